@@ -1,0 +1,50 @@
+# dravo_static_area(<target> <src-dir> [DEPS ...])
+#   A static library of every .cpp below <src-dir>; an INTERFACE library while
+#   the folder holds no source yet.
+function(dravo_static_area target srcdir)
+  cmake_parse_arguments(A "" "" "DEPS;INCLUDES" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${srcdir}/*.cpp ${srcdir}/*.c)
+  if(srcs)
+    add_library(${target} STATIC ${srcs})
+    target_link_libraries(${target} PUBLIC ${A_DEPS})
+    target_include_directories(${target} PUBLIC ${A_INCLUDES} PRIVATE ${srcdir})
+  else()
+    add_library(${target} INTERFACE)
+    target_link_libraries(${target} INTERFACE ${A_DEPS})
+    target_include_directories(${target} INTERFACE ${A_INCLUDES})
+  endif()
+endfunction()
+
+# dravo_test(<target> <test-dir> [LIBS ...])
+#   One GoogleTest program of every .cpp in <test-dir>, registered with CTest.
+#   Tests run with the build's bin/ folder as working folder and find their
+#   fixtures through DRAVO_TEST_DATA (the test folder) and DRAVO_SOURCE_DIR.
+function(dravo_test target testdir)
+  if(NOT DRAVO_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${testdir}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${target} ${srcs})
+  target_link_libraries(${target} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  target_compile_definitions(${target} PRIVATE
+    DRAVO_TEST_DATA="${testdir}" DRAVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}" DRAVO_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
+    PROPERTIES ENVIRONMENT "DRAVO_SOURCE_DIR=${CMAKE_SOURCE_DIR};DRAVO_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
+endfunction()
+
+# dravo_fuzzer(<name> <source> [LIBS ...]): a libFuzzer target, built with -DDRAVO_FUZZ=ON under clang.
+function(dravo_fuzzer name source)
+  if(NOT DRAVO_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
+  add_executable(${name} ${source})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
+endfunction()
