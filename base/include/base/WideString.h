@@ -1,0 +1,95 @@
+#pragma once
+// CWideString: the text value of the kernel. Holds zero-terminated UTF-16 text
+// in a block of exactly length + 1 units from the C allocator; every empty
+// string points at one shared, read-only empty buffer (EmptyBuffer()).
+// A plain value class: one thread at a time, no operation throws. When memory
+// runs out an operation leaves the string empty.
+//
+// Format takes a printf-style char16_t format, formatted in the "C" locale:
+//   %s, %ls   const char16_t*  (null prints "(null)")
+//   %hs       const char*      UTF-8 text
+//   %c, %lc   char16_t          (passed as int)
+//   d i u o x X e E f F g G a A p with the usual flags, width, precision, '*'
+//   and the length modifiers hh h l ll j z t L; %% a percent sign.
+// %n, unknown conversions and results longer than 1023 units leave the string
+// empty. Pass GetText(), never a CWideString, for %s.
+#include <cstdint>
+
+class CWideString
+{
+public:
+    // Selectors of SetMultiByte: 1 reads UTF-8, any other value the ANSI code page.
+    static constexpr int kAnsiText = 0;
+    static constexpr int kUtf8Text = 1;
+
+    CWideString();
+    CWideString(const char16_t* text);
+    CWideString(const CWideString& other);
+    CWideString(CWideString&& other) noexcept;
+    ~CWideString();
+
+    CWideString& operator=(const CWideString& other);
+    CWideString& operator=(CWideString&& other) noexcept;
+    CWideString& operator=(const char16_t* text) { AssignText(text); return *this; }
+
+    void AssignText(const char16_t* text);
+    void AssignAnsi(const char* text);
+    bool SetText(const char16_t* text);
+    bool SetMultiByte(int selector, const char* text);
+    void Empty();
+
+    void AppendString(const CWideString& other);
+    void Append(const char16_t* text);
+    void AppendChar(char16_t unit);
+    CWideString& operator+=(const CWideString& other) { AppendString(other); return *this; }
+    CWideString& operator+=(const char16_t* text) { Append(text); return *this; }
+    CWideString& operator+=(char16_t unit) { AppendChar(unit); return *this; }
+
+    void Format(const char16_t* format, ...);
+
+    int32_t GetLength() const { return m_nLength; }
+    bool IsEmpty() const { return m_nLength == 0; }
+    const char16_t* GetText() const { return m_pszText; }
+
+    // Out-of-range or negative positions give 0, an empty string or -1.
+    char16_t GetAt(int32_t index) const;
+    CWideString Left(int32_t count) const;
+    CWideString Mid(int32_t start, int32_t count) const;
+    int32_t Find(int32_t start, const char16_t* pattern) const;
+    void TrimRight(const char16_t* set);
+
+    // A fresh ANSI code page copy, owned by the string and valid until the
+    // next change or the next call; null only when memory runs out.
+    const char* GetAnsi();
+
+    // Comparisons work on 16-bit units: no locale, no case folding.
+    bool IsEqual(const CWideString& other) const;
+    bool IsEqualTo(const char16_t* text) const;
+    bool IsNotEqual(const CWideString& other) const { return !IsEqual(other); }
+    bool IsLess(const CWideString& other) const;
+    bool operator==(const CWideString& other) const { return IsEqual(other); }
+    bool operator==(const char16_t* text) const { return IsEqualTo(text); }
+    bool operator<(const CWideString& other) const { return IsLess(other); }
+
+    static const char16_t* EmptyBuffer();
+
+private:
+    void FreeText();
+    void FreeAnsi();
+    bool Install(const char16_t* first, int32_t firstLength, const char16_t* second, int32_t secondLength);
+
+    int32_t m_nLength;
+    char16_t* m_pszText;
+    char* m_pszAnsi;
+};
+
+CWideString ConcatStrings(const CWideString& left, const CWideString& right);
+CWideString ConcatStringText(const CWideString& left, const char16_t* right);
+CWideString ConcatTextString(const char16_t* left, const CWideString& right);
+
+inline CWideString operator+(const CWideString& left, const CWideString& right) { return ConcatStrings(left, right); }
+inline CWideString operator+(const CWideString& left, const char16_t* right) { return ConcatStringText(left, right); }
+inline CWideString operator+(const char16_t* left, const CWideString& right) { return ConcatTextString(left, right); }
+
+// Strict unit order of two C strings (null counts as empty); key order of maps keyed by C strings.
+bool WideTextLess(const char16_t* left, const char16_t* right);

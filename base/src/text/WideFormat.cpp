@@ -1,0 +1,264 @@
+#include "WideFormat.h"
+
+#include "platform/CLocale.h"
+#include "platform/CodePage.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string_view>
+#include <sys/types.h>
+
+namespace {
+
+enum class Length { None, Char, Short, Long, LongLong, Max, Size, Diff, LongDouble };
+
+struct Spec {
+    std::string flags;
+    bool leftAlign = false;
+    int width = -1;
+    int precision = -1;
+    Length length = Length::None;
+    char conversion = 0;
+};
+
+bool IsAscii(char16_t unit, const char* set)
+{
+    return unit != 0 && unit < 0x80 && std::strchr(set, static_cast<char>(unit)) != nullptr;
+}
+
+bool ReadNumber(const char16_t*& p, std::size_t limit, int& value)
+{
+    long long number = 0;
+    while (*p >= u'0' && *p <= u'9') {
+        number = number * 10 + (*p++ - u'0');
+        if (number > static_cast<long long>(limit))
+            return false;
+    }
+    value = static_cast<int>(number);
+    return true;
+}
+
+const char* LengthText(Length length)
+{
+    switch (length) {
+    case Length::Char: return "hh";
+    case Length::Short: return "h";
+    case Length::Long: return "l";
+    case Length::LongLong: return "ll";
+    case Length::Max: return "j";
+    case Length::Size: return "z";
+    case Length::Diff: return "t";
+    case Length::LongDouble: return "L";
+    case Length::None: break;
+    }
+    return "";
+}
+
+std::string NarrowSpec(const Spec& spec)
+{
+    std::string text = "%" + spec.flags;
+    if (spec.leftAlign && spec.flags.find('-') == std::string::npos)
+        text += '-';
+    if (spec.width >= 0)
+        text += std::to_string(spec.width);
+    if (spec.precision >= 0)
+        text += "." + std::to_string(spec.precision);
+    text += LengthText(spec.length);
+    text += spec.conversion;
+    return text;
+}
+
+template <typename T>
+bool AppendNumber(std::u16string& out, const Spec& spec, T value)
+{
+    const std::string format = NarrowSpec(spec);
+    char small[128];
+    const int needed = std::snprintf(small, sizeof small, format.c_str(), value);
+    if (needed < 0)
+        return false;
+    std::string big;
+    const char* text = small;
+    if (static_cast<std::size_t>(needed) >= sizeof small) {
+        big.resize(static_cast<std::size_t>(needed) + 1);
+        if (std::snprintf(big.data(), big.size(), format.c_str(), value) != needed)
+            return false;
+        text = big.data();
+    }
+    for (int i = 0; i < needed; ++i)
+        out.push_back(static_cast<unsigned char>(text[i]));
+    return true;
+}
+
+void AppendPadded(std::u16string& out, const Spec& spec, std::u16string_view text)
+{
+    if (spec.precision >= 0 && text.size() > static_cast<std::size_t>(spec.precision))
+        text = text.substr(0, static_cast<std::size_t>(spec.precision));
+    const std::size_t pad = spec.width > 0 && static_cast<std::size_t>(spec.width) > text.size()
+                                ? static_cast<std::size_t>(spec.width) - text.size()
+                                : 0;
+    if (!spec.leftAlign)
+        out.append(pad, u' ');
+    out.append(text);
+    if (spec.leftAlign)
+        out.append(pad, u' ');
+}
+
+bool FormatSigned(std::u16string& out, const Spec& spec, va_list& args)
+{
+    switch (spec.length) {
+    case Length::None:
+    case Length::Char:
+    case Length::Short: return AppendNumber(out, spec, va_arg(args, int));
+    case Length::Long: return AppendNumber(out, spec, va_arg(args, long));
+    case Length::LongLong: return AppendNumber(out, spec, va_arg(args, long long));
+    case Length::Max: return AppendNumber(out, spec, va_arg(args, intmax_t));
+    case Length::Size: return AppendNumber(out, spec, va_arg(args, ssize_t));
+    case Length::Diff: return AppendNumber(out, spec, va_arg(args, ptrdiff_t));
+    case Length::LongDouble: break;
+    }
+    return false;
+}
+
+bool FormatUnsigned(std::u16string& out, const Spec& spec, va_list& args)
+{
+    switch (spec.length) {
+    case Length::None:
+    case Length::Char:
+    case Length::Short: return AppendNumber(out, spec, va_arg(args, unsigned));
+    case Length::Long: return AppendNumber(out, spec, va_arg(args, unsigned long));
+    case Length::LongLong: return AppendNumber(out, spec, va_arg(args, unsigned long long));
+    case Length::Max: return AppendNumber(out, spec, va_arg(args, uintmax_t));
+    case Length::Size: return AppendNumber(out, spec, va_arg(args, size_t));
+    case Length::Diff: return AppendNumber(out, spec, va_arg(args, ptrdiff_t));
+    case Length::LongDouble: break;
+    }
+    return false;
+}
+
+bool FormatReal(std::u16string& out, const Spec& spec, va_list& args)
+{
+    if (spec.length == Length::LongDouble)
+        return AppendNumber(out, spec, va_arg(args, long double));
+    if (spec.length == Length::None || spec.length == Length::Long)
+        return AppendNumber(out, spec, va_arg(args, double));
+    return false;
+}
+
+bool FormatString(std::u16string& out, const Spec& spec, va_list& args)
+{
+    if (spec.length == Length::Short) {
+        const char* text = va_arg(args, const char*);
+        std::optional<std::u16string> wide = platform::Utf8ToUtf16(text ? text : "(null)");
+        if (!wide)
+            return false;
+        AppendPadded(out, spec, *wide);
+        return true;
+    }
+    if (spec.length != Length::None && spec.length != Length::Long)
+        return false;
+    const char16_t* text = va_arg(args, const char16_t*);
+    AppendPadded(out, spec, text ? std::u16string_view(text) : std::u16string_view(u"(null)"));
+    return true;
+}
+
+bool FormatChar(std::u16string& out, const Spec& spec, va_list& args)
+{
+    if (spec.length != Length::None && spec.length != Length::Long)
+        return false;
+    const char16_t unit = static_cast<char16_t>(va_arg(args, int));
+    Spec plain = spec;
+    plain.precision = -1;
+    AppendPadded(out, plain, std::u16string_view(&unit, 1));
+    return true;
+}
+
+bool ReadSpec(const char16_t*& p, std::size_t limit, va_list& args, Spec& spec)
+{
+    while (IsAscii(*p, "-+ #0'")) {
+        if (*p == u'-')
+            spec.leftAlign = true;
+        spec.flags += static_cast<char>(*p++);
+    }
+    if (*p == u'*') {
+        ++p;
+        const long long width = va_arg(args, int);
+        if (width < 0)
+            spec.leftAlign = true;
+        if ((width < 0 ? -width : width) > static_cast<long long>(limit))
+            return false;
+        spec.width = static_cast<int>(width < 0 ? -width : width);
+    } else if (*p >= u'1' && *p <= u'9' && !ReadNumber(p, limit, spec.width)) {
+        return false;
+    }
+    if (*p == u'.') {
+        ++p;
+        if (*p == u'*') {
+            ++p;
+            const int precision = va_arg(args, int);
+            if (precision > static_cast<int>(limit))
+                return false;
+            spec.precision = precision < 0 ? -1 : precision;
+        } else if (!ReadNumber(p, limit, spec.precision)) {
+            return false;
+        }
+    }
+    switch (*p) {
+    case u'h': spec.length = p[1] == u'h' ? (++p, Length::Char) : Length::Short; ++p; break;
+    case u'l': spec.length = p[1] == u'l' ? (++p, Length::LongLong) : Length::Long; ++p; break;
+    case u'j': spec.length = Length::Max; ++p; break;
+    case u'z': spec.length = Length::Size; ++p; break;
+    case u't': spec.length = Length::Diff; ++p; break;
+    case u'L': spec.length = Length::LongDouble; ++p; break;
+    default: break;
+    }
+    if (!IsAscii(*p, "diuoxXeEfFgGaAcsp"))
+        return false;
+    spec.conversion = static_cast<char>(*p++);
+    return true;
+}
+
+bool FormatOne(std::u16string& out, const Spec& spec, va_list& args)
+{
+    switch (spec.conversion) {
+    case 'd':
+    case 'i': return FormatSigned(out, spec, args);
+    case 'u':
+    case 'o':
+    case 'x':
+    case 'X': return FormatUnsigned(out, spec, args);
+    case 'c': return FormatChar(out, spec, args);
+    case 's': return FormatString(out, spec, args);
+    case 'p': return spec.length == Length::None && AppendNumber(out, spec, va_arg(args, void*));
+    default: return FormatReal(out, spec, args);
+    }
+}
+
+}  // namespace
+
+bool FormatWideV(std::u16string& out, std::size_t limit, const char16_t* format, va_list args)
+{
+    out.clear();
+    if (!format)
+        return false;
+    platform::ScopedCLocale cLocale;
+    va_list list;
+    va_copy(list, args);
+    bool ok = true;
+    for (const char16_t* p = format; *p && ok; ) {
+        if (*p != u'%') {
+            out.push_back(*p++);
+        } else if (p[1] == u'%') {
+            out.push_back(u'%');
+            p += 2;
+        } else {
+            ++p;
+            Spec spec;
+            ok = ReadSpec(p, limit, list, spec) && FormatOne(out, spec, list);
+        }
+        ok = ok && out.size() <= limit;
+    }
+    va_end(list);
+    return ok;
+}
