@@ -150,6 +150,8 @@ INSTANTIATE_TEST_SUITE_P(
                                      "a\xEF\xBF\xBD" "b", "a?b"},
                     InvalidUtf16Case{"LoneLowSurrogateAtEnd", std::u16string(u"a") + char16_t(0xDC00),
                                      "a\xEF\xBF\xBD", "a?"},
+                    InvalidUtf16Case{"LoneHighSurrogateAtEnd", std::u16string(u"a") + char16_t(0xDBFF),
+                                     "a\xEF\xBF\xBD", "a?"},
                     InvalidUtf16Case{"UnmappableInGbk", u"x\U0001F600y", "x\xF0\x9F\x98\x80y", "x?y"}),
     [](const testing::TestParamInfo<InvalidUtf16Case>& info) { return info.param.name; });
 
