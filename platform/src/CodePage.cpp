@@ -6,6 +6,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace platform {
@@ -61,7 +62,12 @@ public:
         iconv_t cd = iconv_open(to, from);
         if (cd == reinterpret_cast<iconv_t>(-1))
             return cd;
-        m_entries.push_back({to, from, cd});
+        try {
+            m_entries.push_back({to, from, cd});
+        } catch (const std::bad_alloc&) {
+            iconv_close(cd);
+            return reinterpret_cast<iconv_t>(-1);
+        }
         return cd;
     }
 
