@@ -1,0 +1,219 @@
+#include <filesystem>
+
+#include "EnvFixture.h"
+#include "settings_env/DataFolders.h"
+#include "settings_env/MessageBox.h"
+#include "settings_env/ProfileFile.h"
+#include "settings_env/ResourceStrings.h"
+#include "settings_env/TemplateMap.h"
+
+namespace {
+
+const std::string kBin = std::string(DRAVO_BIN_DIR) + "/";
+
+using FoldersTest = EnvFixture;
+
+TEST_F(FoldersTest, PerUserFolderFollowsConfigHome)
+{
+    EXPECT_EQ(Utf8(GetAppDataDir()), UserFolder(false));
+}
+
+TEST_F(FoldersTest, InstallationDataFolderFollowsMachineSetting)
+{
+    struct Case { const char* value; bool beside; } cases[] = {
+        {"AllUser", true}, {nullptr, true}, {"alluser", false}, {"AllUsers", false}, {"", false}};
+    for (const auto& c : cases) {
+        SetMachineSettings(c.value);
+        std::string expected = c.beside ? kBin : UserFolder(false);
+        EXPECT_EQ(Utf8(GetUserDataFolder()), expected) << (c.value ? c.value : "(none)");
+    }
+}
+
+TEST_F(FoldersTest, InstallRootNeedsItsMarker)
+{
+    std::string root = temp.Path() + "/root/";
+    std::filesystem::create_directories(root + "bin");
+    SetMachineSettings("AllUser", root.c_str());
+    std::u16string out;
+    EXPECT_EQ(GetInstallRoot(out), -1);
+    EXPECT_EQ(Utf8(out), root);
+    WriteFile(root + "bin/libZidCore.so", "");
+    EXPECT_EQ(GetInstallRoot(out), 0);
+    EXPECT_EQ(Utf8(out), root);
+}
+
+TEST_F(FoldersTest, LanguageComesFromSysParam)
+{
+    std::string path = UserFolder() + "Sysdata/SysParam.ini";
+    struct Case { const char* text; int expected; } cases[] = {
+        {"[LanguageVersion]\r\nLanguage=ENU\r\n", 1}, {"[LanguageVersion]\r\nLanguage=enu\r\n", 0},
+        {"[LanguageVersion]\r\nLanguage=CHS\r\n", 0}, {"[LanguageVersion]\r\nLanguage=\r\n", 0},
+        {"[Other]\r\nLanguage=ENU\r\n", 0}};
+    for (const auto& c : cases) {
+        WriteFile(path, c.text);
+        EXPECT_EQ(GetUILanguage(), c.expected) << c.text;
+    }
+}
+
+TEST_F(FoldersTest, MissingSysParamIsCopiedOnceFromTheInstallation)
+{
+    std::string path = UserFolder() + "Sysdata/SysParam.ini";
+    ASSERT_TRUE(FileExists(kBin + "Sysdata/SysParam.ini"));
+    EXPECT_EQ(GetUILanguage(), 0);
+    ASSERT_TRUE(FileExists(path));
+    EXPECT_EQ(ReadFile(path), ReadFile(kBin + "Sysdata/SysParam.ini"));
+    WriteFile(path, "[LanguageVersion]\nLanguage=ENU\n");
+    std::u16string out = u"unchanged";
+    EXPECT_FALSE(CopyDataFileToUserFolder(u"Sysdata/SysParam.ini", out)) << "never overwrites";
+    EXPECT_EQ(out, u"unchanged");
+    EXPECT_EQ(GetUILanguage(), 1);
+}
+
+TEST_F(FoldersTest, NoSysdataFolderMeansChineseAndNoFile)
+{
+    UserFolder(false);
+    EXPECT_EQ(GetUILanguage(), 0);
+    EXPECT_FALSE(FileExists(UserFolder(false) + "Sysdata/SysParam.ini"));
+}
+
+TEST(HasExtensionTest, ComparesTheLastExtensionWithoutCase)
+{
+    struct Case { const char16_t* name; const char16_t* ext; bool expected; } cases[] = {
+        {u"x.tplx", u"tplx", true}, {u"X.TPLX", u"tplx", true}, {u"a.tplx", u"TPLX", true},
+        {u"x.tplx.bak", u"tplx", false}, {u"abc", u"tpl", false}, {u"abcd", u"abcd", false},
+        {u"a.b", u"b", false}, {u"x.tpl", u"tplx", false}, {u"x.tplx", u"tpl", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(HasExtension(c.name, c.ext), c.expected) << Utf8(c.name);
+    EXPECT_FALSE(HasExtension(std::u16string(300, u'a') + u".tplx", u"tplx"));
+}
+
+TEST(ResourceStringTest, LanguageSelectsTheTable)
+{
+    SelectResourceLanguage(1);
+    EXPECT_EQ(LoadResourceString(kResTplStandard), u"Standard");
+    EXPECT_EQ(LoadResourceString(kResQuirA), u"QUIR/A");
+    SelectResourceLanguage(0);
+    EXPECT_EQ(LoadResourceString(kResTplStandard), u"标准");
+    EXPECT_EQ(LoadResourceString(kResQuirOcr), u"QUIR(OCR)");
+    EXPECT_EQ(LoadResourceString(9999), u"");
+}
+
+struct CapturedBox
+{
+    std::u16string caption, text;
+    MessageBoxIcon icon = MessageBoxIcon::Information;
+    void* owner = nullptr;
+    int count = 0;
+};
+CapturedBox g_box;
+
+void CaptureBox(void* owner, const std::u16string& caption, const std::u16string& text, MessageBoxIcon icon)
+{
+    g_box = {caption, text, icon, owner, g_box.count + 1};
+}
+
+TEST(MessageBoxTest, HandlerReceivesTitleAndText)
+{
+    SetMessageBoxHandler(CaptureBox);
+    SetTPMMessageBoxTitle(u"Caption");
+    int owner = 0;
+    ShowTPMMessageBox(&owner, u"Text", MessageBoxIcon::Warning);
+    EXPECT_EQ(g_box.caption, u"Caption");
+    EXPECT_EQ(g_box.text, u"Text");
+    EXPECT_EQ(g_box.icon, MessageBoxIcon::Warning);
+    EXPECT_EQ(g_box.owner, &owner);
+    SetTPMMessageBoxTitle(nullptr);
+    EXPECT_EQ(GetTPMMessageBoxTitle(), u"");
+    SetMessageBoxHandler(nullptr);
+}
+
+class ProfileFileTest : public ::testing::Test
+{
+protected:
+    std::u16string Path() const { return U16(dir.File("p.ini").c_str()); }
+    TempFolder dir;
+};
+
+TEST_F(ProfileFileTest, EditsInPlaceKeepingOtherLines)
+{
+    WriteFile(dir.File("p.ini"), "; head\r\n[One]\r\na = 1\r\n\r\n[Two]\r\nb=2\r\n");
+    EXPECT_EQ(WriteProfileText(Path(), u"one", u"A", u"10"), kProfileOk);
+    EXPECT_EQ(WriteProfileText(Path(), u"One", u"c", u"3"), kProfileOk);
+    EXPECT_EQ(WriteProfileText(Path(), u"Three", u"d", u"4"), kProfileOk);
+    EXPECT_EQ(ReadFile(dir.File("p.ini")),
+              "; head\r\n[One]\r\nA=10\r\nc=3\r\n\r\n[Two]\r\nb=2\r\n[Three]\r\nd=4\r\n");
+    EXPECT_EQ(WriteProfileText(Path(), u"Two", nullptr, nullptr), kProfileOk);
+    EXPECT_EQ(WriteProfileText(Path(), u"One", u"a", nullptr), kProfileOk);
+    EXPECT_EQ(ReadFile(dir.File("p.ini")), "; head\r\n[One]\r\nc=3\r\n\r\n[Three]\r\nd=4\r\n");
+}
+
+TEST_F(ProfileFileTest, ReadsTrimmedUnquotedAndBounded)
+{
+    WriteFile(dir.File("p.ini"), "[S]\r\nq = \"  x  \"\r\nname=" + Gbk("模板") + "\r\nlong=abcdef\r\n");
+    EXPECT_EQ(GetProfileText(Path(), u"s", u"Q", u"d", 260), u"  x  ");
+    EXPECT_EQ(GetProfileText(Path(), u"S", u"name", u"d", 260), u"模板");
+    EXPECT_EQ(GetProfileText(Path(), u"S", u"long", u"d", 4), u"abc");
+    EXPECT_EQ(GetProfileText(Path(), u"S", u"none", u"default", 4), u"def");
+    EXPECT_EQ(GetProfileText(U16(dir.File("missing.ini").c_str()), u"S", u"k", u"d", 260), u"d");
+}
+
+TEST_F(ProfileFileTest, RefusesLineBreaksAndBadPaths)
+{
+    EXPECT_EQ(WriteProfileText(Path(), u"S", u"k", u"a\r\nb"), kProfileBadArgument);
+    EXPECT_EQ(WriteProfileText(Path(), u"", u"k", u"v"), kProfileBadArgument);
+    std::u16string longPath = U16(dir.Path().c_str()) + u"/" + std::u16string(300, u'x');
+    EXPECT_EQ(WriteProfileText(longPath, u"S", u"k", u"v"), kProfileBadArgument);
+    EXPECT_EQ(WriteProfileText(U16(dir.File("no/such.ini").c_str()), u"S", u"k", u"v"), kProfileIoError);
+    EXPECT_FALSE(FileExists(dir.File("p.ini")));
+}
+
+class TemplateMapTest : public EnvFixture
+{
+protected:
+    std::string MapPath() { return UserFolder() + "ParamTPL/dirtpl.map"; }
+    std::string MapText()
+    {
+        int status = -1;
+        std::string out = RunCommand("python3 " DRAVO_TEST_DATA "/ini_dump.py '" + MapPath() + "' gbk", &status);
+        EXPECT_EQ(status, 0);
+        return out;
+    }
+};
+
+TEST_F(TemplateMapTest, BuiltInsOnlyWithoutUserTemplates)
+{
+    if (!HaveTool("python3"))
+        GTEST_SKIP() << "python3 missing";
+    WriteFile(MapPath(), "[Option]\r\nWatchFolder=1\r\n[TPLFileMap]\r\nOld=/gone.tplx\r\n");
+    ASSERT_EQ(RebuildTemplateMap(), kProfileOk);
+    std::string p = kBin + "ParamTPL/";
+    EXPECT_EQ(MapText(), "Option|WatchFolder|1\n"
+                         "TPLFileMap|QUIR|" + p + "QUIR.tpdx\nTPLFileMap|QUIR/A|" + p + "QUIRA.tpdx\n"
+                         "TPLFileMap|QUIR/M|" + p + "QUIRM.tpdx\nTPLFileMap|QUIR(OCR)|" + p + "QUIR(OCR).tpdx\n");
+    EXPECT_EQ(Utf8(LookupTemplateMap(u"quir/a")), p + "QUIRA.tpdx");
+    EXPECT_EQ(LookupTemplateMap(u"Old"), u"");
+}
+
+TEST_F(TemplateMapTest, UserTemplatesByNameOrFileName)
+{
+    std::string user = UserFolder() + "ParamTPL/";
+    WriteFile(user + "mine.tplx", "[GeneralInformation]\r\nParameterTemplateName=QUIR\r\n");
+    WriteFile(user + "unnamed.tplx", "[GeneralInformation]\r\nQUIRFileType=2\r\n");
+    WriteFile(user + "empty.tplx", "[GeneralInformation]\r\nParameterTemplateName=\r\n");
+    WriteFile(user + "chinese.tplx", "[GeneralInformation]\r\nParameterTemplateName=" + Gbk("我的模板") + "\r\n");
+    WriteFile(user + "other.tpl", "[GeneralInformation]\r\nParameterTemplateName=Old\r\n");
+    ASSERT_EQ(RebuildTemplateMap(), kProfileOk);
+    EXPECT_EQ(Utf8(LookupTemplateMap(u"QUIR")), user + "mine.tplx") << "a later equal name wins";
+    EXPECT_EQ(Utf8(LookupTemplateMap(u"unnamed")), user + "unnamed.tplx");
+    EXPECT_EQ(Utf8(LookupTemplateMap(u"我的模板")), user + "chinese.tplx");
+    EXPECT_EQ(LookupTemplateMap(u"empty"), u"");
+    EXPECT_EQ(LookupTemplateMap(u"Old"), u"");
+}
+
+TEST_F(TemplateMapTest, MissingFolderIsReported)
+{
+    UserFolder(false);
+    EXPECT_EQ(RebuildTemplateMap(), kProfileIoError);
+}
+
+}  // namespace
