@@ -1,0 +1,90 @@
+#pragma once
+// The schema-checked XML reader: parses an XML file with Expat, checks each
+// element against a binary schema while it builds the SXC record tree and
+// value tables, and writes the SXC file when the whole document was accepted.
+//
+// The check is a schema-driven walk (sequence order, choice alternatives,
+// the once-each rule of all groups, required attributes and children, value
+// types); it is not a full schema validator. A rejected document gets one
+// diagnostic line on standard output and no output file.
+#include <base/BinarySchema.h>
+#include <base/SxcRecord.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct SchemaFrame {
+  const SchemaNode* node = nullptr;   // null: the document level
+  const SchemaNode* owner = nullptr;  // receives the character data met at this level
+  int32_t counter = 0;                // occurrences of the child at `position`
+  int32_t position = 0;               // index into node->children
+  std::vector<bool> seen;             // all groups: child positions met
+  SxcRecord* record = nullptr;
+};
+
+// Receives the parser's events (names and text in UTF-8, as Expat gives them).
+// One handler and one parse per encoded document. Not owned: the pool, tree
+// and tables.
+class CSxcSchemaHandler {
+public:
+  CSxcSchemaHandler(const SchemaRef& schema, SxcRecordPool& pool, SxcRecord* tree, SxcValueTables& tables);
+  virtual ~CSxcSchemaHandler() = default;
+
+  virtual void Characters(const char* text, int length);
+  virtual void IgnorableCharacters(const char*, int) {}
+  // `attributes`: name/value pairs ending with a null name.
+  virtual void StartElement(const char* localName, const char* qualifiedName, const char** attributes);
+  virtual void EndElement(const char* localName, const char* qualifiedName);
+  virtual void StartDocument();
+  virtual void EndDocument() {}
+
+  bool Stopped() const { return m_stop; }
+  bool Succeeded() const { return m_stop && m_success; }
+  // True once a rejection has been reported: nothing later can change the result.
+  bool Finished() const { return m_messagePrinted; }
+
+private:
+  SchemaFrame& Top() { return m_frames.back(); }
+  bool PushFrame(const SchemaNode* node);
+  // Pops a frame tried in a search and removes its record uncoded.
+  void DropFrame();
+  bool Locate(const std::string& name);
+  bool SearchFrame(size_t frame, const std::string& name);
+  bool EnterLeadingGroups(const SchemaNode* node);
+  bool TakeAttributes(const SchemaNode* node, const char** attributes);
+  void FlushPending(bool endOfElement);
+  bool CloseGroup();
+  void CountOccurrence(const SchemaNode* ended);
+  void Reject(const char* what, const char* name);
+  void Message(const char* what, const char* name);
+
+  const SchemaRef& m_schema;
+  SxcRecordPool& m_pool;
+  SxcRecord* m_tree;
+  SxcValueTables& m_tables;
+  std::vector<SchemaFrame> m_frames;
+  std::string m_pending;
+  bool m_hasPending = false;
+  int m_searchSteps = 0;
+  bool m_stop = false;
+  bool m_success = false;
+  bool m_messagePrinted = false;
+};
+
+// Owns an Expat parser (UTF-8 build) that feeds one handler.
+class SaxFileParser {
+public:
+  explicit SaxFileParser(CSxcSchemaHandler& handler) : m_handler(handler) {}
+  // Parses the file in 64 KiB blocks; false when it cannot be opened or is not well-formed.
+  bool Parse(const char16_t* path);
+
+private:
+  CSxcSchemaHandler& m_handler;
+};
+
+// Checks the XML file `source` against `schema` and writes its SXC form to
+// `destination` (written beside and renamed over it). False for a null
+// argument, a rejected document or a failed write; the destination is then
+// untouched.
+bool SxcEncodeFile(const char16_t* source, const SchemaRef& schema, const char16_t* destination);

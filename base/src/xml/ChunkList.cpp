@@ -1,0 +1,144 @@
+#include <base/ChunkList.h>
+
+#include <base/FileStream.h>
+
+#include <stdexcept>
+
+CChunkList::CChunkList() = default;
+
+CChunkList::~CChunkList() {
+  Release();
+}
+
+bool CChunkList::OpenFile(const char16_t* path) {
+  try {
+    m_file = std::make_unique<CFileStream>(false, path);
+  } catch (const std::exception&) {
+    m_failed = true;
+    return false;
+  }
+  if (m_file->Truncate() != 0)
+    m_failed = true;
+  return !m_failed;
+}
+
+bool CChunkList::DrainOutput(int flush) {
+  for (;;) {
+    m_zlib.next_out = m_out;
+    m_zlib.avail_out = sizeof m_out;
+    int rc = deflate(&m_zlib, flush);
+    if (rc == Z_STREAM_ERROR) {
+      m_failed = true;
+      return false;
+    }
+    size_t produced = sizeof m_out - m_zlib.avail_out;
+    if (produced > 0 && m_file->Write(m_out, static_cast<int32_t>(produced)) != 0) {
+      m_failed = true;
+      return false;
+    }
+    if (flush == Z_FINISH ? rc == Z_STREAM_END : (m_zlib.avail_in == 0 && m_zlib.avail_out != 0))
+      return true;
+  }
+}
+
+bool CChunkList::Write(int32_t count, const void* bytes) {
+  if (m_failed || !m_file || count < 0)
+    return false;
+  if (count == 0)
+    return true;
+  if (!m_deflating) {
+    if (m_file->Write(bytes, count) != 0)
+      m_failed = true;
+    return !m_failed;
+  }
+  m_zlib.next_in = static_cast<Bytef*>(const_cast<void*>(bytes));
+  m_zlib.avail_in = static_cast<uInt>(count);
+  return DrainOutput(Z_NO_FLUSH);
+}
+
+bool CChunkList::BeginDeflate() {
+  if (m_failed || !m_file || m_deflating)
+    return false;
+  m_zlib = z_stream{};
+  if (deflateInit(&m_zlib, Z_DEFAULT_COMPRESSION) != Z_OK) {
+    m_failed = true;
+    return false;
+  }
+  m_deflating = true;
+  return true;
+}
+
+bool CChunkList::EndDeflate() {
+  if (!m_deflating)
+    return false;
+  m_zlib.next_in = nullptr;
+  m_zlib.avail_in = 0;
+  bool ok = !m_failed && DrainOutput(Z_FINISH);
+  deflateEnd(&m_zlib);
+  m_deflating = false;
+  return ok;
+}
+
+int32_t CChunkList::Tell() {
+  if (m_deflating || !m_file)
+    return -1;
+  return m_file->Tell();
+}
+
+bool CChunkList::Seek(int32_t offset) {
+  if (m_failed || !m_file || m_deflating || m_file->Seek(offset, 0) != 0) {
+    m_failed = true;
+    return false;
+  }
+  return true;
+}
+
+bool CChunkList::BeginInflate(const uint8_t* bytes, size_t count) {
+  m_chunks.Clear();
+  z_stream zs{};
+  if (inflateInit(&zs) != Z_OK)
+    return false;
+  zs.next_in = const_cast<Bytef*>(bytes);
+  zs.avail_in = static_cast<uInt>(count);
+  uint8_t buffer[ByteList::kChunkSize];
+  int rc;
+  do {
+    zs.next_out = buffer;
+    zs.avail_out = sizeof buffer;
+    rc = inflate(&zs, Z_NO_FLUSH);
+    size_t produced = sizeof buffer - zs.avail_out;
+    if (m_chunks.Size() + produced > kMaxInflated) {
+      rc = Z_MEM_ERROR;
+      break;
+    }
+    m_chunks.Append(buffer, produced);
+    if (rc == Z_BUF_ERROR && produced == 0)
+      break;
+  } while (rc == Z_OK || rc == Z_BUF_ERROR);
+  inflateEnd(&zs);
+  return rc == Z_STREAM_END;
+}
+
+bool CChunkList::Close() {
+  m_chunks.Clear();
+  if (m_deflating) {
+    deflateEnd(&m_zlib);
+    m_deflating = false;
+    m_failed = true;
+  }
+  if (m_file) {
+    if (m_file->Flush() != 0)
+      m_failed = true;
+    m_file.reset();
+  }
+  return !m_failed;
+}
+
+void CChunkList::Release() {
+  m_chunks.Clear();
+  if (m_deflating) {
+    deflateEnd(&m_zlib);
+    m_deflating = false;
+  }
+  m_file.reset();
+}

@@ -1,0 +1,350 @@
+#include <base/SxcRecord.h>
+
+#include <charconv>
+#include <climits>
+#include <cstring>
+
+SxcRecord* SxcRecordPool::Take(const SchemaNode* node) {
+  SxcRecord* record;
+  if (!m_free.empty()) {
+    record = m_free.back();
+    m_free.pop_back();
+  } else {
+    if (m_usedInLast == kBlock) {
+      m_blocks.push_back(std::make_unique<SxcRecord[]>(kBlock));
+      m_usedInLast = 0;
+    }
+    record = &m_blocks.back()[m_usedInLast++];
+  }
+  *record = SxcRecord();
+  record->node = node;
+  return record;
+}
+
+void SxcRecordPool::FreeChildren(SxcRecord* record) {
+  std::vector<SxcRecord*> stack;
+  for (SxcRecord* c = record->firstChild; c; c = c->nextSibling)
+    stack.push_back(c);
+  record->firstChild = record->lastChild = nullptr;
+  while (!stack.empty()) {
+    SxcRecord* r = stack.back();
+    stack.pop_back();
+    for (SxcRecord* c = r->firstChild; c; c = c->nextSibling)
+      stack.push_back(c);
+    r->bytes.clear();
+    r->bytes.shrink_to_fit();
+    m_free.push_back(r);
+  }
+}
+
+void SxcRecordPool::Free(SxcRecord* record) {
+  if (!record)
+    return;
+  FreeChildren(record);
+  record->bytes.clear();
+  record->bytes.shrink_to_fit();
+  m_free.push_back(record);
+}
+
+SxcRecord* SxcRecordPool::AppendChild(SxcRecord* parent, const SchemaNode* node) {
+  SxcRecord* record = Take(node);
+  if (parent->lastChild)
+    parent->lastChild->nextSibling = record;
+  else
+    parent->firstChild = record;
+  parent->lastChild = record;
+  return record;
+}
+
+void SxcRecordPool::RemoveLastChild(SxcRecord* parent) {
+  SxcRecord* last = parent->lastChild;
+  if (!last)
+    return;
+  if (parent->firstChild == last) {
+    parent->firstChild = parent->lastChild = nullptr;
+  } else {
+    SxcRecord* prev = parent->firstChild;
+    while (prev->nextSibling != last)
+      prev = prev->nextSibling;
+    prev->nextSibling = nullptr;
+    parent->lastChild = prev;
+  }
+  Free(last);
+}
+
+namespace {
+
+// Packs presence bits most significant bit first.
+class BitWriter {
+public:
+  explicit BitWriter(ByteList& out) : m_out(out) {}
+  void Put(bool bit) {
+    m_byte = static_cast<uint8_t>(m_byte | (bit ? 0x80 >> m_count : 0));
+    if (++m_count == 8)
+      Drain();
+  }
+  void Finish() {
+    if (m_count > 0)
+      Drain();
+  }
+
+private:
+  void Drain() {
+    m_out.AppendByte(m_byte);
+    m_byte = 0;
+    m_count = 0;
+  }
+  ByteList& m_out;
+  uint8_t m_byte = 0;
+  int m_count = 0;
+};
+
+bool AppendRecordBytes(SxcRecordPool& pool, SxcRecord* record, ByteList& out) {
+  if (!record->coded)
+    return EncodeRecord(pool, record, out);
+  out.Append(record->bytes.data(), record->bytes.size());
+  return true;
+}
+
+// The number of records of a child the decoder reads without a coded count.
+bool CountFits(const SchemaNode* node, size_t count) {
+  if (node->HasCodedCount())
+    return count >= static_cast<size_t>(node->minOccurs);
+  return count == static_cast<size_t>(node->maxOccurs);
+}
+
+struct Run {
+  int32_t position;
+  SxcRecord* first;
+  size_t count;
+};
+
+bool WriteRuns(SxcRecordPool& pool, const std::vector<Run>& runs, const SchemaNode* owner, ByteList& out) {
+  for (const Run& run : runs) {
+    const SchemaNode* node = owner->children[static_cast<size_t>(run.position)];
+    if (node->HasCodedCount() && (run.count >= ByteCoder::kLimit || !out.AppendCoded(static_cast<uint32_t>(run.count))))
+      return false;
+    SxcRecord* r = run.first;
+    for (size_t i = 0; i < run.count; ++i, r = r->nextSibling)
+      if (!AppendRecordBytes(pool, r, out))
+        return false;
+  }
+  return true;
+}
+
+// Groups the content records into runs of one node each, in child-list order.
+bool CollectRuns(const SchemaNode* node, SxcRecord* first, std::vector<Run>& runs) {
+  for (SxcRecord* c = first; c; c = c->nextSibling) {
+    int32_t position = node->ChildPosition(c->node);
+    if (position < 0)
+      return false;
+    if (!runs.empty() && runs.back().position == position) {
+      ++runs.back().count;
+      continue;
+    }
+    if (!runs.empty() && position < runs.back().position)
+      return false;
+    runs.push_back({position, c, 1});
+  }
+  return true;
+}
+
+bool EncodeContent(SxcRecordPool& pool, SxcRecord* record, ByteList& out) {
+  const SchemaNode* node = record->node;
+  std::vector<bool> attributePresent(node->attributes.size());
+  SxcRecord* child = record->firstChild;
+  for (; child && child->node->kind == SCHEMA_ATTRIBUTE; child = child->nextSibling) {
+    int32_t position = node->AttributePosition(child->node);
+    if (position < 0)
+      return false;
+    attributePresent[static_cast<size_t>(position)] = true;
+  }
+  std::vector<Run> runs;
+  if (!CollectRuns(node, child, runs))
+    return false;
+
+  BitWriter bits(out);
+  for (size_t i = 0; i < node->attributes.size(); ++i) {
+    if (node->attributes[i]->IsOptional())
+      bits.Put(attributePresent[i]);
+    else if (!attributePresent[i])
+      return false;
+  }
+  auto run = runs.begin();
+  for (size_t i = 0; i < node->children.size(); ++i) {
+    const SchemaNode* c = node->children[i];
+    size_t count = 0;
+    if (run != runs.end() && run->position == static_cast<int32_t>(i))
+      count = (run++)->count;
+    if (c->IsOptional())
+      bits.Put(count > 0);
+    else if (count == 0)
+      return false;
+    if (count > 0 && !CountFits(c, count))
+      return false;
+  }
+  bits.Finish();
+  return WriteRuns(pool, runs, node, out);
+}
+
+bool EncodeChoice(SxcRecordPool& pool, SxcRecord* record, ByteList& out) {
+  const SchemaNode* node = record->node;
+  if (!record->firstChild) {
+    out.AppendByte(0);
+    return true;
+  }
+  std::vector<Run> runs;
+  if (!CollectRuns(node, record->firstChild, runs) || runs.size() != 1)
+    return false;
+  const SchemaNode* chosen = node->children[static_cast<size_t>(runs[0].position)];
+  if (!CountFits(chosen, runs[0].count))
+    return false;
+  return out.AppendCoded(static_cast<uint32_t>(runs[0].position) + 1) && WriteRuns(pool, runs, node, out);
+}
+
+bool EncodeAll(SxcRecordPool& pool, SxcRecord* record, ByteList& out) {
+  const SchemaNode* node = record->node;
+  std::vector<bool> seen(node->children.size());
+  uint32_t optionalPresent = 0;
+  for (SxcRecord* c = record->firstChild; c; c = c->nextSibling) {
+    int32_t position = node->ChildPosition(c->node);
+    if (position < 0 || seen[static_cast<size_t>(position)] || c->node->HasCodedCount() || c->node->maxOccurs != 1)
+      return false;
+    seen[static_cast<size_t>(position)] = true;
+    optionalPresent += c->node->IsOptional() ? 1 : 0;
+  }
+  for (size_t i = 0; i < node->children.size(); ++i)
+    if (!node->children[i]->IsOptional() && !seen[i])
+      return false;
+  if (node->optionalChildren > 0 && !out.AppendCoded(optionalPresent))
+    return false;
+  for (SxcRecord* c = record->firstChild; c; c = c->nextSibling) {
+    if (!out.AppendCoded(static_cast<uint32_t>(node->ChildPosition(c->node)) + 1) || !AppendRecordBytes(pool, c, out))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool EncodeRecord(SxcRecordPool& pool, SxcRecord* record, ByteList& out) {
+  if (!record || !record->node)
+    return false;
+  switch (record->node->kind) {
+  case SCHEMA_ELEMENT:
+  case SCHEMA_SEQUENCE:
+    return EncodeContent(pool, record, out);
+  case SCHEMA_CHOICE:
+    return EncodeChoice(pool, record, out);
+  case SCHEMA_ALL:
+    return EncodeAll(pool, record, out);
+  default:
+    return true;
+  }
+}
+
+bool CloseRecord(SxcRecordPool& pool, SxcRecord* record) {
+  ByteList coded;
+  bool ok = EncodeRecord(pool, record, coded);
+  record->bytes.resize(coded.Size());
+  coded.ReadOut(record->bytes.data(), record->bytes.size());
+  record->coded = true;
+  pool.FreeChildren(record);
+  return ok;
+}
+
+SxcValueTables::Table& SxcValueTables::Get(const SchemaNode* node) {
+  auto it = m_tables.find(node->index);
+  if (it == m_tables.end())
+    it = m_tables.emplace(node->index, Table{node, ByteList()}).first;
+  return it->second;
+}
+
+namespace {
+
+std::string_view SkipLeadingBlanks(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r' ||
+                             text[i] == '\f' || text[i] == '\v'))
+    ++i;
+  return text.substr(i);
+}
+
+int32_t ParseInt(std::string_view text) {
+  text = SkipLeadingBlanks(text);
+  bool negative = false;
+  if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+    negative = text[0] == '-';
+    text.remove_prefix(1);
+  }
+  int64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9')
+      break;
+    value = value * 10 + (c - '0');
+    if (value > int64_t(INT32_MAX) + 1)
+      value = int64_t(INT32_MAX) + 1;
+  }
+  if (negative)
+    value = -value;
+  if (value > INT32_MAX)
+    value = INT32_MAX;
+  return static_cast<int32_t>(value);
+}
+
+double ParseReal(std::string_view text) {
+  text = SkipLeadingBlanks(text);
+  if (!text.empty() && text[0] == '+')
+    text.remove_prefix(1);
+  double value = 0;
+  auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+  return result.ec == std::errc() ? value : 0.0;
+}
+
+bool IsTrue(std::string_view text) {
+  if (text == "1")
+    return true;
+  if (text.size() != 4)
+    return false;
+  static const char kTrue[] = "true";
+  for (size_t i = 0; i < 4; ++i)
+    if ((text[i] | 0x20) != kTrue[i])
+      return false;
+  return true;
+}
+
+}  // namespace
+
+void AppendSxcValue(ByteList& out, int32_t valueType, std::string_view text, bool terminate) {
+  switch (valueType) {
+  case SCHEMA_VALUE_BOOL:
+    out.AppendByte(IsTrue(text) ? 1 : 0);
+    break;
+  case SCHEMA_VALUE_INT: {
+    uint32_t v = static_cast<uint32_t>(ParseInt(text));
+    uint8_t le[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+    out.Append(le, 4);
+    break;
+  }
+  case SCHEMA_VALUE_REAL:
+  case SCHEMA_VALUE_REAL2: {
+    double d = ParseReal(text);
+    uint64_t bits;
+    std::memcpy(&bits, &d, 8);
+    uint8_t le[8];
+    for (int i = 0; i < 8; ++i)
+      le[i] = static_cast<uint8_t>(bits >> (8 * i));
+    out.Append(le, 8);
+    break;
+  }
+  case SCHEMA_VALUE_TEXT:
+  case SCHEMA_VALUE_TEXT2:
+  case SCHEMA_VALUE_TEXT3:
+    out.Append(text.data(), text.size());
+    if (terminate)
+      out.AppendByte(0);
+    break;
+  default:
+    break;
+  }
+}

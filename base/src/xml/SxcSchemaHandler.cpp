@@ -1,0 +1,297 @@
+#include <base/XmlReader.h>
+
+#include <cstdio>
+
+namespace {
+
+constexpr size_t kMaxFrames = 4096;
+// Frames one element lookup may try before the schema is taken as hostile.
+constexpr int kMaxSearchSteps = 100000;
+
+constexpr const char* kStartMessage = "invalidate node found in startElement: ";
+constexpr const char* kEndMessage = "invalidate node found in endElement: ";
+constexpr const char* kCharactersMessage = "invalidate characters found: ";
+constexpr const char* kAllMessage = "error syntax of ALL: ";
+
+bool IsGroup(const SchemaNode* node) {
+  return node && node->kind != SCHEMA_ELEMENT;
+}
+
+}  // namespace
+
+CSxcSchemaHandler::CSxcSchemaHandler(const SchemaRef& schema, SxcRecordPool& pool, SxcRecord* tree,
+                                     SxcValueTables& tables)
+    : m_schema(schema), m_pool(pool), m_tree(tree), m_tables(tables) {}
+
+void CSxcSchemaHandler::Message(const char* what, const char* name) {
+  if (m_messagePrinted)
+    return;
+  m_messagePrinted = true;
+  std::printf("\n%s%s", what, name ? name : "");
+  std::fflush(stdout);
+}
+
+void CSxcSchemaHandler::Reject(const char* what, const char* name) {
+  m_stop = true;
+  m_success = false;
+  Message(what, name);
+}
+
+void CSxcSchemaHandler::StartDocument() {
+  m_frames.clear();
+  m_pending.clear();
+  m_hasPending = false;
+  m_messagePrinted = false;
+  m_success = false;
+  if (!m_schema.schema || !m_tree) {
+    m_stop = true;
+    return;
+  }
+  m_stop = false;
+  SchemaFrame document;
+  document.record = m_tree;
+  m_frames.push_back(document);
+}
+
+bool CSxcSchemaHandler::PushFrame(const SchemaNode* node) {
+  if (m_frames.size() >= kMaxFrames)
+    return false;
+  SchemaFrame frame;
+  frame.node = node;
+  const SchemaNode* enclosing = Top().owner;
+  frame.owner = (node->kind == SCHEMA_ELEMENT || !enclosing || !enclosing->textContent) ? node : enclosing;
+  frame.record = m_pool.AppendChild(Top().record, node);
+  if (node->kind == SCHEMA_ALL)
+    frame.seen.assign(node->children.size(), false);
+  m_frames.push_back(std::move(frame));
+  return true;
+}
+
+void CSxcSchemaHandler::DropFrame() {
+  m_frames.pop_back();
+  m_pool.RemoveLastChild(Top().record);
+}
+
+bool CSxcSchemaHandler::CloseGroup() {
+  SxcRecord* record = Top().record;
+  m_frames.pop_back();
+  return CloseRecord(m_pool, record);
+}
+
+bool CSxcSchemaHandler::SearchFrame(size_t frame, const std::string& name) {
+  const SchemaNode* node = m_frames[frame].node;
+  size_t start = (node->kind == SCHEMA_ELEMENT || node->kind == SCHEMA_SEQUENCE)
+                     ? static_cast<size_t>(m_frames[frame].position) : 0;
+  auto takePosition = [&](size_t i) {
+    SchemaFrame& f = m_frames[frame];
+    if (f.position != static_cast<int32_t>(i)) {
+      f.position = static_cast<int32_t>(i);
+      f.counter = 0;
+    }
+  };
+  for (size_t i = start; i < node->children.size(); ++i) {
+    const SchemaNode* child = node->children[i];
+    if (child->kind == SCHEMA_ELEMENT) {
+      if (child->nameUtf8 != name)
+        continue;
+      takePosition(i);
+      return PushFrame(child);
+    }
+    if (++m_searchSteps > kMaxSearchSteps || !PushFrame(child))
+      return false;
+    if (SearchFrame(m_frames.size() - 1, name)) {
+      takePosition(i);
+      return true;
+    }
+    DropFrame();
+  }
+  return false;
+}
+
+bool CSxcSchemaHandler::Locate(const std::string& name) {
+  if (!Top().node) {
+    const SchemaNode* root = m_schema.schema->FindRootUtf8(name.c_str());
+    return root && PushFrame(root);
+  }
+  m_searchSteps = 0;
+  for (;;) {
+    if (SearchFrame(m_frames.size() - 1, name))
+      return true;
+    if (!IsGroup(Top().node))
+      return false;
+    if (!CloseGroup()) {
+      Reject(kStartMessage, name.c_str());
+      return false;
+    }
+  }
+}
+
+bool CSxcSchemaHandler::TakeAttributes(const SchemaNode* node, const char** attributes) {
+  if (node->attributes.empty() || !attributes)
+    return true;
+  std::vector<bool> present(node->attributes.size());
+  for (size_t i = 0; attributes[i]; i += 2) {
+    const char* name = attributes[i];
+    const char* value = attributes[i + 1] ? attributes[i + 1] : "";
+    size_t position = 0;
+    while (position < node->attributes.size() && node->attributes[position]->nameUtf8 != name)
+      ++position;
+    if (position == node->attributes.size())
+      continue;
+    const SchemaNode* attribute = node->attributes[position];
+    present[position] = true;
+    m_pool.AppendChild(Top().record, attribute);
+    if (!*value && !IsTextValueType(attribute->valueType))
+      return false;
+    AppendSxcValue(m_tables.Get(attribute).values, attribute->valueType, value, true);
+  }
+  // Every required attribute must be there: its value is read back unconditionally.
+  for (size_t i = 0; i < present.size(); ++i)
+    if (!present[i] && !node->attributes[i]->IsOptional())
+      return false;
+  return true;
+}
+
+bool CSxcSchemaHandler::EnterLeadingGroups(const SchemaNode* node) {
+  for (const SchemaNode* child : node->children) {
+    if (child->kind == SCHEMA_ELEMENT)
+      break;
+    if (child->minOccurs >= 1 && (!PushFrame(child) || !EnterLeadingGroups(child)))
+      return false;
+  }
+  return true;
+}
+
+void CSxcSchemaHandler::FlushPending(bool endOfElement) {
+  const SchemaNode* owner = Top().owner;
+  if (!owner) {
+    m_pending.clear();
+    m_hasPending = false;
+    return;
+  }
+  if (m_hasPending) {
+    AppendSxcValue(m_tables.Get(owner).values, owner->valueType, m_pending, false);
+    m_pending.clear();
+    m_hasPending = false;
+  }
+  bool segmentEnds = owner->textContent || (endOfElement && owner->children.empty());
+  if (!segmentEnds)
+    return;
+  auto& table = m_tables.Get(owner);
+  if (IsTextValueType(owner->valueType))
+    table.values.AppendByte(0);
+}
+
+void CSxcSchemaHandler::Characters(const char* text, int length) {
+  if (m_stop || !Top().node) {
+    Message(kCharactersMessage, std::string(text, static_cast<size_t>(length)).c_str());
+    m_success = false;
+    return;
+  }
+  const SchemaNode* owner = Top().owner;
+  if (!owner || (!owner->textContent && !owner->children.empty()))
+    return;
+  m_pending.append(text, static_cast<size_t>(length));
+  m_hasPending = true;
+}
+
+void CSxcSchemaHandler::StartElement(const char* localName, const char* qualifiedName, const char** attributes) {
+  if (m_stop) {
+    Message(kStartMessage, localName);
+    m_success = false;
+    return;
+  }
+  FlushPending(false);
+  if (!Locate(localName)) {
+    m_stop = true;
+    return;
+  }
+  const SchemaNode* node = Top().node;
+  if (!TakeAttributes(node, attributes) || !EnterLeadingGroups(node))
+    m_stop = true;
+}
+
+void CSxcSchemaHandler::CountOccurrence(const SchemaNode* ended) {
+  while (IsGroup(Top().node)) {
+    SchemaFrame& group = Top();
+    const SchemaNode* node = group.node;
+    ++group.counter;
+    if (node->kind == SCHEMA_SEQUENCE) {
+      if (ended->maxOccurs == -1 || group.counter < ended->maxOccurs)
+        return;
+      ++group.position;
+      group.counter = 0;
+      if (static_cast<size_t>(group.position) < node->children.size())
+        return;
+    } else if (node->kind == SCHEMA_CHOICE) {
+      if (ended->maxOccurs == -1 || group.counter < ended->maxOccurs)
+        return;
+    } else {
+      size_t position = static_cast<size_t>(group.position);
+      if (position >= group.seen.size() || group.seen[position]) {
+        const char* owner = "";
+        for (auto it = m_frames.rbegin(); it != m_frames.rend(); ++it)
+          if (it->node && it->node->kind == SCHEMA_ELEMENT) {
+            owner = it->node->nameUtf8.c_str();
+            break;
+          }
+        Reject(kAllMessage, owner);
+        return;
+      }
+      group.seen[position] = true;
+      for (bool seen : group.seen)
+        if (!seen)
+          return;
+    }
+    if (!CloseGroup()) {
+      Reject(kEndMessage, ended->nameUtf8.c_str());
+      return;
+    }
+    ended = node;
+  }
+}
+
+void CSxcSchemaHandler::EndElement(const char* localName, const char* qualifiedName) {
+  if (m_stop || !Top().node) {
+    Message(kEndMessage, localName);
+    m_success = false;
+    return;
+  }
+  bool hadPending = m_hasPending;
+  FlushPending(true);
+  while (IsGroup(Top().node)) {
+    if (!CloseGroup()) {
+      Reject(kEndMessage, localName);
+      return;
+    }
+  }
+  if (!Top().node) {
+    m_stop = true;
+    return;
+  }
+  const SchemaNode* node = Top().node;
+  if (node->nameUtf8 != localName) {
+    m_stop = true;
+    Message(kEndMessage, qualifiedName);
+    return;
+  }
+  // A simple element of a number or boolean type needs its value: the decoder reads one.
+  if (node->children.empty() && node->valueType >= SCHEMA_VALUE_BOOL && node->valueType <= SCHEMA_VALUE_REAL2 &&
+      !hadPending) {
+    Reject(kEndMessage, localName);
+    return;
+  }
+  SxcRecord* record = Top().record;
+  m_frames.pop_back();
+  if (!CloseRecord(m_pool, record)) {
+    Reject(kEndMessage, localName);
+    return;
+  }
+  CountOccurrence(node);
+  if (m_stop)
+    return;
+  if (!Top().node) {
+    m_stop = true;
+    m_success = true;
+  }
+}

@@ -1,0 +1,170 @@
+#include <base/Sxc.h>
+
+#include <base/ChunkList.h>
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+void PutInt(uint8_t* out, int32_t value) {
+  auto v = static_cast<uint32_t>(value);
+  out[0] = static_cast<uint8_t>(v);
+  out[1] = static_cast<uint8_t>(v >> 8);
+  out[2] = static_cast<uint8_t>(v >> 16);
+  out[3] = static_cast<uint8_t>(v >> 24);
+}
+
+bool WriteList(CChunkList& out, const ByteList& list) {
+  bool ok = true;
+  list.ForEachChunk([&](const uint8_t* data, size_t n) { ok = ok && out.Write(static_cast<int32_t>(n), data); });
+  return ok;
+}
+
+// Group of a small table by its node's value type: 0 text (and any other
+// type), 1 real, 2 boolean and integer.
+int GroupOf(int32_t valueType) {
+  switch (valueType) {
+  case SCHEMA_VALUE_REAL:
+  case SCHEMA_VALUE_REAL2: return 1;
+  case SCHEMA_VALUE_BOOL:
+  case SCHEMA_VALUE_INT: return 2;
+  default: return 0;
+  }
+}
+
+}  // namespace
+
+bool SxcNeedsBody(const SchemaRef& schema, const SxcRecord* documentRecord) {
+  if (!schema.schema || !documentRecord)
+    return false;
+  return schema.schema->roots.size() != 1 || !documentRecord->bytes.empty();
+}
+
+bool WriteSxcBody(const SchemaRef& schema, const SxcRecord* documentRecord, CChunkList& out) {
+  if (!schema.schema || !documentRecord)
+    return false;
+  int32_t position = schema.schema->RootPosition(documentRecord->node);
+  if (position < 0)
+    return false;
+  if (!SxcNeedsBody(schema, documentRecord))
+    return true;
+  if (!out.BeginDeflate())
+    return false;
+  bool ok = true;
+  if (schema.schema->roots.size() >= 2) {
+    uint8_t code[ByteCoder::kMaxBytes];
+    int n = ByteCoder::EncodeInt(static_cast<uint32_t>(position), code);
+    ok = n > 0 && out.Write(n, code);
+  }
+  const auto& bytes = documentRecord->bytes;
+  ok = ok && bytes.size() <= INT32_MAX && out.Write(static_cast<int32_t>(bytes.size()), bytes.data());
+  return out.EndDeflate() && ok;
+}
+
+int32_t WriteSxcTables(const SxcValueTables& tables, CChunkList& out) {
+  struct Entry {
+    int32_t index;
+    int32_t length;
+  };
+  std::vector<Entry> large;
+  std::vector<const SxcValueTables::Table*> groups[3];
+  for (const auto& [index, table] : tables.Tables()) {
+    if (table.values.Size() > INT32_MAX)
+      return -1;
+    if (table.values.Size() <= sxc::kLargeTable) {
+      groups[GroupOf(table.node->valueType)].push_back(&table);
+      continue;
+    }
+    int32_t start = out.Tell();
+    if (start < 0 || !out.BeginDeflate())
+      return -1;
+    bool ok = WriteList(out, table.values);
+    if (!out.EndDeflate() || !ok)
+      return -1;
+    large.push_back({index, out.Tell() - start});
+  }
+  std::vector<uint8_t> directory(8);
+  int32_t groupCount = 0;
+  for (const auto& group : groups) {
+    if (group.empty())
+      continue;
+    int32_t start = out.Tell();
+    if (start < 0 || !out.BeginDeflate())
+      return -1;
+    bool ok = true;
+    for (const auto* table : group)
+      ok = ok && WriteList(out, table->values);
+    if (!out.EndDeflate() || !ok)
+      return -1;
+    ++groupCount;
+    size_t at = directory.size();
+    directory.resize(at + 8 + 8 * group.size());
+    PutInt(&directory[at], static_cast<int32_t>(group.size()));
+    PutInt(&directory[at + 4], out.Tell() - start);
+    at += 8;
+    for (const auto* table : group) {
+      PutInt(&directory[at], table->node->index);
+      PutInt(&directory[at + 4], static_cast<int32_t>(table->values.Size()));
+      at += 8;
+    }
+  }
+  std::vector<uint8_t> head(8 + 8 * large.size());
+  PutInt(&head[0], static_cast<int32_t>(large.size()));
+  PutInt(&head[4], groupCount);
+  for (size_t i = 0; i < large.size(); ++i) {
+    PutInt(&head[8 + 8 * i], large[i].index);
+    PutInt(&head[12 + 8 * i], large[i].length);
+  }
+  int32_t directoryStart = out.Tell();
+  static const uint8_t kCompressed[2] = {0, 1};
+  if (directoryStart < 0 || !out.Write(2, kCompressed) || !out.BeginDeflate())
+    return -1;
+  bool ok = out.Write(static_cast<int32_t>(head.size()), head.data()) &&
+            out.Write(static_cast<int32_t>(directory.size() - 8), directory.data() + 8);
+  if (!out.EndDeflate() || !ok)
+    return -1;
+  return directoryStart;
+}
+
+bool WriteSxcFile(const char16_t* path, const SchemaRef& schema, const SxcRecord* documentRecord,
+                  const SxcValueTables& tables) {
+  CChunkList out;
+  if (!schema.schema || !documentRecord || !out.OpenFile(path))
+    return false;
+  bool body = SxcNeedsBody(schema, documentRecord);
+  bool hasTables = !tables.Empty();
+  uint8_t head[sxc::kHeaderSize];
+  std::copy(sxc::kMagic, sxc::kMagic + 5, head);
+  PutInt(head + 5, sxc::kVersion);
+  std::copy(schema.id, schema.id + 16, head + 9);
+  head[25] = 0;
+  head[26] = static_cast<uint8_t>((hasTables ? sxc::kFlagTables : 0) | (body ? sxc::kFlagBody : 0));
+  uint8_t entries[24] = {};
+  int32_t entriesSize = (body ? 8 : 0) + (hasTables ? 16 : 0);
+  if (!out.Write(sxc::kHeaderSize, head) || !out.Write(entriesSize, entries))
+    return false;
+  int32_t bodyStart = out.Tell();
+  if (!WriteSxcBody(schema, documentRecord, out))
+    return false;
+  int32_t tableStart = out.Tell();
+  int32_t directoryStart = hasTables ? WriteSxcTables(tables, out) : tableStart;
+  int32_t end = out.Tell();
+  if (bodyStart < 0 || tableStart < 0 || directoryStart < 0 || end < 0)
+    return false;
+  uint8_t* e = entries;
+  if (body) {
+    PutInt(e, bodyStart);
+    PutInt(e + 4, tableStart - bodyStart);
+    e += 8;
+  }
+  if (hasTables) {
+    PutInt(e, tableStart);
+    PutInt(e + 4, directoryStart - tableStart);
+    PutInt(e + 8, directoryStart);
+    PutInt(e + 12, end - directoryStart);
+  }
+  if (!out.Seek(sxc::kHeaderSize) || !out.Write(entriesSize, entries))
+    return false;
+  return out.Close();
+}
