@@ -20,6 +20,8 @@ void RWLock_Create(RWLock** out) {
 }
 
 void RWLock_Acquire(int32_t mode, RWLockHolder* holder) {
+    if (!holder)
+        return;
     RWLock* lock = holder->lock;
     if ((mode != RWLockShared && mode != RWLockExclusive) || !lock) {
         holder->lock = nullptr;
