@@ -1,0 +1,37 @@
+#pragma once
+// Interfaces of the object families that the file, document and page
+// objects hand out; each family's header defines its interface.
+class IQOBActionList;
+class IQOBAnnotation;
+class IQOBClip;
+class IQOBColorSpace;
+class IQOBCustomObject;
+class IQOBDoc;
+class IQOBDocInfo;
+class IQOBDrawParam;
+class IQOBFile;
+class IQOBFont;
+class IQOBFontPackage;
+class IQOBGraphicRef;
+class IQOBGraphicUnit;
+class IQOBImage;
+class IQOBImagePackage;
+class IQOBLayer;
+class IQOBLayerList;
+class IQOBObject;
+class IQOBObjectFactory;
+class IQOBOutlineRoot;
+class IQOBOutline;
+class IQOBPage;
+class IQOBPageBlock;
+class IQOBPageSections;
+class IQOBPath;
+class IQOBResource;
+class IQOBSecurity;
+class IQOBStory;
+class IQOBStructureRoot;
+class IQOBStyleTable;
+class IQOBTemplatePage;
+class IQOBText;
+class IQOBTimeLine;
+class IXmlWriter;

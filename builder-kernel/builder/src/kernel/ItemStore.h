@@ -1,0 +1,26 @@
+#pragma once
+// The item store: how object writers put data items (fonts, pictures,
+// sounds, profiles) and extra parts into the package of their document,
+// addressed by the document key they carry. Names are relative to the
+// package writer's current folder, which the caller of the object's writer
+// has set (the page's folder, or the "Res" folder below it while a resource
+// container is written).
+//
+// Each returns 0 or a code: 1 when no package writer is registered for the
+// key, else the package's code.
+#include <cstdint>
+
+#include "qob/QOBTypes.h"
+
+class IEosStream;
+
+// Deflated data item (encrypted when the document is secured).
+int32_t StoreBufferForDocument(const char16_t* name, QOBDocumentKey key, const void* data, int64_t length);
+// The stream's content as a deflated data item, added.
+int32_t StoreStreamForDocument(const char16_t* name, QOBDocumentKey key, IEosStream* stream);
+// A placeholder that fixes the item's place in the package order.
+int32_t ReserveItemForDocument(const char16_t* name, QOBDocumentKey key);
+// An XML part: deflated for subset A, SXC binary XML otherwise. replace:
+// takes the place of a placeholder. 5 without stream.
+int32_t WriteDocumentPart(const char16_t* name, IEosStream* stream, QOBDocumentKey key, int32_t subset,
+                          bool replace);

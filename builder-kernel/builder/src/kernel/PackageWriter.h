@@ -1,0 +1,82 @@
+#pragma once
+// CPackageWriter: a file object's access to its package. Every part and data
+// item of the book goes through it, named relative to its current folder.
+// It chooses each item's encodings: deflate for plain parts and data items,
+// SXC binary XML for the document parts of subsets M and Full, deflate for
+// those of subset A, and, while a part key source is registered, a cipher
+// layer on every part but the plain ones.
+//
+// Owned by its file object, which destroys it (and with it the package and
+// the package's temporary folder) last. One thread at a time.
+#include <cstdint>
+
+#include "base/WideString.h"
+
+class IEosStream;
+class IXdaPackage;
+
+// The key of a part being written: the security object of the document.
+class IQOBPartKeySource
+{
+public:
+    // The key for a part of `page` (0: not a page part). False when no key
+    // can be given; the part is then refused.
+    virtual bool GetPartKey(int32_t page, const uint8_t** key, int32_t* length) = 0;
+
+protected:
+    ~IQOBPartKeySource() = default;
+};
+
+class CPackageWriter
+{
+public:
+    // Encoding kinds of WritePartStream.
+    static constexpr int32_t kSxc = 1;
+    static constexpr int32_t kDeflate = 2;
+
+    CPackageWriter();
+    ~CPackageWriter();
+    CPackageWriter(const CPackageWriter&) = delete;
+    CPackageWriter& operator=(const CPackageWriter&) = delete;
+
+    // Takes ownership of the package (null allowed).
+    void SetPackage(IXdaPackage* package);
+    IXdaPackage* GetPackage() const { return m_package; }
+
+    // Keeps subset and version and starts a new package in `path` (empty: a
+    // private temporary file). 5 without package.
+    int32_t StartPackage(int32_t version, int32_t subset, const char16_t* path);
+    // Null: "/". Else the folder is resolved against the current folder
+    // ("/..." from the root, "." and ".." honoured); a result beyond 260
+    // units or above the root gives 1 and changes nothing.
+    int32_t SetCurrentFolder(const char16_t* folder);
+    const CWideString& GetCurrentFolder() const { return m_currentFolder; }
+    // The page whose parts are being written (1-based), 0 outside pages.
+    void SetCurrentPage(int32_t page) { m_currentPage = page; }
+    int32_t GetCurrentPage() const { return m_currentPage; }
+    // Not owned; null ends encryption of later parts.
+    void SetKeySource(IQOBPartKeySource* source) { m_keySource = source; }
+    IQOBPartKeySource* GetKeySource() const { return m_keySource; }
+    int32_t GetSubset() const { return m_subset; }
+    int32_t GetVersion() const { return m_version; }
+
+    // A one-byte placeholder that fixes the item's place in the package order.
+    int32_t ReserveItem(const char16_t* name);
+    // kind: kSxc or kDeflate; plain parts are deflated and never encrypted.
+    int32_t WritePartStream(const char16_t* name, IEosStream* stream, int32_t kind, bool plain, bool replace);
+    int32_t WritePartBuffer(const char16_t* name, const void* data, int64_t length, bool plain);
+    int32_t SelectItemGroup(const char16_t* name);
+    void ResetItemGroup();
+    int32_t ClosePackage();
+    int32_t SavePackageAs(const char16_t* path);
+
+private:
+    int32_t ItemPath(const char16_t* name, CWideString& path) const;
+
+    IXdaPackage* m_package = nullptr;
+    int32_t m_currentPage = 0;
+    CWideString m_currentFolder;
+    IQOBPartKeySource* m_keySource = nullptr;
+    int32_t m_subset = 16;
+    int32_t m_version = 256;
+};
