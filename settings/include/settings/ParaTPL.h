@@ -66,6 +66,7 @@ private:
     std::u16string m_name;
     std::u16string m_fileName;
     bool m_seenTiff = false, m_seenDjVu = false, m_seenTxt = false, m_seenPrint = false;
+    bool m_truncated = false;  // some text of the running load or save was cut
 };
 
 // Free forms of the built-in name tests: nonzero for a built-in name of the

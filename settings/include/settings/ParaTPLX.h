@@ -28,7 +28,8 @@ public:
     // the path ends in .tplx.
     int LoadFromPath(std::u16string_view path);
 
-    // Writes <per-user>/ParamTPL/<name without '/'>.tplx. kTemplateOk, or
+    // Writes <per-user>/ParamTPL/<name without '/'>.tplx. kTemplateOk (or
+    // kTemplateTruncated when a text was cut to the INI value limit), or
     // kTemplateFailed after a warning box owned by `owner` (null allowed).
     int SaveToFile(void* owner);
 
@@ -71,4 +72,6 @@ private:
     std::u16string m_name;
     std::u16string m_fileName;
     bool m_seenTxt = false, m_seenTiff = false, m_seenBook = false;
+    bool m_english = false;    // interface language of the running load or save
+    bool m_truncated = false;  // some text of the running load or save was cut
 };
