@@ -174,12 +174,15 @@ void CSxcSchemaHandler::FlushPending(bool endOfElement) {
     m_pending.clear();
     m_hasPending = false;
   }
+  // A text segment ends here: before a child of a mixed element, or at the end
+  // of an element that holds text.
   bool segmentEnds = owner->textContent || (endOfElement && owner->children.empty());
   if (!segmentEnds)
     return;
-  auto& table = m_tables.Get(owner);
   if (IsTextValueType(owner->valueType))
-    table.values.AppendByte(0);
+    m_tables.Get(owner).values.AppendByte(0);
+  else if (owner->textContent)
+    m_tables.Get(owner);
 }
 
 void CSxcSchemaHandler::Characters(const char* text, int length) {

@@ -1,0 +1,245 @@
+#include "SxcFixture.h"
+
+#include <random>
+
+namespace {
+
+std::vector<uint8_t> Bytes(const ByteList& list) {
+  std::vector<uint8_t> out;
+  list.ForEachChunk([&](const uint8_t* data, size_t n) { out.insert(out.end(), data, data + n); });
+  return out;
+}
+
+std::unique_ptr<BinarySchema> Parse(const BsgBuilder& b) {
+  auto bytes = b.Bytes();
+  return ParseBinarySchema(bytes.data(), bytes.size());
+}
+
+TEST(SxcRecordTest, PresenceBitsOfOptionalAttributesThenChildren) {
+  BsgBuilder b;
+  int e = b.Element("e", BsgBuilder::kNone);
+  int a1 = b.Attribute("a1", BsgBuilder::kText, false), a2 = b.Attribute("a2", BsgBuilder::kText, false);
+  int a3 = b.Attribute("a3", BsgBuilder::kText, false), req = b.Attribute("r", BsgBuilder::kText, true);
+  b.Attr(e, a1).Attr(e, req).Attr(e, a2).Attr(e, a3).Child(e, b.Element("c", BsgBuilder::kText, 0, 1)).Root(e);
+  auto schema = Parse(b);
+  ASSERT_TRUE(schema);
+  const auto& n = schema->nodes;
+  SxcRecordPool pool;
+  SxcRecord* record = pool.Take(n[0].get());
+  pool.AppendChild(record, n[size_t(a3)].get());
+  pool.AppendChild(record, n[size_t(req)].get());
+  pool.AppendChild(record, n[size_t(a1)].get());
+  ByteList out;
+  ASSERT_TRUE(EncodeRecord(pool, record, out));
+  EXPECT_EQ(Bytes(out), std::vector<uint8_t>{0xA0});
+
+  SxcRecord* missing = pool.Take(n[0].get());
+  pool.AppendChild(missing, n[size_t(a1)].get());
+  ByteList none;
+  EXPECT_FALSE(EncodeRecord(pool, missing, none)) << "required attribute absent";
+}
+
+TEST(SxcRecordTest, RunLengthsOnlyForCountedRepeats) {
+  struct Case {
+    int min, max, occurs;
+    std::vector<uint8_t> coded;  // empty: refused
+  };
+  const Case cases[] = {
+      {0, -1, 2, {0x80, 0x02}},  // presence bit, run length, two empty records
+      {3, 3, 3, {}},             // fixed count: records only (none of them has bytes)
+      {1, 5, 4, {0x04}},
+      {0, 1, 1, {0x80}},
+      {3, 3, 2, {0xFF}},         // fixed count not met
+      {1, 1, 0, {0xFF}},         // required child missing
+      {2, -1, 1, {0xFF}},        // below the minimum
+  };
+  for (const Case& c : cases) {
+    BsgBuilder b;
+    int e = b.Element("e", BsgBuilder::kNone);
+    int child = b.Element("c", BsgBuilder::kNone, c.min, c.max);
+    b.Child(e, child).Root(e);
+    auto schema = Parse(b);
+    ASSERT_TRUE(schema);
+    SxcRecordPool pool;
+    SxcRecord* record = pool.Take(schema->nodes[0].get());
+    for (int i = 0; i < c.occurs; ++i)
+      CloseRecord(pool, pool.AppendChild(record, schema->nodes[1].get()));
+    ByteList out;
+    bool ok = EncodeRecord(pool, record, out);
+    if (c.coded == std::vector<uint8_t>{0xFF}) {
+      EXPECT_FALSE(ok) << c.min << ".." << c.max << " x" << c.occurs;
+    } else {
+      EXPECT_TRUE(ok) << c.min << ".." << c.max << " x" << c.occurs;
+      EXPECT_EQ(Bytes(out), c.coded) << c.min << ".." << c.max << " x" << c.occurs;
+    }
+  }
+}
+
+TEST(SxcRecordTest, ChoiceCodesThePositionOfItsOneAlternative) {
+  BsgBuilder b;
+  int e = b.Element("e", BsgBuilder::kNone);
+  int choice = b.Group(BsgBuilder::kChoice, 1, 1);
+  int p = b.Element("p", BsgBuilder::kNone), q = b.Element("q", BsgBuilder::kNone, 0, -1);
+  b.Child(e, choice).Child(choice, p).Child(choice, q).Root(e);
+  auto schema = Parse(b);
+  ASSERT_TRUE(schema);
+  const auto& n = schema->nodes;
+  SxcRecordPool pool;
+  SxcRecord* record = pool.Take(n[1].get());
+  ByteList empty;
+  ASSERT_TRUE(EncodeRecord(pool, record, empty));
+  EXPECT_EQ(Bytes(empty), std::vector<uint8_t>{0x00});
+  pool.AppendChild(record, n[size_t(q)].get());
+  pool.AppendChild(record, n[size_t(q)].get());
+  ByteList two;
+  ASSERT_TRUE(EncodeRecord(pool, record, two));
+  EXPECT_EQ(Bytes(two), (std::vector<uint8_t>{0x02, 0x02}));
+  pool.AppendChild(record, n[size_t(p)].get());
+  ByteList mixed;
+  EXPECT_FALSE(EncodeRecord(pool, record, mixed)) << "two alternatives in one choice";
+}
+
+TEST(SxcValueTest, AppendsTypedValues) {
+  struct Case {
+    int type;
+    const char* text;
+    std::vector<uint8_t> bytes;
+  };
+  const Case cases[] = {
+      {SCHEMA_VALUE_BOOL, "TrUe", {1}},
+      {SCHEMA_VALUE_BOOL, "1", {1}},
+      {SCHEMA_VALUE_BOOL, "yes", {0}},
+      {SCHEMA_VALUE_INT, "-2", {0xFE, 0xFF, 0xFF, 0xFF}},
+      {SCHEMA_VALUE_INT, "  12px", {12, 0, 0, 0}},
+      {SCHEMA_VALUE_INT, "px", {0, 0, 0, 0}},
+      {SCHEMA_VALUE_REAL, "1.5", {0, 0, 0, 0, 0, 0, 0xF8, 0x3F}},
+      {SCHEMA_VALUE_TEXT, "ab", {'a', 'b', 0}},
+      {99, "ignored", {}},
+  };
+  for (const Case& c : cases) {
+    ByteList out;
+    AppendSxcValue(out, c.type, c.text, true);
+    EXPECT_EQ(Bytes(out), c.bytes) << c.text;
+  }
+}
+
+// The container is read back by an independent reader (python3) that checks
+// the header, the section directory and every zlib block.
+class SxcLayoutTest : public SxcTest {
+protected:
+  std::string Layout(const std::string& name, const std::string& schemaFile = "schema.bsg") {
+    std::string out;
+    std::string command = std::string("python3 '") + DRAVO_TEST_DATA + "/sxc_layout.py' '" + (folder / (name + ".sxc")).string() +
+                          "' '" + (folder / schemaFile).string() + "'";
+    EXPECT_EQ(RunCommand(command, &out), 0) << command;
+    return out;
+  }
+};
+
+TEST_F(SxcLayoutTest, HeaderSectionsAndTablesCheckOut) {
+  if (!HaveTool("python3"))
+    GTEST_SKIP() << "python3 not installed";
+  SchemaRef schema = Load(BookSchema());
+  ASSERT_TRUE(Encode(schema, "<doc id=\"9\" flag=\"true\"><y>1.5</y><item n=\"3\"/><fixed/><fixed/></doc>", "small"));
+  std::string layout = Layout("small");
+  // Root position 1 ("doc" after "alt"); doc's presence bits 001 0011 (title,
+  // scale, flag; head, choice, all group, item); the all group's count of
+  // optional children (0) and the position of y (2); item's run length 1.
+  EXPECT_NE(layout.find("\"body\": \"0126000201\""), std::string::npos) << layout;
+  EXPECT_NE(layout.find("\"flags\": 3"), std::string::npos) << layout;
+  EXPECT_NE(layout.find("\"version\": 1"), std::string::npos) << layout;
+  EXPECT_NE(layout.find("\"large\": 0"), std::string::npos) << layout;
+  // Groups in the order real (y), boolean and integer (id, flag, n).
+  EXPECT_NE(layout.find("\"groups\": [1, 3]"), std::string::npos) << layout;
+  EXPECT_NE(layout.find("\"000000000000f83f\""), std::string::npos) << layout;
+  EXPECT_NE(layout.find("\"09000000\""), std::string::npos) << layout;
+}
+
+TEST_F(SxcLayoutTest, TablesAboveTheLimitGetABlockOfTheirOwn) {
+  if (!HaveTool("python3"))
+    GTEST_SKIP() << "python3 not installed";
+  SchemaRef schema = Load(BookSchema());
+  for (int size : {16383, 16384}) {
+    // A text table holds the text and its terminating zero.
+    std::string xml = "<doc id=\"1\" title=\"" + std::string(size_t(size - 1), 't') + "\"><y>1</y><fixed/><fixed/></doc>";
+    std::string name = "t" + std::to_string(size);
+    ASSERT_TRUE(Encode(schema, xml, name));
+    std::string layout = Layout(name);
+    if (size == 16383) {
+      EXPECT_NE(layout.find("\"large\": 0"), std::string::npos) << size;
+      EXPECT_NE(layout.find("\"groups\": [1, 1, 1]"), std::string::npos) << size;
+    } else {
+      EXPECT_NE(layout.find("\"large\": 1"), std::string::npos) << size;
+      EXPECT_NE(layout.find("\"groups\": [1, 1]"), std::string::npos) << size;
+    }
+    std::string decoded;
+    ASSERT_TRUE(Decode(schema, name, &decoded));
+    EXPECT_NE(decoded.find(std::string(size_t(size - 1), 't')), std::string::npos);
+  }
+}
+
+TEST_F(SxcLayoutTest, SingleRootWithoutStructureHasNoBody) {
+  if (!HaveTool("python3"))
+    GTEST_SKIP() << "python3 not installed";
+  BsgBuilder b;
+  b.Root(b.Element("note", BsgBuilder::kText));
+  SchemaRef schema = Load(b, "note.bsg");
+  ASSERT_TRUE(Encode(schema, "<note>hi</note>", "note"));
+  std::string layout = Layout("note", "note.bsg");
+  EXPECT_NE(layout.find("\"flags\": 1"), std::string::npos) << layout;
+  EXPECT_EQ(layout.find("\"body\""), std::string::npos) << layout;
+  std::string xml;
+  ASSERT_TRUE(Decode(schema, "note", &xml));
+  EXPECT_EQ(xml, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><note>hi</note>");
+}
+
+// Damaged files: every truncation and random byte changes decode to false or
+// to some output, never to a crash (the sanitizers watch).
+TEST_F(SxcTest, DamagedFilesNeverCrashTheDecoder) {
+  SchemaRef schema = Load(BookSchema());
+  ASSERT_TRUE(Encode(schema,
+                     "<doc id=\"7\" title=\"t\"><head>h</head><p>a<b>b</b>c</p><x>1</x><y>2</y>"
+                     "<item n=\"1\"/><fixed/><fixed/></doc>",
+                     "src"));
+  const std::string good = ReadFile(folder / "src.sxc");
+  std::mt19937 random(1234);
+  auto decodeBytes = [&](const std::string& bytes) {
+    WriteFile(folder / "bad.sxc", bytes);
+    std::string xml;
+    testing::internal::CaptureStdout();
+    Decode(schema, "bad", &xml);
+    testing::internal::GetCapturedStdout();
+  };
+  for (size_t cut = 0; cut < good.size(); ++cut)
+    decodeBytes(good.substr(0, cut));
+  for (int round = 0; round < 300; ++round) {
+    std::string bytes = good;
+    for (int i = 0; i < 3; ++i)
+      bytes[random() % bytes.size()] = char(random());
+    decodeBytes(bytes);
+  }
+  std::string xml;
+  WriteFile(folder / "bad.sxc", good.substr(0, 30));
+  EXPECT_FALSE(Decode(schema, "bad", &xml));
+}
+
+// A hostile schema whose fixed counts multiply cannot make the decoder write
+// without end: the decoding stops with a failure.
+TEST_F(SxcTest, DecodingIsBounded) {
+  BsgBuilder b;
+  int root = b.Element("r", BsgBuilder::kNone);
+  int mid = b.Element("m", BsgBuilder::kNone, 100000, 100000);
+  int leaf = b.Element("l", BsgBuilder::kNone, 100000, 100000);
+  int self = b.Element("s", BsgBuilder::kNone, 1, 1);
+  b.Child(root, mid).Child(mid, leaf).Child(root, self).Child(self, self).Root(root);
+  SchemaRef schema = Load(b, "hostile.bsg");
+  ASSERT_TRUE(schema.schema);
+  std::string file = "??SXC";
+  file += std::string("\x01\x00\x00\x00", 4) + std::string(reinterpret_cast<const char*>(schema.id), 16) + '\0' + '\0';
+  WriteFile(folder / "h.sxc", file);
+  std::string xml;
+  EXPECT_FALSE(Decode(schema, "h", &xml));
+  EXPECT_LT(xml.size(), size_t(64) << 20);
+}
+
+}  // namespace

@@ -1,0 +1,213 @@
+#include "SxcFixture.h"
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <thread>
+
+namespace {
+
+const char kBook[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+    "<doc id=\"7\" title=\"A &amp; B &lt;&quot;q&quot;&gt; \xE4\xB8\xAD\" scale=\"2.5\" flag=\"true\">"
+    "<head>Title \xF0\x9F\x93\x96 text</head>"
+    "<p>one <b>bold</b> two<b>x</b></p><img src=\"a.png\"/><p>three</p><p></p>"
+    "<y>1.5</y><x>-5</x>"
+    "<item n=\"1\"/><item n=\"2\"/><item n=\"-2147483648\"/>"
+    "<fixed/><fixed/></doc>";
+
+TEST_F(SxcTest, RoundTripEqualsTheSourceInCanonicalForm) {
+  if (!HaveTool("xmllint"))
+    GTEST_SKIP() << "xmllint not installed";
+  SchemaRef schema = Load(BookSchema());
+  ASSERT_TRUE(Encode(schema, kBook, "book"));
+  std::string xml;
+  ASSERT_TRUE(Decode(schema, "book", &xml));
+  EXPECT_EQ(xml.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?><doc", 0), 0u) << xml;
+  EXPECT_EQ(Canonical(folder / "book.out.xml"), Canonical(folder / "book.xml"));
+}
+
+TEST_F(SxcTest, SecondRootIsCodedByItsSortedPosition) {
+  SchemaRef schema = Load(BookSchema());
+  ASSERT_TRUE(Encode(schema, "<alt>just text</alt>", "alt"));
+  std::string xml;
+  ASSERT_TRUE(Decode(schema, "alt", &xml));
+  EXPECT_EQ(xml, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><alt>just text</alt>");
+}
+
+// The coder keeps values in typed tables: numbers and booleans come back in
+// their normal form.
+TEST_F(SxcTest, ValuesComeBackNormalised) {
+  struct Case {
+    const char* attributes;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"id=\"+42abc\" scale=\"0.1234567\"", "id=\"42\" scale=\"0.123457\""},
+      {"id=\"1\" flag=\"TRUE\"", "id=\"1\" flag=\"true\""},
+      {"id=\"1\" flag=\"yes\"", "id=\"1\" flag=\"false\""},
+      {"id=\"1\" flag=\"1\" scale=\"100\"", "id=\"1\" scale=\"100\" flag=\"true\""},
+      {"id=\"1\" scale=\"-0.0000001\"", "id=\"1\" scale=\"-0\""},
+      {"id=\"1\" title=\"\"", "id=\"1\" title=\"\""},
+  };
+  SchemaRef schema = Load(BookSchema());
+  int n = 0;
+  for (const Case& c : cases) {
+    std::string name = "norm" + std::to_string(n++);
+    ASSERT_TRUE(Encode(schema, std::string("<doc ") + c.attributes + "><y>0.5</y><fixed/><fixed/></doc>", name))
+        << c.attributes;
+    std::string xml;
+    ASSERT_TRUE(Decode(schema, name, &xml));
+    EXPECT_NE(xml.find(std::string("<doc ") + c.expected + ">"), std::string::npos) << xml;
+  }
+}
+
+// What the check accepts without complaint.
+TEST_F(SxcTest, AcceptedDocuments) {
+  struct Case {
+    const char* what;
+    const char* xml;
+    const char* decoded;  // the decoded document element, or null to skip
+  };
+  const Case cases[] = {
+      {"all group in either order", "<doc id=\"1\"><x>3</x><y>2</y><fixed/><fixed/></doc>",
+       "<doc id=\"1\"><x>3</x><y>2</y><fixed></fixed><fixed></fixed></doc>"},
+      {"undeclared attribute ignored", "<doc id=\"1\" extra=\"z\"><y>2</y><fixed/><fixed/></doc>",
+       "<doc id=\"1\"><y>2</y><fixed></fixed><fixed></fixed></doc>"},
+      {"text between children of an element-only node dropped",
+       "<doc id=\"1\">\n  junk<y>2</y>\n<fixed/> <fixed/>\n</doc>",
+       "<doc id=\"1\"><y>2</y><fixed></fixed><fixed></fixed></doc>"},
+      {"comments and processing instructions ignored",
+       "<!--c--><?pi x?><doc id=\"1\"><!--c--><y>2<?pi?></y><fixed/><?pi?><fixed/></doc><!--end-->",
+       "<doc id=\"1\"><y>2</y><fixed></fixed><fixed></fixed></doc>"},
+      {"text of a simple element kept with its blanks", "<doc id=\"1\"><head>  a\tb  </head><y>2</y><fixed/><fixed/></doc>",
+       "<doc id=\"1\"><head>  a\tb  </head><y>2</y><fixed></fixed><fixed></fixed></doc>"},
+  };
+  SchemaRef schema = Load(BookSchema());
+  int n = 0;
+  for (const Case& c : cases) {
+    std::string name = "ok" + std::to_string(n++), printed, xml;
+    EXPECT_TRUE(Encode(schema, c.xml, name, &printed)) << c.what;
+    EXPECT_EQ(printed, "") << c.what;
+    ASSERT_TRUE(Decode(schema, name, &xml)) << c.what;
+    EXPECT_EQ(xml, std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + c.decoded) << c.what;
+  }
+}
+
+// A document that breaks the schema is refused with one diagnostic and no file.
+TEST_F(SxcTest, RejectedDocuments) {
+  struct Case {
+    const char* what;
+    const char* xml;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"root not in the schema", "<zzz/>", "\ninvalidate node found in endElement: zzz"},
+      {"root not in the schema, then a child", "<zzz><q/></zzz>", "\ninvalidate node found in startElement: q"},
+      {"element out of order", "<doc id=\"1\"><item n=\"1\"/><head>h</head><y>1</y><fixed/><fixed/></doc>",
+       "\ninvalidate characters found: h"},
+      {"unknown child", "<doc id=\"1\"><nope/><y>1</y><fixed/><fixed/></doc>",
+       "\ninvalidate node found in endElement: nope"},
+      {"empty integer attribute", "<doc id=\"\"><y>1</y><fixed/><fixed/></doc>",
+       "\ninvalidate node found in startElement: y"},
+      {"missing required attribute, undeclared one given", "<doc other=\"1\"><y>1</y><fixed/><fixed/></doc>",
+       "\ninvalidate node found in startElement: y"},
+      {"all group child twice", "<doc id=\"1\"><x>1</x><x>2</x><y>1</y><fixed/><fixed/></doc>",
+       "\nerror syntax of ALL: doc"},
+      {"required child of the all group missing", "<doc id=\"1\"><x>1</x><fixed/><fixed/></doc>",
+       "\ninvalidate node found in startElement: fixed"},
+      {"fixed count not met", "<doc id=\"1\"><y>1</y><fixed/></doc>", "\ninvalidate node found in endElement: doc"},
+      {"fixed count exceeded", "<doc id=\"1\"><y>1</y><fixed/><fixed/><fixed/></doc>",
+       "\ninvalidate node found in endElement: doc"},
+      {"number element without a value", "<doc id=\"1\"><y/><fixed/><fixed/></doc>",
+       "\ninvalidate node found in endElement: y"},
+      {"required attribute of a child missing", "<doc id=\"1\"><img/><y>1</y><fixed/><fixed/></doc>",
+       "\ninvalidate node found in endElement: img"},
+  };
+  SchemaRef schema = Load(BookSchema());
+  int n = 0;
+  for (const Case& c : cases) {
+    std::string name = "bad" + std::to_string(n++), printed;
+    EXPECT_FALSE(Encode(schema, c.xml, name, &printed)) << c.what;
+    EXPECT_EQ(printed, c.message) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(folder / (name + ".sxc"))) << c.what;
+  }
+  std::string printed;
+  EXPECT_FALSE(Encode(schema, "<doc id=\"1\"><y>1</y><fixed/>", "malformed", &printed));
+  EXPECT_FALSE(std::filesystem::exists(folder / "malformed.sxc"));
+  EXPECT_FALSE(SxcEncodeFile(U16(folder / "absent.xml").c_str(), schema, U16(folder / "absent.sxc").c_str()));
+  EXPECT_FALSE(SxcEncodeFile(nullptr, schema, U16(folder / "x.sxc").c_str()));
+}
+
+TEST_F(SxcTest, RejectedDocumentLeavesAnOlderFileUntouched) {
+  SchemaRef schema = Load(BookSchema());
+  WriteFile(folder / "keep.sxc", "old content");
+  EXPECT_FALSE(Encode(schema, "<zzz/>", "keep"));
+  EXPECT_EQ(ReadFile(folder / "keep.sxc"), "old content");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 3);
+}
+
+TEST_F(SxcTest, OtherSchemaIdentifierFailsBeforeTheDocumentStarts) {
+  SchemaRef schema = Load(BookSchema());
+  ASSERT_TRUE(Encode(schema, kBook, "book"));
+  BsgBuilder other;
+  other.Root(other.Element("doc", BsgBuilder::kNone));
+  SchemaRef otherSchema = Load(other, "other.bsg");
+  std::string xml;
+  EXPECT_FALSE(Decode(otherSchema, "book", &xml));
+  EXPECT_EQ(xml, "");
+}
+
+// A full disk while the file is written fails the encoding and leaves no file.
+TEST_F(SxcTest, FailedWriteFailsTheEncoding) {
+  SchemaRef schema = Load(BookSchema());
+  std::string big = "<doc id=\"1\" title=\"";
+  for (int i = 0; i < 20000; ++i)
+    big += std::to_string(i * 7919 % 100003) + ",";
+  big += "\"><y>1</y><fixed/><fixed/></doc>";
+  WriteFile(folder / "big.xml", big);
+  struct rlimit old;
+  getrlimit(RLIMIT_FSIZE, &old);
+  auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 4096;
+  setrlimit(RLIMIT_FSIZE, &small);
+  bool ok = SxcEncodeFile(U16(folder / "big.xml").c_str(), schema, U16(folder / "big.sxc").c_str());
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 2) << "only the schema and the source";
+  EXPECT_TRUE(SxcEncodeFile(U16(folder / "big.xml").c_str(), schema, U16(folder / "big.sxc").c_str()));
+}
+
+// Two documents saved on two threads at once, against one cached schema.
+TEST_F(SxcTest, TwoThreadsEncodeAndDecodeAtOnce) {
+  SchemaRef schema = Load(BookSchema());
+  auto work = [&](const std::string& name, int count, bool* ok) {
+    std::string xml = "<doc id=\"" + std::to_string(count) + "\"><y>1</y>";
+    std::string expected = xml;
+    for (int i = 0; i < count; ++i) {
+      xml += "<item n=\"" + std::to_string(i) + "\"/>";
+      expected += "<item n=\"" + std::to_string(i) + "\"></item>";
+    }
+    xml += "<fixed/><fixed/></doc>";
+    expected += "<fixed></fixed><fixed></fixed></doc>";
+    WriteFile(folder / (name + ".xml"), xml);
+    for (int round = 0; round < 20 && *ok; ++round) {
+      *ok = SxcEncodeFile(U16(folder / (name + ".xml")).c_str(), schema, U16(folder / (name + ".sxc")).c_str());
+      CFileStream out(false, U16(folder / (name + ".out")).c_str());
+      CXmlPlainWriter writer(&out);
+      *ok = *ok && SxcDecodeFile(&writer, U16(folder / (name + ".sxc")).c_str(), schema);
+      out.Flush();
+      *ok = *ok && ReadFile(folder / (name + ".out")) == "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + expected;
+    }
+  };
+  bool ok1 = true, ok2 = true;
+  std::thread a(work, "first", 3000, &ok1), b(work, "second", 200, &ok2);
+  a.join();
+  b.join();
+  EXPECT_TRUE(ok1);
+  EXPECT_TRUE(ok2);
+}
+
+}  // namespace
