@@ -69,3 +69,9 @@ bool HaveTool(const char* name)
 std::u16string U16(const char* utf8) { return platform::Utf8ToUtf16(utf8).value_or(u""); }
 std::string Utf8(const std::u16string& text) { return platform::Utf16ToUtf8(text).value_or(""); }
 std::string Gbk(const char* utf8) { return platform::Utf16ToAnsi(U16(utf8)).value_or(""); }
+
+// fontconfig keeps parts of its parsed configuration unreferenced until exit.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
