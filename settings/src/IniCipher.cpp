@@ -1,10 +1,12 @@
 #include "settings/IniCipher.h"
 
-#include <memory>
+#include <cstdlib>
 #include <mutex>
 #include <optional>
+#include <string_view>
 
-#include <openssl/evp.h>
+#include "base/Crypto.h"
+#include "platform/Registry.h"
 
 namespace {
 
@@ -14,68 +16,76 @@ constexpr IniCipherKey kDefaultCipherKey = {
      0xC5, 0x60, 0x8D, 0x33, 0xB7, 0x0E, 0x52, 0xF9, 0x2C, 0x81, 0x6A, 0xDE},
     {0x13, 0x57, 0x9B, 0xDF, 0x24, 0x68, 0xAC, 0xE0}};
 
+constexpr char kCipherKey[] = "HKLM\\SOFTWARE\\Korrind\\Vemra Dravo\\5.0\\IniCipher";
+
 std::mutex g_keyLock;
 std::optional<IniCipherKey> g_override;
 
-using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Exactly 2 * N hex digits into `out`; false otherwise, `out` unchanged.
+template <std::size_t N>
+bool ParseHex(std::string_view text, std::array<std::uint8_t, N>& out)
+{
+    if (text.size() != 2 * N)
+        return false;
+    std::array<std::uint8_t, N> bytes{};
+    for (std::size_t i = 0; i < N; ++i) {
+        int hi = HexDigit(text[2 * i]), lo = HexDigit(text[2 * i + 1]);
+        if (hi < 0 || lo < 0)
+            return false;
+        bytes[i] = static_cast<std::uint8_t>(hi * 16 + lo);
+    }
+    out = bytes;
+    return true;
+}
+
+IniCipherKey MachineCipherKey()
+{
+    IniCipherKey k = kDefaultCipherKey;
+    IniCipherKey read = k;
+    auto key = platform::RegistryReadString(kCipherKey, "Key");
+    auto iv = platform::RegistryReadString(kCipherKey, "IV");
+    // Both values must be well formed to replace the default pair.
+    if (key && iv && ParseHex(*key, read.key) && ParseHex(*iv, read.iv))
+        k = read;
+    return k;
+}
 
 bool RunCipher(const std::string& in, std::string& out, bool encrypt)
 {
+    if (in.size() > static_cast<std::size_t>(INT32_MAX))
+        return false;
     IniCipherKey k = GetIniCipherKey();
-    CipherContext ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
-    if (!ctx || EVP_CipherInit_ex(ctx.get(), EVP_des_ede3_ofb(), nullptr, k.key.data(), k.iv.data(),
-                                  encrypt ? 1 : 0) != 1)
-        return false;
-    out.resize(in.size() + 16);
-    int n = 0, tail = 0;
-    if (in.size() > static_cast<std::size_t>(INT32_MAX - 16))
-        return false;
-    if (EVP_CipherUpdate(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &n,
-                         reinterpret_cast<const unsigned char*>(in.data()), static_cast<int>(in.size())) != 1)
-        return false;
-    if (EVP_CipherFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(out.data()) + n, &tail) != 1)
-        return false;
-    out.resize(static_cast<std::size_t>(n + tail));
-    return true;
-}
-
-bool DecodeBase64(const std::string& text, std::string& out)
-{
-    if (text.size() > static_cast<std::size_t>(INT32_MAX))
-        return false;
-    std::unique_ptr<EVP_ENCODE_CTX, decltype(&EVP_ENCODE_CTX_free)> ctx(EVP_ENCODE_CTX_new(),
-                                                                       EVP_ENCODE_CTX_free);
-    if (!ctx)
-        return false;
-    EVP_DecodeInit(ctx.get());
-    out.resize(text.size() / 4 * 3 + 3);
-    int n = 0, tail = 0;
-    auto* dst = reinterpret_cast<unsigned char*>(out.data());
-    if (EVP_DecodeUpdate(ctx.get(), dst, &n, reinterpret_cast<const unsigned char*>(text.data()),
-                         static_cast<int>(text.size())) < 0 ||
-        EVP_DecodeFinal(ctx.get(), dst + n, &tail) != 1)
-        return false;
-    out.resize(static_cast<std::size_t>(n + tail));
-    return true;
-}
-
-std::string EncodeBase64(const std::string& data)
-{
-    std::string out((data.size() + 2) / 3 * 4 + 1, '\0');
-    int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                            reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
-    out.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-    return out;
+    std::uint8_t* result = nullptr;
+    int length = 0;
+    auto* data = reinterpret_cast<const std::uint8_t*>(in.data());
+    int rc = encrypt ? Velmont_Encrypt(data, static_cast<int>(in.size()), k.key.data(), static_cast<int>(k.key.size()),
+                                       k.iv.data(), static_cast<int>(k.iv.size()), &result, &length, VelmontDes3Ofb)
+                     : Velmont_Decrypt(data, static_cast<int>(in.size()), k.key.data(), static_cast<int>(k.key.size()),
+                                       k.iv.data(), static_cast<int>(k.iv.size()), &result, &length, VelmontDes3Ofb);
+    if (rc == VelmontOk && result && length >= 0)
+        out.assign(reinterpret_cast<const char*>(result), static_cast<std::size_t>(length));
+    std::free(result);
+    return rc == VelmontOk;
 }
 
 }  // namespace
 
 IniCipherKey GetIniCipherKey()
 {
-    std::lock_guard lock(g_keyLock);
-    if (g_override)
-        return *g_override;
-    return kDefaultCipherKey;
+    {
+        std::lock_guard lock(g_keyLock);
+        if (g_override)
+            return *g_override;
+    }
+    return MachineCipherKey();
 }
 
 void SetIniCipherKey(const IniCipherKey& key)
@@ -93,16 +103,37 @@ void ResetIniCipherKey()
 bool EncipherIniText(const std::string& plain, std::string& base64)
 {
     std::string cipher;
-    if (!RunCipher(plain, cipher, true))
+    if (plain.empty()) {
+        base64.clear();
+        return true;
+    }
+    if (!RunCipher(plain, cipher, true) || cipher.size() > static_cast<std::size_t>(INT32_MAX))
         return false;
-    base64 = EncodeBase64(cipher);
-    return true;
+    char* text = nullptr;
+    int length = 0;
+    int rc = Velmont_EncodeBase64(reinterpret_cast<const std::uint8_t*>(cipher.data()), static_cast<int>(cipher.size()),
+                                  0, &text, &length);
+    if (rc == VelmontOk && text)
+        base64.assign(text, static_cast<std::size_t>(length));
+    std::free(text);
+    return rc == VelmontOk;
 }
 
 bool DecipherIniText(const std::string& base64, std::string& plain)
 {
-    std::string cipher;
-    if (!DecodeBase64(base64, cipher))
+    plain.clear();
+    if (base64.size() > static_cast<std::size_t>(INT32_MAX))
         return false;
-    return RunCipher(cipher, plain, false);
+    if (base64.find_first_not_of(" \t\r\n") == std::string::npos)
+        return true;
+    std::uint8_t* bytes = nullptr;
+    int length = 0;
+    int rc = Velmont_DecodeBase64(base64.data(), static_cast<int>(base64.size()), 0, &bytes, &length);
+    std::string cipher;
+    if (rc == VelmontOk && bytes && length > 0)
+        cipher.assign(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
+    std::free(bytes);
+    if (rc != VelmontOk)
+        return false;
+    return cipher.empty() || RunCipher(cipher, plain, false);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Key and initialisation vector of the optional whole-file encipherment of INI
 // files (Triple DES in output-feedback mode, Base64 on disk). A setting: the
-// machine settings may hold it ([...\IniCipher] Key = 48 hex digits, IV = 16
+// machine settings may hold it ([...\5.0\IniCipher] Key = 48 hex digits, IV = 16
 // hex digits); otherwise the built-in default applies. SetIniCipher overrides
 // both for the process.
 #include <array>
