@@ -9,7 +9,7 @@
 #include "settings/TemplateRecords.h"
 
 // Counts read from a file are bounded: a list never has more entries.
-inline constexpr int kMaxTemplateListCount = 65536;
+inline constexpr int kMaxTemplateListCount = 10000;
 
 class TemplateIni
 {

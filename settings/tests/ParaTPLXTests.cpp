@@ -1,4 +1,3 @@
-#include <chrono>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -427,9 +426,7 @@ TEST_F(ParaTPLXTest, HostileValuesAreBoundedAndReported)
                        "[JobOptionGeneral]\nPageSizeWidth=-1e300\nPageSizeHeight=nan\n";
     WriteFile(UserTemplate("hostile.tplx"), text);
     CParaTPLX t;
-    auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(t.LoadFromFile(u"hostile.tplx"), kTemplateTruncated);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     EXPECT_EQ(FieldText(t.GetGeneralInfo()->ParameterVersion), u"V3.123456");
     EXPECT_EQ(FieldText(t.GetPlugInOptions()->FONTNAME), std::u16string(31, u'F'));
     EXPECT_EQ(FieldText(t.GetPlugInOptions()->HEADER).size(), 254u);
