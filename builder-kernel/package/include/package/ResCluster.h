@@ -1,0 +1,193 @@
+#pragma once
+// Resource clusters and the cluster swap store.
+//
+// CResClusterManager: the swap store of a builder file object. Large arrays of
+// builder objects are written once into a few big private temporary files and
+// read back any number of times, so that a long document need not stay in
+// memory. One item is written between BeginItem and the next BeginItem or
+// OpenItemForRead. Not locked: one thread at a time.
+//
+// CFontClusterStore: the content of one embedded font cluster ("!EFC" stream).
+// CImageClusterWriter: builds one image file cluster ("!IFC" stream).
+// Every offset and size of these formats is a 16- or 32-bit field; values that
+// do not fit are refused, never truncated.
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <vector>
+
+#include "base/WideString.h"
+
+class IEosStream;
+
+struct ResClusterConfig {
+    const char16_t* tempFolder;  // empty or null: the per-user temporary folder
+    int32_t sizeLimit;           // bytes of one temporary file before a new one is begun; <= 0 never
+    int32_t maxOpenFiles;        // temporary files kept open at once; <= 0 no limit
+};
+
+class CResClusterManager
+{
+public:
+    static constexpr int32_t kDefaultSizeLimit = 0x20000000;
+    static constexpr int32_t kDefaultMaxOpenFiles = 15;
+    enum AccessState : int32_t { Idle = 0, Reading = 1, Writing = 2 };
+
+    CResClusterManager();
+    ~CResClusterManager();
+    CResClusterManager(const CResClusterManager&) = delete;
+    CResClusterManager& operator=(const CResClusterManager&) = delete;
+
+    // Resets, then takes the settings; 0 when a folder is set, else 1.
+    int32_t Configure(const ResClusterConfig* config);
+    // Forgets every item and deletes every temporary file.
+    void Reset();
+    // Starts a new item (identifiers count from 1) and switches to writing.
+    int32_t BeginItem(int32_t* identifier);
+    // Makes the item current for reading from its start.
+    int32_t OpenItemForRead(int32_t identifier);
+    // Appends to the item begun last; 1 when not writing or when the item or
+    // its file would outgrow 32-bit offsets.
+    int32_t WriteItemData(const void* data, int64_t count);
+    // Reads on from the current item; *bytesRead is 0 at its end.
+    int32_t ReadItemData(void* buffer, int64_t count, int64_t* bytesRead);
+
+    int32_t GetAccessState() const { return m_access; }
+    int32_t GetCurrentItem() const { return m_currentItem; }
+    const CWideString& GetTempFolder() const { return m_tempFolder; }
+    int32_t GetOpenFileCount() const { return m_openFiles; }
+    size_t GetTempFileCount() const { return m_files.size(); }
+
+private:
+    struct TempFile {
+        FILE* handle = nullptr;
+        CWideString path;
+        uint32_t size = 0;
+    };
+    struct ItemLocation {
+        size_t file = 0;
+        uint32_t offset = 0;
+        uint32_t length = 0;
+    };
+
+    int32_t NewTempFile();
+    int32_t ReopenFile(size_t file);
+    void CloseAllFiles();
+
+    CWideString m_tempFolder;
+    int32_t m_sizeLimit = kDefaultSizeLimit;
+    int32_t m_maxOpenFiles = kDefaultMaxOpenFiles;
+    std::vector<TempFile> m_files;
+    int32_t m_openFiles = 0;
+    std::map<int32_t, ItemLocation> m_items;
+    int32_t m_access = Idle;
+    int32_t m_currentItem = 0;
+    uint32_t m_position = 0;
+    ItemLocation* m_current = nullptr;
+    int32_t m_lastIdentifier = 0;
+};
+
+// Content of one embedded font cluster.
+class CFontClusterStore
+{
+public:
+    struct MapTable {
+        std::vector<std::pair<int32_t, int32_t>> entries;
+        uint8_t keyKind = 0;     // 0 or 1
+        uint8_t valueWidth = 4;  // 2 or 4
+    };
+    struct DirEntry {
+        int32_t fontIndex;
+        int32_t tableIndex;
+        uint8_t used;
+    };
+
+    int32_t version = 1;
+    uint8_t optionA = 0;
+    uint8_t optionB = 0;
+
+    int32_t AddFontData(const uint8_t* data, int32_t length, int32_t* index);
+    int32_t AddMapTable(const std::pair<int32_t, int32_t>* entries, int32_t count, uint8_t keyKind,
+                        uint8_t valueWidth, int32_t* index);
+    int32_t AddDirEntry(int32_t fontIndex, int32_t tableIndex, int32_t* count);
+    // Writes the "!EFC" stream from offset 0 and closes the stream.
+    int32_t Write(IEosStream* stream);
+
+    size_t GetDirCount() const { return m_directory.size(); }
+
+private:
+    std::vector<std::vector<uint8_t>> m_fonts;
+    std::vector<MapTable> m_tables;
+    std::vector<DirEntry> m_directory;
+};
+
+struct IfcImageItem {
+    int32_t width;
+    int32_t height;
+    const uint8_t* data;
+    int32_t length;
+    int32_t reserved;  // must be 0
+    int32_t groupA;    // 0..255, layout 2
+    int32_t groupB;    // 0..255, layout 2
+};
+
+// Builds one "!IFC" stream: Init, AddImage for every image, Serialize with a
+// null buffer (size), then Serialize into a buffer of that size.
+class CImageClusterWriter
+{
+public:
+    CImageClusterWriter();
+    virtual ~CImageClusterWriter();
+    CImageClusterWriter(const CImageClusterWriter&) = delete;
+    CImageClusterWriter& operator=(const CImageClusterWriter&) = delete;
+
+    void Reset();
+    // kind: layout 1 or 2.
+    int32_t Init(int32_t kind);
+    // Identifiers: group index * 256 + position in the group, from 1.
+    int32_t AddImage(const IfcImageItem* item, int32_t* identifier);
+    // Null buffer: *size receives the stream size. Else writes the stream.
+    int32_t Serialize(int32_t kind, uint8_t* buffer, int32_t* size);
+
+    // Compression mode of the stream written (2 per item; 0 when some item
+    // could not be stored compressed).
+    uint8_t GetCompressionMode() const { return m_header[8]; }
+
+private:
+    struct Item {
+        IfcImageItem info;
+        std::vector<uint8_t> data;
+    };
+    struct Group {
+        std::vector<uint8_t> data;
+        std::vector<uint8_t> records;  // 10 bytes per item
+        int32_t count = 0;
+        int32_t groupA = 0;
+        int32_t groupB = 0;
+        bool built = false;
+    };
+    struct OpenGroup {
+        int32_t index;
+        int32_t count;
+    };
+
+    int32_t BuildGroups();
+    int32_t ChooseCompression();
+
+    uint8_t m_header[17];
+    bool m_initialised = false;
+    int32_t m_initKind = 0;
+    int32_t m_outputKind = 0;
+    uint16_t m_perGroup = 256;
+    uint8_t m_mode = 0;
+    uint8_t m_compressor = 0;
+    std::map<int32_t, Item> m_items;
+    std::vector<Group> m_groups;
+    std::map<int32_t, OpenGroup> m_openGroups;
+    int64_t m_streamSize = 0;
+    bool m_sized = false;
+};
+
+// Deflates data (compressor 1, zlib default level) into a new[] buffer of
+// *outLength + 1 bytes. Null data or length 0: 0 with a null buffer.
+int32_t DeflateBuffer(uint8_t** out, int32_t* outLength, const uint8_t* data, int32_t length, int32_t compressor);

@@ -1,0 +1,92 @@
+// Deflate, inflate and MD5 over memory buffers.
+#include "XdaCoding.h"
+
+
+#include "BorrowedStream.h"
+#include "base/FileUtils.h"
+#include "base/EosStream.h"
+#include "package/XdaResult.h"
+
+namespace xda {
+
+namespace {
+
+constexpr size_t kMaxPlainBytes = size_t{1} << 30;
+constexpr size_t kDeflateRatio = 1032;
+
+}  // namespace
+
+int32_t InflateBytes(const uint8_t* data, size_t size, std::vector<uint8_t>& plain)
+{
+    plain.clear();
+    if (!data || size == 0)
+        return XDA_E_FAIL;
+    EosMemoryStreamParams memory{const_cast<uint8_t*>(data), static_cast<int64_t>(size),
+                                 static_cast<int64_t>(size)};
+    IEosStream* inner = nullptr;
+    int32_t code = CreateEosStream(EOS_KIND_MEMORY, &memory, EOS_MODE_CLOSE, &inner);
+    if (code != XDA_OK)
+        return code;
+    EosDeflateStreamParams deflate{inner, 0};
+    IEosStream* stream = nullptr;
+    code = CreateEosStream(EOS_KIND_DEFLATE, &deflate, EOS_MODE_READ, &stream);
+    if (code != XDA_OK)
+        return code;
+    size_t limit = size < kMaxPlainBytes / kDeflateRatio ? size * kDeflateRatio + 65536 : kMaxPlainBytes;
+    uint8_t chunk[65536];
+    for (;;) {
+        int64_t got = 0;
+        code = stream->Read(chunk, sizeof(chunk), got);
+        if (code != XDA_OK || got <= 0)
+            break;
+        if (plain.size() + static_cast<size_t>(got) > limit) {
+            code = XDA_E_FAIL;
+            break;
+        }
+        plain.insert(plain.end(), chunk, chunk + got);
+    }
+    delete stream;
+    return code;
+}
+
+int32_t DeflateBytes(const std::vector<uint8_t>& plain, std::vector<uint8_t>& stored)
+{
+    stored.clear();
+    IEosStream* memory = nullptr;
+    int32_t code = CreateEosStream(EOS_KIND_DYNAMIC_MEMORY, nullptr, EOS_MODE_CLOSE, &memory);
+    if (code != XDA_OK)
+        return code;
+    EosDeflateStreamParams deflate{new CBorrowedStream(memory), 0};
+    IEosStream* stream = nullptr;
+    code = CreateEosStream(EOS_KIND_DEFLATE, &deflate, EOS_MODE_WRITE, &stream);
+    if (code == XDA_OK) {
+        if (!plain.empty())
+            code = stream->Write(plain.data(), static_cast<int64_t>(plain.size()));
+        int32_t closed = stream->Close();
+        if (code == XDA_OK)
+            code = closed;
+        delete stream;
+    }
+    if (code == XDA_OK)
+        code = memory->Open(EOS_MODE_READ);
+    if (code == XDA_OK) {
+        int64_t size = memory->GetSize();
+        stored.resize(static_cast<size_t>(size > 0 ? size : 0));
+        int64_t got = 0;
+        if (size > 0)
+            code = memory->Read(stored.data(), size, got);
+        if (code == XDA_OK && got != size)
+            code = XDA_E_FAIL;
+    }
+    delete memory;
+    return code;
+}
+
+bool ComputeCheckValue(const uint8_t* data, size_t size, uint8_t digest[16])
+{
+    static const uint8_t kEmpty = 0;
+    return size <= static_cast<size_t>(INT32_MAX) &&
+           ComputeMd5(size ? data : &kEmpty, digest, static_cast<int32_t>(size));
+}
+
+}  // namespace xda

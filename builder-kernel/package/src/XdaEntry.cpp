@@ -1,0 +1,179 @@
+// Entry life cycle, data location and patches.
+#include "XdaEntry.h"
+
+#include <algorithm>
+
+#include "XdaFormat.h"
+#include "XdaPackageImpl.h"
+#include "base/EosStream.h"
+#include "package/XdaResult.h"
+
+CXdaEntry::CXdaEntry(CXdaPackage* package, int32_t version, int32_t index, int32_t width, uint8_t flags)
+    : m_package(package), m_index(index), m_version(version), m_width(width), m_flags(flags)
+{
+}
+
+CXdaEntry::~CXdaEntry()
+{
+    Reset();
+}
+
+void CXdaEntry::Reset()
+{
+    for (CXdaItemRecord* record : m_records)
+        delete record;
+    m_records.clear();
+    m_streaming = 0;
+    m_written = false;
+    m_source = m_target = nullptr;
+    m_entryOffset = m_bitStreamOffset = 0;
+    m_targetBitStreamOffset = m_targetEntryOffset = 0;
+    m_entryLength = m_nameTableLength = 0;
+    m_nextOffset = 0;
+    m_entryEnd = m_nameTableStart = m_nameTableEnd = 0;
+    m_recordCount = m_nameCount = 0;
+    m_keyToPath.clear();
+    m_pathToKey.clear();
+    std::fill(std::begin(m_checkValue), std::end(m_checkValue), 0);
+}
+
+void CXdaEntry::AddItems(std::vector<CXdaItemRecord*>& records)
+{
+    m_records.insert(m_records.end(), records.begin(), records.end());
+    records.clear();
+}
+
+bool CXdaEntry::NeedsRewrite() const
+{
+    return !(m_target && m_target == m_source && !m_streaming);
+}
+
+bool CXdaEntry::HasRecordInUse() const
+{
+    return std::any_of(m_records.begin(), m_records.end(), [](const CXdaItemRecord* r) { return r->inUse; });
+}
+
+int64_t CXdaEntry::RegionStart() const
+{
+    return std::min(m_entryOffset, m_bitStreamOffset);
+}
+
+void CXdaEntry::Rebase(IEosStream* stream, int64_t entryOffset, int64_t bitStreamOffset)
+{
+    m_source = m_target = stream;
+    if (entryOffset >= 0)
+        m_entryOffset = m_targetEntryOffset = entryOffset;
+    if (bitStreamOffset >= 0)
+        m_bitStreamOffset = m_targetBitStreamOffset = bitStreamOffset;
+    for (CXdaItemRecord* record : m_records) {
+        if (!record->inUse)
+            continue;
+        record->dataOffset = record->writeOffset;
+        record->DropData();
+    }
+}
+
+void CXdaEntry::AdoptWrittenPlace()
+{
+    m_source = m_target;
+    m_entryOffset = m_targetEntryOffset;
+    m_bitStreamOffset = m_targetBitStreamOffset;
+}
+
+int32_t CXdaEntry::PatchNext(int64_t offset)
+{
+    if (offset < 0)
+        return XDA_E_NEXT_PATCH;
+    if (!m_target || m_targetEntryOffset < 0)
+        return XDA_E_FAIL;
+    if (m_target->Seek(m_targetEntryOffset + 8 + m_width, EOS_SEEK_BEGIN) != XDA_OK ||
+        xda::WriteWidth(m_target, offset, m_width) != XDA_OK)
+        return XDA_E_NEXT_PATCH;
+    m_nextOffset = offset;
+    return XDA_OK;
+}
+
+int32_t CXdaEntry::PatchBitStreamOffset(int64_t offset)
+{
+    if (offset < 0)
+        return XDA_E_BIT_STREAM_PATCH;
+    if (!m_target || m_targetEntryOffset < 0)
+        return XDA_E_FAIL;
+    if (m_target->Seek(m_targetEntryOffset + 8, EOS_SEEK_BEGIN) != XDA_OK ||
+        xda::WriteWidth(m_target, offset, m_width) != XDA_OK)
+        return XDA_E_BIT_STREAM_PATCH;
+    m_targetBitStreamOffset = offset;
+    return XDA_OK;
+}
+
+int32_t CXdaEntry::MakeDataWindow(IEosStream* over, int64_t start, int64_t length, CXdaItemRecord* record)
+{
+    IEosStream* clone = over ? over->Clone() : nullptr;
+    if (!clone)
+        return XDA_E_FAIL;
+    EosSubStreamParams window{clone, start, length};
+    IEosStream* stream = nullptr;
+    int32_t code = CreateEosStream(EOS_KIND_SUB_STREAM, &window, EOS_MODE_CLOSE, &stream);
+    if (code != XDA_OK)
+        return code;
+    if (!stream)
+        return XDA_E_INVALID_OUTPUT;
+    record->DropData();
+    record->data = stream;
+    return XDA_OK;
+}
+
+int32_t CXdaEntry::OpenItemData(CXdaItemRecord* record)
+{
+    if (!record)
+        return XDA_E_INVALID_INPUT;
+    if (!record->HasContent() || record->data)
+        return XDA_OK;
+    if (record->dataOffset <= 0 || !m_source || m_bitStreamOffset < 0)
+        return XDA_E_FAIL;
+    if (record->dataOffset > INT64_MAX - m_bitStreamOffset)
+        return XDA_E_FAIL;
+    int64_t place = m_bitStreamOffset + record->dataOffset;
+    int64_t size = m_source->GetSize();
+    if (size >= 0 && (place > size || size - place < 2 + m_width))
+        return XDA_E_FAIL;
+    int32_t code = m_source->Seek(place, EOS_SEEK_BEGIN);
+    if (code != XDA_OK)
+        return code;
+    uint8_t check = 0;
+    int64_t stored = 0;
+    code = xda::ReadExact(m_source, &check, 1);
+    if (code == XDA_OK)
+        code = xda::ReadWidth(m_source, m_width, stored);
+    if (code != XDA_OK)
+        return code;
+    uint8_t kinds[kXdaMaxEcsKinds] = {};
+    uint32_t count = 0;
+    bool closed = false;
+    for (uint32_t i = 0; i < kXdaMaxEcsKinds; ++i) {
+        uint8_t kind = 0;
+        code = xda::ReadExact(m_source, &kind, 1);
+        if (code != XDA_OK)
+            return code;
+        if (kind == 0xFF) {
+            closed = true;
+            break;
+        }
+        if (kind == 0)
+            return XDA_E_FAIL;
+        kinds[count++] = kind;
+    }
+    if (!closed)
+        return XDA_E_FAIL;
+    int64_t start = m_source->Tell();
+    if (start < 0 || (size >= 0 && stored > size - start))
+        return XDA_E_FAIL;
+    code = MakeDataWindow(m_source, start, stored, record);
+    if (code != XDA_OK)
+        return code;
+    record->checkByte = check;
+    std::copy(std::begin(kinds), std::end(kinds), std::begin(record->ecsKinds));
+    record->ecsCount = count;
+    record->inUse = 1;
+    return XDA_OK;
+}

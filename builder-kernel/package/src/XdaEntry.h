@@ -1,0 +1,133 @@
+#pragma once
+// CXdaEntry: one entry of a package - basic information, a name table and an
+// item list - and the records whose data lie in a bit stream.
+//
+// Entry layout at offset E: "C.En", length L (uint32, E to the end of the item
+// list), W-byte bit stream offset, W-byte next entry offset, flags (bit 0 name
+// table deflated, bit 1 item list deflated), 16-byte MD5 of the stored name
+// table and item list, name table length N (uint32), name table, item list.
+// Data record in the bit stream: check byte (XOR), W-byte stored length D,
+// ECS kinds, 0xFF, D stored bytes.
+//
+// An entry is read from a package, written in one pass (Write, then Finish),
+// or written while its records are added (BeginBitStream, AddItem...,
+// EndBitStream). It owns its records; the source and target streams are the
+// package's. Not locked: the package calls it under its own lock.
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "XdaItemRecord.h"
+#include "base/WideString.h"
+
+class CXdaPackage;
+class IEosStream;
+struct XdaEcsPair;
+
+inline constexpr int32_t kXdaEntryFixedBytes = 29;  // plus 2W
+
+class CXdaEntry
+{
+public:
+    CXdaEntry(CXdaPackage* package, int32_t version, int32_t index, int32_t width, uint8_t flags);
+    virtual ~CXdaEntry();
+    CXdaEntry(const CXdaEntry&) = delete;
+    CXdaEntry& operator=(const CXdaEntry&) = delete;
+
+    // Reads the entry at offset; bounded by the source's size. 0, 5, 8, 5010, 5021-5024.
+    int32_t Read(IEosStream* source, int64_t offset);
+    // Batch mode: writes the entry at the target's end. 0, 1, 5, 5031, 5033, 5034.
+    int32_t Write(IEosStream* target, bool offsetsPlanned);
+    // Batch mode: writes the bit stream after the entry, patches the entry and
+    // links the previous entry to it. 0, 1, 5035, 5032, 5036.
+    int32_t Finish(CXdaEntry* previous);
+    // Streaming mode: "C.BS" at the target's end; records are written as added.
+    int32_t BeginBitStream(IEosStream* target);
+    // Leaves streaming mode by writing the entry after the data.
+    int32_t EndBitStream();
+    // Stores the encoded source as a new record of this entry.
+    int32_t AddItem(uint8_t kind, const CWideString& path, IEosStream* source, const XdaEcsPair* ecs,
+                    int32_t ecsCount, CXdaItemRecord** record);
+    // Stores the already encoded bytes of `stored` with the given kinds.
+    int32_t AddStoredItem(uint8_t kind, const CWideString& path, IEosStream* stored, const uint8_t* kinds,
+                          uint32_t kindCount, CXdaItemRecord** record);
+    int32_t AddRemoval(const CWideString& path, CXdaItemRecord** record);
+    // Locates a record's data in the source and gives it its data stream.
+    int32_t OpenItemData(CXdaItemRecord* record);
+    int32_t PatchNext(int64_t offset);
+    int32_t PatchBitStreamOffset(int64_t offset);
+    // After a save: the stream becomes source and target; records re-locate their data.
+    void Rebase(IEosStream* stream, int64_t entryOffset, int64_t bitStreamOffset);
+    // After its streaming write completed in the container: the container becomes its source.
+    void AdoptWrittenPlace();
+    void Reset();
+    void AddItems(std::vector<CXdaItemRecord*>& records);
+    bool NeedsRewrite() const;
+
+    int32_t GetIndex() const { return m_index; }
+    void SetIndex(int32_t index) { m_index = index; }
+    uint8_t GetFlags() const { return m_flags; }
+    void SetFlags(uint8_t flags) { m_flags = flags; }
+    bool IsStreaming() const { return m_streaming != 0; }
+    // Written: the entry has its place in a file (read, or written and finished).
+    bool IsWritten() const { return m_written; }
+    bool HasRecordInUse() const;
+    std::vector<CXdaItemRecord*>& Records() { return m_records; }
+    IEosStream* GetSource() const { return m_source; }
+    int64_t GetEntryOffset() const { return m_entryOffset; }
+    int64_t GetBitStreamOffset() const { return m_bitStreamOffset; }
+    int64_t GetNextOffset() const { return m_nextOffset; }
+    int64_t GetTargetEntryOffset() const { return m_targetEntryOffset; }
+    int64_t GetTargetBitStreamOffset() const { return m_targetBitStreamOffset; }
+    // Start of the entry's region: the smaller of its offset and its bit stream offset.
+    int64_t RegionStart() const;
+    void SetNextOffset(int64_t offset) { m_nextOffset = offset; }
+    void ForgetTarget() { m_target = nullptr; }
+    // A write that was not committed: the entry is pending again.
+    void Unwrite()
+    {
+        m_target = nullptr;
+        m_written = false;
+    }
+    // The stream later patches go to (a copy of the file holding the entry at the same offset).
+    void SetTarget(IEosStream* target) { m_target = target; }
+
+private:
+    int32_t ReadBasicInfo(int64_t sourceSize);
+    int32_t ReadCheckValue(std::vector<uint8_t>& stored);
+    int32_t ReadNameTable(const std::vector<uint8_t>& stored);
+    int32_t ReadItemList(const std::vector<uint8_t>& stored);
+    int32_t WriteBasicInfo();
+    int32_t WriteNameTable(std::vector<uint8_t>& stored);
+    int32_t WriteItemList(bool offsetsPlanned, std::vector<uint8_t>& stored);
+    int32_t PatchBasicInfo();
+    int32_t WriteDataRecord(CXdaItemRecord* record, int64_t place);
+    int32_t MakeDataWindow(IEosStream* over, int64_t start, int64_t length, CXdaItemRecord* record);
+    int32_t WriteBody(bool offsetsPlanned);
+
+    CXdaPackage* m_package;
+    int32_t m_index;
+    int32_t m_version;
+    int32_t m_width;
+    uint8_t m_flags;
+    uint8_t m_streaming = 0;
+    bool m_written = false;
+    std::vector<CXdaItemRecord*> m_records;
+    IEosStream* m_source = nullptr;
+    int64_t m_entryOffset = 0;
+    int64_t m_bitStreamOffset = 0;
+    IEosStream* m_target = nullptr;
+    int64_t m_targetBitStreamOffset = 0;
+    int64_t m_targetEntryOffset = 0;   // streaming: where the next data record goes
+    uint32_t m_entryLength = 0;
+    uint32_t m_nameTableLength = 0;
+    int64_t m_nextOffset = 0;
+    int64_t m_entryEnd = 0;
+    int64_t m_nameTableStart = 0;
+    int64_t m_nameTableEnd = 0;
+    int32_t m_recordCount = 0;
+    int32_t m_nameCount = 0;
+    std::map<std::vector<uint8_t>, CWideString> m_keyToPath;
+    std::map<CWideString, std::vector<uint8_t>> m_pathToKey;
+    uint8_t m_checkValue[16] = {};
+};

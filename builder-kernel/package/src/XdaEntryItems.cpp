@@ -1,0 +1,245 @@
+// Adding records to an entry: encoding the source, storing its bytes, deletions.
+#include <new>
+
+#include "BorrowedStream.h"
+#include "XdaEntry.h"
+#include "XdaFormat.h"
+#include "XdaPackageImpl.h"
+#include "base/EosStream.h"
+#include "package/XdaResult.h"
+
+namespace {
+
+// The kinds stored with a record: the list up to its first 255, at most 7.
+int32_t TakeEcsKinds(const XdaEcsPair* ecs, int32_t count, uint8_t* kinds, uint32_t& stored)
+{
+    stored = 0;
+    for (int32_t i = 0; ecs && i < count; ++i) {
+        int32_t kind = ecs[i].kind;
+        if (kind == XDA_ECS_END)
+            return XDA_OK;
+        if (kind != XDA_ECS_SXC && kind != XDA_ECS_DEFLATE && kind != XDA_ECS_CIPHER)
+            return XDA_E_FAIL;
+        if (stored == kXdaMaxStoredEcs)
+            return XDA_E_FAIL;
+        kinds[stored++] = static_cast<uint8_t>(kind);
+    }
+    return XDA_OK;
+}
+
+bool IsRecordKind(uint8_t kind) { return kind <= XDA_RECORD_DELETED || kind == XDA_RECORD_END; }
+
+}  // namespace
+
+int32_t CXdaEntry::AddItem(uint8_t kind, const CWideString& path, IEosStream* source, const XdaEcsPair* ecs,
+                           int32_t ecsCount, CXdaItemRecord** record)
+{
+    if (!m_package || !source)
+        return XDA_E_INVALID_INPUT;
+    if (!IsRecordKind(kind))
+        return XDA_E_FAIL;
+    uint8_t kinds[kXdaMaxEcsKinds] = {};
+    uint32_t kindCount = 0;
+    int32_t code = TakeEcsKinds(ecs, ecsCount, kinds, kindCount);
+    if (code != XDA_OK)
+        return code;
+
+    // Encode into memory for small sources, into a temporary file otherwise.
+    int64_t sourceSize = source->GetSize();
+    bool memory = m_package->HasNoTempFolder() || (sourceSize >= 0 && sourceSize < xda::kMemoryEncodeLimit);
+    XdaTempStream base;
+    if (memory) {
+        code = CreateEosStream(EOS_KIND_DYNAMIC_MEMORY, nullptr, EOS_MODE_CLOSE, &base.stream);
+    } else {
+        code = m_package->CreateTempDataStream(base);
+    }
+    if (code != XDA_OK)
+        return code;
+    auto dropBase = [&base]() {
+        if (base.stream)
+            base.path.IsEmpty() ? delete base.stream : base.stream->Discard();
+        base.stream = nullptr;
+    };
+    CXdaItem chain;
+    chain.stream = new (std::nothrow) CBorrowedStream(base.stream);
+    if (!chain.stream) {
+        dropBase();
+        return XDA_E_NO_MEMORY;
+    }
+    code = m_package->BuildEcsChain(chain, ecs, ecsCount, memory);
+    if (code == XDA_OK)
+        code = chain.stream->Open(EOS_MODE_WRITE);
+    if (code == XDA_OK)
+        code = CopyEosStream(chain.stream, source, nullptr, EOS_SEEK_BEGIN, 0);
+    if (chain.stream) {
+        int32_t closed = chain.stream->Close();
+        if (code == XDA_OK)
+            code = closed;
+    }
+    delete chain.stream;
+    if (code == XDA_OK)
+        code = base.stream->Open(EOS_MODE_READ);
+    if (code != XDA_OK) {
+        dropBase();
+        return code;
+    }
+    code = AddStoredItem(kind, path, base.stream, kinds, kindCount, record);
+    if (code == XDA_OK && record && *record && (*record)->data == base.stream) {
+        base.stream = nullptr;  // the record keeps the memory stream as its data
+    } else if (code == XDA_OK && !base.path.IsEmpty() && !m_streaming) {
+        base.stream->Close();
+        m_package->KeepSpillFile(base);  // the record's window reads this file until the next save
+        base.stream = nullptr;
+    }
+    dropBase();
+    return code;
+}
+
+int32_t CXdaEntry::AddStoredItem(uint8_t kind, const CWideString& path, IEosStream* stored, const uint8_t* kinds,
+                                 uint32_t kindCount, CXdaItemRecord** out)
+{
+    if (out)
+        *out = nullptr;
+    if (!m_package || !stored)
+        return XDA_E_INVALID_INPUT;
+    if (!IsRecordKind(kind) || kindCount > kXdaMaxStoredEcs)
+        return XDA_E_FAIL;
+    int64_t size = stored->GetSize();
+    if (size < 0 || !xda::FitsWidth(size, m_width))
+        return XDA_E_FAIL;
+    CXdaItemRecord* record = new (std::nothrow) CXdaItemRecord;
+    if (!record)
+        return XDA_E_NO_MEMORY;
+    record->kind = kind;
+    record->entryIndex = m_index;
+    m_package->NextIdentifier(record->identifier, record->sequence);
+    record->inUse = 1;
+    record->path = path;
+    record->checkByte = 0;
+    for (uint32_t i = 0; i < kindCount; ++i)
+        record->ecsKinds[i] = kinds[i];
+    record->ecsCount = kindCount;
+
+    int32_t code = XDA_OK;
+    uint8_t check = 0;
+    bool keepStored = m_package->HasNoTempFolder();
+    if (m_streaming) {
+        // Streaming: the data record goes straight into the target.
+        int64_t place = m_targetEntryOffset;
+        int64_t offset = place - m_targetBitStreamOffset;
+        if (!m_target || m_targetBitStreamOffset < 0 || offset <= 0 || !xda::FitsWidth(offset, m_width)) {
+            delete record;
+            return XDA_E_FAIL;
+        }
+        record->dataOffset = record->writeOffset = offset;
+        uint8_t head[1 + 8 + kXdaMaxEcsKinds] = {};
+        size_t at = 1;
+        xda::PutLE(head + at, static_cast<uint64_t>(size), m_width);
+        at += m_width;
+        for (uint32_t i = 0; i < kindCount; ++i)
+            head[at++] = kinds[i];
+        head[at++] = 0xFF;
+        code = m_target->Seek(place, EOS_SEEK_BEGIN);
+        if (code == XDA_OK && m_target->GetSize() != place)
+            code = XDA_E_FAIL;
+        if (code == XDA_OK)
+            code = xda::WriteExact(m_target, head, static_cast<int64_t>(at));
+        int64_t dataStart = place + static_cast<int64_t>(at);
+        if (code == XDA_OK)
+            code = stored->Rewind();
+        if (code == XDA_OK)
+            code = CopyEosStream(m_target, stored, &check, EOS_SEEK_END, 0);
+        int64_t end = m_target->Tell();
+        if (code == XDA_OK && end - dataStart != size)
+            code = XDA_E_FAIL;
+        if (code == XDA_OK && check != 0) {
+            code = m_target->Seek(place, EOS_SEEK_BEGIN);
+            if (code == XDA_OK)
+                code = xda::WriteExact(m_target, &check, 1);
+            if (code == XDA_OK)
+                code = m_target->Seek(end, EOS_SEEK_BEGIN);
+        }
+        if (code == XDA_OK)
+            code = m_target->Flush();
+        if (code == XDA_OK) {
+            m_targetEntryOffset = end;
+            code = keepStored ? XDA_OK : MakeDataWindow(m_target, dataStart, size, record);
+        } else {
+            // Cut the partial data record off again.
+            m_target->SetSize(place);
+        }
+    } else if (keepStored) {
+        code = stored->Rewind();
+        if (code == XDA_OK)
+            code = m_package->XorCheckByte(stored, check);
+    } else if (stored->GetKind() == EOS_KIND_DYNAMIC_MEMORY) {
+        // Small data: appended to the newest staging file.
+        IEosStream* staging = nullptr;
+        code = m_package->GetStagingStream(&staging);
+        int64_t start = staging ? staging->Tell() : -1;
+        if (code == XDA_OK && start < 0)
+            code = XDA_E_FAIL;
+        if (code == XDA_OK)
+            code = stored->Rewind();
+        if (code == XDA_OK)
+            code = CopyEosStream(staging, stored, &check, EOS_SEEK_END, 0);
+        if (code == XDA_OK && staging->Tell() - start != size)
+            code = XDA_E_FAIL;
+        if (code == XDA_OK)
+            code = staging->Flush();
+        if (code == XDA_OK)
+            code = MakeDataWindow(staging, start, size, record);
+    } else {
+        // Large data stays in its own temporary file.
+        code = stored->Rewind();
+        if (code == XDA_OK)
+            code = m_package->XorCheckByte(stored, check);
+        if (code == XDA_OK)
+            code = MakeDataWindow(stored, 0, size, record);
+    }
+    if (code != XDA_OK) {
+        delete record;
+        return code;
+    }
+    record->checkByte = check;
+    if (keepStored) {
+        stored->Close();
+        record->data = stored;
+    }
+    try {
+        m_records.push_back(record);
+    } catch (const std::bad_alloc&) {
+        if (keepStored)
+            record->data = nullptr;
+        delete record;
+        return XDA_E_NO_MEMORY;
+    }
+    if (out)
+        *out = record;
+    return XDA_OK;
+}
+
+int32_t CXdaEntry::AddRemoval(const CWideString& path, CXdaItemRecord** out)
+{
+    if (out)
+        *out = nullptr;
+    if (!m_package)
+        return XDA_E_INVALID_INPUT;
+    CXdaItemRecord* record = new (std::nothrow) CXdaItemRecord;
+    if (!record)
+        return XDA_E_NO_MEMORY;
+    record->kind = XDA_RECORD_DELETED;
+    record->path = path;
+    record->entryIndex = m_index;
+    m_package->NextIdentifier(record->identifier, record->sequence);
+    record->inUse = 1;
+    try {
+        m_records.push_back(record);
+    } catch (const std::bad_alloc&) {
+        delete record;
+        return XDA_E_NO_MEMORY;
+    }
+    if (out)
+        *out = record;
+    return XDA_OK;
+}

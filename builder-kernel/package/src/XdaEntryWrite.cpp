@@ -1,0 +1,372 @@
+// Writing an entry: in one pass (Write, Finish) or while records are added
+// (BeginBitStream ... EndBitStream). Offsets and lengths that do not fit their
+// fields are refused.
+#include <cstring>
+#include <new>
+#include <optional>
+
+#include "XdaCoding.h"
+#include "XdaEntry.h"
+#include "XdaFormat.h"
+#include "XdaPackageImpl.h"
+#include "base/EosStream.h"
+#include "package/XdaResult.h"
+#include "platform/CodePage.h"
+
+namespace {
+
+int32_t Fail(int32_t code, int32_t stepCode) { return code == XDA_OK ? XDA_OK : stepCode; }
+
+}  // namespace
+
+int32_t CXdaEntry::WriteBasicInfo()
+{
+    if (!m_target || m_targetEntryOffset < 0 || !xda::IsValidWidth(m_width) || (m_flags & ~0x03))
+        return XDA_E_FAIL;
+    uint8_t bytes[8 + 2 * 8 + 1 + 16 + 4] = {'C', '.', 'E', 'n'};
+    size_t at = 8 + m_width;  // length and bit stream offset stay zero until patched
+    if (!xda::FitsWidth(m_nextOffset, m_width))
+        return XDA_E_FAIL;
+    xda::PutLE(bytes + at, static_cast<uint64_t>(m_nextOffset), m_width);
+    at += m_width;
+    bytes[at++] = m_flags;
+    std::memcpy(bytes + at, m_checkValue, 16);
+    at += 16 + 4;
+    int32_t code = xda::WriteExact(m_target, bytes, static_cast<int64_t>(at));
+    if (code != XDA_OK)
+        return code;
+    m_nameTableStart = m_nameTableEnd = m_entryEnd = m_target->Tell();
+    m_nameCount = 0;
+    return m_nameTableStart > 0 ? XDA_OK : XDA_E_FAIL;
+}
+
+int32_t CXdaEntry::WriteNameTable(std::vector<uint8_t>& stored)
+{
+    std::vector<uint8_t> plain(4, 0);
+    int32_t count = 0;
+    m_pathToKey.clear();
+    try {
+        for (CXdaItemRecord* record : m_records) {
+            if (!record->inUse)
+                continue;
+            if (record->path.IsEmpty())
+                return XDA_E_FAIL;
+            std::optional<std::string> name = platform::Utf16ToUtf8(
+                std::u16string_view(record->path.GetText(), record->path.GetLength()), platform::OnInvalid::Fail);
+            if (!name)
+                return XDA_E_FAIL;
+            std::vector<uint8_t> key(16, 0);
+            ++count;
+            xda::PutLE(key.data(), static_cast<uint32_t>(count), 4);
+            plain.insert(plain.end(), key.begin(), key.end());
+            plain.insert(plain.end(), name->begin(), name->end());
+            plain.push_back(0);
+            m_pathToKey[record->path] = std::move(key);
+        }
+    } catch (const std::bad_alloc&) {
+        return XDA_E_NO_MEMORY;
+    }
+    xda::PutLE(plain.data(), static_cast<uint32_t>(count), 4);
+    m_nameCount = count;
+    if (m_flags & 0x01) {
+        int32_t code = xda::DeflateBytes(plain, stored);
+        if (code != XDA_OK)
+            return code;
+    } else {
+        stored.swap(plain);
+    }
+    if (stored.size() > UINT32_MAX)
+        return XDA_E_FAIL;
+    int32_t code = xda::WriteExact(m_target, stored.data(), static_cast<int64_t>(stored.size()));
+    if (code != XDA_OK)
+        return code;
+    m_nameTableEnd = m_entryEnd = m_target->Tell();
+    return XDA_OK;
+}
+
+int32_t CXdaEntry::WriteItemList(bool offsetsPlanned, std::vector<uint8_t>& stored)
+{
+    if (!m_package || !m_target || m_nameTableEnd <= 0)
+        return XDA_E_FAIL;
+    std::vector<uint8_t> plain;
+    int64_t running = 4;
+    int64_t markedStart = 0;
+    bool markedFound = false;
+    const size_t recordSize = static_cast<size_t>(m_width) + 17;
+    std::vector<CXdaItemRecord*> records = m_records;
+    try {
+        for (CXdaItemRecord* record : records) {
+            if (!record->inUse)
+                continue;
+            if (record->kind > XDA_RECORD_DELETED && record->kind != XDA_RECORD_END)
+                return XDA_E_FAIL;
+            uint8_t type = record->kind;
+            if (record->mark && m_version > 0x100)
+                type |= 0x10;
+            int64_t offset = 0;
+            if (record->HasContent()) {
+                if (!offsetsPlanned && !m_streaming) {
+                    record->writeOffset = running;
+                    if (!record->data) {
+                        int32_t code = OpenItemData(record);
+                        if (code != XDA_OK)
+                            return code;
+                    }
+                    int64_t size = record->data ? record->data->GetSize() : -1;
+                    if (size < 0)
+                        return XDA_E_FAIL;
+                    running += size + m_width + record->ecsCount + 2;
+                }
+                offset = record->writeOffset;
+                if (m_version == 0x101 && record->mark && !markedFound) {
+                    markedFound = true;
+                    markedStart = offset;
+                }
+            }
+            if (!xda::FitsWidth(offset, m_width))
+                return XDA_E_FAIL;
+            auto key = m_pathToKey.find(record->path);
+            if (key == m_pathToKey.end())
+                return XDA_E_FAIL;
+            size_t at = plain.size();
+            plain.resize(at + recordSize);
+            plain[at] = type;
+            xda::PutLE(plain.data() + at + 1, static_cast<uint64_t>(offset), m_width);
+            std::memcpy(plain.data() + at + 1 + m_width, key->second.data(), 16);
+        }
+        size_t at = plain.size();
+        plain.resize(at + recordSize, 0);
+        plain[at] = XDA_RECORD_END;
+        if (!xda::FitsWidth(markedStart, m_width))
+            return XDA_E_FAIL;
+        xda::PutLE(plain.data() + at + 1, static_cast<uint64_t>(markedStart), m_width);
+    } catch (const std::bad_alloc&) {
+        return XDA_E_NO_MEMORY;
+    }
+    if (m_flags & 0x02) {
+        int32_t code = xda::DeflateBytes(plain, stored);
+        if (code != XDA_OK)
+            return code;
+    } else {
+        stored.swap(plain);
+    }
+    int32_t code = xda::WriteExact(m_target, stored.data(), static_cast<int64_t>(stored.size()));
+    if (code != XDA_OK)
+        return code;
+    m_entryEnd = m_target->Tell();
+    return XDA_OK;
+}
+
+// Basic information, name table, item list and the check value over the last two.
+int32_t CXdaEntry::WriteBody(bool offsetsPlanned)
+{
+    int32_t code = Fail(WriteBasicInfo(), XDA_E_BASIC_WRITE);
+    std::vector<uint8_t> names;
+    std::vector<uint8_t> items;
+    if (code == XDA_OK)
+        code = Fail(WriteNameTable(names), XDA_E_NAME_TABLE_WRITE);
+    if (code == XDA_OK)
+        code = Fail(WriteItemList(offsetsPlanned, items), XDA_E_ITEM_LIST_WRITE);
+    if (code != XDA_OK)
+        return code;
+    try {
+        names.insert(names.end(), items.begin(), items.end());
+    } catch (const std::bad_alloc&) {
+        return XDA_E_NO_MEMORY;
+    }
+    if (names.empty() || !xda::ComputeCheckValue(names.data(), names.size(), m_checkValue))
+        return XDA_E_FAIL;
+    return XDA_OK;
+}
+
+int32_t CXdaEntry::Write(IEosStream* target, bool offsetsPlanned)
+{
+    if (!target)
+        return XDA_E_INVALID_INPUT;
+    if (m_streaming)
+        return XDA_E_FAIL;
+    m_target = target;
+    int32_t code = target->Seek(0, EOS_SEEK_END);
+    if (code == XDA_OK) {
+        m_targetEntryOffset = target->Tell();
+        code = WriteBody(offsetsPlanned);
+    } else {
+        code = XDA_E_BASIC_WRITE;
+    }
+    if (code != XDA_OK) {
+        m_target = nullptr;
+        return code;
+    }
+    m_pathToKey.clear();
+    return XDA_OK;
+}
+
+int32_t CXdaEntry::WriteDataRecord(CXdaItemRecord* record, int64_t place)
+{
+    int64_t size = record->data ? record->data->GetSize() : -1;
+    if (size < 0 || !xda::FitsWidth(size, m_width) || record->ecsCount > kXdaMaxStoredEcs)
+        return XDA_E_FAIL;
+    uint8_t head[1 + 8 + kXdaMaxEcsKinds];
+    size_t at = 0;
+    head[at++] = record->checkByte;
+    xda::PutLE(head + at, static_cast<uint64_t>(size), m_width);
+    at += m_width;
+    for (uint32_t i = 0; i < record->ecsCount; ++i) {
+        if (record->ecsKinds[i] == 0)
+            return XDA_E_FAIL;
+        if (record->ecsKinds[i] == 0xFF)
+            break;
+        head[at++] = record->ecsKinds[i];
+    }
+    head[at++] = 0xFF;
+    int32_t code = xda::WriteExact(m_target, head, static_cast<int64_t>(at));
+    if (code != XDA_OK)
+        return code;
+    int64_t dataStart = place + static_cast<int64_t>(at);
+    uint8_t check = 0;
+    code = record->data->Open(EOS_MODE_READ);
+    if (code == XDA_OK)
+        code = CopyEosStream(m_target, record->data, &check, EOS_SEEK_END, 0);
+    record->data->Close();
+    if (code != XDA_OK)
+        return code;
+    int64_t end = m_target->Tell();
+    // The stored length written must be what the data stream really delivered.
+    if (end - dataStart != size)
+        return XDA_E_FAIL;
+    if (check != record->checkByte) {
+        if (m_target->Seek(place, EOS_SEEK_BEGIN) != XDA_OK || xda::WriteExact(m_target, &check, 1) != XDA_OK ||
+            m_target->Seek(end, EOS_SEEK_BEGIN) != XDA_OK)
+            return XDA_E_FAIL;
+        record->checkByte = check;
+    }
+    return XDA_OK;
+}
+
+int32_t CXdaEntry::PatchBasicInfo()
+{
+    if (!m_target || m_targetBitStreamOffset < 0 || m_targetEntryOffset < 0)
+        return XDA_E_FAIL;
+    int64_t length = m_entryEnd - m_targetEntryOffset;
+    int64_t names = m_nameTableEnd - m_nameTableStart;
+    if (length <= 0 || length > UINT32_MAX || names <= 0 || names > UINT32_MAX)
+        return XDA_E_FAIL;
+    uint8_t bytes[4];
+    xda::PutLE(bytes, static_cast<uint64_t>(length), 4);
+    if (m_target->Seek(m_targetEntryOffset + 4, EOS_SEEK_BEGIN) != XDA_OK ||
+        xda::WriteExact(m_target, bytes, 4) != XDA_OK ||
+        xda::WriteWidth(m_target, m_targetBitStreamOffset, m_width) != XDA_OK ||
+        m_target->Seek(m_width + 1, EOS_SEEK_CURRENT) != XDA_OK ||
+        xda::WriteExact(m_target, m_checkValue, 16) != XDA_OK)
+        return XDA_E_FAIL;
+    xda::PutLE(bytes, static_cast<uint64_t>(names), 4);
+    if (xda::WriteExact(m_target, bytes, 4) != XDA_OK || m_target->Seek(m_entryEnd, EOS_SEEK_BEGIN) != XDA_OK)
+        return XDA_E_FAIL;
+    m_entryLength = static_cast<uint32_t>(length);
+    m_nameTableLength = static_cast<uint32_t>(names);
+    return XDA_OK;
+}
+
+int32_t CXdaEntry::Finish(CXdaEntry* previous)
+{
+    if (!m_target || m_streaming)
+        return XDA_E_FAIL;
+    int32_t code = XDA_OK;
+    if (previous) {
+        // Sharing the previous entry's bit stream: the records must lie beyond this entry.
+        if (previous->m_targetBitStreamOffset < 0)
+            return XDA_E_BIT_STREAM_WRITE;
+        m_targetBitStreamOffset = previous->m_targetBitStreamOffset;
+    } else {
+        if (m_target->Seek(0, EOS_SEEK_END) != XDA_OK)
+            return XDA_E_BIT_STREAM_WRITE;
+        m_targetBitStreamOffset = m_target->Tell();
+        if (xda::WriteExact(m_target, "C.BS", 4) != XDA_OK)
+            return XDA_E_BIT_STREAM_WRITE;
+    }
+    for (CXdaItemRecord* record : m_records) {
+        if (!record->inUse || record->kind == XDA_RECORD_DELETED)
+            continue;
+        if (record->writeOffset <= 0 || !record->HasContent() ||
+            record->writeOffset > INT64_MAX - m_targetBitStreamOffset)
+            return XDA_E_BIT_STREAM_WRITE;
+        int64_t place = m_targetBitStreamOffset + record->writeOffset;
+        if (m_target->Seek(0, EOS_SEEK_END) != XDA_OK)
+            return XDA_E_BIT_STREAM_WRITE;
+        int64_t end = m_target->Tell();
+        if (end > place)
+            return XDA_E_BIT_STREAM_WRITE;
+        static const uint8_t kFill[512] = {
+#define XDA_FF16 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF
+#define XDA_FF128 XDA_FF16, XDA_FF16, XDA_FF16, XDA_FF16, XDA_FF16, XDA_FF16, XDA_FF16, XDA_FF16
+            XDA_FF128, XDA_FF128, XDA_FF128, XDA_FF128
+#undef XDA_FF128
+#undef XDA_FF16
+        };
+        while (end < place) {
+            int64_t piece = place - end < 512 ? place - end : 512;
+            if (xda::WriteExact(m_target, kFill, piece) != XDA_OK)
+                return XDA_E_BIT_STREAM_WRITE;
+            end += piece;
+        }
+        if (!record->data) {
+            code = OpenItemData(record);
+            if (code != XDA_OK || !record->data)
+                return XDA_E_BIT_STREAM_WRITE;
+        }
+        if (WriteDataRecord(record, place) != XDA_OK)
+            return XDA_E_BIT_STREAM_WRITE;
+    }
+    if (PatchBasicInfo() != XDA_OK)
+        return XDA_E_BASIC_PATCH;
+    if (previous && previous->m_nextOffset != m_targetEntryOffset) {
+        previous->m_target = m_target;
+        if (previous->PatchNext(m_targetEntryOffset) != XDA_OK)
+            return XDA_E_NEXT_PATCH;
+    }
+    m_written = true;
+    return m_target->Seek(0, EOS_SEEK_END) == XDA_OK ? XDA_OK : XDA_E_BIT_STREAM_WRITE;
+}
+
+int32_t CXdaEntry::BeginBitStream(IEosStream* target)
+{
+    if (!target)
+        return XDA_E_INVALID_INPUT;
+    if (m_streaming)
+        return XDA_OK;
+    int32_t code = target->Seek(0, EOS_SEEK_END);
+    if (code != XDA_OK)
+        return code;
+    int64_t start = target->Tell();
+    code = xda::WriteExact(target, "C.BS", 4);
+    if (code != XDA_OK)
+        return code;
+    m_target = target;
+    m_targetBitStreamOffset = start;
+    m_targetEntryOffset = start + 4;
+    m_recordCount = 0;
+    m_streaming = 1;
+    return XDA_OK;
+}
+
+int32_t CXdaEntry::EndBitStream()
+{
+    if (!m_streaming)
+        return XDA_OK;
+    if (!m_target || m_targetBitStreamOffset < 0 || m_targetEntryOffset < m_targetBitStreamOffset)
+        return XDA_E_FAIL;
+    if (m_target->Seek(0, EOS_SEEK_END) != XDA_OK)
+        return XDA_E_BASIC_WRITE;
+    m_targetEntryOffset = m_target->Tell();
+    int32_t code = WriteBody(false);
+    if (code == XDA_OK && PatchBasicInfo() != XDA_OK)
+        code = XDA_E_BASIC_PATCH;
+    if (code == XDA_OK && m_target->Flush() != XDA_OK)
+        code = XDA_E_BASIC_PATCH;
+    if (code != XDA_OK)
+        return code;
+    m_pathToKey.clear();
+    m_streaming = 0;
+    m_written = true;
+    return XDA_OK;
+}

@@ -1,0 +1,317 @@
+// Item writes, removals and re-encodings.
+#include <memory>
+#include <new>
+
+#include "XdaPackageImpl.h"
+#include "base/EosStream.h"
+
+namespace {
+
+bool IsFirstKindValid(int32_t kind)
+{
+    return kind == XDA_ECS_SXC || kind == XDA_ECS_DEFLATE || kind == XDA_ECS_CIPHER || kind == XDA_ECS_END;
+}
+
+bool UsesSchema(const XdaEcsPair* ecs, int32_t count)
+{
+    for (int32_t i = 0; ecs && i < count && ecs[i].kind != XDA_ECS_END; ++i) {
+        if (ecs[i].kind == XDA_ECS_SXC)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int32_t CXdaPackage::EnsureOpenEntry(CXdaEntry** entry)
+{
+    if (!m_entries.empty() && !m_entries.back()->IsWritten()) {
+        *entry = m_entries.back();
+        return XDA_OK;
+    }
+    int32_t version = m_header ? m_header->version : 0x101;
+    CXdaEntry* made = new (std::nothrow)
+        CXdaEntry(this, version, static_cast<int32_t>(m_entries.size()), m_width, m_checkMode);
+    if (!made)
+        return XDA_E_NO_MEMORY;
+    try {
+        m_entries.push_back(made);
+    } catch (const std::bad_alloc&) {
+        delete made;
+        return XDA_E_NO_MEMORY;
+    }
+    *entry = made;
+    return XDA_OK;
+}
+
+void CXdaPackage::RegisterRecord(CXdaItemRecord* record, uint8_t mark)
+{
+    std::vector<CXdaItemRecord*>& list = m_pathMap[record->path];
+    record->mark = mark;
+    bool newestInEntry = !list.empty() && list.back()->entryIndex == record->entryIndex;
+    if (newestInEntry && record->kind != XDA_RECORD_APPENDED) {
+        // A rewrite within the open entry replaces what the entry held for the item.
+        int32_t identifier = record->identifier;
+        int32_t sequence = record->sequence;
+        while (!list.empty() && list.back()->entryIndex == record->entryIndex) {
+            CXdaItemRecord* dropped = list.back();
+            identifier = dropped->identifier;
+            sequence = dropped->sequence;
+            dropped->Release();
+            list.pop_back();
+        }
+        record->identifier = identifier;
+        record->sequence = sequence;
+        if (list.empty() || list.back()->kind == XDA_RECORD_DELETED) {
+            if (record->kind == XDA_RECORD_DELETED) {
+                record->Release();  // the item simply did not exist
+                if (list.empty())
+                    m_pathMap.erase(record->path);
+                return;
+            }
+            record->kind = XDA_RECORD_ADDED;
+        }
+    } else if (newestInEntry) {
+        record->mark = list.back()->mark;
+    }
+    list.push_back(record);
+}
+
+int32_t CXdaPackage::WriteItem(uint8_t mode, const char16_t* path, IEosStream* source, const XdaEcsPair* ecs,
+                               int32_t ecsCount, uint8_t mark)
+{
+    if (!source)
+        return XDA_E_FAIL;
+    if (ecsCount < 0 || ecsCount > 8 || (ecsCount > 0 && (!ecs || !IsFirstKindValid(ecs[0].kind))))
+        return XDA_E_FAIL;
+    if (!m_header)
+        return XDA_E_FAIL;
+    if (m_docVersion < 258)
+        mark = 0;
+    CWideString normal;
+    int32_t code = NormalizeItemPath(path, normal);
+    if (code != XDA_OK)
+        return code;
+    uint8_t kind = mode;
+    auto found = m_pathMap.find(normal);
+    if (found == m_pathMap.end() || found->second.empty() || found->second.back()->kind == XDA_RECORD_DELETED)
+        kind = XDA_RECORD_ADDED;
+    else if (kind == XDA_RECORD_ADDED)
+        kind = XDA_RECORD_REPLACED;
+    CXdaEntry* entry = nullptr;
+    code = EnsureOpenEntry(&entry);
+    if (code != XDA_OK)
+        return code;
+    code = source->Open(EOS_MODE_READ);
+    if (code != XDA_OK)
+        return code;
+    CXdaItemRecord* record = nullptr;
+    code = entry->AddItem(kind, normal, source, ecs, ecsCount, &record);
+    source->Close();
+    if (code != XDA_OK)
+        return code;
+    if (UsesSchema(ecs, ecsCount))
+        m_schemaNeeded = 1;
+    ReleaseCopies(normal);
+    RegisterRecord(record, mark);
+    if (!m_flat && m_root)
+        AddPathToTree(normal);
+    m_modified = 1;
+    return XDA_OK;
+}
+
+int32_t CXdaPackage::WriteItemFromMemory(uint8_t mode, const char16_t* path, const void* data, int64_t length,
+                                         const XdaEcsPair* ecs, int32_t ecsCount, uint8_t mark)
+{
+    RWLockScope lock(m_lock, RWLockExclusive);
+    if (!data || length < 0)
+        return XDA_E_WRITE_ARGS;
+    EosMemoryStreamParams memory{const_cast<void*>(data), length, length};
+    IEosStream* source = nullptr;
+    if (CreateEosStream(EOS_KIND_MEMORY, &memory, EOS_MODE_CLOSE, &source) != XDA_OK || !source)
+        return XDA_E_WRITE_SOURCE;
+    int32_t code = WriteItem(mode, path, source, ecs, ecsCount, mark);
+    delete source;
+    return code;
+}
+
+int32_t CXdaPackage::WriteItemFromFile(uint8_t mode, const char16_t* path, const char16_t* sourcePath,
+                                       const XdaEcsPair* ecs, int32_t ecsCount, uint8_t mark)
+{
+    RWLockScope lock(m_lock, RWLockExclusive);
+    if (!path || !*path)
+        return XDA_E_WRITE_ARGS;
+    if (!sourcePath || !*sourcePath)
+        return XDA_E_WRITE_SOURCE;
+    EosFileStreamParams file{sourcePath, 1};
+    IEosStream* source = nullptr;
+    if (CreateEosStream(EOS_KIND_FILE, &file, EOS_MODE_CLOSE, &source) != XDA_OK || !source)
+        return XDA_E_WRITE_SOURCE;
+    int32_t code = WriteItem(mode, path, source, ecs, ecsCount, mark);
+    delete source;
+    return code == EOS_E_FILE_OPEN ? XDA_E_WRITE_SOURCE : code;
+}
+
+int32_t CXdaPackage::AddItemFromStream(const char16_t* path, IEosStream* source, const XdaEcsPair* ecs,
+                                       int32_t ecsCount, uint8_t mark)
+{
+    RWLockScope lock(m_lock, RWLockExclusive);
+    return WriteItem(XDA_RECORD_ADDED, path, source, ecs, ecsCount, mark);
+}
+
+int32_t CXdaPackage::AddItemFromMemory(const char16_t* path, const void* data, int64_t length,
+                                       const XdaEcsPair* ecs, int32_t ecsCount, uint8_t mark)
+{
+    return WriteItemFromMemory(XDA_RECORD_ADDED, path, data, length, ecs, ecsCount, mark);
+}
+
+int32_t CXdaPackage::AddItemFromFile(const char16_t* path, const char16_t* sourcePath, const XdaEcsPair* ecs,
+                                     int32_t ecsCount, uint8_t mark)
+{
+    return WriteItemFromFile(XDA_RECORD_ADDED, path, sourcePath, ecs, ecsCount, mark);
+}
+
+int32_t CXdaPackage::ReplaceItemFromStream(const char16_t* path, IEosStream* source, const XdaEcsPair* ecs,
+                                           int32_t ecsCount, uint8_t mark)
+{
+    RWLockScope lock(m_lock, RWLockExclusive);
+    return WriteItem(XDA_RECORD_REPLACED, path, source, ecs, ecsCount, mark);
+}
+
+int32_t CXdaPackage::ReplaceItemFromMemory(const char16_t* path, const void* data, int64_t length,
+                                           const XdaEcsPair* ecs, int32_t ecsCount, uint8_t mark)
+{
+    return WriteItemFromMemory(XDA_RECORD_REPLACED, path, data, length, ecs, ecsCount, mark);
+}
+
+int32_t CXdaPackage::ReplaceItemFromFile(const char16_t* path, const char16_t* sourcePath, const XdaEcsPair* ecs,
+                                         int32_t ecsCount, uint8_t mark)
+{
+    return WriteItemFromFile(XDA_RECORD_REPLACED, path, sourcePath, ecs, ecsCount, mark);
+}
+
+int32_t CXdaPackage::AppendItemFromStream(const char16_t* path, IEosStream* source, const XdaEcsPair* ecs,
+                                          int32_t ecsCount, uint8_t mark)
+{
+    RWLockScope lock(m_lock, RWLockExclusive);
+    return WriteItem(XDA_RECORD_APPENDED, path, source, ecs, ecsCount, mark);
+}
+
+int32_t CXdaPackage::AppendItemFromMemory(const char16_t* path, const void* data, int64_t length,
+                                          const XdaEcsPair* ecs, int32_t ecsCount, uint8_t mark)
+{
+    return WriteItemFromMemory(XDA_RECORD_APPENDED, path, data, length, ecs, ecsCount, mark);
+}
+
+int32_t CXdaPackage::AppendItemFromFile(const char16_t* path, const char16_t* sourcePath, const XdaEcsPair* ecs,
+                                        int32_t ecsCount, uint8_t mark)
+{
+    return WriteItemFromFile(XDA_RECORD_APPENDED, path, sourcePath, ecs, ecsCount, mark);
+}
+
+int32_t CXdaPackage::RemoveItem(const char16_t* path)
+{
+    RWLockScope lock(m_lock, RWLockExclusive);
+    CWideString normal;
+    int32_t code = NormalizeItemPath(path, normal);
+    if (code != XDA_OK)
+        return code;
+    auto found = m_pathMap.find(normal);
+    if (found == m_pathMap.end() || found->second.empty())
+        return XDA_OK;
+    if (!m_header)
+        return XDA_E_FAIL;
+    CXdaEntry* entry = nullptr;
+    code = EnsureOpenEntry(&entry);
+    if (code != XDA_OK)
+        return code;
+    CXdaItemRecord* record = nullptr;
+    code = entry->AddRemoval(normal, &record);
+    if (code != XDA_OK)
+        return code;
+    ReleaseCopies(normal);
+    if (!m_flat && m_root)
+        RemovePathFromTree(normal);
+    RegisterRecord(record, 0);
+    m_modified = 1;
+    return XDA_OK;
+}
+
+int32_t CXdaPackage::AddItemEcs(const char16_t* path, const XdaEcsPair* ecs, int32_t ecsCount)
+{
+    RWLockScope lock(m_lock, RWLockExclusive);
+    if (ecsCount == 0)
+        return XDA_OK;
+    if (ecsCount < 0 || ecsCount > 8 || !ecs || !IsFirstKindValid(ecs[0].kind))
+        return XDA_E_WRITE_ARGS;
+    if (ecs[0].kind == XDA_ECS_END)
+        return XDA_OK;
+    CWideString normal;
+    int32_t code = NormalizeItemPath(path, normal);
+    if (code != XDA_OK)
+        return code;
+    if (!m_pathMap.count(normal))
+        return XDA_E_NO_DATA;
+    int32_t rawKind = kXdaRawAll;
+    std::vector<CXdaItemRecord*> records;
+    code = CollectContent(normal, 0, rawKind, records);
+    if (code != XDA_OK)
+        return code;
+    if (records.empty())
+        return XDA_E_NO_DATA;
+    if (!m_header)
+        return XDA_E_FAIL;
+    int32_t given = 0;
+    while (given < ecsCount && ecs[given].kind != XDA_ECS_END) {
+        int32_t kind = ecs[given].kind;
+        if (kind != XDA_ECS_SXC && kind != XDA_ECS_DEFLATE && kind != XDA_ECS_CIPHER)
+            return XDA_E_FAIL;
+        ++given;
+    }
+    // Clone every source first: registering the first new record releases the
+    // open entry's old records of the item.
+    std::vector<std::unique_ptr<IEosStream>> sources;
+    for (CXdaItemRecord* record : records) {
+        if (record->ecsCount + given > kXdaMaxStoredEcs)
+            return XDA_E_FAIL;
+        IEosStream* clone = record->data ? record->data->Clone() : nullptr;
+        if (!clone)
+            return XDA_E_FAULTY_DATA;
+        sources.emplace_back(clone);
+    }
+    std::vector<std::vector<uint8_t>> combined;
+    for (CXdaItemRecord* record : records) {
+        std::vector<uint8_t> kinds(record->ecsKinds, record->ecsKinds + record->ecsCount);
+        for (int32_t i = 0; i < given; ++i)
+            kinds.push_back(static_cast<uint8_t>(ecs[i].kind));
+        combined.push_back(std::move(kinds));
+    }
+    CXdaEntry* entry = nullptr;
+    code = EnsureOpenEntry(&entry);
+    if (code != XDA_OK)
+        return code;
+    int32_t written = 0;
+    for (size_t i = 0; i < records.size(); ++i) {
+        IEosStream* source = sources[i].get();
+        code = source->Open(EOS_MODE_READ);
+        CXdaItemRecord* made = nullptr;
+        uint8_t kind = i == 0 ? XDA_RECORD_REPLACED : XDA_RECORD_APPENDED;
+        if (code == XDA_OK)
+            code = entry->AddItem(kind, normal, source, ecs, given, &made);
+        source->Close();
+        if (code != XDA_OK)
+            break;
+        for (size_t k = 0; k < combined[i].size(); ++k)
+            made->ecsKinds[k] = combined[i][k];
+        made->ecsCount = static_cast<uint32_t>(combined[i].size());
+        RegisterRecord(made, 0);
+        ++written;
+    }
+    if (UsesSchema(ecs, given))
+        m_schemaNeeded = 1;
+    if (written > 0) {
+        ReleaseCopies(normal);
+        m_modified = 1;
+    }
+    return code;
+}
