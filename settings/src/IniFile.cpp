@@ -7,6 +7,8 @@
 #include "settings/IniCipher.h"
 #include "settings_env/FileIO.h"
 
+using namespace settings_detail;
+
 namespace {
 
 bool IsDoubleByteCodePage(unsigned page)

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <limits>
 
+namespace settings_detail {
+
 namespace {
 
 bool IsCSpace(char c)
@@ -120,3 +122,5 @@ std::string_view TrimSpaces(std::string_view text)
     std::size_t e = text.find_last_not_of(' ');
     return text.substr(b, e - b + 1);
 }
+
+}  // namespace settings_detail

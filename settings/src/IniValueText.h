@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+namespace settings_detail {
+
 // Leading white space, an optional sign, digits. 0 when no digit is read or the
 // number does not fit in 32 bits.
 int ParseIniInteger(std::string_view text);
@@ -15,3 +17,5 @@ std::string FormatIniFloat(double value);
 std::string UpperAscii(std::string_view text);
 // Removes leading and trailing space characters (0x20 only).
 std::string_view TrimSpaces(std::string_view text);
+
+}  // namespace settings_detail

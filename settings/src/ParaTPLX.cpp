@@ -9,6 +9,8 @@
 #include "settings_env/FileIO.h"
 #include "settings_env/ResourceStrings.h"
 
+using namespace settings_detail;
+
 namespace {
 
 constexpr char kGeneral[] = "GeneralInformation";

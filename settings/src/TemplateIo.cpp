@@ -11,6 +11,8 @@
 #include "settings_env/MessageBox.h"
 #include "settings_env/ResourceStrings.h"
 
+namespace settings_detail {
+
 namespace {
 
 constexpr char16_t kTemplateFolder[] = u"ParamTPL/";
@@ -221,3 +223,5 @@ void ShowTemplateWriteWarning(void* owner)
 {
     ShowTPMMessageBox(owner, LoadResourceString(kResTemplateWriteFailed), MessageBoxIcon::Warning);
 }
+
+}  // namespace settings_detail

@@ -8,6 +8,8 @@
 #include "settings/IniFile.h"
 #include "settings/TemplateRecords.h"
 
+namespace settings_detail {
+
 // Counts read from a file are bounded: a list never has more entries.
 inline constexpr int kMaxTemplateListCount = 10000;
 
@@ -78,3 +80,5 @@ int EmbeddedCountToWrite(const TemplateFontSettings& fonts);
 bool SameNameNoCase(std::u16string_view a, std::u16string_view b);
 
 void ShowTemplateWriteWarning(void* owner);
+
+}  // namespace settings_detail
