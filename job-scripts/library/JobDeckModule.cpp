@@ -1,0 +1,2 @@
+// libJobDeck.so is the whole jobdeck_core archive (see CMakeLists.txt); this
+// file only gives the shared library a source of its own.

@@ -1,0 +1,134 @@
+#include "xml/XmlDomDocument.h"
+
+#include <tinyxml.h>
+
+#include <new>
+#include <string>
+
+#include "io/ScriptFile.h"
+#include "xml/XmlDepth.h"
+#include "xml/XmlText.h"
+
+namespace jobdeck {
+
+namespace {
+
+// UTF-16LE bytes (an odd last byte is dropped) as UTF-8 text.
+std::string Utf16LeToUtf8(const uint8_t* bytes, size_t length)
+{
+    std::u16string wide(length / 2, u'\0');
+    for (size_t i = 0; i < wide.size(); ++i)
+        wide[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    // The text ends at its first zero unit, as a C string would.
+    wide.resize(std::char_traits<char16_t>::length(wide.c_str()));
+    return ToUtf8(CWideString(wide.c_str()));
+}
+
+}  // namespace
+
+void KeepXmlWhitespace()
+{
+    TiXmlBase::SetCondenseWhiteSpace(false);
+}
+
+CXmlDomDocument::CXmlDomDocument() = default;
+CXmlDomDocument::~CXmlDomDocument() = default;
+
+std::unique_ptr<CXmlDomDocument> CXmlDomDocument::CreateFromBuffer(const uint8_t* bytes, size_t length)
+{
+    KeepXmlWhitespace();
+    if (bytes == nullptr || length <= 4)
+        return nullptr;
+    std::string text;
+    if (bytes[0] == 0xFF && bytes[1] == 0xFE) {
+        if (bytes[2] == 0 && bytes[3] == 0)
+            return nullptr;
+        text = Utf16LeToUtf8(bytes + 2, length - 2);
+        if (text.empty())
+            return nullptr;
+    } else if (bytes[0] == '<' && bytes[1] == 0 && bytes[2] == '?') {
+        text = Utf16LeToUtf8(bytes, length);
+        if (text.empty())
+            return nullptr;
+    } else {
+        if (bytes[0] == 0)
+            return nullptr;
+        text.assign(reinterpret_cast<const char*>(bytes), length);
+        // The parser reads a C string: it stops at the first zero byte.
+        text.resize(std::char_traits<char>::length(text.c_str()));
+    }
+    if (XmlNestingDepth(text) > kMaxXmlDepth)
+        return nullptr;
+
+    auto document = std::unique_ptr<TiXmlDocument>(new (std::nothrow) TiXmlDocument());
+    if (!document)
+        return nullptr;
+    document->Parse(text.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
+    if (document->Error())
+        return nullptr;
+    auto result = std::unique_ptr<CXmlDomDocument>(new (std::nothrow) CXmlDomDocument());
+    if (result)
+        result->m_document = std::move(document);
+    return result;
+}
+
+std::unique_ptr<CXmlDomDocument> CXmlDomDocument::LoadFile(const CWideString& path)
+{
+    if (path.IsEmpty())
+        return nullptr;
+    std::optional<std::string> bytes = ReadScriptFile(path, kMaxScriptBytes);
+    if (!bytes || bytes->empty())
+        return nullptr;
+    return CreateFromBuffer(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size());
+}
+
+CXmlDomHandle CXmlDomDocument::CreateWithRoot(const char16_t* name)
+{
+    if (m_document || name == nullptr || *name == 0)
+        return CXmlDomHandle();
+    auto document = std::unique_ptr<TiXmlDocument>(new (std::nothrow) TiXmlDocument());
+    TiXmlElement* root = new (std::nothrow) TiXmlElement(ToUtf8(CWideString(name)).c_str());
+    if (!document || root == nullptr) {
+        delete root;
+        return CXmlDomHandle();
+    }
+    document->LinkEndChild(root);
+    m_document = std::move(document);
+    return CXmlDomHandle(root);
+}
+
+int CXmlDomDocument::GetRootElement(CXmlDomHandle* out) const
+{
+    if (out == nullptr)
+        return kXmlBadArgument;
+    TiXmlElement* root = m_document ? m_document->RootElement() : nullptr;
+    if (root == nullptr)
+        return kXmlNotFound;
+    *out = CXmlDomHandle(root);
+    return kXmlOk;
+}
+
+std::string CXmlDomDocument::Print() const
+{
+    if (!m_document)
+        return std::string();
+    TiXmlPrinter printer;
+    printer.SetIndent("");
+    printer.SetLineBreak("");
+    // The file gets its own declaration: one read with the document is not
+    // printed a second time.
+    for (const TiXmlNode* node = m_document->FirstChild(); node != nullptr; node = node->NextSibling()) {
+        if (node->Type() != TiXmlNode::TINYXML_DECLARATION)
+            node->Accept(&printer);
+    }
+    return std::string(kXmlDeclaration) + printer.Str();
+}
+
+bool CXmlDomDocument::Save(const CWideString& path) const
+{
+    if (!m_document || path.IsEmpty())
+        return false;
+    return WriteScriptFile(path, Print());
+}
+
+}  // namespace jobdeck
