@@ -26,6 +26,9 @@ public:
     virtual CQOBIdentityCore* GetIdentityCore() = 0;
     virtual void GetElementNames(CWideString& group, CWideString& element) = 0;
     virtual int32_t WriteElement(IXmlWriter* writer, int32_t subset, int32_t version) = 0;
+    // False for an object that is left out of its group when written (a
+    // text that never got a code).
+    virtual bool HasContent() { return true; }
 
     // IDs of the resources this one refers to and that must be written
     // before it (patterns, composite graphic units, tables).

@@ -51,6 +51,8 @@ public:
     // units or above the root gives 1 and changes nothing.
     int32_t SetCurrentFolder(const char16_t* folder);
     const CWideString& GetCurrentFolder() const { return m_currentFolder; }
+    // Puts back a folder GetCurrentFolder gave.
+    void RestoreCurrentFolder(const CWideString& folder) { m_currentFolder = folder; }
     // The page whose parts are being written (1-based), 0 outside pages.
     void SetCurrentPage(int32_t page) { m_currentPage = page; }
     int32_t GetCurrentPage() const { return m_currentPage; }

@@ -1,0 +1,128 @@
+#pragma once
+// CQOBDocument: the document object. It owns its key (the GUID buffer whose
+// address the registries use), its pages and template pages, its document
+// information, public resources, object factory and ID counter, and the
+// document-wide objects made on request. Destroying it takes its key out of
+// the kernel's registries.
+//
+// Saving: SaveDocument writes everything at once (IQOBFile::Save); a
+// progressive save calls PrepareDocumentSave, FlushPages as the caller
+// likes, and FinishDocument (IQOBFile::BeginSave .. EndSave).
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "base/WideString.h"
+#include "document/SaveSettings.h"
+#include "qob/QOBDoc.h"
+
+class CPackageWriter;
+class CQOBDocInfo;
+class CQOBObjectFactory;
+class CQOBOutlineRoot;
+class CQOBPage;
+class CQOBPageSections;
+class CQOBResource;
+class CQOBStructureRoot;
+class CQOBTemplatePage;
+class CXmlPart;
+class IXmlWriter;
+
+class CQOBDocument final : public IQOBDoc
+{
+public:
+    CQOBDocument();
+    ~CQOBDocument() override;
+    CQOBDocument(const CQOBDocument&) = delete;
+    CQOBDocument& operator=(const CQOBDocument&) = delete;
+
+    // Makes the key, the document information and the counter. False when
+    // memory runs out or the GUID generator fails.
+    bool Initialise(const CWideString& workFolder);
+
+    IQOBObjectFactory* GetObjectFactory() override;
+    void SetDefaultUnit(double unit) override { m_defaultUnit = unit; }
+    void SetPageBox(int32_t type, const QOBPageBox& box) override;
+    IQOBDocInfo* GetDocInfo() override;
+    IQOBPage* AddPage() override;
+    void RemovePage(IQOBPage* page) override;
+    IQOBTemplatePage* AddTemplatePage() override;
+    IQOBOutlineRoot* GetOutlines() override;
+    IQOBResource* GetPublicRes() override;
+    IQOBSecurity* GetSecurity() override { return nullptr; }
+    IQOBActionList* GetActions() override { return nullptr; }
+    IQOBStructureRoot* GetStructureRoot() override;
+    IQOBPageSections* CreatePageSections() override;
+    int32_t FlushPages(int32_t count) override;
+    int32_t GetWrittenPageCount() override;
+    void SetDefaultColorSpace(IQOBColorSpace* colorSpace) override;
+    void SetDefaultReadingMode(int32_t type) override;
+    void AddReadingMode(const ReadingModeEntry& mode) override;
+
+    QOBDocumentKey GetKey() const { return m_key.get(); }
+    CQOBDocInfo* GetInfo() const { return m_info.get(); }
+    int32_t TakeNextId() { return m_nextId++; }
+    int32_t GetLastId() const { return m_nextId - 1; }
+    bool IsSecured() const { return false; }
+    size_t GetPageCount() const { return m_pages.size(); }
+
+    int32_t PrepareDocumentSave(const CWideString& folder, int32_t subset, int32_t version,
+                                IDKEstimateEngine* progress);
+    int32_t FinishDocument(float progressStart, float progressEnd);
+    // Ends a progressive save that failed before this document was finished.
+    void DiscardSaveSettings() { m_save.reset(); }
+    int32_t SaveDocument(const CWideString& folder, int32_t subset, int32_t version, IDKEstimateEngine* progress,
+                         float progressStart, float progressEnd);
+
+private:
+    struct PageSlot {
+        int32_t id;
+        CQOBPage* page;
+    };
+    enum class PagesMode { Flushed, Inline };
+    struct WriteContext {
+        CWideString folder;
+        int32_t subset;
+        int32_t version;
+        IDKEstimateEngine* progress;
+        float progressStart;
+        float progressEnd;
+    };
+
+    int32_t FlushPagesImpl(int32_t count, bool reportProgress);
+    int32_t WritePagePart(CQOBPage* page, int32_t number, int32_t subset, int32_t version, CXmlPart& part);
+    int32_t WriteDocumentXml(const WriteContext& context, PagesMode mode);
+    int32_t WriteDefaultUnit(IXmlWriter* writer);
+    int32_t WriteCommonData(IXmlWriter* writer, const WriteContext& context);
+    int32_t WritePublicResources(IXmlWriter* writer, const WriteContext& context);
+    int32_t WriteTemplatePages(IXmlWriter* writer, const WriteContext& context);
+    int32_t WriteReadingModes(IXmlWriter* writer, const WriteContext& context);
+    int32_t WriteStructureRefs(IXmlWriter* writer, const WriteContext& context);
+    int32_t WritePagesFragment(IXmlWriter* writer, const WriteContext& context, PagesMode mode);
+    int32_t WritePagesInline(IXmlWriter* writer, const WriteContext& context);
+    CPackageWriter* PackageWriter() const;
+    int32_t EnterFolder(CPackageWriter* package, const CWideString& folder, const char16_t* sub);
+
+    std::unique_ptr<QOBDocumentGuid> m_key;
+    double m_defaultUnit = 0.1;
+    std::array<QOBPageBox, 4> m_boxes{};
+    std::unique_ptr<CQOBDocInfo> m_info;
+    std::unique_ptr<CQOBResource> m_publicRes;
+    std::unique_ptr<CQOBOutlineRoot> m_outlines;
+    std::vector<PageSlot> m_pages;
+    std::vector<PageSlot> m_removedPages;
+    std::vector<std::unique_ptr<CQOBTemplatePage>> m_templates;
+    std::unique_ptr<CQOBObjectFactory> m_factory;
+    int32_t m_nextId = 1;
+    std::unique_ptr<CQOBStructureRoot> m_structure;
+    std::unique_ptr<CQOBPageSections> m_sections;
+    std::vector<ReadingModeEntry> m_readingModes;
+    int32_t m_preferredReadingMode = 0;
+    bool m_hasReadingModes = false;
+    int32_t m_defaultColorSpace = 0;
+    CWideString m_workFolder;
+    std::unique_ptr<SaveSettings> m_save;
+};
+
+// The document key as 32 upper-case hexadecimal digits, byte by byte.
+CWideString FormatDocumentId(QOBDocumentKey key);

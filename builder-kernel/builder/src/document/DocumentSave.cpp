@@ -1,0 +1,136 @@
+// The save steps of a document: prepared for a progressive save, pages
+// flushed, finished; or saved in one go.
+#include <algorithm>
+#include <new>
+
+#include "document/Document.h"
+#include "document/ObjectFactory.h"
+#include "document/Page.h"
+#include "kernel/ItemStore.h"
+#include "kernel/PackageWriter.h"
+#include "kernel/XmlPart.h"
+#include "qob/QOBEstimate.h"
+#include "qob/QOBReturnCodes.h"
+
+int32_t CQOBDocument::PrepareDocumentSave(const CWideString& folder, int32_t subset, int32_t version,
+                                          IDKEstimateEngine* progress)
+{
+    if (folder.IsEmpty())
+        return QOB_E_INVALID_INPUT;
+    CPackageWriter* package = PackageWriter();
+    if (package == nullptr)
+        return QOB_E_FAIL;
+    EnterFolder(package, folder, nullptr);
+    int32_t code = package->ReserveItem(u"Document.xml");
+    package->SetCurrentFolder(nullptr);
+    if (code != QOB_OK)
+        return code;
+    if (m_save)
+        return QOB_E_FAIL;
+    m_save.reset(new (std::nothrow) SaveSettings);
+    if (!m_save)
+        return QOB_E_NO_MEMORY;
+    m_save->path = folder;
+    m_save->subset = subset;
+    m_save->version = version;
+    m_save->progress = progress;
+    return QOB_OK;
+}
+
+int32_t CQOBDocument::FlushPagesImpl(int32_t count, bool reportProgress)
+{
+    CPackageWriter* package = PackageWriter();
+    if (!m_save || package == nullptr)
+        return QOB_E_FAIL;
+
+    const int32_t pageCount = static_cast<int32_t>(m_pages.size());
+    int32_t last = pageCount;
+    if (count >= 0 && count < pageCount)
+        last = count;
+    int32_t first = m_save->pagesWritten < 0 ? 1 : m_save->pagesWritten + 1;
+
+    float fraction = m_save->progressStart;
+    float increment = 0;
+    if (reportProgress) {
+        int32_t steps = std::max(last - first + 2, 1);
+        increment = (m_save->progressEnd - m_save->progressStart) / static_cast<float>(steps);
+    }
+
+    int32_t code = QOB_OK;
+    for (int32_t number = first; code == QOB_OK && number <= last; ++number) {
+        PageSlot& slot = m_pages[number - 1];
+        if (slot.page == nullptr) {
+            code = QOB_E_FAIL;
+            break;
+        }
+        CWideString pageFolder;
+        pageFolder.Format(u"Page_%d", number);
+        code = EnterFolder(package, m_save->path, pageFolder.GetText());
+        if (code == QOB_OK)
+            code = package->ReserveItem(u"Content.xml");
+        CXmlPart part;
+        if (code == QOB_OK)
+            code = WritePagePart(slot.page, number, m_save->subset, m_save->version, part);
+        if (code == QOB_OK)
+            code = WriteDocumentPart(u"Content.xml", part.Stream(), m_key.get(), m_save->subset, true);
+        if (code != QOB_OK)
+            break;
+        m_save->pagesWritten = number;
+        RemovePageObjects(GetObjectFactory(), slot.page);
+        slot.page = nullptr;
+        if (reportProgress && m_save->progress != nullptr) {
+            fraction += increment;
+            m_save->progress->SetFraction(fraction);
+        }
+    }
+    package->SetCurrentFolder(nullptr);
+    return code;
+}
+
+int32_t CQOBDocument::FinishDocument(float progressStart, float progressEnd)
+{
+    CPackageWriter* package = PackageWriter();
+    if (!m_save || package == nullptr)
+        return QOB_E_FAIL;
+    m_save->progressStart = progressStart;
+    m_save->progressEnd = progressEnd;
+
+    int32_t code = FlushPagesImpl(-1, true);
+    if (code == QOB_OK && m_save->pagesWritten < static_cast<int32_t>(m_pages.size()))
+        code = QOB_E_FAIL;
+    if (code == QOB_OK)
+        code = EnterFolder(package, m_save->path, nullptr);
+    if (code == QOB_OK)
+        code = package->SelectItemGroup(u"Document.xml");
+    if (code == QOB_OK) {
+        WriteContext context{m_save->path, m_save->subset, m_save->version, m_save->progress, progressStart,
+                             progressEnd};
+        code = WriteDocumentXml(context, PagesMode::Flushed);
+    }
+    if (code == QOB_OK && progressEnd > 0 && m_save->progress != nullptr)
+        m_save->progress->SetFraction(progressEnd);
+
+    package->SetCurrentFolder(nullptr);
+    package->ResetItemGroup();
+    m_save.reset();
+    return code;
+}
+
+int32_t CQOBDocument::SaveDocument(const CWideString& folder, int32_t subset, int32_t version,
+                                   IDKEstimateEngine* progress, float progressStart, float progressEnd)
+{
+    if (folder.IsEmpty())
+        return QOB_E_INVALID_INPUT;
+    CPackageWriter* package = PackageWriter();
+    if (package == nullptr)
+        return QOB_E_FAIL;
+    int32_t code = EnterFolder(package, folder, nullptr);
+    if (code == QOB_OK)
+        package->ReserveItem(u"Document.xml");
+    if (code == QOB_OK) {
+        WriteContext context{folder, subset, version, progress, progressStart, progressEnd};
+        code = WriteDocumentXml(context, PagesMode::Inline);
+    }
+    package->SetCurrentFolder(nullptr);
+    return code;
+}

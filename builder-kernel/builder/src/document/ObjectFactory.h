@@ -1,0 +1,37 @@
+#pragma once
+// CQOBObjectFactory: the document's object factory. It makes the resources
+// and graphic objects by kind, gives each the next ID of the document's
+// counter and the document key, and owns them in a registry by ID until
+// they are removed or the factory is destroyed.
+//
+// RemoveObject destroys an object only while no resource container holds it
+// (its reference count is 0); an object still held stays registered and is
+// destroyed with the factory.
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "qob/QOBResource.h"
+#include "qob/QOBTypes.h"
+
+class CQOBObjectFactory final : public IQOBObjectFactory
+{
+public:
+    CQOBObjectFactory(int32_t* counter, QOBDocumentKey key) : m_counter(counter), m_documentKey(key) {}
+    ~CQOBObjectFactory() override;
+    CQOBObjectFactory(const CQOBObjectFactory&) = delete;
+    CQOBObjectFactory& operator=(const CQOBObjectFactory&) = delete;
+
+    IQOBObject* CreateObject(int32_t kind) override;
+    void RemoveObject(IQOBObject* object) override;
+    void Reserved() override {}
+
+    void SetDocumentKey(QOBDocumentKey key) { m_documentKey = key; }
+    size_t GetObjectCount() const { return m_registry.size(); }
+    bool Holds(int32_t id) const { return m_registry.count(id) != 0; }
+
+private:
+    int32_t* m_counter;
+    QOBDocumentKey m_documentKey;
+    std::map<int32_t, IQOBObject*> m_registry;
+};

@@ -1,0 +1,46 @@
+#pragma once
+// CQOBResource: the resource container. It keeps the objects added to it in
+// fifteen groups by kind, in the order of their first addition, and counts
+// one reference on each object's identity while it holds it. It never owns
+// or destroys its objects.
+#include <array>
+#include <map>
+#include <vector>
+
+#include "qob/QOBResource.h"
+#include "qob/QOBTypes.h"
+
+class CQOBResource final : public IQOBResource
+{
+public:
+    // Group lists, in the order the container keeps them.
+    enum Group : int32_t {
+        Functions, ColorSpaces, DrawParams, FontPackages, Fonts, Paths, PlainUnits, Texts, Images,
+        CompositeUnits, Shadings, Media, Patterns, Tables, Scripts, GroupCount
+    };
+
+    explicit CQOBResource(QOBDocumentKey key) : m_documentKey(key) {}
+    ~CQOBResource() override;
+    CQOBResource(const CQOBResource&) = delete;
+    CQOBResource& operator=(const CQOBResource&) = delete;
+
+    uint8_t AddObject(IQOBObject* object) override;
+    uint8_t RemoveObject(IQOBObject* object) override;
+    int32_t IsEmpty() override;
+    int64_t GetSwappableSize() override;
+    uint8_t SwapOut() override;
+    uint8_t SwapIn() override;
+    int32_t Write(IXmlWriter* writer, int32_t subset, int32_t version) override;
+
+    // The group of a kind; GroupCount for kinds the container does not take.
+    static Group GroupOfKind(int32_t kind);
+    const std::vector<IQOBObject*>& GetGroup(Group group) const { return m_groups[group]; }
+    QOBDocumentKey GetDocumentKey() const { return m_documentKey; }
+    // Lets go of every object (their references drop) and returns them.
+    std::vector<IQOBObject*> ReleaseAll();
+
+private:
+    QOBDocumentKey m_documentKey;
+    std::array<std::vector<IQOBObject*>, GroupCount> m_groups;
+    std::map<IQOBObject*, int32_t> m_counts;
+};

@@ -1,0 +1,63 @@
+// Writing a resource container into its open "Res" element.
+#include "base/XmlWriter.h"
+#include "document/Resource.h"
+#include "document/ResourceGroups.h"
+#include "kernel/KernelObject.h"
+#include "kernel/PackageWriter.h"
+#include "kernel/Registry.h"
+#include "kernel/XmlHelpers.h"
+#include "qob/QOBReturnCodes.h"
+
+namespace {
+
+int32_t WriteGroup(IXmlWriter* writer, const ResourceGroup& group, int32_t subset, int32_t version)
+{
+    if (writer->StartElement(group.name.GetText()) != 0)
+        return QOB_E_FAIL;
+    for (IQOBObject* object : group.objects) {
+        if (object == nullptr)
+            continue;
+        IQOBKernelObject* kernel = KernelObjectOf(object);
+        if (kernel == nullptr)
+            return QOB_E_FAIL;
+        CWideString groupName;
+        CWideString element;
+        kernel->GetElementNames(groupName, element);
+        if (element.IsEmpty())
+            return QOB_E_FAIL;
+        if (writer->StartElement(element.GetText()) != 0)
+            return QOB_E_FAIL;
+        int32_t code = kernel->WriteElement(writer, subset, version);
+        if (code != QOB_OK)
+            return code;
+        if (writer->EndElement(element.GetText()) != 0)
+            return QOB_E_FAIL;
+    }
+    return writer->EndElement(group.name.GetText()) != 0 ? QOB_E_FAIL : QOB_OK;
+}
+
+}  // namespace
+
+int32_t CQOBResource::Write(IXmlWriter* writer, int32_t subset, int32_t version)
+{
+    if (writer == nullptr)
+        return QOB_E_INVALID_INPUT;
+    if (!m_groups[Scripts].empty() && version < QOB_VERSION_12)
+        return QOB_E_RESOURCE_VERSION;
+
+    std::vector<ResourceGroup> groups;
+    if (CollectResourceGroups(*this, subset, version, groups) != 0)
+        return QOB_E_FAIL;
+
+    CPackageWriter* package = LookupPackageWriter(m_documentKey);
+    if (package == nullptr)
+        return QOB_E_FAIL;
+    if (WriteAttrText(writer, u"BaseLoc", CWideString(u"Res")) != 0)
+        return QOB_E_FAIL;
+    CWideString folder = package->GetCurrentFolder();
+    int32_t code = package->SetCurrentFolder(u"Res");
+    for (size_t i = 0; code == QOB_OK && i < groups.size(); ++i)
+        code = WriteGroup(writer, groups[i], subset, version);
+    package->RestoreCurrentFolder(folder);
+    return code;
+}

@@ -1,0 +1,41 @@
+#include "kernel/ItemStore.h"
+
+#include "kernel/PackageWriter.h"
+#include "kernel/Registry.h"
+#include "qob/QOBReturnCodes.h"
+
+int32_t StoreBufferForDocument(const char16_t* name, QOBDocumentKey key, const void* data, int64_t length)
+{
+    CPackageWriter* writer = LookupPackageWriter(key);
+    if (writer == nullptr)
+        return QOB_E_FAIL;
+    return writer->WritePartBuffer(name, data, length, false);
+}
+
+int32_t StoreStreamForDocument(const char16_t* name, QOBDocumentKey key, IEosStream* stream)
+{
+    CPackageWriter* writer = LookupPackageWriter(key);
+    if (writer == nullptr)
+        return QOB_E_FAIL;
+    return writer->WritePartStream(name, stream, CPackageWriter::kDeflate, false, false);
+}
+
+int32_t ReserveItemForDocument(const char16_t* name, QOBDocumentKey key)
+{
+    CPackageWriter* writer = LookupPackageWriter(key);
+    if (writer == nullptr)
+        return QOB_E_FAIL;
+    return writer->ReserveItem(name);
+}
+
+int32_t WriteDocumentPart(const char16_t* name, IEosStream* stream, QOBDocumentKey key, int32_t subset,
+                          bool replace)
+{
+    if (stream == nullptr)
+        return QOB_E_INVALID_INPUT;
+    CPackageWriter* writer = LookupPackageWriter(key);
+    if (writer == nullptr || LookupDocument(key) == nullptr)
+        return QOB_E_FAIL;
+    int32_t kind = subset == QOB_SUBSET_A ? CPackageWriter::kDeflate : CPackageWriter::kSxc;
+    return writer->WritePartStream(name, stream, kind, false, replace);
+}
