@@ -289,7 +289,9 @@ int CMemIniFile::DeleteKey(const char* section, const char* key)
 
 int CMemIniFile::UpdateFile()
 {
-    if (m_readOnly || !m_pathValid)
+    // A file that exists but could not be read is not replaced by what little
+    // the object holds.
+    if (m_readOnly || !m_pathValid || m_loadFailed)
         return kIniFailed;
     return SaveToFile(m_path.c_str());
 }
@@ -332,18 +334,23 @@ void CMemIniFile::ParseText(const char* text, std::size_t length)
 
 int CMemIniFile::LoadFromFile(const char* path)
 {
+    m_loadFailed = false;
     if (!path || !*path || std::strlen(path) > kIniMaxPathBytes)
         return 0;
     auto system = AnsiToSystemPath(path);
     if (!system)
         return 0;
     std::string bytes;
-    if (ReadWholeFileBytes(*system, bytes) != FileReadResult::Ok)
+    FileReadResult read = ReadWholeFileBytes(*system, bytes);
+    if (read != FileReadResult::Ok) {
+        m_loadFailed = read != FileReadResult::Missing;
         return 0;
+    }
     if (m_encrypted) {
         std::string plain;
         if (!DecipherIniText(std::string(bytes.c_str()), plain)) {
             m_sections.clear();
+            m_loadFailed = true;
             return 0;
         }
         bytes.swap(plain);

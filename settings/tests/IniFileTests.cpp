@@ -281,6 +281,11 @@ TEST_F(IniFileTest, EncipheredFileNeedsTheSameKey)
     IniStringList sections;
     bad.ReadSections(&sections);
     EXPECT_TRUE(sections.empty());
+    // What could not be read is not overwritten.
+    EXPECT_TRUE(bad.LoadFailed());
+    bad.WriteString("S", "k", "v", 0);
+    EXPECT_EQ(bad.UpdateFile(), kIniFailed);
+    EXPECT_EQ(ReadFile(Path("bad.ini")), "not base64 ***");
 }
 
 TEST_F(IniFileTest, WrittenFileReadsEqualWithConfigparser)

@@ -102,6 +102,9 @@ public:
     int IsReadOnly() const { return m_readOnly; }
     // True when the last ReadString had to cut its text to the buffer.
     bool LastReadTruncated() const { return m_lastReadTruncated; }
+    // True when the file exists but could not be read (or deciphered): the
+    // object then lacks its entries, and UpdateFile refuses to replace it.
+    bool LoadFailed() const { return m_loadFailed; }
 
 protected:
     void FileIsWritable();
@@ -112,6 +115,7 @@ protected:
     int m_saveOnDestroy = 0;
     int m_encrypted = 0;
     bool m_lastReadTruncated = false;
+    bool m_loadFailed = false;
     char m_readBuffer[kIniMaxValueBytes + 1] = {};
 };
 
