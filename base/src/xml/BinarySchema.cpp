@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr size_t kHeaderSize = 22;
 constexpr size_t kIdOffset = 22;
 constexpr size_t kNodesOffset = 42;
 constexpr size_t kMinNodeRecord = 7;              // an attribute with an empty name
