@@ -101,6 +101,13 @@ std::string RunChecker(const std::string& arguments, int* status) {
   return RunCommand("python3 " DRAVO_TEST_DATA "/crypto_checker.py " + arguments, status);
 }
 
+std::string RunChecker(const std::vector<std::string>& commands) {
+  std::string arguments;
+  for (const std::string& command : commands)
+    arguments += (arguments.empty() ? "" : " + ") + command;
+  return RunChecker(arguments);
+}
+
 TempDir::TempDir() {
   const char* base = std::getenv("TMPDIR");
   std::string pattern = std::string(base && *base ? base : "/tmp") + "/crypto-test-XXXXXX";

@@ -28,6 +28,8 @@ bool HaveLegacyProvider();
 bool HavePythonCrypto();
 // Runs the checker script beside the tests with the given arguments.
 std::string RunChecker(const std::string& arguments, int* status = nullptr);
+// Runs several checker commands in one go; the output has one line each.
+std::string RunChecker(const std::vector<std::string>& commands);
 
 // A private folder made with mkdtemp and removed with its contents.
 class TempDir {

@@ -44,6 +44,8 @@ class Ecies : public testing::TestWithParam<Curve> {};
 TEST_P(Ecies, RoundTripsInTheDocumentedLayout) {
   const Curve& c = GetParam();
   KeyPair pair = GenerateKeyPair(c.keyType);
+  std::vector<std::string> checks;
+  std::string expected;
   for (size_t size : {1, 16, 1000}) {
     Bytes data = Pattern(size, 3), message, back;
     ASSERT_EQ(VelmontOk, Encrypt(data, pair.publicBlob, c.keyType, &message));
@@ -55,10 +57,11 @@ TEST_P(Ecies, RoundTripsInTheDocumentedLayout) {
     EXPECT_EQ(20u, Le32(message, 5 + p));
     ASSERT_EQ(VelmontOk, Decrypt(message, pair.privateBlob, c.keyType, &back));
     EXPECT_EQ(Hex(data), Hex(back));
-    if (c.pythonKnowsIt && HavePythonCrypto()) {
-      EXPECT_EQ(Hex(data) + "\n", RunChecker(std::string("ecies-decrypt ") + c.name + " " + Hex(pair.privateBlob) +
-                                             " " + Hex(message)));
-    }
+    checks.push_back(std::string("ecies-decrypt ") + c.name + " " + Hex(pair.privateBlob) + " " + Hex(message));
+    expected += Hex(data) + "\n";
+  }
+  if (c.pythonKnowsIt && HavePythonCrypto()) {
+    EXPECT_EQ(expected, RunChecker(checks)) << "independent reader";
   }
 }
 
@@ -117,11 +120,9 @@ TEST_F(EciesMessage, FirstByteIsNotExamined) {
 
 TEST_F(EciesMessage, EveryCutMessageIsRefused) {
   for (size_t size = 1; size < m_message.size(); ++size) {
-    int rc = DecryptCode(Bytes(m_message.begin(), m_message.begin() + size));
-    if (size < kCipherAt)
-      EXPECT_EQ(VelmontDecodeError, rc) << size << " bytes";
-    else
-      EXPECT_EQ(VelmontReadError, rc) << size << " bytes";
+    // Cut inside the fields: refused as undecodable; inside the ciphertext: the MAC fails.
+    int expected = size < kCipherAt ? VelmontDecodeError : VelmontReadError;
+    EXPECT_EQ(expected, DecryptCode(Bytes(m_message.begin(), m_message.begin() + size))) << size << " bytes";
   }
 }
 
@@ -166,11 +167,15 @@ TEST(EciesKdf, AgreesWithAnIndependentDerivation) {
   if (!HavePythonCrypto())
     GTEST_SKIP() << "python3 with the cryptography package not found";
   Bytes secret = Pattern(32, 6);
+  std::vector<std::string> checks;
+  std::string derived;
   for (size_t size : {1, 20, 36, 41}) {
     Bytes out(size);
     ASSERT_EQ(VelmontOk, Ecies_Kdf(secret.data(), secret.size(), out.data(), out.size()));
-    EXPECT_EQ(Hex(out) + "\n", RunChecker("kdf " + Hex(secret) + " " + std::to_string(size)));
+    checks.push_back("kdf " + Hex(secret) + " " + std::to_string(size));
+    derived += Hex(out) + "\n";
   }
+  EXPECT_EQ(derived, RunChecker(checks));
   Bytes out(4);
   EXPECT_EQ(VelmontReadError, Ecies_Kdf(nullptr, 0, out.data(), 4));
 }

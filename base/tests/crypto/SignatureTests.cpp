@@ -52,9 +52,8 @@ TEST_P(Ecdsa, SignsTheDigestOfAllTheData) {
 
   if (!c.pythonKnowsIt || !HavePythonCrypto())
     return;
-  std::string args = std::string(c.name) + " " + Hex(pair.publicBlob) + " " + Hex(signature) + " ";
-  EXPECT_EQ("valid\n", RunChecker("ecdsa-verify " + args + Hex(data)));
-  EXPECT_EQ("invalid\n", RunChecker("ecdsa-verify " + args + Hex(tailChanged)));
+  std::string args = "ecdsa-verify " + std::string(c.name) + " " + Hex(pair.publicBlob) + " " + Hex(signature) + " ";
+  EXPECT_EQ("valid\ninvalid\n", RunChecker({args + Hex(data), args + Hex(tailChanged)}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Curves, Ecdsa, testing::ValuesIn(kCurves), CurveName);

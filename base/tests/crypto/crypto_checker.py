@@ -3,7 +3,8 @@
 ECDSA signatures, RSA blocks and the X9.63 key derivation.
 
 Each command takes hex arguments and prints its result as hex (or "valid" /
-"invalid"); a malformed input exits with status 2.
+"invalid") on a line of its own; several commands may be given at once,
+separated by "+". A malformed input exits with status 2.
 """
 import hashlib
 import hmac
@@ -107,6 +108,13 @@ COMMANDS = {
 }
 
 if __name__ == "__main__":
-    if len(sys.argv) < 2 or sys.argv[1] not in COMMANDS:
-        fail("usage: crypto_checker.py {%s} args..." % ",".join(COMMANDS))
-    print(COMMANDS[sys.argv[1]](*sys.argv[2:]))
+    commands = [[]]
+    for arg in sys.argv[1:]:
+        if arg == "+":
+            commands.append([])
+        else:
+            commands[-1].append(arg)
+    for command in commands:
+        if not command or command[0] not in COMMANDS:
+            fail("usage: crypto_checker.py {%s} args... [+ command args...]" % ",".join(COMMANDS))
+        print(COMMANDS[command[0]](*command[1:]))
