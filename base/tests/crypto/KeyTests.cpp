@@ -149,6 +149,19 @@ TEST_F(RsaBlobReader, RefusesLengthsOutsideTheBlob) {
     EXPECT_EQ(VelmontDecodeError, Encrypt(c.blob)) << c.name;
 }
 
+TEST_F(RsaBlobReader, RefusesNumbersNoRealKeyHas) {
+  auto pack = [](const Bytes& n, const Bytes& e) {
+    uint8_t* blob = nullptr;
+    int size = Velmont_PackKeyBlob(n.data(), n.size(), e.data(), e.size(), nullptr, 0, &blob);
+    return Take(blob, size);
+  };
+  Bytes e = {1, 0, 1};
+  Bytes n = Pattern(2049, 1);
+  n[0] = 0xc5;
+  EXPECT_EQ(VelmontDecodeError, Encrypt(pack(n, e))) << "modulus above 16384 bits";
+  EXPECT_EQ(VelmontDecodeError, Encrypt(pack({0xc1, 0x02}, e))) << "exponent longer than the modulus";
+}
+
 TEST_F(RsaBlobReader, PrivateUseNeedsThePrivateExponent) {
   EXPECT_EQ(VelmontOk, Sign(s_pair->privateBlob));
   EXPECT_EQ(VelmontDecodeError, Sign(s_pair->publicBlob));
