@@ -1,0 +1,176 @@
+#include <base/EosDeflateStream.h>
+
+#include <zlib.h>
+
+#include <new>
+
+namespace {
+
+constexpr int kLevel = 9;
+constexpr int kMemoryLevel = 8;
+
+std::unique_ptr<uint8_t[]> AllocateBlock(int64_t size) {
+  return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[static_cast<size_t>(size)]);
+}
+
+} // namespace
+
+CEosDeflateStream::CEosDeflateStream(IEosStream*& inner, bool raw)
+    : CEosStreamDecorator(inner),
+      m_raw(raw),
+      m_deflate(new z_stream_s{}),
+      m_inflate(new z_stream_s{}) {}
+
+CEosDeflateStream::~CEosDeflateStream() {
+  Close();
+  ResetBuffers();
+}
+
+int64_t CEosDeflateStream::GetSize() {
+  if (IsWriting() || (IsReading() && m_endReached))
+    return m_size;
+  return -1;
+}
+
+IEosStream* CEosDeflateStream::Clone() {
+  IEosStream* inner = m_inner->Clone();
+  if (!inner)
+    return nullptr;
+  try {
+    return new CEosDeflateStream(inner, m_raw);
+  } catch (...) {
+    delete inner;  // still ours when the allocation itself failed
+    return nullptr;
+  }
+}
+
+void CEosDeflateStream::ResetBuffers() {
+  if (m_deflateStarted)
+    deflateEnd(m_deflate.get());
+  if (m_inflateStarted)
+    inflateEnd(m_inflate.get());
+  *m_deflate = z_stream_s{};
+  *m_inflate = z_stream_s{};
+  m_deflateStarted = m_inflateStarted = false;
+  m_noMoreInput = false;
+  m_inputRead = 0;
+  m_input.reset();
+  m_output.reset();
+  CEosStreamDecorator::ResetBuffers();
+}
+
+int32_t CEosDeflateStream::StartInflate() {
+  m_input = AllocateBlock(kBlockSize);
+  if (!m_input)
+    return EOS_E_NO_MEMORY;
+  m_position = 0;
+  m_size = 0;
+  if (inflateInit2(m_inflate.get(), m_raw ? -MAX_WBITS : MAX_WBITS) != Z_OK) {
+    m_endReached = true;
+    return EOS_E_FAIL;
+  }
+  m_inflateStarted = true;
+  m_noMoreInput = m_inner->IsEOF();
+  return EOS_OK;
+}
+
+int32_t CEosDeflateStream::FillBuffer() {
+  if (m_endReached)
+    return EOS_OK;
+  bool firstFill = !m_inflateStarted;
+  if (firstFill) {
+    int32_t code = StartInflate();
+    if (code != EOS_OK)
+      return code;
+  }
+  if (!m_output) {
+    m_output = AllocateBlock(kBlockSize);
+    if (!m_output)
+      return EOS_E_NO_MEMORY;
+  }
+  z_stream_s& z = *m_inflate;
+  z.next_out = m_output.get();
+  z.avail_out = static_cast<uInt>(kBlockSize);
+  int64_t produced = 0;
+  for (;;) {
+    produced = kBlockSize - z.avail_out;
+    if (produced >= kBlockSize)
+      break;
+    if (z.avail_in == 0 && !m_noMoreInput) {
+      int64_t got = 0;
+      int32_t code = m_inner->Read(m_input.get(), kBlockSize, got);
+      if (code != EOS_OK)
+        return code;
+      if (got == 0 || m_inner->IsEOF())
+        m_noMoreInput = true;
+      z.next_in = m_input.get();
+      z.avail_in = static_cast<uInt>(got);
+      m_inputRead += got;
+    }
+    if (z.avail_in == 0 && m_noMoreInput && m_inputRead == 0) {
+      // Nothing was ever coded: an empty content.
+      m_endReached = true;
+      m_complete = firstFill;
+      break;
+    }
+    int ret = inflate(&z, Z_SYNC_FLUSH);
+    if (ret == Z_STREAM_END) {
+      produced = kBlockSize - z.avail_out;
+      m_endReached = true;
+      m_complete = firstFill;
+      break;
+    }
+    if (ret == Z_OK || (ret == Z_BUF_ERROR && !(z.avail_in == 0 && m_noMoreInput)))
+      continue;
+    return EOS_E_DECODE;  // corrupt, or cut short
+  }
+  SetWindow(m_output.get(), m_output.get() + produced);
+  m_size += produced;
+  return EOS_OK;
+}
+
+int32_t CEosDeflateStream::FlushBuffer(bool final) {
+  if (!m_dirty || m_size == 0 || m_windowEnd == m_windowStart)
+    return EOS_OK;
+  int64_t length = m_windowEnd - m_windowStart;
+  if (!final)
+    --length;  // the last byte waits, so the final piece is never empty
+  z_stream_s& z = *m_deflate;
+  if (!m_deflateStarted) {
+    int ret = deflateInit2(&z, kLevel, Z_DEFLATED, m_raw ? -MAX_WBITS : MAX_WBITS, kMemoryLevel,
+                           Z_DEFAULT_STRATEGY);
+    if (ret != Z_OK)
+      return EOS_E_ENCODE;
+    m_deflateStarted = true;
+  }
+  if (!m_output) {
+    m_output = AllocateBlock(kBlockSize);
+    if (!m_output)
+      return EOS_E_NO_MEMORY;
+  }
+  z.next_in = m_windowStart;
+  z.avail_in = static_cast<uInt>(length);
+  do {
+    z.next_out = m_output.get();
+    z.avail_out = static_cast<uInt>(kBlockSize);
+    int ret = deflate(&z, final ? Z_FINISH : Z_SYNC_FLUSH);
+    if (ret == Z_BUF_ERROR && z.avail_in == 0)
+      break;  // nothing left to produce
+    if (ret != Z_OK && ret != Z_STREAM_END)
+      return EOS_E_ENCODE;
+    int64_t produced = kBlockSize - z.avail_out;
+    if (produced > 0) {
+      int32_t code = m_inner->Write(m_output.get(), produced);
+      if (code != EOS_OK)
+        return code;
+    }
+  } while (z.avail_out == 0);
+  if (final) {
+    m_dirty = false;
+    ClearWindow();
+  } else {
+    m_windowStart[0] = m_windowEnd[-1];
+    SetWindow(m_windowStart, m_windowStart + 1, 1);
+  }
+  return EOS_OK;
+}

@@ -1,0 +1,290 @@
+#include <base/EosFileStream.h>
+
+#include "FilePath.h"
+#include "StreamRules.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+namespace {
+
+constexpr int64_t kZeroPiece = 512;
+
+} // namespace
+
+CEosFileStream::CEosFileStream(const char16_t* path, bool share) : m_share(share) {
+  if (!path || !*path || !m_path.SetText(path))
+    throw std::runtime_error("CEosFileStream -- Cannot open file!");
+}
+
+CEosFileStream::~CEosFileStream() {
+  Close();
+}
+
+int32_t CEosFileStream::Open(int32_t mode) {
+  int32_t code = eos::CheckOpenMode(*this, mode);
+  Close();
+  if (code != EOS_OK || mode == EOS_MODE_CLOSE)
+    return code;
+  m_handle = OpenFileTable_Acquire(m_path, mode, m_share);
+  if (!m_handle)
+    return EOS_E_FILE_OPEN;
+  m_mode = mode;
+  m_access = eos::AccessOfMode(mode);
+  if (!m_window) {
+    m_window.reset(new (std::nothrow) uint8_t[eos::kWindowSize]);
+    if (!m_window) {
+      Close();
+      return EOS_E_NO_MEMORY;
+    }
+  }
+  m_windowOffset = m_windowFill = 0;
+  m_dirty = false;
+  if (fseeko(m_handle, 0, SEEK_END) != 0 || (m_size = ftello(m_handle)) < 0) {
+    Close();
+    return EOS_E_FILE_OPEN;
+  }
+  if (mode == EOS_MODE_APPEND) {
+    m_appendBase = m_size;
+    m_size = 0;
+  } else if (fseeko(m_handle, 0, SEEK_SET) != 0) {
+    Close();
+    return EOS_E_FILE_OPEN;
+  }
+  code = Rewind();
+  if (code != EOS_OK)
+    Close();
+  return code;
+}
+
+int32_t CEosFileStream::Close() {
+  if (!m_handle)
+    return EOS_OK;
+  // A stream whose handle can write keeps its data, whatever its access now.
+  int32_t code = (MayWrite() && WriteBack() != EOS_OK) ? EOS_E_FAIL : EOS_OK;
+  OpenFileTable_Release(m_path, m_handle);
+  m_handle = nullptr;
+  m_window.reset();
+  m_size = -1;
+  m_position = m_appendBase = m_windowOffset = m_windowFill = 0;
+  m_dirty = false;
+  m_mode = EOS_MODE_CLOSE;
+  m_access = EOS_ACCESS_READ;
+  return code;
+}
+
+int32_t CEosFileStream::Truncate() {
+  if (!m_handle)
+    return EOS_E_NOT_OPEN;
+  if (m_access == EOS_ACCESS_READ)
+    return EOS_E_NOT_WRITABLE;
+  m_dirty = false;
+  m_windowOffset = m_windowFill = 0;
+  m_size = m_position = 0;
+  if (m_mode == EOS_MODE_APPEND) {
+    // Only what this stream appended goes; the hidden content stays.
+    if (std::fflush(m_handle) != 0 || ftruncate(fileno(m_handle), m_appendBase) != 0)
+      return EOS_E_FAIL;
+    return Rewind();
+  }
+  OpenFileTable_Release(m_path, m_handle);
+  m_handle = OpenFileTable_Acquire(m_path, m_mode == EOS_MODE_READ_WRITE ? EOS_MODE_CREATE_RW : m_mode,
+                                   m_share);
+  if (!m_handle) {
+    Close();
+    return EOS_E_FILE_OPEN;
+  }
+  return Rewind();
+}
+
+void CEosFileStream::Discard() {
+  Close();
+  if (std::optional<std::string> name = eos::Utf8Path(m_path))
+    std::remove(name->c_str());
+  delete this;
+}
+
+bool CEosFileStream::IsEOF() {
+  return !m_handle || m_position >= m_size;
+}
+
+bool CEosFileStream::WindowCovers(int64_t position) const {
+  // Inside the window's data, or extending the file's tail inside a window with room.
+  return position >= m_windowOffset &&
+         (position < WindowEnd() || (m_windowFill < eos::kWindowSize && WindowEnd() >= m_size));
+}
+
+int32_t CEosFileStream::LoadWindow(int64_t position) {
+  if (WindowCovers(position))
+    return EOS_OK;
+  if (m_dirty || !m_handle || position > m_size)
+    return EOS_E_FAIL;
+  m_windowOffset = position;
+  m_windowFill = 0;
+  if (fseeko(m_handle, FileOffset(position), SEEK_SET) != 0)
+    return EOS_E_FAIL;
+  size_t want = static_cast<size_t>(std::min(eos::kWindowSize, m_size - position));
+  m_windowFill = static_cast<int64_t>(std::fread(m_window.get(), 1, want, m_handle));
+  std::clearerr(m_handle);
+  return EOS_OK;
+}
+
+int32_t CEosFileStream::WriteBack() {
+  if (!m_handle)
+    return EOS_E_NOT_OPEN;
+  if (!m_dirty)
+    return EOS_OK;
+  if (fseeko(m_handle, 0, SEEK_END) != 0)
+    return EOS_E_FAIL;
+  int64_t end = ftello(m_handle) - m_appendBase;
+  if (m_windowOffset > end || fseeko(m_handle, FileOffset(m_windowOffset), SEEK_SET) != 0)
+    return EOS_E_FAIL;
+  size_t length = static_cast<size_t>(m_windowFill);
+  if (std::fwrite(m_window.get(), 1, length, m_handle) != length || std::fflush(m_handle) != 0) {
+    std::clearerr(m_handle);
+    return EOS_E_FAIL;
+  }
+  m_dirty = false;
+  return EOS_OK;
+}
+
+int32_t CEosFileStream::PeekByte(int32_t& byte) {
+  byte = -1;
+  if (!m_handle)
+    return EOS_E_NOT_OPEN;
+  if (m_access == EOS_ACCESS_WRITE)
+    return EOS_E_NOT_READABLE;
+  int32_t code = EOS_OK;
+  if (m_dirty && !WindowCovers(m_position) && (code = WriteBack()) != EOS_OK)
+    return code;
+  if ((code = LoadWindow(m_position)) != EOS_OK)
+    return code;
+  if (m_position < WindowEnd())
+    byte = m_window[m_position - m_windowOffset];
+  return EOS_OK;
+}
+
+int32_t CEosFileStream::Read(void* buffer, int64_t count, int64_t& bytesRead) {
+  bytesRead = 0;
+  if (!m_handle)
+    return EOS_E_NOT_OPEN;
+  if (m_access == EOS_ACCESS_WRITE)
+    return EOS_E_NOT_READABLE;
+  if (!buffer || count < 0)
+    return EOS_E_FAIL;
+  uint8_t* out = static_cast<uint8_t*>(buffer);
+  while (bytesRead < count) {
+    int32_t code = EOS_OK;
+    if (m_dirty && !WindowCovers(m_position) && (code = WriteBack()) != EOS_OK)
+      return code;
+    if ((code = LoadWindow(m_position)) != EOS_OK)
+      return code;
+    int64_t ahead = WindowEnd() - m_position;
+    if (ahead <= 0)
+      break;
+    int64_t n = std::min(ahead, count - bytesRead);
+    std::memcpy(out + bytesRead, m_window.get() + (m_position - m_windowOffset), static_cast<size_t>(n));
+    m_position += n;
+    bytesRead += n;
+  }
+  return EOS_OK;
+}
+
+int32_t CEosFileStream::Write(const void* data, int64_t count) {
+  if (!m_handle)
+    return EOS_E_NOT_OPEN;
+  if (m_access == EOS_ACCESS_READ)
+    return EOS_E_NOT_WRITABLE;
+  if (!data || count < 0)
+    return EOS_E_INVALID_INPUT;
+  const uint8_t* in = static_cast<const uint8_t*>(data);
+  int64_t done = 0;
+  while (done < count) {
+    int32_t code = EOS_OK;
+    if (m_dirty && (m_windowFill == eos::kWindowSize || !WindowCovers(m_position)) &&
+        (code = WriteBack()) != EOS_OK)
+      return code;
+    if ((code = LoadWindow(m_position)) != EOS_OK)
+      return code;
+    int64_t at = m_position - m_windowOffset;
+    int64_t n = std::min(eos::kWindowSize - at, count - done);
+    std::memcpy(m_window.get() + at, in + done, static_cast<size_t>(n));
+    m_position += n;
+    done += n;
+    m_windowFill = std::max(m_windowFill, at + n);
+    m_size = std::max(m_size, m_position);
+    m_dirty = true;
+  }
+  return EOS_OK;
+}
+
+int32_t CEosFileStream::Flush() {
+  if (!m_handle)
+    return EOS_E_NOT_OPEN;
+  if (m_access == EOS_ACCESS_READ)
+    return EOS_E_NOT_WRITABLE;
+  return WriteBack() == EOS_OK ? EOS_OK : EOS_E_FAIL;
+}
+
+int32_t CEosFileStream::Seek(int64_t offset, int32_t origin) {
+  if (!m_handle)
+    return EOS_E_NOT_OPEN;
+  int64_t base;
+  switch (origin) {
+  case EOS_SEEK_BEGIN: base = 0; break;
+  case EOS_SEEK_CURRENT: base = m_position; break;
+  case EOS_SEEK_END: base = m_size; break;
+  default: return EOS_E_INVALID_INPUT;
+  }
+  int64_t target;
+  if (!eos::AddOffset(base, offset, target) || target < 0 || target > m_size)
+    return EOS_E_FAIL;
+  m_position = target;
+  return EOS_OK;
+}
+
+int32_t CEosFileStream::SetSize(int64_t size) {
+  if (!m_handle)
+    return EOS_E_NOT_OPEN;
+  if (m_access == EOS_ACCESS_READ)
+    return EOS_E_NOT_WRITABLE;
+  if (size < 0 || size == m_size)
+    return EOS_OK;
+  if (size == 0)
+    return Truncate();
+  int32_t code = WriteBack();
+  if (code != EOS_OK)
+    return code;
+  if (size < m_size) {
+    int64_t keep = std::min(m_position, size);
+    if (std::fflush(m_handle) != 0 || ftruncate(fileno(m_handle), FileOffset(size)) != 0)
+      return EOS_E_FAIL;
+    m_windowOffset = m_windowFill = 0;
+    m_size = size;
+    return Seek(keep, EOS_SEEK_BEGIN);
+  }
+  int64_t keep = m_position;
+  static const uint8_t zeros[kZeroPiece] = {};
+  if ((code = Seek(0, EOS_SEEK_END)) != EOS_OK)
+    return code;
+  while (m_size < size)
+    if ((code = Write(zeros, std::min(kZeroPiece, size - m_size))) != EOS_OK)
+      return code;
+  return Seek(keep, EOS_SEEK_BEGIN);
+}
+
+IEosStream* CEosFileStream::Clone() {
+  try {
+    return new CEosFileStream(m_path.GetText(), m_share);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+int32_t CEosFileStream::SetAccess(int32_t access) {
+  return eos::ChangeAccess(*this, m_handle != nullptr, m_access, access);
+}

@@ -1,0 +1,99 @@
+#include <base/EosMemoryStream.h>
+#include <base/EosStream.h>
+#include <base/FileUtils.h>
+
+#include <algorithm>
+#include <memory>
+#include <new>
+
+namespace {
+
+constexpr int64_t kCopyBlock = 65536;
+
+int32_t CopyBlocks(IEosStream* destination, IEosStream* source, uint8_t* checksum, int64_t count,
+                   uint8_t* buffer) {
+  int64_t remaining = count;
+  while (!source->IsEOF()) {
+    int64_t want = count == 0 ? kCopyBlock : std::min(kCopyBlock, remaining);
+    int64_t got = 0;
+    if (source->Read(buffer, want, got) != EOS_OK)
+      return EOS_E_COPY;
+    if (got == 0)
+      break;
+    if (checksum)
+      *checksum ^= XorChecksum(static_cast<int32_t>(got), buffer);
+    if (destination->Write(buffer, got) != EOS_OK)
+      return EOS_E_COPY;
+    if (count != 0 && (remaining -= got) == 0)
+      break;
+  }
+  return EOS_OK;
+}
+
+} // namespace
+
+int32_t CopyEosStream(IEosStream* destination, IEosStream* source, uint8_t* checksum,
+                      int32_t destinationOrigin, int64_t count) {
+  if (!destination || !source || count < 0)
+    return EOS_E_INVALID_INPUT;
+  if (!destination->IsOpen() || !source->IsOpen())
+    return EOS_E_NOT_OPEN;
+  if (destination->GetAccess() == EOS_ACCESS_READ)
+    return EOS_E_NOT_WRITABLE;
+  if (source->GetAccess() == EOS_ACCESS_WRITE)
+    return EOS_E_NOT_READABLE;
+  int32_t code = source->Seek(0, EOS_SEEK_BEGIN);
+  if (code == EOS_OK)
+    code = destination->Seek(0, destinationOrigin);
+  if (code != EOS_OK)
+    return code;
+  std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kCopyBlock]());
+  if (!buffer)
+    return EOS_E_NO_MEMORY;
+  if (checksum)
+    *checksum = 0;
+  try {
+    return CopyBlocks(destination, source, checksum, count, buffer.get());
+  } catch (...) {
+    return EOS_E_COPY;
+  }
+}
+
+int32_t ReadEosStreamAll(IEosStream* stream, uint8_t** buffer, int64_t* size) {
+  if (!stream || !buffer || !size)
+    return EOS_E_INVALID_INPUT;
+  *buffer = nullptr;
+  *size = 0;
+  int32_t code = stream->Rewind();
+  if (code != EOS_OK)
+    return code;
+  IEosStream* source = stream;
+  int64_t total = stream->GetSize();
+  std::unique_ptr<CEosDynamicMemoryStream> temporary;
+  if (total < 0) {
+    // The stream cannot tell its size: collect it in memory first.
+    temporary.reset(new (std::nothrow) CEosDynamicMemoryStream);
+    if (!temporary)
+      return EOS_E_NO_MEMORY;
+    if ((code = temporary->Open(EOS_MODE_WRITE)) != EOS_OK ||
+        (code = CopyEosStream(temporary.get(), stream, nullptr, EOS_SEEK_BEGIN, 0)) != EOS_OK ||
+        (code = temporary->Open(EOS_MODE_READ)) != EOS_OK)
+      return code;
+    source = temporary.get();
+    total = temporary->GetSize();
+  }
+  if (total >= INT64_MAX)
+    return EOS_E_NO_MEMORY;
+  uint8_t* data = new (std::nothrow) uint8_t[static_cast<size_t>(total) + 1];
+  if (!data)
+    return EOS_E_NO_MEMORY;
+  int64_t got = 0;
+  if (source->Read(data, total, got) != EOS_OK) {
+    delete[] data;
+    return EOS_E_FAIL;
+  }
+  data[got] = 0;
+  *buffer = data;
+  *size = got;
+  return EOS_OK;
+}
