@@ -15,15 +15,23 @@ namespace {
 
 using ObjectList = std::vector<IQOBObject*>;
 
+// Objects without content (a text without codes, a cluster without
+// images) are left out; a group left empty is not written.
 void AddGroup(std::vector<ResourceGroup>& groups, const ObjectList& objects)
 {
-    if (objects.empty())
+    ObjectList kept;
+    for (IQOBObject* object : objects) {
+        IQOBKernelObject* kernel = KernelObjectOf(object);
+        if (kernel == nullptr || kernel->HasContent())
+            kept.push_back(object);
+    }
+    if (kept.empty())
         return;
     ResourceGroup group;
     CWideString element;
-    if (IQOBKernelObject* kernel = KernelObjectOf(objects.front()))
+    if (IQOBKernelObject* kernel = KernelObjectOf(kept.front()))
         kernel->GetElementNames(group.name, element);
-    group.objects = objects;
+    group.objects = std::move(kept);
     groups.push_back(std::move(group));
 }
 
