@@ -1,7 +1,6 @@
-// Stand-ins while the colour-space family is not linked in.
+// Stand-ins while the colour space family is not linked in: no colour space
+// can be configured or named by ID.
 #include "kernel/FamilyHooks.h"
-
-#include "qob/QOBReturnCodes.h"
 
 bool ConfigureClusterColorSpace(IQOBObject* colorSpace, int32_t type, int32_t bitsPerComponent)
 {
