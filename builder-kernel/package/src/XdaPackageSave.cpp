@@ -100,10 +100,9 @@ int32_t CXdaPackage::CompleteStreamingEntry(CXdaEntry* entry)
 
 int32_t CXdaPackage::WriteFullImage(IEosStream* target, std::unique_ptr<CXdaEntry>& fresh, int32_t& nextIdentifier)
 {
-    XdaHeader header = *m_header;
-    header.entryCount = 0;
-    header.firstEntry = 0;
-    int32_t code = WriteXdaHeader(header, target);
+    m_header->entryCount = 0;
+    m_header->firstEntry = 0;
+    int32_t code = WriteXdaHeader(*m_header, target);
     if (code != XDA_OK || m_entries.empty())
         return code;
     AddSchemaItem();
@@ -111,7 +110,7 @@ int32_t CXdaPackage::WriteFullImage(IEosStream* target, std::unique_ptr<CXdaEntr
     code = CollectSaveRecords(this, XDA_COLLECT_CURRENT, m_pathMap, records, nextIdentifier);
     if (code != XDA_OK)
         return code;
-    fresh.reset(new (std::nothrow) CXdaEntry(this, header.version, 0, m_width, m_checkMode));
+    fresh.reset(new (std::nothrow) CXdaEntry(this, m_header->version, 0, m_width, m_checkMode));
     if (!fresh) {
         for (CXdaItemRecord* record : records)
             delete record;
@@ -122,7 +121,7 @@ int32_t CXdaPackage::WriteFullImage(IEosStream* target, std::unique_ptr<CXdaEntr
     if (code == XDA_OK)
         code = fresh->Finish(nullptr);
     if (code == XDA_OK)
-        code = PatchXdaHeader(1, fresh->GetTargetEntryOffset(), header, target);
+        code = PatchXdaHeader(1, fresh->GetTargetEntryOffset(), *m_header, target);
     return code;
 }
 
@@ -327,6 +326,8 @@ int32_t CXdaPackage::SaveImpl(const CWideString& requested, bool incremental, bo
     const CWideString finalPath = inPlace ? (fileTarget ? m_containerPath : CWideString()) : path;
     CXdaEntry* pendingEntry = !m_entries.empty() && !m_entries.back()->IsWritten() ? m_entries.back() : nullptr;
     const bool direct = incremental && inPlace && !(merge && MergePossible());
+    // The header record follows what is written; a failed save gets it back.
+    const XdaHeader headerBefore = *m_header;
 
     std::unique_ptr<CXdaEntry> fresh;
     int32_t nextIdentifier = m_nextId;
@@ -420,6 +421,7 @@ int32_t CXdaPackage::SaveImpl(const CWideString& requested, bool incremental, bo
         m_header->entryCount = static_cast<int32_t>(m_entries.size());
     } else {
         // The entries keep their places in the unchanged container.
+        *m_header = headerBefore;
         for (CXdaEntry* entry : m_entries) {
             if (entry == pendingEntry)
                 entry->Unwrite();

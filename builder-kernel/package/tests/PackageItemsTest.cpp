@@ -1,0 +1,478 @@
+// Item paths, records, encodings, reads and the item tree of a package.
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <filesystem>
+
+#include "PackageTestSupport.h"
+#include "base/EosStream.h"
+
+using namespace pkgtest;
+
+namespace {
+
+const XdaEcsPair kDeflate[] = {{XDA_ECS_DEFLATE, nullptr}, {XDA_ECS_END, nullptr}};
+const uint8_t kKey[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+const XdaCipherKey kCipher{kKey, 16, u"AES-128-CTR"};
+
+class PackageItems : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        options.workFolder = scratch / "work";
+        package = MakePackage(options);
+        ASSERT_EQ(package->Create(u"", kXdaSubsetFull, kXdaVersion12, 0, 0), 0);
+    }
+    int32_t Add(const std::u16string& path, const Bytes& bytes, const XdaEcsPair* ecs = nullptr, int32_t count = 0,
+                uint8_t mark = 0)
+    {
+        return package->AddItemFromMemory(path.c_str(), bytes.data(), static_cast<int64_t>(bytes.size()), ecs, count,
+                                          mark);
+    }
+    Bytes Read(const std::u16string& path, XdaKeyInfo* key = nullptr)
+    {
+        Bytes content;
+        EXPECT_EQ(ReadItemBytes(*package, path, content, 0, key), 0) << U8(CWideString(path.c_str()));
+        return content;
+    }
+    std::vector<std::string> Listed(const char16_t* folder = u"/")
+    {
+        std::vector<CWideString> items;
+        EXPECT_EQ(package->ListItems(folder, items), 0);
+        std::vector<std::string> out;
+        for (const CWideString& item : items)
+            out.push_back(U8(item));
+        return out;
+    }
+    std::vector<std::string> Children(const char16_t* folder)
+    {
+        std::vector<std::string> names;
+        CXdaPathNode* node = package->FindNode(folder);
+        for (CXdaPathNode* child = node ? node->FirstChild() : nullptr; child; child = node->NextChild())
+            names.push_back(U8(child->GetName()));
+        return names;
+    }
+    std::string SaveFull(const char* name = "book.xda")
+    {
+        std::string file = scratch / name;
+        EXPECT_EQ(package->SaveAs(U16(file).c_str(), 0, 0), 0);
+        return file;
+    }
+
+    ScratchFolder scratch;
+    PackageOptions options;
+    std::unique_ptr<IXdaPackage> package;
+};
+
+struct PathCase {
+    const char* given;
+    const char* stored;  // null: the write fails with `code`
+    int32_t code;
+};
+
+TEST_F(PackageItems, PathsAreNormalisedOrRefused)
+{
+    const PathCase cases[] = {
+        {"abc/def", "/abc/def", 0},
+        {"\\a\\\\b\\x", "/a/b/x", 0},
+        {"/a/./b", "/a/b", 0},
+        {"/a/b/../c", "/a/c", 0},
+        {"/x//y", "/x/y", 0},
+        {"/.hidden/.x", "/.hidden/.x", 0},
+        {"/..", nullptr, 1},
+        {"/a /b", nullptr, 5050},
+        {"/ a", nullptr, 5050},
+        {"/a:b", nullptr, 5050},
+        {"/a\tb", nullptr, 5050},
+        {"/a|b", nullptr, 5050},
+        {"", nullptr, 5050},
+    };
+    Bytes one{1};
+    for (const PathCase& c : cases) {
+        int32_t code = Add(U16(c.given), one);
+        EXPECT_EQ(code, c.code) << c.given;
+        if (c.stored) {
+            std::vector<std::string> listed = Listed();
+            EXPECT_NE(std::find(listed.begin(), listed.end(), c.stored), listed.end()) << c.given;
+        }
+    }
+    std::string longest = "/" + std::string(258, 'p');
+    EXPECT_EQ(Add(U16(longest), one), 0);
+    EXPECT_EQ(Add(U16(longest + "q"), one), 5050);
+    std::vector<std::string> folder = Listed(u"\\a\\\\b\\");
+    EXPECT_EQ(folder, std::vector<std::string>{"/a/b/x"});
+}
+
+TEST_F(PackageItems, RewritingAnItemInTheOpenEntryKeepsOneRecordAndItsPlace)
+{
+    ASSERT_EQ(Add(u"/d/first", TextBytes(10, 1)), 0);
+    ASSERT_EQ(Add(u"/d/second", TextBytes(10, 2)), 0);
+    ASSERT_EQ(Add(u"/d/first", TextBytes(20, 3)), 0);
+    EXPECT_EQ(Read(u"/d/first"), TextBytes(20, 3));
+    EXPECT_EQ(Children(u"/d/"), (std::vector<std::string>{"first", "second"}));
+    std::string file = SaveFull();
+    if (HaveTool("python3")) {
+        ReaderResult reader = RunIndependentReader(file);
+        ASSERT_EQ(reader.exitCode, 0) << reader.output;
+        EXPECT_EQ(reader.items.size(), 2u);
+    }
+    // Reopened, the tree keeps the creation order, not the path order.
+    auto reopened = MakePackage(options);
+    ASSERT_EQ(reopened->OpenFile(U16(file).c_str(), 1), 0);
+    CXdaPathNode* folder = reopened->FindNode(u"/d/");
+    ASSERT_NE(folder, nullptr);
+    ASSERT_NE(folder->FirstChild(), nullptr);
+    EXPECT_EQ(U8(folder->FirstChild()->GetName()), "first");
+}
+
+TEST_F(PackageItems, TreeListsItemsInCreationOrder)
+{
+    ASSERT_EQ(Add(u"/z", Bytes{1}), 0);
+    ASSERT_EQ(Add(u"/a", Bytes{2}), 0);
+    ASSERT_EQ(Add(u"/m/n", Bytes{3}), 0);
+    std::string file = SaveFull();
+    auto reopened = MakePackage(options);
+    ASSERT_EQ(reopened->OpenFile(U16(file).c_str(), 1), 0);
+    std::vector<std::string> names;
+    CXdaPathNode* root = reopened->FindNode(u"/");
+    for (CXdaPathNode* child = root->FirstChild(); child; child = root->NextChild())
+        names.push_back(U8(child->GetName()));
+    EXPECT_EQ(names, (std::vector<std::string>{"z", "a", "m"}));
+    EXPECT_EQ(reopened->GetPathKind(u"/m"), 1);
+    EXPECT_EQ(reopened->GetPathKind(u"/m/n"), 2);
+    EXPECT_EQ(reopened->GetPathKind(u"/q"), 0);
+}
+
+TEST_F(PackageItems, SelectedIdentifierGroupsNewItemsAfterTheSelectedOne)
+{
+    ASSERT_EQ(Add(u"/a", Bytes{1}), 0);
+    ASSERT_EQ(Add(u"/b", Bytes{2}), 0);
+    ASSERT_EQ(package->SelectItemId(u"/a"), 0);
+    ASSERT_EQ(Add(u"/c", Bytes{3}), 0);
+    ASSERT_EQ(Add(u"/d", Bytes{4}), 0);
+    package->ResetItemId();
+    ASSERT_EQ(Add(u"/e", Bytes{5}), 0);
+    EXPECT_EQ(package->SelectItemId(u"/missing"), 1);
+    std::string file = SaveFull();
+    auto reopened = MakePackage(options);
+    ASSERT_EQ(reopened->OpenFile(U16(file).c_str(), 1), 0);
+    std::vector<std::string> names;
+    CXdaPathNode* root = reopened->FindNode(u"/");
+    for (CXdaPathNode* child = root->FirstChild(); child; child = root->NextChild())
+        names.push_back(U8(child->GetName()));
+    EXPECT_EQ(names, (std::vector<std::string>{"a", "c", "d", "b", "e"}));
+}
+
+TEST_F(PackageItems, RemovalsAcrossSavesAndWithinTheOpenEntry)
+{
+    ASSERT_EQ(Add(u"/kept", Bytes{1}), 0);
+    ASSERT_EQ(Add(u"/gone", Bytes{2}), 0);
+    std::string file = SaveFull();
+    ASSERT_EQ(package->RemoveItem(u"/gone"), 0);
+    ASSERT_EQ(package->Save(1, 0), 0);
+    EXPECT_EQ(Listed(), std::vector<std::string>{"/kept"});
+    EXPECT_EQ(package->GetPathKind(u"/gone"), 0);
+    XdaItemInfo info;
+    CXdaPathNode* node = package->FindNode(u"/gone");
+    EXPECT_EQ(node, nullptr);
+
+    // Added and removed before any save: no record is left at all.
+    ASSERT_EQ(Add(u"/brief", Bytes{3}), 0);
+    ASSERT_EQ(package->RemoveItem(u"/brief"), 0);
+    Bytes content;
+    EXPECT_EQ(ReadItemBytes(*package, u"/brief", content), 5054);
+    EXPECT_EQ(package->RemoveItem(u"/never"), 0);
+
+    // A flat package answers from its records: the deleted item still counts.
+    PackageOptions flat = options;
+    flat.flat = true;
+    auto flatPackage = MakePackage(flat);
+    ASSERT_EQ(flatPackage->OpenFile(U16(file).c_str(), 1), 0);
+    EXPECT_EQ(flatPackage->GetPathKind(u"/gone"), 2);
+    EXPECT_EQ(flatPackage->GetPathKind(u"/brief"), 0);
+    EXPECT_EQ(flatPackage->FindNode(u"/kept"), nullptr);
+    EXPECT_EQ(flatPackage->GetItemInfoByPath(info, u"/kept", 0), 1);
+    EXPECT_EQ(flatPackage->GetEntryCount(), 2u);
+}
+
+TEST_F(PackageItems, AppendsFollowTheFullRecord)
+{
+    ASSERT_EQ(Add(u"/log", TextBytes(100, 1), kDeflate, 1), 0);
+    ASSERT_EQ(package->AppendItemFromMemory(u"/log", NoiseBytes(50, 2).data(), 50, nullptr, 0, 0), 0);
+    ASSERT_EQ(package->AppendItemFromMemory(u"/log", TextBytes(70, 3).data(), 70, kDeflate, 2, 0), 0);
+    Bytes expected = TextBytes(100, 1);
+    Bytes second = NoiseBytes(50, 2);
+    Bytes third = TextBytes(70, 3);
+    expected.insert(expected.end(), second.begin(), second.end());
+    expected.insert(expected.end(), third.begin(), third.end());
+    EXPECT_EQ(Read(u"/log"), expected);
+    // Appending to an item that does not exist adds it.
+    ASSERT_EQ(package->AppendItemFromMemory(u"/new", second.data(), 50, nullptr, 0, 0), 0);
+    EXPECT_EQ(Read(u"/new"), second);
+    std::string file = SaveFull();
+    ExpectPackageContent(file, {{"/log", expected}, {"/new", second}});
+}
+
+TEST_F(PackageItems, EncodingListsAreChecked)
+{
+    Bytes data = TextBytes(40, 1);
+    std::vector<XdaEcsPair> nine(9, XdaEcsPair{XDA_ECS_DEFLATE, nullptr});
+    EXPECT_EQ(Add(u"/nine", data, nine.data(), 9), 1);
+    std::vector<XdaEcsPair> eight(8, XdaEcsPair{XDA_ECS_DEFLATE, nullptr});
+    EXPECT_EQ(Add(u"/eight", data, eight.data(), 8), 1);
+    eight[7].kind = XDA_ECS_END;
+    ASSERT_EQ(Add(u"/seven", data, eight.data(), 8), 0);
+    EXPECT_EQ(Read(u"/seven"), data);
+    XdaEcsPair three{3, nullptr};
+    EXPECT_EQ(Add(u"/three", data, &three, 1), 1);
+    EXPECT_EQ(package->AddItemEcs(u"/seven", &three, 1), 5070);
+    EXPECT_EQ(Add(u"/null", data, nullptr, 1), 1);
+    // A cipher without its key record.
+    XdaEcsPair keyless{XDA_ECS_CIPHER, nullptr};
+    EXPECT_EQ(Add(u"/keyless", data, &keyless, 1), 1);
+    // Kinds after a 255 are not applied: the record says what was done.
+    XdaEcsPair stopped[] = {{XDA_ECS_DEFLATE, nullptr}, {XDA_ECS_END, nullptr},
+                            {XDA_ECS_CIPHER, const_cast<XdaCipherKey*>(&kCipher)}};
+    ASSERT_EQ(Add(u"/stopped", data, stopped, 3), 0);
+    EXPECT_EQ(Read(u"/stopped"), data);
+    EXPECT_EQ(package->AddItemFromMemory(u"/nodata", nullptr, 4, nullptr, 0, 0), 5070);
+    EXPECT_EQ(package->AddItemFromFile(u"/nofile", U16(scratch / "missing").c_str(), nullptr, 0, 0), 5071);
+    EXPECT_EQ(package->AddItemFromFile(u"", U16(scratch / "missing").c_str(), nullptr, 0, 0), 5070);
+    EXPECT_EQ(package->AddItemFromStream(u"/nostream", nullptr, nullptr, 0, 0), 1);
+}
+
+TEST_F(PackageItems, RawReadsReturnStoredOrPartlyDecodedBytes)
+{
+    Bytes data = TextBytes(5000, 4);
+    XdaEcsPair both[] = {{XDA_ECS_DEFLATE, nullptr}, {XDA_ECS_CIPHER, const_cast<XdaCipherKey*>(&kCipher)}};
+    ASSERT_EQ(Add(u"/both", data, both, 2), 0);
+    XdaKeyInfo all{kXdaRawAll, &kCipher};
+    EXPECT_EQ(Read(u"/both", &all), data);
+    // A kept decoded copy answers a raw request too, and says so.
+    XdaKeyInfo reused{XDA_ECS_DEFLATE, &kCipher};
+    EXPECT_EQ(Read(u"/both", &reused), data);
+    EXPECT_EQ(reused.rawKind, kXdaRawAll);
+    ASSERT_EQ(package->ReleaseItem(u"/both"), 0);
+    // Raw kind 2: the cipher is undone, the deflated bytes stay.
+    XdaKeyInfo deflated{XDA_ECS_DEFLATE, &kCipher};
+    Bytes packed = Read(u"/both", &deflated);
+    EXPECT_EQ(deflated.rawKind, XDA_ECS_DEFLATE);
+    Bytes inflated(data.size() + 16);
+    uLongf inflatedLength = inflated.size();
+    ASSERT_EQ(uncompress(inflated.data(), &inflatedLength, packed.data(), packed.size()), Z_OK);
+    inflated.resize(inflatedLength);
+    EXPECT_EQ(inflated, data);
+    // Raw kind 0: the stored bytes as they are (16 bytes of initial counter block first in version 1.2).
+    XdaKeyInfo stored{kXdaRawStored, nullptr};
+    EXPECT_EQ(Read(u"/both", &stored).size(), packed.size() + 16);
+    // A raw kind the item does not have innermost is lowered to 255.
+    ASSERT_EQ(package->ReleaseItem(u"*"), 0);
+    XdaKeyInfo wrong{XDA_ECS_CIPHER, &kCipher};
+    EXPECT_EQ(Read(u"/both", &wrong), data);
+    EXPECT_EQ(wrong.rawKind, kXdaRawAll);
+    // Without the key the cipher cannot be undone.
+    ASSERT_EQ(package->ReleaseItem(u"*"), 0);
+    Bytes content;
+    EXPECT_EQ(ReadItemBytes(*package, u"/both", content), 1);
+}
+
+TEST_F(PackageItems, ReadItemSizesAndPartialBuffers)
+{
+    Bytes data = TextBytes(300, 5);
+    ASSERT_EQ(Add(u"/part", data, kDeflate, 1), 0);
+    int64_t size = 0;
+    ASSERT_EQ(package->ReadItem(u"/part", nullptr, &size, 0, nullptr), 0);
+    EXPECT_EQ(size, 300);
+    Bytes small(100);
+    size = 100;
+    ASSERT_EQ(package->ReadItem(u"/part", small.data(), &size, 0, nullptr), 0);
+    EXPECT_EQ(size, 100);
+    EXPECT_TRUE(std::equal(small.begin(), small.end(), data.begin()));
+    size = 0;
+    EXPECT_EQ(package->ReadItem(u"/part", small.data(), &size, 0, nullptr), 0);
+    EXPECT_EQ(size, 0);
+    EXPECT_EQ(package->ReadItem(u"/absent", nullptr, &size, 0, nullptr), 5054);
+    IEosStream* stream = nullptr;
+    ASSERT_EQ(package->OpenItem(u"/part", &stream, 0, nullptr, 0), 0);
+    ASSERT_EQ(stream->Open(EOS_MODE_READ), 0);
+    Bytes streamed(400);
+    int64_t got = 0;
+    ASSERT_EQ(stream->Read(streamed.data(), 400, got), 0);
+    streamed.resize(static_cast<size_t>(got));
+    stream->Close();
+    EXPECT_EQ(streamed, data);
+}
+
+TEST_F(PackageItems, ExtractedCopiesLiveUntilReleased)
+{
+    Bytes data = TextBytes(800, 6);
+    ASSERT_EQ(Add(u"/x/item.xml", data, kDeflate, 1), 0);
+    CWideString temp;
+    ASSERT_EQ(package->ExtractItem(u"/x/item.xml", temp, 0, nullptr), 0);
+    std::string tempPath = U8(temp);
+    EXPECT_NE(tempPath.find("/~~XDA"), std::string::npos) << tempPath;
+    EXPECT_EQ(ReadFileBytes(tempPath), data);
+    ASSERT_EQ(package->ReleaseItem(u"/x/item.xml"), 0);
+    EXPECT_FALSE(std::filesystem::exists(tempPath));
+
+    CWideString again;
+    ASSERT_EQ(package->ExtractItem(u"/x/item.xml", again, 0, nullptr), 0);
+    ASSERT_EQ(package->ReleaseItem(u"*"), 0);
+    EXPECT_FALSE(std::filesystem::exists(U8(again)));
+
+    CWideString target(U16(scratch / "out.xml").c_str());
+    ASSERT_EQ(package->ExtractItem(u"/x/item.xml", target, 0, nullptr), 0);
+    EXPECT_EQ(ReadFileBytes(scratch / "out.xml"), data);
+}
+
+TEST_F(PackageItems, ItemInfoAndLocation)
+{
+    Bytes data = TextBytes(1000, 7);
+    ASSERT_EQ(Add(u"/i/info.xml", data, kDeflate, 1), 0);
+    ASSERT_EQ(Add(u"/i/other", Bytes{9}), 0);
+    std::string file = SaveFull();
+    ASSERT_EQ(package->AppendItemFromMemory(u"/i/info.xml", data.data(), 10, nullptr, 0, 0), 0);
+    ASSERT_EQ(package->Save(1, 0), 0);
+    XdaItemInfo info;
+    ASSERT_EQ(package->GetItemInfoByPath(info, u"/i/info.xml", 0), 0);
+    EXPECT_EQ(U8(info.name), "info.xml");
+    EXPECT_EQ(U8(info.fullPath), "/i/info.xml");
+    EXPECT_EQ(info.isFolder, 0);
+    EXPECT_EQ(info.isDeleted, 0);
+    EXPECT_EQ(info.ecsCount, 1u);
+    EXPECT_EQ(info.ecsKinds[0], XDA_ECS_DEFLATE);
+    EXPECT_EQ(info.entryIndexes, (std::vector<int32_t>{1, 0}));
+    EXPECT_GT(info.storedSize, info.contentSize);
+    // Entry limit 1: only the first entry's record counts.
+    XdaItemInfo early;
+    ASSERT_EQ(package->GetItemInfoByPath(early, u"/i/info.xml", 1), 0);
+    EXPECT_EQ(early.storedSize, early.contentSize);
+    XdaItemInfo folder;
+    ASSERT_EQ(package->GetItemInfoByPath(folder, u"/i", 0), 0);
+    EXPECT_EQ(folder.isFolder, 1);
+    EXPECT_EQ(U8(folder.fullPath), "/i/");
+    int64_t offset = 0;
+    int64_t size = 0;
+    ASSERT_EQ(package->GetItemLocation(u"/i/other", &offset, &size), 0);
+    EXPECT_EQ(size, 1);
+    Bytes bytes = ReadFileBytes(file);
+    ASSERT_LT(static_cast<size_t>(offset + 6), bytes.size());
+    EXPECT_EQ(bytes[static_cast<size_t>(offset) + 1 + 4 + 1], 9);  // check byte, length, 0xFF, the byte
+    EXPECT_EQ(package->GetItemLocation(u"/i/none", &offset, &size), 5054);
+    // Entry limits on reading: before the append.
+    Bytes content;
+    ASSERT_EQ(ReadItemBytes(*package, u"/i/info.xml", content, 1), 0);
+    EXPECT_EQ(content, data);
+}
+
+TEST_F(PackageItems, MarksNeedVersion12)
+{
+    ASSERT_EQ(Add(u"/marked", Bytes{1}, nullptr, 0, 1), 0);
+    EXPECT_EQ(package->GetItemMark(u"/marked"), 1);
+    std::string file = SaveFull();
+    auto reopened = MakePackage(options);
+    ASSERT_EQ(reopened->OpenFile(U16(file).c_str(), 1), 0);
+    EXPECT_EQ(reopened->GetItemMark(u"/marked"), 1);
+
+    auto older = MakePackage(options);
+    ASSERT_EQ(older->Create(u"", kXdaSubsetFull, kXdaVersion11, 0, 0), 0);
+    Bytes one{1};
+    ASSERT_EQ(older->AddItemFromMemory(u"/marked", one.data(), 1, nullptr, 0, 1), 0);
+    EXPECT_EQ(older->GetItemMark(u"/marked"), 0);
+    EXPECT_EQ(older->GetPackageVersion(), 0x100u);
+}
+
+TEST_F(PackageItems, AddingEncodingsRestoresTheItem)
+{
+    Bytes data = TextBytes(2000, 8);
+    ASSERT_EQ(Add(u"/plain", data), 0);
+    ASSERT_EQ(package->AppendItemFromMemory(u"/plain", data.data(), 100, nullptr, 0, 0), 0);
+    XdaEcsPair cipher{XDA_ECS_CIPHER, const_cast<XdaCipherKey*>(&kCipher)};
+    ASSERT_EQ(package->AddItemEcs(u"/plain", &cipher, 1), 0);
+    Bytes expected = data;
+    expected.insert(expected.end(), data.begin(), data.begin() + 100);
+    XdaKeyInfo key{kXdaRawAll, &kCipher};
+    EXPECT_EQ(Read(u"/plain", &key), expected);
+    EXPECT_EQ(package->AddItemEcs(u"/absent", &cipher, 1), 5054);
+    EXPECT_EQ(package->AddItemEcs(u"/plain", &cipher, 0), 0);
+    std::string file = SaveFull();
+    ExpectPackageContent(file, {{"/plain", expected}},
+                         "--key 0102030405060708090a0b0c0d0e0f10 --iv-header", &key, kXdaVersion12);
+}
+
+TEST_F(PackageItems, BinaryXmlNeedsItsSchemaAndStoresIt)
+{
+    // Subset M of version 1.0 has no schema file.
+    auto early = MakePackage(options);
+    ASSERT_EQ(early->Create(u"", kXdaSubsetM, kXdaVersion10, 0, 0), 0);
+    XdaEcsPair sxc{XDA_ECS_SXC, nullptr};
+    Bytes xml{'<', 'a', '/', '>'};
+    EXPECT_EQ(early->AddItemFromMemory(u"/a.xml", xml.data(), 4, &sxc, 1, 0), 5068);
+
+    std::string resources = DRAVO_BIN_DIR;
+    std::string schemaFile = resources + "/Resource/BinarySchema/QUIR_Full_v1.2.bsg";
+    if (!std::filesystem::exists(schemaFile))
+        GTEST_SKIP() << "schema files not built";
+    PackageOptions withSchemas = options;
+    withSchemas.resourceFolder = resources;
+    auto coded = MakePackage(withSchemas);
+    ASSERT_EQ(coded->Create(u"", kXdaSubsetFull, kXdaVersion12, 0, 0), 0);
+    std::string text =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><__main Version=\"1.2\" PhysicalModel=\"Book\" SubsetType=\"Full\">"
+        "<DocBody><DocInfo><DocID>A1B2</DocID></DocInfo><DocRoot>Doc_1/Document.xml</DocRoot></DocBody></__main>";
+    Bytes part(text.begin(), text.end());
+    int32_t added = coded->AddItemFromMemory(u"/__main.xml", part.data(), static_cast<int64_t>(part.size()), &sxc, 1, 0);
+    if (added == EOS_E_UNSUPPORTED)
+        GTEST_SKIP() << "the stream factory makes no binary XML stream yet";
+    ASSERT_EQ(added, 0);
+    Bytes decoded;
+    ASSERT_EQ(ReadItemBytes(*coded, u"/__main.xml", decoded), 0);
+    std::string back(decoded.begin(), decoded.end());
+    EXPECT_NE(back.find("A1B2"), std::string::npos) << back;
+    EXPECT_NE(back.find("Doc_1/Document.xml"), std::string::npos) << back;
+    std::string file = scratch / "coded.xda";
+    ASSERT_EQ(coded->SaveAs(U16(file).c_str(), 0, 0), 0);
+    // The full save stored the schema, deflated, as the first item.
+    CXdaPathNode* root = coded->FindNode(u"/");
+    ASSERT_NE(root->FirstChild(), nullptr);
+    EXPECT_EQ(U8(root->FirstChild()->GetName()), "__ECSEnv");
+    Bytes schema;
+    ASSERT_EQ(ReadItemBytes(*coded, kXdaSchemaItemPath, schema), 0);
+    EXPECT_EQ(schema, ReadFileBytes(schemaFile));
+    if (HaveTool("python3")) {
+        ReaderResult reader = RunIndependentReader(file);
+        // The binary XML part cannot be decoded by the outside reader; the schema item can.
+        auto found = reader.items.find("/__ECSEnv/01/Schema.bsg");
+        if (reader.exitCode == 0 || found != reader.items.end()) {
+            ASSERT_NE(found, reader.items.end()) << reader.output;
+            EXPECT_EQ(found->second.sha256, Sha256Hex(schema));
+        }
+    }
+    // A reader of the saved file decodes the part with the stored schema.
+    auto reader = MakePackage(options);
+    ASSERT_EQ(reader->OpenFile(U16(file).c_str(), 1), 0);
+    CWideString schemaPath;
+    ASSERT_EQ(reader->GetSchemaPath(schemaPath), 0);
+    EXPECT_NE(U8(schemaPath).find("~~XDA"), std::string::npos);
+    Bytes again;
+    ASSERT_EQ(ReadItemBytes(*reader, u"/__main.xml", again), 0);
+    EXPECT_EQ(again, decoded);
+}
+
+TEST_F(PackageItems, ContainerDataIsTheWholePackage)
+{
+    ASSERT_EQ(Add(u"/a", TextBytes(100, 9)), 0);
+    std::string file = SaveFull();
+    int64_t size = 0;
+    ASSERT_EQ(package->GetContainerData(nullptr, &size), 0);
+    Bytes bytes(static_cast<size_t>(size));
+    int64_t capacity = size - 1;
+    EXPECT_EQ(package->GetContainerData(bytes.data(), &capacity), 1);
+    capacity = size;
+    ASSERT_EQ(package->GetContainerData(bytes.data(), &capacity), 0);
+    EXPECT_EQ(bytes, ReadFileBytes(file));
+}
+
+}  // namespace
