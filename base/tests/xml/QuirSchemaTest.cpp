@@ -14,14 +14,14 @@ const Target kTargets[] = {{"A", 0}, {"A", 1}, {"A", 2}, {"M", 1}, {"M", 2}, {"F
 std::string MainHeader(const Target& t) {
   std::string xml = "<__main Version=\"1." + std::to_string(t.version) + "\" PhysicalModel=\"Fixed\" SubsetType=\"QUIR_" +
                     t.subset + "\"><RevisionTrack><DocRevision PhysicalSeqNumber=\"1\" RevisionNumber=\"2\"/></RevisionTrack>"
-                    "<DocBody><DocRoot>Doc_0/Document.xml</DocRoot><DocInfo><DocID>8c1f</DocID><Title>A &amp; B</Title>"
+                    "<DocBody><DocInfo><DocID>8c1f</DocID><Title>A &amp; B</Title>"
                     "<CreatorInfo><Creator>Conv</Creator><CreationDate>2026-01-01</CreationDate><Version>5.0</Version>"
                     "</CreatorInfo>";
   if (t.version >= 2)
     xml += "<ModifierInfo><Modifier>m</Modifier><ModDate>2026-02-02</ModDate><Version>5.0</Version></ModifierInfo>";
   if (t.version >= 1)
     xml += "<CustomInfo ItemName=\"k\" ItemValue=\"v\"/>";
-  return xml + "</DocInfo></DocBody></__main>";
+  return xml + "</DocInfo><DocRoot>Doc_0/Document.xml</DocRoot></DocBody></__main>";
 }
 
 std::string DocumentPart(const Target& t) {
