@@ -4,7 +4,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$(nproc)"
+targets=$(ninja -C build/fuzz -t targets all | sed -n 's/^\(fuzz_[A-Za-z0-9_]*\): .*/\1/p' | sort -u)
+[ -n "$targets" ] || { echo "no fuzz targets"; exit 0; }
+# shellcheck disable=SC2086
+cmake --build --preset fuzz -j "$(nproc)" --target $targets
 shopt -s nullglob
 for f in build/fuzz/bin/fuzz_*; do
   name=$(basename "$f")
@@ -12,6 +15,10 @@ for f in build/fuzz/bin/fuzz_*; do
   work=$(mktemp -d)
   [ -n "$corpus_src" ] && cp -r "$corpus_src"/. "$work"/
   echo "fuzzing $name for ${seconds}s"
-  "$f" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 "$work" 2>&1 | tail -3
-  rm -rf "$work"
+  log="$work.log"
+  if ! "$f" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 "$work" >"$log" 2>&1; then
+    tail -60 "$log"; echo "fuzz target $name failed"; rm -rf "$work" "$log"; exit 1
+  fi
+  tail -1 "$log"
+  rm -rf "$work" "$log"
 done
