@@ -174,7 +174,7 @@ protected:
     std::string MapText()
     {
         int status = -1;
-        std::string out = RunCommand("python3 " DRAVO_TEST_DATA "/ini_dump.py '" + MapPath() + "' gbk", &status);
+        std::string out = DumpGbkIni(MapPath(), &status);
         EXPECT_EQ(status, 0);
         return out;
     }

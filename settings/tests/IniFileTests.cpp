@@ -303,7 +303,7 @@ TEST_F(IniFileTest, WrittenFileReadsEqualWithConfigparser)
         ASSERT_EQ(ini.UpdateFile(), kIniOk);
     }
     int status = -1;
-    std::string out = RunCommand("python3 " DRAVO_TEST_DATA "/ini_dump.py '" + Path() + "' gbk", &status);
+    std::string out = DumpGbkIni(Path(), &status);
     ASSERT_EQ(status, 0);
     EXPECT_EQ(out, "General|Name|模板 一\nGeneral|Spaces|padded\n"
                    "Numbers|Count|42\nNumbers|Empty|\nNumbers|Flag|TRUE\nNumbers|Width|210.5\n");

@@ -22,7 +22,7 @@ std::map<std::string, std::string> TemplateFixture::ReadWithPython(const std::st
 {
     std::map<std::string, std::string> values;
     int status = -1;
-    std::string out = RunCommand("python3 " DRAVO_TEST_DATA "/ini_dump.py '" + path + "' gbk", &status);
+    std::string out = DumpGbkIni(path, &status);
     EXPECT_EQ(status, 0) << path;
     std::istringstream lines(out);
     std::string line;

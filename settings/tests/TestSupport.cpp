@@ -66,6 +66,11 @@ bool HaveTool(const char* name)
     return status == 0;
 }
 
+std::string DumpGbkIni(const std::string& path, int* status)
+{
+    return RunCommand("iconv -f GBK -t UTF-8 '" + path + "' | python3 " DRAVO_TEST_DATA "/ini_dump.py - utf-8", status);
+}
+
 std::u16string U16(const char* utf8) { return platform::Utf8ToUtf16(utf8).value_or(u""); }
 std::string Utf8(const std::u16string& text) { return platform::Utf16ToUtf8(text).value_or(""); }
 std::string Gbk(const char* utf8) { return platform::Utf16ToAnsi(U16(utf8)).value_or(""); }

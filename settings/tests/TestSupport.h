@@ -21,6 +21,10 @@ bool FileExists(const std::string& path);
 // Runs a command and returns its standard output; `status` gets the exit status.
 std::string RunCommand(const std::string& command, int* status = nullptr);
 bool HaveTool(const char* name);
+// The INI file at `path`, converted from GBK by iconv and read by configparser
+// (ini_dump.py): one "section|key|value" line per key. `status` gets the
+// reader's exit status.
+std::string DumpGbkIni(const std::string& path, int* status);
 std::u16string U16(const char* utf8);
 std::string Utf8(const std::u16string& text);
 std::string Gbk(const char* utf8);

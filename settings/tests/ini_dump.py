@@ -1,15 +1,19 @@
 #!/usr/bin/env python3
 """Independent INI reader for the tests: prints every section and key of an INI
-file as `section|key|value` lines, read with configparser from the given
-encoding. Exit status 2 when configparser rejects the file."""
+file (or of standard input, for the path '-') as `section|key|value` lines,
+read with configparser from the given encoding. Exit status 2 when
+configparser rejects the file."""
 import configparser
 import sys
 
 
 def main():
     path, encoding = sys.argv[1], sys.argv[2]
-    with open(path, 'rb') as f:
-        raw = f.read()
+    if path == '-':
+        raw = sys.stdin.buffer.read()
+    else:
+        with open(path, 'rb') as f:
+            raw = f.read()
     text = raw.decode(encoding)
     parser = configparser.RawConfigParser(delimiters=('=',), comment_prefixes=(),
                                           strict=False, interpolation=None,
