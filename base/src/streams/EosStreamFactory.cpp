@@ -2,6 +2,7 @@
 #include <base/EosDeflateStream.h>
 #include <base/EosFileStream.h>
 #include <base/EosMemoryStream.h>
+#include <base/EosSXCStream.h>
 #include <base/EosStream.h>
 #include <base/EosSubStream.h>
 
@@ -40,6 +41,10 @@ IEosStream* Construct(int32_t kind, void* params) {
   }
   case EOS_KIND_DYNAMIC_MEMORY:
     return new CEosDynamicMemoryStream;
+  case EOS_KIND_SXC: {
+    auto* p = static_cast<EosSXCStreamParams*>(params);
+    return new CEosSXCStream(p->inner, p->schemaPath, p->tempFolder);
+  }
   case EOS_KIND_DEFLATE: {
     auto* p = static_cast<EosDeflateStreamParams*>(params);
     return new CEosDeflateStream(p->inner, p->raw != 0);
@@ -65,10 +70,6 @@ int32_t CreateEosStream(int32_t kind, void* params, int32_t mode, IEosStream** s
   if (!stream) {
     DropInner(kind, params);
     return EOS_E_INVALID_INPUT;
-  }
-  if (kind == EOS_KIND_SXC) {
-    DropInner(kind, params);
-    return EOS_E_UNSUPPORTED;
   }
   IEosStream* created = nullptr;
   try {

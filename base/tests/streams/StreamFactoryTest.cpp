@@ -117,8 +117,10 @@ const InnerCase kInnerCases[] = {
      [](Records& r, IEosStream* inner) { r.sub = {inner, -1, 4}; }},
     {"SubNegativeLength", EOS_KIND_SUB_STREAM, EOS_MODE_CLOSE, EOS_E_CREATE,
      [](Records& r, IEosStream* inner) { r.sub = {inner, 0, -4}; }},
-    {"SxcNotSupported", EOS_KIND_SXC, EOS_MODE_CLOSE, EOS_E_UNSUPPORTED,
+    {"SxcOk", EOS_KIND_SXC, EOS_MODE_CLOSE, EOS_OK,
      [](Records& r, IEosStream* inner) { r.sxc = {inner, u"schema.bsg", u""}; }},
+    {"SxcNullSchemaPath", EOS_KIND_SXC, EOS_MODE_CLOSE, EOS_E_CREATE,
+     [](Records& r, IEosStream* inner) { r.sxc = {inner, nullptr, u""}; }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Decorators, InnerOwnership, ::testing::ValuesIn(kInnerCases),
