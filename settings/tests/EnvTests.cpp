@@ -217,3 +217,28 @@ TEST_F(TemplateMapTest, MissingFolderIsReported)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(InstalledDataTest, EveryFileIsGbkIniThatConfigparserReads)
+{
+    if (!HaveTool("python3") || !HaveTool("iconv"))
+        GTEST_SKIP() << "python3 or iconv missing";
+    int files = 0;
+    for (const char* folder : {"Sysdata", "ParamTPL"}) {
+        for (const auto& entry : std::filesystem::directory_iterator(kBin + folder)) {
+            int status = -1;
+            std::string out = DumpGbkIni(entry.path().string(), &status);
+            EXPECT_EQ(status, 0) << entry.path();
+            EXPECT_FALSE(out.empty()) << entry.path();
+            ++files;
+        }
+    }
+    EXPECT_EQ(files, 11);
+    std::string sysParam = DumpGbkIni(kBin + "Sysdata/SysParam.ini", nullptr);
+    EXPECT_NE(sysParam.find("LanguageVersion|Language|CHS\n"), std::string::npos);
+    EXPECT_NE(sysParam.find("ConvertPrcoessInfo|ProcessLimit|100\n"), std::string::npos);
+    EXPECT_NE(DumpGbkIni(kBin + "ParamTPL/QUIR.tpdx", nullptr).find("InputPlugIn0|FONTNAME|宋体\n"), std::string::npos);
+}
+
+}  // namespace
