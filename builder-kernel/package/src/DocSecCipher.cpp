@@ -259,8 +259,10 @@ int32_t CDocSecCipher::UnwrapContentKey(const uint8_t* key, int32_t keyLength, i
     Reset();
     std::memcpy(m_wrapped, wrappedText, wrappedTextLength);
     m_wrappedLength = wrappedTextLength;
-    if (SplitWrappedText() != DOCSEC_OK)
-        return DOCSEC_E_FAIL;
+    // A text without a separator between two halves is a bad argument (5); a half that does not decode, 1.
+    int32_t split = SplitWrappedText();
+    if (split != DOCSEC_OK)
+        return split == DOCSEC_E_ARGUMENT ? DOCSEC_E_ARGUMENT : DOCSEC_E_FAIL;
     if (DecryptRandomKey(key, keyLength, selector) != DOCSEC_OK)
         return DOCSEC_E_FAIL;
     if (ComputeBindingDigest(adminText, adminTextLength, userText, userTextLength, rights, rightsLength) != DOCSEC_OK)

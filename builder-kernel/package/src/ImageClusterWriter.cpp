@@ -137,10 +137,11 @@ int32_t CImageClusterWriter::ChooseCompression()
 {
     if (m_mode != 2)
         return XDA_OK;
-    for (const auto& [id, item] : m_items) {
-        std::vector<uint8_t> packed;
-        if (!Deflate(item.data, packed) || packed.size() > static_cast<size_t>(kMaxField16)) {
+    for (auto& [id, item] : m_items) {
+        if (!Deflate(item.data, item.packed) || item.packed.size() > static_cast<size_t>(kMaxField16)) {
             m_mode = m_header[8] = 0;
+            for (auto& [other, dropped] : m_items)
+                dropped.packed.clear();
             return XDA_OK;
         }
     }
@@ -180,12 +181,11 @@ int32_t CImageClusterWriter::BuildGroups()
             group.records.assign(static_cast<size_t>(count) * kRecordBytes, 0);
             for (auto it = begin; it != end; ++it) {
                 const Item& item = it->second;
-                std::vector<uint8_t> packed;
                 const std::vector<uint8_t>* stored = &item.data;
                 if (m_mode == 2) {
-                    if (!Deflate(item.data, packed) || packed.size() > static_cast<size_t>(kMaxField16))
+                    if (item.packed.empty() || item.packed.size() > static_cast<size_t>(kMaxField16))
                         return XDA_E_FAIL;
-                    stored = &packed;
+                    stored = &item.packed;
                 }
                 if (group.data.size() > static_cast<size_t>(INT32_MAX) - stored->size())
                     return XDA_E_FAIL;

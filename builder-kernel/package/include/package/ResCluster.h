@@ -157,6 +157,7 @@ private:
     struct Item {
         IfcImageItem info;
         std::vector<uint8_t> data;
+        std::vector<uint8_t> packed;  // compressed form, mode 2
     };
     struct Group {
         std::vector<uint8_t> data;
