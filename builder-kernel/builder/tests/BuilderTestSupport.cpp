@@ -68,7 +68,7 @@ namespace {
 
 IXdaPackage* OpenBook(const std::string& book)
 {
-    XdaPackageParams params{nullptr, U16(DRAVO_BIN_DIR).c_str(), 3, 1, 0};
+    XdaPackageParams params{nullptr, nullptr, 3, 0, 0};
     std::u16string resource = U16(DRAVO_BIN_DIR);
     params.resourceFolder = resource.c_str();
     IXdaPackage* package = nullptr;
@@ -137,7 +137,7 @@ std::string CaptureXml(const std::function<int32_t(IXmlWriter*)>& write, int32_t
     uint8_t* bytes = nullptr;
     int64_t size = 0;
     std::string text;
-    if (ReadEosStreamAll(part.Stream(), &bytes, &size) == EOS_OK) {
+    if (part.Stream()->Open(EOS_MODE_READ) == EOS_OK && ReadEosStreamAll(part.Stream(), &bytes, &size) == EOS_OK) {
         text.assign(reinterpret_cast<char*>(bytes), static_cast<size_t>(size));
         delete[] bytes;
     }
