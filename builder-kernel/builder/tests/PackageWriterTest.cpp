@@ -1,0 +1,113 @@
+// The package writer: its current folder and the encodings it gives parts.
+#include <gtest/gtest.h>
+
+#include "BuilderTestSupport.h"
+#include "base/EosStream.h"
+#include "kernel/PackageWriter.h"
+#include "kernel/Registry.h"
+#include "package/XdaPackage.h"
+
+namespace {
+
+struct FolderCase {
+    const char16_t* start;
+    const char16_t* folder;
+    int32_t code;
+    const char16_t* result;
+};
+
+class CurrentFolder : public testing::TestWithParam<FolderCase>
+{
+};
+
+TEST_P(CurrentFolder, ResolvesAgainstTheCurrentOne)
+{
+    CPackageWriter writer;
+    const FolderCase& c = GetParam();
+    ASSERT_EQ(writer.SetCurrentFolder(c.start), 0);
+    EXPECT_EQ(writer.SetCurrentFolder(c.folder), c.code);
+    EXPECT_EQ(std::u16string(writer.GetCurrentFolder().GetText()), std::u16string(c.result));
+}
+
+const std::u16string kLong = u"/" + std::u16string(270, u'a');
+
+INSTANTIATE_TEST_SUITE_P(Folders, CurrentFolder,
+                         testing::Values(FolderCase{nullptr, u"Doc_1", 0, u"/Doc_1/"},
+                                         FolderCase{u"Doc_1", u"Page_2", 0, u"/Doc_1/Page_2/"},
+                                         FolderCase{u"Doc_1/Page_2", u"..", 0, u"/Doc_1/"},
+                                         FolderCase{u"Doc_1/Page_2", u"/Doc_3", 0, u"/Doc_3/"},
+                                         FolderCase{u"Doc_1", nullptr, 0, u"/"},
+                                         FolderCase{u"Doc_1", u"../..", 1, u"/Doc_1/"},
+                                         FolderCase{u"Doc_1", kLong.c_str(), 1, u"/Doc_1/"}));
+
+TEST(PackageWriterParts, WithoutPackageEveryWriteGivesFive)
+{
+    CPackageWriter writer;
+    uint8_t byte = 0;
+    EXPECT_EQ(writer.StartPackage(QOB_VERSION_12, QOB_SUBSET_FULL, u""), 5);
+    EXPECT_EQ(writer.ReserveItem(u"a.xml"), 5);
+    EXPECT_EQ(writer.WritePartBuffer(u"a.bin", &byte, 1, true), 5);
+    EXPECT_EQ(writer.SavePackageAs(u"/tmp/x"), 5);
+    EXPECT_EQ(writer.ClosePackage(), 5);
+}
+
+class FixedKey : public IQOBPartKeySource
+{
+public:
+    bool GetPartKey(int32_t page, const uint8_t** key, int32_t* length) override
+    {
+        pages.push_back(page);
+        *key = m_key;
+        *length = 16;
+        return true;
+    }
+    std::vector<int32_t> pages;
+
+private:
+    uint8_t m_key[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+};
+
+class PackageWriterItems : public KernelTest
+{
+};
+
+TEST_F(PackageWriterItems, EncodingsByKindPlainFlagAndKey)
+{
+    XdaPackageParams params{nullptr, U16(DRAVO_BIN_DIR).c_str(), 3, 0, 0};
+    std::u16string resource = U16(DRAVO_BIN_DIR);
+    params.resourceFolder = resource.c_str();
+    IXdaPackage* package = nullptr;
+    ASSERT_EQ(CreateXdaPackage(&params, &package), 0);
+    CPackageWriter writer;
+    writer.SetPackage(package);
+    ASSERT_EQ(writer.StartPackage(QOB_VERSION_12, QOB_SUBSET_A, u""), 0);
+    EXPECT_EQ(writer.GetSubset(), QOB_SUBSET_A);
+
+    const char text[] = "<Page/>";
+    IEosStream* stream = nullptr;
+    EosMemoryStreamParams memory{const_cast<char*>(text), 7, 7};
+    ASSERT_EQ(CreateEosStream(EOS_KIND_MEMORY, &memory, 0, &stream), 0);
+
+    FixedKey key;
+    ASSERT_EQ(writer.SetCurrentFolder(u"Doc_1"), 0);
+    ASSERT_EQ(writer.WritePartStream(u"plain.xml", stream, CPackageWriter::kDeflate, true, false), 0);
+    writer.SetKeySource(&key);
+    writer.SetCurrentPage(3);
+    ASSERT_EQ(writer.WritePartStream(u"secret.xml", stream, CPackageWriter::kDeflate, false, false), 0);
+    ASSERT_EQ(writer.WritePartStream(u"open.xml", stream, CPackageWriter::kDeflate, true, false), 0);
+    ASSERT_EQ(writer.WritePartBuffer(u"data.bin", text, 7, false), 0);
+    EXPECT_EQ(key.pages, (std::vector<int32_t>{3, 3}));
+
+    auto kinds = [&](const char16_t* path) {
+        XdaItemInfo info;
+        EXPECT_EQ(package->GetItemInfoByPath(info, path, 0), 0);
+        return std::vector<uint8_t>(info.ecsKinds, info.ecsKinds + info.ecsCount);
+    };
+    EXPECT_EQ(kinds(u"/Doc_1/plain.xml"), (std::vector<uint8_t>{2}));
+    EXPECT_EQ(kinds(u"/Doc_1/secret.xml"), (std::vector<uint8_t>{2, 128}));
+    EXPECT_EQ(kinds(u"/Doc_1/open.xml"), (std::vector<uint8_t>{2}));
+    EXPECT_EQ(kinds(u"/Doc_1/data.bin"), (std::vector<uint8_t>{2, 128}));
+    delete stream;
+}
+
+}  // namespace
