@@ -60,7 +60,7 @@ bool ReadList(Reader& in, BinarySchema& schema, std::vector<SchemaNode*>& list) 
   if (!in.Count(count, 4))
     return false;
   for (int32_t i = 0; i < count; ++i) {
-    int32_t index;
+    int32_t index = -1;
     in.Int(index);
     if (index < 0 || static_cast<size_t>(index) >= schema.nodes.size())
       continue;
@@ -211,7 +211,7 @@ std::unique_ptr<BinarySchema> ParseBinarySchema(const uint8_t* data, size_t size
   if (!in.Count(roots, 4))
     return nullptr;
   for (int32_t i = 0; i < roots; ++i) {
-    int32_t index;
+    int32_t index = -1;
     in.Int(index);
     if (index < 0 || index >= count)
       return nullptr;

@@ -123,12 +123,12 @@ bool SxcDecoder::ParseDirectory(const std::vector<uint8_t>& data, const std::vec
     dataAt += static_cast<size_t>(length);
     return ok;
   };
-  int32_t large, groups;
+  int32_t large = 0, groups = 0;
   if (!next(large) || !next(groups) || large < 0 || groups < 0)
     return false;
   if (static_cast<size_t>(large) > (directory.size() - at) / 8)
     return false;
-  std::vector<std::pair<int32_t, int32_t>> largeEntries(static_cast<size_t>(large));
+  std::vector<std::pair<int32_t, int32_t>> largeEntries(static_cast<size_t>(large), {0, -1});
   for (auto& [index, length] : largeEntries)
     next(index), next(length);
   for (auto& [index, length] : largeEntries) {
@@ -138,7 +138,7 @@ bool SxcDecoder::ParseDirectory(const std::vector<uint8_t>& data, const std::vec
     m_items.try_emplace(index, Item{std::move(bytes), 0});
   }
   for (int32_t g = 0; g < groups; ++g) {
-    int32_t count, length;
+    int32_t count = 0, length = -1;
     if (!next(count) || !next(length) || count < 0 || static_cast<size_t>(count) > (directory.size() - at) / 8)
       return false;
     std::vector<uint8_t> bytes;
@@ -146,7 +146,7 @@ bool SxcDecoder::ParseDirectory(const std::vector<uint8_t>& data, const std::vec
       return false;
     size_t cut = 0;
     for (int32_t t = 0; t < count; ++t) {
-      int32_t index, size;
+      int32_t index = 0, size = -1;
       next(index), next(size);
       if (size < 0 || static_cast<size_t>(size) > bytes.size() - cut)
         return false;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <initializer_list>
 #include <memory>
 #include <new>
 #include <string>
@@ -70,6 +71,8 @@ private:
   int32_t WriteNarrowValue(const std::string& text);
   std::string Integer(int32_t value) const;
   std::string Real(double value) const;
+  // The parts joined by single blanks between `open` and `close`.
+  std::string Joined(std::initializer_list<std::string> parts, const char* open, const char* close) const;
 
   IEosStream* m_stream;
   bool m_inAttribute = false;
@@ -302,12 +305,25 @@ int32_t CXmlTextWriter::WriteNarrowValue(const std::string& text) {
   return EndContent(code);
 }
 
+std::string CXmlTextWriter::Joined(std::initializer_list<std::string> parts, const char* open, const char* close) const {
+  std::string text = open;
+  bool first = true;
+  for (const std::string& part : parts) {
+    if (!first)
+      text += ' ';
+    text += part;
+    first = false;
+  }
+  text += close;
+  return text;
+}
+
 int32_t CXmlTextWriter::WriteColorARGB(int32_t alpha, int32_t red, int32_t green, int32_t blue) {
-  return WriteNarrowValue("[AR " + Integer(alpha) + " " + Integer(red) + " " + Integer(green) + " " + Integer(blue) + "]");
+  return WriteNarrowValue(Joined({Integer(alpha), Integer(red), Integer(green), Integer(blue)}, "[AR ", "]"));
 }
 
 int32_t CXmlTextWriter::WriteColorRGB(int32_t red, int32_t green, int32_t blue) {
-  return WriteNarrowValue("[R " + Integer(red) + " " + Integer(green) + " " + Integer(blue) + "]");
+  return WriteNarrowValue(Joined({Integer(red), Integer(green), Integer(blue)}, "[R ", "]"));
 }
 
 int32_t CXmlTextWriter::WriteColorRGB(uint32_t packed) {
@@ -316,19 +332,23 @@ int32_t CXmlTextWriter::WriteColorRGB(uint32_t packed) {
 }
 
 int32_t CXmlTextWriter::WriteRect(const CGeoRect& rect) {
-  return WriteNarrowValue(Real(rect.left) + " " + Real(rect.top) + " " + Real(rect.right - rect.left) + " " +
-                          Real(rect.bottom - rect.top));
+  return WriteNarrowValue(
+      Joined({Real(rect.left), Real(rect.top), Real(rect.right - rect.left), Real(rect.bottom - rect.top)}, "", ""));
 }
 
 int32_t CXmlTextWriter::WriteMatrix(const float matrix[6]) {
   std::string text = "[";
-  for (int i = 0; i < 6; ++i)
-    text += (i ? " " : "") + Real(static_cast<double>(matrix[i]));
-  return WriteNarrowValue(text + "]");
+  for (int i = 0; i < 6; ++i) {
+    if (i)
+      text += ' ';
+    text += Real(static_cast<double>(matrix[i]));
+  }
+  text += ']';
+  return WriteNarrowValue(text);
 }
 
 int32_t CXmlTextWriter::WritePoint(double x, double y) {
-  return WriteNarrowValue(Real(x) + " " + Real(y));
+  return WriteNarrowValue(Joined({Real(x), Real(y)}, "", ""));
 }
 
 int32_t CXmlTextWriter::WriteString(const CWideString& text) {

@@ -24,10 +24,13 @@ protected:
     EXPECT_EQ(CreateEosStream(EOS_KIND_FILE, &params, EOS_MODE_CLOSE, &stream), EOS_OK);
     return stream;
   }
-  // A decorator over the file.
+  // A decorator over the file, made by the stream factory.
   std::unique_ptr<IEosStream> Over() {
-    IEosStream* inner = Inner();
-    return std::unique_ptr<IEosStream>(new CEosSXCStream(inner, schemaPath.c_str(), tempFolder.c_str()));
+    EosSXCStreamParams params{Inner(), schemaPath.c_str(), tempFolder.c_str()};
+    IEosStream* stream = nullptr;
+    EXPECT_EQ(CreateEosStream(EOS_KIND_SXC, &params, EOS_MODE_CLOSE, &stream), EOS_OK);
+    EXPECT_EQ(params.inner, nullptr);
+    return std::unique_ptr<IEosStream>(stream);
   }
   std::string InnerBytes() { return ReadFile(folder / "inner.sxc"); }
   std::string ReadAll(IEosStream& stream) {
