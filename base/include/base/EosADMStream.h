@@ -22,6 +22,7 @@ public:
   ~CEosADMStream() override;
 
   int32_t Open(int32_t mode) override;
+  int32_t Write(const void* data, int64_t count) override;
   // Writing: bytes written; reading: the inner size less the header; -1 when closed.
   int64_t GetSize() override;
   int32_t GetKind() override { return EOS_KIND_ADM; }

@@ -81,6 +81,7 @@ protected:
   std::vector<uint8_t*> m_blocks;
 
 private:
+  uint8_t* AddBlock();
   int32_t Advance(int64_t count);
   int32_t MoveToBlock(size_t index, int64_t skip);
   int32_t SeekForWriting(int64_t target);

@@ -52,6 +52,30 @@ int32_t CEosADMStream::Open(int32_t mode) {
   return code;
 }
 
+int32_t CEosADMStream::Write(const void* data, int64_t count) {
+  // While nothing waits in the window, whole windows go straight to the cipher:
+  // the same ciphertext as passing them through the window, one copy less.
+  bool windowEmpty = m_cursor == m_windowStart && m_windowEnd == m_windowStart;
+  if (!data || count < kBlockSize || !IsWriting() || !windowEmpty ||
+      m_partialFree != kCounterBlockLength || (m_size > 0 && !m_dirty))
+    return CEosStreamDecorator::Write(data, count);
+  bool empty = false;
+  int32_t code = LoadCounterBlock(empty);
+  if (code != EOS_OK)
+    return code;
+  const uint8_t* in = static_cast<const uint8_t*>(data);
+  int64_t done = 0;
+  for (; count - done >= kBlockSize; done += kBlockSize) {
+    int64_t blockIndex = (m_inner->Tell() - HeaderLength()) / kCounterBlockLength;
+    if ((code = EncryptAndWrite(in + done, kBlockSize, blockIndex)) != EOS_OK)
+      return code;
+    m_position += kBlockSize;
+    m_size = std::max(m_size, m_position);
+    m_dirty = true;
+  }
+  return done < count ? CEosStreamDecorator::Write(in + done, count - done) : EOS_OK;
+}
+
 int64_t CEosADMStream::GetSize() {
   if (!IsOpen())
     return -1;

@@ -173,18 +173,22 @@ int32_t CEosStreamDecorator::Read(void* buffer, int64_t count, int64_t& bytesRea
   return EOS_OK;
 }
 
-int32_t CEosStreamDecorator::MoveToBlock(size_t index, int64_t skip) {
-  if (index == m_blocks.size()) {
-    uint8_t* block = new (std::nothrow) uint8_t[kBlockSize];
-    if (!block)
-      return EOS_E_NO_MEMORY;
-    try {
-      m_blocks.push_back(block);
-    } catch (const std::bad_alloc&) {
-      delete[] block;
-      return EOS_E_NO_MEMORY;
-    }
+uint8_t* CEosStreamDecorator::AddBlock() {
+  uint8_t* block = new (std::nothrow) uint8_t[kBlockSize];
+  if (!block)
+    return nullptr;
+  try {
+    m_blocks.push_back(block);
+  } catch (const std::bad_alloc&) {
+    delete[] block;
+    return nullptr;
   }
+  return block;
+}
+
+int32_t CEosStreamDecorator::MoveToBlock(size_t index, int64_t skip) {
+  if (index == m_blocks.size() && !AddBlock())
+    return EOS_E_NO_MEMORY;
   int64_t blockOffset = int64_t(index) * kBlockSize;
   int64_t valid = std::clamp<int64_t>(m_size - blockOffset, 0, kBlockSize);
   SetWindow(m_blocks[index], m_blocks[index] + valid, skip);
@@ -204,9 +208,11 @@ int32_t CEosStreamDecorator::Write(const void* data, int64_t count) {
   if (m_size > 0 && !m_dirty && !CanModify())
     return EOS_E_FAIL;
   if (!m_windowStart) {
-    int32_t code = MoveToBlock(m_blocks.size(), 0);
-    if (code != EOS_OK)
-      return code;
+    // The first write makes the window, empty at the position.
+    uint8_t* block = AddBlock();
+    if (!block)
+      return EOS_E_NO_MEMORY;
+    SetWindow(block, block);
   }
   const uint8_t* in = static_cast<const uint8_t*>(data);
   int64_t done = 0;
