@@ -37,6 +37,8 @@ bool MeasureBitmap(const QOBBitmapInfoHeader& header, BitmapLayout& layout)
     layout.paletteEntries = PaletteEntries(header);
     int64_t height = header.height < 0 ? -int64_t{header.height} : int64_t{header.height};
     layout.rowBytes = (int64_t{header.bitCount} * header.width + 31) / 32 * 4;
+    if (layout.rowBytes > std::numeric_limits<int32_t>::max())
+        return false;
     layout.pixelBytes = layout.rowBytes * height;
     layout.fileBytes = kBmpHeadersBytes + 4 * int64_t{layout.paletteEntries} + layout.pixelBytes;
     return layout.fileBytes <= std::numeric_limits<int32_t>::max();
