@@ -15,5 +15,7 @@ inline constexpr char kVersionFolder[] = "5.0";
 
 // Private temporary folder: <runtime dir>/Dravo or <tmp>/Dravo-<uid>.
 inline constexpr char kTempFolder[] = "Dravo";
+// Below it: the sockets of the local message channel (MessageChannel.h).
+inline constexpr char kMessageChannelFolder[] = "Channels";
 
 }  // namespace platform
