@@ -14,7 +14,7 @@ namespace {
 class RecordingProgress : public IDKEstimateEngine
 {
 public:
-    void AddSubPhases(int32_t count, const int32_t* weights) override { ++subPhases; }
+    void AddSubPhases(int32_t count, const float* weights) override { ++subPhases; }
     void EndStep() override {}
     void BeginStep() override { ++steps; }
     void SetFraction(float fraction) override { fractions.push_back(fraction); }

@@ -8,8 +8,9 @@
 class IDKEstimateEngine
 {
 public:
-    // Forwards count and weights only when weights is non-null.
-    virtual void AddSubPhases(int32_t count, const int32_t* weights) = 0;
+    // Divides the current step into count sub-phases of the relative weights
+    // (count floats); forwarded only when weights is non-null.
+    virtual void AddSubPhases(int32_t count, const float* weights) = 0;
     virtual void EndStep() = 0;
     virtual void BeginStep() = 0;
     // fraction: 0..1 within the current step.
