@@ -198,7 +198,9 @@ int32_t CQOBFile::BeginSave(const char16_t* path, int32_t subset, int32_t versio
         return QOB_E_VERSION;
     if (!IsKnownSubset(subset))
         return QOB_E_SUBSET;
-    if (!m_writer)
+    // Subset M has no version 1.0: refused here, as by Save, rather than
+    // after pages have been written.
+    if (!m_writer || (subset == QOB_SUBSET_M && version == QOB_VERSION_10))
         return QOB_E_FAIL;
     int32_t code = m_writer->StartPackage(version, subset, u"");
     if (code != QOB_OK)
