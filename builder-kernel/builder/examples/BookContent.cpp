@@ -1,5 +1,7 @@
 #include "BookContent.h"
 
+#include "FamilyContent.h"
+
 #include "qob/objects/GraphicUnit.h"
 #include "qob/objects/Layer.h"
 #include "qob/objects/Path.h"
@@ -41,6 +43,7 @@ void FillDocument(IQOBDoc* doc, int32_t subset, int32_t version)
     }
     if (subset == QOB_SUBSET_M)
         doc->GetStructureRoot();
+    AddFamilyResources(doc, subset, version);
 }
 
 void FillPage(IQOBDoc* doc, IQOBPage* page, int32_t number, int32_t version)
@@ -67,4 +70,5 @@ void FillPage(IQOBDoc* doc, IQOBPage* page, int32_t number, int32_t version)
     placed->SetGraphicUnit(frame);
     placed->SetBoundary(QOBRect{kText.x, kText.y, kText.x + kText.width, kText.y + kText.height});
     page->GetContent()->AddLayer()->AddPageBlock()->AddPageObject(placed);
+    AddFamilyPage(doc, page, number, version);
 }

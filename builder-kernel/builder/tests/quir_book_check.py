@@ -192,8 +192,14 @@ def main(argv):
             listings[(subset, version, mode)] = check_book(reader, args.decoder, path, subset, version,
                                                           args.pages, scratch)
             print("OK %s %s %s %d items" % (subset, version, mode, len(listings[(subset, version, mode)])))
+    # Data items are named after object IDs, which the two ways of saving
+    # hand out in a different order (a save makes image clusters and their
+    # colour spaces when it writes a page): compare the names without them.
+    def shapes(items):
+        return sorted(re.sub(r"_\d+(?=[_.])", "_#", name) for name in items)
+
     for (subset, version, mode), items in listings.items():
-        if mode == "pages" and items != listings[(subset, version, "save")]:
+        if mode == "pages" and shapes(items) != shapes(listings[(subset, version, "save")]):
             raise Fault("%s %s: the two ways of saving give different items" % (subset, version))
     if not args.out:
         shutil.rmtree(out)
