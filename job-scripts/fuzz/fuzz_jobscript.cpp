@@ -2,6 +2,7 @@
 // saved-form reader and the page-matrix query.
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -19,6 +20,14 @@ jobdeck::CParaTPLX* NoTemplate(const CWideString&, jobdeck::FontNameCache&)
     return nullptr;
 }
 
+std::string g_runFolder;
+
+void RemoveRunFolder()
+{
+    std::error_code ec;
+    std::filesystem::remove_all(g_runFolder, ec);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -26,8 +35,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     // Key files named by an input are looked for in a private folder of this
     // run only, never in the user's own.
     std::string folder = "/tmp/fuzz_jobscript-XXXXXX";
-    if (::mkdtemp(folder.data()) != nullptr)
+    if (::mkdtemp(folder.data()) != nullptr) {
+        g_runFolder = folder;
+        std::atexit(RemoveRunFolder);
         ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    }
     jobdeck::SetTemplateFactory(&NoTemplate);
     return 0;
 }

@@ -53,6 +53,7 @@ const EncodingCase kEncodings[] = {
     {"Utf16MarkThenTwoZeros", std::string("\xff\xfe\0\0", 4) + Utf16Le(kBody, false), false},
     {"FourBytes", "<a/>", false},
     {"FirstByteZero", std::string("\0<Convert/>", 11), false},
+    {"ZeroByteEndsTheText", std::string("<Convert><JobID>  5 文 </JobID></Convert>\0<\xf0", 45), true},
 };
 
 class Encodings : public ::testing::TestWithParam<EncodingCase>

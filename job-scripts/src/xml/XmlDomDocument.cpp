@@ -2,6 +2,7 @@
 
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <new>
 #include <string>
 
@@ -12,6 +13,9 @@
 namespace jobdeck {
 
 namespace {
+
+// Zero bytes after the text: more than the longest UTF-8 sequence.
+constexpr size_t kParserSlack = 8;
 
 // UTF-16LE bytes (an odd last byte is dropped) as UTF-8 text.
 std::string Utf16LeToUtf8(const uint8_t* bytes, size_t length)
@@ -53,12 +57,17 @@ std::unique_ptr<CXmlDomDocument> CXmlDomDocument::CreateFromBuffer(const uint8_t
     } else {
         if (bytes[0] == 0)
             return nullptr;
-        text.assign(reinterpret_cast<const char*>(bytes), length);
-        // The parser reads a C string: it stops at the first zero byte.
-        text.resize(std::char_traits<char>::length(text.c_str()));
+        // The parser reads a C string: the text ends at the first zero byte.
+        const uint8_t* end = std::find(bytes, bytes + length, uint8_t(0));
+        text.assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(end - bytes));
     }
     if (XmlNestingDepth(text) > kMaxXmlDepth)
         return nullptr;
+
+    // The parser steps over a UTF-8 sequence by the length its first byte
+    // announces, also over the terminator of a truncated one: zero bytes
+    // beyond the end keep it inside the buffer.
+    text.append(kParserSlack, '\0');
 
     auto document = std::unique_ptr<TiXmlDocument>(new (std::nothrow) TiXmlDocument());
     if (!document)
