@@ -183,8 +183,9 @@ void ExpectPackageContent(const std::string& packagePath, const Expected& expect
     // The project's reader.
     auto package = MakePackage();
     ASSERT_EQ(package->OpenFile(U16(packagePath).c_str(), 1), 0) << packagePath;
-    if (version != 0)
+    if (version != 0) {
         ASSERT_EQ(package->SetSubsetAndVersion(kXdaSubsetFull, version), 0);
+    }
     std::vector<CWideString> listed;
     ASSERT_EQ(package->ListItems(u"/", listed), 0);
     ASSERT_EQ(listed.size(), expected.size());
