@@ -153,3 +153,4 @@ struct SecuritySetRecord
     int32_t AllowPrint;
     int32_t AllowCopy;
 };
+static_assert(sizeof(SecuritySetRecord) == 64);
