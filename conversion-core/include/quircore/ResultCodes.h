@@ -1,0 +1,29 @@
+#pragma once
+// Result codes of the conversion core. Every function of the core returns 0
+// for success or one of these; the high byte names the area. Codes of the
+// builder kernel pass through unchanged from saving.
+#include <cstdint>
+
+enum QUIRCoreResult : int32_t {
+    QUIR_OK = 0,
+    QUIR_E_ARGUMENT = 16385,        // 0x4001 argument not accepted by an engine
+    QUIR_E_SOURCE = 16386,          // 0x4002 null record, unknown extension, no engine, source unreadable
+    QUIR_E_KERNEL_INIT = 16897,     // 0x4201 the builder kernel could not be started
+    QUIR_E_NO_FILE = 16898,         // 0x4202 no output file object or no document object
+    QUIR_E_NO_OUTLINE = 16899,      // 0x4203
+    QUIR_E_NO_PAGE = 16900,         // 0x4204 an output page could not be created
+    QUIR_E_NO_LAYER = 16901,        // 0x4205 the content layer of a page could not be created
+    QUIR_E_NO_CONTENT = 16902,      // 0x4206 the page's resources or content could not be created
+    QUIR_E_NO_OBJECT = 16903,       // 0x4207 a QUIR object could not be created
+    QUIR_E_NOTHING_BUILT = 16904,   // 0x4208 the conversion built no page: nothing was saved
+    QUIR_E_SOURCE_TOO_LARGE = 16906,// 0x420A
+    QUIR_E_RASTER = 16913,          // 0x4211
+    QUIR_E_NO_MEMORY = 17153,       // 0x4301
+    QUIR_E_CALLBACKS = 17409,       // 0x4401 the callback holder could not be created
+    QUIR_E_BOOK_INFO = 17410,       // 0x4402 the book information could not be written
+    QUIR_E_NO_STYLE = 18945,        // 0x4A01 no style table or piece style
+    QUIR_E_NO_STRUCTURE = 18946,    // 0x4A02 no structure root, story or section
+    QUIR_E_NO_PARAGRAPH = 18947,    // 0x4A03 no paragraph, fragment or block
+    QUIR_E_ARCHIVE_UNREADABLE = 20737,  // 0x5101
+    QUIR_E_ARCHIVE_ENCIPHERED = 20738,  // 0x5102
+};

@@ -1,0 +1,107 @@
+#pragma once
+// CZulDocBuilder: the conversion's handle on the QUIR document under
+// construction. It starts the builder kernel, makes the output file object
+// and its one document, owns the output pages (CZulPageBuilder) and the
+// document-level objects the engines share, writes the book information
+// and saves. One per conversion: Initialize once, let one engine build,
+// Save, Release (only after a successful Initialize), destroy. The
+// destructor frees the pages and the image store.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/WideString.h"
+#include "qob/GLADataPackage.h"
+#include "qob/QOBKernel.h"
+
+class CGLAEstimateEngine;
+class CZulPageBuilder;
+struct ConvertContext;
+struct ConvertOptions;
+struct ConvertParams;
+
+class CZulDocBuilder
+{
+public:
+    CZulDocBuilder();
+    virtual ~CZulDocBuilder();
+    CZulDocBuilder(const CZulDocBuilder&) = delete;
+    CZulDocBuilder& operator=(const CZulDocBuilder&) = delete;
+
+    // 0; 16897 when the kernel does not start, 16898 without file object or
+    // document, 16385 for a working or output folder too long to keep.
+    int32_t Initialize(const ConvertParams* params, int32_t subsetFlag, const ConvertOptions* options,
+                       IDKEstimateEngine* estimator);
+    // Deletes the file object and stops the kernel.
+    void Release();
+
+    // Saves the book. Without a page (and unless forced) nothing is written
+    // and the result is 16904. Else the kernel's code, unchanged.
+    // The estimator gets Notify(1) just before the kernel's save.
+    int32_t Save(const char16_t* outputPath, int32_t subsetFlag, CGLAEstimateEngine* estimator, int32_t versionIndex,
+                 bool force);
+    // Creator, version, date, cover and custom information: 0, or 17410
+    // without context, document or document information.
+    int32_t WriteBookInfo(const ConvertContext* context, int32_t versionIndex);
+
+    // The first page in list order with that number; null when none.
+    CZulPageBuilder* FindPage(int32_t pageNumber) const;
+    // Takes ownership; false for null.
+    bool AddPage(CZulPageBuilder* page);
+    size_t GetPageCount() const { return m_pages.size(); }
+
+    // The first call hands the unit (millimetres) to the document; later calls change nothing.
+    void SetUnit(double unit);
+    double GetUnit() const { return m_unit; }
+
+    IQOBOutlineRoot* GetOutline();
+    IQOBResource* GetPublicResources();
+    // Adds to the public resources only when they exist.
+    void AddPublicResource(IQOBObject* object);
+
+    // The structure root of subset M documents: 18946 when there is none.
+    int32_t EnsureStructureRoot();
+    // The root, its style table and the story the text engine fills: 18946
+    // without root, 18945 without style table.
+    int32_t CreateStructureRoot();
+
+    // A template page "Background" showing the image over the rectangle,
+    // given to every page built so far. False without path or document, or
+    // when the image cannot be read; true when the document gives no
+    // template page.
+    bool SetBackgroundImage(const char16_t* path, const QOBRect& rect);
+
+    // Reading-mode permissions for output version 1.2.
+    static void ApplyPermissions(const ConvertOptions* options, IQOBDoc* document);
+
+    IQOBDoc* GetDocument() const { return m_document; }
+    IQOBFile* GetFile() const { return m_file; }
+    IQOBObjectFactory* GetObjectFactory() const { return m_objectFactory; }
+    IQOBStructureRoot* GetStructureRoot() const { return m_structureRoot; }
+    // The image store over the working folder, made on first use; null when it cannot be made.
+    CGLADataPackage* GetDataPackage();
+    // With a trailing '/'.
+    const std::u16string& GetWorkingFolder() const { return m_workingFolder; }
+    const std::u16string& GetOutputFolder() const { return m_outputFolder; }
+
+    bool coverMissing = false;
+    int32_t coverPage = 1;
+
+private:
+    double m_unit = 0.1;
+    bool m_unitSet = false;
+    std::vector<std::unique_ptr<CZulPageBuilder>> m_pages;
+    IQOBFile* m_file = nullptr;
+    IQOBDoc* m_document = nullptr;
+    IQOBResource* m_publicResources = nullptr;
+    IQOBObjectFactory* m_objectFactory = nullptr;
+    IQOBOutlineRoot* m_outline = nullptr;
+    IQOBStructureRoot* m_structureRoot = nullptr;
+    IQOBStyleTable* m_styleTable = nullptr;
+    IQOBStory* m_story = nullptr;
+    std::unique_ptr<CGLADataPackage> m_dataPackage;
+    std::u16string m_workingFolder;
+    std::u16string m_outputFolder;
+    bool m_kernelStarted = false;
+};

@@ -1,0 +1,68 @@
+#include "core/ImageLibrary.h"
+
+#include <FreeImage.h>
+
+#include <string>
+
+#include "core/WideText.h"
+
+namespace {
+
+bool g_started = false;
+
+}  // namespace
+
+bool StartImageLibrary()
+{
+    if (g_started)
+        return false;
+    FreeImage_Initialise(FALSE);
+    g_started = true;
+    return true;
+}
+
+bool StopImageLibrary()
+{
+    if (!g_started)
+        return false;
+    FreeImage_DeInitialise();
+    g_started = false;
+    return true;
+}
+
+bool IsImageLibraryStarted()
+{
+    return g_started;
+}
+
+bool ReadImageSize(const char16_t* path, int32_t format, int32_t& width, int32_t& height)
+{
+    std::string file;
+    if (!ToUtf8Path(path, file) || file.empty())
+        return false;
+    FIBITMAP* bitmap = FreeImage_Load(static_cast<FREE_IMAGE_FORMAT>(format), file.c_str(), 0);
+    if (bitmap == nullptr)
+        return false;
+    width = static_cast<int32_t>(FreeImage_GetWidth(bitmap));
+    height = static_cast<int32_t>(FreeImage_GetHeight(bitmap));
+    FreeImage_Unload(bitmap);
+    return width > 0 && height > 0;
+}
+
+bool ConvertImageBytes(const uint8_t* data, size_t size, int32_t fromFormat, const char16_t* path, int32_t toFormat,
+                       int32_t flags)
+{
+    std::string file;
+    if (data == nullptr || size == 0 || size > UINT32_MAX || !ToUtf8Path(path, file) || file.empty())
+        return false;
+    FIMEMORY* memory = FreeImage_OpenMemory(const_cast<BYTE*>(data), static_cast<DWORD>(size));
+    if (memory == nullptr)
+        return false;
+    FIBITMAP* bitmap = FreeImage_LoadFromMemory(static_cast<FREE_IMAGE_FORMAT>(fromFormat), memory, 0);
+    FreeImage_CloseMemory(memory);
+    if (bitmap == nullptr)
+        return false;
+    bool saved = FreeImage_Save(static_cast<FREE_IMAGE_FORMAT>(toFormat), bitmap, file.c_str(), flags) != FALSE;
+    FreeImage_Unload(bitmap);
+    return saved;
+}

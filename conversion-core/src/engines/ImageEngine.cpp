@@ -1,0 +1,155 @@
+#include "engines/ImageEngine.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/ConvertContext.h"
+#include "core/CoreStreams.h"
+#include "core/DocBuilder.h"
+#include "core/Extensions.h"
+#include "core/ImageReduce.h"
+#include "core/OptionTests.h"
+#include "core/PageBuilder.h"
+#include "core/WideText.h"
+#include "engines/PagePicture.h"
+#include "quircore/ConvertOptions.h"
+#include "quircore/ResultCodes.h"
+
+namespace {
+
+constexpr int32_t kSubsetA = 2;
+constexpr int32_t kSubsetM = 3;
+// A JPEG kept as it is must show its end-of-image marker this near its end.
+constexpr size_t kJpegTailBytes = 64 * 1024;
+
+bool EndsLikeJpeg(const char16_t* path)
+{
+    std::string narrow;
+    if (!ToUtf8Path(path, narrow))
+        return false;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(narrow.c_str(), "rb"), std::fclose);
+    if (!file || std::fseek(file.get(), 0, SEEK_END) != 0)
+        return false;
+    long size = std::ftell(file.get());
+    long from = size > long(kJpegTailBytes) ? size - long(kJpegTailBytes) : 0;
+    if (size < 2 || std::fseek(file.get(), from, SEEK_SET) != 0)
+        return false;
+    std::vector<uint8_t> tail(size_t(size - from));
+    if (std::fread(tail.data(), 1, tail.size(), file.get()) != tail.size())
+        return false;
+    for (size_t i = tail.size(); i >= 2; --i)
+        if (tail[i - 2] == 0xFF && tail[i - 1] == 0xD9)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+double CImage2QUIREngine::Unit() const
+{
+    return builder ? builder->GetUnit() : 0.1;
+}
+
+bool CImage2QUIREngine::KeepsSourceFile(const char16_t* path) const
+{
+    return (GetNoReCompressLossyImage(options) && HasExtension(path, u"JPG")) ||
+           (GetUnchangeImage(options) && options->QUIRFileType == kSubsetA);
+}
+
+BitmapPtr CImage2QUIREngine::LoadPageImage(const char16_t* path, int32_t format) const
+{
+    bool kept = KeepsSourceFile(path);
+    if (kept && format == kImageFormatJpeg && !EndsLikeJpeg(path))
+        return nullptr;
+    return LoadBitmap(path, format, kept);
+}
+
+void CImage2QUIREngine::SetDefaultPageBoxes(const QOBRect& rect)
+{
+    IQOBDoc* document = builder ? builder->GetDocument() : nullptr;
+    if (!document)
+        return;
+    QOBPageBox box{rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
+    for (int32_t type : {QOB_BOX_PHYSICAL, QOB_BOX_APPLICATION, QOB_BOX_CONTENT})
+        document->SetPageBox(type, box);
+}
+
+int32_t CImage2QUIREngine::Convert(ConvertContext* context)
+{
+    if (!context || !context->SourcePath)
+        return QUIR_E_SOURCE;
+    if (context->FirstPage > 1)
+        return QUIR_OK;
+    if (options && options->QUIRFileType == kSubsetM && builder)
+        builder->EnsureStructureRoot();
+
+    int32_t format = ImageFormatFromExtension(context->SourcePath);
+    BitmapPtr bitmap = LoadPageImage(context->SourcePath, format);
+    if (!bitmap) {
+        ReportTableMessage(kMsgImageFileError, QUIR_MESSAGE_ERROR);
+        return QUIR_E_SOURCE;
+    }
+    if (estimator) {
+        const float weight[1] = {1.0f};
+        estimator->AddSubPhases(1, weight);
+        estimator->AddSubPhases(1, weight);
+        estimator->BeginStep();
+    }
+    QOBRect rect = ComputePageRect(bitmap.get(), Unit());
+    SetDefaultPageBoxes(rect);
+    return AddImagePage(context->SourcePath, bitmap, format, rect, context->FirstPageNumber);
+}
+
+int32_t CImage2QUIREngine::AddImagePage(const char16_t* path, BitmapPtr& bitmap, int32_t format, const QOBRect& rect,
+                                        int32_t pageNumber)
+{
+    CZulPageBuilder* page = GetPageBuilder(pageNumber);
+    if (!page) {
+        auto fresh = std::make_unique<CZulPageBuilder>();
+        if (int32_t code = fresh->Initialize(builder))
+            return code;
+        fresh->PageNumber = pageNumber;
+        page = fresh.get();
+        builder->AddPage(fresh.release());
+        page->SetPageBoxes(rect);
+    }
+    if (!KeepsSourceFile(path))
+        if (BitmapPtr reduced = ReduceBitmap(bitmap.get(), rect, options))
+            bitmap = std::move(reduced);
+
+    int32_t result = PlaceImage(bitmap.get(), page, path, format, rect);
+    SendPageEvent(pageNumber);
+    if (estimator)
+        estimator->EndStep();
+    return result;
+}
+
+int32_t CImage2QUIREngine::PlaceImage(FIBITMAP* bitmap, CZulPageBuilder* page, const char16_t* path, int32_t format,
+                                      const QOBRect& rect)
+{
+    std::vector<uint8_t> stored;
+    int32_t storedFormat = format;
+    bool encoded = false;
+    if (!KeepsSourceFile(path)) {
+        ImageEncoding encoding{0, format, 0};
+        ChooseImageEncoding(bitmap, int32_t(FreeImage_GetBPP(bitmap)), options, encoding);
+        encoded = EncodeBitmap(bitmap, encoding.format, encoding.flags, stored);
+        if (encoded) {
+            storedFormat = encoding.format;
+        } else {
+            storedFormat = ImageFormatFromExtension(path);
+            encoded = EncodeBitmap(bitmap, storedFormat, 0, stored);
+        }
+    }
+    if (!encoded) {
+        storedFormat = format;
+        stored.clear();
+        ReadWholeFile(path, stored);
+    }
+    page->SetPageBoxes(rect);
+    return PlacePicture(builder, page, int32_t(FreeImage_GetWidth(bitmap)), int32_t(FreeImage_GetHeight(bitmap)),
+                        stored, storedFormat, rect.right, rect.bottom, GetQUIRVersion(options) == 0);
+}

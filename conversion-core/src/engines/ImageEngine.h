@@ -1,0 +1,58 @@
+#pragma once
+// CImage2QUIREngine: one raster image file (.png, .bmp, .jpg, .jpeg) as one
+// page. It also holds the rules by which any raster page becomes a book
+// page, which the archive engine applies to every image of an archive:
+// the page size comes from the pixel size and resolution, the image may be
+// reduced to the options' target resolution, it is stored in the encoding
+// the options choose for its bit depth (or, where the options say so, as
+// the source file itself, byte for byte), and it fills the page.
+//
+// CHtml2QUIREngine: the engine of .html and .htm sources; it builds nothing.
+//
+// Engines live for one conversion (see CQUIREngine). Images are encoded in
+// memory; the engines write no temporary files.
+#include <cstdint>
+
+#include "core/QUIREngine.h"
+#include "engines/RasterBitmap.h"
+#include "qob/QOBTypes.h"
+
+class CZulPageBuilder;
+
+class CImage2QUIREngine : public CQUIREngine
+{
+public:
+    // 0; 16386 (message 356) when the image cannot be loaded; 0 without a
+    // page when FirstPage is above 1.
+    int32_t Convert(ConvertContext* context) override;
+
+    // Finds or makes page `pageNumber`, reduces the bitmap when allowed
+    // (it may be replaced), places it and reports the page. 0, or the code
+    // of a page or object that cannot be made.
+    int32_t AddImagePage(const char16_t* path, BitmapPtr& bitmap, int32_t format, const QOBRect& rect,
+                         int32_t pageNumber);
+    // Stores the image in the page and places it over rect.
+    int32_t PlaceImage(FIBITMAP* bitmap, CZulPageBuilder* page, const char16_t* path, int32_t format,
+                       const QOBRect& rect);
+
+protected:
+    // The source file is stored as it is: NoReCompressLossyImage with a
+    // ".jpg" path, or UnchangeImage in subset A. Such images need only their
+    // header loaded.
+    bool KeepsSourceFile(const char16_t* path) const;
+    // Loads the image (its header only when it is kept as it is). A kept
+    // JPEG must end with its end-of-image marker.
+    BitmapPtr LoadPageImage(const char16_t* path, int32_t format) const;
+    // The document's default page boxes.
+    void SetDefaultPageBoxes(const QOBRect& rect);
+    double Unit() const;
+};
+
+class CHtml2QUIREngine : public CQUIREngine
+{
+public:
+    int32_t Convert(ConvertContext*) override { return 0; }
+};
+
+// Message "Image file error." of the message table.
+inline constexpr int32_t kMsgImageFileError = 356;

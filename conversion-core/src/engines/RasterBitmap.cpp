@@ -1,0 +1,126 @@
+#include "engines/RasterBitmap.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "core/ImageReduce.h"
+#include "core/WideText.h"
+
+namespace {
+
+struct MemoryDeleter {
+    void operator()(FIMEMORY* memory) const { FreeImage_CloseMemory(memory); }
+};
+using MemoryPtr = std::unique_ptr<FIMEMORY, MemoryDeleter>;
+
+bool SizeAccepted(FIBITMAP* bitmap)
+{
+    int64_t width = FreeImage_GetWidth(bitmap), height = FreeImage_GetHeight(bitmap);
+    return width > 0 && height > 0 && width * height <= kMaxImagePixels;
+}
+
+// Reads the header first when the library can, so that an oversized image
+// is refused before its pixels are decoded.
+template <typename Load>
+BitmapPtr LoadChecked(FREE_IMAGE_FORMAT format, bool headerOnly, Load load)
+{
+    if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format))
+        return nullptr;
+    if (FreeImage_FIFSupportsNoPixels(format)) {
+        BitmapPtr header(load(FIF_LOAD_NOPIXELS));
+        if (!header || !SizeAccepted(header.get()))
+            return nullptr;
+        if (headerOnly)
+            return header;
+    }
+    BitmapPtr bitmap(load(0));
+    if (!bitmap || !FreeImage_HasPixels(bitmap.get()) || !SizeAccepted(bitmap.get()))
+        return nullptr;
+    return bitmap;
+}
+
+}  // namespace
+
+BitmapPtr LoadBitmap(const char16_t* path, int32_t format, bool headerOnly)
+{
+    std::string narrow;
+    if (!path || !ToUtf8Path(path, narrow))
+        return nullptr;
+    auto fif = static_cast<FREE_IMAGE_FORMAT>(format);
+    return LoadChecked(fif, headerOnly, [&](int flags) { return FreeImage_Load(fif, narrow.c_str(), flags); });
+}
+
+BitmapPtr LoadBitmapFromMemory(const uint8_t* data, size_t size, int32_t format)
+{
+    if (!data || size == 0 || size > UINT32_MAX)
+        return nullptr;
+    MemoryPtr memory(FreeImage_OpenMemory(const_cast<uint8_t*>(data), DWORD(size)));
+    if (!memory)
+        return nullptr;
+    auto fif = static_cast<FREE_IMAGE_FORMAT>(format);
+    return LoadChecked(fif, false, [&](int flags) {
+        FreeImage_SeekMemory(memory.get(), 0, SEEK_SET);
+        return FreeImage_LoadFromMemory(fif, memory.get(), flags);
+    });
+}
+
+bool EncodeBitmap(FIBITMAP* bitmap, int32_t format, int32_t flags, std::vector<uint8_t>& out)
+{
+    if (!bitmap)
+        return false;
+    auto fif = static_cast<FREE_IMAGE_FORMAT>(format);
+    if (!FreeImage_FIFSupportsWriting(fif) || !FreeImage_FIFSupportsExportBPP(fif, int(FreeImage_GetBPP(bitmap))))
+        return false;
+    MemoryPtr memory(FreeImage_OpenMemory(nullptr, 0));
+    if (!memory || !FreeImage_SaveToMemory(fif, bitmap, memory.get(), flags))
+        return false;
+    BYTE* data = nullptr;
+    DWORD size = 0;
+    if (!FreeImage_AcquireMemory(memory.get(), &data, &size) || size == 0)
+        return false;
+    out.assign(data, data + size);
+    return true;
+}
+
+int32_t DotsPerInch(uint32_t dotsPerMetre)
+{
+    int32_t dpi = static_cast<int32_t>(dotsPerMetre / 1000.0 * 25.4);
+    return dpi == 0 ? 96 : dpi;
+}
+
+QOBRect ComputePageRect(FIBITMAP* bitmap, double unit)
+{
+    if (!bitmap || unit <= 0.0)
+        return {0.0, 0.0, 0.0, 0.0};
+    double width = FreeImage_GetWidth(bitmap) / double(DotsPerInch(FreeImage_GetDotsPerMeterX(bitmap))) * 25.4 / unit;
+    double height =
+        FreeImage_GetHeight(bitmap) / double(DotsPerInch(FreeImage_GetDotsPerMeterY(bitmap))) * 25.4 / unit;
+    return {0.0, 0.0, width, height};
+}
+
+BitmapPtr ReduceBitmap(FIBITMAP* bitmap, const QOBRect& rect, const ConvertOptions* options)
+{
+    if (!bitmap || !options || !FreeImage_HasPixels(bitmap) || FreeImage_GetImageType(bitmap) != FIT_BITMAP)
+        return nullptr;
+    QOBBitmapInfoHeader info;
+    std::memcpy(&info, FreeImage_GetInfoHeader(bitmap), sizeof info);
+    if (info.colorsUsed != 0)
+        return nullptr;
+    QOBBitmapInfoHeader reducedInfo = info;
+    std::unique_ptr<uint8_t[]> reduced;
+    if (ReduceImageToTargetDpi(info, FreeImage_GetBits(bitmap), rect.right, rect.bottom, options, reducedInfo,
+                               reduced) <= 0 ||
+        !reduced)
+        return nullptr;
+    int32_t bpp = reducedInfo.bitCount;
+    int32_t pitch = (reducedInfo.width * bpp + 31) / 32 * 4;
+    BitmapPtr result(FreeImage_ConvertFromRawBits(reduced.get(), reducedInfo.width, reducedInfo.height, pitch,
+                                                  unsigned(bpp), FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK,
+                                                  FI_RGBA_BLUE_MASK, FALSE));
+    if (!result)
+        return nullptr;
+    FreeImage_SetDotsPerMeterX(result.get(), unsigned(std::max(reducedInfo.xPelsPerMeter, 0)));
+    FreeImage_SetDotsPerMeterY(result.get(), unsigned(std::max(reducedInfo.yPelsPerMeter, 0)));
+    return result;
+}

@@ -1,0 +1,182 @@
+#pragma once
+// CTTFReader: reads one TrueType font (a plain file or one member of a
+// collection) and writes a subset of it holding only the glyphs asked for.
+// The subset keeps the tables OS/2, glyf, head, hhea, maxp, name, loca,
+// post, hmtx, cvt, fpgm and prep and no character map: its glyphs are
+// numbered from 3 in the order they were added, and the embedder stores the
+// code-to-glyph map beside the font.
+//
+//   CTTFReader reader;                 // faceIndex 0
+//   reader.OpenFont(u"/fonts/a.ttc");  // 0, or 1 when the file is unusable
+//   reader.AddCharCodes(codes, n);     // glyphs 3, 4, ... of the subset
+//   reader.SetOutputPath(tempPath);
+//   reader.WriteSubset();              // 0, or 1 without glyf / output file
+//
+// The font file is mapped read-only and stays mapped until destruction; the
+// table readers point into the mapping and check every offset against the
+// table and file sizes, so a damaged font gives empty tables or empty glyphs,
+// never a read outside the file. One object per font and per output file;
+// one thread at a time.
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ttf {
+
+// A bounded big-endian view of a byte range.
+struct ByteView {
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+
+    bool Has(size_t offset, size_t count) const { return offset <= size && count <= size - offset; }
+    uint16_t U16(size_t offset) const;   // 0 outside the view
+    int16_t S16(size_t offset) const { return static_cast<int16_t>(U16(offset)); }
+    uint32_t U32(size_t offset) const;   // 0 outside the view
+    ByteView Sub(size_t offset, size_t count) const;  // empty outside the view
+};
+
+struct TableEntry {
+    uint32_t tag = 0;
+    uint32_t checkSum = 0;
+    uint32_t offset = 0;
+    uint32_t length = 0;
+};
+
+// Horizontal metrics of one glyph.
+struct LongMetric {
+    uint16_t advanceWidth = 0;
+    int16_t leftSideBearing = 0;
+};
+
+// The fields of the source tables that the subset copies or rebuilds.
+struct HeadTable {
+    bool present = false;
+    uint32_t version = 0, fontRevision = 0, checkSumAdjustment = 0, magicNumber = 0;
+    uint16_t flags = 0, unitsPerEm = 0;
+    uint8_t dates[16] = {};
+    int16_t xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+    uint16_t macStyle = 0, lowestRecPPEM = 0;
+    int16_t fontDirectionHint = 0, indexToLocFormat = 0, glyphDataFormat = 0;
+};
+
+struct MaxpTable {
+    uint32_t version = 0;
+    uint16_t fields[14] = {};  // numGlyphs first
+    uint16_t NumGlyphs() const { return fields[0]; }
+};
+
+struct HheaTable {
+    uint32_t version = 0;
+    uint16_t fields[16] = {};  // numberOfHMetrics last
+    uint16_t NumberOfHMetrics() const { return fields[15]; }
+};
+
+struct PostTable {
+    uint32_t version = 0, italicAngle = 0;
+    int16_t underlinePosition = 0, underlineThickness = 0;
+    uint32_t isFixedPitch = 0, minMemType42 = 0, maxMemType42 = 0, minMemType1 = 0, maxMemType1 = 0;
+};
+
+struct NameRecord {
+    uint16_t platformID = 0, encodingID = 0, languageID = 0, nameID = 0;
+    std::vector<uint8_t> text;
+};
+
+struct NameTable {
+    bool present = false;
+    uint16_t format = 0;
+    std::vector<NameRecord> records;  // platform 3 only
+};
+
+// One kept platform-3 encoding record with its subtable.
+struct CmapSubtable {
+    uint16_t encodingID = 0;
+    uint16_t format = 0;  // 2, 4, 10, 12 or 14; 0 when unsupported
+    ByteView data;        // from the subtable's start to the end of cmap
+    uint32_t Lookup(uint32_t code) const;
+};
+
+struct CmapTable {
+    bool present = false;
+    uint16_t version = 0;
+    std::vector<CmapSubtable> subtables;
+    // The first non-zero glyph of the records in order; 0 for none.
+    uint32_t Lookup(uint32_t code) const;
+};
+
+struct CharMapper;
+struct SubsetState;
+
+class CTTFReader
+{
+public:
+    enum FontKind { kPlain = 0, kCollectionMember = 1, kCff = 2 };
+
+    CTTFReader();
+    ~CTTFReader();
+    CTTFReader(const CTTFReader&) = delete;
+    CTTFReader& operator=(const CTTFReader&) = delete;
+
+    // Member of a collection to read; set before OpenFont.
+    uint32_t faceIndex = 0;
+
+    // 0 once the header and directory are read; 1 for an empty path, a file
+    // that cannot be mapped, a header or directory outside the file, or a
+    // collection member index beyond the collection.
+    int OpenFont(const std::u16string& path);
+
+    // Source glyph of a character: the font's platform-3 character map, then
+    // FreeType's character maps of face 0. 0 for none.
+    uint32_t GlyphOfCode(uint32_t code) const;
+    // The glyph's byte range within glyf; false for an id at or beyond the
+    // glyph count or a range outside glyf.
+    bool LocaLookup(uint32_t glyph, uint32_t& start, uint32_t& end) const;
+    // 0 found; 0xFFFF for an id at or beyond the glyph count.
+    int HmtxLookup(uint32_t glyph, LongMetric& metric) const;
+
+    void SetOutputPath(const std::u16string& path);
+    // Appends the glyph of each code (GlyphOfCode); nothing without a cmap table.
+    void AddCharCodes(const uint32_t* codes, size_t count);
+    // 0 on success; 1 when the output cannot be created or written, or the
+    // font has no glyf table (the output then stays empty).
+    int WriteSubset();
+
+    FontKind Kind() const { return m_kind; }
+    const HeadTable& Head() const { return m_head; }
+    const MaxpTable& Maxp() const { return m_maxp; }
+    const std::vector<uint32_t>& Glyphs() const { return m_glyphs; }
+    bool HasTable(const char* tag) const;
+
+    static uint32_t Tag(const char* text);
+    static uint32_t Checksum(const uint8_t* data, size_t length);
+
+private:
+    bool ReadDirectory(size_t offset);
+    void ReadTables();
+    ByteView Table(uint32_t tag) const;
+    std::vector<uint8_t> BuildTable(uint32_t tag, const SubsetState& state) const;
+    void BuildGlyphs(SubsetState& state) const;
+
+    std::unique_ptr<CharMapper> m_mapper;
+    const uint8_t* m_view = nullptr;
+    size_t m_viewSize = 0;
+    FontKind m_kind = kPlain;
+    uint32_t m_sfntVersion = 0;
+    std::map<uint32_t, TableEntry> m_tables;
+    std::u16string m_outputPath;
+    std::vector<uint32_t> m_glyphs;
+
+    HeadTable m_head;
+    MaxpTable m_maxp;
+    HheaTable m_hhea;
+    PostTable m_post;
+    NameTable m_name;
+    CmapTable m_cmap;
+    ByteView m_hmtx, m_loca, m_glyf;
+    bool m_hasGlyf = false;
+};
+
+}  // namespace ttf

@@ -1,0 +1,80 @@
+// A stand-in of the older-container library for the book-information tests.
+// Its answers are steered by files beside the source the core asks about:
+//   <source>.cover  the cover bytes (BMP)
+//   <source>.info   the book-information record
+//   <source>.grow   present: the second call claims more bytes than asked for
+// Paths arrive as UTF-16; only ASCII paths are used by the tests.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Narrow(const char16_t* path)
+{
+    std::string out;
+    for (; path != nullptr && *path != 0; ++path)
+        out.push_back(static_cast<char>(*path));
+    return out;
+}
+
+bool ReadFile(const std::string& path, std::vector<uint8_t>& out)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return false;
+    uint8_t buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        out.insert(out.end(), buffer, buffer + n);
+    std::fclose(file);
+    return true;
+}
+
+bool Exists(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file != nullptr)
+        std::fclose(file);
+    return file != nullptr;
+}
+
+int32_t Answer(const std::string& source, const char* suffix, uint8_t* buffer, int32_t* size)
+{
+    std::vector<uint8_t> data;
+    if (size == nullptr || !ReadFile(source + suffix, data))
+        return 0;
+    if (buffer == nullptr) {
+        *size = static_cast<int32_t>(data.size());
+        return 0;
+    }
+    size_t n = data.size() < static_cast<size_t>(*size) ? data.size() : static_cast<size_t>(*size);
+    std::memcpy(buffer, data.data(), n);
+    *size = Exists(source + ".grow") ? static_cast<int32_t>(data.size()) * 4 : static_cast<int32_t>(n);
+    return 1;
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) int32_t GetCoverData(const char16_t* source, uint8_t* buffer,
+                                                                        int32_t* size)
+{
+    return Answer(Narrow(source), ".cover", buffer, size);
+}
+
+extern "C" __attribute__((visibility("default"))) int32_t GetBookInfoData(const char16_t* source,
+                                                                           const char16_t* source2,
+                                                                           uint8_t* buffer, int32_t* size)
+{
+    return Answer(Narrow(source), ".info", buffer, size);
+}
+
+extern "C" __attribute__((visibility("default"))) int32_t GetZIDVersion(const char16_t* path, uint8_t* buffer,
+                                                                         int32_t* major, int32_t* minor)
+{
+    *major = 3;
+    *minor = 1;
+    return 1;
+}
