@@ -121,7 +121,7 @@ IQOBPath* MakeCurve(IQOBDoc* doc, int32_t number)
 IQOBImage* MakePicture(IQOBDoc* doc, int32_t number)
 {
     auto* image = Make<IQOBImage>(doc, QOB_KIND_IMAGE);
-    std::string kind = PictureKindOfPage(number);
+    std::string kind = family_pictures::KindOfPage(number);
     image->SetName(Widen(kind + "-" + std::to_string(number)).c_str());
     family_pictures::Size size = family_pictures::SizeOf(kind);
     image->SetWidth(size.width);
@@ -139,12 +139,6 @@ IQOBImage* MakePicture(IQOBDoc* doc, int32_t number)
 }
 
 }  // namespace
-
-const char* PictureKindOfPage(int32_t number)
-{
-    static const char* const kinds[] = {"b1", "g8", "c8", "r24", "png", "jpg"};
-    return kinds[(number - 1) % 6];
-}
 
 bool AddFamilyResources(IQOBDoc* doc, int32_t subset, int32_t version)
 {

@@ -13,5 +13,3 @@ inline constexpr const char* kMonoFontFile = "/usr/share/fonts/truetype/dejavu/D
 bool AddFamilyResources(IQOBDoc* doc, int32_t subset, int32_t version);
 // The text, path and picture of page `number` (from 1).
 void AddFamilyPage(IQOBDoc* doc, IQOBPage* page, int32_t number, int32_t version);
-// The picture kind ("b1", "g8", "c8", "r24", "png", "jpg") and seed of page `number`.
-const char* PictureKindOfPage(int32_t number);

@@ -18,6 +18,13 @@
 
 namespace family_pictures {
 
+// The picture of page `number` (from 1), whose seed is the page number.
+inline const char* KindOfPage(int32_t number)
+{
+    static const char* const kinds[] = {"b1", "g8", "c8", "r24", "png", "jpg"};
+    return kinds[(number - 1) % 6];
+}
+
 struct Size {
     int32_t width;
     int32_t height;
