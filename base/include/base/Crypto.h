@@ -52,6 +52,12 @@ int Velmont_Encrypt(const uint8_t* data, int length, const uint8_t* key, int key
 int Velmont_Decrypt(const uint8_t* data, int length, const uint8_t* key, int keyLength,
                     const uint8_t* iv, int ivLength, uint8_t** out, int* outLength, int algorithm);
 
+// The stream modes (AES counter mode, Triple DES CFB and OFB) into a buffer of the
+// caller's: `out` holds at least `length` bytes and may be `data` itself. Other
+// algorithms give VelmontUnsupported.
+int Velmont_CryptInto(int encrypt, const uint8_t* data, int length, const uint8_t* key, int keyLength,
+                      const uint8_t* iv, int ivLength, uint8_t* out, int algorithm);
+
 int Velmont_Digest(const uint8_t* data, int length, uint8_t** out, int* outLength, int digestId);
 // path is UTF-8.
 int Velmont_DigestFile(const char* path, uint8_t** out, int* outLength, int digestId);

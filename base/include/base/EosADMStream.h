@@ -38,10 +38,6 @@ public:
   static constexpr int32_t kCounterBlockLength = 16;
 
 private:
-  struct FreeDeleter {
-    void operator()(uint8_t* p) const;
-  };
-
   int64_t HeaderLength() const { return m_header ? kCounterBlockLength : 0; }
   // Reading: `empty` is set for an inner stream without any data.
   int32_t LoadCounterBlock(bool& empty);
@@ -52,8 +48,9 @@ private:
   uint8_t m_key[kKeyLength + 1] = {};
   int32_t m_keyLength = kKeyLength;
   CWideString m_cipherName;
-  std::unique_ptr<uint8_t, FreeDeleter> m_decrypted;  // the read window, from the crypto facade
+  std::unique_ptr<uint8_t[]> m_decrypted;             // the read window
   int64_t m_decryptedLength = 0;
+  std::unique_ptr<uint8_t[]> m_cipherText;            // scratch for encrypted blocks on write
   std::unique_ptr<uint8_t[]> m_counterBlock;          // initial counter block
   std::unique_ptr<uint8_t[]> m_work;
   uint8_t m_partial[kCounterBlockLength] = {};

@@ -140,3 +140,27 @@ int Velmont_Decrypt(const uint8_t* data, int length, const uint8_t* key, int key
                     int ivLength, uint8_t** out, int* outLength, int algorithm) {
   return Crypt(false, data, length, key, keyLength, iv, ivLength, out, outLength, algorithm);
 }
+
+int Velmont_CryptInto(int encrypt, const uint8_t* data, int length, const uint8_t* key, int keyLength,
+                      const uint8_t* iv, int ivLength, uint8_t* out, int algorithm) {
+  if (data == nullptr || key == nullptr || iv == nullptr || out == nullptr || length <= 0)
+    return VelmontBadArguments;
+  const EVP_CIPHER* cipher = nullptr;
+  if ((static_cast<uint32_t>(algorithm) >> 16) == 0) {
+    if (ivLength != kAesIvLength || keyLength <= 0)
+      return VelmontBadArguments;
+    if (keyLength % 8 != 0)
+      return VelmontUnsupported;
+    cipher = AesCipher(true, keyLength);
+    encrypt = 1;  // counter mode runs the same way in both directions
+  } else if (algorithm == VelmontDes3Cfb || algorithm == VelmontDes3Ofb) {
+    if (keyLength < kDes3KeyLength || ivLength < kDes3IvLength)
+      return VelmontBadArguments;
+    cipher = algorithm == VelmontDes3Cfb ? EVP_des_ede3_cfb64() : EVP_des_ede3_ofb();
+  } else {
+    return VelmontUnsupported;
+  }
+  if (cipher == nullptr)
+    return VelmontLibraryError;
+  return RunCipher(cipher, encrypt != 0, key, iv, data, length, out);
+}

@@ -19,10 +19,6 @@ bool IsSupportedCipher(const char16_t* name) {
 
 } // namespace
 
-void CEosADMStream::FreeDeleter::operator()(uint8_t* p) const {
-  std::free(p);
-}
-
 CEosADMStream::CEosADMStream(IEosStream*& inner, const uint8_t* key, int32_t keyLength,
                              const char16_t* cipherName, bool header)
     : CEosStreamDecorator(inner), m_header(header) {
@@ -105,6 +101,7 @@ void CEosADMStream::ResetBuffers() {
   m_decryptedLength = 0;
   m_counterBlock.reset();
   m_work.reset();
+  m_cipherText.reset();
   m_partialFree = kCounterBlockLength;
   CEosStreamDecorator::ResetBuffers();
 }
@@ -168,9 +165,10 @@ int32_t CEosADMStream::FillBuffer() {
     SetWindow(nullptr, nullptr);
     return EOS_OK;
   }
-  if (!m_work) {
+  if (!m_work || !m_decrypted) {
     m_work.reset(new (std::nothrow) uint8_t[kBlockSize]);
-    if (!m_work)
+    m_decrypted.reset(new (std::nothrow) uint8_t[kBlockSize]);
+    if (!m_work || !m_decrypted)
       return EOS_E_NO_MEMORY;
   }
   bool firstFill = m_position == 0;
@@ -181,19 +179,14 @@ int32_t CEosADMStream::FillBuffer() {
   if ((code = m_inner->Read(m_work.get(), kBlockSize, got)) != EOS_OK)
     return code;
   m_size = std::max(m_size, m_inner->GetSize() - HeaderLength());
-  m_decrypted.reset();
   m_decryptedLength = 0;
   if (got > 0) {
     uint8_t counter[kCounterBlockLength];
     CounterBlockFor((m_position - skip) / kCounterBlockLength, counter);
-    uint8_t* plain = nullptr;
-    int plainLength = 0;
-    int rc = Velmont_Decrypt(m_work.get(), static_cast<int>(got), m_key, kKeyLength, counter,
-                             kCounterBlockLength, &plain, &plainLength, VelmontAesCtr);
-    m_decrypted.reset(plain);
-    if (rc != VelmontOk || plainLength <= 0)
+    if (Velmont_CryptInto(0, m_work.get(), static_cast<int>(got), m_key, kKeyLength, counter,
+                          kCounterBlockLength, m_decrypted.get(), VelmontAesCtr) != VelmontOk)
       return EOS_E_DECODE;
-    m_decryptedLength = plainLength;
+    m_decryptedLength = got;
   }
   if (got == 0 || m_inner->IsEOF()) {
     m_endReached = true;
@@ -207,14 +200,16 @@ int32_t CEosADMStream::FillBuffer() {
 int32_t CEosADMStream::EncryptAndWrite(const uint8_t* data, int64_t length, int64_t blockIndex) {
   uint8_t counter[kCounterBlockLength];
   CounterBlockFor(blockIndex, counter);
-  uint8_t* cipher = nullptr;
-  int cipherLength = 0;
-  int rc = Velmont_Encrypt(data, static_cast<int>(length), m_key, kKeyLength, counter, kCounterBlockLength,
-                           &cipher, &cipherLength, VelmontAesCtr);
-  std::unique_ptr<uint8_t, FreeDeleter> owned(cipher);
-  if (rc != VelmontOk || cipherLength != length)
+  if (!m_cipherText) {
+    m_cipherText.reset(new (std::nothrow) uint8_t[kBlockSize]);
+    if (!m_cipherText)
+      return EOS_E_NO_MEMORY;
+  }
+  if (length > kBlockSize ||
+      Velmont_CryptInto(1, data, static_cast<int>(length), m_key, kKeyLength, counter, kCounterBlockLength,
+                        m_cipherText.get(), VelmontAesCtr) != VelmontOk)
     return EOS_E_ENCODE;
-  return m_inner->Write(cipher, cipherLength);
+  return m_inner->Write(m_cipherText.get(), length);
 }
 
 int32_t CEosADMStream::FlushBuffer(bool final) {
