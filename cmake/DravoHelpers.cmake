@@ -32,9 +32,11 @@ function(dravo_test target testdir)
   target_link_libraries(${target} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   target_compile_definitions(${target} PRIVATE
     DRAVO_TEST_DATA="${testdir}" DRAVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}" DRAVO_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
-    PROPERTIES ENVIRONMENT "DRAVO_SOURCE_DIR=${CMAKE_SOURCE_DIR};DRAVO_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
+  # One CTest entry per program: fixtures that a program builds once (locales,
+  # fonts, interpreters) are not rebuilt for every case.
+  add_test(NAME ${target} COMMAND ${target} --gtest_brief=1 WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  set_tests_properties(${target} PROPERTIES
+    ENVIRONMENT "DRAVO_SOURCE_DIR=${CMAKE_SOURCE_DIR};DRAVO_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
 endfunction()
 
 # dravo_fuzzer(<name> <source> [LIBS ...]): a libFuzzer target, built with -DDRAVO_FUZZ=ON under clang.
