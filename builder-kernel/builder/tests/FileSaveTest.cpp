@@ -93,6 +93,7 @@ TEST_F(FileSave, ProgressiveSaveRefusals)
     EXPECT_EQ(file->BeginSave(nullptr, QOB_SUBSET_A, QOB_VERSION_12, nullptr), 5);
     EXPECT_EQ(file->BeginSave(WidePath("b.quir").c_str(), QOB_SUBSET_A, 259, nullptr), 4301);
     EXPECT_EQ(file->BeginSave(WidePath("b.quir").c_str(), 3, QOB_VERSION_12, nullptr), 4300);
+    EXPECT_EQ(file->BeginSave(WidePath("b.quir").c_str(), QOB_SUBSET_M, QOB_VERSION_10, nullptr), 1);
     EXPECT_EQ(file->EndSave(), 8);
 }
 

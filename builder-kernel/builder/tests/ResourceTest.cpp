@@ -15,6 +15,7 @@
 #include "kernel/PackageWriter.h"
 #include "kernel/Registry.h"
 #include "kernel/XmlHelpers.h"
+#include "qob/objects/Image.h"
 
 namespace {
 
@@ -296,6 +297,28 @@ TEST_F(SharedResources, FlushKeepsWhatOtherContainersStillHold)
     EXPECT_NE(ReadBookItem(Path("book.quir"), "/Doc_1/Page_2/PageRes_1.xml")
                   .find("ID=\"" + std::to_string(laterId) + "\""),
               std::string::npos);
+}
+
+TEST_F(SharedResources, FlushedPageTakesTheImageClusterOfItsWriteAlong)
+{
+    auto* doc = static_cast<CQOBDocument*>(NewFile()->AddDocument());
+    auto* factory = static_cast<CQOBObjectFactory*>(doc->GetObjectFactory());
+    ASSERT_EQ(m_file->BeginSave(WidePath("book.quir").c_str(), QOB_SUBSET_A, QOB_VERSION_12, nullptr), 0);
+    const QOBBitmapInfoHeader info{40, 2, 2, 1, 24, 0, 0, 0, 0, 0, 0};
+    const uint8_t pixels[16] = {};
+    for (int page = 0; page < 3; ++page) {
+        auto* image = static_cast<IQOBImage*>(factory->CreateObject(QOB_KIND_IMAGE));
+        ASSERT_NE(image, nullptr);
+        ASSERT_EQ(image->SetImageData(&info, pixels), 0);
+        doc->AddPage()->AddPageRes()->AddObject(image);
+        ASSERT_EQ(doc->FlushPages(-1), 0);
+        // The image and what its write made (the image file cluster, a
+        // colour space) all went.
+        EXPECT_EQ(factory->GetObjectCount(), 0u) << page;
+    }
+    ASSERT_EQ(m_file->EndSave(), 0);
+    std::string part = ReadBookItem(Path("book.quir"), "/Doc_1/Page_3/PageRes_1.xml");
+    EXPECT_NE(part.find("<Image "), std::string::npos) << part;
 }
 
 TEST_F(SharedResources, FactoryRemovesOnlyWhatNoContainerHolds)

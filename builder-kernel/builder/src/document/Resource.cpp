@@ -148,5 +148,7 @@ std::vector<IQOBObject*> CQOBResource::ReleaseAll()
         list.clear();
     }
     m_counts.clear();
+    released.insert(released.end(), m_madeForWrite.begin(), m_madeForWrite.end());
+    m_madeForWrite.clear();
     return released;
 }

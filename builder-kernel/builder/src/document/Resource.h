@@ -36,11 +36,17 @@ public:
     static Group GroupOfKind(int32_t kind);
     const std::vector<IQOBObject*>& GetGroup(Group group) const { return m_groups[group]; }
     QOBDocumentKey GetDocumentKey() const { return m_documentKey; }
-    // Lets go of every object (their references drop) and returns them.
+    // Lets go of every object (their references drop) and returns them,
+    // with the objects made for its writes.
     std::vector<IQOBObject*> ReleaseAll();
+    // Objects the factory made while this container was written (the image
+    // file cluster and its colour spaces); they go with the container's
+    // objects when a flushed page hands them back.
+    void KeepMadeForWrite(IQOBObject* object) { m_madeForWrite.push_back(object); }
 
 private:
     QOBDocumentKey m_documentKey;
     std::array<std::vector<IQOBObject*>, GroupCount> m_groups;
     std::map<IQOBObject*, int32_t> m_counts;
+    std::vector<IQOBObject*> m_madeForWrite;
 };

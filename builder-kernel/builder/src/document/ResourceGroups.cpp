@@ -38,9 +38,9 @@ void AddGroup(std::vector<ResourceGroup>& groups, const ObjectList& objects)
 // Gathers the images that go into an image file cluster: one cluster and
 // one colour space per bit depth are made for this write; the cluster leads
 // the images and the colour spaces lead the colour spaces.
-void AddImageClusterAndSpaces(QOBDocumentKey key, ObjectList& images, ObjectList& colorSpaces)
+void AddImageClusterAndSpaces(CQOBResource& container, ObjectList& images, ObjectList& colorSpaces)
 {
-    IQOBDoc* document = LookupDocument(key);
+    IQOBDoc* document = LookupDocument(container.GetDocumentKey());
     if (images.empty() || document == nullptr)
         return;
     IQOBObjectFactory* factory = document->GetObjectFactory();
@@ -56,12 +56,15 @@ void AddImageClusterAndSpaces(QOBDocumentKey key, ObjectList& images, ObjectList
             cluster = factory != nullptr ? factory->CreateObject(QOB_KIND_IMAGE_PACKAGE) : nullptr;
             if (cluster == nullptr)
                 return;
+            container.KeepMadeForWrite(cluster);
         }
         int32_t spaceId = 0;
         if (depth == 1 || depth == 8 || depth == 24) {
             IQOBObject*& space = spaces[depth];
             if (space == nullptr) {
                 space = factory->CreateObject(QOB_KIND_COLOR_SPACE);
+                if (space != nullptr)
+                    container.KeepMadeForWrite(space);
                 if (space != nullptr && ConfigureClusterColorSpace(space, depth == 24 ? 2 : 1, depth))
                     madeSpaces.push_back(space);
             }
@@ -141,7 +144,7 @@ bool OrderByReferences(const ObjectList& composites, const ObjectList& patterns,
     return true;
 }
 
-int32_t CollectResourceGroups(const CQOBResource& container, int32_t subset, int32_t version,
+int32_t CollectResourceGroups(CQOBResource& container, int32_t subset, int32_t version,
                               std::vector<ResourceGroup>& groups)
 {
     using G = CQOBResource::Group;
@@ -155,7 +158,7 @@ int32_t CollectResourceGroups(const CQOBResource& container, int32_t subset, int
 
         ObjectList images = container.GetGroup(G::Images);
         ObjectList colorSpaces = container.GetGroup(G::ColorSpaces);
-        AddImageClusterAndSpaces(container.GetDocumentKey(), images, colorSpaces);
+        AddImageClusterAndSpaces(container, images, colorSpaces);
         AddGroup(groups, colorSpaces);
         AddGroup(groups, container.GetGroup(G::DrawParams));
 

@@ -18,7 +18,7 @@ struct ResourceGroup {
 
 // 0, or 1 when the references among patterns, composite graphic units and
 // tables form a cycle (or memory runs out).
-int32_t CollectResourceGroups(const CQOBResource& container, int32_t subset, int32_t version,
+int32_t CollectResourceGroups(CQOBResource& container, int32_t subset, int32_t version,
                               std::vector<ResourceGroup>& groups);
 
 // The groups of the referring kinds, deepest level first: a level holds the
