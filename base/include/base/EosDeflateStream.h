@@ -14,7 +14,8 @@ struct z_stream_s;
 class CEosDeflateStream final : public CEosStreamDecorator {
 public:
   // Takes `inner` (see CEosStreamDecorator). Throws std::bad_alloc without memory.
-  CEosDeflateStream(IEosStream*& inner, bool raw);
+  // level: the zlib compression level for writing, 1-9; any other value means 9.
+  CEosDeflateStream(IEosStream*& inner, bool raw, int level = 9);
   ~CEosDeflateStream() override;
 
   // Writing, or once the end was reached: the plain size; -1 otherwise.
@@ -32,6 +33,7 @@ private:
   int32_t StartInflate();
 
   bool m_raw;
+  int m_level;
   std::unique_ptr<z_stream_s> m_deflate;
   std::unique_ptr<z_stream_s> m_inflate;
   bool m_deflateStarted = false;

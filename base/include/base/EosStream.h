@@ -123,6 +123,7 @@ struct EosSXCStreamParams {           // kind 4
 struct EosDeflateStreamParams {       // kind 5
   IEosStream* inner;
   uint8_t raw;                        // raw deflate data, no zlib header or checksum
+  uint8_t level = 0;                  // writing: zlib level 1-9; 0 the default, 9
 };
 struct EosADMStreamParams {           // kind 6
   IEosStream* inner;

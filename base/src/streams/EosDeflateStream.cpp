@@ -15,9 +15,10 @@ std::unique_ptr<uint8_t[]> AllocateBlock(int64_t size) {
 
 } // namespace
 
-CEosDeflateStream::CEosDeflateStream(IEosStream*& inner, bool raw)
+CEosDeflateStream::CEosDeflateStream(IEosStream*& inner, bool raw, int level)
     : CEosStreamDecorator(inner),
       m_raw(raw),
+      m_level(level >= 1 && level <= 9 ? level : kLevel),
       m_deflate(new z_stream_s{}),
       m_inflate(new z_stream_s{}) {}
 
@@ -37,7 +38,7 @@ IEosStream* CEosDeflateStream::Clone() {
   if (!inner)
     return nullptr;
   try {
-    return new CEosDeflateStream(inner, m_raw);
+    return new CEosDeflateStream(inner, m_raw, m_level);
   } catch (...) {
     delete inner;  // still ours when the allocation itself failed
     return nullptr;
@@ -137,7 +138,7 @@ int32_t CEosDeflateStream::FlushBuffer(bool final) {
     --length;  // the last byte waits, so the final piece is never empty
   z_stream_s& z = *m_deflate;
   if (!m_deflateStarted) {
-    int ret = deflateInit2(&z, kLevel, Z_DEFLATED, m_raw ? -MAX_WBITS : MAX_WBITS, kMemoryLevel,
+    int ret = deflateInit2(&z, m_level, Z_DEFLATED, m_raw ? -MAX_WBITS : MAX_WBITS, kMemoryLevel,
                            Z_DEFAULT_STRATEGY);
     if (ret != Z_OK)
       return EOS_E_ENCODE;

@@ -47,7 +47,7 @@ IEosStream* Construct(int32_t kind, void* params) {
   }
   case EOS_KIND_DEFLATE: {
     auto* p = static_cast<EosDeflateStreamParams*>(params);
-    return new CEosDeflateStream(p->inner, p->raw != 0);
+    return new CEosDeflateStream(p->inner, p->raw != 0, p->level);
   }
   case EOS_KIND_ADM: {
     auto* p = static_cast<EosADMStreamParams*>(params);
