@@ -2,6 +2,7 @@
 #include <new>
 #include <vector>
 
+#include "XdaFormat.h"
 #include "XdaPackageImpl.h"
 #include "base/EosStream.h"
 
@@ -46,7 +47,7 @@ int32_t CXdaPackage::BuildEcsChain(CXdaItem& holder, const XdaEcsPair* pairs, in
             break;
         }
         case XDA_ECS_DEFLATE: {
-            EosDeflateStreamParams deflate{current, 0};
+            EosDeflateStreamParams deflate{current, 0, xda::kItemDeflateLevel};
             code = CreateEosStream(EOS_KIND_DEFLATE, &deflate, EOS_MODE_CLOSE, &wrapped);
             current = nullptr;
             break;

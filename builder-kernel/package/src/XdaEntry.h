@@ -13,6 +13,7 @@
 // or written while its records are added (BeginBitStream, AddItem...,
 // EndBitStream). It owns its records; the source and target streams are the
 // package's. Not locked: the package calls it under its own lock.
+#include <array>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -127,7 +128,8 @@ private:
     int64_t m_nameTableEnd = 0;
     int32_t m_recordCount = 0;
     int32_t m_nameCount = 0;
-    std::map<std::vector<uint8_t>, CWideString> m_keyToPath;
-    std::map<CWideString, std::vector<uint8_t>> m_pathToKey;
+    using NameKey = std::array<uint8_t, 16>;
+    std::map<NameKey, CWideString> m_keyToPath;
+    std::map<CWideString, NameKey> m_pathToKey;
     uint8_t m_checkValue[16] = {};
 };

@@ -122,7 +122,8 @@ int32_t CXdaEntry::ReadNameTable(const std::vector<uint8_t>& stored)
         for (int32_t i = 0; i < count; ++i) {
             if (length - at <= 16)
                 return XDA_E_NAME_TABLE_READ;
-            std::vector<uint8_t> key(plain + at, plain + at + 16);
+            NameKey key;
+            std::memcpy(key.data(), plain + at, 16);
             at += 16;
             const uint8_t* end = static_cast<const uint8_t*>(std::memchr(plain + at, 0, length - at));
             if (!end)
@@ -138,7 +139,7 @@ int32_t CXdaEntry::ReadNameTable(const std::vector<uint8_t>& stored)
             std::optional<std::u16string> wide = platform::Utf8ToUtf16(name, platform::OnInvalid::Fail);
             if (!wide || wide->find(u'\0') != std::u16string::npos)
                 continue;
-            m_keyToPath.emplace(std::move(key), CWideString(wide->c_str()));
+            m_keyToPath.emplace(key, CWideString(wide->c_str()));
         }
     } catch (const std::bad_alloc&) {
         return XDA_E_NO_MEMORY;
@@ -173,7 +174,9 @@ int32_t CXdaEntry::ReadItemList(const std::vector<uint8_t>& stored)
         uint64_t offset = xda::GetLE(item + 1, m_width);
         if (offset > static_cast<uint64_t>(INT64_MAX))
             return XDA_E_ITEM_LIST_READ;
-        auto found = m_keyToPath.find(std::vector<uint8_t>(item + 1 + m_width, item + 1 + m_width + 16));
+        NameKey key;
+        std::memcpy(key.data(), item + 1 + m_width, 16);
+        auto found = m_keyToPath.find(key);
         if (found == m_keyToPath.end())
             return XDA_E_ITEM_LIST_READ;
         CXdaItemRecord* record = new (std::nothrow) CXdaItemRecord;

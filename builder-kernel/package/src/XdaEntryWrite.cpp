@@ -55,13 +55,13 @@ int32_t CXdaEntry::WriteNameTable(std::vector<uint8_t>& stored)
                 std::u16string_view(record->path.GetText(), record->path.GetLength()), platform::OnInvalid::Fail);
             if (!name)
                 return XDA_E_FAIL;
-            std::vector<uint8_t> key(16, 0);
+            NameKey key{};
             ++count;
             xda::PutLE(key.data(), static_cast<uint32_t>(count), 4);
             plain.insert(plain.end(), key.begin(), key.end());
             plain.insert(plain.end(), name->begin(), name->end());
             plain.push_back(0);
-            m_pathToKey[record->path] = std::move(key);
+            m_pathToKey[record->path] = key;
         }
     } catch (const std::bad_alloc&) {
         return XDA_E_NO_MEMORY;

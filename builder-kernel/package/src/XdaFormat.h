@@ -11,6 +11,9 @@ namespace xda {
 inline constexpr int64_t kStreamReuseLimit = 0x40000000;
 // Sources below this size are encoded in memory, larger ones in a temporary file.
 inline constexpr int64_t kMemoryEncodeLimit = 0x3200000;
+// Items are deflated at the zip tool's default level: on book text level 9
+// gains under a tenth in size at several times the time.
+inline constexpr uint8_t kItemDeflateLevel = 6;
 // Longest item path, in UTF-16 units, plus one.
 inline constexpr int32_t kMaxPathLength = 260;
 
