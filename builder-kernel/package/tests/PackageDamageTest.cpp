@@ -5,6 +5,7 @@
 #include <openssl/evp.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 
 #include "PackageTestSupport.h"
@@ -191,6 +192,7 @@ const HeaderCase kOpenCases[] = {
      },
      5026},
     {"FirstEntryBeyondFile", [](Bytes& b) { Put32(b, 22, 0x40000000u); }, 5026},
+    {"EntryFlagBit2IsDropped", [](Bytes& b) { b[Find(b).entry + 8 + 2 * kWidth] |= 4; }, 0},
     {"ReservedBytesAreNotChecked", [](Bytes& b) { std::memset(b.data() + 4, 0x5A, 10); }, 0},
     {"EndRecordMissing",
      [](Bytes& b) {
@@ -238,6 +240,12 @@ const ItemCase kItemCases[] = {
     {"EightKindsWithoutEnd",
      [](Bytes& b) { std::memset(b.data() + Find(b).firstData + 1 + kWidth, 2, 8); }, 5064, 1},
     {"KindZero", [](Bytes& b) { b[Find(b).firstData + 1 + kWidth] = 0; }, 5064, 1},
+    {"RecordKind0",
+     [](Bytes& b) {
+         b[Find(b).items] = 0;
+         FixCheckValue(b);
+     },
+     5054, 5064},
     {"DataOffsetOutsideFile",
      [](Bytes& b) {
          Put32(b, Find(b).items + 1, 0x7FFFFF00u);
@@ -248,6 +256,21 @@ const ItemCase kItemCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Faults, DamagedItem, ::testing::ValuesIn(kItemCases),
                          [](const ::testing::TestParamInfo<ItemCase>& info) { return info.param.name; });
+
+TEST(DamagedPackage, RecordsThatCannotBeWrittenAgainFailTheSave)
+{
+    Fixture fixture = MakeFixture();
+    Bytes damaged = fixture.bytes;
+    damaged[Find(damaged).items] = 0;  // a record of kind 0 has no data to copy
+    FixCheckValue(damaged);
+    ScratchFolder scratch;
+    WriteFileBytes(scratch / "damaged.xda", damaged);
+    auto package = MakePackage();
+    ASSERT_EQ(package->OpenFile(U16(scratch / "damaged.xda").c_str(), 0), 0);
+    std::string target = scratch / "saved.xda";
+    EXPECT_EQ(package->SaveAs(U16(target).c_str(), 0, 0), 5061);
+    EXPECT_FALSE(std::filesystem::exists(target));
+}
 
 TEST(DamagedPackage, CorruptDeflatedItemFailsToRead)
 {

@@ -148,6 +148,32 @@ TEST_F(PackageSave, OffsetsBeyondTheWidthAreRefused)
     EXPECT_EQ(Leftovers({"small.xda"}), std::vector<std::string>{});
 }
 
+TEST_F(PackageSave, MergingDropsAnItemAddedAndDeletedInTheMergedEntries)
+{
+    auto package = NewPackage();
+    Add(*package, "/kept", TextBytes(100, 1));
+    std::string file = scratch / "out/book.xda";
+    ASSERT_EQ(package->SaveAs(U16(file).c_str(), 0, 0), 0);
+    Add(*package, "/brief", TextBytes(100, 2));
+    ASSERT_EQ(package->Save(1, 0), 0);
+    ASSERT_EQ(package->RemoveItem(u"/brief"), 0);
+    expected.erase("/brief");
+    Add(*package, "/kept", TextBytes(50, 3));
+    ASSERT_EQ(package->Save(1, 1), 0);
+    EXPECT_EQ(package->GetEntryCount(), 2u);
+    ExpectPackageContent(file, expected);
+    // With one saved entry, the pending one merges into it.
+    auto single = NewPackage();
+    Expected both{{"/one", Bytes{1}}, {"/two", Bytes{2}}};
+    ASSERT_EQ(single->AddItemFromMemory(u"/one", both["/one"].data(), 1, nullptr, 0, 0), 0);
+    std::string other = scratch / "out/single.xda";
+    ASSERT_EQ(single->SaveAs(U16(other).c_str(), 0, 0), 0);
+    ASSERT_EQ(single->AddItemFromMemory(u"/two", both["/two"].data(), 1, nullptr, 0, 0), 0);
+    ASSERT_EQ(single->Save(1, 1), 0);
+    EXPECT_EQ(single->GetEntryCount(), 1u);
+    ExpectPackageContent(other, both);
+}
+
 TEST_F(PackageSave, CreateWithAPathKeepsTheOldFileUntilTheFirstSave)
 {
     std::string file = scratch / "out/book.xda";
