@@ -7,6 +7,7 @@
 #include "FakeEngine.h"
 #include "core/BookInfo.h"
 #include "core/EngineTable.h"
+#include "core/QUIREngine.h"
 
 namespace {
 
@@ -207,24 +208,44 @@ INSTANTIATE_TEST_SUITE_P(Entry, Skipped, testing::Values(
     SkippedSource{"archive.tar.gz", nullptr, QUIR_E_SOURCE, 0},
     SkippedSource{"noextension", nullptr, QUIR_E_SOURCE, 0}));
 
-// The engines that the engines area does not have yet: their sources are
-// refused like unknown ones, never converted into an empty book.
-class NotYetBuilt : public Entry, public testing::WithParamInterface<const char*>
+// Sources whose engine the engines area does not have (yet) are refused
+// like unknown ones, never converted into an empty book. Kinds that have
+// their engine are the engines' tests' business.
+class WithoutEngine : public Entry, public testing::WithParamInterface<const char*>
 {
 };
 
-TEST_P(NotYetBuilt, SourcesAreRefusedWithoutOutput)
+TEST_P(WithoutEngine, SourcesAreRefusedWithoutOutput)
 {
     SetEngineFactory(nullptr);
+    std::u16string path = U16(GetParam());
+    std::unique_ptr<CQUIREngine> engine(CreateEngine(EngineKindForPath(path.c_str()), path.c_str()));
+    if (engine)
+        GTEST_SKIP() << GetParam() << " has its engine";
     ConvertParams& params = Params(GetParam());
     EXPECT_EQ(ConvertFileToQUIR(&params), QUIR_E_SOURCE);
     EXPECT_FALSE(FileExists(Path("book.quir")));
     EXPECT_TRUE(m_recorder.messages.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Entry, NotYetBuilt, testing::Values(
+INSTANTIATE_TEST_SUITE_P(Entry, WithoutEngine, testing::Values(
     "a.pdf", "a.zid", "a.tmp", "a.txt", "a.html", "a.htm", "a.tif", "a.tiff", "a.djvu", "a.png", "a.bmp",
     "a.jpg", "a.jpeg", "a.epub", "a.zip", "a.rar"));
+
+// The engine of .html sources builds nothing: the conversion fails with
+// the empty-result code and message rather than reporting success.
+TEST_F(Entry, AnHtmlSourceEndsAsAnEmptyResult)
+{
+    SetEngineFactory(nullptr);
+    std::unique_ptr<CQUIREngine> engine(CreateEngine(EngineKind::Html, nullptr));
+    if (!engine)
+        GTEST_SKIP() << "no engine for .html sources";
+    WriteFile(Path("page.html"), "<html><body>text</body></html>");
+    ConvertParams& params = Params("page.html");
+    EXPECT_EQ(ConvertFileToQUIR(&params), QUIR_E_NOTHING_BUILT);
+    EXPECT_FALSE(FileExists(Path("book.quir")));
+    EXPECT_EQ(MessageKinds(kEmptyEnglish), (std::vector<int32_t>{QUIR_MESSAGE_ERROR}));
+}
 
 TEST_F(Entry, UnsupportedFeaturesOfAPdfSourceAreReportedInOrderBeforeSaving)
 {

@@ -106,11 +106,11 @@ int32_t HandBack(const std::string& made, int32_t bufferLength, char16_t* out, b
 bool TempArguments(int32_t bufferLength, char16_t* out, const char16_t* folder, const char16_t* prefix,
                    std::string& folder8, std::string& prefix8)
 {
-    if (bufferLength <= 1 || out == nullptr || folder == nullptr || prefix == nullptr)
+    if (bufferLength <= 1 || out == nullptr)
         return false;
     out[0] = 0;
     out[bufferLength - 1] = 0;
-    if (!Utf8Of(folder, folder8) || !ToUtf8Path(prefix, prefix8))
+    if (folder == nullptr || prefix == nullptr || !Utf8Of(folder, folder8) || !ToUtf8Path(prefix, prefix8))
         return false;
     while (folder8.size() > 1 && folder8.back() == '/')
         folder8.pop_back();

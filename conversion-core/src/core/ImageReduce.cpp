@@ -262,6 +262,8 @@ void ResampleBilinear24(const Image24& dst, const Image24& src)
             uint8_t* to = dst.bits + j * dstStride + i * 3;
             for (int k = 0; k < 3; ++k) {
                 double v = (1 - fx) * (1 - fy) * a[k] + fx * (1 - fy) * b[k] + (1 - fx) * fy * c[k] + fx * fy * d[k];
+                // Rounded down; the small allowance keeps 255 x (1 - f) + 255 x f at 255.
+                v += 1e-6;
                 to[k] = static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
             }
         }

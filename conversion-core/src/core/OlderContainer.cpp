@@ -10,6 +10,12 @@ namespace {
 
 constexpr char kLibraryName[] = "libRazuzAzav.so";
 
+std::string& LibraryFolder()
+{
+    static std::string folder;
+    return folder;
+}
+
 struct Slot {
     size_t offset;
     size_t end;
@@ -78,7 +84,7 @@ bool OlderContainerLibrary::Load(const std::string& folder)
 {
     if (m_handle != nullptr)
         return true;
-    std::string base = folder.empty() ? platform::InstallFolder() : folder;
+    std::string base = !folder.empty() ? folder : !LibraryFolder().empty() ? LibraryFolder() : platform::InstallFolder();
     if (base.empty())
         return false;
     std::string path = base + "/" + kLibraryName;
@@ -125,6 +131,13 @@ bool OlderContainerLibrary::GetVersion(const char16_t* path, uint8_t& major, uin
     major = static_cast<uint8_t>(high);
     minor = static_cast<uint8_t>(low);
     return true;
+}
+
+std::string SetOlderContainerFolder(const std::string& folder)
+{
+    std::string previous = LibraryFolder();
+    LibraryFolder() = folder;
+    return previous;
 }
 
 bool GetZidVersion(const char16_t* path, uint8_t& major, uint8_t& minor)

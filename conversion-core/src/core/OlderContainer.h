@@ -36,7 +36,8 @@ public:
     OlderContainerLibrary(const OlderContainerLibrary&) = delete;
     OlderContainerLibrary& operator=(const OlderContainerLibrary&) = delete;
 
-    // Loads libRazuzAzav.so from the folder (UTF-8; empty: the core's own folder).
+    // Loads libRazuzAzav.so from the folder (UTF-8; empty: the folder of
+    // SetOlderContainerFolder, by default the core's own).
     bool Load(const std::string& folder = std::string());
     bool IsLoaded() const { return m_handle != nullptr; }
 
@@ -61,6 +62,10 @@ private:
     BookInfoFunction m_bookInfo = nullptr;
     VersionFunction m_version = nullptr;
 };
+
+// The folder the library is loaded from (UTF-8); empty: the core's own
+// folder. Returns the previous one.
+std::string SetOlderContainerFolder(const std::string& folder);
 
 // The version of a ZID file through the library of the core's folder.
 bool GetZidVersion(const char16_t* path, uint8_t& major, uint8_t& minor);
