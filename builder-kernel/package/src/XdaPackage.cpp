@@ -245,7 +245,6 @@ void CXdaPackage::CloseImpl()
     m_docVersion = 0;
     m_subset = 0;
     m_state = XDA_STATE_CLOSED;
-    m_ownsContainer = false;
     m_nextId = 100;
     m_selectedId = -1;
 }
@@ -314,7 +313,6 @@ int32_t CXdaPackage::Create(const char16_t* path, uint32_t subset, int32_t versi
         if (code != XDA_OK)
             return fail(XDA_E_TEMP_FILE);
     }
-    m_ownsContainer = true;
     code = WriteXdaHeader(*m_header, m_container);
     if (code != XDA_OK)
         return fail(code);

@@ -127,12 +127,11 @@ private:
     // Lifecycle.
     void CloseContainerStream();
     void CloseImpl();
-    int32_t OpenImpl(IEosStream* stream, bool ownsStream, const CWideString& path, int32_t state,
+    int32_t OpenImpl(IEosStream* stream, const CWideString& path, int32_t state,
                      uint8_t readOnly, uint32_t entryLimit);
     int32_t OpenPath(const char16_t* path, uint8_t readOnly, uint32_t entryLimit);
     int32_t OpenCaller(IEosStream* stream, uint8_t readOnly, uint32_t entryLimit);
     int32_t SaveImpl(const CWideString& path, bool incremental, bool merge, bool own);
-    void RemoveEntry(CXdaEntry* entry);
     void DestroyEntries();
     void RebuildPathMap();
     int32_t OpenContainerForReading();
@@ -185,7 +184,6 @@ private:
     void DiscardStaging();
 
     IEosStream* m_container = nullptr;
-    bool m_ownsContainer = false;
     CWideString m_containerPath;
     // Create with a path: the package lives beside its target until the first save.
     CWideString m_stagedFile;

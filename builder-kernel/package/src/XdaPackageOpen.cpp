@@ -5,13 +5,12 @@
 #include "XdaPackageImpl.h"
 #include "base/EosStream.h"
 
-int32_t CXdaPackage::OpenImpl(IEosStream* stream, bool ownsStream, const CWideString& path, int32_t state,
+int32_t CXdaPackage::OpenImpl(IEosStream* stream, const CWideString& path, int32_t state,
                               uint8_t readOnly, uint32_t entryLimit)
 {
     CloseImpl();
     m_readOnly = readOnly;
     m_container = stream;
-    m_ownsContainer = ownsStream;
     m_state = state;
     auto fail = [this](int32_t code) {
         CloseImpl();
@@ -75,7 +74,7 @@ int32_t CXdaPackage::OpenPath(const char16_t* path, uint8_t readOnly, uint32_t e
         return code;
     if (!stream)
         return XDA_E_SOURCE_OPEN;
-    return OpenImpl(stream, true, target, XDA_STATE_FILE, readOnly, entryLimit);
+    return OpenImpl(stream, target, XDA_STATE_FILE, readOnly, entryLimit);
 }
 
 int32_t CXdaPackage::OpenCaller(IEosStream* stream, uint8_t readOnly, uint32_t entryLimit)
@@ -87,7 +86,7 @@ int32_t CXdaPackage::OpenCaller(IEosStream* stream, uint8_t readOnly, uint32_t e
     }
     if (!stream)
         return XDA_E_SOURCE_OPEN;
-    return OpenImpl(stream, false, CWideString(), XDA_STATE_CALLER_STREAM, readOnly, entryLimit);
+    return OpenImpl(stream, CWideString(), XDA_STATE_CALLER_STREAM, readOnly, entryLimit);
 }
 
 int32_t CXdaPackage::OpenStream(IEosStream* stream, uint8_t readOnly)
@@ -128,5 +127,5 @@ int32_t CXdaPackage::OpenMemory(const void* data, int64_t length, uint32_t entry
         return code;
     if (!stream)
         return XDA_E_SOURCE_OPEN;
-    return OpenImpl(stream, true, CWideString(), XDA_STATE_MEMORY, 1, entryLimit);
+    return OpenImpl(stream, CWideString(), XDA_STATE_MEMORY, 1, entryLimit);
 }

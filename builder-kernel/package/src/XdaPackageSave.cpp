@@ -254,7 +254,6 @@ int32_t CXdaPackage::CommitFile(IEosStream* written, const CWideString& writtenP
     EosFileStreamParams file{finalPath.GetText(), 1};
     if (CreateEosStream(EOS_KIND_FILE, &file, EOS_MODE_READ, &m_container) != XDA_OK)
         m_container = nullptr;
-    m_ownsContainer = true;
     return m_container ? XDA_OK : XDA_E_TARGET_FILE;
 }
 
