@@ -1,0 +1,279 @@
+#include "engines/text/TextFileRead.h"
+
+#include <algorithm>
+
+#include "core/CoreStreams.h"
+#include "platform/CodePage.h"
+
+namespace textdecode {
+
+namespace {
+
+constexpr char16_t kReplacement = 0xFFFD;
+
+bool IsContinuation(uint8_t byte)
+{
+    return (byte & 0xC0) == 0x80;
+}
+
+// Leading one bits after the first of a lead byte 11xxxxxx.
+int ContinuationCount(uint8_t lead)
+{
+    int count = 0;
+    for (uint8_t bit = 0x40; bit && (lead & bit); bit >>= 1)
+        ++count;
+    return count;
+}
+
+}  // namespace
+
+bool IsUtf8Content(std::string_view bytes)
+{
+    int expected = 0;
+    bool high = false;
+    for (char c : bytes) {
+        const auto byte = static_cast<uint8_t>(c);
+        if (byte >= 0x80)
+            high = true;
+        if (expected > 0) {
+            if (!IsContinuation(byte))
+                return false;
+            --expected;
+        } else if (byte >= 0xC0) {
+            expected = ContinuationCount(byte);
+        } else if (byte >= 0x80) {
+            return false;
+        }
+    }
+    return high;
+}
+
+namespace {
+
+char16_t UnitAt(std::string_view bytes, size_t index, bool bigEndian)
+{
+    const auto first = static_cast<uint8_t>(bytes[2 * index]), second = static_cast<uint8_t>(bytes[2 * index + 1]);
+    return bigEndian ? static_cast<char16_t>(first << 8 | second) : static_cast<char16_t>(second << 8 | first);
+}
+
+// Units of the scripts and marks a text source is made of.
+bool IsLikelyTextUnit(char16_t unit)
+{
+    return unit == 9 || unit == 10 || unit == 13 || (unit >= 0x20 && unit < 0x7F) || (unit >= 0xA0 && unit < 0x250) ||
+           (unit >= 0x370 && unit < 0x530) || (unit >= 0x2000 && unit < 0x2070) || (unit >= 0x3000 && unit < 0x3100) ||
+           (unit >= 0x4E00 && unit < 0xA000) || (unit >= 0xAC00 && unit < 0xD7B0) || (unit >= 0xFF00 && unit < 0xFFF0);
+}
+
+// Share of likely units in one byte order, surrogate pairs counting as likely.
+double TextShare(std::string_view bytes, bool bigEndian)
+{
+    const size_t units = bytes.size() / 2;
+    size_t likely = 0;
+    for (size_t i = 0; i < units; ++i) {
+        const char16_t unit = UnitAt(bytes, i, bigEndian);
+        if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < units) {
+            const char16_t next = UnitAt(bytes, i + 1, bigEndian);
+            if (next >= 0xDC00 && next < 0xE000) {
+                likely += 2;
+                ++i;
+            }
+        } else if (IsLikelyTextUnit(unit)) {
+            ++likely;
+        }
+    }
+    return units ? static_cast<double>(likely) / static_cast<double>(units) : 0.0;
+}
+
+constexpr double kUtf16Share = 0.95;
+
+}  // namespace
+
+int GuessUtf16Order(std::string_view bytes, bool withoutZeros)
+{
+    const size_t units = bytes.size() / 2;
+    if (units == 0 || bytes.size() % 2 != 0)
+        return 0;
+    size_t zeros = 0;
+    for (char c : bytes)
+        zeros += c == 0;
+    if (zeros == 0) {
+        // Only text that is not GBK either may be UTF-16 without any zero byte.
+        char16_t probe[1];
+        if (!withoutZeros || platform::MultiByteToUtf16(platform::CodePage::Ansi, bytes,
+                                                        std::span<char16_t>(probe, 0), platform::OnInvalid::Fail) >= 0)
+            return 0;
+        return TextShare(bytes, false) >= kUtf16Share ? 1 : 0;
+    }
+    // Line ends and other ASCII put zero bytes into UTF-16 text; a stray
+    // zero byte or two in GBK or UTF-8 text does not.
+    if (zeros < 2 || zeros * 512 < units)
+        return 0;
+    const double little = TextShare(bytes, false), big = TextShare(bytes, true);
+    if (little >= kUtf16Share && little >= big)
+        return 1;
+    if (big >= kUtf16Share)
+        return 2;
+    return 0;
+}
+
+void DecodeUtf8(std::string_view bytes, std::u16string& out)
+{
+    const size_t size = bytes.size();
+    size_t i = 0;
+    while (i < size) {
+        const auto lead = static_cast<uint8_t>(bytes[i]);
+        if (lead < 0x80) {
+            if (lead != 0)
+                out.push_back(lead);
+            ++i;
+            continue;
+        }
+        int extra = lead >= 0xC0 && lead < 0xF8 ? ContinuationCount(lead) : -1;
+        bool whole = extra > 0 && i + extra < size;
+        for (int k = 1; whole && k <= extra; ++k)
+            whole = IsContinuation(static_cast<uint8_t>(bytes[i + k]));
+        if (!whole) {
+            // The lead or stray byte alone is replaced; decoding goes on
+            // with the byte after it.
+            out.push_back(kReplacement);
+            ++i;
+            continue;
+        }
+        uint32_t code = lead & (0x3F >> extra);
+        for (int k = 1; k <= extra; ++k)
+            code = code << 6 | (static_cast<uint8_t>(bytes[i + k]) & 0x3F);
+        static const uint32_t kMinimum[4] = {0, 0x80, 0x800, 0x10000};
+        if (code < kMinimum[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+            out.push_back(kReplacement);
+            ++i;
+            continue;
+        }
+        if (code >= 0x10000) {
+            code -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(code));
+        }
+        i += extra + 1;
+    }
+}
+
+void DecodeUtf16(std::string_view bytes, bool bigEndian, std::u16string& out)
+{
+    // An odd last byte is no unit.
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const auto first = static_cast<uint8_t>(bytes[i]), second = static_cast<uint8_t>(bytes[i + 1]);
+        const char16_t unit = bigEndian ? static_cast<char16_t>(first << 8 | second)
+                                        : static_cast<char16_t>(second << 8 | first);
+        if (unit != 0)
+            out.push_back(unit);
+    }
+}
+
+void DecodeGbk(std::string_view bytes, std::u16string& out)
+{
+    // A zero byte is never part of a two-byte character, so dropping them
+    // first keeps every character whole.
+    std::string text;
+    text.reserve(bytes.size());
+    for (char c : bytes)
+        if (c != 0)
+            text.push_back(c);
+    if (text.empty())
+        return;
+    const size_t start = out.size();
+    out.resize(start + text.size());
+    const long units = platform::MultiByteToUtf16(platform::CodePage::Ansi, text,
+                                                  std::span<char16_t>(out.data() + start, text.size()));
+    if (units >= 0) {
+        out.resize(start + static_cast<size_t>(units));
+        return;
+    }
+    // No converter: keep the ASCII and mark the rest.
+    out.resize(start);
+    for (char c : text)
+        out.push_back(static_cast<uint8_t>(c) < 0x80 ? static_cast<char16_t>(c) : kReplacement);
+}
+
+}  // namespace textdecode
+
+CTextFileRead::CTextFileRead(const char16_t* path)
+{
+    if (path && ReadWholeFile(path, m_bytes, INT32_MAX)) {
+        m_open = true;
+        DetectEncoding();
+    }
+}
+
+CTextFileRead CTextFileRead::FromBytes(std::vector<uint8_t> bytes)
+{
+    CTextFileRead reader;
+    reader.m_bytes = std::move(bytes);
+    reader.m_open = true;
+    reader.DetectEncoding();
+    return reader;
+}
+
+void CTextFileRead::Close()
+{
+    m_open = false;
+    m_bytes.clear();
+    m_bytes.shrink_to_fit();
+}
+
+void CTextFileRead::DetectEncoding()
+{
+    const std::string_view all(reinterpret_cast<const char*>(m_bytes.data()), m_bytes.size());
+    m_start = 0;
+    if (all.size() >= 2 && uint8_t(all[0]) == 0xFF && uint8_t(all[1]) == 0xFE) {
+        m_encoding = TextEncoding::Utf16LittleEndian;
+        m_start = 2;
+    } else if (all.size() >= 2 && uint8_t(all[0]) == 0xFE && uint8_t(all[1]) == 0xFF) {
+        m_encoding = TextEncoding::Utf16BigEndian;
+        m_start = 2;
+    } else if (all.size() >= 2 && uint8_t(all[0]) == 0xEF && uint8_t(all[1]) == 0xBB) {
+        if (all.size() >= 3 && uint8_t(all[2]) == 0xBF) {
+            m_encoding = TextEncoding::Utf8;
+            m_start = 3;
+        } else {
+            m_encoding = TextEncoding::Ansi;
+        }
+    } else if (int order = textdecode::GuessUtf16Order(all, false)) {
+        m_encoding = order == 1 ? TextEncoding::Utf16LittleEndian : TextEncoding::Utf16BigEndian;
+    } else if (textdecode::IsUtf8Content(all)) {
+        m_encoding = TextEncoding::Utf8;
+    } else if (textdecode::GuessUtf16Order(all, true) == 1) {
+        m_encoding = TextEncoding::Utf16LittleEndian;
+    } else {
+        m_encoding = TextEncoding::Ansi;
+    }
+}
+
+bool CTextFileRead::ReadAllText(std::u16string& text)
+{
+    text.clear();
+    if (!m_open)
+        return false;
+    if (m_done)
+        return true;
+    const std::string_view body(reinterpret_cast<const char*>(m_bytes.data()) + m_start, m_bytes.size() - m_start);
+    // At most one unit per byte (GBK, UTF-8) or per two bytes (UTF-16).
+    switch (m_encoding) {
+    case TextEncoding::Utf8:
+        text.reserve(body.size());
+        textdecode::DecodeUtf8(body, text);
+        break;
+    case TextEncoding::Utf16BigEndian:
+    case TextEncoding::Utf16LittleEndian:
+        text.reserve(body.size() / 2);
+        textdecode::DecodeUtf16(body, m_encoding == TextEncoding::Utf16BigEndian, text);
+        break;
+    case TextEncoding::Ansi:
+        text.reserve(body.size());
+        textdecode::DecodeGbk(body, text);
+        break;
+    }
+    m_done = true;
+    return true;
+}

@@ -1,0 +1,70 @@
+#pragma once
+// CTextFileRead: reads a plain-text source whole as UTF-16. The encoding
+// comes from a byte-order mark (UTF-8, UTF-16 in either order), else from
+// the bytes: well-formed UTF-8 with at least one non-ASCII byte is UTF-8,
+// text whose zero bytes sit in one byte lane is UTF-16 without a mark,
+// anything else is GBK. The mark is not part of the text.
+//
+// Decoding never drops more than it must: a byte that is not valid in its
+// encoding becomes one U+FFFD, zero bytes (GBK) and zero units (UTF-8,
+// UTF-16) are skipped, and a four-byte UTF-8 sequence becomes a surrogate
+// pair.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum class TextEncoding : int32_t { Ansi = 0, Utf16BigEndian = 1, Utf16LittleEndian = 2, Utf8 = 3 };
+
+class CTextFileBase
+{
+public:
+    virtual ~CTextFileBase() = default;
+    virtual void Close() = 0;
+};
+
+class CTextFileRead : public CTextFileBase
+{
+public:
+    // Reads the file; a file that cannot be read leaves the reader closed.
+    explicit CTextFileRead(const char16_t* path);
+    // Decodes bytes already in memory (the reader is open).
+    static CTextFileRead FromBytes(std::vector<uint8_t> bytes);
+
+    void Close() override;
+    bool IsOpen() const { return m_open; }
+    // True once the text was handed out (or when nothing could be read).
+    bool IsEof() const { return !m_open || m_done; }
+    // Size of the file in bytes.
+    uint32_t GetFileSize() const { return static_cast<uint32_t>(m_bytes.size()); }
+    TextEncoding GetEncoding() const { return m_encoding; }
+
+    // The whole text; false when the file could not be read. An empty file
+    // gives true and an empty text.
+    bool ReadAllText(std::u16string& text);
+
+private:
+    CTextFileRead() = default;
+    void DetectEncoding();
+
+    std::vector<uint8_t> m_bytes;
+    size_t m_start = 0;  // first byte after the mark
+    TextEncoding m_encoding = TextEncoding::Ansi;
+    bool m_open = false;
+    bool m_done = false;
+};
+
+// Inner steps, also used by the tests and the fuzz target.
+namespace textdecode {
+// Well-formed lead and continuation pattern with at least one byte of 0x80
+// or above; a sequence cut off by the end does not fail.
+bool IsUtf8Content(std::string_view bytes);
+// UTF-16 without mark: 1 little-endian, 2 big-endian, 0 neither. Text
+// with ASCII has its zero bytes in one lane; withoutZeros also takes text
+// without any zero byte as little-endian when it is not GBK and its units
+// are well-formed (no controls, paired surrogates).
+int GuessUtf16Order(std::string_view bytes, bool withoutZeros);
+void DecodeUtf8(std::string_view bytes, std::u16string& out);
+void DecodeUtf16(std::string_view bytes, bool bigEndian, std::u16string& out);
+void DecodeGbk(std::string_view bytes, std::u16string& out);
+}  // namespace textdecode

@@ -1,0 +1,142 @@
+// Decoding of plain-text sources: marks, detection, and replacement of bad
+// input one byte at a time.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engines/text/TextFileRead.h"
+#include "platform/CodePage.h"
+
+namespace {
+
+std::vector<uint8_t> Bytes(const std::string& text)
+{
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+std::u16string Decode(const std::string& bytes, TextEncoding* encoding = nullptr)
+{
+    CTextFileRead reader = CTextFileRead::FromBytes(Bytes(bytes));
+    std::u16string text;
+    EXPECT_TRUE(reader.ReadAllText(text));
+    if (encoding)
+        *encoding = reader.GetEncoding();
+    return text;
+}
+
+std::string Utf16(const std::u16string& text, bool bigEndian)
+{
+    std::string bytes;
+    for (char16_t unit : text) {
+        const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+        bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+    }
+    return bytes;
+}
+
+std::string Gbk(const std::u16string& text)
+{
+    return platform::Utf16ToAnsi(text).value();
+}
+
+const std::u16string kNovel = u"第一章 风起\r\n　　他走进了院子，看见一棵老树。Tree 42!\r\n";
+
+struct EncodingCase {
+    const char* name;
+    std::string bytes;
+    TextEncoding encoding;
+    std::u16string text;
+};
+
+TEST(TextDecode, EveryEncodingGivesTheSameText)
+{
+    const std::string utf8 = platform::Utf16ToUtf8(kNovel).value();
+    const std::vector<EncodingCase> cases = {
+        {"utf8 with mark", "\xEF\xBB\xBF" + utf8, TextEncoding::Utf8, kNovel},
+        {"utf8 without mark", utf8, TextEncoding::Utf8, kNovel},
+        {"utf16le with mark", "\xFF\xFE" + Utf16(kNovel, false), TextEncoding::Utf16LittleEndian, kNovel},
+        {"utf16be with mark", "\xFE\xFF" + Utf16(kNovel, true), TextEncoding::Utf16BigEndian, kNovel},
+        {"utf16le without mark", Utf16(kNovel, false), TextEncoding::Utf16LittleEndian, kNovel},
+        {"utf16be without mark", Utf16(kNovel, true), TextEncoding::Utf16BigEndian, kNovel},
+        {"utf16le only wide characters", Utf16(u"风起云涌，天下大乱。", false), TextEncoding::Utf16LittleEndian,
+         u"风起云涌，天下大乱。"},
+        {"gbk", Gbk(kNovel), TextEncoding::Ansi, kNovel},
+        {"ascii is read as gbk", "plain text\n", TextEncoding::Ansi, u"plain text\n"},
+        {"broken mark is gbk from the first byte", "\xEF\xBB\x41", TextEncoding::Ansi, u"\x9518" u"A"},
+        {"utf16 odd last byte ignored", std::string("\xFF\xFE" "A\0B", 5), TextEncoding::Utf16LittleEndian, u"A"},
+        {"empty", "", TextEncoding::Ansi, u""},
+    };
+    for (const EncodingCase& c : cases) {
+        TextEncoding encoding;
+        EXPECT_EQ(Decode(c.bytes, &encoding), c.text) << c.name;
+        EXPECT_EQ(encoding, c.encoding) << c.name;
+    }
+}
+
+TEST(TextDecode, BadInputIsReplacedOneByteAtATime)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::u16string text;
+    } cases[] = {
+        // Four-byte characters become surrogate pairs.
+        {"four-byte utf8", "\xEF\xBB\xBF" "a\xF0\x9F\x98\x80z", u"a\U0001F600z"},
+        // A stray continuation byte and a lead without its continuation
+        // bytes each become one U+FFFD; the rest decodes.
+        {"stray continuation", "\xEF\xBB\xBF" "a\x80" "b", u"a\xFFFD" u"b"},
+        {"cut lead", "\xEF\xBB\xBF" "a\xE4\xB8" "b\xE4\xB8\xAD", u"a\xFFFD\xFFFD" u"b中"},
+        {"overlong", "\xEF\xBB\xBF\xC0\xAF" "x", u"\xFFFD\xFFFD" u"x"},
+        {"cut at the end", "\xEF\xBB\xBF" "\xE4\xB8\xAD\xE4", u"中\xFFFD"},
+        // Zero bytes and units are skipped; the text after them stays.
+        {"nul in utf8", "\xEF\xBB\xBF" "\xE4\xB8\xAD" + std::string(1, '\0') + "\xE6\x96\x87", u"中文"},
+        {"nul in utf16", std::string("\xFF\xFE" "A\0\0\0B\0", 8), u"AB"},
+        {"nul in gbk", Gbk(u"中") + std::string(1, '\0') + Gbk(u"文"), u"中文"},
+        // A byte GBK cannot convert costs one character, not the chunk.
+        {"invalid gbk byte", Gbk(u"中文") + "\xFF" + Gbk(u"小说"), u"中文\xFFFD小说"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Decode(c.bytes), c.text) << c.name;
+}
+
+TEST(TextDecode, LargeGbkTextKeepsEveryCharacterAcrossChunkSizes)
+{
+    // A lead byte at every possible boundary of the former 100 KB chunks.
+    std::u16string text;
+    for (int i = 0; text.size() < 120000; ++i)
+        text += i % 7 == 0 ? u"a中" : u"文字。";
+    text.push_back(0xFFFD);  // not in GBK: the conversion replaces it
+    std::string bytes = Gbk(text);
+    std::u16string back = Decode(bytes);
+    ASSERT_EQ(back.size(), text.size());
+    EXPECT_EQ(back.substr(0, text.size() - 1), text.substr(0, text.size() - 1));
+}
+
+TEST(TextDecode, Utf8DetectionFollowsTheLeadPattern)
+{
+    using textdecode::IsUtf8Content;
+    EXPECT_FALSE(IsUtf8Content("ascii only"));
+    EXPECT_TRUE(IsUtf8Content("\xE4\xB8\xAD"));
+    EXPECT_TRUE(IsUtf8Content("\xE4\xB8"));  // cut off by the end
+    EXPECT_FALSE(IsUtf8Content("\xD6\xD0\xCE\xC4"));  // GBK 中文
+    EXPECT_FALSE(IsUtf8Content("a\x80"));
+}
+
+TEST(TextDecode, StrayZeroBytesDoNotMakeUtf16)
+{
+    std::string bytes = Gbk(u"很长的一段中文文字，没有换行，只有一个零字节。") + std::string(1, '\0') + "ab";
+    TextEncoding encoding;
+    EXPECT_EQ(Decode(bytes, &encoding), u"很长的一段中文文字，没有换行，只有一个零字节。ab");
+    EXPECT_EQ(encoding, TextEncoding::Ansi);
+}
+
+TEST(TextDecode, MissingFileCannotBeRead)
+{
+    CTextFileRead reader(u"/nonexistent/folder/text.txt");
+    std::u16string text;
+    EXPECT_FALSE(reader.IsOpen());
+    EXPECT_FALSE(reader.ReadAllText(text));
+}
+
+}  // namespace
