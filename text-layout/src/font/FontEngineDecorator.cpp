@@ -1,0 +1,75 @@
+#include "font/FontEngineDecorator.h"
+
+#include <algorithm>
+
+#include "text/CharClass.h"
+
+namespace ostral {
+
+COPFontEngineDecorator::~COPFontEngineDecorator() {
+    if (!borrowed_)
+        delete engine_;
+}
+
+bool COPFontEngineDecorator::IsUpright(char16_t ch) {
+    if (!cacheValid_ || cachedChar_ != ch) {
+        cachedChar_ = ch;
+        cachedUpright_ = IsUprightChar(ch);
+        cacheValid_ = true;
+    }
+    return cachedUpright_;
+}
+
+GlyphMetrics COPFontEngineDecorator::VerticalMetrics(char16_t ch) {
+    GlyphMetrics m;
+    bool found = false;
+    engine_->GetGlyphMetricsById(engine_->GetVerticalGlyph(ch, &found), &m);
+    return m;
+}
+
+double COPFontEngineDecorator::GetGlyphTop(char16_t ch) {
+    if (!vertical_)
+        return engine_->GetGlyphTop(ch);
+    GlyphMetrics m = VerticalMetrics(ch);
+    return IsUpright(ch) ? m.width / 2 : m.height / 2;
+}
+
+double COPFontEngineDecorator::GetGlyphBottom(char16_t ch) {
+    if (!vertical_)
+        return engine_->GetGlyphBottom(ch);
+    GlyphMetrics m = VerticalMetrics(ch);
+    return IsUpright(ch) ? -m.width / 2 : -m.height / 2;
+}
+
+double COPFontEngineDecorator::GetAscent() {
+    return vertical_ ? GetLineHeight() / 2 : engine_->GetAscent();
+}
+
+double COPFontEngineDecorator::GetDescent() {
+    return vertical_ ? -GetLineHeight() / 2 : engine_->GetDescent();
+}
+
+double COPFontEngineDecorator::GetLineHeight() {
+    if (vertical_ && engine_->HasVerticalMetrics())
+        return std::max(engine_->GetLineHeight(), engine_->GetMaxAdvance());
+    return engine_->GetLineHeight();
+}
+
+double COPFontEngineDecorator::GetAdvance(char16_t ch) {
+    if (!vertical_ || !IsUpright(ch))
+        return engine_->GetAdvance(ch);
+    if (engine_->HasVerticalMetrics()) {
+        GlyphMetrics m = VerticalMetrics(ch);
+        if (m.vertAdvance > 0)
+            return m.vertAdvance;
+    }
+    return engine_->GetLineHeight();
+}
+
+bool COPFontEngineDecorator::HasKerning() {
+    if (vertical_ && engine_->HasVerticalMetrics())
+        return false;
+    return engine_->HasKerning();
+}
+
+} // namespace ostral
