@@ -83,3 +83,8 @@ std::vector<std::u16string> FakeProcessor::LineTexts() {
 }
 
 } // namespace ostral::test
+
+// fontconfig keeps parts of its parsed configuration unreferenced until exit.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
