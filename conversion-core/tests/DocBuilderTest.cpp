@@ -136,8 +136,8 @@ TEST_F(DocBuilder, BookInformationWithoutOptionsNamesTheKit)
     NewPage(1);
     Draw(m_builder.FindPage(1));
     ConvertContext context;
-    EXPECT_EQ(m_builder.WriteBookInfo(nullptr, 0), QUIR_E_BOOK_INFO);
-    ASSERT_EQ(m_builder.WriteBookInfo(&context, 0), 0);
+    EXPECT_EQ(m_builder.WriteBookInfo(nullptr, 2), QUIR_E_BOOK_INFO);
+    ASSERT_EQ(m_builder.WriteBookInfo(&context, 2), 0);
     EXPECT_TRUE(m_builder.coverMissing);
     std::string main = SaveAndReadMain();
     EXPECT_NE(main.find("QUIRConvertKit"), std::string::npos) << main;
@@ -285,13 +285,15 @@ TEST_F(ZidSource, TheRecordBecomesAuthorTitleAndCustomInformation)
     EXPECT_EQ(main.find("出版社网址"), std::string::npos) << "empty values are left out";
 }
 
-TEST_F(ZidSource, VersionOneZeroGetsOnlyTheDeveloperKey)
+// Version 1.0 has no custom information at all (the kernel refuses to save
+// it in a 1.0 book): only title and author are written.
+TEST_F(ZidSource, VersionOneZeroGetsNoCustomInformation)
 {
     ASSERT_EQ(m_builder.WriteBookInfo(&m_context, 0), 0);
     std::string main = SaveAndReadMain();
     EXPECT_NE(main.find("作者甲"), std::string::npos) << main;
     EXPECT_EQ(main.find("书号"), std::string::npos) << main;
-    EXPECT_NE(main.find("开发商ID"), std::string::npos) << main;
+    EXPECT_EQ(main.find("开发商ID"), std::string::npos) << main;
 }
 
 TEST_F(ZidSource, ALibraryClaimingMoreThanItWasGivenIsBounded)

@@ -43,7 +43,7 @@ void ConvertCallbacks::ReportMessage(const char* text, int32_t kind, const char1
 
 void ConvertCallbacks::ReportTableMessage(int32_t index, int32_t kind) const
 {
-    ReportMessage(LoadMultiLanguageString(index), kind, nullptr);
+    ReportMessage(MessageText(index), kind, nullptr);
 }
 
 void ConvertCallbacks::SendEvent(const void* record) const
@@ -86,6 +86,11 @@ ConvertCallbacks* GetProcessCallbacks()
 void SetProcessCallbacks(ConvertCallbacks* callbacks)
 {
     g_processCallbacks = callbacks;
+}
+
+const char* MessageText(int32_t index)
+{
+    return LoadMultiLanguageString(index);
 }
 
 int32_t QueryDocumentPassword()

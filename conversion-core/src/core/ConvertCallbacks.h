@@ -51,6 +51,9 @@ void SetProcessCallbacks(ConvertCallbacks* callbacks);
 // through the process-wide holder and answers 0, no password.
 int32_t QueryDocumentPassword();
 
+// The text of message `index` of the message table in the current language.
+const char* MessageText(int32_t index);
+
 // Message numbers the core sends.
 inline constexpr int32_t kMsgEncrypted = 237;
 inline constexpr int32_t kMsgEmptyResult = 238;

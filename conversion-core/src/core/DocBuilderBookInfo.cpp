@@ -157,6 +157,8 @@ int32_t CZulDocBuilder::WriteBookInfo(const ConvertContext* context, int32_t ver
             coverMissing = false;
         }
     }
-    info->AddCustomInfo(u"开发商ID", u"KorrindVemra");
+    // Version 1.0 books hold no custom information: the kernel refuses to save it.
+    if (versionIndex > 0)
+        info->AddCustomInfo(u"开发商ID", u"KorrindVemra");
     return QUIR_OK;
 }

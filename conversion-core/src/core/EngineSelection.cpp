@@ -63,7 +63,8 @@ int32_t SelectAndRunEngine(ConvertContext* context, CZulDocBuilder* builder, CGL
         const float phases[] = {10.0f, 30.0f};
         if (estimator != nullptr)
             estimator->SetPhases(2, phases);
-        RenderDjvuToTiff(context->SourcePath, tiff.path, context, estimator);
+        if (!RenderDjvuToTiff(context->SourcePath, tiff.path, context, estimator))
+            return QUIR_E_RASTER;
         context->SourcePath = tiff.path;
     }
 

@@ -1,9 +1,11 @@
 #include "engines/RasterBitmap.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "core/BmpFile.h"
 #include "core/ImageReduce.h"
 #include "core/WideText.h"
 
@@ -13,6 +15,66 @@ struct MemoryDeleter {
     void operator()(FIMEMORY* memory) const { FreeImage_CloseMemory(memory); }
 };
 using MemoryPtr = std::unique_ptr<FIMEMORY, MemoryDeleter>;
+
+uint32_t Le16(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8;
+}
+
+uint32_t Le32(const uint8_t* p)
+{
+    return Le16(p) | Le16(p + 2) << 16;
+}
+
+constexpr size_t kBmpHeadBytes = 34;
+
+// The image library reads a cut-off BMP without complaint, filling the
+// missing rows. An uncompressed BMP must hold every row it declares;
+// compressed ones are left to the decoder.
+bool BmpRowsPresent(const uint8_t* head, size_t headSize, uint64_t fileSize)
+{
+    if (headSize < 18 || head[0] != 'B' || head[1] != 'M')
+        return true;  // not a BMP: the library refuses it
+    uint64_t offset = Le32(head + 10);
+    uint32_t infoSize = Le32(head + 14);
+    int64_t width = 0, height = 0;
+    uint32_t bits = 0, compression = 0;
+    if (infoSize == 12) {
+        if (headSize < 26)
+            return false;
+        width = Le16(head + 18);
+        height = Le16(head + 20);
+        bits = Le16(head + 24);
+    } else {
+        if (headSize < kBmpHeadBytes)
+            return false;
+        width = int32_t(Le32(head + 18));
+        height = int32_t(Le32(head + 22));
+        bits = Le16(head + 28);
+        compression = Le32(head + 30);
+    }
+    const uint32_t kRgb = 0, kBitFields = 3, kAlphaBitFields = 6;
+    if (compression != kRgb && compression != kBitFields && compression != kAlphaBitFields)
+        return true;
+    int64_t row = BmpRowBytes(int32_t(std::clamp<int64_t>(width, -1, INT32_MAX)), int32_t(bits));
+    if (row < 0)
+        return false;
+    uint64_t rows = uint64_t(height < 0 ? -height : height);
+    return offset + uint64_t(row) * rows <= fileSize;
+}
+
+bool BmpFileComplete(const std::string& path)
+{
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+    if (!file)
+        return false;
+    uint8_t head[kBmpHeadBytes];
+    size_t got = std::fread(head, 1, sizeof head, file.get());
+    if (std::fseek(file.get(), 0, SEEK_END) != 0)
+        return false;
+    long size = std::ftell(file.get());
+    return size >= 0 && BmpRowsPresent(head, got, uint64_t(size));
+}
 
 bool SizeAccepted(FIBITMAP* bitmap)
 {
@@ -48,6 +110,8 @@ BitmapPtr LoadBitmap(const char16_t* path, int32_t format, bool headerOnly)
     if (!path || !ToUtf8Path(path, narrow))
         return nullptr;
     auto fif = static_cast<FREE_IMAGE_FORMAT>(format);
+    if (fif == FIF_BMP && !BmpFileComplete(narrow))
+        return nullptr;
     return LoadChecked(fif, headerOnly, [&](int flags) { return FreeImage_Load(fif, narrow.c_str(), flags); });
 }
 
@@ -59,6 +123,8 @@ BitmapPtr LoadBitmapFromMemory(const uint8_t* data, size_t size, int32_t format)
     if (!memory)
         return nullptr;
     auto fif = static_cast<FREE_IMAGE_FORMAT>(format);
+    if (fif == FIF_BMP && !BmpRowsPresent(data, size, size))
+        return nullptr;
     return LoadChecked(fif, false, [&](int flags) {
         FreeImage_SeekMemory(memory.get(), 0, SEEK_SET);
         return FreeImage_LoadFromMemory(fif, memory.get(), flags);
@@ -70,7 +136,7 @@ bool EncodeBitmap(FIBITMAP* bitmap, int32_t format, int32_t flags, std::vector<u
     if (!bitmap)
         return false;
     auto fif = static_cast<FREE_IMAGE_FORMAT>(format);
-    if (!FreeImage_FIFSupportsWriting(fif) || !FreeImage_FIFSupportsExportBPP(fif, int(FreeImage_GetBPP(bitmap))))
+    if (!FreeImage_FIFSupportsWriting(fif) || !FreeImage_FIFSupportsExportType(fif, FreeImage_GetImageType(bitmap)))
         return false;
     MemoryPtr memory(FreeImage_OpenMemory(nullptr, 0));
     if (!memory || !FreeImage_SaveToMemory(fif, bitmap, memory.get(), flags))

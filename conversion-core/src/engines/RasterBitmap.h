@@ -24,7 +24,8 @@ using BitmapPtr = std::unique_ptr<FIBITMAP, BitmapDeleter>;
 
 // Loads an image file in the format (image library number). With
 // headerOnly only the size, bit depth and resolution are read. Null when
-// the file cannot be read, is not an image of that format or is too large.
+// the file cannot be read, is not an image of that format, is too large, or
+// is an uncompressed BMP cut off before its last row.
 BitmapPtr LoadBitmap(const char16_t* path, int32_t format, bool headerOnly = false);
 // Loads image bytes held in memory; the same rules.
 BitmapPtr LoadBitmapFromMemory(const uint8_t* data, size_t size, int32_t format);

@@ -1,0 +1,173 @@
+#include "engines/ArchiveExtract.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "core/Extensions.h"
+#include "core/WideText.h"
+#include "platform/CodePage.h"
+#include "quircore/ResultCodes.h"
+
+namespace {
+
+constexpr size_t kCopyBlock = 64 * 1024;
+
+struct ArchiveDeleter {
+    void operator()(archive* reader) const { archive_read_free(reader); }
+};
+
+struct Descriptor {
+    int fd = -1;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+};
+
+std::u16string EntryName(archive_entry* entry)
+{
+    std::u16string name;
+    if (const char* utf8 = archive_entry_pathname_utf8(entry))
+        name = platform::Utf8ToUtf16(utf8).value_or(u"");
+    else if (const char* raw = archive_entry_pathname(entry))
+        name = platform::AnsiToUtf16(raw).value_or(u"");
+    for (char16_t& c : name)
+        if (c == u'\\')
+            c = u'/';
+    return name;
+}
+
+bool WriteAll(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        ssize_t written = write(fd, data, size);
+        if (written < 0)
+            return false;
+        data += written;
+        size -= size_t(written);
+    }
+    return true;
+}
+
+bool IsFolder(const std::string& path)
+{
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsFile(const std::string& path)
+{
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+bool IsSafeEntryName(const std::u16string& name)
+{
+    if (name.empty() || name.front() == u'/' || name.front() == u'\\')
+        return false;
+    if (name.size() >= 2 && name[1] == u':')
+        return false;  // drive letter
+    for (char16_t c : name)
+        if (c < 0x20 || c == 0x7F || c == u':')
+            return false;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find_first_of(u"/\\", start);
+        if (end == std::u16string::npos)
+            end = name.size();
+        if (name.compare(start, end - start, u"..") == 0)
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+int32_t ExtractArchiveImages(const std::u16string& archivePath, const std::u16string& folder, ArchiveKind kind,
+                             const ArchiveLimits& limits, std::vector<ExtractedImage>& images)
+{
+    images.clear();
+    std::string source, target;
+    if (archivePath.empty() || folder.empty() || !ToUtf8Path(archivePath.c_str(), source) ||
+        !ToUtf8Path(folder.c_str(), target) || !IsFile(source) || !IsFolder(target))
+        return QUIR_E_ARGUMENT;
+
+    std::unique_ptr<archive, ArchiveDeleter> reader(archive_read_new());
+    if (!reader)
+        return QUIR_E_ARCHIVE_UNREADABLE;
+    if (kind == ArchiveKind::Rar) {
+        archive_read_support_format_rar(reader.get());
+        archive_read_support_format_rar5(reader.get());
+    } else {
+        archive_read_support_format_zip(reader.get());
+    }
+    // Names without a Unicode flag are GBK, as the archives of the suite's users are.
+    archive_read_set_options(reader.get(), "hdrcharset=CP936");
+    if (archive_read_open_filename(reader.get(), source.c_str(), kCopyBlock) != ARCHIVE_OK)
+        return QUIR_E_ARCHIVE_UNREADABLE;
+
+    const char16_t prefix = kind == ArchiveKind::Rar ? u'r' : u'z';
+    int32_t result = QUIR_E_ARCHIVE_UNREADABLE;
+    uint64_t entries = 0, total = 0;
+    std::unique_ptr<char[]> block(new char[kCopyBlock]);
+    for (;;) {
+        archive_entry* entry = nullptr;
+        int status = archive_read_next_header(reader.get(), &entry);
+        if (status == ARCHIVE_EOF)
+            break;
+        if (status < ARCHIVE_WARN || ++entries > limits.maxEntries) {
+            result = QUIR_E_ARCHIVE_UNREADABLE;
+            break;
+        }
+        result = QUIR_OK;
+        if (archive_entry_is_encrypted(entry)) {
+            result = QUIR_E_ARCHIVE_ENCIPHERED;
+            break;
+        }
+        std::u16string name = EntryName(entry);
+        if (archive_entry_filetype(entry) != AE_IFREG || archive_entry_hardlink(entry) ||
+            archive_entry_symlink(entry) || !IsSafeEntryName(name))
+            continue;
+        std::u16string extension = ExtensionWithDot(name.c_str());
+        if (extension.find(u'/') != std::u16string::npos || !IsImageExtension(extension.c_str()))
+            continue;
+
+        char number[16];
+        std::snprintf(number, sizeof number, "%06zu", images.size() + 1);
+        std::u16string path = folder + u"/" + prefix + FromUtf8(number) + extension;
+        std::string narrow;
+        Descriptor file;
+        if (ToUtf8Path(path.c_str(), narrow))
+            file.fd = open(narrow.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (file.fd < 0) {
+            result = QUIR_E_ARCHIVE_UNREADABLE;
+            break;
+        }
+        la_ssize_t count;
+        while ((count = archive_read_data(reader.get(), block.get(), kCopyBlock)) > 0) {
+            total += uint64_t(count);
+            if (total > limits.maxTotalBytes || !WriteAll(file.fd, block.get(), size_t(count))) {
+                count = -1;
+                break;
+            }
+        }
+        if (count < 0 || close(file.fd) != 0) {
+            file.fd = -1;
+            result = QUIR_E_ARCHIVE_UNREADABLE;
+            break;
+        }
+        file.fd = -1;
+        images.push_back({name, path});
+    }
+    if (result != QUIR_OK)
+        images.clear();
+    return result;
+}

@@ -1,0 +1,350 @@
+#include "engines/TiffEngine.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "core/ConvertContext.h"
+#include "core/CoreStreams.h"
+#include "core/DocBuilder.h"
+#include "core/Extensions.h"
+#include "core/ImageReduce.h"
+#include "core/OptionTests.h"
+#include "core/PageBuilder.h"
+#include "core/WideText.h"
+#include "engines/DjvuText.h"
+#include "engines/ImageEngine.h"
+#include "engines/PagePicture.h"
+#include "engines/TiffScan.h"
+#include "fonts/FontSubsetEmbedder.h"
+#include "mesloc/Mesloc.h"
+#include "qob/objects/Font.h"
+#include "qob/objects/Text.h"
+#include "quircore/ConvertOptions.h"
+#include "quircore/ResultCodes.h"
+
+namespace {
+
+constexpr int32_t kSubsetA = 2;
+constexpr int32_t kSubsetM = 3;
+
+// A packed device-independent bitmap of a page: header, palette, rows.
+std::vector<uint8_t> PackedDib(FIBITMAP* bitmap)
+{
+    std::vector<uint8_t> dib;
+    if (!bitmap || !FreeImage_HasPixels(bitmap) || FreeImage_GetImageType(bitmap) != FIT_BITMAP)
+        return dib;
+    const BITMAPINFOHEADER* header = FreeImage_GetInfoHeader(bitmap);
+    size_t paletteBytes = size_t(FreeImage_GetColorsUsed(bitmap)) * sizeof(RGBQUAD);
+    size_t bitsBytes = size_t(FreeImage_GetPitch(bitmap)) * FreeImage_GetHeight(bitmap);
+    dib.resize(sizeof(BITMAPINFOHEADER) + paletteBytes + bitsBytes);
+    std::memcpy(dib.data(), header, sizeof(BITMAPINFOHEADER));
+    if (paletteBytes)
+        std::memcpy(dib.data() + sizeof(BITMAPINFOHEADER), FreeImage_GetPalette(bitmap), paletteBytes);
+    std::memcpy(dib.data() + sizeof(BITMAPINFOHEADER) + paletteBytes, FreeImage_GetBits(bitmap), bitsBytes);
+    return dib;
+}
+
+}  // namespace
+
+// The source opened as a multi-page bitmap.
+struct CTiff2QUIREngine::MultiPage {
+    FIMULTIBITMAP* pages = nullptr;
+    ~MultiPage()
+    {
+        if (pages)
+            FreeImage_CloseMultiBitmap(pages, 0);
+    }
+    // A copy of page `index` (from 0); null when it cannot be decoded.
+    BitmapPtr Clone(int32_t index)
+    {
+        FIBITMAP* locked = FreeImage_LockPage(pages, index);
+        if (!locked)
+            return nullptr;
+        BitmapPtr copy(FreeImage_Clone(locked));
+        FreeImage_UnlockPage(pages, locked, FALSE);
+        if (copy && !FreeImage_HasPixels(copy.get()))
+            copy.reset();
+        return copy;
+    }
+};
+
+CTiff2QUIREngine::CTiff2QUIREngine() = default;
+
+CTiff2QUIREngine::CTiff2QUIREngine(const char16_t* djvuPath)
+    : m_djvuPath(djvuPath ? djvuPath : u""), m_djvuSource(true)
+{
+}
+
+CTiff2QUIREngine::~CTiff2QUIREngine()
+{
+    if (OcrTextSink().sink == this)
+        OcrTextSink().sink = nullptr;
+}
+
+double CTiff2QUIREngine::Unit() const
+{
+    return builder ? builder->GetUnit() : 0.1;
+}
+
+int32_t CTiff2QUIREngine::Convert(ConvertContext* context)
+{
+    if (!context || !context->SourcePath || !builder)
+        return QUIR_E_SOURCE;
+    std::string source;
+    std::vector<TiffPageSize> sizes;
+    bool readable = ToUtf8Path(context->SourcePath, source) && ScanTiffPages(source, sizes);
+    for (const TiffPageSize& size : sizes)
+        readable = readable && int64_t(size.width) * size.height <= kMaxImagePixels;
+    MultiPage tiff;
+    if (readable)
+        tiff.pages = FreeImage_OpenMultiBitmap(FIF_TIFF, source.c_str(), FALSE, TRUE, FALSE, 0);
+    if (!tiff.pages) {
+        ReportTableMessage(kMsgImageFileError, QUIR_MESSAGE_ERROR);
+        if (estimator)
+            estimator->EndStep();
+        return QUIR_E_SOURCE;
+    }
+    int32_t count = FreeImage_GetPageCount(tiff.pages);
+    if (context->LastPage != -1 && context->LastPage < count)
+        count = context->LastPage;
+    if (count < context->FirstPage) {
+        if (estimator)
+            estimator->EndStep();
+        return QUIR_OK;
+    }
+
+    m_tempFolder = context->WorkingFolder ? context->WorkingFolder : builder->GetWorkingFolder();
+    if (estimator) {
+        int32_t n = count - context->FirstPage + 1;
+        std::vector<float> weights(size_t(n), 0.2f);
+        estimator->AddSubPhases(n, weights.data());
+        const float closing[1] = {float(n * 0.05)};
+        estimator->AddSubPhases(1, closing);
+        estimator->BeginStep();
+    }
+    builder->GetPublicResources();
+    if (options && options->QUIRFileType == kSubsetM)
+        builder->EnsureStructureRoot();
+
+    if ((options && options->OCRTiff) || m_djvuSource) {
+        m_ocr = std::make_unique<COCRInterFace>();
+        m_ocrLoaded = m_ocr->Load(this, options ? options->AutoJust : 0) == 0;
+        bool embed = (options && options->QUIRFileType == kSubsetA) || IsFaceEmbedded(options, kTextFace);
+        if (embed && !m_fontCollector) {
+            m_fontCollector = std::make_unique<FontSubsetEmbedder>();
+            m_fontCollector->Open(kTextFace, options);
+        }
+    }
+    ReportTableMessage(kMsgGeneratingPages, QUIR_MESSAGE_STATUS);
+
+    int32_t result;
+    if (count == 1 && GetUnchangeImage(options) && options->QUIRFileType == kSubsetA && !m_djvuSource)
+        result = BuildSinglePage(tiff, context);
+    else
+        result = BuildPages(tiff, context, count);
+    if (result == QUIR_OK && m_ocr && (m_ocrLoaded || m_djvuSource))
+        result = FinishFonts();
+    m_ocr.reset();
+    return result;
+}
+
+int32_t CTiff2QUIREngine::BuildPages(MultiPage& tiff, ConvertContext* context, int32_t count)
+{
+    std::string djvu;
+    if (m_djvuSource && m_ocr) {
+        ToUtf8Path(m_djvuPath.c_str(), djvu);
+        GetDjvuPageText(djvu, -1, nullptr);
+    }
+    int32_t result = QUIR_OK;
+    int32_t pageNumber = context->FirstPageNumber;
+    for (int32_t i = context->FirstPage; i <= count && result == QUIR_OK; ++i, ++pageNumber) {
+        m_currentPage = GetPageBuilder(pageNumber);
+        if (!m_currentPage) {
+            auto page = std::make_unique<CZulPageBuilder>();
+            if (page->Initialize(builder) != QUIR_OK) {
+                result = QUIR_E_NO_MEMORY;
+                break;
+            }
+            page->PageNumber = pageNumber;
+            m_currentPage = page.get();
+            builder->AddPage(page.release());
+        }
+        BitmapPtr clone = tiff.Clone(i - 1);
+        if (!clone) {
+            ReportTableMessage(kMsgImageFileError, QUIR_MESSAGE_ERROR);
+            result = QUIR_E_SOURCE;
+            break;
+        }
+        if (estimator)
+            estimator->SetFraction(0.5f);
+        QOBRect rect = ComputePageRect(clone.get(), Unit());
+        m_currentPage->SetPageBoxes(rect);
+        if (m_ocr)
+            AddTextLayer(clone.get(), i);
+
+        if (BitmapPtr reduced = ReduceBitmap(clone.get(), rect, options))
+            clone = std::move(reduced);
+        result = PlacePageImage(clone.get(), int32_t(rect.right), int32_t(rect.bottom), m_currentPage,
+                                context->SourcePath);
+
+        SendPageEvent(pageNumber);
+        char text[256];
+        std::snprintf(text, sizeof text, LoadMultiLanguageString(kMsgGeneratingPage), pageNumber);
+        ReportMessage(text, QUIR_MESSAGE_PAGE);
+        if (estimator)
+            estimator->EndStep();
+    }
+    if (m_djvuSource && m_ocr)
+        GetDjvuPageText(djvu, -1, nullptr);
+    return result;
+}
+
+void CTiff2QUIREngine::AddTextLayer(FIBITMAP* bitmap, int32_t sourcePage)
+{
+    float scale = float((25.4 / Unit()) / DotsPerInch(FreeImage_GetDotsPerMeterX(bitmap)));
+    bool noHiddenText = true;
+    if (m_djvuSource) {
+        std::string djvu;
+        ToUtf8Path(m_djvuPath.c_str(), djvu);
+        bool delivered = DjvuPageTextToSink(djvu, scale, float(FreeImage_GetHeight(bitmap)), sourcePage) != 0;
+        if (delivered && m_currentText)
+            HandTextToPage();
+        m_currentText = nullptr;
+        noHiddenText = !delivered;
+    }
+    bool recognise = (m_ocrLoaded && !m_djvuSource) ||
+                     (m_djvuSource && noHiddenText && options && options->OCRDJVU);
+    if (!recognise)
+        return;
+    std::vector<uint8_t> dib = PackedDib(bitmap);
+    if (dib.empty())
+        return;
+    ReportTableMessage(kMsgOcrStart, QUIR_MESSAGE_PAGE);
+    m_ocr->RecognizePage(dib.data(), scale, 0.0f);
+    ReportTableMessage(kMsgOcrEnd, QUIR_MESSAGE_PAGE);
+    if (m_currentText)
+        HandTextToPage();
+    m_currentText = nullptr;
+}
+
+int32_t CTiff2QUIREngine::BuildSinglePage(MultiPage& tiff, ConvertContext* context)
+{
+    FIBITMAP* locked = FreeImage_LockPage(tiff.pages, 0);
+    if (!locked) {
+        ReportTableMessage(kMsgImageFileError, QUIR_MESSAGE_ERROR);
+        return QUIR_E_SOURCE;
+    }
+    QOBRect rect = ComputePageRect(locked, Unit());
+    int32_t width = int32_t(FreeImage_GetWidth(locked)), height = int32_t(FreeImage_GetHeight(locked));
+    FreeImage_UnlockPage(tiff.pages, locked, FALSE);
+
+    CZulPageBuilder* page = GetPageBuilder(context->FirstPageNumber);
+    if (!page) {
+        auto fresh = std::make_unique<CZulPageBuilder>();
+        if (fresh->Initialize(builder) != QUIR_OK)
+            return QUIR_E_NO_MEMORY;
+        fresh->PageNumber = context->FirstPageNumber;
+        page = fresh.get();
+        builder->AddPage(fresh.release());
+    }
+    page->SetPageBoxes(rect);
+    std::vector<uint8_t> bytes;
+    ReadWholeFile(context->SourcePath, bytes);
+    return PlacePicture(builder, page, width, height, bytes, kImageFormatTiff, rect.right, rect.bottom,
+                        GetQUIRVersion(options) == 0);
+}
+
+int32_t CTiff2QUIREngine::PlacePageImage(FIBITMAP* bitmap, int32_t width, int32_t height, CZulPageBuilder* page,
+                                         const char16_t* sourcePath)
+{
+    ImageEncoding encoding{2, kImageFormatPng, 0};
+    if (GetUnchangeImage(options) && options->QUIRFileType == kSubsetA)
+        encoding = {3, kImageFormatTiff, 0};
+    else
+        ChooseImageEncoding(bitmap, int32_t(FreeImage_GetBPP(bitmap)), options, encoding);
+    std::vector<uint8_t> bytes;
+    int32_t format = encoding.format;
+    if (!EncodeBitmap(bitmap, encoding.format, encoding.flags, bytes)) {
+        format = kImageFormatTiff;
+        bytes.clear();
+        ReadWholeFile(sourcePath, bytes);
+    }
+    return PlacePicture(builder, page, int32_t(FreeImage_GetWidth(bitmap)), int32_t(FreeImage_GetHeight(bitmap)),
+                        bytes, format, width, height, GetQUIRVersion(options) == 0);
+}
+
+int32_t CTiff2QUIREngine::HandTextToPage()
+{
+    IQOBText* text = m_currentText;
+    m_currentText = nullptr;
+    if (!text || !m_currentPage)
+        return QUIR_OK;
+    m_currentPage->AddPageResource(text);
+    auto* reference =
+        static_cast<IQOBGraphicRef*>(builder->GetObjectFactory()->CreateObject(QOB_KIND_GRAPHIC_REF));
+    if (!reference)
+        return QUIR_E_NO_OBJECT;
+    if (GetQUIRVersion(options) == 0)
+        reference->SetBoundary(QOBRect{0.0, 0.0, 0.0, 0.0});
+    reference->SetGraphicUnit(text);
+    return m_currentPage->AddContent(reference);
+}
+
+int32_t CTiff2QUIREngine::StartText(double points)
+{
+    IQOBObjectFactory* factory = builder ? builder->GetObjectFactory() : nullptr;
+    if (!factory)
+        return QUIR_E_NO_OBJECT;
+    if (!m_font) {
+        m_font = static_cast<IQOBFont*>(factory->CreateObject(QOB_KIND_FONT));
+        if (!m_font)
+            return QUIR_E_NO_OBJECT;
+        m_font->SetFontName(kTextFace);
+    }
+    m_currentText = static_cast<IQOBText*>(factory->CreateObject(QOB_KIND_TEXT));
+    if (!m_currentText)
+        return QUIR_E_NO_OBJECT;
+    m_currentText->SetFontSize(points);
+    m_currentText->SetFont(m_font);
+    m_currentText->SetInvisible(true);
+    return QUIR_OK;
+}
+
+int32_t CTiff2QUIREngine::AddTextRun(int32_t size, const char16_t* text, int32_t x, int32_t y, bool sizeChanged)
+{
+    if (size == 0 || !text || !*text)
+        return QUIR_OK;
+    float points = float(size * 72) / 254.0f;
+    if (sizeChanged && m_currentText)
+        HandTextToPage();
+    if (!m_currentText)
+        if (int32_t code = StartText(points))
+            return code;
+    TextCodeRecord code{};
+    code.text = text;
+    code.x = x;
+    code.y = y;
+    m_currentText->AddTextCode(code);
+    if (m_fontCollector)
+        for (const char16_t* c = text; *c; ++c)
+            m_fontCollector->AddCode(*c, 0);
+    return QUIR_OK;
+}
+
+int32_t CTiff2QUIREngine::FinishFonts()
+{
+    if (m_fontCollector) {
+        if (!m_fontFile) {
+            m_fontFile = static_cast<IQOBFontPackage*>(builder->GetObjectFactory()->CreateObject(QOB_KIND_FONT_PACKAGE));
+            if (!m_fontFile)
+                return QUIR_E_NO_OBJECT;
+            builder->AddPublicResource(m_fontFile);
+        }
+        m_fontCollector->WriteEmbedded(m_fontFile, m_font, m_tempFolder.c_str());
+        m_fontCollector.reset();
+    }
+    if (m_font)
+        builder->AddPublicResource(m_font);
+    return QUIR_OK;
+}
