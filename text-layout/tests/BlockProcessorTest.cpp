@@ -224,3 +224,18 @@ TEST(Enumerator, LayoutCallsAppend) {
 
 } // namespace
 } // namespace ostral::test
+
+namespace ostral::test {
+namespace {
+
+// U+FFFF ends the line breaker's input early; the layout must still see the
+// whole paragraph and not stop the process.
+TEST(BlockProcessor, NonCharacterFFFFInTheText) {
+    FakeProcessor p(30, 1000);
+    std::u16string text = u"中文\uFFFF\uFFFF中文字\n中";
+    ASSERT_EQ(p.processor->LayoutString(text.c_str(), 0), kLayoutDone);
+    EXPECT_EQ(p.Enumerator()->Count(), static_cast<int>(text.size()));
+}
+
+} // namespace
+} // namespace ostral::test

@@ -1,5 +1,6 @@
 #include "simple/SimpleParaProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <linebreak.h>
@@ -726,7 +727,16 @@ int CSimpleBlockParaProcessor::LayoutParagraph(std::u16string_view text, const P
     hyphenation_ = hyphenationMode_ == kHyphenAuto ? hyphenator_.SelectHyphenationByLanguage(lang) : patternsLoaded_;
 
     breaks_.assign(text_.size(), static_cast<char>(255));
-    set_linebreaks_utf16(reinterpret_cast<const utf16_t*>(text_.data()), text_.size(), lang, breaks_.data());
+    // The line breaker takes U+FFFF for the end of its input and stops short of
+    // the real end (an assertion in the library): it sees U+FFFD there instead.
+    const std::u16string* scanned = &text_;
+    std::u16string cleaned;
+    if (text_.find(u'\uFFFF') != std::u16string::npos) {
+        cleaned = text_;
+        std::replace(cleaned.begin(), cleaned.end(), u'\uFFFF', u'\uFFFD');
+        scanned = &cleaned;
+    }
+    set_linebreaks_utf16(reinterpret_cast<const utf16_t*>(scanned->data()), scanned->size(), lang, breaks_.data());
 
     for (;;) {
         int result = BuildLine();
