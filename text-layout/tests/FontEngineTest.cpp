@@ -2,6 +2,9 @@
 // parser of vertical substitutions on hand-made GSUB tables.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -81,6 +84,24 @@ TEST(FontEngine, VerticalGlyphWithoutGsub) {
     int glyph = engine.GetVerticalGlyph(u'(', &found);
     EXPECT_FALSE(found);
     EXPECT_GT(glyph, 0);
+}
+
+// A font made by fontTools with a 'vert' substitution of U+FF08.
+TEST(FontEngine, VerticalGlyphFromTheVertFeature) {
+    std::string font = ::testing::TempDir() + "ostral-vert.ttf";
+    std::string command = "python3 " DRAVO_TEST_DATA "/make_vert_font.py '" + font + "' 2>/dev/null";
+    if (std::system(command.c_str()) != 0)
+        GTEST_SKIP() << "python3 with fontTools is needed to make the test font";
+    COPFontEngine engine(72, kUnitPixels);
+    engine.Init();
+    ASSERT_TRUE(engine.SelectFontFile(Wide(font).c_str(), 12, 1, 1));
+    bool found = false;
+    EXPECT_EQ(engine.GetVerticalGlyph(u'\uFF08', &found), 3);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(engine.GetVerticalGlyph(u'\uFF09', &found), 2);
+    EXPECT_EQ(engine.GetVerticalGlyph(u'\u4E2D', &found), 4);
+    EXPECT_FALSE(found);
+    std::remove(font.c_str());
 }
 
 TEST(FontEngineDecorator, VerticalMetrics) {
