@@ -10,11 +10,14 @@
 #include "engines/DjvuRender.h"
 #include "engines/ImageEngine.h"
 #include "engines/TiffEngine.h"
+#include "engines/text/TxtEngine.h"
 #include "quircore/ResultCodes.h"
 
 CQUIREngine* CreateEngine(EngineKind kind, const char16_t* djvuPath)
 {
     switch (kind) {
+    case EngineKind::Text:
+        return new (std::nothrow) CTxt2QUIREngine;
     case EngineKind::Html:
         return new (std::nothrow) CHtml2QUIREngine;
     case EngineKind::Image:

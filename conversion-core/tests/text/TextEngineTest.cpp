@@ -1,0 +1,382 @@
+// Plain-text sources through ConvertFileToQUIR: novels in GBK, UTF-8 and
+// UTF-16 and an English text, read back with the independent book reader.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../CoreTestSupport.h"
+#include "platform/CodePage.h"
+#include "quircore/ConvertOptions.h"
+#include "quircore/QUIRCore.h"
+
+namespace {
+
+// A novel of `chapters` chapters, each a heading "第N章 ..." and paragraphs
+// of ordinary sentences, lines ending in CR LF.
+std::u16string MakeNovel(int chapters, int paragraphs)
+{
+    static const char16_t* const kNumbers[] = {u"一", u"二", u"三", u"四", u"五", u"六", u"七", u"八", u"九", u"十",
+                                               u"十一", u"十二", u"十三", u"十四", u"十五", u"十六"};
+    static const char16_t* const kTitles[] = {u"风起", u"归途", u"夜雨", u"故人", u"远行", u"灯火"};
+    static const char16_t* const kSentences[] = {
+        u"他走进了院子，看见一棵老树静静地立在那里。", u"天色渐渐暗了下来，远处传来几声狗叫。",
+        u"她笑着说：“明天我们一起去城里看看吧！”", u"屋里的灯还亮着，桌上放着一本没有读完的书。",
+        u"雨下了整整一夜，第二天早上路面上全是积水。", u"老人慢慢地喝了一口茶，又把目光投向窗外。"};
+    std::u16string text;
+    int sentence = 0;
+    for (int c = 0; c < chapters; ++c) {
+        text += u"第" + std::u16string(kNumbers[c % 16]) + u"章 " + kTitles[c % 6] + u"\r\n";
+        for (int p = 0; p < paragraphs; ++p) {
+            text += u"\u3000\u3000";
+            for (int s = 0; s < 3 + p % 3; ++s)
+                text += kSentences[sentence++ % 6];
+            text += u"\r\n";
+        }
+    }
+    return text;
+}
+
+std::string Utf16Bytes(const std::u16string& text, bool bigEndian, bool mark)
+{
+    std::string bytes;
+    if (mark)
+        bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char16_t unit : text) {
+        const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+        bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+    }
+    return bytes;
+}
+
+// Everything but blanks, in order.
+std::u16string Visible(const std::u16string& text)
+{
+    std::u16string out;
+    for (char16_t c : text)
+        if (c != u' ' && c != u'\t' && c != u'\r' && c != u'\n' && c != 0x3000)
+            out.push_back(c);
+    return out;
+}
+
+struct BookCode {
+    int page;
+    double x, y;
+    std::u16string text;
+};
+
+struct TextBook {
+    bool read = false;
+    std::string output;
+    int pages = 0;
+    std::vector<std::string> pageLines;
+    std::vector<BookCode> codes;
+    std::vector<std::string> outline;  // "<page> <title>"
+    std::vector<std::string> fonts;
+    int rules = 0;
+    std::u16string Text() const
+    {
+        std::u16string all;
+        for (const BookCode& code : codes)
+            all += code.text;
+        return all;
+    }
+};
+
+TextBook ReadTextBook(const std::string& path)
+{
+    TextBook book;
+    const std::string source = DRAVO_SOURCE_DIR;
+    const std::string command = "/usr/bin/python3 '" DRAVO_TEST_DATA "/text_book.py' '" + source +
+                                "/builder-kernel/package/tests/xda_reader.py' '" + source +
+                                "/builder-kernel/builder/tests/quir_book_check.py' '" + source +
+                                "/builder-kernel/builder/tests/family_book_items.py' '" DRAVO_BIN_DIR
+                                "/qob_sxc_decode' '" + path + "' 2>&1";
+    int status = -1;
+    book.output = RunCommand(command, &status);
+    book.read = status == 0;
+    std::istringstream lines(book.output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream in(line);
+        std::string word;
+        in >> word;
+        if (word == "PAGE") {
+            ++book.pages;
+            book.pageLines.push_back(line);
+        } else if (word == "CODE") {
+            BookCode code{};
+            in >> code.page >> code.x >> code.y;
+            std::string rest;
+            std::getline(in, rest);
+            code.text = U16(rest.empty() ? rest : rest.substr(1));
+            book.codes.push_back(code);
+        } else if (word == "OUTLINE") {
+            std::string page, left, top, title;
+            in >> page >> left >> top;
+            std::getline(in, title);
+            book.outline.push_back(page + title);
+        } else if (word == "FONT") {
+            book.fonts.push_back(line);
+        } else if (word == "RULE") {
+            ++book.rules;
+        }
+    }
+    return book;
+}
+
+class TextEngineTest : public CoreTest
+{
+protected:
+    void SetUp() override
+    {
+        CoreTest::SetUp();
+        InitQUIRCoreDLL();
+    }
+    void TearDown() override
+    {
+        DestroyQUIRCoreDLL();
+        CoreTest::TearDown();
+    }
+
+    int Convert(const std::string& bytes, ConvertOptions* options, const std::string& name = "book",
+                int32_t first = 1, int32_t last = -1, int32_t firstNumber = 1)
+    {
+        const std::u16string source = WidePath(name + ".txt"), output = WidePath(name + ".quir");
+        WriteFile(Path(name + ".txt"), bytes);
+        ConvertParams params{};
+        params.SourcePath = source.c_str();
+        params.FirstPage = first;
+        params.LastPage = last;
+        params.OutputPath = output.c_str();
+        params.FirstPageNumber = firstNumber;
+        params.LastPageNumber = -1;
+        params.Options = options;
+        recorder = CallbackRecorder{};
+        recorder.Attach(params);
+        return ConvertFileToQUIR(&params);
+    }
+
+    CallbackRecorder recorder;
+};
+
+// Options of a book with every font embedded and chapters analysed.
+std::unique_ptr<ConvertOptions> NovelOptions()
+{
+    auto options = std::make_unique<ConvertOptions>();
+    options->QUIRFileType = 2;
+    options->PageSizeWidth = 148.0f;
+    options->PageSizeHeight = 210.0f;
+    options->FONTSIZE = 12.0f;
+    options->OutlineAnalyse = 1;
+    options->IndentCharSize = 2.0f;
+    return options;
+}
+
+std::string Gbk(const std::u16string& text)
+{
+    return platform::Utf16ToAnsi(text).value();
+}
+
+std::string Utf8(const std::u16string& text)
+{
+    return platform::Utf16ToUtf8(text).value();
+}
+
+int CountOf(const std::string& text, const std::string& word)
+{
+    int count = 0;
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
+        ++count;
+    return count;
+}
+
+// Every font of the book is embedded and maps every character set in it.
+void ExpectFontsCover(const TextBook& book)
+{
+    ASSERT_FALSE(book.fonts.empty()) << book.output;
+    for (const std::string& font : book.fonts) {
+        EXPECT_NE(font.find("embedded=1"), std::string::npos) << font;
+        EXPECT_EQ(font.substr(font.find("missing=")), "missing=") << font;
+    }
+}
+
+TEST_F(TextEngineTest, NovelInEveryEncodingBecomesPaginatedBookWithChapters)
+{
+    const std::u16string novel = MakeNovel(12, 5);
+    const struct {
+        const char* name;
+        std::string bytes;
+    } sources[] = {
+        {"gbk", Gbk(novel)},
+        {"utf8", Utf8(novel)},
+        {"utf8 with mark", "\xEF\xBB\xBF" + Utf8(novel)},
+        {"utf16le with mark", Utf16Bytes(novel, false, true)},
+        {"utf16be with mark", Utf16Bytes(novel, true, true)},
+        {"utf16le without mark", Utf16Bytes(novel, false, false)},
+    };
+    for (const auto& source : sources) {
+        SCOPED_TRACE(source.name);
+        auto options = NovelOptions();
+        ASSERT_EQ(Convert(source.bytes, options.get()), 0);
+        const TextBook book = ReadTextBook(Path("book.quir"));
+        ASSERT_TRUE(book.read) << book.output;
+        EXPECT_GT(book.pages, 2);
+        EXPECT_EQ(Visible(book.Text()), Visible(novel));
+        // One entry per chapter heading, in order, each on a page of the book.
+        ASSERT_EQ(book.outline.size(), 12u) << book.output;
+        EXPECT_EQ(book.outline[0], "1 第一章 风起");
+        EXPECT_NE(book.outline[11].find(" 第十二章 灯火"), std::string::npos);
+        for (const std::string& entry : book.outline)
+            EXPECT_LE(std::atoi(entry.c_str()), book.pages) << entry;
+        ExpectFontsCover(book);
+        EXPECT_EQ(static_cast<int>(recorder.pageEvents.size()), book.pages);
+    }
+}
+
+TEST_F(TextEngineTest, EnglishTextUsesTheLatinFontWithItsWidths)
+{
+    std::string english;
+    for (int p = 0; p < 40; ++p)
+        english += "The quick brown fox jumps over the lazy dog, again and again (" + std::to_string(p) +
+                   ")! Said she: \"Quite so.\"\n";
+    auto options = NovelOptions();
+    options->OutlineAnalyse = 0;
+    ASSERT_EQ(Convert(english, options.get()), 0);
+    const TextBook book = ReadTextBook(Path("book.quir"));
+    ASSERT_TRUE(book.read) << book.output;
+    EXPECT_GE(book.pages, 2);
+    EXPECT_EQ(Visible(book.Text()), Visible(U16(english)));
+    EXPECT_TRUE(book.outline.empty());
+    ExpectFontsCover(book);
+    // Words are their own runs: no text code holds a blank.
+    for (const BookCode& code : book.codes)
+        EXPECT_EQ(code.text.find(u' '), std::u16string::npos) << U8(code.text);
+    // The Latin font has a width for every character set in it.
+    bool latin = false;
+    for (const std::string& font : book.fonts)
+        if (font.find(" widths=0 ") == std::string::npos) {
+            latin = true;
+            EXPECT_NE(font.find("unwidthed= "), std::string::npos) << font;
+        }
+    EXPECT_TRUE(latin) << book.output;
+}
+
+TEST_F(TextEngineTest, HeaderAndMarginsFollowThePageSize)
+{
+    auto options = NovelOptions();
+    options->PageSizeWidth = 100.0f;
+    options->PageSizeHeight = 150.0f;
+    options->FONTSIZE = 10.0f;
+    const std::u16string header = u"测试页眉 Header";
+    header.copy(options->HEADER, header.size());
+    const std::u16string novel = MakeNovel(4, 4);
+    ASSERT_EQ(Convert(Utf8(novel), options.get()), 0);
+    const TextBook book = ReadTextBook(Path("book.quir"));
+    ASSERT_TRUE(book.read) << book.output;
+    ASSERT_GE(book.pages, 2);
+    EXPECT_EQ(book.rules, book.pages);
+
+    const double width = 1000.0, height = 1500.0;
+    const double side = width * 200.0 / 2100.0, top = height * 250.0 / 2970.0;
+    const double bodyTop = top + 1.5 * 10.0 * 3.5277777777777777;
+    for (const std::string& page : book.pageLines)
+        EXPECT_NE(page.find("box=0,0,1000,1500"), std::string::npos) << page;
+    std::map<int, std::u16string> headers;
+    std::u16string body;
+    for (const BookCode& code : book.codes) {
+        EXPECT_GE(code.x, std::trunc(side) - 0.01) << U8(code.text);
+        EXPECT_LE(code.x, width - side) << U8(code.text);
+        if (code.y < bodyTop) {
+            headers[code.page] += code.text;
+            EXPECT_GT(code.y, top);
+        } else {
+            EXPECT_LE(code.y, height - top + 0.01) << U8(code.text);
+            body += code.text;
+        }
+    }
+    ASSERT_EQ(static_cast<int>(headers.size()), book.pages);
+    for (const auto& [page, text] : headers)
+        EXPECT_EQ(text, Visible(header)) << page;
+    EXPECT_EQ(Visible(body), Visible(novel));
+}
+
+TEST_F(TextEngineTest, PageRangeLaysOutEarlierPagesSilently)
+{
+    const std::u16string novel = MakeNovel(12, 5);
+    auto options = NovelOptions();
+    ASSERT_EQ(Convert(Utf8(novel), options.get(), "whole"), 0);
+    const TextBook whole = ReadTextBook(Path("whole.quir"));
+    ASSERT_GE(whole.pages, 4) << whole.output;
+
+    ASSERT_EQ(Convert(Utf8(novel), options.get(), "part", 3, 4, 7), 0);
+    const TextBook part = ReadTextBook(Path("part.quir"));
+    ASSERT_TRUE(part.read) << part.output;
+    EXPECT_EQ(part.pages, 2);
+    EXPECT_EQ(recorder.pageEvents, (std::vector<int32_t>{7, 8}));
+    // The same text as pages 3 and 4 of the whole book.
+    std::u16string expected;
+    for (const BookCode& code : whole.codes)
+        if (code.page == 3 || code.page == 4)
+            expected += code.text;
+    EXPECT_EQ(part.Text(), expected);
+    // Chapters of the skipped pages leave no entry.
+    for (const std::string& entry : part.outline)
+        EXPECT_GE(std::atoi(entry.c_str()), 7) << entry;
+    EXPECT_LT(part.outline.size(), whole.outline.size());
+}
+
+TEST_F(TextEngineTest, EmptyTextGivesOneEmptyPage)
+{
+    ASSERT_EQ(Convert("", nullptr), 0);
+    const TextBook book = ReadTextBook(Path("book.quir"));
+    ASSERT_TRUE(book.read) << book.output;
+    EXPECT_EQ(book.pages, 1);
+    EXPECT_TRUE(book.codes.empty());
+}
+
+TEST_F(TextEngineTest, WithoutOptionsTheDefaultsApply)
+{
+    const std::u16string text = u"第一章 开端\n这是一段没有任何选项的文字。Plain words.\n";
+    ASSERT_EQ(Convert(Utf8(text), nullptr), 0);
+    const TextBook book = ReadTextBook(Path("book.quir"));
+    ASSERT_TRUE(book.read) << book.output;
+    EXPECT_EQ(book.pages, 1);
+    EXPECT_NE(book.pageLines[0].find("box=0,0,2100,2970"), std::string::npos) << book.pageLines[0];
+    EXPECT_EQ(Visible(book.Text()), Visible(text));
+    EXPECT_TRUE(book.outline.empty());  // chapters only with OutlineAnalyse
+}
+
+TEST_F(TextEngineTest, TextAreaWithoutRoomStopsWithAnError)
+{
+    // The header leaves less than one line below it.
+    auto options = NovelOptions();
+    options->PageSizeHeight = 10.0f;
+    const std::u16string header = u"页眉";
+    header.copy(options->HEADER, header.size());
+    EXPECT_EQ(Convert(Utf8(MakeNovel(1, 2)), options.get()), 20994);
+    bool reported = false;
+    for (const RecordedMessage& message : recorder.messages)
+        reported = reported || message.kind == QUIR_MESSAGE_ERROR;
+    EXPECT_TRUE(reported);
+}
+
+TEST_F(TextEngineTest, UnreadableSourceIsRefused)
+{
+    const std::u16string source = WidePath("missing.txt"), output = WidePath("missing.quir");
+    ConvertParams params{};
+    params.SourcePath = source.c_str();
+    params.FirstPage = 1;
+    params.LastPage = -1;
+    params.OutputPath = output.c_str();
+    params.FirstPageNumber = 1;
+    EXPECT_NE(ConvertFileToQUIR(&params), 0);
+    EXPECT_FALSE(FileExists(Path("missing.quir")));
+}
+
+}  // namespace
