@@ -28,6 +28,10 @@ const BreakCase kBreakCases[] = {
     {"full stop after a full line pulls the last ideograph down", "一二三四。", 40, 0, 0, 0, {"一二三", "四。"}},
     {"comma overflowing by less than half its advance stays", "一二三，", 38, kSqueeze, 0, 0, {"一二三，"}},
     {"comma overflowing without squeezing pulls a character down", "一二三，", 38, 0, 0, 0, {"一二", "三，"}},
+    {"squeezing the line keeps a comma", "一，二，三，", 34, kSqueeze, 0, 0, {"一，二，", "三，"}},
+    {"comma that does not fit squeezed goes down with its character", "一，二，三，", 29, kSqueeze, 0, 0,
+     {"一，", "二，", "三，"}},
+    {"comma hangs after squeezing the line", "一，二，三，", 29, kSqueeze | kHanging, 0, 0, {"一，二，", "三，"}},
     {"hanging comma stays past the line end", "一二三四，五", 45, kHanging, 0, 0, {"一二三四，", "五"}},
     {"word longer than the line is cut", "abcdefgh", 20, 0, 0, 0, {"abcd", "efgh"}},
     {"character wider than the line stands alone", "中中", 8, 0, 0, 0, {"中", "中"}},
@@ -54,6 +58,15 @@ TEST_P(BreakTable, Lines) {
         got.push_back(Narrow(l));
     EXPECT_EQ(got, std::vector<std::string>(c.lines.begin(), c.lines.end()));
     EXPECT_EQ(p.Enumerator()->Count(), static_cast<int>(text.size()));
+
+    // Nothing drawn passes the line end unless it may hang.
+    if (!(c.flags & kHanging) && c.width >= 10) {
+        for (const auto& g : p.Glyphs()) {
+            if (g.ink) {
+                EXPECT_LE(g.boxRight, c.width + 1e-9) << Narrow(std::u16string(1, g.character));
+            }
+        }
+    }
 
     // Whatever the case: no line starts with a closing mark or ends with an opening one.
     const std::u16string closing = u"，。、；：？！）》】”’";
