@@ -85,9 +85,10 @@ bool CSimpleBlockProcessor::SetFontFile(int which, const char16_t* path, double 
         return false;
     if (size >= 0) {
         lastSize_ = size;
-        if (size > 0)
+        if (size > 0) {
             para_.currentSize = size;
-        fonts_[0].size = fonts_[1].size = size;
+            fonts_[0].size = fonts_[1].size = size;
+        }
     } else {
         size = lastSize_;
     }
