@@ -16,21 +16,38 @@ target_link_libraries(OcrEngine PRIVATE PkgConfig::QUIRCORE_TESSERACT platform)
 target_link_options(OcrEngine PRIVATE -Wl,--exclude-libs,ALL)
 add_dependencies(QUIRCore OcrEngine)
 
-dravo_test(quircore_engine_tests ${CMAKE_CURRENT_SOURCE_DIR}/tests/engines LIBS quircore_static)
-if(TARGET quircore_engine_tests)
+# The engines' tests: one program per engine family, over shared support
+# (conversions through the exported entry, outside tools and the independent
+# book reader).
+set(engine_tests ${CMAKE_CURRENT_SOURCE_DIR}/tests/engines)
+if(DRAVO_TESTS)
+  add_library(quircore_engine_test_support STATIC ${engine_tests}/support/EngineTestSupport.cpp)
+  target_include_directories(quircore_engine_test_support PUBLIC ${engine_tests}/support)
+  target_link_libraries(quircore_engine_test_support PUBLIC quircore_static GTest::gtest OpenSSL::Crypto)
+  target_compile_definitions(quircore_engine_test_support PRIVATE
+    QUIRCORE_RASTER_BOOK="${engine_tests}/support/raster_book.py"
+    QUIRCORE_MAKE_ARCHIVE="${engine_tests}/support/make_archive.py"
+    QUIRCORE_PACKAGE_READER="${CMAKE_SOURCE_DIR}/builder-kernel/package/tests/xda_reader.py"
+    QUIRCORE_SXC_DECODER="${CMAKE_BINARY_DIR}/bin/qob_sxc_decode")
+
   # A stand-in OCR library for the text-layer tests, in its own folder.
-  add_library(quircore_fake_ocr SHARED ${CMAKE_CURRENT_SOURCE_DIR}/tests/engines/fakes/FakeOcrEngine.cpp)
+  add_library(quircore_fake_ocr SHARED ${engine_tests}/fakes/FakeOcrEngine.cpp)
   target_include_directories(quircore_fake_ocr PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
   set_target_properties(quircore_fake_ocr PROPERTIES
     OUTPUT_NAME OcrEngine
     LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/quircore_fake_ocr)
-  target_compile_definitions(quircore_engine_tests PRIVATE
-    QUIRCORE_FAKE_OCR="${CMAKE_BINARY_DIR}/quircore_fake_ocr/libOcrEngine.so"
-    QUIRCORE_PACKAGE_READER="${CMAKE_SOURCE_DIR}/builder-kernel/package/tests/xda_reader.py")
-  add_dependencies(quircore_engine_tests QUIRCore OcrEngine quircore_fake_ocr)
-  foreach(tool quir_schemas qob_sxc_decode)
-    if(TARGET ${tool})
-      add_dependencies(quircore_engine_tests ${tool})
-    endif()
-  endforeach()
 endif()
+
+foreach(family image archive tiff)
+  dravo_test(quircore_${family}_tests ${engine_tests}/${family} LIBS quircore_engine_test_support)
+  if(TARGET quircore_${family}_tests)
+    target_compile_definitions(quircore_${family}_tests PRIVATE
+      QUIRCORE_FAKE_OCR="${CMAKE_BINARY_DIR}/quircore_fake_ocr/libOcrEngine.so")
+    add_dependencies(quircore_${family}_tests QUIRCore OcrEngine quircore_fake_ocr)
+    foreach(tool quir_schemas qob_sxc_decode)
+      if(TARGET ${tool})
+        add_dependencies(quircore_${family}_tests ${tool})
+      endif()
+    endforeach()
+  endif()
+endforeach()

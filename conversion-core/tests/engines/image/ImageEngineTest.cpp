@@ -100,8 +100,7 @@ TEST_P(ImageFormatTest, OnePageWithTheSourcePixels)
     EXPECT_NEAR(image.ctm[3], book.pages[0].height, 0.01);
     EXPECT_EQ(image.boundary.empty(), subset.version != 0);
 
-    ExtractItem(Path("book.quir"), image.item, Path("stored.png"));
-    EXPECT_EQ(DifferentPixels(source, Path("stored.png"), format.fuzz), 0);
+    EXPECT_EQ(DifferentPixels(source, image.file, format.fuzz), 0);
     EXPECT_EQ(pageEvents, std::vector<int32_t>{7});
 }
 
@@ -213,13 +212,12 @@ TEST_F(EngineTest, EncodingChosenByBitDepth)
         ASSERT_EQ(book.pages.size(), 1u);
         const BookObject& image = book.pages[0].objects.at(0);
         EXPECT_EQ(image.format, c.format);
-        ExtractItem(Path("book.quir"), image.item, Path(std::string("stored.") + c.format));
         if (std::string(c.format) == "tif") {
-            std::string info = RunCommand("tiffinfo " + Quote(Path("stored.tif")) + " 2>&1");
+            std::string info = RunCommand("tiffinfo " + Quote(image.file) + " 2>&1");
             EXPECT_NE(info.find("CCITT Group 4"), std::string::npos) << info;
         }
         if (std::string(c.format) != "jpg") {
-            EXPECT_EQ(DifferentPixels(Path(c.source), Path(std::string("stored.") + c.format)), 0);
+            EXPECT_EQ(DifferentPixels(Path(c.source), image.file), 0);
         }
     }
 }

@@ -143,7 +143,7 @@ std::string ReaderCommand(const std::string& book);
 // Output of raster_book.py, one line each:
 //   BOOK subset=<A|M|Full> version=<1.0|1.1|1.2>
 //   PAGE width=<w> height=<h>
-//   IMAGE id= width= height= format= sha256= size= ctm=a,b,.. boundary=l,t,r,b|none
+//   IMAGE id= width= height= format= sha256= size= ctm=a,b,.. boundary=l,t,r,b|none item= file=
 //   TEXT id= invisible=0|1 size= font=<name> ctm=.. boundary=..
 //   CODE <x> <y> <text>           (belongs to the TEXT above)
 //   FONT <name> <embedded 0|1>
@@ -151,7 +151,9 @@ std::string ReaderCommand(const std::string& book);
 Book ReadBook(const std::string& path)
 {
     Book book;
-    std::string command = ReaderCommand(path) + " 2>&1";
+    std::string items = path + ".items";
+    ::mkdir(items.c_str(), 0700);
+    std::string command = ReaderCommand(path) + " --save " + Quote(items) + " 2>&1";
     int status = 0;
     std::string output = RunCommand(command, &status);
     std::istringstream lines(output);
@@ -186,6 +188,7 @@ Book ReadBook(const std::string& path)
             object.height = std::atoi(fields["height"].c_str());
             object.format = fields["format"];
             object.item = fields["item"];
+            object.file = fields["file"];
             object.sha256 = fields["sha256"];
             object.size = size_t(std::atoll(fields["size"].c_str()));
             object.invisible = fields["invisible"] == "1";
@@ -219,9 +222,43 @@ const std::string& Python()
 
 std::string ReaderCommand(const std::string& book)
 {
-    return Python() + " " + Quote(std::string(DRAVO_TEST_DATA) + "/raster_book.py") + " " +
-           Quote(QUIRCORE_PACKAGE_READER) + " " + Quote(std::string(DRAVO_BIN_DIR) + "/qob_sxc_decode") + " " +
-           Quote(book);
+    return Python() + " " + Quote(QUIRCORE_RASTER_BOOK) + " " + Quote(QUIRCORE_PACKAGE_READER) + " " +
+           Quote(QUIRCORE_SXC_DECODER) + " " + Quote(book);
+}
+
+void MakeArchive(const std::string& path, const std::vector<std::string>& entries)
+{
+    std::string command = Python() + " " + Quote(QUIRCORE_MAKE_ARCHIVE) + " " + Quote(path);
+    for (const std::string& entry : entries)
+        command += " " + Quote(entry);
+    RunOk(command);
+}
+
+void RecordingEstimator::SetFraction(float fraction)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "fraction %g", double(fraction));
+    calls.push_back(text);
+}
+
+std::string RecordingEstimator::Weights(const char* name, int32_t count, const float* weights)
+{
+    std::string text = std::string(name) + " " + std::to_string(count);
+    for (int32_t i = 0; weights && i < count; ++i) {
+        char value[32];
+        std::snprintf(value, sizeof value, " %g", double(weights[i]));
+        text += value;
+    }
+    return text;
+}
+
+std::vector<std::string> RecordingEstimator::Calls(const std::string& prefix) const
+{
+    std::vector<std::string> matching;
+    for (const std::string& call : calls)
+        if (call.compare(0, prefix.size(), prefix) == 0)
+            matching.push_back(call);
+    return matching;
 }
 
 void ExtractItem(const std::string& book, const std::string& item, const std::string& file)
@@ -294,6 +331,7 @@ int32_t EngineTest::Convert(const std::string& source, const std::string& output
     params.FirstPageNumber = firstPageNumber;
     params.WorkingFolder = work.c_str();
     params.Options = options;
+    params.EstimateSink = estimateSink;
     params.MessageCallback = &RecordMessage;
     params.EventCallback = [](const void* record) {
         if (g_current)

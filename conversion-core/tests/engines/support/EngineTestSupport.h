@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "quircore/EstimateSink.h"
 #include "quircore/QUIRCore.h"
 
 std::u16string U16(const std::string& text);
@@ -38,6 +39,7 @@ struct BookObject {
     int32_t width = 0, height = 0;
     std::string format;  // file extension of the image data
     std::string item;    // the image file's item in the book
+    std::string file;    // its data, saved beside the book by ReadBook
     std::string sha256;
     size_t size = 0;
     // Text
@@ -61,7 +63,8 @@ struct Book {
     std::string Text() const;         // every text code's text, in order
 };
 
-// Reads a saved book with the independent reader.
+// Reads a saved book with the independent reader; the data of its placed
+// images is saved into the folder "<path>.items".
 Book ReadBook(const std::string& path);
 // Writes one item of a saved book (decoded) to a file.
 void ExtractItem(const std::string& book, const std::string& item, const std::string& file);
@@ -69,6 +72,39 @@ void ExtractItem(const std::string& book, const std::string& item, const std::st
 // (ImageMagick; "0" compares exactly); -1 when the tool fails. Decoders of
 // lossy files may differ by a level or two.
 long DifferentPixels(const std::string& a, const std::string& b, const std::string& fuzz = "0");
+
+// Makes a ZIP or RAR archive with make_archive.py (entries as it describes).
+void MakeArchive(const std::string& path, const std::vector<std::string>& entries);
+
+// Records the progress calls of a conversion: "sub <count> <weights>",
+// "begin", "end", "fraction <f>", "phases <count> <weights>".
+class RecordingEstimator : public CZulEstimateEngine
+{
+public:
+    void EndStep(int32_t) override { calls.push_back("end"); }
+    void SetPhases(int32_t count, const float* weights) override { calls.push_back(Weights("phases", count, weights)); }
+    void Start() override {}
+    void AddSubPhases(int32_t count, const float* weights) override { calls.push_back(Weights("sub", count, weights)); }
+    void BeginStep(int32_t) override { calls.push_back("begin"); }
+    void SetFraction(float fraction) override;
+    void Report(int32_t, int32_t) override {}
+    void Reserved7() override {}
+    void Reserved8() override {}
+    void Reserved9(intptr_t) override {}
+    void Reserved10(intptr_t) override {}
+    void SetDisplayCallback(void*) override {}
+    void Notify(bool) override {}
+    void Reserved13() override {}
+    void Reserved14(intptr_t, intptr_t) override {}
+    void SetJobId(int32_t) override {}
+
+    std::vector<std::string> calls;
+    // The calls that begin with `prefix`.
+    std::vector<std::string> Calls(const std::string& prefix) const;
+
+private:
+    static std::string Weights(const char* name, int32_t count, const float* weights);
+};
 
 struct Message {
     std::string text;
@@ -95,6 +131,8 @@ protected:
 public:
     std::vector<Message> messages;
     std::vector<int32_t> pageEvents;
+    // Handed to the conversion when set.
+    CZulEstimateEngine* estimateSink = nullptr;
 
 private:
     std::map<std::string, std::pair<bool, std::string>> m_savedEnvironment;

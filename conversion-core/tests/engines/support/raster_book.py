@@ -4,10 +4,11 @@ builder: the package with the package tests' independent reader (its
 functions, imported), binary XML parts with the project's decoder and the
 schema stored in the book.
 
-usage: raster_book.py XDA_READER.py QOB_SXC_DECODE BOOK [--dump | --item NAME]
+usage: raster_book.py XDA_READER.py QOB_SXC_DECODE BOOK [--dump | --item NAME | --save DIR]
 
 Prints one line per fact (see EngineTestSupport.cpp); with --dump, every
-decoded part instead. Exits with 1 and "ERROR <message>" on a fault.
+decoded part instead; with --save, each placed image's data is also written
+to DIR (named on its IMAGE line). Exits with 1 and "ERROR <message>" on a fault.
 """
 import hashlib
 import importlib.util
@@ -157,6 +158,7 @@ def main(argv):
         sys.stdout.buffer.write(texts[argv[argv.index("--item") + 1]])
         return 0
 
+    save = argv[argv.index("--save") + 1] if "--save" in argv else None
     main_part = xml(texts, "/__main.xml")
     print("BOOK subset=%s version=%s" % (SUBSETS.get(main_part.get("SubsetType"), "?"), main_part.get("Version")))
     roots = [r.text for r in main_part.iter("DocRoot")]
@@ -193,9 +195,15 @@ def main(argv):
                 if item not in texts:
                     raise Fault("image file %s missing" % item)
                 data = texts[item]
-                print("IMAGE id=%d width=%s height=%s format=%s sha256=%s size=%d ctm=%s boundary=%s item=%s" % (
-                    ref, unit.get("Width"), unit.get("Height"), name.rsplit(".", 1)[-1].lower(),
-                    hashlib.sha256(data).hexdigest(), len(data), ctm, boundary, item))
+                extension = name.rsplit(".", 1)[-1].lower()
+                saved = ""
+                if save:
+                    saved = os.path.join(save, "image%d.%s" % (ref, extension))
+                    with open(saved, "wb") as f:
+                        f.write(data)
+                print("IMAGE id=%d width=%s height=%s format=%s sha256=%s size=%d ctm=%s boundary=%s item=%s file=%s" % (
+                    ref, unit.get("Width"), unit.get("Height"), extension,
+                    hashlib.sha256(data).hexdigest(), len(data), ctm, boundary, item, saved))
             elif unit.tag == "Text":
                 font = local.get(int(unit.get("Font")))
                 if font is None or font[0].tag != "Font":
