@@ -1,0 +1,55 @@
+#pragma once
+// CCmdProcess: reads the options the toolkit's parser has checked into the
+// job record, echoing on the console what it found. A job is a job script
+// (-j) or a conversion, merge or split described by options (-c, -m, -s);
+// further options override fields of either.
+//
+// The record belongs to the caller; FreeJobRecord frees it with everything
+// in it, through the job-script library when that library filled it.
+#include <optional>
+#include <string>
+
+#include "jobdeck/JobRecords.h"
+
+class wxCmdLineParser;
+
+namespace jobrunner {
+
+// Gives the parser the runner's option table.
+void DescribeOptions(wxCmdLineParser& parser);
+
+class CCmdProcess
+{
+public:
+    CCmdProcess() = default;
+    virtual ~CCmdProcess();
+
+    // False when the options are refused (the reason has been printed).
+    // With -contextmenu only its text is taken, into contextMenuText.
+    bool Process(const wxCmdLineParser& parser, JobParamEx* job, std::u16string& contextMenuText);
+
+    // 1 when the mode's items were made, -1 after a printed complaint.
+    int ParseConvertMode(const wxCmdLineParser& parser, JobParamEx* job);
+    int ParseMergeMode(const wxCmdLineParser& parser, JobParamEx* job);
+    int ParseSplitMode(const wxCmdLineParser& parser, JobParamEx* job);
+
+    // Frees the record's items, template objects and key, then the record
+    // itself (allocated with new). Null is accepted.
+    void FreeJobRecord(JobParamEx* job);
+
+    const std::u16string& AppFolder() const { return m_appFolder; }
+
+private:
+    bool ApplyOverrides(const wxCmdLineParser& parser, JobParamEx* job);
+    bool ApplyKey(const wxCmdLineParser& parser, JobParamEx* job);
+    void ApplyFontMap(const std::u16string& list, JobParamEx* job);
+    void ApplyPageLists(const wxCmdLineParser& parser, JobParamEx* job, bool merge);
+
+    std::u16string m_appFolder;
+    bool m_fromJobDeck = false;
+};
+
+// The value of an option given on the command line, as UTF-16.
+std::optional<std::u16string> OptionValue(const wxCmdLineParser& parser, const char* name);
+
+}  // namespace jobrunner
