@@ -121,30 +121,3 @@ int32_t CXdaPackage::LocateRecordData(CXdaItemRecord* record)
         return XDA_E_COLLECT;
     return m_entries[record->entryIndex]->OpenItemData(record);
 }
-
-int32_t CXdaPackage::CloneRecord(CXdaItemRecord* source, CXdaItemRecord** clone)
-{
-    *clone = nullptr;
-    if (!source)
-        return XDA_E_COLLECT;
-    if (source->HasContent() && !source->data) {
-        int32_t code = LocateRecordData(source);
-        if (code != XDA_OK)
-            return code;
-        if (!source->data)
-            return XDA_E_BIT_STREAM_READ;
-    }
-    CXdaItemRecord* made = new (std::nothrow) CXdaItemRecord;
-    if (!made)
-        return XDA_E_NO_MEMORY;
-    made->CopyFieldsFrom(*source);
-    if (source->data) {
-        made->data = source->data->Clone();
-        if (!made->data) {
-            delete made;
-            return XDA_E_COLLECT;
-        }
-    }
-    *clone = made;
-    return XDA_OK;
-}

@@ -2,6 +2,7 @@
 #include "XdaEntry.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "XdaFormat.h"
 #include "XdaPackageImpl.h"
@@ -20,9 +21,12 @@ CXdaEntry::~CXdaEntry()
 
 void CXdaEntry::Reset()
 {
-    for (CXdaItemRecord* record : m_records)
-        delete record;
+    if (!m_borrowed) {
+        for (CXdaItemRecord* record : m_records)
+            delete record;
+    }
     m_records.clear();
+    m_borrowed = false;
     m_streaming = 0;
     m_written = false;
     m_source = m_target = nullptr;
@@ -33,8 +37,37 @@ void CXdaEntry::Reset()
     m_entryEnd = m_nameTableStart = m_nameTableEnd = 0;
     m_recordCount = m_nameCount = 0;
     m_keyToPath.clear();
-    m_pathToKey.clear();
+    m_nameKeys.clear();
     std::fill(std::begin(m_checkValue), std::end(m_checkValue), 0);
+}
+
+void CXdaEntry::DiscardRecord(CXdaItemRecord* record)
+{
+    // The record dropped is usually among the newest.
+    for (size_t i = m_records.size(); i-- > 0;) {
+        if (m_records[i] == record) {
+            m_records.erase(m_records.begin() + static_cast<std::ptrdiff_t>(i));
+            break;
+        }
+    }
+    delete record;
+}
+
+void CXdaEntry::BorrowRecords(const std::vector<CXdaItemRecord*>& records)
+{
+    m_records = records;
+    m_borrowed = true;
+}
+
+void CXdaEntry::DropAdopted()
+{
+    auto kept = std::remove_if(m_records.begin(), m_records.end(), [](CXdaItemRecord* record) {
+        if (!record->adopted)
+            return false;
+        record->adopted = 0;
+        return true;
+    });
+    m_records.erase(kept, m_records.end());
 }
 
 void CXdaEntry::AddItems(std::vector<CXdaItemRecord*>& records)
@@ -172,6 +205,7 @@ int32_t CXdaEntry::OpenItemData(CXdaItemRecord* record)
     if (code != XDA_OK)
         return code;
     record->checkByte = check;
+    record->storedSize = stored;
     std::copy(std::begin(kinds), std::end(kinds), std::begin(record->ecsKinds));
     record->ecsCount = count;
     record->inUse = 1;

@@ -11,8 +11,9 @@
 //
 // An entry is read from a package, written in one pass (Write, then Finish),
 // or written while its records are added (BeginBitStream, AddItem...,
-// EndBitStream). It owns its records; the source and target streams are the
-// package's. Not locked: the package calls it under its own lock.
+// EndBitStream). It owns its records (a save's new entry borrows them until
+// the save is committed); the source and target streams are the package's.
+// Not locked: the package calls it under its own lock.
 #include <array>
 #include <cstdint>
 #include <map>
@@ -46,13 +47,22 @@ public:
     int32_t BeginBitStream(IEosStream* target);
     // Leaves streaming mode by writing the entry after the data.
     int32_t EndBitStream();
-    // Stores the encoded source as a new record of this entry.
+    // Stores the encoded source as a new record of this entry. With
+    // `storedKinds` the record lists those kinds in place of the given ones.
     int32_t AddItem(uint8_t kind, const CWideString& path, IEosStream* source, const XdaEcsPair* ecs,
-                    int32_t ecsCount, CXdaItemRecord** record);
+                    int32_t ecsCount, CXdaItemRecord** record,
+                    const std::vector<uint8_t>* storedKinds = nullptr);
     // Stores the already encoded bytes of `stored` with the given kinds.
     int32_t AddStoredItem(uint8_t kind, const CWideString& path, IEosStream* stored, const uint8_t* kinds,
                           uint32_t kindCount, CXdaItemRecord** record);
     int32_t AddRemoval(const CWideString& path, CXdaItemRecord** record);
+    // Takes a record out of the entry and frees it.
+    void DiscardRecord(CXdaItemRecord* record);
+    // A save: the entry lists records that other entries own until KeepRecords.
+    void BorrowRecords(const std::vector<CXdaItemRecord*>& records);
+    void KeepRecords() { m_borrowed = false; }
+    // Lets go of the records another entry adopted, without freeing them.
+    void DropAdopted();
     // Locates a record's data in the source and gives it its data stream.
     int32_t OpenItemData(CXdaItemRecord* record);
     int32_t PatchNext(int64_t offset);
@@ -98,11 +108,13 @@ private:
     int32_t ReadCheckValue(std::vector<uint8_t>& stored);
     int32_t ReadNameTable(const std::vector<uint8_t>& stored);
     int32_t ReadItemList(const std::vector<uint8_t>& stored);
+    void NumberNames();
     int32_t WriteBasicInfo();
     int32_t WriteNameTable(std::vector<uint8_t>& stored);
     int32_t WriteItemList(bool offsetsPlanned, std::vector<uint8_t>& stored);
     int32_t PatchBasicInfo();
-    int32_t WriteDataRecord(CXdaItemRecord* record, int64_t place);
+    int32_t WriteDataRecord(CXdaItemRecord* record, IEosStream* data, int64_t place);
+    int32_t WriteRecordData(CXdaItemRecord* record, int64_t place);
     int32_t MakeDataWindow(IEosStream* over, int64_t start, int64_t length, CXdaItemRecord* record);
     int32_t WriteBody(bool offsetsPlanned);
 
@@ -113,6 +125,7 @@ private:
     uint8_t m_flags;
     uint8_t m_streaming = 0;
     bool m_written = false;
+    bool m_borrowed = false;   // m_records are owned by other entries
     std::vector<CXdaItemRecord*> m_records;
     IEosStream* m_source = nullptr;
     int64_t m_entryOffset = 0;
@@ -130,6 +143,8 @@ private:
     int32_t m_nameCount = 0;
     using NameKey = std::array<uint8_t, 16>;
     std::map<NameKey, CWideString> m_keyToPath;
-    std::map<CWideString, NameKey> m_pathToKey;
+    // Writing: per record, the number of the name record the item list names
+    // it by (0 for records not in use).
+    std::vector<uint32_t> m_nameKeys;
     uint8_t m_checkValue[16] = {};
 };

@@ -1,4 +1,5 @@
 // Adding records to an entry: encoding the source, storing its bytes, deletions.
+#include <algorithm>
 #include <new>
 
 #include "BorrowedStream.h"
@@ -32,7 +33,7 @@ bool IsRecordKind(uint8_t kind) { return kind <= XDA_RECORD_DELETED || kind == X
 }  // namespace
 
 int32_t CXdaEntry::AddItem(uint8_t kind, const CWideString& path, IEosStream* source, const XdaEcsPair* ecs,
-                           int32_t ecsCount, CXdaItemRecord** record)
+                           int32_t ecsCount, CXdaItemRecord** record, const std::vector<uint8_t>* storedKinds)
 {
     if (!m_package || !source)
         return XDA_E_INVALID_INPUT;
@@ -43,6 +44,13 @@ int32_t CXdaEntry::AddItem(uint8_t kind, const CWideString& path, IEosStream* so
     int32_t code = TakeEcsKinds(ecs, ecsCount, kinds, kindCount);
     if (code != XDA_OK)
         return code;
+    if (storedKinds) {
+        // The source is already encoded by older layers: the record lists them all.
+        if (storedKinds->size() > kXdaMaxStoredEcs)
+            return XDA_E_FAIL;
+        kindCount = static_cast<uint32_t>(storedKinds->size());
+        std::copy(storedKinds->begin(), storedKinds->end(), kinds);
+    }
 
     // Encode into memory for small sources, into a temporary file otherwise.
     int64_t sourceSize = source->GetSize();
@@ -162,8 +170,8 @@ int32_t CXdaEntry::AddStoredItem(uint8_t kind, const CWideString& path, IEosStre
         if (code == XDA_OK)
             code = m_target->Flush();
         if (code == XDA_OK) {
+            // The record stays slim: its data is located in the target again when needed.
             m_targetEntryOffset = end;
-            code = keepStored ? XDA_OK : MakeDataWindow(m_target, dataStart, size, record);
         } else {
             // Cut the partial data record off again.
             m_target->SetSize(place);
@@ -202,6 +210,7 @@ int32_t CXdaEntry::AddStoredItem(uint8_t kind, const CWideString& path, IEosStre
         return code;
     }
     record->checkByte = check;
+    record->storedSize = size;
     if (keepStored) {
         stored->Close();
         record->data = stored;

@@ -1,6 +1,7 @@
 // Writing an entry: in one pass (Write, Finish) or while records are added
 // (BeginBitStream ... EndBitStream). Offsets and lengths that do not fit their
 // fields are refused.
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -40,19 +41,57 @@ int32_t CXdaEntry::WriteBasicInfo()
     return m_nameTableStart > 0 ? XDA_OK : XDA_E_FAIL;
 }
 
+// Name record n (1-based) belongs to the n-th record in use; the item list
+// names every record by the last name record of its path.
+void CXdaEntry::NumberNames()
+{
+    m_nameKeys.assign(m_records.size(), 0);
+    std::vector<uint32_t> inUse;
+    for (size_t i = 0; i < m_records.size(); ++i) {
+        if (m_records[i]->inUse) {
+            inUse.push_back(static_cast<uint32_t>(i));
+            m_nameKeys[i] = static_cast<uint32_t>(inUse.size());
+        }
+    }
+    std::stable_sort(inUse.begin(), inUse.end(), [this](uint32_t a, uint32_t b) {
+        return m_records[a]->path.IsLess(m_records[b]->path);
+    });
+    for (size_t first = 0; first < inUse.size();) {
+        size_t end = first + 1;
+        while (end < inUse.size() && m_records[inUse[end]]->path == m_records[inUse[first]]->path)
+            ++end;
+        // Equal paths keep list order, so the last of the run has the highest number.
+        uint32_t last = m_nameKeys[inUse[end - 1]];
+        for (size_t k = first; k < end; ++k)
+            m_nameKeys[inUse[k]] = last;
+        first = end;
+    }
+}
+
 int32_t CXdaEntry::WriteNameTable(std::vector<uint8_t>& stored)
 {
     std::vector<uint8_t> plain(4, 0);
     int32_t count = 0;
-    m_pathToKey.clear();
+    size_t inUse = 0;
     try {
+        NumberNames();
+        // Sized once: a long table is not grown by doubling.
+        size_t size = 4;
+        for (const CXdaItemRecord* record : m_records) {
+            if (record->inUse) {
+                size += 17 + static_cast<size_t>(record->path.GetLength());
+                ++inUse;
+            }
+        }
+        plain.reserve(size);
         for (CXdaItemRecord* record : m_records) {
             if (!record->inUse)
                 continue;
-            if (record->path.IsEmpty())
+            const CWideString& path = record->path;
+            if (path.IsEmpty())
                 return XDA_E_FAIL;
             std::optional<std::string> name = platform::Utf16ToUtf8(
-                std::u16string_view(record->path.GetText(), record->path.GetLength()), platform::OnInvalid::Fail);
+                std::u16string_view(path.GetText(), path.GetLength()), platform::OnInvalid::Fail);
             if (!name)
                 return XDA_E_FAIL;
             NameKey key{};
@@ -61,7 +100,6 @@ int32_t CXdaEntry::WriteNameTable(std::vector<uint8_t>& stored)
             plain.insert(plain.end(), key.begin(), key.end());
             plain.insert(plain.end(), name->begin(), name->end());
             plain.push_back(0);
-            m_pathToKey[record->path] = key;
         }
     } catch (const std::bad_alloc&) {
         return XDA_E_NO_MEMORY;
@@ -77,6 +115,12 @@ int32_t CXdaEntry::WriteNameTable(std::vector<uint8_t>& stored)
     }
     if (stored.size() > UINT32_MAX)
         return XDA_E_FAIL;
+    // The item list is appended to the stored table for the check value.
+    try {
+        stored.reserve(stored.size() + (inUse + 1) * (static_cast<size_t>(m_width) + 17));
+    } catch (const std::bad_alloc&) {
+        return XDA_E_NO_MEMORY;
+    }
     int32_t code = xda::WriteExact(m_target, stored.data(), static_cast<int64_t>(stored.size()));
     if (code != XDA_OK)
         return code;
@@ -93,9 +137,12 @@ int32_t CXdaEntry::WriteItemList(bool offsetsPlanned, std::vector<uint8_t>& stor
     int64_t markedStart = 0;
     bool markedFound = false;
     const size_t recordSize = static_cast<size_t>(m_width) + 17;
-    std::vector<CXdaItemRecord*> records = m_records;
+    if (m_nameKeys.size() != m_records.size())
+        return XDA_E_FAIL;
     try {
-        for (CXdaItemRecord* record : records) {
+        plain.reserve((static_cast<size_t>(m_nameCount) + 1) * recordSize);
+        for (size_t index = 0; index < m_records.size(); ++index) {
+            CXdaItemRecord* record = m_records[index];
             if (!record->inUse)
                 continue;
             if (record->kind > XDA_RECORD_DELETED && record->kind != XDA_RECORD_END)
@@ -107,12 +154,12 @@ int32_t CXdaEntry::WriteItemList(bool offsetsPlanned, std::vector<uint8_t>& stor
             if (record->HasContent()) {
                 if (!offsetsPlanned && !m_streaming) {
                     record->writeOffset = running;
-                    if (!record->data) {
+                    if (record->StoredSize() < 0) {
                         int32_t code = OpenItemData(record);
                         if (code != XDA_OK)
                             return code;
                     }
-                    int64_t size = record->data ? record->data->GetSize() : -1;
+                    int64_t size = record->StoredSize();
                     if (size < 0)
                         return XDA_E_FAIL;
                     running += size + m_width + record->ecsCount + 2;
@@ -125,14 +172,13 @@ int32_t CXdaEntry::WriteItemList(bool offsetsPlanned, std::vector<uint8_t>& stor
             }
             if (!xda::FitsWidth(offset, m_width))
                 return XDA_E_FAIL;
-            auto key = m_pathToKey.find(record->path);
-            if (key == m_pathToKey.end())
+            if (m_nameKeys[index] == 0)
                 return XDA_E_FAIL;
             size_t at = plain.size();
-            plain.resize(at + recordSize);
+            plain.resize(at + recordSize, 0);
             plain[at] = type;
             xda::PutLE(plain.data() + at + 1, static_cast<uint64_t>(offset), m_width);
-            std::memcpy(plain.data() + at + 1 + m_width, key->second.data(), 16);
+            xda::PutLE(plain.data() + at + 1 + m_width, m_nameKeys[index], 4);
         }
         size_t at = plain.size();
         plain.resize(at + recordSize, 0);
@@ -197,13 +243,30 @@ int32_t CXdaEntry::Write(IEosStream* target, bool offsetsPlanned)
         m_target = nullptr;
         return code;
     }
-    m_pathToKey.clear();
+    m_nameKeys.clear();
     return XDA_OK;
 }
 
-int32_t CXdaEntry::WriteDataRecord(CXdaItemRecord* record, int64_t place)
+// A borrowed record's data is located in its own entry for the copy and let
+// go again afterwards, so that a long save holds no stream per record.
+int32_t CXdaEntry::WriteRecordData(CXdaItemRecord* record, int64_t place)
 {
-    int64_t size = record->data ? record->data->GetSize() : -1;
+    bool located = false;
+    if (!record->data) {
+        int32_t code = m_borrowed ? m_package->LocateRecordData(record) : OpenItemData(record);
+        if (code != XDA_OK || !record->data)
+            return XDA_E_FAIL;
+        located = m_borrowed;
+    }
+    int32_t code = WriteDataRecord(record, record->data, place);
+    if (located)
+        record->DropData();
+    return code;
+}
+
+int32_t CXdaEntry::WriteDataRecord(CXdaItemRecord* record, IEosStream* data, int64_t place)
+{
+    int64_t size = data ? data->GetSize() : -1;
     if (size < 0 || !xda::FitsWidth(size, m_width) || record->ecsCount > kXdaMaxStoredEcs)
         return XDA_E_FAIL;
     uint8_t head[1 + 8 + kXdaMaxEcsKinds];
@@ -224,10 +287,10 @@ int32_t CXdaEntry::WriteDataRecord(CXdaItemRecord* record, int64_t place)
         return code;
     int64_t dataStart = place + static_cast<int64_t>(at);
     uint8_t check = 0;
-    code = record->data->Open(EOS_MODE_READ);
+    code = data->Open(EOS_MODE_READ);
     if (code == XDA_OK)
-        code = CopyEosStream(m_target, record->data, &check, EOS_SEEK_END, 0);
-    record->data->Close();
+        code = CopyEosStream(m_target, data, &check, EOS_SEEK_END, 0);
+    data->Close();
     if (code != XDA_OK)
         return code;
     int64_t end = m_target->Tell();
@@ -271,7 +334,6 @@ int32_t CXdaEntry::Finish(CXdaEntry* previous)
 {
     if (!m_target || m_streaming)
         return XDA_E_FAIL;
-    int32_t code = XDA_OK;
     if (previous) {
         // Sharing the previous entry's bit stream: the records must lie beyond this entry.
         if (previous->m_targetBitStreamOffset < 0)
@@ -309,12 +371,7 @@ int32_t CXdaEntry::Finish(CXdaEntry* previous)
                 return XDA_E_BIT_STREAM_WRITE;
             end += piece;
         }
-        if (!record->data) {
-            code = OpenItemData(record);
-            if (code != XDA_OK || !record->data)
-                return XDA_E_BIT_STREAM_WRITE;
-        }
-        if (WriteDataRecord(record, place) != XDA_OK)
+        if (WriteRecordData(record, place) != XDA_OK)
             return XDA_E_BIT_STREAM_WRITE;
     }
     if (PatchBasicInfo() != XDA_OK)
@@ -342,7 +399,9 @@ int32_t CXdaEntry::BeginBitStream(IEosStream* target)
     if (code != XDA_OK)
         return code;
     m_target = target;
-    m_targetBitStreamOffset = start;
+    // Records written meanwhile are located in the target.
+    m_source = target;
+    m_bitStreamOffset = m_targetBitStreamOffset = start;
     m_targetEntryOffset = start + 4;
     m_recordCount = 0;
     m_streaming = 1;
@@ -365,7 +424,7 @@ int32_t CXdaEntry::EndBitStream()
         code = XDA_E_BASIC_PATCH;
     if (code != XDA_OK)
         return code;
-    m_pathToKey.clear();
+    m_nameKeys.clear();
     m_streaming = 0;
     m_written = true;
     return XDA_OK;

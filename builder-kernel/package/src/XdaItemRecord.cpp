@@ -26,6 +26,7 @@ void CXdaItemRecord::Release()
     dataOffset = writeOffset = 0;
     checkByte = 0;
     ecsCount = 0;
+    storedSize = -1;
 }
 
 void CXdaItemRecord::CopyFieldsFrom(const CXdaItemRecord& other)
@@ -43,6 +44,7 @@ void CXdaItemRecord::CopyFieldsFrom(const CXdaItemRecord& other)
     writeOffset = other.writeOffset;
     checkByte = other.checkByte;
     mark = other.mark;
+    storedSize = other.storedSize;
 }
 
 uint8_t CXdaItemRecord::GetEcsKind(uint32_t position) const
@@ -55,8 +57,13 @@ uint8_t CXdaItemRecord::GetEcsKind(uint32_t position) const
 
 int64_t CXdaItemRecord::StoredRecordSize(int32_t width) const
 {
-    int64_t size = data ? data->GetSize() : 0;
-    return size + width + ecsCount + 2;
+    int64_t size = StoredSize();
+    return (size > 0 ? size : 0) + width + ecsCount + 2;
+}
+
+int64_t CXdaItemRecord::StoredSize() const
+{
+    return data ? data->GetSize() : storedSize;
 }
 
 void CXdaItem::Release()

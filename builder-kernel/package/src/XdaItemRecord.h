@@ -39,6 +39,9 @@ public:
     bool IsFull() const { return kind == XDA_RECORD_ADDED || kind == XDA_RECORD_REPLACED; }
     // Stored bytes of the data record: check byte, length, kinds, 0xFF and data.
     int64_t StoredRecordSize(int32_t width) const;
+    // Length of the stored data: the data stream's, or the one recorded when
+    // the data was written or located; -1 when unknown.
+    int64_t StoredSize() const;
 
     int32_t entryIndex = 0;
     int32_t identifier = 0;
@@ -54,6 +57,9 @@ public:
     int64_t writeOffset = 0;      // in the entry being written
     uint8_t checkByte = 0;
     uint8_t mark = 0;
+    // Set while a record taken over by a new entry leaves its old one.
+    uint8_t adopted = 0;
+    int64_t storedSize = -1;
 };
 
 struct CXdaItem {

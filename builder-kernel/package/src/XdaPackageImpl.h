@@ -21,6 +21,8 @@
 #include "package/XdaPackage.h"
 
 // A temporary data stream with the name of its file (empty in memory).
+struct XdaSaveRecord;
+
 struct XdaTempStream {
     IEosStream* stream = nullptr;
     CWideString path;
@@ -120,8 +122,6 @@ public:
     int32_t LocateRecordData(CXdaItemRecord* record);
     // XOR of all bytes of a stream, read in 64 KB blocks; the stream is closed afterwards.
     int32_t XorCheckByte(IEosStream* stream, uint8_t& check);
-    // Copies a record with its data stream; the data is located first when needed.
-    int32_t CloneRecord(CXdaItemRecord* source, CXdaItemRecord** clone);
 
 private:
     // Lifecycle.
@@ -174,10 +174,13 @@ private:
 
     // Saving.
     int32_t CompleteStreamingEntry(CXdaEntry* entry);
-    int32_t WriteFullImage(IEosStream* target, std::unique_ptr<CXdaEntry>& fresh, int32_t& nextIdentifier);
+    // Both write an entry that borrows the records listed in `taken` (see XdaSaveRecord).
+    int32_t WriteFullImage(IEosStream* target, std::unique_ptr<CXdaEntry>& fresh, std::vector<XdaSaveRecord>& taken,
+                           int32_t& nextIdentifier);
     int32_t AppendPendingEntry(IEosStream* target, CXdaEntry* pending);
     int32_t AppendInPlace(CXdaEntry* pending);
-    int32_t WriteMergedImage(IEosStream* target, std::unique_ptr<CXdaEntry>& merged);
+    int32_t WriteMergedImage(IEosStream* target, std::unique_ptr<CXdaEntry>& merged,
+                             std::vector<XdaSaveRecord>& taken);
     bool MergePossible() const;
     int32_t CommitFile(IEosStream* written, const CWideString& writtenPath, const CWideString& finalPath);
     int32_t CommitImage(IEosStream* image);

@@ -98,7 +98,28 @@ int32_t CXdaPackage::CompleteStreamingEntry(CXdaEntry* entry)
     return code;
 }
 
-int32_t CXdaPackage::WriteFullImage(IEosStream* target, std::unique_ptr<CXdaEntry>& fresh, int32_t& nextIdentifier)
+namespace {
+
+// The new entry lists the records taken, which get their kinds and offsets for the write.
+int32_t BorrowInto(CXdaEntry& entry, std::vector<XdaSaveRecord>& taken)
+{
+    std::vector<CXdaItemRecord*> records;
+    try {
+        records.reserve(taken.size());
+        for (const XdaSaveRecord& saved : taken)
+            records.push_back(saved.record);
+    } catch (const std::bad_alloc&) {
+        return XDA_E_NO_MEMORY;
+    }
+    entry.BorrowRecords(records);
+    ApplyWriteValues(taken);
+    return XDA_OK;
+}
+
+}  // namespace
+
+int32_t CXdaPackage::WriteFullImage(IEosStream* target, std::unique_ptr<CXdaEntry>& fresh,
+                                    std::vector<XdaSaveRecord>& taken, int32_t& nextIdentifier)
 {
     m_header->entryCount = 0;
     m_header->firstEntry = 0;
@@ -106,18 +127,17 @@ int32_t CXdaPackage::WriteFullImage(IEosStream* target, std::unique_ptr<CXdaEntr
     if (code != XDA_OK || m_entries.empty())
         return code;
     AddSchemaItem();
-    std::vector<CXdaItemRecord*> records;
+    std::vector<XdaSaveRecord> records;
     code = CollectSaveRecords(this, XDA_COLLECT_CURRENT, m_pathMap, records, nextIdentifier);
     if (code != XDA_OK)
         return code;
     fresh.reset(new (std::nothrow) CXdaEntry(this, m_header->version, 0, m_width, m_checkMode));
-    if (!fresh) {
-        for (CXdaItemRecord* record : records)
-            delete record;
+    if (!fresh)
         return XDA_E_NO_MEMORY;
-    }
-    fresh->AddItems(records);
-    code = fresh->Write(target, true);
+    taken.swap(records);
+    code = BorrowInto(*fresh, taken);
+    if (code == XDA_OK)
+        code = fresh->Write(target, true);
     if (code == XDA_OK)
         code = fresh->Finish(nullptr);
     if (code == XDA_OK)
@@ -191,7 +211,8 @@ bool CXdaPackage::MergePossible() const
     return true;
 }
 
-int32_t CXdaPackage::WriteMergedImage(IEosStream* target, std::unique_ptr<CXdaEntry>& merged)
+int32_t CXdaPackage::WriteMergedImage(IEosStream* target, std::unique_ptr<CXdaEntry>& merged,
+                                      std::vector<XdaSaveRecord>& taken)
 {
     size_t count = m_entries.size();
     CXdaEntry* previous = m_entries[count - 2];
@@ -199,19 +220,18 @@ int32_t CXdaPackage::WriteMergedImage(IEosStream* target, std::unique_ptr<CXdaEn
     int32_t code = CopyEosStream(target, m_container, nullptr, EOS_SEEK_BEGIN, start);
     if (code != XDA_OK)
         return code;
-    std::vector<CXdaItemRecord*> records;
+    std::vector<XdaSaveRecord> records;
     int32_t nextIdentifier = 0;
     code = CollectSaveRecords(this, XDA_COLLECT_LAST_TWO, m_pathMap, records, nextIdentifier);
     if (code != XDA_OK)
         return code;
     merged.reset(new (std::nothrow) CXdaEntry(this, m_header->version, previous->GetIndex(), m_width, m_checkMode));
-    if (!merged) {
-        for (CXdaItemRecord* record : records)
-            delete record;
+    if (!merged)
         return XDA_E_NO_MEMORY;
-    }
-    merged->AddItems(records);
-    code = merged->Write(target, true);
+    taken.swap(records);
+    code = BorrowInto(*merged, taken);
+    if (code == XDA_OK)
+        code = merged->Write(target, true);
     if (code == XDA_OK)
         code = merged->Finish(nullptr);
     if (code != XDA_OK)
@@ -329,6 +349,7 @@ int32_t CXdaPackage::SaveImpl(const CWideString& requested, bool incremental, bo
     const XdaHeader headerBefore = *m_header;
 
     std::unique_ptr<CXdaEntry> fresh;
+    std::vector<XdaSaveRecord> taken;   // the records the new entry borrows
     int32_t nextIdentifier = m_nextId;
     IEosStream* target = nullptr;
     CWideString targetPath;
@@ -351,10 +372,10 @@ int32_t CXdaPackage::SaveImpl(const CWideString& requested, bool incremental, bo
             target = image.stream;
         }
         if (code == XDA_OK && !incremental) {
-            code = WriteFullImage(target, fresh, nextIdentifier);
+            code = WriteFullImage(target, fresh, taken, nextIdentifier);
         } else if (code == XDA_OK && merge && MergePossible()) {
             merged = true;
-            code = WriteMergedImage(target, fresh);
+            code = WriteMergedImage(target, fresh, taken);
         } else if (code == XDA_OK) {
             code = m_container->Flush() == XDA_OK || m_container->GetAccess() == EOS_ACCESS_READ ? XDA_OK
                                                                                                  : XDA_E_TARGET_FILE;
@@ -382,6 +403,15 @@ int32_t CXdaPackage::SaveImpl(const CWideString& requested, bool incremental, bo
 
     if (code == XDA_OK) {
         if (!incremental) {
+            // The records written move to the new entry; the rest go with the old entries.
+            if (fresh) {
+                CommitSaveRecords(taken);
+                for (CXdaEntry* entry : m_entries)
+                    entry->DropAdopted();
+                for (CXdaEntry* entry : m_superseded)
+                    entry->DropAdopted();
+                fresh->KeepRecords();
+            }
             DestroyEntries();
             if (fresh) {
                 m_entries.push_back(fresh.release());
@@ -394,7 +424,10 @@ int32_t CXdaPackage::SaveImpl(const CWideString& requested, bool incremental, bo
             RebuildPathMap();
         } else {
             if (merged) {
+                CommitSaveRecords(taken);
+                fresh->KeepRecords();
                 for (int i = 0; i < 2; ++i) {
+                    m_entries.back()->DropAdopted();
                     delete m_entries.back();
                     m_entries.pop_back();
                 }
@@ -419,7 +452,8 @@ int32_t CXdaPackage::SaveImpl(const CWideString& requested, bool incremental, bo
         m_entryCount = static_cast<uint32_t>(m_entries.size());
         m_header->entryCount = static_cast<int32_t>(m_entries.size());
     } else {
-        // The entries keep their places in the unchanged container.
+        // The entries keep their places in the unchanged container, the records their values.
+        RestoreWriteValues(taken);
         *m_header = headerBefore;
         for (CXdaEntry* entry : m_entries) {
             if (entry == pendingEntry)

@@ -53,20 +53,23 @@ void CXdaPackage::RegisterRecord(CXdaItemRecord* record, uint8_t mark)
         // A rewrite within the open entry replaces what the entry held for the item.
         int32_t identifier = record->identifier;
         int32_t sequence = record->sequence;
+        // The records dropped are freed: a long streaming save keeps no trace of them.
+        CXdaEntry* entry = m_entries[static_cast<size_t>(record->entryIndex)];
         while (!list.empty() && list.back()->entryIndex == record->entryIndex) {
             CXdaItemRecord* dropped = list.back();
             identifier = dropped->identifier;
             sequence = dropped->sequence;
-            dropped->Release();
             list.pop_back();
+            entry->DiscardRecord(dropped);
         }
         record->identifier = identifier;
         record->sequence = sequence;
         if (list.empty() || list.back()->kind == XDA_RECORD_DELETED) {
             if (record->kind == XDA_RECORD_DELETED) {
-                record->Release();  // the item simply did not exist
+                // The item simply did not exist.
                 if (list.empty())
                     m_pathMap.erase(record->path);
+                entry->DiscardRecord(record);
                 return;
             }
             record->kind = XDA_RECORD_ADDED;
@@ -296,14 +299,12 @@ int32_t CXdaPackage::AddItemEcs(const char16_t* path, const XdaEcsPair* ecs, int
         code = source->Open(EOS_MODE_READ);
         CXdaItemRecord* made = nullptr;
         uint8_t kind = i == 0 ? XDA_RECORD_REPLACED : XDA_RECORD_APPENDED;
+        // The data record lists the old kinds and the given ones.
         if (code == XDA_OK)
-            code = entry->AddItem(kind, normal, source, ecs, given, &made);
+            code = entry->AddItem(kind, normal, source, ecs, given, &made, &combined[i]);
         source->Close();
         if (code != XDA_OK)
             break;
-        for (size_t k = 0; k < combined[i].size(); ++k)
-            made->ecsKinds[k] = combined[i][k];
-        made->ecsCount = static_cast<uint32_t>(combined[i].size());
         RegisterRecord(made, 0);
         ++written;
     }

@@ -13,17 +13,8 @@ struct Run {
     int32_t sequence = 0;
     int32_t entryIndex = 0;
     uint8_t mark = 0;
-    std::vector<CXdaItemRecord*> records;
+    std::vector<XdaSaveRecord> records;
 };
-
-void FreeRuns(std::vector<Run>& runs)
-{
-    for (Run& run : runs) {
-        for (CXdaItemRecord* record : run.records)
-            delete record;
-    }
-    runs.clear();
-}
 
 // Index of the newest record that is not an append (walking back over appends).
 int32_t CurrentStart(const std::vector<CXdaItemRecord*>& list, size_t& start, int32_t failure)
@@ -39,10 +30,25 @@ int32_t CurrentStart(const std::vector<CXdaItemRecord*>& list, size_t& start, in
     }
 }
 
+// The stored length of a record's data, located once when unknown.
+int32_t KnowStoredSize(CXdaPackage* package, CXdaItemRecord* record)
+{
+    if (!record->HasContent() || record->StoredSize() >= 0)
+        return XDA_OK;
+    int32_t code = package->LocateRecordData(record);
+    if (code != XDA_OK)
+        return code;
+    if (!record->data)
+        return XDA_E_BIT_STREAM_READ;
+    record->storedSize = record->data->GetSize();
+    record->DropData();
+    return record->storedSize < 0 ? XDA_E_BIT_STREAM_READ : XDA_OK;
+}
+
 }  // namespace
 
 int32_t CollectSaveRecords(CXdaPackage* package, int32_t mode, XdaPathMap& paths,
-                           std::vector<CXdaItemRecord*>& records, int32_t& nextIdentifier)
+                           std::vector<XdaSaveRecord>& records, int32_t& nextIdentifier)
 {
     nextIdentifier = 100;
     records.clear();
@@ -56,21 +62,19 @@ int32_t CollectSaveRecords(CXdaPackage* package, int32_t mode, XdaPathMap& paths
         for (auto& [path, list] : paths) {
             if (list.empty())
                 continue;
-            std::vector<CXdaItemRecord*> taken;
+            std::vector<XdaSaveRecord> taken;
             auto take = [&](CXdaItemRecord* record) -> int32_t {
-                CXdaItemRecord* clone = nullptr;
-                int32_t result = package->CloneRecord(record, &clone);
+                if (!record)
+                    return XDA_E_COLLECT;
+                int32_t result = KnowStoredSize(package, record);
                 if (result != XDA_OK)
                     return result;
-                if (!clone)
-                    return XDA_E_COLLECT;
-                taken.push_back(clone);
+                XdaSaveRecord saved;
+                saved.record = record;
+                saved.kind = record->kind;
+                saved.entryIndex = record->entryIndex;
+                taken.push_back(saved);
                 return XDA_OK;
-            };
-            auto dropTaken = [&taken]() {
-                for (CXdaItemRecord* record : taken)
-                    delete record;
-                taken.clear();
             };
             if (mode == XDA_COLLECT_ALL) {
                 for (CXdaItemRecord* record : list) {
@@ -145,36 +149,32 @@ int32_t CollectSaveRecords(CXdaPackage* package, int32_t mode, XdaPathMap& paths
                     code = take(kept[i]);
                 if (code == XDA_OK && newer && older && newer->kind == XDA_RECORD_REPLACED && !taken.empty() &&
                     (older->kind == XDA_RECORD_ADDED || older->kind == XDA_RECORD_DELETED))
-                    taken.front()->kind = XDA_RECORD_ADDED;
-                for (CXdaItemRecord* record : taken)
-                    record->entryIndex = last - 1;
+                    taken.front().kind = XDA_RECORD_ADDED;
+                for (XdaSaveRecord& saved : taken)
+                    saved.entryIndex = last - 1;
             }
-            if (code != XDA_OK) {
-                dropTaken();
-                FreeRuns(runs);
+            if (code != XDA_OK)
                 return code;
-            }
             if (taken.empty())
                 continue;
+            // The item's content starts with a full record.
+            if (mode == XDA_COLLECT_CURRENT && taken.front().record->HasContent())
+                taken.front().kind = XDA_RECORD_ADDED;
             // Runs: a new one starts where a marked record follows an unmarked one.
             const CXdaItemRecord* first = list.front();
             bool usable = first && first->inUse;
             for (size_t i = 0; i < taken.size(); ++i) {
-                bool starts = i == 0 || (taken[i]->mark && !taken[i - 1]->mark);
+                bool starts = i == 0 || (taken[i].record->mark && !taken[i - 1].record->mark);
                 if (starts) {
                     Run run;
                     run.identifier = usable ? first->identifier : 0;
                     run.sequence = usable ? first->sequence : 0;
                     run.entryIndex = usable ? first->entryIndex : 0;
-                    run.mark = taken[i]->mark;
+                    run.mark = taken[i].record->mark;
                     runs.push_back(std::move(run));
                 }
                 runs.back().records.push_back(taken[i]);
             }
-            // The item's content starts with a full record.
-            if (mode == XDA_COLLECT_CURRENT && taken.front()->HasContent())
-                taken.front()->kind = XDA_RECORD_ADDED;
-            taken.clear();
         }
         std::stable_sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) {
             if (a.mark != b.mark)
@@ -188,36 +188,70 @@ int32_t CollectSaveRecords(CXdaPackage* package, int32_t mode, XdaPathMap& paths
         const int32_t width = package->GetWidth();
         int64_t running = 4;
         int32_t identifier = 100;
+        size_t total = 0;
+        for (const Run& run : runs)
+            total += run.records.size();
+        records.reserve(total);
         for (Run& run : runs) {
-            for (CXdaItemRecord* record : run.records) {
-                record->identifier = identifier++;
-                record->sequence = 0;
+            for (XdaSaveRecord& saved : run.records) {
+                saved.identifier = identifier++;
                 if (mode != XDA_COLLECT_LAST_TWO)
-                    record->entryIndex = 0;
+                    saved.entryIndex = 0;
+                const CXdaItemRecord* record = saved.record;
                 if (record->HasContent()) {
-                    int64_t size = record->data ? record->data->GetSize() : -1;
+                    int64_t size = record->StoredSize();
                     if (size < 0) {
-                        FreeRuns(runs);
+                        records.clear();
                         return XDA_E_BIT_STREAM_READ;
                     }
-                    record->writeOffset = running;
+                    saved.writeOffset = running;
                     running += width + record->ecsCount + size + 2;
                 } else {
-                    record->writeOffset = 0;
+                    saved.writeOffset = 0;
                 }
-                records.push_back(record);
+                records.push_back(saved);
             }
-            run.records.clear();
+            std::vector<XdaSaveRecord>().swap(run.records);
         }
         nextIdentifier = identifier;
     } catch (const std::bad_alloc&) {
-        for (CXdaItemRecord* record : records)
-            delete record;
         records.clear();
-        FreeRuns(runs);
         return XDA_E_NO_MEMORY;
     }
     return XDA_OK;
+}
+
+void ApplyWriteValues(std::vector<XdaSaveRecord>& records)
+{
+    for (XdaSaveRecord& saved : records) {
+        CXdaItemRecord* record = saved.record;
+        saved.oldKind = record->kind;
+        saved.oldWriteOffset = record->writeOffset;
+        saved.oldCheckByte = record->checkByte;
+        record->kind = saved.kind;
+        record->writeOffset = saved.writeOffset;
+    }
+}
+
+void RestoreWriteValues(std::vector<XdaSaveRecord>& records)
+{
+    for (XdaSaveRecord& saved : records) {
+        CXdaItemRecord* record = saved.record;
+        record->kind = saved.oldKind;
+        record->writeOffset = saved.oldWriteOffset;
+        record->checkByte = saved.oldCheckByte;
+    }
+}
+
+void CommitSaveRecords(std::vector<XdaSaveRecord>& records)
+{
+    for (XdaSaveRecord& saved : records) {
+        CXdaItemRecord* record = saved.record;
+        record->identifier = saved.identifier;
+        record->sequence = 0;
+        record->entryIndex = saved.entryIndex;
+        record->adopted = 1;
+    }
 }
 
 int32_t VerifyItemCheckBytes(CXdaPackage* package, XdaPathMap& paths, bool all)

@@ -66,6 +66,36 @@ protected:
     std::unique_ptr<IXdaPackage> package;
 };
 
+Bytes Inflate(const uint8_t* data, size_t size)
+{
+    Bytes plain(1 << 20);
+    uLongf length = plain.size();
+    if (uncompress(plain.data(), &length, data, static_cast<uLong>(size)) != Z_OK)
+        return {};
+    plain.resize(length);
+    return plain;
+}
+
+// The key numbers of the item list of a single-entry package (width 4).
+std::vector<uint32_t> ItemListKeys(const Bytes& file)
+{
+    auto get32 = [&file](size_t at) {
+        return static_cast<uint32_t>(file[at] | (file[at + 1] << 8) | (file[at + 2] << 16) | (file[at + 3] << 24));
+    };
+    size_t entry = get32(22);
+    size_t length = get32(entry + 4);
+    uint8_t flags = file[entry + 16];
+    size_t names = get32(entry + 33);
+    size_t items = entry + 37 + names;
+    Bytes list(file.begin() + static_cast<long>(items), file.begin() + static_cast<long>(entry + length));
+    if (flags & 2)
+        list = Inflate(list.data(), list.size());
+    std::vector<uint32_t> keys;
+    for (size_t at = 0; at + 21 <= list.size() && (list[at] & 15) != 15; at += 21)
+        keys.push_back(static_cast<uint32_t>(list[at + 5] | (list[at + 6] << 8)));
+    return keys;
+}
+
 struct PathCase {
     const char* given;
     const char* stored;  // null: the write fails with `code`
@@ -213,6 +243,9 @@ TEST_F(PackageItems, AppendsFollowTheFullRecord)
     EXPECT_EQ(Read(u"/new"), second);
     std::string file = SaveFull();
     ExpectPackageContent(file, {{"/log", expected}, {"/new", second}});
+    // One name record per record; the item list names the three records of
+    // /log by the last of its name records.
+    EXPECT_EQ(ItemListKeys(ReadFileBytes(file)), (std::vector<uint32_t>{3, 3, 3, 4}));
 }
 
 TEST_F(PackageItems, EncodingListsAreChecked)
@@ -332,6 +365,19 @@ TEST_F(PackageItems, ItemInfoAndLocation)
     Bytes data = TextBytes(1000, 7);
     ASSERT_EQ(Add(u"/i/info.xml", data, kDeflate, 1), 0);
     ASSERT_EQ(Add(u"/i/other", Bytes{9}), 0);
+    int64_t offset = 0;
+    int64_t size = 0;
+    {
+        // Before any save the data lies in the new package's own container.
+        ASSERT_EQ(package->GetItemLocation(u"/i/other", &offset, &size), 0);
+        EXPECT_EQ(size, 1);
+        int64_t length = 0;
+        ASSERT_EQ(package->GetContainerData(nullptr, &length), 0);
+        Bytes container(static_cast<size_t>(length));
+        ASSERT_EQ(package->GetContainerData(container.data(), &length), 0);
+        ASSERT_LT(static_cast<size_t>(offset + 6), container.size());
+        EXPECT_EQ(container[static_cast<size_t>(offset) + 1 + 4 + 1], 9);
+    }
     std::string file = SaveFull();
     ASSERT_EQ(package->AppendItemFromMemory(u"/i/info.xml", data.data(), 10, nullptr, 0, 0), 0);
     ASSERT_EQ(package->Save(1, 0), 0);
@@ -353,8 +399,6 @@ TEST_F(PackageItems, ItemInfoAndLocation)
     ASSERT_EQ(package->GetItemInfoByPath(folder, u"/i", 0), 0);
     EXPECT_EQ(folder.isFolder, 1);
     EXPECT_EQ(U8(folder.fullPath), "/i/");
-    int64_t offset = 0;
-    int64_t size = 0;
     ASSERT_EQ(package->GetItemLocation(u"/i/other", &offset, &size), 0);
     EXPECT_EQ(size, 1);
     Bytes bytes = ReadFileBytes(file);
@@ -389,17 +433,28 @@ TEST_F(PackageItems, AddingEncodingsRestoresTheItem)
     Bytes data = TextBytes(2000, 8);
     ASSERT_EQ(Add(u"/plain", data), 0);
     ASSERT_EQ(package->AppendItemFromMemory(u"/plain", data.data(), 100, nullptr, 0, 0), 0);
+    // An item stored deflated keeps that layer beneath the new one.
+    Bytes packed = TextBytes(3000, 9);
+    ASSERT_EQ(Add(u"/packed", packed, kDeflate, 1), 0);
     XdaEcsPair cipher{XDA_ECS_CIPHER, const_cast<XdaCipherKey*>(&kCipher)};
     ASSERT_EQ(package->AddItemEcs(u"/plain", &cipher, 1), 0);
+    ASSERT_EQ(package->AddItemEcs(u"/packed", &cipher, 1), 0);
     Bytes expected = data;
     expected.insert(expected.end(), data.begin(), data.begin() + 100);
     XdaKeyInfo key{kXdaRawAll, &kCipher};
     EXPECT_EQ(Read(u"/plain", &key), expected);
+    EXPECT_EQ(Read(u"/packed", &key), packed);
     EXPECT_EQ(package->AddItemEcs(u"/absent", &cipher, 1), 5054);
     EXPECT_EQ(package->AddItemEcs(u"/plain", &cipher, 0), 0);
+    const Expected content{{"/plain", expected}, {"/packed", packed}};
+    const std::string keyArguments = "--key 0102030405060708090a0b0c0d0e0f10 --iv-header";
+    // An incremental save copies the streamed container as it is: its data
+    // records list every layer.
+    std::string streamed = scratch / "streamed.xda";
+    ASSERT_EQ(package->SaveAs(U16(streamed).c_str(), 1, 0), 0);
+    ExpectPackageContent(streamed, content, keyArguments, &key, kXdaVersion12);
     std::string file = SaveFull();
-    ExpectPackageContent(file, {{"/plain", expected}},
-                         "--key 0102030405060708090a0b0c0d0e0f10 --iv-header", &key, kXdaVersion12);
+    ExpectPackageContent(file, content, keyArguments, &key, kXdaVersion12);
 }
 
 TEST_F(PackageItems, BinaryXmlNeedsItsSchemaAndStoresIt)

@@ -110,7 +110,8 @@ TEST_F(PackageSave, FailedSavesLeaveTheOldFilesWhole)
     Bytes content;
     ASSERT_EQ(ReadItemBytes(*editor, u"/b", content), 0);
     // The file loses its tail behind the package's back: the data of /b is cut short.
-    Bytes shortened = ReadFileBytes(file);
+    const Bytes whole = ReadFileBytes(file);
+    Bytes shortened = whole;
     shortened.resize(shortened.size() - 1000);
     WriteFileBytes(file, shortened);
 
@@ -119,6 +120,17 @@ TEST_F(PackageSave, FailedSavesLeaveTheOldFilesWhole)
     EXPECT_NE(editor->Save(0, 0), 0);
     EXPECT_EQ(ReadFileBytes(file), shortened);
     EXPECT_EQ(Leftovers({"book.xda", "existing.xda"}), std::vector<std::string>{});
+
+    // With the file whole again the package saves as if nothing had failed:
+    // the records the failed saves took over kept their values.
+    WriteFileBytes(file, whole);
+    Bytes replaced = TextBytes(500, 4);
+    ASSERT_EQ(editor->ReplaceItemFromMemory(u"/a", replaced.data(), 500, nullptr, 0, 0), 0);
+    expected["/a"] = replaced;
+    ASSERT_EQ(editor->Save(1, 0), 0);
+    ExpectPackageContent(file, expected);
+    ASSERT_EQ(editor->SaveAs(U16(target).c_str(), 0, 0), 0);
+    ExpectPackageContent(target, expected);
 }
 
 TEST_F(PackageSave, OffsetsBeyondTheWidthAreRefused)
