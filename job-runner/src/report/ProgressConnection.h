@@ -1,0 +1,32 @@
+#pragma once
+// The runner's side of the progress connection: one loopback TCP client per
+// run, held by a ProgressConnection from the connection step until reporting
+// is closed. Writes never block the job on a missing main program: a client
+// that could not connect, or whose write failed, stays closed and every later
+// send is skipped.
+#include <cstdint>
+#include <memory>
+
+#include "jobrunner/ProgressRecords.h"
+#include "platform/LoopbackClient.h"
+
+namespace jobrunner {
+
+struct ProgressConnection {
+    std::unique_ptr<platform::LoopbackClient> socket;  // null until connected once
+};
+
+// The port of the progress server: the machine setting
+// [HKLM\SOFTWARE\Korrind\Vemra Dravo\5.0\Progress] Port (1-65535), else 3000.
+uint16_t ProgressPort();
+
+// Creates the client in the holder and connects to 127.0.0.1:port, waiting at
+// most timeoutMs; a failed connect leaves the unconnected client there.
+void ConnectProgressSocket(ProgressConnection& holder, uint16_t port, int timeoutMs);
+
+// One 45-byte message (0x02 and the record) when the holder has a connected client.
+void SendEstimateCall(ProgressConnection* holder, const EstimateCallRecord& record);
+// One 2097-byte message (0x01 and the record) likewise.
+void SendJobInfo(ProgressConnection* holder, const JobInfoRecord& record);
+
+}  // namespace jobrunner
