@@ -38,7 +38,7 @@ if(DRAVO_TESTS)
     LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/quircore_fake_ocr)
 endif()
 
-foreach(family image archive tiff)
+foreach(family image archive tiff textlayer)
   dravo_test(quircore_${family}_tests ${engine_tests}/${family} LIBS quircore_engine_test_support)
   if(TARGET quircore_${family}_tests)
     target_compile_definitions(quircore_${family}_tests PRIVATE

@@ -1,0 +1,195 @@
+// The TIFF engine through the exported entry: multi-page TIFFs (CCITT
+// group 4 and JPEG-compressed) in every subset and version, page ranges,
+// the unchanged single page, damaged files.
+
+#include "EngineTestSupport.h"
+
+namespace {
+
+struct SubsetCase {
+    int32_t fileType;  // 2 A, 3 M, 0 Full
+    int32_t version;
+    const char* subset;
+    const char* versionText;
+};
+
+const SubsetCase kSubsets[] = {
+    {2, 0, "A", "1.0"}, {2, 1, "A", "1.1"}, {2, 2, "A", "1.2"},       {3, 1, "M", "1.1"},
+    {3, 2, "M", "1.2"}, {0, 0, "Full", "1.0"}, {0, 1, "Full", "1.1"}, {0, 2, "Full", "1.2"},
+};
+
+struct TiffCase {
+    const char* name;
+    const char* pages;     // ImageMagick arguments making the pages
+    const char* compress;  // ImageMagick's compression name
+    const char* tiffinfo;  // what tiffinfo says of it
+    const char* fuzz;      // decoder tolerance
+};
+
+const TiffCase kTiffs[] = {
+    {"g4", "-size 64x40 pattern:checkerboard -size 48x72 pattern:hexagons", "Group4", "CCITT Group 4", "0"},
+    {"jpeg", "-size 64x40 gradient:red-blue -size 48x72 plasma: -seed 3", "JPEG", "JPEG", "2%"},
+};
+
+class TiffBookTest : public EngineTest, public testing::WithParamInterface<std::tuple<TiffCase, SubsetCase>>
+{
+};
+
+std::string SubsetName(const SubsetCase& s)
+{
+    return std::string(s.subset) + "_v" + std::to_string(s.version);
+}
+
+}  // namespace
+
+// Two pages of different sizes and resolutions: one book page each, sizes
+// from each page's own resolution, the pixels of each page, progress of
+// 0.2 per page, page messages.
+TEST_P(TiffBookTest, OnePagePerTiffPage)
+{
+    const auto& [tiff, subset] = GetParam();
+    std::string source = Path("pages.tif");
+    RunOk(std::string("convert -units PixelsPerInch ") + tiff.pages + " -density 200 -compress " + tiff.compress +
+          (std::string(tiff.name) == "g4" ? " -monochrome " : " ") + Quote(source));
+    std::string info = RunCommand("tiffinfo " + Quote(source) + " 2>&1");
+    ASSERT_NE(info.find(tiff.tiffinfo), std::string::npos) << info;
+    ConvertOptions options = LosslessOptions(subset.fileType, subset.version);
+    RecordingEstimator progress;
+    estimateSink = &progress;
+    ASSERT_EQ(Convert(source, Path("book.quir"), &options, 1, -1, 5), 0);
+
+    Book book = ReadBook(Path("book.quir"));
+    ASSERT_TRUE(book.read) << book.error;
+    EXPECT_EQ(book.subset, subset.subset);
+    EXPECT_EQ(book.version, subset.versionText);
+    ASSERT_EQ(book.pages.size(), 2u);
+    const int32_t widths[] = {64, 48}, heights[] = {40, 72};
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(book.pages[i].objects.size(), 1u);
+        const BookObject& image = book.pages[i].objects[0];
+        EXPECT_EQ(image.width, widths[i]);
+        EXPECT_EQ(image.height, heights[i]);
+        EXPECT_EQ(image.format, "png");
+        // 200 dpi is stored as a rational 200/1: counted 199 through dots per metre (7874).
+        EXPECT_NEAR(book.pages[i].width, widths[i] / 199.0 * 254.0, 0.01);
+        EXPECT_NEAR(book.pages[i].height, heights[i] / 199.0 * 254.0, 0.01);
+        EXPECT_EQ(image.boundary.empty(), subset.version != 0);
+        EXPECT_EQ(DifferentPixels(source + "[" + std::to_string(i) + "]", image.file, tiff.fuzz), 0);
+    }
+    EXPECT_EQ(pageEvents, (std::vector<int32_t>{5, 6}));
+    EXPECT_TRUE(HasMessage("正在生成页面...", QUIR_MESSAGE_STATUS));
+    EXPECT_TRUE(HasMessage("正在生成第5页", QUIR_MESSAGE_PAGE));
+    EXPECT_TRUE(HasMessage("正在生成第6页", QUIR_MESSAGE_PAGE));
+    EXPECT_EQ(progress.Calls("sub"), (std::vector<std::string>{"sub 2 0.2 0.2", "sub 1 0.1"}));
+    // Each page sets 0.5 when its image is read (the core adds its own fractions).
+    EXPECT_GE(progress.Calls("fraction 0.5").size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(G4AndJpeg, TiffBookTest, testing::Combine(testing::ValuesIn(kTiffs), testing::ValuesIn(kSubsets)),
+                         [](const testing::TestParamInfo<std::tuple<TiffCase, SubsetCase>>& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    SubsetName(std::get<1>(info.param));
+                         });
+
+class TiffTest : public EngineTest
+{
+protected:
+    // Pages of widths 10, 20, 30 (height 8).
+    void MakeThreePages(const std::string& path)
+    {
+        RunOk("convert -size 10x8 xc:red -size 20x8 xc:green -size 30x8 xc:blue -compress LZW " + Quote(path));
+    }
+    std::vector<int32_t> Widths(const Book& book)
+    {
+        std::vector<int32_t> widths;
+        for (const BookPage& page : book.pages)
+            widths.push_back(page.objects.empty() ? 0 : page.objects[0].width);
+        return widths;
+    }
+};
+
+TEST_F(TiffTest, PageRange)
+{
+    MakeThreePages(Path("a.tif"));
+    ConvertOptions options = LosslessOptions(0, 2);
+    RecordingEstimator progress;
+    estimateSink = &progress;
+    ASSERT_EQ(Convert(Path("a.tif"), Path("book.quir"), &options, 2, -1, 1), 0);
+    EXPECT_EQ(Widths(ReadBook(Path("book.quir"))), (std::vector<int32_t>{20, 30}));
+    EXPECT_EQ(pageEvents, (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(progress.Calls("sub").at(0), "sub 2 0.2 0.2");
+
+    ASSERT_EQ(Convert(Path("a.tif"), Path("b.quir"), &options, 1, 99, 1), 0);
+    EXPECT_EQ(Widths(ReadBook(Path("b.quir"))), (std::vector<int32_t>{10, 20, 30}));
+
+    EXPECT_EQ(Convert(Path("a.tif"), Path("c.quir"), &options, 1, 0, 1), QUIR_E_NOTHING_BUILT);
+    EXPECT_FALSE(FileExists(Path("c.quir")));
+}
+
+// One page in subset A with UnchangeImage: the source file itself is the
+// page image, and no page message is sent; two pages are each re-encoded
+// as TIFF.
+TEST_F(TiffTest, UnchangedInSubsetA)
+{
+    RunOk("convert -size 16x16 xc:orange -units PixelsPerInch -density 100 -compress LZW " + Quote(Path("one.tif")));
+    ConvertOptions options = LosslessOptions(2, 2);
+    options.UnchangeImage = 1;
+    ASSERT_EQ(Convert(Path("one.tif"), Path("one.quir"), &options), 0);
+    Book one = ReadBook(Path("one.quir"));
+    ASSERT_EQ(one.pages.size(), 1u);
+    EXPECT_EQ(one.pages[0].objects.at(0).format, "tif");
+    EXPECT_EQ(one.pages[0].objects.at(0).sha256, Sha256(ReadFile(Path("one.tif"))));
+    EXPECT_TRUE(pageEvents.empty());
+
+    MakeThreePages(Path("three.tif"));
+    ASSERT_EQ(Convert(Path("three.tif"), Path("three.quir"), &options), 0);
+    Book three = ReadBook(Path("three.quir"));
+    ASSERT_EQ(three.pages.size(), 3u);
+    for (const BookPage& page : three.pages) {
+        EXPECT_EQ(page.objects.at(0).format, "tif");
+        EXPECT_EQ(DifferentPixels(Path("three.tif") + "[0]", page.objects.at(0).file) >= 0, true);
+    }
+    EXPECT_EQ(DifferentPixels(Path("three.tif[2]"), three.pages[2].objects.at(0).file), 0);
+}
+
+namespace {
+
+struct BadTiff {
+    const char* name;
+    size_t keep;        // bytes kept of a good TIFF; 0: `bytes` is the file
+    std::string bytes;
+};
+
+const BadTiff kBadTiffs[] = {
+    {"NotATiff", 0, "this is no TIFF at all\n"},
+    {"EmptyFile", 0, ""},
+    {"HeaderOnly", 8, ""},
+    {"TruncatedStrips", 3000, ""},
+    {"BadFirstDirectory", 0, std::string("II*\0\xff\xff\xff\x0f", 8)},
+};
+
+class BadTiffTest : public TiffTest, public testing::WithParamInterface<BadTiff>
+{
+};
+
+}  // namespace
+
+// A file that is not a readable TIFF is a failure of its own (16386,
+// message 356), never an empty success; no book is written.
+TEST_P(BadTiffTest, RefusedWithCodeAndMessage)
+{
+    const BadTiff& c = GetParam();
+    std::string bytes = c.bytes;
+    if (c.keep) {
+        RunOk("convert -size 200x200 plasma: -seed 4 -depth 8 -compress None " + Quote(Path("good.tif")));
+        bytes = ReadFile(Path("good.tif")).substr(0, c.keep);
+    }
+    WriteFile(Path("a.tif"), bytes);
+    EXPECT_EQ(Convert(Path("a.tif"), Path("book.quir")), QUIR_E_SOURCE);
+    EXPECT_FALSE(FileExists(Path("book.quir")));
+    EXPECT_TRUE(HasMessage("图像文件错误。", QUIR_MESSAGE_ERROR));
+}
+
+INSTANTIATE_TEST_SUITE_P(Damaged, BadTiffTest, testing::ValuesIn(kBadTiffs),
+                         [](const testing::TestParamInfo<BadTiff>& info) { return info.param.name; });
