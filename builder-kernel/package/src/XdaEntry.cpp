@@ -170,6 +170,13 @@ int32_t CXdaEntry::OpenItemData(CXdaItemRecord* record)
     int64_t size = m_source->GetSize();
     if (size >= 0 && (place > size || size - place < 2 + m_width))
         return XDA_E_FAIL;
+    if (record->storedSize >= 0 && record->ecsCount <= kXdaMaxStoredEcs) {
+        // Written or located before: the data record's layout is known.
+        int64_t start = place + 2 + m_width + record->ecsCount;
+        if (size >= 0 && (start > size || record->storedSize > size - start))
+            return XDA_E_FAIL;
+        return MakeDataWindow(m_source, start, record->storedSize, record);
+    }
     int32_t code = m_source->Seek(place, EOS_SEEK_BEGIN);
     if (code != XDA_OK)
         return code;

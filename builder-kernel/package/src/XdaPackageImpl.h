@@ -16,6 +16,7 @@
 #include "XdaEntry.h"
 #include "XdaHeader.h"
 #include "XdaItemRecord.h"
+#include "XdaRecordList.h"
 #include "base/RWLock.h"
 #include "base/WideString.h"
 #include "package/XdaPackage.h"
@@ -28,7 +29,7 @@ struct XdaTempStream {
     CWideString path;
 };
 
-using XdaPathMap = std::map<CWideString, std::vector<CXdaItemRecord*>>;
+using XdaPathMap = std::map<CWideString, XdaRecordList>;
 
 enum XdaContainerState : int32_t {
     XDA_STATE_CLOSED = 0,

@@ -52,7 +52,7 @@ int32_t CXdaPackage::ListItems(const char16_t* folder, std::vector<CWideString>&
         const CWideString& stored = it->first;
         if (!all && (stored.GetLength() < normal.GetLength() || stored.Left(normal.GetLength()) != normal))
             break;
-        const std::vector<CXdaItemRecord*>& list = it->second;
+        const XdaRecordList& list = it->second;
         if (!list.empty() && list.back()->inUse && list.back()->HasContent())
             items.push_back(stored);
     }
@@ -101,7 +101,7 @@ int32_t CXdaPackage::GetItemInfoImpl(XdaItemInfo& info, CXdaPathNode* node, uint
     if (found == m_pathMap.end())
         return XDA_OK;
     bool fullSeen = false;
-    const std::vector<CXdaItemRecord*>& list = found->second;
+    const XdaRecordList& list = found->second;
     for (size_t i = list.size(); i-- > 0;) {
         CXdaItemRecord* record = list[i];
         if (!record)

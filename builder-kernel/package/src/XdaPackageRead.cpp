@@ -15,7 +15,7 @@ int32_t CXdaPackage::CollectContent(const CWideString& path, uint32_t entryLimit
     auto found = m_pathMap.find(path);
     if (found == m_pathMap.end())
         return XDA_OK;
-    const std::vector<CXdaItemRecord*>& list = found->second;
+    const XdaRecordList& list = found->second;
     for (size_t i = list.size(); i-- > 0;) {
         CXdaItemRecord* record = list[i];
         if (!record)

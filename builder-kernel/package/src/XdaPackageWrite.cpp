@@ -46,7 +46,7 @@ int32_t CXdaPackage::EnsureOpenEntry(CXdaEntry** entry)
 
 void CXdaPackage::RegisterRecord(CXdaItemRecord* record, uint8_t mark)
 {
-    std::vector<CXdaItemRecord*>& list = m_pathMap[record->path];
+    XdaRecordList& list = m_pathMap[record->path];
     record->mark = mark;
     bool newestInEntry = !list.empty() && list.back()->entryIndex == record->entryIndex;
     if (newestInEntry && record->kind != XDA_RECORD_APPENDED) {

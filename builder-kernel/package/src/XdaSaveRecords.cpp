@@ -17,7 +17,7 @@ struct Run {
 };
 
 // Index of the newest record that is not an append (walking back over appends).
-int32_t CurrentStart(const std::vector<CXdaItemRecord*>& list, size_t& start, int32_t failure)
+int32_t CurrentStart(const XdaRecordList& list, size_t& start, int32_t failure)
 {
     start = list.size() - 1;
     while (true) {
