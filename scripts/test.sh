@@ -2,6 +2,9 @@
 # Sets up, builds the sanitizer preset and runs every test; then runs each fuzz target briefly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The tests' python checks use the modules Debian installs (fontTools, cryptography):
+# the system interpreter goes first, ahead of any other python3 on the path.
+export PATH="/usr/bin:$PATH"
 bash scripts/setup.sh
 jobs=$(nproc)
 cmake --preset debug
