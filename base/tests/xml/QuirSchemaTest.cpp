@@ -39,7 +39,7 @@ std::string DocumentPart(const Target& t) {
     xml += "<PageSections><PageSection Title=\"Front\" PageSeqBegin=\"1\" PageSeqEnd=\"2\" Prefix=\"p\"/></PageSections>";
   xml += "<PageSet Count=\"3\"><Page ID=\"1\" BaseLoc=\"Page_1/Content.xml\"/><PageSet Count=\"1\">"
          "<Page ID=\"2\" BaseLoc=\"Page_2/Content.xml\"/></PageSet><Page ID=\"3\" BaseLoc=\"Page_3/Content.xml\"/>"
-         "</PageSet></Pages><Outlines><OutlineElem Title=\"One\" Expanded=\"true\"><Actions><Action Event=\"CLICK\">"
+         "</PageSet></Pages><Outlines><OutlineElem Title=\"One\" Expanded=\"true\"><Actions><Action Event=\"LMD\">"
          "<Goto><Dest Type=\"XYZ\" PageNum=\"1\" Left=\"0\" Top=\"10.5\" Zoom=\"1\"/></Goto></Action></Actions>"
          "<OutlineElem Title=\"Sub\"/></OutlineElem></Outlines>";
   if (t.subset != "A")
@@ -56,7 +56,7 @@ std::string PagePart(const Target& t) {
          "<PageBlock ID=\"5\"><PageObject" + id + " BaseRef=\"7\" CTM=\"[1 0 0 1 0 0]\" Boundary=\"0 0 10 10\"/>"
          "<PageBlock ID=\"8\"><PageObject" + id + " BaseRef=\"7\" Boundary=\"1 1 2 2\"><Clips><Area PageObject=\"7\"/>"
          "</Clips></PageObject></PageBlock><PageObject" + id + " BaseRef=\"9\" Boundary=\"3 3 4 4\"/></PageBlock>"
-         "</Layer></Content><Actions><Action Event=\"PO\"><Region><Area Start=\"0 0\"><Line>10 0</Line>"
+         "</Layer></Content><Actions><Action Event=\"ME\"><Region><Area Start=\"0 0\"><Line>10 0</Line>"
          "<CubicBezier Point3=\"5 5\"/><Line>0 0</Line></Area></Region><Goto><Dest Type=\"Fit\" PageNum=\"2\"/></Goto>"
          "</Action></Actions></Page>";
 }
@@ -72,20 +72,24 @@ std::string ResourcePart(const Target&) {
 std::string SecurityPart(const Target& t) {
   if (t.subset == "A")
     return "<Security ID=\"20\"/>";
-  return "<Security ID=\"20\"><DigestMethod>MD5</DigestMethod><EncryptMethod>AES</EncryptMethod><EncryptMode>1</EncryptMode>"
-         "<LocalSecurity><PwdMethod>SHA</PwdMethod><AdminPassword>a</AdminPassword><UserPassword>u</UserPassword>"
-         "<CKEncryptMethod>RSA</CKEncryptMethod></LocalSecurity></Security>";
+  return "<Security ID=\"20\"><DigestMethod>SHA-1</DigestMethod><EncryptMethod>AES-128-CTR</EncryptMethod>"
+         "<EncryptMode>0</EncryptMode><SegmentDescription><SegmentMethod>Standard</SegmentMethod><SegmentTable>"
+         "<Segment SegID=\"21\" PageRange=\"[1-3 7]\" EncryptMethod=\"AES-128-CTR\"><Component>Content</Component>"
+         "</Segment></SegmentTable></SegmentDescription><LocalSecurity><PwdMethod>Standard</PwdMethod>"
+         "<AdminPassword>a</AdminPassword><UserPassword>u</UserPassword><RightsObject><Permission><View/><Print>"
+         "<Constraint Type=\"[Annotation]\" Segment=\"[21]\"/></Print></Permission></RightsObject>"
+         "<CKEncryptMethod>Standard</CKEncryptMethod><ECK>e|k</ECK></LocalSecurity></Security>";
 }
 
 std::string StructurePart(const Target&) {
   return "<StructureRoot><Story Name=\"Main\"><Section Name=\"s1\"><Paragraph Name=\"p\"><Fragment PageID=\"1\">"
-         "<Piece Type=\"Text\" Visible=\"true\"/><Marker Type=\"Start\" Value=\"3\"/><Piece StyleID=\"2\"/></Fragment>"
+         "<Piece Type=\"Graph\" Visible=\"false\"/><Marker Type=\"Space\" Value=\"3\"/><Piece StyleID=\"2\"/></Fragment>"
          "</Paragraph><SubSection Name=\"s2\"><SubSection Name=\"s3\"/></SubSection></Section></Story></StructureRoot>";
 }
 
 std::string StyleTablePart(const Target&) {
-  return "<StyleTable><PieceStyle ID=\"1\" Name=\"body\"><Text><Align>Left</Align><Indent>2</Indent></Text>"
-         "<Font><Name>SimSun</Name><Size>10.5</Size><Encoding>GBK</Encoding></Font></PieceStyle></StyleTable>";
+  return "<StyleTable><PieceStyle ID=\"1\" Name=\"body\"><Text><Align>Right</Align><Indent>2</Indent></Text>"
+         "<Font><Name>SimSun</Name><Size>10.5</Size><Encoding>PRC</Encoding></Font></PieceStyle></StyleTable>";
 }
 
 class QuirSchemaTest : public SxcTest, public ::testing::WithParamInterface<Target> {
