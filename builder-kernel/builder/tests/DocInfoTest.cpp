@@ -199,9 +199,10 @@ TEST_P(CustomObjects, CheckedWhenWritten)
         },
         &code);
     EXPECT_EQ(code, c.code);
-    if (c.code == 0)
+    if (c.code == 0) {
         EXPECT_EQ(xml, "<CustomObject AppName=\"app\" AppVersion=\"2.0\"><Property Type=\"t\" Data=\"d &amp; e\"/>"
                        "<Property Type=\"u\" Data=\"\"/></CustomObject>");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -294,9 +294,11 @@ TEST_F(ExampleBooks, FontsOpenAndPicturesDecodeToTheirSourceInEverySubsetAndVers
         EXPECT_EQ(book.images.size(), static_cast<size_t>(kPages));
         for (const auto& fields : book.images)
             CheckPicture(fields);
+        // Every save clusters the three small 8- and 24-bit bitmaps again:
+        // one image file cluster with its colour space on each of their pages.
         const std::map<std::string, int> expected = {
-            {"DrawParam", 1}, {"EmbeddedFontCluster", 1}, {"Font", 2}, {"Image", kPages},
-            {"Path", 2 * kPages}, {"Text", 2 * kPages}, {"TextCode", 3 * kPages}};
+            {"ColorSpace", 3}, {"DrawParam", 1}, {"EmbeddedFontCluster", 1}, {"Font", 2}, {"Image", kPages},
+            {"ImageFileCluster", 3}, {"Path", 2 * kPages}, {"Text", 2 * kPages}, {"TextCode", 3 * kPages}};
         EXPECT_EQ(book.counts, expected);
     }
     for (const char* mode : {"save", "pages"}) {

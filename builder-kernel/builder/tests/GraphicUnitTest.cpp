@@ -60,13 +60,20 @@ TEST(GraphicPart, UnitWithoutIdFails)
     EXPECT_EQ(WriteGraphicUnitAttributes(nullptr, path.GetGraphicPart()), 5);
 }
 
-TEST(GraphicPart, WithoutAttachmentFamiliesNoActionsOrAnnotationAreMade)
+// Actions and annotation come from their own families; whatever those make,
+// a unit makes each once and keeps it.
+TEST(GraphicPart, ActionsAndAnnotationAreMadeOnceAndKept)
 {
     CQOBPath path;
-    EXPECT_EQ(path.GetActions(), nullptr);
-    EXPECT_EQ(path.GetAnnot(true), nullptr);
-    path.SetAnnot(nullptr);
+    path.SetID(5);
+    IQOBActionList* actions = path.GetActions();
+    EXPECT_EQ(path.GetActions(), actions);
     EXPECT_EQ(path.GetAnnot(false), nullptr);
+    IQOBAnnotation* annotation = path.GetAnnot(true);
+    EXPECT_EQ(path.GetAnnot(false), annotation);
+    EXPECT_EQ(path.GetAnnot(true), annotation);
+    path.SetAnnot(nullptr);
+    EXPECT_EQ(path.GetAnnot(false), annotation);
 }
 
 struct CustomCase {
@@ -114,6 +121,20 @@ TEST(PlainGraphicUnit, NamesTheFontsGroupAndNoElement)
     EXPECT_TRUE(group.IsEqualTo(u"Fonts"));
     EXPECT_TRUE(element.IsEmpty());
     EXPECT_EQ(unit.GetKind(), QOB_KIND_PLAIN_UNIT);
+}
+
+// The plain graphic unit has no element of its own: the document's factory
+// does not make one, and the book around the refused request still saves.
+class PlainUnitBook : public BookTest
+{
+};
+
+TEST_F(PlainUnitBook, FactoryMakesNoneAndTheBookSaves)
+{
+    EXPECT_EQ(m_doc->GetObjectFactory()->CreateObject(QOB_KIND_PLAIN_UNIT), nullptr);
+    m_res->AddObject(nullptr);
+    for (int32_t subset : {QOB_SUBSET_A, QOB_SUBSET_M, QOB_SUBSET_FULL})
+        EXPECT_EQ(SaveBook(subset, QOB_VERSION_12), 0) << subset;
 }
 
 // A page object placing a path of ID 9.

@@ -378,6 +378,41 @@ TEST(ImagePackage, GroupsByDepthInVersion12AndRefuses4Bit)
     EXPECT_FALSE(third.IsBound());
 }
 
+// A second save clusters the bitmap again: the image names the entry of
+// the cluster of the write that wrote it last.
+TEST(ImagePackage, BoundBitmapJoinsTheClusterOfALaterWrite)
+{
+    TestBitmap grey = MakeBitmap(4, 4, 8, true);
+    TestBitmap rgb = MakeBitmap(4, 4, 24, false);
+    CQOBImage image, other;
+    image.SetID(10);
+    image.SetImageData(grey.Header(), grey.bits.data());
+    other.SetImageData(rgb.Header(), rgb.bits.data());
+    CQOBImagePackage first, second;
+    first.SetID(6);
+    second.SetID(7);
+    int32_t code = -1;
+    image.AttachToImageCluster(&first, 3);
+    WriteInElement(u"ImageFileCluster", [&](IXmlWriter* w) { return WriteImagePackageElement(w, &first, QOB_VERSION_12); },
+                   &code);
+    ASSERT_TRUE(image.IsBound());
+    EXPECT_NE(image.GetBitmap(), nullptr);
+    EXPECT_EQ(image.GetClusterBitDepth(), 8);
+
+    other.AttachToImageCluster(&second, 4);
+    image.AttachToImageCluster(&second, 3);
+    WriteInElement(u"ImageFileCluster", [&](IXmlWriter* w) { return WriteImagePackageElement(w, &second, QOB_VERSION_12); },
+                   &code);
+    std::string xml = WriteInElement(
+        u"Image", [&](IXmlWriter* w) { return WriteImageElement(w, &image, QOB_SUBSET_FULL, QOB_VERSION_12); }, &code);
+    EXPECT_EQ(AttributeOf(xml, "ImageFileEx", "BaseRef"), "7") << xml;
+    EXPECT_EQ(AttributeOf(xml, "ImageFileEx", "Index"), "257") << xml;
+
+    // A write that cannot cluster it (no colour space) stores the bitmap itself.
+    image.AttachToImageCluster(&first, 0);
+    EXPECT_FALSE(image.IsBound());
+}
+
 TEST(ImagePackage, ClusterWithoutBitmapsFails)
 {
     CQOBImage image;

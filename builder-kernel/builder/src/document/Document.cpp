@@ -7,8 +7,10 @@
 #include "document/ObjectFactory.h"
 #include "document/Page.h"
 #include "document/Resource.h"
+#include "document/SecurityObjects.h"
 #include "document/TreeRoots.h"
 #include "kernel/FamilyHooks.h"
+#include "objects/Attachments.h"
 #include "kernel/Registry.h"
 #include "platform/Guid.h"
 
@@ -28,6 +30,9 @@ CQOBDocument::~CQOBDocument()
     m_info.reset();
     m_outlines.reset();
     m_factory.reset();
+    m_security.reset();
+    m_actions.reset();
+    m_structure.reset();
 }
 
 bool CQOBDocument::Initialise(const CWideString& workFolder)
@@ -119,8 +124,27 @@ IQOBResource* CQOBDocument::GetPublicRes()
 IQOBStructureRoot* CQOBDocument::GetStructureRoot()
 {
     if (!m_structure)
-        m_structure.reset(new (std::nothrow) CQOBStructureRoot);
+        m_structure.reset(new (std::nothrow) CQOBStructureRoot(m_key.get()));
     return m_structure.get();
+}
+
+IQOBSecurity* CQOBDocument::GetSecurity()
+{
+    if (!m_security) {
+        auto* security = new (std::nothrow) CQOBSecurity(m_key.get(), m_nextId);
+        if (security == nullptr)
+            return nullptr;
+        m_security.reset(security);
+        ++m_nextId;
+    }
+    return m_security.get();
+}
+
+IQOBActionList* CQOBDocument::GetActions()
+{
+    if (!m_actions)
+        m_actions.reset(CreateActionList(m_key.get()));
+    return m_actions.get();
 }
 
 IQOBPageSections* CQOBDocument::CreatePageSections()

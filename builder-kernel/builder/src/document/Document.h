@@ -23,6 +23,7 @@ class CQOBOutlineRoot;
 class CQOBPage;
 class CQOBPageSections;
 class CQOBResource;
+class CQOBSecurity;
 class CQOBStructureRoot;
 class CQOBTemplatePage;
 class CXmlPart;
@@ -49,8 +50,8 @@ public:
     IQOBTemplatePage* AddTemplatePage() override;
     IQOBOutlineRoot* GetOutlines() override;
     IQOBResource* GetPublicRes() override;
-    IQOBSecurity* GetSecurity() override { return nullptr; }
-    IQOBActionList* GetActions() override { return nullptr; }
+    IQOBSecurity* GetSecurity() override;
+    IQOBActionList* GetActions() override;
     IQOBStructureRoot* GetStructureRoot() override;
     IQOBPageSections* CreatePageSections() override;
     int32_t FlushPages(int32_t count) override;
@@ -63,7 +64,8 @@ public:
     CQOBDocInfo* GetInfo() const { return m_info.get(); }
     int32_t TakeNextId() { return m_nextId++; }
     int32_t GetLastId() const { return m_nextId - 1; }
-    bool IsSecured() const { return false; }
+    bool IsSecured() const { return m_security != nullptr; }
+    CQOBSecurity* GetSecurityObject() const { return m_security.get(); }
     size_t GetPageCount() const { return m_pages.size(); }
 
     int32_t PrepareDocumentSave(const CWideString& folder, int32_t subset, int32_t version,
@@ -91,6 +93,8 @@ private:
 
     int32_t FlushPagesImpl(int32_t count, bool reportProgress);
     int32_t WritePagePart(CQOBPage* page, int32_t number, int32_t subset, int32_t version, CXmlPart& part);
+    // Stores a page's content part under the page's own key.
+    int32_t StorePagePart(const char16_t* name, int32_t number, int32_t subset, CXmlPart& part);
     int32_t WriteDocumentXml(const WriteContext& context, PagesMode mode);
     int32_t WriteDefaultUnit(IXmlWriter* writer);
     int32_t WriteCommonData(IXmlWriter* writer, const WriteContext& context);
@@ -102,6 +106,12 @@ private:
     int32_t WritePagesInline(IXmlWriter* writer, const WriteContext& context);
     CPackageWriter* PackageWriter() const;
     int32_t EnterFolder(CPackageWriter* package, const CWideString& folder, const char16_t* sub);
+    // Parts written while the guard lives are encrypted with this document's
+    // keys when it is secured, and not at all otherwise.
+    class KeyScope;
+    // Derives the keys of a secured document before its first part is
+    // stored; 0 for an unsecured one.
+    int32_t PrepareKeys(int32_t subset, int32_t version);
 
     std::unique_ptr<QOBDocumentGuid> m_key;
     double m_defaultUnit = 0.1;
@@ -114,6 +124,8 @@ private:
     std::vector<std::unique_ptr<CQOBTemplatePage>> m_templates;
     std::unique_ptr<CQOBObjectFactory> m_factory;
     int32_t m_nextId = 1;
+    std::unique_ptr<CQOBSecurity> m_security;
+    std::unique_ptr<IQOBActionList> m_actions;
     std::unique_ptr<CQOBStructureRoot> m_structure;
     std::unique_ptr<CQOBPageSections> m_sections;
     std::vector<ReadingModeEntry> m_readingModes;

@@ -6,11 +6,52 @@
 #include "document/Document.h"
 #include "document/ObjectFactory.h"
 #include "document/Page.h"
+#include "document/SecurityObjects.h"
 #include "kernel/ItemStore.h"
 #include "kernel/PackageWriter.h"
 #include "kernel/XmlPart.h"
 #include "qob/QOBEstimate.h"
 #include "qob/QOBReturnCodes.h"
+
+namespace {
+
+// "Cannot save QUIR v1.0 file with local security."
+constexpr int32_t kLocalSecurityVersionCode = 53;
+
+}  // namespace
+
+class CQOBDocument::KeyScope
+{
+public:
+    KeyScope(CPackageWriter* package, CQOBSecurity* security)
+        : m_package(package), m_previous(package->GetKeySource())
+    {
+        m_package->SetKeySource(security);
+    }
+    ~KeyScope() { m_package->SetKeySource(m_previous); }
+    KeyScope(const KeyScope&) = delete;
+    KeyScope& operator=(const KeyScope&) = delete;
+
+private:
+    CPackageWriter* m_package;
+    IQOBPartKeySource* m_previous;
+};
+
+int32_t CQOBDocument::PrepareKeys(int32_t subset, int32_t version)
+{
+    if (!m_security)
+        return QOB_OK;
+    // A save that cannot take the security part derives no keys and
+    // encrypts no page.
+    if (subset == QOB_SUBSET_A)
+        return QOB_E_SECURITY_IN_A;
+    if (version == QOB_VERSION_10)
+        return kLocalSecurityVersionCode;
+    int32_t code = m_security->PrepareSecurityKeys(subset, version);
+    if (code == QOB_OK && m_save)
+        m_save->keysPrepared = true;
+    return code;
+}
 
 int32_t CQOBDocument::PrepareDocumentSave(const CWideString& folder, int32_t subset, int32_t version,
                                           IDKEstimateEngine* progress)
@@ -42,6 +83,10 @@ int32_t CQOBDocument::FlushPagesImpl(int32_t count, bool reportProgress)
     CPackageWriter* package = PackageWriter();
     if (!m_save || package == nullptr)
         return QOB_E_FAIL;
+    KeyScope keys(package, m_security.get());
+    int32_t prepared = PrepareKeys(m_save->subset, m_save->version);
+    if (prepared != QOB_OK)
+        return prepared;
 
     const int32_t pageCount = static_cast<int32_t>(m_pages.size());
     int32_t last = pageCount;
@@ -72,7 +117,7 @@ int32_t CQOBDocument::FlushPagesImpl(int32_t count, bool reportProgress)
         if (code == QOB_OK)
             code = WritePagePart(slot.page, number, m_save->subset, m_save->version, part);
         if (code == QOB_OK)
-            code = WriteDocumentPart(u"Content.xml", part.Stream(), m_key.get(), m_save->subset, true);
+            code = StorePagePart(u"Content.xml", number, m_save->subset, part);
         if (code != QOB_OK)
             break;
         m_save->pagesWritten = number;
@@ -94,6 +139,7 @@ int32_t CQOBDocument::FinishDocument(float progressStart, float progressEnd)
         return QOB_E_FAIL;
     m_save->progressStart = progressStart;
     m_save->progressEnd = progressEnd;
+    KeyScope keys(package, m_security.get());
 
     int32_t code = FlushPagesImpl(-1, true);
     if (code == QOB_OK && m_save->pagesWritten < static_cast<int32_t>(m_pages.size()))
@@ -124,7 +170,10 @@ int32_t CQOBDocument::SaveDocument(const CWideString& folder, int32_t subset, in
     CPackageWriter* package = PackageWriter();
     if (package == nullptr)
         return QOB_E_FAIL;
-    int32_t code = EnterFolder(package, folder, nullptr);
+    KeyScope keys(package, m_security.get());
+    int32_t code = PrepareKeys(subset, version);
+    if (code == QOB_OK)
+        code = EnterFolder(package, folder, nullptr);
     if (code == QOB_OK)
         package->ReserveItem(u"Document.xml");
     if (code == QOB_OK) {

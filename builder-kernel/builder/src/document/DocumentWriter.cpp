@@ -16,6 +16,7 @@
 #include "kernel/Registry.h"
 #include "kernel/XmlHelpers.h"
 #include "kernel/XmlPart.h"
+#include "objects/Attachments.h"
 #include "platform/CLocale.h"
 #include "qob/QOBEstimate.h"
 #include "qob/QOBReturnCodes.h"
@@ -210,8 +211,26 @@ int32_t CQOBDocument::WriteCommonData(IXmlWriter* writer, const WriteContext& co
 
 int32_t CQOBDocument::WriteStructureRefs(IXmlWriter* writer, const WriteContext& context)
 {
+    if (m_outlines && m_outlines->HasItems()) {
+        if (writer->StartElement(u"Outlines") != 0)
+            return QOB_E_FAIL;
+        int32_t code = WriteOutlineRoot(writer, m_outlines.get(), context.subset, context.version);
+        if (code != QOB_OK)
+            return code;
+        if (writer->EndElement(u"Outlines") != 0)
+            return QOB_E_FAIL;
+    }
     if (context.subset == QOB_SUBSET_A)
         return QOB_OK;
+    if (m_actions) {
+        if (writer->StartElement(u"Actions") != 0)
+            return QOB_E_FAIL;
+        int32_t code = WriteActionList(writer, m_actions.get(), context.subset, context.version);
+        if (code != QOB_OK)
+            return code;
+        if (writer->EndElement(u"Actions") != 0)
+            return QOB_E_FAIL;
+    }
     if (context.subset == QOB_SUBSET_M && !m_structure)
         return QOB_E_NO_MEMORY;
     if (context.version == QOB_VERSION_10 || !m_structure)
@@ -223,8 +242,12 @@ int32_t CQOBDocument::WriteStructureRefs(IXmlWriter* writer, const WriteContext&
     int32_t code = part.Begin(false);
     if (code != QOB_OK)
         return code;
-    if (part.Writer()->StartElement(u"StructureRoot") != 0 || part.Writer()->EndElement(u"StructureRoot") != 0 ||
-        part.End() != 0)
+    if (part.Writer()->StartElement(u"StructureRoot") != 0)
+        return QOB_E_FAIL;
+    code = WriteStructureRoot(part.Writer(), m_structure.get(), context.subset, context.version);
+    if (code != QOB_OK)
+        return code;
+    if (part.Writer()->EndElement(u"StructureRoot") != 0 || part.End() != 0)
         return QOB_E_FAIL;
     return WriteDocumentPart(u"StructureRoot.xml", part.Stream(), m_key.get(), context.subset, false);
 }
@@ -247,6 +270,17 @@ int32_t CQOBDocument::WritePagePart(CQOBPage* page, int32_t number, int32_t subs
     if (part.Writer()->EndElement(u"Page") != 0 || part.End() != 0)
         return QOB_E_FAIL;
     return QOB_OK;
+}
+
+int32_t CQOBDocument::StorePagePart(const char16_t* name, int32_t number, int32_t subset, CXmlPart& part)
+{
+    CPackageWriter* package = PackageWriter();
+    if (package == nullptr)
+        return QOB_E_FAIL;
+    package->SetCurrentPage(number);
+    int32_t code = WriteDocumentPart(name, part.Stream(), m_key.get(), subset, true);
+    package->SetCurrentPage(0);
+    return code;
 }
 
 int32_t CQOBDocument::WritePagesInline(IXmlWriter* writer, const WriteContext& context)
@@ -278,7 +312,7 @@ int32_t CQOBDocument::WritePagesInline(IXmlWriter* writer, const WriteContext& c
         if (code == QOB_OK)
             code = back;
         if (code == QOB_OK)
-            code = WriteDocumentPart(baseLoc.GetText(), part.Stream(), m_key.get(), context.subset, true);
+            code = StorePagePart(baseLoc.GetText(), i, context.subset, part);
         if (code != QOB_OK)
             return code;
         if (writer->EndElement(u"Page") != 0)

@@ -5,6 +5,7 @@
 #include "base/XmlWriter.h"
 #include "document/DocInfo.h"
 #include "document/Document.h"
+#include "document/SecurityObjects.h"
 #include "kernel/DocInfoWriter.h"
 #include "kernel/PackageWriter.h"
 #include "kernel/Registry.h"
@@ -129,6 +130,13 @@ int32_t CQOBFile::WriteMainPart(int32_t subset, int32_t version, IDKEstimateEngi
             return QOB_E_FAIL;
         if (document->IsSecured() && subset == QOB_SUBSET_A)
             return QOB_E_SECURITY_IN_A;
+        if (document->IsSecured()) {
+            if (WriteTextElement(writer, u"SecDescription", folder + u"Sec.xml") != 0)
+                return QOB_E_FAIL;
+            code = WriteSecurityItem(m_writer.get(), document->GetSecurityObject(), folder, subset, version);
+            if (code != QOB_OK)
+                return code;
+        }
 
         document->GetInfo()->SetDocumentId(FormatDocumentId(document->GetKey()));
         if (writer->StartElement(u"DocInfo") != 0)

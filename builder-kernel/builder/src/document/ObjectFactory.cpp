@@ -17,6 +17,10 @@ bool IsFactoryKind(int32_t kind)
 
 CQOBObjectFactory::~CQOBObjectFactory()
 {
+    for (auto& entry : m_registry) {
+        if (IQOBKernelObject* kernel = KernelObjectOf(entry.second))
+            kernel->ReleaseHeldObjects();
+    }
     for (auto& entry : m_registry)
         delete entry.second;
 }

@@ -5,10 +5,13 @@
 
 #include "document/Resource.h"
 #include "kernel/FamilyHooks.h"
+#include "objects/Attachments.h"
 
 CQOBPage::~CQOBPage()
 {
     DestroyLayerList(m_content);
+    DestroyTimeLine(m_timeLine);
+    DestroyActionList(m_actions);
 }
 
 void CQOBPage::SetTemplate(IQOBTemplatePage* templatePage)
@@ -38,6 +41,20 @@ IQOBLayerList* CQOBPage::GetContent()
     if (m_content == nullptr)
         m_content = CreateLayerList(m_documentKey);
     return m_content;
+}
+
+IQOBActionList* CQOBPage::GetActions()
+{
+    if (m_actions == nullptr)
+        m_actions = CreateActionList(m_documentKey);
+    return m_actions;
+}
+
+IQOBTimeLine* CQOBPage::CreateTimeLine()
+{
+    if (m_timeLine == nullptr)
+        m_timeLine = CreatePageTimeLine();
+    return m_timeLine;
 }
 
 IQOBResource* CQOBPage::AddPageRes()

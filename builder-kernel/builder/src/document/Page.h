@@ -25,14 +25,16 @@ public:
     void SetPageBox(int32_t type, const QOBPageBox& box) override;
     IQOBLayerList* GetContent() override;
     IQOBResource* AddPageRes() override;
-    IQOBActionList* GetActions() override { return nullptr; }
-    IQOBTimeLine* CreateTimeLine() override { return nullptr; }
+    IQOBActionList* GetActions() override;
+    IQOBTimeLine* CreateTimeLine() override;
 
     int32_t GetID() const { return m_id; }
     QOBDocumentKey GetDocumentKey() const { return m_documentKey; }
     const std::vector<int32_t>& GetTemplates() const { return m_templates; }
     const std::optional<QOBPageBox>& GetBox(int32_t type) const { return m_boxes[type]; }
     IQOBLayerList* GetContentIfAny() const { return m_content; }
+    IQOBTimeLine* GetTimeLineIfAny() const { return m_timeLine; }
+    IQOBActionList* GetActionsIfAny() const { return m_actions; }
     const std::vector<std::unique_ptr<CQOBResource>>& GetPageResources() const { return m_resources; }
 
 private:
@@ -41,6 +43,8 @@ private:
     std::vector<int32_t> m_templates;
     std::array<std::optional<QOBPageBox>, 4> m_boxes;
     IQOBLayerList* m_content = nullptr;
+    IQOBTimeLine* m_timeLine = nullptr;
+    IQOBActionList* m_actions = nullptr;
     std::vector<std::unique_ptr<CQOBResource>> m_resources;
 };
 

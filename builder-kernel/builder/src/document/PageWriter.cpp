@@ -12,6 +12,7 @@
 #include "kernel/Registry.h"
 #include "kernel/XmlHelpers.h"
 #include "kernel/XmlPart.h"
+#include "objects/Attachments.h"
 #include "qob/QOBResource.h"
 #include "qob/QOBReturnCodes.h"
 
@@ -141,6 +142,21 @@ int32_t WriteSection(IXmlWriter* writer, const PageSection& section, int32_t ver
     return writer->EndElement(u"PageSection") != 0 ? QOB_E_FAIL : QOB_OK;
 }
 
+// Time lines exist from version 1.2 on; subset A leaves them out.
+int32_t WriteTimeLine(IXmlWriter* writer, IQOBTimeLine* timeLine, int32_t subset, int32_t version)
+{
+    if (version < QOB_VERSION_12)
+        return QOB_E_TIME_LINE;
+    if (subset == QOB_SUBSET_A)
+        return QOB_OK;
+    if (writer->StartElement(u"TimeLine") != 0)
+        return QOB_E_FAIL;
+    int32_t code = WriteTimeLineElement(writer, timeLine, subset, version);
+    if (code != QOB_OK)
+        return code;
+    return writer->EndElement(u"TimeLine") != 0 ? QOB_E_FAIL : QOB_OK;
+}
+
 }  // namespace
 
 int32_t WritePage(CQOBPage* page, IXmlWriter* writer, int32_t subset, int32_t version)
@@ -161,6 +177,15 @@ int32_t WritePage(CQOBPage* page, IXmlWriter* writer, int32_t subset, int32_t ve
         if (code == QOB_OK && writer->EndElement(u"Content") != 0)
             code = QOB_E_FAIL;
     }
+    if (code == QOB_OK && page->GetActionsIfAny() != nullptr) {
+        if (writer->StartElement(u"Actions") != 0)
+            return QOB_E_FAIL;
+        code = WriteActionList(writer, page->GetActionsIfAny(), subset, version);
+        if (code == QOB_OK && writer->EndElement(u"Actions") != 0)
+            code = QOB_E_FAIL;
+    }
+    if (code == QOB_OK && page->GetTimeLineIfAny() != nullptr)
+        code = WriteTimeLine(writer, page->GetTimeLineIfAny(), subset, version);
     return code;
 }
 

@@ -10,6 +10,7 @@
 class IQOBColorSpace;
 class IQOBLayerList;
 class IQOBObject;
+class IQOBTimeLine;
 class IXmlWriter;
 
 // A new object of the kind, without ID or key yet (the factory gives them);
@@ -36,3 +37,9 @@ bool ConfigureClusterColorSpace(IQOBObject* colorSpace, int32_t type, int32_t bi
 
 // The ID of a colour space object, 0 for null.
 int32_t ColorSpaceIdOf(IQOBColorSpace* colorSpace);
+
+// The time line of a page: made without document key and ID, destroyed
+// with the page, written into the open "TimeLine" element.
+IQOBTimeLine* CreatePageTimeLine();
+void DestroyTimeLine(IQOBTimeLine* timeLine);
+int32_t WriteTimeLineElement(IXmlWriter* writer, IQOBTimeLine* timeLine, int32_t subset, int32_t version);

@@ -33,6 +33,10 @@ public:
     // IDs of the resources this one refers to and that must be written
     // before it (patterns, composite graphic units, tables).
     virtual void GetDependencies(std::vector<int32_t>& ids) {}
+    // Lets go of the factory-made objects this one holds references on (the
+    // page objects of its own content); the factory calls it on every
+    // object before it destroys any of them.
+    virtual void ReleaseHeldObjects() {}
 
     // Paths and texts: memory that SwapOut would free, and the swap itself
     // into the file's swap store. True on success.

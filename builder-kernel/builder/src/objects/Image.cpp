@@ -84,6 +84,7 @@ int32_t CQOBImage::GetClusterBitDepth()
 void CQOBImage::AttachToImageCluster(IQOBObject* cluster, int32_t colorSpaceId)
 {
     // Without a colour space the picture stays a file of its own.
+    Unbind();
     if (colorSpaceId == 0)
         return;
     AddImageToCluster(this, cluster);
@@ -92,10 +93,19 @@ void CQOBImage::AttachToImageCluster(IQOBObject* cluster, int32_t colorSpaceId)
 
 void CQOBImage::BindImageToCluster(int32_t clusterId, int32_t item)
 {
-    ClearImageData();
+    m_file.Reset();
+    m_store = nullptr;
+    m_storeItem = -1;
     m_clusterId = clusterId;
     m_clusterItem = item;
     m_bound = true;
+}
+
+void CQOBImage::Unbind()
+{
+    m_bound = false;
+    m_clusterId = 0;
+    m_clusterItem = 0;
 }
 
 void CQOBImagePackage::GetElementNames(CWideString& group, CWideString& element)

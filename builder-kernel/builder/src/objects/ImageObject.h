@@ -2,8 +2,10 @@
 // CQOBImage: the image resource (kind 5), and CQOBImagePackage, the image
 // file cluster (kind 19) that a save makes for the small grey and RGB
 // bitmaps of a resource container. The image data is one of: a picture
-// file, an item of the caller's image store, a BMP file built from a
-// bitmap, or a binding to a cluster entry; setting one drops the others.
+// file, an item of the caller's image store, or a BMP file built from a
+// bitmap; setting one drops the others. A save binds a clustered bitmap to
+// its entry in that save's cluster and keeps the bitmap, so that every
+// save of the book writes the picture.
 #include <memory>
 #include <vector>
 
@@ -37,8 +39,11 @@ public:
     void AttachToImageCluster(IQOBObject* cluster, int32_t colorSpaceId) override;
 
     void SetClusterColorSpace(int32_t colorSpaceId) { m_colorSpaceId = colorSpaceId; }
-    // Drops the image data and refers to entry `item` of the cluster.
+    // Refers to entry `item` of the cluster. The bitmap stays, so that a
+    // later save can put it into the cluster of that save.
     void BindImageToCluster(int32_t clusterId, int32_t item);
+    // Forgets the cluster entry of an earlier write.
+    void Unbind();
 
     const uint8_t* GetBitmap() const { return m_bitmap.get(); }
     int32_t GetBitmapSize() const { return m_bitmapSize; }

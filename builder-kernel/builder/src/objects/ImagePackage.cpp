@@ -43,6 +43,7 @@ int32_t WriteImagePackageElement(IXmlWriter* writer, CQOBImagePackage* cluster, 
         return code;
     int32_t added = 0;
     for (CQOBImage* image : cluster->GetImages()) {
+        image->Unbind();
         const uint8_t* file = image->GetBitmap();
         if (file == nullptr)
             continue;
