@@ -1,0 +1,239 @@
+#!/usr/bin/env python3
+"""Opens secured books with code that shares nothing with the builder.
+
+usage: secured_book_reader.py --reader XDA_READER.py --decoder QOB_SXC_DECODE
+                              --passwords FILE BOOK [BOOK ...]
+
+FILE holds the user password on its first line and the administrator
+password on its second (UTF-8; an empty line is an empty password). For
+every document of a book that names a security part, the keys are derived
+from the passwords with hashlib and `openssl enc -aes-128-ctr`, following the
+documented steps:
+  pad        = the document's GUID (DocID of __main.xml, 16 bytes)
+  key(p)     = MD5(UTF-16LE(p) padded to 64 bytes with copies of pad)
+  admin text = Base64(SHA-256(key(admin)))
+  user text  = Base64(SHA-256(key(user) || canonical rights object))
+  R          = AES-128-CTR(key(user), zero IV) of the second half of ECK
+  content    = MD5(MD5(admin text || user text || rights) || R)
+  segment    = SHA-1(Base64(content) || decimal segment ID)
+where the canonical rights object is the RightsObject element of the part
+in UTF-16LE with sorted attributes, no blank before them and no empty
+elements. Every other item of the document must be enciphered; it is
+deciphered with the key of its page's first segment, or the content key
+(the first 16 bytes), inflated and, for binary XML, decoded by the
+project's decoder and judged by `xmllint --noout`.
+
+Prints per document "USER ok|mismatch", "ADMIN ok|mismatch", then per item
+"ITEM <path> <key> ok" or "ITEM <path> <key> unreadable: <why>", and
+"CLEAR <path>" for an item of the document that is not enciphered. Exits 1
+with "FAULT <text>" when the book itself cannot be read."""
+import argparse
+import base64
+import hashlib
+import importlib.util
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import xml.etree.ElementTree as ElementTree
+import zlib
+
+SCHEMA_ITEM = "/__ECSEnv/01/Schema.bsg"
+
+
+class Fault(Exception):
+    pass
+
+
+def need(condition, message):
+    if not condition:
+        raise Fault(message)
+
+
+def load_reader(path):
+    spec = importlib.util.spec_from_file_location("xda_reader", path)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+def read_items(reader, path):
+    with open(path, "rb") as f:
+        data = f.read()
+    version, count, width, offset = reader.read_header(data)
+    history = {}
+    for _ in range(count):
+        bit_stream, offset, records = reader.read_entry(data, offset, width, version)
+        for kind, name, data_offset in records:
+            content = None if kind == 4 else reader.read_data_record(data, bit_stream, data_offset, width)
+            history.setdefault(name, []).append((kind, content))
+    items = {}
+    for name, records in history.items():
+        if records[-1][0] == 4:
+            continue
+        start = max(i for i, (kind, _) in enumerate(records) if kind in (1, 3))
+        parts = records[start:]
+        items[name] = (parts[0][1][0], [stored for _, (_, stored) in parts])
+    return items
+
+
+def plain(reader, entry):
+    kinds, stored = entry
+    need(1 not in kinds and 128 not in kinds, "a plain item is encoded %r" % kinds)
+    return b"".join(reader.decode(kinds, s, None, False) for s in stored)
+
+
+def aes_ctr(key, data, iv=b"\0" * 16):
+    result = subprocess.run(["openssl", "enc", "-d", "-aes-128-ctr", "-nopad", "-nosalt", "-K", key[:16].hex(),
+                             "-iv", iv.hex()], input=data, capture_output=True, check=True)
+    return result.stdout
+
+
+def password_key(password, pad):
+    data = password.encode("utf-16-le")[:64]
+    while len(data) < 64:
+        data += pad[:64 - len(data)]
+    return hashlib.md5(data).digest()
+
+
+def canonical(element):
+    """The element as the canonical writer gives it, UTF-16LE."""
+    text = "<" + element.tag
+    for name in sorted(element.attrib):
+        text += '%s="%s"' % (name, element.attrib[name])
+    text += ">"
+    for child in element:
+        text += canonical(child).decode("utf-16-le")
+    text += "</%s>" % element.tag
+    return text.encode("utf-16-le")
+
+
+def page_ranges(text):
+    need(text.startswith("[") and text.endswith("]"), "page range %r" % text)
+    pages = set()
+    for part in text[1:-1].split():
+        first, _, last = part.partition("-")
+        pages.update(range(int(first), int(last or first) + 1))
+    return pages
+
+
+def derive(security, guid, user, admin):
+    """Keys and verdicts of one security part."""
+    local = security.find("LocalSecurity")
+    need(local is not None, "no LocalSecurity")
+    need(security.findtext("EncryptMethod") == "AES-128-CTR", "encrypt method")
+    admin_text = local.findtext("AdminPassword").encode("ascii")
+    user_text = local.findtext("UserPassword").encode("ascii")
+    rights = canonical(local.find("RightsObject"))
+    user_key = password_key(user, guid)
+    admin_key = password_key(admin, guid)
+    verdicts = {
+        "USER": base64.b64encode(hashlib.sha256(user_key + rights).digest()) == user_text,
+        "ADMIN": base64.b64encode(hashlib.sha256(admin_key).digest()) == admin_text,
+    }
+    first, _, second = local.findtext("ECK").partition("|")
+    random_key = aes_ctr(user_key, base64.b64decode(second))
+    binding = hashlib.md5(admin_text + user_text + rights).digest()
+    content = hashlib.md5(binding + random_key).digest()
+    segments = []
+    table = security.find("SegmentDescription/SegmentTable")
+    for segment in (table if table is not None else []):
+        seg_id = segment.get("SegID")
+        key = hashlib.sha1(base64.b64encode(content) + seg_id.encode("ascii")).digest()
+        segments.append((page_ranges(segment.get("PageRange")), "segment" + seg_id, key))
+    return verdicts, content, segments
+
+
+def key_of(name, folder, content, segments):
+    match = re.match(re.escape(folder) + r"Page_(\d+)/", name)
+    if match:
+        page = int(match.group(1))
+        for pages, label, key in segments:
+            if page in pages:
+                return label, key
+    return "content", content
+
+
+def read_document(reader, decoder, items, folder, version, verdicts, content, segments, scratch):
+    lines = ["USER %s" % ("ok" if verdicts["USER"] else "mismatch"),
+             "ADMIN %s" % ("ok" if verdicts["ADMIN"] else "mismatch")]
+    schema = os.path.join(scratch, "schema.bsg")
+    if SCHEMA_ITEM in items:
+        with open(schema, "wb") as f:
+            f.write(plain(reader, items[SCHEMA_ITEM]))
+    for index, name in enumerate(sorted(items)):
+        if not name.startswith(folder) or name == folder + "Sec.xml":
+            continue
+        kinds, stored = items[name]
+        if 128 not in kinds:
+            lines.append("CLEAR %s" % name)
+            continue
+        label, key = key_of(name, folder, content, segments)
+        try:
+            need(kinds[-1] == 128, "cipher is not the outer layer: %r" % kinds)
+            inner = kinds[1:] if kinds[0] == 1 else kinds
+            data = b"".join(reader.decode(inner, s, key[:16].hex(), version == "1.2") for s in stored)
+            if kinds[0] == 1:
+                source = os.path.join(scratch, "p%d.sxc" % index)
+                target = os.path.join(scratch, "p%d.xml" % index)
+                with open(source, "wb") as f:
+                    f.write(data)
+                result = subprocess.run([decoder, schema, source, target], capture_output=True, text=True)
+                need(result.returncode == 0, "the decoder refuses it")
+                lint = subprocess.run(["xmllint", "--noout", target], capture_output=True, text=True)
+                need(lint.returncode == 0, "xmllint: " + lint.stderr.strip()[:200])
+            lines.append("ITEM %s %s ok" % (name, label))
+        except (Fault, reader.Violation, zlib.error, subprocess.CalledProcessError) as error:
+            lines.append("ITEM %s %s unreadable: %s" % (name, label, str(error).splitlines()[0][:120]))
+    return lines
+
+
+def read_book(reader, decoder, path, user, admin):
+    items = read_items(reader, path)
+    main = ElementTree.fromstring(plain(reader, items["/__main.xml"]).decode("utf-8-sig"))
+    version = main.get("Version")
+    out = []
+    with tempfile.TemporaryDirectory() as scratch:
+        for body in main.findall("DocBody"):
+            description = body.findtext("SecDescription")
+            folder = "/" + body.findtext("DocRoot").rsplit("/", 1)[0] + "/"
+            if description is None:
+                out.append("DOC %s unsecured" % folder)
+                out += ["CLEAR %s" % n for n in sorted(items) if n.startswith(folder) and 128 not in items[n][0]]
+                out += ["SECRET %s" % n for n in sorted(items) if n.startswith(folder) and 128 in items[n][0]]
+                continue
+            need("/" + description in items, "security part %s missing" % description)
+            security = ElementTree.fromstring(plain(reader, items["/" + description]).decode("utf-8-sig"))
+            guid = bytes.fromhex(body.findtext("DocInfo/DocID"))
+            need(len(guid) == 16, "DocID is no GUID")
+            verdicts, content, segments = derive(security, guid, user, admin)
+            out.append("DOC %s secured" % folder)
+            out += read_document(reader, decoder, items, folder, version, verdicts, content, segments, scratch)
+    return out
+
+
+def main(argv):
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--reader", required=True)
+    parser.add_argument("--decoder", required=True)
+    parser.add_argument("--passwords", required=True)
+    parser.add_argument("books", nargs="+")
+    args = parser.parse_args(argv[1:])
+    with open(args.passwords, encoding="utf-8") as f:
+        lines = f.read().split("\n")
+    user, admin = (lines + ["", ""])[:2]
+    reader = load_reader(args.reader)
+    for book in args.books:
+        print("BOOK %s" % book)
+        for line in read_book(reader, args.decoder, book, user, admin):
+            print(line)
+    return 0
+
+
+if __name__ == "__main__":
+    try:
+        sys.exit(main(sys.argv))
+    except (Fault, KeyError, ElementTree.ParseError, ValueError) as fault:
+        print("FAULT %s" % fault)
+        sys.exit(1)
