@@ -1,0 +1,41 @@
+#pragma once
+// The workflow layer: runs one parsed job (a JobParamEx filled from a job
+// script or a command line) through the conversion core, source by source,
+// each source with its template into its target, synchronously on the
+// calling thread. It reports through what the caller placed in the record:
+// the message callback, the progress callback and the estimate engine
+// (a CZulEstimateEngine*), all called on that thread during the call only.
+// The record stays the caller's. The job's last report is always its end:
+// a level-0 message "done" with the page count in its value, or a level-3
+// message "failed" with the result in its text (and in its value when
+// above 0).
+//
+// A convert job pairs its sources and targets by position. Merge and split
+// jobs, and jobs that put red-head pages or several sources into one book,
+// need the document kernel: they end at once with kWorkflowUnsupported and
+// an error message, converting nothing.
+#include <cstdint>
+
+#include "jobdeck/JobRecords.h"
+
+// text: ANSI (code page 936); type: a JobInfoRecord type (0-5 message levels).
+using WorkflowMessageCallback = void (*)(const char* text, int32_t type, int32_t unused1, int32_t unused2,
+                                         int32_t value);
+// record: a WorkflowProgress that lives during the call only.
+using WorkflowProgressCallback = void (*)(const void* record);
+
+struct WorkflowProgress {
+    int32_t Reserved;
+    int32_t Kind;   // 1: pages were converted
+    int32_t Pages;  // pages converted so far in the job
+};
+
+// Results besides 0 and the conversion core's codes (QUIRCoreResult).
+enum WorkflowResult : int32_t {
+    kWorkflowOk = 0,
+    kWorkflowBadJob = 0x7001,         // null record, no source or target, more targets than sources
+    kWorkflowSourceMissing = 0x7002,  // a source file does not exist
+    kWorkflowUnsupported = 0x7003,    // the job needs the document kernel, not yet available
+};
+
+int ConvertJob(JobParamEx* job);

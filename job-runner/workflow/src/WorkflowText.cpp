@@ -1,0 +1,70 @@
+#include "WorkflowText.h"
+
+#include <cstdio>
+#include <string>
+
+#include "platform/CodePage.h"
+#include "settings_env/DataFolders.h"
+
+namespace workflow {
+
+namespace {
+
+struct Entry
+{
+    Text text;
+    const char* chinese;  // UTF-8 here, ANSI when sent
+    const char* english;
+};
+
+// The path stands where "%s" is, the number where "%x" (hexadecimal) or "%d" is.
+constexpr Entry kTexts[] = {
+    {Text::Converting, "开始转换：%s", "Converting: %s"},
+    {Text::SourceMissing, "源文件不存在：%s", "The source file does not exist: %s"},
+    {Text::Failed, "转换失败，错误码0x%x：%s", "Conversion failed with code 0x%x: %s"},
+    {Text::Merge, "暂不支持合并任务：需要文档内核", "Merge jobs are not supported yet: they need the document kernel"},
+    {Text::Split, "暂不支持拆分任务：需要文档内核", "Split jobs are not supported yet: they need the document kernel"},
+    {Text::NotQuirTarget, "暂不支持非QUIR格式的目标文件", "Targets other than QUIR files are not supported yet"},
+    {Text::RedHead, "暂不支持红头文件：需要文档内核", "Red-head files are not supported yet: they need the document kernel"},
+    {Text::SeveralSources, "暂不支持将多个源文件转换成一个QUIR文档：需要文档内核",
+     "Several sources in one QUIR book are not supported yet: they need the document kernel"},
+    {Text::NoSource, "任务中没有源文件", "The job names no source file"},
+    {Text::NoTarget, "任务中没有目标文件", "The job names no target file"},
+    {Text::TooManyTargets, "目标文件多于源文件", "The job names more targets than sources"},
+    {Text::UnknownKind, "未知的任务类型", "Unknown kind of job"},
+    {Text::JobDone, "任务完成，共转换%d页", "Job done: %d pages converted"},
+    {Text::JobFailed, "任务失败，错误码0x%x", "Job failed with code 0x%x"},
+};
+
+}  // namespace
+
+std::string Message(Text text, std::u16string_view path, int result)
+{
+    const bool english = GetUILanguage() == 1;
+    std::string pattern;
+    for (const Entry& entry : kTexts) {
+        if (entry.text == text)
+            pattern = english ? entry.english : entry.chinese;
+    }
+    std::string utf8;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == '%' && i + 1 < pattern.size() && pattern[i + 1] == 's') {
+            utf8 += platform::Utf16ToUtf8(path).value_or(std::string());
+            ++i;
+        } else if (pattern[i] == '%' && i + 1 < pattern.size() && (pattern[i + 1] == 'x' || pattern[i + 1] == 'd')) {
+            char number[16];
+            if (pattern[i + 1] == 'x')
+                std::snprintf(number, sizeof number, "%x", static_cast<unsigned>(result));
+            else
+                std::snprintf(number, sizeof number, "%d", result);
+            utf8 += number;
+            ++i;
+        } else {
+            utf8 += pattern[i];
+        }
+    }
+    const std::u16string wide = platform::Utf8ToUtf16(utf8).value_or(std::u16string());
+    return platform::Utf16ToAnsi(wide).value_or(std::string());
+}
+
+}  // namespace workflow

@@ -1,0 +1,28 @@
+#pragma once
+// The workflow layer's own messages, in the interface language, as ANSI text.
+#include <string>
+#include <string_view>
+
+namespace workflow {
+
+enum class Text {
+    Converting,      // %s: source path
+    SourceMissing,   // %s: source path
+    Failed,          // %x: result, %s: source path
+    Merge,
+    Split,
+    NotQuirTarget,
+    RedHead,
+    SeveralSources,
+    NoSource,
+    NoTarget,
+    TooManyTargets,
+    UnknownKind,
+    JobDone,         // %d: pages converted
+    JobFailed,       // %x: result
+};
+
+// The message with its one path and its number (where it takes them) filled in.
+std::string Message(Text text, std::u16string_view path = {}, int result = 0);
+
+}  // namespace workflow
