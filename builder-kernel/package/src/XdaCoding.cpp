@@ -51,34 +51,64 @@ int32_t InflateBytes(const uint8_t* data, size_t size, std::vector<uint8_t>& pla
 
 int32_t DeflateBytes(const std::vector<uint8_t>& plain, std::vector<uint8_t>& stored)
 {
-    stored.clear();
-    IEosStream* memory = nullptr;
-    int32_t code = CreateEosStream(EOS_KIND_DYNAMIC_MEMORY, nullptr, EOS_MODE_CLOSE, &memory);
+    DeflateWriter writer;
+    int32_t code = writer.Begin();
+    if (code == XDA_OK)
+        code = writer.Add(plain.data(), plain.size());
+    if (code == XDA_OK)
+        code = writer.Finish(stored);
+    return code;
+}
+
+DeflateWriter::~DeflateWriter()
+{
+    delete m_stream;
+    delete m_memory;
+}
+
+int32_t DeflateWriter::Begin()
+{
+    if (m_memory)
+        return XDA_E_FAIL;
+    int32_t code = CreateEosStream(EOS_KIND_DYNAMIC_MEMORY, nullptr, EOS_MODE_CLOSE, &m_memory);
     if (code != XDA_OK)
         return code;
-    EosDeflateStreamParams deflate{new CBorrowedStream(memory), 0};
-    IEosStream* stream = nullptr;
-    code = CreateEosStream(EOS_KIND_DEFLATE, &deflate, EOS_MODE_WRITE, &stream);
-    if (code == XDA_OK) {
-        if (!plain.empty())
-            code = stream->Write(plain.data(), static_cast<int64_t>(plain.size()));
-        int32_t closed = stream->Close();
-        if (code == XDA_OK)
-            code = closed;
-        delete stream;
-    }
+    if (!m_memory)
+        return XDA_E_NO_MEMORY;
+    EosDeflateStreamParams deflate{new CBorrowedStream(m_memory), 0};
+    return CreateEosStream(EOS_KIND_DEFLATE, &deflate, EOS_MODE_WRITE, &m_stream);
+}
+
+int32_t DeflateWriter::Add(const uint8_t* data, size_t size)
+{
+    if (!m_stream)
+        return XDA_E_FAIL;
+    if (size == 0)
+        return XDA_OK;
+    return m_stream->Write(data, static_cast<int64_t>(size));
+}
+
+int32_t DeflateWriter::Finish(std::vector<uint8_t>& stored)
+{
+    stored.clear();
+    if (!m_stream)
+        return XDA_E_FAIL;
+    int32_t code = m_stream->Close();
+    delete m_stream;
+    m_stream = nullptr;
     if (code == XDA_OK)
-        code = memory->Open(EOS_MODE_READ);
+        code = m_memory->Open(EOS_MODE_READ);
     if (code == XDA_OK) {
-        int64_t size = memory->GetSize();
+        int64_t size = m_memory->GetSize();
         stored.resize(static_cast<size_t>(size > 0 ? size : 0));
         int64_t got = 0;
         if (size > 0)
-            code = memory->Read(stored.data(), size, got);
+            code = m_memory->Read(stored.data(), size, got);
         if (code == XDA_OK && got != size)
             code = XDA_E_FAIL;
     }
-    delete memory;
+    delete m_memory;
+    m_memory = nullptr;
     return code;
 }
 

@@ -70,12 +70,16 @@ void CXdaEntry::NumberNames()
 
 int32_t CXdaEntry::WriteNameTable(std::vector<uint8_t>& stored)
 {
-    std::vector<uint8_t> plain(4, 0);
+    // A deflated table is deflated piece by piece; a plain one is built whole,
+    // sized once.
+    const bool deflated = (m_flags & 0x01) != 0;
+    constexpr size_t kPiece = 64 * 1024;
+    xda::DeflateWriter deflater;
+    std::vector<uint8_t> plain;
     int32_t count = 0;
     size_t inUse = 0;
     try {
         NumberNames();
-        // Sized once: a long table is not grown by doubling.
         size_t size = 4;
         for (const CXdaItemRecord* record : m_records) {
             if (record->inUse) {
@@ -83,7 +87,16 @@ int32_t CXdaEntry::WriteNameTable(std::vector<uint8_t>& stored)
                 ++inUse;
             }
         }
-        plain.reserve(size);
+        if (inUse > static_cast<size_t>(INT32_MAX))
+            return XDA_E_FAIL;
+        if (deflated) {
+            int32_t code = deflater.Begin();
+            if (code != XDA_OK)
+                return code;
+        }
+        plain.reserve(deflated ? kPiece + 4096 : size);
+        plain.resize(4);
+        xda::PutLE(plain.data(), static_cast<uint32_t>(inUse), 4);
         for (CXdaItemRecord* record : m_records) {
             if (!record->inUse)
                 continue;
@@ -100,14 +113,21 @@ int32_t CXdaEntry::WriteNameTable(std::vector<uint8_t>& stored)
             plain.insert(plain.end(), key.begin(), key.end());
             plain.insert(plain.end(), name->begin(), name->end());
             plain.push_back(0);
+            if (deflated && plain.size() >= kPiece) {
+                int32_t code = deflater.Add(plain.data(), plain.size());
+                if (code != XDA_OK)
+                    return code;
+                plain.clear();
+            }
         }
     } catch (const std::bad_alloc&) {
         return XDA_E_NO_MEMORY;
     }
-    xda::PutLE(plain.data(), static_cast<uint32_t>(count), 4);
     m_nameCount = count;
-    if (m_flags & 0x01) {
-        int32_t code = xda::DeflateBytes(plain, stored);
+    if (deflated) {
+        int32_t code = deflater.Add(plain.data(), plain.size());
+        if (code == XDA_OK)
+            code = deflater.Finish(stored);
         if (code != XDA_OK)
             return code;
     } else {

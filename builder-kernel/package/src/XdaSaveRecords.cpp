@@ -8,12 +8,14 @@
 
 namespace {
 
+// A run of records of one path, kept in the flat list of records taken.
 struct Run {
     int32_t identifier = 0;
     int32_t sequence = 0;
     int32_t entryIndex = 0;
     uint8_t mark = 0;
-    std::vector<XdaSaveRecord> records;
+    uint32_t first = 0;
+    uint32_t count = 0;
 };
 
 // Index of the newest record that is not an append (walking back over appends).
@@ -57,6 +59,7 @@ int32_t CollectSaveRecords(CXdaPackage* package, int32_t mode, XdaPathMap& paths
         return XDA_OK;
     const int32_t last = static_cast<int32_t>(entries.size()) - 1;
     std::vector<Run> runs;
+    std::vector<XdaSaveRecord> flat;
     int32_t code = XDA_OK;
     try {
         for (auto& [path, list] : paths) {
@@ -171,9 +174,11 @@ int32_t CollectSaveRecords(CXdaPackage* package, int32_t mode, XdaPathMap& paths
                     run.sequence = usable ? first->sequence : 0;
                     run.entryIndex = usable ? first->entryIndex : 0;
                     run.mark = taken[i].record->mark;
-                    runs.push_back(std::move(run));
+                    run.first = static_cast<uint32_t>(flat.size());
+                    runs.push_back(run);
                 }
-                runs.back().records.push_back(taken[i]);
+                flat.push_back(taken[i]);
+                ++runs.back().count;
             }
         }
         std::stable_sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) {
@@ -188,12 +193,10 @@ int32_t CollectSaveRecords(CXdaPackage* package, int32_t mode, XdaPathMap& paths
         const int32_t width = package->GetWidth();
         int64_t running = 4;
         int32_t identifier = 100;
-        size_t total = 0;
-        for (const Run& run : runs)
-            total += run.records.size();
-        records.reserve(total);
-        for (Run& run : runs) {
-            for (XdaSaveRecord& saved : run.records) {
+        records.reserve(flat.size());
+        for (const Run& run : runs) {
+            for (uint32_t k = run.first; k < run.first + run.count; ++k) {
+                XdaSaveRecord& saved = flat[k];
                 saved.identifier = identifier++;
                 if (mode != XDA_COLLECT_LAST_TWO)
                     saved.entryIndex = 0;
@@ -211,7 +214,6 @@ int32_t CollectSaveRecords(CXdaPackage* package, int32_t mode, XdaPathMap& paths
                 }
                 records.push_back(saved);
             }
-            std::vector<XdaSaveRecord>().swap(run.records);
         }
         nextIdentifier = identifier;
     } catch (const std::bad_alloc&) {
