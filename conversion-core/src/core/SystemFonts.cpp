@@ -66,6 +66,13 @@ std::u16string MatchSystemFont(std::u16string_view family)
     if (pattern == nullptr)
         return {};
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+    // A Chinese face name ("宋体") that no installed font carries is matched
+    // among the fonts for Chinese, not the default Latin one.
+    for (char16_t c : family)
+        if (c >= 0x4E00 && c <= 0x9FFF) {
+            FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("zh-cn"));
+            break;
+        }
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;

@@ -31,7 +31,11 @@ std::u16string MakeNovel(int chapters, int paragraphs)
     std::u16string text;
     int sentence = 0;
     for (int c = 0; c < chapters; ++c) {
-        text += u"第" + std::u16string(kNumbers[c % 16]) + u"章 " + kTitles[c % 6] + u"\r\n";
+        text += u"第";
+        text += kNumbers[c % 16];
+        text += u"章 ";
+        text += kTitles[c % 6];
+        text += u"\r\n";
         for (int p = 0; p < paragraphs; ++p) {
             text += u"\u3000\u3000";
             for (int s = 0; s < 3 + p % 3; ++s)
@@ -188,14 +192,6 @@ std::string Utf8(const std::u16string& text)
     return platform::Utf16ToUtf8(text).value();
 }
 
-int CountOf(const std::string& text, const std::string& word)
-{
-    int count = 0;
-    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
-        ++count;
-    return count;
-}
-
 // Every font of the book is embedded and maps every character set in it.
 void ExpectFontsCover(const TextBook& book)
 {
@@ -300,6 +296,7 @@ TEST_F(TextEngineTest, HeaderAndMarginsFollowThePageSize)
             body += code.text;
         }
     }
+    ExpectFontsCover(book);
     ASSERT_EQ(static_cast<int>(headers.size()), book.pages);
     for (const auto& [page, text] : headers)
         EXPECT_EQ(text, Visible(header)) << page;
@@ -331,6 +328,26 @@ TEST_F(TextEngineTest, PageRangeLaysOutEarlierPagesSilently)
     EXPECT_LT(part.outline.size(), whole.outline.size());
 }
 
+TEST_F(TextEngineTest, EveryVersionAndSubsetIsSaved)
+{
+    const std::u16string text = MakeNovel(2, 2) + u"Latin words too.\r\n";
+    for (int32_t type : {0, 2, 3})
+        for (int32_t version : {0, 1, 2}) {
+            if (type == 3 && version == 0)
+                continue;  // subset M has no version 1.0
+            SCOPED_TRACE("subset " + std::to_string(type) + " version " + std::to_string(version));
+            auto options = NovelOptions();
+            options->QUIRFileType = type;
+            options->QUIRVersion = version;
+            options->TXTSegmenta = 1;
+            ASSERT_EQ(Convert(Utf8(text), options.get()), 0);
+            const TextBook book = ReadTextBook(Path("book.quir"));
+            ASSERT_TRUE(book.read) << book.output;
+            EXPECT_EQ(Visible(book.Text()), Visible(text));
+            EXPECT_EQ(book.outline.size(), 2u);
+        }
+}
+
 TEST_F(TextEngineTest, EmptyTextGivesOneEmptyPage)
 {
     ASSERT_EQ(Convert("", nullptr), 0);
@@ -344,6 +361,7 @@ TEST_F(TextEngineTest, WithoutOptionsTheDefaultsApply)
 {
     const std::u16string text = u"第一章 开端\n这是一段没有任何选项的文字。Plain words.\n";
     ASSERT_EQ(Convert(Utf8(text), nullptr), 0);
+
     const TextBook book = ReadTextBook(Path("book.quir"));
     ASSERT_TRUE(book.read) << book.output;
     EXPECT_EQ(book.pages, 1);

@@ -176,10 +176,32 @@ def main(argv):
             program, mapping = clusters[int(ex.get("BaseRef"))][int(ex.get("Index"))]
             font = TTFont(io.BytesIO(program))
             glyphs = font["maxp"].numGlyphs
+            family = font["name"].getDebugName(1) if "name" in font else None
+            if family:
+                print("PROGRAM %d %s" % (ident, family))
             codes = len(mapping)
             if any(g >= glyphs for g in mapping.values()):
                 raise RuntimeError("font %d maps beyond its glyphs" % ident)
             missing = "".join(sorted(c for c in used.get(ident, ()) if ord(c) not in mapping and not c.isspace()))
+            # A character is covered only when its glyph has an outline.
+            order = font.getGlyphOrder()
+            if "glyf" in font:
+                table = font["glyf"]
+                # A face without the character gives its stand-in box, the
+                # same outline for every such character.
+                shapes = {}
+                for code, glyph in mapping.items():
+                    data = table[order[glyph]].compile(table)
+                    shapes[data] = shapes.get(data, 0) + 1
+
+                def drawn(code):
+                    glyph = table[order[mapping[code]]]
+                    return glyph.numberOfContours != 0 and shapes[glyph.compile(table)] == 1
+                missing += "".join(sorted(c for c in used.get(ident, ()) if ord(c) in mapping and not c.isspace()
+                                          and not drawn(ord(c))))
+            elif "CFF " in font:
+                missing += "".join(sorted(c for c in used.get(ident, ()) if ord(c) in mapping and not c.isspace()
+                                          and mapping[ord(c)] == 0))
         widths = parse_widths(element.findtext("WidthTable/Widths") or "")
         unwidthed = "".join(sorted(c for c in used.get(ident, ()) if ord(c) < 128 and not c.isspace()
                                    and ord(c) not in widths)) if widths else ""

@@ -222,7 +222,8 @@ double CTxt2QUIREngine::LayoutTitle()
         if (runLength == 0)
             runStart = k;
         ++runLength;
-        if (c >= 128 && cjkEmbedder)
+        // The header is set in the CJK font whatever its characters.
+        if (cjkEmbedder)
             cjkEmbedder->AddCode(c, 0);
         if (c < 128 && latinEmbedder)
             latinEmbedder->AddCode(c, 0);
@@ -373,9 +374,11 @@ int32_t CTxt2QUIREngine::Convert(ConvertContext* context)
     if (!builder || !builder->GetDocument())
         return QUIR_E_SOURCE;
     builder->GetPublicResources();
-    if (UseTextStructure(options))
-        if (int32_t code = builder->CreateStructureRoot())
-            return code;
+    // The text structure (body styles and structure pieces) is not built
+    // yet: a style table without styles would make the save fail. Books of
+    // subset M get their structure root as the other engines give it.
+    if (options && options->QUIRFileType == 3)
+        builder->EnsureStructureRoot();
     if (estimator) {
         const float phases[2] = {10.0f, 40.0f};
         static_cast<CGLAEstimateEngine*>(estimator)->SetPhases(2, phases);

@@ -1,0 +1,169 @@
+// A Chinese novel of 1 MB (UTF-8 on disk) converted by ConvertFileToQUIR:
+// A4 pages, 20-point body text, chapters analysed. Next to it the same text
+// in plain HTML paragraphs laid out by `mutool convert` (mupdf-tools) at the
+// same page and font size. Each reports pages per second and the peak
+// resident size of the process that did the work.
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "platform/CodePage.h"
+#include "quircore/ConvertOptions.h"
+#include "quircore/QUIRCore.h"
+
+namespace {
+
+// Chapters of paragraphs of ordinary sentences, about `utf8Bytes` long.
+std::u16string Novel(size_t utf8Bytes)
+{
+    static const char16_t* const kSentences[] = {
+        u"他走进了院子，看见一棵老树静静地立在那里。", u"天色渐渐暗了下来，远处传来几声狗叫。",
+        u"她笑着说：“明天我们一起去城里看看吧！”", u"屋里的灯还亮着，桌上放着一本没有读完的书。",
+        u"雨下了整整一夜，第二天早上路面上全是积水。", u"老人慢慢地喝了一口茶，又把目光投向窗外。",
+        u"火车在2026年的春天开进了小城，带来了许多陌生人。"};
+    std::u16string text;
+    uint64_t state = 88172645463325252ull;
+    auto next = [&state]() {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    for (int chapter = 1; text.size() * 3 < utf8Bytes; ++chapter) {
+        text += u"第";
+        text += platform::Utf8ToUtf16(std::to_string(chapter)).value();
+        text += u"章 新的一天\n";
+        for (int p = 0; p < 40; ++p) {
+            text += u"\u3000\u3000";
+            for (uint64_t s = 2 + next() % 6; s > 0; --s)
+                text += kSentences[next() % 7];
+            text += u"\n";
+        }
+    }
+    return text;
+}
+
+const std::string& Folder()
+{
+    static const std::string folder = [] {
+        char name[] = "/tmp/bench_text_engine_XXXXXX";
+        const char* made = ::mkdtemp(name);
+        return std::string(made ? made : "/tmp");
+    }();
+    return folder;
+}
+
+const std::u16string& Text()
+{
+    static const std::u16string text = Novel(1 << 20);
+    return text;
+}
+
+int g_pages = 0;
+void CountPage(const void*)
+{
+    ++g_pages;
+}
+
+void BM_ConvertChineseText(benchmark::State& state)
+{
+    const std::string source = Folder() + "/novel.txt", output = Folder() + "/novel.quir";
+    std::ofstream(source, std::ios::binary) << platform::Utf16ToUtf8(Text()).value();
+    const std::u16string wideSource = platform::Utf8ToUtf16(source).value();
+    const std::u16string wideOutput = platform::Utf8ToUtf16(output).value();
+    InitQUIRCoreDLL();
+    ConvertOptions options;
+    options.PageSizeWidth = 210.0f;
+    options.PageSizeHeight = 297.0f;
+    options.FONTSIZE = 20.0f;
+    options.IndentCharSize = 2.0f;
+    options.OutlineAnalyse = 1;
+    options.QUIRFileType = 2;
+    int64_t pages = 0;
+    for (auto _ : state) {
+        ConvertParams params{};
+        params.SourcePath = wideSource.c_str();
+        params.FirstPage = 1;
+        params.LastPage = -1;
+        params.OutputPath = wideOutput.c_str();
+        params.FirstPageNumber = 1;
+        params.LastPageNumber = -1;
+        params.Options = &options;
+        params.EventCallback = &CountPage;
+        g_pages = 0;
+        if (ConvertFileToQUIR(&params) != 0) {
+            state.SkipWithError("conversion failed");
+            break;
+        }
+        pages += g_pages;
+    }
+    DestroyQUIRCoreDLL();
+    state.counters["pages_per_second"] = benchmark::Counter(static_cast<double>(pages), benchmark::Counter::kIsRate);
+    state.counters["pages"] = static_cast<double>(pages) / static_cast<double>(state.iterations());
+    state.counters["characters_per_second"] = benchmark::Counter(
+        static_cast<double>(Text().size()) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_rss_mb"] = usage.ru_maxrss / 1024.0;
+}
+BENCHMARK(BM_ConvertChineseText)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+// The same text in <p> paragraphs, A4 (595 x 842 points) with the same
+// margins (20 mm at the sides, 25 mm at the top and bottom) and 20 points.
+void BM_MutoolHtmlChineseText(benchmark::State& state)
+{
+    if (std::system("command -v mutool >/dev/null 2>&1") != 0) {
+        state.SkipWithError("mutool (mupdf-tools) is not installed");
+        return;
+    }
+    const std::string html = Folder() + "/novel.html", pdf = Folder() + "/novel.pdf";
+    {
+        std::string body = "<html><head><meta charset=\"utf-8\"><style>@page { margin: 25mm 20mm } "
+                           "body { font-size: 20pt; margin: 0 } p { margin: 0; text-indent: 2em }</style>"
+                           "</head><body>\n";
+        const std::u16string& text = Text();
+        size_t start = 0;
+        while (start < text.size()) {
+            size_t end = text.find(u'\n', start);
+            if (end == std::u16string::npos)
+                end = text.size();
+            body += "<p>" + platform::Utf16ToUtf8(text.substr(start, end - start)).value() + "</p>\n";
+            start = end + 1;
+        }
+        std::ofstream(html, std::ios::binary) << body << "</body></html>\n";
+    }
+    int64_t pages = 0;
+    for (auto _ : state) {
+        const std::string command = "mutool convert -W 595 -H 842 -S 20 -o '" + pdf + "' '" + html + "' >/dev/null 2>&1";
+        if (std::system(command.c_str()) != 0) {
+            state.SkipWithError("mutool convert failed");
+            break;
+        }
+        state.PauseTiming();
+        int count = 0;
+        if (std::FILE* pipe = ::popen(("mutool show '" + pdf + "' trailer/Root/Pages/Count 2>/dev/null").c_str(), "r")) {
+            if (std::fscanf(pipe, "%d", &count) != 1)
+                count = 0;
+            ::pclose(pipe);
+        }
+        pages += count;
+        state.ResumeTiming();
+    }
+    state.counters["pages_per_second"] = benchmark::Counter(static_cast<double>(pages), benchmark::Counter::kIsRate);
+    state.counters["pages"] = static_cast<double>(pages) / static_cast<double>(state.iterations());
+    state.counters["characters_per_second"] = benchmark::Counter(
+        static_cast<double>(Text().size()) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    state.counters["peak_rss_mb"] = usage.ru_maxrss / 1024.0;
+}
+BENCHMARK(BM_MutoolHtmlChineseText)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+}  // namespace
