@@ -1,6 +1,7 @@
 #include "BookContent.h"
 
 #include "FamilyContent.h"
+#include "RichContent.h"
 
 #include "qob/objects/GraphicUnit.h"
 #include "qob/objects/Layer.h"
@@ -44,9 +45,10 @@ void FillDocument(IQOBDoc* doc, int32_t subset, int32_t version)
     if (subset == QOB_SUBSET_M)
         doc->GetStructureRoot();
     AddFamilyResources(doc, subset, version);
+    AddRichResources(doc, subset, version);
 }
 
-void FillPage(IQOBDoc* doc, IQOBPage* page, int32_t number, int32_t version)
+void FillPage(IQOBDoc* doc, IQOBPage* page, int32_t number, int32_t subset, int32_t version)
 {
     page->SetPageBox(QOB_BOX_PHYSICAL, kA4);
     page->SetPageBox(QOB_BOX_APPLICATION, kA4);
@@ -71,4 +73,5 @@ void FillPage(IQOBDoc* doc, IQOBPage* page, int32_t number, int32_t version)
     placed->SetBoundary(QOBRect{kText.x, kText.y, kText.x + kText.width, kText.y + kText.height});
     page->GetContent()->AddLayer()->AddPageBlock()->AddPageObject(placed);
     AddFamilyPage(doc, page, number, version);
+    AddRichPage(doc, page, number, subset, version);
 }

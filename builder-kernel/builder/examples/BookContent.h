@@ -6,4 +6,4 @@
 // Document-wide settings and information of the example book.
 void FillDocument(IQOBDoc* doc, int32_t subset, int32_t version);
 // The content of page `number` (from 1).
-void FillPage(IQOBDoc* doc, IQOBPage* page, int32_t number, int32_t version);
+void FillPage(IQOBDoc* doc, IQOBPage* page, int32_t number, int32_t subset, int32_t version);

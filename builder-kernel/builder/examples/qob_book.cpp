@@ -29,7 +29,7 @@ int32_t BuildAndSave(const std::string& folder, const std::string& path, int32_t
     if (pageByPage) {
         code = file->BeginSave(Widen(path).c_str(), subset, version, nullptr);
         for (int32_t n = 1; code == 0 && n <= pages; ++n) {
-            FillPage(doc, doc->AddPage(), n, version);
+            FillPage(doc, doc->AddPage(), n, subset, version);
             if (n % 10 == 0)
                 code = doc->FlushPages(-1);
         }
@@ -38,7 +38,7 @@ int32_t BuildAndSave(const std::string& folder, const std::string& path, int32_t
             code = end;
     } else {
         for (int32_t n = 1; n <= pages; ++n)
-            FillPage(doc, doc->AddPage(), n, version);
+            FillPage(doc, doc->AddPage(), n, subset, version);
         code = file->Save(Widen(path).c_str(), subset, version, nullptr);
     }
     QOB_DeleteFile(file);

@@ -296,9 +296,26 @@ TEST_F(ExampleBooks, FontsOpenAndPicturesDecodeToTheirSourceInEverySubsetAndVers
             CheckPicture(fields);
         // Every save clusters the three small 8- and 24-bit bitmaps again:
         // one image file cluster with its colour space on each of their pages.
-        const std::map<std::string, int> expected = {
-            {"ColorSpace", 3}, {"DrawParam", 1}, {"EmbeddedFontCluster", 1}, {"Font", 2}, {"Image", kPages},
-            {"ImageFileCluster", 3}, {"Path", 2 * kPages}, {"Text", 2 * kPages}, {"TextCode", 3 * kPages}};
+        // The public resources add a colour space, three shadings, a pattern
+        // and a composite unit, and where the subset and version have them a
+        // function, media, a table and a script; page 1 adds a path.
+        const bool a = key[0] == 'A';
+        const bool v10 = key.find("1.0") != std::string::npos;
+        const bool full12 = key.rfind("Full 1.2", 0) == 0;
+        std::map<std::string, int> expected = {
+            {"AxialShd", 1}, {"ColorSpace", 4}, {"CompositeGraphicUnit", 1}, {"DrawParam", 1},
+            {"EmbeddedFontCluster", 1}, {"Font", 2}, {"Image", kPages}, {"ImageFileCluster", 3},
+            {"Path", 2 * kPages + 1}, {"Pattern", 1}, {"RadialShd", 1}, {"Text", 2 * kPages},
+            {"TextCode", 3 * kPages}, {"TriShd", 1}};
+        if (!a) {
+            expected["Function"] = 1;
+            expected["Video"] = 1;
+            expected["Audio"] = 1;
+        }
+        if (!a && !v10)
+            expected["Table"] = 1;
+        if (full12)
+            expected["Script"] = 1;
         EXPECT_EQ(book.counts, expected);
     }
     for (const char* mode : {"save", "pages"}) {
