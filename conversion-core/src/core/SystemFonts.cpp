@@ -57,6 +57,32 @@ std::u16string FindSystemFontFile(std::u16string_view fileName)
     return found;
 }
 
+namespace {
+
+// The language of the system's East Asian default faces and of other
+// Chinese face names; null for the rest.
+const char* FaceLanguage(std::u16string_view family)
+{
+    static const struct {
+        std::u16string_view face;
+        const char* language;
+    } kFaces[] = {
+        {u"SIMSUN", "zh-cn"},  {u"NSIMSUN", "zh-cn"}, {u"SIMHEI", "zh-cn"},     {u"SIMKAI", "zh-cn"},
+        {u"KAITI", "zh-cn"},   {u"MINGLIU", "zh-tw"}, {u"PMINGLIU", "zh-tw"},   {u"MS MINCHO", "ja"},
+        {u"MS GOTHIC", "ja"},  {u"BATANG", "ko"},     {u"GULIM", "ko"},
+    };
+    const std::u16string upper = MakeUpper(family);
+    for (const auto& entry : kFaces)
+        if (upper == entry.face)
+            return entry.language;
+    for (char16_t c : family)
+        if (c >= 0x4E00 && c <= 0x9FFF)
+            return "zh-cn";
+    return nullptr;
+}
+
+}  // namespace
+
 std::u16string MatchSystemFont(std::u16string_view family)
 {
     std::string name;
@@ -66,13 +92,10 @@ std::u16string MatchSystemFont(std::u16string_view family)
     if (pattern == nullptr)
         return {};
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
-    // A Chinese face name ("宋体") that no installed font carries is matched
-    // among the fonts for Chinese, not the default Latin one.
-    for (char16_t c : family)
-        if (c >= 0x4E00 && c <= 0x9FFF) {
-            FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("zh-cn"));
-            break;
-        }
+    // An East Asian face that no installed font carries ("宋体", "SimSun")
+    // is matched among the fonts of its language, not the default Latin one.
+    if (const char* language = FaceLanguage(family))
+        FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>(language));
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;

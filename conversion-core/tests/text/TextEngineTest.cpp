@@ -348,6 +348,34 @@ TEST_F(TextEngineTest, EveryVersionAndSubsetIsSaved)
         }
 }
 
+TEST_F(TextEngineTest, MessagesComeInTheInterfaceLanguage)
+{
+    WriteSysParam("[LanguageVersion]\r\nLanguage=ENU\r\n");
+    // U+0E01 is in neither font: reported once, with the page it is on.
+    const std::u16string text = MakeNovel(6, 5) + u"\u0E01\u0E01\r\n";
+    auto options = NovelOptions();
+    ASSERT_EQ(Convert(Utf8(text), options.get()), 0);
+    const TextBook book = ReadTextBook(Path("book.quir"));
+    ASSERT_TRUE(book.read) << book.output;
+    ASSERT_GE(book.pages, 2);
+    std::vector<std::string> expected = {"Generating pages..."};
+    for (int page = 1; page <= book.pages; ++page) {
+        if (page == book.pages)
+            expected.push_back("Detected on the " + std::to_string(page) +
+                               "th page, character encoding is not recognized.");
+        expected.push_back("Generating page " + std::to_string(page));
+    }
+    std::vector<std::string> texts;
+    for (const RecordedMessage& message : recorder.messages)
+        if (message.text.rfind("Saving", 0) != 0)
+            texts.push_back(message.text);
+    ASSERT_GE(texts.size(), expected.size());
+    texts.resize(expected.size());
+    EXPECT_EQ(texts, expected);
+    EXPECT_EQ(recorder.messages.front().kind, QUIR_MESSAGE_STATUS);
+    EXPECT_EQ(recorder.CountText("Generating page 1"), 1u);
+}
+
 TEST_F(TextEngineTest, EmptyTextGivesOneEmptyPage)
 {
     ASSERT_EQ(Convert("", nullptr), 0);

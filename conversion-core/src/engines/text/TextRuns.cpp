@@ -13,13 +13,10 @@
 #include "ostral/OstralProcessor.h"
 #include "qob/objects/Font.h"
 #include "qob/objects/GraphicUnit.h"
+#include "qob/objects/Outline.h"
 #include "qob/objects/Text.h"
 #include "quircore/ConvertOptions.h"
 #include "quircore/ResultCodes.h"
-#if __has_include("qob/objects/Outline.h")
-#include "qob/objects/Outline.h"
-#define TEXT_ENGINE_OUTLINES 1
-#endif
 
 namespace {
 
@@ -104,7 +101,6 @@ void CTxt2QUIREngine::AddChapterOutlineItem(int32_t pageNumber)
 {
     if (!chapter.pending)
         return;
-#ifdef TEXT_ENGINE_OUTLINES
     if (!outlineRoot)
         outlineRoot = builder->GetOutline();
     if (IQOBOutline* item = outlineRoot ? outlineRoot->AddOutlineItem() : nullptr) {
@@ -123,9 +119,6 @@ void CTxt2QUIREngine::AddChapterOutlineItem(int32_t pageNumber)
             }
         }
     }
-#else
-    (void)pageNumber;
-#endif
     chapter.pending = false;
     chapter.text.clear();
     chapter.y = 0.0;
