@@ -16,7 +16,9 @@ for f in build/fuzz/bin/fuzz_*; do
   [ -n "$corpus_src" ] && cp -r "$corpus_src"/. "$work"/
   echo "fuzzing $name for ${seconds}s"
   log="$work.log"
-  if ! "$f" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 "$work" >"$log" 2>&1; then
+  mkdir -p build/fuzz/artifacts
+  if ! "$f" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
+       -artifact_prefix="build/fuzz/artifacts/$name-" "$work" >"$log" 2>&1; then
     tail -60 "$log"; echo "fuzz target $name failed"; rm -rf "$work" "$log"; exit 1
   fi
   tail -1 "$log"
