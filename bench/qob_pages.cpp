@@ -35,7 +35,7 @@ int BuildBook(const std::string& folder, int pages)
     std::string path = folder + "/book.quir";
     int32_t code = file->BeginSave(Widen(path).c_str(), QOB_SUBSET_FULL, QOB_VERSION_12, nullptr);
     for (int n = 1; code == 0 && n <= pages; ++n) {
-        FillPage(doc, doc->AddPage(), n, QOB_VERSION_12);
+        FillPage(doc, doc->AddPage(), n, QOB_SUBSET_FULL, QOB_VERSION_12);
         code = doc->FlushPages(-1);
     }
     int32_t end = file->EndSave();
