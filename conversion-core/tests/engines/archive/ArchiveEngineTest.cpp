@@ -289,3 +289,18 @@ TEST_F(ArchiveTest, ExtractionLimits)
     EXPECT_EQ(ExtractArchiveImages(U16(Path("bomb.zip")), U16(Path("out4")), ArchiveKind::Rar, ArchiveLimits{}, images),
               QUIR_E_ARCHIVE_UNREADABLE);
 }
+
+// With English chosen in the user's settings the engine's messages arrive in English.
+TEST_F(ArchiveTest, MessagesInTheChosenLanguage)
+{
+    std::string sysdata = Path("config/Korrind/Vemra Dravo/5.0/Sysdata");
+    RunOk("mkdir -p " + Quote(sysdata));
+    WriteFile(sysdata + "/SysParam.ini", "[LanguageVersion]\r\nLanguage=ENU\r\n");
+    RunOk("convert -size 8x8 xc:white " + Quote(Path("good.png")));
+    MakeArchive(Path("pages.zip"), {"1.png=" + Path("good.png")});
+    ASSERT_EQ(Convert(Path("pages.zip"), Path("book.quir")), 0);
+    EXPECT_TRUE(HasMessage("Extracting files...", QUIR_MESSAGE_STATUS));
+    WriteFile(Path("bad.zip"), "no archive");
+    EXPECT_EQ(Convert(Path("bad.zip"), Path("bad.quir")), QUIR_E_ARCHIVE_UNREADABLE);
+    EXPECT_TRUE(HasMessage("Failed to extract files!", QUIR_MESSAGE_ERROR));
+}
