@@ -235,7 +235,6 @@ int32_t CTxt2QUIREngine::LayoutBlock(const Area& area, bool& done, bool inRange,
     const bool analyse = GetOutlineAnalyse(options);
     int64_t pos = -1;
     int64_t runStart = 0;
-    double runStartX = 0.0, runStartY = 0.0;
     int runCount = 0;
     double previousLineY = 0.0;
     double paragraphTop = area.top, lineBottom = area.top;
@@ -310,8 +309,6 @@ int32_t CTxt2QUIREngine::LayoutBlock(const Area& area, bool& done, bool inRange,
             }
             if (previousWasBlank || w == 1) {
                 runStart = pos;
-                runStartX = x;
-                runStartY = y;
                 runCount = 0;
             }
             if (!newLine && runCount > 0) {
@@ -366,7 +363,6 @@ int32_t CTxt2QUIREngine::LayoutBlock(const Area& area, bool& done, bool inRange,
             if (firstWritten) {
                 if (spacingChanged) {
                     runStart = p - 1;
-                    runStartX = spacingPreviousX;
                     runCount = 1;
                     runCharDistance = x - spacingPreviousX;
                 } else {
@@ -385,8 +381,6 @@ int32_t CTxt2QUIREngine::LayoutBlock(const Area& area, bool& done, bool inRange,
                 if (secondWritten) {
                     runCount = 0;
                     runStart = p;
-                    if (spacingChanged)
-                        runStartX = spacingPreviousX;
                 }
             }
         }
@@ -396,14 +390,10 @@ int32_t CTxt2QUIREngine::LayoutBlock(const Area& area, bool& done, bool inRange,
                 return code;
         if (scriptChange || gap || newLine) {
             runStart = pos;
-            runStartX = x;
-            runStartY = y;
             runCount = 0;
             newLine = false;
         }
     }
-    (void)runStartX;
-    (void)runStartY;
 
     consumed += pos + 1;
     progress = textLength > 0 ? static_cast<float>(consumed + 1) / static_cast<float>(textLength) : 1.0f;
