@@ -36,7 +36,7 @@ function(dravo_test target testdir)
   # fonts, interpreters) are not rebuilt for every case.
   add_test(NAME ${target} COMMAND ${target} --gtest_brief=1 WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
   set_tests_properties(${target} PROPERTIES
-    ENVIRONMENT "DRAVO_SOURCE_DIR=${CMAKE_SOURCE_DIR};DRAVO_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
+    ENVIRONMENT "DRAVO_SOURCE_DIR=${CMAKE_SOURCE_DIR};DRAVO_BIN_DIR=${CMAKE_BINARY_DIR}/bin;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp")
 endfunction()
 
 # dravo_fuzzer(<name> <source> [LIBS ...]): a libFuzzer target, built with -DDRAVO_FUZZ=ON under clang.
