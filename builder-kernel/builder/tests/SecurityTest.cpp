@@ -298,7 +298,12 @@ TEST_P(SecuredBookModes, ItemsAreEncipheredAndOpenWithTheDerivedKeys)
     EXPECT_NE(secondSegment, firstSegment);
 }
 
-TEST_P(SecuredBookModes, AWrongPasswordDerivesAKeyThatDoesNotDecipher)
+// The wrong key is tried in both versions that take a security part.
+class WrongPasswordModes : public SecuredBookModes
+{
+};
+
+TEST_P(WrongPasswordModes, AWrongPasswordDerivesAKeyThatDoesNotDecipher)
 {
     const SaveMode& mode = GetParam();
     std::string book = Path("book.quir");
@@ -317,6 +322,15 @@ INSTANTIATE_TEST_SUITE_P(Modes, SecuredBookModes,
                                          SaveMode{QOB_SUBSET_FULL, QOB_VERSION_12, true},
                                          SaveMode{QOB_SUBSET_M, QOB_VERSION_11, true},
                                          SaveMode{QOB_SUBSET_M, QOB_VERSION_12, false}),
+                         [](const testing::TestParamInfo<SaveMode>& info) {
+                             return std::string(info.param.subset == QOB_SUBSET_M ? "M" : "Full") +
+                                    (info.param.version == QOB_VERSION_11 ? "_11" : "_12") +
+                                    (info.param.progressive ? "_pages" : "_once");
+                         });
+
+INSTANTIATE_TEST_SUITE_P(Modes, WrongPasswordModes,
+                         testing::Values(SaveMode{QOB_SUBSET_FULL, QOB_VERSION_11, false},
+                                         SaveMode{QOB_SUBSET_M, QOB_VERSION_12, true}),
                          [](const testing::TestParamInfo<SaveMode>& info) {
                              return std::string(info.param.subset == QOB_SUBSET_M ? "M" : "Full") +
                                     (info.param.version == QOB_VERSION_11 ? "_11" : "_12") +

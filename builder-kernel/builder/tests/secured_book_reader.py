@@ -162,6 +162,7 @@ def read_document(reader, decoder, items, folder, version, verdicts, content, se
     if SCHEMA_ITEM in items:
         with open(schema, "wb") as f:
             f.write(plain(reader, items[SCHEMA_ITEM]))
+    decoded = []  # (line index, name, label, XML file) judged by xmllint below
     for index, name in enumerate(sorted(items)):
         if not name.startswith(folder) or name == folder + "Sec.xml":
             continue
@@ -181,11 +182,18 @@ def read_document(reader, decoder, items, folder, version, verdicts, content, se
                     f.write(data)
                 result = subprocess.run([decoder, schema, source, target], capture_output=True, text=True)
                 need(result.returncode == 0, "the decoder refuses it")
-                lint = subprocess.run(["xmllint", "--noout", target], capture_output=True, text=True)
-                need(lint.returncode == 0, "xmllint: " + lint.stderr.strip()[:200])
+                decoded.append((len(lines), name, label, target))
             lines.append("ITEM %s %s ok" % (name, label))
         except (Fault, reader.Violation, zlib.error, subprocess.CalledProcessError) as error:
             lines.append("ITEM %s %s unreadable: %s" % (name, label, str(error).splitlines()[0][:120]))
+    # One xmllint run for all parts; only when it objects, one run per part
+    # tells which.
+    if decoded and subprocess.run(["xmllint", "--noout"] + [d[3] for d in decoded],
+                                  capture_output=True).returncode != 0:
+        for at, name, label, target in decoded:
+            lint = subprocess.run(["xmllint", "--noout", target], capture_output=True, text=True)
+            if lint.returncode != 0:
+                lines[at] = "ITEM %s %s unreadable: xmllint: %s" % (name, label, lint.stderr.strip()[:120])
     return lines
 
 
