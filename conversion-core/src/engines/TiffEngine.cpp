@@ -185,8 +185,7 @@ int32_t CTiff2QUIREngine::BuildPages(MultiPage& tiff, ConvertContext* context, i
 
         if (BitmapPtr reduced = ReduceBitmap(clone.get(), rect, options))
             clone = std::move(reduced);
-        result = PlacePageImage(clone.get(), int32_t(rect.right), int32_t(rect.bottom), m_currentPage,
-                                context->SourcePath);
+        result = PlacePageImage(clone.get(), rect.right, rect.bottom, m_currentPage, context->SourcePath);
 
         SendPageEvent(pageNumber);
         char text[256];
@@ -255,7 +254,7 @@ int32_t CTiff2QUIREngine::BuildSinglePage(MultiPage& tiff, ConvertContext* conte
                         GetQUIRVersion(options) == 0);
 }
 
-int32_t CTiff2QUIREngine::PlacePageImage(FIBITMAP* bitmap, int32_t width, int32_t height, CZulPageBuilder* page,
+int32_t CTiff2QUIREngine::PlacePageImage(FIBITMAP* bitmap, double width, double height, CZulPageBuilder* page,
                                          const char16_t* sourcePath)
 {
     ImageEncoding encoding{2, kImageFormatPng, 0};

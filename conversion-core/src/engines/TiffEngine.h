@@ -38,8 +38,9 @@ public:
     // beyond the last page.
     int32_t Convert(ConvertContext* context) override;
 
-    // Stores the page image and places it over width x height whole units.
-    int32_t PlacePageImage(FIBITMAP* bitmap, int32_t width, int32_t height, CZulPageBuilder* page,
+    // Stores the page image and places it over width x height units, the
+    // page's own size, so that it fills the page.
+    int32_t PlacePageImage(FIBITMAP* bitmap, double width, double height, CZulPageBuilder* page,
                            const char16_t* sourcePath);
 
     // The text sink: one run of text, size, x and y in whole document units.

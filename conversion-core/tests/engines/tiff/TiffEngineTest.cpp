@@ -1,6 +1,7 @@
 // The TIFF engine through the exported entry: multi-page TIFFs (CCITT
-// group 4 and JPEG-compressed) in every subset and version, page ranges,
-// the unchanged single page, damaged files.
+// group 4 and JPEG-compressed) in every subset and version, page sizes and
+// reduction with and without resolution tags, page ranges, the unchanged
+// single page, damaged files.
 
 #include "EngineTestSupport.h"
 
@@ -74,6 +75,9 @@ TEST_P(TiffBookTest, OnePagePerTiffPage)
         // 200 dpi is stored as a rational 200/1: counted 199 through dots per metre (7874).
         EXPECT_NEAR(book.pages[i].width, widths[i] / 199.0 * 254.0, 0.01);
         EXPECT_NEAR(book.pages[i].height, heights[i] / 199.0 * 254.0, 0.01);
+        ASSERT_EQ(image.ctm.size(), 6u);
+        EXPECT_NEAR(image.ctm[0], book.pages[i].width, 0.01);
+        EXPECT_NEAR(image.ctm[3], book.pages[i].height, 0.01);
         EXPECT_EQ(image.boundary.empty(), subset.version != 0);
         EXPECT_EQ(DifferentPixels(source + "[" + std::to_string(i) + "]", image.file, tiff.fuzz), 0);
     }
@@ -152,6 +156,82 @@ TEST_F(TiffTest, UnchangedInSubsetA)
     }
     EXPECT_EQ(DifferentPixels(Path("three.tif[2]"), three.pages[2].objects.at(0).file), 0);
 }
+
+namespace {
+
+// A one-page colour TIFF and what its page becomes. Pages are decoded with
+// the image library, which counts a TIFF without resolution tags as 300
+// dpi (11811 dots per metre, 299 once truncated).
+struct SizeCase {
+    const char* name;
+    const char* image;       // ImageMagick arguments making the page
+    int32_t colorTarget;     // ColorImageResolution; 0 keeps every pixel
+    int32_t pixelWidth, pixelHeight;
+    double pageWidth, pageHeight;  // units of 0.1 mm
+};
+
+const SizeCase kSizes[] = {
+    {"NoTagsKept", "-size 30x20 gradient:red-blue", 0, 30, 20, 30 / 299.0 * 254, 20 / 299.0 * 254},
+    {"NoTagsReduced", "-size 30x20 gradient:red-blue", 150, 16, 11, 30 / 299.0 * 254, 20 / 299.0 * 254},
+    {"NoTagsTiny", "-size 3x2 gradient:red-blue", 150, 2, 2, 3 / 299.0 * 254, 2 / 299.0 * 254},
+    {"Inch100", "-size 30x20 gradient:red-blue -units PixelsPerInch -density 100", 150, 30, 20, 30 / 99.0 * 254,
+     20 / 99.0 * 254},
+    {"InchApart", "-size 30x20 gradient:red-blue -units PixelsPerInch -density 100x200", 150, 30, 20,
+     30 / 99.0 * 254, 20 / 199.0 * 254},
+    {"Centimetre40", "-size 30x20 gradient:red-blue -units PixelsPerCentimeter -density 40", 0, 30, 20,
+     30 / 101.0 * 254, 20 / 101.0 * 254},
+    {"Inch300Reduced", "-size 60x40 gradient:red-blue -units PixelsPerInch -density 300", 150, 31, 21,
+     60 / 299.0 * 254, 40 / 299.0 * 254},
+};
+
+class TiffSizeTest : public EngineTest, public testing::WithParamInterface<SizeCase>
+{
+};
+
+}  // namespace
+
+// The page takes its size from the TIFF page's pixels and resolution, the
+// image fills it exactly (its matrix is the page size, fractions kept), and
+// only the options' target resolution changes the pixel count.
+TEST_P(TiffSizeTest, PageSizeMatrixAndPixels)
+{
+    const SizeCase& c = GetParam();
+    std::string source = Path("page.tif");
+    RunOk(std::string("convert ") + c.image + " -depth 8 -compress None " + Quote(source));
+    std::string info = RunCommand("tiffinfo " + Quote(source) + " 2>/dev/null");
+    EXPECT_EQ(info.find("Resolution") == std::string::npos, std::string(c.name).rfind("NoTags", 0) == 0) << info;
+    for (int32_t version : {0, 2}) {
+        SCOPED_TRACE(version);
+        ConvertOptions options = LosslessOptions(0, version);
+        options.ColorImageResolution = c.colorTarget;
+        std::string output = Path("book" + std::to_string(version) + ".quir");
+        ASSERT_EQ(Convert(source, output, &options), 0);
+        Book book = ReadBook(output);
+        ASSERT_TRUE(book.read) << book.error;
+        ASSERT_EQ(book.pages.size(), 1u);
+        const BookPage& page = book.pages[0];
+        EXPECT_NEAR(page.width, c.pageWidth, 0.01);
+        EXPECT_NEAR(page.height, c.pageHeight, 0.01);
+        ASSERT_EQ(page.objects.size(), 1u);
+        const BookObject& image = page.objects[0];
+        EXPECT_EQ(image.width, c.pixelWidth);
+        EXPECT_EQ(image.height, c.pixelHeight);
+        ASSERT_EQ(image.ctm.size(), 6u);
+        const std::vector<double> matrix = {c.pageWidth, 0, 0, c.pageHeight, 0, 0};
+        for (size_t i = 0; i < 6; ++i)
+            EXPECT_NEAR(image.ctm[i], matrix[i], 0.01) << "matrix value " << i;
+        if (version == 0) {
+            ASSERT_EQ(image.boundary.size(), 4u);
+            EXPECT_NEAR(image.boundary[2], c.pageWidth, 0.01);
+            EXPECT_NEAR(image.boundary[3], c.pageHeight, 0.01);
+        } else {
+            EXPECT_TRUE(image.boundary.empty());
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Resolutions, TiffSizeTest, testing::ValuesIn(kSizes),
+                         [](const testing::TestParamInfo<SizeCase>& info) { return info.param.name; });
 
 namespace {
 
