@@ -111,7 +111,7 @@ private:
     void NumberNames();
     int32_t WriteBasicInfo();
     int32_t WriteNameTable(std::vector<uint8_t>& stored);
-    int32_t WriteItemList(bool offsetsPlanned, std::vector<uint8_t>& stored);
+    int32_t WriteItemList(bool offsetsPlanned, std::vector<uint8_t>& checked);
     int32_t PatchBasicInfo();
     int32_t WriteDataRecord(CXdaItemRecord* record, IEosStream* data, int64_t place);
     int32_t WriteRecordData(CXdaItemRecord* record, int64_t place);
@@ -142,7 +142,7 @@ private:
     int32_t m_recordCount = 0;
     int32_t m_nameCount = 0;
     using NameKey = std::array<uint8_t, 16>;
-    std::map<NameKey, CWideString> m_keyToPath;
+    std::map<NameKey, XdaPath> m_keyToPath;   // records of the entry share these
     // Writing: per record, the number of the name record the item list names
     // it by (0 for records not in use).
     std::vector<uint32_t> m_nameKeys;

@@ -122,7 +122,12 @@ int32_t CXdaEntry::AddStoredItem(uint8_t kind, const CWideString& path, IEosStre
     record->entryIndex = m_index;
     m_package->NextIdentifier(record->identifier, record->sequence);
     record->inUse = 1;
-    record->path = path;
+    try {
+        record->path = XdaPath(path);
+    } catch (const std::bad_alloc&) {
+        delete record;
+        return XDA_E_NO_MEMORY;
+    }
     record->checkByte = 0;
     for (uint32_t i = 0; i < kindCount; ++i)
         record->ecsKinds[i] = kinds[i];
@@ -238,7 +243,12 @@ int32_t CXdaEntry::AddRemoval(const CWideString& path, CXdaItemRecord** out)
     if (!record)
         return XDA_E_NO_MEMORY;
     record->kind = XDA_RECORD_DELETED;
-    record->path = path;
+    try {
+        record->path = XdaPath(path);
+    } catch (const std::bad_alloc&) {
+        delete record;
+        return XDA_E_NO_MEMORY;
+    }
     record->entryIndex = m_index;
     m_package->NextIdentifier(record->identifier, record->sequence);
     record->inUse = 1;

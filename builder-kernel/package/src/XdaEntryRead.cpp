@@ -139,7 +139,7 @@ int32_t CXdaEntry::ReadNameTable(const std::vector<uint8_t>& stored)
             std::optional<std::u16string> wide = platform::Utf8ToUtf16(name, platform::OnInvalid::Fail);
             if (!wide || wide->find(u'\0') != std::u16string::npos)
                 continue;
-            m_keyToPath.emplace(key, CWideString(wide->c_str()));
+            m_keyToPath.emplace(key, XdaPath(std::u16string_view(wide->c_str())));
         }
     } catch (const std::bad_alloc&) {
         return XDA_E_NO_MEMORY;

@@ -47,6 +47,7 @@ void CXdaEntry::NumberNames()
 {
     m_nameKeys.assign(m_records.size(), 0);
     std::vector<uint32_t> inUse;
+    inUse.reserve(m_records.size());
     for (size_t i = 0; i < m_records.size(); ++i) {
         if (m_records[i]->inUse) {
             inUse.push_back(static_cast<uint32_t>(i));
@@ -100,11 +101,9 @@ int32_t CXdaEntry::WriteNameTable(std::vector<uint8_t>& stored)
         for (CXdaItemRecord* record : m_records) {
             if (!record->inUse)
                 continue;
-            const CWideString& path = record->path;
-            if (path.IsEmpty())
+            if (record->path.IsEmpty())
                 return XDA_E_FAIL;
-            std::optional<std::string> name = platform::Utf16ToUtf8(
-                std::u16string_view(path.GetText(), path.GetLength()), platform::OnInvalid::Fail);
+            std::optional<std::string> name = platform::Utf16ToUtf8(record->path.ToU16(), platform::OnInvalid::Fail);
             if (!name)
                 return XDA_E_FAIL;
             NameKey key{};
@@ -148,11 +147,16 @@ int32_t CXdaEntry::WriteNameTable(std::vector<uint8_t>& stored)
     return XDA_OK;
 }
 
-int32_t CXdaEntry::WriteItemList(bool offsetsPlanned, std::vector<uint8_t>& stored)
+int32_t CXdaEntry::WriteItemList(bool offsetsPlanned, std::vector<uint8_t>& checked)
 {
     if (!m_package || !m_target || m_nameTableEnd <= 0)
         return XDA_E_FAIL;
-    std::vector<uint8_t> plain;
+    // A plain list is built in place at the end of `checked`; a deflated one
+    // is built aside and its deflated bytes appended.
+    const bool deflated = (m_flags & 0x02) != 0;
+    const size_t start = checked.size();
+    std::vector<uint8_t> own;
+    std::vector<uint8_t>& plain = deflated ? own : checked;
     int64_t running = 4;
     int64_t markedStart = 0;
     bool markedFound = false;
@@ -160,7 +164,7 @@ int32_t CXdaEntry::WriteItemList(bool offsetsPlanned, std::vector<uint8_t>& stor
     if (m_nameKeys.size() != m_records.size())
         return XDA_E_FAIL;
     try {
-        plain.reserve((static_cast<size_t>(m_nameCount) + 1) * recordSize);
+        plain.reserve(plain.size() + (static_cast<size_t>(m_nameCount) + 1) * recordSize);
         for (size_t index = 0; index < m_records.size(); ++index) {
             CXdaItemRecord* record = m_records[index];
             if (!record->inUse)
@@ -209,14 +213,19 @@ int32_t CXdaEntry::WriteItemList(bool offsetsPlanned, std::vector<uint8_t>& stor
     } catch (const std::bad_alloc&) {
         return XDA_E_NO_MEMORY;
     }
-    if (m_flags & 0x02) {
-        int32_t code = xda::DeflateBytes(plain, stored);
+    if (deflated) {
+        std::vector<uint8_t> stored;
+        int32_t code = xda::DeflateBytes(own, stored);
         if (code != XDA_OK)
             return code;
-    } else {
-        stored.swap(plain);
+        std::vector<uint8_t>().swap(own);
+        try {
+            checked.insert(checked.end(), stored.begin(), stored.end());
+        } catch (const std::bad_alloc&) {
+            return XDA_E_NO_MEMORY;
+        }
     }
-    int32_t code = xda::WriteExact(m_target, stored.data(), static_cast<int64_t>(stored.size()));
+    int32_t code = xda::WriteExact(m_target, checked.data() + start, static_cast<int64_t>(checked.size() - start));
     if (code != XDA_OK)
         return code;
     m_entryEnd = m_target->Tell();
@@ -227,19 +236,14 @@ int32_t CXdaEntry::WriteItemList(bool offsetsPlanned, std::vector<uint8_t>& stor
 int32_t CXdaEntry::WriteBody(bool offsetsPlanned)
 {
     int32_t code = Fail(WriteBasicInfo(), XDA_E_BASIC_WRITE);
+    // The stored name table, then the stored item list appended to it.
     std::vector<uint8_t> names;
-    std::vector<uint8_t> items;
     if (code == XDA_OK)
         code = Fail(WriteNameTable(names), XDA_E_NAME_TABLE_WRITE);
     if (code == XDA_OK)
-        code = Fail(WriteItemList(offsetsPlanned, items), XDA_E_ITEM_LIST_WRITE);
+        code = Fail(WriteItemList(offsetsPlanned, names), XDA_E_ITEM_LIST_WRITE);
     if (code != XDA_OK)
         return code;
-    try {
-        names.insert(names.end(), items.begin(), items.end());
-    } catch (const std::bad_alloc&) {
-        return XDA_E_NO_MEMORY;
-    }
     if (names.empty() || !xda::ComputeCheckValue(names.data(), names.size(), m_checkValue))
         return XDA_E_FAIL;
     return XDA_OK;

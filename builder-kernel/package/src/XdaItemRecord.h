@@ -4,6 +4,7 @@
 // CXdaItem: the holder of a stream through which an item's content is read.
 #include <cstdint>
 
+#include "XdaPath.h"
 #include "base/WideString.h"
 
 class IEosStream;
@@ -22,8 +23,9 @@ inline constexpr uint32_t kXdaMaxStoredEcs = 7;
 class CXdaItemRecord
 {
 public:
+    // Not polymorphic: no table pointer in a record a long save holds per item.
     CXdaItemRecord() = default;
-    virtual ~CXdaItemRecord();
+    ~CXdaItemRecord();
     CXdaItemRecord(const CXdaItemRecord&) = delete;
     CXdaItemRecord& operator=(const CXdaItemRecord&) = delete;
 
@@ -43,22 +45,23 @@ public:
     // the data was written or located; -1 when unknown.
     int64_t StoredSize() const;
 
+    // Laid out to keep the record small: a long streaming save holds one per item.
     int32_t entryIndex = 0;
     int32_t identifier = 0;
     int32_t sequence = 0;
     uint32_t reserved = 0;
+    uint8_t ecsKinds[kXdaMaxEcsKinds] = {};
+    uint8_t ecsCount = 0;         // at most kXdaMaxEcsKinds
     uint8_t inUse = 0;
     uint8_t kind = XDA_RECORD_ADDED;
-    uint8_t ecsKinds[kXdaMaxEcsKinds] = {};
-    uint32_t ecsCount = 0;
-    CWideString path;
-    IEosStream* data = nullptr;   // owned; the stored (encoded) bytes
-    int64_t dataOffset = 0;       // from the entry's bit stream, as read
-    int64_t writeOffset = 0;      // in the entry being written
     uint8_t checkByte = 0;
     uint8_t mark = 0;
     // Set while a record taken over by a new entry leaves its old one.
     uint8_t adopted = 0;
+    XdaPath path;                 // shared with the path map and the item's other records
+    IEosStream* data = nullptr;   // owned; the stored (encoded) bytes
+    int64_t dataOffset = 0;       // from the entry's bit stream, as read
+    int64_t writeOffset = 0;      // in the entry being written
     int64_t storedSize = -1;
 };
 

@@ -29,7 +29,8 @@ struct XdaTempStream {
     CWideString path;
 };
 
-using XdaPathMap = std::map<CWideString, XdaRecordList>;
+// Keyed by the path its records share (see PathListOf).
+using XdaPathMap = std::map<XdaPath, XdaRecordList, XdaPathLess>;
 
 enum XdaContainerState : int32_t {
     XDA_STATE_CLOSED = 0,
@@ -119,6 +120,9 @@ public:
     int32_t GetWidth() const { return m_width; }
     std::vector<CXdaEntry*>& Entries() { return m_entries; }
     XdaPathMap& PathMap() { return m_pathMap; }
+    // The record list of the record's path, made when missing; the record then
+    // shares the map's copy of its path. Throws std::bad_alloc.
+    XdaRecordList& PathListOf(CXdaItemRecord* record);
     // Locates a record's data in its entry: 5061 for a missing entry, else the entry's code.
     int32_t LocateRecordData(CXdaItemRecord* record);
     // XOR of all bytes of a stream, read in 64 KB blocks; the stream is closed afterwards.

@@ -48,7 +48,7 @@ int32_t CXdaPackage::OpenImpl(IEosStream* stream, const CWideString& path, int32
             }
             m_entries.push_back(entry);
             for (CXdaItemRecord* record : entry->Records())
-                m_pathMap[record->path].push_back(record);
+                PathListOf(record).push_back(record);
             offset = entry->GetNextOffset();
         }
     } catch (const std::bad_alloc&) {

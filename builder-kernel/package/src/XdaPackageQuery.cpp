@@ -32,10 +32,10 @@ int32_t CXdaPackage::GetPathKind(const char16_t* path)
     auto found = m_pathMap.lower_bound(normal);
     if (found == m_pathMap.end())
         return 0;
-    const CWideString& stored = found->first;
-    if (stored.GetLength() < normal.GetLength() || stored.Left(normal.GetLength()) != normal)
+    const XdaPath& stored = found->first;
+    if (!stored.StartsWith(normal))
         return 0;
-    if (stored == normal)
+    if (stored.GetLength() == normal.GetLength())
         return 2;
     return normal.GetAt(normal.GetLength() - 1) == u'/' ? 1 : 0;
 }
@@ -49,12 +49,12 @@ int32_t CXdaPackage::ListItems(const char16_t* folder, std::vector<CWideString>&
     items.clear();
     bool all = normal.GetLength() == 1;
     for (auto it = all ? m_pathMap.begin() : m_pathMap.lower_bound(normal); it != m_pathMap.end(); ++it) {
-        const CWideString& stored = it->first;
-        if (!all && (stored.GetLength() < normal.GetLength() || stored.Left(normal.GetLength()) != normal))
+        const XdaPath& stored = it->first;
+        if (!all && !stored.StartsWith(normal))
             break;
         const XdaRecordList& list = it->second;
         if (!list.empty() && list.back()->inUse && list.back()->HasContent())
-            items.push_back(stored);
+            items.push_back(stored.ToWide());
     }
     return XDA_OK;
 }

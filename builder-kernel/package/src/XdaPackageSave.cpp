@@ -71,7 +71,7 @@ void CXdaPackage::RebuildPathMap()
     for (CXdaEntry* entry : m_entries) {
         for (CXdaItemRecord* record : entry->Records()) {
             if (record->inUse)
-                m_pathMap[record->path].push_back(record);
+                PathListOf(record).push_back(record);
         }
     }
 }

@@ -44,9 +44,17 @@ int32_t CXdaPackage::EnsureOpenEntry(CXdaEntry** entry)
     return XDA_OK;
 }
 
+XdaRecordList& CXdaPackage::PathListOf(CXdaItemRecord* record)
+{
+    auto place = m_pathMap.try_emplace(record->path).first;
+    if (!record->path.Shares(place->first))
+        record->path = place->first;
+    return place->second;
+}
+
 void CXdaPackage::RegisterRecord(CXdaItemRecord* record, uint8_t mark)
 {
-    XdaRecordList& list = m_pathMap[record->path];
+    XdaRecordList& list = PathListOf(record);
     record->mark = mark;
     bool newestInEntry = !list.empty() && list.back()->entryIndex == record->entryIndex;
     if (newestInEntry && record->kind != XDA_RECORD_APPENDED) {
@@ -275,7 +283,7 @@ int32_t CXdaPackage::AddItemEcs(const char16_t* path, const XdaEcsPair* ecs, int
     // open entry's old records of the item.
     std::vector<std::unique_ptr<IEosStream>> sources;
     for (CXdaItemRecord* record : records) {
-        if (record->ecsCount + given > kXdaMaxStoredEcs)
+        if (uint32_t{record->ecsCount} + given > kXdaMaxStoredEcs)
             return XDA_E_FAIL;
         IEosStream* clone = record->data ? record->data->Clone() : nullptr;
         if (!clone)

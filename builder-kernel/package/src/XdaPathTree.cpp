@@ -73,7 +73,7 @@ int32_t CXdaPackage::RebuildPathTree()
                      });
     if (!m_flat) {
         for (const Representative& representative : representatives)
-            AddPathToTree(representative.record->path);
+            AddPathToTree(representative.record->path.ToWide());
     }
     return XDA_OK;
 }

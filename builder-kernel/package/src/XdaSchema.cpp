@@ -122,7 +122,10 @@ int32_t CXdaPackage::AddSchemaItem()
     delete source;
     if (code != XDA_OK)
         return XDA_E_SCHEMA_ADD;
-    CXdaItemRecord* record = m_pathMap[path].back();
+    auto added = m_pathMap.find(path);
+    if (added == m_pathMap.end() || added->second.empty())
+        return XDA_E_SCHEMA_ADD;
+    CXdaItemRecord* record = added->second.back();
     record->identifier = 1;
     record->sequence = 0;
     record->kind = XDA_RECORD_ADDED;

@@ -1,6 +1,8 @@
 // Item paths, records, encodings, reads and the item tree of a package.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <zlib.h>
 
 #include <filesystem>
@@ -225,6 +227,55 @@ TEST_F(PackageItems, RemovalsAcrossSavesAndWithinTheOpenEntry)
     EXPECT_EQ(flatPackage->FindNode(u"/kept"), nullptr);
     EXPECT_EQ(flatPackage->GetItemInfoByPath(info, u"/kept", 0), 1);
     EXPECT_EQ(flatPackage->GetEntryCount(), 2u);
+}
+
+// Paths are ordered by their UTF-16 code units, whether they hold only units
+// below 0x100 or wider ones, and keep that order and their content through a
+// save, a reopen and the record lists of several entries.
+TEST_F(PackageItems, PathsOfNarrowAndWideUnitsKeepUnitOrder)
+{
+    const std::vector<std::u16string> paths = {
+        u"/m/\u00e9t\u00e9", u"/m/\u4e2d\u6587", u"/m/b", u"/m/ab", u"/m/a", u"/m/\u00ff",
+        u"/m/\u0100", u"/m/\U0001F600", u"/m/\uFF21", u"/m/c/b"};
+    Expected expected;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        Bytes content{static_cast<uint8_t>(i), 7};
+        ASSERT_EQ(Add(paths[i], content), 0) << i;
+        expected[U8(CWideString(paths[i].c_str()))] = content;
+    }
+    std::vector<std::u16string> sorted = paths;
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<std::string> order;
+    for (const std::u16string& path : sorted)
+        order.push_back(U8(CWideString(path.c_str())));
+    EXPECT_EQ(Listed(u"/m/"), order);
+    EXPECT_EQ(package->GetPathKind(u"/m/\u4e2d\u6587"), 2);
+    EXPECT_EQ(package->GetPathKind(u"/m/\u4e2d"), 0);
+
+    std::string file = SaveFull();
+    // A second entry adds records to items of both kinds.
+    const Bytes replaced{5, 5, 5};
+    ASSERT_EQ(package->ReplaceItemFromMemory(u"/m/\u4e2d\u6587", replaced.data(), 3, nullptr, 0, 0), 0);
+    ASSERT_EQ(package->AppendItemFromMemory(u"/m/ab", Bytes{9}.data(), 1, nullptr, 0, 0), 0);
+    ASSERT_EQ(package->Save(1, 0), 0);
+    expected[U8(CWideString(u"/m/\u4e2d\u6587"))] = replaced;
+    expected["/m/ab"].push_back(9);
+    EXPECT_EQ(Listed(u"/m/"), order);
+    ExpectPackageContent(file, expected);
+
+    PackageOptions flat = options;
+    flat.flat = true;
+    auto reopened = MakePackage(flat);
+    ASSERT_EQ(reopened->OpenFile(U16(file).c_str(), 1), 0);
+    std::vector<CWideString> listed;
+    ASSERT_EQ(reopened->ListItems(u"/m/", listed), 0);
+    std::vector<std::string> listedOrder;
+    for (const CWideString& item : listed)
+        listedOrder.push_back(U8(item));
+    EXPECT_EQ(listedOrder, order);
+    EXPECT_EQ(reopened->GetPathKind(u"/m/\u00e9t\u00e9"), 2);
+    EXPECT_EQ(reopened->GetPathKind(u"/m/c/"), 1);
+    EXPECT_EQ(reopened->GetPathKind(u"/m/\u00e9"), 0);
 }
 
 TEST_F(PackageItems, AppendsFollowTheFullRecord)
