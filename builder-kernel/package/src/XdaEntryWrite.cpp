@@ -134,9 +134,11 @@ int32_t CXdaEntry::WriteNameTable(std::vector<uint8_t>& stored)
     }
     if (stored.size() > UINT32_MAX)
         return XDA_E_FAIL;
-    // The item list is appended to the stored table for the check value.
+    // The item list is appended to the stored table for the check value; a
+    // plain one is built in the room kept here.
     try {
-        stored.reserve(stored.size() + (inUse + 1) * (static_cast<size_t>(m_width) + 17));
+        if ((m_flags & 0x02) == 0)
+            stored.reserve(stored.size() + (inUse + 1) * (static_cast<size_t>(m_width) + 17));
     } catch (const std::bad_alloc&) {
         return XDA_E_NO_MEMORY;
     }
@@ -152,11 +154,18 @@ int32_t CXdaEntry::WriteItemList(bool offsetsPlanned, std::vector<uint8_t>& chec
     if (!m_package || !m_target || m_nameTableEnd <= 0)
         return XDA_E_FAIL;
     // A plain list is built in place at the end of `checked`; a deflated one
-    // is built aside and its deflated bytes appended.
+    // is deflated piece by piece and its deflated bytes appended.
     const bool deflated = (m_flags & 0x02) != 0;
+    constexpr size_t kPiece = 64 * 1024;
+    xda::DeflateWriter deflater;
     const size_t start = checked.size();
     std::vector<uint8_t> own;
     std::vector<uint8_t>& plain = deflated ? own : checked;
+    if (deflated) {
+        int32_t code = deflater.Begin();
+        if (code != XDA_OK)
+            return code;
+    }
     int64_t running = 4;
     int64_t markedStart = 0;
     bool markedFound = false;
@@ -164,7 +173,8 @@ int32_t CXdaEntry::WriteItemList(bool offsetsPlanned, std::vector<uint8_t>& chec
     if (m_nameKeys.size() != m_records.size())
         return XDA_E_FAIL;
     try {
-        plain.reserve(plain.size() + (static_cast<size_t>(m_nameCount) + 1) * recordSize);
+        plain.reserve(deflated ? kPiece + recordSize
+                               : plain.size() + (static_cast<size_t>(m_nameCount) + 1) * recordSize);
         for (size_t index = 0; index < m_records.size(); ++index) {
             CXdaItemRecord* record = m_records[index];
             if (!record->inUse)
@@ -203,6 +213,12 @@ int32_t CXdaEntry::WriteItemList(bool offsetsPlanned, std::vector<uint8_t>& chec
             plain[at] = type;
             xda::PutLE(plain.data() + at + 1, static_cast<uint64_t>(offset), m_width);
             xda::PutLE(plain.data() + at + 1 + m_width, m_nameKeys[index], 4);
+            if (deflated && plain.size() >= kPiece) {
+                int32_t code = deflater.Add(plain.data(), plain.size());
+                if (code != XDA_OK)
+                    return code;
+                plain.clear();
+            }
         }
         size_t at = plain.size();
         plain.resize(at + recordSize, 0);
@@ -215,7 +231,9 @@ int32_t CXdaEntry::WriteItemList(bool offsetsPlanned, std::vector<uint8_t>& chec
     }
     if (deflated) {
         std::vector<uint8_t> stored;
-        int32_t code = xda::DeflateBytes(own, stored);
+        int32_t code = deflater.Add(own.data(), own.size());
+        if (code == XDA_OK)
+            code = deflater.Finish(stored);
         if (code != XDA_OK)
             return code;
         std::vector<uint8_t>().swap(own);

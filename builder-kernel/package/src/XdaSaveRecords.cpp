@@ -8,6 +8,14 @@
 
 namespace {
 
+// A record taken, with its kind and entry index in the new entry; the full
+// save records are made from these once the order is known.
+struct Taken {
+    CXdaItemRecord* record = nullptr;
+    int32_t entryIndex = 0;
+    uint8_t kind = 0;
+};
+
 // A run of records of one path, kept in the flat list of records taken.
 struct Run {
     int32_t identifier = 0;
@@ -59,24 +67,27 @@ int32_t CollectSaveRecords(CXdaPackage* package, int32_t mode, XdaPathMap& paths
         return XDA_OK;
     const int32_t last = static_cast<int32_t>(entries.size()) - 1;
     std::vector<Run> runs;
-    std::vector<XdaSaveRecord> flat;
+    std::vector<Taken> flat;
     int32_t code = XDA_OK;
     try {
+        // Sized once: a long save holds these for every item.
+        size_t most = 0;
+        for (const auto& [path, list] : paths)
+            most += list.size();
+        flat.reserve(most);
+        runs.reserve(paths.size());
+        std::vector<Taken> taken;
         for (auto& [path, list] : paths) {
             if (list.empty())
                 continue;
-            std::vector<XdaSaveRecord> taken;
+            taken.clear();
             auto take = [&](CXdaItemRecord* record) -> int32_t {
                 if (!record)
                     return XDA_E_COLLECT;
                 int32_t result = KnowStoredSize(package, record);
                 if (result != XDA_OK)
                     return result;
-                XdaSaveRecord saved;
-                saved.record = record;
-                saved.kind = record->kind;
-                saved.entryIndex = record->entryIndex;
-                taken.push_back(saved);
+                taken.push_back(Taken{record, record->entryIndex, record->kind});
                 return XDA_OK;
             };
             if (mode == XDA_COLLECT_ALL) {
@@ -153,7 +164,7 @@ int32_t CollectSaveRecords(CXdaPackage* package, int32_t mode, XdaPathMap& paths
                 if (code == XDA_OK && newer && older && newer->kind == XDA_RECORD_REPLACED && !taken.empty() &&
                     (older->kind == XDA_RECORD_ADDED || older->kind == XDA_RECORD_DELETED))
                     taken.front().kind = XDA_RECORD_ADDED;
-                for (XdaSaveRecord& saved : taken)
+                for (Taken& saved : taken)
                     saved.entryIndex = last - 1;
             }
             if (code != XDA_OK)
@@ -196,10 +207,11 @@ int32_t CollectSaveRecords(CXdaPackage* package, int32_t mode, XdaPathMap& paths
         records.reserve(flat.size());
         for (const Run& run : runs) {
             for (uint32_t k = run.first; k < run.first + run.count; ++k) {
-                XdaSaveRecord& saved = flat[k];
+                XdaSaveRecord saved;
+                saved.record = flat[k].record;
+                saved.kind = flat[k].kind;
+                saved.entryIndex = mode != XDA_COLLECT_LAST_TWO ? 0 : flat[k].entryIndex;
                 saved.identifier = identifier++;
-                if (mode != XDA_COLLECT_LAST_TWO)
-                    saved.entryIndex = 0;
                 const CXdaItemRecord* record = saved.record;
                 if (record->HasContent()) {
                     int64_t size = record->StoredSize();
