@@ -232,6 +232,27 @@ TEST_F(PackageSave, EntryLimitLoadsTheFirstEntriesOnly)
     ExpectPackageContent(file, expected);
 }
 
+// Name tables and item lists larger than the pieces they are deflated in, and
+// plain ones, are read back by both readers after a save and an incremental one.
+TEST_F(PackageSave, LongNameTablesAndItemListsInEveryEntryMode)
+{
+    for (uint8_t mode : {uint8_t{0}, uint8_t{3}}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        expected.clear();
+        options.checkMode = mode;
+        auto package = NewPackage();
+        for (int i = 0; i < 3600; ++i)
+            Add(*package, "/Doc_0/Pages/Page_" + std::to_string(i) + "/Content.xml", Bytes{static_cast<uint8_t>(i)});
+        std::string file = scratch / ("out/long" + std::to_string(mode) + ".xda");
+        ASSERT_EQ(package->SaveAs(U16(file).c_str(), 0, 0), 0);
+        Add(*package, "/Doc_0/Pages/Page_17/Content.xml", Bytes{1, 7});
+        Add(*package, "/Doc_0/\u00e9t\u00e9.xml", Bytes{2});
+        ASSERT_EQ(package->Save(1, 0), 0);
+        package.reset();
+        ExpectPackageContent(file, expected);
+    }
+}
+
 TEST_F(PackageSave, ClosedAndMissingPackages)
 {
     auto package = MakePackage(options);
