@@ -15,19 +15,38 @@ constexpr int kAesIvLength = 16;
 constexpr int kDes3KeyLength = 24;
 constexpr int kDes3IvLength = 8;
 
+// One cipher context per thread, kept between calls: fetching a cipher into a
+// fresh context costs far more than running it over a stream's 64 KB piece.
+// A later call with the same cipher only sets the key and IV again.
+struct ThreadCipherContext {
+  EVP_CIPHER_CTX* ctx = nullptr;
+  const EVP_CIPHER* cipher = nullptr;
+  ~ThreadCipherContext() { EVP_CIPHER_CTX_free(ctx); }
+};
+
 // Runs the cipher over whole input with padding off. Returns a result code.
 int RunCipher(const EVP_CIPHER* cipher, bool encrypt, const uint8_t* key, const uint8_t* iv,
               const uint8_t* in, int length, uint8_t* out) {
-  velmont::CipherCtxPtr ctx(EVP_CIPHER_CTX_new());
-  if (!ctx)
+  thread_local ThreadCipherContext cached;
+  if (cached.ctx == nullptr && (cached.ctx = EVP_CIPHER_CTX_new()) == nullptr)
     return VelmontNoMemory;
+  EVP_CIPHER_CTX* ctx = cached.ctx;
+  const int direction = encrypt ? 1 : 0;
+  if (cached.cipher != cipher) {
+    cached.cipher = nullptr;
+    if (EVP_CipherInit_ex(ctx, cipher, nullptr, nullptr, nullptr, direction) != 1)
+      return VelmontLibraryError;
+    cached.cipher = cipher;
+  }
   int written = 0;
   int tail = 0;
-  if (EVP_CipherInit_ex(ctx.get(), cipher, nullptr, key, iv, encrypt ? 1 : 0) != 1 ||
-      EVP_CIPHER_CTX_set_padding(ctx.get(), 0) != 1 ||
-      EVP_CipherUpdate(ctx.get(), out, &written, in, length) != 1 ||
-      EVP_CipherFinal_ex(ctx.get(), out + written, &tail) != 1 || written + tail != length)
+  if (EVP_CipherInit_ex(ctx, nullptr, nullptr, key, iv, direction) != 1 ||
+      EVP_CIPHER_CTX_set_padding(ctx, 0) != 1 ||
+      EVP_CipherUpdate(ctx, out, &written, in, length) != 1 ||
+      EVP_CipherFinal_ex(ctx, out + written, &tail) != 1 || written + tail != length) {
+    cached.cipher = nullptr;  // start from a clean fetch next time
     return VelmontLibraryError;
+  }
   return VelmontOk;
 }
 
