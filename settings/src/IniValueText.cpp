@@ -99,8 +99,8 @@ std::string FormatIniFloat(double value)
     std::size_t e = text.find('e');
     if (e != std::string::npos) {
         std::size_t digitsAt = e + 2;  // after the sign
-        while (text.size() - digitsAt < 3)
-            text.insert(digitsAt, "0");
+        if (text.size() - digitsAt < 3)
+            text.insert(digitsAt, 3 - (text.size() - digitsAt), '0');
     }
     return text;
 }

@@ -80,7 +80,7 @@ bool ResolveRelativePath(const CWideString& base, CWideString& path) {
         result += part;
     }
     if (result.empty())
-        result = u"/";
+        result.push_back(u'/');
     path = result.c_str();
     return ok;
 }

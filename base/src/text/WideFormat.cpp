@@ -63,8 +63,10 @@ std::string NarrowSpec(const Spec& spec)
         text += '-';
     if (spec.width >= 0)
         text += std::to_string(spec.width);
-    if (spec.precision >= 0)
-        text += "." + std::to_string(spec.precision);
+    if (spec.precision >= 0) {
+        text += '.';
+        text += std::to_string(spec.precision);
+    }
     text += LengthText(spec.length);
     text += spec.conversion;
     return text;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <set>
+#include <vector>
 
 #include "CryptoTestTools.h"
 #include "base/Crypto.h"
@@ -15,13 +16,13 @@ namespace {
 
 TEST(RandomBytes, FillsTheRequestedLengthWithOrWithoutSeed) {
   Bytes seed = Pattern(32);
-  std::set<Bytes> seen;
+  std::vector<Bytes> draws;
   for (const uint8_t* s : {static_cast<const uint8_t*>(nullptr), static_cast<const uint8_t*>(seed.data())}) {
     uint8_t* out = nullptr;
     ASSERT_EQ(VelmontOk, Velmont_RandomBytes(&out, 64, s, s ? 32 : 0));
-    seen.insert(Take(out, 64));
+    draws.push_back(Take(out, 64));
   }
-  EXPECT_EQ(2u, seen.size()) << "two draws gave the same 64 bytes";
+  EXPECT_NE(draws[0], draws[1]) << "two draws gave the same 64 bytes";
 }
 
 TEST(RandomBytes, RefusesBadArguments) {

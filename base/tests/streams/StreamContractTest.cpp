@@ -70,7 +70,9 @@ const KindCase kKinds[] = {
     {"SubStream", EOS_KIND_SUB_STREAM, false, false, true, true, EOS_E_INVALID_INPUT, EOS_E_INVALID_INPUT,
      EOS_E_UNSUPPORTED, true,
      [](TempDir&, std::vector<Bytes>&, const Bytes& content) {
-       Bytes framed(7, 0xEE);
+       Bytes framed;
+       framed.reserve(7 + content.size() + 5);
+       framed.insert(framed.end(), 7, 0xEE);
        framed.insert(framed.end(), content.begin(), content.end());
        framed.insert(framed.end(), 5, 0xDD);
        EosSubStreamParams params{MemoryHolding(framed).release(), 7, int64_t(content.size())};

@@ -158,7 +158,7 @@ TEST(BinarySchemaTest, TwoThreadsLoadTheSameSchemaOnce) {
   BsgBuilder b;
   int root = b.Element("threads", BsgBuilder::kNone);
   for (int i = 0; i < 200; ++i)
-    b.Child(root, b.Element("c" + std::to_string(i), BsgBuilder::kText, 0, 1));
+    b.Child(root, b.Element(std::string("c").append(std::to_string(i)), BsgBuilder::kText, 0, 1));
   b.Root(root);
   auto path = U16(b.Write(folder / "threads.bsg"));
   SchemaRef refs[2];

@@ -162,7 +162,7 @@ TEST_F(SxcLayoutTest, TablesAboveTheLimitGetABlockOfTheirOwn) {
   for (int size : {16383, 16384}) {
     // A text table holds the text and its terminating zero.
     std::string xml = "<doc id=\"1\" title=\"" + std::string(size_t(size - 1), 't') + "\"><y>1</y><fixed/><fixed/></doc>";
-    std::string name = "t" + std::to_string(size);
+    std::string name = std::string("t").append(std::to_string(size));
     ASSERT_TRUE(Encode(schema, xml, name));
     std::string layout = Layout(name);
     if (size == 16383) {

@@ -77,8 +77,11 @@ std::u16string CTxt2QUIREngine::WidthsText() const
                    std::to_string(it->second);
         } else {
             out += std::to_string(it->first) + " [";
-            for (auto k = it; k != end; ++k)
-                out += (k == it ? "" : " ") + std::to_string(k->second);
+            for (auto k = it; k != end; ++k) {
+                if (k != it)
+                    out += ' ';
+                out += std::to_string(k->second);
+            }
             out += ']';
         }
         it = end;

@@ -229,8 +229,10 @@ std::string ReaderCommand(const std::string& book)
 void MakeArchive(const std::string& path, const std::vector<std::string>& entries)
 {
     std::string command = Python() + " " + Quote(QUIRCORE_MAKE_ARCHIVE) + " " + Quote(path);
-    for (const std::string& entry : entries)
-        command += " " + Quote(entry);
+    for (const std::string& entry : entries) {
+        command += ' ';
+        command += Quote(entry);
+    }
     RunOk(command);
 }
 
