@@ -5,14 +5,15 @@ with the builder, for the object-family tests.
 usage: family_book_items.py --reader XDA_READER.py --decoder QOB_SXC_DECODE
                             BOOK OUT_FOLDER [BOOK OUT_FOLDER ...]
 
-Items come from the package's independent reader (its functions, imported);
-binary XML parts are decoded by the project's decoder with the schema stored
-in the book. The script follows every reference of the resource parts (page
-objects to resources, texts to fonts, fonts to their program or font
-cluster, images to their file or image cluster, clustered images to colour
-spaces), parses the "!EFC" and "!IFC" clusters and BMP files from their
-formats, writes the programs and pictures into OUT_FOLDER and prints, after
-a line "BOOK <path>" for each book:
+Items come from the package tests' shared reader of book items (quir_items.py
+beside XDA_READER.py, over the package's independent reader); binary XML parts
+are decoded by the project's decoder with the schema stored in the book. The
+script follows every reference of the resource parts (page objects to
+resources, texts to fonts, fonts to their program or font cluster, images
+to their file or image cluster, clustered images to colour spaces), parses
+the "!EFC" and "!IFC" clusters and BMP files from their formats, writes the
+programs and pictures into OUT_FOLDER and prints, after a line "BOOK <path>"
+for each book:
     FONT <id> FILE|CLUSTER <path>
     IMAGE <name> BMP <bits> <width> <height> <palette path> <pixels path>
     IMAGE <name> FILE <extension> <path>
@@ -22,16 +23,12 @@ With --cluster ITEM it only dumps the items of the "!IFC" stream stored
 under ITEM: ITEM <identifier> <width> <height> <pixels path>.
 Exits with 1 and "FAULT <book>: <text>" on the first broken rule."""
 import argparse
-import importlib.util
 import os
 import struct
-import subprocess
 import sys
 import tempfile
 import xml.etree.ElementTree as ElementTree
 import zlib
-
-SCHEMA_ITEM = "/__ECSEnv/01/Schema.bsg"
 
 
 class Fault(Exception):
@@ -43,67 +40,9 @@ def need(condition, message):
         raise Fault(message)
 
 
-def load_reader(path):
-    spec = importlib.util.spec_from_file_location("xda_reader", path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
-
-
-def read_items(reader, path):
-    """Item path -> (kinds, stored bytes) of the live items."""
-    with open(path, "rb") as f:
-        data = f.read()
-    version, count, width, offset = reader.read_header(data)
-    history = {}
-    for _ in range(count):
-        bit_stream, offset, records = reader.read_entry(data, offset, width, version)
-        for kind, name, data_offset in records:
-            content = None if kind == 4 else reader.read_data_record(data, bit_stream, data_offset, width)
-            history.setdefault(name, []).append((kind, content))
-    items = {}
-    for name, records in history.items():
-        if records[-1][0] == 4:
-            continue
-        start = max(i for i, (kind, _) in enumerate(records) if kind in (1, 3))
-        parts = records[start:]
-        kinds = parts[0][1][0]
-        items[name] = (kinds, [stored for _, (_, stored) in parts])
-    return items
-
-
-def plain(reader, entry):
-    kinds, stored = entry
-    need(1 not in kinds, "binary XML where data was expected")
-    return b"".join(reader.decode(kinds, s, None, False) for s in stored)
-
-
-def xml_parts(reader, decoder, items, scratch):
+def xml_parts(quir, decoder, items, scratch):
     """Name -> parsed root of every XML part."""
-    schema = os.path.join(scratch, "schema.bsg")
-    if SCHEMA_ITEM in items:
-        with open(schema, "wb") as f:
-            f.write(plain(reader, items[SCHEMA_ITEM]))
-    texts, pairs = {}, []
-    for index, (name, (kinds, stored)) in enumerate(sorted(items.items())):
-        if not name.endswith(".xml"):
-            continue
-        if 1 not in kinds:
-            texts[name] = plain(reader, (kinds, stored))
-            continue
-        source, target = os.path.join(scratch, "p%d.sxc" % index), os.path.join(scratch, "p%d.xml" % index)
-        with open(source, "wb") as f:
-            f.write(b"".join(reader.decode(kinds[1:], s, None, False) for s in stored))
-        pairs.append((name, source, target))
-    if pairs:
-        command = [decoder, schema]
-        for _, source, target in pairs:
-            command += [source, target]
-        result = subprocess.run(command, capture_output=True, text=True)
-        need(result.returncode == 0, "decoder: " + result.stderr.strip())
-        for name, _, target in pairs:
-            with open(target, "rb") as f:
-                texts[name] = f.read()
+    texts = quir.decode_parts(items, decoder, scratch, xml_only=True)
     return {name: ElementTree.fromstring(text.decode("utf-8-sig")) for name, text in texts.items()}
 
 
@@ -173,15 +112,15 @@ def bmp_parts(data):
 
 
 class Book:
-    def __init__(self, reader, items, parts, out):
-        self.reader, self.items, self.parts, self.out = reader, items, parts, out
+    def __init__(self, quir, items, parts, out):
+        self.quir, self.items, self.parts, self.out = quir, items, parts, out
         self.lines = []
         self.counts = {}
 
     def data(self, folder, name):
         path = folder + "Res/" + name
         need(path in self.items, "data item %s missing" % path)
-        return plain(self.reader, self.items[path])
+        return self.quir.plain(self.items[path])
 
     def write(self, name, data):
         path = os.path.join(self.out, name)
@@ -289,14 +228,15 @@ def main(argv):
     parser.add_argument("books", nargs="+", help="BOOK OUT_FOLDER pairs")
     args = parser.parse_args(argv[1:])
     need(len(args.books) % 2 == 0, "books and output folders must come in pairs")
-    reader = load_reader(args.reader)
+    sys.path.insert(0, os.path.dirname(os.path.abspath(args.reader)))  # quir_items.py lies beside the reader
+    import quir_items as quir
     for book_path, out in zip(args.books[0::2], args.books[1::2]):
         os.makedirs(out, exist_ok=True)
         try:
-            items = read_items(reader, book_path)
+            items = quir.live_items(book_path)
             if args.cluster:
                 need(args.cluster in items, "item %s missing" % args.cluster)
-                stream = plain(reader, items[args.cluster])
+                stream = quir.plain(items[args.cluster])
                 for ident, (width, height, pixels) in sorted(ifc_items(stream).items()):
                     path = os.path.join(out, "item%d.raw" % ident)
                     with open(path, "wb") as f:
@@ -304,10 +244,10 @@ def main(argv):
                     print("ITEM %d %d %d %s" % (ident, width, height, path))
                 continue
             with tempfile.TemporaryDirectory() as scratch:
-                parts = xml_parts(reader, args.decoder, items, scratch)
-            book = Book(reader, items, parts, out)
+                parts = xml_parts(quir, args.decoder, items, scratch)
+            book = Book(quir, items, parts, out)
             book.check()
-        except (Fault, reader.Violation, ElementTree.ParseError, zlib.error, struct.error, KeyError,
+        except (Fault, quir.Fault, quir.Violation, ElementTree.ParseError, zlib.error, struct.error, KeyError,
                 ValueError) as error:
             raise Fault("%s: %s" % (book_path, error))
         print("BOOK %s" % book_path)

@@ -6,129 +6,40 @@ usage: quir_book_check.py --example PROGRAM --decoder QOB_SXC_DECODE
                           --reader XDA_READER.py [--pages N] [--out FOLDER]
 
 Runs the example into a fresh folder, then reads every book it reports with
-the package container's independent reader (its functions, imported):
-header, entry chain, check values and the encodings of every item. Every
-XML part is decoded (binary XML through the project's decoder, with the
-schema stored in the book) and judged by `xmllint --noout`. The main part
+the package tests' shared reader of book items (quir_items.py beside
+XDA_READER.py, over the package container's independent reader): header,
+entry chain, check values and the encodings of every item. Every XML part is
+decoded (binary XML through the project's decoder, with the schema stored in
+the book) and judged by `xmllint --noout`. The main part
 must name the book's version and subset, the document part must list every
 page, and every listed page part must exist. Both ways of saving must give
 the same items. Exits with 1 and a message on the first fault."""
 import argparse
-import importlib.util
 import os
 import re
 import shutil
 import subprocess
 import sys
 import tempfile
-import zlib
 
 VERSION_WORDS = {"1.0": "1.0", "1.1": "1.1", "1.2": "1.2"}
 SUBSET_WORDS = {"A": "QUIR_A", "M": "QUIR_M", "Full": "QUIR_Full"}
-SCHEMA_ITEM = "/__ECSEnv/01/Schema.bsg"
 
 
 class Fault(Exception):
     pass
 
 
-def load_reader(path):
-    spec = importlib.util.spec_from_file_location("xda_reader", path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
-
-
-def read_items(reader, path):
-    """Item path -> (kinds, stored bytes) of the live items, through the reader's functions."""
-    with open(path, "rb") as f:
-        data = f.read()
-    version, count, width, offset = reader.read_header(data)
-    history = {}
-    seen = set()
-    for index in range(count):
-        if offset <= 0 or offset in seen:
-            raise Fault("%s: entry chain broken before entry %d" % (path, index))
-        seen.add(offset)
-        bit_stream, offset, records = reader.read_entry(data, offset, width, version)
-        for kind, name, data_offset in records:
-            content = None if kind == 4 else reader.read_data_record(data, bit_stream, data_offset, width)
-            history.setdefault(name, []).append((kind, content))
-    if offset != 0:
-        raise Fault("%s: last entry links on" % path)
-    items = {}
-    for name, records in history.items():
-        if records[-1][0] == 4:
-            continue
-        start = max(i for i, (kind, _) in enumerate(records) if kind in (1, 3))
-        parts = records[start:]
-        kinds = parts[0][1][0]
-        if any(k != kinds for _, (k, _) in parts):
-            raise Fault("%s: %s changes its encodings between records" % (path, name))
-        items[name] = (kinds, [stored for _, (_, stored) in parts])
-    return items
-
-
-def decode_parts(reader, parts, decoder, schema_path, scratch):
-    """Name -> XML text of the parts: outer layers undone by the reader,
-    binary XML by the project's decoder (one run for all of them)."""
-    texts = {}
-    pairs = []
-    for index, (name, (kinds, stored_parts)) in enumerate(sorted(parts.items())):
-        if 1 not in kinds:
-            texts[name] = b"".join(reader.decode(kinds, s, None, False) for s in stored_parts)
-            continue
-        if kinds[0] != 1:
-            raise Fault("%s: binary XML must be the innermost encoding, got %r" % (name, kinds))
-        source = os.path.join(scratch, "part%d.sxc" % index)
-        target = os.path.join(scratch, "part%d.xml" % index)
-        with open(source, "wb") as f:
-            f.write(b"".join(reader.decode(kinds[1:], s, None, False) for s in stored_parts))
-        pairs.append((name, source, target))
-    if pairs:
-        command = [decoder, schema_path]
-        for _, source, target in pairs:
-            command += [source, target]
-        result = subprocess.run(command, capture_output=True, text=True)
-        if result.returncode != 0:
-            raise Fault("decoder: " + result.stderr.strip())
-        for name, _, target in pairs:
-            with open(target, "rb") as f:
-                texts[name] = f.read()
-    return texts
-
-
-def xmllint(texts, scratch, book):
-    """Every text must be well-formed XML; one xmllint run for the lot."""
-    paths = {}
-    for index, (name, text) in enumerate(sorted(texts.items())):
-        path = os.path.join(scratch, "lint%d.xml" % index)
-        with open(path, "wb") as f:
-            f.write(text)
-        paths[path] = name
-    result = subprocess.run(["xmllint", "--noout"] + list(paths), capture_output=True, text=True)
-    if result.returncode != 0:
-        raise Fault("xmllint rejects parts of %s: %s" % (book, result.stderr.strip()[:2000]))
-
-
-def check_book(reader, decoder, path, subset, version, pages, scratch):
-    items = read_items(reader, path)
-    schema_path = os.path.join(scratch, "schema.bsg")
-    if SCHEMA_ITEM in items:
-        kinds, stored = items[SCHEMA_ITEM]
-        with open(schema_path, "wb") as f:
-            f.write(b"".join(reader.decode(kinds, s, None, False) for s in stored))
-    parts = {}
-    for name, (kinds, stored) in items.items():
-        if not name.endswith(".xml"):
-            continue
-        if 1 in kinds and SCHEMA_ITEM not in items:
-            raise Fault("%s: %s is binary XML but the book holds no schema" % (path, name))
-        if subset == "A" and 1 in kinds:
-            raise Fault("%s: %s is binary XML in subset A" % (path, name))
-        parts[name] = (kinds, stored)
-    raw = decode_parts(reader, parts, decoder, schema_path, scratch)
-    xmllint(raw, scratch, path)
+def check_book(quir, decoder, path, subset, version, pages, scratch):
+    try:
+        items = quir.live_items(path)
+        for name, (kinds, _) in items.items():
+            if name.endswith(".xml") and subset == "A" and quir.BINARY_XML in kinds:
+                raise quir.Fault("%s is binary XML in subset A" % name)
+        raw = quir.decode_parts(items, decoder, scratch, xml_only=True)
+        quir.xmllint(raw, scratch)
+    except (quir.Fault, quir.Violation) as fault:
+        raise Fault("%s: %s" % (path, fault))
     texts = {name: text.decode("utf-8-sig") for name, text in raw.items()}
 
     main = texts.get("/__main.xml")
@@ -170,7 +81,8 @@ def main(argv):
     if shutil.which("xmllint") is None:
         print("xmllint is not installed: skipped")
         return 0
-    reader = load_reader(args.reader)
+    sys.path.insert(0, os.path.dirname(os.path.abspath(args.reader)))  # quir_items.py lies beside the reader
+    import quir_items as quir
     out = args.out or tempfile.mkdtemp(prefix="qob_book_")
     os.makedirs(out, exist_ok=True)
     run = subprocess.run([args.example, out, str(args.pages)], capture_output=True, text=True)
@@ -189,7 +101,7 @@ def main(argv):
                 if os.path.exists(path):
                     raise Fault("%s exists after a refused save" % path)
                 continue
-            listings[(subset, version, mode)] = check_book(reader, args.decoder, path, subset, version,
+            listings[(subset, version, mode)] = check_book(quir, args.decoder, path, subset, version,
                                                           args.pages, scratch)
             print("OK %s %s %s %d items" % (subset, version, mode, len(listings[(subset, version, mode)])))
     # Data items are named after object IDs, which the two ways of saving

@@ -21,7 +21,9 @@ in UTF-16LE with sorted attributes, no blank before them and no empty
 elements. Every other item of the document must be enciphered; it is
 deciphered with the key of its page's first segment, or the content key
 (the first 16 bytes), inflated and, for binary XML, decoded by the
-project's decoder and judged by `xmllint --noout`.
+project's decoder and judged by `xmllint --noout`. The items come from the
+package tests' shared reader of book items (quir_items.py beside
+XDA_READER.py, over the package's independent reader).
 
 Prints per document "USER ok|mismatch", "ADMIN ok|mismatch", then per item
 "ITEM <path> <key> ok" or "ITEM <path> <key> unreadable: <why>", and
@@ -30,7 +32,6 @@ with "FAULT <text>" when the book itself cannot be read."""
 import argparse
 import base64
 import hashlib
-import importlib.util
 import os
 import re
 import subprocess
@@ -38,8 +39,6 @@ import sys
 import tempfile
 import xml.etree.ElementTree as ElementTree
 import zlib
-
-SCHEMA_ITEM = "/__ECSEnv/01/Schema.bsg"
 
 
 class Fault(Exception):
@@ -49,39 +48,6 @@ class Fault(Exception):
 def need(condition, message):
     if not condition:
         raise Fault(message)
-
-
-def load_reader(path):
-    spec = importlib.util.spec_from_file_location("xda_reader", path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
-
-
-def read_items(reader, path):
-    with open(path, "rb") as f:
-        data = f.read()
-    version, count, width, offset = reader.read_header(data)
-    history = {}
-    for _ in range(count):
-        bit_stream, offset, records = reader.read_entry(data, offset, width, version)
-        for kind, name, data_offset in records:
-            content = None if kind == 4 else reader.read_data_record(data, bit_stream, data_offset, width)
-            history.setdefault(name, []).append((kind, content))
-    items = {}
-    for name, records in history.items():
-        if records[-1][0] == 4:
-            continue
-        start = max(i for i, (kind, _) in enumerate(records) if kind in (1, 3))
-        parts = records[start:]
-        items[name] = (parts[0][1][0], [stored for _, (_, stored) in parts])
-    return items
-
-
-def plain(reader, entry):
-    kinds, stored = entry
-    need(1 not in kinds and 128 not in kinds, "a plain item is encoded %r" % kinds)
-    return b"".join(reader.decode(kinds, s, None, False) for s in stored)
 
 
 def aes_ctr(key, data, iv=b"\0" * 16):
@@ -155,51 +121,44 @@ def key_of(name, folder, content, segments):
     return "content", content
 
 
-def read_document(reader, decoder, items, folder, version, verdicts, content, segments, scratch):
+def read_document(quir, decoder, items, folder, version, verdicts, content, segments, scratch):
     lines = ["USER %s" % ("ok" if verdicts["USER"] else "mismatch"),
              "ADMIN %s" % ("ok" if verdicts["ADMIN"] else "mismatch")]
-    schema = os.path.join(scratch, "schema.bsg")
-    if SCHEMA_ITEM in items:
-        with open(schema, "wb") as f:
-            f.write(plain(reader, items[SCHEMA_ITEM]))
-    decoded = []  # (line index, name, label, XML file) judged by xmllint below
-    for index, name in enumerate(sorted(items)):
+    decoded = []  # (line index, name, label, XML text) judged by xmllint below
+    for name in sorted(items):
         if not name.startswith(folder) or name == folder + "Sec.xml":
             continue
         kinds, stored = items[name]
-        if 128 not in kinds:
+        if quir.CIPHER not in kinds:
             lines.append("CLEAR %s" % name)
             continue
         label, key = key_of(name, folder, content, segments)
         try:
-            need(kinds[-1] == 128, "cipher is not the outer layer: %r" % kinds)
-            inner = kinds[1:] if kinds[0] == 1 else kinds
-            data = b"".join(reader.decode(inner, s, key[:16].hex(), version == "1.2") for s in stored)
-            if kinds[0] == 1:
-                source = os.path.join(scratch, "p%d.sxc" % index)
-                target = os.path.join(scratch, "p%d.xml" % index)
-                with open(source, "wb") as f:
-                    f.write(data)
-                result = subprocess.run([decoder, schema, source, target], capture_output=True, text=True)
-                need(result.returncode == 0, "the decoder refuses it")
-                decoded.append((len(lines), name, label, target))
+            need(kinds[-1] == quir.CIPHER, "cipher is not the outer layer: %r" % kinds)
+            data, binary = quir.undo_outer(name, items[name], key[:16].hex(), version == "1.2")
+            if binary:
+                schema = quir.write_schema(items, scratch)
+                decoded.append((len(lines), name, label, quir.decode_xml(decoder, schema, [data], scratch)[0]))
             lines.append("ITEM %s %s ok" % (name, label))
-        except (Fault, reader.Violation, zlib.error, subprocess.CalledProcessError) as error:
+        except (Fault, quir.Fault, quir.Violation, zlib.error, subprocess.CalledProcessError) as error:
             lines.append("ITEM %s %s unreadable: %s" % (name, label, str(error).splitlines()[0][:120]))
     # One xmllint run for all parts; only when it objects, one run per part
     # tells which.
-    if decoded and subprocess.run(["xmllint", "--noout"] + [d[3] for d in decoded],
-                                  capture_output=True).returncode != 0:
-        for at, name, label, target in decoded:
-            lint = subprocess.run(["xmllint", "--noout", target], capture_output=True, text=True)
-            if lint.returncode != 0:
-                lines[at] = "ITEM %s %s unreadable: xmllint: %s" % (name, label, lint.stderr.strip()[:120])
+    try:
+        if decoded:
+            quir.xmllint({name: text for _, name, _, text in decoded}, scratch)
+    except quir.Fault:
+        for at, name, label, text in decoded:
+            try:
+                quir.xmllint({name: text}, scratch)
+            except quir.Fault as error:
+                lines[at] = "ITEM %s %s unreadable: %s" % (name, label, str(error)[:128])
     return lines
 
 
-def read_book(reader, decoder, path, user, admin):
-    items = read_items(reader, path)
-    main = ElementTree.fromstring(plain(reader, items["/__main.xml"]).decode("utf-8-sig"))
+def read_book(quir, decoder, path, user, admin):
+    items = quir.live_items(path)
+    main = ElementTree.fromstring(quir.plain(items["/__main.xml"]).decode("utf-8-sig"))
     version = main.get("Version")
     out = []
     with tempfile.TemporaryDirectory() as scratch:
@@ -208,16 +167,17 @@ def read_book(reader, decoder, path, user, admin):
             folder = "/" + body.findtext("DocRoot").rsplit("/", 1)[0] + "/"
             if description is None:
                 out.append("DOC %s unsecured" % folder)
-                out += ["CLEAR %s" % n for n in sorted(items) if n.startswith(folder) and 128 not in items[n][0]]
-                out += ["SECRET %s" % n for n in sorted(items) if n.startswith(folder) and 128 in items[n][0]]
+                mine = [n for n in sorted(items) if n.startswith(folder)]
+                out += ["CLEAR %s" % n for n in mine if quir.CIPHER not in items[n][0]]
+                out += ["SECRET %s" % n for n in mine if quir.CIPHER in items[n][0]]
                 continue
             need("/" + description in items, "security part %s missing" % description)
-            security = ElementTree.fromstring(plain(reader, items["/" + description]).decode("utf-8-sig"))
+            security = ElementTree.fromstring(quir.plain(items["/" + description]).decode("utf-8-sig"))
             guid = bytes.fromhex(body.findtext("DocInfo/DocID"))
             need(len(guid) == 16, "DocID is no GUID")
             verdicts, content, segments = derive(security, guid, user, admin)
             out.append("DOC %s secured" % folder)
-            out += read_document(reader, decoder, items, folder, version, verdicts, content, segments, scratch)
+            out += read_document(quir, decoder, items, folder, version, verdicts, content, segments, scratch)
     return out
 
 
@@ -231,17 +191,18 @@ def main(argv):
     with open(args.passwords, encoding="utf-8") as f:
         lines = f.read().split("\n")
     user, admin = (lines + ["", ""])[:2]
-    reader = load_reader(args.reader)
-    for book in args.books:
-        print("BOOK %s" % book)
-        for line in read_book(reader, args.decoder, book, user, admin):
-            print(line)
+    sys.path.insert(0, os.path.dirname(os.path.abspath(args.reader)))  # quir_items.py lies beside the reader
+    import quir_items as quir
+    try:
+        for book in args.books:
+            print("BOOK %s" % book)
+            for line in read_book(quir, args.decoder, book, user, admin):
+                print(line)
+    except (Fault, quir.Fault, quir.Violation, KeyError, ElementTree.ParseError, ValueError) as fault:
+        print("FAULT %s" % fault)
+        return 1
     return 0
 
 
 if __name__ == "__main__":
-    try:
-        sys.exit(main(sys.argv))
-    except (Fault, KeyError, ElementTree.ParseError, ValueError) as fault:
-        print("FAULT %s" % fault)
-        sys.exit(1)
+    sys.exit(main(sys.argv))

@@ -98,7 +98,6 @@ TextBook ReadTextBook(const std::string& path)
     const std::string source = DRAVO_SOURCE_DIR;
     const std::string command = "/usr/bin/python3 '" DRAVO_TEST_DATA "/text_book.py' '" + source +
                                 "/builder-kernel/package/tests/xda_reader.py' '" + source +
-                                "/builder-kernel/builder/tests/quir_book_check.py' '" + source +
                                 "/builder-kernel/builder/tests/family_book_items.py' '" DRAVO_BIN_DIR
                                 "/qob_sxc_decode' '" + path + "' 2>&1";
     int status = -1;

@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Reads a book of the text engine for its tests, sharing no code with the
-builder: the package through the package tests' independent reader, binary
-XML through the project's decoder with the schema stored in the book, font
-clusters by their layout, font programs with fontTools.
+builder: its items through the package tests' shared reader of book items
+(quir_items.py beside XDA_READER.py: the package through the independent
+reader, binary XML through the project's decoder with the schema stored in
+the book), font clusters by their layout (FAMILY_BOOK_ITEMS.py), font
+programs with fontTools.
 
-usage: text_book.py XDA_READER.py QUIR_BOOK_CHECK.py FAMILY_BOOK_ITEMS.py DECODER BOOK [--dump]
+usage: text_book.py XDA_READER.py FAMILY_BOOK_ITEMS.py DECODER BOOK [--dump]
 
 Prints one line per fact:
   PAGE <n> box=<l,t,w,h> content=<l,t,w,h>
@@ -20,9 +22,6 @@ import io
 import os
 import sys
 import tempfile
-import xml.etree.ElementTree as ET
-
-SCHEMA_ITEM = "/__ECSEnv/01/Schema.bsg"
 
 
 def load(name, path):
@@ -30,30 +29,6 @@ def load(name, path):
     module = importlib.util.module_from_spec(spec)
     spec.loader.exec_module(module)
     return module
-
-
-def xml(texts, name):
-    if name not in texts:
-        raise RuntimeError("missing part %s" % name)
-    return ET.fromstring(texts[name].decode("utf-8-sig"))
-
-
-def folder_of(name):
-    return name.rsplit("/", 1)[0]
-
-
-def numbers(text):
-    return [float(v) for v in text.replace("[", " ").replace("]", " ").split()]
-
-
-def resources_of(texts, part, into):
-    root = xml(texts, part)
-    base = folder_of(part)
-    if root.get("BaseLoc"):
-        base += "/" + root.get("BaseLoc")
-    for element in root.iter():
-        if element.get("ID") is not None and element.tag != "Res":
-            into[int(element.get("ID"))] = (element, base)
 
 
 def cluster_maps(stream, family, struct):
@@ -104,18 +79,13 @@ def parse_widths(text):
 
 def main(argv):
     import struct
-    reader = load("xda_reader", argv[1])
-    check = load("quir_book_check", argv[2])
-    family = load("family_book_items", argv[3])
-    decoder, book = argv[4], argv[5]
-    items = check.read_items(reader, book)
+    sys.path.insert(0, os.path.dirname(os.path.abspath(argv[1])))
+    import quir_items as quir
+    family = load("family_book_items", argv[2])
+    decoder, book = argv[3], argv[4]
+    items = quir.live_items(book)
     with tempfile.TemporaryDirectory() as scratch:
-        schema = os.path.join(scratch, "schema.bsg")
-        if SCHEMA_ITEM in items:
-            kinds, stored = items[SCHEMA_ITEM]
-            with open(schema, "wb") as f:
-                f.write(b"".join(reader.decode(kinds, s, None, False) for s in stored))
-        texts = check.decode_parts(reader, items, decoder, schema, scratch)
+        texts = quir.decode_parts(items, decoder, scratch)
     if "--dump" in argv:
         for name in sorted(texts):
             data = texts[name]
@@ -125,22 +95,22 @@ def main(argv):
                 print("=== %s %d bytes" % (name, len(data)))
         return 0
 
-    document = xml(texts, "/Doc_1/Document.xml")
+    document = quir.xml_part(texts, "/Doc_1/Document.xml")
     resources = {}
     for public in document.iter("PublicRes"):
-        resources_of(texts, "/Doc_1/" + public.text, resources)
+        quir.read_resources(texts, "/Doc_1/" + public.text, resources)
     used = {}  # font id -> set of characters
     for number, page_entry in enumerate(document.iter("Page"), start=1):
         part = "/Doc_1/" + page_entry.get("BaseLoc")
-        page = xml(texts, part)
+        page = quir.xml_part(texts, part)
         local = dict(resources)
         for res in page.iter("PageRes"):
-            resources_of(texts, folder_of(part) + "/" + res.text, local)
+            quir.read_resources(texts, quir.folder_of(part) + "/" + res.text, local)
         area = page.find("Area")
         box = area.findtext("PhysicalBox") if area is not None else None
         content = area.findtext("ContentBox") if area is not None else None
-        print("PAGE %d box=%s content=%s" % (number, ",".join("%g" % v for v in numbers(box or "")),
-                                               ",".join("%g" % v for v in numbers(content or ""))))
+        print("PAGE %d box=%s content=%s" % (number, ",".join("%g" % v for v in quir.numbers(box or "")),
+                                               ",".join("%g" % v for v in quir.numbers(content or ""))))
         for placed in page.iter("PageObject"):
             unit, _ = local[int(placed.get("BaseRef"))]
             if unit.tag == "Text":
@@ -163,7 +133,7 @@ def main(argv):
     for ident, (element, base) in resources.items():
         if element.tag == "EmbeddedFontCluster":
             item = base + "/" + element.get("BaseLoc")
-            clusters[ident] = cluster_maps(family.plain(reader, items[item]), family, struct)
+            clusters[ident] = cluster_maps(quir.plain(items[item]), family, struct)
     from fontTools.ttLib import TTFont
     for ident, (element, _) in sorted(resources.items()):
         if element.tag != "Font":
