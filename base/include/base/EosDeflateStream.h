@@ -1,6 +1,6 @@
 #pragma once
 // CEosDeflateStream (kind 5): zlib compression over an inner stream.
-// Writing compresses at level 9 in 64 KB pieces, each ended with a sync flush;
+// Writing compresses (level 9 unless told) in 64 KB pieces, each ended with a sync flush;
 // Close() (or Flush(), after which no more data may be written) finishes the
 // compressed data. Reading inflates window by window; compressed data that is
 // cut short or corrupt gives EOS_E_DECODE. An empty inner stream reads as empty
@@ -14,7 +14,8 @@ struct z_stream_s;
 class CEosDeflateStream final : public CEosStreamDecorator {
 public:
   // Takes `inner` (see CEosStreamDecorator). Throws std::bad_alloc without memory.
-  // level: the zlib compression level for writing, 1-9; any other value means 9.
+  // level: the zlib compression level for writing, 1-9, or 0 for stored
+  // blocks only (data that is already compressed); any other value means 9.
   CEosDeflateStream(IEosStream*& inner, bool raw, int level = 9);
   ~CEosDeflateStream() override;
 

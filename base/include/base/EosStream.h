@@ -124,6 +124,7 @@ struct EosDeflateStreamParams {       // kind 5
   IEosStream* inner;
   uint8_t raw;                        // raw deflate data, no zlib header or checksum
   uint8_t level = 0;                  // writing: zlib level 1-9; 0 the default, 9
+  uint8_t stored = 0;                 // writing: stored blocks only, for data already compressed
 };
 struct EosADMStreamParams {           // kind 6
   IEosStream* inner;

@@ -18,7 +18,7 @@ std::unique_ptr<uint8_t[]> AllocateBlock(int64_t size) {
 CEosDeflateStream::CEosDeflateStream(IEosStream*& inner, bool raw, int level)
     : CEosStreamDecorator(inner),
       m_raw(raw),
-      m_level(level >= 1 && level <= 9 ? level : kLevel),
+      m_level(level >= 0 && level <= 9 ? level : kLevel),
       m_deflate(new z_stream_s{}),
       m_inflate(new z_stream_s{}) {}
 

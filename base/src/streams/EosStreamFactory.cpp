@@ -47,7 +47,8 @@ IEosStream* Construct(int32_t kind, void* params) {
   }
   case EOS_KIND_DEFLATE: {
     auto* p = static_cast<EosDeflateStreamParams*>(params);
-    return new CEosDeflateStream(p->inner, p->raw != 0, p->level);
+    int level = p->stored ? 0 : (p->level >= 1 && p->level <= 9 ? p->level : 9);
+    return new CEosDeflateStream(p->inner, p->raw != 0, level);
   }
   case EOS_KIND_ADM: {
     auto* p = static_cast<EosADMStreamParams*>(params);

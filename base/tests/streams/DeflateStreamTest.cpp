@@ -194,4 +194,26 @@ TEST(DeflateStream, DestructionFinishesTheData) {
   EXPECT_EQ(Decompress(ReadFile(dir.File("packed")), false), data);
 }
 
+TEST(DeflateStream, StoredBlocksKeepTheBytesAndStayReadable) {
+  Bytes data;
+  for (int i = 0; i < 3000; ++i)
+    for (char c : std::string("a line of text that repeats\n"))
+      data.push_back(uint8_t(c));
+  for (bool raw : {false, true}) {
+    StreamPtr inner = MemoryHolding({});
+    IEosStream* memory = inner.get();
+    EosDeflateStreamParams params{inner.release(), uint8_t(raw), 9};
+    params.stored = 1;
+    StreamPtr stream = Create(EOS_KIND_DEFLATE, &params, EOS_MODE_WRITE);
+    ASSERT_TRUE(WriteAll(*stream, data, 10000));
+    ASSERT_EQ(stream->Close(), EOS_OK);
+    Bytes packed = ContentOf(*memory);
+    // Every byte is carried as it is: the data grows by the block headers only.
+    EXPECT_GT(packed.size(), data.size()) << raw;
+    EXPECT_LT(packed.size(), data.size() + data.size() / 100) << raw;
+    EXPECT_EQ(Decompress(packed, raw), data) << raw;
+    EXPECT_LT(Compress(data, raw).size(), data.size() / 10) << raw;
+  }
+}
+
 } // namespace

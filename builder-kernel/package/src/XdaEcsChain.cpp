@@ -6,7 +6,8 @@
 #include "XdaPackageImpl.h"
 #include "base/EosStream.h"
 
-int32_t CXdaPackage::BuildEcsChain(CXdaItem& holder, const XdaEcsPair* pairs, int32_t count, bool memory)
+int32_t CXdaPackage::BuildEcsChain(CXdaItem& holder, const XdaEcsPair* pairs, int32_t count, bool memory,
+                                   bool packed)
 {
     IEosStream* base = holder.stream;
     if (base) {
@@ -48,6 +49,7 @@ int32_t CXdaPackage::BuildEcsChain(CXdaItem& holder, const XdaEcsPair* pairs, in
         }
         case XDA_ECS_DEFLATE: {
             EosDeflateStreamParams deflate{current, 0, xda::kItemDeflateLevel};
+            deflate.stored = packed && i == 0 ? 1 : 0;
             code = CreateEosStream(EOS_KIND_DEFLATE, &deflate, EOS_MODE_CLOSE, &wrapped);
             current = nullptr;
             break;

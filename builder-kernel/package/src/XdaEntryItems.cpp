@@ -28,6 +28,19 @@ int32_t TakeEcsKinds(const XdaEcsPair* ecs, int32_t count, uint8_t* kinds, uint3
     return XDA_OK;
 }
 
+// True when the source's first layer is deflate and its bytes are a compressed
+// picture. The copy that follows reads the source again from its start.
+bool IsPackedSource(IEosStream* source, const XdaEcsPair* ecs, int32_t ecsCount)
+{
+    if (!ecs || ecsCount < 1 || ecs[0].kind != XDA_ECS_DEFLATE)
+        return false;
+    uint8_t head[xda::kSignatureLength] = {};
+    int64_t got = 0;
+    if (source->Seek(0, EOS_SEEK_BEGIN) != EOS_OK || source->Read(head, sizeof head, got) != EOS_OK)
+        return false;
+    return xda::IsCompressedPicture(head, got);
+}
+
 bool IsRecordKind(uint8_t kind) { return kind <= XDA_RECORD_DELETED || kind == XDA_RECORD_END; }
 
 }  // namespace
@@ -74,7 +87,7 @@ int32_t CXdaEntry::AddItem(uint8_t kind, const CWideString& path, IEosStream* so
         dropBase();
         return XDA_E_NO_MEMORY;
     }
-    code = m_package->BuildEcsChain(chain, ecs, ecsCount, memory);
+    code = m_package->BuildEcsChain(chain, ecs, ecsCount, memory, IsPackedSource(source, ecs, ecsCount));
     if (code == XDA_OK)
         code = chain.stream->Open(EOS_MODE_WRITE);
     if (code == XDA_OK)

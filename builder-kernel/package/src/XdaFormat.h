@@ -2,6 +2,7 @@
 // Byte-level helpers of the package format: little-endian fields of 1 to 8
 // bytes and the W-byte offset fields, read and written exactly.
 #include <cstdint>
+#include <initializer_list>
 
 class IEosStream;
 
@@ -14,6 +15,27 @@ inline constexpr int64_t kMemoryEncodeLimit = 0x3200000;
 // Items are deflated at the zip tool's default level: on book text level 9
 // gains under a tenth in size at several times the time.
 inline constexpr uint8_t kItemDeflateLevel = 6;
+// Bytes that lead an item's data and say it is already compressed.
+inline constexpr int32_t kSignatureLength = 8;
+
+// True for the leading bytes of a JPEG, PNG, GIF or JPEG 2000 picture. Deflate
+// gains almost nothing on these at many times the cost of storing the bytes,
+// so their deflate layer keeps them in stored blocks.
+inline bool IsCompressedPicture(const uint8_t* head, int64_t length)
+{
+    auto starts = [head, length](std::initializer_list<uint8_t> sign) {
+        if (length < static_cast<int64_t>(sign.size()))
+            return false;
+        const uint8_t* at = head;
+        for (uint8_t byte : sign)
+            if (*at++ != byte)
+                return false;
+        return true;
+    };
+    return starts({0xFF, 0xD8, 0xFF}) || starts({0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}) ||
+           starts({'G', 'I', 'F', '8'}) || starts({0xFF, 0x4F, 0xFF, 0x51}) ||
+           starts({0x00, 0x00, 0x00, 0x0C, 'j', 'P', ' ', ' '});
+}
 // Longest item path, in UTF-16 units, plus one.
 inline constexpr int32_t kMaxPathLength = 260;
 

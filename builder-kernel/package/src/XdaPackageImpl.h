@@ -113,7 +113,10 @@ public:
     int32_t CreateTempDataStream(XdaTempStream& temp);
     // A temporary file that holds staged data until the next save or close.
     void KeepSpillFile(const XdaTempStream& temp);
-    int32_t BuildEcsChain(CXdaItem& holder, const XdaEcsPair* pairs, int32_t count, bool memory);
+    // packed: the plain data is already compressed; a deflate layer applied
+    // to it first keeps it in stored blocks.
+    int32_t BuildEcsChain(CXdaItem& holder, const XdaEcsPair* pairs, int32_t count, bool memory,
+                          bool packed = false);
     bool HasNoTempFolder() const { return m_noTempFolder != 0; }
     bool IsFlat() const { return m_flat != 0; }
     int32_t GetDocumentVersion() const { return m_docVersion; }

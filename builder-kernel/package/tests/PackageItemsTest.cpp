@@ -362,6 +362,67 @@ TEST_F(PackageItems, RawReadsReturnStoredOrPartlyDecodedBytes)
     EXPECT_EQ(ReadItemBytes(*package, u"/both", content), 1);
 }
 
+TEST_F(PackageItems, CompressedPicturesAreDeflatedIntoStoredBlocks)
+{
+    struct Case {
+        const char* name;
+        Bytes head;
+        bool picture;
+    };
+    const Case cases[] = {
+        {"jpeg", {0xFF, 0xD8, 0xFF, 0xE0}, true},
+        {"png", {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}, true},
+        {"gif", {'G', 'I', 'F', '8', '9', 'a'}, true},
+        {"j2k", {0xFF, 0x4F, 0xFF, 0x51}, true},
+        {"jp2", {0x00, 0x00, 0x00, 0x0C, 'j', 'P', ' ', ' '}, true},
+        {"text", {}, false},
+        {"cut_png", {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0B}, false},
+        {"bmp", {'B', 'M'}, false},
+    };
+    // A compressible body shows which way the deflate layer went.
+    const Bytes body = TextBytes(40000, 7);
+    for (const Case& c : cases) {
+        Bytes data = c.head;
+        data.insert(data.end(), body.begin(), body.end());
+        std::u16string path = u"/" + U16(c.name);
+        ASSERT_EQ(Add(path, data, kDeflate, 2), 0) << c.name;
+        XdaKeyInfo deflated{XDA_ECS_DEFLATE, nullptr};
+        Bytes packed = Read(path, &deflated);
+        ASSERT_EQ(deflated.rawKind, XDA_ECS_DEFLATE) << c.name;
+        EXPECT_EQ(Inflate(packed.data(), packed.size()), data) << c.name;
+        if (c.picture)
+            EXPECT_GT(packed.size(), data.size()) << c.name;
+        else
+            EXPECT_LT(packed.size(), data.size() / 2) << c.name;
+    }
+    // Under another layer the deflate input is not the picture: it is compressed as usual.
+    Bytes jpeg{0xFF, 0xD8, 0xFF, 0xE0};
+    jpeg.insert(jpeg.end(), body.begin(), body.end());
+    XdaEcsPair outer[] = {{XDA_ECS_CIPHER, const_cast<XdaCipherKey*>(&kCipher)}, {XDA_ECS_DEFLATE, nullptr}};
+    ASSERT_EQ(Add(u"/ciphered", jpeg, outer, 2), 0);
+    XdaKeyInfo stored{kXdaRawStored, nullptr};
+    EXPECT_GT(Read(u"/ciphered", &stored).size(), jpeg.size());
+    ASSERT_EQ(package->ReleaseItem(u"*"), 0);
+    XdaKeyInfo all{kXdaRawAll, &kCipher};
+    EXPECT_EQ(Read(u"/ciphered", &all), jpeg);
+    // The saved package reads back the same bytes.
+    ASSERT_EQ(package->RemoveItem(u"/ciphered"), 0);
+    std::string file = SaveFull();
+    auto reopened = MakePackage(options);
+    ASSERT_EQ(reopened->OpenFile(U16(file).c_str(), 1), 0);
+    Bytes content;
+    ASSERT_EQ(ReadItemBytes(*reopened, u"/png", content), 0);
+    Bytes png{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    png.insert(png.end(), body.begin(), body.end());
+    EXPECT_EQ(content, png);
+    if (HaveTool("python3")) {
+        ReaderResult reader = RunIndependentReader(file);
+        ASSERT_EQ(reader.exitCode, 0) << reader.output;
+        EXPECT_EQ(reader.items["/png"].sha256, Sha256Hex(png));
+        EXPECT_EQ(reader.items["/jpeg"].size, body.size() + 4);
+    }
+}
+
 TEST_F(PackageItems, ReadItemSizesAndPartialBuffers)
 {
     Bytes data = TextBytes(300, 5);
