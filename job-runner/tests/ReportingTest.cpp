@@ -204,7 +204,10 @@ TEST_F(Reports, ContextMenuCommandIsAnAnsiTextWithItsZero)
     });
     EXPECT_TRUE(SendContextMenuCommand(u"Convert 5 文档.pdf", listener.Port()));
     const std::string bytes = received.get();
-    EXPECT_EQ(bytes, "\xBE" + Ansi(u"Convert 5 文档.pdf") + std::string(1, '\0'));
+    std::string expected(1, '\xBE');
+    expected += Ansi(u"Convert 5 文档.pdf");
+    expected.push_back('\0');
+    EXPECT_EQ(bytes, expected);
     uint16_t freePort;
     {
         LoopbackListener probe;
