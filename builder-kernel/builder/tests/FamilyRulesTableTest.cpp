@@ -5,10 +5,9 @@
 // unless the save succeeded.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <functional>
 
-#include "BuilderTestSupport.h"
+#include "SaveRulesSupport.h"
 #include "qob/objects/Action.h"
 #include "qob/objects/ColorSpace.h"
 #include "qob/objects/Animation.h"
@@ -77,11 +76,6 @@ struct RuleCase {
     std::function<void(Book&)> build;
     int32_t codes[8];
 };
-
-const int32_t kSubsets[8] = {QOB_SUBSET_A, QOB_SUBSET_A, QOB_SUBSET_A, QOB_SUBSET_M,
-                             QOB_SUBSET_M, QOB_SUBSET_FULL, QOB_SUBSET_FULL, QOB_SUBSET_FULL};
-const int32_t kVersions[8] = {QOB_VERSION_10, QOB_VERSION_11, QOB_VERSION_12, QOB_VERSION_11,
-                              QOB_VERSION_12, QOB_VERSION_10, QOB_VERSION_11, QOB_VERSION_12};
 
 const RuleCase kCases[] = {
     {"axial shading without colour space", [](Book& b) { b.Add<IQOBAxialShd>(QOB_KIND_AXIAL_SHADING); },
@@ -189,43 +183,16 @@ const RuleCase kCases[] = {
      {4420, 4420, 4420, 4415, 0, 53, 4415, 0}},
 };
 
-class FamilyRulesTable : public KernelTest, public testing::WithParamInterface<RuleCase>
+class FamilyRulesTable : public PageRulesTest<RuleCase, Book>
 {
 };
 
 TEST_P(FamilyRulesTable, GiveTheirCodeAndNoFile)
 {
-    for (int i = 0; i < 8; ++i) {
-        for (bool progressive : {false, true}) {
-            std::string book = Path(std::to_string(i) + (progressive ? "p" : "s") + ".quir");
-            IQOBDoc* doc = NewFile()->AddDocument();
-            if (kSubsets[i] == QOB_SUBSET_M)
-                doc->GetStructureRoot();
-            IQOBPage* page = doc->AddPage();
-            Book built{doc, page, page->AddPageRes()};
-            GetParam().build(built);
-            int32_t code;
-            if (progressive) {
-                code = m_file->BeginSave(U16(book).c_str(), kSubsets[i], kVersions[i], nullptr);
-                if (code == 0)
-                    code = m_file->EndSave();
-            } else {
-                code = m_file->Save(U16(book).c_str(), kSubsets[i], kVersions[i], nullptr);
-            }
-            SCOPED_TRACE(testing::Message() << GetParam().name << ", subset " << kSubsets[i] << ", version "
-                                            << kVersions[i] << (progressive ? ", page by page" : ", at once"));
-            EXPECT_EQ(code, GetParam().codes[i]);
-            EXPECT_EQ(FileExists(book), code == 0);
-        }
-    }
+    ExpectCaseCodes();
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, FamilyRulesTable, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<RuleCase>& info) {
-                             std::string name;
-                             for (const char* c = info.param.name; *c != '\0'; ++c)
-                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-                             return name;
-                         });
+                         [](const auto& info) { return CaseTestName(info.param.name); });
 
 }  // namespace

@@ -4,12 +4,11 @@
 // save succeeded.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstring>
 #include <functional>
 #include <vector>
 
-#include "BuilderTestSupport.h"
+#include "SaveRulesSupport.h"
 #include "qob/objects/DrawParam.h"
 #include "qob/objects/Font.h"
 #include "qob/objects/GraphicUnit.h"
@@ -117,11 +116,6 @@ struct FamilyCase {
     std::function<void(Book&)> build;
     int32_t codes[8];
 };
-
-const int32_t kSubsets[8] = {QOB_SUBSET_A, QOB_SUBSET_A, QOB_SUBSET_A, QOB_SUBSET_M,
-                             QOB_SUBSET_M, QOB_SUBSET_FULL, QOB_SUBSET_FULL, QOB_SUBSET_FULL};
-const int32_t kVersions[8] = {QOB_VERSION_10, QOB_VERSION_11, QOB_VERSION_12, QOB_VERSION_11,
-                              QOB_VERSION_12, QOB_VERSION_10, QOB_VERSION_11, QOB_VERSION_12};
 
 const FamilyCase kCases[] = {
     {"valid content",
@@ -282,48 +276,16 @@ const FamilyCase kCases[] = {
     {"page block anchor name", [](Book& b) { b.Block()->SetAnchorName(u"here"); }, {0, 0, 0, 0, 0, 4322, 0, 0}},
 };
 
-class FamilyRules : public KernelTest, public testing::WithParamInterface<FamilyCase>
+class FamilyRules : public PageRulesTest<FamilyCase, Book>
 {
-protected:
-    void Build(int32_t subset)
-    {
-        IQOBDoc* doc = NewFile()->AddDocument();
-        if (subset == QOB_SUBSET_M)
-            doc->GetStructureRoot();
-        IQOBPage* page = doc->AddPage();
-        Book book{doc, page, page->AddPageRes()};
-        GetParam().build(book);
-    }
 };
 
 TEST_P(FamilyRules, GiveTheirCodeAndNoFile)
 {
-    for (int i = 0; i < 8; ++i) {
-        for (bool progressive : {false, true}) {
-            std::string book = Path(std::to_string(i) + (progressive ? "p" : "s") + ".quir");
-            Build(kSubsets[i]);
-            int32_t code;
-            if (progressive) {
-                code = m_file->BeginSave(U16(book).c_str(), kSubsets[i], kVersions[i], nullptr);
-                if (code == 0)
-                    code = m_file->EndSave();
-            } else {
-                code = m_file->Save(U16(book).c_str(), kSubsets[i], kVersions[i], nullptr);
-            }
-            SCOPED_TRACE(testing::Message() << GetParam().name << ", subset " << kSubsets[i] << ", version "
-                                            << kVersions[i] << (progressive ? ", page by page" : ", at once"));
-            EXPECT_EQ(code, GetParam().codes[i]);
-            EXPECT_EQ(FileExists(book), code == 0);
-        }
-    }
+    ExpectCaseCodes();
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, FamilyRules, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<FamilyCase>& info) {
-                             std::string name;
-                             for (const char* c = info.param.name; *c != '\0'; ++c)
-                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-                             return name;
-                         });
+                         [](const auto& info) { return CaseTestName(info.param.name); });
 
 }  // namespace

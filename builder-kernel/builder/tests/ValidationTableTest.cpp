@@ -3,10 +3,9 @@
 // is saved both in one go and page by page.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <functional>
 
-#include "BuilderTestSupport.h"
+#include "SaveRulesSupport.h"
 
 namespace {
 
@@ -16,11 +15,6 @@ struct RuleCase {
     std::function<void(IQOBDoc*)> build;
     int32_t codes[8];
 };
-
-const int32_t kSubsets[8] = {QOB_SUBSET_A, QOB_SUBSET_A, QOB_SUBSET_A, QOB_SUBSET_M,
-                             QOB_SUBSET_M, QOB_SUBSET_FULL, QOB_SUBSET_FULL, QOB_SUBSET_FULL};
-const int32_t kVersions[8] = {QOB_VERSION_10, QOB_VERSION_11, QOB_VERSION_12, QOB_VERSION_11,
-                              QOB_VERSION_12, QOB_VERSION_10, QOB_VERSION_11, QOB_VERSION_12};
 
 void Boxes(IQOBPage* page, bool content)
 {
@@ -107,49 +101,24 @@ const RuleCase kRules[] = {
      {4312, 4312, 0, 4312, 4312, 4312, 4312, 4312}},
 };
 
-class SaveRules : public KernelTest, public testing::WithParamInterface<RuleCase>
+class SaveRules : public SaveRulesTest, public testing::WithParamInterface<RuleCase>
 {
 protected:
     // A fresh file with the case's document; subset M books carry a
     // structure root, as that subset requires.
     void Build(int32_t subset)
     {
-        IQOBDoc* doc = NewFile()->AddDocument();
-        if (subset == QOB_SUBSET_M)
-            doc->GetStructureRoot();
-        GetParam().build(doc);
+        GetParam().build(NewDocument(subset));
     }
 };
 
 TEST_P(SaveRules, GiveTheirCodeAndNoFile)
 {
-    for (int i = 0; i < 8; ++i) {
-        for (bool progressive : {false, true}) {
-            std::string book = Path(std::to_string(i) + (progressive ? "p" : "s") + ".quir");
-            Build(kSubsets[i]);
-            int32_t code;
-            if (progressive) {
-                code = m_file->BeginSave(U16(book).c_str(), kSubsets[i], kVersions[i], nullptr);
-                if (code == 0)
-                    code = m_file->EndSave();
-            } else {
-                code = m_file->Save(U16(book).c_str(), kSubsets[i], kVersions[i], nullptr);
-            }
-            SCOPED_TRACE(testing::Message() << GetParam().name << ", subset " << kSubsets[i] << ", version "
-                                            << kVersions[i] << (progressive ? ", page by page" : ", at once"));
-            EXPECT_EQ(code, GetParam().codes[i]);
-            EXPECT_EQ(FileExists(book), code == 0);
-        }
-    }
+    ExpectSaveCodes(GetParam().name, GetParam().codes, [this](int32_t subset) { Build(subset); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, SaveRules, testing::ValuesIn(kRules),
-                         [](const testing::TestParamInfo<RuleCase>& info) {
-                             std::string name;
-                             for (const char* c = info.param.name; *c != '\0'; ++c)
-                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-                             return name;
-                         });
+                         [](const auto& info) { return CaseTestName(info.param.name); });
 
 TEST_F(SaveRules, SubsetMWithoutStructureRootGivesEight)
 {
