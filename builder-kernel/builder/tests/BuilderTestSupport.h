@@ -48,3 +48,7 @@ std::string CaptureXml(const std::function<int32_t(IXmlWriter*)>& write, int32_t
 
 // Counts how often `needle` occurs in `text`.
 size_t CountOf(const std::string& text, const std::string& needle);
+
+// Runs a shell command and returns its standard output; its wait status goes
+// to *status (-1 when it could not be started).
+std::string RunCommand(const std::string& command, int* status);

@@ -32,22 +32,6 @@ namespace {
 
 constexpr int kPages = 6;  // every picture kind once
 
-std::string RunCommand(const std::string& command, int* status)
-{
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        *status = -1;
-        return output;
-    }
-    char buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-        output.append(buffer, got);
-    *status = pclose(pipe);
-    return output;
-}
-
 std::vector<std::vector<std::string>> Lines(const std::string& text)
 {
     std::vector<std::vector<std::string>> lines;

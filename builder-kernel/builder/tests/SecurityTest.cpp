@@ -49,22 +49,6 @@ TEST(PageRanges, Text)
     }
 }
 
-std::string RunCommand(const std::string& command, int* status)
-{
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        *status = -1;
-        return output;
-    }
-    char buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, got);
-    *status = pclose(pipe);
-    return output;
-}
-
 // The reader's verdicts on one book: per document folder its lines.
 struct ReaderResult {
     int status = -1;
