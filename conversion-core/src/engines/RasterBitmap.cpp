@@ -76,6 +76,48 @@ bool BmpFileComplete(const std::string& path)
     return size >= 0 && BmpRowsPresent(head, got, uint64_t(size));
 }
 
+uint64_t Be32(const uint8_t* p)
+{
+    return uint64_t(p[0]) << 24 | uint64_t(p[1]) << 16 | uint64_t(p[2]) << 8 | p[3];
+}
+
+// The PNG decoder allocates a chunk's declared length before it reads the
+// chunk, so a damaged length could ask for gigabytes: every chunk up to IEND
+// must lie within the file. `readAt(offset, buffer, count)` reads the source.
+template <typename ReadAt>
+bool PngChunksWithinFile(uint64_t fileSize, ReadAt readAt)
+{
+    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    uint8_t head[8];
+    if (fileSize < 8 || !readAt(0, head, 8) || std::memcmp(head, kSignature, 8) != 0)
+        return true;  // not a PNG: the library refuses it
+    for (uint64_t at = 8; at < fileSize;) {
+        if (at + 12 > fileSize || !readAt(at, head, 8))
+            return false;
+        const uint64_t length = Be32(head);
+        if (length > 0x7fffffff || at + 12 + length > fileSize)
+            return false;
+        if (std::memcmp(head + 4, "IEND", 4) == 0)
+            return true;
+        at += 12 + length;
+    }
+    return false;  // no IEND
+}
+
+bool PngFileChunksWithinFile(const std::string& path)
+{
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+    if (!file || std::fseek(file.get(), 0, SEEK_END) != 0)
+        return false;
+    const long size = std::ftell(file.get());
+    if (size < 0)
+        return false;
+    return PngChunksWithinFile(uint64_t(size), [&](uint64_t offset, uint8_t* buffer, size_t count) {
+        return std::fseek(file.get(), long(offset), SEEK_SET) == 0 &&
+               std::fread(buffer, 1, count, file.get()) == count;
+    });
+}
+
 bool SizeAccepted(FIBITMAP* bitmap)
 {
     int64_t width = FreeImage_GetWidth(bitmap), height = FreeImage_GetHeight(bitmap);
@@ -112,6 +154,8 @@ BitmapPtr LoadBitmap(const char16_t* path, int32_t format, bool headerOnly)
     auto fif = static_cast<FREE_IMAGE_FORMAT>(format);
     if (fif == FIF_BMP && !BmpFileComplete(narrow))
         return nullptr;
+    if (fif == FIF_PNG && !PngFileChunksWithinFile(narrow))
+        return nullptr;
     return LoadChecked(fif, headerOnly, [&](int flags) { return FreeImage_Load(fif, narrow.c_str(), flags); });
 }
 
@@ -124,6 +168,13 @@ BitmapPtr LoadBitmapFromMemory(const uint8_t* data, size_t size, int32_t format)
         return nullptr;
     auto fif = static_cast<FREE_IMAGE_FORMAT>(format);
     if (fif == FIF_BMP && !BmpRowsPresent(data, size, size))
+        return nullptr;
+    if (fif == FIF_PNG && !PngChunksWithinFile(size, [&](uint64_t offset, uint8_t* buffer, size_t count) {
+            if (offset > size || count > size - offset)
+                return false;
+            std::memcpy(buffer, data + offset, count);
+            return true;
+        }))
         return nullptr;
     return LoadChecked(fif, false, [&](int flags) {
         FreeImage_SeekMemory(memory.get(), 0, SEEK_SET);

@@ -276,6 +276,8 @@ const BadImage kBadImages[] = {
     {"EmptyFile", "a.png", nullptr, 0, ""},
     {"TextNamedPng", "a.png", nullptr, 0, "this is not an image\n"},
     {"PngHeaderOnly", "a.png", "png", 33, ""},
+    // After the header, a text chunk that claims almost 2 GB the file does not hold.
+    {"PngChunkLongerThanFile", "a.png", "png", 33, "\x7f\xff\xff\xf0tEXtabc"s},
     // A BMP header claiming a width of 2^31 - 1 pixels and a negative height.
     {"BmpWithGarbageHeader", "a.bmp", nullptr, 0,
      "BM\x36\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\xff\xff\xff\x7f\x01\0\0\x80\x01\0\x18\0"s},
