@@ -18,6 +18,25 @@ struct OptionsFree {
     void operator()(TIFFOpenOptions* options) const { TIFFOpenOptionsFree(options); }
 };
 
+// Pixel layouts the image library decodes. Others (more than four samples,
+// sub-byte samples in a colour pixel) stop it on an internal assertion.
+bool PixelLayoutSupported(TIFF* tiff)
+{
+    uint16_t samples = 1, bits = 1;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+    if (samples < 1 || samples > 4)
+        return false;
+    switch (bits) {
+    case 1: case 2: case 4:
+        return samples == 1;
+    case 8: case 16: case 32: case 64:
+        return true;
+    default:
+        return false;
+    }
+}
+
 }  // namespace
 
 bool ScanTiffPages(const std::string& path, std::vector<TiffPageSize>& pages)
@@ -35,7 +54,7 @@ bool ScanTiffPages(const std::string& path, std::vector<TiffPageSize>& pages)
         uint32_t width = 0, height = 0;
         if (!TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width) ||
             !TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height) || width == 0 || height == 0 ||
-            pages.size() >= kMaxTiffPages)
+            !PixelLayoutSupported(tiff.get()) || pages.size() >= kMaxTiffPages)
             return false;
         pages.push_back({width, height});
     } while (TIFFReadDirectory(tiff.get()));
