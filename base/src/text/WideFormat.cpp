@@ -14,7 +14,7 @@ namespace {
 
 enum class Length { None, Char, Short, Long, LongLong, Max, Size, Diff, LongDouble };
 
-struct Spec {
+struct Directive {
     std::string flags;
     bool leftAlign = false;
     int width = -1;
@@ -56,26 +56,26 @@ const char* LengthText(Length length)
     return "";
 }
 
-std::string NarrowSpec(const Spec& spec)
+std::string NarrowDirective(const Directive& directive)
 {
-    std::string text = "%" + spec.flags;
-    if (spec.leftAlign && spec.flags.find('-') == std::string::npos)
+    std::string text = "%" + directive.flags;
+    if (directive.leftAlign && directive.flags.find('-') == std::string::npos)
         text += '-';
-    if (spec.width >= 0)
-        text += std::to_string(spec.width);
-    if (spec.precision >= 0) {
+    if (directive.width >= 0)
+        text += std::to_string(directive.width);
+    if (directive.precision >= 0) {
         text += '.';
-        text += std::to_string(spec.precision);
+        text += std::to_string(directive.precision);
     }
-    text += LengthText(spec.length);
-    text += spec.conversion;
+    text += LengthText(directive.length);
+    text += directive.conversion;
     return text;
 }
 
 template <typename T>
-bool AppendNumber(std::u16string& out, const Spec& spec, T value)
+bool AppendNumber(std::u16string& out, const Directive& directive, T value)
 {
-    const std::string format = NarrowSpec(spec);
+    const std::string format = NarrowDirective(directive);
     char small[128];
     const int needed = std::snprintf(small, sizeof small, format.c_str(), value);
     if (needed < 0)
@@ -93,105 +93,105 @@ bool AppendNumber(std::u16string& out, const Spec& spec, T value)
     return true;
 }
 
-void AppendPadded(std::u16string& out, const Spec& spec, std::u16string_view text)
+void AppendPadded(std::u16string& out, const Directive& directive, std::u16string_view text)
 {
-    if (spec.precision >= 0 && text.size() > static_cast<std::size_t>(spec.precision))
-        text = text.substr(0, static_cast<std::size_t>(spec.precision));
-    const std::size_t pad = spec.width > 0 && static_cast<std::size_t>(spec.width) > text.size()
-                                ? static_cast<std::size_t>(spec.width) - text.size()
+    if (directive.precision >= 0 && text.size() > static_cast<std::size_t>(directive.precision))
+        text = text.substr(0, static_cast<std::size_t>(directive.precision));
+    const std::size_t pad = directive.width > 0 && static_cast<std::size_t>(directive.width) > text.size()
+                                ? static_cast<std::size_t>(directive.width) - text.size()
                                 : 0;
-    if (!spec.leftAlign)
+    if (!directive.leftAlign)
         out.append(pad, u' ');
     out.append(text);
-    if (spec.leftAlign)
+    if (directive.leftAlign)
         out.append(pad, u' ');
 }
 
-bool FormatSigned(std::u16string& out, const Spec& spec, va_list& args)
+bool FormatSigned(std::u16string& out, const Directive& directive, va_list& args)
 {
-    switch (spec.length) {
+    switch (directive.length) {
     case Length::None:
     case Length::Char:
-    case Length::Short: return AppendNumber(out, spec, va_arg(args, int));
-    case Length::Long: return AppendNumber(out, spec, va_arg(args, long));
-    case Length::LongLong: return AppendNumber(out, spec, va_arg(args, long long));
-    case Length::Max: return AppendNumber(out, spec, va_arg(args, intmax_t));
-    case Length::Size: return AppendNumber(out, spec, va_arg(args, ssize_t));
-    case Length::Diff: return AppendNumber(out, spec, va_arg(args, ptrdiff_t));
+    case Length::Short: return AppendNumber(out, directive, va_arg(args, int));
+    case Length::Long: return AppendNumber(out, directive, va_arg(args, long));
+    case Length::LongLong: return AppendNumber(out, directive, va_arg(args, long long));
+    case Length::Max: return AppendNumber(out, directive, va_arg(args, intmax_t));
+    case Length::Size: return AppendNumber(out, directive, va_arg(args, ssize_t));
+    case Length::Diff: return AppendNumber(out, directive, va_arg(args, ptrdiff_t));
     case Length::LongDouble: break;
     }
     return false;
 }
 
-bool FormatUnsigned(std::u16string& out, const Spec& spec, va_list& args)
+bool FormatUnsigned(std::u16string& out, const Directive& directive, va_list& args)
 {
-    switch (spec.length) {
+    switch (directive.length) {
     case Length::None:
     case Length::Char:
-    case Length::Short: return AppendNumber(out, spec, va_arg(args, unsigned));
-    case Length::Long: return AppendNumber(out, spec, va_arg(args, unsigned long));
-    case Length::LongLong: return AppendNumber(out, spec, va_arg(args, unsigned long long));
-    case Length::Max: return AppendNumber(out, spec, va_arg(args, uintmax_t));
-    case Length::Size: return AppendNumber(out, spec, va_arg(args, size_t));
-    case Length::Diff: return AppendNumber(out, spec, va_arg(args, ptrdiff_t));
+    case Length::Short: return AppendNumber(out, directive, va_arg(args, unsigned));
+    case Length::Long: return AppendNumber(out, directive, va_arg(args, unsigned long));
+    case Length::LongLong: return AppendNumber(out, directive, va_arg(args, unsigned long long));
+    case Length::Max: return AppendNumber(out, directive, va_arg(args, uintmax_t));
+    case Length::Size: return AppendNumber(out, directive, va_arg(args, size_t));
+    case Length::Diff: return AppendNumber(out, directive, va_arg(args, ptrdiff_t));
     case Length::LongDouble: break;
     }
     return false;
 }
 
-bool FormatReal(std::u16string& out, const Spec& spec, va_list& args)
+bool FormatReal(std::u16string& out, const Directive& directive, va_list& args)
 {
-    if (spec.length == Length::LongDouble)
-        return AppendNumber(out, spec, va_arg(args, long double));
-    if (spec.length == Length::None || spec.length == Length::Long)
-        return AppendNumber(out, spec, va_arg(args, double));
+    if (directive.length == Length::LongDouble)
+        return AppendNumber(out, directive, va_arg(args, long double));
+    if (directive.length == Length::None || directive.length == Length::Long)
+        return AppendNumber(out, directive, va_arg(args, double));
     return false;
 }
 
-bool FormatString(std::u16string& out, const Spec& spec, va_list& args)
+bool FormatString(std::u16string& out, const Directive& directive, va_list& args)
 {
-    if (spec.length == Length::Short) {
+    if (directive.length == Length::Short) {
         const char* text = va_arg(args, const char*);
         std::optional<std::u16string> wide = platform::Utf8ToUtf16(text ? text : "(null)");
         if (!wide)
             return false;
-        AppendPadded(out, spec, *wide);
+        AppendPadded(out, directive, *wide);
         return true;
     }
-    if (spec.length != Length::None && spec.length != Length::Long)
+    if (directive.length != Length::None && directive.length != Length::Long)
         return false;
     const char16_t* text = va_arg(args, const char16_t*);
-    AppendPadded(out, spec, text ? std::u16string_view(text) : std::u16string_view(u"(null)"));
+    AppendPadded(out, directive, text ? std::u16string_view(text) : std::u16string_view(u"(null)"));
     return true;
 }
 
-bool FormatChar(std::u16string& out, const Spec& spec, va_list& args)
+bool FormatChar(std::u16string& out, const Directive& directive, va_list& args)
 {
-    if (spec.length != Length::None && spec.length != Length::Long)
+    if (directive.length != Length::None && directive.length != Length::Long)
         return false;
     const char16_t unit = static_cast<char16_t>(va_arg(args, int));
-    Spec plain = spec;
+    Directive plain = directive;
     plain.precision = -1;
     AppendPadded(out, plain, std::u16string_view(&unit, 1));
     return true;
 }
 
-bool ReadSpec(const char16_t*& p, std::size_t limit, va_list& args, Spec& spec)
+bool ReadSpec(const char16_t*& p, std::size_t limit, va_list& args, Directive& directive)
 {
     while (IsAscii(*p, "-+ #0'")) {
         if (*p == u'-')
-            spec.leftAlign = true;
-        spec.flags += static_cast<char>(*p++);
+            directive.leftAlign = true;
+        directive.flags += static_cast<char>(*p++);
     }
     if (*p == u'*') {
         ++p;
         const long long width = va_arg(args, int);
         if (width < 0)
-            spec.leftAlign = true;
+            directive.leftAlign = true;
         if ((width < 0 ? -width : width) > static_cast<long long>(limit))
             return false;
-        spec.width = static_cast<int>(width < 0 ? -width : width);
-    } else if (*p >= u'1' && *p <= u'9' && !ReadNumber(p, limit, spec.width)) {
+        directive.width = static_cast<int>(width < 0 ? -width : width);
+    } else if (*p >= u'1' && *p <= u'9' && !ReadNumber(p, limit, directive.width)) {
         return false;
     }
     if (*p == u'.') {
@@ -201,39 +201,39 @@ bool ReadSpec(const char16_t*& p, std::size_t limit, va_list& args, Spec& spec)
             const int precision = va_arg(args, int);
             if (precision > static_cast<int>(limit))
                 return false;
-            spec.precision = precision < 0 ? -1 : precision;
-        } else if (!ReadNumber(p, limit, spec.precision)) {
+            directive.precision = precision < 0 ? -1 : precision;
+        } else if (!ReadNumber(p, limit, directive.precision)) {
             return false;
         }
     }
     switch (*p) {
-    case u'h': spec.length = p[1] == u'h' ? (++p, Length::Char) : Length::Short; ++p; break;
-    case u'l': spec.length = p[1] == u'l' ? (++p, Length::LongLong) : Length::Long; ++p; break;
-    case u'j': spec.length = Length::Max; ++p; break;
-    case u'z': spec.length = Length::Size; ++p; break;
-    case u't': spec.length = Length::Diff; ++p; break;
-    case u'L': spec.length = Length::LongDouble; ++p; break;
+    case u'h': directive.length = p[1] == u'h' ? (++p, Length::Char) : Length::Short; ++p; break;
+    case u'l': directive.length = p[1] == u'l' ? (++p, Length::LongLong) : Length::Long; ++p; break;
+    case u'j': directive.length = Length::Max; ++p; break;
+    case u'z': directive.length = Length::Size; ++p; break;
+    case u't': directive.length = Length::Diff; ++p; break;
+    case u'L': directive.length = Length::LongDouble; ++p; break;
     default: break;
     }
     if (!IsAscii(*p, "diuoxXeEfFgGaAcsp"))
         return false;
-    spec.conversion = static_cast<char>(*p++);
+    directive.conversion = static_cast<char>(*p++);
     return true;
 }
 
-bool FormatOne(std::u16string& out, const Spec& spec, va_list& args)
+bool FormatOne(std::u16string& out, const Directive& directive, va_list& args)
 {
-    switch (spec.conversion) {
+    switch (directive.conversion) {
     case 'd':
-    case 'i': return FormatSigned(out, spec, args);
+    case 'i': return FormatSigned(out, directive, args);
     case 'u':
     case 'o':
     case 'x':
-    case 'X': return FormatUnsigned(out, spec, args);
-    case 'c': return FormatChar(out, spec, args);
-    case 's': return FormatString(out, spec, args);
-    case 'p': return spec.length == Length::None && AppendNumber(out, spec, va_arg(args, void*));
-    default: return FormatReal(out, spec, args);
+    case 'X': return FormatUnsigned(out, directive, args);
+    case 'c': return FormatChar(out, directive, args);
+    case 's': return FormatString(out, directive, args);
+    case 'p': return directive.length == Length::None && AppendNumber(out, directive, va_arg(args, void*));
+    default: return FormatReal(out, directive, args);
     }
 }
 
@@ -256,8 +256,8 @@ bool FormatWideV(std::u16string& out, std::size_t limit, const char16_t* format,
             p += 2;
         } else {
             ++p;
-            Spec spec;
-            ok = ReadSpec(p, limit, list, spec) && FormatOne(out, spec, list);
+            Directive directive;
+            ok = ReadSpec(p, limit, list, directive) && FormatOne(out, directive, list);
         }
         ok = ok && out.size() <= limit;
     }

@@ -19,7 +19,7 @@
 #include "qob/objects/Path.h"
 #include "qob/objects/Pattern.h"
 #include "qob/objects/Permission.h"
-#include "qob/objects/PieceStyle.h"
+#include "qob/objects/StructureStyle.h"
 #include "qob/objects/Script.h"
 #include "qob/objects/Security.h"
 #include "qob/objects/Shading.h"

@@ -7,10 +7,10 @@
 #include "FamilyTestSupport.h"
 #include "base/XmlWriter.h"
 #include "objects/LayerObjects.h"
-#include "objects/PieceStyleObjects.h"
+#include "objects/StructureStyleObjects.h"
 #include "objects/StructureObjects.h"
 #include "qob/objects/Layer.h"
-#include "qob/objects/Piece.h"
+#include "qob/objects/StructureContent.h"
 
 namespace {
 

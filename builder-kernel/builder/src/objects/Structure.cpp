@@ -2,8 +2,8 @@
 #include <new>
 
 #include "document/Page.h"
-#include "objects/PieceObjects.h"
-#include "objects/PieceStyleObjects.h"
+#include "objects/StructureContentObjects.h"
+#include "objects/StructureStyleObjects.h"
 #include "objects/StructureObjects.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/WideString.h"
-#include "qob/objects/Piece.h"
+#include "qob/objects/StructureContent.h"
 #include "qob/objects/Structure.h"
 
 class CQOBStyleTable;

@@ -4,8 +4,8 @@
 #include "kernel/ItemStore.h"
 #include "kernel/XmlPart.h"
 #include "objects/ObjectXml.h"
-#include "objects/PieceObjects.h"
-#include "objects/PieceStyleObjects.h"
+#include "objects/StructureContentObjects.h"
+#include "objects/StructureStyleObjects.h"
 #include "objects/StructureObjects.h"
 #include "qob/QOBReturnCodes.h"
 

@@ -34,9 +34,9 @@ public:
             return -1;
         s_lastOption = options ? options[1] : -1;
         const char* result = std::getenv("FAKE_OCR_RESULT");
-        std::string spec = result ? result : "";
-        size_t bar = spec.find('|');
-        std::string text = spec.substr(0, bar);
+        std::string scripted = result ? result : "";
+        size_t bar = scripted.find('|');
+        std::string text = scripted.substr(0, bar);
         m_text.clear();
         for (size_t i = 0; i < text.size(); ++i) {
             if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
@@ -47,7 +47,7 @@ public:
             }
         }
         m_boxes.clear();
-        std::string boxes = bar == std::string::npos ? "" : spec.substr(bar + 1);
+        std::string boxes = bar == std::string::npos ? "" : scripted.substr(bar + 1);
         size_t at = 0;
         while (at < boxes.size()) {
             size_t end = boxes.find(';', at);

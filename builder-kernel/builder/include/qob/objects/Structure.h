@@ -2,7 +2,7 @@
 // The reflow structure of a document (IQOBDoc::GetStructureRoot, root in
 // qob/QOBDoc.h): stories made of sections, sections of sub-sections and
 // paragraphs in any mix, paragraphs of fragments, fragments of pieces,
-// markers and ruby groups (qob/objects/Piece.h). Written as the part
+// markers and ruby groups (qob/objects/StructureContent.h). Written as the part
 // "StructureRoot.xml" in versions 1.1 and 1.2 (never in QUIR_A); QUIR_M
 // books must carry a structure root.
 //

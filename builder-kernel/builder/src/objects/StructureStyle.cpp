@@ -2,7 +2,7 @@
 #include <new>
 
 #include "kernel/Registry.h"
-#include "objects/PieceStyleObjects.h"
+#include "objects/StructureStyleObjects.h"
 
 CQOBPieceStyle::CQOBPieceStyle(QOBDocumentKey key, int32_t id) : m_documentKey(key), m_id(id)
 {

@@ -5,7 +5,7 @@
 #include "base/XmlWriter.h"
 #include "kernel/ItemStore.h"
 #include "objects/ObjectXml.h"
-#include "objects/PieceStyleObjects.h"
+#include "objects/StructureStyleObjects.h"
 #include "qob/QOBReturnCodes.h"
 
 namespace {

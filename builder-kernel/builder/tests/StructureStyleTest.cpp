@@ -8,7 +8,7 @@
 #include "GraphicsTestSupport.h"
 #include "FamilyTestSupport.h"
 #include "base/XmlWriter.h"
-#include "objects/PieceStyleObjects.h"
+#include "objects/StructureStyleObjects.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include "kernel/KernelObject.h"
 #include "objects/LayerObjects.h"
-#include "objects/PieceObjects.h"
-#include "objects/PieceStyleObjects.h"
+#include "objects/StructureContentObjects.h"
+#include "objects/StructureStyleObjects.h"
 
 void CQOBReferenceObjList::AddReferenceObj(const ReferenceObjRecord* record)
 {

@@ -10,7 +10,7 @@
 #include "base/ValueArray.h"
 #include "base/WideString.h"
 #include "objects/NamedCopy.h"
-#include "qob/objects/PieceStyle.h"
+#include "qob/objects/StructureStyle.h"
 
 class IXmlWriter;
 

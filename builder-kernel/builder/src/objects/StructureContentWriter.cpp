@@ -3,7 +3,7 @@
 #include "base/TextFormat.h"
 #include "base/XmlWriter.h"
 #include "objects/ObjectXml.h"
-#include "objects/PieceObjects.h"
+#include "objects/StructureContentObjects.h"
 #include "qob/QOBReturnCodes.h"
 #include "qob/QOBTypes.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/WideString.h"
-#include "qob/objects/Piece.h"
+#include "qob/objects/StructureContent.h"
 
 class IXmlWriter;
 

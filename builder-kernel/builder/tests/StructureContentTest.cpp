@@ -7,8 +7,8 @@
 #include "FamilyTestSupport.h"
 #include "base/XmlWriter.h"
 #include "objects/LayerObjects.h"
-#include "objects/PieceObjects.h"
-#include "objects/PieceStyleObjects.h"
+#include "objects/StructureContentObjects.h"
+#include "objects/StructureStyleObjects.h"
 #include "objects/ScriptObject.h"
 
 namespace {
