@@ -8,6 +8,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
 
 namespace platform {
 namespace {
@@ -34,7 +40,40 @@ bool FinishConnect(int fd, int timeoutMs) {
     return getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
 }
 
+// True when a /proc/net/tcp(6) address is 127.0.0.1 or the any address, in
+// its IPv4, IPv6 or IPv4-mapped form.
+bool ServesLoopbackV4(std::string_view address) {
+    return address == "0100007F" || address == "00000000" || address == "00000000000000000000000000000000" ||
+           address == "0000000000000000FFFF00000100007F" || address == "0000000000000000FFFF000000000000";
+}
+
+std::optional<uid_t> ListenerOwnerIn(const char* table, uint16_t port) {
+    std::ifstream in(table);
+    std::string line;
+    std::getline(in, line);  // heading
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state, queues, timer, retransmits;
+        unsigned long uid = 0;
+        if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid))
+            continue;
+        const size_t colon = local.find(':');
+        if (state != "0A" || colon == std::string::npos)
+            continue;
+        unsigned long listening = std::strtoul(local.c_str() + colon + 1, nullptr, 16);
+        if (listening == port && ServesLoopbackV4(std::string_view(local).substr(0, colon)))
+            return static_cast<uid_t>(uid);
+    }
+    return std::nullopt;
+}
+
 }  // namespace
+
+std::optional<uid_t> LoopbackListenerOwner(uint16_t port) {
+    if (std::optional<uid_t> owner = ListenerOwnerIn("/proc/net/tcp", port))
+        return owner;
+    return ListenerOwnerIn("/proc/net/tcp6", port);
+}
 
 LoopbackClient::~LoopbackClient() { Close(); }
 
@@ -60,12 +99,30 @@ bool LoopbackClient::Connect(uint16_t port, int timeoutMs) {
 
 bool LoopbackClient::WriteAll(const void* data, size_t size) {
     const char* next = static_cast<const char*>(data);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_sendTimeoutMs);
     while (size > 0) {
         if (m_fd < 0)
             return false;
-        ssize_t sent = send(m_fd, next, size, MSG_NOSIGNAL);
+        ssize_t sent = send(m_fd, next, size, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (sent < 0 && errno == EINTR)
             continue;
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now()).count();
+            if (left <= 0) {
+                Close();
+                return false;
+            }
+            pollfd entry{m_fd, POLLOUT, 0};
+            const int ready = poll(&entry, 1, static_cast<int>(left));
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready <= 0) {
+                Close();
+                return false;
+            }
+            continue;
+        }
         if (sent <= 0) {
             Close();
             return false;
