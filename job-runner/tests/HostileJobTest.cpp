@@ -10,9 +10,11 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -36,6 +38,10 @@ public:
     {
         if (m_listener >= 0)
             close(m_listener);
+        if (m_owner > 0) {
+            kill(m_owner, SIGKILL);
+            waitpid(m_owner, nullptr, 0);
+        }
     }
 
     std::string operator/(const std::string& name) const { return m_dir + "/" + name; }
@@ -102,11 +108,45 @@ public:
         return ntohs(address.sin_port);
     }
 
+    // A listener of another user (nobody) on an ephemeral loopback port,
+    // held by a child process until the fixture ends; returns its port.
+    int ForeignListener()
+    {
+        int ports[2];
+        if (pipe(ports) != 0)
+            return 0;
+        m_owner = fork();
+        if (m_owner == 0) {
+            uint16_t port = 0;
+            if (setresgid(65534, 65534, 65534) == 0 && setresuid(65534, 65534, 65534) == 0) {
+                const int fd = socket(AF_INET, SOCK_STREAM, 0);
+                sockaddr_in address{};
+                address.sin_family = AF_INET;
+                address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                socklen_t length = sizeof address;
+                if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(fd, 4) == 0 &&
+                    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+                    port = ntohs(address.sin_port);
+            }
+            if (write(ports[1], &port, sizeof port) != sizeof port)
+                _exit(1);
+            pause();
+            _exit(0);
+        }
+        close(ports[1]);
+        uint16_t port = 0;
+        if (m_owner < 0 || read(ports[0], &port, sizeof port) != sizeof port)
+            port = 0;
+        close(ports[0]);
+        return port;
+    }
+
     int port = 0;  // the progress port of the case, when it has a listener
 
 private:
     std::string m_dir;
     int m_listener = -1;
+    pid_t m_owner = -1;
 };
 
 struct HostileCase
@@ -118,7 +158,7 @@ struct HostileCase
     int result;            // the full result in the timing line, or -1 when no job runs
     int status = 255;      // the exit status
     bool book = false;     // the case rightly makes its book
-    bool root = false;     // needs root (device nodes)
+    bool root = false;     // needs root (device nodes, another user)
 };
 
 // The arguments of a one-picture conversion into out.quir, work folder and
@@ -151,6 +191,14 @@ const HostileCase kCases[] = {
          return Convert(f, f.Tiff("pages.tif", 450));
      },
      "进度端口不再接收消息", 0, 0, true},
+    //    A listener of another user gets no report (they name the user's
+    //    files); the runner says so and the job runs on.
+    {"ListenerOfAnotherUser",
+     [](Fixture& f) {
+         f.port = f.ForeignListener();
+         return Convert(f, f.Png("p.png"));
+     },
+     "上的程序不属于本用户，转换继续，不发送进度消息", 0, 0, true, true},
     // 3. Page ranges out of range refuse the script where it is read.
     {"PageStartAtTheLowestInteger",
      [](Fixture& f) {
@@ -336,7 +384,7 @@ TEST_P(HostileJob, EndsInAClearRefusalWithinItsTimeLimit)
     if (!HaveTool("python3"))
         GTEST_SKIP() << "python3 is not installed";
     if (c.root && geteuid() != 0)
-        GTEST_SKIP() << "device nodes need root";
+        GTEST_SKIP() << "needs root";
     std::filesystem::create_directories(scratch / "work");
     std::filesystem::create_directories(RuntimeFolder());
     Fixture fixture(scratch.path());
