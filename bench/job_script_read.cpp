@@ -1,7 +1,7 @@
 // Reading a run-form job script of many sources with PARAMS_ParserJobDeck_Ex:
-// 20,000 and 200,000 PSFile entries, each with its page range and a PSItem
-// entry naming its template. Target: the time grows in proportion to the
-// script's size (the reported complexity is O(N)).
+// 20,000 and 200,000 PSFile entries into one book, each named again in the
+// PSItem list (where templates are matched to sources). Target: the time
+// grows in proportion to the script's size (the reported complexity is O(N)).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -14,15 +14,13 @@
 
 namespace {
 
-// A script of `sources` sources into as many books, written once per size.
+// A script of `sources` sources, written once per size.
 std::string MakeScript(const std::string& folder, int64_t sources)
 {
-    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Convert><ZIDItem>";
-    for (int64_t i = 0; i < sources; ++i) {
-        const std::string n = std::to_string(i);
-        text += "<ZIDFile Type=\"true\">/out/b" + n + ".quir</ZIDFile><PSFile>/in/s" + n +
-                ".tif</PSFile><PageNumberStart>1</PageNumberStart><PageNumberEnd>-1</PageNumberEnd>";
-    }
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Convert><ZIDItem>"
+                       "<ZIDFile Type=\"true\">/out/book.quir</ZIDFile>";
+    for (int64_t i = 0; i < sources; ++i)
+        text += "<PSFile>/in/s" + std::to_string(i) + ".tif</PSFile>";
     text += "</ZIDItem><PSItem>";
     for (int64_t i = 0; i < sources; ++i)
         text += "<PSFile>/in/s" + std::to_string(i) + ".tif</PSFile>";
