@@ -344,6 +344,12 @@ const HostileCase kCases[] = {
      "JobID超出范围［20000,30000)：5", -1},
     {"ContextMenuThatReachesNobody", [](Fixture&) { return std::vector<std::string>{"-contextmenu", "Convert"}; },
      "无法把右键菜单命令交给主程序", -1},
+    // Controls: sound templates, by name and by file, still make their book.
+    {"ControlBuiltInTemplateByName", [](Fixture& f) { return Convert(f, f.Png("p.png"), {"-t", "QUIR/A"}); },
+     "模板名称：QUIR/A", 0, 0, true},
+    {"ControlTemplateFileWithNarrowingMargins",
+     [](Fixture& f) { return WithTemplate(f, f.Template("ok.tplx", "PageMarginLeft=-20\r\nPageMarginTop=15\r\n")); },
+     "模板文件：@/ok.tplx", 0, 0, true},
     {"BrokenArchiveLeavesNoTemporaryFolder",
      [](Fixture& f) { return Convert(f, f.File("a.zip", std::string("PK\3\4\24\0\0\0\0\0", 10) + "truncated")); },
      "转换失败，错误码0x", -2},
