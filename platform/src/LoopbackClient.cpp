@@ -40,17 +40,24 @@ bool FinishConnect(int fd, int timeoutMs) {
     return getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
 }
 
-// True when a /proc/net/tcp(6) address is 127.0.0.1 or the any address, in
-// its IPv4, IPv6 or IPv4-mapped form.
-bool ServesLoopbackV4(std::string_view address) {
-    return address == "0100007F" || address == "00000000" || address == "00000000000000000000000000000000" ||
-           address == "0000000000000000FFFF00000100007F" || address == "0000000000000000FFFF000000000000";
+// How a /proc/net/tcp(6) address serves 127.0.0.1: 2 the address itself (in
+// its IPv4 or IPv4-mapped form), 1 every address, 0 not at all.
+int ServesLoopbackV4(std::string_view address) {
+    if (address == "0100007F" || address == "0000000000000000FFFF00000100007F")
+        return 2;
+    if (address == "00000000" || address == "00000000000000000000000000000000" ||
+        address == "0000000000000000FFFF000000000000")
+        return 1;
+    return 0;
 }
 
+// The owner of the listener the system would hand a connection to
+// 127.0.0.1:port: one bound to that address before one bound to every address.
 std::optional<uid_t> ListenerOwnerIn(const char* table, uint16_t port) {
     std::ifstream in(table);
     std::string line;
     std::getline(in, line);  // heading
+    std::optional<uid_t> wildcard;
     while (std::getline(in, line)) {
         std::istringstream fields(line);
         std::string slot, local, remote, state, queues, timer, retransmits;
@@ -60,11 +67,15 @@ std::optional<uid_t> ListenerOwnerIn(const char* table, uint16_t port) {
         const size_t colon = local.find(':');
         if (state != "0A" || colon == std::string::npos)
             continue;
-        unsigned long listening = std::strtoul(local.c_str() + colon + 1, nullptr, 16);
-        if (listening == port && ServesLoopbackV4(std::string_view(local).substr(0, colon)))
+        if (std::strtoul(local.c_str() + colon + 1, nullptr, 16) != port)
+            continue;
+        const int serves = ServesLoopbackV4(std::string_view(local).substr(0, colon));
+        if (serves == 2)
             return static_cast<uid_t>(uid);
+        if (serves == 1 && !wildcard)
+            wildcard = static_cast<uid_t>(uid);
     }
-    return std::nullopt;
+    return wildcard;
 }
 
 }  // namespace
