@@ -55,7 +55,8 @@ void JobRunnerApp::OnInitCmdLine(wxCmdLineParser& parser)
         // once the options are read, never rewritten.
         if (!platform::Utf8ToUtf16(s_argv[i], platform::OnInvalid::Fail)) {
             if (m_badArgument < 0)
-                m_badArgument = i;
+                Echo("参数不是有效的UTF-8文本，无法准确表示：第%d个参数\r\n", i);
+            m_badArgument = i;
             words.push_back(wxString());
             continue;
         }
@@ -78,7 +79,6 @@ bool JobRunnerApp::OnCmdLineHelp(wxCmdLineParser& parser)
 bool JobRunnerApp::OnCmdLineParsed(wxCmdLineParser& parser)
 {
     if (m_badArgument >= 0) {
-        Echo("参数不是有效的UTF-8文本，无法准确表示：第%d个参数\r\n", m_badArgument);
         m_commands.FreeJobRecord(m_job);
         m_job = nullptr;
         return false;
