@@ -2,12 +2,9 @@
 // a clear refusal (its result code, a message that names the file or field,
 // a failure exit status), makes no book, leaves no temporary folder and ends
 // within its time limit. The few cases where the job is still right to make
-// its book (a cover it cannot read, a listener that never reads) say so and
-// make it.
-#include <arpa/inet.h>
+// its book (a cover it cannot read, a listener that never reads or belongs to
+// another user) say so and make it; two controls show sound templates at work.
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -21,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "LoopbackListener.h"
 #include "RunnerTestSupport.h"
 #include "platform/CodePage.h"
 
@@ -36,8 +34,6 @@ public:
     explicit Fixture(const std::string& dir) : m_dir(dir) {}
     ~Fixture()
     {
-        if (m_listener >= 0)
-            close(m_listener);
         if (m_owner > 0) {
             kill(m_owner, SIGKILL);
             waitpid(m_owner, nullptr, 0);
@@ -95,17 +91,8 @@ public:
     // never reads; returns its port.
     int NeverReadingListener()
     {
-        m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const int small = 1;
-        setsockopt(m_listener, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            listen(m_listener, 4) != 0 || getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            return 0;
-        return ntohs(address.sin_port);
+        m_listener = std::make_unique<LoopbackListener>(1);
+        return m_listener->Port();
     }
 
     // A listener of another user (nobody) on an ephemeral loopback port,
@@ -118,15 +105,10 @@ public:
         m_owner = fork();
         if (m_owner == 0) {
             uint16_t port = 0;
+            std::unique_ptr<LoopbackListener> listener;
             if (setresgid(65534, 65534, 65534) == 0 && setresuid(65534, 65534, 65534) == 0) {
-                const int fd = socket(AF_INET, SOCK_STREAM, 0);
-                sockaddr_in address{};
-                address.sin_family = AF_INET;
-                address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-                socklen_t length = sizeof address;
-                if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(fd, 4) == 0 &&
-                    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-                    port = ntohs(address.sin_port);
+                listener = std::make_unique<LoopbackListener>();
+                port = listener->Port();
             }
             if (write(ports[1], &port, sizeof port) != sizeof port)
                 _exit(1);
@@ -145,7 +127,7 @@ public:
 
 private:
     std::string m_dir;
-    int m_listener = -1;
+    std::unique_ptr<LoopbackListener> m_listener;
     pid_t m_owner = -1;
 };
 
