@@ -170,7 +170,7 @@ const HostileCase kCases[] = {
     {"ListenerThatNeverReads",
      [](Fixture& f) {
          f.port = f.NeverReadingListener();
-         return Convert(f, f.Tiff("pages.tif", 450));
+         return Convert(f, f.Tiff("pages.tif", 100));
      },
      "进度端口不再接收消息", 0, 0, true},
     //    A listener of another user gets no report (they name the user's

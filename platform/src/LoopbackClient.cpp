@@ -144,6 +144,10 @@ bool LoopbackClient::WriteAll(const void* data, size_t size) {
     return m_fd >= 0;
 }
 
+bool LoopbackClient::SetSendBuffer(int bytes) {
+    return m_fd >= 0 && setsockopt(m_fd, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes) == 0;
+}
+
 void LoopbackClient::Close() {
     if (m_fd >= 0)
         close(m_fd);

@@ -44,6 +44,7 @@ ProgressListener ConnectToOwnListener(platform::LoopbackClient& client, uint16_t
         return ProgressListener::Foreign;
     }
     client.SetSendTimeout(kProgressSendTimeoutMs);
+    client.SetSendBuffer(kProgressSendBufferBytes);
     return ProgressListener::Connected;
 }
 

@@ -34,6 +34,9 @@ ProgressListener ConnectToOwnListener(platform::LoopbackClient& client, uint16_t
 // How long one report may wait for the main program to take it; after that
 // the job goes on without progress, as when nobody listens.
 inline constexpr int kProgressSendTimeoutMs = 5000;
+// What the system may hold of reports the main program has not read yet: a
+// main program that stops reading is noticed after this much, not megabytes.
+inline constexpr int kProgressSendBufferBytes = 64 * 1024;
 
 // One 45-byte message (0x02 and the record) when the holder has a connected client.
 void SendEstimateCall(ProgressConnection* holder, const EstimateCallRecord& record);

@@ -34,6 +34,9 @@ public:
     bool WriteAll(const void* data, size_t size);
     // The longest one WriteAll waits for the peer to take its bytes.
     void SetSendTimeout(int timeoutMs) { m_sendTimeoutMs = timeoutMs; }
+    // Caps the bytes the system holds for a peer that does not read (the
+    // system otherwise grows its buffer to megabytes). False when unconnected.
+    bool SetSendBuffer(int bytes);
     void Close();
 
 private:
