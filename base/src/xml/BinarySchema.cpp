@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <filesystem>
+#include <optional>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -144,9 +146,22 @@ void CountOptionals(SchemaNode& node) {
 
 using SchemaId = std::array<uint8_t, 16>;
 
+// What a schema file looked like when it was read: a file changed since is read again.
+struct FileStamp {
+  std::filesystem::file_time_type written;
+  uintmax_t size = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+struct LoadedFile {
+  FileStamp stamp;
+  SchemaId id{};
+};
+
 struct SchemaCache {
   std::mutex lock;
   std::map<SchemaId, std::unique_ptr<BinarySchema>> schemas;
+  std::map<std::u16string, LoadedFile> files;  // by path
 };
 
 SchemaCache& Cache() {
@@ -255,15 +270,65 @@ bool ReadBinarySchema(CFileStream* stream, SchemaRef& ref) {
   return true;
 }
 
+namespace {
+
+std::optional<FileStamp> StampOf(const char16_t* path) {
+  auto native = platform::Utf16ToUtf8(path, platform::OnInvalid::Fail);
+  if (!native)
+    return std::nullopt;
+  std::error_code ec;
+  FileStamp stamp;
+  stamp.written = std::filesystem::last_write_time(*native, ec);
+  if (ec)
+    return std::nullopt;
+  stamp.size = std::filesystem::file_size(*native, ec);
+  if (ec)
+    return std::nullopt;
+  return stamp;
+}
+
+// The schema read from `path` before, when the file has not changed since.
+bool FindLoadedFile(const char16_t* path, const std::optional<FileStamp>& stamp, SchemaRef& ref) {
+  if (!stamp)
+    return false;
+  SchemaCache& cache = Cache();
+  std::lock_guard<std::mutex> hold(cache.lock);
+  auto file = cache.files.find(path);
+  if (file == cache.files.end() || !(file->second.stamp == *stamp))
+    return false;
+  auto schema = cache.schemas.find(file->second.id);
+  if (schema == cache.schemas.end())
+    return false;
+  std::memcpy(ref.id, file->second.id.data(), 16);
+  ref.schema = schema->second.get();
+  return true;
+}
+
+void RememberLoadedFile(const char16_t* path, const std::optional<FileStamp>& stamp, const SchemaRef& ref) {
+  if (!stamp)
+    return;
+  SchemaCache& cache = Cache();
+  std::lock_guard<std::mutex> hold(cache.lock);
+  cache.files[path] = LoadedFile{*stamp, ToId(ref.id)};
+}
+
+}  // namespace
+
 bool LoadBinarySchema(const char16_t* path, SchemaRef& ref) {
   if (!path)
     return false;
+  std::optional<FileStamp> stamp = StampOf(path);
+  if (FindLoadedFile(path, stamp, ref))
+    return true;
   try {
     CFileStream stream(true, path);
-    return ReadBinarySchema(&stream, ref);
+    if (!ReadBinarySchema(&stream, ref))
+      return false;
   } catch (const std::exception&) {
     return false;
   }
+  RememberLoadedFile(path, stamp, ref);
+  return true;
 }
 
 const BinarySchema* FindCachedSchema(const uint8_t id[16]) {
@@ -285,5 +350,6 @@ const BinarySchema* CacheSchema(const uint8_t id[16], std::unique_ptr<BinarySche
 void ReleaseSchemaCache() {
   SchemaCache& cache = Cache();
   std::lock_guard<std::mutex> hold(cache.lock);
+  cache.files.clear();
   cache.schemas.clear();
 }
