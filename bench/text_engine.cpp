@@ -78,10 +78,11 @@ void CountPage(const void*)
     ++g_pages;
 }
 
-int ConvertText(const std::u16string& text, const std::string& name);
+// Subsets: 2 A, 0 Full (its parts are binary XML).
+int ConvertText(const std::u16string& text, const std::string& name, int32_t lastPage = -1, int32_t subset = 2);
 
 // Converts `text` into a book with the benchmark's options; the page count, or -1.
-int ConvertText(const std::u16string& text, const std::string& name)
+int ConvertText(const std::u16string& text, const std::string& name, int32_t lastPage, int32_t subset)
 {
     const std::string source = Folder() + "/" + name + ".txt", output = Folder() + "/" + name + ".quir";
     std::ofstream(source, std::ios::binary) << platform::Utf16ToUtf8(text).value();
@@ -93,11 +94,11 @@ int ConvertText(const std::u16string& text, const std::string& name)
     options.FONTSIZE = 20.0f;
     options.IndentCharSize = 2.0f;
     options.OutlineAnalyse = 1;
-    options.QUIRFileType = 2;
+    options.QUIRFileType = subset;
     ConvertParams params{};
     params.SourcePath = wideSource.c_str();
     params.FirstPage = 1;
-    params.LastPage = -1;
+    params.LastPage = lastPage;
     params.OutputPath = wideOutput.c_str();
     params.FirstPageNumber = 1;
     params.LastPageNumber = -1;
@@ -112,7 +113,7 @@ void BM_ConvertChineseText(benchmark::State& state)
     InitQUIRCoreDLL();
     int64_t pages = 0;
     for (auto _ : state) {
-        int made = ConvertText(Text(), "novel");
+        int made = ConvertText(Text(), "novel", -1, int32_t(state.range(0)));
         if (made < 0) {
             state.SkipWithError("conversion failed");
             break;
@@ -120,6 +121,7 @@ void BM_ConvertChineseText(benchmark::State& state)
         pages += made;
     }
     DestroyQUIRCoreDLL();
+    state.SetLabel(state.range(0) == 0 ? "subset Full" : "subset A");
     state.counters["pages_per_second"] = benchmark::Counter(static_cast<double>(pages), benchmark::Counter::kIsRate);
     state.counters["pages"] = static_cast<double>(pages) / static_cast<double>(state.iterations());
     state.counters["characters_per_second"] = benchmark::Counter(
@@ -128,7 +130,7 @@ void BM_ConvertChineseText(benchmark::State& state)
     getrusage(RUSAGE_SELF, &usage);
     state.counters["peak_rss_mb"] = usage.ru_maxrss / 1024.0;
 }
-BENCHMARK(BM_ConvertChineseText)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_ConvertChineseText)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 // The same text in <p> paragraphs, A4 (595 x 842 points) with the same
 // margins (20 mm at the sides, 25 mm at the top and bottom) and 20 points.
@@ -181,14 +183,14 @@ void BM_MutoolHtmlChineseText(benchmark::State& state)
 }
 BENCHMARK(BM_MutoolHtmlChineseText)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
-// A book of about state.range(0) pages made in a child process: its peak
-// resident size. The first page counts are run after one another, so the
-// figures stand next to each other.
+// The first state.range(0) pages of a text of about 5,000 made into a book
+// in a child process: its peak resident size. Both page counts run one
+// after the other, so their figures stand next to each other.
 void BM_TextBookPeakMemory(benchmark::State& state)
 {
-    // 1 MB of the text makes about 1,587 pages.
-    const size_t bytes = static_cast<size_t>(state.range(0)) * (size_t(1) << 20) / 1587;
-    const std::u16string text = Novel(bytes);
+    // 1 MB of the text makes about 600 pages.
+    static const std::u16string text = Novel(size_t(5000) * (size_t(1) << 20) / 600);
+    state.SetLabel("subset Full");
     int pages = 0;
     long peak = 0;
     for (auto _ : state) {
@@ -201,7 +203,7 @@ void BM_TextBookPeakMemory(benchmark::State& state)
         if (child == 0) {
             ::close(channel[0]);
             InitQUIRCoreDLL();
-            int made = ConvertText(text, "pages" + std::to_string(state.range(0)));
+            int made = ConvertText(text, "pages" + std::to_string(state.range(0)), int32_t(state.range(0)), 0);
             ssize_t written = ::write(channel[1], &made, sizeof made);
             ::_exit(written == sizeof made ? 0 : 1);
         }
@@ -237,9 +239,13 @@ void BM_TextSystemCallsPerPage(benchmark::State& state)
     }
     const std::string stats = Folder() + "/strace.txt", report = Folder() + "/child.json";
     double calls = 0, pages = 0;
+    char self[4096] = {};
+    if (::readlink("/proc/self/exe", self, sizeof self - 1) <= 0) {
+        state.SkipWithError("the benchmark's own path is unknown");
+        return;
+    }
     for (auto _ : state) {
-        const std::string command = "strace -f -c -o '" + stats +
-                                    "' /proc/self/exe --benchmark_filter='^BM_ConvertChineseText$' "
+        const std::string command = "strace -f -c -o '" + stats + "' '" + self + "' --benchmark_filter='^BM_ConvertChineseText/" + std::to_string(state.range(0)) + "/' "
                                     "--benchmark_format=json >'" + report + "' 2>/dev/null";
         if (std::system(command.c_str()) != 0) {
             state.SkipWithError("strace run failed");
@@ -264,10 +270,11 @@ void BM_TextSystemCallsPerPage(benchmark::State& state)
         state.SkipWithError("no figures from the child");
         return;
     }
+    state.SetLabel(state.range(0) == 0 ? "subset Full" : "subset A");
     state.counters["system_calls"] = calls;
     state.counters["pages"] = pages;
     state.counters["calls_per_page"] = calls / pages;
 }
-BENCHMARK(BM_TextSystemCallsPerPage)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_TextSystemCallsPerPage)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
