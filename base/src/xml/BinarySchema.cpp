@@ -2,11 +2,11 @@
 
 #include <base/FileStream.h>
 #include <platform/CodePage.h>
+#include <platform/FileStamp.h>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <map>
 #include <mutex>
@@ -146,15 +146,9 @@ void CountOptionals(SchemaNode& node) {
 
 using SchemaId = std::array<uint8_t, 16>;
 
-// What a schema file looked like when it was read: a file changed since is read again.
-struct FileStamp {
-  std::filesystem::file_time_type written;
-  uintmax_t size = 0;
-  bool operator==(const FileStamp&) const = default;
-};
-
+// A schema file as it looked when it was read: a file changed since is read again.
 struct LoadedFile {
-  FileStamp stamp;
+  platform::FileStamp stamp;
   SchemaId id{};
 };
 
@@ -272,23 +266,13 @@ bool ReadBinarySchema(CFileStream* stream, SchemaRef& ref) {
 
 namespace {
 
-std::optional<FileStamp> StampOf(const char16_t* path) {
+std::optional<platform::FileStamp> StampOf(const char16_t* path) {
   auto native = platform::Utf16ToUtf8(path, platform::OnInvalid::Fail);
-  if (!native)
-    return std::nullopt;
-  std::error_code ec;
-  FileStamp stamp;
-  stamp.written = std::filesystem::last_write_time(*native, ec);
-  if (ec)
-    return std::nullopt;
-  stamp.size = std::filesystem::file_size(*native, ec);
-  if (ec)
-    return std::nullopt;
-  return stamp;
+  return native ? platform::StampOfFile(*native) : std::nullopt;
 }
 
 // The schema read from `path` before, when the file has not changed since.
-bool FindLoadedFile(const char16_t* path, const std::optional<FileStamp>& stamp, SchemaRef& ref) {
+bool FindLoadedFile(const char16_t* path, const std::optional<platform::FileStamp>& stamp, SchemaRef& ref) {
   if (!stamp)
     return false;
   SchemaCache& cache = Cache();
@@ -304,7 +288,7 @@ bool FindLoadedFile(const char16_t* path, const std::optional<FileStamp>& stamp,
   return true;
 }
 
-void RememberLoadedFile(const char16_t* path, const std::optional<FileStamp>& stamp, const SchemaRef& ref) {
+void RememberLoadedFile(const char16_t* path, const std::optional<platform::FileStamp>& stamp, const SchemaRef& ref) {
   if (!stamp)
     return;
   SchemaCache& cache = Cache();
@@ -317,7 +301,7 @@ void RememberLoadedFile(const char16_t* path, const std::optional<FileStamp>& st
 bool LoadBinarySchema(const char16_t* path, SchemaRef& ref) {
   if (!path)
     return false;
-  std::optional<FileStamp> stamp = StampOf(path);
+  std::optional<platform::FileStamp> stamp = StampOf(path);
   if (FindLoadedFile(path, stamp, ref))
     return true;
   try {
