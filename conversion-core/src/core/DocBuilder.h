@@ -77,7 +77,8 @@ public:
     int32_t CreateStructureRoot();
 
     // A template page "Background" showing the image over the rectangle,
-    // given to every page built so far. False without path or document, or
+    // given to every page built so far (flushed pages are already written:
+    // call it before FlushFinishedPages). False without path or document, or
     // when the image cannot be read; true when the document gives no
     // template page.
     bool SetBackgroundImage(const char16_t* path, const QOBRect& rect);
