@@ -3,8 +3,9 @@
 // archive engine: one page per image, in natural order). Range 1 passes the
 // JPEG files through unchanged (NoReCompressLossyImage), range 0 converts
 // with the default options. Next to it `img2pdf` making one PDF of the same
-// files (it passes JPEG through as well). Target: the pass-through book is
-// made at least as fast as img2pdf's PDF.
+// files (it passes JPEG through as well), and the floor of reading, writing
+// and hashing the same bytes once. Targets: the pass-through book at least
+// 1.5 times as fast as img2pdf's PDF, and within 1.5 times the floor.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 
@@ -155,7 +156,28 @@ void BM_Img2pdfOfScans(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * scans.Bytes());
 }
 
+// The floor: the same bytes read, written and hashed once (`cat | tee | md5sum`).
+void BM_CopyAndHashScans(benchmark::State& state)
+{
+    const Scans& scans = Pages();
+    if (!scans.Ok()) {
+        state.SkipWithError("pages not made (ImageMagick and zip are needed)");
+        return;
+    }
+    const std::string command = "cd '" + scans.Root() + "/pages' && cat page*.jpg | tee ../copy.bin | md5sum >/dev/null";
+    for (auto _ : state) {
+        if (std::system(command.c_str()) != 0) {
+            state.SkipWithError("cat | tee | md5sum failed");
+            break;
+        }
+    }
+    state.counters["pages_per_second"] =
+        benchmark::Counter(double(kPages) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.SetBytesProcessed(int64_t(state.iterations()) * scans.Bytes());
+}
+
 }  // namespace
 
 BENCHMARK(BM_ArchiveOfScansToBook)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_Img2pdfOfScans)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_CopyAndHashScans)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

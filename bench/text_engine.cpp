@@ -2,16 +2,22 @@
 // A4 pages, 20-point body text, chapters analysed. Next to it the same text
 // in plain HTML paragraphs laid out by `mutool convert` (mupdf-tools) at the
 // same page and font size. Each reports pages per second and the peak
-// resident size of the process that did the work.
+// resident size of the process that did the work. Then the peak of a book
+// of 100 pages next to one of 5,000 (each made in a child process of its
+// own; target: at most 1.2 times), and the system calls per page of the
+// conversion counted by `strace -c -f` (target: a handful).
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "platform/CodePage.h"
@@ -72,39 +78,50 @@ void CountPage(const void*)
     ++g_pages;
 }
 
-void BM_ConvertChineseText(benchmark::State& state)
+// Subsets: 2 A, 0 Full (its parts are binary XML).
+int ConvertText(const std::u16string& text, const std::string& name, int32_t lastPage = -1, int32_t subset = 2);
+
+// Converts `text` into a book with the benchmark's options; the page count, or -1.
+int ConvertText(const std::u16string& text, const std::string& name, int32_t lastPage, int32_t subset)
 {
-    const std::string source = Folder() + "/novel.txt", output = Folder() + "/novel.quir";
-    std::ofstream(source, std::ios::binary) << platform::Utf16ToUtf8(Text()).value();
+    const std::string source = Folder() + "/" + name + ".txt", output = Folder() + "/" + name + ".quir";
+    std::ofstream(source, std::ios::binary) << platform::Utf16ToUtf8(text).value();
     const std::u16string wideSource = platform::Utf8ToUtf16(source).value();
     const std::u16string wideOutput = platform::Utf8ToUtf16(output).value();
-    InitQUIRCoreDLL();
     ConvertOptions options;
     options.PageSizeWidth = 210.0f;
     options.PageSizeHeight = 297.0f;
     options.FONTSIZE = 20.0f;
     options.IndentCharSize = 2.0f;
     options.OutlineAnalyse = 1;
-    options.QUIRFileType = 2;
+    options.QUIRFileType = subset;
+    ConvertParams params{};
+    params.SourcePath = wideSource.c_str();
+    params.FirstPage = 1;
+    params.LastPage = lastPage;
+    params.OutputPath = wideOutput.c_str();
+    params.FirstPageNumber = 1;
+    params.LastPageNumber = -1;
+    params.Options = &options;
+    params.EventCallback = &CountPage;
+    g_pages = 0;
+    return ConvertFileToQUIR(&params) == 0 ? g_pages : -1;
+}
+
+void BM_ConvertChineseText(benchmark::State& state)
+{
+    InitQUIRCoreDLL();
     int64_t pages = 0;
     for (auto _ : state) {
-        ConvertParams params{};
-        params.SourcePath = wideSource.c_str();
-        params.FirstPage = 1;
-        params.LastPage = -1;
-        params.OutputPath = wideOutput.c_str();
-        params.FirstPageNumber = 1;
-        params.LastPageNumber = -1;
-        params.Options = &options;
-        params.EventCallback = &CountPage;
-        g_pages = 0;
-        if (ConvertFileToQUIR(&params) != 0) {
+        int made = ConvertText(Text(), "novel", -1, int32_t(state.range(0)));
+        if (made < 0) {
             state.SkipWithError("conversion failed");
             break;
         }
-        pages += g_pages;
+        pages += made;
     }
     DestroyQUIRCoreDLL();
+    state.SetLabel(state.range(0) == 0 ? "subset Full" : "subset A");
     state.counters["pages_per_second"] = benchmark::Counter(static_cast<double>(pages), benchmark::Counter::kIsRate);
     state.counters["pages"] = static_cast<double>(pages) / static_cast<double>(state.iterations());
     state.counters["characters_per_second"] = benchmark::Counter(
@@ -113,7 +130,7 @@ void BM_ConvertChineseText(benchmark::State& state)
     getrusage(RUSAGE_SELF, &usage);
     state.counters["peak_rss_mb"] = usage.ru_maxrss / 1024.0;
 }
-BENCHMARK(BM_ConvertChineseText)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_ConvertChineseText)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 // The same text in <p> paragraphs, A4 (595 x 842 points) with the same
 // margins (20 mm at the sides, 25 mm at the top and bottom) and 20 points.
@@ -165,5 +182,99 @@ void BM_MutoolHtmlChineseText(benchmark::State& state)
     state.counters["peak_rss_mb"] = usage.ru_maxrss / 1024.0;
 }
 BENCHMARK(BM_MutoolHtmlChineseText)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+// The first state.range(0) pages of a text of about 5,000 made into a book
+// in a child process: its peak resident size. Both page counts run one
+// after the other, so their figures stand next to each other.
+void BM_TextBookPeakMemory(benchmark::State& state)
+{
+    // 1 MB of the text makes about 600 pages.
+    static const std::u16string text = Novel(size_t(5000) * (size_t(1) << 20) / 600);
+    state.SetLabel("subset Full");
+    int pages = 0;
+    long peak = 0;
+    for (auto _ : state) {
+        int channel[2];
+        if (::pipe(channel) != 0) {
+            state.SkipWithError("pipe failed");
+            break;
+        }
+        pid_t child = ::fork();
+        if (child == 0) {
+            ::close(channel[0]);
+            InitQUIRCoreDLL();
+            int made = ConvertText(text, "pages" + std::to_string(state.range(0)), int32_t(state.range(0)), 0);
+            ssize_t written = ::write(channel[1], &made, sizeof made);
+            ::_exit(written == sizeof made ? 0 : 1);
+        }
+        ::close(channel[1]);
+        int made = -1;
+        if (child < 0 || ::read(channel[0], &made, sizeof made) != sizeof made)
+            made = -1;
+        ::close(channel[0]);
+        int status = 0;
+        rusage usage{};
+        if (child > 0)
+            ::wait4(child, &status, 0, &usage);
+        if (made <= 0) {
+            state.SkipWithError("conversion failed");
+            break;
+        }
+        pages = made;
+        peak = std::max(peak, usage.ru_maxrss);
+    }
+    state.counters["pages"] = pages;
+    state.counters["peak_rss_mb"] = peak / 1024.0;
+    state.counters["kb_per_page"] = pages > 0 ? static_cast<double>(peak) / pages : 0.0;
+}
+BENCHMARK(BM_TextBookPeakMemory)->Arg(100)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// BM_ConvertChineseText run again in a child under `strace -c -f`: the
+// system calls of the whole child per page made.
+void BM_TextSystemCallsPerPage(benchmark::State& state)
+{
+    if (std::system("command -v strace >/dev/null 2>&1") != 0) {
+        state.SkipWithError("strace is not installed");
+        return;
+    }
+    const std::string stats = Folder() + "/strace.txt", report = Folder() + "/child.json";
+    double calls = 0, pages = 0;
+    char self[4096] = {};
+    if (::readlink("/proc/self/exe", self, sizeof self - 1) <= 0) {
+        state.SkipWithError("the benchmark's own path is unknown");
+        return;
+    }
+    for (auto _ : state) {
+        const std::string command = "strace -f -c -o '" + stats + "' '" + self + "' --benchmark_filter='^BM_ConvertChineseText/" + std::to_string(state.range(0)) + "/' "
+                                    "--benchmark_format=json >'" + report + "' 2>/dev/null";
+        if (std::system(command.c_str()) != 0) {
+            state.SkipWithError("strace run failed");
+            return;
+        }
+    }
+    std::ifstream statsFile(stats);
+    for (std::string line; std::getline(statsFile, line);) {
+        std::istringstream words(line);
+        std::string word[4];
+        if (line.find(" total") != std::string::npos && (words >> word[0] >> word[1] >> word[2] >> word[3]))
+            calls = std::atof(word[3].c_str());
+    }
+    std::ifstream reportFile(report);
+    std::stringstream all;
+    all << reportFile.rdbuf();
+    const std::string json = all.str();
+    size_t at = json.find("\"pages\":");
+    if (at != std::string::npos)
+        pages = std::atof(json.c_str() + at + 8) * 2;  // the child's two iterations
+    if (calls <= 0 || pages <= 0) {
+        state.SkipWithError("no figures from the child");
+        return;
+    }
+    state.SetLabel(state.range(0) == 0 ? "subset Full" : "subset A");
+    state.counters["system_calls"] = calls;
+    state.counters["pages"] = pages;
+    state.counters["calls_per_page"] = calls / pages;
+}
+BENCHMARK(BM_TextSystemCallsPerPage)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace

@@ -38,7 +38,7 @@ if(DRAVO_TESTS)
     LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/quircore_fake_ocr)
 endif()
 
-foreach(family image archive tiff textlayer)
+foreach(family image archive tiff textlayer identity)
   dravo_test(quircore_${family}_tests ${engine_tests}/${family} LIBS quircore_engine_test_support)
   if(TARGET quircore_${family}_tests)
     target_compile_definitions(quircore_${family}_tests PRIVATE
@@ -51,3 +51,15 @@ foreach(family image archive tiff textlayer)
     endforeach()
   endif()
 endforeach()
+
+# The byte identity of books: text books too, so the layout library and its suppressions.
+if(TARGET quircore_identity_tests)
+  target_compile_definitions(quircore_identity_tests PRIVATE
+    BOOK_IDENTITY_DATA="${engine_tests}/identity"
+    BOOK_IDENTITY_LISTING="${engine_tests}/identity/book_listing.py"
+    QUIRCORE_PACKAGE_READER="${CMAKE_SOURCE_DIR}/builder-kernel/package/tests/xda_reader.py"
+    QUIRCORE_SXC_DECODER="${CMAKE_BINARY_DIR}/bin/qob_sxc_decode")
+  add_dependencies(quircore_identity_tests OstralProcessor)
+  set_property(TEST quircore_identity_tests APPEND PROPERTY ENVIRONMENT
+    "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/tests/text/lsan.supp")
+endif()

@@ -50,8 +50,13 @@ void Archive(const uint8_t* data, size_t size)
             continue;
         std::vector<ExtractedImage> images;
         if (ExtractArchiveImages(FromUtf8(archive), FromUtf8(folder), kind, limits, images) == 0)
-            for (const ExtractedImage& image : images)
-                LoadBitmap(image.path.c_str(), ImageFormatFromExtension(image.path.c_str()));
+            for (const ExtractedImage& image : images) {
+                const int32_t format = ImageFormatFromExtension(image.path.c_str());
+                if (image.inMemory)
+                    LoadBitmapFromMemory(image.bytes.data(), image.bytes.size(), format);
+                else
+                    LoadBitmap(image.path.c_str(), format);
+            }
         platform::RemoveTree(folder, ec);
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 // CChunkList: how SXC files are written and their blocks decompressed. As a
-// writer it owns an output CFileStream and passes bytes straight to it, or
+// writer it owns an output CFileStream (a file, or memory) and passes bytes straight to it, or
 // through deflate between BeginDeflate and EndDeflate. As a reader it inflates
 // one zlib block into 1024-byte chunks. Every write is checked: a failed write
 // (a full disk) makes the operation, and every later one, return false.
@@ -25,6 +25,8 @@ public:
 
   // Opens `path` read-write and empties it.
   bool OpenFile(const char16_t* path);
+  // Writes into `stream` (emptied first; not owned) instead of a file.
+  bool OpenStream(CFileStream& stream);
   bool Write(int32_t count, const void* bytes);
   bool BeginDeflate();
   bool EndDeflate();
@@ -49,5 +51,6 @@ private:
   uint8_t m_out[1024];
   bool m_deflating = false;
   bool m_failed = false;
-  std::unique_ptr<CFileStream> m_file;
+  std::unique_ptr<CFileStream> m_ownFile;
+  CFileStream* m_file = nullptr;
 };

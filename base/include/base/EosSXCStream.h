@@ -4,12 +4,16 @@
 // in memory and codes it when flushed or closed; a document that does not fit
 // the schema gives EOS_E_ENCODE and leaves the inner stream as it was before
 // the flush. Reading decodes the whole inner stream at the first read
-// (EOS_E_DECODE for damaged data). Both directions go through two temporary
-// files in the stream's temporary folder, deleted on every path.
+// (EOS_E_DECODE for damaged data). Both directions code in memory; a part
+// whose XML or coded form passes the memory bound is coded through two
+// temporary files in the stream's temporary folder, deleted on every path.
 #include <base/EosStreamDecorator.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class SxcCodec;
 
@@ -33,11 +37,21 @@ public:
   bool KeepsAllBlocks() override { return true; }
   bool CanModify() override { return true; }
 
+  // The memory bound of every SXC stream of the process (16 MB unless set).
+  static size_t MemoryLimit();
+  static void SetMemoryLimit(size_t bytes);
+
 private:
+  // True when the part was coded in memory (`code` tells how it ended);
+  // false when it passes the memory bound.
+  bool EncodeInMemory(int32_t& code);
+  bool DecodeInMemory(int32_t& code);
+  int32_t KeepContent(std::vector<uint8_t> content);
+
   std::u16string m_schemaPath;
   std::u16string m_tempFolder;
   std::string m_folder;
   std::unique_ptr<SxcCodec> m_codec;
-  std::unique_ptr<uint8_t[]> m_content;
-  int64_t m_contentSize = 0;
+  std::vector<uint8_t> m_content;
+  bool m_haveContent = false;
 };

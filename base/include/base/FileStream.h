@@ -50,6 +50,10 @@ public:
 
   const std::u16string& GetPath() const { return m_path; }
 
+protected:
+  // For streams that keep their bytes elsewhere (CMemoryFileStream): no file.
+  CFileStream();
+
 private:
   enum { kReading = 0, kWriting = 1, kBufferSize = 1024 };
   bool Reopen(const char* mode);

@@ -15,8 +15,11 @@
 // producing output without end.
 #include <base/BinarySchema.h>
 #include <base/SxcRecord.h>
+#include <base/XmlReader.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class CChunkList;
 class CFileStream;
@@ -47,6 +50,9 @@ int32_t WriteSxcTables(const SxcValueTables& tables, CChunkList& out);
 // Writes a whole SXC file to `path` (emptied first). False when a write fails.
 bool WriteSxcFile(const char16_t* path, const SchemaRef& schema, const SxcRecord* documentRecord,
                   const SxcValueTables& tables);
+// The same into `stream` (emptied first; a file or memory). The bytes are those of WriteSxcFile.
+bool WriteSxcStream(CFileStream& stream, const SchemaRef& schema, const SxcRecord* documentRecord,
+                    const SxcValueTables& tables);
 
 // Decodes the SXC file at `path` into `writer`. False for a file that cannot
 // be opened, a version above 1, another schema identifier, or damaged data;
@@ -54,7 +60,8 @@ bool WriteSxcFile(const char16_t* path, const SchemaRef& schema, const SxcRecord
 bool SxcDecodeFile(CXmlPlainWriter* writer, const char16_t* path, const SchemaRef& schema);
 bool SxcDecodeStream(const SchemaRef& schema, CFileStream* input, CXmlPlainWriter* writer);
 
-// A schema loaded by path with the two directions of coding between files.
+// A schema loaded by path (read once per process, see LoadBinarySchema) with
+// the two directions of coding, between files or in memory.
 class SxcCodec {
 public:
   explicit SxcCodec(const char16_t* schemaPath);
@@ -64,6 +71,13 @@ public:
   bool EncodeFile(const char16_t* source, const char16_t* destination) const;
   // SXC file to XML text file.
   bool DecodeFile(const char16_t* source, const char16_t* destination) const;
+  // The same between bytes in memory: `destination` receives the same bytes as
+  // the file would, or OverLimit when they would pass `limit` bytes (then its
+  // content is unspecified and the caller codes through files instead).
+  SxcMemoryResult EncodeMemory(const std::vector<SxcPiece>& source, std::vector<uint8_t>& destination,
+                               size_t limit) const;
+  SxcMemoryResult DecodeMemory(const uint8_t* source, size_t size, std::vector<uint8_t>& destination,
+                               size_t limit) const;
 
 private:
   SchemaRef m_schema;

@@ -10,9 +10,20 @@
 #include <base/BinarySchema.h>
 #include <base/SxcRecord.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+// A piece of a document held in memory.
+struct SxcPiece {
+  const uint8_t* data = nullptr;
+  size_t size = 0;
+};
+
+// How coding in memory ended: done, refused or damaged, or stopped at the
+// memory bound (the caller codes through files instead).
+enum class SxcMemoryResult { Done, Failed, OverLimit };
 
 struct SchemaFrame {
   const SchemaNode* node = nullptr;   // null: the document level
@@ -78,6 +89,8 @@ public:
   explicit SaxFileParser(CSxcSchemaHandler& handler) : m_handler(handler) {}
   // Parses the file in 64 KiB blocks; false when it cannot be opened or is not well-formed.
   bool Parse(const char16_t* path);
+  // Parses the document held in `pieces`, in order; false when it is not well-formed.
+  bool ParsePieces(const std::vector<SxcPiece>& pieces);
 
 private:
   CSxcSchemaHandler& m_handler;
@@ -88,3 +101,7 @@ private:
 // argument, a rejected document or a failed write; the destination is then
 // untouched.
 bool SxcEncodeFile(const char16_t* source, const SchemaRef& schema, const char16_t* destination);
+// The same from XML in memory to SXC bytes in `destination`, holding at most
+// `limit` bytes (OverLimit beyond; Failed for a rejected document).
+SxcMemoryResult SxcEncodeMemory(const std::vector<SxcPiece>& source, const SchemaRef& schema,
+                                std::vector<uint8_t>& destination, size_t limit);

@@ -121,7 +121,12 @@ std::FILE* OpenFileByMode(const CWideString& path, int32_t mode, bool share) {
   std::optional<std::string> name = eos::Utf8Path(path);
   if (!name)
     return nullptr;
-  return platform::OpenSharedFile(name->c_str(), kModeStrings[mode - 1], share);
+  std::FILE* file = platform::OpenSharedFile(name->c_str(), kModeStrings[mode - 1], share);
+  // The file stream keeps its own window: a second buffer in the C library
+  // would only read ahead and back again on every seek.
+  if (file)
+    std::setvbuf(file, nullptr, _IONBF, 0);
+  return file;
 }
 
 std::FILE* OpenFileTable_Acquire(const CWideString& path, int32_t mode, bool share) {

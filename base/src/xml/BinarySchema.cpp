@@ -2,10 +2,12 @@
 
 #include <base/FileStream.h>
 #include <platform/CodePage.h>
+#include <platform/FileStamp.h>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -144,9 +146,16 @@ void CountOptionals(SchemaNode& node) {
 
 using SchemaId = std::array<uint8_t, 16>;
 
+// A schema file as it looked when it was read: a file changed since is read again.
+struct LoadedFile {
+  platform::FileStamp stamp;
+  SchemaId id{};
+};
+
 struct SchemaCache {
   std::mutex lock;
   std::map<SchemaId, std::unique_ptr<BinarySchema>> schemas;
+  std::map<std::u16string, LoadedFile> files;  // by path
 };
 
 SchemaCache& Cache() {
@@ -255,15 +264,55 @@ bool ReadBinarySchema(CFileStream* stream, SchemaRef& ref) {
   return true;
 }
 
+namespace {
+
+std::optional<platform::FileStamp> StampOf(const char16_t* path) {
+  auto native = platform::Utf16ToUtf8(path, platform::OnInvalid::Fail);
+  return native ? platform::StampOfFile(*native) : std::nullopt;
+}
+
+// The schema read from `path` before, when the file has not changed since.
+bool FindLoadedFile(const char16_t* path, const std::optional<platform::FileStamp>& stamp, SchemaRef& ref) {
+  if (!stamp)
+    return false;
+  SchemaCache& cache = Cache();
+  std::lock_guard<std::mutex> hold(cache.lock);
+  auto file = cache.files.find(path);
+  if (file == cache.files.end() || !(file->second.stamp == *stamp))
+    return false;
+  auto schema = cache.schemas.find(file->second.id);
+  if (schema == cache.schemas.end())
+    return false;
+  std::memcpy(ref.id, file->second.id.data(), 16);
+  ref.schema = schema->second.get();
+  return true;
+}
+
+void RememberLoadedFile(const char16_t* path, const std::optional<platform::FileStamp>& stamp, const SchemaRef& ref) {
+  if (!stamp)
+    return;
+  SchemaCache& cache = Cache();
+  std::lock_guard<std::mutex> hold(cache.lock);
+  cache.files[path] = LoadedFile{*stamp, ToId(ref.id)};
+}
+
+}  // namespace
+
 bool LoadBinarySchema(const char16_t* path, SchemaRef& ref) {
   if (!path)
     return false;
+  std::optional<platform::FileStamp> stamp = StampOf(path);
+  if (FindLoadedFile(path, stamp, ref))
+    return true;
   try {
     CFileStream stream(true, path);
-    return ReadBinarySchema(&stream, ref);
+    if (!ReadBinarySchema(&stream, ref))
+      return false;
   } catch (const std::exception&) {
     return false;
   }
+  RememberLoadedFile(path, stamp, ref);
+  return true;
 }
 
 const BinarySchema* FindCachedSchema(const uint8_t id[16]) {
@@ -285,5 +334,6 @@ const BinarySchema* CacheSchema(const uint8_t id[16], std::unique_ptr<BinarySche
 void ReleaseSchemaCache() {
   SchemaCache& cache = Cache();
   std::lock_guard<std::mutex> hold(cache.lock);
+  cache.files.clear();
   cache.schemas.clear();
 }

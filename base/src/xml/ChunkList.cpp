@@ -12,11 +12,16 @@ CChunkList::~CChunkList() {
 
 bool CChunkList::OpenFile(const char16_t* path) {
   try {
-    m_file = std::make_unique<CFileStream>(false, path);
+    m_ownFile = std::make_unique<CFileStream>(false, path);
   } catch (const std::exception&) {
     m_failed = true;
     return false;
   }
+  return OpenStream(*m_ownFile);
+}
+
+bool CChunkList::OpenStream(CFileStream& stream) {
+  m_file = &stream;
   if (m_file->Truncate() != 0)
     m_failed = true;
   return !m_failed;
@@ -129,7 +134,8 @@ bool CChunkList::Close() {
   if (m_file) {
     if (m_file->Flush() != 0)
       m_failed = true;
-    m_file.reset();
+    m_file = nullptr;
+    m_ownFile.reset();
   }
   return !m_failed;
 }
@@ -140,5 +146,6 @@ void CChunkList::Release() {
     deflateEnd(&m_zlib);
     m_deflating = false;
   }
-  m_file.reset();
+  m_file = nullptr;
+  m_ownFile.reset();
 }

@@ -6,11 +6,17 @@
 #include <platform/Folders.h>
 #include <platform/TempNames.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <vector>
 #include <new>
 #include <stdexcept>
 
 namespace {
+
+// Parts larger than this are coded through temporary files.
+std::atomic<size_t> g_memoryLimit{size_t(16) << 20};
 
 // The two temporary files of one coding step, removed when it ends.
 class TempPair {
@@ -96,21 +102,71 @@ IEosStream* CEosSXCStream::Clone() {
 }
 
 void CEosSXCStream::ResetBuffers() {
-  m_content.reset();
-  m_contentSize = 0;
+  std::vector<uint8_t>().swap(m_content);
+  m_haveContent = false;
   CEosStreamDecorator::ResetBuffers();
 }
 
+size_t CEosSXCStream::MemoryLimit() {
+  return g_memoryLimit.load();
+}
+
+void CEosSXCStream::SetMemoryLimit(size_t bytes) {
+  g_memoryLimit.store(bytes);
+}
+
+// Reads the whole inner stream and decodes it in memory. False when it does
+// not fit the memory bound (`code` then untouched): the caller decodes through files.
+bool CEosSXCStream::DecodeInMemory(int32_t& code) {
+  int64_t size = m_inner->GetSize();
+  size_t limit = MemoryLimit();
+  if (size < 0 || static_cast<uint64_t>(size) > limit)
+    return false;
+  uint8_t* raw = nullptr;
+  int64_t got = 0;
+  code = ReadEosStreamAll(m_inner, &raw, &got);
+  std::unique_ptr<uint8_t[]> coded(raw);
+  if (code != EOS_OK)
+    return true;
+  if (got == 0) {
+    SetWindow(nullptr, nullptr);
+    return true;
+  }
+  std::vector<uint8_t> xml;
+  switch (m_codec->DecodeMemory(coded.get(), static_cast<size_t>(got), xml, limit)) {
+  case SxcMemoryResult::OverLimit: return false;
+  case SxcMemoryResult::Failed: code = EOS_E_DECODE; return true;
+  case SxcMemoryResult::Done: break;
+  }
+  if (xml.empty()) {
+    code = EOS_E_DECODE;
+    return true;
+  }
+  code = KeepContent(std::move(xml));
+  return true;
+}
+
+int32_t CEosSXCStream::KeepContent(std::vector<uint8_t> content) {
+  m_content = std::move(content);
+  m_haveContent = true;
+  m_size = static_cast<int64_t>(m_content.size());
+  m_position = 0;
+  SetWindow(m_content.data(), m_content.data() + m_content.size());
+  return EOS_OK;
+}
+
 int32_t CEosSXCStream::FillBuffer() {
-  if (m_endReached || m_content) {
-    SetWindow(m_content.get(), m_content.get() + m_contentSize);
+  if (m_endReached || m_haveContent) {
+    SetWindow(m_content.data(), m_content.data() + m_content.size());
     return EOS_OK;
   }
   m_complete = m_endReached = true;
+  int32_t code = EOS_OK;
+  if (DecodeInMemory(code))
+    return code;
   TempPair temp(m_folder);
   if (!temp.ok)
     return EOS_E_FILE_OPEN;
-  int32_t code;
   auto source = OpenFile(temp.source, EOS_MODE_CREATE_RW, code);
   if (!source)
     return code;
@@ -129,16 +185,12 @@ int32_t CEosSXCStream::FillBuffer() {
   uint8_t* bytes = nullptr;
   int64_t size = 0;
   code = ReadEosStreamAll(decoded.get(), &bytes, &size);
-  m_content.reset(bytes);
+  std::unique_ptr<uint8_t[]> owned(bytes);
   if (code != EOS_OK)
     return code;
   if (size <= 0)
     return EOS_E_DECODE;
-  m_contentSize = size;
-  m_size = size;
-  m_position = 0;
-  SetWindow(m_content.get(), m_content.get() + size);
-  return EOS_OK;
+  return KeepContent(std::vector<uint8_t>(owned.get(), owned.get() + size));
 }
 
 int32_t CEosSXCStream::FlushBuffer(bool final) {
@@ -152,15 +204,20 @@ int32_t CEosSXCStream::FlushBuffer(bool final) {
     int32_t code = m_inner->Truncate();
     return code != EOS_OK ? code : m_inner->Flush();
   }
+  if (static_cast<int64_t>(m_blocks.size()) != (m_size + kBlockSize - 1) / kBlockSize)
+    return EOS_E_FAIL;
+  int32_t code = EOS_OK;
+  if (EncodeInMemory(code)) {
+    if (code == EOS_OK)
+      m_dirty = false;
+    return code;
+  }
   TempPair temp(m_folder);
   if (!temp.ok)
     return EOS_E_FILE_OPEN;
-  int32_t code;
   auto source = OpenFile(temp.source, EOS_MODE_CREATE_RW, code);
   if (!source)
     return code;
-  if (static_cast<int64_t>(m_blocks.size()) != (m_size + kBlockSize - 1) / kBlockSize)
-    return EOS_E_FAIL;
   for (size_t i = 0; i < m_blocks.size(); ++i) {
     int64_t length = std::min<int64_t>(kBlockSize, m_size - static_cast<int64_t>(i) * kBlockSize);
     if ((code = source->Write(m_blocks[i], length)) != EOS_OK)
@@ -180,4 +237,25 @@ int32_t CEosSXCStream::FlushBuffer(bool final) {
     return code;
   m_dirty = false;
   return EOS_OK;
+}
+
+bool CEosSXCStream::EncodeInMemory(int32_t& code) {
+  size_t limit = MemoryLimit();
+  if (static_cast<uint64_t>(m_size) > limit)
+    return false;
+  std::vector<SxcPiece> pieces;
+  pieces.reserve(m_blocks.size());
+  for (size_t i = 0; i < m_blocks.size(); ++i) {
+    int64_t length = std::min<int64_t>(kBlockSize, m_size - static_cast<int64_t>(i) * kBlockSize);
+    pieces.push_back({m_blocks[i], static_cast<size_t>(length)});
+  }
+  std::vector<uint8_t> encoded;
+  switch (m_codec->EncodeMemory(pieces, encoded, limit)) {
+  case SxcMemoryResult::OverLimit: return false;
+  case SxcMemoryResult::Failed: code = EOS_E_ENCODE; return true;
+  case SxcMemoryResult::Done: break;
+  }
+  if ((code = m_inner->Truncate()) == EOS_OK && (code = m_inner->Seek(0, EOS_SEEK_BEGIN)) == EOS_OK)
+    code = m_inner->Write(encoded.data(), static_cast<int64_t>(encoded.size())) == EOS_OK ? EOS_OK : EOS_E_COPY;
+  return true;
 }

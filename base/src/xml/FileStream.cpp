@@ -31,6 +31,8 @@ CFileStream::CFileStream(bool readOnly, const char16_t* path) : m_readOnly(readO
   ResetToStart();
 }
 
+CFileStream::CFileStream() : m_readOnly(false) {}
+
 CFileStream::~CFileStream() {
   if (m_file)
     std::fclose(m_file);

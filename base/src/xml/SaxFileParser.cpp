@@ -1,11 +1,14 @@
 #include <base/XmlReader.h>
 
+#include <base/MemoryFileStream.h>
 #include <base/Sxc.h>
 #include <platform/CodePage.h>
 
 #include "BesideFile.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <expat.h>
 #include <memory>
 
@@ -51,6 +54,36 @@ struct ParserFree {
 
 }  // namespace
 
+namespace {
+
+// Feeds what `read` gives (blocks of at most 64 KiB; fewer bytes end the
+// document) to a new Expat parser on `handler`.
+template <typename Read>
+bool ParseBlocks(CSxcSchemaHandler& handler, Read read) {
+  std::unique_ptr<XML_ParserStruct, ParserFree> parser(XML_ParserCreate(nullptr));
+  if (!parser)
+    return false;
+  ParseContext context{parser.get(), &handler};
+  XML_SetUserData(parser.get(), &context);
+  XML_SetElementHandler(parser.get(), OnStart, OnEnd);
+  XML_SetCharacterDataHandler(parser.get(), OnCharacters);
+  for (;;) {
+    void* buffer = XML_GetBuffer(parser.get(), kBlockSize);
+    if (!buffer)
+      return false;
+    size_t got = read(buffer);
+    bool last = got < static_cast<size_t>(kBlockSize);
+    if (XML_ParseBuffer(parser.get(), static_cast<int>(got), last) != XML_STATUS_OK)
+      return false;
+    if (last)
+      break;
+  }
+  handler.EndDocument();
+  return true;
+}
+
+}  // namespace
+
 bool SaxFileParser::Parse(const char16_t* path) {
   m_handler.StartDocument();
   if (!path)
@@ -61,41 +94,70 @@ bool SaxFileParser::Parse(const char16_t* path) {
   std::unique_ptr<FILE, FileCloser> file(std::fopen(native->c_str(), "rb"));
   if (!file)
     return false;
-  std::unique_ptr<XML_ParserStruct, ParserFree> parser(XML_ParserCreate(nullptr));
-  if (!parser)
-    return false;
-  ParseContext context{parser.get(), &m_handler};
-  XML_SetUserData(parser.get(), &context);
-  XML_SetElementHandler(parser.get(), OnStart, OnEnd);
-  XML_SetCharacterDataHandler(parser.get(), OnCharacters);
-  for (;;) {
-    void* buffer = XML_GetBuffer(parser.get(), kBlockSize);
-    if (!buffer)
-      return false;
-    size_t got = std::fread(buffer, 1, kBlockSize, file.get());
-    bool last = got < static_cast<size_t>(kBlockSize);
-    if (XML_ParseBuffer(parser.get(), static_cast<int>(got), last) != XML_STATUS_OK)
-      return false;
-    if (last)
-      break;
-  }
-  m_handler.EndDocument();
-  return true;
+  return ParseBlocks(m_handler, [&file](void* buffer) { return std::fread(buffer, 1, kBlockSize, file.get()); });
 }
+
+bool SaxFileParser::ParsePieces(const std::vector<SxcPiece>& pieces) {
+  m_handler.StartDocument();
+  size_t piece = 0, offset = 0;
+  return ParseBlocks(m_handler, [&](void* buffer) {
+    auto* out = static_cast<uint8_t*>(buffer);
+    size_t got = 0;
+    while (got < static_cast<size_t>(kBlockSize) && piece < pieces.size()) {
+      size_t take = std::min(static_cast<size_t>(kBlockSize) - got, pieces[piece].size - offset);
+      std::memcpy(out + got, pieces[piece].data + offset, take);
+      got += take;
+      offset += take;
+      if (offset == pieces[piece].size) {
+        ++piece;
+        offset = 0;
+      }
+    }
+    return got;
+  });
+}
+
+namespace {
+
+// One document checked against its schema: the record tree and value tables.
+struct ParsedDocument {
+  explicit ParsedDocument(const SchemaRef& schema) : handler(schema, pool, tree, tables) {}
+  SxcRecordPool pool;
+  SxcRecord* tree = pool.Take(nullptr);
+  SxcValueTables tables;
+  CSxcSchemaHandler handler;
+
+  // The document element once the whole document was accepted, else null.
+  const SxcRecord* Accepted() const { return handler.Succeeded() ? tree->firstChild : nullptr; }
+};
+
+}  // namespace
 
 bool SxcEncodeFile(const char16_t* source, const SchemaRef& schema, const char16_t* destination) {
   if (!source || !destination || !schema.schema)
     return false;
-  SxcRecordPool pool;
-  SxcRecord* tree = pool.Take(nullptr);
-  SxcValueTables tables;
-  CSxcSchemaHandler handler(schema, pool, tree, tables);
-  SaxFileParser parser(handler);
-  parser.Parse(source);
-  if (!handler.Succeeded() || !tree->firstChild)
+  ParsedDocument document(schema);
+  SaxFileParser(document.handler).Parse(source);
+  const SxcRecord* root = document.Accepted();
+  if (!root)
     return false;
   xmlutf::BesideFile out(destination);
-  if (!out.Ok() || !WriteSxcFile(out.TempPath(), schema, tree->firstChild, tables))
+  if (!out.Ok() || !WriteSxcFile(out.TempPath(), schema, root, document.tables))
     return false;
   return out.Commit();
+}
+
+SxcMemoryResult SxcEncodeMemory(const std::vector<SxcPiece>& source, const SchemaRef& schema,
+                                std::vector<uint8_t>& destination, size_t limit) {
+  if (!schema.schema)
+    return SxcMemoryResult::Failed;
+  ParsedDocument document(schema);
+  SaxFileParser(document.handler).ParsePieces(source);
+  const SxcRecord* root = document.Accepted();
+  if (!root)
+    return SxcMemoryResult::Failed;
+  CMemoryFileStream stream(destination, limit);
+  if (WriteSxcStream(stream, schema, root, document.tables))
+    return SxcMemoryResult::Done;
+  return stream.Overflowed() ? SxcMemoryResult::OverLimit : SxcMemoryResult::Failed;
 }

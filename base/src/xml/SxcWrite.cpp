@@ -1,6 +1,7 @@
 #include <base/Sxc.h>
 
 #include <base/ChunkList.h>
+#include <base/FileStream.h>
 
 #include <algorithm>
 #include <climits>
@@ -127,11 +128,10 @@ int32_t WriteSxcTables(const SxcValueTables& tables, CChunkList& out) {
   return directoryStart;
 }
 
-bool WriteSxcFile(const char16_t* path, const SchemaRef& schema, const SxcRecord* documentRecord,
-                  const SxcValueTables& tables) {
-  CChunkList out;
-  if (!schema.schema || !documentRecord || !out.OpenFile(path))
-    return false;
+namespace {
+
+// The whole file into `out`, opened for writing.
+bool WriteSxc(CChunkList& out, const SchemaRef& schema, const SxcRecord* documentRecord, const SxcValueTables& tables) {
   bool body = SxcNeedsBody(schema, documentRecord);
   bool hasTables = !tables.Empty();
   uint8_t head[sxc::kHeaderSize];
@@ -167,4 +167,19 @@ bool WriteSxcFile(const char16_t* path, const SchemaRef& schema, const SxcRecord
   if (!out.Seek(sxc::kHeaderSize) || !out.Write(entriesSize, entries))
     return false;
   return out.Close();
+}
+
+}  // namespace
+
+bool WriteSxcFile(const char16_t* path, const SchemaRef& schema, const SxcRecord* documentRecord,
+                  const SxcValueTables& tables) {
+  CChunkList out;
+  return schema.schema && documentRecord && out.OpenFile(path) && WriteSxc(out, schema, documentRecord, tables);
+}
+
+bool WriteSxcStream(CFileStream& stream, const SchemaRef& schema, const SxcRecord* documentRecord,
+                    const SxcValueTables& tables) {
+  CChunkList out;
+  return schema.schema && documentRecord && out.OpenStream(stream) &&
+         WriteSxc(out, schema, documentRecord, tables);
 }

@@ -10,6 +10,7 @@
 #include "platform/FileMode.h"
 #include "platform/FolderWalk.h"
 #include "platform/Folders.h"
+#include "platform/OwnedTempFolders.h"
 #include "platform/TempNames.h"
 
 namespace fs = std::filesystem;
@@ -49,7 +50,7 @@ bool MakeTempFolder(const CWideString& parent, const char* prefix, CWideString& 
     if (!narrow || narrow->empty())
         return false;
     std::error_code ec;
-    std::string made = platform::CreateTempFolder(*narrow, prefix, ec);
+    std::string made = platform::CreateOwnedTempFolder(*narrow, prefix, ec);
     return !ec && !made.empty() && Widen(made, folder);
 }
 
@@ -76,7 +77,9 @@ bool RemoveTempFolder(const CWideString& folder)
     if (!narrow || narrow->empty())
         return false;
     std::error_code ec;
-    return platform::RemoveTree(*narrow, ec);
+    bool removed = platform::RemoveTree(*narrow, ec);
+    platform::ReleaseOwnedTempFolder(*narrow);
+    return removed;
 }
 
 bool PathExists(const CWideString& path)

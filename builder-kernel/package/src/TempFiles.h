@@ -8,13 +8,15 @@
 // The per-user private temporary folder, without a trailing '/'; empty when
 // it cannot be made.
 CWideString PrivateTempFolder();
-// A new folder "<parent>/<prefix>XXXXXX" with mode 0700; false on failure.
+// A new folder "<parent>/<prefix>XXXXXX" with mode 0700, marked as this
+// process's own (platform/OwnedTempFolders.h); false on failure.
 bool MakeTempFolder(const CWideString& parent, const char* prefix, CWideString& folder);
 // A new empty file "<folder>/<prefix>XXXXXX" with mode 0600; false on failure.
 bool MakeTempFile(const CWideString& folder, const char* prefix, CWideString& path);
 // Deletes one file; false when it could not be deleted.
 bool RemoveTempFile(const CWideString& path);
-// Deletes a folder and everything below it without following links.
+// Deletes a folder and everything below it without following links, and
+// gives up its mark.
 bool RemoveTempFolder(const CWideString& folder);
 // Whether a path names an existing file or folder.
 bool PathExists(const CWideString& path);

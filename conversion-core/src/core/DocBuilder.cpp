@@ -8,6 +8,7 @@
 #include "core/Extensions.h"
 #include "core/FileHelpers.h"
 #include "core/ImageLibrary.h"
+#include "core/OptionTests.h"
 #include "core/PageBuilder.h"
 #include "core/WideText.h"
 #include "platform/Folders.h"
@@ -76,6 +77,10 @@ int32_t CZulDocBuilder::Initialize(const ConvertParams* params, int32_t subsetFl
     }
     m_objectFactory = m_document->GetObjectFactory();
     ApplyPermissions(options, m_document);
+    m_outputPath = params != nullptr ? TextOf(params->OutputPath) : std::u16string();
+    m_subsetFlag = subsetFlag;
+    m_versionIndex = GetQUIRVersion(options);
+    m_estimator = estimator;
     return QUIR_OK;
 }
 
@@ -91,6 +96,9 @@ void CZulDocBuilder::Release()
     m_structureRoot = nullptr;
     m_styleTable = nullptr;
     m_story = nullptr;
+    m_pages.clear();
+    m_flushedPages = 0;
+    m_pageSave = PageSave::Idle;
     if (m_kernelStarted)
         QOB_Destroy();
     m_kernelStarted = false;
@@ -110,13 +118,38 @@ int32_t CZulDocBuilder::Save(const char16_t* outputPath, int32_t subsetFlag, CGL
 {
     if (m_file == nullptr)
         return QUIR_E_NO_FILE;
-    if (!force && m_pages.empty())
+    if (!force && GetPageCount() == 0)
         return QUIR_E_NOTHING_BUILT;
     if (outputPath == nullptr || outputPath[0] == 0)
         return QUIR_E_ARGUMENT;
     if (estimator != nullptr)
         estimator->Notify(1);
+    if (m_pageSave == PageSave::Running) {
+        m_pageSave = PageSave::Idle;
+        if (m_outputPath != outputPath || subsetFlag != m_subsetFlag || versionIndex != m_versionIndex)
+            return QUIR_E_ARGUMENT;
+        return m_file->EndSave();
+    }
     return m_file->Save(outputPath, subsetFlag, VersionCode(versionIndex), estimator);
+}
+
+int32_t CZulDocBuilder::FlushFinishedPages()
+{
+    if (m_file == nullptr || m_document == nullptr || m_pages.empty() || m_pageSave == PageSave::Refused)
+        return QUIR_OK;
+    if (m_pageSave == PageSave::Idle) {
+        if (m_outputPath.empty() || m_file->BeginSave(m_outputPath.c_str(), m_subsetFlag, VersionCode(m_versionIndex),
+                                                      m_estimator) != 0) {
+            m_pageSave = PageSave::Refused;
+            return QUIR_OK;
+        }
+        m_pageSave = PageSave::Running;
+    }
+    if (int32_t code = m_document->FlushPages(-1))
+        return code;
+    m_flushedPages += m_pages.size();
+    m_pages.clear();
+    return QUIR_OK;
 }
 
 CZulPageBuilder* CZulDocBuilder::FindPage(int32_t pageNumber) const

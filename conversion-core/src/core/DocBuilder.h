@@ -38,7 +38,9 @@ public:
 
     // Saves the book. Without a page (and unless forced) nothing is written
     // and the result is 16904. Else the kernel's code, unchanged.
-    // The estimator gets Notify(1) just before the kernel's save.
+    // The estimator gets Notify(1) just before the kernel's save. A book
+    // whose pages were flushed is finished (IQOBFile::EndSave) at the
+    // output path given to Initialize.
     int32_t Save(const char16_t* outputPath, int32_t subsetFlag, CGLAEstimateEngine* estimator, int32_t versionIndex,
                  bool force);
     // Creator, version, date, cover and custom information: 0, or 17410
@@ -49,7 +51,15 @@ public:
     CZulPageBuilder* FindPage(int32_t pageNumber) const;
     // Takes ownership; false for null.
     bool AddPage(CZulPageBuilder* page);
-    size_t GetPageCount() const { return m_pages.size(); }
+    // Pages added, flushed ones included.
+    size_t GetPageCount() const { return m_flushedPages + m_pages.size(); }
+    // Writes every page added so far into the book and frees it (an engine
+    // calls it before it starts a page when no earlier page changes any
+    // more), so that memory does not grow with the page count. The first
+    // call starts a page-by-page save (IQOBFile::BeginSave) at the output
+    // path; without one, or when it cannot start, the pages stay for Save.
+    // 0, or the kernel's code.
+    int32_t FlushFinishedPages();
 
     // The first call hands the unit (millimetres) to the document; later calls change nothing.
     void SetUnit(double unit);
@@ -67,7 +77,8 @@ public:
     int32_t CreateStructureRoot();
 
     // A template page "Background" showing the image over the rectangle,
-    // given to every page built so far. False without path or document, or
+    // given to every page built so far (flushed pages are already written:
+    // call it before FlushFinishedPages). False without path or document, or
     // when the image cannot be read; true when the document gives no
     // template page.
     bool SetBackgroundImage(const char16_t* path, const QOBRect& rect);
@@ -104,4 +115,11 @@ private:
     std::u16string m_workingFolder;
     std::u16string m_outputFolder;
     bool m_kernelStarted = false;
+    // The page-by-page save: where and how the book is saved, and its state.
+    std::u16string m_outputPath;
+    int32_t m_subsetFlag = 0;
+    int32_t m_versionIndex = 2;
+    IDKEstimateEngine* m_estimator = nullptr;
+    enum class PageSave { Idle, Running, Refused } m_pageSave = PageSave::Idle;
+    size_t m_flushedPages = 0;
 };

@@ -12,6 +12,7 @@
 #include "platform/FileMode.h"
 #include "platform/FolderWalk.h"
 #include "platform/Folders.h"
+#include "platform/OwnedTempFolders.h"
 #include "platform/RegularFile.h"
 #include "platform/TempNames.h"
 
@@ -206,7 +207,7 @@ int32_t MakeUniqueTempFolder(int32_t bufferLength, char16_t* path, const char16_
     if (!TempArguments(bufferLength, path, parentFolder, prefix, parent8, prefix8))
         return 0;
     std::error_code ec;
-    std::string made = platform::CreateTempFolder(parent8, prefix8 + "~temp", ec);
+    std::string made = platform::CreateOwnedTempFolder(parent8, prefix8 + "~temp", ec);
     if (made.empty())
         return 0;
     return HandBack(made, bufferLength, path, true);
@@ -220,7 +221,9 @@ bool DeleteFolderTree(const char16_t* folder)
     while (target.size() > 1 && target.back() == '/')
         target.pop_back();
     std::error_code ec;
-    return platform::RemoveTree(target, ec);
+    bool removed = platform::RemoveTree(target, ec);
+    platform::ReleaseOwnedTempFolder(target);
+    return removed;
 }
 
 bool GetTempWorkFolder(CWideString& out)

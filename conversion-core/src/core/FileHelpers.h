@@ -34,12 +34,14 @@ bool IsRegularSource(const char16_t* path);
 int32_t MakeTempFileName(int32_t bufferLength, char16_t* name, const char16_t* folder, const char16_t* prefix);
 // The same, with the new file opened "ab+"; null on the same failures.
 std::FILE* OpenTempFile(int32_t bufferLength, char16_t* name, const char16_t* folder, const char16_t* prefix);
-// A new folder "<parent>/<prefix>~tempXXXXXX" (mode 0700); the same rules.
+// A new folder "<parent>/<prefix>~tempXXXXXX" (mode 0700) marked as this
+// process's own (platform/OwnedTempFolders.h); the same rules.
 int32_t MakeUniqueTempFolder(int32_t bufferLength, char16_t* path, const char16_t* parentFolder,
                              const char16_t* prefix);
 
 // Removes the folder and everything below it. Symbolic links inside are
-// removed, never followed; a folder that is itself a link is refused.
+// removed, never followed; a folder that is itself a link is refused. The
+// mark of an owned folder is given up.
 bool DeleteFolderTree(const char16_t* folder);
 
 // The private temporary folder with a trailing '/', created when missing.

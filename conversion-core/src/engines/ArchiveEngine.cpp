@@ -92,15 +92,18 @@ int32_t CArchive2QUIREngine::Convert(ConvertContext* context)
     for (int32_t i = 1; i <= last && i <= count; ++i) {
         if (i < first)
             continue;
-        const char16_t* path = m_images[size_t(i - 1)].path.c_str();
+        ExtractedImage& image = m_images[size_t(i - 1)];
+        const char16_t* path = image.path.c_str();
+        const std::vector<uint8_t>* bytes = image.inMemory ? &image.bytes : nullptr;
         int32_t format = ImageFormatFromExtension(path);
-        BitmapPtr bitmap = LoadPageImage(path, format);
+        BitmapPtr bitmap = LoadPageImage(path, format, bytes);
         if (!bitmap)
             continue;  // an unreadable image gives no page
         QOBRect rect = ComputePageRect(bitmap.get(), Unit());
         if (i == first)
             SetDefaultPageBoxes(rect);
-        result = AddImagePage(path, bitmap, format, rect, context->FirstPageNumber + i - first);
+        result = AddImagePage(path, bitmap, format, rect, context->FirstPageNumber + i - first, bytes);
+        std::vector<uint8_t>().swap(image.bytes);
         if (result != QUIR_OK)
             break;
     }

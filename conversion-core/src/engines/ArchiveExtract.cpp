@@ -116,7 +116,7 @@ int32_t ExtractArchiveImages(const std::u16string& archivePath, const std::u16st
 
     const char16_t prefix = kind == ArchiveKind::Rar ? u'r' : u'z';
     int32_t result = QUIR_E_ARCHIVE_UNREADABLE;
-    uint64_t entries = 0, total = 0;
+    uint64_t entries = 0, total = 0, inMemory = 0;
     std::unique_ptr<char[]> block(new char[kCopyBlock]);
     for (;;) {
         archive_entry* entry = nullptr;
@@ -142,30 +142,46 @@ int32_t ExtractArchiveImages(const std::u16string& archivePath, const std::u16st
 
         char number[16];
         std::snprintf(number, sizeof number, "%06zu", images.size() + 1);
-        std::u16string path = folder + u"/" + prefix + FromUtf8(number) + extension;
-        std::string narrow;
+        ExtractedImage image{name, folder + u"/" + prefix + FromUtf8(number) + extension, {}, true};
+        // The bytes stay in memory while the memory bound allows; past it
+        // they go on into the image's file.
         Descriptor file;
-        if (ToUtf8Path(path.c_str(), narrow))
-            file.fd = open(narrow.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (file.fd < 0) {
-            result = QUIR_E_ARCHIVE_UNREADABLE;
-            break;
-        }
         la_ssize_t count;
         while ((count = archive_read_data(reader.get(), block.get(), kCopyBlock)) > 0) {
             total += uint64_t(count);
-            if (total > limits.maxTotalBytes || !WriteAll(file.fd, block.get(), size_t(count))) {
+            if (total > limits.maxTotalBytes) {
+                count = -1;
+                break;
+            }
+            if (image.inMemory && inMemory + image.bytes.size() + size_t(count) <= limits.maxMemoryBytes) {
+                image.bytes.insert(image.bytes.end(), block.get(), block.get() + count);
+                continue;
+            }
+            if (image.inMemory) {
+                std::string narrow;
+                if (ToUtf8Path(image.path.c_str(), narrow))
+                    file.fd = open(narrow.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+                if (file.fd < 0 || !WriteAll(file.fd, reinterpret_cast<const char*>(image.bytes.data()), image.bytes.size())) {
+                    count = -1;
+                    break;
+                }
+                image.inMemory = false;
+                std::vector<uint8_t>().swap(image.bytes);
+            }
+            if (!WriteAll(file.fd, block.get(), size_t(count))) {
                 count = -1;
                 break;
             }
         }
-        if (count < 0 || close(file.fd) != 0) {
+        if (count < 0 || (file.fd >= 0 && close(file.fd) != 0)) {
             file.fd = -1;
             result = QUIR_E_ARCHIVE_UNREADABLE;
             break;
         }
         file.fd = -1;
-        images.push_back({name, path});
+        if (image.inMemory)
+            inMemory += image.bytes.size();
+        images.push_back(std::move(image));
     }
     if (result != QUIR_OK)
         images.clear();

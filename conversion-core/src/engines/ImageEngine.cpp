@@ -27,6 +27,15 @@ constexpr int32_t kSubsetM = 3;
 // A JPEG kept as it is must show its end-of-image marker this near its end.
 constexpr size_t kJpegTailBytes = 64 * 1024;
 
+// Whether the last bytes of an image hold a JPEG end-of-image marker.
+bool TailEndsLikeJpeg(const uint8_t* tail, size_t size)
+{
+    for (size_t i = size; i >= 2; --i)
+        if (tail[i - 2] == 0xFF && tail[i - 1] == 0xD9)
+            return true;
+    return false;
+}
+
 bool EndsLikeJpeg(const char16_t* path)
 {
     std::string narrow;
@@ -42,10 +51,13 @@ bool EndsLikeJpeg(const char16_t* path)
     std::vector<uint8_t> tail(size_t(size - from));
     if (std::fread(tail.data(), 1, tail.size(), file.get()) != tail.size())
         return false;
-    for (size_t i = tail.size(); i >= 2; --i)
-        if (tail[i - 2] == 0xFF && tail[i - 1] == 0xD9)
-            return true;
-    return false;
+    return TailEndsLikeJpeg(tail.data(), tail.size());
+}
+
+bool EndsLikeJpeg(const std::vector<uint8_t>& bytes)
+{
+    size_t from = bytes.size() > kJpegTailBytes ? bytes.size() - kJpegTailBytes : 0;
+    return bytes.size() >= 2 && TailEndsLikeJpeg(bytes.data() + from, bytes.size() - from);
 }
 
 // The warning for a JPEG cut short, naming the file, as ANSI text.
@@ -70,11 +82,14 @@ bool CImage2QUIREngine::KeepsSourceFile(const char16_t* path) const
            (GetUnchangeImage(options) && options->QUIRFileType == kSubsetA);
 }
 
-BitmapPtr CImage2QUIREngine::LoadPageImage(const char16_t* path, int32_t format) const
+BitmapPtr CImage2QUIREngine::LoadPageImage(const char16_t* path, int32_t format,
+                                           const std::vector<uint8_t>* bytes) const
 {
     bool kept = KeepsSourceFile(path);
-    if (kept && format == kImageFormatJpeg && !EndsLikeJpeg(path))
+    if (kept && format == kImageFormatJpeg && !(bytes ? EndsLikeJpeg(*bytes) : EndsLikeJpeg(path)))
         return nullptr;
+    if (bytes)
+        return LoadBitmapFromMemory(bytes->data(), bytes->size(), format, kept);
     return LoadBitmap(path, format, kept);
 }
 
@@ -118,7 +133,7 @@ int32_t CImage2QUIREngine::Convert(ConvertContext* context)
 }
 
 int32_t CImage2QUIREngine::AddImagePage(const char16_t* path, BitmapPtr& bitmap, int32_t format, const QOBRect& rect,
-                                        int32_t pageNumber)
+                                        int32_t pageNumber, const std::vector<uint8_t>* bytes)
 {
     CZulPageBuilder* page = GetPageBuilder(pageNumber);
     if (!page) {
@@ -134,7 +149,7 @@ int32_t CImage2QUIREngine::AddImagePage(const char16_t* path, BitmapPtr& bitmap,
         if (BitmapPtr reduced = ReduceBitmap(bitmap.get(), rect, options))
             bitmap = std::move(reduced);
 
-    int32_t result = PlaceImage(bitmap.get(), page, path, format, rect);
+    int32_t result = PlaceImage(bitmap.get(), page, path, format, rect, bytes);
     SendPageEvent(pageNumber);
     if (estimator)
         estimator->EndStep();
@@ -142,7 +157,7 @@ int32_t CImage2QUIREngine::AddImagePage(const char16_t* path, BitmapPtr& bitmap,
 }
 
 int32_t CImage2QUIREngine::PlaceImage(FIBITMAP* bitmap, CZulPageBuilder* page, const char16_t* path, int32_t format,
-                                      const QOBRect& rect)
+                                      const QOBRect& rect, const std::vector<uint8_t>* bytes)
 {
     std::vector<uint8_t> stored;
     int32_t storedFormat = format;
@@ -161,7 +176,10 @@ int32_t CImage2QUIREngine::PlaceImage(FIBITMAP* bitmap, CZulPageBuilder* page, c
     if (!encoded) {
         storedFormat = format;
         stored.clear();
-        ReadWholeFile(path, stored);
+        if (bytes)
+            stored = *bytes;
+        else
+            ReadWholeFile(path, stored);
     }
     page->SetPageBoxes(rect);
     return PlacePicture(builder, page, int32_t(FreeImage_GetWidth(bitmap)), int32_t(FreeImage_GetHeight(bitmap)),

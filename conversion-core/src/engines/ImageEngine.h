@@ -12,6 +12,7 @@
 // Engines live for one conversion (see CQUIREngine). Images are encoded in
 // memory; the engines write no temporary files.
 #include <cstdint>
+#include <vector>
 
 #include "core/QUIREngine.h"
 #include "engines/RasterBitmap.h"
@@ -29,11 +30,13 @@ public:
     // Finds or makes page `pageNumber`, reduces the bitmap when allowed
     // (it may be replaced), places it and reports the page. 0, or the code
     // of a page or object that cannot be made.
+    // `bytes`, when given, are the image file's content, held in memory
+    // (the path then only names it).
     int32_t AddImagePage(const char16_t* path, BitmapPtr& bitmap, int32_t format, const QOBRect& rect,
-                         int32_t pageNumber);
+                         int32_t pageNumber, const std::vector<uint8_t>* bytes = nullptr);
     // Stores the image in the page and places it over rect.
     int32_t PlaceImage(FIBITMAP* bitmap, CZulPageBuilder* page, const char16_t* path, int32_t format,
-                       const QOBRect& rect);
+                       const QOBRect& rect, const std::vector<uint8_t>* bytes = nullptr);
 
 protected:
     // The source file is stored as it is: NoReCompressLossyImage with a
@@ -42,7 +45,7 @@ protected:
     bool KeepsSourceFile(const char16_t* path) const;
     // Loads the image (its header only when it is kept as it is). A kept
     // JPEG must end with its end-of-image marker.
-    BitmapPtr LoadPageImage(const char16_t* path, int32_t format) const;
+    BitmapPtr LoadPageImage(const char16_t* path, int32_t format, const std::vector<uint8_t>* bytes = nullptr) const;
     // The document's default page boxes.
     void SetDefaultPageBoxes(const QOBRect& rect);
     double Unit() const;

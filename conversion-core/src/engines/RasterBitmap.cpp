@@ -159,7 +159,7 @@ BitmapPtr LoadBitmap(const char16_t* path, int32_t format, bool headerOnly)
     return LoadChecked(fif, headerOnly, [&](int flags) { return FreeImage_Load(fif, narrow.c_str(), flags); });
 }
 
-BitmapPtr LoadBitmapFromMemory(const uint8_t* data, size_t size, int32_t format)
+BitmapPtr LoadBitmapFromMemory(const uint8_t* data, size_t size, int32_t format, bool headerOnly)
 {
     if (!data || size == 0 || size > UINT32_MAX)
         return nullptr;
@@ -176,7 +176,7 @@ BitmapPtr LoadBitmapFromMemory(const uint8_t* data, size_t size, int32_t format)
             return true;
         }))
         return nullptr;
-    return LoadChecked(fif, false, [&](int flags) {
+    return LoadChecked(fif, headerOnly, [&](int flags) {
         FreeImage_SeekMemory(memory.get(), 0, SEEK_SET);
         return FreeImage_LoadFromMemory(fif, memory.get(), flags);
     });

@@ -28,7 +28,7 @@ using BitmapPtr = std::unique_ptr<FIBITMAP, BitmapDeleter>;
 // is an uncompressed BMP cut off before its last row.
 BitmapPtr LoadBitmap(const char16_t* path, int32_t format, bool headerOnly = false);
 // Loads image bytes held in memory; the same rules.
-BitmapPtr LoadBitmapFromMemory(const uint8_t* data, size_t size, int32_t format);
+BitmapPtr LoadBitmapFromMemory(const uint8_t* data, size_t size, int32_t format, bool headerOnly = false);
 // Encodes the bitmap in the format with the save flags; false when the
 // library cannot write it so.
 bool EncodeBitmap(FIBITMAP* bitmap, int32_t format, int32_t flags, std::vector<uint8_t>& out);

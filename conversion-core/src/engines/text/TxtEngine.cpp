@@ -237,6 +237,9 @@ int32_t CTxt2QUIREngine::PreparePage(CZulPageBuilder*& page, int32_t pageNumber)
 {
     page = builder->FindPage(pageNumber);
     if (!page) {
+        // The pages before this one are done: they go into the book now.
+        if (int32_t code = builder->FlushFinishedPages())
+            return code;
         auto fresh = std::make_unique<CZulPageBuilder>();
         if (int32_t code = fresh->Initialize(builder))
             return code;

@@ -1,0 +1,105 @@
+// The bytes of books stay the same from one build to the next: a text book,
+// a picture book (a JPEG passed through, a PNG coded anew) and an archive
+// book in each subset, listed item by item by the independent reader, must
+// give the listings that the builds before books were coded in memory gave.
+// Only the identifiers and dates made fresh on each run are left out.
+//
+// A listing that changed is printed whole: compare it with the listing of
+// the previous build before taking its digest into the table.
+#include <map>
+
+#include "EngineTestSupport.h"
+
+namespace {
+
+struct Subset {
+    const char* name;
+    int32_t fileType;  // 2 A, 3 M, 0 Full
+};
+
+const Subset kSubsets[] = {{"A", 2}, {"M", 3}, {"Full", 0}};
+
+// Digests of the listings (book_listing.py) of each kind of book in each subset, version 1.2.
+const std::map<std::string, std::string> kExpected = {
+    {"text A", "7f491df419e766eadcf8e573aea5e44733a06b0ae92325a0826f1a95e46a7853"},
+    {"picture A", "fe81dad08f8c7a8fa490537befbc14d5d619d15ad766a1e62c1ce9de74762cbb"},
+    {"figure A", "df78a8094a3e5d1bf59c7498cbc734972fc9b6c0e5af9b08357c4bd488e14f30"},
+    {"archive A", "511798e6b0a44bc43899da645a2e3e291a4e34492ac1216bcbfc9b5314b312ce"},
+    {"text M", "b07e9b3e6aaa3f3842766093874919123672a86c78ba8554c5e157d919c98072"},
+    {"picture M", "39d7be72e81e30de5f0a8c6bd652d72ab2d3d42742ea240f2230825a71f5caa6"},
+    {"figure M", "3ba0286db2ba65f16b8a9a64b4b284016e3a1620abbaab93ab85f8b5eca20e67"},
+    {"archive M", "1f54812dbedae05363f1eb736e4fa3146b5e33c2e5e716be7342e215c9980b4e"},
+    {"text Full", "e67204e1068471340dceed2f35b7b091ef3261759076a80e9e4c3af063ace29e"},
+    {"picture Full", "2230d66094b7915b7d1546a784a803e76d2b8bd28bb02e98b415fb342ff3b052"},
+    {"figure Full", "827bd8bbb69fbf328f88964c5ba0db8925ea3488734c0fce6a6cb49c416952ad"},
+    {"archive Full", "536b1b60c96ce4919db89b078ca3754ccb9b82881eff8e4bb33a92bd47a66d25"},
+};
+
+std::string Listing(const std::string& book)
+{
+    int status = -1;
+    std::string listing = RunCommand(Python() + " " + Quote(BOOK_IDENTITY_LISTING) + " " +
+                                         Quote(QUIRCORE_PACKAGE_READER) + " " + Quote(QUIRCORE_SXC_DECODER) + " " +
+                                         Quote(book) + " 2>&1",
+                                     &status);
+    EXPECT_EQ(status, 0) << listing;
+    return listing;
+}
+
+// Two chapters of Chinese and Latin text over several pages.
+std::string Novel()
+{
+    std::string text;
+    for (int chapter = 1; chapter <= 2; ++chapter) {
+        text += "\xe7\xac\xac" + std::to_string(chapter) + "\xe7\xab\xa0 \xe6\x96\xb0\xe7\x9a\x84\xe4\xb8\x80\xe5\xa4\xa9\n";
+        for (int paragraph = 0; paragraph < 12; ++paragraph) {
+            text += "\xe3\x80\x80\xe3\x80\x80";
+            for (int sentence = 0; sentence <= (paragraph + chapter) % 5; ++sentence)
+                text += "\xe4\xbb\x96\xe8\xb5\xb0\xe8\xbf\x9b\xe4\xba\x86\xe9\x99\xa2\xe5\xad\x90\xef\xbc\x8c"
+                        "\xe7\x9c\x8b\xe8\xa7\x81\xe4\xb8\x80\xe6\xa3\xb5\xe8\x80\x81\xe6\xa0\x91\xe3\x80\x82";
+            text += " Latin words, numbers 2026 and punctuation.\n";
+        }
+    }
+    return text;
+}
+
+class BookIdentityTest : public EngineTest, public testing::WithParamInterface<Subset>
+{
+protected:
+    void Check(const std::string& kind, const std::string& source, ConvertOptions& options)
+    {
+        const std::string book = Path(kind + ".quir");
+        ASSERT_EQ(Convert(source, book, &options), 0) << kind;
+        const std::string listing = Listing(book);
+        const std::string key = kind + " " + GetParam().name;
+        auto expected = kExpected.find(key);
+        const std::string digest = Sha256(listing);
+        EXPECT_TRUE(expected != kExpected.end() && expected->second == digest)
+            << "{\"" << key << "\", \"" << digest << "\"},\n"
+            << listing;
+    }
+};
+
+TEST_P(BookIdentityTest, BooksKeepTheirBytes)
+{
+    ConvertOptions options = LosslessOptions(GetParam().fileType, 2);
+    options.NoReCompressLossyImage = 1;
+    WriteFile(Path("novel.txt"), Novel());
+    ConvertOptions text = options;
+    text.PageSizeWidth = 148.0f;
+    text.PageSizeHeight = 210.0f;
+    text.FONTSIZE = 12.0f;
+    text.OutlineAnalyse = 1;
+    text.IndentCharSize = 2.0f;
+    Check("text", Path("novel.txt"), text);
+    Check("picture", BOOK_IDENTITY_DATA "/scan.jpg", options);
+    Check("figure", BOOK_IDENTITY_DATA "/figure.png", options);
+    MakeArchive(Path("pages.zip"), {"2.png=" BOOK_IDENTITY_DATA "/figure.png", "10.jpg=" BOOK_IDENTITY_DATA "/scan.jpg",
+                                    "1.bmp=" BOOK_IDENTITY_DATA "/plate.bmp"});
+    Check("archive", Path("pages.zip"), options);
+}
+
+INSTANTIATE_TEST_SUITE_P(Subsets, BookIdentityTest, testing::ValuesIn(kSubsets),
+                         [](const testing::TestParamInfo<Subset>& info) { return std::string(info.param.name); });
+
+}  // namespace
