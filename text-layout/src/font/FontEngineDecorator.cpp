@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "font/FontEngine.h"
 #include "text/CharClass.h"
 
 namespace ostral {
@@ -70,6 +71,22 @@ bool COPFontEngineDecorator::HasKerning() {
     if (vertical_ && engine_->HasVerticalMetrics())
         return false;
     return engine_->HasKerning();
+}
+
+COPFontEngineDecorator* CreateFontDecorator(IOPFontEngine* engine, int unit, int dpi) {
+    if (engine) {
+        auto* decorator = new COPFontEngineDecorator(engine, true);
+        decorator->Init();
+        return decorator;
+    }
+    auto* own = new COPFontEngine(dpi > 0 ? dpi : 72, unit);
+    own->Init();
+    return new COPFontEngineDecorator(own, false);
+}
+
+void StopOwnFontEngine(COPFontEngineDecorator* decorator) {
+    if (decorator && !decorator->Borrowed())
+        decorator->Done();
 }
 
 } // namespace ostral

@@ -54,4 +54,10 @@ private:
     bool cachedUpright_ = false;
 };
 
+// A started decorator for a processor: over the caller's engine (borrowed)
+// or, without one, over a new own engine in (unit, dpi); dpi <= 0 is 72.
+COPFontEngineDecorator* CreateFontDecorator(IOPFontEngine* engine, int unit, int dpi);
+// Stops the decorator's own engine; a borrowed one is never touched.
+void StopOwnFontEngine(COPFontEngineDecorator* decorator);
+
 } // namespace ostral
