@@ -1,6 +1,7 @@
 // The processor exports of libOstralProcessor.so.
 #include <linebreak.h>
 
+#include "complex/ComplexBlockProcessor.h"
 #include "font/FontEngineDecorator.h"
 #include "ostral/OstralProcessor.h"
 #include "simple/SimpleBlockProcessor.h"
@@ -24,5 +25,19 @@ bool DestroySimpleBlockProcessor(ISimpleBlockProcessor* processor) {
     auto* simple = static_cast<CSimpleBlockProcessor*>(processor);
     StopOwnFontEngine(simple->Decorator());
     delete simple;
+    return true;
+}
+
+IComplexBlockProcessor* CreateComplexBlockProcessor(const double rect[4], int unit, int dpi, IOPFontEngine* engine) {
+    auto* processor = new CComplexBlockProcessor(rect ? rect : kEmptyRect);
+    init_linebreak();
+    processor->SetUpFonts(engine, unit, dpi);
+    return processor;
+}
+
+bool DestroyComplexBlockProcessor(IComplexBlockProcessor* processor) {
+    if (!processor)
+        return false;
+    delete static_cast<CComplexBlockProcessor*>(processor);
     return true;
 }
