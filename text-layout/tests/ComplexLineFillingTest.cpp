@@ -33,6 +33,7 @@ const FillCase kFillCases[] = {
     {"no break after a slash before a Latin letter", "ab/cd", 20, 0, 0, 0, {"ab/c", "d"}},
     {"break after a slash before an ideograph", "ab/中d", 20, 0, 0, 0, {"ab/", "中d"}},
     {"overflowing space ends the line", "ab cd ef gh", 40, 0, 0, 0, {"ab cd ef ", "gh"}},
+    {"closing mark after a space does not start a line", "一二三 ；四", 40, 0, 0, 0, {"一二", "三 ；四"}},
     {"line feed ends the paragraph line", "一二\n三", 40, 0, 0, 0, {"一二\n", "三"}},
     {"indent of two ems", "一二三四五", 40, 0, 0, 2, {"一二", "三四五"}},
     {"indent never pushes past the last em", "一二三四五", 40, 0, 0, 10, {"一", "二三四五"}},
@@ -118,6 +119,16 @@ TEST(ComplexSpacing, QuarterSpaceBetweenIdeographsAndLatinLetters) {
         ASSERT_EQ(glyphs.size(), 2u);
         EXPECT_DOUBLE_EQ(glyphs[1].x, c.second) << c.text << " flags " << c.flags;
     }
+}
+
+TEST(ComplexSpacing, QuarterSpaceStaysOffALineThatTheLetterLeaves) {
+    FakeComplex p(40, 100);
+    p.processor->SetFlags(kSpacing);
+    ItemList items;
+    items.Text("一二三四A");
+    ASSERT_EQ(p.Layout(items), kLayoutDone);
+    EXPECT_EQ(p.LineTexts(), (std::vector<std::string>{"一二三四", "A"}));
+    EXPECT_DOUBLE_EQ(p.Lines()[0].right, 40);
 }
 
 TEST(ComplexSpacing, LetterAndWordSpacing) {

@@ -305,7 +305,7 @@ int CComplexBlockProcessor::Fill() {
 
         // Spacing before the character.
         const bool textKind = it.kind == kContentText || it.kind == kContentLineBreak;
-        double kernY = 0;
+        double kernY = 0, quarter = 0;
         if (i != lineStart_ && !cells_.empty() && ch != u'\n' && ch != u'\r' && textKind) {
             const char16_t prev = At(i - 1);
             double dx = 0, dy = 0;
@@ -314,7 +314,7 @@ int CComplexBlockProcessor::Fill() {
                 kernY = dy;
             }
             if (cjkLatinSpacing_ && TakesCjkLatinSpace(prev, ch)) {
-                const double quarter = (IsSpacingIdeograph(ch) ? fontSize_ : cells_.back().fontSize) / 4;
+                quarter = (IsSpacingIdeograph(ch) ? fontSize_ : cells_.back().fontSize) / 4;
                 cells_.back().advance += quarter;
                 pen_ += quarter;
             }
@@ -367,6 +367,9 @@ int CComplexBlockProcessor::Fill() {
                 ++next_;
                 continue;
             }
+            // The quarter space belongs between two characters of one line.
+            if (b <= i && quarter > 0 && static_cast<int>(cells_.size()) == i - lineStart_)
+                cells_.back().advance -= quarter;
             return CommitBreak(b, i);
         }
         AppendCell(cell, item, changed);
@@ -385,8 +388,13 @@ int CComplexBlockProcessor::FindBreak(int i) {
     int b = -1;
     // A space that overflows ends the line where it stands: no opportunity
     // lies before a space, and the word before it fits.
-    if (i > s && IsBreakSpace(At(i)))
-        b = i;
+    if (i > s && IsBreakSpace(At(i))) {
+        int after = i;
+        while (after < paraEnd_ && IsBreakSpace(At(after)))
+            ++after;
+        if (after >= paraEnd_ || !IsLineStartForbidden(At(after)))
+            b = i;
+    }
     for (int j = i; b < 0 && j >= s + 1; --j) {
         const int cls = BreakClass(j - 1);
         if (cls == 2 || cls == 3) {
@@ -401,12 +409,22 @@ int CComplexBlockProcessor::FindBreak(int i) {
         } else if (cls == 0 || cls == 1) {
             if (j < paraEnd_ && SlashKeepsTogether(At(j - 1), At(j)))
                 breaks_[static_cast<size_t>(j - 1 - paraStart_)] = 2;
+            else if (cls == 1 && j < paraEnd_ && IsLineStartForbidden(At(j)))
+                continue;  // a closing mark after a space stays on the line
             else
                 b = j;
         }
     }
-    if (b < 0 || b == s + 1)
+    if (b == s + 1 && IsLineStartForbidden(At(i))) {
+        // Breaking before the overflowing closing mark would start a line
+        // with it: the line keeps its first character alone.
+    } else if (b < 0 || b == s + 1) {
         b = i;
+        // A word cut before a closing mark gives the mark a character to
+        // follow onto the next line.
+        while (b > s + 1 && IsLineStartForbidden(At(b)))
+            --b;
+    }
     while (b < paraEnd_ && IsBreakSpace(At(b)))
         ++b;
     return b;

@@ -62,6 +62,14 @@ inline char16_t VerticalQuoteReplacement(char16_t c) {
     }
 }
 
+// Closing marks that must not start a line: ，。、；：？！）》」』】〕〉”’ and
+// , . ; : ? ! ) ] }.
+inline bool IsLineStartForbidden(char16_t c) {
+    static constexpr std::u16string_view kMarks =
+        u"\uFF0C\u3002\u3001\uFF1B\uFF1A\uFF1F\uFF01\uFF09\u300B\u300D\u300F\u3011\u3015\u3009\u201D\u2019,.;:?!)]}";
+    return kMarks.find(c) != std::u16string_view::npos;
+}
+
 // libunibreak's classes of the position after each character (0 must break,
 // 1 allow, 2 no break, 3 inside a character) under the language code.
 std::vector<char> ComputeBreakClasses(std::u16string_view text, const char* language);
