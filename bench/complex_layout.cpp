@@ -7,7 +7,6 @@
 // at least 1.
 #include <benchmark/benchmark.h>
 
-#include <fontconfig/fontconfig.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "RealTextSamples.h"
+#include "FontFiles.h"
 #include "ostral/OstralProcessor.h"
 #include "platform/CodePage.h"
 
@@ -24,23 +24,6 @@ namespace {
 constexpr double kWidth = 360;
 constexpr double kSize = 16;
 const char* const kFamily = "WenQuanYi Zen Hei";
-
-std::string FontFile(const char* pattern) {
-    FcInit();
-    FcPattern* p = FcNameParse(reinterpret_cast<const FcChar8*>(pattern));
-    FcConfigSubstitute(nullptr, p, FcMatchPattern);
-    FcDefaultSubstitute(p);
-    FcResult result;
-    FcPattern* match = FcFontMatch(nullptr, p, &result);
-    FcChar8* file = nullptr;
-    std::string path;
-    if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch)
-        path = reinterpret_cast<const char*>(file);
-    if (match)
-        FcPatternDestroy(match);
-    FcPatternDestroy(p);
-    return path;
-}
 
 std::vector<std::u16string> Split(const std::u16string& text) {
     std::vector<std::u16string> out;
@@ -101,7 +84,7 @@ double PangoRate(const std::vector<std::u16string>& paragraphs) {
 
 void BM_ComplexLayoutMixedParagraphs(benchmark::State& state) {
     static const std::vector<std::u16string> paragraphs = Paragraphs();
-    const auto font = platform::Utf8ToUtf16(FontFile(kFamily)).value_or(u"");
+    const auto font = platform::Utf8ToUtf16(ostral::test::FontFile(kFamily)).value_or(u"");
     if (paragraphs.empty() || font.empty()) {
         state.SkipWithError("fortunes-zh, base-files' licences and fonts-wqy-zenhei are needed");
         return;

@@ -70,46 +70,13 @@ int FakeComplex::Layout(ItemList& items, bool measureOnly, bool overflow) {
     return processor->LayoutItems(&array, measureOnly, overflow);
 }
 
-std::vector<ComplexLayoutGlyph> FakeComplex::Glyphs() {
-    std::vector<ComplexLayoutGlyph> out;
-    auto* e = Enumerator();
-    if (!e)
-        return out;
-    e->Reset();
-    while (e->NextGlyph()) {
-        ComplexLayoutGlyph g;
-        e->GetGlyph(&g);
-        out.push_back(g);
-    }
-    return out;
-}
-
-std::vector<LayoutLine> FakeComplex::Lines() {
-    std::vector<LayoutLine> out;
-    auto* e = Enumerator();
-    if (!e)
-        return out;
-    e->Reset();
-    while (e->NextLine()) {
-        LayoutLine l;
-        l.glyphCount = -1;
-        e->GetLine(&l);
-        if (l.glyphCount < 0)
-            break;
-        out.push_back(l);
-    }
-    return out;
-}
+std::vector<ComplexLayoutGlyph> FakeComplex::Glyphs() { return ReadGlyphs<ComplexLayoutGlyph>(Enumerator()); }
+std::vector<LayoutLine> FakeComplex::Lines() { return ReadLines(Enumerator()); }
 
 std::vector<std::string> FakeComplex::LineTexts() {
-    auto glyphs = Glyphs();
     std::vector<std::string> out;
-    for (const auto& l : Lines()) {
-        std::u16string text;
-        for (int k = l.firstGlyph; k < l.firstGlyph + l.glyphCount && k < static_cast<int>(glyphs.size()); ++k)
-            text += static_cast<char16_t>(glyphs[k].character);
-        out.push_back(Narrow(text));
-    }
+    for (const auto& line : LineTextsOf(Glyphs(), Lines()))
+        out.push_back(Narrow(line));
     return out;
 }
 

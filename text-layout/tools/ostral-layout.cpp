@@ -12,7 +12,6 @@
 // Runs of kinds 6-8 are objects with the field names of LayoutRun under
 // "runs" (and "secondRuns" for ruby groups).
 #include <cairo.h>
-#include <fontconfig/fontconfig.h>
 
 #include <cmath>
 #include <cstdio>
@@ -24,6 +23,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "FontFiles.h"
 #include "ostral/OstralProcessor.h"
 #include "platform/CodePage.h"
 
@@ -44,25 +44,6 @@ struct Storage {
         return strings.back().c_str();
     }
 };
-
-std::string FontFile(const std::string& pattern) {
-    FcInit();
-    FcPattern* p = FcNameParse(reinterpret_cast<const FcChar8*>(pattern.c_str()));
-    if (!p)
-        return {};
-    FcConfigSubstitute(nullptr, p, FcMatchPattern);
-    FcDefaultSubstitute(p);
-    FcResult result;
-    FcPattern* match = FcFontMatch(nullptr, p, &result);
-    std::string file;
-    FcChar8* name = nullptr;
-    if (match && FcPatternGetString(match, FC_FILE, 0, &name) == FcResultMatch)
-        file = reinterpret_cast<const char*>(name);
-    if (match)
-        FcPatternDestroy(match);
-    FcPatternDestroy(p);
-    return file;
-}
 
 template <typename T>
 void Read(const json& j, const char* key, T& out) {
@@ -85,7 +66,7 @@ template <typename Record>
 void ReadFont(const json& j, Record& r, Storage& s) {
     Read(j, "fontSource", r.fontSource);
     if (j.contains("font")) {
-        std::string file = FontFile(j.at("font").get<std::string>());
+        std::string file = test::FontFile(j.at("font").get<std::string>());
         if (file.empty())
             throw std::runtime_error("no font for " + j.at("font").get<std::string>());
         r.fontSource = 1;

@@ -29,13 +29,8 @@ void CComplexBlockProcessor::SetUpFonts(IOPFontEngine* engine, int unit, int dpi
     decorator_.reset(CreateFontDecorator(engine, unit, dpi));
     decorator_->SetVertical(writingMode_ != 0);
     lines_.SetDecorator(decorator_.get());
-    if (engine) {
-        hasKerning_ = decorator_->HasKerning();
-        hasVerticalMetrics_ = decorator_->HasVerticalMetrics();
-        fontAscent_ = engine->GetAscent();
-        fontDescent_ = engine->GetDescent();
-        emHeight_ = decorator_->GetLineHeight();
-    }
+    if (engine)
+        font_.Take(*decorator_);
 }
 
 bool CComplexBlockProcessor::SetBlockRect(const double rect[4]) {
@@ -229,22 +224,10 @@ int CComplexBlockProcessor::SelectItem(int i) {
 
 bool CComplexBlockProcessor::SelectFont(const ComplexLayoutItem& item) {
     decorator_->SetScriptHint(ScriptHint(item.text));
-    bool ok = false;
-    switch (item.fontSource) {
-    case 0: ok = decorator_->SelectFontByName(static_cast<const char16_t*>(item.fontName), item.fontSize,
-                                              item.fontParam1, item.fontParam2); break;
-    case 1: ok = decorator_->SelectFontFile(static_cast<const char16_t*>(item.fontName), item.fontSize,
-                                            item.fontParam1, item.fontParam2); break;
-    case 2: ok = decorator_->SelectFontMemory(item.fontName, item.fontSize, item.fontParam1, item.fontParam2); break;
-    default: break;
-    }
-    if (!ok)
+    if (!SelectFontBySource(*decorator_, item.fontSource, item.fontName, item.fontSize, item.fontParam1,
+                            item.fontParam2))
         return false;
-    hasKerning_ = decorator_->HasKerning();
-    hasVerticalMetrics_ = decorator_->HasVerticalMetrics();
-    fontAscent_ = decorator_->Engine()->GetAscent();
-    fontDescent_ = decorator_->Engine()->GetDescent();
-    emHeight_ = decorator_->GetLineHeight();
+    font_.Take(*decorator_);
     fontSize_ = item.fontSize;
     newSelection_ = true;
     return true;
@@ -317,13 +300,13 @@ void CComplexBlockProcessor::RaiseMetrics(const LayoutGlyph& cell) {
     case kContentText:
     case kContentLineBreak: {
         const double ascent = decorator_->GetAscent(), descent = decorator_->GetDescent();
-        m.extent = std::max(m.extent, emHeight_);
+        m.extent = std::max(m.extent, font_.emHeight);
         m.ascent = std::max(m.ascent, ascent);
         m.descent = std::min(m.descent, descent);
-        m.above = std::max(m.above, emHeight_ + descent);
-        m.textEm = std::max(m.textEm, emHeight_);
+        m.above = std::max(m.above, font_.emHeight + descent);
+        m.textEm = std::max(m.textEm, font_.emHeight);
         m.textDescent = std::min(m.textDescent, descent);
-        m.gap = std::max(m.gap, emHeight_ + descent);
+        m.gap = std::max(m.gap, font_.emHeight + descent);
         break;
     }
     case kContentCombinedLines:
@@ -355,14 +338,14 @@ int CComplexBlockProcessor::BeginLine() {
     if (item < 0)
         return kLayoutFontFailed;
     const double ascent = decorator_->GetAscent(), descent = decorator_->GetDescent();
-    line_.extent = emHeight_;
+    line_.extent = font_.emHeight;
     line_.ascent = ascent;
     line_.descent = descent;
-    line_.above = emHeight_ + descent;
+    line_.above = font_.emHeight + descent;
     if (Item(item).kind != kContentRubyGroup) {
-        line_.textEm = emHeight_;
+        line_.textEm = font_.emHeight;
         line_.textDescent = descent;
-        line_.gap = emHeight_ + descent;
+        line_.gap = font_.emHeight + descent;
     }
     // An opening box or group raises the line when it is measured (Fill).
     if (lineStart_ != 0 && !overflow_ && emittedAny_ && Height() < LastBottom() + line_.extent)

@@ -93,7 +93,6 @@ private:
     int SetCombinedLines(int item, double x0, double available, LayoutGlyph* cell);
     void AppendCell(const LayoutGlyph& cell, int item, bool changed);
     double FontAdvance(int i);
-    double InkExtent(char16_t ch);
     bool Squeezable(char16_t ch) const;
     double Squeezability() const;
     double SqueezeLine(double amount);
@@ -170,8 +169,8 @@ private:
 
     // Fonts.
     std::unique_ptr<COPFontEngineDecorator> decorator_;
-    bool hasKerning_ = false, hasVerticalMetrics_ = false;
-    double fontAscent_ = 0, fontDescent_ = 0, emHeight_ = 0, fontSize_ = 0;
+    FontFacts font_;
+    double fontSize_ = 0;
     int selectedItem_ = -1;
     bool newSelection_ = false;
     int cacheItem_ = -1;

@@ -2,44 +2,10 @@
 
 namespace ostral {
 
-void CComplexBlockLayoutEnumerator::Reset() {
-    current_ = 0;
-    currentChar_ = 0;
-    beforeFirst_ = true;
-}
-
-void CComplexBlockLayoutEnumerator::Clear() {
-    glyphs_.clear();
-    lines_.clear();
-    charCount_ = 0;
-    Reset();
-}
-
-BlockTransform* CComplexBlockLayoutEnumerator::GetBlockSummary(BlockTransform* out) {
-    if (out)
-        *out = transform_;
-    return out;
-}
-
-bool CComplexBlockLayoutEnumerator::NextGlyph() {
-    if (beforeFirst_) {
-        beforeFirst_ = false;
-        return !glyphs_.empty();
-    }
-    if (current_ + 1 >= glyphs_.size()) {
-        current_ = glyphs_.size();
-        return false;
-    }
-    ++current_;
-    if (glyphs_[current_].added == 0)
-        ++currentChar_;
-    return true;
-}
-
 void CComplexBlockLayoutEnumerator::GetGlyph(ComplexLayoutGlyph* out) {
-    if (!out || current_ >= glyphs_.size())
+    if (!out || r_.current >= r_.glyphs.size())
         return;
-    const ComplexLayoutGlyph& g = glyphs_[current_];
+    const ComplexLayoutGlyph& g = r_.glyphs[r_.current];
     out->character = g.character;
     out->ink = g.ink;
     out->added = g.added;
@@ -56,15 +22,15 @@ void CComplexBlockLayoutEnumerator::GetGlyph(ComplexLayoutGlyph* out) {
 }
 
 bool CComplexBlockLayoutEnumerator::NextLine() {
-    if (beforeFirst_)
+    if (r_.beforeFirst)
         return NextGlyph();
     // The lines whose first character lies at or before the current one are
     // behind; the first line after them becomes current.
     int sum = 0;
-    for (const LayoutLine& line : lines_) {
-        if (line.firstCharacter > currentChar_) {
-            current_ = static_cast<size_t>(sum);
-            currentChar_ = line.firstCharacter;
+    for (const LayoutLine& line : r_.lines) {
+        if (line.firstCharacter > r_.currentChar) {
+            r_.current = static_cast<size_t>(sum);
+            r_.currentChar = line.firstCharacter;
             return true;
         }
         sum += line.glyphCount;
@@ -76,8 +42,8 @@ void CComplexBlockLayoutEnumerator::GetLine(LayoutLine* out) {
     if (!out)
         return;
     const LayoutLine* holder = nullptr;
-    for (const LayoutLine& line : lines_) {
-        if (line.firstCharacter > currentChar_)
+    for (const LayoutLine& line : r_.lines) {
+        if (line.firstCharacter > r_.currentChar)
             break;
         holder = &line;
     }

@@ -25,17 +25,6 @@ bool CComplexBlockProcessor::Squeezable(char16_t ch) const {
     return COstralEnviroment::IsCompressiblePunctuation(ch) && !(Vertical() && IsExclamationOrQuestion(ch));
 }
 
-double CComplexBlockProcessor::InkExtent(char16_t ch) {
-    GlyphMetrics m;
-    if (!Vertical()) {
-        decorator_->GetGlyphMetrics(ch, &m);
-        return m.width;
-    }
-    bool found = false;
-    decorator_->GetGlyphMetricsById(decorator_->GetVerticalGlyph(ch, &found), &m);
-    return decorator_->IsUpright(ch) ? m.height : m.width;
-}
-
 double CComplexBlockProcessor::Squeezability() const {
     double s = 0;
     for (const auto& c : cells_)
@@ -114,9 +103,9 @@ int CComplexBlockProcessor::MeasureCell(int i, int item, LayoutGlyph* out, bool 
     c.itemIndex = item;
     c.glyphKind = it.kind;
     c.isWide = IsWideChar(ch);
-    c.emHeight = emHeight_;
-    c.ascent = fontAscent_;
-    c.descent = fontDescent_;
+    c.emHeight = font_.emHeight;
+    c.ascent = font_.ascent;
+    c.descent = font_.descent;
     c.fontSize = fontSize_;
     c.x = pen_;
     if (it.kind == kContentRubyGroup || it.kind == kContentHorizontalInVertical)
@@ -225,7 +214,7 @@ int CComplexBlockProcessor::FirstCell() {
             cell.glyphKind = Item(item).kind;
             cell.content = 0;
             cell.stretchBefore = 0;
-            cell.emHeight = emHeight_, cell.ascent = fontAscent_, cell.descent = fontDescent_;
+            cell.emHeight = font_.emHeight, cell.ascent = font_.ascent, cell.descent = font_.descent;
             cell.fontSize = fontSize_;
             cells_.push_back(cell);
             ++next_;
@@ -267,7 +256,7 @@ int CComplexBlockProcessor::FirstCell() {
         }
     } else if (cell.glyphKind == kContentText && squeeze_ && Squeezable(ch)) {
         cell.fullAdvance = cell.advance;
-        cell.squeeze = std::max(InkExtent(ch), cell.advance / 2);
+        cell.squeeze = std::max(decorator_->InkExtent(ch), cell.advance / 2);
         if (squeezeOpening_ && IsOpeningBracket(ch)) {
             cell.advance = cell.squeeze;
             cell.squeeze = -1;
@@ -309,7 +298,7 @@ int CComplexBlockProcessor::Fill() {
         if (i != lineStart_ && !cells_.empty() && ch != u'\n' && ch != u'\r' && textKind) {
             const char16_t prev = At(i - 1);
             double dx = 0, dy = 0;
-            if (hasKerning_ && !hasVerticalMetrics_ && !fontChanged && decorator_->GetKerning(prev, ch, &dx, &dy)) {
+            if (font_.hasKerning && !font_.hasVerticalMetrics && !fontChanged && decorator_->GetKerning(prev, ch, &dx, &dy)) {
                 pen_ += dx;
                 kernY = dy;
             }
@@ -333,7 +322,7 @@ int CComplexBlockProcessor::Fill() {
         if (squeeze_ && textKind && Squeezable(ch)) {
             const double natural = cell.advance;
             cell.fullAdvance = natural;
-            cell.squeeze = std::max(InkExtent(ch), natural / 2);
+            cell.squeeze = std::max(decorator_->InkExtent(ch), natural / 2);
             const bool lineStart =
                 std::none_of(cells_.begin(), cells_.end(), [](const LayoutGlyph& g) { return g.content != 0; });
             if (i != lineStart_ && !cells_.empty() && Squeezable(At(i - 1))) {
@@ -506,7 +495,7 @@ int CComplexBlockProcessor::CommitBreak(int b, int i) {
             cell.content = 0;
             cell.stretchBefore = 0;
             cell.x = pen_;
-            cell.emHeight = emHeight_, cell.ascent = fontAscent_, cell.descent = fontDescent_;
+            cell.emHeight = font_.emHeight, cell.ascent = font_.ascent, cell.descent = font_.descent;
             cell.fontSize = fontSize_;
             cell.followsLine = Vertical() ? 1 : 0;
             cells_.push_back(cell);
@@ -598,7 +587,7 @@ void CComplexBlockProcessor::FinishLine(int b, int i, bool aligned) {
         h.character = u'-';
         h.x = hyphenX;
         h.advance = hyphenAdvance;
-        h.emHeight = emHeight_, h.ascent = fontAscent_, h.descent = fontDescent_, h.fontSize = fontSize_;
+        h.emHeight = font_.emHeight, h.ascent = font_.ascent, h.descent = font_.descent, h.fontSize = fontSize_;
         h.content = 1;
         h.added = 1;
         h.stretchBefore = 0;

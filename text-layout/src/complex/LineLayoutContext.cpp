@@ -86,34 +86,10 @@ int CLineLayoutContext::FindBreakOpportunities(const char* language) {
 
 bool CLineLayoutContext::SelectRunFont(const LayoutRun& run) {
     fontSize_ = run.fontSize;
-    bool ok = false;
-    switch (run.fontSource) {
-    case 0: ok = decorator_->SelectFontByName(static_cast<const char16_t*>(run.fontName), run.fontSize,
-                                              run.fontParam1, run.fontParam2); break;
-    case 1: ok = decorator_->SelectFontFile(static_cast<const char16_t*>(run.fontName), run.fontSize,
-                                            run.fontParam1, run.fontParam2); break;
-    case 2: ok = decorator_->SelectFontMemory(run.fontName, run.fontSize, run.fontParam1, run.fontParam2); break;
-    default: break;
-    }
-    if (!ok)
+    if (!SelectFontBySource(*decorator_, run.fontSource, run.fontName, run.fontSize, run.fontParam1, run.fontParam2))
         return false;
-    hasKerning_ = decorator_->HasKerning();
-    hasVerticalMetrics_ = decorator_->HasVerticalMetrics();
-    fontAscent_ = decorator_->Engine()->GetAscent();
-    fontDescent_ = decorator_->Engine()->GetDescent();
-    emHeight_ = decorator_->GetLineHeight();
+    font_.Take(*decorator_);
     return true;
-}
-
-double CLineLayoutContext::MeasureInk(char16_t ch) {
-    GlyphMetrics m;
-    if (!Vertical()) {
-        decorator_->GetGlyphMetrics(ch, &m);
-        return m.width;
-    }
-    bool found = false;
-    decorator_->GetGlyphMetricsById(decorator_->GetVerticalGlyph(ch, &found), &m);
-    return decorator_->IsUpright(ch) ? m.height : m.width;
 }
 
 int CLineLayoutContext::LayoutRange(int first, int last, double* length) {
@@ -134,10 +110,10 @@ int CLineLayoutContext::LayoutRange(int first, int last, double* length) {
         const double ascent = decorator_->GetAscent(), descent = decorator_->GetDescent();
         lineAscent_ = std::max(lineAscent_, ascent);
         lineDescent_ = std::min(lineDescent_, descent);
-        lineExtent_ = std::max(lineExtent_, emHeight_);
-        textEm_ = std::max(textEm_, emHeight_);
+        lineExtent_ = std::max(lineExtent_, font_.emHeight);
+        textEm_ = std::max(textEm_, font_.emHeight);
         textDescent_ = std::min(textDescent_, descent);
-        lineEmAscent_ = std::max(lineEmAscent_, emHeight_ + descent);
+        lineEmAscent_ = std::max(lineEmAscent_, font_.emHeight + descent);
         if (run.kind != kContentText) {
             LayoutGlyph g;
             const double w = RectWidth(run.boxRect), h = RectHeight(run.boxRect);
@@ -187,7 +163,7 @@ int CLineLayoutContext::LayoutRange(int first, int last, double* length) {
                 line_.back().advance += quarter;
             }
             double kernY = 0, dx = 0, dy = 0;
-            if (hasKerning_ && !hasVerticalMetrics_ && i > startIndex_ && decorator_->GetKerning(prev, ch, &dx, &dy)) {
+            if (font_.hasKerning && !font_.hasVerticalMetrics && i > startIndex_ && decorator_->GetKerning(prev, ch, &dx, &dy)) {
                 L += dx, P += dx;
                 kernY = dy;
             }
@@ -197,14 +173,14 @@ int CLineLayoutContext::LayoutRange(int first, int last, double* length) {
                 COstralEnviroment::IsCompressiblePunctuation(prev)) {
                 if (IsOpeningBracket(prev) && IsOpeningBracket(ch)) {
                     const double full = decorator_->GetAdvance(ch) * scale;
-                    L += std::max(MeasureInk(ch), full / 2);
+                    L += std::max(decorator_->InkExtent(ch), full / 2);
                     g.squeeze = -1.0;
                     g.fullAdvance = full;
                     advanceSet = true;
                 } else if (!IsOpeningBracket(prev) && !(Vertical() && IsExclamationOrQuestion(prev))) {
                     LayoutGlyph& p = line_.back();
                     if (p.squeeze != -1.0) {
-                        const double a = p.advance, k = MeasureInk(prev);
+                        const double a = p.advance, k = decorator_->InkExtent(prev);
                         const double removed = k < a / 2 ? a / 2 : a - k;
                         p.fullAdvance = a;
                         p.squeeze = -1.0;
@@ -222,7 +198,7 @@ int CLineLayoutContext::LayoutRange(int first, int last, double* length) {
             g.x = P;
             g.y = kernY;
             g.advance = L - P;
-            g.emHeight = emHeight_, g.ascent = fontAscent_, g.descent = fontDescent_, g.fontSize = fontSize_;
+            g.emHeight = font_.emHeight, g.ascent = font_.ascent, g.descent = font_.descent, g.fontSize = fontSize_;
             g.scriptScale = run.fontSize > 0 ? run.scriptFontSize / run.fontSize : g.scriptScale;
             g.subscript = run.subscript;
             g.superscript = run.superscript;

@@ -40,7 +40,6 @@ private:
     int FindBreakOpportunities(const char* language);
     int FindRun(int i);
     bool SelectRunFont(const LayoutRun& run);
-    double MeasureInk(char16_t ch);
     int LayoutRange(int first, int last, double* length);
     void PlaceLine();
     int CommitLine(int first, int last);
@@ -55,8 +54,7 @@ private:
     std::vector<LayoutGlyph> line_, output_, measure_;
     COPFontEngineDecorator* decorator_ = nullptr;
     double fontSize_ = 0;
-    bool hasKerning_ = false, hasVerticalMetrics_ = false;
-    double fontAscent_ = 0, fontDescent_ = 0, emHeight_ = 0;
+    FontFacts font_;
     double lineEmAscent_ = 0, lineAscent_ = 0, lineDescent_ = 0, lineExtent_ = 0;
     double textEm_ = 0, textDescent_ = 0, prevDescent_ = 0;
     double box_[4] = {};

@@ -121,142 +121,107 @@ void CPreparedContent::TakeBox(ComplexLayoutItem& item, const double rect[4], co
     text_.push_back(kPlaceholder);
 }
 
+// Both item records name their common fields alike.
+template <class Source>
+void CPreparedContent::TakeItem(const Source& from, size_t textLimit, bool blockRoad, bool vertical) {
+    ComplexLayoutItem& item = Begin(from.kind);
+    item.alignment = from.alignment;
+    item.lineSpacingMode = from.lineSpacingMode;
+    item.lineSpacing = from.lineSpacing;
+    item.paragraphSpacing = from.paragraphSpacing;
+    item.firstLineIndent = from.firstLineIndent;
+    item.fontSource = from.fontSource;
+    item.fontName = CopyFontName(from.fontSource, from.fontName);
+    item.fontSize = from.fontSize;
+    item.fontParam1 = from.fontParam1;
+    item.fontParam2 = from.fontParam2;
+    const bool scripts = !blockRoad || from.scriptFontSize < from.fontSize;
+    item.subscript = scripts ? from.subscript : 0;
+    item.superscript = scripts ? from.superscript : 0;
+    item.scriptFontSize = from.scriptFontSize;
+    switch (from.kind) {
+    case kContentText:
+    case kContentLineBreak: {
+        item.tabWidth = from.tabWidth;
+        item.letterSpacing = from.letterSpacing;
+        item.wordSpacing = from.wordSpacing;
+        if (from.kind == kContentLineBreak) {
+            AddRange(1);
+            text_.push_back(u'\n');
+            break;
+        }
+        const size_t n = BoundedLength(from.text, textLimit);
+        if (n == 0)
+            break;
+        item.text = CopyText(from.text, n);
+        AddRange(n);
+        text_.append(item.text, n);
+        break;
+    }
+    case kContentRubyGroup:
+    case kContentHorizontalInVertical:
+    case kContentCombinedLines:
+        if (TakeRunLists(item, from))
+            TakeRunGroup(item, vertical);
+        break;
+    default:
+        item.baselineFree = from.baselineFree;
+        item.baselineRatio = from.baselineRatio;
+        item.rotateWithLine = from.rotateWithLine;
+        TakeBox(item, from.boxRect, from.boxMargins, vertical);
+        break;
+    }
+}
+
+bool CPreparedContent::TakeRunLists(ComplexLayoutItem& item, const ComplexLayoutItem& from) {
+    item.firstRuns = from.firstRuns, item.firstRunCount = from.firstRunCount;
+    item.secondRuns = from.secondRuns, item.secondRunCount = from.secondRunCount;
+    item.firstGroupSetting = from.firstGroupSetting;
+    item.secondGroupSetting = from.secondGroupSetting;
+    item.runs = from.runs, item.runCount = from.runCount;
+    item.fitLine = from.fitLine;
+    item.lineCount = from.lineCount;
+    item.firstGlyph = from.firstGlyph;
+    return true;
+}
+
+bool CPreparedContent::TakeRunLists(ComplexLayoutItem& item, const BlockContentItem& from) {
+    // An item without its run lists contributes nothing.
+    if (!from.runGroup)
+        return false;
+    if (from.kind == kContentRubyGroup) {
+        const auto* lists = static_cast<const RubyRunLists*>(from.runGroup);
+        item.firstRuns = lists->firstRuns, item.firstRunCount = lists->firstCount;
+        item.secondRuns = lists->secondRuns, item.secondRunCount = lists->secondCount;
+        item.firstGroupSetting = lists->firstSetting;
+        item.secondGroupSetting = lists->secondSetting;
+        return true;
+    }
+    const auto* list = static_cast<const InlineRunList*>(from.runGroup);
+    item.runs = list->runs, item.runCount = list->count;
+    if (from.kind == kContentHorizontalInVertical) {
+        item.fitLine = list->fitLine;
+    } else {
+        item.lineCount = list->lineCount;
+        item.firstGlyph = list->firstGlyph;
+    }
+    return true;
+}
+
 void CPreparedContent::Take(const ComplexItemArray* array, bool vertical) {
     Release();
     if (!array || !array->items || array->count <= 0)
         return;
     items_.reserve(static_cast<size_t>(array->count));
-    for (int k = 0; k < array->count; ++k) {
-        const ComplexLayoutItem& from = array->items[k];
-        ComplexLayoutItem& item = Begin(from.kind);
-        item.alignment = from.alignment;
-        item.lineSpacingMode = from.lineSpacingMode;
-        item.lineSpacing = from.lineSpacing;
-        item.paragraphSpacing = from.paragraphSpacing;
-        item.firstLineIndent = from.firstLineIndent;
-        item.fontSource = from.fontSource;
-        item.fontName = CopyFontName(from.fontSource, from.fontName);
-        item.fontSize = from.fontSize;
-        item.fontParam1 = from.fontParam1;
-        item.fontParam2 = from.fontParam2;
-        item.subscript = from.subscript;
-        item.superscript = from.superscript;
-        item.scriptFontSize = from.scriptFontSize;
-        switch (from.kind) {
-        case kContentText:
-        case kContentLineBreak: {
-            item.tabWidth = from.tabWidth;
-            item.letterSpacing = from.letterSpacing;
-            item.wordSpacing = from.wordSpacing;
-            if (from.kind == kContentLineBreak) {
-                AddRange(1);
-                text_.push_back(u'\n');
-                break;
-            }
-            size_t n = BoundedLength(from.text, kTextLimit);
-            if (n == 0)
-                break;
-            item.text = CopyText(from.text, n);
-            AddRange(n);
-            text_.append(item.text, n);
-            break;
-        }
-        case kContentRubyGroup:
-            item.firstRuns = from.firstRuns, item.firstRunCount = from.firstRunCount;
-            item.secondRuns = from.secondRuns, item.secondRunCount = from.secondRunCount;
-            item.firstGroupSetting = from.firstGroupSetting;
-            item.secondGroupSetting = from.secondGroupSetting;
-            TakeRunGroup(item, vertical);
-            break;
-        case kContentHorizontalInVertical:
-        case kContentCombinedLines:
-            item.runs = from.runs, item.runCount = from.runCount;
-            item.fitLine = from.fitLine;
-            item.lineCount = from.lineCount;
-            item.firstGlyph = from.firstGlyph;
-            TakeRunGroup(item, vertical);
-            break;
-        default:
-            item.baselineFree = from.baselineFree;
-            item.baselineRatio = from.baselineRatio;
-            item.rotateWithLine = from.rotateWithLine;
-            TakeBox(item, from.boxRect, from.boxMargins, vertical);
-            break;
-        }
-    }
+    for (int k = 0; k < array->count; ++k)
+        TakeItem(array->items[k], kTextLimit, false, vertical);
 }
 
 void CPreparedContent::Take(const std::vector<BlockContentItem>& blocks, bool vertical) {
     Release();
     items_.reserve(blocks.size());
-    for (const BlockContentItem& from : blocks) {
-        ComplexLayoutItem& item = Begin(from.kind);
-        item.alignment = from.alignment;
-        item.lineSpacingMode = from.lineSpacingMode;
-        item.lineSpacing = from.lineSpacing;
-        item.paragraphSpacing = from.paragraphSpacing;
-        item.firstLineIndent = from.firstLineIndent;
-        item.fontSource = from.fontSource;
-        item.fontName = CopyFontName(from.fontSource, from.fontName);
-        item.fontSize = from.fontSize;
-        item.fontParam1 = from.fontParam1;
-        item.fontParam2 = from.fontParam2;
-        const bool scripts = from.scriptFontSize < from.fontSize;
-        item.subscript = scripts ? from.subscript : 0;
-        item.superscript = scripts ? from.superscript : 0;
-        item.scriptFontSize = from.scriptFontSize;
-        switch (from.kind) {
-        case kContentText:
-        case kContentLineBreak: {
-            item.tabWidth = from.tabWidth;
-            item.letterSpacing = from.letterSpacing;
-            item.wordSpacing = from.wordSpacing;
-            if (from.kind == kContentLineBreak) {
-                AddRange(1);
-                text_.push_back(u'\n');
-                break;
-            }
-            size_t limit = from.textLength > 0 ? static_cast<size_t>(from.textLength) : kTextLimit;
-            size_t n = BoundedLength(from.text, limit);
-            if (n == 0)
-                break;
-            item.text = CopyText(from.text, n);
-            AddRange(n);
-            text_.append(item.text, n);
-            break;
-        }
-        case kContentRubyGroup:
-        case kContentHorizontalInVertical:
-        case kContentCombinedLines:
-            // An item without its run lists contributes nothing.
-            if (!from.runGroup)
-                break;
-            if (from.kind == kContentRubyGroup) {
-                const auto* lists = static_cast<const RubyRunLists*>(from.runGroup);
-                item.firstRuns = lists->firstRuns, item.firstRunCount = lists->firstCount;
-                item.secondRuns = lists->secondRuns, item.secondRunCount = lists->secondCount;
-                item.firstGroupSetting = lists->firstSetting;
-                item.secondGroupSetting = lists->secondSetting;
-            } else {
-                const auto* list = static_cast<const InlineRunList*>(from.runGroup);
-                item.runs = list->runs, item.runCount = list->count;
-                if (from.kind == kContentHorizontalInVertical) {
-                    item.fitLine = list->fitLine;
-                } else {
-                    item.lineCount = list->lineCount;
-                    item.firstGlyph = list->firstGlyph;
-                }
-            }
-            TakeRunGroup(item, vertical);
-            break;
-        default:
-            item.baselineFree = from.baselineFree;
-            item.baselineRatio = from.baselineRatio;
-            item.rotateWithLine = from.rotateWithLine;
-            TakeBox(item, from.boxRect, from.boxMargins, vertical);
-            break;
-        }
-    }
+    for (const BlockContentItem& from : blocks)
+        TakeItem(from, from.textLength > 0 ? static_cast<size_t>(from.textLength) : kTextLimit, true, vertical);
 }
 
 } // namespace ostral

@@ -32,6 +32,10 @@ public:
     const std::vector<int>& RangeItems() const { return rangeItems_; }
 
 private:
+    template <class Source>
+    void TakeItem(const Source& from, size_t textLimit, bool blockRoad, bool vertical);
+    bool TakeRunLists(ComplexLayoutItem& item, const ComplexLayoutItem& from);
+    bool TakeRunLists(ComplexLayoutItem& item, const BlockContentItem& from);
     ComplexLayoutItem& Begin(int kind);
     const char16_t* CopyText(const char16_t* text, size_t length);
     const void* CopyFontName(int source, const void* name);

@@ -21,6 +21,16 @@ bool COPFontEngineDecorator::IsUpright(char16_t ch) {
     return cachedUpright_;
 }
 
+double COPFontEngineDecorator::InkExtent(char16_t ch) {
+    GlyphMetrics m;
+    if (!vertical_) {
+        engine_->GetGlyphMetrics(ch, &m);
+        return m.width;
+    }
+    m = VerticalMetrics(ch);
+    return IsUpright(ch) ? m.height : m.width;
+}
+
 GlyphMetrics COPFontEngineDecorator::VerticalMetrics(char16_t ch) {
     GlyphMetrics m;
     bool found = false;
@@ -71,6 +81,15 @@ bool COPFontEngineDecorator::HasKerning() {
     if (vertical_ && engine_->HasVerticalMetrics())
         return false;
     return engine_->HasKerning();
+}
+
+bool SelectFontBySource(IOPFontEngine& engine, int source, const void* name, double size, int param1, int param2) {
+    switch (source) {
+    case 0: return engine.SelectFontByName(static_cast<const char16_t*>(name), size, param1, param2);
+    case 1: return engine.SelectFontFile(static_cast<const char16_t*>(name), size, param1, param2);
+    case 2: return engine.SelectFontMemory(name, size, param1, param2);
+    default: return false;
+    }
 }
 
 COPFontEngineDecorator* CreateFontDecorator(IOPFontEngine* engine, int unit, int dpi) {
