@@ -3,6 +3,9 @@
 // 8, descent -2, line height 10; a wide character advances 10).
 #include <gtest/gtest.h>
 
+#include <array>
+#include <new>
+
 #include "ComplexTestSupport.h"
 #include "LayoutTestSupport.h"
 #include "complex/ComplexBlockProcessor.h"
@@ -281,6 +284,60 @@ TEST(ComplexBlock, MeasureOnlyWritesPlaceholdersAndNoLines) {
     }
     EXPECT_TRUE(p.Lines().empty());
     EXPECT_EQ(p.Enumerator()->Count(), 3);
+}
+
+// An engine whose measuring fails with an allocation error.
+class ExhaustedEngine : public FakeFontEngine {
+public:
+    double GetAdvance(char16_t) override { throw std::bad_alloc(); }
+};
+
+TEST(ComplexBlock, AllocationErrorsEndTheLayoutWithFour) {
+    ExhaustedEngine engine;
+    const double rect[4] = {0, 0, 200, 100};
+    IComplexBlockProcessor* p = CreateComplexBlockProcessor(rect, kUnitPixels, 72, &engine);
+    ItemList items;
+    items.Text("一二");
+    ComplexItemArray array = items.Array();
+    int result = 0;
+    EXPECT_NO_THROW(result = p->LayoutItems(&array, 0, 0));
+    EXPECT_EQ(result, kLayoutBadArguments);
+    DestroyComplexBlockProcessor(p);
+}
+
+TEST(ComplexBlock, MeasureModeKeepsTheWidestUnbreakableStretch) {
+    const double rect[4] = {0, 0, 20, 1000};
+    FakeFontEngine engine;
+    CComplexBlockProcessor p(rect);
+    p.SetUpFonts(&engine, kUnitPixels, 72);
+    p.SetMeasureMode(true);
+    ItemList items;
+    items.Text("ab abcdefgh");
+    ComplexItemArray array = items.Array();
+    ASSERT_EQ(p.LayoutItems(&array, 0, 0), kLayoutDone);
+    EXPECT_DOUBLE_EQ(p.WidestSegment(), 20);  // the word is cut into lines of four letters
+    p.SetBlockRect(std::array<double, 4>{0, 0, 200, 1000}.data());
+    ASSERT_EQ(p.LayoutItems(&array, 0, 0), kLayoutDone);
+    EXPECT_DOUBLE_EQ(p.WidestSegment(), 55);  // one line: its right end
+}
+
+TEST(ComplexVertical, PunctuationStyleTwoSetsTheFullStopInTheCorner) {
+    double fullStop[2], question[2];
+    for (int style : {0, 2}) {
+        FakeComplex p(100, 200);
+        p.processor->SetWritingMode(1);
+        p.processor->SetPunctuationStyle(style);
+        ItemList items;
+        items.Text("中。？");
+        ASSERT_EQ(p.Layout(items), kLayoutDone);
+        auto g = p.Glyphs();
+        ASSERT_EQ(g.size(), 3u);
+        EXPECT_EQ(g[1].orientation, 3);
+        fullStop[style / 2] = g[1].y - g[1].boxTop;
+        question[style / 2] = g[2].y - g[2].boxTop;
+    }
+    EXPECT_DOUBLE_EQ(fullStop[0], fullStop[1]);  // the corner in both styles
+    EXPECT_NE(question[0], question[1]);         // style 2 centres the question mark
 }
 
 TEST(ComplexEnumerator, FreshAndClearedEnumerators) {

@@ -2,28 +2,16 @@
 // JSON (read back by python3's json module) and drawn as a PNG.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
-namespace {
+#include "RealTextSamples.h"
 
-std::string RunCommand(const std::string& command, int* status) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
-    int raw = pclose(pipe);
-    *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return out;
-}
+namespace {
 
 TEST(LayoutTool, PrintsRecordsAndDrawsThem) {
     char folder[] = "/tmp/ostral-tool-XXXXXX";
@@ -34,7 +22,7 @@ TEST(LayoutTool, PrintsRecordsAndDrawsThem) {
     const std::string summary =
         "import json,sys; d=json.load(sys.stdin); "
         "print(d['result'], d['count'], len(d['lines']), len(d['glyphs']), sum(g['kind']==4 for g in d['glyphs']))";
-    std::string out = RunCommand(tool + " --complex " DRAVO_TEST_DATA "/complex-sample.json --png " + png +
+    std::string out = ostral::test::ReadCommand(tool + " --complex " DRAVO_TEST_DATA "/complex-sample.json --png " + png +
                               " | /usr/bin/python3 -c \"" + summary + "\"",
                           &status);
     EXPECT_EQ(status, 0);
@@ -51,9 +39,9 @@ TEST(LayoutTool, PrintsRecordsAndDrawsThem) {
     std::remove(png.c_str());
     rmdir(folder);
 
-    RunCommand(tool + " --complex /nonexistent.json 2>/dev/null", &status);
+    ostral::test::ReadCommand(tool + " --complex /nonexistent.json 2>/dev/null", &status);
     EXPECT_EQ(status, 2);
-    RunCommand(tool + " --bogus 2>/dev/null", &status);
+    ostral::test::ReadCommand(tool + " --bogus 2>/dev/null", &status);
     EXPECT_EQ(status, 2);
 }
 

@@ -266,16 +266,8 @@ std::string RealFontComplex::RunChecker() {
             out << (k ? ",\n" : "") << hyphenRecords_[k];
         out << "]}";
     }
-    std::string result;
-    FILE* pipe = popen(("/usr/bin/python3 " DRAVO_TEST_DATA "/complex_check.py " + std::string(path) + " 2>&1").c_str(),
-                       "r");
-    if (pipe) {
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            result.append(buffer, n);
-        pclose(pipe);
-    }
+    const std::string result =
+        ReadCommand("/usr/bin/python3 " DRAVO_TEST_DATA "/complex_check.py " + std::string(path) + " 2>&1");
     std::remove(path);
     return result;
 }

@@ -1,5 +1,7 @@
 #include "RealTextSamples.h"
 
+#include <sys/wait.h>
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -16,19 +18,6 @@ std::string ReadFile(const std::string& path) {
     return s.str();
 }
 
-std::string ReadCommand(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
-    pclose(pipe);
-    return out;
-}
-
 std::u16string Limit(const std::string& utf8, size_t limit) {
     std::u16string text = platform::Utf8ToUtf16(utf8).value_or(u"");
     if (text.size() > limit)
@@ -37,6 +26,21 @@ std::u16string Limit(const std::string& utf8, size_t limit) {
 }
 
 } // namespace
+
+std::string ReadCommand(const std::string& command, int* status) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return out;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        out.append(buffer, n);
+    const int raw = pclose(pipe);
+    if (status)
+        *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return out;
+}
 
 std::u16string ChineseSample(size_t limit) {
     std::istringstream in(ReadFile("/usr/share/games/fortunes/tang300"));

@@ -7,6 +7,9 @@
 
 namespace ostral::test {
 
+// The standard output of a shell command; *status gets its exit status.
+std::string ReadCommand(const std::string& command, int* status = nullptr);
+
 // The poems of tang300 without their colour escapes and separators; empty
 // when the package is missing. At most `limit` characters.
 std::u16string ChineseSample(size_t limit);
