@@ -373,50 +373,17 @@ int CComplexBlockProcessor::Fill() {
 }
 
 int CComplexBlockProcessor::FindBreak(int i) {
-    const int s = lineStart_;
-    int b = -1;
-    // A space that overflows ends the line where it stands: no opportunity
-    // lies before a space, and the word before it fits.
-    if (i > s && IsBreakSpace(At(i))) {
-        int after = i;
-        while (after < paraEnd_ && IsBreakSpace(At(after)))
-            ++after;
-        if (after >= paraEnd_ || !IsLineStartForbidden(At(after)))
-            b = i;
-    }
-    for (int j = i; b < 0 && j >= s + 1; --j) {
-        const int cls = BreakClass(j - 1);
-        if (cls == 2 || cls == 3) {
-            const int item = FindItem(j);
-            const int kind = item >= 0 ? Item(item).kind : kContentText;
-            if ((kind == kContentBox || kind == kContentRubyGroup || kind == kContentHorizontalInVertical ||
-                 kind == kContentCombinedLines) &&
-                !COstralEnviroment::IsLineEndForbidden(At(j - 1))) {
-                breaks_[static_cast<size_t>(j - 1 - paraStart_)] = 1;
-                b = j;
-            }
-        } else if (cls == 0 || cls == 1) {
-            if (j < paraEnd_ && SlashKeepsTogether(At(j - 1), At(j)))
-                breaks_[static_cast<size_t>(j - 1 - paraStart_)] = 2;
-            else if (cls == 1 && j < paraEnd_ && IsLineStartForbidden(At(j)))
-                continue;  // a closing mark after a space stays on the line
-            else
-                b = j;
-        }
-    }
-    if (b == s + 1 && IsLineStartForbidden(At(i))) {
-        // Breaking before the overflowing closing mark would start a line
-        // with it: the line keeps its first character alone.
-    } else if (b < 0 || b == s + 1) {
-        b = i;
-        // A word cut before a closing mark gives the mark a character to
-        // follow onto the next line.
-        while (b > s + 1 && IsLineStartForbidden(At(b)))
-            --b;
-    }
-    while (b < paraEnd_ && IsBreakSpace(At(b)))
-        ++b;
-    return b;
+    const std::u16string_view paragraph =
+        std::u16string_view(content_.Text()).substr(static_cast<size_t>(paraStart_),
+                                                     static_cast<size_t>(paraEnd_ - paraStart_));
+    // Boxes and groups may stand apart from the text before them.
+    auto boxAt = [this](int j) {
+        const int item = FindItem(paraStart_ + j);
+        const int kind = item >= 0 ? Item(item).kind : kContentText;
+        return kind == kContentBox || kind == kContentRubyGroup || kind == kContentHorizontalInVertical ||
+               kind == kContentCombinedLines;
+    };
+    return paraStart_ + FindLineBreak(paragraph, breaks_, lineStart_ - paraStart_, i - paraStart_, boxAt);
 }
 
 bool CComplexBlockProcessor::TryKeep(LayoutGlyph& cell, double x0, double x1, int b) {

@@ -176,28 +176,7 @@ double CSimpleBlockParaProcessor::LineEndBefore(int b) const {
 }
 
 int CSimpleBlockParaProcessor::FindBreak() {
-    const int n = static_cast<int>(text_.size());
-    int b = -1;
-    // A space that overflows ends the line where it stands: no break
-    // opportunity lies before a space, and the word before it fits.
-    if (i_ > s_ && i_ < n && IsBreakSpace(text_[i_]))
-        b = i_;
-    for (int j = i_; b < 0 && j >= s_ + 1; --j) {
-        char o = breaks_[j - 1];
-        if (o != LINEBREAK_MUSTBREAK && o != LINEBREAK_ALLOWBREAK)
-            continue;
-        if (j < n && SlashKeepsTogether(text_[j - 1], text_[j])) {
-            breaks_[j - 1] = LINEBREAK_NOBREAK;
-            continue;
-        }
-        b = j;
-        break;
-    }
-    if (b < 0 || b == s_ + 1)
-        b = i_;
-    while (b < n && IsBreakSpace(text_[b]))
-        ++b;
-    return b;
+    return FindLineBreak(text_, breaks_, s_, i_, [](int) { return false; });
 }
 
 // Whether the overflowing character i can stay on the line; when it can, its

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "simple/OstralEnviroment.h"
+
 namespace ostral {
 
 // LF, CR, TAB, space and U+3000.
@@ -70,6 +72,8 @@ inline bool IsLineStartForbidden(char16_t c) {
     return kMarks.find(c) != std::u16string_view::npos;
 }
 
+inline bool IsLineEndForbiddenChar(char16_t c) { return COstralEnviroment::IsLineEndForbidden(c); }
+
 // libunibreak's classes of the position after each character (0 must break,
 // 1 allow, 2 no break, 3 inside a character) under the language code.
 std::vector<char> ComputeBreakClasses(std::u16string_view text, const char* language);
@@ -77,5 +81,55 @@ std::vector<char> ComputeBreakClasses(std::u16string_view text, const char* lang
 // Whether a break that libunibreak allows after prev is kept: not after "/"
 // before a character at or below U+00FF.
 inline bool SlashKeepsTogether(char16_t prev, char16_t ch) { return prev == u'/' && ch <= 0xFF; }
+
+// Where a line from s that overflows at i ends, on the break classes of the
+// paragraph's text (class k stands after character k; positions are indices
+// into text). The latest opportunity before i wins, unless it would leave one
+// character alone; `boxAt(j)` tells whether character j begins a box or group
+// that may stand apart from the text before it. A closing mark never starts
+// the next line where a character can go down with it, and spaces after the
+// break stay on the line. The slash rule is written back into the classes.
+template <class BoxAt>
+int FindLineBreak(std::u16string_view text, std::vector<char>& classes, int s, int i, BoxAt boxAt) {
+    const int n = static_cast<int>(text.size());
+    auto at = [&](int k) { return text[static_cast<size_t>(k)]; };
+    int b = -1;
+    // A space that overflows ends the line where it stands: no opportunity
+    // lies before a space, and the word before it fits.
+    if (i > s && i < n && IsBreakSpace(at(i))) {
+        int after = i;
+        while (after < n && IsBreakSpace(at(after)))
+            ++after;
+        if (after >= n || !IsLineStartForbidden(at(after)))
+            b = i;
+    }
+    for (int j = i; b < 0 && j >= s + 1; --j) {
+        char& cls = classes[static_cast<size_t>(j - 1)];
+        if (cls == 2 || cls == 3) {
+            if (boxAt(j) && !IsLineEndForbiddenChar(at(j - 1))) {
+                cls = 1;
+                b = j;
+            }
+        } else if (cls == 0 || cls == 1) {
+            if (j < n && SlashKeepsTogether(at(j - 1), at(j)))
+                cls = 2;
+            else if (!(cls == 1 && j < n && IsLineStartForbidden(at(j))))
+                b = j;  // (a closing mark after a space stays on the line)
+        }
+    }
+    if (b == s + 1 && i < n && IsLineStartForbidden(at(i))) {
+        // Breaking before the overflowing closing mark would start a line
+        // with it: the line keeps its first character alone.
+    } else if (b < 0 || b == s + 1) {
+        b = i;
+        // A word cut before a closing mark gives the mark a character to
+        // follow onto the next line.
+        while (b > s + 1 && b < n && IsLineStartForbidden(at(b)))
+            --b;
+    }
+    while (b < n && IsBreakSpace(at(b)))
+        ++b;
+    return b;
+}
 
 } // namespace ostral
