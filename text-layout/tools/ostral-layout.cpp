@@ -23,6 +23,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "EnumeratorRecords.h"
 #include "FontFiles.h"
 #include "ostral/OstralProcessor.h"
 #include "platform/CodePage.h"
@@ -235,21 +236,8 @@ int main(int argc, char** argv) {
         if (auto* e = p->GetLayoutEnumerator()) {
             out["count"] = e->Count();
             e->GetBlockSummary(&t);
-            e->Reset();
-            while (e->NextGlyph()) {
-                ComplexLayoutGlyph g;
-                e->GetGlyph(&g);
-                glyphs.push_back(g);
-            }
-            e->Reset();
-            while (e->NextLine()) {
-                LayoutLine l;
-                l.glyphCount = -1;
-                e->GetLine(&l);
-                if (l.glyphCount < 0)
-                    break;
-                lines.push_back(l);
-            }
+            glyphs = test::ReadGlyphs<ComplexLayoutGlyph>(e);
+            lines = test::ReadLines(e);
         }
         out["transform"] = {t.a, t.b, t.c, t.d, t.e, t.f};
         out["lines"] = json::array();
