@@ -230,6 +230,24 @@ TEST_F(ComplexHyphenation, AddedHyphenCountsNoCharacter) {
     EXPECT_EQ(lines[1].firstGlyph, 9);
 }
 
+TEST(ComplexBoxes, PictureStaysWithAnOpeningBracketButNotWithALetter) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"一二（", {"一二", "（@"}},
+        {"一二a", {"一二a", "@"}},
+    };
+    for (const auto& c : cases) {
+        FakeComplex p(40, 1000);
+        ItemList items;
+        items.Text(c.text);
+        items.Box(20, 10);
+        ASSERT_EQ(p.Layout(items), kLayoutDone);
+        EXPECT_EQ(p.LineTexts(), c.lines) << c.text;
+    }
+}
+
 TEST(ComplexCombinedLines, GroupLongerThanTheLineContinuesOnTheNextLine) {
     FakeComplex p(20, 1000);
     ItemList items;

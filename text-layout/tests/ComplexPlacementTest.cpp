@@ -230,6 +230,32 @@ TEST(ComplexBlock, BlockLowerThanOneLine) {
     EXPECT_EQ(first.GetLayoutEnumerator()->Count(), 2);
 }
 
+TEST(ComplexBlock, EmbeddingOperationsLayPulledItemsOut) {
+    const double rect[4] = {0, 0, 20, 1000};
+    FakeFontEngine engine;
+    CComplexBlockProcessor p(rect);
+    p.SetUpFonts(&engine, kUnitPixels, 72);
+    std::vector<BlockContentItem> blocks(2);
+    blocks[0].text = u"一二三四五";
+    blocks[0].textLength = 3;
+    blocks[0].fontSource = 1;
+    blocks[0].fontName = u"fake";
+    blocks[0].fontSize = 10;
+    blocks[0].lineSpacing = 1;
+    blocks[1] = blocks[0];
+    blocks[1].kind = kContentLineBreak;
+    p.ResetLayoutState();
+    p.TakeItems(blocks);
+    p.SetMeasureOnly(false);
+    p.SetOverflow(false);
+    ASSERT_EQ(p.LayoutContent(true), kLayoutDone);
+    EXPECT_EQ(p.GetLayoutEnumerator()->Count(), 4);
+    EXPECT_EQ(ReadLines(p.GetLayoutEnumerator()).size(), 2u);
+    EXPECT_DOUBLE_EQ(p.LastBaseline(), 18);
+    EXPECT_DOUBLE_EQ(p.LastBottom(), 20);
+    EXPECT_DOUBLE_EQ(p.LastLineExtent(), 10);
+}
+
 TEST(ComplexBlock, CharacterWiderThanTheLineWithoutAcceptOversize) {
     const double rect[4] = {0, 0, 8, 100};
     FakeFontEngine engine;

@@ -347,7 +347,12 @@ int CComplexBlockProcessor::BeginLine() {
         line_.textDescent = descent;
         line_.gap = font_.emHeight + descent;
     }
-    // An opening box or group raises the line when it is measured (Fill).
+    // A box that opens the line raises its extent now; its part above the
+    // baseline and groups are added when the cell is measured (Fill).
+    const ComplexLayoutItem& opening = Item(item);
+    if (opening.kind == kContentBox)
+        line_.extent = std::max(line_.extent, RectHeight(opening.boxRect) + opening.boxMargins[2] +
+                                                  opening.boxMargins[3]);
     if (lineStart_ != 0 && !overflow_ && emittedAny_ && Height() < LastBottom() + line_.extent)
         return kLayoutBlockFull;
     return kLayoutDone;
