@@ -215,6 +215,20 @@ TEST_F(ComplexHyphenation, BreaksLongWordsLeavingTwoLetters) {
     }
 }
 
+TEST_F(ComplexHyphenation, AutomaticModeFollowsEachParagraphsLanguage) {
+    FakeComplex p(60, 1000);
+    p.processor->SetHyphenation(kHyphenAuto);
+    ItemList items;
+    items.Text("a b c hyphenation of the words in the text and the rest of it\n"
+                "Es gilt Geschwindigkeitsbegrenzung in der Stadt und auf der Strasse und die Regel\n"
+                "中文的段落没有连字符的说法");
+    ASSERT_EQ(p.Layout(items), kLayoutDone);
+    auto lines = p.LineTexts();
+    ASSERT_GT(lines.size(), 7u);
+    EXPECT_EQ(lines[0], "a b c hy-");
+    EXPECT_EQ(lines[6], "Es gilt Ge-");  // the English patterns have no point after "Ge"
+}
+
 TEST_F(ComplexHyphenation, AddedHyphenCountsNoCharacter) {
     FakeComplex p(60, 1000);
     p.processor->SetHyphenation(kHyphenEnglish);
