@@ -6,32 +6,15 @@
 
 #include <sys/resource.h>
 
-#include <fontconfig/fontconfig.h>
 
 #include <cstdint>
 #include <string>
 
+#include "FontFiles.h"
 #include "ostral/OstralProcessor.h"
 #include "platform/CodePage.h"
 
 namespace {
-
-std::u16string FontFile(const char* pattern) {
-    FcInit();
-    FcPattern* p = FcNameParse(reinterpret_cast<const FcChar8*>(pattern));
-    FcConfigSubstitute(nullptr, p, FcMatchPattern);
-    FcDefaultSubstitute(p);
-    FcResult result;
-    FcPattern* match = FcFontMatch(nullptr, p, &result);
-    FcChar8* file = nullptr;
-    std::string path;
-    if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch)
-        path = reinterpret_cast<const char*>(file);
-    if (match)
-        FcPatternDestroy(match);
-    FcPatternDestroy(p);
-    return platform::Utf8ToUtf16(path).value_or(u"");
-}
 
 // Sentences of common ideographs with full-width punctuation, a few Latin
 // words and numbers, and paragraphs of 80 to 400 characters.
@@ -74,8 +57,8 @@ std::u16string ChineseText(size_t utf8Bytes) {
 
 void BM_LayoutChineseText(benchmark::State& state) {
     static const std::u16string text = ChineseText(1 << 20);
-    const std::u16string cjk = FontFile("SimSun:lang=zh-cn");
-    const std::u16string latin = FontFile("Times New Roman");
+    const std::u16string cjk = platform::Utf8ToUtf16(ostral::test::FontFile("SimSun:lang=zh-cn")).value_or(u"");
+    const std::u16string latin = platform::Utf8ToUtf16(ostral::test::FontFile("Times New Roman")).value_or(u"");
     if (cjk.empty() || latin.empty()) {
         state.SkipWithError("no fonts");
         return;

@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "EnumeratorRecords.h"
 #include "FakeFontEngine.h"
+#include "FontFiles.h"
 #include "ostral/OstralProcessor.h"
 
 namespace ostral::test {
 
 // The build's bin/ folder with a trailing '/': Resource/ lies below it.
 std::u16string BinFolder();
-// The file fontconfig picks for a pattern ("SimSun:lang=zh-cn"); empty when none.
-std::string FontFile(const std::string& pattern);
 std::u16string Wide(const std::string& utf8);
 std::string Narrow(std::u16string_view text);
 

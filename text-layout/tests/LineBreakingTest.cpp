@@ -40,6 +40,7 @@ const BreakCase kBreakCases[] = {
     {"overflowing space ends the line", "ab cd ef gh", 40, 0, 0, 0, {"ab cd ef ", "gh"}},
     {"10-em indent in a 4-em line", "中文排版", 40, 0, 0, 10, {"中", "文排版"}},
     {"line feed ends the paragraph line", "一二\n三", 40, 0, 0, 0, {"一二\n", "三"}},
+    {"closing mark after a space does not start a line", "一二三 ；四", 40, 0, 0, 0, {"一二", "三 ；四"}},
 };
 
 class BreakTable : public ::testing::TestWithParam<BreakCase> {};

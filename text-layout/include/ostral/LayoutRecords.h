@@ -72,4 +72,37 @@ static_assert(sizeof(LayoutLine) == 56);
 static_assert(offsetof(LayoutLine, left) == 16);
 static_assert(offsetof(LayoutLine, baseline) == 32);
 
+// One placed glyph of the complex processor. Coordinates are layout
+// coordinates (x along the line, y across the lines, downwards); the block
+// transform maps them into the block.
+struct ComplexLayoutGlyph {
+    uint16_t character = 0;   // 0 in a measure-only glyph
+    uint8_t ink = 0;          // 0 for white space and dropped leading blanks
+    uint8_t added = 0;        // 1 for a hyphen added at a break
+    uint8_t pad0[4] = {};
+    double x = 0.0;           // origin along the line
+    double y = 0.0;           // origin across the lines
+    int32_t verticalGlyph = 0;// vertical substitute glyph, 0 none
+    uint8_t pad1[4] = {};
+    double scale = 1.0;       // below 1 for a horizontal-in-vertical run fitted to its line
+    int32_t kind = 0;         // 0 character, 1 line feed of a line-break item, else a box
+    uint8_t pad2[4] = {};
+    double boxLeft = 0.0;
+    double boxTop = 0.0;
+    double boxRight = 0.0;
+    double boxBottom = 0.0;
+    int32_t item = 0;         // index of the content item
+    int32_t orientation = 0;  // 3: upright on the page in vertical writing
+    int32_t followsLine = 0;  // vertical writing: laid along the line
+    uint8_t pad3[4] = {};
+};
+static_assert(sizeof(ComplexLayoutGlyph) == 96);
+static_assert(offsetof(ComplexLayoutGlyph, x) == 8);
+static_assert(offsetof(ComplexLayoutGlyph, verticalGlyph) == 24);
+static_assert(offsetof(ComplexLayoutGlyph, scale) == 32);
+static_assert(offsetof(ComplexLayoutGlyph, kind) == 40);
+static_assert(offsetof(ComplexLayoutGlyph, boxLeft) == 48);
+static_assert(offsetof(ComplexLayoutGlyph, item) == 80);
+static_assert(offsetof(ComplexLayoutGlyph, followsLine) == 88);
+
 } // namespace ostral

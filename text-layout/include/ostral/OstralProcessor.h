@@ -9,6 +9,7 @@
 // engine null the processor makes its own FreeType engine in (unit, dpi); a
 // caller's engine defines the unit itself and stays the caller's.
 #include "ostral/BlockProcessor.h"
+#include "ostral/ComplexBlockProcessor.h"
 #include "platform/Export.h"
 
 DRAVO_EXPORT bool OP_Initialize(const char16_t* resourceDir);
@@ -16,3 +17,6 @@ DRAVO_EXPORT bool OP_Destroy();
 DRAVO_EXPORT ostral::ISimpleBlockProcessor* CreateSimpleBlockProcessor(
     const double rect[4], int unit, int dpi, ostral::IOPFontEngine* engine);
 DRAVO_EXPORT bool DestroySimpleBlockProcessor(ostral::ISimpleBlockProcessor* processor);
+DRAVO_EXPORT ostral::IComplexBlockProcessor* CreateComplexBlockProcessor(
+    const double rect[4], int unit, int dpi, ostral::IOPFontEngine* engine);
+DRAVO_EXPORT bool DestroyComplexBlockProcessor(ostral::IComplexBlockProcessor* processor);

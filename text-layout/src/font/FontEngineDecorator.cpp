@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "font/FontEngine.h"
 #include "text/CharClass.h"
 
 namespace ostral {
@@ -18,6 +19,16 @@ bool COPFontEngineDecorator::IsUpright(char16_t ch) {
         cacheValid_ = true;
     }
     return cachedUpright_;
+}
+
+double COPFontEngineDecorator::InkExtent(char16_t ch) {
+    GlyphMetrics m;
+    if (!vertical_) {
+        engine_->GetGlyphMetrics(ch, &m);
+        return m.width;
+    }
+    m = VerticalMetrics(ch);
+    return IsUpright(ch) ? m.height : m.width;
 }
 
 GlyphMetrics COPFontEngineDecorator::VerticalMetrics(char16_t ch) {
@@ -70,6 +81,31 @@ bool COPFontEngineDecorator::HasKerning() {
     if (vertical_ && engine_->HasVerticalMetrics())
         return false;
     return engine_->HasKerning();
+}
+
+bool SelectFontBySource(IOPFontEngine& engine, int source, const void* name, double size, int param1, int param2) {
+    switch (source) {
+    case 0: return engine.SelectFontByName(static_cast<const char16_t*>(name), size, param1, param2);
+    case 1: return engine.SelectFontFile(static_cast<const char16_t*>(name), size, param1, param2);
+    case 2: return engine.SelectFontMemory(name, size, param1, param2);
+    default: return false;
+    }
+}
+
+COPFontEngineDecorator* CreateFontDecorator(IOPFontEngine* engine, int unit, int dpi) {
+    if (engine) {
+        auto* decorator = new COPFontEngineDecorator(engine, true);
+        decorator->Init();
+        return decorator;
+    }
+    auto* own = new COPFontEngine(dpi > 0 ? dpi : 72, unit);
+    own->Init();
+    return new COPFontEngineDecorator(own, false);
+}
+
+void StopOwnFontEngine(COPFontEngineDecorator* decorator) {
+    if (decorator && !decorator->Borrowed())
+        decorator->Done();
 }
 
 } // namespace ostral

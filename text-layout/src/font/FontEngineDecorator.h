@@ -17,6 +17,9 @@ public:
     bool Borrowed() const { return borrowed_; }
     // The upright test of the character classes, with the last answer cached.
     bool IsUpright(char16_t ch);
+    // The ink extent of ch along the line: its ink width; in vertical writing
+    // that of its vertical form, the ink height for an upright character.
+    double InkExtent(char16_t ch);
 
     int Init() override { return engine_->Init(); }
     int Done() override { return engine_->Done(); }
@@ -53,5 +56,32 @@ private:
     char16_t cachedChar_ = 0;
     bool cachedUpright_ = false;
 };
+
+// Selects a font by its source: 0 face name, 1 file path (UTF-16), 2 font
+// data in memory; false for other sources or when the engine refuses.
+bool SelectFontBySource(IOPFontEngine& engine, int source, const void* name, double size, int param1, int param2);
+
+// What the layout keeps of the font selected last.
+struct FontFacts {
+    bool hasKerning = false;
+    bool hasVerticalMetrics = false;
+    double ascent = 0;    // the engine's
+    double descent = 0;   // the engine's, negative
+    double emHeight = 0;  // the decorator's line height
+
+    void Take(COPFontEngineDecorator& decorator) {
+        hasKerning = decorator.HasKerning();
+        hasVerticalMetrics = decorator.HasVerticalMetrics();
+        ascent = decorator.Engine()->GetAscent();
+        descent = decorator.Engine()->GetDescent();
+        emHeight = decorator.GetLineHeight();
+    }
+};
+
+// A started decorator for a processor: over the caller's engine (borrowed)
+// or, without one, over a new own engine in (unit, dpi); dpi <= 0 is 72.
+COPFontEngineDecorator* CreateFontDecorator(IOPFontEngine* engine, int unit, int dpi);
+// Stops the decorator's own engine; a borrowed one is never touched.
+void StopOwnFontEngine(COPFontEngineDecorator* decorator);
 
 } // namespace ostral

@@ -1,25 +1,20 @@
 // The processor exports of libOstralProcessor.so.
 #include <linebreak.h>
 
-#include "font/FontEngine.h"
+#include "complex/ComplexBlockProcessor.h"
 #include "font/FontEngineDecorator.h"
 #include "ostral/OstralProcessor.h"
 #include "simple/SimpleBlockProcessor.h"
 
 using namespace ostral;
 
+namespace {
+const double kEmptyRect[4] = {0, 0, 0, 0};
+}
+
 ISimpleBlockProcessor* CreateSimpleBlockProcessor(const double rect[4], int unit, int dpi, IOPFontEngine* engine) {
-    static const double kEmpty[4] = {0, 0, 0, 0};
-    auto* processor = new CSimpleBlockProcessor(rect ? rect : kEmpty);
-    if (engine) {
-        auto* decorator = new COPFontEngineDecorator(engine, true);
-        decorator->Init();
-        processor->SetDecorator(decorator);
-    } else {
-        auto* own = new COPFontEngine(dpi > 0 ? dpi : 72, unit);
-        own->Init();
-        processor->SetDecorator(new COPFontEngineDecorator(own, false));
-    }
+    auto* processor = new CSimpleBlockProcessor(rect ? rect : kEmptyRect);
+    processor->SetDecorator(CreateFontDecorator(engine, unit, dpi));
     init_linebreak();
     return processor;
 }
@@ -28,8 +23,21 @@ bool DestroySimpleBlockProcessor(ISimpleBlockProcessor* processor) {
     if (!processor)
         return false;
     auto* simple = static_cast<CSimpleBlockProcessor*>(processor);
-    if (auto* decorator = simple->Decorator(); decorator && !decorator->Borrowed())
-        decorator->Done();
+    StopOwnFontEngine(simple->Decorator());
     delete simple;
+    return true;
+}
+
+IComplexBlockProcessor* CreateComplexBlockProcessor(const double rect[4], int unit, int dpi, IOPFontEngine* engine) {
+    auto* processor = new CComplexBlockProcessor(rect ? rect : kEmptyRect);
+    init_linebreak();
+    processor->SetUpFonts(engine, unit, dpi);
+    return processor;
+}
+
+bool DestroyComplexBlockProcessor(IComplexBlockProcessor* processor) {
+    if (!processor)
+        return false;
+    delete static_cast<CComplexBlockProcessor*>(processor);
     return true;
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "language/LanguageGuess.h"
+#include "text/TextHelpers.h"
 
 namespace ostral {
 namespace {
@@ -212,10 +213,7 @@ int CSimpleBlockProcessor::Layout(const char16_t* text, bool indentFirst, bool m
     if (text_.empty())
         return kLayoutBadArguments;
 
-    bool low = false, high = false;
-    for (char16_t c : text_)
-        (c < 128 ? low : high) = true;
-    decorator_->SetScriptHint(low && high ? 3 : high ? 2 : 1);
+    decorator_->SetScriptHint(ScriptHint(text_.c_str()));
     para_.Bind(enumerator_.get(), decorator_.get(), fonts_[0], fonts_[1]);
 
     int result = kLayoutDone;

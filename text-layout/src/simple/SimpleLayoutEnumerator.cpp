@@ -4,63 +4,29 @@
 
 namespace ostral {
 
-void CSimpleBlockLayoutEnumerator::Reset() {
-    current_ = 0;
-    currentChar_ = 0;
-    beforeFirst_ = true;
-}
-
-void CSimpleBlockLayoutEnumerator::Clear() {
-    glyphs_.clear();
-    lines_.clear();
-    charCount_ = 0;
-    Reset();
-}
-
-BlockTransform* CSimpleBlockLayoutEnumerator::GetBlockSummary(BlockTransform* out) {
-    if (out)
-        *out = transform_;
-    return out;
-}
-
-bool CSimpleBlockLayoutEnumerator::NextGlyph() {
-    if (beforeFirst_) {
-        beforeFirst_ = false;
-        return !glyphs_.empty();
-    }
-    if (current_ + 1 >= glyphs_.size()) {
-        current_ = glyphs_.size();
-        return false;
-    }
-    ++current_;
-    if (glyphs_[current_].added == 0)
-        ++currentChar_;
-    return true;
-}
-
 void CSimpleBlockLayoutEnumerator::GetGlyph(SimpleLayoutGlyph* out) {
-    if (out && current_ < glyphs_.size())
-        *out = glyphs_[current_];
+    if (out && r_.current < r_.glyphs.size())
+        *out = r_.glyphs[r_.current];
 }
 
 bool CSimpleBlockLayoutEnumerator::NextLine() {
-    if (beforeFirst_)
+    if (r_.beforeFirst)
         return NextGlyph();
-    auto it = std::upper_bound(lines_.begin(), lines_.end(), currentChar_,
+    auto it = std::upper_bound(r_.lines.begin(), r_.lines.end(), r_.currentChar,
                                [](int c, const LayoutLine& l) { return c < l.firstCharacter; });
-    if (it == lines_.end())
+    if (it == r_.lines.end())
         return false;
-    current_ = static_cast<size_t>(it->firstGlyph);
-    currentChar_ = it->firstCharacter;
+    r_.current = static_cast<size_t>(it->firstGlyph);
+    r_.currentChar = it->firstCharacter;
     return true;
 }
 
 void CSimpleBlockLayoutEnumerator::GetLine(LayoutLine* out) {
-    if (!out || lines_.empty())
+    if (!out || r_.lines.empty())
         return;
-    auto it = std::upper_bound(lines_.begin(), lines_.end(), currentChar_,
+    auto it = std::upper_bound(r_.lines.begin(), r_.lines.end(), r_.currentChar,
                                [](int c, const LayoutLine& l) { return c < l.firstCharacter; });
-    *out = it == lines_.begin() ? lines_.front() : *std::prev(it);
+    *out = it == r_.lines.begin() ? r_.lines.front() : *std::prev(it);
 }
 
 } // namespace ostral

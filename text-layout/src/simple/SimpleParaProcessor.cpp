@@ -7,6 +7,7 @@
 
 #include "simple/OstralEnviroment.h"
 #include "text/CharClass.h"
+#include "text/LineRules.h"
 
 namespace ostral {
 namespace {
@@ -14,40 +15,7 @@ namespace {
 constexpr char16_t kLF = u'\n';
 constexpr char16_t kCR = u'\r';
 constexpr char16_t kTab = u'\t';
-constexpr char16_t kIdeographicSpace = u'\u3000';
 constexpr double kEpsilon = 1e-7;
-
-bool IsWhite(char16_t c) { return c == kLF || c == kCR || c == kTab || c == u' ' || c == kIdeographicSpace; }
-bool IsBreakSpace(char16_t c) { return c == u' ' || c == kIdeographicSpace; }
-bool IsExclamationOrQuestion(char16_t c) { return c == u'\uFF01' || c == u'\uFF1F'; }
-
-bool IsOpeningBracket(char16_t c) {
-    return c == u'\u201C' || c == u'\u2018' || c == u'\uFF08' || c == u'\u300A' || c == u'\u3010';
-}
-
-// Ideographs that take the quarter space next to Latin letters and digits.
-bool IsSpacingIdeograph(char16_t c) {
-    return (c >= 0x3400 && c <= 0x4DB5) || (c >= 0x4E00 && c <= 0x9FBB) || (c >= 0xF900 && c <= 0xFA2D) ||
-           (c >= 0xFA30 && c <= 0xFA6A) || (c >= 0xFA70 && c <= 0xFAD9);
-}
-
-bool IsLatinOrDigit(char16_t c) {
-    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'\u00C4' ||
-           c == u'\u00E4' || c == u'\u00D6' || c == u'\u00F6' || c == u'\u00DC' || c == u'\u00FC' || c == u'\u00DF';
-}
-
-// Marks set turned in vertical writing when the font has no vertical form.
-bool TurnedWithoutVerticalForm(char16_t c, int style) {
-    switch (c) {
-    case u'\u2014': case u'\u2026': case u'\uFF08': case u'\uFF09':
-    case u'\u300A': case u'\u300B': case u'\u3010': case u'\u3011':
-        return true;
-    case u'\uFF1A':
-        return style == 2;
-    default:
-        return false;
-    }
-}
 
 } // namespace
 
@@ -208,28 +176,7 @@ double CSimpleBlockParaProcessor::LineEndBefore(int b) const {
 }
 
 int CSimpleBlockParaProcessor::FindBreak() {
-    const int n = static_cast<int>(text_.size());
-    int b = -1;
-    // A space that overflows ends the line where it stands: no break
-    // opportunity lies before a space, and the word before it fits.
-    if (i_ > s_ && i_ < n && IsBreakSpace(text_[i_]))
-        b = i_;
-    for (int j = i_; b < 0 && j >= s_ + 1; --j) {
-        char o = breaks_[j - 1];
-        if (o != LINEBREAK_MUSTBREAK && o != LINEBREAK_ALLOWBREAK)
-            continue;
-        if (text_[j - 1] == u'/' && j < n && text_[j] <= 0xFF) {
-            breaks_[j - 1] = LINEBREAK_NOBREAK;
-            continue;
-        }
-        b = j;
-        break;
-    }
-    if (b < 0 || b == s_ + 1)
-        b = i_;
-    while (b < n && IsBreakSpace(text_[b]))
-        ++b;
-    return b;
+    return FindLineBreak(text_, breaks_, s_, i_, [](int) { return false; });
 }
 
 // Whether the overflowing character i can stay on the line; when it can, its
@@ -491,8 +438,7 @@ int CSimpleBlockParaProcessor::Fill() {
         bool first = i_ == s_ || cells_.empty();
         char16_t prev = i_ > 0 ? text_[i_ - 1] : 0;
         if (!first) {
-            if (cjkLatinSpacing && ((IsSpacingIdeograph(ch) && IsLatinOrDigit(prev)) ||
-                                    (IsLatinOrDigit(ch) && !currentWide_ && IsSpacingIdeograph(prev)))) {
+            if (cjkLatinSpacing && TakesCjkLatinSpace(prev, ch)) {
                 double quarter = fonts_[1].size / 4;
                 cells_.back().advance += quarter;
                 pen_ += quarter;
@@ -712,8 +658,7 @@ int CSimpleBlockParaProcessor::LayoutParagraph(std::u16string_view text, const P
 
     if (Vertical()) {
         for (auto& c : text_) {
-            char16_t replacement = c == u'\u2018' ? u'\u300C' : c == u'\u2019' ? u'\u300D'
-                                 : c == u'\u201C' ? u'\u300E' : c == u'\u201D' ? u'\u300F' : 0;
+            char16_t replacement = VerticalQuoteReplacement(c);
             if (!replacement)
                 continue;
             if (SelectFontOf(c) < 0)
@@ -726,17 +671,7 @@ int CSimpleBlockParaProcessor::LayoutParagraph(std::u16string_view text, const P
     }
     hyphenation_ = hyphenationMode_ == kHyphenAuto ? hyphenator_.SelectHyphenationByLanguage(lang) : patternsLoaded_;
 
-    breaks_.assign(text_.size(), static_cast<char>(255));
-    // The line breaker takes U+FFFF for the end of its input and stops short of
-    // the real end (an assertion in the library): it sees U+FFFD there instead.
-    const std::u16string* scanned = &text_;
-    std::u16string cleaned;
-    if (text_.find(u'\uFFFF') != std::u16string::npos) {
-        cleaned = text_;
-        std::replace(cleaned.begin(), cleaned.end(), u'\uFFFF', u'\uFFFD');
-        scanned = &cleaned;
-    }
-    set_linebreaks_utf16(reinterpret_cast<const utf16_t*>(scanned->data()), scanned->size(), lang, breaks_.data());
+    breaks_ = ComputeBreakClasses(text_, lang);
 
     for (;;) {
         int result = BuildLine();

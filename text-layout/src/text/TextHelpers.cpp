@@ -50,4 +50,13 @@ double UnitToPixels(int unit, int dpi, double length) {
     }
 }
 
+int ScriptHint(const char16_t* text) {
+    if (!text || !*text)
+        return 2;
+    bool low = false, high = false;
+    for (const char16_t* p = text; *p; ++p)
+        (*p < 0x80 ? low : high) = true;
+    return low && high ? 3 : high ? 2 : 1;
+}
+
 } // namespace ostral

@@ -15,4 +15,8 @@ double PixelsToUnit(int unit, int dpi, double pixels);
 // A length in the unit into pixels at dpi; the length itself for an unknown unit.
 double UnitToPixels(int unit, int dpi, double length);
 
+// The font engine's script hint of a zero-terminated text: 1 all of it
+// below U+0080, 2 none of it (or no text), 3 both.
+int ScriptHint(const char16_t* text);
+
 } // namespace ostral
