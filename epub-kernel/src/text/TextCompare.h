@@ -6,6 +6,11 @@
 // the difference of the first differing units (as unsigned 16-bit values),
 // with A-Z counted as a-z when ignoreCase is set.
 int CompareWide(const char16_t* a, const char16_t* b, bool ignoreCase);
+// Whether a and b are the same text ignoring the case of A-Z.
+inline bool SameTextNoCase(const char16_t* a, const char16_t* b)
+{
+    return CompareWide(a, b, true) == 0;
+}
 // True when b is not null and a sorts before b ignoring the case of A-Z.
 bool WideLessNoCase(const char16_t* a, const char16_t* b);
 // Strict unit order; with a null side the pointers compare (null first).

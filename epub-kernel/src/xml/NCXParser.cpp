@@ -4,6 +4,7 @@
 #include "package/BookModel.h"
 #include "package/ItemAccess.h"
 #include "package/PackagePath.h"
+#include "text/TextCompare.h"
 #include "xml/RootParser.h"
 
 #include <cerrno>
@@ -20,15 +21,6 @@ enum NCXState { kOutside = 0, kNcx = 1, kNavMap = 2, kNavPoint = 3, kNavLabel = 
 constexpr std::size_t kMaxNavDepth = 256;
 
 constexpr char16_t kNcxNamespace[] = u"http://www.daisy.org/z3986/2005/ncx/";
-
-bool SameNoCase(const char16_t* a, const char16_t* b)
-{
-    auto fold = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
-    for (; *a && *b; ++a, ++b)
-        if (fold(*a) != fold(*b))
-            return false;
-    return *a == *b;
-}
 
 // The C library's base-0 reading (decimal, 0x hexadecimal, leading-0 octal) of
 // the leading number; negative values, overflow and no number give 0.
@@ -89,13 +81,13 @@ int CEKNCXParser::StartElement(const char16_t* name, const char16_t** attributes
         StripPrefix(m_prefix.GetText(), name, &stripped);
     int next = kIgnored;
     try {
-        switch (m_states.back()) {
+        switch (m_states.Top()) {
         case kOutside:
             if (NameEndsWith(name, u"ncx")) {
                 next = kNcx;
                 for (const char16_t** a = attributes; a && a[0]; a += 2) {
                     const std::u16string_view attribute(a[0]);
-                    if (attribute.size() > 6 && attribute.substr(0, 6) == u"xmlns:" && SameNoCase(a[1], kNcxNamespace))
+                    if (attribute.size() > 6 && attribute.substr(0, 6) == u"xmlns:" && SameTextNoCase(a[1], kNcxNamespace))
                         m_prefix = a[0] + 6;
                 }
             }
@@ -141,16 +133,17 @@ int CEKNCXParser::StartElement(const char16_t* name, const char16_t** attributes
         // The nav point is skipped; its state still stands.
     }
     try {
-        m_states.push_back(next);
     } catch (const std::bad_alloc&) {
         RequestStop();
     }
+    if (!m_states.Push(next))
+        RequestStop();
     return 0;
 }
 
 int CEKNCXParser::EndElement(const char16_t* name)
 {
-    const int state = m_states.back();
+    const int state = m_states.Top();
     if (state == kNavPoint && !m_open.empty()) {
         std::unique_ptr<NavPointRecord> record = std::move(m_open.back());
         m_open.pop_back();
@@ -164,14 +157,13 @@ int CEKNCXParser::EndElement(const char16_t* name)
     }
     if (state == kNcx || state == kNavMap)
         RequestStop();
-    if (m_states.size() > 1)
-        m_states.pop_back();
+    m_states.Pop();
     return 0;
 }
 
 int CEKNCXParser::CharacterData(const char16_t* text, int length)
 {
-    if (m_states.back() != kText || m_open.empty() || length <= 0)
+    if (m_states.Top() != kText || m_open.empty() || length <= 0)
         return 0;
     try {
         m_open.back()->label.Append(std::u16string(text, static_cast<std::size_t>(length)).c_str());
@@ -184,7 +176,7 @@ void CEKNCXParser::Reset()
 {
     m_open.clear();
     m_prefix.Empty();
-    m_states.assign(1, kOutside);
+    m_states.Reset();
     m_sequence = 0;
 }
 

@@ -3,6 +3,7 @@
 // nav-point records. Elements may carry a prefix bound to the NCX namespace.
 #include "base/WideString.h"
 #include "xml/EKXMLParser.h"
+#include "xml/StateStack.h"
 
 #include <memory>
 #include <vector>
@@ -27,7 +28,7 @@ private:
     void Reset();
     void StartNavPoint(const char16_t** attributes);
 
-    std::vector<int> m_states{0};
+    EKStateStack m_states;
     CWideString m_ncxPath;
     EKBookModel* m_book = nullptr;
     std::vector<std::unique_ptr<NavPointRecord>> m_open;  // nav points not yet closed

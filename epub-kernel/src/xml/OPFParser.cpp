@@ -4,6 +4,7 @@
 #include "package/BookModel.h"
 #include "package/ItemAccess.h"
 #include "package/PackagePath.h"
+#include "text/TextCompare.h"
 #include "xml/RootParser.h"
 
 #include <new>
@@ -34,15 +35,6 @@ constexpr MetadataName kMetadataNames[] = {
     {u"builder", 19},     {u"builder_version", 20},
 };
 
-bool SameNoCase(const char16_t* a, const char16_t* b)
-{
-    auto fold = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
-    for (; *a && *b; ++a, ++b)
-        if (fold(*a) != fold(*b))
-            return false;
-    return *a == *b;
-}
-
 bool StartsWith(const char16_t* text, std::u16string_view prefix)
 {
     return std::u16string_view(text).substr(0, prefix.size()) == prefix;
@@ -59,7 +51,7 @@ void CEKOPFParser::ScanNamespaces(const char16_t** attributes)
         if (!StartsWith(name, u"xmlns:") || !name[6])
             continue;
         for (int slot = 0; slot < 3; ++slot)
-            if (SameNoCase(attributes[1], kNamespaces[slot]))
+            if (SameTextNoCase(attributes[1], kNamespaces[slot]))
                 m_prefixes[slot] = name + 6;
     }
 }
@@ -204,7 +196,7 @@ int CEKOPFParser::StartElement(const char16_t* name, const char16_t** attributes
     StripPrefix(m_prefixes[0].GetText(), name, &stripped);
     int next = kIgnored;
     try {
-        switch (m_states.back()) {
+        switch (m_states.Top()) {
         case kOutside:
             if (NameEndsWith(stripped, u"package"))
                 next = kPackage;
@@ -245,37 +237,37 @@ int CEKOPFParser::StartElement(const char16_t* name, const char16_t** attributes
             break;
         case kGuide:
         case kTour:
-            if (NameIs(stripped, m_states.back() == kGuide ? u"reference" : u"site")) {
-                next = m_states.back() == kGuide ? kReference : kSite;
+            if (NameIs(stripped, m_states.Top() == kGuide ? u"reference" : u"site")) {
+                next = m_states.Top() == kGuide ? kReference : kSite;
                 StartGuideReference(attributes);
             }
             break;
         default:
             break;
         }
-        m_states.push_back(next);
     } catch (const std::bad_alloc&) {
         RequestStop();
     }
+    if (!m_states.Push(next))
+        RequestStop();
     return 0;
 }
 
 int CEKOPFParser::EndElement(const char16_t* name)
 {
-    const int state = m_states.back();
+    const int state = m_states.Top();
     if (state == kElement)
         m_kind = 0;
     if (state == kPackage)
         RequestStop();
-    if (m_states.size() > 1)
-        m_states.pop_back();
+    m_states.Pop();
     return 0;
 }
 
 // Repeated elements of one kind are joined with "; ".
 int CEKOPFParser::CharacterData(const char16_t* text, int length)
 {
-    if (m_states.back() != kElement || m_kind < 1 || m_kind >= kMetadataKinds || length <= 0)
+    if (m_states.Top() != kElement || m_kind < 1 || m_kind >= kMetadataKinds || length <= 0)
         return 0;
     try {
         auto& table = m_book->metadataTable;
@@ -297,7 +289,7 @@ int CEKOPFParser::CharacterData(const char16_t* text, int length)
 
 void CEKOPFParser::Reset()
 {
-    m_states.assign(1, kOutside);
+    m_states.Reset();
     for (CWideString& prefix : m_prefixes)
         prefix.Empty();
     m_coverId.Empty();

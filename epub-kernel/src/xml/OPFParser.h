@@ -4,6 +4,7 @@
 // compared exactly; Dublin Core elements count only under a declared prefix.
 #include "base/WideString.h"
 #include "xml/EKXMLParser.h"
+#include "xml/StateStack.h"
 
 #include <vector>
 
@@ -30,7 +31,7 @@ private:
     void StartMetadataElement(const char16_t* name, const char16_t** attributes);
     void CheckCoverId(const CWideString& id, struct ManifestItem* item);
 
-    std::vector<int> m_states{0};
+    EKStateStack m_states;
     CWideString m_opfPath;
     CWideString m_coverId;
     EKBookModel* m_book = nullptr;

@@ -25,7 +25,7 @@ int32_t ParseContainerItem(CEKXMLParser* parser, COCFContainer* container, const
 int CEKRootParser::StartElement(const char16_t* name, const char16_t** attributes)
 {
     int next = kIgnored;
-    switch (m_states.back()) {
+    switch (m_states.Top()) {
     case kOutside:
         if (NameIs(name, u"container"))
             next = kContainer;
@@ -51,23 +51,23 @@ int CEKRootParser::StartElement(const char16_t* name, const char16_t** attribute
     default:
         break;
     }
-    m_states.push_back(next);
+    if (!m_states.Push(next))
+        RequestStop();
     return 0;
 }
 
 int CEKRootParser::EndElement(const char16_t* name)
 {
-    const int state = m_states.back();
+    const int state = m_states.Top();
     if (state == kContainer || (state == kRootFiles && NameIs(name, u"rootfiles")))
         RequestStop();
-    if (m_states.size() > 1)
-        m_states.pop_back();
+    m_states.Pop();
     return 0;
 }
 
 void CEKRootParser::Reset()
 {
-    m_states.assign(1, kOutside);
+    m_states.Reset();
     m_output = nullptr;
 }
 

@@ -3,6 +3,7 @@
 // every rootfile of the first rootfiles element, in document order.
 #include "base/WideString.h"
 #include "xml/EKXMLParser.h"
+#include "xml/StateStack.h"
 
 #include <vector>
 
@@ -20,7 +21,7 @@ public:
 private:
     void Reset();
 
-    std::vector<int> m_states{0};
+    EKStateStack m_states;
     std::vector<CWideString>* m_output = nullptr;
     bool m_found = false;
 };
