@@ -128,28 +128,33 @@ TEST_F(OCFContainerTest, OpenErrors)
     EXPECT_FALSE(noFolder.TempFolder().empty());
 }
 
+// Opens the directory of `bytes` and reads every item it lists; any code may come back.
+void ReadEverything(const std::string& bytes)
+{
+    COCFContainer container(u"/work");
+    if (container.ReadDirectory(MemoryStream(bytes).release()) != 0)
+        return;
+    for (const std::u16string& name : container.ItemNames()) {
+        IEosStream* item = nullptr;
+        if (container.OpenItem(name.c_str(), &item) != 0 || item->Open(EOS_MODE_READ) != 0)
+            continue;
+        char buffer[512];
+        int64_t got = 0;
+        while (item->Read(buffer, sizeof buffer, got) == 0 && got > 0) {
+        }
+        item->Close();
+    }
+}
+
 // Every prefix of an archive opens or fails with a code; none crashes.
 TEST_F(OCFContainerTest, TruncatedArchivesGiveCodes)
 {
-    std::ifstream in(Book("descriptors.zip"), std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_GT(bytes.size(), 100u);
-    for (std::size_t length = 0; length < bytes.size(); ++length) {
-        std::unique_ptr<IEosStream> stream = MemoryStream(bytes.substr(0, length));
-        COCFContainer truncated(u"/work");
-        const int32_t code = truncated.ReadDirectory(stream.release());
-        if (code != 0)
-            continue;
-        for (const std::u16string& name : truncated.ItemNames()) {
-            IEosStream* item = nullptr;
-            if (truncated.OpenItem(name.c_str(), &item) == 0 && item->Open(EOS_MODE_READ) == 0) {
-                char buffer[512];
-                int64_t got = 0;
-                while (item->Read(buffer, sizeof buffer, got) == 0 && got > 0) {
-                }
-                item->Close();
-            }
-        }
+    for (const char* archive : {"descriptors.zip", "valid_book.epub"}) {
+        std::ifstream in(Book(archive), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_GT(bytes.size(), 100u) << archive;
+        for (std::size_t length = 0; length < bytes.size(); ++length)
+            ReadEverything(bytes.substr(0, length));
     }
 }
 

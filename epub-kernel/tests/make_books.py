@@ -243,6 +243,36 @@ def crafted_archives(folder):
         out.write(bytes(data))
 
 
+def reader_books(folder):
+    """Packages that each show one rule of the container, OPF and NCX readers."""
+    base = valid_files()
+    two_roots = dict(base)
+    two_roots["META-INF/container.xml"] = """<?xml version="1.0"?>
+<container xmlns="urn:oasis:names:tc:opendocument:xmlns:container"><rootfiles>
+<rootfile media-type="application/oebps-package+xml"/><rootfile full-path=""/>
+<rootfile full-path="OEBPS/content.opf"/><rootfile full-path="second.opf"/></rootfiles>
+<rootfiles><rootfile full-path="third.opf"/></rootfiles></container>"""
+    write_book(os.path.join(folder, "two_roots.epub"), two_roots)
+    prefixed = dict(base)
+    prefixed["META-INF/container.xml"] = """<?xml version="1.0"?>
+<c:container xmlns:c="urn:oasis:names:tc:opendocument:xmlns:container"><c:rootfiles>
+<c:rootfile full-path="OEBPS/content.opf"/></c:rootfiles></c:container>"""
+    write_book(os.path.join(folder, "prefixed_root.epub"), prefixed)
+    no_spine = dict(base)
+    no_spine["OEBPS/content.opf"] = VALID_OPF.format(encoding="UTF-8", title="No spine").split("<spine")[0] + "</package>"
+    write_book(os.path.join(folder, "no_spine.epub"), no_spine)
+    dc_default = dict(base)
+    dc_default["OEBPS/content.opf"] = NO_NCX_OPF.replace('xmlns:dc="http://purl.org/dc/elements/1.1/"', "").replace(
+        "<metadata><dc:title>", '<metadata><title xmlns="http://purl.org/dc/elements/1.1/">').replace("</dc:title>", "</title>")
+    write_book(os.path.join(folder, "dc_default.epub"), dc_default)
+    missing_ncx = dict(base)
+    del missing_ncx["OEBPS/toc.ncx"]
+    write_book(os.path.join(folder, "missing_ncx.epub"), missing_ncx)
+    no_nav_map = dict(base)
+    no_nav_map["OEBPS/toc.ncx"] = '<?xml version="1.0"?><ncx xmlns="http://www.daisy.org/z3986/2005/ncx/"><head/></ncx>'
+    write_book(os.path.join(folder, "no_navmap.epub"), no_nav_map)
+
+
 def main(folder):
     os.makedirs(folder, exist_ok=True)
     write_book(os.path.join(folder, "valid_book.epub"), valid_files())
@@ -256,6 +286,7 @@ def main(folder):
     write_book(os.path.join(folder, "stored.epub"), valid_files(), compression=zipfile.ZIP_STORED)
     chinese_books(folder)
     crafted_archives(folder)
+    reader_books(folder)
 
 
 if __name__ == "__main__":

@@ -14,37 +14,6 @@ namespace {
 // deeper ones wait for the spine walk of ParsePendingSpineItems.
 constexpr int kMaxParseDepth = 16;
 
-constexpr int64_t kFirstReadBlock = int64_t{1} << 20;
-
-// Reads up to `limit` bytes, growing the buffer as data arrives rather than
-// trusting the declared size up front.
-bool ReadWhole(IEosStream* stream, int64_t limit, std::unique_ptr<uint8_t[]>& data, int64_t& size)
-{
-    int64_t capacity = std::min(limit, kFirstReadBlock);
-    data.reset(new (std::nothrow) uint8_t[static_cast<std::size_t>(capacity) + 1]);
-    if (!data)
-        return false;
-    size = 0;
-    while (size < limit) {
-        if (size == capacity) {
-            const int64_t larger = std::min(limit, capacity * 2);
-            std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[static_cast<std::size_t>(larger) + 1]);
-            if (!grown)
-                return false;
-            std::memcpy(grown.get(), data.get(), static_cast<std::size_t>(size));
-            data = std::move(grown);
-            capacity = larger;
-        }
-        int64_t got = 0;
-        if (stream->Read(data.get() + size, capacity - size, got) != EOS_OK)
-            return false;
-        if (got <= 0)
-            break;
-        size += got;
-    }
-    return true;
-}
-
 void SetType(EKItemData* record, const char16_t* path)
 {
     record->type[0] = 0;
@@ -108,18 +77,9 @@ EKItemData* LoadItem(EKBookModel* book, const char16_t* path)
 {
     if (!book || !book->container || !path || !*path || !book->container->IsOpen())
         return nullptr;
-    OCFEntry entry;
-    if (!book->container->GetEntry(path, &entry) || entry.uncompressedSize > kMaxItemBytes)
-        return nullptr;
-    IEosStream* stream = nullptr;
-    if (book->container->OpenItem(path, &stream) != EOS_OK || !stream)
-        return nullptr;
     std::unique_ptr<uint8_t[]> data;
     int64_t size = 0;
-    const bool read = stream->Open(EOS_MODE_READ) == EOS_OK && ReadWhole(stream, entry.uncompressedSize, data, size);
-    stream->Close();
-    book->container->CloseItem(path);
-    if (!read)
+    if (book->container->ReadItem(path, kMaxItemBytes, data, size) != EOS_OK)
         return nullptr;
     auto* record = new (std::nothrow) EKItemData;
     if (!record)

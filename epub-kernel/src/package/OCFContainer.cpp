@@ -3,6 +3,9 @@
 #include "platform/CodePage.h"
 #include "platform/Folders.h"
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string_view>
@@ -16,6 +19,23 @@ constexpr int kDescriptorSize = 16;
 constexpr int kScanChunk = 1008;
 constexpr int kScanWindow = 1024;
 constexpr uint16_t kFlagDescriptor = 0x0008;
+constexpr int64_t kInflateInput = 65536;
+
+// Grows `data` (holding `used` bytes) to at least `wanted` bytes, doubling; false without memory.
+bool Grow(std::unique_ptr<uint8_t[]>& data, int64_t& capacity, int64_t used, int64_t wanted)
+{
+    if (wanted <= capacity)
+        return true;
+    const int64_t larger = std::max(wanted, capacity * 2);
+    std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[static_cast<std::size_t>(larger) + 1]);
+    if (!grown)
+        return false;
+    if (used > 0)
+        std::memcpy(grown.get(), data.get(), static_cast<std::size_t>(used));
+    data = std::move(grown);
+    capacity = larger;
+    return true;
+}
 
 uint16_t Le16(const uint8_t* p)
 {
@@ -274,10 +294,16 @@ bool COCFContainer::GetEntry(const char16_t* name, OCFEntry* entry)
 std::vector<std::u16string> COCFContainer::ItemNames()
 {
     RWLockScope scope(m_lock, RWLockShared);
-    std::vector<std::u16string> names;
-    names.reserve(m_entries.size());
+    std::vector<const OCFEntry*> entries;
+    entries.reserve(m_entries.size());
     for (const auto& [name, entry] : m_entries)
-        names.push_back(name);
+        entries.push_back(&entry);
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const OCFEntry* a, const OCFEntry* b) { return a->dataOffset < b->dataOffset; });
+    std::vector<std::u16string> names;
+    names.reserve(entries.size());
+    for (const OCFEntry* entry : entries)
+        names.push_back(entry->name);
     return names;
 }
 
@@ -344,4 +370,83 @@ void COCFContainer::CloseItem(const char16_t* name)
         delete entry->stream;
         entry->stream = nullptr;
     }
+}
+
+int32_t COCFContainer::ReadItem(const char16_t* name, int64_t limit, std::unique_ptr<uint8_t[]>& data, int64_t& size)
+{
+    RWLockScope scope(m_lock, RWLockExclusive);
+    size = 0;
+    const OCFEntry* entry = Lookup(name);
+    if (!entry)
+        return OCF_E_NO_ITEM;
+    if (entry->method != 0 && entry->method != 8)
+        return OCF_E_METHOD;
+    if (entry->uncompressedSize > limit)
+        return 8;
+    if (!m_archive || !m_archive->IsOpen())
+        return 1;
+    int32_t code = m_archive->Seek(entry->dataOffset, EOS_SEEK_BEGIN);
+    if (code != EOS_OK)
+        return code;
+    if (entry->method == 8)
+        return InflateItem(*entry, data, size);
+    // Stored: no more than the archive holds after the data offset.
+    const int64_t available = std::max<int64_t>(0, m_archive->GetSize() - entry->dataOffset);
+    const int64_t wanted = std::min<int64_t>(entry->uncompressedSize, available);
+    data.reset(new (std::nothrow) uint8_t[static_cast<std::size_t>(wanted) + 1]);
+    if (!data)
+        return 8;
+    return m_archive->Read(data.get(), wanted, size);
+}
+
+// Raw inflate of the entry's compressed bytes, stopped at its declared size.
+// The buffer grows as output arrives, so a header that lies costs no memory.
+int32_t COCFContainer::InflateItem(const OCFEntry& entry, std::unique_ptr<uint8_t[]>& data, int64_t& size)
+{
+    std::unique_ptr<uint8_t[]> input(new (std::nothrow) uint8_t[kInflateInput]);
+    if (!input)
+        return 8;
+    z_stream z{};
+    if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
+        return OCF_E_NO_INFLATER;
+    const int64_t declared = entry.uncompressedSize;
+    int64_t capacity = 0;
+    int64_t remaining = entry.compressedSize;
+    int32_t code = EOS_OK;
+    bool ended = false;
+    while (!ended && size < declared) {
+        if (z.avail_in == 0) {
+            int64_t got = 0;
+            if (remaining > 0 && (code = m_archive->Read(input.get(), std::min(remaining, kInflateInput), got)) != EOS_OK)
+                break;
+            if (got <= 0) {
+                code = EOS_E_DECODE;  // the compressed data ends early
+                break;
+            }
+            remaining -= got;
+            z.next_in = input.get();
+            z.avail_in = static_cast<uInt>(got);
+        }
+        if (!Grow(data, capacity, size, std::min(declared, size + kInflateInput * 4))) {
+            code = 8;
+            break;
+        }
+        z.next_out = data.get() + size;
+        z.avail_out = static_cast<uInt>(std::min<int64_t>(capacity, declared) - size);
+        const int result = inflate(&z, Z_NO_FLUSH);
+        size = static_cast<int64_t>(z.next_out - data.get());
+        if (result == Z_STREAM_END)
+            ended = true;
+        else if (result != Z_OK && result != Z_BUF_ERROR)
+            code = EOS_E_DECODE;
+        if (code != EOS_OK)
+            break;
+    }
+    inflateEnd(&z);
+    if (code == EOS_OK && !data) {
+        data.reset(new (std::nothrow) uint8_t[1]);
+        if (!data)
+            code = 8;
+    }
+    return code;
 }

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,9 +59,14 @@ public:
     int32_t OpenItem(const char16_t* name, IEosStream** stream);
     void CloseItem(const char16_t* name);
 
+    // Reads the whole item straight from the archive (no item stream), cut at
+    // its declared size: what LoadItem uses. 7005 no item, 7008 other method,
+    // 8 a declared size above `limit` or no memory, 6008 bad deflate data.
+    int32_t ReadItem(const char16_t* name, int64_t limit, std::unique_ptr<uint8_t[]>& data, int64_t& size);
+
     // The directory entry's method and sizes (stream left null); false when absent.
     bool GetEntry(const char16_t* name, OCFEntry* entry);
-    // Every item name in key order.
+    // Every item name in the order of the items' data in the archive.
     std::vector<std::u16string> ItemNames();
 
     const std::u16string& TempFolder() const { return m_tempFolder; }
@@ -70,6 +76,7 @@ private:
     int32_t ReadLocalHeader(uint16_t* flags, OCFEntry* fields, uint16_t* nameLength, uint16_t* extraLength);
     int32_t FindDataDescriptor(OCFEntry* entry);
     int32_t MakeItemStream(OCFEntry* entry);
+    int32_t InflateItem(const OCFEntry& entry, std::unique_ptr<uint8_t[]>& data, int64_t& size);
     OCFEntry* Lookup(const char16_t* name);
     void CloseLocked();
 
