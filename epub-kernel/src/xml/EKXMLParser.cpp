@@ -24,24 +24,18 @@ char16_t FoldAscii(char16_t c)
     return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
 }
 
-bool SameNoCase(const char16_t* a, const char* b)
-{
-    for (; *a && *b; ++a, ++b)
-        if (FoldAscii(*a) != static_cast<char16_t>(*b))
-            return false;
-    return *a == 0 && *b == 0;
-}
-
-// The code page of an encoding name that Expat does not know and the second pass reads.
+// The code page of an encoding name that Expat does not know and the second
+// pass reads: the Chinese ones (GB2312 and GBK as 936, GB18030, Big5).
 int ChineseCodePage(const char16_t* name)
 {
-    for (const char* gbk : {"gb2312", "gb-2312", "gbk"})
-        if (SameNoCase(name, gbk))
-            return 936;
-    for (const char* gb18030 : {"gb18030", "gb-18030"})
-        if (SameNoCase(name, gb18030))
-            return 54936;
-    return SameNoCase(name, "big5") ? 950 : 0;
+    std::string ascii;
+    for (const char16_t* p = name; *p; ++p) {
+        if (*p > 0x7F || ascii.size() > 32)
+            return 0;
+        ascii += static_cast<char>(*p);
+    }
+    const unsigned codePage = platform::CodePageOfCharset(ascii);
+    return codePage == 936 || codePage == 54936 || codePage == 950 ? static_cast<int>(codePage) : 0;
 }
 
 }  // namespace
