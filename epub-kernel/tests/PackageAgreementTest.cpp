@@ -136,6 +136,9 @@ TEST_F(PackageAgreementTest, LoadItemMatchesUnzip)
             EXPECT_EQ(data, nullptr);
         }
     }
+    const std::string item = RunCommand(Quote(std::string(DRAVO_BIN_DIR) + "/epubdump") + " --item " +
+                                        Quote(Book("valid_book.epub")) + " OEBPS/style.css");
+    EXPECT_EQ(item, RunCommand("unzip -p " + Quote(Book("valid_book.epub")) + " OEBPS/style.css"));
 }
 
 // epubcheck is a jar; a quick-starting JVM keeps it to seconds. One book covers
