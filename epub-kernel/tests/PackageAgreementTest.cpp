@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -111,8 +112,15 @@ TEST_F(PackageAgreementTest, DebianBooks)
                 books.push_back(entry.path().string());
     if (books.empty())
         GTEST_SKIP() << "live-manual-epub and ubuntu-packaging-guide-epub are not installed";
-    for (const std::string& book : books)
-        ExpectAgreement(book);
+    // One python run reads them all.
+    std::string dumps, paths;
+    for (const std::string& book : books) {
+        dumps += (books.size() > 1 ? "== " + book + "\n" : std::string()) + Dump(book);
+        paths += " " + Quote(book);
+    }
+    EXPECT_NE(dumps.find("state load 0 2"), std::string::npos);
+    EXPECT_EQ(dumps, RunCommand(Python() + " " + Quote(std::string(DRAVO_TEST_DATA) + "/epub_reference.py") + paths +
+                                " 2>&1"));
 }
 
 TEST_F(PackageAgreementTest, LoadItemMatchesUnzip)
@@ -141,10 +149,13 @@ TEST_F(PackageAgreementTest, LoadItemMatchesUnzip)
     EXPECT_EQ(item, RunCommand("unzip -p " + Quote(Book("valid_book.epub")) + " OEBPS/style.css"));
 }
 
-// epubcheck is a jar; a quick-starting JVM keeps it to seconds. One book covers
-// the writer of the valid fixtures.
+// epubcheck is a jar that takes seconds even in a quick-starting JVM: it runs
+// as its own CTest entry (jov_epubcheck, which sets DRAVO_EPUBCHECK). One book
+// covers the writer of the valid fixtures.
 TEST_F(PackageAgreementTest, EpubcheckAcceptsTheValidFixture)
 {
+    if (!std::getenv("DRAVO_EPUBCHECK"))
+        GTEST_SKIP() << "runs as the CTest entry jov_epubcheck";
     const std::string jar = "/usr/share/java/epubcheck.jar";
     if (!HaveTool("java") || !std::filesystem::exists(jar))
         GTEST_SKIP() << "epubcheck missing";

@@ -239,6 +239,10 @@ class Book:
 
 
 if __name__ == "__main__":
-    book = Book(sys.argv[1])
-    book.load()
-    sys.stdout.write(book.dump())
+    # One book prints its reading; several print each after a line "== PATH".
+    for path in sys.argv[1:]:
+        if len(sys.argv) > 2:
+            sys.stdout.write("== %s\n" % path)
+        book = Book(path)
+        book.load()
+        sys.stdout.write(book.dump())
