@@ -213,8 +213,14 @@ int32_t COCFContainer::FindDataDescriptor(OCFEntry* entry)
         if (got == 0)
             return 1;
         const int filled = kept + static_cast<int>(got);
+        const uint8_t* const window = m_scan.data();
         for (int i = 0; i + kDescriptorSize <= filled; ++i) {
-            const uint8_t* p = m_scan.data() + i;
+            // Jump to the next 'P', the signature's first byte.
+            const void* next = std::memchr(window + i, 0x50, static_cast<std::size_t>(filled - kDescriptorSize + 1 - i));
+            if (!next)
+                break;
+            i = static_cast<int>(static_cast<const uint8_t*>(next) - window);
+            const uint8_t* p = window + i;
             if (Le32(p) != kDescriptorSignature)
                 continue;
             uint32_t compressed = Le32(p + 8);
@@ -266,7 +272,7 @@ OCFEntry* COCFContainer::Lookup(const char16_t* name)
 {
     if (!name)
         return nullptr;
-    const auto found = m_entries.find(std::u16string(LookupKey(name)));
+    const auto found = m_entries.find(LookupKey(name));
     return found == m_entries.end() ? nullptr : &found->second;
 }
 

@@ -85,5 +85,5 @@ private:
     std::u16string m_tempFolder;
     std::u16string m_path;
     std::vector<uint8_t> m_scan;  // data descriptor window, made on first use
-    std::map<std::u16string, OCFEntry> m_entries;
+    std::map<std::u16string, OCFEntry, std::less<>> m_entries;
 };
