@@ -204,15 +204,26 @@ unsigned GetAnsiCodePage()
     return g_ansiCodePage.load(std::memory_order_relaxed);
 }
 
-long MultiByteToUtf16(CodePage page, std::string_view in, std::span<char16_t> out, OnInvalid onInvalid)
+namespace {
+
+long CharsetToUtf16Units(const char* charset, std::string_view in, std::span<char16_t> out, OnInvalid onInvalid)
 {
     if (in.empty())
         return 0;
-    const Run run{Converter(kUtf16, CharsetOf(page)), in.data(), in.size(),
+    if (!charset)
+        return -1;
+    const Run run{Converter(kUtf16, charset), in.data(), in.size(),
                   out.empty() ? nullptr : reinterpret_cast<char*>(out.data()), out.size_bytes(),
                   Utf16Replacement(), onInvalid, SkipByte};
     const long bytes = Convert(run);
     return bytes < 0 ? -1 : bytes / static_cast<long>(sizeof(char16_t));
+}
+
+}  // namespace
+
+long MultiByteToUtf16(CodePage page, std::string_view in, std::span<char16_t> out, OnInvalid onInvalid)
+{
+    return CharsetToUtf16Units(CharsetOf(page), in, out, onInvalid);
 }
 
 long Utf16ToMultiByte(CodePage page, std::u16string_view in, std::span<char> out, OnInvalid onInvalid)
@@ -246,6 +257,65 @@ std::optional<std::u16string> AnsiToUtf16(std::string_view in, OnInvalid onInval
     return ConvertWhole<std::u16string>(in.size(), [&](std::span<char16_t> out) {
         return MultiByteToUtf16(CodePage::Ansi, in, out, onInvalid);
     });
+}
+
+namespace {
+
+struct CharsetAlias {
+    const char* name;
+    unsigned number;
+};
+
+constexpr CharsetAlias kCharsetAliases[] = {
+    {"gb2312", 936},       {"gb-2312", 936},       {"gbk", 936},          {"cp936", 936},
+    {"x-gbk", 936},        {"gb18030", 54936},     {"gb-18030", 54936},   {"big5", 950},
+    {"cp950", 950},        {"shift_jis", 932},     {"shift-jis", 932},    {"sjis", 932},
+    {"cp932", 932},        {"windows-31j", 932},   {"euc-kr", 949},       {"cp949", 949},
+    {"ks_c_5601-1987", 949}, {"windows-874", 874}, {"windows-1250", 1250}, {"windows-1251", 1251},
+    {"windows-1252", 1252}, {"windows-1253", 1253}, {"windows-1254", 1254}, {"windows-1255", 1255},
+    {"windows-1256", 1256}, {"windows-1257", 1257}, {"windows-1258", 1258}, {"iso-8859-1", 28591},
+    {"latin1", 28591},     {"us-ascii", 20127},    {"ascii", 20127},      {"utf-8", 65001},
+    {"utf8", 65001},
+};
+
+bool SameNameNoCase(std::string_view a, const char* b)
+{
+    const std::size_t length = std::strlen(b);
+    if (a.size() != length)
+        return false;
+    for (std::size_t i = 0; i < length; ++i) {
+        char c = a[i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c != b[i])
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+unsigned CodePageOfCharset(std::string_view name)
+{
+    for (const CharsetAlias& alias : kCharsetAliases)
+        if (SameNameNoCase(name, alias.name))
+            return alias.number;
+    return 0;
+}
+
+std::optional<std::u16string> CodePageToUtf16(unsigned codePage, std::string_view in, OnInvalid onInvalid)
+{
+    const char* charset = CharsetOf(codePage);
+    if (!charset)
+        return std::nullopt;
+    return ConvertWhole<std::u16string>(in.size(), [&](std::span<char16_t> out) {
+        return CharsetToUtf16Units(charset, in, out, onInvalid);
+    });
+}
+
+std::optional<std::u16string> CharsetToUtf16(std::string_view charset, std::string_view in, OnInvalid onInvalid)
+{
+    return CodePageToUtf16(CodePageOfCharset(charset), in, onInvalid);
 }
 
 std::optional<std::string> Utf16ToAnsi(std::u16string_view in, OnInvalid onInvalid)

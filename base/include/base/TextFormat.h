@@ -18,6 +18,10 @@ int32_t WideToUtf8Alloc(const char16_t* text, int32_t count, char** out);
 // UTF-16 copy of zero-terminated UTF-8 text. Returns the unit count without
 // the terminator, or -1 (with *out null) for null input or a failed conversion.
 int32_t Utf8ToWideAlloc(const char* text, char16_t** out);
+// UTF-16 copy of `count` UTF-8 bytes (-1: up to the terminator), zero-terminated;
+// invalid bytes become U+FFFD. Returns the unit count without the terminator,
+// or -1 (with *out null) for null input, a count below -1 or no memory.
+int32_t Utf8ToWideAllocN(const char* text, int32_t count, char16_t** out);
 
 // A time value: milliseconds for durations, or a plain number; `indefinite` overrides it.
 struct TimeValue {

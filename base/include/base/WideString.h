@@ -56,11 +56,23 @@ public:
     CWideString Left(int32_t count) const;
     CWideString Mid(int32_t start, int32_t count) const;
     int32_t Find(int32_t start, const char16_t* pattern) const;
+    // The last `count` units; the whole string when count >= length, empty for count <= 0.
+    CWideString Right(int32_t count) const;
+    // Index of the last `unit`, or -1.
+    int32_t ReverseFind(char16_t unit) const;
     void TrimRight(const char16_t* set);
 
     // A fresh ANSI code page copy, owned by the string and valid until the
     // next change or the next call; null only when memory runs out.
     const char* GetAnsi();
+    // A UTF-8 copy in the same narrow cache, with the same lifetime as GetAnsi's;
+    // "" for an empty string, null only when memory runs out.
+    const char* GetUtf8();
+
+    // Sets the string to byteCount / 2 UTF-16 units read from `source` (any
+    // alignment; zero units are kept as characters). Fewer than two bytes or a
+    // null source empty the string. The narrow cache is dropped either way.
+    void AssignUtf16Bytes(int32_t byteCount, const void* source);
 
     // Comparisons work on 16-bit units: no locale, no case folding.
     bool IsEqual(const CWideString& other) const;
@@ -76,6 +88,8 @@ public:
 private:
     void FreeText();
     void FreeAnsi();
+    // Replaces the narrow cache with a copy in the code page of `selector` (SetMultiByte's).
+    const char* CacheNarrow(int selector);
     bool Install(const char16_t* first, int32_t firstLength, const char16_t* second, int32_t secondLength);
 
     int32_t m_nLength;
@@ -86,6 +100,9 @@ private:
 CWideString ConcatStrings(const CWideString& left, const CWideString& right);
 CWideString ConcatStringText(const CWideString& left, const char16_t* right);
 CWideString ConcatTextString(const char16_t* left, const CWideString& right);
+
+// "#" followed by `fragment`.
+CWideString MakeFragmentRef(const CWideString& fragment);
 
 inline CWideString operator+(const CWideString& left, const CWideString& right) { return ConcatStrings(left, right); }
 inline CWideString operator+(const CWideString& left, const char16_t* right) { return ConcatStringText(left, right); }

@@ -59,12 +59,18 @@ int32_t WideToUtf8Alloc(const char16_t* text, int32_t count, char** out)
 
 int32_t Utf8ToWideAlloc(const char* text, char16_t** out)
 {
+    return Utf8ToWideAllocN(text, -1, out);
+}
+
+int32_t Utf8ToWideAllocN(const char* text, int32_t count, char16_t** out)
+{
     if (!out)
         return -1;
     *out = nullptr;
-    if (!text)
+    if (!text || count < -1)
         return -1;
-    const std::string_view bytes(text);
+    const std::string_view bytes = count == -1 ? std::string_view(text)
+                                               : std::string_view(text, static_cast<std::size_t>(count));
     const long units = platform::MultiByteToUtf16(platform::CodePage::Utf8, bytes, {});
     if (units < 0 || units > kMaxResult)
         return -1;

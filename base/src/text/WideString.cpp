@@ -276,6 +276,23 @@ int32_t CWideString::Find(int32_t start, const char16_t* pattern) const
     return found == std::u16string_view::npos ? -1 : static_cast<int32_t>(found);
 }
 
+CWideString CWideString::Right(int32_t count) const
+{
+    CWideString result;
+    if (count > 0)
+        result.Install(count < m_nLength ? m_pszText + (m_nLength - count) : m_pszText,
+                       count < m_nLength ? count : m_nLength, nullptr, 0);
+    return result;
+}
+
+int32_t CWideString::ReverseFind(char16_t unit) const
+{
+    for (int32_t i = m_nLength - 1; i >= 0; --i)
+        if (m_pszText[i] == unit)
+            return i;
+    return -1;
+}
+
 void CWideString::TrimRight(const char16_t* set)
 {
     if (!set || m_nLength == 0)
@@ -300,19 +317,7 @@ void CWideString::TrimRight(const char16_t* set)
 
 const char* CWideString::GetAnsi()
 {
-    FreeAnsi();
-    const std::u16string_view text(m_pszText, static_cast<std::size_t>(m_nLength));
-    long bytes = platform::Utf16ToMultiByte(platform::CodePage::Ansi, text, {});
-    if (bytes < 0)
-        bytes = 0;
-    m_pszAnsi = static_cast<char*>(std::malloc(static_cast<std::size_t>(bytes) + 1));
-    if (!m_pszAnsi)
-        return nullptr;
-    long written = bytes > 0 ? platform::Utf16ToMultiByte(platform::CodePage::Ansi, text,
-                                                          {m_pszAnsi, static_cast<std::size_t>(bytes)})
-                             : 0;
-    m_pszAnsi[written > 0 ? written : 0] = 0;
-    return m_pszAnsi;
+    return CacheNarrow(kAnsiText);
 }
 
 bool CWideString::IsEqual(const CWideString& other) const
@@ -343,6 +348,11 @@ bool WideTextLess(const char16_t* left, const char16_t* right)
         ++r;
     }
     return *l < *r;
+}
+
+CWideString MakeFragmentRef(const CWideString& fragment)
+{
+    return ConcatTextString(u"#", fragment);
 }
 
 CWideString ConcatStrings(const CWideString& left, const CWideString& right)

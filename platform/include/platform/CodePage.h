@@ -48,4 +48,18 @@ std::optional<std::string> Utf16ToAnsi(std::u16string_view in, OnInvalid onInval
 // without a converter or text that is not valid in that character set.
 std::optional<std::string> CharsetToUtf8(std::string_view charset, std::string_view in);
 
+// Reading text of a given code page (documents that name their own encoding).
+// The Windows number of a charset name as documents write it ("gbk", "GB2312",
+// "big5", "gb18030", "shift_jis", "euc-kr", "windows-1252", "iso-8859-1",
+// "us-ascii", "utf-8"), ASCII case ignored; 0 for a name outside that list.
+// Only listed names reach the converter.
+unsigned CodePageOfCharset(std::string_view name);
+// `in` read in the code page of a Windows number (those SetAnsiCodePage takes,
+// 950 being Big5 and 54936 GB18030); nullopt for a number without a converter
+// or invalid input under OnInvalid::Fail.
+std::optional<std::u16string> CodePageToUtf16(unsigned codePage, std::string_view in,
+                                              OnInvalid onInvalid = OnInvalid::Replace);
+std::optional<std::u16string> CharsetToUtf16(std::string_view charset, std::string_view in,
+                                             OnInvalid onInvalid = OnInvalid::Replace);
+
 }  // namespace platform

@@ -1,0 +1,74 @@
+#pragma once
+// CJOVBook: the book object behind IJOVBook, with its state machine:
+// 0 created, 1 load failed, 2 loaded, 3 open failed, 4 opened,
+// 5 pagination refused, 6 paginated.
+#include "jov/IJOVBook.h"
+#include "kernel/LayoutContext.h"
+
+#include <map>
+#include <memory>
+#include <vector>
+
+class CEKOutline;
+class CJOVPage;
+struct EKBookModel;
+
+enum EKBookState : int32_t {
+    EK_BOOK_CREATED = 0,
+    EK_BOOK_LOAD_FAILED = 1,
+    EK_BOOK_LOADED = 2,
+    EK_BOOK_OPEN_FAILED = 3,
+    EK_BOOK_OPENED = 4,
+    EK_BOOK_PAGINATE_REFUSED = 5,
+    EK_BOOK_PAGINATED = 6,
+};
+
+class CJOVBook final : public IJOVBook {
+public:
+    // Copies both texts (null stays null). Throws std::bad_alloc.
+    CJOVBook(const char16_t* epubPath, const char16_t* workingFolder);
+    ~CJOVBook() override;
+    CJOVBook(const CJOVBook&) = delete;
+    CJOVBook& operator=(const CJOVBook&) = delete;
+
+    int32_t Load(IDKEstimateEngine* estimate, IJOVCallBackManager* callbacks) override;
+    int32_t Open(int32_t dpi) override;
+    int32_t Paginate() override;
+    int32_t CountPages() override;
+    IJOVPage* GetPage(int32_t n) override;
+    IJOVStructureDoc* GetStructureDoc() override { return nullptr; }
+    IJOVResource* GetResource() override { return nullptr; }
+    IEPKOutline* GetOutline() override;
+    void GetCover(EKItemData** data, int32_t* page) override;
+    int32_t GetSpineItemFirstPage(int32_t spinePosition) override;
+    BookMetadata* GetMetadata() override;
+    EKItemData* LoadItem(const char16_t* href) override;
+    void FreeItemData(EKItemData** data) override;
+    void SetMargins(const double margins[4]) override;
+    void SetPageRect(const double rect[4]) override;
+    void SetLineSpacing(double spacing) override { m_context.lineSpacing = spacing; }
+    void SetParagraphSpacing(double spacing) override { m_context.paragraphSpacing = spacing; }
+    void SetBaseFontSize(double points) override { m_context.baseFontSize = points; }
+    void SetItemParameter(int32_t value) override { m_context.itemParameter = value; }
+    uint32_t SetFirstLineIndent(uint32_t indent) override;
+
+    int32_t State() const { return m_state; }
+    EKBookModel* Model() { return m_model.get(); }
+    const EKLayoutContext& Context() const { return m_context; }
+
+private:
+    int32_t LoadPackageInState0();
+    int32_t OpenInState2(int32_t dpi);
+    int32_t PaginateInState4();
+
+    std::unique_ptr<char16_t[]> m_epubPath;
+    std::unique_ptr<char16_t[]> m_workingFolder;
+    IDKEstimateEngine* m_estimate = nullptr;
+    IJOVCallBackManager* m_callbacks = nullptr;
+    EKLayoutContext m_context;
+    std::vector<std::unique_ptr<CJOVPage>> m_pages;
+    std::map<int32_t, int32_t> m_spineMap;  // spine position -> first page
+    std::unique_ptr<CEKOutline> m_outline;
+    std::unique_ptr<EKBookModel> m_model;
+    int32_t m_state = EK_BOOK_CREATED;
+};

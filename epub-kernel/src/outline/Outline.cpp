@@ -1,0 +1,81 @@
+#include "outline/Outline.h"
+
+#include "package/BookModel.h"
+
+#include <new>
+
+namespace {
+
+EKLinkTarget TargetOf(const HrefLink& link)
+{
+    EKLinkTarget target{};
+    target.spinePosition = link.target ? link.target->spinePosition : 0;
+    target.fragment = link.fragment.IsEmpty() ? nullptr : link.fragment.GetText();
+    return target;
+}
+
+void AddNavPoints(CEKOutlineLevel& level, const std::vector<std::unique_ptr<NavPointRecord>>& records)
+{
+    for (const std::unique_ptr<NavPointRecord>& record : records) {
+        if (!record)
+            continue;
+        try {
+            auto element = std::make_unique<CEKOutlineElem>(record->label.GetText(), TargetOf(record->link));
+            AddNavPoints(element->Level(), record->children);
+            level.Children().push_back(std::move(element));
+        } catch (const std::bad_alloc&) {
+            // The element is skipped.
+        }
+    }
+    level.SetCursorToEnd();
+}
+
+}  // namespace
+
+IEPKOutlineElem* CEKOutlineLevel::First()
+{
+    if (m_children.empty())
+        return nullptr;
+    m_cursor = 0;
+    return m_children.front().get();
+}
+
+IEPKOutlineElem* CEKOutlineLevel::Next(IEPKOutlineElem* element)
+{
+    if (m_children.empty() || !element)
+        return nullptr;
+    if (m_cursor >= m_children.size() || m_children[m_cursor].get() != element)
+        m_cursor = 0;
+    for (std::size_t i = m_cursor; i < m_children.size(); ++i) {
+        if (m_children[i].get() != element)
+            continue;
+        m_cursor = i + 1;
+        return m_cursor < m_children.size() ? m_children[m_cursor].get() : nullptr;
+    }
+    return nullptr;
+}
+
+CEKOutlineElem::CEKOutlineElem(const char16_t* title, const EKLinkTarget& target)
+    : m_title(title), m_target(std::make_unique<EKLinkTarget>(target))
+{
+}
+
+void CEKOutline::BuildOutline()
+{
+    if (!m_book)
+        return;
+    if (!m_book->navigation.empty()) {
+        AddNavPoints(m_level, m_book->navigation);
+        return;
+    }
+    for (const std::unique_ptr<GuideReference>& reference : m_book->guide) {
+        if (!reference)
+            continue;
+        try {
+            m_level.Children().push_back(
+                std::make_unique<CEKOutlineElem>(reference->title.GetText(), TargetOf(reference->link)));
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    m_level.SetCursorToEnd();
+}

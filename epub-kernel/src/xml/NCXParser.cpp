@@ -1,0 +1,198 @@
+#include "xml/NCXParser.h"
+
+#include "kernel/KernelCodes.h"
+#include "package/BookModel.h"
+#include "package/ItemAccess.h"
+#include "package/PackagePath.h"
+#include "text/TextCompare.h"
+#include "xml/RootParser.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <new>
+#include <string>
+
+namespace {
+
+enum NCXState { kOutside = 0, kNcx = 1, kNavMap = 2, kNavPoint = 3, kNavLabel = 4, kContent = 5, kText = 6, kIgnored = 7 };
+
+// Nav points nested deeper are skipped with their content, so that releasing
+// and walking the tree never recurse without bound.
+constexpr std::size_t kMaxNavDepth = 256;
+
+constexpr char16_t kNcxNamespace[] = u"http://www.daisy.org/z3986/2005/ncx/";
+
+// The C library's base-0 reading (decimal, 0x hexadecimal, leading-0 octal) of
+// the leading number; negative values, overflow and no number give 0.
+int32_t ReadPlayOrder(const char16_t* text)
+{
+    if (!text)
+        return 0;
+    const char16_t* p = text;
+    while (*p == u' ' || (*p >= 9 && *p <= 13))
+        ++p;
+    bool negative = false;
+    if (*p == u'+' || *p == u'-')
+        negative = *p++ == u'-';
+    int base = 10;
+    if (p[0] == u'0' && (p[1] == u'x' || p[1] == u'X') &&
+        ((p[2] >= u'0' && p[2] <= u'9') || (p[2] >= u'a' && p[2] <= u'f') || (p[2] >= u'A' && p[2] <= u'F'))) {
+        base = 16;
+        p += 2;
+    } else if (p[0] == u'0') {
+        base = 8;
+    }
+    int64_t value = 0;
+    for (;; ++p) {
+        int digit;
+        if (*p >= u'0' && *p <= u'9')
+            digit = *p - u'0';
+        else if (*p >= u'a' && *p <= u'f')
+            digit = *p - u'a' + 10;
+        else if (*p >= u'A' && *p <= u'F')
+            digit = *p - u'A' + 10;
+        else
+            break;
+        if (digit >= base)
+            break;
+        value = value * base + digit;
+        if (value > INT32_MAX)
+            return 0;
+    }
+    return negative || value < 0 ? 0 : static_cast<int32_t>(value);
+}
+
+}  // namespace
+
+CEKNCXParser::~CEKNCXParser() = default;
+
+void CEKNCXParser::StartNavPoint(const char16_t** attributes)
+{
+    auto record = std::make_unique<NavPointRecord>();
+    record->playOrder = ReadPlayOrder(FindAttribute(attributes, u"playOrder"));
+    record->sequence = ++m_sequence;
+    m_open.push_back(std::move(record));
+}
+
+int CEKNCXParser::StartElement(const char16_t* name, const char16_t** attributes)
+{
+    const char16_t* stripped = name;
+    if (!m_prefix.IsEmpty())
+        StripPrefix(m_prefix.GetText(), name, &stripped);
+    int next = kIgnored;
+    try {
+        switch (m_states.Top()) {
+        case kOutside:
+            if (NameEndsWith(name, u"ncx")) {
+                next = kNcx;
+                for (const char16_t** a = attributes; a && a[0]; a += 2) {
+                    const std::u16string_view attribute(a[0]);
+                    if (attribute.size() > 6 && attribute.substr(0, 6) == u"xmlns:" && SameTextNoCase(a[1], kNcxNamespace))
+                        m_prefix = a[0] + 6;
+                }
+            }
+            break;
+        case kNcx:
+            if (NameIs(stripped, u"navMap")) {
+                next = kNavMap;
+                m_found = true;
+            }
+            break;
+        case kNavMap:
+            if (NameIs(stripped, u"navPoint")) {
+                next = kNavPoint;
+                StartNavPoint(attributes);
+            }
+            break;
+        case kNavPoint:
+            if (m_open.empty()) {
+                next = kIgnored;
+            } else if (NameIs(stripped, u"navLabel")) {
+                next = kNavLabel;
+            } else if (NameIs(stripped, u"content")) {
+                next = kContent;
+                const char16_t* src = FindAttribute(attributes, u"src");
+                if (src && *src) {
+                    HrefLink& link = m_open.back()->link;
+                    ResolvePackagePath(m_ncxPath, CWideString(src), link.href);
+                    ResolveHrefLink(&link, m_book);
+                }
+            } else if (NameIs(stripped, u"navPoint") && m_open.size() < kMaxNavDepth) {
+                next = kNavPoint;
+                StartNavPoint(attributes);
+            }
+            break;
+        case kNavLabel:
+            if (NameIs(stripped, u"text"))
+                next = kText;
+            break;
+        default:
+            break;
+        }
+    } catch (const std::bad_alloc&) {
+        // The nav point is skipped; its state still stands.
+    }
+    try {
+    } catch (const std::bad_alloc&) {
+        RequestStop();
+    }
+    if (!m_states.Push(next))
+        RequestStop();
+    return 0;
+}
+
+int CEKNCXParser::EndElement(const char16_t* name)
+{
+    const int state = m_states.Top();
+    if (state == kNavPoint && !m_open.empty()) {
+        std::unique_ptr<NavPointRecord> record = std::move(m_open.back());
+        m_open.pop_back();
+        try {
+            if (m_open.empty())
+                m_book->navigation.push_back(std::move(record));
+            else
+                m_open.back()->children.push_back(std::move(record));
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    if (state == kNcx || state == kNavMap)
+        RequestStop();
+    m_states.Pop();
+    return 0;
+}
+
+int CEKNCXParser::CharacterData(const char16_t* text, int length)
+{
+    if (m_states.Top() != kText || m_open.empty() || length <= 0)
+        return 0;
+    try {
+        m_open.back()->label.Append(std::u16string(text, static_cast<std::size_t>(length)).c_str());
+    } catch (const std::bad_alloc&) {
+    }
+    return 0;
+}
+
+void CEKNCXParser::Reset()
+{
+    m_open.clear();
+    m_prefix.Empty();
+    m_states.Reset();
+    m_sequence = 0;
+}
+
+int32_t CEKNCXParser::ReadNavMap(EKBookModel* book, COCFContainer* container, const char16_t* ncxPath)
+{
+    if (!container || !ncxPath || !*ncxPath || !book)
+        return EK_E_READER_ARGUMENT;
+    Reset();
+    book->navigation.clear();
+    m_book = book;
+    m_ncxPath = ncxPath;
+    m_found = false;
+    const int32_t code = ParseContainerItem(this, container, ncxPath);
+    Reset();
+    m_book = nullptr;
+    if (code != EK_OK)
+        return code;
+    return m_found ? EK_OK : EK_E_BROKEN;
+}

@@ -1,0 +1,187 @@
+// epubdump: prints what the EPUB kernel reads from a book's package.
+//   epubdump --package book.epub   manifest, spine, metadata, guide, cover
+//                                  candidates, NCX tree, outline, state codes
+//   epubdump --item book.epub NAME the bytes of one item as LoadItem reads them
+// Text is printed as UTF-8 with \n, \r, \t and \\ escaped; "-" stands for none.
+#include "jov/JOVKernel.h"
+#include "kernel/JOVBook.h"
+#include "package/BookModel.h"
+#include "package/ItemAccess.h"
+
+#include "platform/CodePage.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+std::string Escaped(const char16_t* text)
+{
+    if (!text)
+        return "-";
+    std::string utf8 = platform::Utf16ToUtf8(text).value_or("?");
+    std::string out;
+    for (char c : utf8) {
+        switch (c) {
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\\': out += "\\\\"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string Escaped(const CWideString& text)
+{
+    return Escaped(text.GetText());
+}
+
+std::string HrefOf(const ManifestItem* item)
+{
+    return item ? Escaped(item->href) : "-";
+}
+
+std::u16string Wide(const char* utf8)
+{
+    return platform::Utf8ToUtf16(utf8).value_or(std::u16string());
+}
+
+void PrintManifest(EKBookModel& model)
+{
+    std::printf("manifest %zu\n", model.manifestByHref.size());
+    for (const auto& [href, item] : model.manifestByHref) {
+        std::string ids;
+        for (const CWideString& id : item->ids)
+            ids += (ids.empty() ? "" : ",") + Escaped(id);
+        std::printf("item href=%s kind=%d spine=%d ids=%s\n", Escaped(item->href).c_str(), item->kind,
+                    item->spinePosition, ids.empty() ? "-" : ids.c_str());
+    }
+    std::printf("spine %zu\n", model.spine.size());
+    for (std::size_t i = 0; i < model.spine.size(); ++i)
+        std::printf("entry %zu %s\n", i + 1, HrefOf(model.spine[i] ? model.spine[i]->item : nullptr).c_str());
+}
+
+void PrintMetadata(IJOVBook* book)
+{
+    static const char* const kNames[20] = {
+        "title",    "language", "subject", "creator", "author",      "publisher", "identifier",
+        "kind8",    "kind9",    "description", "coverage", "source", "date",      "rights",
+        "contributor", "type",  "format",  "relation", "builder",    "builder_version",
+    };
+    BookMetadata* metadata = book->GetMetadata();
+    std::printf("metadata %s\n", metadata ? "20" : "-");
+    if (!metadata)
+        return;
+    for (int i = 0; i < 20; ++i)
+        std::printf("meta %d %s=%s\n", i + 1, kNames[i], Escaped(metadata->*MetadataMember(i + 1)).c_str());
+}
+
+void PrintLink(const HrefLink& link)
+{
+    std::printf(" href=%s target=%s fragment=%s", link.href.IsEmpty() ? "-" : Escaped(link.href).c_str(), HrefOf(link.target).c_str(),
+                link.fragment.IsEmpty() ? "-" : Escaped(link.fragment).c_str());
+}
+
+void PrintGuideAndCovers(EKBookModel& model)
+{
+    std::printf("guide %zu\n", model.guide.size());
+    for (const auto& reference : model.guide) {
+        std::printf("ref kind=%d title=%s", reference->kind,
+                    reference->title.IsEmpty() ? "-" : Escaped(reference->title).c_str());
+        PrintLink(reference->link);
+        std::printf("\n");
+    }
+    static const char* const kCovers[EK_COVER_CANDIDATES] = {"guide-image", "guide", "meta", "page-by-id",
+                                                             "image-by-id"};
+    for (int i = 0; i < EK_COVER_CANDIDATES; ++i)
+        std::printf("cover %s=%s\n", kCovers[i], HrefOf(model.covers[i]).c_str());
+}
+
+void PrintNavPoints(const std::vector<std::unique_ptr<NavPointRecord>>& records, int depth)
+{
+    for (const auto& record : records) {
+        std::printf("nav %d label=%s", depth, Escaped(record->label).c_str());
+        PrintLink(record->link);
+        std::printf(" order=%d seq=%d\n", record->playOrder, record->sequence);
+        PrintNavPoints(record->children, depth + 1);
+    }
+}
+
+template <typename Level>
+void PrintOutline(Level* level, int depth)
+{
+    for (IEPKOutlineElem* element = level->FirstChild(); element; element = level->NextChild(element)) {
+        const EKLinkTarget* target = element->GetTarget();
+        std::printf("outline %d title=%s spine=%d fragment=%s\n", depth, Escaped(element->GetTitle()).c_str(),
+                    target ? target->spinePosition : 0, target ? Escaped(target->fragment).c_str() : "-");
+        PrintOutline(element, depth + 1);
+    }
+}
+
+int DumpPackage(const char* path)
+{
+    const std::u16string epub = Wide(path);
+    IJOVBook* book = JOV_CreateFile(epub.c_str(), nullptr);
+    if (!book) {
+        std::fprintf(stderr, "epubdump: no book\n");
+        return 2;
+    }
+    auto* jovBook = static_cast<CJOVBook*>(book);
+    const int32_t load = book->Load(nullptr, nullptr);
+    std::printf("state load %d %d\n", load, jovBook->State());
+    if (EKBookModel* model = jovBook->Model(); model && load == 0) {
+        PrintManifest(*model);
+        PrintMetadata(book);
+        PrintGuideAndCovers(*model);
+        std::printf("ncx %s\n", model->ncxPath ? Escaped(*model->ncxPath).c_str() : "-");
+        PrintNavPoints(model->navigation, 0);
+    }
+    const int32_t open = book->Open(0);
+    std::printf("state open %d %d\n", open, jovBook->State());
+    if (IEPKOutline* outline = book->GetOutline())
+        PrintOutline(outline, 0);
+    const int32_t paginate = book->Paginate();
+    std::printf("state paginate %d %d\n", paginate, jovBook->State());
+    JOV_DeleteFile(book);
+    return load == 0 ? 0 : 1;
+}
+
+int DumpItem(const char* path, const char* name)
+{
+    const std::u16string epub = Wide(path);
+    IJOVBook* book = JOV_CreateFile(epub.c_str(), nullptr);
+    if (!book)
+        return 2;
+    int status = 1;
+    if (book->Load(nullptr, nullptr) == 0) {
+        const std::u16string item = Wide(name);
+        if (EKItemData* data = book->LoadItem(item.c_str())) {
+            status = std::fwrite(data->data, 1, data->size, stdout) == data->size ? 0 : 1;
+            book->FreeItemData(&data);
+        }
+    }
+    JOV_DeleteFile(book);
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (JOV_Initialize(nullptr) != 0) {
+        std::fprintf(stderr, "epubdump: the kernel does not initialise\n");
+        return 2;
+    }
+    int status = 2;
+    if (argc == 3 && std::strcmp(argv[1], "--package") == 0)
+        status = DumpPackage(argv[2]);
+    else if (argc == 4 && std::strcmp(argv[1], "--item") == 0)
+        status = DumpItem(argv[2], argv[3]);
+    else
+        std::fprintf(stderr, "usage: epubdump --package book.epub | --item book.epub NAME\n");
+    JOV_Destroy();
+    return status;
+}
