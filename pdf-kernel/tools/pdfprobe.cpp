@@ -46,9 +46,12 @@ void AppendJson(std::string* out, const CHULObjectHandle& value, int depth)
     case PDFOBJ_INTEGER:
         *out += std::to_string(value.GetInteger());
         break;
-    case PDFOBJ_REAL:
-        *out += PdfFormatNumber(value.GetReal());
+    case PDFOBJ_REAL: {
+        // Always with a point, so that a real reads back as a real.
+        const std::string number = PdfFormatNumber(value.GetReal());
+        *out += number.find('.') == std::string::npos ? number + ".0" : number;
         break;
+    }
     case PDFOBJ_BOOLEAN:
         *out += value.GetBool() ? "true" : "false";
         break;
