@@ -11,12 +11,10 @@
 
 #include "base/RWLock.h"
 #include "hul/FileOP.h"
+#include "hul/HULDoc.h"
 #include "hul/XRefTable.h"
 
 class CDLDoc;
-
-// Reads blocks of an enciphered container source (kept for its reader).
-using HULBlockCallback = int (*)(void* reader, int32_t block, uint8_t* data, int32_t length);
 
 class CDLPage {
 public:
@@ -74,29 +72,26 @@ private:
     CHULObjectHandle m_pageForWriting;
 };
 
-class CDLDoc {
+class CDLDoc : public IHULDoc {
 public:
     CDLDoc();
-    virtual ~CDLDoc();
+    ~CDLDoc() override;
     CDLDoc(const CDLDoc&) = delete;
     CDLDoc& operator=(const CDLDoc&) = delete;
 
-    // Opens through the callbacks (not owned); "%PDF-" must lie within the
-    // first 1024 bytes.
-    virtual bool OpenDoc(IHULCBFileOP* file, int32_t reserved, int32_t cacheStreams);
-    virtual bool OpenFile(const char16_t* path);
-    virtual void Close();
+    bool OpenDoc(IHULCBFileOP* file, int32_t reserved, int32_t cacheStreams) override;
+    bool OpenFile(const char16_t* path) override;
+    void Close() override;
     bool IsOpen() const { return m_xref != nullptr; }
 
-    virtual int32_t GetPageCount();
-    virtual CDLPage* GetPage(int32_t number);   // 1-based
-    virtual CDLPage* GetPageAt(int32_t index);  // 0-based
+    int32_t GetPageCount() override;
+    CDLPage* GetPage(int32_t number) override;   // 1-based
+    CDLPage* GetPageAt(int32_t index) override;  // 0-based
 
-    virtual int32_t AddRef() { return ++m_refCount; }
-    virtual int32_t Release() { return --m_refCount; }
-    virtual void SetBlockCallback(HULBlockCallback callback, void* reader);
-    // pairs: (value, kind) ints; count: the number of ints.
-    virtual void SetFilterKindMap(const int32_t* pairs, int32_t count);
+    int32_t AddRef() override { return ++m_refCount; }
+    int32_t Release() override { return --m_refCount; }
+    void SetBlockCallback(HULBlockCallback callback, void* reader) override;
+    void SetFilterKindMap(const int32_t* pairs, int32_t count) override;
 
     CILXRefTable* GetXRef() const { return m_xref.get(); }
     CHULObjectHandle GetCatalog();
