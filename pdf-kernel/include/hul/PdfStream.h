@@ -195,7 +195,6 @@ private:
     int64_t m_length;
     int64_t m_fileLimit;
     int64_t m_bufferPos;
-    int64_t m_savedPos = -1;
     std::vector<uint8_t> m_buffer;
 };
 
