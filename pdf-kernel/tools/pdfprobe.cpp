@@ -49,7 +49,9 @@ void AppendJson(std::string* out, const CHULObjectHandle& value, int depth)
     case PDFOBJ_REAL: {
         // Always with a point, so that a real reads back as a real.
         const std::string number = PdfFormatNumber(value.GetReal());
-        *out += number.find('.') == std::string::npos ? number + ".0" : number;
+        *out += number;
+        if (number.find('.') == std::string::npos)
+            *out += ".0";
         break;
     }
     case PDFOBJ_BOOLEAN:
@@ -59,7 +61,11 @@ void AppendJson(std::string* out, const CHULObjectHandle& value, int depth)
         AppendName(out, value.GetName());
         break;
     case PDFOBJ_REFERENCE:
-        *out += "\"" + std::to_string(value.GetRefObjNum()) + " " + std::to_string(value.GetRefGenNum()) + " R\"";
+        *out += '"';
+        *out += std::to_string(value.GetRefObjNum());
+        *out += ' ';
+        *out += std::to_string(value.GetRefGenNum());
+        *out += " R\"";
         break;
     case PDFOBJ_STRING: {
         *out += "\"b:";
@@ -96,7 +102,9 @@ void AppendJson(std::string* out, const CHULObjectHandle& value, int depth)
         *out += "}}";
         break;
     case PDFOBJ_OPERATOR:
-        *out += "\"op:" + std::string(value.GetOperator()) + "\"";
+        *out += "\"op:";
+        *out += value.GetOperator();
+        *out += '"';
         break;
     default:
         *out += "null";

@@ -5,8 +5,9 @@
 // per document in its CPdfNameTable.
 #include <cstddef>
 #include <cstdint>
-#include <set>
 #include <span>
+#include <string_view>
+#include <unordered_set>
 
 #include "hul/PdfBuiltinNames.h"
 
@@ -41,16 +42,14 @@ public:
     // The atom of text, adding a copy when new; PdfEmptyName for null.
     PdfNameAtom Intern(const char* text);
     PdfNameAtom Intern(const char* text, size_t length);
+    PdfNameAtom Find(std::string_view text) const;
 
     size_t GetInternedCount() const { return m_names.size(); }
 
 private:
     ~CPdfNameTable();
-    struct TextLess {
-        using is_transparent = void;
-        bool operator()(const char* a, const char* b) const;
-    };
-    std::set<const char*, TextLess> m_names;
+    // Interned copies, found by their text.
+    std::unordered_set<std::string_view> m_names;
     int32_t m_refCount = 0;
 };
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <unordered_map>
 
 #include "hul/PdfNames.h"
 
@@ -20,24 +21,38 @@ std::span<const PdfNameAtom> PdfBuiltinNames()
     return kBuiltinNames;
 }
 
-PdfNameAtom PdfFindBuiltinName(const char* text)
+namespace {
+
+// The built-in atoms by text (a hash of the sorted array, for speed).
+const std::unordered_map<std::string_view, PdfNameAtom>& BuiltinIndex()
 {
-    auto it = std::lower_bound(kBuiltinNames.begin(), kBuiltinNames.end(), text,
-                               [](PdfNameAtom a, const char* b) { return std::strcmp(a, b) < 0; });
-    if (it != kBuiltinNames.end() && std::strcmp(*it, text) == 0)
-        return *it;
-    return nullptr;
+    static const std::unordered_map<std::string_view, PdfNameAtom> index = [] {
+        std::unordered_map<std::string_view, PdfNameAtom> made;
+        for (PdfNameAtom atom : kBuiltinNames)
+            made.emplace(atom, atom);
+        return made;
+    }();
+    return index;
 }
 
-bool CPdfNameTable::TextLess::operator()(const char* a, const char* b) const
+PdfNameAtom FindBuiltin(std::string_view text)
 {
-    return std::strcmp(a, b) < 0;
+    const auto& index = BuiltinIndex();
+    auto it = index.find(text);
+    return it != index.end() ? it->second : nullptr;
+}
+
+}  // namespace
+
+PdfNameAtom PdfFindBuiltinName(const char* text)
+{
+    return text ? FindBuiltin(text) : nullptr;
 }
 
 CPdfNameTable::~CPdfNameTable()
 {
-    for (const char* name : m_names)
-        delete[] name;
+    for (std::string_view name : m_names)
+        delete[] name.data();
 }
 
 int32_t CPdfNameTable::Release()
@@ -50,12 +65,15 @@ int32_t CPdfNameTable::Release()
 
 PdfNameAtom CPdfNameTable::Find(const char* text) const
 {
-    if (text == nullptr)
-        return PdfEmptyName;
-    if (PdfNameAtom builtin = PdfFindBuiltinName(text))
+    return text ? Find(std::string_view(text)) : PdfEmptyName;
+}
+
+PdfNameAtom CPdfNameTable::Find(std::string_view text) const
+{
+    if (PdfNameAtom builtin = FindBuiltin(text))
         return builtin;
     auto it = m_names.find(text);
-    return it != m_names.end() ? *it : PdfEmptyName;
+    return it != m_names.end() ? it->data() : PdfEmptyName;
 }
 
 PdfNameAtom CPdfNameTable::Intern(const char* text)
@@ -70,28 +88,15 @@ PdfNameAtom CPdfNameTable::Intern(const char* text, size_t length)
     if (text == nullptr)
         return PdfEmptyName;
     // Names with a NUL inside end at it, as C text does.
-    length = std::find(text, text + length, '\0') - text;
-    char stackCopy[128];
-    std::string heapCopy;
-    const char* key = text;
-    if (text[length] != '\0') {
-        if (length < sizeof(stackCopy)) {
-            std::memcpy(stackCopy, text, length);
-            stackCopy[length] = '\0';
-            key = stackCopy;
-        } else {
-            heapCopy.assign(text, length);
-            key = heapCopy.c_str();
-        }
-    }
+    const std::string_view key(text, std::find(text, text + length, '\0') - text);
     PdfNameAtom found = Find(key);
     if (found != PdfEmptyName)
         return found;
-    char* copy = new (std::nothrow) char[length + 1];
+    char* copy = new (std::nothrow) char[key.size() + 1];
     if (copy == nullptr)
         return PdfEmptyName;
-    std::memcpy(copy, key, length);
-    copy[length] = '\0';
-    m_names.insert(copy);
+    std::memcpy(copy, key.data(), key.size());
+    copy[key.size()] = '\0';
+    m_names.emplace(copy, key.size());
     return copy;
 }

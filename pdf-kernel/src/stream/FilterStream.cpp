@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr int32_t kDecodeBuffer = 65536;
+constexpr int32_t kDecodeBuffer = 16384;
 // Predicted rows gathered per fill.
 constexpr size_t kRowsPerFill = 16384;
 

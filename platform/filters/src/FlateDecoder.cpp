@@ -3,7 +3,7 @@
 
 namespace {
 
-constexpr int32_t kInputBlock = 16384;
+constexpr int32_t kInputBlock = 4096;
 
 }  // namespace
 
