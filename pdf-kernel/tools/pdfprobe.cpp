@@ -48,7 +48,7 @@ void AppendJson(std::string* out, const CHULObjectHandle& value, int depth)
         break;
     case PDFOBJ_REAL: {
         // Always with a point, so that a real reads back as a real.
-        const std::string number = PdfFormatNumber(value.GetReal());
+        const std::string number = PdfFormatShortestReal(value.GetReal());
         *out += number;
         if (number.find('.') == std::string::npos)
             *out += ".0";
@@ -188,7 +188,7 @@ int ShowPages(CDLDoc* doc)
         std::printf("Page %d MediaBox: %.2f %.2f %.2f %.2f\n", i + 1, media[0], media[1], media[2], media[3]);
         std::printf("Page %d CropBox: %.2f %.2f %.2f %.2f\n", i + 1, crop[0], crop[1], crop[2], crop[3]);
         std::printf("Page %d Rotate: %d\n", i + 1, page->GetRotate());
-        std::printf("Page %d UserUnit: %s\n", i + 1, PdfFormatNumber(page->GetUserUnit()).c_str());
+        std::printf("Page %d UserUnit: %s\n", i + 1, PdfFormatShortestReal(page->GetUserUnit()).c_str());
     }
     return 0;
 }

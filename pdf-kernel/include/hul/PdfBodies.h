@@ -174,4 +174,4 @@ void PdfVisitReference(IPdfObjectVisitor* visitor, int32_t number, int32_t gener
 // Writes a name in its "/" form with "#" escapes and a space; returns the count.
 int64_t PdfWriteName(IPdfOutput* output, PdfNameAtom name);
 // The shortest "C" text of a real that reads back the same, without exponent.
-std::string PdfFormatNumber(double value);
+std::string PdfFormatShortestReal(double value);

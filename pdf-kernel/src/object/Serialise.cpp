@@ -53,7 +53,7 @@ int64_t WriteMember(IPdfOutput* output, IPdfRenumberMap* map, const CHULObjectHa
 
 }  // namespace
 
-std::string PdfFormatNumber(double value)
+std::string PdfFormatShortestReal(double value)
 {
     if (!std::isfinite(value) || value == 0.0)
         return "0";
@@ -131,7 +131,7 @@ int64_t CHULIntegerBody::WriteBody(IPdfOutput* output, IPdfRenumberMap*)
 
 int64_t CHULRealBody::WriteBody(IPdfOutput* output, IPdfRenumberMap*)
 {
-    return Put(output, PdfFormatNumber(m_value) + " ");
+    return Put(output, PdfFormatShortestReal(m_value) + " ");
 }
 
 int64_t CHULBoolBody::WriteBody(IPdfOutput* output, IPdfRenumberMap*)
