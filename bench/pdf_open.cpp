@@ -85,15 +85,9 @@ void KernelOpenParseAll(benchmark::State& state)
             break;
         }
         int32_t pages = doc.GetPageCount();
-        CILXRefTable* xref = doc.GetXRef();
         int64_t objects = 0;
-        for (int32_t n = 0; n < xref->GetSize(); ++n) {
-            const XRefEntry* entry = xref->GetEntry(n);
-            if (!entry || entry->type < 1)
-                continue;
-            CHULObjectHandle value = xref->Fetch(n, entry->type == 2 ? 0 : entry->generation);
-            objects += value.IsNone() ? 0 : 1;
-        }
+        doc.GetXRef()->ForEachObject(
+            [&objects](int32_t, int32_t, const CHULObjectHandle& value) { objects += value.IsNone() ? 0 : 1; });
         if (pages != kPages)
             state.SkipWithError("unexpected page count");
         benchmark::DoNotOptimize(objects);

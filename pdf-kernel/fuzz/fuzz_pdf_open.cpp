@@ -21,21 +21,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CDLDoc doc;
     if (!doc.OpenDoc(&file, 0, 1))
         return 0;
-    CILXRefTable* xref = doc.GetXRef();
     int64_t budget = kInputBudget;
-    for (int32_t n = 0; n < xref->GetSize(); ++n) {
-        const XRefEntry* entry = xref->GetEntry(n);
-        if (!entry || entry->type < 1)
-            continue;
-        CHULObjectHandle value = xref->Fetch(n, entry->type == 2 ? 0 : entry->generation);
+    doc.GetXRef()->ForEachObject([&budget](int32_t, int32_t, const CHULObjectHandle& value) {
         if (value.GetType() != PDFOBJ_STREAM) {
             CHULMemoryFileOP out;
             value.WriteTo(&out, nullptr);
-            continue;
+            return;
         }
         CPdfStreamRef stream(value.GetStream(), false);
         if (!stream || budget <= 0)
-            continue;
+            return;
         stream->Rewind();
         uint8_t buffer[4096];
         int64_t got = 0;
@@ -43,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         while (read < kStreamBudget && stream->Read(buffer, sizeof(buffer), &got) && got > 0)
             read += got;
         budget -= read;
-    }
+    });
     const int32_t pages = doc.GetPageCount();
     for (int32_t i = 0; i < pages && i < 64; ++i) {
         CDLPage* page = doc.GetPageAt(i);

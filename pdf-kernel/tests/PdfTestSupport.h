@@ -1,5 +1,7 @@
 #pragma once
 // Small helpers of the PDF kernel's tests: documents and lexers over bytes.
+#include <zlib.h>
+
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -90,5 +92,16 @@ inline std::string RunCommand(const std::string& command, int* status = nullptr)
     const int rc = pclose(pipe);
     if (status)
         *status = rc;
+    return out;
+}
+
+// Data deflated with zlib's defaults.
+inline std::string Deflate(const std::string& data)
+{
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    std::string out(size, '\0');
+    compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+             static_cast<uLong>(data.size()));
+    out.resize(size);
     return out;
 }

@@ -147,17 +147,13 @@ int ShowObject(CDLDoc* doc, int32_t number, int32_t generation)
 
 int ShowObjects(CDLDoc* doc)
 {
-    CILXRefTable* xref = doc->GetXRef();
-    for (int32_t n = 1; n < xref->GetSize(); ++n) {
-        const XRefEntry* entry = xref->GetEntry(n);
-        if (!entry || entry->type < 1)
-            continue;
-        const int32_t generation = entry->type == 2 ? 0 : entry->generation;
-        CHULObjectHandle value = xref->Fetch(n, generation);
+    doc->GetXRef()->ForEachObject([](int32_t number, int32_t generation, const CHULObjectHandle& value) {
+        if (number == 0)
+            return;
         std::string text;
         AppendJson(&text, value, 0);
-        std::printf("%d %d: %s\n", n, generation, text.c_str());
-    }
+        std::printf("%d %d: %s\n", number, generation, text.c_str());
+    });
     return 0;
 }
 
@@ -193,27 +189,22 @@ int ShowPages(CDLDoc* doc)
     return 0;
 }
 
-// Opens, fetches every object and reads every stream (bounded).
+// Opens, fetches every object and reads every stream.
 int OpenAll(CDLDoc* doc)
 {
-    CILXRefTable* xref = doc->GetXRef();
     int64_t objects = 0;
     int64_t bytes = 0;
-    for (int32_t n = 0; n < xref->GetSize(); ++n) {
-        const XRefEntry* entry = xref->GetEntry(n);
-        if (!entry || entry->type < 1)
-            continue;
-        CHULObjectHandle value = xref->Fetch(n, entry->type == 2 ? 0 : entry->generation);
+    doc->GetXRef()->ForEachObject([&](int32_t, int32_t, const CHULObjectHandle& value) {
         ++objects;
         CPdfStreamRef data(value.GetStream(), false);
         if (!data)
-            continue;
+            return;
         data->Rewind();
         char buffer[65536];
         int64_t got = 0;
         while (data->Read(buffer, sizeof(buffer), &got) && got > 0)
             bytes += got;
-    }
+    });
     std::printf("objects: %lld\nstream bytes: %lld\npages: %d\n", static_cast<long long>(objects),
                 static_cast<long long>(bytes), doc->GetPageCount());
     return 0;

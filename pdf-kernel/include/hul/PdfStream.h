@@ -112,6 +112,7 @@ protected:
         m_end = end;
     }
     void EmptyBuffer() { m_begin = m_cursor = m_end = nullptr; }
+    bool ReadWith(void* buffer, int64_t count, int64_t* got, bool step);
 
     const uint8_t* m_begin = nullptr;
     const uint8_t* m_cursor = nullptr;

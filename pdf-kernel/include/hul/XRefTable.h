@@ -6,6 +6,7 @@
 // file when the sections are damaged. Every indirect object is fetched
 // through FetchObject, parsed on first use and cached. Not locked: the
 // document serialises its use.
+#include <functional>
 #include <map>
 #include <set>
 #include <vector>
@@ -44,6 +45,10 @@ public:
         FetchObject(&out, number, generation);
         return out;
     }
+
+    // Fetches every object in use, in number order, and hands it to visit
+    // with its number and generation.
+    void ForEachObject(const std::function<void(int32_t, int32_t, const CHULObjectHandle&)>& visit);
 
     const CHULObjectHandle& GetTrailer() const { return m_trailer; }
     int32_t GetSize() const { return m_size; }

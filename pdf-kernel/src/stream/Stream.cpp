@@ -71,27 +71,20 @@ bool CPDFStream::AtEnd()
 
 bool CPDFStream::Read(void* buffer, int64_t count, int64_t* got)
 {
-    int64_t copied = 0;
-    auto* out = static_cast<uint8_t*>(buffer);
-    while (buffer && copied < count) {
-        if (m_cursor >= m_end && !(Fill() && m_cursor < m_end))
-            break;
-        const int64_t n = std::min<int64_t>(count - copied, m_end - m_cursor);
-        std::memcpy(out + copied, m_cursor, n);
-        m_cursor += n;
-        copied += n;
-    }
-    if (got)
-        *got = copied;
-    return copied > 0;
+    return ReadWith(buffer, count, got, false);
 }
 
 bool CPDFStream::ReadStep(void* buffer, int64_t count, int64_t* got)
 {
+    return ReadWith(buffer, count, got, true);
+}
+
+bool CPDFStream::ReadWith(void* buffer, int64_t count, int64_t* got, bool step)
+{
     int64_t copied = 0;
     auto* out = static_cast<uint8_t*>(buffer);
     while (buffer && copied < count) {
-        if (m_cursor >= m_end && !(FillStep() && m_cursor < m_end))
+        if (m_cursor >= m_end && !((step ? FillStep() : Fill()) && m_cursor < m_end))
             break;
         const int64_t n = std::min<int64_t>(count - copied, m_end - m_cursor);
         std::memcpy(out + copied, m_cursor, n);

@@ -551,6 +551,16 @@ void CILXRefTable::FetchObject(CHULObjectHandle* out, int32_t number, int32_t ge
         *out = std::move(result);
 }
 
+void CILXRefTable::ForEachObject(const std::function<void(int32_t, int32_t, const CHULObjectHandle&)>& visit)
+{
+    for (int32_t n = 0; n < m_size && n < static_cast<int32_t>(m_entries.size()); ++n) {
+        if (m_entries[n].type < 1)
+            continue;
+        const int32_t generation = m_entries[n].type == 2 ? 0 : m_entries[n].generation;
+        visit(n, generation, Fetch(n, generation));
+    }
+}
+
 void CILXRefTable::ParseObjectAt(CHULObjectHandle* out, int64_t offset, int32_t number, int32_t generation)
 {
     out->InitNull();

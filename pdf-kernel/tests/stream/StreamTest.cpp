@@ -1,21 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <zlib.h>
-
 #include "PdfTestSupport.h"
 #include "hul/PdfBodies.h"
 
 namespace {
-
-std::string Deflate(const std::string& data)
-{
-    uLongf size = compressBound(static_cast<uLong>(data.size()));
-    std::string out(size, '\0');
-    compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
-             static_cast<uLong>(data.size()));
-    out.resize(size);
-    return out;
-}
 
 std::string ReadAll(CPDFStream* stream)
 {

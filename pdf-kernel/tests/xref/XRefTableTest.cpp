@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <zlib.h>
-
 #include "PdfTestSupport.h"
 #include "hul/PdfBodies.h"
 
@@ -155,16 +153,6 @@ TEST(CILXRefTable, PrevLoopEnds)
     MemoryDoc file(pdf);
     ASSERT_TRUE(file.opened);
     EXPECT_FALSE(file.doc.GetXRef()->WasRepaired());
-}
-
-std::string Deflate(const std::string& data)
-{
-    uLongf size = compressBound(static_cast<uLong>(data.size()));
-    std::string out(size, '\0');
-    compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
-             static_cast<uLong>(data.size()));
-    out.resize(size);
-    return out;
 }
 
 // A file whose table is a cross-reference stream over an object stream.
