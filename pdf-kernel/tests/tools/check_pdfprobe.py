@@ -57,6 +57,8 @@ def text_forms(data):
     if data[:3] == b"\xef\xbb\xbf":
         forms.append(data[3:].decode("utf-8", errors="replace"))
     forms.append("".join(chr(pdfdoc_code(b)) if pdfdoc_code(b) else "\ufffd" for b in data))
+    # qpdf keeps bytes without a document-encoding character as themselves.
+    forms.append("".join(chr(pdfdoc_code(b) or b) for b in data))
     return forms
 
 
@@ -209,6 +211,14 @@ def check_predictors(tool, work):
             fail(f"predictor stream {number}: {len(ours)} bytes, qpdf {len(theirs)}, expected {len(want)}")
 
 
+def check_hybrid(tool, work):
+    path = os.path.join(work, "hybrid.pdf")
+    open(path, "wb").write(pdf_fixtures.hybrid())
+    check_xref(tool, path, "hybrid")
+    check_objects(tool, path, "hybrid")
+    check_pages(tool, path, "hybrid")
+
+
 def check_damaged(tool, work):
     for name, data in pdf_fixtures.damaged():
         path = os.path.join(work, f"damaged-{name}.pdf")
@@ -233,6 +243,7 @@ def main():
     with tempfile.TemporaryDirectory() as work:
         check_predictors(tool, work)
         check_damaged(tool, work)
+        check_hybrid(tool, work)
         check_smoke(tool, work)
     if FAILURES:
         print(f"{len(FAILURES)} failures")

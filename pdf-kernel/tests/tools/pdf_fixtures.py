@@ -168,3 +168,38 @@ def predictor_file():
         expected[num] = b"".join(tiff_rows)
         num += 1
     return write(objs), expected
+
+
+def hybrid():
+    """A hybrid file: a classic table for the plain objects and, through
+    XRefStm, a cross-reference stream for objects 6 and 7 in object stream 5."""
+    out = bytearray(b"%PDF-1.5\n%\xe2\xe3\xcf\xd3\n")
+    offsets = {}
+    plain = {
+        1: b"<< /Type /Catalog /Pages 2 0 R /Extra 6 0 R >>",
+        2: b"<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 300 400] >>",
+        3: b"<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Info 7 0 R >>",
+    }
+    data = content(1)
+    plain[4] = b"<< /Length %d >>\nstream\n" % len(data) + data + b"\nendstream"
+    for num in sorted(plain):
+        offsets[num] = len(out)
+        out += b"%d 0 obj\n" % num + plain[num] + b"\nendobj\n"
+    body = b"(six) << /Seven 7 >>"
+    head = b"6 0 7 6 "
+    packed = zlib.compress(head + body)
+    offsets[5] = len(out)
+    out += (b"5 0 obj\n<< /Type /ObjStm /N 2 /First %d /Filter /FlateDecode /Length %d >>\nstream\n"
+            % (len(head), len(packed)) + packed + b"\nendstream\nendobj\n")
+    rows = b"".join(bytes([2, 0, 5, i]) for i in (0, 1))
+    rows_packed = zlib.compress(rows)
+    offsets[8] = len(out)
+    out += (b"8 0 obj\n<< /Type /XRef /Size 9 /Index [6 2] /W [1 2 1] /Filter /FlateDecode /Length %d >>\n"
+            b"stream\n" % len(rows_packed) + rows_packed + b"\nendstream\nendobj\n")
+    xref_at = len(out)
+    out += b"xref\n0 6\n0000000000 65535 f \n"
+    for num in range(1, 6):
+        out += b"%010d 00000 n \n" % offsets[num]
+    out += b"8 1\n%010d 00000 n \n" % offsets[8]
+    out += b"trailer\n<< /Size 9 /Root 1 0 R /XRefStm %d >>\nstartxref\n%d\n%%%%EOF\n" % (offsets[8], xref_at)
+    return bytes(out)
