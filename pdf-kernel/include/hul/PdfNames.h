@@ -24,6 +24,7 @@ inline constexpr char PdfEmptyName[] = "";
 
 // The built-in atoms in strcmp order.
 std::span<const PdfNameAtom> PdfBuiltinNames();
+inline std::span<const PdfNameAtom> PdfStaticAtomTable() { return PdfBuiltinNames(); }
 
 // Interns the names of one document. Reference-counted (0 when made); the
 // cross-reference table and every lexer of the document hold a reference.

@@ -105,6 +105,13 @@ public:
     virtual void SetPos(int64_t n);
     int64_t Buffered() const { return m_end - m_cursor; }
 
+    // The names the decode filters' callers use for the same operations.
+    bool Reset() { return Rewind(); }
+    int LookChar() { return PeekChar(); }
+    char* GetLine(char* buffer, int32_t size) { return ReadLine(buffer, size); }
+    bool GetData(void* buffer, int64_t count, int64_t* got) { return Read(buffer, count, got); }
+    bool IsEOF() { return AtEnd(); }
+
 protected:
     virtual ~CPDFStream() = default;
     void SetBuffer(const uint8_t* begin, const uint8_t* end) {
@@ -370,6 +377,9 @@ private:
     std::vector<uint8_t> m_data;
     bool m_done = false;
 };
+
+using CPDFPredictor = CPdfPredictor;
+using CPDFReaderStream = CPDFSubStream;
 
 int32_t PdfGetFilterKind(CILXRefTable* document, PdfNameAtom name);
 // One decoder over source (the source gains a reference).

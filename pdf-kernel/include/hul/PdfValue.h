@@ -53,6 +53,7 @@ enum PdfMarker : int32_t {
 
 // Where the serialiser's bytes go (the file callbacks of the writers).
 using IPdfOutput = IHULCBFileOP;
+using CPdfWriterStream = IHULCBFileOP;
 
 // Optional renumbering of objects while writing.
 class IPdfRenumberMap {
@@ -63,7 +64,9 @@ public:
     // True: a reference keeps its own numbers after a hit; false: it adopts
     // the new numbers for good.
     virtual bool KeepNumbers() = 0;
+    bool AppliesEachWrite() { return KeepNumbers(); }
 };
+using CPdfRenumberTable = IPdfRenumberMap;
 
 // A walk over the objects a value refers to.
 class IPdfObjectVisitor {
@@ -74,6 +77,7 @@ public:
     virtual bool Accept(int32_t number, int32_t generation) = 0;
     virtual CILXRefTable* GetXRef() = 0;
 };
+using CPdfObjectVisitor = IPdfObjectVisitor;
 
 // Callback of the dictionary enumerations; false stops the walk.
 using PdfDictEnumProc = bool (*)(PdfNameAtom key, const CHULObjectHandle& value, void* user);
