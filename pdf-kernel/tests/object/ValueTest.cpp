@@ -17,7 +17,8 @@ TEST(CHULObjectHandle, CopiesShareTheBody)
     int32_t length = 0;
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(copy.GetString(&length))), "abc");
     EXPECT_EQ(length, 3);
-    copy = copy;
+    const CHULObjectHandle& self = copy;
+    copy = self;
     EXPECT_EQ(copy.GetBody()->m_refCount, 1);
 }
 
