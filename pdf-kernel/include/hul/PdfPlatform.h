@@ -45,15 +45,34 @@ void PdfLexTrace(const char* format, int64_t position);
 bool PdfParseHex(const char* text, uint32_t* value);
 char* PdfStrDup(const char* text);
 
-// The kernel's platform object, made by HUL_Initialize.
+// The kernel's folders as narrow UTF-8 text. Each answers the length of the
+// text, or 0 (and an empty buffer when it has room) on failure or when the
+// buffer is too small.
+class CPdfKernelPaths {
+public:
+    virtual ~CPdfKernelPaths() = default;
+    virtual size_t GetCurrentDir(size_t size, char* buffer);
+    // The folder of the kernel's own module, ending with '/'.
+    virtual size_t GetModuleDir(size_t size, char* buffer);
+    // The private temporary folder, ending with '/'.
+    virtual size_t GetTempDir(size_t size, char* buffer);
+    // Creates a new empty file (mkstemp) in folder (the temporary folder when
+    // null or empty) named after prefix; unique is not used.
+    virtual size_t GetTempFileName(const char* folder, const char* prefix, unsigned unique, size_t size,
+                                   char* buffer);
+};
+
+// The kernel's platform object, made by HUL_Initialize; owns the paths.
 class CPdfPlatform {
 public:
     CPdfPlatform();
     virtual ~CPdfPlatform() = default;
     const std::string& GetModuleDir() const { return m_moduleDir; }
+    CPdfKernelPaths* GetPaths() { return &m_paths; }
 
 private:
     std::string m_moduleDir;
+    CPdfKernelPaths m_paths;
 };
 
 // The CMYK to RGB table: a 17^4 grid of RGB nodes read from cmyk2rgb.dat (a

@@ -1,7 +1,10 @@
 // Kernel lock, text strings, traces and folders.
 #include "hul/PdfPlatform.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +14,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/Folders.h"
+#include "platform/TempNames.h"
 
 namespace {
 
@@ -148,6 +152,53 @@ char* PdfStrDup(const char* text)
 }
 
 CPdfPlatform::CPdfPlatform() : m_moduleDir(platform::InstallFolder() + "/") {}
+
+namespace {
+
+size_t CopyOut(const std::string& text, size_t size, char* buffer)
+{
+    if (buffer == nullptr || size == 0)
+        return 0;
+    if (text.empty() || text.size() + 1 > size) {
+        buffer[0] = '\0';
+        return 0;
+    }
+    std::memcpy(buffer, text.c_str(), text.size() + 1);
+    return text.size();
+}
+
+std::string WithSlash(std::string folder)
+{
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+}  // namespace
+
+size_t CPdfKernelPaths::GetCurrentDir(size_t size, char* buffer)
+{
+    char path[PATH_MAX];
+    return CopyOut(getcwd(path, sizeof(path)) ? path : "", size, buffer);
+}
+
+size_t CPdfKernelPaths::GetModuleDir(size_t size, char* buffer)
+{
+    return CopyOut(WithSlash(platform::InstallFolder()), size, buffer);
+}
+
+size_t CPdfKernelPaths::GetTempDir(size_t size, char* buffer)
+{
+    std::error_code ec;
+    return CopyOut(WithSlash(platform::PrivateTempFolder(ec)), size, buffer);
+}
+
+size_t CPdfKernelPaths::GetTempFileName(const char* folder, const char* prefix, unsigned, size_t size, char* buffer)
+{
+    std::error_code ec;
+    const std::string path = platform::CreateTempFile(folder ? folder : "", prefix ? prefix : "", ec);
+    return CopyOut(ec ? std::string() : path, size, buffer);
+}
 
 void CPdfSemRWLock::ReadLock()
 {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <string>
 #include <chrono>
 #include <thread>
 
@@ -20,6 +22,23 @@ TEST(PdfDecodeText, ByteOrderMarksAndDocEncoding)
     // one byte without (0xAD) makes the whole text GBK.
     EXPECT_EQ(PdfDecodeText(reinterpret_cast<const uint8_t*>("\xD6\xD0"), 2), u"\u00D6\u00D0");
     EXPECT_EQ(PdfDecodeText(reinterpret_cast<const uint8_t*>("\xD6\xD0\xB0\xAD"), 4), u"\u4E2D\u788D");
+}
+
+TEST(CPdfKernelPaths, FoldersAndTemporaryFiles)
+{
+    CPdfKernelPaths paths;
+    char buffer[4096];
+    ASSERT_GT(paths.GetModuleDir(sizeof(buffer), buffer), 0u);
+    EXPECT_EQ(std::string(buffer).back(), '/');
+    EXPECT_EQ(paths.GetModuleDir(2, buffer), 0u);
+    EXPECT_STREQ(buffer, "");
+    ASSERT_GT(paths.GetTempDir(sizeof(buffer), buffer), 0u);
+    const std::string folder = buffer;
+    ASSERT_GT(paths.GetTempFileName(folder.c_str(), "hul-", 0, sizeof(buffer), buffer), 0u);
+    EXPECT_EQ(std::string(buffer).rfind(folder + "hul-", 0), 0u);
+    EXPECT_EQ(std::remove(buffer), 0);
+    EXPECT_EQ(paths.GetTempFileName(folder.c_str(), "bad/prefix", 0, sizeof(buffer), buffer), 0u);
+    EXPECT_GT(paths.GetCurrentDir(sizeof(buffer), buffer), 0u);
 }
 
 TEST(PdfParseHex, DigitsUpToTheFirstOther)
