@@ -28,6 +28,15 @@ NOT_OPENED = 1
 
 FAILURES = []
 
+# Damaged files whose objects are not compared with qpdf's, and why.
+OBJECTS_DIFFER = {
+    # Object numbers above 8,388,607 are damage here; qpdf keeps them.
+    "huge_object_number": "object numbers beyond the cap",
+    # An object whose value is a reference to an object that refers back:
+    # qpdf shows its own resolution of the loop.
+    "reference_loop": "a loop of references",
+}
+
 
 def fail(what):
     FAILURES.append(what)
@@ -236,6 +245,9 @@ def check_damaged(tool, work):
             count = int(r.stdout.decode().splitlines()[0].split()[1])
             if theirs.returncode not in (0, 3) or int(theirs.stdout.split()[0]) != count:
                 fail(f"damaged {name}: {count} pages, qpdf {theirs.stdout.decode().strip()}")
+            elif name not in OBJECTS_DIFFER:
+                check_xref(tool, path, f"damaged {name}")
+                check_objects(tool, path, f"damaged {name}")
 
 
 def main():
