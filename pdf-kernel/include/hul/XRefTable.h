@@ -62,6 +62,8 @@ public:
     CPDFFileDataStream* GetStream() const { return m_stream; }
     // The entry of number, or null when it was never set.
     const XRefEntry* GetEntry(int32_t number) const;
+    // Entries held (dense and apart), whatever their numbers.
+    size_t GetHeldEntryCount() const { return m_entries.size() + m_sparse.size(); }
     int32_t GetFilterKind(int32_t kind) const;
     void SetFilterKind(int32_t kind, int32_t value);
 
@@ -82,6 +84,9 @@ private:
     void ParseObjectAt(CHULObjectHandle* out, int64_t offset, int32_t number, int32_t generation);
     bool LoadObjectStream(int32_t number);
     XRefEntry* SetEntry(int32_t number);
+    // The entry of number whether set or not, or null when none was made.
+    XRefEntry* EntryAt(int32_t number);
+    void ClearEntries();
     bool EnterSection(int64_t offset);
     void BuildRepairIndex();
 
@@ -92,7 +97,10 @@ private:
     CPDFFileDataStream* m_stream;
     int64_t m_headerOffset;
     int64_t m_startXRef = 0;
+    // Entries are dense from 0; one far beyond them (a forged number) is kept
+    // apart, so that it costs one entry, not a table up to it.
     std::vector<XRefEntry> m_entries;
+    std::map<int32_t, XRefEntry> m_sparse;
     int32_t m_size = 0;
     int32_t m_rootNum = -1;
     int32_t m_rootGen = 0;

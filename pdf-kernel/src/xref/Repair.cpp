@@ -78,7 +78,7 @@ bool CILXRefTable::ConstructXRef()
         [this](int64_t offset, int64_t number, int64_t generation) {
             if (number > kMaxObjects || generation > 65535 || offset > INT32_MAX)
                 return;  // beyond the table: damage, not an entry
-            if (m_entries.empty())
+            if (m_entries.empty() && m_sparse.empty())
                 m_size = 0;
             if (number >= m_size)
                 m_size = static_cast<int32_t>(number) + 1;

@@ -13,6 +13,8 @@ namespace {
 constexpr int64_t kTailSize = 1024;
 // Nested fetches (a Length that refers to another object, object streams).
 constexpr int32_t kMaxFetchDepth = 32;
+// How far beyond the dense entries a number may lie and still extend them.
+constexpr int32_t kDenseStep = 65536;
 // Width of one field of a cross-reference stream row.
 constexpr int32_t kMaxFieldWidth = 8;
 
@@ -64,7 +66,7 @@ CILXRefTable::CILXRefTable(CPDFFileDataStream* stream, bool cacheStreams)
         m_ok = false;
     }
     if (!m_ok || m_rootNum < 0) {
-        m_entries.clear();
+        ClearEntries();
         m_size = 0;
         m_trailer.Clear();
         m_rootNum = -1;
@@ -87,6 +89,8 @@ CILXRefTable::~CILXRefTable()
     // Cached values may hold bodies that point here: drop them first.
     for (auto& entry : m_entries)
         entry.cached.Clear();
+    for (auto& entry : m_sparse)
+        entry.second.cached.Clear();
     m_trailer.Clear();
     m_xrefStmDict.Clear();
     m_currentXRefStm.Clear();
@@ -96,18 +100,42 @@ CILXRefTable::~CILXRefTable()
 
 const XRefEntry* CILXRefTable::GetEntry(int32_t number) const
 {
-    if (number < 0 || number >= static_cast<int32_t>(m_entries.size()) || m_entries[number].type < 0)
+    const XRefEntry* entry = const_cast<CILXRefTable*>(this)->EntryAt(number);
+    return entry && entry->type >= 0 ? entry : nullptr;
+}
+
+XRefEntry* CILXRefTable::EntryAt(int32_t number)
+{
+    if (number < 0)
         return nullptr;
-    return &m_entries[number];
+    if (number < static_cast<int32_t>(m_entries.size()))
+        return &m_entries[number];
+    auto it = m_sparse.find(number);
+    return it != m_sparse.end() ? &it->second : nullptr;
 }
 
 XRefEntry* CILXRefTable::SetEntry(int32_t number)
 {
     if (number < 0 || number > kMaxObjects)
         return nullptr;
-    if (number >= static_cast<int32_t>(m_entries.size()))
-        m_entries.resize(static_cast<size_t>(number) + 1);
+    const auto dense = static_cast<int32_t>(m_entries.size());
+    if (number < dense)
+        return &m_entries[number];
+    if (number - dense >= kDenseStep && number >= 2 * dense)
+        return &m_sparse[number];
+    m_entries.resize(static_cast<size_t>(number) + 1);
+    // Entries kept apart that the dense part now reaches move into it.
+    while (!m_sparse.empty() && m_sparse.begin()->first <= number) {
+        m_entries[m_sparse.begin()->first] = std::move(m_sparse.begin()->second);
+        m_sparse.erase(m_sparse.begin());
+    }
     return &m_entries[number];
+}
+
+void CILXRefTable::ClearEntries()
+{
+    m_entries.clear();
+    m_sparse.clear();
 }
 
 int32_t CILXRefTable::GetFilterKind(int32_t kind) const
@@ -522,30 +550,29 @@ bool CILXRefTable::ReadXRefStmEntries()
 void CILXRefTable::FetchObject(CHULObjectHandle* out, int32_t number, int32_t generation)
 {
     out->InitNull();
-    if (number < 0 || number >= m_size || number >= static_cast<int32_t>(m_entries.size()))
+    XRefEntry* entry = number < m_size ? EntryAt(number) : nullptr;
+    if (!entry || entry->type < 0 || entry->generation != generation)
         return;
-    if (m_entries[number].type < 0 || m_entries[number].generation != generation)
-        return;
-    if (!m_entries[number].cached.IsNone()) {
-        *out = m_entries[number].cached;
+    if (!entry->cached.IsNone()) {
+        *out = entry->cached;
         return;
     }
-    if (m_entries[number].loading || m_fetchDepth >= kMaxFetchDepth)
+    if (entry->loading || m_fetchDepth >= kMaxFetchDepth)
         return;
+    // Nested fetches add no entries, so the entry stays where it is.
     ++m_fetchDepth;
-    m_entries[number].loading = true;
+    entry->loading = true;
     CHULObjectHandle result;
-    if (m_entries[number].type == 1 && m_entries[number].offset >= 0) {
-        ParseObjectAt(&result, m_entries[number].offset, number, generation);
+    if (entry->type == 1 && entry->offset >= 0) {
+        ParseObjectAt(&result, entry->offset, number, generation);
         const bool usable = !result.IsNone() && !result.IsNull();
-        if (usable && m_entries[number].cached.IsNone() &&
-            (result.GetType() != PDFOBJ_STREAM || m_cacheStreams))
-            m_entries[number].cached = result;
-    } else if (m_entries[number].type == 2) {
+        if (usable && entry->cached.IsNone() && (result.GetType() != PDFOBJ_STREAM || m_cacheStreams))
+            entry->cached = result;
+    } else if (entry->type == 2) {
         if (LoadObjectStream(number))
-            result = m_entries[number].cached;
+            result = entry->cached;
     }
-    m_entries[number].loading = false;
+    entry->loading = false;
     --m_fetchDepth;
     if (!result.IsNone())
         *out = std::move(result);
@@ -553,12 +580,16 @@ void CILXRefTable::FetchObject(CHULObjectHandle* out, int32_t number, int32_t ge
 
 void CILXRefTable::ForEachObject(const std::function<void(int32_t, int32_t, const CHULObjectHandle&)>& visit)
 {
-    for (int32_t n = 0; n < m_size && n < static_cast<int32_t>(m_entries.size()); ++n) {
-        if (m_entries[n].type < 1)
-            continue;
-        const int32_t generation = m_entries[n].type == 2 ? 0 : m_entries[n].generation;
-        visit(n, generation, Fetch(n, generation));
-    }
+    auto each = [&](int32_t number, const XRefEntry& entry) {
+        if (number >= m_size || entry.type < 1)
+            return;
+        const int32_t generation = entry.type == 2 ? 0 : entry.generation;
+        visit(number, generation, Fetch(number, generation));
+    };
+    for (int32_t n = 0; n < static_cast<int32_t>(m_entries.size()); ++n)
+        each(n, m_entries[n]);
+    for (const auto& [number, entry] : m_sparse)
+        each(number, entry);
 }
 
 void CILXRefTable::ParseObjectAt(CHULObjectHandle* out, int64_t offset, int32_t number, int32_t generation)
@@ -586,17 +617,19 @@ void CILXRefTable::ParseObjectAt(CHULObjectHandle* out, int64_t offset, int32_t 
 
 bool CILXRefTable::LoadObjectStream(int32_t number)
 {
-    if (number < 0 || number >= static_cast<int32_t>(m_entries.size()))
+    XRefEntry* target = EntryAt(number);
+    if (!target)
         return false;
-    if (!m_entries[number].cached.IsNone())
+    if (!target->cached.IsNone())
         return true;
-    if (m_entries[number].type != 2)
+    if (target->type != 2)
         return false;
-    const int32_t streamNum = m_entries[number].number;
-    if (streamNum < 0 || streamNum >= m_size || streamNum == number || !GetEntry(streamNum))
+    const int32_t streamNum = target->number;
+    const XRefEntry* streamEntry = GetEntry(streamNum);
+    if (streamNum < 0 || streamNum >= m_size || streamNum == number || !streamEntry)
         return false;
     CHULObjectHandle stream;
-    FetchObject(&stream, streamNum, m_entries[streamNum].generation);
+    FetchObject(&stream, streamNum, streamEntry->generation);
     if (stream.GetType() != PDFOBJ_STREAM || !stream.DictHasType(PdfNames::ObjStm))
         return false;
     CHULObjectHandle count = stream.DictGet(PdfNames::N);
@@ -624,11 +657,9 @@ bool CILXRefTable::LoadObjectStream(int32_t number)
         parser.GetObject(&value, nullptr, true, objNum, 0);
         if (value.IsNull() || value.IsNone())
             break;
-        if (objNum >= 0 && objNum < m_size && objNum < static_cast<int32_t>(m_entries.size())) {
-            XRefEntry& entry = m_entries[objNum];
-            if (entry.type == 2 && entry.number == streamNum && entry.cached.IsNone())
-                entry.cached = value;
-        }
+        XRefEntry* entry = objNum < m_size ? EntryAt(objNum) : nullptr;
+        if (entry && entry->type == 2 && entry->number == streamNum && entry->cached.IsNone())
+            entry->cached = value;
     }
-    return !m_entries[number].cached.IsNone();
+    return !target->cached.IsNone();
 }

@@ -134,6 +134,24 @@ TEST(CILXRefTable, DamagedTablesAreRepairedOrRefused)
     }
 }
 
+// A forged number near the cap costs one entry, not a table up to it.
+TEST(CILXRefTable, FarNumbersAreHeldApart)
+{
+    std::string pdf = Sound();
+    pdf.erase(pdf.find("xref"), pdf.find("trailer") - pdf.find("xref"));
+    pdf.insert(pdf.find("trailer"), "8000000 0 obj\n(far)\nendobj\n");
+    MemoryDoc file(pdf);
+    ASSERT_TRUE(file.opened);
+    CILXRefTable* xref = file.doc.GetXRef();
+    EXPECT_EQ(xref->GetSize(), 8000001);
+    EXPECT_LT(xref->GetHeldEntryCount(), 16u);
+    EXPECT_EQ(xref->Fetch(8000000, 0).GetStringBytes(), "far");
+    EXPECT_EQ(xref->Fetch(3, 0).GetStringBytes(), "three");
+    int32_t visited = 0;
+    xref->ForEachObject([&visited](int32_t, int32_t, const CHULObjectHandle&) { ++visited; });
+    EXPECT_EQ(visited, 4);
+}
+
 TEST(CILXRefTable, RepairKeepsTheLastDefinition)
 {
     std::string pdf = Sound();
