@@ -49,12 +49,13 @@ TEST(CPDFParser, StreamLengthsAreCheckedAgainstTheEndMarker)
 
 TEST(CPDFParser, LengthPastTheEndIsCut)
 {
+    // Found by the scan: a stream at the very end whose Length runs past it.
     std::string pdf = BuildPdf({kCatalog, kPages}, "/Root 1 0 R");
+    pdf.erase(pdf.find("xref"), pdf.find("trailer") - pdf.find("xref"));
     pdf += "3 0 obj\n<< /Length 99999 >>\nstream\nabc";
     MemoryDoc file(pdf);
     ASSERT_TRUE(file.opened);
-    // The object lies beyond the table: it is not found, and nothing breaks.
-    EXPECT_TRUE(file.doc.GetXRef()->Fetch(3, 0).IsNull());
+    EXPECT_EQ(StreamData(file.doc.GetXRef(), 3), "abc");
 }
 
 TEST(CILXRefTable, WrongGenerationAndFreeEntriesGiveNull)
