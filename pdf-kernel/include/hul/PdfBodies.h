@@ -4,7 +4,7 @@
 // it. The owner (the document's cross-reference table) is not a reference: a
 // body must not outlive its table.
 #include <cstdint>
-#include <map>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -116,6 +116,29 @@ public:
     int32_t m_keyLength = 0;
 };
 
+// The entries of a dictionary: one per key, ordered by the key atom's address,
+// in one sorted vector (dictionaries are small; lookups are binary searches).
+class PdfDictEntries {
+public:
+    using Entry = std::pair<PdfNameAtom, CHULObjectHandle>;
+    using iterator = std::vector<Entry>::iterator;
+    using const_iterator = std::vector<Entry>::const_iterator;
+
+    const_iterator begin() const { return m_items.begin(); }
+    const_iterator end() const { return m_items.end(); }
+    size_t size() const { return m_items.size(); }
+    bool empty() const { return m_items.empty(); }
+    const_iterator find(PdfNameAtom key) const;
+    size_t count(PdfNameAtom key) const { return find(key) != end() ? 1 : 0; }
+    size_t erase(PdfNameAtom key);
+    // Stores value under key, replacing an entry of the same key.
+    void assign(PdfNameAtom key, const CHULObjectHandle& value);
+
+private:
+    const_iterator lower(PdfNameAtom key) const;
+    std::vector<Entry> m_items;
+};
+
 class CHULDictBody : public CHULObjectBody {
 public:
     static constexpr int32_t kKind = PDFOBJ_DICTIONARY;
@@ -132,7 +155,7 @@ public:
     bool Remove(PdfNameAtom key) { return m_entries.erase(key) != 0; }
     bool Enumerate(PdfDictEnumProc proc, void* user, bool resolved) const;
 
-    std::map<PdfNameAtom, CHULObjectHandle> m_entries;  // ordered by atom address
+    PdfDictEntries m_entries;
 };
 
 class CHULArrayBody : public CHULObjectBody {

@@ -1,4 +1,5 @@
 // The shared bodies of PDF values.
+#include <algorithm>
 #include <cstring>
 
 #include "hul/PdfBodies.h"
@@ -62,6 +63,38 @@ CPDFStream* CHULStreamBody::GetStream()
     return raw->BuildDecodeChain(m_dict, m_objNum, m_genNum, 0);
 }
 
+PdfDictEntries::const_iterator PdfDictEntries::lower(PdfNameAtom key) const
+{
+    return std::lower_bound(m_items.begin(), m_items.end(), key, [](const Entry& entry, PdfNameAtom k) {
+        return std::less<PdfNameAtom>()(entry.first, k);
+    });
+}
+
+PdfDictEntries::const_iterator PdfDictEntries::find(PdfNameAtom key) const
+{
+    auto it = lower(key);
+    return it != m_items.end() && it->first == key ? it : m_items.end();
+}
+
+size_t PdfDictEntries::erase(PdfNameAtom key)
+{
+    auto it = find(key);
+    if (it == m_items.end())
+        return 0;
+    m_items.erase(it);
+    return 1;
+}
+
+void PdfDictEntries::assign(PdfNameAtom key, const CHULObjectHandle& value)
+{
+    auto it = lower(key);
+    if (it != m_items.end() && it->first == key) {
+        m_items[it - m_items.begin()].second = value;
+        return;
+    }
+    m_items.emplace(m_items.begin() + (it - m_items.begin()), key, value);
+}
+
 CHULObjectHandle CHULDictBody::GetRaw(PdfNameAtom key) const
 {
     auto it = m_entries.find(key);
@@ -84,8 +117,7 @@ bool CHULDictBody::HasType(PdfNameAtom atom) const
 
 bool CHULDictBody::Set(PdfNameAtom key, const CHULObjectHandle& value)
 {
-    m_entries.erase(key);
-    m_entries.emplace(key, value);
+    m_entries.assign(key, value);
     return true;
 }
 
