@@ -6,7 +6,7 @@
 // once with its page lock. Other libraries reach a document only through its
 // virtual operations.
 #include <memory>
-#include <mutex>
+#include <set>
 #include <vector>
 
 #include "base/RWLock.h"

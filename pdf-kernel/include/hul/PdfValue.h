@@ -152,7 +152,7 @@ public:
     int32_t GetRefGenNum() const;
     const uint8_t* GetString(int32_t* length = nullptr) const;
     std::string GetStringBytes() const;
-    const char* GetStringText() const;  // decoded text string in UTF-8, cached
+    const char* GetStringText() const;  // the text string in the ANSI code page, cached
     void StringAppend(const void* bytes, int32_t count);
     void SetStringHex(bool hex);
     const char* GetOperator() const { return m_tag == PDFOBJ_OPERATOR ? m_payload.op : ""; }
