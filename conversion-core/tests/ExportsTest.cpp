@@ -1,6 +1,11 @@
 // The exports of libQUIRCore.so: the symbols it shows, the settings record,
 // process set-up and the queries, and the entry through the library itself.
 #include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 
 #include <cstring>
 #include <set>
@@ -128,6 +133,42 @@ TEST(Queries, AnswerNothingForFilesTheyCannotRead)
     EXPECT_EQ(GetQUIRType(u"x.pdf"), QUIR_TYPE_NONE);
     EXPECT_EQ(GetQUIRType(u"x.quir"), QUIR_TYPE_NONE);
     EXPECT_EQ(GetQUIRType(nullptr), QUIR_TYPE_NONE);
+}
+
+}  // namespace
+
+namespace {
+
+// PDF page counts agree with pdfinfo; other files named ".pdf" count 0.
+TEST(Queries, CountsThePagesOfPdfFiles)
+{
+    const auto folder = std::filesystem::temp_directory_path() / ("core-pages-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    auto write = [&](const char* name, const std::string& bytes) {
+        std::ofstream(folder / name, std::ios::binary) << bytes;
+        return (folder / name).string();
+    };
+    auto wide = [](const std::string& path) { return std::u16string(path.begin(), path.end()); };
+    const std::string smoke = "/usr/share/doc/texlive-doc/latex/base/ltnews18.pdf";
+    if (std::filesystem::exists(smoke)) {
+        std::string info;
+        std::FILE* pipe = popen(("pdfinfo '" + smoke + "'").c_str(), "r");
+        char line[256];
+        while (pipe && std::fgets(line, sizeof(line), pipe))
+            info += line;
+        if (pipe)
+            pclose(pipe);
+        const size_t at = info.find("Pages:");
+        ASSERT_NE(at, std::string::npos);
+        const std::string copy = (folder / "News.PDF").string();
+        std::filesystem::copy_file(smoke, copy);
+        EXPECT_EQ(GetPageCount(wide(copy).c_str()), std::stoi(info.substr(at + 6)));
+    }
+    const std::string text = write("text.pdf", "Plain text, not a document.\n");
+    const std::string zip = write("archive.pdf", std::string("PK\x03\x04\x14\x00\x00\x00", 8) + std::string(100, '\0'));
+    EXPECT_EQ(GetPageCount(wide(text).c_str()), 0);
+    EXPECT_EQ(GetPageCount(wide(zip).c_str()), 0);
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -31,6 +31,9 @@ void RWLock_Create(RWLock** out);
 // Takes holder->lock in the given mode (0 shared, 1 exclusive), blocking until
 // granted. Any other mode clears the holder and takes nothing.
 void RWLock_Acquire(int32_t mode, RWLockHolder* holder);
+// Takes lock in the given mode and stores it in the holder; the holder gets
+// null (and nothing is taken) for a null lock or any other mode.
+void RWLock_AcquireHeld(int32_t mode, RWLock* lock, RWLockHolder* holder);
 // Gives up one hold, shared or exclusive, and wakes the waiters it hands the
 // lock to.
 void RWLock_Release(RWLock* lock);

@@ -51,6 +51,13 @@ void RWLock_Acquire(int32_t mode, RWLockHolder* holder) {
         (mode == RWLockShared ? lock->readerGate : lock->writerGate).acquire();
 }
 
+void RWLock_AcquireHeld(int32_t mode, RWLock* lock, RWLockHolder* holder) {
+    if (!holder)
+        return;
+    holder->lock = lock;
+    RWLock_Acquire(mode, holder);
+}
+
 void RWLock_Release(RWLock* lock) {
     if (!lock)
         return;

@@ -153,6 +153,22 @@ TEST_F(RWLockTest, UnknownModeClearsHolderAndReleaseHeldDoesNothing) {
     RWLock_Release(m_lock);
 }
 
+TEST_F(RWLockTest, AcquireHeldStoresTheLockOrNull) {
+    RWLockHolder holder;
+    RWLock_AcquireHeld(2, m_lock, &holder);
+    EXPECT_EQ(holder.lock, nullptr);
+    EXPECT_EQ(Read().state, 0);
+    RWLock_AcquireHeld(RWLockShared, nullptr, &holder);
+    EXPECT_EQ(holder.lock, nullptr);
+    RWLock_AcquireHeld(RWLockExclusive, m_lock, &holder);
+    EXPECT_EQ(holder.lock, m_lock);
+    EXPECT_EQ(Read().state, -1);
+    RWLock_ReleaseHeld(&holder);
+    EXPECT_EQ(Read().state, 0);
+    RWLock_AcquireHeld(RWLockShared, m_lock, nullptr);
+    EXPECT_EQ(Read().state, 0);
+}
+
 TEST_F(RWLockTest, ReleaseHeldClearsHolderSoASecondCallIsHarmless) {
     Take(RWLockShared);
     RWLockHolder holder{m_lock};

@@ -1,8 +1,10 @@
 // Process set-up, the settings record and the queries on finished files.
 #include <new>
 
+#include "core/Extensions.h"
 #include "core/ImageLibrary.h"
 #include "core/WideText.h"
+#include "hul/HULKernel.h"
 #include "quircore/QUIRCore.h"
 
 namespace {
@@ -12,6 +14,36 @@ uint8_t g_printInBackground = 0;
 void CopyFace(char16_t (&field)[32], const char16_t* face)
 {
     CopyBounded(field, 32, face);
+}
+
+// The file callbacks handed to the PDF kernel for a path.
+using CAPKFileOP = CHULStdioFileOP;
+
+// Protected older-container sources are opened without asking.
+int AnswerZidPassword(void*)
+{
+    return 1;
+}
+
+int PdfPageCount(const char16_t* path)
+{
+    if (HUL_Initialize(nullptr, nullptr) != 0)
+        return 0;
+    CDLDoc* doc = nullptr;
+    int count = 0;
+    if (HUL_CreateDoc(&doc) == 0 && doc) {
+        IHULDoc* document = doc;
+        CAPKFileOP file(path);
+        HUL_SetCheckSecurityZIDPwdCallbackFunc(AnswerZidPassword);
+        if (file.IsOpen() && document->OpenDoc(&file, 0, 1)) {
+            document->SetBlockCallback(nullptr, nullptr);
+            count = document->GetPageCount();
+            document->Close();
+        }
+        HUL_DestroyDoc(&doc);
+    }
+    HUL_Destroy();
+    return count;
 }
 
 }  // namespace
@@ -69,11 +101,15 @@ DRAVO_EXPORT void DeleteEnvironmentEx(CZulEnvironment* environment)
     delete environment;
 }
 
-// The page count of QUIR files needs the document kernel, that of ZID and
-// PDF files the PDF kernel; until they are part of the suite every file
-// counts 0 pages.
+// PDF files are counted by the PDF kernel. QUIR files need the document
+// kernel and ZID files the older-container reader; until they are part of
+// the suite those count 0 pages.
 DRAVO_EXPORT int GetPageCount(const char16_t* path)
 {
+    if (path == nullptr)
+        return 0;
+    if (HasExtension(path, u"pdf"))
+        return PdfPageCount(path);
     return 0;
 }
 

@@ -1,0 +1,118 @@
+#pragma once
+// The document and page objects of the kernel's document API. A document is
+// made by HUL_CreateDoc and freed by HUL_DestroyDoc; it owns its pages, its
+// cross-reference table and, when opened by path, its file callbacks. Calls
+// on one document are serialised by its caller; a page guards what it makes
+// once with its page lock. Other libraries reach a document only through its
+// virtual operations.
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "base/RWLock.h"
+#include "hul/FileOP.h"
+#include "hul/HULDoc.h"
+#include "hul/XRefTable.h"
+
+class CDLDoc;
+
+class CDLPage {
+public:
+    CDLPage(CDLDoc* doc, int32_t index, const CHULObjectHandle& dict, const CHULObjectHandle& resources,
+            const double mediaBox[4], const double cropBox[4], bool hasCropBox, int32_t rotate);
+    ~CDLPage();
+    CDLPage(const CDLPage&) = delete;
+    CDLPage& operator=(const CDLPage&) = delete;
+
+    int32_t GetIndex() const { return m_index; }
+    const CHULObjectHandle& GetDict() const { return m_dict; }
+    // Rotate in 0..359.
+    int32_t GetRotate() const { return m_rotate; }
+    double GetUserUnit() const { return m_userUnit; }
+    double GetInchesPerUnit() const { return m_userUnit / 72.0; }
+    double UnitsToInches(double v) const { return m_userUnit * v / 72.0; }
+    void UnitsToInches(double* point2) const;
+    void UnitsToInchesRect(double* rect4) const;
+    double UnitsToMillimetres(double v) const { return m_userUnit * v / 72.0 * 25.4; }
+    void UnitsToMillimetres(double* point2) const;
+    void UnitsToMillimetresRect(double* rect4) const;
+    double InchesToUnits(double v) const { return v * 72.0 / m_userUnit; }
+    void InchesToUnits(double* point2) const;
+    void InchesToUnitsRect(double* rect4) const;
+    double MillimetresToUnits(double v) const { return v * 72.0 / m_userUnit / 25.4; }
+    void MillimetresToUnits(double* point2) const;
+    void MillimetresToUnitsRect(double* rect4) const;
+    bool QueryPair(void* first, void* second) const { return false; }
+
+    // kind 0: MediaBox moved so the visible box starts at the origin; 1: the
+    // visible box's size at the origin; 2: the visible box. out: left, top,
+    // right, bottom.
+    bool GetBox(int32_t kind, double out[4]) const;
+    const double* GetMediaBox() const { return m_mediaBox; }
+    const double* GetCropBox() const { return m_cropBox; }
+    bool HasCropBox() const { return m_hasCropBox; }
+    // The "Parent" reference; false (0, 0) when it is not one.
+    bool GetParentRef(int32_t* number, int32_t* generation) const;
+    // The page dictionary for writing: indirect with the page's numbers, its
+    // entries and the inherited Resources, boxes and Rotate. Made once.
+    CHULObjectHandle GetResources();
+    const CHULObjectHandle& GetInheritedResources() const { return m_resources; }
+
+private:
+    CDLDoc* m_doc;
+    int32_t m_index;
+    CHULObjectHandle m_dict;
+    CHULObjectHandle m_resources;
+    double m_mediaBox[4];
+    double m_cropBox[4];
+    bool m_hasCropBox;
+    int32_t m_rotate;
+    double m_userUnit = 1.0;
+    RWLock* m_lock = nullptr;
+    CHULObjectHandle m_pageForWriting;
+};
+
+class CDLDoc : public IHULDoc {
+public:
+    CDLDoc();
+    ~CDLDoc() override;
+    CDLDoc(const CDLDoc&) = delete;
+    CDLDoc& operator=(const CDLDoc&) = delete;
+
+    bool OpenDoc(IHULCBFileOP* file, int32_t reserved, int32_t cacheStreams) override;
+    bool OpenFile(const char16_t* path) override;
+    void Close() override;
+    bool IsOpen() const { return m_xref != nullptr; }
+
+    int32_t GetPageCount() override;
+    CDLPage* GetPage(int32_t number) override;   // 1-based
+    CDLPage* GetPageAt(int32_t index) override;  // 0-based
+
+    int32_t AddRef() override { return ++m_refCount; }
+    int32_t Release() override { return --m_refCount; }
+    void SetBlockCallback(HULBlockCallback callback, void* reader) override;
+    void SetFilterKindMap(const int32_t* pairs, int32_t count) override;
+
+    CILXRefTable* GetXRef() const { return m_xref.get(); }
+    CHULObjectHandle GetCatalog();
+    CPdfNameTable* GetNameTable() const { return m_xref ? m_xref->GetNameTable() : nullptr; }
+
+    // Bounds of the page tree walk.
+    static constexpr int32_t kMaxTreeDepth = 256;
+
+private:
+    void LoadPages();
+    void WalkPages(const CHULObjectHandle& node, int32_t depth, const CHULObjectHandle& resources,
+                   const double* mediaBox, const double* cropBox, int32_t rotate, std::set<int32_t>* seen);
+
+    std::unique_ptr<CHULStdioFileOP> m_ownedFile;
+    IHULCBFileOP* m_file = nullptr;
+    CPDFFileDataStream* m_stream = nullptr;
+    std::unique_ptr<CILXRefTable> m_xref;
+    bool m_pagesLoaded = false;
+    std::vector<std::unique_ptr<CDLPage>> m_pages;
+    int32_t m_refCount = 0;
+    HULBlockCallback m_blockCallback = nullptr;
+    void* m_blockReader = nullptr;
+    std::vector<std::pair<int32_t, int32_t>> m_filterKindMap;
+};

@@ -1,0 +1,18 @@
+#pragma once
+// The exported entry points of libSNUParserKernel.so.
+#include "hul/Document.h"
+#include "platform/Export.h"
+
+using HULPasswordCallback = int (*)(void* record, const char16_t* path);
+using HULZidPasswordCallback = int (*)(void* user);
+
+// Counted start and end of the kernel: the first call makes the file-read
+// lock, the platform object and the CMYK table; the last releases them.
+DRAVO_EXPORT int HUL_Initialize(const char16_t* resourceFolder, const char16_t* tempFolder);
+DRAVO_EXPORT int HUL_Destroy();
+DRAVO_EXPORT int HUL_CreateDoc(CDLDoc** out);
+// Destroys *doc and clears it; null arguments are ignored. Always 0.
+DRAVO_EXPORT int HUL_DestroyDoc(CDLDoc** doc);
+DRAVO_EXPORT int HUL_SetCheckPwdCallbackFunc(HULPasswordCallback callback);
+DRAVO_EXPORT int HUL_SetCheckSecurityZIDPwdCallbackFunc(HULZidPasswordCallback callback);
+DRAVO_EXPORT int HUL_IsInitialized();

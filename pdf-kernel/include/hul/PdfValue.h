@@ -1,0 +1,269 @@
+#pragma once
+// The PDF value: a kind tag and one payload, either the inline value or a
+// pointer to a shared, reference-counted body. Copying a handle shares the
+// body; dictionaries and arrays change for every handle that shares them.
+// Reference counts are plain integers: values that share a body are used by
+// one thread at a time. Lookups never fail: a miss gives the null value.
+#include <cstdint>
+#include <string>
+
+#include "hul/PdfNames.h"
+
+class CILXRefTable;
+class CHULObjectBody;
+class CPDFStream;
+class CPDFMemoryStream;
+class COLStream;
+class IHULCBFileOP;
+class CHULObjectHandle;
+
+// Kind of a value; the shared form of a kind is kind + 1.
+enum PdfObjKind : int32_t {
+    PDFOBJ_EMPTY = 0,
+    PDFOBJ_NULL = 2,
+    PDFOBJ_INTEGER = 4,
+    PDFOBJ_REAL = 6,
+    PDFOBJ_BOOLEAN = 8,
+    PDFOBJ_NAME = 10,
+    PDFOBJ_REFERENCE = 12,
+    PDFOBJ_STRING = 14,
+    PDFOBJ_DICTIONARY = 16,
+    PDFOBJ_ARRAY = 18,
+    PDFOBJ_STREAM = 20,
+    PDFOBJ_OPERATOR = 22,
+    PDFOBJ_ENDOFINPUT = 24,
+    PDFOBJ_MARKER = 26,
+    PDFOBJ_LEXERROR = 28,
+};
+
+// Codes of the parser markers (kind 26).
+enum PdfMarker : int32_t {
+    PDFMARK_DICT_BEGIN = 0,
+    PDFMARK_DICT_END = 1,
+    PDFMARK_ARRAY_BEGIN = 2,
+    PDFMARK_ARRAY_END = 3,
+    PDFMARK_STREAM = 4,
+    PDFMARK_ENDSTREAM = 5,
+    PDFMARK_TRAILER = 6,
+    PDFMARK_STARTXREF = 7,
+    PDFMARK_XREF = 8,
+    PDFMARK_OBJ = 9,
+    PDFMARK_ENDOBJ = 10,
+};
+
+// Where the serialiser's bytes go (the file callbacks of the writers).
+using IPdfOutput = IHULCBFileOP;
+using CPdfWriterStream = IHULCBFileOP;
+
+// Optional renumbering of objects while writing.
+class IPdfRenumberMap {
+public:
+    virtual ~IPdfRenumberMap() = default;
+    // True with the new numbers when the map holds (number, generation).
+    virtual bool Lookup(int32_t number, int32_t generation, int32_t* newNumber, int32_t* newGeneration) = 0;
+    // True: a reference keeps its own numbers after a hit; false: it adopts
+    // the new numbers for good.
+    virtual bool KeepNumbers() = 0;
+    bool AppliesEachWrite() { return KeepNumbers(); }
+};
+using CPdfRenumberTable = IPdfRenumberMap;
+
+// A walk over the objects a value refers to.
+class IPdfObjectVisitor {
+public:
+    virtual ~IPdfObjectVisitor() = default;
+    virtual void Visit(const CHULObjectHandle& value) = 0;
+    // True when the walk shall enter (number, generation).
+    virtual bool Accept(int32_t number, int32_t generation) = 0;
+    virtual CILXRefTable* GetXRef() = 0;
+};
+using CPdfObjectVisitor = IPdfObjectVisitor;
+
+// Callback of the dictionary enumerations; false stops the walk.
+using PdfDictEnumProc = bool (*)(PdfNameAtom key, const CHULObjectHandle& value, void* user);
+
+class CHULObjectHandle {
+public:
+    CHULObjectHandle() = default;
+    explicit CHULObjectHandle(double real);  // a real in a new body
+    CHULObjectHandle(const CHULObjectHandle& other);
+    CHULObjectHandle(CHULObjectHandle&& other) noexcept;
+    CHULObjectHandle& operator=(const CHULObjectHandle& other);
+    CHULObjectHandle& operator=(CHULObjectHandle&& other) noexcept;
+    ~CHULObjectHandle();
+
+    // Construction in place.
+    void InitEmpty(int flag = 0);
+    void InitNull();
+    void InitInteger(int32_t value);
+    void InitReal(double value);
+    void InitBool(bool value);
+    void InitName(PdfNameAtom atom);
+    void InitString(CILXRefTable* owner, bool indirect, int32_t number, int32_t generation, const void* bytes,
+                    int32_t length);
+    void InitDictionary(CILXRefTable* owner, bool indirect, int32_t number, int32_t generation);
+    void InitDict(CILXRefTable* owner, bool indirect, int32_t number, int32_t generation) {
+        InitDictionary(owner, indirect, number, generation);
+    }
+    void InitArray(CILXRefTable* owner, bool indirect, int32_t number, int32_t generation);
+    // A reference in a new reference body (own number -1, generation 0).
+    void InitRef(int32_t number, int32_t generation);
+    void InitStreamFromFile(CILXRefTable* owner, bool indirect, int32_t number, int32_t generation,
+                            const CHULObjectHandle& dict, COLStream* file, int64_t start, int64_t length);
+    void InitStreamFromObject(CILXRefTable* owner, bool indirect, int32_t number, int32_t generation,
+                              CPDFStream* stream);
+    // Takes the memory stream over.
+    void InitStream(CILXRefTable* owner, bool indirect, int32_t number, int32_t generation,
+                    CPDFMemoryStream* memory);
+    void InitOperator(const char* text);
+    void InitParserMarker(int32_t code);
+    void InitEndOfInput();
+    void InitLexError();
+    void InitCopy(const CHULObjectHandle& other) { *this = other; }
+    void Set(const CHULObjectHandle& other) { *this = other; }
+
+    // Kind and identity.
+    int32_t GetType() const { return m_tag & ~1; }
+    int32_t GetTag() const { return m_tag; }
+    bool IsValid(int flag = 0) const { return flag != 0 || m_tag != 0; }
+    bool IsEmpty(int flag = 0) const { return flag == 0 && m_tag == 0; }
+    bool IsNone() const { return m_tag == 0; }
+    bool IsNull() const { return GetType() == PDFOBJ_NULL; }
+    bool IsShared() const { return (m_tag & 1) != 0; }
+    bool IsDirect() const { return (m_tag & 1) == 0; }
+    bool IsIndirect() const;
+    int32_t GetObjNum() const;
+    int32_t GetGenNum() const;
+    CILXRefTable* GetOwner() const;
+    bool IsSame(const CHULObjectHandle& other) const;
+    bool IsNameEqual(PdfNameAtom atom) const { return GetName() == atom; }
+    bool IsOperator(const char* text) const;
+    bool IsMarker(int32_t code) const { return m_tag == PDFOBJ_MARKER && m_payload.code == code; }
+    bool IsNumber() const { return GetType() == PDFOBJ_INTEGER || GetType() == PDFOBJ_REAL; }
+
+    // Accessors; each is defined for the kind it names.
+    int32_t GetInteger() const;
+    double GetReal() const;
+    double GetNumber() const;  // an integer or a real as a double; 0 otherwise
+    bool GetBool() const;
+    PdfNameAtom GetName() const;
+    void GetNameAtom(PdfNameAtom* out) const { *out = GetName(); }
+    int32_t GetRefObjNum() const;
+    int32_t GetRefGenNum() const;
+    const uint8_t* GetString(int32_t* length = nullptr) const;
+    std::string GetStringBytes() const;
+    const char* GetStringText() const;  // the text string in the ANSI code page, cached
+    void StringAppend(const void* bytes, int32_t count);
+    void SetStringHex(bool hex);
+    const char* GetOperator() const { return m_tag == PDFOBJ_OPERATOR ? m_payload.op : ""; }
+    int32_t GetMarker() const { return m_tag == PDFOBJ_MARKER ? m_payload.code : -1; }
+    CHULObjectBody* GetBody() const { return IsShared() ? m_payload.body : nullptr; }
+
+    // Streams.
+    CHULObjectHandle GetStreamDict() const;
+    // The decoded stream with one reference for the caller, or null.
+    CPDFStream* GetStream() const;
+    CPDFMemoryStream* GetMemoryStream() const;
+    int64_t GetStreamDataStart() const;
+    int64_t GetStreamDataLength() const;
+    bool SetStreamKey(const uint8_t* key, int32_t bits);
+
+    // Dictionaries (a stream value answers for its dictionary).
+    CHULObjectHandle DictGet(PdfNameAtom key) const;
+    CHULObjectHandle DictGetRaw(PdfNameAtom key) const;
+    CHULObjectHandle DictGetByName(const char* key) const;
+    CHULObjectHandle DictGetResolvedByName(const char* key) const;
+    bool DictSet(PdfNameAtom key, const CHULObjectHandle& value) const;
+    bool DictSetByName(const char* key, const CHULObjectHandle& value) const;
+    bool DictRemove(PdfNameAtom key) const;
+    bool DictRemoveByName(const char* key) const;
+    bool DictHasName(const char* key) const;
+    bool DictHasKey(PdfNameAtom key) const;
+    bool DictHasType(PdfNameAtom atom) const;
+    int32_t DictGetCount() const;
+    PdfNameAtom DictGetKeyAt(int32_t n) const;
+    CHULObjectHandle DictGetValueAt(int32_t n) const;
+    CHULObjectHandle DictGetRawValueAt(int32_t n) const;
+    bool DictEnumerate(PdfDictEnumProc proc, void* user) const;
+    bool DictEnumerateResolved(PdfDictEnumProc proc, void* user) const;
+
+    // Arrays (see also CPdfArrayObject).
+    int32_t ArrayGetCount() const;
+    CHULObjectHandle ArrayGetAt(int32_t index) const;  // a reference resolved
+    CHULObjectHandle ArrayGetRawAt(int32_t index) const;
+    bool ArrayAdd(const CHULObjectHandle& value) const;
+
+    // References.
+    void FetchFromXRef(CHULObjectHandle* out, CILXRefTable* table) const;
+    // Fetches while the result is a reference; a loop or a missing link ends
+    // as the null value.
+    void Resolve(CHULObjectHandle* out, CILXRefTable* table) const;
+    CHULObjectHandle Resolved(CILXRefTable* table = nullptr) const;
+
+    // Writing and walking.
+    int64_t WriteTo(IPdfOutput* output, IPdfRenumberMap* map) const;
+    static void MakeIndirect(CHULObjectHandle* out, const CHULObjectHandle& value, int32_t number,
+                             int32_t generation);
+    void ClearIndirect() const;
+    void VisitReferences(IPdfObjectVisitor* visitor) const;
+
+    void Clear();
+    void SetEmpty() { Clear(); }
+    void ResetToZero();
+
+    static const CHULObjectHandle& Null();
+
+private:
+    void Adopt(int32_t tag, CHULObjectBody* body);
+    template <class Body>
+    Body* BodyAs() const;
+
+    int32_t m_tag = 0;
+    union Payload {
+        int32_t integer;
+        uint8_t boolean;
+        PdfNameAtom atom;
+        CHULObjectBody* body;
+        char op[4];
+        int32_t code;
+    } m_payload{};
+};
+
+// The static null value (PdfNullValue).
+inline const CHULObjectHandle& PdfNullValue() { return CHULObjectHandle::Null(); }
+
+// The array holder through which arrays are read and built.
+class CPdfArrayObject {
+public:
+    CPdfArrayObject() = default;
+    explicit CPdfArrayObject(const CHULObjectHandle& value) : m_value(value) {}
+    virtual ~CPdfArrayObject() = default;
+    virtual void VisitReferences(IPdfObjectVisitor* visitor) { m_value.VisitReferences(visitor); }
+
+    void InitNewArray(CILXRefTable* owner, bool indirect, int32_t number, int32_t generation) {
+        m_value.InitArray(owner, indirect, number, generation);
+    }
+    void InitNull() { m_value.Clear(); }
+    void InitEmpty() { m_value.Clear(); }
+    void InitCopy(const CPdfArrayObject& other) { m_value = other.m_value; }
+    void Assign(const CPdfArrayObject& other) { m_value = other.m_value; }
+    void Clear() { m_value.Clear(); }
+
+    int32_t GetCount() const { return m_value.ArrayGetCount(); }
+    CHULObjectHandle GetAt(int32_t index) const { return m_value.ArrayGetAt(index); }
+    CHULObjectHandle GetAtRaw(int32_t index) const { return m_value.ArrayGetRawAt(index); }
+    bool Add(const CHULObjectHandle& value) { return m_value.ArrayAdd(value); }
+    bool InsertAt(int32_t index, const CHULObjectHandle& value);
+    bool SetAt(int32_t index, const CHULObjectHandle& value);
+    void RemoveAt(int32_t index);
+
+    const CHULObjectHandle& GetValue() const { return m_value; }
+
+private:
+    CHULObjectHandle m_value;
+};
+
+// True when value is a dictionary whose /Type (resolved) is /Page.
+bool PdfIsPageDict(const CHULObjectHandle& value);
+// Gives a non-standard Type 1 /BaseFont a name made unique by number.
+bool PdfRenameType1BaseFont(const CHULObjectHandle& value, int32_t number, CPdfNameTable* names);

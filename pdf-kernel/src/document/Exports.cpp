@@ -1,0 +1,78 @@
+// The exported entry points of the kernel.
+#include <memory>
+#include <mutex>
+#include <new>
+
+#include "hul/HULKernel.h"
+#include "hul/PdfPlatform.h"
+
+namespace {
+
+std::mutex g_initLock;
+int32_t g_initCount = 0;
+CPdfPlatform* g_platform = nullptr;
+HULPasswordCallback g_passwordCallback = nullptr;
+HULZidPasswordCallback g_zidPasswordCallback = nullptr;
+
+}  // namespace
+
+DRAVO_EXPORT int HUL_Initialize(const char16_t* resourceFolder, const char16_t* tempFolder)
+{
+    std::lock_guard lock(g_initLock);
+    if (g_initCount++ > 0)
+        return 0;
+    PdfKernelLock();
+    g_platform = new (std::nothrow) CPdfPlatform();
+    if (g_platform == nullptr) {
+        --g_initCount;
+        return 8;
+    }
+    CPdfCmykTable::Get().Init(PdfResourceFolder() + "cmyk2rgb.dat");
+    return 0;
+}
+
+DRAVO_EXPORT int HUL_Destroy()
+{
+    std::lock_guard lock(g_initLock);
+    if (g_initCount == 0 || --g_initCount > 0)
+        return 0;
+    CPdfCmykTable::Get().Release();
+    delete g_platform;
+    g_platform = nullptr;
+    return 0;
+}
+
+DRAVO_EXPORT int HUL_IsInitialized()
+{
+    std::lock_guard lock(g_initLock);
+    return g_initCount > 0 ? 1 : 0;
+}
+
+DRAVO_EXPORT int HUL_CreateDoc(CDLDoc** out)
+{
+    if (out == nullptr)
+        return 8;
+    *out = new (std::nothrow) CDLDoc();
+    return *out ? 0 : 8;
+}
+
+DRAVO_EXPORT int HUL_DestroyDoc(CDLDoc** doc)
+{
+    if (doc == nullptr || *doc == nullptr)
+        return 0;
+    delete *doc;
+    *doc = nullptr;
+    return 0;
+}
+
+DRAVO_EXPORT int HUL_SetCheckPwdCallbackFunc(HULPasswordCallback callback)
+{
+    g_passwordCallback = callback;
+    return 0;
+}
+
+DRAVO_EXPORT int HUL_SetCheckSecurityZIDPwdCallbackFunc(HULZidPasswordCallback callback)
+{
+    g_zidPasswordCallback = callback;
+    return 0;
+}

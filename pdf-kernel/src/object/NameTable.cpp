@@ -1,0 +1,102 @@
+// Built-in name atoms and the per-document name table.
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <new>
+#include <string>
+#include <unordered_map>
+
+#include "hul/PdfNames.h"
+
+namespace {
+
+#define HUL_LIST_NAME(n) PdfNames::n,
+constexpr std::array<PdfNameAtom, 354> kBuiltinNames = {PDF_BUILTIN_NAMES(HUL_LIST_NAME)};
+#undef HUL_LIST_NAME
+
+}  // namespace
+
+std::span<const PdfNameAtom> PdfBuiltinNames()
+{
+    return kBuiltinNames;
+}
+
+namespace {
+
+// The built-in atoms by text (a hash of the sorted array, for speed).
+const std::unordered_map<std::string_view, PdfNameAtom>& BuiltinIndex()
+{
+    static const std::unordered_map<std::string_view, PdfNameAtom> index = [] {
+        std::unordered_map<std::string_view, PdfNameAtom> made;
+        for (PdfNameAtom atom : kBuiltinNames)
+            made.emplace(atom, atom);
+        return made;
+    }();
+    return index;
+}
+
+PdfNameAtom FindBuiltin(std::string_view text)
+{
+    const auto& index = BuiltinIndex();
+    auto it = index.find(text);
+    return it != index.end() ? it->second : nullptr;
+}
+
+}  // namespace
+
+PdfNameAtom PdfFindBuiltinName(const char* text)
+{
+    return text ? FindBuiltin(text) : nullptr;
+}
+
+CPdfNameTable::~CPdfNameTable()
+{
+    for (std::string_view name : m_names)
+        delete[] name.data();
+}
+
+int32_t CPdfNameTable::Release()
+{
+    const int32_t count = --m_refCount;
+    if (count <= 0)
+        delete this;
+    return count;
+}
+
+PdfNameAtom CPdfNameTable::Find(const char* text) const
+{
+    return text ? Find(std::string_view(text)) : PdfEmptyName;
+}
+
+PdfNameAtom CPdfNameTable::Find(std::string_view text) const
+{
+    if (PdfNameAtom builtin = FindBuiltin(text))
+        return builtin;
+    auto it = m_names.find(text);
+    return it != m_names.end() ? it->data() : PdfEmptyName;
+}
+
+PdfNameAtom CPdfNameTable::Intern(const char* text)
+{
+    if (text == nullptr)
+        return PdfEmptyName;
+    return Intern(text, std::strlen(text));
+}
+
+PdfNameAtom CPdfNameTable::Intern(const char* text, size_t length)
+{
+    if (text == nullptr)
+        return PdfEmptyName;
+    // Names with a NUL inside end at it, as C text does.
+    const std::string_view key(text, std::find(text, text + length, '\0') - text);
+    PdfNameAtom found = Find(key);
+    if (found != PdfEmptyName)
+        return found;
+    char* copy = new (std::nothrow) char[key.size() + 1];
+    if (copy == nullptr)
+        return PdfEmptyName;
+    std::memcpy(copy, key.data(), key.size());
+    copy[key.size()] = '\0';
+    m_names.emplace(copy, key.size());
+    return copy;
+}

@@ -1,0 +1,106 @@
+// The CMYK to RGB table.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "hul/PdfPlatform.h"
+
+namespace {
+
+uint32_t Le16(const uint8_t* p)
+{
+    return p[0] | (p[1] << 8);
+}
+
+uint32_t Le32(const uint8_t* p)
+{
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+}  // namespace
+
+CPdfCmykTable& CPdfCmykTable::Get()
+{
+    static CPdfCmykTable table;
+    return table;
+}
+
+bool CPdfCmykTable::Init(const std::string& path)
+{
+    Release();
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    uint8_t header[8];
+    bool ok = std::fread(header, 1, 8, file) == 8 && header[0] == 'I' && header[1] == 'I' && Le16(header + 2) == 42;
+    uint32_t offset = 0;
+    if (ok && std::fseek(file, Le32(header + 4), SEEK_SET) == 0) {
+        uint8_t countBytes[2];
+        ok = std::fread(countBytes, 1, 2, file) == 2;
+        const uint32_t count = ok ? Le16(countBytes) : 0;
+        ok = false;
+        for (uint32_t i = 0; i < count; ++i) {
+            uint8_t entry[12];
+            if (std::fread(entry, 1, 12, file) != 12)
+                break;
+            if (Le16(entry) == 273) {
+                offset = Le32(entry + 8);
+                ok = true;
+                break;
+            }
+        }
+    } else {
+        ok = false;
+    }
+    if (ok) {
+        m_table.resize(kBytes);
+        ok = std::fseek(file, offset, SEEK_SET) == 0 &&
+             std::fread(m_table.data(), 1, kBytes, file) == static_cast<size_t>(kBytes);
+    }
+    std::fclose(file);
+    m_loaded = ok;
+    if (!ok)
+        m_table.clear();
+    return ok;
+}
+
+void CPdfCmykTable::Release()
+{
+    m_table.clear();
+    m_loaded = false;
+}
+
+void CPdfCmykTable::Convert(uint8_t c, uint8_t m, uint8_t y, uint8_t k, uint8_t rgb[3]) const
+{
+    if (!m_loaded) {
+        rgb[0] = static_cast<uint8_t>(255 - std::min(255, c + k));
+        rgb[1] = static_cast<uint8_t>(255 - std::min(255, m + k));
+        rgb[2] = static_cast<uint8_t>(255 - std::min(255, y + k));
+        return;
+    }
+    // Multilinear interpolation between the 16 surrounding nodes.
+    const uint8_t in[4] = {c, m, y, k};
+    int base[4];
+    double frac[4];
+    for (int i = 0; i < 4; ++i) {
+        const double pos = in[i] * (kGrid - 1) / 255.0;
+        base[i] = std::min(static_cast<int>(pos), kGrid - 2);
+        frac[i] = pos - base[i];
+    }
+    double out[3] = {0, 0, 0};
+    for (int corner = 0; corner < 16; ++corner) {
+        double weight = 1.0;
+        int index = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int bit = (corner >> (3 - i)) & 1;
+            weight *= bit ? frac[i] : 1.0 - frac[i];
+            index = index * kGrid + base[i] + bit;
+        }
+        if (weight == 0.0)
+            continue;
+        for (int ch = 0; ch < 3; ++ch)
+            out[ch] += weight * static_cast<uint8_t>(m_table[3 * index + ch]);
+    }
+    for (int ch = 0; ch < 3; ++ch)
+        rgb[ch] = static_cast<uint8_t>(std::clamp(out[ch] + 0.5, 0.0, 255.0));
+}

@@ -1,0 +1,109 @@
+// Matrix and rectangle arithmetic.
+#include "hul/PdfGeometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+void PdfMatrixSetIdentity(PdfMatrix* m)
+{
+    *m = PdfMatrix{};
+}
+
+void PdfMatrixTransformPoint(double x, double y, double* outX, double* outY, const PdfMatrix& m)
+{
+    *outX = m.a * x + m.c * y + m.e;
+    *outY = m.b * x + m.d * y + m.f;
+}
+
+void PdfMatrixTransformVector(const PdfMatrix& m, double x, double y, double* outX, double* outY)
+{
+    *outX = m.a * x + m.c * y;
+    *outY = m.b * x + m.d * y;
+}
+
+void PdfMatrixConcat(const PdfMatrix& m1, const PdfMatrix& m2, PdfMatrix* out)
+{
+    const PdfMatrix r{m1.a * m2.a + m1.b * m2.c,        m1.a * m2.b + m1.b * m2.d,
+                      m1.c * m2.a + m1.d * m2.c,        m1.c * m2.b + m1.d * m2.d,
+                      m1.e * m2.a + m1.f * m2.c + m2.e, m1.e * m2.b + m1.f * m2.d + m2.f};
+    *out = r;
+}
+
+bool PdfMatrixInvert(const PdfMatrix& m, PdfMatrix* out)
+{
+    const double det = m.a * m.d - m.b * m.c;
+    if (std::fabs(det) <= 0.0001)
+        return false;
+    const PdfMatrix r{m.d / det, -m.b / det, -m.c / det, m.a / det, (m.c * m.f - m.d * m.e) / det,
+                      (m.b * m.e - m.a * m.f) / det};
+    *out = r;
+    return true;
+}
+
+double PdfMatrixScaleX(const PdfMatrix& m, double length)
+{
+    return std::hypot(m.a * length, m.b * length);
+}
+
+double PdfMatrixScaleY(const PdfMatrix& m, double length)
+{
+    return std::hypot(m.c * length, m.d * length);
+}
+
+double PdfMatrixTransformLength(const PdfMatrix& m, double length)
+{
+    return std::sqrt(((m.a + m.c) * (m.a + m.c) + (m.b + m.d) * (m.b + m.d)) / 2) * length;
+}
+
+void PdfMatrixTransformRect(const PdfMatrix& m, const double rect[4], double out[4])
+{
+    const double xs[4] = {rect[0], rect[0], rect[2], rect[2]};
+    const double ys[4] = {rect[1], rect[3], rect[3], rect[1]};
+    double left = 0, top = 0, right = 0, bottom = 0;
+    for (int i = 0; i < 4; ++i) {
+        double x;
+        double y;
+        PdfMatrixTransformPoint(xs[i], ys[i], &x, &y, m);
+        if (i == 0) {
+            left = right = x;
+            top = bottom = y;
+        }
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::max(top, y);
+        bottom = std::min(bottom, y);
+    }
+    out[0] = left;
+    out[1] = top;
+    out[2] = right;
+    out[3] = bottom;
+}
+
+bool PdfRectsDisjoint(const double a[4], const double b[4])
+{
+    return a[2] <= b[0] || a[0] >= b[2] || a[3] >= b[1] || a[1] <= b[3];
+}
+
+bool PdfBoxesIntersect(const double a[4], const double b[4])
+{
+    return b[2] >= a[0] && b[1] >= a[3] && a[2] >= b[0] && a[1] >= b[3];
+}
+
+bool PdfCellsOverlap(const double a[4], const double b[4])
+{
+    bool horizontal;
+    if (b[0] <= a[0] && a[0] <= b[2])
+        horizontal = (a[0] - b[0]) * 3 <= b[2] - a[0];
+    else if (a[0] <= b[0] && b[0] <= a[2])
+        horizontal = (b[0] - a[0]) * 3 <= a[2] - b[0];
+    else
+        horizontal = false;
+    bool vertical;
+    if (b[3] <= a[1] && a[1] <= b[1])
+        vertical = (b[1] - a[1]) * 3 <= a[1] - b[3];
+    else if (a[3] <= b[1] && b[1] <= a[1])
+        vertical = (a[1] - b[1]) * 3 <= b[1] - a[3];
+    else
+        vertical = false;
+    return horizontal && vertical;
+}

@@ -1,0 +1,430 @@
+// The PDF lexer.
+#include <cstring>
+
+#include "hul/PdfLexer.h"
+#include "hul/PdfPlatform.h"
+
+namespace {
+
+constexpr int32_t kTokenMax = 127;
+
+bool IsWhite(int c)
+{
+    return c == 9 || c == 10 || c == 11 || c == 12 || c == 13 || c == 32;
+}
+
+bool IsTokenEnd(int c)
+{
+    switch (c) {
+    case 9: case 10: case 13: case 32:
+    case '%': case '(': case ')': case '/': case '<': case '>':
+    case '[': case ']': case '{': case '}':
+        return true;
+    default:
+        return false;
+    }
+}
+
+int HexValue(int c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+struct Keyword {
+    const char* text;
+    int32_t marker;  // -1 true, -2 false, -3 null
+};
+
+constexpr Keyword kKeywords[] = {
+    {"true", -1},     {"false", -2},      {"null", -3},
+    {"obj", PDFMARK_OBJ}, {"endobj", PDFMARK_ENDOBJ}, {"stream", PDFMARK_STREAM},
+    {"endstream", PDFMARK_ENDSTREAM}, {"trailer", PDFMARK_TRAILER}, {"startxref", PDFMARK_STARTXREF},
+    {"xref", PDFMARK_XREF},
+};
+
+}  // namespace
+
+CPDFLexer::CPDFLexer(CPDFStream* source, CPdfNameTable* names) : m_source(source), m_names(names)
+{
+    if (m_source) {
+        m_source->AddRef();
+        m_source->Rewind();
+    }
+    if (m_names)
+        m_names->AddRef();
+}
+
+CPDFLexer::CPDFLexer(const CHULObjectHandle& streams, CPdfNameTable* names) : m_streams(streams), m_names(names)
+{
+    if (m_names)
+        m_names->AddRef();
+    m_index = -1;
+    NextSource();
+}
+
+CPDFLexer::~CPDFLexer()
+{
+    if (m_source)
+        m_source->Release();
+    if (m_names)
+        m_names->Release();
+}
+
+bool CPDFLexer::NextSource()
+{
+    if (m_source) {
+        m_source->Close();
+        m_source->Release();
+        m_source = nullptr;
+    }
+    while (++m_index < m_streams.ArrayGetCount()) {
+        CHULObjectHandle element = m_streams.ArrayGetAt(m_index);
+        m_source = element.GetStream();
+        if (m_source) {
+            m_source->Rewind();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CPDFLexer::Rewind()
+{
+    EmptyBuffer();
+    if (m_source)
+        m_source->Rewind();
+    return m_source != nullptr;
+}
+
+int64_t CPDFLexer::GetPos() const
+{
+    return m_source ? m_source->GetPos() - (m_end - m_cursor) : -1;
+}
+
+bool CPDFLexer::Seek(int64_t position)
+{
+    EmptyBuffer();
+    return m_source && m_source->Seek(position);
+}
+
+bool CPDFLexer::AtEnd()
+{
+    return m_cursor >= m_end && !Fill();
+}
+
+bool CPDFLexer::Fill()
+{
+    EmptyBuffer();
+    while (m_source) {
+        int64_t got = 0;
+        m_source->Read(m_input, sizeof(m_input), &got);
+        if (got > 0) {
+            SetBuffer(m_input, m_input + got);
+            return true;
+        }
+        if (m_streams.IsNone() || !NextSource())
+            return false;
+    }
+    return false;
+}
+
+CPDFStream* CPDFLexer::DetachSource()
+{
+    if (!m_source)
+        return nullptr;
+    if (m_cursor < m_end)
+        m_source->Seek(GetPos());
+    EmptyBuffer();
+    return m_source->GetBase();
+}
+
+void CPDFLexer::SkipLine()
+{
+    for (;;) {
+        const int c = GetChar();
+        if (c < 0 || c == '\n')
+            return;
+        if (c == '\r') {
+            if (PeekChar() == '\n')
+                Skip();
+            return;
+        }
+    }
+}
+
+void CPDFLexer::GetToken(CHULObjectHandle* out)
+{
+    int c;
+    for (;;) {
+        c = GetChar();
+        if (c < 0) {
+            out->InitEndOfInput();
+            return;
+        }
+        if (IsWhite(c))
+            continue;
+        if (c == '%') {
+            do
+                c = GetChar();
+            while (c >= 0 && c != '\r' && c != '\n');
+            continue;
+        }
+        break;
+    }
+    if ((c >= '0' && c <= '9') || c == '-' || c == '.') {
+        ReadNumber(c, out);
+        return;
+    }
+    switch (c) {
+    case '(':
+        ReadLiteralString(out);
+        return;
+    case '<':
+        if (PeekChar() == '<') {
+            Skip();
+            out->InitParserMarker(PDFMARK_DICT_BEGIN);
+        } else {
+            ReadHexString(out);
+        }
+        return;
+    case '>':
+        if (PeekChar() == '>') {
+            Skip();
+            out->InitParserMarker(PDFMARK_DICT_END);
+        } else {
+            PdfLexTrace("%d, Illegal character '>'", GetPos());
+            out->InitLexError();
+        }
+        return;
+    case '[':
+        out->InitParserMarker(PDFMARK_ARRAY_BEGIN);
+        return;
+    case ']':
+        out->InitParserMarker(PDFMARK_ARRAY_END);
+        return;
+    case ')':
+    case '{':
+    case '}':
+        PdfLexTrace("%d, Illegal character", GetPos());
+        out->InitLexError();
+        return;
+    case '/': {
+        const int32_t n = ReadWord(-1, true);
+        out->InitName(m_names ? m_names->Intern(m_token, n) : PdfEmptyName);
+        return;
+    }
+    default:
+        break;
+    }
+    ReadWord(c, false);
+    for (const Keyword& keyword : kKeywords) {
+        if (std::strcmp(m_token, keyword.text) != 0)
+            continue;
+        if (keyword.marker == -1)
+            out->InitBool(true);
+        else if (keyword.marker == -2)
+            out->InitBool(false);
+        else if (keyword.marker == -3)
+            out->InitNull();
+        else
+            out->InitParserMarker(keyword.marker);
+        return;
+    }
+    out->InitOperator(m_token);
+}
+
+void CPDFLexer::ReadNumber(int c, CHULObjectHandle* out)
+{
+    bool negative = false;
+    if (c == '-') {
+        negative = true;
+        c = PeekChar();
+        if (c >= 0 && ((c >= '0' && c <= '9') || c == '.'))
+            Skip();
+        else
+            c = -1;
+    }
+    // Digits accumulate as an integer while they fit 32 bits, as a real beyond.
+    int64_t integer = 0;
+    double big = 0.0;
+    bool overflow = false;
+    while (c >= '0' && c <= '9') {
+        if (!overflow) {
+            integer = integer * 10 + (c - '0');
+            if (integer > 2147483647) {
+                overflow = true;
+                big = static_cast<double>(integer);
+            }
+        } else {
+            big = big * 10 + (c - '0');
+        }
+        const int next = PeekChar();
+        if (next >= '0' && next <= '9') {
+            Skip();
+            c = next;
+        } else {
+            c = next == '.' ? -2 : -1;
+            break;
+        }
+    }
+    if (c == '.' || c == -2) {
+        if (c == -2)
+            Skip();
+        double fraction = 0.0;
+        double scale = 1.0;
+        int counted = 0;
+        for (int next = PeekChar(); next >= '0' && next <= '9'; next = PeekChar()) {
+            Skip();
+            if (counted < 7) {
+                fraction = fraction * 10 + (next - '0');
+                scale *= 10;
+                ++counted;
+            }
+        }
+        double value = (overflow ? big : static_cast<double>(integer)) + fraction / scale;
+        out->InitReal(negative ? -value : value);
+        return;
+    }
+    if (overflow) {
+        out->InitReal(negative ? -big : big);
+        return;
+    }
+    out->InitInteger(static_cast<int32_t>(negative ? -integer : integer));
+}
+
+void CPDFLexer::ReadLiteralString(CHULObjectHandle* out)
+{
+    out->InitString(nullptr, false, -1, 0, nullptr, 0);
+    int32_t n = 0;
+    int depth = 1;
+    auto put = [&](int byte) {
+        m_token[n++] = static_cast<char>(byte);
+        if (n == kTokenMax + 1) {
+            out->StringAppend(m_token, n);
+            n = 0;
+        }
+    };
+    for (;;) {
+        int c = GetChar();
+        if (c < 0) {
+            PdfLexTrace("%d, Unterminated string", GetPos());
+            break;
+        }
+        if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            if (--depth == 0)
+                break;
+        } else if (c == '\\') {
+            c = GetChar();
+            switch (c) {
+            case 'n': c = 10; break;
+            case 'r': c = 13; break;
+            case 't': c = 9; break;
+            case 'b': c = 8; break;
+            case 'f': c = 12; break;
+            case '\r':
+                if (PeekChar() == '\n')
+                    Skip();
+                continue;
+            case '\n':
+                continue;
+            case -1:
+                continue;
+            default:
+                if (c >= '0' && c <= '7') {
+                    int value = c - '0';
+                    for (int i = 0; i < 2; ++i) {
+                        const int d = PeekChar();
+                        if (d < '0' || d > '7')
+                            break;
+                        Skip();
+                        value = value * 8 + (d - '0');
+                    }
+                    c = value & 0xFF;
+                }
+            }
+        }
+        put(c);
+    }
+    if (n > 0)
+        out->StringAppend(m_token, n);
+}
+
+void CPDFLexer::ReadHexString(CHULObjectHandle* out)
+{
+    out->InitString(nullptr, false, -1, 0, nullptr, 0);
+    int32_t n = 0;
+    int high = -1;
+    for (;;) {
+        const int c = GetChar();
+        if (c < 0) {
+            PdfLexTrace("%d, Unterminated hex string", GetPos());
+            break;
+        }
+        if (c == '>')
+            break;
+        if (IsWhite(c))
+            continue;
+        int digit = HexValue(c);
+        if (digit < 0) {
+            PdfLexTrace("%d, Illegal character in hex string", GetPos());
+            digit = 0;
+        }
+        if (high < 0) {
+            high = digit;
+            continue;
+        }
+        m_token[n++] = static_cast<char>(high * 16 + digit);
+        high = -1;
+        if (n == kTokenMax + 1) {
+            out->StringAppend(m_token, n);
+            n = 0;
+        }
+    }
+    if (high >= 0)
+        m_token[n++] = static_cast<char>(high * 16);
+    if (n > 0)
+        out->StringAppend(m_token, n);
+    out->SetStringHex(true);
+}
+
+int32_t CPDFLexer::ReadWord(int c, bool name)
+{
+    int32_t n = 0;
+    if (c >= 0)
+        m_token[n++] = static_cast<char>(c);
+    for (;;) {
+        c = PeekChar();
+        if (c < 0 || IsTokenEnd(c))
+            break;
+        Skip();
+        if (n == kTokenMax) {
+            PdfLexTrace(name ? "%d, Name token too long" : "%d, Command token too long", GetPos());
+            break;
+        }
+        if (name && c == '#') {
+            const int h1 = HexValue(PeekChar());
+            if (h1 >= 0) {
+                Skip();
+                const int h2 = HexValue(PeekChar());
+                if (h2 >= 0) {
+                    Skip();
+                    c = h1 * 16 + h2;
+                } else {
+                    PdfLexTrace("%d, Illegal digit in hex char in name", GetPos());
+                    c = h1;
+                }
+            }
+        }
+        m_token[n++] = static_cast<char>(c);
+    }
+    m_token[n] = '\0';
+    return n;
+}

@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include "PdfTestSupport.h"
+#include "hul/PdfBodies.h"
+
+namespace {
+
+TEST(CHULObjectHandle, CopiesShareTheBody)
+{
+    CHULObjectHandle copy;
+    {
+        CHULObjectHandle source;
+        source.InitString(nullptr, false, -1, 0, "abc", 3);
+        copy = source;
+        EXPECT_EQ(copy.GetBody(), source.GetBody());
+    }
+    int32_t length = 0;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(copy.GetString(&length))), "abc");
+    EXPECT_EQ(length, 3);
+    const CHULObjectHandle& self = copy;
+    copy = self;
+    EXPECT_EQ(copy.GetBody()->m_refCount, 1);
+}
+
+TEST(CHULObjectHandle, MissesAreNullNotEmpty)
+{
+    CHULObjectHandle dict;
+    dict.InitDictionary(nullptr, false, -1, 0);
+    CHULObjectHandle miss = dict.DictGet(PdfNames::Type);
+    EXPECT_EQ(miss.GetType(), PDFOBJ_NULL);
+    EXPECT_TRUE(miss.IsValid(0));
+    EXPECT_FALSE(miss.IsEmpty(0));
+
+    CHULObjectHandle array;
+    array.InitArray(nullptr, false, -1, 0);
+    CPdfArrayObject holder(array);
+    EXPECT_EQ(holder.GetAt(-1).GetType(), PDFOBJ_NULL);
+    EXPECT_EQ(holder.GetAt(0).GetType(), PDFOBJ_NULL);
+}
+
+TEST(CHULObjectHandle, DictSetReplacesAnEntry)
+{
+    CHULObjectHandle dict;
+    dict.InitDictionary(nullptr, false, -1, 0);
+    CHULObjectHandle one;
+    one.InitInteger(1);
+    CHULObjectHandle two;
+    two.InitInteger(2);
+    dict.DictSet(PdfNames::Size, one);
+    dict.DictSet(PdfNames::Size, two);
+    EXPECT_EQ(dict.DictGetCount(), 1);
+    EXPECT_EQ(dict.DictGet(PdfNames::Size).GetInteger(), 2);
+    EXPECT_TRUE(dict.DictRemove(PdfNames::Size));
+    EXPECT_FALSE(dict.DictRemove(PdfNames::Size));
+}
+
+TEST(CPdfArrayObject, InsertAndSetAtBounds)
+{
+    CPdfArrayObject array;
+    array.InitNewArray(nullptr, false, -1, 0);
+    CHULObjectHandle value;
+    value.InitInteger(7);
+    EXPECT_TRUE(array.InsertAt(0, value));
+    EXPECT_FALSE(array.InsertAt(2, value));
+    EXPECT_TRUE(array.InsertAt(1, value));
+    EXPECT_FALSE(array.SetAt(-1, value));
+    EXPECT_TRUE(array.SetAt(7, value));
+    EXPECT_EQ(array.GetCount(), 8);
+    EXPECT_EQ(array.GetAt(4).GetType(), PDFOBJ_NULL);
+    EXPECT_EQ(array.GetAt(7).GetInteger(), 7);
+    array.RemoveAt(99);
+    EXPECT_EQ(array.GetCount(), 8);
+}
+
+TEST(CHULObjectHandle, MakeIndirect)
+{
+    CHULObjectHandle number;
+    number.InitInteger(12);
+    EXPECT_EQ(number.GetObjNum(), -1);
+    EXPECT_EQ(number.GetGenNum(), 0);
+    CHULObjectHandle indirect;
+    CHULObjectHandle::MakeIndirect(&indirect, number, 7, 0);
+    EXPECT_TRUE(indirect.IsIndirect());
+    EXPECT_EQ(indirect.GetObjNum(), 7);
+    EXPECT_EQ(indirect.GetInteger(), 12);
+
+    CHULObjectHandle dict;
+    dict.InitDictionary(nullptr, false, -1, 0);
+    CHULObjectHandle shared;
+    CHULObjectHandle::MakeIndirect(&shared, dict, 3, 0);
+    EXPECT_TRUE(dict.IsIndirect());
+    EXPECT_EQ(shared.GetBody(), dict.GetBody());
+
+    CHULObjectHandle null;
+    null.InitNull();
+    CHULObjectHandle out;
+    CHULObjectHandle::MakeIndirect(&out, null, 4, 0);
+    EXPECT_TRUE(out.IsNull());
+    EXPECT_FALSE(out.IsIndirect());
+}
+
+TEST(CHULObjectHandle, OperatorsKeepThreeCharacters)
+{
+    CHULObjectHandle op;
+    op.InitOperator("BDC");
+    EXPECT_TRUE(op.IsOperator("BDC"));
+    op.InitOperator("endx");
+    EXPECT_TRUE(op.IsOperator("end"));
+}
+
+// A reference chain through a document resolves to its end; a loop to null.
+TEST(CHULObjectHandle, ResolveFollowsChainsAndStopsLoops)
+{
+    MemoryDoc file(BuildPdf({{1, "<< /Type /Catalog /Pages 2 0 R /A 3 0 R /L 5 0 R >>"},
+                             {2, "<< /Type /Pages /Kids [] /Count 0 >>"},
+                             {3, "4 0 R"},
+                             {4, "42"},
+                             {5, "6 0 R"},
+                             {6, "5 0 R"}},
+                            "/Root 1 0 R"));
+    ASSERT_TRUE(file.opened);
+    CHULObjectHandle catalog = file.doc.GetCatalog();
+    EXPECT_EQ(catalog.DictGetResolvedByName("A").GetInteger(), 42);
+    EXPECT_EQ(catalog.DictGetByName("A").GetRefObjNum(), 3);
+    EXPECT_EQ(catalog.DictGetResolvedByName("L").GetType(), PDFOBJ_NULL);
+}
+
+TEST(PdfRenameType1BaseFont, RenamesAllButTheStandardFonts)
+{
+    CPdfNameTable* names = new CPdfNameTable();
+    names->AddRef();
+    auto font = [&](const char* base) {
+        CHULObjectHandle dict;
+        dict.InitDictionary(nullptr, false, -1, 0);
+        CHULObjectHandle value;
+        value.InitName(PdfNames::Font);
+        dict.DictSet(PdfNames::Type, value);
+        value.InitName(PdfNames::Type1);
+        dict.DictSet(PdfNames::Subtype, value);
+        value.InitName(names->Intern(base));
+        dict.DictSet(PdfNames::BaseFont, value);
+        return dict;
+    };
+    CHULObjectHandle helvetica = font("Helvetica");
+    EXPECT_TRUE(PdfRenameType1BaseFont(helvetica, 17, names));
+    EXPECT_STREQ(helvetica.DictGet(PdfNames::BaseFont).GetName(), "Helvetica");
+    CHULObjectHandle mine = font("MyFont");
+    EXPECT_TRUE(PdfRenameType1BaseFont(mine, 17, names));
+    EXPECT_STREQ(mine.DictGet(PdfNames::BaseFont).GetName(), "MyFont+17");
+    CHULObjectHandle integer;
+    integer.InitInteger(1);
+    EXPECT_FALSE(PdfRenameType1BaseFont(integer, 17, names));
+    names->Release();
+}
+
+}  // namespace

@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include "PdfTestSupport.h"
+#include "hul/PdfBodies.h"
+
+namespace {
+
+const std::pair<int, std::string> kCatalog{1, "<< /Type /Catalog /Pages 2 0 R >>"};
+const std::pair<int, std::string> kPages{2, "<< /Type /Pages /Kids [] /Count 0 >>"};
+
+std::string StreamData(CILXRefTable* xref, int32_t number)
+{
+    CHULObjectHandle value = xref->Fetch(number, 0);
+    CPdfStreamRef data(value.GetStream(), false);
+    if (!data)
+        return "<none>";
+    data->Rewind();
+    std::string out;
+    for (int c; (c = data->GetChar()) >= 0;)
+        out += static_cast<char>(c);
+    return out;
+}
+
+struct LengthCase {
+    const char* label;
+    std::string body;
+    std::string data;
+};
+
+TEST(CPDFParser, StreamLengthsAreCheckedAgainstTheEndMarker)
+{
+    const LengthCase cases[] = {
+        {"exact", "<< /Length 5 >>\nstream\nhello\nendstream", "hello"},
+        {"two short", "<< /Length 3 >>\nstream\nhello\r\nendstream", "hello"},
+        {"far too long", "<< /Length 40 >>\nstream\nhello\nendstream\nendobj\n% padding padding padding padding",
+         // The first marker behind the declared end is the "obj" of the next "endobj".
+         "hello\nendstream\nendobj\n% padding padding padding padding\nend"},
+        {"negative", "<< /Length -10 >>\nstream\nhello\nendstream", "hello"},
+        {"missing", "<< >>\nstream\r\nhello\nendstream", "hello"},
+        {"indirect", "<< /Length 4 0 R >>\nstream\nhello\nendstream", "hello"},
+        {"cr alone", "<< /Length 5 >>\nstream\rhello\nendstream", "hello"},
+    };
+    for (const auto& c : cases) {
+        MemoryDoc file(BuildPdf({kCatalog, kPages, {3, c.body}, {4, "5"}}, "/Root 1 0 R"));
+        ASSERT_TRUE(file.opened) << c.label;
+        EXPECT_EQ(StreamData(file.doc.GetXRef(), 3), c.data) << c.label;
+    }
+}
+
+TEST(CPDFParser, LengthPastTheEndIsCut)
+{
+    // Found by the scan: a stream at the very end whose Length runs past it.
+    std::string pdf = BuildPdf({kCatalog, kPages}, "/Root 1 0 R");
+    pdf.erase(pdf.find("xref"), pdf.find("trailer") - pdf.find("xref"));
+    pdf += "3 0 obj\n<< /Length 99999 >>\nstream\nabc";
+    MemoryDoc file(pdf);
+    ASSERT_TRUE(file.opened);
+    EXPECT_EQ(StreamData(file.doc.GetXRef(), 3), "abc");
+}
+
+TEST(CILXRefTable, WrongGenerationAndFreeEntriesGiveNull)
+{
+    MemoryDoc file(BuildPdf({kCatalog, kPages, {4, "(four)"}}, "/Root 1 0 R"));
+    ASSERT_TRUE(file.opened);
+    CILXRefTable* xref = file.doc.GetXRef();
+    EXPECT_EQ(xref->Fetch(4, 0).GetStringBytes(), "four");
+    EXPECT_TRUE(xref->Fetch(4, 1).IsNull());
+    EXPECT_TRUE(xref->Fetch(3, 0).IsNull());
+    EXPECT_TRUE(xref->Fetch(99, 0).IsNull());
+    EXPECT_TRUE(xref->Fetch(-1, 0).IsNull());
+    EXPECT_FALSE(xref->WasRepaired());
+}
+
+// An offset that leads to another object: the object comes from the scan.
+TEST(CILXRefTable, OffsetOfAnotherObjectIsCheckedByNumber)
+{
+    std::string pdf = BuildPdf({kCatalog, kPages, {3, "(three)"}, {4, "(four)"}}, "/Root 1 0 R");
+    const size_t three = pdf.find("3 0 obj");
+    const size_t four = pdf.find("4 0 obj");
+    char row[32];
+    std::snprintf(row, sizeof(row), "%010zu 00000 n", four);
+    const std::string wrong = row;
+    std::snprintf(row, sizeof(row), "%010zu 00000 n", three);
+    pdf.replace(pdf.find(row), wrong.size(), wrong);
+    MemoryDoc file(pdf);
+    ASSERT_TRUE(file.opened);
+    EXPECT_EQ(file.doc.GetXRef()->Fetch(3, 0).GetStringBytes(), "three");
+    EXPECT_EQ(file.doc.GetXRef()->Fetch(4, 0).GetStringBytes(), "four");
+}
+
+struct DamageCase {
+    const char* label;
+    std::string pdf;
+    bool opens;
+    bool repaired;
+};
+
+std::string Sound()
+{
+    return BuildPdf({kCatalog, kPages, {3, "(three)"}}, "/Root 1 0 R");
+}
+
+TEST(CILXRefTable, DamagedTablesAreRepairedOrRefused)
+{
+    std::string noTable = Sound();
+    noTable.erase(noTable.find("xref"), noTable.find("trailer") - noTable.find("xref"));
+    std::string hugeSize = Sound();
+    hugeSize.replace(hugeSize.find("/Size 4"), 7, "/Size 2147483647");
+    std::string noRoot = Sound();
+    noRoot.replace(noRoot.find("/Root 1 0 R"), 11, "/Info 3 0 R");
+    std::string startxrefZero = Sound();
+    startxrefZero.replace(startxrefZero.rfind("startxref\n") + 10, 3, "0\n\n");
+    std::string hugeNumber = Sound();
+    hugeNumber.insert(hugeNumber.find("xref"), "2000000000 0 obj\n(big)\nendobj\n");
+    hugeNumber.replace(hugeNumber.find("trailer"), 7, "trailer\n");
+    std::string headerLate = std::string(1100, ' ') + Sound();
+    const DamageCase cases[] = {
+        {"sound", Sound(), true, false},
+        {"junk before the header", std::string(300, '#') + "\n" + Sound(), true, false},
+        {"no table", noTable, true, true},
+        {"size beyond the cap", hugeSize, true, true},
+        {"trailer without root", noRoot, false, true},
+        {"startxref 0", startxrefZero, true, true},
+        {"header after 1024 bytes", headerLate, false, false},
+        {"empty", "", false, false},
+    };
+    for (const auto& c : cases) {
+        MemoryDoc file(c.pdf);
+        EXPECT_EQ(file.opened, c.opens) << c.label;
+        if (file.opened) {
+            EXPECT_EQ(file.doc.GetXRef()->WasRepaired(), c.repaired) << c.label;
+            EXPECT_EQ(file.doc.GetXRef()->Fetch(3, 0).GetStringBytes(), "three") << c.label;
+            EXPECT_LE(file.doc.GetXRef()->GetSize(), CILXRefTable::kMaxObjects + 1) << c.label;
+        }
+    }
+}
+
+// A forged number near the cap costs one entry, not a table up to it.
+TEST(CILXRefTable, FarNumbersAreHeldApart)
+{
+    std::string pdf = Sound();
+    pdf.erase(pdf.find("xref"), pdf.find("trailer") - pdf.find("xref"));
+    pdf.insert(pdf.find("trailer"), "8000000 0 obj\n(far)\nendobj\n");
+    MemoryDoc file(pdf);
+    ASSERT_TRUE(file.opened);
+    CILXRefTable* xref = file.doc.GetXRef();
+    EXPECT_EQ(xref->GetSize(), 8000001);
+    EXPECT_LT(xref->GetHeldEntryCount(), 16u);
+    EXPECT_EQ(xref->Fetch(8000000, 0).GetStringBytes(), "far");
+    EXPECT_EQ(xref->Fetch(3, 0).GetStringBytes(), "three");
+    int32_t visited = 0;
+    xref->ForEachObject([&visited](int32_t, int32_t, const CHULObjectHandle&) { ++visited; });
+    EXPECT_EQ(visited, 4);
+}
+
+TEST(CILXRefTable, RepairKeepsTheLastDefinition)
+{
+    std::string pdf = Sound();
+    pdf.erase(pdf.find("xref"), pdf.find("trailer") - pdf.find("xref"));
+    pdf.insert(pdf.find("trailer"), "3 0 obj\n(again)\nendobj\n");
+    MemoryDoc file(pdf);
+    ASSERT_TRUE(file.opened);
+    EXPECT_EQ(file.doc.GetXRef()->Fetch(3, 0).GetStringBytes(), "again");
+}
+
+TEST(CILXRefTable, PrevLoopEnds)
+{
+    std::string pdf = Sound();
+    const size_t at = pdf.rfind("startxref\n") + 10;
+    const std::string offset = pdf.substr(at, pdf.find('\n', at) - at);
+    pdf.replace(pdf.find("/Root 1 0 R"), 11, "/Root 1 0 R /Prev " + offset);
+    MemoryDoc file(pdf);
+    ASSERT_TRUE(file.opened);
+    EXPECT_FALSE(file.doc.GetXRef()->WasRepaired());
+}
+
+// A file whose table is a cross-reference stream over an object stream.
+std::string XRefStreamFile(const std::string& objstmBody, int32_t count, const std::string& extraRow = "")
+{
+    std::string out = "%PDF-1.5\n";
+    const size_t catalog = out.size();
+    out += "1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n";
+    const size_t pages = out.size();
+    out += "2 0 obj\n<< /Type /Pages /Kids [] /Count 0 >>\nendobj\n";
+    const std::string packed = Deflate(objstmBody);
+    const size_t objstm = out.size();
+    out += "3 0 obj\n<< /Type /ObjStm /N " + std::to_string(count) + " /First 8 /Filter /FlateDecode /Length " +
+           std::to_string(packed.size()) + " >>\nstream\n" + packed + "\nendstream\nendobj\n";
+    auto row = [](int type, uint32_t field2, int field3) {
+        return std::string{static_cast<char>(type), static_cast<char>(field2 >> 8), static_cast<char>(field2 & 255),
+                           static_cast<char>(field3)};
+    };
+    std::string rows = row(0, 0, 0) + row(1, static_cast<uint32_t>(catalog), 0) + row(1, static_cast<uint32_t>(pages), 0) +
+                       row(1, static_cast<uint32_t>(objstm), 0) + row(2, 3, 0) + row(2, 3, 1) + extraRow;
+    const int32_t size = static_cast<int32_t>(rows.size() / 4) + 1;
+    const size_t xref = out.size();
+    rows += row(1, static_cast<uint32_t>(xref), 0);
+    const std::string packedRows = Deflate(rows);
+    out += std::to_string(size - 1) + " 0 obj\n<< /Type /XRef /Size " + std::to_string(size) +
+           " /W [1 2 1] /Root 1 0 R /Filter /FlateDecode /Length " + std::to_string(packedRows.size()) +
+           " >>\nstream\n" + packedRows + "\nendstream\nendobj\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return out;
+}
+
+TEST(CILXRefTable, ObjectStreamsAndOddRows)
+{
+    const std::string extra = std::string{3, 0, 0, 0};  // row type 3
+    MemoryDoc file(XRefStreamFile("4 0 5 4 (four) (five)", 2, extra));
+    ASSERT_TRUE(file.opened);
+    CILXRefTable* xref = file.doc.GetXRef();
+    EXPECT_TRUE(xref->HasXRefStreams());
+    EXPECT_FALSE(xref->WasRepaired());
+    EXPECT_EQ(xref->Fetch(4, 0).GetStringBytes(), "four");
+    EXPECT_EQ(xref->Fetch(5, 0).GetStringBytes(), "five");
+    EXPECT_EQ(xref->GetEntry(5)->index, 1);
+    EXPECT_TRUE(xref->Fetch(6, 0).IsNull());
+}
+
+TEST(CILXRefTable, ObjectStreamWithFewerObjects)
+{
+    MemoryDoc file(XRefStreamFile("4 0 5 4 (four)", 2));
+    ASSERT_TRUE(file.opened);
+    EXPECT_EQ(file.doc.GetXRef()->Fetch(4, 0).GetStringBytes(), "four");
+    EXPECT_TRUE(file.doc.GetXRef()->Fetch(5, 0).IsNull());
+}
+
+}  // namespace

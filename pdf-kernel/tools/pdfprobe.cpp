@@ -1,0 +1,247 @@
+// pdfprobe: what the kernel reads from a PDF file, for tests and developers.
+//   pdfprobe xref FILE          the cross-reference entries in use
+//   pdfprobe obj FILE N [G]     object N as JSON ("b:" hex strings, "N G R" references)
+//   pdfprobe objects FILE       every object in use, one "N G: JSON" line each
+//   pdfprobe stream FILE N [G]  the decoded data of stream object N
+//   pdfprobe pages FILE         page count, boxes, Rotate and UserUnit of every page
+//   pdfprobe open FILE          opens, fetches every object, decodes every stream
+// Exit status 0 on success, 1 when the file does not open, 2 on a usage error.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "hul/Document.h"
+#include "hul/PdfBodies.h"
+#include "hul/PdfStream.h"
+#include "platform/CodePage.h"
+
+namespace {
+
+void AppendName(std::string* out, PdfNameAtom name)
+{
+    static const char kHex[] = "0123456789abcdef";
+    *out += "\"/";
+    for (const char* p = name; p && *p; ++p) {
+        const auto c = static_cast<uint8_t>(*p);
+        if (c < 0x21 || c > 0x7E || c == '#' || c == '"' || c == '\\') {
+            *out += '#';
+            *out += kHex[c >> 4];
+            *out += kHex[c & 15];
+        } else {
+            *out += static_cast<char>(c);
+        }
+    }
+    *out += '"';
+}
+
+void AppendJson(std::string* out, const CHULObjectHandle& value, int depth)
+{
+    static const char kHex[] = "0123456789abcdef";
+    if (depth > 200) {
+        *out += "null";
+        return;
+    }
+    switch (value.GetType()) {
+    case PDFOBJ_INTEGER:
+        *out += std::to_string(value.GetInteger());
+        break;
+    case PDFOBJ_REAL: {
+        // Always with a point, so that a real reads back as a real.
+        const std::string number = PdfFormatShortestReal(value.GetReal());
+        *out += number;
+        if (number.find('.') == std::string::npos)
+            *out += ".0";
+        break;
+    }
+    case PDFOBJ_BOOLEAN:
+        *out += value.GetBool() ? "true" : "false";
+        break;
+    case PDFOBJ_NAME:
+        AppendName(out, value.GetName());
+        break;
+    case PDFOBJ_REFERENCE:
+        *out += '"';
+        *out += std::to_string(value.GetRefObjNum());
+        *out += ' ';
+        *out += std::to_string(value.GetRefGenNum());
+        *out += " R\"";
+        break;
+    case PDFOBJ_STRING: {
+        *out += "\"b:";
+        for (unsigned char c : value.GetStringBytes()) {
+            *out += kHex[c >> 4];
+            *out += kHex[c & 15];
+        }
+        *out += '"';
+        break;
+    }
+    case PDFOBJ_ARRAY:
+        *out += '[';
+        for (int32_t i = 0; i < value.ArrayGetCount(); ++i) {
+            if (i)
+                *out += ',';
+            AppendJson(out, value.ArrayGetRawAt(i), depth + 1);
+        }
+        *out += ']';
+        break;
+    case PDFOBJ_DICTIONARY:
+        *out += '{';
+        for (int32_t i = 0; i < value.DictGetCount(); ++i) {
+            if (i)
+                *out += ',';
+            AppendName(out, value.DictGetKeyAt(i));
+            *out += ':';
+            AppendJson(out, value.DictGetRawValueAt(i), depth + 1);
+        }
+        *out += '}';
+        break;
+    case PDFOBJ_STREAM:
+        *out += "{\"stream\":{\"dict\":";
+        AppendJson(out, value.GetStreamDict(), depth + 1);
+        *out += "}}";
+        break;
+    case PDFOBJ_OPERATOR:
+        *out += "\"op:";
+        *out += value.GetOperator();
+        *out += '"';
+        break;
+    default:
+        *out += "null";
+    }
+}
+
+bool Open(CDLDoc* doc, const char* path)
+{
+    auto wide = platform::Utf8ToUtf16(path);
+    if (!wide || !doc->OpenFile(wide->c_str())) {
+        std::fprintf(stderr, "pdfprobe: %s does not open\n", path);
+        return false;
+    }
+    return true;
+}
+
+int ShowXRef(CDLDoc* doc)
+{
+    CILXRefTable* xref = doc->GetXRef();
+    for (int32_t n = 0; n < xref->GetSize(); ++n) {
+        const XRefEntry* entry = xref->GetEntry(n);
+        if (!entry)
+            continue;
+        if (entry->type == 1)
+            std::printf("%d/%d: uncompressed; offset = %d\n", n, entry->generation, entry->offset);
+        else if (entry->type == 2)
+            std::printf("%d/0: compressed; stream = %d, index = %d\n", n, entry->number, entry->index);
+    }
+    return 0;
+}
+
+int ShowObject(CDLDoc* doc, int32_t number, int32_t generation)
+{
+    CHULObjectHandle value = doc->GetXRef()->Fetch(number, generation);
+    std::string text;
+    AppendJson(&text, value, 0);
+    std::printf("%s\n", text.c_str());
+    return 0;
+}
+
+int ShowObjects(CDLDoc* doc)
+{
+    doc->GetXRef()->ForEachObject([](int32_t number, int32_t generation, const CHULObjectHandle& value) {
+        if (number == 0)
+            return;
+        std::string text;
+        AppendJson(&text, value, 0);
+        std::printf("%d %d: %s\n", number, generation, text.c_str());
+    });
+    return 0;
+}
+
+int ShowStream(CDLDoc* doc, int32_t number, int32_t generation)
+{
+    CHULObjectHandle value = doc->GetXRef()->Fetch(number, generation);
+    CPdfStreamRef data(value.GetStream(), false);
+    if (!data) {
+        std::fprintf(stderr, "pdfprobe: object %d is not a stream\n", number);
+        return 1;
+    }
+    data->Rewind();
+    char buffer[65536];
+    int64_t got = 0;
+    while (data->Read(buffer, sizeof(buffer), &got) && got > 0)
+        std::fwrite(buffer, 1, static_cast<size_t>(got), stdout);
+    return 0;
+}
+
+int ShowPages(CDLDoc* doc)
+{
+    const int32_t count = doc->GetPageCount();
+    std::printf("Pages: %d\n", count);
+    for (int32_t i = 0; i < count; ++i) {
+        CDLPage* page = doc->GetPageAt(i);
+        const double* media = page->GetMediaBox();
+        const double* crop = page->GetCropBox();
+        std::printf("Page %d MediaBox: %.2f %.2f %.2f %.2f\n", i + 1, media[0], media[1], media[2], media[3]);
+        std::printf("Page %d CropBox: %.2f %.2f %.2f %.2f\n", i + 1, crop[0], crop[1], crop[2], crop[3]);
+        std::printf("Page %d Rotate: %d\n", i + 1, page->GetRotate());
+        std::printf("Page %d UserUnit: %s\n", i + 1, PdfFormatShortestReal(page->GetUserUnit()).c_str());
+    }
+    return 0;
+}
+
+// Opens, fetches every object and reads every stream.
+int OpenAll(CDLDoc* doc)
+{
+    int64_t objects = 0;
+    int64_t bytes = 0;
+    doc->GetXRef()->ForEachObject([&](int32_t, int32_t, const CHULObjectHandle& value) {
+        ++objects;
+        CPdfStreamRef data(value.GetStream(), false);
+        if (!data)
+            return;
+        data->Rewind();
+        char buffer[65536];
+        int64_t got = 0;
+        while (data->Read(buffer, sizeof(buffer), &got) && got > 0)
+            bytes += got;
+    });
+    std::printf("objects: %lld\nstream bytes: %lld\npages: %d\n", static_cast<long long>(objects),
+                static_cast<long long>(bytes), doc->GetPageCount());
+    return 0;
+}
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: pdfprobe xref|obj|objects|stream|pages|open FILE [N [G]]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3)
+        return Usage();
+    const std::string command = argv[1];
+    const bool needsNumber = command == "obj" || command == "stream";
+    if (needsNumber && argc < 4)
+        return Usage();
+    CDLDoc doc;
+    if (!Open(&doc, argv[2]))
+        return 1;
+    const int32_t number = needsNumber ? std::atoi(argv[3]) : 0;
+    const int32_t generation = needsNumber && argc > 4 ? std::atoi(argv[4]) : 0;
+    if (command == "xref")
+        return ShowXRef(&doc);
+    if (command == "obj")
+        return ShowObject(&doc, number, generation);
+    if (command == "objects")
+        return ShowObjects(&doc);
+    if (command == "stream")
+        return ShowStream(&doc, number, generation);
+    if (command == "pages")
+        return ShowPages(&doc);
+    if (command == "open")
+        return OpenAll(&doc);
+    return Usage();
+}

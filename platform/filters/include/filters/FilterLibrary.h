@@ -1,0 +1,51 @@
+#pragma once
+// The stream filter layer: decoder objects made by number. A decoder is
+// bound to a read callback (InitDecoder), started with its parameter record
+// (Decode_Header) and then asked for pieces of decoded data (Decode).
+#include <cstdint>
+
+// Reads up to size bytes into buffer and stores the count; answers 1 while
+// more may follow, 0 after the last bytes.
+using FilterReadCallback = int (*)(void* context, uint8_t* buffer, int32_t size, int32_t* count);
+
+// Decoder numbers.
+enum FilterDecoderKind : int32_t {
+    FILTER_DCT = 1,
+    FILTER_CCITTFAX = 3,
+    FILTER_FLATE = 5,
+    FILTER_LZW = 7,
+    FILTER_RUNLENGTH = 9,
+    FILTER_ASCII85 = 11,
+    FILTER_ASCIIHEX = 13,
+    FILTER_JBIG2 = 15,
+    FILTER_WAVELET = 17,
+    FILTER_DJVU = 19,
+    FILTER_JPX = 20,
+    FILTER_DCT_DEFINITE_INPUT = 101,  // DCTDECODE_DEFINITE_INPUT
+};
+
+// The Flate record handed to Decode_Header: five 32-bit fields.
+struct FilterFlateParams {
+    int32_t predictor;  // always 1: prediction is the caller's
+    int32_t reserved;
+    int32_t columns;
+    int32_t colors;
+    int32_t bitsPerComponent;
+};
+static_assert(sizeof(FilterFlateParams) == 20);
+
+struct IFilterCodec {
+    virtual ~IFilterCodec() = default;
+    // Nonzero on success.
+    virtual int InitDecoder(void* context, FilterReadCallback read) = 0;
+    // -1 on failure.
+    virtual int Decode_Header(const void* params) = 0;
+    // Fills up to *length bytes and stores the count; -1 on error, 0 when the
+    // data ended (the count still holds this call's bytes), 1 while more follows.
+    virtual int Decode(uint8_t* buffer, int32_t* length) = 0;
+};
+
+// A new decoder of that number, or null when the layer has none.
+IFilterCodec* CreateDecoder(int32_t kind);
+// Destroys *codec and clears it; null is ignored.
+void DestroyDecoder(IFilterCodec** codec);
