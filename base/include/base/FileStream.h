@@ -50,6 +50,11 @@ public:
 
   const std::u16string& GetPath() const { return m_path; }
 
+protected:
+  // No file: for byte sources over other data, which override every
+  // operation they are read through.
+  CFileStream() : m_readOnly(true) {}
+
 private:
   enum { kReading = 0, kWriting = 1, kBufferSize = 1024 };
   bool Reopen(const char* mode);
