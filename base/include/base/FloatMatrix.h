@@ -7,6 +7,7 @@
 // The operations are static and keep no state; any of the matrix arguments
 // of Multiply may be the same object.
 #include "base/GeoRect.h"
+#include "base/WideString.h"
 #include "base/GeoVector.h"
 
 class CFloatMatrix {
@@ -37,6 +38,12 @@ public:
     static int IsNotPlainScale(const CFloatMatrix& m);
     // a and d for a plain scale, else the decomposition's scale x and scale y.
     static void GetScale(double& scaleX, const CFloatMatrix& m, double& scaleY);
+
+    // Text form "[a b c d e f]": reading skips leading '[' and takes six
+    // blank-separated numbers (null, matrix unchanged, when fewer); writing
+    // gives each number with at most three fraction digits.
+    static CFloatMatrix* Parse(const char16_t* text, CFloatMatrix& out);
+    static void Format(CWideString& text, const CFloatMatrix& m);
 };
 
 struct CFloatVector {
@@ -57,3 +64,10 @@ CGeoRect& GeoRectUnion(const CGeoRect& A, const CGeoRect& B, CGeoRect& out);
 void GeoRectNormalize(CGeoRect& box);
 // 0 inside the box.
 double GeoRectDistanceToPoint(const CGeoRect& box, const CGeoPoint& point);
+
+// Reads up to `count` numbers separated by U+0020 only (a token runs to the
+// next blank, so "12]" reads as 12); returns how many were read.
+int32_t ParseBlankSeparatedNumbers(const char16_t* text, double* values, int32_t count);
+// A real with at most three fraction digits, trailing zeros and a bare point
+// dropped (1.500 gives 1.5, 2.000 gives 2).
+void FormatShortReal(CWideString& text, double value);

@@ -115,3 +115,36 @@ TEST(BoxGeometry, IntersectionUnionNormalizeDistance)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FloatMatrixText, ParseWithOrWithoutBrackets)
+{
+    CFloatMatrix a, b;
+    ASSERT_NE(CFloatMatrix::Parse(u"[1 0 0 1 10 20]", a), nullptr);
+    ASSERT_NE(CFloatMatrix::Parse(u"1 0 0 1 10 20", b), nullptr);
+    ExpectMatrix(a, 1, 0, 0, 1, 10, 20);
+    ExpectMatrix(b, 1, 0, 0, 1, 10, 20);
+    CFloatMatrix kept(2, 2, 2, 2, 2, 2);
+    EXPECT_EQ(CFloatMatrix::Parse(u"1 0 0 1 10", kept), nullptr);
+    ExpectMatrix(kept, 2, 2, 2, 2, 2, 2);
+    EXPECT_EQ(CFloatMatrix::Parse(u"1,0,0,1,0,0", kept), nullptr);
+}
+
+TEST(FloatMatrixText, FormatTrimsZeros)
+{
+    CWideString text;
+    CFloatMatrix::Format(text, CFloatMatrix(1.5f, 0, -0.25f, 2, 10, 0.0004f));
+    EXPECT_TRUE(text == u"[1.5 0 -0.25 2 10 0]");
+}
+
+TEST(FloatMatrixText, BlankSeparatedNumbers)
+{
+    double v[3] = {};
+    EXPECT_EQ(ParseBlankSeparatedNumbers(u"1   2", v, 3), 2);
+    EXPECT_EQ(ParseBlankSeparatedNumbers(u"1,2", v, 3), 1);
+    EXPECT_EQ(ParseBlankSeparatedNumbers(u"  ", v, 3), 0);
+    EXPECT_EQ(ParseBlankSeparatedNumbers(nullptr, v, 3), 0);
+}
+
+}  // namespace
