@@ -48,44 +48,68 @@ void CXmlSaxReader::FlushText()
     m_handler->Characters(&value);
 }
 
+void CXmlSaxReader::StopOnError()
+{
+    m_aborted = true;
+    XML_StopParser(m_parser, XML_FALSE);
+}
+
 void XMLCALL CXmlSaxReader::OnStart(void* data, const XML_Char* name, const XML_Char** attributes)
 {
     auto* self = static_cast<CXmlSaxReader*>(data);
-    if (!self->m_handler)
+    try {
+        self->Start(name, attributes);
+    } catch (...) {
+        self->StopOnError();
+    }
+}
+
+void CXmlSaxReader::Start(const XML_Char* name, const XML_Char** attributes)
+{
+    if (!m_handler || m_aborted)
         return;
-    if (self->m_skipDepth >= 1) {
-        ++self->m_skipDepth;
+    if (m_skipDepth >= 1) {
+        ++m_skipDepth;
         return;
     }
-    self->FlushText();
-    self->Wide(name, std::strlen(name), self->m_element);
-    if (self->m_handler->StartElement(self->m_element.c_str()) != 0) {
-        self->m_element.clear();
-        self->m_skipDepth = 1;
+    FlushText();
+    Wide(name, std::strlen(name), m_element);
+    if (m_handler->StartElement(m_element.c_str()) != 0) {
+        m_element.clear();
+        m_skipDepth = 1;
         return;
     }
     std::u16string attributeName;
     for (const XML_Char** pair = attributes; pair[0] && pair[1]; pair += 2) {
-        self->Wide(pair[0], std::strlen(pair[0]), attributeName);
+        Wide(pair[0], std::strlen(pair[0]), attributeName);
         SaxValue value;
         value.kind = SAX_VALUE_TEXT;
-        value.text = self->Wide(pair[1], std::strlen(pair[1]), self->m_scratch);
-        self->m_handler->Attribute(attributeName.c_str(), &value);
+        value.text = Wide(pair[1], std::strlen(pair[1]), m_scratch);
+        m_handler->Attribute(attributeName.c_str(), &value);
     }
 }
 
 void XMLCALL CXmlSaxReader::OnEnd(void* data, const XML_Char* name)
 {
     auto* self = static_cast<CXmlSaxReader*>(data);
-    if (!self->m_handler)
+    try {
+        self->End(name);
+    } catch (...) {
+        self->StopOnError();
+    }
+}
+
+void CXmlSaxReader::End(const XML_Char* name)
+{
+    if (!m_handler || m_aborted)
         return;
-    if (self->m_skipDepth >= 1) {
-        --self->m_skipDepth;
+    if (m_skipDepth >= 1) {
+        --m_skipDepth;
         return;
     }
-    self->FlushText();
-    self->Wide(name, std::strlen(name), self->m_element);
-    self->m_handler->EndElement(self->m_element.c_str());
+    FlushText();
+    Wide(name, std::strlen(name), m_element);
+    m_handler->EndElement(m_element.c_str());
 }
 
 void XMLCALL CXmlSaxReader::OnText(void* data, const XML_Char* text, int length)
@@ -93,7 +117,11 @@ void XMLCALL CXmlSaxReader::OnText(void* data, const XML_Char* text, int length)
     auto* self = static_cast<CXmlSaxReader*>(data);
     if (!self->m_handler || self->m_skipDepth >= 1 || length < 0)
         return;
-    self->m_pending.append(text, static_cast<size_t>(length));
+    try {
+        self->m_pending.append(text, static_cast<size_t>(length));
+    } catch (...) {
+        self->StopOnError();
+    }
 }
 
 int32_t CXmlSaxReader::ParseStream(IEosStream* stream)
@@ -122,7 +150,7 @@ int32_t CXmlSaxReader::ParseStream(IEosStream* stream)
             if (last)
                 break;
         }
-        if (m_handler)
+        if (m_handler && !m_aborted)
             m_handler->EndDocument();
         return failed ? SAX_E_PARSE : SAX_OK;
     } catch (const std::bad_alloc&) {
@@ -150,7 +178,7 @@ int32_t CXmlSaxReader::ParseText(const char16_t* text)
     if (m_handler)
         m_handler->StartDocument();
     bool ok = XML_Parse(m_parser, utf8.data(), static_cast<int>(utf8.size()), 1) != XML_STATUS_ERROR;
-    if (m_handler)
+    if (m_handler && !m_aborted)
         m_handler->EndDocument();
     return ok ? SAX_OK : SAX_E_PARSE;
 }

@@ -29,14 +29,20 @@ public:
 private:
     static void XMLCALL OnStart(void* data, const XML_Char* name, const XML_Char** attributes);
     static void XMLCALL OnEnd(void* data, const XML_Char* name);
+    void Start(const XML_Char* name, const XML_Char** attributes);
+    void End(const XML_Char* name);
     static void XMLCALL OnText(void* data, const XML_Char* text, int length);
     void FlushText();
+    // A handler that raises an error ends the parse as failed; no later
+    // event reaches it.
+    void StopOnError();
     const char16_t* Wide(const char* utf8, size_t length, std::u16string& out);
 
     IXmlSaxHandler* m_handler = nullptr;
     int32_t m_userData = 0;
     XML_Parser m_parser;
     int32_t m_skipDepth = 0;
+    bool m_aborted = false;
     std::u16string m_element;
     std::string m_pending;     // UTF-8 text since the last tag
     std::u16string m_scratch;  // attribute values, the flushed text
