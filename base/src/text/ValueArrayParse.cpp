@@ -92,16 +92,19 @@ int32_t CQuirValueArray::ParseColor(const char16_t* text, CQuirValueArray& colou
     std::u16string word;
     for (int32_t k = 0; k < count; ++k) {
         std::u16string_view piece = Word(view, k + 1);
-        word.assign(piece);
-        if (!word.empty() && word[0] == u'#') {
-            int32_t value = ReadHex(word);
+        if (!piece.empty() && piece[0] == u'#') {
+            int32_t value = ReadHex(piece);
             parsed.m_ints[std::min(k, 3)] = value;
             parsed.m_reals[k] = value;
-        } else if (real) {
-            parsed.m_reals[k] = ParseDoubleW(word.c_str());
-        } else {
-            parsed.m_ints[k] = ParseIntW(word.c_str());
+            continue;
         }
+        // The number readers stop at the blank or bracket after the word,
+        // unless the word itself ends the text.
+        word.assign(piece);
+        if (real)
+            parsed.m_reals[k] = ParseDoubleW(word.c_str());
+        else
+            parsed.m_ints[k] = ParseIntW(word.c_str());
     }
     UpdatePacked(parsed, 8);
     colour = parsed;

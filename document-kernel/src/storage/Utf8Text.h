@@ -10,6 +10,7 @@ inline void AppendUtf8AsUtf16(std::string_view in, std::u16string& out)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(in.data());
     const auto* end = p + in.size();
+    out.reserve(out.size() + in.size());
     while (p < end) {
         unsigned c = *p;
         if (c < 0x80) {

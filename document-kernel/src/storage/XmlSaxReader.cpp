@@ -79,13 +79,12 @@ void CXmlSaxReader::Start(const XML_Char* name, const XML_Char** attributes)
         m_skipDepth = 1;
         return;
     }
-    std::u16string attributeName;
     for (const XML_Char** pair = attributes; pair[0] && pair[1]; pair += 2) {
-        Wide(pair[0], std::strlen(pair[0]), attributeName);
+        Wide(pair[0], std::strlen(pair[0]), m_attributeName);
         SaxValue value;
         value.kind = SAX_VALUE_TEXT;
         value.text = Wide(pair[1], std::strlen(pair[1]), m_scratch);
-        m_handler->Attribute(attributeName.c_str(), &value);
+        m_handler->Attribute(m_attributeName.c_str(), &value);
     }
 }
 

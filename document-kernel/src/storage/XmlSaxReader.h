@@ -44,6 +44,7 @@ private:
     int32_t m_skipDepth = 0;
     bool m_aborted = false;
     std::u16string m_element;
+    std::u16string m_attributeName;
     std::string m_pending;     // UTF-8 text since the last tag
     std::u16string m_scratch;  // attribute values, the flushed text
 };
