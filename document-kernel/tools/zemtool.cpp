@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ClusterDump.h"
 #include "SaxDump.h"
 
 namespace {
@@ -15,6 +16,7 @@ struct Command {
 
 const Command kCommands[] = {
     {"sax-dump", RunSaxDump, "sax-dump [--schema SCHEMA.bsg] FILE...   SAX events of XML or binary XML files"},
+    {"cluster-dump", RunClusterDump, "cluster-dump FILE OUTDIR [REWRITTEN]   fonts or images of a cluster"},
 };
 
 int Usage()
