@@ -4,6 +4,7 @@
 
 #include "ostral/OstralProcessor.h"
 #include "platform/CodePage.h"
+#include "storage/XmlDom.h"
 #include "zem/ZemResult.h"
 
 namespace zem {
@@ -56,6 +57,7 @@ int32_t KernelInitialize(const char16_t* kernelFolder, const char16_t* secondFol
     if (state.folder.empty())
         return ZEM_E_FAIL;
     state.second = secondFolder && *secondFolder ? WithSlash(secondFolder) : std::u16string();
+    InitXmlDom();
     OP_Initialize(state.folder.c_str());
     state.count = 1;
     return ZEM_OK;

@@ -1,6 +1,4 @@
-#include "xml/XmlDepth.h"
-
-namespace jobdeck {
+#include "base/XmlDepth.h"
 
 namespace {
 
@@ -57,5 +55,3 @@ int XmlNestingDepth(std::string_view text)
     }
     return deepest;
 }
-
-}  // namespace jobdeck
