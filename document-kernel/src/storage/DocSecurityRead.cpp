@@ -1,10 +1,17 @@
 #include "storage/DocSecurityRead.h"
 
+#include <tinyxml.h>
+
+#include <algorithm>
+
 #include <charconv>
 #include <cstring>
 #include <new>
 #include <string>
 #include <vector>
+
+#include "platform/CodePage.h"
+#include "storage/XmlDom.h"
 
 namespace {
 
@@ -29,7 +36,61 @@ public:
     }
 };
 
+void AppendEscaped(std::u16string& out, const char* utf8)
+{
+    std::u16string text = platform::Utf8ToUtf16(utf8 ? utf8 : "").value_or(u"");
+    for (char16_t c : text) {
+        switch (c) {
+        case u'&': out += u"&amp;"; break;
+        case u'<': out += u"&lt;"; break;
+        case u'>': out += u"&gt;"; break;
+        case u'"': out += u"&quot;"; break;
+        default: out += c;
+        }
+    }
+}
+
+void AppendCanonical(const TiXmlElement* element, std::u16string& out)
+{
+    const char* name = element->Value();
+    if (!name || !*name)
+        return;
+    std::u16string wideName = platform::Utf8ToUtf16(name).value_or(u"");
+    out += u'<';
+    out += wideName;
+    std::vector<std::pair<std::u16string, const char*>> attributes;
+    for (const TiXmlAttribute* a = element->FirstAttribute(); a; a = a->Next())
+        attributes.emplace_back(platform::Utf8ToUtf16(a->Name()).value_or(u""), a->Value());
+    std::stable_sort(attributes.begin(), attributes.end(),
+                     [](const auto& x, const auto& y) { return x.first < y.first; });
+    for (const auto& [attributeName, value] : attributes) {
+        out += attributeName;
+        out += u"=\"";
+        AppendEscaped(out, value);
+        out += u'"';
+    }
+    out += u'>';
+    for (const TiXmlNode* child = element->FirstChild(); child; child = child->NextSibling()) {
+        if (const TiXmlText* text = child->ToText())
+            AppendEscaped(out, text->Value());
+        else if (const TiXmlElement* inner = child->ToElement())
+            AppendCanonical(inner, out);
+    }
+    out += u"</";
+    out += wideName;
+    out += u'>';
+}
+
 }  // namespace
+
+void CanonicalElementText(const CXmlDomHandle& element, CWideString& text)
+{
+    if (!element.Node())
+        return;
+    std::u16string out;
+    AppendCanonical(element.Node(), out);
+    text.Append(out.c_str());
+}
 
 IDocSecCipher* CreateDocSecHandler(const CWideString& method)
 {

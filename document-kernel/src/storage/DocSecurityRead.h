@@ -18,6 +18,15 @@ CDocSecDigest* CreateDocDigest(const CWideString& method);
 // 0 with the Base64 text (one line); 5 for a length below 1; 2100 when encoding fails.
 int32_t EncodeBase64ToString(int32_t length, const uint8_t* bytes, CWideString& out);
 
+class CXmlDomHandle;
+
+// Appends the canonical text of the element that digests and signatures are
+// computed over: "<name", the attributes sorted by name as name="value",
+// ">", the element's text and child elements in document order, "</name>".
+// Values and texts are escaped (& < > "), so markup inside them cannot pass
+// for structure; nothing is appended without a node or name.
+void CanonicalElementText(const CXmlDomHandle& element, CWideString& text);
+
 class CDocPasswordDigest {
 public:
     CDocPasswordDigest() = default;

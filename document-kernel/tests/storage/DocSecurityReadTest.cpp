@@ -1,5 +1,7 @@
 #include "storage/DocSecurityRead.h"
 
+#include "storage/XmlDom.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -107,6 +109,30 @@ TEST(DocSecurityRead, PasswordDigestRefusals)
     EXPECT_STREQ(digits, "123");
     EXPECT_EQ(password.FormatNumber(1234, digits, 4), -1);
     EXPECT_EQ(password.FormatNumber(-1, digits, 4), -1);
+}
+
+std::u16string Canonical(const std::string& xml)
+{
+    InitXmlDom();
+    std::unique_ptr<CXmlDomDocument> document(
+        CXmlDomDocument::CreateFromBuffer(reinterpret_cast<const uint8_t*>(xml.data()), int64_t(xml.size())));
+    CXmlDomHandle root;
+    if (!document || CXmlDomDocument::GetRootElement(*document, &root) != 0)
+        return u"<none>";
+    CWideString text(u"~");
+    CanonicalElementText(root, text);
+    return std::u16string(text.GetText(), size_t(text.GetLength()));
+}
+
+TEST(DocSecurityRead, CanonicalElementText)
+{
+    EXPECT_EQ(Canonical("<b z=\"2\" a=\"1\"><c/>x<d></d></b>"), u"~<ba=\"1\"z=\"2\"><c></c>x<d></d></b>");
+    EXPECT_EQ(Canonical("<b>x<c/></b>"), u"~<b>x<c></c></b>");
+    // Characters that would read as markup are escaped, values without them keep their text.
+    EXPECT_EQ(Canonical("<b v=\"&amp;&lt;&quot;\">&lt;c&gt;</b>"), u"~<bv=\"&amp;&lt;&quot;\">&lt;c&gt;</b>");
+    CWideString unchanged(u"~");
+    CanonicalElementText(CXmlDomHandle(), unchanged);
+    EXPECT_TRUE(unchanged == u"~");
 }
 
 }  // namespace
