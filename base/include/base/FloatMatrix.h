@@ -71,3 +71,5 @@ int32_t ParseBlankSeparatedNumbers(const char16_t* text, double* values, int32_t
 // A real with at most three fraction digits, trailing zeros and a bare point
 // dropped (1.500 gives 1.5, 2.000 gives 2).
 void FormatShortReal(CWideString& text, double value);
+// Appends the values in that form, separated by single blanks.
+void AppendShortReals(CWideString& text, const double* values, int32_t count);

@@ -15,3 +15,6 @@ double ParseDoubleA(const char* text, int32_t* end = nullptr);
 // Index of the first character from `start` that is not U+0020; -1 at the end
 // of the text or for a null text.
 int32_t SkipBlanksA(const char* text, int32_t start);
+
+// The value of one hexadecimal digit (0-9, A-F, a-f), -1 for any other unit.
+int32_t HexDigitValue(char16_t unit);

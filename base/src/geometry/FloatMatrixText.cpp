@@ -55,16 +55,21 @@ CFloatMatrix* CFloatMatrix::Parse(const char16_t* text, CFloatMatrix& out)
     return &out;
 }
 
-void CFloatMatrix::Format(CWideString& text, const CFloatMatrix& m)
+void AppendShortReals(CWideString& text, const double* values, int32_t count)
 {
-    const float values[6] = {m.a, m.b, m.c, m.d, m.e, m.f};
-    text.AssignText(u"[");
     CWideString number;
-    for (int i = 0; i < 6; ++i) {
+    for (int32_t i = 0; i < count; ++i) {
         if (i)
             text.AppendChar(u' ');
         FormatShortReal(number, values[i]);
         text.AppendString(number);
     }
+}
+
+void CFloatMatrix::Format(CWideString& text, const CFloatMatrix& m)
+{
+    const double values[6] = {m.a, m.b, m.c, m.d, m.e, m.f};
+    text.AssignText(u"[");
+    AppendShortReals(text, values, 6);
     text.AppendChar(u']');
 }

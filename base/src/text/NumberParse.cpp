@@ -117,3 +117,14 @@ int32_t SkipBlanksA(const char* text, int32_t start)
         ++i;
     return text[i] ? i : -1;
 }
+
+int32_t HexDigitValue(char16_t c)
+{
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
+    return -1;
+}

@@ -38,23 +38,12 @@ std::u16string_view Word(std::u16string_view text, int32_t index)
     return text.substr(start, end == std::u16string_view::npos ? std::u16string_view::npos : end - start);
 }
 
-int32_t HexDigit(char16_t c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
-}
-
 // "#hh": at most two hexadecimal digits.
 int32_t ReadHex(std::u16string_view word)
 {
     int32_t value = 0;
     for (size_t i = 1; i < word.size() && i <= 2; ++i) {
-        int32_t digit = HexDigit(word[i]);
+        int32_t digit = HexDigitValue(word[i]);
         if (digit < 0)
             break;
         value = value * 16 + digit;

@@ -30,15 +30,11 @@ const char16_t* SkipBlanks(const char16_t* text)
     return text;
 }
 
+// A hexadecimal digit's value; any other character counts 0.
 int32_t HexValue(char16_t c)
 {
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    return 0;
+    int32_t value = HexDigitValue(c);
+    return value < 0 ? 0 : value;
 }
 
 // Dash lengths of a parsed list, as ParseDashPattern reads them.
@@ -221,13 +217,7 @@ void FormatBox(const CGeoRect& box, CWideString& out)
 {
     const double values[4] = {box.left, box.top, box.right - box.left, box.bottom - box.top};
     out.Empty();
-    CWideString number;
-    for (int i = 0; i < 4; ++i) {
-        if (i)
-            out.AppendChar(u' ');
-        FormatShortReal(number, values[i]);
-        out.AppendString(number);
-    }
+    AppendShortReals(out, values, 4);
 }
 
 void FormatHex16(const uint8_t* bytes, CWideString& out)
