@@ -23,16 +23,11 @@
 #include <cstdint>
 #include <new>
 
+#include "zem/QuirObject.h"
+
 class CQuirFileContext;
 class CQuirWriterAdapter;
 class IXmlWriter;
-
-class IQuirObject {
-public:
-    // The requested interface of the same node, the node itself for 0, or null.
-    virtual void* CastTo(int32_t id) = 0;
-    virtual ~IQuirObject() = default;
-};
 
 class CQuirNode {
 public:

@@ -8,7 +8,7 @@
 
 #include "model/NamedNode.h"
 #include "model/QuirCatalogue.h"
-#include "model/QuirIds.h"
+#include "zem/QuirIds.h"
 #include "parts/FileContext.h"
 
 namespace {
