@@ -1,26 +1,38 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets and runs each for a bounded time over its seed corpus.
+# Runs every libFuzzer target of the sanitizer build (build/debug): first over its
+# seed corpus, then for its share of one time budget.
+#   scripts/fuzz.sh [TOTAL_SECONDS] [TARGET ...]
+# TOTAL_SECONDS (default 300) is shared by the targets run, at least 5 s each; name
+# targets to give them the whole budget, e.g. `scripts/fuzz.sh 3600 fuzz_package`.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds=${1:-20}
-cmake --preset fuzz >/dev/null
-targets=$(ninja -C build/fuzz -t targets all | sed -n 's/^\(fuzz_[A-Za-z0-9_]*\): .*/\1/p' | sort -u)
-[ -n "$targets" ] || { echo "no fuzz targets"; exit 0; }
+total=${1:-300}
+shift || true
+build=build/debug
+[ -f "$build/build.ninja" ] || cmake --preset debug >/dev/null
+if [ $# -gt 0 ]; then
+  targets="$*"
+else
+  targets=$(ninja -C "$build" -t targets all | sed -n 's/^\(fuzz_[A-Za-z0-9_]*\): .*/\1/p' | sort -u | tr '\n' ' ')
+fi
+[ -n "${targets// /}" ] || { echo "no fuzz targets"; exit 0; }
 # shellcheck disable=SC2086
-cmake --build --preset fuzz -j "$(nproc)" --target $targets
-shopt -s nullglob
-for f in build/fuzz/bin/fuzz_*; do
-  name=$(basename "$f")
+cmake --build --preset debug -j "$(nproc)" --target $targets >/dev/null
+set -- $targets
+share=$(( total / $# ))
+[ "$share" -ge 5 ] || share=5
+mkdir -p "$build/fuzz-artifacts"
+for name in "$@"; do
+  f="$build/bin/$name"
   corpus_src=$(find . -path ./build -prune -o -type d -name "$name" -path '*corpus*' -print | head -1)
   work=$(mktemp -d)
-  [ -n "$corpus_src" ] && cp -r "$corpus_src"/. "$work"/
-  echo "fuzzing $name for ${seconds}s"
   log="$work.log"
-  mkdir -p build/fuzz/artifacts
-  if ! "$f" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
-       -artifact_prefix="build/fuzz/artifacts/$name-" "$work" >"$log" 2>&1; then
+  [ -n "$corpus_src" ] && cp -r "$corpus_src"/. "$work"/
+  opts=(-rss_limit_mb=2048 -timeout=10 -artifact_prefix="$build/fuzz-artifacts/$name-")
+  # libFuzzer runs every seed first, then new inputs for the target's share of the budget.
+  if ! "$f" "${opts[@]}" -max_total_time="$share" "$work" >"$log" 2>&1; then
     tail -60 "$log"; echo "fuzz target $name failed"; rm -rf "$work" "$log"; exit 1
   fi
-  tail -1 "$log"
+  echo "$name (${share}s): $(tail -1 "$log")"
   rm -rf "$work" "$log"
 done

@@ -1,5 +1,7 @@
 // ConvertFileToQUIR from the caller's record to the saved book, with the
 // engines replaced by the fake engine of the tests.
+#include <sys/stat.h>
+
 #include <ctime>
 #include <memory>
 
@@ -33,9 +35,12 @@ protected:
         CoreTest::TearDown();
     }
 
-    // A record converting `source` (a name in the test folder) into book.quir.
+    // A record converting `source` (a name in the test folder, made empty
+    // when missing: the fake engines read nothing) into book.quir.
     ConvertParams& Params(const std::string& source)
     {
+        if (!FileExists(Path(source)))
+            WriteFile(Path(source), "");
         m_source = WidePath(source);
         m_output = WidePath("book.quir");
         m_params = ConvertParams{};
@@ -385,6 +390,15 @@ TEST_F(Entry, BadRecordsGiveCodes)
     ConvertParams& longWork = Params("scan.png");
     longWork.WorkingFolder = longFolder.c_str();
     EXPECT_EQ(ConvertFileToQUIR(&longWork), QUIR_E_ARGUMENT);
+
+    // What is no regular file is refused before any engine, never waited on.
+    ::mkfifo(Path("fifo.png").c_str(), 0600);
+    for (const std::string& name : {"fifo.png", "missing.png", "."}) {
+        std::u16string path = WidePath(name);
+        ConvertParams& params = Params("scan.png");
+        params.SourcePath = path.c_str();
+        EXPECT_EQ(ConvertFileToQUIR(&params), QUIR_E_SOURCE) << name;
+    }
 
     EXPECT_EQ(Script().engines, 0);
     EXPECT_FALSE(FileExists(Path("book.quir")));

@@ -51,8 +51,16 @@ void JobRunnerApp::OnInitCmdLine(wxCmdLineParser& parser)
         return;
     std::vector<wxString> words;
     for (int i = 0; i < s_argc; ++i) {
-        const std::string utf8 = platform::Utf16ToUtf8(platform::Utf8ToUtf16(s_argv[i]).value_or(u"")).value_or("");
-        words.push_back(wxString::FromUTF8(utf8.c_str()));
+        // A name that is not UTF-8 cannot be represented exactly: refused
+        // once the options are read, never rewritten.
+        if (!platform::Utf8ToUtf16(s_argv[i], platform::OnInvalid::Fail)) {
+            if (m_badArgument < 0)
+                Echo("参数不是有效的UTF-8文本，无法准确表示：第%d个参数\r\n", i);
+            m_badArgument = i;
+            words.push_back(wxString());
+            continue;
+        }
+        words.push_back(wxString::FromUTF8(s_argv[i]));
     }
     std::vector<wchar_t*> argv;
     for (const wxString& word : words)
@@ -60,8 +68,21 @@ void JobRunnerApp::OnInitCmdLine(wxCmdLineParser& parser)
     parser.SetCmdLine(static_cast<int>(argv.size()), argv.data());
 }
 
+bool JobRunnerApp::OnCmdLineHelp(wxCmdLineParser& parser)
+{
+    // Help asked for is a success: usage shown, nothing run, status 0.
+    parser.Usage();
+    m_helpShown = true;
+    return true;
+}
+
 bool JobRunnerApp::OnCmdLineParsed(wxCmdLineParser& parser)
 {
+    if (m_badArgument >= 0) {
+        m_commands.FreeJobRecord(m_job);
+        m_job = nullptr;
+        return false;
+    }
     if (m_commands.Process(parser, m_job, m_contextMenuText))
         return true;
     m_commands.FreeJobRecord(m_job);
@@ -71,9 +92,13 @@ bool JobRunnerApp::OnCmdLineParsed(wxCmdLineParser& parser)
 
 int JobRunnerApp::OnRun()
 {
-    if (!m_contextMenuText.empty()) {
-        SendContextMenuCommand(m_contextMenuText, ProgressPort());
+    if (m_helpShown)
         return 0;
+    if (!m_contextMenuText.empty()) {
+        if (SendContextMenuCommand(m_contextMenuText, ProgressPort()))
+            return 0;
+        Echo("无法把右键菜单命令交给主程序：端口%u上没有本用户的主程序\r\n", static_cast<unsigned>(ProgressPort()));
+        return kFailedExitStatus;
     }
     auto engine = std::make_unique<CTrayEstEngine>();
     const auto start = std::chrono::steady_clock::now();
@@ -85,9 +110,16 @@ int JobRunnerApp::OnRun()
     m_job->EstimateEngine = static_cast<CZulEstimateEngine*>(engine.get());
     auto connection = std::make_unique<ProgressConnection>();
     const uint16_t port = ProgressPort();
-    ConnectProgressSocket(*connection, port, kProgressConnectTimeoutMs);
-    if (!connection->socket->IsConnected())
+    switch (ConnectProgressSocket(*connection, port, kProgressConnectTimeoutMs)) {
+    case ProgressListener::Connected:
+        break;
+    case ProgressListener::Missing:
         Echo("无法连接进度端口127.0.0.1:%u，转换继续，不发送进度消息\r\n", static_cast<unsigned>(port));
+        break;
+    case ProgressListener::Foreign:
+        Echo("进度端口127.0.0.1:%u上的程序不属于本用户，转换继续，不发送进度消息\r\n", static_cast<unsigned>(port));
+        break;
+    }
     reporting.connection = connection.get();
     engine->SetConnection(connection.get());
     engine->SetJobId(reporting.jobId);

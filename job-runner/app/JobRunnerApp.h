@@ -21,6 +21,7 @@ public:
 
     bool Initialize(int& argc, wxChar** argv) override;
     void OnInitCmdLine(wxCmdLineParser& parser) override;
+    bool OnCmdLineHelp(wxCmdLineParser& parser) override;
     bool OnCmdLineParsed(wxCmdLineParser& parser) override;
     int OnRun() override;
 
@@ -32,4 +33,6 @@ private:
     JobParamEx* m_job = nullptr;  // owned; freed through m_commands
     std::u16string m_contextMenuText;
     int32_t m_exitCode = 0;
+    int m_badArgument = -1;  // index of an argument that is not UTF-8 (refused)
+    bool m_helpShown = false;
 };

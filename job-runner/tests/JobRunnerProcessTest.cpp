@@ -382,8 +382,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"MergeNeedsTheDocumentKernel", {"-m", "-il", "@/a.pdf", "-o", "@/out.quir"}, "暂不支持合并任务",
                  0x7003},
         BadInput{"SplitNeedsTheDocumentKernel", {"-s", "-i", "@/a.pdf", "-ol", "@/out.quir"}, "暂不支持拆分任务",
-                 0x7003},
-        BadInput{"HelpIsNoJob", {"-h"}, "jobfile", 0}),
+                 0x7003}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(RunnerProcess, UnsupportedJobsSayWhyOnTheirReports)
@@ -498,9 +497,9 @@ TEST_F(RunnerProcess, ContextMenuTextIsForwardedAndNothingRuns)
     EXPECT_EQ(lines[0], "command\tConvert 9 /tmp/文.pdf");
     EXPECT_EQ(lines[1], "eof");
     EXPECT_EQ(run.out.find("开始转换"), std::string::npos);
-    // Nobody listening: still 0.
+    // Nobody listening: the text was not forwarded, a failure.
     SetProgressPort(1);
-    EXPECT_EQ(RunRunner({"-contextmenu", "Convert"}).status, 0);
+    EXPECT_EQ(RunRunner({"-contextmenu", "Convert"}).status, 255);
 }
 
 TEST_F(RunnerProcess, KeyComesFromStandardInputNotTheCommandLine)

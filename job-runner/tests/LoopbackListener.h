@@ -7,7 +7,10 @@
 class LoopbackListener
 {
 public:
-    LoopbackListener();
+    // receiveBuffer above 0: the receive buffer of its connections, in bytes
+    // (the system's smallest when below it), so that a peer that is never
+    // read soon finds the connection full.
+    explicit LoopbackListener(int receiveBuffer = 0);
     ~LoopbackListener();
     LoopbackListener(const LoopbackListener&) = delete;
     LoopbackListener& operator=(const LoopbackListener&) = delete;

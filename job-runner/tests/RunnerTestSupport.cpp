@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -100,7 +102,7 @@ std::string Drain(int fd)
 
 }  // namespace
 
-ProcessResult RunProgram(const std::vector<std::string>& argv, const std::string& input)
+ProcessResult RunProgram(const std::vector<std::string>& argv, const std::string& input, int timeoutMs)
 {
     ProcessResult result;
     int in[2], out[2], err[2];
@@ -131,10 +133,26 @@ ProcessResult RunProgram(const std::vector<std::string>& argv, const std::string
         }
         close(in[1]);
     });
+    std::mutex guard;
+    std::condition_variable ended;
+    bool done = false;
+    std::thread watchdog([&] {
+        if (timeoutMs < 0 || spawned != 0)
+            return;
+        std::unique_lock<std::mutex> lock(guard);
+        if (!ended.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return done; }))
+            kill(pid, SIGKILL);
+    });
     std::thread errors([&] { result.err = Drain(err[0]); });
     result.out = Drain(out[0]);
     feeder.join();
     errors.join();
+    {
+        std::lock_guard<std::mutex> lock(guard);
+        done = true;
+    }
+    ended.notify_all();
+    watchdog.join();
     close(out[0]);
     close(err[0]);
     if (spawned != 0)

@@ -67,8 +67,9 @@ struct ProcessResult
 };
 
 // Runs a program (argv[0] a path) with the environment of the test, feeding
-// `input` on standard input, and waits for it.
-ProcessResult RunProgram(const std::vector<std::string>& argv, const std::string& input = {});
+// `input` on standard input, and waits for it; after timeoutMs (when not
+// negative) it is killed (the result then names SIGKILL).
+ProcessResult RunProgram(const std::vector<std::string>& argv, const std::string& input = {}, int timeoutMs = -1);
 
 // python3 <script in the test folder> args...; skips the test without python3.
 std::string TestScript(const std::string& name);

@@ -81,9 +81,13 @@ TEST_F(Templates, UserTemplateNamedByItsFileWhenItCarriesNoName)
     jobrunner::LoadTemplateByName(tpl, u"REPORTS", u"/app/");
     EXPECT_FLOAT_EQ(tpl.PageSizeWidth, 120.5f);
     EXPECT_EQ(tpl.FilePath, U16(ConfigFolder()) + u"/ParamTPL/Reports.tplx");
-    // An unknown name keeps what the object had.
+    EXPECT_EQ(tpl.Problem, TemplateProblem::NoSections) << "a file without [GeneralInformation] is no template";
+    // An unknown name keeps what the object had, and says it is no template.
     jobrunner::LoadTemplateByName(tpl, u"unknown", u"/app/");
     EXPECT_FLOAT_EQ(tpl.PageSizeWidth, 120.5f);
+    EXPECT_EQ(tpl.Problem, TemplateProblem::NotFound);
+    EXPECT_EQ(tpl.CreatedFor, u"unknown");
+    EXPECT_TRUE(tpl.FilePath.empty());
 }
 
 TEST_F(Templates, FileNamesWithFoldersAreNotPlacedInTheTemplateFolders)
@@ -156,6 +160,7 @@ TEST_F(Templates, HostileCountsAndMissingFilesDoNotHurt)
     jobrunner::LoadTemplateFile(missing, U16(scratch / "none.tplx"), u"/app/");
     EXPECT_EQ(missing.QUIRVersion, 2) << "a missing file reads as an empty one";
     EXPECT_FLOAT_EQ(missing.PageSizeWidth, 0.0f);
+    EXPECT_EQ(missing.Problem, TemplateProblem::NotFound) << "and is refused by the workflow layer";
 }
 
 TEST(FontSizeIndex, LayersCountEqualEntriesFromTheLanguagesStart)

@@ -4,6 +4,7 @@
 
 #include "ModelDescription.h"
 #include "TestSupport.h"
+#include "platform/CodePage.h"
 #include "script/ScriptQueries.h"
 
 namespace jobdeck::test {
@@ -55,7 +56,37 @@ const BadCase kCases[] = {
      kDecl + "<Convert><ZIDItem><PSFile>/a</PSFile><PageNumberStart>99999999999999999999</PageNumberStart>"
              "</ZIDItem><JobID>-99999999999999999999</JobID><WaterMarkSet><BoxCx>1e400</BoxCx>"
              "<HOffset>nan</HOffset></WaterMarkSet></Convert>",
-     1, 1},
+     kJobDeckBadPageRange, 1},
+    {"PageStartLowestInteger",
+     kDecl + "<Convert><ZIDItem><PSFile>/a</PSFile><PageNumberStart>-2147483648</PageNumberStart></ZIDItem></Convert>",
+     kJobDeckBadPageRange, 1},
+    {"PageStartFarBelowOne",
+     kDecl + "<Convert><ZIDItem><PSFile>/a</PSFile><PageNumberStart>-100000000</PageNumberStart></ZIDItem></Convert>",
+     kJobDeckBadPageRange, 1},
+    {"PageEndBelowMinusOne",
+     kDecl + "<Convert><ZIDItem><PSFile>/a</PSFile><PageNumberEnd>-2</PageNumberEnd></ZIDItem></Convert>",
+     kJobDeckBadPageRange, 1},
+    {"PageNumberNoNumber",
+     kDecl + "<Convert><ZIDItem><PSFile>/a</PSFile><PageNumberEnd>5x</PageNumberEnd></ZIDItem></Convert>",
+     kJobDeckBadPageRange, 1},
+    {"UnbindPartBeyondThirtyTwoBits",
+     kDecl + "<Unbind><ZIDItem><ZIDFile Type=\"true\">/a.quir</ZIDFile><PageNumberEnd>4294967297</PageNumberEnd>"
+             "</ZIDItem></Unbind>",
+     kJobDeckBadPageRange, 3},
+    {"ManyAttributes",
+     kDecl + "<Convert" + [] {
+         std::string attributes;
+         for (int i = 0; i < 1000; ++i)
+             attributes += " a" + std::to_string(i) + "=\"\"";
+         return attributes;
+     }() + "><ZIDItem/></Convert>",
+     -1, -1},
+    {"NotUtf8", kDecl + "<Convert><ZIDItem><PSFile>/a\xff.png</PSFile></ZIDItem></Convert>", -1, -1},
+    {"NulReference", kDecl + "<Convert><ZIDItem><PSFile>/a&#0;.png</PSFile></ZIDItem></Convert>", -1, -1},
+    {"LoneSurrogateReference", kDecl + "<Convert><ZIDItem><PSFile>/&#xD800;.png</PSFile></ZIDItem></Convert>", -1,
+     -1},
+    {"Utf16LoneSurrogate", std::string("\xff\xfe<\0C\0/\0>\0\x00\xd8", 12), -1, -1},
+    {"UnknownEncoding", "<?xml version=\"1.0\" encoding=\"X-NONE\"?><Convert><ZIDItem/></Convert>", -1, -1},
     {"PathFits", kDecl + "<Convert><ZIDItem><PSFile>/" + std::string(258, 'p') + "</PSFile></ZIDItem></Convert>", 1,
      1},
     {"LongTargetPath", kDecl + "<Convert><ZIDItem><ZIDFile>/" + k259 + "</ZIDFile></ZIDItem></Convert>",
@@ -113,6 +144,45 @@ TEST_P(BadInput, GivesAResultCode)
 
 INSTANTIATE_TEST_SUITE_P(Scripts, BadInput, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ScriptReading, PageNumbersAndDeclaredEncodingsAreReadExactly)
+{
+    TempFolder work;
+    const std::string path = work.File("gbk.job");
+    // A script in GBK, as its declaration says: the path keeps its characters.
+    const std::string gbk = platform::Utf16ToAnsi(u"<Convert><ZIDItem><ZIDFile Type=\"true\">/书.quir</ZIDFile>"
+                                                  u"<PSFile>/图.png</PSFile><PageNumberStart>0</PageNumberStart>"
+                                                  u"<PageNumberEnd>0</PageNumberEnd><PSFile>/b.png</PSFile>"
+                                                  u"<PageNumberStart>2147483647</PageNumberStart>"
+                                                  u"<PageNumberEnd> -1 </PageNumberEnd></ZIDItem></Convert>")
+                                .value();
+    WriteFile(path, "<?xml version=\"1.0\" encoding=\"GBK\"?>" + gbk);
+    ReadJob read;
+    ASSERT_EQ(1, PARAMS_ParserJobDeck_Ex(U16(path).c_str(), read.job.get()));
+    const std::vector<SourceRow> sources = SourcesOf(*read.job);
+    ASSERT_EQ(sources.size(), 2u);
+    EXPECT_EQ(sources[0], (SourceRow{"/图.png", "", 1, -1})) << "0 reads as the first page and as the last";
+    EXPECT_EQ(sources[1], (SourceRow{"/b.png", "", 2147483647, -1}));
+    EXPECT_EQ(TargetsOf(*read.job).front().path, "/书.quir");
+}
+
+TEST(ScriptReading, ManySourcesAreLinkedInOrder)
+{
+    TempFolder work;
+    std::string text = kDecl + "<Convert><ZIDItem>";
+    for (int i = 0; i < 3000; ++i)
+        text += "<PSFile>/s" + std::to_string(i) + "</PSFile><IsCover>" + (i % 3 == 2 ? "1" : "0") + "</IsCover>";
+    text += "</ZIDItem><PSItem><PSFile>/s2999</PSFile><JobParameter>NoSuch</JobParameter></PSItem></Convert>";
+    WriteFile(work.File("many.job"), text);
+    ReadJob read;
+    ASSERT_EQ(1, PARAMS_ParserJobDeck_Ex(U16(work.File("many.job")).c_str(), read.job.get()));
+    const std::vector<SourceRow> sources = SourcesOf(*read.job);
+    ASSERT_EQ(sources.size(), 2000u) << "each third source is taken out as the cover";
+    EXPECT_EQ(sources.front().path, "/s0");
+    EXPECT_EQ(sources[1].path, "/s1");
+    EXPECT_EQ(sources[2].path, "/s3");
+    EXPECT_EQ(sources.back().path, "/s2998");
+}
 
 TEST(BadInputPaths, MissingFilesFoldersAndNullsAreNoScripts)
 {

@@ -34,6 +34,7 @@ TEST_F(TemplateRead, NothingFoundGivesTheReadDefaults)
 {
     CParaTPLX paraTemplate(u"No Such Template");
     EXPECT_EQ(u"No Such Template", paraTemplate.CreatedFor);
+    EXPECT_EQ(TemplateProblem::NotFound, paraTemplate.Problem);
     EXPECT_EQ(0.0f, paraTemplate.PageSizeWidth);
     EXPECT_EQ(0, paraTemplate.QUIRFileType);
     EXPECT_EQ(0, paraTemplate.Color.Resolution);

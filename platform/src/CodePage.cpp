@@ -255,4 +255,43 @@ std::optional<std::string> Utf16ToAnsi(std::u16string_view in, OnInvalid onInval
     });
 }
 
+std::optional<std::string> CharsetToUtf8(std::string_view charset, std::string_view in)
+{
+    const std::string name(charset);
+    iconv_t cd = iconv_open("UTF-8", name.c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return std::nullopt;
+    std::string out(in.size() * 2 + 16, '\0');
+    char* inPtr = const_cast<char*>(in.data());
+    size_t inLeft = in.size();
+    size_t done = 0;
+    bool ok = true;
+    while (true) {
+        char* dst = out.data() + done;
+        size_t dstLeft = out.size() - done;
+        const size_t result = inLeft > 0 ? iconv(cd, &inPtr, &inLeft, &dst, &dstLeft)
+                                         : iconv(cd, nullptr, nullptr, &dst, &dstLeft);
+        done = out.size() - dstLeft;
+        if (result != static_cast<size_t>(-1)) {
+            if (inLeft == 0)
+                break;
+            continue;
+        }
+        if (errno != E2BIG) {
+            ok = false;
+            break;
+        }
+        out.resize(out.size() * 2);
+    }
+    iconv_close(cd);
+    if (!ok)
+        return std::nullopt;
+    out.resize(done);
+    // The result must itself be valid UTF-8 (no encoded surrogates).
+    if (!Utf8ToUtf16(out, OnInvalid::Fail))
+        return std::nullopt;
+    return out;
+}
+
 }  // namespace platform
+

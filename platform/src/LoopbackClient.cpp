@@ -8,6 +8,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
 
 namespace platform {
 namespace {
@@ -34,7 +40,51 @@ bool FinishConnect(int fd, int timeoutMs) {
     return getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
 }
 
+// How a /proc/net/tcp(6) address serves 127.0.0.1: 2 the address itself (in
+// its IPv4 or IPv4-mapped form), 1 every address, 0 not at all.
+int ServesLoopbackV4(std::string_view address) {
+    if (address == "0100007F" || address == "0000000000000000FFFF00000100007F")
+        return 2;
+    if (address == "00000000" || address == "00000000000000000000000000000000" ||
+        address == "0000000000000000FFFF000000000000")
+        return 1;
+    return 0;
+}
+
+// The owner of the listener the system would hand a connection to
+// 127.0.0.1:port: one bound to that address before one bound to every address.
+std::optional<uid_t> ListenerOwnerIn(const char* table, uint16_t port) {
+    std::ifstream in(table);
+    std::string line;
+    std::getline(in, line);  // heading
+    std::optional<uid_t> wildcard;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state, queues, timer, retransmits;
+        unsigned long uid = 0;
+        if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid))
+            continue;
+        const size_t colon = local.find(':');
+        if (state != "0A" || colon == std::string::npos)
+            continue;
+        if (std::strtoul(local.c_str() + colon + 1, nullptr, 16) != port)
+            continue;
+        const int serves = ServesLoopbackV4(std::string_view(local).substr(0, colon));
+        if (serves == 2)
+            return static_cast<uid_t>(uid);
+        if (serves == 1 && !wildcard)
+            wildcard = static_cast<uid_t>(uid);
+    }
+    return wildcard;
+}
+
 }  // namespace
+
+std::optional<uid_t> LoopbackListenerOwner(uint16_t port) {
+    if (std::optional<uid_t> owner = ListenerOwnerIn("/proc/net/tcp", port))
+        return owner;
+    return ListenerOwnerIn("/proc/net/tcp6", port);
+}
 
 LoopbackClient::~LoopbackClient() { Close(); }
 
@@ -60,12 +110,30 @@ bool LoopbackClient::Connect(uint16_t port, int timeoutMs) {
 
 bool LoopbackClient::WriteAll(const void* data, size_t size) {
     const char* next = static_cast<const char*>(data);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_sendTimeoutMs);
     while (size > 0) {
         if (m_fd < 0)
             return false;
-        ssize_t sent = send(m_fd, next, size, MSG_NOSIGNAL);
+        ssize_t sent = send(m_fd, next, size, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (sent < 0 && errno == EINTR)
             continue;
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now()).count();
+            if (left <= 0) {
+                Close();
+                return false;
+            }
+            pollfd entry{m_fd, POLLOUT, 0};
+            const int ready = poll(&entry, 1, static_cast<int>(left));
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready <= 0) {
+                Close();
+                return false;
+            }
+            continue;
+        }
         if (sent <= 0) {
             Close();
             return false;
@@ -74,6 +142,10 @@ bool LoopbackClient::WriteAll(const void* data, size_t size) {
         size -= static_cast<size_t>(sent);
     }
     return m_fd >= 0;
+}
+
+bool LoopbackClient::SetSendBuffer(int bytes) {
+    return m_fd >= 0 && setsockopt(m_fd, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes) == 0;
 }
 
 void LoopbackClient::Close() {

@@ -1,4 +1,5 @@
 #include "platform/Registry.h"
+#include "platform/RegularFile.h"
 
 #include "platform/Folders.h"
 
@@ -48,17 +49,9 @@ std::optional<uint32_t> ParseNumber(std::string_view digits, int base) {
 }  // namespace
 
 std::optional<RegistryFile> RegistryFile::Load(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
+    // A FIFO or device named by DRAVO_REGISTRY is refused, never waited on.
     std::string text;
-    char buffer[4096];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        text.append(buffer, static_cast<size_t>(in.gcount()));
-        if (text.size() > kMaxFileSize)
-            return std::nullopt;
-    }
-    if (in.bad())
+    if (ReadRegularFile(path, text, kMaxFileSize) != RegularFileStatus::Ok)
         return std::nullopt;
     return Parse(text);
 }

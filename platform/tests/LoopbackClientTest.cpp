@@ -113,4 +113,27 @@ TEST(LoopbackClient, AFailedWriteClosesTheClientWithoutSigpipe) {
     EXPECT_FALSE(client.WriteAll(block.data(), 1));
 }
 
+TEST(LoopbackClient, APeerThatNeverReadsHoldsAWriteNoLongerThanItsTimeLimit) {
+    Listener listener;
+    platform::LoopbackClient client;
+    ASSERT_TRUE(client.Connect(listener.port(), 2000));
+    const int connection = listener.Accept();
+    ASSERT_GE(connection, 0);
+    client.SetSendTimeout(300);
+    // Far more than the socket buffers hold: the write has to wait for a reader.
+    std::string payload(64 << 20, 'x');
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(client.WriteAll(payload.data(), payload.size()));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_FALSE(client.IsConnected());
+    close(connection);
+}
+
+TEST(LoopbackClient, TheOwnerOfAListenerIsTheUserWhoOpenedIt) {
+    Listener listener;
+    ASSERT_NE(listener.port(), 0);
+    EXPECT_EQ(platform::LoopbackListenerOwner(listener.port()), getuid());
+    EXPECT_EQ(platform::LoopbackListenerOwner(FreePort()), std::nullopt);
+}
+
 }  // namespace

@@ -8,3 +8,13 @@
 // less, the bound only grows.
 int XmlNestingDepth(std::string_view text);
 
+// The depth bound above and an upper bound of the attributes of one start
+// tag (its '=' signs outside quoted values). The parser checks each new
+// attribute against those before it, so many attributes on one element would
+// make parsing quadratic.
+struct XmlShape
+{
+    int depth = 0;
+    int attributes = 0;
+};
+XmlShape MeasureXml(std::string_view text);

@@ -13,8 +13,13 @@ size_t SkipPast(std::string_view text, size_t from, std::string_view end)
 
 int XmlNestingDepth(std::string_view text)
 {
+    return MeasureXml(text).depth;
+}
+
+XmlShape MeasureXml(std::string_view text)
+{
+    XmlShape shape;
     int depth = 0;
-    int deepest = 0;
     size_t i = 0;
     while (i < text.size()) {
         if (text[i] != '<') {
@@ -34,8 +39,10 @@ int XmlNestingDepth(std::string_view text)
             i = SkipPast(text, i + 2, ">");
         } else {
             // A start tag: find its end outside quoted values.
+            // Every '=' outside a quoted value starts an attribute value.
             size_t j = i + 1;
             char quote = 0;
+            int attributes = 0;
             for (; j < text.size(); ++j) {
                 const char c = text[j];
                 if (quote != 0) {
@@ -43,15 +50,19 @@ int XmlNestingDepth(std::string_view text)
                         quote = 0;
                 } else if (c == '"' || c == '\'') {
                     quote = c;
+                } else if (c == '=') {
+                    ++attributes;
                 } else if (c == '>') {
                     break;
                 }
             }
             const bool empty = j < text.size() && text[j - 1] == '/';
-            if (!empty && ++depth > deepest)
-                deepest = depth;
+            if (!empty && ++depth > shape.depth)
+                shape.depth = depth;
+            if (attributes > shape.attributes)
+                shape.attributes = attributes;
             i = j + 1;
         }
     }
-    return deepest;
+    return shape;
 }

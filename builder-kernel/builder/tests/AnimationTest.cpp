@@ -52,7 +52,9 @@ TEST(Animation, EveryWriterRefusesOtherVersionsAndSubsetA)
     CQOBTimeLine line;
     line.SetID(30);
     line.AddAnimation()->SetTrigger(1);
-    for (auto [subset, version] : {std::pair{QOB_SUBSET_FULL, QOB_VERSION_11}, std::pair{QOB_SUBSET_A, QOB_VERSION_12}}) {
+    for (auto pair : {std::pair{QOB_SUBSET_FULL, QOB_VERSION_11}, std::pair{QOB_SUBSET_A, QOB_VERSION_12}}) {
+        const auto subset = pair.first;
+        const auto version = pair.second;
         int32_t code = -1;
         WriteLine(line, subset, version, &code);
         EXPECT_EQ(code, 1);

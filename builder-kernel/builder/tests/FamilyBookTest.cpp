@@ -30,7 +30,9 @@
 
 namespace {
 
-constexpr int kPages = 6;  // every picture kind once
+// Pages of the example's books (every picture kind five times over); the books of
+// the CTest run are made once by the example's own check, with this count.
+constexpr int kPages = 30;
 
 std::vector<std::vector<std::string>> Lines(const std::string& text)
 {
@@ -65,8 +67,9 @@ std::string ReaderCommand()
            "/builder-kernel/package/tests/xda_reader.py --decoder " + ToolPath("qob_sxc_decode");
 }
 
-// The books of one run of the example, made on first use and removed when
-// the test program ends.
+// The books of one run of the example: those CTest made for every test that reads
+// them (DRAVO_EXAMPLE_BOOKS names their folder), or a run of the program's own.
+// Its scratch folder is removed when the test program ends.
 struct ExampleRun {
     struct Book {
         int code = -1;
@@ -77,8 +80,14 @@ struct ExampleRun {
     {
         std::error_code ec;
         folder = platform::CreateTempFolder("", "qobfamily", ec);
-        std::string out =
-            RunCommand(ToolPath("qob_book_example") + " " + folder + " " + std::to_string(kPages), &status);
+        std::string out;
+        const char* shared = std::getenv("DRAVO_EXAMPLE_BOOKS");
+        if (shared != nullptr && *shared != '\0') {
+            out = ReadFileBytes(std::string(shared) + "/saved.txt");
+            status = out.empty() ? -1 : 0;
+        } else {
+            out = RunCommand(ToolPath("qob_book_example") + " " + folder + " " + std::to_string(kPages), &status);
+        }
         for (const auto& fields : Lines(out)) {
             if (fields.size() == 6 && fields[0] == "SAVED")
                 books[fields[1] + " " + fields[2] + " " + fields[3]] = {std::atoi(fields[4].c_str()), fields[5]};
@@ -278,8 +287,8 @@ TEST_F(ExampleBooks, FontsOpenAndPicturesDecodeToTheirSourceInEverySubsetAndVers
         EXPECT_EQ(book.images.size(), static_cast<size_t>(kPages));
         for (const auto& fields : book.images)
             CheckPicture(fields);
-        // Every save clusters the three small 8- and 24-bit bitmaps again:
-        // one image file cluster with its colour space on each of their pages.
+        // Every save clusters the small 8- and 24-bit bitmaps again: one image
+        // file cluster with its colour space on each of their pages (half the pages).
         // The public resources add a colour space, three shadings, a pattern
         // and a composite unit, and where the subset and version have them a
         // function, media, a table and a script; page 1 adds a path.
@@ -287,8 +296,8 @@ TEST_F(ExampleBooks, FontsOpenAndPicturesDecodeToTheirSourceInEverySubsetAndVers
         const bool v10 = key.find("1.0") != std::string::npos;
         const bool full12 = key.rfind("Full 1.2", 0) == 0;
         std::map<std::string, int> expected = {
-            {"AxialShd", 1}, {"ColorSpace", 4}, {"CompositeGraphicUnit", 1}, {"DrawParam", 1},
-            {"EmbeddedFontCluster", 1}, {"Font", 2}, {"Image", kPages}, {"ImageFileCluster", 3},
+            {"AxialShd", 1}, {"ColorSpace", 1 + kPages / 2}, {"CompositeGraphicUnit", 1}, {"DrawParam", 1},
+            {"EmbeddedFontCluster", 1}, {"Font", 2}, {"Image", kPages}, {"ImageFileCluster", kPages / 2},
             {"Path", 2 * kPages + 1}, {"Pattern", 1}, {"RadialShd", 1}, {"Text", 2 * kPages},
             {"TextCode", 3 * kPages}, {"TriShd", 1}};
         if (!a) {

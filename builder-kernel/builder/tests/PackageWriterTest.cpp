@@ -73,9 +73,8 @@ class PackageWriterItems : public KernelTest
 
 TEST_F(PackageWriterItems, EncodingsByKindPlainFlagAndKey)
 {
-    XdaPackageParams params{nullptr, U16(DRAVO_BIN_DIR).c_str(), 3, 0, 0};
     std::u16string resource = U16(DRAVO_BIN_DIR);
-    params.resourceFolder = resource.c_str();
+    XdaPackageParams params{nullptr, resource.c_str(), 3, 0, 0};
     IXdaPackage* package = nullptr;
     ASSERT_EQ(CreateXdaPackage(&params, &package), 0);
     CPackageWriter writer;

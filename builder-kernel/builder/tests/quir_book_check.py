@@ -5,7 +5,8 @@ code with the builder.
 usage: quir_book_check.py --example PROGRAM --decoder QOB_SXC_DECODE
                           --reader XDA_READER.py [--pages N] [--out FOLDER]
 
-Runs the example into a fresh folder, then reads every book it reports with
+Runs the example into a fresh folder (or FOLDER, which then keeps the books and
+the example's listing of them in saved.txt for other tests), then reads every book it reports with
 the package tests' shared reader of book items (quir_items.py beside
 XDA_READER.py, over the package container's independent reader): header,
 entry chain, check values and the encodings of every item. Every XML part is
@@ -88,6 +89,9 @@ def main(argv):
     run = subprocess.run([args.example, out, str(args.pages)], capture_output=True, text=True)
     if run.returncode != 0:
         raise Fault("the example failed: %s" % run.stderr)
+    if args.out:
+        with open(os.path.join(out, "saved.txt"), "w") as listing:
+            listing.write(run.stdout)
     saved = [line.split() for line in run.stdout.splitlines() if line.startswith("SAVED ")]
     if len(saved) != 18:
         raise Fault("expected 18 books, the example reported %d" % len(saved))

@@ -3,6 +3,8 @@
 #include <memory>
 #include <new>
 
+#include "core/FileHelpers.h"
+
 namespace {
 
 struct StreamDeleter {
@@ -60,6 +62,9 @@ int32_t CreateCoreStream(IEosStream** out, int32_t kind, const void* record, int
 
 bool ReadWholeFile(const char16_t* path, std::vector<uint8_t>& out, int64_t maxBytes)
 {
+    // A FIFO or device in place of the file is refused, never waited on.
+    if (!IsRegularSource(path))
+        return false;
     CoreFileStreamRecord record{path, 0};
     IEosStream* raw = nullptr;
     if (CreateCoreStream(&raw, EOS_KIND_FILE, &record, EOS_MODE_READ) != EOS_OK)

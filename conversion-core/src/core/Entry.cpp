@@ -8,9 +8,11 @@
 #include "core/EngineSelection.h"
 #include "core/EstimateAdapter.h"
 #include "core/Extensions.h"
+#include "core/FileHelpers.h"
 #include "core/OptionTests.h"
 #include "core/ProductSettings.h"
 #include "mesloc/Mesloc.h"
+#include "quircore/HandedOffSources.h"
 #include "quircore/QUIRCore.h"
 
 namespace {
@@ -41,10 +43,12 @@ int32_t ConvertWithBuilder(ConvertParams* params, CGLAEstimateEngine& adapter)
 {
     if (IsPrintPathSource(params->SourcePath))
         return QUIR_OK;
-    if (HasExtension(params->SourcePath, u"quir"))
+    if (HasExtension(params->SourcePath, kQuirExtension))
         return QUIR_OK;
     if (IsEmpty(params->OutputPath))
         return QUIR_E_ARGUMENT;
+    if (!IsRegularSource(params->SourcePath))
+        return QUIR_E_SOURCE;
 
     const float conversionPhases[] = {50.0f, 10.0f};
     adapter.SetPhases(2, conversionPhases);

@@ -12,6 +12,7 @@
 #include "platform/FileMode.h"
 #include "platform/FolderWalk.h"
 #include "platform/Folders.h"
+#include "platform/RegularFile.h"
 #include "platform/TempNames.h"
 
 namespace {
@@ -245,4 +246,10 @@ bool CreateTempWorkFolder(char16_t* out)
         return false;
     CopyBounded(out, kCorePathUnits, folder.GetText());
     return true;
+}
+
+bool IsRegularSource(const char16_t* path)
+{
+    std::string name;
+    return ToUtf8Path(path, name) && platform::ProbeRegularFile(name) == platform::RegularFileStatus::Ok;
 }

@@ -21,6 +21,10 @@ bool CreateFolder(const char16_t* path);
 bool CopyFileChecked(const char16_t* from, const char16_t* to, bool failIfExists);
 bool FileExists(const char16_t* path);
 bool PathExists(const CWideString& path);
+// True when the path names a regular file holding its content: a FIFO, a
+// device or a pseudo-file of /proc in place of a source is refused, never
+// waited on or read as empty.
+bool IsRegularSource(const char16_t* path);
 
 // A new empty file "<folder>/<prefix>XXXXXX" (mode 0600); its path goes to
 // `name` (bufferLength units, always terminated) and its length is returned.

@@ -8,6 +8,7 @@
 #include "core/WideText.h"
 #include "platform/Folders.h"
 #include "platform/Registry.h"
+#include "quircore/HandedOffSources.h"
 #include "settings_env/ProfileFile.h"
 
 #ifndef DRAVO_VERSION_MAJOR
@@ -102,15 +103,13 @@ int32_t ReadUiLanguage()
 
 bool IsPrintPathSource(const char16_t* path)
 {
-    static constexpr const char16_t* kPrintExtensions[] = {
-        u"doc", u"docx", u"ppt", u"pptx", u"xls", u"xlsx", u"wps", u"dps", u"et", u"mht", u"rtf", u"eio"};
     std::u16string folder = GetUserDataFolder();
     if (!folder.empty()) {
         std::u16string value = GetProfileText(folder + kSysParam, u"Others", u"PrintQUIR", u"UP_FALSE", kValueUnits);
         if (value == u"UP_TRUE")
             return false;
     }
-    for (const char16_t* extension : kPrintExtensions)
+    for (const char16_t* extension : kPrintPathExtensions)
         if (HasExtensionUpper(path, extension))
             return true;
     return false;

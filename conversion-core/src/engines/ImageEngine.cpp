@@ -13,8 +13,10 @@
 #include "core/ImageReduce.h"
 #include "core/OptionTests.h"
 #include "core/PageBuilder.h"
+#include "core/ProductSettings.h"
 #include "core/WideText.h"
 #include "engines/PagePicture.h"
+#include "platform/CodePage.h"
 #include "quircore/ConvertOptions.h"
 #include "quircore/ResultCodes.h"
 
@@ -44,6 +46,15 @@ bool EndsLikeJpeg(const char16_t* path)
         if (tail[i - 2] == 0xFF && tail[i - 1] == 0xD9)
             return true;
     return false;
+}
+
+// The warning for a JPEG cut short, naming the file, as ANSI text.
+std::string TruncatedJpegText(const char16_t* path)
+{
+    const std::u16string pattern = ReadUiLanguage() == 1
+                                       ? u"The JPEG file is cut short; its missing part is filled with grey: "
+                                       : u"JPEG文件不完整，缺少的部分以灰色填充：";
+    return platform::Utf16ToAnsi(pattern + path).value_or(std::string());
 }
 
 }  // namespace
@@ -92,6 +103,9 @@ int32_t CImage2QUIREngine::Convert(ConvertContext* context)
         ReportTableMessage(kMsgImageFileError, QUIR_MESSAGE_ERROR);
         return QUIR_E_SOURCE;
     }
+    // The decoder pads a JPEG cut short with grey: the page is made, with a word.
+    if (format == kImageFormatJpeg && !EndsLikeJpeg(context->SourcePath))
+        ReportMessage(TruncatedJpegText(context->SourcePath).c_str(), QUIR_MESSAGE_WARNING);
     if (estimator) {
         const float weight[1] = {1.0f};
         estimator->AddSubPhases(1, weight);

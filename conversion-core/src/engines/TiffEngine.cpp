@@ -15,6 +15,7 @@
 #include "engines/DjvuText.h"
 #include "engines/ImageEngine.h"
 #include "engines/PagePicture.h"
+#include "engines/TiffPageReader.h"
 #include "engines/TiffScan.h"
 #include "fonts/FontSubsetEmbedder.h"
 #include "mesloc/Mesloc.h"
@@ -47,9 +48,12 @@ std::vector<uint8_t> PackedDib(FIBITMAP* bitmap)
 
 }  // namespace
 
-// The source opened as a multi-page bitmap.
+// The source opened as a multi-page bitmap, and its pages' directories for
+// reading page after page in time proportional to the pages.
 struct CTiff2QUIREngine::MultiPage {
     FIMULTIBITMAP* pages = nullptr;
+    TiffPageReader reader;
+    std::vector<uint64_t> directories;  // empty when the reader is not open
     ~MultiPage()
     {
         if (pages)
@@ -58,6 +62,8 @@ struct CTiff2QUIREngine::MultiPage {
     // A copy of page `index` (from 0); null when it cannot be decoded.
     BitmapPtr Clone(int32_t index)
     {
+        if (index >= 0 && size_t(index) < directories.size())
+            return reader.Load(directories[size_t(index)]);
         FIBITMAP* locked = FreeImage_LockPage(pages, index);
         if (!locked)
             return nullptr;
@@ -99,6 +105,10 @@ int32_t CTiff2QUIREngine::Convert(ConvertContext* context)
     MultiPage tiff;
     if (readable)
         tiff.pages = FreeImage_OpenMultiBitmap(FIF_TIFF, source.c_str(), FALSE, TRUE, FALSE, 0);
+    if (tiff.pages && tiff.reader.Open(source)) {
+        for (const TiffPageSize& size : sizes)
+            tiff.directories.push_back(size.directory);
+    }
     if (!tiff.pages) {
         ReportTableMessage(kMsgImageFileError, QUIR_MESSAGE_ERROR);
         if (estimator)

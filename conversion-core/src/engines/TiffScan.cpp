@@ -56,7 +56,7 @@ bool ScanTiffPages(const std::string& path, std::vector<TiffPageSize>& pages)
             !TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height) || width == 0 || height == 0 ||
             !PixelLayoutSupported(tiff.get()) || pages.size() >= kMaxTiffPages)
             return false;
-        pages.push_back({width, height});
+        pages.push_back({width, height, TIFFCurrentDirOffset(tiff.get())});
     } while (TIFFReadDirectory(tiff.get()));
     return !pages.empty();
 }

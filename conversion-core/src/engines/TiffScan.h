@@ -8,6 +8,7 @@
 struct TiffPageSize {
     uint32_t width;
     uint32_t height;
+    uint64_t directory = 0;  // file offset of the page's image directory
 };
 
 // False when the file is not a TIFF libtiff can read, has no page, more

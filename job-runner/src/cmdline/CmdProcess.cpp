@@ -81,6 +81,12 @@ bool CCmdProcess::Process(const wxCmdLineParser& parser, JobParamEx* job, std::u
     if (!StoreOption(job->AppDir, m_appFolder, "ad"))
         return false;
 
+    // A job is described once: by a mode or by a job script, never both.
+    const int modes = (parser.Found("c") ? 1 : 0) + (parser.Found("m") ? 1 : 0) + (parser.Found("s") ? 1 : 0);
+    if (modes > 1 || (modes == 1 && parser.Found("j"))) {
+        Echo("-c、-m、-s和-j只能指定一个\r\n");
+        return false;
+    }
     if (parser.Found("c")) {
         if (ParseConvertMode(parser, job) < 1)
             return false;
@@ -93,7 +99,16 @@ bool CCmdProcess::Process(const wxCmdLineParser& parser, JobParamEx* job, std::u
     } else if (std::optional<std::u16string> jobFile = OptionValue(parser, "j")) {
         // Whatever the library read is its own to free, also after a failure.
         m_fromJobDeck = true;
-        if (PARAMS_ParserJobDeck_Ex(jobFile->c_str(), job) < 1) {
+        const int read = PARAMS_ParserJobDeck_Ex(jobFile->c_str(), job);
+        if (read == kJobDeckBadPageRange) {
+            Echo("工作单中的页码（PageNumberStart/PageNumberEnd）超出范围：%s\r\n", Utf8(*jobFile).c_str());
+            return false;
+        }
+        if (read == kJobDeckTextTooLong) {
+            Echo("工作单中的文本过长，最多%d个字符：%s\r\n", kJobTextChars - 1, Utf8(*jobFile).c_str());
+            return false;
+        }
+        if (read < 1) {
             Echo("工作单文件解析失败：%s\r\n", Utf8(*jobFile).c_str());
             return false;
         }
@@ -144,7 +159,12 @@ bool CCmdProcess::ApplyOverrides(const wxCmdLineParser& parser, JobParamEx* job)
         Echo("红头文件：%s\r\n", Utf8(*redHead).c_str());
     }
     if (std::optional<std::u16string> jobId = OptionValue(parser, "jid")) {
-        job->JobID = ParseDecimal(*jobId);
+        const int32_t id = ParseDecimal(*jobId);
+        if (id < kMinJobId || id >= kMaxJobId) {
+            Echo("JobID超出范围［%d,%d)：%s\r\n", kMinJobId, kMaxJobId, Utf8(*jobId).c_str());
+            return false;
+        }
+        job->JobID = id;
         Echo("JobID：%d\r\n", job->JobID);
     }
     if (parser.Found("k") && !ApplyKey(parser, job))
@@ -290,8 +310,7 @@ int CCmdProcess::ParseMergeMode(const wxCmdLineParser& parser, JobParamEx* job)
             ++number;
         }
     }
-    ApplyPageLists(parser, job, true);
-    return 1;
+    return ApplyPageLists(parser, job, true) ? 1 : -1;
 }
 
 int CCmdProcess::ParseSplitMode(const wxCmdLineParser& parser, JobParamEx* job)
@@ -327,11 +346,10 @@ int CCmdProcess::ParseSplitMode(const wxCmdLineParser& parser, JobParamEx* job)
         Echo("拆分文件列表个数为：%d\r\n", 0);
         return -1;
     }
-    ApplyPageLists(parser, job, false);
-    return 1;
+    return ApplyPageLists(parser, job, false) ? 1 : -1;
 }
 
-void CCmdProcess::ApplyPageLists(const wxCmdLineParser& parser, JobParamEx* job, bool merge)
+bool CCmdProcess::ApplyPageLists(const wxCmdLineParser& parser, JobParamEx* job, bool merge)
 {
     // Merge lists number the sources, split lists the targets.
     struct PageRange
@@ -364,11 +382,16 @@ void CCmdProcess::ApplyPageLists(const wxCmdLineParser& parser, JobParamEx* job,
             int32_t page = ParseDecimal(item);
             if (page == 0)
                 page = -1;
+            if (page < -1) {
+                Echo("结束页超出范围：%s\r\n", Utf8(item).c_str());
+                return false;
+            }
             Echo(merge ? "合并文件列表%d的结束页为：%d\r\n" : "拆分文件列表%d的结束页为：%d\r\n", index + 1, page);
             if (PageRange range = rangeAt(index++); range.end != nullptr)
                 *range.end = page;
         }
     }
+    return true;
 }
 
 void CCmdProcess::FreeJobRecord(JobParamEx* job)

@@ -6,6 +6,7 @@
 //
 // The record belongs to the caller; FreeJobRecord frees it with everything
 // in it, through the job-script library when that library filled it.
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -14,6 +15,10 @@
 class wxCmdLineParser;
 
 namespace jobrunner {
+
+// The range of -jid that its help text gives: [20000, 30000).
+inline constexpr int32_t kMinJobId = 20000;
+inline constexpr int32_t kMaxJobId = 30000;
 
 // Gives the parser the runner's option table.
 void DescribeOptions(wxCmdLineParser& parser);
@@ -43,7 +48,8 @@ private:
     bool ApplyOverrides(const wxCmdLineParser& parser, JobParamEx* job);
     bool ApplyKey(const wxCmdLineParser& parser, JobParamEx* job);
     void ApplyFontMap(const std::u16string& list, JobParamEx* job);
-    void ApplyPageLists(const wxCmdLineParser& parser, JobParamEx* job, bool merge);
+    // False, after a printed complaint, for an end page below -1.
+    bool ApplyPageLists(const wxCmdLineParser& parser, JobParamEx* job, bool merge);
 
     std::u16string m_appFolder;
     bool m_fromJobDeck = false;

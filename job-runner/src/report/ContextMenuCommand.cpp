@@ -5,13 +5,14 @@
 #include "jobrunner/ProgressRecords.h"
 #include "platform/CodePage.h"
 #include "platform/LoopbackClient.h"
+#include "report/ProgressConnection.h"
 
 namespace jobrunner {
 
 bool SendContextMenuCommand(std::u16string_view text, uint16_t port)
 {
     platform::LoopbackClient client;
-    if (!client.Connect(port, kProgressConnectTimeoutMs))
+    if (ConnectToOwnListener(client, port, kProgressConnectTimeoutMs) != ProgressListener::Connected)
         return false;
     std::string message(1, static_cast<char>(kCommandTextMessage));
     message += platform::Utf16ToAnsi(text).value_or(std::string());

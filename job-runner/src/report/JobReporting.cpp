@@ -65,8 +65,9 @@ void ReportJobMessage(const char* text, int32_t type, int32_t value)
 
 void OnWorkflowMessage(const char* text, int32_t type, int32_t, int32_t, int32_t value)
 {
-    // Errors also go to the console, so that a job run by hand says why it failed.
-    if (type == kJobInfoError && text != nullptr && text[0] != '\0')
+    // Errors and warnings also go to the console, so that a job run by hand
+    // says why it failed or what it left out.
+    if ((type == kJobInfoError || type == kJobInfoWarning) && text != nullptr && text[0] != '\0')
         Echo("%s\r\n", Utf8(platform::AnsiToUtf16(text).value_or(std::u16string())).c_str());
     ReportJobMessage(text, type, value);
 }

@@ -1,8 +1,11 @@
 #include "report/ProgressConnection.h"
 
+#include <unistd.h>
+
 #include <cstring>
 #include <optional>
 
+#include "console/Console.h"
 #include "platform/Registry.h"
 
 namespace jobrunner {
@@ -19,7 +22,8 @@ void SendMessage(ProgressConnection* holder, uint8_t type, const Record& record)
     uint8_t message[1 + sizeof(Record)];
     message[0] = type;
     std::memcpy(message + 1, &record, sizeof(Record));
-    holder->socket->WriteAll(message, sizeof message);
+    if (!holder->socket->WriteAll(message, sizeof message))
+        Echo("进度端口不再接收消息（已关闭或超过%d毫秒未接收），转换继续，不发送进度消息\r\n", kProgressSendTimeoutMs);
 }
 
 }  // namespace
@@ -30,10 +34,24 @@ uint16_t ProgressPort()
     return port && *port >= 1 && *port <= 65535 ? static_cast<uint16_t>(*port) : kDefaultProgressPort;
 }
 
-void ConnectProgressSocket(ProgressConnection& holder, uint16_t port, int timeoutMs)
+ProgressListener ConnectToOwnListener(platform::LoopbackClient& client, uint16_t port, int timeoutMs)
+{
+    if (!client.Connect(port, timeoutMs))
+        return ProgressListener::Missing;
+    // Checked once connected, so that the listener checked is the one taken.
+    if (platform::LoopbackListenerOwner(port) != getuid()) {
+        client.Close();
+        return ProgressListener::Foreign;
+    }
+    client.SetSendTimeout(kProgressSendTimeoutMs);
+    client.SetSendBuffer(kProgressSendBufferBytes);
+    return ProgressListener::Connected;
+}
+
+ProgressListener ConnectProgressSocket(ProgressConnection& holder, uint16_t port, int timeoutMs)
 {
     holder.socket = std::make_unique<platform::LoopbackClient>();
-    holder.socket->Connect(port, timeoutMs);
+    return ConnectToOwnListener(*holder.socket, port, timeoutMs);
 }
 
 void SendEstimateCall(ProgressConnection* holder, const EstimateCallRecord& record)

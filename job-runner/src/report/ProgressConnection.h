@@ -20,9 +20,23 @@ struct ProgressConnection {
 // [HKLM\SOFTWARE\Korrind\Vemra Dravo\5.0\Progress] Port (1-65535), else 3000.
 uint16_t ProgressPort();
 
+enum class ProgressListener { Connected, Missing, Foreign };
+
 // Creates the client in the holder and connects to 127.0.0.1:port, waiting at
-// most timeoutMs; a failed connect leaves the unconnected client there.
-void ConnectProgressSocket(ProgressConnection& holder, uint16_t port, int timeoutMs);
+// most timeoutMs. The reports name the user's files: only a listener owned by
+// the user's own account is kept (any user may open an unprivileged port
+// first). A failed or refused connect leaves the unconnected client there.
+ProgressListener ConnectProgressSocket(ProgressConnection& holder, uint16_t port, int timeoutMs);
+
+// Connects client to 127.0.0.1:port when a listener of this user is there.
+ProgressListener ConnectToOwnListener(platform::LoopbackClient& client, uint16_t port, int timeoutMs);
+
+// How long one report may wait for the main program to take it; after that
+// the job goes on without progress, as when nobody listens.
+inline constexpr int kProgressSendTimeoutMs = 5000;
+// What the system may hold of reports the main program has not read yet: a
+// main program that stops reading is noticed after this much, not megabytes.
+inline constexpr int kProgressSendBufferBytes = 64 * 1024;
 
 // One 45-byte message (0x02 and the record) when the holder has a connected client.
 void SendEstimateCall(ProgressConnection* holder, const EstimateCallRecord& record);

@@ -140,19 +140,23 @@ void LoadTemplateByName(jobdeck::CParaTPLX& tpl, const std::u16string& text, con
     if (!HasExtension(text, u"tpdx") && !HasExtension(text, u"tplx"))
         file = FindTemplateFile(text);
     const std::u16string folder = TemplateFolderFor(file);
-    if (!folder.empty())
-        LoadTemplateFile(tpl, folder + file, appFolder);
+    if (file.empty() || folder.empty()) {
+        tpl.CreatedFor = text;
+        tpl.FilePath.clear();
+        tpl.Problem = TemplateProblem::NotFound;
+        return;
+    }
+    LoadTemplateFile(tpl, folder + file, appFolder);
 }
 
 void LoadTemplateFile(jobdeck::CParaTPLX& tpl, const std::u16string& path, const std::u16string& appFolder)
 {
-    if (auto* own = dynamic_cast<CParaTPLX*>(&tpl)) {
+    if (auto* own = dynamic_cast<CParaTPLX*>(&tpl))
         own->AppFolder = appFolder;
-        own->FilePath = path;
-    }
-    // A path the ANSI code page cannot name is not opened: every key then
-    // takes its default.
+    tpl.FilePath = path;
+    // A path the ANSI code page cannot name is not opened.
     const std::optional<std::string> ansiPath = platform::Utf16ToAnsi(path, platform::OnInvalid::Fail);
+    tpl.Problem = ansiPath ? CheckTemplateFileAnsi(*ansiPath) : TemplateProblem::Unreadable;
     TemplateReader ini(ansiPath ? ansiPath->c_str() : "");
     tpl.EmbeddedFonts.clear();
 

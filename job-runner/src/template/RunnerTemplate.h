@@ -6,8 +6,9 @@
 //
 // The loading functions work on any template object, also on those the
 // job-script library made for a job script. A template that cannot be found
-// leaves the object as it was; a missing file reads as an empty one, so every
-// key takes its default. Objects are freed through the virtual destructor.
+// or used leaves the reason in the object's Problem (and its file in
+// FilePath); the workflow layer refuses such a source. Objects are freed
+// through the virtual destructor.
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,7 +27,6 @@ public:
     ~CParaTPLX() override;
 
     std::u16string AppFolder;
-    std::u16string FilePath;  // the file last read, or empty
 };
 
 using FontPairs = std::vector<std::pair<std::u16string, std::u16string>>;

@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "JobChecks.h"
 #include "TemplateOptions.h"
 #include "WorkflowText.h"
 #include "quircore/QUIRCore.h"
-#include "settings_env/DataFolders.h"
 
 namespace {
 
@@ -113,6 +114,20 @@ int32_t CheckJob(const JobParamEx& job, const RunningJob& running)
         Report(running, 3, Message(Text::TooManyTargets));
         return kWorkflowBadJob;
     }
+    // Every refusal comes before the first conversion: a refused job leaves
+    // no book and touches no target.
+    const JobTargetItem* target = job.Targets;
+    for (const JobSourceItem* source = job.Sources; source != nullptr; source = source->Next, target = target->Next) {
+        std::optional<workflow::Refusal> refusal = workflow::CheckSource(*source);
+        if (!refusal && source->Template != nullptr)
+            refusal = workflow::CheckTemplate(*source->Template);
+        if (!refusal)
+            refusal = workflow::CheckTarget(job, *target);
+        if (refusal) {
+            Report(running, 3, Message(refusal->text, refusal->subject));
+            return refusal->result;
+        }
+    }
     return kWorkflowOk;
 }
 
@@ -120,11 +135,14 @@ int32_t ConvertOne(const JobParamEx& job, const JobSourceItem& source, const Job
                    RunningJob& running)
 {
     const std::u16string path = Text16(source.Path);
-    if (!PathExists(path)) {
-        Report(running, 3, Message(Text::SourceMissing, path));
-        return kWorkflowSourceMissing;
-    }
+    const std::u16string targetPath = Text16(target.Path);
     Report(running, 0, Message(Text::Converting, path));
+    // A cover that cannot be read is left out, with a warning.
+    const char16_t* cover = OrNull(job.CoverFile);
+    if (cover != nullptr && !workflow::CoverReadable(cover)) {
+        Report(running, 2, Message(Text::CoverDropped, cover));
+        cover = nullptr;
+    }
     auto options = std::make_unique<ConvertOptions>();
     workflow::FillConvertOptions(source.Template, *options);
 
@@ -135,7 +153,7 @@ int32_t ConvertOne(const JobParamEx& job, const JobSourceItem& source, const Job
     params.OutputPath = target.Path;
     params.FirstPageNumber = 1;
     params.LastPageNumber = -1;
-    params.CoverImagePath = OrNull(job.CoverFile);
+    params.CoverImagePath = cover;
     params.WorkingFolder = OrNull(job.WorkDir);
     params.Options = options.get();
     params.MessageCallback = OnCoreMessage;
@@ -148,8 +166,12 @@ int32_t ConvertOne(const JobParamEx& job, const JobSourceItem& source, const Job
     running.lastPage = 0;
     const int32_t result = ConvertFileToQUIR(&params);
     running.pagesBefore += running.lastPage;
+    if (result == 0 && !workflow::IsRegularFile(targetPath)) {
+        Report(running, 3, Message(Text::NoBook, targetPath));
+        return kWorkflowNoBook;
+    }
     if (result != 0)
-        Report(running, 3, Message(Text::Failed, path, result));
+        Report(running, 3, Message(Text::Failed, path + u" -> " + targetPath, result));
     return result;
 }
 

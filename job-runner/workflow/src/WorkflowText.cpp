@@ -34,6 +34,18 @@ constexpr Entry kTexts[] = {
     {Text::UnknownKind, "未知的任务类型", "Unknown kind of job"},
     {Text::JobDone, "任务完成，共转换%d页", "Job done: %d pages converted"},
     {Text::JobFailed, "任务失败，错误码0x%x", "Job failed with code 0x%x"},
+    {Text::UnsupportedSource, "暂不支持Office文档和QUIR文件作为源文件（not supported yet）：%s",
+     "Office documents and QUIR books as sources are not supported yet: %s"},
+    {Text::SourceNotRegular, "源文件不是普通文件：%s", "The source is not a regular file: %s"},
+    {Text::SourceUnreadable, "无法读取源文件：%s", "The source cannot be read: %s"},
+    {Text::TargetNotRegular, "目标文件已存在且不是普通文件：%s", "The target exists and is not a regular file: %s"},
+    {Text::TargetUnwritable, "目标文件不可写：%s", "The target cannot be written: %s"},
+    {Text::TargetIsInput, "目标文件是任务的源文件、工作单、模板或封面：%s",
+     "The target is a source, the job script, a template or the cover of the job: %s"},
+    {Text::TemplateUnusable, "模板无法使用：%s", "The template cannot be used: %s"},
+    {Text::TemplateField, "模板参数超出范围：%s", "A template value is out of range: %s"},
+    {Text::CoverDropped, "无法读取封面文件，不使用封面：%s", "The cover cannot be read and is left out: %s"},
+    {Text::NoBook, "转换没有生成目标文件：%s", "The conversion wrote no book: %s"},
 };
 
 }  // namespace

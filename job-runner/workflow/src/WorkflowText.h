@@ -20,6 +20,16 @@ enum class Text {
     UnknownKind,
     JobDone,         // %d: pages converted
     JobFailed,       // %x: result
+    UnsupportedSource,  // %s: source path
+    SourceNotRegular,   // %s: source path
+    SourceUnreadable,   // %s: source path
+    TargetNotRegular,   // %s: target path
+    TargetUnwritable,   // %s: target path
+    TargetIsInput,      // %s: target path
+    TemplateUnusable,   // %s: template, then the problem
+    TemplateField,      // %s: field=value (template)
+    CoverDropped,       // %s: cover path
+    NoBook,             // %s: target path
 };
 
 // The message with its one path and its number (where it takes them) filled in.

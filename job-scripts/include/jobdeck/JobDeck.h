@@ -17,6 +17,10 @@
 // Result of PARAMS_ParserJobDeck_Ex for a script whose text does not fit the
 // fixed field it is meant for (the items read so far stay in the record).
 inline constexpr int kJobDeckTextTooLong = -2;
+// Result for a PageNumberStart or PageNumberEnd that is no page number: not an
+// integer, or outside 1 ... 2147483647 (0 reads as 1 for a start and as -1 for
+// an end; -1 means the last page for an end only).
+inline constexpr int kJobDeckBadPageRange = -3;
 
 // Writes a run-form script. type: 2 Merge, 3 Unbind, anything else Convert.
 // Only the low byte of addAllCover is tested for 1. A non-null keyText (the
@@ -34,8 +38,9 @@ DRAVO_EXPORT int PARAMS_CreatJobDeck_Ex(const char16_t* scriptPath, const JobSou
 
 // Reads a run-form (or saved-form) script into a zero-filled record whose
 // Sources and Targets are null. Returns 1 read; 0 no ZIDItem or out of memory;
-// -1 no file, no document or no root element; kJobDeckTextTooLong for a text
-// longer than its field. Every result below 1 is a failure; whatever was read
+// -1 no file, no document or no root element (also a script whose text cannot
+// be represented exactly, see CXmlDomDocument); kJobDeckTextTooLong for a text
+// longer than its field; kJobDeckBadPageRange for a page number out of range. Every result below 1 is a failure; whatever was read
 // is still released by PARAMS_DeleteJobParam_Ex.
 DRAVO_EXPORT int PARAMS_ParserJobDeck_Ex(const char16_t* scriptPath, JobParamEx* job);
 

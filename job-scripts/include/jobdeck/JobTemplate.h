@@ -10,6 +10,8 @@
 #include <set>
 #include <string>
 
+#include "settings/TemplateCheck.h"
+
 class COptimizeIniFile;
 
 namespace jobdeck {
@@ -111,6 +113,11 @@ public:
     char16_t Text[260];         // not filled here
     uint8_t Reserved[36];       // zero
     char16_t ReservedText[260];  // zero
+
+    // The file last read (empty when no file was found) and why it could not
+    // be used; the workflow layer refuses a source whose template has a problem.
+    std::u16string FilePath;
+    TemplateProblem Problem = TemplateProblem::None;
 };
 
 }  // namespace jobdeck

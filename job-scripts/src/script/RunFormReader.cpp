@@ -2,7 +2,10 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <climits>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "jobdeck/JobDeck.h"
@@ -52,6 +55,10 @@ private:
     JobSourceItem* NewSource(const CWideString& text);
     void AppendTarget(JobTargetItem* target);
     void LinkSources();
+    void PushSource(JobSourceItem* source);
+    // A page number of a script: 0 and -1 keep their meanings, anything else
+    // outside 1 ... INT32_MAX (or not a number) refuses the script.
+    void StorePage(int32_t& field, const CWideString& text, bool end);
     void Store(char16_t* field, size_t capacity, const CWideString& text);
     template <size_t N>
     void Store(char16_t (&field)[N], const CWideString& text) { Store(field, N, text); }
@@ -63,6 +70,7 @@ private:
     JobTargetItem** m_targetLink = nullptr;
     JobTargetItem* m_lastTarget = nullptr;
     bool m_tooLong = false;
+    bool m_badPage = false;
     FontNameCache m_fontNames;
 };
 
@@ -77,6 +85,31 @@ void RunFormReader::LinkSources()
     for (size_t i = 0; i < m_sources.size(); ++i)
         m_sources[i]->Next = i + 1 < m_sources.size() ? m_sources[i + 1] : nullptr;
     m_job->Sources = m_sources.empty() ? nullptr : m_sources.front();
+}
+
+void RunFormReader::PushSource(JobSourceItem* source)
+{
+    // Linked at the end in constant time: a script of many sources reads in
+    // time proportional to its size.
+    if (!m_sources.empty())
+        m_sources.back()->Next = source;
+    else
+        m_job->Sources = source;
+    source->Next = nullptr;
+    m_sources.push_back(source);
+}
+
+void RunFormReader::StorePage(int32_t& field, const CWideString& text, bool end)
+{
+    const std::optional<int64_t> value = ParsePageNumber(text.GetText());
+    if (!value || *value < -1 || *value > INT32_MAX || (!end && *value == -1)) {
+        m_badPage = true;
+        return;
+    }
+    if (*value == 0)
+        field = end ? -1 : 1;
+    else
+        field = static_cast<int32_t>(*value);
 }
 
 JobTargetItem* RunFormReader::NewTarget(const CXmlDomHandle& element, const CWideString& text)
@@ -136,21 +169,23 @@ bool RunFormReader::ReadTargetsAndSources(const CXmlDomHandle& group)
             JobSourceItem* source = NewSource(text);
             if (source == nullptr)
                 return false;
-            m_sources.push_back(source);
-            LinkSources();
+            PushSource(source);
             lastIsNew = true;
         } else if (m_sources.empty() || text.IsEmpty()) {
             continue;
         } else if (element.HasName(kPageNumberStart)) {
-            m_sources.back()->PageNumberStart = ParseIntW(text.GetText());
+            StorePage(m_sources.back()->PageNumberStart, text, false);
         } else if (element.HasName(kPageNumberEnd)) {
-            m_sources.back()->PageNumberEnd = ParseIntW(text.GetText());
+            StorePage(m_sources.back()->PageNumberEnd, text, true);
         } else if (element.HasName(kIsCover) && IsNotZeroText(text)) {
             Store(m_job->CoverFile, CWideString(m_sources.back()->Path));
             if (lastIsNew) {
                 delete m_sources.back();
                 m_sources.pop_back();
-                LinkSources();
+                if (m_sources.empty())
+                    m_job->Sources = nullptr;
+                else
+                    m_sources.back()->Next = nullptr;
                 lastIsNew = false;
             }
         }
@@ -188,10 +223,10 @@ bool RunFormReader::ReadParts(const CXmlDomHandle& group, bool& stopped)
             continue;
         } else if (element.HasName(kPageNumberStart)) {
             if (m_lastTarget != nullptr)
-                m_lastTarget->PageNumberStart = ParseIntW(text.GetText());
+                StorePage(m_lastTarget->PageNumberStart, text, false);
         } else if (element.HasName(kPageNumberEnd)) {
             if (m_lastTarget != nullptr)
-                m_lastTarget->PageNumberEnd = ParseIntW(text.GetText());
+                StorePage(m_lastTarget->PageNumberEnd, text, true);
         } else if (element.HasName(kPsFile)) {
             JobSourceItem* source = NewSource(text);
             if (source == nullptr)
@@ -223,6 +258,10 @@ bool RunFormReader::ReadParts(const CXmlDomHandle& group, bool& stopped)
 
 void RunFormReader::ReadTemplates(const CXmlDomHandle& group)
 {
+    // The first source of each path, found in constant time per PSFile.
+    std::unordered_map<std::u16string, JobSourceItem*> byPath;
+    for (JobSourceItem* source : m_sources)
+        byPath.emplace(std::u16string(source->Path), source);
     JobSourceItem* selected = nullptr;
     CWideString text;
     for (ChildElements child(group); child.More(); child.Next()) {
@@ -231,12 +270,9 @@ void RunFormReader::ReadTemplates(const CXmlDomHandle& group)
             continue;
         if (element.HasName(kPsFile)) {
             const CWideString path = MapScriptPath(text);
-            for (JobSourceItem* source : m_sources) {
-                if (path == source->Path) {
-                    selected = source;
-                    break;
-                }
-            }
+            const auto found = byPath.find(std::u16string(path.GetText(), static_cast<size_t>(path.GetLength())));
+            if (found != byPath.end())
+                selected = found->second;
         } else if (element.HasName(kJobParameter)) {
             if (selected == nullptr)
                 continue;
@@ -316,7 +352,7 @@ int RunFormReader::Read(const CXmlDomHandle& root, const CWideString& path)
         bool stopped = false;
         const bool complete = unbind ? ReadParts(group, stopped) : ReadTargetsAndSources(group);
         if (stopped)
-            return m_tooLong ? kJobDeckTextTooLong : 1;
+            return m_badPage ? kJobDeckBadPageRange : m_tooLong ? kJobDeckTextTooLong : 1;
         result = complete ? 1 : 0;
     }
     if (root.FindChild(kPsItem, &group) == kXmlOk)
@@ -325,6 +361,8 @@ int RunFormReader::Read(const CXmlDomHandle& root, const CWideString& path)
         ReadRedHead(group);
     Store(m_job->ScriptPath, path);
     ReadValues(root);
+    if (m_badPage)
+        return kJobDeckBadPageRange;
     return m_tooLong ? kJobDeckTextTooLong : result;
 }
 

@@ -165,6 +165,8 @@ void CParaTPLX::Reset()
     ClearText(Text);
     std::memset(Reserved, 0, sizeof Reserved);
     ClearText(ReservedText);
+    FilePath.clear();
+    Problem = TemplateProblem::None;
 }
 
 void CParaTPLX::LoadByName(const std::u16string& name)
@@ -178,6 +180,12 @@ void CParaTPLX::LoadByName(const std::u16string& name)
     else if (HasExtension(file, u"tplx"))
         folder = GetAppDataDir();
     ReadFile(name, folder + kTemplateFolder + file);
+    if (folder.empty()) {
+        // No file carries the name: the object holds the read defaults, and
+        // says that it is no template.
+        FilePath.clear();
+        Problem = TemplateProblem::NotFound;
+    }
 }
 
 void CParaTPLX::ReadFile(const std::u16string& name, const std::u16string& path)
@@ -186,6 +194,8 @@ void CParaTPLX::ReadFile(const std::u16string& name, const std::u16string& path)
     // A path the ANSI code page cannot name is not opened: every key then
     // takes its read default.
     const std::optional<std::string> ansiPath = platform::Utf16ToAnsi(path, platform::OnInvalid::Fail);
+    FilePath = path;
+    Problem = ansiPath ? CheckTemplateFileAnsi(*ansiPath) : TemplateProblem::Unreadable;
     COptimizeIniFile file(ansiPath ? ansiPath->c_str() : "");
     TemplateIni ini(file);
     const bool listsWanted = HasExtension(path, u"TPLX");

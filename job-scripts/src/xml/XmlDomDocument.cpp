@@ -8,6 +8,7 @@
 
 #include "io/ScriptFile.h"
 #include "base/XmlDepth.h"
+#include "xml/XmlEncoding.h"
 #include "xml/XmlText.h"
 
 namespace jobdeck {
@@ -16,17 +17,6 @@ namespace {
 
 // Zero bytes after the text: more than the longest UTF-8 sequence.
 constexpr size_t kParserSlack = 8;
-
-// UTF-16LE bytes (an odd last byte is dropped) as UTF-8 text.
-std::string Utf16LeToUtf8(const uint8_t* bytes, size_t length)
-{
-    std::u16string wide(length / 2, u'\0');
-    for (size_t i = 0; i < wide.size(); ++i)
-        wide[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-    // The text ends at its first zero unit, as a C string would.
-    wide.resize(std::char_traits<char16_t>::length(wide.c_str()));
-    return ToUtf8(CWideString(wide.c_str()));
-}
 
 }  // namespace
 
@@ -43,36 +33,37 @@ std::unique_ptr<CXmlDomDocument> CXmlDomDocument::CreateFromBuffer(const uint8_t
     KeepXmlWhitespace();
     if (bytes == nullptr || length <= 4)
         return nullptr;
-    std::string text;
+    std::optional<std::string> text;
     if (bytes[0] == 0xFF && bytes[1] == 0xFE) {
         if (bytes[2] == 0 && bytes[3] == 0)
             return nullptr;
-        text = Utf16LeToUtf8(bytes + 2, length - 2);
-        if (text.empty())
-            return nullptr;
+        text = Utf16LeScriptToUtf8(bytes + 2, length - 2);
     } else if (bytes[0] == '<' && bytes[1] == 0 && bytes[2] == '?') {
-        text = Utf16LeToUtf8(bytes, length);
-        if (text.empty())
-            return nullptr;
+        text = Utf16LeScriptToUtf8(bytes, length);
     } else {
         if (bytes[0] == 0)
             return nullptr;
         // The parser reads a C string: the text ends at the first zero byte.
         const uint8_t* end = std::find(bytes, bytes + length, uint8_t(0));
-        text.assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(end - bytes));
+        text = NarrowScriptToUtf8(std::string_view(reinterpret_cast<const char*>(bytes), size_t(end - bytes)));
     }
-    if (XmlNestingDepth(text) > kMaxXmlDepth)
+    // Text that cannot be represented exactly is refused, never replaced.
+    if (!text || text->empty() || !CharacterReferencesValid(*text))
+        return nullptr;
+    const XmlShape shape = MeasureXml(*text);
+    if (shape.depth > kMaxXmlDepth || shape.attributes > kMaxXmlAttributes)
         return nullptr;
 
     // The parser steps over a UTF-8 sequence by the length its first byte
     // announces, also over the terminator of a truncated one: zero bytes
     // beyond the end keep it inside the buffer.
-    text.append(kParserSlack, '\0');
+    text->append(kParserSlack, '\0');
 
     auto document = std::unique_ptr<TiXmlDocument>(new (std::nothrow) TiXmlDocument());
     if (!document)
         return nullptr;
-    document->Parse(text.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
+    // The text is UTF-8 now, whatever its declaration said.
+    document->Parse(text->c_str(), nullptr, TIXML_ENCODING_UTF8);
     if (document->Error())
         return nullptr;
     auto result = std::unique_ptr<CXmlDomDocument>(new (std::nothrow) CXmlDomDocument());

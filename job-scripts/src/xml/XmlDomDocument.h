@@ -19,6 +19,9 @@ inline constexpr char kXmlDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-
 // parsing (the parser recurses once per level).
 inline constexpr int kMaxXmlDepth = 256;
 
+// Most attributes one element may carry; scripts use one or two.
+inline constexpr int kMaxXmlAttributes = 64;
+
 // Largest script file read.
 inline constexpr size_t kMaxScriptBytes = 16u << 20;
 
@@ -30,9 +33,12 @@ public:
     CXmlDomDocument(const CXmlDomDocument&) = delete;
     CXmlDomDocument& operator=(const CXmlDomDocument&) = delete;
 
-    // Parses UTF-8 (with or without byte-order mark or declaration) or UTF-16LE
-    // (after FF FE, or starting "<\0?"). Null for 4 bytes or fewer, a parse
-    // error, or nesting deeper than kMaxXmlDepth.
+    // Parses UTF-8 (with or without byte-order mark or declaration), text in
+    // the encoding its declaration names, or UTF-16LE (after FF FE, or
+    // starting "<\0?"). Null for 4 bytes or fewer, a parse error, nesting
+    // deeper than kMaxXmlDepth, an element with more than kMaxXmlAttributes
+    // attributes, an unknown encoding, text that is not valid in its encoding
+    // or a character reference to no XML character.
     static std::unique_ptr<CXmlDomDocument> CreateFromBuffer(const uint8_t* bytes, size_t length);
     // Reads the whole file and parses it; null for an empty path, a file that
     // cannot be read, an empty file or one over kMaxScriptBytes.

@@ -75,6 +75,30 @@ int ParseIntW(const char16_t* text)
     return static_cast<int>(value);
 }
 
+std::optional<int64_t> ParsePageNumber(const char16_t* text)
+{
+    if (text == nullptr)
+        return std::nullopt;
+    while (*text == u' ' || *text == u'\t')
+        ++text;
+    bool negative = false;
+    if (*text == u'-' || *text == u'+')
+        negative = *text++ == u'-';
+    if (*text < u'0' || *text > u'9')
+        return std::nullopt;
+    int64_t value = 0;
+    for (; *text >= u'0' && *text <= u'9'; ++text) {
+        if (value > (INT64_MAX - 9) / 10)
+            return std::nullopt;
+        value = value * 10 + (*text - u'0');
+    }
+    while (*text == u' ' || *text == u'\t')
+        ++text;
+    if (*text != 0)
+        return std::nullopt;
+    return negative ? -value : value;
+}
+
 double ParseRealText(const char* text)
 {
     if (text == nullptr)

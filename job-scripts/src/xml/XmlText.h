@@ -1,6 +1,8 @@
 #pragma once
 // Text rules of job-script XML: the characters XML can hold, UTF-8 at the DOM
 // boundary, and the number forms of element text.
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,6 +32,10 @@ CWideString FromUtf8(const char* text);
 // Decimal integer: blanks and tabs skipped, one optional sign, digits up to the
 // first other unit; no digits give 0. Wraps in 32 bits, as the format allows.
 int ParseIntW(const char16_t* text);
+
+// A page number: blanks and tabs around one optional sign and decimal digits,
+// read in 64 bits; nullopt for anything else or a value beyond 64 bits.
+std::optional<int64_t> ParsePageNumber(const char16_t* text);
 
 // The C library's decimal reading of narrow text (strtod in the "C" locale):
 // leading white space, sign, digits, point, exponent; 0 when nothing reads.

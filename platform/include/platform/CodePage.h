@@ -43,4 +43,9 @@ std::optional<std::string> Utf16ToUtf8(std::u16string_view in, OnInvalid onInval
 std::optional<std::u16string> AnsiToUtf16(std::string_view in, OnInvalid onInvalid = OnInvalid::Replace);
 std::optional<std::string> Utf16ToAnsi(std::u16string_view in, OnInvalid onInvalid = OnInvalid::Replace);
 
+// Text in the character set of that name (as XML declarations and iconv name
+// it: "GBK", "GB2312", "UTF-16LE", ...) converted to UTF-8; nullopt for a name
+// without a converter or text that is not valid in that character set.
+std::optional<std::string> CharsetToUtf8(std::string_view charset, std::string_view in);
+
 }  // namespace platform

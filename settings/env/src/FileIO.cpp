@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/CodePage.h"
+#include "platform/RegularFile.h"
 
 namespace {
 
@@ -39,17 +40,19 @@ std::string FolderOf(const std::string& path)
 FileReadResult ReadWholeFileBytes(const std::string& utf8Path, std::string& out, std::size_t maxBytes)
 {
     out.clear();
-    int fd = ::open(utf8Path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT || errno == ENOTDIR ? FileReadResult::Missing : FileReadResult::IoError;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return FileReadResult::NotAFile;
+    platform::RegularFileStatus status = platform::RegularFileStatus::Ok;
+    const int fd = platform::OpenRegularFile(utf8Path, status, maxBytes);
+    switch (status) {
+    case platform::RegularFileStatus::Ok: break;
+    case platform::RegularFileStatus::Missing: return FileReadResult::Missing;
+    case platform::RegularFileStatus::NotRegular: return FileReadResult::NotAFile;
+    case platform::RegularFileStatus::TooLarge: return FileReadResult::TooLarge;
+    case platform::RegularFileStatus::Unreadable: return FileReadResult::IoError;
     }
-    if (static_cast<unsigned long long>(st.st_size) > maxBytes) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
         ::close(fd);
-        return FileReadResult::TooLarge;
+        return FileReadResult::IoError;
     }
     out.resize(static_cast<std::size_t>(st.st_size));
     std::size_t done = 0;

@@ -312,6 +312,23 @@ TEST_P(BadImageTest, RefusedWithCodeAndMessage)
 INSTANTIATE_TEST_SUITE_P(Damaged, BadImageTest, testing::ValuesIn(kBadImages),
                          [](const testing::TestParamInfo<BadImage>& info) { return info.param.name; });
 
+// A JPEG cut short and decoded (not kept) still makes its page, padded with
+// grey by the decoder, and says so with a warning that names the file.
+TEST_F(EngineTest, TruncatedJpegDecodedWithAWarningNamingIt)
+{
+    RunOk("convert -size 300x200 plasma: -seed 5 -depth 8 " + Quote("jpg:" + Path("good")));
+    WriteFile(Path("cut.jpg"), ReadFile(Path("good")).substr(0, 2000));
+    EXPECT_EQ(Convert(Path("cut.jpg"), Path("book.quir")), 0);
+    EXPECT_TRUE(FileExists(Path("book.quir")));
+    EXPECT_TRUE(HasMessage("JPEG文件不完整，缺少的部分以灰色填充：" + Path("cut.jpg"), QUIR_MESSAGE_WARNING));
+
+    WriteFile(Path("whole.jpg"), ReadFile(Path("good")));
+    messages.clear();
+    EXPECT_EQ(Convert(Path("whole.jpg"), Path("book2.quir")), 0);
+    for (const Message& message : messages)
+        EXPECT_NE(message.kind, QUIR_MESSAGE_WARNING) << message.text;
+}
+
 // A PNG whose header claims 100000 x 100000 pixels is refused before any
 // pixel is decoded.
 TEST_F(EngineTest, OversizedImageRefused)

@@ -131,6 +131,25 @@ TEST_F(TiffTest, PageRange)
     EXPECT_FALSE(FileExists(Path("c.quir")));
 }
 
+// Pages are found by their directories in either byte order and in a
+// BigTIFF, each page with its own pixels.
+TEST_F(TiffTest, PagesOfEveryByteOrderAndBigTiff)
+{
+    MakeThreePages(Path("little.tif"));
+    RunOk("tiffcp -B " + Quote(Path("little.tif")) + " " + Quote(Path("big-endian.tif")));
+    RunOk("tiffcp -8 " + Quote(Path("little.tif")) + " " + Quote(Path("bigtiff.tif")));
+    EXPECT_EQ(ReadFile(Path("big-endian.tif")).substr(0, 4), std::string("MM\0*", 4));
+    EXPECT_EQ(ReadFile(Path("bigtiff.tif")).substr(0, 4), std::string("II+\0", 4));
+    for (const std::string name : {"little.tif", "big-endian.tif", "bigtiff.tif"}) {
+        ConvertOptions options = LosslessOptions(0, 2);
+        ASSERT_EQ(Convert(Path(name), Path("order.quir"), &options), 0) << name;
+        const Book book = ReadBook(Path("order.quir"));
+        EXPECT_EQ(Widths(book), (std::vector<int32_t>{10, 20, 30})) << name;
+        ASSERT_EQ(book.pages.size(), 3u) << name;
+        EXPECT_EQ(DifferentPixels(Path("little.tif") + "[1]", book.pages[1].objects.at(0).file), 0) << name;
+    }
+}
+
 // One page in subset A with UnchangeImage: the source file itself is the
 // page image, and no page message is sent; two pages are each re-encoded
 // as TIFF.

@@ -12,8 +12,10 @@
 //
 // A convert job pairs its sources and targets by position. Merge and split
 // jobs, and jobs that put red-head pages or several sources into one book,
-// need the document kernel: they end at once with kWorkflowUnsupported and
-// an error message, converting nothing.
+// need the document kernel, and office and QUIR sources the print path and
+// the document kernel: they end at once with kWorkflowUnsupported and an
+// error message ("not supported yet"), converting nothing. Every source,
+// template and target is checked before the first conversion starts.
 #include <cstdint>
 
 #include "jobdeck/JobRecords.h"
@@ -35,7 +37,11 @@ enum WorkflowResult : int32_t {
     kWorkflowOk = 0,
     kWorkflowBadJob = 0x7001,         // null record, no source or target, more targets than sources
     kWorkflowSourceMissing = 0x7002,  // a source file does not exist
-    kWorkflowUnsupported = 0x7003,    // the job needs the document kernel, not yet available
+    kWorkflowUnsupported = 0x7003,    // the job or a source needs the document kernel or the print path
+    kWorkflowBadSource = 0x7004,      // a source is not a regular file or cannot be read
+    kWorkflowBadTarget = 0x7005,      // a target cannot be replaced: not a regular file, read-only, an input
+    kWorkflowBadTemplate = 0x7006,    // a template cannot be used or holds values out of range
+    kWorkflowNoBook = 0x7007,         // the conversion answered success but wrote no book
 };
 
 int ConvertJob(JobParamEx* job);
