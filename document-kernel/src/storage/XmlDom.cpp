@@ -120,8 +120,13 @@ CXmlDomDocument* CXmlDomDocument::CreateFromBuffer(const uint8_t* bytes, int64_t
         text.assign(reinterpret_cast<const char*>(bytes), size_t(length));
         text = text.c_str();  // up to the first zero, as the parser reads it
     }
-    if (XmlNestingDepth(text) > kMaxDepth)
+    const XmlShape shape = MeasureXml(text);
+    if (shape.depth > kMaxDepth || shape.attributes > kMaxAttributes)
         return nullptr;
+    // The parser steps over a UTF-8 sequence by the length its first byte
+    // announces, also over the end of a truncated one: zero bytes beyond the
+    // text keep it inside the buffer.
+    text.append(8, '\0');
     auto document = std::make_unique<TiXmlDocument>();
     document->SetTabSize(0);
     document->Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);

@@ -28,8 +28,11 @@ bool HasInvalidXmlChars(const char16_t* text);
 
 class CXmlDomDocument {
 public:
-    // Elements may nest this deep; deeper input is refused before parsing.
+    // Elements may nest this deep and carry this many attributes; more is
+    // refused before parsing (the parser recurses per level and compares
+    // each attribute with those before it).
     static constexpr int kMaxDepth = 256;
+    static constexpr int kMaxAttributes = 64;
 
     CXmlDomDocument() = default;
     virtual ~CXmlDomDocument();
@@ -37,7 +40,7 @@ public:
     CXmlDomDocument& operator=(const CXmlDomDocument&) = delete;
 
     // UTF-16 after FF FE or starting "<\0?", else narrow text; null for 4
-    // bytes or fewer, a parse error or nesting deeper than kMaxDepth.
+    // bytes or fewer, a parse error, or more depth or attributes than allowed.
     static CXmlDomDocument* CreateFromBuffer(const uint8_t* bytes, int64_t length);
     // One line, no added white space: a new[] zero-terminated UTF-8 buffer.
     static bool SaveToBuffer(const CXmlDomDocument& adapter, uint8_t** bytes, int64_t* length);

@@ -39,6 +39,11 @@ TEST_F(XmlDom, RefusedBuffers)
     for (int i = 0; i < 100000; ++i)
         deep += "<a>";
     EXPECT_EQ(Parse(deep), nullptr);
+    std::string wide = "<a";
+    for (int i = 0; i < 65; ++i)
+        wide += " a" + std::to_string(i) + "=\"1\"";
+    EXPECT_EQ(Parse(wide + "/>"), nullptr);
+    EXPECT_EQ(Parse("<a>\xF4"), nullptr);  // a truncated UTF-8 sequence at the end
 }
 
 TEST_F(XmlDom, Utf16WithoutMarkAndWhiteSpace)
