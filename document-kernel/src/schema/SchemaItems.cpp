@@ -350,9 +350,9 @@ void CQuirSchema::SetRoot(QuirRootSlot slot, CQuirSchemaElement* root)
     m_roots[slot] = root;
 }
 
-bool CQuirSchema::IsPresent(const QuirSchemaItemSpec& spec) const
+bool CQuirSchema::IsPresent(const QuirSchemaItemSpec& item) const
 {
-    return m_version >= spec.minVersion && (m_subset & spec.subsetMask) != 0;
+    return m_version >= item.minVersion && (m_subset & item.subsetMask) != 0;
 }
 
 CQuirSchema::~CQuirSchema()
@@ -376,20 +376,20 @@ CQuirSchemaElement* CQuirSchema::GetOrBuildRoot(QuirRootSlot slot, CQuirSchemaEl
     return m_roots[slot];
 }
 
-CQuirSchemaAttribute* MakeAttribute(const QuirSchemaItemSpec& spec, const CQuirSchema& schema)
+CQuirSchemaAttribute* MakeAttribute(const QuirSchemaItemSpec& item, const CQuirSchema& schema)
 {
-    if (!schema.IsPresent(spec))
+    if (!schema.IsPresent(item))
         return AbsentAttribute();
-    int32_t kind = spec.kind | (schema.IsDeprecated(spec) ? CQuirSchemaItem::kDeprecatedBit : 0);
-    return new CQuirSchemaAttribute(spec.name, kind);
+    int32_t kind = item.kind | (schema.IsDeprecated(item) ? CQuirSchemaItem::kDeprecatedBit : 0);
+    return new CQuirSchemaAttribute(item.name, kind);
 }
 
-CQuirSchemaElement* MakeElement(const QuirSchemaItemSpec& spec, const CQuirSchema& schema)
+CQuirSchemaElement* MakeElement(const QuirSchemaItemSpec& item, const CQuirSchema& schema)
 {
-    if (!schema.IsPresent(spec))
+    if (!schema.IsPresent(item))
         return AbsentElement();
-    int32_t kind = spec.kind | (schema.IsDeprecated(spec) ? CQuirSchemaItem::kDeprecatedBit : 0);
-    return new CQuirSchemaElement(spec.name, kind);
+    int32_t kind = item.kind | (schema.IsDeprecated(item) ? CQuirSchemaItem::kDeprecatedBit : 0);
+    return new CQuirSchemaElement(item.name, kind);
 }
 
 CQuirSchemaText* MakeText(const CQuirSchema& schema)

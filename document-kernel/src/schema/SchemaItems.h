@@ -193,9 +193,9 @@ public:
 
     int32_t GetVersion() const { return m_version; }
     int32_t GetSubset() const { return m_subset; }
-    // True when an item of the spec exists in this schema.
-    bool IsPresent(const QuirSchemaItemSpec& spec) const;
-    bool IsDeprecated(const QuirSchemaItemSpec& spec) const { return m_version >= spec.deprecatedFrom; }
+    // True when an item so described exists in this schema.
+    bool IsPresent(const QuirSchemaItemSpec& item) const;
+    bool IsDeprecated(const QuirSchemaItemSpec& item) const { return m_version >= item.deprecatedFrom; }
 
     CQuirSchemaElement* GetRoot(QuirRootSlot slot) const { return m_roots[slot]; }
     // Builds the root of a slot on first use with `build`; null when the
@@ -211,8 +211,8 @@ private:
     CQuirSchemaElement* m_roots[QUIR_ROOT_COUNT] = {};
 };
 
-CQuirSchemaAttribute* MakeAttribute(const QuirSchemaItemSpec& spec, const CQuirSchema& schema);
-CQuirSchemaElement* MakeElement(const QuirSchemaItemSpec& spec, const CQuirSchema& schema);
+CQuirSchemaAttribute* MakeAttribute(const QuirSchemaItemSpec& item, const CQuirSchema& schema);
+CQuirSchemaElement* MakeElement(const QuirSchemaItemSpec& item, const CQuirSchema& schema);
 CQuirSchemaText* MakeText(const CQuirSchema& schema);
 // Present whatever the version and subset; kind 1.
 CQuirSchemaAttribute* MakeFixedAttribute(const char16_t* name);
