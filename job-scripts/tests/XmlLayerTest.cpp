@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
-#include "xml/XmlDepth.h"
+#include "base/XmlDepth.h"
 #include "xml/XmlDomDocument.h"
 #include "xml/XmlText.h"
 

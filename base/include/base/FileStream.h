@@ -51,7 +51,8 @@ public:
   const std::u16string& GetPath() const { return m_path; }
 
 protected:
-  // For streams that keep their bytes elsewhere (CMemoryFileStream): no file.
+  // No file: for streams that keep their bytes elsewhere (CMemoryFileStream)
+  // or read other data, overriding every operation they are used through.
   CFileStream();
 
 private:

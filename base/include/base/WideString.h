@@ -85,6 +85,36 @@ public:
 
     static const char16_t* EmptyBuffer();
 
+    // Input, output and editing operations of the document kernel
+    // (WideStringEdit.cpp). Positions out of range leave the string as it is.
+    void AssignUtf8(const char* text);
+    // count / 2 units of UTF-16LE bytes (an odd last byte dropped); empty
+    // for null bytes or fewer than 2.
+    void AssignUtf16Bytes(int32_t count, const uint8_t* bytes);
+    // The cached narrow copy, UTF-8 for kUtf8Text, else the ANSI code page;
+    // null when memory runs out.
+    const char* GetMultiByte(int selector);
+    void AssignChar(char16_t unit);
+    void AppendAnsi(const char* text);
+    // 0 when equal in length and units.
+    int CompareText(const char16_t* text) const;
+    CWideString ConcatSpace() const;
+    CWideString Right(int32_t count) const;
+    // Word `n` (from 1), words split at every single blank: 0, or -1 when
+    // there are fewer words (out untouched).
+    int32_t GetWord(int32_t n, CWideString& out) const;
+    // n zero units.
+    void SetLength(int32_t n);
+    // The new length; unchanged for an index beyond the length.
+    int32_t Insert(int32_t index, const char16_t* text);
+    int32_t Delete(int32_t index, int32_t count);
+    void TrimLeft(const char16_t* set);
+    void TrimLeftBracket() { TrimLeft(u"["); }
+    void TrimRightBracket() { TrimRight(u"]"); }
+    // First index at or after start, -1 when none or start beyond the length.
+    int32_t FindChar(int32_t start, char16_t unit) const;
+    int32_t FindAnsiChar(char character, int32_t start) const;
+
 private:
     void FreeText();
     void FreeAnsi();

@@ -123,12 +123,12 @@ void CQuirValueArray::SetACMYK(double a, double c, double m, double y, double k)
 
 const int32_t* CQuirValueArray::GetIntValues() const
 {
-    return m_nType == kRGB || m_nType == kARGB ? m_ints : nullptr;
+    return m_nType == kIntegers || m_nType == kRGB || m_nType == kARGB ? m_ints : nullptr;
 }
 
 const double* CQuirValueArray::GetRealValues() const
 {
-    return m_nType == kCMYK || m_nType == kACMYK ? m_reals : nullptr;
+    return m_nType == kReals || m_nType == kCMYK || m_nType == kACMYK ? m_reals : nullptr;
 }
 
 void CQuirValueArray::FormatColor(CWideString& text) const

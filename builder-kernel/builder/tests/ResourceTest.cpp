@@ -14,7 +14,7 @@
 #include "kernel/KernelObject.h"
 #include "kernel/PackageWriter.h"
 #include "kernel/Registry.h"
-#include "kernel/XmlHelpers.h"
+#include "shared/XmlHelpers.h"
 #include "qob/objects/Image.h"
 
 namespace {

@@ -52,6 +52,7 @@ void CImageClusterWriter::Reset()
     m_openGroups.clear();
     m_streamSize = 0;
     m_sized = false;
+    m_read = ReadState();
 }
 
 int32_t CImageClusterWriter::Init(int32_t kind)

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "io/ScriptFile.h"
-#include "xml/XmlDepth.h"
+#include "base/XmlDepth.h"
 #include "xml/XmlEncoding.h"
 #include "xml/XmlText.h"
 

@@ -6,7 +6,7 @@
 #include "document/DocInfo.h"
 #include "kernel/PackageWriter.h"
 #include "kernel/Registry.h"
-#include "kernel/XmlHelpers.h"
+#include "shared/XmlHelpers.h"
 #include "qob/QOBReturnCodes.h"
 
 namespace {
@@ -104,8 +104,8 @@ int32_t WriteCustomItems(IXmlWriter* writer, const CQOBDocInfo& info, int32_t ve
     for (const auto& [name, value] : info.customItems()) {
         if (name.IsEmpty())
             continue;
-        if (writer->StartElement(u"CustomInfo") != 0 || WriteAttrText(writer, u"ItemName", name) != 0 ||
-            WriteAttrText(writer, u"ItemValue", value) != 0 || writer->EndElement(u"CustomInfo") != 0)
+        if (writer->StartElement(u"CustomInfo") != 0 || WriteAttributeString(writer, u"ItemName", name) != 0 ||
+            WriteAttributeString(writer, u"ItemValue", value) != 0 || writer->EndElement(u"CustomInfo") != 0)
             return QOB_E_FAIL;
     }
     return QOB_OK;
@@ -151,11 +151,11 @@ int32_t WriteCustomObject(IXmlWriter* writer, IQOBCustomObject* object)
     const auto& custom = static_cast<const CQOBCustomObject&>(*object);
     if (custom.appName().IsEmpty())
         return QOB_E_CUSTOM_APP;
-    if (WriteAttrText(writer, u"AppName", custom.appName()) != 0)
+    if (WriteAttributeString(writer, u"AppName", custom.appName()) != 0)
         return QOB_E_FAIL;
     if (custom.appVersion().IsEmpty())
         return QOB_E_CUSTOM_APP;
-    if (WriteAttrText(writer, u"AppVersion", custom.appVersion()) != 0)
+    if (WriteAttributeString(writer, u"AppVersion", custom.appVersion()) != 0)
         return QOB_E_FAIL;
     if (custom.properties().empty())
         return QOB_E_FAIL;
@@ -164,7 +164,7 @@ int32_t WriteCustomObject(IXmlWriter* writer, IQOBCustomObject* object)
             return QOB_E_FAIL;
         if (type.IsEmpty())
             return QOB_E_CUSTOM_PROPERTY;
-        if (WriteAttrText(writer, u"Type", type) != 0 || WriteAttrText(writer, u"Data", data) != 0 ||
+        if (WriteAttributeString(writer, u"Type", type) != 0 || WriteAttributeString(writer, u"Data", data) != 0 ||
             writer->EndElement(u"Property") != 0)
             return QOB_E_FAIL;
     }

@@ -14,7 +14,7 @@
 #include "kernel/ItemStore.h"
 #include "kernel/PackageWriter.h"
 #include "kernel/Registry.h"
-#include "kernel/XmlHelpers.h"
+#include "shared/XmlHelpers.h"
 #include "kernel/XmlPart.h"
 #include "objects/Attachments.h"
 #include "platform/CLocale.h"
@@ -170,15 +170,15 @@ int32_t CQOBDocument::WriteReadingModes(IXmlWriter* writer, const WriteContext& 
     if (preferred == nullptr)
         return QOB_E_READING_MODE;
     if (writer->StartElement(u"PreferredReadingMode") != 0 ||
-        WriteAttrText(writer, u"DefaultType", CWideString(preferred)) != 0)
+        WriteAttributeString(writer, u"DefaultType", CWideString(preferred)) != 0)
         return QOB_E_FAIL;
     for (const ReadingModeEntry& mode : m_readingModes) {
         const char16_t* size = ScreenSizeWord(mode.screenSize);
         const char16_t* type = ReadingTypeWord(mode.type);
         if (size == nullptr || type == nullptr)
             return QOB_E_READING_MODE;
-        if (writer->StartElement(u"ReadingMode") != 0 || WriteAttrText(writer, u"ScreenSize", CWideString(size)) != 0 ||
-            WriteAttrText(writer, u"Type", CWideString(type)) != 0 || writer->EndElement(u"ReadingMode") != 0)
+        if (writer->StartElement(u"ReadingMode") != 0 || WriteAttributeString(writer, u"ScreenSize", CWideString(size)) != 0 ||
+            WriteAttributeString(writer, u"Type", CWideString(type)) != 0 || writer->EndElement(u"ReadingMode") != 0)
             return QOB_E_FAIL;
     }
     return writer->EndElement(u"PreferredReadingMode") != 0 ? QOB_E_FAIL : QOB_OK;
@@ -289,7 +289,7 @@ int32_t CQOBDocument::WritePagesInline(IXmlWriter* writer, const WriteContext& c
     if (package == nullptr)
         return QOB_E_FAIL;
     const int32_t count = static_cast<int32_t>(m_pages.size());
-    if (writer->StartElement(u"PageSet") != 0 || WriteAttrInt(writer, u"Count", count) != 0)
+    if (writer->StartElement(u"PageSet") != 0 || WriteAttributeInt(writer, u"Count", count) != 0)
         return QOB_E_FAIL;
     float fraction = context.progressStart;
     const float increment = count > 0 ? (context.progressEnd - context.progressStart) / static_cast<float>(count) : 0;
@@ -301,7 +301,7 @@ int32_t CQOBDocument::WritePagesInline(IXmlWriter* writer, const WriteContext& c
         pageFolder.Format(u"Page_%d", i);
         CWideString baseLoc = pageFolder + u"/Content.xml";
         if (writer->StartElement(u"Page") != 0 || WriteAttrLong(writer, u"ID", page->GetID()) != 0 ||
-            WriteAttrText(writer, u"BaseLoc", baseLoc) != 0)
+            WriteAttributeString(writer, u"BaseLoc", baseLoc) != 0)
             return QOB_E_FAIL;
         package->ReserveItem(baseLoc.GetText());
         int32_t code = EnterFolder(package, context.folder, pageFolder.GetText());
@@ -354,7 +354,7 @@ int32_t CQOBDocument::WritePagesFragment(IXmlWriter* writer, const WriteContext&
             CWideString baseLoc;
             baseLoc.Format(u"Page_%d/Content.xml", static_cast<int32_t>(i + 1));
             if (writer->StartElement(u"Page") != 0 || WriteAttrLong(writer, u"ID", m_pages[i].id) != 0 ||
-                WriteAttrText(writer, u"BaseLoc", baseLoc) != 0 || writer->EndElement(u"Page") != 0)
+                WriteAttributeString(writer, u"BaseLoc", baseLoc) != 0 || writer->EndElement(u"Page") != 0)
                 return QOB_E_FAIL;
         }
         if (writer->EndElement(u"PageSet") != 0)

@@ -9,7 +9,7 @@
 #include "kernel/DocInfoWriter.h"
 #include "kernel/PackageWriter.h"
 #include "kernel/Registry.h"
-#include "kernel/XmlHelpers.h"
+#include "shared/XmlHelpers.h"
 #include "kernel/XmlPart.h"
 #include "package/ResCluster.h"
 #include "package/XdaPackage.h"
@@ -116,9 +116,9 @@ int32_t CQOBFile::WriteMainPart(int32_t subset, int32_t version, IDKEstimateEngi
     code = CheckSubsetAndVersion(subset, version);
     if (code != QOB_OK)
         return code;
-    if (WriteAttrText(writer, u"Version", CWideString(VersionWord(version))) != 0 ||
-        WriteAttrText(writer, u"PhysicalModel", CWideString(u"XDA")) != 0 ||
-        WriteAttrText(writer, u"SubsetType", CWideString(SubsetWord(subset))) != 0)
+    if (WriteAttributeString(writer, u"Version", CWideString(VersionWord(version))) != 0 ||
+        WriteAttributeString(writer, u"PhysicalModel", CWideString(u"XDA")) != 0 ||
+        WriteAttributeString(writer, u"SubsetType", CWideString(SubsetWord(subset))) != 0)
         return QOB_E_FAIL;
 
     for (size_t k = 0; k < count; ++k) {

@@ -10,7 +10,7 @@
 #include "kernel/ItemStore.h"
 #include "kernel/PackageWriter.h"
 #include "kernel/Registry.h"
-#include "kernel/XmlHelpers.h"
+#include "shared/XmlHelpers.h"
 #include "kernel/XmlPart.h"
 #include "objects/Attachments.h"
 #include "qob/QOBResource.h"
@@ -48,7 +48,7 @@ int32_t WriteTemplates(IXmlWriter* writer, const std::vector<int32_t>& templates
         return WriteAttrLong(writer, u"Template", templates.front()) != 0 ? QOB_E_FAIL : QOB_OK;
     CWideString list;
     FormatIntArray(templates, list);
-    return WriteAttrText(writer, u"Template", list) != 0 ? QOB_E_FAIL : QOB_OK;
+    return WriteAttributeString(writer, u"Template", list) != 0 ? QOB_E_FAIL : QOB_OK;
 }
 
 int32_t WriteArea(IXmlWriter* writer, const CQOBPage& page, int32_t version)
@@ -122,22 +122,22 @@ int32_t WriteSection(IXmlWriter* writer, const PageSection& section, int32_t ver
         return QOB_E_FAIL;
     if (section.title.IsEmpty() || section.firstPage <= 0 || section.lastPage <= 0 || section.firstPageNumber <= 0)
         return QOB_E_PAGE_SECTION_VALUE;
-    if (WriteAttrText(writer, u"Title", section.title) != 0 ||
-        WriteAttrInt(writer, u"PageSeqBegin", section.firstPage) != 0 ||
-        WriteAttrInt(writer, u"PageSeqEnd", section.lastPage) != 0)
+    if (WriteAttributeString(writer, u"Title", section.title) != 0 ||
+        WriteAttributeInt(writer, u"PageSeqBegin", section.firstPage) != 0 ||
+        WriteAttributeInt(writer, u"PageSeqEnd", section.lastPage) != 0)
         return QOB_E_FAIL;
-    if (section.firstPageNumber != 1 && WriteAttrInt(writer, u"PageNumBegin", section.firstPageNumber) != 0)
+    if (section.firstPageNumber != 1 && WriteAttributeInt(writer, u"PageNumBegin", section.firstPageNumber) != 0)
         return QOB_E_FAIL;
     if (section.numberStyle != 0) {
         const char16_t* word = NumberStyleWord(section.numberStyle, version);
         if (word == nullptr)
             return QOB_E_PAGE_SECTION_STYLE;
-        if (WriteAttrText(writer, u"NumberStyle", CWideString(word)) != 0)
+        if (WriteAttributeString(writer, u"NumberStyle", CWideString(word)) != 0)
             return QOB_E_FAIL;
     }
-    if (!section.prefix.IsEmpty() && WriteAttrText(writer, u"Prefix", section.prefix) != 0)
+    if (!section.prefix.IsEmpty() && WriteAttributeString(writer, u"Prefix", section.prefix) != 0)
         return QOB_E_FAIL;
-    if (!section.suffix.IsEmpty() && WriteAttrText(writer, u"Suffix", section.suffix) != 0)
+    if (!section.suffix.IsEmpty() && WriteAttributeString(writer, u"Suffix", section.suffix) != 0)
         return QOB_E_FAIL;
     return writer->EndElement(u"PageSection") != 0 ? QOB_E_FAIL : QOB_OK;
 }
@@ -197,10 +197,10 @@ int32_t WriteTemplatePage(CQOBTemplatePage* templatePage, IXmlWriter* writer, in
         return QOB_E_FAIL;
     if (WriteAttrLong(writer, u"ID", templatePage->GetID()) != 0)
         return QOB_E_FAIL;
-    if (!templatePage->GetName().IsEmpty() && WriteAttrText(writer, u"Name", templatePage->GetName()) != 0)
+    if (!templatePage->GetName().IsEmpty() && WriteAttributeString(writer, u"Name", templatePage->GetName()) != 0)
         return QOB_E_FAIL;
     if (templatePage->GetZOrderType() == 0) {
-        if (WriteAttrText(writer, u"ZOrderType", CWideString(u"Foreground")) != 0)
+        if (WriteAttributeString(writer, u"ZOrderType", CWideString(u"Foreground")) != 0)
             return QOB_E_FAIL;
     } else if (templatePage->GetZOrderType() != 1) {
         return QOB_E_TEMPLATE_Z_ORDER;
@@ -217,7 +217,7 @@ int32_t WriteTemplatePage(CQOBTemplatePage* templatePage, IXmlWriter* writer, in
     CWideString baseLoc = templatePage->GetFolderName();
     baseLoc += u"/";
     baseLoc += partName;
-    if (WriteAttrText(writer, u"BaseLoc", baseLoc) != 0)
+    if (WriteAttributeString(writer, u"BaseLoc", baseLoc) != 0)
         return QOB_E_FAIL;
 
     CXmlPart part;

@@ -5,7 +5,7 @@
 #include "kernel/KernelObject.h"
 #include "kernel/PackageWriter.h"
 #include "kernel/Registry.h"
-#include "kernel/XmlHelpers.h"
+#include "shared/XmlHelpers.h"
 #include "qob/QOBReturnCodes.h"
 
 namespace {
@@ -52,7 +52,7 @@ int32_t CQOBResource::Write(IXmlWriter* writer, int32_t subset, int32_t version)
     CPackageWriter* package = LookupPackageWriter(m_documentKey);
     if (package == nullptr)
         return QOB_E_FAIL;
-    if (WriteAttrText(writer, u"BaseLoc", CWideString(u"Res")) != 0)
+    if (WriteAttributeString(writer, u"BaseLoc", CWideString(u"Res")) != 0)
         return QOB_E_FAIL;
     CWideString folder = package->GetCurrentFolder();
     int32_t code = package->SetCurrentFolder(u"Res");

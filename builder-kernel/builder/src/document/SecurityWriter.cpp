@@ -6,7 +6,7 @@
 #include "base/EosStream.h"
 #include "base/XmlWriter.h"
 #include "document/SecurityObjects.h"
-#include "kernel/XmlHelpers.h"
+#include "shared/XmlHelpers.h"
 #include "kernel/XmlPart.h"
 #include "objects/ObjectXml.h"
 #include "objects/PermissionObject.h"
@@ -52,10 +52,10 @@ int32_t CQOBSecurity::WriteSegments(IXmlWriter* writer)
         if (code != QOB_OK)
             return code;
         if (writer->StartElement(u"Segment") != 0 || WriteAttrLong(writer, u"SegID", segment->GetID()) != 0 ||
-            WriteAttrText(writer, u"PageRange", range) != 0)
+            WriteAttributeString(writer, u"PageRange", range) != 0)
             return QOB_E_FAIL;
         if (!segment->GetEncryptMethod().IsEmpty() &&
-            WriteAttrText(writer, u"EncryptMethod", segment->GetEncryptMethod()) != 0)
+            WriteAttributeString(writer, u"EncryptMethod", segment->GetEncryptMethod()) != 0)
             return QOB_E_FAIL;
         for (const CWideString& component : segment->GetComponents()) {
             if (WriteTextElement(writer, u"Component", component) != 0)

@@ -133,11 +133,11 @@ int32_t WriteGoto(IXmlWriter* writer, const CQOBActionGoto& action, int32_t subs
             return kPageIdVersion;
         if (WriteAttrLong(writer, u"PageID", action.GetPageId()) != 0)
             return QOB_E_FAIL;
-    } else if (dest.pageNumber > 0 && WriteAttrInt(writer, u"PageNum", dest.pageNumber) != 0) {
+    } else if (dest.pageNumber > 0 && WriteAttributeInt(writer, u"PageNum", dest.pageNumber) != 0) {
         return QOB_E_FAIL;
     }
     if (!dest.anchorName.IsEmpty() && subset != QOB_SUBSET_A &&
-        WriteAttrText(writer, u"AnchorName", dest.anchorName) != 0)
+        WriteAttributeString(writer, u"AnchorName", dest.anchorName) != 0)
         return QOB_E_FAIL;
     int32_t code = WriteDestination(writer, dest);
     if (code != QOB_OK)
@@ -154,9 +154,9 @@ int32_t WriteGotoR(IXmlWriter* writer, const CQOBActionGotoR& action)
         return kNoGotoRFile;
     if (WriteTextElement(writer, u"File", action.GetFile()) != 0 || writer->StartElement(u"Dest") != 0)
         return QOB_E_FAIL;
-    if (dest.pageNumber > 0 && WriteAttrInt(writer, u"PageNum", dest.pageNumber) != 0)
+    if (dest.pageNumber > 0 && WriteAttributeInt(writer, u"PageNum", dest.pageNumber) != 0)
         return QOB_E_FAIL;
-    if (!dest.anchorName.IsEmpty() && WriteAttrText(writer, u"AnchorName", dest.anchorName) != 0)
+    if (!dest.anchorName.IsEmpty() && WriteAttributeString(writer, u"AnchorName", dest.anchorName) != 0)
         return QOB_E_FAIL;
     int32_t code = WriteDestination(writer, dest);
     if (code != QOB_OK)
@@ -191,9 +191,9 @@ int32_t WriteUri(IXmlWriter* writer, const CQOBActionURI& action)
 {
     if (action.GetURI().IsEmpty())
         return kNoUri;
-    if (WriteAttrText(writer, u"URI", action.GetURI()) != 0)
+    if (WriteAttributeString(writer, u"URI", action.GetURI()) != 0)
         return QOB_E_FAIL;
-    if (!action.GetBase().IsEmpty() && WriteAttrText(writer, u"Base", action.GetBase()) != 0)
+    if (!action.GetBase().IsEmpty() && WriteAttributeString(writer, u"Base", action.GetBase()) != 0)
         return QOB_E_FAIL;
     return QOB_OK;
 }
@@ -204,7 +204,7 @@ int32_t WriteSound(IXmlWriter* writer, const CQOBActionSound& action)
     if (volume != 100) {
         if (volume < 0 || volume > 100)
             return kBadVolume;
-        if (WriteAttrInt(writer, u"Volume", volume) != 0)
+        if (WriteAttributeInt(writer, u"Volume", volume) != 0)
             return QOB_E_FAIL;
     }
     if (action.GetRepeat()) {

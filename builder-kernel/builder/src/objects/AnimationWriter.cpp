@@ -31,18 +31,18 @@ int32_t WriteDuration(IXmlWriter* writer, const char16_t* name, const TimeValue&
         return QOB_OK;
     CWideString text;
     FormatDuration(time, text);
-    return WriteAttrText(writer, name, text) != 0 ? QOB_E_FAIL : QOB_OK;
+    return WriteAttributeString(writer, name, text) != 0 ? QOB_E_FAIL : QOB_OK;
 }
 
 int32_t WriteAnimationTiming(IXmlWriter* writer, const AnimationTiming& t)
 {
-    if (!t.from.IsEmpty() && WriteAttrText(writer, u"From", t.from) != 0)
+    if (!t.from.IsEmpty() && WriteAttributeString(writer, u"From", t.from) != 0)
         return QOB_E_FAIL;
     if (!t.to.IsEmpty()) {
-        if (WriteAttrText(writer, u"To", t.to) != 0)
+        if (WriteAttributeString(writer, u"To", t.to) != 0)
             return QOB_E_FAIL;
     } else if (!t.by.IsEmpty()) {
-        if (WriteAttrText(writer, u"By", t.by) != 0)
+        if (WriteAttributeString(writer, u"By", t.by) != 0)
             return QOB_E_FAIL;
     } else {
         return kNoToOrBy;
@@ -57,7 +57,7 @@ int32_t WriteAnimationTiming(IXmlWriter* writer, const AnimationTiming& t)
     if (IsSet(t.repeatCount)) {
         CWideString text;
         FormatTimeValue(t.repeatCount, text);
-        if (WriteAttrText(writer, u"RepeatCount", text) != 0)
+        if (WriteAttributeString(writer, u"RepeatCount", text) != 0)
             return QOB_E_FAIL;
     }
     code = WriteDuration(writer, u"RepeatDuration", t.repeatDuration);
@@ -81,7 +81,7 @@ int32_t WriteAnimationOpElement(IXmlWriter* writer, const CQOBAnimationOp* op, i
         return code;
     if (op->GetAttributeName().IsEmpty())
         return QOB_E_FAIL;
-    return WriteAttrText(writer, u"AttributeName", op->GetAttributeName()) != 0 ? QOB_E_FAIL : QOB_OK;
+    return WriteAttributeString(writer, u"AttributeName", op->GetAttributeName()) != 0 ? QOB_E_FAIL : QOB_OK;
 }
 
 int32_t WriteMotionAnimationElement(IXmlWriter* writer, const CQOBMotionAnimationOp* op, int32_t subset,
@@ -92,7 +92,7 @@ int32_t WriteMotionAnimationElement(IXmlWriter* writer, const CQOBMotionAnimatio
     int32_t code = WriteAnimationTiming(writer, op->GetTiming());
     if (code != QOB_OK)
         return code;
-    if (!op->GetPath().IsEmpty() && WriteAttrText(writer, u"Path", op->GetPath()) != 0)
+    if (!op->GetPath().IsEmpty() && WriteAttributeString(writer, u"Path", op->GetPath()) != 0)
         return QOB_E_FAIL;
     switch (op->GetRotateType()) {
     case QOB_ROTATE_AUTO: return WriteAttrWord(writer, u"RotateType", u"Auto") != 0 ? QOB_E_FAIL : QOB_OK;

@@ -160,13 +160,13 @@ int32_t WriteAnnotElement(IXmlWriter* writer, IQOBAnnotation* annotation, int32_
         return QOB_E_FAIL;
     if (a->m_creator.IsEmpty())
         return kNoCreator;
-    if (WriteAttrText(writer, u"Creator", a->m_creator) != 0 || WriteAttrInt(writer, u"Flag", a->m_flag) != 0)
+    if (WriteAttributeString(writer, u"Creator", a->m_creator) != 0 || WriteAttributeInt(writer, u"Flag", a->m_flag) != 0)
         return QOB_E_FAIL;
     if (a->m_date.IsEmpty())
         a->m_date = LocalDateTime();
     if (a->m_date.IsEmpty())
         return kNoDate;
-    if (WriteAttrText(writer, u"LastModDate", a->m_date) != 0)
+    if (WriteAttributeString(writer, u"LastModDate", a->m_date) != 0)
         return QOB_E_FAIL;
     if (!a->m_remark.IsEmpty() && WriteTextElement(writer, u"Remark", a->m_remark) != 0)
         return QOB_E_FAIL;

@@ -38,7 +38,7 @@ bool IsValidBits(int32_t bits)
 int32_t WritePalette(IXmlWriter* writer, const std::vector<std::unique_ptr<CQuirValueArray>>& palette)
 {
     if (writer->StartElement(u"Palette") != 0 ||
-        WriteAttrInt(writer, u"Count", static_cast<int32_t>(palette.size())) != 0)
+        WriteAttributeInt(writer, u"Count", static_cast<int32_t>(palette.size())) != 0)
         return QOB_E_FAIL;
     for (const auto& entry : palette) {
         CWideString text;
@@ -131,7 +131,7 @@ int32_t WriteColorSpaceElement(IXmlWriter* writer, CQOBColorSpace* colorSpace)
     if (TakesBitsPerComponent(cs.m_type)) {
         if (!IsValidBits(cs.m_bitsPerComponent))
             return kBadBits;
-        if (WriteAttrInt(writer, u"BitsPerComponent", cs.m_bitsPerComponent) != 0)
+        if (WriteAttributeInt(writer, u"BitsPerComponent", cs.m_bitsPerComponent) != 0)
             return QOB_E_FAIL;
     }
     if (const QOBNamedBuffer* profile = cs.m_profile.get()) {
@@ -139,7 +139,7 @@ int32_t WriteColorSpaceElement(IXmlWriter* writer, CQOBColorSpace* colorSpace)
             return QOB_E_INVALID_INPUT;
         CWideString name;
         name.Format(u"ColorSpace_%d_Profile.%s", colorSpace->GetID(), profile->name);
-        if (WriteAttrText(writer, u"Profile", name) != 0)
+        if (WriteAttributeString(writer, u"Profile", name) != 0)
             return QOB_E_FAIL;
         code = StoreBufferForDocument(name.GetText(), colorSpace->GetDocumentKey(), profile->data, profile->count);
         if (code != QOB_OK)

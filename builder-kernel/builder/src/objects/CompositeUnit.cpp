@@ -177,12 +177,12 @@ int32_t WriteAlphaArray(IXmlWriter* writer, int32_t id, QOBDocumentKey key, doub
         return QOB_E_FAIL;
     if (width < 1 || height < 1 || !IsChannelDepth(bits) || (buffer == nullptr && item < 1))
         return kBadAlpha;
-    if ((version >= QOB_VERSION_12 || width != std::ceil(unitWidth)) && WriteAttrInt(writer, u"Width", width) != 0)
+    if ((version >= QOB_VERSION_12 || width != std::ceil(unitWidth)) && WriteAttributeInt(writer, u"Width", width) != 0)
         return QOB_E_FAIL;
     if ((version >= QOB_VERSION_12 || height != std::ceil(unitHeight)) &&
-        WriteAttrInt(writer, u"Height", height) != 0)
+        WriteAttributeInt(writer, u"Height", height) != 0)
         return QOB_E_FAIL;
-    if (WriteAttrInt(writer, u"BitsPerChannel", bits) != 0)
+    if (WriteAttributeInt(writer, u"BitsPerChannel", bits) != 0)
         return QOB_E_FAIL;
     QOBNamedBuffer record{};
     if (buffer == nullptr) {
@@ -197,7 +197,7 @@ int32_t WriteAlphaArray(IXmlWriter* writer, int32_t id, QOBDocumentKey key, doub
     } else {
         CWideString name;
         name.Format(u"CompositeGraphicUnit_%d_AlphaArray.%s", id, buffer->name);
-        code = WriteAttrText(writer, u"Data", name) != 0 ? QOB_E_FAIL : QOB_OK;
+        code = WriteAttributeString(writer, u"Data", name) != 0 ? QOB_E_FAIL : QOB_OK;
         if (code == QOB_OK)
             code = StoreBufferForDocument(name.GetText(), key, buffer->data, buffer->count);
     }

@@ -18,7 +18,7 @@ int32_t WriteColorElement(IXmlWriter* writer, const char16_t* name, const CQuirV
 {
     CWideString text;
     color.FormatColor(text);
-    if (writer->StartElement(name) != 0 || WriteAttrText(writer, u"Value", text) != 0 ||
+    if (writer->StartElement(name) != 0 || WriteAttributeString(writer, u"Value", text) != 0 ||
         writer->EndElement(name) != 0)
         return QOB_E_FAIL;
     return QOB_OK;

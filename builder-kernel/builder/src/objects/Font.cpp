@@ -103,13 +103,13 @@ int32_t WriteEmbeddedFont(IXmlWriter* writer, const CWideString& fontName,
 {
     if (writer->StartElement(u"EmbeddedFont") != 0 || writer->StartElement(u"Base") != 0)
         return QOB_E_FAIL;
-    if (WriteAttrText(writer, u"FontName", embeddedName.IsEmpty() ? fontName : embeddedName) != 0)
+    if (WriteAttributeString(writer, u"FontName", embeddedName.IsEmpty() ? fontName : embeddedName) != 0)
         return QOB_E_FAIL;
-    if (!embeddedFamily.IsEmpty() && WriteAttrText(writer, u"FamilyName", embeddedFamily) != 0)
+    if (!embeddedFamily.IsEmpty() && WriteAttributeString(writer, u"FamilyName", embeddedFamily) != 0)
         return QOB_E_FAIL;
-    if (italic != 0 && WriteAttrInt(writer, u"Italic", italic) != 0)
+    if (italic != 0 && WriteAttributeInt(writer, u"Italic", italic) != 0)
         return QOB_E_FAIL;
-    if (weight != 0 && WriteAttrInt(writer, u"Weight", weight) != 0)
+    if (weight != 0 && WriteAttributeInt(writer, u"Weight", weight) != 0)
         return QOB_E_FAIL;
     if (writer->EndElement(u"Base") != 0)
         return QOB_E_FAIL;
@@ -125,7 +125,7 @@ int32_t WriteEmbeddedFont(IXmlWriter* writer, const CWideString& fontName,
             return code;
     } else if (file.GetClusterId() != 0 && file.GetIndex() > 0) {
         if (writer->StartElement(u"FontFileEx") != 0 || WriteAttrLong(writer, u"BaseRef", file.GetClusterId()) != 0 ||
-            WriteAttrInt(writer, u"Index", file.GetIndex()) != 0 || writer->EndElement(u"FontFileEx") != 0)
+            WriteAttributeInt(writer, u"Index", file.GetIndex()) != 0 || writer->EndElement(u"FontFileEx") != 0)
             return QOB_E_FAIL;
     } else {
         return kNoProgram;
@@ -147,13 +147,13 @@ int32_t WriteFontElement(IXmlWriter* writer, CQOBFont* font, int32_t subset, int
         return code;
     if (f.m_fontName.IsEmpty())
         return kNoName;
-    if (WriteAttrText(writer, u"FontName", f.m_fontName) != 0)
+    if (WriteAttributeString(writer, u"FontName", f.m_fontName) != 0)
         return QOB_E_FAIL;
-    if (!f.m_familyName.IsEmpty() && WriteAttrText(writer, u"FamilyName", f.m_familyName) != 0)
+    if (!f.m_familyName.IsEmpty() && WriteAttributeString(writer, u"FamilyName", f.m_familyName) != 0)
         return QOB_E_FAIL;
-    if (f.m_italic != 0 && WriteAttrInt(writer, u"Italic", f.m_italic) != 0)
+    if (f.m_italic != 0 && WriteAttributeInt(writer, u"Italic", f.m_italic) != 0)
         return QOB_E_FAIL;
-    if (f.m_weight != 0 && WriteAttrInt(writer, u"Weight", f.m_weight) != 0)
+    if (f.m_weight != 0 && WriteAttributeInt(writer, u"Weight", f.m_weight) != 0)
         return QOB_E_FAIL;
     if (!f.m_unicodeText && WriteAttrBool(writer, u"UnicodeText", false) != 0)
         return QOB_E_FAIL;
@@ -181,7 +181,7 @@ int32_t WriteFontElement(IXmlWriter* writer, CQOBFont* font, int32_t subset, int
         if (f.m_defaultWidth != kDefaultWidth) {
             if (f.m_defaultWidth <= 0)
                 return kBadWidths;
-            if (WriteAttrInt(writer, u"DefaultWidth", f.m_defaultWidth) != 0)
+            if (WriteAttributeInt(writer, u"DefaultWidth", f.m_defaultWidth) != 0)
                 return QOB_E_FAIL;
         }
         if (f.m_defaultVMetrics[0] != kDefaultVMetrics[0] || f.m_defaultVMetrics[1] != kDefaultVMetrics[1]) {
@@ -189,7 +189,7 @@ int32_t WriteFontElement(IXmlWriter* writer, CQOBFont* font, int32_t subset, int
                 return kBadWidths;
             CWideString text;
             text.Format(u"[%d %d]", f.m_defaultVMetrics[0], f.m_defaultVMetrics[1]);
-            if (WriteAttrText(writer, u"DefaultVMetrics", text) != 0)
+            if (WriteAttributeString(writer, u"DefaultVMetrics", text) != 0)
                 return QOB_E_FAIL;
         }
         if (!f.m_widths.IsEmpty() && WriteTextElement(writer, u"Widths", f.m_widths) != 0)

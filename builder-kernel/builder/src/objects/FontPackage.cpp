@@ -74,7 +74,7 @@ int32_t WriteFontPackageElement(IXmlWriter* writer, CQOBFontPackage* package)
     code = package->m_store.Write(stream);
     CWideString name;
     name.Format(u"EmbeddedFontCluster_%d.efc", package->GetID());
-    if (code == QOB_OK && WriteAttrText(writer, u"BaseLoc", name) != 0)
+    if (code == QOB_OK && WriteAttributeString(writer, u"BaseLoc", name) != 0)
         code = QOB_E_FAIL;
     if (code == QOB_OK)
         code = StoreStreamForDocument(name.GetText(), package->GetDocumentKey(), stream);

@@ -75,7 +75,7 @@ int32_t WriteGraphicUnitAttributes(IXmlWriter* writer, CQOBGraphicUnit* part)
     int32_t code = part->GetIdentity().WriteIdAttribute(writer);
     if (code != QOB_OK)
         return code;
-    if (!part->GetName().IsEmpty() && WriteAttrText(writer, u"Name", part->GetName()) != 0)
+    if (!part->GetName().IsEmpty() && WriteAttributeString(writer, u"Name", part->GetName()) != 0)
         return QOB_E_FAIL;
     if (part->IsInvisible() && WriteAttrWord(writer, u"Invisible", u"true") != 0)
         return QOB_E_FAIL;

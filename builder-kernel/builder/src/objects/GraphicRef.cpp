@@ -73,7 +73,7 @@ int32_t WriteGraphicRefElement(IXmlWriter* writer, CQOBGraphicRef* object, int32
     if (object->GetDrawParamId() != 0 && WriteAttrLong(writer, u"DrawParam", object->GetDrawParamId()) != 0)
         return QOB_E_FAIL;
     if (subset != QOB_SUBSET_A && !object->GetAnchorName().IsEmpty() &&
-        WriteAttrText(writer, u"AnchorName", object->GetAnchorName()) != 0)
+        WriteAttributeString(writer, u"AnchorName", object->GetAnchorName()) != 0)
         return QOB_E_FAIL;
     if (object->GetClip() != nullptr)
         return WriteClipAreas(writer, object->GetClip(), version);

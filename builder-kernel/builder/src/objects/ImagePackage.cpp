@@ -87,7 +87,7 @@ int32_t WriteImagePackageElement(IXmlWriter* writer, CQOBImagePackage* cluster, 
         return code;
     CWideString name;
     name.Format(u"ImageFileCluster_%d.ifc", cluster->GetID());
-    if (WriteAttrText(writer, u"BaseLoc", name) != 0)
+    if (WriteAttributeString(writer, u"BaseLoc", name) != 0)
         return QOB_E_FAIL;
     return StoreBufferForDocument(name.GetText(), cluster->GetDocumentKey(), bytes.get(), size);
 }

@@ -19,7 +19,7 @@ int32_t WriteSize(IXmlWriter* writer, const char16_t* name, int32_t value)
         return QOB_OK;
     if (value < 0)
         return kBadSize;
-    return WriteAttrInt(writer, name, value) != 0 ? QOB_E_FAIL : QOB_OK;
+    return WriteAttributeInt(writer, name, value) != 0 ? QOB_E_FAIL : QOB_OK;
 }
 
 int32_t WriteUnit(IXmlWriter* writer, const char16_t* name, double value)
@@ -81,7 +81,7 @@ int32_t WriteImageElement(IXmlWriter* writer, CQOBImage* image, int32_t subset, 
         if (i.m_clusterId == 0 || i.m_clusterItem <= 0 || i.m_colorSpaceId == 0)
             return kBadData;
         if (writer->StartElement(u"ImageFileEx") != 0 || WriteAttrLong(writer, u"BaseRef", i.m_clusterId) != 0 ||
-            WriteAttrInt(writer, u"Index", i.m_clusterItem) != 0 ||
+            WriteAttributeInt(writer, u"Index", i.m_clusterItem) != 0 ||
             WriteAttrLong(writer, u"ColorSpace", i.m_colorSpaceId) != 0 || writer->EndElement(u"ImageFileEx") != 0)
             return QOB_E_FAIL;
     } else if (const QOBNamedBuffer* file = i.m_file.get()) {

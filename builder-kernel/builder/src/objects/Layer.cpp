@@ -133,7 +133,7 @@ int32_t WritePageBlockElement(IXmlWriter* writer, CQOBPageBlock* block, int32_t 
         if (!b.m_anchorName.IsEmpty()) {
             if (version == QOB_VERSION_10)
                 return kAnchorVersion;
-            if (WriteAttrText(writer, u"AnchorName", b.m_anchorName) != 0)
+            if (WriteAttributeString(writer, u"AnchorName", b.m_anchorName) != 0)
                 return QOB_E_FAIL;
         }
     }

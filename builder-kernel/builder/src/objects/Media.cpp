@@ -40,14 +40,14 @@ int32_t WriteType(IXmlWriter* writer, const CWideString& type, int32_t version, 
         return bad;
     if (type.IsEmpty())
         return QOB_OK;
-    return WriteAttrText(writer, u"Type", type) != 0 ? QOB_E_FAIL : QOB_OK;
+    return WriteAttributeString(writer, u"Type", type) != 0 ? QOB_E_FAIL : QOB_OK;
 }
 
 int32_t WriteTitle(IXmlWriter* writer, const CWideString& title)
 {
     if (title.IsEmpty())
         return QOB_OK;
-    return WriteAttrText(writer, u"Title", title) != 0 ? QOB_E_FAIL : QOB_OK;
+    return WriteAttributeString(writer, u"Title", title) != 0 ? QOB_E_FAIL : QOB_OK;
 }
 
 // A unit size other than 1, from version 1.1 on.
@@ -80,7 +80,7 @@ int32_t WriteSize(IXmlWriter* writer, const char16_t* name, int32_t value)
         return QOB_OK;
     if (value < 0)
         return kBadVideoSize;
-    return WriteAttrInt(writer, name, value) != 0 ? QOB_E_FAIL : QOB_OK;
+    return WriteAttributeInt(writer, name, value) != 0 ? QOB_E_FAIL : QOB_OK;
 }
 
 // The item name "<element>_<id>_<role>.<ext>", or 5 for an extension that
@@ -210,7 +210,7 @@ int32_t CQOBVideo::WriteBorder(IXmlWriter* writer) const
     if (m_borderColorSet) {
         CWideString value;
         m_borderColor.FormatColor(value);
-        if (writer->StartElement(u"BC") != 0 || WriteAttrText(writer, u"Value", value) != 0 ||
+        if (writer->StartElement(u"BC") != 0 || WriteAttributeString(writer, u"Value", value) != 0 ||
             writer->EndElement(u"BC") != 0)
             return QOB_E_FAIL;
     }
@@ -239,7 +239,7 @@ int32_t CQOBVideo::WriteVideoElement(IXmlWriter* writer, int32_t subset, int32_t
     if (m_rotate != 0) {
         if (m_rotate % 90 != 0)
             return kBadRotate;
-        if (WriteAttrInt(writer, u"Rotate", m_rotate) != 0)
+        if (WriteAttributeInt(writer, u"Rotate", m_rotate) != 0)
             return QOB_E_FAIL;
     }
     code = WriteGraphicUnitChildren(writer, m_part, subset, version);
@@ -325,7 +325,7 @@ int32_t WriteAudioElement(IXmlWriter* writer, CQOBAudio* audio, int32_t subset, 
         code = ItemName(name, u"Audio", audio->GetID(), u"CustomFace", *face);
         if (code != QOB_OK)
             return code;
-        if (WriteAttrText(writer, u"CustomFace", name) != 0)
+        if (WriteAttributeString(writer, u"CustomFace", name) != 0)
             return QOB_E_FAIL;
         code = StoreBufferForDocument(name.GetText(), audio->GetDocumentKey(), face->data, face->count);
         if (code != QOB_OK)

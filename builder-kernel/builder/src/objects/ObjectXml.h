@@ -4,7 +4,7 @@
 // start tag; each returns the writer's code (0 on success).
 #include <cstdint>
 
-#include "kernel/XmlHelpers.h"
+#include "shared/XmlHelpers.h"
 
 class CGeoRect;
 class IXmlWriter;

@@ -136,20 +136,20 @@ int32_t WriteOutlineEntry(IXmlWriter* writer, CQOBOutline* entry, int32_t subset
         return QOB_E_FAIL;
     if (entry->GetTitle().IsEmpty())
         return kNoTitle;
-    if (WriteAttrText(writer, u"Title", entry->GetTitle()) != 0)
+    if (WriteAttributeString(writer, u"Title", entry->GetTitle()) != 0)
         return QOB_E_FAIL;
     if (entry->GetCount() <= 0)
         entry->CountLeaves();
     const int32_t count = entry->GetCount();
     const bool hasChildren = !entry->GetChildren().empty();
-    if (count > 0 && hasChildren && WriteAttrInt(writer, u"Count", count) != 0)
+    if (count > 0 && hasChildren && WriteAttributeInt(writer, u"Count", count) != 0)
         return QOB_E_FAIL;
     if (entry->GetExpanded() != 1 && WriteAttrBool(writer, u"Expanded", entry->GetExpanded() != 0) != 0)
         return QOB_E_FAIL;
     if (version == QOB_VERSION_10) {
         CWideString color;
         entry->GetTextColor().FormatColor(color);
-        if (writer->StartElement(u"TextColor") != 0 || WriteAttrText(writer, u"Value", color) != 0 ||
+        if (writer->StartElement(u"TextColor") != 0 || WriteAttributeString(writer, u"Value", color) != 0 ||
             writer->EndElement(u"TextColor") != 0)
             return QOB_E_FAIL;
     }

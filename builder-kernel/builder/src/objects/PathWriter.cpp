@@ -86,7 +86,7 @@ int32_t WriteCurveElement(IXmlWriter* writer, const char16_t* name, const PathSe
     if (writer->StartElement(name) != 0)
         return QOB_E_FAIL;
     for (int i = 0; i < count; ++i) {
-        if (WriteAttrText(writer, kPointNames[i], PointText(points[i].x, points[i].y)) != 0)
+        if (WriteAttributeString(writer, kPointNames[i], PointText(points[i].x, points[i].y)) != 0)
             return QOB_E_FAIL;
     }
     return writer->EndElement(name) != 0 ? QOB_E_FAIL : QOB_OK;
@@ -105,8 +105,8 @@ int32_t WriteArcElement(IXmlWriter* writer, const ArcValues& arc)
         size.Format(u"[%.4f]", arc.width);
     else
         size.Format(u"[%.4f %.4f]", arc.width, arc.height);
-    if (writer->StartElement(u"Arc") != 0 || WriteAttrText(writer, u"EndPoint", PointText(arc.endX, arc.endY)) != 0 ||
-        WriteAttrText(writer, u"EllipseSize", size) != 0 || WriteAttrBool(writer, u"LargeArc", arc.largeArc) != 0 ||
+    if (writer->StartElement(u"Arc") != 0 || WriteAttributeString(writer, u"EndPoint", PointText(arc.endX, arc.endY)) != 0 ||
+        WriteAttributeString(writer, u"EllipseSize", size) != 0 || WriteAttrBool(writer, u"LargeArc", arc.largeArc) != 0 ||
         WriteAttrBool(writer, u"SweepDirection", arc.sweep) != 0 ||
         WriteAttrDouble(writer, u"RotationAngle", arc.rotation) != 0 || writer->EndElement(u"Arc") != 0)
         return QOB_E_FAIL;

@@ -135,12 +135,12 @@ int32_t CQOBPermission::Write(IXmlWriter* writer, int32_t subset, int32_t versio
                     text.Append(type);
                 }
                 text.AppendChar(u']');
-                if (WriteAttrText(writer, u"Type", text) != 0)
+                if (WriteAttributeString(writer, u"Type", text) != 0)
                     return QOB_E_FAIL;
             }
             CWideString segments;
             FormatIntArray(constraint.segmentIds, segments);
-            if (WriteAttrText(writer, u"Segment", segments) != 0 || writer->EndElement(u"Constraint") != 0)
+            if (WriteAttributeString(writer, u"Segment", segments) != 0 || writer->EndElement(u"Constraint") != 0)
                 return QOB_E_FAIL;
         }
         if (writer->EndElement(name) != 0)

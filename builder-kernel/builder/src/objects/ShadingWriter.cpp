@@ -70,7 +70,7 @@ int32_t WriteColorValue(IXmlWriter* writer, const char16_t* name, const CQuirVal
 {
     CWideString text;
     color.FormatColor(text);
-    if (writer->StartElement(name) != 0 || WriteAttrText(writer, u"Value", text) != 0 ||
+    if (writer->StartElement(name) != 0 || WriteAttributeString(writer, u"Value", text) != 0 ||
         writer->EndElement(name) != 0)
         return QOB_E_FAIL;
     return QOB_OK;
@@ -105,7 +105,7 @@ int32_t WriteAxialShdElement(IXmlWriter* writer, CQOBAxialShd* shading, int32_t 
     if (s.m_extend != 0) {
         if (s.m_extend < 0 || s.m_extend > 3)
             return kBadExtend;
-        if (WriteAttrInt(writer, u"Extend", s.m_extend) != 0)
+        if (WriteAttributeInt(writer, u"Extend", s.m_extend) != 0)
             return QOB_E_FAIL;
     }
     if (WriteAttrPoint(writer, u"StartPoint", s.m_start[0], s.m_start[1]) != 0 ||

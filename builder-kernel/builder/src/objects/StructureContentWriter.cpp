@@ -45,7 +45,7 @@ int32_t WriteIntList(IXmlWriter* writer, const char16_t* name, const std::vector
 {
     CWideString text;
     FormatIntArray(ids, text);
-    return Fail(WriteAttrText(writer, name, text));
+    return Fail(WriteAttributeString(writer, name, text));
 }
 
 int32_t WriteAdvAttr(IXmlWriter* writer, const PieceAdvAttr& attr, int32_t version)
@@ -66,12 +66,12 @@ int32_t WriteAdvAttr(IXmlWriter* writer, const PieceAdvAttr& attr, int32_t versi
         break;
     default: return kBadWrapping;
     }
-    if (attr.ascent != 1000 && WriteAttrInt(writer, u"Ascent", attr.ascent) != 0)
+    if (attr.ascent != 1000 && WriteAttributeInt(writer, u"Ascent", attr.ascent) != 0)
         return QOB_E_FAIL;
     if (attr.combineLines) {
         if (attr.lineCount != 2 && attr.lineCount != 3)
             return kBadAdvAttr;
-        if (writer->StartElement(u"CombineLines") != 0 || WriteAttrInt(writer, u"LineCount", attr.lineCount) != 0 ||
+        if (writer->StartElement(u"CombineLines") != 0 || WriteAttributeInt(writer, u"LineCount", attr.lineCount) != 0 ||
             writer->EndElement(u"CombineLines") != 0)
             return QOB_E_FAIL;
     }
@@ -100,7 +100,7 @@ int32_t WritePiece(IXmlWriter* writer, CQOBPiece* piece, int32_t version)
         return QOB_E_INVALID_INPUT;
     if (piece == nullptr)
         return QOB_E_FAIL;
-    if (!piece->m_name.IsEmpty() && WriteAttrText(writer, u"Name", piece->m_name) != 0)
+    if (!piece->m_name.IsEmpty() && WriteAttributeString(writer, u"Name", piece->m_name) != 0)
         return QOB_E_FAIL;
     if (piece->m_type != 1) {
         const char16_t* type = PieceTypeName(piece->m_type, version);
@@ -130,7 +130,7 @@ int32_t WritePiece(IXmlWriter* writer, CQOBPiece* piece, int32_t version)
     if (!piece->m_alternativeText.IsEmpty()) {
         if (version != QOB_VERSION_12)
             return kPieceVersion;
-        if (WriteAttrText(writer, u"AlternativeText", piece->m_alternativeText) != 0)
+        if (WriteAttributeString(writer, u"AlternativeText", piece->m_alternativeText) != 0)
             return QOB_E_FAIL;
     }
     if (piece->m_advAttr) {
@@ -164,7 +164,7 @@ int32_t WriteMarker(IXmlWriter* writer, CQOBMarker* marker, int32_t version)
     const bool valueOk = type <= 2 ? value >= 0 : (value == 0 || value == 1);
     if (!valueOk)
         return kBadMarkerValue;
-    return Fail(WriteAttrInt(writer, u"Value", value));
+    return Fail(WriteAttributeInt(writer, u"Value", value));
 }
 
 int32_t WriteRubyGroup(IXmlWriter* writer, CQOBRubyGroup* group, int32_t version)

@@ -122,7 +122,7 @@ int32_t WritePieceStyle(IXmlWriter* writer, CQOBPieceStyle* style, int32_t versi
         return QOB_E_FAIL;
     if (WriteAttrLong(writer, u"ID", style->m_id) != 0)
         return QOB_E_FAIL;
-    if (!style->m_name.IsEmpty() && WriteAttrText(writer, u"Name", style->m_name) != 0)
+    if (!style->m_name.IsEmpty() && WriteAttributeString(writer, u"Name", style->m_name) != 0)
         return QOB_E_FAIL;
     if (style->m_type != 1) {
         const char16_t* type = TypeName(style->m_type, version);

@@ -89,7 +89,7 @@ int32_t WriteStory(IXmlWriter* writer, CQOBStory* story, int32_t version)
         return QOB_E_INVALID_INPUT;
     if (story->GetName().IsEmpty())
         return kNoStoryName;
-    if (WriteAttrText(writer, u"Name", story->GetName()) != 0)
+    if (WriteAttributeString(writer, u"Name", story->GetName()) != 0)
         return QOB_E_FAIL;
     for (const auto& section : story->GetSections()) {
         int32_t code = InElement(writer, u"Section", [&] { return WriteSection(writer, section.get(), version); });
@@ -105,7 +105,7 @@ int32_t WriteSection(IXmlWriter* writer, CQOBSection* section, int32_t version)
         return QOB_E_INVALID_INPUT;
     if (section->GetName().IsEmpty())
         return kNoSectionName;
-    if (WriteAttrText(writer, u"Name", section->GetName()) != 0)
+    if (WriteAttributeString(writer, u"Name", section->GetName()) != 0)
         return QOB_E_FAIL;
     if (section->GetType() != 0) {
         const char16_t* type = SectionTypeName(section->GetType(), version);
@@ -142,7 +142,7 @@ int32_t WriteParagraph(IXmlWriter* writer, CQOBParagraph* paragraph, int32_t ver
 {
     if (writer == nullptr)
         return QOB_E_INVALID_INPUT;
-    if (!paragraph->GetName().IsEmpty() && WriteAttrText(writer, u"Name", paragraph->GetName()) != 0)
+    if (!paragraph->GetName().IsEmpty() && WriteAttributeString(writer, u"Name", paragraph->GetName()) != 0)
         return QOB_E_FAIL;
     if (paragraph->GetStyleId() != 0) {
         if (version != QOB_VERSION_12)
@@ -162,7 +162,7 @@ int32_t WriteFragment(IXmlWriter* writer, CQOBFragment* fragment, int32_t versio
 {
     if (writer == nullptr)
         return QOB_E_INVALID_INPUT;
-    if (!fragment->GetName().IsEmpty() && WriteAttrText(writer, u"Name", fragment->GetName()) != 0)
+    if (!fragment->GetName().IsEmpty() && WriteAttributeString(writer, u"Name", fragment->GetName()) != 0)
         return QOB_E_FAIL;
     if (fragment->GetPageId() == 0)
         return kNoFragmentPage;

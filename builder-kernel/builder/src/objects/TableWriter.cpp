@@ -28,7 +28,7 @@ int32_t WriteGridGroup(IXmlWriter* writer, const char16_t* name, const CQOBTable
     }
     CWideString text;
     FormatRealArray(text, static_cast<int32_t>(grid.values.size()), grid.values.data());
-    return WriteAttrText(writer, name, text) != 0 ? QOB_E_FAIL : QOB_OK;
+    return WriteAttributeString(writer, name, text) != 0 ? QOB_E_FAIL : QOB_OK;
 }
 
 int32_t WriteInfo(IXmlWriter* writer, const std::array<std::optional<TableInfoPart>, 4>& info)
@@ -47,9 +47,9 @@ int32_t WriteInfo(IXmlWriter* writer, const std::array<std::optional<TableInfoPa
         const TableInfoPart& part = *info[i];
         if (part.width < 1 || part.height < 1 || part.x < 0 || part.y < 0)
             return kBadPart;
-        if (writer->StartElement(names[i]) != 0 || WriteAttrInt(writer, u"Width", part.width) != 0 ||
-            WriteAttrInt(writer, u"Height", part.height) != 0 || WriteAttrInt(writer, u"X", part.x) != 0 ||
-            WriteAttrInt(writer, u"Y", part.y) != 0 || writer->EndElement(names[i]) != 0)
+        if (writer->StartElement(names[i]) != 0 || WriteAttributeInt(writer, u"Width", part.width) != 0 ||
+            WriteAttributeInt(writer, u"Height", part.height) != 0 || WriteAttributeInt(writer, u"X", part.x) != 0 ||
+            WriteAttributeInt(writer, u"Y", part.y) != 0 || writer->EndElement(names[i]) != 0)
             return QOB_E_FAIL;
     }
     return writer->EndElement(u"TableInfo") != 0 ? QOB_E_FAIL : QOB_OK;
@@ -80,19 +80,19 @@ bool FitsGrid(const CQOBTableRow& row, int32_t columns, int32_t rows)
 
 int32_t WriteTableCell(IXmlWriter* writer, const CQOBTableCell& cell, int32_t subset, int32_t version)
 {
-    if (!cell.m_class.IsEmpty() && WriteAttrText(writer, u"Class", cell.m_class) != 0)
+    if (!cell.m_class.IsEmpty() && WriteAttributeString(writer, u"Class", cell.m_class) != 0)
         return QOB_E_FAIL;
-    if (WriteAttrInt(writer, u"StartGridV", cell.m_startGridV) != 0)
+    if (WriteAttributeInt(writer, u"StartGridV", cell.m_startGridV) != 0)
         return QOB_E_FAIL;
     if (cell.m_span) {
         if (writer->StartElement(u"Spans") != 0 || writer->StartElement(u"Span") != 0 ||
-            WriteAttrInt(writer, u"Width", cell.m_span->width) != 0 ||
-            WriteAttrInt(writer, u"Height", cell.m_span->height) != 0 || writer->EndElement(u"Span") != 0)
+            WriteAttributeInt(writer, u"Width", cell.m_span->width) != 0 ||
+            WriteAttributeInt(writer, u"Height", cell.m_span->height) != 0 || writer->EndElement(u"Span") != 0)
             return QOB_E_FAIL;
         for (const auto& span : cell.m_spans) {
-            if (writer->StartElement(u"SpanEx") != 0 || WriteAttrInt(writer, u"Width", span->width) != 0 ||
-                WriteAttrInt(writer, u"Height", span->height) != 0 || WriteAttrInt(writer, u"X", span->x) != 0 ||
-                WriteAttrInt(writer, u"Y", span->y) != 0 || writer->EndElement(u"SpanEx") != 0)
+            if (writer->StartElement(u"SpanEx") != 0 || WriteAttributeInt(writer, u"Width", span->width) != 0 ||
+                WriteAttributeInt(writer, u"Height", span->height) != 0 || WriteAttributeInt(writer, u"X", span->x) != 0 ||
+                WriteAttributeInt(writer, u"Y", span->y) != 0 || writer->EndElement(u"SpanEx") != 0)
                 return QOB_E_FAIL;
         }
         if (writer->EndElement(u"Spans") != 0)
@@ -103,9 +103,9 @@ int32_t WriteTableCell(IXmlWriter* writer, const CQOBTableCell& cell, int32_t su
 
 int32_t WriteTableRow(IXmlWriter* writer, const CQOBTableRow& row, int32_t subset, int32_t version)
 {
-    if (row.m_maxHeight > 0 && WriteAttrInt(writer, u"MaxHeight", row.m_maxHeight) != 0)
+    if (row.m_maxHeight > 0 && WriteAttributeInt(writer, u"MaxHeight", row.m_maxHeight) != 0)
         return QOB_E_FAIL;
-    if (WriteAttrInt(writer, u"StartGridH", row.m_startGridH) != 0)
+    if (WriteAttributeInt(writer, u"StartGridH", row.m_startGridH) != 0)
         return QOB_E_FAIL;
     if (row.m_cells.empty())
         return kNoCell;
@@ -139,7 +139,7 @@ int32_t WriteTableElement(IXmlWriter* writer, CQOBTable* table, int32_t subset, 
         return QOB_E_FAIL;
     if (t.m_gridV.count < 1 || t.m_gridH.count < 1)
         return kBadGrid;
-    if (WriteAttrInt(writer, u"GridV", t.m_gridV.count) != 0 || WriteAttrInt(writer, u"GridH", t.m_gridH.count) != 0)
+    if (WriteAttributeInt(writer, u"GridV", t.m_gridV.count) != 0 || WriteAttributeInt(writer, u"GridH", t.m_gridH.count) != 0)
         return QOB_E_FAIL;
     code = WriteGridGroup(writer, u"GridVGroup", t.m_gridV);
     if (code == QOB_OK)

@@ -56,9 +56,9 @@ int32_t WriteProperties(IXmlWriter* writer, const TextProperties& p, int32_t ver
         if (WriteAttrDouble(writer, u"HScale", p.hScale) != 0)
             return QOB_E_FAIL;
     }
-    if (p.readDirection != 0 && WriteAttrInt(writer, u"ReadDirection", p.readDirection) != 0)
+    if (p.readDirection != 0 && WriteAttributeInt(writer, u"ReadDirection", p.readDirection) != 0)
         return QOB_E_FAIL;
-    if (p.charDirection != 0 && WriteAttrInt(writer, u"CharDirection", p.charDirection) != 0)
+    if (p.charDirection != 0 && WriteAttributeInt(writer, u"CharDirection", p.charDirection) != 0)
         return QOB_E_FAIL;
     return QOB_OK;
 }
@@ -72,11 +72,11 @@ void AppendReal(CWideString& text, double value)
 
 int32_t WriteTransform(IXmlWriter* writer, const CGTransformRecord& t)
 {
-    if (writer->StartElement(u"CGTransform") != 0 || WriteAttrInt(writer, u"CodePosition", t.codePosition) != 0)
+    if (writer->StartElement(u"CGTransform") != 0 || WriteAttributeInt(writer, u"CodePosition", t.codePosition) != 0)
         return QOB_E_FAIL;
-    if (t.codeCount > 1 && WriteAttrInt(writer, u"CodeCount", t.codeCount) != 0)
+    if (t.codeCount > 1 && WriteAttributeInt(writer, u"CodeCount", t.codeCount) != 0)
         return QOB_E_FAIL;
-    if (t.glyphCount > 1 && WriteAttrInt(writer, u"GlyphCount", t.glyphCount) != 0)
+    if (t.glyphCount > 1 && WriteAttributeInt(writer, u"GlyphCount", t.glyphCount) != 0)
         return QOB_E_FAIL;
     if (t.glyphCount > 0 && t.glyphs != nullptr) {
         CWideString text(u"[");

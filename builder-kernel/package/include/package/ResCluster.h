@@ -87,10 +87,23 @@ private:
     int32_t m_lastIdentifier = 0;
 };
 
-// Content of one embedded font cluster.
+// Content of one embedded font cluster: built with the Add operations and
+// written, or read from a stream and looked up by entry. A cluster whose two
+// option bytes are both 1 is not supported: its entries read as not valid and
+// it is not written.
 class CFontClusterStore
 {
 public:
+    // What GetEntry gives: pointers into the store, valid while it lives.
+    struct EntryView {
+        const uint8_t* fontData;
+        int32_t fontLength;
+        const std::pair<int32_t, int32_t>* pairs;  // (source code, subset glyph), ascending by code
+        int32_t pairCount;
+        uint8_t keyKind;
+        uint8_t valueWidth;
+    };
+
     struct MapTable {
         std::vector<std::pair<int32_t, int32_t>> entries;
         uint8_t keyKind = 0;     // 0 or 1
@@ -113,9 +126,23 @@ public:
     // Writes the "!EFC" stream from offset 0 and closes the stream.
     int32_t Write(IEosStream* stream);
 
+    // Empties the store: version 1, options 0, no fonts, tables or entries.
+    void Reset();
+    // Reads a "!EFC" stream into the emptied store. 0; 5 null stream; 8 no
+    // memory; 1 bad magic, version or option, or a short entry table; a stream
+    // code when opening, seeking or reading fails. An entry whose font data
+    // or map table cannot be read stays in the directory as not valid.
+    int32_t Read(IEosStream* stream);
+    // Entry `index` from 1: 0; 5 for an index out of range; 1 for an entry
+    // that is not valid.
+    int32_t GetEntry(int32_t index, EntryView& out) const;
+
     size_t GetDirCount() const { return m_directory.size(); }
+    size_t GetFontCount() const { return m_fonts.size(); }
 
 private:
+    class Reader;
+
     std::vector<std::vector<uint8_t>> m_fonts;
     std::vector<MapTable> m_tables;
     std::vector<DirEntry> m_directory;
@@ -131,8 +158,29 @@ struct IfcImageItem {
     int32_t groupB;    // 0..255, layout 2
 };
 
-// Builds one "!IFC" stream: Init, AddImage for every image, Serialize with a
-// null buffer (size), then Serialize into a buffer of that size.
+// An image of an opened "!IFC" cluster: its pixels (inflated when stored
+// compressed), valid while the cluster stays open.
+struct IfcImage {
+    int32_t width = 0;
+    int32_t height = 0;
+    const uint8_t* data = nullptr;
+    int32_t length = 0;
+    int32_t pendingMethod = 0;  // 1: data still deflated
+    int32_t groupA = 256;       // the group bytes of layout 2; 256 for layout 1
+    int32_t groupB = 256;
+    // True when the data hold width x height pixels of the given size.
+    bool HoldsPixels(int32_t bytesPerPixel) const
+    {
+        return bytesPerPixel > 0 && width >= 0 && height >= 0 &&
+               int64_t(width) * height * bytesPerPixel <= int64_t(length);
+    }
+};
+
+// One "!IFC" stream. Writing: Init, AddImage for every image, Serialize with
+// a null buffer (size), then Serialize into a buffer of that size. Reading:
+// Open on the cluster's bytes (kept alive by the caller while it is open),
+// then GetImage by number; SaveToBuffer writes an opened layout-2 cluster in
+// layout 1. Every offset, count and length is checked against the cluster.
 class CImageClusterWriter
 {
 public:
@@ -153,7 +201,33 @@ public:
     // could not be stored compressed).
     uint8_t GetCompressionMode() const { return m_header[8]; }
 
+    // 0; 5 null bytes; 8 no memory; 1 for every format error (the object is
+    // then reset).
+    int32_t Open(const uint8_t* bytes, int64_t size);
+    // The image of `number` (from 1), inflated; null when out of range or damaged.
+    const IfcImage* GetImage(int32_t number);
+    // Null buffer: *length receives the size of the layout-1 form. Else writes
+    // it; 1 without an opened cluster or for a short buffer.
+    int32_t SaveToBuffer(uint8_t* buffer, int64_t* length) const;
+    int32_t GetGroupCount() const { return m_read.groups; }
+    int32_t GetGroupSize() const { return m_read.perGroup; }
+
 private:
+    struct ReadState {
+        const uint8_t* bytes = nullptr;
+        int64_t size = 0;
+        int32_t version = 0;
+        int32_t scope = 0;
+        int32_t method = 0;
+        int64_t table = 0;
+        int32_t groups = 0;
+        int32_t perGroup = 0;
+        std::map<int32_t, IfcImage> images;
+        std::vector<std::vector<uint8_t>> inflated;
+    };
+    int32_t LoadGroup(int32_t number);
+    ReadState m_read;
+
     struct Item {
         IfcImageItem info;
         std::vector<uint8_t> data;
@@ -188,6 +262,10 @@ private:
     int64_t m_streamSize = 0;
     bool m_sized = false;
 };
+
+// Inflates zlib data into `out`, failing beyond `limit` bytes or for a
+// stream that does not end cleanly. 0, 1 on failure, 8 without memory.
+int32_t InflateBuffer(std::vector<uint8_t>& out, const uint8_t* data, int64_t length, int64_t limit);
 
 // Deflates data (compressor 1, zlib default level) into a new[] buffer of
 // *outLength + 1 bytes. Null data or length 0: 0 with a null buffer.

@@ -1,6 +1,4 @@
-#include "xml/XmlDepth.h"
-
-namespace jobdeck {
+#include "base/XmlDepth.h"
 
 namespace {
 
@@ -68,5 +66,3 @@ XmlShape MeasureXml(std::string_view text)
     }
     return shape;
 }
-
-}  // namespace jobdeck

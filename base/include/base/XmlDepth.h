@@ -1,8 +1,6 @@
 #pragma once
 #include <string_view>
 
-namespace jobdeck {
-
 // An upper bound of the element nesting depth of XML text, found without
 // parsing: start tags open a level, end tags close it; comments and CDATA are
 // skipped to their end marks, other "<?" and "<!" constructs to the next '>',
@@ -20,5 +18,3 @@ struct XmlShape
     int attributes = 0;
 };
 XmlShape MeasureXml(std::string_view text);
-
-}  // namespace jobdeck

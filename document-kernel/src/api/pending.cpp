@@ -1,0 +1,34 @@
+// Operations whose code lands with later work: each answers "not supported".
+#include "api/KernelObjects.h"
+
+namespace zem {
+
+int32_t CreateQuirFile(IQuirFile** file)
+{
+    *file = nullptr;
+    return ZEM_E_PENDING;
+}
+
+int32_t DestroyQuirFile(IQuirFile*) { return ZEM_E_PENDING; }
+
+int32_t CreateTextRenderer(IQuirDocument*, IZemTextRenderer** renderer)
+{
+    *renderer = nullptr;
+    return ZEM_E_PENDING;
+}
+
+int32_t DestroyTextRenderer(IZemTextRenderer*) { return ZEM_E_PENDING; }
+
+int32_t CreateEPubHelper(IQuirDocument*, IZemEPubHelper** helper)
+{
+    *helper = nullptr;
+    return ZEM_E_PENDING;
+}
+
+int32_t DestroyEPubHelper(IZemEPubHelper*) { return ZEM_E_PENDING; }
+
+int32_t RegisterFontFace(const FontFaceRecord&) { return ZEM_E_PENDING; }
+
+int32_t ReturnCodeMessage(int32_t, char16_t*, uint32_t) { return ZEM_E_FAIL; }
+
+}  // namespace zem

@@ -1,0 +1,65 @@
+#include "serializers/SerializationFrame.h"
+
+#include <memory>
+
+#include "base/XmlWriter.h"
+#include "parts/FileContext.h"
+#include "zem/ZemResult.h"
+
+int32_t CQuirUnitAdapter::Renumber(QuirIdMap& ids)
+{
+    int32_t& id = ObjectId();
+    int32_t fresh = ++ids.next;
+    ids.renumbered[id] = fresh;
+    id = fresh;
+    return ZEM_OK;
+}
+
+int32_t CQuirUnitAdapter::WriteIdAttribute(IXmlWriter* writer)
+{
+    if (!writer)
+        return ZEM_E_INVALID_ARG;
+    int32_t id = ObjectId();
+    if (id < 0) {
+        const CQuirFileContext* context = m_owner->GetFileContext();
+        id = (context ? context->GetMaxUnitId() : 0) - id;
+    }
+    int32_t code = writer->BeginAttribute(u"ID");
+    if (code == 0)
+        code = writer->WriteLong(id);
+    int32_t ended = writer->EndAttribute();
+    return code != 0 ? ZEM_E_FAIL : ended != 0 ? ZEM_E_FAIL : ZEM_OK;
+}
+
+bool QuirPartNeedsWriting(const CQuirPartAdapter& adapter, const CQuirFileContext* context, bool writeWhenLoaded)
+{
+    if (adapter.IsModified() || (context && context->GetRewriteAll()))
+        return true;
+    return writeWhenLoaded && adapter.GetState().loaded;
+}
+
+int32_t WriteQuirPartXml(IEosStream* stream, const char16_t* rootName, CQuirWriterAdapter* adapter, int32_t subset,
+                         int32_t version)
+{
+    if (!stream || !adapter || !rootName)
+        return ZEM_E_INVALID_ARG;
+    std::unique_ptr<IXmlWriter> writer(CreateXmlTextWriter(stream));
+    if (!writer)
+        return ZEM_E_NO_MEMORY;
+    int32_t code = writer->StartDocument(nullptr);
+    if (code == 0)
+        code = writer->StartElement(rootName);
+    if (code == 0)
+        code = adapter->WriteElement(writer.get(), subset, version);
+    if (code == 0)
+        code = writer->EndElement(rootName);
+    if (code == 0)
+        code = writer->EndDocument();
+    return code;
+}
+
+void QuirPartFilters(int32_t subset, bool encrypted, int32_t filters[2])
+{
+    filters[0] = subset == 1 ? 2 : 1;
+    filters[1] = encrypted ? 128 : 255;
+}

@@ -1,0 +1,52 @@
+#pragma once
+// What every element writer and part writer shares: the unit adapter of
+// graphic units and page objects (renumbering for copies, scaling, page
+// references, the element writer and the ID attribute) and the writing of a
+// whole part into a stream. Element writers write inside the start tag their
+// caller opened, attributes first, and stop at the first failure, whose code
+// goes up unchanged.
+#include <cstdint>
+#include <map>
+
+#include "model/QuirNode.h"
+
+class IEosStream;
+class IXmlWriter;
+
+// Old to new object IDs of objects copied into another document.
+struct QuirIdMap {
+    int32_t next = 0;  // the last ID given
+    std::map<int32_t, int32_t> renumbered;
+};
+
+class CQuirUnitAdapter : public CQuirWriterAdapter {
+public:
+    using CQuirWriterAdapter::CQuirWriterAdapter;
+
+    // Gives the owner the next ID of the map and records the old one.
+    virtual int32_t Renumber(QuirIdMap& ids);
+    virtual int32_t Scale(double factor) { return 0; }
+    virtual int32_t ShiftPageRefs(int32_t firstPage, int32_t delta, double scale) { return 0; }
+    virtual int32_t DropPageRefs(int32_t firstPage, int32_t endPage) { return 0; }
+    // "ID": the object ID, or MaxUnitID - ID for a temporary (negative) ID.
+    virtual int32_t WriteIdAttribute(IXmlWriter* writer);
+
+protected:
+    // The owner's object ID; units keep it in their own members.
+    virtual int32_t& ObjectId() = 0;
+};
+
+// Whether a part is written by the next save: modified, or every part is
+// rewritten, or (for parts read on demand) loaded.
+bool QuirPartNeedsWriting(const CQuirPartAdapter& adapter, const CQuirFileContext* context, bool writeWhenLoaded);
+
+// Writes a whole part into `stream` (opened for writing by the writer): the
+// declaration with the defaults (UTF-8 with byte-order mark, 3 decimals), the
+// root element `rootName` and what the adapter's WriteElement writes inside it.
+// 0, 5 for a null stream or adapter, 8 no memory, else the first failing code.
+int32_t WriteQuirPartXml(IEosStream* stream, const char16_t* rootName, CQuirWriterAdapter* adapter, int32_t subset,
+                         int32_t version);
+
+// The store filters of a part: deflate (2) for QUIR_A, else binary XML (1);
+// then cipher (128) when the parts are encrypted, else none (255).
+void QuirPartFilters(int32_t subset, bool encrypted, int32_t filters[2]);

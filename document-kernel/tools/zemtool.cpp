@@ -1,0 +1,40 @@
+// zemtool: the command-line view of the document kernel's readers, for the
+// tests and for looking into books by hand.
+#include <cstdio>
+#include <cstring>
+
+#include "ClusterDump.h"
+#include "SaxDump.h"
+
+namespace {
+
+struct Command {
+    const char* name;
+    int (*run)(int argc, char** argv);
+    const char* usage;
+};
+
+const Command kCommands[] = {
+    {"sax-dump", RunSaxDump, "sax-dump [--schema SCHEMA.bsg] FILE...   SAX events of XML or binary XML files"},
+    {"cluster-dump", RunClusterDump, "cluster-dump FILE OUTDIR [REWRITTEN]   fonts or images of a cluster"},
+};
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: zemtool COMMAND ARGS...\n");
+    for (const Command& command : kCommands)
+        std::fprintf(stderr, "  zemtool %s\n", command.usage);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+        return Usage();
+    for (const Command& command : kCommands)
+        if (std::strcmp(argv[1], command.name) == 0)
+            return command.run(argc - 2, argv + 2);
+    return Usage();
+}
