@@ -88,9 +88,6 @@ public:
     // Input, output and editing operations of the document kernel
     // (WideStringEdit.cpp). Positions out of range leave the string as it is.
     void AssignUtf8(const char* text);
-    // count / 2 units of UTF-16LE bytes (an odd last byte dropped); empty
-    // for null bytes or fewer than 2.
-    void AssignUtf16Bytes(int32_t count, const uint8_t* bytes);
     // The cached narrow copy, UTF-8 for kUtf8Text, else the ANSI code page;
     // null when memory runs out.
     const char* GetMultiByte(int selector);
@@ -99,7 +96,6 @@ public:
     // 0 when equal in length and units.
     int CompareText(const char16_t* text) const;
     CWideString ConcatSpace() const;
-    CWideString Right(int32_t count) const;
     // Word `n` (from 1), words split at every single blank: 0, or -1 when
     // there are fewer words (out untouched).
     int32_t GetWord(int32_t n, CWideString& out) const;

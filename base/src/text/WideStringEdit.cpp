@@ -13,18 +13,6 @@ void CWideString::AssignUtf8(const char* text)
     SetMultiByte(kUtf8Text, text);
 }
 
-void CWideString::AssignUtf16Bytes(int32_t count, const uint8_t* bytes)
-{
-    if (!bytes || count < 2) {
-        Empty();
-        return;
-    }
-    std::u16string units(size_t(count / 2), u'\0');
-    for (size_t i = 0; i < units.size(); ++i)
-        units[i] = char16_t(bytes[2 * i] | bytes[2 * i + 1] << 8);
-    Install(units.data(), int32_t(units.size()), nullptr, 0);
-}
-
 const char* CWideString::GetMultiByte(int selector)
 {
     if (selector != kUtf8Text)
@@ -62,15 +50,6 @@ int CWideString::CompareText(const char16_t* text) const
 CWideString CWideString::ConcatSpace() const
 {
     return ConcatStringText(*this, u" ");
-}
-
-CWideString CWideString::Right(int32_t count) const
-{
-    if (count <= 0)
-        return CWideString();
-    if (count >= m_nLength)
-        return *this;
-    return Mid(m_nLength - count, count);
 }
 
 int32_t CWideString::GetWord(int32_t n, CWideString& out) const
