@@ -27,7 +27,7 @@ run_tests() {
   token="dravo-tests-$$-$RANDOM$RANDOM"
   mkdir -m 0700 "$sandbox/tmp" "$sandbox/run"
   TMPDIR="$sandbox/tmp" XDG_RUNTIME_DIR="$sandbox/run" DRAVO_TEST_RUN="$token" \
-    ctest --preset debug -j "$jobs" || status=$?
+    ctest --preset debug -j "$jobs" --timeout 900 || status=$?
   local stray=()
   for env in /proc/[0-9]*/environ; do
     if grep -qsz "^DRAVO_TEST_RUN=$token\$" "$env"; then
