@@ -6,6 +6,10 @@
 
 // Optional sign and decimal digits; overflow wraps in 32 bits.
 int32_t ParseIntW(const char16_t* text);
+// The C library's base-0 reading: optional white space and sign, "0x" hexadecimal,
+// a leading 0 octal, else decimal. The magnitude stops growing past 2^47, so the
+// caller's range check sees any overflow.
+int64_t ParseIntBaseZeroW(const char16_t* text);
 // Optional sign, digits, '.', digits, then an optional exponent ('e' or 'E',
 // optional sign, digits) capped at 308.
 double ParseDoubleW(const char16_t* text);

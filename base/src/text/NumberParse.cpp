@@ -1,5 +1,7 @@
 #include "base/NumberParse.h"
 
+#include <cstdint>
+
 namespace {
 
 template <typename Char>
@@ -127,4 +129,41 @@ int32_t HexDigitValue(char16_t c)
     if (c >= u'A' && c <= u'F')
         return c - u'A' + 10;
     return -1;
+}
+
+int64_t ParseIntBaseZeroW(const char16_t* text)
+{
+    if (!text)
+        return 0;
+    const char16_t* p = text;
+    while (*p == u' ' || *p == u'\t' || *p == u'\n' || *p == u'\r' || *p == u'\f' || *p == u'\v')
+        ++p;
+    bool negative = *p == u'-';
+    if (*p == u'-' || *p == u'+')
+        ++p;
+    int base = 10;
+    if (p[0] == u'0' && (p[1] == u'x' || p[1] == u'X') &&
+        ((p[2] >= u'0' && p[2] <= u'9') || (p[2] >= u'a' && p[2] <= u'f') || (p[2] >= u'A' && p[2] <= u'F'))) {
+        base = 16;
+        p += 2;
+    } else if (p[0] == u'0') {
+        base = 8;
+    }
+    int64_t value = 0;
+    for (;; ++p) {
+        int digit;
+        if (*p >= u'0' && *p <= u'9')
+            digit = *p - u'0';
+        else if (*p >= u'a' && *p <= u'f')
+            digit = *p - u'a' + 10;
+        else if (*p >= u'A' && *p <= u'F')
+            digit = *p - u'A' + 10;
+        else
+            break;
+        if (digit >= base)
+            break;
+        if (value <= INT64_C(0x7FFFFFFFFFFF))
+            value = value * base + digit;
+    }
+    return negative ? -value : value;
 }

@@ -40,4 +40,19 @@ TEST(NumberParse, NarrowReaderReportsWhereItStopped)
     EXPECT_EQ(SkipBlanksA(nullptr, 0), -1);
 }
 
+TEST(NumberParse, BaseZeroReadsLikeTheCLibrary)
+{
+    const struct {
+        const char16_t* text;
+        int64_t value;
+    } cases[] = {
+        {u"42", 42},      {u" \t-42x", -42}, {u"+0x1F", 31},  {u"0X", 0},     {u"0xg", 0},
+        {u"017", 15},     {u"018", 1},       {u"09", 0},      {u"", 0},       {u"abc", 0},
+        {u"99999999999999999999", 999999999999999},  // stops growing past 2^47
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseIntBaseZeroW(c.text), c.value) << std::u16string(c.text).size();
+    EXPECT_EQ(ParseIntBaseZeroW(nullptr), 0);
+}
+
 }  // namespace

@@ -32,42 +32,6 @@ const char16_t* TextOf(const SaxValue* value)
     return value->text ? value->text : u"";
 }
 
-// Like wcstol with base 0: optional blanks and sign, "0x" hexadecimal, a
-// leading 0 octal, else decimal; saturates at the int32 range.
-int64_t ParseBaseZero(const char16_t* p)
-{
-    while (*p == u' ' || *p == u'\t' || *p == u'\n' || *p == u'\r' || *p == u'\f' || *p == u'\v')
-        ++p;
-    bool negative = *p == u'-';
-    if (*p == u'-' || *p == u'+')
-        ++p;
-    int base = 10;
-    if (p[0] == u'0' && (p[1] == u'x' || p[1] == u'X') &&
-        ((p[2] >= u'0' && p[2] <= u'9') || (p[2] >= u'a' && p[2] <= u'f') || (p[2] >= u'A' && p[2] <= u'F'))) {
-        base = 16;
-        p += 2;
-    } else if (p[0] == u'0') {
-        base = 8;
-    }
-    int64_t value = 0;
-    for (;; ++p) {
-        int digit;
-        if (*p >= u'0' && *p <= u'9')
-            digit = *p - u'0';
-        else if (*p >= u'a' && *p <= u'f')
-            digit = *p - u'a' + 10;
-        else if (*p >= u'A' && *p <= u'F')
-            digit = *p - u'A' + 10;
-        else
-            break;
-        if (digit >= base)
-            break;
-        if (value <= INT64_C(0x7FFFFFFFFFFF))
-            value = value * base + digit;
-    }
-    return negative ? -value : value;
-}
-
 int32_t ConvertVersion(int32_t& out, const char16_t* p)
 {
     out = 0;
@@ -118,7 +82,7 @@ int32_t CConverter::Convert(void* storage, const SaxValue* value)
         if (kind == SAX_VALUE_INT)
             number = value->integer;
         else if (kind == SAX_VALUE_TEXT)
-            number = ParseBaseZero(TextOf(value));
+            number = ParseIntBaseZeroW(TextOf(value));
         else
             return kWrongForm;
         *static_cast<int32_t*>(storage) = number < 0 ? 0 : number > INT32_MAX ? INT32_MAX : int32_t(number);

@@ -1,5 +1,7 @@
 #include "xml/NCXParser.h"
 
+#include "base/NumberParse.h"
+
 #include "kernel/KernelCodes.h"
 #include "package/BookModel.h"
 #include "package/ItemAccess.h"
@@ -22,44 +24,12 @@ constexpr std::size_t kMaxNavDepth = 256;
 
 constexpr char16_t kNcxNamespace[] = u"http://www.daisy.org/z3986/2005/ncx/";
 
-// The C library's base-0 reading (decimal, 0x hexadecimal, leading-0 octal) of
-// the leading number; negative values, overflow and no number give 0.
+// The C library's base-0 reading of the leading number; negative values,
+// overflow and no number give 0.
 int32_t ReadPlayOrder(const char16_t* text)
 {
-    if (!text)
-        return 0;
-    const char16_t* p = text;
-    while (*p == u' ' || (*p >= 9 && *p <= 13))
-        ++p;
-    bool negative = false;
-    if (*p == u'+' || *p == u'-')
-        negative = *p++ == u'-';
-    int base = 10;
-    if (p[0] == u'0' && (p[1] == u'x' || p[1] == u'X') &&
-        ((p[2] >= u'0' && p[2] <= u'9') || (p[2] >= u'a' && p[2] <= u'f') || (p[2] >= u'A' && p[2] <= u'F'))) {
-        base = 16;
-        p += 2;
-    } else if (p[0] == u'0') {
-        base = 8;
-    }
-    int64_t value = 0;
-    for (;; ++p) {
-        int digit;
-        if (*p >= u'0' && *p <= u'9')
-            digit = *p - u'0';
-        else if (*p >= u'a' && *p <= u'f')
-            digit = *p - u'a' + 10;
-        else if (*p >= u'A' && *p <= u'F')
-            digit = *p - u'A' + 10;
-        else
-            break;
-        if (digit >= base)
-            break;
-        value = value * base + digit;
-        if (value > INT32_MAX)
-            return 0;
-    }
-    return negative || value < 0 ? 0 : static_cast<int32_t>(value);
+    const int64_t value = ParseIntBaseZeroW(text);
+    return value < 0 || value > INT32_MAX ? 0 : static_cast<int32_t>(value);
 }
 
 }  // namespace
