@@ -46,7 +46,7 @@ void StoredTextCode(const uint8_t* data, size_t size)
     const auto& code = *reinterpret_cast<const TextCodeRecord*>(block.data());
     volatile uint64_t sum = TextCodeLength(code);
     for (int32_t i = 0; i < code.kerningCount; ++i)
-        sum = sum + static_cast<uint32_t>(code.kernings[i].position + code.kernings[i].value);
+        sum = sum + static_cast<uint32_t>(code.kernings[i].position) + static_cast<uint32_t>(code.kernings[i].value);
     for (int32_t i = 0; i < code.transformCount; ++i) {
         const CGTransformRecord& t = code.transforms[i];
         for (int32_t g = 0; g < t.glyphCount; ++g)
