@@ -21,6 +21,9 @@ namespace {
 constexpr uint32_t kMagic = 0x44434452;  // "DRCD" as little-endian bytes
 constexpr size_t kHeaderSize = 24;
 constexpr int kReplyTimeoutMs = 1000;
+// Once accepted, a sender has this long to deliver its whole message, however
+// little is left of the receiver's wait for the next one.
+constexpr int kDeliveryTimeoutMs = 1000;
 
 using Clock = std::chrono::steady_clock;
 
@@ -278,13 +281,14 @@ std::unique_ptr<ReceivedMessage> MessageChannelReceiver::Receive(int timeoutMs) 
         ucred peer{};
         socklen_t length = sizeof peer;
         uint8_t header[kHeaderSize];
+        const Deadline delivery(kDeliveryTimeoutMs);
         bool ok = getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == geteuid() &&
-                  ReadExact(connection, header, sizeof header, deadline) && GetLe(header, 4) == kMagic &&
+                  ReadExact(connection, header, sizeof header, delivery) && GetLe(header, 4) == kMagic &&
                   GetLe(header + 4, 4) <= kMaxChannelData;
         std::vector<uint8_t> data;
         if (ok) {
             data.resize(GetLe(header + 4, 4));
-            ok = ReadExact(connection, data.data(), data.size(), deadline);
+            ok = ReadExact(connection, data.data(), data.size(), delivery);
         }
         if (ok)
             return std::make_unique<ReceivedMessage>(connection, GetLe(header + 8, 8), GetLe(header + 16, 8),

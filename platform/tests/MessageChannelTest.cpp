@@ -117,6 +117,31 @@ TEST_F(MessageChannelTest, MalformedMessagesAreDroppedAndOversizedDataRefused) {
     close(fd);
 }
 
+// A message accepted at the end of the receiver's wait still gets its time to
+// arrive whole: a report sent under load is never dropped half-read.
+TEST_F(MessageChannelTest, AMessageAcceptedLateIsReadWhole) {
+    std::error_code ec;
+    auto receiver = MessageChannelReceiver::Open(ChannelKind::WindowTitle, u"late", ec);
+    ASSERT_TRUE(receiver);
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, receiver->Path().c_str());
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    uint8_t header[24] = {'R', 'D', 'C', 'D', 3, 0, 0, 0, 9};
+    ASSERT_EQ(write(fd, header, sizeof header), static_cast<ssize_t>(sizeof header));
+    auto rest = std::async(std::launch::async, [fd] {
+        usleep(300 * 1000);
+        return write(fd, "abc", 3);
+    });
+    auto message = receiver->Receive(100);
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->WParam(), 9u);
+    EXPECT_EQ(message->Data(), (std::vector<uint8_t>{'a', 'b', 'c'}));
+    EXPECT_EQ(rest.get(), 3);
+    close(fd);
+}
+
 TEST_F(MessageChannelTest, NoReceiverNoTarget) {
     EXPECT_FALSE(MessageChannelTarget::Find(ChannelKind::WindowTitle, u"nobody"));
     std::error_code ec;
