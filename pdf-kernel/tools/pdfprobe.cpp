@@ -5,6 +5,8 @@
 //   pdfprobe stream FILE N [G]  the decoded data of stream object N
 //   pdfprobe pages FILE         page count, boxes, Rotate and UserUnit of every page
 //   pdfprobe open FILE          opens, fetches every object, decodes every stream
+//   pdfprobe key FILE           revision, P, the document key and the permissions
+// --password=PW anywhere gives the password the callback answers with.
 // Exit status 0 on success, 1 when the file does not open, 2 on a usage error.
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +14,7 @@
 #include <string>
 
 #include "hul/Document.h"
+#include "hul/HULKernel.h"
 #include "hul/PdfBodies.h"
 #include "hul/PdfStream.h"
 #include "platform/CodePage.h"
@@ -109,6 +112,17 @@ void AppendJson(std::string* out, const CHULObjectHandle& value, int depth)
     default:
         *out += "null";
     }
+}
+
+std::string g_password;
+
+int AnswerPassword(void* record, const char16_t*)
+{
+    auto* r = static_cast<HULPasswordRecord*>(record);
+    if (r->attempt > 1)
+        return 0;
+    std::snprintf(r->password, sizeof(r->password), "%s", g_password.c_str());
+    return 1;
 }
 
 bool Open(CDLDoc* doc, const char* path)
@@ -210,9 +224,36 @@ int OpenAll(CDLDoc* doc)
     return 0;
 }
 
+int ShowKey(CDLDoc* doc)
+{
+    CILXRefTable* xref = doc->GetXRef();
+    if (xref->IsEncrypted()) {
+        std::printf("V = %s\nR = %d\nP = %d\n", PdfFormatShortestReal(xref->GetEncryptionV()).c_str(),
+                    xref->GetEncryptionR(), xref->GetPermissionBits());
+        std::string hex;
+        static const char kHex[] = "0123456789abcdef";
+        const uint8_t* key = xref->GetDocumentKey();
+        for (int32_t i = 0; key && i < xref->GetKeyBytes(); ++i) {
+            hex += kHex[key[i] >> 4];
+            hex += kHex[key[i] & 15];
+        }
+        std::printf("Encryption key = %s\n", hex.c_str());
+    } else {
+        std::printf("not encrypted\n");
+    }
+    auto line = [](const char* what, bool allowed) {
+        std::printf("%s: %s\n", what, allowed ? "allowed" : "not allowed");
+    };
+    line("print", xref->CanPrint());
+    line("modify", xref->CanModify());
+    line("copy", xref->CanCopy());
+    line("assemble", xref->CanAssemble());
+    return 0;
+}
+
 int Usage()
 {
-    std::fprintf(stderr, "usage: pdfprobe xref|obj|objects|stream|pages|open FILE [N [G]]\n");
+    std::fprintf(stderr, "usage: pdfprobe xref|obj|objects|stream|pages|open|key FILE [N [G]] [--password=PW]\n");
     return 2;
 }
 
@@ -220,6 +261,16 @@ int Usage()
 
 int main(int argc, char** argv)
 {
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--password=", 11) == 0) {
+            g_password = argv[i] + 11;
+            HUL_SetCheckPwdCallbackFunc(AnswerPassword);
+        } else {
+            argv[kept++] = argv[i];
+        }
+    }
+    argc = kept;
     if (argc < 3)
         return Usage();
     const std::string command = argv[1];
@@ -243,5 +294,7 @@ int main(int argc, char** argv)
         return ShowPages(&doc);
     if (command == "open")
         return OpenAll(&doc);
+    if (command == "key")
+        return ShowKey(&doc);
     return Usage();
 }

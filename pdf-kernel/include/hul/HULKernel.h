@@ -1,9 +1,9 @@
 #pragma once
 // The exported entry points of libSNUParserKernel.so.
 #include "hul/Document.h"
+#include "hul/PdfSecurity.h"
 #include "platform/Export.h"
 
-using HULPasswordCallback = int (*)(void* record, const char16_t* path);
 using HULZidPasswordCallback = int (*)(void* user);
 
 // Counted start and end of the kernel: the first call makes the file-read

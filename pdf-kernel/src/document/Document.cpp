@@ -212,6 +212,12 @@ bool CDLDoc::OpenDoc(IHULCBFileOP* file, int32_t, int32_t cacheStreams)
     m_stream = new CPDFFileDataStream(file, header, -1, size, CHULObjectHandle(), 65536);
     m_stream->AddRef();
     m_xref = std::make_unique<CILXRefTable>(m_stream, cacheStreams != 0);
+    if (m_xref->IsOk() && m_xref->IsStandardSecurity()) {
+        char16_t path[260] = {};
+        file->GetFilePath(path);
+        path[259] = u'\0';
+        m_xref->Authenticate(path, PdfGetPasswordCallback());
+    }
     if (!m_xref->IsOk()) {
         Close();
         return false;

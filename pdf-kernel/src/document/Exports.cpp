@@ -16,6 +16,11 @@ HULZidPasswordCallback g_zidPasswordCallback = nullptr;
 
 }  // namespace
 
+HULPasswordCallback PdfGetPasswordCallback()
+{
+    return g_passwordCallback;
+}
+
 DRAVO_EXPORT int HUL_Initialize(const char16_t* resourceFolder, const char16_t* tempFolder)
 {
     std::lock_guard lock(g_initLock);

@@ -144,7 +144,9 @@ CPDFStream* PdfCreateDecodeStream(PdfNameAtom name, CILXRefTable* document, CPDF
     if (kind == PDFFILTER_CRYPT) {
         CHULObjectHandle filterName =
             params.GetType() == PDFOBJ_DICTIONARY ? params.DictGet(PdfNames::Name) : CHULObjectHandle::Null();
-        const bool identity = filterName.GetType() != PDFOBJ_NAME || filterName.IsNameEqual(PdfNames::Identity);
+        // In an encrypted document the data were decrypted under this stage.
+        const bool identity = filterName.GetType() != PDFOBJ_NAME || filterName.IsNameEqual(PdfNames::Identity) ||
+                              (document && document->GetDocumentKey());
         return new CPDFCryptStream(source, identity);
     }
     if (kind >= PDFFILTER_ASCIIHEX && kind <= PDFFILTER_WAVELET)

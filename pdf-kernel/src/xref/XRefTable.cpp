@@ -75,13 +75,9 @@ CILXRefTable::CILXRefTable(CPDFFileDataStream* stream, bool cacheStreams)
     }
     if (!m_ok)
         return;
-    CHULObjectHandle encrypt = m_trailer.DictGet(PdfNames::Encrypt);
-    if (encrypt.GetType() == PDFOBJ_DICTIONARY) {
-        m_encrypted = true;
-        CHULObjectHandle filter = encrypt.DictGet(PdfNames::Filter);
-        if (filter.GetType() != PDFOBJ_NAME || !filter.IsNameEqual(PdfNames::Standard))
-            m_ok = false;
-    }
+    // Encrypted with another handler, or Encrypt not a dictionary: not usable.
+    if (ReadEncryption() && !m_standard)
+        m_ok = false;
 }
 
 CILXRefTable::~CILXRefTable()
@@ -205,6 +201,7 @@ int64_t CILXRefTable::ReadTrailer()
     parser->GetObject(&value, nullptr, true, number, generation);
     if (!IsXRefStream(value))
         return 0;
+    m_xrefStreamNums.insert(number);
     m_hasXRefStreams = true;
     m_xrefStmDict = value.GetStreamDict();
     if (!TakeTrailer(m_xrefStmDict))
@@ -425,6 +422,7 @@ int32_t CILXRefTable::ReadXRefStm(int64_t* offset)
     parser.reset();
     if (!IsXRefStream(value))
         return -1;
+    m_xrefStreamNums.insert(number);
     m_currentXRefStm = value;
     CHULObjectHandle widths = value.DictGet(PdfNames::W);
     if (widths.GetType() != PDFOBJ_ARRAY)
@@ -612,7 +610,8 @@ void CILXRefTable::ParseObjectAt(CHULObjectHandle* out, int64_t offset, int32_t 
     }
     if (n < 0 || g < 0 || g > 65535)
         return;
-    parser->GetObject(out, nullptr, true, n, g);
+    // Cross-reference streams are never encrypted.
+    parser->GetObject(out, m_xrefStreamNums.count(n) ? nullptr : GetDocumentKey(), true, n, g);
 }
 
 bool CILXRefTable::LoadObjectStream(int32_t number)

@@ -1,0 +1,134 @@
+#!/usr/bin/env python3
+"""Checks pdfprobe on files that qpdf encrypts with the Standard security
+handler (RC4 40 and 128 bits, AES-128, AES-256 revisions 5 and 6, with and
+without metadata encryption, with object streams): the document key against
+qpdf --show-encryption-key, the permissions against qpdf --show-encryption,
+every object against qpdf's JSON and every stream against
+qpdf --filtered-stream-data, with the user and with the owner password; files
+with an empty user password open without one; wrong passwords fail.
+
+usage: check_encryption.py PDFPROBE"""
+import json
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import check_pdfprobe  # noqa: E402
+import pdf_fixtures  # noqa: E402
+
+from check_pdfprobe import fail, run, same  # noqa: E402
+
+USER, OWNER = "user pw", "owner-pw"
+WEAK = ["--allow-weak-crypto"]
+# name: (user password, qpdf options after --encrypt U O)
+VARIANTS = {
+    "rc4-40": (USER, ["40"], WEAK),
+    "rc4-128-r3": (USER, ["128", "--use-aes=n"], WEAK),
+    "rc4-128-r4": ("", ["128", "--force-V4", "--use-aes=n"], WEAK),
+    "rc4-128-r4-clear-metadata": (USER, ["128", "--force-V4", "--use-aes=n", "--cleartext-metadata"], WEAK),
+    "aes-128": (USER, ["128", "--use-aes=y"], []),
+    "aes-128-clear-metadata": (USER, ["128", "--use-aes=y", "--cleartext-metadata"], []),
+    "aes-256-r5": (USER, ["256", "--force-R5"], WEAK),
+    "aes-256-r6": (USER, ["256"], []),
+    "aes-256-r6-empty-user": ("", ["256", "--print=none", "--modify=none", "--extract=n"], []),
+    "aes-256-r6-objstm": (USER, ["256"], ["--object-streams=generate"]),
+    "rc4-128-permissions": (USER, ["128", "--use-aes=n", "--print=none", "--modify=annotate", "--extract=n",
+                                   "--assemble=n"], WEAK),
+}
+# pdfprobe's permission lines and the qpdf lines of the same bits.
+PERMISSIONS = {"print": "print low resolution", "modify": "modify other", "copy": "extract for any purpose",
+               "assemble": "modify document assembly"}
+
+
+def probe(tool, *args):
+    r = run([tool, *args])
+    return r.returncode, r.stdout
+
+
+def qpdf(password, *args):
+    return run(["qpdf", f"--password={password}", *args]).stdout
+
+
+def check_key(tool, path, label, password):
+    code, out = probe(tool, "key", path, f"--password={password}")
+    if code != 0:
+        fail(f"{label}: does not open with {password!r}")
+        return False
+    ours = dict(line.split(" = ", 1) for line in out.decode().splitlines() if " = " in line)
+    theirs = qpdf(password, "--show-encryption-key", "--show-encryption", path).decode()
+    key = re.search(r"^Encryption key = (\w+)", theirs, re.M).group(1)
+    if ours.get("Encryption key") != key:
+        fail(f"{label}: key {ours.get('Encryption key')}, qpdf {key}")
+    if ours.get("P") != re.search(r"^P = (-?\d+)", theirs, re.M).group(1):
+        fail(f"{label}: P differs")
+    revision = int(re.search(r"^R = (\d+)", theirs, re.M).group(1))
+    for line in out.decode().splitlines():
+        what, _, allowed = line.partition(": ")
+        if what in PERMISSIONS and (what != "assemble" or revision >= 3):
+            m = re.search(rf"^{PERMISSIONS[what]}: (\w+( \w+)?)", theirs, re.M)
+            if m.group(1) != allowed:
+                fail(f"{label}: {what} {allowed}, qpdf {m.group(1)}")
+    return True
+
+
+def check_objects(tool, path, label, password):
+    code, out = probe(tool, "objects", path, f"--password={password}")
+    ours = {}
+    for line in out.decode().splitlines():
+        head, _, text = line.partition(": ")
+        n, g = head.split()
+        ours[(int(n), int(g))] = json.loads(text)
+    data = json.loads(qpdf(password, "--json=2", "--json-key=qpdf", path))
+    streams = []
+    for key, value in data["qpdf"][1].items():
+        m = re.match(r"obj:(\d+) (\d+) R", key)
+        if not m:
+            continue
+        number = (int(m.group(1)), int(m.group(2)))
+        value = {"stream": value["stream"]} if "stream" in value else value["value"]
+        if "stream" in value:
+            streams.append(number)
+        if number not in ours or not same(ours[number], value):
+            fail(f"{label}: object {number} differs: {json.dumps(ours.get(number))[:160]} / "
+                 f"{json.dumps(value)[:160]}")
+    for number, generation in streams:
+        code, mine = probe(tool, "stream", path, str(number), str(generation), f"--password={password}")
+        theirs = qpdf(password, f"--show-object={number},{generation}", "--filtered-stream-data", path)
+        if mine != theirs:
+            fail(f"{label}: stream {number} differs ({len(mine)} bytes, qpdf {len(theirs)})")
+
+
+def main():
+    tool = sys.argv[1]
+    with tempfile.TemporaryDirectory() as work:
+        base = os.path.join(work, "base.pdf")
+        open(base, "wb").write(pdf_fixtures.document_with_strings())
+        for name, (user, options, extra) in VARIANTS.items():
+            path = os.path.join(work, name + ".pdf")
+            r = run(["qpdf", *extra, "--encrypt", user, OWNER, *options, "--", base, path])
+            if r.returncode not in (0, 3):
+                fail(f"{name}: qpdf could not encrypt: {r.stderr.decode()}")
+                continue
+            for password in {user or "", OWNER}:
+                label = f"{name} ({'owner' if password == OWNER else 'user'})"
+                if check_key(tool, path, label, password):
+                    check_objects(tool, path, label, password)
+            code, _ = probe(tool, "open", path)
+            if (code == 0) != (user == ""):
+                fail(f"{name}: opened without a password: {code == 0}")
+            code, _ = probe(tool, "open", path, "--password=wrong")
+            if (code == 0) != (user == ""):
+                fail(f"{name}: a wrong password gave {code}")
+    if check_pdfprobe.FAILURES:
+        print(f"{len(check_pdfprobe.FAILURES)} failures")
+        return 1
+    print("all checks passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
