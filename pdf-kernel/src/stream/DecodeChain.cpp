@@ -74,6 +74,30 @@ std::vector<uint8_t> RecordBytes(const Record& record)
     return std::vector<uint8_t>(bytes, bytes + sizeof(record));
 }
 
+// The JBIG2 record: the length of the decoded JBIG2Globals and its bytes.
+// Globals whose own chain asks for globals again are not followed.
+std::vector<uint8_t> Jbig2Record(const CHULObjectHandle& params)
+{
+    thread_local int32_t nesting = 0;
+    std::vector<uint8_t> globals;
+    CHULObjectHandle stream =
+        params.GetType() == PDFOBJ_DICTIONARY ? params.DictGet(PdfNames::JBIG2Globals) : CHULObjectHandle::Null();
+    ++nesting;
+    CPdfStreamRef data(stream.GetType() == PDFOBJ_STREAM && nesting == 1 ? stream.GetStream() : nullptr, false);
+    --nesting;
+    if (data) {
+        data->Rewind();
+        uint8_t block[4096];
+        int64_t got = 0;
+        while (data->Read(block, sizeof(block), &got) && got > 0)
+            globals.insert(globals.end(), block, block + got);
+    }
+    const auto length = static_cast<int64_t>(globals.size());
+    std::vector<uint8_t> record = RecordBytes(length);
+    record.insert(record.end(), globals.begin(), globals.end());
+    return record;
+}
+
 CPDFStream* MakeFilterStream(int32_t kind, CPDFStream* source, const CHULObjectHandle& params, int32_t dctOption)
 {
     const DecoderKind decoder = DecoderFor(kind);
@@ -92,6 +116,8 @@ CPDFStream* MakeFilterStream(int32_t kind, CPDFStream* source, const CHULObjectH
         const int32_t bits = IntParam(params, PdfNames::BitsPerComponent, 8);
         if (kind == PDFFILTER_FLATE)
             stream->SetParams(RecordBytes(FilterFlateParams{1, 0, columns, colors, bits}));
+        else
+            stream->SetParams(RecordBytes(FilterLzwParams{IntParam(params, PdfNames::EarlyChange, 1)}));
         if (predictor != 1) {
             auto rows = CPdfPredictor::Create(predictor, columns, colors, bits);
             if (!rows) {
@@ -111,6 +137,13 @@ CPDFStream* MakeFilterStream(int32_t kind, CPDFStream* source, const CHULObjectH
                                    BoolParam(params, PdfNames::EndOfBlock, true),
                                    BoolParam(params, PdfNames::BlackIs1, false)};
         stream->SetParams(RecordBytes(record));
+    } else if (kind == PDFFILTER_DCT) {
+        CHULObjectHandle transform =
+            params.GetType() == PDFOBJ_DICTIONARY ? params.DictGetByName("ColorTransform") : CHULObjectHandle::Null();
+        const int32_t value = transform.GetType() == PDFOBJ_INTEGER ? transform.GetInteger() : -1;
+        stream->SetParams(RecordBytes(FilterDctParams{value}));
+    } else if (kind == PDFFILTER_JBIG2) {
+        stream->SetParams(Jbig2Record(params));
     } else if (kind == PDFFILTER_DJVU) {
         const int32_t record[3] = {IntParam(params, PdfNames::Components, 8),
                                    IntParam(params, PdfNames::BitsPerComponent, 1),

@@ -1,0 +1,42 @@
+#pragma once
+// Decoders of image filters over outside libraries: DCT (libjpeg), JPX and
+// Wavelet (OpenJPEG), JBIG2 (jbig2dec) and CCITTFax (libtiff). Each reads its
+// whole input and writes the samples row after row: 8 bits per component for
+// DCT and JPX, 1 bit per pixel (rows padded to bytes) for JBIG2 and CCITTFax.
+#include <cstdint>
+#include <vector>
+
+#include "DecoderBase.h"
+
+class CDctDecoder : public CImageDecoder {
+protected:
+    bool TakeParams(const void* params) override;
+    bool DecodeAll(const std::vector<uint8_t>& input) override;
+
+private:
+    int32_t m_colorTransform = -1;
+};
+
+class CJpxDecoder : public CImageDecoder {
+protected:
+    bool TakeParams(const void*) override { return true; }
+    bool DecodeAll(const std::vector<uint8_t>& input) override;
+};
+
+class CJbig2Decoder : public CImageDecoder {
+protected:
+    bool TakeParams(const void* params) override;
+    bool DecodeAll(const std::vector<uint8_t>& input) override;
+
+private:
+    std::vector<uint8_t> m_globals;
+};
+
+class CCcittDecoder : public CImageDecoder {
+protected:
+    bool TakeParams(const void* params) override;
+    bool DecodeAll(const std::vector<uint8_t>& input) override;
+
+private:
+    FilterCcittParams m_params{};
+};
