@@ -125,10 +125,16 @@ def stream_object(dict_text, data):
 
 
 def probe_streams(tool, work, name, streams):
-    """Writes a file with the streams as objects 20.. and answers pdfprobe's decoding of each."""
+    """Writes a file with the streams as objects 20.. (the page draws each as
+    an image) and answers pdfprobe's decoding of each."""
     extra = {20 + i: stream_object(d, data) for i, (d, data) in enumerate(streams)}
+    objs = pdf_fixtures.objects_of(pages=1, extra=extra)
+    names = b" ".join(b"/I%d %d 0 R" % (i, 20 + i) for i in range(len(streams)))
+    objs[3] = objs[3].replace(b"/Resources << ", b"/Resources << /XObject << %s >> " % names)
+    draw = b" ".join(b"q 10 0 0 10 0 %d cm /I%d Do Q" % (20 * i, i) for i in range(len(streams)))
+    objs[4] = stream_object(b"", draw)
     path = os.path.join(work, name + ".pdf")
-    open(path, "wb").write(pdf_fixtures.write(pdf_fixtures.objects_of(pages=1, extra=extra)))
+    open(path, "wb").write(pdf_fixtures.write(objs))
     out = []
     for i in range(len(streams)):
         r = run([tool, "stream", path, str(20 + i)])
@@ -285,6 +291,92 @@ def check_jbig2(tool, work):
         fail("jbig2: jbig2dec's page is not the picture that was coded")
 
 
+def bilevel_picture(width, height):
+    """Rows of 0/1 pixels (1 black): circles, diagonals, stripes and a solid band."""
+    rows = []
+    for y in range(height):
+        rows.append(bytes(1 if ((x - 70) ** 2 + (y - 40) ** 2 < 900 and (x - 70) ** 2 + (y - 40) ** 2 > 400)
+                          or x == y or (x + 2 * y) % 37 < 3 or (y > 60 and 20 < x < 200 and y % 9 < 4)
+                          or x > width - 3 else 0 for x in range(width)))
+    return rows
+
+
+def pack_rows(rows, width):
+    packed = bytearray()
+    for row in rows:
+        for x in range(0, width, 8):
+            byte = 0
+            for k in range(8):
+                byte = byte << 1 | (row[x + k] if x + k < width else 0)
+            packed.append(byte)
+    return bytes(packed)
+
+
+def tiff_strip(path):
+    """The one strip of a TIFF and its tags."""
+    data = open(path, "rb").read()
+    e = "<" if data[:2] == b"II" else ">"
+    ifd = struct.unpack(e + "I", data[4:8])[0]
+    count = struct.unpack(e + "H", data[ifd:ifd + 2])[0]
+    tags = {}
+    for k in range(count):
+        tag, kind, n, value = struct.unpack(e + "HHII", data[ifd + 2 + 12 * k:ifd + 14 + 12 * k])
+        if kind == 3 and n == 1:
+            value = struct.unpack(e + "H", data[ifd + 10 + 12 * k:ifd + 12 + 12 * k])[0]
+        tags[tag] = value
+    return data[tags[273]:tags[273] + tags[279]], tags
+
+
+def check_ccitt(tool, work):
+    """G3 1-D, G3 1-D with byte-aligned EOLs, G3 2-D and G4 strips from
+    tiffcp, decoded exactly to the picture and to pdfimages' bitmap."""
+    if not shutil.which("tiffcp") or not shutil.which("pdfimages"):
+        fail("tiffcp and pdfimages are needed")
+        return
+    width, height = 237, 103
+    rows = bilevel_picture(width, height)
+    packed = pack_rows(rows, width)
+    pbm = os.path.join(work, "fax.pbm")
+    open(pbm, "wb").write(b"P4\n%d %d\n" % (width, height) + packed)
+    plain = os.path.join(work, "fax.tif")
+    run(["convert", pbm, "-compress", "none", plain])
+    cases = [("g3", "g3:1d", 0, False), ("g3 aligned", "g3:1d:fill", 0, True), ("g3 2d", "g3:2d", 1, False),
+             ("g4", "g4", -1, False)]
+    streams = []
+    for label, codec, k, aligned in cases:
+        out = os.path.join(work, label.replace(" ", "-") + ".tif")
+        run(["tiffcp", "-c", codec, "-r", str(height), plain, out])
+        strip, tags = tiff_strip(out)
+        black_is_1 = tags.get(262, 0) == 1
+        streams.append((b"/Type /XObject /Subtype /Image /Width %d /Height %d /BitsPerComponent 1 "
+                        b"/ColorSpace /DeviceGray /Filter /CCITTFaxDecode /DecodeParms << /K %d /Columns %d "
+                        b"/Rows %d /EndOfLine %s /EncodedByteAlign %s /BlackIs1 %s >>" % (
+                            width, height, k, width, height, b"true" if k >= 0 else b"false",
+                            b"true" if aligned else b"false", b"true" if black_is_1 else b"false"), strip))
+    path, decoded = probe_streams(tool, work, "ccitt", streams)
+    images = os.path.join(work, "ccitt-image")
+    run(["pdfimages", path, images])
+    want = bytes(255 - b for b in packed)  # 0 for black
+    row = (width + 7) // 8
+    mask = (0xFF << (8 - width % 8)) & 0xFF if width % 8 else 0xFF
+
+    def pixels(data):
+        return [bytes(data[r * row:(r + 1) * row - 1]) + bytes([data[(r + 1) * row - 1] & mask])
+                for r in range(len(data) // row)]
+
+    pbms = sorted(f for f in os.listdir(work) if f.startswith("ccitt-image"))
+    for i, (label, _, _, _) in enumerate(cases):
+        ours = decoded[i]
+        if ours is None or len(ours) != len(want) or pixels(ours) != pixels(want):
+            fail(f"ccitt {label}: {len(ours or b'')} bytes differ from the picture ({len(want)})")
+        if i < len(pbms):
+            theirs = bytes(255 - b for b in read_pnm(os.path.join(work, pbms[i]))[1])
+            if ours is None or pixels(theirs) != pixels(ours):
+                fail(f"ccitt {label}: differs from pdfimages")
+        else:
+            fail(f"ccitt {label}: pdfimages wrote no image")
+
+
 def main():
     tool = sys.argv[1]
     with tempfile.TemporaryDirectory() as work:
@@ -292,6 +384,7 @@ def main():
         check_dct(tool, work)
         check_jpx(tool, work)
         check_jbig2(tool, work)
+        check_ccitt(tool, work)
     if FAILURES:
         print(f"{len(FAILURES)} failures")
         return 1

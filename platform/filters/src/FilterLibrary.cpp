@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "CcittDecoder.h"
 #include "FlateDecoder.h"
 #include "ImageDecoders.h"
 #include "SimpleDecoders.h"
@@ -26,6 +27,8 @@ IFilterCodec* CreateDecoder(int32_t kind)
     case FILTER_JPX:
     case FILTER_WAVELET:
         return new (std::nothrow) CJpxDecoder();
+    case FILTER_CCITTFAX:
+        return new (std::nothrow) CCcittDecoder();
     case FILTER_JBIG2:
         return new (std::nothrow) CJbig2Decoder();
     default:

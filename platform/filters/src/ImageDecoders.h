@@ -1,8 +1,8 @@
 #pragma once
 // Decoders of image filters over outside libraries: DCT (libjpeg), JPX and
-// Wavelet (OpenJPEG), JBIG2 (jbig2dec) and CCITTFax (libtiff). Each reads its
-// whole input and writes the samples row after row: 8 bits per component for
-// DCT and JPX, 1 bit per pixel (rows padded to bytes) for JBIG2 and CCITTFax.
+// Wavelet (OpenJPEG) and JBIG2 (jbig2dec). Each reads its whole input and
+// writes the samples row after row: 8 bits per component for DCT and JPX,
+// 1 bit per pixel (rows padded to bytes, 0 for black) for JBIG2.
 #include <cstdint>
 #include <vector>
 
@@ -30,13 +30,4 @@ protected:
 
 private:
     std::vector<uint8_t> m_globals;
-};
-
-class CCcittDecoder : public CImageDecoder {
-protected:
-    bool TakeParams(const void* params) override;
-    bool DecodeAll(const std::vector<uint8_t>& input) override;
-
-private:
-    FilterCcittParams m_params{};
 };

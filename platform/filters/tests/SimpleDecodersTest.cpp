@@ -124,3 +124,27 @@ TEST(LzwDecoder, EarlyChangeZeroAndOneOverLongData)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CcittDecoder, EndOfBlockRowsBlackIs1AndRefusedColumns)
+{
+    // Eight all-white Group 4 rows (V0 each), then EOFB and bytes after it.
+    const std::string rows = Bytes({0xFF, 0x00, 0x10, 0x01, 0xAA});
+    FilterCcittParams params{0, -1, 0, 0, 16, 0, 1, 0};
+    EXPECT_EQ(std::string(16, '\xFF'), RunDecoder(FILTER_CCITTFAX, rows, &params));
+    params.blackIs1 = 1;
+    EXPECT_EQ(std::string(16, '\0'), RunDecoder(FILTER_CCITTFAX, rows, &params));
+    // Rows ends the data before EOFB.
+    params.rows = 3;
+    EXPECT_EQ(std::string(6, '\0'), RunDecoder(FILTER_CCITTFAX, rows, &params, 1));
+    // Columns that cannot be an image are refused.
+    for (int32_t columns : {0, -5, (1 << 20) + 1}) {
+        params.columns = columns;
+        int status = 0;
+        EXPECT_EQ("", RunDecoder(FILTER_CCITTFAX, rows, &params, 4096, &status)) << columns;
+        EXPECT_EQ(-1, status) << columns;
+    }
+}
+
+}  // namespace
