@@ -6,6 +6,8 @@
 //   pdfprobe pages FILE         page count, boxes, Rotate and UserUnit of every page
 //   pdfprobe open FILE          opens, fetches every object, decodes every stream
 //   pdfprobe key FILE           revision, P, the document key and the permissions
+//   pdfprobe info FILE          the information record (dates as ISO 8601), the file
+//                               identifier, the linearization page table, form field kinds
 // --password=PW anywhere gives the password the callback answers with.
 // Exit status 0 on success, 1 when the file does not open, 2 on a usage error.
 #include <cstdio>
@@ -251,6 +253,58 @@ int ShowKey(CDLDoc* doc)
     return 0;
 }
 
+// D:YYYYMMDDHHmmSSOHH'mm' as YYYY-MM-DDTHH:mm:SS+HH:mm; other text as it is.
+std::string IsoDate(const std::string& date)
+{
+    std::string d = date.rfind("D:", 0) == 0 ? date.substr(2) : date;
+    size_t digits = 0;
+    while (digits < d.size() && digits < 14 && d[digits] >= '0' && d[digits] <= '9')
+        ++digits;
+    if (digits < 4)
+        return date;
+    const std::string defaults = "00000101000000";
+    std::string full = d.substr(0, digits) + defaults.substr(digits);
+    std::string out = full.substr(0, 4) + "-" + full.substr(4, 2) + "-" + full.substr(6, 2) + "T" +
+                      full.substr(8, 2) + ":" + full.substr(10, 2) + ":" + full.substr(12, 2);
+    const std::string zone = d.substr(digits);
+    if (!zone.empty() && zone[0] == 'Z')
+        out += "Z";
+    else if (zone.size() >= 3 && (zone[0] == '+' || zone[0] == '-')) {
+        std::string minutes = zone.size() >= 6 ? zone.substr(4, 2) : "00";
+        out += zone.substr(0, 3) + ":" + minutes;
+    }
+    return out;
+}
+
+int ShowInfo(CDLDoc* doc)
+{
+    const PdfDocInfo* info = doc->GetDocInfo();
+    for (int32_t field = 0; info && field < PDFINFO_COUNT; ++field) {
+        if (!info->Has(field))
+            continue;
+        std::string text = platform::Utf16ToUtf8(info->fields[field]).value_or("");
+        if (field == PDFINFO_CREATIONDATE || field == PDFINFO_MODDATE)
+            text = IsoDate(text);
+        std::printf("%s: %s\n", kPdfDocInfoKeys[field], text.c_str());
+    }
+    char id[33];
+    doc->GetFileID(id);
+    std::printf("ID: %s\n", id);
+    CILXRefTable* xref = doc->GetXRef();
+    std::printf("Linearized: %s\n", xref->IsLinearized() ? "yes" : "no");
+    std::printf("Hint pages: %d\n", xref->GetLinearizedPageCount());
+    for (int32_t i = 0; i < xref->GetLinearizedPageCount(); ++i)
+        std::printf("Page %d object: %d\n", i + 1, xref->GetLinearizedPageObject(i));
+    const auto* fields = doc->GetCatalogRecord() ? doc->GetCatalogRecord()->GetFormFields() : nullptr;
+    if (fields) {
+        std::printf("Form fields:");
+        for (const PdfFormFieldKind* field : *fields)
+            std::printf(" %d", field->kind);
+        std::printf("\n");
+    }
+    return 0;
+}
+
 int Usage()
 {
     std::fprintf(stderr, "usage: pdfprobe xref|obj|objects|stream|pages|open|key FILE [N [G]] [--password=PW]\n");
@@ -296,5 +350,7 @@ int main(int argc, char** argv)
         return OpenAll(&doc);
     if (command == "key")
         return ShowKey(&doc);
+    if (command == "info")
+        return ShowInfo(&doc);
     return Usage();
 }

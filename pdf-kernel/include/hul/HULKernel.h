@@ -16,3 +16,5 @@ DRAVO_EXPORT int HUL_DestroyDoc(CDLDoc** doc);
 DRAVO_EXPORT int HUL_SetCheckPwdCallbackFunc(HULPasswordCallback callback);
 DRAVO_EXPORT int HUL_SetCheckSecurityZIDPwdCallbackFunc(HULZidPasswordCallback callback);
 DRAVO_EXPORT int HUL_IsInitialized();
+// Sets the use flag of the CMYK table; always 0.
+DRAVO_EXPORT int HUL_SetUseColorCMS(int use);

@@ -6,6 +6,7 @@
 // file when the sections are damaged. Every indirect object is fetched
 // through FetchObject, parsed on first use and cached. Not locked: the
 // document serialises its use.
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
@@ -105,6 +106,27 @@ public:
     bool CanAssemble() const { return m_canAssemble; }
     bool CanPrint() const { return m_canPrint; }
     bool CanCopy() const { return m_canCopy; }
+    // Linearization (Linearization.cpp): the first object's parameters, and the
+    // page table of the page offset hint table, read after the password.
+    void DetectLinearized();
+    bool ReadHintTables();
+    bool IsLinearized() const { return m_linearized; }
+    const CHULObjectHandle& GetLinearizationDict() const { return m_linearizationDict; }
+    int32_t GetLinearizedPageCount() const { return static_cast<int32_t>(m_pageObjects.size()); }
+    // The object number of page index's page object, or -1.
+    int32_t GetLinearizedPageObject(int32_t index) const;
+    int32_t GetHintOffset() const { return m_hintOffset; }
+    void GetSharedHints(int32_t out[4]) const { std::copy(m_sharedHints, m_sharedHints + 4, out); }
+
+    // Document information and the file identifier (DocInfo.cpp).
+    struct PdfDocInfo* GetDocInfo() const;
+    // 32 upper-case hexadecimal characters and a zero into out (33 bytes);
+    // the same for the life of the table.
+    void GetFileID(char out[33]);
+
+    // "n g obj" at the parser; on success the parser stands on the object.
+    static bool ReadObjectHeaderAt(CPDFParser* parser, int32_t* number, int32_t* generation);
+
     // Decrypts the bytes of a string of object (number, generation) in place.
     void DecryptString(std::string* bytes, int32_t number, int32_t generation) const;
     // The raw data of a stream object, decrypted when the document asks it
@@ -179,4 +201,13 @@ private:
     PdfSecurityEntries m_security;
     bool m_securityUsable = false;  // O, U strings and P an integer
     PdfCryptFilterTable m_cryptFilters;
+
+    // Linearization and the file identifier.
+    bool m_linearized = false;
+    CHULObjectHandle m_linearizationDict;
+    int32_t m_hintOffset = 0;
+    int32_t m_firstPageObject = 0;
+    std::vector<int32_t> m_pageObjects;
+    int32_t m_sharedHints[4] = {};
+    char m_fileIdCache[33] = {};
 };

@@ -81,3 +81,9 @@ DRAVO_EXPORT int HUL_SetCheckSecurityZIDPwdCallbackFunc(HULZidPasswordCallback c
     g_zidPasswordCallback = callback;
     return 0;
 }
+
+DRAVO_EXPORT int HUL_SetUseColorCMS(int use)
+{
+    CPdfCmykTable::Get().SetUse(use != 0);
+    return 0;
+}

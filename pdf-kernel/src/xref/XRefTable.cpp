@@ -48,6 +48,11 @@ bool IsXRefStream(const CHULObjectHandle& value)
 
 }  // namespace
 
+bool CILXRefTable::ReadObjectHeaderAt(CPDFParser* parser, int32_t* number, int32_t* generation)
+{
+    return ReadObjectHeader(parser, number, generation);
+}
+
 CILXRefTable::CILXRefTable(CPDFFileDataStream* stream, bool cacheStreams)
     : m_nameTable(new CPdfNameTable()), m_cacheStreams(cacheStreams), m_stream(stream),
       m_headerOffset(stream->GetStart())
@@ -58,6 +63,7 @@ CILXRefTable::CILXRefTable(CPDFFileDataStream* stream, bool cacheStreams)
     for (int32_t kind = 0; kind < 13; ++kind)
         m_filterKinds[kind] = kind;
 
+    DetectLinearized();
     int64_t offset = ReadTrailer();
     if (offset > 0 && m_ok) {
         while (ReadXRef(&offset)) {
@@ -88,6 +94,7 @@ CILXRefTable::~CILXRefTable()
     for (auto& entry : m_sparse)
         entry.second.cached.Clear();
     m_trailer.Clear();
+    m_linearizationDict.Clear();
     m_xrefStmDict.Clear();
     m_currentXRefStm.Clear();
     m_stream->Release();
