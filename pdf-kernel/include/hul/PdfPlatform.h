@@ -91,6 +91,8 @@ public:
     void SetUse(bool use) { m_use = use; }
     bool GetUse() const { return m_use; }
     void Convert(uint8_t c, uint8_t m, uint8_t y, uint8_t k, uint8_t rgb[3]) const;
+    // The table bytes (kBytes), or null when none is loaded.
+    const uint8_t* Data() const { return m_loaded ? reinterpret_cast<const uint8_t*>(m_table.data()) : nullptr; }
 
 private:
     std::string m_table;

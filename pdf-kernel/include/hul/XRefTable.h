@@ -21,6 +21,7 @@
 
 class CPDFFileDataStream;
 class CPDFParser;
+class CPdfImageColorMapCache;
 
 struct XRefEntry {
     int32_t offset = -1;      // in-use object: offset of "n g obj" from the header
@@ -124,6 +125,9 @@ public:
     // the same for the life of the table.
     void GetFileID(char out[33]);
 
+    // The image colour maps of this document.
+    CPdfImageColorMapCache* GetImageColorMaps();
+
     // "n g obj" at the parser; on success the parser stands on the object.
     static bool ReadObjectHeaderAt(CPDFParser* parser, int32_t* number, int32_t* generation);
 
@@ -210,4 +214,5 @@ private:
     std::vector<int32_t> m_pageObjects;
     int32_t m_sharedHints[4] = {};
     char m_fileIdCache[33] = {};
+    std::unique_ptr<CPdfImageColorMapCache> m_imageColorMaps;
 };

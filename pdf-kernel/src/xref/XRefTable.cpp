@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "hul/PdfColorSpace.h"
 #include "hul/PdfParser.h"
 
 namespace {
@@ -57,6 +58,7 @@ CILXRefTable::CILXRefTable(CPDFFileDataStream* stream, bool cacheStreams)
     : m_nameTable(new CPdfNameTable()), m_cacheStreams(cacheStreams), m_stream(stream),
       m_headerOffset(stream->GetStart())
 {
+    m_imageColorMaps = std::make_unique<CPdfImageColorMapCache>();
     m_nameTable->AddRef();
     m_stream->AddRef();
     m_stream->SetDocument(this);
@@ -88,6 +90,7 @@ CILXRefTable::CILXRefTable(CPDFFileDataStream* stream, bool cacheStreams)
 
 CILXRefTable::~CILXRefTable()
 {
+    m_imageColorMaps.reset();
     // Cached values may hold bodies that point here: drop them first.
     for (auto& entry : m_entries)
         entry.cached.Clear();
@@ -99,6 +102,11 @@ CILXRefTable::~CILXRefTable()
     m_currentXRefStm.Clear();
     m_stream->Release();
     m_nameTable->Release();
+}
+
+CPdfImageColorMapCache* CILXRefTable::GetImageColorMaps()
+{
+    return m_imageColorMaps.get();
 }
 
 const XRefEntry* CILXRefTable::GetEntry(int32_t number) const
