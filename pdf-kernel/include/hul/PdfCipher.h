@@ -18,6 +18,8 @@ bool PdfSha2(int32_t bits, const uint8_t* bytes, int32_t count, uint8_t* out);
 // The RC4 key schedule and one RC4 step (the byte XORed with the keystream).
 void PdfRC4SetKey(const uint8_t* key, int32_t length, uint8_t state[256]);
 uint8_t PdfRC4Crypt(uint8_t state[256], uint8_t* i, uint8_t* j, uint8_t byte);
+// RC4 under key over count bytes of in into out (out may be in).
+void PdfRC4Apply(const uint8_t* key, int32_t keyLength, const uint8_t* in, uint8_t* out, int64_t count);
 
 // The RC4 decryptor of one string or stream: the per-object key is MD5 of the
 // document key, three bytes of the object number and two of the generation

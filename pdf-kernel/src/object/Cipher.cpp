@@ -61,12 +61,7 @@ int32_t KeyBytes(const PdfSecurityEntries& e, int32_t revision)
 
 void Rc4InPlace(const uint8_t* key, int32_t keyLength, uint8_t* data, int32_t count)
 {
-    uint8_t state[256];
-    uint8_t i = 0;
-    uint8_t j = 0;
-    PdfRC4SetKey(key, keyLength, state);
-    for (int32_t k = 0; k < count; ++k)
-        data[k] = PdfRC4Crypt(state, &i, &j, data[k]);
+    PdfRC4Apply(key, keyLength, data, data, count);
 }
 
 bool CheckUser(const PdfSecurityEntries& e, std::string_view password, int32_t revision, uint8_t key[16])
@@ -181,6 +176,16 @@ uint8_t PdfRC4Crypt(uint8_t state[256], uint8_t* i, uint8_t* j, uint8_t byte)
     *j = static_cast<uint8_t>(*j + state[*i]);
     std::swap(state[*i], state[*j]);
     return byte ^ state[static_cast<uint8_t>(state[*i] + state[*j])];
+}
+
+void PdfRC4Apply(const uint8_t* key, int32_t keyLength, const uint8_t* in, uint8_t* out, int64_t count)
+{
+    uint8_t state[256];
+    uint8_t i = 0;
+    uint8_t j = 0;
+    PdfRC4SetKey(key, keyLength, state);
+    for (int64_t k = 0; k < count; ++k)
+        out[k] = PdfRC4Crypt(state, &i, &j, in[k]);
 }
 
 void CPdfRC4Cipher::Init(const uint8_t* documentKey, int32_t number, int32_t generation, int32_t keyBits)

@@ -97,12 +97,7 @@ bool PdfCryptFilter::PdfDecryptObjectData(const uint8_t* in, uint8_t* out, int32
     case PDFCRYPT_V2: {
         if (m_objectKeyLength == 0)
             return false;
-        uint8_t state[256];
-        uint8_t i = 0;
-        uint8_t j = 0;
-        PdfRC4SetKey(m_objectKey, m_objectKeyLength, state);
-        for (int32_t k = 0; k < count; ++k)
-            out[k] = PdfRC4Crypt(state, &i, &j, in[k]);
+        PdfRC4Apply(m_objectKey, m_objectKeyLength, in, out, count);
         return true;
     }
     case PDFCRYPT_AESV2:

@@ -69,13 +69,10 @@ void MakePicture(int32_t w, int32_t h, Dib* d, std::string* ppmPixels)
 std::string Magick(int32_t w, int32_t h, const std::string& pixels, const std::string& options, int32_t* outW,
                    int32_t* outH)
 {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/dibXXXXXX";
-    std::vector<char> buffer(templ.begin(), templ.end());
-    buffer.push_back('\0');
-    if (!mkdtemp(buffer.data()))
+    const std::string folder = MakeTempFolder("dib");
+    if (folder.empty())
         return {};
-    const fs::path dir(buffer.data());
+    const fs::path dir(folder);
     std::ofstream(dir / "in.ppm", std::ios::binary) << "P6\n" << w << " " << h << "\n255\n" << pixels;
     RunCommand("convert " + (dir / "in.ppm").string() + " " + options + " " + (dir / "out.ppm").string());
     std::ifstream in(dir / "out.ppm", std::ios::binary);

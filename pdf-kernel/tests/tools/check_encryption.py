@@ -123,11 +123,7 @@ def main():
             code, _ = probe(tool, "open", path, "--password=wrong")
             if (code == 0) != (user == ""):
                 fail(f"{name}: a wrong password gave {code}")
-    if check_pdfprobe.FAILURES:
-        print(f"{len(check_pdfprobe.FAILURES)} failures")
-        return 1
-    print("all checks passed")
-    return 0
+    return check_pdfprobe.report()
 
 
 if __name__ == "__main__":

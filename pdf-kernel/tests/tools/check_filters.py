@@ -10,25 +10,15 @@ import base64
 import os
 import shutil
 import struct
-import subprocess
 import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import pdf_fixtures  # noqa: E402
-
-FAILURES = []
-TIMEOUT = 60
+from check_pdfprobe import fail, report, run  # noqa: E402
 
 
-def fail(what):
-    FAILURES.append(what)
-    print("FAIL:", what)
-
-
-def run(args, **kw):
-    return subprocess.run(args, capture_output=True, timeout=TIMEOUT, **kw)
 
 
 def lzw(data, early):
@@ -245,17 +235,7 @@ def jbig2_fixture(work):
     open(pbm_path, "wb").write(b"P4\n%d %d\n" % (width, height) + bytes(packed))
     tiff = os.path.join(work, "shape.tif")
     run(["convert", pbm_path, "-compress", "Group4", tiff])
-    data = open(tiff, "rb").read()
-    e = "<" if data[:2] == b"II" else ">"
-    ifd = struct.unpack(e + "I", data[4:8])[0]
-    count = struct.unpack(e + "H", data[ifd:ifd + 2])[0]
-    tags = {}
-    for k in range(count):
-        tag, kind, n, value = struct.unpack(e + "HHII", data[ifd + 2 + 12 * k:ifd + 14 + 12 * k])
-        if kind == 3 and n == 1:
-            value = struct.unpack(e + "H", data[ifd + 10 + 12 * k:ifd + 12 + 12 * k])[0]
-        tags[tag] = value
-    mmr = data[tags[273]:tags[273] + tags[279]]
+    mmr, _ = tiff_strip(tiff)
     page_info = struct.pack(">IIIIBH", width, height, 0, 0, 0, 0)
     region = struct.pack(">IIIIB", width, height, 0, 0, 0) + bytes([1]) + mmr
     page = jbig2_segment(1, 48, page_info) + jbig2_segment(2, 38, region) + jbig2_segment(3, 49, b"")
@@ -385,11 +365,7 @@ def main():
         check_jpx(tool, work)
         check_jbig2(tool, work)
         check_ccitt(tool, work)
-    if FAILURES:
-        print(f"{len(FAILURES)} failures")
-        return 1
-    print("all checks passed")
-    return 0
+    return report()
 
 
 if __name__ == "__main__":

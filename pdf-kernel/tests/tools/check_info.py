@@ -9,29 +9,20 @@ usage: check_info.py PDFPROBE"""
 import json
 import os
 import re
-import subprocess
 import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import pdf_fixtures  # noqa: E402
+from check_pdfprobe import fail, report, run  # noqa: E402
 
-FAILURES = []
 KINDS = {"/Btn": 1, "/Tx": 2, "/Ch": 3, "/Sig": 4}
 # What the XMP packet of the fixtures gives, as pdfprobe prints it.
 XMP_FIELDS = {"Title": "Title from XMP", "Author": "XMP Author", "Keywords": "xmp keywords",
               "Creator": "XMP Tool", "Producer": "XMP Producer", "CreationDate": "2021-03-04T05:06:07+08:00",
               "ModDate": "2022-11-12T13:14:15Z"}
 
-
-def fail(what):
-    FAILURES.append(what)
-    print("FAIL:", what)
-
-
-def run(args):
-    return subprocess.run(args, capture_output=True, timeout=60)
 
 
 def probe_info(tool, path):
@@ -161,11 +152,7 @@ def main():
         check_record(tool, path, "no id", {})
         check_linearized(tool, work)
         check_forms(tool, work)
-    if FAILURES:
-        print(f"{len(FAILURES)} failures")
-        return 1
-    print("all checks passed")
-    return 0
+    return report()
 
 
 if __name__ == "__main__":

@@ -25,13 +25,10 @@ const std::string kPlain = BuildPdf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
 // qpdf's encryption of kPlain with the given options; empty when qpdf is missing.
 std::string Encrypt(const std::string& options)
 {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/pdfsecXXXXXX";
-    std::vector<char> buffer(templ.begin(), templ.end());
-    buffer.push_back('\0');
-    if (!mkdtemp(buffer.data()))
+    const std::string folder = MakeTempFolder("pdfsec");
+    if (folder.empty())
         return {};
-    const fs::path dir(buffer.data());
+    const fs::path dir(folder);
     std::ofstream(dir / "in.pdf", std::ios::binary) << kPlain;
     int status = 0;
     RunCommand("qpdf --allow-weak-crypto --encrypt " + options + " -- " + (dir / "in.pdf").string() + " " +

@@ -53,7 +53,7 @@ bool CFilterInput::ReadAll(std::vector<uint8_t>* out, int64_t limit)
     }
 }
 
-int CStreamingDecoder::InitDecoder(void* context, FilterReadCallback read)
+int CBoundDecoder::InitDecoder(void* context, FilterReadCallback read)
 {
     if (read == nullptr)
         return 0;
@@ -87,14 +87,6 @@ int CStreamingDecoder::Decode(uint8_t* buffer, int32_t* length)
         return filled > 0 ? 0 : -1;
     }
     return m_ended ? 0 : 1;
-}
-
-int CImageDecoder::InitDecoder(void* context, FilterReadCallback read)
-{
-    if (read == nullptr)
-        return 0;
-    m_input.Bind(context, read);
-    return 1;
 }
 
 int CImageDecoder::Decode_Header(const void* params)

@@ -35,10 +35,18 @@ private:
     bool m_done = false;
 };
 
-// A decoder that writes output while it reads input.
-class CStreamingDecoder : public IFilterCodec {
+// A decoder bound to its read callback.
+class CBoundDecoder : public IFilterCodec {
 public:
     int InitDecoder(void* context, FilterReadCallback read) override;
+
+protected:
+    CFilterInput m_input;
+};
+
+// A decoder that writes output while it reads input.
+class CStreamingDecoder : public CBoundDecoder {
+public:
     int Decode_Header(const void* params) override;
     int Decode(uint8_t* buffer, int32_t* length) override;
 
@@ -49,8 +57,6 @@ protected:
     // of the data and *failed on an error (what was written stays).
     virtual int32_t Produce(uint8_t* out, int32_t room, bool* ended, bool* failed) = 0;
 
-    CFilterInput m_input;
-
 private:
     bool m_started = false;
     bool m_ended = false;
@@ -58,13 +64,12 @@ private:
 
 // A decoder of whole images: the input is read whole (at most kMaxInput
 // bytes), decoded at once, and the samples handed out in pieces.
-class CImageDecoder : public IFilterCodec {
+class CImageDecoder : public CBoundDecoder {
 public:
     static constexpr int64_t kMaxInput = int64_t{1} << 30;
     // Decoded images larger than this are refused.
     static constexpr int64_t kMaxOutput = int64_t{1} << 28;
 
-    int InitDecoder(void* context, FilterReadCallback read) override;
     int Decode_Header(const void* params) override;
     int Decode(uint8_t* buffer, int32_t* length) override;
 
@@ -74,7 +79,6 @@ protected:
     // Decodes input into m_output; false on an error (what is in m_output stays).
     virtual bool DecodeAll(const std::vector<uint8_t>& input) = 0;
 
-    CFilterInput m_input;
     std::vector<uint8_t> m_output;
 
 private:

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -50,21 +49,5 @@ inline std::string RunDecoder(int32_t kind, const std::string& data, const void*
     if (status)
         *status = rc;
     DestroyDecoder(&codec);
-    return out;
-}
-
-inline std::string RunShell(const std::string& command, int* status = nullptr)
-{
-    std::string out;
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-        out.append(buffer, n);
-    const int rc = pclose(pipe);
-    if (status)
-        *status = rc;
     return out;
 }
