@@ -145,10 +145,9 @@ CPDFStream* MakeFilterStream(int32_t kind, CPDFStream* source, const CHULObjectH
     } else if (kind == PDFFILTER_JBIG2) {
         stream->SetParams(Jbig2Record(params));
     } else if (kind == PDFFILTER_DJVU) {
-        const int32_t record[3] = {IntParam(params, PdfNames::Components, 8),
-                                   IntParam(params, PdfNames::BitsPerComponent, 1),
-                                   IntParam(params, PdfNames::Length, 0)};
-        stream->SetParams(RecordBytes(record));
+        stream->SetParams(RecordBytes(FilterDjvuParams{IntParam(params, PdfNames::Components, 8),
+                                                       IntParam(params, PdfNames::BitsPerComponent, 1),
+                                                       IntParam(params, PdfNames::Length, 0)}));
     }
     return stream;
 }

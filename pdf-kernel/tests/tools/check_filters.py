@@ -3,7 +3,8 @@
 (EarlyChange 0 and 1), RunLength, ASCII85 and ASCIIHex against the data and
 qpdf's decoding; DCT (baseline, progressive, CMYK, Adobe-inverted CMYK) within
 2 per sample of qpdf --decode-level=all; JPX and J2K exactly as opj_decompress;
-JBIG2 (a generic region with JBIG2Globals) exactly as jbig2dec.
+JBIG2 (a generic region with JBIG2Globals) exactly as jbig2dec; CCITTFax
+exactly as the picture and pdfimages; DjVu exactly as ddjvu.
 
 usage: check_filters.py PDFPROBE"""
 import base64
@@ -357,6 +358,41 @@ def check_ccitt(tool, work):
             fail(f"ccitt {label}: pdfimages wrote no image")
 
 
+def check_djvu(tool, work):
+    """A colour page from c44 and a bitonal page from cjb2, decoded exactly as ddjvu renders them."""
+    if not shutil.which("c44") or not shutil.which("cjb2") or not shutil.which("ddjvu"):
+        fail("c44, cjb2 and ddjvu are needed (djvulibre-bin)")
+        return
+    width, height, pixels = image_data()
+    source = os.path.join(work, "djvu-source.ppm")
+    ppm(source, width, height, pixels)
+    color = os.path.join(work, "color.djvu")
+    run(["c44", source, color])
+    rows = bilevel_picture(90, 40)
+    pbm = os.path.join(work, "djvu-source.pbm")
+    packed = pack_rows(rows, 90)
+    open(pbm, "wb").write(b"P4\n90 40\n" + packed)
+    bitonal = os.path.join(work, "bitonal.djvu")
+    run(["cjb2", pbm, bitonal])
+    cases = [("color", color, "ppm", b"/Components 3 /BitsPerComponent 8", False),
+             ("gray", color, "pgm", b"/Components 1 /BitsPerComponent 8", False),
+             ("bitonal", bitonal, "pbm", b"/Components 1 /BitsPerComponent 1", True)]
+    streams = []
+    wants = []
+    for label, path, kind, params, invert in cases:
+        out = os.path.join(work, f"djvu-{label}.{kind}")
+        run(["ddjvu", f"-format={kind}", path, out])
+        want = read_pnm(out)[1]
+        wants.append(bytes(255 - b for b in want) if invert else want)
+        streams.append((b"/Filter /DjVuDecode /DecodeParms << %s >>" % params, open(path, "rb").read()))
+    _, decoded = probe_streams(tool, work, "djvu", streams)
+    for i, (label, _, _, _, _) in enumerate(cases):
+        if decoded[i] != wants[i]:
+            fail(f"djvu {label}: {len(decoded[i] or b'')} bytes differ from ddjvu ({len(wants[i])})")
+    if wants[2] != bytes(255 - b for b in packed):
+        fail("djvu bitonal: ddjvu's page is not the picture that was coded")
+
+
 def main():
     tool = sys.argv[1]
     with tempfile.TemporaryDirectory() as work:
@@ -365,6 +401,7 @@ def main():
         check_jpx(tool, work)
         check_jbig2(tool, work)
         check_ccitt(tool, work)
+        check_djvu(tool, work)
     return report()
 
 

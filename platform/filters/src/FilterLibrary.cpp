@@ -29,6 +29,8 @@ IFilterCodec* CreateDecoder(int32_t kind)
         return new (std::nothrow) CJpxDecoder();
     case FILTER_CCITTFAX:
         return new (std::nothrow) CCcittDecoder();
+    case FILTER_DJVU:
+        return new (std::nothrow) CDjvuDecoder();
     case FILTER_JBIG2:
         return new (std::nothrow) CJbig2Decoder();
     default:

@@ -31,3 +31,16 @@ protected:
 private:
     std::vector<uint8_t> m_globals;
 };
+
+// DjVu pages (DjVuLibre from memory): the record FilterDjvuParams; bitonal
+// pages or BitsPerComponent 1 as 1 bit a pixel (0 for black), Components 1
+// as 8-bit gray, otherwise 8-bit RGB.
+class CDjvuDecoder : public CImageDecoder {
+protected:
+    bool TakeParams(const void* params) override;
+    bool DecodeAll(const std::vector<uint8_t>& input) override;
+
+private:
+    int32_t m_components = 3;
+    int32_t m_bits = 8;
+};

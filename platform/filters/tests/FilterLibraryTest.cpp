@@ -77,7 +77,7 @@ TEST(FlateDecoder, DamagedDataEndsTheOutput)
 
 TEST(FilterLibrary, KindsWithoutADecoderGiveNull)
 {
-    for (int32_t kind : std::initializer_list<int32_t>{FILTER_DJVU, 0, -1, 999})
+    for (int32_t kind : std::initializer_list<int32_t>{0, -1, 999})
         EXPECT_EQ(CreateDecoder(kind), nullptr) << kind;
     DestroyDecoder(nullptr);
 }

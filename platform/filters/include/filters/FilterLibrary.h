@@ -61,6 +61,13 @@ struct FilterDctParams {
 // The JBIG2 record: the length of the decoded JBIG2Globals stream as a
 // native int64_t, followed by its bytes (length 0: no globals).
 
+// The DjVu record: Components, BitsPerComponent and Length of DecodeParms.
+struct FilterDjvuParams {
+    int32_t components;
+    int32_t bitsPerComponent;
+    int32_t length;
+};
+
 struct IFilterCodec {
     virtual ~IFilterCodec() = default;
     // Nonzero on success.
