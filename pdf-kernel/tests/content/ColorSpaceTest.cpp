@@ -1,7 +1,9 @@
 // Colour spaces, the factory, image colour maps and the CMYK routines.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <sstream>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -288,4 +290,88 @@ TEST(CmykRoutines, BilinearScalingClampsPaletteIndices)
     std::free(sourceBits);
     std::free(target);
     std::free(targetBits);
+}
+
+namespace {
+
+// The generated table's bytes, or empty when it is missing.
+std::string LoadTable()
+{
+    CPdfCmykTable table;
+    if (!table.Init(PdfResourceFolder() + "cmyk2rgb.dat") || !table.Data())
+        return {};
+    return std::string(reinterpret_cast<const char*>(table.Data()), CPdfCmykTable::kBytes);
+}
+
+// Multilinear interpolation of the table, written apart from the converter.
+void Multilinear(const std::string& table, const int v[4], double out[3])
+{
+    static const int kStride[4] = {14739, 867, 51, 3};
+    int cell[4];
+    double t[4];
+    for (int i = 0; i < 4; ++i) {
+        cell[i] = v[i] >> 4;
+        t[i] = (v[i] & 15) / 15.0;
+    }
+    for (int ch = 0; ch < 3; ++ch) {
+        double sum = 0;
+        for (int corner = 0; corner < 16; ++corner) {
+            double weight = 1;
+            int offset = ch;
+            for (int i = 0; i < 4; ++i) {
+                const bool high = (corner >> i) & 1;
+                weight *= high ? t[i] : 1 - t[i];
+                offset += (cell[i] + (high ? 1 : 0)) * kStride[i];
+            }
+            if (weight > 0)
+                sum += weight * static_cast<uint8_t>(table[offset]);
+        }
+        out[ch] = sum;
+    }
+}
+
+}  // namespace
+
+TEST(CmykRoutines, ConvertRow8AgreesWithLcmsAtNodesAndInterpolatesBetween)
+{
+    const std::string table = LoadTable();
+    if (table.empty())
+        GTEST_SKIP() << "the generated table is missing";
+    CPdfCmykTableConverter converter(reinterpret_cast<const uint8_t*>(table.data()));
+    // Grid nodes against lcms2's own transform of the same profiles.
+    if (!RunCommand("command -v transicc").empty()) {
+        for (int i = 0; i < 24; ++i) {
+            const std::array<int, 4> node = {(i * 5) % 16, (i * 7 + 3) % 16, (i * 11 + 5) % 16, (i * 3 + 1) % 16};
+            std::string input;
+            for (int v : node)
+                input += std::to_string(v * 16 * 100.0 / 255) + " ";
+            std::istringstream line(RunCommand("echo '" + input +
+                                               "' | transicc -i /usr/share/color/icc/ghostscript/default_cmyk.icc "
+                                               "-o '*sRGB' -n 2>/dev/null | grep -E '^[0-9]' | tail -1"));
+            double want[3];
+            if (!(line >> want[0] >> want[1] >> want[2]))
+                break;
+            uint8_t c = static_cast<uint8_t>(node[0] * 16), m = static_cast<uint8_t>(node[1] * 16),
+                    y = static_cast<uint8_t>(node[2] * 16), k = static_cast<uint8_t>(node[3] * 16);
+            converter.ConvertRow8(&c, &m, &y, &k, 1);
+            EXPECT_NEAR(want[0], c, 1.5) << node[0] << " " << node[1] << " " << node[2] << " " << node[3];
+            EXPECT_NEAR(want[1], m, 1.5);
+            EXPECT_NEAR(want[2], y, 1.5);
+        }
+    }
+    // Between the nodes: the converter interpolates over a simplex of the cell
+    // (the inputs in order of their weights), which on this table comes within
+    // 5 of a multilinear interpolation of the same cell.
+    int worst = 0;
+    for (int i = 0; i < 400; ++i) {
+        const int v[4] = {(i * 37) % 256, (i * 91 + 17) % 256, (i * 53 + 101) % 256, (i * 29 + 7) % 256};
+        uint8_t px[4] = {static_cast<uint8_t>(v[0]), static_cast<uint8_t>(v[1]), static_cast<uint8_t>(v[2]),
+                         static_cast<uint8_t>(v[3])};
+        converter.ConvertRow8(&px[0], &px[1], &px[2], &px[3], 1);
+        double want[3];
+        Multilinear(table, v, want);
+        for (int ch = 0; ch < 3; ++ch)
+            worst = std::max(worst, static_cast<int>(std::lround(std::fabs(want[ch] - px[ch]))));
+    }
+    EXPECT_LE(worst, 5);
 }
