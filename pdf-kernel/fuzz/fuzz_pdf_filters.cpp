@@ -1,6 +1,6 @@
 // The decoders of the filter layer over outside data: the first input byte
 // picks the decoder, the second its parameters (EarlyChange, ColorTransform,
-// the share of the rest that is JBIG2Globals, the CCITTFax record); the rest is the encoded data.
+// the share of the rest that is JBIG2Globals, the CCITTFax and DjVu records); the rest is the encoded data.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -12,7 +12,7 @@ namespace {
 
 constexpr int32_t kKinds[] = {FILTER_DCT, FILTER_DCT_DEFINITE_INPUT, FILTER_FLATE, FILTER_LZW, FILTER_RUNLENGTH,
                               FILTER_ASCII85, FILTER_ASCIIHEX, FILTER_JBIG2, FILTER_JPX, FILTER_WAVELET,
-                              FILTER_CCITTFAX};
+                              FILTER_CCITTFAX, FILTER_DJVU};
 // Decoded bytes read per input.
 constexpr int64_t kOutputBudget = 64 << 20;
 
@@ -52,6 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // K from the low two bits, the flags from the others; 237 columns.
         const FilterCcittParams p{0, (option & 3) == 3 ? 2 : (option & 3) - 1, (option >> 2) & 1, (option >> 3) & 1,
                                   237, (option >> 4) & 1 ? 103 : 0, (option >> 5) & 1 ? 0 : 1, (option >> 6) & 1};
+        params.assign(reinterpret_cast<const uint8_t*>(&p), reinterpret_cast<const uint8_t*>(&p) + sizeof(p));
+    } else if (kind == FILTER_DJVU) {
+        const FilterDjvuParams p{option & 1 ? 1 : 3, option & 2 ? 1 : 8, 0};
         params.assign(reinterpret_cast<const uint8_t*>(&p), reinterpret_cast<const uint8_t*>(&p) + sizeof(p));
     } else if (kind == FILTER_JBIG2) {
         const auto length = static_cast<int64_t>(in.size * option / 255);

@@ -93,8 +93,10 @@ std::vector<uint8_t> Jbig2Record(const CHULObjectHandle& params)
             globals.insert(globals.end(), block, block + got);
     }
     const auto length = static_cast<int64_t>(globals.size());
-    std::vector<uint8_t> record = RecordBytes(length);
-    record.insert(record.end(), globals.begin(), globals.end());
+    std::vector<uint8_t> record(sizeof(length) + globals.size());
+    std::memcpy(record.data(), &length, sizeof(length));
+    if (!globals.empty())
+        std::memcpy(record.data() + sizeof(length), globals.data(), globals.size());
     return record;
 }
 

@@ -36,8 +36,9 @@ std::vector<uint8_t> AesCbc(const std::vector<uint8_t>& plain, const uint8_t* ke
     int outLength = 0;
     EXPECT_EQ(VelmontOk, Velmont_Encrypt(plain.data(), static_cast<int>(plain.size()), key, keyLength, iv, 16, &out,
                                          &outLength, VelmontAesCbc));
-    std::vector<uint8_t> result(iv, iv + 16);
-    result.insert(result.end(), out, out + outLength);
+    std::vector<uint8_t> result(16 + static_cast<size_t>(outLength));
+    std::memcpy(result.data(), iv, 16);
+    std::memcpy(result.data() + 16, out, static_cast<size_t>(outLength));
     std::free(out);
     return result;
 }
@@ -134,8 +135,8 @@ TEST(PdfCryptFilter, AesV2UsesTheSaltedObjectKeyAndTheLeadingIv)
     const std::vector<uint8_t> objectKey = Md5Of(keyInput);
     const uint8_t iv[16] = {0xA0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
     std::vector<uint8_t> plain = {'h', 'e', 'l', 'l', 'o'};
-    std::vector<uint8_t> padded = plain;
-    padded.insert(padded.end(), 11, 11);
+    std::vector<uint8_t> padded(16, 11);
+    std::copy(plain.begin(), plain.end(), padded.begin());
     std::vector<uint8_t> data = AesCbc(padded, objectKey.data(), 16, iv);
 
     PdfCryptFilter filter;
@@ -150,8 +151,9 @@ TEST(PdfCryptFilter, AesV2UsesTheSaltedObjectKeyAndTheLeadingIv)
     filter.SetObject(8, 3);
     std::vector<uint8_t> out(again.size());
     length = static_cast<int32_t>(again.size());
-    if (filter.DecryptData(again.data(), out.data(), &length))
+    if (filter.DecryptData(again.data(), out.data(), &length)) {
         EXPECT_NE(plain, std::vector<uint8_t>(out.begin(), out.begin() + length));
+    }
 }
 
 TEST(PdfCryptFilter, AesPaddingThatIsNotOneToSixteenFails)

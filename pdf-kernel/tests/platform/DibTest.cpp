@@ -173,8 +173,9 @@ TEST(DibTransform, PathChoiceOfTheMatrix)
     for (const auto& c : cases) {
         const PdfDibPlan plan = PdfPlanTransform(c.m, 1000);
         EXPECT_EQ(c.general, plan.general) << c.name;
-        if (c.flags >= 0)
+        if (c.flags >= 0) {
             EXPECT_EQ(c.flags, plan.flags) << c.name;
+        }
     }
     EXPECT_DOUBLE_EQ(360, NormalizeAngle(0));
     EXPECT_DOUBLE_EQ(360, NormalizeAngle(720.00001));
@@ -203,8 +204,9 @@ TEST(DibTransform, OneBitScalingRotationAndBounds)
         EXPECT_EQ(c.gray ? 8 : 1, out.header->bitCount);
         EXPECT_EQ(c.first, DibGetPixel(out.header, out.rows, 0, 0)) << c.gray;
         EXPECT_EQ(c.second, DibGetPixel(out.header, out.rows, 1, 0)) << c.gray;
-        if (c.gray)
+        if (c.gray) {
             EXPECT_EQ(255, DibPalette(out.header)[4 * 255]);
+        }
     }
     // 3 x 2 turned by 90 degrees: 2 x 3, an exact transposition.
     Dib small;

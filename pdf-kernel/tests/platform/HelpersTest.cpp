@@ -112,7 +112,8 @@ TEST(ByteHelpers, SwapChecksumAndFilters)
     EXPECT_EQ(PdfTableChecksum(data, sizeof(data)), 6u);
     EXPECT_TRUE(PdfFilterAvailable(5));
     EXPECT_TRUE(PdfFilterAvailable(1));
-    EXPECT_FALSE(PdfFilterAvailable(19));  // DjVu has no decoder
+    EXPECT_TRUE(PdfFilterAvailable(19));
+    EXPECT_FALSE(PdfFilterAvailable(2));  // no decoder has this number
     EXPECT_FALSE(PdfFilterAvailable(300));
 }
 

@@ -29,8 +29,9 @@ TEST_P(TextDecoders, DecodeInAnyPieceSize)
     for (int32_t piece : {1, 3, 4096}) {
         int status = 0;
         EXPECT_EQ(c.output, RunDecoder(c.kind, c.input, nullptr, piece, &status)) << piece;
-        if (!c.error)
+        if (!c.error) {
             EXPECT_EQ(0, status) << piece;
+        }
     }
 }
 
