@@ -8,10 +8,11 @@ qpdf --filtered-stream-data, with the user and with the owner password; files
 with an empty user password open without one; wrong passwords fail.
 
 usage: check_encryption.py PDFPROBE"""
+import hashlib
 import json
 import os
 import re
-import subprocess
+import struct
 import sys
 import tempfile
 
@@ -42,6 +43,66 @@ VARIANTS = {
 # pdfprobe's permission lines and the qpdf lines of the same bits.
 PERMISSIONS = {"print": "print low resolution", "modify": "modify other", "copy": "extract for any purpose",
                "assemble": "modify document assembly"}
+
+
+PADDING = bytes.fromhex("28BF4E5E4E758A4164004E56FFFA01082E2E00B6D0683E802F0CA9FE6453697A")
+
+
+def rc4(key, data):
+    state = list(range(256))
+    j = 0
+    for i in range(256):
+        j = (j + state[i] + key[i % len(key)]) & 255
+        state[i], state[j] = state[j], state[i]
+    out = bytearray()
+    i = j = 0
+    for byte in data:
+        i = (i + 1) & 255
+        j = (j + state[i]) & 255
+        state[i], state[j] = state[j], state[i]
+        out.append(byte ^ state[(state[i] + state[j]) & 255])
+    return bytes(out)
+
+
+def padded(password):
+    return (password.encode() + PADDING)[:32]
+
+
+def strf_identity_file(user, owner):
+    """A V 4 file written here: streams under a V2 (RC4) crypt filter, strings
+    under /Identity, so they stay as stored."""
+    file_id = bytes.fromhex("00112233445566778899aabbccddeeff")
+    permissions = -4
+    digest = hashlib.md5(padded(owner)).digest()
+    for _ in range(50):
+        digest = hashlib.md5(digest).digest()
+    o_entry = padded(user)
+    for i in range(20):
+        o_entry = rc4(bytes(b ^ i for b in digest), o_entry)
+    key = hashlib.md5(padded(user) + o_entry + struct.pack("<i", permissions) + file_id).digest()
+    for _ in range(50):
+        key = hashlib.md5(key).digest()
+    u_entry = hashlib.md5(PADDING + file_id).digest()
+    for i in range(20):
+        u_entry = rc4(bytes(b ^ i for b in key), u_entry)
+    u_entry += bytes(16)
+    objs = pdf_fixtures.objects_of(pages=2)
+    base = pdf_fixtures.document_with_strings()
+    for number, body in pdf_fixtures.bodies_of(base).items():
+        objs[number] = body
+    for number, body in objs.items():
+        start = body.find(b"stream\n")
+        end = body.rfind(b"\nendstream")
+        if start < 0 or end < 0:
+            continue
+        object_key = hashlib.md5(key + struct.pack("<I", number)[:3] + b"\0\0").digest()
+        data = body[start + 7:end]
+        objs[number] = body[:start + 7] + rc4(object_key, data) + body[end:]
+    objs[50] = (b"<< /Filter /Standard /V 4 /R 4 /Length 128 /CF << /StdCF << /CFM /V2 /Length 16 "
+                b"/AuthEvent /DocOpen >> >> /StmF /StdCF /StrF /Identity /O <%s> /U <%s> /P %d >>"
+                % (o_entry.hex().encode(), u_entry.hex().encode(), permissions))
+    return pdf_fixtures.write(objs, trailer_extra=b"/Info 8 0 R /Encrypt 50 0 R /ID [<%s> <%s>] " % (
+        file_id.hex().encode(), file_id.hex().encode()))
 
 
 def probe(tool, *args):
@@ -123,6 +184,15 @@ def main():
             code, _ = probe(tool, "open", path, "--password=wrong")
             if (code == 0) != (user == ""):
                 fail(f"{name}: a wrong password gave {code}")
+        path = os.path.join(work, "strf-identity.pdf")
+        open(path, "wb").write(strf_identity_file(USER, OWNER))
+        for password in (USER, OWNER):
+            label = f"strf identity ({'owner' if password == OWNER else 'user'})"
+            if check_key(tool, path, label, password):
+                check_objects(tool, path, label, password)
+        code, out = probe(tool, "obj", path, "8", f"--password={USER}")
+        if b"Caf" not in bytes.fromhex(re.search(rb'"/Title":"b:([0-9a-f]*)"', out).group(1).decode()):
+            fail("strf identity: the title string was not kept as stored")
     return check_pdfprobe.report()
 
 

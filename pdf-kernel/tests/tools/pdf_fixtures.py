@@ -238,3 +238,12 @@ def document_with_strings(info=None, xmp=XMP):
         objs[10] = b"<< /Type /Metadata /Subtype /XML /Length %d >>\nstream\n" % len(xmp) + xmp + b"\nendstream"
     return write(objs, trailer_extra=b"/Info 8 0 R /ID [<00112233445566778899aabbccddeeff> "
                                      b"<00112233445566778899aabbccddeeff>] ")
+
+
+def bodies_of(data):
+    """The bodies of the objects of a file that write() made, by number."""
+    import re
+    bodies = {}
+    for m in re.finditer(rb"(?m)^(\d+) 0 obj\n(.*?)\nendobj\n", data, re.S):
+        bodies[int(m.group(1))] = m.group(2)
+    return bodies
