@@ -59,7 +59,7 @@ std::string PdfWithImage(const std::string& dict, const std::string& data)
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 600] /Resources << /XObject << /I 5 0 R >> >> "
         "/Contents 4 0 R >>",
-        "<< /Length 27 >>\nstream\nq 600 0 0 600 0 0 cm /I Do Q\nendstream",
+        "<< /Length 28 >>\nstream\nq 600 0 0 600 0 0 cm /I Do Q\nendstream",
         "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream",
     };
     std::string out = "%PDF-1.7\n";

@@ -5,15 +5,28 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
 constexpr int32_t kStrides[4] = {14739, 867, 51, 3};
 
-// (d x w + 8) / 15, toward zero.
+// W(d, w) = (d x w + 8) / 15 toward zero, for d from -256 to 255 and w from 0 to 15.
+struct WeightTable {
+    int16_t values[512 * 16];
+    WeightTable()
+    {
+        for (int32_t d = -256; d < 256; ++d)
+            for (int32_t w = 0; w < 16; ++w)
+                values[(d + 256) * 16 + w] = static_cast<int16_t>((d * w + 8) / 15);
+    }
+};
+
+const WeightTable kWeights;
+
 int32_t Weighted(int32_t d, int32_t w)
 {
-    return (d * w + 8) / 15;
+    return kWeights.values[(d + 256) * 16 + w];
 }
 
 constexpr float kCorners[16][3] = {
@@ -46,7 +59,15 @@ int CPdfCmykTableConverter::ConvertRow8(uint8_t* c, uint8_t* m, uint8_t* y, uint
             weight[i] = channels[i][p] & 15;
         }
         // Largest weight first; equal weights keep cyan, magenta, yellow, black.
-        std::stable_sort(order, order + 4, [&](int32_t a, int32_t b) { return weight[a] > weight[b]; });
+        for (int32_t i = 1; i < 4; ++i) {
+            const int32_t moving = order[i];
+            int32_t at = i;
+            while (at > 0 && weight[order[at - 1]] < weight[moving]) {
+                order[at] = order[at - 1];
+                --at;
+            }
+            order[at] = moving;
+        }
         uint8_t out[3];
         for (int32_t ch = 0; ch < 3; ++ch) {
             int32_t vertex = origin;
@@ -160,21 +181,56 @@ bool ScaleImageBilinear(const PdfDibHeader* source, const uint8_t* sourceBits, c
     };
     const int64_t rows = std::min<int64_t>(dh - top, heightLimit);
     const int64_t cols = std::min<int64_t>(destination->width - int64_t{left}, widthLimit);
+    if (rows <= 0 || cols <= 0)
+        return true;
+    // Per column: the two source columns and the weight of the second.
+    std::vector<int64_t> x0s(static_cast<size_t>(cols));
+    std::vector<int64_t> x1s(static_cast<size_t>(cols));
+    std::vector<double> fxs(static_cast<size_t>(cols));
+    for (int64_t i = 0; i < cols; ++i) {
+        const double sx = (left + i) / factorX;
+        x0s[i] = std::clamp<int64_t>(static_cast<int64_t>(sx), 0, sw - 1);
+        x1s[i] = std::min<int64_t>(x0s[i] + 1, sw - 1);
+        fxs[i] = sx - std::floor(sx);
+    }
+    // Palette images: each row's samples as three bytes first.
+    std::vector<uint8_t> row0(static_cast<size_t>(sw) * 3);
+    std::vector<uint8_t> row1(static_cast<size_t>(sw) * 3);
+    auto expand = [&](int64_t y, std::vector<uint8_t>* out) -> const uint8_t* {
+        if (bits == 24)
+            return sourceBits + y * sStride;
+        for (int64_t x = 0; x < sw; ++x)
+            for (int32_t ch = 0; ch < 3; ++ch)
+                (*out)[static_cast<size_t>(3 * x + ch)] = static_cast<uint8_t>(sample(x, y, ch));
+        return out->data();
+    };
+    int64_t cached0 = -1;
+    int64_t cached1 = -1;
+    const uint8_t* p0 = nullptr;
+    const uint8_t* p1 = nullptr;
     for (int64_t y = top; y < top + rows; ++y) {
         const double sy = y / factorY;
         const int64_t y0 = std::clamp<int64_t>(static_cast<int64_t>(sy), 0, sh - 1);
         const int64_t y1 = std::min<int64_t>(y0 + 1, sh - 1);
         const double fy = sy - std::floor(sy);
+        if (y0 != cached0) {
+            p0 = expand(y0, &row0);
+            cached0 = y0;
+        }
+        if (y1 != cached1) {
+            p1 = expand(y1, &row1);
+            cached1 = y1;
+        }
         uint8_t* out = destinationBits + y * dStride;
-        for (int64_t x = left; x < left + cols; ++x) {
-            const double sx = x / factorX;
-            const int64_t x0 = std::clamp<int64_t>(static_cast<int64_t>(sx), 0, sw - 1);
-            const int64_t x1 = std::min<int64_t>(x0 + 1, sw - 1);
-            const double fx = sx - std::floor(sx);
+        for (int64_t i = 0; i < cols; ++i) {
+            const int64_t a = 3 * x0s[i];
+            const int64_t b = 3 * x1s[i];
+            const double fx = fxs[i];
+            uint8_t* o = out + 3 * (left + i);
             for (int32_t ch = 0; ch < 3; ++ch) {
-                const double v = fx * ((1 - fy) * sample(x1, y0, ch) + fy * sample(x1, y1, ch)) +
-                                 (1 - fx) * ((1 - fy) * sample(x0, y0, ch) + fy * sample(x0, y1, ch));
-                out[3 * x + ch] = static_cast<uint8_t>(v);
+                const double v = fx * ((1 - fy) * p0[b + ch] + fy * p1[b + ch]) +
+                                 (1 - fx) * ((1 - fy) * p0[a + ch] + fy * p1[a + ch]);
+                o[ch] = static_cast<uint8_t>(v);
             }
         }
     }
