@@ -226,14 +226,8 @@ def jbig2_fixture(work):
     for y in range(height):
         rows.append(bytes(1 if (x - 30) ** 2 + (y - 20) ** 2 < 300 or x == y else 0 for x in range(width)))
     pbm_path = os.path.join(work, "shape.pbm")
-    packed = bytearray()
-    for row in rows:
-        for x in range(0, width, 8):
-            byte = 0
-            for k in range(8):
-                byte = byte << 1 | (row[x + k] if x + k < width else 0)
-            packed.append(byte)
-    open(pbm_path, "wb").write(b"P4\n%d %d\n" % (width, height) + bytes(packed))
+    packed = pack_rows(rows, width)
+    open(pbm_path, "wb").write(b"P4\n%d %d\n" % (width, height) + packed)
     tiff = os.path.join(work, "shape.tif")
     run(["convert", pbm_path, "-compress", "Group4", tiff])
     mmr, _ = tiff_strip(tiff)
