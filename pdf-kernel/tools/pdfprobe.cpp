@@ -6,17 +6,22 @@
 //   pdfprobe pages FILE         page count, boxes, Rotate and UserUnit of every page
 //   pdfprobe open FILE          opens, fetches every object, decodes every stream
 //   pdfprobe key FILE           revision, P, the document key and the permissions
+//   pdfprobe colour FILE N C...  the RGB (0..255, rounded) of components C... in the colour
+//                               space that object N holds
 //   pdfprobe info FILE          the information record (dates as ISO 8601), the file
 //                               identifier, the linearization page table, form field kinds
 // --password=PW anywhere gives the password the callback answers with.
 // Exit status 0 on success, 1 when the file does not open, 2 on a usage error.
+#include <cmath>
 #include <cstdio>
+#include <memory>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "hul/Document.h"
 #include "hul/HULKernel.h"
+#include "hul/PdfColorSpace.h"
 #include "hul/PdfBodies.h"
 #include "hul/PdfStream.h"
 #include "platform/CodePage.h"
@@ -305,6 +310,22 @@ int ShowInfo(CDLDoc* doc)
     return 0;
 }
 
+int ShowColour(CDLDoc* doc, int32_t number, int argc, char** argv, int first)
+{
+    std::unique_ptr<CPdfColorSpace> space(PdfCreateColorSpace(doc->GetXRef()->Fetch(number, 0)));
+    if (!space) {
+        std::fprintf(stderr, "pdfprobe: object %d is no colour space\n", number);
+        return 1;
+    }
+    double in[8] = {};
+    for (int i = first; i < argc && i - first < 8; ++i)
+        in[i - first] = std::atof(argv[i]);
+    double rgb[3];
+    space->GetRGB(in, rgb, false);
+    std::printf("%ld %ld %ld\n", std::lround(rgb[0] * 255), std::lround(rgb[1] * 255), std::lround(rgb[2] * 255));
+    return 0;
+}
+
 int Usage()
 {
     std::fprintf(stderr, "usage: pdfprobe xref|obj|objects|stream|pages|open|key FILE [N [G]] [--password=PW]\n");
@@ -328,14 +349,14 @@ int main(int argc, char** argv)
     if (argc < 3)
         return Usage();
     const std::string command = argv[1];
-    const bool needsNumber = command == "obj" || command == "stream";
+    const bool needsNumber = command == "obj" || command == "stream" || command == "colour";
     if (needsNumber && argc < 4)
         return Usage();
     CDLDoc doc;
     if (!Open(&doc, argv[2]))
         return 1;
     const int32_t number = needsNumber ? std::atoi(argv[3]) : 0;
-    const int32_t generation = needsNumber && argc > 4 ? std::atoi(argv[4]) : 0;
+    const int32_t generation = needsNumber && argc > 4 && command != "colour" ? std::atoi(argv[4]) : 0;
     if (command == "xref")
         return ShowXRef(&doc);
     if (command == "obj")
@@ -352,5 +373,7 @@ int main(int argc, char** argv)
         return ShowKey(&doc);
     if (command == "info")
         return ShowInfo(&doc);
+    if (command == "colour")
+        return ShowColour(&doc, number, argc, argv, 4);
     return Usage();
 }
