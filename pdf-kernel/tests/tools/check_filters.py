@@ -8,6 +8,7 @@ exactly as the picture and pdfimages; DjVu exactly as ddjvu.
 
 usage: check_filters.py PDFPROBE"""
 import base64
+import json
 import os
 import shutil
 import struct
@@ -387,6 +388,46 @@ def check_djvu(tool, work):
         fail("djvu bitonal: ddjvu's page is not the picture that was coded")
 
 
+def check_wrapped_ccitt(tool, work):
+    """G3 and G4 TIFFs wrapped by tiff2pdf and img2pdf: the image decodes as pdfimages extracts it."""
+    width, height = 237, 103
+    packed = pack_rows(bilevel_picture(width, height), width)
+    pbm = os.path.join(work, "wrap.pbm")
+    open(pbm, "wb").write(b"P4\n%d %d\n" % (width, height) + packed)
+    plain = os.path.join(work, "wrap.tif")
+    run(["convert", pbm, "-compress", "none", plain])
+    row = (width + 7) // 8
+    mask = (0xFF << (8 - width % 8)) & 0xFF
+
+    def pixels(data):
+        return [bytes(data[r * row:(r + 1) * row - 1]) + bytes([data[(r + 1) * row - 1] & mask])
+                for r in range(len(data) // row)]
+
+    for codec in ("g3:1d", "g3:2d", "g4"):
+        tiff = os.path.join(work, "wrap-" + codec.replace(":", "") + ".tif")
+        run(["tiffcp", "-c", codec, "-r", str(height), plain, tiff])
+        for wrapper in ("tiff2pdf", "img2pdf"):
+            if not shutil.which(wrapper):
+                continue
+            pdf = os.path.join(work, f"wrap-{wrapper}-{codec.replace(':', '')}.pdf")
+            run([wrapper, "-o", pdf, tiff])
+            if not os.path.exists(pdf):
+                continue  # img2pdf takes Group 4 only
+            data = json.loads(run(["qpdf", "--json=2", "--json-key=qpdf", pdf]).stdout)["qpdf"][1]
+            number = next((k.split(":")[1].split()[0] for k, v in data.items()
+                           if "stream" in v and v["stream"]["dict"].get("/Subtype") == "/Image"), None)
+            prefix = os.path.join(work, f"wrapped-{wrapper}-{codec.replace(':', '')}")
+            run(["pdfimages", pdf, prefix])
+            extracted = [f for f in os.listdir(work) if f.startswith(os.path.basename(prefix))]
+            if number is None or not extracted:
+                fail(f"{wrapper} {codec}: no image to compare")
+                continue
+            theirs = read_pnm(os.path.join(work, sorted(extracted)[0]))[1]
+            ours = run([tool, "stream", pdf, number]).stdout
+            if pixels(ours) != pixels(bytes(255 - b for b in theirs)):
+                fail(f"{wrapper} {codec}: differs from pdfimages")
+
+
 def main():
     tool = sys.argv[1]
     with tempfile.TemporaryDirectory() as work:
@@ -395,6 +436,7 @@ def main():
         check_jpx(tool, work)
         check_jbig2(tool, work)
         check_ccitt(tool, work)
+        check_wrapped_ccitt(tool, work)
         check_djvu(tool, work)
     return report()
 
