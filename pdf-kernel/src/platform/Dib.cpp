@@ -132,7 +132,7 @@ uint32_t WhiteIndex(const PdfDibHeader* h)
     return static_cast<uint32_t>(best);
 }
 
-void Release(PdfDibHeader** h, uint8_t** rows)
+void FreeDib(PdfDibHeader** h, uint8_t** rows)
 {
     std::free(*h);
     std::free(*rows);
@@ -431,7 +431,7 @@ bool DibScale(const PdfDibHeader* header, const uint8_t* rows, const int32_t tar
         if (!DibExpandToRGB(header, rows, &rgbHeader, &rgbRows))
             return false;
         const bool ok = ScaleInto(rgbHeader, rgbRows, target, part, false, outHeader, outRows);
-        Release(&rgbHeader, &rgbRows);
+        FreeDib(&rgbHeader, &rgbRows);
         return ok;
     }
     return ScaleInto(header, rows, target, part, false, outHeader, outRows);
@@ -539,7 +539,7 @@ bool PdfTransformDib(const PdfDibHeader* header, const uint8_t* rows, PdfDibHead
         PdfDibHeader* nh = nullptr;
         uint8_t* nr = nullptr;
         const bool ok = h ? make(h, r, &nh, &nr) : make(header, rows, &nh, &nr);
-        Release(&h, &r);  // an intermediate image, never the caller's
+        FreeDib(&h, &r);  // an intermediate image, never the caller's
         h = nh;
         r = nr;
         return ok;
@@ -559,7 +559,7 @@ bool PdfTransformDib(const PdfDibHeader* header, const uint8_t* rows, PdfDibHead
                                      : DibScale(sh, sr, target, part, nh, nr);
         });
     if (!ok) {
-        Release(&h, &r);
+        FreeDib(&h, &r);
         return false;
     }
     *outHeader = h;

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr int32_t kInputBlock = 8192;
+constexpr int32_t kFilterInputBlock = 8192;
 
 }  // namespace
 
@@ -27,10 +27,10 @@ bool CFilterInput::Refill()
 {
     if (m_done || m_read == nullptr)
         return false;
-    m_block.resize(kInputBlock);
+    m_block.resize(kFilterInputBlock);
     int32_t count = 0;
-    const int more = m_read(m_context, m_block.data(), kInputBlock, &count);
-    if (count < 0 || count > kInputBlock)
+    const int more = m_read(m_context, m_block.data(), kFilterInputBlock, &count);
+    if (count < 0 || count > kFilterInputBlock)
         count = 0;
     if (!more || count == 0)
         m_done = true;
