@@ -68,9 +68,10 @@ def padded(password):
     return (password.encode() + PADDING)[:32]
 
 
-def strf_identity_file(user, owner):
-    """A V 4 file written here: streams under a V2 (RC4) crypt filter, strings
-    under /Identity, so they stay as stored."""
+def rc4_file(user, owner, key_bytes=16, strf_identity=True):
+    """A file encrypted here with RC4: V 4 with streams under a V2 crypt filter
+    and strings under /Identity (kept as stored), or V 2 revision 3 with a key
+    of key_bytes (40 bits: the 50 re-hashings take 5 bytes each)."""
     file_id = bytes.fromhex("00112233445566778899aabbccddeeff")
     permissions = -4
     digest = hashlib.md5(padded(owner)).digest()
@@ -78,29 +79,39 @@ def strf_identity_file(user, owner):
         digest = hashlib.md5(digest).digest()
     o_entry = padded(user)
     for i in range(20):
-        o_entry = rc4(bytes(b ^ i for b in digest), o_entry)
+        o_entry = rc4(bytes(b ^ i for b in digest[:key_bytes]), o_entry)
     key = hashlib.md5(padded(user) + o_entry + struct.pack("<i", permissions) + file_id).digest()
     for _ in range(50):
-        key = hashlib.md5(key).digest()
+        key = hashlib.md5(key[:key_bytes]).digest()
+    key = key[:key_bytes]
     u_entry = hashlib.md5(PADDING + file_id).digest()
     for i in range(20):
         u_entry = rc4(bytes(b ^ i for b in key), u_entry)
     u_entry += bytes(16)
     objs = pdf_fixtures.objects_of(pages=2)
-    base = pdf_fixtures.document_with_strings()
-    for number, body in pdf_fixtures.bodies_of(base).items():
+    for number, body in pdf_fixtures.bodies_of(pdf_fixtures.document_with_strings()).items():
         objs[number] = body
-    for number, body in objs.items():
+
+    def object_key(number):
+        return hashlib.md5(key + struct.pack("<I", number)[:3] + b"\0\0").digest()[:min(key_bytes + 5, 16)]
+
+    for number, body in list(objs.items()):
         start = body.find(b"stream\n")
         end = body.rfind(b"\nendstream")
-        if start < 0 or end < 0:
-            continue
-        object_key = hashlib.md5(key + struct.pack("<I", number)[:3] + b"\0\0").digest()
-        data = body[start + 7:end]
-        objs[number] = body[:start + 7] + rc4(object_key, data) + body[end:]
-    objs[50] = (b"<< /Filter /Standard /V 4 /R 4 /Length 128 /CF << /StdCF << /CFM /V2 /Length 16 "
-                b"/AuthEvent /DocOpen >> >> /StmF /StdCF /StrF /Identity /O <%s> /U <%s> /P %d >>"
-                % (o_entry.hex().encode(), u_entry.hex().encode(), permissions))
+        if start >= 0 and end >= 0:
+            body = body[:start + 7] + rc4(object_key(number), body[start + 7:end]) + body[end:]
+        if not strf_identity:
+            # Literal strings without escapes become hexadecimal strings of their cipher text.
+            body = re.sub(rb"\(([^()\\]*)\)", lambda m: b"<" + rc4(object_key(number), m.group(1)).hex().encode()
+                          + b">", body) if start < 0 else body
+        objs[number] = body
+    if strf_identity:
+        objs[50] = (b"<< /Filter /Standard /V 4 /R 4 /Length 128 /CF << /StdCF << /CFM /V2 /Length 16 "
+                    b"/AuthEvent /DocOpen >> >> /StmF /StdCF /StrF /Identity /O <%s> /U <%s> /P %d >>"
+                    % (o_entry.hex().encode(), u_entry.hex().encode(), permissions))
+    else:
+        objs[50] = (b"<< /Filter /Standard /V 2 /R 3 /Length %d /O <%s> /U <%s> /P %d >>"
+                    % (8 * key_bytes, o_entry.hex().encode(), u_entry.hex().encode(), permissions))
     return pdf_fixtures.write(objs, trailer_extra=b"/Info 8 0 R /Encrypt 50 0 R /ID [<%s> <%s>] " % (
         file_id.hex().encode(), file_id.hex().encode()))
 
@@ -185,11 +196,15 @@ def main():
             if (code == 0) != (user == ""):
                 fail(f"{name}: a wrong password gave {code}")
         path = os.path.join(work, "strf-identity.pdf")
-        open(path, "wb").write(strf_identity_file(USER, OWNER))
+        open(path, "wb").write(rc4_file(USER, OWNER))
         for password in (USER, OWNER):
             label = f"strf identity ({'owner' if password == OWNER else 'user'})"
             if check_key(tool, path, label, password):
                 check_objects(tool, path, label, password)
+        r3 = os.path.join(work, "r3-40.pdf")
+        open(r3, "wb").write(rc4_file(USER, OWNER, key_bytes=5, strf_identity=False))
+        if check_key(tool, r3, "r3 40 bits (user)", USER):
+            check_objects(tool, r3, "r3 40 bits (user)", USER)
         code, out = probe(tool, "obj", path, "8", f"--password={USER}")
         if b"Caf" not in bytes.fromhex(re.search(rb'"/Title":"b:([0-9a-f]*)"', out).group(1).decode()):
             fail("strf identity: the title string was not kept as stored")
