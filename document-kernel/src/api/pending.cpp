@@ -29,6 +29,4 @@ int32_t DestroyEPubHelper(IZemEPubHelper*) { return ZEM_E_PENDING; }
 
 int32_t RegisterFontFace(const FontFaceRecord&) { return ZEM_E_PENDING; }
 
-int32_t ReturnCodeMessage(int32_t, char16_t*, uint32_t) { return ZEM_E_FAIL; }
-
 }  // namespace zem
