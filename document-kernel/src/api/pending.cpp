@@ -1,5 +1,11 @@
 // Operations whose code lands with later work: each answers "not supported".
 #include "api/KernelObjects.h"
+#include "zem/QuirDocInfo.h"
+#include "zem/QuirDocument.h"
+#include "zem/QuirFile.h"
+#include "zem/QuirPage.h"
+#include "zem/ZemEPub.h"
+#include "zem/ZemTextRenderer.h"
 
 namespace zem {
 
