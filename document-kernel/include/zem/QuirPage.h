@@ -10,6 +10,11 @@
 #include "zem/QuirObject.h"
 #include "zem/QuirTypes.h"
 
+class IZemImageEnumerator;
+class IZemObjectEnumerator;
+class IZemPathEnumerator;
+class IZemTextUnitEnumerator;
+
 // One hit of FindText.
 struct QuirSearchHit {
     int32_t fields[5];
@@ -86,17 +91,18 @@ public:
     virtual int32_t GetTextLineRecords(QuirExtractRecord** list) = 0;
     virtual int32_t GetPathRecords(QuirExtractRecord** list) = 0;
     virtual int32_t GetImageRecords(QuirExtractRecord** list) = 0;
-    virtual IQuirObject* NewTextEnumerator() = 0;
-    virtual void ReleaseTextEnumerator(IQuirObject* enumerator) = 0;
-    virtual IQuirObject* NewPathEnumerator() = 0;
-    virtual void ReleasePathEnumerator(IQuirObject* enumerator) = 0;
-    virtual IQuirObject* NewImageEnumerator() = 0;
-    virtual void ReleaseImageEnumerator(IQuirObject* enumerator) = 0;
+    // The enumerators need the extract permission (null without it).
+    virtual IZemTextUnitEnumerator* NewTextEnumerator() = 0;
+    virtual void ReleaseTextEnumerator(IZemTextUnitEnumerator* enumerator) = 0;
+    virtual IZemPathEnumerator* NewPathEnumerator() = 0;
+    virtual void ReleasePathEnumerator(IZemPathEnumerator* enumerator) = 0;
+    virtual IZemImageEnumerator* NewImageEnumerator() = 0;
+    virtual void ReleaseImageEnumerator(IZemImageEnumerator* enumerator) = 0;
     // kind 12 text, 13 path, 15 image, 0 every page object.
-    virtual IQuirObject* NewObjectEnumerator(int32_t kind) = 0;
-    virtual IQuirObject* NewFlatObjectEnumerator(int32_t kind) = 0;
-    virtual IQuirObject* NewDeepObjectEnumerator(int32_t kind) = 0;
-    virtual void ReleaseObjectEnumerator(IQuirObject* enumerator) = 0;
+    virtual IZemObjectEnumerator* NewObjectEnumerator(int32_t kind) = 0;
+    virtual IZemObjectEnumerator* NewFlatObjectEnumerator(int32_t kind) = 0;
+    virtual IZemObjectEnumerator* NewDeepObjectEnumerator(int32_t kind) = 0;
+    virtual void ReleaseObjectEnumerator(IZemObjectEnumerator* enumerator) = 0;
     virtual void Unload() = 0;
     virtual int32_t ListResources(IQuirObject*** list, int32_t* count) = 0;
     virtual void FreeResourceList(IQuirObject** list, int32_t count) = 0;

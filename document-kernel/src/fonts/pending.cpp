@@ -52,7 +52,8 @@ void CZemFontCache::RemoveFontResource(int32_t fontId) {}
 int32_t CZemFontCache::SelectFont(ZemFontRequest& request) { return ZEM_E_PENDING; }
 bool CZemFontCache::SelectFontById(int32_t fontId) { return false; }
 int32_t CZemFontCache::FindSystemFont(const char16_t* name, int32_t& style, int32_t& fontId) { return ZEM_E_PENDING; }
-int32_t CZemFontCache::GetFaceFile(const ZemFontRequest& request, CWideString& path, int32_t& faceIndex) {
+int32_t CZemFontCache::GetFaceFile(const ZemFontRequest& request, CWideString& path, int32_t& faceIndex)
+{
     return ZEM_E_PENDING;
 }
 void CZemFontCache::ResolveFaceName(const char16_t* name, CWideString& face) {}
@@ -65,52 +66,65 @@ int32_t CZemFontCache::GetLineHeight(const ZemFontRequest& request, double& valu
 int32_t CZemFontCache::GetMaxAdvance(const ZemFontRequest& request, double& value) { return ZEM_E_PENDING; }
 bool CZemFontCache::HasVerticalMetrics() { return false; }
 bool CZemFontCache::HasKerning() { return false; }
-int32_t CZemFontCache::GetGlyphIndex(const ZemFontRequest& request, uint32_t code, bool* substituted) {
+int32_t CZemFontCache::GetGlyphIndex(const ZemFontRequest& request, uint32_t code, bool* substituted)
+{
     return ZEM_E_PENDING;
 }
 int32_t CZemFontCache::RenderGlyph(const ZemFontRequest& request, uint32_t glyph, const CFloatMatrix& matrix,
-                                   bool antialias, int32_t lcdMode, ZemGlyphImage* image, int32_t* left, int32_t* top) {
+                                   bool antialias, int32_t lcdMode, ZemGlyphImage* image, int32_t* left, int32_t* top)
+{
     return ZEM_E_PENDING;
 }
 int32_t CZemFontCache::RenderChar(const ZemFontRequest& request, uint32_t code, const CFloatMatrix& matrix,
                                   bool antialias, bool vertical, int32_t lcdMode, ZemGlyphImage* image, int32_t* left,
-                                  int32_t* top) {
+                                  int32_t* top)
+{
     return ZEM_E_PENDING;
 }
 int32_t CZemFontCache::GlyphOutline(const ZemFontRequest& request, uint32_t glyph, IZemPathSink* sink,
-                                    const CFloatMatrix& matrix, bool antialias) {
+                                    const CFloatMatrix& matrix, bool antialias)
+{
     return ZEM_E_PENDING;
 }
 int32_t CZemFontCache::CharOutline(const ZemFontRequest& request, uint32_t code, IZemPathSink* sink,
-                                   const CFloatMatrix& matrix, bool antialias, bool vertical) {
+                                   const CFloatMatrix& matrix, bool antialias, bool vertical)
+{
     return ZEM_E_PENDING;
 }
 int32_t CZemFontCache::GetGlyphMetrics(uint32_t glyph, const ZemFontRequest& request, const CFloatMatrix& matrix,
-                                       ZemGlyphMetrics& metrics) {
+                                       ZemGlyphMetrics& metrics)
+{
     return ZEM_E_PENDING;
 }
 int32_t CZemFontCache::GetCharMetrics(const ZemFontRequest& request, uint32_t code, const CFloatMatrix& matrix,
-                                      bool vertical, ZemGlyphMetrics& metrics) {
+                                      bool vertical, ZemGlyphMetrics& metrics)
+{
     return ZEM_E_PENDING;
 }
 int32_t CZemFontCache::GetGlyphAdvance(const ZemFontRequest& request, uint32_t glyph, const CFloatMatrix& matrix,
-                                       bool vertical, double& advance) {
+                                       bool vertical, double& advance)
+{
     return ZEM_E_PENDING;
 }
 int32_t CZemFontCache::GetCharAdvance(const ZemFontRequest& request, uint32_t code, const CFloatMatrix& matrix,
-                                      bool vertical, double& advance) {
+                                      bool vertical, double& advance)
+{
     return ZEM_E_PENDING;
 }
-int32_t CZemFontCache::GetKerning(const ZemFontRequest& request, uint32_t code, uint32_t nextCode, double* kerning) {
+int32_t CZemFontCache::GetKerning(const ZemFontRequest& request, uint32_t code, uint32_t nextCode, double* kerning)
+{
     return ZEM_E_PENDING;
 }
-int32_t CZemFontCache::GetCharAdvanceUnscaled(const ZemFontRequest& request, uint32_t code, double* advance) {
+int32_t CZemFontCache::GetCharAdvanceUnscaled(const ZemFontRequest& request, uint32_t code, double* advance)
+{
     return ZEM_E_PENDING;
 }
-int32_t CZemFontCache::GetCharAscent(const ZemFontRequest& request, uint32_t code, double* ascent) {
+int32_t CZemFontCache::GetCharAscent(const ZemFontRequest& request, uint32_t code, double* ascent)
+{
     return ZEM_E_PENDING;
 }
-int32_t CZemFontCache::GetCharDescent(const ZemFontRequest& request, uint32_t code, double* descent) {
+int32_t CZemFontCache::GetCharDescent(const ZemFontRequest& request, uint32_t code, double* descent)
+{
     return ZEM_E_PENDING;
 }
 const char16_t* DefaultFaceForCharset(int32_t charset) { return nullptr; }

@@ -49,39 +49,46 @@ QuirKeyInfo CQuirFileContext::GetKeyInfo() const { return QuirKeyInfo(); }
 QuirKeyInfo CQuirFileContext::GetItemKeyInfo(const char16_t* itemPath, int32_t segment) const { return QuirKeyInfo(); }
 CQuirDocSecurity* CQuirFileContext::GetDefaultSecurity() const { return nullptr; }
 QuirKeyInfo CQuirFileContext::GetDefaultKeyInfo() const { return QuirKeyInfo(); }
-QuirKeyInfo CQuirFileContext::GetDefaultItemKeyInfo(const char16_t* itemPath, int32_t segment) const {
+QuirKeyInfo CQuirFileContext::GetDefaultItemKeyInfo(const char16_t* itemPath, int32_t segment) const
+{
     return QuirKeyInfo();
 }
 CQuirDocSecurity* CQuirFileContext::GetSecurity() const { return nullptr; }
 void CQuirFileContext::SetSecurity(CQuirDocSecurity* security) {}
 int32_t CQuirFileContext::WriteItemStream(int32_t mode, const QuirKeyInfo& key, const char16_t* itemPath,
-                                          IEosStream* stream) {
+                                          IEosStream* stream)
+{
     return ZEM_E_PENDING;
 }
-int32_t CQuirFileContext::WriteItemFromFile(const QuirKeyInfo& key, const char16_t* itemPath,
-                                            const char16_t* filePath) {
+int32_t CQuirFileContext::WriteItemFromFile(const QuirKeyInfo& key, const char16_t* itemPath, const char16_t* filePath)
+{
     return ZEM_E_PENDING;
 }
 int32_t CQuirFileContext::WriteItemData(int32_t mode, const QuirKeyInfo& key, const char16_t* itemPath,
-                                        const void* data, int64_t length) {
+                                        const void* data, int64_t length)
+{
     return ZEM_E_PENDING;
 }
 int32_t CQuirFileContext::WriteItemXml(CXmlDomDocument* dom, const char16_t* itemPath, const QuirKeyInfo& key,
-                                       int32_t mode) {
+                                       int32_t mode)
+{
     return ZEM_E_PENDING;
 }
-int32_t CQuirFileContext::ReadItemStream(const QuirKeyInfo& key, const char16_t* itemPath, IEosStream** stream) {
+int32_t CQuirFileContext::ReadItemStream(const QuirKeyInfo& key, const char16_t* itemPath, IEosStream** stream)
+{
     return ZEM_E_PENDING;
 }
-int32_t CQuirFileContext::ReadItem(const QuirKeyInfo& key, const char16_t* itemPath, uint8_t** buffer,
-                                   int64_t* length) {
+int32_t CQuirFileContext::ReadItem(const QuirKeyInfo& key, const char16_t* itemPath, uint8_t** buffer, int64_t* length)
+{
     return ZEM_E_PENDING;
 }
 int32_t CQuirFileContext::OpenPartStream(const QuirKeyInfo& key, const char16_t* itemPath, IXmlSaxHandler* content,
-                                         IXmlSaxHandler* errors) {
+                                         IXmlSaxHandler* errors)
+{
     return ZEM_E_PENDING;
 }
-int32_t CQuirFileContext::ParsePart(const char16_t* itemPath, IXmlSaxHandler* content, IXmlSaxHandler* errors) {
+int32_t CQuirFileContext::ParsePart(const char16_t* itemPath, IXmlSaxHandler* content, IXmlSaxHandler* errors)
+{
     return ZEM_E_PENDING;
 }
 void CQuirFileContext::ResetStory() {}
@@ -100,7 +107,9 @@ const CWideString& CQuirFileContext::GetResourceFolder() const { return PendingV
 bool GetAlgorithmName(int32_t id, CWideString& name) { return false; }
 int32_t GetAlgorithmClass(int32_t id) { return 0; }
 CQuirDocSecurity::CQuirDocSecurity(CQuirFileContext* context, const char16_t* partPath, const char16_t* docId,
-                                   int32_t id, int32_t accessLevel) {}
+                                   int32_t id, int32_t accessLevel)
+{
+}
 CQuirDocSecurity::~CQuirDocSecurity() {}
 CQuirWriterAdapter* CQuirDocSecurity::GetWriterAdapter() { return nullptr; }
 bool CQuirDocSecurity::IsSecured() const { return false; }
@@ -110,37 +119,44 @@ int32_t CQuirDocSecurity::ApplyLocalSecurity(CXmlDomDocument* dom) { return ZEM_
 bool CQuirDocSecurity::CheckPermission(int32_t kind, int32_t segment, int32_t typeMask) const { return false; }
 bool CQuirDocSecurity::CheckPagePermission(int32_t page, int32_t kind, int32_t typeMask) const { return false; }
 void* CQuirDocSecurity::GetPermissionSet() const { return nullptr; }
-int32_t CQuirDocSecurity::GetPermissionFlags(int32_t kind, int32_t* typeMask, int32_t segment) const {
+int32_t CQuirDocSecurity::GetPermissionFlags(int32_t kind, int32_t* typeMask, int32_t segment) const
+{
     return ZEM_E_PENDING;
 }
 void CQuirDocSecurity::GetKeyInfo(QuirKeyInfo& key) const {}
-int32_t CQuirDocSecurity::GetItemKeyInfo(const char16_t* itemPath, int32_t segment, QuirKeyInfo& key) const {
+int32_t CQuirDocSecurity::GetItemKeyInfo(const char16_t* itemPath, int32_t segment, QuirKeyInfo& key) const
+{
     return ZEM_E_PENDING;
 }
 CDocSecDigest* CQuirDocSecurity::GetDigest() { return nullptr; }
 CQuirSignatureNode* CQuirDocSecurity::FindSignature(int32_t id) const { return nullptr; }
-int32_t CQuirDocSecurity::GetPreviousSignature(int32_t id, int32_t* previousId, int32_t* previousRevision) const {
+int32_t CQuirDocSecurity::GetPreviousSignature(int32_t id, int32_t* previousId, int32_t* previousRevision) const
+{
     return ZEM_E_PENDING;
 }
 void CQuirDocSecurity::AttachChildren() {}
 CQuirDocSecurity* CQuirDocSecurity::GetPendingSecurity() const { return nullptr; }
 void CQuirDocSecurity::ClearPendingSecurity() {}
 void* CQuirDocSecurity::GetSegmentTable() const { return nullptr; }
-int32_t CQuirDocSecurity::GetSegmentPages(int32_t segmentId, int32_t* count, const int32_t** pairs) const {
+int32_t CQuirDocSecurity::GetSegmentPages(int32_t segmentId, int32_t* count, const int32_t** pairs) const
+{
     return ZEM_E_PENDING;
 }
 int32_t CQuirDocSecurity::GetSegmentIDs(int32_t* count, const int32_t** ids) { return ZEM_E_PENDING; }
 int32_t CQuirDocSecurity::SegmentOfPage(int32_t page) const { return 0; }
 int32_t CQuirDocSecurity::SegmentOfItem(const char16_t* itemPath) const { return 0; }
 int32_t ReadItemRecord(CQuirFileContext* context, const char16_t* itemPath, const QuirKeyInfo& key,
-                       QuirItemRecord& record) {
+                       QuirItemRecord& record)
+{
     return ZEM_E_PENDING;
 }
 int32_t ReadFileRecord(const char16_t* filePath, QuirItemRecord& record) { return ZEM_E_PENDING; }
 int32_t MakeTempFolder(CWideString& folderHolder, CWideString& path) { return ZEM_E_PENDING; }
 int32_t ElementTextBytes(CXmlDomHandle* element, uint8_t** bytes, int32_t* length) { return ZEM_E_PENDING; }
 CQuirResourceContainer::CQuirResourceContainer(CQuirNode* parent, const char16_t* folder,
-                                               CQuirResourceHolder* parentContainer) {}
+                                               CQuirResourceHolder* parentContainer)
+{
+}
 CQuirResourceContainer::~CQuirResourceContainer() {}
 int32_t CQuirResourceContainer::GetKind() const { return 0; }
 void CQuirResourceContainer::SetSegment(int32_t segment) {}
@@ -150,7 +166,9 @@ CQuirResourcePart* CQuirResourceContainer::FindOwnerPart(int32_t id, int32_t kin
 CQuirResourceObject* CQuirResourceContainer::Find(int32_t id, int32_t kind) { return nullptr; }
 CQuirResourceObject* CQuirResourceContainer::FindFontCluster(int32_t id) { return nullptr; }
 CQuirResourcePart::CQuirResourcePart(CQuirResourceContainer* container, const char16_t* partPath,
-                                     CQuirResourceHolder* parentContainer) {}
+                                     CQuirResourceHolder* parentContainer)
+{
+}
 CQuirResourcePart::~CQuirResourcePart() {}
 void CQuirResourcePart::SetSegment(int32_t segment) {}
 int32_t CQuirResourcePart::GetFontRequests(ZemFontRequest** requests, int32_t* count) { return ZEM_E_PENDING; }
@@ -174,14 +192,19 @@ double ScriptValueToNumber(uint64_t value) { return 0; }
 int32_t BindToDocument(CQuirResourceObject* object, CQuirParseContext* context) { return ZEM_E_PENDING; }
 int32_t RegisterResource(CQuirParseContext* context, IQuirObject* resource) { return ZEM_E_PENDING; }
 int32_t WriteMember(IXmlWriter* writer, CQuirResourceObject* member, const char16_t* elementName, int32_t subset,
-                    int32_t version) {
+                    int32_t version)
+{
     return ZEM_E_PENDING;
 }
 void RenderUnit(CQuirGraphic* unit, IZemRenderDevice* device, const CFloatMatrix& matrix,
-                const CQuirDrawParam* drawParam) {}
+                const CQuirDrawParam* drawParam)
+{
+}
 void ApplyDrawParam(const double* dash, int32_t dashCount, IZemRenderPen* pen, IZemRenderBrush* brush,
                     uint32_t fillColor, uint32_t strokeColor, float alpha, int32_t join, int32_t cap, double scale,
-                    double width, double miterLimit) {}
+                    double width, double miterLimit)
+{
+}
 CFloatMatrix EllipseMatrix(const double operands[5]) { return CFloatMatrix(); }
 void EllipseBounds(const double operands[5], CGeoRect& box) {}
 void AddEllipseToDevicePath(const double operands[5], IZemRenderPath* path, const CFloatMatrix& matrix) {}
@@ -197,13 +220,15 @@ int32_t CQuirFile::GetPhysicalSeqNumber(int32_t* count) { return ZEM_E_PENDING; 
 int32_t CQuirFile::GetDocumentCount(int32_t* count) { return ZEM_E_PENDING; }
 int32_t CQuirFile::FindDocument(const char16_t* docId, int32_t* index) { return ZEM_E_PENDING; }
 IQuirDocInfo* CQuirFile::GetDocumentEntry(int32_t index) { return nullptr; }
-int32_t CQuirFile::CheckDocument(int32_t index, QuirCheckRecord** records, uint32_t* count, const char16_t* password) {
+int32_t CQuirFile::CheckDocument(int32_t index, QuirCheckRecord** records, uint32_t* count, const char16_t* password)
+{
     return ZEM_E_PENDING;
 }
 void CQuirFile::FreeCheckRecords(QuirCheckRecord* records, uint32_t count) {}
 bool CQuirFile::IsDocumentSecured(int32_t index) { return false; }
 int32_t CQuirFile::GetDocumentSecurityKind(int32_t index) { return ZEM_E_PENDING; }
-int32_t CQuirFile::GetDocument(IQuirDocument** document, int32_t index, const char16_t* password) {
+int32_t CQuirFile::GetDocument(IQuirDocument** document, int32_t index, const char16_t* password)
+{
     return ZEM_E_PENDING;
 }
 void CQuirFile::ReleaseDocument(IQuirDocument* document) {}
@@ -211,14 +236,16 @@ int32_t CQuirFile::OpenCore(int32_t revisionCount, bool readOnly) { return ZEM_E
 int32_t CQuirFile::LoadMainHeader(bool firstPass) { return ZEM_E_PENDING; }
 int32_t CQuirFile::CreatePackage() { return ZEM_E_PENDING; }
 int32_t CQuirFile::NewDocumentContext(CQuirFileContext** context) { return ZEM_E_PENDING; }
-int32_t CQuirFile::OpenDocument(int32_t index, CQuirDocument** document, const char16_t* password) {
+int32_t CQuirFile::OpenDocument(int32_t index, CQuirDocument** document, const char16_t* password)
+{
     return ZEM_E_PENDING;
 }
 CQuirFileSave* CQuirFile::GetSaver() { return nullptr; }
 CQuirFileSave::CQuirFileSave(CQuirFile* file) {}
 CQuirFileSave::~CQuirFileSave() {}
 void* CQuirFileSave::CastTo(int32_t id) { return nullptr; }
-int32_t CQuirFileSave::SaveAs(const char16_t* path, int32_t version, int32_t subset, IQuirSaveProgress* progress) {
+int32_t CQuirFileSave::SaveAs(const char16_t* path, int32_t version, int32_t subset, IQuirSaveProgress* progress)
+{
     return ZEM_E_PENDING;
 }
 int32_t CQuirFileSave::SaveAsNoProgress(const char16_t* path, int32_t version, int32_t subset) { return ZEM_E_PENDING; }
@@ -227,7 +254,9 @@ int32_t CQuirFileSave::Commit() { return ZEM_E_PENDING; }
 int32_t CQuirFileSave::SaveMainHeaderIfChanged() { return ZEM_E_PENDING; }
 int32_t CQuirFileSave::AppendRevision(int32_t documentIndex) { return ZEM_E_PENDING; }
 CQuirDocument::CQuirDocument(CQuirFileContext* context, const char16_t* rootPath, int32_t index, void* docBody,
-                             CQuirFile* file) {}
+                             CQuirFile* file)
+{
+}
 CQuirDocument::~CQuirDocument() {}
 void* CQuirDocument::CastTo(int32_t id) { return nullptr; }
 float CQuirDocument::GetUnit() { return 0; }
@@ -247,19 +276,23 @@ int32_t CQuirDocument::GetAccessLevel() { return 0; }
 int32_t CQuirDocument::CheckPassword(const char16_t* password) { return ZEM_E_PENDING; }
 int32_t CQuirDocument::GetSegmentIDs(int32_t** ids, int32_t* count) { return ZEM_E_PENDING; }
 int32_t CQuirDocument::GetSegmentOfPage(int32_t page) { return ZEM_E_PENDING; }
-int32_t CQuirDocument::GetSegmentPageRanges(int32_t segmentId, int32_t* count, QuirPageRange** ranges) {
+int32_t CQuirDocument::GetSegmentPageRanges(int32_t segmentId, int32_t* count, QuirPageRange** ranges)
+{
     return ZEM_E_PENDING;
 }
 int32_t CQuirDocument::GetPermissionValue(int32_t kind, int32_t segment, int32_t* value) { return ZEM_E_PENDING; }
 int32_t CQuirDocument::GetSignatureValue(int32_t* kind, QuirSignatureValue** value, int32_t* revision, int32_t* extra,
-                                         int32_t signatureId, const char16_t* password) {
+                                         int32_t signatureId, const char16_t* password)
+{
     return ZEM_E_PENDING;
 }
 int32_t CQuirDocument::FreeSignatureValue(int32_t kind, QuirSignatureValue* value) { return ZEM_E_PENDING; }
-int32_t CQuirDocument::VerifySignature(int32_t kind, QuirSignKey* key, int32_t signatureId, const char16_t* password) {
+int32_t CQuirDocument::VerifySignature(int32_t kind, QuirSignKey* key, int32_t signatureId, const char16_t* password)
+{
     return ZEM_E_PENDING;
 }
-int32_t CQuirDocument::GetNextSignature(int32_t signatureId, int32_t* nextId, int32_t* revision, int32_t* physicalSeq) {
+int32_t CQuirDocument::GetNextSignature(int32_t signatureId, int32_t* nextId, int32_t* revision, int32_t* physicalSeq)
+{
     return ZEM_E_PENDING;
 }
 IQuirDocInfo* CQuirDocument::GetDocumentInfo() { return nullptr; }
@@ -319,23 +352,24 @@ IQuirObject* CQuirPage::GetActions() { return nullptr; }
 IQuirObject* CQuirPage::GetTimeLine() { return nullptr; }
 int32_t CQuirPage::RenderTo(void* request) { return ZEM_E_PENDING; }
 int32_t CQuirPage::RenderToAlt(void* request) { return ZEM_E_PENDING; }
-int32_t CQuirPage::GetText(const char16_t** text, int32_t* length, bool withLineBreaks, int32_t mode) {
+int32_t CQuirPage::GetText(const char16_t** text, int32_t* length, bool withLineBreaks, int32_t mode)
+{
     return ZEM_E_PENDING;
 }
 int32_t CQuirPage::GetTextRunRecords(QuirExtractRecord** list) { return ZEM_E_PENDING; }
 int32_t CQuirPage::GetTextLineRecords(QuirExtractRecord** list) { return ZEM_E_PENDING; }
 int32_t CQuirPage::GetPathRecords(QuirExtractRecord** list) { return ZEM_E_PENDING; }
 int32_t CQuirPage::GetImageRecords(QuirExtractRecord** list) { return ZEM_E_PENDING; }
-IQuirObject* CQuirPage::NewTextEnumerator() { return nullptr; }
-void CQuirPage::ReleaseTextEnumerator(IQuirObject* enumerator) {}
-IQuirObject* CQuirPage::NewPathEnumerator() { return nullptr; }
-void CQuirPage::ReleasePathEnumerator(IQuirObject* enumerator) {}
-IQuirObject* CQuirPage::NewImageEnumerator() { return nullptr; }
-void CQuirPage::ReleaseImageEnumerator(IQuirObject* enumerator) {}
-IQuirObject* CQuirPage::NewObjectEnumerator(int32_t kind) { return nullptr; }
-IQuirObject* CQuirPage::NewFlatObjectEnumerator(int32_t kind) { return nullptr; }
-IQuirObject* CQuirPage::NewDeepObjectEnumerator(int32_t kind) { return nullptr; }
-void CQuirPage::ReleaseObjectEnumerator(IQuirObject* enumerator) {}
+IZemTextUnitEnumerator* CQuirPage::NewTextEnumerator() { return nullptr; }
+void CQuirPage::ReleaseTextEnumerator(IZemTextUnitEnumerator* enumerator) {}
+IZemPathEnumerator* CQuirPage::NewPathEnumerator() { return nullptr; }
+void CQuirPage::ReleasePathEnumerator(IZemPathEnumerator* enumerator) {}
+IZemImageEnumerator* CQuirPage::NewImageEnumerator() { return nullptr; }
+void CQuirPage::ReleaseImageEnumerator(IZemImageEnumerator* enumerator) {}
+IZemObjectEnumerator* CQuirPage::NewObjectEnumerator(int32_t kind) { return nullptr; }
+IZemObjectEnumerator* CQuirPage::NewFlatObjectEnumerator(int32_t kind) { return nullptr; }
+IZemObjectEnumerator* CQuirPage::NewDeepObjectEnumerator(int32_t kind) { return nullptr; }
+void CQuirPage::ReleaseObjectEnumerator(IZemObjectEnumerator* enumerator) {}
 void CQuirPage::Unload() {}
 int32_t CQuirPage::ListResources(IQuirObject*** list, int32_t* count) { return ZEM_E_PENDING; }
 void CQuirPage::FreeResourceList(IQuirObject** list, int32_t count) {}
@@ -345,10 +379,12 @@ IQuirObject* CQuirPage::GetObjectByID(int32_t id) { return nullptr; }
 IQuirObject* CQuirPage::GetObjectByAnchorName(const char16_t* name) { return nullptr; }
 bool CQuirPage::GetObjectInfoAtPoint(const QuirRect* rect, QuirObjectInfo* info) { return false; }
 int32_t CQuirPage::RenderToDevice(void* a, void* b) { return ZEM_E_PENDING; }
-IQuirObject* CQuirPage::HitTestObject(const QuirRect* rect, IQuirObject* after, bool onlyAnnotations) {
+IQuirObject* CQuirPage::HitTestObject(const QuirRect* rect, IQuirObject* after, bool onlyAnnotations)
+{
     return nullptr;
 }
-int32_t CQuirPage::GetObjectsInRect(const QuirRect* rect, int32_t mode, IQuirObject*** objects, int32_t* count) {
+int32_t CQuirPage::GetObjectsInRect(const QuirRect* rect, int32_t mode, IQuirObject*** objects, int32_t* count)
+{
     return ZEM_E_PENDING;
 }
 void CQuirPage::FreeArray(IQuirObject** objects) {}
@@ -356,14 +392,15 @@ IQuirObject* CQuirPage::GetParentBlock(IQuirObject* pageObject) { return nullptr
 int32_t CQuirPage::SetObjectMarks(IQuirObject* pageObject, uint8_t flagA, uint8_t flagB) { return ZEM_E_PENDING; }
 int32_t CQuirPage::MarkObject(IQuirObject* pageObject) { return ZEM_E_PENDING; }
 void CQuirPage::ClearObjectMarks() {}
-int32_t CQuirPage::FindObjectLayer(IQuirObject* pageObject, IQuirObject** layer, int32_t* index) {
+int32_t CQuirPage::FindObjectLayer(IQuirObject* pageObject, IQuirObject** layer, int32_t* index)
+{
     return ZEM_E_PENDING;
 }
 int32_t CQuirPage::GetTemplateCount() { return 0; }
 IQuirObject* CQuirPage::GetTemplate(int32_t index) { return nullptr; }
 int32_t CQuirPage::EnsureLoaded(int32_t level) { return ZEM_E_PENDING; }
-int32_t CQuirPage::Render(IZemRenderDevice* device, const CFloatMatrix& matrix, void* timelineRequest,
-                          int32_t options) {
+int32_t CQuirPage::Render(IZemRenderDevice* device, const CFloatMatrix& matrix, void* timelineRequest, int32_t options)
+{
     return ZEM_E_PENDING;
 }
 void CQuirPage::SetTemplateIDs(const std::vector<int32_t>* ids) {}
@@ -378,11 +415,13 @@ int32_t CQuirPageHitTest::IsPointOnText(const QuirPoint* point) { return ZEM_E_P
 int32_t CQuirPageHitTest::GetTextRotationAt(const QuirPoint* point) { return ZEM_E_PENDING; }
 bool CQuirPageHitTest::IsTextInRect(const QuirRect* rect) { return false; }
 int32_t CQuirPageHitTest::SelectText(const QuirPoint* a, const QuirPoint* b, int32_t mode, QuirRect** rects,
-                                     int32_t* rectCount, char16_t** text, int32_t* textLength) {
+                                     int32_t* rectCount, char16_t** text, int32_t* textLength)
+{
     return ZEM_E_PENDING;
 }
 int32_t CQuirPageHitTest::GetTextPositions(const QuirPoint* a, const QuirPoint* b, QuirTextPosition* positionA,
-                                           QuirTextPosition* positionB, bool textOnly) {
+                                           QuirTextPosition* positionB, bool textOnly)
+{
     return ZEM_E_PENDING;
 }
 bool CQuirPageHitTest::IsImageAtPoint(const QuirRect* rect) { return false; }
@@ -392,17 +431,21 @@ int32_t CQuirPageHitTest::GetActionValue(const QuirRect* rect, int32_t kind, int
 CQuirPageStructureIndex::CQuirPageStructureIndex(CQuirPage* page) {}
 CQuirPageStructureIndex::~CQuirPageStructureIndex() {}
 void* CQuirPageStructureIndex::CastTo(int32_t id) { return nullptr; }
-int32_t CQuirPageStructureIndex::GetMembers(IQuirObject* block, IQuirObject*** objects, int32_t* count) {
+int32_t CQuirPageStructureIndex::GetMembers(IQuirObject* block, IQuirObject*** objects, int32_t* count)
+{
     return ZEM_E_PENDING;
 }
 void CQuirPageStructureIndex::FreeArray(IQuirObject** objects) {}
-int32_t CQuirPageStructureIndex::SetMembers(IQuirObject* block, IQuirObject** objects, int32_t count) {
+int32_t CQuirPageStructureIndex::SetMembers(IQuirObject* block, IQuirObject** objects, int32_t count)
+{
     return ZEM_E_PENDING;
 }
-int32_t CQuirPageStructureIndex::AddMembers(IQuirObject* block, IQuirObject** objects, int32_t count) {
+int32_t CQuirPageStructureIndex::AddMembers(IQuirObject* block, IQuirObject** objects, int32_t count)
+{
     return ZEM_E_PENDING;
 }
-int32_t CQuirPageStructureIndex::RemoveMembers(IQuirObject* block, IQuirObject** objects, int32_t count) {
+int32_t CQuirPageStructureIndex::RemoveMembers(IQuirObject* block, IQuirObject** objects, int32_t count)
+{
     return ZEM_E_PENDING;
 }
 int32_t CQuirPageStructureIndex::ClearMembers(IQuirObject* block) { return ZEM_E_PENDING; }

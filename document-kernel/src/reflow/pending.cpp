@@ -24,14 +24,18 @@ CQuirPictureItem::CQuirPictureItem(CQuirGraphic* graphic, int32_t pageId) {}
 CQuirFlagGroupItem::CQuirFlagGroupItem(const CQuirReflowItemList& items, uint8_t groupFlag) {}
 CQuirIntGroupItem::CQuirIntGroupItem(const CQuirReflowItemList& items, int32_t groupValue) {}
 CQuirRubyItem::CQuirRubyItem(int32_t alignment, const CQuirReflowItemList& base, const CQuirReflowItemList& annotation,
-                             int32_t position) {}
+                             int32_t position)
+{
+}
 void FillTextPieceFromUnit(int32_t pageId, CQuirGraphic* graphic, CQuirTextPiece& piece) {}
 int32_t BuildItemsFromGraphics(const std::vector<CQuirGraphic*>& graphics, const std::vector<void*>& styles,
                                int32_t pageId, bool merged, bool parenthesise, CQuirReflowItemList& items,
-                               const uint16_t* characterMap) {
+                               const uint16_t* characterMap)
+{
     return ZEM_E_PENDING;
 }
-int32_t GetObjectText(CQuirPageContext* page, int32_t pageId, int32_t objectId, CWideString& text) {
+int32_t GetObjectText(CQuirPageContext* page, int32_t pageId, int32_t objectId, CWideString& text)
+{
     return ZEM_E_PENDING;
 }
 CZemFlowLayout::CZemFlowLayout(CQuirFileContext* context) {}
@@ -39,24 +43,29 @@ CZemFlowLayout::~CZemFlowLayout() {}
 void CZemFlowLayout::Reset() {}
 bool CZemFlowLayout::SetupProcessor(bool paged) { return false; }
 int32_t CZemFlowLayout::LayoutPage(CQuirLayoutContext* load, CQuirReflowItemList* pieces, int32_t startOffset,
-                                   int32_t* laidOut, bool* pageFull) {
+                                   int32_t* laidOut, bool* pageFull)
+{
     return ZEM_E_PENDING;
 }
 int32_t CZemFlowLayout::LayoutRegion(CQuirLayoutContext* load, CQuirReflowItemList* pieces, int32_t startOffset,
-                                     bool paged, double anchorY) {
+                                     bool paged, double anchorY)
+{
     return ZEM_E_PENDING;
 }
 void CZemFlowLayout::BuildLineRuns() {}
 int32_t CZemFlowLayout::RunOfGlyph(int32_t glyph, int32_t* run) { return 0; }
 int32_t CZemFlowLayout::GetLineBoxes(int32_t line, int32_t* glyphCount, bool closed, double* items, double dx,
-                                     double dy) {
+                                     double dy)
+{
     return ZEM_E_PENDING;
 }
 int32_t CZemFlowLayout::HitTestLines(double x, double y, int32_t firstLine, int32_t lineCount, double dx, double dy,
-                                     int32_t* glyphOffset) {
+                                     int32_t* glyphOffset)
+{
     return ZEM_E_PENDING;
 }
 int32_t CZemFlowLayout::DrawGlyphs(int32_t offsetShift, int32_t firstLine, CQuirLayoutContext* load,
-                                   IZemRenderDevice* device, int32_t lastLine, double dx, double dy) {
+                                   IZemRenderDevice* device, int32_t lastLine, double dx, double dy)
+{
     return ZEM_E_PENDING;
 }
