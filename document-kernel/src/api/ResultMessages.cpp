@@ -1,41 +1,19 @@
 // The message texts of the result codes, one table per range, searched in
-// order; the first row with the code wins. Texts are UTF-8.
+// order; the first row with the code wins. The general, package and stream
+// tables are the ones the builder kernel reports too; texts are narrow and
+// read with the process's ANSI code page.
 #include "api/ResultMessages.h"
 
+#include <string>
+#include <string_view>
+
 #include "platform/CodePage.h"
+#include "shared/ReturnCodeRows.h"
 
 namespace zem {
 namespace {
 
-struct MessageRow {
-    int32_t code;
-    const char* text;
-};
-
-constexpr MessageRow kGeneralMessages[] = {
-    {0, "OK."},
-    {1, "Generic failure."},
-    {2, "Unexpected error."},
-    {3, "The function is not implemented."},
-    {4, "Uninitialized data."},
-    {5, "Invalid input parameter."},
-    {6, "Invalid output parameter."},
-    {7, "Unsupported operation."},
-    {8, "Memory allocation fail."},
-    {9, "This Kernel version does not support font downloading."},
-    {10, "Kernel uninitialized."},
-    {11, "Operation is cancelled."},
-    {20, "Unrecognized QUIR version number."},
-    {21, "Unrecognized QUIR subset tag."},
-    {22, "The operation is unsupported in this QUIR version."},
-    {23, "The operation is unsupported in this QUIR subset."},
-    {50, "Authentication fail."},
-    {51, "Current user has no permission for this operation."},
-    {53, "Cannot save QUIR v1.0 file with local security. Should be saved as QUIR v1.1 or higher."},
-    {-1, nullptr},
-};
-
-constexpr MessageRow kXmlModelMessages[] = {
+constexpr ReturnCodeRow kXmlModelMessages[] = {
     {1001, "Generic XML parsing error."},
     {1002, "XML attribute is unexpected."},
     {1003, "XML element is unexpected."},
@@ -143,7 +121,7 @@ constexpr MessageRow kXmlModelMessages[] = {
     {-1, nullptr},
 };
 
-constexpr MessageRow kPartMessages[] = {
+constexpr ReturnCodeRow kPartMessages[] = {
     {3998, "Failed to create XML Document."},
     {3997, "Failed to create XML Node."},
     {3001, "Invalid QUIR subset."},
@@ -176,78 +154,16 @@ constexpr MessageRow kPartMessages[] = {
     {-1, nullptr},
 };
 
-constexpr MessageRow kPackageMessages[] = {
-    {5000, "XDA:包头标识无效"},
-    {5001, "XDA:不可识别的包版本"},
-    {5002, "XDA:包头字段非法"},
-    {5003, "XDA:读包头失败"},
-    {5004, "XDA:保存包头失败"},
-    {5005, "XDA:修改包头失败"},
-    {5010, "XDA:未正确初始化"},
-    {5020, "XDA:写入Entry相关操作失败"},
-    {5021, "XDA:读取基本信息失败"},
-    {5022, "XDA:检查校验值失败"},
-    {5023, "XDA:读取Name Table失败"},
-    {5024, "XDA:读取Item List失败"},
-    {5025, "XDA:读取BitStream失败"},
-    {5026, "XDA:读取Next位置不合法或不存在"},
-    {5030, "XDA:写入Entry相关操作失败"},
-    {5031, "XDA:写入基本信息失败"},
-    {5032, "XDA:回写基本信息失败"},
-    {5033, "XDA:写入Name Table失败"},
-    {5034, "XDA:写入Item List失败"},
-    {5035, "XDA:写入BitStream失败"},
-    {5036, "XDA:修改下一个Entry偏移失败"},
-    {5037, "XDA:修改BS偏移失败"},
-    {5050, "XDA:非法的路径名"},
-    {5051, "XDA:添加路径节点失败"},
-    {5052, "XDA:删除路径节点失败"},
-    {5053, "XDA:计算NamedValue失败"},
-    {5054, "XDA:包内路径对应的节点数据不存在"},
-    {5060, "XDA:创建Container失败"},
-    {5061, "XDA:提取线性化数据失败"},
-    {5062, "XDA:添加Schema失败"},
-    {5063, "XDA:源文件无法打开"},
-    {5064, "XDA:当前存储的数据有问题"},
-    {5065, "XDA:保存时临时文件有问题"},
-    {5066, "XDA:无法打开或写入目标文件"},
-    {5067, "XDA:文件数据读写拷贝失败"},
-    {5068, "XDA:Schema文件不存在"},
-    {5069, "XDA:不支持合并版本"},
-    {5070, "XDA:添加或删除文件时输入参数错误"},
-    {5071, "XDA:添加文件时无法打开或读取源数据"},
-    {5072, "XDA:无权修改或保存文件(只读)"},
-    {-1, nullptr},
-};
-
-constexpr MessageRow kStreamMessages[] = {
-    {6000, "IO:流打开失败"},
-    {6001, "IO:流未打开"},
-    {6002, "IO:流不允许读取"},
-    {6003, "IO:流不允许写入"},
-    {6004, "IO:流拷贝出现错误"},
-    {6005, "IO:流创建失败"},
-    {6006, "IO:文件打开失败"},
-    {6007, "IO:数据压缩/加密失败"},
-    {6008, "IO:数据解压缩/解密失败"},
-    {6009, "IO:打开模式非法"},
-    {-1, nullptr},
-};
-constexpr const MessageRow* kMessageTables[] = {
-    kGeneralMessages, kXmlModelMessages, kPartMessages, kPackageMessages, kStreamMessages, nullptr,
+const ReturnCodeRow* const kMessageTables[] = {
+    kGeneralReturnCodes, kXmlModelMessages, kPartMessages, kPackageReturnCodes, kStreamReturnCodes, nullptr,
 };
 
 }  // namespace
 
 const char* ReturnCodeText(int32_t code)
 {
-    for (const MessageRow* const* table = kMessageTables; *table; ++table) {
-        for (const MessageRow* row = *table; row->code != -1; ++row) {
-            if (row->code == code)
-                return row->text;
-        }
-    }
-    return nullptr;
+    const ReturnCodeRow* row = FindReturnCodeRow(kMessageTables, code);
+    return row ? row->text : nullptr;
 }
 
 int32_t ReturnCodeMessage(int32_t code, char16_t* buffer, uint32_t length)
@@ -255,7 +171,7 @@ int32_t ReturnCodeMessage(int32_t code, char16_t* buffer, uint32_t length)
     const char* text = ReturnCodeText(code);
     if (!text)
         return ZEM_E_FAIL;
-    std::optional<std::u16string> wide = platform::Utf8ToUtf16(text);
+    std::optional<std::u16string> wide = platform::AnsiToUtf16(text);
     // A buffer too short for the text and its terminator is left as it was.
     if (!wide || wide->size() + 1 > length)
         return ZEM_E_FAIL;

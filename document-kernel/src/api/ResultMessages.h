@@ -8,7 +8,8 @@
 
 namespace zem {
 
-// The UTF-8 text of a code, or null when no table holds it.
+// The narrow text of a code (ASCII, or GBK read with the ANSI code page), or
+// null when no table holds it.
 const char* ReturnCodeText(int32_t code);
 // Copies the text with its terminator into the buffer: 0, or 1 when the code
 // has no text or the text and its terminator do not fit (buffer untouched).

@@ -10,6 +10,13 @@
 class CQuirFileContext;
 class IZemRenderDevice;
 
+// The reflow layout context of a story: device sizes at its resolution and
+// zoom, and the item source that feeds the block processor.
+double PointsToDevice(const CQuirLayoutContext* context, double points);
+double UnitsToDevice(const CQuirLayoutContext* context, double units);
+// True while an item was produced.
+bool NextContentItem(CQuirLayoutContext* context, ostral::BlockContentItem* item);
+
 class CZemFlowLayout {
 public:
     explicit CZemFlowLayout(CQuirFileContext* context);
