@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "base/WideString.h"
+#include "ostral/FontEngine.h"
 
 class CFloatMatrix;
 class CQuirFileContext;
@@ -41,18 +42,6 @@ struct ZemGlyphImage {
 };
 void ReleaseGlyphImage(ZemGlyphImage& image);
 
-// Device units.
-struct ZemGlyphMetrics {
-    double width;
-    double height;
-    double horiBearingX;
-    double horiBearingY;
-    double horiAdvance;
-    double vertBearingX;
-    double vertBearingY;
-    double vertAdvance;
-};
-
 // Receives a glyph outline; every MoveTo first closes the current figure
 // (closing an empty figure does nothing).
 class IZemPathSink {
@@ -65,6 +54,7 @@ public:
     virtual ~IZemPathSink() = default;
 };
 
+// Glyph metrics are ostral::GlyphMetrics in device units.
 class CZemFontCache {
 public:
     CZemFontCache();
@@ -110,9 +100,9 @@ public:
     int32_t CharOutline(const ZemFontRequest& request, uint32_t code, IZemPathSink* sink, const CFloatMatrix& matrix,
                         bool antialias, bool vertical);
     int32_t GetGlyphMetrics(uint32_t glyph, const ZemFontRequest& request, const CFloatMatrix& matrix,
-                            ZemGlyphMetrics& metrics);
+                            ostral::GlyphMetrics& metrics);
     int32_t GetCharMetrics(const ZemFontRequest& request, uint32_t code, const CFloatMatrix& matrix, bool vertical,
-                           ZemGlyphMetrics& metrics);
+                           ostral::GlyphMetrics& metrics);
     int32_t GetGlyphAdvance(const ZemFontRequest& request, uint32_t glyph, const CFloatMatrix& matrix, bool vertical,
                             double& advance);
     int32_t GetCharAdvance(const ZemFontRequest& request, uint32_t code, const CFloatMatrix& matrix, bool vertical,

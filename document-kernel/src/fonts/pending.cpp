@@ -92,12 +92,12 @@ int32_t CZemFontCache::CharOutline(const ZemFontRequest& request, uint32_t code,
     return ZEM_E_PENDING;
 }
 int32_t CZemFontCache::GetGlyphMetrics(uint32_t glyph, const ZemFontRequest& request, const CFloatMatrix& matrix,
-                                       ZemGlyphMetrics& metrics)
+                                       ostral::GlyphMetrics& metrics)
 {
     return ZEM_E_PENDING;
 }
 int32_t CZemFontCache::GetCharMetrics(const ZemFontRequest& request, uint32_t code, const CFloatMatrix& matrix,
-                                      bool vertical, ZemGlyphMetrics& metrics)
+                                      bool vertical, ostral::GlyphMetrics& metrics)
 {
     return ZEM_E_PENDING;
 }
