@@ -12,6 +12,7 @@ class CQuirGraphic;
 class CQuirReflowItem;
 class CQuirPageContext;
 class CQuirLayoutContext;
+class CQuirPieceStyle;
 class IZemEPubSink;
 namespace ostral {
 struct BlockContentItem;
@@ -48,7 +49,7 @@ public:
     virtual void Flatten(CQuirReflowItemList& items);
     virtual bool WriteXHTML(CQuirPageContext* page, CWideString& out, IZemEPubSink* sink);
 
-    void* style = nullptr;     // the piece style, not owned
+    CQuirPieceStyle* style = nullptr;  // not owned
     int32_t verticalKind = 0;  // 14 superscript, 15 subscript
     int32_t placement = 1;     // 0 floating, 1 own paragraph, other in line
     int32_t layoutValue = 1000;
@@ -119,8 +120,8 @@ public:
 };
 
 void FillTextPieceFromUnit(int32_t pageId, CQuirGraphic* graphic, CQuirTextPiece& piece);
-int32_t BuildItemsFromGraphics(const std::vector<CQuirGraphic*>& graphics, const std::vector<void*>& styles,
-                               int32_t pageId, bool merged, bool parenthesise, CQuirReflowItemList& items,
-                               const uint16_t* characterMap);
+int32_t BuildItemsFromGraphics(const std::vector<CQuirGraphic*>& graphics,
+                               const std::vector<CQuirPieceStyle*>& styles, int32_t pageId, bool merged,
+                               bool parenthesise, CQuirReflowItemList& items, const uint16_t* characterMap);
 // The plain text of a composite object on a page.
 int32_t GetObjectText(CQuirPageContext* page, int32_t pageId, int32_t objectId, CWideString& text);

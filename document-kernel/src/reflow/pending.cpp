@@ -2,6 +2,7 @@
 // (7), null, false or nothing until its code lands.
 #include "reflow/ReflowItems.h"
 #include "reflow/FlowLayout.h"
+#include "reflow/StyleSheet.h"
 #include "zem/ZemResult.h"
 
 CQuirReflowItem::CQuirReflowItem() {}
@@ -28,9 +29,9 @@ CQuirRubyItem::CQuirRubyItem(int32_t alignment, const CQuirReflowItemList& base,
 {
 }
 void FillTextPieceFromUnit(int32_t pageId, CQuirGraphic* graphic, CQuirTextPiece& piece) {}
-int32_t BuildItemsFromGraphics(const std::vector<CQuirGraphic*>& graphics, const std::vector<void*>& styles,
-                               int32_t pageId, bool merged, bool parenthesise, CQuirReflowItemList& items,
-                               const uint16_t* characterMap)
+int32_t BuildItemsFromGraphics(const std::vector<CQuirGraphic*>& graphics,
+                               const std::vector<CQuirPieceStyle*>& styles, int32_t pageId, bool merged,
+                               bool parenthesise, CQuirReflowItemList& items, const uint16_t* characterMap)
 {
     return ZEM_E_PENDING;
 }
@@ -72,3 +73,5 @@ int32_t CZemFlowLayout::DrawGlyphs(int32_t offsetShift, int32_t firstLine, CQuir
 double PointsToDevice(const CQuirLayoutContext* context, double points) { return 0; }
 double UnitsToDevice(const CQuirLayoutContext* context, double units) { return 0; }
 bool NextContentItem(CQuirLayoutContext* context, ostral::BlockContentItem* item) { return false; }
+int32_t AddNewListItem72(CQuirStyleTable* table, CQuirPieceStyle** style) { return ZEM_E_PENDING; }
+CQuirPieceStyle* FindListItemByID(int32_t id, CQuirStyleTable* table) { return nullptr; }
