@@ -1,6 +1,7 @@
 // Fuzzes the CSS text parser with the vocabulary built: the input is read as a
 // sheet file through an in-memory archive (byte-order marks, @import) and as
 // style text, then a few elements are matched against the rules it made.
+#include "StoredArchive.h"
 #include "jov/JOVKernel.h"
 #include "package/BookModel.h"
 #include "style/StyleParser.h"
@@ -12,32 +13,6 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-void PutLe(std::string& out, uint32_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out += static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-void AddStored(std::string& archive, const std::string& name, const std::string& data)
-{
-    PutLe(archive, 0x04034B50, 4);
-    PutLe(archive, 20, 2);
-    PutLe(archive, 0, 2);
-    PutLe(archive, 0, 2);
-    PutLe(archive, 0, 4);
-    PutLe(archive, 0, 4);
-    PutLe(archive, static_cast<uint32_t>(data.size()), 4);
-    PutLe(archive, static_cast<uint32_t>(data.size()), 4);
-    PutLe(archive, static_cast<uint32_t>(name.size()), 2);
-    PutLe(archive, 0, 2);
-    archive += name;
-    archive += data;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool initialised = JOV_Initialize(u"/nonexistent-resources/") == 0;
@@ -47,14 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     EKBookModel book(u"fuzz.epub", u"/nonexistent-work/");
 
     std::string archive;
-    AddStored(archive, "OEBPS/a.css", input);
-    AddStored(archive, "OEBPS/b.css", "@import \"a.css\"; p { color: red }");
-    IEosStream* stream = nullptr;
-    if (CreateEosStream(EOS_KIND_DYNAMIC_MEMORY, nullptr, EOS_MODE_WRITE, &stream) != 0)
-        return 0;
-    stream->Write(archive.data(), static_cast<int64_t>(archive.size()));
-    stream->Close();
-    if (book.container->ReadDirectory(stream) != 0)
+    storedzip::AppendEntry(archive, "OEBPS/a.css", input);
+    storedzip::AppendEntry(archive, "OEBPS/b.css", "@import \"a.css\"; p { color: red }");
+    IEosStream* stream = storedzip::ArchiveStream(archive);
+    if (!stream || book.container->ReadDirectory(stream) != 0)
         return 0;
 
     std::vector<EKStyleSheet*> queue;

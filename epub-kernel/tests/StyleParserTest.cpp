@@ -2,6 +2,8 @@
 // files and the codes of its two entries.
 #include "StyleTestSupport.h"
 
+#include "../fuzz/StoredArchive.h"
+
 #include "kernel/KernelCodes.h"
 #include "style/StyleParser.h"
 #include "style/Vocabulary.h"
@@ -151,25 +153,8 @@ TEST(StyleParserTest, DecodingSheetFiles)
 TEST(StyleParserTest, SheetFiles)
 {
     StyleBook f;
-    IEosStream* archive = nullptr;
     std::string zip;
-    auto put = [&zip](uint32_t value, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            zip += static_cast<char>((value >> (8 * i)) & 0xFF);
-    };
-    auto add = [&](const std::string& name, const std::string& data) {
-        put(0x04034B50, 4);
-        put(20, 2);
-        put(0, 2);
-        put(0, 2);
-        put(0, 4);
-        put(0, 4);
-        put(static_cast<uint32_t>(data.size()), 4);
-        put(static_cast<uint32_t>(data.size()), 4);
-        put(static_cast<uint32_t>(name.size()), 2);
-        put(0, 2);
-        zip += name + data;
-    };
+    auto add = [&zip](const std::string& name, const std::string& data) { storedzip::AppendEntry(zip, name, data); };
     add("OEBPS/utf8.css", "\xEF\xBB\xBFh1 { color: red }\n@import \"sub/b.css\";\nh2 { color: blue }");
     std::string utf16("\xFF\xFE");
     for (char c : std::string("p{color:red}"))
@@ -178,9 +163,8 @@ TEST(StyleParserTest, SheetFiles)
     add("OEBPS/sub/b.css", "@import url(../utf8.css); q { color: green }");
     add("OEBPS/empty.css", "");
     add("OEBPS/nul.css", std::string("\0p{}", 4));
-    ASSERT_EQ(CreateEosStream(EOS_KIND_DYNAMIC_MEMORY, nullptr, EOS_MODE_WRITE, &archive), 0);
-    archive->Write(zip.data(), static_cast<int64_t>(zip.size()));
-    archive->Close();
+    IEosStream* archive = storedzip::ArchiveStream(zip);
+    ASSERT_NE(archive, nullptr);
     ASSERT_EQ(f.book.container->ReadDirectory(archive), 0);
     COCFContainer* container = f.book.container.get();
     CJOVPageStyleParser& parser = *f.book.styleParser;

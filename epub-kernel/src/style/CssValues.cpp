@@ -2,6 +2,8 @@
 
 #include "style/Vocabulary.h"
 
+#include "base/NumberParse.h"
+
 #include <charconv>
 #include <string>
 
@@ -15,17 +17,6 @@ bool IsDigit(char16_t c)
 bool IsLetter(char16_t c)
 {
     return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
-}
-
-int HexDigit(char16_t c)
-{
-    if (IsDigit(c))
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
 }
 
 bool Empty(const EKCharRange& range)
@@ -311,7 +302,7 @@ bool ParseFontFamilyList(std::vector<CWideString>& list, const EKCharRange& valu
 
 bool ParseHexPair(char16_t high, char16_t low, int32_t* value)
 {
-    const int h = HexDigit(high), l = HexDigit(low);
+    const int h = HexDigitValue(high), l = HexDigitValue(low);
     if (h < 0 || l < 0)
         return false;
     *value = h * 16 + l;
@@ -351,7 +342,7 @@ bool ParseColour(const EKCharRange& token, const CEKVocabulary* registry, EKColo
     if (*t == u'#') {
         int32_t r = 0, g = 0, b = 0;
         if (length == 4) {
-            const int x = HexDigit(t[1]), y = HexDigit(t[2]), z = HexDigit(t[3]);
+            const int x = HexDigitValue(t[1]), y = HexDigitValue(t[2]), z = HexDigitValue(t[3]);
             if (x < 0 || y < 0 || z < 0)
                 return false;
             r = x * 17;
