@@ -166,6 +166,33 @@ TEST(CascadeTest, SheetOrderAndScope)
     EXPECT_EQ(MatchElementStyle(&f.book, {page.Add(73)}, {a->id, b->id}), EmptyStyle());
 }
 
+// Five levels of imports, each sheet listed once at its first place; sheets that
+// import each other hundreds of times do not multiply the list.
+TEST(CascadeTest, SheetScopes)
+{
+    StyleBook f;
+    std::vector<EKStyleSheet*> chain;
+    for (const char16_t* name : {u"0", u"1", u"2", u"3", u"4", u"5", u"6"})
+        chain.push_back(RegisterStyleSheet(&f.book, CWideString(name), nullptr));
+    for (std::size_t i = 0; i + 1 < chain.size(); ++i)
+        chain[i]->imports.push_back(chain[i + 1]);
+    chain[1]->imports.push_back(chain[6]);
+    std::vector<int32_t> ids;
+    CollectSheetScope(chain[0], ids, 0);
+    std::vector<int32_t> expected;
+    for (std::size_t i = 0; i < 6; ++i)
+        expected.push_back(chain[i]->id);
+    expected.push_back(chain[6]->id);  // through sheet 1; its place below sheet 5 lies too deep
+    EXPECT_EQ(ids, expected);
+
+    EKStyleSheet* loop = RegisterStyleSheet(&f.book, CWideString(u"loop.css"), nullptr);
+    for (int i = 0; i < 1000; ++i)
+        loop->imports.push_back(loop);
+    ids.clear();
+    CollectSheetScope(loop, ids, 0);
+    EXPECT_EQ(ids, std::vector<int32_t>{loop->id});
+}
+
 TEST(CascadeTest, MatchedStylesAreCachedByTheirBlocks)
 {
     StyleBook f;

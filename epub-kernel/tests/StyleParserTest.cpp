@@ -189,9 +189,7 @@ TEST(StyleParserTest, SheetFiles)
     EXPECT_EQ(queue[0]->imports[0], first);
     std::vector<int32_t> scope;
     CollectSheetScope(first, scope, 0);
-    EXPECT_EQ(scope.size(), 6u);  // a cycle stops after five levels of imports
-    EXPECT_EQ(scope[0], first->id);
-    EXPECT_EQ(scope[1], queue[0]->id);
+    EXPECT_EQ(scope, (std::vector<int32_t>{first->id, queue[0]->id}));  // the cycle lists each sheet once
 
     const struct {
         const char16_t* name;

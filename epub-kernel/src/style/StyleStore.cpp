@@ -14,16 +14,25 @@ struct Candidate {
     EKStyleRecord* block;
 };
 
-// Steps of one rule: the same tags, keys and combinators. (A child step never
-// joins a descendant step: the joined rule would keep only one of them.)
-bool SameSteps(const std::vector<EKSelectorStep>& a, const std::vector<EKSelectorStep>& b)
+// The index key of a rule: its bucket, its sheet and its ancestor steps
+// (tags, combinators and keys; a child step never joins a descendant step,
+// whose joined rule would keep only one of the two).
+std::u16string RuleKey(const EKRuleBucket* bucket, int32_t sheetId, const std::vector<EKSelectorStep>& steps)
 {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i].tag != b[i].tag || a[i].combinator != b[i].combinator || !a[i].key.IsEqual(b[i].key))
-            return false;
-    return true;
+    std::u16string key;
+    auto number = [&key](uint64_t value) {
+        for (int i = 0; i < 4; ++i)
+            key += static_cast<char16_t>((value >> (16 * i)) & 0xFFFF);
+    };
+    number(reinterpret_cast<uintptr_t>(bucket));
+    number(static_cast<uint32_t>(sheetId));
+    for (const EKSelectorStep& step : steps) {
+        number(static_cast<uint32_t>(step.tag));
+        number(static_cast<uint32_t>(step.combinator));
+        number(static_cast<uint32_t>(step.key.GetLength()));
+        key.append(step.key.GetText(), static_cast<std::size_t>(step.key.GetLength()));
+    }
+    return key;
 }
 
 EKRuleBucket* BucketFor(EKStyleStore& store, const EKSelector& selector)
@@ -178,7 +187,9 @@ EKStyleSheet* RegisterStyleSheet(EKBookModel* book, const CWideString& name, boo
 
 void CollectSheetScope(const EKStyleSheet* sheet, std::vector<int32_t>& ids, int depth)
 {
-    if (!sheet)
+    // Listing a sheet once keeps the first occurrence, the one that ranks, and
+    // keeps sheets that import each other many times from multiplying the list.
+    if (!sheet || std::find(ids.begin(), ids.end(), sheet->id) != ids.end())
         return;
     ids.push_back(sheet->id);
     if (depth > 4)
@@ -196,13 +207,9 @@ bool AddStyleRule(EKBookModel* book, EKStyleRecord* block, const std::vector<EKS
     bool taken = false;
     for (const EKSelector& selector : selectors) {
         EKRuleBucket* bucket = BucketFor(store, selector);
-        EKStyleRule* same = nullptr;
-        for (auto rule = bucket->rbegin(); rule != bucket->rend(); ++rule) {
-            if ((*rule)->sheetId == sheetId && SameSteps((*rule)->ancestors, selector.ancestors)) {
-                same = rule->get();
-                break;
-            }
-        }
+        const std::u16string key = RuleKey(bucket, sheetId, selector.ancestors);
+        const auto indexed = store.ruleIndex.find(key);
+        EKStyleRule* same = indexed == store.ruleIndex.end() ? nullptr : indexed->second;
         EKStyleRecord* target = nullptr;
         if (same && same->block) {
             const bool hadFont = same->block->font != nullptr;
@@ -223,6 +230,7 @@ bool AddStyleRule(EKBookModel* book, EKStyleRecord* block, const std::vector<EKS
             record->key.assign(1, record->id);
             store.idMap[record->id] = record;
             store.matchedCache[record->key] = record;
+            store.ruleIndex[key] = rule.get();
             bucket->push_back(std::move(rule));
             taken = true;
             target = record;

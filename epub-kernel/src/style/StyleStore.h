@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 struct EKBookModel;
@@ -71,12 +72,16 @@ struct EKStyleStore {
     EKRuleBucket universal;
     std::map<int32_t, EKStyleRecord*> idMap;  // owns every record in it
     std::map<std::vector<int32_t>, EKStyleRecord*> matchedCache;
+    // The rule of each bucket, sheet and ancestor steps, where a rule with the
+    // same steps joins (a bucket holds at most one rule per entry).
+    std::map<std::u16string, EKStyleRule*> ruleIndex;
 };
 
 // The sheet of `name`, created (with the next id) when absent; *created tells.
 // Null only when memory runs out.
 EKStyleSheet* RegisterStyleSheet(EKBookModel* book, const CWideString& name, bool* created);
-// Appends the sheet's id, then (up to depth 4) its imports, depth first.
+// Appends the sheet's id, then (up to depth 4) its imports, depth first; a
+// sheet already in the list is not listed again, nor are its imports.
 void CollectSheetScope(const EKStyleSheet* sheet, std::vector<int32_t>& ids, int depth);
 // Files `block` under each selector; true when at least one new rule took it
 // (otherwise the caller frees it).
