@@ -311,6 +311,22 @@ TEST(CssValuesTest, Declarations)
         {u"list-style: inside url(dot.png)",
          [](const EKStyleRecord& r) { return std::to_string(r.list->position) + U8(r.list->image.GetText()); },
          "1OEBPS/dot.png"},
+        {u"list-style: decimal outside",
+         [](const EKStyleRecord& r) { return std::to_string(r.list->type) + std::to_string(r.list->position); },
+         "52"},
+        // After a url() the type is no longer tried.
+        {u"list-style: url(dot.png) disc",
+         [](const EKStyleRecord& r) { return std::to_string(r.list->type) + U8(r.list->image.GetText()); },
+         "0OEBPS/dot.png"},
+        {u"padding: 1px 2px; padding-left: 3%",
+         [](const EKStyleRecord& r) { return Edges(*r.padding); }, "4:1 4:2 4:1 6:3"},
+        {u"background: red url(\"bg.png\") repeat-y fixed right 10%",
+         [](const EKStyleRecord& r) {
+             return C(r.background->color) + " " + U8(r.background->image.GetText()) + " " +
+                    std::to_string(r.background->repeat) + std::to_string(r.background->attachment) + " " +
+                    L(r.background->positionX) + " " + L(r.background->positionY);
+         },
+         "255,0,0 OEBPS/bg.png 42 6:100 6:10"},
         {u"border-spacing: 2px 3px",
          [](const EKStyleRecord& r) { return L(r.table->spacingX) + " " + L(r.table->spacingY); }, "4:2 4:3"},
         {u"border-spacing: 2px",
