@@ -1,0 +1,180 @@
+#include "render/KitImages.h"
+
+#include <cairo.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "base/EosStream.h"
+#include "platform/CodePage.h"
+#include "platform/RegularFile.h"
+
+namespace {
+
+// The largest image decoded: what cairo's image surfaces can address.
+constexpr int32_t kMaxSide = 32767;
+
+struct PngReadState {
+    const uint8_t* data;
+    size_t size;
+    size_t pos;
+};
+
+cairo_status_t ReadPngBytes(void* closure, unsigned char* out, unsigned int length)
+{
+    auto* s = static_cast<PngReadState*>(closure);
+    if (s->size - s->pos < length)
+        return CAIRO_STATUS_READ_ERROR;
+    std::memcpy(out, s->data + s->pos, length);
+    s->pos += length;
+    return CAIRO_STATUS_SUCCESS;
+}
+
+cairo_surface_t* DecodePng(const uint8_t* data, size_t size)
+{
+    PngReadState state{data, size, 0};
+    cairo_surface_t* s = cairo_image_surface_create_from_png_stream(ReadPngBytes, &state);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        return nullptr;
+    }
+    if (cairo_image_surface_get_format(s) == CAIRO_FORMAT_ARGB32)
+        return s;
+    // Opaque or grey images come back in other formats: paint them into 8888.
+    int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+    cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* cr = cairo_create(out);
+    cairo_set_source_surface(cr, s, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(s);
+    if (cairo_surface_status(out) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(out);
+        return nullptr;
+    }
+    return out;
+}
+
+uint32_t ReadLe32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// A BMP file: the 14-byte file header, then a device-independent bitmap.
+cairo_surface_t* DecodeBmpFile(const uint8_t* data, size_t size)
+{
+    if (size < 14 + 40)
+        return nullptr;
+    uint32_t offset = ReadLe32(data + 10);
+    if (offset < 54 || offset > size)
+        return nullptr;
+    ZemBitmapInfoHeader header;
+    std::memcpy(&header, data + 14, sizeof header);
+    if (header.size != 40)
+        return nullptr;
+    // The colour table lies between the header and the pixels.
+    size_t paletteBytes = offset - 54;
+    std::unique_ptr<uint8_t[]> info(new uint8_t[40 + paletteBytes + 4]());
+    std::memcpy(info.get(), data + 14, 40 + paletteBytes);
+    auto* bmi = reinterpret_cast<ZemBitmapInfo*>(info.get());
+    // Colours the table does not hold are refused by DecodeDib's bound below.
+    if (header.bitCount <= 8) {
+        uint64_t colors = header.colorsUsed ? header.colorsUsed : (1u << header.bitCount);
+        if (colors * 4 > paletteBytes)
+            return nullptr;
+    }
+    int64_t rowBytes = ((int64_t(header.bitCount) * header.width + 31) / 32) * 4;
+    int64_t rows = header.height < 0 ? -int64_t(header.height) : header.height;
+    if (header.width <= 0 || rowBytes <= 0 || rows * rowBytes > int64_t(size - offset))
+        return nullptr;
+    return DecodeDib(bmi, data + offset);
+}
+
+}  // namespace
+
+cairo_surface_t* DecodeDib(const ZemBitmapInfo* info, const void* bits)
+{
+    if (!info || !bits)
+        return nullptr;
+    const ZemBitmapInfoHeader& h = info->header;
+    int32_t bpp = h.bitCount;
+    bool known = bpp == 1 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32;
+    if (h.size != 40 || h.compression != 0 || !known || h.width <= 0 || h.height == 0 || h.height == INT32_MIN)
+        return nullptr;
+    int32_t width = h.width, height = h.height < 0 ? -h.height : h.height;
+    if (width > kMaxSide || height > kMaxSide)
+        return nullptr;
+    int64_t stride = ((int64_t(bpp) * width + 31) / 32) * 4;
+    uint64_t colors = h.colorsUsed ? h.colorsUsed : (bpp <= 8 ? (1u << bpp) : 0);
+    if (bpp <= 8 && colors > (1u << bpp))
+        colors = 1u << bpp;
+    cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(out) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(out);
+        return nullptr;
+    }
+    uint8_t* dst = cairo_image_surface_get_data(out);
+    int32_t dstStride = cairo_image_surface_get_stride(out);
+    const auto* src = static_cast<const uint8_t*>(bits);
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* row = src + stride * (h.height < 0 ? y : height - 1 - y);
+        auto* px = reinterpret_cast<uint32_t*>(dst + int64_t(dstStride) * y);
+        for (int32_t x = 0; x < width; ++x) {
+            uint32_t v = 0;
+            if (bpp <= 8) {
+                int64_t bit = int64_t(x) * bpp;
+                uint32_t index = (row[bit / 8] >> (8 - bpp - bit % 8)) & ((1u << bpp) - 1);
+                v = index < colors ? info->colors[index] : 0;
+            } else if (bpp == 16) {
+                uint32_t w = row[x * 2] | uint32_t(row[x * 2 + 1]) << 8;
+                uint32_t r = (w >> 10) & 31, g = (w >> 5) & 31, b = w & 31;
+                v = (r << 3 | r >> 2) << 16 | (g << 3 | g >> 2) << 8 | (b << 3 | b >> 2);
+            } else {
+                const uint8_t* p = row + int64_t(x) * (bpp / 8);
+                v = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+            }
+            px[x] = 0xFF000000u | (v & 0xFFFFFFu);
+        }
+    }
+    cairo_surface_mark_dirty(out);
+    return out;
+}
+
+cairo_surface_t* DecodeImageBytes(const uint8_t* data, size_t size)
+{
+    if (!data || size < 4)
+        return nullptr;
+    if (size >= 8 && std::memcmp(data, "\x89PNG\r\n\x1a\n", 8) == 0)
+        return DecodePng(data, size);
+    if (data[0] == 'B' && data[1] == 'M')
+        return DecodeBmpFile(data, size);
+    return nullptr;
+}
+
+cairo_surface_t* DecodeImageStream(IEosStream* stream)
+{
+    if (!stream)
+        return nullptr;
+    if (!stream->IsOpen() || stream->GetAccess() != EOS_ACCESS_READ) {
+        if (stream->Open(EOS_MODE_READ) != EOS_OK)
+            return nullptr;
+    }
+    uint8_t* buffer = nullptr;
+    int64_t size = 0;
+    if (ReadEosStreamAll(stream, &buffer, &size) != EOS_OK)
+        return nullptr;
+    std::unique_ptr<uint8_t[]> owned(buffer);
+    return DecodeImageBytes(buffer, static_cast<size_t>(size));
+}
+
+cairo_surface_t* DecodeImageFile(const char16_t* path)
+{
+    auto utf8 = platform::Utf16ToUtf8(path, platform::OnInvalid::Fail);
+    if (!utf8)
+        return nullptr;
+    std::string bytes;
+    if (platform::ReadRegularFile(*utf8, bytes, SIZE_MAX) != platform::RegularFileStatus::Ok)
+        return nullptr;
+    return DecodeImageBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
