@@ -106,7 +106,7 @@ void CKitCanvas::ClipRect(double x0, double y0, double x1, double y1, KitRegionO
     ClipPath(path, op);
 }
 
-void CKitCanvas::GetClipBounds(double out[4]) const
+void CKitCanvas::GetClipBounds(double out[4], double margin) const
 {
     out[0] = out[1] = out[2] = out[3] = 0;
     if (clip_.IsEmpty())
@@ -115,8 +115,8 @@ void CKitCanvas::GetClipBounds(double out[4]) const
     cairo_matrix_t inverse = matrix_;
     if (cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS)
         return;
-    double xs[4] = {b.left - 1.0, b.right + 1.0, b.right + 1.0, b.left - 1.0};
-    double ys[4] = {b.top - 1.0, b.top - 1.0, b.bottom + 1.0, b.bottom + 1.0};
+    double xs[4] = {b.left - margin, b.right + margin, b.right + margin, b.left - margin};
+    double ys[4] = {b.top - margin, b.top - margin, b.bottom + margin, b.bottom + margin};
     for (int i = 0; i < 4; ++i) {
         cairo_matrix_transform_point(&inverse, &xs[i], &ys[i]);
         if (i == 0) {

@@ -38,9 +38,9 @@ public:
     // The path (in the canvas's frame) as whole pixels.
     void ClipPath(const CKitPath& path, KitRegionOp op);
     void ClipRect(double x0, double y0, double x1, double y1, KitRegionOp op);
-    // The clip's bounds grown by one pixel, in the canvas's frame; all zero
-    // for an empty clip.
-    void GetClipBounds(double out[4]) const;
+    // The clip's bounds grown by `margin` pixels (the kit's anti-aliased edge
+    // mode grows them by one), in the canvas's frame; all zero for an empty clip.
+    void GetClipBounds(double out[4], double margin = 1) const;
 
     // The context, clipped and with the canvas matrix, ready to draw; null
     // when the clip is empty.

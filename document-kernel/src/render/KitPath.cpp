@@ -297,3 +297,34 @@ void CKitPath::AppendTo(cairo_t* cr) const
         }
     }
 }
+
+bool CKitPath::Contains(double x, double y) const
+{
+    CKitPath flat = Flattened(0.1);
+    int winding = 0;
+    KitPoint start{}, last{};
+    bool open = false;
+    auto edge = [&winding, x, y](KitPoint a, KitPoint b) {
+        if ((a.y <= y) == (b.y <= y))
+            return;
+        double cx = a.x + (y - a.y) * (double(b.x) - a.x) / (double(b.y) - a.y);
+        if (cx > x)
+            winding += a.y < b.y ? 1 : -1;
+    };
+    flat.Walk([&](const KitSegment& s) {
+        if (s.verb == KIT_MOVE) {
+            if (open)
+                edge(last, start);
+            start = last = s.pts[0];
+            open = true;
+        } else if (s.verb == KIT_LINE) {
+            edge(s.pts[0], s.pts[1]);
+            last = s.pts[1];
+        } else if (s.verb == KIT_CLOSE) {
+            last = start;
+        }
+    });
+    if (open)
+        edge(last, start);
+    return evenOdd ? (winding & 1) != 0 : winding != 0;
+}

@@ -54,6 +54,9 @@ public:
     void Walk(const std::function<void(const KitSegment&)>& visit) const;
     // Lines only: each curve replaced by a run within the tolerance.
     CKitPath Flattened(double tolerance) const;
+    // Whether the point lies in the fill (by the fill rule), on the exact
+    // geometry of the flattened path.
+    bool Contains(double x, double y) const;
     // Replays the path into a cairo context (quadratics as cubics).
     void AppendTo(_cairo* cr) const;
 

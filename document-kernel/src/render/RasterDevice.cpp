@@ -42,8 +42,23 @@ CZemRasterDevice::~CZemRasterDevice()
     Detach();
 }
 
+namespace {
+
+// The DC's bitmap when it is a 32-bit DIB section with top-down rows, which
+// the kit can draw into in place.
+bool RasterDibOf(const RenderTarget* target, GdiDibSection& dib)
+{
+    CGdiBitmap* bitmap = target && target->dc ? target->dc->CurrentBitmap() : nullptr;
+    return bitmap && bitmap->GetDibSection(dib) && dib.bits && dib.bitCount == 32 && dib.height < 0;
+}
+
+}  // namespace
+
 bool CZemRasterDevice::Supports(int32_t targetKind, const RenderTarget* target)
 {
+    GdiDibSection dib;
+    if (targetKind == ZEM_TARGET_DC)
+        return RasterDibOf(target, dib);
     if (targetKind != ZEM_TARGET_BUFFER || !target)
         return false;
     const RenderTarget& t = *target;
@@ -61,6 +76,23 @@ bool CZemRasterDevice::Attach(int32_t targetKind, const RenderTarget* target, bo
     Detach();
     if (!Supports(targetKind, target))
         return false;
+    if (targetKind == ZEM_TARGET_DC) {
+        GdiDibSection dib;
+        RasterDibOf(target, dib);
+        cairo_surface_t* surface =
+            cairo_image_surface_create_for_data(dib.bits, CAIRO_FORMAT_RGB24, dib.width, -dib.height, dib.rowBytes);
+        auto canvas = std::make_unique<CKitCanvas>(surface);
+        cairo_surface_destroy(surface);
+        if (!canvas->Valid())
+            return false;
+        canvas_ = std::move(canvas);
+        dpiX_ = target->dc->GetDeviceCaps(GDI_LOGPIXELSX);
+        dpiY_ = target->dc->GetDeviceCaps(GDI_LOGPIXELSY);
+        pixelFormat_ = ZEM_PIXELS_OPAQUE;
+        outlineText_ = outlineText;
+        reserved_ = reserved;
+        return true;
+    }
     int32_t stride = target->stride == 0 ? target->width * 4 : target->stride;
     cairo_format_t format = target->pixelFormat == ZEM_PIXELS_OPAQUE ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32;
     cairo_surface_t* surface = cairo_image_surface_create_for_data(static_cast<unsigned char*>(target->pixels), format,

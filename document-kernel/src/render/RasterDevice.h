@@ -64,7 +64,8 @@ public:
     void DrawTilingPattern(IZemRenderBitmap* tile, double xStep, double yStep, const double origin[2],
                            const double box[4], int32_t tilingMode, const CFloatMatrix* matrix) override;
 
-    // Whether a buffer target can be drawn into (dc targets: never yet).
+    // Whether the target can be drawn into: a buffer whose rows fit, or a DC
+    // whose bitmap is a top-down 32-bit DIB section.
     static bool Supports(int32_t targetKind, const RenderTarget* target);
 
 private:

@@ -1,4 +1,5 @@
 // Picking a render device for a target.
+#include "render/GdipDevice.h"
 #include "render/RasterDevice.h"
 #include "render/RenderDevice.h"
 
@@ -11,6 +12,8 @@ IZemRenderDevice* NewRenderDeviceOfKind(int32_t deviceKind)
 {
     if (deviceKind == 0 || deviceKind == ZEM_DEVICE_RASTER)
         return new CZemRasterDevice;
+    if (deviceKind == ZEM_DEVICE_GDIP)
+        return new CZemGdipDevice;
     return nullptr;
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/FloatMatrix.h"
+#include "platform/Gdi.h"
 
 class IEosStream;
 
@@ -149,22 +150,5 @@ public:
 // A device-independent bitmap as GDI keeps it: the 40-byte header, then the
 // colour table; rows bottom-up unless the height is negative, each padded to
 // 4 bytes.
-struct ZemBitmapInfoHeader {
-    uint32_t size;
-    int32_t width;
-    int32_t height;
-    uint16_t planes;
-    uint16_t bitCount;
-    uint32_t compression;
-    uint32_t sizeImage;
-    int32_t xPelsPerMeter;
-    int32_t yPelsPerMeter;
-    uint32_t colorsUsed;
-    uint32_t colorsImportant;
-};
-static_assert(sizeof(ZemBitmapInfoHeader) == 40);
-
-struct ZemBitmapInfo {
-    ZemBitmapInfoHeader header;
-    uint32_t colors[1];
-};
+using ZemBitmapInfoHeader = GdiBitmapInfoHeader;
+using ZemBitmapInfo = GdiBitmapInfo;
