@@ -8,12 +8,10 @@
 
 #include "base/EosStream.h"
 #include "platform/CodePage.h"
+#include "render/KitImageFormats.h"
 #include "platform/RegularFile.h"
 
 namespace {
-
-// The largest image decoded: what cairo's image surfaces can address.
-constexpr int32_t kMaxSide = 32767;
 
 struct PngReadState {
     const uint8_t* data;
@@ -31,8 +29,34 @@ cairo_status_t ReadPngBytes(void* closure, unsigned char* out, unsigned int leng
     return CAIRO_STATUS_SUCCESS;
 }
 
+// Every chunk lies within the data: the PNG library allocates a chunk's
+// declared length before reading it.
+bool PngChunksFit(const uint8_t* data, size_t size)
+{
+    size_t at = 8;
+    while (at + 12 <= size) {
+        uint64_t length = uint64_t(data[at]) << 24 | uint64_t(data[at + 1]) << 16 | uint64_t(data[at + 2]) << 8 |
+                          data[at + 3];
+        if (length + 12 > size - at)
+            return false;
+        if (std::memcmp(data + at + 4, "IEND", 4) == 0)
+            return true;
+        at += size_t(length) + 12;
+    }
+    return false;
+}
+
 cairo_surface_t* DecodePng(const uint8_t* data, size_t size)
 {
+    if (!PngChunksFit(data, size))
+        return nullptr;
+    // The header's size is checked before cairo allocates for it.
+    if (size < 24)
+        return nullptr;
+    int64_t width = int64_t(data[16]) << 24 | data[17] << 16 | data[18] << 8 | data[19];
+    int64_t height = int64_t(data[20]) << 24 | data[21] << 16 | data[22] << 8 | data[23];
+    if (!DecodableSize(width, height))
+        return nullptr;
     PngReadState state{data, size, 0};
     cairo_surface_t* s = cairo_image_surface_create_from_png_stream(ReadPngBytes, &state);
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
@@ -84,9 +108,11 @@ cairo_surface_t* DecodeBmpFile(const uint8_t* data, size_t size)
         if (colors * 4 > paletteBytes)
             return nullptr;
     }
-    int64_t rowBytes = ((int64_t(header.bitCount) * header.width + 31) / 32) * 4;
     int64_t rows = header.height < 0 ? -int64_t(header.height) : header.height;
-    if (header.width <= 0 || rowBytes <= 0 || rows * rowBytes > int64_t(size - offset))
+    if (!DecodableSize(header.width, rows) || header.bitCount > 32)
+        return nullptr;
+    int64_t rowBytes = ((int64_t(header.bitCount) * header.width + 31) / 32) * 4;
+    if (rowBytes <= 0 || rows * rowBytes > int64_t(size - offset))
         return nullptr;
     return DecodeDib(bmi, data + offset);
 }
@@ -103,7 +129,7 @@ cairo_surface_t* DecodeDib(const ZemBitmapInfo* info, const void* bits)
     if (h.size != 40 || h.compression != 0 || !known || h.width <= 0 || h.height == 0 || h.height == INT32_MIN)
         return nullptr;
     int32_t width = h.width, height = h.height < 0 ? -h.height : h.height;
-    if (width > kMaxSide || height > kMaxSide)
+    if (!DecodableSize(width, height))
         return nullptr;
     int64_t stride = ((int64_t(bpp) * width + 31) / 32) * 4;
     uint64_t colors = h.colorsUsed ? h.colorsUsed : (bpp <= 8 ? (1u << bpp) : 0);
@@ -149,6 +175,12 @@ cairo_surface_t* DecodeImageBytes(const uint8_t* data, size_t size)
         return DecodePng(data, size);
     if (data[0] == 'B' && data[1] == 'M')
         return DecodeBmpFile(data, size);
+    if (data[0] == 0xFF && data[1] == 0xD8)
+        return DecodeJpeg(data, size);
+    if (std::memcmp(data, "GIF8", 4) == 0)
+        return DecodeGif(data, size);
+    if (std::memcmp(data, "II*\0", 4) == 0 || std::memcmp(data, "MM\0*", 4) == 0)
+        return DecodeTiff(data, size);
     return nullptr;
 }
 
