@@ -306,17 +306,8 @@ void CZemGdipDevice::DrawImage(IZemRenderBitmap* bitmap, const double rect[4], f
         canvas->DrawSurface(image->Kit().Surface(), whole, paint);
         canvas->Restore();
     } else {
-        double r[4] = {rect[0], rect[1], rect[2], rect[3]};
-        if (matrix) {
-            CGeoPoint p0(r[0], r[1]), p1(r[2], r[3]);
-            CFloatMatrix::TransformPoint(*matrix, p0);
-            CFloatMatrix::TransformPoint(*matrix, p1);
-            r[0] = p0.x;
-            r[1] = p0.y;
-            r[2] = p1.x;
-            r[3] = p1.y;
-        }
-        SnapRectToPixels(r);
+        double r[4];
+        MapAndSnapImageRect(rect, matrix, r);
         canvas->DrawSurface(image->Kit().Surface(), r, paint);
     }
     graphics_->Commit();

@@ -69,21 +69,30 @@ public:
     CKitRegion region;  // when not infinite
 
     void SetInfinite() override { infinite = true; }
-    void IntersectRegion(IZemRenderRegion* other) override;
-    void IntersectPath(IZemRenderPath* path) override;
-    void IntersectRect(double left, double top, double right, double bottom) override;
+    void IntersectRegion(IZemRenderRegion* other) override { CombineRegion(other, 1); }
+    void IntersectPath(IZemRenderPath* path) override { CombinePath(path, 1); }
+    void IntersectRect(double left, double top, double right, double bottom) override
+    {
+        CombineRect(left, top, right, bottom, 1);
+    }
     bool IsVisiblePoint(double x, double y) override;
     bool IsVisibleRect(double left, double top, double right, double bottom) override;
     bool ContainsRect(double left, double top, double right, double bottom) override;
-    void UnionRegion(IZemRenderRegion* other) override;
-    void UnionPath(IZemRenderPath* path) override;
-    void UnionRect(double left, double top, double right, double bottom) override;
+    void UnionRegion(IZemRenderRegion* other) override { CombineRegion(other, 2); }
+    void UnionPath(IZemRenderPath* path) override { CombinePath(path, 2); }
+    void UnionRect(double left, double top, double right, double bottom) override
+    {
+        CombineRect(left, top, right, bottom, 2);
+    }
     void GetBounds(double out[4]) override;
 
     // The region as pixels (the plane's rectangle when infinite).
     CKitRegion Pixels() const;
     // Combines with the pixels of another shape by a combine code.
     void Combine(const CKitRegion& other, bool otherInfinite, int32_t combine);
+    void CombineRegion(IZemRenderRegion* other, int32_t combine);
+    void CombinePath(IZemRenderPath* path, int32_t combine);
+    void CombineRect(double left, double top, double right, double bottom, int32_t combine);
 };
 
 // Pixels whose centres lie in the rectangle (no rounding of the edges).

@@ -320,7 +320,7 @@ void CZemGdipPath::Reverse()
             // A point takes the type of the segment that now ends at it: the
             // type of the point after it in the old order.
             uint8_t type = i + 1 < it->second ? (types[i + 1] & GDIP_TYPE_MASK) : GDIP_START;
-            t.push_back(i + 1 == it->second ? GDIP_START : type);
+            t.push_back(i + 1 == it->second ? uint8_t(GDIP_START) : type);
         }
         if (closed)
             t.back() |= GDIP_CLOSE;

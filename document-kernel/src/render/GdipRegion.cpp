@@ -34,11 +34,7 @@ CKitRegion PathPixels(IZemRenderPath* path)
 
 KitIRect PixelCentreRect(double left, double top, double right, double bottom)
 {
-    if (left > right)
-        std::swap(left, right);
-    if (top > bottom)
-        std::swap(top, bottom);
-    return KitIRect{PixelCentreEdge(left), PixelCentreEdge(top), PixelCentreEdge(right), PixelCentreEdge(bottom)};
+    return MapRectEdges(left, top, right, bottom, PixelCentreEdge);
 }
 
 CKitRegion CZemGdipRegion::Pixels() const
@@ -59,23 +55,23 @@ void CZemGdipRegion::Combine(const CKitRegion& other, bool otherInfinite, int32_
     region = mine;
 }
 
-void CZemGdipRegion::IntersectRegion(IZemRenderRegion* other)
+void CZemGdipRegion::CombineRegion(IZemRenderRegion* other, int32_t combine)
 {
     if (auto* o = dynamic_cast<CZemGdipRegion*>(other))
-        Combine(o->region, o->infinite, 1);
+        Combine(o->region, o->infinite, combine);
 }
 
-void CZemGdipRegion::IntersectPath(IZemRenderPath* path)
+void CZemGdipRegion::CombinePath(IZemRenderPath* path, int32_t combine)
 {
     if (GdipPathOf(path))
-        Combine(PathPixels(path), false, 1);
+        Combine(PathPixels(path), false, combine);
 }
 
-void CZemGdipRegion::IntersectRect(double left, double top, double right, double bottom)
+void CZemGdipRegion::CombineRect(double left, double top, double right, double bottom, int32_t combine)
 {
     CKitRegion r;
     r.SetRect(PixelCentreRect(left, top, right, bottom));
-    Combine(r, false, 1);
+    Combine(r, false, combine);
 }
 
 bool CZemGdipRegion::IsVisiblePoint(double x, double y)
@@ -99,35 +95,7 @@ bool CZemGdipRegion::ContainsRect(double left, double top, double right, double 
     return !complement.IsVisibleRect(left, top, right, bottom);
 }
 
-void CZemGdipRegion::UnionRegion(IZemRenderRegion* other)
-{
-    if (auto* o = dynamic_cast<CZemGdipRegion*>(other))
-        Combine(o->region, o->infinite, 2);
-}
-
-void CZemGdipRegion::UnionPath(IZemRenderPath* path)
-{
-    if (GdipPathOf(path))
-        Combine(PathPixels(path), false, 2);
-}
-
-void CZemGdipRegion::UnionRect(double left, double top, double right, double bottom)
-{
-    CKitRegion r;
-    r.SetRect(PixelCentreRect(left, top, right, bottom));
-    Combine(r, false, 2);
-}
-
 void CZemGdipRegion::GetBounds(double out[4])
 {
-    if (infinite) {
-        out[0] = out[1] = 0;
-        out[2] = out[3] = -1;
-        return;
-    }
-    KitIRect b = region.Bounds();
-    out[0] = b.left;
-    out[1] = b.top;
-    out[2] = b.right;
-    out[3] = b.bottom;
+    RegionBoundsOut(region, infinite, out);
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "render/GdipDevice.h"
+#include "render/GouraudTriangle.h"
 #include "render/RenderMath.h"
 #include "render/ShadingMath.h"
 
@@ -176,49 +177,10 @@ void CZemGdipDevice::DrawGouraudTriangle(const ShadingVertex* v0, const ShadingV
     CKitCanvas* canvas = Canvas();
     if (!canvas || !v0 || !v1 || !v2)
         return;
-    double xs[3] = {v0->x, v1->x, v2->x}, ys[3] = {v0->y, v1->y, v2->y};
-    const uint8_t* colors[3] = {v0->color, v1->color, v2->color};
-    ColorPlanes planes;
-    if (!planes.Solve(xs, ys, colors))
-        return;
+    const ShadingVertex* vertices[3] = {v0, v1, v2};
     double clip[4];
     GetClipBounds(clip);
-    double minX = std::max(std::min({xs[0], xs[1], xs[2]}), clip[0] - 1);
-    double maxX = std::min(std::max({xs[0], xs[1], xs[2]}), clip[2] + 1);
-    double minY = std::max(std::min({ys[0], ys[1], ys[2]}), clip[1] - 1);
-    double maxY = std::min(std::max({ys[0], ys[1], ys[2]}), clip[3] + 1);
-    if (!(minX <= maxX) || !(minY <= maxY))
-        return;
-    int64_t left = int64_t(std::trunc(minX)), top = int64_t(std::trunc(minY));
-    int64_t right = int64_t(std::trunc(maxX)), bottom = int64_t(std::trunc(maxY));
-    int64_t bw = right - left + 1, bh = bottom - top + 1;
-    if (bw <= 0 || bh <= 0 || bw * bh > kMaxGdipShadingPixels)
-        return;
-    // The polygon of the truncated vertices; each pixel whose corner lies in
-    // it gets the plane colour, as a one-pixel line would paint it.
-    CKitPath polygon;
-    polygon.evenOdd = true;
-    polygon.MoveTo(std::trunc(xs[0]) + 0.5, std::trunc(ys[0]) + 0.5);
-    polygon.LineTo(std::trunc(xs[1]) + 0.5, std::trunc(ys[1]) + 0.5);
-    polygon.LineTo(std::trunc(xs[2]) + 0.5, std::trunc(ys[2]) + 0.5);
-    polygon.Close();
-    CKitRegion inside;
-    inside.SetPath(polygon, KitIRect{int32_t(left), int32_t(top), int32_t(right + 1), int32_t(bottom + 1)});
-    CZemKitBitmap bitmap{static_cast<int32_t>(bw), static_cast<int32_t>(bh)};
-    uint8_t* pixels = bitmap.Pixels();
-    if (!pixels)
-        return;
-    std::fill_n(pixels, int64_t(bitmap.Stride()) * bh, uint8_t(0));
-    for (int64_t i = top; i <= bottom; ++i) {
-        auto* px = reinterpret_cast<uint32_t*>(pixels + (i - top) * bitmap.Stride());
-        inside.ForEachSpan(int32_t(i), [&](int32_t s0, int32_t s1) {
-            for (int32_t j = s0; j < s1; ++j)
-                px[j - left] = PremultiplyArgb(planes.At(j, double(i), false));
-        });
-    }
-    cairo_surface_mark_dirty(bitmap.Surface());
-    const double rect[4] = {double(left), double(top), double(left + bw), double(top + bh)};
-    canvas->DrawSurface(bitmap.Surface(), rect, KitPaint{});
+    PaintGouraudTriangle(*canvas, vertices, clip, true, KitPaint{});
     graphics_->Commit();
 }
 

@@ -7,7 +7,7 @@
 
 struct _cairo;
 
-enum KitPaintFlag : uint32_t { KIT_ANTIALIAS = 1, KIT_FILTER = 2, KIT_LOW_FLAGS = 0x7FF };
+constexpr uint32_t KIT_ANTIALIAS = 1, KIT_FILTER = 2, KIT_LOW_FLAGS = 0x7FF;
 enum KitCap : int32_t { KIT_CAP_BUTT, KIT_CAP_ROUND, KIT_CAP_SQUARE };
 enum KitJoin : int32_t { KIT_JOIN_MITER, KIT_JOIN_ROUND, KIT_JOIN_BEVEL };
 

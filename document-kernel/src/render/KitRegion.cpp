@@ -222,11 +222,30 @@ void CKitRegion::SetPath(const CKitPath& path, const KitIRect& limit)
     pixman_region32_init_rects(&region_, boxes.data(), static_cast<int>(boxes.size()));
 }
 
-KitIRect RoundRect(double left, double top, double right, double bottom)
+KitIRect MapRectEdges(double left, double top, double right, double bottom, int32_t (*edge)(double))
 {
     if (left > right)
         std::swap(left, right);
     if (top > bottom)
         std::swap(top, bottom);
-    return KitIRect{RoundToPixel(left), RoundToPixel(top), RoundToPixel(right), RoundToPixel(bottom)};
+    return KitIRect{edge(left), edge(top), edge(right), edge(bottom)};
+}
+
+KitIRect RoundRect(double left, double top, double right, double bottom)
+{
+    return MapRectEdges(left, top, right, bottom, RoundToPixel);
+}
+
+void RegionBoundsOut(const CKitRegion& region, bool infinite, double out[4])
+{
+    if (infinite || region.IsInfinite()) {
+        out[0] = out[1] = 0;
+        out[2] = out[3] = -1;
+        return;
+    }
+    KitIRect b = region.Bounds();
+    out[0] = b.left;
+    out[1] = b.top;
+    out[2] = b.right;
+    out[3] = b.bottom;
 }

@@ -66,3 +66,8 @@ private:
 
 // Rectangle edges rounded half away from zero after normalising.
 KitIRect RoundRect(double left, double top, double right, double bottom);
+// The normalised rectangle with each edge mapped by `edge`.
+KitIRect MapRectEdges(double left, double top, double right, double bottom, int32_t (*edge)(double));
+// A device region's bounds: the empty rectangle (0, 0, -1, -1) for the whole
+// plane, all zero for an empty region.
+void RegionBoundsOut(const CKitRegion& region, bool infinite, double out[4]);

@@ -76,14 +76,5 @@ void CZemKitRegion::UnionRect(double left, double top, double right, double bott
 
 void CZemKitRegion::GetBounds(double out[4])
 {
-    if (region.IsInfinite()) {
-        out[0] = out[1] = 0;
-        out[2] = out[3] = -1;
-        return;
-    }
-    KitIRect b = region.Bounds();
-    out[0] = b.left;
-    out[1] = b.top;
-    out[2] = b.right;
-    out[3] = b.bottom;
+    RegionBoundsOut(region, false, out);
 }

@@ -307,17 +307,8 @@ void CZemRasterDevice::DrawImage(IZemRenderBitmap* bitmap, const double rect[4],
         canvas_->DrawSurface(kit->Surface(), rect, imagePaint_);
         canvas_->Restore();
     } else {
-        double r[4] = {rect[0], rect[1], rect[2], rect[3]};
-        if (matrix) {
-            CGeoPoint p0(r[0], r[1]), p1(r[2], r[3]);
-            CFloatMatrix::TransformPoint(*matrix, p0);
-            CFloatMatrix::TransformPoint(*matrix, p1);
-            r[0] = p0.x;
-            r[1] = p0.y;
-            r[2] = p1.x;
-            r[3] = p1.y;
-        }
-        SnapRectToPixels(r);
+        double r[4];
+        MapAndSnapImageRect(rect, matrix, r);
         canvas_->DrawSurface(kit->Surface(), r, imagePaint_);
     }
     if (alpha < 1)

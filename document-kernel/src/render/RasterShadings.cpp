@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "render/GouraudTriangle.h"
 #include "render/RasterDevice.h"
 #include "render/RenderMath.h"
 #include "render/ShadingMath.h"
@@ -175,55 +176,12 @@ void CZemRasterDevice::DrawGouraudTriangle(const ShadingVertex* v0, const Shadin
 {
     if (!canvas_ || !v0 || !v1 || !v2)
         return;
-    double xs[3] = {v0->x, v1->x, v2->x}, ys[3] = {v0->y, v1->y, v2->y};
-    const uint8_t* colors[3] = {v0->color, v1->color, v2->color};
-    ColorPlanes planes;
-    if (!planes.Solve(xs, ys, colors))
-        return;
-    double minX = std::min({xs[0], xs[1], xs[2]}), maxX = std::max({xs[0], xs[1], xs[2]});
-    double minY = std::min({ys[0], ys[1], ys[2]}), maxY = std::max({ys[0], ys[1], ys[2]});
-    if (!std::isfinite(minX) || !std::isfinite(maxX) || !std::isfinite(minY) || !std::isfinite(maxY))
-        return;
-    // The pixel box, limited to what the clip can show.
+    const ShadingVertex* vertices[3] = {v0, v1, v2};
     double clip[4];
     canvas_->GetClipBounds(clip);
-    int64_t left = int64_t(std::trunc(std::max(minX, clip[0] - 1)));
-    int64_t top = int64_t(std::trunc(std::max(minY, clip[1] - 1)));
-    int64_t right = int64_t(std::trunc(std::min(maxX, clip[2] + 1)));
-    int64_t bottom = int64_t(std::trunc(std::min(maxY, clip[3] + 1)));
-    int64_t bw = right - left + 1, bh = bottom - top + 1;
-    if (bw <= 0 || bh <= 0 || bw * bh > kMaxShadingPixels)
-        return;
-    CKitPath triangle;
-    triangle.MoveTo(xs[0], ys[0]);
-    triangle.LineTo(xs[1], ys[1]);
-    triangle.LineTo(xs[2], ys[2]);
-    triangle.Close();
-    // The region tests pixel centres; the planes are sampled at the pixel's corner.
-    CKitPath shifted = triangle;
-    shifted.MapPoints([](float& x, float& y) {
-        x += 0.5f;
-        y += 0.5f;
-    });
-    CKitRegion inside;
-    inside.SetPath(shifted, KitIRect{int32_t(left), int32_t(top), int32_t(right + 1), int32_t(bottom + 1)});
-    CZemKitBitmap bitmap{static_cast<int32_t>(bw), static_cast<int32_t>(bh)};
-    uint8_t* pixels = bitmap.Pixels();
-    if (!pixels)
-        return;
-    std::fill_n(pixels, int64_t(bitmap.Stride()) * bh, uint8_t(0));
-    for (int64_t i = top; i <= bottom; ++i) {
-        auto* px = reinterpret_cast<uint32_t*>(pixels + (i - top) * bitmap.Stride());
-        inside.ForEachSpan(int32_t(i), [&](int32_t s0, int32_t s1) {
-            for (int32_t j = s0; j < s1; ++j)
-                px[j - left] = planes.At(j, double(i), true);
-        });
-    }
-    cairo_surface_mark_dirty(bitmap.Surface());
-    double rect[4] = {double(left), double(top), double(left + bw), double(top + bh)};
     KitPaint paint;
     paint.flags = KIT_ANTIALIAS;
-    canvas_->DrawSurface(bitmap.Surface(), rect, paint);
+    PaintGouraudTriangle(*canvas_, vertices, clip, false, paint);
 }
 
 void CZemRasterDevice::DrawTilingPattern(IZemRenderBitmap* tile, double xStep, double yStep, const double origin[2],

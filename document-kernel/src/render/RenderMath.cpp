@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/FloatMatrix.h"
 #include "base/GeoVector.h"
 
 namespace {
@@ -37,6 +38,20 @@ void SnapRectToPixels(double rect[4])
 {
     SnapAxis(rect[0], rect[2]);
     SnapAxis(rect[1], rect[3]);
+}
+
+void MapAndSnapImageRect(const double rect[4], const CFloatMatrix* matrix, double out[4])
+{
+    CGeoPoint p0(rect[0], rect[1]), p1(rect[2], rect[3]);
+    if (matrix) {
+        CFloatMatrix::TransformPoint(*matrix, p0);
+        CFloatMatrix::TransformPoint(*matrix, p1);
+    }
+    out[0] = p0.x;
+    out[1] = p0.y;
+    out[2] = p1.x;
+    out[3] = p1.y;
+    SnapRectToPixels(out);
 }
 
 double NormalizeGamma(double gamma)

@@ -8,6 +8,11 @@
 // middle (a reversed span stays reversed).
 void SnapRectToPixels(double rect[4]);
 
+class CFloatMatrix;
+// The rectangle of an image drawn without rotation or flip: its two corners
+// mapped by the matrix (when given), then snapped to pixels.
+void MapAndSnapImageRect(const double rect[4], const CFloatMatrix* matrix, double out[4]);
+
 // Gamma below 0.1 or above 10 counts as 1.
 double NormalizeGamma(double gamma);
 // entry i = trunc(clamp(255 (i / 255)^(1 / gamma), 0, 255)).
