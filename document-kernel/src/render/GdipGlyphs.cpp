@@ -141,13 +141,7 @@ void CZemGdipDevice::BlendGlyph(const ZemGlyphImage& image, int32_t x, int32_t y
             needW = std::max(needW, blendBitmap_->Width());
             needH = std::max(needH, blendBitmap_->Height());
         }
-        GdiBitmapInfoHeader header{};
-        header.size = 40;
-        header.width = needW;
-        header.height = -needH;
-        header.planes = 1;
-        header.bitCount = 32;
-        auto bitmap = CGdiBitmap::CreateDibSection(header);
+        auto bitmap = CGdiBitmap::CreateDibSection(GdiDibHeader(needW, -needH, 32));
         if (!bitmap)
             return;
         if (!blendDc_)

@@ -11,17 +11,6 @@
 
 namespace {
 
-GdiBitmapInfoHeader DibHeader(int32_t width, int32_t height, uint16_t bits)
-{
-    GdiBitmapInfoHeader h{};
-    h.size = 40;
-    h.width = width;
-    h.height = height;
-    h.planes = 1;
-    h.bitCount = bits;
-    return h;
-}
-
 // A DC with a DIB section and a device attached to it.
 struct DcFixture {
     std::unique_ptr<CGdiBitmap> bitmap;
@@ -32,7 +21,7 @@ struct DcFixture {
     DcFixture(int32_t width, int32_t height, uint16_t bits, bool compatible = false)
     {
         bitmap = compatible ? CGdiBitmap::CreateCompatible(width, height)
-                            : CGdiBitmap::CreateDibSection(DibHeader(width, height, bits));
+                            : CGdiBitmap::CreateDibSection(GdiDibHeader(width, height, bits));
         for (int y = 0; y < bitmap->Height(); ++y)
             for (int x = 0; x < bitmap->Width(); ++x)
                 bitmap->SetRgb(x, y, 0xFFFFFF);
@@ -102,7 +91,7 @@ TEST(GdipDevice, DetachedState)
 TEST(GdipDevice, OrientationFromTheHeight)
 {
     for (int32_t height : {4, -4}) {
-        auto bitmap = CGdiBitmap::CreateDibSection(DibHeader(3, height, 24));
+        auto bitmap = CGdiBitmap::CreateDibSection(GdiDibHeader(3, height, 24));
         GdiDibSection dib;
         bitmap->GetDibSection(dib);
         for (int i = 0; i < dib.rowBytes * 4; ++i)

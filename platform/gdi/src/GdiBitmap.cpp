@@ -10,6 +10,17 @@ constexpr int32_t kMaxGdiSide = 32767;
 
 }  // namespace
 
+GdiBitmapInfoHeader GdiDibHeader(int32_t width, int32_t height, uint16_t bitCount)
+{
+    GdiBitmapInfoHeader h{};
+    h.size = 40;
+    h.width = width;
+    h.height = height;
+    h.planes = 1;
+    h.bitCount = bitCount;
+    return h;
+}
+
 std::unique_ptr<CGdiBitmap> CGdiBitmap::CreateDibSection(const GdiBitmapInfoHeader& header)
 {
     int32_t bits = header.bitCount;

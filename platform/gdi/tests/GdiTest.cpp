@@ -6,17 +6,6 @@
 
 namespace {
 
-GdiBitmapInfoHeader Header(int32_t width, int32_t height, uint16_t bits)
-{
-    GdiBitmapInfoHeader h{};
-    h.size = 40;
-    h.width = width;
-    h.height = height;
-    h.planes = 1;
-    h.bitCount = bits;
-    return h;
-}
-
 TEST(GdiBitmap, DibSectionsAndOrientation)
 {
     struct Case {
@@ -25,7 +14,7 @@ TEST(GdiBitmap, DibSectionsAndOrientation)
         int32_t rowBytes;
     };
     for (Case c : {Case{-3, 32, 20}, Case{3, 32, 20}, Case{3, 24, 16}, Case{-3, 24, 16}, Case{3, 16, 12}}) {
-        auto b = CGdiBitmap::CreateDibSection(Header(5, c.height, c.bits));
+        auto b = CGdiBitmap::CreateDibSection(GdiDibHeader(5, c.height, c.bits));
         ASSERT_NE(b, nullptr);
         GdiDibSection dib;
         ASSERT_TRUE(b->GetDibSection(dib));
@@ -38,9 +27,9 @@ TEST(GdiBitmap, DibSectionsAndOrientation)
         EXPECT_NE(first[c.bits / 8 + 1], 0) << c.bits << " " << c.height;
         EXPECT_EQ(b->GetRgb(1, 0), c.bits == 16 ? 0xF88000u : 0xFF8000u);
     }
-    EXPECT_EQ(CGdiBitmap::CreateDibSection(Header(5, 3, 8)), nullptr);
-    EXPECT_EQ(CGdiBitmap::CreateDibSection(Header(0, 3, 32)), nullptr);
-    EXPECT_EQ(CGdiBitmap::CreateDibSection(Header(40000, 3, 32)), nullptr);
+    EXPECT_EQ(CGdiBitmap::CreateDibSection(GdiDibHeader(5, 3, 8)), nullptr);
+    EXPECT_EQ(CGdiBitmap::CreateDibSection(GdiDibHeader(0, 3, 32)), nullptr);
+    EXPECT_EQ(CGdiBitmap::CreateDibSection(GdiDibHeader(40000, 3, 32)), nullptr);
     auto plain = CGdiBitmap::CreateCompatible(4, 4);
     GdiDibSection dib;
     EXPECT_FALSE(plain->GetDibSection(dib));
@@ -48,7 +37,7 @@ TEST(GdiBitmap, DibSectionsAndOrientation)
 
 TEST(GdiBitmap, SixteenBitWords)
 {
-    auto b = CGdiBitmap::CreateDibSection(Header(2, -1, 16));
+    auto b = CGdiBitmap::CreateDibSection(GdiDibHeader(2, -1, 16));
     GdiDibSection dib;
     b->GetDibSection(dib);
     b->SetRgb(0, 0, 0x000000);
@@ -59,7 +48,7 @@ TEST(GdiBitmap, SixteenBitWords)
 
 TEST(GdiDc, PixelsClipAndOrigin)
 {
-    auto b = CGdiBitmap::CreateDibSection(Header(10, 10, 24));
+    auto b = CGdiBitmap::CreateDibSection(GdiDibHeader(10, 10, 24));
     CGdiDc dc(150, 120);
     EXPECT_EQ(dc.GetDeviceCaps(GDI_LOGPIXELSX), 150);
     EXPECT_EQ(dc.GetDeviceCaps(GDI_LOGPIXELSY), 120);
@@ -103,8 +92,8 @@ TEST(GdiRegion, Combine)
 
 TEST(GdiDc, AlphaBlend)
 {
-    auto dst = CGdiBitmap::CreateDibSection(Header(4, 4, 24));
-    auto src = CGdiBitmap::CreateDibSection(Header(2, -2, 32));
+    auto dst = CGdiBitmap::CreateDibSection(GdiDibHeader(4, 4, 24));
+    auto src = CGdiBitmap::CreateDibSection(GdiDibHeader(2, -2, 32));
     GdiDibSection s;
     src->GetDibSection(s);
     // Premultiplied half-transparent black, then opaque blue.
@@ -126,7 +115,7 @@ TEST(GdiSurface, DrawsIntoEveryFormat)
 {
     for (uint16_t bits : {16, 24, 32}) {
         for (int32_t height : {4, -4}) {
-            auto b = CGdiBitmap::CreateDibSection(Header(4, height, bits));
+            auto b = CGdiBitmap::CreateDibSection(GdiDibHeader(4, height, bits));
             CGdiDc dc;
             dc.SelectBitmap(b.get());
             b->SetRgb(0, 0, 0xFFFFFF);

@@ -27,6 +27,9 @@ struct GdiBitmapInfoHeader {
 };
 static_assert(sizeof(GdiBitmapInfoHeader) == 40);
 
+// A header of an uncompressed bitmap: 40 bytes, one plane.
+GdiBitmapInfoHeader GdiDibHeader(int32_t width, int32_t height, uint16_t bitCount);
+
 // The header and its colour table (entries 0x00RRGGBB, as many as it says).
 struct GdiBitmapInfo {
     GdiBitmapInfoHeader header;
