@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/EosStream.h"
+#include "platform/BmpFile.h"
 #include "platform/CodePage.h"
 #include "render/KitImageFormats.h"
 #include "platform/RegularFile.h"
@@ -80,41 +81,16 @@ cairo_surface_t* DecodePng(const uint8_t* data, size_t size)
     return out;
 }
 
-uint32_t ReadLe32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-// A BMP file: the 14-byte file header, then a device-independent bitmap.
+// A BMP file through the shared checked reader, then as a DIB.
 cairo_surface_t* DecodeBmpFile(const uint8_t* data, size_t size)
 {
-    if (size < 14 + 40)
+    BmpFileView view;
+    if (!ParseBmpFile(data, size, view) || !DecodableSize(view.header.width, view.rows))
         return nullptr;
-    uint32_t offset = ReadLe32(data + 10);
-    if (offset < 54 || offset > size)
-        return nullptr;
-    ZemBitmapInfoHeader header;
-    std::memcpy(&header, data + 14, sizeof header);
-    if (header.size != 40)
-        return nullptr;
-    // The colour table lies between the header and the pixels.
-    size_t paletteBytes = offset - 54;
-    std::unique_ptr<uint8_t[]> info(new uint8_t[40 + paletteBytes + 4]());
-    std::memcpy(info.get(), data + 14, 40 + paletteBytes);
-    auto* bmi = reinterpret_cast<ZemBitmapInfo*>(info.get());
-    // Colours the table does not hold are refused by DecodeDib's bound below.
-    if (header.bitCount <= 8) {
-        uint64_t colors = header.colorsUsed ? header.colorsUsed : (1u << header.bitCount);
-        if (colors * 4 > paletteBytes)
-            return nullptr;
-    }
-    int64_t rows = header.height < 0 ? -int64_t(header.height) : header.height;
-    if (!DecodableSize(header.width, rows) || header.bitCount > 32)
-        return nullptr;
-    int64_t rowBytes = ((int64_t(header.bitCount) * header.width + 31) / 32) * 4;
-    if (rowBytes <= 0 || rows * rowBytes > int64_t(size - offset))
-        return nullptr;
-    return DecodeDib(bmi, data + offset);
+    std::unique_ptr<uint8_t[]> info(new uint8_t[sizeof(GdiBitmapInfoHeader) + size_t(view.paletteBytes) + 4]());
+    std::memcpy(info.get(), &view.header, sizeof view.header);
+    std::memcpy(info.get() + sizeof view.header, view.palette, size_t(view.paletteBytes));
+    return DecodeDib(reinterpret_cast<const ZemBitmapInfo*>(info.get()), view.pixels);
 }
 
 }  // namespace

@@ -12,20 +12,7 @@
 #include <cstdint>
 #include <memory>
 
-struct GdiBitmapInfoHeader {
-    uint32_t size;  // 40
-    int32_t width;
-    int32_t height;  // negative: rows from the top
-    uint16_t planes;
-    uint16_t bitCount;
-    uint32_t compression;  // 0: uncompressed rows
-    uint32_t sizeImage;
-    int32_t xPelsPerMeter;
-    int32_t yPelsPerMeter;
-    uint32_t colorsUsed;
-    uint32_t colorsImportant;
-};
-static_assert(sizeof(GdiBitmapInfoHeader) == 40);
+#include "platform/BmpFile.h"
 
 // A header of an uncompressed bitmap: 40 bytes, one plane.
 GdiBitmapInfoHeader GdiDibHeader(int32_t width, int32_t height, uint16_t bitCount);
