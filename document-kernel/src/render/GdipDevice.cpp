@@ -165,7 +165,24 @@ void CZemGdipDevice::DrawKitPath(const CKitPath& path, KitPaint paint, bool smoo
         return;
     paint.flags = smooth ? KIT_ANTIALIAS : 0;
     canvas->DrawPath(path, paint);
-    graphics_->Commit();
+    // The pixels the path can reach: its points' box through the canvas
+    // matrix, grown by the stroke and its miters.
+    double b[4];
+    path.GetBounds(b);
+    const cairo_matrix_t& m = canvas->Matrix();
+    double margin = 2 + (paint.stroke ? std::max(1.0, paint.strokeWidth) * std::max(1.0, paint.miterLimit) : 0);
+    double xs[4] = {b[0], b[2], b[2], b[0]}, ys[4] = {b[1], b[1], b[3], b[3]};
+    double l = 1e300, t = 1e300, r = -1e300, bt = -1e300;
+    for (int i = 0; i < 4; ++i) {
+        cairo_matrix_transform_point(&m, &xs[i], &ys[i]);
+        l = std::min(l, xs[i]);
+        r = std::max(r, xs[i]);
+        t = std::min(t, ys[i]);
+        bt = std::max(bt, ys[i]);
+    }
+    auto edge = [](double v) { return static_cast<int32_t>(std::clamp(std::floor(v), -2147483648.0, 2147483647.0)); };
+    KitIRect area{edge(l - margin), edge(t - margin), edge(r + margin) + 1, edge(bt + margin) + 1};
+    graphics_->Commit(path.CountPoints() < 2 ? nullptr : &area);
 }
 
 void CZemGdipDevice::StrokePath(IZemRenderPath* path)

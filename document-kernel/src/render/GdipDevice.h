@@ -6,6 +6,7 @@
 // surface is written back, the DC gets the drawing clip, and the glyph is
 // written straight into the DIB section's bits (or blended through a 32-bit
 // memory DC); the next drawing slot leaves GDI mode and reloads the surface.
+#include <algorithm>
 #include <deque>
 #include <memory>
 
@@ -22,10 +23,20 @@ struct GdipGraphics {
     std::unique_ptr<CKitCanvas> canvas;
     bool smoothing = false;
     bool filtering = false;
-    void Commit()
+    // Writes the drawing back to the DC: the pixels of the clip, or of the
+    // clip within the area (device pixels) that the drawing touched.
+    void Commit(const KitIRect* area = nullptr)
     {
-        if (dcSurface)
-            dcSurface->Store();
+        if (!dcSurface || !canvas)
+            return;
+        KitIRect b = canvas->Clip().Bounds();
+        if (area)
+            b = KitIRect{std::max(b.left, area->left), std::max(b.top, area->top), std::min(b.right, area->right),
+                         std::min(b.bottom, area->bottom)};
+        if (b.left >= b.right || b.top >= b.bottom)
+            return;
+        const int32_t box[4] = {b.left, b.top, b.right, b.bottom};
+        dcSurface->Store(box);
     }
 };
 

@@ -1,5 +1,7 @@
 #include "platform/GdiSurface.h"
 
+#include <algorithm>
+
 std::unique_ptr<CGdiSurface> CGdiSurface::Create(CGdiDc& dc)
 {
     CGdiBitmap* bitmap = dc.CurrentBitmap();
@@ -33,16 +35,23 @@ void CGdiSurface::Load()
     cairo_surface_mark_dirty(surface_);
 }
 
-void CGdiSurface::Store()
+void CGdiSurface::Store(const int32_t* area)
 {
+    int32_t left = 0, top = 0, right = bitmap_.Width(), bottom = bitmap_.Height();
+    if (area) {
+        left = std::max(left, area[0]);
+        top = std::max(top, area[1]);
+        right = std::min(right, area[2]);
+        bottom = std::min(bottom, area[3]);
+    }
     cairo_surface_flush(surface_);
     const uint8_t* data = cairo_image_surface_get_data(surface_);
     int stride = cairo_image_surface_get_stride(surface_);
     CGdiRegion clip;
     bool clipped = dc_.GetClipRegion(clip);
-    for (int32_t y = 0; y < bitmap_.Height(); ++y) {
+    for (int32_t y = top; y < bottom; ++y) {
         const auto* row = reinterpret_cast<const uint32_t*>(data + int64_t(y) * stride);
-        for (int32_t x = 0; x < bitmap_.Width(); ++x) {
+        for (int32_t x = left; x < right; ++x) {
             if (!clipped || clip.Contains(x, y))
                 bitmap_.SetRgb(x, y, row[x] & 0xFFFFFFu);
         }

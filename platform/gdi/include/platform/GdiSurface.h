@@ -21,7 +21,8 @@ public:
     cairo_surface_t* Surface() const { return surface_; }
     CGdiDc& Dc() const { return dc_; }
     void Load();
-    void Store();
+    // Writes back the whole copy, or only the area (left, top, right, bottom).
+    void Store(const int32_t* area = nullptr);
 
 private:
     CGdiSurface(CGdiDc& dc, CGdiBitmap& bitmap, cairo_surface_t* surface)
