@@ -303,3 +303,86 @@ TEST(GdipDevice, ShadingEdgeCases)
 }
 
 }  // namespace
+
+namespace {
+
+std::string GdipRow(const DcFixture& f, int y)
+{
+    std::string s;
+    for (int x = 0; x < f.bitmap->Width(); ++x) {
+        uint32_t c = f.bitmap->GetRgb(x, y);
+        s += c == 0xFF0000u ? 'R' : c == 0x0000FFu ? 'B' : c == 0xFFFFFFu ? '.' : '?';
+    }
+    return s;
+}
+
+TEST(GdipDevice, TilingModes)
+{
+    struct Case {
+        int32_t mode;
+        const char* row0;
+        const char* row2;
+    };
+    const Case cases[] = {
+        {0, "RRBBRRBBRRBBRRBB", "RRBBRRBBRRBBRRBB"},
+        {1, "RRBBBBRRRRBBBBRR", "RRBBBBRRRRBBBBRR"},
+        {3, "RRBBBBRRRRBBBBRR", "RRBBBBRRRRBBBBRR"},
+    };
+    const CFloatMatrix identity;
+    for (const Case& c : cases) {
+        DcFixture f(16, -4, 24);
+        std::unique_ptr<IZemRenderBitmap> tile(f.device->CreateBitmap(4, 2));
+        const uint8_t red[4] = {0, 0, 255, 255}, blue[4] = {255, 0, 0, 255};
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 4; ++x)
+                tile->SetPixel(x, y, x < 2 ? red : blue);
+        const double origin[2] = {0, 0}, box[4] = {0, 0, 16, 4};
+        f.device->DrawTilingPattern(tile.get(), 0, 0, origin, box, c.mode, &identity);
+        EXPECT_EQ(GdipRow(f, 0), c.row0) << c.mode;
+        EXPECT_EQ(GdipRow(f, 2), c.row2) << c.mode;
+    }
+}
+
+TEST(GdipDevice, DrawImage)
+{
+    DcFixture f(10, -10, 24);
+    std::unique_ptr<IZemRenderBitmap> red(f.device->CreateBitmap(2, 2));
+    const uint8_t px[4] = {0, 0, 255, 255};
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x)
+            red->SetPixel(x, y, px);
+    const double rect[4] = {1.2, 1.2, 3.4, 3.4};
+    f.device->DrawImage(red.get(), rect, 1, nullptr);
+    EXPECT_EQ(f.bitmap->GetRgb(1, 1), 0xFF0000u);
+    EXPECT_EQ(f.bitmap->GetRgb(3, 3), 0xFFFFFFu);
+    const double half[4] = {5, 5, 7, 7};
+    f.device->DrawImage(red.get(), half, 0.5f, nullptr);
+    EXPECT_NEAR(double(f.bitmap->GetRgb(5, 5) & 0xFF), 128, 2);
+    f.device->DrawImage(red.get(), half, -1, nullptr);
+    // A quarter turn maps the corners through the matrix.
+    const CFloatMatrix turn(0, 1, -1, 0, 9, 0);
+    const double unit[4] = {0, 0, 2, 2};
+    f.device->DrawImage(red.get(), unit, 1, &turn);
+    EXPECT_EQ(f.bitmap->GetRgb(8, 0), 0xFF0000u);
+    EXPECT_EQ(f.bitmap->GetRgb(7, 1), 0xFF0000u);
+    EXPECT_EQ(f.bitmap->GetRgb(6, 1), 0xFFFFFFu);
+}
+
+// The ellipse sequence and the raster kit's per-pixel shading paint the same
+// geometry: a radial shading agrees within a mean of 6 per channel.
+TEST(GdipDevice, RadialMatchesTheRasterDevice)
+{
+    ShadingCircle inner{40, 30, 0, 1, {0, 0, 255, 255}}, outer{45, 30, 25, 1, {255, 0, 0, 255}};
+    RasterTargetFixture raster(80, 60);
+    raster.device->DrawRadialShading(0, 0, 0.2, 30, &inner, &outer);
+    DcFixture f(80, 60, 24);
+    f.device->DrawRadialShading(0, 0, 0.2, 30, &inner, &outer);
+    double sum = 0;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 80; ++x)
+            for (int s = 0; s < 24; s += 8)
+                sum += std::abs(int((raster.Rgb(x, y) >> s) & 0xFF) - int((f.bitmap->GetRgb(x, y) >> s) & 0xFF));
+    EXPECT_LE(sum / (3 * 80 * 60), 6.0);
+}
+
+}  // namespace

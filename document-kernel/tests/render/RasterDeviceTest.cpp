@@ -352,3 +352,40 @@ TEST(RasterDevice, GlyphPathUsesSmoothText)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RenderFactory, AddTransformedRect)
+{
+    CZemRasterDevice device;
+    std::unique_ptr<IZemRenderPath> path(device.CreatePath(nullptr));
+    path->AddLine(50, 50, 60, 60);
+    const double rect[4] = {0, 0, 10, 20};
+    AddTransformedRect(CFloatMatrix(0, 1, -1, 0, 100, 0), rect, path.get());  // a quarter turn, then 100 right
+    double b[4];
+    path->GetBounds(b, 0);  // the raster kit's StartFigure leaves a move to the origin
+    EXPECT_NEAR(b[2], 100, 1e-4);
+    EXPECT_NEAR(b[3], 10, 1e-4);
+    EXPECT_TRUE(path->IsVisible(90, 5));
+    EXPECT_FALSE(path->IsVisible(79, 5));
+    EXPECT_FALSE(path->IsVisible(55, 55));  // the earlier line is gone
+    AddTransformedRect(CFloatMatrix(), rect, nullptr);
+}
+
+TEST(RasterDevice, DrawImageRotated)
+{
+    RasterTargetFixture f(10, 10);
+    std::unique_ptr<IZemRenderBitmap> red(f.device->CreateBitmap(2, 2));
+    const uint8_t px[4] = {0, 0, 255, 255};
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x)
+            red->SetPixel(x, y, px);
+    const CFloatMatrix turn(0, 1, -1, 0, 9, 0);
+    const double unit[4] = {0, 0, 2, 2};
+    f.device->DrawImage(red.get(), unit, 1, &turn);
+    EXPECT_EQ(f.Rgb(8, 0), 0xFF0000u);
+    EXPECT_EQ(f.Rgb(7, 1), 0xFF0000u);
+    EXPECT_EQ(f.Rgb(6, 1), 0xFFFFFFu);
+}
+
+}  // namespace
