@@ -9,6 +9,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    int32_t width = 0, height = 0;
+    ImageSizeOfBytes(data, size, width, height);
     cairo_surface_t* surface = DecodeImageBytes(data, size);
     if (surface) {
         // Touch the decoded pixels: a wrong size shows up here.

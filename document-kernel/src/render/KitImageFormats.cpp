@@ -117,6 +117,27 @@ cairo_surface_t* DecodeJpeg(const uint8_t* data, size_t size)
     return surface;
 }
 
+bool JpegSize(const uint8_t* data, size_t size, int32_t& width, int32_t& height)
+{
+    jpeg_decompress_struct cinfo;
+    JpegFailure failure;
+    cinfo.err = jpeg_std_error(&failure.manager);
+    failure.manager.error_exit = JpegFail;
+    failure.manager.emit_message = JpegQuiet;
+    if (setjmp(failure.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+    jpeg_read_header(&cinfo, TRUE);
+    bool ok = DecodableSize(cinfo.image_width, cinfo.image_height);
+    width = int32_t(cinfo.image_width);
+    height = int32_t(cinfo.image_height);
+    jpeg_destroy_decompress(&cinfo);
+    return ok;
+}
+
 namespace {
 
 struct GifSource {
@@ -220,7 +241,7 @@ int TiffClose(thandle_t)
     return 0;
 }
 
-toff_t TiffSize(thandle_t h)
+toff_t TiffStreamSize(thandle_t h)
 {
     return static_cast<TiffSource*>(h)->size;
 }
@@ -243,11 +264,28 @@ void TiffSilence()
 
 }  // namespace
 
+bool TiffSize(const uint8_t* data, size_t size, int32_t& width, int32_t& height)
+{
+    TiffSilence();
+    TiffSource source{data, toff_t(size), 0};
+    TIFF* tiff = TIFFClientOpen("image", "rm", &source, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffStreamSize, TiffMap,
+                                TiffUnmap);
+    if (!tiff)
+        return false;
+    uint32_t w = 0, h = 0;
+    bool ok = TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &w) && TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &h) &&
+              DecodableSize(w, h);
+    TIFFClose(tiff);
+    width = int32_t(w);
+    height = int32_t(h);
+    return ok;
+}
+
 cairo_surface_t* DecodeTiff(const uint8_t* data, size_t size)
 {
     TiffSilence();
     TiffSource source{data, toff_t(size), 0};
-    TIFF* tiff = TIFFClientOpen("image", "rm", &source, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize, TiffMap,
+    TIFF* tiff = TIFFClientOpen("image", "rm", &source, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffStreamSize, TiffMap,
                                 TiffUnmap);
     if (!tiff)
         return nullptr;

@@ -19,3 +19,7 @@ _cairo_surface* NewDecodeSurface(int32_t width, int32_t height);
 _cairo_surface* DecodeJpeg(const uint8_t* data, size_t size);
 _cairo_surface* DecodeGif(const uint8_t* data, size_t size);
 _cairo_surface* DecodeTiff(const uint8_t* data, size_t size);
+
+// The picture's size from its header, without decoding the pixels.
+bool JpegSize(const uint8_t* data, size_t size, int32_t& width, int32_t& height);
+bool TiffSize(const uint8_t* data, size_t size, int32_t& width, int32_t& height);

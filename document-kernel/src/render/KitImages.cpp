@@ -160,8 +160,13 @@ cairo_surface_t* DecodeImageBytes(const uint8_t* data, size_t size)
     return nullptr;
 }
 
-cairo_surface_t* DecodeImageStream(IEosStream* stream)
+namespace {
+
+// The stream's whole content, read from its start; the stream is opened for
+// reading when it is not, and closed afterwards.
+std::unique_ptr<uint8_t[]> ReadWholeStream(IEosStream* stream, int64_t& size)
 {
+    size = 0;
     if (!stream)
         return nullptr;
     if (!stream->IsOpen() || stream->GetAccess() != EOS_ACCESS_READ) {
@@ -169,11 +174,62 @@ cairo_surface_t* DecodeImageStream(IEosStream* stream)
             return nullptr;
     }
     uint8_t* buffer = nullptr;
-    int64_t size = 0;
-    if (ReadEosStreamAll(stream, &buffer, &size) != EOS_OK)
+    int32_t result = ReadEosStreamAll(stream, &buffer, &size);
+    stream->Close();
+    if (result != EOS_OK)
         return nullptr;
-    std::unique_ptr<uint8_t[]> owned(buffer);
-    return DecodeImageBytes(buffer, static_cast<size_t>(size));
+    return std::unique_ptr<uint8_t[]>(buffer);
+}
+
+uint32_t BigEndian32(const uint8_t* p)
+{
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+}  // namespace
+
+cairo_surface_t* DecodeImageStream(IEosStream* stream)
+{
+    int64_t size = 0;
+    std::unique_ptr<uint8_t[]> bytes = ReadWholeStream(stream, size);
+    return bytes ? DecodeImageBytes(bytes.get(), static_cast<size_t>(size)) : nullptr;
+}
+
+bool ImageSizeOfBytes(const uint8_t* data, size_t size, int32_t& width, int32_t& height)
+{
+    width = height = 0;
+    int64_t w = 0, h = 0;
+    if (!data || size < 10)
+        return false;
+    if (size >= 24 && std::memcmp(data, "\x89PNG\r\n\x1a\n", 8) == 0) {
+        w = BigEndian32(data + 16);
+        h = BigEndian32(data + 20);
+    } else if (std::memcmp(data, "GIF8", 4) == 0) {
+        w = data[6] | data[7] << 8;
+        h = data[8] | data[9] << 8;
+    } else if (size >= 54 && data[0] == 'B' && data[1] == 'M') {
+        GdiBitmapInfoHeader header;
+        std::memcpy(&header, data + 14, sizeof header);
+        w = header.width;
+        h = header.height < 0 ? -int64_t(header.height) : header.height;
+    } else if (data[0] == 0xFF && data[1] == 0xD8) {
+        return JpegSize(data, size, width, height);
+    } else if (std::memcmp(data, "II*\0", 4) == 0 || std::memcmp(data, "MM\0*", 4) == 0) {
+        return TiffSize(data, size, width, height);
+    }
+    if (!DecodableSize(w, h))
+        return false;
+    width = int32_t(w);
+    height = int32_t(h);
+    return true;
+}
+
+bool ImageSizeOfStream(IEosStream* stream, int32_t& width, int32_t& height)
+{
+    int64_t size = 0;
+    std::unique_ptr<uint8_t[]> bytes = ReadWholeStream(stream, size);
+    width = height = 0;
+    return bytes && ImageSizeOfBytes(bytes.get(), static_cast<size_t>(size), width, height);
 }
 
 cairo_surface_t* DecodeImageFile(const char16_t* path)

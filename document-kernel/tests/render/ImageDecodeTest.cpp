@@ -9,6 +9,7 @@
 
 #include "base/EosMemoryStream.h"
 #include "render/GdipDevice.h"
+#include "render/KitImages.h"
 #include "render/RasterDevice.h"
 
 namespace {
@@ -122,6 +123,27 @@ TEST(ImageDecode, DamagedInputIsRefused)
     EXPECT_EQ(device.CreateBitmapFromStream(&huge), nullptr);
     EXPECT_EQ(device.CreateBitmapFromFile(u"/nonexistent/picture.png"), nullptr);
     EXPECT_EQ(device.CreateBitmapFromStream(nullptr), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ImageDecode, SizeWithoutPixels)
+{
+    for (const char* name : {"seed.png", "seed.jpg", "seed.gif", "seed.tif", "seed.bmp", "seed8.bmp", "seed_g4.tif"}) {
+        std::vector<uint8_t> bytes = ReadBytes(ImagePath(name));
+        CEosMemoryStream stream(bytes.data(), int64_t(bytes.size()), int64_t(bytes.size()));
+        int32_t w = 0, h = 0;
+        ASSERT_TRUE(ImageSizeOfStream(&stream, w, h)) << name;
+        EXPECT_EQ(w, 16) << name;
+        EXPECT_EQ(h, 8) << name;
+        EXPECT_FALSE(stream.IsOpen()) << name;  // closed after reading
+    }
+    const uint8_t junk[16] = {1, 2, 3};
+    int32_t w = 0, h = 0;
+    EXPECT_FALSE(ImageSizeOfBytes(junk, sizeof junk, w, h));
+    EXPECT_FALSE(ImageSizeOfStream(nullptr, w, h));
 }
 
 }  // namespace
