@@ -1,8 +1,9 @@
 #pragma once
 // CZemRasterDevice: the render device of kind 1. It draws with the raster
 // kit (cairo and pixman) into 32-bit premultiplied pixels: the caller's
-// buffer of a RenderTarget. Its paths, regions, pen, brush and bitmaps are
-// the kit objects of KitObjects.h.
+// buffer of a RenderTarget, or the top-down 32-bit DIB section selected into
+// a DC. Its paths, regions, pen, brush and bitmaps are the kit objects of
+// KitObjects.h.
 #include <deque>
 #include <memory>
 #include <vector>

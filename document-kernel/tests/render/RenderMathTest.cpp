@@ -4,14 +4,14 @@
 
 namespace {
 
-struct SnapCase {
+struct SnapRectCase {
     double in[4];
     double out[4];
 };
 
 TEST(RenderMath, SnapRectToPixels)
 {
-    const SnapCase cases[] = {
+    const SnapRectCase cases[] = {
         {{10.2, 0, 10.4, 1}, {10, 0, 11, 1}},     // both edges round to 10: widened to one pixel
         {{-3.7, 0, 2.5, 1}, {-4, 0, 3, 1}},       // 2.5 rounds with 0.5001 to 3
         {{5.3, 0, 5.1, 1}, {6, 0, 5, 1}},         // a reversed span stays reversed
@@ -19,7 +19,7 @@ TEST(RenderMath, SnapRectToPixels)
         {{0.49, 0, 1.49, 2.4998}, {0, 0, 1, 2}},  // 0.49 + 0.5001 < 1
         {{0, 2.4999, 1, 2.5}, {0, 2, 1, 3}},
     };
-    for (const SnapCase& c : cases) {
+    for (const SnapRectCase& c : cases) {
         double r[4] = {c.in[0], c.in[1], c.in[2], c.in[3]};
         SnapRectToPixels(r);
         for (int i = 0; i < 4; ++i)
