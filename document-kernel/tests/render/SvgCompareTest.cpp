@@ -167,6 +167,20 @@ const Scene kScenes[] = {
      "<radialGradient id='f' gradientUnits='userSpaceOnUse' cx='150' cy='80' r='40' fx='130' fy='80'>"
      "<stop offset='0' stop-color='#ff0'/><stop offset='1' stop-color='#008000'/></radialGradient></defs>"
      "<rect width='100' height='160' fill='url(#r)'/><rect x='100' width='100' height='160' fill='url(#f)'/>"},
+    {"clip path and even-odd fill",
+     [](IZemRenderDevice& d) {
+         std::unique_ptr<IZemRenderPath> clip(d.CreatePath(nullptr));
+         clip->AddEllipse(10, 10, 100, 140);
+         d.ClipPath(clip.get(), ZEM_CLIP_INTERSECT);
+         std::unique_ptr<IZemRenderPath> ring(d.CreatePath(nullptr));
+         ring->AddRectangle(0, 0, 200, 160);
+         ring->AddRectangle(40, 40, 120, 80);
+         ring->SetFillMode(0);
+         d.GetBrush()->SetColor(0xFF2040A0);
+         d.FillPath(ring.get());
+     },
+     "<defs><clipPath id='c'><ellipse cx='60' cy='80' rx='50' ry='70'/></clipPath></defs>"
+     "<path clip-path='url(#c)' fill-rule='evenodd' fill='#2040a0' d='M0 0 H200 V160 H0 Z M40 40 H160 V120 H40 Z'/>"},
     {"tiling pattern",
      [](IZemRenderDevice& d) {
          std::unique_ptr<IZemRenderBitmap> tile(d.CreateBitmap(10, 10));
