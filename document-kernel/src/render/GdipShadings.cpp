@@ -194,6 +194,8 @@ void CZemGdipDevice::DrawTilingPattern(IZemRenderBitmap* tile, double xStep, dou
     int32_t tw = image->GetWidth(), th = image->GetHeight();
     double sx = std::fabs(xStep) <= 0.0001 ? tw : std::fabs(xStep);
     double sy = std::fabs(yStep) <= 0.0001 ? th : std::fabs(yStep);
+    if (!(sx > 0 && sx <= 32767) || !(sy > 0 && sy <= 32767))
+        return;
     int32_t cellW = static_cast<int32_t>(std::ceil(sx)), cellH = static_cast<int32_t>(std::ceil(sy));
     if (cellW <= 0 || cellH <= 0 || int64_t(cellW) * cellH > kMaxGdipShadingPixels / 4)
         return;

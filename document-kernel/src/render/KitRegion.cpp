@@ -132,6 +132,8 @@ void CKitRegion::Op(const KitIRect& r, KitRegionOp op)
 
 namespace {
 
+constexpr int64_t kScanExtent = int64_t(1) << 16;
+
 struct Edge {
     double x0, y0, x1, y1;
     int dir;
@@ -181,8 +183,10 @@ void CKitRegion::SetPath(const CKitPath& path, const KitIRect& limit)
         minY = std::min(minY, e.y0);
         maxY = std::max(maxY, e.y1);
     }
-    int64_t rowFrom = std::max<int64_t>(limit.top, ClampToInt(std::floor(minY)));
-    int64_t rowTo = std::min<int64_t>(limit.bottom, int64_t(ClampToInt(std::ceil(maxY))) + 1);
+    // Regions serve surfaces of at most 32767 pixels a side: rows far beyond
+    // them are not scanned, however large the path.
+    int64_t rowFrom = std::max<int64_t>({limit.top, ClampToInt(std::floor(minY)), -kScanExtent});
+    int64_t rowTo = std::min<int64_t>({limit.bottom, int64_t(ClampToInt(std::ceil(maxY))) + 1, kScanExtent});
     std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.y0 < b.y0; });
     std::vector<pixman_box32_t> boxes;
     std::vector<std::pair<double, int>> cross;

@@ -39,7 +39,7 @@ public:
     void Op(const CKitRegion& other, KitRegionOp op);
     void Op(const KitIRect& r, KitRegionOp op);
     // The pixels whose centres lie inside the path's fill (by its fill rule),
-    // within the limit.
+    // within the limit and within 65536 rows of the origin.
     void SetPath(const CKitPath& path, const KitIRect& limit);
     // Spans of one pixel row, left to right.
     template <class F>

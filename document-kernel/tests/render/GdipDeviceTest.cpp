@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 
+#include "HostileDrawing.h"
 #include "RasterTarget.h"
 #include "render/RasterDevice.h"
 
@@ -383,6 +384,21 @@ TEST(GdipDevice, RadialMatchesTheRasterDevice)
             for (int s = 0; s < 24; s += 8)
                 sum += std::abs(int((raster.Rgb(x, y) >> s) & 0xFF) - int((f.bitmap->GetRgb(x, y) >> s) & 0xFF));
     EXPECT_LE(sum / (3 * 80 * 60), 6.0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GdipDevice, HostileGeometry)
+{
+    DcFixture f(20, -20, 24);
+    DrawHostileGeometry(*f.device);
+    std::unique_ptr<IZemRenderPath> p(f.device->CreatePath(nullptr));
+    p->AddRectangle(0, 0, 20, 20);
+    f.device->GetBrush()->SetColor(0xFF000000);
+    f.device->FillPath(p.get());
+    EXPECT_EQ(f.bitmap->GetRgb(10, 10), 0u);
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 
+#include "HostileDrawing.h"
 #include "RasterTarget.h"
 
 namespace {
@@ -386,6 +388,19 @@ TEST(RasterDevice, DrawImageRotated)
     EXPECT_EQ(f.Rgb(8, 0), 0xFF0000u);
     EXPECT_EQ(f.Rgb(7, 1), 0xFF0000u);
     EXPECT_EQ(f.Rgb(6, 1), 0xFFFFFFu);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RasterDevice, HostileGeometry)
+{
+    RasterTargetFixture f(20, 20);
+    DrawHostileGeometry(*f.device);
+    // The device still draws afterwards.
+    f.FillRect(0, 0, 20, 20, 0xFF000000);
+    EXPECT_EQ(f.Rgb(10, 10), 0u);
 }
 
 }  // namespace
