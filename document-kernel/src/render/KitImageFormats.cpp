@@ -262,14 +262,20 @@ void TiffSilence()
     });
 }
 
+// A TIFF over bytes in memory, with the library's messages silenced.
+TIFF* OpenTiffBytes(TiffSource& source)
+{
+    TiffSilence();
+    return TIFFClientOpen("image", "rm", &source, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffStreamSize, TiffMap,
+                          TiffUnmap);
+}
+
 }  // namespace
 
 bool TiffSize(const uint8_t* data, size_t size, int32_t& width, int32_t& height)
 {
-    TiffSilence();
     TiffSource source{data, toff_t(size), 0};
-    TIFF* tiff = TIFFClientOpen("image", "rm", &source, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffStreamSize, TiffMap,
-                                TiffUnmap);
+    TIFF* tiff = OpenTiffBytes(source);
     if (!tiff)
         return false;
     uint32_t w = 0, h = 0;
@@ -283,10 +289,8 @@ bool TiffSize(const uint8_t* data, size_t size, int32_t& width, int32_t& height)
 
 cairo_surface_t* DecodeTiff(const uint8_t* data, size_t size)
 {
-    TiffSilence();
     TiffSource source{data, toff_t(size), 0};
-    TIFF* tiff = TIFFClientOpen("image", "rm", &source, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffStreamSize, TiffMap,
-                                TiffUnmap);
+    TIFF* tiff = OpenTiffBytes(source);
     if (!tiff)
         return nullptr;
     uint32_t width = 0, height = 0;

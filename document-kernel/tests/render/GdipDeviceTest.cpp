@@ -8,6 +8,7 @@
 
 #include "HostileDrawing.h"
 #include "RasterTarget.h"
+#include "TilingCases.h"
 #include "render/RasterDevice.h"
 
 namespace {
@@ -307,40 +308,14 @@ TEST(GdipDevice, ShadingEdgeCases)
 
 namespace {
 
-std::string GdipRow(const DcFixture& f, int y)
-{
-    std::string s;
-    for (int x = 0; x < f.bitmap->Width(); ++x) {
-        uint32_t c = f.bitmap->GetRgb(x, y);
-        s += c == 0xFF0000u ? 'R' : c == 0x0000FFu ? 'B' : c == 0xFFFFFFu ? '.' : '?';
-    }
-    return s;
-}
-
 TEST(GdipDevice, TilingModes)
 {
-    struct Case {
-        int32_t mode;
-        const char* row0;
-        const char* row2;
-    };
-    const Case cases[] = {
-        {0, "RRBBRRBBRRBBRRBB", "RRBBRRBBRRBBRRBB"},
-        {1, "RRBBBBRRRRBBBBRR", "RRBBBBRRRRBBBBRR"},
-        {3, "RRBBBBRRRRBBBBRR", "RRBBBBRRRRBBBBRR"},
-    };
-    const CFloatMatrix identity;
-    for (const Case& c : cases) {
+    for (const TilingCase& c : kTilingCases) {
         DcFixture f(16, -4, 24);
-        std::unique_ptr<IZemRenderBitmap> tile(f.device->CreateBitmap(4, 2));
-        const uint8_t red[4] = {0, 0, 255, 255}, blue[4] = {255, 0, 0, 255};
-        for (int y = 0; y < 2; ++y)
-            for (int x = 0; x < 4; ++x)
-                tile->SetPixel(x, y, x < 2 ? red : blue);
-        const double origin[2] = {0, 0}, box[4] = {0, 0, 16, 4};
-        f.device->DrawTilingPattern(tile.get(), 0, 0, origin, box, c.mode, &identity);
-        EXPECT_EQ(GdipRow(f, 0), c.row0) << c.mode;
-        EXPECT_EQ(GdipRow(f, 2), c.row2) << c.mode;
+        DrawTilingCase(*f.device, c.mode);
+        auto rgb = [&f](int y) { return [&f, y](int x) { return f.bitmap->GetRgb(x, y); }; };
+        EXPECT_EQ(ColourRow(16, rgb(0)), c.row0) << c.mode;
+        EXPECT_EQ(ColourRow(16, rgb(2)), c.row2) << c.mode;
     }
 }
 

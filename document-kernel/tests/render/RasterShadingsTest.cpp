@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "RasterTarget.h"
+#include "TilingCases.h"
 #include "render/RenderMath.h"
 #include "render/ShadingMath.h"
 
@@ -129,52 +130,23 @@ TEST(RasterShadings, Gouraud)
     g.device->DrawGouraudTriangle(&r0, nullptr, &r2);
 }
 
-std::unique_ptr<IZemRenderBitmap> TwoColourTile(IZemRenderDevice& device, uint8_t alpha)
-{
-    // 4 x 2: left half red, right half blue (premultiplied bytes B, G, R, A).
-    std::unique_ptr<IZemRenderBitmap> tile(device.CreateBitmap(4, 2));
-    const uint8_t red[4] = {0, 0, alpha, alpha}, blue[4] = {alpha, 0, 0, alpha};
-    for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 4; ++x)
-            tile->SetPixel(x, y, x < 2 ? red : blue);
-    return tile;
-}
-
 std::string Row(const RasterTargetFixture& f, int y)
 {
-    std::string s;
-    for (int x = 0; x < f.target.width; ++x) {
-        uint32_t c = f.Rgb(x, y);
-        s += c == 0xFF0000u ? 'R' : c == 0x0000FFu ? 'B' : c == 0xFFFFFFu ? '.' : '?';
-    }
-    return s;
+    return ColourRow(f.target.width, [&f, y](int x) { return f.Rgb(x, y); });
 }
 
 TEST(RasterShadings, TilingModes)
 {
-    struct Case {
-        int32_t mode;
-        const char* row0;
-        const char* row2;
-    };
-    const Case cases[] = {
-        {0, "RRBBRRBBRRBBRRBB", "RRBBRRBBRRBBRRBB"},
-        {1, "RRBBBBRRRRBBBBRR", "RRBBBBRRRRBBBBRR"},
-        {2, "RRBBRRBBRRBBRRBB", "RRBBRRBBRRBBRRBB"},
-        {3, "RRBBBBRRRRBBBBRR", "RRBBBBRRRRBBBBRR"},
-    };
-    const CFloatMatrix identity;
-    for (const Case& c : cases) {
+    for (const TilingCase& c : kTilingCases) {
         RasterTargetFixture f(16, 4);
-        auto tile = TwoColourTile(*f.device, 255);
-        const double origin[2] = {0, 0}, box[4] = {0, 0, 16, 4};
-        f.device->DrawTilingPattern(tile.get(), 0, 0, origin, box, c.mode, &identity);  // steps 0: the tile's size
+        DrawTilingCase(*f.device, c.mode);
         EXPECT_EQ(Row(f, 0), c.row0) << c.mode;
         EXPECT_EQ(Row(f, 2), c.row2) << c.mode;
     }
+    const CFloatMatrix identity;
     // A box that starts off the origin keeps the grid of the origin.
     RasterTargetFixture shifted(16, 2);
-    auto tile = TwoColourTile(*shifted.device, 255);
+    auto tile = RedBlueTile(*shifted.device, 255);
     const double origin[2] = {-2, 0}, box[4] = {3, 0, 13, 2};
     shifted.device->DrawTilingPattern(tile.get(), 4, 2, origin, box, 0, &identity);
     EXPECT_EQ(Row(shifted, 0), "...RBBRRBBRRB...");
@@ -190,7 +162,7 @@ TEST(RasterShadings, TilingModes)
 TEST(RasterShadings, TranslucentTilePaintedOncePerCell)
 {
     RasterTargetFixture f(16, 2);
-    auto tile = TwoColourTile(*f.device, 128);
+    auto tile = RedBlueTile(*f.device, 128);
     const double origin[2] = {0, 0}, box[4] = {0, 0, 16, 2};
     const CFloatMatrix identity;
     f.device->DrawTilingPattern(tile.get(), 0, 0, origin, box, 0, &identity);
