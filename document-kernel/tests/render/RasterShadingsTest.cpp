@@ -167,7 +167,7 @@ TEST(RasterShadings, TranslucentTilePaintedOncePerCell)
     const CFloatMatrix identity;
     f.device->DrawTilingPattern(tile.get(), 0, 0, origin, box, 0, &identity);
     EXPECT_EQ(f.Rgb(0, 0), f.Rgb(4, 0));
-    EXPECT_EQ(f.Rgb(0, 0), f.Rgb(8, 1));
+    EXPECT_EQ(f.Rgb(0, 1), f.Rgb(8, 1));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
-// The tiling modes as both devices must paint them: a 4 x 2 tile, left half
-// red and right half blue, repeated over 16 x 4 pixels from the origin.
+// The tiling modes as both devices must paint them: a 4 x 2 tile (top row
+// red, red, blue, blue; bottom row the other way round) repeated over 16 x 4
+// pixels from the origin.
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,8 +17,8 @@ struct TilingCase {
 inline constexpr TilingCase kTilingCases[] = {
     {0, "RRBBRRBBRRBBRRBB", "RRBBRRBBRRBBRRBB"},
     {1, "RRBBBBRRRRBBBBRR", "RRBBBBRRRRBBBBRR"},
-    {2, "RRBBRRBBRRBBRRBB", "RRBBRRBBRRBBRRBB"},
-    {3, "RRBBBBRRRRBBBBRR", "RRBBBBRRRRBBBBRR"},
+    {2, "RRBBRRBBRRBBRRBB", "BBRRBBRRBBRRBBRR"},
+    {3, "RRBBBBRRRRBBBBRR", "BBRRRRBBBBRRRRBB"},
 };
 
 inline std::unique_ptr<IZemRenderBitmap> RedBlueTile(IZemRenderDevice& device, uint8_t alpha)
@@ -26,7 +27,7 @@ inline std::unique_ptr<IZemRenderBitmap> RedBlueTile(IZemRenderDevice& device, u
     const uint8_t red[4] = {0, 0, alpha, alpha}, blue[4] = {alpha, 0, 0, alpha};
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 4; ++x)
-            tile->SetPixel(x, y, x < 2 ? red : blue);
+            tile->SetPixel(x, y, (x < 2) != (y == 1) ? red : blue);
     return tile;
 }
 
