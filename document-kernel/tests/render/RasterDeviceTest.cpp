@@ -404,3 +404,48 @@ TEST(RasterDevice, HostileGeometry)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RasterDevice, SubpixelGlyphInALayerIsOpaque)
+{
+    RasterTargetFixture f(8, 8);
+    f.device->SetRenderFlags(0x18);
+    std::unique_ptr<IZemRenderBitmap> layer(f.device->BeginLayer(4, 1));
+    f.device->GetBrush()->SetColor(0xFF000000);
+    const uint8_t samples[3] = {255, 255, 255};
+    ZemGlyphImage glyph{1, 3, 1, 3, samples};
+    f.device->DrawGlyphImage(&glyph, 1, 0);
+    uint8_t px[4];
+    layer->GetPixel(1, 0, px);
+    EXPECT_EQ(px[3], 255);
+    layer->GetPixel(0, 0, px);
+    EXPECT_EQ(px[3], 0);
+    f.device->EndLayer();
+}
+
+TEST(RasterDevice, OutlineTextAndDetach)
+{
+    std::vector<uint32_t> buffer(4);
+    RenderTarget t;
+    t.width = t.height = 2;
+    t.pixelFormat = 2;
+    t.dpi = 300;
+    t.pixels = buffer.data();
+    CZemRasterDevice device;
+    IZemRenderPen* pen = device.GetPen();
+    ASSERT_TRUE(device.Attach(ZEM_TARGET_BUFFER, &t, true, 0));
+    EXPECT_TRUE(device.GetOutlineText());
+    EXPECT_TRUE(device.WantsOutlineText());
+    double x, y;
+    device.GetResolution(&x, &y);
+    EXPECT_EQ(y, 300);
+    device.Detach();
+    EXPECT_FALSE(device.GetOutlineText());
+    EXPECT_EQ(device.GetPen(), pen);  // the pen outlives Detach
+    device.GetResolution(&x, &y);
+    EXPECT_EQ(x, 96);
+    EXPECT_EQ(device.SaveClip(), nullptr);
+}
+
+}  // namespace
