@@ -199,6 +199,8 @@ void CZemRasterDevice::SetGamma(double gamma)
         return;
     gamma_ = NormalizeGamma(gamma);
     BuildCoverageTable(gamma_, coverage_);
+    // The glyph colours are built through the coverage table.
+    glyphTable_.reset();
 }
 
 IZemRenderPath* CZemRasterDevice::CreatePath(IZemRenderPath* source)

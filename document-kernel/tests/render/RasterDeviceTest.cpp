@@ -316,6 +316,14 @@ TEST(RasterDevice, GlyphCoverage)
     ZemGlyphImage one{0, 1, 1, 1, &c64};
     h.device->DrawGlyphImage(&one, 0, 0);
     EXPECT_NEAR(double(h.Rgb(0, 0) & 0xFF), 255 - 128, 1);
+    // A new gamma with the same brush colour takes effect at once.
+    RasterTargetFixture k(2, 1, 0xFFFFFFFF);
+    k.device->GetBrush()->SetColor(0xFF000000);
+    k.device->DrawGlyphImage(&one, 0, 0);
+    k.device->SetGamma(2);
+    k.device->DrawGlyphImage(&one, 1, 0);
+    EXPECT_NEAR(double(k.Rgb(0, 0) & 0xFF), 255 - 65, 1);
+    EXPECT_NEAR(double(k.Rgb(1, 0) & 0xFF), 255 - 128, 1);
     ZemGlyphImage other{5, 1, 1, 1, &c64};
     h.device->DrawGlyphImage(&other, 0, 0);  // unknown modes draw nothing
     ZemGlyphImage empty{0, 0, 1, 1, &c64};
