@@ -36,7 +36,9 @@ void FlattenCubic(CKitPath& out, KitPoint p0, KitPoint p1, KitPoint p2, KitPoint
     double len = std::hypot(p3.x - p0.x, p3.y - p0.y);
     bool flat = len > 1e-9 ? (d1 + d2) / len <= tolerance
                            : std::hypot(p1.x - p0.x, p1.y - p0.y) + std::hypot(p2.x - p0.x, p2.y - p0.y) <= tolerance;
-    if (flat || depth >= 16) {
+    // Ten halvings keep curves across a whole surface (32767 pixels) within a
+    // tenth of a pixel; larger ones are not drawn finer.
+    if (flat || depth >= 10) {
         out.LineTo(p3.x, p3.y);
         return;
     }
