@@ -96,8 +96,7 @@ IZemRenderBitmap* CZemGdipDevice::BeginLayer(int32_t width, int32_t height)
     if (graphics_)
         layers_.push_back(std::move(graphics_));
     graphics_ = std::move(graphics);
-    if (!layers_.empty() || renderFlags_)
-        SetRenderFlags(renderFlags_);
+    SetRenderFlags(renderFlags_);
     return bitmap.release();
 }
 
@@ -236,8 +235,8 @@ void CZemGdipDevice::RestoreClip(void* saved)
 
 void CZemGdipDevice::DiscardClip(void* saved)
 {
-    if (graphics_)
-        delete static_cast<CKitRegion*>(saved);
+    // Freed even after Detach: the caller hands each saved clip back once.
+    delete static_cast<CKitRegion*>(saved);
 }
 
 void CZemGdipDevice::GetClipBounds(double out[4])

@@ -199,6 +199,9 @@ TEST(GdipDevice, SavedClips)
     d.GetClipBounds(b);
     EXPECT_EQ(b[2], 5);
     EXPECT_EQ(b[3], 5);
+    void* kept = d.SaveClip();
+    d.Detach();
+    d.DiscardClip(kept);  // freed after Detach as well (the leak check would tell)
 }
 
 TEST(GdipDevice, LayersWantOutlines)
