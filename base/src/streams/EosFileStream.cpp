@@ -3,9 +3,11 @@
 #include "FilePath.h"
 #include "StreamRules.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -44,16 +46,17 @@ int32_t CEosFileStream::Open(int32_t mode) {
   }
   m_windowOffset = m_windowFill = 0;
   m_dirty = false;
-  if (fseeko(m_handle, 0, SEEK_END) != 0 || (m_size = ftello(m_handle)) < 0) {
+  // Every read and write places the handle first: the size is all it takes.
+  struct stat info {};
+  if (fstat(fileno(m_handle), &info) == 0 && S_ISREG(info.st_mode)) {
+    m_size = info.st_size;
+  } else if (fseeko(m_handle, 0, SEEK_END) != 0 || (m_size = ftello(m_handle)) < 0) {
     Close();
     return EOS_E_FILE_OPEN;
   }
   if (mode == EOS_MODE_APPEND) {
     m_appendBase = m_size;
     m_size = 0;
-  } else if (fseeko(m_handle, 0, SEEK_SET) != 0) {
-    Close();
-    return EOS_E_FILE_OPEN;
   }
   code = Rewind();
   if (code != EOS_OK)
@@ -125,11 +128,18 @@ int32_t CEosFileStream::LoadWindow(int64_t position) {
     return EOS_E_FAIL;
   m_windowOffset = position;
   m_windowFill = 0;
-  if (fseeko(m_handle, FileOffset(position), SEEK_SET) != 0)
-    return EOS_E_FAIL;
-  size_t want = static_cast<size_t>(std::min(eos::kWindowSize, m_size - position));
-  m_windowFill = static_cast<int64_t>(std::fread(m_window.get(), 1, want, m_handle));
-  std::clearerr(m_handle);
+  // The C library's file is unbuffered: reading at an offset bypasses it.
+  const int fd = fileno(m_handle);
+  const int64_t want = std::min(eos::kWindowSize, m_size - position);
+  while (m_windowFill < want) {
+    ssize_t got = pread(fd, m_window.get() + m_windowFill, static_cast<size_t>(want - m_windowFill),
+                        static_cast<off_t>(FileOffset(position + m_windowFill)));
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got <= 0)
+      break;
+    m_windowFill += got;
+  }
   return EOS_OK;
 }
 
