@@ -148,15 +148,21 @@ int32_t CEosFileStream::WriteBack() {
     return EOS_E_NOT_OPEN;
   if (!m_dirty)
     return EOS_OK;
-  if (fseeko(m_handle, 0, SEEK_END) != 0)
+  // The window never starts past the file's end: that would leave a hole.
+  const int fd = fileno(m_handle);
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || m_windowOffset > info.st_size - m_appendBase)
     return EOS_E_FAIL;
-  int64_t end = ftello(m_handle) - m_appendBase;
-  if (m_windowOffset > end || fseeko(m_handle, FileOffset(m_windowOffset), SEEK_SET) != 0)
-    return EOS_E_FAIL;
-  size_t length = static_cast<size_t>(m_windowFill);
-  if (std::fwrite(m_window.get(), 1, length, m_handle) != length || std::fflush(m_handle) != 0) {
-    std::clearerr(m_handle);
-    return EOS_E_FAIL;
+  // Written at its offset past the unbuffered C library file.
+  int64_t done = 0;
+  while (done < m_windowFill) {
+    ssize_t put = pwrite(fd, m_window.get() + done, static_cast<size_t>(m_windowFill - done),
+                         static_cast<off_t>(FileOffset(m_windowOffset + done)));
+    if (put < 0 && errno == EINTR)
+      continue;
+    if (put <= 0)
+      return EOS_E_FAIL;
+    done += put;
   }
   m_dirty = false;
   return EOS_OK;
