@@ -17,6 +17,8 @@
 namespace {
 
 constexpr size_t kCopyBlock = 64 * 1024;
+// The archive file is read in pieces of this size: one read for a scanned page or two.
+constexpr size_t kArchiveReadBlock = 1024 * 1024;
 
 struct ArchiveDeleter {
     void operator()(archive* reader) const { archive_read_free(reader); }
@@ -111,7 +113,7 @@ int32_t ExtractArchiveImages(const std::u16string& archivePath, const std::u16st
     }
     // Names without a Unicode flag are GBK, as the archives of the suite's users are.
     archive_read_set_options(reader.get(), "hdrcharset=CP936");
-    if (archive_read_open_filename(reader.get(), source.c_str(), kCopyBlock) != ARCHIVE_OK)
+    if (archive_read_open_filename(reader.get(), source.c_str(), kArchiveReadBlock) != ARCHIVE_OK)
         return QUIR_E_ARCHIVE_UNREADABLE;
 
     const char16_t prefix = kind == ArchiveKind::Rar ? u'r' : u'z';
