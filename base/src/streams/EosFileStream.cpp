@@ -16,6 +16,22 @@ namespace {
 
 constexpr int64_t kZeroPiece = 512;
 
+// Repeats `step` (one positional read or write of `left` bytes after `done`,
+// answering what pread or pwrite answers) until `length` bytes are done or a
+// call gives nothing or fails; the bytes done.
+template <typename Step> int64_t RepeatAtOffset(int64_t length, Step step) {
+  int64_t done = 0;
+  while (done < length) {
+    ssize_t moved = step(done, static_cast<size_t>(length - done));
+    if (moved < 0 && errno == EINTR)
+      continue;
+    if (moved <= 0)
+      break;
+    done += moved;
+  }
+  return done;
+}
+
 } // namespace
 
 CEosFileStream::CEosFileStream(const char16_t* path, bool share) : m_share(share) {
@@ -131,15 +147,9 @@ int32_t CEosFileStream::LoadWindow(int64_t position) {
   // The C library's file is unbuffered: reading at an offset bypasses it.
   const int fd = fileno(m_handle);
   const int64_t want = std::min(eos::kWindowSize, m_size - position);
-  while (m_windowFill < want) {
-    ssize_t got = pread(fd, m_window.get() + m_windowFill, static_cast<size_t>(want - m_windowFill),
-                        static_cast<off_t>(FileOffset(position + m_windowFill)));
-    if (got < 0 && errno == EINTR)
-      continue;
-    if (got <= 0)
-      break;
-    m_windowFill += got;
-  }
+  m_windowFill = RepeatAtOffset(want, [&](int64_t done, size_t left) {
+    return pread(fd, m_window.get() + done, left, static_cast<off_t>(FileOffset(position + done)));
+  });
   return EOS_OK;
 }
 
@@ -154,16 +164,11 @@ int32_t CEosFileStream::WriteBack() {
   if (fstat(fd, &info) != 0 || m_windowOffset > info.st_size - m_appendBase)
     return EOS_E_FAIL;
   // Written at its offset past the unbuffered C library file.
-  int64_t done = 0;
-  while (done < m_windowFill) {
-    ssize_t put = pwrite(fd, m_window.get() + done, static_cast<size_t>(m_windowFill - done),
-                         static_cast<off_t>(FileOffset(m_windowOffset + done)));
-    if (put < 0 && errno == EINTR)
-      continue;
-    if (put <= 0)
-      return EOS_E_FAIL;
-    done += put;
-  }
+  int64_t written = RepeatAtOffset(m_windowFill, [&](int64_t done, size_t left) {
+    return pwrite(fd, m_window.get() + done, left, static_cast<off_t>(FileOffset(m_windowOffset + done)));
+  });
+  if (written != m_windowFill)
+    return EOS_E_FAIL;
   m_dirty = false;
   return EOS_OK;
 }
