@@ -70,6 +70,7 @@ int32_t CEosFileStream::Open(int32_t mode) {
     Close();
     return EOS_E_FILE_OPEN;
   }
+  m_fileEnd = m_size;
   if (mode == EOS_MODE_APPEND) {
     m_appendBase = m_size;
     m_size = 0;
@@ -88,7 +89,7 @@ int32_t CEosFileStream::Close() {
   OpenFileTable_Release(m_path, m_handle);
   m_handle = nullptr;
   m_window.reset();
-  m_size = -1;
+  m_size = m_fileEnd = -1;
   m_position = m_appendBase = m_windowOffset = m_windowFill = 0;
   m_dirty = false;
   m_mode = EOS_MODE_CLOSE;
@@ -108,8 +109,10 @@ int32_t CEosFileStream::Truncate() {
     // Only what this stream appended goes; the hidden content stays.
     if (std::fflush(m_handle) != 0 || ftruncate(fileno(m_handle), m_appendBase) != 0)
       return EOS_E_FAIL;
+    m_fileEnd = m_appendBase;
     return Rewind();
   }
+  m_fileEnd = 0;  // the handle of a writing mode is opened anew, emptied
   OpenFileTable_Release(m_path, m_handle);
   m_handle = OpenFileTable_Acquire(m_path, m_mode == EOS_MODE_READ_WRITE ? EOS_MODE_CREATE_RW : m_mode,
                                    m_share);
@@ -158,17 +161,24 @@ int32_t CEosFileStream::WriteBack() {
     return EOS_E_NOT_OPEN;
   if (!m_dirty)
     return EOS_OK;
-  // The window never starts past the file's end: that would leave a hole.
+  // The window never starts past the file's end: that would leave a hole. The
+  // end known from the last open, cut or write-back is asked again only when
+  // the window starts past it (another handle may have written since).
   const int fd = fileno(m_handle);
-  struct stat info {};
-  if (fstat(fd, &info) != 0 || m_windowOffset > info.st_size - m_appendBase)
-    return EOS_E_FAIL;
+  const int64_t start = FileOffset(m_windowOffset);
+  if (start > m_fileEnd) {
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || start > info.st_size)
+      return EOS_E_FAIL;
+    m_fileEnd = info.st_size;
+  }
   // Written at its offset past the unbuffered C library file.
   int64_t written = RepeatAtOffset(m_windowFill, [&](int64_t done, size_t left) {
     return pwrite(fd, m_window.get() + done, left, static_cast<off_t>(FileOffset(m_windowOffset + done)));
   });
   if (written != m_windowFill)
     return EOS_E_FAIL;
+  m_fileEnd = std::max(m_fileEnd, start + written);
   m_dirty = false;
   return EOS_OK;
 }
@@ -284,6 +294,7 @@ int32_t CEosFileStream::SetSize(int64_t size) {
     int64_t keep = std::min(m_position, size);
     if (std::fflush(m_handle) != 0 || ftruncate(fileno(m_handle), FileOffset(size)) != 0)
       return EOS_E_FAIL;
+    m_fileEnd = FileOffset(size);
     m_windowOffset = m_windowFill = 0;
     m_size = size;
     return Seek(keep, EOS_SEEK_BEGIN);
