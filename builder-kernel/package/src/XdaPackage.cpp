@@ -190,7 +190,8 @@ int32_t CXdaPackage::SettleStagedData()
             return XDA_E_FAIL;
     }
     bool streaming = !m_entries.empty() && m_entries.back()->IsStreaming();
-    if (streaming && m_container && m_container->IsOpen() && m_container->Flush() != XDA_OK)
+    if (streaming && m_container && m_container->IsOpen() && m_container->GetAccess() != EOS_ACCESS_READ &&
+        m_container->Flush() != XDA_OK)
         return XDA_E_FAIL;
     return XDA_OK;
 }
