@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -148,6 +149,10 @@ int32_t ExtractArchiveImages(const std::u16string& archivePath, const std::u16st
         // The bytes stay in memory while the memory bound allows; past it
         // they go on into the image's file.
         Descriptor file;
+        // Room for the size the entry claims, as far as the memory bound goes.
+        if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > 0 && inMemory < limits.maxMemoryBytes)
+            image.bytes.reserve(size_t(std::min<uint64_t>(uint64_t(archive_entry_size(entry)),
+                                                          limits.maxMemoryBytes - inMemory)));
         la_ssize_t count;
         while ((count = archive_read_data(reader.get(), block.get(), kCopyBlock)) > 0) {
             total += uint64_t(count);
@@ -181,6 +186,9 @@ int32_t ExtractArchiveImages(const std::u16string& archivePath, const std::u16st
             break;
         }
         file.fd = -1;
+        // An entry that claimed more than it held keeps no unused room.
+        if (image.inMemory && image.bytes.capacity() > image.bytes.size())
+            image.bytes.shrink_to_fit();
         if (image.inMemory)
             inMemory += image.bytes.size();
         images.push_back(std::move(image));
