@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -56,14 +57,34 @@ std::u16string Novel(size_t utf8Bytes)
     return text;
 }
 
+// The run's own folder, removed when the program ends (forked children leave
+// through _exit and keep it).
+class RunFolder
+{
+public:
+    RunFolder()
+    {
+        char name[] = "/tmp/bench_text_engine_XXXXXX";
+        m_made = ::mkdtemp(name) != nullptr;
+        m_path = m_made ? name : "/tmp";
+    }
+    ~RunFolder()
+    {
+        std::error_code ec;
+        if (m_made)
+            std::filesystem::remove_all(m_path, ec);
+    }
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+    bool m_made = false;
+};
+
 const std::string& Folder()
 {
-    static const std::string folder = [] {
-        char name[] = "/tmp/bench_text_engine_XXXXXX";
-        const char* made = ::mkdtemp(name);
-        return std::string(made ? made : "/tmp");
-    }();
-    return folder;
+    static const RunFolder folder;
+    return folder.Path();
 }
 
 const std::u16string& Text()
