@@ -174,6 +174,20 @@ int32_t CXdaPackage::GetStagingStream(IEosStream** stream)
     return XDA_OK;
 }
 
+int32_t CXdaPackage::SettleStagedData()
+{
+    if (!m_staging.empty()) {
+        IEosStream* newest = m_staging.back().stream;
+        if (newest->IsOpen() && newest->GetAccess() != EOS_ACCESS_READ && newest->Flush() != XDA_OK)
+            return XDA_E_FAIL;
+    }
+    bool streaming = !m_entries.empty() && m_entries.back()->IsStreaming();
+    if (streaming && m_container && m_container->IsOpen() && m_container->GetAccess() != EOS_ACCESS_READ &&
+        m_container->Flush() != XDA_OK)
+        return XDA_E_FAIL;
+    return XDA_OK;
+}
+
 void CXdaPackage::DiscardStaging()
 {
     for (XdaTempStream& temp : m_staging)
