@@ -296,15 +296,5 @@ TEST(ComplexCombinedLines, GroupStandsBesideTextLikeABox) {
     EXPECT_DOUBLE_EQ(g[6].x, 25);  // 二 after the group's 15
 }
 
-TEST(ComplexRuby, RubyAndHorizontalInVerticalEndWithThree) {
-    for (int kind : {kContentRubyGroup, kContentHorizontalInVertical}) {
-        FakeComplex p(200, 100);
-        ItemList items;
-        items.Text("一");
-        items.Combined({"ab"}, 2).kind = kind;
-        EXPECT_EQ(p.Layout(items), kLayoutFontFailed);
-    }
-}
-
 } // namespace
 } // namespace ostral::test

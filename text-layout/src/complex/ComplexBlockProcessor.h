@@ -14,6 +14,7 @@
 #include "complex/LayoutGlyph.h"
 #include "complex/LineLayoutContext.h"
 #include "complex/PreparedContent.h"
+#include "complex/RubyRunLayouter.h"
 #include "font/FontEngineDecorator.h"
 #include "hyphen/Hyphenator.h"
 
@@ -91,6 +92,7 @@ private:
     int Fill();
     int MeasureCell(int i, int item, LayoutGlyph* cell, bool withSpacing);
     int SetCombinedLines(int item, double x0, double available, LayoutGlyph* cell);
+    int SetRubyUnit(int item, double x0, LayoutGlyph* cell);
     void AppendCell(const LayoutGlyph& cell, int item, bool changed);
     double FontAdvance(int i);
     bool Squeezable(char16_t ch) const;
@@ -111,6 +113,7 @@ private:
     void PlaceLine();
     void EmitLine();
     void EmitGlyph(const LayoutGlyph& cell, const LayoutGlyph* group);
+    void EmitTurnedGlyph(const LayoutGlyph& cell, const LayoutGlyph& group);
     ComplexLayoutGlyph PlaceText(const LayoutGlyph& c) const;
     void MeasureWidest(const LayoutLine& line);
 
@@ -178,6 +181,7 @@ private:
 
     CHyphenator hyphenator_;
     CLineLayoutContext lines_;
+    CRubyRunLayouter ruby_;
     std::unique_ptr<CComplexBlockLayoutEnumerator> enumerator_;
 };
 
