@@ -124,13 +124,13 @@ void CComplexBlockProcessor::ResetLayoutState() {
     pen_ = baseline_ = pitch_ = 0;
     emittedAny_ = false;
     prevBaseline_ = prevDescent_ = prevTextDescent_ = prevPitch_ = prevParaSpacing_ = 0;
-    lastExtent_ = 0;
+    lastExtent_ = lastHeight_ = 0;
     firstParagraph_ = true;
     cacheItem_ = -1;
     selectedItem_ = -1;
     language_ = "zh";
     languageEnd_ = 0;
-    widest_ = 0;
+    widestLine_ = widestStretch_ = 0;
 }
 
 int CComplexBlockProcessor::LayoutContent(bool indentFirst) {

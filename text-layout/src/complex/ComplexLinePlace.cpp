@@ -296,6 +296,7 @@ void CComplexBlockProcessor::EmitLine() {
     prevDescent_ = line_.descent;
     prevTextDescent_ = line_.textDescent;
     lastExtent_ = line_.extent;
+    lastHeight_ = line_.ascent - line_.descent;
     if (next_ > 0 && next_ <= static_cast<int>(content_.Text().size()) && At(next_ - 1) == u'\n')
         prevParaSpacing_ = paraSpacing_;
 }
@@ -303,7 +304,7 @@ void CComplexBlockProcessor::EmitLine() {
 // The widest value of measure mode: the line's right end and its widest run
 // of cells joined by positions where no break is allowed.
 void CComplexBlockProcessor::MeasureWidest(const LayoutLine& line) {
-    widest_ = std::max(widest_, line.right);
+    widestLine_ = std::max(widestLine_, line.right);
     double run = 0;
     size_t first = 0;
     while (first < cells_.size() && !cells_[first].content)
@@ -321,7 +322,7 @@ void CComplexBlockProcessor::MeasureWidest(const LayoutLine& line) {
         if (!joined)
             run = 0;
         run += cells_[k].advance;
-        widest_ = std::max(widest_, run);
+        widestStretch_ = std::max(widestStretch_, run);
     }
 }
 
