@@ -1,41 +1,15 @@
 #pragma once
-// Helpers of the stream and HTML processors' tests: content served through
-// the item callback (each item numbered by the characters before it, so that
-// a later block can start from any glyph number) and a processor of either
-// kind over the fake engine, its records read back.
-#include <deque>
+// Helpers of the stream and HTML processors' tests: a processor of either
+// kind over the fake engine with content served by FlowContent, its records
+// read back.
 #include <string>
 #include <vector>
 
 #include "FakeFontEngine.h"
+#include "FlowContent.h"
 #include "ostral/OstralProcessor.h"
 
 namespace ostral::test {
-
-struct FlowContent {
-    BlockContentItem& Text(const std::string& utf8, double size = 10);
-    BlockContentItem& LineBreak(double size = 10);
-    BlockContentItem& Picture(double width, double height, int placement, int alignment = 0);
-    // A ruby group: the first list's text at firstSize, the second's at secondSize.
-    BlockContentItem& Ruby(const std::string& first, double firstSize, const std::string& second, double secondSize,
-                           int alignment = 0);
-    BlockContentItem& Combined(const std::string& text, int lineCount, double size = 10);
-    // Characters of an item: one glyph each in a layout.
-    static int Characters(const BlockContentItem& item);
-    // The next layout pulls from the character numbered `number` on.
-    void StartAt(int number);
-    static bool Next(void* user, BlockContentItem* item);
-
-    std::vector<BlockContentItem> items;
-    int total = 0;  // characters of all items
-    size_t next = 0;
-    int from = 0;
-    int served = 0;  // items handed out
-    std::deque<std::u16string> texts;
-    std::deque<std::vector<LayoutRun>> runs;
-    std::deque<RubyRunLists> rubyLists;
-    std::deque<InlineRunList> inlineLists;
-};
 
 // Records of a flow enumerator, read back through its own walk.
 template <class Enumerator>
