@@ -187,7 +187,8 @@ TEST_F(RealFontFlow, ChineseLinesNeverStartWithAClosingMarkOrEndWithAnOpeningOne
 }
 
 TEST_F(RealFontFlow, BlockAfterBlockEqualsOneTallBlock) {
-    const std::u16string samples[] = {ChineseSample(2500), MixedSample(2500, 11), LatinSample(2500)};
+    // The Chinese sample is longer than the first collection of a block.
+    const std::u16string samples[] = {ChineseSample(9000), MixedSample(2500, 11), LatinSample(2500)};
     for (const auto& text : samples) {
         ASSERT_FALSE(text.empty());
         for (bool html : {true, false}) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <exception>
 
 namespace ostral {
@@ -10,6 +11,9 @@ namespace {
 constexpr double kNear = 0.0001;
 constexpr size_t kTextLimit = 0x40000000;
 constexpr double kMeasureBlock = 10000000;
+// Characters of the first collection of a block before it may end at a
+// paragraph's end; grown fourfold while the block takes all of it.
+constexpr size_t kFirstCollection = 4096;
 
 bool Near(double a, double b) { return std::fabs(a - b) < kNear; }
 
@@ -104,23 +108,41 @@ int CFlowLayout::Run(bool indentFirst, bool measureOnly) {
 
     int result = kLayoutFontFailed;
     double largest = 0;
+    bool capped = false;
+    size_t cap = kFirstCollection;
     for (;;) {
         if (!pulled_ || handled_) {
             pending_.clear();
             continued_.clear();
-            for (;;) {
-                InitBlockContentItem(&buffer_);
-                lastAnswer_ = next_(user_, &buffer_);
-                if (!lastAnswer_ || !Collects(&largest))
-                    break;
-                pending_.push_back(buffer_);
-            }
+            pendingCharacters_ = 0;
+            // Text beside a float and measuring take the whole collection.
+            cap = floatMode_ || measuring_ ? SIZE_MAX : kFirstCollection;
+            capped = Pull(&largest, cap);
             pulled_ = true;
             handled_ = false;
         }
+        if (floatMode_ && !pending_.empty()) {
+            result = stream ? StreamTextBesideFloat(measureOnly) : TextBesideFloat(measureOnly);
+        } else if (!pending_.empty()) {
+            // A collection that ended early at a paragraph's end sets the same
+            // lines as the whole one as long as the block is full before its
+            // end; otherwise it grows and is set again.
+            const size_t glyphs = out.glyphs.size(), lines = out.lines.size();
+            const int count = out.count;
+            const double textBottom = textBottom_, textUnder = textUnder_;
+            for (;;) {
+                result = PlaceText(indentFirst, measureOnly);
+                if (!capped || result != kLayoutDone)
+                    break;
+                out.glyphs.resize(glyphs);
+                out.lines.resize(lines);
+                out.count = count;
+                textBottom_ = textBottom, textUnder_ = textUnder;
+                cap = cap > SIZE_MAX / 4 ? SIZE_MAX : cap * 4;
+                capped = Pull(&largest, cap);
+            }
+        }
         if (!pending_.empty()) {
-            result = floatMode_ ? (stream ? StreamTextBesideFloat(measureOnly) : TextBesideFloat(measureOnly))
-                                : PlaceText(indentFirst, measureOnly);
             pending_.clear();
             largest = 0;
             if (result != kLayoutDone)
@@ -144,6 +166,30 @@ int CFlowLayout::Run(bool indentFirst, bool measureOnly) {
         if (result != kLayoutDone)
             return result;
         handled_ = true;
+    }
+}
+
+// Pulls items into the collection until one ends it or the content ends;
+// answers true when it stopped early instead, at the end of a paragraph once
+// the collection holds `cap` characters (the last item pulled is collected).
+bool CFlowLayout::Pull(double* largest, size_t cap) {
+    for (;;) {
+        InitBlockContentItem(&buffer_);
+        lastAnswer_ = next_(user_, &buffer_);
+        if (!lastAnswer_ || !Collects(largest))
+            return false;
+        pending_.push_back(buffer_);
+        bool paragraphEnd = buffer_.kind == kContentLineBreak;
+        if (buffer_.kind == kContentText) {
+            const size_t limit = buffer_.textLength > 0 ? static_cast<size_t>(buffer_.textLength) : kTextLimit;
+            const size_t n = BoundedLength(buffer_.text, limit);
+            pendingCharacters_ += n;
+            paragraphEnd = n > 0 && buffer_.text[n - 1] == u'\n';
+        } else {
+            ++pendingCharacters_;
+        }
+        if (paragraphEnd && pendingCharacters_ >= cap)
+            return true;
     }
 }
 

@@ -42,6 +42,7 @@ private:
     bool Vertical() const { return Stream() && writingMode_ == 1; }
     int Run(bool indentFirst, bool measureOnly);
     bool Collects(double* largestSize);
+    bool Pull(double* largestSize, size_t cap);
     int PlaceText(bool indentFirst, bool measureOnly);
     int TextBesideFloat(bool measureOnly);
     int StreamTextBesideFloat(bool measureOnly);
@@ -76,6 +77,7 @@ private:
     double textBottom_ = 0, textUnder_ = 0, boxBottom_ = 0, boxUnder_ = 0;
     int linesAdded_ = 0;
     int setCount_ = 0;
+    size_t pendingCharacters_ = 0;
 
     bool measuring_ = false;
     double minWidth_ = 0, maxWidth_ = 0;
