@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <new>
 
 #include "FlowTestSupport.h"
 #include "LayoutTestSupport.h"
@@ -185,6 +186,32 @@ TEST_P(BothProcessors, EnumeratorWalksLinesByTheirGlyphCounts) {
     FlowLine l;
     he ? he->GetLine(&l) : se->GetLine(&l);
     EXPECT_EQ(l.firstNumber, 6);
+}
+
+// An engine whose measuring fails with an allocation error.
+class ExhaustedFlowEngine : public FakeFontEngine {
+public:
+    double GetAdvance(char16_t) override { throw std::bad_alloc(); }
+};
+
+TEST_P(BothProcessors, AllocationErrorsEndTheCallWithFour) {
+    ExhaustedFlowEngine engine;
+    for (bool ruby : {true, false}) {
+        FakeFlow f(GetParam(), 200, 100, &engine);
+        if (ruby)
+            f.content.Ruby("かんじ", 5, "漢字", 10);  // through the ruby layouter
+        else
+            f.content.Text("一二");
+        int result = 0;
+        EXPECT_NO_THROW(result = f.Layout());
+        EXPECT_EQ(result, kLayoutBadArguments);
+        if (f.html) {
+            double minWidth = 0, maxWidth = 0;
+            f.content.StartAt(0);
+            EXPECT_NO_THROW(result = f.html->MeasurePulled(nullptr, &minWidth, &maxWidth));
+            EXPECT_EQ(result, kLayoutBadArguments);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Flow, BothProcessors, ::testing::Bool(), ProcessorName);
