@@ -71,22 +71,23 @@ BlockContentItem& FlowContent::Picture(double width, double height, int placemen
     return Add(item);
 }
 
+LayoutRun* FlowContent::Run(const std::string& text, double size) {
+    texts.push_back(ToUtf16(text));
+    runs.emplace_back(1);
+    LayoutRun& run = runs.back()[0];
+    run.text = texts.back().c_str();
+    run.fontSource = 1;
+    run.fontName = u"fake";
+    run.fontSize = size;
+    return runs.back().data();
+}
+
 BlockContentItem& FlowContent::Ruby(const std::string& first, double firstSize, const std::string& second,
                                     double secondSize, int alignment) {
-    auto runOf = [this](const std::string& text, double size) {
-        texts.push_back(ToUtf16(text));
-        runs.emplace_back(1);
-        LayoutRun& run = runs.back()[0];
-        run.text = texts.back().c_str();
-        run.fontSource = 1;
-        run.fontName = u"fake";
-        run.fontSize = size;
-        return runs.back().data();
-    };
     RubyRunLists lists;
-    lists.firstRuns = runOf(first, firstSize);
+    lists.firstRuns = Run(first, firstSize);
     lists.firstCount = 1;
-    lists.secondRuns = runOf(second, secondSize);
+    lists.secondRuns = Run(second, secondSize);
     lists.secondCount = 1;
     lists.firstSetting = alignment;
     rubyLists.push_back(lists);
@@ -96,15 +97,8 @@ BlockContentItem& FlowContent::Ruby(const std::string& first, double firstSize, 
 }
 
 BlockContentItem& FlowContent::Combined(const std::string& text, int lineCount, double size) {
-    texts.push_back(ToUtf16(text));
-    runs.emplace_back(1);
-    LayoutRun& run = runs.back()[0];
-    run.text = texts.back().c_str();
-    run.fontSource = 1;
-    run.fontName = u"fake";
-    run.fontSize = size;
     InlineRunList list;
-    list.runs = runs.back().data();
+    list.runs = Run(text, size);
     list.count = 1;
     list.lineCount = lineCount;
     inlineLists.push_back(list);

@@ -19,6 +19,8 @@ struct FlowContent {
     BlockContentItem& Ruby(const std::string& first, double firstSize, const std::string& second, double secondSize,
                            int alignment = 0);
     BlockContentItem& Combined(const std::string& text, int lineCount, double size = 10);
+    // A one-run list of text in the fake font.
+    LayoutRun* Run(const std::string& text, double size);
     // Appends an item numbered after the items before it.
     BlockContentItem& Add(BlockContentItem item);
     // Characters of an item: one glyph each in a layout.

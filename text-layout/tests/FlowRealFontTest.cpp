@@ -13,7 +13,7 @@
 #include "FlowTestSupport.h"
 #include "LayoutTestSupport.h"
 #include "RealTextSamples.h"
-#include "UnkernedEngine.h"
+#include "RealFontFixture.h"
 #include "text/CharClass.h"
 
 namespace ostral::test {
@@ -21,42 +21,20 @@ namespace {
 
 constexpr double kSize = 16;
 
-class RealFontFlow : public ::testing::Test {
+class RealFontFlow : public RealFontTest {
 protected:
-    static void SetUpTestSuite() {
-        wide_ = Wide(FontFile("WenQuanYi Zen Hei"));
-        other_ = Wide(FontFile("DejaVu Sans"));
-    }
-    void SetUp() override {
-        ASSERT_TRUE(OP_Initialize(BinFolder().c_str()));
-        if (wide_.empty() || other_.empty() || Narrow(wide_).find("wqy") == std::string::npos)
-            GTEST_SKIP() << "fonts-wqy-zenhei and fonts-dejavu-core are needed";
-        engine_.Init();
-    }
-    void TearDown() override {
-        engine_.Done();
-        OP_Destroy();
-    }
-
-    // One text item per run of wide or other characters, each with its font;
-    // a line feed ends a run.
-    void Fill(FlowContent& content, const std::u16string& text) {
-        size_t start = 0;
-        while (start < text.size()) {
-            const bool wide = IsWideChar(text[start]);
-            size_t end = start + 1;
-            while (end < text.size() && IsWideChar(text[end]) == wide && text[end - 1] != u'\n')
-                ++end;
-            content.texts.push_back(text.substr(start, end - start));
+    // One text item per run of wide or other characters, each with its font.
+    static void Fill(FlowContent& content, const std::u16string& text) {
+        ForEachFontRun(text, [&](const std::u16string& run, const char16_t* font) {
+            content.texts.push_back(run);
             BlockContentItem item;
             InitBlockContentItem(&item);
             item.text = content.texts.back().c_str();
             item.fontSource = 1;
-            item.fontName = wide ? wide_.c_str() : other_.c_str();
+            item.fontName = font;
             item.fontSize = kSize;
             content.Add(item);
-            start = end;
-        }
+        });
     }
 
     // The text of each line, white space around it removed.
@@ -75,13 +53,7 @@ protected:
         }
         return out;
     }
-
-    static std::u16string wide_, other_;
-    UnkernedEngine engine_;
 };
-
-std::u16string RealFontFlow::wide_;
-std::u16string RealFontFlow::other_;
 
 // Paragraphs of words and single spaces from the licence text.
 std::vector<std::u16string> PlainParagraphs(size_t count) {

@@ -29,11 +29,12 @@ int FakeFlow::Layout(bool indentFirst, bool measureOnly) {
 }
 
 std::vector<FlowGlyph> FakeFlow::Glyphs() {
-    return html ? ReadFlowGlyphs(html->GetLayoutEnumerator()) : ReadFlowGlyphs(stream->GetLayoutEnumerator());
+    return html ? ReadGlyphs<FlowGlyph>(html->GetLayoutEnumerator())
+                : ReadGlyphs<FlowGlyph>(stream->GetLayoutEnumerator());
 }
 
 std::vector<FlowLine> FakeFlow::Lines() {
-    return html ? ReadFlowLines(html->GetLayoutEnumerator()) : ReadFlowLines(stream->GetLayoutEnumerator());
+    return html ? ReadLines<FlowLine>(html->GetLayoutEnumerator()) : ReadLines<FlowLine>(stream->GetLayoutEnumerator());
 }
 
 BlockTransform FakeFlow::Summary() {

@@ -5,43 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "EnumeratorRecords.h"
 #include "FakeFontEngine.h"
 #include "FlowContent.h"
 #include "ostral/OstralProcessor.h"
 
 namespace ostral::test {
-
-// Records of a flow enumerator, read back through its own walk.
-template <class Enumerator>
-std::vector<FlowGlyph> ReadFlowGlyphs(Enumerator* e) {
-    std::vector<FlowGlyph> out;
-    if (!e)
-        return out;
-    e->Reset();
-    while (e->NextGlyph()) {
-        FlowGlyph g;
-        e->GetGlyph(&g);
-        out.push_back(g);
-    }
-    return out;
-}
-
-template <class Enumerator>
-std::vector<FlowLine> ReadFlowLines(Enumerator* e) {
-    std::vector<FlowLine> out;
-    if (!e)
-        return out;
-    e->Reset();
-    while (e->NextLine()) {
-        FlowLine l;
-        l.glyphCount = -1;
-        e->GetLine(&l);
-        if (l.glyphCount < 0)
-            break;
-        out.push_back(l);
-    }
-    return out;
-}
 
 struct FakeFlow {
     // html: an HTML processor, else a stream processor; engine null: the fake one.

@@ -13,7 +13,7 @@
 #include <fstream>
 
 #include "LayoutTestSupport.h"
-#include "UnkernedEngine.h"
+#include "RealFontFixture.h"
 #include "RealTextSamples.h"
 #include "font/FontEngine.h"
 #include "hyphen/Hyphenator.h"
@@ -34,42 +34,21 @@ struct Sample {
     int hyphenation;
 };
 
-class RealFontComplex : public ::testing::Test {
+class RealFontComplex : public RealFontTest {
 protected:
-    static void SetUpTestSuite() {
-        wide_ = Wide(FontFile("WenQuanYi Zen Hei"));
-        other_ = Wide(FontFile("DejaVu Sans"));
-    }
-    void SetUp() override {
-        ASSERT_TRUE(OP_Initialize(BinFolder().c_str()));
-        if (wide_.empty() || other_.empty() || Narrow(wide_).find("wqy") == std::string::npos)
-            GTEST_SKIP() << "fonts-wqy-zenhei and fonts-dejavu-core are needed";
-        engine_.Init();
-    }
-    void TearDown() override {
-        engine_.Done();
-        OP_Destroy();
-    }
-
     // One text item per run of wide or other characters, each with its font.
     std::vector<ComplexLayoutItem> Items(const std::u16string& text, int alignment) {
         std::vector<ComplexLayoutItem> items;
-        size_t start = 0;
-        while (start < text.size()) {
-            const bool wide = IsWideChar(text[start]);
-            size_t end = start + 1;
-            while (end < text.size() && IsWideChar(text[end]) == wide && text[end - 1] != u'\n')
-                ++end;
-            texts_.push_back(text.substr(start, end - start));
+        ForEachFontRun(text, [&](const std::u16string& run, const char16_t* font) {
+            texts_.push_back(run);
             ComplexLayoutItem item;
             item.text = texts_.back().c_str();
             item.fontSource = 1;
-            item.fontName = wide ? wide_.c_str() : other_.c_str();
+            item.fontName = font;
             item.fontSize = kSize;
             item.alignment = alignment;
             items.push_back(item);
-            start = end;
-        }
+        });
         return items;
     }
 
@@ -93,14 +72,9 @@ protected:
     void CheckHyphenation(const Sample& sample, double length, const char* dictionary);
     std::string RunChecker();
 
-    static std::u16string wide_, other_;
-    UnkernedEngine engine_;
     std::deque<std::u16string> texts_;
     std::vector<std::string> lineRecords_, hyphenRecords_;
 };
-
-std::u16string RealFontComplex::wide_;
-std::u16string RealFontComplex::other_;
 
 void RealFontComplex::Check(const Sample& sample, bool vertical, double length, int flags) {
     SCOPED_TRACE(std::string(sample.name) + (vertical ? " vertical " : " horizontal ") + std::to_string(length) +

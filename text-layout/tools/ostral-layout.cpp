@@ -263,24 +263,11 @@ json BlockJson(int result, Enumerator* e, std::vector<FlowGlyph>* glyphs) {
     block["transform"] = {t.a, t.b, t.c, t.d, t.e, t.f};
     block["glyphs"] = json::array();
     block["lines"] = json::array();
-    if (!e)
-        return block;
-    e->Reset();
-    while (e->NextGlyph()) {
-        FlowGlyph g;
-        e->GetGlyph(&g);
-        glyphs->push_back(g);
+    *glyphs = test::ReadGlyphs<FlowGlyph>(e);
+    for (const FlowGlyph& g : *glyphs)
         block["glyphs"].push_back(GlyphJson(g));
-    }
-    e->Reset();
-    while (e->NextLine()) {
-        FlowLine l;
-        l.glyphCount = -1;
-        e->GetLine(&l);
-        if (l.glyphCount < 0)
-            break;
+    for (const FlowLine& l : test::ReadLines<FlowLine>(e))
         block["lines"].push_back(LineJson(l));
-    }
     return block;
 }
 
