@@ -105,6 +105,38 @@ TEST(ComplexRuby, GroupThatDoesNotFitGoesToTheNextLine) {
     EXPECT_EQ(p.Enumerator()->Count(), 8);
 }
 
+TEST(ComplexRuby, TabInARunTakesNoAdvance) {
+    FakeComplex p(200, 100);
+    ItemList items;
+    items.Ruby("あ", 5, "漢\t字", 10, 1);
+    ASSERT_EQ(p.Layout(items), kLayoutDone);
+    auto g = p.Glyphs();
+    ASSERT_EQ(g.size(), 4u);
+    EXPECT_DOUBLE_EQ(g[2].x, 10);
+    EXPECT_DOUBLE_EQ(g[3].x, 10);
+    EXPECT_DOUBLE_EQ(p.Lines()[0].right, 20);
+}
+
+TEST(ComplexRuby, BoxInTheBaseWithFullBaselineRatioStandsOnTheBaseline) {
+    FakeComplex p(200, 100);
+    ItemList items;
+    items.Ruby("あいう", 5, "x", 10);
+    LayoutRun& box = items.runs.back()[0];  // the base
+    box.kind = kContentBox;
+    box.boxRect[2] = 20;
+    box.boxRect[3] = 30;
+    box.baselineRatio = 1000;
+    ASSERT_EQ(p.Layout(items), kLayoutDone);
+    auto g = p.Glyphs();
+    ASSERT_EQ(g.size(), 4u);
+    const double baseline = p.Lines()[0].baseline;
+    EXPECT_EQ(g[3].kind, kContentBox);
+    EXPECT_DOUBLE_EQ(g[3].boxBottom, baseline);
+    EXPECT_DOUBLE_EQ(g[3].boxTop, baseline - 30);
+    // The annotation stands above the box.
+    EXPECT_LE(g[0].boxBottom, g[3].boxTop + 1e-9);
+}
+
 TEST(ComplexRuby, RefusedFontEndsWithThree) {
     FakeComplex p(200, 100);
     ItemList items;
