@@ -8,6 +8,7 @@
 
 #include "FlowTestSupport.h"
 #include "LayoutTestSupport.h"
+#include "hyphen/Hyphenator.h"
 
 namespace ostral::test {
 namespace {
@@ -214,6 +215,36 @@ TEST_P(BothProcessors, AllocationErrorsEndTheCallWithFour) {
     }
 }
 
+TEST_P(BothProcessors, EmptyTextItemsSetNothing) {
+    FakeFlow f(GetParam(), 100, 100);
+    f.content.Text("");
+    f.content.Picture(20, 20, kBoxOwnLines);
+    EXPECT_EQ(f.Layout(), kLayoutDone);
+    EXPECT_EQ(f.Glyphs().size(), 1u);
+}
+
+// A hyphen added at a break repeats the number of the character before it;
+// a line's first number is that of its first character.
+TEST_P(BothProcessors, AddedHyphenTakesNoNumberOfItsOwn) {
+    ASSERT_TRUE(OP_Initialize(BinFolder().c_str()));
+    {
+        FakeFlow f(GetParam(), 60, 100);
+        f.Part()->SetHyphenation(kHyphenEnglish);
+        f.content.Text("a b c hyphenation");
+        ASSERT_EQ(f.Layout(), kLayoutDone);
+        auto g = f.Glyphs();
+        ASSERT_EQ(g.size(), 18u);
+        EXPECT_EQ(g[8].character, u'-');
+        EXPECT_EQ(g[8].number, 7);
+        EXPECT_EQ(g[9].number, 8);
+        auto lines = f.Lines();
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[1].firstNumber, 8);
+        EXPECT_EQ(f.Count(), 17);
+    }
+    OP_Destroy();
+}
+
 INSTANTIATE_TEST_SUITE_P(Flow, BothProcessors, ::testing::Bool(), ProcessorName);
 
 TEST(HtmlFlow, TallInlinePictureTakesALineOfItsOwn) {
@@ -308,6 +339,15 @@ TEST(HtmlFlow, MeasurePulledGivesTheWidestStretchAndTheWidestLine) {
     EXPECT_DOUBLE_EQ(maxWidth, 65);
     f.content.StartAt(0);
     EXPECT_EQ(f.Layout(), kLayoutBlockFull);
+}
+
+// Text whose over margin leaves it no room even in an empty block: a caller
+// that went on to the next block would never end.
+TEST(HtmlFlow, TextThatFitsNoBlockGivesFive) {
+    FakeFlow f(true, 100, 100);
+    f.content.Text("一二").boxMargins[2] = 200;
+    EXPECT_EQ(f.Layout(), kLayoutBoxTooLarge);
+    EXPECT_TRUE(f.Glyphs().empty());
 }
 
 TEST(HtmlFlow, OrientationTransformTurnsByQuarters) {
