@@ -121,9 +121,10 @@ int CFlowLayout::Run(bool indentFirst, bool measureOnly) {
             pulled_ = true;
             handled_ = false;
         }
-        if (floatMode_ && !pending_.empty()) {
+        const bool collected = !pending_.empty();
+        if (floatMode_ && collected) {
             result = stream ? StreamTextBesideFloat(measureOnly) : TextBesideFloat(measureOnly);
-        } else if (!pending_.empty()) {
+        } else if (collected) {
             // A collection that ended early at a paragraph's end sets the same
             // lines as the whole one as long as the block is full before its
             // end; otherwise it grows and is set again.
@@ -142,7 +143,7 @@ int CFlowLayout::Run(bool indentFirst, bool measureOnly) {
                 capped = Pull(&largest, cap);
             }
         }
-        if (!pending_.empty()) {
+        if (collected) {
             pending_.clear();
             largest = 0;
             if (result != kLayoutDone)
