@@ -137,6 +137,27 @@ TEST(ComplexRuby, BoxInTheBaseWithFullBaselineRatioStandsOnTheBaseline) {
     EXPECT_LE(g[0].boxBottom, g[3].boxTop + 1e-9);
 }
 
+TEST(ComplexRuby, VerticalAnnotationStandsRightOfItsBase) {
+    FakeComplex p(100, 200);
+    p.processor->SetWritingMode(1);
+    ItemList items;
+    items.Text("一");
+    items.Ruby("かんじ", 5, "漢字", 10);
+    ASSERT_EQ(p.Layout(items), kLayoutDone);
+    auto g = p.Glyphs();
+    ASSERT_EQ(g.size(), 6u);
+    BlockTransform t;
+    p.Enumerator()->GetBlockSummary(&t);
+    // Across the lines the annotation comes first: on the page, to the right.
+    for (size_t a = 1; a <= 3; ++a)
+        for (size_t b = 4; b <= 5; ++b) {
+            EXPECT_LE(g[a].boxBottom, g[b].boxTop + 1e-9);
+            EXPECT_GT(t.c * g[a].y + t.e, t.c * g[b].y + t.e);
+        }
+    // Along the line the base follows the ideograph before it.
+    EXPECT_DOUBLE_EQ(g[4].boxLeft, g[0].boxRight);
+}
+
 TEST(ComplexRuby, RefusedFontEndsWithThree) {
     FakeComplex p(200, 100);
     ItemList items;
