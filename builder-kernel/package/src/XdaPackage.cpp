@@ -4,6 +4,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "PathSeparators.h"
 #include "TempFiles.h"
 #include "XdaFormat.h"
 #include "base/EosStream.h"
@@ -23,15 +24,6 @@ CWideString WithoutTrailingSlash(const CWideString& folder)
     while (length > 1 && folder.GetAt(length - 1) == u'/')
         --length;
     return folder.Left(length);
-}
-
-// Folder paths from callers may use '\'.
-CWideString MapSeparators(const char16_t* text)
-{
-    CWideString mapped;
-    for (const char16_t* c = text; c && *c; ++c)
-        mapped += *c == u'\\' ? u'/' : *c;
-    return mapped;
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ bool IsFolder(const std::string& path)
     return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool IsFile(const std::string& path)
+bool IsRegularPath(const std::string& path)
 {
     struct stat st {};
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -97,7 +97,7 @@ int32_t ExtractArchiveImages(const std::u16string& archivePath, const std::u16st
     images.clear();
     std::string source, target;
     if (archivePath.empty() || folder.empty() || !ToUtf8Path(archivePath.c_str(), source) ||
-        !ToUtf8Path(folder.c_str(), target) || !IsFile(source) || !IsFolder(target))
+        !ToUtf8Path(folder.c_str(), target) || !IsRegularPath(source) || !IsFolder(target))
         return QUIR_E_ARGUMENT;
 
     std::unique_ptr<archive, ArchiveDeleter> reader(archive_read_new());
