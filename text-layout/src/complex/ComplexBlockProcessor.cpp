@@ -12,11 +12,6 @@
 #include "text/TextHelpers.h"
 
 namespace ostral {
-namespace {
-
-constexpr int kLanguageSpan = 20;
-
-} // namespace
 
 CComplexBlockProcessor::CComplexBlockProcessor(const double rect[4]) { SetBlockRect(rect); }
 

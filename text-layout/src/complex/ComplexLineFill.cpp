@@ -11,7 +11,6 @@
 namespace ostral {
 namespace {
 
-constexpr double kEpsilon = 1e-7;
 constexpr int kMaxHyphenWord = 50;
 
 bool IsBoxKind(int kind) {
@@ -303,7 +302,7 @@ int CComplexBlockProcessor::FirstCell() {
             cell.squeeze = -1;
         }
     }
-    if (!acceptOversize_ && cell.x + cell.advance > W + kEpsilon)
+    if (!acceptOversize_ && cell.x + cell.advance > W + kLineEpsilon)
         return kLayoutBoxTooLarge;
     AppendCell(cell, item, true);
     if (it.kind != kContentCombinedLines || Item(item).firstGlyph >= Item(item).totalCharacters)
@@ -390,7 +389,7 @@ int CComplexBlockProcessor::Fill() {
         }
 
         const double x0 = cell.x, x1 = x0 + cell.advance;
-        if (x1 > W + kEpsilon) {
+        if (x1 > W + kLineEpsilon) {
             const int b = FindBreak(i);
             if (TryKeep(cell, x0, x1, b)) {
                 AppendCell(cell, item, changed);
@@ -578,7 +577,7 @@ void CComplexBlockProcessor::FinishLine(int b, int i, bool aligned) {
                 if (SelectItem(k) < 0)
                     break;
                 const double dash = decorator_->GetAdvance(u'-');
-                if (charEnd + dash <= W + kEpsilon) {
+                if (charEnd + dash <= W + kLineEpsilon) {
                     end = k;
                     hyphen = true;
                     hyphenX = charEnd;

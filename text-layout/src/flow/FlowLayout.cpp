@@ -9,7 +9,6 @@ namespace ostral {
 namespace {
 
 constexpr double kNear = 0.0001;
-constexpr size_t kTextLimit = 0x40000000;
 constexpr double kMeasureBlock = 10000000;
 // Characters of the first collection of a block before it may end at a
 // paragraph's end; grown fourfold while the block takes all of it.
