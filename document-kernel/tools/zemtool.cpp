@@ -5,6 +5,7 @@
 
 #include "ClusterDump.h"
 #include "SaxDump.h"
+#include "Validate.h"
 
 namespace {
 
@@ -17,6 +18,7 @@ struct Command {
 const Command kCommands[] = {
     {"sax-dump", RunSaxDump, "sax-dump [--schema SCHEMA.bsg] FILE...   SAX events of XML or binary XML files"},
     {"cluster-dump", RunClusterDump, "cluster-dump FILE OUTDIR [REWRITTEN]   fonts or images of a cluster"},
+    {"validate", RunValidate, "validate BOOK...   every XML part of the books read into the model, with diagnostics"},
 };
 
 int Usage()

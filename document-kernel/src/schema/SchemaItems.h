@@ -70,6 +70,7 @@ public:
     virtual ~CQuirSchemaItem() = default;
 
     void Retain() { ++m_refCount; }
+    bool IsHeld() const { return m_refCount > 0; }
     // Deletes the item when no parent holds it any more.
     void Release();
 

@@ -1,0 +1,106 @@
+// Completion checks, attachment and destruction of the model classes.
+#include <string>
+
+#include "model/QuirDocModel.h"
+#include "model/QuirStructure.h"
+
+CQuirRegion::CQuirRegion() = default;
+CQuirRegion::~CQuirRegion() = default;
+
+int32_t CQuirLaunchAction::Attach(CQuirNode* parent)
+{
+    int32_t result = CQuirActionItem::Attach(parent);
+    File.Attach(this);
+    return result;
+}
+
+CQuirAction::~CQuirAction()
+{
+    if (!OwnsOperations)
+        for (auto& operation : Operations)
+            operation.release();
+}
+
+int32_t CQuirAction::CheckComplete()
+{
+    if (Operations.empty())
+        return 1090;
+    if (Region) {
+        if (Region->Area.empty())
+            return 1091;
+        for (auto& area : Region->Area) {
+            area->Fill = 1;
+            area->Stroke = 0;
+        }
+    }
+    return 0;
+}
+
+int32_t CQuirAnnot::CheckComplete()
+{
+    if (Creator.IsEmpty())
+        return 1261;
+    if (LastModDate.IsEmpty())
+        return 1260;
+    if (Galleries)
+        Galleries->CQuirNode::Attach(this);
+    return 0;
+}
+
+int32_t CQuirControl::Validate()
+{
+    if (!(Width > 0.0 && Height > 0.0))
+        return QUIR_CONTROL_BAD_SIZE;
+    if (m_needsBinding && Binding.IsEmpty())
+        return QUIR_CONTROL_NO_BINDING;
+    return 0;
+}
+
+int32_t CQuirChoiceControl::Validate()
+{
+    bool listBox = ClassEntry() == CQuirListBox::Entry();
+    if (!Items || Items->Item.empty())
+        return listBox ? QUIR_CONTROL_LIST_BOX_NO_ITEM : QUIR_CONTROL_DROPDOWN_NO_ITEM;
+    if (Items->ItemHeight < 0.0)
+        return listBox ? QUIR_CONTROL_LIST_BOX_BAD_ITEM_HEIGHT : QUIR_CONTROL_DROPDOWN_BAD_ITEM_HEIGHT;
+    int32_t position = 0;
+    for (auto& item : Items->Item) {
+        ++position;
+        if (item && item->Second.IsEmpty()) {
+            std::string digits = std::to_string(position);
+            std::u16string text(digits.begin(), digits.end());
+            item->Second.AssignText(text.c_str());
+        }
+    }
+    return CQuirControl::Validate();
+}
+
+int32_t CQuirRadioGroup::Validate()
+{
+    if (Radio.empty())
+        return QUIR_CONTROL_NO_RADIO;
+    for (auto& radio : Radio) {
+        if (!radio)
+            return 1;
+        if (int32_t result = radio->Validate())
+            return result;
+    }
+    return CQuirControl::Validate();
+}
+
+CQuirPageSet::~CQuirPageSet()
+{
+    // Nested page sets are taken apart without recursion.
+    std::vector<std::unique_ptr<CQuirPageTreeItem>> pending = std::move(Items);
+    Items.clear();
+    while (!pending.empty()) {
+        std::unique_ptr<CQuirPageTreeItem> item = std::move(pending.back());
+        pending.pop_back();
+        if (item && item->GetItemKind() == 1) {
+            auto* set = static_cast<CQuirPageSet*>(item.get());
+            for (auto& child : set->Items)
+                pending.push_back(std::move(child));
+            set->Items.clear();
+        }
+    }
+}

@@ -1,0 +1,157 @@
+#pragma once
+// Form controls with their border objects, captions and styles, and the
+// forms of the forms part.
+#include "model/QuirGraphics.h"
+
+class CQuirBorder final : public CQuirModelNode {
+    QUIR_MODEL_CLASS("Border")
+    int32_t Appearance = 0;
+    double LineWidth = 1.0;
+    CQuirValueArray Color = PackedColor(255, 0, 0, 0);
+    int32_t Type = 1;
+    std::unique_ptr<CQuirBorderSide> Top;
+    std::unique_ptr<CQuirBorderSide> Bottom;
+    std::unique_ptr<CQuirBorderSide> Left;
+    std::unique_ptr<CQuirBorderSide> Right;
+};
+
+// The caption's text objects, held inside every control.
+class CQuirControlCaption final : public CQuirModelNode {
+    QUIR_MODEL_CLASS("ControlCaption")
+    QuirList<CQuirPageObject> TextObj;
+};
+
+// Validation codes of the controls.
+enum QuirControlCode : int32_t {
+    QUIR_CONTROL_BAD_CAPTION = 1160,
+    QUIR_CONTROL_NO_RADIO = 1161,
+    QUIR_CONTROL_DROPDOWN_NO_ITEM = 1162,
+    QUIR_CONTROL_LIST_BOX_NO_ITEM = 1163,
+    QUIR_CONTROL_NO_BINDING = 1164,
+    QUIR_CONTROL_BAD_SIZE = 1165,
+    QUIR_CONTROL_DROPDOWN_BAD_ITEM_HEIGHT = 1166,
+    QUIR_CONTROL_LIST_BOX_BAD_ITEM_HEIGHT = 1167,
+};
+
+class CQuirControl : public CQuirGraphic {
+    QUIR_RESOURCE_CLASS("Control", 21)
+    // The control's completion check: 0 or one of the codes above.
+    int32_t CheckComplete() override { return Validate(); }
+    // The base check: 1165 unless Width and Height are positive, 1164
+    // without Binding (buttons and radios need none).
+    virtual int32_t Validate();
+    double Width = 0.0;
+    double Height = 0.0;
+    uint8_t Disabled = 0;
+    CWideString StyleName;
+    CWideString PromptText;
+    CQuirControlCaption Caption;
+    std::unique_ptr<CQuirBorder> Border;
+    std::unique_ptr<CQuirBackground> Background;
+    // Shared by the controls bound to form data.
+    CWideString Binding;
+    CGeoRect UIBoundary;
+    std::unique_ptr<CQuirBorder> UIBorder;
+    std::unique_ptr<CQuirBackground> UIBackground;
+
+protected:
+    bool m_needsBinding = true;
+};
+
+class CQuirButton final : public CQuirControl {
+    QUIR_MODEL_CLASS("Button")
+    CQuirButton() { m_needsBinding = false; }
+    int32_t Highlighting = 0;
+};
+
+class CQuirImageField final : public CQuirControl {
+    QUIR_MODEL_CLASS("ImageField")
+    uint8_t ScaleToFit = 1;
+    uint8_t Anisotropic = 0;
+};
+
+class CQuirCheckBox final : public CQuirControl {
+    QUIR_MODEL_CLASS("CheckBox")
+    int32_t Shape = 0;
+    int32_t Mark = 0;
+    uint8_t AllowNeutral = 0;
+    CWideString OnValue;
+    CWideString OffValue;
+    CWideString NeutralValue;
+};
+
+class CQuirTextField final : public CQuirControl {
+    QUIR_MODEL_CLASS("TextField")
+    uint8_t EchoChar = 0;
+    uint8_t ReadOnly = 0;
+    uint8_t NumberOnly = 0;
+    uint8_t MultipleLine = 0;
+    uint8_t Vertical = 0;
+    uint8_t RightToLeft = 0;
+    double LineSpacing = 1.0;
+    int32_t MaxChars = 0;
+    std::unique_ptr<CQuirTextStyle> TextStyle;
+};
+
+class CQuirRichTextField final : public CQuirControl {
+    QUIR_MODEL_CLASS("RichTextField")
+    int32_t ContentType = 0;
+    uint8_t ReadOnly = 0;
+    uint8_t MultipleLine = 1;
+};
+
+// The two list controls.
+class CQuirChoiceControl : public CQuirControl {
+public:
+    // 1162/1163 without items, 1166/1167 for a negative item height; items
+    // without a value take their 1-based position as value.
+    int32_t Validate() override;
+    std::unique_ptr<CQuirItems> Items;
+    std::unique_ptr<CQuirBorder> InputFieldBorder;
+    std::unique_ptr<CQuirBackground> InputFieldBackground;
+    std::unique_ptr<CQuirTextStyle> TextStyle;
+};
+
+class CQuirDropdownList final : public CQuirChoiceControl {
+    QUIR_MODEL_CLASS("DropdownList")
+    uint8_t ReadOnly = 0;
+};
+
+class CQuirListBox final : public CQuirChoiceControl {
+    QUIR_MODEL_CLASS("ListBox")
+    uint8_t MultipleSelection = 0;
+};
+
+class CQuirRadio final : public CQuirControl {
+    QUIR_MODEL_CLASS("Radio")
+    CQuirRadio() { m_needsBinding = false; }
+    CGeoPoint Pos;
+    CWideString Value;
+    int32_t Shape = 0;
+    int32_t Mark = 0;
+};
+
+class CQuirRadioGroup final : public CQuirControl {
+    QUIR_MODEL_CLASS("RadioGroup")
+    // 1161 without radios; each radio's own check, then the base check.
+    int32_t Validate() override;
+    QuirList<CQuirRadio> Radio;
+};
+
+class CQuirControlStyle final : public CQuirModelNode {
+    QUIR_MODEL_CLASS("ControlStyle")
+    CWideString Name;
+    std::unique_ptr<CQuirBorder> Border;
+    std::unique_ptr<CQuirBackground> Background;
+    std::unique_ptr<CQuirBorder> UIBorder;
+    std::unique_ptr<CQuirBackground> UIBackground;
+    std::unique_ptr<CQuirTextStyle> TextStyle;
+};
+
+class CQuirForm final : public CQuirResourceObject {
+    QUIR_RESOURCE_CLASS("Form", 5)
+    CWideString Name;
+    uint8_t DataSchema = 0;
+    CWideString DefaultFormData;
+    CWideString FormData;
+};
