@@ -9,83 +9,13 @@
 #include "storage/SxcPartReader.h"
 #include "model/QuirDocModel.h"
 
-namespace {
-
-// Forwards the events of a part to the schema handler of the root that
-// the part's first element names.
-class CRootDispatch final : public IXmlSaxHandler {
-public:
-    CRootDispatch(CQuirSchema& schema, CQuirDiagnostics& diagnostics) : m_schema(schema), m_diagnostics(diagnostics) {}
-    ~CRootDispatch() override
-    {
-        if (m_object)
-            DeleteRootObject(static_cast<QuirRootSlot>(m_slot), m_object);
-    }
-
-    int32_t StartElement(const char16_t* name) override
-    {
-        if (!m_inner) {
-            m_slot = FindRootSlot(name);
-            CQuirSchemaElement* root = AbsentElement();
-            if (m_slot >= 0) {
-                root = GetQuirRoot(m_schema, static_cast<QuirRootSlot>(m_slot));
-                m_object = NewRootObject(static_cast<QuirRootSlot>(m_slot));
-                if (!root || !m_object)
-                    throw CQuirReadAbort("No memory for the part.");
-            }
-            m_inner = std::make_unique<CQuirSchemaSaxHandler>(root, m_object, &m_diagnostics);
-        }
-        return m_inner->StartElement(name);
-    }
-    int32_t Attribute(const char16_t* name, const SaxValue* value) override
-    {
-        return m_inner ? m_inner->Attribute(name, value) : 0;
-    }
-    int32_t Characters(const SaxValue* value) override { return m_inner ? m_inner->Characters(value) : 0; }
-    int32_t EndElement(const char16_t* name) override { return m_inner ? m_inner->EndElement(name) : 0; }
-
-    int32_t Slot() const { return m_slot; }
-    void* Release()
-    {
-        void* object = m_object;
-        m_object = nullptr;
-        return object;
-    }
-
-private:
-    CQuirSchema& m_schema;
-    CQuirDiagnostics& m_diagnostics;
-    std::unique_ptr<CQuirSchemaSaxHandler> m_inner;
-    int32_t m_slot = -1;
-    void* m_object = nullptr;
-};
-
-}  // namespace
-
-int32_t ReadQuirPartBytes(CQuirSchema& schema, IXmlSaxReader& reader, const std::string& bytes,
-                          CQuirDiagnostics& diagnostics, QuirBookPart& part, bool keep)
-{
-    diagnostics.SetCurrentPath(part.path.c_str());
-    CRootDispatch dispatch(schema, diagnostics);
-    reader.SetHandler(&dispatch);
-    int32_t result = bytes.empty() ? 5 : reader.ParseMemory(bytes.data(), static_cast<int64_t>(bytes.size()));
-    reader.SetHandler(nullptr);
-    if (result != 0)
-        diagnostics.ReportFatal(QUIR_READ_PARSE, nullptr);
-    part.slot = dispatch.Slot();
-    part.result = result;
-    if (keep)
-        part.object = dispatch.Release();
-    return result;
-}
+#include <utility>
 
 CQuirBookReader::CQuirBookReader() = default;
 
 CQuirBookReader::~CQuirBookReader()
 {
-    for (QuirBookPart& part : m_parts)
-        if (part.object)
-            DeleteRootObject(static_cast<QuirRootSlot>(part.slot), part.object);
+    m_parts.clear();
     delete m_package;
 }
 
@@ -167,10 +97,14 @@ int32_t CQuirBookReader::ReadPart(const std::u16string& path, const std::string&
         m_diagnostics.ReportFatal(QUIR_READ_PARSE, nullptr);
         part.result = 1;
     } else {
-        ReadQuirPartBytes(*m_schema, *reader, bytes, m_diagnostics, part, keep);
+        part.result = ReadQuirPartBytes(*m_schema, *reader, bytes.data(), bytes.size(), path.c_str(), m_diagnostics,
+                                        part.object);
+        part.slot = part.object.Slot();
+        if (!keep)
+            part.object.Reset();
     }
-    m_parts.push_back(part);
-    return part.result;
+    m_parts.push_back(std::move(part));
+    return m_parts.back().result;
 }
 
 int32_t CQuirBookReader::ReadParts(bool keep)

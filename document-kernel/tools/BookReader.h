@@ -11,17 +11,17 @@
 #include <vector>
 
 #include "schema/Diagnostics.h"
+#include "schema/PartReader.h"
 #include "schema/SchemaItems.h"
 
 class IXdaPackage;
-class IXmlSaxReader;
 class CSxcPartReader;
 
 struct QuirBookPart {
     std::u16string path;
-    int32_t slot = -1;      // QuirRootSlot, -1 for an unknown root
-    int32_t result = 0;     // the reader's result
-    void* object = nullptr; // the part's root object (kept when asked)
+    int32_t slot = -1;        // QuirRootSlot, -1 for an unknown root
+    int32_t result = 0;       // the reader's result
+    CQuirPartObject object;   // the part's root object (kept when asked)
 };
 
 class CQuirBookReader {
@@ -58,9 +58,3 @@ private:
     CQuirDiagnostics m_diagnostics;
     std::vector<QuirBookPart> m_parts;
 };
-
-// Reads one part's bytes against the roots of `schema`, choosing the root
-// by the part's root element; the object made for it is returned in
-// `part.object` when `keep` is set and destroyed otherwise.
-int32_t ReadQuirPartBytes(CQuirSchema& schema, IXmlSaxReader& reader, const std::string& bytes,
-                          CQuirDiagnostics& diagnostics, QuirBookPart& part, bool keep);
