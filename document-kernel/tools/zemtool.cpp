@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ClusterDump.h"
+#include "GrammarDump.h"
 #include "SaxDump.h"
 #include "Validate.h"
 
@@ -18,6 +19,7 @@ struct Command {
 const Command kCommands[] = {
     {"sax-dump", RunSaxDump, "sax-dump [--schema SCHEMA.bsg] FILE...   SAX events of XML or binary XML files"},
     {"cluster-dump", RunClusterDump, "cluster-dump FILE OUTDIR [REWRITTEN]   fonts or images of a cluster"},
+    {"grammar-dump", RunGrammarDump, "grammar-dump VERSION SUBSET   the grammars of one schema, an item a line"},
     {"validate", RunValidate, "validate BOOK...   every XML part of the books read into the model, with diagnostics"},
 };
 

@@ -6,6 +6,8 @@
 #include "schema/GrammarShared.h"
 #include "schema/QuirGrammars.h"
 
+#include <string_view>
+
 namespace quir_grammar {
 
 namespace {
@@ -64,6 +66,28 @@ int32_t CheckSecurityMethods(CQuirSecurityRoot& security, void*)
     if (security.EncryptMethod.IsEmpty())
         return 3021;
     return 0;
+}
+
+// The rights object the builder writes into the local security: accepted
+// with its permissions and constraints, not stored.
+CQuirSchemaElement* RightsObjectElement(const CGrammar& g)
+{
+    CQuirSchemaElement* rights = g.Ignored(u"RightsObject", kZeroOrOne);
+    CQuirSchemaElement* permission = g.Ignored(u"Permission", kZeroOrOne);
+    // Play, Annotate, Fill and Signature end with 1.1; ExportForAccessibility starts with 1.2.
+    const bool v12 = g.Version() >= k12;
+    for (const char16_t* name : {u"View", u"Play", u"Print", u"Export", u"Edit", u"Assemble", u"Annotate", u"Fill",
+                                 u"Signature", u"ExportForAccessibility"}) {
+        const std::u16string_view word(name);
+        const bool until11 = word == u"Play" || word == u"Annotate" || word == u"Fill" || word == u"Signature";
+        if ((until11 && v12) || (word == u"ExportForAccessibility" && !v12))
+            continue;
+        CQuirSchemaElement* constraint = g.Ignored(u"Constraint", kAny);
+        constraint->AddAttribute(g.Dropped(u"Type", kOptional))->AddAttribute(g.Dropped(u"Segment", kRequired));
+        permission->AddChildElement(g.Ignored(name, kZeroOrOne)->AddChildElement(constraint));
+    }
+    rights->AddChildElement(permission);
+    return rights;
 }
 
 CQuirSchemaElement* PieceElement(const CGrammar& g);
@@ -288,6 +312,7 @@ CQuirSchemaElement* BuildSecurityRoot(CQuirSchema& schema)
     local->AddChildElement(g.Value<L>(u"PwdMethod", kOne, &L::PwdMethod, Text()))
         ->AddChildElement(g.Value<L>(u"AdminPassword", kOne, &L::AdminPassword, Text()))
         ->AddChildElement(g.Value<L>(u"UserPassword", kOne, &L::UserPassword, Text()))
+        ->AddChildElement(RightsObjectElement(g))
         ->AddChildElement(g.Value<L>(u"CKEncryptMethod", kOne, &L::CKEncryptMethod, Text()))
         ->AddChildElement(g.Value<L>(u"ECK", kZeroOrOne, &L::ECK, Text()));
     CQuirSchemaElement* signature = Appended<S, N>(g.Element(u"Signature", kAny, {k11}), &S::Signature);

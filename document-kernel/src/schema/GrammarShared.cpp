@@ -5,6 +5,9 @@
 #include "schema/GrammarShared.h"
 
 #include <mutex>
+#include <string>
+
+#include "storage/SaxHandler.h"
 
 #include "model/QuirDocModel.h"
 
@@ -80,6 +83,32 @@ CQuirSchemaElement* Operation(const CGrammar& g, const char16_t* name, Since sin
     return element;
 }
 
+// The submission type: "Http" 1, "Mail" 2, "WebService" 3 (ASCII case
+// folded) or its number; 0 for any other text.
+class CSubmitTypeConverter final : public IQuirSchemaConverter {
+public:
+    int32_t Convert(void* storage, const SaxValue* value) override
+    {
+        if (!storage || !value)
+            return 5;
+        int32_t& type = *static_cast<int32_t*>(storage);
+        if (value->kind == SAX_VALUE_INT) {
+            type = value->integer;
+            return 0;
+        }
+        if (value->kind != SAX_VALUE_TEXT)
+            return 5;
+        std::u16string word(value->text ? value->text : u"");
+        for (char16_t& c : word)
+            if (c >= u'A' && c <= u'Z')
+                c = static_cast<char16_t>(c - u'A' + u'a');
+        type = word == u"http" ? 1 : word == u"mail" ? 2 : word == u"webservice" ? 3 : 0;
+        if (type == 0 && !word.empty() && word.find_first_not_of(u"0123456789") == std::u16string::npos)
+            type = std::stoi(std::string(word.begin(), word.end()));
+        return 0;
+    }
+};
+
 CQuirSchemaElement* BuildAction(CQuirSchema& schema)
 {
     CGrammar g(schema);
@@ -138,6 +167,20 @@ CQuirSchemaElement* BuildAction(CQuirSchema& schema)
     script->AddAttribute(g.Attr<X>(u"Refresh", kOptional, &X::Refresh, Convert(QUIR_CONVERT_BOOLEAN)))
         ->AddChildElement(g.Value<X>(u"Script", kOne, &X::Script, Convert(QUIR_CONVERT_INTEGER)));
 
+    // Submit and Reset as the builder writes them (QUIR_Full), so that a
+    // written book reads back with its form operations.
+    using T = CQuirSubmitAction;
+    CQuirSchemaElement* submit = Operation<T>(g, u"Submit", {k10, kFull});
+    CQuirSchemaAttribute* type = g.Attribute(u"Type", kRequired);
+    type->SetAccessor(new CMemberAccessor<T, int32_t>(&T::Type));
+    type->SetConverter(new CSubmitTypeConverter());
+    submit->AddAttribute(type)
+        ->AddChildElement(g.Value<T>(u"URI", kOne, &T::URI, Text()))
+        ->AddChildElement(g.CopyValue<T>(u"Fields", kAny, &T::Fields, Text()));
+    using E = CQuirResetAction;
+    CQuirSchemaElement* reset = Operation<E>(g, u"Reset", {k10, kFull});
+    reset->AddChildElement(g.CopyValue<E>(u"Fields", kAny, &E::Fields, Text()));
+
     action->AddChildElement(region)
         ->AddChildElement(go)
         ->AddChildElement(remote)
@@ -145,7 +188,9 @@ CQuirSchemaElement* BuildAction(CQuirSchema& schema)
         ->AddChildElement(uri)
         ->AddChildElement(sound)
         ->AddChildElement(movie)
-        ->AddChildElement(script);
+        ->AddChildElement(script)
+        ->AddChildElement(submit)
+        ->AddChildElement(reset);
     return action;
 }
 

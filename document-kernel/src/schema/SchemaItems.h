@@ -134,6 +134,8 @@ public:
     bool AcceptsText() const { return m_content || m_converter; }
     size_t GetChildCount() const { return m_children.size(); }
     size_t GetAttributeCount() const { return m_attributes.size(); }
+    CQuirSchemaElement* GetChild(size_t index) const { return m_children[index]; }
+    CQuirSchemaAttribute* GetAttribute(size_t index) const { return m_attributes[index]; }
 
     // The reading steps; `diagnostics` may be null.
     CQuirSchemaElement* FindChild(const char16_t* name, void* parentObject, uint32_t occurred,
