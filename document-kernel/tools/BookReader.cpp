@@ -107,25 +107,41 @@ int32_t CQuirBookReader::ReadPart(const std::u16string& path, const std::string&
     return m_parts.back().result;
 }
 
-int32_t CQuirBookReader::ReadParts(bool keep)
+bool CQuirBookReader::VisitParts(const PartVisitor& visit)
 {
-    if (!m_package || !m_schema)
-        return 1;
     std::vector<CWideString> items;
-    if (m_package->ListItems(u"/", items) != XDA_OK)
-        return 1;
-    int32_t status = 0;
+    if (!m_package || m_package->ListItems(u"/", items) != XDA_OK)
+        return false;
+    bool complete = true;
     for (const CWideString& item : items) {
-        std::u16string path(item.GetText(), item.GetLength());
+        std::u16string path(item.GetText(), static_cast<size_t>(item.GetLength()));
         if (path.size() < 4 || path.compare(path.size() - 4, 4, u".xml") != 0)
             continue;
         std::string bytes;
         bool binary = false;
         if (!ReadItem(path, bytes, binary)) {
-            status = 1;
+            complete = false;
             continue;
         }
-        ReadPart(path, bytes, binary, keep);
+        visit(path, bytes, binary);
     }
-    return status;
+    return complete;
+}
+
+bool CQuirBookReader::ExtractParts(const std::function<void(const std::u16string& path, const std::string& bytes)>& visit)
+{
+    return VisitParts([&visit](const std::u16string& path, const std::string& bytes, bool binary) {
+        if (!binary)
+            visit(path, bytes);
+    });
+}
+
+int32_t CQuirBookReader::ReadParts(bool keep)
+{
+    if (!m_schema)
+        return 1;
+    bool complete = VisitParts([this, keep](const std::u16string& path, const std::string& bytes, bool binary) {
+        ReadPart(path, bytes, binary, keep);
+    });
+    return complete ? 0 : 1;
 }

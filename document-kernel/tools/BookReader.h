@@ -6,6 +6,7 @@
 // SubsetType, then the schema's own root); every other part is read
 // against the root its root element names.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,6 +42,12 @@ public:
     // Reads every ".xml" item; the root objects are kept when `keep` is set.
     // 0, or 1 when a part could not be had from the package.
     int32_t ReadParts(bool keep);
+    // Gives each ".xml" item's content (the binary XML of binary parts) to
+    // `visit`, in item order; false when an item could not be read.
+    using PartVisitor = std::function<void(const std::u16string& path, const std::string& bytes, bool binary)>;
+    bool VisitParts(const PartVisitor& visit);
+    // The same for the parts stored as XML text only.
+    bool ExtractParts(const std::function<void(const std::u16string& path, const std::string& bytes)>& visit);
     // Reads one part's bytes (XML text or, when `binary`, binary XML).
     int32_t ReadPart(const std::u16string& path, const std::string& bytes, bool binary, bool keep);
 

@@ -5,6 +5,7 @@
 
 #include "ClusterDump.h"
 #include "GrammarDump.h"
+#include "ModelDump.h"
 #include "SaxDump.h"
 #include "Validate.h"
 
@@ -20,6 +21,7 @@ const Command kCommands[] = {
     {"sax-dump", RunSaxDump, "sax-dump [--schema SCHEMA.bsg] FILE...   SAX events of XML or binary XML files"},
     {"cluster-dump", RunClusterDump, "cluster-dump FILE OUTDIR [REWRITTEN]   fonts or images of a cluster"},
     {"grammar-dump", RunGrammarDump, "grammar-dump VERSION SUBSET   the grammars of one schema, an item a line"},
+    {"dump-model", RunModelDump, "dump-model BOOK | --part VERSION SUBSET FILE...   the values the model holds"},
     {"validate", RunValidate, "validate BOOK...   every XML part of the books read into the model, with diagnostics"},
 };
 

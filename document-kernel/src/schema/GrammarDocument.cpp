@@ -29,6 +29,11 @@ public:
         return 0;
     }
 
+    bool Format(const void* storage, CWideString& text, const char*& form) const override
+    {
+        return m_real->Format(storage, text, form);
+    }
+
 private:
     std::unique_ptr<IQuirSchemaConverter> m_real;
 };

@@ -34,9 +34,17 @@ int32_t StartTextCode(CQuirTextCode& code, CQuirTextUnit* text)
 }
 
 // The characters of a text code, one item per run.
-class CTextRunAccessor final : public IQuirSchemaAccessor {
+class CTextRunAccessor final : public IQuirSchemaAccessor, public IQuirItemView {
 public:
     explicit CTextRunAccessor(int32_t kind) : m_kind(kind) {}
+    void Visit(void* parent, const std::function<void(void*)>& visit) const override
+    {
+        if (!parent)
+            return;
+        for (CQuirTextCodeItem& item : static_cast<CQuirTextCode*>(parent)->Items)
+            if (item.Kind == m_kind)
+                visit(&item.Text);
+    }
     void* Get(void* parent) override
     {
         if (!parent)
@@ -72,6 +80,14 @@ public:
         std::u16string wide(digits.begin(), digits.end());
         text.AssignText(wide.c_str());
         return 0;
+    }
+    bool Format(const void* storage, CWideString& text, const char*& form) const override
+    {
+        if (!storage)
+            return false;
+        text = *static_cast<const CWideString*>(storage);
+        form = "text";
+        return true;
     }
 };
 

@@ -19,9 +19,17 @@ namespace {
 // segment is appended to the path when the item starts (so the list keeps
 // document order); a segment whose text is empty or bad keeps its values.
 template <typename S, typename M>
-class CSegmentValueAccessor final : public IQuirSchemaAccessor {
+class CSegmentValueAccessor final : public IQuirSchemaAccessor, public IQuirItemView {
 public:
     explicit CSegmentValueAccessor(M S::*member) : m_member(member) {}
+    void Visit(void* parent, const std::function<void(void*)>& visit) const override
+    {
+        if (!parent)
+            return;
+        for (auto& operation : static_cast<CQuirPath*>(parent)->Operations)
+            if (auto* segment = dynamic_cast<S*>(operation.get()))
+                visit(&(segment->*m_member));
+    }
     void* Get(void* parent) override
     {
         if (!parent)
@@ -103,9 +111,19 @@ public:
             if (c >= u'A' && c <= u'Z')
                 c = static_cast<char16_t>(c - u'A' + u'a');
         type = word == u"http" ? 1 : word == u"mail" ? 2 : word == u"webservice" ? 3 : 0;
-        if (type == 0 && !word.empty() && word.find_first_not_of(u"0123456789") == std::u16string::npos)
+        if (type == 0 && !word.empty() && word.size() < 10 &&
+            word.find_first_not_of(u"0123456789") == std::u16string::npos)
             type = std::stoi(std::string(word.begin(), word.end()));
         return 0;
+    }
+    bool Format(const void* storage, CWideString& text, const char*& form) const override
+    {
+        if (!storage)
+            return false;
+        std::string digits = std::to_string(*static_cast<const int32_t*>(storage));
+        text.AssignText(std::u16string(digits.begin(), digits.end()).c_str());
+        form = "word";
+        return true;
     }
 };
 

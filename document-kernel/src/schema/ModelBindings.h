@@ -4,12 +4,22 @@
 // the attach and completion hooks. Each is a template over the classes it
 // links, so that the untyped objects of the reader are cast back to the
 // exact types that made them.
+#include <functional>
 #include <new>
 #include <type_traits>
 
 #include "model/ModelNode.h"
 #include "storage/SaxHandler.h"
 #include "schema/SchemaBinding.h"
+
+// Where a binding stores, for reading the model back: each stored value or
+// object of the item inside one parent object, in list order (the accessors
+// of values held in place and the setters of made objects implement it).
+class IQuirItemView {
+public:
+    virtual ~IQuirItemView() = default;
+    virtual void Visit(void* parent, const std::function<void(void* storage)>& visit) const = 0;
+};
 
 namespace quir_binding {
 
@@ -22,21 +32,41 @@ C* FromUntyped(void* object)
     return static_cast<C*>(static_cast<V*>(object));
 }
 
+// The object of a list or pointer entry when it is of class C, else null.
+template <typename C, typename H>
+C* EntryOf(H* entry)
+{
+    if constexpr (std::is_same_v<C, H> || !std::is_polymorphic_v<H>)
+        return entry;
+    else
+        return dynamic_cast<C*>(entry);
+}
+
 // A member of the parent object; Commit and Discard do nothing.
 template <typename P, typename M, typename V = P>
-class CMemberAccessor final : public IQuirSchemaAccessor {
+class CMemberAccessor final : public IQuirSchemaAccessor, public IQuirItemView {
 public:
     explicit CMemberAccessor(M P::*member) : m_member(member) {}
     void* Get(void* parent) override { return parent ? &(FromUntyped<P, V>(parent)->*m_member) : nullptr; }
+    void Visit(void* parent, const std::function<void(void*)>& visit) const override
+    {
+        if (parent)
+            visit(&(FromUntyped<P, V>(parent)->*m_member));
+    }
 
 private:
     M P::*m_member;
 };
 
 // The parent object itself (an element read straight into its parent).
-class CSelfAccessor final : public IQuirSchemaAccessor {
+class CSelfAccessor final : public IQuirSchemaAccessor, public IQuirItemView {
 public:
     void* Get(void* parent) override { return parent; }
+    void Visit(void* parent, const std::function<void(void*)>& visit) const override
+    {
+        if (parent)
+            visit(parent);
+    }
 };
 
 // A new object of class C per occurrence; Commit destroys it when the
@@ -55,9 +85,16 @@ public:
 
 // The parent's owning pointer H receives the made object of class C.
 template <typename P, typename C, typename H, typename V = C>
-class CAssignSetter final : public IQuirSchemaSetter {
+class CAssignSetter final : public IQuirSchemaSetter, public IQuirItemView {
 public:
     explicit CAssignSetter(std::unique_ptr<H> P::*member) : m_member(member) {}
+    void Visit(void* parent, const std::function<void(void*)>& visit) const override
+    {
+        if (!parent)
+            return;
+        if (auto* object = EntryOf<C>((static_cast<P*>(parent)->*m_member).get()))
+            visit(static_cast<V*>(object));
+    }
     int32_t Set(void* parent, const QuirSetterRecord* record) override
     {
         if (!parent)
@@ -72,9 +109,18 @@ private:
 
 // The made object of class C is appended to the parent's list of H.
 template <typename P, typename C, typename H, typename PV = P>
-class CAppendSetter final : public IQuirSchemaSetter {
+class CAppendSetter final : public IQuirSchemaSetter, public IQuirItemView {
 public:
     explicit CAppendSetter(std::vector<std::unique_ptr<H>> P::*member) : m_member(member) {}
+    // Only the objects of class C: a list may hold several classes.
+    void Visit(void* parent, const std::function<void(void*)>& visit) const override
+    {
+        if (!parent)
+            return;
+        for (auto& item : FromUntyped<P, PV>(parent)->*m_member)
+            if (auto* object = EntryOf<C>(item.get()))
+                visit(object);
+    }
     int32_t Set(void* parent, const QuirSetterRecord* record) override
     {
         if (!parent)
@@ -94,9 +140,16 @@ private:
 
 // A copy of the made value of class C is appended to the parent's list.
 template <typename P, typename C>
-class CAppendCopySetter final : public IQuirSchemaSetter {
+class CAppendCopySetter final : public IQuirSchemaSetter, public IQuirItemView {
 public:
     explicit CAppendCopySetter(std::vector<C> P::*member) : m_member(member) {}
+    void Visit(void* parent, const std::function<void(void*)>& visit) const override
+    {
+        if (!parent)
+            return;
+        for (C& item : static_cast<P*>(parent)->*m_member)
+            visit(&item);
+    }
     int32_t Set(void* parent, const QuirSetterRecord* record) override
     {
         if (!parent)
@@ -167,6 +220,14 @@ public:
             return 5;
         static_cast<N*>(storage)->Name().AssignText(value->text ? value->text : u"");
         return 0;
+    }
+    bool Format(const void* storage, CWideString& text, const char*& form) const override
+    {
+        if (!storage)
+            return false;
+        text = const_cast<N*>(static_cast<const N*>(storage))->Name();
+        form = "text";
+        return true;
     }
 };
 

@@ -90,6 +90,7 @@ public:
     CQuirSchemaItem* SetSetter(IQuirSchemaSetter* setter);
     IQuirSchemaAccessor* GetAccessor() const { return m_accessor.get(); }
     IQuirSchemaConverter* GetConverter() const { return m_converter.get(); }
+    IQuirSchemaSetter* GetSetter() const { return m_setter.get(); }
 
     // Stores a value through accessor, converter and setter: 0, or the
     // failing result (the storage is then discarded).
@@ -132,6 +133,7 @@ public:
     CQuirSchemaElement* SetEndHook(IQuirSchemaHook* hook);
 
     bool AcceptsText() const { return m_content || m_converter; }
+    CQuirSchemaText* GetContent() const { return m_content; }
     size_t GetChildCount() const { return m_children.size(); }
     size_t GetAttributeCount() const { return m_attributes.size(); }
     CQuirSchemaElement* GetChild(size_t index) const { return m_children[index]; }
