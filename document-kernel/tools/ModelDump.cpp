@@ -9,6 +9,8 @@
 // text, FORM the value form (int, real, bool, text, point, box, ...) and
 // VALUE its text form (reals with at most three fraction digits). Values of
 // absent optional items print as the model holds them (their defaults).
+// Items the grammar accepts without storing print once per element as
+// "PATH<TAB>@NAME<TAB>dropped" or, for an element, "PATH<TAB>#element<TAB>dropped".
 // In values a backslash, line feed, carriage return and tab are written
 // \\ \n \r \t. Exit status 1 when a part does not read.
 #include "ModelDump.h"
@@ -70,6 +72,8 @@ void DumpElement(const CQuirSchemaElement& element, void* object, const std::str
             view->Visit(object, [&](void* storage) {
                 Value(path, "@" + Utf8(attribute.GetName()), attribute.GetConverter(), storage);
             });
+        else if (!attribute.GetAccessor())
+            std::printf("%s\t@%s\tdropped\t\n", path.c_str(), Utf8(attribute.GetName()).c_str());
     }
     if (const CQuirSchemaText* content = element.GetContent())
         if (const IQuirItemView* view = ViewOf(*content))
@@ -77,9 +81,12 @@ void DumpElement(const CQuirSchemaElement& element, void* object, const std::str
     for (size_t i = 0; i < element.GetChildCount(); ++i) {
         const CQuirSchemaElement& child = *element.GetChild(i);
         const IQuirItemView* view = ViewOf(child);
-        if (!view)
-            continue;
         const std::string childPath = path + "/" + Utf8(child.GetName());
+        if (!view) {
+            if (!child.GetAccessor())
+                std::printf("%s\t#element\tdropped\t\n", childPath.c_str());
+            continue;
+        }
         view->Visit(object, [&](void* storage) {
             Value(childPath, "#text", child.GetConverter(), storage);
             DumpElement(child, storage, childPath);
