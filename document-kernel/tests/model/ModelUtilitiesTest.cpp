@@ -1,0 +1,96 @@
+#include "model/ModelUtilities.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+CGeoRect Rect(double l, double t, double r, double b)
+{
+    CGeoRect rect;
+    rect.left = l;
+    rect.top = t;
+    rect.right = r;
+    rect.bottom = b;
+    return rect;
+}
+
+TEST(ModelUtilities, Comparisons)
+{
+    EXPECT_TRUE(RectsIntersect(Rect(0, 0, 10, 10), Rect(10, 10, 20, 20)));
+    EXPECT_FALSE(RectsIntersect(Rect(0, 0, 10, 10), Rect(10.0001, 0, 20, 10)));
+    CGeoPoint inside;
+    inside.x = 10;
+    inside.y = 0;
+    EXPECT_TRUE(PointInRect(inside, Rect(0, 0, 10, 10)));
+    CFloatMatrix m(1, 0, 0, 1, 5, 5), near(1, 0, 0, 1, 5.00005f, 5), far(1, 0, 0, 1, 5.001f, 5);
+    EXPECT_TRUE(MatricesEqual(m, m));
+    EXPECT_TRUE(MatricesEqual(m, near));
+    EXPECT_FALSE(MatricesEqual(m, far));
+}
+
+TEST(ModelUtilities, Clamps)
+{
+    EXPECT_EQ(ClampByte(-3), 0);
+    EXPECT_EQ(ClampByte(300), 255);
+    EXPECT_EQ(ClampByte(17), 17);
+    EXPECT_EQ(ClampFloatToByte(254.9f), 254);
+    EXPECT_EQ(ClampFloatToByte(-0.5f), 0);
+    EXPECT_EQ(ClampFloatToByte(1e9f), 255);
+}
+
+TEST(ModelUtilities, ListEdits)
+{
+    struct Case {
+        size_t from, to;
+        int32_t result;
+        std::string after;
+    };
+    const Case cases[] = {
+        {0, 2, 0, "BCAD"}, {3, 0, 0, "DABC"}, {1, 1, 5, "ABCD"}, {4, 0, 5, "ABCD"}, {0, 4, 5, "ABCD"},
+    };
+    for (const Case& c : cases) {
+        std::vector<char> list{'A', 'B', 'C', 'D'};
+        EXPECT_EQ(MoveListItem(&list, c.from, c.to), c.result);
+        EXPECT_EQ(std::string(list.begin(), list.end()), c.after) << c.from << "->" << c.to;
+    }
+    EXPECT_EQ(MoveListItem<char>(nullptr, 0, 1), 1);
+
+    std::vector<char> list{'A', 'B', 'C'};
+    EXPECT_EQ(InsertListItem(list, 1000, 'Z'), 0);
+    EXPECT_EQ(std::string(list.begin(), list.end()), "ABCZ");
+    EXPECT_EQ(SetListItem(list, 4, 'Q'), 5);
+    EXPECT_EQ(SetListItem(list, 0, 'Q'), 0);
+    EXPECT_EQ(RemoveListItem(list, 4), 5);
+    EXPECT_EQ(RemoveListItem(list, 1), 0);
+    EXPECT_EQ(std::string(list.begin(), list.end()), "QCZ");
+}
+
+TEST(ModelUtilities, ObjectIdIndex)
+{
+    struct Item {
+        int32_t id;
+    };
+    std::vector<std::unique_ptr<Item>> items;
+    auto idOf = [](const Item& item) { return item.id; };
+    EXPECT_EQ(FindByObjectID(SortByObjectID(items, idOf), 0, idOf), nullptr);
+    for (int32_t id : {30, 10, 20})
+        items.push_back(std::make_unique<Item>(Item{id}));
+    auto index = SortByObjectID(items, idOf);
+    EXPECT_EQ(FindByObjectID(index, 20, idOf), items[2].get());
+    EXPECT_EQ(FindByObjectID(index, 15, idOf), nullptr);
+}
+
+TEST(ModelUtilities, PartNamesIgnoreCase)
+{
+    CPartNameRegistry registry;
+    EXPECT_EQ(registry.Register(u"StyleTable.xml"), 0);
+    EXPECT_EQ(registry.Register(u"styletable.xml"), 0);
+    EXPECT_TRUE(registry.IsTaken(u"STYLETABLE.XML"));
+    EXPECT_EQ(registry.Names().size(), 2u);
+}
+
+}  // namespace
