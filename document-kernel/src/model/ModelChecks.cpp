@@ -47,6 +47,13 @@ int32_t CQuirAnnot::CheckComplete()
     return 0;
 }
 
+CQuirCheckBox::CQuirCheckBox()
+{
+    OnValue.AssignText(u"True");
+    OffValue.AssignText(u"False");
+    NeutralValue.AssignText(u"Neutral");
+}
+
 int32_t CQuirControl::Validate()
 {
     if (!(Width > 0.0 && Height > 0.0))

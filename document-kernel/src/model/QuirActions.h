@@ -9,6 +9,18 @@ class CQuirPath;
 
 // The destination of Goto and GotoR.
 struct CQuirDest {
+    // Each stores its value and clears the other.
+    void SetPageNumber(int32_t number)
+    {
+        PageNum = number;
+        PageID = 0;
+    }
+    void SetPageID(int32_t id)
+    {
+        PageID = id;
+        PageNum = 0;
+    }
+
     int32_t Type = 0;
     CWideString AnchorName;
     int32_t PageID = 0;

@@ -38,7 +38,7 @@ class CQuirColorAnimation final : public CQuirPropertyAnimation {
 class CQuirMotionAnimation final : public CQuirAnimationBase {
     QUIR_MODEL_CLASS("MotionAnimation")
     CWideString Path;
-    int32_t RotateType = 0;
+    int32_t RotateType = 3;
     double RotateAngle = 0.0;
 };
 

@@ -61,18 +61,19 @@ protected:
 class CQuirButton final : public CQuirControl {
     QUIR_MODEL_CLASS("Button")
     CQuirButton() { m_needsBinding = false; }
-    int32_t Highlighting = 0;
+    int32_t Highlighting = 1;
 };
 
 class CQuirImageField final : public CQuirControl {
     QUIR_MODEL_CLASS("ImageField")
-    uint8_t ScaleToFit = 1;
+    uint8_t ScaleToFit = 0;
     uint8_t Anisotropic = 0;
 };
 
 class CQuirCheckBox final : public CQuirControl {
     QUIR_MODEL_CLASS("CheckBox")
-    int32_t Shape = 0;
+    CQuirCheckBox();
+    int32_t Shape = 1;
     int32_t Mark = 0;
     uint8_t AllowNeutral = 0;
     CWideString OnValue;
@@ -89,7 +90,7 @@ class CQuirTextField final : public CQuirControl {
     uint8_t Vertical = 0;
     uint8_t RightToLeft = 0;
     double LineSpacing = 1.0;
-    int32_t MaxChars = 0;
+    int32_t MaxChars = -1;
     std::unique_ptr<CQuirTextStyle> TextStyle;
 };
 
@@ -97,7 +98,7 @@ class CQuirRichTextField final : public CQuirControl {
     QUIR_MODEL_CLASS("RichTextField")
     int32_t ContentType = 0;
     uint8_t ReadOnly = 0;
-    uint8_t MultipleLine = 1;
+    uint8_t MultipleLine = 0;
 };
 
 // The two list controls.
@@ -114,7 +115,7 @@ public:
 
 class CQuirDropdownList final : public CQuirChoiceControl {
     QUIR_MODEL_CLASS("DropdownList")
-    uint8_t ReadOnly = 0;
+    uint8_t ReadOnly = 1;
 };
 
 class CQuirListBox final : public CQuirChoiceControl {
@@ -128,7 +129,7 @@ class CQuirRadio final : public CQuirControl {
     CGeoPoint Pos;
     CWideString Value;
     int32_t Shape = 0;
-    int32_t Mark = 0;
+    int32_t Mark = 3;
 };
 
 class CQuirRadioGroup final : public CQuirControl {

@@ -58,10 +58,31 @@ struct CQuirIdPair {
     int32_t RevisionNumber = 0;
 };
 
+class IXmlWriter;
+
+// Application data of another program on a graphic unit: its name and
+// version and (type, data) properties. Types compare exactly.
 struct CQuirCustomObject {
     CWideString AppName;
     CWideString AppVersion;
     std::vector<std::unique_ptr<CQuirNameValue>> Property;
+
+    CQuirCustomObject() = default;
+    CQuirCustomObject(const char16_t* appName, const char16_t* appVersion);
+    void Clear();
+    int32_t GetPropertyCount() const { return static_cast<int32_t>(Property.size()); }
+    // 1 when the index is out of range; the texts stay the record's.
+    int32_t GetProperty(int32_t index, const CWideString*& type, const CWideString*& data) const;
+    // The data of the first property of the type; 1 (data null) for none.
+    int32_t FindProperty(const char16_t* type, const CWideString*& data) const;
+    // Replaces the data of the first property of the type or appends one; 8 without memory.
+    int32_t SetProperty(const char16_t* type, const char16_t* data);
+    // Deletes every property of the type: 0 when one was deleted, else 1.
+    int32_t RemoveProperty(const char16_t* type);
+    // AppName, AppVersion and a Property element per property inside the
+    // element the caller started: 5 for a null writer, 1 without
+    // properties (nothing written) or when the writer fails.
+    int32_t Write(IXmlWriter* writer) const;
 };
 
 // Background of a control: colour reference, image and shading IDs.
@@ -98,4 +119,18 @@ struct CQuirNarrowText {
     CQuirNarrowText(const CQuirNarrowText&) = delete;
     CQuirNarrowText& operator=(const CQuirNarrowText&) = delete;
     ~CQuirNarrowText() { delete[] Text; }
+};
+
+// The grid of a table: column and row positions from weights.
+struct CQuirTableGrid {
+    std::vector<float> Columns;
+    std::vector<float> Rows;
+    double Width = 0.0;
+
+    // Cumulative positions from 0; a missing weight counts 1; weights that
+    // sum to about 0 divide the extent evenly.
+    void Build(int32_t columns, int32_t rows, const std::vector<double>& columnWeights,
+               const std::vector<double>& rowWeights, double width, double height);
+    // The identity moved to the cell's corner: 5 for a column or row not below its count.
+    int32_t CellTransform(CFloatMatrix& transform, int32_t column, int32_t row) const;
 };

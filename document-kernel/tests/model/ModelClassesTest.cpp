@@ -97,6 +97,28 @@ TEST(ModelDefaults, ActionOperations)
     EXPECT_EQ(CQuirActionItem::Entry()->ownView, std::vector<int32_t>{6});
 }
 
+TEST(ModelDefaults, ControlsAnimationsAndDestinations)
+{
+    CQuirCheckBox check;
+    EXPECT_EQ(check.Shape, 1);
+    EXPECT_EQ(std::u16string(check.OnValue.GetText()), u"True");
+    EXPECT_EQ(std::u16string(check.OffValue.GetText()), u"False");
+    EXPECT_EQ(std::u16string(check.NeutralValue.GetText()), u"Neutral");
+    EXPECT_EQ(CQuirRadio().Mark, 3);
+    EXPECT_EQ(CQuirTextField().MaxChars, -1);
+    EXPECT_DOUBLE_EQ(CQuirTextField().LineSpacing, 1.0);
+    EXPECT_EQ(CQuirDropdownList().ReadOnly, 1);
+    EXPECT_EQ(CQuirButton().Highlighting, 1);
+    EXPECT_EQ(CQuirMotionAnimation().RotateType, 3);
+    CQuirDest dest;
+    dest.SetPageID(12);
+    dest.SetPageNumber(7);
+    EXPECT_EQ(dest.PageID, 0);
+    EXPECT_EQ(dest.PageNum, 7);
+    dest.SetPageID(3);
+    EXPECT_EQ(dest.PageNum, 0);
+}
+
 TEST(ModelChecks, ActionNeedsAnOperationAndRegionAreas)
 {
     CQuirAction action;

@@ -94,3 +94,50 @@ TEST(ModelUtilities, PartNamesIgnoreCase)
 }
 
 }  // namespace
+
+#include "model/QuirRecords.h"
+
+namespace {
+
+TEST(CustomObjects, Properties)
+{
+    CQuirCustomObject object(u"App", u"2.0");
+    EXPECT_EQ(object.GetPropertyCount(), 0);
+    EXPECT_EQ(object.Write(nullptr), 5);
+    const CWideString* data = nullptr;
+    EXPECT_EQ(object.FindProperty(u"color", data), 1);
+    EXPECT_EQ(data, nullptr);
+    EXPECT_EQ(object.SetProperty(u"color", u"red"), 0);
+    EXPECT_EQ(object.SetProperty(u"color", u"blue"), 0);
+    EXPECT_EQ(object.SetProperty(u"size", u"2"), 0);
+    EXPECT_EQ(object.SetProperty(u"Color", u"x"), 0);
+    ASSERT_EQ(object.GetPropertyCount(), 3);
+    ASSERT_EQ(object.FindProperty(u"color", data), 0);
+    EXPECT_EQ(std::u16string(data->GetText()), u"blue");
+    const CWideString* type = nullptr;
+    EXPECT_EQ(object.GetProperty(3, type, data), 1);
+    EXPECT_EQ(object.GetProperty(1, type, data), 0);
+    EXPECT_EQ(std::u16string(type->GetText()), u"size");
+    object.Property.push_back(std::make_unique<CQuirNameValue>());
+    object.Property.back()->First.AssignText(u"size");
+    EXPECT_EQ(object.RemoveProperty(u"size"), 0);
+    EXPECT_EQ(object.RemoveProperty(u"size"), 1);
+    EXPECT_EQ(object.GetPropertyCount(), 2);
+}
+
+TEST(TableGrid, PositionsFromWeights)
+{
+    CQuirTableGrid grid;
+    grid.Build(3, 2, {}, {1, 3}, 90, 40);
+    EXPECT_THAT(grid.Columns, ::testing::ElementsAre(0.0f, 30.0f, 60.0f));
+    EXPECT_THAT(grid.Rows, ::testing::ElementsAre(0.0f, 10.0f));
+    CFloatMatrix cell;
+    EXPECT_EQ(grid.CellTransform(cell, 2, 1), 0);
+    EXPECT_FLOAT_EQ(cell.e, 60.0f);
+    EXPECT_FLOAT_EQ(cell.f, 10.0f);
+    EXPECT_EQ(grid.CellTransform(cell, 3, 0), 5);
+    grid.Build(2, 1, {0, 0}, {}, 10, 5);
+    EXPECT_THAT(grid.Columns, ::testing::ElementsAre(0.0f, 5.0f));
+}
+
+}  // namespace
