@@ -20,6 +20,9 @@ import sys
 import tempfile
 import xml.etree.ElementTree as ElementTree
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import example_books  # noqa: E402
+
 
 class Fault(Exception):
     pass
@@ -186,13 +189,7 @@ def main(argv):
             compare(os.path.basename(fixture), parts[fixture], f.read())
     print("OK fixtures: %d parts" % len(fixtures))
     with tempfile.TemporaryDirectory() as out:
-        run = subprocess.run([args.example, out, str(args.pages)], capture_output=True, text=True)
-        if run.returncode != 0:
-            raise Fault("the example failed: %s" % run.stderr)
-        saved = [line.split() for line in run.stdout.splitlines() if line.startswith("SAVED ")]
-        books = [(s, v, p) for _, s, v, m, code, p in saved if int(code) == 0 and m == "save"]
-        if not books:
-            raise Fault("the example saved no book")
+        books = [(s, v, p) for s, v, m, p in example_books.make_books(args.example, out, args.pages) if m == "save"]
         for subset, version, path in books:
             with tempfile.TemporaryDirectory() as scratch:
                 count = check_book(quir, args, path, scratch)
@@ -203,6 +200,6 @@ def main(argv):
 if __name__ == "__main__":
     try:
         sys.exit(main(sys.argv))
-    except Fault as error:
+    except (Fault, example_books.ExampleFault) as error:
         print("FAIL:", error)
         sys.exit(1)

@@ -11,6 +11,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import example_books  # noqa: E402
+
 ROOTS = {0: "__main", 1: "Security", 2: "BinarySignature", 3: "Document", 4: "Page", 5: "Res",
          6: "Forms", 7: "StructureRoot", 8: "StyleTable"}
 
@@ -43,11 +46,7 @@ def main(argv):
     sys.path.insert(0, os.path.dirname(os.path.abspath(args.reader)))
     import quir_items as quir
     with tempfile.TemporaryDirectory() as out:
-        run = subprocess.run([args.example, out, str(args.pages)], capture_output=True, text=True)
-        if run.returncode != 0:
-            raise Fault("the example failed: %s" % run.stderr)
-        saved = [line.split() for line in run.stdout.splitlines() if line.startswith("SAVED ")]
-        books = [(s, v, m, p) for _, s, v, m, code, p in saved if int(code) == 0]
+        books = example_books.make_books(args.example, out, args.pages)
         subsets = {s for s, _, _, _ in books}
         if not {"A", "M", "Full"} <= subsets:
             raise Fault("the example saved books of the subsets %s only" % sorted(subsets))
@@ -82,6 +81,6 @@ def main(argv):
 if __name__ == "__main__":
     try:
         sys.exit(main(sys.argv))
-    except Fault as error:
+    except (Fault, example_books.ExampleFault) as error:
         print("FAIL:", error)
         sys.exit(1)
