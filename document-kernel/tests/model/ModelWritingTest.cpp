@@ -1,0 +1,45 @@
+#include "model/ModelWriting.h"
+
+#include <gtest/gtest.h>
+
+#include "model/QuirDocModel.h"
+
+namespace {
+
+// A path below a node whose adapter is a part adapter: every change marks
+// the part, also when the value did not change.
+TEST(ModelWriting, SettersStoreThenNotifyThePart)
+{
+    CQuirNamedNode part;
+    CQuirPath path;
+    path.Attach(&part);
+    EXPECT_EQ(SetMember(path, &CQuirPath::Fill, uint8_t(1)),
+              &static_cast<CQuirPartAdapter*>(part.GetWriterAdapter())->GetState());
+    EXPECT_EQ(path.Fill, 1);
+    EXPECT_TRUE(part.GetWriterAdapter()->IsModified());
+    part.GetWriterAdapter()->ClearModified();
+    SetMember(path, &CQuirPath::Fill, uint8_t(1));
+    EXPECT_TRUE(part.GetWriterAdapter()->IsModified());
+
+    CQuirScript script;
+    script.Attach(&part);
+    SetTextMember(script, &CQuirScript::Code, u"run()");
+    EXPECT_EQ(std::u16string(script.Code.GetText()), u"run()");
+    SetTextMember(script, &CQuirScript::Code, script.Code.GetText());
+    EXPECT_EQ(std::u16string(script.Code.GetText()), u"run()");
+    SetTextMember(script, &CQuirScript::Code, nullptr);
+    EXPECT_TRUE(script.Code.IsEmpty());
+}
+
+TEST(ModelWriting, AppendAndRemoveChildren)
+{
+    CQuirLayer layer;
+    EXPECT_EQ(AppendChild(layer, &CQuirLayer::PageBlock, std::make_unique<CQuirPageBlock>()), 0);
+    ASSERT_EQ(layer.PageBlock.size(), 1u);
+    EXPECT_EQ(layer.PageBlock[0]->GetParent(), &layer);
+    EXPECT_EQ(RemoveChild(layer, &CQuirLayer::PageBlock, 1), 5);
+    EXPECT_EQ(RemoveChild(layer, &CQuirLayer::PageBlock, 0), 0);
+    EXPECT_TRUE(layer.PageBlock.empty());
+}
+
+}  // namespace
