@@ -70,7 +70,7 @@ int RunGrammarDump(int argc, char** argv)
         if (root->IsAbsent())
             continue;
         std::vector<const CQuirSchemaElement*> open;
-        Walk(*root, "/" + Utf8(root->GetName()), open);
+        Walk(*root, std::string("/").append(Utf8(root->GetName())), open);
     }
     return 0;
 }

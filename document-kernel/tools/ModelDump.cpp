@@ -70,7 +70,7 @@ void DumpElement(const CQuirSchemaElement& element, void* object, const std::str
         const CQuirSchemaAttribute& attribute = *element.GetAttribute(i);
         if (const IQuirItemView* view = ViewOf(attribute))
             view->Visit(object, [&](void* storage) {
-                Value(path, "@" + Utf8(attribute.GetName()), attribute.GetConverter(), storage);
+                Value(path, std::string("@").append(Utf8(attribute.GetName())), attribute.GetConverter(), storage);
             });
         else if (!attribute.GetAccessor())
             std::printf("%s\t@%s\tdropped\t\n", path.c_str(), Utf8(attribute.GetName()).c_str());
@@ -101,7 +101,7 @@ void DumpPart(CQuirSchema& schema, const std::u16string& path, const CQuirPartOb
         return;
     CQuirSchemaElement* root = GetQuirRoot(schema, static_cast<QuirRootSlot>(part.Slot()));
     if (root && !root->IsAbsent())
-        DumpElement(*root, part.Object(), "/" + Utf8(root->GetName()));
+        DumpElement(*root, part.Object(), std::string("/").append(Utf8(root->GetName())));
 }
 
 int DumpFiles(int argc, char** argv)
