@@ -6,8 +6,8 @@
 class CQuirBorder final : public CQuirModelNode {
     QUIR_MODEL_CLASS("Border")
     int32_t Appearance = 0;
-    double LineWidth = 1.0;
-    CQuirValueArray Color = PackedColor(255, 0, 0, 0);
+    double LineWidth = 0.0;
+    CQuirValueArray Color = OpaqueColor(0, 0, 0);
     int32_t Type = 1;
     std::unique_ptr<CQuirBorderSide> Top;
     std::unique_ptr<CQuirBorderSide> Bottom;

@@ -429,11 +429,11 @@ class CQuirDrawParam final : public CQuirResourceObject {
     int32_t ColorSpace = 0;
     std::unique_ptr<CQuirColorRef> FillColor;
     std::unique_ptr<CQuirColorRef> StrokeColor;
-    double Width = 0.353;
+    double Width = 0.0;
     int32_t Join = 0;
     DashPattern Dash;
     int32_t Cap = 0;
-    double MiterLimit = 4.234;
+    double MiterLimit = 10.0;
 };
 
 struct CQuirFontBase {
@@ -456,7 +456,9 @@ struct CQuirEmbeddedFont {
 
 class CQuirWidthTable final : public CQuirModelNode {
     QUIR_MODEL_CLASS("WidthTable")
-    int32_t DefaultWidth = 0;
+    int32_t DefaultWidth = 1000;
+    // The vertical metrics that apply without DefaultVMetrics.
+    int32_t DefaultVMetricsValues[3] = {1000, 500, -880};
     std::unique_ptr<CBracketList> DefaultVMetrics;
     std::unique_ptr<CWideString> Widths;
     std::unique_ptr<CWideString> VMetrics;
@@ -473,12 +475,14 @@ class CQuirFont final : public CQuirResourceObject {
     CWideString FontName;
     CWideString FamilyName;
     int32_t Italic = 0;
-    int32_t Weight = 400;
-    uint8_t UnicodeText = 0;
-    int32_t Encoding = 0;
+    int32_t Weight = 0;
+    uint8_t UnicodeText = 1;
+    int32_t Encoding = 1;
     std::unique_ptr<CQuirEmbeddedFont> EmbeddedFont;
     std::unique_ptr<CQuirWidthTable> WidthTable;
     std::unique_ptr<CQuirFontDescriptor> FontDescriptor;
+
+    bool IsEmbedded() const { return EmbeddedFont != nullptr; }
 };
 
 class CQuirEmbeddedFontCluster final : public CQuirResourceObject {

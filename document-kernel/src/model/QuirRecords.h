@@ -40,10 +40,11 @@ inline CQuirValueArray* NewColorValue()
     return color;
 }
 
-inline CQuirValueArray PackedColor(int32_t a, int32_t r, int32_t g, int32_t b)
+// An opaque RGB colour (type 2, packed with alpha 255).
+inline CQuirValueArray OpaqueColor(int32_t r, int32_t g, int32_t b)
 {
     CQuirValueArray color;
-    color.SetARGB(a, r, g, b);
+    color.SetRGB(r, g, b);
     return color;
 }
 
@@ -95,7 +96,7 @@ struct CQuirBackground {
 // One side of a control border.
 struct CQuirBorderSide {
     double LineWidth = 0.0;
-    CQuirValueArray Color = PackedColor(255, 0, 0, 0);
+    CQuirValueArray Color = OpaqueColor(0, 0, 0);
     int32_t Type = 1;
 };
 
@@ -104,7 +105,7 @@ struct CQuirTextStyle {
     int32_t VAlign = 1;
     CWideString Font;
     float Size = 10.0f;
-    CQuirValueArray Color = PackedColor(255, 0, 0, 0);
+    CQuirValueArray Color = OpaqueColor(0, 0, 0);
 };
 
 struct CQuirItems {

@@ -108,7 +108,7 @@ struct CQuirStructureRoot {
 
 // Style table.
 struct CQuirStyleText {
-    CQuirValueArray Color = PackedColor(255, 0, 0, 0);
+    CQuirValueArray Color = OpaqueColor(0, 0, 0);
     int32_t Align = 0;
     double Indent = 2.0;
     double LineGap = 1.0;
@@ -124,7 +124,7 @@ struct CQuirStyleFont {
 };
 
 struct CQuirStyleBackground {
-    CQuirValueArray BgColor = PackedColor(255, 255, 255, 255);
+    CQuirValueArray BgColor = OpaqueColor(255, 255, 255);
     CWideString BgImage;
 };
 

@@ -119,6 +119,27 @@ TEST(ModelDefaults, ControlsAnimationsAndDestinations)
     EXPECT_EQ(dest.PageNum, 0);
 }
 
+TEST(ModelDefaults, DrawParamsFontsAndBorders)
+{
+    CQuirFont font;
+    EXPECT_EQ(font.UnicodeText, 1);
+    EXPECT_EQ(font.Encoding, 1);
+    EXPECT_EQ(font.Italic, 0);
+    EXPECT_EQ(font.Weight, 0);
+    EXPECT_FALSE(font.IsEmbedded());
+    CQuirDrawParam param;
+    EXPECT_DOUBLE_EQ(param.MiterLimit, 10.0);
+    EXPECT_DOUBLE_EQ(param.Width, 0.0);
+    CQuirBorder border;
+    EXPECT_EQ(border.Appearance, 0);
+    EXPECT_EQ(border.Type, 1);
+    EXPECT_DOUBLE_EQ(border.LineWidth, 0.0);
+    EXPECT_EQ(border.Color.GetType(), 2);
+    EXPECT_EQ(border.Color.GetPacked(), 0xFF000000u);
+    EXPECT_FALSE(border.Top);
+    EXPECT_EQ(CQuirWidthTable().DefaultWidth, 1000);
+}
+
 TEST(ModelChecks, ActionNeedsAnOperationAndRegionAreas)
 {
     CQuirAction action;
