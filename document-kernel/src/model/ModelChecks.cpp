@@ -1,6 +1,7 @@
 // Completion checks, attachment and destruction of the model classes.
 #include <string>
 
+#include "model/ModelWriting.h"
 #include "model/QuirDocModel.h"
 #include "model/QuirStructure.h"
 
@@ -110,4 +111,16 @@ CQuirPageSet::~CQuirPageSet()
             set->Items.clear();
         }
     }
+}
+
+void* CQuirDocInfo::RemoveCreatorInfo()
+{
+    CreatorInfo.reset();
+    return NotifyNodeModified(*this);
+}
+
+void* CQuirDocInfo::RemoveModifierInfo()
+{
+    ModifierInfo.reset();
+    return NotifyNodeModified(*this);
 }

@@ -13,6 +13,12 @@
 #include "model/ModelUtilities.h"
 #include "model/QuirNode.h"
 
+// A text as the view getters give it: null for an empty member.
+inline const char16_t* TextOrNull(const CWideString& text)
+{
+    return text.IsEmpty() ? nullptr : text.GetText();
+}
+
 // The adapter's NotifyModified; null when the node has no adapter.
 inline void* NotifyNodeModified(CQuirNode& node)
 {

@@ -42,6 +42,11 @@ class CQuirDocInfo final : public CQuirModelNode {
     CWideString Cover;
     std::vector<CQuirNameValue> CustomInfo;
     CWideString Metadata;
+
+    int32_t GetCustomInfoCount() const { return static_cast<int32_t>(CustomInfo.size()); }
+    // Deletes the record when there is one; the change is reported in either case.
+    void* RemoveCreatorInfo();
+    void* RemoveModifierInfo();
 };
 
 class CQuirDocBody final : public CQuirModelNode {
@@ -156,7 +161,14 @@ class CQuirExtPart final : public CQuirModelNode {
     CWideString Version;
     CWideString Author;
     CWideString Company;
-    CWideString Data;
+    // Its name locates the part's data in the package.
+    CQuirNamedNode Data;
+    int32_t Attach(CQuirNode* parent) override
+    {
+        int32_t result = CQuirModelNode::Attach(parent);
+        Data.CQuirNode::Attach(this);
+        return result;
+    }
 };
 
 class CQuirExtension final : public CQuirModelNode {

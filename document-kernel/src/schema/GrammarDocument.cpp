@@ -180,7 +180,7 @@ CQuirSchemaElement* ExtensionElement(const CGrammar& g)
         ->AddAttribute(g.Attr<P>(u"Version", kRequired, &P::Version, Text()))
         ->AddAttribute(g.Attr<P>(u"Author", kOptional, &P::Author, Text()))
         ->AddAttribute(g.Attr<P>(u"Company", kOptional, &P::Company, Text()))
-        ->AddChildElement(g.Value<P>(u"Data", kOne, &P::Data, Text()));
+        ->AddChildElement(g.Value<P>(u"Data", kOne, &P::Data, new CDataReferenceConverter<CQuirNamedNode>()));
     extension->AddChildElement(part);
     return extension;
 }

@@ -42,4 +42,20 @@ TEST(ModelWriting, AppendAndRemoveChildren)
     EXPECT_TRUE(layer.PageBlock.empty());
 }
 
+TEST(ModelWriting, DocumentInformation)
+{
+    CQuirNamedNode part;
+    CQuirDocInfo info;
+    info.Attach(&part);
+    EXPECT_EQ(TextOrNull(info.Title), nullptr);
+    info.CreatorInfo = std::make_unique<CQuirCreatorInfo>();
+    info.RemoveCreatorInfo();
+    EXPECT_FALSE(info.CreatorInfo);
+    EXPECT_TRUE(part.GetWriterAdapter()->IsModified());
+    part.GetWriterAdapter()->ClearModified();
+    info.RemoveModifierInfo();
+    EXPECT_TRUE(part.GetWriterAdapter()->IsModified());
+    EXPECT_EQ(info.GetCustomInfoCount(), 0);
+}
+
 }  // namespace
