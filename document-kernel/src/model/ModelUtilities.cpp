@@ -6,11 +6,6 @@ namespace {
 
 constexpr double kTolerance = 0.0001;
 
-char16_t FoldCase(char16_t c)
-{
-    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
-}
-
 }  // namespace
 
 bool RectsIntersect(const CGeoRect& a, const CGeoRect& b)
@@ -45,26 +40,4 @@ uint8_t ClampFloatToByte(float value)
     if (!(value >= 0.0f))
         return 0;
     return value > 255.0f ? 255 : static_cast<uint8_t>(value);
-}
-
-bool CPartNameRegistry::PartNameLess::operator()(const std::u16string& a, const std::u16string& b) const
-{
-    size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        char16_t x = FoldCase(a[i]), y = FoldCase(b[i]);
-        if (x != y)
-            return x < y;
-    }
-    return a.size() < b.size();
-}
-
-int32_t CPartNameRegistry::Register(const std::u16string& name)
-{
-    try {
-        m_set.insert(name);
-        m_names.push_back(name);
-    } catch (const std::bad_alloc&) {
-        return 8;
-    }
-    return 0;
 }

@@ -1,14 +1,14 @@
 #pragma once
 // Small operations the model classes share: tolerant comparisons, clamps,
 // the list edits of the write interfaces with their result codes (0 done,
-// 1 missing list, 5 bad index, 8 out of memory), the object-ID index and
-// the registry of part names. The comparisons the builder kernel already
-// has (IsIdentityMatrix, PointsDiffer, IsTimeZero) are in shared/XmlHelpers.h.
+// 1 missing list, 5 bad index, 8 out of memory) and the object-ID index.
+// The registry of part names is the serializers' (PartNaming.h); the
+// comparisons the builder kernel already has (IsIdentityMatrix,
+// PointsDiffer, IsTimeZero) are in shared/XmlHelpers.h.
 #include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <new>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -98,25 +98,3 @@ T* FindByObjectID(const std::vector<T*>& index, int32_t id, IdOf idOf)
                                [&](T* entry, int32_t key) { return entry && idOf(*entry) < key; });
     return it != index.end() && *it && idOf(**it) == id ? *it : nullptr;
 }
-
-// The names given to the parts of a package being written: a set that
-// ignores case (the first spelling stays) and the names in order.
-class CPartNameRegistry {
-public:
-    explicit CPartNameRegistry(int32_t owner = 0) : m_owner(owner) {}
-    virtual ~CPartNameRegistry() = default;
-
-    // 0, or 8 without memory.
-    int32_t Register(const std::u16string& name);
-    bool IsTaken(const std::u16string& name) const { return m_set.count(name) != 0; }
-    const std::vector<std::u16string>& Names() const { return m_names; }
-    int32_t Owner() const { return m_owner; }
-
-private:
-    struct PartNameLess {
-        bool operator()(const std::u16string& a, const std::u16string& b) const;
-    };
-    int32_t m_owner;
-    std::set<std::u16string, PartNameLess> m_set;
-    std::vector<std::u16string> m_names;
-};

@@ -84,15 +84,6 @@ TEST(ModelUtilities, ObjectIdIndex)
     EXPECT_EQ(FindByObjectID(index, 15, idOf), nullptr);
 }
 
-TEST(ModelUtilities, PartNamesIgnoreCase)
-{
-    CPartNameRegistry registry;
-    EXPECT_EQ(registry.Register(u"StyleTable.xml"), 0);
-    EXPECT_EQ(registry.Register(u"styletable.xml"), 0);
-    EXPECT_TRUE(registry.IsTaken(u"STYLETABLE.XML"));
-    EXPECT_EQ(registry.Names().size(), 2u);
-}
-
 }  // namespace
 
 #include "model/QuirRecords.h"
