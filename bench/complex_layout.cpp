@@ -25,39 +25,6 @@ constexpr double kWidth = 360;
 constexpr double kSize = 16;
 const char* const kFamily = "WenQuanYi Zen Hei";
 
-std::vector<std::u16string> Split(const std::u16string& text) {
-    std::vector<std::u16string> out;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t lf = text.find(u'\n', start);
-        size_t end = lf == std::u16string::npos ? text.size() : lf;
-        if (end > start)
-            out.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return out;
-}
-
-// Paragraphs of both texts in turn until 1 MB of UTF-8.
-std::vector<std::u16string> Paragraphs() {
-    const auto chinese = Split(ostral::test::ChineseSample(1u << 22));
-    std::vector<std::u16string> latin;
-    for (const auto& p : Split(ostral::test::LatinSample(1u << 20)))
-        if (p.size() > 20)
-            latin.push_back(p);
-    std::vector<std::u16string> out;
-    size_t bytes = 0, c = 0, l = 0;
-    while (bytes < (1u << 20) && !chinese.empty() && !latin.empty()) {
-        for (int k = 0; k < 4; ++k) {
-            out.push_back(chinese[c++ % chinese.size()]);
-            bytes += platform::Utf16ToUtf8(out.back()).value_or("").size() + 1;
-        }
-        out.push_back(latin[l++ % latin.size()]);
-        bytes += out.back().size() + 1;
-    }
-    return out;
-}
-
 // Pango's characters per second on the same paragraphs; 0 when it cannot run.
 double PangoRate(const std::vector<std::u16string>& paragraphs) {
     char path[] = "/tmp/complex-layout-XXXXXX";
@@ -83,7 +50,7 @@ double PangoRate(const std::vector<std::u16string>& paragraphs) {
 }
 
 void BM_ComplexLayoutMixedParagraphs(benchmark::State& state) {
-    static const std::vector<std::u16string> paragraphs = Paragraphs();
+    static const std::vector<std::u16string> paragraphs = ostral::test::MixedParagraphs(1u << 20);
     const auto font = platform::Utf8ToUtf16(ostral::test::FontFile(kFamily)).value_or(u"");
     if (paragraphs.empty() || font.empty()) {
         state.SkipWithError("fortunes-zh, base-files' licences and fonts-wqy-zenhei are needed");

@@ -5,7 +5,9 @@
 // with the default options. Next to it `img2pdf` making one PDF of the same
 // files (it passes JPEG through as well), and the floor of reading, writing
 // and hashing the same bytes once. Targets: the pass-through book at least
-// 1.5 times as fast as img2pdf's PDF, and within 1.5 times the floor.
+// 1.5 times as fast as img2pdf's PDF, and within 1.5 times the floor. Then
+// the system calls per page of the pass-through book, counted by
+// `strace -c -f` (target: a handful).
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 
@@ -13,6 +15,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "SystemCalls.h"
 #include "platform/CodePage.h"
 #include "platform/TempNames.h"
 #include "quircore/ConvertOptions.h"
@@ -29,6 +32,17 @@ long FileSize(const std::string& path)
     return ::stat(path.c_str(), &info) == 0 ? long(info.st_size) : -1;
 }
 
+// The folder of pages a parent run hands to the child that counts system calls.
+constexpr const char* kPagesVariable = "BENCH_RASTER_PAGES";
+
+long FolderBytes(const std::string& pages)
+{
+    long bytes = 0;
+    for (int page = 1; page <= kPages; ++page)
+        bytes += FileSize(pages + "/page" + std::to_string(page) + ".jpg");
+    return bytes;
+}
+
 // The pages, made once per run: ten distinct scans of lines of text with
 // paper noise, copied to page1.jpg .. page100.jpg, and pages.zip of them.
 class Scans
@@ -36,6 +50,13 @@ class Scans
 public:
     Scans()
     {
+        if (const char* given = std::getenv(kPagesVariable)) {
+            m_root = given;
+            m_keep = true;
+            m_ok = FileSize(m_root + "/pages.zip") > 0;
+            m_bytes = FolderBytes(m_root + "/pages");
+            return;
+        }
         std::error_code ec;
         m_root = platform::CreateTempFolder("", "bench-raster-", ec);
         std::string pages = m_root + "/pages";
@@ -58,13 +79,12 @@ public:
         }
         std::string zip = "cd '" + pages + "' && zip -0 -q ../pages.zip page*.jpg";
         m_ok = m_ok && std::system(zip.c_str()) == 0;
-        for (int page = 1; page <= kPages; ++page)
-            m_bytes += FileSize(pages + "/page" + std::to_string(page) + ".jpg");
+        m_bytes = FolderBytes(pages);
     }
     ~Scans()
     {
         std::string command = "rm -rf '" + m_root + "'";
-        if (!m_root.empty() && std::system(command.c_str()) != 0)
+        if (!m_keep && !m_root.empty() && std::system(command.c_str()) != 0)
             std::fprintf(stderr, "could not remove %s\n", m_root.c_str());
     }
     bool Ok() const { return m_ok; }
@@ -73,6 +93,7 @@ public:
 
 private:
     std::string m_root;
+    bool m_keep = false;  // the parent's pages
     bool m_ok = true;
     long m_bytes = 0;
 };
@@ -176,8 +197,36 @@ void BM_CopyAndHashScans(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * scans.Bytes());
 }
 
+// BM_ArchiveOfScansToBook passing JPEG through, run again in a child under
+// `strace -c -f` on the same pages: the system calls of the whole child per page.
+void BM_PictureSystemCallsPerPage(benchmark::State& state)
+{
+    const Scans& scans = Pages();
+    if (!scans.Ok()) {
+        state.SkipWithError("pages not made (ImageMagick and zip are needed)");
+        return;
+    }
+    bench::SystemCallCount count;
+    for (auto _ : state)
+        count = bench::CountSystemCalls("^BM_ArchiveOfScansToBook/1/", scans.Root(),
+                                        std::string(kPagesVariable) + "='" + scans.Root() + "'");
+    // The child converts three times (its three iterations).
+    const double pages = bench::ReportCounter(count.report, "iterations") * kPages;
+    if (count.error.empty() && pages <= 0)
+        count.error = "no pages from the child";
+    if (!count.error.empty()) {
+        state.SkipWithError(count.error.c_str());
+        return;
+    }
+    state.SetLabel("JPEG passed through");
+    state.counters["system_calls"] = count.calls;
+    state.counters["pages"] = pages;
+    state.counters["calls_per_page"] = count.calls / pages;
+}
+
 }  // namespace
 
 BENCHMARK(BM_ArchiveOfScansToBook)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_Img2pdfOfScans)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_CopyAndHashScans)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_PictureSystemCallsPerPage)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

@@ -16,10 +16,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
+#include "SystemCalls.h"
 #include "platform/CodePage.h"
 #include "quircore/ConvertOptions.h"
 #include "quircore/QUIRCore.h"
@@ -56,14 +57,34 @@ std::u16string Novel(size_t utf8Bytes)
     return text;
 }
 
+// The run's own folder, removed when the program ends (forked children leave
+// through _exit and keep it).
+class RunFolder
+{
+public:
+    RunFolder()
+    {
+        char name[] = "/tmp/bench_text_engine_XXXXXX";
+        m_made = ::mkdtemp(name) != nullptr;
+        m_path = m_made ? name : "/tmp";
+    }
+    ~RunFolder()
+    {
+        std::error_code ec;
+        if (m_made)
+            std::filesystem::remove_all(m_path, ec);
+    }
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+    bool m_made = false;
+};
+
 const std::string& Folder()
 {
-    static const std::string folder = [] {
-        char name[] = "/tmp/bench_text_engine_XXXXXX";
-        const char* made = ::mkdtemp(name);
-        return std::string(made ? made : "/tmp");
-    }();
-    return folder;
+    static const RunFolder folder;
+    return folder.Path();
 }
 
 const std::u16string& Text()
@@ -233,47 +254,21 @@ BENCHMARK(BM_TextBookPeakMemory)->Arg(100)->Arg(5000)->Unit(benchmark::kMillisec
 // system calls of the whole child per page made.
 void BM_TextSystemCallsPerPage(benchmark::State& state)
 {
-    if (std::system("command -v strace >/dev/null 2>&1") != 0) {
-        state.SkipWithError("strace is not installed");
-        return;
-    }
-    const std::string stats = Folder() + "/strace.txt", report = Folder() + "/child.json";
-    double calls = 0, pages = 0;
-    char self[4096] = {};
-    if (::readlink("/proc/self/exe", self, sizeof self - 1) <= 0) {
-        state.SkipWithError("the benchmark's own path is unknown");
-        return;
-    }
-    for (auto _ : state) {
-        const std::string command = "strace -f -c -o '" + stats + "' '" + self + "' --benchmark_filter='^BM_ConvertChineseText/" + std::to_string(state.range(0)) + "/' "
-                                    "--benchmark_format=json >'" + report + "' 2>/dev/null";
-        if (std::system(command.c_str()) != 0) {
-            state.SkipWithError("strace run failed");
-            return;
-        }
-    }
-    std::ifstream statsFile(stats);
-    for (std::string line; std::getline(statsFile, line);) {
-        std::istringstream words(line);
-        std::string word[4];
-        if (line.find(" total") != std::string::npos && (words >> word[0] >> word[1] >> word[2] >> word[3]))
-            calls = std::atof(word[3].c_str());
-    }
-    std::ifstream reportFile(report);
-    std::stringstream all;
-    all << reportFile.rdbuf();
-    const std::string json = all.str();
-    size_t at = json.find("\"pages\":");
-    if (at != std::string::npos)
-        pages = std::atof(json.c_str() + at + 8) * 2;  // the child's two iterations
-    if (calls <= 0 || pages <= 0) {
-        state.SkipWithError("no figures from the child");
+    bench::SystemCallCount count;
+    for (auto _ : state)
+        count = bench::CountSystemCalls("^BM_ConvertChineseText/" + std::to_string(state.range(0)) + "/", Folder());
+    // The child converts twice (its two iterations).
+    const double pages = bench::ReportCounter(count.report, "pages") * 2;
+    if (count.error.empty() && pages <= 0)
+        count.error = "no pages from the child";
+    if (!count.error.empty()) {
+        state.SkipWithError(count.error.c_str());
         return;
     }
     state.SetLabel(state.range(0) == 0 ? "subset Full" : "subset A");
-    state.counters["system_calls"] = calls;
+    state.counters["system_calls"] = count.calls;
     state.counters["pages"] = pages;
-    state.counters["calls_per_page"] = calls / pages;
+    state.counters["calls_per_page"] = count.calls / pages;
 }
 BENCHMARK(BM_TextSystemCallsPerPage)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 

@@ -41,6 +41,8 @@ function(dravo_test target testdir)
   # per program: together they take two thirds off a test file's compile.
   target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-O0>)
   target_precompile_headers(${target} PRIVATE ${DRAVO_TEST_PCH})
+  # Test files keep file-local fixtures under common names: each is its own unit.
+  set_target_properties(${target} PROPERTIES UNITY_BUILD OFF DRAVO_TEST_PROGRAM ON)
   target_compile_definitions(${target} PRIVATE
     DRAVO_TEST_DATA="${testdir}" DRAVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}" DRAVO_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
   # One CTest entry per program: fixtures that a program builds once (locales,

@@ -43,7 +43,7 @@ TEST_F(Helpers, AMissingSysParamIsCopiedFromTheCommonFolderForAllUsers)
 {
     // The common folder is the installation's: the folder of this program.
     WriteRegistry("[HKLM\\SOFTWARE\\Korrind\\Vemra Dravo\\5.0\\InstallInfo]\nAppDataFolder=AllUser\n");
-    std::u16string common = GetUserDataFolder();
+    std::u16string common = GetProductDataFolder();
     EXPECT_EQ(U8(common), std::string(DRAVO_BIN_DIR) + "/");
     std::u16string copied;
     bool haveInstalled = FileExists(std::string(DRAVO_BIN_DIR) + "/Sysdata/SysParam.ini");
@@ -53,7 +53,7 @@ TEST_F(Helpers, AMissingSysParamIsCopiedFromTheCommonFolderForAllUsers)
         EXPECT_FALSE(CopySysParamToUserFolder(copied)) << "never over an existing file";
     }
     WriteRegistry("[HKLM\\SOFTWARE\\Korrind\\Vemra Dravo\\5.0\\InstallInfo]\nAppDataFolder=alluser\n");
-    EXPECT_EQ(U8(GetUserDataFolder()), Path("config/Korrind/Vemra Dravo/5.0/"));
+    EXPECT_EQ(U8(GetProductDataFolder()), Path("config/Korrind/Vemra Dravo/5.0/"));
 }
 
 struct PrintPathCase {

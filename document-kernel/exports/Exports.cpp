@@ -2,6 +2,7 @@
 // the objects they return.
 #include "api/KernelObjects.h"
 #include "api/KernelState.h"
+#include "api/ResultMessages.h"
 #include "zem/ZEMKernel.h"
 
 using zem::KernelIsInitialized;

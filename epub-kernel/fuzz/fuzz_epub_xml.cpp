@@ -2,6 +2,7 @@
 // document, optionally followed by "\0NCX\0" and an NCX document. Both are
 // stored in an in-memory archive beside a fixed container.xml and read as
 // book loading reads them, then the outline is built and walked.
+#include "StoredArchive.h"
 #include "outline/Outline.h"
 #include "package/BookModel.h"
 #include "package/ItemAccess.h"
@@ -20,29 +21,6 @@ const char kContainer[] =
     "<?xml version=\"1.0\"?><container xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\">"
     "<rootfiles><rootfile full-path=\"OEBPS/content.opf\"/></rootfiles></container>";
 
-void PutLe(std::string& out, uint32_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out += static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-// A stored local header and its data; the container reads nothing else.
-void AddStored(std::string& archive, std::string_view name, std::string_view data)
-{
-    PutLe(archive, 0x04034B50, 4);
-    PutLe(archive, 20, 2);
-    PutLe(archive, 0, 2);   // flags
-    PutLe(archive, 0, 2);   // stored
-    PutLe(archive, 0, 4);   // time and date
-    PutLe(archive, 0, 4);   // CRC-32, never checked
-    PutLe(archive, static_cast<uint32_t>(data.size()), 4);
-    PutLe(archive, static_cast<uint32_t>(data.size()), 4);
-    PutLe(archive, static_cast<uint32_t>(name.size()), 2);
-    PutLe(archive, 0, 2);
-    archive += name;
-    archive += data;
-}
-
 void Walk(IEPKOutlineElem* element)
 {
     for (IEPKOutlineElem* child = element->FirstChild(); child; child = element->NextChild(child))
@@ -60,15 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string_view ncx = split == std::string_view::npos ? std::string_view() : input.substr(split + 5);
 
     std::string archive;
-    AddStored(archive, "META-INF/container.xml", kContainer);
-    AddStored(archive, "OEBPS/content.opf", opf);
-    AddStored(archive, "OEBPS/toc.ncx", ncx);
-
-    IEosStream* stream = nullptr;
-    if (CreateEosStream(EOS_KIND_DYNAMIC_MEMORY, nullptr, EOS_MODE_WRITE, &stream) != 0)
+    storedzip::AppendEntry(archive, "META-INF/container.xml", kContainer);
+    storedzip::AppendEntry(archive, "OEBPS/content.opf", opf);
+    storedzip::AppendEntry(archive, "OEBPS/toc.ncx", ncx);
+    IEosStream* stream = storedzip::ArchiveStream(archive);
+    if (!stream)
         return 0;
-    stream->Write(archive.data(), static_cast<int64_t>(archive.size()));
-    stream->Close();
 
     EKBookModel book(u"fuzz.epub", u"/nonexistent-work/");
     if (book.container->ReadDirectory(stream) != 0)

@@ -3,6 +3,7 @@
 #include "platform/CodePage.h"
 #include "platform/TempNames.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -110,6 +111,18 @@ std::unique_ptr<IEosStream> MemoryStream(const std::string& bytes)
     EXPECT_EQ(stream->Write(bytes.data(), static_cast<int64_t>(bytes.size())), 0);
     stream->Close();
     return std::unique_ptr<IEosStream>(stream);
+}
+
+std::vector<std::string> DebianBooks()
+{
+    std::vector<std::string> books;
+    std::error_code ec;
+    for (const char* folder : {"/usr/share/doc/live-manual/epub", "/usr/share/doc/ubuntu-packaging-guide-epub"})
+        for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+            if (entry.path().extension() == ".epub")
+                books.push_back(entry.path().string());
+    std::sort(books.begin(), books.end());
+    return books;
 }
 
 BookPtr OpenBook(const std::string& path)

@@ -22,6 +22,10 @@ std::string U8(const char16_t* text);
 const std::string& BooksFolder();
 std::string Book(const std::string& name);
 
+// The EPUB books of Debian's live-manual-epub and ubuntu-packaging-guide-epub
+// (the smoke set), sorted; empty when they are not installed.
+std::vector<std::string> DebianBooks();
+
 // Runs a shell command; stdout in the result, the exit status in *status.
 std::string RunCommand(const std::string& command, int* status = nullptr);
 bool HaveTool(const std::string& name);

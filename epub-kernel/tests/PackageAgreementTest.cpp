@@ -104,12 +104,7 @@ TEST_F(PackageAgreementTest, EbooklibBooks)
 // The real books Debian packages, when installed.
 TEST_F(PackageAgreementTest, DebianBooks)
 {
-    std::vector<std::string> books;
-    std::error_code ec;
-    for (const char* folder : {"/usr/share/doc/live-manual/epub", "/usr/share/doc/ubuntu-packaging-guide-epub"})
-        for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
-            if (entry.path().extension() == ".epub")
-                books.push_back(entry.path().string());
+    const std::vector<std::string> books = DebianBooks();
     if (books.empty())
         GTEST_SKIP() << "live-manual-epub and ubuntu-packaging-guide-epub are not installed";
     // One python run reads them all.

@@ -64,17 +64,11 @@ public:
     std::u16string failing;
 };
 
-class StyleStandIn : public IEKStyleParser {
-public:
-    int32_t ParseSheet(const char16_t*, const char16_t*) override { return 0; }
-};
-
 struct ModelFixture {
     ModelFixture() : book(u"none.epub", u"/work")
     {
         parser = new FramesParser;
         book.pageParser.reset(parser);
-        book.styleParser = std::make_unique<StyleStandIn>();
     }
     EKBookModel book;
     FramesParser* parser;

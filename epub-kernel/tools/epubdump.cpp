@@ -2,7 +2,10 @@
 //   epubdump --package book.epub   manifest, spine, metadata, guide, cover
 //                                  candidates, NCX tree, outline, state codes
 //   epubdump --item book.epub NAME the bytes of one item as LoadItem reads them
+//   epubdump --css sheet.css       the rules of a style sheet: as parsed, then
+//                                  as filed (selectors, groups, sheet and order)
 // Text is printed as UTF-8 with \n, \r, \t and \\ escaped; "-" stands for none.
+#include "StyleDump.h"
 #include "jov/JOVKernel.h"
 #include "kernel/JOVBook.h"
 #include "package/BookModel.h"
@@ -180,8 +183,10 @@ int main(int argc, char** argv)
         status = DumpPackage(argv[2]);
     else if (argc == 4 && std::strcmp(argv[1], "--item") == 0)
         status = DumpItem(argv[2], argv[3]);
+    else if (argc == 3 && std::strcmp(argv[1], "--css") == 0)
+        status = DumpStyleSheet(argv[2]);
     else
-        std::fprintf(stderr, "usage: epubdump --package book.epub | --item book.epub NAME\n");
+        std::fprintf(stderr, "usage: epubdump --package book.epub | --item book.epub NAME | --css sheet.css\n");
     JOV_Destroy();
     return status;
 }

@@ -34,7 +34,7 @@ const std::string kLong(300, 'x');
 const std::string k259(259, 'y');
 const std::string k260(260, 'y');
 
-const BadCase kCases[] = {
+const BadCase kBadCases[] = {
     {"Empty", "", -1, -1},
     {"FourBytes", "<a/>", -1, -1},
     {"NotXml", "hello, this is no script", -1, -1},
@@ -142,7 +142,7 @@ TEST_P(BadInput, GivesAResultCode)
     PARAMS_DeletePSCTMList(&list);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scripts, BadInput, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Scripts, BadInput, ::testing::ValuesIn(kBadCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ScriptReading, PageNumbersAndDeclaredEncodingsAreReadExactly)

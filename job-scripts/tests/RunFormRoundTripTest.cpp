@@ -40,7 +40,7 @@ std::string WithRoot(std::string text, const std::string& root)
     return text;
 }
 
-const RunFormCase kCases[] = {
+const RunFormCase kRunFormCases[] = {
     {"Convert", 0,
      {{"/in/a.pdf", "QUIR", 1, 5}, {"/in/b 文本.txt", "", 2, -1}},
      {{"/out/book.quir"}},
@@ -155,7 +155,7 @@ TEST_P(RunFormRoundTrip, WritesValidScriptAndReadsBackTheSameRecord)
         EXPECT_EQ(source->TemplateName[0] != 0, source->Template != nullptr) << U8(source->Path);
 }
 
-INSTANTIATE_TEST_SUITE_P(Jobs, RunFormRoundTrip, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Jobs, RunFormRoundTrip, ::testing::ValuesIn(kRunFormCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -19,7 +19,7 @@ struct ReadCase
     std::string workDir;
 };
 
-const ReadCase kCases[] = {
+const ReadCase kReadCases[] = {
     {"PictureOnlyBecomesCover",
      "<Convert><ZIDItem><ZIDFile Type=\"true\">/o.quir</ZIDFile><PSFile>/c.jpg</PSFile>"
      "<PageNumberStart>1</PageNumberStart><PageNumberEnd>1</PageNumberEnd><IsCover>1</IsCover></ZIDItem></Convert>",
@@ -101,7 +101,7 @@ TEST_P(RunFormRules, ReadsAsTheFormSays)
     EXPECT_EQ(c.workDir, U8(read->WorkDir));
 }
 
-INSTANTIATE_TEST_SUITE_P(Scripts, RunFormRules, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Scripts, RunFormRules, ::testing::ValuesIn(kReadCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 class RunFormValues : public ::testing::Test

@@ -86,7 +86,7 @@ struct SavedCase
     std::string dump;
 };
 
-const SavedCase kCases[] = {
+const SavedCase kSavedCases[] = {
     {"Convert", 0, 1,
      [](ModelLists& m) {
          m.zid = Zid("/out/book.quir", 1,
@@ -199,7 +199,7 @@ TEST_P(SavedFormRoundTrip, WritesValidScriptAndReadsBackEqualLists)
     EXPECT_EQ(c.readBack, read.Describe());
 }
 
-INSTANTIATE_TEST_SUITE_P(Jobs, SavedFormRoundTrip, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Jobs, SavedFormRoundTrip, ::testing::ValuesIn(kSavedCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 class SavedFormRead : public ::testing::Test

@@ -8,10 +8,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "ErrnoCode.h"
+
 namespace platform {
 namespace {
-
-std::error_code LastError() { return std::error_code(errno, std::generic_category()); }
 
 bool IsDot(const char* name) { return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0; }
 

@@ -2,6 +2,8 @@
 
 #include "platform/FolderNames.h"
 
+#include "ErrnoCode.h"
+
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <pwd.h>
@@ -44,8 +46,6 @@ std::string HomeFolder() {
         return {};
     return WithoutTrailingSlash(found->pw_dir);
 }
-
-std::error_code LastError() { return std::error_code(errno, std::generic_category()); }
 
 }  // namespace
 

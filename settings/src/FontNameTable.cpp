@@ -5,14 +5,14 @@
 
 #include "platform/CodePage.h"
 
+#include "AsciiFold.h"
+
 namespace {
 
 constexpr int kMacCharSet = 77;
 constexpr std::size_t kMaxFamilyUnits = 32;
 
 std::uint16_t BigEndian16(const std::uint8_t* p) { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
-
-char16_t FoldAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
 
 bool SameNoCase(std::u16string_view a, std::u16string_view b)
 {

@@ -1,8 +1,8 @@
 #include "settings/NameOrder.h"
 
-namespace {
+#include "AsciiFold.h"
 
-char16_t FoldAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
+namespace {
 
 bool IsUpperAscii(char16_t c) { return c >= u'A' && c <= u'Z'; }
 

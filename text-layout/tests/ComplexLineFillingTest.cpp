@@ -1,4 +1,5 @@
-// Line filling of the complex processor over the fake engine (size 10: a wide
+// Line filling of the complex processor (its line breaks are in the table of
+// LineBreakingTest) over the fake engine (size 10: a wide
 // character advances 10, any other 5; full-width punctuation has ink 4).
 #include <gtest/gtest.h>
 
@@ -9,117 +10,7 @@
 namespace ostral::test {
 namespace {
 
-constexpr int kSpacing = 1, kHanging = 2, kSqueeze = 4, kSqueezeLeading = 8;
-
-struct FillCase {
-    const char* name;
-    const char* text;
-    double width;
-    int flags;
-    int alignment;
-    double indent;
-    std::vector<std::string> lines;
-};
-
-const FillCase kFillCases[] = {
-    {"closing mark never starts a line", "一二三四，五六", 40, 0, 0, 0, {"一二三", "四，五六"}},
-    {"opening mark never ends a line", "一二三（四五", 40, 0, 0, 0, {"一二三", "（四五"}},
-    {"comma overflowing by less than half stays", "一二三，", 38, kSqueeze, 0, 0, {"一二三，"}},
-    {"comma overflowing without squeezing pulls a character down", "一二三，", 38, 0, 0, 0, {"一二", "三，"}},
-    {"the hanging comma", "一二三四，五", 45, kHanging, 0, 0, {"一二三四，", "五"}},
-    {"squeezing the line keeps a comma", "一，二，三，", 34, kSqueeze, 0, 0, {"一，二，", "三，"}},
-    {"word longer than the line is cut", "abcdefgh", 20, 0, 0, 0, {"abcd", "efgh"}},
-    {"character wider than the line stands alone", "中中", 8, 0, 0, 0, {"中", "中"}},
-    {"no break after a slash before a Latin letter", "ab/cd", 20, 0, 0, 0, {"ab/c", "d"}},
-    {"break after a slash before an ideograph", "ab/中d", 20, 0, 0, 0, {"ab/", "中d"}},
-    {"overflowing space ends the line", "ab cd ef gh", 40, 0, 0, 0, {"ab cd ef ", "gh"}},
-    {"closing mark after a space does not start a line", "一二三 ；四", 40, 0, 0, 0, {"一二", "三 ；四"}},
-    {"line feed ends the paragraph line", "一二\n三", 40, 0, 0, 0, {"一二\n", "三"}},
-    {"indent of two ems", "一二三四五", 40, 0, 0, 2, {"一二", "三四五"}},
-    {"indent never pushes past the last em", "一二三四五", 40, 0, 0, 10, {"一", "二三四五"}},
-    {"leading blanks of an indented paragraph take no room", "  一二三四五", 40, 0, 0, 2, {"  一二", "三四五"}},
-};
-
-class FillTable : public ::testing::TestWithParam<FillCase> {};
-
-TEST_P(FillTable, Lines) {
-    const FillCase& c = GetParam();
-    FakeComplex p(c.width, 1000);
-    p.processor->SetFlags(c.flags);
-    ItemList items;
-    ComplexLayoutItem& item = items.Text(c.text);
-    item.alignment = c.alignment;
-    item.firstLineIndent = c.indent;
-    EXPECT_EQ(p.Layout(items), kLayoutDone);
-    EXPECT_EQ(p.LineTexts(), c.lines);
-    EXPECT_EQ(p.Enumerator()->Count(), static_cast<int>(Wide(c.text).size()));
-}
-
-std::string CaseName(const ::testing::TestParamInfo<FillCase>& info) {
-    std::string n = info.param.name;
-    for (auto& ch : n)
-        if (!isalnum(static_cast<unsigned char>(ch)))
-            ch = '_';
-    return n;
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, FillTable, ::testing::ValuesIn(kFillCases), CaseName);
-
-// Advances of a one-line layout, in glyph order.
-std::vector<double> Advances(FakeComplex& p) {
-    std::vector<double> out;
-    for (const auto& g : p.Glyphs())
-        out.push_back(g.boxRight - g.boxLeft);
-    return out;
-}
-
-struct SqueezeCase {
-    const char* text;
-    int flags;
-    std::vector<double> advances;
-};
-
-const SqueezeCase kSqueezeCases[] = {
-    {"一，“二", kSqueeze, {10, 5, 10, 10}},                 // ，“: the comma gives half
-    {"一“，二", kSqueeze, {10, 10, 10, 10}},                // “，: nothing
-    {"一（《二", kSqueeze, {10, 10, 5, 10}},                // （《: the second bracket
-    {"一。，二", kSqueeze, {10, 5, 10, 10}},                // 。，: the full stop
-    {"（一", kSqueeze | kSqueezeLeading, {5, 10}},          // an opening bracket that starts the line
-    {"（一", kSqueeze, {10, 10}},
-    {"一，“二", 0, {10, 10, 10, 10}},
-};
-
-TEST(ComplexSqueezing, Pairs) {
-    for (const auto& c : kSqueezeCases) {
-        FakeComplex p(200, 100);
-        p.processor->SetFlags(c.flags);
-        ItemList items;
-        items.Text(c.text);
-        ASSERT_EQ(p.Layout(items), kLayoutDone) << c.text;
-        EXPECT_EQ(Advances(p), c.advances) << c.text << " flags " << c.flags;
-    }
-}
-
-TEST(ComplexSpacing, QuarterSpaceBetweenIdeographsAndLatinLetters) {
-    struct Case {
-        const char* text;
-        int flags;
-        double second;
-    } cases[] = {
-        {"一A", kSpacing, 12.5}, {"A一", kSpacing, 7.5}, {"一Å", kSpacing, 10},
-        {"一A", 0, 10},          {"一1", kSpacing, 12.5}, {"，A", kSpacing, 10},
-    };
-    for (const auto& c : cases) {
-        FakeComplex p(200, 100);
-        p.processor->SetFlags(c.flags);
-        ItemList items;
-        items.Text(c.text);
-        ASSERT_EQ(p.Layout(items), kLayoutDone);
-        auto glyphs = p.Glyphs();
-        ASSERT_EQ(glyphs.size(), 2u);
-        EXPECT_DOUBLE_EQ(glyphs[1].x, c.second) << c.text << " flags " << c.flags;
-    }
-}
+constexpr int kSpacing = 1, kSqueeze = 4;
 
 TEST(ComplexSpacing, QuarterSpaceStaysOffALineThatTheLetterLeaves) {
     FakeComplex p(40, 100);
@@ -294,16 +185,6 @@ TEST(ComplexCombinedLines, GroupStandsBesideTextLikeABox) {
     EXPECT_DOUBLE_EQ(g[4].boxLeft, 10);  // "cd" on its second
     EXPECT_GT(g[4].y, g[1].y);
     EXPECT_DOUBLE_EQ(g[6].x, 25);  // 二 after the group's 15
-}
-
-TEST(ComplexRuby, RubyAndHorizontalInVerticalEndWithThree) {
-    for (int kind : {kContentRubyGroup, kContentHorizontalInVertical}) {
-        FakeComplex p(200, 100);
-        ItemList items;
-        items.Text("一");
-        items.Combined({"ab"}, 2).kind = kind;
-        EXPECT_EQ(p.Layout(items), kLayoutFontFailed);
-    }
 }
 
 } // namespace

@@ -341,10 +341,12 @@ TEST(ComplexBlock, MeasureModeKeepsTheWidestUnbreakableStretch) {
     items.Text("ab abcdefgh");
     ComplexItemArray array = items.Array();
     ASSERT_EQ(p.LayoutItems(&array, 0, 0), kLayoutDone);
-    EXPECT_DOUBLE_EQ(p.WidestSegment(), 20);  // the word is cut into lines of four letters
+    EXPECT_DOUBLE_EQ(p.WidestStretch(), 20);  // the word is cut into lines of four letters
+    EXPECT_DOUBLE_EQ(p.WidestLine(), 20);
     p.SetBlockRect(std::array<double, 4>{0, 0, 200, 1000}.data());
     ASSERT_EQ(p.LayoutItems(&array, 0, 0), kLayoutDone);
-    EXPECT_DOUBLE_EQ(p.WidestSegment(), 55);  // one line: its right end
+    EXPECT_DOUBLE_EQ(p.WidestLine(), 55);  // one line: its right end
+    EXPECT_DOUBLE_EQ(p.WidestStretch(), 40);  // the word
 }
 
 TEST(ComplexVertical, PunctuationStyleTwoSetsTheFullStopInTheCorner) {

@@ -35,7 +35,7 @@ ComplexLayoutItem& ItemList::Box(double width, double height, int kind) {
     return items.back();
 }
 
-ComplexLayoutItem& ItemList::Combined(const std::vector<std::string>& parts, int lineCount, double size) {
+LayoutRun* ItemList::Runs(const std::vector<std::string>& parts, double size) {
     runs.emplace_back();
     for (const auto& p : parts) {
         texts.push_back(Wide(p));
@@ -46,6 +46,35 @@ ComplexLayoutItem& ItemList::Combined(const std::vector<std::string>& parts, int
         run.fontSize = size;
         runs.back().push_back(run);
     }
+    return runs.back().data();
+}
+
+ComplexLayoutItem& ItemList::Ruby(const std::string& first, double firstSize, const std::string& second,
+                                  double secondSize, int alignment, int order) {
+    ComplexLayoutItem item;
+    item.kind = kContentRubyGroup;
+    item.firstRuns = Runs({first}, firstSize);
+    item.firstRunCount = 1;
+    item.secondRuns = Runs({second}, secondSize);
+    item.secondRunCount = 1;
+    item.firstGroupSetting = alignment;
+    item.secondGroupSetting = order;
+    items.push_back(item);
+    return items.back();
+}
+
+ComplexLayoutItem& ItemList::Inline(const std::string& text, bool fitLine, double size) {
+    ComplexLayoutItem item;
+    item.kind = kContentHorizontalInVertical;
+    item.runs = Runs({text}, size);
+    item.runCount = 1;
+    item.fitLine = fitLine ? 1 : 0;
+    items.push_back(item);
+    return items.back();
+}
+
+ComplexLayoutItem& ItemList::Combined(const std::vector<std::string>& parts, int lineCount, double size) {
+    Runs(parts, size);
     ComplexLayoutItem item;
     item.kind = kContentCombinedLines;
     item.runs = runs.back().data();

@@ -17,6 +17,12 @@ struct ItemList {
     ComplexLayoutItem& LineBreak(double size = 10);
     ComplexLayoutItem& Box(double width, double height, int kind = kContentBox);
     ComplexLayoutItem& Combined(const std::vector<std::string>& runs, int lineCount, double size = 10);
+    // A ruby group: the first list's text at firstSize, the second's at secondSize.
+    ComplexLayoutItem& Ruby(const std::string& first, double firstSize, const std::string& second, double secondSize,
+                            int alignment = 0, int order = 0);
+    // A horizontal-in-vertical run.
+    ComplexLayoutItem& Inline(const std::string& text, bool fitLine, double size = 10);
+    LayoutRun* Runs(const std::vector<std::string>& parts, double size);
     ComplexItemArray Array() { return {items.data(), static_cast<int32_t>(items.size())}; }
 
     std::vector<ComplexLayoutItem> items;

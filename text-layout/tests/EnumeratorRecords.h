@@ -23,14 +23,15 @@ std::vector<Glyph> ReadGlyphs(Enumerator* e) {
     return out;
 }
 
-template <class Enumerator>
-std::vector<LayoutLine> ReadLines(Enumerator* e) {
-    std::vector<LayoutLine> out;
+// Line records: LayoutLine, or FlowLine of the stream and HTML enumerators.
+template <class Line = LayoutLine, class Enumerator>
+std::vector<Line> ReadLines(Enumerator* e) {
+    std::vector<Line> out;
     if (!e)
         return out;
     e->Reset();
     while (e->NextLine()) {
-        LayoutLine l;
+        Line l;
         l.glyphCount = -1;
         e->GetLine(&l);
         if (l.glyphCount < 0)

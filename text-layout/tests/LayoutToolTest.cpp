@@ -39,6 +39,29 @@ TEST(LayoutTool, PrintsRecordsAndDrawsThem) {
     std::remove(png.c_str());
     rmdir(folder);
 
+    // Flow layouts block after block: every glyph number once, in order.
+    const std::string blocks =
+        "import json,sys; d=json.load(sys.stdin); b=d['blocks']; "
+        "n=[g['number'] for x in b for g in x['glyphs'] ]; "
+        "print(len(b), b[-1]['result'], int(n==sorted(set(n))), sum(len(x['lines']) for x in b), "
+        "max(l['linesBeside'] for x in b for l in x['lines']))";
+    for (const char* kind : {"html", "stream"}) {
+        out = ostral::test::ReadCommand(tool + " --flow " + kind + " " DRAVO_TEST_DATA "/flow-sample.json | /usr/bin/python3 -c \"" +
+                                            blocks + "\"",
+                                        &status);
+        EXPECT_EQ(status, 0) << kind;
+        int count = 0, last = 0, ordered = 0, lineCount = 0, beside = 0;
+        ASSERT_EQ(std::sscanf(out.c_str(), "%d %d %d %d %d", &count, &last, &ordered, &lineCount, &beside), 5)
+            << kind << ": " << out;
+        EXPECT_GE(count, 2) << kind;
+        EXPECT_EQ(last, 1) << kind;
+        EXPECT_EQ(ordered, 1) << kind;
+        EXPECT_GE(lineCount, 6) << kind;
+        EXPECT_GE(beside, 1) << kind;
+    }
+    ostral::test::ReadCommand(tool + " --flow table " DRAVO_TEST_DATA "/flow-sample.json 2>/dev/null", &status);
+    EXPECT_EQ(status, 2);
+
     ostral::test::ReadCommand(tool + " --complex /nonexistent.json 2>/dev/null", &status);
     EXPECT_EQ(status, 2);
     ostral::test::ReadCommand(tool + " --bogus 2>/dev/null", &status);

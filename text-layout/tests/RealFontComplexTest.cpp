@@ -13,6 +13,7 @@
 #include <fstream>
 
 #include "LayoutTestSupport.h"
+#include "RealFontFixture.h"
 #include "RealTextSamples.h"
 #include "font/FontEngine.h"
 #include "hyphen/Hyphenator.h"
@@ -22,38 +23,6 @@
 
 namespace ostral::test {
 namespace {
-
-// The library's FreeType engine with kerning switched off.
-class UnkernedEngine final : public IOPFontEngine {
-public:
-    int Init() override { return inner_.Init(); }
-    int Done() override { return inner_.Done(); }
-    bool SelectFontByName(const char16_t* n, double s, int a, int b) override { return inner_.SelectFontByName(n, s, a, b); }
-    bool SelectFontFile(const char16_t* p, double s, int a, int b) override { return inner_.SelectFontFile(p, s, a, b); }
-    bool SelectFontMemory(const void* d, double s, int a, int b) override { return inner_.SelectFontMemory(d, s, a, b); }
-    bool Reserved5(const char16_t* n) override { return inner_.Reserved5(n); }
-    bool Reserved6(const void* d) override { return inner_.Reserved6(d); }
-    bool SetScriptHint(int k) override { return inner_.SetScriptHint(k); }
-    bool SetSize(double s) override { return inner_.SetSize(s); }
-    bool Reserved9(int v) override { return inner_.Reserved9(v); }
-    bool Reserved10(int v) override { return inner_.Reserved10(v); }
-    double GetGlyphTop(char16_t c) override { return inner_.GetGlyphTop(c); }
-    double GetGlyphBottom(char16_t c) override { return inner_.GetGlyphBottom(c); }
-    double GetAscent() override { return inner_.GetAscent(); }
-    double GetDescent() override { return inner_.GetDescent(); }
-    double GetLineHeight() override { return inner_.GetLineHeight(); }
-    double GetMaxAdvance() override { return inner_.GetMaxAdvance(); }
-    double GetAdvance(char16_t c) override { return inner_.GetAdvance(c); }
-    bool HasKerning() override { return false; }
-    bool GetKerning(char16_t, char16_t, double*, double*) override { return false; }
-    bool HasVerticalMetrics() override { return inner_.HasVerticalMetrics(); }
-    void GetGlyphMetrics(char16_t c, GlyphMetrics* m) override { inner_.GetGlyphMetrics(c, m); }
-    void GetGlyphMetricsById(int g, GlyphMetrics* m) override { inner_.GetGlyphMetricsById(g, m); }
-    int GetVerticalGlyph(char16_t c, bool* f) override { return inner_.GetVerticalGlyph(c, f); }
-
-private:
-    COPFontEngine inner_{72, kUnitPixels};
-};
 
 constexpr double kSize = 16;
 const std::u16string kClosing = u"，。、；：？！）》」』】”’";
@@ -65,42 +34,21 @@ struct Sample {
     int hyphenation;
 };
 
-class RealFontComplex : public ::testing::Test {
+class RealFontComplex : public RealFontTest {
 protected:
-    static void SetUpTestSuite() {
-        wide_ = Wide(FontFile("WenQuanYi Zen Hei"));
-        other_ = Wide(FontFile("DejaVu Sans"));
-    }
-    void SetUp() override {
-        ASSERT_TRUE(OP_Initialize(BinFolder().c_str()));
-        if (wide_.empty() || other_.empty() || Narrow(wide_).find("wqy") == std::string::npos)
-            GTEST_SKIP() << "fonts-wqy-zenhei and fonts-dejavu-core are needed";
-        engine_.Init();
-    }
-    void TearDown() override {
-        engine_.Done();
-        OP_Destroy();
-    }
-
     // One text item per run of wide or other characters, each with its font.
     std::vector<ComplexLayoutItem> Items(const std::u16string& text, int alignment) {
         std::vector<ComplexLayoutItem> items;
-        size_t start = 0;
-        while (start < text.size()) {
-            const bool wide = IsWideChar(text[start]);
-            size_t end = start + 1;
-            while (end < text.size() && IsWideChar(text[end]) == wide && text[end - 1] != u'\n')
-                ++end;
-            texts_.push_back(text.substr(start, end - start));
+        ForEachFontRun(text, [&](const std::u16string& run, const char16_t* font) {
+            texts_.push_back(run);
             ComplexLayoutItem item;
             item.text = texts_.back().c_str();
             item.fontSource = 1;
-            item.fontName = wide ? wide_.c_str() : other_.c_str();
+            item.fontName = font;
             item.fontSize = kSize;
             item.alignment = alignment;
             items.push_back(item);
-            start = end;
-        }
+        });
         return items;
     }
 
@@ -124,14 +72,9 @@ protected:
     void CheckHyphenation(const Sample& sample, double length, const char* dictionary);
     std::string RunChecker();
 
-    static std::u16string wide_, other_;
-    UnkernedEngine engine_;
     std::deque<std::u16string> texts_;
     std::vector<std::string> lineRecords_, hyphenRecords_;
 };
-
-std::u16string RealFontComplex::wide_;
-std::u16string RealFontComplex::other_;
 
 void RealFontComplex::Check(const Sample& sample, bool vertical, double length, int flags) {
     SCOPED_TRACE(std::string(sample.name) + (vertical ? " vertical " : " horizontal ") + std::to_string(length) +

@@ -25,7 +25,39 @@ std::u16string Limit(const std::string& utf8, size_t limit) {
     return text;
 }
 
+std::vector<std::u16string> SplitLines(const std::u16string& text) {
+    std::vector<std::u16string> out;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t lf = text.find(u'\n', start);
+        size_t end = lf == std::u16string::npos ? text.size() : lf;
+        if (end > start)
+            out.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
 } // namespace
+
+std::vector<std::u16string> MixedParagraphs(size_t limit) {
+    const auto chinese = SplitLines(ChineseSample(1u << 22));
+    std::vector<std::u16string> latin;
+    for (const auto& p : SplitLines(LatinSample(1u << 20)))
+        if (p.size() > 20)
+            latin.push_back(p);
+    std::vector<std::u16string> out;
+    size_t bytes = 0, c = 0, l = 0;
+    while (bytes < limit && !chinese.empty() && !latin.empty()) {
+        for (int k = 0; k < 4; ++k) {
+            out.push_back(chinese[c++ % chinese.size()]);
+            bytes += platform::Utf16ToUtf8(out.back()).value_or("").size() + 1;
+        }
+        out.push_back(latin[l++ % latin.size()]);
+        bytes += out.back().size() + 1;
+    }
+    return out;
+}
 
 std::string ReadCommand(const std::string& command, int* status) {
     std::string out;

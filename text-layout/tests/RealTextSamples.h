@@ -4,6 +4,7 @@
 // of dpkg, and generated mixes of CJK, Latin and punctuation.
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace ostral::test {
 
@@ -19,5 +20,8 @@ std::u16string LatinSample(size_t limit);
 std::u16string GermanSample(size_t limit);
 // Paragraphs of ideographs, Latin words, digits and full-width punctuation.
 std::u16string MixedSample(size_t limit, unsigned seed);
+// Four poems, then a licence paragraph, in turn until `bytes` of UTF-8 (the
+// benchmarks' text); without line feeds.
+std::vector<std::u16string> MixedParagraphs(size_t bytes);
 
 } // namespace ostral::test

@@ -3,6 +3,7 @@
 // draws them for a person to look at.
 //
 //   ostral-layout --complex items.json [--png out.png]
+//   ostral-layout --flow html|stream items.json
 //
 // The file holds {"block": [x0, y0, x1, y1], "unit", "dpi", "writingMode",
 // "flags", "hyphenation", "punctuationStyle", "blankMode", "measureOnly",
@@ -11,6 +12,12 @@
 // is a fontconfig pattern resolved to a font file, "fontName" a file path.
 // Runs of kinds 6-8 are objects with the field names of LayoutRun under
 // "runs" (and "secondRuns" for ruby groups).
+//
+// --flow pulls the items (field names of BlockContentItem, defaults of
+// InitBlockContentItem; "itemNumber" is given by the characters before the
+// item) through the HTML or stream processor's callback, block after block:
+// each block starts after the last glyph number of the one before. It prints
+// {"blocks": [{"result", "count", "transform", "glyphs", "lines"}]}.
 #include <cairo.h>
 
 #include <cmath>
@@ -24,6 +31,7 @@
 #include <nlohmann/json.hpp>
 
 #include "EnumeratorRecords.h"
+#include "FlowContent.h"
 #include "FontFiles.h"
 #include "ostral/OstralProcessor.h"
 #include "platform/CodePage.h"
@@ -102,20 +110,26 @@ LayoutRun* ReadRuns(const json& j, int32_t* count, Storage& s) {
     return s.runs.back().data();
 }
 
-ComplexLayoutItem ReadItem(const json& j, Storage& s) {
-    ComplexLayoutItem item;
+// Paragraph fields shared by both item records.
+template <typename Item>
+void ReadParagraph(const json& j, Item& item) {
     Read(j, "kind", item.kind);
     Read(j, "alignment", item.alignment);
     Read(j, "lineSpacingMode", item.lineSpacingMode);
     Read(j, "lineSpacing", item.lineSpacing);
     Read(j, "paragraphSpacing", item.paragraphSpacing);
     Read(j, "firstLineIndent", item.firstLineIndent);
-    if (j.contains("text"))
-        item.text = s.Keep(j.at("text").get<std::string>());
-    ReadFont(j, item, s);
     Read(j, "tabWidth", item.tabWidth);
     Read(j, "letterSpacing", item.letterSpacing);
     Read(j, "wordSpacing", item.wordSpacing);
+}
+
+ComplexLayoutItem ReadItem(const json& j, Storage& s) {
+    ComplexLayoutItem item;
+    ReadParagraph(j, item);
+    if (j.contains("text"))
+        item.text = s.Keep(j.at("text").get<std::string>());
+    ReadFont(j, item, s);
     Read(j, "fitLine", item.fitLine);
     Read(j, "lineCount", item.lineCount);
     Read(j, "firstGlyph", item.firstGlyph);
@@ -129,6 +143,41 @@ ComplexLayoutItem ReadItem(const json& j, Storage& s) {
     }
     if (j.contains("secondRuns"))
         item.secondRuns = ReadRuns(j.at("secondRuns"), &item.secondRunCount, s);
+    return item;
+}
+
+BlockContentItem ReadBlockItem(const json& j, Storage& s, test::FlowContent& content) {
+    BlockContentItem item;
+    InitBlockContentItem(&item);
+    ReadParagraph(j, item);
+    if (j.contains("text"))
+        item.text = s.Keep(j.at("text").get<std::string>());
+    ReadFont(j, item, s);
+    Read(j, "boxAlignment", item.boxAlignment);
+    Read(j, "boxPlacement", item.boxPlacement);
+    Read(j, "lineHeight", item.lineHeight);
+    Read(j, "spaceBefore", item.spaceBefore);
+    if (item.kind == kContentRubyGroup) {
+        RubyRunLists lists;
+        if (j.contains("runs"))
+            lists.firstRuns = ReadRuns(j.at("runs"), &lists.firstCount, s);
+        if (j.contains("secondRuns"))
+            lists.secondRuns = ReadRuns(j.at("secondRuns"), &lists.secondCount, s);
+        Read(j, "firstGroupSetting", lists.firstSetting);
+        Read(j, "secondGroupSetting", lists.secondSetting);
+        content.rubyLists.push_back(lists);
+        item.runGroup = &content.rubyLists.back();
+    } else if (item.kind == kContentHorizontalInVertical || item.kind == kContentCombinedLines) {
+        InlineRunList list;
+        if (j.contains("runs"))
+            list.runs = ReadRuns(j.at("runs"), &list.count, s);
+        if (item.kind == kContentHorizontalInVertical)
+            list.fitLine = j.value("fitLine", 1);
+        else
+            list.lineCount = j.value("lineCount", 2);
+        content.inlineLists.push_back(list);
+        item.runGroup = &content.inlineLists.back();
+    }
     return item;
 }
 
@@ -184,18 +233,106 @@ void Draw(const std::string& path, const double block[2], const BlockTransform& 
 }
 
 int Usage() {
-    std::cerr << "usage: ostral-layout --complex items.json [--png out.png]\n";
+    std::cerr << "usage: ostral-layout --complex items.json [--png out.png]\n"
+                 "       ostral-layout --flow html|stream items.json\n";
     return 2;
+}
+
+json GlyphJson(const FlowGlyph& g) {
+    return {{"number", g.number}, {"kind", g.kind}, {"ink", g.ink}, {"character", Utf8(g.character)},
+            {"x", g.x}, {"y", g.y}, {"verticalGlyph", g.verticalGlyph}, {"scale", g.scale},
+            {"box", {g.boxLeft, g.boxTop, g.boxRight, g.boxBottom}}, {"orientation", g.orientation},
+            {"followsLine", g.followsLine}};
+}
+
+json LineJson(const FlowLine& l) {
+    return {{"firstNumber", l.firstNumber}, {"glyphCount", l.glyphCount}, {"start", l.start}, {"end", l.end},
+            {"top", l.top}, {"bottom", l.bottom}, {"linesBeside", l.linesBeside}};
+}
+
+// One block's records as JSON.
+template <class Enumerator>
+json BlockJson(int result, Enumerator* e, std::vector<FlowGlyph>* glyphs) {
+    json block;
+    block["result"] = result;
+    BlockTransform t;
+    if (e) {
+        e->GetBlockSummary(&t);
+        block["count"] = e->Count();
+    }
+    block["transform"] = {t.a, t.b, t.c, t.d, t.e, t.f};
+    block["glyphs"] = json::array();
+    block["lines"] = json::array();
+    *glyphs = test::ReadGlyphs<FlowGlyph>(e);
+    for (const FlowGlyph& g : *glyphs)
+        block["glyphs"].push_back(GlyphJson(g));
+    for (const FlowLine& l : test::ReadLines<FlowLine>(e))
+        block["lines"].push_back(LineJson(l));
+    return block;
+}
+
+int RunFlow(const std::string& kind, const json& doc) {
+    if (kind != "html" && kind != "stream")
+        throw std::runtime_error("--flow takes html or stream, not " + kind);
+    Storage storage;
+    test::FlowContent content;
+    for (const json& j : doc.value("items", json::array()))
+        content.Add(ReadBlockItem(j, storage, content));
+    double rect[4] = {0, 0, 300, 300};
+    ReadFour(doc, "block", rect);
+    const int unit = doc.value("unit", 0), dpi = doc.value("dpi", 96);
+    IHTMLBlockProcessor* html = nullptr;
+    IStreamBlockProcessor* stream = nullptr;
+    IOstralPart* part;
+    if (kind == "html")
+        part = html = CreateHTMLBlockProcessor(rect, unit, dpi, &content, &test::FlowContent::Next, nullptr);
+    else
+        part = stream = CreateStreamBlockProcessor(rect, unit, dpi, &content, &test::FlowContent::Next, nullptr);
+    part->SetWritingMode(doc.value("writingMode", 0));
+    part->SetFlags(doc.value("flags", 0));
+    part->SetHyphenation(doc.value("hyphenation", 0));
+    part->SetPunctuationStyle(doc.value("punctuationStyle", 0));
+    part->SetBlankMode(doc.value("blankMode", 1));
+    const int measureOnly = doc.value("measureOnly", false) ? 1 : 0;
+    const int limit = doc.value("blockLimit", 1000);
+    json out;
+    out["blocks"] = json::array();
+    int start = 0, result = kLayoutBlockFull;
+    uint8_t indent = doc.value("indentFirst", true) ? 1 : 0;
+    for (int block = 0; block < limit && result == kLayoutBlockFull; ++block) {
+        content.StartAt(start);
+        std::vector<FlowGlyph> glyphs;
+        if (html) {
+            result = html->LayoutPulledEx(&indent, measureOnly);
+            out["blocks"].push_back(BlockJson(result, html->GetLayoutEnumerator(), &glyphs));
+        } else {
+            result = stream->LayoutPulledEx(&indent, measureOnly);
+            out["blocks"].push_back(BlockJson(result, stream->GetLayoutEnumerator(), &glyphs));
+        }
+        const int next = test::NextStart(glyphs, start);
+        if (next == start)
+            break;
+        indent = !glyphs.empty() && glyphs.back().kind == 0 && glyphs.back().character == u'\n';
+        start = next;
+    }
+    std::cout << out.dump(1) << "\n";
+    if (html)
+        DestroyHTMLBlockProcessor(html);
+    else
+        DestroyStreamBlockProcessor(stream);
+    return result == kLayoutDone ? 0 : 1;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string input, png;
+    std::string input, png, flow;
     for (int k = 1; k < argc; ++k) {
         std::string a = argv[k];
         if (a == "--complex" && k + 1 < argc)
             input = argv[++k];
+        else if (a == "--flow" && k + 2 < argc)
+            flow = argv[++k], input = argv[++k];
         else if (a == "--png" && k + 1 < argc)
             png = argv[++k];
         else
@@ -208,6 +345,12 @@ int main(int argc, char** argv) {
         if (!file)
             throw std::runtime_error("cannot read " + input);
         const json doc = json::parse(file);
+        if (!flow.empty()) {
+            OP_Initialize(nullptr);
+            const int status = RunFlow(flow, doc);
+            OP_Destroy();
+            return status;
+        }
         Storage storage;
         std::vector<ComplexLayoutItem> items;
         for (const json& j : doc.value("items", json::array()))

@@ -82,7 +82,9 @@ struct SchemaRef {
 
 // Opens `path` read-only and reads it with ReadBinarySchema. False for a null
 // path, a file that cannot be opened or a file that is refused. A path read
-// before is not opened again while its size and modification time stay the same.
+// before is not opened again while its size and modification time stay the
+// same; once its last change lies more than ten seconds back (an installed
+// file), it is not looked at again in this process.
 bool LoadBinarySchema(const char16_t* path, SchemaRef& ref);
 // Reads the identifier; when a schema with it is cached, points `ref` at it
 // without reading on. Otherwise reads and checks the whole file and caches it.

@@ -59,6 +59,7 @@ private:
   int64_t m_size = -1;
   int64_t m_position = 0;
   int64_t m_appendBase = 0;          // append mode: the file size at open time
+  int64_t m_fileEnd = -1;            // the file's size as this stream last knew it
   std::unique_ptr<uint8_t[]> m_window;
   int64_t m_windowOffset = 0;        // stream offset of the window's first byte
   int64_t m_windowFill = 0;          // valid bytes in the window

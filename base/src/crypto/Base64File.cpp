@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Base64Sizes.h"
+#include "FilePtr.h"
 #include "OpenSslPtr.h"
 #include "ReplacingFile.h"
 #include "base/Crypto.h"
@@ -15,10 +16,7 @@ namespace {
 
 constexpr size_t kBlockSize = 1024;
 
-struct FileCloser {
-  void operator()(FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<FILE, FileCloser>;
+using velmont::FilePtr;
 
 // Encodes the source as one text. Without line breaks every block is encoded
 // up to its last whole group of three bytes; the one or two bytes left over are

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <openssl/hmac.h>
 
+#include "FilePtr.h"
 #include "LegacyAlgorithms.h"
 #include "OpenSslPtr.h"
 
@@ -22,10 +23,6 @@ const EVP_MD* BuiltInDigest(int digestId) {
     default: return nullptr;
   }
 }
-
-struct FileCloser {
-  void operator()(FILE* f) const { std::fclose(f); }
-};
 
 }  // namespace
 
@@ -70,7 +67,7 @@ int Velmont_DigestFile(const char* path, uint8_t** out, int* outLength, int dige
   if (path == nullptr)
     return VelmontBadArguments;
 
-  std::unique_ptr<FILE, FileCloser> file(std::fopen(path, "rb"));
+  velmont::FilePtr file(std::fopen(path, "rb"));
   if (!file)
     return digestId == VelmontSha1 ? VelmontOpenError : VelmontLibraryError;
   Block result = velmont::NewBlock(EVP_MD_get_size(md));

@@ -4,11 +4,8 @@
 
 #include <algorithm>
 
-namespace {
+#include "WrapInt32.h"
 
-int32_t Wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
-
-}  // namespace
 
 const CGeoIntMatrix& CGeoIntMatrix::Identity() {
     static const CGeoIntMatrix identity;
@@ -16,7 +13,7 @@ const CGeoIntMatrix& CGeoIntMatrix::Identity() {
 }
 
 CGeoIntPoint CGeoIntMatrix::Transform(const CGeoIntPoint& p) const {
-    return {Wrap(int64_t{p.x} * a + int64_t{p.y} * c), Wrap(int64_t{p.x} * b + int64_t{p.y} * d)};
+    return {WrapInt32(int64_t{p.x} * a + int64_t{p.y} * c), WrapInt32(int64_t{p.x} * b + int64_t{p.y} * d)};
 }
 
 CGeoIntPoint CGeoIntMatrix::Transform(const CGeoPoint& p) const {
@@ -50,5 +47,5 @@ bool CGeoIntMatrix::Contains(const CGeoIntPoint& p) const {
 CGeoIntMatrix CGeoIntMatrix::UnitSquareBounds() const {
     auto neg = [](int32_t v) { return int64_t{std::min(v, 0)}; };
     auto pos = [](int32_t v) { return int64_t{std::max(v, 0)}; };
-    return CGeoIntMatrix(Wrap(neg(a) + neg(c)), Wrap(neg(b) + neg(d)), Wrap(pos(a) + pos(c)), Wrap(pos(b) + pos(d)));
+    return CGeoIntMatrix(WrapInt32(neg(a) + neg(c)), WrapInt32(neg(b) + neg(d)), WrapInt32(pos(a) + pos(c)), WrapInt32(pos(b) + pos(d)));
 }

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "WrapInt32.h"
+
 int32_t GeoRound(double value) {
     if (std::isnan(value))
         return 0;
@@ -161,12 +163,6 @@ double GeoRemainder(double a, double b) {
     return a - b * std::trunc(a / b);
 }
 
-namespace {
-
-// int32 arithmetic that wraps instead of overflowing.
-int32_t Wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
-
-}  // namespace
 
 int64_t GeoIntDot(int32_t a, int32_t b, int32_t c, int32_t d) {
     return int64_t{a} * c + int64_t{b} * d;
@@ -177,7 +173,7 @@ int64_t GeoIntCross(int32_t a, int32_t b, int32_t c, int32_t d) {
 }
 
 CGeoIntPoint GeoIntDifference(int32_t a, int32_t b, int32_t c, int32_t d) {
-    return {Wrap(int64_t{a} - c), Wrap(int64_t{b} - d)};
+    return {WrapInt32(int64_t{a} - c), WrapInt32(int64_t{b} - d)};
 }
 
 int32_t GeoIntMidpoint(int32_t a, int32_t b) { return (a >> 1) + (b >> 1) + (a & b & 1); }
@@ -187,7 +183,7 @@ CGeoIntPoint GeoIntMidpoint(const CGeoIntPoint& p, const CGeoIntPoint& q) {
 }
 
 CGeoIntPoint GeoIntMirror(int32_t a, int32_t b, int32_t c, int32_t d) {
-    return {Wrap(2 * int64_t{c} - a), Wrap(2 * int64_t{d} - b)};
+    return {WrapInt32(2 * int64_t{c} - a), WrapInt32(2 * int64_t{d} - b)};
 }
 
 int32_t GeoIntLength(const CGeoIntPoint& p) { return GeoRound(CGeoVector(p.x, p.y).Length()); }

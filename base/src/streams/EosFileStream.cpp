@@ -3,9 +3,11 @@
 #include "FilePath.h"
 #include "StreamRules.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -13,6 +15,22 @@
 namespace {
 
 constexpr int64_t kZeroPiece = 512;
+
+// Repeats `step` (one positional read or write of `left` bytes after `done`,
+// answering what pread or pwrite answers) until `length` bytes are done or a
+// call gives nothing or fails; the bytes done.
+template <typename Step> int64_t RepeatAtOffset(int64_t length, Step step) {
+  int64_t done = 0;
+  while (done < length) {
+    ssize_t moved = step(done, static_cast<size_t>(length - done));
+    if (moved < 0 && errno == EINTR)
+      continue;
+    if (moved <= 0)
+      break;
+    done += moved;
+  }
+  return done;
+}
 
 } // namespace
 
@@ -44,16 +62,18 @@ int32_t CEosFileStream::Open(int32_t mode) {
   }
   m_windowOffset = m_windowFill = 0;
   m_dirty = false;
-  if (fseeko(m_handle, 0, SEEK_END) != 0 || (m_size = ftello(m_handle)) < 0) {
+  // Every read and write places the handle first: the size is all it takes.
+  struct stat info {};
+  if (fstat(fileno(m_handle), &info) == 0 && S_ISREG(info.st_mode)) {
+    m_size = info.st_size;
+  } else if (fseeko(m_handle, 0, SEEK_END) != 0 || (m_size = ftello(m_handle)) < 0) {
     Close();
     return EOS_E_FILE_OPEN;
   }
+  m_fileEnd = m_size;
   if (mode == EOS_MODE_APPEND) {
     m_appendBase = m_size;
     m_size = 0;
-  } else if (fseeko(m_handle, 0, SEEK_SET) != 0) {
-    Close();
-    return EOS_E_FILE_OPEN;
   }
   code = Rewind();
   if (code != EOS_OK)
@@ -69,7 +89,7 @@ int32_t CEosFileStream::Close() {
   OpenFileTable_Release(m_path, m_handle);
   m_handle = nullptr;
   m_window.reset();
-  m_size = -1;
+  m_size = m_fileEnd = -1;
   m_position = m_appendBase = m_windowOffset = m_windowFill = 0;
   m_dirty = false;
   m_mode = EOS_MODE_CLOSE;
@@ -89,8 +109,10 @@ int32_t CEosFileStream::Truncate() {
     // Only what this stream appended goes; the hidden content stays.
     if (std::fflush(m_handle) != 0 || ftruncate(fileno(m_handle), m_appendBase) != 0)
       return EOS_E_FAIL;
+    m_fileEnd = m_appendBase;
     return Rewind();
   }
+  m_fileEnd = 0;  // the handle of a writing mode is opened anew, emptied
   OpenFileTable_Release(m_path, m_handle);
   m_handle = OpenFileTable_Acquire(m_path, m_mode == EOS_MODE_READ_WRITE ? EOS_MODE_CREATE_RW : m_mode,
                                    m_share);
@@ -125,11 +147,12 @@ int32_t CEosFileStream::LoadWindow(int64_t position) {
     return EOS_E_FAIL;
   m_windowOffset = position;
   m_windowFill = 0;
-  if (fseeko(m_handle, FileOffset(position), SEEK_SET) != 0)
-    return EOS_E_FAIL;
-  size_t want = static_cast<size_t>(std::min(eos::kWindowSize, m_size - position));
-  m_windowFill = static_cast<int64_t>(std::fread(m_window.get(), 1, want, m_handle));
-  std::clearerr(m_handle);
+  // The C library's file is unbuffered: reading at an offset bypasses it.
+  const int fd = fileno(m_handle);
+  const int64_t want = std::min(eos::kWindowSize, m_size - position);
+  m_windowFill = RepeatAtOffset(want, [&](int64_t done, size_t left) {
+    return pread(fd, m_window.get() + done, left, static_cast<off_t>(FileOffset(position + done)));
+  });
   return EOS_OK;
 }
 
@@ -138,16 +161,24 @@ int32_t CEosFileStream::WriteBack() {
     return EOS_E_NOT_OPEN;
   if (!m_dirty)
     return EOS_OK;
-  if (fseeko(m_handle, 0, SEEK_END) != 0)
-    return EOS_E_FAIL;
-  int64_t end = ftello(m_handle) - m_appendBase;
-  if (m_windowOffset > end || fseeko(m_handle, FileOffset(m_windowOffset), SEEK_SET) != 0)
-    return EOS_E_FAIL;
-  size_t length = static_cast<size_t>(m_windowFill);
-  if (std::fwrite(m_window.get(), 1, length, m_handle) != length || std::fflush(m_handle) != 0) {
-    std::clearerr(m_handle);
-    return EOS_E_FAIL;
+  // The window never starts past the file's end: that would leave a hole. The
+  // end known from the last open, cut or write-back is asked again only when
+  // the window starts past it (another handle may have written since).
+  const int fd = fileno(m_handle);
+  const int64_t start = FileOffset(m_windowOffset);
+  if (start > m_fileEnd) {
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || start > info.st_size)
+      return EOS_E_FAIL;
+    m_fileEnd = info.st_size;
   }
+  // Written at its offset past the unbuffered C library file.
+  int64_t written = RepeatAtOffset(m_windowFill, [&](int64_t done, size_t left) {
+    return pwrite(fd, m_window.get() + done, left, static_cast<off_t>(FileOffset(m_windowOffset + done)));
+  });
+  if (written != m_windowFill)
+    return EOS_E_FAIL;
+  m_fileEnd = std::max(m_fileEnd, start + written);
   m_dirty = false;
   return EOS_OK;
 }
@@ -263,6 +294,7 @@ int32_t CEosFileStream::SetSize(int64_t size) {
     int64_t keep = std::min(m_position, size);
     if (std::fflush(m_handle) != 0 || ftruncate(fileno(m_handle), FileOffset(size)) != 0)
       return EOS_E_FAIL;
+    m_fileEnd = FileOffset(size);
     m_windowOffset = m_windowFill = 0;
     m_size = size;
     return Seek(keep, EOS_SEEK_BEGIN);

@@ -24,19 +24,30 @@ int32_t ComponentCount(int32_t type)
     }
 }
 
-// Word `index` of the text split at every single blank (empty words count).
-std::u16string_view Word(std::u16string_view text, int32_t index)
-{
-    size_t start = 0;
-    for (int32_t i = 0; i < index; ++i) {
-        size_t blank = text.find(u' ', start);
-        if (blank == std::u16string_view::npos)
+// The words of a text split at every single blank (empty words count), one
+// after the other; empty once the text has no more words.
+class WordCursor {
+public:
+    explicit WordCursor(std::u16string_view text) : m_text(text) {}
+    std::u16string_view Next()
+    {
+        if (m_done)
             return {};
-        start = blank + 1;
+        size_t end = m_text.find(u' ', m_start);
+        if (end == std::u16string_view::npos) {
+            m_done = true;
+            return m_text.substr(m_start);
+        }
+        std::u16string_view word = m_text.substr(m_start, end - m_start);
+        m_start = end + 1;
+        return word;
     }
-    size_t end = text.find(u' ', start);
-    return text.substr(start, end == std::u16string_view::npos ? std::u16string_view::npos : end - start);
-}
+
+private:
+    std::u16string_view m_text;
+    size_t m_start = 0;
+    bool m_done = false;
+};
 
 // "#hh": at most two hexadecimal digits.
 int32_t ReadHex(std::u16string_view word)
@@ -79,8 +90,10 @@ int32_t CQuirValueArray::ParseColor(const char16_t* text, CQuirValueArray& colou
     parsed.m_nType = type;
     parsed.m_nCount = count;
     std::u16string word;
+    WordCursor words(view);
+    words.Next();  // the type
     for (int32_t k = 0; k < count; ++k) {
-        std::u16string_view piece = Word(view, k + 1);
+        std::u16string_view piece = words.Next();
         if (!piece.empty() && piece[0] == u'#') {
             int32_t value = ReadHex(piece);
             parsed.m_ints[std::min(k, 3)] = value;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <optional>
 #include <map>
@@ -147,10 +148,22 @@ void CountOptionals(SchemaNode& node) {
 using SchemaId = std::array<uint8_t, 16>;
 
 // A schema file as it looked when it was read: a file changed since is read again.
+// A file last written a while before it was looked at is settled (an installed
+// file): later loads take it without looking at the file again.
 struct LoadedFile {
   platform::FileStamp stamp;
   SchemaId id{};
+  bool settled = false;
 };
+
+// Writes within this many seconds before a look may still be going on.
+constexpr int64_t kSettleSeconds = 10;
+
+bool IsSettled(const platform::FileStamp& stamp) {
+  using namespace std::chrono;
+  const int64_t now = duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+  return now - stamp.modifiedSeconds > kSettleSeconds;
+}
 
 struct SchemaCache {
   std::mutex lock;
@@ -271,15 +284,23 @@ std::optional<platform::FileStamp> StampOf(const char16_t* path) {
   return native ? platform::StampOfFile(*native) : std::nullopt;
 }
 
-// The schema read from `path` before, when the file has not changed since.
-bool FindLoadedFile(const char16_t* path, const std::optional<platform::FileStamp>& stamp, SchemaRef& ref) {
-  if (!stamp)
+// The schema read from `path` before: without looking at the file when it was
+// settled, else when `stamp` (the file now) shows no change since.
+bool FindLoadedFile(const char16_t* path, const std::optional<platform::FileStamp>* stamp, SchemaRef& ref) {
+  if (stamp && !*stamp)
     return false;
   SchemaCache& cache = Cache();
   std::lock_guard<std::mutex> hold(cache.lock);
   auto file = cache.files.find(path);
-  if (file == cache.files.end() || !(file->second.stamp == *stamp))
+  if (file == cache.files.end())
     return false;
+  if (!stamp && !file->second.settled)
+    return false;
+  if (stamp) {
+    if (!(file->second.stamp == **stamp))
+      return false;
+    file->second.settled = IsSettled(**stamp);
+  }
   auto schema = cache.schemas.find(file->second.id);
   if (schema == cache.schemas.end())
     return false;
@@ -293,7 +314,7 @@ void RememberLoadedFile(const char16_t* path, const std::optional<platform::File
     return;
   SchemaCache& cache = Cache();
   std::lock_guard<std::mutex> hold(cache.lock);
-  cache.files[path] = LoadedFile{*stamp, ToId(ref.id)};
+  cache.files[path] = LoadedFile{*stamp, ToId(ref.id), IsSettled(*stamp)};
 }
 
 }  // namespace
@@ -301,8 +322,10 @@ void RememberLoadedFile(const char16_t* path, const std::optional<platform::File
 bool LoadBinarySchema(const char16_t* path, SchemaRef& ref) {
   if (!path)
     return false;
+  if (FindLoadedFile(path, nullptr, ref))
+    return true;
   std::optional<platform::FileStamp> stamp = StampOf(path);
-  if (FindLoadedFile(path, stamp, ref))
+  if (FindLoadedFile(path, &stamp, ref))
     return true;
   try {
     CFileStream stream(true, path);

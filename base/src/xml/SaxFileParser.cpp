@@ -6,6 +6,8 @@
 
 #include "BesideFile.h"
 
+#include <sys/random.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -56,6 +58,18 @@ struct ParserFree {
 
 namespace {
 
+// Expat draws the salt of its hash tables from the kernel for each parser;
+// one salt drawn per process serves every document (0: expat draws its own).
+unsigned long ProcessHashSalt() {
+  static const unsigned long salt = [] {
+    unsigned long value = 0;
+    if (getrandom(&value, sizeof value, 0) != static_cast<ssize_t>(sizeof value))
+      value = 0;
+    return value;
+  }();
+  return salt;
+}
+
 // Feeds what `read` gives (blocks of at most 64 KiB; fewer bytes end the
 // document) to a new Expat parser on `handler`.
 template <typename Read>
@@ -63,6 +77,7 @@ bool ParseBlocks(CSxcSchemaHandler& handler, Read read) {
   std::unique_ptr<XML_ParserStruct, ParserFree> parser(XML_ParserCreate(nullptr));
   if (!parser)
     return false;
+  XML_SetHashSalt(parser.get(), ProcessHashSalt());
   ParseContext context{parser.get(), &handler};
   XML_SetUserData(parser.get(), &context);
   XML_SetElementHandler(parser.get(), OnStart, OnEnd);

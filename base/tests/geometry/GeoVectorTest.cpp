@@ -6,11 +6,11 @@
 
 namespace {
 
-constexpr double kEps = 1e-12;
+constexpr double kVectorEps = 1e-12;
 
 void ExpectNear(const CGeoVector& got, double x, double y) {
-    EXPECT_NEAR(got.x, x, kEps);
-    EXPECT_NEAR(got.y, y, kEps);
+    EXPECT_NEAR(got.x, x, kVectorEps);
+    EXPECT_NEAR(got.y, y, kVectorEps);
 }
 
 TEST(GeoRound, HalfAwayFromZeroAndClampedToInt32) {
@@ -42,9 +42,9 @@ TEST(GeoVector, AngleBetweenIsBroughtIntoHalfOpenRange) {
         {{1, 0}, {0, 0}, 0.0},
     };
     for (const auto& c : cases)
-        EXPECT_NEAR(GeoVectorAngleBetween(c.u, c.v), c.angle, kEps) << c.u.x << "," << c.u.y;
+        EXPECT_NEAR(GeoVectorAngleBetween(c.u, c.v), c.angle, kVectorEps) << c.u.x << "," << c.u.y;
     EXPECT_DOUBLE_EQ(GeoVectorAngleBetween({1e-9, 0}, {0, 1}, 1e-6), 0.0);
-    EXPECT_NEAR(GeoVectorAngleBetween({1, 0}, {0, 1}, 1e-6), kGeoHalfPi, kEps);
+    EXPECT_NEAR(GeoVectorAngleBetween({1, 0}, {0, 1}, 1e-6), kGeoHalfPi, kVectorEps);
     EXPECT_EQ(CGeoVector().Angle(), 0.0);
 }
 
@@ -171,8 +171,8 @@ TEST(GeoInt, ProductsAreExactAndPairsWrap) {
     EXPECT_EQ(GeoIntMirror(-1, 0, kMax, 0).x, -1);  // 2^32 - 1 wrapped
     EXPECT_EQ(GeoIntLength({3, 4}), 5);
     EXPECT_EQ(GeoIntLength({1, 1}), 1);
-    EXPECT_NEAR(GeoIntAngle({0, 5}), kGeoHalfPi, kEps);
-    EXPECT_NEAR(GeoIntAngleBetween({-1, 0}, {1, 0}), kGeoPi, kEps);
+    EXPECT_NEAR(GeoIntAngle({0, 5}), kGeoHalfPi, kVectorEps);
+    EXPECT_NEAR(GeoIntAngleBetween({-1, 0}, {1, 0}), kGeoPi, kVectorEps);
 }
 
 TEST(GeoVector, ArrayConversionRounds) {

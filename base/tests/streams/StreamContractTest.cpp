@@ -7,7 +7,7 @@ using namespace streamtest;
 
 namespace {
 
-const uint8_t kKey[16] = {0x2b, 0x7e, 0x15, 0x16, 0x28, 0xae, 0xd2, 0xa6,
+const uint8_t kContractKey[16] = {0x2b, 0x7e, 0x15, 0x16, 0x28, 0xae, 0xd2, 0xa6,
                           0xab, 0xf7, 0x15, 0x88, 0x09, 0xcf, 0x4f, 0x3c};
 
 // What a kind makes of the common contract where the classes differ.
@@ -64,7 +64,7 @@ const KindCase kKinds[] = {
      }},
     {"ADM", EOS_KIND_ADM, true, false, false, true, EOS_E_INVALID_INPUT, EOS_E_FAIL, EOS_E_FAIL, true,
      [](TempDir&, std::vector<Bytes>&, const Bytes& content) {
-       EosADMStreamParams params{MemoryHolding({}).release(), kKey, 16, u"AES-128-CTR", 1};
+       EosADMStreamParams params{MemoryHolding({}).release(), kContractKey, 16, u"AES-128-CTR", 1};
        return EncodedWith(EOS_KIND_ADM, &params, content);
      }},
     {"SubStream", EOS_KIND_SUB_STREAM, false, false, true, true, EOS_E_INVALID_INPUT, EOS_E_INVALID_INPUT,

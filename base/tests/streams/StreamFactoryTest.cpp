@@ -8,7 +8,7 @@ using namespace streamtest;
 
 namespace {
 
-const uint8_t kKey[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+const uint8_t kFactoryKey[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
 
 TEST(StreamFactory, RefusesUnknownKindsAndMissingRecords) {
   IEosStream* stream = reinterpret_cast<IEosStream*>(0x1);
@@ -100,15 +100,15 @@ const InnerCase kInnerCases[] = {
     {"DeflateOpenMode4", EOS_KIND_DEFLATE, EOS_MODE_READ_WRITE, EOS_E_BAD_MODE,
      [](Records& r, IEosStream* inner) { r.deflate = {inner, 1}; }},
     {"AdmOk", EOS_KIND_ADM, EOS_MODE_CLOSE, EOS_OK,
-     [](Records& r, IEosStream* inner) { r.adm = {inner, kKey, 16, u"AES-128-CTR", 1}; }},
+     [](Records& r, IEosStream* inner) { r.adm = {inner, kFactoryKey, 16, u"AES-128-CTR", 1}; }},
     {"AdmWrongName", EOS_KIND_ADM, EOS_MODE_CLOSE, EOS_E_CREATE,
-     [](Records& r, IEosStream* inner) { r.adm = {inner, kKey, 16, u"AES-256-CTR", 1}; }},
+     [](Records& r, IEosStream* inner) { r.adm = {inner, kFactoryKey, 16, u"AES-256-CTR", 1}; }},
     {"AdmNullName", EOS_KIND_ADM, EOS_MODE_CLOSE, EOS_E_CREATE,
-     [](Records& r, IEosStream* inner) { r.adm = {inner, kKey, 16, nullptr, 1}; }},
+     [](Records& r, IEosStream* inner) { r.adm = {inner, kFactoryKey, 16, nullptr, 1}; }},
     {"AdmNullKey", EOS_KIND_ADM, EOS_MODE_CLOSE, EOS_E_CREATE,
      [](Records& r, IEosStream* inner) { r.adm = {inner, nullptr, 16, u"AES-128-CTR", 1}; }},
     {"AdmZeroKeyLength", EOS_KIND_ADM, EOS_MODE_CLOSE, EOS_E_CREATE,
-     [](Records& r, IEosStream* inner) { r.adm = {inner, kKey, 0, u"AES-128-CTR", 0}; }},
+     [](Records& r, IEosStream* inner) { r.adm = {inner, kFactoryKey, 0, u"AES-128-CTR", 0}; }},
     {"SubOk", EOS_KIND_SUB_STREAM, EOS_MODE_READ, EOS_OK,
      [](Records& r, IEosStream* inner) { r.sub = {inner, 0, 4}; }},
     {"SubOpenMode2", EOS_KIND_SUB_STREAM, EOS_MODE_WRITE, EOS_E_BAD_MODE,

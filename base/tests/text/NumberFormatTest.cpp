@@ -2,6 +2,8 @@
 
 #include "../../../platform/tests/CommaLocale.h"
 
+#include "WideText.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,11 +11,6 @@
 #include <string>
 
 namespace {
-
-std::u16string Text(const CWideString& s)
-{
-    return std::u16string(s.GetText(), static_cast<std::size_t>(s.GetLength()));
-}
 
 std::u16string Fixed(int32_t digits, double value)
 {

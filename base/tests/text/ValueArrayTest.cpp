@@ -2,17 +2,14 @@
 
 #include "../../../platform/tests/CommaLocale.h"
 
+#include "WideText.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
 namespace {
-
-std::u16string Text(const CWideString& s)
-{
-    return std::u16string(s.GetText(), static_cast<std::size_t>(s.GetLength()));
-}
 
 std::u16string Color(const CQuirValueArray& value)
 {

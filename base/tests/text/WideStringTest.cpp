@@ -2,17 +2,14 @@
 
 #include "platform/CodePage.h"
 
+#include "WideText.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 
 namespace {
-
-std::u16string Text(const CWideString& s)
-{
-    return std::u16string(s.GetText(), static_cast<std::size_t>(s.GetLength()));
-}
 
 void ExpectSharedEmpty(const CWideString& s)
 {

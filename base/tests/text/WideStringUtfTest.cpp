@@ -1,17 +1,14 @@
 #include "base/TextFormat.h"
 #include "base/WideString.h"
 
+#include "WideText.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
 namespace {
-
-std::u16string Text(const CWideString& s)
-{
-    return std::u16string(s.GetText(), static_cast<std::size_t>(s.GetLength()));
-}
 
 TEST(WideStringEndsTest, Right)
 {

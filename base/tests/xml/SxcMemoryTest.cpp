@@ -8,7 +8,9 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -201,6 +203,23 @@ TEST_F(SxcTest, SchemaFileIsReadOncePerProcessUntilItChanges) {
   // Changed since: read again, and refused.
   WriteFile(path, damaged + "x");
   EXPECT_FALSE(LoadBinarySchema(U16(path).c_str(), second));
+}
+
+TEST_F(SxcTest, SettledSchemaFileIsNotLookedAtAgain) {
+  auto path = BookSchema().Write(folder / "installed.bsg");
+  // Last written an hour ago, like a file that came with the installation.
+  timespec hourAgo{};
+  ASSERT_EQ(clock_gettime(CLOCK_REALTIME, &hourAgo), 0);
+  hourAgo.tv_sec -= 3600;
+  const timespec times[2] = {hourAgo, hourAgo};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  SchemaRef first, second;
+  ASSERT_TRUE(LoadBinarySchema(U16(path).c_str(), first));
+  // Replaced by other bytes of another size: the path is taken as loaded.
+  WriteFile(path, "damaged");
+  ASSERT_TRUE(LoadBinarySchema(U16(path).c_str(), second));
+  EXPECT_EQ(second.schema, first.schema);
+  EXPECT_EQ(std::memcmp(second.id, first.id, sizeof first.id), 0);
 }
 
 }  // namespace

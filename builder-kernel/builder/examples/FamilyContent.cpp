@@ -1,5 +1,7 @@
 #include "FamilyContent.h"
 
+#include "ExampleHelpers.h"
+
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -26,12 +28,6 @@ struct FamilyResources {
 // The resources of each document being built (one book at a time).
 std::map<IQOBDoc*, FamilyResources> g_resources;
 
-template <class T>
-T* Make(IQOBDoc* doc, int32_t kind)
-{
-    return static_cast<T*>(doc->GetObjectFactory()->CreateObject(kind));
-}
-
 std::vector<uint8_t> ReadFile(const char* path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -45,11 +41,6 @@ QOBNamedBuffer Named(const char16_t* extension, std::vector<uint8_t>& bytes)
     buffer.count = static_cast<uint32_t>(bytes.size());
     buffer.data = bytes.data();
     return buffer;
-}
-
-std::u16string Widen(const std::string& text)
-{
-    return std::u16string(text.begin(), text.end());
 }
 
 void Place(IQOBDoc* doc, IQOBPageBlock* block, IQOBGraphicUnit* unit, QOBRect box, IQOBDrawParam* drawParam)

@@ -1,5 +1,7 @@
 #include "RichContent.h"
 
+#include "ExampleHelpers.h"
+
 #include "qob/objects/Action.h"
 #include "qob/objects/Animation.h"
 #include "qob/objects/Annotation.h"
@@ -18,12 +20,6 @@
 #include "qob/objects/Table.h"
 
 namespace {
-
-template <class T>
-T* Make(IQOBDoc* doc, int32_t kind)
-{
-    return static_cast<T*>(doc->GetObjectFactory()->CreateObject(kind));
-}
 
 uint8_t g_clip[] = {0, 0, 0, 24, 'f', 't', 'y', 'p', 'i', 's', 'o', 'm'};
 uint8_t g_sound[] = {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'};

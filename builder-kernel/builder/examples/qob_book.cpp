@@ -3,6 +3,8 @@
 // version, once in one go ("save") and once page by page ("pages"). Prints
 // one line per book: SAVED <subset> <version> <mode> <code> <path>.
 #include <cstdio>
+
+#include "ExampleHelpers.h"
 #include <cstdlib>
 #include <string>
 
@@ -10,12 +12,6 @@
 #include "qob/QOBKernel.h"
 
 namespace {
-
-std::u16string Widen(const std::string& text)
-{
-    // Paths of this program are ASCII.
-    return std::u16string(text.begin(), text.end());
-}
 
 int32_t BuildAndSave(const std::string& folder, const std::string& path, int32_t subset, int32_t version,
                      bool pageByPage, int32_t pages)

@@ -11,12 +11,12 @@
 
 namespace {
 
-int32_t Get32(const uint8_t* p)
+int32_t GetInt32(const uint8_t* p)
 {
     return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
 }
 
-int32_t Get16(const uint8_t* p)
+int32_t GetInt16(const uint8_t* p)
 {
     return int32_t(p[0]) | int32_t(p[1]) << 8;
 }
@@ -73,16 +73,16 @@ int32_t CImageClusterWriter::Open(const uint8_t* bytes, int64_t size)
     ReadState& r = m_read;
     bool ok = size >= kMinSize && std::memcmp(bytes, "!IFC", 4) == 0;
     if (ok) {
-        r.version = Get32(bytes + 4);
+        r.version = GetInt32(bytes + 4);
         r.scope = bytes[8];
         r.method = bytes[9];
-        r.table = Get32(bytes + size - 4);
+        r.table = GetInt32(bytes + size - 4);
         ok = (r.version == 1 || r.version == 2) && r.scope <= 2 && r.method <= 1 && r.table >= 0 &&
              r.table <= size - 11;
     }
     if (ok) {
-        r.groups = Get32(bytes + r.table);
-        r.perGroup = Get16(bytes + r.table + 4);
+        r.groups = GetInt32(bytes + r.table);
+        r.perGroup = GetInt16(bytes + r.table + 4);
         int64_t entrySize = r.version == 1 ? 6 : 12;
         // The group entries must lie inside the cluster, before the table offset.
         ok = r.groups >= 0 && r.groups <= 65535 && r.groups <= (size - 4 - r.table - 7) / entrySize;
@@ -106,12 +106,12 @@ int32_t CImageClusterWriter::LoadGroup(int32_t number)
     int32_t group = (number - 1) / r.perGroup;
     int32_t position = (number - 1) % r.perGroup;
     const uint8_t* entry = r.bytes + r.table + 7 + int64_t(group) * (r.version == 1 ? 6 : 12);
-    int64_t block = Get32(entry);
-    int32_t count = r.version == 1 ? Get16(entry + 4) : Get16(entry + 10);
+    int64_t block = GetInt32(entry);
+    int32_t count = r.version == 1 ? GetInt16(entry + 4) : GetInt16(entry + 10);
     if (block < 0 || block > r.size - 4 || count > r.perGroup)
         return XDA_E_FAIL;
     if (r.version == 2) {
-        int64_t blockLength = Get32(entry + 4);
+        int64_t blockLength = GetInt32(entry + 4);
         if (blockLength < 0 || blockLength > r.size - 4)
             return XDA_E_FAIL;
     }
@@ -120,7 +120,7 @@ int32_t CImageClusterWriter::LoadGroup(int32_t number)
     // The records follow the start field and must lie inside the cluster.
     if (int64_t(count) * kRecordSize > r.size - block - 4)
         return XDA_E_FAIL;
-    int64_t start = Get32(r.bytes + block);
+    int64_t start = GetInt32(r.bytes + block);
     if (start < 0 || start > r.size || start > block)
         return XDA_E_FAIL;
     const uint8_t* groupBytes = r.bytes + start;
@@ -133,7 +133,7 @@ int32_t CImageClusterWriter::LoadGroup(int32_t number)
         int64_t needed = 0;
         for (int32_t i = 0; i < count; ++i) {
             const uint8_t* record = records + kRecordSize * i;
-            needed = std::max<int64_t>(needed, int64_t(Get32(record)) + Get16(record + 4));
+            needed = std::max<int64_t>(needed, int64_t(GetInt32(record)) + GetInt16(record + 4));
         }
         std::vector<uint8_t> inflated;
         if (InflateBuffer(inflated, groupBytes, groupLength, needed) != XDA_OK || inflated.empty())
@@ -147,15 +147,15 @@ int32_t CImageClusterWriter::LoadGroup(int32_t number)
         if (r.images.count(imageNumber))
             continue;
         const uint8_t* record = records + kRecordSize * i;
-        int64_t offset = Get32(record);
-        int32_t length = Get16(record + 4);
+        int64_t offset = GetInt32(record);
+        int32_t length = GetInt16(record + 4);
         if (offset < 0 || offset > groupLength || length > groupLength - offset)
             return XDA_E_FAIL;
         IfcImage image;
         image.data = groupBytes + offset;
         image.length = length;
-        image.width = Get16(record + 6);
-        image.height = Get16(record + 8);
+        image.width = GetInt16(record + 6);
+        image.height = GetInt16(record + 8);
         image.pendingMethod = r.scope == 2 ? r.method : 0;
         if (r.version == 2) {
             image.groupA = entry[8];

@@ -185,8 +185,6 @@ int32_t CXdaEntry::AddStoredItem(uint8_t kind, const CWideString& path, IEosStre
             if (code == XDA_OK)
                 code = m_target->Seek(end, EOS_SEEK_BEGIN);
         }
-        if (code == XDA_OK)
-            code = m_target->Flush();
         if (code == XDA_OK) {
             // The record stays slim: its data is located in the target again when needed.
             m_targetEntryOffset = end;
@@ -211,8 +209,6 @@ int32_t CXdaEntry::AddStoredItem(uint8_t kind, const CWideString& path, IEosStre
             code = CopyEosStream(staging, stored, &check, EOS_SEEK_END, 0);
         if (code == XDA_OK && staging->Tell() - start != size)
             code = XDA_E_FAIL;
-        if (code == XDA_OK)
-            code = staging->Flush();
         if (code == XDA_OK)
             code = MakeDataWindow(staging, start, size, record);
     } else {

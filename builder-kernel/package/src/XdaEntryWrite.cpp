@@ -273,6 +273,9 @@ int32_t CXdaEntry::Write(IEosStream* target, bool offsetsPlanned)
         return XDA_E_INVALID_INPUT;
     if (m_streaming)
         return XDA_E_FAIL;
+    // The records' data is read through handles of their own.
+    if (m_package && m_package->SettleStagedData() != XDA_OK)
+        return XDA_E_TEMP_FILE;
     m_target = target;
     int32_t code = target->Seek(0, EOS_SEEK_END);
     if (code == XDA_OK) {

@@ -4,6 +4,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "PathSeparators.h"
 #include "TempFiles.h"
 #include "XdaFormat.h"
 #include "base/EosStream.h"
@@ -23,15 +24,6 @@ CWideString WithoutTrailingSlash(const CWideString& folder)
     while (length > 1 && folder.GetAt(length - 1) == u'/')
         --length;
     return folder.Left(length);
-}
-
-// Folder paths from callers may use '\'.
-CWideString MapSeparators(const char16_t* text)
-{
-    CWideString mapped;
-    for (const char16_t* c = text; c && *c; ++c)
-        mapped += *c == u'\\' ? u'/' : *c;
-    return mapped;
 }
 
 }  // namespace
@@ -179,6 +171,20 @@ int32_t CXdaPackage::GetStagingStream(IEosStream** stream)
     if (code != XDA_OK)
         return code;
     *stream = temp.stream;
+    return XDA_OK;
+}
+
+int32_t CXdaPackage::SettleStagedData()
+{
+    if (!m_staging.empty()) {
+        IEosStream* newest = m_staging.back().stream;
+        if (newest->IsOpen() && newest->GetAccess() != EOS_ACCESS_READ && newest->Flush() != XDA_OK)
+            return XDA_E_FAIL;
+    }
+    bool streaming = !m_entries.empty() && m_entries.back()->IsStreaming();
+    if (streaming && m_container && m_container->IsOpen() && m_container->GetAccess() != EOS_ACCESS_READ &&
+        m_container->Flush() != XDA_OK)
+        return XDA_E_FAIL;
     return XDA_OK;
 }
 

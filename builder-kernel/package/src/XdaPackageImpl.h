@@ -109,6 +109,10 @@ public:
     void NextIdentifier(int32_t& identifier, int32_t& sequence);
     // The newest staging stream, open and positioned at its end.
     int32_t GetStagingStream(IEosStream** stream);
+    // Records are added without flushing their file streams: what the newest
+    // staging stream and a streaming entry's container hold in their windows
+    // is written to their files before record data is read through a second handle.
+    int32_t SettleStagedData();
     // A new "~~XDA" temporary file stream (closed), or a memory stream without temp folder.
     int32_t CreateTempDataStream(XdaTempStream& temp);
     // A temporary file that holds staged data until the next save or close.

@@ -171,5 +171,7 @@ int32_t CXdaPackage::GetItemLocation(const char16_t* path, int64_t* offset, int6
 int32_t CXdaPackage::CheckItems(uint8_t all)
 {
     RWLockScope lock(m_lock, RWLockExclusive);
+    if (SettleStagedData() != XDA_OK)
+        return XDA_E_TEMP_FILE;
     return VerifyItemCheckBytes(this, m_pathMap, all != 0);
 }

@@ -12,6 +12,8 @@ int32_t CXdaPackage::CollectContent(const CWideString& path, uint32_t entryLimit
                                     std::vector<CXdaItemRecord*>& records)
 {
     records.clear();
+    if (SettleStagedData() != XDA_OK)
+        return XDA_E_TEMP_FILE;
     auto found = m_pathMap.find(path);
     if (found == m_pathMap.end())
         return XDA_OK;

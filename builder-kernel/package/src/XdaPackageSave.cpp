@@ -5,19 +5,12 @@
 // package's own file appends to it directly, and it cuts the file back when it fails.
 #include <new>
 
+#include "PathSeparators.h"
 #include "TempFiles.h"
 #include "XdaSaveRecords.h"
 #include "base/EosStream.h"
 
 namespace {
-
-CWideString MapSeparators(const char16_t* text)
-{
-    CWideString mapped;
-    for (const char16_t* c = text; c && *c; ++c)
-        mapped += *c == u'\\' ? u'/' : *c;
-    return mapped;
-}
 
 // A new file beside the target, opened for reading and writing.
 int32_t CreateBesideFile(const CWideString& finalPath, CWideString& path, IEosStream** stream)

@@ -19,9 +19,9 @@ struct RoundTripCase {
     size_t scale;        // item sizes are multiplied by this
 };
 
-const uint8_t kKey[16] = {0x2b, 0x7e, 0x15, 0x16, 0x28, 0xae, 0xd2, 0xa6,
+const uint8_t kRoundTripKey[16] = {0x2b, 0x7e, 0x15, 0x16, 0x28, 0xae, 0xd2, 0xa6,
                           0xab, 0xf7, 0x15, 0x88, 0x09, 0xcf, 0x4f, 0x3c};
-const XdaCipherKey kCipher{kKey, 16, u"AES-128-CTR"};
+const XdaCipherKey kRoundTripCipher{kRoundTripKey, 16, u"AES-128-CTR"};
 
 std::string KeyArguments(int32_t version)
 {
@@ -51,7 +51,7 @@ protected:
     }
     void Check(const std::string& file, int entries)
     {
-        XdaKeyInfo key{kXdaRawAll, &kCipher};
+        XdaKeyInfo key{kXdaRawAll, &kRoundTripCipher};
         ReaderResult reader;
         ExpectPackageContent(file, expected, KeyArguments(GetParam().version), &key, GetParam().version, &reader);
         if (reader.exitCode == 0) {
@@ -66,8 +66,8 @@ protected:
     Expected expected;
     const std::vector<XdaEcsPair> plain{};
     const std::vector<XdaEcsPair> deflate{{XDA_ECS_DEFLATE, nullptr}, {XDA_ECS_END, nullptr}};
-    const std::vector<XdaEcsPair> cipher{{XDA_ECS_CIPHER, const_cast<XdaCipherKey*>(&kCipher)}};
-    const std::vector<XdaEcsPair> both{{XDA_ECS_DEFLATE, nullptr}, {XDA_ECS_CIPHER, const_cast<XdaCipherKey*>(&kCipher)}};
+    const std::vector<XdaEcsPair> cipher{{XDA_ECS_CIPHER, const_cast<XdaCipherKey*>(&kRoundTripCipher)}};
+    const std::vector<XdaEcsPair> both{{XDA_ECS_DEFLATE, nullptr}, {XDA_ECS_CIPHER, const_cast<XdaCipherKey*>(&kRoundTripCipher)}};
 };
 
 TEST_P(PackageRoundTrip, StreamingFullIncrementalAndMergedSavesKeepEveryItem)
@@ -106,7 +106,7 @@ TEST_P(PackageRoundTrip, StreamingFullIncrementalAndMergedSavesKeepEveryItem)
     // Read back before any save.
     for (const auto& [path, bytes] : expected) {
         Bytes content;
-        XdaKeyInfo key{kXdaRawAll, &kCipher};
+        XdaKeyInfo key{kXdaRawAll, &kRoundTripCipher};
         ASSERT_EQ(ReadItemBytes(*package, U16(path), content, 0, &key), 0) << path;
         EXPECT_TRUE(content == bytes) << path;
     }

@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const XdaEcsPair kDeflate{XDA_ECS_DEFLATE, nullptr};
+const XdaEcsPair kDeflatePair{XDA_ECS_DEFLATE, nullptr};
 
 class PackageSave : public ::testing::Test
 {
@@ -34,7 +34,7 @@ protected:
     void Add(IXdaPackage& package, const std::string& path, const Bytes& bytes, bool deflate = false)
     {
         ASSERT_EQ(package.AddItemFromMemory(U16(path).c_str(), bytes.data(), static_cast<int64_t>(bytes.size()),
-                                            deflate ? &kDeflate : nullptr, deflate ? 1 : 0, 0),
+                                            deflate ? &kDeflatePair : nullptr, deflate ? 1 : 0, 0),
                   0)
             << path;
         expected[path] = bytes;

@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr int64_t kFileHeaderBytes = 14;
-constexpr int64_t kInfoHeaderBytes = 40;
 constexpr int32_t kMaxDimension = 1 << 20;
 constexpr int64_t kMaxPixelBytes = int64_t(1) << 31;
 
@@ -33,21 +31,6 @@ void PutU32(std::vector<uint8_t>& out, uint32_t v)
 {
     PutU16(out, v & 0xFFFF);
     PutU16(out, v >> 16);
-}
-
-uint32_t GetU32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-uint16_t GetU16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-
-bool KnownBitCount(int32_t bits)
-{
-    return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
 }
 
 bool WriteBeside(const std::string& target, const std::vector<uint8_t>& bytes)
@@ -83,20 +66,13 @@ bool WriteBeside(const std::string& target, const std::vector<uint8_t>& bytes)
 
 }  // namespace
 
-int64_t BmpRowBytes(int32_t width, int32_t bitCount)
-{
-    if (width <= 0 || width > kMaxDimension || !KnownBitCount(bitCount))
-        return -1;
-    return (static_cast<int64_t>(width) * bitCount + 31) / 32 * 4;
-}
+static_assert(sizeof(QOBBitmapInfoHeader) == sizeof(GdiBitmapInfoHeader));
 
 int64_t BmpColorCount(const QOBBitmapInfoHeader& header)
 {
-    if (header.bitCount > 23)
-        return 0;
-    if (header.colorsUsed != 0)
-        return header.colorsUsed;
-    return int64_t(1) << header.bitCount;
+    GdiBitmapInfoHeader same;
+    std::memcpy(&same, &header, sizeof same);
+    return BmpColorCount(same);
 }
 
 bool WriteBmpFile(const BmpInfo& info, const uint8_t* pixels, const char16_t* path, const uint8_t* palette)
@@ -149,58 +125,28 @@ bool WriteBmpFile(const BmpInfo& info, const uint8_t* pixels, const char16_t* pa
 bool ParseBmp(const uint8_t* data, size_t size, BmpImage& out)
 {
     out = BmpImage();
-    if (data == nullptr || size < static_cast<size_t>(kFileHeaderBytes + kInfoHeaderBytes))
+    BmpFileView view;
+    if (!ParseBmpFile(data, size, view))
         return false;
-    if (data[0] != 'B' || data[1] != 'M')
-        return false;
-    const uint8_t* h = data + kFileHeaderBytes;
-    QOBBitmapInfoHeader& header = out.info.header;
-    header.size = GetU32(h);
-    header.width = static_cast<int32_t>(GetU32(h + 4));
-    header.height = static_cast<int32_t>(GetU32(h + 8));
-    header.planes = GetU16(h + 12);
-    header.bitCount = GetU16(h + 14);
-    header.compression = GetU32(h + 16);
-    header.sizeImage = GetU32(h + 20);
-    header.xPelsPerMeter = static_cast<int32_t>(GetU32(h + 24));
-    header.yPelsPerMeter = static_cast<int32_t>(GetU32(h + 28));
-    header.colorsUsed = GetU32(h + 32);
-    header.colorsImportant = GetU32(h + 36);
-    if (header.size != kInfoHeaderBytes || header.compression != 0 || header.height == 0 ||
-        header.height == INT32_MIN)
-        return false;
-    int64_t row = BmpRowBytes(header.width, header.bitCount);
-    int64_t rows = header.height < 0 ? -static_cast<int64_t>(header.height) : header.height;
-    if (row < 0 || rows > kMaxDimension)
-        return false;
-    int64_t at = kFileHeaderBytes + kInfoHeaderBytes;
-    int64_t left = static_cast<int64_t>(size) - at;
-    int64_t paletteBytes = BmpColorCount(header) * 4;
-    if (paletteBytes > left)
-        return false;
-    int64_t inline8 = paletteBytes < 8 ? paletteBytes : 8;
-    std::memcpy(out.info.palette, data + at, static_cast<size_t>(inline8));
-    if (paletteBytes > 8) {
-        out.paletteBytes = paletteBytes - 8;
+    std::memcpy(&out.info.header, &view.header, sizeof out.info.header);
+    int64_t inline8 = view.paletteBytes < 8 ? view.paletteBytes : 8;
+    std::memcpy(out.info.palette, view.palette, static_cast<size_t>(inline8));
+    if (view.paletteBytes > 8) {
+        out.paletteBytes = view.paletteBytes - 8;
         out.palette.reset(new (std::nothrow) uint8_t[static_cast<size_t>(out.paletteBytes)]);
-        if (!out.palette)
+        if (!out.palette) {
+            out = BmpImage();
             return false;
-        std::memcpy(out.palette.get(), data + at + 8, static_cast<size_t>(out.paletteBytes));
+        }
+        std::memcpy(out.palette.get(), view.palette + 8, static_cast<size_t>(out.paletteBytes));
     }
-    at += paletteBytes;
-    left -= paletteBytes;
-    int64_t pixelBytes = row * rows;
-    if (pixelBytes > left || pixelBytes > kMaxPixelBytes) {
-        out = BmpImage();
-        return false;
-    }
-    out.pixels.reset(new (std::nothrow) uint8_t[static_cast<size_t>(pixelBytes)]);
+    out.pixels.reset(new (std::nothrow) uint8_t[static_cast<size_t>(view.pixelBytes)]);
     if (!out.pixels) {
         out = BmpImage();
         return false;
     }
-    std::memcpy(out.pixels.get(), data + at, static_cast<size_t>(pixelBytes));
-    out.pixelBytes = pixelBytes;
+    std::memcpy(out.pixels.get(), view.pixels, static_cast<size_t>(view.pixelBytes));
+    out.pixelBytes = view.pixelBytes;
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/BmpFile.h"
 #include "qob/objects/Image.h"
 
 struct BmpInfo {
@@ -16,8 +17,7 @@ struct BmpInfo {
     uint8_t palette[8];
 };
 
-// Bytes of one 4-byte-aligned row; -1 when the width or bit count is out of range.
-int64_t BmpRowBytes(int32_t width, int32_t bitCount);
+// BmpRowBytes (platform/BmpFile.h) gives the bytes of one 4-byte-aligned row.
 // Palette entries written with the header: colorsUsed, or 2^bits when that is
 // 0, and none above 23 bits.
 int64_t BmpColorCount(const QOBBitmapInfoHeader& header);

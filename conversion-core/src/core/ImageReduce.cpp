@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int64_t kMaxPixelBytes = int64_t(1) << 31;
+constexpr int64_t kMaxReducedBytes = int64_t(1) << 31;
 
 int32_t CeilDiv(int64_t value, double divisor)
 {
@@ -32,7 +32,7 @@ struct Plane {
         rows = h;
         channels = c;
         stride = (static_cast<int64_t>(w) * c + 3) / 4 * 4;
-        if (stride * h > kMaxPixelBytes)
+        if (stride * h > kMaxReducedBytes)
             return false;
         bits.assign(static_cast<size_t>(stride * h), 0);
         return true;
@@ -116,7 +116,7 @@ bool DownsampleBilevel(const uint8_t* src, int32_t width, int32_t rows, int64_t 
     outWidth = CeilDiv(width, n);
     int32_t outRows = CeilDiv(rows, n);
     int64_t stride = (static_cast<int64_t>(outWidth) + 31) / 32 * 4;
-    if (stride * outRows > kMaxPixelBytes)
+    if (stride * outRows > kMaxReducedBytes)
         return false;
     out.width = outWidth;
     out.rows = outRows;
@@ -183,7 +183,7 @@ int64_t DownsampleImage(double factor, const QOBBitmapInfoHeader& info, const ui
         return 0;
     int64_t stride = BmpRowBytes(info.width, bits);
     int32_t rows = info.height < 0 ? -info.height : info.height;
-    if (stride < 0 || rows <= 1 || stride * rows > kMaxPixelBytes)
+    if (stride < 0 || rows <= 1 || stride * rows > kMaxReducedBytes)
         return 0;
     if (factor > rows)
         factor = rows;

@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr int32_t kSubsetA = 2;
-
 std::u16string FieldText(const char16_t* field, size_t units)
 {
     return std::u16string(field, BoundedLength(field, units));

@@ -6,6 +6,10 @@
 
 struct ConvertOptions;
 
+// ConvertOptions::QUIRFileType of the two subsets the engines treat apart.
+inline constexpr int32_t kSubsetA = 2;
+inline constexpr int32_t kSubsetM = 3;
+
 bool GetNoReCompressLossyImage(const ConvertOptions* options);
 bool GetUnchangeImage(const ConvertOptions* options);
 bool GetOutlineAnalyse(const ConvertOptions* options);

@@ -45,7 +45,7 @@ bool Exists(const std::u16string& path)
 
 }  // namespace
 
-std::u16string GetUserDataFolder()
+std::u16string GetProductDataFolder()
 {
     auto where = platform::RegistryReadString(kInstallInfoKey, "AppDataFolder");
     if (where && *where == "AllUser")
@@ -56,7 +56,7 @@ std::u16string GetUserDataFolder()
 bool CopySysParamToUserFolder(std::u16string& out)
 {
     std::u16string roaming = RoamingFolder();
-    std::u16string source = GetUserDataFolder();
+    std::u16string source = GetProductDataFolder();
     if (roaming.empty() || source.empty())
         return false;
     std::u16string target = roaming + kSysParam;
@@ -103,7 +103,7 @@ int32_t ReadUiLanguage()
 
 bool IsPrintPathSource(const char16_t* path)
 {
-    std::u16string folder = GetUserDataFolder();
+    std::u16string folder = GetProductDataFolder();
     if (!folder.empty()) {
         std::u16string value = GetProfileText(folder + kSysParam, u"Others", u"PrintQUIR", u"UP_FALSE", kValueUnits);
         if (value == u"UP_TRUE")

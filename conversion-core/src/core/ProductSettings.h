@@ -10,9 +10,11 @@
 // The per-user data folder with a trailing '/': the roaming one
 // ("<config>/Korrind/Vemra Dravo/5.0/"), or the installation's data folder
 // when the machine setting InstallInfo AppDataFolder is exactly "AllUser".
-std::u16string GetUserDataFolder();
+// (The settings library's GetUserDataFolder keeps its own Linux default: the
+// installation's folder when the setting is missing.)
+std::u16string GetProductDataFolder();
 // When the roaming folder has no Sysdata/SysParam.ini, copies the one of
-// GetUserDataFolder() there (never over a file) and gives the new path.
+// GetProductDataFolder() there (never over a file) and gives the new path.
 bool CopySysParamToUserFolder(std::u16string& out);
 // The installation root (the folder above bin/) with a trailing '/': 0 when
 // bin/libZidCore.so lies below it, else the machine setting InstallDir is
@@ -22,7 +24,7 @@ int32_t GetInstallFolder(std::u16string& out);
 // case) gives 1, English; anything else 0, Chinese.
 int32_t ReadUiLanguage();
 // True when the source goes the print path: [Others] PrintQUIR of
-// GetUserDataFolder()'s SysParam.ini is not exactly "UP_TRUE" and the
+// GetProductDataFolder()'s SysParam.ini is not exactly "UP_TRUE" and the
 // source is an Office or similar document (doc, docx, ppt, pptx, xls,
 // xlsx, wps, dps, et, mht, rtf, eio).
 bool IsPrintPathSource(const char16_t* path);

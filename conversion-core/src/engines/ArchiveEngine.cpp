@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/OptionTests.h"
 #include "core/ConvertContext.h"
 #include "core/DocBuilder.h"
 #include "core/Extensions.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr int32_t kSubsetM = 3;
 
 // Removes the folder when it goes out of scope.
 class TemporaryFolder

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -17,6 +18,8 @@
 namespace {
 
 constexpr size_t kCopyBlock = 64 * 1024;
+// The archive file is read in pieces of this size: one read for a scanned page or two.
+constexpr size_t kArchiveReadBlock = 1024 * 1024;
 
 struct ArchiveDeleter {
     void operator()(archive* reader) const { archive_read_free(reader); }
@@ -62,7 +65,7 @@ bool IsFolder(const std::string& path)
     return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool IsFile(const std::string& path)
+bool IsRegularPath(const std::string& path)
 {
     struct stat st {};
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -97,7 +100,7 @@ int32_t ExtractArchiveImages(const std::u16string& archivePath, const std::u16st
     images.clear();
     std::string source, target;
     if (archivePath.empty() || folder.empty() || !ToUtf8Path(archivePath.c_str(), source) ||
-        !ToUtf8Path(folder.c_str(), target) || !IsFile(source) || !IsFolder(target))
+        !ToUtf8Path(folder.c_str(), target) || !IsRegularPath(source) || !IsFolder(target))
         return QUIR_E_ARGUMENT;
 
     std::unique_ptr<archive, ArchiveDeleter> reader(archive_read_new());
@@ -111,7 +114,7 @@ int32_t ExtractArchiveImages(const std::u16string& archivePath, const std::u16st
     }
     // Names without a Unicode flag are GBK, as the archives of the suite's users are.
     archive_read_set_options(reader.get(), "hdrcharset=CP936");
-    if (archive_read_open_filename(reader.get(), source.c_str(), kCopyBlock) != ARCHIVE_OK)
+    if (archive_read_open_filename(reader.get(), source.c_str(), kArchiveReadBlock) != ARCHIVE_OK)
         return QUIR_E_ARCHIVE_UNREADABLE;
 
     const char16_t prefix = kind == ArchiveKind::Rar ? u'r' : u'z';
@@ -146,6 +149,10 @@ int32_t ExtractArchiveImages(const std::u16string& archivePath, const std::u16st
         // The bytes stay in memory while the memory bound allows; past it
         // they go on into the image's file.
         Descriptor file;
+        // Room for the size the entry claims, as far as the memory bound goes.
+        if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > 0 && inMemory < limits.maxMemoryBytes)
+            image.bytes.reserve(size_t(std::min<uint64_t>(uint64_t(archive_entry_size(entry)),
+                                                          limits.maxMemoryBytes - inMemory)));
         la_ssize_t count;
         while ((count = archive_read_data(reader.get(), block.get(), kCopyBlock)) > 0) {
             total += uint64_t(count);
@@ -179,6 +186,9 @@ int32_t ExtractArchiveImages(const std::u16string& archivePath, const std::u16st
             break;
         }
         file.fd = -1;
+        // An entry that claimed more than it held keeps no unused room.
+        if (image.inMemory && image.bytes.capacity() > image.bytes.size())
+            image.bytes.shrink_to_fit();
         if (image.inMemory)
             inMemory += image.bytes.size();
         images.push_back(std::move(image));

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr const char* kProgram = "ddjvu";
+constexpr const char* kRenderProgram = "ddjvu";
 constexpr int32_t kDefaultQuality = 75;
 // A page buffer larger than this is refused rather than allocated.
 constexpr uint64_t kMaxPageBytes = uint64_t(1) << 30;
@@ -64,7 +64,7 @@ CDDjVu::~CDDjVu()
 
 bool CDDjVu::Fail(const std::string& message)
 {
-    ReportDjvuError(kProgram, message.c_str());
+    ReportDjvuError(kRenderProgram, message.c_str());
     return false;
 }
 
@@ -107,15 +107,15 @@ int32_t CDDjVu::Convert(const std::string& input, const std::string& output, IDK
     if (m_input.empty())
         return Fail(Formatted("Cannot open djvu document '%s'.", m_input)), 1;
 
-    m_context = ddjvu_context_create(kProgram);
+    m_context = ddjvu_context_create(kRenderProgram);
     if (!m_context)
         return Fail("Cannot create djvu context."), 1;
     m_document = ddjvu_document_create_by_filename_utf8(m_context, m_input.c_str(), 1);
     if (!m_document)
         return Fail(Formatted("Cannot open djvu document '%s'.", m_input)), 1;
     while (!ddjvu_document_decoding_done(m_document))
-        DrainDjvuMessages(m_context, true, kProgram);
-    DrainDjvuMessages(m_context, false, kProgram);
+        DrainDjvuMessages(m_context, true, kRenderProgram);
+    DrainDjvuMessages(m_context, false, kRenderProgram);
     if (ddjvu_document_decoding_error(m_document))
         return Fail(Formatted("Cannot open djvu document '%s'.", m_input)), 1;
 
@@ -147,8 +147,8 @@ bool CDDjVu::DoPage(int32_t pageNumber)
     if (!page)
         return Fail(Formatted("Cannot access page %ld.", pageNumber));
     while (!ddjvu_page_decoding_done(page.get()))
-        DrainDjvuMessages(m_context, true, kProgram);
-    DrainDjvuMessages(m_context, false, kProgram);
+        DrainDjvuMessages(m_context, true, kRenderProgram);
+    DrainDjvuMessages(m_context, false, kRenderProgram);
     if (ddjvu_page_decoding_error(page.get()))
         return Fail(Formatted("Cannot access page %ld.", pageNumber));
 
@@ -185,7 +185,7 @@ bool CDDjVu::DoPage(int32_t pageNumber)
     ddjvu_rect_t rect{0, 0, unsigned(width), unsigned(height)};
     ddjvu_page_render(page.get(), DDJVU_RENDER_COLOR, &rect, &rect, format.get(), (unsigned long)rowSize,
                       reinterpret_cast<char*>(image.get()));
-    DrainDjvuMessages(m_context, false, kProgram);
+    DrainDjvuMessages(m_context, false, kRenderProgram);
 
     float resolution = dpi > 0 ? float(dpi) : 300.0f;
     TIFFSetField(m_tiff, TIFFTAG_IMAGEWIDTH, uint32_t(width));

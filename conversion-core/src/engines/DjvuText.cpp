@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr const char* kProgram = "djvutxt";
+constexpr const char* kTextProgram = "djvutxt";
 constexpr int32_t kChineseLanguage = 2052;
 
 // The separator that ends the text of a zone of each kind.
@@ -66,20 +66,20 @@ CDjVuTxt::~CDjVuTxt()
 bool CDjVuTxt::Open(const std::string& path)
 {
     m_path = path;
-    m_context = ddjvu_context_create(kProgram);
+    m_context = ddjvu_context_create(kTextProgram);
     if (!m_context) {
-        ReportDjvuError(kProgram, "Cannot create djvu context.");
+        ReportDjvuError(kTextProgram, "Cannot create djvu context.");
         return false;
     }
     m_document = ddjvu_document_create_by_filename_utf8(m_context, path.c_str(), 1);
     if (m_document) {
         while (!ddjvu_document_decoding_done(m_document))
-            DrainDjvuMessages(m_context, true, kProgram);
-        DrainDjvuMessages(m_context, false, kProgram);
+            DrainDjvuMessages(m_context, true, kTextProgram);
+        DrainDjvuMessages(m_context, false, kTextProgram);
     }
     if (!m_document || ddjvu_document_decoding_error(m_document)) {
         std::string message = "Cannot open djvu document '" + path + "'.";
-        ReportDjvuError(kProgram, message.c_str());
+        ReportDjvuError(kTextProgram, message.c_str());
         if (m_document)
             ddjvu_document_release(m_document);
         m_document = nullptr;
@@ -94,8 +94,8 @@ bool CDjVuTxt::GetPageText(int32_t page, DjvuTextCallback callback)
         return false;
     miniexp_t text;
     while ((text = ddjvu_document_get_pagetext(m_document, page - 1, m_detail.c_str())) == miniexp_dummy)
-        DrainDjvuMessages(m_context, true, kProgram);
-    DrainDjvuMessages(m_context, false, kProgram);
+        DrainDjvuMessages(m_context, true, kTextProgram);
+    DrainDjvuMessages(m_context, false, kTextProgram);
     if (text == miniexp_nil)
         return false;
     miniexp_pprint(text, 72);

@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr int32_t kSubsetA = 2;
-constexpr int32_t kSubsetM = 3;
 // A JPEG kept as it is must show its end-of-image marker this near its end.
 constexpr size_t kJpegTailBytes = 64 * 1024;
 

@@ -26,8 +26,6 @@
 
 namespace {
 
-constexpr int32_t kSubsetA = 2;
-constexpr int32_t kSubsetM = 3;
 
 // A packed device-independent bitmap of a page: header, palette, rows.
 std::vector<uint8_t> PackedDib(FIBITMAP* bitmap)

@@ -1,6 +1,5 @@
 #pragma once
-// The objects the ZEM_ exports hand out and take back, and the message
-// lookup. Callers have checked the initialisation count.
+// The objects the ZEM_ exports hand out and take back. Callers have checked the initialisation count.
 #include <cstdint>
 
 #include "zem/ZEMKernel.h"
@@ -14,6 +13,5 @@ int32_t DestroyTextRenderer(IZemTextRenderer* renderer);
 int32_t CreateEPubHelper(IQuirDocument* document, IZemEPubHelper** helper);
 int32_t DestroyEPubHelper(IZemEPubHelper* helper);
 int32_t RegisterFontFace(const FontFaceRecord& face);
-int32_t ReturnCodeMessage(int32_t code, char16_t* buffer, uint32_t length);
 
 }  // namespace zem

@@ -1,5 +1,11 @@
 // Operations whose code lands with later work: each answers "not supported".
 #include "api/KernelObjects.h"
+#include "zem/QuirDocInfo.h"
+#include "zem/QuirDocument.h"
+#include "zem/QuirFile.h"
+#include "zem/QuirPage.h"
+#include "zem/ZemEPub.h"
+#include "zem/ZemTextRenderer.h"
 
 namespace zem {
 
@@ -28,7 +34,5 @@ int32_t CreateEPubHelper(IQuirDocument*, IZemEPubHelper** helper)
 int32_t DestroyEPubHelper(IZemEPubHelper*) { return ZEM_E_PENDING; }
 
 int32_t RegisterFontFace(const FontFaceRecord&) { return ZEM_E_PENDING; }
-
-int32_t ReturnCodeMessage(int32_t, char16_t*, uint32_t) { return ZEM_E_FAIL; }
 
 }  // namespace zem

@@ -1,16 +1,47 @@
 #pragma once
-// CQuirFileContext: the state shared by every node of one opened file. This
-// header holds what the model and the serializers rely on so far: the set of
-// modified parts (the part nodes that the next save writes, in the order they
-// were first changed), the object-ID counter and the save flags.
+// CQuirFileContext: the state shared by every node of one opened document (or
+// of the file-level parts): the packages, version and subset with their
+// schema, the security object and key information, the diagnostics log, the
+// object-ID counter, the default unit, the font cache, the part namer and
+// the set of modified parts (the part nodes the next save writes, in the
+// order they were first changed). No lock: callers hold the file's or the
+// document's lock.
 #include <algorithm>
 #include <cstdint>
 #include <vector>
 
+#include "base/WideString.h"
+
+class CQuirDocSecurity;
+class CQuirDocument;
+class CQuirForms;
 class CQuirNode;
+class CQuirPartNameRegistry;
+class CQuirSchema;
+class CQuirDiagnostics;
+class IXdaPackage;
+class CXmlDomDocument;
+class CZemFontCache;
+class IEosStream;
+class IXmlSaxHandler;
+
+// The key an item is read or written with; empty (null key, length 0, no
+// method) reads and writes without one.
+struct QuirKeyInfo {
+    const uint8_t* keyBytes = nullptr;
+    int32_t keyLength = 0;
+    CWideString method;  // "AES-128-CTR", ...
+
+    bool HasKey() const { return keyBytes && keyLength != 0; }
+};
 
 class CQuirFileContext {
 public:
+    CQuirFileContext() = default;
+    explicit CQuirFileContext(const char16_t* resourceFolder);
+    CQuirFileContext(const CQuirFileContext&) = delete;
+    CQuirFileContext& operator=(const CQuirFileContext&) = delete;
+
     // Adds the part once; a part already in the set keeps its place.
     void AddModifiedPart(CQuirNode* part)
     {
@@ -28,16 +59,88 @@ public:
     }
     const std::vector<CQuirNode*>& GetModifiedParts() const { return m_modifiedParts; }
 
-    // The highest object ID handed out (MaxUnitID); temporary IDs of new
-    // objects are negative and written as MaxUnitID - ID.
-    int32_t GetMaxUnitId() const { return m_maxUnitId; }
-    void SetMaxUnitId(int32_t id) { m_maxUnitId = id; }
+    // The highest object ID in use (MaxUnitID), 0 before it is set;
+    // temporary IDs of new objects are negative and written as MaxUnitID - ID.
+    int32_t GetMaxUnitID() const { return m_maxUnitId; }
+    void SetMaxUnitID(int32_t id) { m_maxUnitId = id; }
     // Every part is written on the next save (the encryption changed).
     bool GetRewriteAll() const { return m_rewriteAll; }
     void SetRewriteAll(bool all) { m_rewriteAll = all; }
     // A save into another package keeps the parts' modified flags.
     bool IsWritingSecondPackage() const { return m_secondPackage; }
     void SetWritingSecondPackage(bool second) { m_secondPackage = second; }
+
+    // Construction and binding.
+    int32_t EnsureOpenMarker();
+    void ReleaseOpenMarker();
+    int32_t AttachPackage(IXdaPackage* package);
+    void DestroyPartNamer();
+    void SetVersionAndSubset(int32_t version, int32_t subset);
+    int32_t GetVersion() const;
+    int32_t GetSubset() const;
+    CQuirSchema* GetSchema() const;
+    bool HasInnerPackage() const;
+    void SetInnerPackage(IXdaPackage* package);
+    // The inner package while a save into a new file runs, else the outer one.
+    IXdaPackage* GetPackage() const;
+    CQuirPartNameRegistry* GetPartNamer() const;
+    void SetCheckMode(bool check);
+    bool GetCheckMode() const;
+
+    // Object IDs: 1.0 documents take temporary IDs -1, -2, ...
+    int32_t NextUnitID();
+    int32_t NewObjectID();
+    void FoldTemporaryIDs();
+
+    // Units: millimetres per coordinate unit (0.1 for 0, tiny or negative values).
+    void SetDefaultUnit(double unit);
+    double GetDefaultUnit() const;
+    double PointsToUnits(double points) const;
+
+    // Key information: readers use the first two, writers the last two.
+    QuirKeyInfo GetKeyInfo() const;
+    QuirKeyInfo GetItemKeyInfo(const char16_t* itemPath, int32_t segment) const;
+    CQuirDocSecurity* GetDefaultSecurity() const;
+    QuirKeyInfo GetDefaultKeyInfo() const;
+    QuirKeyInfo GetDefaultItemKeyInfo(const char16_t* itemPath, int32_t segment) const;
+    CQuirDocSecurity* GetSecurity() const;
+    void SetSecurity(CQuirDocSecurity* security);
+
+    // Item I/O: writes go to GetPackage, reads to the outer package. Storage
+    // modes 1, 2 or 255 (XML parts 2).
+    int32_t WriteItemStream(int32_t mode, const QuirKeyInfo& key, const char16_t* itemPath, IEosStream* stream);
+    int32_t WriteItemFromFile(const QuirKeyInfo& key, const char16_t* itemPath, const char16_t* filePath);
+    int32_t WriteItemData(int32_t mode, const QuirKeyInfo& key, const char16_t* itemPath, const void* data,
+                          int64_t length);
+    int32_t WriteItemXml(CXmlDomDocument* dom, const char16_t* itemPath, const QuirKeyInfo& key, int32_t mode);
+    int32_t ReadItemStream(const QuirKeyInfo& key, const char16_t* itemPath, IEosStream** stream);
+    // A new[] buffer the caller deletes; null and 0 on failure.
+    int32_t ReadItem(const QuirKeyInfo& key, const char16_t* itemPath, uint8_t** buffer, int64_t* length);
+
+    // Parts through a SAX handler (binary XML decoded, items decrypted).
+    int32_t OpenPartStream(const QuirKeyInfo& key, const char16_t* itemPath, IXmlSaxHandler* content,
+                           IXmlSaxHandler* errors);
+    int32_t ParsePart(const char16_t* itemPath, IXmlSaxHandler* content, IXmlSaxHandler* errors);
+
+    // Story.
+    void ResetStory();
+    void CompleteStoryLoad();
+
+    // Modified nodes (adapters marked modified).
+    void MarkModified(CQuirNode* node);
+    void UnmarkModified(CQuirNode* node);
+
+    // Font cache (CZemFontCache::EnsureCreated makes it).
+    CZemFontCache* GetFontCache() const;
+    void SetFontCache(CZemFontCache* cache);
+    void DestroyFontCache();
+
+    CQuirDiagnostics* GetDiagnostics();
+    CQuirDocument* GetDocument() const;
+    void SetDocument(CQuirDocument* document);
+    CQuirForms* GetForms() const;
+    void SetForms(CQuirForms* forms);
+    const CWideString& GetResourceFolder() const;
 
 private:
     std::vector<CQuirNode*> m_modifiedParts;

@@ -8,6 +8,17 @@
 
 namespace {
 
+// Name comparison of the reading steps, run for every candidate of every
+// event: stops at the first difference without measuring either name.
+bool SameName(const char16_t* a, const char16_t* b)
+{
+    while (*a && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+
 template <typename T>
 void Replace(std::unique_ptr<T>& slot, T* object)
 {
@@ -193,10 +204,9 @@ CQuirSchemaElement* CQuirSchemaElement::FindChild(const char16_t* name, void* pa
     childObject = nullptr;
     if (!m_hasChildList)
         return nullptr;
-    std::u16string_view tag(name);
     CQuirSchemaElement* found = nullptr;
     for (CQuirSchemaElement* child : m_children) {
-        if (tag != child->GetName())
+        if (!SameName(name, child->GetName()))
             continue;
         if (child->IsDeprecated() && diagnostics)
             diagnostics->ReportWarningAt(QUIR_READ_DEPRECATED_ELEMENT, name);
@@ -223,9 +233,8 @@ int32_t CQuirSchemaElement::ReadAttribute(const char16_t* name, const SaxValue* 
 {
     if (!m_hasAttributeList)
         return 0;
-    std::u16string_view key(name);
     for (CQuirSchemaAttribute* attribute : m_attributes) {
-        if (key != attribute->GetName())
+        if (!SameName(name, attribute->GetName()))
             continue;
         if (attribute->IsDeprecated() && diagnostics)
             diagnostics->ReportWarningAt(QUIR_READ_DEPRECATED_ATTRIBUTE, name);
@@ -314,7 +323,7 @@ int32_t CQuirSchemaElement::CheckRequiredElements(uint32_t occurred, CQuirDiagno
 int32_t CQuirSchemaElement::CommitChild(const char16_t* endName, void* parentObject, void* object,
                                         uint32_t& parentOccurred, CQuirDiagnostics* diagnostics)
 {
-    if (std::u16string_view(endName) != m_name) {
+    if (!SameName(endName, m_name)) {
         if (diagnostics)
             diagnostics->ReportFatal(QUIR_READ_NOT_WELL_FORMED, m_name);
         return QUIR_READ_NOT_WELL_FORMED;

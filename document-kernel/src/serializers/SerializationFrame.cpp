@@ -22,7 +22,7 @@ int32_t CQuirUnitAdapter::WriteIdAttribute(IXmlWriter* writer)
     int32_t id = ObjectId();
     if (id < 0) {
         const CQuirFileContext* context = m_owner->GetFileContext();
-        id = (context ? context->GetMaxUnitId() : 0) - id;
+        id = (context ? context->GetMaxUnitID() : 0) - id;
     }
     int32_t code = writer->BeginAttribute(u"ID");
     if (code == 0)

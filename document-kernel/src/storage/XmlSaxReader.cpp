@@ -1,7 +1,6 @@
 #include "storage/XmlSaxReader.h"
 
 #include <cstdint>
-#include <cstring>
 #include <exception>
 #include <memory>
 #include <new>
@@ -30,20 +29,13 @@ IXmlSaxReader* CreateSaxReader()
     return new (std::nothrow) CXmlSaxReader();
 }
 
-const char16_t* CXmlSaxReader::Wide(const char* utf8, size_t length, std::u16string& out)
-{
-    out.clear();
-    zem::AppendUtf8AsUtf16(std::string_view(utf8, length), out);
-    return out.c_str();
-}
-
 void CXmlSaxReader::FlushText()
 {
     if (m_pending.empty())
         return;
     SaxValue value;
     value.kind = SAX_VALUE_TEXT;
-    value.text = Wide(m_pending.data(), m_pending.size(), m_scratch);
+    value.text = m_scratch.Assign(m_pending);
     m_pending.clear();
     m_handler->Characters(&value);
 }
@@ -73,18 +65,16 @@ void CXmlSaxReader::Start(const XML_Char* name, const XML_Char** attributes)
         return;
     }
     FlushText();
-    Wide(name, std::strlen(name), m_element);
-    if (m_handler->StartElement(m_element.c_str()) != 0) {
-        m_element.clear();
+    if (m_handler->StartElement(m_element.Assign(name)) != 0) {
         m_skipDepth = 1;
         return;
     }
     for (const XML_Char** pair = attributes; pair[0] && pair[1]; pair += 2) {
-        Wide(pair[0], std::strlen(pair[0]), m_attributeName);
+        const char16_t* attributeName = m_attributeName.Assign(pair[0]);
         SaxValue value;
         value.kind = SAX_VALUE_TEXT;
-        value.text = Wide(pair[1], std::strlen(pair[1]), m_scratch);
-        m_handler->Attribute(m_attributeName.c_str(), &value);
+        value.text = m_scratch.Assign(pair[1]);
+        m_handler->Attribute(attributeName, &value);
     }
 }
 
@@ -107,8 +97,7 @@ void CXmlSaxReader::End(const XML_Char* name)
         return;
     }
     FlushText();
-    Wide(name, std::strlen(name), m_element);
-    m_handler->EndElement(m_element.c_str());
+    m_handler->EndElement(m_element.Assign(name));
 }
 
 void XMLCALL CXmlSaxReader::OnText(void* data, const XML_Char* text, int length)

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "storage/SaxHandler.h"
+#include "storage/Utf8Text.h"
 
 class CXmlSaxReader final : public IXmlSaxReader {
 public:
@@ -36,15 +37,14 @@ private:
     // A handler that raises an error ends the parse as failed; no later
     // event reaches it.
     void StopOnError();
-    const char16_t* Wide(const char* utf8, size_t length, std::u16string& out);
 
     IXmlSaxHandler* m_handler = nullptr;
     int32_t m_userData = 0;
     XML_Parser m_parser;
     int32_t m_skipDepth = 0;
     bool m_aborted = false;
-    std::u16string m_element;
-    std::u16string m_attributeName;
-    std::string m_pending;     // UTF-8 text since the last tag
-    std::u16string m_scratch;  // attribute values, the flushed text
+    zem::CUtf16Scratch m_element;
+    zem::CUtf16Scratch m_attributeName;
+    std::string m_pending;         // UTF-8 text since the last tag
+    zem::CUtf16Scratch m_scratch;  // attribute values, the flushed text
 };

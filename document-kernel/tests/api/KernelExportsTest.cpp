@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "api/KernelState.h"
 #include "zem/ZEMKernel.h"
 
@@ -75,6 +77,49 @@ TEST_F(KernelExports, FontFaceNeedsNameAndPath)
     ASSERT_EQ(ZEM_Initialize(u"/tmp", nullptr), ZEM_OK);
     EXPECT_EQ(ZEM_RegisterFontFaceName(u"Face", u""), ZEM_E_INVALID_ARG);
     EXPECT_EQ(ZEM_RegisterFontFaceName(nullptr, u"/x.ttf"), ZEM_E_INVALID_ARG);
+}
+
+TEST_F(KernelExports, ReturnCodeMessages)
+{
+    ASSERT_EQ(ZEM_Initialize(u"/tmp", nullptr), ZEM_OK);
+    struct Case {
+        int32_t code;
+        std::u16string text;
+    };
+    // One row of each table, the first and last rows, the two rows the parts
+    // table begins with and the Chinese texts.
+    const Case known[] = {
+        {0, u"OK."},
+        {53, u"Cannot save QUIR v1.0 file with local security. Should be saved as QUIR v1.1 or higher."},
+        {1001, u"Generic XML parsing error."},
+        {1165, u"Size of control is invalid"},
+        {1261, u"Annotation has no Creator."},
+        {3998, u"Failed to create XML Document."},
+        {3997, u"Failed to create XML Node."},
+        {3070, u"Missing Row Cell in Table."},
+        {5000, u"XDA:\u5305\u5934\u6807\u8bc6\u65e0\u6548"},
+        {5072, u"XDA:\u65e0\u6743\u4fee\u6539\u6216\u4fdd\u5b58\u6587\u4ef6(\u53ea\u8bfb)"},
+        {6009, u"IO:\u6253\u5f00\u6a21\u5f0f\u975e\u6cd5"},
+    };
+    for (const Case& c : known) {
+        char16_t buffer[128];
+        ASSERT_EQ(ZEM_ReturnCode2Message(c.code, buffer, 128), ZEM_OK) << c.code;
+        EXPECT_EQ(std::u16string(buffer), c.text) << c.code;
+    }
+    // Unknown codes, the builder kernel's validation codes and short buffers
+    // answer 1 and leave the buffer as it was.
+    for (int32_t code : {12, 54, 1000, 4001, 4998, 6010, -1}) {
+        char16_t buffer[8] = u"keep";
+        EXPECT_EQ(ZEM_ReturnCode2Message(code, buffer, 8), ZEM_E_FAIL) << code;
+        EXPECT_EQ(std::u16string(buffer), u"keep");
+    }
+    char16_t buffer[4] = u"abc";
+    EXPECT_EQ(ZEM_ReturnCode2Message(0, buffer, 1), ZEM_E_FAIL);
+    EXPECT_EQ(ZEM_ReturnCode2Message(0, nullptr, 16), ZEM_E_FAIL);
+    EXPECT_EQ(ZEM_ReturnCode2Message(1, buffer, 4), ZEM_E_FAIL);
+    EXPECT_EQ(std::u16string(buffer), u"abc");
+    EXPECT_EQ(ZEM_ReturnCode2Message(0, buffer, 4), ZEM_OK);
+    EXPECT_EQ(std::u16string(buffer), u"OK.");
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ std::string Written(CQuirNode& node, int32_t version, int32_t* code)
 TEST(SerializationFrame, TemporaryIdsAreWrittenAfterMaxUnitId)
 {
     CQuirFileContext context;
-    context.SetMaxUnitId(10);
+    context.SetMaxUnitID(10);
     CTestUnit unit;
     unit.SetFileContext(&context);
     unit.id = -3;

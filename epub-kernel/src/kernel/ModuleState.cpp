@@ -1,22 +1,36 @@
 #include "kernel/ModuleState.h"
 
+#include "style/StyleRecord.h"
+#include "style/Vocabulary.h"
+
+#include <new>
+
 EKModuleState& EKModule()
 {
     static EKModuleState state;
     return state;
 }
 
-// The package layer needs no word list yet; the page parser and the style
-// layer register theirs here.
 bool BuildVocabularies()
 {
     EKModuleState& module = EKModule();
-    if (module.vocabularyState == 0)
-        module.vocabularyState = 1;
+    if (module.vocabularyState != 0)
+        return module.vocabularyState == 1;
+    module.vocabulary = BuildVocabulary();
+    module.emptyStyle = new (std::nothrow) EKStyleRecord;
+    module.initialStyle = BuildInitialStyle();
+    module.vocabularyState = module.vocabulary && module.emptyStyle && module.initialStyle ? 1 : -1;
     return module.vocabularyState == 1;
 }
 
 void ReleaseVocabularies()
 {
-    EKModule().vocabularyState = 0;
+    EKModuleState& module = EKModule();
+    DestroyVocabulary(module.vocabulary);
+    DeleteStyle(module.emptyStyle);
+    DeleteStyle(module.initialStyle);
+    module.vocabulary = nullptr;
+    module.emptyStyle = nullptr;
+    module.initialStyle = nullptr;
+    module.vocabularyState = 0;
 }

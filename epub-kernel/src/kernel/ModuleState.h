@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <string>
 
+class CEKVocabulary;
+struct EKStyleRecord;
+
 struct EKModuleState {
     int32_t referenceCount = 0;
     int32_t initResult = 0;       // of the first JOV_Initialize of the current period
@@ -12,6 +15,9 @@ struct EKModuleState {
     // 0 not built, 1 built, -1 building failed: the word lists and style
     // records that book loading needs.
     int16_t vocabularyState = 0;
+    CEKVocabulary* vocabulary = nullptr;
+    EKStyleRecord* emptyStyle = nullptr;    // no groups: an element that no rule matched
+    EKStyleRecord* initialStyle = nullptr;  // the CSS initial values
 };
 
 EKModuleState& EKModule();

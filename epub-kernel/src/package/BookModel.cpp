@@ -4,6 +4,7 @@
 #include "kernel/ModuleState.h"
 #include "package/ItemAccess.h"
 #include "package/PageDocument.h"
+#include "style/DefaultStyleSheet.h"
 #include "xml/NCXParser.h"
 #include "xml/OPFParser.h"
 #include "xml/RootParser.h"
@@ -18,7 +19,9 @@ SpineEntry::~SpineEntry()
 }
 
 EKBookModel::EKBookModel(const char16_t* path, const char16_t* workingFolder)
-    : container(std::make_unique<COCFContainer>(workingFolder)), epubPath(path)
+    : container(std::make_unique<COCFContainer>(workingFolder)),
+      epubPath(path),
+      styleParser(std::make_unique<CJOVPageStyleParser>())
 {
 }
 
@@ -81,6 +84,13 @@ int32_t LoadPackage(EKBookModel* book)
         // A missing or broken NCX leaves the navigation empty; the outline then uses the guide.
         if (std::unique_ptr<CEKNCXParser> ncx{new (std::nothrow) CEKNCXParser})
             ncx->ReadNavMap(book, book->container.get(), book->ncxPath->GetText());
+    }
+    // Without the built-in sheet the book still opens, only without default styles.
+    if (book->styleParser) {
+        CWideString sheet;
+        LoadDefaultStyleText(sheet);
+        if (!sheet.IsEmpty())
+            book->styleParser->ParseStyleText(book, sheet.GetText(), CWideString(kDefaultSheetName), 0);
     }
     book->loadStatus = EK_OK;
     return EK_OK;

@@ -5,6 +5,8 @@
 #include "jov/JOVRecords.h"
 #include "package/OCFContainer.h"
 #include "package/PackageRecords.h"
+#include "style/StyleParser.h"
+#include "style/StyleStore.h"
 
 #include <cstdint>
 #include <map>
@@ -21,13 +23,6 @@ class IEKPageParser {
 public:
     virtual ~IEKPageParser() = default;
     virtual int32_t ParsePage(COCFContainer* container, EKBookModel* book, SpineEntry* entry) = 0;
-};
-
-// The CSS text parser: parses a style sheet text under a sheet name.
-class IEKStyleParser {
-public:
-    virtual ~IEKStyleParser() = default;
-    virtual int32_t ParseSheet(const char16_t* text, const char16_t* sheetName) = 0;
 };
 
 // Indexes of the cover candidates.
@@ -70,7 +65,8 @@ struct EKBookModel {
     std::unique_ptr<COCFContainer> container;
     CWideString epubPath;
     std::unique_ptr<IEKPageParser> pageParser;
-    std::unique_ptr<IEKStyleParser> styleParser;
+    std::unique_ptr<CJOVPageStyleParser> styleParser;
+    EKStyleStore styles;
     int32_t loadStatus = -1;  // -1 not loaded, 0 loaded, else the failed load's code
     const CWideString* ncxPath = nullptr;
     std::vector<SpineEntry*> parseQueue;
@@ -79,5 +75,5 @@ private:
     int32_t m_nextId = 1;
 };
 
-// Loads container.xml, the package document and the NCX into `book`.
+// Loads container.xml, the package document, the NCX and the built-in style sheet into `book`.
 int32_t LoadPackage(EKBookModel* book);

@@ -16,7 +16,7 @@
 
 namespace {
 
-enum NCXState { kOutside = 0, kNcx = 1, kNavMap = 2, kNavPoint = 3, kNavLabel = 4, kContent = 5, kText = 6, kIgnored = 7 };
+enum NCXState { kNcxOutside = 0, kNcx = 1, kNavMap = 2, kNavPoint = 3, kNavLabel = 4, kContent = 5, kText = 6, kNcxIgnored = 7 };
 
 // Nav points nested deeper are skipped with their content, so that releasing
 // and walking the tree never recurse without bound.
@@ -49,10 +49,10 @@ int CEKNCXParser::StartElement(const char16_t* name, const char16_t** attributes
     const char16_t* stripped = name;
     if (!m_prefix.IsEmpty())
         StripPrefix(m_prefix.GetText(), name, &stripped);
-    int next = kIgnored;
+    int next = kNcxIgnored;
     try {
         switch (m_states.Top()) {
-        case kOutside:
+        case kNcxOutside:
             if (NameEndsWith(name, u"ncx")) {
                 next = kNcx;
                 for (const char16_t** a = attributes; a && a[0]; a += 2) {
@@ -76,7 +76,7 @@ int CEKNCXParser::StartElement(const char16_t* name, const char16_t** attributes
             break;
         case kNavPoint:
             if (m_open.empty()) {
-                next = kIgnored;
+                next = kNcxIgnored;
             } else if (NameIs(stripped, u"navLabel")) {
                 next = kNavLabel;
             } else if (NameIs(stripped, u"content")) {

@@ -13,7 +13,7 @@
 namespace {
 
 enum OPFState {
-    kOutside = 0, kIgnored = 1, kPackage = 2, kMetadata = 3, kElement = 4, kManifest = 5,
+    kOpfOutside = 0, kOpfIgnored = 1, kPackage = 2, kMetadata = 3, kElement = 4, kManifest = 5,
     kSpine = 7, kItemRef = 8, kGuide = 9, kReference = 10, kTour = 11, kSite = 12,
 };
 
@@ -194,10 +194,10 @@ int CEKOPFParser::StartElement(const char16_t* name, const char16_t** attributes
     ScanNamespaces(attributes);
     const char16_t* stripped = name;
     StripPrefix(m_prefixes[0].GetText(), name, &stripped);
-    int next = kIgnored;
+    int next = kOpfIgnored;
     try {
         switch (m_states.Top()) {
-        case kOutside:
+        case kOpfOutside:
             if (NameEndsWith(stripped, u"package"))
                 next = kPackage;
             break;

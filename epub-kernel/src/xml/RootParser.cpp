@@ -7,7 +7,7 @@
 
 namespace {
 
-enum RootState { kOutside = 0, kIgnored = 1, kContainer = 2, kRootFiles = 3, kRootFile = 4 };
+enum RootState { kRootOutside = 0, kRootIgnored = 1, kContainer = 2, kRootFiles = 3, kRootFile = 4 };
 
 }  // namespace
 
@@ -24,9 +24,9 @@ int32_t ParseContainerItem(CEKXMLParser* parser, COCFContainer* container, const
 
 int CEKRootParser::StartElement(const char16_t* name, const char16_t** attributes)
 {
-    int next = kIgnored;
+    int next = kRootIgnored;
     switch (m_states.Top()) {
-    case kOutside:
+    case kRootOutside:
         if (NameIs(name, u"container"))
             next = kContainer;
         break;

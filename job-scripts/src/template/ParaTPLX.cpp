@@ -10,6 +10,7 @@
 
 #include "platform/CodePage.h"
 #include "script/ScriptPath.h"
+#include "template/TemplateLookup.h"
 #include "settings/FontSizeTable.h"
 #include "settings/IniFile.h"
 #include "template/FontFileScan.h"
@@ -20,7 +21,6 @@ namespace jobdeck {
 
 namespace {
 
-constexpr char16_t kTemplateFolder[] = u"ParamTPL/";
 
 // Hostile counts in a file cannot make a reader loop for long: no template
 // lists more fonts than this.

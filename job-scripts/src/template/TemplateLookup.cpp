@@ -16,7 +16,6 @@ namespace jobdeck {
 
 namespace {
 
-constexpr char16_t kTemplateFolder[] = u"ParamTPL/";
 constexpr size_t kProfileValueUnits = 259;
 
 char16_t FoldCase(char16_t c)

@@ -9,6 +9,9 @@
 
 namespace jobdeck {
 
+// The folder of template files below the data folders.
+inline constexpr char16_t kTemplateFolder[] = u"ParamTPL/";
+
 // The built-in templates, in lookup order; their files are <name>.tpdx in
 // ParamTPL/ of the installation data folder.
 inline constexpr const char16_t* kBuiltInTemplates[] = {u"QUIR", u"QUIR(OCR)", u"QUIRA", u"QUIRM"};

@@ -3,15 +3,12 @@
 
 #include "hul/PdfStream.h"
 
+#include "../PdfWhite.h"
+
 namespace {
 
 // Inline data larger than this is not an inline image.
 constexpr size_t kMaxInlineData = 64u << 20;
-
-bool IsWhite(int c)
-{
-    return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32;
-}
 
 bool IsDelimiter(int c)
 {

@@ -8,7 +8,7 @@ namespace {
 
 constexpr int32_t kTokenMax = 127;
 
-bool IsWhite(int c)
+bool IsLexerWhite(int c)
 {
     return c == 9 || c == 10 || c == 11 || c == 12 || c == 13 || c == 32;
 }
@@ -167,7 +167,7 @@ void CPDFLexer::GetToken(CHULObjectHandle* out)
             out->InitEndOfInput();
             return;
         }
-        if (IsWhite(c))
+        if (IsLexerWhite(c))
             continue;
         if (c == '%') {
             do
@@ -370,7 +370,7 @@ void CPDFLexer::ReadHexString(CHULObjectHandle* out)
         }
         if (c == '>')
             break;
-        if (IsWhite(c))
+        if (IsLexerWhite(c))
             continue;
         int digit = HexValue(c);
         if (digit < 0) {

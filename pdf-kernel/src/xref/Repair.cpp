@@ -3,17 +3,13 @@
 #include <functional>
 #include <memory>
 
+#include "../PdfWhite.h"
 #include "hul/PdfParser.h"
 #include "hul/XRefTable.h"
 
 namespace {
 
 constexpr int32_t kLineBytes = 256;
-
-bool IsWhite(int c)
-{
-    return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32;
-}
 
 // "n g obj" at the start of a line: the numbers, or false.
 bool ParseObjectLine(const char* line, int64_t* number, int64_t* generation)

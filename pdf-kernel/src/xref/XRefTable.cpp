@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "../PdfWhite.h"
 #include "hul/PdfParser.h"
 
 namespace {
@@ -17,11 +18,6 @@ constexpr int32_t kMaxFetchDepth = 32;
 constexpr int32_t kDenseStep = 65536;
 // Width of one field of a cross-reference stream row.
 constexpr int32_t kMaxFieldWidth = 8;
-
-bool IsWhite(int c)
-{
-    return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32;
-}
 
 // Reads "n g obj" from the parser; on success the parser stands on the
 // object's first token.

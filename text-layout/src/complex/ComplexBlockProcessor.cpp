@@ -12,11 +12,6 @@
 #include "text/TextHelpers.h"
 
 namespace ostral {
-namespace {
-
-constexpr int kLanguageSpan = 20;
-
-} // namespace
 
 CComplexBlockProcessor::CComplexBlockProcessor(const double rect[4]) { SetBlockRect(rect); }
 
@@ -29,6 +24,7 @@ void CComplexBlockProcessor::SetUpFonts(IOPFontEngine* engine, int unit, int dpi
     decorator_.reset(CreateFontDecorator(engine, unit, dpi));
     decorator_->SetVertical(writingMode_ != 0);
     lines_.SetDecorator(decorator_.get());
+    ruby_.SetDecorator(decorator_.get());
     if (engine)
         font_.Take(*decorator_);
 }
@@ -65,12 +61,14 @@ bool CComplexBlockProcessor::SetHyphenation(int mode) {
 bool CComplexBlockProcessor::SetPunctuationStyle(int style) {
     punctuationStyle_ = style;
     lines_.SetPunctuationStyle(style);
+    ruby_.SetPunctuationStyle(style);
     return true;
 }
 
 bool CComplexBlockProcessor::SetWritingMode(int mode) {
     writingMode_ = mode;
     lines_.SetWritingMode(mode);
+    ruby_.SetWritingMode(mode);
     if (decorator_)
         decorator_->SetVertical(mode != 0);
     return true;
@@ -82,6 +80,7 @@ bool CComplexBlockProcessor::SetFlags(int bits) {
     squeeze_ = bits & 4;
     squeezeOpening_ = bits & 8;
     lines_.SetFlags(bits);
+    ruby_.SetFlags(bits);
     return true;
 }
 
@@ -116,16 +115,17 @@ void CComplexBlockProcessor::ResetLayoutState() {
     line_ = LineMetrics();
     cells_.clear();
     groupGlyphs_.clear();
+    groups_.clear();
     pen_ = baseline_ = pitch_ = 0;
     emittedAny_ = false;
     prevBaseline_ = prevDescent_ = prevTextDescent_ = prevPitch_ = prevParaSpacing_ = 0;
-    lastExtent_ = 0;
+    lastExtent_ = lastHeight_ = 0;
     firstParagraph_ = true;
     cacheItem_ = -1;
     selectedItem_ = -1;
     language_ = "zh";
     languageEnd_ = 0;
-    widest_ = 0;
+    widestLine_ = widestStretch_ = 0;
 }
 
 int CComplexBlockProcessor::LayoutContent(bool indentFirst) {
@@ -312,6 +312,21 @@ void CComplexBlockProcessor::RaiseMetrics(const LayoutGlyph& cell) {
     case kContentCombinedLines:
         m.extent = std::max(m.extent, cell.boxBottom - cell.boxTop + cell.overMargin + cell.underMargin);
         break;
+    case kContentRubyGroup: {
+        const double h = cell.boxBottom - cell.boxTop, t = cell.baselineOffset;
+        m.extent = std::max(m.extent, h + cell.overMargin + cell.underMargin);
+        m.ascent = std::max(m.ascent, t + cell.overMargin);
+        m.above = std::max(m.above, t + cell.overMargin);
+        m.descent = std::min(m.descent, -(h - t + cell.underMargin));
+        m.textEm = std::max(m.textEm, cell.emHeight);
+        m.textDescent = std::min(m.textDescent, cell.descent);
+        m.gap = std::max(m.gap, cell.emHeight + cell.descent);
+        break;
+    }
+    case kContentHorizontalInVertical:
+        m.extent = std::max(m.extent, cell.overMargin + cell.underMargin +
+                                          (cell.fitLine ? 0.0 : cell.boxBottom - cell.boxTop));
+        break;
     case kContentBox: {
         const double h = cell.boxBottom - cell.boxTop;
         m.extent = std::max(m.extent, h + cell.overMargin + cell.underMargin);
@@ -331,6 +346,7 @@ void CComplexBlockProcessor::RaiseMetrics(const LayoutGlyph& cell) {
 int CComplexBlockProcessor::BeginLine() {
     cells_.clear();
     groupGlyphs_.clear();
+    groups_.clear();
     line_ = LineMetrics();
     lineStart_ = next_;
     pen_ = 0;

@@ -14,6 +14,7 @@
 #include "complex/LayoutGlyph.h"
 #include "complex/LineLayoutContext.h"
 #include "complex/PreparedContent.h"
+#include "complex/RubyRunLayouter.h"
 #include "font/FontEngineDecorator.h"
 #include "hyphen/Hyphenator.h"
 
@@ -49,7 +50,10 @@ public:
     void SetFirstBlock(bool on) { firstBlock_ = on; }
     void SetOverflowAllowance(double allowance) { overflowAllowance_ = allowance; }
     void SetMeasureMode(bool on) { measureMode_ = on; }
-    double WidestSegment() const { return widest_; }
+    // Measure mode: the widest line and the widest run of cells that no
+    // break may part, of the last layout call.
+    double WidestLine() const { return widestLine_; }
+    double WidestStretch() const { return widestStretch_; }
     // Vertical: width = |bottom - top|, height = |right - left|.
     void SetBlockSize(const double rect[4]);
     // Lays the prepared content out; throws nothing (allocation and length
@@ -59,6 +63,8 @@ public:
     double LastDescent() const { return prevDescent_; }
     double LastBottom() const { return prevBaseline_ - prevDescent_; }
     double LastLineExtent() const { return lastExtent_; }
+    // Ascent to descent of the last line emitted.
+    double LastLineHeight() const { return lastHeight_; }
     double ParagraphSpacing() const { return paraSpacing_; }
     const CPreparedContent& Content() const { return content_; }
 
@@ -91,6 +97,7 @@ private:
     int Fill();
     int MeasureCell(int i, int item, LayoutGlyph* cell, bool withSpacing);
     int SetCombinedLines(int item, double x0, double available, LayoutGlyph* cell);
+    int SetRubyUnit(int item, double x0, LayoutGlyph* cell);
     void AppendCell(const LayoutGlyph& cell, int item, bool changed);
     double FontAdvance(int i);
     bool Squeezable(char16_t ch) const;
@@ -111,6 +118,7 @@ private:
     void PlaceLine();
     void EmitLine();
     void EmitGlyph(const LayoutGlyph& cell, const LayoutGlyph* group);
+    void EmitTurnedGlyph(const LayoutGlyph& cell, const LayoutGlyph& group);
     ComplexLayoutGlyph PlaceText(const LayoutGlyph& c) const;
     void MeasureWidest(const LayoutLine& line);
 
@@ -130,7 +138,7 @@ private:
     bool acceptOversize_ = true, firstBlock_ = false;
     double overflowAllowance_ = -1;
     bool measureMode_ = false;
-    double widest_ = 0;
+    double widestLine_ = 0, widestStretch_ = 0;
 
     CPreparedContent content_;
 
@@ -165,7 +173,7 @@ private:
     bool emittedAny_ = false;
     double prevBaseline_ = 0, prevDescent_ = 0, prevTextDescent_ = 0, prevPitch_ = 0;
     double prevParaSpacing_ = 0;
-    double lastExtent_ = 0;
+    double lastExtent_ = 0, lastHeight_ = 0;
 
     // Fonts.
     std::unique_ptr<COPFontEngineDecorator> decorator_;
@@ -178,6 +186,7 @@ private:
 
     CHyphenator hyphenator_;
     CLineLayoutContext lines_;
+    CRubyRunLayouter ruby_;
     std::unique_ptr<CComplexBlockLayoutEnumerator> enumerator_;
 };
 

@@ -11,7 +11,6 @@
 namespace ostral {
 namespace {
 
-constexpr double kEpsilon = 1e-7;
 constexpr int kMaxHyphenWord = 50;
 
 bool IsBoxKind(int kind) {
@@ -75,6 +74,42 @@ double CComplexBlockProcessor::FontAdvance(int i) {
     return a;
 }
 
+// A ruby group or horizontal-in-vertical run as one unit at x0. A
+// horizontal-in-vertical run is set horizontally and stands across the line:
+// along the line it takes its line height, across it its length.
+int CComplexBlockProcessor::SetRubyUnit(int item, double x0, LayoutGlyph* cell) {
+    const ComplexLayoutItem& it = Item(item);
+    const double before = it.boxMargins[0], after = it.boxMargins[1];
+    double along = 0, across = 0;
+    if (it.kind == kContentRubyGroup) {
+        double box[4] = {};
+        int result = ruby_.LayoutRubyGroup(it, measureOnly_, box);
+        if (result != kLayoutDone)
+            return result;
+        along = RectWidth(box);
+        across = RectHeight(box);
+        cell->baselineOffset = ruby_.GroupBaseline();
+        cell->emHeight = ruby_.GroupLineHeight();
+        cell->descent = ruby_.GroupDescent();
+    } else {
+        ruby_.SetWritingMode(0);
+        int result = ruby_.LayoutInlineRuns(it.runs, it.runCount, &across, &along);
+        ruby_.SetWritingMode(writingMode_);
+        if (result != kLayoutDone)
+            return result;
+        cell->fitLine = it.fitLine;
+    }
+    cell->groupGlyphCount = static_cast<int>(ruby_.Glyphs().size());
+    cell->boxLeft = x0 + before;
+    cell->boxRight = cell->boxLeft + along;
+    cell->boxTop = 0;
+    cell->boxBottom = across;
+    cell->overMargin = it.boxMargins[2];
+    cell->underMargin = it.boxMargins[3];
+    cell->advance = along + before + after;
+    return kLayoutDone;
+}
+
 int CComplexBlockProcessor::SetCombinedLines(int item, double x0, double available, LayoutGlyph* cell) {
     ComplexLayoutItem& it = content_.Items()[static_cast<size_t>(item)];
     double box[4] = {};
@@ -109,7 +144,7 @@ int CComplexBlockProcessor::MeasureCell(int i, int item, LayoutGlyph* out, bool 
     c.fontSize = fontSize_;
     c.x = pen_;
     if (it.kind == kContentRubyGroup || it.kind == kContentHorizontalInVertical)
-        return kLayoutFontFailed;  // set by the ruby layouter, which this library does not hold yet
+        return SetRubyUnit(item, pen_, &c);
     if (it.kind == kContentCombinedLines) {
         const double margins = it.boxMargins[0] + it.boxMargins[1];
         return SetCombinedLines(item, pen_, Width() - pen_ - margins, &c);
@@ -168,7 +203,11 @@ int CComplexBlockProcessor::MeasureCell(int i, int item, LayoutGlyph* out, bool 
 }
 
 void CComplexBlockProcessor::AppendCell(const LayoutGlyph& cell, int item, bool changed) {
-    if (cell.glyphKind == kContentCombinedLines) {
+    if (cell.glyphKind == kContentRubyGroup || cell.glyphKind == kContentHorizontalInVertical) {
+        const auto& glyphs = ruby_.Glyphs();
+        groups_.push_back({cells_.size(), item, Item(item).firstGlyph, groupGlyphs_.size()});
+        groupGlyphs_.insert(groupGlyphs_.end(), glyphs.begin(), glyphs.end());
+    } else if (cell.glyphKind == kContentCombinedLines) {
         ComplexLayoutItem& it = content_.Items()[static_cast<size_t>(item)];
         const auto& glyphs = lines_.Output();
         groups_.push_back({cells_.size(), item, it.firstGlyph, groupGlyphs_.size()});
@@ -236,8 +275,9 @@ int CComplexBlockProcessor::FirstCell() {
     if (result != kLayoutDone)
         return result;
     const char16_t ch = At(i);
-    if (it.kind == kContentCombinedLines && d != 0 &&
-        (Item(item).firstGlyph + cell.groupGlyphCount < it.totalCharacters || cell.x + cell.advance > W)) {
+    const bool unit = it.kind == kContentRubyGroup || it.kind == kContentHorizontalInVertical;
+    if ((it.kind == kContentCombinedLines || unit) && d != 0 &&
+        ((!unit && Item(item).firstGlyph + cell.groupGlyphCount < it.totalCharacters) || cell.x + cell.advance > W)) {
         pen_ = d = 0;
         result = MeasureCell(i, item, &cell, true);
         if (result != kLayoutDone)
@@ -262,7 +302,7 @@ int CComplexBlockProcessor::FirstCell() {
             cell.squeeze = -1;
         }
     }
-    if (!acceptOversize_ && cell.x + cell.advance > W + kEpsilon)
+    if (!acceptOversize_ && cell.x + cell.advance > W + kLineEpsilon)
         return kLayoutBoxTooLarge;
     AppendCell(cell, item, true);
     if (it.kind != kContentCombinedLines || Item(item).firstGlyph >= Item(item).totalCharacters)
@@ -349,7 +389,7 @@ int CComplexBlockProcessor::Fill() {
         }
 
         const double x0 = cell.x, x1 = x0 + cell.advance;
-        if (x1 > W + kEpsilon) {
+        if (x1 > W + kLineEpsilon) {
             const int b = FindBreak(i);
             if (TryKeep(cell, x0, x1, b)) {
                 AppendCell(cell, item, changed);
@@ -537,7 +577,7 @@ void CComplexBlockProcessor::FinishLine(int b, int i, bool aligned) {
                 if (SelectItem(k) < 0)
                     break;
                 const double dash = decorator_->GetAdvance(u'-');
-                if (charEnd + dash <= W + kEpsilon) {
+                if (charEnd + dash <= W + kLineEpsilon) {
                     end = k;
                     hyphen = true;
                     hyphenX = charEnd;

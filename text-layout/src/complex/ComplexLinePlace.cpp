@@ -13,6 +13,10 @@ namespace {
 
 bool IsTextKind(int kind) { return kind == kContentText || kind == kContentLineBreak; }
 
+bool IsGroupKind(int kind) {
+    return kind == kContentRubyGroup || kind == kContentHorizontalInVertical || kind == kContentCombinedLines;
+}
+
 // Boxes centred on the line's text and the groups placed like them.
 bool IsCentred(const LayoutGlyph& c) {
     return (c.glyphKind == kContentBox && c.baselineFree == 1) ||
@@ -78,13 +82,15 @@ void CComplexBlockProcessor::PlaceLine() {
         }
         const double h = c.boxBottom - c.boxTop;
         c.y = r;
-        if (IsCentred(c)) {
+        if (c.glyphKind == kContentHorizontalInVertical)
+            c.runThickness = spacingMode_ == 1 ? pitch_ : m.textEm;
+        if (IsCentred(c) || c.glyphKind == kContentHorizontalInVertical) {
             c.boxTop = r - (h + m.textEm) / 2 - m.textDescent;
         } else {
             c.boxTop = r - c.baselineOffset;
         }
         c.boxBottom = c.boxTop + h;
-        if (spacingMode_ != 1) {
+        if (spacingMode_ != 1 && !(c.glyphKind == kContentHorizontalInVertical && c.fitLine)) {
             m.descent = std::min(m.descent, -(c.boxBottom - r + c.underMargin));
             m.ascent = std::max(m.ascent, r - c.boxTop + c.overMargin);
         }
@@ -189,13 +195,51 @@ void CComplexBlockProcessor::EmitGlyph(const LayoutGlyph& c, const LayoutGlyph* 
     enumerator_->AddGlyph(g);
 }
 
+// A glyph of a horizontal-in-vertical run: the run's horizontal line turned
+// to stand across the line, scaled to the line's thickness when it must fit.
+void CComplexBlockProcessor::EmitTurnedGlyph(const LayoutGlyph& c, const LayoutGlyph& group) {
+    ComplexLayoutGlyph g;
+    const double gl = group.boxLeft, gt = group.boxTop, gb = group.boxBottom, e = gb - gt;
+    const double thickness = group.runThickness;
+    const bool scaled = group.fitLine && e > thickness && thickness > 0;
+    const double k = scaled ? thickness / e : 1.0, middle = (gt + gb) / 2;
+    if (IsTextKind(c.glyphKind)) {
+        const GlyphMetrics& gm = c.glyphMetrics;
+        double rx = c.x;
+        if (Narrowed(c) && c.advance < gm.horzAdvance && std::fabs(gm.horzAdvance - gm.width) > 1e-9)
+            rx -= (gm.horzAdvance - c.advance) * gm.horzBearingX / (gm.horzAdvance - gm.width);
+        g.x = gl + c.y;
+        g.boxLeft = g.x - c.ascent;
+        g.boxRight = g.x - c.descent;
+        g.y = scaled ? middle + thickness / 2 - k * rx : gb - rx;
+        g.boxBottom = g.y;
+        g.boxTop = g.y - k * c.advance;
+    } else {
+        g.boxLeft = gl + c.boxTop;
+        g.boxRight = g.boxLeft + (c.boxBottom - c.boxTop);
+        g.boxTop = scaled ? middle + thickness / 2 - k * c.boxRight : gt + e - c.boxRight;
+        g.boxBottom = g.boxTop + k * (c.boxRight - c.boxLeft);
+        g.x = g.boxLeft;
+        g.y = g.boxBottom;
+    }
+    g.character = c.character;
+    g.scale = k;
+    g.kind = c.glyphKind;
+    g.orientation = 3;
+    g.followsLine = Vertical() ? 0 : 3;
+    g.ink = group.content;
+    g.added = group.added;
+    g.item = group.itemIndex;
+    enumerator_->AddGlyph(g);
+}
+
 void CComplexBlockProcessor::EmitLine() {
     int records = 0, added = 0, compound = 0;
     LayoutLine line;
     line.firstCharacter = enumerator_->Count();
     line.firstGlyph = enumerator_->GlyphCount();
     for (const auto& c : cells_) {
-        if (c.glyphKind == kContentCombinedLines) {
+        if (IsGroupKind(c.glyphKind)) {
             ++compound;
             records += c.groupGlyphCount;
         } else {
@@ -231,12 +275,16 @@ void CComplexBlockProcessor::EmitLine() {
         enumerator_->AddLine(line);
         size_t groupGlyph = 0;
         for (const auto& c : cells_) {
-            if (c.glyphKind != kContentCombinedLines) {
+            if (!IsGroupKind(c.glyphKind)) {
                 EmitGlyph(c, nullptr);
                 continue;
             }
-            for (int k = 0; k < c.groupGlyphCount && groupGlyph < groupGlyphs_.size(); ++k)
-                EmitGlyph(groupGlyphs_[groupGlyph++], &c);
+            for (int k = 0; k < c.groupGlyphCount && groupGlyph < groupGlyphs_.size(); ++k) {
+                if (c.glyphKind == kContentHorizontalInVertical)
+                    EmitTurnedGlyph(groupGlyphs_[groupGlyph++], c);
+                else
+                    EmitGlyph(groupGlyphs_[groupGlyph++], &c);
+            }
         }
         if (measureMode_)
             MeasureWidest(line);
@@ -248,6 +296,7 @@ void CComplexBlockProcessor::EmitLine() {
     prevDescent_ = line_.descent;
     prevTextDescent_ = line_.textDescent;
     lastExtent_ = line_.extent;
+    lastHeight_ = line_.ascent - line_.descent;
     if (next_ > 0 && next_ <= static_cast<int>(content_.Text().size()) && At(next_ - 1) == u'\n')
         prevParaSpacing_ = paraSpacing_;
 }
@@ -255,7 +304,7 @@ void CComplexBlockProcessor::EmitLine() {
 // The widest value of measure mode: the line's right end and its widest run
 // of cells joined by positions where no break is allowed.
 void CComplexBlockProcessor::MeasureWidest(const LayoutLine& line) {
-    widest_ = std::max(widest_, line.right);
+    widestLine_ = std::max(widestLine_, line.right);
     double run = 0;
     size_t first = 0;
     while (first < cells_.size() && !cells_[first].content)
@@ -273,7 +322,7 @@ void CComplexBlockProcessor::MeasureWidest(const LayoutLine& line) {
         if (!joined)
             run = 0;
         run += cells_[k].advance;
-        widest_ = std::max(widest_, run);
+        widestStretch_ = std::max(widestStretch_, run);
     }
 }
 

@@ -20,8 +20,8 @@ void CLineLayoutContext::ResetLines() {
 void CLineLayoutContext::BuildText() {
     text_.clear();
     runRanges_.clear();
-    for (int r = 0; r < item_->runCount; ++r) {
-        const LayoutRun& run = item_->runs[r];
+    for (int r = 0; r < runCount_; ++r) {
+        const LayoutRun& run = runs_[r];
         const int p = static_cast<int>(text_.size());
         if (run.kind == kContentText) {
             size_t n = BoundedLength(run.text, 0x40000000);
@@ -75,7 +75,7 @@ int CLineLayoutContext::FindBreakOpportunities(const char* language) {
                 opportunities_.push_back(i);
         } else {
             const int r = FindRun(i);
-            if (r >= 0 && item_->runs[r].kind != kContentText && !COstralEnviroment::IsLineEndForbidden(prev)) {
+            if (r >= 0 && runs_[r].kind != kContentText && !COstralEnviroment::IsLineEndForbidden(prev)) {
                 f = 1;
                 opportunities_.push_back(i);
             }
@@ -97,13 +97,13 @@ int CLineLayoutContext::LayoutRange(int first, int last, double* length) {
     line_.clear();
     lineEmAscent_ = lineAscent_ = lineDescent_ = lineExtent_ = textEm_ = textDescent_ = 0;
     double L = 0;
-    for (int r = 0; r < item_->runCount; ++r) {
+    for (int r = 0; r < runCount_; ++r) {
         const CharRange range = runRanges_[static_cast<size_t>(r)];
         if (range.start > last)
             break;
         if (range.end <= first)
             continue;
-        const LayoutRun& run = item_->runs[r];
+        const LayoutRun& run = runs_[r];
         decorator_->SetScriptHint(run.kind == kContentText ? ScriptHint(run.text) : 2);
         if (!SelectRunFont(run))
             return 3;
@@ -425,6 +425,23 @@ void CLineLayoutContext::Justify() {
     }
 }
 
+int CLineLayoutContext::SetRunLine(const LayoutRun* runs, int count, double* length) {
+    measureOnly_ = false;
+    alignment_ = 0;
+    runs_ = runs;
+    runCount_ = runs ? std::max(count, 0) : 0;
+    startIndex_ = 0;
+    line_.clear();
+    BuildText();
+    if (text_.empty()) {
+        if (length)
+            *length = 0;
+        lineEmAscent_ = lineAscent_ = lineDescent_ = lineExtent_ = textEm_ = textDescent_ = 0;
+        return 1;
+    }
+    return LayoutRange(0, static_cast<int>(text_.size()) - 1, length);
+}
+
 int CLineLayoutContext::LayoutCombineLines(const ComplexLayoutItem* item, double box[4], const char* language,
                                            double available, bool measureOnly, int alignment, int startIndex) {
     if (!item || item->kind != kContentCombinedLines)
@@ -432,6 +449,8 @@ int CLineLayoutContext::LayoutCombineLines(const ComplexLayoutItem* item, double
     measureOnly_ = measureOnly;
     alignment_ = alignment;
     item_ = item;
+    runs_ = item->runs;
+    runCount_ = item->runs ? item->runCount : 0;
     output_.clear();
     line_.clear();
     ResetLines();

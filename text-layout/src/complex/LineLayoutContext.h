@@ -33,6 +33,16 @@ public:
                            bool measureOnly, int alignment, int startIndex);
     const std::vector<LayoutGlyph>& Output() const { return output_; }
 
+    // The ruby layouter's road: one run list set on one line below the lines
+    // set since StartUnit. Results 1, or 3 when a run's font was refused.
+    // The line's cells stay in Line(), placed on Baseline().
+    void StartUnit() { ResetLines(); }
+    int SetRunLine(const LayoutRun* runs, int count, double* length);
+    std::vector<LayoutGlyph>& Line() { return line_; }
+    double Baseline() const { return baseline_; }
+    double LineDescent() const { return lineDescent_; }
+    double LineExtent() const { return lineExtent_; }
+
 private:
     bool Vertical() const { return writingMode_ == 1; }
     void ResetLines();
@@ -65,6 +75,8 @@ private:
     std::vector<int> opportunities_;
     std::u16string text_;
     const ComplexLayoutItem* item_ = nullptr;
+    const LayoutRun* runs_ = nullptr;
+    int runCount_ = 0;
     int firstBreak_ = 0, secondBreak_ = 0;
     int alignment_ = 0;
     int lineStart_ = 0, startIndex_ = 0;

@@ -5,7 +5,6 @@
 namespace ostral {
 namespace {
 
-constexpr size_t kTextLimit = 0x40000000;
 constexpr char16_t kPlaceholder = u'@';
 
 // A quarter turn of a box: the rectangle (0, 0, height, width) and the

@@ -52,7 +52,10 @@ private:
     std::deque<std::vector<LayoutRun>> runArrays_;
 };
 
-// Characters of a zero-terminated text, up to limit; a text of 0x40000000
+// Texts of this many characters or more count as empty.
+constexpr size_t kTextLimit = 0x40000000;
+
+// Characters of a zero-terminated text, up to limit; a text of kTextLimit
 // characters or more counts as empty.
 size_t BoundedLength(const char16_t* text, size_t limit);
 

@@ -2,6 +2,7 @@
 #include <linebreak.h>
 
 #include "complex/ComplexBlockProcessor.h"
+#include "flow/FlowBlockProcessors.h"
 #include "font/FontEngineDecorator.h"
 #include "ostral/OstralProcessor.h"
 #include "simple/SimpleBlockProcessor.h"
@@ -39,5 +40,35 @@ bool DestroyComplexBlockProcessor(IComplexBlockProcessor* processor) {
     if (!processor)
         return false;
     delete static_cast<CComplexBlockProcessor*>(processor);
+    return true;
+}
+
+IStreamBlockProcessor* CreateStreamBlockProcessor(const double rect[4], int unit, int dpi, void* user,
+                                                  ContentItemCallback next, IOPFontEngine* engine) {
+    auto* processor = new CStreamBlockProcessor(rect ? rect : kEmptyRect, user, next);
+    init_linebreak();
+    processor->SetUpFonts(engine, unit, dpi);
+    return processor;
+}
+
+bool DestroyStreamBlockProcessor(IStreamBlockProcessor* processor) {
+    if (!processor)
+        return false;
+    delete static_cast<CStreamBlockProcessor*>(processor);
+    return true;
+}
+
+IHTMLBlockProcessor* CreateHTMLBlockProcessor(const double rect[4], int unit, int dpi, void* user,
+                                              ContentItemCallback next, IOPFontEngine* engine) {
+    auto* processor = new CHTMLBlockProcessor(rect ? rect : kEmptyRect, user, next);
+    init_linebreak();
+    processor->SetUpFonts(engine, unit, dpi);
+    return processor;
+}
+
+bool DestroyHTMLBlockProcessor(IHTMLBlockProcessor* processor) {
+    if (!processor)
+        return false;
+    delete static_cast<CHTMLBlockProcessor*>(processor);
     return true;
 }

@@ -3,14 +3,10 @@
 #include <cmath>
 
 #include "language/LanguageGuess.h"
+#include "text/LineRules.h"
 #include "text/TextHelpers.h"
 
 namespace ostral {
-namespace {
-
-constexpr size_t kLanguageSpan = 20;
-
-} // namespace
 
 CSimpleBlockProcessor::CSimpleBlockProcessor(const double rect[4]) { SetBlockRect(rect); }
 

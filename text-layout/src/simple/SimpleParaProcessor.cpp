@@ -15,7 +15,6 @@ namespace {
 constexpr char16_t kLF = u'\n';
 constexpr char16_t kCR = u'\r';
 constexpr char16_t kTab = u'\t';
-constexpr double kEpsilon = 1e-7;
 
 } // namespace
 
@@ -476,7 +475,7 @@ int CSimpleBlockParaProcessor::Fill() {
             }
         }
         double x0 = pen_, x1 = x0 + advance;
-        if (x1 > W + kEpsilon) {
+        if (x1 > W + kLineEpsilon) {
             if (TryKeep(ch, x0, x1, advance, squeezed, natural, changed))
                 continue;
             return CommitBreak(FindBreak());
@@ -677,7 +676,7 @@ int CSimpleBlockParaProcessor::LayoutParagraph(std::u16string_view text, const P
         int result = BuildLine();
         if (result == 3)
             return 3;
-        if (enumerator_->Count() > 0 && prevBaseline_ - prevDescent_ > box_.bottom + kEpsilon)
+        if (enumerator_->Count() > 0 && prevBaseline_ - prevDescent_ > box_.bottom + kLineEpsilon)
             return 2;
         EmitLine();
         firstLine_ = false;

@@ -1,12 +1,18 @@
 #pragma once
 // Character tests and break classes of the line rules that the simple and the
 // complex processors share.
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
 #include "simple/OstralEnviroment.h"
 
 namespace ostral {
+
+// Tolerance of the processors' line-end comparisons.
+constexpr double kLineEpsilon = 1e-7;
+// Characters a paragraph's language guess reads at least.
+constexpr size_t kLanguageSpan = 20;
 
 // LF, CR, TAB, space and U+3000.
 inline bool IsWhite(char16_t c) {

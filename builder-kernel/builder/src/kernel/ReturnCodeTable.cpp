@@ -1,34 +1,11 @@
-// The table of result codes and their texts. The texts are kept as the
-// stored message tables hold them: ASCII, or GBK (code page 936) bytes that
-// the lookup reads with the process's ANSI code page; each GBK row carries
-// its text as a comment.
+// The builder kernel's own result codes and texts, and its list of groups
+// (the general, package and stream groups are shared with the document
+// kernel). The texts are kept as the stored message tables hold them:
+// ASCII, or GBK (code page 936) bytes that the lookup reads with the
+// process's ANSI code page; each GBK row carries its text as a comment.
 #include "kernel/ReturnCodeTable.h"
 
 namespace {
-
-// General codes.
-const ReturnCodeRow kGeneralRows[] = {
-    {0, "OK."},
-    {1, "Generic failure."},
-    {2, "Unexpected error."},
-    {3, "The function is not implemented."},
-    {4, "Uninitialized data."},
-    {5, "Invalid input parameter."},
-    {6, "Invalid output parameter."},
-    {7, "Unsupported operation."},
-    {8, "Memory allocation fail."},
-    {9, "This Kernel version does not support font downloading."},
-    {10, "Kernel uninitialized."},
-    {11, "Operation is cancelled."},
-    {20, "Unrecognized QUIR version number."},
-    {21, "Unrecognized QUIR subset tag."},
-    {22, "The operation is unsupported in this QUIR version."},
-    {23, "The operation is unsupported in this QUIR subset."},
-    {50, "Authentication fail."},
-    {51, "Current user has no permission for this operation."},
-    {53, "Cannot save QUIR v1.0 file with local security. Should be saved as QUIR v1.1 or higher."},
-    {-1, nullptr},
-};
 
 // Builder validation and save codes; not sorted.
 const ReturnCodeRow kBuilderRows[] = {
@@ -190,66 +167,7 @@ const ReturnCodeRow kBuilderRows[] = {
     {-1, nullptr},
 };
 
-// Package codes.
-const ReturnCodeRow kPackageRows[] = {
-    {5000, "XDA:\xB0\xFC\xCD\xB7\xB1\xEA\xCA\xB6\xCE\xDE\xD0\xA7"},  // XDA:包头标识无效
-    {5001, "XDA:\xB2\xBB\xBF\xC9\xCA\xB6\xB1\xF0\xB5\xC4\xB0\xFC\xB0\xE6\xB1\xBE"},  // XDA:不可识别的包版本
-    {5002, "XDA:\xB0\xFC\xCD\xB7\xD7\xD6\xB6\xCE\xB7\xC7\xB7\xA8"},  // XDA:包头字段非法
-    {5003, "XDA:\xB6\xC1\xB0\xFC\xCD\xB7\xCA\xA7\xB0\xDC"},  // XDA:读包头失败
-    {5004, "XDA:\xB1\xA3\xB4\xE6\xB0\xFC\xCD\xB7\xCA\xA7\xB0\xDC"},  // XDA:保存包头失败
-    {5005, "XDA:\xD0\xDE\xB8\xC4\xB0\xFC\xCD\xB7\xCA\xA7\xB0\xDC"},  // XDA:修改包头失败
-    {5010, "XDA:\xCE\xB4\xD5\xFD\xC8\xB7\xB3\xF5\xCA\xBC\xBB\xAF"},  // XDA:未正确初始化
-    {5020, "XDA:\xD0\xB4\xC8\xEB" "Entry\xCF\xE0\xB9\xD8\xB2\xD9\xD7\xF7\xCA\xA7\xB0\xDC"},  // XDA:写入Entry相关操作失败
-    {5021, "XDA:\xB6\xC1\xC8\xA1\xBB\xF9\xB1\xBE\xD0\xC5\xCF\xA2\xCA\xA7\xB0\xDC"},  // XDA:读取基本信息失败
-    {5022, "XDA:\xBC\xEC\xB2\xE9\xD0\xA3\xD1\xE9\xD6\xB5\xCA\xA7\xB0\xDC"},  // XDA:检查校验值失败
-    {5023, "XDA:\xB6\xC1\xC8\xA1Name Table\xCA\xA7\xB0\xDC"},  // XDA:读取Name Table失败
-    {5024, "XDA:\xB6\xC1\xC8\xA1Item List\xCA\xA7\xB0\xDC"},  // XDA:读取Item List失败
-    {5025, "XDA:\xB6\xC1\xC8\xA1" "BitStream\xCA\xA7\xB0\xDC"},  // XDA:读取BitStream失败
-    {5026, "XDA:\xB6\xC1\xC8\xA1Next\xCE\xBB\xD6\xC3\xB2\xBB\xBA\xCF\xB7\xA8\xBB\xF2\xB2\xBB\xB4\xE6\xD4\xDA"},  // XDA:读取Next位置不合法或不存在
-    {5030, "XDA:\xD0\xB4\xC8\xEB" "Entry\xCF\xE0\xB9\xD8\xB2\xD9\xD7\xF7\xCA\xA7\xB0\xDC"},  // XDA:写入Entry相关操作失败
-    {5031, "XDA:\xD0\xB4\xC8\xEB\xBB\xF9\xB1\xBE\xD0\xC5\xCF\xA2\xCA\xA7\xB0\xDC"},  // XDA:写入基本信息失败
-    {5032, "XDA:\xBB\xD8\xD0\xB4\xBB\xF9\xB1\xBE\xD0\xC5\xCF\xA2\xCA\xA7\xB0\xDC"},  // XDA:回写基本信息失败
-    {5033, "XDA:\xD0\xB4\xC8\xEBName Table\xCA\xA7\xB0\xDC"},  // XDA:写入Name Table失败
-    {5034, "XDA:\xD0\xB4\xC8\xEBItem List\xCA\xA7\xB0\xDC"},  // XDA:写入Item List失败
-    {5035, "XDA:\xD0\xB4\xC8\xEB" "BitStream\xCA\xA7\xB0\xDC"},  // XDA:写入BitStream失败
-    {5036, "XDA:\xD0\xDE\xB8\xC4\xCF\xC2\xD2\xBB\xB8\xF6" "Entry\xC6\xAB\xD2\xC6\xCA\xA7\xB0\xDC"},  // XDA:修改下一个Entry偏移失败
-    {5037, "XDA:\xD0\xDE\xB8\xC4" "BS\xC6\xAB\xD2\xC6\xCA\xA7\xB0\xDC"},  // XDA:修改BS偏移失败
-    {5050, "XDA:\xB7\xC7\xB7\xA8\xB5\xC4\xC2\xB7\xBE\xB6\xC3\xFB"},  // XDA:非法的路径名
-    {5051, "XDA:\xCC\xED\xBC\xD3\xC2\xB7\xBE\xB6\xBD\xDA\xB5\xE3\xCA\xA7\xB0\xDC"},  // XDA:添加路径节点失败
-    {5052, "XDA:\xC9\xBE\xB3\xFD\xC2\xB7\xBE\xB6\xBD\xDA\xB5\xE3\xCA\xA7\xB0\xDC"},  // XDA:删除路径节点失败
-    {5053, "XDA:\xBC\xC6\xCB\xE3NamedValue\xCA\xA7\xB0\xDC"},  // XDA:计算NamedValue失败
-    {5054, "XDA:\xB0\xFC\xC4\xDA\xC2\xB7\xBE\xB6\xB6\xD4\xD3\xA6\xB5\xC4\xBD\xDA\xB5\xE3\xCA\xFD\xBE\xDD\xB2\xBB\xB4\xE6\xD4\xDA"},  // XDA:包内路径对应的节点数据不存在
-    {5060, "XDA:\xB4\xB4\xBD\xA8" "Container\xCA\xA7\xB0\xDC"},  // XDA:创建Container失败
-    {5061, "XDA:\xCC\xE1\xC8\xA1\xCF\xDF\xD0\xD4\xBB\xAF\xCA\xFD\xBE\xDD\xCA\xA7\xB0\xDC"},  // XDA:提取线性化数据失败
-    {5062, "XDA:\xCC\xED\xBC\xD3Schema\xCA\xA7\xB0\xDC"},  // XDA:添加Schema失败
-    {5063, "XDA:\xD4\xB4\xCE\xC4\xBC\xFE\xCE\xDE\xB7\xA8\xB4\xF2\xBF\xAA"},  // XDA:源文件无法打开
-    {5064, "XDA:\xB5\xB1\xC7\xB0\xB4\xE6\xB4\xA2\xB5\xC4\xCA\xFD\xBE\xDD\xD3\xD0\xCE\xCA\xCC\xE2"},  // XDA:当前存储的数据有问题
-    {5065, "XDA:\xB1\xA3\xB4\xE6\xCA\xB1\xC1\xD9\xCA\xB1\xCE\xC4\xBC\xFE\xD3\xD0\xCE\xCA\xCC\xE2"},  // XDA:保存时临时文件有问题
-    {5066, "XDA:\xCE\xDE\xB7\xA8\xB4\xF2\xBF\xAA\xBB\xF2\xD0\xB4\xC8\xEB\xC4\xBF\xB1\xEA\xCE\xC4\xBC\xFE"},  // XDA:无法打开或写入目标文件
-    {5067, "XDA:\xCE\xC4\xBC\xFE\xCA\xFD\xBE\xDD\xB6\xC1\xD0\xB4\xBF\xBD\xB1\xB4\xCA\xA7\xB0\xDC"},  // XDA:文件数据读写拷贝失败
-    {5068, "XDA:Schema\xCE\xC4\xBC\xFE\xB2\xBB\xB4\xE6\xD4\xDA"},  // XDA:Schema文件不存在
-    {5069, "XDA:\xB2\xBB\xD6\xA7\xB3\xD6\xBA\xCF\xB2\xA2\xB0\xE6\xB1\xBE"},  // XDA:不支持合并版本
-    {5070, "XDA:\xCC\xED\xBC\xD3\xBB\xF2\xC9\xBE\xB3\xFD\xCE\xC4\xBC\xFE\xCA\xB1\xCA\xE4\xC8\xEB\xB2\xCE\xCA\xFD\xB4\xED\xCE\xF3"},  // XDA:添加或删除文件时输入参数错误
-    {5071, "XDA:\xCC\xED\xBC\xD3\xCE\xC4\xBC\xFE\xCA\xB1\xCE\xDE\xB7\xA8\xB4\xF2\xBF\xAA\xBB\xF2\xB6\xC1\xC8\xA1\xD4\xB4\xCA\xFD\xBE\xDD"},  // XDA:添加文件时无法打开或读取源数据
-    {5072, "XDA:\xCE\xDE\xC8\xA8\xD0\xDE\xB8\xC4\xBB\xF2\xB1\xA3\xB4\xE6\xCE\xC4\xBC\xFE(\xD6\xBB\xB6\xC1)"},  // XDA:无权修改或保存文件(只读)
-    {-1, nullptr},
-};
-
-// Stream codes.
-const ReturnCodeRow kStreamRows[] = {
-    {6000, "IO:\xC1\xF7\xB4\xF2\xBF\xAA\xCA\xA7\xB0\xDC"},  // IO:流打开失败
-    {6001, "IO:\xC1\xF7\xCE\xB4\xB4\xF2\xBF\xAA"},  // IO:流未打开
-    {6002, "IO:\xC1\xF7\xB2\xBB\xD4\xCA\xD0\xED\xB6\xC1\xC8\xA1"},  // IO:流不允许读取
-    {6003, "IO:\xC1\xF7\xB2\xBB\xD4\xCA\xD0\xED\xD0\xB4\xC8\xEB"},  // IO:流不允许写入
-    {6004, "IO:\xC1\xF7\xBF\xBD\xB1\xB4\xB3\xF6\xCF\xD6\xB4\xED\xCE\xF3"},  // IO:流拷贝出现错误
-    {6005, "IO:\xC1\xF7\xB4\xB4\xBD\xA8\xCA\xA7\xB0\xDC"},  // IO:流创建失败
-    {6006, "IO:\xCE\xC4\xBC\xFE\xB4\xF2\xBF\xAA\xCA\xA7\xB0\xDC"},  // IO:文件打开失败
-    {6007, "IO:\xCA\xFD\xBE\xDD\xD1\xB9\xCB\xF5/\xBC\xD3\xC3\xDC\xCA\xA7\xB0\xDC"},  // IO:数据压缩/加密失败
-    {6008, "IO:\xCA\xFD\xBE\xDD\xBD\xE2\xD1\xB9\xCB\xF5/\xBD\xE2\xC3\xDC\xCA\xA7\xB0\xDC"},  // IO:数据解压缩/解密失败
-    {6009, "IO:\xB4\xF2\xBF\xAA\xC4\xA3\xCA\xBD\xB7\xC7\xB7\xA8"},  // IO:打开模式非法
-    {-1, nullptr},
-};
-
 }  // namespace
 
-const ReturnCodeRow* const kReturnCodeGroups[] = {kGeneralRows, kBuilderRows, kPackageRows, kStreamRows, nullptr};
+const ReturnCodeRow* const kReturnCodeGroups[] = {kGeneralReturnCodes, kBuilderRows, kPackageReturnCodes,
+                                                 kStreamReturnCodes, nullptr};

@@ -1,13 +1,10 @@
 #pragma once
-// The shared table of result codes: four groups (general, builder, package,
-// stream), each ended by a row of code -1, the list ended by null. Texts are
-// narrow: ASCII, or GBK bytes read with the ANSI code page.
+// The builder kernel's table of result codes: four groups (general, builder,
+// package, stream), each ended by a row of code -1, the list ended by null.
+// Texts are narrow: ASCII, or GBK bytes read with the ANSI code page.
 #include <cstdint>
 
-struct ReturnCodeRow {
-    int32_t code;
-    const char* text;
-};
+#include "shared/ReturnCodeRows.h"
 
 extern const ReturnCodeRow* const kReturnCodeGroups[];
 

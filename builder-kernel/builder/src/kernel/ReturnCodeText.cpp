@@ -6,15 +6,7 @@
 
 const ReturnCodeRow* FindReturnCodeRow(int32_t code)
 {
-    if (code == -1)
-        return nullptr;
-    for (const ReturnCodeRow* const* group = kReturnCodeGroups; *group != nullptr; ++group) {
-        for (const ReturnCodeRow* row = *group; row->code != -1; ++row) {
-            if (row->code == code)
-                return row;
-        }
-    }
-    return nullptr;
+    return FindReturnCodeRow(kReturnCodeGroups, code);
 }
 
 uint8_t LookupReturnCodeText(int32_t code, char16_t* buffer, int32_t size)

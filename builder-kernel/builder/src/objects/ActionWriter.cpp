@@ -30,7 +30,6 @@ constexpr int32_t kBadOperator = 4016;
 constexpr int32_t kNoUri = 4017;
 constexpr int32_t kEmptyResetField = 4018;
 constexpr int32_t kPageIdVersion = 4019;
-constexpr double kTolerance = 0.0001;
 
 // 0 when every step succeeded, else 1.
 int32_t Fail(int32_t writerCode)

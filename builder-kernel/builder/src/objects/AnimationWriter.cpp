@@ -13,7 +13,6 @@ constexpr int32_t kBadOperation = 4182;
 constexpr int32_t kBadRotateType = 4183;
 constexpr int32_t kNoAnimation = 4184;
 constexpr int32_t kNoOperation = 4185;
-constexpr double kTolerance = 0.0001;
 
 bool HasAnimations(int32_t subset, int32_t version)
 {

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int32_t kBadType = 4425;
+constexpr int32_t kBadAnnotationType = 4425;
 constexpr int32_t kNoCreator = 4426;
 constexpr int32_t kNoDate = 4427;
 
@@ -155,7 +155,7 @@ int32_t WriteAnnotElement(IXmlWriter* writer, IQOBAnnotation* annotation, int32_
         return QOB_E_FAIL;
     const char16_t* type = TypeWord(a->m_type, version);
     if (type == nullptr)
-        return kBadType;
+        return kBadAnnotationType;
     if (WriteAttrWord(writer, u"Type", type) != 0)
         return QOB_E_FAIL;
     if (a->m_creator.IsEmpty())

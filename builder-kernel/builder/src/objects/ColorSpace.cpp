@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int32_t kBadType = 4400;
+constexpr int32_t kBadColorSpaceType = 4400;
 constexpr int32_t kBadBits = 4401;
 
 const char16_t* TypeWord(int32_t type)
@@ -125,7 +125,7 @@ int32_t WriteColorSpaceElement(IXmlWriter* writer, CQOBColorSpace* colorSpace)
         return code;
     const char16_t* type = TypeWord(cs.m_type);
     if (type == nullptr)
-        return kBadType;
+        return kBadColorSpaceType;
     if (WriteAttrWord(writer, u"Type", type) != 0)
         return QOB_E_FAIL;
     if (TakesBitsPerComponent(cs.m_type)) {

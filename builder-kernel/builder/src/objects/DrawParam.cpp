@@ -11,7 +11,6 @@
 namespace {
 
 constexpr int32_t kBadStroke = 4410;
-constexpr double kTolerance = 0.0001;
 constexpr double kDefaultMiterLimit = 10.0;
 
 int32_t WriteColorElement(IXmlWriter* writer, const char16_t* name, const CQuirValueArray& color)

@@ -13,15 +13,6 @@ constexpr int32_t kNoData = 4152;
 constexpr int32_t kBadData = 4153;
 constexpr double kUnitTolerance = 0.0001;
 
-int32_t WriteSize(IXmlWriter* writer, const char16_t* name, int32_t value)
-{
-    if (value == 0)
-        return QOB_OK;
-    if (value < 0)
-        return kBadSize;
-    return WriteAttributeInt(writer, name, value) != 0 ? QOB_E_FAIL : QOB_OK;
-}
-
 int32_t WriteUnit(IXmlWriter* writer, const char16_t* name, double value)
 {
     if (NearlyEqual(value, 1.0, kUnitTolerance))
@@ -55,9 +46,9 @@ int32_t WriteImageElement(IXmlWriter* writer, CQOBImage* image, int32_t subset, 
     const CQOBImage& i = *image;
     int32_t code = WriteGraphicUnitAttributes(writer, image->GetGraphicPart());
     if (code == QOB_OK)
-        code = WriteSize(writer, u"Width", i.m_width);
+        code = WriteSizeAttr(writer, u"Width", i.m_width, kBadSize);
     if (code == QOB_OK)
-        code = WriteSize(writer, u"Height", i.m_height);
+        code = WriteSizeAttr(writer, u"Height", i.m_height, kBadSize);
     if (code == QOB_OK)
         code = WriteUnit(writer, u"UnitWidth", i.m_unitWidth);
     if (code == QOB_OK)

@@ -22,7 +22,6 @@ constexpr int32_t kBadPoster = 4064;
 constexpr int32_t kBadVideoSize = 4065;
 constexpr int32_t kBadVideoUnit = 4066;
 constexpr int32_t kBadVideoType = 4067;
-constexpr double kTolerance = 0.0001;
 
 void AssignText(CWideString& target, const char16_t* text)
 {
@@ -72,15 +71,6 @@ int32_t WriteUnits(IXmlWriter* writer, double width, double height, int32_t vers
     if (code == QOB_OK)
         code = WriteUnit(writer, u"UnitHeight", height, bad);
     return code;
-}
-
-int32_t WriteSize(IXmlWriter* writer, const char16_t* name, int32_t value)
-{
-    if (value == 0)
-        return QOB_OK;
-    if (value < 0)
-        return kBadVideoSize;
-    return WriteAttributeInt(writer, name, value) != 0 ? QOB_E_FAIL : QOB_OK;
 }
 
 // The item name "<element>_<id>_<role>.<ext>", or 5 for an extension that
@@ -229,9 +219,9 @@ int32_t CQOBVideo::WriteVideoElement(IXmlWriter* writer, int32_t subset, int32_t
     if (code == QOB_OK)
         code = WriteTitle(writer, m_title);
     if (code == QOB_OK)
-        code = WriteSize(writer, u"Width", m_width);
+        code = WriteSizeAttr(writer, u"Width", m_width, kBadVideoSize);
     if (code == QOB_OK)
-        code = WriteSize(writer, u"Height", m_height);
+        code = WriteSizeAttr(writer, u"Height", m_height, kBadVideoSize);
     if (code == QOB_OK)
         code = WriteUnits(writer, m_unitWidth, m_unitHeight, version, kBadVideoUnit, kBadVideoUnit);
     if (code != QOB_OK)

@@ -4,6 +4,7 @@
 
 #include "base/GeoRect.h"
 #include "base/XmlWriter.h"
+#include "qob/QOBReturnCodes.h"
 
 namespace {
 
@@ -70,6 +71,15 @@ int32_t WriteIntElement(IXmlWriter* writer, const char16_t* name, int32_t value)
 int32_t WriteDoubleElement(IXmlWriter* writer, const char16_t* name, double value)
 {
     return Element(writer, name, [&] { return writer->WriteDouble(value); });
+}
+
+int32_t WriteSizeAttr(IXmlWriter* writer, const char16_t* name, int32_t value, int32_t badSize)
+{
+    if (value == 0)
+        return QOB_OK;
+    if (value < 0)
+        return badSize;
+    return WriteAttributeInt(writer, name, value) != 0 ? QOB_E_FAIL : QOB_OK;
 }
 
 bool IsIdentityTransform(const float matrix[6])

@@ -20,7 +20,13 @@ int32_t WriteAttrPoint(IXmlWriter* writer, const char16_t* name, double x, doubl
 int32_t WriteIntElement(IXmlWriter* writer, const char16_t* name, int32_t value);
 int32_t WriteDoubleElement(IXmlWriter* writer, const char16_t* name, double value);
 
+// A size attribute left out when 0; a negative size answers badSize.
+int32_t WriteSizeAttr(IXmlWriter* writer, const char16_t* name, int32_t value, int32_t badSize);
+
 // a and d within 0.0001 of 1, b, c, e and f within 0.0001 of 0.
 bool IsIdentityTransform(const float matrix[6]);
+// How far a value may lie from zero or a default and still be taken as it.
+constexpr double kTolerance = 0.0001;
+
 // |a - b| <= tolerance.
 bool NearlyEqual(double a, double b, double tolerance);

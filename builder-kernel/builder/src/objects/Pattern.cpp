@@ -14,7 +14,6 @@ constexpr int32_t kBadCell = 4110;
 constexpr int32_t kBadSize = 4111;
 constexpr int32_t kBadReflect = 4112;
 constexpr int32_t kBadStep = 4113;
-constexpr double kTolerance = 0.0001;
 
 const char16_t* ReflectWord(int32_t method)
 {

@@ -12,7 +12,6 @@ constexpr int32_t kCornerMissing = 4103;
 constexpr int32_t kBadExtend = 4104;
 constexpr int32_t kBadAxialUnit = 4105;
 constexpr int32_t kBadRadialUnit = 4106;
-constexpr double kTolerance = 0.0001;
 
 bool NearZero(double value)
 {

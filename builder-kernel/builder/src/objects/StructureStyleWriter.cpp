@@ -15,7 +15,6 @@ constexpr int32_t kBadText = 4271;
 constexpr int32_t kBadMargin = 4272;
 constexpr int32_t kBadFont = 4273;
 constexpr int32_t kNoStyle = 4274;
-constexpr double kTolerance = 0.0001;
 
 bool Near(double value, double initial)
 {

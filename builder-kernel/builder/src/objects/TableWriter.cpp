@@ -13,7 +13,6 @@ constexpr int32_t kBadGrid = 4171;
 constexpr int32_t kNoRow = 4172;
 constexpr int32_t kNoCell = 4173;
 constexpr int32_t kBadPart = 4174;
-constexpr double kTolerance = 0.0001;
 
 // The grid's values: the first is 1, the others at least 0.0001.
 int32_t WriteGridGroup(IXmlWriter* writer, const char16_t* name, const CQOBTable::Grid& grid)

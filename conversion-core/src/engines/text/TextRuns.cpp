@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr double kPoint = 3.5277777777777777;
 constexpr double kEpsilon = 0.0001;
 constexpr int32_t kMsgUnknownCharacter = 404;
 constexpr size_t kFirstChunk = 2000;

@@ -30,7 +30,6 @@
 
 namespace {
 
-constexpr double kPoint = 3.5277777777777777;  // tenths of a millimetre per point
 constexpr int32_t kScreenDpi = 96;
 constexpr int32_t kMsgGeneratingPage = 254;
 constexpr int32_t kMsgFontReplaced = 351;

@@ -34,6 +34,9 @@ class IQOBDrawParam;
 class IQOBOutlineRoot;
 
 // Result codes of the text engine.
+// Tenths of a millimetre per point.
+inline constexpr double kPoint = 3.5277777777777777;
+
 inline constexpr int32_t kTextFontRejected = 20993;  // the layout library refused a font file
 inline constexpr int32_t kTextLayoutFailed = 20994;  // the layout failed, or a page took no text
 inline constexpr int32_t kTextUnreadable = 20995;    // the source could not be read

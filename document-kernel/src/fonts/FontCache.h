@@ -1,0 +1,119 @@
+#pragma once
+// CZemFontCache: the font cache of one file context over FreeType. Font IDs:
+// positive IDs are the document's Font resources, -9999 upwards system faces
+// found by name, -10000, -10001 and -10002 the default faces of character
+// sets 0, 134 and 136. Selection, mapping and glyph operations run under the
+// cache's lock, held for writing by the caller (selecting changes the cache).
+#include <cstdint>
+
+#include "base/WideString.h"
+#include "ostral/FontEngine.h"
+
+class CFloatMatrix;
+class CQuirFileContext;
+class CQuirFont;
+class CZemEUConverter;
+struct RWLock;
+
+// A font as the cache is asked for it (MakeFontRequest fills it).
+struct ZemFontRequest {
+    int32_t fontId = 0;
+    CWideString name;
+    CWideString altName;
+    int32_t style = 0;        // 1 bold, 2 italic, 0x10 heavy, 0x20 explicit angle or weight
+    int32_t italicAngle = 0;  // degrees
+    int32_t weight = 400;     // 100-900
+    double size = 0;          // device units
+    bool hasResource = false;
+    bool resourceHasFileData = true;
+    int32_t charmapType = 1;  // 0 symbol, 1 Unicode, 2 Shift-JIS, 3 GB2312, 4 Big5
+};
+
+// A rendered glyph: 8-bit coverage (mode 0) or an LCD mode 1-4; the pixels
+// belong to the two glyphs until ReleaseGlyphImage.
+struct ZemGlyphImage {
+    int32_t mode = 0;
+    int32_t width = 0;
+    int32_t rows = 0;
+    int32_t pitch = 0;
+    const uint8_t* buffer = nullptr;
+    void* outlineGlyph = nullptr;
+    void* bitmapGlyph = nullptr;
+};
+void ReleaseGlyphImage(ZemGlyphImage& image);
+
+// Receives a glyph outline; every MoveTo first closes the current figure
+// (closing an empty figure does nothing).
+class IZemPathSink {
+public:
+    virtual void CloseFigure() = 0;
+    virtual void MoveTo(double x, double y) = 0;
+    virtual void LineTo(double x, double y) = 0;
+    virtual void QuadraticTo(double cx, double cy, double x, double y) = 0;
+    virtual void CubicTo(double c1x, double c1y, double c2x, double c2y, double x, double y) = 0;
+    virtual ~IZemPathSink() = default;
+};
+
+// Glyph metrics are ostral::GlyphMetrics in device units.
+class CZemFontCache {
+public:
+    CZemFontCache();
+    ~CZemFontCache();
+    CZemFontCache(const CZemFontCache&) = delete;
+    CZemFontCache& operator=(const CZemFontCache&) = delete;
+
+    // Makes the context's cache when it has none, initialised and bound to its
+    // resource folder: 0, 8 without memory, or Init's code.
+    static int32_t EnsureCreated(CQuirFileContext* context);
+
+    RWLock* GetLock();
+    int32_t Init();
+    int32_t Release();
+    void RegisterFontResource(int32_t fontId, CQuirFont* font);
+    void RemoveFont(int32_t fontId);
+    void RemoveFontResource(int32_t fontId);
+
+    // Selection and mapping.
+    int32_t SelectFont(ZemFontRequest& request);
+    bool SelectFontById(int32_t fontId);
+    int32_t FindSystemFont(const char16_t* name, int32_t& style, int32_t& fontId);
+    int32_t GetFaceFile(const ZemFontRequest& request, CWideString& path, int32_t& faceIndex);
+    void ResolveFaceName(const char16_t* name, CWideString& face);
+    uint32_t CharToGlyph(uint32_t code, bool vertical, bool* substituted);
+    uint32_t CharToGlyphWithFallback(uint32_t code, bool vertical);
+    int32_t LoadFaceFile(int32_t fontId, const char16_t* path, int32_t faceIndex);
+    int32_t GetAscender(const ZemFontRequest& request, double& value);
+    int32_t GetDescender(const ZemFontRequest& request, double& value);
+    int32_t GetLineHeight(const ZemFontRequest& request, double& value);
+    int32_t GetMaxAdvance(const ZemFontRequest& request, double& value);
+    bool HasVerticalMetrics();
+    bool HasKerning();
+
+    // Glyph images, outlines and metrics: 0 or 1.
+    int32_t GetGlyphIndex(const ZemFontRequest& request, uint32_t code, bool* substituted);
+    int32_t RenderGlyph(const ZemFontRequest& request, uint32_t glyph, const CFloatMatrix& matrix, bool antialias,
+                        int32_t lcdMode, ZemGlyphImage* image, int32_t* left, int32_t* top);
+    int32_t RenderChar(const ZemFontRequest& request, uint32_t code, const CFloatMatrix& matrix, bool antialias,
+                       bool vertical, int32_t lcdMode, ZemGlyphImage* image, int32_t* left, int32_t* top);
+    int32_t GlyphOutline(const ZemFontRequest& request, uint32_t glyph, IZemPathSink* sink,
+                         const CFloatMatrix& matrix, bool antialias);
+    int32_t CharOutline(const ZemFontRequest& request, uint32_t code, IZemPathSink* sink, const CFloatMatrix& matrix,
+                        bool antialias, bool vertical);
+    int32_t GetGlyphMetrics(uint32_t glyph, const ZemFontRequest& request, const CFloatMatrix& matrix,
+                            ostral::GlyphMetrics& metrics);
+    int32_t GetCharMetrics(const ZemFontRequest& request, uint32_t code, const CFloatMatrix& matrix, bool vertical,
+                           ostral::GlyphMetrics& metrics);
+    int32_t GetGlyphAdvance(const ZemFontRequest& request, uint32_t glyph, const CFloatMatrix& matrix, bool vertical,
+                            double& advance);
+    int32_t GetCharAdvance(const ZemFontRequest& request, uint32_t code, const CFloatMatrix& matrix, bool vertical,
+                           double& advance);
+    int32_t GetKerning(const ZemFontRequest& request, uint32_t code, uint32_t nextCode, double* kerning);
+    int32_t GetCharAdvanceUnscaled(const ZemFontRequest& request, uint32_t code, double* advance);
+    int32_t GetCharAscent(const ZemFontRequest& request, uint32_t code, double* ascent);
+    int32_t GetCharDescent(const ZemFontRequest& request, uint32_t code, double* descent);
+};
+
+// The process-wide default faces of character sets 0, 134 and 136 ("Arial",
+// "SimSun", "MingLiu" at start); other sets ask the font manager.
+const char16_t* DefaultFaceForCharset(int32_t charset);
+void SetDefaultFaceForCharset(const char16_t* name, CZemFontCache* cache, int32_t charset);

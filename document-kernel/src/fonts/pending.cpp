@@ -1,0 +1,164 @@
+// Operations declared for work still to come: each answers "not supported"
+// (7), null, false or nothing until its code lands.
+#include "fonts/FontManager.h"
+#include "fonts/TrueTypeReader.h"
+#include "fonts/FontCache.h"
+#include "fonts/FontResources.h"
+#include "fonts/FontEngine.h"
+#include "zem/ZemResult.h"
+
+CZemFontManager::CZemFontManager() {}
+CZemFontManager::~CZemFontManager() {}
+bool CZemFontManager::ResolveStyledFaceName(const char16_t* name, int32_t& style, CWideString& face) { return false; }
+bool CZemFontManager::ResolveFaceName(const char16_t* name, CWideString& face) { return false; }
+bool CZemFontManager::IsPreferredFace(const char16_t* name) { return false; }
+void CZemFontManager::AddSubstitute(const char16_t* from, const char16_t* to) {}
+bool CZemFontManager::GetSubstitute(const char16_t* name, CWideString& substitute) { return false; }
+bool CZemFontManager::FindFaceInText(const char16_t* text, CWideString& face) { return false; }
+int32_t CZemFontManager::GetFaceCharset(const char16_t* name) { return ZEM_E_PENDING; }
+void CZemFontManager::LoadFonts(const char16_t* kernelFolder, bool withStandardFonts) {}
+bool CZemFontManager::FindStyledFaceFile(const char16_t* name, int32_t& style, CWideString& path) { return false; }
+bool CZemFontManager::FindFaceFile(const char16_t* name, CWideString& path) { return false; }
+bool CZemFontManager::ReadNameMap(const char16_t* faceName, std::list<CWideString>& names) { return false; }
+void CZemFontManager::GetFaceFileList(void*& records, uint16_t& count, int32_t charset, bool enumeratedOnly) {}
+bool CZemFontManager::RegisterFaceFile(const char16_t* faceName, const char16_t* filePath) { return false; }
+bool CZemFontManager::RegisterFace(const FontFaceRecord* face) { return false; }
+bool CZemFontManager::SetDefaultFace(const char16_t* name, int32_t charset) { return false; }
+const char16_t* CZemFontManager::GetDefaultFaceName(int32_t charset) { return nullptr; }
+const char16_t* CZemFontManager::GetDefaultFaceFile(int32_t charset) { return nullptr; }
+void CZemFontManager::ReadFaceNames(const void* enumeratedFace, std::list<CWideString>& names) {}
+CZemFontManager* ZemFontManager() { return nullptr; }
+CTTFReader::CTTFReader(int32_t vertical) {}
+CTTFReader::~CTTFReader() {}
+void CTTFReader::SetFaceIndex(uint32_t index) {}
+void CTTFReader::SetOmitCmap(int32_t omit) {}
+int32_t CTTFReader::OpenFont(const char16_t* path) { return ZEM_E_PENDING; }
+void CTTFReader::SetOutputPath(const char16_t* path) {}
+void CTTFReader::AddCharCodes(const uint32_t* codes, uint32_t count) {}
+void CTTFReader::AddGlyphs(const uint32_t* codes, const uint32_t* glyphs, uint32_t count) {}
+int32_t CTTFReader::WriteSubset() { return ZEM_E_PENDING; }
+int32_t CTTFReader::SubstituteVertical(uint32_t glyph, uint32_t& substitute) { return ZEM_E_PENDING; }
+char* WideToAnsiNew(const char16_t* text) { return nullptr; }
+void ReleaseGlyphImage(ZemGlyphImage& image) {}
+CZemFontCache::CZemFontCache() {}
+CZemFontCache::~CZemFontCache() {}
+int32_t CZemFontCache::EnsureCreated(CQuirFileContext* context) { return ZEM_E_PENDING; }
+RWLock* CZemFontCache::GetLock() { return nullptr; }
+int32_t CZemFontCache::Init() { return ZEM_E_PENDING; }
+int32_t CZemFontCache::Release() { return ZEM_E_PENDING; }
+void CZemFontCache::RegisterFontResource(int32_t fontId, CQuirFont* font) {}
+void CZemFontCache::RemoveFont(int32_t fontId) {}
+void CZemFontCache::RemoveFontResource(int32_t fontId) {}
+int32_t CZemFontCache::SelectFont(ZemFontRequest& request) { return ZEM_E_PENDING; }
+bool CZemFontCache::SelectFontById(int32_t fontId) { return false; }
+int32_t CZemFontCache::FindSystemFont(const char16_t* name, int32_t& style, int32_t& fontId) { return ZEM_E_PENDING; }
+int32_t CZemFontCache::GetFaceFile(const ZemFontRequest& request, CWideString& path, int32_t& faceIndex)
+{
+    return ZEM_E_PENDING;
+}
+void CZemFontCache::ResolveFaceName(const char16_t* name, CWideString& face) {}
+uint32_t CZemFontCache::CharToGlyph(uint32_t code, bool vertical, bool* substituted) { return 0; }
+uint32_t CZemFontCache::CharToGlyphWithFallback(uint32_t code, bool vertical) { return 0; }
+int32_t CZemFontCache::LoadFaceFile(int32_t fontId, const char16_t* path, int32_t faceIndex) { return ZEM_E_PENDING; }
+int32_t CZemFontCache::GetAscender(const ZemFontRequest& request, double& value) { return ZEM_E_PENDING; }
+int32_t CZemFontCache::GetDescender(const ZemFontRequest& request, double& value) { return ZEM_E_PENDING; }
+int32_t CZemFontCache::GetLineHeight(const ZemFontRequest& request, double& value) { return ZEM_E_PENDING; }
+int32_t CZemFontCache::GetMaxAdvance(const ZemFontRequest& request, double& value) { return ZEM_E_PENDING; }
+bool CZemFontCache::HasVerticalMetrics() { return false; }
+bool CZemFontCache::HasKerning() { return false; }
+int32_t CZemFontCache::GetGlyphIndex(const ZemFontRequest& request, uint32_t code, bool* substituted)
+{
+    return ZEM_E_PENDING;
+}
+int32_t CZemFontCache::RenderGlyph(const ZemFontRequest& request, uint32_t glyph, const CFloatMatrix& matrix,
+                                   bool antialias, int32_t lcdMode, ZemGlyphImage* image, int32_t* left, int32_t* top)
+{
+    return ZEM_E_PENDING;
+}
+int32_t CZemFontCache::RenderChar(const ZemFontRequest& request, uint32_t code, const CFloatMatrix& matrix,
+                                  bool antialias, bool vertical, int32_t lcdMode, ZemGlyphImage* image, int32_t* left,
+                                  int32_t* top)
+{
+    return ZEM_E_PENDING;
+}
+int32_t CZemFontCache::GlyphOutline(const ZemFontRequest& request, uint32_t glyph, IZemPathSink* sink,
+                                    const CFloatMatrix& matrix, bool antialias)
+{
+    return ZEM_E_PENDING;
+}
+int32_t CZemFontCache::CharOutline(const ZemFontRequest& request, uint32_t code, IZemPathSink* sink,
+                                   const CFloatMatrix& matrix, bool antialias, bool vertical)
+{
+    return ZEM_E_PENDING;
+}
+int32_t CZemFontCache::GetGlyphMetrics(uint32_t glyph, const ZemFontRequest& request, const CFloatMatrix& matrix,
+                                       ostral::GlyphMetrics& metrics)
+{
+    return ZEM_E_PENDING;
+}
+int32_t CZemFontCache::GetCharMetrics(const ZemFontRequest& request, uint32_t code, const CFloatMatrix& matrix,
+                                      bool vertical, ostral::GlyphMetrics& metrics)
+{
+    return ZEM_E_PENDING;
+}
+int32_t CZemFontCache::GetGlyphAdvance(const ZemFontRequest& request, uint32_t glyph, const CFloatMatrix& matrix,
+                                       bool vertical, double& advance)
+{
+    return ZEM_E_PENDING;
+}
+int32_t CZemFontCache::GetCharAdvance(const ZemFontRequest& request, uint32_t code, const CFloatMatrix& matrix,
+                                      bool vertical, double& advance)
+{
+    return ZEM_E_PENDING;
+}
+int32_t CZemFontCache::GetKerning(const ZemFontRequest& request, uint32_t code, uint32_t nextCode, double* kerning)
+{
+    return ZEM_E_PENDING;
+}
+int32_t CZemFontCache::GetCharAdvanceUnscaled(const ZemFontRequest& request, uint32_t code, double* advance)
+{
+    return ZEM_E_PENDING;
+}
+int32_t CZemFontCache::GetCharAscent(const ZemFontRequest& request, uint32_t code, double* ascent)
+{
+    return ZEM_E_PENDING;
+}
+int32_t CZemFontCache::GetCharDescent(const ZemFontRequest& request, uint32_t code, double* descent)
+{
+    return ZEM_E_PENDING;
+}
+const char16_t* DefaultFaceForCharset(int32_t charset) { return nullptr; }
+void SetDefaultFaceForCharset(const char16_t* name, CZemFontCache* cache, int32_t charset) {}
+void MakeFontRequest(ZemFontRequest& request, const CQuirFont* font) {}
+CZemFontEngine::CZemFontEngine(CZemFontCache* cache) {}
+CZemFontEngine::~CZemFontEngine() {}
+int CZemFontEngine::Init() { return ZEM_E_PENDING; }
+int CZemFontEngine::Done() { return ZEM_E_PENDING; }
+bool CZemFontEngine::SelectFontByName(const char16_t* faceName, double size, int italic, int bold) { return false; }
+bool CZemFontEngine::SelectFontFile(const char16_t* path, double size, int italic, int bold) { return false; }
+bool CZemFontEngine::SelectFontMemory(const void* font, double size, int italic, int bold) { return false; }
+bool CZemFontEngine::Reserved5(const char16_t* name) { return false; }
+bool CZemFontEngine::Reserved6(const void* font) { return false; }
+bool CZemFontEngine::SetScriptHint(int flags) { return false; }
+bool CZemFontEngine::SetSize(double size) { return false; }
+bool CZemFontEngine::Reserved9(int value) { return false; }
+bool CZemFontEngine::Reserved10(int value) { return false; }
+double CZemFontEngine::GetGlyphTop(char16_t ch) { return 0; }
+double CZemFontEngine::GetGlyphBottom(char16_t ch) { return 0; }
+double CZemFontEngine::GetAscent() { return 0; }
+double CZemFontEngine::GetDescent() { return 0; }
+double CZemFontEngine::GetLineHeight() { return 0; }
+double CZemFontEngine::GetMaxAdvance() { return 0; }
+double CZemFontEngine::GetAdvance(char16_t ch) { return 0; }
+bool CZemFontEngine::HasKerning() { return false; }
+bool CZemFontEngine::GetKerning(char16_t left, char16_t right, double* dx, double* dy) { return false; }
+bool CZemFontEngine::HasVerticalMetrics() { return false; }
+void CZemFontEngine::GetGlyphMetrics(char16_t ch, ostral::GlyphMetrics* out) {}
+void CZemFontEngine::GetGlyphMetricsById(int glyph, ostral::GlyphMetrics* out) {}
+int CZemFontEngine::GetVerticalGlyph(char16_t ch, bool* found) { return 0; }
+bool CZemFontEngine::SelectFontResource(const CQuirFont* font) { return false; }
+bool CZemFontEngine::SetRenderFlags(int32_t flags) { return false; }
+void CZemFontEngine::GetTextMetrics(const char16_t* text, ostral::GlyphMetrics* out) {}
+bool CZemFontEngine::HasChar(uint32_t code, bool* present) { return false; }
+const ZemFontRequest* CZemFontEngine::GetCurrentFont() const { return nullptr; }
+CZemFontCache* CZemFontEngine::GetCache() const { return nullptr; }

@@ -1,0 +1,62 @@
+#pragma once
+// CQuirFile: the file object behind IQuirFile (node kind 8): the package and
+// its work folder, the file-level context, the main header of "/__main.xml"
+// and one document object per opened document. Its saving interface is made
+// on first request of CastTo 100.
+#include <cstdint>
+
+#include "model/QuirNode.h"
+#include "zem/QuirFile.h"
+
+class CQuirDocument;
+class CQuirFileSave;
+
+class CQuirFile final : public CQuirNode, public IQuirFile {
+public:
+    CQuirFile();
+    ~CQuirFile() override;
+
+    int32_t GetKind() const override { return 8; }
+    void* CastTo(int32_t id) override;
+    int32_t OpenStream(IZemStream* stream, int32_t revisionCount) override;
+    int32_t Open(const char16_t* path, int32_t revisionCount) override;
+    IQuirFile* CloneFile(int32_t revisionCount) override;
+    void Close() override;
+    int32_t GetVersionAndSubset(int32_t* version, int32_t* subset) override;
+    int32_t GetPhysicalSeqNumber(int32_t* count) override;
+    int32_t GetDocumentCount(int32_t* count) override;
+    int32_t FindDocument(const char16_t* docId, int32_t* index) override;
+    IQuirDocInfo* GetDocumentEntry(int32_t index) override;
+    int32_t CheckDocument(int32_t index, QuirCheckRecord** records, uint32_t* count, const char16_t* password) override;
+    void FreeCheckRecords(QuirCheckRecord* records, uint32_t count) override;
+    bool IsDocumentSecured(int32_t index) override;
+    int32_t GetDocumentSecurityKind(int32_t index) override;
+    int32_t GetDocument(IQuirDocument** document, int32_t index, const char16_t* password) override;
+    void ReleaseDocument(IQuirDocument* document) override;
+
+    // The open sequence: package, main header in two passes, document slots.
+    int32_t OpenCore(int32_t revisionCount, bool readOnly);
+    int32_t LoadMainHeader(bool firstPass);
+    int32_t CreatePackage();
+    int32_t NewDocumentContext(CQuirFileContext** context);
+    int32_t OpenDocument(int32_t index, CQuirDocument** document, const char16_t* password);
+    CQuirFileSave* GetSaver();
+};
+
+// The file's saving object: IQuirFileSave on the file's writer adapter.
+class CQuirFileSave final : public IQuirFileSave {
+public:
+    explicit CQuirFileSave(CQuirFile* file);
+    ~CQuirFileSave() override;
+
+    void* CastTo(int32_t id) override;
+    int32_t SaveAs(const char16_t* path, int32_t version, int32_t subset, IQuirSaveProgress* progress) override;
+    int32_t SaveAsNoProgress(const char16_t* path, int32_t version, int32_t subset) override;
+    int32_t SaveFile(int32_t mode, void* packageArgument) override;
+    int32_t Commit() override;
+
+    // Stores "/__main.xml" when the main header changed.
+    int32_t SaveMainHeaderIfChanged();
+    // A revision pair for the document's next save.
+    int32_t AppendRevision(int32_t documentIndex);
+};

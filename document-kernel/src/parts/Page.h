@@ -1,0 +1,116 @@
+#pragma once
+// CQuirPage: a page of a document behind IQuirPage (node kind 23), loaded in
+// levels (1 part parsed, 2 resources bound, 3 laid out), with its own lock;
+// its hit testing (CastTo 154) and structure index (155) are made on first
+// request. Operations the document's security refuses answer 51
+// (operations: 1 view, 3 print, 4 extract, 5 edit).
+#include <cstdint>
+#include <vector>
+
+#include "model/QuirNode.h"
+#include "zem/QuirPage.h"
+
+class CFloatMatrix;
+class CQuirDocument;
+class IEosStream;
+class IQuirSaveProgress;
+class IZemRenderDevice;
+
+class CQuirPage final : public CQuirNode, public IQuirPage {
+public:
+    CQuirPage(CQuirDocument* owner, int32_t pageNumber, const char16_t* partPath);
+    ~CQuirPage() override;
+
+    int32_t GetKind() const override { return 23; }
+    void* CastTo(int32_t id) override;
+    int32_t GetPageNumber() override;
+    int32_t GetPageID() override;
+    int32_t GetBox(int32_t type, QuirRect* box) override;
+    double GetDefaultUnit() override;
+    IQuirObject* GetContent() override;
+    IQuirObject* GetResources() override;
+    IQuirObject* GetResourcesAlt() override;
+    IQuirObject* GetActions() override;
+    IQuirObject* GetTimeLine() override;
+    int32_t RenderTo(void* request) override;
+    int32_t RenderToAlt(void* request) override;
+    int32_t GetText(const char16_t** text, int32_t* length, bool withLineBreaks, int32_t mode) override;
+    int32_t GetTextRunRecords(QuirExtractRecord** list) override;
+    int32_t GetTextLineRecords(QuirExtractRecord** list) override;
+    int32_t GetPathRecords(QuirExtractRecord** list) override;
+    int32_t GetImageRecords(QuirExtractRecord** list) override;
+    IZemTextUnitEnumerator* NewTextEnumerator() override;
+    void ReleaseTextEnumerator(IZemTextUnitEnumerator* enumerator) override;
+    IZemPathEnumerator* NewPathEnumerator() override;
+    void ReleasePathEnumerator(IZemPathEnumerator* enumerator) override;
+    IZemImageEnumerator* NewImageEnumerator() override;
+    void ReleaseImageEnumerator(IZemImageEnumerator* enumerator) override;
+    IZemObjectEnumerator* NewObjectEnumerator(int32_t kind) override;
+    IZemObjectEnumerator* NewFlatObjectEnumerator(int32_t kind) override;
+    IZemObjectEnumerator* NewDeepObjectEnumerator(int32_t kind) override;
+    void ReleaseObjectEnumerator(IZemObjectEnumerator* enumerator) override;
+    void Unload() override;
+    int32_t ListResources(IQuirObject*** list, int32_t* count) override;
+    void FreeResourceList(IQuirObject** list, int32_t count) override;
+    int32_t FindText(const char16_t* query, QuirSearchHit** hits, int32_t* count) override;
+    int32_t RunScript(const IQuirObject* scriptReference, const char16_t* argument) override;
+    IQuirObject* GetObjectByID(int32_t id) override;
+    IQuirObject* GetObjectByAnchorName(const char16_t* name) override;
+    bool GetObjectInfoAtPoint(const QuirRect* rect, QuirObjectInfo* info) override;
+    int32_t RenderToDevice(void* a, void* b) override;
+    IQuirObject* HitTestObject(const QuirRect* rect, IQuirObject* after, bool onlyAnnotations) override;
+    int32_t GetObjectsInRect(const QuirRect* rect, int32_t mode, IQuirObject*** objects, int32_t* count) override;
+    void FreeArray(IQuirObject** objects) override;
+    IQuirObject* GetParentBlock(IQuirObject* pageObject) override;
+    int32_t SetObjectMarks(IQuirObject* pageObject, uint8_t flagA, uint8_t flagB) override;
+    int32_t MarkObject(IQuirObject* pageObject) override;
+    void ClearObjectMarks() override;
+    int32_t FindObjectLayer(IQuirObject* pageObject, IQuirObject** layer, int32_t* index) override;
+    int32_t GetTemplateCount() override;
+    IQuirObject* GetTemplate(int32_t index) override;
+
+    int32_t EnsureLoaded(int32_t level);
+    int32_t Render(IZemRenderDevice* device, const CFloatMatrix& matrix, void* timelineRequest, int32_t options);
+    void SetTemplateIDs(const std::vector<int32_t>* ids);
+    void ResolveTemplates();
+    int32_t WritePart(IEosStream* stream, int32_t subset, int32_t version);
+    int32_t Save(int32_t subset, int32_t version, IQuirSaveProgress* progress);
+    bool CheckPermission(int32_t operation);
+};
+
+class CQuirPageHitTest final : public IQuirPageHitTest {
+public:
+    explicit CQuirPageHitTest(CQuirPage* page);
+    ~CQuirPageHitTest() override;
+
+    void* CastTo(int32_t id) override;
+    int32_t IsPointOnText(const QuirPoint* point) override;
+    int32_t GetTextRotationAt(const QuirPoint* point) override;
+    bool IsTextInRect(const QuirRect* rect) override;
+    int32_t SelectText(const QuirPoint* a, const QuirPoint* b, int32_t mode, QuirRect** rects, int32_t* rectCount, char16_t** text, int32_t* textLength) override;
+    int32_t GetTextPositions(const QuirPoint* a, const QuirPoint* b, QuirTextPosition* positionA, QuirTextPosition* positionB, bool textOnly) override;
+    bool IsImageAtPoint(const QuirRect* rect) override;
+    int32_t GetImageAtPoint(const QuirRect* rect, QuirImageAtPoint* image) override;
+    bool GetLinkAtPoint(const QuirRect* rect, QuirLinkInfo* link) override;
+    int32_t GetActionValue(const QuirRect* rect, int32_t kind, int32_t argument) override;
+};
+
+class CQuirPageStructureIndex final : public IQuirPageStructureIndex {
+public:
+    explicit CQuirPageStructureIndex(CQuirPage* page);
+    ~CQuirPageStructureIndex() override;
+
+    void* CastTo(int32_t id) override;
+    int32_t GetMembers(IQuirObject* block, IQuirObject*** objects, int32_t* count) override;
+    void FreeArray(IQuirObject** objects) override;
+    int32_t SetMembers(IQuirObject* block, IQuirObject** objects, int32_t count) override;
+    int32_t AddMembers(IQuirObject* block, IQuirObject** objects, int32_t count) override;
+    int32_t RemoveMembers(IQuirObject* block, IQuirObject** objects, int32_t count) override;
+    int32_t ClearMembers(IQuirObject* block) override;
+    int32_t Refresh() override;
+
+    // Called by the structure tree's editing.
+    int32_t AddBlock(IQuirObject* block);
+    int32_t RemoveBlock(IQuirObject* block);
+    void MarkDirty();
+};

@@ -1,0 +1,455 @@
+// Operations declared for work still to come: each answers "not supported"
+// (7), null, false or nothing until its code lands.
+#include "parts/FileContext.h"
+#include "parts/DocSecurity.h"
+#include "parts/Resources.h"
+#include "parts/ResourceObjects.h"
+#include "parts/GraphicUnit.h"
+#include "parts/PathObjects.h"
+#include "parts/FileObject.h"
+#include "parts/DocumentObject.h"
+#include "parts/Page.h"
+#include "base/FloatMatrix.h"
+#include "zem/ZemResult.h"
+
+namespace {
+
+// What an operation returning a reference hands out meanwhile.
+template <typename T>
+T& PendingValue()
+{
+    static T value;
+    return value;
+}
+
+}  // namespace
+
+CQuirFileContext::CQuirFileContext(const char16_t* resourceFolder) {}
+int32_t CQuirFileContext::EnsureOpenMarker() { return ZEM_E_PENDING; }
+void CQuirFileContext::ReleaseOpenMarker() {}
+int32_t CQuirFileContext::AttachPackage(IXdaPackage* package) { return ZEM_E_PENDING; }
+void CQuirFileContext::DestroyPartNamer() {}
+void CQuirFileContext::SetVersionAndSubset(int32_t version, int32_t subset) {}
+int32_t CQuirFileContext::GetVersion() const { return 0; }
+int32_t CQuirFileContext::GetSubset() const { return 0; }
+CQuirSchema* CQuirFileContext::GetSchema() const { return nullptr; }
+bool CQuirFileContext::HasInnerPackage() const { return false; }
+void CQuirFileContext::SetInnerPackage(IXdaPackage* package) {}
+IXdaPackage* CQuirFileContext::GetPackage() const { return nullptr; }
+CQuirPartNameRegistry* CQuirFileContext::GetPartNamer() const { return nullptr; }
+void CQuirFileContext::SetCheckMode(bool check) {}
+bool CQuirFileContext::GetCheckMode() const { return false; }
+int32_t CQuirFileContext::NextUnitID() { return 0; }
+int32_t CQuirFileContext::NewObjectID() { return 0; }
+void CQuirFileContext::FoldTemporaryIDs() {}
+void CQuirFileContext::SetDefaultUnit(double unit) {}
+double CQuirFileContext::GetDefaultUnit() const { return 0; }
+double CQuirFileContext::PointsToUnits(double points) const { return 0; }
+QuirKeyInfo CQuirFileContext::GetKeyInfo() const { return QuirKeyInfo(); }
+QuirKeyInfo CQuirFileContext::GetItemKeyInfo(const char16_t* itemPath, int32_t segment) const { return QuirKeyInfo(); }
+CQuirDocSecurity* CQuirFileContext::GetDefaultSecurity() const { return nullptr; }
+QuirKeyInfo CQuirFileContext::GetDefaultKeyInfo() const { return QuirKeyInfo(); }
+QuirKeyInfo CQuirFileContext::GetDefaultItemKeyInfo(const char16_t* itemPath, int32_t segment) const
+{
+    return QuirKeyInfo();
+}
+CQuirDocSecurity* CQuirFileContext::GetSecurity() const { return nullptr; }
+void CQuirFileContext::SetSecurity(CQuirDocSecurity* security) {}
+int32_t CQuirFileContext::WriteItemStream(int32_t mode, const QuirKeyInfo& key, const char16_t* itemPath,
+                                          IEosStream* stream)
+{
+    return ZEM_E_PENDING;
+}
+int32_t CQuirFileContext::WriteItemFromFile(const QuirKeyInfo& key, const char16_t* itemPath, const char16_t* filePath)
+{
+    return ZEM_E_PENDING;
+}
+int32_t CQuirFileContext::WriteItemData(int32_t mode, const QuirKeyInfo& key, const char16_t* itemPath,
+                                        const void* data, int64_t length)
+{
+    return ZEM_E_PENDING;
+}
+int32_t CQuirFileContext::WriteItemXml(CXmlDomDocument* dom, const char16_t* itemPath, const QuirKeyInfo& key,
+                                       int32_t mode)
+{
+    return ZEM_E_PENDING;
+}
+int32_t CQuirFileContext::ReadItemStream(const QuirKeyInfo& key, const char16_t* itemPath, IEosStream** stream)
+{
+    return ZEM_E_PENDING;
+}
+int32_t CQuirFileContext::ReadItem(const QuirKeyInfo& key, const char16_t* itemPath, uint8_t** buffer, int64_t* length)
+{
+    return ZEM_E_PENDING;
+}
+int32_t CQuirFileContext::OpenPartStream(const QuirKeyInfo& key, const char16_t* itemPath, IXmlSaxHandler* content,
+                                         IXmlSaxHandler* errors)
+{
+    return ZEM_E_PENDING;
+}
+int32_t CQuirFileContext::ParsePart(const char16_t* itemPath, IXmlSaxHandler* content, IXmlSaxHandler* errors)
+{
+    return ZEM_E_PENDING;
+}
+void CQuirFileContext::ResetStory() {}
+void CQuirFileContext::CompleteStoryLoad() {}
+void CQuirFileContext::MarkModified(CQuirNode* node) {}
+void CQuirFileContext::UnmarkModified(CQuirNode* node) {}
+CZemFontCache* CQuirFileContext::GetFontCache() const { return nullptr; }
+void CQuirFileContext::SetFontCache(CZemFontCache* cache) {}
+void CQuirFileContext::DestroyFontCache() {}
+CQuirDiagnostics* CQuirFileContext::GetDiagnostics() { return nullptr; }
+CQuirDocument* CQuirFileContext::GetDocument() const { return nullptr; }
+void CQuirFileContext::SetDocument(CQuirDocument* document) {}
+CQuirForms* CQuirFileContext::GetForms() const { return nullptr; }
+void CQuirFileContext::SetForms(CQuirForms* forms) {}
+const CWideString& CQuirFileContext::GetResourceFolder() const { return PendingValue<CWideString>(); }
+bool GetAlgorithmName(int32_t id, CWideString& name) { return false; }
+int32_t GetAlgorithmClass(int32_t id) { return 0; }
+CQuirDocSecurity::CQuirDocSecurity(CQuirFileContext* context, const char16_t* partPath, const char16_t* docId,
+                                   int32_t id, int32_t accessLevel)
+{
+}
+CQuirDocSecurity::~CQuirDocSecurity() {}
+CQuirWriterAdapter* CQuirDocSecurity::GetWriterAdapter() { return nullptr; }
+bool CQuirDocSecurity::IsSecured() const { return false; }
+int32_t CQuirDocSecurity::GetSecurityKind() const { return 0; }
+int32_t CQuirDocSecurity::GetAccessLevel(const char16_t* password) { return 0; }
+int32_t CQuirDocSecurity::ApplyLocalSecurity(CXmlDomDocument* dom) { return ZEM_E_PENDING; }
+bool CQuirDocSecurity::CheckPermission(int32_t kind, int32_t segment, int32_t typeMask) const { return false; }
+bool CQuirDocSecurity::CheckPagePermission(int32_t page, int32_t kind, int32_t typeMask) const { return false; }
+void* CQuirDocSecurity::GetPermissionSet() const { return nullptr; }
+int32_t CQuirDocSecurity::GetPermissionFlags(int32_t kind, int32_t* typeMask, int32_t segment) const
+{
+    return ZEM_E_PENDING;
+}
+void CQuirDocSecurity::GetKeyInfo(QuirKeyInfo& key) const {}
+int32_t CQuirDocSecurity::GetItemKeyInfo(const char16_t* itemPath, int32_t segment, QuirKeyInfo& key) const
+{
+    return ZEM_E_PENDING;
+}
+CDocSecDigest* CQuirDocSecurity::GetDigest() { return nullptr; }
+CQuirSignatureNode* CQuirDocSecurity::FindSignature(int32_t id) const { return nullptr; }
+int32_t CQuirDocSecurity::GetPreviousSignature(int32_t id, int32_t* previousId, int32_t* previousRevision) const
+{
+    return ZEM_E_PENDING;
+}
+void CQuirDocSecurity::AttachChildren() {}
+CQuirDocSecurity* CQuirDocSecurity::GetPendingSecurity() const { return nullptr; }
+void CQuirDocSecurity::ClearPendingSecurity() {}
+void* CQuirDocSecurity::GetSegmentTable() const { return nullptr; }
+int32_t CQuirDocSecurity::GetSegmentPages(int32_t segmentId, int32_t* count, const int32_t** pairs) const
+{
+    return ZEM_E_PENDING;
+}
+int32_t CQuirDocSecurity::GetSegmentIDs(int32_t* count, const int32_t** ids) { return ZEM_E_PENDING; }
+int32_t CQuirDocSecurity::SegmentOfPage(int32_t page) const { return 0; }
+int32_t CQuirDocSecurity::SegmentOfItem(const char16_t* itemPath) const { return 0; }
+int32_t ReadItemRecord(CQuirFileContext* context, const char16_t* itemPath, const QuirKeyInfo& key,
+                       QuirItemRecord& record)
+{
+    return ZEM_E_PENDING;
+}
+int32_t ReadFileRecord(const char16_t* filePath, QuirItemRecord& record) { return ZEM_E_PENDING; }
+int32_t MakeTempFolder(CWideString& folderHolder, CWideString& path) { return ZEM_E_PENDING; }
+int32_t ElementTextBytes(CXmlDomHandle* element, uint8_t** bytes, int32_t* length) { return ZEM_E_PENDING; }
+CQuirResourceContainer::CQuirResourceContainer(CQuirNode* parent, const char16_t* folder,
+                                               CQuirResourceHolder* parentContainer)
+{
+}
+CQuirResourceContainer::~CQuirResourceContainer() {}
+int32_t CQuirResourceContainer::GetKind() const { return 0; }
+void CQuirResourceContainer::SetSegment(int32_t segment) {}
+int32_t CQuirResourceContainer::GetFontRequests(ZemFontRequest** requests, int32_t* count) { return ZEM_E_PENDING; }
+void CQuirResourceContainer::CollectFilePaths(std::vector<CWideString>& paths) {}
+CQuirResourcePart* CQuirResourceContainer::FindOwnerPart(int32_t id, int32_t kind) { return nullptr; }
+CQuirResourceObject* CQuirResourceContainer::Find(int32_t id, int32_t kind) { return nullptr; }
+CQuirResourceObject* CQuirResourceContainer::FindFontCluster(int32_t id) { return nullptr; }
+CQuirResourcePart::CQuirResourcePart(CQuirResourceContainer* container, const char16_t* partPath,
+                                     CQuirResourceHolder* parentContainer)
+{
+}
+CQuirResourcePart::~CQuirResourcePart() {}
+void CQuirResourcePart::SetSegment(int32_t segment) {}
+int32_t CQuirResourcePart::GetFontRequests(ZemFontRequest** requests, int32_t* count) { return ZEM_E_PENDING; }
+void CQuirResourcePart::CollectFilePaths(std::vector<CWideString>& paths) {}
+CQuirResourcePart* CQuirResourcePart::FindOwnerPart(int32_t id, int32_t kind) { return nullptr; }
+CQuirResourceObject* CQuirResourcePart::Find(int32_t id, int32_t kind) { return nullptr; }
+CQuirResourceObject* CQuirResourcePart::FindFontCluster(int32_t id) { return nullptr; }
+CQuirResourceObject* LookupResource(CQuirResourceHolder* container, int32_t kind, int32_t id) { return nullptr; }
+CQuirResourceObject* FindFontClusterUp(CQuirResourceHolder* container, int32_t id) { return nullptr; }
+QuirResourceTable* GetResourceTable(CQuirResourcePart* part, int32_t kind) { return nullptr; }
+QuirResourceTable* GetOrCreateKindTable(int32_t kind, CQuirResourcePart* part) { return nullptr; }
+int32_t LoadParts(CQuirResourceContainer* container, const std::vector<CWideString>* paths) { return ZEM_E_PENDING; }
+int32_t LoadPart(CQuirResourcePart* part) { return ZEM_E_PENDING; }
+const CWideString& GetBaseFolder(CQuirResourcePart* part) { return PendingValue<CWideString>(); }
+void SetBaseLoc(const char16_t* text, CQuirResourcePart* part) {}
+void CollectPartPaths(CQuirResourceContainer* container, std::vector<CWideString>& paths) {}
+int32_t GetFontList(CQuirResourceHolder* holder, QuirFontListRecord** records, int32_t* count) { return ZEM_E_PENDING; }
+void FreeFontList(int32_t count, QuirFontListRecord* records) {}
+CZemScriptEngine* CreateScriptEngine(int32_t languageType, CQuirDocument* document) { return nullptr; }
+double ScriptValueToNumber(uint64_t value) { return 0; }
+int32_t BindToDocument(CQuirResourceObject* object, CQuirParseContext* context) { return ZEM_E_PENDING; }
+int32_t RegisterResource(CQuirParseContext* context, IQuirObject* resource) { return ZEM_E_PENDING; }
+int32_t WriteMember(IXmlWriter* writer, CQuirResourceObject* member, const char16_t* elementName, int32_t subset,
+                    int32_t version)
+{
+    return ZEM_E_PENDING;
+}
+void RenderUnit(CQuirGraphic* unit, IZemRenderDevice* device, const CFloatMatrix& matrix,
+                const CQuirDrawParam* drawParam)
+{
+}
+void ApplyDrawParam(const double* dash, int32_t dashCount, IZemRenderPen* pen, IZemRenderBrush* brush,
+                    uint32_t fillColor, uint32_t strokeColor, float alpha, int32_t join, int32_t cap, double scale,
+                    double width, double miterLimit)
+{
+}
+CFloatMatrix EllipseMatrix(const double operands[5]) { return CFloatMatrix(); }
+void EllipseBounds(const double operands[5], CGeoRect& box) {}
+void AddEllipseToDevicePath(const double operands[5], IZemRenderPath* path, const CFloatMatrix& matrix) {}
+CQuirFile::CQuirFile() {}
+CQuirFile::~CQuirFile() {}
+void* CQuirFile::CastTo(int32_t id) { return nullptr; }
+int32_t CQuirFile::OpenStream(IZemStream* stream, int32_t revisionCount) { return ZEM_E_PENDING; }
+int32_t CQuirFile::Open(const char16_t* path, int32_t revisionCount) { return ZEM_E_PENDING; }
+IQuirFile* CQuirFile::CloneFile(int32_t revisionCount) { return nullptr; }
+void CQuirFile::Close() {}
+int32_t CQuirFile::GetVersionAndSubset(int32_t* version, int32_t* subset) { return ZEM_E_PENDING; }
+int32_t CQuirFile::GetPhysicalSeqNumber(int32_t* count) { return ZEM_E_PENDING; }
+int32_t CQuirFile::GetDocumentCount(int32_t* count) { return ZEM_E_PENDING; }
+int32_t CQuirFile::FindDocument(const char16_t* docId, int32_t* index) { return ZEM_E_PENDING; }
+IQuirDocInfo* CQuirFile::GetDocumentEntry(int32_t index) { return nullptr; }
+int32_t CQuirFile::CheckDocument(int32_t index, QuirCheckRecord** records, uint32_t* count, const char16_t* password)
+{
+    return ZEM_E_PENDING;
+}
+void CQuirFile::FreeCheckRecords(QuirCheckRecord* records, uint32_t count) {}
+bool CQuirFile::IsDocumentSecured(int32_t index) { return false; }
+int32_t CQuirFile::GetDocumentSecurityKind(int32_t index) { return ZEM_E_PENDING; }
+int32_t CQuirFile::GetDocument(IQuirDocument** document, int32_t index, const char16_t* password)
+{
+    return ZEM_E_PENDING;
+}
+void CQuirFile::ReleaseDocument(IQuirDocument* document) {}
+int32_t CQuirFile::OpenCore(int32_t revisionCount, bool readOnly) { return ZEM_E_PENDING; }
+int32_t CQuirFile::LoadMainHeader(bool firstPass) { return ZEM_E_PENDING; }
+int32_t CQuirFile::CreatePackage() { return ZEM_E_PENDING; }
+int32_t CQuirFile::NewDocumentContext(CQuirFileContext** context) { return ZEM_E_PENDING; }
+int32_t CQuirFile::OpenDocument(int32_t index, CQuirDocument** document, const char16_t* password)
+{
+    return ZEM_E_PENDING;
+}
+CQuirFileSave* CQuirFile::GetSaver() { return nullptr; }
+CQuirFileSave::CQuirFileSave(CQuirFile* file) {}
+CQuirFileSave::~CQuirFileSave() {}
+void* CQuirFileSave::CastTo(int32_t id) { return nullptr; }
+int32_t CQuirFileSave::SaveAs(const char16_t* path, int32_t version, int32_t subset, IQuirSaveProgress* progress)
+{
+    return ZEM_E_PENDING;
+}
+int32_t CQuirFileSave::SaveAsNoProgress(const char16_t* path, int32_t version, int32_t subset) { return ZEM_E_PENDING; }
+int32_t CQuirFileSave::SaveFile(int32_t mode, void* packageArgument) { return ZEM_E_PENDING; }
+int32_t CQuirFileSave::Commit() { return ZEM_E_PENDING; }
+int32_t CQuirFileSave::SaveMainHeaderIfChanged() { return ZEM_E_PENDING; }
+int32_t CQuirFileSave::AppendRevision(int32_t documentIndex) { return ZEM_E_PENDING; }
+CQuirDocument::CQuirDocument(CQuirFileContext* context, const char16_t* rootPath, int32_t index, void* docBody,
+                             CQuirFile* file)
+{
+}
+CQuirDocument::~CQuirDocument() {}
+void* CQuirDocument::CastTo(int32_t id) { return nullptr; }
+float CQuirDocument::GetUnit() { return 0; }
+void CQuirDocument::RectUnitsToMm(QuirRect* rect) {}
+void CQuirDocument::PointUnitsToMm(QuirPoint* point) {}
+double CQuirDocument::UnitsToMm(double x) { return 0; }
+void CQuirDocument::RectUnitsToInch(QuirRect* rect) {}
+void CQuirDocument::PointUnitsToInch(QuirPoint* point) {}
+double CQuirDocument::UnitsToInch(double x) { return 0; }
+void CQuirDocument::RectMmToUnits(QuirRect* rect) {}
+void CQuirDocument::PointMmToUnits(QuirPoint* point) {}
+double CQuirDocument::MmToUnits(double x) { return 0; }
+void CQuirDocument::RectInchToUnits(QuirRect* rect) {}
+void CQuirDocument::PointInchToUnits(QuirPoint* point) {}
+double CQuirDocument::InchToUnits(double x) { return 0; }
+int32_t CQuirDocument::GetAccessLevel() { return 0; }
+int32_t CQuirDocument::CheckPassword(const char16_t* password) { return ZEM_E_PENDING; }
+int32_t CQuirDocument::GetSegmentIDs(int32_t** ids, int32_t* count) { return ZEM_E_PENDING; }
+int32_t CQuirDocument::GetSegmentOfPage(int32_t page) { return ZEM_E_PENDING; }
+int32_t CQuirDocument::GetSegmentPageRanges(int32_t segmentId, int32_t* count, QuirPageRange** ranges)
+{
+    return ZEM_E_PENDING;
+}
+int32_t CQuirDocument::GetPermissionValue(int32_t kind, int32_t segment, int32_t* value) { return ZEM_E_PENDING; }
+int32_t CQuirDocument::GetSignatureValue(int32_t* kind, QuirSignatureValue** value, int32_t* revision, int32_t* extra,
+                                         int32_t signatureId, const char16_t* password)
+{
+    return ZEM_E_PENDING;
+}
+int32_t CQuirDocument::FreeSignatureValue(int32_t kind, QuirSignatureValue* value) { return ZEM_E_PENDING; }
+int32_t CQuirDocument::VerifySignature(int32_t kind, QuirSignKey* key, int32_t signatureId, const char16_t* password)
+{
+    return ZEM_E_PENDING;
+}
+int32_t CQuirDocument::GetNextSignature(int32_t signatureId, int32_t* nextId, int32_t* revision, int32_t* physicalSeq)
+{
+    return ZEM_E_PENDING;
+}
+IQuirDocInfo* CQuirDocument::GetDocumentInfo() { return nullptr; }
+IQuirObject* CQuirDocument::GetResources() { return nullptr; }
+IQuirObject* CQuirDocument::GetResourceLookup() { return nullptr; }
+IQuirObject* CQuirDocument::GetOutlines() { return nullptr; }
+IQuirObject* CQuirDocument::GetActions() { return nullptr; }
+IQuirObject* CQuirDocument::FindResource(int32_t kind, int32_t id) { return nullptr; }
+void CQuirDocument::ReleaseResource(IQuirObject* resource) {}
+const char16_t* CQuirDocument::GetDefaultFaceName(int32_t charset) { return nullptr; }
+void CQuirDocument::SetDefaultFaceName(const char16_t* face, int32_t charset) {}
+int32_t CQuirDocument::GetBox(int32_t type, QuirRect* box) { return ZEM_E_PENDING; }
+int32_t CQuirDocument::GetPageCount(int32_t* count) { return ZEM_E_PENDING; }
+int32_t CQuirDocument::PageCount() { return 0; }
+int32_t CQuirDocument::FindPageNumber(int32_t pageId) { return 0; }
+int32_t CQuirDocument::GetPageID(int32_t page) { return ZEM_E_PENDING; }
+IQuirPage* CQuirDocument::GetPage(int32_t page) { return nullptr; }
+void CQuirDocument::ReleasePage(int32_t page) {}
+void CQuirDocument::ReleasePageObject(IQuirPage* page) {}
+void CQuirDocument::SetPageCacheSize(int32_t size) {}
+int32_t CQuirDocument::RenderPage(QuirRenderRecord* record, IQuirObject* progress) { return ZEM_E_PENDING; }
+int32_t CQuirDocument::RenderPageExt(QuirRenderRecord* record, int32_t* options) { return ZEM_E_PENDING; }
+int32_t CQuirDocument::GetTemplatePageCount() { return 0; }
+IQuirObject* CQuirDocument::GetTemplatePage(int32_t index) { return nullptr; }
+IQuirObject* CQuirDocument::FindTemplatePage(int32_t id) { return nullptr; }
+int32_t CQuirDocument::GetDefaultReadingType() { return 0; }
+int32_t CQuirDocument::GetReadingModeCount() { return ZEM_E_PENDING; }
+int32_t CQuirDocument::GetReadingMode(int32_t index, QuirReadingMode* mode) { return ZEM_E_PENDING; }
+int32_t CQuirDocument::GetPageSectionCount() { return ZEM_E_PENDING; }
+int32_t CQuirDocument::GetPageSection(int32_t index, QuirPageSection* section) { return ZEM_E_PENDING; }
+int32_t CQuirDocument::GetExtPartCount() { return ZEM_E_PENDING; }
+int32_t CQuirDocument::GetExtPart(int32_t index, QuirExtPartInfo* info) { return ZEM_E_PENDING; }
+int32_t CQuirDocument::FindExtPart(QuirExtPartInfo* info) { return ZEM_E_PENDING; }
+int32_t CQuirDocument::FreeExtPartInfo(QuirExtPartInfo* info) { return ZEM_E_PENDING; }
+IQuirObject* CQuirDocument::GetForms() { return nullptr; }
+IQuirObject* CQuirDocument::GetStructureRoot() { return nullptr; }
+IQuirObject* CQuirDocument::GetGeneratedStructure() { return nullptr; }
+int32_t CQuirDocument::Load() { return ZEM_E_PENDING; }
+void CQuirDocument::UnloadPage(IQuirPage* page) {}
+void CQuirDocument::ReleasePageLocked(IQuirPage* page) {}
+int32_t CQuirDocument::ReleasePendingObjects() { return ZEM_E_PENDING; }
+void CQuirDocument::ApplyPendingSecurity() {}
+int32_t CQuirDocument::RenewDocID() { return ZEM_E_PENDING; }
+int32_t CQuirDocument::SaveExtensionData() { return ZEM_E_PENDING; }
+void CQuirDocument::InvalidateStructureIndexes() {}
+CQuirPage::CQuirPage(CQuirDocument* owner, int32_t pageNumber, const char16_t* partPath) {}
+CQuirPage::~CQuirPage() {}
+void* CQuirPage::CastTo(int32_t id) { return nullptr; }
+int32_t CQuirPage::GetPageNumber() { return ZEM_E_PENDING; }
+int32_t CQuirPage::GetPageID() { return ZEM_E_PENDING; }
+int32_t CQuirPage::GetBox(int32_t type, QuirRect* box) { return ZEM_E_PENDING; }
+double CQuirPage::GetDefaultUnit() { return 0; }
+IQuirObject* CQuirPage::GetContent() { return nullptr; }
+IQuirObject* CQuirPage::GetResources() { return nullptr; }
+IQuirObject* CQuirPage::GetResourcesAlt() { return nullptr; }
+IQuirObject* CQuirPage::GetActions() { return nullptr; }
+IQuirObject* CQuirPage::GetTimeLine() { return nullptr; }
+int32_t CQuirPage::RenderTo(void* request) { return ZEM_E_PENDING; }
+int32_t CQuirPage::RenderToAlt(void* request) { return ZEM_E_PENDING; }
+int32_t CQuirPage::GetText(const char16_t** text, int32_t* length, bool withLineBreaks, int32_t mode)
+{
+    return ZEM_E_PENDING;
+}
+int32_t CQuirPage::GetTextRunRecords(QuirExtractRecord** list) { return ZEM_E_PENDING; }
+int32_t CQuirPage::GetTextLineRecords(QuirExtractRecord** list) { return ZEM_E_PENDING; }
+int32_t CQuirPage::GetPathRecords(QuirExtractRecord** list) { return ZEM_E_PENDING; }
+int32_t CQuirPage::GetImageRecords(QuirExtractRecord** list) { return ZEM_E_PENDING; }
+IZemTextUnitEnumerator* CQuirPage::NewTextEnumerator() { return nullptr; }
+void CQuirPage::ReleaseTextEnumerator(IZemTextUnitEnumerator* enumerator) {}
+IZemPathEnumerator* CQuirPage::NewPathEnumerator() { return nullptr; }
+void CQuirPage::ReleasePathEnumerator(IZemPathEnumerator* enumerator) {}
+IZemImageEnumerator* CQuirPage::NewImageEnumerator() { return nullptr; }
+void CQuirPage::ReleaseImageEnumerator(IZemImageEnumerator* enumerator) {}
+IZemObjectEnumerator* CQuirPage::NewObjectEnumerator(int32_t kind) { return nullptr; }
+IZemObjectEnumerator* CQuirPage::NewFlatObjectEnumerator(int32_t kind) { return nullptr; }
+IZemObjectEnumerator* CQuirPage::NewDeepObjectEnumerator(int32_t kind) { return nullptr; }
+void CQuirPage::ReleaseObjectEnumerator(IZemObjectEnumerator* enumerator) {}
+void CQuirPage::Unload() {}
+int32_t CQuirPage::ListResources(IQuirObject*** list, int32_t* count) { return ZEM_E_PENDING; }
+void CQuirPage::FreeResourceList(IQuirObject** list, int32_t count) {}
+int32_t CQuirPage::FindText(const char16_t* query, QuirSearchHit** hits, int32_t* count) { return ZEM_E_PENDING; }
+int32_t CQuirPage::RunScript(const IQuirObject* scriptReference, const char16_t* argument) { return ZEM_E_PENDING; }
+IQuirObject* CQuirPage::GetObjectByID(int32_t id) { return nullptr; }
+IQuirObject* CQuirPage::GetObjectByAnchorName(const char16_t* name) { return nullptr; }
+bool CQuirPage::GetObjectInfoAtPoint(const QuirRect* rect, QuirObjectInfo* info) { return false; }
+int32_t CQuirPage::RenderToDevice(void* a, void* b) { return ZEM_E_PENDING; }
+IQuirObject* CQuirPage::HitTestObject(const QuirRect* rect, IQuirObject* after, bool onlyAnnotations)
+{
+    return nullptr;
+}
+int32_t CQuirPage::GetObjectsInRect(const QuirRect* rect, int32_t mode, IQuirObject*** objects, int32_t* count)
+{
+    return ZEM_E_PENDING;
+}
+void CQuirPage::FreeArray(IQuirObject** objects) {}
+IQuirObject* CQuirPage::GetParentBlock(IQuirObject* pageObject) { return nullptr; }
+int32_t CQuirPage::SetObjectMarks(IQuirObject* pageObject, uint8_t flagA, uint8_t flagB) { return ZEM_E_PENDING; }
+int32_t CQuirPage::MarkObject(IQuirObject* pageObject) { return ZEM_E_PENDING; }
+void CQuirPage::ClearObjectMarks() {}
+int32_t CQuirPage::FindObjectLayer(IQuirObject* pageObject, IQuirObject** layer, int32_t* index)
+{
+    return ZEM_E_PENDING;
+}
+int32_t CQuirPage::GetTemplateCount() { return 0; }
+IQuirObject* CQuirPage::GetTemplate(int32_t index) { return nullptr; }
+int32_t CQuirPage::EnsureLoaded(int32_t level) { return ZEM_E_PENDING; }
+int32_t CQuirPage::Render(IZemRenderDevice* device, const CFloatMatrix& matrix, void* timelineRequest, int32_t options)
+{
+    return ZEM_E_PENDING;
+}
+void CQuirPage::SetTemplateIDs(const std::vector<int32_t>* ids) {}
+void CQuirPage::ResolveTemplates() {}
+int32_t CQuirPage::WritePart(IEosStream* stream, int32_t subset, int32_t version) { return ZEM_E_PENDING; }
+int32_t CQuirPage::Save(int32_t subset, int32_t version, IQuirSaveProgress* progress) { return ZEM_E_PENDING; }
+bool CQuirPage::CheckPermission(int32_t operation) { return false; }
+CQuirPageHitTest::CQuirPageHitTest(CQuirPage* page) {}
+CQuirPageHitTest::~CQuirPageHitTest() {}
+void* CQuirPageHitTest::CastTo(int32_t id) { return nullptr; }
+int32_t CQuirPageHitTest::IsPointOnText(const QuirPoint* point) { return ZEM_E_PENDING; }
+int32_t CQuirPageHitTest::GetTextRotationAt(const QuirPoint* point) { return ZEM_E_PENDING; }
+bool CQuirPageHitTest::IsTextInRect(const QuirRect* rect) { return false; }
+int32_t CQuirPageHitTest::SelectText(const QuirPoint* a, const QuirPoint* b, int32_t mode, QuirRect** rects,
+                                     int32_t* rectCount, char16_t** text, int32_t* textLength)
+{
+    return ZEM_E_PENDING;
+}
+int32_t CQuirPageHitTest::GetTextPositions(const QuirPoint* a, const QuirPoint* b, QuirTextPosition* positionA,
+                                           QuirTextPosition* positionB, bool textOnly)
+{
+    return ZEM_E_PENDING;
+}
+bool CQuirPageHitTest::IsImageAtPoint(const QuirRect* rect) { return false; }
+int32_t CQuirPageHitTest::GetImageAtPoint(const QuirRect* rect, QuirImageAtPoint* image) { return ZEM_E_PENDING; }
+bool CQuirPageHitTest::GetLinkAtPoint(const QuirRect* rect, QuirLinkInfo* link) { return false; }
+int32_t CQuirPageHitTest::GetActionValue(const QuirRect* rect, int32_t kind, int32_t argument) { return ZEM_E_PENDING; }
+CQuirPageStructureIndex::CQuirPageStructureIndex(CQuirPage* page) {}
+CQuirPageStructureIndex::~CQuirPageStructureIndex() {}
+void* CQuirPageStructureIndex::CastTo(int32_t id) { return nullptr; }
+int32_t CQuirPageStructureIndex::GetMembers(IQuirObject* block, IQuirObject*** objects, int32_t* count)
+{
+    return ZEM_E_PENDING;
+}
+void CQuirPageStructureIndex::FreeArray(IQuirObject** objects) {}
+int32_t CQuirPageStructureIndex::SetMembers(IQuirObject* block, IQuirObject** objects, int32_t count)
+{
+    return ZEM_E_PENDING;
+}
+int32_t CQuirPageStructureIndex::AddMembers(IQuirObject* block, IQuirObject** objects, int32_t count)
+{
+    return ZEM_E_PENDING;
+}
+int32_t CQuirPageStructureIndex::RemoveMembers(IQuirObject* block, IQuirObject** objects, int32_t count)
+{
+    return ZEM_E_PENDING;
+}
+int32_t CQuirPageStructureIndex::ClearMembers(IQuirObject* block) { return ZEM_E_PENDING; }
+int32_t CQuirPageStructureIndex::Refresh() { return ZEM_E_PENDING; }
+int32_t CQuirPageStructureIndex::AddBlock(IQuirObject* block) { return ZEM_E_PENDING; }
+int32_t CQuirPageStructureIndex::RemoveBlock(IQuirObject* block) { return ZEM_E_PENDING; }
+void CQuirPageStructureIndex::MarkDirty() {}

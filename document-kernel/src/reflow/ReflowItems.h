@@ -1,0 +1,127 @@
+#pragma once
+// The items of a reflowed paragraph: line and page breaks, text pieces,
+// pictures and media, groups and ruby groups. Each answers its kind (slot 1)
+// and takes part in layout feeding, merging, flattening and XHTML writing.
+// A list owns its items.
+#include <cstdint>
+#include <vector>
+
+#include "base/WideString.h"
+
+class CQuirGraphic;
+class CQuirReflowItem;
+class CQuirPageContext;
+class CQuirLayoutContext;
+class CQuirPieceStyle;
+class IZemEPubSink;
+namespace ostral {
+struct BlockContentItem;
+}
+
+using CQuirReflowItemList = std::vector<CQuirReflowItem*>;
+
+enum QuirReflowItemKind : int32_t {
+    QUIR_REFLOW_PLAIN = 0,
+    QUIR_REFLOW_LINE_BREAK = 1,
+    QUIR_REFLOW_PAGE_BREAK = 2,
+    QUIR_REFLOW_TEXT = 3,
+    QUIR_REFLOW_PICTURE = 4,
+    QUIR_REFLOW_FLAG_GROUP = 5,
+    QUIR_REFLOW_INT_GROUP = 6,
+    QUIR_REFLOW_RUBY = 7,
+};
+
+class CQuirReflowItem {
+public:
+    CQuirReflowItem();
+    virtual ~CQuirReflowItem();
+    virtual int32_t GetKind() const;
+    virtual int32_t GetPieceType() const;
+    // Text pieces of agreeing styles merge into the first.
+    virtual bool MergeWith(CQuirReflowItem* item);
+    // In characters.
+    virtual int32_t GetLength() const;
+    virtual bool IsContent() const;
+    virtual bool AppendLineFeed();
+    virtual void LoadPageResources(CQuirPageContext* page);
+    virtual bool FillBlockContent(CQuirLayoutContext* layout, ostral::BlockContentItem* content);
+    virtual void CopyAttributes(const CQuirReflowItem* item);
+    virtual void Flatten(CQuirReflowItemList& items);
+    virtual bool WriteXHTML(CQuirPageContext* page, CWideString& out, IZemEPubSink* sink);
+
+    CQuirPieceStyle* style = nullptr;  // not owned
+    int32_t verticalKind = 0;  // 14 superscript, 15 subscript
+    int32_t placement = 1;     // 0 floating, 1 own paragraph, other in line
+    int32_t layoutValue = 1000;
+    int32_t alignment = 0;     // 1 right, 2 centre
+    uint8_t flag = 0;
+};
+
+class CQuirLineBreakItem final : public CQuirReflowItem {
+public:
+    explicit CQuirLineBreakItem(uint8_t flag);
+};
+
+class CQuirPageBreakItem final : public CQuirReflowItem {
+public:
+    CQuirPageBreakItem();
+};
+
+class CQuirTextPiece final : public CQuirReflowItem {
+public:
+    // pieceType 1: a paragraph break.
+    CQuirTextPiece(const CWideString& text, uint8_t flag, int32_t pieceType);
+
+    int32_t pageId = 0;
+    int32_t fontReference = 0;
+    int32_t drawParamReference = 0;
+    double fontSize = 0;  // points
+    float scale = 1.0f;
+    CWideString text;
+    int32_t pieceType = 0;
+};
+
+class CQuirPictureItem final : public CQuirReflowItem {
+public:
+    CQuirPictureItem(CQuirGraphic* graphic, int32_t pageId);
+
+    int32_t pageId = 0;
+    int32_t unitId = 0;
+    int32_t resourceId = 0;
+    double bounds[4] = {};  // x0, y0, x1, y1 in document units
+};
+
+class CQuirFlagGroupItem final : public CQuirReflowItem {
+public:
+    CQuirFlagGroupItem(const CQuirReflowItemList& items, uint8_t groupFlag);
+
+    CQuirReflowItemList children;
+    uint8_t groupFlag;
+};
+
+class CQuirIntGroupItem final : public CQuirReflowItem {
+public:
+    CQuirIntGroupItem(const CQuirReflowItemList& items, int32_t groupValue);
+
+    CQuirReflowItemList children;
+    int32_t groupValue;
+};
+
+class CQuirRubyItem final : public CQuirReflowItem {
+public:
+    // alignment 0 centre, 1 left, 2 right, 3 distribute letters, 4 distribute spaces.
+    CQuirRubyItem(int32_t alignment, const CQuirReflowItemList& base, const CQuirReflowItemList& annotation,
+                  int32_t position);
+
+    CQuirReflowItemList base;
+    CQuirReflowItemList annotation;
+    int32_t rubyAlignment;
+    int32_t position;
+};
+
+void FillTextPieceFromUnit(int32_t pageId, CQuirGraphic* graphic, CQuirTextPiece& piece);
+int32_t BuildItemsFromGraphics(const std::vector<CQuirGraphic*>& graphics,
+                               const std::vector<CQuirPieceStyle*>& styles, int32_t pageId, bool merged,
+                               bool parenthesise, CQuirReflowItemList& items, const uint16_t* characterMap);
+// The plain text of a composite object on a page.
+int32_t GetObjectText(CQuirPageContext* page, int32_t pageId, int32_t objectId, CWideString& text);

@@ -1,0 +1,77 @@
+// Operations declared for work still to come: each answers "not supported"
+// (7), null, false or nothing until its code lands.
+#include "reflow/ReflowItems.h"
+#include "reflow/FlowLayout.h"
+#include "reflow/StyleSheet.h"
+#include "zem/ZemResult.h"
+
+CQuirReflowItem::CQuirReflowItem() {}
+CQuirReflowItem::~CQuirReflowItem() {}
+int32_t CQuirReflowItem::GetKind() const { return 0; }
+int32_t CQuirReflowItem::GetPieceType() const { return 0; }
+bool CQuirReflowItem::MergeWith(CQuirReflowItem* item) { return false; }
+int32_t CQuirReflowItem::GetLength() const { return 0; }
+bool CQuirReflowItem::IsContent() const { return false; }
+bool CQuirReflowItem::AppendLineFeed() { return false; }
+void CQuirReflowItem::LoadPageResources(CQuirPageContext* page) {}
+bool CQuirReflowItem::FillBlockContent(CQuirLayoutContext* layout, ostral::BlockContentItem* content) { return false; }
+void CQuirReflowItem::CopyAttributes(const CQuirReflowItem* item) {}
+void CQuirReflowItem::Flatten(CQuirReflowItemList& items) {}
+bool CQuirReflowItem::WriteXHTML(CQuirPageContext* page, CWideString& out, IZemEPubSink* sink) { return false; }
+CQuirLineBreakItem::CQuirLineBreakItem(uint8_t flag) {}
+CQuirPageBreakItem::CQuirPageBreakItem() {}
+CQuirTextPiece::CQuirTextPiece(const CWideString& text, uint8_t flag, int32_t pieceType) {}
+CQuirPictureItem::CQuirPictureItem(CQuirGraphic* graphic, int32_t pageId) {}
+CQuirFlagGroupItem::CQuirFlagGroupItem(const CQuirReflowItemList& items, uint8_t groupFlag) {}
+CQuirIntGroupItem::CQuirIntGroupItem(const CQuirReflowItemList& items, int32_t groupValue) {}
+CQuirRubyItem::CQuirRubyItem(int32_t alignment, const CQuirReflowItemList& base, const CQuirReflowItemList& annotation,
+                             int32_t position)
+{
+}
+void FillTextPieceFromUnit(int32_t pageId, CQuirGraphic* graphic, CQuirTextPiece& piece) {}
+int32_t BuildItemsFromGraphics(const std::vector<CQuirGraphic*>& graphics,
+                               const std::vector<CQuirPieceStyle*>& styles, int32_t pageId, bool merged,
+                               bool parenthesise, CQuirReflowItemList& items, const uint16_t* characterMap)
+{
+    return ZEM_E_PENDING;
+}
+int32_t GetObjectText(CQuirPageContext* page, int32_t pageId, int32_t objectId, CWideString& text)
+{
+    return ZEM_E_PENDING;
+}
+CZemFlowLayout::CZemFlowLayout(CQuirFileContext* context) {}
+CZemFlowLayout::~CZemFlowLayout() {}
+void CZemFlowLayout::Reset() {}
+bool CZemFlowLayout::SetupProcessor(bool paged) { return false; }
+int32_t CZemFlowLayout::LayoutPage(CQuirLayoutContext* load, CQuirReflowItemList* pieces, int32_t startOffset,
+                                   int32_t* laidOut, bool* pageFull)
+{
+    return ZEM_E_PENDING;
+}
+int32_t CZemFlowLayout::LayoutRegion(CQuirLayoutContext* load, CQuirReflowItemList* pieces, int32_t startOffset,
+                                     bool paged, double anchorY)
+{
+    return ZEM_E_PENDING;
+}
+void CZemFlowLayout::BuildLineRuns() {}
+int32_t CZemFlowLayout::RunOfGlyph(int32_t glyph, int32_t* run) { return 0; }
+int32_t CZemFlowLayout::GetLineBoxes(int32_t line, int32_t* glyphCount, bool closed, double* items, double dx,
+                                     double dy)
+{
+    return ZEM_E_PENDING;
+}
+int32_t CZemFlowLayout::HitTestLines(double x, double y, int32_t firstLine, int32_t lineCount, double dx, double dy,
+                                     int32_t* glyphOffset)
+{
+    return ZEM_E_PENDING;
+}
+int32_t CZemFlowLayout::DrawGlyphs(int32_t offsetShift, int32_t firstLine, CQuirLayoutContext* load,
+                                   IZemRenderDevice* device, int32_t lastLine, double dx, double dy)
+{
+    return ZEM_E_PENDING;
+}
+double PointsToDevice(const CQuirLayoutContext* context, double points) { return 0; }
+double UnitsToDevice(const CQuirLayoutContext* context, double units) { return 0; }
+bool NextContentItem(CQuirLayoutContext* context, ostral::BlockContentItem* item) { return false; }
+int32_t AddNewListItem72(CQuirStyleTable* table, CQuirPieceStyle** style) { return ZEM_E_PENDING; }
+CQuirPieceStyle* FindListItemByID(int32_t id, CQuirStyleTable* table) { return nullptr; }

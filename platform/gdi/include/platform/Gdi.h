@@ -1,0 +1,124 @@
+#pragma once
+// The GDI layer: what the render devices use of a device context, kept in
+// memory. A CGdiDc has one selected bitmap: a DIB section (bits the caller can
+// reach: 16 bits 5-5-5, 24 or 32 bits per pixel; rows bottom-up unless the
+// height it was made with is negative) or a compatible bitmap (32 bits, no
+// DIB). A DC may have a clip region (device pixels) and a viewport origin
+// (added to logical coordinates). Colours at this layer are COLORREFs,
+// 0x00BBGGRR. Objects are used by one thread at a time; a DC does not own the
+// bitmap selected into it.
+#include <pixman.h>
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/BmpFile.h"
+
+// A header of an uncompressed bitmap: 40 bytes, one plane.
+GdiBitmapInfoHeader GdiDibHeader(int32_t width, int32_t height, uint16_t bitCount);
+
+// The header and its colour table (entries 0x00RRGGBB, as many as it says).
+struct GdiBitmapInfo {
+    GdiBitmapInfoHeader header;
+    uint32_t colors[1];
+};
+
+struct GdiDibSection {
+    int32_t width = 0;
+    int32_t height = 0;  // as made: negative for top-down rows
+    int32_t bitCount = 0;
+    int32_t rowBytes = 0;
+    uint8_t* bits = nullptr;
+};
+
+constexpr uint32_t GDI_CLR_INVALID = 0xFFFFFFFFu;
+constexpr int GDI_LOGPIXELSX = 88;
+constexpr int GDI_LOGPIXELSY = 90;
+
+class CGdiBitmap {
+public:
+    // A DIB section of 16, 24 or 32 bits, uncompressed, both sides at most
+    // 32767; null otherwise. The bits start zeroed.
+    static std::unique_ptr<CGdiBitmap> CreateDibSection(const GdiBitmapInfoHeader& header);
+    // A device-dependent bitmap: 32 bits kept inside, no DIB section.
+    static std::unique_ptr<CGdiBitmap> CreateCompatible(int32_t width, int32_t height);
+
+    // False for a compatible bitmap.
+    bool GetDibSection(GdiDibSection& out) const;
+    int32_t Width() const { return width_; }
+    int32_t Height() const { return height_; }
+    int32_t BitCount() const { return bitCount_; }
+    bool TopDown() const { return topDown_; }
+    int32_t RowBytes() const { return rowBytes_; }
+    // Row y counted from the top of the picture, whatever the memory order.
+    uint8_t* Row(int32_t y) { return bits_.get() + int64_t(topDown_ ? y : height_ - 1 - y) * rowBytes_; }
+    // 0x00RRGGBB of the pixel; the caller keeps x and y inside.
+    uint32_t GetRgb(int32_t x, int32_t y);
+    void SetRgb(int32_t x, int32_t y, uint32_t rgb);
+
+private:
+    CGdiBitmap() = default;
+    std::unique_ptr<uint8_t[]> bits_;
+    int32_t width_ = 0, height_ = 0, bitCount_ = 32, rowBytes_ = 0;
+    bool topDown_ = true;
+    bool dib_ = false;
+};
+
+// A region of whole device pixels.
+class CGdiRegion {
+public:
+    CGdiRegion();
+    CGdiRegion(int32_t left, int32_t top, int32_t right, int32_t bottom);
+    CGdiRegion(const CGdiRegion& other);
+    CGdiRegion& operator=(const CGdiRegion& other);
+    ~CGdiRegion();
+
+    // Combine modes: 1 and, 2 or, 3 xor, 4 diff, 5 copy.
+    void Combine(const CGdiRegion& other, int mode);
+    void Offset(int32_t dx, int32_t dy);
+    bool Contains(int32_t x, int32_t y) const;
+    bool IsEmpty() const;
+    // (left, top, right, bottom); all zero when empty.
+    void GetBox(int32_t box[4]) const;
+    pixman_region32_t* Native() { return &region_; }
+    const pixman_region32_t* Native() const { return &region_; }
+
+private:
+    pixman_region32_t region_;
+};
+
+class CGdiDc {
+public:
+    explicit CGdiDc(int32_t dpiX = 96, int32_t dpiY = 96) : dpiX_(dpiX), dpiY_(dpiY) {}
+    // The bitmap selected before (null for none).
+    CGdiBitmap* SelectBitmap(CGdiBitmap* bitmap);
+    CGdiBitmap* CurrentBitmap() const { return bitmap_; }
+    int32_t GetDeviceCaps(int index) const;
+    // A copy of the region becomes the clip; null removes it.
+    void SelectClipRegion(const CGdiRegion* region);
+    // False when the DC has no clip region.
+    bool GetClipRegion(CGdiRegion& out) const;
+    // The clip's box in logical units, or the bitmap's.
+    void GetClipBox(int32_t box[4]) const;
+    void SetViewportOrigin(int32_t x, int32_t y);
+    void GetViewportOrigin(int32_t& x, int32_t& y) const;
+    // Logical coordinates; GDI_CLR_INVALID outside the bitmap or clip.
+    uint32_t GetPixel(int32_t x, int32_t y) const;
+    uint32_t SetPixel(int32_t x, int32_t y, uint32_t colorref);
+    // Whether the device pixel may be drawn: inside the bitmap and the clip.
+    bool Drawable(int32_t x, int32_t y) const;
+    void Flush() {}
+
+private:
+    CGdiBitmap* bitmap_ = nullptr;
+    std::unique_ptr<CGdiRegion> clip_;
+    int32_t dpiX_, dpiY_;
+    int32_t originX_ = 0, originY_ = 0;
+};
+
+// Source-over blend of the source rectangle (a 32-bit premultiplied bitmap)
+// onto the destination at (x, y), in the destination's clip: per-pixel alpha
+// when asked, times the constant alpha. Sizes must match (no stretching);
+// false otherwise.
+bool GdiAlphaBlend(CGdiDc& destination, int32_t x, int32_t y, int32_t width, int32_t height, CGdiDc& source,
+                   int32_t sourceX, int32_t sourceY, uint8_t constantAlpha, bool perPixelAlpha);

@@ -1,0 +1,33 @@
+#pragma once
+// CGdiSurface: the 32-bit drawing surface over a DC's bitmap that the GDI+
+// device draws on with cairo. Whatever the bitmap (16, 24 or 32 bits, top-down
+// or bottom-up, DIB section or compatible), drawing goes to a premultiplied
+// 32-bit copy: Load brings the bitmap's pixels in, Store writes the copy back
+// within the DC's clip region, converting to the bitmap's format.
+#include <cairo.h>
+
+#include <memory>
+
+#include "platform/Gdi.h"
+
+class CGdiSurface {
+public:
+    // Null when the DC has no bitmap or cairo cannot make the copy.
+    static std::unique_ptr<CGdiSurface> Create(CGdiDc& dc);
+    ~CGdiSurface();
+    CGdiSurface(const CGdiSurface&) = delete;
+    CGdiSurface& operator=(const CGdiSurface&) = delete;
+
+    cairo_surface_t* Surface() const { return surface_; }
+    CGdiDc& Dc() const { return dc_; }
+    void Load();
+    // Writes back the whole copy, or only the area (left, top, right, bottom).
+    void Store(const int32_t* area = nullptr);
+
+private:
+    CGdiSurface(CGdiDc& dc, CGdiBitmap& bitmap, cairo_surface_t* surface)
+        : dc_(dc), bitmap_(bitmap), surface_(surface) {}
+    CGdiDc& dc_;
+    CGdiBitmap& bitmap_;
+    cairo_surface_t* surface_;
+};

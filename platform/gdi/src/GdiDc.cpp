@@ -1,0 +1,196 @@
+#include <algorithm>
+
+#include "platform/Gdi.h"
+
+CGdiRegion::CGdiRegion()
+{
+    pixman_region32_init(&region_);
+}
+
+CGdiRegion::CGdiRegion(int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    if (left > right)
+        std::swap(left, right);
+    if (top > bottom)
+        std::swap(top, bottom);
+    if (left == right || top == bottom)
+        pixman_region32_init(&region_);
+    else
+        pixman_region32_init_rect(&region_, left, top, uint32_t(int64_t(right) - left), uint32_t(int64_t(bottom) - top));
+}
+
+CGdiRegion::CGdiRegion(const CGdiRegion& other)
+{
+    pixman_region32_init(&region_);
+    pixman_region32_copy(&region_, const_cast<pixman_region32_t*>(&other.region_));
+}
+
+CGdiRegion& CGdiRegion::operator=(const CGdiRegion& other)
+{
+    if (this != &other)
+        pixman_region32_copy(&region_, const_cast<pixman_region32_t*>(&other.region_));
+    return *this;
+}
+
+CGdiRegion::~CGdiRegion()
+{
+    pixman_region32_fini(&region_);
+}
+
+void CGdiRegion::Combine(const CGdiRegion& other, int mode)
+{
+    auto* o = const_cast<pixman_region32_t*>(&other.region_);
+    switch (mode) {
+    case 1: pixman_region32_intersect(&region_, &region_, o); break;
+    case 2: pixman_region32_union(&region_, &region_, o); break;
+    case 3: {
+        CGdiRegion both(*this);
+        pixman_region32_intersect(&both.region_, &both.region_, o);
+        pixman_region32_union(&region_, &region_, o);
+        pixman_region32_subtract(&region_, &region_, &both.region_);
+        break;
+    }
+    case 4: pixman_region32_subtract(&region_, &region_, o); break;
+    case 5: pixman_region32_copy(&region_, o); break;
+    default: break;
+    }
+}
+
+void CGdiRegion::Offset(int32_t dx, int32_t dy)
+{
+    pixman_region32_translate(&region_, dx, dy);
+}
+
+bool CGdiRegion::Contains(int32_t x, int32_t y) const
+{
+    return pixman_region32_contains_point(const_cast<pixman_region32_t*>(&region_), x, y, nullptr);
+}
+
+bool CGdiRegion::IsEmpty() const
+{
+    return !pixman_region32_not_empty(const_cast<pixman_region32_t*>(&region_));
+}
+
+void CGdiRegion::GetBox(int32_t box[4]) const
+{
+    box[0] = box[1] = box[2] = box[3] = 0;
+    if (IsEmpty())
+        return;
+    const pixman_box32_t* b = pixman_region32_extents(const_cast<pixman_region32_t*>(&region_));
+    box[0] = b->x1;
+    box[1] = b->y1;
+    box[2] = b->x2;
+    box[3] = b->y2;
+}
+
+CGdiBitmap* CGdiDc::SelectBitmap(CGdiBitmap* bitmap)
+{
+    CGdiBitmap* old = bitmap_;
+    bitmap_ = bitmap;
+    return old;
+}
+
+int32_t CGdiDc::GetDeviceCaps(int index) const
+{
+    return index == GDI_LOGPIXELSX ? dpiX_ : index == GDI_LOGPIXELSY ? dpiY_ : 0;
+}
+
+void CGdiDc::SelectClipRegion(const CGdiRegion* region)
+{
+    if (region)
+        clip_ = std::make_unique<CGdiRegion>(*region);
+    else
+        clip_.reset();
+}
+
+bool CGdiDc::GetClipRegion(CGdiRegion& out) const
+{
+    if (!clip_)
+        return false;
+    out = *clip_;
+    return true;
+}
+
+void CGdiDc::GetClipBox(int32_t box[4]) const
+{
+    box[0] = box[1] = box[2] = box[3] = 0;
+    if (clip_) {
+        clip_->GetBox(box);
+    } else if (bitmap_) {
+        box[2] = bitmap_->Width();
+        box[3] = bitmap_->Height();
+    }
+    if (box[2] > box[0]) {
+        box[0] -= originX_;
+        box[2] -= originX_;
+        box[1] -= originY_;
+        box[3] -= originY_;
+    }
+}
+
+void CGdiDc::SetViewportOrigin(int32_t x, int32_t y)
+{
+    originX_ = x;
+    originY_ = y;
+}
+
+void CGdiDc::GetViewportOrigin(int32_t& x, int32_t& y) const
+{
+    x = originX_;
+    y = originY_;
+}
+
+bool CGdiDc::Drawable(int32_t x, int32_t y) const
+{
+    return bitmap_ && x >= 0 && y >= 0 && x < bitmap_->Width() && y < bitmap_->Height() &&
+           (!clip_ || clip_->Contains(x, y));
+}
+
+uint32_t CGdiDc::GetPixel(int32_t x, int32_t y) const
+{
+    int64_t dx = int64_t(x) + originX_, dy = int64_t(y) + originY_;
+    if (dx < INT32_MIN || dx > INT32_MAX || dy < INT32_MIN || dy > INT32_MAX || !Drawable(int32_t(dx), int32_t(dy)))
+        return GDI_CLR_INVALID;
+    uint32_t rgb = bitmap_->GetRgb(int32_t(dx), int32_t(dy));
+    return (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16);
+}
+
+uint32_t CGdiDc::SetPixel(int32_t x, int32_t y, uint32_t colorref)
+{
+    int64_t dx = int64_t(x) + originX_, dy = int64_t(y) + originY_;
+    if (dx < INT32_MIN || dx > INT32_MAX || dy < INT32_MIN || dy > INT32_MAX || !Drawable(int32_t(dx), int32_t(dy)))
+        return GDI_CLR_INVALID;
+    bitmap_->SetRgb(int32_t(dx), int32_t(dy), (colorref & 0xFF) << 16 | (colorref & 0xFF00) | ((colorref >> 16) & 0xFF));
+    return GetPixel(x, y);
+}
+
+bool GdiAlphaBlend(CGdiDc& destination, int32_t x, int32_t y, int32_t width, int32_t height, CGdiDc& source,
+                   int32_t sourceX, int32_t sourceY, uint8_t constantAlpha, bool perPixelAlpha)
+{
+    CGdiBitmap* src = source.CurrentBitmap();
+    CGdiBitmap* dst = destination.CurrentBitmap();
+    if (!src || !dst || src->BitCount() != 32 || width <= 0 || height <= 0 || sourceX < 0 || sourceY < 0 ||
+        int64_t(sourceX) + width > src->Width() || int64_t(sourceY) + height > src->Height())
+        return false;
+    int32_t ox = 0, oy = 0;
+    destination.GetViewportOrigin(ox, oy);
+    for (int32_t r = 0; r < height; ++r) {
+        int64_t dy = int64_t(y) + oy + r;
+        if (dy < 0 || dy >= dst->Height())
+            continue;
+        const uint8_t* s = src->Row(sourceY + r) + int64_t(sourceX) * 4;
+        for (int32_t c = 0; c < width; ++c, s += 4) {
+            int64_t dx = int64_t(x) + ox + c;
+            if (dx < 0 || dx >= dst->Width() || !destination.Drawable(int32_t(dx), int32_t(dy)))
+                continue;
+            uint32_t k = constantAlpha;
+            uint32_t sb = s[0] * k / 255, sg = s[1] * k / 255, sr = s[2] * k / 255;
+            uint32_t sa = perPixelAlpha ? s[3] * k / 255 : k;
+            uint32_t d = dst->GetRgb(int32_t(dx), int32_t(dy));
+            auto mix = [sa](uint32_t sc, uint32_t dc) { return std::min<uint32_t>(255, sc + dc * (255 - sa) / 255); };
+            uint32_t out = mix(sr, (d >> 16) & 0xFF) << 16 | mix(sg, (d >> 8) & 0xFF) << 8 | mix(sb, d & 0xFF);
+            dst->SetRgb(int32_t(dx), int32_t(dy), out);
+        }
+    }
+    return true;
+}

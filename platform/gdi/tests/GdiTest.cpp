@@ -1,0 +1,137 @@
+#include "platform/Gdi.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/GdiSurface.h"
+
+namespace {
+
+TEST(GdiBitmap, DibSectionsAndOrientation)
+{
+    struct Case {
+        int32_t height;
+        uint16_t bits;
+        int32_t rowBytes;
+    };
+    for (Case c : {Case{-3, 32, 20}, Case{3, 32, 20}, Case{3, 24, 16}, Case{-3, 24, 16}, Case{3, 16, 12}}) {
+        auto b = CGdiBitmap::CreateDibSection(GdiDibHeader(5, c.height, c.bits));
+        ASSERT_NE(b, nullptr);
+        GdiDibSection dib;
+        ASSERT_TRUE(b->GetDibSection(dib));
+        EXPECT_EQ(dib.height, c.height);  // the sign tells the orientation
+        EXPECT_EQ(dib.rowBytes, c.rowBytes);
+        EXPECT_EQ(b->TopDown(), c.height < 0);
+        b->SetRgb(1, 0, 0xFF8000);
+        // Row 0 of the picture: the first row in memory when top-down, the last otherwise.
+        const uint8_t* first = dib.bits + (c.height < 0 ? 0 : int64_t(dib.rowBytes) * 2);
+        EXPECT_NE(first[c.bits / 8 + 1], 0) << c.bits << " " << c.height;
+        EXPECT_EQ(b->GetRgb(1, 0), c.bits == 16 ? 0xF88000u : 0xFF8000u);
+    }
+    EXPECT_EQ(CGdiBitmap::CreateDibSection(GdiDibHeader(5, 3, 8)), nullptr);
+    EXPECT_EQ(CGdiBitmap::CreateDibSection(GdiDibHeader(0, 3, 32)), nullptr);
+    EXPECT_EQ(CGdiBitmap::CreateDibSection(GdiDibHeader(40000, 3, 32)), nullptr);
+    auto plain = CGdiBitmap::CreateCompatible(4, 4);
+    GdiDibSection dib;
+    EXPECT_FALSE(plain->GetDibSection(dib));
+}
+
+TEST(GdiBitmap, SixteenBitWords)
+{
+    auto b = CGdiBitmap::CreateDibSection(GdiDibHeader(2, -1, 16));
+    GdiDibSection dib;
+    b->GetDibSection(dib);
+    b->SetRgb(0, 0, 0x000000);
+    b->SetRgb(1, 0, 0xFFFFFF);
+    EXPECT_EQ(dib.bits[0] | dib.bits[1] << 8, 0x0000);
+    EXPECT_EQ(dib.bits[2] | dib.bits[3] << 8, 0x7FFF);
+}
+
+TEST(GdiDc, PixelsClipAndOrigin)
+{
+    auto b = CGdiBitmap::CreateDibSection(GdiDibHeader(10, 10, 24));
+    CGdiDc dc(150, 120);
+    EXPECT_EQ(dc.GetDeviceCaps(GDI_LOGPIXELSX), 150);
+    EXPECT_EQ(dc.GetDeviceCaps(GDI_LOGPIXELSY), 120);
+    EXPECT_EQ(dc.GetPixel(0, 0), GDI_CLR_INVALID);  // no bitmap
+    dc.SelectBitmap(b.get());
+    EXPECT_EQ(dc.SetPixel(2, 3, 0x0000FF), 0x0000FFu);  // COLORREF red
+    EXPECT_EQ(b->GetRgb(2, 3), 0xFF0000u);
+    EXPECT_EQ(dc.GetPixel(10, 0), GDI_CLR_INVALID);
+    CGdiRegion clip(0, 0, 5, 5);
+    dc.SelectClipRegion(&clip);
+    EXPECT_EQ(dc.SetPixel(6, 6, 0), GDI_CLR_INVALID);
+    int32_t box[4];
+    dc.SetViewportOrigin(1, 1);
+    dc.GetClipBox(box);
+    EXPECT_EQ(box[0], -1);
+    EXPECT_EQ(box[2], 4);
+    EXPECT_EQ(dc.GetPixel(1, 2), 0x0000FFu);  // device pixel (2, 3)
+    dc.SelectClipRegion(nullptr);
+    CGdiRegion none;
+    EXPECT_FALSE(dc.GetClipRegion(none));
+}
+
+TEST(GdiRegion, Combine)
+{
+    CGdiRegion a(0, 0, 6, 1), b(4, 0, 10, 1);
+    CGdiRegion x = a;
+    x.Combine(b, 3);
+    EXPECT_TRUE(x.Contains(0, 0));
+    EXPECT_FALSE(x.Contains(4, 0));
+    EXPECT_TRUE(x.Contains(9, 0));
+    CGdiRegion d = a;
+    d.Combine(b, 4);
+    int32_t box[4];
+    d.GetBox(box);
+    EXPECT_EQ(box[2], 4);
+    d.Offset(10, 0);
+    EXPECT_TRUE(d.Contains(10, 0));
+    CGdiRegion e(5, 5, 5, 9);
+    EXPECT_TRUE(e.IsEmpty());
+}
+
+TEST(GdiDc, AlphaBlend)
+{
+    auto dst = CGdiBitmap::CreateDibSection(GdiDibHeader(4, 4, 24));
+    auto src = CGdiBitmap::CreateDibSection(GdiDibHeader(2, -2, 32));
+    GdiDibSection s;
+    src->GetDibSection(s);
+    // Premultiplied half-transparent black, then opaque blue.
+    const uint8_t px[8] = {0, 0, 0, 128, 255, 0, 0, 255};
+    memcpy(s.bits, px, 8);
+    CGdiDc dd, sd;
+    dd.SelectBitmap(dst.get());
+    sd.SelectBitmap(src.get());
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            dst->SetRgb(x, y, 0xFFFFFF);
+    EXPECT_TRUE(GdiAlphaBlend(dd, 1, 1, 2, 1, sd, 0, 0, 255, true));
+    EXPECT_EQ(dst->GetRgb(1, 1), 0x7F7F7Fu);
+    EXPECT_EQ(dst->GetRgb(2, 1), 0x0000FFu);
+    EXPECT_FALSE(GdiAlphaBlend(dd, 0, 0, 3, 1, sd, 0, 0, 255, true));  // past the source
+}
+
+TEST(GdiSurface, DrawsIntoEveryFormat)
+{
+    for (uint16_t bits : {16, 24, 32}) {
+        for (int32_t height : {4, -4}) {
+            auto b = CGdiBitmap::CreateDibSection(GdiDibHeader(4, height, bits));
+            CGdiDc dc;
+            dc.SelectBitmap(b.get());
+            b->SetRgb(0, 0, 0xFFFFFF);
+            auto surface = CGdiSurface::Create(dc);
+            ASSERT_NE(surface, nullptr);
+            cairo_t* cr = cairo_create(surface->Surface());
+            cairo_rectangle(cr, 0, 3, 4, 1);
+            cairo_set_source_rgb(cr, 1, 0, 0);
+            cairo_fill(cr);
+            cairo_destroy(cr);
+            surface->Store();
+            EXPECT_EQ(b->GetRgb(2, 3), bits == 16 ? 0xF80000u : 0xFF0000u) << bits << " " << height;
+            EXPECT_EQ(b->GetRgb(0, 0), bits == 16 ? 0xF8F8F8u : 0xFFFFFFu);  // loaded and written back
+            EXPECT_EQ(b->GetRgb(2, 2), 0u);
+        }
+    }
+}
+
+}  // namespace
