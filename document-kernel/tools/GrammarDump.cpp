@@ -13,15 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "ToolText.h"
 #include "platform/CodePage.h"
 #include "schema/QuirGrammars.h"
 
 namespace {
-
-std::string Utf8(const char16_t* text)
-{
-    return platform::Utf16ToUtf8(text ? text : u"").value_or("?");
-}
 
 void Line(const std::string& path, const CQuirSchemaItem& item)
 {

@@ -22,32 +22,13 @@
 
 #include "BookReader.h"
 #include "base/WideString.h"
+#include "ToolText.h"
 #include "platform/CodePage.h"
 #include "schema/ModelBindings.h"
 #include "schema/QuirGrammars.h"
 #include "storage/SaxHandler.h"
 
 namespace {
-
-std::string Utf8(const char16_t* text)
-{
-    return platform::Utf16ToUtf8(text ? text : u"").value_or("?");
-}
-
-std::string Escaped(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
 
 const IQuirItemView* ViewOf(const CQuirSchemaItem& item)
 {

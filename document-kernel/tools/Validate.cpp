@@ -11,16 +11,8 @@
 #include <string>
 
 #include "BookReader.h"
+#include "ToolText.h"
 #include "platform/CodePage.h"
-
-namespace {
-
-std::string Utf8(const std::u16string& text)
-{
-    return platform::Utf16ToUtf8(text.c_str()).value_or("?");
-}
-
-}  // namespace
 
 int RunValidate(int argc, char** argv)
 {
