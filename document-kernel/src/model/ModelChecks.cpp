@@ -1,5 +1,7 @@
 // Completion checks, attachment and destruction of the model classes.
+#include <new>
 #include <string>
+#include <string_view>
 
 #include "model/ModelWriting.h"
 #include "model/QuirDocModel.h"
@@ -11,7 +13,7 @@ CQuirRegion::~CQuirRegion() = default;
 int32_t CQuirLaunchAction::Attach(CQuirNode* parent)
 {
     int32_t result = CQuirActionItem::Attach(parent);
-    File.Attach(this);
+    File.CQuirNode::Attach(this);
     return result;
 }
 
@@ -123,4 +125,40 @@ void* CQuirDocInfo::RemoveModifierInfo()
 {
     ModifierInfo.reset();
     return NotifyNodeModified(*this);
+}
+
+int32_t CQuirKind29::SetValue(const char16_t* name, const char16_t* value)
+{
+    if (!name || !*name)
+        return 1;
+    std::u16string_view key(name);
+    CQuirNameValue* entry = nullptr;
+    for (CQuirNameValue& item : m_values)
+        if (key == item.First.GetText())
+            entry = &item;
+    try {
+        if (!entry) {
+            m_values.emplace_back();
+            entry = &m_values.back();
+            entry->First.AssignText(name);
+        }
+    } catch (const std::bad_alloc&) {
+        return 8;
+    }
+    entry->Second.AssignText(value ? value : u"");
+    NotifyNodeModified(*this);
+    return 0;
+}
+
+int32_t CQuirKind29::GetValue(const char16_t* name, CWideString& value) const
+{
+    if (!name || !*name)
+        return 1;
+    std::u16string_view key(name);
+    for (const CQuirNameValue& item : m_values)
+        if (key == item.First.GetText()) {
+            value = item.Second;
+            return 0;
+        }
+    return 1;
 }

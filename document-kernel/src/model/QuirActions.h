@@ -73,6 +73,7 @@ class CQuirGotoRAction final : public CQuirActionItem {
 class CQuirLaunchAction final : public CQuirActionItem {
     QUIR_MODEL_CLASS("LaunchAction")
     int32_t GetActionType() const override { return QUIR_ACTION_LAUNCH; }
+    CQuirLaunchAction() { File.CQuirNode::Attach(this); }
     // Attaches the embedded file node to the action too.
     int32_t Attach(CQuirNode* parent) override;
     int32_t OSType = 0;

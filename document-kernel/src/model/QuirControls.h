@@ -151,8 +151,43 @@ class CQuirControlStyle final : public CQuirModelNode {
 
 class CQuirForm final : public CQuirResourceObject {
     QUIR_RESOURCE_CLASS("Form", 5)
+    // The location of the default form data when `defaultData` is set, else
+    // that of the form data.
+    const CWideString& SelectFormDataLocation(bool defaultData) const
+    {
+        return defaultData ? DefaultFormData.Name() : FormData.Name();
+    }
+    // The embedded nodes belong to the form from the start; attaching the
+    // form passes its file context on to them.
+    CQuirForm()
+    {
+        for (CQuirNamedNode* node : {&DataSchema, &DefaultFormData, &FormData})
+            node->CQuirNode::Attach(this);
+    }
+    int32_t Attach(CQuirNode* parent) override
+    {
+        int32_t result = CQuirResourceObject::Attach(parent);
+        for (CQuirNamedNode* node : {&DataSchema, &DefaultFormData, &FormData})
+            node->CQuirNode::Attach(this);
+        return result;
+    }
     CWideString Name;
-    uint8_t DataSchema = 0;
-    CWideString DefaultFormData;
-    CWideString FormData;
+    // Their names locate the parts of the form.
+    CQuirNamedNode DataSchema;
+    CQuirNamedNode DefaultFormData;
+    CQuirNamedNode FormData;
+};
+
+// The form data of a file: the values bound to the controls by name. It is
+// stored as a part of its own.
+class CQuirKind29 final : public CQuirModelNode {
+    QUIR_MODEL_CLASS("Kind29")
+    // 1 for an empty name; stores the value and reports the change.
+    int32_t SetValue(const char16_t* name, const char16_t* value);
+    // 1 for an empty or unknown name.
+    int32_t GetValue(const char16_t* name, CWideString& value) const;
+    size_t GetCount() const { return m_values.size(); }
+
+private:
+    std::vector<CQuirNameValue> m_values;
 };

@@ -161,6 +161,7 @@ class CQuirExtPart final : public CQuirModelNode {
     CWideString Version;
     CWideString Author;
     CWideString Company;
+    CQuirExtPart() { Data.CQuirNode::Attach(this); }
     // Its name locates the part's data in the package.
     CQuirNamedNode Data;
     int32_t Attach(CQuirNode* parent) override

@@ -161,9 +161,11 @@ class CQuirClips final : public CQuirModelNode {
 
 class CQuirPageObject final : public CQuirResourceObject {
     QUIR_RESOURCE_CLASS("PageObject", 3)
+    int32_t GetClipCount() const { return static_cast<int32_t>(Clips.size()); }
     int32_t BaseRef = 0;
     CFloatMatrix CTM;
     int32_t DrawParam = 0;
+    CGeoRect Boundary;
     std::unique_ptr<CWideString> AnchorName;
     QuirList<CQuirClips> Clips;
 };
@@ -403,8 +405,8 @@ class CQuirImage final : public CQuirGraphic {
     QUIR_RESOURCE_CLASS("Image", 15)
     int32_t Width = 0;
     int32_t Height = 0;
-    double UnitWidth = 0.0;
-    double UnitHeight = 0.0;
+    double UnitWidth = 1.0;
+    double UnitHeight = 1.0;
     std::unique_ptr<CQuirNamedNode> Substitution;
     CQuirImageData Data;
 };

@@ -382,12 +382,14 @@ CQuirSchemaElement* BuildFormsRoot(CQuirSchema& schema)
     CQuirSchemaElement* root = g.Element(u"Forms", kOne, {k11, kFull});
     CQuirSchemaElement* form = AttachTo<F, R>(Appended<R, F>(g.Element(u"Form", kOneOrMore), &R::Form));
     Checked<F>(form);
+    // DataSchema is an empty element: its presence is tested, nothing is stored.
     CQuirSchemaElement* dataSchema = g.Element(u"DataSchema", kZeroOrOne);
     form->AddAttribute(g.Attr<F>(u"ID", kRequired, &F::ID, Integer()))
         ->AddAttribute(g.Attr<F>(u"Name", kRequired, &F::Name, Text()))
         ->AddChildElement(dataSchema)
-        ->AddChildElement(g.Value<F>(u"DefaultFormData", kOne, &F::DefaultFormData, Text()))
-        ->AddChildElement(g.Value<F>(u"FormData", kZeroOrOne, &F::FormData, Text()));
+        ->AddChildElement(g.Value<F>(u"DefaultFormData", kOne, &F::DefaultFormData,
+                                     new CDataReferenceConverter<CQuirNamedNode>()))
+        ->AddChildElement(g.Value<F>(u"FormData", kZeroOrOne, &F::FormData, new CDataReferenceConverter<CQuirNamedNode>()));
     CQuirSchemaElement* style = AttachTo<C, R>(Appended<R, C>(g.Element(u"ControlStyle", kAny), &R::ControlStyle));
     CQuirSchemaElement* border = AttachTo<CQuirBorder, C>(Assigned<C, CQuirBorder>(BorderElement(g, u"Border", kOne), &C::Border));
     CQuirSchemaElement* uiBorder =

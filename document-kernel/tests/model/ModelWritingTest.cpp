@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "model/QuirControls.h"
 #include "model/QuirDocModel.h"
 
 namespace {
@@ -56,6 +57,21 @@ TEST(ModelWriting, DocumentInformation)
     info.RemoveModifierInfo();
     EXPECT_TRUE(part.GetWriterAdapter()->IsModified());
     EXPECT_EQ(info.GetCustomInfoCount(), 0);
+}
+
+TEST(ModelWriting, FormDataValues)
+{
+    CQuirKind29 data;
+    EXPECT_EQ(data.GetKind(), 29);
+    EXPECT_EQ(data.SetValue(u"", u"x"), 1);
+    EXPECT_EQ(data.SetValue(u"name", u"Ann"), 0);
+    EXPECT_TRUE(data.GetWriterAdapter()->IsModified());
+    EXPECT_EQ(data.SetValue(u"name", u"Bo"), 0);
+    EXPECT_EQ(data.GetCount(), 1u);
+    CWideString value;
+    EXPECT_EQ(data.GetValue(u"name", value), 0);
+    EXPECT_EQ(std::u16string(value.GetText()), u"Bo");
+    EXPECT_EQ(data.GetValue(u"other", value), 1);
 }
 
 }  // namespace

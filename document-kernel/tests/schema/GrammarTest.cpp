@@ -261,6 +261,19 @@ TEST(Grammars, RecordsStartWithTheirDefaults)
     EXPECT_EQ(CQuirReadingMode().ScreenSize, 2);
 }
 
+TEST(Grammars, FormsLocateTheirData)
+{
+    PartRead read = ReadPartText(
+        V12, FULL,
+        R"(<Forms><Form ID="7" Name="f"><DefaultFormData>F/Default.xml</DefaultFormData><FormData>F/Data.xml</FormData></Form></Forms>)");
+    ASSERT_TRUE(read.log.empty());
+    auto* forms = read.part.As<CQuirFormsRoot>();
+    ASSERT_EQ(forms->Form.size(), 1u);
+    EXPECT_EQ(std::u16string(forms->Form[0]->SelectFormDataLocation(true).GetText()), u"F/Default.xml");
+    EXPECT_EQ(std::u16string(forms->Form[0]->SelectFormDataLocation(false).GetText()), u"F/Data.xml");
+    EXPECT_EQ(forms->Form[0]->FormData.GetParent(), forms->Form[0].get());
+}
+
 TEST(Grammars, NestingIsCapped)
 {
     std::string xml = R"(<Document><CommonData><MaxUnitID>1</MaxUnitID><PageArea><PhysicalBox>0 0 1 1</PhysicalBox>)"
