@@ -12,6 +12,8 @@
 class CQuirResourceObject : public CQuirModelNode {
 public:
     virtual int32_t GetResourceType() const = 0;
+    // Drawable units answer true.
+    virtual bool IsDrawable() const { return false; }
     int32_t ID = 0;
 };
 
@@ -36,6 +38,11 @@ class CQuirAnnot final : public CQuirModelNode {
 
 class CQuirGraphic : public CQuirResourceObject {
     QUIR_MODEL_CLASS("Graphic")
+    bool IsDrawable() const override { return true; }
+    // True unless the class tests its own shape.
+    virtual bool HitTest(const CGeoRect&) const { return true; }
+    // The name, null without one or when it is empty.
+    const char16_t* GetName() const { return Name && !Name->IsEmpty() ? Name->GetText() : nullptr; }
     std::unique_ptr<CWideString> Name;
     uint8_t Invisible = 0;
     float Alpha = 1.0f;
@@ -156,6 +163,7 @@ struct CQuirClipArea {
 
 class CQuirClips final : public CQuirModelNode {
     QUIR_MODEL_CLASS("Clips")
+    int32_t GetCount() const { return static_cast<int32_t>(Area.size()); }
     std::vector<CQuirClipArea> Area;
 };
 
@@ -409,6 +417,12 @@ class CQuirImage final : public CQuirGraphic {
     double UnitHeight = 1.0;
     std::unique_ptr<CQuirNamedNode> Substitution;
     CQuirImageData Data;
+
+    // 1 an image file, 2 an item of an image file cluster, 0 without a source.
+    int32_t GetDataSourceKind() const
+    {
+        return Data.ImageFile ? Data.ImageFile->GetSourceKind() : Data.ImageFileEx ? Data.ImageFileEx->GetSourceKind() : 0;
+    }
 };
 
 // Resources that are not drawn.

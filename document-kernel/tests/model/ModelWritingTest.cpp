@@ -59,6 +59,23 @@ TEST(ModelWriting, DocumentInformation)
     EXPECT_EQ(info.GetCustomInfoCount(), 0);
 }
 
+TEST(ModelWriting, GraphicMembers)
+{
+    CQuirNamedNode part;
+    CQuirImage image;
+    image.Attach(&part);
+    EXPECT_EQ(image.GetName(), nullptr);
+    EXPECT_TRUE(image.IsDrawable());
+    EXPECT_TRUE(image.HitTest(CGeoRect()));
+    EXPECT_EQ(image.GetDataSourceKind(), 0);
+    image.Data.ImageFileEx = std::make_unique<CQuirImageFileEx>();
+    EXPECT_EQ(image.GetDataSourceKind(), 2);
+    SetMember(image, &CQuirImage::Alpha, 0.5f);
+    EXPECT_FLOAT_EQ(image.Alpha, 0.5f);
+    EXPECT_TRUE(part.GetWriterAdapter()->IsModified());
+    EXPECT_FALSE(CQuirFont().IsDrawable());
+}
+
 TEST(ModelWriting, FormDataValues)
 {
     CQuirKind29 data;
