@@ -66,6 +66,26 @@ int32_t CQuirControl::Validate()
     return 0;
 }
 
+int32_t CQuirControl::CleanCaption(const std::function<int32_t(int32_t id)>& resourceTypeOf)
+{
+    constexpr int32_t kTextUnit = 12;
+    bool removed = false;
+    auto& texts = Caption.TextObj;
+    for (size_t i = texts.size(); i-- > 0;) {
+        CQuirPageObject* text = texts[i].get();
+        if (!text || !resourceTypeOf || resourceTypeOf(text->BaseRef) != kTextUnit) {
+            texts.erase(texts.begin() + static_cast<std::ptrdiff_t>(i));
+            removed = true;
+            continue;
+        }
+        text->AnchorName.reset();
+        text->Clips.clear();
+    }
+    if (texts.empty())
+        texts.shrink_to_fit();
+    return removed ? QUIR_CONTROL_BAD_CAPTION : 0;
+}
+
 int32_t CQuirChoiceControl::Validate()
 {
     bool listBox = ClassEntry() == CQuirListBox::Entry();

@@ -1,6 +1,8 @@
 #pragma once
 // Form controls with their border objects, captions and styles, and the
 // forms of the forms part.
+#include <functional>
+
 #include "model/QuirGraphics.h"
 
 class CQuirBorder final : public CQuirModelNode {
@@ -40,6 +42,11 @@ class CQuirControl : public CQuirGraphic {
     // The base check: 1165 unless Width and Height are positive, 1164
     // without Binding (buttons and radios need none).
     virtual int32_t Validate();
+    // Removes the caption text objects whose unit `resourceTypeOf` (the
+    // resource type of a unit ID, 0 when it does not resolve) does not give
+    // as a text unit, and strips the others of their anchor name and clips:
+    // 1160 when one was removed, else 0.
+    int32_t CleanCaption(const std::function<int32_t(int32_t id)>& resourceTypeOf);
     double Width = 0.0;
     double Height = 0.0;
     uint8_t Disabled = 0;

@@ -227,6 +227,26 @@ TEST(ControlChecks, ValidationCodes)
         EXPECT_EQ(c.control->Validate(), c.code) << c.name;
 }
 
+TEST(ControlChecks, CaptionKeepsTextUnitsOnly)
+{
+    CQuirButton button;
+    for (int32_t baseRef : {5, 6, 7}) {
+        auto text = std::make_unique<CQuirPageObject>();
+        text->BaseRef = baseRef;
+        text->AnchorName = std::make_unique<CWideString>();
+        text->Clips.push_back(std::make_unique<CQuirClips>());
+        button.Caption.TextObj.push_back(std::move(text));
+    }
+    // 5 is a text unit, 6 a path, 7 resolves to nothing.
+    auto typeOf = [](int32_t id) { return id == 5 ? 12 : id == 6 ? 13 : 0; };
+    EXPECT_EQ(button.CleanCaption(typeOf), 1160);
+    ASSERT_EQ(button.Caption.TextObj.size(), 1u);
+    EXPECT_EQ(button.Caption.TextObj[0]->BaseRef, 5);
+    EXPECT_FALSE(button.Caption.TextObj[0]->AnchorName);
+    EXPECT_TRUE(button.Caption.TextObj[0]->Clips.empty());
+    EXPECT_EQ(button.CleanCaption(typeOf), 0);
+}
+
 TEST(ControlChecks, ItemsWithoutValueTakeTheirPosition)
 {
     auto control = Sized<CQuirListBox>();
