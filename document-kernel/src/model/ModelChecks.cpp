@@ -6,6 +6,7 @@
 #include "model/ModelWriting.h"
 #include "model/QuirDocModel.h"
 #include "model/QuirStructure.h"
+#include "zem/ZemResult.h"
 
 CQuirRegion::CQuirRegion() = default;
 CQuirRegion::~CQuirRegion() = default;
@@ -181,4 +182,19 @@ int32_t CQuirKind29::GetValue(const char16_t* name, CWideString& value) const
             return 0;
         }
     return 1;
+}
+
+int32_t CQuirActions::ResolveActions(CQuirResourceHolder* resources)
+{
+    if (!resources)
+        return ZEM_E_INVALID_ARG;
+    for (auto& action : Action) {
+        if (!action)
+            continue;
+        for (auto& operation : action->Operations)
+            if (operation)
+                if (int32_t result = operation->ResolveResources(resources))
+                    return result;
+    }
+    return ZEM_OK;
 }

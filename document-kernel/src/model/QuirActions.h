@@ -51,9 +51,14 @@ enum QuirActionType : int32_t {
     QUIR_ACTION_RUN_SCRIPT = 9,
 };
 
+class CQuirResourceHolder;
+
 class CQuirActionItem : public CQuirModelNode {
     QUIR_MODEL_CLASS("ActionItem")
     virtual int32_t GetActionType() const = 0;
+    // Finds the resources the operation refers to (sounds, scripts) in the
+    // document's resources; pending until the document parts provide them.
+    virtual int32_t ResolveResources(CQuirResourceHolder* resources);
 };
 
 class CQuirGotoAction final : public CQuirActionItem {
@@ -144,6 +149,11 @@ class CQuirAction final : public CQuirModelNode {
 
 class CQuirActions final : public CQuirModelNode {
     QUIR_MODEL_CLASS("Actions")
+    // The resolution of every operation, in order; the first failure ends it.
+    int32_t ResolveActions(CQuirResourceHolder* resources);
+    // True when a region of an action holds the point (drawn on a scratch
+    // raster device; pending until the render devices provide one).
+    bool HitTestRegions(const CGeoPoint& point);
     int32_t HighlightMode = 0;
     QuirList<CQuirAction> Action;
 };

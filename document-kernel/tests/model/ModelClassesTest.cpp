@@ -154,6 +154,13 @@ TEST(ModelChecks, ActionNeedsAnOperationAndRegionAreas)
     EXPECT_EQ(action.Region->Area[0]->Stroke, 0);
 }
 
+TEST(ModelChecks, ActionListsWithoutResources)
+{
+    CQuirActions actions;
+    EXPECT_EQ(actions.ResolveActions(nullptr), 5);
+    EXPECT_TRUE(actions.HitTestRegions(CGeoPoint()));
+}
+
 TEST(ModelChecks, AnnotationNeedsCreatorAndDate)
 {
     CQuirAnnot annot;
