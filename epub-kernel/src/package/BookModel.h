@@ -25,6 +25,9 @@ public:
     virtual int32_t ParsePage(COCFContainer* container, EKBookModel* book, SpineEntry* entry) = 0;
 };
 
+// The XHTML page parser of a new book (page/PageParser.cpp). Throws std::bad_alloc.
+std::unique_ptr<IEKPageParser> MakePageParser();
+
 // Indexes of the cover candidates.
 enum EKCoverCandidate : int {
     EK_COVER_GUIDE_IMAGE = 0,

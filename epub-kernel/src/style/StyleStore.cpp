@@ -162,6 +162,8 @@ EKStyleStore::~EKStyleStore()
 {
     for (auto& [id, record] : idMap)
         DeleteStyle(record);
+    for (EKStyleRecord* record : computed)
+        DeleteStyle(record);
 }
 
 EKStyleSheet* RegisterStyleSheet(EKBookModel* book, const CWideString& name, bool* created)

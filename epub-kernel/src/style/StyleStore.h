@@ -72,6 +72,9 @@ struct EKStyleStore {
     EKRuleBucket universal;
     std::map<int32_t, EKStyleRecord*> idMap;  // owns every record in it
     std::map<std::vector<int32_t>, EKStyleRecord*> matchedCache;
+    // Computed styles by chain of matched-style ids; `computed` owns them.
+    std::map<std::vector<int32_t>, EKStyleRecord*> computedCache;
+    std::vector<EKStyleRecord*> computed;
     // The rule of each bucket, sheet and ancestor steps, where a rule with the
     // same steps joins (a bucket holds at most one rule per entry).
     std::map<std::u16string, EKStyleRule*> ruleIndex;

@@ -167,6 +167,7 @@ CEKVocabulary* BuildVocabulary()
             registry->SetCssWord(EK_CSS_TAGS, tag.name, tag.id);
         }
         registry->SetCssWord(EK_CSS_TAGS, u"a:link", 2);
+        BindTagActions(registry);
         for (const AttributeWord& word : kAttributeWords)
             registry->attributes[word.list - 1][word.name] = word.code;
     } catch (const std::bad_alloc&) {

@@ -9,15 +9,26 @@
 #include <map>
 #include <optional>
 
+class CJOVBookPageParser;
+
 // The base of the page parser's element actions; the tag table owns them.
+// Actions hold constant parameters only: every page state lives in the parser.
 class CEKXMLTagActionBase {
 public:
+    explicit CEKXMLTagActionBase(int32_t tagId) : m_tagId(tagId) {}
     virtual ~CEKXMLTagActionBase() = default;
+    // attributes: name/value pairs ending with a null name.
+    virtual void OnStart(CJOVBookPageParser*, const char16_t**) {}
+    virtual void OnEnd(CJOVBookPageParser*) {}
+    int32_t TagId() const { return m_tagId; }
+
+protected:
+    int32_t m_tagId;
 };
 
 struct EKTagEntry {
     int32_t tagId = 0;
-    CEKXMLTagActionBase* action = nullptr;  // owned; null until tag actions exist
+    CEKXMLTagActionBase* action = nullptr;  // owned; null for tags without an action
 };
 
 struct EKColourEntry {
@@ -107,6 +118,10 @@ const CEKVocabulary* Vocabulary();
 
 CEKVocabulary* BuildVocabulary();
 void DestroyVocabulary(CEKVocabulary* registry);
+
+// Creates the tag actions of the tag table (TagActions.cpp); a tag whose
+// action cannot be made keeps none.
+void BindTagActions(CEKVocabulary* registry);
 
 // Filled from the tables of CssWordLists.cpp.
 void FillCssWordLists(CEKVocabulary* registry);

@@ -1,0 +1,55 @@
+#include "style/ComputedStyle.h"
+
+#include "package/BookModel.h"
+#include "style/StyleRecord.h"
+
+#include <new>
+
+EKStyleRecord* ComputeStyle(EKBookModel* book, const std::vector<int32_t>& chain, uint16_t flags,
+                            bool inheritOnly)
+{
+    if (!book || (chain.empty() && !inheritOnly))
+        return nullptr;
+    EKStyleStore& store = book->styles;
+    try {
+        std::vector<int32_t> key = chain;
+        if (inheritOnly)
+            key.push_back(0);
+        if (auto found = store.computedCache.find(key); found != store.computedCache.end()) {
+            found->second->flags = static_cast<uint16_t>(found->second->flags | flags);
+            return found->second;
+        }
+        EKStyleRecord* result = nullptr;
+        if (inheritOnly)
+            result = CloneStyle(EmptyStyle(), book->NextId());
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            const EKStyleRecord* record = EmptyStyle();
+            if (*it != 0) {
+                auto entry = store.idMap.find(*it);
+                if (entry == store.idMap.end())
+                    continue;
+                record = entry->second;
+            }
+            if (!result) {
+                result = CloneStyle(record, book->NextId());
+                if (!result)
+                    return nullptr;
+                continue;
+            }
+            MergeInheritedGroups(result, record, EKMergeMode::Fill, true);
+        }
+        if (!result)
+            result = CloneStyle(EmptyStyle(), book->NextId());
+        if (!result)
+            return nullptr;
+        result->key = key;
+        result->flags = flags;
+        result->shared = InitialStyle();
+        MergeStyle(result, InitialStyle(), EKMergeMode::Fill);
+        store.computed.push_back(result);
+        store.computedCache.emplace(std::move(key), result);
+        return result;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
