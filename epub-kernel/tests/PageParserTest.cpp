@@ -350,3 +350,101 @@ TEST(PageParserTest, PagesWithoutHeadOrWithBrokenXml)
         EXPECT_EQ(Texts(f.Document()), "[a]");
     }
 }
+
+namespace {
+
+// `utf8` in `charset`, converted by iconv; empty when iconv is missing or refuses.
+std::string Encode(const std::string& utf8, const std::string& charset)
+{
+    int status = -1;
+    std::string out = RunCommand("printf '%s' " + Quote(utf8) + " | iconv -f UTF-8 -t " + charset, &status);
+    return status == 0 ? out : std::string();
+}
+
+}  // namespace
+
+TEST(PageParserTest, MetaCharsetRestartsInItsCodePage)
+{
+    if (!HaveTool("iconv"))
+        GTEST_SKIP() << "iconv is missing";
+    const struct {
+        const char* charset;  // as the meta element names it
+        const char* iconvName;
+        const char* text;
+    } cases[] = {
+        {"gbk", "GBK", "中文页"},
+        {"GB2312", "GB2312", "简体"},
+        {"big5", "BIG5", "繁體中文"},
+        {"Shift_JIS", "SHIFT_JIS", "日本語のページ"},
+        {"johab", "JOHAB", "한국어"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.charset);
+        const std::string head = std::string("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=") +
+                                 c.charset + "\"/><title>" + c.text + "</title>" +
+                                 "<meta content=\"charset=big5\"/>";
+        const std::string page = Encode(Page(std::string("<p>") + c.text + "</p><p>b</p>", head), c.iconvName);
+        ASSERT_FALSE(page.empty());
+        PageBook f;
+        ASSERT_EQ(f.Parse(page), 0);
+        // The pieces come from the second pass only; its own meta elements change nothing.
+        EXPECT_EQ(Texts(f.Document()), std::string("[") + c.text + "][b]");
+        EXPECT_EQ(U8(f.Document().title.GetText()), c.text);
+        EXPECT_EQ(f.keys.size(), 3u);
+    }
+}
+
+TEST(PageParserTest, FramesetsAndFrames)
+{
+    PageBook f;
+    const std::string frames = "<?xml version=\"1.0\"?><html><head><title>f</title></head>"
+                               "<frameset cols=\"20%, *\" rows=\"100,200\"><frame src=\"page.xhtml\"/>"
+                               "<frame src=\"other.xhtml\"/><frame src=\"missing.xhtml\"/></frameset></html>";
+    ASSERT_EQ(f.Load({{"OEBPS/page.xhtml", frames}, {"OEBPS/other.xhtml", Page("<p>o</p>")}}), 0);
+    SpineEntry* entry = f.Entry();
+    // The page names itself: the guard of the spine walk ends it.
+    ASSERT_EQ(ParseSpineEntry(&f.book, entry), 0);
+    const EKPageDocument& d = f.Document();
+    ASSERT_EQ(Kinds(d), (std::vector<int32_t>{12, 14, 14, 14}));
+    EXPECT_EQ(d.pieces[0]->tag, 35);
+    EXPECT_EQ(d.pieces[1]->tag, 34);
+    EXPECT_EQ(d.pieces[3]->paragraph, 4);
+    const auto* record = dynamic_cast<const EKFramesetRecord*>(d.pieces[0]->payload.get());
+    ASSERT_NE(record, nullptr);
+    ASSERT_EQ(record->columns.size(), 2u);
+    EXPECT_EQ(record->columns[0].unit, 6);
+    EXPECT_EQ(record->columns[0].value, 20);
+    EXPECT_EQ(record->columns[1].unit, 0);
+    ASSERT_EQ(record->rows.size(), 2u);
+    EXPECT_EQ(record->rows[0].unit, 2);
+    EXPECT_EQ(record->rows[1].value, 200);
+    SpineEntry* other = f.Entry(u"OEBPS/other.xhtml");
+    EXPECT_EQ(other->state, 0);
+    ASSERT_NE(other->document, nullptr);
+    EXPECT_EQ(Texts(*other->document), "[o]");
+    EXPECT_EQ(f.book.manifestByHref.at(u"OEBPS/other.xhtml")->kind, 5);
+    EXPECT_EQ(entry->state, 0);
+}
+
+TEST(PageParserTest, DeepNestingIsBoundedAtTheDepthLimit)
+{
+    // 50,000 nested spans of alternating classes: chains (and so cache keys)
+    // stop growing at the depth limit; deeper text joins the element there.
+    constexpr int depth = 50000;
+    std::string body;
+    body.reserve(depth * 40);
+    for (int i = 0; i < depth; ++i)
+        body += i % 2 ? "<span class=\"a\">" : "<span class=\"b\">";
+    body += "deep";
+    for (int i = 0; i < depth; ++i)
+        body += "</span>";
+    body += "<p>after</p>";
+    PageBook f;
+    ASSERT_EQ(f.Parse(Page(body, "<style>.a { color: red } .b { color: blue }</style>")), 0);
+    EXPECT_EQ(Texts(f.Document()), "[deep][after]");
+    EXPECT_EQ(f.keys.size(), kMaxElementDepth + 1);  // the depth limit's elements, then p
+    std::size_t longest = 0;
+    for (const auto& [key, record] : f.book.styles.computedCache)
+        longest = std::max(longest, key.size());
+    EXPECT_LE(longest, kMaxElementDepth + 1);
+}
