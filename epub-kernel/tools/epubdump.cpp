@@ -4,12 +4,17 @@
 //   epubdump --item book.epub NAME the bytes of one item as LoadItem reads them
 //   epubdump --css sheet.css       the rules of a style sheet: as parsed, then
 //                                  as filed (selectors, groups, sheet and order)
+//   epubdump --pieces book.epub    each spine item's pieces, anchors, title and
+//                                  the joined text of its text runs
+//   epubdump --styles book.epub    the computed styles of the opened book
 // Text is printed as UTF-8 with \n, \r, \t and \\ escaped; "-" stands for none.
 #include "StyleDump.h"
 #include "jov/JOVKernel.h"
 #include "kernel/JOVBook.h"
 #include "package/BookModel.h"
 #include "package/ItemAccess.h"
+#include "package/PageDocument.h"
+#include "style/StyleRecord.h"
 
 #include "platform/CodePage.h"
 
@@ -170,6 +175,104 @@ int DumpItem(const char* path, const char* name)
     return status;
 }
 
+// Loads and opens the book at `path`, runs `dump` on its model; 1 when Load fails.
+template <typename Dump>
+int WithOpenedBook(const char* path, Dump dump)
+{
+    const std::u16string epub = Wide(path);
+    IJOVBook* book = JOV_CreateFile(epub.c_str(), nullptr);
+    if (!book)
+        return 2;
+    auto* jovBook = static_cast<CJOVBook*>(book);
+    const int32_t load = book->Load(nullptr, nullptr);
+    const int32_t open = load == 0 ? book->Open(0) : -1;
+    std::printf("state load %d open %d\n", load, open);
+    if (load == 0 && jovBook->Model())
+        dump(*jovBook->Model());
+    JOV_DeleteFile(book);
+    return load == 0 ? 0 : 1;
+}
+
+void PrintPiece(const EKPiece& piece)
+{
+    std::printf("piece %d kind=%d tag=%d flags=0x%x para=%d style=%d", piece.index, piece.kind, piece.tag,
+                static_cast<unsigned>(piece.flags), piece.paragraph, piece.style ? piece.style->id : 0);
+    if (const auto* run = dynamic_cast<const EKRunContent*>(piece.payload.get())) {
+        if (piece.kind == EK_PIECE_TEXT)
+            std::printf(" text=%s", Escaped(run->text).c_str());
+        if (run->image)
+            std::printf(" image=%s id=%d", Escaped(run->image->path).c_str(), run->image->imageId);
+        if (run->link)
+            std::printf(" link=%s target=%d", Escaped(run->link->href).c_str(), run->link->target);
+    } else if (const auto* cell = dynamic_cast<const EKCellRecord*>(piece.payload.get())) {
+        std::printf(" colspan=%d rowspan=%d", cell->colspan, cell->rowspan);
+    } else if (const auto* clear = dynamic_cast<const EKClearRecord*>(piece.payload.get())) {
+        std::printf(" clear=%d", clear->clear);
+    } else if (const auto* table = dynamic_cast<const EKTableRecord*>(piece.payload.get())) {
+        std::printf(" border=%g frame=%d rules=%d", table->border.value, table->frame, table->rules);
+    } else if (const auto* frameset = dynamic_cast<const EKFramesetRecord*>(piece.payload.get())) {
+        std::printf(" cols=%zu rows=%zu", frameset->columns.size(), frameset->rows.size());
+    }
+    if (const EKStyleRecord* style = piece.style) {
+        if (style->font)
+            std::printf(" weight=%d font-style=%d", style->font->weight, style->font->style);
+        if (style->text)
+            std::printf(" align=%d white-space=%d", style->text->align, style->text->whiteSpace);
+        if (style->box)
+            std::printf(" display=%d float=%d", style->box->display, style->box->floating);
+    }
+    std::printf("\n");
+}
+
+int DumpPieces(const char* path)
+{
+    return WithOpenedBook(path, [](EKBookModel& model) {
+        for (std::size_t i = 0; i < model.spine.size(); ++i) {
+            const SpineEntry* entry = model.spine[i];
+            std::printf("item %zu %s state=%d\n", i + 1, entry->item ? Escaped(entry->item->href).c_str() : "-",
+                        entry->state);
+            const EKPageDocument* document = entry->document;
+            if (!document)
+                continue;
+            std::printf("title %s\n", Escaped(document->title).c_str());
+            CWideString text;
+            for (const auto& piece : document->pieces) {
+                PrintPiece(*piece);
+                if (const auto* run = dynamic_cast<const EKRunContent*>(piece->payload.get());
+                    run && piece->kind == EK_PIECE_TEXT)
+                    text += run->text;
+            }
+            for (const auto& [id, index] : document->anchors)
+                std::printf("anchor %s %d\n", Escaped(id.c_str()).c_str(), index);
+            std::printf("text %s\n", Escaped(text).c_str());
+        }
+    });
+}
+
+int DumpStyles(const char* path)
+{
+    return WithOpenedBook(path, [](EKBookModel& model) {
+        for (const EKStyleRecord* style : model.styles.computed) {
+            std::printf("style %d flags=%u chain=", style->id, static_cast<unsigned>(style->flags));
+            for (std::size_t i = 0; i < style->key.size(); ++i)
+                std::printf("%s%d", i ? "," : "", style->key[i]);
+            if (style->font)
+                std::printf(" size=%g/%d weight=%d font-style=%d colour=%d,%d,%d", style->font->size.value,
+                            style->font->size.unit, style->font->weight, style->font->style, style->font->color.red,
+                            style->font->color.green, style->font->color.blue);
+            if (style->text)
+                std::printf(" align=%d indent=%g/%d white-space=%d", style->text->align, style->text->indent.value,
+                            style->text->indent.unit, style->text->whiteSpace);
+            if (style->margin)
+                std::printf(" margin-top=%g/%d margin-bottom=%g/%d", style->margin->top.value, style->margin->top.unit,
+                            style->margin->bottom.value, style->margin->bottom.unit);
+            if (style->box)
+                std::printf(" display=%d float=%d", style->box->display, style->box->floating);
+            std::printf("\n");
+        }
+    });
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -185,8 +288,13 @@ int main(int argc, char** argv)
         status = DumpItem(argv[2], argv[3]);
     else if (argc == 3 && std::strcmp(argv[1], "--css") == 0)
         status = DumpStyleSheet(argv[2]);
+    else if (argc == 3 && std::strcmp(argv[1], "--pieces") == 0)
+        status = DumpPieces(argv[2]);
+    else if (argc == 3 && std::strcmp(argv[1], "--styles") == 0)
+        status = DumpStyles(argv[2]);
     else
-        std::fprintf(stderr, "usage: epubdump --package book.epub | --item book.epub NAME | --css sheet.css\n");
+        std::fprintf(stderr, "usage: epubdump --package book.epub | --item book.epub NAME | --css sheet.css |"
+                             " --pieces book.epub | --styles book.epub\n");
     JOV_Destroy();
     return status;
 }
