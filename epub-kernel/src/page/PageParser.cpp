@@ -46,7 +46,6 @@ enum CommonAttribute : int32_t {
     kAttrValign = 24, kAttrBorder = 25,
 };
 
-enum AttributeList : int { kListCommon = 3, kListLinkElement = 8, kListFrame = 9, kListCharset = 10 };
 
 int32_t ElementFlag(int32_t tag)
 {
@@ -113,6 +112,7 @@ CJOVBookPageParser::~CJOVBookPageParser()
 void CJOVBookPageParser::Reset()
 {
     m_run.reset();
+    m_svg.reset();
     m_text.Clear();
     m_styleStack.clear();
     for (EKElementRecord* element : m_elements)
@@ -241,9 +241,9 @@ void CJOVBookPageParser::HeadStart(int32_t tag, const char16_t** attributes)
 
 void CJOVBookPageParser::LinkedSheet(const char16_t** attributes)
 {
-    const char16_t* href = AttributeByCode(attributes, kListLinkElement, 5);
-    const char16_t* rel = AttributeByCode(attributes, kListLinkElement, 8);
-    const char16_t* type = AttributeByCode(attributes, kListLinkElement, 9);
+    const char16_t* href = AttributeByCode(attributes, EK_ATTR_LINK_ELEMENT, 5);
+    const char16_t* rel = AttributeByCode(attributes, EK_ATTR_LINK_ELEMENT, 8);
+    const char16_t* type = AttributeByCode(attributes, EK_ATTR_LINK_ELEMENT, 9);
     if (!href || !rel || !type || !SameTextNoCase(rel, u"stylesheet") || !SameTextNoCase(type, u"text/css"))
         return;
     const CWideString path = ResolveHref(CWideString(href));
@@ -272,7 +272,7 @@ void CJOVBookPageParser::CharsetSwitch(const char16_t** attributes)
     while (word > content && word[-1] != u' ' && word[-1] != u';' && word[-1] != u'=')
         --word;
     const std::u16string name(word, end);
-    const std::optional<int32_t> codePage = LookupAttributeWord(kListCharset, name.c_str());
+    const std::optional<int32_t> codePage = LookupAttributeWord(EK_ATTR_CHARSET, name.c_str());
     if (!codePage)
         return;
     m_codePage = *codePage;
@@ -304,7 +304,7 @@ void CJOVBookPageParser::FramesetStart(int32_t tag, const char16_t** attributes)
 
 void CJOVBookPageParser::Frame(int32_t tag, const char16_t** attributes)
 {
-    const char16_t* src = AttributeByCode(attributes, kListFrame, 16);
+    const char16_t* src = AttributeByCode(attributes, EK_ATTR_FRAME, 16);
     if (NonEmpty(src)) {
         const CWideString path = ResolveHref(CWideString(src));
         const std::u16string key(path.GetText());
@@ -355,7 +355,7 @@ void CJOVBookPageParser::PushElement(const char16_t** attributes, int32_t tag, i
 
     const char16_t* values[26] = {};
     for (const char16_t** a = attributes; a && a[0]; a += 2) {
-        const std::optional<int32_t> code = LookupAttributeWord(kListCommon, a[0]);
+        const std::optional<int32_t> code = LookupAttributeWord(EK_ATTR_COMMON, a[0]);
         if (code && *code >= 0 && *code < 26)
             values[*code] = a[1];
     }
@@ -582,6 +582,22 @@ void CJOVBookPageParser::FlushRun(bool closing, bool keep, bool noDiscard)
     }
     if (!m_run)
         m_run = std::make_unique<Run>();
+    if (m_svg) {
+        std::unique_ptr<EKSvgContext> svg = std::move(m_svg);
+        if (!svg->shapes.empty() || !svg->images.empty()) {
+            auto piece = std::make_unique<EKPiece>();
+            piece->kind = EK_PIECE_SVG;
+            piece->payload = std::move(svg);
+            AppendPiece(std::move(piece));
+        }
+    }
+}
+
+EKSvgContext* CJOVBookPageParser::Svg(bool create)
+{
+    if (!m_svg && create)
+        m_svg.reset(new (std::nothrow) EKSvgContext);
+    return m_svg.get();
 }
 
 void CJOVBookPageParser::AddControlPiece(std::unique_ptr<EKPiecePayload> payload, int32_t kind, int32_t tag)

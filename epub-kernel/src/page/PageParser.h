@@ -5,6 +5,7 @@
 // actions of the vocabulary, which call the operations below.
 #include "package/BookModel.h"
 #include "package/PageDocument.h"
+#include "page/SvgContent.h"
 #include "style/StyleStore.h"
 #include "text/TextAccumulator.h"
 #include "xml/EKXMLParser.h"
@@ -64,6 +65,8 @@ public:
     bool HasCurrentRun() const { return m_run != nullptr; }
     void ClearSpaceBefore() { m_spaceBefore = false; }
     EKPageElement* TopElement() const;
+    // The drawing being collected; with `create`, a new one when there is none.
+    EKSvgContext* Svg(bool create);
     EKBookModel* Book() const { return m_book; }
 
     // Told of every element of the body once its keys are made (tests, epubdump).
@@ -105,6 +108,7 @@ private:
     std::size_t m_excessDepth = 0;             // open elements beyond kMaxElementDepth
     std::vector<std::unique_ptr<EKLinkRecord>> m_links;
     std::unique_ptr<Run> m_run;
+    std::unique_ptr<EKSvgContext> m_svg;
     EKTextAccumulator m_text;
     CWideString m_baseHref;
     int32_t m_paragraph = 0;

@@ -3,12 +3,13 @@
 
 #include "package/ItemAccess.h"
 #include "page/PageParser.h"
+#include "page/SvgContent.h"
 #include "style/CssValues.h"
 #include "style/StyleRecord.h"
 #include "style/Vocabulary.h"
 #include "text/TextCompare.h"
 
-#include <cstdlib>
+#include <cmath>
 #include <memory>
 #include <new>
 
@@ -30,8 +31,9 @@ bool HasAttributes(const char16_t** attributes)
     return attributes && attributes[0];
 }
 
-// A table attribute length: "%" gives percent, else pixels of the leading number.
-EKLength AttributeLength(const char16_t* value)
+}  // namespace
+
+EKLength ReadAttributeLength(const char16_t* value)
 {
     EKLength length;
     if (!value)
@@ -39,13 +41,14 @@ EKLength AttributeLength(const char16_t* value)
     bool percent = false;
     for (const char16_t* p = value; *p; ++p)
         percent = percent || *p == u'%';
-    std::string ascii;
-    for (const char16_t* p = value; *p && *p < 0x80; ++p)
-        ascii.push_back(static_cast<char>(*p));
     length.unit = percent ? 6 : 4;
-    length.value = std::strtod(ascii.c_str(), nullptr);
+    length.value = ReadSvgNumber(value);
+    if (!std::isfinite(length.value))
+        length.value = 0;
     return length;
 }
+
+namespace {
 
 int32_t WordCode(const char16_t* value, std::initializer_list<const char16_t*> words)
 {
@@ -87,9 +90,9 @@ std::unique_ptr<EKPiecePayload> ControlPayload(int32_t kind, int32_t tag, const 
         return nullptr;
     if (kind == EK_PIECE_TABLE) {
         auto record = std::make_unique<EKTableRecord>();
-        record->border = AttributeLength(FirstAttribute(attributes, u"border"));
-        record->cellpadding = AttributeLength(FirstAttribute(attributes, u"cellpadding"));
-        record->cellspacing = AttributeLength(FirstAttribute(attributes, u"cellspacing"));
+        record->border = ReadAttributeLength(FirstAttribute(attributes, u"border"));
+        record->cellpadding = ReadAttributeLength(FirstAttribute(attributes, u"cellpadding"));
+        record->cellspacing = ReadAttributeLength(FirstAttribute(attributes, u"cellspacing"));
         if (const char16_t* dir = FirstAttribute(attributes, u"dir"))
             record->dir = dir;
         record->frame = WordCode(FirstAttribute(attributes, u"frame"),
@@ -182,9 +185,9 @@ void CEKHyperlinkTagAction::OnStart(CJOVBookPageParser* parser, const char16_t**
     int32_t target = 0;
     const char16_t* href = nullptr;
     for (const char16_t** a = attributes; a && a[0]; a += 2) {
-        const std::optional<int32_t> code = LookupAttributeWord(1, a[0]);
+        const std::optional<int32_t> code = LookupAttributeWord(EK_ATTR_HYPERLINK, a[0]);
         if (code == 4)
-            target = LookupAttributeWord(7, a[1]).value_or(0);
+            target = LookupAttributeWord(EK_ATTR_LINK_TARGET, a[1]).value_or(0);
         else if (code == 5)
             href = a[1];
     }
@@ -242,4 +245,11 @@ void BindTagActions(CEKVocabulary* registry)
          [](int32_t tag) -> CEKXMLTagActionBase* { return new (std::nothrow) CEKImageTagAction(tag, u"data"); });
     bind({u"body"}, [](int32_t tag) -> CEKXMLTagActionBase* { return new (std::nothrow) CEKBodyTagAction(tag); });
     bind({u"a"}, [](int32_t tag) -> CEKXMLTagActionBase* { return new (std::nothrow) CEKHyperlinkTagAction(tag); });
+    bind({u"svg", u"svg:svg"},
+         [](int32_t tag) -> CEKXMLTagActionBase* { return new (std::nothrow) CEKSVGBlockTagAction(tag); });
+    bind({u"image", u"svg:image"},
+         [](int32_t tag) -> CEKXMLTagActionBase* { return new (std::nothrow) CEKSVGImageTagAction(tag); });
+    bind({u"rect", u"circle", u"ellipse", u"line", u"polyline", u"polygon", u"path", u"svg:rect", u"svg:circle",
+          u"svg:ellipse", u"svg:line", u"svg:polyline", u"svg:polygon", u"svg:path"},
+         [](int32_t tag) -> CEKXMLTagActionBase* { return new (std::nothrow) CEKSVGTagAction(tag); });
 }

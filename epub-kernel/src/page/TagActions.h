@@ -1,6 +1,7 @@
 #pragma once
 // The tag actions: what an element of the body does at its start and end.
 // One object per tag, made with the vocabulary; all page state is the parser's.
+#include "style/StyleValues.h"
 #include "style/Vocabulary.h"
 
 // Blocks, lists, list items, tables and their parts, br, hr, ruby: a marker
@@ -49,3 +50,30 @@ public:
     using CEKXMLTagActionBase::CEKXMLTagActionBase;
     void OnEnd(CJOVBookPageParser* parser) override;
 };
+
+// svg, svg:svg: a drawing with its position, size and viewBox; at its end the
+// drawing becomes a piece when it holds a shape or an image.
+class CEKSVGBlockTagAction final : public CEKXMLTagActionBase {
+public:
+    using CEKXMLTagActionBase::CEKXMLTagActionBase;
+    void OnStart(CJOVBookPageParser* parser, const char16_t** attributes) override;
+    void OnEnd(CJOVBookPageParser* parser) override;
+};
+
+// rect, circle, ellipse, line, polyline, polygon, path (plain and svg:).
+class CEKSVGTagAction final : public CEKXMLTagActionBase {
+public:
+    using CEKXMLTagActionBase::CEKXMLTagActionBase;
+    void OnStart(CJOVBookPageParser* parser, const char16_t** attributes) override;
+};
+
+// image, svg:image: an image of the drawing.
+class CEKSVGImageTagAction final : public CEKXMLTagActionBase {
+public:
+    using CEKXMLTagActionBase::CEKXMLTagActionBase;
+    void OnStart(CJOVBookPageParser* parser, const char16_t** attributes) override;
+};
+
+// A length attribute of tables and drawings: "%" gives percent, else pixels
+// of the leading number; unset for null.
+EKLength ReadAttributeLength(const char16_t* value);

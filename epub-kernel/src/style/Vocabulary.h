@@ -45,6 +45,20 @@ struct EKRangeLessNoCase {
     bool operator()(const EKCharRange& a, const EKCharRange& b) const { return CompareRangeNoCase(a, b) > 0; }
 };
 
+// The attribute word lists by number.
+enum EKAttributeList : int {
+    EK_ATTR_HYPERLINK = 1,
+    EK_ATTR_IMAGE = 2,
+    EK_ATTR_COMMON = 3,
+    EK_ATTR_SVG_SHAPE = 4,
+    EK_ATTR_SVG_ELEMENT = 5,
+    EK_ATTR_IMAGE_ALIGN = 6,
+    EK_ATTR_LINK_TARGET = 7,
+    EK_ATTR_LINK_ELEMENT = 8,
+    EK_ATTR_FRAME = 9,
+    EK_ATTR_CHARSET = 10,
+};
+
 inline constexpr int kCssWordLists = 32;
 inline constexpr int kAttributeWordLists = 10;
 
