@@ -444,7 +444,7 @@ TEST(PageParserTest, DeepNestingIsBoundedAtTheDepthLimit)
     EXPECT_EQ(Texts(f.Document()), "[deep][after]");
     EXPECT_EQ(f.keys.size(), kMaxElementDepth + 1);  // the depth limit's elements, then p
     std::size_t longest = 0;
-    for (const auto& [key, record] : f.book.styles.computedCache)
-        longest = std::max(longest, key.size());
+    for (const EKStyleRecord* record : f.book.styles.computed)
+        longest = std::max(longest, record->key.size());
     EXPECT_LE(longest, kMaxElementDepth + 1);
 }

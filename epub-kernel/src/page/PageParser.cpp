@@ -517,11 +517,10 @@ int CJOVBookPageParser::CharacterData(const char16_t* text, int length)
 
 EKStyleRecord* CJOVBookPageParser::PieceStyle(uint16_t mode, bool inheritOnly)
 {
-    std::vector<int32_t> chain;
-    chain.reserve(m_styleStack.size());
+    m_chain.clear();
     for (const EKStyleRecord* style : m_styleStack)
-        chain.push_back(style ? style->id : 0);
-    return ComputeStyle(m_book, chain, mode, inheritOnly);
+        m_chain.push_back(style ? style->id : 0);
+    return ComputeStyle(m_book, m_chain, mode, inheritOnly);
 }
 
 void CJOVBookPageParser::AppendPiece(std::unique_ptr<EKPiece> piece)

@@ -104,6 +104,7 @@ private:
     int32_t m_styleIdCounter = 0;
     std::vector<int32_t> m_pageSheets;
     std::vector<EKStyleRecord*> m_styleStack;
+    std::vector<int32_t> m_chain;  // ids of the style stack, reused by PieceStyle
     std::vector<EKElementRecord*> m_elements;  // each an EKPageElement, owned
     std::size_t m_excessDepth = 0;             // open elements beyond kMaxElementDepth
     std::vector<std::unique_ptr<EKLinkRecord>> m_links;

@@ -12,13 +12,14 @@ EKStyleRecord* ComputeStyle(EKBookModel* book, const std::vector<int32_t>& chain
         return nullptr;
     EKStyleStore& store = book->styles;
     try {
-        std::vector<int32_t> key = chain;
-        if (inheritOnly)
-            key.push_back(0);
-        if (auto found = store.computedCache.find(key); found != store.computedCache.end()) {
+        auto& cache = inheritOnly ? store.inheritedCache : store.computedCache;
+        if (auto found = cache.find(chain); found != cache.end()) {
             found->second->flags = static_cast<uint16_t>(found->second->flags | flags);
             return found->second;
         }
+        std::vector<int32_t> key = chain;
+        if (inheritOnly)
+            key.push_back(0);
         EKStyleRecord* result = nullptr;
         if (inheritOnly)
             result = CloneStyle(EmptyStyle(), book->NextId());
@@ -47,7 +48,7 @@ EKStyleRecord* ComputeStyle(EKBookModel* book, const std::vector<int32_t>& chain
         result->shared = InitialStyle();
         MergeStyle(result, InitialStyle(), EKMergeMode::Fill);
         store.computed.push_back(result);
-        store.computedCache.emplace(std::move(key), result);
+        cache.emplace(chain, result);
         return result;
     } catch (const std::bad_alloc&) {
         return nullptr;
