@@ -5,6 +5,7 @@
 #include "jov/JOVRecords.h"
 #include "package/OCFContainer.h"
 #include "package/PackageRecords.h"
+#include "style/FontFaces.h"
 #include "style/StyleParser.h"
 #include "style/StyleStore.h"
 
@@ -70,6 +71,7 @@ struct EKBookModel {
     std::unique_ptr<IEKPageParser> pageParser;
     std::unique_ptr<CJOVPageStyleParser> styleParser;
     EKStyleStore styles;
+    EKFontRegistry fontFamilies;  // normalised family name -> faces
     int32_t loadStatus = -1;  // -1 not loaded, 0 loaded, else the failed load's code
     const CWideString* ncxPath = nullptr;
     std::vector<SpineEntry*> parseQueue;
