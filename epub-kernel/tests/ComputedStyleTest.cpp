@@ -3,6 +3,7 @@
 #include "StyleTestSupport.h"
 
 #include "style/ComputedStyle.h"
+#include "style/FontFaces.h"
 
 #include <gtest/gtest.h>
 
@@ -74,4 +75,57 @@ TEST(ComputedStyleTest, CachedPerChainWithFlagsOred)
     EXPECT_EQ(empty->margin, InitialStyle()->margin);
     // An id that names no record is skipped.
     EXPECT_EQ(ComputeStyle(&f.book, {999999, rule}, 1, false)->font->color.blue, 255);
+}
+
+namespace {
+
+EKFontGroup Group(std::vector<std::u16string> families, int32_t style, int32_t weight)
+{
+    EKFontGroup group;
+    for (const auto& family : families)
+        group.families.emplace_back(family.c_str());
+    group.style = style;
+    group.weight = weight;
+    return group;
+}
+
+}  // namespace
+
+TEST(ComputedStyleTest, FaceRegistry)
+{
+    StyleBook f;
+    ManifestItem font;
+    font.href = u"OEBPS/f.ttf";
+    const std::vector<ManifestItem*> files{&font};
+
+    EKFontGroup regular = Group({u"Book  \tSans"}, 1, 400);
+    ResolveFontFaces(&f.book, &regular, &files, false);
+    ASSERT_EQ(regular.faces.size(), 1u);
+    EXPECT_TRUE(regular.faces[0]->hasFiles);
+    EKFontGroup generic = Group({u"Serif", u"Book Sans"}, 1, 400);
+    ResolveFontFaces(&f.book, &generic, nullptr, true);
+    ASSERT_EQ(generic.faces.size(), 3u);  // serif, Book Sans, and Book Sans promoted to the front
+    EXPECT_EQ(generic.faces[0], regular.faces[0]);
+    EXPECT_EQ(generic.faces[1]->generic, 1);
+    EXPECT_FALSE(generic.faces[1]->hasFiles);
+
+    // Spaces, tabs and a leading blank fold into one family entry.
+    EKFontGroup spaced = Group({u" Book Sans"}, 3, 0);
+    ResolveFontFaces(&f.book, &spaced, nullptr, false);
+    ASSERT_EQ(spaced.faces.size(), 1u);
+    EXPECT_EQ(spaced.faces[0], regular.faces[0]);  // oblique finds normal, weight 0 matches 400
+    EXPECT_EQ(f.book.fontFamilies.count(CWideString(u"Book Sans")), 1u);
+
+    // Bold is another boldness class: it borrows nothing from the 400 face.
+    EKFontGroup bold = Group({u"Book Sans"}, 1, 700);
+    ResolveFontFaces(&f.book, &bold, nullptr, false);
+    ASSERT_EQ(bold.faces.size(), 1u);
+    EXPECT_NE(bold.faces[0], regular.faces[0]);
+    EXPECT_FALSE(bold.faces[0]->hasFiles);
+    // A semi-bold italic borrows from the regular face (same class, any style).
+    EKFontGroup italic = Group({u"Book Sans"}, 2, 600);
+    ResolveFontFaces(&f.book, &italic, nullptr, false);
+    ASSERT_EQ(italic.faces.size(), 1u);
+    EXPECT_TRUE(italic.faces[0]->hasFiles);
+    EXPECT_EQ(f.book.fontFamilies.at(CWideString(u"Book Sans"))->faces.size(), 3u);
 }
