@@ -81,6 +81,13 @@ std::string Python()
     return std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
 }
 
+bool HaveLxmlAndBooks()
+{
+    int status = 0;
+    RunCommand(Python() + " -c 'import lxml' 2>/dev/null", &status);
+    return status == 0 && !BooksFolder().empty();
+}
+
 const std::string& BooksFolder()
 {
     static const bool made = [] {

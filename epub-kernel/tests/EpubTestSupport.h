@@ -35,6 +35,8 @@ std::string RunCommand(const std::string& command, int* status = nullptr);
 bool HaveTool(const std::string& name);
 std::string Quote(const std::string& text);
 std::string Python();
+// Whether the test books exist and python3-lxml can read them.
+bool HaveLxmlAndBooks();
 
 // A memory stream over a copy of `bytes`, owned by the caller.
 std::unique_ptr<IEosStream> MemoryStream(const std::string& bytes);

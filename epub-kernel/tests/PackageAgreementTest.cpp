@@ -31,9 +31,7 @@ class PackageAgreementTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        int status = 0;
-        RunCommand(Python() + " -c 'import lxml' 2>/dev/null", &status);
-        if (status != 0 || BooksFolder().empty())
+        if (!HaveLxmlAndBooks())
             GTEST_SKIP() << "python3-lxml is needed";
     }
 

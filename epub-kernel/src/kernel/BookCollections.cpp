@@ -207,36 +207,31 @@ int32_t CJOVResource::Fill(EKBookModel* model)
     return EK_OK;
 }
 
-void CJOVResource::First(int32_t kind)
+template <typename Visit>
+auto CJOVResource::WithCollection(int32_t kind, Visit visit) -> decltype(visit(m_images))
 {
     if (kind == kImages)
-        m_images.Reset();
-    else if (kind == kFontNodes)
-        m_fontNodes.Reset();
-    else if (kind == kFontData)
-        m_fontData.Reset();
+        return visit(m_images);
+    if (kind == kFontNodes)
+        return visit(m_fontNodes);
+    if (kind == kFontData)
+        return visit(m_fontData);
+    return decltype(visit(m_images))();
+}
+
+void CJOVResource::First(int32_t kind)
+{
+    WithCollection(kind, [](auto& collection) { collection.Reset(); });
 }
 
 bool CJOVResource::Next(int32_t kind)
 {
-    if (kind == kImages)
-        return m_images.Next();
-    if (kind == kFontNodes)
-        return m_fontNodes.Next();
-    if (kind == kFontData)
-        return m_fontData.Next();
-    return false;
+    return WithCollection(kind, [](auto& collection) { return collection.Next(); });
 }
 
 void* CJOVResource::Current(int32_t kind)
 {
-    if (kind == kImages)
-        return m_images.Current();
-    if (kind == kFontNodes)
-        return m_fontNodes.Current();
-    if (kind == kFontData)
-        return m_fontData.Current();
-    return nullptr;
+    return WithCollection(kind, [](auto& collection) -> void* { return collection.Current(); });
 }
 
 void* CJOVResource::Find(int32_t id, int32_t* kind)

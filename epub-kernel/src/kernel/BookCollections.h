@@ -61,4 +61,8 @@ private:
     CEKEnumableData<__EKIMAGEDATA> m_images;
     CEKEnumableData<__EKFONTNODE> m_fontNodes;
     CEKEnumableData<__EKFONTDATA> m_fontData;
+
+    // Calls `visit` with the collection of `kind`; a default result for another kind.
+    template <typename Visit>
+    auto WithCollection(int32_t kind, Visit visit) -> decltype(visit(m_images));
 };

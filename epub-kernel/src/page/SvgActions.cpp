@@ -68,6 +68,14 @@ void ReadColour(const char16_t* value, int32_t colour[5], bool* isColour)
     }
 }
 
+void ReadSize(const char16_t* const values[], EKLength& width, EKLength& height)
+{
+    if (values[kSvgWidth])
+        width = ReadAttributeLength(values[kSvgWidth]);
+    if (values[kSvgHeight])
+        height = ReadAttributeLength(values[kSvgHeight]);
+}
+
 }  // namespace
 
 void CEKSVGBlockTagAction::OnStart(CJOVBookPageParser* parser, const char16_t** attributes)
@@ -78,10 +86,7 @@ void CEKSVGBlockTagAction::OnStart(CJOVBookPageParser* parser, const char16_t** 
         return;
     const char16_t* values[27] = {};
     CollectByCode(attributes, EK_ATTR_SVG_ELEMENT, values);
-    if (values[kSvgWidth])
-        svg->width = ReadAttributeLength(values[kSvgWidth]);
-    if (values[kSvgHeight])
-        svg->height = ReadAttributeLength(values[kSvgHeight]);
+    ReadSize(values, svg->width, svg->height);
     if (values[kSvgX])
         svg->x = ReadSvgNumber(values[kSvgX]);
     if (values[kSvgY])
@@ -159,10 +164,7 @@ void CEKSVGImageTagAction::OnStart(CJOVBookPageParser* parser, const char16_t** 
     auto image = std::make_unique<EKSvgImage>();
     const char16_t* values[27] = {};
     CollectByCode(attributes, EK_ATTR_SVG_ELEMENT, values);
-    if (values[kSvgWidth])
-        image->width = ReadAttributeLength(values[kSvgWidth]);
-    if (values[kSvgHeight])
-        image->height = ReadAttributeLength(values[kSvgHeight]);
+    ReadSize(values, image->width, image->height);
     if (const char16_t* href = values[kSvgHref]; href && *href) {
         image->path = parser->ResolveHref(CWideString(href));
         const auto [item, id] = parser->RegisterImage(image->path);
