@@ -115,6 +115,8 @@ void CJOVBookPageParser::Reset()
     m_svg.reset();
     m_text.Clear();
     m_styleStack.clear();
+    ++m_styleVersion;
+    m_memoStyle[0] = m_memoStyle[1] = nullptr;
     for (EKElementRecord* element : m_elements)
         delete static_cast<EKPageElement*>(element);
     m_elements.clear();
@@ -433,8 +435,10 @@ EKStyleRecord* CJOVBookPageParser::MatchTopElement()
 
 void CJOVBookPageParser::PushStyle(EKStyleRecord* style)
 {
-    if (style && (m_styleStack.empty() || m_styleStack.back() != style))
+    if (style && (m_styleStack.empty() || m_styleStack.back() != style)) {
         m_styleStack.push_back(style);
+        ++m_styleVersion;
+    }
 }
 
 void CJOVBookPageParser::ApplyElementStyle()
@@ -478,8 +482,10 @@ int CJOVBookPageParser::EndElement(const char16_t* name)
             tag->action->OnEnd(this);
         std::unique_ptr<EKPageElement> element(TopElement());
         m_elements.pop_back();
-        if (m_styleStack.size() > static_cast<std::size_t>(element->styleDepth))
+        if (m_styleStack.size() > static_cast<std::size_t>(element->styleDepth)) {
             m_styleStack.resize(static_cast<std::size_t>(element->styleDepth));
+            ++m_styleVersion;
+        }
         if (EKPageElement* parent = TopElement()) {
             element->ownedChildren.clear();
             element->closedChildren.clear();
@@ -517,10 +523,17 @@ int CJOVBookPageParser::CharacterData(const char16_t* text, int length)
 
 EKStyleRecord* CJOVBookPageParser::PieceStyle(uint16_t mode, bool inheritOnly)
 {
+    const int memo = inheritOnly ? 1 : 0;
+    if (m_memoVersion[memo] == m_styleVersion && m_memoStyle[memo]) {
+        m_memoStyle[memo]->flags = static_cast<uint16_t>(m_memoStyle[memo]->flags | mode);
+        return m_memoStyle[memo];
+    }
     m_chain.clear();
     for (const EKStyleRecord* style : m_styleStack)
         m_chain.push_back(style ? style->id : 0);
-    return ComputeStyle(m_book, m_chain, mode, inheritOnly);
+    m_memoStyle[memo] = ComputeStyle(m_book, m_chain, mode, inheritOnly);
+    m_memoVersion[memo] = m_styleVersion;
+    return m_memoStyle[memo];
 }
 
 void CJOVBookPageParser::AppendPiece(std::unique_ptr<EKPiece> piece)

@@ -105,6 +105,11 @@ private:
     std::vector<int32_t> m_pageSheets;
     std::vector<EKStyleRecord*> m_styleStack;
     std::vector<int32_t> m_chain;  // ids of the style stack, reused by PieceStyle
+    // The last piece style for each mode kind (full, inherit-only), valid while
+    // the style stack has not changed since (m_styleVersion counts changes).
+    uint64_t m_styleVersion = 1;
+    uint64_t m_memoVersion[2] = {0, 0};
+    EKStyleRecord* m_memoStyle[2] = {nullptr, nullptr};
     std::vector<EKElementRecord*> m_elements;  // each an EKPageElement, owned
     std::size_t m_excessDepth = 0;             // open elements beyond kMaxElementDepth
     std::vector<std::unique_ptr<EKLinkRecord>> m_links;
