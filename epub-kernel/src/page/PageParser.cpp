@@ -130,7 +130,7 @@ void CJOVBookPageParser::Reset()
     m_entry = nullptr;
     m_document = nullptr;
     m_state = kOutside;
-    m_spaceBefore = m_headSeen = m_bodySeen = false;
+    m_spaceBefore = m_headSeen = m_bodySeen = m_noMemory = false;
     m_styleIdCounter = 0;
     m_paragraph = 0;
     m_pageSheets.clear();
@@ -162,7 +162,9 @@ int32_t CJOVBookPageParser::ParsePage(COCFContainer* container, EKBookModel* boo
             m_pageSheets = entry->pageSheets;
         }
         code = ParseStream(stream);
-        if (code == EK_E_XML_SYNTAX)
+        if (m_noMemory)
+            code = EK_E_NO_MEMORY;
+        else if (code == EK_E_XML_SYNTAX)
             code = m_headSeen && m_bodySeen ? EK_OK : EK_E_PAGE_SYNTAX;
         entry->pageSheets = m_pageSheets;
     } catch (const std::bad_alloc&) {
@@ -174,11 +176,46 @@ int32_t CJOVBookPageParser::ParsePage(COCFContainer* container, EKBookModel* boo
     return code;
 }
 
+// Expat's callbacks: nothing may unwind through its C frames, so running out
+// of memory ends the parse where it stands.
 int CJOVBookPageParser::StartElement(const char16_t* name, const char16_t** attributes)
+{
+    try {
+        ElementStart(name, attributes);
+    } catch (const std::bad_alloc&) {
+        m_noMemory = true;
+        RequestStop();
+    }
+    return 0;
+}
+
+int CJOVBookPageParser::EndElement(const char16_t* name)
+{
+    try {
+        ElementEnd(name);
+    } catch (const std::bad_alloc&) {
+        m_noMemory = true;
+        RequestStop();
+    }
+    return 0;
+}
+
+int CJOVBookPageParser::CharacterData(const char16_t* text, int length)
+{
+    try {
+        Text(text, length);
+    } catch (const std::bad_alloc&) {
+        m_noMemory = true;
+        RequestStop();
+    }
+    return 0;
+}
+
+void CJOVBookPageParser::ElementStart(const char16_t* name, const char16_t** attributes)
 {
     const EKTagEntry* tag = FindTagEntry(name);
     if (!tag)
-        return 0;
+        return;
     switch (m_state) {
     case kOutside:
         if (tag->tagId == kTagHead && !m_headSeen) {
@@ -214,7 +251,6 @@ int CJOVBookPageParser::StartElement(const char16_t* name, const char16_t** attr
     default:
         break;
     }
-    return 0;
 }
 
 void CJOVBookPageParser::HeadStart(int32_t tag, const char16_t** attributes)
@@ -446,7 +482,7 @@ void CJOVBookPageParser::ApplyElementStyle()
     PushStyle(MatchTopElement());
 }
 
-int CJOVBookPageParser::EndElement(const char16_t* name)
+void CJOVBookPageParser::ElementEnd(const char16_t* name)
 {
     switch (m_state) {
     case kInHead: {
@@ -501,13 +537,12 @@ int CJOVBookPageParser::EndElement(const char16_t* name)
     default:
         break;
     }
-    return 0;
 }
 
-int CJOVBookPageParser::CharacterData(const char16_t* text, int length)
+void CJOVBookPageParser::Text(const char16_t* text, int length)
 {
     if (!text || length <= 0)
-        return 0;
+        return;
     if (m_state == kInHead) {
         if (!m_headStack.empty() && (m_headStack.back() == kHeadStyle || m_headStack.back() == kHeadTitle))
             m_text.Append(length, text);
@@ -518,7 +553,6 @@ int CJOVBookPageParser::CharacterData(const char16_t* text, int length)
         }
         m_text.Append(length, text);
     }
-    return 0;
 }
 
 EKStyleRecord* CJOVBookPageParser::PieceStyle(uint16_t mode, bool inheritOnly)

@@ -73,6 +73,9 @@ public:
     std::function<void(const EKPageElement&)> onElement;
 
 private:
+    void ElementStart(const char16_t* name, const char16_t** attributes);
+    void ElementEnd(const char16_t* name);
+    void Text(const char16_t* text, int length);
     void Reset();
     void PushElement(const char16_t** attributes, int32_t tag, int32_t tagFlag);
     void HeadStart(int32_t tag, const char16_t** attributes);
@@ -101,6 +104,7 @@ private:
     bool m_spaceBefore = false;
     bool m_bodySeen = false;
     bool m_headSeen = false;
+    bool m_noMemory = false;  // a callback ran out of memory: the parse ended there
     int32_t m_styleIdCounter = 0;
     std::vector<int32_t> m_pageSheets;
     std::vector<EKStyleRecord*> m_styleStack;
