@@ -70,7 +70,7 @@ std::string WriteBook(const std::string& folder)
     for (const auto& [name, bytes] : files) {
         std::filesystem::create_directories(std::filesystem::path(source + "/" + name).parent_path());
         std::ofstream(source + "/" + name, std::ios::binary) << bytes;
-        names += " " + Quote(name);
+        names.append(" ").append(Quote(name));
     }
     const std::string path = folder + "/font.epub";
     RunCommand("cd " + Quote(source) + " && " + Python() +

@@ -93,7 +93,7 @@ std::string Texts(const EKPageDocument& document)
     std::string out;
     for (const auto& piece : document.pieces)
         if (piece->kind == EK_PIECE_TEXT)
-            out += "[" + U8(RunOf(*piece)->text.GetText()) + "]";
+            out.append("[").append(U8(RunOf(*piece)->text.GetText())).append("]");
     return out;
 }
 
@@ -164,9 +164,11 @@ TEST(PageParserTest, ParagraphNumbers)
             runs.emplace_back(U8(RunOf(*piece)->text.GetText()), piece->paragraph);
     // p and div count on; the paragraph in the list item keeps the list's number; hr counts; the table counts.
     EXPECT_EQ(runs, (std::vector<std::pair<std::string, int32_t>>{{"a", 1}, {"b", 2}, {"c", 3}, {"d", 5}}));
-    for (const auto& piece : f.Document().pieces)
-        if (piece->kind == EK_PIECE_TEXT && RunOf(*piece)->text == u"c")
+    for (const auto& piece : f.Document().pieces) {
+        if (piece->kind == EK_PIECE_TEXT && RunOf(*piece)->text == u"c") {
             EXPECT_EQ(piece->flags, EK_RUN_TEXT | EK_ELEMENT_UL);
+        }
+    }
 }
 
 TEST(PageParserTest, InlineStyleKeys)
@@ -258,10 +260,11 @@ TEST(PageParserTest, ImagesAndObjects)
         ASSERT_NE(image, nullptr);
         images.push_back(U8(image->path.GetText()));
         EXPECT_EQ(piece->flags & EK_RUN_IMAGE, EK_RUN_IMAGE);
-        if (images.size() == 1)
+        if (images.size() == 1) {
             firstId = image->imageId;
-        else if (images.size() == 3)
+        } else if (images.size() == 3) {
             EXPECT_EQ(image->imageId, firstId);
+        }
     }
     EXPECT_EQ(images, (std::vector<std::string>{"img/c.png", "OEBPS/img/d.svg", "img/c.png"}));
     // An img without a source makes no piece, though its end still ends the

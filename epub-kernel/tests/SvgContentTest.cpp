@@ -37,7 +37,8 @@ std::string Show(const Points& points)
 {
     std::string out;
     for (const EKPathPoint& p : points)
-        out += "{" + std::to_string(p.op) + "," + std::to_string(p.x) + "," + std::to_string(p.y) + "}";
+        out.append("{").append(std::to_string(p.op)).append(",").append(std::to_string(p.x)).append(",").append(
+            std::to_string(p.y)).append("}");
     return out;
 }
 
