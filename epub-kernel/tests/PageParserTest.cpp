@@ -451,3 +451,21 @@ TEST(PageParserTest, DeepNestingIsBoundedAtTheDepthLimit)
         longest = std::max(longest, record->key.size());
     EXPECT_LE(longest, kMaxElementDepth + 1);
 }
+
+// The base goes before relative references; an absolute one stays as written.
+TEST(PageParserTest, BaseHrefGoesBeforeRelativeReferences)
+{
+    PageBook f;
+    ASSERT_EQ(f.Parse(Page("<p><img src=\"a.png\"/><a href=\"b.xhtml\">l</a><a href=\"http://x.org/\">e</a></p>",
+                           "<base href=\"sub/\"/>")),
+              0);
+    std::vector<std::string> references;
+    for (const auto& piece : f.Document().pieces) {
+        const EKRunContent* run = RunOf(*piece);
+        if (run && run->image)
+            references.push_back(U8(run->image->path.GetText()));
+        if (run && run->link)
+            references.push_back(U8(run->link->href.GetText()));
+    }
+    EXPECT_EQ(references, (std::vector<std::string>{"OEBPS/sub/a.png", "OEBPS/sub/b.xhtml", "http://x.org/"}));
+}

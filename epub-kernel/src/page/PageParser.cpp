@@ -670,7 +670,9 @@ void CJOVBookPageParser::AddControlPiece(std::unique_ptr<EKPiecePayload> payload
 CWideString CJOVBookPageParser::ResolveHref(const CWideString& text) const
 {
     CWideString href;
-    if (!m_baseHref.IsEmpty()) {
+    // An absolute reference keeps its own scheme and host: the base never goes before it.
+    const bool external = text.Find(1, u"://") > 0 || text.Find(0, u"mailto:") == 0;
+    if (!m_baseHref.IsEmpty() && !external) {
         href = m_baseHref;
         href += text;
     } else {
