@@ -81,6 +81,13 @@ std::string Python()
     return std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
 }
 
+bool HaveLxmlAndBooks()
+{
+    int status = 0;
+    RunCommand(Python() + " -c 'import lxml' 2>/dev/null", &status);
+    return status == 0 && !BooksFolder().empty();
+}
+
 const std::string& BooksFolder()
 {
     static const bool made = [] {
@@ -123,6 +130,48 @@ std::vector<std::string> DebianBooks()
                 books.push_back(entry.path().string());
     std::sort(books.begin(), books.end());
     return books;
+}
+
+std::vector<std::string> PandocBooks()
+{
+    static const std::vector<std::string> books = [] {
+        std::vector<std::string> made;
+        const std::string folder = BooksFolder();
+        if (folder.empty() || !HaveTool("pandoc"))
+            return made;
+        const std::string source = folder + "/pandoc.md";
+        RunCommand("printf '%s' " +
+                   Quote("---\ntitle: Pandoc Book\nauthor: [One, Two]\nlang: en\n---\n\n# First\n\nText with "
+                         "*style*.\n\n## Nested\n\n### Deeper\n\nMore.\n\n# Second\n\n![pic](" + folder +
+                         "/pic.png)\n") + " > " + Quote(source));
+        RunCommand("cd " + Quote(folder) + " && unzip -p valid_book.epub OEBPS/images/cover.png > pic.png");
+        for (const char* format : {"epub2", "epub3"}) {
+            const std::string book = folder + "/pandoc_" + format + ".epub";
+            int status = 0;
+            RunCommand("cd " + Quote(folder) + " && pandoc -t " + format + " -o " + Quote(book) + " " +
+                           Quote(source) + " 2>/dev/null",
+                       &status);
+            if (status == 0)
+                made.push_back(book);
+        }
+        return made;
+    }();
+    return books;
+}
+
+std::string EbooklibBook()
+{
+    static const std::string book = [] {
+        const std::string path = BooksFolder() + "/ebooklib.epub";
+        int status = 0;
+        if (BooksFolder().empty())
+            return std::string();
+        RunCommand(Python() + " " + Quote(std::string(DRAVO_TEST_DATA) + "/make_ebooklib_book.py") + " " +
+                       Quote(path) + " 2>&1",
+                   &status);
+        return status == 0 ? path : std::string();
+    }();
+    return book;
 }
 
 BookPtr OpenBook(const std::string& path)

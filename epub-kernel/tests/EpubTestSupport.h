@@ -25,12 +25,18 @@ std::string Book(const std::string& name);
 // The EPUB books of Debian's live-manual-epub and ubuntu-packaging-guide-epub
 // (the smoke set), sorted; empty when they are not installed.
 std::vector<std::string> DebianBooks();
+// pandoc's EPUB 2 and EPUB 3 output of a small book, made once; empty without pandoc.
+std::vector<std::string> PandocBooks();
+// A book written by python3-ebooklib, made once; empty without it.
+std::string EbooklibBook();
 
 // Runs a shell command; stdout in the result, the exit status in *status.
 std::string RunCommand(const std::string& command, int* status = nullptr);
 bool HaveTool(const std::string& name);
 std::string Quote(const std::string& text);
 std::string Python();
+// Whether the test books exist and python3-lxml can read them.
+bool HaveLxmlAndBooks();
 
 // A memory stream over a copy of `bytes`, owned by the caller.
 std::unique_ptr<IEosStream> MemoryStream(const std::string& bytes);

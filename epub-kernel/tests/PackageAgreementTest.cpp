@@ -31,9 +31,7 @@ class PackageAgreementTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        int status = 0;
-        RunCommand(Python() + " -c 'import lxml' 2>/dev/null", &status);
-        if (status != 0 || BooksFolder().empty())
+        if (!HaveLxmlAndBooks())
             GTEST_SKIP() << "python3-lxml is needed";
     }
 
@@ -69,34 +67,18 @@ TEST_F(PackageAgreementTest, UnknownEncodingFailsTheLoad)
 
 TEST_F(PackageAgreementTest, PandocBooks)
 {
-    if (!HaveTool("pandoc"))
+    const std::vector<std::string> books = PandocBooks();
+    if (books.empty())
         GTEST_SKIP() << "pandoc missing";
-    const std::string folder = BooksFolder();
-    const std::string source = folder + "/pandoc.md";
-    RunCommand("printf '%s' " +
-               Quote("---\ntitle: Pandoc Book\nauthor: [One, Two]\nlang: en\n---\n\n# First\n\nText with "
-                     "*style*.\n\n## Nested\n\n### Deeper\n\nMore.\n\n# Second\n\n![pic](" + folder +
-                     "/pic.png)\n") + " > " + Quote(source));
-    RunCommand("cd " + Quote(folder) + " && unzip -p valid_book.epub OEBPS/images/cover.png > pic.png");
-    for (const char* format : {"epub2", "epub3"}) {
-        const std::string book = folder + "/pandoc_" + format + ".epub";
-        int status = 0;
-        RunCommand("cd " + Quote(folder) + " && pandoc -t " + format + " -o " + Quote(book) + " " + Quote(source) +
-                       " 2>/dev/null",
-                   &status);
-        ASSERT_EQ(status, 0) << format;
+    EXPECT_EQ(books.size(), 2u);
+    for (const std::string& book : books)
         ExpectAgreement(book);
-    }
 }
 
 TEST_F(PackageAgreementTest, EbooklibBooks)
 {
-    int status = 0;
-    const std::string book = BooksFolder() + "/ebooklib.epub";
-    RunCommand(Python() + " " + Quote(std::string(DRAVO_TEST_DATA) + "/make_ebooklib_book.py") + " " + Quote(book) +
-                   " 2>&1",
-               &status);
-    if (status != 0)
+    const std::string book = EbooklibBook();
+    if (book.empty())
         GTEST_SKIP() << "python3-ebooklib is needed";
     ExpectAgreement(book);
 }

@@ -36,9 +36,6 @@ TEST(VocabularyTest, TagTableFindsWholeNamesIgnoringAsciiCase)
     for (const auto& c : cases) {
         const EKTagEntry* entry = FindTagEntry(c.name);
         EXPECT_EQ(entry ? entry->tagId : 0, c.id) << U8(c.name);
-        if (entry) {
-            EXPECT_EQ(entry->action, nullptr);
-        }
     }
     EXPECT_EQ(FindTagEntry(nullptr), nullptr);
 }

@@ -4,18 +4,27 @@
 //   epubdump --item book.epub NAME the bytes of one item as LoadItem reads them
 //   epubdump --css sheet.css       the rules of a style sheet: as parsed, then
 //                                  as filed (selectors, groups, sheet and order)
+//   epubdump --pieces book.epub    each spine item's pieces, anchors, title and
+//                                  the joined text of its text runs
+//   epubdump --styles book.epub    the style table of the opened book
+//   epubdump --resources book.epub [FOLDER]  font nodes, font data (with their
+//                                  "EK" files in FOLDER) and images
 // Text is printed as UTF-8 with \n, \r, \t and \\ escaped; "-" stands for none.
 #include "StyleDump.h"
+#include "jov/IJOVResource.h"
 #include "jov/JOVKernel.h"
 #include "kernel/JOVBook.h"
 #include "package/BookModel.h"
 #include "package/ItemAccess.h"
+#include "package/PageDocument.h"
+#include "style/StyleRecord.h"
 
 #include "platform/CodePage.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -170,6 +179,133 @@ int DumpItem(const char* path, const char* name)
     return status;
 }
 
+// Loads and opens the book at `path`, runs `dump` on its model; 1 when Load fails.
+template <typename Dump>
+int WithOpenedBook(const char* path, const char* folder, Dump dump)
+{
+    const std::u16string epub = Wide(path);
+    const std::u16string work = folder ? Wide(folder) : std::u16string();
+    IJOVBook* book = JOV_CreateFile(epub.c_str(), folder ? work.c_str() : nullptr);
+    if (!book)
+        return 2;
+    auto* jovBook = static_cast<CJOVBook*>(book);
+    const int32_t load = book->Load(nullptr, nullptr);
+    const int32_t open = load == 0 ? book->Open(0) : -1;
+    std::printf("state load %d open %d\n", load, open);
+    if (load == 0 && jovBook->Model())
+        dump(*book, *jovBook->Model());
+    JOV_DeleteFile(book);
+    return load == 0 ? 0 : 1;
+}
+
+void PrintPiece(const EKPiece& piece)
+{
+    std::printf("piece %d kind=%d tag=%d flags=0x%x para=%d style=%d", piece.index, piece.kind, piece.tag,
+                static_cast<unsigned>(piece.flags), piece.paragraph, piece.style ? piece.style->id : 0);
+    if (const auto* run = dynamic_cast<const EKRunContent*>(piece.payload.get())) {
+        if (piece.kind == EK_PIECE_TEXT)
+            std::printf(" text=%s", Escaped(run->text).c_str());
+        if (run->image)
+            std::printf(" image=%s id=%d", Escaped(run->image->path).c_str(), run->image->imageId);
+        if (run->link)
+            std::printf(" link=%s target=%d", Escaped(run->link->href).c_str(), run->link->target);
+    } else if (const auto* cell = dynamic_cast<const EKCellRecord*>(piece.payload.get())) {
+        std::printf(" colspan=%d rowspan=%d", cell->colspan, cell->rowspan);
+    } else if (const auto* clear = dynamic_cast<const EKClearRecord*>(piece.payload.get())) {
+        std::printf(" clear=%d", clear->clear);
+    } else if (const auto* table = dynamic_cast<const EKTableRecord*>(piece.payload.get())) {
+        std::printf(" border=%g frame=%d rules=%d", table->border.value, table->frame, table->rules);
+    } else if (const auto* frameset = dynamic_cast<const EKFramesetRecord*>(piece.payload.get())) {
+        std::printf(" cols=%zu rows=%zu", frameset->columns.size(), frameset->rows.size());
+    }
+    if (const EKStyleRecord* style = piece.style) {
+        if (style->font)
+            std::printf(" weight=%d font-style=%d", style->font->weight, style->font->style);
+        if (style->text)
+            std::printf(" align=%d white-space=%d", style->text->align, style->text->whiteSpace);
+        if (style->box)
+            std::printf(" display=%d float=%d", style->box->display, style->box->floating);
+    }
+    std::printf("\n");
+}
+
+int DumpPieces(const char* path)
+{
+    return WithOpenedBook(path, nullptr, [](IJOVBook&, EKBookModel& model) {
+        for (std::size_t i = 0; i < model.spine.size(); ++i) {
+            const SpineEntry* entry = model.spine[i];
+            std::printf("item %zu %s state=%d\n", i + 1, entry->item ? Escaped(entry->item->href).c_str() : "-",
+                        entry->state);
+            const EKPageDocument* document = entry->document;
+            if (!document)
+                continue;
+            std::printf("title %s\n", Escaped(document->title).c_str());
+            CWideString text;
+            for (const auto& piece : document->pieces) {
+                PrintPiece(*piece);
+                if (const auto* run = dynamic_cast<const EKRunContent*>(piece->payload.get());
+                    run && piece->kind == EK_PIECE_TEXT)
+                    text += run->text;
+            }
+            for (const auto& [id, index] : document->anchors)
+                std::printf("anchor %s %d\n", Escaped(id.c_str()).c_str(), index);
+            std::printf("text %s\n", Escaped(text).c_str());
+        }
+    });
+}
+
+int DumpStyles(const char* path)
+{
+    return WithOpenedBook(path, nullptr, [](IJOVBook& book, EKBookModel&) {
+        IJOVStructureDoc* structure = book.GetStructureDoc();
+        IJOVStyleTable* table = structure ? structure->GetStyleTable() : nullptr;
+        if (!table)
+            return;
+        table->First();
+        while (table->Next()) {
+            const __EKSTYLE* s = table->Current();
+            std::printf("style %d align=%d indent=%g line-height=%g family=%s size=%g font-style=%d weight=%d "
+                        "colour=%d,%d,%d,%d,%d width=%g height=%g margins=%g,%g,%g,%g paddings=%g,%g,%g,%g\n",
+                        s->id, s->textAlign, s->firstLineIndent, s->lineHeight, Escaped(s->fontFamily).c_str(),
+                        s->fontSize, s->fontStyle, s->fontWeight, s->color[0], s->color[1], s->color[2], s->color[3],
+                        s->color[4], s->width, s->height, s->margins[0], s->margins[1], s->margins[2], s->margins[3],
+                        s->paddings[0], s->paddings[1], s->paddings[2], s->paddings[3]);
+        }
+    });
+}
+
+int DumpResources(const char* path, const char* folder)
+{
+    return WithOpenedBook(path, folder, [](IJOVBook& book, EKBookModel&) {
+        IJOVResource* resource = book.GetResource();
+        if (!resource)
+            return;
+        resource->First(1);
+        while (resource->Next(1)) {
+            const auto* node = static_cast<const __EKFONTNODE*>(resource->Current(1));
+            std::printf("fontnode %d family=%s generic=%d style=%d weight=%d files=%d data=%d\n", node->id,
+                        Escaped(node->familyName).c_str(), node->genericFamily, node->style, node->weight,
+                        node->hasFiles, node->fontDataId);
+        }
+        resource->First(2);
+        std::vector<int32_t> ids;
+        while (resource->Next(2))
+            ids.push_back(static_cast<const __EKFONTDATA*>(resource->Current(2))->id);
+        for (int32_t id : ids) {
+            int32_t kind = 2;
+            const auto* data = static_cast<const __EKFONTDATA*>(resource->Find(id, &kind));
+            std::printf("fontdata %d size=%u file=%s\n", data->id, data->data ? data->data->size : 0,
+                        Escaped(data->tempPath).c_str());
+        }
+        resource->First(0);
+        while (resource->Next(0)) {
+            const auto* image = static_cast<const __EKIMAGEDATA*>(resource->Current(0));
+            std::printf("image %d size=%u\n", image->imageId, image->data ? image->data->size : 0);
+        }
+        std::fflush(stdout);
+    });
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -185,8 +321,15 @@ int main(int argc, char** argv)
         status = DumpItem(argv[2], argv[3]);
     else if (argc == 3 && std::strcmp(argv[1], "--css") == 0)
         status = DumpStyleSheet(argv[2]);
+    else if (argc == 3 && std::strcmp(argv[1], "--pieces") == 0)
+        status = DumpPieces(argv[2]);
+    else if (argc == 3 && std::strcmp(argv[1], "--styles") == 0)
+        status = DumpStyles(argv[2]);
+    else if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--resources") == 0)
+        status = DumpResources(argv[2], argc == 4 ? argv[3] : nullptr);
     else
-        std::fprintf(stderr, "usage: epubdump --package book.epub | --item book.epub NAME | --css sheet.css\n");
+        std::fprintf(stderr, "usage: epubdump --package book.epub | --item book.epub NAME | --css sheet.css |"
+                             " --pieces book.epub | --styles book.epub | --resources book.epub [FOLDER]\n");
     JOV_Destroy();
     return status;
 }

@@ -22,7 +22,7 @@ constexpr CodePageName kCodePages[] = {
     {950, "CP950"},     {1250, "CP1250"},   {1251, "CP1251"},   {1252, "CP1252"},
     {1253, "CP1253"},   {1254, "CP1254"},   {1255, "CP1255"},   {1256, "CP1256"},
     {1257, "CP1257"},   {1258, "CP1258"},   {20127, "ASCII"},   {28591, "ISO-8859-1"},
-    {54936, "GB18030"}, {65001, "UTF-8"},
+    {1361, "JOHAB"},    {54936, "GB18030"}, {65001, "UTF-8"},
 };
 
 constexpr const char* kUtf16 = std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";

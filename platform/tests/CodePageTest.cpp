@@ -175,6 +175,7 @@ TEST_F(CodePageTest, SwitchesTheAnsiCodePage)
         {932, u"日本", "\x93\xFA\x96\x7B"},
         {65001, u"中", "\xE4\xB8\xAD"},
         {936, u"中文", "\xD6\xD0\xCE\xC4"},
+        {1361, u"한국", "\xD0\x65\x8A\x82"},
     };
     for (const SwitchCase& c : cases) {
         SCOPED_TRACE(c.codePage);

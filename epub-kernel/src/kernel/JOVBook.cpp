@@ -1,4 +1,5 @@
 #include "kernel/JOVBook.h"
+#include "kernel/BookCollections.h"
 
 #include "kernel/KernelCodes.h"
 #include "outline/Outline.h"
@@ -8,6 +9,8 @@
 #include "page/JOVPage.h"
 
 #include "qob/QOBEstimate.h"
+
+#include "platform/CodePage.h"
 
 #include <cstring>
 #include <new>
@@ -100,12 +103,30 @@ int32_t CJOVBook::OpenInState2(int32_t dpi)
     try {
         m_outline = std::make_unique<CEKOutline>(m_model.get());
         m_outline->BuildOutline();
+        m_structure = std::make_unique<CJOVStructureDoc>(&m_context);
+        std::string folder;
+        if (m_workingFolder && m_workingFolder[0])
+            folder = platform::Utf16ToUtf8(m_workingFolder.get()).value_or(std::string());
+        m_resource = std::make_unique<CJOVResource>(folder);
+        if (m_structure->Styles().Fill(m_model.get(), m_context) == EK_E_NO_MEMORY ||
+            m_resource->Fill(m_model.get()) == EK_E_NO_MEMORY)
+            throw std::bad_alloc();
     } catch (const std::bad_alloc&) {
         m_state = EK_BOOK_OPEN_FAILED;
         return EK_E_NO_MEMORY;
     }
     m_state = EK_BOOK_OPENED;
     return EK_OK;
+}
+
+IJOVStructureDoc* CJOVBook::GetStructureDoc()
+{
+    return m_structure.get();
+}
+
+IJOVResource* CJOVBook::GetResource()
+{
+    return m_resource.get();
 }
 
 int32_t CJOVBook::Paginate()

@@ -3,6 +3,7 @@
 // 0 created, 1 load failed, 2 loaded, 3 open failed, 4 opened,
 // 5 pagination refused, 6 paginated.
 #include "jov/IJOVBook.h"
+#include "jov/IJOVResource.h"
 #include "kernel/LayoutContext.h"
 
 #include <map>
@@ -10,6 +11,8 @@
 #include <vector>
 
 class CEKOutline;
+class CJOVResource;
+class CJOVStructureDoc;
 class CJOVPage;
 struct EKBookModel;
 
@@ -36,8 +39,8 @@ public:
     int32_t Paginate() override;
     int32_t CountPages() override;
     IJOVPage* GetPage(int32_t n) override;
-    IJOVStructureDoc* GetStructureDoc() override { return nullptr; }
-    IJOVResource* GetResource() override { return nullptr; }
+    IJOVStructureDoc* GetStructureDoc() override;
+    IJOVResource* GetResource() override;
     IEPKOutline* GetOutline() override;
     void GetCover(EKItemData** data, int32_t* page) override;
     int32_t GetSpineItemFirstPage(int32_t spinePosition) override;
@@ -70,5 +73,8 @@ private:
     std::map<int32_t, int32_t> m_spineMap;  // spine position -> first page
     std::unique_ptr<CEKOutline> m_outline;
     std::unique_ptr<EKBookModel> m_model;
+    // Made by Open; they borrow from the model and go before it.
+    std::unique_ptr<CJOVStructureDoc> m_structure;
+    std::unique_ptr<CJOVResource> m_resource;
     int32_t m_state = EK_BOOK_CREATED;
 };

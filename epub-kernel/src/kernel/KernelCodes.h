@@ -14,13 +14,16 @@ enum : int32_t {
     EK_E_NO_ROOT_FILE = 7203,
     EK_E_NO_SPINE_ITEM = 7205,   // a spine entry without a manifest item
     EK_E_READER_ARGUMENT = 7206,
+    EK_E_PAGE_ARGUMENT = 7207,   // the page parser lacks its container, path, book or entry
     EK_E_STYLE_ARGUMENT = 7208,  // the CSS text parser lacks its book, sheet or container
     EK_E_ITEM_OPEN = 7209,
+    EK_E_PAGE_OPEN = 7210,       // a spine item's stream does not open
     EK_E_STYLE_READ = 7211,
     EK_E_STYLE_DECODE = 7212,
     EK_E_XML_READER = 7213,
     EK_E_STYLE_EMPTY = 7215,
     EK_E_NO_SPINE = 7219,
+    EK_E_PAGE_SYNTAX = 7225,     // malformed XHTML before both head and body were entered
     EK_E_XML_OPEN = 7222,
     EK_E_XML_READ = 7223,
     EK_E_XML_SYNTAX = 7224,

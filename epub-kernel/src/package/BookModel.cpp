@@ -21,6 +21,7 @@ SpineEntry::~SpineEntry()
 EKBookModel::EKBookModel(const char16_t* path, const char16_t* workingFolder)
     : container(std::make_unique<COCFContainer>(workingFolder)),
       epubPath(path),
+      pageParser(MakePageParser()),
       styleParser(std::make_unique<CJOVPageStyleParser>())
 {
 }

@@ -5,6 +5,7 @@
 #include "jov/JOVRecords.h"
 #include "package/OCFContainer.h"
 #include "package/PackageRecords.h"
+#include "style/FontFaces.h"
 #include "style/StyleParser.h"
 #include "style/StyleStore.h"
 
@@ -24,6 +25,9 @@ public:
     virtual ~IEKPageParser() = default;
     virtual int32_t ParsePage(COCFContainer* container, EKBookModel* book, SpineEntry* entry) = 0;
 };
+
+// The XHTML page parser of a new book (page/PageParser.cpp). Throws std::bad_alloc.
+std::unique_ptr<IEKPageParser> MakePageParser();
 
 // Indexes of the cover candidates.
 enum EKCoverCandidate : int {
@@ -67,6 +71,7 @@ struct EKBookModel {
     std::unique_ptr<IEKPageParser> pageParser;
     std::unique_ptr<CJOVPageStyleParser> styleParser;
     EKStyleStore styles;
+    EKFontRegistry fontFamilies;  // normalised family name -> faces
     int32_t loadStatus = -1;  // -1 not loaded, 0 loaded, else the failed load's code
     const CWideString* ncxPath = nullptr;
     std::vector<SpineEntry*> parseQueue;

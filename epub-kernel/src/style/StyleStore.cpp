@@ -162,6 +162,8 @@ EKStyleStore::~EKStyleStore()
 {
     for (auto& [id, record] : idMap)
         DeleteStyle(record);
+    for (EKStyleRecord* record : computed)
+        DeleteStyle(record);
 }
 
 EKStyleSheet* RegisterStyleSheet(EKBookModel* book, const CWideString& name, bool* created)
@@ -249,7 +251,9 @@ EKStyleRecord* MatchElementStyle(EKBookModel* book, const std::vector<EKElementR
         return empty;
     const EKStyleStore& store = book->styles;
     const EKElementRecord& element = *chain.back();
-    std::vector<Candidate> list;
+    // Reused from call to call: matching runs once per element of every page.
+    static thread_local std::vector<Candidate> list;
+    list.clear();
     const auto& keys = element.selectorKeys;
     for (std::size_t first = 0; first < keys.size();) {
         std::size_t end = first;
@@ -284,7 +288,8 @@ EKStyleRecord* MatchElementStyle(EKBookModel* book, const std::vector<EKElementR
         return empty;
     if (list.size() == 1)
         return list.front().block;
-    std::vector<int32_t> key;
+    static thread_local std::vector<int32_t> key;
+    key.clear();
     for (auto entry = list.rbegin(); entry != list.rend(); ++entry)
         key.push_back(entry->block->id);
     if (const auto cached = book->styles.matchedCache.find(key); cached != book->styles.matchedCache.end())

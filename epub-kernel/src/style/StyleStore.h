@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct EKBookModel;
@@ -60,6 +61,16 @@ struct EKElementRecord {
     std::vector<EKElementRecord*> closedChildren; // in document order
 };
 
+struct EKChainHash {
+    std::size_t operator()(const std::vector<int32_t>& chain) const noexcept
+    {
+        std::size_t hash = 0x9E3779B97F4A7C15u;
+        for (int32_t id : chain)
+            hash = (hash ^ static_cast<uint32_t>(id)) * 0x100000001B3u;
+        return hash;
+    }
+};
+
 struct EKStyleStore {
     EKStyleStore() = default;
     ~EKStyleStore();
@@ -72,6 +83,11 @@ struct EKStyleStore {
     EKRuleBucket universal;
     std::map<int32_t, EKStyleRecord*> idMap;  // owns every record in it
     std::map<std::vector<int32_t>, EKStyleRecord*> matchedCache;
+    // Computed styles by chain of matched-style ids, and inherit-only ones by
+    // their chain (their key is the chain and a 0); `computed` owns them all.
+    std::unordered_map<std::vector<int32_t>, EKStyleRecord*, EKChainHash> computedCache;
+    std::unordered_map<std::vector<int32_t>, EKStyleRecord*, EKChainHash> inheritedCache;
+    std::vector<EKStyleRecord*> computed;
     // The rule of each bucket, sheet and ancestor steps, where a rule with the
     // same steps joins (a bucket holds at most one rule per entry).
     std::map<std::u16string, EKStyleRule*> ruleIndex;

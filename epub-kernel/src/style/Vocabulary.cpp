@@ -65,7 +65,7 @@ const AttributeWord kAttributeWords[] = {
     {9, u"name", 14}, {9, u"scrolling", 15}, {9, u"src", 16},
     {10, u"gb2312", 936}, {10, u"gb-2312", 936}, {10, u"gb18030", 936}, {10, u"gb-18030", 936},
     {10, u"gbk", 936}, {10, u"big5", 950}, {10, u"shift-jis", 932}, {10, u"shift_jis", 932},
-    {10, u"johab", 949},
+    {10, u"johab", 1361},
 };
 
 }  // namespace
@@ -167,6 +167,7 @@ CEKVocabulary* BuildVocabulary()
             registry->SetCssWord(EK_CSS_TAGS, tag.name, tag.id);
         }
         registry->SetCssWord(EK_CSS_TAGS, u"a:link", 2);
+        BindTagActions(registry);
         for (const AttributeWord& word : kAttributeWords)
             registry->attributes[word.list - 1][word.name] = word.code;
     } catch (const std::bad_alloc&) {

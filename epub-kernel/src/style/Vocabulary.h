@@ -9,15 +9,26 @@
 #include <map>
 #include <optional>
 
+class CJOVBookPageParser;
+
 // The base of the page parser's element actions; the tag table owns them.
+// Actions hold constant parameters only: every page state lives in the parser.
 class CEKXMLTagActionBase {
 public:
+    explicit CEKXMLTagActionBase(int32_t tagId) : m_tagId(tagId) {}
     virtual ~CEKXMLTagActionBase() = default;
+    // attributes: name/value pairs ending with a null name.
+    virtual void OnStart(CJOVBookPageParser*, const char16_t**) {}
+    virtual void OnEnd(CJOVBookPageParser*) {}
+    int32_t TagId() const { return m_tagId; }
+
+protected:
+    int32_t m_tagId;
 };
 
 struct EKTagEntry {
     int32_t tagId = 0;
-    CEKXMLTagActionBase* action = nullptr;  // owned; null until tag actions exist
+    CEKXMLTagActionBase* action = nullptr;  // owned; null for tags without an action
 };
 
 struct EKColourEntry {
@@ -32,6 +43,20 @@ struct EKWideLessNoCase {
 };
 struct EKRangeLessNoCase {
     bool operator()(const EKCharRange& a, const EKCharRange& b) const { return CompareRangeNoCase(a, b) > 0; }
+};
+
+// The attribute word lists by number.
+enum EKAttributeList : int {
+    EK_ATTR_HYPERLINK = 1,
+    EK_ATTR_IMAGE = 2,
+    EK_ATTR_COMMON = 3,
+    EK_ATTR_SVG_SHAPE = 4,
+    EK_ATTR_SVG_ELEMENT = 5,
+    EK_ATTR_IMAGE_ALIGN = 6,
+    EK_ATTR_LINK_TARGET = 7,
+    EK_ATTR_LINK_ELEMENT = 8,
+    EK_ATTR_FRAME = 9,
+    EK_ATTR_CHARSET = 10,
 };
 
 inline constexpr int kCssWordLists = 32;
@@ -107,6 +132,10 @@ const CEKVocabulary* Vocabulary();
 
 CEKVocabulary* BuildVocabulary();
 void DestroyVocabulary(CEKVocabulary* registry);
+
+// Creates the tag actions of the tag table (TagActions.cpp); a tag whose
+// action cannot be made keeps none.
+void BindTagActions(CEKVocabulary* registry);
 
 // Filled from the tables of CssWordLists.cpp.
 void FillCssWordLists(CEKVocabulary* registry);

@@ -6,12 +6,11 @@
 void EKTextAccumulator::Append(int32_t length, const char16_t* characters)
 {
     try {
-        if (!characters || length < 1) {
-            m_chunks.emplace_back();
-            return;
+        if (characters && length > 0) {
+            m_text.append(characters, static_cast<std::size_t>(length));
+            m_total += length;
         }
-        m_chunks.emplace_back(characters, static_cast<std::size_t>(length));
-        m_total += length;
+        ++m_chunks;
     } catch (const std::bad_alloc&) {
         // Nothing is added.
     }
@@ -20,21 +19,14 @@ void EKTextAccumulator::Append(int32_t length, const char16_t* characters)
 void EKTextAccumulator::Join(CWideString& out) const
 {
     out.Empty();
-    if (m_chunks.empty() || m_total == 0)
+    if (m_total == 0)
         return;
-    try {
-        std::u16string joined;
-        joined.reserve(static_cast<std::size_t>(m_total));
-        for (const std::u16string& chunk : m_chunks)
-            joined += chunk;
-        out.AssignUtf16Bytes(static_cast<int32_t>(joined.size() * sizeof(char16_t)), joined.data());
-    } catch (const std::bad_alloc&) {
-        out.Empty();
-    }
+    out.AssignUtf16Bytes(static_cast<int32_t>(m_text.size() * sizeof(char16_t)), m_text.data());
 }
 
 void EKTextAccumulator::Clear()
 {
-    m_chunks.clear();
+    m_text.clear();
+    m_chunks = 0;
     m_total = 0;
 }

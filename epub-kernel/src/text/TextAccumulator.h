@@ -1,10 +1,11 @@
 #pragma once
-// EKTextAccumulator: gathers the character data of an XML element piece by piece.
+// EKTextAccumulator: gathers the character data of an XML element piece by
+// piece into one buffer, kept (with its capacity) from one use to the next.
 #include "base/WideString.h"
 
 #include <cstdint>
 #include <memory>
-#include <vector>
+#include <string>
 
 class EKTextAccumulator {
 public:
@@ -15,9 +16,10 @@ public:
     void Clear();
 
     int32_t TotalLength() const { return m_total; }
-    int32_t ChunkCount() const { return static_cast<int32_t>(m_chunks.size()); }
+    int32_t ChunkCount() const { return m_chunks; }
 
 private:
-    std::vector<std::u16string> m_chunks;
+    std::u16string m_text;
+    int32_t m_chunks = 0;
     int32_t m_total = 0;
 };

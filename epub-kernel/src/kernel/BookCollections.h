@@ -1,0 +1,68 @@
+#pragma once
+// The collections an opened book hands its host: the style table (one entry
+// per computed style), the structure document that holds it, and the
+// resources (images, font nodes, font data with their temporary "EK" files).
+#include "jov/IJOVResource.h"
+#include "kernel/EnumableData.h"
+
+#include <string>
+
+struct EKBookModel;
+struct EKLayoutContext;
+
+class CJOVStyleTable final : public IJOVStyleTable {
+public:
+    CJOVStyleTable();
+    // 0; 1 without a model; 8 out of memory.
+    int32_t Fill(EKBookModel* model, EKLayoutContext& context);
+    void First() override { m_entries.Reset(); }
+    bool Next() override { return m_entries.Next(); }
+    __EKSTYLE* Current() override { return m_entries.Current(); }
+    __EKSTYLE* Find(int32_t id) override { return m_entries.Find(id); }
+
+private:
+    __EKSTYLE m_default;
+    CEKEnumableData<__EKSTYLE> m_entries;
+};
+
+class CJOVStructureDoc final : public IJOVStructureDoc {
+public:
+    explicit CJOVStructureDoc(EKLayoutContext* context);
+    void First() override { m_records.Reset(); }
+    bool Next() override { return m_records.Next(); }
+    __EKPIECE* Current() override { return m_records.Current(); }
+    __EKPIECE* Find(int32_t id) override { return m_records.Find(id); }
+    int32_t Count() override { return m_records.Count(); }
+    IJOVStyleTable* GetStyleTable() override { return &m_styles; }
+    void SetHyphenation(int32_t value) override;
+    CJOVStyleTable& Styles() { return m_styles; }
+
+private:
+    EKLayoutContext* m_context;
+    CJOVStyleTable m_styles;
+    CEKEnumableData<__EKPIECE> m_records;
+};
+
+class CJOVResource final : public IJOVResource {
+public:
+    // Font files go into `workingFolder`; none when it is empty.
+    explicit CJOVResource(std::string workingFolder);
+    // 0; 1 without a model; 8 out of memory.
+    int32_t Fill(EKBookModel* model);
+    void First(int32_t kind) override;
+    bool Next(int32_t kind) override;
+    void* Current(int32_t kind) override;
+    void* Find(int32_t id, int32_t* kind) override;
+
+private:
+    void WriteTempFile(__EKFONTDATA* data);
+
+    std::string m_workingFolder;
+    CEKEnumableData<__EKIMAGEDATA> m_images;
+    CEKEnumableData<__EKFONTNODE> m_fontNodes;
+    CEKEnumableData<__EKFONTDATA> m_fontData;
+
+    // Calls `visit` with the collection of `kind`; a default result for another kind.
+    template <typename Visit>
+    auto WithCollection(int32_t kind, Visit visit) -> decltype(visit(m_images));
+};
