@@ -109,7 +109,12 @@ public:
         Run("cjpeg -quality 85 -outfile " + Path("picture.jpg") + " " + Path("picture.ppm"));
         Run("opj_compress -i " + Path("picture.ppm") + " -o " + Path("picture.jp2") + " >/dev/null 2>&1");
         Run("convert " + Path("picture.pbm") + " -compress Group4 " + Path("picture.tif"));
-        Run("convert " + Path("picture.ppm") + " -colorspace CMYK -compress none " + Path("cmyk.tif"));
+        // Raw samples wrapped by raw2tiff: tificc refuses ImageMagick's CMYK TIFFs,
+        // whose white point and primaries tags make it take them as RGB.
+        Run("convert " + Path("picture.ppm") + " -depth 8 -colorspace CMYK cmyk:" + Path("cmyk.raw"));
+        Run("raw2tiff -w " + std::to_string(kSide) + " -l " + std::to_string(kSide) +
+            " -b 4 -d byte -p cmyk -c none " + Path("cmyk.raw") + " " + Path("cmyk.tif"));
+        m_cmyk = ReadFile(Path("cmyk.raw"));
         m_dct = ReadFile(Path("picture.jpg"));
         m_jpx = ReadFile(Path("picture.jp2"));
         m_g4 = Strip(ReadFile(Path("picture.tif")));
@@ -136,6 +141,8 @@ public:
     const std::string& Jpx() const { return m_jpx; }
     const std::string& G4() const { return m_g4; }
     const std::string& Jbig2() const { return m_jbig2; }
+    // The CMYK TIFF's samples, interleaved.
+    const std::string& Cmyk() const { return m_cmyk; }
 
 private:
     void Write(const std::string& name, const std::string& data) const
@@ -196,6 +203,7 @@ private:
 
     std::filesystem::path m_root;
     std::string m_flate;
+    std::string m_cmyk;
     std::string m_dct;
     std::string m_jpx;
     std::string m_g4;
@@ -266,16 +274,22 @@ std::string ToolCommand(int which)
     case 5: return "pdfimages " + f.Path("jbig2.pdf") + " " + f.Path("out-jbig2");
     default:
         return "tificc -i /usr/share/color/icc/ghostscript/default_cmyk.icc -o '*sRGB' " + f.Path("cmyk.tif") + " " +
-               f.Path("rgb.tif");
+               f.Path("rgb.tif") + " 2>/dev/null";
     }
 }
 
 void ToolDecode(benchmark::State& state, int which)
 {
     const std::string command = ToolCommand(which);
-    for (auto _ : state)
+    int64_t runs = 0;
+    for (auto _ : state) {
         if (Run(command) != 0)
             state.SkipWithError("the tool failed");
+        ++runs;
+    }
+    if (which == 4)
+        state.counters["Mpixel/s"] = benchmark::Counter(static_cast<double>(runs) * kSide * kSide / 1e6,
+                                                        benchmark::Counter::kIsRate);
 }
 
 void CmykRows(benchmark::State& state)
@@ -286,15 +300,21 @@ void CmykRows(benchmark::State& state)
         return;
     }
     CPdfCmykTableConverter converter(table.Data());
+    const std::string& cmyk = Files().Cmyk();
+    if (cmyk.size() != size_t{kSide} * kSide * 4) {
+        state.SkipWithError("no CMYK samples");
+        return;
+    }
     std::vector<uint8_t> c(kSide), m(kSide), y(kSide), k(kSide);
     int64_t pixels = 0;
     for (auto _ : state) {
         for (int row = 0; row < kSide; ++row) {
+            const auto* samples = reinterpret_cast<const uint8_t*>(cmyk.data()) + size_t{4} * kSide * row;
             for (int x = 0; x < kSide; ++x) {
-                c[x] = static_cast<uint8_t>(x);
-                m[x] = static_cast<uint8_t>(row);
-                y[x] = static_cast<uint8_t>(x ^ row);
-                k[x] = static_cast<uint8_t>(x / 20);
+                c[x] = samples[4 * x];
+                m[x] = samples[4 * x + 1];
+                y[x] = samples[4 * x + 2];
+                k[x] = samples[4 * x + 3];
             }
             converter.ConvertRow8(c.data(), m.data(), y.data(), k.data(), kSide);
         }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <sstream>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -374,4 +375,49 @@ TEST(CmykRoutines, ConvertRow8AgreesWithLcmsAtNodesAndInterpolatesBetween)
             worst = std::max(worst, static_cast<int>(std::lround(std::fabs(want[ch] - px[ch]))));
     }
     EXPECT_LE(worst, 5);
+}
+
+// A CMYK TIFF (raw samples through raw2tiff) converted by tificc with the
+// profiles the table was made from, against ConvertRow8 on the same samples.
+TEST(CmykRoutines, ConvertRow8AgreesWithTificcOnACmykTiff)
+{
+    const std::string table = LoadTable();
+    if (table.empty())
+        GTEST_SKIP() << "the generated table is missing";
+    if (!RunCommand("for t in tificc raw2tiff convert; do command -v $t >/dev/null || echo $t; done").empty())
+        GTEST_SKIP() << "tificc, raw2tiff or convert is missing";
+    constexpr int kSide = 32;
+    std::string cmyk(kSide * kSide * 4, '\0');
+    for (int i = 0; i < kSide * kSide; ++i) {
+        cmyk[4 * i] = static_cast<char>((i * 37) % 256);
+        cmyk[4 * i + 1] = static_cast<char>((i * 91 + 17) % 256);
+        cmyk[4 * i + 2] = static_cast<char>((i * 53 + 101) % 256);
+        cmyk[4 * i + 3] = static_cast<char>((i * 29 + 7) % 256);
+    }
+    const std::string folder = MakeTempFolder("cmyk-tificc-");
+    ASSERT_FALSE(folder.empty());
+    {
+        std::ofstream raw(folder + "/in.raw", std::ios::binary);
+        raw << cmyk;
+    }
+    int status = 0;
+    const std::string rgb = RunCommand(
+        "cd " + folder + " && raw2tiff -w 32 -l 32 -b 4 -d byte -p cmyk -c none in.raw in.tif && "
+        "tificc -i /usr/share/color/icc/ghostscript/default_cmyk.icc -o '*sRGB' in.tif out.tif 2>/dev/null && "
+        "convert out.tif -depth 8 rgb:-", &status);
+    RunCommand("rm -rf " + folder);
+    ASSERT_EQ(0, status);
+    ASSERT_EQ(size_t{kSide * kSide * 3}, rgb.size());
+    CPdfCmykTableConverter converter(reinterpret_cast<const uint8_t*>(table.data()));
+    int worst = 0;
+    for (int i = 0; i < kSide * kSide; ++i) {
+        uint8_t px[4];
+        std::memcpy(px, cmyk.data() + 4 * i, 4);
+        converter.ConvertRow8(&px[0], &px[1], &px[2], &px[3], 1);
+        for (int ch = 0; ch < 3; ++ch)
+            worst = std::max(worst, std::abs(px[ch] - static_cast<uint8_t>(rgb[3 * i + ch])));
+    }
+    // lcms2 interpolates its own grid of the transform, the converter the
+    // table's 17^4 nodes: 5 apart at most on these samples.
+    EXPECT_LE(worst, 6);
 }
