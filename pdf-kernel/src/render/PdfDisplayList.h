@@ -110,6 +110,7 @@ public:
     CPdfDisplayList(const CPdfDisplayList&) = delete;
     CPdfDisplayList& operator=(const CPdfDisplayList&) = delete;
 
+    void* Page() const { return page_; }
     std::vector<CPdfObjectGroup*>& Groups() { return groups_; }
     CPdfObjectGroup* FindGroup(int32_t kind, void* ownerTag) const;
     CPdfObjectGroup* FindGroupByName(int32_t kind, const char* name) const;
