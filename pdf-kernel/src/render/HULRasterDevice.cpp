@@ -504,43 +504,37 @@ void CHULRasterDevice::DrawImage(CKitCanvas& canvas, cairo_surface_t* image, con
     cairo_restore(cr);
 }
 
+void CHULRasterDevice::DrawAtPixelSize(void* context, double x, double y, CZemKitBitmap* bitmap, uint8_t alpha,
+                                       cairo_operator_t op)
+{
+    CKitCanvas* canvas = Target(context);
+    if (!canvas || !bitmap)
+        return;
+    double w = bitmap->GetWidth(), h = bitmap->GetHeight();
+    double source[4] = {0, 0, w, h}, dest[4] = {x, y, x + w, y + h};
+    DrawImage(*canvas, bitmap->Surface(), source, dest, nullptr, alpha, op);
+}
+
 void CHULRasterDevice::DrawBitmap(void* context, double x, double y, double alpha, IHULRenderBitmap* bitmap, bool,
                                   const HULPrintOptions*)
 {
-    CKitCanvas* canvas = Target(context);
-    CZemKitBitmap* kit = KitBitmapOf(bitmap);
-    if (!canvas || !kit)
-        return;
-    double w = kit->GetWidth(), h = kit->GetHeight();
-    double source[4] = {0, 0, w, h}, dest[4] = {x, y, x + w, y + h};
-    DrawImage(*canvas, kit->Surface(), source, dest, nullptr, HULImageAlpha(alpha), OperatorOfBlend(blendMode_));
+    DrawAtPixelSize(context, x, y, KitBitmapOf(bitmap), HULImageAlpha(alpha), OperatorOfBlend(blendMode_));
 }
 
 void CHULRasterDevice::DrawBitmapDarken(void* context, double x, double y, double alpha, IHULRenderBitmap* bitmap,
                                         bool, const HULPrintOptions*)
 {
-    CKitCanvas* canvas = Target(context);
-    CZemKitBitmap* kit = KitBitmapOf(bitmap);
-    if (!canvas || !kit)
-        return;
-    double w = kit->GetWidth(), h = kit->GetHeight();
-    double source[4] = {0, 0, w, h}, dest[4] = {x, y, x + w, y + h};
     // Used for Multiply groups: composited with multiply, not darken.
-    DrawImage(*canvas, kit->Surface(), source, dest, nullptr, HULImageAlpha(alpha), CAIRO_OPERATOR_MULTIPLY);
+    DrawAtPixelSize(context, x, y, KitBitmapOf(bitmap), HULImageAlpha(alpha), CAIRO_OPERATOR_MULTIPLY);
 }
 
 void CHULRasterDevice::DrawDib(void* context, double x, double y, const HULBitmapInfo* info, const void* bits, bool,
                                const HULPrintOptions*)
 {
-    CKitCanvas* canvas = Target(context);
-    if (!canvas)
+    if (!Target(context))
         return;
     auto bitmap = Decode(info, bits);
-    if (!bitmap)
-        return;
-    double w = bitmap->GetWidth(), h = bitmap->GetHeight();
-    double source[4] = {0, 0, w, h}, dest[4] = {x, y, x + w, y + h};
-    DrawImage(*canvas, bitmap->Surface(), source, dest, nullptr, 255, OperatorOfBlend(blendMode_));
+    DrawAtPixelSize(context, x, y, bitmap.get(), 255, OperatorOfBlend(blendMode_));
 }
 
 void CHULRasterDevice::DrawDibRect(void* context, const double rect[4], const double source[4],
@@ -601,9 +595,7 @@ void CHULRasterDevice::DrawDibAt(void* context, double x, double y, const HULBit
         RecolourStencil(bitmap->Pixels(), bitmap->GetWidth(), bitmap->GetHeight(), bitmap->Stride(), ink);
         cairo_surface_mark_dirty(bitmap->Surface());
     }
-    double w = bitmap->GetWidth(), h = bitmap->GetHeight();
-    double source[4] = {0, 0, w, h}, dest[4] = {x, y, x + w, y + h};
-    DrawImage(*canvas, bitmap->Surface(), source, dest, nullptr, 255, OperatorOfBlend(blendMode_));
+    DrawAtPixelSize(context, x, y, bitmap.get(), 255, OperatorOfBlend(blendMode_));
 }
 
 void CHULRasterDevice::DrawDibTransformed(void* context, const CFloatMatrix* matrix, const HULBitmapInfo* info,
@@ -667,9 +659,7 @@ void CHULRasterDevice::DrawDibMasked(void* context, double x, double, const HULB
                 std::fill_n(ip + int64_t(y) * image->Stride() + int64_t(x0) * 4, 4, uint8_t(0));
         }
     cairo_surface_mark_dirty(image->Surface());
-    double w = image->GetWidth(), h = image->GetHeight();
-    double source[4] = {0, 0, w, h}, dest[4] = {x, maskY, x + w, maskY + h};
-    DrawImage(*canvas, image->Surface(), source, dest, nullptr, 255, OperatorOfBlend(blendMode_));
+    DrawAtPixelSize(context, x, maskY, image.get(), 255, OperatorOfBlend(blendMode_));
 }
 
 void CHULRasterDevice::DrawGlyphMask(void* context, const HULGlyphMask* mask, int32_t x, int32_t y, uint32_t argb)

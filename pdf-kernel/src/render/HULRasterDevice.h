@@ -102,6 +102,7 @@ private:
     // destination rectangle, or through the matrix when given.
     void DrawImage(CKitCanvas& canvas, cairo_surface_t* image, const double source[4], const double dest[4],
                    const cairo_matrix_t* matrix, uint8_t alpha, cairo_operator_t op);
+    void DrawAtPixelSize(void* context, double x, double y, CZemKitBitmap* bitmap, uint8_t alpha, cairo_operator_t op);
     void FillKitPath(CKitCanvas& canvas, CHULRasterBrush& brush, const CKitPath& path, bool antialias);
 
     double dpiX_ = 72, dpiY_ = 72;

@@ -23,27 +23,20 @@ void MapBox(const double m[6], const double in[4], double out[4])
     }
 }
 
-class ReadGuard {
+// Holds one side of the list's lock for a scope.
+template <void (CPdfSemRWLock::*Take)(), void (CPdfSemRWLock::*Give)()>
+class LockSide {
 public:
-    explicit ReadGuard(CPdfSemRWLock& lock) : lock_(lock) { lock_.ReadLock(); }
-    ~ReadGuard() { lock_.ReadUnlock(); }
-    ReadGuard(const ReadGuard&) = delete;
-    ReadGuard& operator=(const ReadGuard&) = delete;
+    explicit LockSide(CPdfSemRWLock& lock) : lock_(lock) { (lock_.*Take)(); }
+    ~LockSide() { (lock_.*Give)(); }
+    LockSide(const LockSide&) = delete;
+    LockSide& operator=(const LockSide&) = delete;
 
 private:
     CPdfSemRWLock& lock_;
 };
-
-class WriteGuard {
-public:
-    explicit WriteGuard(CPdfSemRWLock& lock) : lock_(lock) { lock_.WriteLock(); }
-    ~WriteGuard() { lock_.WriteUnlock(); }
-    WriteGuard(const WriteGuard&) = delete;
-    WriteGuard& operator=(const WriteGuard&) = delete;
-
-private:
-    CPdfSemRWLock& lock_;
-};
+using ReadGuard = LockSide<&CPdfSemRWLock::ReadLock, &CPdfSemRWLock::ReadUnlock>;
+using WriteGuard = LockSide<&CPdfSemRWLock::WriteLock, &CPdfSemRWLock::WriteUnlock>;
 
 bool IsImageEntry(const PdfGroupEntry& e)
 {

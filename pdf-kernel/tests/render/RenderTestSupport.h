@@ -38,7 +38,8 @@ struct PdfTestDib {
     std::vector<uint8_t> bits;
     const HULBitmapInfo* Info() const { return reinterpret_cast<const HULBitmapInfo*>(info.data()); }
 
-    static PdfTestDib Rgb32(int32_t width, int32_t height, const std::vector<uint32_t>& rows)
+    // A top-down header with room for two palette entries.
+    static PdfTestDib Header(int32_t width, int32_t height, uint16_t bitCount)
     {
         PdfTestDib dib;
         dib.info.assign(sizeof(GdiBitmapInfoHeader) + 8, 0);
@@ -47,7 +48,12 @@ struct PdfTestDib {
         h->width = width;
         h->height = -height;
         h->planes = 1;
-        h->bitCount = 32;
+        h->bitCount = bitCount;
+        return dib;
+    }
+    static PdfTestDib Rgb32(int32_t width, int32_t height, const std::vector<uint32_t>& rows)
+    {
+        PdfTestDib dib = Header(width, height, 32);
         dib.bits.resize(rows.size() * 4);
         std::memcpy(dib.bits.data(), rows.data(), dib.bits.size());
         return dib;
@@ -55,15 +61,8 @@ struct PdfTestDib {
     // 1 bit per pixel, palette black (0) and white (1); rows of '#' (black) and '.'.
     static PdfTestDib Stencil(const std::vector<const char*>& rows)
     {
-        PdfTestDib dib;
         int32_t width = int32_t(std::strlen(rows[0])), height = int32_t(rows.size());
-        dib.info.assign(sizeof(GdiBitmapInfoHeader) + 8, 0);
-        auto* h = reinterpret_cast<GdiBitmapInfoHeader*>(dib.info.data());
-        h->size = 40;
-        h->width = width;
-        h->height = -height;
-        h->planes = 1;
-        h->bitCount = 1;
+        PdfTestDib dib = Header(width, height, 1);
         uint32_t palette[2] = {0xFF000000, 0xFFFFFFFF};
         std::memcpy(dib.info.data() + 40, palette, 8);
         int32_t stride = ((width + 31) / 32) * 4;
