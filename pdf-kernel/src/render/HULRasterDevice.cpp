@@ -488,9 +488,13 @@ void CHULRasterDevice::DrawImage(CKitCanvas& canvas, cairo_surface_t* image, con
             cairo_restore(cr);
             return;
         }
-        cairo_translate(cr, dest[0], dest[1]);
-        cairo_scale(cr, sx, sy);
-        cairo_translate(cr, -source[0], -source[1]);
+        if (sx == 1 && sy == 1) {
+            cairo_translate(cr, dest[0] - source[0], dest[1] - source[1]);
+        } else {
+            cairo_translate(cr, dest[0], dest[1]);
+            cairo_scale(cr, sx, sy);
+            cairo_translate(cr, -source[0], -source[1]);
+        }
     }
     cairo_set_source_surface(cr, image, 0, 0);
     cairo_pattern_t* pattern = cairo_get_source(cr);
