@@ -143,6 +143,27 @@ constexpr int64_t HUL_MAX_BITMAP_BYTES = int64_t(1) << 30;
 // Whether a width x height 32-bit bitmap is within HUL_MAX_BITMAP_BYTES.
 bool HULBitmapSizeAllowed(int64_t width, int64_t height);
 
+// The page loop the document runs for each page: a context on the target,
+// a page buffer over bufferRect when given, drawPage(context, dpiX, dpiY),
+// the buffer copied back, the context released. False when no context.
+template <class DrawPage>
+bool DrawPageThroughDevice(IHULRenderDevice& device, int32_t targetKind, void* target, const double* bufferRect,
+                           DrawPage drawPage)
+{
+    double dpiX = 72, dpiY = 72;
+    void* context = device.CreateContext(targetKind, target, &dpiX, &dpiY);
+    if (!context)
+        return false;
+    void* page = context;
+    if (bufferRect)
+        page = device.BeginPageBuffer(context, bufferRect[0], bufferRect[1], bufferRect[2], bufferRect[3]);
+    drawPage(page ? page : context, dpiX, dpiY);
+    if (device.IsPageBufferActive())
+        device.EndPageBuffer();
+    device.ReleaseContext(context);
+    return true;
+}
+
 // A transparency group drawn through a device as the content interpreter
 // draws one: save, layer, optional backdrop, clip, origin, content, then the
 // layer composited at (x, y) with the opacity (Multiply groups darken-multiply).

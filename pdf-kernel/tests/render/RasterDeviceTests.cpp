@@ -197,4 +197,45 @@ TEST(PdfRasterDevice, RefusesHugeBitmaps)
     EXPECT_EQ(page.At(0, 0), 0xFFFFFFFFu);
 }
 
+TEST(PdfRenderProtocol, PageLoopAndGroups)
+{
+    auto device = NewRaster();
+    std::vector<uint32_t> pixels(8 * 8, 0xFFFFFFFF);
+    RenderTarget target;
+    target.width = target.height = 8;
+    target.pixelFormat = 1;
+    target.dpi = 144;
+    target.pixels = pixels.data();
+    double buffer[4] = {0, 0, 8, 8};
+    double seen = 0;
+    EXPECT_TRUE(DrawPageThroughDevice(*device, HUL_TARGET_BUFFER, &target, buffer, [&](void* page, double x, double) {
+        seen = x;
+        uint8_t grey[4] = {0x80, 0x80, 0x80, 0xFF};
+        std::unique_ptr<IHULRenderBrush> brush(device->CreateSolidBrush(grey));
+        double all[4] = {0, 0, 8, 8};
+        device->FillRectangle(page, brush.get(), all, 0, 3, false, nullptr);
+        // A multiply group at (2, 2): a half-grey square that multiplies.
+        HULGroupPlacement group{2, 2, 4, 4, 1.0, HUL_BLEND_MULTIPLY, nullptr, false};
+        EXPECT_EQ(DrawTransparencyGroup(*device, page, group,
+                                        [&] {
+                                            double square[4] = {2, 2, 6, 6};
+                                            device->FillRectangle(page, brush.get(), square, 0, 3, false, nullptr);
+                                        }),
+                  nullptr);
+        // A soft mask with a backdrop comes back as its layer.
+        uint8_t white[4] = {255, 255, 255, 255};
+        HULGroupPlacement mask{0, 0, 3, 3, 1.0, 0, white, true};
+        std::unique_ptr<IHULRenderBitmap> layer(DrawTransparencyGroup(*device, page, mask, [] {}));
+        ASSERT_NE(layer, nullptr);
+        uint8_t px[4];
+        layer->GetPixel(1, 1, px);
+        EXPECT_EQ(px[3], 255);
+    }));
+    EXPECT_EQ(seen, 144);
+    EXPECT_EQ(pixels[0], 0xFF808080u);
+    EXPECT_NEAR(double(pixels[3 * 8 + 3] & 0xFF), 0x40, 1);
+    target.dpi = 0;
+    EXPECT_FALSE(DrawPageThroughDevice(*device, HUL_TARGET_BUFFER, &target, nullptr, [](void*, double, double) {}));
+}
+
 }  // namespace
