@@ -31,8 +31,9 @@ TEST(GdiPens, ExtCreatePenChecksItsArguments)
         brush.style = c.brushStyle;
         auto pen = GdiExtCreatePen(c.style, c.width, brush, c.count, c.lengths);
         EXPECT_EQ(pen != nullptr, c.made) << c.what;
-        if (pen && c.count)
+        if (pen && c.count) {
             EXPECT_EQ(pen->lengths, std::vector<uint32_t>(c.lengths, c.lengths + c.count)) << c.what;
+        }
     }
     auto plain = GdiCreatePen(GDI_PS_SOLID, 1, 0xFF123456);
     ASSERT_NE(plain, nullptr);
