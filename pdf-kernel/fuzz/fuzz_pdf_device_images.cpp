@@ -16,7 +16,8 @@ int64_t RowBytesNeeded(const GdiBitmapInfoHeader& h)
 {
     int64_t height = h.height < 0 ? -int64_t(h.height) : h.height;
     int64_t stride = ((int64_t(h.width) * h.bitCount + 31) / 32) * 4;
-    if (h.width <= 0 || stride <= 0 || height > (int64_t(1) << 22) || stride * height > (int64_t(1) << 22))
+    if (h.width <= 0 || stride <= 0 || stride > (int64_t(1) << 22) || height > (int64_t(1) << 22) ||
+        stride * height > (int64_t(1) << 22))
         return -1;
     return stride * height;
 }
