@@ -1,10 +1,11 @@
-// Path fills, strokes and bitmap drawing through the PDF raster render device,
+// Path fills, strokes and bitmap drawing (300 and 1000 pixels wide) through the PDF raster render device,
 // each next to the same drawing made with plain cairo on a buffer of the same
 // size. Target: the device costs no more than 20% over cairo (compare the
 // items_per_second of each Device/Cairo pair).
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -27,6 +28,17 @@ void Figure(int64_t i, Move move, Curve curve, Close close)
               y + 100 + 80 * std::sin(a + 0.2), x + 100 + 70 * std::cos(a + 0.26), y + 100 + 70 * std::sin(a + 0.26));
     }
     close();
+}
+
+// Half-transparent grey pixels: a new surface counts as clear, and cairo
+// skips drawing a clear one.
+void Paint(cairo_surface_t* surface)
+{
+    cairo_surface_flush(surface);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    std::fill_n(data, size_t(cairo_image_surface_get_stride(surface)) * cairo_image_surface_get_height(surface),
+                uint8_t(0x60));
+    cairo_surface_mark_dirty(surface);
 }
 
 struct DeviceFixture {
@@ -128,7 +140,9 @@ void Cairo_Stroke(benchmark::State& state)
 void Device_Bitmap(benchmark::State& state)
 {
     DeviceFixture f;
-    std::unique_ptr<IHULRenderBitmap> bitmap(f.device->CreateBitmap(300, 200));
+    int32_t w = int32_t(state.range(0)), h = w * 2 / 3;
+    std::unique_ptr<IHULRenderBitmap> bitmap(f.device->CreateBitmap(w, h));
+    Paint(HULKitBitmapOf(bitmap.get())->Surface());
     int64_t i = 0;
     for (auto _ : state) {
         ++i;
@@ -141,7 +155,9 @@ void Device_Bitmap(benchmark::State& state)
 void Cairo_Bitmap(benchmark::State& state)
 {
     CairoFixture f;
-    cairo_surface_t* bitmap = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 300, 200);
+    int32_t w = int32_t(state.range(0)), h = w * 2 / 3;
+    cairo_surface_t* bitmap = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    Paint(bitmap);
     int64_t i = 0;
     for (auto _ : state) {
         ++i;
@@ -150,7 +166,7 @@ void Cairo_Bitmap(benchmark::State& state)
         cairo_translate(f.cr, x, y);
         cairo_set_source_surface(f.cr, bitmap, 0, 0);
         cairo_pattern_set_filter(cairo_get_source(f.cr), CAIRO_FILTER_BILINEAR);
-        cairo_rectangle(f.cr, 0, 0, 300, 200);
+        cairo_rectangle(f.cr, 0, 0, w, h);
         cairo_clip(f.cr);
         cairo_paint_with_alpha(f.cr, 204 / 255.0);
         cairo_restore(f.cr);
@@ -163,7 +179,8 @@ BENCHMARK(Device_Fill);
 BENCHMARK(Cairo_Fill);
 BENCHMARK(Device_Stroke);
 BENCHMARK(Cairo_Stroke);
-BENCHMARK(Device_Bitmap);
-BENCHMARK(Cairo_Bitmap);
+// Small images show the device's fixed cost per call; page-sized ones its share.
+BENCHMARK(Device_Bitmap)->Arg(300)->Arg(1000);
+BENCHMARK(Cairo_Bitmap)->Arg(300)->Arg(1000);
 
 }  // namespace

@@ -374,17 +374,19 @@ void CHULRasterDevice::FillPath(void* context, IHULRenderBrush* brush, IHULRende
     if (!canvas || !kitBrush || !kitPath)
         return;
     std::lock_guard guard(*lock_);
-    CKitPath filled = *kitPath;
-    SetFillRule(filled, fillMode);
+    // The fill rule holds for this call only.
+    bool evenOdd = kitPath->evenOdd;
+    SetFillRule(*kitPath, fillMode);
     bool antialias = smoothing == HUL_SMOOTH_ANTIALIAS || (kitBrush->fillPaint.flags & KIT_ANTIALIAS);
     if (withOutline && kitBrush->hasOutline) {
         if (cairo_t* cr = canvas->Begin()) {
             cairo_set_operator(cr, OperatorOfBlend(blendMode_));
-            canvas->DrawPath(filled, kitBrush->strokePaint);
+            canvas->DrawPath(*kitPath, kitBrush->strokePaint);
             cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
         }
     }
-    FillKitPath(*canvas, *kitBrush, filled, antialias);
+    FillKitPath(*canvas, *kitBrush, *kitPath, antialias);
+    kitPath->evenOdd = evenOdd;
 }
 
 void CHULRasterDevice::FillStrokeOutline(void* context, IHULRenderBrush* brush, IHULRenderPen* pen,
@@ -500,11 +502,15 @@ void CHULRasterDevice::DrawImage(CKitCanvas& canvas, cairo_surface_t* image, con
     cairo_pattern_t* pattern = cairo_get_source(cr);
     cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
     cairo_pattern_set_filter(pattern, (imagePaint_.flags & KIT_FILTER) ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST);
-    cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
     cairo_rectangle(cr, source[0], source[1], sw, sh);
-    cairo_clip(cr);
-    cairo_set_operator(cr, op);
-    cairo_paint_with_alpha(cr, alpha / 255.0);
+    if (op != CAIRO_OPERATOR_OVER)
+        cairo_set_operator(cr, op);
+    if (alpha == 255) {
+        cairo_fill(cr);
+    } else {
+        cairo_clip(cr);
+        cairo_paint_with_alpha(cr, alpha / 255.0);
+    }
     cairo_restore(cr);
 }
 

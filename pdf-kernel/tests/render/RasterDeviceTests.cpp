@@ -138,6 +138,19 @@ TEST(PdfRasterDevice, ReversedRectanglesActAlike)
     EXPECT_EQ(std::vector<double>(ba, ba + 4), std::vector<double>(bb, bb + 4));
 }
 
+TEST(PdfRasterDevice, FillModeHoldsForOneCall)
+{
+    auto device = NewRaster();
+    PdfPageBuffer page(*device, 10, 10);
+    uint8_t black[4] = {0, 0, 0, 255};
+    std::unique_ptr<IHULRenderBrush> brush(device->CreateSolidBrush(black));
+    std::unique_ptr<IHULRenderPath> path(device->CreatePath(nullptr));
+    path->AddRectangle(1, 1, 4, 4);
+    device->FillPath(page.context, brush.get(), path.get(), 0, 3, false, nullptr, false, false);
+    EXPECT_FALSE(static_cast<CHULRasterPath*>(path.get())->path.evenOdd);
+    EXPECT_EQ(page.At(2, 2), 0xFF000000u);
+}
+
 TEST(PdfRasterDevice, GammaTable)
 {
     auto device = NewRaster();
