@@ -4,6 +4,22 @@
 
 #include "render/RenderMath.h"
 
+CHULGdipBitmap* NewGdipBitmapFromGdi(CGdiBitmap* bitmap)
+{
+    if (!bitmap || !HULBitmapSizeAllowed(bitmap->Width(), bitmap->Height()))
+        return nullptr;
+    auto copy = std::make_unique<CHULGdipBitmap>(bitmap->Width(), bitmap->Height());
+    if (!copy->Kit().Pixels())
+        return nullptr;
+    for (int32_t y = 0; y < bitmap->Height(); ++y)
+        for (int32_t x = 0; x < bitmap->Width(); ++x) {
+            uint32_t rgb = bitmap->GetRgb(x, y);
+            uint8_t bgra[4] = {uint8_t(rgb), uint8_t(rgb >> 8), uint8_t(rgb >> 16), 255};
+            copy->SetPixel(x, y, bgra);
+        }
+    return copy.release();
+}
+
 void CHULGdipPen::SetWidth(double width)
 {
     width_ = width;

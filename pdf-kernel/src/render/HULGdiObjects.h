@@ -7,10 +7,15 @@
 #include <memory>
 
 #include "HULRenderDevice.h"
+#include "platform/Gdi.h"
 #include "platform/GdiPens.h"
 #include "render/GdipObjects.h"
 
 using CHULGdipBitmap = CZemGdipBitmap;
+
+// A GDI+ bitmap of a GDI bitmap's pixels, read as opaque RGB (no palette);
+// null without a bitmap or pixels.
+CHULGdipBitmap* NewGdipBitmapFromGdi(CGdiBitmap* bitmap);
 
 // GDI+ dash styles as the pen keeps them: 0 solid, 1 dash, 2 dot, 3 dash-dot,
 // 4 dash-dot-dot, 5 custom.

@@ -113,4 +113,27 @@ TEST(PdfGdipPen, TextureBrushGivesBlackInk)
     EXPECT_EQ(pen.MakePrinterPen()->brush.color, 0u);
 }
 
+TEST(PdfGdipBitmap, FromAGdiBitmap)
+{
+    GdiBitmapInfoHeader header{};
+    header.size = 40;
+    header.width = 2;
+    header.height = 2;  // bottom-up rows
+    header.planes = 1;
+    header.bitCount = 24;
+    auto gdi = CGdiBitmap::CreateDibSection(header);
+    ASSERT_NE(gdi, nullptr);
+    gdi->SetRgb(0, 0, 0x102030);
+    gdi->SetRgb(1, 1, 0xFFFFFF);
+    std::unique_ptr<CHULGdipBitmap> bitmap(NewGdipBitmapFromGdi(gdi.get()));
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_FALSE(bitmap->IsRasterKit());
+    uint8_t px[4];
+    bitmap->GetPixel(0, 0, px);
+    EXPECT_EQ(std::vector<uint8_t>(px, px + 4), (std::vector<uint8_t>{0x30, 0x20, 0x10, 0xFF}));
+    bitmap->GetPixel(1, 0, px);
+    EXPECT_EQ(std::vector<uint8_t>(px, px + 4), (std::vector<uint8_t>{0, 0, 0, 0xFF}));
+    EXPECT_EQ(NewGdipBitmapFromGdi(nullptr), nullptr);
+}
+
 }  // namespace
