@@ -21,6 +21,19 @@ set(DRAVO_TEST_PCH
   <algorithm> <cstdint> <cstdio> <cstdlib> <cstring> <functional> <map> <memory>
   <set> <sstream> <string> <string_view> <utility> <vector>)
 
+# One precompiled header serves every test program: it is built once, by a program
+# of its own compiled with the flags the test programs share.
+function(_dravo_test_pch)
+  if(TARGET dravo_test_pch)
+    return()
+  endif()
+  add_executable(dravo_test_pch ${CMAKE_SOURCE_DIR}/cmake/TestPch.cpp)
+  target_link_libraries(dravo_test_pch PRIVATE GTest::gtest GTest::gmock Threads::Threads)
+  target_compile_options(dravo_test_pch PRIVATE $<$<CONFIG:Debug>:-O0> -pthread)
+  target_precompile_headers(dravo_test_pch PRIVATE ${DRAVO_TEST_PCH})
+  set_target_properties(dravo_test_pch PROPERTIES UNITY_BUILD OFF DRAVO_TEST_PROGRAM ON)
+endfunction()
+
 # dravo_test(<target> <test-dir> [LIBS ...])
 #   One GoogleTest program of every .cpp in <test-dir>, registered with CTest.
 #   Tests run with the build's bin/ folder as working folder and find their
@@ -39,8 +52,11 @@ function(dravo_test target testdir)
   # Test sources are compiled without optimisation (the libraries they drive keep
   # theirs) and share one precompiled header of GoogleTest and the standard library
   # per program: together they take two thirds off a test file's compile.
-  target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-O0>)
-  target_precompile_headers(${target} PRIVATE ${DRAVO_TEST_PCH})
+  # -pthread on every test program: some get it from their libraries, and the shared
+  # precompiled header must see the same language options.
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-O0> -pthread)
+  _dravo_test_pch()
+  target_precompile_headers(${target} REUSE_FROM dravo_test_pch)
   # Test files keep file-local fixtures under common names: each is its own unit.
   set_target_properties(${target} PROPERTIES UNITY_BUILD OFF DRAVO_TEST_PROGRAM ON)
   target_compile_definitions(${target} PRIVATE

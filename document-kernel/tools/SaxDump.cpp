@@ -14,32 +14,12 @@
 #include <string>
 
 #include "base/EosStream.h"
+#include "ToolText.h"
 #include "platform/CodePage.h"
 #include "storage/SaxHandler.h"
 #include "storage/SxcPartReader.h"
 
 namespace {
-
-std::string Utf8(const char16_t* text)
-{
-    return platform::Utf16ToUtf8(text ? text : u"").value_or("?");
-}
-
-std::string Escaped(const std::string& text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
 
 std::string ValueText(const SaxValue* value)
 {

@@ -4,7 +4,10 @@
 #include <cstring>
 
 #include "ClusterDump.h"
+#include "GrammarDump.h"
+#include "ModelDump.h"
 #include "SaxDump.h"
+#include "Validate.h"
 
 namespace {
 
@@ -17,6 +20,9 @@ struct Command {
 const Command kCommands[] = {
     {"sax-dump", RunSaxDump, "sax-dump [--schema SCHEMA.bsg] FILE...   SAX events of XML or binary XML files"},
     {"cluster-dump", RunClusterDump, "cluster-dump FILE OUTDIR [REWRITTEN]   fonts or images of a cluster"},
+    {"grammar-dump", RunGrammarDump, "grammar-dump VERSION SUBSET   the grammars of one schema, an item a line"},
+    {"dump-model", RunModelDump, "dump-model BOOK | --part VERSION SUBSET FILE...   the values the model holds"},
+    {"validate", RunValidate, "validate BOOK...   every XML part of the books read into the model, with diagnostics"},
 };
 
 int Usage()

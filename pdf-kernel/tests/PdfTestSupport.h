@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -93,6 +94,16 @@ inline std::string RunCommand(const std::string& command, int* status = nullptr)
     if (status)
         *status = rc;
     return out;
+}
+
+// A new folder under TMPDIR (or /tmp) that the caller removes; empty on failure.
+inline std::string MakeTempFolder(const char* prefix)
+{
+    const char* tmp = std::getenv("TMPDIR");
+    std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + prefix + "XXXXXX";
+    std::vector<char> buffer(templ.begin(), templ.end());
+    buffer.push_back('\0');
+    return mkdtemp(buffer.data()) ? std::string(buffer.data()) : std::string();
 }
 
 // Data deflated with zlib's defaults.

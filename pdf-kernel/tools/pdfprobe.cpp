@@ -5,13 +5,23 @@
 //   pdfprobe stream FILE N [G]  the decoded data of stream object N
 //   pdfprobe pages FILE         page count, boxes, Rotate and UserUnit of every page
 //   pdfprobe open FILE          opens, fetches every object, decodes every stream
+//   pdfprobe key FILE           revision, P, the document key and the permissions
+//   pdfprobe colour FILE N C...  the RGB (0..255, rounded) of components C... in the colour
+//                               space that object N holds
+//   pdfprobe info FILE          the information record (dates as ISO 8601), the file
+//                               identifier, the linearization page table, form field kinds
+// --password=PW anywhere gives the password the callback answers with.
 // Exit status 0 on success, 1 when the file does not open, 2 on a usage error.
+#include <cmath>
 #include <cstdio>
+#include <memory>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "hul/Document.h"
+#include "hul/HULKernel.h"
+#include "hul/PdfColorSpace.h"
 #include "hul/PdfBodies.h"
 #include "hul/PdfStream.h"
 #include "platform/CodePage.h"
@@ -109,6 +119,17 @@ void AppendJson(std::string* out, const CHULObjectHandle& value, int depth)
     default:
         *out += "null";
     }
+}
+
+std::string g_password;
+
+int AnswerPassword(void* record, const char16_t*)
+{
+    auto* r = static_cast<HULPasswordRecord*>(record);
+    if (r->attempt > 1)
+        return 0;
+    std::snprintf(r->password, sizeof(r->password), "%s", g_password.c_str());
+    return 1;
 }
 
 bool Open(CDLDoc* doc, const char* path)
@@ -210,9 +231,104 @@ int OpenAll(CDLDoc* doc)
     return 0;
 }
 
+int ShowKey(CDLDoc* doc)
+{
+    CILXRefTable* xref = doc->GetXRef();
+    if (xref->IsEncrypted()) {
+        std::printf("V = %s\nR = %d\nP = %d\n", PdfFormatShortestReal(xref->GetEncryptionV()).c_str(),
+                    xref->GetEncryptionR(), xref->GetPermissionBits());
+        std::string hex;
+        static const char kHex[] = "0123456789abcdef";
+        const uint8_t* key = xref->GetDocumentKey();
+        for (int32_t i = 0; key && i < xref->GetKeyBytes(); ++i) {
+            hex += kHex[key[i] >> 4];
+            hex += kHex[key[i] & 15];
+        }
+        std::printf("Encryption key = %s\n", hex.c_str());
+    } else {
+        std::printf("not encrypted\n");
+    }
+    auto line = [](const char* what, bool allowed) {
+        std::printf("%s: %s\n", what, allowed ? "allowed" : "not allowed");
+    };
+    line("print", xref->CanPrint());
+    line("modify", xref->CanModify());
+    line("copy", xref->CanCopy());
+    line("assemble", xref->CanAssemble());
+    return 0;
+}
+
+// D:YYYYMMDDHHmmSSOHH'mm' as YYYY-MM-DDTHH:mm:SS+HH:mm; other text as it is.
+std::string IsoDate(const std::string& date)
+{
+    std::string d = date.rfind("D:", 0) == 0 ? date.substr(2) : date;
+    size_t digits = 0;
+    while (digits < d.size() && digits < 14 && d[digits] >= '0' && d[digits] <= '9')
+        ++digits;
+    if (digits < 4)
+        return date;
+    const std::string defaults = "00000101000000";
+    std::string full = d.substr(0, digits) + defaults.substr(digits);
+    std::string out = full.substr(0, 4) + "-" + full.substr(4, 2) + "-" + full.substr(6, 2) + "T" +
+                      full.substr(8, 2) + ":" + full.substr(10, 2) + ":" + full.substr(12, 2);
+    const std::string zone = d.substr(digits);
+    if (!zone.empty() && zone[0] == 'Z')
+        out += "Z";
+    else if (zone.size() >= 3 && (zone[0] == '+' || zone[0] == '-')) {
+        std::string minutes = zone.size() >= 6 ? zone.substr(4, 2) : "00";
+        out += zone.substr(0, 3) + ":" + minutes;
+    }
+    return out;
+}
+
+int ShowInfo(CDLDoc* doc)
+{
+    const PdfDocInfo* info = doc->GetDocInfo();
+    for (int32_t field = 0; info && field < PDFINFO_COUNT; ++field) {
+        if (!info->Has(field))
+            continue;
+        std::string text = platform::Utf16ToUtf8(info->fields[field]).value_or("");
+        if (field == PDFINFO_CREATIONDATE || field == PDFINFO_MODDATE)
+            text = IsoDate(text);
+        std::printf("%s: %s\n", kPdfDocInfoKeys[field], text.c_str());
+    }
+    char id[33];
+    doc->GetFileID(id);
+    std::printf("ID: %s\n", id);
+    CILXRefTable* xref = doc->GetXRef();
+    std::printf("Linearized: %s\n", xref->IsLinearized() ? "yes" : "no");
+    std::printf("Hint pages: %d\n", xref->GetLinearizedPageCount());
+    for (int32_t i = 0; i < xref->GetLinearizedPageCount(); ++i)
+        std::printf("Page %d object: %d\n", i + 1, xref->GetLinearizedPageObject(i));
+    const auto* fields = doc->GetCatalogRecord() ? doc->GetCatalogRecord()->GetFormFields() : nullptr;
+    if (fields) {
+        std::printf("Form fields:");
+        for (const PdfFormFieldKind* field : *fields)
+            std::printf(" %d", field->kind);
+        std::printf("\n");
+    }
+    return 0;
+}
+
+int ShowColour(CDLDoc* doc, int32_t number, int argc, char** argv, int first)
+{
+    std::unique_ptr<CPdfColorSpace> space(PdfCreateColorSpace(doc->GetXRef()->Fetch(number, 0)));
+    if (!space) {
+        std::fprintf(stderr, "pdfprobe: object %d is no colour space\n", number);
+        return 1;
+    }
+    double in[8] = {};
+    for (int i = first; i < argc && i - first < 8; ++i)
+        in[i - first] = std::atof(argv[i]);
+    double rgb[3];
+    space->GetRGB(in, rgb, false);
+    std::printf("%ld %ld %ld\n", std::lround(rgb[0] * 255), std::lround(rgb[1] * 255), std::lround(rgb[2] * 255));
+    return 0;
+}
+
 int Usage()
 {
-    std::fprintf(stderr, "usage: pdfprobe xref|obj|objects|stream|pages|open FILE [N [G]]\n");
+    std::fprintf(stderr, "usage: pdfprobe xref|obj|objects|stream|pages|open|key FILE [N [G]] [--password=PW]\n");
     return 2;
 }
 
@@ -220,17 +336,27 @@ int Usage()
 
 int main(int argc, char** argv)
 {
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--password=", 11) == 0) {
+            g_password = argv[i] + 11;
+            HUL_SetCheckPwdCallbackFunc(AnswerPassword);
+        } else {
+            argv[kept++] = argv[i];
+        }
+    }
+    argc = kept;
     if (argc < 3)
         return Usage();
     const std::string command = argv[1];
-    const bool needsNumber = command == "obj" || command == "stream";
+    const bool needsNumber = command == "obj" || command == "stream" || command == "colour";
     if (needsNumber && argc < 4)
         return Usage();
     CDLDoc doc;
     if (!Open(&doc, argv[2]))
         return 1;
     const int32_t number = needsNumber ? std::atoi(argv[3]) : 0;
-    const int32_t generation = needsNumber && argc > 4 ? std::atoi(argv[4]) : 0;
+    const int32_t generation = needsNumber && argc > 4 && command != "colour" ? std::atoi(argv[4]) : 0;
     if (command == "xref")
         return ShowXRef(&doc);
     if (command == "obj")
@@ -243,5 +369,11 @@ int main(int argc, char** argv)
         return ShowPages(&doc);
     if (command == "open")
         return OpenAll(&doc);
+    if (command == "key")
+        return ShowKey(&doc);
+    if (command == "info")
+        return ShowInfo(&doc);
+    if (command == "colour")
+        return ShowColour(&doc, number, argc, argv, 4);
     return Usage();
 }

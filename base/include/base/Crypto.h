@@ -39,6 +39,8 @@ enum VelmontDigestId : int {
   VelmontMd5 = 256,
   VelmontSha256 = 512,
   VelmontMd4 = 768,
+  VelmontSha384 = 1280,
+  VelmontSha512 = 1536,
 };
 
 // AES: 16-byte IV (the initial counter block in counter mode), key of 16, 24 or

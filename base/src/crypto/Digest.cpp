@@ -20,6 +20,8 @@ const EVP_MD* BuiltInDigest(int digestId) {
     case VelmontSha1: return EVP_sha1();
     case VelmontMd5: return EVP_md5();
     case VelmontSha256: return EVP_sha256();
+    case VelmontSha384: return EVP_sha384();
+    case VelmontSha512: return EVP_sha512();
     default: return nullptr;
   }
 }

@@ -22,6 +22,8 @@ const DigestCase kDigests[] = {
     {"Md5", VelmontMd5, "md5", 16, false},
     {"Sha256", VelmontSha256, "sha256", 32, false},
     {"Md4", VelmontMd4, "md4", 16, true},
+    {"Sha384", VelmontSha384, "sha384", 48, false},
+    {"Sha512", VelmontSha512, "sha512", 64, false},
 };
 
 // The hex digest that `openssl dgst -r` prints for a file.

@@ -9,6 +9,7 @@
 
 #include "base/FloatMatrix.h"
 #include "base/NumberParse.h"
+#include "base/TextFormat.h"
 #include "base/ValueArray.h"
 #include "base/WideString.h"
 #include "storage/BracketList.h"
@@ -57,6 +58,7 @@ class CConverter final : public IQuirSchemaConverter {
 public:
     explicit CConverter(QuirConverterKind kind) : m_kind(kind) {}
     int32_t Convert(void* storage, const SaxValue* value) override;
+    bool Format(const void* storage, CWideString& text, const char*& form) const override;
 
 private:
     QuirConverterKind m_kind;
@@ -177,6 +179,129 @@ int32_t CConverter::Convert(void* storage, const SaxValue* value)
     default:
         return kWrongForm;
     }
+}
+
+void SetAscii(CWideString& text, const std::string& ascii)
+{
+    text.AssignText(std::u16string(ascii.begin(), ascii.end()).c_str());
+}
+
+void AppendReal(CWideString& text, double value)
+{
+    CWideString number;
+    FormatDecimal(3, number, value);
+    if (!text.IsEmpty())
+        text += u" ";
+    text += number.GetText();
+}
+
+bool CConverter::Format(const void* storage, CWideString& text, const char*& form) const
+{
+    if (!storage)
+        return false;
+    text.AssignText(u"");
+    switch (m_kind) {
+    case QUIR_CONVERT_INTEGER:
+    case QUIR_CONVERT_COUNT:
+    case QUIR_CONVERT_INTEGER_CODE:
+        SetAscii(text, std::to_string(*static_cast<const int32_t*>(storage)));
+        form = "int";
+        return true;
+    case QUIR_CONVERT_REAL:
+        AppendReal(text, *static_cast<const double*>(storage));
+        form = "real";
+        return true;
+    case QUIR_CONVERT_SINGLE_REAL:
+        AppendReal(text, *static_cast<const float*>(storage));
+        form = "real";
+        return true;
+    case QUIR_CONVERT_BOOLEAN:
+        text.AssignText(*static_cast<const uint8_t*>(storage) ? u"true" : u"false");
+        form = "bool";
+        return true;
+    case QUIR_CONVERT_VERSION: {
+        int32_t version = *static_cast<const int32_t*>(storage);
+        SetAscii(text, std::to_string(version >> 8) + "." + std::to_string(version & 0xFF));
+        form = "version";
+        return true;
+    }
+    case QUIR_CONVERT_TEXT:
+        text = *static_cast<const CWideString*>(storage);
+        form = "text";
+        return true;
+    case QUIR_CONVERT_NARROW_TEXT: {
+        const char* narrow = *static_cast<char* const*>(storage);
+        SetAscii(text, narrow ? narrow : "");
+        form = "text";
+        return true;
+    }
+    case QUIR_CONVERT_POINT: {
+        const auto& point = *static_cast<const CGeoPoint*>(storage);
+        AppendReal(text, point.x);
+        AppendReal(text, point.y);
+        form = "point";
+        return true;
+    }
+    case QUIR_CONVERT_BOX: {
+        const auto& box = *static_cast<const CGeoRect*>(storage);
+        AppendReal(text, box.left);
+        AppendReal(text, box.top);
+        AppendReal(text, box.right - box.left);
+        AppendReal(text, box.bottom - box.top);
+        form = "box";
+        return true;
+    }
+    case QUIR_CONVERT_MATRIX: {
+        const auto& m = *static_cast<const CFloatMatrix*>(storage);
+        for (float v : {m.a, m.b, m.c, m.d, m.e, m.f})
+            AppendReal(text, v);
+        form = "matrix";
+        return true;
+    }
+    case QUIR_CONVERT_NUMBER_ARRAY: {
+        const char16_t* stored = static_cast<const CBracketList*>(storage)->GetText();
+        text.AssignText(stored ? stored : u"");
+        form = "list";
+        return true;
+    }
+    case QUIR_CONVERT_COLOR:
+        static_cast<const CQuirValueArray*>(storage)->FormatColor(text);
+        form = "color";
+        return true;
+    case QUIR_CONVERT_DASH: {
+        const auto& dash = *static_cast<const DashPattern*>(storage);
+        AppendReal(text, dash.phase);
+        for (int32_t i = 0; i < dash.count && dash.lengths; ++i)
+            AppendReal(text, dash.lengths[i]);
+        form = "dash";
+        return true;
+    }
+    case QUIR_CONVERT_TIME:
+    case QUIR_CONVERT_REPEAT_COUNT: {
+        const auto& time = *static_cast<const TimeValue*>(storage);
+        if (time.indefinite)
+            text.AssignText(u"indefinite");
+        else
+            AppendReal(text, time.value);
+        form = m_kind == QUIR_CONVERT_TIME ? "time" : "repeat";
+        return true;
+    }
+    case QUIR_CONVERT_ID_LIST:
+    case QUIR_CONVERT_ID_LIST_MADE: {
+        const std::vector<int32_t>* list = m_kind == QUIR_CONVERT_ID_LIST
+                                               ? static_cast<const std::vector<int32_t>*>(storage)
+                                               : *static_cast<std::vector<int32_t>* const*>(storage);
+        if (!list)
+            return false;
+        std::string joined;
+        for (int32_t id : *list)
+            joined += (joined.empty() ? "" : " ") + std::to_string(id);
+        SetAscii(text, joined);
+        form = "ids";
+        return true;
+    }
+    }
+    return false;
 }
 
 }  // namespace

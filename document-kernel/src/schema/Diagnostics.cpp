@@ -25,6 +25,7 @@ const MessageRow kMessages[] = {
     {1010, u"Missing required XML element \"%ls\".", 0},
     {1011, u"Missing required XML text.", -1},
     {1012, u"XML file is not well-formed.", -1},
+    {1013, u"XML element \"%ls\" is nested too deeply.", 0},
     {1021, u"Invalid XML root element.", -1},
     {1022, u"Error when parsing XML attribute \"%ls\".", 0},
     {1023, u"Error when parsing XML element \"%ls\".", 0},

@@ -20,10 +20,17 @@ public:
     virtual void Discard(void* storage) {}
 };
 
+class CWideString;
+
 class IQuirSchemaConverter {
 public:
     virtual ~IQuirSchemaConverter() = default;
     virtual int32_t Convert(void* storage, const SaxValue* value) = 0;
+    // The stored value written back as text, and the name of its value form
+    // ("int", "real", "bool", "text", "point", "box", "matrix", "list",
+    // "color", "dash", "time", "repeat", "ids", "word", "code", "version"); false when
+    // the converter has no text form or nothing is stored.
+    virtual bool Format(const void* storage, CWideString& text, const char*& form) const { return false; }
 };
 
 struct QuirSetterRecord {

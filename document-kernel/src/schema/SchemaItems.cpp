@@ -40,7 +40,7 @@ public:
 // Frees an item given to the absent element unless something else holds it.
 void DropUnheld(CQuirSchemaItem* item)
 {
-    if (item && !item->IsAbsent())
+    if (item && !item->IsAbsent() && !item->IsHeld())
         item->Release();
 }
 

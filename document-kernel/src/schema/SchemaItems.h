@@ -70,6 +70,7 @@ public:
     virtual ~CQuirSchemaItem() = default;
 
     void Retain() { ++m_refCount; }
+    bool IsHeld() const { return m_refCount > 0; }
     // Deletes the item when no parent holds it any more.
     void Release();
 
@@ -89,6 +90,7 @@ public:
     CQuirSchemaItem* SetSetter(IQuirSchemaSetter* setter);
     IQuirSchemaAccessor* GetAccessor() const { return m_accessor.get(); }
     IQuirSchemaConverter* GetConverter() const { return m_converter.get(); }
+    IQuirSchemaSetter* GetSetter() const { return m_setter.get(); }
 
     // Stores a value through accessor, converter and setter: 0, or the
     // failing result (the storage is then discarded).
@@ -131,8 +133,11 @@ public:
     CQuirSchemaElement* SetEndHook(IQuirSchemaHook* hook);
 
     bool AcceptsText() const { return m_content || m_converter; }
+    CQuirSchemaText* GetContent() const { return m_content; }
     size_t GetChildCount() const { return m_children.size(); }
     size_t GetAttributeCount() const { return m_attributes.size(); }
+    CQuirSchemaElement* GetChild(size_t index) const { return m_children[index]; }
+    CQuirSchemaAttribute* GetAttribute(size_t index) const { return m_attributes[index]; }
 
     // The reading steps; `diagnostics` may be null.
     CQuirSchemaElement* FindChild(const char16_t* name, void* parentObject, uint32_t occurred,

@@ -26,6 +26,14 @@ CQuirSchemaSaxHandler::CQuirSchemaSaxHandler(CQuirSchemaElement* rootDescriptor,
     m_frames.reserve(32);
 }
 
+CQuirSchemaSaxHandler::~CQuirSchemaSaxHandler()
+{
+    while (m_frames.size() > 1) {
+        m_frames.back().descriptor->Discard(m_frames.back().object);
+        m_frames.pop_back();
+    }
+}
+
 void CQuirSchemaSaxHandler::Abort(const char* reason)
 {
     throw CQuirReadAbort(reason);
@@ -62,6 +70,11 @@ int32_t CQuirSchemaSaxHandler::StartElement(const char16_t* name)
     CQuirSchemaElement* descriptor;
     void* object;
     void* parentObject = nullptr;
+    if (m_frames.size() >= kMaxDepth) {
+        if (m_diagnostics)
+            m_diagnostics->ReportFatal(QUIR_READ_TOO_DEEP, name);
+        Abort(kInvalidFormat);
+    }
     if (!m_frames.empty()) {
         Frame& top = m_frames.back();
         descriptor = top.descriptor->FindChild(name, top.object, top.occurred, m_diagnostics, object);

@@ -13,7 +13,14 @@
 
 class CQuirSchemaSaxHandler final : public IXmlSaxHandler {
 public:
+    // Elements open at once; one more is fatal (1013), so that nested page
+    // sets, page blocks, outline entries and sections stay bounded.
+    static constexpr size_t kMaxDepth = 256;
+
     CQuirSchemaSaxHandler(CQuirSchemaElement* rootDescriptor, void* rootObject, CQuirDiagnostics* diagnostics);
+    // Objects made for elements still open (a parse that stopped early)
+    // are discarded; the root object stays the caller's.
+    ~CQuirSchemaSaxHandler() override;
 
     int32_t StartDocument() override;
     int32_t Attribute(const char16_t* name, const SaxValue* value) override;

@@ -1,5 +1,6 @@
 #include "schema/Vocabularies.h"
 
+#include <string>
 
 #include "base/NumberParse.h"
 #include "storage/SaxHandler.h"
@@ -82,6 +83,12 @@ bool EqualFolded(const char16_t* a, const char16_t* b)
     return *a == *b;
 }
 
+void FormatIntegerText(int32_t value, CWideString& text)
+{
+    std::string digits = std::to_string(value);
+    text.AssignText(std::u16string(digits.begin(), digits.end()).c_str());
+}
+
 class CWordConverter final : public IQuirSchemaConverter {
 public:
     explicit CWordConverter(QuirVocabulary vocabulary) : m_vocabulary(vocabulary) {}
@@ -105,6 +112,17 @@ public:
         return 0;
     }
 
+    bool Format(const void* storage, CWideString& text, const char*& form) const override
+    {
+        if (!storage)
+            return false;
+        int32_t value = m_vocabulary == QUIR_VOCAB_LAYER_TYPE ? static_cast<const QuirLayerType*>(storage)->type
+                                                              : *static_cast<const int32_t*>(storage);
+        FormatIntegerText(value, text);
+        form = "word";
+        return true;
+    }
+
 private:
     QuirVocabulary m_vocabulary;
 };
@@ -125,6 +143,15 @@ public:
             return 5;
         *static_cast<int32_t*>(storage) = MapCode(m_table, code);
         return 0;
+    }
+
+    bool Format(const void* storage, CWideString& text, const char*& form) const override
+    {
+        if (!storage)
+            return false;
+        FormatIntegerText(*static_cast<const int32_t*>(storage), text);
+        form = "code";
+        return true;
     }
 
 private:

@@ -13,6 +13,9 @@ import sys
 import tempfile
 import xml.sax
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import example_books  # noqa: E402
+
 
 class Fault(Exception):
     pass
@@ -122,13 +125,7 @@ def main(argv):
     sys.path.insert(0, os.path.dirname(os.path.abspath(args.reader)))
     import quir_items as quir
     with tempfile.TemporaryDirectory() as out:
-        run = subprocess.run([args.example, out, str(args.pages)], capture_output=True, text=True)
-        if run.returncode != 0:
-            raise Fault("the example failed: %s" % run.stderr)
-        saved = [line.split() for line in run.stdout.splitlines() if line.startswith("SAVED ")]
-        books = [(s, v, m, p) for _, s, v, m, code, p in saved if int(code) == 0]
-        if not books:
-            raise Fault("the example saved no book")
+        books = example_books.make_books(args.example, out, args.pages)
         totals = [0, 0]
         for subset, version, mode, path in books:
             with tempfile.TemporaryDirectory() as scratch:
@@ -144,6 +141,6 @@ def main(argv):
 if __name__ == "__main__":
     try:
         sys.exit(main(sys.argv))
-    except (Fault, xml.sax.SAXException) as error:
+    except (Fault, example_books.ExampleFault, xml.sax.SAXException) as error:
         print("FAIL:", error)
         sys.exit(1)

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/RWLock.h"
+#include "hul/Catalog.h"
 #include "hul/FileOP.h"
 #include "hul/HULDoc.h"
 #include "hul/XRefTable.h"
@@ -97,6 +98,13 @@ public:
     void SetFilterKindMap(const int32_t* pairs, int32_t count) override;
 
     CILXRefTable* GetXRef() const { return m_xref.get(); }
+    // The catalog parsed at open (null while closed).
+    const CDLCatalog* GetCatalogRecord() const { return m_catalog.get(); }
+    // The information record (Info, then the fields missing from it taken
+    // from the XMP metadata), made once; null when neither has a field.
+    const PdfDocInfo* GetDocInfo();
+    // The file identifier: the file's, or a new one for as long as the document is open.
+    void GetFileID(char out[33]);
     CHULObjectHandle GetCatalog();
     CPdfNameTable* GetNameTable() const { return m_xref ? m_xref->GetNameTable() : nullptr; }
 
@@ -122,6 +130,9 @@ private:
     IHULCBFileOP* m_file = nullptr;
     CPDFFileDataStream* m_stream = nullptr;
     std::unique_ptr<CILXRefTable> m_xref;
+    std::unique_ptr<CDLCatalog> m_catalog;
+    std::unique_ptr<PdfDocInfo> m_info;
+    bool m_infoRead = false;
     bool m_pagesLoaded = false;
     std::vector<std::unique_ptr<CDLPage>> m_pages;
     int32_t m_refCount = 0;

@@ -1,9 +1,9 @@
 #pragma once
 // The exported entry points of libSNUParserKernel.so.
 #include "hul/Document.h"
+#include "hul/PdfSecurity.h"
 #include "platform/Export.h"
 
-using HULPasswordCallback = int (*)(void* record, const char16_t* path);
 using HULZidPasswordCallback = int (*)(void* user);
 
 // Counted start and end of the kernel: the first call makes the file-read
@@ -16,3 +16,5 @@ DRAVO_EXPORT int HUL_DestroyDoc(CDLDoc** doc);
 DRAVO_EXPORT int HUL_SetCheckPwdCallbackFunc(HULPasswordCallback callback);
 DRAVO_EXPORT int HUL_SetCheckSecurityZIDPwdCallbackFunc(HULZidPasswordCallback callback);
 DRAVO_EXPORT int HUL_IsInitialized();
+// Sets the use flag of the CMYK table; always 0.
+DRAVO_EXPORT int HUL_SetUseColorCMS(int use);

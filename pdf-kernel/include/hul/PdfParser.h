@@ -31,5 +31,6 @@ private:
     CHULObjectHandle m_current;
     CHULObjectHandle m_next;
     int32_t m_inlineImageState = 0;
+    bool m_decrypt = false;
     CILXRefTable* m_table;
 };

@@ -1,6 +1,7 @@
 #pragma once
 // Platform services of the kernel: the kernel lock around file reads, text
 // strings, traces, the CMYK table and the semaphore reader-writer lock.
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <semaphore>
@@ -86,11 +87,17 @@ public:
     bool Init(const std::string& path);
     void Release();
     bool IsLoaded() const { return m_loaded; }
+    // Whether conversions shall go through the table (HUL_SetUseColorCMS).
+    void SetUse(bool use) { m_use = use; }
+    bool GetUse() const { return m_use; }
     void Convert(uint8_t c, uint8_t m, uint8_t y, uint8_t k, uint8_t rgb[3]) const;
+    // The table bytes (kBytes), or null when none is loaded.
+    const uint8_t* Data() const { return m_loaded ? reinterpret_cast<const uint8_t*>(m_table.data()) : nullptr; }
 
 private:
     std::string m_table;
     bool m_loaded = false;
+    std::atomic<bool> m_use{true};
 };
 
 // Readers first: the first reader takes the writer semaphore for the group

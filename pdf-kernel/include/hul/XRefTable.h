@@ -6,15 +6,22 @@
 // file when the sections are damaged. Every indirect object is fetched
 // through FetchObject, parsed on first use and cached. Not locked: the
 // document serialises its use.
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "hul/PdfCipher.h"
+#include "hul/PdfCryptFilter.h"
+#include "hul/PdfSecurity.h"
 #include "hul/PdfStream.h"
 
 class CPDFFileDataStream;
 class CPDFParser;
+class CPdfImageColorMapCache;
 
 struct XRefEntry {
     int32_t offset = -1;      // in-use object: offset of "n g obj" from the header
@@ -71,6 +78,66 @@ public:
     // deletes it.
     CPDFParser* MakeParserAt(int64_t offset, int64_t length = -1);
 
+    // The Standard security handler (Security.cpp). ReadEncryption runs while
+    // the table is built; the document runs Authenticate before any other
+    // fetch. Strings and streams of indirect objects are decrypted afterwards.
+    bool ReadEncryption();
+    // Tries the empty password, then asks callback (attempts 0 and 1, and 2 to
+    // report the second failure). False marks the table not usable.
+    bool Authenticate(const char16_t* path, HULPasswordCallback callback);
+    // True when password is the user or the owner password; keeps the key.
+    bool CheckPassword(std::string_view password);
+    // A new copy of the crypt filter of that name, or null.
+    std::unique_ptr<PdfCryptFilter> FindCryptFilter(const std::string& name) const;
+    const std::string& GetStrFName() const { return m_strF; }
+    const std::string& GetStmFName() const { return m_stmF; }
+    bool CopyOwnerEntry(uint8_t* buffer, int32_t n) const;
+    bool CopyUserEntry(uint8_t* buffer, int32_t n) const;
+    // The document key while the document is encrypted and authenticated, else null.
+    const uint8_t* GetDocumentKey() const { return m_encrypted && m_authenticated ? m_key : nullptr; }
+    int32_t GetKeyLengthBits() const { return m_keyLengthBits; }
+    int32_t GetKeyBytes() const;
+    double GetEncryptionV() const { return m_V; }
+    int32_t GetEncryptionR() const { return m_security.R; }
+    bool IsStandardSecurity() const { return m_standard; }
+    bool IsAuthenticated() const { return m_authenticated; }
+    bool GetEncryptMetadata() const { return m_encryptMetadata; }
+    int32_t GetPermissionBits() const { return m_security.P; }
+    bool CanModify() const { return m_canModify; }
+    bool CanAssemble() const { return m_canAssemble; }
+    bool CanPrint() const { return m_canPrint; }
+    bool CanCopy() const { return m_canCopy; }
+    // Linearization (Linearization.cpp): the first object's parameters, and the
+    // page table of the page offset hint table, read after the password.
+    void DetectLinearized();
+    bool ReadHintTables();
+    bool IsLinearized() const { return m_linearized; }
+    const CHULObjectHandle& GetLinearizationDict() const { return m_linearizationDict; }
+    int32_t GetLinearizedPageCount() const { return static_cast<int32_t>(m_pageObjects.size()); }
+    // The object number of page index's page object, or -1.
+    int32_t GetLinearizedPageObject(int32_t index) const;
+    int32_t GetHintOffset() const { return m_hintOffset; }
+    void GetSharedHints(int32_t out[4]) const { std::copy(m_sharedHints, m_sharedHints + 4, out); }
+
+    // Document information and the file identifier (DocInfo.cpp).
+    struct PdfDocInfo* GetDocInfo() const;
+    // 32 upper-case hexadecimal characters and a zero into out (33 bytes);
+    // the same for the life of the table.
+    void GetFileID(char out[33]);
+
+    // The image colour maps of this document.
+    CPdfImageColorMapCache* GetImageColorMaps();
+
+    // "n g obj" at the parser; on success the parser stands on the object.
+    static bool ReadObjectHeaderAt(CPDFParser* parser, int32_t* number, int32_t* generation);
+
+    // Decrypts the bytes of a string of object (number, generation) in place.
+    void DecryptString(std::string* bytes, int32_t number, int32_t generation) const;
+    // The raw data of a stream object, decrypted when the document asks it
+    // (source gains a reference; the result has one for the caller).
+    CPDFStream* WrapDecryption(CPDFStream* source, const CHULObjectHandle& dict, int32_t number,
+                               int32_t generation) const;
+
 private:
     int64_t ReadTrailer();
     int64_t TrailerReading(int64_t offset);
@@ -89,6 +156,8 @@ private:
     void ClearEntries();
     bool EnterSection(int64_t offset);
     void BuildRepairIndex();
+    void ReadCryptFilters(const CHULObjectHandle& encrypt);
+    bool ReadSecurityEntries(const CHULObjectHandle& encrypt);
 
     CHULObjectHandle m_trailer;
     CHULObjectHandle m_xrefStmDict;
@@ -107,12 +176,43 @@ private:
     bool m_ok = true;
     bool m_repaired = false;
     bool m_hasXRefStreams = false;
-    bool m_encrypted = false;
     int32_t m_widths[3] = {};
     CHULObjectHandle m_currentXRefStm;
+    bool m_encrypted = false;
+    std::set<int32_t> m_xrefStreamNums;
     std::set<int64_t> m_sectionsRead;
     int32_t m_filterKinds[13];
     int32_t m_fetchDepth = 0;
     bool m_repairIndexBuilt = false;
     std::map<int32_t, std::pair<int32_t, int32_t>> m_repairIndex;  // number -> (offset, generation)
+
+    // Standard security handler.
+    bool m_standard = false;
+    bool m_authenticated = false;
+    double m_V = 0;
+    int32_t m_encryptNum = -1;  // the encryption dictionary's own object, never decrypted
+    uint8_t m_key[32] = {};
+    int32_t m_keyLengthBits = 0;
+    bool m_canModify = true;
+    bool m_canAssemble = true;
+    bool m_canPrint = true;
+    bool m_canCopy = true;
+    bool m_hasOwnerEntry = false;
+    bool m_hasUserEntry = false;
+    bool m_encryptMetadata = true;
+    std::string m_strF = "Identity";
+    std::string m_stmF = "Identity";
+    PdfSecurityEntries m_security;
+    bool m_securityUsable = false;  // O, U strings and P an integer
+    PdfCryptFilterTable m_cryptFilters;
+
+    // Linearization and the file identifier.
+    bool m_linearized = false;
+    CHULObjectHandle m_linearizationDict;
+    int32_t m_hintOffset = 0;
+    int32_t m_firstPageObject = 0;
+    std::vector<int32_t> m_pageObjects;
+    int32_t m_sharedHints[4] = {};
+    char m_fileIdCache[33] = {};
+    std::unique_ptr<CPdfImageColorMapCache> m_imageColorMaps;
 };

@@ -212,12 +212,20 @@ bool CDLDoc::OpenDoc(IHULCBFileOP* file, int32_t, int32_t cacheStreams)
     m_stream = new CPDFFileDataStream(file, header, -1, size, CHULObjectHandle(), 65536);
     m_stream->AddRef();
     m_xref = std::make_unique<CILXRefTable>(m_stream, cacheStreams != 0);
+    if (m_xref->IsOk() && m_xref->IsStandardSecurity()) {
+        char16_t path[260] = {};
+        file->GetFilePath(path);
+        path[259] = u'\0';
+        m_xref->Authenticate(path, PdfGetPasswordCallback());
+    }
     if (!m_xref->IsOk()) {
         Close();
         return false;
     }
     for (const auto& [value, kind] : m_filterKindMap)
         m_xref->SetFilterKind(kind, value);
+    m_catalog = std::make_unique<CDLCatalog>();
+    m_catalog->Parse(m_xref.get());
     return true;
 }
 
@@ -238,6 +246,9 @@ void CDLDoc::Close()
     DropNewObjects();
     m_pages.clear();
     m_pagesLoaded = false;
+    m_catalog.reset();
+    m_info.reset();
+    m_infoRead = false;
     m_xref.reset();
     if (m_stream)
         m_stream->Release();
@@ -261,6 +272,43 @@ void CDLDoc::SetFilterKindMap(const int32_t* pairs, int32_t count)
         if (m_xref)
             m_xref->SetFilterKind(pairs[i + 1], pairs[i]);
     }
+}
+
+const PdfDocInfo* CDLDoc::GetDocInfo()
+{
+    if (m_infoRead || !m_xref)
+        return m_info.get();
+    m_infoRead = true;
+    m_info.reset(m_xref->GetDocInfo());
+    auto record = m_info ? std::move(m_info) : std::make_unique<PdfDocInfo>();
+    CHULObjectHandle metadata = GetCatalog().DictGet(PdfNames::Metadata);
+    CPdfStreamRef data(metadata.GetType() == PDFOBJ_STREAM ? metadata.GetStream() : nullptr, false);
+    if (data) {
+        // XMP packets are small; a larger stream is read no further than this.
+        constexpr int64_t kMaxXmp = 4 << 20;
+        std::string xml;
+        char block[4096];
+        int64_t got = 0;
+        data->Rewind();
+        while (static_cast<int64_t>(xml.size()) < kMaxXmp && data->Read(block, sizeof(block), &got) && got > 0)
+            xml.append(block, static_cast<size_t>(got));
+        PdfFillInfoFromXmp(xml, record.get());
+    }
+    bool any = false;
+    for (int32_t field = 0; field < PDFINFO_COUNT; ++field)
+        any = any || record->Has(field);
+    if (any)
+        m_info = std::move(record);
+    return m_info.get();
+}
+
+void CDLDoc::GetFileID(char out[33])
+{
+    if (!m_xref) {
+        out[0] = '\0';
+        return;
+    }
+    m_xref->GetFileID(out);
 }
 
 CHULObjectHandle CDLDoc::GetCatalog()

@@ -16,6 +16,11 @@ HULZidPasswordCallback g_zidPasswordCallback = nullptr;
 
 }  // namespace
 
+HULPasswordCallback PdfGetPasswordCallback()
+{
+    return g_passwordCallback;
+}
+
 DRAVO_EXPORT int HUL_Initialize(const char16_t* resourceFolder, const char16_t* tempFolder)
 {
     std::lock_guard lock(g_initLock);
@@ -74,5 +79,11 @@ DRAVO_EXPORT int HUL_SetCheckPwdCallbackFunc(HULPasswordCallback callback)
 DRAVO_EXPORT int HUL_SetCheckSecurityZIDPwdCallbackFunc(HULZidPasswordCallback callback)
 {
     g_zidPasswordCallback = callback;
+    return 0;
+}
+
+DRAVO_EXPORT int HUL_SetUseColorCMS(int use)
+{
+    CPdfCmykTable::Get().SetUse(use != 0);
     return 0;
 }

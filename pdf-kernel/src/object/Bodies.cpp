@@ -60,7 +60,10 @@ CPDFStream* CHULStreamBody::GetStream()
         return nullptr;
     raw->SetDocument(GetOwner());
     CPdfStreamRef hold(raw);
-    return raw->BuildDecodeChain(m_dict, m_objNum, m_genNum, 0);
+    if (GetOwner() == nullptr)
+        return raw->BuildDecodeChain(m_dict, m_objNum, m_genNum, 0);
+    CPdfStreamRef data(GetOwner()->WrapDecryption(raw, m_dict, m_objNum, m_genNum), false);
+    return PdfBuildDecodeChain(data.Get(), GetOwner(), m_dict, m_objNum, m_genNum, 0);
 }
 
 PdfDictEntries::const_iterator PdfDictEntries::lower(PdfNameAtom key) const

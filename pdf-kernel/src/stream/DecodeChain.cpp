@@ -74,6 +74,32 @@ std::vector<uint8_t> RecordBytes(const Record& record)
     return std::vector<uint8_t>(bytes, bytes + sizeof(record));
 }
 
+// The JBIG2 record: the length of the decoded JBIG2Globals and its bytes.
+// Globals whose own chain asks for globals again are not followed.
+std::vector<uint8_t> Jbig2Record(const CHULObjectHandle& params)
+{
+    thread_local int32_t nesting = 0;
+    std::vector<uint8_t> globals;
+    CHULObjectHandle stream =
+        params.GetType() == PDFOBJ_DICTIONARY ? params.DictGet(PdfNames::JBIG2Globals) : CHULObjectHandle::Null();
+    ++nesting;
+    CPdfStreamRef data(stream.GetType() == PDFOBJ_STREAM && nesting == 1 ? stream.GetStream() : nullptr, false);
+    --nesting;
+    if (data) {
+        data->Rewind();
+        uint8_t block[4096];
+        int64_t got = 0;
+        while (data->Read(block, sizeof(block), &got) && got > 0)
+            globals.insert(globals.end(), block, block + got);
+    }
+    const auto length = static_cast<int64_t>(globals.size());
+    std::vector<uint8_t> record(sizeof(length) + globals.size());
+    std::memcpy(record.data(), &length, sizeof(length));
+    if (!globals.empty())
+        std::memcpy(record.data() + sizeof(length), globals.data(), globals.size());
+    return record;
+}
+
 CPDFStream* MakeFilterStream(int32_t kind, CPDFStream* source, const CHULObjectHandle& params, int32_t dctOption)
 {
     const DecoderKind decoder = DecoderFor(kind);
@@ -92,6 +118,8 @@ CPDFStream* MakeFilterStream(int32_t kind, CPDFStream* source, const CHULObjectH
         const int32_t bits = IntParam(params, PdfNames::BitsPerComponent, 8);
         if (kind == PDFFILTER_FLATE)
             stream->SetParams(RecordBytes(FilterFlateParams{1, 0, columns, colors, bits}));
+        else
+            stream->SetParams(RecordBytes(FilterLzwParams{IntParam(params, PdfNames::EarlyChange, 1)}));
         if (predictor != 1) {
             auto rows = CPdfPredictor::Create(predictor, columns, colors, bits);
             if (!rows) {
@@ -111,11 +139,17 @@ CPDFStream* MakeFilterStream(int32_t kind, CPDFStream* source, const CHULObjectH
                                    BoolParam(params, PdfNames::EndOfBlock, true),
                                    BoolParam(params, PdfNames::BlackIs1, false)};
         stream->SetParams(RecordBytes(record));
+    } else if (kind == PDFFILTER_DCT) {
+        CHULObjectHandle transform =
+            params.GetType() == PDFOBJ_DICTIONARY ? params.DictGetByName("ColorTransform") : CHULObjectHandle::Null();
+        const int32_t value = transform.GetType() == PDFOBJ_INTEGER ? transform.GetInteger() : -1;
+        stream->SetParams(RecordBytes(FilterDctParams{value}));
+    } else if (kind == PDFFILTER_JBIG2) {
+        stream->SetParams(Jbig2Record(params));
     } else if (kind == PDFFILTER_DJVU) {
-        const int32_t record[3] = {IntParam(params, PdfNames::Components, 8),
-                                   IntParam(params, PdfNames::BitsPerComponent, 1),
-                                   IntParam(params, PdfNames::Length, 0)};
-        stream->SetParams(RecordBytes(record));
+        stream->SetParams(RecordBytes(FilterDjvuParams{IntParam(params, PdfNames::Components, 8),
+                                                       IntParam(params, PdfNames::BitsPerComponent, 1),
+                                                       IntParam(params, PdfNames::Length, 0)}));
     }
     return stream;
 }
@@ -144,7 +178,9 @@ CPDFStream* PdfCreateDecodeStream(PdfNameAtom name, CILXRefTable* document, CPDF
     if (kind == PDFFILTER_CRYPT) {
         CHULObjectHandle filterName =
             params.GetType() == PDFOBJ_DICTIONARY ? params.DictGet(PdfNames::Name) : CHULObjectHandle::Null();
-        const bool identity = filterName.GetType() != PDFOBJ_NAME || filterName.IsNameEqual(PdfNames::Identity);
+        // In an encrypted document the data were decrypted under this stage.
+        const bool identity = filterName.GetType() != PDFOBJ_NAME || filterName.IsNameEqual(PdfNames::Identity) ||
+                              (document && document->GetDocumentKey());
         return new CPDFCryptStream(source, identity);
     }
     if (kind >= PDFFILTER_ASCIIHEX && kind <= PDFFILTER_WAVELET)

@@ -4,6 +4,8 @@
 #include "hul/PdfLexer.h"
 #include "hul/PdfPlatform.h"
 
+#include "base/NumberParse.h"
+
 namespace {
 
 constexpr int32_t kTokenMax = 127;
@@ -23,17 +25,6 @@ bool IsTokenEnd(int c)
     default:
         return false;
     }
-}
-
-int HexValue(int c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 struct Keyword {
@@ -372,7 +363,7 @@ void CPDFLexer::ReadHexString(CHULObjectHandle* out)
             break;
         if (IsLexerWhite(c))
             continue;
-        int digit = HexValue(c);
+        int digit = HexDigitValue(static_cast<char16_t>(c));
         if (digit < 0) {
             PdfLexTrace("%d, Illegal character in hex string", GetPos());
             digit = 0;
@@ -410,10 +401,10 @@ int32_t CPDFLexer::ReadWord(int c, bool name)
             break;
         }
         if (name && c == '#') {
-            const int h1 = HexValue(PeekChar());
+            const int h1 = HexDigitValue(static_cast<char16_t>(PeekChar()));
             if (h1 >= 0) {
                 Skip();
-                const int h2 = HexValue(PeekChar());
+                const int h2 = HexDigitValue(static_cast<char16_t>(PeekChar()));
                 if (h2 >= 0) {
                     Skip();
                     c = h1 * 16 + h2;

@@ -91,7 +91,9 @@ void CPDFParser::GetObject(CHULObjectHandle* out, const uint8_t* key, bool indir
         m_lexer->GetToken(&m_next);
         m_inlineImageState = 0;
     }
+    m_decrypt = key != nullptr && m_table != nullptr;
     Parse(out, 0, indirect, number, generation);
+    m_decrypt = false;
 }
 
 void CPDFParser::Parse(CHULObjectHandle* out, int32_t depth, bool indirect, int32_t number, int32_t generation)
@@ -150,6 +152,11 @@ void CPDFParser::Parse(CHULObjectHandle* out, int32_t depth, bool indirect, int3
         } else {
             out->InitInteger(n);
         }
+    } else if (m_decrypt && m_current.GetType() == PDFOBJ_STRING) {
+        std::string bytes = m_current.GetStringBytes();
+        m_table->DecryptString(&bytes, number, generation);
+        out->InitString(m_table, false, -1, 0, bytes.data(), static_cast<int32_t>(bytes.size()));
+        Shift();
     } else {
         *out = m_current;
         Shift();

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "../PdfWhite.h"
+#include "hul/PdfColorSpace.h"
 #include "hul/PdfParser.h"
 
 namespace {
@@ -44,16 +45,23 @@ bool IsXRefStream(const CHULObjectHandle& value)
 
 }  // namespace
 
+bool CILXRefTable::ReadObjectHeaderAt(CPDFParser* parser, int32_t* number, int32_t* generation)
+{
+    return ReadObjectHeader(parser, number, generation);
+}
+
 CILXRefTable::CILXRefTable(CPDFFileDataStream* stream, bool cacheStreams)
     : m_nameTable(new CPdfNameTable()), m_cacheStreams(cacheStreams), m_stream(stream),
       m_headerOffset(stream->GetStart())
 {
+    m_imageColorMaps = std::make_unique<CPdfImageColorMapCache>();
     m_nameTable->AddRef();
     m_stream->AddRef();
     m_stream->SetDocument(this);
     for (int32_t kind = 0; kind < 13; ++kind)
         m_filterKinds[kind] = kind;
 
+    DetectLinearized();
     int64_t offset = ReadTrailer();
     if (offset > 0 && m_ok) {
         while (ReadXRef(&offset)) {
@@ -71,27 +79,30 @@ CILXRefTable::CILXRefTable(CPDFFileDataStream* stream, bool cacheStreams)
     }
     if (!m_ok)
         return;
-    CHULObjectHandle encrypt = m_trailer.DictGet(PdfNames::Encrypt);
-    if (encrypt.GetType() == PDFOBJ_DICTIONARY) {
-        m_encrypted = true;
-        CHULObjectHandle filter = encrypt.DictGet(PdfNames::Filter);
-        if (filter.GetType() != PDFOBJ_NAME || !filter.IsNameEqual(PdfNames::Standard))
-            m_ok = false;
-    }
+    // Encrypted with another handler, or Encrypt not a dictionary: not usable.
+    if (ReadEncryption() && !m_standard)
+        m_ok = false;
 }
 
 CILXRefTable::~CILXRefTable()
 {
+    m_imageColorMaps.reset();
     // Cached values may hold bodies that point here: drop them first.
     for (auto& entry : m_entries)
         entry.cached.Clear();
     for (auto& entry : m_sparse)
         entry.second.cached.Clear();
     m_trailer.Clear();
+    m_linearizationDict.Clear();
     m_xrefStmDict.Clear();
     m_currentXRefStm.Clear();
     m_stream->Release();
     m_nameTable->Release();
+}
+
+CPdfImageColorMapCache* CILXRefTable::GetImageColorMaps()
+{
+    return m_imageColorMaps.get();
 }
 
 const XRefEntry* CILXRefTable::GetEntry(int32_t number) const
@@ -201,6 +212,7 @@ int64_t CILXRefTable::ReadTrailer()
     parser->GetObject(&value, nullptr, true, number, generation);
     if (!IsXRefStream(value))
         return 0;
+    m_xrefStreamNums.insert(number);
     m_hasXRefStreams = true;
     m_xrefStmDict = value.GetStreamDict();
     if (!TakeTrailer(m_xrefStmDict))
@@ -421,6 +433,7 @@ int32_t CILXRefTable::ReadXRefStm(int64_t* offset)
     parser.reset();
     if (!IsXRefStream(value))
         return -1;
+    m_xrefStreamNums.insert(number);
     m_currentXRefStm = value;
     CHULObjectHandle widths = value.DictGet(PdfNames::W);
     if (widths.GetType() != PDFOBJ_ARRAY)
@@ -608,7 +621,8 @@ void CILXRefTable::ParseObjectAt(CHULObjectHandle* out, int64_t offset, int32_t 
     }
     if (n < 0 || g < 0 || g > 65535)
         return;
-    parser->GetObject(out, nullptr, true, n, g);
+    // Cross-reference streams are never encrypted.
+    parser->GetObject(out, m_xrefStreamNums.count(n) ? nullptr : GetDocumentKey(), true, n, g);
 }
 
 bool CILXRefTable::LoadObjectStream(int32_t number)

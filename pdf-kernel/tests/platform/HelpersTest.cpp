@@ -111,7 +111,9 @@ TEST(ByteHelpers, SwapChecksumAndFilters)
     const uint8_t data[] = {1, 0, 0, 0, 2, 0, 0, 0, 3};
     EXPECT_EQ(PdfTableChecksum(data, sizeof(data)), 6u);
     EXPECT_TRUE(PdfFilterAvailable(5));
-    EXPECT_FALSE(PdfFilterAvailable(1));
+    EXPECT_TRUE(PdfFilterAvailable(1));
+    EXPECT_TRUE(PdfFilterAvailable(19));
+    EXPECT_FALSE(PdfFilterAvailable(2));  // no decoder has this number
     EXPECT_FALSE(PdfFilterAvailable(300));
 }
 

@@ -250,6 +250,15 @@ def check_damaged(tool, work):
                 check_objects(tool, path, f"damaged {name}")
 
 
+def report():
+    """The exit status of a check script: 1 after failures."""
+    if FAILURES:
+        print(f"{len(FAILURES)} failures")
+        return 1
+    print("all checks passed")
+    return 0
+
+
 def main():
     tool = sys.argv[1]
     with tempfile.TemporaryDirectory() as work:
@@ -257,11 +266,7 @@ def main():
         check_damaged(tool, work)
         check_hybrid(tool, work)
         check_smoke(tool, work)
-    if FAILURES:
-        print(f"{len(FAILURES)} failures")
-        return 1
-    print("all checks passed")
-    return 0
+    return report()
 
 
 if __name__ == "__main__":

@@ -203,3 +203,47 @@ def hybrid():
     out += b"8 1\n%010d 00000 n \n" % offsets[8]
     out += b"trailer\n<< /Size 9 /Root 1 0 R /XRefStm %d >>\nstartxref\n%d\n%%%%EOF\n" % (offsets[8], xref_at)
     return bytes(out)
+
+
+XMP = b"""<?xpacket begin="\xef\xbb\xbf" id="W5M0MpCehiHzreSzNTczkc9d"?>
+<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">
+<rdf:Description rdf:about="" xmlns:dc="http://purl.org/dc/elements/1.1/"
+ xmlns:xmp="http://ns.adobe.com/xap/1.0/" xmlns:pdf="http://ns.adobe.com/pdf/1.3/">
+<dc:title><rdf:Alt><rdf:li xml:lang="x-default">Title from XMP</rdf:li></rdf:Alt></dc:title>
+<dc:creator><rdf:Seq><rdf:li>XMP Author</rdf:li></rdf:Seq></dc:creator>
+<dc:subject><rdf:Bag><rdf:li>one</rdf:li><rdf:li>two</rdf:li></rdf:Bag></dc:subject>
+<pdf:Keywords>xmp keywords</pdf:Keywords>
+<pdf:Producer>XMP Producer</pdf:Producer>
+<xmp:CreatorTool>XMP Tool</xmp:CreatorTool>
+<xmp:CreateDate>2021-03-04T05:06:07+08:00</xmp:CreateDate>
+<xmp:ModifyDate>2022-11-12T13:14:15Z</xmp:ModifyDate>
+</rdf:Description></rdf:RDF></x:xmpmeta>
+<?xpacket end="w"?>"""
+
+
+def document_with_strings(info=None, xmp=XMP):
+    """A document with text strings in several objects, a Flate content
+    stream, an Info dictionary and an XMP metadata stream: the base of the
+    encrypted fixtures and of the document information checks."""
+    objs = objects_of(pages=2)
+    deflated = zlib.compress(b"BT /F1 24 Tf 72 700 Td (Deflated \\(page\\) text) Tj ET")
+    objs[6] = b"<< /Length %d /Filter /FlateDecode >>\nstream\n" % len(deflated) + deflated + b"\nendstream"
+    objs[1] = b"<< /Type /Catalog /Pages 2 0 R /Metadata 10 0 R /PageLabels << /Nums [0 << /P (pre-) >>] >> >>"
+    objs[3] = objs[3][:-2] + b"/Annots [<< /Type /Annot /Subtype /Text /Rect [0 0 10 10] /Contents (Note \\(1\\)) >>] >>"
+    objs[8] = (info if info is not None else
+               b"<< /Title (Caf\x8f sign) /Author <FEFF004100750074006800200442043504410442> "
+               b"/Subject (Plain subject) /CreationDate (D:20200102030405+01'00') >>")
+    objs[9] = b"<< /Kind (a string in an array) /Array [(one) <74776F> 3] >>"
+    if xmp is not None:
+        objs[10] = b"<< /Type /Metadata /Subtype /XML /Length %d >>\nstream\n" % len(xmp) + xmp + b"\nendstream"
+    return write(objs, trailer_extra=b"/Info 8 0 R /ID [<00112233445566778899aabbccddeeff> "
+                                     b"<00112233445566778899aabbccddeeff>] ")
+
+
+def bodies_of(data):
+    """The bodies of the objects of a file that write() made, by number."""
+    import re
+    bodies = {}
+    for m in re.finditer(rb"(?m)^(\d+) 0 obj\n(.*?)\nendobj\n", data, re.S):
+        bodies[int(m.group(1))] = m.group(2)
+    return bodies

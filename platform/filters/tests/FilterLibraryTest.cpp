@@ -75,9 +75,9 @@ TEST(FlateDecoder, DamagedDataEndsTheOutput)
     EXPECT_EQ(Inflate("", 4096), "");
 }
 
-TEST(FilterLibrary, OtherKindsHaveNoDecoderYet)
+TEST(FilterLibrary, KindsWithoutADecoderGiveNull)
 {
-    for (int32_t kind : std::initializer_list<int32_t>{FILTER_DCT, FILTER_CCITTFAX, FILTER_LZW, FILTER_ASCII85, FILTER_JPX, 0, -1, 999})
+    for (int32_t kind : std::initializer_list<int32_t>{0, -1, 999})
         EXPECT_EQ(CreateDecoder(kind), nullptr) << kind;
     DestroyDecoder(nullptr);
 }

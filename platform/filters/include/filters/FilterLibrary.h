@@ -34,6 +34,40 @@ struct FilterFlateParams {
 };
 static_assert(sizeof(FilterFlateParams) == 20);
 
+// The LZW record: EarlyChange (0 or 1).
+struct FilterLzwParams {
+    int32_t earlyChange;
+};
+
+// The CCITTFax record: eight 32-bit fields in DecodeParms order (the first is
+// reserved); booleans are 0 or 1.
+struct FilterCcittParams {
+    int32_t reserved;
+    int32_t k;
+    int32_t endOfLine;
+    int32_t encodedByteAlign;
+    int32_t columns;
+    int32_t rows;
+    int32_t endOfBlock;
+    int32_t blackIs1;
+};
+static_assert(sizeof(FilterCcittParams) == 32);
+
+// The DCT record: ColorTransform of DecodeParms (-1 when missing).
+struct FilterDctParams {
+    int32_t colorTransform;
+};
+
+// The JBIG2 record: the length of the decoded JBIG2Globals stream as a
+// native int64_t, followed by its bytes (length 0: no globals).
+
+// The DjVu record: Components, BitsPerComponent and Length of DecodeParms.
+struct FilterDjvuParams {
+    int32_t components;
+    int32_t bitsPerComponent;
+    int32_t length;
+};
+
 struct IFilterCodec {
     virtual ~IFilterCodec() = default;
     // Nonzero on success.

@@ -1,0 +1,28 @@
+// The validating part reader with the real grammars over hostile parts. The
+// first byte chooses the schema: its low two bits the version (1.0, 1.1,
+// 1.2), the next three the subset (QUIR_A, QUIR_P, QUIR_I, QUIR_M,
+// QUIR_Full). The rest is a part as XML text, read into the model and then
+// destroyed with it.
+#include <cstdint>
+#include <memory>
+
+#include "schema/PartReader.h"
+#include "storage/SaxHandler.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 2)
+        return 0;
+    const int32_t versions[] = {kQuirVersion10, kQuirVersion11, kQuirVersion12, kQuirVersion12};
+    const int32_t subsets[] = {QUIR_SUBSET_A, QUIR_SUBSET_P, QUIR_SUBSET_I, QUIR_SUBSET_M, QUIR_SUBSET_FULL};
+    CQuirSchema* schema = GetSchema(versions[data[0] & 3], subsets[(data[0] >> 2) % 5]);
+    if (!schema)
+        return 0;
+    std::unique_ptr<IXmlSaxReader> reader(CreateSaxReader());
+    CQuirDiagnostics diagnostics;
+    CQuirPartObject part;
+    ReadQuirPartBytes(*schema, *reader, data + 1, size - 1, u"/part.xml", diagnostics, part);
+    for (int32_t i = 0; i < diagnostics.GetCount(); ++i)
+        diagnostics.GetEntry(i);
+    return 0;
+}

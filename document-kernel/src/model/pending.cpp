@@ -1,0 +1,15 @@
+// Operations of the model whose work lands with later parts: each answers
+// "not supported" or its neutral value.
+#include "model/QuirActions.h"
+#include "zem/ZemResult.h"
+
+int32_t CQuirActionItem::ResolveResources(CQuirResourceHolder* resources)
+{
+    return resources ? ZEM_E_PENDING : ZEM_E_INVALID_ARG;
+}
+
+bool CQuirActions::HitTestRegions(const CGeoPoint&)
+{
+    // With no action entry every point hits; regions need a render device.
+    return Action.empty();
+}

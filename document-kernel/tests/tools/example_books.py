@@ -1,0 +1,21 @@
+"""The books the example program saves, for the book checks beside this file:
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    import example_books
+"""
+import subprocess
+
+
+class ExampleFault(Exception):
+    pass
+
+
+def make_books(example, folder, pages):
+    """(subset, version, mode, path) of every book the example saved without error."""
+    run = subprocess.run([example, folder, str(pages)], capture_output=True, text=True)
+    if run.returncode != 0:
+        raise ExampleFault("the example failed: %s" % run.stderr)
+    saved = [line.split() for line in run.stdout.splitlines() if line.startswith("SAVED ")]
+    books = [(s, v, m, p) for _, s, v, m, code, p in saved if int(code) == 0]
+    if not books:
+        raise ExampleFault("the example saved no book")
+    return books

@@ -1,0 +1,2 @@
+#pragma once
+int RunGrammarDump(int argc, char** argv);

@@ -1,0 +1,2 @@
+#pragma once
+int RunValidate(int argc, char** argv);

@@ -1,0 +1,377 @@
+// Colour spaces, the factory, image colour maps and the CMYK routines.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <sstream>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "PdfTestSupport.h"
+#include "hul/PdfColorSpace.h"
+#include "hul/PdfPixels.h"
+#include "hul/PdfPlatform.h"
+
+namespace {
+
+const std::string kCatalog = "<< /Type /Catalog /Pages 2 0 R >>";
+const std::string kPages = "<< /Type /Pages /Kids [] /Count 0 >>";
+
+// A document whose object 3 is the colour-space value (more objects may follow).
+struct SpaceDoc {
+    explicit SpaceDoc(const std::string& value, const std::vector<std::pair<int, std::string>>& more = {})
+    {
+        std::vector<std::pair<int, std::string>> objects = {{1, kCatalog}, {2, kPages}, {3, value}};
+        objects.insert(objects.end(), more.begin(), more.end());
+        doc = std::make_unique<MemoryDoc>(BuildPdf(objects, "/Root 1 0 R"));
+    }
+    std::unique_ptr<CPdfColorSpace> Make() const
+    {
+        return std::unique_ptr<CPdfColorSpace>(PdfCreateColorSpace(doc->doc.GetXRef()->Fetch(3, 0)));
+    }
+    std::unique_ptr<MemoryDoc> doc;
+};
+
+void ExpectNear(const std::vector<double>& want, const double* got, double tolerance, const std::string& what)
+{
+    for (size_t i = 0; i < want.size(); ++i)
+        EXPECT_NEAR(want[i], got[i], tolerance) << what << " [" << i << "]";
+}
+
+const std::string kTint2 = "<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 1 0.5 0] /N 1 >>";
+
+}  // namespace
+
+TEST(ColorSpaces, ConversionsOfEveryFamily)
+{
+    const struct {
+        const char* value;
+        std::vector<double> in;
+        std::vector<double> rgb;
+        double gray;
+        std::vector<double> cmyk;
+        int32_t family;
+    } cases[] = {
+        {"/DeviceGray", {0.3}, {0.3, 0.3, 0.3}, 0.3, {0, 0, 0, 0.7}, PDFCS_DEVICEGRAY},
+        {"/G", {1.4}, {1, 1, 1}, 1, {0, 0, 0, 0}, PDFCS_DEVICEGRAY},
+        {"/DeviceRGB", {1, 0.5, 0.25}, {1, 0.5, 0.25}, 0.6215, {0, 0.5, 0.75, 0}, PDFCS_DEVICERGB},
+        {"[/CalRGB << /Matrix [0.4 0.2 0 0.3 0.7 0.1 0.2 0.1 0.9] >>]", {1, 0.5, 0.25}, {1, 0.5, 0.25}, 0.6215,
+         {0, 0.5, 0.75, 0}, PDFCS_CALRGB},
+        {"[/CalGray << /Gamma 2.2 >>]", {0.3}, {0.3, 0.3, 0.3}, 0.3, {0, 0, 0, 0.7}, PDFCS_CALGRAY},
+        {"[/Lab << /WhitePoint [0.9505 1.0 1.089] >>]", {100, 0, 0}, {1, 1, 1}, 1, {0, 0, 0, 0}, PDFCS_LAB},
+        {"[/Lab << /WhitePoint [0.9505 1.0 1.089] >>]", {0, 0, 0}, {0, 0, 0}, 0, {0, 0, 0, 1}, PDFCS_LAB},
+        {"[/Indexed /DeviceRGB 1 <FF000000FF00>]", {1}, {0, 1, 0}, 0.587, {1, 0, 1, 0}, PDFCS_INDEXED},
+        {"[/Indexed /DeviceRGB 1 <FF000000FF00>]", {0.4}, {1, 0, 0}, 0.299, {0, 1, 1, 0}, PDFCS_INDEXED},
+        // Beyond hival: the last entry; below 0: the first.
+        {"[/Indexed /DeviceRGB 1 <FF000000FF00>]", {7}, {0, 1, 0}, 0.587, {1, 0, 1, 0}, PDFCS_INDEXED},
+        {"[/Indexed /DeviceRGB 1 <FF000000FF00>]", {-9}, {1, 0, 0}, 0.299, {0, 1, 1, 0}, PDFCS_INDEXED},
+        {"[/Pattern]", {}, {0, 0, 0}, 0, {0, 0, 0, 1}, PDFCS_PATTERN},
+        {"[/Pattern /DeviceRGB]", {0, 1, 0}, {0, 1, 0}, 0.587, {1, 0, 1, 0}, PDFCS_PATTERN},
+        {"[/Separation /Spot /DeviceCMYK 4 0 R]", {1}, {}, 1 - 0.587 - 0.057, {0, 1, 0.5, 0}, PDFCS_SEPARATION},
+        {"[/DeviceN [/A /B] /DeviceRGB 5 0 R]", {0.2, 0.9}, {0.2, 0, 0}, 0.299 * 0.2, {0, 0.2, 0.2, 0.8},
+         PDFCS_DEVICEN},
+        {"[/ICCBased 6 0 R]", {0.1, 0.2, 0.3}, {0.1, 0.2, 0.3}, 0.1 * 0.299 + 0.2 * 0.587 + 0.3 * 0.114,
+         {0.2, 0.1, 0, 0.7}, PDFCS_ICCBASED},
+    };
+    const std::string program = "{ pop 0 0 }";
+    const std::vector<std::pair<int, std::string>> more = {
+        {4, kTint2},
+        {5, "<< /FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1] /Length " +
+                std::to_string(program.size()) + " >>\nstream\n" + program + "\nendstream"},
+        {6, "<< /N 3 /Length 0 >>\nstream\n\nendstream"},
+    };
+    for (const auto& c : cases) {
+        SpaceDoc doc(c.value, more);
+        auto space = doc.Make();
+        ASSERT_NE(nullptr, space) << c.value;
+        EXPECT_EQ(c.family, space->GetFamily()) << c.value;
+        double in[8] = {};
+        std::copy(c.in.begin(), c.in.end(), in);
+        double rgb[3];
+        double gray = -1;
+        double cmyk[4];
+        space->GetRGB(in, rgb, false);
+        space->GetGray(in, &gray);
+        space->GetCMYK(in, cmyk);
+        if (!c.rgb.empty())
+            ExpectNear(c.rgb, rgb, 0.002, std::string(c.value) + " rgb");
+        EXPECT_NEAR(c.gray, gray, 0.002) << c.value;
+        ExpectNear(c.cmyk, cmyk, 0.002, std::string(c.value) + " cmyk");
+        // A copy converts the same.
+        std::unique_ptr<CPdfColorSpace> copy(space->Copy());
+        double again[3];
+        copy->GetRGB(in, again, false);
+        ExpectNear({rgb[0], rgb[1], rgb[2]}, again, 0, std::string(c.value) + " copy");
+    }
+}
+
+TEST(ColorSpaces, DeviceCmykWhiteShortcutGrayAndFastPath)
+{
+    CPdfDeviceCMYKColorSpace cmyk;
+    double rgb[3];
+    const double nearlyBlank[4] = {0, 0, 0, 0.00005};
+    cmyk.GetRGB(nearlyBlank, rgb, false);
+    ExpectNear({1, 1, 1}, rgb, 0, "blank");
+    const double k[4] = {0.5, 0, 0, 0.8};
+    double gray = 0;
+    cmyk.GetGray(k, &gray);
+    EXPECT_NEAR(0.0505, gray, 1e-9);
+    // The fast path interpolates the corner colours.
+    const double yellow[4] = {0, 0, 1, 0};
+    cmyk.GetRGB(yellow, rgb, true);
+    ExpectNear({1, 0.949, 0}, rgb, 0.001, "corners");
+}
+
+TEST(ColorSpaces, FactoryRefusesWhatItCannotUse)
+{
+    const char* refused[] = {
+        "/Indexed",
+        "/Lab",
+        "[/Indexed /DeviceRGB 2 <FF0000>]",
+        "[/Indexed /DeviceRGB -1 <FF0000>]",
+        "[/Indexed /DeviceRGB 300 <FF0000>]",
+        "[/Indexed /DeviceRGB 1.5 <FF0000FF0000>]",
+        "[/Indexed /DeviceRGB 1 7]",
+        "[/ICCBased 7 0 R]",
+        "[/ICCBased 8 0 R]",
+        "[/Separation /Spot /DeviceCMYK 9]",
+        "[/DeviceN [/Cyan 5] /DeviceCMYK 4 0 R]",
+        "[/DeviceN [/A /B /C /D /E /F /G /H /I] /DeviceCMYK 4 0 R]",
+        "[/Pattern /Foo]",
+        "[/Pattern /DeviceRGB /DeviceRGB]",
+        "[/Unknown]",
+        "[5]",
+        "<< /A 1 >>",
+        "(DeviceRGB)",
+    };
+    const std::vector<std::pair<int, std::string>> more = {
+        {4, kTint2},
+        {7, "<< /N 2 /Length 0 >>\nstream\n\nendstream"},
+        {8, "<< /N 9 /Alternate /DeviceRGB /Length 0 >>\nstream\n\nendstream"},
+    };
+    for (const char* value : refused) {
+        SpaceDoc doc(value, more);
+        EXPECT_EQ(nullptr, doc.Make()) << value;
+    }
+    SpaceDoc icc("[/ICCBased 7 0 R]", {{7, "<< /N 3 /Range [0 2 0 4 -1 1] /Length 0 >>\nstream\n\nendstream"}});
+    auto space = icc.Make();
+    ASSERT_NE(nullptr, space);
+    double low[8];
+    double width[8];
+    space->GetDefaultRanges(low, width, 255);
+    ExpectNear({0, 0, -1}, low, 0, "icc low");
+    ExpectNear({2, 4, 2}, width, 0, "icc width");
+    EXPECT_EQ(PDFCS_DEVICERGB, static_cast<CPdfICCBasedColorSpace*>(space.get())->GetAlternate()->GetFamily());
+}
+
+TEST(ImageColorMaps, LookupsDecodeSharingAndClamps)
+{
+    SpaceDoc doc("[/Indexed /DeviceRGB 1 <FF000000FF00>]", {{4, "[1 0]"}, {5, "[0 1 0 1 0 1 0 1]"}});
+    CILXRefTable* xref = doc.doc->doc.GetXRef();
+    CPdfImageColorMapCache* cache = xref->GetImageColorMaps();
+    CPdfColorSpace* indexed = PdfCreateColorSpace(xref->Fetch(3, 0));
+    ASSERT_NE(nullptr, indexed);
+    indexed->AddRef();
+    CPdfImageColorMap* inverted = PdfGetImageColorMap(cache, 1, xref->Fetch(4, 0), indexed);
+    ASSERT_NE(nullptr, inverted);
+    double rgb[3];
+    const uint8_t zero = 0;
+    const uint8_t one = 1;
+    const uint8_t beyond = 200;  // a sample above hival takes the last entry
+    inverted->GetRGB(&zero, rgb, false);
+    ExpectNear({0, 1, 0}, rgb, 0, "sample 0 with Decode [1 0]");
+    inverted->GetRGB(&one, rgb, false);
+    ExpectNear({1, 0, 0}, rgb, 0, "sample 1 with Decode [1 0]");
+    inverted->GetRGB(&beyond, rgb, false);
+    ExpectNear({1, 0, 0}, rgb, 0, "sample beyond");
+    CPdfImageColorMap* again = PdfGetImageColorMap(cache, 1, xref->Fetch(4, 0), indexed);
+    EXPECT_EQ(inverted, again);
+    EXPECT_EQ(1u, cache->Size());
+    again->Release();
+    inverted->Release();
+
+    CPdfDeviceGrayColorSpace* gray = new CPdfDeviceGrayColorSpace();
+    gray->AddRef();
+    CPdfImageColorMap* plain = PdfGetImageColorMap(cache, 8, CHULObjectHandle(), gray);
+    ASSERT_NE(nullptr, plain);
+    const uint8_t sample = 51;
+    plain->GetRGB(&sample, rgb, false);
+    ExpectNear({0.2, 0.2, 0.2}, rgb, 1e-12, "gray 51");
+    plain->Release();
+    CPdfDeviceRGBColorSpace* rgbSpace = new CPdfDeviceRGBColorSpace();
+    rgbSpace->AddRef();
+    EXPECT_EQ(nullptr, PdfGetImageColorMap(cache, 8, xref->Fetch(5, 0), rgbSpace));  // 4 pairs for 3 components
+    EXPECT_EQ(nullptr, PdfGetImageColorMap(cache, 3, CHULObjectHandle(), rgbSpace));  // bits
+    EXPECT_EQ(2u, cache->Size());
+    rgbSpace->Release();
+    gray->Release();
+    indexed->Release();
+
+    // Maps are the document's: threads of one document share them under a lock.
+    CPdfDeviceCMYKColorSpace* cmyk = new CPdfDeviceCMYKColorSpace();
+    cmyk->AddRef();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 50; ++i) {
+                CPdfImageColorMap* map = PdfGetImageColorMap(cache, 8, CHULObjectHandle(), cmyk);
+                if (map)
+                    map->Release();
+            }
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(3u, cache->Size());
+    cmyk->Release();
+}
+
+TEST(CmykRoutines, TableGridCacheAndCorners)
+{
+    std::vector<uint8_t> table(CPdfCmykTable::kBytes);
+    for (size_t i = 0; i < table.size(); ++i)
+        table[i] = static_cast<uint8_t>(i * 7 % 251);
+    CPdfCmykTableConverter converter(table.data());
+    uint8_t c = 0, m = 0, y = 0, k = 0;
+    converter.ConvertRow8(&c, &m, &y, &k, 1);
+    EXPECT_EQ(table[0], c);
+    EXPECT_EQ(table[1], m);
+    EXPECT_EQ(table[2], y);
+    c = 16, m = 32, y = 48, k = 64;
+    converter.ConvertRow8(&c, &m, &y, &k, 1);
+    const size_t at = 14739 + 2 * 867 + 3 * 51 + 4 * 3;
+    EXPECT_EQ(table[at], c);
+    EXPECT_EQ(table[at + 1], m);
+    EXPECT_EQ(table[at + 2], y);
+
+    CmykCache cache(&converter);
+    uint8_t first[3];
+    uint8_t second[3];
+    ASSERT_TRUE(cache.Convert(10, 20, 30, 40, first));
+    // A colour within 2 of a cached one answers from the cache: change the table to see it.
+    table[0] ^= 0xFF;
+    ASSERT_TRUE(cache.Convert(12, 21, 31, 41, second));
+    EXPECT_EQ(0, std::memcmp(first, second, 3));
+    CmykCache none(nullptr);
+    EXPECT_FALSE(none.Convert(1, 2, 3, 4, first));
+
+    float rgb[3];
+    CmykToRgbCorners(1, 1, 1, 1, rgb);
+    EXPECT_FLOAT_EQ(0, rgb[0]);
+    CmykToRgbCorners(0, 0, 1, 0, rgb);
+    EXPECT_NEAR(0.949, rgb[1], 1e-4);
+
+    uint8_t pixels[8] = {100, 150, 200, 0, 255, 255, 255, 0};
+    LuminanceToAlpha(pixels, pixels, 2);
+    EXPECT_EQ(static_cast<uint8_t>((299 * 100 + 587 * 150 + 114 * 200) * 0.001), pixels[3]);
+    EXPECT_EQ(255, pixels[7]);
+}
+
+TEST(CmykRoutines, BilinearScalingClampsPaletteIndices)
+{
+    PdfDibHeader* source = nullptr;
+    uint8_t* sourceBits = nullptr;
+    ASSERT_TRUE(DibCreate(2, 1, 8, 2, &source, &sourceBits));
+    uint8_t* palette = DibPalette(source);
+    palette[0] = 10;  // entry 0: blue 10
+    palette[4 + 2] = 200;  // entry 1: red 200
+    sourceBits[0] = 0;
+    sourceBits[1] = 250;  // beyond the two entries: the last
+    PdfDibHeader* target = nullptr;
+    uint8_t* targetBits = nullptr;
+    ASSERT_TRUE(DibCreate(4, 1, 24, 0, &target, &targetBits));
+    ASSERT_TRUE(ScaleImageBilinear(source, sourceBits, target, targetBits, 2, 1, 0, 0, 4, 1));
+    EXPECT_EQ(10, targetBits[0]);      // blue of entry 0
+    EXPECT_EQ(200, targetBits[3 * 3 + 2]);  // red of the clamped entry
+    EXPECT_FALSE(ScaleImageBilinear(source, sourceBits, target, targetBits, 0, 1, 0, 0, 4, 1));
+    std::free(source);
+    std::free(sourceBits);
+    std::free(target);
+    std::free(targetBits);
+}
+
+namespace {
+
+// The generated table's bytes, or empty when it is missing.
+std::string LoadTable()
+{
+    CPdfCmykTable table;
+    if (!table.Init(PdfResourceFolder() + "cmyk2rgb.dat") || !table.Data())
+        return {};
+    return std::string(reinterpret_cast<const char*>(table.Data()), CPdfCmykTable::kBytes);
+}
+
+// Multilinear interpolation of the table, written apart from the converter.
+void Multilinear(const std::string& table, const int v[4], double out[3])
+{
+    static const int kStride[4] = {14739, 867, 51, 3};
+    int cell[4];
+    double t[4];
+    for (int i = 0; i < 4; ++i) {
+        cell[i] = v[i] >> 4;
+        t[i] = (v[i] & 15) / 15.0;
+    }
+    for (int ch = 0; ch < 3; ++ch) {
+        double sum = 0;
+        for (int corner = 0; corner < 16; ++corner) {
+            double weight = 1;
+            int offset = ch;
+            for (int i = 0; i < 4; ++i) {
+                const bool high = (corner >> i) & 1;
+                weight *= high ? t[i] : 1 - t[i];
+                offset += (cell[i] + (high ? 1 : 0)) * kStride[i];
+            }
+            if (weight > 0)
+                sum += weight * static_cast<uint8_t>(table[offset]);
+        }
+        out[ch] = sum;
+    }
+}
+
+}  // namespace
+
+TEST(CmykRoutines, ConvertRow8AgreesWithLcmsAtNodesAndInterpolatesBetween)
+{
+    const std::string table = LoadTable();
+    if (table.empty())
+        GTEST_SKIP() << "the generated table is missing";
+    CPdfCmykTableConverter converter(reinterpret_cast<const uint8_t*>(table.data()));
+    // Grid nodes against lcms2's own transform of the same profiles.
+    if (!RunCommand("command -v transicc").empty()) {
+        for (int i = 0; i < 24; ++i) {
+            const std::array<int, 4> node = {(i * 5) % 16, (i * 7 + 3) % 16, (i * 11 + 5) % 16, (i * 3 + 1) % 16};
+            std::string input;
+            for (int v : node)
+                input += std::to_string(v * 16 * 100.0 / 255) + " ";
+            std::istringstream line(RunCommand("echo '" + input +
+                                               "' | transicc -i /usr/share/color/icc/ghostscript/default_cmyk.icc "
+                                               "-o '*sRGB' -n 2>/dev/null | grep -E '^[0-9]' | tail -1"));
+            double want[3];
+            if (!(line >> want[0] >> want[1] >> want[2]))
+                break;
+            uint8_t c = static_cast<uint8_t>(node[0] * 16), m = static_cast<uint8_t>(node[1] * 16),
+                    y = static_cast<uint8_t>(node[2] * 16), k = static_cast<uint8_t>(node[3] * 16);
+            converter.ConvertRow8(&c, &m, &y, &k, 1);
+            EXPECT_NEAR(want[0], c, 1.5) << node[0] << " " << node[1] << " " << node[2] << " " << node[3];
+            EXPECT_NEAR(want[1], m, 1.5);
+            EXPECT_NEAR(want[2], y, 1.5);
+        }
+    }
+    // Between the nodes: the converter interpolates over a simplex of the cell
+    // (the inputs in order of their weights), which on this table comes within
+    // 5 of a multilinear interpolation of the same cell.
+    int worst = 0;
+    for (int i = 0; i < 400; ++i) {
+        const int v[4] = {(i * 37) % 256, (i * 91 + 17) % 256, (i * 53 + 101) % 256, (i * 29 + 7) % 256};
+        uint8_t px[4] = {static_cast<uint8_t>(v[0]), static_cast<uint8_t>(v[1]), static_cast<uint8_t>(v[2]),
+                         static_cast<uint8_t>(v[3])};
+        converter.ConvertRow8(&px[0], &px[1], &px[2], &px[3], 1);
+        double want[3];
+        Multilinear(table, v, want);
+        for (int ch = 0; ch < 3; ++ch)
+            worst = std::max(worst, static_cast<int>(std::lround(std::fabs(want[ch] - px[ch]))));
+    }
+    EXPECT_LE(worst, 5);
+}

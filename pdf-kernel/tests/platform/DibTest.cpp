@@ -1,0 +1,259 @@
+// Bitmap transformation: right-angle rotations, flips and scaling against
+// ImageMagick, the choice between steps and inverse mapping, 1-bit scaling.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "PdfTestSupport.h"
+#include "hul/PdfDib.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Dib {
+    PdfDibHeader* header = nullptr;
+    uint8_t* rows = nullptr;
+    Dib() = default;
+    Dib(const Dib&) = delete;
+    Dib& operator=(const Dib&) = delete;
+    ~Dib()
+    {
+        std::free(header);
+        std::free(rows);
+    }
+};
+
+// Top-down RGB bytes of a 24-bit bitmap.
+std::string TopDownRgb(const Dib& d)
+{
+    const int64_t stride = DibStride(d.header->width, 24);
+    std::string out;
+    for (int32_t y = d.header->height - 1; y >= 0; --y)
+        for (int32_t x = 0; x < d.header->width; ++x) {
+            const uint8_t* p = d.rows + y * stride + 3 * x;
+            out += static_cast<char>(p[2]);
+            out += static_cast<char>(p[1]);
+            out += static_cast<char>(p[0]);
+        }
+    return out;
+}
+
+void MakePicture(int32_t w, int32_t h, Dib* d, std::string* ppmPixels)
+{
+    ASSERT_TRUE(DibCreate(w, h, 24, 0, &d->header, &d->rows));
+    const int64_t stride = DibStride(w, 24);
+    ppmPixels->clear();
+    for (int32_t ty = 0; ty < h; ++ty)
+        for (int32_t x = 0; x < w; ++x) {
+            const uint8_t r = static_cast<uint8_t>(x * 37 + ty * 11), g = static_cast<uint8_t>(ty * 53 + 7),
+                          b = static_cast<uint8_t>((x ^ ty) * 29);
+            uint8_t* p = d->rows + (h - 1 - ty) * stride + 3 * x;
+            p[0] = b;
+            p[1] = g;
+            p[2] = r;
+            *ppmPixels += static_cast<char>(r);
+            *ppmPixels += static_cast<char>(g);
+            *ppmPixels += static_cast<char>(b);
+        }
+}
+
+// ImageMagick's result for the picture and options: width, height, pixels.
+std::string Magick(int32_t w, int32_t h, const std::string& pixels, const std::string& options, int32_t* outW,
+                   int32_t* outH)
+{
+    const std::string folder = MakeTempFolder("dib");
+    if (folder.empty())
+        return {};
+    const fs::path dir(folder);
+    std::ofstream(dir / "in.ppm", std::ios::binary) << "P6\n" << w << " " << h << "\n255\n" << pixels;
+    RunCommand("convert " + (dir / "in.ppm").string() + " " + options + " " + (dir / "out.ppm").string());
+    std::ifstream in(dir / "out.ppm", std::ios::binary);
+    std::string magic;
+    int maxval = 0;
+    in >> magic >> *outW >> *outH >> maxval;
+    in.get();
+    std::stringstream rest;
+    rest << in.rdbuf();
+    fs::remove_all(dir);
+    return rest.str();
+}
+
+bool Close(const std::string& a, const std::string& b, int tolerance)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::abs(static_cast<uint8_t>(a[i]) - static_cast<uint8_t>(b[i])) > tolerance)
+            return false;
+    return true;
+}
+
+}  // namespace
+
+TEST(DibTransform, RotationsFlipsAndScalingAgreeWithImageMagick)
+{
+    if (RunCommand("command -v convert").empty())
+        GTEST_SKIP() << "ImageMagick is needed";
+    Dib picture;
+    std::string pixels;
+    MakePicture(6, 4, &picture, &pixels);
+    const int32_t fullDouble[4] = {0, 0, 11, 7};
+    const int32_t fullHalf[4] = {0, 0, 2, 1};
+    const int32_t whole[4] = {0, 0, 0, 0};
+    const struct {
+        const char* name;
+        const char* options;
+        int tolerance;
+        bool (*make)(const Dib&, Dib*);
+    } cases[] = {
+        {"rotate 90", "-rotate -90", 0, [](const Dib& s, Dib* o) { return DibRotate(s.header, s.rows, 90, &o->header, &o->rows); }},
+        {"rotate 180", "-rotate 180", 0, [](const Dib& s, Dib* o) { return DibRotate(s.header, s.rows, 180, &o->header, &o->rows); }},
+        {"rotate 270", "-rotate 90", 0, [](const Dib& s, Dib* o) { return DibRotate(s.header, s.rows, 270, &o->header, &o->rows); }},
+        {"flip", "-flip", 0, [](const Dib& s, Dib* o) { return DibFlipVertical(s.header, s.rows, &o->header, &o->rows); }},
+        {"flop", "-flop", 0, [](const Dib& s, Dib* o) { return DibMirror(s.header, s.rows, true, false, &o->header, &o->rows); }},
+    };
+    for (const auto& c : cases) {
+        Dib out;
+        ASSERT_TRUE(c.make(picture, &out)) << c.name;
+        int32_t w = 0;
+        int32_t h = 0;
+        const std::string theirs = Magick(6, 4, pixels, c.options, &w, &h);
+        EXPECT_EQ(w, out.header->width) << c.name;
+        EXPECT_EQ(h, out.header->height) << c.name;
+        EXPECT_TRUE(Close(TopDownRgb(out), theirs, c.tolerance)) << c.name;
+    }
+    Dib doubled;
+    ASSERT_TRUE(DibScale(picture.header, picture.rows, fullDouble, whole, &doubled.header, &doubled.rows));
+    int32_t w = 0;
+    int32_t h = 0;
+    EXPECT_EQ(Magick(6, 4, pixels, "-sample 200%", &w, &h), TopDownRgb(doubled));
+    Dib halved;
+    ASSERT_TRUE(DibScale(picture.header, picture.rows, fullHalf, whole, &halved.header, &halved.rows));
+    EXPECT_TRUE(Close(TopDownRgb(halved), Magick(6, 4, pixels, "-scale 50%", &w, &h), 1));
+    // A part of the target: the right half of the doubled image.
+    const int32_t rightHalf[4] = {6, 0, 6, 8};
+    Dib part;
+    ASSERT_TRUE(DibScale(picture.header, picture.rows, fullDouble, rightHalf, &part.header, &part.rows));
+    const std::string full = TopDownRgb(doubled);
+    std::string expected;
+    for (int32_t y = 0; y < 8; ++y)
+        expected += full.substr((y * 12 + 6) * 3, 18);
+    EXPECT_EQ(expected, TopDownRgb(part));
+}
+
+TEST(DibTransform, PathChoiceOfTheMatrix)
+{
+    auto rotation = [](double degrees, double scale) {
+        const double r = degrees * 3.14159265358979 / 180;
+        return PdfMatrix{scale * std::cos(r), scale * std::sin(r), -scale * std::sin(r), scale * std::cos(r), 0, 0};
+    };
+    const struct {
+        const char* name;
+        PdfMatrix m;
+        bool general;
+        int32_t flags;
+    } cases[] = {
+        {"scale only", {2, 0, 0, 3, 0, 0}, false, 16},
+        {"flipped rows", {2, 0, 0, -3, 0, 0}, false, 16 | 2},
+        {"91 degrees", rotation(91, 0.5), false, 16 | 8},
+        {"93 degrees", rotation(93, 0.5), true, 16 | 8},
+        {"91 degrees enlarged", rotation(91, 2), true, 16 | 8},
+        {"90 degrees enlarged", rotation(90, 2), true, 16 | 8},
+        {"90 degrees reduced", rotation(90, 0.5), false, 16 | 8},
+        {"shear and rotation", {1, 1, 0.5, 1.5, 0, 0}, true, -1},
+    };
+    for (const auto& c : cases) {
+        const PdfDibPlan plan = PdfPlanTransform(c.m, 1000);
+        EXPECT_EQ(c.general, plan.general) << c.name;
+        if (c.flags >= 0) {
+            EXPECT_EQ(c.flags, plan.flags) << c.name;
+        }
+    }
+    EXPECT_DOUBLE_EQ(360, NormalizeAngle(0));
+    EXPECT_DOUBLE_EQ(360, NormalizeAngle(720.00001));
+    EXPECT_DOUBLE_EQ(270, NormalizeAngle(-90));
+}
+
+TEST(DibTransform, OneBitScalingRotationAndBounds)
+{
+    Dib mono;
+    ASSERT_TRUE(DibCreate(4, 1, 1, 2, &mono.header, &mono.rows));
+    uint8_t* palette = DibPalette(mono.header);
+    std::memset(palette, 0, 4);        // entry 0 black
+    std::memset(palette + 4, 255, 3);  // entry 1 white
+    mono.rows[0] = 0xC0;               // bits 1100
+    const int32_t target[4] = {0, 0, 1, 0};
+    const int32_t whole[4] = {};
+    const struct {
+        bool gray;
+        uint32_t first;
+        uint32_t second;
+    } cases[] = {{false, 1, 0}, {true, 255, 0}};
+    for (const auto& c : cases) {
+        Dib out;
+        ASSERT_TRUE(DibScaleMono(mono.header, mono.rows, target, whole, c.gray, &out.header, &out.rows));
+        EXPECT_EQ(2, out.header->width);
+        EXPECT_EQ(c.gray ? 8 : 1, out.header->bitCount);
+        EXPECT_EQ(c.first, DibGetPixel(out.header, out.rows, 0, 0)) << c.gray;
+        EXPECT_EQ(c.second, DibGetPixel(out.header, out.rows, 1, 0)) << c.gray;
+        if (c.gray) {
+            EXPECT_EQ(255, DibPalette(out.header)[4 * 255]);
+        }
+    }
+    // 3 x 2 turned by 90 degrees: 2 x 3, an exact transposition.
+    Dib small;
+    ASSERT_TRUE(DibCreate(3, 2, 8, 256, &small.header, &small.rows));
+    const int64_t stride = DibStride(3, 8);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            small.rows[y * stride + x] = static_cast<uint8_t>(10 * y + x);
+    Dib turned;
+    ASSERT_TRUE(DibRotate(small.header, small.rows, 90, &turned.header, &turned.rows));
+    ASSERT_EQ(2, turned.header->width);
+    ASSERT_EQ(3, turned.header->height);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            EXPECT_EQ(static_cast<uint32_t>(10 * y + x), DibGetPixel(turned.header, turned.rows, 1 - y, x));
+    // Sizes that cannot be held are refused, not wrapped.
+    Dib huge;
+    EXPECT_FALSE(DibCreate(int64_t{1} << 20, int64_t{1} << 20, 24, 0, &huge.header, &huge.rows));
+    EXPECT_FALSE(DibCreate(0, 5, 8, 0, &huge.header, &huge.rows));
+    PdfDibHeader forged;
+    forged.width = 1 << 30;
+    forged.height = 1 << 30;
+    forged.bitCount = 24;
+    uint8_t byte = 0;
+    Dib none;
+    EXPECT_FALSE(DibRotate(&forged, &byte, 90, &none.header, &none.rows));
+    const int32_t enormous[4] = {0, 0, 1 << 30, 1 << 30};
+    EXPECT_FALSE(DibScale(small.header, small.rows, enormous, whole, &none.header, &none.rows));
+}
+
+TEST(DibTransform, TransformDibTakesStepsOrInverseMapping)
+{
+    Dib picture;
+    std::string pixels;
+    MakePicture(6, 4, &picture, &pixels);
+    const int32_t target[4] = {0, 0, 11, 7};
+    const int32_t whole[4] = {};
+    Dib scaled;
+    bool general = true;
+    ASSERT_TRUE(PdfTransformDib(picture.header, picture.rows, &scaled.header, &scaled.rows,
+                                PdfMatrix{12, 0, 0, 8, 0, 0}, target, whole, &general, false, 1000));
+    EXPECT_FALSE(general);
+    EXPECT_EQ(12, scaled.header->width);
+    Dib mapped;
+    ASSERT_TRUE(PdfTransformDib(picture.header, picture.rows, &mapped.header, &mapped.rows,
+                                PdfMatrix{10, 5, -3, 8, 0, 0}, target, whole, &general, false, 1000));
+    EXPECT_TRUE(general);
+    EXPECT_EQ(13, mapped.header->width);  // the unit square spans x -3 to 10
+    EXPECT_EQ(13, mapped.header->height);
+}

@@ -1,0 +1,24 @@
+#pragma once
+// The run-length codes of CCITT Group 3 and 4 fax coding (white and black
+// terminating and make-up codes, the shared extended make-up codes) and the
+// two-dimensional mode codes, as bit strings.
+#include <cstdint>
+
+struct CcittCode {
+    const char* bits;
+    int32_t value;  // run length, or the mode of a mode code
+};
+
+// Modes of the two-dimensional codes.
+enum CcittMode : int32_t {
+    CCITT_PASS = 100,
+    CCITT_HORIZONTAL = 101,
+    CCITT_V0 = 110,  // vertical modes: CCITT_V0 + offset (-3 .. 3)
+};
+
+extern const CcittCode kCcittWhiteCodes[];
+extern const int32_t kCcittWhiteCount;
+extern const CcittCode kCcittBlackCodes[];
+extern const int32_t kCcittBlackCount;
+extern const CcittCode kCcittModeCodes[];
+extern const int32_t kCcittModeCount;
