@@ -253,6 +253,9 @@ void CHULRasterDevice::ClipRect(void* context, const double rect[4], int32_t com
         return;
     double r[4];
     Normalise(rect, r);
+    // A corner that is not a number clips to nothing; infinities to the kit's range.
+    for (double& v : r)
+        v = std::isnan(rect[0] + rect[1] + rect[2] + rect[3]) ? 0 : std::clamp(v, -1e9, 1e9);
     canvas->ClipRect(r[0], r[1], r[2], r[3], RegionOpOfCombine(combine));
 }
 
@@ -477,8 +480,12 @@ void CHULRasterDevice::DrawImage(CKitCanvas& canvas, cairo_surface_t* image, con
         return;
     cairo_save(cr);
     if (matrix) {
+        // cairo stays broken after a matrix it refuses: test it first.
         cairo_matrix_t m = *matrix;
-        if (cairo_matrix_invert(&m) != CAIRO_STATUS_SUCCESS) {
+        bool finite = std::isfinite(m.xx) && std::isfinite(m.yx) && std::isfinite(m.xy) && std::isfinite(m.yy) &&
+                      std::isfinite(m.x0) && std::isfinite(m.y0);
+        if (!finite || cairo_matrix_invert(&m) != CAIRO_STATUS_SUCCESS || !std::isfinite(m.x0) ||
+            !std::isfinite(m.y0)) {
             cairo_restore(cr);
             return;
         }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
 #include <memory>
 
 #include "render/RenderTestSupport.h"
@@ -249,6 +251,47 @@ TEST(PdfRenderProtocol, PageLoopAndGroups)
     EXPECT_NEAR(double(pixels[3 * 8 + 3] & 0xFF), 0x40, 1);
     target.dpi = 0;
     EXPECT_FALSE(DrawPageThroughDevice(*device, HUL_TARGET_BUFFER, &target, nullptr, [](void*, double, double) {}));
+}
+
+TEST(PdfRasterDevice, HostileGeometryDrawsNothingAndNeverCrashes)
+{
+    auto device = NewRaster();
+    PdfPageBuffer page(*device, 8, 8);
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    uint8_t black[4] = {0, 0, 0, 255};
+    std::unique_ptr<IHULRenderBrush> brush(device->CreateSolidBrush(black));
+    std::unique_ptr<IHULRenderPen> pen(device->CreatePen(nullptr));
+    PdfTestDib dib = PdfTestDib::Rgb32(1, 1, {0xFF000000});
+    const double rects[][4] = {{nan, 0, 4, 4}, {0, 0, inf, inf}, {-inf, -inf, nan, nan}, {1e300, 1e300, -1e300, 2}};
+    for (const auto& r : rects) {
+        device->FillRectangle(page.context, brush.get(), r, 0, 4, false, nullptr);
+        device->DrawRectangle(page.context, pen.get(), r, 4, false, nullptr);
+        device->DrawDibRect(page.context, r, r, dib.Info(), dib.bits.data(), false, nullptr);
+        device->DrawBitmap(page.context, r[0], r[1], r[2], nullptr, false, nullptr);
+    }
+    const CFloatMatrix matrices[] = {{float(nan), 0, 0, 1, 0, 0}, {0, 0, 0, 0, 0, 0}, {1e30f, 1e30f, 1e30f, 1e30f, 0, 0},
+                                     {1, 0, 0, -1, float(inf), 0}};
+    for (const CFloatMatrix& m : matrices)
+        device->DrawDibTransformed(page.context, &m, dib.Info(), dib.bits.data(), nullptr, 0, false, nullptr, false);
+    uint8_t coverage[4] = {255, 255, 255, 255};
+    HULGlyphMask glyph{0, 2, 2, 2, coverage};
+    device->DrawGlyphMask(page.context, &glyph, INT32_MAX, INT32_MIN, 0xFF000000);
+    IHULRenderBitmap* layer = device->BeginLayer(4, 4);
+    ASSERT_NE(layer, nullptr);
+    device->SetLayerOrigin(page.context, INT32_MAX, INT32_MIN);
+    double r[4] = {0, 0, 4, 4};
+    device->FillRectangle(page.context, brush.get(), r, 0, 4, false, nullptr);
+    device->EndLayer();
+    delete layer;
+    // The page still draws after all that.
+    device->FillRectangle(page.context, brush.get(), r, 0, 4, false, nullptr);
+    EXPECT_EQ(page.At(1, 1), 0xFF000000u);
+    page.pixels.assign(page.pixels.size(), 0xFFFFFFFF);
+    // Clipping to nothing keeps every later drawing off the page.
+    const double clip[4] = {nan, nan, nan, nan};
+    device->ClipRect(page.context, clip, 1, false, nullptr);
+    device->FillRectangle(page.context, brush.get(), r, 0, 4, false, nullptr);
+    EXPECT_EQ(page.At(1, 1), 0xFFFFFFFFu);
 }
 
 }  // namespace
