@@ -374,7 +374,7 @@ void CHULRasterDevice::FillPath(void* context, IHULRenderBrush* brush, IHULRende
     CKitCanvas* canvas = Target(context);
     auto* kitBrush = dynamic_cast<CHULRasterBrush*>(brush);
     CKitPath* kitPath = KitPathOf(path);
-    if (!canvas || !kitBrush || !kitPath)
+    if (!canvas || !kitBrush || !kitPath || !kitBrush->Usable())
         return;
     std::lock_guard guard(*lock_);
     // The fill rule holds for this call only.
@@ -400,7 +400,7 @@ void CHULRasterDevice::FillStrokeOutline(void* context, IHULRenderBrush* brush, 
     auto* kitBrush = dynamic_cast<CHULRasterBrush*>(brush);
     auto* kitPen = dynamic_cast<CHULRasterPen*>(pen);
     CKitPath* kitPath = KitPathOf(path);
-    if (!canvas || !kitBrush || !kitPen || !kitPath)
+    if (!canvas || !kitBrush || !kitPen || !kitPath || !kitBrush->Usable())
         return;
     std::lock_guard guard(*lock_);
     cairo_t* cr = canvas->Begin();
@@ -734,7 +734,9 @@ cairo_pattern_t* TilePattern(cairo_surface_t* surface, const cairo_matrix_t* pla
     cairo_pattern_set_filter(pattern, CAIRO_FILTER_BILINEAR);
     if (placement) {
         cairo_matrix_t inverse = *placement;
-        if (cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS) {
+        const double values[6] = {inverse.xx, inverse.yx, inverse.xy, inverse.yy, inverse.x0, inverse.y0};
+        bool finite = std::all_of(values, values + 6, [](double v) { return std::isfinite(v); });
+        if (!finite || cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS) {
             cairo_pattern_destroy(pattern);
             return nullptr;
         }
@@ -793,6 +795,10 @@ IHULRenderBrush* CHULRasterDevice::CreateLinearGradientBrush(const double point1
     auto* brush = new (std::nothrow) CHULRasterBrush(HUL_BRUSH_LINEAR);
     if (!brush)
         return nullptr;
+    if (!std::isfinite(point1[0] + point1[1] + point2[0] + point2[1])) {
+        brush->SetKind(HUL_BRUSH_LINEAR_FAILED);
+        return brush;
+    }
     cairo_pattern_t* gradient = cairo_pattern_create_linear(point1[0], point1[1], point2[0], point2[1]);
     if (cairo_pattern_status(gradient) != CAIRO_STATUS_SUCCESS) {
         cairo_pattern_destroy(gradient);

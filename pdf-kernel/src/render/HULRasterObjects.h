@@ -30,6 +30,8 @@ public:
     // Takes over the pattern (null: none).
     void SetShader(cairo_pattern_t* shader);
     cairo_pattern_t* Shader() const { return shader_; }
+    // False for a pattern cairo refused (drawing with it would break the context).
+    bool Usable() const { return !shader_ || cairo_pattern_status(shader_) == CAIRO_STATUS_SUCCESS; }
     void SetKind(int32_t kind) { kind_ = kind; }
 
 private:

@@ -283,6 +283,17 @@ TEST(PdfRasterDevice, HostileGeometryDrawsNothingAndNeverCrashes)
     device->FillRectangle(page.context, brush.get(), r, 0, 4, false, nullptr);
     device->EndLayer();
     delete layer;
+    std::unique_ptr<IHULRenderBitmap> tile(device->CreateBitmap(2, 2));
+    const CFloatMatrix badPlacement(float(nan), 0, 0, 1, 0, 0);
+    std::unique_ptr<IHULRenderBrush> texture(device->CreateTextureBrush(tile.get(), 0, &badPlacement));
+    const double p1[2] = {nan, 0}, p2[2] = {inf, 1};
+    uint8_t c[3] = {0, 0, 0};
+    std::unique_ptr<IHULRenderBrush> gradient(device->CreateLinearGradientBrush(p1, p2, c, c));
+    EXPECT_EQ(gradient->GetKind(), 5);
+    double all[4] = {0, 0, 8, 8};
+    for (IHULRenderBrush* b : {texture.get(), gradient.get()})
+        if (b)
+            device->FillRectangle(page.context, b, all, 0, 4, false, nullptr);
     // The page still draws after all that.
     device->FillRectangle(page.context, brush.get(), r, 0, 4, false, nullptr);
     EXPECT_EQ(page.At(1, 1), 0xFF000000u);
