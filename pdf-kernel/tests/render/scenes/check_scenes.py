@@ -124,6 +124,21 @@ def texture(cr):
     cr.fill()
 
 
+def bitmap(cr, multiply):
+    gradient(cr)
+    image = cairo.ImageSurface(cairo.FORMAT_ARGB32, 24, 16)
+    data = numpy.ndarray((16, 24), numpy.uint32, image.get_data(), 0, (image.get_stride(), 4))
+    data[:8, :] = 0xFF40A0E0
+    data[8:, :] = 0x80402010
+    image.mark_dirty()
+    cr.set_source_surface(image, 20, 24)
+    if multiply:
+        cr.set_operator(cairo.OPERATOR_MULTIPLY)
+        cr.paint()
+    else:
+        cr.paint_with_alpha(round(0.5 * 256 - 1) / 255)
+
+
 OPERATORS = {0: cairo.OPERATOR_OVER, 2: cairo.OPERATOR_MULTIPLY, 3: cairo.OPERATOR_SCREEN,
              4: cairo.OPERATOR_OVERLAY, 5: cairo.OPERATOR_DARKEN, 6: cairo.OPERATOR_LIGHTEN,
              7: cairo.OPERATOR_COLOR_DODGE, 8: cairo.OPERATOR_COLOR_BURN, 9: cairo.OPERATOR_HARD_LIGHT,
@@ -154,6 +169,8 @@ def scenes():
         "stencil": stencil,
         "gradient": gradient,
         "texture": texture,
+        "bitmap-opacity": lambda cr: bitmap(cr, False),
+        "bitmap-multiply": lambda cr: bitmap(cr, True),
     }
     for combine in range(6):
         table["clip-%d" % combine] = lambda cr, c=combine: clip(cr, c)

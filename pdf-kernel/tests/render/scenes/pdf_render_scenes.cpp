@@ -119,6 +119,21 @@ struct Scene {
         std::unique_ptr<IHULRenderPath> star(Star());
         device.FillPath(context, brush.get(), star.get(), 1, 4, false, nullptr, false, false);
     }
+    // A 24 x 16 bitmap of two colour bands over the gradient, at (20, 24).
+    void Bitmap(bool multiply)
+    {
+        Gradient();
+        std::unique_ptr<IHULRenderBitmap> bitmap(device.CreateBitmap(24, 16));
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 24; ++x) {
+                uint32_t v = y < 8 ? 0xFF40A0E0 : 0x80402010;  // premultiplied
+                bitmap->SetPixel(x, y, reinterpret_cast<const uint8_t*>(&v));
+            }
+        if (multiply)
+            device.DrawBitmapDarken(context, 20, 24, 1.0, bitmap.get(), false, nullptr);
+        else
+            device.DrawBitmap(context, 20, 24, 0.5, bitmap.get(), false, nullptr);
+    }
     void Blend(int32_t mode)
     {
         Gradient();
@@ -157,6 +172,8 @@ int main(int argc, char** argv)
         {"stencil", [&] { s.Stencil(); }},
         {"gradient", [&] { s.Gradient(); }},
         {"texture", [&] { s.Texture(); }},
+        {"bitmap-opacity", [&] { s.Bitmap(false); }},
+        {"bitmap-multiply", [&] { s.Bitmap(true); }},
     };
     for (int32_t combine = 0; combine < 6; ++combine)
         scenes["clip-" + std::to_string(combine)] = [&s, combine] { s.Clip(combine); };
