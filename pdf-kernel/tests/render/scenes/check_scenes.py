@@ -139,6 +139,27 @@ def bitmap(cr, multiply):
         cr.paint_with_alpha(round(0.5 * 256 - 1) / 255)
 
 
+def glyph(cr):
+    """The coverage ramp through the gamma table and the glyph colour table, painted over."""
+    gradient(cr)
+    gamma = [int(min(255.0, max(0.0, math.pow(i / 255, 1 / 1.8) * 255))) for i in range(256)]
+    argb = 0xC02040C0
+    image = cairo.ImageSurface(cairo.FORMAT_ARGB32, 16, 16)
+    data = numpy.ndarray((16, 16), numpy.uint32, image.get_data(), 0, (image.get_stride(), 4))
+    for y in range(16):
+        for x in range(16):
+            a = (gamma[y * 16 + x] * ((argb >> 24) + 1)) >> 8
+            if a == 255:
+                data[y, x] = argb | 0xFF000000
+                continue
+            channel = [((argb >> s) & 255) * a for s in (16, 8, 0)]
+            r, g, b = [int(c / 255 + 0.5) for c in channel]
+            data[y, x] = a << 24 | r << 16 | g << 8 | b
+    image.mark_dirty()
+    cr.set_source_surface(image, 20, 20)
+    cr.paint()
+
+
 OPERATORS = {0: cairo.OPERATOR_OVER, 2: cairo.OPERATOR_MULTIPLY, 3: cairo.OPERATOR_SCREEN,
              4: cairo.OPERATOR_OVERLAY, 5: cairo.OPERATOR_DARKEN, 6: cairo.OPERATOR_LIGHTEN,
              7: cairo.OPERATOR_COLOR_DODGE, 8: cairo.OPERATOR_COLOR_BURN, 9: cairo.OPERATOR_HARD_LIGHT,
@@ -170,6 +191,7 @@ def scenes():
         "gradient": gradient,
         "texture": texture,
         "bitmap-opacity": lambda cr: bitmap(cr, False),
+        "glyph-gamma": glyph,
         "bitmap-multiply": lambda cr: bitmap(cr, True),
     }
     for combine in range(6):

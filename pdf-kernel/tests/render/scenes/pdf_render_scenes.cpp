@@ -134,6 +134,18 @@ struct Scene {
         else
             device.DrawBitmap(context, 20, 24, 0.5, bitmap.get(), false, nullptr);
     }
+    // A 16 x 16 coverage ramp through gamma 1.8 in a half-opaque blue.
+    void Glyph()
+    {
+        Gradient();
+        std::vector<uint8_t> coverage(16 * 20);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                coverage[size_t(y) * 20 + x] = uint8_t(y * 16 + x);
+        HULGlyphMask mask{0, 16, 16, 20, coverage.data()};
+        device.SetGamma(1.8);
+        device.DrawGlyphMask(context, &mask, 20, 20, 0xC02040C0);
+    }
     void Blend(int32_t mode)
     {
         Gradient();
@@ -173,6 +185,7 @@ int main(int argc, char** argv)
         {"gradient", [&] { s.Gradient(); }},
         {"texture", [&] { s.Texture(); }},
         {"bitmap-opacity", [&] { s.Bitmap(false); }},
+        {"glyph-gamma", [&] { s.Glyph(); }},
         {"bitmap-multiply", [&] { s.Bitmap(true); }},
     };
     for (int32_t combine = 0; combine < 6; ++combine)
