@@ -555,17 +555,11 @@ void CHULRasterDevice::DrawDib(void* context, double x, double y, const HULBitma
 }
 
 void CHULRasterDevice::DrawDibRect(void* context, const double rect[4], const double source[4],
-                                   const HULBitmapInfo* info, const void* bits, bool, const HULPrintOptions*)
+                                   const HULBitmapInfo* info, const void* bits, bool print,
+                                   const HULPrintOptions* options)
 {
-    CKitCanvas* canvas = Target(context);
-    if (!canvas || !rect || !source)
-        return;
-    auto bitmap = Decode(info, bits);
-    if (!bitmap)
-        return;
-    double s[4] = {double(RoundToPixel(source[0])), double(RoundToPixel(source[1])), double(RoundToPixel(source[2])),
-                   double(RoundToPixel(source[3]))};
-    DrawImage(*canvas, bitmap->Surface(), s, rect, nullptr, 255, OperatorOfBlend(blendMode_));
+    // The keyed drawing without keys.
+    DrawDibKeyed(context, nullptr, nullptr, rect, source, info, bits, print, options);
 }
 
 void CHULRasterDevice::DrawDibKeyed(void* context, const uint8_t keyLow[3], const uint8_t keyHigh[3],

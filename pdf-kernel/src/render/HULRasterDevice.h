@@ -68,7 +68,7 @@ public:
                       const double source[4], const HULBitmapInfo* info, const void* bits, bool,
                       const HULPrintOptions*) override;
     void DrawDibRect(void* context, const double rect[4], const double source[4], const HULBitmapInfo* info,
-                     const void* bits, bool, const HULPrintOptions*) override;
+                     const void* bits, bool print, const HULPrintOptions* options) override;
     void DrawDibTransformed(void* context, const CFloatMatrix* matrix, const HULBitmapInfo* info, const void* bits,
                             const uint8_t ink[3], uint32_t rop, bool, const HULPrintOptions*, bool encoded) override;
     void DrawDibAt(void* context, double x, double y, const HULBitmapInfo* info, const void* bits,
