@@ -107,7 +107,7 @@ private:
 };
 
 // Owns a premultiplied 32-bit cairo image surface, or nothing.
-class CZemKitBitmap final : public IZemRenderBitmap {
+class CZemKitBitmap : public IZemRenderBitmap {
 public:
     CZemKitBitmap() = default;
     // An 8888 bitmap, pixels not cleared; none when a side is 0 or less.

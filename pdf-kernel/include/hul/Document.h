@@ -5,7 +5,10 @@
 // on one document are serialised by its caller; a page guards what it makes
 // once with its page lock. Other libraries reach a document only through its
 // virtual operations.
+#include <atomic>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <vector>
 
@@ -105,10 +108,20 @@ public:
     CHULObjectHandle GetCatalog();
     CPdfNameTable* GetNameTable() const { return m_xref ? m_xref->GetNameTable() : nullptr; }
 
+    // Objects made while the document is open take the numbers -1, -2, ...,
+    // handed out atomically and never a number of the file (the writer's save
+    // renumbers them). RegisterObject keeps an indirect value, and the new
+    // indirect values it holds, until RemoveObject or Close.
+    int32_t NextObjectNumber() { return m_nextObjectNumber.fetch_sub(1); }
+    bool RegisterObject(const CHULObjectHandle& value);
+    bool RemoveObject(int32_t number, int32_t generation);
+    CHULObjectHandle GetRegisteredObject(int32_t number) const;
+
     // Bounds of the page tree walk.
     static constexpr int32_t kMaxTreeDepth = 256;
 
 private:
+    void DropNewObjects();
     void LoadPages();
     void WalkPages(const CHULObjectHandle& node, int32_t depth, const CHULObjectHandle& resources,
                    const double* mediaBox, const double* cropBox, int32_t rotate, std::set<int32_t>* seen);
@@ -126,4 +139,7 @@ private:
     HULBlockCallback m_blockCallback = nullptr;
     void* m_blockReader = nullptr;
     std::vector<std::pair<int32_t, int32_t>> m_filterKindMap;
+    std::atomic<int32_t> m_nextObjectNumber{-1};
+    mutable std::mutex m_newObjectsLock;
+    std::map<int32_t, CHULObjectHandle> m_newObjects;
 };

@@ -243,6 +243,7 @@ bool CDLDoc::OpenFile(const char16_t* path)
 
 void CDLDoc::Close()
 {
+    DropNewObjects();
     m_pages.clear();
     m_pagesLoaded = false;
     m_catalog.reset();
