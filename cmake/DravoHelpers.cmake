@@ -68,6 +68,12 @@ function(dravo_test target testdir)
     ENVIRONMENT "DRAVO_SOURCE_DIR=${CMAKE_SOURCE_DIR};DRAVO_BIN_DIR=${CMAKE_BINARY_DIR}/bin;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp")
 endfunction()
 
+# dravo_test_tool(<target>...): programs the tests drive (dump and probe tools) are
+# compiled as test sources are: the libraries they call keep every check.
+function(dravo_test_tool)
+  set_target_properties(${ARGN} PROPERTIES DRAVO_TEST_PROGRAM ON)
+endfunction()
+
 # dravo_fuzzer(<name> <source> [LIBS ...]): a libFuzzer target, built with -DDRAVO_FUZZ=ON under clang.
 function(dravo_fuzzer name source)
   if(NOT DRAVO_FUZZ)
