@@ -4,7 +4,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
+#include <vector>
+
+#include "hul/PdfCMap.h"
 
 #include "hul/PdfFontTables.h"
 #include "hul/PdfValue.h"
@@ -77,6 +82,12 @@ public:
     double GetWidth(uint8_t code) const { return m_widths[code]; }
     // The glyph name a one-byte code stands for, nullptr when none.
     const char* GetGlyphName(uint8_t code) const;
+    // Composite fonts: the encoding CMap, "Registry-Ordering" of the CIDs,
+    // the width of a CID in thousandths and whether the font writes vertically.
+    bool IsComposite() const { return m_type >= PDFFONT_TYPE0; }
+    bool IsVertical() const { return m_cmap && m_cmap->IsVertical(); }
+    const std::string& GetCollection() const { return m_collection; }
+    double GetCidWidth(uint32_t cid) const;
 
     // Decodes the character at the start of bytes[0..length); false at the end.
     bool Decode(const uint8_t* bytes, size_t length, PdfDecodedChar* out) const;
@@ -86,7 +97,11 @@ private:
                                    const CHULObjectHandle&, bool);
     CPDFFont() = default;
     ~CPDFFont() = default;
-    bool LoadSimple(CILXRefTable* xref);
+    bool LoadSimple();
+    bool LoadComposite();
+    void LoadToUnicode();
+    void LoadCidWidths(const CHULObjectHandle& cidFont);
+    bool DecodeComposite(const uint8_t* bytes, size_t length, PdfDecodedChar* out) const;
     void LoadDescriptor(const CHULObjectHandle& descriptor);
     void LoadEncoding(const CHULObjectHandle& encoding);
     void LoadWidths();
@@ -102,6 +117,21 @@ private:
     double m_ascent = 0, m_descent = 0;
     std::array<double, 256> m_widths{};
     std::array<std::string, 256> m_glyphNames;
+    std::unique_ptr<CPdfCMap> m_toUnicode;
+    // Composite fonts.
+    struct CidMetric {
+        uint32_t last;
+        double value;
+    };
+    std::unique_ptr<CPdfCMap> m_cmap;
+    std::string m_collection;
+    double m_defaultWidth = 1000;
+    double m_defaultVertical = -1000;
+    std::map<uint32_t, CidMetric> m_cidWidths;  // by first CID
+    std::map<uint32_t, CidMetric> m_cidVerticals;
+    std::vector<uint16_t> m_cidToGid;  // empty: identity
+    bool m_unicodeCodes = false;  // UCS2 and UTF16 CMaps: the code is the Unicode value
+    bool m_legacyGbk = false;
 };
 
 // A new font with one reference for the font dictionary dict, or null when

@@ -177,9 +177,8 @@ void CPDFFont::LoadWidths()
     }
 }
 
-bool CPDFFont::LoadSimple(CILXRefTable* xref)
+bool CPDFFont::LoadSimple()
 {
-    (void)xref;
     m_baseName = std::string(NameText(m_dict.DictGet(PdfNames::BaseFont)));
     CHULObjectHandle descriptor = m_dict.DictGet(PdfNames::FontDescriptor);
     LoadDescriptor(descriptor);
@@ -199,7 +198,7 @@ bool CPDFFont::LoadSimple(CILXRefTable* xref)
                 m_matrix = m;
         }
     }
-    m_hasToUnicode = m_dict.DictHasKey(PdfNames::ToUnicode);
+    LoadToUnicode();
     LoadEncoding(m_dict.DictGet(PdfNames::Encoding));
     LoadWidths();
     return true;
@@ -208,13 +207,17 @@ bool CPDFFont::LoadSimple(CILXRefTable* xref)
 bool CPDFFont::Decode(const uint8_t* bytes, size_t length, PdfDecodedChar* out) const
 {
     *out = PdfDecodedChar();
-    if (length == 0)
+    if (length == 0 || !bytes)
         return false;
+    if (m_cmap)
+        return DecodeComposite(bytes, length, out);
     uint8_t code = bytes[0];
     out->bytes = 1;
     out->code = code;
     out->glyphName = GetGlyphName(code);
-    if (out->glyphName)
+    if (m_toUnicode)
+        out->unicodeCount = static_cast<int>(m_toUnicode->UnicodeOf(code, out->unicode));
+    if (out->unicodeCount == 0 && out->glyphName)
         out->unicodeCount = static_cast<int>(GetGlyphNameTables()->UnicodeOf(out->glyphName, out->unicode));
     out->advance = m_widths[code] * m_matrix[0];
     return true;
@@ -229,7 +232,9 @@ CPDFFont* PdfCreateFont(CILXRefTable* xref, const char* name, void* programCache
     (void)keepData;
     if (dict.GetType() != PDFOBJ_DICTIONARY)
         return nullptr;
-    PdfFontType type = SimpleType(NameText(dict.DictGet(PdfNames::Subtype)));
+    (void)xref;
+    std::string_view subtype = NameText(dict.DictGet(PdfNames::Subtype));
+    PdfFontType type = subtype == "Type0" ? PDFFONT_TYPE0 : SimpleType(subtype);
     if (type == PDFFONT_UNKNOWN)
         return nullptr;
     auto* font = new CPDFFont();
@@ -237,7 +242,11 @@ CPDFFont* PdfCreateFont(CILXRefTable* xref, const char* name, void* programCache
     font->m_dict = dict;
     if (name)
         font->m_tag = name;
-    font->LoadSimple(xref);
+    bool loaded = type == PDFFONT_TYPE0 ? font->LoadComposite() : font->LoadSimple();
+    if (!loaded) {
+        font->Release();
+        return nullptr;
+    }
     return font;
 }
 

@@ -140,3 +140,73 @@ TEST(PdfIsLegacyGBKFont, MatchesTheSixNamesIgnoringCase)
 }
 
 }  // namespace
+
+namespace {
+
+std::u32string Text(const CPDFFont* font, const std::string& bytes, std::vector<double>* advances = nullptr)
+{
+    std::u32string text;
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+    size_t left = bytes.size();
+    PdfDecodedChar c;
+    while (font->Decode(p, left, &c)) {
+        text.append(c.unicode, c.unicode + c.unicodeCount);
+        if (advances)
+            advances->push_back(c.advance);
+        p += c.bytes;
+        left -= static_cast<size_t>(c.bytes);
+    }
+    return text;
+}
+
+TEST(PdfCreateFont, Type0OverIdentityTakesCidWidths)
+{
+    ParsedFont parsed(
+        "<< /Subtype /Type0 /BaseFont /ABCDEF+WenQuanYiZenHei /Encoding /Identity-V"
+        " /DescendantFonts [<< /Subtype /CIDFontType2 /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity)"
+        " /Supplement 0 >> /DW 900 /W [1 [500 600] 10 20 300 -5 [1] 70000 [5]] /W2 [1 [-800 250 880]]"
+        " /FontDescriptor << /Flags 4 /FontFile2 12 0 R >> >>] >>");
+    ASSERT_NE(parsed.font, nullptr);
+    const CPDFFont* font = parsed.font;
+    EXPECT_EQ(font->GetType(), PDFFONT_CIDTRUETYPE);
+    EXPECT_TRUE(IsTrueTypeBased(font->GetType()));
+    EXPECT_TRUE(font->IsComposite());
+    EXPECT_TRUE(font->IsVertical());
+    EXPECT_EQ(font->GetCollection(), "Adobe-Identity");
+    EXPECT_EQ(font->GetEncodingName(), "Identity-V");
+    EXPECT_EQ(font->GetFontFileObjNum(), 12);
+    std::vector<double> advances;
+    EXPECT_EQ(Text(font, std::string("\x00\x01\x00\x02\x00\x0F\x01\x00", 8), &advances), U"");
+    EXPECT_EQ(advances, (std::vector<double>{0.5, 0.6, 0.3, 0.9}));
+    PdfDecodedChar c;
+    const uint8_t one[] = {0, 1};
+    ASSERT_TRUE(font->Decode(one, 2, &c));
+    EXPECT_EQ(c.glyphId, 1);
+    EXPECT_DOUBLE_EQ(c.vertical, -0.8);
+    const uint8_t other[] = {0, 3};
+    ASSERT_TRUE(font->Decode(other, 2, &c));
+    EXPECT_DOUBLE_EQ(c.vertical, -1.0);
+    // An odd last byte still makes one code.
+    ASSERT_TRUE(font->Decode(one, 1, &c));
+    EXPECT_EQ(c.bytes, 1);
+}
+
+TEST(PdfCreateFont, PredefinedCMapsGiveCidsAndUnicode)
+{
+    ParsedFont gbk("<< /Subtype /Type0 /BaseFont /SimSun /Encoding /GBK-EUC-H /DescendantFonts [<< /Subtype"
+                   " /CIDFontType0 /CIDSystemInfo << /Registry (Adobe) /Ordering (GB1) /Supplement 2 >> >>] >>");
+    ASSERT_NE(gbk.font, nullptr);
+    EXPECT_EQ(gbk.font->GetType(), PDFFONT_CIDTYPE0);
+    // GBK-EUC-H maps its one-byte codes to the full-width CIDs.
+    EXPECT_EQ(Text(gbk.font, "\xC4\xE3\xBA\xC3 A"), U"\u4F60\u597D\u3000\uFF21");
+    ParsedFont ucs("<< /Subtype /Type0 /BaseFont /STSong-Light /Encoding /UniGB-UCS2-H /DescendantFonts [<<"
+                   " /Subtype /CIDFontType0 /CIDSystemInfo << /Registry (Adobe) /Ordering (GB1) >> >>] >>");
+    ASSERT_NE(ucs.font, nullptr);
+    EXPECT_EQ(Text(ucs.font, std::string("\x4F\x60\x59\x7D", 4)), U"\u4F60\u597D");
+    PdfDecodedChar c;
+    const uint8_t ni[] = {0x4F, 0x60};
+    ASSERT_TRUE(ucs.font->Decode(ni, 2, &c));
+    EXPECT_GT(c.glyphId, 0);
+}
+
+}  // namespace
