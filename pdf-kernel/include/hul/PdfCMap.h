@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -20,8 +21,9 @@ public:
 
     // Identity-H or Identity-V.
     static CPdfCMap Identity(bool vertical);
-    // Parses CMap text; usecmap names are loaded through loader (a chain
-    // ends after a few links, so loops end). False when nothing was read.
+    // Parses CMap text; usecmap names are loaded through loader, without one
+    // as predefined CMaps (a chain ends after a few links, so loops end).
+    // False when nothing was read.
     bool Parse(std::string_view text, const Loader& loader = {});
     // A predefined CMap by name from the resource folder's CMap/ folder.
     bool LoadPredefined(std::string_view name);
@@ -52,14 +54,16 @@ private:
         std::u32string first;  // the value of low; the last unit counts up
     };
     bool ParseText(std::string_view text, const Loader& loader, int depth);
+    bool LoadPredefinedAt(std::string_view name, int depth);
+    void Append(const CPdfCMap& used);
 
     std::string m_name, m_ordering;
     bool m_vertical = false;
     bool m_identity = false;
     std::vector<CodeSpace> m_spaces;
-    std::vector<CidRange> m_cids;
+    std::map<uint32_t, CidRange> m_cids;  // by low code; a later range with the same low wins
     std::unordered_map<uint32_t, std::u32string> m_bfChars;
-    std::vector<BfRange> m_bfRanges;
+    std::map<uint32_t, BfRange> m_bfRanges;  // by low code
 };
 
 // The text of a stream value, decoded, at most maxBytes; empty when none.

@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <sstream>
 
 #include "hul/PdfCMap.h"
@@ -194,22 +196,48 @@ CPdfCMap CPdfCMap::Identity(bool vertical)
 
 bool CPdfCMap::Parse(std::string_view text, const Loader& loader) { return ParseText(text, loader, 0); }
 
-bool CPdfCMap::LoadPredefined(std::string_view name)
+bool CPdfCMap::LoadPredefined(std::string_view name) { return LoadPredefinedAt(name, 0); }
+
+bool CPdfCMap::LoadPredefinedAt(std::string_view name, int depth)
 {
     if (name == "Identity-H" || name == "Identity-V") {
         *this = Identity(name == "Identity-V");
         return true;
     }
-    auto loader = [](std::string_view used) -> std::string {
-        if (used.empty() || used.find('/') != std::string_view::npos || used.find("..") != std::string_view::npos)
-            return {};
-        return ReadResourceFile(PdfResourceFolder() + "CMap/" + std::string(used));
-    };
-    std::string text = loader(name);
-    if (text.empty())
+    if (name.empty() || name.find('/') != std::string_view::npos || name.find("..") != std::string_view::npos ||
+        depth >= kMaxUseCMapDepth)
         return false;
-    m_name = std::string(name);
-    return ParseText(text, loader, 0);
+    // Parsed once per process; a name that does not load is remembered too.
+    static std::recursive_mutex lock;
+    static std::map<std::string, CPdfCMap, std::less<>> cache;
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    auto found = cache.find(name);
+    if (found == cache.end()) {
+        CPdfCMap parsed;
+        std::string text = ReadResourceFile(PdfResourceFolder() + "CMap/" + std::string(name));
+        parsed.m_name = std::string(name);
+        if (text.empty() || !parsed.ParseText(text, {}, depth + 1))
+            parsed.m_spaces.clear();
+        found = cache.emplace(std::string(name), std::move(parsed)).first;
+    }
+    if (found->second.m_spaces.empty())
+        return false;
+    *this = found->second;
+    return true;
+}
+
+void CPdfCMap::Append(const CPdfCMap& used)
+{
+    m_spaces.insert(m_spaces.end(), used.m_spaces.begin(), used.m_spaces.end());
+    for (const auto& [low, range] : used.m_cids)
+        m_cids[low] = range;
+    for (const auto& [low, range] : used.m_bfRanges)
+        m_bfRanges[low] = range;
+    for (const auto& [code, values] : used.m_bfChars)
+        m_bfChars[code] = values;
+    m_identity |= used.m_identity;
+    if (m_ordering.empty())
+        m_ordering = used.m_ordering;
 }
 
 bool CPdfCMap::ParseText(std::string_view text, const Loader& loader, int depth)
@@ -227,11 +255,18 @@ bool CPdfCMap::ParseText(std::string_view text, const Loader& loader, int depth)
         }
         const std::string& op = token.text;
         if (op == "usecmap") {
-            if (!operands.empty() && operands.back().kind == CMapTokenKind::kName && loader &&
-                depth < kMaxUseCMapDepth) {
-                std::string used = loader(operands.back().text);
-                if (!used.empty())
-                    any |= ParseText(used, loader, depth + 1);
+            if (!operands.empty() && operands.back().kind == CMapTokenKind::kName && depth < kMaxUseCMapDepth) {
+                if (loader) {
+                    std::string used = loader(operands.back().text);
+                    if (!used.empty())
+                        any |= ParseText(used, loader, depth + 1);
+                } else {
+                    CPdfCMap used;
+                    if (used.LoadPredefinedAt(operands.back().text, depth + 1)) {
+                        Append(used);
+                        any = true;
+                    }
+                }
             }
         } else if (op == "def" && operands.size() >= 2) {
             const CMapToken& key = operands[operands.size() - 2];
@@ -281,7 +316,7 @@ bool CPdfCMap::ParseText(std::string_view text, const Loader& loader, int depth)
                         m_spaces.push_back({low, BytesValue(b.text), static_cast<int>(a.text.size())});
                 } else if (op == "begincidchar") {
                     if (b.kind == CMapTokenKind::kInteger && b.integer >= 0 && b.integer <= 0xFFFF)
-                        m_cids.push_back({low, low, static_cast<uint32_t>(b.integer)});
+                        m_cids[low] = {low, low, static_cast<uint32_t>(b.integer)};
                 } else if (op == "beginbfchar") {
                     if (b.kind == CMapTokenKind::kHex)
                         m_bfChars[low] = Utf16Values(b.text);
@@ -300,11 +335,11 @@ bool CPdfCMap::ParseText(std::string_view text, const Loader& loader, int depth)
                         continue;
                     if (op == "begincidrange") {
                         if (c.kind == CMapTokenKind::kInteger && c.integer >= 0 && c.integer <= 0xFFFF)
-                            m_cids.push_back({low, high, static_cast<uint32_t>(c.integer)});
+                            m_cids[low] = {low, high, static_cast<uint32_t>(c.integer)};
                     } else if (c.kind == CMapTokenKind::kHex) {
                         std::u32string first = Utf16Values(c.text);
                         if (!first.empty())
-                            m_bfRanges.push_back({low, high, std::move(first)});
+                            m_bfRanges[low] = {low, high, std::move(first)};
                     } else if (c.kind == CMapTokenKind::kArrayBegin) {
                         // One destination per code, as many as the array holds.
                         size_t at = 0;
@@ -367,10 +402,11 @@ uint32_t CPdfCMap::CidOf(uint32_t code) const
 {
     if (m_identity)
         return code;
-    for (auto it = m_cids.rbegin(); it != m_cids.rend(); ++it)
-        if (code >= it->low && code <= it->high)
-            return it->cid + (code - it->low);
-    return 0;
+    auto it = m_cids.upper_bound(code);
+    if (it == m_cids.begin())
+        return 0;
+    const CidRange& range = std::prev(it)->second;
+    return code <= range.high ? range.cid + (code - range.low) : 0;
 }
 
 size_t CPdfCMap::UnicodeOf(uint32_t code, char32_t* out) const
@@ -381,13 +417,13 @@ size_t CPdfCMap::UnicodeOf(uint32_t code, char32_t* out) const
         std::copy_n(single->second.begin(), n, out);
         return n;
     }
-    for (auto it = m_bfRanges.rbegin(); it != m_bfRanges.rend(); ++it) {
-        if (code >= it->low && code <= it->high) {
-            size_t n = std::min<size_t>(it->first.size(), kPdfMaxUnicodePerCode);
-            std::copy_n(it->first.begin(), n, out);
-            out[n - 1] += code - it->low;
-            return n;
-        }
+    auto it = m_bfRanges.upper_bound(code);
+    if (it != m_bfRanges.begin() && code <= std::prev(it)->second.high) {
+        const BfRange& range = std::prev(it)->second;
+        size_t n = std::min<size_t>(range.first.size(), kPdfMaxUnicodePerCode);
+        std::copy_n(range.first.begin(), n, out);
+        out[n - 1] += code - range.low;
+        return n;
     }
     return 0;
 }

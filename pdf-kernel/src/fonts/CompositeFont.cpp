@@ -14,16 +14,6 @@ namespace {
 constexpr uint32_t kMaxCid = 0xFFFF;
 constexpr size_t kMaxCidMetricEntries = 1u << 16;
 
-// A predefined CMap named by usecmap from the resource folder; names with a
-// path in them are refused.
-std::string PredefinedCMapText(std::string_view name)
-{
-    if (name.empty() || name.find('/') != std::string_view::npos || name.find("..") != std::string_view::npos)
-        return {};
-    std::ifstream in(PdfResourceFolder() + "CMap/" + std::string(name), std::ios::binary);
-    return in ? std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) : std::string();
-}
-
 // The CID-to-Unicode table of a character collection ("Adobe-GB1"), loaded
 // once per process; empty when the resource folder has none.
 const std::vector<char32_t>& CidToUnicodeTable(const std::string& collection)
@@ -62,7 +52,7 @@ bool CPDFFont::LoadComposite()
         if (!m_cmap->LoadPredefined(m_encodingName))
             *m_cmap = CPdfCMap::Identity(false);
     } else if (encoding.GetType() == PDFOBJ_STREAM) {
-        if (!m_cmap->Parse(PdfReadStreamText(encoding), PredefinedCMapText))
+        if (!m_cmap->Parse(PdfReadStreamText(encoding)))
             *m_cmap = CPdfCMap::Identity(false);
         m_encodingName = m_cmap->GetName();
     } else {
@@ -123,7 +113,7 @@ void CPDFFont::LoadToUnicode()
     if (toUnicode.GetType() != PDFOBJ_STREAM)
         return;
     auto map = std::make_unique<CPdfCMap>();
-    if (map->Parse(PdfReadStreamText(toUnicode), PredefinedCMapText) && map->HasUnicode())
+    if (map->Parse(PdfReadStreamText(toUnicode)) && map->HasUnicode())
         m_toUnicode = std::move(map);
 }
 
