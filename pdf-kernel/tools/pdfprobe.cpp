@@ -10,6 +10,8 @@
 //                               space that object N holds
 //   pdfprobe info FILE          the information record (dates as ISO 8601), the file
 //                               identifier, the linearization page table, form field kinds
+//   pdfprobe fonts FILE         for every page, each font of its resources: page, resource
+//                               name, base name, type, embedded, subset, ToUnicode, object
 // --password=PW anywhere gives the password the callback answers with.
 // Exit status 0 on success, 1 when the file does not open, 2 on a usage error.
 #include <cmath>
@@ -22,6 +24,7 @@
 #include "hul/Document.h"
 #include "hul/HULKernel.h"
 #include "hul/PdfColorSpace.h"
+#include "hul/PdfFont.h"
 #include "hul/PdfBodies.h"
 #include "hul/PdfStream.h"
 #include "platform/CodePage.h"
@@ -326,9 +329,63 @@ int ShowColour(CDLDoc* doc, int32_t number, int argc, char** argv, int first)
     return 0;
 }
 
+const char* FontTypeName(const CPDFFont& font)
+{
+    switch (font.GetType()) {
+    case PDFFONT_TYPE1:
+    case PDFFONT_MMTYPE1: return "Type 1";
+    case PDFFONT_TYPE3: return "Type 3";
+    case PDFFONT_TRUETYPE: return "TrueType";
+    case PDFFONT_CIDTYPE0: return "CID Type 0";
+    case PDFFONT_CIDTRUETYPE: return "CID TrueType";
+    default: return "unknown";
+    }
+}
+
+// The page's /Resources, inherited from the page tree when the page has none.
+CHULObjectHandle PageResources(const CHULObjectHandle& page)
+{
+    CHULObjectHandle node = page;
+    for (int depth = 0; depth < 64 && node.GetType() == PDFOBJ_DICTIONARY; ++depth) {
+        CHULObjectHandle resources = node.DictGet(PdfNames::Resources);
+        if (resources.GetType() == PDFOBJ_DICTIONARY)
+            return resources;
+        node = node.DictGet(PdfNames::Parent);
+    }
+    return {};
+}
+
+int ShowFonts(CDLDoc* doc)
+{
+    CPdfFontTables tables;
+    const int32_t count = doc->GetPageCount();
+    for (int32_t i = 0; i < count; ++i) {
+        CHULObjectHandle fonts = PageResources(doc->GetPageAt(i)->GetDict()).DictGet(PdfNames::Font);
+        if (fonts.GetType() != PDFOBJ_DICTIONARY)
+            continue;
+        for (int32_t k = 0, n = fonts.DictGetCount(); k < n; ++k) {
+            CHULObjectHandle raw = fonts.DictGetRawValueAt(k);
+            CHULObjectHandle dict = fonts.DictGetValueAt(k);
+            CPDFFont* font = PdfCreateFont(doc->GetXRef(), fonts.DictGetKeyAt(k), nullptr, 0, raw, dict, false);
+            if (!font)
+                continue;
+            int32_t number = raw.GetType() == PDFOBJ_REFERENCE ? raw.GetRefObjNum() : -1;
+            int32_t generation = raw.GetType() == PDFOBJ_REFERENCE ? raw.GetRefGenNum() : 0;
+            std::string base = font->GetBaseName();
+            StripSubsetTag(base);
+            std::printf("%d\t%s\t%s\t%s\t%s\t%s\t%s\t%d %d\n", i + 1, font->GetTag().c_str(),
+                        base.empty() ? "[none]" : font->GetBaseName().c_str(), FontTypeName(*font),
+                        font->IsEmbedded() ? "yes" : "no", font->IsSubset() ? "yes" : "no",
+                        font->HasToUnicode() ? "yes" : "no", number, generation);
+            font->Release();
+        }
+    }
+    return 0;
+}
+
 int Usage()
 {
-    std::fprintf(stderr, "usage: pdfprobe xref|obj|objects|stream|pages|open|key FILE [N [G]] [--password=PW]\n");
+    std::fprintf(stderr, "usage: pdfprobe xref|obj|objects|stream|pages|open|key|info|fonts FILE [N [G]] [--password=PW]\n");
     return 2;
 }
 
@@ -373,6 +430,8 @@ int main(int argc, char** argv)
         return ShowKey(&doc);
     if (command == "info")
         return ShowInfo(&doc);
+    if (command == "fonts")
+        return ShowFonts(&doc);
     if (command == "colour")
         return ShowColour(&doc, number, argc, argv, 4);
     return Usage();

@@ -1,0 +1,88 @@
+#!/usr/bin/env python3
+"""Checks pdfprobe fonts against pdffonts: every font of the smoke set and of
+CJK fixtures written by cairo with the same base name, type, embedded, subset
+and ToUnicode flags and object number.
+
+usage: check_fonts.py PDFPROBE"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+from check_pdfprobe import SMOKE, SMOKE_DIR, fail, report, run  # noqa: E402
+
+
+def normal_type(name):
+    name = name.replace(" (OT)", "")
+    return name[:-1] if name.endswith("0C") or name.endswith("1C") else name
+
+
+def pdffonts_rows(path):
+    lines = subprocess.run(["pdffonts", path], capture_output=True, text=True, check=True).stdout.splitlines()
+    dashes = lines[1].split(" ")
+    rows = set()
+    for line in lines[2:]:
+        fields, at = [], 0
+        for dash in dashes:
+            fields.append(line[at:at + len(dash)].strip())
+            at += len(dash) + 1
+        name, kind, _, emb, sub, uni, obj = fields[:7]
+        number, generation = line[at - len(dashes[-1]) - 1:].split()[-2:]
+        rows.add((name, normal_type(kind), emb, sub, uni, f"{number} {generation}"))
+    return rows
+
+
+def probe_rows(tool, path):
+    r = run([tool, "fonts", path])
+    if r.returncode != 0:
+        fail(f"pdfprobe fonts {path}: status {r.returncode}")
+        return set()
+    rows = set()
+    for line in r.stdout.decode("utf-8", "replace").splitlines():
+        _, _, name, kind, emb, sub, uni, obj = line.split("\t")
+        rows.add((name, kind, emb, sub, uni, obj))
+    return rows
+
+
+def cjk_fixtures(work):
+    """Horizontal and vertical text in an embedded CJK subset, written by cairo."""
+    script = r'''
+import sys, cairo
+surface = cairo.PDFSurface(sys.argv[1], 300, 200)
+ctx = cairo.Context(surface)
+ctx.select_font_face("WenQuanYi Zen Hei")
+ctx.set_font_size(20)
+ctx.move_to(20, 50)
+ctx.show_text("你好，世界 ABC")
+surface.finish()
+'''
+    path = os.path.join(work, "cjk.pdf")
+    done = subprocess.run(["/usr/bin/python3", "-c", script, path], capture_output=True, text=True)
+    if done.returncode != 0:
+        fail(f"cairo fixture: {done.stderr.strip()}")
+        return []
+    return [path]
+
+
+def main():
+    tool = sys.argv[1]
+    if not shutil.which("pdffonts"):
+        fail("pdffonts is needed (poppler-utils)")
+        return report()
+    with tempfile.TemporaryDirectory() as work:
+        paths = [os.path.join(SMOKE_DIR, name) for name in SMOKE] + cjk_fixtures(work)
+        for path in paths:
+            if not os.path.exists(path):
+                fail(f"{path} missing")
+                continue
+            want, got = pdffonts_rows(path), probe_rows(tool, path)
+            if want != got:
+                fail(f"{os.path.basename(path)}: pdffonts has {sorted(want - got)}, pdfprobe {sorted(got - want)}")
+    return report()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
