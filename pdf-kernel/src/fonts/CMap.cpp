@@ -435,6 +435,7 @@ std::string PdfReadStreamText(const CHULObjectHandle& stream, size_t maxBytes)
     CPDFStream* data = stream.GetStream();
     if (!data)
         return {};
+    data->Rewind();
     std::string text;
     char buffer[4096];
     int64_t got = 0;

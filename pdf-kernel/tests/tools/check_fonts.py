@@ -4,7 +4,9 @@ CJK fixtures written by cairo with the same base name, type, embedded, subset
 and ToUnicode flags and object number.
 
 usage: check_fonts.py PDFPROBE"""
+import html
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -47,6 +49,38 @@ def probe_rows(tool, path):
     return rows
 
 
+# Files whose fonts take their encoding from the font program, which is not
+# read yet: their codes have no glyph names here.
+PROGRAM_ENCODED = {"ltxcmds.pdf"}
+TRACE_GLYPH = re.compile(r'<g unicode="([^"]*)" glyph="([^"]*)" x="[^"]*" y="[^"]*" adv="([^"]*)"')
+
+
+def check_glyphs(tool, path, page):
+    """pdfprobe glyphs against the glyphs mutool trace shows: Unicode where
+    mutool has one, advances within 0.001 of the size."""
+    trace = subprocess.run(["mutool", "trace", path, str(page)], capture_output=True).stdout.decode("utf-8", "replace")
+    want = [(html.unescape(u), float(a)) for u, g, a in TRACE_GLYPH.findall(trace)]
+    r = run([tool, "glyphs", path, str(page)])
+    got = []
+    for line in r.stdout.decode("utf-8", "replace").splitlines():
+        fields = line.split("\t")
+        text = "".join(chr(int(v, 16)) for v in fields[1].split())
+        got.append((text, float(fields[3])))
+    label = f"{os.path.basename(path)} page {page}"
+    # mutool shows the first Unicode value of a ligature.
+    flat = [(text[:1], adv) for text, adv in got]
+    if len(flat) != len(want):
+        fail(f"{label}: {len(flat)} glyphs, mutool {len(want)}")
+        return
+    for i, ((text, adv), (wtext, wadv)) in enumerate(zip(flat, want)):
+        if wtext != "\ufffd" and text != wtext:
+            fail(f"{label} glyph {i}: {text!r}, mutool {wtext!r}")
+            return
+        if abs(adv - wadv) > 0.001 + 1e-9:
+            fail(f"{label} glyph {i}: advance {adv}, mutool {wadv}")
+            return
+
+
 def cjk_fixtures(work):
     """Horizontal and vertical text in an embedded CJK subset, written by cairo."""
     script = r'''
@@ -81,6 +115,8 @@ def main():
             want, got = pdffonts_rows(path), probe_rows(tool, path)
             if want != got:
                 fail(f"{os.path.basename(path)}: pdffonts has {sorted(want - got)}, pdfprobe {sorted(got - want)}")
+            if os.path.basename(path) not in PROGRAM_ENCODED:
+                check_glyphs(tool, path, 1)
     return report()
 
 
