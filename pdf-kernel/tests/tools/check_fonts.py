@@ -14,6 +14,7 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+import pdf_fixtures  # noqa: E402
 from check_pdfprobe import SMOKE, SMOKE_DIR, fail, report, run  # noqa: E402
 
 
@@ -101,13 +102,54 @@ surface.finish()
     return [path]
 
 
+def predefined_cmap_fixtures(work):
+    """Fonts without a program that name predefined GB1 CMaps."""
+    paths = []
+    for name, encoding, text in (("gbk", b"GBK-EUC-H", "你好世界".encode("gbk")),
+                                 ("ucs2", b"UniGB-UCS2-H", "中文字体".encode("utf-16-be"))):
+        hexed = text.hex().encode()
+        stream = b"BT /F1 24 Tf 50 100 Td <" + hexed + b"> Tj ET"
+        objs = {
+            1: b"<< /Type /Catalog /Pages 2 0 R >>",
+            2: b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            3: b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R"
+               b" /Resources << /Font << /F1 5 0 R >> >> >>",
+            4: b"<< /Length %d >>\nstream\n" % len(stream) + stream + b"\nendstream",
+            5: b"<< /Type /Font /Subtype /Type0 /BaseFont /STSong-Light /Encoding /" + encoding +
+               b" /DescendantFonts [6 0 R] >>",
+            6: b"<< /Type /Font /Subtype /CIDFontType0 /BaseFont /STSong-Light /CIDSystemInfo"
+               b" << /Registry (Adobe) /Ordering (GB1) /Supplement 4 >> /FontDescriptor 7 0 R /DW 1000 >>",
+            7: b"<< /Type /FontDescriptor /FontName /STSong-Light /Flags 6 /FontBBox [0 -200 1000 900]"
+               b" /ItalicAngle 0 /Ascent 880 /Descent -120 /CapHeight 700 /StemV 80 >>",
+        }
+        path = os.path.join(work, name + ".pdf")
+        with open(path, "wb") as f:
+            f.write(pdf_fixtures.write(objs))
+        paths.append(path)
+    return paths
+
+
+def check_text(tool, path):
+    """The decoded text of page 1 equals pdftotext's, spaces aside."""
+    want = subprocess.run(["pdftotext", "-q", path, "-"], capture_output=True).stdout.decode("utf-8", "replace")
+    r = run([tool, "glyphs", path, "1"])
+    got = "".join(chr(int(v, 16)) for line in r.stdout.decode().splitlines() for v in line.split("\t")[1].split())
+    want, got = "".join(want.split()), "".join(got.split())
+    if want != got:
+        fail(f"{os.path.basename(path)}: text {got!r}, pdftotext {want!r}")
+
+
 def main():
     tool = sys.argv[1]
     if not shutil.which("pdffonts"):
         fail("pdffonts is needed (poppler-utils)")
         return report()
     with tempfile.TemporaryDirectory() as work:
-        paths = [os.path.join(SMOKE_DIR, name) for name in SMOKE] + cjk_fixtures(work)
+        cjk = cjk_fixtures(work)
+        predefined = predefined_cmap_fixtures(work)
+        for path in cjk + predefined:
+            check_text(tool, path)
+        paths = [os.path.join(SMOKE_DIR, name) for name in SMOKE] + cjk + predefined
         for path in paths:
             if not os.path.exists(path):
                 fail(f"{path} missing")
