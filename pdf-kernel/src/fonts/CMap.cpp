@@ -4,6 +4,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "base/NumberParse.h"
 #include "hul/PdfCMap.h"
 #include "hul/PdfPlatform.h"
 #include "hul/PdfStream.h"
@@ -38,7 +39,7 @@ public:
             ++m_pos;
             int nibbles = 0, value = 0;
             while (m_pos < m_text.size() && m_text[m_pos] != '>') {
-                int digit = HexDigit(m_text[m_pos++]);
+                int digit = HexDigitValue(static_cast<unsigned char>(m_text[m_pos++]));
                 if (digit < 0)
                     continue;
                 value = value * 16 + digit;
@@ -88,16 +89,6 @@ public:
     }
 
 private:
-    static int HexDigit(char c)
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    }
     static bool IsDelimiter(char c)
     {
         return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' ||
