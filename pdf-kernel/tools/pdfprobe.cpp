@@ -10,6 +10,10 @@
 //                               space that object N holds
 //   pdfprobe info FILE          the information record (dates as ISO 8601), the file
 //                               identifier, the linearization page table, form field kinds
+//   pdfprobe fonts FILE         for every page, each font of its resources: page, resource
+//                               name, base name, type, embedded, subset, ToUnicode, object
+//   pdfprobe glyphs FILE P      every character page P shows, decoded by its font: code,
+//                               Unicode values, glyph name or id, advance for size 1
 // --password=PW anywhere gives the password the callback answers with.
 // Exit status 0 on success, 1 when the file does not open, 2 on a usage error.
 #include <cmath>
@@ -18,10 +22,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "hul/Document.h"
 #include "hul/HULKernel.h"
 #include "hul/PdfColorSpace.h"
+#include "hul/PdfFont.h"
+#include "hul/PdfLexer.h"
+#include "hul/PdfNames.h"
 #include "hul/PdfBodies.h"
 #include "hul/PdfStream.h"
 #include "platform/CodePage.h"
@@ -326,9 +335,135 @@ int ShowColour(CDLDoc* doc, int32_t number, int argc, char** argv, int first)
     return 0;
 }
 
+const char* FontTypeName(const CPDFFont& font)
+{
+    switch (font.GetType()) {
+    case PDFFONT_TYPE1:
+    case PDFFONT_MMTYPE1: return "Type 1";
+    case PDFFONT_TYPE3: return "Type 3";
+    case PDFFONT_TRUETYPE: return "TrueType";
+    case PDFFONT_CIDTYPE0: return "CID Type 0";
+    case PDFFONT_CIDTRUETYPE: return "CID TrueType";
+    default: return "unknown";
+    }
+}
+
+// The page's /Resources, inherited from the page tree when the page has none.
+CHULObjectHandle PageResources(const CHULObjectHandle& page)
+{
+    CHULObjectHandle node = page;
+    for (int depth = 0; depth < 64 && node.GetType() == PDFOBJ_DICTIONARY; ++depth) {
+        CHULObjectHandle resources = node.DictGet(PdfNames::Resources);
+        if (resources.GetType() == PDFOBJ_DICTIONARY)
+            return resources;
+        node = node.DictGet(PdfNames::Parent);
+    }
+    return {};
+}
+
+int ShowFonts(CDLDoc* doc)
+{
+    CPdfFontTables tables;
+    const int32_t count = doc->GetPageCount();
+    for (int32_t i = 0; i < count; ++i) {
+        CHULObjectHandle fonts = PageResources(doc->GetPageAt(i)->GetDict()).DictGet(PdfNames::Font);
+        if (fonts.GetType() != PDFOBJ_DICTIONARY)
+            continue;
+        for (int32_t k = 0, n = fonts.DictGetCount(); k < n; ++k) {
+            CHULObjectHandle raw = fonts.DictGetRawValueAt(k);
+            CHULObjectHandle dict = fonts.DictGetValueAt(k);
+            CPDFFont* font = PdfCreateFont(doc->GetXRef(), fonts.DictGetKeyAt(k), nullptr, 0, raw, dict, false);
+            if (!font)
+                continue;
+            int32_t number = raw.GetType() == PDFOBJ_REFERENCE ? raw.GetRefObjNum() : -1;
+            int32_t generation = raw.GetType() == PDFOBJ_REFERENCE ? raw.GetRefGenNum() : 0;
+            std::string base = font->GetBaseName();
+            StripSubsetTag(base);
+            std::printf("%d\t%s\t%s\t%s\t%s\t%s\t%s\t%d %d\n", i + 1, font->GetTag().c_str(),
+                        base.empty() ? "[none]" : font->GetBaseName().c_str(), FontTypeName(*font),
+                        font->IsEmbedded() ? "yes" : "no", font->IsSubset() ? "yes" : "no",
+                        font->HasToUnicode() ? "yes" : "no", number, generation);
+            font->Release();
+        }
+    }
+    return 0;
+}
+
+void ShowString(const CPDFFont* font, const CHULObjectHandle& value)
+{
+    int32_t length = 0;
+    const uint8_t* bytes = value.GetString(&length);
+    size_t left = bytes ? static_cast<size_t>(length) : 0;
+    PdfDecodedChar c;
+    while (font->Decode(bytes, left, &c)) {
+        std::printf("%X\t", c.code);
+        for (int k = 0; k < c.unicodeCount; ++k)
+            std::printf("%s%04X", k ? " " : "", static_cast<unsigned>(c.unicode[k]));
+        if (c.glyphName)
+            std::printf("\t%s", c.glyphName);
+        else
+            std::printf("\t#%d", c.glyphId);
+        std::printf("\t%s\n", PdfFormatShortestReal(c.advance).c_str());
+        bytes += c.bytes;
+        left -= static_cast<size_t>(c.bytes);
+    }
+}
+
+int ShowGlyphs(CDLDoc* doc, int32_t pageNumber)
+{
+    CPdfFontTables tables;
+    if (pageNumber < 1 || pageNumber > doc->GetPageCount())
+        return 2;
+    CDLPage* page = doc->GetPageAt(pageNumber - 1);
+    CHULObjectHandle fonts = PageResources(page->GetDict()).DictGet(PdfNames::Font);
+    CHULObjectHandle contents = page->GetDict().DictGet(PdfNames::Contents);
+    std::string data;
+    if (contents.GetType() == PDFOBJ_ARRAY) {
+        for (int32_t i = 0; i < contents.ArrayGetCount(); ++i)
+            data += PdfReadStreamText(contents.ArrayGetAt(i)) + "\n";
+    } else {
+        data = PdfReadStreamText(contents);
+    }
+    CPdfNameTable* names = new CPdfNameTable();
+    names->AddRef();
+    CPDFLexer* lexer = new CPDFLexer(new CPDFBufferStream(data.data(), static_cast<int64_t>(data.size())), names);
+    lexer->AddRef();
+    CPDFFont* font = nullptr;
+    std::vector<CHULObjectHandle> operands;
+    for (;;) {
+        CHULObjectHandle token;
+        lexer->GetToken(&token);
+        if (token.GetType() == PDFOBJ_ENDOFINPUT || token.GetType() == PDFOBJ_LEXERROR)
+            break;
+        if (token.GetType() != PDFOBJ_OPERATOR) {
+            if (operands.size() < 4096)
+                operands.push_back(token);
+            continue;
+        }
+        std::string_view op = token.GetOperator();
+        if (op == "Tf" && operands.size() >= 2 && operands[operands.size() - 2].GetType() == PDFOBJ_NAME) {
+            if (font)
+                font->Release();
+            const char* name = operands[operands.size() - 2].GetName();
+            CHULObjectHandle raw = fonts.GetType() == PDFOBJ_DICTIONARY ? fonts.DictGetByName(name) : CHULObjectHandle();
+            font = PdfCreateFont(doc->GetXRef(), name, nullptr, 0, raw, raw.Resolved(doc->GetXRef()), false);
+        } else if ((op == "Tj" || op == "TJ" || op == "'" || op == "\"") && font) {
+            for (const CHULObjectHandle& operand : operands)
+                if (operand.GetType() == PDFOBJ_STRING)
+                    ShowString(font, operand);
+        }
+        operands.clear();
+    }
+    if (font)
+        font->Release();
+    lexer->Release();
+    names->Release();
+    return 0;
+}
+
 int Usage()
 {
-    std::fprintf(stderr, "usage: pdfprobe xref|obj|objects|stream|pages|open|key FILE [N [G]] [--password=PW]\n");
+    std::fprintf(stderr, "usage: pdfprobe xref|obj|objects|stream|pages|open|key|info|fonts FILE [N [G]] [--password=PW]\n");
     return 2;
 }
 
@@ -349,7 +484,7 @@ int main(int argc, char** argv)
     if (argc < 3)
         return Usage();
     const std::string command = argv[1];
-    const bool needsNumber = command == "obj" || command == "stream" || command == "colour";
+    const bool needsNumber = command == "obj" || command == "stream" || command == "colour" || command == "glyphs";
     if (needsNumber && argc < 4)
         return Usage();
     CDLDoc doc;
@@ -373,6 +508,10 @@ int main(int argc, char** argv)
         return ShowKey(&doc);
     if (command == "info")
         return ShowInfo(&doc);
+    if (command == "glyphs")
+        return ShowGlyphs(&doc, std::atoi(argv[3]));
+    if (command == "fonts")
+        return ShowFonts(&doc);
     if (command == "colour")
         return ShowColour(&doc, number, argc, argv, 4);
     return Usage();

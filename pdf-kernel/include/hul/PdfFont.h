@@ -1,0 +1,151 @@
+#pragma once
+// PDF font objects: what a font dictionary says about its names, flags,
+// encoding and widths, and the decoding of shown strings into glyphs.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hul/PdfCMap.h"
+
+#include "hul/PdfFontTables.h"
+#include "hul/PdfValue.h"
+
+class CILXRefTable;
+
+// Font type numbers.
+enum PdfFontType : int32_t {
+    PDFFONT_UNKNOWN = 0,
+    PDFFONT_TYPE1 = 1,
+    PDFFONT_MMTYPE1 = 2,
+    PDFFONT_TYPE3 = 3,
+    PDFFONT_TRUETYPE = 4,
+    PDFFONT_TYPE0 = 5,
+    PDFFONT_CIDTYPE0 = 6,
+    PDFFONT_CIDTRUETYPE = 7,
+};
+
+// Font-descriptor flag bits (bit numbers from 0).
+enum PdfFontFlag : uint32_t {
+    PDFFONTFLAG_FIXEDPITCH = 1u << 0,
+    PDFFONTFLAG_SERIF = 1u << 1,
+    PDFFONTFLAG_SYMBOLIC = 1u << 2,
+    PDFFONTFLAG_NONSYMBOLIC = 1u << 5,
+    PDFFONTFLAG_ITALIC = 1u << 6,
+    PDFFONTFLAG_FORCEBOLD = 1u << 18,
+};
+
+// One decoded character of a shown string.
+struct PdfDecodedChar {
+    int bytes = 0;  // bytes of the string used
+    uint32_t code = 0;
+    char32_t unicode[kPdfMaxUnicodePerCode] = {};
+    int unicodeCount = 0;
+    double advance = 0;  // horizontal displacement for size 1
+    double vertical = 0;  // vertical displacement for size 1
+    const char* glyphName = nullptr;  // nullptr when the font names none
+    int32_t glyphId = -1;  // -1 when the font has no program to ask
+};
+
+// A reference-counted PDF font.
+class CPDFFont {
+public:
+    CPDFFont(const CPDFFont&) = delete;
+    CPDFFont& operator=(const CPDFFont&) = delete;
+
+    int32_t AddRef() { return ++m_refCount; }
+    int32_t Release();
+
+    const std::string& GetTag() const { return m_tag; }
+    void SetTag(std::string tag) { m_tag = std::move(tag); }
+    // BaseFont as written, with any subset tag.
+    const std::string& GetBaseName() const { return m_baseName; }
+    const std::string& GetFontName() const { return m_fontName; }
+    const std::string& GetFamilyName() const { return m_familyName; }
+    const std::string& GetEncodingName() const { return m_encodingName; }
+    PdfFontType GetType() const { return m_type; }
+    uint32_t GetFlags() const { return m_flags; }
+    bool IsBold() const;
+    bool IsSubset() const;
+    bool IsEmbedded() const { return m_fontFileObjNum >= 0; }
+    // The object number of the embedded font file, -1 when none.
+    int32_t GetFontFileObjNum() const { return m_fontFileObjNum; }
+    bool HasToUnicode() const { return m_hasToUnicode; }
+    const CHULObjectHandle& GetDict() const { return m_dict; }
+    const std::array<double, 6>& GetFontMatrix() const { return m_matrix; }
+    double GetAscent() const { return m_ascent; }
+    double GetDescent() const { return m_descent; }
+    // Width of a one-byte code in thousandths of the text size.
+    double GetWidth(uint8_t code) const { return m_widths[code]; }
+    // The glyph name a one-byte code stands for, nullptr when none.
+    const char* GetGlyphName(uint8_t code) const;
+    // Composite fonts: the encoding CMap, "Registry-Ordering" of the CIDs,
+    // the width of a CID in thousandths and whether the font writes vertically.
+    bool IsComposite() const { return m_type >= PDFFONT_TYPE0; }
+    bool IsVertical() const { return m_cmap && m_cmap->IsVertical(); }
+    const std::string& GetCollection() const { return m_collection; }
+    double GetCidWidth(uint32_t cid) const;
+
+    // Decodes the character at the start of bytes[0..length); false at the end.
+    bool Decode(const uint8_t* bytes, size_t length, PdfDecodedChar* out) const;
+
+private:
+    friend CPDFFont* PdfCreateFont(CILXRefTable*, const char*, void*, int, const CHULObjectHandle&,
+                                   const CHULObjectHandle&, bool);
+    CPDFFont() = default;
+    ~CPDFFont() = default;
+    bool LoadSimple();
+    bool LoadComposite();
+    void LoadToUnicode();
+    void LoadCidWidths(const CHULObjectHandle& cidFont);
+    bool DecodeComposite(const uint8_t* bytes, size_t length, PdfDecodedChar* out) const;
+    void LoadDescriptor(const CHULObjectHandle& descriptor);
+    void LoadEncoding(const CHULObjectHandle& encoding);
+    void LoadWidths();
+
+    int32_t m_refCount = 1;
+    std::string m_tag, m_baseName, m_fontName, m_familyName, m_encodingName;
+    PdfFontType m_type = PDFFONT_UNKNOWN;
+    uint32_t m_flags = 0;
+    int32_t m_fontFileObjNum = -1;
+    bool m_hasToUnicode = false;
+    CHULObjectHandle m_dict;
+    std::array<double, 6> m_matrix{0.001, 0, 0, 0.001, 0, 0};
+    double m_ascent = 0, m_descent = 0;
+    std::array<double, 256> m_widths{};
+    std::array<std::string, 256> m_glyphNames;
+    std::unique_ptr<CPdfCMap> m_toUnicode;
+    // Composite fonts.
+    struct CidMetric {
+        uint32_t last;
+        double value;
+    };
+    std::unique_ptr<CPdfCMap> m_cmap;
+    std::string m_collection;
+    double m_defaultWidth = 1000;
+    double m_defaultVertical = -1000;
+    std::map<uint32_t, CidMetric> m_cidWidths;  // by first CID
+    std::map<uint32_t, CidMetric> m_cidVerticals;
+    std::vector<uint16_t> m_cidToGid;  // empty: identity
+    bool m_unicodeCodes = false;  // UCS2 and UTF16 CMaps: the code is the Unicode value
+    bool m_legacyGbk = false;
+};
+
+// A new font with one reference for the font dictionary dict, or null when
+// dict is no font dictionary. name is the resource name (may be null).
+CPDFFont* PdfCreateFont(CILXRefTable* xref, const char* name, void* programCache, int flag,
+                        const CHULObjectHandle& value, const CHULObjectHandle& dict, bool keepData);
+
+// Font-descriptor flag tests.
+inline bool IsFixedPitch(const CPDFFont& font) { return font.GetFlags() & PDFFONTFLAG_FIXEDPITCH; }
+inline bool IsSerif(const CPDFFont& font) { return font.GetFlags() & PDFFONTFLAG_SERIF; }
+inline bool IsItalic(const CPDFFont& font) { return font.GetFlags() & PDFFONTFLAG_ITALIC; }
+inline bool IsForceBold(const CPDFFont& font) { return font.GetFlags() & PDFFONTFLAG_FORCEBOLD; }
+// TrueType and CID TrueType fonts.
+inline bool IsTrueTypeBased(int32_t type) { return type == PDFFONT_TRUETYPE || type == PDFFONT_CIDTRUETYPE; }
+
+// True when name equals, ignoring case, one of the legacy GBK font names.
+bool PdfIsLegacyGBKFont(const char* name);
