@@ -10,7 +10,6 @@ extensions), given as XML files.
 usage: dump_model_check.py --example PROGRAM --decoder QOB_SXC_DECODE --reader XDA_READER
                            --zemtool ZEMTOOL --fixtures FOLDER [--pages N]
 """
-import argparse
 import collections
 import decimal
 import os
@@ -172,16 +171,7 @@ def check_book(quir, args, path, scratch):
 
 
 def main(argv):
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--example", required=True)
-    parser.add_argument("--decoder", required=True)
-    parser.add_argument("--reader", required=True)
-    parser.add_argument("--zemtool", required=True)
-    parser.add_argument("--fixtures", required=True)
-    parser.add_argument("--pages", type=int, default=3)
-    args = parser.parse_args(argv[1:])
-    sys.path.insert(0, os.path.dirname(os.path.abspath(args.reader)))
-    import quir_items as quir
+    args, quir = example_books.book_check_arguments(argv, 3, decoder=True, fixtures=True)
     fixtures = sorted(os.path.join(args.fixtures, f) for f in os.listdir(args.fixtures) if f.endswith(".xml"))
     parts = dump(args.zemtool, ["--part", "1.2", "Full"] + fixtures)
     for fixture in fixtures:

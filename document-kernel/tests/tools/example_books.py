@@ -2,7 +2,10 @@
     sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
     import example_books
 """
+import argparse
+import os
 import subprocess
+import sys
 
 
 class ExampleFault(Exception):
@@ -19,3 +22,21 @@ def make_books(example, folder, pages):
     if not books:
         raise ExampleFault("the example saved no book")
     return books
+
+
+def book_check_arguments(argv, pages, decoder=False, fixtures=False):
+    """The book checks' shared arguments, parsed, and the package reader module
+    (quir_items, found beside --reader)."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--example", required=True)
+    if decoder:
+        parser.add_argument("--decoder", required=True)
+    parser.add_argument("--reader", required=True)
+    parser.add_argument("--zemtool", required=True)
+    if fixtures:
+        parser.add_argument("--fixtures", required=True)
+    parser.add_argument("--pages", type=int, default=pages)
+    args = parser.parse_args(argv[1:])
+    sys.path.insert(0, os.path.dirname(os.path.abspath(args.reader)))
+    import quir_items
+    return args, quir_items

@@ -6,7 +6,6 @@ project's decoder (qob_sxc_decode) makes of it.
 usage: sax_dump_check.py --example PROGRAM --decoder QOB_SXC_DECODE
                          --reader XDA_READER --zemtool ZEMTOOL [--pages N]
 """
-import argparse
 import os
 import subprocess
 import sys
@@ -115,15 +114,7 @@ def check_book(quir, args, path, scratch):
 
 
 def main(argv):
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--example", required=True)
-    parser.add_argument("--decoder", required=True)
-    parser.add_argument("--reader", required=True)
-    parser.add_argument("--zemtool", required=True)
-    parser.add_argument("--pages", type=int, default=20)
-    args = parser.parse_args(argv[1:])
-    sys.path.insert(0, os.path.dirname(os.path.abspath(args.reader)))
-    import quir_items as quir
+    args, quir = example_books.book_check_arguments(argv, 20, decoder=True, fixtures=False)
     with tempfile.TemporaryDirectory() as out:
         books = example_books.make_books(args.example, out, args.pages)
         totals = [0, 0]

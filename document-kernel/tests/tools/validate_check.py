@@ -5,7 +5,6 @@ package's independent reader lists, each with the root its element names.
 
 usage: validate_check.py --example PROGRAM --reader XDA_READER --zemtool ZEMTOOL [--pages N]
 """
-import argparse
 import os
 import subprocess
 import sys
@@ -37,14 +36,7 @@ def run_validate(zemtool, path):
 
 
 def main(argv):
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--example", required=True)
-    parser.add_argument("--reader", required=True)
-    parser.add_argument("--zemtool", required=True)
-    parser.add_argument("--pages", type=int, default=5)
-    args = parser.parse_args(argv[1:])
-    sys.path.insert(0, os.path.dirname(os.path.abspath(args.reader)))
-    import quir_items as quir
+    args, quir = example_books.book_check_arguments(argv, 5, decoder=False, fixtures=False)
     with tempfile.TemporaryDirectory() as out:
         books = example_books.make_books(args.example, out, args.pages)
         subsets = {s for s, _, _, _ in books}
