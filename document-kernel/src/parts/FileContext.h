@@ -8,6 +8,7 @@
 // document's lock.
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "base/WideString.h"
@@ -24,6 +25,7 @@ class CXmlDomDocument;
 class CZemFontCache;
 class IEosStream;
 class IXmlSaxHandler;
+class CSxcPartReader;
 
 // The key an item is read or written with; empty (null key, length 0, no
 // method) reads and writes without one.
@@ -37,8 +39,9 @@ struct QuirKeyInfo {
 
 class CQuirFileContext {
 public:
-    CQuirFileContext() = default;
+    CQuirFileContext();
     explicit CQuirFileContext(const char16_t* resourceFolder);
+    ~CQuirFileContext();
     CQuirFileContext(const CQuirFileContext&) = delete;
     CQuirFileContext& operator=(const CQuirFileContext&) = delete;
 
@@ -62,7 +65,13 @@ public:
     // The highest object ID in use (MaxUnitID), 0 before it is set;
     // temporary IDs of new objects are negative and written as MaxUnitID - ID.
     int32_t GetMaxUnitID() const { return m_maxUnitId; }
-    void SetMaxUnitID(int32_t id) { m_maxUnitId = id; }
+    void SetMaxUnitID(int32_t id)
+    {
+        m_maxUnitId = id;
+        m_hasCounter = true;
+    }
+    // The last temporary ID handed out (0, -1, -2, ...).
+    int32_t GetNextTemporaryID() const { return m_nextTemporaryId; }
     // Every part is written on the next save (the encryption changed).
     bool GetRewriteAll() const { return m_rewriteAll; }
     void SetRewriteAll(bool all) { m_rewriteAll = all; }
@@ -143,7 +152,31 @@ public:
     const CWideString& GetResourceFolder() const;
 
 private:
+    // The binary-XML reader of this package's schema, made on first need.
+    CSxcPartReader* BinaryReader();
+
     std::vector<CQuirNode*> m_modifiedParts;
+    std::vector<CQuirNode*> m_modifiedNodes;
+    CWideString m_resourceFolder;
+    CWideString m_schemaPath;
+    std::unique_ptr<CSxcPartReader> m_binary;
+    IXdaPackage* m_outerPackage = nullptr;
+    IXdaPackage* m_innerPackage = nullptr;
+    std::unique_ptr<CQuirPartNameRegistry> m_partNamer;
+    std::unique_ptr<char> m_openMarker;
+    CQuirDocument* m_document = nullptr;
+    CQuirForms* m_forms = nullptr;
+    CZemFontCache* m_fontCache = nullptr;
+    CQuirDocSecurity* m_security = nullptr;
+    CQuirSchema* m_schema = nullptr;
+    std::unique_ptr<CQuirDiagnostics> m_diagnostics;
+    double m_defaultUnit = 0.1;
+    double m_pointsToUnits = 0.35277777777777775 / 0.1;
+    int32_t m_version = 0x100;
+    int32_t m_subset = 16;
+    int32_t m_nextTemporaryId = 0;
+    bool m_checkMode = false;
+    bool m_hasCounter = false;
     int32_t m_maxUnitId = 0;
     bool m_rewriteAll = false;
     bool m_secondPackage = false;

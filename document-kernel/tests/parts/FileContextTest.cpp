@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "../SaxRecorder.h"
+#include "package/XdaPackage.h"
+#include "parts/FileContext.h"
+#include "schema/Diagnostics.h"
+
+namespace {
+
+// A new package staged in memory.
+std::unique_ptr<IXdaPackage> NewPackage()
+{
+    XdaPackageParams params{nullptr, u"/nonexistent", 0, 1, 0};
+    IXdaPackage* package = nullptr;
+    if (CreateXdaPackage(&params, &package) != 0 || !package)
+        return nullptr;
+    std::unique_ptr<IXdaPackage> owned(package);
+    if (owned->Create(u"", kXdaSubsetFull, kXdaVersion10, 0, 0) != 0)
+        return nullptr;
+    return owned;
+}
+
+std::string ReadText(CQuirFileContext& context, const char16_t* path)
+{
+    uint8_t* bytes = nullptr;
+    int64_t length = 0;
+    if (context.ReadItem(QuirKeyInfo(), path, &bytes, &length) != 0)
+        return "<unread>";
+    std::string text(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
+    delete[] bytes;
+    return text;
+}
+
+}  // namespace
+
+TEST(FileContextTest, FreshContextDefaults)
+{
+    CQuirFileContext context(u"/res/");
+    EXPECT_EQ(context.GetVersion(), 0x100);
+    EXPECT_EQ(context.GetSubset(), 16);
+    EXPECT_EQ(context.GetPackage(), nullptr);
+    EXPECT_EQ(context.GetResourceFolder(), CWideString(u"/res/"));
+    EXPECT_DOUBLE_EQ(context.GetDefaultUnit(), 0.1);
+    EXPECT_FALSE(context.GetDiagnostics()->IsEnabled());
+    EXPECT_FALSE(context.GetKeyInfo().HasKey());
+    EXPECT_EQ(context.GetDefaultSecurity(), nullptr);
+}
+
+TEST(FileContextTest, ObjectIds)
+{
+    CQuirFileContext old;
+    EXPECT_EQ(old.NextUnitID(), 0);  // no counter yet
+    EXPECT_EQ(old.NewObjectID(), -1);
+    EXPECT_EQ(old.NewObjectID(), -2);
+
+    CQuirFileContext current;
+    current.SetVersionAndSubset(0x101, 16);
+    current.SetMaxUnitID(40);
+    EXPECT_EQ(current.NewObjectID(), 41);
+    EXPECT_EQ(current.NewObjectID(), 42);
+    EXPECT_EQ(current.GetMaxUnitID(), 42);
+}
+
+TEST(FileContextTest, FoldTemporaryIdsRaisesTheCounter)
+{
+    CQuirFileContext context;
+    context.SetMaxUnitID(10);
+    for (int i = 0; i < 3; ++i)
+        context.NewObjectID();
+    context.FoldTemporaryIDs();
+    EXPECT_EQ(context.GetMaxUnitID(), 13);
+    EXPECT_EQ(context.GetNextTemporaryID(), 0);
+    EXPECT_EQ(context.NewObjectID(), -1);
+}
+
+TEST(FileContextTest, DefaultUnitClamps)
+{
+    struct Case {
+        double unit;
+        double expected;
+    };
+    const Case cases[] = {{0, 0.1}, {0.00005, 0.1}, {-2, 0.1}, {0.5, 0.5}, {1, 1}};
+    for (const Case& c : cases) {
+        CQuirFileContext context;
+        context.SetDefaultUnit(c.unit);
+        EXPECT_DOUBLE_EQ(context.GetDefaultUnit(), c.expected) << c.unit;
+        EXPECT_DOUBLE_EQ(context.PointsToUnits(72), 25.4 / c.expected) << c.unit;
+    }
+}
+
+TEST(FileContextTest, VersionAndSubsetSelectTheSchema)
+{
+    CQuirFileContext context;
+    context.SetVersionAndSubset(0x102, 8);
+    EXPECT_EQ(context.GetVersion(), 0x102);
+    EXPECT_EQ(context.GetSubset(), 8);
+    EXPECT_NE(context.GetSchema(), nullptr);
+}
+
+TEST(FileContextTest, WritesRefuseBadArguments)
+{
+    CQuirFileContext bare;
+    const char data[] = "x";
+    EXPECT_EQ(bare.WriteItemData(2, QuirKeyInfo(), u"/a", data, 1), 1);  // no package
+    EXPECT_EQ(bare.ParsePart(u"/a.xml", nullptr, nullptr), 8);
+
+    auto package = NewPackage();
+    ASSERT_TRUE(package);
+    CQuirFileContext context;
+    ASSERT_EQ(context.AttachPackage(package.get()), 0);
+    EXPECT_NE(context.GetPartNamer(), nullptr);
+    EXPECT_EQ(context.WriteItemData(2, QuirKeyInfo(), u"/a", data, 0), 1);
+    EXPECT_EQ(context.WriteItemData(2, QuirKeyInfo(), u"/a", data, -1), 1);
+    EXPECT_EQ(context.WriteItemData(2, QuirKeyInfo(), u"/a", nullptr, 1), 1);
+    EXPECT_EQ(context.WriteItemData(2, QuirKeyInfo(), u"", data, 1), 1);
+    EXPECT_EQ(context.WriteItemFromFile(QuirKeyInfo(), u"/a", u""), 1);
+    EXPECT_EQ(context.WriteItemStream(2, QuirKeyInfo(), u"/a", nullptr), 1);
+    EXPECT_EQ(package->GetPathKind(u"/a"), 0);  // nothing written
+}
+
+TEST(FileContextTest, WritesAndReplacesItems)
+{
+    auto package = NewPackage();
+    ASSERT_TRUE(package);
+    CQuirFileContext context;
+    ASSERT_EQ(context.AttachPackage(package.get()), 0);
+    const std::string first = "first", second = "second text";
+    ASSERT_EQ(context.WriteItemData(2, QuirKeyInfo(), u"/Doc_0/a.bin", first.data(), 5), 0);
+    EXPECT_EQ(ReadText(context, u"/Doc_0/a.bin"), first);
+    ASSERT_EQ(context.WriteItemData(2, QuirKeyInfo(), u"/Doc_0/a.bin", second.data(), 11), 0);
+    EXPECT_EQ(ReadText(context, u"/Doc_0/a.bin"), second);
+
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(1);
+    int64_t length = 5;
+    EXPECT_NE(context.ReadItem(QuirKeyInfo(), u"/missing", &bytes, &length), 0);
+    EXPECT_EQ(bytes, nullptr);
+    EXPECT_EQ(length, 0);
+}
+
+TEST(FileContextTest, InnerPackageTakesWritesOnly)
+{
+    auto outer = NewPackage();
+    auto inner = NewPackage();
+    ASSERT_TRUE(outer && inner);
+    CQuirFileContext context;
+    ASSERT_EQ(context.AttachPackage(outer.get()), 0);
+    const std::string text = "<a/>";
+    ASSERT_EQ(context.WriteItemData(2, QuirKeyInfo(), u"/p.xml", text.data(), 4), 0);
+    context.SetInnerPackage(inner.get());
+    EXPECT_TRUE(context.HasInnerPackage());
+    EXPECT_EQ(context.GetPackage(), inner.get());
+    ASSERT_EQ(context.WriteItemData(2, QuirKeyInfo(), u"/q.xml", text.data(), 4), 0);
+    EXPECT_EQ(inner->GetPathKind(u"/q.xml"), 2);
+    EXPECT_EQ(outer->GetPathKind(u"/q.xml"), 0);
+    EXPECT_EQ(ReadText(context, u"/p.xml"), text);  // reads stay on the outer package
+    SaxRecorder recorder;
+    EXPECT_EQ(context.ParsePart(u"/p.xml", &recorder, nullptr), 0);
+    EXPECT_FALSE(context.GetDefaultKeyInfo().HasKey());
+}
+
+TEST(FileContextTest, ParsesPartsAndRecordsFailures)
+{
+    auto package = NewPackage();
+    ASSERT_TRUE(package);
+    CQuirFileContext context;
+    ASSERT_EQ(context.AttachPackage(package.get()), 0);
+    const std::string good = "<Root><Item Name=\"a\"/></Root>";
+    const std::string bad = "<Root><Item></Root>";
+    ASSERT_EQ(context.WriteItemData(2, QuirKeyInfo(), u"/good.xml", good.data(), int64_t(good.size())), 0);
+    ASSERT_EQ(context.WriteItemData(2, QuirKeyInfo(), u"/bad.xml", bad.data(), int64_t(bad.size())), 0);
+
+    SaxRecorder recorder;
+    ASSERT_EQ(context.ParsePart(u"/good.xml", &recorder, nullptr), 0);
+    EXPECT_NE(std::find(recorder.events.begin(), recorder.events.end(), "S Item"), recorder.events.end());
+
+    context.GetDiagnostics()->SetEnabled(true);
+    SaxRecorder second;
+    EXPECT_NE(context.ParsePart(u"/bad.xml", &second, nullptr), 0);
+    ASSERT_EQ(context.GetDiagnostics()->GetCount(), 1);
+    QuirDiagnosticEntry entry = context.GetDiagnostics()->GetEntry(0);
+    EXPECT_EQ(entry.level, QUIR_DIAG_FATAL);
+    EXPECT_EQ(entry.code, QUIR_READ_PARSE);
+    EXPECT_NE(context.ParsePart(u"/missing.xml", &second, nullptr), 0);
+}
+
+TEST(FileContextTest, ModifiedNodesAndMarker)
+{
+    CQuirFileContext context;
+    EXPECT_EQ(context.EnsureOpenMarker(), 0);
+    EXPECT_EQ(context.EnsureOpenMarker(), 0);
+    context.ReleaseOpenMarker();
+    auto* node = reinterpret_cast<CQuirNode*>(&context);
+    context.AddModifiedPart(node);
+    context.AddModifiedPart(node);
+    EXPECT_EQ(context.GetModifiedParts().size(), 1u);
+    context.MarkModified(node);
+    context.UnmarkModified(node);
+    context.UnmarkModified(node);
+}
