@@ -4,16 +4,24 @@
 // and one document object per opened document. Its saving interface is made
 // on first request of CastTo 100.
 #include <cstdint>
+#include <memory>
+#include <shared_mutex>
+#include <vector>
 
+#include "base/WideString.h"
 #include "model/QuirNode.h"
 #include "zem/QuirFile.h"
 
 class CQuirDocument;
 class CQuirFileSave;
+class IXdaPackage;
+struct CQuirMainHeader;
 
 class CQuirFile final : public CQuirNode, public IQuirFile {
 public:
+    // The kernel's resource folder and second folder, as the exports hold them.
     CQuirFile();
+    CQuirFile(const char16_t* resourceFolder, const char16_t* tempBaseFolder);
     ~CQuirFile() override;
 
     int32_t GetKind() const override { return 8; }
@@ -41,6 +49,21 @@ public:
     int32_t NewDocumentContext(CQuirFileContext** context);
     int32_t OpenDocument(int32_t index, CQuirDocument** document, const char16_t* password);
     CQuirFileSave* GetSaver();
+
+    // The file-level parts' context while the file is open.
+    CQuirFileContext* GetContext() const { return m_fileContext; }
+    const CQuirMainHeader* GetMainHeader() const { return m_mainHeader.get(); }
+    const CWideString& GetWorkFolder() const { return m_workFolder; }
+
+private:
+    std::shared_mutex m_lock;
+    CWideString m_path;
+    CWideString m_resourceFolder;
+    CWideString m_tempBaseFolder;
+    CWideString m_workFolder;  // made by CreatePackage, deleted by Close
+    IXdaPackage* m_package = nullptr;
+    std::unique_ptr<CQuirMainHeader> m_mainHeader;
+    std::vector<CQuirDocument*> m_documents;
 };
 
 // The file's saving object: IQuirFileSave on the file's writer adapter.

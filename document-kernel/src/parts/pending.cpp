@@ -128,17 +128,8 @@ void ApplyDrawParam(const double* dash, int32_t dashCount, IZemRenderPen* pen, I
 CFloatMatrix EllipseMatrix(const double operands[5]) { return CFloatMatrix(); }
 void EllipseBounds(const double operands[5], CGeoRect& box) {}
 void AddEllipseToDevicePath(const double operands[5], IZemRenderPath* path, const CFloatMatrix& matrix) {}
-CQuirFile::CQuirFile() {}
-CQuirFile::~CQuirFile() {}
-void* CQuirFile::CastTo(int32_t id) { return nullptr; }
 int32_t CQuirFile::OpenStream(IZemStream* stream, int32_t revisionCount) { return ZEM_E_PENDING; }
-int32_t CQuirFile::Open(const char16_t* path, int32_t revisionCount) { return ZEM_E_PENDING; }
 IQuirFile* CQuirFile::CloneFile(int32_t revisionCount) { return nullptr; }
-void CQuirFile::Close() {}
-int32_t CQuirFile::GetVersionAndSubset(int32_t* version, int32_t* subset) { return ZEM_E_PENDING; }
-int32_t CQuirFile::GetPhysicalSeqNumber(int32_t* count) { return ZEM_E_PENDING; }
-int32_t CQuirFile::GetDocumentCount(int32_t* count) { return ZEM_E_PENDING; }
-int32_t CQuirFile::FindDocument(const char16_t* docId, int32_t* index) { return ZEM_E_PENDING; }
 IQuirDocInfo* CQuirFile::GetDocumentEntry(int32_t index) { return nullptr; }
 int32_t CQuirFile::CheckDocument(int32_t index, QuirCheckRecord** records, uint32_t* count, const char16_t* password)
 {
@@ -152,10 +143,6 @@ int32_t CQuirFile::GetDocument(IQuirDocument** document, int32_t index, const ch
     return ZEM_E_PENDING;
 }
 void CQuirFile::ReleaseDocument(IQuirDocument* document) {}
-int32_t CQuirFile::OpenCore(int32_t revisionCount, bool readOnly) { return ZEM_E_PENDING; }
-int32_t CQuirFile::LoadMainHeader(bool firstPass) { return ZEM_E_PENDING; }
-int32_t CQuirFile::CreatePackage() { return ZEM_E_PENDING; }
-int32_t CQuirFile::NewDocumentContext(CQuirFileContext** context) { return ZEM_E_PENDING; }
 int32_t CQuirFile::OpenDocument(int32_t index, CQuirDocument** document, const char16_t* password)
 {
     return ZEM_E_PENDING;

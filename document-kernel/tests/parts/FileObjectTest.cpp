@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "model/QuirDocModel.h"
+#include "package/XdaPackage.h"
+#include "parts/FileContext.h"
+#include "parts/FileObject.h"
+#include "platform/CodePage.h"
+#include "platform/TempNames.h"
+
+namespace {
+
+const char kMain[] =
+    R"(<__main Version="1.1" PhysicalModel="XDA" SubsetType="QUIR_Full">)"
+    R"(<DocBody><DocRoot>Doc_1/Document.xml</DocRoot><DocInfo><DocID>Ab1</DocID><Title>One</Title></DocInfo></DocBody>)"
+    R"(<DocBody><DocRoot>Doc_2/Document.xml</DocRoot><DocInfo><DocID>zz9</DocID></DocInfo></DocBody></__main>)";
+
+// A folder of its own for each test, removed with the fixture.
+class FileObjectTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::error_code error;
+        m_folder = platform::CreateTempFolder("", "quirfile", error);
+        ASSERT_FALSE(m_folder.empty());
+    }
+    void TearDown() override { std::filesystem::remove_all(m_folder); }
+
+    // A package file holding "/__main.xml" with `header`, saved `saves` times.
+    std::u16string MakeBook(const std::string& name, const std::string& header, int saves = 1)
+    {
+        std::u16string path = platform::Utf8ToUtf16(m_folder + "/" + name).value_or(u"");
+        XdaPackageParams params{nullptr, u"/nonexistent", 0, 1, 0};
+        IXdaPackage* raw = nullptr;
+        EXPECT_EQ(CreateXdaPackage(&params, &raw), 0);
+        std::unique_ptr<IXdaPackage> package(raw);
+        EXPECT_EQ(package->Create(path.c_str(), kXdaSubsetFull, kXdaVersion11, 0, 0), 0);
+        XdaEcsPair end{XDA_ECS_END, nullptr};
+        EXPECT_EQ(package->AddItemFromMemory(u"/__main.xml", header.data(), int64_t(header.size()), &end, 1, 0), 0);
+        EXPECT_EQ(package->Save(0, 0), 0);
+        for (int i = 1; i < saves; ++i) {
+            std::string item = "revision " + std::to_string(i);
+            EXPECT_EQ(package->AddItemFromMemory(platform::Utf8ToUtf16("/r" + std::to_string(i)).value_or(u"").c_str(),
+                                                 item.data(), int64_t(item.size()), &end, 1, 0),
+                      0);
+            EXPECT_EQ(package->Save(1, 0), 0);
+        }
+        return path;
+    }
+
+    std::string m_folder;
+};
+
+TEST_F(FileObjectTest, OpensABookAndAnswersItsHeader)
+{
+    std::u16string path = MakeBook("a.quir", kMain);
+    CQuirFile file(u"/nonexistent", nullptr);
+    EXPECT_EQ(file.CastTo(23), static_cast<IQuirFile*>(&file));
+    EXPECT_EQ(file.CastTo(0), &file);
+    EXPECT_EQ(file.CastTo(5), nullptr);
+    int32_t version = 0, subset = 0, count = -1, index = 0;
+    EXPECT_EQ(file.GetVersionAndSubset(&version, &subset), 1);  // not open
+    EXPECT_EQ(file.GetDocumentCount(&count), 1);
+
+    ASSERT_EQ(file.Open(path.c_str(), 0), 0);
+    EXPECT_EQ(file.GetVersionAndSubset(&version, &subset), 0);
+    EXPECT_EQ(version, 0x101);
+    EXPECT_EQ(subset, 16);
+    EXPECT_EQ(file.GetDocumentCount(&count), 0);
+    EXPECT_EQ(count, 2);
+    ASSERT_NE(file.GetMainHeader(), nullptr);
+    EXPECT_EQ(file.GetMainHeader()->DocBody[0]->DocInfo->Title, CWideString(u"One"));
+    EXPECT_EQ(file.FindDocument(u"aB1", &index), 0);
+    EXPECT_EQ(index, 0);
+    EXPECT_EQ(file.FindDocument(u"ZZ9", &index), 0);
+    EXPECT_EQ(index, 1);
+    EXPECT_EQ(file.FindDocument(u"none", &index), 1);
+    EXPECT_EQ(index, -1);
+    EXPECT_EQ(file.GetContext()->GetVersion(), 0x101);
+
+    std::u16string work(file.GetWorkFolder().GetText());
+    ASSERT_FALSE(work.empty());
+    EXPECT_TRUE(std::filesystem::is_directory(work));
+    file.Close();
+    EXPECT_FALSE(std::filesystem::exists(work));
+    EXPECT_TRUE(file.GetWorkFolder().IsEmpty());
+    EXPECT_EQ(file.GetDocumentCount(&count), 1);
+}
+
+TEST_F(FileObjectTest, FailedOpensLeaveTheObjectReusable)
+{
+    struct Case {
+        const char* name;
+        std::string header;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"bad_version.quir", R"(<__main Version="9.9" PhysicalModel="XDA" SubsetType="QUIR_Full"/>)", 20},
+        {"no_version.quir", R"(<__main PhysicalModel="XDA" SubsetType="QUIR_Full"/>)", 20},
+        {"no_subset.quir", R"(<__main Version="1.0" PhysicalModel="XDA"/>)", 21},
+        {"not_xml.quir", R"(<__main Version="1.0")", 1},
+        {"bad_subset.quir", R"(<__main Version="1.0" PhysicalModel="XDA" SubsetType="QUIR_Q"/>)", 21},
+    };
+    std::u16string good = MakeBook("good.quir", kMain);
+    CQuirFile file(u"/nonexistent", nullptr);
+    for (const Case& c : cases) {
+        EXPECT_EQ(file.Open(MakeBook(c.name, c.header).c_str(), 0), c.expected) << c.name;
+        int32_t count = 0;
+        EXPECT_EQ(file.GetDocumentCount(&count), 1) << c.name;
+        EXPECT_TRUE(file.GetWorkFolder().IsEmpty()) << c.name;
+        EXPECT_EQ(file.Open(good.c_str(), 0), 0) << c.name;
+    }
+
+    std::string junk = m_folder + "/junk.quir";
+    std::ofstream(junk) << "not a package at all";
+    std::u16string junkPath = platform::Utf8ToUtf16(junk).value_or(u"");
+    EXPECT_NE(file.Open(junkPath.c_str(), 0), 0);
+    EXPECT_EQ(file.Open(u"", 0), 5);
+    EXPECT_EQ(file.Open(nullptr, 0), 5);
+    EXPECT_EQ(file.Open((platform::Utf8ToUtf16(m_folder).value_or(u"") + u"/missing.quir").c_str(), 0) != 0, true);
+    EXPECT_EQ(file.Open(good.c_str(), 0), 0);
+}
+
+TEST_F(FileObjectTest, RevisionCountShowsAnEarlierState)
+{
+    std::u16string path = MakeBook("rev.quir", kMain, 5);
+    CQuirFile all(u"/nonexistent", nullptr);
+    ASSERT_EQ(all.Open(path.c_str(), 0), 0);
+    int32_t entries = 0;
+    ASSERT_EQ(all.GetPhysicalSeqNumber(&entries), 0);
+    EXPECT_EQ(entries, 5);
+
+    CQuirFile second(u"/nonexistent", nullptr);
+    ASSERT_EQ(second.Open(path.c_str(), 2), 0);
+    uint8_t* bytes = nullptr;
+    int64_t length = 0;
+    EXPECT_EQ(second.GetContext()->ReadItem(QuirKeyInfo(), u"/r1", &bytes, &length), 0);
+    delete[] bytes;
+    EXPECT_NE(second.GetContext()->ReadItem(QuirKeyInfo(), u"/r2", &bytes, &length), 0);
+}
+
+TEST_F(FileObjectTest, DocumentContextsShareThePackage)
+{
+    CQuirFile file(u"/nonexistent", nullptr);
+    CQuirFileContext* context = nullptr;
+    EXPECT_EQ(file.NewDocumentContext(&context), 1);  // not open
+    ASSERT_EQ(file.Open(MakeBook("ctx.quir", kMain).c_str(), 0), 0);
+    ASSERT_EQ(file.NewDocumentContext(&context), 0);
+    std::unique_ptr<CQuirFileContext> owned(context);
+    EXPECT_EQ(context->GetPackage(), file.GetContext()->GetPackage());
+    EXPECT_EQ(context->GetVersion(), 0x101);
+    EXPECT_NE(context->GetSchema(), nullptr);
+}
+
+}  // namespace
