@@ -9,6 +9,7 @@
 #include "base/FileUtils.h"
 #include "model/QuirDocModel.h"
 #include "package/XdaPackage.h"
+#include "parts/DocInfoReader.h"
 #include "parts/DocumentObject.h"
 #include "parts/FileContext.h"
 #include "platform/CodePage.h"
@@ -123,6 +124,15 @@ int32_t CQuirFile::OpenCore(int32_t revisionCount, bool readOnly)
     if ((result = LoadMainHeader(false)) != 0)
         return result;
     m_documents.assign(m_mainHeader->DocBody.size(), nullptr);
+    for (const auto& body : m_mainHeader->DocBody) {
+        if (body && !body->DocInfo)
+            body->DocInfo.reset(new (std::nothrow) CQuirDocInfo);
+        if (!body || !body->DocInfo)
+            return 8;
+        m_docInfos.emplace_back(new (std::nothrow) CQuirDocInfoReader(body->DocInfo.get(), m_fileContext));
+        if (!m_docInfos.back())
+            return 8;
+    }
     return 0;
 }
 
@@ -192,6 +202,7 @@ void CQuirFile::Close()
     for (CQuirDocument* document : m_documents)
         delete document;
     m_documents.clear();
+    m_docInfos.clear();
     delete m_package;
     m_package = nullptr;
     if (!m_workFolder.IsEmpty()) {
@@ -248,6 +259,13 @@ int32_t CQuirFile::FindDocument(const char16_t* docId, int32_t* index)
         }
     }
     return 1;
+}
+
+IQuirDocInfo* CQuirFile::GetDocumentEntry(int32_t index)
+{
+    if (!m_mainHeader || index < 0 || static_cast<size_t>(index) >= m_docInfos.size())
+        return nullptr;
+    return m_docInfos[static_cast<size_t>(index)].get();
 }
 
 int32_t CQuirFile::NewDocumentContext(CQuirFileContext** context)

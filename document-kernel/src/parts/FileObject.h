@@ -14,6 +14,7 @@
 
 class CQuirDocument;
 class CQuirFileSave;
+class CQuirDocInfoReader;
 class IXdaPackage;
 struct CQuirMainHeader;
 
@@ -64,6 +65,7 @@ private:
     IXdaPackage* m_package = nullptr;
     std::unique_ptr<CQuirMainHeader> m_mainHeader;
     std::vector<CQuirDocument*> m_documents;
+    std::vector<std::unique_ptr<CQuirDocInfoReader>> m_docInfos;  // one per DocBody entry
 };
 
 // The file's saving object: IQuirFileSave on the file's writer adapter.

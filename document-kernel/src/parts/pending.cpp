@@ -130,7 +130,6 @@ void EllipseBounds(const double operands[5], CGeoRect& box) {}
 void AddEllipseToDevicePath(const double operands[5], IZemRenderPath* path, const CFloatMatrix& matrix) {}
 int32_t CQuirFile::OpenStream(IZemStream* stream, int32_t revisionCount) { return ZEM_E_PENDING; }
 IQuirFile* CQuirFile::CloneFile(int32_t revisionCount) { return nullptr; }
-IQuirDocInfo* CQuirFile::GetDocumentEntry(int32_t index) { return nullptr; }
 int32_t CQuirFile::CheckDocument(int32_t index, QuirCheckRecord** records, uint32_t* count, const char16_t* password)
 {
     return ZEM_E_PENDING;

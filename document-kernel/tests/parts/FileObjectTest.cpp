@@ -11,6 +11,7 @@
 #include "parts/FileObject.h"
 #include "platform/CodePage.h"
 #include "platform/TempNames.h"
+#include "zem/QuirDocInfo.h"
 
 namespace {
 
@@ -31,7 +32,8 @@ protected:
     void TearDown() override { std::filesystem::remove_all(m_folder); }
 
     // A package file holding "/__main.xml" with `header`, saved `saves` times.
-    std::u16string MakeBook(const std::string& name, const std::string& header, int saves = 1)
+    std::u16string MakeBook(const std::string& name, const std::string& header, int saves = 1,
+                            const std::string& cover = std::string())
     {
         std::u16string path = platform::Utf8ToUtf16(m_folder + "/" + name).value_or(u"");
         XdaPackageParams params{nullptr, u"/nonexistent", 0, 1, 0};
@@ -41,6 +43,8 @@ protected:
         EXPECT_EQ(package->Create(path.c_str(), kXdaSubsetFull, kXdaVersion11, 0, 0), 0);
         XdaEcsPair end{XDA_ECS_END, nullptr};
         EXPECT_EQ(package->AddItemFromMemory(u"/__main.xml", header.data(), int64_t(header.size()), &end, 1, 0), 0);
+        if (!cover.empty())
+            EXPECT_EQ(package->AddItemFromMemory(u"/Cover.jpg", cover.data(), int64_t(cover.size()), &end, 1, 0), 0);
         EXPECT_EQ(package->Save(0, 0), 0);
         for (int i = 1; i < saves; ++i) {
             std::string item = "revision " + std::to_string(i);
@@ -154,6 +158,56 @@ TEST_F(FileObjectTest, DocumentContextsShareThePackage)
     EXPECT_EQ(context->GetPackage(), file.GetContext()->GetPackage());
     EXPECT_EQ(context->GetVersion(), 0x101);
     EXPECT_NE(context->GetSchema(), nullptr);
+}
+
+TEST_F(FileObjectTest, DocumentEntriesAnswerTheirInformation)
+{
+    const std::string header =
+        R"(<__main Version="1.1" PhysicalModel="XDA" SubsetType="QUIR_Full"><DocBody><DocRoot>Doc_1/Document.xml</DocRoot>)"
+        R"(<DocInfo><DocID>00112233445566778899AABBCCDDEEFF</DocID><Title>T</Title><Author>Au</Author>)"
+        R"(<CreatorInfo><Creator>c</Creator><CreationDate>2020</CreationDate><Version>1</Version></CreatorInfo>)"
+        R"(<Cover>Cover.jpg</Cover><CustomInfo ItemName="k" ItemValue="v"/></DocInfo></DocBody>)"
+        R"(<DocBody><DocRoot>Doc_2/Document.xml</DocRoot><DocInfo><DocID>xyz</DocID></DocInfo></DocBody></__main>)";
+    const std::string cover = "\xFF\xD8 picture bytes";
+    CQuirFile file(u"/nonexistent", nullptr);
+    EXPECT_EQ(file.GetDocumentEntry(0), nullptr);  // not open
+    ASSERT_EQ(file.Open(MakeBook("info.quir", header, 1, cover).c_str(), 0), 0);
+    EXPECT_EQ(file.GetDocumentEntry(2), nullptr);
+    EXPECT_EQ(file.GetDocumentEntry(-1), nullptr);
+
+    IQuirDocInfo* info = file.GetDocumentEntry(0);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->CastTo(32), info);
+    EXPECT_EQ(std::u16string(info->GetTitle()), u"T");
+    EXPECT_EQ(std::u16string(info->GetAuthor()), u"Au");
+    EXPECT_EQ(info->GetSubject(), nullptr);
+    uint8_t guid[16] = {};
+    ASSERT_EQ(info->GetDocGuid(guid), 0);
+    EXPECT_EQ(guid[0], 0x00);
+    EXPECT_EQ(guid[10], 0xAA);
+    EXPECT_EQ(guid[15], 0xFF);
+    QuirPersonInfo person{};
+    ASSERT_EQ(info->GetCreatorInfo(&person), 0);
+    EXPECT_EQ(std::u16string(person.name), u"c");
+    EXPECT_EQ(person.id, nullptr);
+    EXPECT_EQ(info->GetModifierInfo(&person), 1);
+    ASSERT_EQ(info->GetCustomInfoCount(), 1);
+    QuirCustomInfo custom{};
+    ASSERT_EQ(info->GetCustomInfo(0, &custom), 0);
+    EXPECT_EQ(std::u16string(custom.value), u"v");
+    EXPECT_EQ(info->GetCustomInfo(1, &custom), 5);
+    QuirItemData data{};
+    ASSERT_EQ(info->GetCover(&data), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data.data), size_t(data.size)), cover);
+    EXPECT_EQ(std::u16string(data.format), u"jpg");
+    info->FreeCoverData(&data);
+    EXPECT_EQ(data.data, nullptr);
+
+    IQuirDocInfo* second = file.GetDocumentEntry(1);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->GetDocGuid(guid), 1);  // not a GUID text
+    EXPECT_EQ(second->GetCover(&data), 1);
+    EXPECT_EQ(second->GetCreatorInfo(&person), 1);
 }
 
 }  // namespace
