@@ -1,0 +1,83 @@
+// Opens the books of the package builder's example program, every subset and
+// version it saves.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "parts/FileObject.h"
+#include "platform/CodePage.h"
+#include "platform/TempNames.h"
+#include "zem/QuirDocInfo.h"
+
+namespace {
+
+struct SavedBook {
+    int32_t subset;
+    int32_t version;
+    std::string path;
+};
+
+// The books the example reports as saved without error.
+std::vector<SavedBook> MakeExampleBooks(const std::string& folder)
+{
+    std::vector<SavedBook> books;
+#ifndef QOB_BOOK_EXAMPLE
+    (void)folder;
+    return books;
+#else
+    std::string command = std::string(QOB_BOOK_EXAMPLE) + " '" + folder + "' 3";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return books;
+    const std::map<std::string, int32_t> subsets{{"A", 1}, {"M", 8}, {"Full", 16}};
+    const std::map<std::string, int32_t> versions{{"1.0", 0x100}, {"1.1", 0x101}, {"1.2", 0x102}};
+    char line[4096];
+    while (fgets(line, sizeof line, pipe)) {
+        std::istringstream fields(line);
+        std::string tag, subset, version, mode, path;
+        int code = -1;
+        if (fields >> tag >> subset >> version >> mode >> code >> path && tag == "SAVED" && code == 0 &&
+            subsets.count(subset) && versions.count(version))
+            books.push_back({subsets.at(subset), versions.at(version), path});
+    }
+    pclose(pipe);
+    return books;
+#endif
+}
+
+TEST(BookFilesTest, ExampleBooksOpenWithTheirVersionSubsetAndDocuments)
+{
+#ifndef QOB_BOOK_EXAMPLE
+    GTEST_SKIP() << "the example program is not built";
+#endif
+    std::error_code error;
+    std::string folder = platform::CreateTempFolder("", "quirbooks", error);
+    ASSERT_FALSE(folder.empty());
+    std::vector<SavedBook> books = MakeExampleBooks(folder);
+    EXPECT_FALSE(books.empty());
+    for (const SavedBook& book : books) {
+        CQuirFile file(u"/nonexistent", nullptr);
+        std::u16string path = platform::Utf8ToUtf16(book.path).value_or(u"");
+        ASSERT_EQ(file.Open(path.c_str(), 0), 0) << book.path;
+        int32_t version = 0, subset = 0, count = 0;
+        ASSERT_EQ(file.GetVersionAndSubset(&version, &subset), 0);
+        EXPECT_EQ(version, book.version) << book.path;
+        EXPECT_EQ(subset, book.subset) << book.path;
+        ASSERT_EQ(file.GetDocumentCount(&count), 0);
+        EXPECT_GE(count, 1) << book.path;
+        IQuirDocInfo* info = file.GetDocumentEntry(0);
+        ASSERT_NE(info, nullptr) << book.path;
+        ASSERT_NE(info->GetDocID(), nullptr) << book.path;
+        int32_t index = -1;
+        EXPECT_EQ(file.FindDocument(info->GetDocID(), &index), 0) << book.path;
+        EXPECT_EQ(index, 0);
+    }
+    std::filesystem::remove_all(folder);
+}
+
+}  // namespace
