@@ -43,8 +43,9 @@ protected:
         EXPECT_EQ(package->Create(path.c_str(), kXdaSubsetFull, kXdaVersion11, 0, 0), 0);
         XdaEcsPair end{XDA_ECS_END, nullptr};
         EXPECT_EQ(package->AddItemFromMemory(u"/__main.xml", header.data(), int64_t(header.size()), &end, 1, 0), 0);
-        if (!cover.empty())
+        if (!cover.empty()) {
             EXPECT_EQ(package->AddItemFromMemory(u"/Cover.jpg", cover.data(), int64_t(cover.size()), &end, 1, 0), 0);
+        }
         EXPECT_EQ(package->Save(0, 0), 0);
         for (int i = 1; i < saves; ++i) {
             std::string item = "revision " + std::to_string(i);
