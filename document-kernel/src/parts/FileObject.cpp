@@ -94,6 +94,35 @@ int32_t CQuirFile::Open(const char16_t* path, int32_t revisionCount)
     return result;
 }
 
+IQuirFile* CQuirFile::CloneFile(int32_t revisionCount)
+{
+    // Streams are opened by OpenStream, which lands with the stream adapter.
+    if (m_path.IsEmpty())
+        return nullptr;
+    std::unique_ptr<CQuirFile> clone(new (std::nothrow) CQuirFile(m_resourceFolder.GetText(), m_tempBaseFolder.GetText()));
+    if (!clone)
+        return nullptr;
+    clone->m_path = m_path;
+    std::unique_lock<std::shared_mutex> lock(clone->m_lock);
+    if (clone->OpenCore(revisionCount, true) != 0) {
+        clone->Close();
+        return nullptr;
+    }
+    lock.unlock();
+    return clone.release();
+}
+
+void CQuirFile::FreeCheckRecords(QuirCheckRecord* records, uint32_t count)
+{
+    if (!records)
+        return;
+    for (uint32_t i = 0; i < count; ++i) {
+        delete[] records[i].path;
+        delete[] records[i].message;
+    }
+    delete[] records;
+}
+
 int32_t CQuirFile::OpenCore(int32_t revisionCount, bool readOnly)
 {
     if (m_mainHeader)

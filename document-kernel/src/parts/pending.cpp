@@ -129,12 +129,10 @@ CFloatMatrix EllipseMatrix(const double operands[5]) { return CFloatMatrix(); }
 void EllipseBounds(const double operands[5], CGeoRect& box) {}
 void AddEllipseToDevicePath(const double operands[5], IZemRenderPath* path, const CFloatMatrix& matrix) {}
 int32_t CQuirFile::OpenStream(IZemStream* stream, int32_t revisionCount) { return ZEM_E_PENDING; }
-IQuirFile* CQuirFile::CloneFile(int32_t revisionCount) { return nullptr; }
 int32_t CQuirFile::CheckDocument(int32_t index, QuirCheckRecord** records, uint32_t* count, const char16_t* password)
 {
     return ZEM_E_PENDING;
 }
-void CQuirFile::FreeCheckRecords(QuirCheckRecord* records, uint32_t count) {}
 bool CQuirFile::IsDocumentSecured(int32_t index) { return false; }
 int32_t CQuirFile::GetDocumentSecurityKind(int32_t index) { return ZEM_E_PENDING; }
 int32_t CQuirFile::GetDocument(IQuirDocument** document, int32_t index, const char16_t* password)

@@ -148,6 +148,27 @@ TEST_F(FileObjectTest, RevisionCountShowsAnEarlierState)
     EXPECT_NE(second.GetContext()->ReadItem(QuirKeyInfo(), u"/r2", &bytes, &length), 0);
 }
 
+TEST_F(FileObjectTest, ClonesAreIndependentAndReadOnly)
+{
+    CQuirFile file(u"/nonexistent", nullptr);
+    EXPECT_EQ(file.CloneFile(0), nullptr);  // nothing to clone
+    std::u16string path = MakeBook("clone.quir", kMain, 3);
+    ASSERT_EQ(file.Open(path.c_str(), 0), 0);
+    std::unique_ptr<IQuirFile> clone(file.CloneFile(1));
+    ASSERT_NE(clone, nullptr);
+    file.Close();
+    int32_t count = 0;
+    ASSERT_EQ(clone->GetDocumentCount(&count), 0);
+    EXPECT_EQ(count, 2);
+    auto* object = static_cast<CQuirFile*>(clone->CastTo(0));
+    uint8_t* bytes = nullptr;
+    int64_t length = 0;
+    EXPECT_NE(object->GetContext()->ReadItem(QuirKeyInfo(), u"/r1", &bytes, &length), 0);  // first revision only
+    EXPECT_NE(object->GetWorkFolder(), CWideString());
+    clone->Close();
+    file.FreeCheckRecords(nullptr, 3);
+}
+
 TEST_F(FileObjectTest, DocumentContextsShareThePackage)
 {
     CQuirFile file(u"/nonexistent", nullptr);
