@@ -3,6 +3,7 @@
 #include <climits>
 #include <string>
 
+#include "base/NumberParse.h"
 #include "model/QuirDocModel.h"
 #include "parts/FileContext.h"
 
@@ -10,17 +11,6 @@ namespace {
 
 // The field's text, null when empty.
 const char16_t* TextOrNull(const CWideString& text) { return text.IsEmpty() ? nullptr : text.GetText(); }
-
-int32_t HexDigitValue(char16_t c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    return -1;
-}
 
 }  // namespace
 

@@ -38,6 +38,28 @@ struct ContextWriteOptions {
     }
 };
 
+// Reads an item whole with `rawKind` asked for; `rawKind` receives what the
+// package gave (XDA_ECS_SXC for binary XML kept as such).
+int32_t ReadWholeItem(IXdaPackage& package, const QuirKeyInfo& key, const char16_t* itemPath, int32_t& rawKind,
+                      std::string& bytes)
+{
+    XdaCipherKey cipher{key.keyBytes, key.keyLength, key.method.GetText()};
+    XdaKeyInfo info{rawKind, key.HasKey() ? &cipher : nullptr};
+    int64_t size = 0;
+    int32_t result = package.ReadItem(itemPath, nullptr, &size, 0, &info);
+    if (result != 0)
+        return result;
+    if (size < 0)
+        return 1;
+    bytes.assign(static_cast<size_t>(size), '\0');
+    info = XdaKeyInfo{rawKind, key.HasKey() ? &cipher : nullptr};
+    if (size > 0 && (result = package.ReadItem(itemPath, bytes.data(), &size, 0, &info)) != 0)
+        return result;
+    bytes.resize(static_cast<size_t>(size));
+    rawKind = info.rawKind;
+    return 0;
+}
+
 }  // namespace
 
 CQuirFileContext::CQuirFileContext() : CQuirFileContext(nullptr) {}
@@ -238,24 +260,17 @@ int32_t CQuirFileContext::ReadItem(const QuirKeyInfo& key, const char16_t* itemP
     *length = 0;
     if (!m_outerPackage || IsEmptyPath(itemPath))
         return 1;
-    XdaCipherKey cipher{key.keyBytes, key.keyLength, key.method.GetText()};
-    XdaKeyInfo info{kXdaRawAll, key.HasKey() ? &cipher : nullptr};
-    int64_t size = 0;
-    int32_t result = m_outerPackage->ReadItem(itemPath, nullptr, &size, 0, &info);
+    std::string bytes;
+    int32_t rawKind = kXdaRawAll;
+    int32_t result = ReadWholeItem(*m_outerPackage, key, itemPath, rawKind, bytes);
     if (result != 0)
         return result;
-    if (size < 0)
-        return 1;
-    uint8_t* data = new (std::nothrow) uint8_t[size > 0 ? static_cast<size_t>(size) : 1];
+    uint8_t* data = new (std::nothrow) uint8_t[bytes.empty() ? 1 : bytes.size()];
     if (!data)
         return 8;
-    info = XdaKeyInfo{kXdaRawAll, key.HasKey() ? &cipher : nullptr};
-    if (size > 0 && (result = m_outerPackage->ReadItem(itemPath, data, &size, 0, &info)) != 0) {
-        delete[] data;
-        return result;
-    }
+    std::copy(bytes.begin(), bytes.end(), data);
     *buffer = data;
-    *length = size;
+    *length = static_cast<int64_t>(bytes.size());
     return 0;
 }
 
@@ -290,22 +305,15 @@ int32_t CQuirFileContext::OpenPartStream(const QuirKeyInfo& key, const char16_t*
         return 8;
     if (IsEmptyPath(itemPath))
         return 1;
-    XdaCipherKey cipher{key.keyBytes, key.keyLength, key.method.GetText()};
-    XdaKeyInfo info{XDA_ECS_SXC, key.HasKey() ? &cipher : nullptr};
-    int64_t size = 0;
-    int32_t result = m_outerPackage->ReadItem(itemPath, nullptr, &size, 0, &info);
+    std::string bytes;
+    int32_t rawKind = XDA_ECS_SXC;
+    int32_t result = ReadWholeItem(*m_outerPackage, key, itemPath, rawKind, bytes);
     if (result != 0)
         return result;
-    if (size <= 0)
+    if (bytes.empty())
         return 1;
-    std::string bytes(static_cast<size_t>(size), '\0');
-    info = XdaKeyInfo{XDA_ECS_SXC, key.HasKey() ? &cipher : nullptr};
-    result = m_outerPackage->ReadItem(itemPath, bytes.data(), &size, 0, &info);
-    if (result != 0)
-        return result;
-    bytes.resize(static_cast<size_t>(size));
     std::unique_ptr<IXmlSaxReader> reader;
-    if (info.rawKind == XDA_ECS_SXC) {
+    if (rawKind == XDA_ECS_SXC) {
         CSxcPartReader* binary = BinaryReader();
         if (!binary)
             return 8;
