@@ -12,6 +12,7 @@
 #include "parts/DocInfoReader.h"
 #include "parts/DocumentObject.h"
 #include "parts/FileContext.h"
+#include "parts/MainHeader.h"
 #include "platform/CodePage.h"
 #include "platform/TempNames.h"
 #include "schema/Diagnostics.h"
@@ -22,19 +23,6 @@
 namespace {
 
 constexpr char16_t kMainHeaderPath[] = u"/__main.xml";
-
-// Document IDs compare ignoring the case of A-Z.
-bool SameDocId(const CWideString& id, const char16_t* other)
-{
-    const char16_t* text = id.GetText();
-    if (!text || !other)
-        return false;
-    auto fold = [](char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - u'a' + u'A') : c; };
-    for (; *text && *other; ++text, ++other)
-        if (fold(*text) != fold(*other))
-            return false;
-    return *text == *other;
-}
 
 // Passes a part's events on and notes whether its root element arrived, so
 // that a header whose root was refused is told apart from one not read at all.
@@ -152,6 +140,7 @@ int32_t CQuirFile::OpenCore(int32_t revisionCount, bool readOnly)
     m_fileContext->SetVersionAndSubset(m_mainHeader->Version, m_mainHeader->SubsetType);
     if ((result = LoadMainHeader(false)) != 0)
         return result;
+    CompleteMainHeader(*m_mainHeader);
     m_documents.assign(m_mainHeader->DocBody.size(), nullptr);
     for (const auto& body : m_mainHeader->DocBody) {
         if (body && !body->DocInfo)
@@ -278,16 +267,10 @@ int32_t CQuirFile::FindDocument(const char16_t* docId, int32_t* index)
         *index = -1;
     if (!m_mainHeader)
         return 1;
-    const auto& bodies = m_mainHeader->DocBody;
-    for (size_t i = 0; i < bodies.size(); ++i) {
-        const CQuirDocInfo* info = bodies[i] ? bodies[i]->DocInfo.get() : nullptr;
-        if (info && SameDocId(info->DocID, docId)) {
-            if (index)
-                *index = static_cast<int32_t>(i);
-            return 0;
-        }
-    }
-    return 1;
+    int32_t found = FindDocumentIndex(*m_mainHeader, docId);
+    if (index)
+        *index = found;
+    return found < 0 ? 1 : 0;
 }
 
 IQuirDocInfo* CQuirFile::GetDocumentEntry(int32_t index)

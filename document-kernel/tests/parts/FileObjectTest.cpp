@@ -79,6 +79,7 @@ TEST_F(FileObjectTest, OpensABookAndAnswersItsHeader)
     EXPECT_EQ(count, 2);
     ASSERT_NE(file.GetMainHeader(), nullptr);
     EXPECT_EQ(file.GetMainHeader()->DocBody[0]->DocInfo->Title, CWideString(u"One"));
+    EXPECT_EQ(file.GetMainHeader()->DocBody[1]->DocRoot, CWideString(u"/Doc_2/Document.xml"));
     EXPECT_EQ(file.FindDocument(u"aB1", &index), 0);
     EXPECT_EQ(index, 0);
     EXPECT_EQ(file.FindDocument(u"ZZ9", &index), 0);
