@@ -1,18 +1,14 @@
 #include "parts/DocInfoReader.h"
 
 #include <climits>
+#include <new>
 #include <string>
 
 #include "base/NumberParse.h"
+#include "model/ModelWriting.h"
 #include "model/QuirDocModel.h"
+#include "platform/Guid.h"
 #include "parts/FileContext.h"
-
-namespace {
-
-// The field's text, null when empty.
-const char16_t* TextOrNull(const CWideString& text) { return text.IsEmpty() ? nullptr : text.GetText(); }
-
-}  // namespace
 
 void* CQuirDocInfoReader::CastTo(int32_t id)
 {
@@ -20,7 +16,139 @@ void* CQuirDocInfoReader::CastTo(int32_t id)
         return m_info;
     if (id == 32)
         return static_cast<IQuirDocInfo*>(this);
+    if (id == 109)
+        return static_cast<IQuirDocInfoEdit*>(&m_editor);
     return nullptr;
+}
+
+CQuirDocInfo& CQuirDocInfoEditor::Info() { return *m_reader.GetInfo(); }
+
+void* CQuirDocInfoEditor::CastTo(int32_t id)
+{
+    if (id == 109)
+        return static_cast<IQuirDocInfoEdit*>(this);
+    return m_reader.CastTo(id);
+}
+
+int32_t CQuirDocInfoEditor::NewDocID()
+{
+    uint8_t guid[16];
+    if (!platform::NewGuid(guid))
+        return 1;
+    static const char16_t kDigits[] = u"0123456789ABCDEF";
+    char16_t text[33];
+    for (int i = 0; i < 16; ++i) {
+        text[2 * i] = kDigits[guid[i] >> 4];
+        text[2 * i + 1] = kDigits[guid[i] & 15];
+    }
+    text[32] = 0;
+    SetTextMember(Info(), &CQuirDocInfo::DocID, text);
+    return 0;
+}
+
+int32_t CQuirDocInfoEditor::SetText(CWideString CQuirDocInfo::*member, const char16_t* text)
+{
+    SetTextMember(Info(), member, text);
+    return 0;
+}
+
+int32_t CQuirDocInfoEditor::SetTitle(const char16_t* text) { return SetText(&CQuirDocInfo::Title, text); }
+int32_t CQuirDocInfoEditor::SetAuthor(const char16_t* text) { return SetText(&CQuirDocInfo::Author, text); }
+int32_t CQuirDocInfoEditor::SetSubject(const char16_t* text) { return SetText(&CQuirDocInfo::Subject, text); }
+int32_t CQuirDocInfoEditor::SetKeywords(const char16_t* text) { return SetText(&CQuirDocInfo::Keywords, text); }
+int32_t CQuirDocInfoEditor::SetModDate(const char16_t* text) { return SetText(&CQuirDocInfo::ModDate, text); }
+int32_t CQuirDocInfoEditor::SetDocType(const char16_t* text) { return SetText(&CQuirDocInfo::DocType, text); }
+
+int32_t CQuirDocInfoEditor::SetCreatorInfo(const QuirPersonInfo* info)
+{
+    if (!info)
+        return 5;
+    CQuirDocInfo& docInfo = Info();
+    if (!docInfo.CreatorInfo)
+        docInfo.CreatorInfo.reset(new (std::nothrow) CQuirCreatorInfo);
+    if (!docInfo.CreatorInfo)
+        return 8;
+    CQuirCreatorInfo& creator = *docInfo.CreatorInfo;
+    creator.Creator.AssignText(info->name ? info->name : u"");
+    creator.CreationDate.AssignText(info->date ? info->date : u"");
+    creator.Version.AssignText(info->version ? info->version : u"");
+    creator.CreatorID.AssignText(info->id ? info->id : u"");
+    NotifyNodeModified(docInfo);
+    return 0;
+}
+
+int32_t CQuirDocInfoEditor::SetModifierInfo(const QuirPersonInfo* info)
+{
+    if (!info)
+        return 5;
+    CQuirDocInfo& docInfo = Info();
+    if (!docInfo.ModifierInfo)
+        docInfo.ModifierInfo.reset(new (std::nothrow) CQuirModifierInfo);
+    if (!docInfo.ModifierInfo)
+        return 8;
+    CQuirModifierInfo& modifier = *docInfo.ModifierInfo;
+    modifier.Modifier.AssignText(info->name ? info->name : u"");
+    modifier.ModDate.AssignText(info->date ? info->date : u"");
+    modifier.Version.AssignText(info->version ? info->version : u"");
+    modifier.ModifierID.AssignText(info->id ? info->id : u"");
+    NotifyNodeModified(docInfo);
+    return 0;
+}
+
+int32_t CQuirDocInfoEditor::RemoveCreatorInfo()
+{
+    Info().RemoveCreatorInfo();
+    return 0;
+}
+
+int32_t CQuirDocInfoEditor::RemoveModifierInfo()
+{
+    Info().RemoveModifierInfo();
+    return 0;
+}
+
+// Covers are named by the part namer, which lands with the writers.
+int32_t CQuirDocInfoEditor::SetCover(const QuirItemData* cover)
+{
+    (void)cover;
+    return 7;
+}
+
+int32_t CQuirDocInfoEditor::RemoveCover() { return 7; }
+
+int32_t CQuirDocInfoEditor::SetCustomInfo(int32_t index, const QuirCustomInfo* info)
+{
+    CQuirDocInfo& docInfo = Info();
+    if (!info || index < 0 || index >= docInfo.GetCustomInfoCount())
+        return 5;
+    CQuirNameValue& item = docInfo.CustomInfo[static_cast<size_t>(index)];
+    item.First.AssignText(info->name ? info->name : u"");
+    item.Second.AssignText(info->value ? info->value : u"");
+    NotifyNodeModified(docInfo);
+    return 0;
+}
+
+int32_t CQuirDocInfoEditor::AddCustomInfo(const QuirCustomInfo* info)
+{
+    if (!info)
+        return 5;
+    CQuirDocInfo& docInfo = Info();
+    CQuirNameValue item;
+    item.First.AssignText(info->name ? info->name : u"");
+    item.Second.AssignText(info->value ? info->value : u"");
+    docInfo.CustomInfo.push_back(item);
+    NotifyNodeModified(docInfo);
+    return 0;
+}
+
+int32_t CQuirDocInfoEditor::RemoveCustomInfo(int32_t index)
+{
+    CQuirDocInfo& docInfo = Info();
+    if (index < 0 || index >= docInfo.GetCustomInfoCount())
+        return 5;
+    docInfo.CustomInfo.erase(docInfo.CustomInfo.begin() + index);
+    NotifyNodeModified(docInfo);
+    return 0;
 }
 
 int32_t CQuirDocInfoReader::GetDocGuid(uint8_t guid[16])

@@ -6,12 +6,49 @@
 
 #include "zem/QuirDocInfo.h"
 
+#include "base/WideString.h"
+
 class CQuirDocInfo;
 class CQuirFileContext;
+class CQuirDocInfoReader;
+
+// The editing interface IQuirDocInfoEdit (CastTo 109) of a reader's entry:
+// each setter stores and then reports the change to the entry's adapter.
+class CQuirDocInfoEditor final : public IQuirDocInfoEdit {
+public:
+    explicit CQuirDocInfoEditor(CQuirDocInfoReader& reader) : m_reader(reader) {}
+
+    void* CastTo(int32_t id) override;
+    int32_t NewDocID() override;
+    int32_t SetTitle(const char16_t* text) override;
+    int32_t SetAuthor(const char16_t* text) override;
+    int32_t SetSubject(const char16_t* text) override;
+    int32_t SetKeywords(const char16_t* text) override;
+    int32_t SetCreatorInfo(const QuirPersonInfo* info) override;
+    int32_t RemoveCreatorInfo() override;
+    int32_t SetModDate(const char16_t* text) override;
+    int32_t SetModifierInfo(const QuirPersonInfo* info) override;
+    int32_t RemoveModifierInfo() override;
+    int32_t SetDocType(const char16_t* text) override;
+    int32_t SetCover(const QuirItemData* cover) override;
+    int32_t RemoveCover() override;
+    int32_t SetCustomInfo(int32_t index, const QuirCustomInfo* info) override;
+    int32_t AddCustomInfo(const QuirCustomInfo* info) override;
+    int32_t RemoveCustomInfo(int32_t index) override;
+
+private:
+    CQuirDocInfo& Info();
+    int32_t SetText(CWideString CQuirDocInfo::*member, const char16_t* text);
+
+    CQuirDocInfoReader& m_reader;
+};
 
 class CQuirDocInfoReader final : public IQuirDocInfo {
 public:
-    CQuirDocInfoReader(CQuirDocInfo* info, CQuirFileContext* context) : m_info(info), m_context(context) {}
+    CQuirDocInfoReader(CQuirDocInfo* info, CQuirFileContext* context)
+        : m_info(info), m_context(context), m_editor(*this)
+    {
+    }
 
     void* CastTo(int32_t id) override;
     int32_t GetDocGuid(uint8_t guid[16]) override;
@@ -34,4 +71,5 @@ public:
 private:
     CQuirDocInfo* m_info;
     CQuirFileContext* m_context;
+    CQuirDocInfoEditor m_editor;
 };

@@ -149,6 +149,54 @@ TEST_F(FileObjectTest, RevisionCountShowsAnEarlierState)
     EXPECT_NE(second.GetContext()->ReadItem(QuirKeyInfo(), u"/r2", &bytes, &length), 0);
 }
 
+TEST_F(FileObjectTest, DocumentEntriesAreEditedInMemory)
+{
+    CQuirFile file(u"/nonexistent", nullptr);
+    ASSERT_EQ(file.Open(MakeBook("edit.quir", kMain).c_str(), 0), 0);
+    IQuirDocInfo* info = file.GetDocumentEntry(0);
+    ASSERT_NE(info, nullptr);
+    auto* edit = static_cast<IQuirDocInfoEdit*>(info->CastTo(109));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->CastTo(32), info);
+    EXPECT_EQ(edit->CastTo(109), edit);
+
+    EXPECT_EQ(edit->SetTitle(u"New title"), 0);
+    EXPECT_EQ(std::u16string(info->GetTitle()), u"New title");
+    EXPECT_EQ(edit->SetTitle(nullptr), 0);
+    EXPECT_EQ(info->GetTitle(), nullptr);
+
+    ASSERT_EQ(edit->NewDocID(), 0);
+    ASSERT_NE(info->GetDocID(), nullptr);
+    std::u16string id(info->GetDocID());
+    EXPECT_EQ(id.size(), 32u);
+    uint8_t guid[16] = {};
+    ASSERT_EQ(info->GetDocGuid(guid), 0);
+    const char16_t* digits = u"0123456789ABCDEF";
+    EXPECT_EQ(id[0], digits[guid[0] >> 4]);
+    EXPECT_EQ(id[31], digits[guid[15] & 15]);
+
+    QuirPersonInfo person{u"me", u"2026-01-01", u"2", nullptr};
+    ASSERT_EQ(edit->SetModifierInfo(&person), 0);
+    QuirPersonInfo back{};
+    ASSERT_EQ(info->GetModifierInfo(&back), 0);
+    EXPECT_EQ(std::u16string(back.date), u"2026-01-01");
+    EXPECT_EQ(back.id, nullptr);
+    EXPECT_EQ(edit->RemoveModifierInfo(), 0);
+    EXPECT_EQ(info->GetModifierInfo(&back), 1);
+
+    QuirCustomInfo item{u"k", u"v"};
+    EXPECT_EQ(edit->AddCustomInfo(&item), 0);
+    QuirCustomInfo other{u"k2", u"w"};
+    EXPECT_EQ(edit->SetCustomInfo(0, &other), 0);
+    EXPECT_EQ(edit->SetCustomInfo(1, &other), 5);
+    QuirCustomInfo read{};
+    ASSERT_EQ(info->GetCustomInfo(0, &read), 0);
+    EXPECT_EQ(std::u16string(read.name), u"k2");
+    EXPECT_EQ(edit->RemoveCustomInfo(1), 5);
+    EXPECT_EQ(edit->RemoveCustomInfo(0), 0);
+    EXPECT_EQ(info->GetCustomInfoCount(), 0);
+}
+
 TEST_F(FileObjectTest, ClonesAreIndependentAndReadOnly)
 {
     CQuirFile file(u"/nonexistent", nullptr);
