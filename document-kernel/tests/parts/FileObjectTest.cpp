@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -216,6 +217,42 @@ TEST_F(FileObjectTest, ClonesAreIndependentAndReadOnly)
     EXPECT_NE(object->GetWorkFolder(), CWideString());
     clone->Close();
     file.FreeCheckRecords(nullptr, 3);
+}
+
+TEST_F(FileObjectTest, DamagedBooksGiveResultCodes)
+{
+    std::u16string good = MakeBook("whole.quir", kMain, 3);
+    std::string bytes;
+    {
+        std::ifstream in(m_folder + "/whole.quir", std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_GT(bytes.size(), 64u);
+    const std::string damaged = m_folder + "/damaged.quir";
+    std::u16string damagedPath = platform::Utf8ToUtf16(damaged).value_or(u"");
+    auto openDamaged = [&](const std::string& content) {
+        std::ofstream(damaged, std::ios::binary | std::ios::trunc) << content;
+        CQuirFile file(u"/nonexistent", nullptr);
+        int32_t result = file.Open(damagedPath.c_str(), 0);
+        int32_t count = 0;
+        if (result == 0) {
+            EXPECT_EQ(file.GetDocumentCount(&count), 0);
+            for (int32_t i = 0; i < count; ++i)
+                EXPECT_NE(file.GetDocumentEntry(i), nullptr);
+        } else {
+            EXPECT_EQ(file.GetDocumentCount(&count), 1);
+            EXPECT_TRUE(file.GetWorkFolder().IsEmpty());
+        }
+        return result;
+    };
+    for (size_t cut = 0; cut < bytes.size(); cut += 7)
+        openDamaged(bytes.substr(0, cut));
+    EXPECT_NE(openDamaged(bytes.substr(0, 10)), 0);
+    for (size_t at = 0; at < bytes.size(); at += 5) {
+        std::string flipped = bytes;
+        flipped[at] = static_cast<char>(flipped[at] ^ 0x5A);
+        openDamaged(flipped);
+    }
 }
 
 TEST_F(FileObjectTest, DocumentContextsShareThePackage)
