@@ -18,6 +18,7 @@
 #include "schema/Diagnostics.h"
 #include "schema/QuirGrammars.h"
 #include "schema/SchemaSaxHandler.h"
+#include "storage/StreamAdapters.h"
 #include "zem/QuirIds.h"
 
 namespace {
@@ -82,6 +83,25 @@ int32_t CQuirFile::Open(const char16_t* path, int32_t revisionCount)
     return result;
 }
 
+int32_t CQuirFile::OpenStream(IZemStream* stream, int32_t revisionCount)
+{
+    std::unique_lock<std::shared_mutex> lock(m_lock);
+    Close();
+    if (!stream)
+        return 5;
+    m_stream = new (std::nothrow) CCallerStreamAdapter(stream);
+    if (!m_stream)
+        return 8;
+    // A stream that does not open for writing gives a read-only package.
+    bool readOnly = !stream->Open(true);
+    if (!readOnly)
+        stream->Close();
+    int32_t result = OpenCore(revisionCount, readOnly);
+    if (result != 0)
+        Close();
+    return result;
+}
+
 IQuirFile* CQuirFile::CloneFile(int32_t revisionCount)
 {
     // Streams are opened by OpenStream, which lands with the stream adapter.
@@ -115,7 +135,7 @@ int32_t CQuirFile::OpenCore(int32_t revisionCount, bool readOnly)
 {
     if (m_mainHeader)
         return 0;
-    if (m_path.IsEmpty())
+    if (m_path.IsEmpty() && !m_stream)
         return 1;
     if (!m_fileContext) {
         m_fileContext = new (std::nothrow) CQuirFileContext(m_resourceFolder.GetText());
@@ -129,7 +149,10 @@ int32_t CQuirFile::OpenCore(int32_t revisionCount, bool readOnly)
         return result;
     if ((result = m_fileContext->AttachPackage(m_package)) != 0)
         return result;
-    if (revisionCount < 1)
+    if (m_stream)
+        result = revisionCount < 1 ? m_package->OpenStream(m_stream, readOnly ? 1 : 0)
+                                   : m_package->OpenStreamUpTo(m_stream, static_cast<uint32_t>(revisionCount));
+    else if (revisionCount < 1)
         result = m_package->OpenFile(m_path.GetText(), readOnly ? 1 : 0);
     else
         result = m_package->OpenFileUpTo(m_path.GetText(), static_cast<uint32_t>(revisionCount));
@@ -230,6 +253,8 @@ void CQuirFile::Close()
     m_mainHeader.reset();
     delete m_fileContext;
     m_fileContext = nullptr;
+    delete m_stream;
+    m_stream = nullptr;
 }
 
 int32_t CQuirFile::GetVersionAndSubset(int32_t* version, int32_t* subset)

@@ -16,6 +16,7 @@ class CQuirDocument;
 class CQuirFileSave;
 class CQuirDocInfoReader;
 class IXdaPackage;
+class IEosStream;
 struct CQuirMainHeader;
 
 class CQuirFile final : public CQuirNode, public IQuirFile {
@@ -63,6 +64,7 @@ private:
     CWideString m_tempBaseFolder;
     CWideString m_workFolder;  // made by CreatePackage, deleted by Close
     IXdaPackage* m_package = nullptr;
+    IEosStream* m_stream = nullptr;  // the caller's stream adapted; closed, not destroyed, by Close
     std::unique_ptr<CQuirMainHeader> m_mainHeader;
     std::vector<CQuirDocument*> m_documents;
     std::vector<std::unique_ptr<CQuirDocInfoReader>> m_docInfos;  // one per DocBody entry

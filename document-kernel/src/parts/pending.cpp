@@ -128,7 +128,6 @@ void ApplyDrawParam(const double* dash, int32_t dashCount, IZemRenderPen* pen, I
 CFloatMatrix EllipseMatrix(const double operands[5]) { return CFloatMatrix(); }
 void EllipseBounds(const double operands[5], CGeoRect& box) {}
 void AddEllipseToDevicePath(const double operands[5], IZemRenderPath* path, const CFloatMatrix& matrix) {}
-int32_t CQuirFile::OpenStream(IZemStream* stream, int32_t revisionCount) { return ZEM_E_PENDING; }
 int32_t CQuirFile::CheckDocument(int32_t index, QuirCheckRecord** records, uint32_t* count, const char16_t* password)
 {
     return ZEM_E_PENDING;

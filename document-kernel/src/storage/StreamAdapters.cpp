@@ -16,7 +16,7 @@ int32_t CCallerStreamAdapter::Open(int32_t mode)
 {
     if (!m_stream)
         return EOS_E_FAIL;
-    return m_stream->Open(mode == EOS_MODE_READ) ? EOS_OK : EOS_E_FAIL;
+    return m_stream->Open(mode != EOS_MODE_READ) ? EOS_OK : EOS_E_FAIL;
 }
 
 int32_t CCallerStreamAdapter::Close()

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,8 +15,41 @@
 #include "platform/CodePage.h"
 #include "platform/TempNames.h"
 #include "zem/QuirDocInfo.h"
+#include "zem/ZemStream.h"
 
 namespace {
+
+// A caller's stream over bytes in memory that opens for reading only.
+class ReadOnlyBytes final : public IZemStream {
+public:
+    explicit ReadOnlyBytes(std::string data) : m_data(std::move(data)) {}
+    IZemStream* Clone() override { return new ReadOnlyBytes(m_data); }
+    bool Open(bool writable) override { return !writable; }
+    void Close() override {}
+    int64_t GetSize() override { return int64_t(m_data.size()); }
+    int64_t Seek(int64_t offset, int32_t origin) override
+    {
+        int64_t base = origin == 0 ? 0 : origin == 1 ? m_pos : int64_t(m_data.size());
+        if (base + offset < 0 || base + offset > int64_t(m_data.size()))
+            return -1;
+        return m_pos = base + offset;
+    }
+    int64_t Tell() override { return m_pos; }
+    bool IsReadOnly() override { return true; }
+    int64_t Read(void* buffer, int64_t count) override
+    {
+        int64_t n = std::max<int64_t>(0, std::min<int64_t>(count, int64_t(m_data.size()) - m_pos));
+        std::memcpy(buffer, m_data.data() + m_pos, size_t(n));
+        m_pos += n;
+        return n;
+    }
+    int64_t Write(const void*, int64_t) override { return -1; }
+    bool Flush() override { return false; }
+
+private:
+    std::string m_data;
+    int64_t m_pos = 0;
+};
 
 const char kMain[] =
     R"(<__main Version="1.1" PhysicalModel="XDA" SubsetType="QUIR_Full">)"
@@ -253,6 +288,32 @@ TEST_F(FileObjectTest, DamagedBooksGiveResultCodes)
         flipped[at] = static_cast<char>(flipped[at] ^ 0x5A);
         openDamaged(flipped);
     }
+}
+
+TEST_F(FileObjectTest, OpensFromACallersStream)
+{
+    MakeBook("stream.quir", kMain, 3);
+    std::ifstream in(m_folder + "/stream.quir", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    CQuirFile file(u"/nonexistent", nullptr);
+    EXPECT_EQ(file.OpenStream(nullptr, 0), 5);
+    ReadOnlyBytes stream(bytes);
+    ASSERT_EQ(file.OpenStream(&stream, 0), 0);
+    int32_t count = 0;
+    ASSERT_EQ(file.GetDocumentCount(&count), 0);
+    EXPECT_EQ(count, 2);
+    uint8_t* item = nullptr;
+    int64_t length = 0;
+    EXPECT_EQ(file.GetContext()->ReadItem(QuirKeyInfo(), u"/r2", &item, &length), 0);
+    delete[] item;
+    EXPECT_EQ(file.CloneFile(0), nullptr);  // stream clones land with the saving side
+
+    ReadOnlyBytes early(bytes);
+    ASSERT_EQ(file.OpenStream(&early, 1), 0);
+    EXPECT_NE(file.GetContext()->ReadItem(QuirKeyInfo(), u"/r1", &item, &length), 0);
+    ReadOnlyBytes junk("not a package");
+    EXPECT_NE(file.OpenStream(&junk, 0), 0);
+    EXPECT_EQ(file.GetDocumentCount(&count), 1);
 }
 
 TEST_F(FileObjectTest, DocumentContextsShareThePackage)
