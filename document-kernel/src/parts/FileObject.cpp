@@ -298,6 +298,19 @@ int32_t CQuirFile::FindDocument(const char16_t* docId, int32_t* index)
     return found < 0 ? 1 : 0;
 }
 
+void CQuirFile::ReleaseDocument(IQuirDocument* document)
+{
+    if (!document)
+        return;
+    for (CQuirDocument*& open : m_documents) {
+        if (open && static_cast<IQuirDocument*>(open) == document) {
+            delete open;
+            open = nullptr;
+            return;
+        }
+    }
+}
+
 IQuirDocInfo* CQuirFile::GetDocumentEntry(int32_t index)
 {
     if (!m_mainHeader || index < 0 || static_cast<size_t>(index) >= m_docInfos.size())

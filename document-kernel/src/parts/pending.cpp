@@ -138,7 +138,6 @@ int32_t CQuirFile::GetDocument(IQuirDocument** document, int32_t index, const ch
 {
     return ZEM_E_PENDING;
 }
-void CQuirFile::ReleaseDocument(IQuirDocument* document) {}
 int32_t CQuirFile::OpenDocument(int32_t index, CQuirDocument** document, const char16_t* password)
 {
     return ZEM_E_PENDING;

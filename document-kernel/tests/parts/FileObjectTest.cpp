@@ -15,6 +15,7 @@
 #include "platform/CodePage.h"
 #include "platform/TempNames.h"
 #include "zem/QuirDocInfo.h"
+#include "zem/QuirDocument.h"
 #include "zem/ZemStream.h"
 
 namespace {
@@ -252,6 +253,8 @@ TEST_F(FileObjectTest, ClonesAreIndependentAndReadOnly)
     EXPECT_NE(object->GetWorkFolder(), CWideString());
     clone->Close();
     file.FreeCheckRecords(nullptr, 3);
+    file.ReleaseDocument(nullptr);  // not an open document: ignored
+    file.ReleaseDocument(reinterpret_cast<IQuirDocument*>(&file));
 }
 
 TEST_F(FileObjectTest, DamagedBooksGiveResultCodes)
