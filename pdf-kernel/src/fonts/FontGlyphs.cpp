@@ -1,4 +1,5 @@
 // A font's program: loading, the glyph of each code, and glyph rendering.
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -45,6 +46,14 @@ uint32_t NamedTrueTypeGlyph(const CPdfFontProgram& program, const std::string& n
                 return glyph;
     }
     return program.GlyphOfName(name.c_str());
+}
+
+// The glyph rendered by the program; false when nothing shows.
+bool RenderProgramGlyph(const CPdfFontProgram* program, int32_t glyphId, const double matrix[6], bool mono,
+                        PdfRasterGlyph* raster)
+{
+    return program && glyphId >= 0 && program->Render(static_cast<uint32_t>(glyphId), matrix, mono, raster) &&
+           raster->width > 0 && raster->height > 0;
 }
 
 }  // namespace
@@ -117,8 +126,7 @@ bool CPDFFont::GetGlyphPath(int32_t glyphId, const double matrix[6], IZemRenderP
 PdfGlyphImage* CPDFFont::RenderGlyph(int32_t glyphId, const double matrix[6]) const
 {
     PdfRasterGlyph raster;
-    if (!m_program || glyphId < 0 || !m_program->Render(static_cast<uint32_t>(glyphId), matrix, false, &raster) ||
-        raster.width <= 0 || raster.height <= 0)
+    if (!RenderProgramGlyph(m_program.get(), glyphId, matrix, false, &raster))
         return nullptr;
     auto* image = new (std::nothrow) PdfGlyphImage;
     if (!image)
@@ -133,8 +141,7 @@ PdfGlyphImage* CPDFFont::RenderGlyph(int32_t glyphId, const double matrix[6]) co
 PdfGlyphBitmap* CPDFFont::RenderGlyphBitmap(int32_t glyphId, const double matrix[6]) const
 {
     PdfRasterGlyph raster;
-    if (!m_program || glyphId < 0 || !m_program->Render(static_cast<uint32_t>(glyphId), matrix, true, &raster) ||
-        raster.width <= 0 || raster.height <= 0)
+    if (!RenderProgramGlyph(m_program.get(), glyphId, matrix, true, &raster))
         return nullptr;
     auto* bitmap = new (std::nothrow) PdfGlyphBitmap;
     if (!bitmap)
