@@ -89,28 +89,29 @@ public:
     }
     FT_Face Face() const { return m_face; }
 
-    // The outline at the size with y turned down and moved to (x0, y0), as
-    // segments closed after each contour.
-    std::vector<Segment> Outline(uint32_t glyph, int size, double x0, double y0)
+    // The outline at the size, its pixels (y up) mapped by m, as segments
+    // closed after each contour.
+    std::vector<Segment> Outline(uint32_t glyph, int size, const double m[6])
     {
         std::vector<Segment> out;
         if (!Load(glyph, size, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP))
             return out;
         struct Sink {
             std::vector<Segment>* out;
-            double x0, y0;
+            const double* m;
             void Add(char kind, std::initializer_list<const FT_Vector*> points)
             {
                 if (kind == 'M' && !out->empty())
                     out->push_back({'Z', {}});
                 Segment s{kind, {}};
                 for (const FT_Vector* p : points) {
-                    s.points.push_back(x0 + p->x / 64.0);
-                    s.points.push_back(y0 - p->y / 64.0);
+                    const double x = p->x / 64.0, y = p->y / 64.0;
+                    s.points.push_back(m[0] * x + m[2] * y + m[4]);
+                    s.points.push_back(m[1] * x + m[3] * y + m[5]);
                 }
                 out->push_back(s);
             }
-        } sink{&out, x0, y0};
+        } sink{&out, m};
         FT_Outline_Funcs funcs{};
         funcs.move_to = [](const FT_Vector* to, void* u) { return static_cast<Sink*>(u)->Add('M', {to}), 0; };
         funcs.line_to = [](const FT_Vector* to, void* u) { return static_cast<Sink*>(u)->Add('L', {to}), 0; };
@@ -126,11 +127,14 @@ public:
         return out;
     }
 
-    // The glyph rendered at the size: 8-bit coverage, or one bit a pixel.
-    FT_GlyphSlot Render(uint32_t glyph, int size, bool mono)
+    // The glyph rendered at the size, moved by delta (26.6, y up): 8-bit
+    // coverage, or one bit a pixel.
+    FT_GlyphSlot Render(uint32_t glyph, int size, bool mono, FT_Vector delta = {0, 0})
     {
-        if (!Load(glyph, size, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP | (mono ? FT_LOAD_TARGET_MONO : 0)) ||
-            FT_Render_Glyph(m_face->glyph, mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL) != 0)
+        FT_Set_Transform(m_face, nullptr, &delta);
+        bool loaded = Load(glyph, size, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP | (mono ? FT_LOAD_TARGET_MONO : 0));
+        FT_Set_Transform(m_face, nullptr, nullptr);
+        if (!loaded || FT_Render_Glyph(m_face->glyph, mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL) != 0)
             return nullptr;
         return m_face->glyph;
     }
@@ -229,12 +233,19 @@ TEST(FontProgram, OutlinesEqualFreeTypesPointForPoint)
             const PdfDecodedChar decoded = DecodeCode(font, static_cast<uint8_t>(ch));
             ASSERT_GT(decoded.glyphId, 0) << c.path << " " << ch;
             EXPECT_EQ(decoded.glyphId, font->GetGlyphId(static_cast<uint8_t>(ch)));
+            // Upright, then turned by 30 degrees with a slant: the reference's
+            // pixels are mapped by the matrix's linear part over the size.
+            const double turn = M_PI / 6, cs = std::cos(turn), sn = std::sin(turn);
+            const double pixels[][6] = {{1, 0, 0, -1, 30, 70}, {cs, -sn, -sn + 0.3 * cs, -cs - 0.3 * sn, 30.5, 70.25}};
             for (int size : {12, 50}) {
-                const double matrix[6] = {double(size), 0, 0, -double(size), 30, 70};
-                RecordingPath path;
-                ASSERT_TRUE(font->GetGlyphPath(decoded.glyphId, matrix, &path)) << c.path << " " << ch;
-                ExpectSameSegments(path.segments, reference.Outline(decoded.glyphId, size, 30, 70),
-                                   std::string(c.path) + " '" + ch + "' size " + std::to_string(size));
+                for (const auto& m : pixels) {
+                    const double matrix[6] = {m[0] * size, m[1] * size, m[2] * size, m[3] * size, m[4], m[5]};
+                    RecordingPath path;
+                    ASSERT_TRUE(font->GetGlyphPath(decoded.glyphId, matrix, &path)) << c.path << " " << ch;
+                    ExpectSameSegments(path.segments, reference.Outline(decoded.glyphId, size, m),
+                                       std::string(c.path) + " '" + ch + "' size " + std::to_string(size) +
+                                           " matrix " + std::to_string(m[1]));
+                }
             }
         }
     }
@@ -261,12 +272,22 @@ TEST(FontProgram, CoverageAndBitmapsEqualFreeTypesRendering)
         FreeTypeReference reference(program);
         for (char ch : std::string("Ag&")) {
             const int32_t glyph = embedded->font->GetGlyphId(static_cast<uint8_t>(ch));
-            for (int size : {9, 24, 61}) {
-                const std::string label = std::string(c.path) + " '" + ch + "' size " + std::to_string(size);
-                const double matrix[6] = {double(size), 0, 0, -double(size), 100, 200};
+            // Sizes at whole and at split pixel origins: the fractions move the
+            // outline as FreeType's delta does (26.6, y up).
+            struct Placement {
+                int size;
+                double x, y;
+                FT_Vector delta;
+            } placements[] = {{9, 100, 200, {0, 0}}, {24, 100, 200, {0, 0}}, {61, 100, 200, {0, 0}},
+                              {24, 100.5, 200.25, {32, -16}}};
+            for (const Placement& p : placements) {
+                const int size = p.size;
+                const std::string label = std::string(c.path) + " '" + ch + "' size " + std::to_string(size) + " at " +
+                                          std::to_string(p.x) + "," + std::to_string(p.y);
+                const double matrix[6] = {double(size), 0, 0, -double(size), p.x, p.y};
                 std::unique_ptr<PdfGlyphImage> image(embedded->font->RenderGlyph(glyph, matrix));
                 ASSERT_NE(image, nullptr) << label;
-                FT_GlyphSlot slot = reference.Render(static_cast<uint32_t>(glyph), size, false);
+                FT_GlyphSlot slot = reference.Render(static_cast<uint32_t>(glyph), size, false, p.delta);
                 ASSERT_NE(slot, nullptr) << label;
                 ASSERT_EQ(image->mask.width, int32_t(slot->bitmap.width)) << label;
                 ASSERT_EQ(image->mask.height, int32_t(slot->bitmap.rows)) << label;
@@ -282,7 +303,7 @@ TEST(FontProgram, CoverageAndBitmapsEqualFreeTypesRendering)
 
                 std::unique_ptr<PdfGlyphBitmap> bitmap(embedded->font->RenderGlyphBitmap(glyph, matrix));
                 ASSERT_NE(bitmap, nullptr) << label;
-                slot = reference.Render(static_cast<uint32_t>(glyph), size, true);
+                slot = reference.Render(static_cast<uint32_t>(glyph), size, true, p.delta);
                 ASSERT_NE(slot, nullptr) << label;
                 const GdiBitmapInfoHeader& h = bitmap->Info()->header;
                 EXPECT_EQ(h.size, 40u);
