@@ -236,6 +236,8 @@ bool CPdfCMap::ParseText(std::string_view text, const Loader& loader, int depth)
     CMapTokenizer tokens(text);
     std::vector<CMapToken> operands;
     bool any = false;
+    // One usecmap a CMap: more would multiply the work at every level of the chain.
+    bool usedOne = false;
     size_t entries = m_cids.size() + m_bfChars.size() + m_bfRanges.size();
     auto room = [&] { return entries < kMaxCMapEntries; };
     for (CMapToken token = tokens.Next(); token.kind != CMapTokenKind::kEnd; token = tokens.Next()) {
@@ -246,7 +248,9 @@ bool CPdfCMap::ParseText(std::string_view text, const Loader& loader, int depth)
         }
         const std::string& op = token.text;
         if (op == "usecmap") {
-            if (!operands.empty() && operands.back().kind == CMapTokenKind::kName && depth < kMaxUseCMapDepth) {
+            if (!usedOne && !operands.empty() && operands.back().kind == CMapTokenKind::kName &&
+                depth < kMaxUseCMapDepth) {
+                usedOne = true;
                 if (loader) {
                     std::string used = loader(operands.back().text);
                     if (!used.empty())
