@@ -1,6 +1,7 @@
 // Colour spaces, the factory, image colour maps and the CMYK routines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <sstream>
@@ -291,6 +292,130 @@ TEST(CmykRoutines, BilinearScalingClampsPaletteIndices)
     std::free(sourceBits);
     std::free(target);
     std::free(targetBits);
+}
+
+namespace {
+
+struct OwnedDib {
+    PdfDibHeader* header = nullptr;
+    uint8_t* bits = nullptr;
+    ~OwnedDib()
+    {
+        std::free(header);
+        std::free(bits);
+    }
+};
+
+// The destination after a scaling by one variant (0xAB where it writes nothing), or empty when it refuses.
+std::vector<uint8_t> Scaled(PdfScaleImageBilinear scale, const OwnedDib& source, int32_t width, int32_t height,
+                            double fx, double fy, int32_t left, int32_t top, int32_t widthLimit, int32_t heightLimit)
+{
+    OwnedDib target;
+    if (!DibCreate(width, height, 24, 0, &target.header, &target.bits))
+        return {};
+    const size_t bytes = static_cast<size_t>(DibStride(width, 24) * height);
+    std::memset(target.bits, 0xAB, bytes);
+    if (!scale(source.header, source.bits, target.header, target.bits, fx, fy, left, top, widthLimit, heightLimit))
+        return {};
+    return std::vector<uint8_t>(target.bits, target.bits + bytes);
+}
+
+}  // namespace
+
+// The vector variant against the plain one, byte for byte, over odd widths,
+// single pixels, regions, palettes with indices beyond their entries, and
+// factors below 1 or negative; and the plain one within 2 of exact blending.
+TEST(CmykRoutines, BilinearVariantsGiveTheSameBytes)
+{
+    const struct {
+        int32_t bits, sw, sh, palette;
+        int32_t dw, dh;
+        double fx, fy;
+        int32_t left, top, widthLimit, heightLimit;
+        bool done;
+    } cases[] = {
+        {24, 1, 1, 0, 5, 3, 5, 3, 0, 0, 5, 3, true},
+        {24, 7, 5, 0, 13, 9, 13.0 / 7, 9.0 / 5, 0, 0, 13, 9, true},
+        {24, 33, 17, 0, 50, 40, 1.5, 1.5, 3, 2, 41, 30, true},
+        {24, 100, 3, 0, 61, 7, 0.61, 7.0 / 3, 0, 0, 61, 7, true},
+        {24, 3001, 2, 0, 3302, 3, 1.1, 1.5, 0, 0, 4000, 4000, true},
+        {24, 2, 2, 0, 9, 9, -1.5, 4, 0, 0, 9, 9, true},
+        {24, 40, 40, 0, 20, 20, 0.5, 0.5, 0, 0, 20, 20, false},
+        {8, 37, 11, 200, 90, 20, 90.0 / 37, 20.0 / 11, 0, 0, 90, 20, true},
+        {8, 1, 1, 1, 3, 3, 3, 3, 0, 0, 3, 3, true},
+        {4, 9, 9, 16, 23, 23, 23.0 / 9, 23.0 / 9, 1, 1, 100, 100, true},
+        {4, 5, 3, 3, 11, 6, 2.2, 2, 0, 0, 11, 6, true},
+        {1, 70, 5, 2, 111, 9, 111.0 / 70, 9.0 / 5, 0, 0, 111, 9, true},
+        {1, 64, 64, 2, 20, 20, 20.0 / 64, 20.0 / 64, 0, 0, 20, 20, true},
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::to_string(c.bits) + " bits " + std::to_string(c.sw) + "x" +
+                                 std::to_string(c.sh) + " to " + std::to_string(c.dw) + "x" + std::to_string(c.dh);
+        OwnedDib source;
+        ASSERT_TRUE(DibCreate(c.sw, c.sh, c.bits, c.palette, &source.header, &source.bits)) << what;
+        const int64_t stride = DibStride(c.sw, c.bits);
+        for (int64_t i = 0; i < stride * c.sh; ++i)
+            source.bits[i] = static_cast<uint8_t>((i * 2654435761u) >> 13);
+        for (int32_t i = 0; i < 4 * c.palette; ++i)
+            DibPalette(source.header)[i] = static_cast<uint8_t>(i * 37 + 11);
+        const std::vector<uint8_t> plain =
+            Scaled(ScaleImageBilinearPlain, source, c.dw, c.dh, c.fx, c.fy, c.left, c.top, c.widthLimit, c.heightLimit);
+        const std::vector<uint8_t> vector = Scaled(ScaleImageBilinearVector, source, c.dw, c.dh, c.fx, c.fy, c.left,
+                                                   c.top, c.widthLimit, c.heightLimit);
+        EXPECT_EQ(c.done, !plain.empty()) << what;
+        EXPECT_TRUE(plain == vector) << what;
+        if (plain.empty())
+            continue;
+        // Exact blending of the palette colours (or pixels), truncated.
+        auto sample = [&](int64_t x, int64_t y, int ch) {
+            const uint8_t* row = source.bits + y * stride;
+            if (c.bits == 24)
+                return static_cast<double>(row[3 * x + ch]);
+            const uint32_t index = c.bits == 8 ? row[x]
+                                   : c.bits == 4 ? (x & 1 ? row[x >> 1] & 15 : row[x >> 1] >> 4)
+                                                 : (row[x >> 3] >> (7 - (x & 7))) & 1;
+            return static_cast<double>(DibPalette(source.header)[4 * std::min(index, uint32_t(c.palette - 1)) + ch]);
+        };
+        const int64_t dStride = DibStride(c.dw, 24);
+        int worst = 0;
+        for (int64_t y = c.top; y < std::min(c.dh, c.top + c.heightLimit); ++y)
+            for (int64_t x = c.left; x < std::min(c.dw, c.left + c.widthLimit); ++x) {
+                const double sx = x / c.fx;
+                const double sy = y / c.fy;
+                const int64_t x0 = std::clamp<int64_t>(static_cast<int64_t>(sx), 0, c.sw - 1);
+                const int64_t y0 = std::clamp<int64_t>(static_cast<int64_t>(sy), 0, c.sh - 1);
+                const int64_t x1 = std::min<int64_t>(x0 + 1, c.sw - 1);
+                const int64_t y1 = std::min<int64_t>(y0 + 1, c.sh - 1);
+                const double fx = sx - std::floor(sx);
+                const double fy = sy - std::floor(sy);
+                for (int ch = 0; ch < 3; ++ch) {
+                    const double exact = fx * ((1 - fy) * sample(x1, y0, ch) + fy * sample(x1, y1, ch)) +
+                                         (1 - fx) * ((1 - fy) * sample(x0, y0, ch) + fy * sample(x0, y1, ch));
+                    worst = std::max(worst, std::abs(plain[y * dStride + 3 * x + ch] - static_cast<int>(exact)));
+                }
+            }
+        EXPECT_LE(worst, 2) << what;
+    }
+}
+
+TEST(CmykRoutines, BilinearDoublingRepeatsTheLastSamples)
+{
+    OwnedDib source;
+    ASSERT_TRUE(DibCreate(2, 2, 24, 0, &source.header, &source.bits));
+    const uint8_t pixels[2][6] = {{0, 0, 0, 200, 100, 40}, {40, 80, 120, 240, 160, 80}};
+    for (int y = 0; y < 2; ++y)
+        std::memcpy(source.bits + y * DibStride(2, 24), pixels[y], 6);
+    for (PdfScaleImageBilinear scale : {ScaleImageBilinearPlain, ScaleImageBilinearVector, ScaleImageBilinear}) {
+        const std::vector<uint8_t> out = Scaled(scale, source, 4, 4, 2, 2, 0, 0, 4, 4);
+        ASSERT_EQ(size_t{4 * 12}, out.size());
+        // Column 3 and row 3 repeat column 1 and row 1; column 1 is half way.
+        for (int ch = 0; ch < 3; ++ch) {
+            EXPECT_EQ(pixels[0][3 + ch], out[9 + ch]);
+            EXPECT_EQ(pixels[1][3 + ch], out[3 * 12 + 9 + ch]);
+            EXPECT_EQ(pixels[1][ch], out[3 * 12 + ch]);
+            EXPECT_EQ((pixels[0][ch] + pixels[0][3 + ch]) / 2, out[3 + ch]);
+        }
+    }
 }
 
 namespace {
