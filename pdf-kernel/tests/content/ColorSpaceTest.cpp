@@ -429,33 +429,6 @@ std::string LoadTable()
     return std::string(reinterpret_cast<const char*>(table.Data()), CPdfCmykTable::kBytes);
 }
 
-// Multilinear interpolation of the table, written apart from the converter.
-void Multilinear(const std::string& table, const int v[4], double out[3])
-{
-    static const int kStride[4] = {14739, 867, 51, 3};
-    int cell[4];
-    double t[4];
-    for (int i = 0; i < 4; ++i) {
-        cell[i] = v[i] >> 4;
-        t[i] = (v[i] & 15) / 15.0;
-    }
-    for (int ch = 0; ch < 3; ++ch) {
-        double sum = 0;
-        for (int corner = 0; corner < 16; ++corner) {
-            double weight = 1;
-            int offset = ch;
-            for (int i = 0; i < 4; ++i) {
-                const bool high = (corner >> i) & 1;
-                weight *= high ? t[i] : 1 - t[i];
-                offset += (cell[i] + (high ? 1 : 0)) * kStride[i];
-            }
-            if (weight > 0)
-                sum += weight * static_cast<uint8_t>(table[offset]);
-        }
-        out[ch] = sum;
-    }
-}
-
 }  // namespace
 
 TEST(CmykRoutines, ConvertRow8AgreesWithLcmsAtNodesAndInterpolatesBetween)
@@ -485,21 +458,42 @@ TEST(CmykRoutines, ConvertRow8AgreesWithLcmsAtNodesAndInterpolatesBetween)
             EXPECT_NEAR(want[2], y, 1.5);
         }
     }
-    // Between the nodes: the converter interpolates over a simplex of the cell
-    // (the inputs in order of their weights), which on this table comes within
-    // 5 of a multilinear interpolation of the same cell.
-    int worst = 0;
-    for (int i = 0; i < 400; ++i) {
-        const int v[4] = {(i * 37) % 256, (i * 91 + 17) % 256, (i * 53 + 101) % 256, (i * 29 + 7) % 256};
-        uint8_t px[4] = {static_cast<uint8_t>(v[0]), static_cast<uint8_t>(v[1]), static_cast<uint8_t>(v[2]),
-                         static_cast<uint8_t>(v[3])};
-        converter.ConvertRow8(&px[0], &px[1], &px[2], &px[3], 1);
-        double want[3];
-        Multilinear(table, v, want);
-        for (int ch = 0; ch < 3; ++ch)
-            worst = std::max(worst, static_cast<int>(std::lround(std::fabs(want[ch] - px[ch]))));
+    // Between the nodes, against cmyk_interpolation.py (python3, apart from the
+    // converter): the converter's stepped interpolation (the inputs in order of
+    // their weights, each a linear step from the value so far to the next node)
+    // in integers by its rounding rule gives the same bytes; in exact arithmetic
+    // it is within 2 (the rule rounds differences toward zero, which drifts by
+    // about 1 a step when values rise). A multilinear interpolation of the same
+    // cells is further off (7 on these samples): the stepped walk does not follow
+    // a cell's linear part, and the table's cells are curved.
+    const std::string folder = MakeTempFolder("cmyk-steps-");
+    ASSERT_FALSE(folder.empty());
+    {
+        std::ofstream samples(folder + "/samples.txt");
+        for (int i = 0; i < 1500; ++i) {
+            const int v[4] = {(i * 37) % 256, (i * 91 + 17) % 256, (i * 53 + 101) % 256, (i * 29 + 7) % 256};
+            // Every fifth sample with equal weights in two inputs, where the order's ties decide.
+            uint8_t px[4] = {static_cast<uint8_t>(v[0]), static_cast<uint8_t>(v[1]),
+                             static_cast<uint8_t>(i % 5 ? v[2] : (v[2] & 0xF0) | (v[0] & 15)),
+                             static_cast<uint8_t>(v[3])};
+            samples << int{px[0]} << ' ' << int{px[1]} << ' ' << int{px[2]} << ' ' << int{px[3]};
+            converter.ConvertRow8(&px[0], &px[1], &px[2], &px[3], 1);
+            samples << ' ' << int{px[0]} << ' ' << int{px[1]} << ' ' << int{px[2]} << '\n';
+        }
     }
-    EXPECT_LE(worst, 5);
+    int status = 0;
+    std::istringstream result(RunCommand("/usr/bin/python3 " + std::string(DRAVO_SOURCE_DIR) +
+                                             "/pdf-kernel/tests/tools/cmyk_interpolation.py " + PdfResourceFolder() +
+                                             "cmyk2rgb.dat " + folder + "/samples.txt",
+                                         &status));
+    RunCommand("rm -rf " + folder);
+    ASSERT_EQ(0, status);
+    std::string label1, label2, label3;
+    int rule = -1, stepped = -1, multilinear = -1;
+    ASSERT_TRUE(result >> label1 >> rule >> label2 >> stepped >> label3 >> multilinear);
+    EXPECT_EQ(0, rule);
+    EXPECT_LE(stepped, 2);
+    EXPECT_LE(multilinear, 7);
 }
 
 // A CMYK TIFF (raw samples through raw2tiff) converted by tificc with the
