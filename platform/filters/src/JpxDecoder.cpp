@@ -60,6 +60,54 @@ struct JpxHandles {
     }
 };
 
+// A component's samples as 8-bit values: unsigned (signed ones moved up by
+// half their range), clamped to their precision, then scaled to 8 bits (the
+// top 8 bits of wider ones, v x 255 / maximum for narrower ones). Components
+// smaller than the image repeat their samples.
+class JpxPlane {
+public:
+    bool Take(const opj_image_comp_t& comp, int64_t width)
+    {
+        if (!comp.data || comp.w == 0 || comp.h == 0 || comp.dx == 0 || comp.dy == 0 || comp.prec == 0 ||
+            comp.prec > 31)
+            return false;
+        m_comp = &comp;
+        m_offset = comp.sgnd ? (int64_t{1} << (comp.prec - 1)) : 0;
+        m_maximum = (int64_t{1} << comp.prec) - 1;
+        m_shift = comp.prec > 8 ? static_cast<int32_t>(comp.prec - 8) : 0;
+        m_direct = comp.dx == 1 && comp.w >= width;
+        if (comp.prec < 8)
+            for (int64_t v = 0; v <= m_maximum; ++v)
+                m_narrow[v] = static_cast<uint8_t>(v * 255 / m_maximum);
+        return true;
+    }
+
+    // Row y of the image into every stride-th byte of out.
+    void Row(int64_t y, int64_t width, uint32_t stride, uint8_t* out) const
+    {
+        const opj_image_comp_t& comp = *m_comp;
+        const OPJ_INT32* row = comp.data + std::min<int64_t>(y / comp.dy, comp.h - 1) * int64_t{comp.w};
+        if (comp.prec == 8 && !comp.sgnd && m_direct) {
+            for (int64_t x = 0; x < width; ++x)
+                out[x * stride] = static_cast<uint8_t>(std::clamp<OPJ_INT32>(row[x], 0, 255));
+            return;
+        }
+        for (int64_t x = 0; x < width; ++x) {
+            const int64_t sx = m_direct ? x : std::min<int64_t>(x / comp.dx, comp.w - 1);
+            const int64_t v = std::clamp<int64_t>(row[sx] + m_offset, 0, m_maximum);
+            out[x * stride] = comp.prec < 8 ? m_narrow[v] : static_cast<uint8_t>(v >> m_shift);
+        }
+    }
+
+private:
+    const opj_image_comp_t* m_comp = nullptr;
+    int64_t m_offset = 0;
+    int64_t m_maximum = 0;
+    int32_t m_shift = 0;
+    bool m_direct = false;
+    uint8_t m_narrow[128] = {};
+};
+
 }  // namespace
 
 bool CJpxDecoder::DecodeAll(const std::vector<uint8_t>& input)
@@ -92,27 +140,14 @@ bool CJpxDecoder::DecodeAll(const std::vector<uint8_t>& input)
         return false;
     if (!opj_decode(h.codec, h.stream, h.image) || !opj_end_decompress(h.codec, h.stream))
         return false;
-    m_output.assign(static_cast<size_t>(width * height * count), 0);
-    for (uint32_t c = 0; c < count; ++c) {
-        const opj_image_comp_t& comp = image->comps[c];
-        if (!comp.data || comp.w == 0 || comp.h == 0 || comp.dx == 0 || comp.dy == 0 || comp.prec == 0 ||
-            comp.prec > 31)
+    std::vector<JpxPlane> planes(count);
+    for (uint32_t c = 0; c < count; ++c)
+        if (!planes[c].Take(image->comps[c], width))
             return false;
-        const int64_t offset = comp.sgnd ? (int64_t{1} << (comp.prec - 1)) : 0;
-        const int64_t maximum = (int64_t{1} << comp.prec) - 1;
-        for (int64_t y = 0; y < height; ++y) {
-            const int64_t sy = std::min<int64_t>(y / comp.dy, comp.h - 1);
-            for (int64_t x = 0; x < width; ++x) {
-                const int64_t sx = std::min<int64_t>(x / comp.dx, comp.w - 1);
-                int64_t v = comp.data[sy * comp.w + sx] + offset;
-                v = std::clamp<int64_t>(v, 0, maximum);
-                if (comp.prec > 8)
-                    v >>= comp.prec - 8;
-                else if (comp.prec < 8)
-                    v = v * 255 / maximum;
-                m_output[static_cast<size_t>((y * width + x) * count + c)] = static_cast<uint8_t>(v);
-            }
-        }
-    }
+    m_output.resize(static_cast<size_t>(width * height * count));
+    uint8_t* out = m_output.data();
+    for (int64_t y = 0; y < height; ++y, out += width * count)
+        for (uint32_t c = 0; c < count; ++c)
+            planes[c].Row(y, width, count, out + c);
     return true;
 }
