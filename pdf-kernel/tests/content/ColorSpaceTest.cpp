@@ -248,16 +248,49 @@ TEST(CmykRoutines, TableGridCacheAndCorners)
     EXPECT_EQ(table[at + 1], m);
     EXPECT_EQ(table[at + 2], y);
 
-    CmykCache cache(&converter);
-    uint8_t first[3];
-    uint8_t second[3];
-    ASSERT_TRUE(cache.Convert(10, 20, 30, 40, first));
-    // A colour within 2 of a cached one answers from the cache: change the table to see it.
-    table[0] ^= 0xFF;
-    ASSERT_TRUE(cache.Convert(12, 21, 31, 41, second));
-    EXPECT_EQ(0, std::memcmp(first, second, 3));
+    // Cache answers are told from fresh conversions by changing the table after them.
+    auto fresh = [&](std::array<uint8_t, 4> cmyk) {
+        converter.ConvertRow8(&cmyk[0], &cmyk[1], &cmyk[2], &cmyk[3], 1);
+        return std::array<uint8_t, 3>{cmyk[0], cmyk[1], cmyk[2]};
+    };
+    auto cached = [](CmykCache& cache, std::array<uint8_t, 4> cmyk) {
+        std::array<uint8_t, 3> rgb{};
+        EXPECT_TRUE(cache.Convert(cmyk[0], cmyk[1], cmyk[2], cmyk[3], rgb.data()));
+        return rgb;
+    };
+    auto changeTable = [&] {
+        for (uint8_t& byte : table)
+            byte ^= 0x5A;
+    };
+    {
+        // Within 2 of a cached colour in every channel: the cached colour; 3 away: converted afresh.
+        CmykCache cache(&converter);
+        const auto first = cached(cache, {10, 20, 30, 40});
+        changeTable();
+        EXPECT_EQ(first, cached(cache, {12, 21, 31, 41}));
+        EXPECT_NE(first, fresh({12, 21, 31, 41}));
+        EXPECT_EQ(fresh({13, 20, 30, 40}), cached(cache, {13, 20, 30, 40}));
+        changeTable();
+    }
+    {
+        // After four misses the fourth colour has taken position 0: the first is converted afresh,
+        // the second and the fourth still come from the cache.
+        CmykCache cache(&converter);
+        const std::array<std::array<uint8_t, 4>, 4> colours = {
+            {{10, 20, 30, 40}, {100, 20, 30, 40}, {10, 120, 30, 40}, {10, 20, 130, 40}}};
+        std::array<std::array<uint8_t, 3>, 4> results;
+        for (size_t i = 0; i < colours.size(); ++i)
+            results[i] = cached(cache, colours[i]);
+        changeTable();
+        EXPECT_EQ(results[3], cached(cache, colours[3]));
+        EXPECT_EQ(results[1], cached(cache, colours[1]));
+        EXPECT_EQ(fresh(colours[0]), cached(cache, colours[0]));
+        EXPECT_NE(results[0], fresh(colours[0]));
+        changeTable();
+    }
     CmykCache none(nullptr);
-    EXPECT_FALSE(none.Convert(1, 2, 3, 4, first));
+    uint8_t bytes[3];
+    EXPECT_FALSE(none.Convert(1, 2, 3, 4, bytes));
 
     float rgb[3];
     CmykToRgbCorners(1, 1, 1, 1, rgb);
