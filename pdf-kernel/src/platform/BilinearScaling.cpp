@@ -115,14 +115,14 @@ bool ScaleImageBilinearPlain(const PdfDibHeader* source, const uint8_t* sourceBi
                              uint8_t* destinationBits, double factorX, double factorY, int32_t left, int32_t top,
                              int32_t widthLimit, int32_t heightLimit)
 {
-    bilinear::Plan plan;
-    if (!bilinear::MakePlan(source, sourceBits, destination, destinationBits, factorX, factorY, left, top, widthLimit,
-                            heightLimit, &plan))
-        return false;
-    if (plan.rows == 0 || plan.cols == 0)
-        return true;
-    std::vector<uint64_t> spread(static_cast<size_t>(plan.sourceWidth) + 1);
-    bilinear::Run(
-        plan, [&](const uint8_t* row, uint8_t* out) { PlainAcross(plan, row, spread.data(), out); }, PlainBlend);
-    return true;
+    return bilinear::WithPlan(source, sourceBits, destination, destinationBits, factorX, factorY, left, top,
+                              widthLimit, heightLimit, [](const bilinear::Plan& plan) {
+                                  std::vector<uint64_t> spread(static_cast<size_t>(plan.sourceWidth) + 1);
+                                  bilinear::Run(
+                                      plan,
+                                      [&](const uint8_t* row, uint8_t* out) {
+                                          PlainAcross(plan, row, spread.data(), out);
+                                      },
+                                      PlainBlend);
+                              });
 }

@@ -59,6 +59,22 @@ bool MakePlan(const PdfDibHeader* source, const uint8_t* sourceBits, const PdfDi
               uint8_t* destinationBits, double factorX, double factorY, int32_t left, int32_t top,
               int32_t widthLimit, int32_t heightLimit, Plan* plan);
 
+// Plans the scaling and hands the plan to body when there is something to do;
+// false when the scaling is refused.
+template <typename Body>
+bool WithPlan(const PdfDibHeader* source, const uint8_t* sourceBits, const PdfDibHeader* destination,
+              uint8_t* destinationBits, double factorX, double factorY, int32_t left, int32_t top,
+              int32_t widthLimit, int32_t heightLimit, Body body)
+{
+    Plan plan;
+    if (!MakePlan(source, sourceBits, destination, destinationBits, factorX, factorY, left, top, widthLimit,
+                  heightLimit, &plan))
+        return false;
+    if (plan.rows > 0 && plan.cols > 0)
+        body(plan);
+    return true;
+}
+
 // Source row y as three bytes a pixel: the row itself for 24-bit sources,
 // otherwise its columns lowest..highest expanded through the palette into out.
 const uint8_t* SourceRow(const Plan& plan, int64_t y, uint8_t* out);

@@ -77,23 +77,8 @@ DRAVO_SSSE3 void VectorBlend(const uint8_t* h0, const uint8_t* h1, uint16_t w, i
         out[j] = static_cast<uint8_t>(static_cast<uint16_t>(h0[j] * w0 + h1[j] * w) >> 8);
 }
 
-#undef DRAVO_SSSE3
-
-}  // namespace
-
-bool ScaleImageBilinearVector(const PdfDibHeader* source, const uint8_t* sourceBits, const PdfDibHeader* destination,
-                              uint8_t* destinationBits, double factorX, double factorY, int32_t left, int32_t top,
-                              int32_t widthLimit, int32_t heightLimit)
+void ScaleVector(const bilinear::Plan& plan)
 {
-    if (!__builtin_cpu_supports("ssse3"))
-        return ScaleImageBilinearPlain(source, sourceBits, destination, destinationBits, factorX, factorY, left,
-                                       top, widthLimit, heightLimit);
-    bilinear::Plan plan;
-    if (!bilinear::MakePlan(source, sourceBits, destination, destinationBits, factorX, factorY, left, top, widthLimit,
-                            heightLimit, &plan))
-        return false;
-    if (plan.rows == 0 || plan.cols == 0)
-        return true;
     const size_t cols = static_cast<size_t>(plan.cols);
     std::vector<VectorColumn> columns(cols);
     std::vector<uint32_t> offsets(cols);
@@ -116,17 +101,23 @@ bool ScaleImageBilinearVector(const PdfDibHeader* source, const uint8_t* sourceB
             VectorAcross(plan, columns.data(), offsets.data(), wide.data(), row, out);
         },
         VectorBlend);
-    return true;
 }
 
-#else
+#undef DRAVO_SSSE3
+
+}  // namespace
+
+#endif
 
 bool ScaleImageBilinearVector(const PdfDibHeader* source, const uint8_t* sourceBits, const PdfDibHeader* destination,
                               uint8_t* destinationBits, double factorX, double factorY, int32_t left, int32_t top,
                               int32_t widthLimit, int32_t heightLimit)
 {
+#if defined(__x86_64__) || defined(__i386__)
+    if (__builtin_cpu_supports("ssse3"))
+        return bilinear::WithPlan(source, sourceBits, destination, destinationBits, factorX, factorY, left, top,
+                                  widthLimit, heightLimit, ScaleVector);
+#endif
     return ScaleImageBilinearPlain(source, sourceBits, destination, destinationBits, factorX, factorY, left, top,
                                    widthLimit, heightLimit);
 }
-
-#endif

@@ -357,7 +357,7 @@ std::vector<uint8_t> Scaled(PdfScaleImageBilinear scale, const OwnedDib& source,
 
 // The vector variant against the plain one, byte for byte, over odd widths,
 // single pixels, regions, palettes with indices beyond their entries, and
-// factors below 1 or negative; and the plain one within 2 of exact blending.
+// factors below 1 or negative; and the plain one within 1 of exact blending.
 TEST(CmykRoutines, BilinearVariantsGiveTheSameBytes)
 {
     const struct {
@@ -427,7 +427,7 @@ TEST(CmykRoutines, BilinearVariantsGiveTheSameBytes)
                     worst = std::max(worst, std::abs(plain[y * dStride + 3 * x + ch] - static_cast<int>(exact)));
                 }
             }
-        EXPECT_LE(worst, 2) << what;
+        EXPECT_LE(worst, 1) << what;
     }
 }
 
