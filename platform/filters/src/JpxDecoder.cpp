@@ -1,5 +1,6 @@
 // JPX and Wavelet decoding with OpenJPEG from memory: components interleaved,
-// each scaled to 8 bits, smaller components repeated to the image's size.
+// each scaled to 8 bits, smaller components repeated to the image's size. The
+// samples are made from OpenJPEG's planes row by row as the caller reads them.
 #include <algorithm>
 #include <cstring>
 
@@ -45,26 +46,13 @@ OPJ_BOOL JpxSeek(OPJ_OFF_T to, void* user)
 
 void JpxQuiet(const char*, void*) {}
 
-struct JpxHandles {
-    opj_codec_t* codec = nullptr;
-    opj_stream_t* stream = nullptr;
-    opj_image_t* image = nullptr;
-    ~JpxHandles()
-    {
-        if (image)
-            opj_image_destroy(image);
-        if (stream)
-            opj_stream_destroy(stream);
-        if (codec)
-            opj_destroy_codec(codec);
-    }
-};
+}  // namespace
 
 // A component's samples as 8-bit values: unsigned (signed ones moved up by
 // half their range), clamped to their precision, then scaled to 8 bits (the
 // top 8 bits of wider ones, v x 255 / maximum for narrower ones). Components
 // smaller than the image repeat their samples.
-class JpxPlane {
+class CJpxPlane {
 public:
     bool Take(const opj_image_comp_t& comp, int64_t width)
     {
@@ -108,14 +96,79 @@ private:
     uint8_t m_narrow[128] = {};
 };
 
-}  // namespace
+struct CJpxDecoder::Image {
+    opj_codec_t* codec = nullptr;
+    opj_stream_t* stream = nullptr;
+    opj_image_t* image = nullptr;
+    std::vector<CJpxPlane> planes;
+    int64_t width = 0;
+    int64_t height = 0;
+    uint32_t count = 0;
+    // The last row made for a read that took part of it.
+    mutable std::vector<uint8_t> row;
+    mutable int64_t rowIndex = -1;
+
+    ~Image()
+    {
+        if (image)
+            opj_image_destroy(image);
+        if (stream)
+            opj_stream_destroy(stream);
+        if (codec)
+            opj_destroy_codec(codec);
+    }
+    void MakeRow(int64_t y, uint8_t* out) const
+    {
+        for (uint32_t c = 0; c < count; ++c)
+            planes[c].Row(y, width, count, out + c);
+    }
+};
+
+CJpxDecoder::CJpxDecoder() = default;
+CJpxDecoder::~CJpxDecoder() = default;
+
+bool CJpxDecoder::TakeParams(const void*)
+{
+    m_image.reset();
+    return true;
+}
+
+size_t CJpxDecoder::OutputSize() const
+{
+    return m_image ? static_cast<size_t>(m_image->width * m_image->height * m_image->count) : 0;
+}
+
+void CJpxDecoder::CopyOutput(size_t at, uint8_t* buffer, size_t count) const
+{
+    const Image& image = *m_image;
+    const size_t rowBytes = static_cast<size_t>(image.width) * image.count;
+    while (count > 0) {
+        const auto y = static_cast<int64_t>(at / rowBytes);
+        const size_t offset = at % rowBytes;
+        const size_t take = std::min(count, rowBytes - offset);
+        if (take == rowBytes) {
+            image.MakeRow(y, buffer);
+        } else {
+            if (image.rowIndex != y) {
+                image.row.resize(rowBytes);
+                image.MakeRow(y, image.row.data());
+                image.rowIndex = y;
+            }
+            std::memcpy(buffer, image.row.data() + offset, take);
+        }
+        at += take;
+        buffer += take;
+        count -= take;
+    }
+}
 
 bool CJpxDecoder::DecodeAll(const std::vector<uint8_t>& input)
 {
     static const uint8_t kCodestream[4] = {0xFF, 0x4F, 0xFF, 0x51};
     const bool raw = input.size() >= 4 && std::memcmp(input.data(), kCodestream, 4) == 0;
     MemoryInput source{input.data(), input.size(), 0};
-    JpxHandles h;
+    auto decoded = std::make_unique<Image>();
+    Image& h = *decoded;
     h.codec = opj_create_decompress(raw ? OPJ_CODEC_J2K : OPJ_CODEC_JP2);
     h.stream = opj_stream_default_create(OPJ_TRUE);
     if (!h.codec || !h.stream)
@@ -140,14 +193,18 @@ bool CJpxDecoder::DecodeAll(const std::vector<uint8_t>& input)
         return false;
     if (!opj_decode(h.codec, h.stream, h.image) || !opj_end_decompress(h.codec, h.stream))
         return false;
-    std::vector<JpxPlane> planes(count);
+    // Only the image is kept.
+    opj_stream_destroy(h.stream);
+    h.stream = nullptr;
+    opj_destroy_codec(h.codec);
+    h.codec = nullptr;
+    h.planes.resize(count);
     for (uint32_t c = 0; c < count; ++c)
-        if (!planes[c].Take(image->comps[c], width))
+        if (!h.planes[c].Take(image->comps[c], width))
             return false;
-    m_output.resize(static_cast<size_t>(width * height * count));
-    uint8_t* out = m_output.data();
-    for (int64_t y = 0; y < height; ++y, out += width * count)
-        for (uint32_t c = 0; c < count; ++c)
-            planes[c].Row(y, width, count, out + c);
+    h.width = width;
+    h.height = height;
+    h.count = count;
+    m_image = std::move(decoded);
     return true;
 }
