@@ -431,6 +431,22 @@ TEST(CmykRoutines, BilinearVariantsGiveTheSameBytes)
     }
 }
 
+// The routine table is made once and takes the vector scaler where the processor has it.
+TEST(CmykRoutines, RoutineTableChoosesTheVectorScalerBySse3)
+{
+    const PdfPixelRoutines* routines = GetPixelRoutines();
+    ASSERT_NE(nullptr, routines);
+    EXPECT_EQ(routines, GetPixelRoutines());
+#if defined(__x86_64__) || defined(__i386__)
+    EXPECT_TRUE(routines->sse2);
+    const bool vector = routines->sse3 && __builtin_cpu_supports("ssse3");
+#else
+    const bool vector = false;
+#endif
+    EXPECT_EQ(vector ? &ScaleImageBilinearVector : &ScaleImageBilinearPlain, routines->scaleImageBilinear);
+    EXPECT_EQ(&LuminanceToAlpha, routines->luminanceToAlpha);
+}
+
 TEST(CmykRoutines, BilinearDoublingRepeatsTheLastSamples)
 {
     OwnedDib source;
