@@ -1,10 +1,14 @@
 // Font loading and decoding: the input is read as CMap text, then opened as a
-// PDF whose every font dictionary is loaded and made to decode strings.
+// PDF whose every font dictionary is loaded and made to decode strings, whose
+// glyphs are registered for embedding.
 #include <string_view>
 
 #include "hul/Document.h"
 #include "hul/PdfBodies.h"
 #include "hul/PdfCMap.h"
+#include "hul/PdfCodeConverter.h"
+#include "hul/PdfFontEmbedRegistry.h"
+#include "hul/PdfFontManager.h"
 #include "hul/PdfFont.h"
 
 namespace {
@@ -16,6 +20,24 @@ void DecodeAll(const CPDFFont* font, const uint8_t* bytes, size_t size)
         bytes += c.bytes;
         size -= static_cast<size_t>(c.bytes);
     }
+}
+
+// The embedding registry, the style of the font's name and the run text.
+void RegisterAll(const CPDFFont* font, const uint8_t* bytes, size_t size)
+{
+    CPdfFontManager::StripStyle(font->GetBaseName());
+    CPdfFontEmbedRegistry registry;
+    registry.RegisterFont(font->GetBaseName(), false, font->GetDict(), font->GetFontFileObjNum());
+    CPdfRunValueBuffer run(1);
+    PdfDecodedChar c;
+    for (int steps = 0; steps < 4096 && font->Decode(bytes, size, &c); ++steps) {
+        registry.RegisterGlyph(c.code, c.glyphId, c.glyphName);
+        run.Append(c.unicode, static_cast<size_t>(c.unicodeCount));
+        bytes += c.bytes;
+        size -= static_cast<size_t>(c.bytes);
+    }
+    std::u16string text;
+    CPdfCodeConverter::BuildRunText(run, text);
 }
 
 }  // namespace
@@ -55,6 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             return;
         DecodeAll(font, all, sizeof(all));
         DecodeAll(font, data, size < 1024 ? size : 1024);
+        RegisterAll(font, data, size < 1024 ? size : 1024);
         font->Release();
     });
     return 0;

@@ -238,6 +238,9 @@ bool CPdfCMap::ParseText(std::string_view text, const Loader& loader, int depth)
     bool any = false;
     size_t entries = m_cids.size() + m_bfChars.size() + m_bfRanges.size();
     auto room = [&] { return entries < kMaxCMapEntries; };
+    // A CMap uses at most one other: further usecmap operators would multiply
+    // the parses down a chain.
+    bool usedOne = false;
     for (CMapToken token = tokens.Next(); token.kind != CMapTokenKind::kEnd; token = tokens.Next()) {
         if (token.kind != CMapTokenKind::kKeyword) {
             if (token.kind != CMapTokenKind::kOther && operands.size() < 64)
@@ -246,7 +249,9 @@ bool CPdfCMap::ParseText(std::string_view text, const Loader& loader, int depth)
         }
         const std::string& op = token.text;
         if (op == "usecmap") {
-            if (!operands.empty() && operands.back().kind == CMapTokenKind::kName && depth < kMaxUseCMapDepth) {
+            if (!usedOne && !operands.empty() && operands.back().kind == CMapTokenKind::kName &&
+                depth < kMaxUseCMapDepth) {
+                usedOne = true;
                 if (loader) {
                     std::string used = loader(operands.back().text);
                     if (!used.empty())

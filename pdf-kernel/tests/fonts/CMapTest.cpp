@@ -79,6 +79,19 @@ TEST(CPdfCMap, CidRangesWithUseCMapAndLoopingChainsEnd)
     EXPECT_EQ(map.CidOf(0x0105), 7u);
     EXPECT_EQ(map.CidOf(0x0200), 0u);
     EXPECT_EQ(Codes(map, std::string("\x01\x00\x01", 3)), (std::vector<uint32_t>{0x0100, 0x01}));
+
+    // A CMap that names itself many times is read once per link of the chain.
+    int loads = 0;
+    std::string self;
+    for (int i = 0; i < 50; ++i)
+        self += "/Self usecmap ";
+    auto selfLoader = [&](std::string_view) {
+        ++loads;
+        return self;
+    };
+    CPdfCMap looping;
+    looping.Parse(self, selfLoader);
+    EXPECT_LE(loads, 8);
 }
 
 TEST(CPdfCMap, IdentityTakesTwoByteCodesAsCids)
