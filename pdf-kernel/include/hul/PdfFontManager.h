@@ -63,6 +63,9 @@ public:
                                           bool* substituted);
 
 private:
+    // The face fontconfig matches, kept per request.
+    std::optional<PdfFontFace> Match(std::string_view family, bool bold, bool italic, bool exact);
+
     std::mutex m_lock;
     std::map<std::tuple<std::string, bool, bool, bool>, std::optional<PdfFontFace>> m_faces;
 };

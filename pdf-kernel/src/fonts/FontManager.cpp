@@ -61,11 +61,16 @@ PdfFontStyle CPdfFontManager::StripStyle(std::string_view name)
 
 std::optional<PdfFontFace> CPdfFontManager::FindFace(std::string_view family, bool bold, bool italic)
 {
-    auto key = std::make_tuple(std::string(family), bold, italic, true);
+    return Match(family, bold, italic, true);
+}
+
+std::optional<PdfFontFace> CPdfFontManager::Match(std::string_view family, bool bold, bool italic, bool exact)
+{
+    auto key = std::make_tuple(std::string(family), bold, italic, exact);
     std::lock_guard<std::mutex> guard(m_lock);
     auto found = m_faces.find(key);
     if (found == m_faces.end())
-        found = m_faces.emplace(std::move(key), FaceOf(platform::MatchSystemFace(family, bold, italic, true))).first;
+        found = m_faces.emplace(std::move(key), FaceOf(platform::MatchSystemFace(family, bold, italic, exact))).first;
     return found->second;
 }
 
@@ -93,12 +98,7 @@ std::optional<PdfFontFace> CPdfFontManager::DefaultFace(int32_t charset)
     case PDFCHARSET_SYMBOL: face = "Symbol"; break;
     default: break;
     }
-    auto key = std::make_tuple(std::string(face), false, false, false);
-    std::lock_guard<std::mutex> guard(m_lock);
-    auto found = m_faces.find(key);
-    if (found == m_faces.end())
-        found = m_faces.emplace(std::move(key), FaceOf(platform::MatchSystemFace(face, false, false, false))).first;
-    return found->second;
+    return Match(face, false, false, false);
 }
 
 std::optional<PdfFontFace> CPdfFontManager::Substitute(std::string_view name, int32_t charset, bool bold, bool italic,

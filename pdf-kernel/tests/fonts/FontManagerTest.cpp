@@ -1,25 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
+#include "PdfTestSupport.h"
 #include "hul/PdfFontManager.h"
 
 namespace {
 
 // The file fc-match prints for a pattern.
-std::string FcMatchFile(const std::string& pattern)
-{
-    std::string command = "fc-match -f '%{file}' '" + pattern + "'";
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-            out.append(buffer, n);
-        ::pclose(pipe);
-    }
-    return out;
-}
+std::string FcMatchFile(const std::string& pattern) { return RunCommand("fc-match -f '%{file}' '" + pattern + "'"); }
 
 TEST(FontManager, NamesResolveToInstalledFacesAsFcMatchDoes)
 {
