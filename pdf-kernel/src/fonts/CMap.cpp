@@ -236,11 +236,10 @@ bool CPdfCMap::ParseText(std::string_view text, const Loader& loader, int depth)
     CMapTokenizer tokens(text);
     std::vector<CMapToken> operands;
     bool any = false;
+    // One usecmap a CMap: more would multiply the work at every level of the chain.
+    bool usedOne = false;
     size_t entries = m_cids.size() + m_bfChars.size() + m_bfRanges.size();
     auto room = [&] { return entries < kMaxCMapEntries; };
-    // A CMap uses at most one other: further usecmap operators would multiply
-    // the parses down a chain.
-    bool usedOne = false;
     for (CMapToken token = tokens.Next(); token.kind != CMapTokenKind::kEnd; token = tokens.Next()) {
         if (token.kind != CMapTokenKind::kKeyword) {
             if (token.kind != CMapTokenKind::kOther && operands.size() < 64)

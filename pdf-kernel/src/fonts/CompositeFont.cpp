@@ -55,6 +55,7 @@ bool CPDFFont::LoadComposite()
         else if (subtype.GetType() == PDFOBJ_NAME && subtype.GetName() == std::string_view("CIDFontType0"))
             m_type = PDFFONT_CIDTYPE0;
         LoadDescriptor(cidFont.DictGet(PdfNames::FontDescriptor));
+        LoadProgram();
         CHULObjectHandle info = cidFont.DictGet(PdfNames::CIDSystemInfo);
         if (info.GetType() == PDFOBJ_DICTIONARY)
             m_collection = StringOf(info.DictGet(PdfNames::Registry)) + "-" + StringOf(info.DictGet(PdfNames::Ordering));

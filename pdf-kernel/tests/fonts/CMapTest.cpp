@@ -79,19 +79,23 @@ TEST(CPdfCMap, CidRangesWithUseCMapAndLoopingChainsEnd)
     EXPECT_EQ(map.CidOf(0x0105), 7u);
     EXPECT_EQ(map.CidOf(0x0200), 0u);
     EXPECT_EQ(Codes(map, std::string("\x01\x00\x01", 3)), (std::vector<uint32_t>{0x0100, 0x01}));
+}
 
-    // A CMap that names itself many times is read once per link of the chain.
+TEST(CPdfCMap, OnlyTheFirstUseCMapOfEachCMapIsFollowed)
+{
+    // Twenty usecmap operators a level would load 20^8 CMaps down the chain.
+    std::string text = "1 begincodespacerange <00> <FF> endcodespacerange\n";
+    for (int i = 0; i < 20; ++i)
+        text += "/Base usecmap\n";
     int loads = 0;
-    std::string self;
-    for (int i = 0; i < 50; ++i)
-        self += "/Self usecmap ";
-    auto selfLoader = [&](std::string_view) {
+    auto loader = [&](std::string_view) {
         ++loads;
-        return self;
+        return text;
     };
-    CPdfCMap looping;
-    looping.Parse(self, selfLoader);
+    CPdfCMap map;
+    EXPECT_TRUE(map.Parse(text, loader));
     EXPECT_LE(loads, 8);
+    EXPECT_GT(loads, 0);
 }
 
 TEST(CPdfCMap, IdentityTakesTwoByteCodesAsCids)
