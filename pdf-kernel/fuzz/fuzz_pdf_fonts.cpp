@@ -1,6 +1,7 @@
 // Font loading and decoding: the input is read as CMap text and as a font
 // program, then opened as a PDF whose every font dictionary is loaded, made to
-// decode strings and to draw the glyphs of its program.
+// decode strings (whose glyphs are registered for embedding) and to draw the
+// glyphs of its program.
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,9 @@
 #include "hul/Document.h"
 #include "hul/PdfBodies.h"
 #include "hul/PdfCMap.h"
+#include "hul/PdfCodeConverter.h"
+#include "hul/PdfFontEmbedRegistry.h"
+#include "hul/PdfFontManager.h"
 #include "hul/PdfFont.h"
 
 namespace {
@@ -66,6 +70,24 @@ void DecodeAll(const CPDFFont* font, const uint8_t* bytes, size_t size)
     }
 }
 
+// The embedding registry, the style of the font's name and the run text.
+void RegisterAll(const CPDFFont* font, const uint8_t* bytes, size_t size)
+{
+    CPdfFontManager::StripStyle(font->GetBaseName());
+    CPdfFontEmbedRegistry registry;
+    registry.RegisterFont(font->GetBaseName(), false, font->GetDict(), font->GetFontFileObjNum());
+    CPdfRunValueBuffer run(1);
+    PdfDecodedChar c;
+    for (int steps = 0; steps < 4096 && font->Decode(bytes, size, &c); ++steps) {
+        registry.RegisterGlyph(c.code, c.glyphId, c.glyphName);
+        run.Append(c.unicode, static_cast<size_t>(c.unicodeCount));
+        bytes += c.bytes;
+        size -= static_cast<size_t>(c.bytes);
+    }
+    std::u16string text;
+    CPdfCodeConverter::BuildRunText(run, text);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -106,6 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             return;
         DecodeAll(font, all, sizeof(all));
         DecodeAll(font, data, size < 1024 ? size : 1024);
+        RegisterAll(font, data, size < 1024 ? size : 1024);
         DrawGlyphs(font, reinterpret_cast<const uint8_t*>("Ag&\x01\x02\x80\xff\x00"), 8);
         font->GetCharProc('A');
         font->Release();

@@ -404,6 +404,18 @@ uint32_t CPdfCMap::CidOf(uint32_t code) const
     return code <= range.high ? range.cid + (code - range.low) : 0;
 }
 
+void CPdfCMap::ForEachCid(const std::function<void(uint32_t code, uint32_t cid)>& visit) const
+{
+    for (const auto& [low, range] : m_cids) {
+        const uint32_t last = range.high - low > 0xFFFF ? low + 0xFFFF : range.high;
+        for (uint32_t code = low;; ++code) {
+            visit(code, range.cid + (code - low));
+            if (code == last)
+                break;
+        }
+    }
+}
+
 size_t CPdfCMap::UnicodeOf(uint32_t code, char32_t* out) const
 {
     auto single = m_bfChars.find(code);
