@@ -136,8 +136,16 @@ struct CQuirPages {
     std::unique_ptr<CQuirPageSet> PageSet;
 };
 
-class CQuirOutlineElem : public CQuirModelNode {
+class CQuirOutlineElem : public CQuirModelNode, public IQuirOutlineElem {
     QUIR_MODEL_CLASS("OutlineElem")
+    QUIR_VIEW_INTERFACE(QUIR_ID_OUTLINE_ELEM, IQuirOutlineElem, CQuirModelNode)
+    CQuirWriterAdapter* GetWriterAdapter() override;
+    const char16_t* GetTitle() const override { return TextOrNull(Title); }
+    uint8_t GetExpanded() const override { return Expanded; }
+    uint8_t GetColorFlag() const override { return ColorFlag; }
+    int32_t GetChildCount() const override { return static_cast<int32_t>(OutlineElem.size()); }
+    // The flag kept beside TextColor; no attribute binds it.
+    uint8_t ColorFlag = 0;
     ~CQuirOutlineElem() override { DestroyFlat(OutlineElem, &CQuirOutlineElem::OutlineElem); }
     // 1250 for an empty Title.
     int32_t CheckComplete() override { return Title.IsEmpty() ? 1250 : 0; }
@@ -149,8 +157,9 @@ class CQuirOutlineElem : public CQuirModelNode {
     QuirList<CQuirOutlineElem> OutlineElem;
 };
 
-class CQuirOutlines final : public CQuirOutlineElem {
+class CQuirOutlines final : public CQuirOutlineElem, public IQuirOutlines {
     QUIR_MODEL_CLASS("Outlines")
+    QUIR_VIEW_INTERFACE(QUIR_ID_OUTLINES, IQuirOutlines, CQuirOutlineElem)
     int32_t CheckComplete() override { return 0; }
 };
 
