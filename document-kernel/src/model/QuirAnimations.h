@@ -97,6 +97,7 @@ class CQuirAnimation final : public CQuirModelNode, public IQuirAnimation {
 class CQuirTimeLine final : public CQuirModelNode, public IQuirTimeLine {
     QUIR_MODEL_CLASS("TimeLine")
     QUIR_VIEW_INTERFACE(QUIR_ID_TIME_LINE, IQuirTimeLine, CQuirModelNode)
+    CQuirWriterAdapter* GetWriterAdapter() override;
     int32_t GetAnimationCount() const override { return static_cast<int32_t>(Animation.size()); }
     int32_t GetResourceType() const { return 6; }
     QuirList<CQuirAnimation> Animation;

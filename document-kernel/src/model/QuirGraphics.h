@@ -13,6 +13,8 @@
 class CQuirResourceObject : public CQuirModelNode, public IQuirResourceObject {
     QUIR_VIEW_INTERFACE(QUIR_ID_RESOURCE_OBJECT, IQuirResourceObject, CQuirModelNode)
     int32_t GetResourceType() const override = 0;
+    // Resources without writers of their own get the resource writer.
+    CQuirWriterAdapter* GetWriterAdapter() override;
     int32_t GetID() const override { return ID; }
     int32_t GetTag() const override { return Tag; }
     void SetTag(int32_t tag) override { Tag = tag; }
@@ -54,6 +56,8 @@ class CQuirAnnot final : public CQuirModelNode, public IQuirAnnot {
 class CQuirGraphic : public CQuirResourceObject, public IQuirGraphic {
     QUIR_MODEL_CLASS("Graphic")
     QUIR_VIEW_INTERFACE(QUIR_ID_GRAPHIC, IQuirGraphic, CQuirResourceObject)
+    // Units without writers of their own get the resource and graphic writers.
+    CQuirWriterAdapter* GetWriterAdapter() override;
     bool IsDrawable() const override { return true; }
     // True unless the class tests its own shape.
     virtual bool HitTest(const CGeoRect&) const { return true; }

@@ -1,7 +1,9 @@
 // The writer adapters of annotations, page content, media, fonts, draw
 // parameters, scripts, template pages and borders.
+#include <cstdio>
 #include <ctime>
 
+#include "model/QuirAnimations.h"
 #include "model/UnitAdapters.h"
 #include "zem/ZemResult.h"
 
@@ -25,6 +27,13 @@ void StampModDate(CWideString& date)
 }
 
 }  // namespace
+
+CQuirWriterAdapter* CQuirResourceObject::GetWriterAdapter()
+{
+    return AdapterOf<TQuirResourceLevel<CQuirResourceObject>>();
+}
+CQuirWriterAdapter* CQuirGraphic::GetWriterAdapter() { return AdapterOf<TQuirGraphicLevel<CQuirGraphic>>(); }
+CQuirWriterAdapter* CQuirTimeLine::GetWriterAdapter() { return AdapterOf<TQuirResourceLevel<CQuirTimeLine>>(); }
 
 class CQuirAnnotAdapter final
     : public TQuirWriterLevel<CQuirAnnot, CQuirPlainAdapter, IQuirAnnotWriter, QUIR_ID_ANNOT_WRITER> {
