@@ -239,6 +239,32 @@ CQuirWriterAdapter* CQuirRunScriptAction::GetWriterAdapter() { return AdapterOf<
 IQuirAudio* CQuirSoundAction::GetSound() { return ResolvedSound; }
 IQuirScript* CQuirRunScriptAction::GetScript() { return ResolvedScript; }
 
+namespace {
+
+// Looks the referenced resource up and keeps it (null when it does not
+// resolve): 5 without resources, 0 when one is kept afterwards, else 1.
+template <typename T>
+int32_t ResolveReference(CQuirResourceHolder* resources, int32_t type, int32_t id, T*& resolved)
+{
+    if (!resources)
+        return ZEM_E_INVALID_ARG;
+    if (id != 0)
+        resolved = dynamic_cast<T*>(QuirFindResource(resources, type, id));
+    return resolved ? ZEM_OK : ZEM_E_FAIL;
+}
+
+}  // namespace
+
+int32_t CQuirSoundAction::ResolveResources(CQuirResourceHolder* resources)
+{
+    return ResolveReference(resources, 16, Sound, ResolvedSound);
+}
+
+int32_t CQuirRunScriptAction::ResolveResources(CQuirResourceHolder* resources)
+{
+    return ResolveReference(resources, 11, Script, ResolvedScript);
+}
+
 // Animations.
 class CQuirAnimationAdapter final
     : public TQuirWriterLevel<CQuirAnimation, CQuirPlainAdapter, IQuirAnimationWriter, QUIR_ID_ANIMATION_WRITER> {

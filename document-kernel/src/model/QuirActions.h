@@ -60,9 +60,14 @@ class CQuirActionItem : public CQuirModelNode, public IQuirActionItem {
     QUIR_VIEW_INTERFACE(QUIR_ID_ACTION_ITEM, IQuirActionItem, CQuirModelNode)
     int32_t GetActionType() const override = 0;
     // Finds the resources the operation refers to (sounds, scripts) in the
-    // document's resources; pending until the document parts provide them.
-    virtual int32_t ResolveResources(CQuirResourceHolder* resources);
+    // document's resources; operations that refer to none answer 0.
+    virtual int32_t ResolveResources(CQuirResourceHolder*) { return 0; }
 };
+
+class CQuirResourceObject;
+// The resource of a type and ID in the document's resources; null when it
+// does not resolve.
+CQuirResourceObject* QuirFindResource(CQuirResourceHolder* resources, int32_t type, int32_t id);
 
 // The page of a page number and the number of a page ID in the open
 // document of a file context; 0 without one.
@@ -153,6 +158,8 @@ class CQuirSoundAction final : public CQuirActionItem, public IQuirSoundAction {
     uint8_t GetSynchronous() const override { return Synchronous; }
     uint8_t GetRepeat() const override { return Repeat; }
     IQuirAudio* GetSound() override;
+    // 5 without resources; the Audio of Sound, 0 when one is resolved afterwards, else 1.
+    int32_t ResolveResources(CQuirResourceHolder* resources) override;
     int32_t GetActionType() const override { return QUIR_ACTION_SOUND; }
     int32_t Volume = 100;
     uint8_t Synchronous = 0;
@@ -167,6 +174,8 @@ class CQuirMovieAction final : public CQuirActionItem, public IQuirMovieAction {
     CQuirWriterAdapter* GetWriterAdapter() override;
     int32_t GetMovie() const override { return Movie; }
     int32_t GetOperator() const override { return Operator; }
+    // Nothing is resolved: 5 without resources, else 0.
+    int32_t ResolveResources(CQuirResourceHolder* resources) override { return resources ? 0 : 5; }
     int32_t GetActionType() const override { return QUIR_ACTION_MOVIE; }
     int32_t Movie = 0;
     int32_t Operator = 0;
@@ -196,6 +205,8 @@ class CQuirRunScriptAction final : public CQuirActionItem, public IQuirRunScript
     CQuirWriterAdapter* GetWriterAdapter() override;
     uint8_t GetRefresh() const override { return Refresh; }
     IQuirScript* GetScript() override;
+    // As for Sound, with the Script resource.
+    int32_t ResolveResources(CQuirResourceHolder* resources) override;
     int32_t GetActionType() const override { return QUIR_ACTION_RUN_SCRIPT; }
     uint8_t Refresh = 0;
     int32_t Script = 0;

@@ -94,6 +94,32 @@ class CQuirAnimation final : public CQuirModelNode, public IQuirAnimation {
     QuirList<CQuirAnimationBase> Animations;
 };
 
+// An entry of a time line as the document parts lay the animations out: its
+// ID, its start, four words of its own and a value with a presence byte and
+// a word.
+struct CQuirTimeLineEntry {
+    int32_t ID = 0;
+    int32_t Start = 0;
+    int32_t Words[4] = {};
+    double Value = 0.0;
+    uint8_t Present = 0;
+    int32_t Word = 0;
+};
+
+// The first entry of a walk: its start and its words.
+struct CQuirTimeLineFirst {
+    int32_t Start = 0;
+    int32_t Words[4] = {};
+};
+
+// What a walk gathers: the greatest start and the value taken last.
+struct CQuirTimeLineCurrent {
+    int32_t Start = 0;
+    double Value = 0.0;
+    uint8_t Present = 0;
+    int32_t Word = 0;
+};
+
 class CQuirTimeLine final : public CQuirModelNode, public IQuirTimeLine {
     QUIR_MODEL_CLASS("TimeLine")
     QUIR_VIEW_INTERFACE(QUIR_ID_TIME_LINE, IQuirTimeLine, CQuirModelNode)
@@ -101,4 +127,14 @@ class CQuirTimeLine final : public CQuirModelNode, public IQuirTimeLine {
     int32_t GetAnimationCount() const override { return static_cast<int32_t>(Animation.size()); }
     int32_t GetResourceType() const { return 6; }
     QuirList<CQuirAnimation> Animation;
+    std::vector<CQuirTimeLineEntry> Entries;
+
+    // Walks the entries from the one with ID `fromID`: `first` gets that
+    // entry's start and words, `current` its start and value; each entry from it on raises current's start
+    // when its own is larger (taking its value, presence and word), and
+    // otherwise gives its value, presence and word when it is present, or
+    // when its presence equals current's and its value is not below it.
+    // 0 when the entry with ID `toID` is reached, 1 when either ID is 0, the
+    // first is missing or the last is not reached.
+    int32_t Walk(CQuirTimeLineFirst& first, CQuirTimeLineCurrent& current, int32_t fromID, int32_t toID) const;
 };

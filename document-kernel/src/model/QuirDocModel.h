@@ -73,6 +73,9 @@ struct CQuirPageArea {
     CGeoRect BleedBox;
 };
 
+// The same record, or each of the four boxes within 0.0001 per coordinate.
+bool PageAreasEqual(const CQuirPageArea& a, const CQuirPageArea& b);
+
 struct CQuirReadingMode {
     int32_t ScreenSize = 2;
     int32_t Type = 0;

@@ -4,10 +4,8 @@
 #include "model/QuirControls.h"
 #include "zem/ZemResult.h"
 
-int32_t CQuirActionItem::ResolveResources(CQuirResourceHolder* resources)
-{
-    return resources ? ZEM_E_PENDING : ZEM_E_INVALID_ARG;
-}
+// The document's resources are the document parts'.
+CQuirResourceObject* QuirFindResource(CQuirResourceHolder*, int32_t, int32_t) { return nullptr; }
 
 bool CQuirActions::HitTestRegions(const CGeoPoint&)
 {
