@@ -51,6 +51,21 @@ int32_t CQuirControl::SetBoundValue(const char16_t* value)
     return data->SetValue(Binding.GetText(), value);
 }
 
+int32_t CQuirControl::ResolveFormAppearance(CQuirResourceHolder* resources) const
+{
+    constexpr int32_t kImageType = 15;
+    constexpr int32_t kShadingType = 19;
+    for (const CQuirBackground* record : {Background.get(), UIBackground.get()}) {
+        if (!record)
+            continue;
+        if (record->Image != 0 && !QuirFindResource(resources, kImageType, record->Image))
+            return ZEM_E_FAIL;
+        if (record->Shading != 0 && !QuirFindResource(resources, kShadingType, record->Shading))
+            return ZEM_E_FAIL;
+    }
+    return ZEM_OK;
+}
+
 void CQuirChoiceControl::GetChoiceItem(int32_t index, const char16_t** value, const char16_t** text) const
 {
     const CQuirNameValue* item = nullptr;

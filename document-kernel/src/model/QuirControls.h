@@ -73,6 +73,10 @@ class CQuirControl : public CQuirGraphic, public IQuirControl {
     // Stores the value of the bound item: 0 for buttons and radios; 1 without
     // form data or Binding; 8 when the form data cannot be reached.
     virtual int32_t SetBoundValue(const char16_t* value);
+    // Looks the Image (type 15) and Shading (type 19) references of
+    // Background, then of UIBackground, up in the document's resources: 1 at
+    // the first that does not resolve, else 0.
+    int32_t ResolveFormAppearance(CQuirResourceHolder* resources) const;
     // The control's completion check: 0 or one of the codes above.
     int32_t CheckComplete() override { return Validate(); }
     // The base check: 1165 unless Width and Height are positive, 1164

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "model/QuirDocModel.h"
+#include "model/QuirStructure.h"
 
 namespace {
 
@@ -90,6 +91,15 @@ TEST(ModelComparisons, OperationsResolveTheirResources)
     EXPECT_EQ(movie.ResolveResources(table), 0);
     CQuirGotoAction go;
     EXPECT_EQ(go.ResolveResources(nullptr), 0);
+
+    // A control whose backgrounds refer to nothing resolves; a reference the
+    // resources do not hold fails.
+    CQuirTextField field;
+    EXPECT_EQ(field.ResolveFormAppearance(table), 0);
+    field.UIBackground = std::make_unique<CQuirBackground>();
+    EXPECT_EQ(field.ResolveFormAppearance(table), 0);
+    field.UIBackground->Shading = 7;
+    EXPECT_EQ(field.ResolveFormAppearance(table), 1);
 }
 
 }  // namespace
