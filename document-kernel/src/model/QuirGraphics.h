@@ -238,6 +238,35 @@ class CQuirPageBlock final : public CQuirResourceObject, public IQuirPageBlock {
     std::vector<CQuirCustomTag> CustomTag;
     QuirList<CQuirPageObject> PageObject;
     QuirList<CQuirPageBlock> PageBlock;
+    // The document order of the two lists: per child, 0 the next page object,
+    // 1 the next page block.
+    std::vector<uint8_t> ChildOrder;
+
+    // The children in document order: `object` or `block` per child. When
+    // ChildOrder does not match the lists (a list changed without it), the
+    // page objects come first, then the page blocks.
+    template <typename O, typename B>
+    void VisitChildren(O object, B block) const
+    {
+        size_t objects = 0;
+        size_t blocks = 0;
+        for (uint8_t kind : ChildOrder)
+            (kind == 0 ? objects : blocks) += 1;
+        if (objects == PageObject.size() && blocks == PageBlock.size()) {
+            objects = blocks = 0;
+            for (uint8_t kind : ChildOrder) {
+                if (kind == 0)
+                    object(*PageObject[objects++]);
+                else
+                    block(*PageBlock[blocks++]);
+            }
+            return;
+        }
+        for (const auto& child : PageObject)
+            object(*child);
+        for (const auto& child : PageBlock)
+            block(*child);
+    }
 };
 
 class CQuirLayer final : public CQuirModelNode, public IQuirLayer {

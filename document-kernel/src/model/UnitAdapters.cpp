@@ -97,13 +97,26 @@ public:
     IQuirPageBlockWriter* AppendPageBlock() override
     {
         auto& list = Node().PageBlock;
-        return InsertNewNode<IQuirPageBlockWriter, CQuirPageBlock>(Node(), list, list.size(), QUIR_ID_PAGE_BLOCK_WRITER);
+        return Noted(InsertNewNode<IQuirPageBlockWriter, CQuirPageBlock>(Node(), list, list.size(),
+                                                                         QUIR_ID_PAGE_BLOCK_WRITER),
+                     1);
     }
     IQuirPageObjectWriter* AppendPageObject() override
     {
         auto& list = Node().PageObject;
-        return InsertNewNode<IQuirPageObjectWriter, CQuirPageObject>(Node(), list, list.size(),
-                                                                     QUIR_ID_PAGE_OBJECT_WRITER);
+        return Noted(InsertNewNode<IQuirPageObjectWriter, CQuirPageObject>(Node(), list, list.size(),
+                                                                           QUIR_ID_PAGE_OBJECT_WRITER),
+                     0);
+    }
+
+private:
+    // Notes an appended child's place in the block's document order.
+    template <typename W>
+    W* Noted(W* child, uint8_t kind)
+    {
+        if (child)
+            InsertListItem(Node().ChildOrder, Node().ChildOrder.size(), kind);
+        return child;
     }
 };
 CQuirWriterAdapter* CQuirPageBlock::GetWriterAdapter() { return AdapterOf<CQuirPageBlockAdapter>(); }
