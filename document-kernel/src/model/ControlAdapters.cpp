@@ -23,15 +23,78 @@ int32_t SetControlBinding(CQuirControl& control, const char16_t* form, const cha
     return ZEM_OK;
 }
 
-int32_t CQuirControl::GetBackgroundColor(int32_t argb[4]) const
+namespace {
+
+void UnpackArgb(uint32_t packed, int32_t argb[4])
 {
-    if (!Background || !Background->Color.Value || !argb)
-        return ZEM_E_FAIL;
-    uint32_t packed = Background->Color.Value->GetPacked();
     argb[0] = static_cast<int32_t>((packed >> 24) & 0xFF);
     argb[1] = static_cast<int32_t>((packed >> 16) & 0xFF);
     argb[2] = static_cast<int32_t>((packed >> 8) & 0xFF);
     argb[3] = static_cast<int32_t>(packed & 0xFF);
+}
+
+}  // namespace
+
+int32_t BackgroundArgb(const CQuirBackground* background, int32_t argb[4])
+{
+    if (!background || !background->Color.Value || !argb)
+        return ZEM_E_FAIL;
+    UnpackArgb(background->Color.Value->GetPacked(), argb);
+    return ZEM_OK;
+}
+
+int32_t CQuirControl::GetBackgroundColor(int32_t argb[4]) const { return BackgroundArgb(Background.get(), argb); }
+
+int32_t CQuirControl::GetTextStyleOf(int32_t* hAlign, int32_t* vAlign, const char16_t** face, double* size,
+                                     int32_t argb[4]) const
+{
+    const CQuirTextStyle* style = KindTextStyle();
+    if (!style)
+        return ZEM_E_FAIL;
+    if (hAlign)
+        *hAlign = style->HAlign;
+    if (vAlign)
+        *vAlign = style->VAlign;
+    if (face)
+        *face = TextOrNull(style->Font);
+    if (size)
+        *size = style->Size;
+    if (argb)
+        UnpackArgb(style->Color.GetPacked(), argb);
+    return ZEM_OK;
+}
+
+IQuirBorderWriter* GetOrCreateControlBorder(CQuirControl& control)
+{
+    if (!control.Border) {
+        control.Border.reset(new (std::nothrow) CQuirBorder());
+        if (!control.Border)
+            return nullptr;
+        control.Border->Attach(&control);
+        NotifyNodeModified(control);
+    }
+    return static_cast<IQuirBorderWriter*>(control.Border->CastTo(QUIR_ID_BORDER_WRITER));
+}
+
+void* RemoveControlBorder(CQuirControl& control)
+{
+    control.Border.reset();
+    return NotifyNodeModified(control);
+}
+
+int32_t SetControlBackgroundColor(CQuirControl& control, int32_t alpha, int32_t red, int32_t green, int32_t blue)
+{
+    if (!control.Background)
+        control.Background.reset(new (std::nothrow) CQuirBackground());
+    if (!control.Background)
+        return ZEM_E_NO_MEMORY;
+    CQuirColorRef& color = control.Background->Color;
+    if (!color.Value)
+        color.Value.reset(new (std::nothrow) CQuirValueArray());
+    if (!color.Value)
+        return ZEM_E_NO_MEMORY;
+    color.Value->SetARGB(alpha, red, green, blue);
+    NotifyNodeModified(control);
     return ZEM_OK;
 }
 

@@ -43,6 +43,8 @@ enum QuirControlCode : int32_t {
 
 class CQuirKind29;
 class CQuirFileContext;
+// Alpha, red, green, blue of a background's colour: 1 without one.
+int32_t BackgroundArgb(const CQuirBackground* background, int32_t argb[4]);
 // The form data of the file a context belongs to; null without one.
 CQuirKind29* QuirFormDataOf(CQuirFileContext* context);
 
@@ -66,6 +68,14 @@ class CQuirControl : public CQuirGraphic, public IQuirControl {
     // A control's box is (0, 0, Width, Height).
     void UpdateBoundingBox() override { BoundingBox = CGeoRect(0.0, 0.0, Width, Height); }
     void GetUIBoundary(CGeoRect& box) const { box = UIBoundary; }
+    // The kind's own frame: UIBorder and UIBackground, the input field's for
+    // the list controls.
+    virtual CQuirBorder* KindBorder() const { return UIBorder.get(); }
+    virtual const CQuirBackground* KindBackground() const { return UIBackground.get(); }
+    // The text style of text fields and list controls; null for the others.
+    virtual const CQuirTextStyle* KindTextStyle() const { return nullptr; }
+    int32_t GetTextStyleOf(int32_t* hAlign, int32_t* vAlign, const char16_t** face, double* size,
+                           int32_t argb[4]) const;
     // The value of the form data item the control is bound to: 1 for a
     // control without a bound value (buttons and radios answer 0 and leave
     // `value` as it is), no form data or an empty Binding.
@@ -123,6 +133,8 @@ class CQuirImageField final : public CQuirControl, public IQuirImageField {
     CQuirWriterAdapter* GetWriterAdapter() override;
     int32_t GetControlType() const override { return 2; }
     void GetUIBoundary(CGeoRect& box) const override { CQuirControl::GetUIBoundary(box); }
+    IQuirBorder* GetUIBorder() override { return KindBorder(); }
+    int32_t GetUIBackgroundColor(int32_t argb[4]) const override { return BackgroundArgb(KindBackground(), argb); }
     uint8_t GetScaleToFit() const override { return ScaleToFit; }
     uint8_t GetAnisotropic() const override { return Anisotropic; }
     uint8_t ScaleToFit = 0;
@@ -135,6 +147,8 @@ class CQuirCheckBox final : public CQuirControl, public IQuirCheckBox {
     CQuirWriterAdapter* GetWriterAdapter() override;
     int32_t GetControlType() const override { return 3; }
     void GetUIBoundary(CGeoRect& box) const override { CQuirControl::GetUIBoundary(box); }
+    IQuirBorder* GetUIBorder() override { return KindBorder(); }
+    int32_t GetUIBackgroundColor(int32_t argb[4]) const override { return BackgroundArgb(KindBackground(), argb); }
     int32_t GetShape() const override { return Shape; }
     int32_t GetMark() const override { return Mark; }
     uint8_t GetAllowNeutral() const override { return AllowNeutral; }
@@ -156,6 +170,8 @@ class CQuirTextField final : public CQuirControl, public IQuirTextField {
     CQuirWriterAdapter* GetWriterAdapter() override;
     int32_t GetControlType() const override { return 6; }
     void GetUIBoundary(CGeoRect& box) const override { CQuirControl::GetUIBoundary(box); }
+    IQuirBorder* GetUIBorder() override { return KindBorder(); }
+    int32_t GetUIBackgroundColor(int32_t argb[4]) const override { return BackgroundArgb(KindBackground(), argb); }
     uint8_t GetEchoChar() const override { return EchoChar; }
     uint8_t GetReadOnly() const override { return ReadOnly; }
     uint8_t GetNumberOnly() const override { return NumberOnly; }
@@ -164,6 +180,12 @@ class CQuirTextField final : public CQuirControl, public IQuirTextField {
     uint8_t GetRightToLeft() const override { return RightToLeft; }
     double GetLineSpacing() const override { return LineSpacing; }
     int32_t GetMaxChars() const override { return MaxChars; }
+    const CQuirTextStyle* KindTextStyle() const override { return TextStyle.get(); }
+    int32_t GetTextStyle(int32_t* hAlign, int32_t* vAlign, const char16_t** face, double* size,
+                         int32_t argb[4]) const override
+    {
+        return GetTextStyleOf(hAlign, vAlign, face, size, argb);
+    }
     uint8_t EchoChar = 0;
     uint8_t ReadOnly = 0;
     uint8_t NumberOnly = 0;
@@ -194,6 +216,9 @@ public:
     // 1162/1163 without items, 1166/1167 for a negative item height; items
     // without a value take their 1-based position as value.
     int32_t Validate() override;
+    CQuirBorder* KindBorder() const override { return InputFieldBorder.get(); }
+    const CQuirBackground* KindBackground() const override { return InputFieldBackground.get(); }
+    const CQuirTextStyle* KindTextStyle() const override { return TextStyle.get(); }
     std::unique_ptr<CQuirItems> Items;
     std::unique_ptr<CQuirBorder> InputFieldBorder;
     std::unique_ptr<CQuirBackground> InputFieldBackground;
@@ -203,9 +228,16 @@ public:
 class CQuirDropdownList final : public CQuirChoiceControl, public IQuirDropdownList {
     QUIR_MODEL_CLASS("DropdownList")
     QUIR_VIEW_INTERFACE(QUIR_ID_DROPDOWN_LIST, IQuirDropdownList, CQuirChoiceControl)
+    int32_t GetTextStyle(int32_t* hAlign, int32_t* vAlign, const char16_t** face, double* size,
+                         int32_t argb[4]) const override
+    {
+        return GetTextStyleOf(hAlign, vAlign, face, size, argb);
+    }
     CQuirWriterAdapter* GetWriterAdapter() override;
     int32_t GetControlType() const override { return 8; }
     void GetUIBoundary(CGeoRect& box) const override { CQuirControl::GetUIBoundary(box); }
+    IQuirBorder* GetUIBorder() override { return KindBorder(); }
+    int32_t GetUIBackgroundColor(int32_t argb[4]) const override { return BackgroundArgb(KindBackground(), argb); }
     double GetItemHeight() const override { return GetChoiceItemHeight(); }
     int32_t GetItemCount() const override { return GetChoiceItemCount(); }
     void GetItem(int32_t index, const char16_t** value, const char16_t** text) const override
@@ -219,9 +251,16 @@ class CQuirDropdownList final : public CQuirChoiceControl, public IQuirDropdownL
 class CQuirListBox final : public CQuirChoiceControl, public IQuirListBox {
     QUIR_MODEL_CLASS("ListBox")
     QUIR_VIEW_INTERFACE(QUIR_ID_LIST_BOX, IQuirListBox, CQuirChoiceControl)
+    int32_t GetTextStyle(int32_t* hAlign, int32_t* vAlign, const char16_t** face, double* size,
+                         int32_t argb[4]) const override
+    {
+        return GetTextStyleOf(hAlign, vAlign, face, size, argb);
+    }
     CQuirWriterAdapter* GetWriterAdapter() override;
     int32_t GetControlType() const override { return 9; }
     void GetUIBoundary(CGeoRect& box) const override { CQuirControl::GetUIBoundary(box); }
+    IQuirBorder* GetUIBorder() override { return KindBorder(); }
+    int32_t GetUIBackgroundColor(int32_t argb[4]) const override { return BackgroundArgb(KindBackground(), argb); }
     double GetItemHeight() const override { return GetChoiceItemHeight(); }
     int32_t GetItemCount() const override { return GetChoiceItemCount(); }
     void GetItem(int32_t index, const char16_t** value, const char16_t** text) const override
@@ -238,6 +277,8 @@ class CQuirRadio final : public CQuirControl, public IQuirRadio {
     CQuirWriterAdapter* GetWriterAdapter() override;
     int32_t GetControlType() const override { return 5; }
     void GetUIBoundary(CGeoRect& box) const override { CQuirControl::GetUIBoundary(box); }
+    IQuirBorder* GetUIBorder() override { return KindBorder(); }
+    int32_t GetUIBackgroundColor(int32_t argb[4]) const override { return BackgroundArgb(KindBackground(), argb); }
     int32_t GetBoundValue(CWideString&) const override { return 0; }
     int32_t SetBoundValue(const char16_t*) override { return 0; }
     void GetPos(CGeoPoint& point) const override { point = Pos; }

@@ -282,6 +282,18 @@ public:
 QUIR_VIEW(IQuirBoxedControl) {
 public:
     virtual void GetUIBoundary(CGeoRect& box) const = 0;
+    // The kind's own frame: its border (null without one) and background
+    // colour (1 without one).
+    virtual IQuirBorder* GetUIBorder() = 0;
+    virtual int32_t GetUIBackgroundColor(int32_t argb[4]) const = 0;
+};
+
+// The text style of text fields and list controls: 1 without one; the
+// outputs a caller does not want may be null.
+QUIR_VIEW(IQuirStyledControl) {
+public:
+    virtual int32_t GetTextStyle(int32_t* hAlign, int32_t* vAlign, const char16_t** face, double* size,
+                                 int32_t argb[4]) const = 0;
 };
 
 class IQuirImageField : public IQuirBoxedControl {
@@ -314,7 +326,7 @@ public:
     virtual IQuirRadio* GetRadio(int32_t index) = 0;
 };
 
-class IQuirTextField : public IQuirBoxedControl {
+class IQuirTextField : public IQuirBoxedControl, public IQuirStyledControl {
 public:
     virtual uint8_t GetEchoChar() const = 0;
     virtual uint8_t GetReadOnly() const = 0;
@@ -329,7 +341,7 @@ public:
 QUIR_VIEW(IQuirRichTextField) {};
 
 // The two list controls.
-class IQuirChoiceControl : public IQuirBoxedControl {
+class IQuirChoiceControl : public IQuirBoxedControl, public IQuirStyledControl {
 public:
     virtual double GetItemHeight() const = 0;
     virtual int32_t GetItemCount() const = 0;

@@ -244,6 +244,13 @@ public:
     virtual void* SetDisabled(uint8_t disabled) = 0;
     virtual void* SetStyleName(const char16_t* name) = 0;
     virtual void* SetPromptText(const char16_t* text) = 0;
+    // The border's write interface, the border made when missing; null
+    // without memory.
+    virtual IQuirBorderWriter* GetOrCreateBorder() = 0;
+    virtual void* RemoveBorder() = 0;
+    // The background colour (the background made when missing): 0, or 8
+    // without memory.
+    virtual int32_t SetBackgroundColor(int32_t alpha, int32_t red, int32_t green, int32_t blue) = 0;
 };
 
 QUIR_WRITER(IQuirButtonWriter) {

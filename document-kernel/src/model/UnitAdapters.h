@@ -26,6 +26,9 @@ public:
 // Stores the size member, reports the change, then makes the control's box.
 void* SetControlSize(CQuirControl& control, double CQuirControl::*member, double value);
 int32_t SetControlBinding(CQuirControl& control, const char16_t* form, const char16_t* item);
+IQuirBorderWriter* GetOrCreateControlBorder(CQuirControl& control);
+void* RemoveControlBorder(CQuirControl& control);
+int32_t SetControlBackgroundColor(CQuirControl& control, int32_t alpha, int32_t red, int32_t green, int32_t blue);
 
 template <typename Owner, typename Base = TQuirGraphicLevel<Owner>>
 class TQuirControlLevel : public TQuirWriterLevel<Owner, Base, IQuirControlWriter, QUIR_ID_CONTROL_WRITER> {
@@ -47,6 +50,12 @@ public:
     void* SetPromptText(const char16_t* text) override
     {
         return SetTextMember(this->Node(), &CQuirControl::PromptText, text);
+    }
+    IQuirBorderWriter* GetOrCreateBorder() override { return GetOrCreateControlBorder(this->Node()); }
+    void* RemoveBorder() override { return RemoveControlBorder(this->Node()); }
+    int32_t SetBackgroundColor(int32_t alpha, int32_t red, int32_t green, int32_t blue) override
+    {
+        return SetControlBackgroundColor(this->Node(), alpha, red, green, blue);
     }
 };
 

@@ -348,6 +348,20 @@ TEST(ModelInterfaces, ControlsThroughTheirInterfaces)
     EXPECT_EQ(writer->SetBinding(u"Form1", u"agree"), 0);
     EXPECT_EQ(Text(control->GetBinding()), u"Form1:agree");
 
+    // The border and the background are made on demand.
+    IQuirBorderWriter* border = writer->GetOrCreateBorder();
+    ASSERT_NE(border, nullptr);
+    EXPECT_EQ(writer->GetOrCreateBorder(), border);
+    border->SetLineWidth(2.0);
+    ASSERT_NE(control->GetBorder(), nullptr);
+    EXPECT_EQ(control->GetBorder()->GetLineWidth(), 2.0);
+    writer->RemoveBorder();
+    EXPECT_EQ(control->GetBorder(), nullptr);
+    EXPECT_EQ(writer->SetBackgroundColor(128, 1, 2, 3), 0);
+    ASSERT_EQ(control->GetBackgroundColor(argb), 0);
+    EXPECT_EQ(argb[0], 128);
+    EXPECT_EQ(argb[3], 3);
+
     auto* checkWriter = Cast<IQuirCheckBoxWriter>(box, QUIR_ID_CHECK_BOX_WRITER);
     const char16_t* own = box.OnValue.GetText();
     checkWriter->SetOnValue(own);
@@ -369,9 +383,24 @@ TEST(ModelInterfaces, ControlsThroughTheirInterfaces)
     auto* fieldView = Cast<IQuirTextField>(field, QUIR_ID_TEXT_FIELD);
     EXPECT_EQ(fieldView->GetLineSpacing(), 1.0);
     EXPECT_EQ(fieldView->GetMaxChars(), -1);
+    int32_t hAlign = -1;
+    EXPECT_EQ(fieldView->GetTextStyle(&hAlign, nullptr, nullptr, nullptr, nullptr), 1);
+    field.TextStyle = std::make_unique<CQuirTextStyle>();
+    field.TextStyle->Font = u"SimSun";
+    const char16_t* face = nullptr;
+    int32_t styleArgb[4] = {};
+    EXPECT_EQ(fieldView->GetTextStyle(&hAlign, nullptr, &face, nullptr, styleArgb), 0);
+    EXPECT_EQ(hAlign, 0);
+    EXPECT_EQ(Text(face), u"SimSun");
+    EXPECT_EQ(styleArgb[0], 255);
+    EXPECT_EQ(fieldView->GetUIBorder(), nullptr);
+    EXPECT_EQ(fieldView->GetUIBackgroundColor(styleArgb), 1);
     CQuirDropdownList dropdown;
     EXPECT_EQ(Cast<IQuirDropdownList>(dropdown, QUIR_ID_DROPDOWN_LIST)->GetReadOnly(), 1);
     EXPECT_EQ(Cast<IQuirDropdownList>(dropdown, QUIR_ID_DROPDOWN_LIST)->GetItemCount(), 0);
+    dropdown.InputFieldBorder = std::make_unique<CQuirBorder>();
+    EXPECT_EQ(Cast<IQuirDropdownList>(dropdown, QUIR_ID_DROPDOWN_LIST)->GetUIBorder(),
+              static_cast<IQuirBorder*>(dropdown.InputFieldBorder.get()));
     const char16_t* itemValue = u"?";
     Cast<IQuirDropdownList>(dropdown, QUIR_ID_DROPDOWN_LIST)->GetItem(0, &itemValue, nullptr);
     EXPECT_EQ(itemValue, nullptr);
