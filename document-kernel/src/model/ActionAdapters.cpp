@@ -96,9 +96,7 @@ public:
     }
     void* SetAnchorName(const char16_t* name) override
     {
-        CWideString& target = this->Node().Dest.AnchorName;
-        if (name != target.GetText())
-            target.AssignText(name ? name : u"");
+        AssignTextMember(this->Node().Dest.AnchorName, name);
         return this->NotifyModified();
     }
     void* SetLeft(double value) override { return Set(&CQuirDest::Left, value); }

@@ -35,13 +35,17 @@ void* SetMember(T& owner, M B::*member, const M& value)
 }
 
 // A text member: a null text empties it; the member's own characters are
-// left as they are.
+// left as they are. AssignTextMember stores without reporting.
+inline void AssignTextMember(CWideString& target, const char16_t* text)
+{
+    if (text != target.GetText())
+        target.AssignText(text ? text : u"");
+}
+
 template <typename T, typename B>
 void* SetTextMember(T& owner, CWideString B::*member, const char16_t* text)
 {
-    CWideString& target = owner.*member;
-    if (text != target.GetText())
-        target.AssignText(text ? text : u"");
+    AssignTextMember(owner.*member, text);
     return NotifyNodeModified(owner);
 }
 

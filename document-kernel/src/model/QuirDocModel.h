@@ -14,6 +14,12 @@ class CQuirDocInfoItem final : public CQuirModelNode {
 
 class CQuirCreatorInfo final : public CQuirModelNode {
     QUIR_MODEL_CLASS("CreatorInfo")
+    // The text setters store without reporting a change: the document
+    // information that fills them reports it.
+    void SetCreator(const char16_t* text) { AssignTextMember(Creator, text); }
+    void SetCreationDate(const char16_t* text) { AssignTextMember(CreationDate, text); }
+    void SetVersion(const char16_t* text) { AssignTextMember(Version, text); }
+    void SetCreatorID(const char16_t* text) { AssignTextMember(CreatorID, text); }
     CWideString Creator;
     CWideString CreationDate;
     CWideString Version;
@@ -22,6 +28,10 @@ class CQuirCreatorInfo final : public CQuirModelNode {
 
 class CQuirModifierInfo final : public CQuirModelNode {
     QUIR_MODEL_CLASS("ModifierInfo")
+    void SetModifier(const char16_t* text) { AssignTextMember(Modifier, text); }
+    void SetModDate(const char16_t* text) { AssignTextMember(ModDate, text); }
+    void SetVersion(const char16_t* text) { AssignTextMember(Version, text); }
+    void SetModifierID(const char16_t* text) { AssignTextMember(ModifierID, text); }
     CWideString Modifier;
     CWideString ModDate;
     CWideString Version;

@@ -242,6 +242,10 @@ class CQuirPageBlock final : public CQuirResourceObject, public IQuirPageBlock {
     // 1 the next page block.
     std::vector<uint8_t> ChildOrder;
 
+    // Destroys the child at `index` in document order (see VisitChildren):
+    // 5 when the index is not below the number of children.
+    int32_t RemoveChildAt(size_t index);
+
     // The children in document order: `object` or `block` per child. When
     // ChildOrder does not match the lists (a list changed without it), the
     // page objects come first, then the page blocks.

@@ -334,6 +334,9 @@ public:
     virtual void* SetLayout(int32_t layout) = 0;
     virtual IQuirPageBlockWriter* AppendPageBlock() = 0;
     virtual IQuirPageObjectWriter* AppendPageObject() = 0;
+    // Destroys the child at `index` in document order: 5 when the index is
+    // not below the number of children.
+    virtual int32_t RemoveChild(int32_t index) = 0;
 };
 
 // ReadDirection and CharDirection keep 90, 180 and 270; other values store 0.

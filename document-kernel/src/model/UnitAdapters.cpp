@@ -109,6 +109,16 @@ public:
                      0);
     }
 
+    int32_t RemoveChild(int32_t index) override
+    {
+        if (index < 0)
+            return ZEM_E_INVALID_ARG;
+        int32_t result = Node().RemoveChildAt(static_cast<size_t>(index));
+        if (result == ZEM_OK)
+            NotifyModified();
+        return result;
+    }
+
 private:
     // Notes an appended child's place in the block's document order.
     template <typename W>
@@ -119,6 +129,29 @@ private:
         return child;
     }
 };
+int32_t CQuirPageBlock::RemoveChildAt(size_t index)
+{
+    if (index >= PageObject.size() + PageBlock.size())
+        return ZEM_E_INVALID_ARG;
+    size_t objects = 0;
+    size_t blocks = 0;
+    for (uint8_t kind : ChildOrder)
+        (kind == 0 ? objects : blocks) += 1;
+    if (objects != PageObject.size() || blocks != PageBlock.size()) {
+        // Without a matching order the objects come first.
+        ChildOrder.clear();
+        if (index < PageObject.size())
+            return RemoveListItem(PageObject, index);
+        return RemoveListItem(PageBlock, index - PageObject.size());
+    }
+    objects = blocks = 0;
+    for (size_t i = 0; i < index; ++i)
+        (ChildOrder[i] == 0 ? objects : blocks) += 1;
+    uint8_t kind = ChildOrder[index];
+    ChildOrder.erase(ChildOrder.begin() + static_cast<std::ptrdiff_t>(index));
+    return kind == 0 ? RemoveListItem(PageObject, objects) : RemoveListItem(PageBlock, blocks);
+}
+
 CQuirWriterAdapter* CQuirPageBlock::GetWriterAdapter() { return AdapterOf<CQuirPageBlockAdapter>(); }
 
 class CQuirLayerAdapter final

@@ -484,12 +484,39 @@ TEST(ModelInterfaces, ChildListsOfOutlinesSectionsAndBlocks)
     EXPECT_EQ(Cast<IQuirLayer>(layer, QUIR_ID_LAYER)->GetPageBlockCount(), 1);
     EXPECT_EQ(layer.PageBlock[0]->GetChildCount(), 2);
     EXPECT_EQ(layer.PageBlock[0]->GetParent(), &layer);
+    // Children removed by their place in document order: object, block, object.
+    ASSERT_NE(block->AppendPageObject(), nullptr);
+    CQuirPageBlock& first = *layer.PageBlock[0];
+    first.PageObject[0]->ID = 1;
+    first.PageBlock[0]->ID = 2;
+    first.PageObject[1]->ID = 3;
+    EXPECT_EQ(block->RemoveChild(3), 5);
+    EXPECT_EQ(block->RemoveChild(1), 0);
+    EXPECT_TRUE(first.PageBlock.empty());
+    EXPECT_EQ(block->RemoveChild(1), 0);
+    ASSERT_EQ(first.PageObject.size(), 1u);
+    EXPECT_EQ(first.PageObject[0]->ID, 1);
 
     CQuirParagraph paragraph;
     auto* paragraphWriter = Cast<IQuirParagraphWriter>(paragraph, QUIR_ID_PARAGRAPH_WRITER);
     paragraphWriter->SetStyleID(4);
     paragraphWriter->ClearStyleID();
     EXPECT_EQ(Cast<IQuirParagraph>(paragraph, QUIR_ID_PARAGRAPH)->GetStyleID(), 0);
+}
+
+TEST(ModelInterfaces, CreatorTextsStoreWithoutReporting)
+{
+    PartTree tree;
+    CQuirCreatorInfo creator;
+    creator.Attach(&tree.part);
+    creator.SetVersion(u"5.0");
+    creator.SetCreatorID(nullptr);
+    EXPECT_EQ(creator.Version, CWideString(u"5.0"));
+    EXPECT_TRUE(creator.CreatorID.IsEmpty());
+    EXPECT_TRUE(tree.context.GetModifiedParts().empty());
+    CQuirModifierInfo modifier;
+    modifier.SetModDate(u"2024-06-30");
+    EXPECT_EQ(modifier.ModDate, CWideString(u"2024-06-30"));
 }
 
 }  // namespace
