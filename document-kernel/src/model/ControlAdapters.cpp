@@ -238,3 +238,11 @@ public:
     }
 };
 CQuirWriterAdapter* CQuirListBox::GetWriterAdapter() { return AdapterOf<CQuirListBoxAdapter>(); }
+
+class CQuirKind29Adapter final
+    : public TQuirWriterLevel<CQuirKind29, CQuirModelPartAdapter, IQuirKind29Writer, QUIR_ID_KIND29_WRITER> {
+public:
+    using TQuirWriterLevel::TQuirWriterLevel;
+    int32_t SetValue(const char16_t* name, const char16_t* value) override { return Node().SetValue(name, value); }
+};
+CQuirWriterAdapter* CQuirKind29::GetWriterAdapter() { return AdapterOf<CQuirKind29Adapter>(); }

@@ -352,12 +352,15 @@ class CQuirForm final : public CQuirResourceObject, public IQuirForm {
 
 // The form data of a file: the values bound to the controls by name. It is
 // stored as a part of its own.
-class CQuirKind29 final : public CQuirModelNode {
+class CQuirKind29 final : public CQuirModelNode, public IQuirKind29 {
     QUIR_MODEL_CLASS("Kind29")
+    QUIR_VIEW_INTERFACE(QUIR_ID_KIND29, IQuirKind29, CQuirModelNode)
+    CQuirWriterAdapter* GetWriterAdapter() override;
     // 1 for an empty name; stores the value and reports the change.
     int32_t SetValue(const char16_t* name, const char16_t* value);
     // 1 for an empty or unknown name.
-    int32_t GetValue(const char16_t* name, CWideString& value) const;
+    int32_t GetValue(const char16_t* name, CWideString& value) const override;
+    int32_t GetValueCount() const override { return static_cast<int32_t>(m_values.size()); }
     size_t GetCount() const { return m_values.size(); }
 
 private:

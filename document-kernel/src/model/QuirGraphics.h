@@ -202,6 +202,13 @@ class CQuirClips final : public CQuirModelNode, public IQuirClips {
     QUIR_MODEL_CLASS("Clips")
     QUIR_VIEW_INTERFACE(QUIR_ID_CLIPS, IQuirClips, CQuirModelNode)
     int32_t GetCount() const override { return static_cast<int32_t>(Area.size()); }
+    int32_t GetArea(int32_t index, CQuirClipArea& area) const override
+    {
+        if (index < 0 || index >= GetCount())
+            return 5;
+        area = Area[static_cast<size_t>(index)];
+        return 0;
+    }
     std::vector<CQuirClipArea> Area;
 };
 

@@ -184,9 +184,22 @@ public:
 
 QUIR_VIEW(IQuirColorSpace) {};
 
+struct CQuirClipArea;
+class CWideString;
+
 QUIR_VIEW(IQuirClips) {
 public:
     virtual int32_t GetCount() const = 0;
+    // Copies the clip area at `index`: 5 when it is not below the count.
+    virtual int32_t GetArea(int32_t index, CQuirClipArea& area) const = 0;
+};
+
+// The form data of a file: values by control binding.
+QUIR_VIEW(IQuirKind29) {
+public:
+    virtual int32_t GetValueCount() const = 0;
+    // 1 for an empty or unknown name.
+    virtual int32_t GetValue(const char16_t* name, CWideString& value) const = 0;
 };
 
 QUIR_VIEW(IQuirDrawParam) {

@@ -227,6 +227,13 @@ public:
     virtual void* SetType(int32_t type) = 0;
 };
 
+// Stores a value by name (1 for an empty name, 8 without memory); the form
+// data's part is marked changed.
+QUIR_WRITER(IQuirKind29Writer) {
+public:
+    virtual int32_t SetValue(const char16_t* name, const char16_t* value) = 0;
+};
+
 QUIR_WRITER(IQuirPageObjectWriter) {
 public:
     virtual void* SetBoundary(const CGeoRect& box) = 0;

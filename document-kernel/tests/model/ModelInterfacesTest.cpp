@@ -519,4 +519,33 @@ TEST(ModelInterfaces, CreatorTextsStoreWithoutReporting)
     EXPECT_EQ(modifier.ModDate, CWideString(u"2024-06-30"));
 }
 
+TEST(ModelInterfaces, ClipAreasAndFormData)
+{
+    CQuirClips clips;
+    clips.Area.resize(3);
+    clips.Area[2].DrawParam = 9;
+    auto* view = Cast<IQuirClips>(clips, QUIR_ID_CLIPS);
+    EXPECT_EQ(view->GetCount(), 3);
+    CQuirClipArea area;
+    EXPECT_EQ(view->GetArea(3, area), 5);
+    EXPECT_EQ(view->GetArea(2, area), 0);
+    EXPECT_EQ(area.DrawParam, 9);
+
+    PartTree tree;
+    CQuirKind29 data;
+    data.SetFileContext(&tree.context);
+    auto* writer = Cast<IQuirKind29Writer>(data, QUIR_ID_KIND29_WRITER);
+    ASSERT_NE(writer, nullptr);
+    EXPECT_EQ(writer->SetValue(u"", u"x"), 1);
+    EXPECT_EQ(writer->SetValue(u"Form1:agree", u"True"), 0);
+    CWideString value;
+    auto* dataView = Cast<IQuirKind29>(data, QUIR_ID_KIND29);
+    EXPECT_EQ(dataView->GetValueCount(), 1);
+    EXPECT_EQ(dataView->GetValue(u"Form1:agree", value), 0);
+    EXPECT_EQ(value, CWideString(u"True"));
+    // The form data is a part of its own.
+    ASSERT_EQ(tree.context.GetModifiedParts().size(), 1u);
+    EXPECT_EQ(tree.context.GetModifiedParts()[0], static_cast<CQuirNode*>(&data));
+}
+
 }  // namespace
