@@ -61,6 +61,7 @@ public:
     int32_t State() const { return m_state; }
     EKBookModel* Model() { return m_model.get(); }
     const EKLayoutContext& Context() const { return m_context; }
+    const CEKLayoutProcessor* Layout() const { return m_layout.get(); }
     // The targets of the links the layout met, in the order it met them.
     std::vector<const EKLinkTarget*> LinkTargets() const;
 

@@ -134,5 +134,8 @@ private:
 
 inline constexpr double kLayoutTolerance = 0.0001;
 
+// The text of a run made for a hyphen that the line breaking added.
+extern const char16_t kAddedHyphen[];
+
 // (x0, x1) narrowed by the insets when room is left.
 std::pair<double, double> ClampBoxEdges(double x0, double x1, double insetLeft, double insetRight);

@@ -18,9 +18,10 @@
 namespace {
 
 constexpr int32_t kTagBr = 15;
-constexpr char16_t kHyphen[] = u"-";
 
 }  // namespace
+
+const char16_t kAddedHyphen[] = u"-";
 
 struct CEKLayoutProcessor::LineState {
     int32_t lastPiece = -1;
@@ -150,7 +151,7 @@ EKPageItem* CEKLayoutProcessor::MakeTextRun(const ContentRun& run, EKTextRun* cu
             text->characters = run.text + offset;
             capacity = std::max(1, std::min(run.length, run.start + run.length - glyph.number));
         } else if (glyph.character == u'-') {
-            text->characters = kHyphen;
+            text->characters = kAddedHyphen;
             capacity = 1;
         }
         if (capacity > 0) {
@@ -315,6 +316,9 @@ void CEKLayoutProcessor::FlushLines(PageCursor* cursor, bool measure, double* ma
         CloseStructureRecord();
     if (cursor->lineOpen)
         cursor->y += cursor->lineBottom - cursor->lineTop;
+    // A line taller than the page ends its page; what follows starts on the next.
+    if (cursor->y > cursor->contentHeight + kLayoutTolerance)
+        cursor->y = cursor->contentHeight;
     e->Clear();
     cursor->lineOpen = 0;
     cursor->pendingPieces.clear();
