@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <string>
@@ -274,8 +275,12 @@ TEST_F(PaginationTest, PandocAndEbooklibBooks)
         GTEST_SKIP() << "neither pandoc nor python3-ebooklib is installed";
 }
 
+// The Debian books take seconds each: they run as their own CTest entry
+// (jov_paginate_debian, which sets DRAVO_PAGINATE_DEBIAN), beside the others.
 TEST_F(PaginationTest, DebianBooks)
 {
+    if (!std::getenv("DRAVO_PAGINATE_DEBIAN"))
+        GTEST_SKIP() << "run by the CTest entry jov_paginate_debian";
     const std::vector<std::string> books = DebianBooks();
     if (books.empty())
         GTEST_SKIP() << "live-manual-epub and ubuntu-packaging-guide-epub are not installed";

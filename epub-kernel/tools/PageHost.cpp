@@ -40,6 +40,33 @@ bool JpegSize(const uint8_t* data, std::size_t size, int32_t* width, int32_t* he
     return false;
 }
 
+std::pair<std::u16string, std::u16string> Match(const std::string& family, int32_t charset)
+{
+    std::pair<std::u16string, std::u16string> found;
+    FcPattern* pattern = FcPatternCreate();
+    if (!pattern)
+        return found;
+    if (!family.empty())
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    if (charset != 0)
+        FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("zh-cn"));
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
+        FcChar8* file = nullptr;
+        FcChar8* name = nullptr;
+        if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file &&
+            FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch && name) {
+            found.first = platform::Utf8ToUtf16(reinterpret_cast<const char*>(file)).value_or(std::u16string());
+            found.second = platform::Utf8ToUtf16(reinterpret_cast<const char*>(name)).value_or(std::u16string());
+        }
+        FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pattern);
+    return found;
+}
+
 }  // namespace
 
 bool ImageHeaderSize(const uint8_t* data, std::size_t size, int32_t* width, int32_t* height)
@@ -86,29 +113,14 @@ FontChoice* CPageHost::MapFontList(FontChoice* choice, EKFontFace** candidates, 
         if (family.empty() && face->familyName)
             family = platform::Utf16ToUtf8(face->familyName).value_or(std::string());
     }
-    FcPattern* pattern = FcPatternCreate();
-    if (!pattern)
-        return choice;
-    if (!family.empty())
-        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-    if (charset != 0)
-        FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("zh-cn"));
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
-        FcChar8* file = nullptr;
-        FcChar8* name = nullptr;
-        if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file &&
-            FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch && name) {
-            m_path = platform::Utf8ToUtf16(reinterpret_cast<const char*>(file)).value_or(std::u16string());
-            m_face = platform::Utf8ToUtf16(reinterpret_cast<const char*>(name)).value_or(std::u16string());
-            choice->path = m_path.c_str();
-            choice->faceName = m_face.c_str();
-        }
-        FcPatternDestroy(match);
+    const auto key = std::make_pair(family, charset);
+    auto found = m_matches.find(key);
+    if (found == m_matches.end())
+        found = m_matches.emplace(key, Match(family, charset)).first;
+    if (!found->second.first.empty()) {
+        choice->path = found->second.first.c_str();
+        choice->faceName = found->second.second.c_str();
     }
-    FcPatternDestroy(pattern);
     return choice;
 }
 

@@ -5,7 +5,9 @@
 // recorded.
 #include "jov/IJOVCallBackManager.h"
 
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CPageHost final : public IJOVCallBackManager {
@@ -21,8 +23,8 @@ public:
     int32_t imageCalls = 0;
 
 private:
-    std::u16string m_path;
-    std::u16string m_face;
+    // (family, charset) -> (file, face name) of fontconfig's match.
+    std::map<std::pair<std::string, int32_t>, std::pair<std::u16string, std::u16string>> m_matches;
 };
 
 // The pixel size in an image file's header; false when the header is not one

@@ -31,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -396,17 +397,16 @@ int DumpPages(const char* path, char** settings)
     const int32_t open = load == 0 ? book->Open(0) : -1;
     const int32_t paginate = open == 0 ? book->Paginate() : -1;
     std::printf("state load %d open %d paginate %d pages %d\n", load, open, paginate, book->CountPages());
-    IJOVStructureDoc* structure = book->GetStructureDoc();
+    std::map<int32_t, std::vector<const __EKPIECE*>> records;
+    if (IJOVStructureDoc* structure = book->GetStructureDoc()) {
+        structure->First();
+        while (structure->Next())
+            records[structure->Current()->page].push_back(structure->Current());
+    }
     for (int32_t n = 1; n <= book->CountPages(); ++n) {
         std::printf("page %d\n", n);
         PrintPageItems(book->GetPage(n));
-        if (!structure)
-            continue;
-        structure->First();
-        while (structure->Next()) {
-            const __EKPIECE* r = structure->Current();
-            if (r->page != n)
-                continue;
+        for (const __EKPIECE* r : records[n]) {
             std::printf("structure %d style %d flags 0x%x new %u break %d items", r->id, r->styleId,
                         static_cast<unsigned>(r->elementFlags), r->newElement, r->breakMark);
             for (int32_t k = 0; k < r->itemIdCount; ++k)
