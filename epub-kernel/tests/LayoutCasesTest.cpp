@@ -314,3 +314,174 @@ TEST(LayoutCasesTest, AnchorLookupWithoutRecordsIsTheItemsStart)
     EXPECT_EQ(position.page, 1);
     EXPECT_DOUBLE_EQ(position.x, 0);
 }
+
+namespace {
+
+std::unique_ptr<EKPiece> TextPiece(const char16_t* text, EKStyleRecord* style = nullptr, int32_t kind = EK_PIECE_TEXT)
+{
+    auto piece = std::make_unique<EKPiece>();
+    piece->kind = kind;
+    piece->style = style;
+    auto content = std::make_unique<EKRunContent>();
+    content->text = text;
+    piece->payload = std::move(content);
+    return piece;
+}
+
+// A content source of a processor over the fake callback, fed the pieces as one block.
+struct Feed {
+    explicit Feed(std::vector<std::unique_ptr<EKPiece>> owned) : pieces(std::move(owned))
+    {
+        context.callback = &callback;
+        source.processor = &processor;
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            pieces[i]->index = static_cast<int32_t>(i);
+            block.push_back(pieces[i].get());
+        }
+        BeginBlock(&source, &block, 1, nullptr, 0, 0, 300, 400);
+    }
+    std::vector<ostral::BlockContentItem> All()
+    {
+        std::vector<ostral::BlockContentItem> items;
+        ostral::BlockContentItem item;
+        while (FillContentItem(&source, &item) && items.size() < 100)
+            items.push_back(item);
+        EXPECT_FALSE(FillContentItem(&source, &item));  // stays at the end
+        return items;
+    }
+    static std::u16string Text(const ostral::BlockContentItem& item)
+    {
+        return item.text ? std::u16string(item.text, static_cast<std::size_t>(item.textLength)) : std::u16string();
+    }
+
+    FakeCallBack callback;
+    EKLayoutContext context;
+    CEKLayoutProcessor processor{&context};
+    ContentSource source;
+    std::vector<std::unique_ptr<EKPiece>> pieces;
+    std::vector<const EKPiece*> block;
+};
+
+std::vector<std::unique_ptr<EKPiece>> Pieces(std::unique_ptr<EKPiece> a, std::unique_ptr<EKPiece> b = nullptr,
+                                             std::unique_ptr<EKPiece> c = nullptr)
+{
+    std::vector<std::unique_ptr<EKPiece>> out;
+    for (auto* p : {&a, &b, &c})
+        if (*p)
+            out.push_back(std::move(*p));
+    return out;
+}
+
+}  // namespace
+
+TEST(ContentFeedTest, TextSplitsIntoRunsOfOneCharset)
+{
+    Feed feed(Pieces(TextPiece(u"abc漢字def")));
+    const auto items = feed.All();
+    ASSERT_EQ(items.size(), 3u);
+    const int32_t numbers[] = {1, 4, 6};
+    const int32_t charsets[] = {0, 134, 0};
+    const std::u16string texts[] = {u"abc", u"漢字", u"def"};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(items[i].itemNumber, numbers[i]);
+        EXPECT_EQ(Feed::Text(items[i]), texts[i]);
+        EXPECT_EQ(items[i].kind, ostral::kContentText);
+        const ContentRun* run = feed.source.RunAt(numbers[i]);
+        ASSERT_NE(run, nullptr);
+        EXPECT_EQ(run->charset, charsets[i]);
+        EXPECT_EQ(run->firstCharacter, 1);  // where the piece's text begins
+        EXPECT_EQ(run->length, static_cast<int32_t>(texts[i].size()));
+    }
+    EXPECT_EQ(feed.source.RunAt(0), nullptr);
+    EXPECT_EQ(feed.source.RunAt(9), nullptr);
+    EXPECT_EQ(feed.source.itemCounter, 9);
+}
+
+TEST(ContentFeedTest, TransformsAndSmallCapitals)
+{
+    EKStyleRecord capitalize;
+    EKTextGroup text;
+    text.transform = 2;
+    capitalize.text = &text;
+    Feed feed(Pieces(TextPiece(u"two words, 3rd+word", &capitalize)));
+    const auto items = feed.All();
+    ASSERT_EQ(items.size(), 1u);
+    // Digits separate words; a plus sign does not.
+    EXPECT_EQ(Feed::Text(items[0]), u"Two Words, 3Rd+word");
+    EXPECT_EQ(std::u16string(static_cast<const EKRunContent*>(feed.pieces[0]->payload.get())->text.GetText()),
+              u"two words, 3rd+word");  // the piece keeps its text
+
+    EKStyleRecord smallCaps;
+    EKFontGroup font;
+    font.variant = 2;
+    font.size = EKLength{4, 12};
+    smallCaps.font = &font;
+    Feed caps(Pieces(TextPiece(u"Hello", &smallCaps)));
+    const auto runs = caps.All();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(Feed::Text(runs[0]), u"H");
+    EXPECT_EQ(Feed::Text(runs[1]), u"ELLO");
+    EXPECT_NEAR(runs[1].fontSize * 1.2, runs[0].fontSize, 1e-9);
+}
+
+TEST(ContentFeedTest, LineBreaksBoxesAndOtherPieces)
+{
+    auto br = std::make_unique<EKPiece>();
+    br->kind = EK_PIECE_BREAK;
+    br->tag = 15;
+    auto image = TextPiece(u"", nullptr, EK_PIECE_IMAGE);
+    static_cast<EKRunContent*>(image->payload.get())->image = std::make_unique<EKImageRef>();
+    TestStyle margins;
+    margins.margin.left = margins.margin.right = margins.margin.top = margins.margin.bottom = Px(10);
+    margins.record.margin = &margins.margin;
+    image->style = &margins.record;
+    Feed feed(Pieces(TextPiece(u"a"), std::move(br), std::move(image)));
+    feed.callback.imageWidth = 1000;
+    feed.callback.imageHeight = 1000;
+    const auto items = feed.All();
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(Feed::Text(items[1]), u"\r\n");
+    EXPECT_EQ(items[1].itemNumber, 2);
+    EXPECT_EQ(items[2].itemNumber, 4);
+    EXPECT_EQ(items[2].kind, ostral::kContentBox);
+    EXPECT_EQ(items[2].boxPlacement, 2);
+    EXPECT_EQ(items[2].baselineFree, 1);
+    // 300 x 400 less 10 on every side: 280 x 380, the square image fits at 280.
+    EXPECT_DOUBLE_EQ(items[2].boxRect[2] - items[2].boxRect[0], 280);
+    EXPECT_DOUBLE_EQ(items[2].boxRect[3] - items[2].boxRect[1], 280);
+    EXPECT_DOUBLE_EQ(items[2].boxMargins[0], 10);
+    EXPECT_EQ(feed.source.itemCounter, 5);
+}
+
+TEST(ContentFeedTest, RubyGroupIsOneItem)
+{
+    auto ruby = std::make_unique<EKPiece>();
+    ruby->kind = EK_PIECE_RUBY;
+    auto rt = std::make_unique<EKPiece>();
+    rt->kind = EK_PIECE_RUBY_PART;
+    rt->tag = 111;
+    std::vector<std::unique_ptr<EKPiece>> pieces;
+    pieces.push_back(std::move(ruby));
+    pieces.push_back(TextPiece(u"漢字"));
+    pieces.push_back(std::move(rt));
+    pieces.push_back(TextPiece(u"かんじ"));
+    auto rtEnd = std::make_unique<EKPiece>();
+    rtEnd->kind = EK_PIECE_RUBY_PART + 1;
+    rtEnd->tag = 111;
+    pieces.push_back(std::move(rtEnd));
+    auto end = std::make_unique<EKPiece>();
+    end->kind = EK_PIECE_RUBY + 1;
+    pieces.push_back(std::move(end));
+    pieces.push_back(TextPiece(u"x"));
+    Feed feed(std::move(pieces));
+    const auto items = feed.All();
+    ASSERT_EQ(items.size(), 2u);
+    ASSERT_EQ(items[0].kind, ostral::kContentRubyGroup);
+    const auto* lists = static_cast<const ostral::RubyRunLists*>(items[0].runGroup);
+    ASSERT_EQ(lists->firstCount, 1);   // the annotation
+    ASSERT_EQ(lists->secondCount, 1);  // the base
+    EXPECT_EQ(std::u16string(lists->firstRuns[0].text), u"かんじ");
+    EXPECT_EQ(std::u16string(lists->secondRuns[0].text), u"漢字");
+    EXPECT_EQ(items[1].itemNumber, 6);
+    EXPECT_EQ(Feed::Text(items[1]), u"x");
+}
