@@ -40,7 +40,7 @@ bool JpegSize(const uint8_t* data, std::size_t size, int32_t* width, int32_t* he
     return false;
 }
 
-std::pair<std::u16string, std::u16string> Match(const std::string& family, int32_t charset)
+std::pair<std::u16string, std::u16string> Match(const std::string& family, int32_t charset, bool bold, bool italic)
 {
     std::pair<std::u16string, std::u16string> found;
     FcPattern* pattern = FcPatternCreate();
@@ -50,6 +50,10 @@ std::pair<std::u16string, std::u16string> Match(const std::string& family, int32
         FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     if (charset != 0)
         FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("zh-cn"));
+    if (bold)
+        FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_BOLD);
+    if (italic)
+        FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ITALIC);
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
@@ -102,6 +106,7 @@ FontChoice* CPageHost::MapFontList(FontChoice* choice, EKFontFace** candidates, 
     choice->id = 0;
     choice->faceName = nullptr;
     std::string family;
+    bool bold = false, italic = false;
     for (uint32_t i = 0; i < count; ++i) {
         const EKFontFace* face = candidates[i];
         if (!face)
@@ -110,13 +115,16 @@ FontChoice* CPageHost::MapFontList(FontChoice* choice, EKFontFace** candidates, 
             choice->id = face->id;
             return choice;
         }
-        if (family.empty() && face->familyName)
+        if (family.empty() && face->familyName) {
             family = platform::Utf16ToUtf8(face->familyName).value_or(std::string());
+            bold = face->weight > 500;
+            italic = face->style == 2 || face->style == 3;
+        }
     }
-    const auto key = std::make_pair(family, charset);
+    const auto key = std::make_tuple(family, charset, bold, italic);
     auto found = m_matches.find(key);
     if (found == m_matches.end())
-        found = m_matches.emplace(key, Match(family, charset)).first;
+        found = m_matches.emplace(key, Match(family, charset, bold, italic)).first;
     if (!found->second.first.empty()) {
         choice->path = found->second.first.c_str();
         choice->faceName = found->second.second.c_str();

@@ -7,6 +7,7 @@
 
 #include <map>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -23,8 +24,8 @@ public:
     int32_t imageCalls = 0;
 
 private:
-    // (family, charset) -> (file, face name) of fontconfig's match.
-    std::map<std::pair<std::string, int32_t>, std::pair<std::u16string, std::u16string>> m_matches;
+    // (family, charset, bold, italic) -> (file, face name) of fontconfig's match.
+    std::map<std::tuple<std::string, int32_t, bool, bool>, std::pair<std::u16string, std::u16string>> m_matches;
 };
 
 // The pixel size in an image file's header; false when the header is not one
