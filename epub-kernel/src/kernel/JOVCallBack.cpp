@@ -4,6 +4,7 @@
 #include "kernel/BookCollections.h"
 #include "kernel/JOVBook.h"
 #include "package/BookModel.h"
+#include "package/PackagePath.h"
 #include "package/PageDocument.h"
 #include "page/JOVPage.h"
 #include "page/SvgContent.h"
