@@ -147,9 +147,11 @@ TEST(LayoutCasesTest, AdjacentMarginsCollapse)
     struct Case {
         double firstBottom, secondTop, expectedY;
     };
-    // 10 then 20 are 20 apart, not 30; -5 after no margin moves up.
-    for (const Case& c : {Case{10, 20, 20}, Case{20, 10, 20}, Case{0, -5, -5}, Case{10, 10, 10}}) {
+    // 10 then 20 are 20 apart, not 30; -5 after no margin moves up, but never
+    // above the page's edge (a top margin of 20 here).
+    for (const Case& c : {Case{10, 20, 20}, Case{20, 10, 20}, Case{0, -5, -5}, Case{10, 10, 10}, Case{0, -50, -20}}) {
         Flow flow;
+        flow.cursor.topMargin = 20;
         TestStyle first, second;
         first.Margins(0, c.firstBottom);
         second.Margins(c.secondTop, 0);

@@ -430,3 +430,16 @@ TEST_F(PaginationTest, EmptySpineItemKeepsItsPlace)
     EXPECT_EQ(paged.book->GetSpineItemFirstPage(3), paged.Record(2)->lastPage + 1);
     ExpectTextInOrder(paged, "empty item");
 }
+
+TEST_F(PaginationTest, HugeCssSpacesSkipAtMostAPageEach)
+{
+    Paginated paged(WriteBook(
+        "layout_huge_spaces.epub",
+        {Page("<p style=\"margin-top: 100000000px\">x</p><p style=\"padding-bottom: 1e300px\">y</p>"
+              "<div style=\"height: 1e300px\">z</div><p style=\"margin-top: -1e9px\">w</p>"
+              "<hr style=\"margin: 1e12px 0\"/><p>v</p>")}));
+    ASSERT_EQ(paged.paginate, 0);
+    EXPECT_LE(paged.book->CountPages(), 12);
+    ExpectItemsInside(paged);
+    ExpectTextInOrder(paged, "huge spaces");
+}

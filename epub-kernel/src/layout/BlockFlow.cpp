@@ -22,6 +22,23 @@ double PageHeight(const PageCursor* cursor)
     return std::fabs(cursor->pageY1 - cursor->pageY0);
 }
 
+// A vertical margin, padding or rule space within one content height either
+// way (NaN as 0): a book's CSS cannot make millions of empty pages.
+double VerticalSpace(const PageCursor* cursor, double space)
+{
+    const double limit = std::max(cursor->contentHeight, 1.0);
+    return space >= -limit ? std::min(space, limit) : space < -limit ? -limit : 0;
+}
+
+// Blocks of an explicit height span at most this many pages.
+constexpr double kMaxBlockPages = 1000;
+
+// y is never above the page's top edge.
+void KeepOnPage(PageCursor* cursor)
+{
+    cursor->y = std::max(cursor->y, -cursor->topMargin);
+}
+
 bool Decorated(const EKStyleRecord* style)
 {
     if (!style)
@@ -182,14 +199,15 @@ BlockBox* CEKLayoutProcessor::OpenBlock(BlockBox* enclosing, PageCursor* cursor,
         const double w = x.second - x.first;
         const EKBoxEdges& m = *style->margin;
         block->margin[0] = ResolveLength(context, style, w, m.left);
-        block->margin[1] = ResolveLength(context, style, w, m.top);
+        block->margin[1] = VerticalSpace(cursor, ResolveLength(context, style, w, m.top));
         block->margin[2] = ResolveLength(context, style, w, m.right);
-        block->margin[3] = ResolveLength(context, style, w, m.bottom);
+        block->margin[3] = VerticalSpace(cursor, ResolveLength(context, style, w, m.bottom));
         x = ClampBoxEdges(x.first, x.second, block->margin[0], block->margin[2]);
     }
     const double w = x.second - x.first;
     if (style && style->box) {
-        block->explicitHeight = ResolveLength(context, style, w, style->box->height);
+        block->explicitHeight = std::min(ResolveLength(context, style, w, style->box->height),
+                                         kMaxBlockPages * std::max(cursor->contentHeight, 1.0));
         double f = ResolveLength(context, style, w, style->box->width);
         const double mx = ResolveLength(context, style, w, style->box->maxWidth);
         if (mx > 1)
@@ -213,9 +231,9 @@ BlockBox* CEKLayoutProcessor::OpenBlock(BlockBox* enclosing, PageCursor* cursor,
     if (style && style->padding) {
         const EKBoxEdges& p = *style->padding;
         block->padding[0] = ResolveLength(context, style, w, p.left);
-        block->padding[1] = ResolveLength(context, style, w, p.top);
+        block->padding[1] = VerticalSpace(cursor, ResolveLength(context, style, w, p.top));
         block->padding[2] = ResolveLength(context, style, w, p.right);
-        block->padding[3] = ResolveLength(context, style, w, p.bottom);
+        block->padding[3] = VerticalSpace(cursor, ResolveLength(context, style, w, p.bottom));
     }
     block->left = x.first;
     block->right = x.second;
@@ -232,6 +250,7 @@ BlockBox* CEKLayoutProcessor::OpenBlock(BlockBox* enclosing, PageCursor* cursor,
                (space < -kLayoutTolerance && std::fabs(cursor->pendingMargin) <= kLayoutTolerance)) {
         cursor->y += space - cursor->pendingMargin;
         cursor->pendingMargin = space;
+        KeepOnPage(cursor);
     }
     block->top = cursor->topMargin + cursor->y;
     block->firstPage = cursor->page;
@@ -267,7 +286,7 @@ void CEKLayoutProcessor::CloseBlock(BlockBox* block, PageCursor* cursor, const E
         ++block->lastPage;
     }
     const double inset = block->padding[3];
-    const double space = std::max(block->margin[3], LineSpace(*m_context, style));
+    const double space = VerticalSpace(cursor, std::max(block->margin[3], LineSpace(*m_context, style)));
     cursor->y += inset;
     const EKStyleRecord* own = block->style;
     if (pageLevel && cursor->y > 0 && own && own->pageBreak && own->pageBreak->after == kAlways) {
@@ -364,13 +383,15 @@ void CEKLayoutProcessor::LayoutRule(BlockBox* enclosing, PageCursor* cursor, con
         const double l = ResolveLength(context, style, W, style->margin->left);
         const double r = ResolveLength(context, style, W, style->margin->right);
         x = ClampBoxEdges(x.first, x.second, l, r);
-        before = ResolveLength(context, style, W, style->margin->top);
-        after = ResolveLength(context, style, W, style->margin->bottom);
+        before = VerticalSpace(cursor, ResolveLength(context, style, W, style->margin->top));
+        after = VerticalSpace(cursor, ResolveLength(context, style, W, style->margin->bottom));
         W = x.second - x.first;
     }
     cursor->y += before;
+    KeepOnPage(cursor);
     if (!measure)
         NormalizeCursor(cursor);
     cursor->y += after;
+    KeepOnPage(cursor);
     // Rules are drawn with the decorations, which come later.
 }
