@@ -43,6 +43,12 @@ public:
   int32_t GetAccess() override { return m_access; }
   int32_t SetAccess(int32_t access) override;
 
+  // Appends `count` bytes of `source`, from its offset `from`, at this
+  // stream's end, copied by the kernel from file to file (copy_file_range)
+  // where the files allow it and through a buffer where they do not. This
+  // stream must be open for writing, `source` (another stream) for reading.
+  int32_t AppendFrom(CEosFileStream& source, int64_t from, int64_t count);
+
 private:
   bool MayWrite() const { return m_mode != EOS_MODE_READ; }
   int64_t FileOffset(int64_t offset) const { return offset + m_appendBase; }

@@ -309,6 +309,58 @@ int32_t CEosFileStream::SetSize(int64_t size) {
   return Seek(keep, EOS_SEEK_BEGIN);
 }
 
+int32_t CEosFileStream::AppendFrom(CEosFileStream& source, int64_t from, int64_t count) {
+  if (!m_handle || !source.m_handle)
+    return EOS_E_NOT_OPEN;
+  if (m_access == EOS_ACCESS_READ)
+    return EOS_E_NOT_WRITABLE;
+  if (source.m_access == EOS_ACCESS_WRITE)
+    return EOS_E_NOT_READABLE;
+  if (&source == this || from < 0 || count < 0 || from > source.m_size || count > source.m_size - from)
+    return EOS_E_INVALID_INPUT;
+  // What both windows hold reaches the files first; the copy starts at the
+  // file's end, never past it.
+  if (WriteBack() != EOS_OK || (source.MayWrite() && source.WriteBack() != EOS_OK))
+    return EOS_E_FAIL;
+  const int in = fileno(source.m_handle), out = fileno(m_handle);
+  const int64_t start = FileOffset(m_size);
+  if (start > m_fileEnd) {
+    struct stat info {};
+    if (fstat(out, &info) != 0 || start > info.st_size)
+      return EOS_E_FAIL;
+    m_fileEnd = info.st_size;
+  }
+  off_t inAt = static_cast<off_t>(source.FileOffset(from)), outAt = static_cast<off_t>(start);
+  int64_t done = RepeatAtOffset(count, [&](int64_t, size_t left) {
+    return copy_file_range(in, &inAt, out, &outAt, std::min<size_t>(left, size_t{1} << 30), 0);
+  });
+  // Files the kernel cannot copy between (another file system, an appending
+  // handle) take the rest through the window's buffer, which is clean now.
+  m_windowOffset = m_size;
+  m_windowFill = 0;
+  while (done < count) {
+    const int64_t piece = std::min(eos::kWindowSize, count - done);
+    const int64_t got = RepeatAtOffset(piece, [&](int64_t part, size_t left) {
+      return pread(in, m_window.get() + part, left, static_cast<off_t>(source.FileOffset(from + done + part)));
+    });
+    if (got != piece || RepeatAtOffset(piece, [&](int64_t part, size_t left) {
+          return pwrite(out, m_window.get() + part, left, static_cast<off_t>(start + done + part));
+        }) != piece)
+      break;
+    done += piece;
+  }
+  if (done != count) {
+    // Cut back to where the stream ended before.
+    if (done > 0 && ftruncate(out, static_cast<off_t>(start)) == 0)
+      m_fileEnd = start;
+    return EOS_E_FAIL;
+  }
+  m_fileEnd = std::max(m_fileEnd, start + count);
+  m_size += count;
+  m_position = m_windowOffset = m_size;
+  return EOS_OK;
+}
+
 IEosStream* CEosFileStream::Clone() {
   try {
     return new CEosFileStream(m_path.GetText(), m_share);

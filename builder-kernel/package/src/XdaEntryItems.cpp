@@ -224,6 +224,7 @@ int32_t CXdaEntry::AddStoredItem(uint8_t kind, const CWideString& path, IEosStre
         return code;
     }
     record->checkByte = check;
+    record->checkComputed = 1;
     record->storedSize = size;
     if (keepStored) {
         stored->Close();
