@@ -55,6 +55,9 @@ private:
   int64_t WindowEnd() const { return m_windowOffset + m_windowFill; }
   bool WindowCovers(int64_t position) const;
   int32_t LoadWindow(int64_t position);
+  // Whether a write may start at file offset `start` without leaving a hole:
+  // the file's size is asked only when `start` lies past the end last known.
+  bool StartsWithinFile(int64_t start);
   int32_t WriteBack();
 
   CWideString m_path;

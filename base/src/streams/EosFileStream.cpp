@@ -156,6 +156,16 @@ int32_t CEosFileStream::LoadWindow(int64_t position) {
   return EOS_OK;
 }
 
+bool CEosFileStream::StartsWithinFile(int64_t start) {
+  if (start <= m_fileEnd)
+    return true;
+  struct stat info {};
+  if (fstat(fileno(m_handle), &info) != 0 || start > info.st_size)
+    return false;
+  m_fileEnd = info.st_size;
+  return true;
+}
+
 int32_t CEosFileStream::WriteBack() {
   if (!m_handle)
     return EOS_E_NOT_OPEN;
@@ -166,12 +176,8 @@ int32_t CEosFileStream::WriteBack() {
   // the window starts past it (another handle may have written since).
   const int fd = fileno(m_handle);
   const int64_t start = FileOffset(m_windowOffset);
-  if (start > m_fileEnd) {
-    struct stat info {};
-    if (fstat(fd, &info) != 0 || start > info.st_size)
-      return EOS_E_FAIL;
-    m_fileEnd = info.st_size;
-  }
+  if (!StartsWithinFile(start))
+    return EOS_E_FAIL;
   // Written at its offset past the unbuffered C library file.
   int64_t written = RepeatAtOffset(m_windowFill, [&](int64_t done, size_t left) {
     return pwrite(fd, m_window.get() + done, left, static_cast<off_t>(FileOffset(m_windowOffset + done)));
@@ -324,12 +330,8 @@ int32_t CEosFileStream::AppendFrom(CEosFileStream& source, int64_t from, int64_t
     return EOS_E_FAIL;
   const int in = fileno(source.m_handle), out = fileno(m_handle);
   const int64_t start = FileOffset(m_size);
-  if (start > m_fileEnd) {
-    struct stat info {};
-    if (fstat(out, &info) != 0 || start > info.st_size)
-      return EOS_E_FAIL;
-    m_fileEnd = info.st_size;
-  }
+  if (!StartsWithinFile(start))
+    return EOS_E_FAIL;
   off_t inAt = static_cast<off_t>(source.FileOffset(from)), outAt = static_cast<off_t>(start);
   int64_t done = RepeatAtOffset(count, [&](int64_t, size_t left) {
     return copy_file_range(in, &inAt, out, &outAt, std::min<size_t>(left, size_t{1} << 30), 0);
