@@ -43,12 +43,21 @@ public:
   int32_t GetAccess() override { return m_access; }
   int32_t SetAccess(int32_t access) override;
 
+  // Appends `count` bytes of `source`, from its offset `from`, at this
+  // stream's end, copied by the kernel from file to file (copy_file_range)
+  // where the files allow it and through a buffer where they do not. This
+  // stream must be open for writing, `source` (another stream) for reading.
+  int32_t AppendFrom(CEosFileStream& source, int64_t from, int64_t count);
+
 private:
   bool MayWrite() const { return m_mode != EOS_MODE_READ; }
   int64_t FileOffset(int64_t offset) const { return offset + m_appendBase; }
   int64_t WindowEnd() const { return m_windowOffset + m_windowFill; }
   bool WindowCovers(int64_t position) const;
   int32_t LoadWindow(int64_t position);
+  // Whether a write may start at file offset `start` without leaving a hole:
+  // the file's size is asked only when `start` lies past the end last known.
+  bool StartsWithinFile(int64_t start);
   int32_t WriteBack();
 
   CWideString m_path;

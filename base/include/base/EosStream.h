@@ -149,6 +149,12 @@ int32_t CreateEosStream(int32_t kind, void* params, int32_t mode, IEosStream** s
 int32_t CopyEosStream(IEosStream* destination, IEosStream* source, uint8_t* checksum,
                       int32_t destinationOrigin, int64_t count);
 
+// Appends the whole of `source` at the end of `destination` from file to file
+// inside the kernel: `destination` a file stream open for writing, `source` an
+// open file stream or a read-only window of one. EOS_E_UNSUPPORTED, with
+// nothing written, for any other pair: CopyEosStream copies those.
+int32_t AppendEosFileData(IEosStream* destination, IEosStream* source);
+
 // Reads the whole content of `stream` from its start into a new buffer of
 // size + 1 bytes (allocated with new[]; the caller frees it with delete[]).
 // The spare byte is not part of the data.

@@ -35,6 +35,10 @@ public:
   int32_t SetAccess(int32_t access) override;
   bool IsValidAccess(int32_t access) override { return access == EOS_ACCESS_READ; }
 
+  // The stream the window reads and the window's first offset in it.
+  IEosStream* Inner() const { return m_inner; }
+  int64_t Offset() const { return m_offset; }
+
 private:
   int64_t WindowEnd() const { return m_offset + m_length; }
 

@@ -156,6 +156,16 @@ int32_t CEosFileStream::LoadWindow(int64_t position) {
   return EOS_OK;
 }
 
+bool CEosFileStream::StartsWithinFile(int64_t start) {
+  if (start <= m_fileEnd)
+    return true;
+  struct stat info {};
+  if (fstat(fileno(m_handle), &info) != 0 || start > info.st_size)
+    return false;
+  m_fileEnd = info.st_size;
+  return true;
+}
+
 int32_t CEosFileStream::WriteBack() {
   if (!m_handle)
     return EOS_E_NOT_OPEN;
@@ -166,12 +176,8 @@ int32_t CEosFileStream::WriteBack() {
   // the window starts past it (another handle may have written since).
   const int fd = fileno(m_handle);
   const int64_t start = FileOffset(m_windowOffset);
-  if (start > m_fileEnd) {
-    struct stat info {};
-    if (fstat(fd, &info) != 0 || start > info.st_size)
-      return EOS_E_FAIL;
-    m_fileEnd = info.st_size;
-  }
+  if (!StartsWithinFile(start))
+    return EOS_E_FAIL;
   // Written at its offset past the unbuffered C library file.
   int64_t written = RepeatAtOffset(m_windowFill, [&](int64_t done, size_t left) {
     return pwrite(fd, m_window.get() + done, left, static_cast<off_t>(FileOffset(m_windowOffset + done)));
@@ -307,6 +313,54 @@ int32_t CEosFileStream::SetSize(int64_t size) {
     if ((code = Write(zeros, std::min(kZeroPiece, size - m_size))) != EOS_OK)
       return code;
   return Seek(keep, EOS_SEEK_BEGIN);
+}
+
+int32_t CEosFileStream::AppendFrom(CEosFileStream& source, int64_t from, int64_t count) {
+  if (!m_handle || !source.m_handle)
+    return EOS_E_NOT_OPEN;
+  if (m_access == EOS_ACCESS_READ)
+    return EOS_E_NOT_WRITABLE;
+  if (source.m_access == EOS_ACCESS_WRITE)
+    return EOS_E_NOT_READABLE;
+  if (&source == this || from < 0 || count < 0 || from > source.m_size || count > source.m_size - from)
+    return EOS_E_INVALID_INPUT;
+  // What both windows hold reaches the files first; the copy starts at the
+  // file's end, never past it.
+  if (WriteBack() != EOS_OK || (source.MayWrite() && source.WriteBack() != EOS_OK))
+    return EOS_E_FAIL;
+  const int in = fileno(source.m_handle), out = fileno(m_handle);
+  const int64_t start = FileOffset(m_size);
+  if (!StartsWithinFile(start))
+    return EOS_E_FAIL;
+  off_t inAt = static_cast<off_t>(source.FileOffset(from)), outAt = static_cast<off_t>(start);
+  int64_t done = RepeatAtOffset(count, [&](int64_t, size_t left) {
+    return copy_file_range(in, &inAt, out, &outAt, std::min<size_t>(left, size_t{1} << 30), 0);
+  });
+  // Files the kernel cannot copy between (another file system, an appending
+  // handle) take the rest through the window's buffer, which is clean now.
+  m_windowOffset = m_size;
+  m_windowFill = 0;
+  while (done < count) {
+    const int64_t piece = std::min(eos::kWindowSize, count - done);
+    const int64_t got = RepeatAtOffset(piece, [&](int64_t part, size_t left) {
+      return pread(in, m_window.get() + part, left, static_cast<off_t>(source.FileOffset(from + done + part)));
+    });
+    if (got != piece || RepeatAtOffset(piece, [&](int64_t part, size_t left) {
+          return pwrite(out, m_window.get() + part, left, static_cast<off_t>(start + done + part));
+        }) != piece)
+      break;
+    done += piece;
+  }
+  if (done != count) {
+    // Cut back to where the stream ended before.
+    if (done > 0 && ftruncate(out, static_cast<off_t>(start)) == 0)
+      m_fileEnd = start;
+    return EOS_E_FAIL;
+  }
+  m_fileEnd = std::max(m_fileEnd, start + count);
+  m_size += count;
+  m_position = m_windowOffset = m_size;
+  return EOS_OK;
 }
 
 IEosStream* CEosFileStream::Clone() {

@@ -1,5 +1,7 @@
+#include <base/EosFileStream.h>
 #include <base/EosMemoryStream.h>
 #include <base/EosStream.h>
+#include <base/EosSubStream.h>
 #include <base/FileUtils.h>
 
 #include <algorithm>
@@ -57,6 +59,22 @@ int32_t CopyEosStream(IEosStream* destination, IEosStream* source, uint8_t* chec
   } catch (...) {
     return EOS_E_COPY;
   }
+}
+
+int32_t AppendEosFileData(IEosStream* destination, IEosStream* source) {
+  if (!destination || !source)
+    return EOS_E_INVALID_INPUT;
+  auto* target = dynamic_cast<CEosFileStream*>(destination);
+  IEosStream* inner = source;
+  int64_t from = 0;
+  if (auto* window = dynamic_cast<CEosReadOnlySubStream*>(source)) {
+    inner = window->Inner();
+    from = window->Offset();
+  }
+  auto* file = dynamic_cast<CEosFileStream*>(inner);
+  if (!target || !file || !source->IsOpen())
+    return EOS_E_UNSUPPORTED;
+  return target->AppendFrom(*file, from, source->GetSize());
 }
 
 int32_t ReadEosStreamAll(IEosStream* stream, uint8_t** buffer, int64_t* size) {

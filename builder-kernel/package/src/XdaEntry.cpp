@@ -212,6 +212,7 @@ int32_t CXdaEntry::OpenItemData(CXdaItemRecord* record)
     if (code != XDA_OK)
         return code;
     record->checkByte = check;
+    record->checkComputed = 0;
     record->storedSize = stored;
     std::copy(std::begin(kinds), std::end(kinds), std::begin(record->ecsKinds));
     record->ecsCount = count;

@@ -159,6 +159,20 @@ int32_t CXdaEntry::AddStoredItem(uint8_t kind, const CWideString& path, IEosStre
         }
         record->dataOffset = record->writeOffset = offset;
         uint8_t head[1 + 8 + kXdaMaxEcsKinds] = {};
+        // Data in memory gets its check byte first, so that the head is
+        // written once and the data written after it is not read back.
+        uint8_t headCheck = 0;
+        const int32_t storedKind = stored->GetKind();
+        if (storedKind == EOS_KIND_DYNAMIC_MEMORY || storedKind == EOS_KIND_MEMORY) {
+            code = m_package->XorCheckByte(stored, headCheck);
+            if (code == XDA_OK)
+                code = stored->Open(EOS_MODE_READ);
+            if (code != XDA_OK) {
+                delete record;
+                return code;
+            }
+            head[0] = headCheck;
+        }
         size_t at = 1;
         xda::PutLE(head + at, static_cast<uint64_t>(size), m_width);
         at += m_width;
@@ -178,7 +192,7 @@ int32_t CXdaEntry::AddStoredItem(uint8_t kind, const CWideString& path, IEosStre
         int64_t end = m_target->Tell();
         if (code == XDA_OK && end - dataStart != size)
             code = XDA_E_FAIL;
-        if (code == XDA_OK && check != 0) {
+        if (code == XDA_OK && check != headCheck) {
             code = m_target->Seek(place, EOS_SEEK_BEGIN);
             if (code == XDA_OK)
                 code = xda::WriteExact(m_target, &check, 1);
@@ -224,6 +238,7 @@ int32_t CXdaEntry::AddStoredItem(uint8_t kind, const CWideString& path, IEosStre
         return code;
     }
     record->checkByte = check;
+    record->checkComputed = 1;
     record->storedSize = size;
     if (keepStored) {
         stored->Close();

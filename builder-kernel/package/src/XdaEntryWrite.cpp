@@ -333,8 +333,14 @@ int32_t CXdaEntry::WriteDataRecord(CXdaItemRecord* record, IEosStream* data, int
     int64_t dataStart = place + static_cast<int64_t>(at);
     uint8_t check = 0;
     code = data->Open(EOS_MODE_READ);
-    if (code == XDA_OK)
-        code = CopyEosStream(m_target, data, &check, EOS_SEEK_END, 0);
+    // Large data whose check byte this package computed goes from file to
+    // file untouched; the rest is read, and its check byte computed, on the way.
+    const bool kernelCopy = code == XDA_OK && record->checkComputed && size >= xda::kKernelCopyMinimum;
+    int32_t direct = kernelCopy ? AppendEosFileData(m_target, data) : EOS_E_UNSUPPORTED;
+    if (direct == EOS_OK)
+        check = record->checkByte;
+    else if (code == XDA_OK)
+        code = direct == EOS_E_UNSUPPORTED ? CopyEosStream(m_target, data, &check, EOS_SEEK_END, 0) : direct;
     data->Close();
     if (code != XDA_OK)
         return code;

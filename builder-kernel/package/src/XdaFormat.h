@@ -12,6 +12,9 @@ namespace xda {
 inline constexpr int64_t kStreamReuseLimit = 0x40000000;
 // Sources below this size are encoded in memory, larger ones in a temporary file.
 inline constexpr int64_t kMemoryEncodeLimit = 0x3200000;
+// Record data from this size on is copied from file to file by the kernel on
+// a save; smaller data joins the target's window with its head.
+inline constexpr int64_t kKernelCopyMinimum = 64 * 1024;
 // Items are deflated at the zip tool's default level: on book text level 9
 // gains under a tenth in size at several times the time.
 inline constexpr uint8_t kItemDeflateLevel = 6;

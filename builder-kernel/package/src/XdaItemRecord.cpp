@@ -25,6 +25,7 @@ void CXdaItemRecord::Release()
     DropData();
     dataOffset = writeOffset = 0;
     checkByte = 0;
+    checkComputed = 0;
     ecsCount = 0;
     storedSize = -1;
 }
@@ -43,6 +44,7 @@ void CXdaItemRecord::CopyFieldsFrom(const CXdaItemRecord& other)
     dataOffset = other.dataOffset;
     writeOffset = other.writeOffset;
     checkByte = other.checkByte;
+    checkComputed = other.checkComputed;
     mark = other.mark;
     storedSize = other.storedSize;
 }

@@ -58,6 +58,9 @@ public:
     uint8_t mark = 0;
     // Set while a record taken over by a new entry leaves its old one.
     uint8_t adopted = 0;
+    // Set when checkByte was computed over the data as this package stored it
+    // (not read from a file): a save may then copy the data without reading it.
+    uint8_t checkComputed = 0;
     XdaPath path;                 // shared with the path map and the item's other records
     IEosStream* data = nullptr;   // owned; the stored (encoded) bytes
     int64_t dataOffset = 0;       // from the entry's bit stream, as read

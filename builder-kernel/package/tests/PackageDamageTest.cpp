@@ -257,6 +257,30 @@ const ItemCase kItemCases[] = {
 INSTANTIATE_TEST_SUITE_P(Faults, DamagedItem, ::testing::ValuesIn(kItemCases),
                          [](const ::testing::TestParamInfo<ItemCase>& info) { return info.param.name; });
 
+// Data read from a file is copied by reading it, so a full save stores the
+// check byte of the data and not the wrong one the file held.
+TEST(DamagedCheckByte, FullSaveOfTheFileStoresTheCheckByteOfTheData)
+{
+    Fixture fixture = MakeFixture();
+    Bytes damaged = fixture.bytes;
+    damaged[Find(damaged).firstData] ^= 1;
+    ScratchFolder scratch;
+    WriteFileBytes(scratch / "damaged.xda", damaged);
+    PackageOptions options;
+    options.workFolder = scratch.path();
+    auto package = MakePackage(options);
+    ASSERT_EQ(package->OpenFile(U16(scratch / "damaged.xda").c_str(), 1), 0);
+    EXPECT_EQ(package->CheckItems(1), 5022);
+    ASSERT_EQ(package->SaveAs(U16(scratch / "saved.xda").c_str(), 0, 0), 0);
+    package.reset();
+    auto saved = MakePackage(options);
+    ASSERT_EQ(saved->OpenFile(U16(scratch / "saved.xda").c_str(), 1), 0);
+    EXPECT_EQ(saved->CheckItems(1), 0);
+    Bytes first;
+    EXPECT_EQ(ReadItemBytes(*saved, U16(fixture.paths[0]), first), 0);
+    EXPECT_EQ(first, TextBytes(64, 1));
+}
+
 TEST(DamagedPackage, RecordsThatCannotBeWrittenAgainFailTheSave)
 {
     Fixture fixture = MakeFixture();

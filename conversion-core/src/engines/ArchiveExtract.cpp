@@ -161,7 +161,9 @@ int32_t ExtractArchiveImages(const std::u16string& archivePath, const std::u16st
                 break;
             }
             if (image.inMemory && inMemory + image.bytes.size() + size_t(count) <= limits.maxMemoryBytes) {
-                image.bytes.insert(image.bytes.end(), block.get(), block.get() + count);
+                // Bytes of the vector's own type: one block move, not a loop of conversions.
+                const auto* bytes = reinterpret_cast<const uint8_t*>(block.get());
+                image.bytes.insert(image.bytes.end(), bytes, bytes + count);
                 continue;
             }
             if (image.inMemory) {

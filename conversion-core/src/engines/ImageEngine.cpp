@@ -171,15 +171,17 @@ int32_t CImage2QUIREngine::PlaceImage(FIBITMAP* bitmap, CZulPageBuilder* page, c
             encoded = EncodeBitmap(bitmap, storedFormat, 0, stored);
         }
     }
+    // Bytes passed through are placed from where they are, not copied first.
+    const std::vector<uint8_t>* placed = &stored;
     if (!encoded) {
         storedFormat = format;
         stored.clear();
         if (bytes)
-            stored = *bytes;
+            placed = bytes;
         else
             ReadWholeFile(path, stored);
     }
     page->SetPageBoxes(rect);
     return PlacePicture(builder, page, int32_t(FreeImage_GetWidth(bitmap)), int32_t(FreeImage_GetHeight(bitmap)),
-                        stored, storedFormat, rect.right, rect.bottom, GetQUIRVersion(options) == 0);
+                        *placed, storedFormat, rect.right, rect.bottom, GetQUIRVersion(options) == 0);
 }
