@@ -24,57 +24,6 @@ T& PendingValue()
 
 }  // namespace
 
-bool GetAlgorithmName(int32_t id, CWideString& name) { return false; }
-int32_t GetAlgorithmClass(int32_t id) { return 0; }
-CQuirDocSecurity::CQuirDocSecurity(CQuirFileContext* context, const char16_t* partPath, const char16_t* docId,
-                                   int32_t id, int32_t accessLevel)
-{
-}
-CQuirDocSecurity::~CQuirDocSecurity() {}
-CQuirWriterAdapter* CQuirDocSecurity::GetWriterAdapter() { return nullptr; }
-int32_t CQuirDocSecurity::Load() { return ZEM_E_PENDING; }
-bool CQuirDocSecurity::IsSecured() const { return false; }
-int32_t CQuirDocSecurity::GetSecurityKind() const { return 0; }
-int32_t CQuirDocSecurity::GetAccessLevel(const char16_t* password) { return 0; }
-int32_t CQuirDocSecurity::GetSessionLevel() const { return 0; }
-int32_t CQuirDocSecurity::ApplyLocalSecurity(CXmlDomDocument* dom) { return ZEM_E_PENDING; }
-bool CQuirDocSecurity::CheckPermission(int32_t kind, int32_t segment, int32_t typeMask) const { return false; }
-bool CQuirDocSecurity::CheckPagePermission(int32_t page, int32_t kind, int32_t typeMask) const { return false; }
-void* CQuirDocSecurity::GetPermissionSet() const { return nullptr; }
-int32_t CQuirDocSecurity::GetPermissionFlags(int32_t kind, int32_t* typeMask, int32_t segment) const
-{
-    return ZEM_E_PENDING;
-}
-void CQuirDocSecurity::GetKeyInfo(QuirKeyInfo& key) const {}
-int32_t CQuirDocSecurity::GetItemKeyInfo(const char16_t* itemPath, int32_t segment, QuirKeyInfo& key) const
-{
-    return ZEM_E_PENDING;
-}
-CDocSecDigest* CQuirDocSecurity::GetDigest() { return nullptr; }
-CQuirSignatureNode* CQuirDocSecurity::FindSignature(int32_t id) const { return nullptr; }
-int32_t CQuirDocSecurity::GetPreviousSignature(int32_t id, int32_t* previousId, int32_t* previousRevision) const
-{
-    return ZEM_E_PENDING;
-}
-void CQuirDocSecurity::AttachChildren() {}
-CQuirDocSecurity* CQuirDocSecurity::GetPendingSecurity() const { return nullptr; }
-void CQuirDocSecurity::ClearPendingSecurity() {}
-void* CQuirDocSecurity::GetSegmentTable() const { return nullptr; }
-int32_t CQuirDocSecurity::GetSegmentPages(int32_t segmentId, int32_t* count, const int32_t** pairs) const
-{
-    return ZEM_E_PENDING;
-}
-int32_t CQuirDocSecurity::GetSegmentIDs(int32_t* count, const int32_t** ids) { return ZEM_E_PENDING; }
-int32_t CQuirDocSecurity::SegmentOfPage(int32_t page) const { return 0; }
-int32_t CQuirDocSecurity::SegmentOfItem(const char16_t* itemPath) const { return 0; }
-int32_t ReadItemRecord(CQuirFileContext* context, const char16_t* itemPath, const QuirKeyInfo& key,
-                       QuirItemRecord& record)
-{
-    return ZEM_E_PENDING;
-}
-int32_t ReadFileRecord(const char16_t* filePath, QuirItemRecord& record) { return ZEM_E_PENDING; }
-int32_t MakeTempFolder(CWideString& folderHolder, CWideString& path) { return ZEM_E_PENDING; }
-int32_t ElementTextBytes(CXmlDomHandle* element, uint8_t** bytes, int32_t* length) { return ZEM_E_PENDING; }
 CZemScriptEngine* CreateScriptEngine(int32_t languageType, CQuirDocument* document) { return nullptr; }
 double ScriptValueToNumber(uint64_t value) { return 0; }
 int32_t BindToDocument(CQuirResourceObject* object, CQuirParseContext* context) { return ZEM_E_PENDING; }
