@@ -68,6 +68,8 @@ void* CQuirFile::CastTo(int32_t id)
 {
     if (id == 23)
         return static_cast<IQuirFile*>(this);
+    if (id == 100)
+        return static_cast<IQuirFileSave*>(GetSaver());
     return CastNode(id);
 }
 
@@ -246,6 +248,7 @@ void CQuirFile::Close()
     m_documents.clear();
     m_securities.clear();
     m_docInfos.clear();
+    m_headerModified = false;
     delete m_package;
     m_package = nullptr;
     if (!m_workFolder.IsEmpty()) {

@@ -58,6 +58,13 @@ public:
     CQuirFileContext* GetContext() const { return m_fileContext; }
     const CQuirMainHeader* GetMainHeader() const { return m_mainHeader.get(); }
     const CWideString& GetWorkFolder() const { return m_workFolder; }
+    // The main header changed since it was read or stored: document
+    // information edited or a revision added.
+    bool IsHeaderModified() const;
+    void SetHeaderModified(bool modified);
+    CQuirMainHeader* GetMainHeaderForEdit() { return m_mainHeader.get(); }
+    IXdaPackage* GetPackage() const { return m_package; }
+
     // The entry of a document; null when not open or out of range.
     CQuirDocBody* GetDocBody(int32_t index) const;
     // The entry's security object, loaded once and kept until the document
@@ -76,6 +83,8 @@ private:
     std::vector<CQuirDocument*> m_documents;
     std::vector<std::unique_ptr<CQuirDocSecurity>> m_securities;  // one slot per DocBody entry
     std::vector<std::unique_ptr<CQuirDocInfoReader>> m_docInfos;  // one per DocBody entry
+    std::unique_ptr<CQuirFileSave> m_saver;
+    bool m_headerModified = false;
 };
 
 // The file's saving object: IQuirFileSave on the file's writer adapter.
@@ -94,4 +103,7 @@ public:
     int32_t SaveMainHeaderIfChanged();
     // A revision pair for the document's next save.
     int32_t AppendRevision(int32_t documentIndex);
+
+private:
+    CQuirFile* m_file;
 };

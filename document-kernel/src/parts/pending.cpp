@@ -45,19 +45,6 @@ void ApplyDrawParam(const double* dash, int32_t dashCount, IZemRenderPen* pen, I
 CFloatMatrix EllipseMatrix(const double operands[5]) { return CFloatMatrix(); }
 void EllipseBounds(const double operands[5], CGeoRect& box) {}
 void AddEllipseToDevicePath(const double operands[5], IZemRenderPath* path, const CFloatMatrix& matrix) {}
-CQuirFileSave* CQuirFile::GetSaver() { return nullptr; }
-CQuirFileSave::CQuirFileSave(CQuirFile* file) {}
-CQuirFileSave::~CQuirFileSave() {}
-void* CQuirFileSave::CastTo(int32_t id) { return nullptr; }
-int32_t CQuirFileSave::SaveAs(const char16_t* path, int32_t version, int32_t subset, IQuirSaveProgress* progress)
-{
-    return ZEM_E_PENDING;
-}
-int32_t CQuirFileSave::SaveAsNoProgress(const char16_t* path, int32_t version, int32_t subset) { return ZEM_E_PENDING; }
-int32_t CQuirFileSave::SaveFile(int32_t mode, void* packageArgument) { return ZEM_E_PENDING; }
-int32_t CQuirFileSave::Commit() { return ZEM_E_PENDING; }
-int32_t CQuirFileSave::SaveMainHeaderIfChanged() { return ZEM_E_PENDING; }
-int32_t CQuirFileSave::AppendRevision(int32_t documentIndex) { return ZEM_E_PENDING; }
 int32_t CQuirDocument::GetSignatureValue(int32_t* kind, QuirSignatureValue** value, int32_t* revision, int32_t* extra,
                                          int32_t signatureId, const char16_t* password)
 {

@@ -14,6 +14,7 @@
 #include "parts/FileObject.h"
 #include "parts/PageDirectory.h"
 #include "parts/Resources.h"
+#include "TestBooks.h"
 #include "platform/CodePage.h"
 #include "platform/TempNames.h"
 #include "zem/QuirDocument.h"
@@ -52,33 +53,10 @@ const char kPublicRes[] =
 const char kSecondRes[] =
     R"(<Res BaseLoc="More"><ColorSpaces><ColorSpace ID="7" Type="RGB"/><ColorSpace ID="8" Type="RGB"/></ColorSpaces></Res>)";
 
-using Items = std::map<std::u16string, std::string>;
+using Items = BookItems;
 
-class DocumentObjectTest : public ::testing::Test {
+class DocumentObjectTest : public TestBookFolder {
 protected:
-    void SetUp() override
-    {
-        std::error_code error;
-        m_folder = platform::CreateTempFolder("", "quirdoc", error);
-        ASSERT_FALSE(m_folder.empty());
-    }
-    void TearDown() override { std::filesystem::remove_all(m_folder); }
-
-    std::u16string MakeBook(const Items& items)
-    {
-        std::u16string path = platform::Utf8ToUtf16(m_folder + "/book" + std::to_string(m_books++) + ".quir").value_or(u"");
-        XdaPackageParams params{nullptr, u"/nonexistent", 0, 1, 0};
-        IXdaPackage* raw = nullptr;
-        EXPECT_EQ(CreateXdaPackage(&params, &raw), 0);
-        std::unique_ptr<IXdaPackage> package(raw);
-        EXPECT_EQ(package->Create(path.c_str(), kXdaSubsetFull, kXdaVersion11, 0, 0), 0);
-        XdaEcsPair end{XDA_ECS_END, nullptr};
-        for (const auto& [name, text] : items)
-            EXPECT_EQ(package->AddItemFromMemory(name.c_str(), text.data(), int64_t(text.size()), &end, 1, 0), 0);
-        EXPECT_EQ(package->Save(0, 0), 0);
-        return path;
-    }
-
     Items FullBook() const
     {
         return {{u"/__main.xml", kMain12},
@@ -87,9 +65,6 @@ protected:
                 {u"/Doc_0/Res/Second.xml", kSecondRes},
                 {u"/Doc_0/Ext/data.bin", "extension bytes"}};
     }
-
-    std::string m_folder;
-    int m_books = 0;
 };
 
 TEST_F(DocumentObjectTest, RootPartGivesPagesBoxesUnitsAndQueries)
