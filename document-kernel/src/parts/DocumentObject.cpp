@@ -12,6 +12,7 @@
 #include "parts/FileContext.h"
 #include "parts/FileObject.h"
 #include "parts/MainHeader.h"
+#include "parts/OutlineView.h"
 #include "parts/Page.h"
 #include "parts/PageDirectory.h"
 #include "parts/Resources.h"
@@ -38,6 +39,7 @@ CQuirDocument::~CQuirDocument()
 {
     m_resources.reset();
     m_commonData.reset();
+    m_outlineView.reset();
     m_outlines.reset();
     m_actions.reset();
     m_extension.reset();

@@ -20,6 +20,7 @@ class CQuirDocBody;
 class CQuirExtension;
 class CQuirFile;
 class CQuirOutlines;
+class CQuirOutlineView;
 class CQuirPage;
 class CQuirPageDirectory;
 class CQuirResourceContainer;
@@ -161,6 +162,7 @@ private:
     std::unique_ptr<CQuirCommonData> m_commonData;
     std::unique_ptr<CQuirPageDirectory> m_pages;
     std::unique_ptr<CQuirOutlines> m_outlines;
+    std::unique_ptr<CQuirOutlineView> m_outlineView;
     CWideString m_formsPath;
     std::unique_ptr<CQuirActions> m_actions;
     CWideString m_structureRootPath;

@@ -10,6 +10,7 @@
 #include "parts/DocumentObject.h"
 #include "parts/FileContext.h"
 #include "parts/MainHeader.h"
+#include "parts/OutlineView.h"
 #include "parts/PageDirectory.h"
 #include "parts/Resources.h"
 
@@ -167,7 +168,14 @@ IQuirObject* CQuirDocument::GetResourceLookup()
     return m_resources ? static_cast<IQuirResourceLookup*>(m_resources.get()) : nullptr;
 }
 
-IQuirObject* CQuirDocument::GetOutlines() { return m_outlines.get(); }
+IQuirObject* CQuirDocument::GetOutlines()
+{
+    if (!m_outlines)
+        return nullptr;
+    if (!m_outlineView)
+        m_outlineView.reset(new (std::nothrow) CQuirOutlineView(m_outlines.get(), true));
+    return m_outlineView.get();
+}
 IQuirObject* CQuirDocument::GetActions() { return m_actions.get(); }
 
 IQuirObject* CQuirDocument::FindResource(int32_t kind, int32_t id)

@@ -18,6 +18,7 @@
 #include "platform/CodePage.h"
 #include "platform/TempNames.h"
 #include "zem/QuirDocument.h"
+#include "zem/QuirOutline.h"
 #include "zem/QuirResources.h"
 
 namespace {
@@ -160,7 +161,18 @@ TEST_F(DocumentObjectTest, RootPartGivesPagesBoxesUnitsAndQueries)
     info.partId = missing;
     EXPECT_EQ(document->FindExtPart(&info), 1);
 
-    EXPECT_NE(document->GetOutlines(), nullptr);
+    auto* outline = static_cast<IQuirOutlineItem*>(document->GetOutlines());
+    ASSERT_NE(outline, nullptr);
+    EXPECT_EQ(outline->CastTo(49), outline);
+    EXPECT_EQ(outline->GetTitle(), nullptr);
+    ASSERT_EQ(outline->GetChildCount(), 1);
+    IQuirOutlineItem* start = outline->GetChild(0);
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(std::u16string(start->GetTitle()), u"Start");
+    EXPECT_EQ(start->CastTo(49), nullptr);
+    ASSERT_EQ(start->GetChildCount(), 1);
+    EXPECT_EQ(std::u16string(start->GetChild(0)->GetTitle()), u"Inner");
+    EXPECT_EQ(start->GetChild(1), nullptr);
     EXPECT_EQ(document->GetActions(), nullptr);
     EXPECT_EQ(document->GetDocumentInfo(), file.GetDocumentEntry(0));
 
