@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -328,6 +330,49 @@ TEST(PageDirectoryTest, InsertionAndRemovalKeepNumbersAndCounts)
     EXPECT_EQ(directory.FindPageNumber(32), 3);
     EXPECT_EQ(directory.RemovePage(4), 1);
     EXPECT_EQ(directory.GetModel()->PageSet->Count, 3);
+}
+
+}  // namespace
+
+namespace {
+
+// Truncated and byte-flipped books give result codes, never a crash; the
+// documents that do open answer their queries.
+TEST_F(DocumentObjectTest, DamagedBooksGiveResultCodes)
+{
+    std::u16string book = MakeBook(FullBook());
+    std::string path = platform::Utf16ToUtf8(book).value_or("");
+    std::string bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_GT(bytes.size(), 64u);
+    const std::string damaged = Path("damaged.quir");
+    const std::u16string wide = platform::Utf8ToUtf16(damaged).value_or(u"");
+    auto tryOpen = [&](const std::string& content) {
+        {
+            std::ofstream out(damaged, std::ios::binary | std::ios::trunc);
+            out << content;
+        }
+        CQuirFile file(u"/nonexistent", nullptr);
+        if (file.Open(wide.c_str(), 0) != 0)
+            return;
+        IQuirDocument* document = nullptr;
+        if (file.GetDocument(&document, 0, nullptr) == 0) {
+            int32_t pages = 0;
+            document->GetPageCount(&pages);
+            for (int32_t n = 1; n <= pages; ++n)
+                document->FindPageNumber(document->GetPageID(n));
+        }
+    };
+    for (size_t cut = 0; cut < bytes.size(); cut += 1 + bytes.size() / 97)
+        tryOpen(bytes.substr(0, cut));
+    for (size_t at = 0; at < bytes.size(); at += 1 + bytes.size() / 131) {
+        std::string flipped = bytes;
+        flipped[at] = static_cast<char>(flipped[at] ^ 0x5A);
+        tryOpen(flipped);
+    }
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // and 4 in the first, 3 in the second), View and a constrained Print.
 //   zem_secured_book OUTPUT SUBSET VERSION USER OWNER [PLAY]
 // SUBSET 1, 8 or 16; VERSION 256, 257 or 258; PLAY adds Play, Annotate and
-// Fill entries. Prints the save's result code and exits 0 when it is 0.
+// Fill entries; USER and OWNER both "-" save the book without security. Prints the save's result code and exits 0 when it is 0.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -49,7 +49,8 @@ int main(int argc, char** argv)
     IQOBFile* file = QOB_CreateFile(nullptr);
     IQOBDoc* doc = file ? file->AddDocument() : nullptr;
     int32_t code = 1;
-    if (doc) {
+    const bool secured = std::string(argv[4]) != "-" || std::string(argv[5]) != "-";
+    if (doc && secured) {
         IQOBSecurity* security = doc->GetSecurity();
         security->SetUserPassword(Wide(argv[4]).c_str());
         security->SetAdminPassword(Wide(argv[5]).c_str());
@@ -66,6 +67,8 @@ int main(int argc, char** argv)
             permission->AddConstraint(QOB_PERMISSION_ANNOTATE, QOB_CONTENT_ANNOTATION, first);
             permission->AddConstraint(QOB_PERMISSION_FILL, QOB_CONTENT_ANNOTATION, second);
         }
+    }
+    if (doc) {
         for (int32_t n = 1; n <= 5; ++n)
             AddPage(doc, n);
         code = file->Save(Wide(argv[1]).c_str(), std::atoi(argv[2]), std::atoi(argv[3]), nullptr);
