@@ -13,11 +13,13 @@
 #include "model/QuirSecurityModel.h"
 #include "parts/FileContext.h"
 #include "parts/LocalSecurity.h"
+#include "parts/Permissions.h"
 #include "platform/CodePage.h"
 #include "platform/TempNames.h"
 #include "schema/Diagnostics.h"
 #include "schema/QuirGrammars.h"
 #include "schema/SchemaSaxHandler.h"
+#include "serializers/PartNaming.h"
 #include "storage/DocSecurityRead.h"
 #include "storage/XmlDom.h"
 
@@ -30,21 +32,14 @@ struct AlgorithmName {
 const AlgorithmName kAlgorithms[7] = {{u"MD5", 1},         {u"SHA-1", 1}, {u"SHA-256", 1}, {u"AES-128-CTR", 2},
                                       {u"AES-128-CBC", 2}, {u"ECDSA", 3}, {u"RSA", 3}};
 
-bool SamePathIgnoringCase(const CWideString& a, const std::u16string& b)
+// Package paths compare with "\\" read as "/" and the case of A-Z ignored.
+bool SamePath(const CWideString& a, const std::u16string& b)
 {
-    if (static_cast<size_t>(a.GetLength()) != b.size())
-        return false;
-    for (size_t i = 0; i < b.size(); ++i) {
-        char16_t x = a.GetText()[i] == u'\\' ? u'/' : a.GetText()[i];
-        char16_t y = b[i];
-        if (x >= u'A' && x <= u'Z')
-            x = static_cast<char16_t>(x - u'A' + u'a');
-        if (y >= u'A' && y <= u'Z')
-            y = static_cast<char16_t>(y - u'A' + u'a');
-        if (x != y)
-            return false;
-    }
-    return true;
+    std::u16string path(a.GetText() ? a.GetText() : u"");
+    for (char16_t& c : path)
+        if (c == u'\\')
+            c = u'/';
+    return ComparePartNames(path.c_str(), b.c_str()) == 0;
 }
 
 // "1-3", "7": a range; tokens that begin or end with '-' give nothing.
@@ -76,25 +71,6 @@ bool ParseRangeToken(const std::u16string& token, uint32_t* first, uint32_t* las
     *first = std::min(a, b);
     *last = std::max(a, b);
     return true;
-}
-
-std::vector<std::u16string> RangeTokens(const CWideString& text)
-{
-    std::vector<std::u16string> tokens;
-    std::u16string token;
-    for (int32_t i = 0; i < text.GetLength(); ++i) {
-        char16_t c = text.GetText()[i];
-        if (c == u'[' || c == u']' || c == u' ' || c == u'\t' || c == u'\r' || c == u'\n') {
-            if (!token.empty())
-                tokens.push_back(token);
-            token.clear();
-        } else {
-            token += c;
-        }
-    }
-    if (!token.empty())
-        tokens.push_back(token);
-    return tokens;
 }
 
 void FillExtension(const char16_t* path, char16_t extension[32])
@@ -226,7 +202,7 @@ int32_t CQuirDocSecurity::ApplyLocalSecurity(CXmlDomDocument* dom)
                         ParseRangeToken(text.GetText(), &id, &unused))
                         segment.id = static_cast<int32_t>(id);
                     if (CXmlDomHandle::GetAttribute(element, CWideString(u"PageRange"), text) == 0)
-                        for (const std::u16string& token : RangeTokens(text)) {
+                        for (const std::u16string& token : BracketTokens(text)) {
                             uint32_t first = 0, last = 0;
                             if (ParseRangeToken(token, &first, &last))
                                 segment.ranges.emplace_back(first, last);
@@ -316,7 +292,7 @@ int32_t CQuirDocSecurity::DeriveSegmentKey(const Segment& segment, std::vector<u
     GetKeyInfo(document);
     if (!document.HasKey())
         return 1;
-    if (m_segmentMethod.GetLength() != 8 || !SamePathIgnoringCase(m_segmentMethod, u"standard"))
+    if (ComparePartNames(m_segmentMethod.GetText() ? m_segmentMethod.GetText() : u"", u"standard") != 0)
         return 8;
     CDocSecDigest* digest = const_cast<CQuirDocSecurity*>(this)->GetDigest();
     if (!digest)
@@ -441,7 +417,7 @@ int32_t CQuirDocSecurity::SegmentOfItem(const char16_t* itemPath) const
             c = u'/';
     for (const Segment& segment : m_segments)
         for (const CWideString& component : segment.components)
-            if (SamePathIgnoringCase(component, path))
+            if (SamePath(component, path))
                 return segment.id;
     return 0;
 }

@@ -13,6 +13,7 @@
 #include "parts/OutlineView.h"
 #include "parts/PageDirectory.h"
 #include "parts/Resources.h"
+#include "serializers/PartNaming.h"
 
 namespace {
 
@@ -40,18 +41,6 @@ void ScalePoint(QuirPoint* point, double factor)
 char16_t* OwnedText(const CWideString& text)
 {
     return text.IsEmpty() ? nullptr : const_cast<char16_t*>(text.GetText());
-}
-
-bool SamePartId(const CWideString& id, const char16_t* other)
-{
-    const char16_t* text = id.GetText();
-    if (!text || !other)
-        return false;
-    auto fold = [](char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - u'a' + u'A') : c; };
-    for (; *text && *other; ++text, ++other)
-        if (fold(*text) != fold(*other))
-            return false;
-    return *text == *other;
 }
 
 }  // namespace
@@ -326,7 +315,7 @@ int32_t CQuirDocument::FindExtPart(QuirExtPartInfo* info)
     const char16_t* wanted = info->partId;
     for (int32_t i = 0; i < GetExtPartCount(); ++i) {
         CQuirExtPart* part = m_extension->ExtPart[static_cast<size_t>(i)].get();
-        if (part && SamePartId(part->PartID, wanted))
+        if (part && wanted && ComparePartNames(part->PartID.GetText(), wanted) == 0)
             return FillExtPart(i, info);
     }
     return 1;

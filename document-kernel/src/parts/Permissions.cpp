@@ -3,6 +3,7 @@
 #include <new>
 #include <string>
 
+#include "serializers/PartNaming.h"
 #include "storage/XmlDom.h"
 
 namespace {
@@ -13,42 +14,6 @@ const char16_t* const kPermissionNames[10] = {u"View",   u"Play",     u"Print", 
 const char16_t* const kContentTypeNames[10] = {u"Text",       u"Figure", u"Image",     u"Media",
                                                u"Table",      u"Annotation", u"Form", u"Extension",
                                                u"BodyContent", u"FormData"};
-
-bool SameIgnoringCase(const std::u16string& a, const char16_t* b)
-{
-    size_t i = 0;
-    for (; i < a.size() && b[i]; ++i) {
-        char16_t x = a[i], y = b[i];
-        if (x >= u'A' && x <= u'Z')
-            x = static_cast<char16_t>(x - u'A' + u'a');
-        if (y >= u'A' && y <= u'Z')
-            y = static_cast<char16_t>(y - u'A' + u'a');
-        if (x != y)
-            return false;
-    }
-    return i == a.size() && !b[i];
-}
-
-// The tokens of "[a b c]" (brackets optional), split at blanks.
-std::vector<std::u16string> ListTokens(const CWideString& text)
-{
-    std::vector<std::u16string> tokens;
-    std::u16string token;
-    const char16_t* at = text.GetText();
-    for (int32_t i = 0; at && i < text.GetLength(); ++i) {
-        char16_t c = at[i];
-        if (c == u'[' || c == u']' || c == u' ' || c == u'\t' || c == u'\n' || c == u'\r') {
-            if (!token.empty())
-                tokens.push_back(token);
-            token.clear();
-        } else {
-            token += c;
-        }
-    }
-    if (!token.empty())
-        tokens.push_back(token);
-    return tokens;
-}
 
 bool ParseSegmentId(const std::u16string& token, int32_t* id)
 {
@@ -80,12 +45,32 @@ int32_t FoldInto(CQuirPermission& permission, int32_t from, int32_t kind, int32_
 
 }  // namespace
 
+std::vector<std::u16string> BracketTokens(const CWideString& text)
+{
+    std::vector<std::u16string> tokens;
+    std::u16string token;
+    const char16_t* at = text.GetText();
+    for (int32_t i = 0; at && i < text.GetLength(); ++i) {
+        char16_t c = at[i];
+        if (c == u'[' || c == u']' || c == u' ' || c == u'\t' || c == u'\n' || c == u'\r') {
+            if (!token.empty())
+                tokens.push_back(token);
+            token.clear();
+        } else {
+            token += c;
+        }
+    }
+    if (!token.empty())
+        tokens.push_back(token);
+    return tokens;
+}
+
 int32_t ContentTypeBit(const char16_t* token)
 {
     if (!token)
         return 0;
     for (int32_t i = 0; i < 10; ++i)
-        if (SameIgnoringCase(token, kContentTypeNames[i]))
+        if (ComparePartNames(token, kContentTypeNames[i]) == 0)
             return 1 << i;
     return 0;
 }
@@ -134,7 +119,7 @@ int32_t CQuirPermission::Read(const CXmlDomHandle& permission, int32_t version)
                 // A constraint without segments fails its check and is dropped.
                 if (CXmlDomHandle::GetAttribute(element, CWideString(u"Segment"), segmentText) != 0)
                     continue;
-                std::vector<std::u16string> segmentTokens = ListTokens(segmentText);
+                std::vector<std::u16string> segmentTokens = BracketTokens(segmentText);
                 if (segmentTokens.empty())
                     continue;
                 QuirConstraint constraint;
@@ -145,7 +130,7 @@ int32_t CQuirPermission::Read(const CXmlDomHandle& permission, int32_t version)
                 }
                 if (CXmlDomHandle::GetAttribute(element, CWideString(u"Type"), typeText) == 0) {
                     constraint.typeMask = 0;
-                    for (const std::u16string& token : ListTokens(typeText))
+                    for (const std::u16string& token : BracketTokens(typeText))
                         constraint.typeMask |= ContentTypeBit(token.c_str());
                     if (version < 0x102) {
                         if (constraint.typeMask & 0x1f)

@@ -8,7 +8,10 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
+
+#include "base/WideString.h"
 
 class CXmlDomHandle;
 
@@ -43,5 +46,7 @@ private:
 bool CheckPermissionKind(const CQuirPermission& permission, int32_t kind, int32_t segment, int32_t typeMask);
 // The types the kind is granted in the segment (always 0 as the result).
 int32_t GetPermissionFlags(const CQuirPermission& permission, int32_t kind, int32_t* typeMask, int32_t segment);
+// The tokens of "[a b c]" (brackets optional), split at blanks.
+std::vector<std::u16string> BracketTokens(const CWideString& text);
 // Content type bits of a "Type" token ("Text" ... "FormData", any case); 0 for others.
 int32_t ContentTypeBit(const char16_t* token);

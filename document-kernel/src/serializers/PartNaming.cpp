@@ -16,6 +16,12 @@ std::u16string Number(int32_t n)
     return std::u16string(digits.begin(), digits.end());
 }
 
+// stem + "(i)" for a variant (i above 0) + tail.
+std::u16string Numbered(const std::u16string& stem, int32_t i, const std::u16string& tail)
+{
+    return stem + (i ? u"(" + Number(i) + u")" : u"") + tail;
+}
+
 std::u16string WithExtension(const char16_t* ext)
 {
     return ext && *ext ? u"." + std::u16string(ext) : std::u16string();
@@ -115,7 +121,7 @@ int32_t NamePagePart(CQuirPartNameRegistry& registry, int32_t pageNumber, CWideS
     const std::u16string stem = Base(registry) + u"Page_" + Number(pageNumber);
     return registry.NameFree(
         [&](int32_t i) {
-            std::u16string path = stem + (i ? u"(" + Number(i) + u")" : u"") + u"/Content.xml";
+            std::u16string path = Numbered(stem, i, u"/Content.xml");
             return Candidate{path, path};
         },
         name);
@@ -126,7 +132,7 @@ int32_t NameTemplatePagePart(CQuirPartNameRegistry& registry, int32_t templatesB
     const std::u16string stem = Base(registry) + u"TemplatePage_" + Number(templatesBefore);
     return registry.NameFree(
         [&](int32_t i) {
-            std::u16string path = stem + (i ? u"(" + Number(i) + u")" : u"") + u"/Content.xml";
+            std::u16string path = Numbered(stem, i, u"/Content.xml");
             return Candidate{path, path};
         },
         name);
@@ -227,7 +233,7 @@ int32_t NameExtensionPart(CQuirPartNameRegistry& registry, const char16_t* exten
     const std::u16string stem = Base(registry) + u"Extension/" + Text(extensionName);
     return registry.NameFree(
         [&](int32_t i) {
-            std::u16string path = stem + (i ? u"(" + Number(i) + u")" : u"") + u".dat";
+            std::u16string path = Numbered(stem, i, u".dat");
             return Candidate{path, path};
         },
         name);
@@ -240,7 +246,7 @@ int32_t NameLaunchFileItem(CQuirPartNameRegistry& registry, const char16_t* ext,
     const std::u16string stem = Base(registry) + u"LaunchAction/File";
     return registry.NameFree(
         [&](int32_t i) {
-            std::u16string path = stem + (i ? u"(" + Number(i) + u")" : u"") + WithExtension(ext);
+            std::u16string path = Numbered(stem, i, WithExtension(ext));
             return Candidate{path, path};
         },
         name);
@@ -254,7 +260,7 @@ int32_t NameCoverItem(CQuirPartNameRegistry& registry, const char16_t* docId, co
     const std::u16string stem = u"/DocInfo" + Text(docId) + u"Cover";
     return registry.NameFree(
         [&](int32_t i) {
-            std::u16string path = stem + (i ? u"(" + Number(i) + u")" : u"") + WithExtension(ext);
+            std::u16string path = Numbered(stem, i, WithExtension(ext));
             return Candidate{path, path};
         },
         name);
