@@ -60,9 +60,10 @@ struct Books {
                 return;
             }
             pdf[i] = folder + "/pages" + std::to_string(i) + ".pdf";
+            const std::string quoted = Quote(picture);
             std::string list;
             for (int n = 0; n < kPages[i]; ++n)
-                list += " " + Quote(picture);
+                list.append(1, ' ').append(quoted);
             if (std::system(("img2pdf" + list + " -o " + Quote(pdf[i])).c_str()) != 0) {
                 error = "img2pdf failed";
                 return;

@@ -237,8 +237,9 @@ void CQuirDocument::TrimCache()
         const int32_t n = *current;
         PageSlot& slot = m_pageTable[static_cast<size_t>(n)];
         CQuirPage* held = slot.page;
-        bool changed = held && held != m_placeholder.get() && held->HasAdapter() &&
-                       held->GetWriterAdapter()->IsModified();
+        CQuirWriterAdapter* adapter =
+            held && held != m_placeholder.get() && held->HasAdapter() ? held->GetWriterAdapter() : nullptr;
+        const bool changed = adapter && adapter->IsModified();
         if (slot.flags != 0 || changed)
             continue;
         UnloadSlot(n);

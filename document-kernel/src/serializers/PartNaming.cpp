@@ -19,12 +19,24 @@ std::u16string Number(int32_t n)
 // stem + "(i)" for a variant (i above 0) + tail.
 std::u16string Numbered(const std::u16string& stem, int32_t i, const std::u16string& tail)
 {
-    return stem + (i ? u"(" + Number(i) + u")" : u"") + tail;
+    std::u16string name = stem;
+    if (i) {
+        name.push_back(u'(');
+        name.append(Number(i));
+        name.push_back(u')');
+    }
+    name.append(tail);
+    return name;
 }
 
 std::u16string WithExtension(const char16_t* ext)
 {
-    return ext && *ext ? u"." + std::u16string(ext) : std::u16string();
+    std::u16string text;
+    if (ext && *ext) {
+        text.push_back(u'.');
+        text.append(ext);
+    }
+    return text;
 }
 
 // A caller's text that would leave its folder.
@@ -145,7 +157,7 @@ int32_t NameResourceFolder(CQuirPartNameRegistry& registry, const char16_t* owni
     const std::u16string folder = slash == std::u16string::npos ? std::u16string(u"/") : owner.substr(0, slash + 1);
     return registry.NameFree(
         [&](int32_t i) {
-            std::u16string shortName = i ? u"Res_(" + Number(i) + u")" : std::u16string(u"Res");
+            std::u16string shortName = i ? Numbered(u"Res_", i, u"") : std::u16string(u"Res");
             return Candidate{shortName, folder + shortName + u"/"};
         },
         name);
