@@ -128,6 +128,8 @@ public:
     const CWideString& GetRootPath() const { return m_rootPath; }
     const CWideString& GetRootFolder() const { return m_rootFolder; }
     const CQuirCommonData* GetCommonData() const { return m_commonData.get(); }
+    // The outline as read; null without one.
+    const CQuirOutlines* GetOutlineModel() const { return m_outlines.get(); }
     CQuirPageDirectory* GetPageDirectory() const { return m_pages.get(); }
     CQuirResourceContainer* GetResourceContainer() const { return m_resources.get(); }
     const CWideString& GetPagePath(int32_t page) const;

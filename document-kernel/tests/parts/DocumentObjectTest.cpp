@@ -3,6 +3,7 @@
 // the public resources with their lookup, and the checks of a broken root.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,6 +17,9 @@
 #include "parts/FileObject.h"
 #include "parts/PageDirectory.h"
 #include "parts/Resources.h"
+#include "parts/FileContext.h"
+#include "serializers/DocumentRootWriter.h"
+#include "base/EosStream.h"
 #include "TestBooks.h"
 #include "platform/CodePage.h"
 #include "platform/TempNames.h"
@@ -373,6 +377,88 @@ TEST_F(DocumentObjectTest, DamagedBooksGiveResultCodes)
         flipped[at] = static_cast<char>(flipped[at] ^ 0x5A);
         tryOpen(flipped);
     }
+}
+
+}  // namespace
+
+namespace {
+
+std::string WriteRoot(CQuirDocument& document, int32_t subset, int32_t version, int32_t* result)
+{
+    IEosStream* raw = nullptr;
+    EXPECT_EQ(CreateEosStream(EOS_KIND_DYNAMIC_MEMORY, nullptr, EOS_MODE_CLOSE, &raw), 0);
+    std::unique_ptr<IEosStream> stream(raw);
+    *result = WriteDocumentRoot(stream.get(), document, subset, version);
+    std::string text;
+    if (stream->Open(EOS_MODE_READ) == 0) {
+        char buffer[4096];
+        int64_t n = 0;
+        while (stream->Read(buffer, sizeof buffer, n) == 0 && n > 0)
+            text.append(buffer, static_cast<size_t>(n));
+        stream->Close();
+    }
+    return text;
+}
+
+// The root part written again: boxes, units, page sets and the gates of
+// version and subset; temporary IDs folded into MaxUnitID.
+TEST_F(DocumentObjectTest, RootPartIsWrittenForTargetVersionsAndSubsets)
+{
+    Items items = FullBook();
+    std::string root = kDocument;
+    // Without the parts whose writers are still to come.
+    root.erase(root.find("<Outlines>"), root.find("</Extension>") + 12 - root.find("<Outlines>"));
+    root.erase(root.find("<PageSections>"), root.find("</PageSections>") + 15 - root.find("<PageSections>"));
+    root.replace(root.find("<BleedBox>0 0 200 300"), 21, "<BleedBox>1 2 198 296");
+    items[u"/Doc_0/Document.xml"] = root;
+    items[u"/__main.xml"] = std::string(kMain12).replace(std::string(kMain12).find("1.2"), 3, "1.0");
+    CQuirFile file(u"/nonexistent", nullptr);
+    ASSERT_EQ(file.Open(MakeBook(items).c_str(), 0), 0);
+    IQuirDocument* document = nullptr;
+    ASSERT_EQ(file.GetDocument(&document, 0, nullptr), 0);
+    auto& object = *static_cast<CQuirDocument*>(document);
+    CQuirFileContext* context = object.GetFileContext();
+    for (int32_t i = 1; i <= 3; ++i)
+        EXPECT_EQ(context->NewObjectID(), -i);
+
+    int32_t result = 1;
+    std::string text = WriteRoot(object, 16, 0x100, &result);
+    ASSERT_EQ(result, 0) << text;
+    EXPECT_NE(text.find("<DefaultUnit>0.35278</DefaultUnit>"), std::string::npos) << text;
+    EXPECT_NE(text.find("<MaxUnitID>93</MaxUnitID>"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Template="), std::string::npos);
+    EXPECT_NE(text.find(R"(<PageSet Count="7">)"), std::string::npos);
+    EXPECT_NE(text.find(R"(<Page ID="13" BaseLoc="../Other/Page_3.xml"/>)"), std::string::npos);
+    EXPECT_NE(text.find("<PublicRes>/Doc_0/Res/PublicRes.xml</PublicRes>"), std::string::npos);
+    EXPECT_NE(text.find("<BleedBox>"), std::string::npos);
+    EXPECT_EQ(text.find("<PreferredReadingMode"), std::string::npos);
+    EXPECT_EQ(context->NewObjectID(), -1);  // the count starts again
+
+    // The same root read as 1.2 keeps its templates and reading modes.
+    items[u"/__main.xml"] = kMain12;
+    CQuirFile later(u"/nonexistent", nullptr);
+    ASSERT_EQ(later.Open(MakeBook(items).c_str(), 0), 0);
+    ASSERT_EQ(later.GetDocument(&document, 0, nullptr), 0);
+    CQuirDocument& read12 = *static_cast<CQuirDocument*>(document);
+    text = WriteRoot(read12, 16, 0x101, &result);
+    ASSERT_EQ(result, 0);
+    EXPECT_NE(text.find(R"(Template="5")"), std::string::npos);
+    EXPECT_NE(text.find("<ContentBox>"), std::string::npos);
+    text = WriteRoot(read12, 16, 0x102, &result);
+    ASSERT_EQ(result, 0);
+    EXPECT_NE(text.find(R"(Template="[5 7]")"), std::string::npos);
+    EXPECT_NE(text.find(R"(<PreferredReadingMode DefaultType="Reflow">)"), std::string::npos);
+    EXPECT_EQ(WriteRoot(read12, 8, 0x102, &result).find("<StructureRoot"), std::string::npos);
+    EXPECT_EQ(result, 1);  // QUIR_M needs a structure part
+    WriteFile(Path("root.xml"), text);
+    EXPECT_EQ(std::system(("xmllint --noout '" + Path("root.xml") + "'").c_str()), 0);
+
+    // A document with an outline waits for the outline's writer.
+    CQuirFile full(u"/nonexistent", nullptr);
+    ASSERT_EQ(full.Open(MakeBook(FullBook()).c_str(), 0), 0);
+    ASSERT_EQ(full.GetDocument(&document, 0, nullptr), 0);
+    WriteRoot(*static_cast<CQuirDocument*>(document), 16, 0x102, &result);
+    EXPECT_EQ(result, 7);
 }
 
 }  // namespace

@@ -34,12 +34,6 @@ std::string ReadFile(const std::string& path)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-void WriteFile(const std::string& path, const void* data, size_t size)
-{
-    std::ofstream out(path, std::ios::binary);
-    out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-}
-
 // The item's bytes as the opened file reads them.
 std::string ItemOf(CQuirFile& file, const char16_t* path)
 {
@@ -81,7 +75,7 @@ TEST_F(FileSaveTest, TitleCommittedInPlaceReopensAndTheHeaderIsWellFormed)
     ASSERT_NE(track, nullptr);
     EXPECT_EQ(track->DocRevision.size(), 1u);
     std::string header = ItemOf(file, u"/__main.xml");
-    WriteFile(Path("main.xml"), header.data(), header.size());
+    WriteFile(Path("main.xml"), header);
     EXPECT_EQ(std::system(("xmllint --noout '" + Path("main.xml") + "'").c_str()), 0) << header;
 }
 
@@ -126,7 +120,7 @@ TEST_F(FileSaveTest, CoverStoredUnderANewNameReadsBackAndIsAPicture)
     EXPECT_EQ(std::u16string(cover.format), u"jpg");
     file.GetDocumentEntry(0)->FreeCoverData(&cover);
     std::string item = ItemOf(file, u"/DocInfo0123456789ABCDEF0123456789ABCDEFCover(2).jpg");
-    WriteFile(Path("item.jpg"), item.data(), item.size());
+    WriteFile(Path("item.jpg"), item);
     EXPECT_EQ(std::system(("identify '" + Path("item.jpg") + "' >/dev/null").c_str()), 0);
 
     auto* edit = static_cast<IQuirDocInfoEdit*>(file.GetDocumentEntry(0)->CastTo(109));

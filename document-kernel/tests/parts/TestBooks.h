@@ -2,6 +2,7 @@
 // Small books for the document parts' tests: package files made from items
 // in memory, saved once or more (each later save adds an item "/rN").
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -47,6 +48,11 @@ protected:
     }
 
     std::string Path(const std::string& name) const { return m_folder + "/" + name; }
+    void WriteFile(const std::string& path, const std::string& bytes) const
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << bytes;
+    }
 
     std::string m_folder;
     int m_books = 0;
