@@ -126,28 +126,30 @@ std::u16string Base(const CQuirPartNameRegistry& registry)
 
 using Candidate = std::pair<std::u16string, std::u16string>;
 
-}  // namespace
-
-int32_t NamePagePart(CQuirPartNameRegistry& registry, int32_t pageNumber, CWideString& name)
+// stem + tail, else the first free stem + "(i)" + tail.
+int32_t NameNumberedFree(CQuirPartNameRegistry& registry, const std::u16string& stem, const std::u16string& tail,
+                         CWideString& name)
 {
-    const std::u16string stem = Base(registry) + u"Page_" + Number(pageNumber);
     return registry.NameFree(
         [&](int32_t i) {
-            std::u16string path = Numbered(stem, i, u"/Content.xml");
+            std::u16string path = Numbered(stem, i, tail);
             return Candidate{path, path};
         },
         name);
 }
 
+}  // namespace
+
+int32_t NamePagePart(CQuirPartNameRegistry& registry, int32_t pageNumber, CWideString& name)
+{
+    const std::u16string stem = Base(registry) + u"Page_" + Number(pageNumber);
+    return NameNumberedFree(registry, stem, u"/Content.xml", name);
+}
+
 int32_t NameTemplatePagePart(CQuirPartNameRegistry& registry, int32_t templatesBefore, CWideString& name)
 {
     const std::u16string stem = Base(registry) + u"TemplatePage_" + Number(templatesBefore);
-    return registry.NameFree(
-        [&](int32_t i) {
-            std::u16string path = Numbered(stem, i, u"/Content.xml");
-            return Candidate{path, path};
-        },
-        name);
+    return NameNumberedFree(registry, stem, u"/Content.xml", name);
 }
 
 int32_t NameResourceFolder(CQuirPartNameRegistry& registry, const char16_t* owningPart, CWideString& name)
@@ -243,12 +245,7 @@ int32_t NameExtensionPart(CQuirPartNameRegistry& registry, const char16_t* exten
     if (LeavesFolder(extensionName))
         return 5;
     const std::u16string stem = Base(registry) + u"Extension/" + Text(extensionName);
-    return registry.NameFree(
-        [&](int32_t i) {
-            std::u16string path = Numbered(stem, i, u".dat");
-            return Candidate{path, path};
-        },
-        name);
+    return NameNumberedFree(registry, stem, u".dat", name);
 }
 
 int32_t NameLaunchFileItem(CQuirPartNameRegistry& registry, const char16_t* ext, CWideString& name)
@@ -256,12 +253,7 @@ int32_t NameLaunchFileItem(CQuirPartNameRegistry& registry, const char16_t* ext,
     if (LeavesFolder(ext))
         return 5;
     const std::u16string stem = Base(registry) + u"LaunchAction/File";
-    return registry.NameFree(
-        [&](int32_t i) {
-            std::u16string path = Numbered(stem, i, WithExtension(ext));
-            return Candidate{path, path};
-        },
-        name);
+    return NameNumberedFree(registry, stem, WithExtension(ext), name);
 }
 
 int32_t NameCoverItem(CQuirPartNameRegistry& registry, const char16_t* docId, const char16_t* ext,
@@ -270,10 +262,5 @@ int32_t NameCoverItem(CQuirPartNameRegistry& registry, const char16_t* docId, co
     if (LeavesFolder(docId) || LeavesFolder(ext))
         return 5;
     const std::u16string stem = u"/DocInfo" + Text(docId) + u"Cover";
-    return registry.NameFree(
-        [&](int32_t i) {
-            std::u16string path = Numbered(stem, i, WithExtension(ext));
-            return Candidate{path, path};
-        },
-        name);
+    return NameNumberedFree(registry, stem, WithExtension(ext), name);
 }
