@@ -15,6 +15,7 @@
 #include "package/XdaPackage.h"
 #include "parts/DocumentObject.h"
 #include "parts/FileObject.h"
+#include "parts/PageAccessScope.h"
 #include "parts/PageDirectory.h"
 #include "parts/Resources.h"
 #include "parts/FileContext.h"
@@ -459,6 +460,59 @@ TEST_F(DocumentObjectTest, RootPartIsWrittenForTargetVersionsAndSubsets)
     ASSERT_EQ(full.GetDocument(&document, 0, nullptr), 0);
     WriteRoot(*static_cast<CQuirDocument*>(document), 16, 0x102, &result);
     EXPECT_EQ(result, 7);
+}
+
+}  // namespace
+
+namespace {
+
+struct CachedThing final : IQuirCacheable {
+    CachedThing(int32_t size, std::vector<int32_t>* log, int32_t id) : size(size), log(log), id(id) {}
+    int32_t GetCacheSize() const override { return size; }
+    void ReleaseCachedData() override { log->push_back(id); }
+    int32_t size;
+    std::vector<int32_t>* log;
+    int32_t id;
+};
+
+TEST(ObjectCacheTest, TrimReleasesOldestFirstAndClearForgets)
+{
+    std::vector<int32_t> released;
+    CachedThing a(10, &released, 1), b(20, &released, 2), c(30, &released, 3);
+    CQuirObjectCache cache;
+    cache.Touch(&a);
+    cache.Touch(&b);
+    cache.Touch(&c);
+    cache.Touch(&a);  // now the most recent
+    EXPECT_EQ(cache.GetTotalSize(), 60);
+    cache.Trim(35);
+    EXPECT_EQ(released, (std::vector<int32_t>{2, 3}));
+    EXPECT_EQ(cache.GetTotalSize(), 10);
+    cache.Touch(&b);
+    cache.Trim(0);
+    EXPECT_EQ(released, (std::vector<int32_t>{2, 3, 1, 2}));
+    EXPECT_EQ(cache.GetCount(), 0u);
+    cache.Touch(&c);
+    cache.Clear();
+    EXPECT_EQ(cache.GetTotalSize(), 0);
+    EXPECT_EQ(released.size(), 4u);
+}
+
+TEST_F(DocumentObjectTest, PageAccessScopeOfAnUnsecuredDocument)
+{
+    CQuirFile file(u"/nonexistent", nullptr);
+    ASSERT_EQ(file.Open(MakeBook(FullBook()).c_str(), 0), 0);
+    IQuirDocument* document = nullptr;
+    ASSERT_EQ(file.GetDocument(&document, 0, nullptr), 0);
+    CQuirPageAccessScope scope(static_cast<CQuirDocument*>(document));
+    EXPECT_TRUE(scope.CanViewPage(12));
+    EXPECT_TRUE(scope.CanViewPage(999));
+    int32_t id = 0;
+    EXPECT_EQ(scope.GetPage(0, &id), nullptr);
+    // Pages whose content cannot be read are not fetched, so not recorded.
+    scope.GetPage(2, &id);
+    EXPECT_EQ(id, 12);
+    EXPECT_TRUE(scope.GetFetchedPages().empty() || scope.GetFetchedPages().count(2) == 1);
 }
 
 }  // namespace

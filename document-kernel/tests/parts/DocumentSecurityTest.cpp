@@ -13,6 +13,7 @@
 #include "parts/DocumentObject.h"
 #include "parts/FileContext.h"
 #include "parts/FileObject.h"
+#include "parts/PageAccessScope.h"
 #include "parts/Permissions.h"
 #include "platform/CodePage.h"
 #include "platform/TempNames.h"
@@ -185,6 +186,13 @@ TEST_F(DocumentSecurityTest, PermissionsAsTheSecurityPartGrantsThem)
         EXPECT_EQ(mask, 0x20);
         EXPECT_EQ(document->GetPermissionValue(3, segments[2], &mask), 0);
         EXPECT_EQ(mask, 0);
+        // View is granted without constraints: outside every segment only.
+        if (version == 0x102) {
+            CQuirPageAccessScope scope(static_cast<CQuirDocument*>(document));
+            EXPECT_TRUE(scope.CanViewPage(document->GetPageID(5)));
+            EXPECT_FALSE(scope.CanViewPage(document->GetPageID(1)));
+            EXPECT_FALSE(scope.CanViewPage(999999));
+        }
         // The owner may do everything.
         EXPECT_EQ(document->CheckPassword(kOwner), 99);
         EXPECT_TRUE(security->CheckPermission(3, segments[2], 0x1));
