@@ -9,12 +9,14 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "TestBooks.h"
 #include "base/EosStream.h"
 #include "model/QuirDocModel.h"
 #include "parts/FileContext.h"
 #include "parts/FileObject.h"
+#include "parts/ResourceData.h"
 #include "serializers/MainHeaderWriter.h"
 #include "serializers/PartNaming.h"
 #include "zem/QuirDocInfo.h"
@@ -251,6 +253,37 @@ TEST(PartNamingTest, FreeNamesRetriesAndRefusals)
     EXPECT_EQ(NameExtensionPart(registry, u"full", name), 1);
     EXPECT_EQ(ComparePartNames(nullptr, u"a"), -1);
     EXPECT_EQ(ComparePartNames(u"ABC", u"abc"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A file-backed resource replaced by a file, then by bytes, and saved.
+TEST_F(FileSaveTest, ResourceDataReplacedReadsAndSaves)
+{
+    std::u16string book = MakeBook({{u"/__main.xml", kHeader}, {u"/Doc_0/Res/Image_1.png", "stored bytes"}});
+    CQuirFile file(u"/nonexistent", nullptr);
+    ASSERT_EQ(file.Open(book.c_str(), 0), 0);
+    CQuirResourceData data(file.GetContext(), u"/Doc_0/Res/Image_1.png");
+    std::vector<uint8_t> bytes;
+    ASSERT_EQ(data.ReadAllData(QuirKeyInfo(), bytes), 0);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "stored bytes");
+    EXPECT_EQ(data.SaveData(QuirKeyInfo()), 0);  // unchanged: nothing written
+    EXPECT_EQ(data.SetDataFromFile(u""), 5);
+    WriteFile(Path("new.bin"), "file bytes");
+    ASSERT_EQ(data.SetDataFromFile(platform::Utf8ToUtf16(Path("new.bin")).value_or(u"").c_str()), 0);
+    ASSERT_EQ(data.ReadAllData(QuirKeyInfo(), bytes), 0);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "file bytes");
+    const uint8_t memory[] = {'m', 'e', 'm'};
+    EXPECT_EQ(data.SetDataFromBuffer(memory, 0), 5);
+    ASSERT_EQ(data.SetDataFromBuffer(memory, 3), 0);
+    ASSERT_EQ(data.SaveData(QuirKeyInfo()), 0);
+    EXPECT_FALSE(data.IsModified());
+    EXPECT_EQ(ItemOf(file, u"/Doc_0/Res/Image_1.png"), "mem");
+    CQuirResourceData nowhere(file.GetContext(), u"");
+    ASSERT_EQ(nowhere.SetDataFromBuffer(memory, 3), 0);
+    EXPECT_EQ(nowhere.SaveData(QuirKeyInfo()), 1);
 }
 
 }  // namespace
