@@ -13,6 +13,7 @@
 
 #include "model/QuirDocModel.h"
 #include "package/XdaPackage.h"
+#include "parts/AnnotView.h"
 #include "parts/DocumentObject.h"
 #include "parts/FileObject.h"
 #include "parts/PageAccessScope.h"
@@ -513,6 +514,40 @@ TEST_F(DocumentObjectTest, PageAccessScopeOfAnUnsecuredDocument)
     scope.GetPage(2, &id);
     EXPECT_EQ(id, 12);
     EXPECT_TRUE(scope.GetFetchedPages().empty() || scope.GetFetchedPages().count(2) == 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AnnotViewTest, FieldsFlagsStampsAndAttachments)
+{
+    CQuirAnnot annot;
+    annot.Type = 10;
+    annot.Creator = CWideString(u"me");
+    annot.Flag = 0x15;
+    CQuirAnnotView view(&annot);
+    EXPECT_EQ(view.CastTo(14), static_cast<IQuirAnnotation*>(&view));
+    EXPECT_EQ(std::u16string(view.GetCreator()), u"me");
+    EXPECT_EQ(view.GetRemark(), nullptr);
+    const int32_t bits[] = {1, 0, 1, 0, 1, 0};
+    for (int32_t bit = 0; bit < 6; ++bit)
+        EXPECT_EQ(view.GetFlagBit(bit), bits[bit]) << bit;
+    EXPECT_EQ(view.GetStampValue(), 0);  // no parameter node
+    annot.Galleries.reset(new CQuirGalleries);
+    annot.Galleries->Signature = 7;
+    EXPECT_EQ(view.GetStampValue(), 7);
+    std::vector<CWideString> files;
+    CollectAnnotFiles(annot, files);
+    EXPECT_TRUE(files.empty());
+    annot.Type = 12;
+    EXPECT_EQ(view.GetStampValue(), 0);
+    CollectAnnotFiles(annot, files);
+    EXPECT_TRUE(files.empty());  // an empty path adds nothing
+    annot.Galleries->Name() = CWideString(u"/Doc_0/Res/file.pdf");
+    CollectAnnotFiles(annot, files);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0], CWideString(u"/Doc_0/Res/file.pdf"));
 }
 
 }  // namespace
