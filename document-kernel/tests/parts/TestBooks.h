@@ -25,10 +25,11 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(m_folder); }
 
-    std::u16string MakeBook(const BookItems& items, int saves = 1)
+    // In the file `name` of the folder, or a new name when empty.
+    std::u16string MakeBook(const BookItems& items, int saves = 1, const std::string& name = std::string())
     {
-        std::u16string path =
-            platform::Utf8ToUtf16(m_folder + "/book" + std::to_string(m_books++) + ".quir").value_or(u"");
+        const std::string file = name.empty() ? "book" + std::to_string(m_books++) + ".quir" : name;
+        std::u16string path = platform::Utf8ToUtf16(m_folder + "/" + file).value_or(u"");
         XdaPackageParams params{nullptr, u"/nonexistent", 0, 1, 0};
         IXdaPackage* raw = nullptr;
         EXPECT_EQ(CreateXdaPackage(&params, &raw), 0);
