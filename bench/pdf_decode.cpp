@@ -323,7 +323,7 @@ void CmykRows(benchmark::State& state)
     state.counters["Mpixel/s"] = benchmark::Counter(static_cast<double>(pixels) / 1e6, benchmark::Counter::kIsRate);
 }
 
-void ScaleKernel(benchmark::State& state)
+void ScaleKernel(benchmark::State& state, PdfScaleImageBilinear scale)
 {
     PdfDibHeader* source = nullptr;
     uint8_t* bits = nullptr;
@@ -334,7 +334,7 @@ void ScaleKernel(benchmark::State& state)
     for (int i = 0; i < 1200 * 1200 * 3; ++i)
         bits[i] = static_cast<uint8_t>(i * 7);
     for (auto _ : state)
-        ScaleImageBilinear(source, bits, target, out, 1.5, 1.5, 0, 0, 1800, 1800);
+        scale(source, bits, target, out, 1.5, 1.5, 0, 0, 1800, 1800);
     std::free(source);
     std::free(bits);
     std::free(target);
@@ -373,5 +373,6 @@ BENCHMARK_CAPTURE(KernelDecode, jbig2, FILTER_JBIG2, &Fixtures::Jbig2)->Unit(ben
 BENCHMARK_CAPTURE(ToolDecode, jbig2_pdfimages, 5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(CmykRows)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(ToolDecode, cmyk_tificc, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(ScaleKernel)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(ScaleKernel, routine_table, ScaleImageBilinear)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(ScaleKernel, plain, ScaleImageBilinearPlain)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ScalePixman)->Unit(benchmark::kMillisecond)->UseRealTime();

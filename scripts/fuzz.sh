@@ -22,6 +22,8 @@ set -- $targets
 share=$(( total / $# ))
 [ "$share" -ge 5 ] || share=5
 mkdir -p "$build/fuzz-artifacts"
+# The test programs' leak suppressions (fontconfig's configuration) hold for the targets too.
+export LSAN_OPTIONS="suppressions=$PWD/cmake/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 for name in "$@"; do
   f="$build/bin/$name"
   corpus_src=$(find . -path ./build -prune -o -type d -name "$name" -path '*corpus*' -print | head -1)

@@ -12,7 +12,7 @@
 #include "core/MatrixHelpers.h"
 #include "core/NaturalCompare.h"
 #include "core/OlderContainer.h"
-#include "core/SystemFonts.h"
+#include "platform/SystemFonts.h"
 
 namespace {
 
@@ -201,7 +201,7 @@ TEST(CoordConverter, ShiftsFlipsAndScales)
 
 TEST(FreeType, FacesMeasureAndMapCharacters)
 {
-    std::u16string file = MatchSystemFont(u"DejaVu Sans");
+    std::u16string file = platform::MatchSystemFont(u"DejaVu Sans");
     if (file.empty())
         GTEST_SKIP() << "no installed font";
     FreeTypeLibraryHolder library;

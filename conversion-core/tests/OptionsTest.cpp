@@ -7,7 +7,7 @@
 #include "CoreTestSupport.h"
 #include "core/FontResolve.h"
 #include "core/OptionTests.h"
-#include "core/SystemFonts.h"
+#include "platform/SystemFonts.h"
 
 namespace {
 
@@ -162,7 +162,7 @@ TEST_F(FontFiles, AFaceMissingFromTheMapsFallsBackByLanguage)
 
 TEST_F(FontFiles, TheMapsGiveTheFileDirectlyOrThroughAnAlias)
 {
-    std::u16string installed = MatchSystemFont(u"DejaVu Sans");
+    std::u16string installed = platform::MatchSystemFont(u"DejaVu Sans");
     if (installed.empty())
         GTEST_SKIP() << "no installed font";
     std::u16string fileName = installed.substr(installed.rfind(u'/') + 1);

@@ -1,6 +1,8 @@
-// Fuzzes the package layer: an arbitrary archive is written to a scratch file,
-// loaded as a book (container, container.xml, OPF, NCX), opened, and every
-// item read through LoadItem.
+// Fuzzes the kernel: an arbitrary archive is written to a scratch file, loaded
+// as a book (container, container.xml, OPF, NCX), opened, paginated with a
+// host that reads image headers, its pages read (every text run's characters
+// and origins), and every item read through LoadItem.
+#include "../tools/PageHost.h"
 #include "jov/JOVKernel.h"
 #include "kernel/JOVBook.h"
 #include "package/BookModel.h"
@@ -18,6 +20,16 @@
 namespace {
 
 std::string g_scratch;
+volatile double g_sink;
+
+// Reads what a host reads of a run, so that a dangling pointer shows.
+void Touch(const EKTextRun* run)
+{
+    double sum = 0;
+    for (int32_t k = 0; run->characters && k < run->glyphCount; ++k)
+        sum += run->characters[k] + run->origins[k][0] + run->origins[k][1];
+    g_sink = sum;
+}
 
 void RemoveScratch()
 {
@@ -50,9 +62,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     IJOVBook* book = JOV_CreateFile(path.c_str(), u"/nonexistent-work/");
     if (!book)
         return 0;
-    if (book->Load(nullptr, nullptr) == 0) {
+    CPageHost host;
+    if (book->Load(nullptr, &host) == 0) {
+        const double rect[4] = {0, 0, 100, 140};
+        const double margins[4] = {5, 5, 5, 5};
+        book->SetPageRect(rect);
+        book->SetMargins(margins);
         book->Open(96);
         book->Paginate();
+        for (int32_t n = 1; n <= book->CountPages(); ++n) {
+            IJOVPage* page = book->GetPage(n);
+            page->First();
+            while (page->Next())
+                if (const EKPageItem* item = page->Current(); item->kind == EK_ITEM_TEXT)
+                    Touch(static_cast<const EKTextRun*>(item->payload));
+        }
         EKItemData* cover = nullptr;
         int32_t page = 0;
         book->GetCover(&cover, &page);

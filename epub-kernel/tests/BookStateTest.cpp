@@ -108,7 +108,10 @@ TEST(BookStateTest, BadArchivesGiveCodes)
 
 class RecordingEstimate : public IDKEstimateEngine {
 public:
-    void AddSubPhases(int32_t count, const float* weights) override { calls.push_back("phases " + std::to_string(count)); }
+    void AddSubPhases(int32_t count, const float* weights) override
+    {
+        calls.push_back("phases " + std::to_string(count) + (weights ? " weights" : " none"));
+    }
     void EndStep() override { calls.push_back("end"); }
     void BeginStep() override { calls.push_back("begin"); }
     void SetFraction(float fraction) override { calls.push_back("fraction " + std::to_string(fraction)); }
@@ -139,16 +142,19 @@ TEST(BookStateTest, ThroughTheExportsWithAnEstimate)
     EXPECT_EQ(context.pageRect0[3], 200);
     EXPECT_EQ(context.firstLineIndent, 3.0);
     ASSERT_EQ(book->Paginate(), 0);
-    EXPECT_EQ(estimate.calls.front(), "phases 1");
-    EXPECT_EQ(estimate.calls[1], "begin");
-    EXPECT_EQ(estimate.calls.back(), "fraction 1.000000");
+    const std::vector<std::string> progress = {"phases 1 none", "begin", "fraction 0.333333", "fraction 0.666667",
+                                               "fraction 1.000000"};
+    EXPECT_EQ(estimate.calls, progress);
+    EXPECT_GE(book->CountPages(), 3);
     EXPECT_EQ(book->GetPage(0), nullptr);
     EXPECT_EQ(book->GetPage(book->CountPages() + 1), nullptr);
-    EXPECT_EQ(book->GetSpineItemFirstPage(1), 0);
+    EXPECT_EQ(book->GetSpineItemFirstPage(1), 1);
+    EXPECT_EQ(book->GetSpineItemFirstPage(2), 2);  // every spine item starts on a new page
 
     EKItemData* cover = nullptr;
     int32_t page = -1;
     book->GetCover(&cover, &page);
+    EXPECT_EQ(page, 1);
     ASSERT_NE(cover, nullptr);
     EXPECT_EQ(std::u16string(cover->type), u"png");
     EXPECT_EQ(cover->size, 69u);

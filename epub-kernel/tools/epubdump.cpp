@@ -9,11 +9,18 @@
 //   epubdump --styles book.epub    the style table of the opened book
 //   epubdump --resources book.epub [FOLDER]  font nodes, font data (with their
 //                                  "EK" files in FOLDER) and images
+//   epubdump --pages book.epub [WIDTH HEIGHT MARGIN POINTS]  paginates (page
+//                                  and margin in mm, base font size in points)
+//                                  and prints every page's items and structure
+//                                  records, then the outline and link targets
 // Text is printed as UTF-8 with \n, \r, \t and \\ escaped; "-" stands for none.
+#include "PageHost.h"
 #include "StyleDump.h"
+#include "jov/IJOVCallBackManager.h"
 #include "jov/IJOVResource.h"
 #include "jov/JOVKernel.h"
 #include "kernel/JOVBook.h"
+#include "kernel/BookCollections.h"
 #include "package/BookModel.h"
 #include "package/ItemAccess.h"
 #include "package/PageDocument.h"
@@ -22,7 +29,9 @@
 #include "platform/CodePage.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -306,6 +315,119 @@ int DumpResources(const char* path, const char* folder)
     });
 }
 
+void PrintColour(const int32_t* c, int n)
+{
+    for (int k = 0; k < n; ++k)
+        std::printf("%s%d", k ? "," : "", c[k]);
+}
+
+void PrintItem(const EKPageItem& item)
+{
+    std::printf(" struct %u", item.structureId);
+    if (item.internalLink)
+        std::printf(" link %d:%s", item.internalLink->spinePosition,
+                    item.internalLink->fragment ? Escaped(item.internalLink->fragment).c_str() : "-");
+    if (item.externalLink)
+        std::printf(" href %s", Escaped(item.externalLink).c_str());
+    std::printf("\n");
+}
+
+void PrintPageItems(IJOVPage* page)
+{
+    page->First();
+    while (page->Next()) {
+        const EKPageItem* item = page->Current();
+        if (item->kind == EK_ITEM_TEXT) {
+            const auto* run = static_cast<const EKTextRun*>(item->payload);
+            const std::u16string text = run->characters ? std::u16string(run->characters, static_cast<std::size_t>(run->glyphCount))
+                                                        : std::u16string();
+            std::printf("text %d font %u size %.2f charset %u colour %u:", run->id, run->fontId, run->fontSize,
+                        run->charset, run->colorKind);
+            PrintColour(run->color, 4);
+            std::printf(" glyphs %d \"%s\" at", run->glyphCount, Escaped(text.c_str()).c_str());
+            for (int32_t k = 0; run->origins && k < run->glyphCount; ++k)
+                std::printf(" %.3f,%.3f", run->origins[k][0], run->origins[k][1]);
+        } else if (item->kind == EK_ITEM_IMAGE) {
+            const auto* box = static_cast<const EKImageBox*>(item->payload);
+            std::printf("image %d box %.3f %.3f %.3f %.3f image %u", box->id, box->x, box->y, box->width, box->height,
+                        box->imageId);
+        } else if (item->kind == EK_ITEM_PATH) {
+            const auto* shape = static_cast<const EKPathShape*>(item->payload);
+            std::printf("path %d stroke %u:", shape->id, shape->stroke);
+            PrintColour(shape->strokeColor, 5);
+            std::printf(" fill %u:", shape->fill);
+            PrintColour(shape->fillColor, 5);
+            std::printf(" rule %d dash %d width %.3f points", shape->fillRule, shape->dashStyle, shape->lineWidth);
+            for (int32_t k = 0; k < shape->pointCount; ++k)
+                std::printf(" %d:%.3f,%.3f", shape->points[k].op, shape->points[k].x, shape->points[k].y);
+        }
+        PrintItem(*item);
+    }
+}
+
+template <typename Level>
+void PrintResolvedOutline(Level* level, int depth)
+{
+    for (IEPKOutlineElem* e = level->FirstChild(); e; e = level->NextChild(e)) {
+        const EKLinkTarget* t = e->GetTarget();
+        std::printf("outline %d \"%s\" resolved %d spine %d page %d at %.3f,%.3f\n", depth,
+                    Escaped(e->GetTitle()).c_str(), e->IsResolved() ? 1 : 0, t ? t->spinePosition : 0,
+                    t ? t->page : 0, t ? t->x : 0, t ? t->y : 0);
+        PrintResolvedOutline(e, depth + 1);
+    }
+}
+
+int DumpPages(const char* path, char** settings)
+{
+    const std::u16string epub = Wide(path);
+    IJOVBook* book = JOV_CreateFile(epub.c_str(), nullptr);
+    if (!book)
+        return 2;
+    CPageHost host;
+    const int32_t load = book->Load(nullptr, &host);
+    if (settings) {
+        const double width = std::strtod(settings[0], nullptr), height = std::strtod(settings[1], nullptr);
+        const double margin = std::strtod(settings[2], nullptr);
+        const double rect[4] = {0, 0, width, height};
+        const double margins[4] = {margin, margin, margin, margin};
+        book->SetMargins(margins);
+        book->SetPageRect(rect);
+        book->SetBaseFontSize(std::strtod(settings[3], nullptr));
+    }
+    const int32_t open = load == 0 ? book->Open(0) : -1;
+    const int32_t paginate = open == 0 ? book->Paginate() : -1;
+    std::printf("state load %d open %d paginate %d pages %d\n", load, open, paginate, book->CountPages());
+    std::map<int32_t, std::vector<const __EKPIECE*>> records;
+    if (IJOVStructureDoc* structure = book->GetStructureDoc()) {
+        structure->First();
+        while (structure->Next())
+            records[structure->Current()->page].push_back(structure->Current());
+    }
+    for (int32_t n = 1; n <= book->CountPages(); ++n) {
+        std::printf("page %d\n", n);
+        PrintPageItems(book->GetPage(n));
+        for (const __EKPIECE* r : records[n]) {
+            std::printf("structure %d style %d flags 0x%x new %u break %d items", r->id, r->styleId,
+                        static_cast<unsigned>(r->elementFlags), r->newElement, r->breakMark);
+            for (int32_t k = 0; k < r->itemIdCount; ++k)
+                std::printf(" %d", r->itemIds[k]);
+            std::printf("\n");
+        }
+    }
+    auto* jovBook = static_cast<CJOVBook*>(book);
+    if (jovBook->Model()) {
+        for (std::size_t i = 1; i <= jovBook->Model()->spine.size(); ++i)
+            std::printf("spine %zu first page %d\n", i, book->GetSpineItemFirstPage(static_cast<int32_t>(i)));
+    }
+    if (IEPKOutline* outline = book->GetOutline())
+        PrintResolvedOutline(outline, 0);
+    for (const EKLinkTarget* target : jovBook->LinkTargets())
+        std::printf("target spine %d fragment %s page %d at %.3f,%.3f\n", target->spinePosition,
+                    target->fragment ? Escaped(target->fragment).c_str() : "-", target->page, target->x, target->y);
+    JOV_DeleteFile(book);
+    return paginate == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -325,11 +447,14 @@ int main(int argc, char** argv)
         status = DumpPieces(argv[2]);
     else if (argc == 3 && std::strcmp(argv[1], "--styles") == 0)
         status = DumpStyles(argv[2]);
+    else if ((argc == 3 || argc == 7) && std::strcmp(argv[1], "--pages") == 0)
+        status = DumpPages(argv[2], argc == 7 ? argv + 3 : nullptr);
     else if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--resources") == 0)
         status = DumpResources(argv[2], argc == 4 ? argv[3] : nullptr);
     else
         std::fprintf(stderr, "usage: epubdump --package book.epub | --item book.epub NAME | --css sheet.css |"
-                             " --pieces book.epub | --styles book.epub | --resources book.epub [FOLDER]\n");
+                             " --pieces book.epub | --styles book.epub | --resources book.epub [FOLDER] |"
+                             " --pages book.epub [WIDTH HEIGHT MARGIN POINTS]\n");
     JOV_Destroy();
     return status;
 }

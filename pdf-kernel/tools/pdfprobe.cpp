@@ -7,7 +7,9 @@
 //   pdfprobe open FILE          opens, fetches every object, decodes every stream
 //   pdfprobe key FILE           revision, P, the document key and the permissions
 //   pdfprobe colour FILE N C...  the RGB (0..255, rounded) of components C... in the colour
-//                               space that object N holds
+//                               space that object N holds; DeviceCMYK through the CMYK
+//                               table as the initialised kernel converts it, or by the
+//                               corner colours with --no-cms
 //   pdfprobe info FILE          the information record (dates as ISO 8601), the file
 //                               identifier, the linearization page table, form field kinds
 //   pdfprobe fonts FILE         for every page, each font of its resources: page, resource
@@ -15,6 +17,7 @@
 //   pdfprobe glyphs FILE P      every character page P shows, decoded by its font: code,
 //                               Unicode values, glyph name or id, advance for size 1
 // --password=PW anywhere gives the password the callback answers with.
+// --no-cms turns the CMYK table off (HUL_SetUseColorCMS(0)).
 // Exit status 0 on success, 1 when the file does not open, 2 on a usage error.
 #include <cmath>
 #include <cstdio>
@@ -32,6 +35,7 @@
 #include "hul/PdfLexer.h"
 #include "hul/PdfNames.h"
 #include "hul/PdfBodies.h"
+#include "hul/PdfPlatform.h"
 #include "hul/PdfStream.h"
 #include "platform/CodePage.h"
 
@@ -326,6 +330,8 @@ int ShowColour(CDLDoc* doc, int32_t number, int argc, char** argv, int first)
         std::fprintf(stderr, "pdfprobe: object %d is no colour space\n", number);
         return 1;
     }
+    // As HUL_Initialize loads it.
+    CPdfCmykTable::Get().Init(PdfResourceFolder() + "cmyk2rgb.dat");
     double in[8] = {};
     for (int i = first; i < argc && i - first < 8; ++i)
         in[i - first] = std::atof(argv[i]);
@@ -476,6 +482,8 @@ int main(int argc, char** argv)
         if (std::strncmp(argv[i], "--password=", 11) == 0) {
             g_password = argv[i] + 11;
             HUL_SetCheckPwdCallbackFunc(AnswerPassword);
+        } else if (std::strcmp(argv[i], "--no-cms") == 0) {
+            HUL_SetUseColorCMS(0);
         } else {
             argv[kept++] = argv[i];
         }

@@ -226,16 +226,24 @@ long MultiByteToUtf16(CodePage page, std::string_view in, std::span<char16_t> ou
     return CharsetToUtf16Units(CharsetOf(page), in, out, onInvalid);
 }
 
-long Utf16ToMultiByte(CodePage page, std::u16string_view in, std::span<char> out, OnInvalid onInvalid)
+namespace {
+
+long Utf16ToCharsetBytes(const char* charset, std::u16string_view in, std::span<char> out, OnInvalid onInvalid)
 {
     if (in.empty())
         return 0;
-    const char* charset = CharsetOf(page);
     const bool toUtf8 = charset && std::strcmp(charset, "UTF-8") == 0;
     const Run run{Converter(charset ? charset : "", kUtf16), reinterpret_cast<const char*>(in.data()),
                   in.size() * sizeof(char16_t), out.empty() ? nullptr : out.data(), out.size(),
                   toUtf8 ? std::string_view("\xEF\xBF\xBD") : std::string_view("?"), onInvalid, SkipUtf16};
     return Convert(run);
+}
+
+}  // namespace
+
+long Utf16ToMultiByte(CodePage page, std::u16string_view in, std::span<char> out, OnInvalid onInvalid)
+{
+    return Utf16ToCharsetBytes(CharsetOf(page), in, out, onInvalid);
 }
 
 std::optional<std::u16string> Utf8ToUtf16(std::string_view in, OnInvalid onInvalid)
@@ -310,6 +318,16 @@ std::optional<std::u16string> CodePageToUtf16(unsigned codePage, std::string_vie
         return std::nullopt;
     return ConvertWhole<std::u16string>(in.size(), [&](std::span<char16_t> out) {
         return CharsetToUtf16Units(charset, in, out, onInvalid);
+    });
+}
+
+std::optional<std::string> Utf16ToCodePage(unsigned codePage, std::u16string_view in, OnInvalid onInvalid)
+{
+    const char* charset = CharsetOf(codePage);
+    if (!charset)
+        return std::nullopt;
+    return ConvertWhole<std::string>(in.size(), [&](std::span<char> out) {
+        return Utf16ToCharsetBytes(charset, in, out, onInvalid);
     });
 }
 

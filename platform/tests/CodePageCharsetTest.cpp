@@ -42,4 +42,17 @@ TEST(CodePageCharsetTest, UnknownPagesAndInvalidBytes)
     EXPECT_EQ(CodePageToUtf16(936, "a\xFF"), std::u16string(u"a\uFFFD"));
 }
 
+TEST(CodePageCharsetTest, EncodesChineseCodePages)
+{
+    EXPECT_EQ(Utf16ToCodePage(936, u"\u4E2Da"), std::string("\xD6\xD0" "a"));
+    EXPECT_EQ(Utf16ToCodePage(950, u"\u4E2D"), std::string("\xA4\xA4"));
+    EXPECT_EQ(Utf16ToCodePage(936, u""), std::string());
+    EXPECT_EQ(Utf16ToCodePage(12345, u"a"), std::nullopt);
+    // U+3042 (Hiragana A) is in GBK but not in Big5; a lone surrogate in neither.
+    EXPECT_EQ(Utf16ToCodePage(950, u"\u3042", OnInvalid::Fail), std::nullopt);
+    EXPECT_EQ(Utf16ToCodePage(950, u"a\u3042"), std::string("a?"));
+    const char16_t lone[] = {0xD800, 0};
+    EXPECT_EQ(Utf16ToCodePage(936, lone, OnInvalid::Fail), std::nullopt);
+}
+
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include "core/FileHelpers.h"
 #include "core/ProductSettings.h"
-#include "core/SystemFonts.h"
+#include "platform/SystemFonts.h"
 #include "core/WideText.h"
 #include "quircore/ConvertOptions.h"
 
@@ -60,7 +60,7 @@ void UseFallback(FontResolution& out)
 // A default of the system's fonts; false when there is no such font.
 bool UseSystemDefault(const char16_t* fileName, const char16_t* face, FontResolution& out)
 {
-    std::u16string path = SystemFontFile(fileName, face);
+    std::u16string path = platform::SystemFontFile(fileName, face);
     if (path.empty())
         return false;
     out.path = path;
@@ -70,7 +70,7 @@ bool UseSystemDefault(const char16_t* fileName, const char16_t* face, FontResolu
 
 std::u16string FoundFilePath(const std::u16string& fileName)
 {
-    std::u16string path = FindSystemFontFile(fileName);
+    std::u16string path = platform::FindSystemFontFile(fileName);
     return path.empty() ? u"/usr/share/fonts/" + fileName : path;
 }
 

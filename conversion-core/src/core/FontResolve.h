@@ -4,7 +4,7 @@
 // face upper-cased with every space removed ("Times New Roman" ->
 // TIMESNEWROMAN). A face missing from the maps resolves to a default by the
 // interface language, the character set or the style; fonts of the
-// system's font folder are found through fontconfig (SystemFonts.h).
+// system's font folder are found through fontconfig (platform/SystemFonts.h).
 #include <cstdint>
 #include <string>
 

@@ -39,7 +39,6 @@ private:
 
     char m_format = 0;       // 't': TIFF
     int32_t m_quality = 0;   // JPEG quality of colour pages
-    char m_mode = 0;         // 0: colour rendering
     std::string m_pages;     // "1-$": every page
     std::string m_input, m_output;
     tiff* m_tiff = nullptr;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "model/ModelAdapters.h"
 #include "zem/QuirIds.h"
 
 namespace {
@@ -24,8 +25,8 @@ CQuirWriterAdapter* CQuirModelNode::GetWriterAdapter()
 {
     const QuirClassEntry* entry = ClassEntry();
     if (entry && entry->partAdapter)
-        return AdapterOf<CQuirPartAdapter>();
-    return AdapterOf<CQuirWriterAdapter>();
+        return AdapterOf<TQuirModelAdapter<CQuirPartAdapter>>();
+    return AdapterOf<TQuirModelAdapter<CQuirWriterAdapter>>();
 }
 
 void* CQuirModelNode::CastTo(int32_t id)
@@ -36,9 +37,16 @@ void* CQuirModelNode::CastTo(int32_t id)
     if (!entry || !Answers(*entry, id))
         return nullptr;
     if (id >= kQuirFirstViewId && id <= kQuirLastViewId)
-        return static_cast<IQuirObject*>(this);
-    if (id >= kQuirFirstWriteId && id <= kQuirLastWriteId)
-        return GetWriterAdapter();
+        return ViewInterface(id);
+    if (id >= kQuirFirstWriteId && id <= kQuirLastWriteId) {
+        CQuirWriterAdapter* adapter = GetWriterAdapter();
+        return adapter ? adapter->WriteInterface(id) : nullptr;
+    }
     // The auxiliary objects belong to the part-level classes.
     return nullptr;
+}
+
+void* CastOwnerNode(CQuirNode* owner, int32_t id)
+{
+    return static_cast<CQuirModelNode*>(owner)->CastTo(id);
 }

@@ -7,6 +7,7 @@
 // is that of NotifyModified: where the change stopped, or null when an
 // adapter could not be made.
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "base/WideString.h"
@@ -34,13 +35,17 @@ void* SetMember(T& owner, M B::*member, const M& value)
 }
 
 // A text member: a null text empties it; the member's own characters are
-// left as they are.
+// left as they are. AssignTextMember stores without reporting.
+inline void AssignTextMember(CWideString& target, const char16_t* text)
+{
+    if (text != target.GetText())
+        target.AssignText(text ? text : u"");
+}
+
 template <typename T, typename B>
 void* SetTextMember(T& owner, CWideString B::*member, const char16_t* text)
 {
-    CWideString& target = owner.*member;
-    if (text != target.GetText())
-        target.AssignText(text ? text : u"");
+    AssignTextMember(owner.*member, text);
     return NotifyNodeModified(owner);
 }
 
@@ -67,6 +72,44 @@ int32_t RemoveChild(T& owner, std::vector<std::unique_ptr<C>> B::*member, size_t
         return 5;
     std::unique_ptr<C> child = std::move(list[index]);
     list.erase(list.begin() + static_cast<std::ptrdiff_t>(index));
+    NotifyNodeModified(owner);
+    return 0;
+}
+
+// Makes a node of type T, attaches it to `owner` and inserts it into `list`
+// at `position`; the node's write interface `id`, null without memory.
+template <typename R, typename T, typename L, typename O>
+R* InsertNewNode(O& owner, L& list, size_t position, int32_t id)
+{
+    auto* node = new (std::nothrow) T();
+    if (!node)
+        return nullptr;
+    auto* raw = node;
+    node->Attach(&owner);
+    if (InsertListItem(list, position, typename L::value_type(node)) != 0)
+        return nullptr;
+    NotifyNodeModified(owner);
+    return static_cast<R*>(raw->CastTo(id));
+}
+
+// A list edit that notifies only when it moved something.
+template <typename O, typename L>
+int32_t MoveNotifying(O& owner, L& list, int32_t from, int32_t to)
+{
+    if (from < 0 || to < 0)
+        return 5;
+    int32_t result = MoveListItem(&list, static_cast<size_t>(from), static_cast<size_t>(to));
+    if (result == 0)
+        NotifyNodeModified(owner);
+    return result;
+}
+
+template <typename O, typename L>
+int32_t RemoveNotifying(O& owner, L& list, int32_t index)
+{
+    if (index < 0 || static_cast<size_t>(index) >= list.size())
+        return 5;
+    RemoveListItem(list, static_cast<size_t>(index));
     NotifyNodeModified(owner);
     return 0;
 }

@@ -14,6 +14,12 @@ class CQuirDocInfoItem final : public CQuirModelNode {
 
 class CQuirCreatorInfo final : public CQuirModelNode {
     QUIR_MODEL_CLASS("CreatorInfo")
+    // The text setters store without reporting a change: the document
+    // information that fills them reports it.
+    void SetCreator(const char16_t* text) { AssignTextMember(Creator, text); }
+    void SetCreationDate(const char16_t* text) { AssignTextMember(CreationDate, text); }
+    void SetVersion(const char16_t* text) { AssignTextMember(Version, text); }
+    void SetCreatorID(const char16_t* text) { AssignTextMember(CreatorID, text); }
     CWideString Creator;
     CWideString CreationDate;
     CWideString Version;
@@ -22,6 +28,10 @@ class CQuirCreatorInfo final : public CQuirModelNode {
 
 class CQuirModifierInfo final : public CQuirModelNode {
     QUIR_MODEL_CLASS("ModifierInfo")
+    void SetModifier(const char16_t* text) { AssignTextMember(Modifier, text); }
+    void SetModDate(const char16_t* text) { AssignTextMember(ModDate, text); }
+    void SetVersion(const char16_t* text) { AssignTextMember(Version, text); }
+    void SetModifierID(const char16_t* text) { AssignTextMember(ModifierID, text); }
     CWideString Modifier;
     CWideString ModDate;
     CWideString Version;
@@ -72,6 +82,9 @@ struct CQuirPageArea {
     CGeoRect ContentBox;
     CGeoRect BleedBox;
 };
+
+// The same record, or each of the four boxes within 0.0001 per coordinate.
+bool PageAreasEqual(const CQuirPageArea& a, const CQuirPageArea& b);
 
 struct CQuirReadingMode {
     int32_t ScreenSize = 2;
@@ -136,8 +149,16 @@ struct CQuirPages {
     std::unique_ptr<CQuirPageSet> PageSet;
 };
 
-class CQuirOutlineElem : public CQuirModelNode {
+class CQuirOutlineElem : public CQuirModelNode, public IQuirOutlineElem {
     QUIR_MODEL_CLASS("OutlineElem")
+    QUIR_VIEW_INTERFACE(QUIR_ID_OUTLINE_ELEM, IQuirOutlineElem, CQuirModelNode)
+    CQuirWriterAdapter* GetWriterAdapter() override;
+    const char16_t* GetTitle() const override { return TextOrNull(Title); }
+    uint8_t GetExpanded() const override { return Expanded; }
+    uint8_t GetColorFlag() const override { return ColorFlag; }
+    int32_t GetChildCount() const override { return static_cast<int32_t>(OutlineElem.size()); }
+    // The flag kept beside TextColor; no attribute binds it.
+    uint8_t ColorFlag = 0;
     ~CQuirOutlineElem() override { DestroyFlat(OutlineElem, &CQuirOutlineElem::OutlineElem); }
     // 1250 for an empty Title.
     int32_t CheckComplete() override { return Title.IsEmpty() ? 1250 : 0; }
@@ -149,8 +170,9 @@ class CQuirOutlineElem : public CQuirModelNode {
     QuirList<CQuirOutlineElem> OutlineElem;
 };
 
-class CQuirOutlines final : public CQuirOutlineElem {
+class CQuirOutlines final : public CQuirOutlineElem, public IQuirOutlines {
     QUIR_MODEL_CLASS("Outlines")
+    QUIR_VIEW_INTERFACE(QUIR_ID_OUTLINES, IQuirOutlines, CQuirOutlineElem)
     int32_t CheckComplete() override { return 0; }
 };
 

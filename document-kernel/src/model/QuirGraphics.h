@@ -7,22 +7,39 @@
 #include "model/NamedNode.h"
 #include "model/QuirActions.h"
 #include "model/QuirRecords.h"
+#include "model/QuirViews.h"
 #include "schema/Vocabularies.h"
 
-class CQuirResourceObject : public CQuirModelNode {
-public:
-    virtual int32_t GetResourceType() const = 0;
+class CQuirResourceObject : public CQuirModelNode, public IQuirResourceObject {
+    QUIR_VIEW_INTERFACE(QUIR_ID_RESOURCE_OBJECT, IQuirResourceObject, CQuirModelNode)
+    int32_t GetResourceType() const override = 0;
+    // Resources without writers of their own get the resource writer.
+    CQuirWriterAdapter* GetWriterAdapter() override;
+    int32_t GetID() const override { return ID; }
+    int32_t GetTag() const override { return Tag; }
+    void SetTag(int32_t tag) override { Tag = tag; }
     // Drawable units answer true.
     virtual bool IsDrawable() const { return false; }
     int32_t ID = 0;
+    int32_t Tag = 0;
 };
 
 #define QUIR_RESOURCE_CLASS(Row, Type) \
     QUIR_MODEL_CLASS(Row)              \
     int32_t GetResourceType() const override { return Type; }
 
-class CQuirAnnot final : public CQuirModelNode {
+class CQuirAnnot final : public CQuirModelNode, public IQuirAnnot {
     QUIR_MODEL_CLASS("Annot")
+    QUIR_VIEW_INTERFACE(QUIR_ID_ANNOT, IQuirAnnot, CQuirModelNode)
+    CQuirWriterAdapter* GetWriterAdapter() override;
+    const char16_t* GetCreator() const override { return TextOrNull(Creator); }
+    const char16_t* GetLastModDate() const override { return TextOrNull(LastModDate); }
+    int32_t GetType() const override { return Type; }
+    const char16_t* GetRemark() const override { return TextOrNull(Remark); }
+    const char16_t* GetAssociate() const override { return TextOrNull(Associate); }
+    int32_t GetFlagBit(int32_t bit) const override { return bit >= 0 && bit <= 4 ? (Flag >> bit) & 1 : 0; }
+    int32_t GetSignature() const override { return Type == kStampType && Galleries ? Galleries->Signature : 0; }
+    static constexpr int32_t kStampType = 10;
     // 1261 for an empty Creator, 1260 for an empty LastModDate, else the
     // Galleries node is attached to the annotation.
     int32_t CheckComplete() override;
@@ -36,13 +53,23 @@ class CQuirAnnot final : public CQuirModelNode {
     std::unique_ptr<CQuirGalleries> Galleries;
 };
 
-class CQuirGraphic : public CQuirResourceObject {
+class CQuirGraphic : public CQuirResourceObject, public IQuirGraphic {
     QUIR_MODEL_CLASS("Graphic")
+    QUIR_VIEW_INTERFACE(QUIR_ID_GRAPHIC, IQuirGraphic, CQuirResourceObject)
+    // Units without writers of their own get the resource and graphic writers.
+    CQuirWriterAdapter* GetWriterAdapter() override;
     bool IsDrawable() const override { return true; }
     // True unless the class tests its own shape.
     virtual bool HitTest(const CGeoRect&) const { return true; }
     // The name, null without one or when it is empty.
-    const char16_t* GetName() const { return Name && !Name->IsEmpty() ? Name->GetText() : nullptr; }
+    const char16_t* GetName() const override { return Name && !Name->IsEmpty() ? Name->GetText() : nullptr; }
+    uint8_t GetInvisible() const override { return Invisible; }
+    float GetAlpha() const override { return Alpha; }
+    const CGeoRect* GetBoundingBox() const override { return &BoundingBox; }
+    // Computes BoundingBox again after a change of the unit's extent; the
+    // units whose extent the drawing code measures leave it as it is.
+    virtual void UpdateBoundingBox() {}
+    CGeoRect BoundingBox;
     std::unique_ptr<CWideString> Name;
     uint8_t Invisible = 0;
     float Alpha = 1.0f;
@@ -137,8 +164,18 @@ struct CQuirTextCode {
     std::vector<CQuirTextCodeItem> Items;
 };
 
-class CQuirTextUnit final : public CQuirGraphic {
+class CQuirTextUnit final : public CQuirGraphic, public IQuirTextUnit {
     QUIR_RESOURCE_CLASS("TextUnit", 12)
+    QUIR_VIEW_INTERFACE(QUIR_ID_TEXT_UNIT, IQuirTextUnit, CQuirGraphic)
+    CQuirWriterAdapter* GetWriterAdapter() override;
+    uint8_t GetStroke() const override { return Stroke; }
+    uint8_t GetFill() const override { return Fill; }
+    double GetHScale() const override { return HScale; }
+    int32_t GetReadDirection() const override { return ReadDirection; }
+    int32_t GetCharDirection() const override { return CharDirection; }
+    int32_t GetRunCount() const override { return RunCount; }
+    // The runs the text layer links for the unit; 0 until it does.
+    int32_t RunCount = 0;
     int32_t Font = 0;
     double Size = 0.0;
     uint8_t Stroke = 0;
@@ -161,15 +198,29 @@ struct CQuirClipArea {
     int32_t PageObject = 0;
 };
 
-class CQuirClips final : public CQuirModelNode {
+class CQuirClips final : public CQuirModelNode, public IQuirClips {
     QUIR_MODEL_CLASS("Clips")
-    int32_t GetCount() const { return static_cast<int32_t>(Area.size()); }
+    QUIR_VIEW_INTERFACE(QUIR_ID_CLIPS, IQuirClips, CQuirModelNode)
+    int32_t GetCount() const override { return static_cast<int32_t>(Area.size()); }
+    int32_t GetArea(int32_t index, CQuirClipArea& area) const override
+    {
+        if (index < 0 || index >= GetCount())
+            return 5;
+        area = Area[static_cast<size_t>(index)];
+        return 0;
+    }
     std::vector<CQuirClipArea> Area;
 };
 
-class CQuirPageObject final : public CQuirResourceObject {
+class CQuirPageObject final : public CQuirResourceObject, public IQuirPageObject {
     QUIR_RESOURCE_CLASS("PageObject", 3)
-    int32_t GetClipCount() const { return static_cast<int32_t>(Clips.size()); }
+    QUIR_VIEW_INTERFACE(QUIR_ID_PAGE_OBJECT, IQuirPageObject, CQuirResourceObject)
+    CQuirWriterAdapter* GetWriterAdapter() override;
+    int32_t GetBaseRef() const override { return BaseRef; }
+    int32_t GetDrawParam() const override { return DrawParam; }
+    const CGeoRect* GetBoundary() const override { return &Boundary; }
+    const CFloatMatrix* GetCTM() const override { return &CTM; }
+    int32_t GetClipCount() const override { return static_cast<int32_t>(Clips.size()); }
     int32_t BaseRef = 0;
     CFloatMatrix CTM;
     int32_t DrawParam = 0;
@@ -178,8 +229,14 @@ class CQuirPageObject final : public CQuirResourceObject {
     QuirList<CQuirClips> Clips;
 };
 
-class CQuirPageBlock final : public CQuirResourceObject {
+class CQuirPageBlock final : public CQuirResourceObject, public IQuirPageBlock {
     QUIR_RESOURCE_CLASS("PageBlock", 2)
+    QUIR_VIEW_INTERFACE(QUIR_ID_PAGE_BLOCK, IQuirPageBlock, CQuirResourceObject)
+    CQuirWriterAdapter* GetWriterAdapter() override;
+    const CGeoRect* GetBoundary() const override { return &Boundary; }
+    int32_t GetLayout() const override { return Layout; }
+    const char16_t* GetAnchorName() const override { return AnchorName ? TextOrNull(*AnchorName) : nullptr; }
+    int32_t GetChildCount() const override { return static_cast<int32_t>(PageObject.size() + PageBlock.size()); }
     ~CQuirPageBlock() override { DestroyFlat(PageBlock, &CQuirPageBlock::PageBlock); }
     CGeoRect Boundary;
     int32_t Flag = 0;
@@ -188,10 +245,46 @@ class CQuirPageBlock final : public CQuirResourceObject {
     std::vector<CQuirCustomTag> CustomTag;
     QuirList<CQuirPageObject> PageObject;
     QuirList<CQuirPageBlock> PageBlock;
+    // The document order of the two lists: per child, 0 the next page object,
+    // 1 the next page block.
+    std::vector<uint8_t> ChildOrder;
+
+    // Destroys the child at `index` in document order (see VisitChildren):
+    // 5 when the index is not below the number of children.
+    int32_t RemoveChildAt(size_t index);
+
+    // The children in document order: `object` or `block` per child. When
+    // ChildOrder does not match the lists (a list changed without it), the
+    // page objects come first, then the page blocks.
+    template <typename O, typename B>
+    void VisitChildren(O object, B block) const
+    {
+        size_t objects = 0;
+        size_t blocks = 0;
+        for (uint8_t kind : ChildOrder)
+            (kind == 0 ? objects : blocks) += 1;
+        if (objects == PageObject.size() && blocks == PageBlock.size()) {
+            objects = blocks = 0;
+            for (uint8_t kind : ChildOrder) {
+                if (kind == 0)
+                    object(*PageObject[objects++]);
+                else
+                    block(*PageBlock[blocks++]);
+            }
+            return;
+        }
+        for (const auto& child : PageObject)
+            object(*child);
+        for (const auto& child : PageBlock)
+            block(*child);
+    }
 };
 
-class CQuirLayer final : public CQuirModelNode {
+class CQuirLayer final : public CQuirModelNode, public IQuirLayer {
     QUIR_MODEL_CLASS("Layer")
+    QUIR_VIEW_INTERFACE(QUIR_ID_LAYER, IQuirLayer, CQuirModelNode)
+    CQuirWriterAdapter* GetWriterAdapter() override;
+    int32_t GetPageBlockCount() const override { return static_cast<int32_t>(PageBlock.size()); }
     ~CQuirLayer() override { DestroyFlat(PageBlock, &CQuirPageBlock::PageBlock); }
     QuirLayerType Type;
     int32_t DrawParam = 0;
@@ -200,8 +293,10 @@ class CQuirLayer final : public CQuirModelNode {
     QuirList<CQuirPageBlock> PageBlock;
 };
 
-class CQuirContent : public CQuirModelNode {
+class CQuirContent : public CQuirModelNode, public IQuirContent {
     QUIR_MODEL_CLASS("Content")
+    QUIR_VIEW_INTERFACE(QUIR_ID_CONTENT, IQuirContent, CQuirModelNode)
+    int32_t GetLayerCount() const override { return static_cast<int32_t>(Layer.size()); }
     std::vector<CQuirCustomTag> CustomTag;
     QuirList<CQuirLayer> Layer;
 };
@@ -268,6 +363,7 @@ class CQuirTriShd final : public CQuirShading {
 // Media.
 class CQuirMediaUnit : public CQuirGraphic {
     QUIR_MODEL_CLASS("MediaUnit")
+    const char16_t* GetMediaType() const { return TextOrNull(Type); }
     CWideString Type;
     CWideString Title;
     double UnitWidth = 0.0;
@@ -275,8 +371,15 @@ class CQuirMediaUnit : public CQuirGraphic {
     CWideString File;
 };
 
-class CQuirAudio final : public CQuirMediaUnit {
+class CQuirAudio final : public CQuirMediaUnit, public IQuirAudio {
     QUIR_RESOURCE_CLASS("Audio", 16)
+    QUIR_VIEW_INTERFACE(QUIR_ID_AUDIO, IQuirAudio, CQuirMediaUnit)
+    CQuirWriterAdapter* GetWriterAdapter() override;
+    const char16_t* GetType() const override { return TextOrNull(Type); }
+    const char16_t* GetTitle() const override { return TextOrNull(Title); }
+    double GetUnitWidth() const override { return UnitWidth; }
+    double GetUnitHeight() const override { return UnitHeight; }
+    int32_t GetIconType() const override { return IconType; }
     int32_t IconType = 0;
     CWideString CustomFace;
 };
@@ -292,8 +395,17 @@ struct CQuirVideoBorder {
     std::unique_ptr<CQuirColorRef> BC;
 };
 
-class CQuirVideo final : public CQuirMediaUnit {
+class CQuirVideo final : public CQuirMediaUnit, public IQuirVideo {
     QUIR_RESOURCE_CLASS("Video", 17)
+    QUIR_VIEW_INTERFACE(QUIR_ID_VIDEO, IQuirVideo, CQuirMediaUnit)
+    CQuirWriterAdapter* GetWriterAdapter() override;
+    const char16_t* GetType() const override { return TextOrNull(Type); }
+    const char16_t* GetTitle() const override { return TextOrNull(Title); }
+    double GetUnitWidth() const override { return UnitWidth; }
+    double GetUnitHeight() const override { return UnitHeight; }
+    int32_t GetWidth() const override { return Width; }
+    int32_t GetHeight() const override { return Height; }
+    int32_t GetRotate() const override { return Rotate; }
     int32_t Width = 0;
     int32_t Height = 0;
     int32_t Rotate = 0;
@@ -365,8 +477,11 @@ struct CQuirMask {
     std::unique_ptr<CQuirAlphaArray> AlphaArray;
 };
 
-class CQuirCompositeGraphicUnit final : public CQuirGraphic {
+class CQuirCompositeGraphicUnit final : public CQuirGraphic, public IQuirCompositeGraphicUnit {
     QUIR_RESOURCE_CLASS("CompositeGraphicUnit", 18)
+    QUIR_VIEW_INTERFACE(QUIR_ID_COMPOSITE_GRAPHIC_UNIT, IQuirCompositeGraphicUnit, CQuirGraphic)
+    double GetWidth() const override { return Width; }
+    double GetHeight() const override { return Height; }
     double Width = 0.0;
     double Height = 0.0;
     CWideString Res;
@@ -409,8 +524,13 @@ struct CQuirImageData {
     std::unique_ptr<CQuirImageFileEx> ImageFileEx;
 };
 
-class CQuirImage final : public CQuirGraphic {
+class CQuirImage final : public CQuirGraphic, public IQuirImage {
     QUIR_RESOURCE_CLASS("Image", 15)
+    QUIR_VIEW_INTERFACE(QUIR_ID_IMAGE, IQuirImage, CQuirGraphic)
+    int32_t GetWidth() const override { return Width; }
+    int32_t GetHeight() const override { return Height; }
+    double GetUnitWidth() const override { return UnitWidth; }
+    double GetUnitHeight() const override { return UnitHeight; }
     int32_t Width = 0;
     int32_t Height = 0;
     double UnitWidth = 1.0;
@@ -419,7 +539,7 @@ class CQuirImage final : public CQuirGraphic {
     CQuirImageData Data;
 
     // 1 an image file, 2 an item of an image file cluster, 0 without a source.
-    int32_t GetDataSourceKind() const
+    int32_t GetDataSourceKind() const override
     {
         return Data.ImageFile ? Data.ImageFile->GetSourceKind() : Data.ImageFileEx ? Data.ImageFileEx->GetSourceKind() : 0;
     }
@@ -431,16 +551,23 @@ struct CQuirPalette {
     std::vector<std::unique_ptr<CQuirValueArray>> CV;
 };
 
-class CQuirColorSpace final : public CQuirResourceObject {
+class CQuirColorSpace final : public CQuirResourceObject, public IQuirColorSpace {
     QUIR_RESOURCE_CLASS("ColorSpace", 7)
+    QUIR_VIEW_INTERFACE(QUIR_ID_COLOR_SPACE, IQuirColorSpace, CQuirResourceObject)
     int32_t Type = 0;
     int32_t BitsPerComponent = 8;
     std::unique_ptr<CQuirNamedNode> Profile;
     CQuirPalette Palette;
 };
 
-class CQuirDrawParam final : public CQuirResourceObject {
+class CQuirDrawParam final : public CQuirResourceObject, public IQuirDrawParam {
     QUIR_RESOURCE_CLASS("DrawParam", 8)
+    QUIR_VIEW_INTERFACE(QUIR_ID_DRAW_PARAM, IQuirDrawParam, CQuirResourceObject)
+    CQuirWriterAdapter* GetWriterAdapter() override;
+    double GetWidth() const override { return Width; }
+    int32_t GetJoin() const override { return Join; }
+    int32_t GetCap() const override { return Cap; }
+    double GetMiterLimit() const override { return MiterLimit; }
     int32_t Relative = 0;
     int32_t ColorSpace = 0;
     std::unique_ptr<CQuirColorRef> FillColor;
@@ -462,6 +589,8 @@ struct CQuirFontBase {
 struct CQuirFontFileEx {
     int32_t BaseRef = 0;
     int32_t Index = 0;
+    // Non-zero when the font is an entry of an embedded font cluster.
+    int32_t Entry = 0;
 };
 
 struct CQuirEmbeddedFont {
@@ -486,8 +615,17 @@ struct CQuirFontDescriptor {
     uint8_t Italic = 0;
 };
 
-class CQuirFont final : public CQuirResourceObject {
+class CQuirFont final : public CQuirResourceObject, public IQuirFont {
     QUIR_RESOURCE_CLASS("Font", 10)
+    QUIR_VIEW_INTERFACE(QUIR_ID_FONT, IQuirFont, CQuirResourceObject)
+    CQuirWriterAdapter* GetWriterAdapter() override;
+    bool GetEmbeddedFlag() const override { return EmbeddedFont && EmbeddedFont->FontFileEx.Entry != 0; }
+    uint8_t GetUnicodeText() const override { return UnicodeText; }
+    const char16_t* GetFontName() const override { return TextOrNull(FontName); }
+    const char16_t* GetFamilyName() const override { return TextOrNull(FamilyName); }
+    int32_t GetItalic() const override { return Italic; }
+    int32_t GetWeight() const override { return Weight; }
+    int32_t GetEncoding() const override { return Encoding; }
     CWideString FontName;
     CWideString FamilyName;
     int32_t Italic = 0;
@@ -498,7 +636,7 @@ class CQuirFont final : public CQuirResourceObject {
     std::unique_ptr<CQuirWidthTable> WidthTable;
     std::unique_ptr<CQuirFontDescriptor> FontDescriptor;
 
-    bool IsEmbedded() const { return EmbeddedFont != nullptr; }
+    bool IsEmbedded() const override { return EmbeddedFont != nullptr; }
 };
 
 class CQuirEmbeddedFontCluster final : public CQuirResourceObject {
@@ -511,15 +649,25 @@ class CQuirImageFileCluster final : public CQuirResourceObject {
     CWideString BaseLoc;
 };
 
-class CQuirScript final : public CQuirResourceObject {
+class CQuirScript final : public CQuirResourceObject, public IQuirScript {
     QUIR_RESOURCE_CLASS("Script", 11)
+    QUIR_VIEW_INTERFACE(QUIR_ID_SCRIPT, IQuirScript, CQuirResourceObject)
+    CQuirWriterAdapter* GetWriterAdapter() override;
+    int32_t GetLanguageType() const override { return LanguageType; }
+    const char16_t* GetCode() const override { return TextOrNull(Code); }
+    int32_t GetIncludeCount() const override { return static_cast<int32_t>(Include.size()); }
     int32_t LanguageType = 0;
     std::vector<int32_t> Include;
     CWideString Code;
 };
 
-class CQuirTemplatePage final : public CQuirResourceObject {
+class CQuirTemplatePage final : public CQuirResourceObject, public IQuirTemplatePage {
     QUIR_RESOURCE_CLASS("TemplatePage", 1)
+    QUIR_VIEW_INTERFACE(QUIR_ID_TEMPLATE_PAGE, IQuirTemplatePage, CQuirResourceObject)
+    CQuirWriterAdapter* GetWriterAdapter() override;
+    IQuirObject* GetHeldObject() const override { return HeldObject; }
+    // The page object the document parts keep for the template; not owned.
+    IQuirObject* HeldObject = nullptr;
     CWideString BaseLoc;
     CWideString Name;
     int32_t ZOrderType = 0;

@@ -48,6 +48,13 @@ public:
     // Classes resolve their own identifiers first and end here.
     void* CastNode(int32_t id) { return id == 0 ? this : nullptr; }
 
+    // Called by an adapter destroyed on its own: the node forgets it.
+    void ForgetAdapter(const CQuirWriterAdapter* adapter)
+    {
+        if (m_writerAdapter == adapter)
+            m_writerAdapter = nullptr;
+    }
+
     CQuirNode* GetParent() const { return m_parent; }
     CQuirFileContext* GetFileContext() const { return m_fileContext; }
     void SetFileContext(CQuirFileContext* context) { m_fileContext = context; }
@@ -93,6 +100,9 @@ public:
     virtual int32_t WriteElement(IXmlWriter* writer, int32_t subset, int32_t version);
 
     CQuirNode* GetOwner() const { return m_owner; }
+    // The write interface of `id` inside the adapter; typed adapters answer
+    // their own interfaces, the plain adapter itself.
+    virtual void* WriteInterface(int32_t) { return this; }
 
 protected:
     // The adapter of the owner's parent (made if needed); null without one.

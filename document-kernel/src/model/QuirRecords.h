@@ -135,3 +135,26 @@ struct CQuirTableGrid {
     // The identity moved to the cell's corner: 5 for a column or row not below its count.
     int32_t CellTransform(CFloatMatrix& transform, int32_t column, int32_t row) const;
 };
+
+// A span of a text line: its start and its extent.
+struct CQuirSpan {
+    double start = 0.0;
+    double extent = 0.0;
+};
+
+// True when the starts differ by less than half the smaller extent, or the
+// spans overlap by more than that (both strict).
+bool SpansClose(const CQuirSpan& a, const CQuirSpan& b);
+
+// A position in a text: the item and the offset inside it.
+struct CQuirTextPosition {
+    uint32_t index = 0;
+    uint32_t offset = 0;
+};
+
+// The strict order of text positions.
+bool PositionLess(const CQuirTextPosition& a, const CQuirTextPosition& b);
+
+// Scales the horizontal values (first, third, fifth, sixth) by sx and the
+// vertical ones (second, fourth, seventh, eighth) by sy.
+void ScaleMetrics(double metrics[8], double sx, double sy);

@@ -9,8 +9,11 @@ public:
     std::vector<int32_t> RefIDList;
 };
 
-class CQuirReferenceObjList final : public CQuirModelNode {
+class CQuirReferenceObjList final : public CQuirModelNode, public IQuirReferenceObjList {
     QUIR_MODEL_CLASS("ReferenceObjList")
+    QUIR_VIEW_INTERFACE(QUIR_ID_REFERENCE_OBJ_LIST, IQuirReferenceObjList, CQuirModelNode)
+    CQuirWriterAdapter* GetWriterAdapter() override;
+    int32_t GetCount() const override { return static_cast<int32_t>(ReferenceObj.size()); }
     std::vector<std::unique_ptr<CQuirReferenceObj>> ReferenceObj;
 };
 
@@ -33,8 +36,19 @@ struct CQuirAdvAttr {
     std::unique_ptr<CQuirHorizontalInVertical> HorizontalInVertical;
 };
 
-class CQuirPiece final : public CQuirFragmentItem {
+class CQuirPiece final : public CQuirFragmentItem, public IQuirPiece {
     QUIR_MODEL_CLASS("Piece")
+    QUIR_VIEW_INTERFACE(QUIR_ID_PIECE, IQuirPiece, CQuirFragmentItem)
+    const char16_t* GetName() const override { return Name ? TextOrNull(*Name) : nullptr; }
+    int32_t GetStyleID() const override { return StyleID; }
+    uint8_t GetVisible() const override { return Visible; }
+    const char16_t* GetAlternativeText() const override { return AlternativeText ? TextOrNull(*AlternativeText) : nullptr; }
+    int32_t GetWrapping() const override { return AdvAttr ? AdvAttr->Wrapping : 1; }
+    int32_t GetAscent() const override { return AdvAttr ? AdvAttr->Ascent : 1000; }
+    int32_t GetReferenceBlockCount() const override
+    {
+        return ReferenceBlockList ? static_cast<int32_t>(ReferenceBlockList->size()) : 0;
+    }
     ~CQuirPiece() override { delete ReferenceBlockList; }
     std::unique_ptr<CWideString> Name;
     int32_t Type = 0;
@@ -48,8 +62,11 @@ class CQuirPiece final : public CQuirFragmentItem {
     std::vector<int32_t>* ReferenceBlockList = nullptr;  // owned, made on first use
 };
 
-class CQuirMarker final : public CQuirFragmentItem {
+class CQuirMarker final : public CQuirFragmentItem, public IQuirMarker {
     QUIR_MODEL_CLASS("Marker")
+    QUIR_VIEW_INTERFACE(QUIR_ID_MARKER, IQuirMarker, CQuirFragmentItem)
+    int32_t GetType() const override { return Type; }
+    int32_t GetValue() const override { return Value; }
     int32_t Type = 0;
     int32_t Value = 0;
 };
@@ -60,15 +77,23 @@ class CQuirRuby final : public CQuirModelNode {
     CQuirReferenceObjList Base;
 };
 
-class CQuirRubyGroup final : public CQuirFragmentItem {
+class CQuirRubyGroup final : public CQuirFragmentItem, public IQuirRubyGroup {
     QUIR_MODEL_CLASS("RubyGroup")
+    QUIR_VIEW_INTERFACE(QUIR_ID_RUBY_GROUP, IQuirRubyGroup, CQuirFragmentItem)
+    CQuirWriterAdapter* GetWriterAdapter() override;
+    int32_t GetAlign() const override { return Align; }
+    int32_t GetPosition() const override { return Position; }
+    int32_t GetRubyCount() const override { return static_cast<int32_t>(Ruby.size()); }
     int32_t Align = 0;
     int32_t Position = 0;
     QuirList<CQuirRuby> Ruby;
 };
 
-class CQuirParagraphFragment final : public CQuirModelNode {
+class CQuirParagraphFragment final : public CQuirModelNode, public IQuirParagraphFragment {
     QUIR_MODEL_CLASS("ParagraphFragment")
+    QUIR_VIEW_INTERFACE(QUIR_ID_PARAGRAPH_FRAGMENT, IQuirParagraphFragment, CQuirModelNode)
+    const char16_t* GetName() const override { return Name ? TextOrNull(*Name) : nullptr; }
+    int32_t GetPageID() const override { return PageID; }
     std::unique_ptr<CWideString> Name;
     int32_t PageID = 0;
     // Pieces, markers and ruby groups in document order.
@@ -79,15 +104,24 @@ class CQuirStoryItem : public CQuirModelNode {
     QUIR_MODEL_CLASS("StoryItem")
 };
 
-class CQuirParagraph final : public CQuirStoryItem {
+class CQuirParagraph final : public CQuirStoryItem, public IQuirParagraph {
     QUIR_MODEL_CLASS("Paragraph")
+    QUIR_VIEW_INTERFACE(QUIR_ID_PARAGRAPH, IQuirParagraph, CQuirStoryItem)
+    CQuirWriterAdapter* GetWriterAdapter() override;
+    const char16_t* GetName() const override { return Name ? TextOrNull(*Name) : nullptr; }
+    int32_t GetStyleID() const override { return StyleID; }
     std::unique_ptr<CWideString> Name;
     int32_t StyleID = 0;
     QuirList<CQuirParagraphFragment> Fragment;
 };
 
-class CQuirSection final : public CQuirStoryItem {
+class CQuirSection final : public CQuirStoryItem, public IQuirSection {
     QUIR_MODEL_CLASS("Section")
+    QUIR_VIEW_INTERFACE(QUIR_ID_SECTION, IQuirSection, CQuirStoryItem)
+    CQuirWriterAdapter* GetWriterAdapter() override;
+    const char16_t* GetName() const override { return TextOrNull(Name); }
+    int32_t GetType() const override { return Type; }
+    int32_t GetChildCount() const override { return static_cast<int32_t>(Paragraph.size() + SubSection.size()); }
     ~CQuirSection() override { DestroyFlat(SubSection, &CQuirSection::SubSection); }
     CWideString Name;
     int32_t Type = 0;
@@ -95,8 +129,12 @@ class CQuirSection final : public CQuirStoryItem {
     QuirList<CQuirSection> SubSection;
 };
 
-class CQuirStory final : public CQuirModelNode {
+class CQuirStory final : public CQuirModelNode, public IQuirStory {
     QUIR_MODEL_CLASS("Story")
+    QUIR_VIEW_INTERFACE(QUIR_ID_STORY, IQuirStory, CQuirModelNode)
+    CQuirWriterAdapter* GetWriterAdapter() override;
+    const char16_t* GetName() const override { return TextOrNull(Name); }
+    int32_t GetSectionCount() const override { return static_cast<int32_t>(Section.size()); }
     CWideString Name;
     QuirList<CQuirSection> Section;
 };
@@ -135,8 +173,11 @@ struct CQuirMargin {
     double Bottom = 0.0;
 };
 
-class CQuirPieceStyle final : public CQuirResourceObject {
+class CQuirPieceStyle final : public CQuirResourceObject, public IQuirPieceStyle {
     QUIR_RESOURCE_CLASS("PieceStyle", 4)
+    QUIR_VIEW_INTERFACE(QUIR_ID_PIECE_STYLE, IQuirPieceStyle, CQuirResourceObject)
+    const char16_t* GetName() const override { return Name ? TextOrNull(*Name) : nullptr; }
+    int32_t GetFontCount() const override { return static_cast<int32_t>(Font.size()); }
     std::unique_ptr<CWideString> Name;
     int32_t Type = 0;
     int32_t Base = 0;

@@ -238,20 +238,49 @@ CQuirSchemaElement* ClipsElement(const CGrammar& g)
     return clips;
 }
 
+// Appends a page block's child to its list and notes its place in the
+// block's document order.
+template <typename C>
+class CPageBlockChildSetter final : public IQuirSchemaSetter, public IQuirItemView {
+public:
+    CPageBlockChildSetter(QuirList<C> CQuirPageBlock::*member, uint8_t kind) : m_append(member), m_kind(kind) {}
+    void Visit(void* parent, const std::function<void(void*)>& visit) const override { m_append.Visit(parent, visit); }
+    int32_t Set(void* parent, const QuirSetterRecord* record) override
+    {
+        int32_t result = m_append.Set(parent, record);
+        if (result != 0)
+            return result;
+        auto* block = static_cast<CQuirPageBlock*>(parent);
+        try {
+            block->ChildOrder.push_back(m_kind);
+        } catch (const std::bad_alloc&) {
+            // Without the order the children read objects first.
+        }
+        return 0;
+    }
+
+private:
+    quir_binding::CAppendSetter<CQuirPageBlock, C, C> m_append;
+    uint8_t m_kind;
+};
+
 // Page blocks: the outer one (kind from the parent) and the nested one that
 // lists itself as its own child.
 CQuirSchemaElement* PageBlockElement(const CGrammar& g, int32_t kind, bool nested)
 {
     using B = CQuirPageBlock;
     CQuirSchemaElement* block = g.Element(u"PageBlock", kind);
+    // The two kinds of children keep their document order.
+    CQuirSchemaElement* object =
+        AttachTo<CQuirPageObject, B>(Appended<B, CQuirPageObject>(PageObjectElement(g, u"PageObject", kAny), &B::PageObject));
+    object->SetSetter(new CPageBlockChildSetter<CQuirPageObject>(&B::PageObject, 0));
     block->AddAttribute(g.Attr<B>(u"ID", kRequired, &B::ID, Convert(QUIR_CONVERT_INTEGER)))
         ->AddAttribute(g.Attr<B>(u"Boundary", kOptional, &B::Boundary, Convert(QUIR_CONVERT_BOX)))
         ->AddAttribute(g.Attr<B>(u"Flag", kOptional, &B::Flag, Word(QUIR_VOCAB_REFLOW_FLAG), {k10, nested ? kNotA : kAll}))
         ->AddAttribute(g.Attr<B>(u"Layout", kOptional, &B::Layout, Word(QUIR_VOCAB_LAYOUT), {k10, nested ? kNotA : kAll}))
         ->AddAttribute(g.ObjectAttr<B>(u"AnchorName", kOptional, &B::AnchorName, Convert(QUIR_CONVERT_TEXT), {k11, kNotA}))
         ->AddChildElement(BlockTags<B>(g, CustomTags(g, {k10, kFull}, true)))
-        ->AddChildElement(AttachTo<CQuirPageObject, B>(Appended<B, CQuirPageObject>(
-            PageObjectElement(g, u"PageObject", kAny), &B::PageObject)));
+        ->AddChildElement(object);
     return block;
 }
 
@@ -267,6 +296,7 @@ CQuirSchemaElement* BuildLayer(CQuirSchema& schema)
     AttachTo<CQuirPageBlock, Y>(outer);
     CQuirSchemaElement* nested = PageBlockElement(g, kAny, true);
     Appended<CQuirPageBlock, CQuirPageBlock>(nested, &CQuirPageBlock::PageBlock);
+    nested->SetSetter(new CPageBlockChildSetter<CQuirPageBlock>(&CQuirPageBlock::PageBlock, 1));
     AttachTo<CQuirPageBlock, CQuirPageBlock>(nested);
     nested->AddChildElement(nested);
     outer->AddChildElement(nested);

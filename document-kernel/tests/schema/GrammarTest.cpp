@@ -222,6 +222,27 @@ TEST(Grammars, PathOperationsKeepDocumentOrder)
     EXPECT_NE(dynamic_cast<CQuirCloseSegment*>(path->Operations[4].get()), nullptr);
 }
 
+TEST(Grammars, PageBlockChildrenKeepDocumentOrder)
+{
+    PartRead read = ReadPartText(
+        V12, FULL,
+        R"(<Page><Area><PhysicalBox>0 0 10 10</PhysicalBox><ApplicationBox>0 0 10 10</ApplicationBox></Area>)"
+        R"(<Content><Layer><PageBlock ID="1"><PageObject ID="2" BaseRef="5"/>)"
+        R"(<PageBlock ID="3"><PageObject ID="4" BaseRef="6"/></PageBlock><PageObject ID="7" BaseRef="8"/>)"
+        R"(</PageBlock></Layer></Content></Page>)");
+    EXPECT_THAT(read.log, ::testing::ElementsAre());
+    auto* page = read.part.As<CQuirPagePart>();
+    ASSERT_TRUE(page && page->Content && page->Content->Layer.size() == 1);
+    ASSERT_EQ(page->Content->Layer[0]->PageBlock.size(), 1u);
+    const CQuirPageBlock& block = *page->Content->Layer[0]->PageBlock[0];
+    EXPECT_THAT(block.ChildOrder, ::testing::ElementsAre(0, 1, 0));
+    std::vector<int32_t> ids;
+    block.VisitChildren([&](const CQuirPageObject& object) { ids.push_back(object.ID); },
+                        [&](const CQuirPageBlock& nested) { ids.push_back(nested.ID); });
+    EXPECT_THAT(ids, ::testing::ElementsAre(2, 3, 7));
+    EXPECT_THAT(block.PageBlock[0]->ChildOrder, ::testing::ElementsAre(0));
+}
+
 TEST(Grammars, TextCodesContinueFromThePreviousCode)
 {
     PartRead read = ReadPartText(

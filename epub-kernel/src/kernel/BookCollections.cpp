@@ -4,6 +4,7 @@
 #include "kernel/LayoutContext.h"
 #include "package/BookModel.h"
 #include "package/ItemAccess.h"
+#include "package/PackagePath.h"
 #include "package/PackageRecords.h"
 #include "style/FontFaces.h"
 #include "style/Lengths.h"
@@ -165,6 +166,7 @@ CJOVResource::CJOVResource(std::string workingFolder)
 int32_t CJOVResource::Fill(EKBookModel* model)
 {
     m_images.Clear();
+    m_fontKeys.clear();
     m_fontNodes.Clear();
     m_fontData.Clear();
     if (!model)
@@ -286,4 +288,41 @@ void CJOVResource::WriteTempFile(__EKFONTDATA* data)
         return;
     }
     std::memcpy(data->tempPath, wide->c_str(), (wide->size() + 1) * sizeof(char16_t));
+}
+
+const char16_t* CJOVResource::FontDataFile(const __EKFONTNODE* node)
+{
+    if (!node || node->fontDataId == 0)
+        return nullptr;
+    int32_t kind = kFontData;
+    const auto* data = static_cast<__EKFONTDATA*>(Find(node->fontDataId, &kind));
+    return data ? data->tempPath : nullptr;
+}
+
+__EKFONTNODE* CJOVResource::FindOrMakeFontNode(EKBookModel* model, int32_t hostId, const char16_t* path,
+                                               const char16_t* faceName, int32_t weight, int32_t style)
+{
+    if (!model || (hostId == 0 && (!path || !faceName)))
+        return nullptr;
+    const FontKey key{hostId, style, weight, faceName ? std::u16string(faceName) : std::u16string(), faceName != nullptr};
+    if (const auto found = m_fontKeys.find(key); found != m_fontKeys.end())
+        return found->second;
+    auto* node = new __EKFONTNODE{};
+    node->id = model->NextId();
+    node->style = style;
+    node->weight = weight;
+    const __EKFONTNODE* named = hostId != 0 ? m_fontNodes.Find(hostId) : nullptr;
+    const char16_t* file = named && named->fontDataId != 0 ? FontDataFile(named) : path;
+    if (named && named->fontDataId != 0)
+        node->fontDataId = named->fontDataId;
+    node->path = file ? DuplicateText(file) : nullptr;
+    node->faceName = faceName ? DuplicateText(faceName) : nullptr;
+    if ((file && !node->path) || (faceName && !node->faceName)) {
+        ReleaseFontNode(node);
+        throw std::bad_alloc();
+    }
+    node->familyName = node->faceName;
+    m_fontNodes.Add(node->id, node);
+    m_fontKeys.emplace(key, node);
+    return node;
 }

@@ -5,7 +5,9 @@
 #include "jov/IJOVResource.h"
 #include "kernel/EnumableData.h"
 
+#include <map>
 #include <string>
+#include <tuple>
 
 struct EKBookModel;
 struct EKLayoutContext;
@@ -36,6 +38,8 @@ public:
     IJOVStyleTable* GetStyleTable() override { return &m_styles; }
     void SetHyphenation(int32_t value) override;
     CJOVStyleTable& Styles() { return m_styles; }
+    // Takes the record and files it under its id. Throws std::bad_alloc.
+    void AddRecord(__EKPIECE* record) { m_records.Add(record->id, record); }
 
 private:
     EKLayoutContext* m_context;
@@ -54,8 +58,19 @@ public:
     void* Current(int32_t kind) override;
     void* Find(int32_t id, int32_t* kind) override;
 
+    // The node of a host's font choice (id, path, face name) at a weight and
+    // style, made on first use with a new id of `model`; null when the choice
+    // names nothing (id 0 without a path or a face name). Throws std::bad_alloc.
+    __EKFONTNODE* FindOrMakeFontNode(EKBookModel* model, int32_t hostId, const char16_t* path,
+                                     const char16_t* faceName, int32_t weight, int32_t style);
+    // The temporary file of a node's font data (written now when missing), or null.
+    const char16_t* FontDataFile(const __EKFONTNODE* node);
+
 private:
     void WriteTempFile(__EKFONTDATA* data);
+    // Host id, style, weight, face name, whether a face name was given.
+    using FontKey = std::tuple<int32_t, int32_t, int32_t, std::u16string, bool>;
+    std::map<FontKey, __EKFONTNODE*> m_fontKeys;
 
     std::string m_workingFolder;
     CEKEnumableData<__EKIMAGEDATA> m_images;

@@ -1,17 +1,21 @@
 #include "kernel/JOVBook.h"
 #include "kernel/BookCollections.h"
 
+#include "kernel/JOVCallBack.h"
 #include "kernel/KernelCodes.h"
+#include "layout/LayoutProcessor.h"
 #include "outline/Outline.h"
 #include "package/BookModel.h"
 #include "package/ItemAccess.h"
 #include "package/PackagePath.h"
+#include "package/PageDocument.h"
 #include "page/JOVPage.h"
 
 #include "qob/QOBEstimate.h"
 
 #include "platform/CodePage.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -37,9 +41,14 @@ CJOVBook::CJOVBook(const char16_t* epubPath, const char16_t* workingFolder)
 CJOVBook::~CJOVBook()
 {
     m_pages.clear();
+    m_structure.reset();
     m_outline.reset();
+    m_resource.reset();
+    m_layout.reset();
     m_spineMap.clear();
     m_model.reset();
+    m_callback.reset();
+    m_links.clear();
 }
 
 int32_t CJOVBook::Load(IDKEstimateEngine* estimate, IJOVCallBackManager* callbacks)
@@ -66,12 +75,16 @@ int32_t CJOVBook::LoadPackageInState0()
         return EK_E_NO_PATH;
     }
     try {
+        m_callback = std::make_unique<CJOVCallBack>(this);
+        m_context.callback = m_callback.get();
         m_model = std::make_unique<EKBookModel>(m_epubPath.get(), m_workingFolder.get());
+        m_context.bookModel = m_model.get();
+        if (!m_layout)
+            m_layout = std::make_unique<CEKLayoutProcessor>(&m_context);
     } catch (const std::bad_alloc&) {
         m_state = EK_BOOK_LOAD_FAILED;
         return EK_E_NO_MEMORY;
     }
-    m_context.bookModel = m_model.get();
     const int32_t code = LoadPackage(m_model.get());
     m_state = code == EK_OK ? EK_BOOK_LOADED : EK_BOOK_LOAD_FAILED;
     return code;
@@ -146,8 +159,6 @@ int32_t CJOVBook::Paginate()
     }
 }
 
-// The layout of the spine items into pages joins here; until then a book
-// paginates into no pages.
 int32_t CJOVBook::PaginateInState4()
 {
     if (m_estimate) {
@@ -155,11 +166,86 @@ int32_t CJOVBook::PaginateInState4()
         m_estimate->BeginStep();
     }
     const std::size_t count = m_model ? m_model->spine.size() : 0;
-    for (std::size_t i = 1; i <= count; ++i)
+    const bool begun = m_layout && count > 0 && m_layout->BeginPagination(static_cast<int32_t>(count));
+    int32_t pages = 0;
+    for (std::size_t i = 1; i <= count; ++i) {
+        const SpineEntry* entry = m_model->spine[i - 1];
+        if (begun && entry && entry->document) {
+            const int32_t position = static_cast<int32_t>(i);
+            const int32_t last = m_layout->LayoutSpineItem(entry->document, position, pages);
+            m_spineMap[position] = pages + 1;
+            ResolveOutline(position, pages + 1);
+            pages = std::max(pages, last);
+        }
         if (m_estimate)
             m_estimate->SetFraction(static_cast<float>(i) / static_cast<float>(count));
+    }
+    ResolveLinks();
     m_state = EK_BOOK_PAGINATED;
     return EK_OK;
+}
+
+namespace {
+
+// Depth first, children after their parent.
+template <typename Visit>
+void VisitOutline(CEKOutlineLevel& level, const Visit& visit)
+{
+    for (const auto& element : level.Children()) {
+        visit(*element);
+        VisitOutline(element->Level(), visit);
+    }
+}
+
+}  // namespace
+
+void CJOVBook::ResolveOutline(int32_t spinePosition, int32_t firstPage)
+{
+    if (!m_outline)
+        return;
+    const EKPageDocument* document = m_model->spine[static_cast<std::size_t>(spinePosition - 1)]->document;
+    VisitOutline(m_outline->Level(), [&](CEKOutlineElem& element) {
+        EKLinkTarget* target = element.GetTarget();
+        if (element.IsResolved() || !target || target->spinePosition != spinePosition)
+            return;
+        target->page = firstPage;
+        target->x = target->y = 0;
+        int32_t piece = -1;
+        if (target->fragment && target->fragment[0] && document && !document->anchors.empty())
+            if (const auto found = document->anchors.find(target->fragment); found != document->anchors.end())
+                piece = found->second;
+        element.SetResolved();
+        const AnchorPosition position = m_layout->FindAnchorPosition(std::max(piece, 0), spinePosition);
+        if (piece >= 0 && position.page > 0) {
+            target->page = position.page;
+            target->x = position.x;
+            target->y = position.y;
+        }
+    });
+}
+
+void CJOVBook::ResolveLinks()
+{
+    for (auto& [link, target] : m_links) {
+        const int32_t position = target->spinePosition;
+        const auto first = m_spineMap.find(position);
+        if (first == m_spineMap.end())
+            continue;
+        target->page = first->second;
+        target->x = target->y = 0;
+        const EKPageDocument* document = m_model->spine[static_cast<std::size_t>(position - 1)]->document;
+        if (!target->fragment || !target->fragment[0] || !document)
+            continue;
+        const auto found = document->anchors.find(target->fragment);
+        if (found == document->anchors.end())
+            continue;
+        const AnchorPosition anchor = m_layout->FindAnchorPosition(found->second, position);
+        if (anchor.page > 0) {
+            target->page = anchor.page;
+            target->x = anchor.x;
+            target->y = anchor.y;
+        }
+    }
 }
 
 int32_t CJOVBook::CountPages()
@@ -253,4 +339,12 @@ uint32_t CJOVBook::SetFirstLineIndent(uint32_t indent)
 {
     m_context.firstLineIndent = static_cast<double>(indent);
     return indent;
+}
+
+std::vector<const EKLinkTarget*> CJOVBook::LinkTargets() const
+{
+    std::vector<const EKLinkTarget*> targets;
+    for (const auto& [link, target] : m_links)
+        targets.push_back(target.get());
+    return targets;
 }

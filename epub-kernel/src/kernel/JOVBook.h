@@ -10,7 +10,10 @@
 #include <memory>
 #include <vector>
 
+class CEKLayoutProcessor;
 class CEKOutline;
+class CJOVCallBack;
+struct EKLinkRecord;
 class CJOVResource;
 class CJOVStructureDoc;
 class CJOVPage;
@@ -58,9 +61,15 @@ public:
     int32_t State() const { return m_state; }
     EKBookModel* Model() { return m_model.get(); }
     const EKLayoutContext& Context() const { return m_context; }
+    const CEKLayoutProcessor* Layout() const { return m_layout.get(); }
+    // The targets of the links the layout met, in the order it met them.
+    std::vector<const EKLinkTarget*> LinkTargets() const;
 
 private:
+    friend class CJOVCallBack;
     int32_t LoadPackageInState0();
+    void ResolveOutline(int32_t spinePosition, int32_t firstPage);
+    void ResolveLinks();
     int32_t OpenInState2(int32_t dpi);
     int32_t PaginateInState4();
 
@@ -76,5 +85,8 @@ private:
     // Made by Open; they borrow from the model and go before it.
     std::unique_ptr<CJOVStructureDoc> m_structure;
     std::unique_ptr<CJOVResource> m_resource;
+    std::unique_ptr<CJOVCallBack> m_callback;
+    std::unique_ptr<CEKLayoutProcessor> m_layout;
+    std::vector<std::pair<EKLinkRecord*, std::unique_ptr<EKLinkTarget>>> m_links;
     int32_t m_state = EK_BOOK_CREATED;
 };

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 struct EKBookModel;
-class CJOVCallBack;
+class CJOVBookCallBack;
 
 struct EKRecordArray {
     void* records = nullptr;
@@ -14,7 +14,7 @@ struct EKRecordArray {
 
 struct EKLayoutContext {
     EKBookModel* bookModel = nullptr;   // owned by the book
-    CJOVCallBack* callback = nullptr;   // owned by the book
+    CJOVBookCallBack* callback = nullptr;  // the book's CJOVCallBack, owned by the book
     double pageRect0[4] = {0, 0, 600, 800};  // left, top, right, bottom
     double margins0[4] = {0, 0, 0, 0};       // top, bottom, left, right
     double pageRect1[4] = {0, 0, 800, 600};

@@ -68,6 +68,7 @@ struct EKLinkRecord {
 
 struct EKRunContent : EKPiecePayload {
     CWideString text;
+    std::u16string transformed;  // the text after text-transform, when the layout changed it
     std::unique_ptr<EKImageRef> image;
     std::unique_ptr<EKLinkRecord> link;
 };

@@ -2,6 +2,7 @@
 
 #include "kernel/ModuleState.h"
 
+#include <algorithm>
 #include <new>
 
 namespace {
@@ -97,8 +98,17 @@ const EKTagEntry* FindTagEntry(const CEKVocabulary* registry, const char16_t* na
 {
     if (!registry || !name || !*name)
         return nullptr;
-    const auto found = registry->tags.find(name);
-    return found == registry->tags.end() ? nullptr : &found->second;
+    // Tag names are ASCII: lower-case the name into a buffer and ask the index.
+    char16_t lower[32];
+    std::size_t n = 0;
+    for (; name[n]; ++n) {
+        if (n >= registry->longestTag || n >= sizeof lower / sizeof lower[0])
+            return nullptr;
+        const char16_t c = name[n];
+        lower[n] = c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+    }
+    const auto found = registry->tagIndex.find(std::u16string_view(lower, n));
+    return found == registry->tagIndex.end() ? nullptr : found->second;
 }
 
 const EKTagEntry* FindTagEntry(const char16_t* name)
@@ -168,6 +178,14 @@ CEKVocabulary* BuildVocabulary()
         }
         registry->SetCssWord(EK_CSS_TAGS, u"a:link", 2);
         BindTagActions(registry);
+        for (const auto& [name, entry] : registry->tags) {
+            std::u16string lower(name);
+            for (char16_t& c : lower)
+                if (c >= u'A' && c <= u'Z')
+                    c = static_cast<char16_t>(c + 32);
+            registry->longestTag = std::max(registry->longestTag, lower.size());
+            registry->tagIndex.emplace(std::move(lower), &entry);
+        }
         for (const AttributeWord& word : kAttributeWords)
             registry->attributes[word.list - 1][word.name] = word.code;
     } catch (const std::bad_alloc&) {

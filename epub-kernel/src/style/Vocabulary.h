@@ -7,6 +7,9 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <optional>
 
 class CJOVBookPageParser;
@@ -106,6 +109,13 @@ public:
     CEKVocabulary& operator=(const CEKVocabulary&) = delete;
 
     std::map<const char16_t*, EKTagEntry, EKWideLessNoCase> tags;
+    // The entries of `tags` by lower-case name, for FindTagEntry.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::u16string_view name) const { return std::hash<std::u16string_view>()(name); }
+    };
+    std::unordered_map<std::u16string, const EKTagEntry*, NameHash, std::equal_to<>> tagIndex;
+    std::size_t longestTag = 0;
     std::map<const char16_t*, int32_t, EKWideLessNoCase> attributes[kAttributeWordLists];  // lists 1-10 at 0-9
     std::map<EKCharRange, int32_t, EKRangeLessNoCase> cssWords[kCssWordLists];
     std::map<EKCharRange, EKColourEntry, EKRangeLessNoCase> colours;

@@ -7,7 +7,8 @@
 using HULZidPasswordCallback = int (*)(void* user);
 
 // Counted start and end of the kernel: the first call makes the file-read
-// lock, the platform object and the CMYK table; the last releases them.
+// lock, the platform object, the font tables, the font manager and the CMYK
+// table; the last releases them.
 DRAVO_EXPORT int HUL_Initialize(const char16_t* resourceFolder, const char16_t* tempFolder);
 DRAVO_EXPORT int HUL_Destroy();
 DRAVO_EXPORT int HUL_CreateDoc(CDLDoc** out);

@@ -37,6 +37,9 @@ public:
     int NextCode(const uint8_t* bytes, size_t length, uint32_t* code) const;
     // The CID of a code, 0 when the map has none.
     uint32_t CidOf(uint32_t code) const;
+    // Calls visit(code, cid) for each code the map gives a CID, in code order
+    // (at most 65,536 codes of one range).
+    void ForEachCid(const std::function<void(uint32_t code, uint32_t cid)>& visit) const;
     // The Unicode values of a code (at most kPdfMaxUnicodePerCode); 0 when none.
     size_t UnicodeOf(uint32_t code, char32_t* out) const;
     bool HasUnicode() const { return !m_bfChars.empty() || !m_bfRanges.empty(); }

@@ -15,6 +15,11 @@
 #include "hul/PdfValue.h"
 
 class CILXRefTable;
+class CPdfFontEmbedRegistry;
+class CPdfFontProgram;
+class IZemRenderPath;
+struct PdfGlyphBitmap;
+struct PdfGlyphImage;
 
 // Font type numbers.
 enum PdfFontType : int32_t {
@@ -92,11 +97,43 @@ public:
     // Decodes the character at the start of bytes[0..length); false at the end.
     bool Decode(const uint8_t* bytes, size_t length, PdfDecodedChar* out) const;
 
+    // The embedded program (FontFile, FontFile2, FontFile3) as FreeType read
+    // it; null when the font has none or FreeType refused it.
+    const CPdfFontProgram* GetProgram() const { return m_program.get(); }
+    // The program's decoded bytes when PdfCreateFont was asked to keep them
+    // (kept even when FreeType refused them); empty otherwise.
+    const std::vector<uint8_t>& GetProgramData() const { return m_programData; }
+    // The font-file entry as a reference value (none when not embedded), and
+    // whether the descriptor held it as a reference.
+    CHULObjectHandle GetFontFileRef() const;
+    bool IsFontFileReference() const { return m_fontFileIsRef; }
+    // The program's glyph of a one-byte code of a simple font; -1 without a
+    // program.
+    int32_t GetGlyphId(uint8_t code) const;
+
+    // Glyph rendering from the program. Matrices map glyph space of size 1
+    // (y up) to the device (y down): (a·x + c·y + e, b·x + d·y + f).
+    // The glyph's outline into the path, a closed figure a contour; false when
+    // the font has no program or the glyph no outline.
+    bool GetGlyphPath(int32_t glyphId, const double matrix[6], IZemRenderPath* path) const;
+    // The glyph as 8-bit coverage, or as a one-bit bitmap with its 40-byte
+    // header; null when nothing can be rendered (no program, empty glyph,
+    // matrix or size out of range). The caller deletes the result.
+    PdfGlyphImage* RenderGlyph(int32_t glyphId, const double matrix[6]) const;
+    PdfGlyphBitmap* RenderGlyphBitmap(int32_t glyphId, const double matrix[6]) const;
+
+    // Type 3 fonts: the glyph procedure of a code (a stream, or null), the
+    // font's Resources (null when none) and the vertical extents of FontBBox
+    // mapped by FontMatrix (size 1; both 0 without a FontBBox).
+    CHULObjectHandle GetCharProc(uint32_t code) const;
+    CHULObjectHandle GetResources() const;
+    void GetType3Extents(double* low, double* high) const;
+
 private:
     friend CPDFFont* PdfCreateFont(CILXRefTable*, const char*, void*, int, const CHULObjectHandle&,
                                    const CHULObjectHandle&, bool);
     CPDFFont() = default;
-    ~CPDFFont() = default;
+    ~CPDFFont();
     bool LoadSimple();
     bool LoadComposite();
     void LoadToUnicode();
@@ -105,12 +142,23 @@ private:
     void LoadDescriptor(const CHULObjectHandle& descriptor);
     void LoadEncoding(const CHULObjectHandle& encoding);
     void LoadWidths();
+    void LoadProgram();
+    void LoadGlyphIds();
+    void LoadType3Extents();
 
     int32_t m_refCount = 1;
     std::string m_tag, m_baseName, m_fontName, m_familyName, m_encodingName;
     PdfFontType m_type = PDFFONT_UNKNOWN;
     uint32_t m_flags = 0;
     int32_t m_fontFileObjNum = -1;
+    int32_t m_fontFileGenNum = 0;
+    bool m_fontFileIsRef = false;
+    CHULObjectHandle m_fontFile;
+    bool m_keepData = false;
+    std::unique_ptr<CPdfFontProgram> m_program;
+    std::vector<uint8_t> m_programData;
+    std::array<int32_t, 256> m_glyphIds{};
+    double m_type3Low = 0, m_type3High = 0;
     bool m_hasToUnicode = false;
     CHULObjectHandle m_dict;
     std::array<double, 6> m_matrix{0.001, 0, 0, 0.001, 0, 0};
@@ -146,6 +194,14 @@ inline bool IsItalic(const CPDFFont& font) { return font.GetFlags() & PDFFONTFLA
 inline bool IsForceBold(const CPDFFont& font) { return font.GetFlags() & PDFFONTFLAG_FORCEBOLD; }
 // TrueType and CID TrueType fonts.
 inline bool IsTrueTypeBased(int32_t type) { return type == PDFFONT_TRUETYPE || type == PDFFONT_CIDTRUETYPE; }
+
+// The box of a decoded glyph in text space for size 1 (x0, y0, x1, y1, y up):
+// the program's outline box, else x from 0 to the advance and y from the
+// descent to the ascent (Type 3: the FontBBox extents). box comes in as
+// (1, 1, 1, 1) and is left so, with false, when the font gives no box. The
+// glyph id is the font's own; registry (may be null) is not consulted.
+bool PdfGetGlyphBox(const CPDFFont* font, const PdfDecodedChar& glyph, CPdfFontEmbedRegistry* registry,
+                    double box[4]);
 
 // True when name equals, ignoring case, one of the legacy GBK font names.
 bool PdfIsLegacyGBKFont(const char* name);

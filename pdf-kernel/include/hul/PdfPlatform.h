@@ -7,6 +7,8 @@
 #include <semaphore>
 #include <string>
 
+#include "hul/PdfCodeConverter.h"
+
 // Held around every seek-and-read on a document's shared file object.
 std::mutex& PdfKernelLock();
 
@@ -30,11 +32,9 @@ private:
     bool m_loaded = false;
 };
 
-// Zero-terminated bytes in code page 936 (or 0: the ANSI page) to UTF-16.
-class PdfCodePageConverter {
-public:
-    static std::u16string Convert(const char* bytes, unsigned codePage);
-};
+// Zero-terminated bytes in code page 936 (or 0: the ANSI page) to UTF-16:
+// PdfCodePageConverter::Convert, the code converter's other name.
+using PdfCodePageConverter = CPdfCodeConverter;
 
 // The folder of the kernel's resources (Resource/ beside the library).
 std::string PdfResourceFolder();

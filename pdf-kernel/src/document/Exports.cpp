@@ -4,6 +4,8 @@
 #include <new>
 
 #include "hul/HULKernel.h"
+#include "hul/PdfFontManager.h"
+#include "hul/PdfFontTables.h"
 #include "hul/PdfPlatform.h"
 
 namespace {
@@ -11,6 +13,7 @@ namespace {
 std::mutex g_initLock;
 int32_t g_initCount = 0;
 CPdfPlatform* g_platform = nullptr;
+CPdfFontTables* g_fontTables = nullptr;
 HULPasswordCallback g_passwordCallback = nullptr;
 HULZidPasswordCallback g_zidPasswordCallback = nullptr;
 
@@ -32,6 +35,18 @@ DRAVO_EXPORT int HUL_Initialize(const char16_t* resourceFolder, const char16_t* 
         --g_initCount;
         return 8;
     }
+    g_fontTables = new (std::nothrow) CPdfFontTables();
+    auto* fontManager = new (std::nothrow) CPdfFontManager();
+    if (g_fontTables == nullptr || fontManager == nullptr) {
+        delete g_fontTables;
+        g_fontTables = nullptr;
+        delete fontManager;
+        delete g_platform;
+        g_platform = nullptr;
+        --g_initCount;
+        return 8;
+    }
+    PdfSetFontManager(fontManager);
     CPdfCmykTable::Get().Init(PdfResourceFolder() + "cmyk2rgb.dat");
     return 0;
 }
@@ -42,6 +57,10 @@ DRAVO_EXPORT int HUL_Destroy()
     if (g_initCount == 0 || --g_initCount > 0)
         return 0;
     CPdfCmykTable::Get().Release();
+    delete PdfGetFontManager();
+    PdfSetFontManager(nullptr);
+    delete g_fontTables;
+    g_fontTables = nullptr;
     delete g_platform;
     g_platform = nullptr;
     return 0;

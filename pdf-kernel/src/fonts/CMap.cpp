@@ -236,6 +236,8 @@ bool CPdfCMap::ParseText(std::string_view text, const Loader& loader, int depth)
     CMapTokenizer tokens(text);
     std::vector<CMapToken> operands;
     bool any = false;
+    // One usecmap a CMap: more would multiply the work at every level of the chain.
+    bool usedOne = false;
     size_t entries = m_cids.size() + m_bfChars.size() + m_bfRanges.size();
     auto room = [&] { return entries < kMaxCMapEntries; };
     for (CMapToken token = tokens.Next(); token.kind != CMapTokenKind::kEnd; token = tokens.Next()) {
@@ -246,7 +248,9 @@ bool CPdfCMap::ParseText(std::string_view text, const Loader& loader, int depth)
         }
         const std::string& op = token.text;
         if (op == "usecmap") {
-            if (!operands.empty() && operands.back().kind == CMapTokenKind::kName && depth < kMaxUseCMapDepth) {
+            if (!usedOne && !operands.empty() && operands.back().kind == CMapTokenKind::kName &&
+                depth < kMaxUseCMapDepth) {
+                usedOne = true;
                 if (loader) {
                     std::string used = loader(operands.back().text);
                     if (!used.empty())
@@ -398,6 +402,18 @@ uint32_t CPdfCMap::CidOf(uint32_t code) const
         return 0;
     const CidRange& range = std::prev(it)->second;
     return code <= range.high ? range.cid + (code - range.low) : 0;
+}
+
+void CPdfCMap::ForEachCid(const std::function<void(uint32_t code, uint32_t cid)>& visit) const
+{
+    for (const auto& [low, range] : m_cids) {
+        const uint32_t last = range.high - low > 0xFFFF ? low + 0xFFFF : range.high;
+        for (uint32_t code = low;; ++code) {
+            visit(code, range.cid + (code - low));
+            if (code == last)
+                break;
+        }
+    }
 }
 
 size_t CPdfCMap::UnicodeOf(uint32_t code, char32_t* out) const

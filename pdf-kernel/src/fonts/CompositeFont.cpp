@@ -4,6 +4,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "hul/PdfCodeConverter.h"
 #include "hul/PdfFont.h"
 #include "hul/PdfNames.h"
 #include "hul/PdfPlatform.h"
@@ -13,26 +14,6 @@ namespace {
 
 constexpr uint32_t kMaxCid = 0xFFFF;
 constexpr size_t kMaxCidMetricEntries = 1u << 16;
-
-// The CID-to-Unicode table of a character collection ("Adobe-GB1"), loaded
-// once per process; empty when the resource folder has none.
-const std::vector<char32_t>& CidToUnicodeTable(const std::string& collection)
-{
-    static std::mutex lock;
-    static std::unordered_map<std::string, std::vector<char32_t>> tables;
-    std::lock_guard<std::mutex> guard(lock);
-    auto found = tables.find(collection);
-    if (found != tables.end())
-        return found->second;
-    std::vector<char32_t>& table = tables[collection];
-    static const char* const kKnown[] = {"Adobe-GB1", "Adobe-CNS1", "Adobe-Japan1", "Adobe-Korea1"};
-    if (std::find(std::begin(kKnown), std::end(kKnown), collection) == std::end(kKnown))
-        return table;
-    std::ifstream in(PdfResourceFolder() + "CIDToUnicode/" + collection);
-    for (std::string line; std::getline(in, line) && table.size() <= kMaxCid;)
-        table.push_back(static_cast<char32_t>(std::strtoul(line.c_str(), nullptr, 16)));
-    return table;
-}
 
 std::string StringOf(const CHULObjectHandle& value)
 {
@@ -74,6 +55,7 @@ bool CPDFFont::LoadComposite()
         else if (subtype.GetType() == PDFOBJ_NAME && subtype.GetName() == std::string_view("CIDFontType0"))
             m_type = PDFFONT_CIDTYPE0;
         LoadDescriptor(cidFont.DictGet(PdfNames::FontDescriptor));
+        LoadProgram();
         CHULObjectHandle info = cidFont.DictGet(PdfNames::CIDSystemInfo);
         if (info.GetType() == PDFOBJ_DICTIONARY)
             m_collection = StringOf(info.DictGet(PdfNames::Registry)) + "-" + StringOf(info.DictGet(PdfNames::Ordering));
@@ -197,7 +179,7 @@ bool CPDFFont::DecodeComposite(const uint8_t* bytes, size_t length, PdfDecodedCh
         out->unicodeCount = 1;
     }
     if (out->unicodeCount == 0 && !m_collection.empty()) {
-        const std::vector<char32_t>& table = CidToUnicodeTable(m_collection);
+        const std::vector<char32_t>& table = PdfCidToUnicodeTable(m_collection);
         if (cid < table.size() && table[cid] != 0) {
             out->unicode[0] = table[cid];
             out->unicodeCount = 1;

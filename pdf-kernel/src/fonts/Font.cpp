@@ -3,6 +3,7 @@
 #include <strings.h>
 #include <string_view>
 
+#include "fonts/FontProgram.h"
 #include "hul/PdfFont.h"
 #include "hul/PdfNames.h"
 
@@ -40,6 +41,8 @@ PdfFontType SimpleType(std::string_view subtype)
 }
 
 }  // namespace
+
+CPDFFont::~CPDFFont() = default;
 
 int32_t CPDFFont::Release()
 {
@@ -84,10 +87,15 @@ void CPDFFont::LoadDescriptor(const CHULObjectHandle& descriptor)
         CHULObjectHandle file = descriptor.DictGetRaw(key);
         if (file.GetType() == PDFOBJ_REFERENCE) {
             m_fontFileObjNum = file.GetRefObjNum();
+            m_fontFileGenNum = file.GetRefGenNum();
+            m_fontFileIsRef = true;
+            m_fontFile = descriptor.DictGet(key);
             break;
         }
         if (file.GetType() == PDFOBJ_STREAM && file.IsIndirect()) {
             m_fontFileObjNum = file.GetObjNum();
+            m_fontFileGenNum = file.GetGenNum();
+            m_fontFile = file;
             break;
         }
     }
@@ -110,9 +118,16 @@ void CPDFFont::LoadEncoding(const CHULObjectHandle& encoding)
         m_encodingName = std::string(NameText(encoding.DictGet(PdfNames::BaseEncoding)));
         base = CPdfGlyphNameTables::EncodingByName(m_encodingName);
     }
-    if (base < 0 && standard)
+    if (base < 0 && m_program && m_program->HasBuiltinEncoding()) {
+        for (int code = 0; code < 256; ++code) {
+            uint32_t glyph = m_program->BuiltinGlyph(static_cast<uint8_t>(code));
+            m_glyphNames[static_cast<size_t>(code)] = glyph ? m_program->NameOfGlyph(glyph) : "";
+        }
+    } else if (base < 0 && standard) {
         base = standard->encoding;
-    if (base < 0 && !(m_flags & PDFFONTFLAG_SYMBOLIC) && m_type != PDFFONT_TYPE3)
+    }
+    if (base < 0 && !(m_flags & PDFFONTFLAG_SYMBOLIC) && m_type != PDFFONT_TYPE3 &&
+        !(m_program && m_program->HasBuiltinEncoding()))
         base = PDFENC_STANDARD;
     if (base >= 0) {
         for (int code = 0; code < 256; ++code) {
@@ -197,10 +212,14 @@ bool CPDFFont::LoadSimple()
             if (std::isfinite(det) && det != 0 && std::isfinite(m[4]) && std::isfinite(m[5]))
                 m_matrix = m;
         }
+        LoadType3Extents();
+    } else {
+        LoadProgram();
     }
     LoadToUnicode();
     LoadEncoding(m_dict.DictGet(PdfNames::Encoding));
     LoadWidths();
+    LoadGlyphIds();
     return true;
 }
 
@@ -220,6 +239,7 @@ bool CPDFFont::Decode(const uint8_t* bytes, size_t length, PdfDecodedChar* out) 
     if (out->unicodeCount == 0 && out->glyphName)
         out->unicodeCount = static_cast<int>(GetGlyphNameTables()->UnicodeOf(out->glyphName, out->unicode));
     out->advance = m_widths[code] * m_matrix[0];
+    out->glyphId = m_glyphIds[code];
     return true;
 }
 
@@ -229,7 +249,6 @@ CPDFFont* PdfCreateFont(CILXRefTable* xref, const char* name, void* programCache
     (void)programCache;
     (void)flag;
     (void)value;
-    (void)keepData;
     if (dict.GetType() != PDFOBJ_DICTIONARY)
         return nullptr;
     (void)xref;
@@ -240,6 +259,7 @@ CPDFFont* PdfCreateFont(CILXRefTable* xref, const char* name, void* programCache
     auto* font = new CPDFFont();
     font->m_type = type;
     font->m_dict = dict;
+    font->m_keepData = keepData;
     if (name)
         font->m_tag = name;
     bool loaded = type == PDFFONT_TYPE0 ? font->LoadComposite() : font->LoadSimple();

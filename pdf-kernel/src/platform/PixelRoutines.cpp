@@ -150,143 +150,44 @@ void CmykToRgbCorners(float c, float m, float y, float k, float rgb[3])
 
 namespace {
 
-// Weights are in 1/256. The pass across rounds to 8 bits, the vertical one
-// truncates (as the former floating-point code did) in 16-bit lanes; results
-// stay within 1 of exact floating-point blending truncated.
-constexpr uint32_t kWeightOne = 256;
-
-uint32_t FixedWeight(double fraction)
+bool HasVectorVariants()
 {
-    return static_cast<uint32_t>(std::clamp(std::lround(fraction * kWeightOne), 0L, long{kWeightOne}));
+#if defined(__x86_64__) || defined(__i386__)
+    // The vector scaler's byte shuffle needs SSSE3 besides SSE3.
+    return __builtin_cpu_supports("sse3") && __builtin_cpu_supports("ssse3");
+#else
+    return false;
+#endif
 }
 
-// A destination column: its first source column (the second is the next,
-// or the same at the right edge) and the weight of the second.
-struct ColumnStep {
-    uint32_t column;
-    uint32_t weight;
-};
-
-// One source row (three bytes a pixel) scaled across. Each pixel is spread
-// into 16-bit fields of one word so that its three channels blend in one
-// product; the word after the last repeats it.
-void ScaleRowAcross(const uint8_t* __restrict row, int64_t first, int64_t last, uint64_t* __restrict spread,
-                    const ColumnStep* __restrict steps, int64_t cols, uint8_t* __restrict out)
+PdfPixelRoutines MakePixelRoutines()
 {
-    for (int64_t x = first; x <= last; ++x)
-        spread[x] = row[3 * x] | uint64_t{row[3 * x + 1]} << 16 | uint64_t{row[3 * x + 2]} << 32;
-    spread[last + 1] = spread[last];
-    constexpr uint64_t kHalf = 0x0000008000800080;
-    for (int64_t i = 0; i < cols; ++i) {
-        const uint64_t* pair = spread + steps[i].column;
-        const uint64_t w1 = steps[i].weight;
-        const uint64_t v = (pair[0] * (kWeightOne - w1) + pair[1] * w1 + kHalf) >> 8;
-        out[3 * i] = static_cast<uint8_t>(v);
-        out[3 * i + 1] = static_cast<uint8_t>(v >> 16);
-        out[3 * i + 2] = static_cast<uint8_t>(v >> 32);
-    }
-}
-
-// Two rows scaled across blended into 24-bit output with weight w of the second.
-void BlendRows(const uint8_t* __restrict h0, const uint8_t* __restrict h1, uint16_t w, int64_t count,
-               uint8_t* __restrict out)
-{
-    const uint16_t w0 = static_cast<uint16_t>(kWeightOne - w);
-    for (int64_t j = 0; j < count; ++j)
-        out[j] = static_cast<uint8_t>(static_cast<uint16_t>(h0[j] * w0 + h1[j] * w) >> 8);
+    PdfPixelRoutines routines;
+#if defined(__x86_64__) || defined(__i386__)
+    routines.mmx = __builtin_cpu_supports("mmx");
+    routines.sse = __builtin_cpu_supports("sse");
+    routines.sse2 = __builtin_cpu_supports("sse2");
+    routines.sse3 = __builtin_cpu_supports("sse3");
+#endif
+    if (HasVectorVariants())
+        routines.scaleImageBilinear = ScaleImageBilinearVector;
+    return routines;
 }
 
 }  // namespace
+
+const PdfPixelRoutines* GetPixelRoutines()
+{
+    static const PdfPixelRoutines routines = MakePixelRoutines();
+    return &routines;
+}
+
+void ReleasePixelRoutines() {}
 
 bool ScaleImageBilinear(const PdfDibHeader* source, const uint8_t* sourceBits, const PdfDibHeader* destination,
                         uint8_t* destinationBits, double factorX, double factorY, int32_t left, int32_t top,
                         int32_t widthLimit, int32_t heightLimit)
 {
-    if (!source || !sourceBits || !destination || !destinationBits || factorX == 0 || factorY == 0 ||
-        !std::isfinite(factorX) || !std::isfinite(factorY))
-        return false;
-    const int32_t bits = source->bitCount;
-    if ((factorX < 1 && factorY < 1 && bits == 24) || (bits != 1 && bits != 4 && bits != 8 && bits != 24))
-        return false;
-    const int64_t sw = source->width;
-    const int64_t sh = std::llabs(static_cast<long long>(source->height));
-    const int64_t sStride = DibStride(sw, bits);
-    const int64_t dStride = DibStride(destination->width, 24);
-    const int64_t dh = std::llabs(static_cast<long long>(destination->height));
-    if (sStride < 0 || dStride < 0 || sh <= 0 || left < 0 || top < 0)
-        return false;
-    const int64_t rows = std::min<int64_t>(dh - top, heightLimit);
-    const int64_t cols = std::min<int64_t>(destination->width - int64_t{left}, widthLimit);
-    if (rows <= 0 || cols <= 0)
-        return true;
-    if (3 * sw > int64_t{UINT32_MAX})
-        return false;
-    // Palette images: the colours of every index, those beyond the palette its last entry.
-    uint8_t colours[256][3] = {};
-    if (bits != 24) {
-        const int64_t palette = DibPaletteCount(source);
-        const uint8_t* entries = DibPalette(source);
-        for (int64_t index = 0; palette > 0 && index < (int64_t{1} << bits); ++index)
-            std::memcpy(colours[index], entries + 4 * std::min<int64_t>(index, palette - 1), 3);
-    }
-    std::vector<ColumnStep> steps(static_cast<size_t>(cols));
-    int64_t lowest = sw - 1;
-    int64_t highest = 0;
-    for (int64_t i = 0; i < cols; ++i) {
-        const double sx = (left + i) / factorX;
-        const int64_t x0 = std::clamp<int64_t>(static_cast<int64_t>(sx), 0, sw - 1);
-        const int64_t x1 = std::min<int64_t>(x0 + 1, sw - 1);
-        steps[i] = {static_cast<uint32_t>(x0), FixedWeight(sx - std::floor(sx))};
-        lowest = std::min(lowest, x0);
-        highest = std::max(highest, x1);
-    }
-    // Source rows as three bytes a pixel (palette images expanded first).
-    std::vector<uint8_t> expanded(bits == 24 ? 0 : static_cast<size_t>(3 * sw));
-    auto expand = [&](int64_t y) -> const uint8_t* {
-        const uint8_t* row = sourceBits + y * sStride;
-        if (bits == 24)
-            return row;
-        uint8_t* o = expanded.data();
-        for (int64_t x = lowest; x <= highest; ++x) {
-            const uint32_t index = bits == 8 ? row[x]
-                                   : bits == 4 ? (x & 1 ? row[x >> 1] & 15 : row[x >> 1] >> 4)
-                                               : (row[x >> 3] >> (7 - (x & 7))) & 1;
-            std::memcpy(o + 3 * x, colours[index], 3);
-        }
-        return o;
-    };
-    // The two source rows of the current output row, scaled across once each.
-    const size_t across = static_cast<size_t>(3 * cols);
-    std::vector<uint64_t> spread(static_cast<size_t>(sw) + 1);
-    std::vector<uint8_t> scaled0(across);
-    std::vector<uint8_t> scaled1(across);
-    int64_t row0 = -1;
-    int64_t row1 = -1;
-    auto scaleRow = [&](int64_t y, std::vector<uint8_t>* out) {
-        ScaleRowAcross(expand(y), lowest, highest, spread.data(), steps.data(), cols, out->data());
-    };
-    for (int64_t y = top; y < top + rows; ++y) {
-        const double sy = y / factorY;
-        const int64_t y0 = std::clamp<int64_t>(static_cast<int64_t>(sy), 0, sh - 1);
-        const int64_t y1 = std::min<int64_t>(y0 + 1, sh - 1);
-        if (y0 != row0) {
-            if (y0 == row1) {
-                scaled0.swap(scaled1);
-                std::swap(row0, row1);
-            } else {
-                scaleRow(y0, &scaled0);
-                row0 = y0;
-            }
-        }
-        if (y1 != row1) {
-            if (y1 == row0)
-                std::copy(scaled0.begin(), scaled0.end(), scaled1.begin());
-            else
-                scaleRow(y1, &scaled1);
-            row1 = y1;
-        }
-        BlendRows(scaled0.data(), scaled1.data(), static_cast<uint16_t>(FixedWeight(sy - std::floor(sy))), static_cast<int64_t>(across),
-                  destinationBits + y * dStride + 3 * int64_t{left});
-    }
-    return true;
+    return GetPixelRoutines()->scaleImageBilinear(source, sourceBits, destination, destinationBits, factorX, factorY,
+                                                   left, top, widthLimit, heightLimit);
 }

@@ -68,14 +68,6 @@ bool PdfDocEncodingTable::Load(const std::string& path)
     return true;
 }
 
-std::u16string PdfCodePageConverter::Convert(const char* bytes, unsigned codePage)
-{
-    // The process-wide ANSI page (GBK unless set otherwise) converts both.
-    if (bytes == nullptr)
-        return {};
-    return platform::AnsiToUtf16(bytes).value_or(std::u16string());
-}
-
 std::u16string PdfDecodeText(const uint8_t* bytes, int32_t length)
 {
     std::u16string text;

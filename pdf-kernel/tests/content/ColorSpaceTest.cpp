@@ -1,6 +1,7 @@
 // Colour spaces, the factory, image colour maps and the CMYK routines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <sstream>
@@ -247,16 +248,49 @@ TEST(CmykRoutines, TableGridCacheAndCorners)
     EXPECT_EQ(table[at + 1], m);
     EXPECT_EQ(table[at + 2], y);
 
-    CmykCache cache(&converter);
-    uint8_t first[3];
-    uint8_t second[3];
-    ASSERT_TRUE(cache.Convert(10, 20, 30, 40, first));
-    // A colour within 2 of a cached one answers from the cache: change the table to see it.
-    table[0] ^= 0xFF;
-    ASSERT_TRUE(cache.Convert(12, 21, 31, 41, second));
-    EXPECT_EQ(0, std::memcmp(first, second, 3));
+    // Cache answers are told from fresh conversions by changing the table after them.
+    auto fresh = [&](std::array<uint8_t, 4> cmyk) {
+        converter.ConvertRow8(&cmyk[0], &cmyk[1], &cmyk[2], &cmyk[3], 1);
+        return std::array<uint8_t, 3>{cmyk[0], cmyk[1], cmyk[2]};
+    };
+    auto cached = [](CmykCache& cache, std::array<uint8_t, 4> cmyk) {
+        std::array<uint8_t, 3> rgb{};
+        EXPECT_TRUE(cache.Convert(cmyk[0], cmyk[1], cmyk[2], cmyk[3], rgb.data()));
+        return rgb;
+    };
+    auto changeTable = [&] {
+        for (uint8_t& byte : table)
+            byte ^= 0x5A;
+    };
+    {
+        // Within 2 of a cached colour in every channel: the cached colour; 3 away: converted afresh.
+        CmykCache cache(&converter);
+        const auto first = cached(cache, {10, 20, 30, 40});
+        changeTable();
+        EXPECT_EQ(first, cached(cache, {12, 21, 31, 41}));
+        EXPECT_NE(first, fresh({12, 21, 31, 41}));
+        EXPECT_EQ(fresh({13, 20, 30, 40}), cached(cache, {13, 20, 30, 40}));
+        changeTable();
+    }
+    {
+        // After four misses the fourth colour has taken position 0: the first is converted afresh,
+        // the second and the fourth still come from the cache.
+        CmykCache cache(&converter);
+        const std::array<std::array<uint8_t, 4>, 4> colours = {
+            {{10, 20, 30, 40}, {100, 20, 30, 40}, {10, 120, 30, 40}, {10, 20, 130, 40}}};
+        std::array<std::array<uint8_t, 3>, 4> results;
+        for (size_t i = 0; i < colours.size(); ++i)
+            results[i] = cached(cache, colours[i]);
+        changeTable();
+        EXPECT_EQ(results[3], cached(cache, colours[3]));
+        EXPECT_EQ(results[1], cached(cache, colours[1]));
+        EXPECT_EQ(fresh(colours[0]), cached(cache, colours[0]));
+        EXPECT_NE(results[0], fresh(colours[0]));
+        changeTable();
+    }
     CmykCache none(nullptr);
-    EXPECT_FALSE(none.Convert(1, 2, 3, 4, first));
+    uint8_t bytes[3];
+    EXPECT_FALSE(none.Convert(1, 2, 3, 4, bytes));
 
     float rgb[3];
     CmykToRgbCorners(1, 1, 1, 1, rgb);
@@ -295,6 +329,146 @@ TEST(CmykRoutines, BilinearScalingClampsPaletteIndices)
 
 namespace {
 
+struct OwnedDib {
+    PdfDibHeader* header = nullptr;
+    uint8_t* bits = nullptr;
+    ~OwnedDib()
+    {
+        std::free(header);
+        std::free(bits);
+    }
+};
+
+// The destination after a scaling by one variant (0xAB where it writes nothing), or empty when it refuses.
+std::vector<uint8_t> Scaled(PdfScaleImageBilinear scale, const OwnedDib& source, int32_t width, int32_t height,
+                            double fx, double fy, int32_t left, int32_t top, int32_t widthLimit, int32_t heightLimit)
+{
+    OwnedDib target;
+    if (!DibCreate(width, height, 24, 0, &target.header, &target.bits))
+        return {};
+    const size_t bytes = static_cast<size_t>(DibStride(width, 24) * height);
+    std::memset(target.bits, 0xAB, bytes);
+    if (!scale(source.header, source.bits, target.header, target.bits, fx, fy, left, top, widthLimit, heightLimit))
+        return {};
+    return std::vector<uint8_t>(target.bits, target.bits + bytes);
+}
+
+}  // namespace
+
+// The vector variant against the plain one, byte for byte, over odd widths,
+// single pixels, regions, palettes with indices beyond their entries, and
+// factors below 1 or negative; and the plain one within 1 of exact blending.
+TEST(CmykRoutines, BilinearVariantsGiveTheSameBytes)
+{
+    const struct {
+        int32_t bits, sw, sh, palette;
+        int32_t dw, dh;
+        double fx, fy;
+        int32_t left, top, widthLimit, heightLimit;
+        bool done;
+    } cases[] = {
+        {24, 1, 1, 0, 5, 3, 5, 3, 0, 0, 5, 3, true},
+        {24, 7, 5, 0, 13, 9, 13.0 / 7, 9.0 / 5, 0, 0, 13, 9, true},
+        {24, 33, 17, 0, 50, 40, 1.5, 1.5, 3, 2, 41, 30, true},
+        {24, 100, 3, 0, 61, 7, 0.61, 7.0 / 3, 0, 0, 61, 7, true},
+        {24, 3001, 2, 0, 3302, 3, 1.1, 1.5, 0, 0, 4000, 4000, true},
+        {24, 2, 2, 0, 9, 9, -1.5, 4, 0, 0, 9, 9, true},
+        {24, 40, 40, 0, 20, 20, 0.5, 0.5, 0, 0, 20, 20, false},
+        {8, 37, 11, 200, 90, 20, 90.0 / 37, 20.0 / 11, 0, 0, 90, 20, true},
+        {8, 1, 1, 1, 3, 3, 3, 3, 0, 0, 3, 3, true},
+        {4, 9, 9, 16, 23, 23, 23.0 / 9, 23.0 / 9, 1, 1, 100, 100, true},
+        {4, 5, 3, 3, 11, 6, 2.2, 2, 0, 0, 11, 6, true},
+        {1, 70, 5, 2, 111, 9, 111.0 / 70, 9.0 / 5, 0, 0, 111, 9, true},
+        {1, 64, 64, 2, 20, 20, 20.0 / 64, 20.0 / 64, 0, 0, 20, 20, true},
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::to_string(c.bits) + " bits " + std::to_string(c.sw) + "x" +
+                                 std::to_string(c.sh) + " to " + std::to_string(c.dw) + "x" + std::to_string(c.dh);
+        OwnedDib source;
+        ASSERT_TRUE(DibCreate(c.sw, c.sh, c.bits, c.palette, &source.header, &source.bits)) << what;
+        const int64_t stride = DibStride(c.sw, c.bits);
+        for (int64_t i = 0; i < stride * c.sh; ++i)
+            source.bits[i] = static_cast<uint8_t>((i * 2654435761u) >> 13);
+        for (int32_t i = 0; i < 4 * c.palette; ++i)
+            DibPalette(source.header)[i] = static_cast<uint8_t>(i * 37 + 11);
+        const std::vector<uint8_t> plain =
+            Scaled(ScaleImageBilinearPlain, source, c.dw, c.dh, c.fx, c.fy, c.left, c.top, c.widthLimit, c.heightLimit);
+        const std::vector<uint8_t> vector = Scaled(ScaleImageBilinearVector, source, c.dw, c.dh, c.fx, c.fy, c.left,
+                                                   c.top, c.widthLimit, c.heightLimit);
+        EXPECT_EQ(c.done, !plain.empty()) << what;
+        EXPECT_TRUE(plain == vector) << what;
+        if (plain.empty())
+            continue;
+        // Exact blending of the palette colours (or pixels), truncated.
+        auto sample = [&](int64_t x, int64_t y, int ch) {
+            const uint8_t* row = source.bits + y * stride;
+            if (c.bits == 24)
+                return static_cast<double>(row[3 * x + ch]);
+            const uint32_t index = c.bits == 8 ? row[x]
+                                   : c.bits == 4 ? (x & 1 ? row[x >> 1] & 15 : row[x >> 1] >> 4)
+                                                 : (row[x >> 3] >> (7 - (x & 7))) & 1;
+            return static_cast<double>(DibPalette(source.header)[4 * std::min(index, uint32_t(c.palette - 1)) + ch]);
+        };
+        const int64_t dStride = DibStride(c.dw, 24);
+        int worst = 0;
+        for (int64_t y = c.top; y < std::min(c.dh, c.top + c.heightLimit); ++y)
+            for (int64_t x = c.left; x < std::min(c.dw, c.left + c.widthLimit); ++x) {
+                const double sx = x / c.fx;
+                const double sy = y / c.fy;
+                const int64_t x0 = std::clamp<int64_t>(static_cast<int64_t>(sx), 0, c.sw - 1);
+                const int64_t y0 = std::clamp<int64_t>(static_cast<int64_t>(sy), 0, c.sh - 1);
+                const int64_t x1 = std::min<int64_t>(x0 + 1, c.sw - 1);
+                const int64_t y1 = std::min<int64_t>(y0 + 1, c.sh - 1);
+                const double fx = sx - std::floor(sx);
+                const double fy = sy - std::floor(sy);
+                for (int ch = 0; ch < 3; ++ch) {
+                    const double exact = fx * ((1 - fy) * sample(x1, y0, ch) + fy * sample(x1, y1, ch)) +
+                                         (1 - fx) * ((1 - fy) * sample(x0, y0, ch) + fy * sample(x0, y1, ch));
+                    worst = std::max(worst, std::abs(plain[y * dStride + 3 * x + ch] - static_cast<int>(exact)));
+                }
+            }
+        EXPECT_LE(worst, 1) << what;
+    }
+}
+
+// The routine table is made once and takes the vector scaler where the processor has it.
+TEST(CmykRoutines, RoutineTableChoosesTheVectorScalerBySse3)
+{
+    const PdfPixelRoutines* routines = GetPixelRoutines();
+    ASSERT_NE(nullptr, routines);
+    EXPECT_EQ(routines, GetPixelRoutines());
+#if defined(__x86_64__) || defined(__i386__)
+    EXPECT_TRUE(routines->sse2);
+    const bool vector = routines->sse3 && __builtin_cpu_supports("ssse3");
+#else
+    const bool vector = false;
+#endif
+    EXPECT_EQ(vector ? &ScaleImageBilinearVector : &ScaleImageBilinearPlain, routines->scaleImageBilinear);
+    EXPECT_EQ(&LuminanceToAlpha, routines->luminanceToAlpha);
+}
+
+TEST(CmykRoutines, BilinearDoublingRepeatsTheLastSamples)
+{
+    OwnedDib source;
+    ASSERT_TRUE(DibCreate(2, 2, 24, 0, &source.header, &source.bits));
+    const uint8_t pixels[2][6] = {{0, 0, 0, 200, 100, 40}, {40, 80, 120, 240, 160, 80}};
+    for (int y = 0; y < 2; ++y)
+        std::memcpy(source.bits + y * DibStride(2, 24), pixels[y], 6);
+    for (PdfScaleImageBilinear scale : {ScaleImageBilinearPlain, ScaleImageBilinearVector, ScaleImageBilinear}) {
+        const std::vector<uint8_t> out = Scaled(scale, source, 4, 4, 2, 2, 0, 0, 4, 4);
+        ASSERT_EQ(size_t{4 * 12}, out.size());
+        // Column 3 and row 3 repeat column 1 and row 1; column 1 is half way.
+        for (int ch = 0; ch < 3; ++ch) {
+            EXPECT_EQ(pixels[0][3 + ch], out[9 + ch]);
+            EXPECT_EQ(pixels[1][3 + ch], out[3 * 12 + 9 + ch]);
+            EXPECT_EQ(pixels[1][ch], out[3 * 12 + ch]);
+            EXPECT_EQ((pixels[0][ch] + pixels[0][3 + ch]) / 2, out[3 + ch]);
+        }
+    }
+}
+
+namespace {
+
 // The generated table's bytes, or empty when it is missing.
 std::string LoadTable()
 {
@@ -302,33 +476,6 @@ std::string LoadTable()
     if (!table.Init(PdfResourceFolder() + "cmyk2rgb.dat") || !table.Data())
         return {};
     return std::string(reinterpret_cast<const char*>(table.Data()), CPdfCmykTable::kBytes);
-}
-
-// Multilinear interpolation of the table, written apart from the converter.
-void Multilinear(const std::string& table, const int v[4], double out[3])
-{
-    static const int kStride[4] = {14739, 867, 51, 3};
-    int cell[4];
-    double t[4];
-    for (int i = 0; i < 4; ++i) {
-        cell[i] = v[i] >> 4;
-        t[i] = (v[i] & 15) / 15.0;
-    }
-    for (int ch = 0; ch < 3; ++ch) {
-        double sum = 0;
-        for (int corner = 0; corner < 16; ++corner) {
-            double weight = 1;
-            int offset = ch;
-            for (int i = 0; i < 4; ++i) {
-                const bool high = (corner >> i) & 1;
-                weight *= high ? t[i] : 1 - t[i];
-                offset += (cell[i] + (high ? 1 : 0)) * kStride[i];
-            }
-            if (weight > 0)
-                sum += weight * static_cast<uint8_t>(table[offset]);
-        }
-        out[ch] = sum;
-    }
 }
 
 }  // namespace
@@ -360,21 +507,42 @@ TEST(CmykRoutines, ConvertRow8AgreesWithLcmsAtNodesAndInterpolatesBetween)
             EXPECT_NEAR(want[2], y, 1.5);
         }
     }
-    // Between the nodes: the converter interpolates over a simplex of the cell
-    // (the inputs in order of their weights), which on this table comes within
-    // 5 of a multilinear interpolation of the same cell.
-    int worst = 0;
-    for (int i = 0; i < 400; ++i) {
-        const int v[4] = {(i * 37) % 256, (i * 91 + 17) % 256, (i * 53 + 101) % 256, (i * 29 + 7) % 256};
-        uint8_t px[4] = {static_cast<uint8_t>(v[0]), static_cast<uint8_t>(v[1]), static_cast<uint8_t>(v[2]),
-                         static_cast<uint8_t>(v[3])};
-        converter.ConvertRow8(&px[0], &px[1], &px[2], &px[3], 1);
-        double want[3];
-        Multilinear(table, v, want);
-        for (int ch = 0; ch < 3; ++ch)
-            worst = std::max(worst, static_cast<int>(std::lround(std::fabs(want[ch] - px[ch]))));
+    // Between the nodes, against cmyk_interpolation.py (python3, apart from the
+    // converter): the converter's stepped interpolation (the inputs in order of
+    // their weights, each a linear step from the value so far to the next node)
+    // in integers by its rounding rule gives the same bytes; in exact arithmetic
+    // it is within 2 (the rule rounds differences toward zero, which drifts by
+    // about 1 a step when values rise). A multilinear interpolation of the same
+    // cells is further off (7 on these samples): the stepped walk does not follow
+    // a cell's linear part, and the table's cells are curved.
+    const std::string folder = MakeTempFolder("cmyk-steps-");
+    ASSERT_FALSE(folder.empty());
+    {
+        std::ofstream samples(folder + "/samples.txt");
+        for (int i = 0; i < 1500; ++i) {
+            const int v[4] = {(i * 37) % 256, (i * 91 + 17) % 256, (i * 53 + 101) % 256, (i * 29 + 7) % 256};
+            // Every fifth sample with equal weights in two inputs, where the order's ties decide.
+            uint8_t px[4] = {static_cast<uint8_t>(v[0]), static_cast<uint8_t>(v[1]),
+                             static_cast<uint8_t>(i % 5 ? v[2] : (v[2] & 0xF0) | (v[0] & 15)),
+                             static_cast<uint8_t>(v[3])};
+            samples << int{px[0]} << ' ' << int{px[1]} << ' ' << int{px[2]} << ' ' << int{px[3]};
+            converter.ConvertRow8(&px[0], &px[1], &px[2], &px[3], 1);
+            samples << ' ' << int{px[0]} << ' ' << int{px[1]} << ' ' << int{px[2]} << '\n';
+        }
     }
-    EXPECT_LE(worst, 5);
+    int status = 0;
+    std::istringstream result(RunCommand("/usr/bin/python3 " + std::string(DRAVO_SOURCE_DIR) +
+                                             "/pdf-kernel/tests/tools/cmyk_interpolation.py " + PdfResourceFolder() +
+                                             "cmyk2rgb.dat " + folder + "/samples.txt",
+                                         &status));
+    RunCommand("rm -rf " + folder);
+    ASSERT_EQ(0, status);
+    std::string label1, label2, label3;
+    int rule = -1, stepped = -1, multilinear = -1;
+    ASSERT_TRUE(result >> label1 >> rule >> label2 >> stepped >> label3 >> multilinear);
+    EXPECT_EQ(0, rule);
+    EXPECT_LE(stepped, 2);
+    EXPECT_LE(multilinear, 7);
 }
 
 // A CMYK TIFF (raw samples through raw2tiff) converted by tificc with the

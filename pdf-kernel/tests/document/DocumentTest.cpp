@@ -5,6 +5,8 @@
 
 #include "PdfTestSupport.h"
 #include "hul/HULKernel.h"
+#include "hul/PdfFontManager.h"
+#include "hul/PdfFontTables.h"
 #include "hul/PdfPlatform.h"
 
 namespace {
@@ -138,9 +140,15 @@ TEST(HULExports, InitializationIsCounted)
     EXPECT_TRUE(CPdfCmykTable::Get().IsLoaded());
     HUL_Destroy();
     EXPECT_EQ(HUL_IsInitialized(), 1);
+    // The font manager and the standard widths live until the last user leaves.
+    EXPECT_NE(PdfGetFontManager(), nullptr);
+    ASSERT_NE(PdfFindStdFont("Courier")->widths, nullptr);
+    EXPECT_EQ(PdfFindStdFont("Courier")->widths->Width("comma"), 600);
     HUL_Destroy();
     EXPECT_EQ(HUL_IsInitialized(), 0);
     EXPECT_FALSE(CPdfCmykTable::Get().IsLoaded());
+    EXPECT_EQ(PdfGetFontManager(), nullptr);
+    EXPECT_EQ(PdfFindStdFont("Courier")->widths, nullptr);
     EXPECT_EQ(HUL_Destroy(), 0);
 }
 

@@ -81,6 +81,23 @@ TEST(CPdfCMap, CidRangesWithUseCMapAndLoopingChainsEnd)
     EXPECT_EQ(Codes(map, std::string("\x01\x00\x01", 3)), (std::vector<uint32_t>{0x0100, 0x01}));
 }
 
+TEST(CPdfCMap, OnlyTheFirstUseCMapOfEachCMapIsFollowed)
+{
+    // Twenty usecmap operators a level would load 20^8 CMaps down the chain.
+    std::string text = "1 begincodespacerange <00> <FF> endcodespacerange\n";
+    for (int i = 0; i < 20; ++i)
+        text += "/Base usecmap\n";
+    int loads = 0;
+    auto loader = [&](std::string_view) {
+        ++loads;
+        return text;
+    };
+    CPdfCMap map;
+    EXPECT_TRUE(map.Parse(text, loader));
+    EXPECT_LE(loads, 8);
+    EXPECT_GT(loads, 0);
+}
+
 TEST(CPdfCMap, IdentityTakesTwoByteCodesAsCids)
 {
     CPdfCMap map = CPdfCMap::Identity(true);

@@ -2,7 +2,8 @@
 """Checks the decode filters through pdfprobe's stream command: LZW
 (EarlyChange 0 and 1), RunLength, ASCII85 and ASCIIHex against the data and
 qpdf's decoding; DCT (baseline, progressive, CMYK, Adobe-inverted CMYK) within
-2 per sample of qpdf --decode-level=all; JPX and J2K exactly as opj_decompress;
+2 per sample of qpdf --decode-level=all; JPX and J2K exactly as opj_decompress
+(8-bit, 16, 12, signed and 4-bit samples) or as coded (4:2:0 subsampling);
 JBIG2 (a generic region with JBIG2Globals) exactly as jbig2dec; CCITTFax
 exactly as the picture and pdfimages; DjVu exactly as ddjvu.
 
@@ -205,13 +206,58 @@ def check_jpx(tool, work):
             run(["opj_compress", "-i", source, "-o", out])
             back = os.path.join(work, f"jpx-{label}-{ext}." + ("ppm" if channels == 3 else "pgm"))
             run(["opj_decompress", "-i", out, "-o", back])
-            cases.append((f"{label} {ext}", out, read_pnm(back)[1]))
-    streams = [(b"/Type /XObject /Subtype /Image /Width %d /Height %d /Filter /JPXDecode" % (width, height),
-                open(p, "rb").read()) for _, p, _ in cases]
+            cases.append((f"{label} {ext}", out, read_pnm(back)[1], (width, height)))
+    cases += jpx_sample_kinds(work, width, height, pixels)
+    streams = [(b"/Type /XObject /Subtype /Image /Width %d /Height %d /Filter /JPXDecode" % size,
+                open(p, "rb").read()) for _, p, _, size in cases]
     _, decoded = probe_streams(tool, work, "jpx", streams)
-    for i, (label, _, want) in enumerate(cases):
+    for i, (label, _, want, _) in enumerate(cases):
         if decoded[i] != want:
             fail(f"jpx {label}: {len(decoded[i] or b'')} bytes differ from opj_decompress ({len(want)})")
+
+
+def jpx_sample_kinds(work, width, height, pixels):
+    """Codestreams of raw samples that are not 8-bit unsigned, with the 8-bit
+    samples expected from opj_decompress's output: 16 and 12 bits (the top 8),
+    signed 8 bits (moved up by 128), 4 bits (v x 255 / 15); and 4:2:0
+    subsampled components, repeated, against the samples coded."""
+    gray = bytes(pixels[i] for i in range(0, len(pixels), 3))
+    wide = b"".join(struct.pack(">H", (v * 257 + i * 13) & 0xFFFF) for i, v in enumerate(gray))
+    kinds = [
+        ("16 bits", "16,u", wide, lambda v: [x >> 8 for x in v]),
+        ("12 bits signed", "12,s", bytes(b & 0x0F if i % 2 == 0 else b for i, b in enumerate(wide)),
+         lambda v: [x >> 4 for x in v]),
+        ("8 bits signed", "8,s", gray, lambda v: v),
+        ("4 bits", "4,u", bytes(b >> 4 for b in gray), lambda v: [x * 255 // 15 for x in v]),
+    ]
+    cases = []
+    for label, form, data, convert in kinds:
+        source = os.path.join(work, "jpx-%s.raw" % label.replace(" ", "-"))
+        open(source, "wb").write(data)
+        out = source[:-4] + ".j2k"
+        run(["opj_compress", "-i", source, "-o", out, "-F", "%d,%d,1,%s" % (width, height, form)])
+        back = source[:-4] + "-back.pgm"
+        run(["opj_decompress", "-i", out, "-o", back])
+        fields, body = read_pnm(back)
+        values = list(body) if int(fields[3]) < 256 else [a << 8 | b for a, b in zip(body[::2], body[1::2])]
+        cases.append((label, out, bytes(convert(values)), (width, height)))
+    # 4:2:0 on even sizes (opj_compress reads odd ones short), coded losslessly:
+    # the samples written are the samples expected.
+    width, height = width - width % 2, height - height % 2
+    cw, ch = width // 2, height // 2
+    luma = bytes(pixels[3 * (y * width + x)] for y in range(height) for x in range(width))
+    blue = bytes((x * 8 + y * 3) & 255 for y in range(ch) for x in range(cw))
+    red = blue[::-1]
+    source = os.path.join(work, "jpx-420.raw")
+    open(source, "wb").write(luma + blue + red)
+    out = source[:-4] + ".j2k"
+    run(["opj_compress", "-i", source, "-o", out, "-F", "%d,%d,3,8,u@1x1:2x2:2x2" % (width, height)])
+    want = bytearray()
+    for y in range(height):
+        for x in range(width):
+            want += bytes([luma[y * width + x], blue[y // 2 * cw + x // 2], red[y // 2 * cw + x // 2]])
+    cases.append(("4:2:0", out, bytes(want), (width, height)))
+    return cases
 
 
 def jbig2_segment(number, kind, data, page=1):

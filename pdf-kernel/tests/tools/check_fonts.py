@@ -50,9 +50,6 @@ def probe_rows(tool, path):
     return rows
 
 
-# Files whose fonts take their encoding from the font program, which is not
-# read yet: their codes have no glyph names here.
-PROGRAM_ENCODED = {"ltxcmds.pdf"}
 TRACE_GLYPH = re.compile(r'<g unicode="([^"]*)" glyph="([^"]*)" x="[^"]*" y="[^"]*" adv="([^"]*)"')
 
 
@@ -157,8 +154,7 @@ def main():
             want, got = pdffonts_rows(path), probe_rows(tool, path)
             if want != got:
                 fail(f"{os.path.basename(path)}: pdffonts has {sorted(want - got)}, pdfprobe {sorted(got - want)}")
-            if os.path.basename(path) not in PROGRAM_ENCODED:
-                check_glyphs(tool, path, 1)
+            check_glyphs(tool, path, 1)
     return report()
 
 

@@ -113,12 +113,18 @@ int CImageDecoder::Decode(uint8_t* buffer, int32_t* length)
         else if (!DecodeAll(input))
             m_failed = true;
     }
-    const size_t n = std::min<size_t>(room, m_output.size() - m_at);
+    const size_t size = OutputSize();
+    const size_t n = std::min<size_t>(room, size - m_at);
     if (n > 0)
-        std::memcpy(buffer, m_output.data() + m_at, n);
+        CopyOutput(m_at, buffer, n);
     m_at += n;
     *length = static_cast<int32_t>(n);
-    if (m_at < m_output.size())
+    if (m_at < size)
         return 1;
-    return m_failed && m_output.empty() ? -1 : 0;
+    return m_failed && size == 0 ? -1 : 0;
+}
+
+void CImageDecoder::CopyOutput(size_t at, uint8_t* buffer, size_t count) const
+{
+    std::memcpy(buffer, m_output.data() + at, count);
 }

@@ -78,6 +78,10 @@ protected:
     virtual bool TakeParams(const void* params) = 0;
     // Decodes input into m_output; false on an error (what is in m_output stays).
     virtual bool DecodeAll(const std::vector<uint8_t>& input) = 0;
+    // The decoded samples: by default m_output. A decoder that keeps its
+    // library's image may instead make them as they are asked for.
+    virtual size_t OutputSize() const { return m_output.size(); }
+    virtual void CopyOutput(size_t at, uint8_t* buffer, size_t count) const;
 
     std::vector<uint8_t> m_output;
 

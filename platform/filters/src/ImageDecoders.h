@@ -3,7 +3,9 @@
 // Wavelet (OpenJPEG) and JBIG2 (jbig2dec). Each reads its whole input and
 // writes the samples row after row: 8 bits per component for DCT and JPX,
 // 1 bit per pixel (rows padded to bytes, 0 for black) for JBIG2.
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "DecoderBase.h"
@@ -17,10 +19,22 @@ private:
     int32_t m_colorTransform = -1;
 };
 
+// JPX keeps OpenJPEG's decoded image and makes the 8-bit samples row by row
+// as they are read, straight into the caller's buffer.
 class CJpxDecoder : public CImageDecoder {
+public:
+    CJpxDecoder();
+    ~CJpxDecoder() override;
+
 protected:
-    bool TakeParams(const void*) override { return true; }
+    bool TakeParams(const void*) override;
     bool DecodeAll(const std::vector<uint8_t>& input) override;
+    size_t OutputSize() const override;
+    void CopyOutput(size_t at, uint8_t* buffer, size_t count) const override;
+
+private:
+    struct Image;
+    std::unique_ptr<Image> m_image;
 };
 
 class CJbig2Decoder : public CImageDecoder {

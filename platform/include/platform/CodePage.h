@@ -59,6 +59,9 @@ unsigned CodePageOfCharset(std::string_view name);
 // or invalid input under OnInvalid::Fail.
 std::optional<std::u16string> CodePageToUtf16(unsigned codePage, std::string_view in,
                                               OnInvalid onInvalid = OnInvalid::Replace);
+// UTF-16 text in the code page of a Windows number; nullopt as above.
+std::optional<std::string> Utf16ToCodePage(unsigned codePage, std::u16string_view in,
+                                           OnInvalid onInvalid = OnInvalid::Replace);
 std::optional<std::u16string> CharsetToUtf16(std::string_view charset, std::string_view in,
                                              OnInvalid onInvalid = OnInvalid::Replace);
 

@@ -1,0 +1,192 @@
+// Load, Open and Paginate of whole books (pages per second, and the peak
+// resident size of a child that paginates the book once), next to
+// `mutool draw -F stext` of the same book at the same page and font size.
+// Books: a generated pandoc book of 100 chapters of Chinese and Latin
+// paragraphs with a style sheet and images (about 2 MB of text), and the
+// Debian-packaged books when installed.
+#include "jov/IJOVBook.h"
+#include "jov/JOVKernel.h"
+
+#include "platform/CodePage.h"
+#include "platform/TempNames.h"
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double kWidthMm = 120, kHeightMm = 160, kMarginMm = 10, kPoints = 10;
+constexpr std::size_t kTextBytes = 2u << 20;
+
+// A 4 x 4 PNG.
+const unsigned char kPng[] = {0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48,
+                              0x44, 0x52, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x04, 0x08, 0x02, 0x00, 0x00,
+                              0x00, 0x26, 0x93, 0x09, 0x29, 0x00, 0x00, 0x00, 0x13, 0x49, 0x44, 0x41, 0x54, 0x78,
+                              0x9c, 0x63, 0xfc, 0xcf, 0xc0, 0x00, 0x47, 0x4c, 0x0c, 0x0c, 0xa8, 0x1c, 0x00, 0x48,
+                              0x86, 0x02, 0x06, 0xb0, 0x0c, 0x05, 0xb5, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e,
+                              0x44, 0xae, 0x42, 0x60, 0x82};
+
+std::string Folder()
+{
+    static const std::string folder = [] {
+        std::error_code ec;
+        std::string made = platform::CreateTempFolder("", "bench_epub_paginate", ec);
+        if (made.empty())
+            throw std::runtime_error("no scratch folder");
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(Folder(), ignored);
+        });
+        return made;
+    }();
+    return folder;
+}
+
+// The pandoc book, made once; empty without pandoc.
+const std::string& PandocBook()
+{
+    static const std::string book = [] {
+        if (std::system("command -v pandoc >/dev/null 2>&1") != 0)
+            return std::string();
+        const std::string folder = Folder();
+        std::ofstream(folder + "/pic.png", std::ios::binary).write(reinterpret_cast<const char*>(kPng), sizeof kPng);
+        std::ofstream(folder + "/book.css") << "body { margin: 0 1em } h1 { page-break-before: always; "
+                                               "font-size: 1.6em } p { text-indent: 2em; margin: 0.3em 0 } "
+                                               "em { font-style: italic } .note { color: #444 }\n";
+        const char16_t* const han = u"中文段落的文字排版测试用例包含标点符号，以及较长的句子。";
+        const std::string chinese = platform::Utf16ToUtf8(han).value_or(std::string());
+        std::string text = "% Bench\n\n";
+        for (int chapter = 1; text.size() < kTextBytes; ++chapter) {
+            const int c = (chapter - 1) % 100 + 1;
+            text += "# Chapter " + std::to_string(c) + "." + std::to_string(chapter) + "\n\n";
+            for (int p = 0; p < 40; ++p) {
+                if (p % 2 == 0)
+                    for (int k = 0; k < 4; ++k)
+                        text += chinese;
+                else
+                    text += "A paragraph of *generated* Latin text, lorem ipsum dolor sit amet, consectetur "
+                            "adipiscing elit, sed do eiusmod tempor incididunt ut labore et dolore magna aliqua.";
+                text += "\n\n";
+            }
+            if (chapter % 10 == 0)
+                text += "![A picture](pic.png)\n\n";
+        }
+        std::ofstream(folder + "/book.md") << text;
+        const std::string path = folder + "/pandoc.epub";
+        const std::string command = "cd '" + folder + "' && pandoc -o pandoc.epub --css book.css book.md 2>/dev/null";
+        return std::system(command.c_str()) == 0 ? path : std::string();
+    }();
+    return book;
+}
+
+std::vector<std::string> Books()
+{
+    std::vector<std::string> books;
+    if (!PandocBook().empty())
+        books.push_back(PandocBook());
+    std::vector<std::string> debian;
+    for (const char* folder : {"/usr/share/doc/live-manual/epub", "/usr/share/doc/ubuntu-packaging-guide-epub"}) {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+            if (entry.path().extension() == ".epub")
+                debian.push_back(entry.path().string());
+    }
+    std::sort(debian.begin(), debian.end());
+    books.insert(books.end(), debian.begin(), debian.end());
+    return books;
+}
+
+// Load, Open and Paginate; the page count, or -1.
+int32_t Paginate(const std::string& path)
+{
+    const std::u16string wide = platform::Utf8ToUtf16(path).value_or(std::u16string());
+    IJOVBook* book = JOV_CreateFile(wide.c_str(), nullptr);
+    if (!book)
+        return -1;
+    int32_t pages = -1;
+    if (book->Load(nullptr, nullptr) == 0) {
+        const double rect[4] = {0, 0, kWidthMm, kHeightMm};
+        const double margins[4] = {kMarginMm, kMarginMm, kMarginMm, kMarginMm};
+        book->SetMargins(margins);
+        book->SetPageRect(rect);
+        book->SetBaseFontSize(kPoints);
+        if (book->Open(96) == 0 && book->Paginate() == 0)
+            pages = book->CountPages();
+    }
+    JOV_DeleteFile(book);
+    return pages;
+}
+
+// Peak resident size in KiB of a child that paginates the book once; -1 on failure.
+long PeakOfBook(const std::string& path)
+{
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(Paginate(path) > 0 ? 0 : 1);
+    int status = 0;
+    struct rusage usage {};
+    const pid_t done = wait4(child, &status, 0, &usage);
+    return done == child && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? usage.ru_maxrss : -1;
+}
+
+void BM_Paginate(benchmark::State& state, const std::string& path)
+{
+    JOV_Initialize(nullptr);
+    int64_t pages = 0;
+    for (auto _ : state) {
+        const int32_t made = Paginate(path);
+        if (made <= 0) {
+            state.SkipWithError("pagination failed");
+            break;
+        }
+        pages += made;
+    }
+    JOV_Destroy();
+    state.counters["pages_per_s"] = benchmark::Counter(static_cast<double>(pages), benchmark::Counter::kIsRate);
+    state.counters["pages"] = static_cast<double>(pages) / static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+    if (!state.error_occurred()) {
+        JOV_Initialize(nullptr);
+        state.counters["peak_rss_kib"] = static_cast<double>(PeakOfBook(path));
+        JOV_Destroy();
+    }
+}
+
+void BM_MutoolStext(benchmark::State& state, const std::string& path)
+{
+    if (std::system("command -v mutool >/dev/null 2>&1") != 0) {
+        state.SkipWithError("mutool is not installed");
+        return;
+    }
+    const double w = kWidthMm / 25.4 * 72, h = kHeightMm / 25.4 * 72;
+    const std::string command = "mutool draw -q -F stext -o /dev/null -W " + std::to_string(w) + " -H " +
+                                std::to_string(h) + " -S " + std::to_string(kPoints) + " '" + path + "'";
+    for (auto _ : state)
+        if (std::system(command.c_str()) != 0) {
+            state.SkipWithError("mutool failed");
+            break;
+        }
+}
+
+const bool kRegistered = [] {
+    for (const std::string& path : Books()) {
+        const std::string name = std::filesystem::path(path).filename().string();
+        benchmark::RegisterBenchmark(("BM_Paginate/" + name).c_str(), BM_Paginate, path)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("BM_MutoolStext/" + name).c_str(), BM_MutoolStext, path)
+            ->Unit(benchmark::kMillisecond);
+    }
+    return true;
+}();
+
+}  // namespace

@@ -1,0 +1,438 @@
+#pragma once
+// The write interfaces of the model classes, inside each node's writer
+// adapter (ModelAdapters.h). A setter stores its value into the owner's
+// member, then reports the change through the adapter's NotifyModified, also
+// when the value did not change; its result is that call's. A text setter
+// given the member's own characters stores nothing; a null text empties the
+// member. Destroying a write interface frees the adapter, never the node.
+#include <cstdint>
+
+#include "base/GeoRect.h"
+#include "base/GeoVector.h"
+#include "base/TextFormat.h"
+#include "zem/QuirObject.h"
+
+#define QUIR_WRITER(Name) class Name : public virtual IQuirObject
+
+QUIR_WRITER(IQuirResourceObjectWriter) {};
+
+QUIR_WRITER(IQuirGraphicWriter) {
+public:
+    virtual void* SetInvisible(uint8_t invisible) = 0;
+    virtual void* SetAlpha(float alpha) = 0;
+};
+
+// Actions.
+class IQuirActionWriter;
+class IQuirGotoActionWriter;
+class IQuirGotoRActionWriter;
+class IQuirLaunchActionWriter;
+class IQuirURIActionWriter;
+class IQuirSoundActionWriter;
+class IQuirMovieActionWriter;
+class IQuirSubmitActionWriter;
+class IQuirResetActionWriter;
+class IQuirRunScriptActionWriter;
+class IQuirAudio;
+class IQuirScript;
+class IQuirVideo;
+
+QUIR_WRITER(IQuirActionsWriter) {
+public:
+    virtual void* SetHighlightMode(int32_t mode) = 0;
+    // An index out of range is ignored.
+    virtual void RemoveAction(int32_t index) = 0;
+    // A new action at the end / at `index` (appended beyond the count):
+    // its write interface, null without memory.
+    virtual IQuirActionWriter* AddAction() = 0;
+    virtual IQuirActionWriter* InsertAction(int32_t index) = 0;
+    // 0 moved, 5 bad or equal indexes; notifies only when moved.
+    virtual int32_t MoveAction(int32_t from, int32_t to) = 0;
+};
+
+QUIR_WRITER(IQuirActionWriter) {
+public:
+    virtual void* SetEvent(int32_t event) = 0;
+    // 5 when the index is out of range, else 0 (the operation destroyed).
+    virtual int32_t RemoveOperation(int32_t index) = 0;
+    virtual void* ClearOperations() = 0;
+    virtual int32_t MoveOperation(int32_t from, int32_t to) = 0;
+    // Each appends a new operation and answers its write interface; null
+    // without memory.
+    virtual IQuirGotoActionWriter* NewGoto() = 0;
+    virtual IQuirGotoRActionWriter* NewGotoR() = 0;
+    virtual IQuirLaunchActionWriter* NewLaunch() = 0;
+    virtual IQuirURIActionWriter* NewURI() = 0;
+    virtual IQuirSoundActionWriter* NewSound() = 0;
+    virtual IQuirMovieActionWriter* NewMovie() = 0;
+    virtual IQuirSubmitActionWriter* NewSubmit() = 0;
+    virtual IQuirResetActionWriter* NewReset() = 0;
+    virtual IQuirRunScriptActionWriter* NewRunScript() = 0;
+};
+
+// The destination of Goto and GotoR: a page ID or a page number, setting one
+// clears the other.
+QUIR_WRITER(IQuirDestinationWriter) {
+public:
+    virtual void* SetType(int32_t type) = 0;
+    virtual void* SetPageID(int32_t id) = 0;
+    virtual void* SetPageNum(int32_t number) = 0;
+    virtual void* SetAnchorName(const char16_t* name) = 0;
+    virtual void* SetLeft(double value) = 0;
+    virtual void* SetRight(double value) = 0;
+    virtual void* SetTop(double value) = 0;
+    virtual void* SetBottom(double value) = 0;
+    virtual void* SetZoom(double value) = 0;
+};
+
+class IQuirGotoActionWriter : public IQuirDestinationWriter {};
+
+// SetPageID of a GotoR changes nothing: no page identifier names a page of
+// another file.
+class IQuirGotoRActionWriter : public IQuirDestinationWriter {
+public:
+    virtual void* SetNewWindow(uint8_t newWindow) = 0;
+    virtual void* SetFile(const char16_t* file) = 0;
+};
+
+QUIR_WRITER(IQuirLaunchActionWriter) {
+public:
+    virtual void* SetOSType(int32_t type) = 0;
+    virtual void* SetParameters(const char16_t* parameters) = 0;
+};
+
+QUIR_WRITER(IQuirURIActionWriter) {
+public:
+    virtual void* SetURI(const char16_t* uri) = 0;
+    virtual void* SetBase(const char16_t* base) = 0;
+};
+
+QUIR_WRITER(IQuirSoundActionWriter) {
+public:
+    virtual void* SetVolume(int32_t volume) = 0;
+    virtual void* SetSynchronous(uint8_t synchronous) = 0;
+    virtual void* SetRepeat(uint8_t repeat) = 0;
+    // Stores the Audio node and its ID (0 for null).
+    virtual void* SetSound(IQuirAudio* audio) = 0;
+};
+
+QUIR_WRITER(IQuirMovieActionWriter) {
+public:
+    // Stores the Video's ID, 0 for null.
+    virtual void* SetMovie(IQuirVideo* video) = 0;
+    virtual void* SetOperator(int32_t op) = 0;
+};
+
+QUIR_WRITER(IQuirSubmitActionWriter) {
+public:
+    virtual void* SetType(int32_t type) = 0;
+    virtual void* SetURI(const char16_t* uri) = 0;
+    // 5 for an empty name.
+    virtual int32_t AddField(const char16_t* name) = 0;
+};
+
+QUIR_WRITER(IQuirResetActionWriter) {
+public:
+    virtual int32_t AddField(const char16_t* name) = 0;
+};
+
+QUIR_WRITER(IQuirRunScriptActionWriter) {
+public:
+    virtual void* SetRefresh(uint8_t refresh) = 0;
+    virtual void* SetScript(IQuirScript* script) = 0;
+};
+
+// Animations.
+class IQuirAnimationBaseWriter;
+
+QUIR_WRITER(IQuirAnimationWriter) {
+public:
+    // 5 for a null array or a count of 0 (the list kept), else 0.
+    virtual int32_t SetRefIDList(const int32_t* ids, int32_t count) = 0;
+    virtual void* ClearRefIDList() = 0;
+    virtual void* SetTrigger(int32_t trigger) = 0;
+    virtual int32_t RemoveAnimation(int32_t index) = 0;
+    virtual void* ClearAnimations() = 0;
+    virtual int32_t MoveAnimation(int32_t from, int32_t to) = 0;
+    virtual IQuirAnimationBaseWriter* NewSimpleAnimation() = 0;
+    virtual IQuirAnimationBaseWriter* NewSetAnimation() = 0;
+    virtual IQuirAnimationBaseWriter* NewMotionAnimation() = 0;
+    virtual IQuirAnimationBaseWriter* NewColorAnimation() = 0;
+};
+
+QUIR_WRITER(IQuirAnimationBaseWriter) {
+public:
+    virtual void* SetFrom(const char16_t* value) = 0;
+    virtual void* SetTo(const char16_t* value) = 0;
+    virtual void* SetBy(const char16_t* value) = 0;
+    virtual void* SetBegin(const TimeValue& value) = 0;
+    virtual void* SetEnd(const TimeValue& value) = 0;
+    virtual void* SetDuration(const TimeValue& value) = 0;
+    virtual void* SetRepeatCount(const TimeValue& value) = 0;
+    virtual void* SetRepeatDuration(const TimeValue& value) = 0;
+    virtual void* SetFill(int32_t fill) = 0;
+    virtual void* SetAdditive(int32_t additive) = 0;
+    virtual void* SetAccumulate(int32_t accumulate) = 0;
+};
+
+QUIR_WRITER(IQuirPropertyAnimationWriter) {
+public:
+    virtual void* SetAttributeName(const char16_t* name) = 0;
+};
+class IQuirSimpleAnimationWriter : public IQuirPropertyAnimationWriter {};
+class IQuirSetAnimationWriter : public IQuirPropertyAnimationWriter {};
+class IQuirColorAnimationWriter : public IQuirPropertyAnimationWriter {};
+
+QUIR_WRITER(IQuirMotionAnimationWriter) {
+public:
+    virtual void* SetPath(const char16_t* path) = 0;
+    virtual void* SetRotateType(int32_t type) = 0;
+    virtual void* SetRotateAngle(double angle) = 0;
+};
+
+// SetType and SetSignature stamp LastModDate with the local time.
+QUIR_WRITER(IQuirAnnotWriter) {
+public:
+    virtual void* SetCreator(const char16_t* creator) = 0;
+    virtual void* SetType(int32_t type) = 0;
+    virtual void* SetRemark(const char16_t* remark) = 0;
+    virtual void* SetAssociate(const char16_t* associate) = 0;
+    // Sets bit `bit` (0 to 4) of Flag for a non-zero `on`, else clears it.
+    virtual void* SetFlagBit(int32_t bit, uint8_t on) = 0;
+    // 1 (nothing changed) unless a stamp is given a non-zero value; the
+    // gallery is made when missing.
+    virtual int32_t SetSignature(int32_t signature) = 0;
+};
+
+// Resources and units.
+QUIR_WRITER(IQuirDrawParamWriter) {
+public:
+    virtual void* SetWidth(double width) = 0;
+    virtual void* SetMiterLimit(double limit) = 0;
+};
+
+QUIR_WRITER(IQuirFontWriter) {
+public:
+    virtual void* SetFontName(const char16_t* name) = 0;
+    virtual void* SetFamilyName(const char16_t* name) = 0;
+    virtual void* SetItalic(int32_t italic) = 0;
+    virtual void* SetWeight(int32_t weight) = 0;
+    virtual void* SetEncoding(int32_t encoding) = 0;
+};
+
+QUIR_WRITER(IQuirBorderWriter) {
+public:
+    virtual void* SetAppearance(int32_t appearance) = 0;
+    virtual void* SetLineWidth(double width) = 0;
+    virtual void* SetType(int32_t type) = 0;
+};
+
+// Stores a value by name (1 for an empty name, 8 without memory); the form
+// data's part is marked changed.
+QUIR_WRITER(IQuirKind29Writer) {
+public:
+    virtual int32_t SetValue(const char16_t* name, const char16_t* value) = 0;
+};
+
+QUIR_WRITER(IQuirPageObjectWriter) {
+public:
+    virtual void* SetBoundary(const CGeoRect& box) = 0;
+};
+
+// Form controls. SetWidth and SetHeight then make the unit's box (0, 0,
+// Width, Height).
+QUIR_WRITER(IQuirControlWriter) {
+public:
+    // Binding "<form name>:<item>"; a null form or an empty item changes
+    // nothing (1).
+    virtual int32_t SetBinding(const char16_t* form, const char16_t* item) = 0;
+    virtual void* SetWidth(double width) = 0;
+    virtual void* SetHeight(double height) = 0;
+    virtual void* SetDisabled(uint8_t disabled) = 0;
+    virtual void* SetStyleName(const char16_t* name) = 0;
+    virtual void* SetPromptText(const char16_t* text) = 0;
+    // The border's write interface, the border made when missing; null
+    // without memory.
+    virtual IQuirBorderWriter* GetOrCreateBorder() = 0;
+    virtual void* RemoveBorder() = 0;
+    // The background colour (the background made when missing): 0, or 8
+    // without memory.
+    virtual int32_t SetBackgroundColor(int32_t alpha, int32_t red, int32_t green, int32_t blue) = 0;
+};
+
+QUIR_WRITER(IQuirButtonWriter) {
+public:
+    virtual void* SetHighlighting(int32_t highlighting) = 0;
+};
+
+QUIR_WRITER(IQuirBoxedControlWriter) {
+public:
+    virtual void* SetUIBoundary(const CGeoRect& box) = 0;
+};
+
+class IQuirImageFieldWriter : public IQuirBoxedControlWriter {
+public:
+    virtual void* SetScaleToFit(uint8_t value) = 0;
+    virtual void* SetAnisotropic(uint8_t value) = 0;
+};
+
+class IQuirCheckBoxWriter : public IQuirBoxedControlWriter {
+public:
+    virtual void* SetShape(int32_t shape) = 0;
+    virtual void* SetMark(int32_t mark) = 0;
+    virtual void* SetAllowNeutral(uint8_t allow) = 0;
+    virtual void* SetOnValue(const char16_t* text) = 0;
+    virtual void* SetOffValue(const char16_t* text) = 0;
+    virtual void* SetNeutralValue(const char16_t* text) = 0;
+};
+
+class IQuirRadioWriter : public IQuirBoxedControlWriter {
+public:
+    virtual void* SetPos(const CGeoPoint& point) = 0;
+    virtual void* SetValue(const char16_t* text) = 0;
+    virtual void* SetShape(int32_t shape) = 0;
+    virtual void* SetMark(int32_t mark) = 0;
+};
+
+QUIR_WRITER(IQuirRadioGroupWriter) {
+public:
+    // A new radio at the end / at `index`: its write interface, null
+    // without memory.
+    virtual IQuirRadioWriter* AddRadio() = 0;
+    virtual IQuirRadioWriter* InsertRadio(int32_t index) = 0;
+};
+
+class IQuirTextFieldWriter : public IQuirBoxedControlWriter {
+public:
+    virtual void* SetEchoChar(uint8_t value) = 0;
+    virtual void* SetReadOnly(uint8_t value) = 0;
+    virtual void* SetNumberOnly(uint8_t value) = 0;
+    virtual void* SetMultipleLine(uint8_t value) = 0;
+    virtual void* SetVertical(uint8_t value) = 0;
+    virtual void* SetRightToLeft(uint8_t value) = 0;
+    virtual void* SetLineSpacing(double spacing) = 0;
+    virtual void* SetMaxChars(int32_t count) = 0;
+};
+
+QUIR_WRITER(IQuirRichTextFieldWriter) {};
+
+class IQuirDropdownListWriter : public IQuirBoxedControlWriter {
+public:
+    virtual void* SetReadOnly(uint8_t value) = 0;
+};
+
+class IQuirListBoxWriter : public IQuirBoxedControlWriter {
+public:
+    virtual void* SetMultipleSelection(uint8_t value) = 0;
+};
+
+// Page content, media and structure.
+class IQuirPageBlockWriter;
+
+QUIR_WRITER(IQuirLayerWriter) {
+public:
+    // A new page block at the end: its write interface, null without memory.
+    virtual IQuirPageBlockWriter* AppendPageBlock() = 0;
+};
+
+QUIR_WRITER(IQuirPageBlockWriter) {
+public:
+    virtual void* SetBoundary(const CGeoRect& box) = 0;
+    virtual void* SetLayout(int32_t layout) = 0;
+    virtual IQuirPageBlockWriter* AppendPageBlock() = 0;
+    virtual IQuirPageObjectWriter* AppendPageObject() = 0;
+    // Destroys the child at `index` in document order: 5 when the index is
+    // not below the number of children.
+    virtual int32_t RemoveChild(int32_t index) = 0;
+};
+
+// ReadDirection and CharDirection keep 90, 180 and 270; other values store 0.
+QUIR_WRITER(IQuirTextUnitWriter) {
+public:
+    virtual void* SetStroke(uint8_t stroke) = 0;
+    virtual void* SetFill(uint8_t fill) = 0;
+    virtual void* SetReadDirection(int32_t direction) = 0;
+    virtual void* SetCharDirection(int32_t direction) = 0;
+    virtual void* SetHScale(double scale) = 0;
+};
+
+QUIR_WRITER(IQuirMediaWriter) {
+public:
+    virtual void* SetType(const char16_t* type) = 0;
+    virtual void* SetTitle(const char16_t* title) = 0;
+    virtual void* SetUnitWidth(double width) = 0;
+    virtual void* SetUnitHeight(double height) = 0;
+};
+
+class IQuirAudioWriter : public IQuirMediaWriter {
+public:
+    // 1 Speaker, 2 Song.
+    virtual void* SetIconType(int32_t type) = 0;
+};
+
+class IQuirVideoWriter : public IQuirMediaWriter {
+public:
+    virtual void* SetWidth(int32_t width) = 0;
+    virtual void* SetHeight(int32_t height) = 0;
+    virtual void* SetRotate(int32_t rotate) = 0;
+};
+
+QUIR_WRITER(IQuirScriptWriter) {
+public:
+    virtual void* SetLanguageType(int32_t type) = 0;
+    virtual void* SetCode(const char16_t* code) = 0;
+    // Appends a script ID to Include: 0, or 8 without memory.
+    virtual int32_t AppendInclude(int32_t id) = 0;
+};
+
+QUIR_WRITER(IQuirTemplatePageWriter) {};
+
+QUIR_WRITER(IQuirOutlineElemWriter) {
+public:
+    virtual void* SetTitle(const char16_t* title) = 0;
+    virtual void* SetExpanded(uint8_t expanded) = 0;
+    // Stores the colour as RGB into the entry's text colour (made when missing).
+    virtual void* SetTextColor(int32_t red, int32_t green, int32_t blue) = 0;
+    virtual void* SetColorFlag(uint8_t flag) = 0;
+    // A new child entry at the end: its write interface, null without memory.
+    virtual IQuirOutlineElemWriter* AppendChild() = 0;
+    // 5 when the index is not below the number of children.
+    virtual int32_t RemoveChild(int32_t index) = 0;
+};
+QUIR_WRITER(IQuirOutlinesWriter) {};
+
+QUIR_WRITER(IQuirParagraphWriter) {
+public:
+    virtual void* SetStyleID(int32_t id) = 0;
+    virtual void* ClearStyleID() = 0;
+};
+
+// Removers of the story items: 1 without any child, 5 for an index not
+// below the count; the child is taken out and reported before it is
+// destroyed.
+QUIR_WRITER(IQuirSectionWriter) {
+public:
+    virtual void* SetName(const char16_t* name) = 0;
+    virtual void* SetType(int32_t type) = 0;
+    // Paragraphs first, then subsections.
+    virtual int32_t RemoveChild(int32_t index) = 0;
+};
+
+QUIR_WRITER(IQuirStoryWriter) {
+public:
+    virtual int32_t RemoveSection(int32_t index) = 0;
+};
+
+QUIR_WRITER(IQuirRubyGroupWriter) {
+public:
+    virtual void* SetAlign(int32_t align) = 0;
+    virtual void* SetPosition(int32_t position) = 0;
+};
+
+QUIR_WRITER(IQuirReferenceObjListWriter) {
+public:
+    // Appends a reference of the style to the objects: 0, or 8 without memory.
+    virtual int32_t Append(int32_t styleID, const int32_t* ids, int32_t count) = 0;
+};
+
+#undef QUIR_WRITER

@@ -1,0 +1,296 @@
+// The writer adapters of annotations, page content, media, fonts, draw
+// parameters, scripts, template pages and borders.
+#include <cstdio>
+#include <ctime>
+
+#include "model/QuirAnimations.h"
+#include "model/UnitAdapters.h"
+#include "zem/ZemResult.h"
+
+namespace {
+
+// "MM/DD/YY HH:MM:SS" of the local time.
+void StampModDate(CWideString& date)
+{
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    std::snprintf(text, sizeof(text), "%02d/%02d/%02d %02d:%02d:%02d", local.tm_mon + 1, local.tm_mday,
+                  local.tm_year % 100, local.tm_hour, local.tm_min, local.tm_sec);
+    char16_t wide[32];
+    size_t i = 0;
+    for (; text[i] && i + 1 < sizeof(wide) / sizeof(wide[0]); ++i)
+        wide[i] = static_cast<char16_t>(text[i]);
+    wide[i] = 0;
+    date.AssignText(wide);
+}
+
+}  // namespace
+
+CQuirWriterAdapter* CQuirResourceObject::GetWriterAdapter()
+{
+    return AdapterOf<TQuirResourceLevel<CQuirResourceObject>>();
+}
+CQuirWriterAdapter* CQuirGraphic::GetWriterAdapter() { return AdapterOf<TQuirGraphicLevel<CQuirGraphic>>(); }
+CQuirWriterAdapter* CQuirTimeLine::GetWriterAdapter() { return AdapterOf<TQuirResourceLevel<CQuirTimeLine>>(); }
+
+class CQuirAnnotAdapter final
+    : public TQuirWriterLevel<CQuirAnnot, CQuirPlainAdapter, IQuirAnnotWriter, QUIR_ID_ANNOT_WRITER> {
+public:
+    using TQuirWriterLevel::TQuirWriterLevel;
+    void* SetCreator(const char16_t* creator) override { return SetTextMember(Node(), &CQuirAnnot::Creator, creator); }
+    void* SetType(int32_t type) override
+    {
+        Node().Type = type;
+        StampModDate(Node().LastModDate);
+        return NotifyModified();
+    }
+    void* SetRemark(const char16_t* remark) override { return SetTextMember(Node(), &CQuirAnnot::Remark, remark); }
+    void* SetAssociate(const char16_t* associate) override
+    {
+        return SetTextMember(Node(), &CQuirAnnot::Associate, associate);
+    }
+    void* SetFlagBit(int32_t bit, uint8_t on) override
+    {
+        if (bit >= 0 && bit <= 4) {
+            int32_t mask = 1 << bit;
+            Node().Flag = on ? (Node().Flag | mask) : (Node().Flag & ~mask);
+        }
+        return NotifyModified();
+    }
+    int32_t SetSignature(int32_t signature) override
+    {
+        CQuirAnnot& annot = Node();
+        if (annot.Type != CQuirAnnot::kStampType || signature == 0)
+            return ZEM_E_FAIL;
+        if (!annot.Galleries) {
+            annot.Galleries.reset(new (std::nothrow) CQuirGalleries());
+            if (!annot.Galleries)
+                return ZEM_E_FAIL;
+            annot.Galleries->Attach(&annot);
+        }
+        annot.Galleries->Signature = signature;
+        StampModDate(annot.LastModDate);
+        NotifyModified();
+        return ZEM_OK;
+    }
+};
+CQuirWriterAdapter* CQuirAnnot::GetWriterAdapter() { return AdapterOf<CQuirAnnotAdapter>(); }
+
+class CQuirPageObjectAdapter final
+    : public TQuirWriterLevel<CQuirPageObject, TQuirResourceLevel<CQuirPageObject>, IQuirPageObjectWriter,
+                              QUIR_ID_PAGE_OBJECT_WRITER> {
+public:
+    using TQuirWriterLevel::TQuirWriterLevel;
+    void* SetBoundary(const CGeoRect& box) override { return SetMember(Node(), &CQuirPageObject::Boundary, box); }
+};
+CQuirWriterAdapter* CQuirPageObject::GetWriterAdapter() { return AdapterOf<CQuirPageObjectAdapter>(); }
+
+class CQuirPageBlockAdapter final
+    : public TQuirWriterLevel<CQuirPageBlock, TQuirResourceLevel<CQuirPageBlock>, IQuirPageBlockWriter,
+                              QUIR_ID_PAGE_BLOCK_WRITER> {
+public:
+    using TQuirWriterLevel::TQuirWriterLevel;
+    void* SetBoundary(const CGeoRect& box) override { return SetMember(Node(), &CQuirPageBlock::Boundary, box); }
+    void* SetLayout(int32_t layout) override { return SetMember(Node(), &CQuirPageBlock::Layout, layout); }
+    IQuirPageBlockWriter* AppendPageBlock() override
+    {
+        auto& list = Node().PageBlock;
+        return Noted(InsertNewNode<IQuirPageBlockWriter, CQuirPageBlock>(Node(), list, list.size(),
+                                                                         QUIR_ID_PAGE_BLOCK_WRITER),
+                     1);
+    }
+    IQuirPageObjectWriter* AppendPageObject() override
+    {
+        auto& list = Node().PageObject;
+        return Noted(InsertNewNode<IQuirPageObjectWriter, CQuirPageObject>(Node(), list, list.size(),
+                                                                           QUIR_ID_PAGE_OBJECT_WRITER),
+                     0);
+    }
+
+    int32_t RemoveChild(int32_t index) override
+    {
+        if (index < 0)
+            return ZEM_E_INVALID_ARG;
+        int32_t result = Node().RemoveChildAt(static_cast<size_t>(index));
+        if (result == ZEM_OK)
+            NotifyModified();
+        return result;
+    }
+
+private:
+    // Notes an appended child's place in the block's document order.
+    template <typename W>
+    W* Noted(W* child, uint8_t kind)
+    {
+        if (child)
+            InsertListItem(Node().ChildOrder, Node().ChildOrder.size(), kind);
+        return child;
+    }
+};
+int32_t CQuirPageBlock::RemoveChildAt(size_t index)
+{
+    if (index >= PageObject.size() + PageBlock.size())
+        return ZEM_E_INVALID_ARG;
+    size_t objects = 0;
+    size_t blocks = 0;
+    for (uint8_t kind : ChildOrder)
+        (kind == 0 ? objects : blocks) += 1;
+    if (objects != PageObject.size() || blocks != PageBlock.size()) {
+        // Without a matching order the objects come first.
+        ChildOrder.clear();
+        if (index < PageObject.size())
+            return RemoveListItem(PageObject, index);
+        return RemoveListItem(PageBlock, index - PageObject.size());
+    }
+    objects = blocks = 0;
+    for (size_t i = 0; i < index; ++i)
+        (ChildOrder[i] == 0 ? objects : blocks) += 1;
+    uint8_t kind = ChildOrder[index];
+    ChildOrder.erase(ChildOrder.begin() + static_cast<std::ptrdiff_t>(index));
+    return kind == 0 ? RemoveListItem(PageObject, objects) : RemoveListItem(PageBlock, blocks);
+}
+
+CQuirWriterAdapter* CQuirPageBlock::GetWriterAdapter() { return AdapterOf<CQuirPageBlockAdapter>(); }
+
+class CQuirLayerAdapter final
+    : public TQuirWriterLevel<CQuirLayer, CQuirPlainAdapter, IQuirLayerWriter, QUIR_ID_LAYER_WRITER> {
+public:
+    using TQuirWriterLevel::TQuirWriterLevel;
+    IQuirPageBlockWriter* AppendPageBlock() override
+    {
+        auto& list = Node().PageBlock;
+        return InsertNewNode<IQuirPageBlockWriter, CQuirPageBlock>(Node(), list, list.size(), QUIR_ID_PAGE_BLOCK_WRITER);
+    }
+};
+CQuirWriterAdapter* CQuirLayer::GetWriterAdapter() { return AdapterOf<CQuirLayerAdapter>(); }
+
+namespace {
+
+// 90, 180 and 270 are kept; any other direction reads as 0.
+int32_t QuarterTurn(int32_t direction)
+{
+    return direction == 90 || direction == 180 || direction == 270 ? direction : 0;
+}
+
+}  // namespace
+
+class CQuirTextUnitAdapter final
+    : public TQuirWriterLevel<CQuirTextUnit, TQuirGraphicLevel<CQuirTextUnit>, IQuirTextUnitWriter,
+                              QUIR_ID_TEXT_UNIT_WRITER> {
+public:
+    using TQuirWriterLevel::TQuirWriterLevel;
+    void* SetStroke(uint8_t stroke) override { return SetMember(Node(), &CQuirTextUnit::Stroke, stroke); }
+    void* SetFill(uint8_t fill) override { return SetMember(Node(), &CQuirTextUnit::Fill, fill); }
+    void* SetReadDirection(int32_t direction) override
+    {
+        return SetMember(Node(), &CQuirTextUnit::ReadDirection, QuarterTurn(direction));
+    }
+    void* SetCharDirection(int32_t direction) override
+    {
+        return SetMember(Node(), &CQuirTextUnit::CharDirection, QuarterTurn(direction));
+    }
+    void* SetHScale(double scale) override
+    {
+        void* result = SetMember(Node(), &CQuirTextUnit::HScale, scale);
+        Node().UpdateBoundingBox();
+        return result;
+    }
+};
+CQuirWriterAdapter* CQuirTextUnit::GetWriterAdapter() { return AdapterOf<CQuirTextUnitAdapter>(); }
+
+// The media writer over Audio and Video.
+template <typename Owner, typename Interface, int32_t Id>
+class TQuirMediaAdapter : public TQuirWriterLevel<Owner, TQuirGraphicLevel<Owner>, Interface, Id> {
+    using Level = TQuirWriterLevel<Owner, TQuirGraphicLevel<Owner>, Interface, Id>;
+
+public:
+    using Level::Level;
+    void* SetType(const char16_t* type) override { return SetTextMember(this->Node(), &CQuirMediaUnit::Type, type); }
+    void* SetTitle(const char16_t* title) override
+    {
+        return SetTextMember(this->Node(), &CQuirMediaUnit::Title, title);
+    }
+    void* SetUnitWidth(double width) override { return SetMember(this->Node(), &CQuirMediaUnit::UnitWidth, width); }
+    void* SetUnitHeight(double height) override
+    {
+        return SetMember(this->Node(), &CQuirMediaUnit::UnitHeight, height);
+    }
+};
+
+class CQuirAudioAdapter final : public TQuirMediaAdapter<CQuirAudio, IQuirAudioWriter, QUIR_ID_AUDIO_WRITER> {
+public:
+    using TQuirMediaAdapter::TQuirMediaAdapter;
+    void* SetIconType(int32_t type) override { return SetMember(Node(), &CQuirAudio::IconType, type); }
+};
+CQuirWriterAdapter* CQuirAudio::GetWriterAdapter() { return AdapterOf<CQuirAudioAdapter>(); }
+
+class CQuirVideoAdapter final : public TQuirMediaAdapter<CQuirVideo, IQuirVideoWriter, QUIR_ID_VIDEO_WRITER> {
+public:
+    using TQuirMediaAdapter::TQuirMediaAdapter;
+    void* SetWidth(int32_t width) override { return SetMember(Node(), &CQuirVideo::Width, width); }
+    void* SetHeight(int32_t height) override { return SetMember(Node(), &CQuirVideo::Height, height); }
+    void* SetRotate(int32_t rotate) override { return SetMember(Node(), &CQuirVideo::Rotate, rotate); }
+};
+CQuirWriterAdapter* CQuirVideo::GetWriterAdapter() { return AdapterOf<CQuirVideoAdapter>(); }
+
+class CQuirDrawParamAdapter final
+    : public TQuirWriterLevel<CQuirDrawParam, TQuirResourceLevel<CQuirDrawParam>, IQuirDrawParamWriter,
+                              QUIR_ID_DRAW_PARAM_WRITER> {
+public:
+    using TQuirWriterLevel::TQuirWriterLevel;
+    void* SetWidth(double width) override { return SetMember(Node(), &CQuirDrawParam::Width, width); }
+    void* SetMiterLimit(double limit) override { return SetMember(Node(), &CQuirDrawParam::MiterLimit, limit); }
+};
+CQuirWriterAdapter* CQuirDrawParam::GetWriterAdapter() { return AdapterOf<CQuirDrawParamAdapter>(); }
+
+class CQuirFontAdapter final
+    : public TQuirWriterLevel<CQuirFont, TQuirResourceLevel<CQuirFont>, IQuirFontWriter, QUIR_ID_FONT_WRITER> {
+public:
+    using TQuirWriterLevel::TQuirWriterLevel;
+    void* SetFontName(const char16_t* name) override { return SetTextMember(Node(), &CQuirFont::FontName, name); }
+    void* SetFamilyName(const char16_t* name) override { return SetTextMember(Node(), &CQuirFont::FamilyName, name); }
+    void* SetItalic(int32_t italic) override { return SetMember(Node(), &CQuirFont::Italic, italic); }
+    void* SetWeight(int32_t weight) override { return SetMember(Node(), &CQuirFont::Weight, weight); }
+    void* SetEncoding(int32_t encoding) override { return SetMember(Node(), &CQuirFont::Encoding, encoding); }
+};
+CQuirWriterAdapter* CQuirFont::GetWriterAdapter() { return AdapterOf<CQuirFontAdapter>(); }
+
+class CQuirScriptAdapter final
+    : public TQuirWriterLevel<CQuirScript, TQuirResourceLevel<CQuirScript>, IQuirScriptWriter, QUIR_ID_SCRIPT_WRITER> {
+public:
+    using TQuirWriterLevel::TQuirWriterLevel;
+    void* SetLanguageType(int32_t type) override { return SetMember(Node(), &CQuirScript::LanguageType, type); }
+    void* SetCode(const char16_t* code) override { return SetTextMember(Node(), &CQuirScript::Code, code); }
+    int32_t AppendInclude(int32_t id) override
+    {
+        auto& list = Node().Include;
+        if (InsertListItem(list, list.size(), id) != 0)
+            return ZEM_E_NO_MEMORY;
+        NotifyModified();
+        return ZEM_OK;
+    }
+};
+CQuirWriterAdapter* CQuirScript::GetWriterAdapter() { return AdapterOf<CQuirScriptAdapter>(); }
+
+class CQuirTemplatePageAdapter final
+    : public TQuirWriterLevel<CQuirTemplatePage, TQuirResourceLevel<CQuirTemplatePage>, IQuirTemplatePageWriter,
+                              QUIR_ID_TEMPLATE_PAGE_WRITER> {
+public:
+    using TQuirWriterLevel::TQuirWriterLevel;
+};
+CQuirWriterAdapter* CQuirTemplatePage::GetWriterAdapter() { return AdapterOf<CQuirTemplatePageAdapter>(); }
+
+class CQuirBorderAdapter final
+    : public TQuirWriterLevel<CQuirBorder, CQuirPlainAdapter, IQuirBorderWriter, QUIR_ID_BORDER_WRITER> {
+public:
+    using TQuirWriterLevel::TQuirWriterLevel;
+    void* SetAppearance(int32_t appearance) override
+    {
+        return SetMember(Node(), &CQuirBorder::Appearance, appearance);
+    }
+    void* SetLineWidth(double width) override { return SetMember(Node(), &CQuirBorder::LineWidth, width); }
+    void* SetType(int32_t type) override { return SetMember(Node(), &CQuirBorder::Type, type); }
+};
+CQuirWriterAdapter* CQuirBorder::GetWriterAdapter() { return AdapterOf<CQuirBorderAdapter>(); }

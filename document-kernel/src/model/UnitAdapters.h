@@ -1,0 +1,73 @@
+#pragma once
+// The writer levels shared by the resource classes: the resource writer
+// (cast only), the graphic writer of drawable units and the control writer
+// of form controls. A class's adapter stacks them base first and adds its
+// own interface on top.
+#include "model/ModelAdapters.h"
+#include "model/QuirControls.h"
+#include "model/QuirWriters.h"
+
+template <typename Owner, typename Base = CQuirPlainAdapter>
+using TQuirResourceLevel = TQuirWriterLevel<Owner, Base, IQuirResourceObjectWriter, QUIR_ID_RESOURCE_OBJECT_WRITER>;
+
+template <typename Owner, typename Base = TQuirResourceLevel<Owner>>
+class TQuirGraphicLevel : public TQuirWriterLevel<Owner, Base, IQuirGraphicWriter, QUIR_ID_GRAPHIC_WRITER> {
+    using Level = TQuirWriterLevel<Owner, Base, IQuirGraphicWriter, QUIR_ID_GRAPHIC_WRITER>;
+
+public:
+    using Level::Level;
+    void* SetInvisible(uint8_t invisible) override
+    {
+        return SetMember(this->Node(), &CQuirGraphic::Invisible, invisible);
+    }
+    void* SetAlpha(float alpha) override { return SetMember(this->Node(), &CQuirGraphic::Alpha, alpha); }
+};
+
+// Stores the size member, reports the change, then makes the control's box.
+void* SetControlSize(CQuirControl& control, double CQuirControl::*member, double value);
+int32_t SetControlBinding(CQuirControl& control, const char16_t* form, const char16_t* item);
+IQuirBorderWriter* GetOrCreateControlBorder(CQuirControl& control);
+void* RemoveControlBorder(CQuirControl& control);
+int32_t SetControlBackgroundColor(CQuirControl& control, int32_t alpha, int32_t red, int32_t green, int32_t blue);
+
+template <typename Owner, typename Base = TQuirGraphicLevel<Owner>>
+class TQuirControlLevel : public TQuirWriterLevel<Owner, Base, IQuirControlWriter, QUIR_ID_CONTROL_WRITER> {
+    using Level = TQuirWriterLevel<Owner, Base, IQuirControlWriter, QUIR_ID_CONTROL_WRITER>;
+
+public:
+    using Level::Level;
+    int32_t SetBinding(const char16_t* form, const char16_t* item) override
+    {
+        return SetControlBinding(this->Node(), form, item);
+    }
+    void* SetWidth(double width) override { return SetControlSize(this->Node(), &CQuirControl::Width, width); }
+    void* SetHeight(double height) override { return SetControlSize(this->Node(), &CQuirControl::Height, height); }
+    void* SetDisabled(uint8_t disabled) override { return SetMember(this->Node(), &CQuirControl::Disabled, disabled); }
+    void* SetStyleName(const char16_t* name) override
+    {
+        return SetTextMember(this->Node(), &CQuirControl::StyleName, name);
+    }
+    void* SetPromptText(const char16_t* text) override
+    {
+        return SetTextMember(this->Node(), &CQuirControl::PromptText, text);
+    }
+    IQuirBorderWriter* GetOrCreateBorder() override { return GetOrCreateControlBorder(this->Node()); }
+    void* RemoveBorder() override { return RemoveControlBorder(this->Node()); }
+    int32_t SetBackgroundColor(int32_t alpha, int32_t red, int32_t green, int32_t blue) override
+    {
+        return SetControlBackgroundColor(this->Node(), alpha, red, green, blue);
+    }
+};
+
+// The content box shared by the control kinds' writers.
+template <typename Owner, typename Interface, int32_t Id>
+class TQuirBoxedControlAdapter : public TQuirWriterLevel<Owner, TQuirControlLevel<Owner>, Interface, Id> {
+    using Level = TQuirWriterLevel<Owner, TQuirControlLevel<Owner>, Interface, Id>;
+
+public:
+    using Level::Level;
+    void* SetUIBoundary(const CGeoRect& box) override
+    {
+        return SetMember(this->Node(), &CQuirControl::UIBoundary, box);
+    }
+};

@@ -1,0 +1,141 @@
+#pragma once
+// CEKLayoutProcessor: lays the spine items of a book out into pages, block by
+// block (BlockFlow.cpp) and line block by line block through one HTML block
+// processor (LineBlocks.cpp), in device pixels, handing page items,
+// structure records and links to the book through its internal callback. One
+// per book; Paginate calls BeginPagination once, then LayoutSpineItem per item
+// in spine order. Floats and tables lay out as ordinary blocks, list items get
+// no marker and no decoration is emitted.
+#include "jov/IJOVPage.h"
+#include "kernel/LayoutContext.h"
+#include "style/StyleValues.h"
+
+#include "ostral/OstralProcessor.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <utility>
+#include <vector>
+
+class CEKOstralManager;
+struct EKPageDocument;
+struct EKPiece;
+struct EKStyleRecord;
+struct ProcessorEntry;
+struct FloatArea;
+
+struct AnchorPosition {
+    int32_t spinePosition = 0;
+    int32_t page = 0;
+    double x = 0;  // millimetres
+    double y = 0;
+};
+
+struct SpineLayoutRecord {
+    int32_t done = 0;
+    int32_t lastPage = 0;
+    std::map<std::pair<int32_t, int32_t>, AnchorPosition> anchors;  // (piece index, offset)
+    std::map<int32_t, std::pair<int32_t, int32_t>> pageStarts;       // page -> (piece index, offset)
+    std::vector<uint64_t> weights;
+};
+
+struct BlockBox {
+    const EKPiece* piece = nullptr;
+    const EKStyleRecord* style = nullptr;
+    double padding[4] = {};  // left, top, right, bottom
+    double margin[4] = {};
+    double left = 0, right = 0;
+    int32_t firstPage = 0, lastPage = 0;
+    double top = 0, bottom = 0;
+    double explicitHeight = 0;
+    int32_t childCount = 0;
+    uint8_t decorated = 0;
+    uint8_t emitDecorations = 0;
+};
+
+struct FirstLineRecord {
+    uint8_t placed = 0;
+    int32_t page = 0;
+    double y = 0;
+};
+
+struct PageCursor {
+    int32_t page = 0;
+    double y = 0;
+    double left = 0, right = 0;
+    double lineTop = 0, lineBottom = 0;
+    uint8_t lineOpen = 0;
+    double pendingMargin = 0;
+    int32_t breakMark = 0;
+    FloatArea* floatArea = nullptr;
+    FirstLineRecord* firstLine = nullptr;
+    std::vector<std::unique_ptr<BlockBox>> openBlocks;
+    std::vector<const EKPiece*> pendingPieces;
+    const EKPageDocument* document = nullptr;
+    double topMargin = 0, bottomMargin = 0, leftMargin = 0, rightMargin = 0;
+    double pageX0 = 0, pageY0 = 0, pageX1 = 0, pageY1 = 0;
+    double contentHeight = 0;
+    EKColor bodyBackground;
+    int32_t nextPiece = 0;
+};
+
+class CEKLayoutProcessor {
+public:
+    explicit CEKLayoutProcessor(EKLayoutContext* context);
+    virtual ~CEKLayoutProcessor();
+    CEKLayoutProcessor(const CEKLayoutProcessor&) = delete;
+    CEKLayoutProcessor& operator=(const CEKLayoutProcessor&) = delete;
+
+    bool BeginPagination(int32_t spineCount);
+    // The last page the item occupies; 0 when nothing was laid out.
+    int32_t LayoutSpineItem(const EKPageDocument* document, int32_t spinePosition, int32_t pagesSoFar);
+    AnchorPosition FindAnchorPosition(int32_t pieceIndex, int32_t spinePosition) const;
+    // Moves y onto the page it falls on and makes the pages up to it.
+    void NormalizeCursor(PageCursor* cursor);
+
+    const EKLayoutContext& Context() const { return *m_context; }
+    bool IsSeparator(char16_t c) const { return m_separators.count(c) != 0; }
+    const SpineLayoutRecord* Record(int32_t spinePosition) const;
+
+    // The flow (BlockFlow.cpp).
+    void LayoutPieces(BlockBox* enclosing, const std::vector<std::unique_ptr<EKPiece>>& pieces, PageCursor* cursor,
+                      int32_t* index, bool measure);
+    BlockBox* OpenBlock(BlockBox* enclosing, PageCursor* cursor, const EKPiece* piece, bool pageLevel);
+    void CloseBlock(BlockBox* block, PageCursor* cursor, const EKStyleRecord* style, bool pageLevel);
+    void ApplyBodyMargins(PageCursor* cursor, const EKPiece* piece);
+    void LayoutRule(BlockBox* enclosing, PageCursor* cursor, const EKPiece* piece, bool measure);
+
+    // Line blocks (LineBlocks.cpp).
+    void FlushLines(PageCursor* cursor, bool measure, double* maxRight = nullptr);
+
+private:
+    struct LineState;
+    ostral::IHTMLBlockLayoutEnumerator* StartBlockProcessor(PageCursor* cursor, double* height);
+    EKPageItem* MakeTextRun(const struct ContentRun& run, EKTextRun* current, const ostral::FlowGlyph& glyph,
+                            LineState& state, double x, double y, const double box[4]);
+    void FlushStructureRefs();
+    void CloseStructureRecord();
+    void OpenStructureRecord(const EKPiece* piece, PageCursor* cursor, int32_t page);
+
+    EKLayoutContext* m_context;
+    std::set<char16_t> m_separators;
+    std::unique_ptr<CEKOstralManager> m_manager;
+    ProcessorEntry* m_blockProcessor = nullptr;
+    std::vector<SpineLayoutRecord> m_records;
+    int32_t m_currentSpine = 0;
+    PageCursor* m_cursor = nullptr;
+    std::map<int32_t, std::unique_ptr<PageCursor>> m_cursors;
+    std::vector<int32_t> m_itemIds;
+    __EKPIECE* m_structure = nullptr;
+    int32_t m_lastParagraph = -1;
+};
+
+inline constexpr double kLayoutTolerance = 0.0001;
+
+// The text of a run made for a hyphen that the line breaking added.
+extern const char16_t kAddedHyphen[];
+
+// (x0, x1) narrowed by the insets when room is left.
+std::pair<double, double> ClampBoxEdges(double x0, double x1, double insetLeft, double insetRight);

@@ -1,0 +1,445 @@
+// Pagination through the whole road: a recording host (fontconfig fonts,
+// image sizes from headers) drives JOV_Initialize, JOV_CreateFile, Load, the
+// settings, Open and Paginate, then reads the pages. Every character of the
+// text pieces reaches the pages once and in order, every item lies inside its
+// page, outline entries and link targets resolve within their spine items.
+#include "../fuzz/StoredArchive.h"
+#include "../tools/PageHost.h"
+#include "EpubTestSupport.h"
+
+#include "jov/IJOVResource.h"
+#include "kernel/JOVBook.h"
+#include "layout/LayoutProcessor.h"
+#include "package/BookModel.h"
+#include "package/PageDocument.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace epubtest;
+
+namespace {
+
+constexpr double kPageWidth = 120, kPageHeight = 160, kMargin = 10;
+
+const char* const kContainer =
+    "<?xml version=\"1.0\"?><container version=\"1.0\" xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\">"
+    "<rootfiles><rootfile full-path=\"OEBPS/content.opf\" media-type=\"application/oebps-package+xml\"/>"
+    "</rootfiles></container>";
+
+std::string Page(const std::string& body, const std::string& head = "")
+{
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+           "<title>t</title>" +
+           head + "</head><body>" + body + "</body></html>";
+}
+
+// A stored book of the pages (named p1.xhtml ...) and extra files below OEBPS/, written once into the books folder.
+std::string WriteBook(const std::string& name, const std::vector<std::string>& pages,
+                      const std::vector<std::pair<std::string, std::string>>& extra = {})
+{
+    std::string manifest, spine;
+    std::string archive;
+    storedzip::AppendEntry(archive, "mimetype", "application/epub+zip");
+    storedzip::AppendEntry(archive, "META-INF/container.xml", kContainer);
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        const std::string id = "p" + std::to_string(i + 1);
+        manifest += "<item id=\"" + id + "\" href=\"" + id + ".xhtml\" media-type=\"application/xhtml+xml\"/>";
+        spine += "<itemref idref=\"" + id + "\"/>";
+    }
+    for (std::size_t i = 0; i < extra.size(); ++i) {
+        const std::string& file = extra[i].first;
+        const bool png = file.size() > 4 && file.substr(file.size() - 4) == ".png";
+        manifest += "<item id=\"x" + std::to_string(i) + "\" href=\"" + file + "\" media-type=\"" +
+                    (png ? "image/png" : "text/css") + "\"/>";
+    }
+    const std::string opf =
+        "<?xml version=\"1.0\"?><package xmlns=\"http://www.idpf.org/2007/opf\" version=\"2.0\">"
+        "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>T</dc:title></metadata><manifest>" +
+        manifest + "</manifest><spine>" + spine + "</spine></package>";
+    storedzip::AppendEntry(archive, "OEBPS/content.opf", opf);
+    for (std::size_t i = 0; i < pages.size(); ++i)
+        storedzip::AppendEntry(archive, "OEBPS/p" + std::to_string(i + 1) + ".xhtml", pages[i]);
+    for (const auto& [file, bytes] : extra)
+        storedzip::AppendEntry(archive, "OEBPS/" + file, bytes);
+    const std::string path = Book(name);
+    std::ofstream(path, std::ios::binary) << archive;
+    return path;
+}
+
+// A book opened and paginated by a recording host.
+struct Paginated {
+    explicit Paginated(const std::string& path, int32_t hyphenation = 0)
+    {
+        book = OpenBook(path);
+        if (!book)
+            return;
+        load = book->Load(nullptr, &host);
+        const double margins[4] = {kMargin, kMargin, kMargin, kMargin};
+        const double rect[4] = {0, 0, kPageWidth, kPageHeight};
+        book->SetMargins(margins);
+        book->SetPageRect(rect);
+        book->SetBaseFontSize(10);
+        open = load == 0 ? book->Open(96) : -1;
+        if (open == 0 && hyphenation)
+            book->GetStructureDoc()->SetHyphenation(hyphenation);
+        paginate = open == 0 ? book->Paginate() : -1;
+    }
+    CJOVBook& Book() { return *static_cast<CJOVBook*>(book.get()); }
+    std::vector<const EKPageItem*> Items(int32_t page)
+    {
+        std::vector<const EKPageItem*> items;
+        IJOVPage* p = book->GetPage(page);
+        p->First();
+        while (p->Next())
+            items.push_back(p->Current());
+        return items;
+    }
+    std::vector<const EKTextRun*> Runs(int32_t first, int32_t last)
+    {
+        std::vector<const EKTextRun*> runs;
+        for (int32_t n = first; n <= last; ++n)
+            for (const EKPageItem* item : Items(n))
+                if (item->kind == EK_ITEM_TEXT)
+                    runs.push_back(static_cast<const EKTextRun*>(item->payload));
+        return runs;
+    }
+    const SpineLayoutRecord* Record(int32_t spinePosition) { return Book().Layout()->Record(spinePosition); }
+
+    CPageHost host;
+    BookPtr book;
+    int32_t load = -1, open = -1, paginate = -1;
+};
+
+std::u16string WithoutSpaces(std::u16string text)
+{
+    text.erase(std::remove_if(text.begin(), text.end(),
+                              [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == 0xA0 || c == 0x3000; }),
+               text.end());
+    return text;
+}
+
+bool Inside(double x, double y)
+{
+    constexpr double slack = 0.5;
+    return x >= -slack && x <= kPageWidth + slack && y >= -slack && y <= kPageHeight + slack;
+}
+
+void ExpectItemsInside(Paginated& paged)
+{
+    for (int32_t n = 1; n <= paged.book->CountPages(); ++n) {
+        for (const EKPageItem* item : paged.Items(n)) {
+            if (item->kind == EK_ITEM_TEXT) {
+                const auto* run = static_cast<const EKTextRun*>(item->payload);
+                for (int32_t k = 0; k < run->glyphCount; ++k)
+                    ASSERT_TRUE(Inside(run->origins[k][0], run->origins[k][1]))
+                        << "page " << n << " glyph at " << run->origins[k][0] << "," << run->origins[k][1];
+            } else if (item->kind == EK_ITEM_IMAGE) {
+                const auto* box = static_cast<const EKImageBox*>(item->payload);
+                ASSERT_TRUE(Inside(box->x, box->y) && Inside(box->x + box->width, box->y + box->height))
+                    << "page " << n << " image " << box->x << "," << box->y << " " << box->width << "x" << box->height;
+            } else if (item->kind == EK_ITEM_PATH) {
+                const auto* shape = static_cast<const EKPathShape*>(item->payload);
+                for (int32_t k = 0; k < shape->pointCount; ++k)
+                    if (shape->points[k].op == EK_PATH_MOVE || shape->points[k].op == EK_PATH_LINE)
+                        ASSERT_TRUE(Inside(shape->points[k].x, shape->points[k].y)) << "page " << n;
+            }
+        }
+    }
+}
+
+// Every character of the text pieces of each spine item, white space aside,
+// once and in order in the text runs of the item's pages.
+void ExpectTextInOrder(Paginated& paged, const std::string& name)
+{
+    const std::vector<SpineEntry*>& spine = paged.Book().Model()->spine;
+    for (std::size_t i = 1; i <= spine.size(); ++i) {
+        const EKPageDocument* document = spine[i - 1] ? spine[i - 1]->document : nullptr;
+        if (!document)
+            continue;
+        std::u16string expected;
+        bool ruby = false;
+        for (const auto& piece : document->pieces) {
+            ruby = ruby || piece->kind == EK_PIECE_RUBY;
+            if (piece->kind != EK_PIECE_TEXT)
+                continue;
+            const auto* content = dynamic_cast<const EKRunContent*>(piece->payload.get());
+            if (content)
+                expected += content->transformed.empty() ? std::u16string(content->text.GetText()) : content->transformed;
+        }
+        expected = WithoutSpaces(expected);
+        const SpineLayoutRecord* record = paged.Record(static_cast<int32_t>(i));
+        ASSERT_NE(record, nullptr);
+        const int32_t first = paged.book->GetSpineItemFirstPage(static_cast<int32_t>(i));
+        if (!expected.empty()) {
+            ASSERT_GT(first, 0) << name << " spine " << i << " has text but no page";
+            ASSERT_GE(record->lastPage, first) << name << " spine " << i;
+        }
+        std::u16string actual;
+        if (first > 0)
+            for (const EKTextRun* run : paged.Runs(first, record->lastPage))
+                if (run->characters && run->characters != kAddedHyphen)
+                    actual.append(run->characters, static_cast<std::size_t>(run->glyphCount));
+        actual = WithoutSpaces(actual);
+        if (ruby) {
+            std::sort(expected.begin(), expected.end());
+            std::sort(actual.begin(), actual.end());
+        }
+        if (actual != expected) {
+            std::size_t at = 0;
+            while (at < actual.size() && at < expected.size() && actual[at] == expected[at])
+                ++at;
+            ADD_FAILURE() << name << " spine " << i << " differs at " << at << " of " << expected.size() << "\npages:  "
+                          << U8(actual.substr(at > 30 ? at - 30 : 0, 80).c_str())
+                          << "\npieces: " << U8(expected.substr(at > 30 ? at - 30 : 0, 80).c_str());
+        }
+    }
+}
+
+// Outline entries and link targets land on a page of their own spine item.
+void ExpectTargetsResolved(Paginated& paged, const std::string& name)
+{
+    const int32_t pages = paged.book->CountPages();
+    const auto within = [&](const EKLinkTarget* target) {
+        const SpineLayoutRecord* record = paged.Record(target->spinePosition);
+        const int32_t first = paged.book->GetSpineItemFirstPage(target->spinePosition);
+        if (!record || first == 0)
+            return;  // an item without a page document
+        EXPECT_GE(target->page, first) << name;
+        EXPECT_LE(target->page, std::max(first, record->lastPage)) << name;
+        EXPECT_LE(target->page, pages) << name;
+        EXPECT_TRUE(Inside(target->x, target->y)) << name;
+    };
+    std::vector<IEPKOutlineElem*> stack;
+    IEPKOutline* outline = paged.book->GetOutline();
+    for (IEPKOutlineElem* e = outline ? outline->FirstChild() : nullptr; e; e = outline->NextChild(e))
+        stack.push_back(e);
+    while (!stack.empty()) {
+        IEPKOutlineElem* e = stack.back();
+        stack.pop_back();
+        if (e->GetTarget() && e->GetTarget()->spinePosition > 0)
+            within(e->GetTarget());
+        for (IEPKOutlineElem* c = e->FirstChild(); c; c = e->NextChild(c))
+            stack.push_back(c);
+    }
+    for (const EKLinkTarget* target : paged.Book().LinkTargets())
+        within(target);
+}
+
+void ExpectBookPaginates(const std::string& path)
+{
+    Paginated paged(path);
+    ASSERT_NE(paged.book, nullptr) << path;
+    ASSERT_EQ(paged.load, 0) << path;
+    ASSERT_EQ(paged.open, 0) << path;
+    ASSERT_EQ(paged.paginate, 0) << path;
+    EXPECT_EQ(paged.host.notifiedPages.size(), static_cast<std::size_t>(paged.book->CountPages())) << path;
+    ExpectItemsInside(paged);
+    ExpectTextInOrder(paged, path);
+    ExpectTargetsResolved(paged, path);
+}
+
+class PaginationTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (BooksFolder().empty())
+            GTEST_SKIP() << "python3 could not write the test books";
+    }
+    KernelScope kernel;
+};
+
+}  // namespace
+
+TEST_F(PaginationTest, HandWrittenBooks)
+{
+    for (const char* name : {"valid_book", "quirks", "stored", "gbk", "big5", "gb18030", "utf8_gbk"})
+        ExpectBookPaginates(Book(std::string(name) + ".epub"));
+}
+
+TEST_F(PaginationTest, PandocAndEbooklibBooks)
+{
+    const std::vector<std::string> pandoc = PandocBooks();
+    for (const std::string& book : pandoc)
+        ExpectBookPaginates(book);
+    const std::string ebooklib = EbooklibBook();
+    if (!ebooklib.empty())
+        ExpectBookPaginates(ebooklib);
+    if (pandoc.empty() && ebooklib.empty())
+        GTEST_SKIP() << "neither pandoc nor python3-ebooklib is installed";
+}
+
+// The Debian books take seconds each: they run as their own CTest entry
+// (jov_paginate_debian, which sets DRAVO_PAGINATE_DEBIAN), beside the others.
+TEST_F(PaginationTest, DebianBooks)
+{
+    if (!std::getenv("DRAVO_PAGINATE_DEBIAN"))
+        GTEST_SKIP() << "run by the CTest entry jov_paginate_debian";
+    const std::vector<std::string> books = DebianBooks();
+    if (books.empty())
+        GTEST_SKIP() << "live-manual-epub and ubuntu-packaging-guide-epub are not installed";
+    for (const std::string& book : books)
+        ExpectBookPaginates(book);
+}
+
+TEST_F(PaginationTest, PagesTextRunsImagesAndStructure)
+{
+    const std::string path =
+        WriteBook("layout_rich.epub",
+                  {Page("<h1 id=\"top\">Title</h1><p>One <a href=\"p2.xhtml#end\">link</a> and "
+                        "<b>bold</b>.</p><p><img src=\"pic.png\" alt=\"x\"/></p><p>漢字 text</p>"),
+                   Page("<p>Second</p><p id=\"end\">End</p>")},
+                  {{"pic.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x60\0\0\0\x30", 24)}});
+    Paginated paged(path);
+    ASSERT_EQ(paged.paginate, 0);
+    ASSERT_EQ(paged.book->CountPages(), 2);
+    EXPECT_EQ(paged.book->GetSpineItemFirstPage(2), 2);
+    EXPECT_EQ(paged.host.notifiedPages.size(), 2u);
+    EXPECT_GT(paged.host.fontCalls, 0);
+    EXPECT_EQ(paged.host.imageCalls, 1);
+    bool image = false, chinese = false, linked = false;
+    IJOVStructureDoc* structure = paged.book->GetStructureDoc();
+    for (const EKPageItem* item : paged.Items(1)) {
+        EXPECT_NE(item->structureId, 0u);
+        const __EKPIECE* record = structure->Find(static_cast<int32_t>(item->structureId));
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->page, 1);
+        if (item->kind == EK_ITEM_IMAGE) {
+            const auto* box = static_cast<const EKImageBox*>(item->payload);
+            EXPECT_NEAR(box->width, 96 * 25.4 / 96, 0.01);  // 96 x 48 pixels at 96 dpi
+            EXPECT_NEAR(box->height, 48 * 25.4 / 96, 0.01);
+            EXPECT_NE(box->imageId, 0u);
+            image = true;
+        }
+        if (item->kind != EK_ITEM_TEXT)
+            continue;
+        const auto* run = static_cast<const EKTextRun*>(item->payload);
+        int32_t kind = 1;
+        EXPECT_NE(paged.book->GetResource()->Find(static_cast<int32_t>(run->fontId), &kind), nullptr);
+        EXPECT_EQ(run->colorKind, 2u);
+        if (run->charset == 134) {
+            chinese = true;
+            EXPECT_EQ(std::u16string(run->characters, 2), u"漢字");
+        }
+        if (item->internalLink) {
+            linked = true;
+            EXPECT_EQ(item->internalLink->spinePosition, 2);
+            EXPECT_EQ(item->internalLink->page, 2);
+            EXPECT_GT(item->internalLink->y, kMargin);  // the second paragraph
+        }
+    }
+    EXPECT_TRUE(image);
+    EXPECT_TRUE(chinese);
+    EXPECT_TRUE(linked);
+    // The heading starts a new element; its run's size is the heading's.
+    structure->First();
+    ASSERT_TRUE(structure->Next());
+    EXPECT_EQ(structure->Current()->newElement, 1);
+    EXPECT_EQ(structure->Current()->itemIdCount, 1);
+}
+
+TEST_F(PaginationTest, LongParagraphGetsPageStartsAndAnchors)
+{
+    std::string words;
+    for (int i = 0; i < 400; ++i)
+        words += "word" + std::to_string(i) + " ";
+    Paginated paged(WriteBook("layout_long.epub", {Page("<p>" + words + "</p><p id=\"after\">after</p>")}));
+    ASSERT_EQ(paged.paginate, 0);
+    ASSERT_GE(paged.book->CountPages(), 2);
+    const SpineLayoutRecord* record = paged.Record(1);
+    ASSERT_NE(record, nullptr);
+    ASSERT_TRUE(record->pageStarts.count(2));
+    const auto [piece, offset] = record->pageStarts.at(2);
+    EXPECT_GT(offset, 0);  // page 2 begins inside the paragraph
+    const auto anchor = record->anchors.find({piece, offset});
+    ASSERT_NE(anchor, record->anchors.end());
+    EXPECT_EQ(anchor->second.page, 2);
+    EXPECT_NEAR(anchor->second.y, kMargin, 0.01);
+    ExpectTextInOrder(paged, "long");
+    ExpectItemsInside(paged);
+    // The piece of the paragraph is found at its first page.
+    const AnchorPosition start = paged.Book().Layout()->FindAnchorPosition(piece, 1);
+    EXPECT_EQ(start.page, 1);
+}
+
+TEST_F(PaginationTest, NoEmptyTrailingPage)
+{
+    Paginated paged(WriteBook("layout_break_after.epub",
+                              {Page("<p style=\"page-break-after: always\">one</p>"), Page("<p>two</p>")}));
+    ASSERT_EQ(paged.paginate, 0);
+    EXPECT_EQ(paged.book->CountPages(), 2);
+    EXPECT_EQ(paged.Record(1)->lastPage, 1);
+    EXPECT_EQ(paged.book->GetSpineItemFirstPage(2), 2);
+}
+
+TEST_F(PaginationTest, ForcedBreakMarksTheNextStructureRecord)
+{
+    Paginated paged(WriteBook("layout_break_before.epub",
+                              {Page("<p style=\"page-break-before: always\">first</p>"
+                                    "<p style=\"page-break-before: always\">second</p>")}));
+    ASSERT_EQ(paged.paginate, 0);
+    EXPECT_EQ(paged.book->CountPages(), 2);  // the first block of the page makes no empty page
+    IJOVStructureDoc* structure = paged.book->GetStructureDoc();
+    std::vector<int32_t> marks;
+    structure->First();
+    while (structure->Next())
+        marks.push_back(structure->Current()->breakMark);
+    EXPECT_EQ(marks, (std::vector<int32_t>{0, 2}));
+}
+
+TEST_F(PaginationTest, LineTallerThanThePageIsPlacedOnce)
+{
+    Paginated paged(WriteBook("layout_huge_font.epub", {Page("<p style=\"font-size: 3000px; margin: 0\">AB</p><p>after</p>")}));
+    ASSERT_EQ(paged.paginate, 0);
+    EXPECT_LE(paged.book->CountPages(), 4);
+    std::u16string text;
+    for (const EKTextRun* run : paged.Runs(1, paged.book->CountPages()))
+        if (run->characters)
+            text.append(run->characters, static_cast<std::size_t>(run->glyphCount));
+    EXPECT_EQ(text, u"ABafter");
+}
+
+TEST_F(PaginationTest, HyphenatedWordEndsItsLineWithAHyphenRun)
+{
+    JOV_Destroy();  // the kernel again with the layout library's own resources
+    ASSERT_EQ(JOV_Initialize(nullptr), 0);
+    std::string words;
+    for (int i = 0; i < 30; ++i)
+        words += "internationalization characteristically ";
+    Paginated paged(WriteBook("layout_hyphens.epub", {Page("<p>" + words + "</p>")}), 2);
+    ASSERT_EQ(paged.paginate, 0);
+    int hyphens = 0;
+    for (const EKTextRun* run : paged.Runs(1, paged.book->CountPages()))
+        if (run->characters == kAddedHyphen && run->glyphCount == 1)
+            ++hyphens;
+    EXPECT_GT(hyphens, 0);
+    ExpectTextInOrder(paged, "hyphens");
+}
+
+TEST_F(PaginationTest, EmptySpineItemKeepsItsPlace)
+{
+    Paginated paged(WriteBook("layout_empty_item.epub", {Page("<p>one</p>"), Page(""), Page("<p>three</p>")}));
+    ASSERT_EQ(paged.paginate, 0);
+    EXPECT_EQ(paged.Record(2)->lastPage, paged.Record(1)->lastPage + 1);
+    EXPECT_EQ(paged.book->GetSpineItemFirstPage(3), paged.Record(2)->lastPage + 1);
+    ExpectTextInOrder(paged, "empty item");
+}
+
+TEST_F(PaginationTest, HugeCssSpacesSkipAtMostAPageEach)
+{
+    Paginated paged(WriteBook(
+        "layout_huge_spaces.epub",
+        {Page("<p style=\"margin-top: 100000000px\">x</p><p style=\"padding-bottom: 1e300px\">y</p>"
+              "<div style=\"height: 1e300px\">z</div><p style=\"margin-top: -1e9px\">w</p>"
+              "<hr style=\"margin: 1e12px 0\"/><p>v</p>")}));
+    ASSERT_EQ(paged.paginate, 0);
+    EXPECT_LE(paged.book->CountPages(), 12);
+    ExpectItemsInside(paged);
+    ExpectTextInOrder(paged, "huge spaces");
+}

@@ -1,0 +1,100 @@
+#include "hul/PdfFontEmbedRegistry.h"
+
+#include "hul/PdfNames.h"
+
+namespace {
+
+// Output glyphs 0 to 2 of a subset are placeholders; TrueType counts glyphs in 16 bits.
+constexpr int32_t kSubsetFirstGlyph = 3;
+constexpr int32_t kSubsetGlyphLimit = 0x10000;
+
+bool DescriptorHasFontFile2(const CHULObjectHandle& font)
+{
+    const CHULObjectHandle descriptor = font.DictGet(PdfNames::FontDescriptor);
+    if (descriptor.GetType() != PDFOBJ_DICTIONARY)
+        return false;
+    const int32_t type = descriptor.DictGetRaw(PdfNames::FontFile2).GetType();
+    return type == PDFOBJ_REFERENCE || type == PDFOBJ_STREAM;
+}
+
+}  // namespace
+
+bool CPdfFontEmbedRegistry::HasTrueTypeProgram(const CHULObjectHandle& fontDict)
+{
+    if (fontDict.GetType() != PDFOBJ_DICTIONARY)
+        return false;
+    const CHULObjectHandle subtype = fontDict.DictGet(PdfNames::Subtype);
+    if (subtype.GetType() != PDFOBJ_NAME)
+        return false;
+    if (subtype.IsNameEqual(PdfNames::TrueType))
+        return DescriptorHasFontFile2(fontDict);
+    if (!subtype.IsNameEqual(PdfNames::Type0))
+        return false;
+    const CHULObjectHandle descendants = fontDict.DictGet(PdfNames::DescendantFonts);
+    const CHULObjectHandle cidFont =
+        descendants.GetType() == PDFOBJ_ARRAY && descendants.ArrayGetCount() > 0 ? descendants.ArrayGetAt(0)
+                                                                                 : CHULObjectHandle();
+    if (cidFont.GetType() != PDFOBJ_DICTIONARY)
+        return false;
+    const CHULObjectHandle cidType = cidFont.DictGet(PdfNames::Subtype);
+    return cidType.GetType() == PDFOBJ_NAME && cidType.IsNameEqual(PdfNames::CIDFontType2) &&
+           DescriptorHasFontFile2(cidFont);
+}
+
+int32_t CPdfFontEmbedRegistry::RegisterFont(std::string_view name, bool notEmbedded, const CHULObjectHandle& value,
+                                            int32_t fontFileObjNum)
+{
+    if (fontFileObjNum < 0)
+        fontFileObjNum = -1;
+    for (size_t i = 0; i < m_fonts.size(); ++i)
+        if (m_fonts[i].name == name && m_fonts[i].fontFileObjNum == fontFileObjNum &&
+            m_fonts[i].notEmbedded == notEmbedded) {
+            m_current = static_cast<int32_t>(i);
+            return m_current;
+        }
+    Font font;
+    font.name = name;
+    font.notEmbedded = notEmbedded;
+    font.value = value;
+    font.fontFileObjNum = fontFileObjNum;
+    font.embeddedTrueType = !notEmbedded && fontFileObjNum >= 0 && HasTrueTypeProgram(value);
+    m_fonts.push_back(std::move(font));
+    m_positions.emplace_back();
+    m_current = static_cast<int32_t>(m_fonts.size() - 1);
+    return m_current;
+}
+
+bool CPdfFontEmbedRegistry::RegisterFont(int32_t index)
+{
+    m_current = index >= 0 && static_cast<size_t>(index) < m_fonts.size() ? index : -1;
+    return m_current >= 0;
+}
+
+int32_t CPdfFontEmbedRegistry::RegisterGlyph(uint32_t code, int32_t glyphId, const char* glyphName)
+{
+    if (m_current < 0 || glyphId < 0)
+        return glyphId;
+    Font& font = m_fonts[static_cast<size_t>(m_current)];
+    std::unordered_map<int32_t, int32_t>& positions = m_positions[static_cast<size_t>(m_current)];
+    auto found = positions.find(glyphId);
+    if (found == positions.end()) {
+        if (font.glyphs.size() + kSubsetFirstGlyph >= static_cast<size_t>(kSubsetGlyphLimit))
+            return font.embeddedTrueType ? 0 : glyphId;
+        found = positions.emplace(glyphId, static_cast<int32_t>(font.glyphs.size())).first;
+        font.glyphs.push_back({code, glyphId, glyphName ? std::string(glyphName) : std::string()});
+    }
+    return font.embeddedTrueType ? kSubsetFirstGlyph + found->second : glyphId;
+}
+
+const CPdfFontEmbedRegistry::Font* CPdfFontEmbedRegistry::GetFont(int32_t index) const
+{
+    return index >= 0 && static_cast<size_t>(index) < m_fonts.size() ? &m_fonts[static_cast<size_t>(index)] : nullptr;
+}
+
+int32_t CPdfFontEmbedRegistry::FindFont(std::string_view name) const
+{
+    for (size_t i = 0; i < m_fonts.size(); ++i)
+        if (m_fonts[i].name == name)
+            return static_cast<int32_t>(i);
+    return -1;
+}

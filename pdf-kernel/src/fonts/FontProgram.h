@@ -1,0 +1,82 @@
+#pragma once
+// CPdfFontProgram: an embedded font program (FontFile, FontFile2, FontFile3)
+// opened by FreeType from memory. The program owns its bytes, its FreeType
+// library and its face, so programs of different documents never share
+// FreeType state; one program is used by one thread at a time.
+//
+// Matrices are six doubles [a b c d e f] that map a glyph point of size 1
+// (one em, y up) to the device: (a·x + c·y + e, b·x + d·y + f), y down.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct FT_LibraryRec_;
+struct FT_FaceRec_;
+class IZemRenderPath;
+
+enum class PdfProgramFormat { TrueType, Cff, Type1 };
+
+// A glyph rasterised by FreeType: rows top-down, `pitch` bytes apart, with
+// the top-left pixel at device pixel (left, top). Coverage rows hold a byte a
+// pixel; one-bit rows a bit a pixel, the first pixel in the high bit.
+struct PdfRasterGlyph {
+    int32_t left = 0, top = 0;
+    int32_t width = 0, height = 0, pitch = 0;
+    std::vector<uint8_t> rows;
+};
+
+class CPdfFontProgram {
+public:
+    ~CPdfFontProgram();
+    CPdfFontProgram(const CPdfFontProgram&) = delete;
+    CPdfFontProgram& operator=(const CPdfFontProgram&) = delete;
+
+    // The program in bytes, or null when FreeType refuses it.
+    static std::unique_ptr<CPdfFontProgram> Open(std::vector<uint8_t> bytes);
+
+    PdfProgramFormat Format() const { return m_format; }
+    int32_t GlyphCount() const;
+    bool HasGlyphNames() const;
+    // The glyph of a name; 0 when the program has none.
+    uint32_t GlyphOfName(const char* name) const;
+    // The glyph's own name, empty when the program names none.
+    std::string NameOfGlyph(uint32_t glyph) const;
+    // The program's built-in single-byte encoding (Type 1 and CFF): the glyph
+    // of a code, 0 when the encoding has none there.
+    bool HasBuiltinEncoding() const { return m_builtin >= 0; }
+    uint32_t BuiltinGlyph(uint8_t code) const;
+    // The glyph of a code through the TrueType cmap (platform, encoding);
+    // 0 when the program has no such cmap or the cmap no such code.
+    bool HasCmap(int platform, int encoding) const { return CharmapIndex(platform, encoding) >= 0; }
+    uint32_t CmapGlyph(int platform, int encoding, uint32_t code) const;
+
+    // The glyph's outline at the matrix, unhinted, into the path: a figure a
+    // contour, each closed; conic segments stay quadratic. False when the
+    // glyph cannot be loaded or has no outline.
+    bool Outline(uint32_t glyph, const double matrix[6], IZemRenderPath* path) const;
+    // The glyph rendered at the matrix, unhinted: 8-bit coverage, or one bit a
+    // pixel when mono. False for a glyph FreeType cannot load, a matrix
+    // outside kMaxPixelsPerEm, or a bitmap above kMaxRasterPixels.
+    bool Render(uint32_t glyph, const double matrix[6], bool mono, PdfRasterGlyph* out) const;
+    // The glyph's bounding box for size 1 (x0, y0, x1, y1, y up); false when
+    // it has no outline.
+    bool Box(uint32_t glyph, double box[4]) const;
+
+    static constexpr double kMaxPixelsPerEm = 16384;
+    static constexpr int64_t kMaxRasterPixels = int64_t(1) << 26;
+
+    const std::vector<uint8_t>& Bytes() const { return m_bytes; }
+
+private:
+    CPdfFontProgram() = default;
+    int CharmapIndex(int platform, int encoding) const;
+    // Loads the glyph's unhinted outline at kOutlineEm pixels an em.
+    bool LoadOutline(uint32_t glyph) const;
+
+    std::vector<uint8_t> m_bytes;
+    FT_LibraryRec_* m_library = nullptr;
+    FT_FaceRec_* m_face = nullptr;
+    PdfProgramFormat m_format = PdfProgramFormat::TrueType;
+    int m_builtin = -1;  // index of the built-in encoding's charmap
+};

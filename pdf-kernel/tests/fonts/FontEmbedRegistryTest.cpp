@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "PdfTestSupport.h"
+#include "hul/PdfFontEmbedRegistry.h"
+
+namespace {
+
+// A direct font dictionary parsed from text; the lexer's names live as long as it.
+struct ParsedDict {
+    explicit ParsedDict(const std::string& text) : lexer(text)
+    {
+        CPDFParser parser(nullptr, lexer.Lexer());
+        parser.GetObject(&value, nullptr, false, 0, 0);
+    }
+    TextLexer lexer;
+    CHULObjectHandle value;
+};
+
+const char kTrueType[] = "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Arial "
+                         "/FontDescriptor << /FontFile2 9 0 R >> >>";
+const char kCidTrueType[] = "<< /Type /Font /Subtype /Type0 /BaseFont /SimHei /Encoding /Identity-H "
+                            "/DescendantFonts [ << /Subtype /CIDFontType2 /FontDescriptor << /FontFile2 7 0 R >> >> ] >>";
+const char kCidType0[] = "<< /Type /Font /Subtype /Type0 /DescendantFonts "
+                         "[ << /Subtype /CIDFontType0 /FontDescriptor << /FontFile3 7 0 R >> >> ] >>";
+const char kType1[] = "<< /Type /Font /Subtype /Type1 /FontDescriptor << /FontFile 4 0 R >> >>";
+const char kTrueTypeWithoutProgram[] = "<< /Type /Font /Subtype /TrueType /FontDescriptor << /Flags 32 >> >>";
+
+TEST(FontEmbedRegistry, EmbeddedTrueTypeGlyphsAreNumberedByFirstUse)
+{
+    const struct {
+        const char* what;
+        const char* dict;
+        bool notEmbedded;
+        int32_t fileObjNum;
+        bool renumbered;
+    } cases[] = {
+        {"TrueType", kTrueType, false, 9, true},
+        {"CID TrueType", kCidTrueType, false, 7, true},
+        {"CIDFontType0", kCidType0, false, 7, false},
+        {"Type 1", kType1, false, 4, false},
+        {"flagged not embedded", kTrueType, true, 9, false},
+        {"no font file object", kTrueType, false, -1, false},
+        {"no program", kTrueTypeWithoutProgram, false, 3, false},
+    };
+    for (const auto& c : cases) {
+        ParsedDict dict(c.dict);
+        CPdfFontEmbedRegistry registry;
+        EXPECT_EQ(registry.RegisterFont("F1", c.notEmbedded, dict.value, c.fileObjNum), 0) << c.what;
+        const int32_t ids[] = {40, 17, 40, 99, 17};
+        std::vector<int32_t> written;
+        for (int32_t id : ids)
+            written.push_back(registry.RegisterGlyph(static_cast<uint32_t>(id + 1000), id, "g"));
+        const std::vector<int32_t> expected =
+            c.renumbered ? std::vector<int32_t>{3, 4, 3, 5, 4} : std::vector<int32_t>{40, 17, 40, 99, 17};
+        EXPECT_EQ(written, expected) << c.what;
+        const CPdfFontEmbedRegistry::Font* font = registry.GetFont(0);
+        ASSERT_NE(font, nullptr);
+        EXPECT_EQ(font->embeddedTrueType, c.renumbered) << c.what;
+        ASSERT_EQ(font->glyphs.size(), 3u) << c.what;
+        EXPECT_EQ(font->glyphs[0].glyphId, 40);
+        EXPECT_EQ(font->glyphs[1].glyphId, 17);
+        EXPECT_EQ(font->glyphs[2].glyphId, 99);
+        EXPECT_EQ(font->glyphs[2].code, 1099u);
+        EXPECT_EQ(font->glyphs[2].name, "g");
+    }
+}
+
+TEST(FontEmbedRegistry, FontsAreRegisteredByNameOrIndexUntilTheRegistrationEnds)
+{
+    ParsedDict trueType(kTrueType), type1(kType1);
+    CPdfFontEmbedRegistry registry;
+    EXPECT_EQ(registry.RegisterGlyph(1, 12, nullptr), 12);  // no current font
+    EXPECT_EQ(registry.RegisterFont("Arial", false, trueType.value, 9), 0);
+    EXPECT_EQ(registry.RegisterGlyph(65, 36, "A"), 3);
+    EXPECT_EQ(registry.RegisterFont("Times", false, type1.value, 4), 1);
+    EXPECT_EQ(registry.RegisterGlyph(65, 36, "A"), 36);
+    // The same name and file find the font again; its numbering goes on.
+    EXPECT_EQ(registry.RegisterFont("Arial", false, trueType.value, 9), 0);
+    EXPECT_EQ(registry.RegisterGlyph(66, 37, "B"), 4);
+    EXPECT_EQ(registry.RegisterFont("Arial", false, trueType.value, 11), 2);
+    EXPECT_EQ(registry.RegisterGlyph(66, 37, "B"), 3);
+    EXPECT_TRUE(registry.RegisterFont(0));
+    EXPECT_EQ(registry.RegisterGlyph(65, 36, "A"), 3);
+    EXPECT_EQ(registry.RegisterGlyph(0, -1, nullptr), -1);  // a font without a program
+    registry.EndFont();
+    EXPECT_EQ(registry.GetCurrent(), -1);
+    EXPECT_EQ(registry.RegisterGlyph(67, 38, "C"), 38);
+    EXPECT_FALSE(registry.RegisterFont(3));
+    EXPECT_FALSE(registry.RegisterFont(-1));
+    EXPECT_EQ(registry.GetFontCount(), 3u);
+    EXPECT_EQ(registry.FindFont("Times"), 1);
+    EXPECT_EQ(registry.FindFont("Courier"), -1);
+    EXPECT_EQ(registry.GetFont(3), nullptr);
+    EXPECT_EQ(registry.GetFont(0)->glyphs.size(), 2u);
+    EXPECT_EQ(registry.GetFont(0)->fontFileObjNum, 9);
+}
+
+TEST(FontEmbedRegistry, ASubsetNeverPassesSixteenBitGlyphIds)
+{
+    ParsedDict trueType(kTrueType);
+    CPdfFontEmbedRegistry registry;
+    registry.RegisterFont("F", false, trueType.value, 9);
+    int32_t last = 0;
+    for (int32_t id = 0; id < 65533; ++id)
+        last = registry.RegisterGlyph(0, id, nullptr);
+    EXPECT_EQ(last, 65535);
+    EXPECT_EQ(registry.RegisterGlyph(0, 70000, nullptr), 0);
+    EXPECT_EQ(registry.RegisterGlyph(0, 5, nullptr), 8);
+    EXPECT_EQ(registry.GetFont(0)->glyphs.size(), 65533u);
+}
+
+}  // namespace
