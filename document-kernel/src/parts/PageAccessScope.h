@@ -2,6 +2,7 @@
 // Services of the reflow layout: CQuirPageAccessScope fetches pages of a
 // document by number or ID and releases every page it fetched when it goes;
 // CQuirObjectCache keeps objects by recency within a size budget.
+#include <cstddef>
 #include <cstdint>
 #include <list>
 #include <map>
