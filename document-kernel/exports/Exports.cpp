@@ -69,7 +69,7 @@ DRAVO_EXPORT int32_t ZEM_RegisterFontFace(const FontFaceRecord* face)
 {
     if (!KernelIsInitialized())
         return ZEM_E_NOT_INITIALIZED;
-    if (!face->faceName || !*face->faceName || !face->filePath || !*face->filePath)
+    if (!face || !face->faceName || !*face->faceName || !face->filePath || !*face->filePath)
         return ZEM_E_INVALID_ARG;
     return zem::RegisterFontFace(*face);
 }

@@ -5,26 +5,16 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "FuzzInputFile.h"
 #include "parts/FileObject.h"
 #include "platform/CodePage.h"
-#include "platform/TempNames.h"
 #include "zem/QuirDocInfo.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    std::error_code error;
-    int fd = -1;
-    std::string path = platform::CreateTempFile("", "fuzzquir", error, &fd);
+    std::string path = WriteFuzzInput(data, size, "fuzzquir");
     if (path.empty())
         return 0;
-    size_t written = 0;
-    while (written < size) {
-        ssize_t n = write(fd, data + written, size - written);
-        if (n <= 0)
-            break;
-        written += static_cast<size_t>(n);
-    }
-    close(fd);
     {
         CQuirFile file(u"/nonexistent", nullptr);
         std::u16string wide = platform::Utf8ToUtf16(path).value_or(u"");

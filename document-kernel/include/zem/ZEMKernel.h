@@ -6,7 +6,12 @@
 // Initialisation and destruction run on one thread at a time.
 #include <cstdint>
 
+// Inside the kernel the exports are marked visible; callers see plain declarations.
+#if __has_include("platform/Export.h")
 #include "platform/Export.h"
+#else
+#define DRAVO_EXPORT extern "C"
+#endif
 #include "zem/ZemResult.h"
 
 class IQuirFile;

@@ -9,14 +9,6 @@
 
 namespace zem {
 
-int32_t CreateQuirFile(IQuirFile** file)
-{
-    *file = nullptr;
-    return ZEM_E_PENDING;
-}
-
-int32_t DestroyQuirFile(IQuirFile*) { return ZEM_E_PENDING; }
-
 int32_t CreateTextRenderer(IQuirDocument*, IZemTextRenderer** renderer)
 {
     *renderer = nullptr;

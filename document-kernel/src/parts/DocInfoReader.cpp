@@ -7,8 +7,10 @@
 #include "base/NumberParse.h"
 #include "model/ModelWriting.h"
 #include "model/QuirDocModel.h"
-#include "platform/Guid.h"
+#include "package/XdaPackage.h"
 #include "parts/FileContext.h"
+#include "platform/Guid.h"
+#include "serializers/PartNaming.h"
 
 void* CQuirDocInfoReader::CastTo(int32_t id)
 {
@@ -21,7 +23,13 @@ void* CQuirDocInfoReader::CastTo(int32_t id)
     return nullptr;
 }
 
-CQuirDocInfo& CQuirDocInfoEditor::Info() { return *m_reader.GetInfo(); }
+// Every editing operation goes through here: the main header is stored again
+// on the next commit.
+CQuirDocInfo& CQuirDocInfoEditor::Info()
+{
+    m_reader.SetChanged(true);
+    return *m_reader.GetInfo();
+}
 
 void* CQuirDocInfoEditor::CastTo(int32_t id)
 {
@@ -30,19 +38,28 @@ void* CQuirDocInfoEditor::CastTo(int32_t id)
     return m_reader.CastTo(id);
 }
 
-int32_t CQuirDocInfoEditor::NewDocID()
+bool NewDocIdText(CWideString& text)
 {
     uint8_t guid[16];
     if (!platform::NewGuid(guid))
-        return 1;
+        return false;
     static const char16_t kDigits[] = u"0123456789ABCDEF";
-    char16_t text[33];
+    char16_t digits[33];
     for (int i = 0; i < 16; ++i) {
-        text[2 * i] = kDigits[guid[i] >> 4];
-        text[2 * i + 1] = kDigits[guid[i] & 15];
+        digits[2 * i] = kDigits[guid[i] >> 4];
+        digits[2 * i + 1] = kDigits[guid[i] & 15];
     }
-    text[32] = 0;
-    SetTextMember(Info(), &CQuirDocInfo::DocID, text);
+    digits[32] = 0;
+    text = CWideString(digits);
+    return true;
+}
+
+int32_t CQuirDocInfoEditor::NewDocID()
+{
+    CWideString text;
+    if (!NewDocIdText(text))
+        return 1;
+    SetTextMember(Info(), &CQuirDocInfo::DocID, text.GetText());
     return 0;
 }
 
@@ -107,14 +124,47 @@ int32_t CQuirDocInfoEditor::RemoveModifierInfo()
     return 0;
 }
 
-// Covers are named by the part namer, which lands with the writers.
+// The new item is stored and named in Cover before the old one goes, so a
+// failure keeps the old cover.
 int32_t CQuirDocInfoEditor::SetCover(const QuirItemData* cover)
 {
-    (void)cover;
-    return 7;
+    CQuirFileContext* context = m_reader.GetContext();
+    if (!context || !cover || cover->size < 1 || !cover->data)
+        return 1;
+    CQuirPartNameRegistry* namer = context->GetPartNamer();
+    IXdaPackage* package = context->GetPackage();
+    if (!namer || !package)
+        return 1;
+    char16_t format[32];
+    for (int32_t i = 0; i < 32; ++i)
+        format[i] = i < 31 ? cover->format[i] : 0;
+    CQuirDocInfo& info = Info();
+    CWideString name;
+    int32_t result = NameCoverItem(*namer, info.DocID.GetText(), format, name);
+    if (result != 0)
+        return result;
+    result = context->WriteItemData(2, QuirKeyInfo(), name.GetText(), cover->data, cover->size);
+    if (result != 0)
+        return result;
+    CWideString old = info.Cover;
+    SetTextMember(info, &CQuirDocInfo::Cover, name.GetText());
+    if (!old.IsEmpty() && ComparePartNames(old.GetText(), name.GetText()) != 0)
+        package->RemoveItem(old.GetText());
+    return 0;
 }
 
-int32_t CQuirDocInfoEditor::RemoveCover() { return 7; }
+int32_t CQuirDocInfoEditor::RemoveCover()
+{
+    CQuirFileContext* context = m_reader.GetContext();
+    IXdaPackage* package = context ? context->GetPackage() : nullptr;
+    if (!package)
+        return 1;
+    CQuirDocInfo& info = Info();
+    if (!info.Cover.IsEmpty())
+        package->RemoveItem(info.Cover.GetText());
+    SetTextMember(info, &CQuirDocInfo::Cover, u"");
+    return 0;
+}
 
 int32_t CQuirDocInfoEditor::SetCustomInfo(int32_t index, const QuirCustomInfo* info)
 {

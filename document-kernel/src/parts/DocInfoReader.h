@@ -11,6 +11,14 @@
 class CQuirDocInfo;
 class CQuirFileContext;
 class CQuirDocInfoReader;
+class IXmlWriter;
+
+// The content of a "DocInfo" element for a target version; with
+// `newIdentity` a new DocID is written in place of the stored one. 5 for a
+// null writer, 1 for a writer failure.
+int32_t WriteDocInfo(IXmlWriter* writer, const CQuirDocInfo& info, int32_t version, bool newIdentity);
+// 32 upper-case hexadecimal digits of a new GUID; false when none can be made.
+bool NewDocIdText(CWideString& text);
 
 // The editing interface IQuirDocInfoEdit (CastTo 109) of a reader's entry:
 // each setter stores and then reports the change to the entry's adapter.
@@ -67,9 +75,14 @@ public:
     int32_t GetCustomInfo(int32_t index, QuirCustomInfo* info) override;
 
     CQuirDocInfo* GetInfo() const { return m_info; }
+    CQuirFileContext* GetContext() const { return m_context; }
+    // Set by the editing interface; the main header's save clears it.
+    bool IsChanged() const { return m_changed; }
+    void SetChanged(bool changed) { m_changed = changed; }
 
 private:
     CQuirDocInfo* m_info;
+    bool m_changed = false;
     CQuirFileContext* m_context;
     CQuirDocInfoEditor m_editor;
 };

@@ -4,6 +4,10 @@
 // access level reached and the key of every item. Access levels: 0 no
 // password matched, 10 user, 99 owner or not secured; a level never falls.
 #include <cstdint>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include "base/WideString.h"
 #include "model/QuirNode.h"
@@ -11,6 +15,8 @@
 
 class CDocSecDigest;
 class CQuirLocalSecurity;
+class CQuirPasswordSecurity;
+struct CQuirSecurityRoot;
 class CQuirSignatureNode;
 class CXmlDomDocument;
 class CXmlDomHandle;
@@ -36,10 +42,15 @@ public:
     int32_t GetKind() const override { return 42; }
     CQuirWriterAdapter* GetWriterAdapter() override;
 
+    // Reads the security part (without a key) and applies its local security.
+    int32_t Load();
     bool IsSecured() const;
     // 1 with password security, else 0.
     int32_t GetSecurityKind() const;
+    // The level this password grants (0 when it matches none); the level of
+    // the session rises to it and never falls.
     int32_t GetAccessLevel(const char16_t* password);
+    int32_t GetSessionLevel() const;
     int32_t ApplyLocalSecurity(CXmlDomDocument* dom);
     bool CheckPermission(int32_t kind, int32_t segment, int32_t typeMask) const;
     bool CheckPagePermission(int32_t page, int32_t kind, int32_t typeMask) const;
@@ -60,6 +71,34 @@ public:
     int32_t GetSegmentIDs(int32_t* count, const int32_t** ids);
     int32_t SegmentOfPage(int32_t page) const;
     int32_t SegmentOfItem(const char16_t* itemPath) const;
+
+    const CWideString& GetPartPath() const { return m_partPath; }
+    const CWideString& GetEncryptMethod() const;
+
+private:
+    struct Segment {
+        int32_t id = 0;
+        std::vector<std::pair<uint32_t, uint32_t>> ranges;
+        std::vector<CWideString> components;
+        CWideString method;
+        std::vector<uint8_t> key;  // derived on first use
+    };
+    const Segment* FindSegment(int32_t id) const;
+    int32_t DeriveSegmentKey(const Segment& segment, std::vector<uint8_t>& key) const;
+
+    CWideString m_partPath;
+    CWideString m_docId;
+    int32_t m_id = 0;
+    int32_t m_accessLevel = 0;
+    std::unique_ptr<CQuirSecurityRoot> m_root;
+    std::unique_ptr<CQuirPasswordSecurity> m_password;
+    mutable std::unique_ptr<CDocSecDigest> m_digest;
+    bool m_hasSegments = false;
+    CWideString m_segmentMethod;
+    std::vector<Segment> m_segments;
+    std::vector<int32_t> m_segmentIds;
+    // Guards the derived segment keys: readers of one document share them.
+    mutable std::mutex m_keyLock;
 };
 
 // Item readers of the secured save and of resource data.

@@ -10,6 +10,7 @@
 #include "model/QuirDocModel.h"
 #include "package/XdaPackage.h"
 #include "parts/DocInfoReader.h"
+#include "parts/DocSecurity.h"
 #include "parts/DocumentObject.h"
 #include "parts/FileContext.h"
 #include "parts/MainHeader.h"
@@ -67,6 +68,8 @@ void* CQuirFile::CastTo(int32_t id)
 {
     if (id == 23)
         return static_cast<IQuirFile*>(this);
+    if (id == 100)
+        return static_cast<IQuirFileSave*>(GetSaver());
     return CastNode(id);
 }
 
@@ -243,7 +246,9 @@ void CQuirFile::Close()
     for (CQuirDocument* document : m_documents)
         delete document;
     m_documents.clear();
+    m_securities.clear();
     m_docInfos.clear();
+    m_headerModified = false;
     delete m_package;
     m_package = nullptr;
     if (!m_workFolder.IsEmpty()) {
@@ -304,8 +309,11 @@ void CQuirFile::ReleaseDocument(IQuirDocument* document)
         return;
     for (CQuirDocument*& open : m_documents) {
         if (open && static_cast<IQuirDocument*>(open) == document) {
+            const size_t index = static_cast<size_t>(&open - m_documents.data());
             delete open;
             open = nullptr;
+            if (index < m_securities.size())
+                m_securities[index].reset();
             return;
         }
     }

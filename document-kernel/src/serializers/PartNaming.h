@@ -3,8 +3,11 @@
 // opened file and remembers the names handed out (compared ignoring the case
 // of A-Z), so two new parts never share a name. The naming operations answer
 // 0 with the name in `name`, 8 when registration runs out of memory, 1 when
-// every candidate of a retried pattern is taken.
+// every candidate of a retried pattern is taken, 5 when a caller's text
+// (a name, an extension or a DocID) holds "/", "\" or "..".
 #include <cstdint>
+#include <set>
+#include <string>
 
 #include "base/WideString.h"
 
@@ -25,6 +28,25 @@ public:
     const CWideString& GetBaseFolder() const;
     int32_t Register(const char16_t* name);
     void Clear();
+
+    // Held by the package or handed out already (case of A-Z ignored).
+    bool IsTaken(const std::u16string& name) const;
+    // The first free candidate of make(0), make(2) ... make(9999), written to
+    // `name` and registered (as `registered(candidate)` when given); 1 when
+    // every candidate is taken.
+    template <typename Make>
+    int32_t NameFree(Make make, CWideString& name);
+
+private:
+    struct NameOrder {
+        bool operator()(const std::u16string& a, const std::u16string& b) const
+        {
+            return ComparePartNames(a.c_str(), b.c_str()) < 0;
+        }
+    };
+    IXdaPackage* m_package;
+    CWideString m_baseFolder;
+    std::set<std::u16string, NameOrder> m_names;
 };
 
 int32_t NamePagePart(CQuirPartNameRegistry& registry, int32_t pageNumber, CWideString& name);

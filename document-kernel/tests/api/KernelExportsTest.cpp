@@ -3,6 +3,7 @@
 #include <string>
 
 #include "api/KernelState.h"
+#include "zem/QuirFile.h"
 #include "zem/ZEMKernel.h"
 
 namespace {
@@ -120,6 +121,26 @@ TEST_F(KernelExports, ReturnCodeMessages)
     EXPECT_EQ(std::u16string(buffer), u"abc");
     EXPECT_EQ(ZEM_ReturnCode2Message(0, buffer, 4), ZEM_OK);
     EXPECT_EQ(std::u16string(buffer), u"OK.");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(KernelExports, FileObjectsAreMadeAndTakenBackUnderBothNames)
+{
+    ASSERT_EQ(ZEM_Initialize(u"/tmp", nullptr), ZEM_OK);
+    for (auto destroy : {&ZEM_DestroyQUIRFile, &ZEM_DestoryQUIRFile}) {
+        IQuirFile* file = nullptr;
+        ASSERT_EQ(ZEM_CreateQUIRFile(&file), ZEM_OK);
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(file->CastTo(23), file);
+        EXPECT_NE(file->Open(u"/nonexistent/book.quir", 0), 0);
+        int32_t count = -1;
+        EXPECT_EQ(file->GetDocumentCount(&count), 1);
+        EXPECT_EQ(destroy(file), ZEM_OK);
+    }
+    EXPECT_EQ(ZEM_RegisterFontFace(nullptr), ZEM_E_INVALID_ARG);
 }
 
 }  // namespace

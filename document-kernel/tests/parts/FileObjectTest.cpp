@@ -9,6 +9,7 @@
 #include <string>
 
 #include "model/QuirDocModel.h"
+#include "TestBooks.h"
 #include "package/XdaPackage.h"
 #include "parts/FileContext.h"
 #include "parts/FileObject.h"
@@ -58,43 +59,18 @@ const char kMain[] =
     R"(<DocBody><DocRoot>Doc_2/Document.xml</DocRoot><DocInfo><DocID>zz9</DocID></DocInfo></DocBody></__main>)";
 
 // A folder of its own for each test, removed with the fixture.
-class FileObjectTest : public ::testing::Test {
+class FileObjectTest : public TestBookFolder {
 protected:
-    void SetUp() override
-    {
-        std::error_code error;
-        m_folder = platform::CreateTempFolder("", "quirfile", error);
-        ASSERT_FALSE(m_folder.empty());
-    }
-    void TearDown() override { std::filesystem::remove_all(m_folder); }
-
-    // A package file holding "/__main.xml" with `header`, saved `saves` times.
+    // A package file holding "/__main.xml" with `header` (and "/Cover.jpg"
+    // when given), saved `saves` times.
     std::u16string MakeBook(const std::string& name, const std::string& header, int saves = 1,
                             const std::string& cover = std::string())
     {
-        std::u16string path = platform::Utf8ToUtf16(m_folder + "/" + name).value_or(u"");
-        XdaPackageParams params{nullptr, u"/nonexistent", 0, 1, 0};
-        IXdaPackage* raw = nullptr;
-        EXPECT_EQ(CreateXdaPackage(&params, &raw), 0);
-        std::unique_ptr<IXdaPackage> package(raw);
-        EXPECT_EQ(package->Create(path.c_str(), kXdaSubsetFull, kXdaVersion11, 0, 0), 0);
-        XdaEcsPair end{XDA_ECS_END, nullptr};
-        EXPECT_EQ(package->AddItemFromMemory(u"/__main.xml", header.data(), int64_t(header.size()), &end, 1, 0), 0);
-        if (!cover.empty()) {
-            EXPECT_EQ(package->AddItemFromMemory(u"/Cover.jpg", cover.data(), int64_t(cover.size()), &end, 1, 0), 0);
-        }
-        EXPECT_EQ(package->Save(0, 0), 0);
-        for (int i = 1; i < saves; ++i) {
-            std::string item = "revision " + std::to_string(i);
-            EXPECT_EQ(package->AddItemFromMemory(platform::Utf8ToUtf16("/r" + std::to_string(i)).value_or(u"").c_str(),
-                                                 item.data(), int64_t(item.size()), &end, 1, 0),
-                      0);
-            EXPECT_EQ(package->Save(1, 0), 0);
-        }
-        return path;
+        BookItems items{{u"/__main.xml", header}};
+        if (!cover.empty())
+            items[u"/Cover.jpg"] = cover;
+        return TestBookFolder::MakeBook(items, saves, name);
     }
-
-    std::string m_folder;
 };
 
 TEST_F(FileObjectTest, OpensABookAndAnswersItsHeader)

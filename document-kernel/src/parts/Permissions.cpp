@@ -1,0 +1,191 @@
+#include "parts/Permissions.h"
+
+#include <new>
+#include <string>
+
+#include "serializers/PartNaming.h"
+#include "storage/XmlDom.h"
+
+namespace {
+
+const char16_t* const kPermissionNames[10] = {u"View",   u"Play",     u"Print",    u"Export",    u"Edit",
+                                              u"Assemble", u"Annotate", u"Signature", u"Fill",
+                                              u"ExportForAccessibility"};
+const char16_t* const kContentTypeNames[10] = {u"Text",       u"Figure", u"Image",     u"Media",
+                                               u"Table",      u"Annotation", u"Form", u"Extension",
+                                               u"BodyContent", u"FormData"};
+
+bool ParseSegmentId(const std::u16string& token, int32_t* id)
+{
+    if (token.empty() || token.size() > 9)
+        return false;
+    int32_t value = 0;
+    for (char16_t c : token) {
+        if (c < u'0' || c > u'9')
+            return false;
+        value = value * 10 + (c - u'0');
+    }
+    *id = value;
+    return true;
+}
+
+// Copies the constraints of `from` into the entry of `kind` with `mask`.
+int32_t FoldInto(CQuirPermission& permission, int32_t from, int32_t kind, int32_t mask)
+{
+    QuirPermissionEntry* source = permission.GetEntry(from);
+    if (!source)
+        return 0;
+    QuirPermissionEntry* target = permission.GetOrCreateEntry(kind);
+    if (!target)
+        return 8;
+    for (const QuirConstraint& constraint : source->constraints)
+        target->constraints.push_back({mask, constraint.segments});
+    return 0;
+}
+
+}  // namespace
+
+std::vector<std::u16string> BracketTokens(const CWideString& text)
+{
+    std::vector<std::u16string> tokens;
+    std::u16string token;
+    const char16_t* at = text.GetText();
+    for (int32_t i = 0; at && i < text.GetLength(); ++i) {
+        char16_t c = at[i];
+        if (c == u'[' || c == u']' || c == u' ' || c == u'\t' || c == u'\n' || c == u'\r') {
+            if (!token.empty())
+                tokens.push_back(token);
+            token.clear();
+        } else {
+            token += c;
+        }
+    }
+    if (!token.empty())
+        tokens.push_back(token);
+    return tokens;
+}
+
+int32_t ContentTypeBit(const char16_t* token)
+{
+    if (!token)
+        return 0;
+    for (int32_t i = 0; i < 10; ++i)
+        if (ComparePartNames(token, kContentTypeNames[i]) == 0)
+            return 1 << i;
+    return 0;
+}
+
+QuirPermissionEntry* CQuirPermission::GetEntry(int32_t kind) const
+{
+    if (kind < 1 || kind > 10)
+        return nullptr;
+    return m_entries[static_cast<size_t>(kind - 1)].get();
+}
+
+QuirPermissionEntry* CQuirPermission::GetOrCreateEntry(int32_t kind)
+{
+    if (kind < 1 || kind > 10)
+        return nullptr;
+    auto& entry = m_entries[static_cast<size_t>(kind - 1)];
+    if (!entry) {
+        entry.reset(new (std::nothrow) QuirPermissionEntry);
+        if (entry)
+            entry->kind = kind;
+    }
+    return entry.get();
+}
+
+void CQuirPermission::RemoveEntry(int32_t kind)
+{
+    if (kind >= 1 && kind <= 10)
+        m_entries[static_cast<size_t>(kind - 1)].reset();
+}
+
+int32_t CQuirPermission::Read(const CXmlDomHandle& permission, int32_t version)
+{
+    try {
+        for (int32_t kind = 1; kind <= 10; ++kind) {
+            CXmlDomHandle entryElement;
+            if (CXmlDomHandle::FindChild(permission, CWideString(kPermissionNames[kind - 1]), &entryElement, 1) != 0)
+                continue;
+            QuirPermissionEntry* entry = GetOrCreateEntry(kind);
+            if (!entry)
+                return 8;
+            for (int32_t n = 1;; ++n) {
+                CXmlDomHandle element;
+                if (CXmlDomHandle::FindChild(entryElement, CWideString(u"Constraint"), &element, n) != 0)
+                    break;
+                CWideString segmentText, typeText;
+                // A constraint without segments fails its check and is dropped.
+                if (CXmlDomHandle::GetAttribute(element, CWideString(u"Segment"), segmentText) != 0)
+                    continue;
+                std::vector<std::u16string> segmentTokens = BracketTokens(segmentText);
+                if (segmentTokens.empty())
+                    continue;
+                QuirConstraint constraint;
+                for (const std::u16string& token : segmentTokens) {
+                    int32_t id = 0;
+                    if (ParseSegmentId(token, &id))
+                        constraint.segments.push_back(id);
+                }
+                if (CXmlDomHandle::GetAttribute(element, CWideString(u"Type"), typeText) == 0) {
+                    constraint.typeMask = 0;
+                    for (const std::u16string& token : BracketTokens(typeText))
+                        constraint.typeMask |= ContentTypeBit(token.c_str());
+                    if (version < 0x102) {
+                        if (constraint.typeMask & 0x1f)
+                            constraint.typeMask |= 0x100;
+                        if (constraint.typeMask & 0x40)
+                            constraint.typeMask |= 0x200;
+                    }
+                }
+                entry->constraints.push_back(std::move(constraint));
+            }
+        }
+        if (version < 0x102) {
+            int32_t result = FoldInto(*this, 2, 1, 0);
+            if (result == 0)
+                result = FoldInto(*this, 7, 5, 0x20);
+            if (result == 0)
+                result = FoldInto(*this, 9, 5, 0x200);
+            return result;
+        }
+    } catch (const std::bad_alloc&) {
+        return 8;
+    }
+    return 0;
+}
+
+bool CheckPermissionKind(const CQuirPermission& permission, int32_t kind, int32_t segment, int32_t typeMask)
+{
+    const QuirPermissionEntry* entry = permission.GetEntry(kind);
+    if (!entry)
+        return false;
+    if (entry->constraints.empty())
+        return segment == 0;
+    for (const QuirConstraint& constraint : entry->constraints) {
+        if ((constraint.typeMask & typeMask) == 0)
+            continue;
+        for (int32_t id : constraint.segments)
+            if (id == segment)
+                return true;
+    }
+    return false;
+}
+
+int32_t GetPermissionFlags(const CQuirPermission& permission, int32_t kind, int32_t* typeMask, int32_t segment)
+{
+    int32_t mask = 0;
+    const QuirPermissionEntry* entry = permission.GetEntry(kind);
+    if (entry && entry->constraints.empty()) {
+        mask = segment == 0 ? 0xffff : 0;
+    } else if (entry) {
+        for (const QuirConstraint& constraint : entry->constraints)
+            for (int32_t id : constraint.segments)
+                if (id == segment)
+                    mask |= constraint.typeMask;
+    }
+    if (typeMask)
+        *typeMask = mask;
+    return 0;
+}

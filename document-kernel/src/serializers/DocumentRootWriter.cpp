@@ -1,0 +1,208 @@
+#include "serializers/DocumentRootWriter.h"
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "base/TextFormat.h"
+#include "base/XmlWriter.h"
+#include "model/QuirDocModel.h"
+#include "parts/DocumentObject.h"
+#include "parts/FileContext.h"
+#include "parts/PageDirectory.h"
+#include "parts/Resources.h"
+#include "shared/XmlHelpers.h"
+#include "zem/ZemResult.h"
+
+namespace {
+
+struct RootWriterCloser {
+    void operator()(IXmlWriter* writer) const { delete writer; }
+};
+
+bool SameRect(const CGeoRect& a, const CGeoRect& b)
+{
+    return std::fabs(a.left - b.left) <= 0.0001 && std::fabs(a.top - b.top) <= 0.0001 &&
+           std::fabs(a.right - b.right) <= 0.0001 && std::fabs(a.bottom - b.bottom) <= 0.0001;
+}
+
+int32_t WritePageSet(IXmlWriter* writer, const CQuirPageSet& set, int32_t version)
+{
+    if (WriteAttributeInt(writer, u"Count", set.Count) != 0)
+        return 1;
+    if (set.Template && !set.Template->empty() && version > 0x100) {
+        if (version > 0x101) {
+            CWideString list;
+            FormatIntArray(*set.Template, list);
+            if (WriteAttributeString(writer, u"Template", list) != 0)
+                return 1;
+        } else if (WriteAttrLong(writer, u"Template", set.Template->front()) != 0) {
+            return 1;
+        }
+    }
+    for (const auto& item : set.Items) {
+        if (!item)
+            continue;
+        int32_t result = 0;
+        if (item->GetItemKind() == 1) {
+            if ((result = writer->StartElement(u"PageSet")) != 0)
+                return result;
+            if ((result = WritePageSet(writer, static_cast<const CQuirPageSet&>(*item), version)) != 0)
+                return result;
+            if ((result = writer->EndElement(u"PageSet")) != 0)
+                return result;
+            continue;
+        }
+        const auto& page = static_cast<const CQuirPageRef&>(*item);
+        if (page.ID == 0)
+            return 1;
+        if ((result = writer->StartElement(u"Page")) != 0)
+            return result;
+        if (WriteAttrLong(writer, u"ID", page.ID) != 0 || page.BaseLoc.IsEmpty() ||
+            WriteAttributeString(writer, u"BaseLoc", page.BaseLoc) != 0)
+            return 1;
+        if ((result = writer->EndElement(u"Page")) != 0)
+            return result;
+    }
+    return 0;
+}
+
+int32_t WriteCommonData(IXmlWriter* writer, const CQuirCommonData& common, CQuirFileContext& context,
+                        CQuirResourceContainer* resources, int32_t subset, int32_t version)
+{
+    if (std::fabs(common.DefaultUnit - 0.1) > 0.0001) {
+        CWideString text;
+        FormatDecimal(5, text, common.DefaultUnit);
+        if (WriteTextElement(writer, u"DefaultUnit", text) != 0)
+            return 1;
+    }
+    // Temporary IDs were written as MaxUnitID - ID: the counter passes them
+    // for every target version, so no later session hands them out again.
+    context.FoldTemporaryIDs();
+    if (WriteLongElement(writer, u"MaxUnitID", context.GetMaxUnitID()) != 0)
+        return 1;
+    const CQuirPageArea& area = common.PageArea;
+    if (writer->StartElement(u"PageArea") != 0 || WriteRectElement(writer, u"PhysicalBox", area.PhysicalBox) != 0 ||
+        WriteRectElement(writer, u"ApplicationBox", area.ApplicationBox) != 0)
+        return 1;
+    if (!(version >= 0x102 && SameRect(area.ContentBox, area.ApplicationBox)) &&
+        WriteRectElement(writer, u"ContentBox", area.ContentBox) != 0)
+        return 1;
+    const bool bleedCollapsed = std::fabs(area.BleedBox.left - area.BleedBox.right) <= 0.0001 &&
+                                std::fabs(area.BleedBox.top - area.BleedBox.bottom) <= 0.0001;
+    if (!SameRect(area.BleedBox, area.ApplicationBox) && !bleedCollapsed &&
+        WriteRectElement(writer, u"BleedBox", area.BleedBox) != 0)
+        return 1;
+    if (writer->EndElement(u"PageArea") != 0)
+        return 1;
+    if (resources) {
+        for (int32_t i = 0; i < resources->GetPartCount(); ++i)
+            if (WriteTextElement(writer, u"PublicRes", resources->PartAt(i)->GetPartPath()) != 0)
+                return 1;
+    }
+    if (version >= 0x101) {
+        for (const auto& templatePage : common.TemplatePage) {
+            if (!templatePage)
+                continue;
+            if (writer->StartElement(u"TemplatePage") != 0 || WriteAttrLong(writer, u"ID", templatePage->ID) != 0 ||
+                WriteAttributeString(writer, u"BaseLoc", templatePage->BaseLoc) != 0)
+                return 1;
+            if (!templatePage->Name.IsEmpty() && WriteAttributeString(writer, u"Name", templatePage->Name) != 0)
+                return 1;
+            if (WriteAttributeText(writer, u"ZOrderType", templatePage->ZOrderType ? u"Background" : u"Foreground") !=
+                    0 ||
+                writer->EndElement(u"TemplatePage") != 0)
+                return 1;
+        }
+    }
+    if (common.DefaultCS != 0 && WriteLongElement(writer, u"DefaultCS", common.DefaultCS) != 0)
+        return 1;
+    const CQuirPreferredReadingMode* reading = common.PreferredReadingMode.get();
+    if (reading && version >= 0x102 && subset != 1) {
+        if (writer->StartElement(u"PreferredReadingMode") != 0 ||
+            WriteAttributeText(writer, u"DefaultType", reading->DefaultType == 1 ? u"Reflow" : u"Fixed") != 0)
+            return 1;
+        for (const CQuirReadingMode& mode : reading->ReadingMode) {
+            const char16_t* size = mode.ScreenSize == 0 ? u"Small" : mode.ScreenSize == 1 ? u"Medium" : u"Large";
+            if (writer->StartElement(u"ReadingMode") != 0 || WriteAttributeText(writer, u"ScreenSize", size) != 0 ||
+                WriteAttributeText(writer, u"Type", mode.Type == 1 ? u"Reflow" : u"Fixed") != 0 ||
+                writer->EndElement(u"ReadingMode") != 0)
+                return 1;
+        }
+        if (writer->EndElement(u"PreferredReadingMode") != 0)
+            return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int32_t WritePageDirectory(IXmlWriter* writer, const CQuirPageDirectory& directory, int32_t subset, int32_t version)
+{
+    if (!writer)
+        return 5;
+    const CQuirPageSections* sections = directory.GetSections();
+    // The section writer lands with the page sections.
+    if (subset != 1 && version > 0x100 && sections && !sections->PageSection.empty())
+        return ZEM_E_PENDING;
+    const CQuirPages* pages = directory.GetModel();
+    if (!pages || !pages->PageSet)
+        return 1;
+    int32_t result = writer->StartElement(u"PageSet");
+    if (result != 0)
+        return result;
+    if ((result = WritePageSet(writer, *pages->PageSet, version)) != 0)
+        return result;
+    return writer->EndElement(u"PageSet");
+}
+
+int32_t WriteDocumentRoot(IEosStream* stream, CQuirDocument& document, int32_t subset, int32_t version)
+{
+    if (!stream)
+        return 5;
+    CQuirFileContext* context = document.GetFileContext();
+    const CQuirCommonData* common = document.GetCommonData();
+    if (!context || !common)
+        return 1;
+    // Parts whose writers are still to come are refused, not dropped.
+    const CQuirOutlineElem* outline = document.GetOutlineModel();
+    if ((outline && !outline->OutlineElem.empty()) || (subset != 1 && document.GetActions()) ||
+        (subset != 1 && document.GetExtPartCount() > 0))
+        return ZEM_E_PENDING;
+    std::unique_ptr<IXmlWriter, RootWriterCloser> writer(CreateXmlTextWriter(stream));
+    if (!writer)
+        return 8;
+    if (writer->StartDocument(nullptr) != 0 || writer->StartElement(u"Document") != 0 ||
+        writer->StartElement(u"CommonData") != 0)
+        return 1;
+    int32_t result =
+        WriteCommonData(writer.get(), *common, *context, document.GetResourceContainer(), subset, version);
+    if (result != 0)
+        return result;
+    if (writer->EndElement(u"CommonData") != 0)
+        return 1;
+    if (!document.GetPageDirectory())
+        return 1;
+    if (writer->StartElement(u"Pages") != 0)
+        return 1;
+    if ((result = WritePageDirectory(writer.get(), *document.GetPageDirectory(), subset, version)) != 0)
+        return result;
+    if (writer->EndElement(u"Pages") != 0)
+        return 1;
+    if (subset != 1) {
+        if (subset == 16 && !document.GetFormsPath().IsEmpty() && document.GetForms() &&
+            WriteTextElement(writer.get(), u"Forms", document.GetFormsPath()) != 0)
+            return 1;
+        if (version >= 0x101) {
+            if (!document.GetStructureRootPath().IsEmpty()) {
+                if (WriteTextElement(writer.get(), u"StructureRoot", document.GetStructureRootPath()) != 0)
+                    return 1;
+            } else if (subset == 8) {
+                return 1;
+            }
+        }
+    }
+    if (writer->EndElement(u"Document") != 0)
+        return 1;
+    return writer->EndDocument() != 0 ? 1 : 0;
+}
