@@ -49,6 +49,8 @@ class CQuirGraphic : public CQuirResourceObject {
     std::unique_ptr<CQuirActions> Actions;
     std::unique_ptr<CQuirAnnot> Annot;
     std::vector<std::unique_ptr<CQuirCustomObject>> CustomObject;
+    // The unit's box in its own coordinates, filled when bounds are computed.
+    CGeoRect Boundary{0.0, 0.0, 0.0, 0.0};
 };
 
 // Path operations.
@@ -109,6 +111,11 @@ class CQuirPath final : public CQuirGraphic {
     int32_t Rule = 0;
     std::unique_ptr<CQuirNarrowText> AbbreviatedData;
     QuirList<CQuirPathSegment> Operations;
+    // The compiled form (parts/PathGeometry.h): one code per command and the
+    // operands of all commands in order; Compiled once it was built or tried.
+    std::vector<uint8_t> Commands;
+    std::vector<double> Operands;
+    bool Compiled = false;
 };
 
 // Text units.
@@ -155,10 +162,15 @@ struct CQuirCustomTag {
     int32_t ID = 0;
 };
 
+class CQuirDrawParam;
+
 struct CQuirClipArea {
     CFloatMatrix CTM;
     int32_t DrawParam = 0;
     int32_t PageObject = 0;
+    // Resolved when the clip set is bound; not owned.
+    CQuirGraphic* Unit = nullptr;
+    CQuirDrawParam* DrawParamObject = nullptr;
 };
 
 class CQuirClips final : public CQuirModelNode {
@@ -176,6 +188,13 @@ class CQuirPageObject final : public CQuirResourceObject {
     CGeoRect Boundary;
     std::unique_ptr<CWideString> AnchorName;
     QuirList<CQuirClips> Clips;
+    // Resolved references (not owned) and the placement state of drawing.
+    CQuirGraphic* Unit = nullptr;
+    CQuirDrawParam* DrawParamObject = nullptr;
+    bool BoundaryValid = false;
+    bool BoundaryFromClips = false;
+    bool Hidden = false;
+    double Offset[2] = {0.0, 0.0};
 };
 
 class CQuirPageBlock final : public CQuirResourceObject {

@@ -116,18 +116,6 @@ int32_t WriteMember(IXmlWriter* writer, CQuirResourceObject* member, const char1
 {
     return ZEM_E_PENDING;
 }
-void RenderUnit(CQuirGraphic* unit, IZemRenderDevice* device, const CFloatMatrix& matrix,
-                const CQuirDrawParam* drawParam)
-{
-}
-void ApplyDrawParam(const double* dash, int32_t dashCount, IZemRenderPen* pen, IZemRenderBrush* brush,
-                    uint32_t fillColor, uint32_t strokeColor, float alpha, int32_t join, int32_t cap, double scale,
-                    double width, double miterLimit)
-{
-}
-CFloatMatrix EllipseMatrix(const double operands[5]) { return CFloatMatrix(); }
-void EllipseBounds(const double operands[5], CGeoRect& box) {}
-void AddEllipseToDevicePath(const double operands[5], IZemRenderPath* path, const CFloatMatrix& matrix) {}
 int32_t CQuirFile::CheckDocument(int32_t index, QuirCheckRecord** records, uint32_t* count, const char16_t* password)
 {
     return ZEM_E_PENDING;
