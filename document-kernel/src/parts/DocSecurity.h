@@ -36,10 +36,15 @@ public:
     int32_t GetKind() const override { return 42; }
     CQuirWriterAdapter* GetWriterAdapter() override;
 
+    // Reads the security part (without a key) and applies its local security.
+    int32_t Load();
     bool IsSecured() const;
     // 1 with password security, else 0.
     int32_t GetSecurityKind() const;
+    // The level this password grants (0 when it matches none); the level of
+    // the session rises to it and never falls.
     int32_t GetAccessLevel(const char16_t* password);
+    int32_t GetSessionLevel() const;
     int32_t ApplyLocalSecurity(CXmlDomDocument* dom);
     bool CheckPermission(int32_t kind, int32_t segment, int32_t typeMask) const;
     bool CheckPagePermission(int32_t page, int32_t kind, int32_t typeMask) const;

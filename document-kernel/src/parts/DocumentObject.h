@@ -5,12 +5,26 @@
 // (CastTo 108), its in-place editing interface is made on first request
 // (CastTo 153).
 #include <cstdint>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <vector>
 
+#include "base/WideString.h"
 #include "model/QuirNode.h"
 #include "zem/QuirDocument.h"
 
+class CQuirActions;
+class CQuirDocBody;
+class CQuirExtension;
 class CQuirFile;
+class CQuirOutlines;
 class CQuirPage;
+class CQuirPageDirectory;
+class CQuirResourceContainer;
+struct CQuirCommonData;
+struct CQuirDocumentPart;
 
 class CQuirDocument final : public CQuirNode, public IQuirDocument {
 public:
@@ -93,4 +107,69 @@ public:
     int32_t RenewDocID();
     int32_t SaveExtensionData();
     void InvalidateStructureIndexes();
+
+    // The root part's step once "Document" has been read: public resources,
+    // template pages and forms made absolute and loaded, the page paths and
+    // an empty page table.
+    int32_t OnDocumentLoaded(CQuirDocumentPart& part);
+
+    // A page fetched (held: bit 1, else bit 0) under the caller's exclusive
+    // lock; 5 for a number outside 1..count, 1 for a page that cannot load.
+    int32_t FetchPage(int32_t page, bool hold, CQuirPage** fetched);
+    // Unloads least recently used pages while the cache is over its size.
+    void TrimCache();
+    // Clears the page's flags (bit 0 only for a partial release).
+    void ReleasePageNumber(int32_t page, bool full);
+
+    bool IsLoaded() const { return m_loaded; }
+    CQuirDocBody* GetEntry() const { return m_entry; }
+    CQuirFile* GetFile() const { return m_file; }
+    const CWideString& GetRootPath() const { return m_rootPath; }
+    const CWideString& GetRootFolder() const { return m_rootFolder; }
+    const CQuirCommonData* GetCommonData() const { return m_commonData.get(); }
+    CQuirPageDirectory* GetPageDirectory() const { return m_pages.get(); }
+    CQuirResourceContainer* GetResourceContainer() const { return m_resources.get(); }
+    const CWideString& GetPagePath(int32_t page) const;
+    const CWideString& GetFormsPath() const { return m_formsPath; }
+    const CWideString& GetStructureRootPath() const { return m_structureRootPath; }
+    std::shared_mutex& GetLock() { return m_lock; }
+    // Pages in the cache's list, most recently fetched first.
+    const std::list<int32_t>& GetPageLru() const { return m_pageLru; }
+    int32_t GetPageCacheSize() const { return m_pageCacheSize; }
+    bool IsPageLoaded(int32_t page) const;
+
+private:
+    struct PageSlot {
+        CQuirPage* page;
+        int32_t flags;
+    };
+    void UnloadSlot(int32_t page);
+    const char16_t* SectionText(const CWideString& text) const;
+    int32_t FillExtPart(int32_t index, QuirExtPartInfo* info);
+
+    std::shared_mutex m_lock;
+    // The page table and its list: a fetch inside rendering holds only the
+    // shared lock.
+    std::mutex m_cacheLock;
+    CQuirDocBody* m_entry = nullptr;
+    CQuirFile* m_file = nullptr;
+    CWideString m_rootFolder;
+    CWideString m_rootPath;
+    int32_t m_index = 0;
+    int32_t m_pageCount = 0;
+    bool m_loaded = false;
+    std::unique_ptr<CQuirCommonData> m_commonData;
+    std::unique_ptr<CQuirPageDirectory> m_pages;
+    std::unique_ptr<CQuirOutlines> m_outlines;
+    CWideString m_formsPath;
+    std::unique_ptr<CQuirActions> m_actions;
+    CWideString m_structureRootPath;
+    CWideString m_customTagsPath;
+    std::unique_ptr<CQuirExtension> m_extension;
+    std::vector<CWideString> m_pagePaths;
+    std::vector<PageSlot> m_pageTable;
+    std::list<int32_t> m_pageLru;
+    int32_t m_pageCacheSize = 50;
+    std::unique_ptr<CQuirResourceContainer> m_resources;
+    std::unique_ptr<CQuirPage> m_placeholder;
 };

@@ -10,6 +10,7 @@
 #include "model/QuirDocModel.h"
 #include "package/XdaPackage.h"
 #include "parts/DocInfoReader.h"
+#include "parts/DocSecurity.h"
 #include "parts/DocumentObject.h"
 #include "parts/FileContext.h"
 #include "parts/MainHeader.h"
@@ -243,6 +244,7 @@ void CQuirFile::Close()
     for (CQuirDocument* document : m_documents)
         delete document;
     m_documents.clear();
+    m_securities.clear();
     m_docInfos.clear();
     delete m_package;
     m_package = nullptr;
@@ -304,8 +306,11 @@ void CQuirFile::ReleaseDocument(IQuirDocument* document)
         return;
     for (CQuirDocument*& open : m_documents) {
         if (open && static_cast<IQuirDocument*>(open) == document) {
+            const size_t index = static_cast<size_t>(&open - m_documents.data());
             delete open;
             open = nullptr;
+            if (index < m_securities.size())
+                m_securities[index].reset();
             return;
         }
     }

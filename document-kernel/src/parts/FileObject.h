@@ -12,6 +12,8 @@
 #include "model/QuirNode.h"
 #include "zem/QuirFile.h"
 
+class CQuirDocBody;
+class CQuirDocSecurity;
 class CQuirDocument;
 class CQuirFileSave;
 class CQuirDocInfoReader;
@@ -56,6 +58,11 @@ public:
     CQuirFileContext* GetContext() const { return m_fileContext; }
     const CQuirMainHeader* GetMainHeader() const { return m_mainHeader.get(); }
     const CWideString& GetWorkFolder() const { return m_workFolder; }
+    // The entry of a document; null when not open or out of range.
+    CQuirDocBody* GetDocBody(int32_t index) const;
+    // The entry's security object, loaded once and kept until the document
+    // is released; null without a security part.
+    int32_t LoadSecurity(int32_t index, CQuirDocSecurity** security);
 
 private:
     std::shared_mutex m_lock;
@@ -67,6 +74,7 @@ private:
     IEosStream* m_stream = nullptr;  // the caller's stream adapted; closed, not destroyed, by Close
     std::unique_ptr<CQuirMainHeader> m_mainHeader;
     std::vector<CQuirDocument*> m_documents;
+    std::vector<std::unique_ptr<CQuirDocSecurity>> m_securities;  // one slot per DocBody entry
     std::vector<std::unique_ptr<CQuirDocInfoReader>> m_docInfos;  // one per DocBody entry
 };
 

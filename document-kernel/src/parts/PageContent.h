@@ -22,10 +22,6 @@ class IZemRenderDevice;
 class IZemRenderPath;
 struct RenderTarget;
 
-// The container's resource of the kind (0 any) and ID, asked up the chain
-// of containers; null when none has it.
-CQuirResourceObject* FindResourceUp(CQuirResourceHolder* container, int32_t kind, int32_t id);
-
 // Resolves the unit (kinds 12, 13, 15-22; else 1130), the draw parameter (the
 // inherited one when DrawParam is 0; 1131 when missing) and the clip sets.
 // 5 without a container, else 0.

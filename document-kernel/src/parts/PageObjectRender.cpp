@@ -69,14 +69,6 @@ struct DeviceDeleter {
 
 }  // namespace
 
-CQuirResourceObject* FindResourceUp(CQuirResourceHolder* container, int32_t kind, int32_t id)
-{
-    for (int depth = 0; container && depth < 64; ++depth, container = container->GetParentContainer())
-        if (CQuirResourceObject* found = container->Find(id, kind))
-            return found;
-    return nullptr;
-}
-
 CGeoRect EmptyClipBox() { return CGeoRect(0.0, 0.0, -1.0, -1.0); }
 
 CGeoRect GetPageObjectClipBounds(const CQuirPageObject& object)
@@ -106,7 +98,7 @@ int32_t ResolvePageObject(CQuirPageObject& object, CQuirResourceHolder* containe
     if (!container)
         return 5;
     object.Unit = nullptr;
-    CQuirResourceObject* unit = FindResourceUp(container, 0, object.BaseRef);
+    CQuirResourceObject* unit = LookupResource(container, 0, object.BaseRef);
     if (unit && IsPlaceableKind(unit->GetResourceType()))
         object.Unit = static_cast<CQuirGraphic*>(unit);
     else
@@ -115,7 +107,7 @@ int32_t ResolvePageObject(CQuirPageObject& object, CQuirResourceHolder* containe
         object.DrawParam = inheritedDrawParam;
     object.DrawParamObject = nullptr;
     if (object.DrawParam != 0) {
-        CQuirResourceObject* drawParam = FindResourceUp(container, 8, object.DrawParam);
+        CQuirResourceObject* drawParam = LookupResource(container, 8, object.DrawParam);
         if (drawParam && drawParam->GetResourceType() == 8)
             object.DrawParamObject = static_cast<CQuirDrawParam*>(drawParam);
         else

@@ -4,25 +4,45 @@
 // the public one), the loading of parts, their font lists and the script
 // engine of script resources. Kinds 1-22 as listed in model/QuirIds.h; kind
 // 0 is every kind.
+#include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "base/WideString.h"
 #include "model/QuirNode.h"
+#include "zem/QuirResources.h"
 
 class CQuirDocument;
 class CQuirResourceObject;
 class CQuirResourceGroup;
 class CQuirResourcePart;
 class CZemScriptEngine;
+struct CQuirResPart;
 struct ZemFontRequest;
 
 using QuirResourceTable = std::map<int32_t, CQuirResourceObject*>;
 
+// IQuirResource over one resource object of a part: its kind, ID and tag.
+class CQuirResourceView final : public IQuirResource {
+public:
+    explicit CQuirResourceView(CQuirResourceObject* object) : m_object(object) {}
+    void* CastTo(int32_t id) override;
+    int32_t GetResourceKind() override;
+    int32_t GetID() override;
+    int32_t GetTag() override { return m_tag; }
+    void SetTag(int32_t tag) override { m_tag = tag; }
+    CQuirResourceObject* GetObject() const { return m_object; }
+
+private:
+    CQuirResourceObject* m_object;
+    int32_t m_tag = 0;
+};
+
 // What the two classes share: the lookup interface (CastTo 62), the security
 // segment whose key applies, the container asked next and the owning document.
-class CQuirResourceHolder : public CQuirNode {
+class CQuirResourceHolder : public CQuirNode, public IQuirResourceLookup {
 public:
     virtual void SetSegment(int32_t segment) = 0;
     virtual int32_t GetFontRequests(ZemFontRequest** requests, int32_t* count) = 0;
@@ -31,9 +51,21 @@ public:
     virtual CQuirResourceObject* Find(int32_t id, int32_t kind) = 0;
     virtual CQuirResourceObject* FindFontCluster(int32_t id) = 0;
 
+    // The lookup interface.
+    IQuirResource* FindResource(int32_t id, int32_t kind) override;
+    bool HasResource(int32_t id) override;
+    bool HasObject(IQuirObject* object) override;
+    bool HasFont(IQuirObject* object) override;
+    int32_t GetItemRecords(QuirItemLocation** records, int32_t* count) override;
+    void FreeRecords(QuirItemLocation* records) override { delete[] records; }
+
+    // The view of an object this holder's parts hold; null for others.
+    virtual IQuirResource* ViewOf(CQuirResourceObject* object) = 0;
+
     int32_t GetSegment() const { return m_segment; }
     CQuirResourceHolder* GetParentContainer() const { return m_parentContainer; }
     CQuirDocument* GetOwner() const { return m_owner; }
+    void SetOwner(CQuirDocument* owner) { m_owner = owner; }
 
 protected:
     int32_t m_segment = 0;
@@ -41,7 +73,7 @@ protected:
     CQuirDocument* m_owner = nullptr;
 };
 
-class CQuirResourceContainer final : public CQuirResourceHolder {
+class CQuirResourceContainer final : public CQuirResourceHolder, public IQuirResourcePartList {
 public:
     CQuirResourceContainer(CQuirNode* parent, const char16_t* folder, CQuirResourceHolder* parentContainer);
     ~CQuirResourceContainer() override;
@@ -53,6 +85,26 @@ public:
     CQuirResourcePart* FindOwnerPart(int32_t id, int32_t kind) override;
     CQuirResourceObject* Find(int32_t id, int32_t kind) override;
     CQuirResourceObject* FindFontCluster(int32_t id) override;
+    IQuirResource* ViewOf(CQuirResourceObject* object) override;
+
+    void* CastTo(int32_t id) override;
+    int32_t GetCount() override;
+    IQuirResource* GetAt(int32_t index) override;
+    int32_t GetPartCount() override { return static_cast<int32_t>(m_parts.size()); }
+    IQuirResourceLookup* GetPart(int32_t index) override;
+
+    const CWideString& GetFolder() const { return m_folder; }
+    // Takes the part over; false without memory (the part is then destroyed).
+    bool AddPart(std::unique_ptr<CQuirResourcePart> part);
+    CQuirResourcePart* PartAt(int32_t index) const
+    {
+        return index >= 0 && static_cast<size_t>(index) < m_parts.size() ? m_parts[static_cast<size_t>(index)].get()
+                                                                          : nullptr;
+    }
+
+private:
+    CWideString m_folder;
+    std::vector<std::unique_ptr<CQuirResourcePart>> m_parts;
 };
 
 class CQuirResourcePart final : public CQuirResourceHolder {
@@ -68,6 +120,44 @@ public:
     CQuirResourcePart* FindOwnerPart(int32_t id, int32_t kind) override;
     CQuirResourceObject* Find(int32_t id, int32_t kind) override;
     CQuirResourceObject* FindFontCluster(int32_t id) override;
+    IQuirResource* ViewOf(CQuirResourceObject* object) override;
+
+    void* CastTo(int32_t id) override;
+    int32_t GetCount() override;
+    IQuirResource* GetAt(int32_t index) override;
+
+    const CWideString& GetPartPath() const { return m_partPath; }
+    int32_t GetMemberSegment() const { return m_memberSegment; }
+    // The part's own security segment, set before it is read.
+    void SetPartSegment(int32_t segment) { m_segment = segment; }
+    // The groups read from the part; null before it is read.
+    CQuirResPart* GetContent() const { return m_content.get(); }
+    // A part that failed to read keeps what it read for lookups but is never
+    // written back from it: a save carries the part's stored bytes.
+    bool IsLoadFailed() const { return m_loadFailed; }
+
+    // LoadPart's steps: the groups taken over, then every member entered in
+    // the ID tables (a duplicate ID reported as 1171, level 2).
+    void SetContent(std::unique_ptr<CQuirResPart> content);
+    void SetLoadFailed(bool failed) { m_loadFailed = failed; }
+    int32_t RegisterMembers();
+
+    QuirResourceTable& IdTable() { return m_idTable; }
+    QuirResourceTable* KindTable(int32_t kind);
+    QuirResourceTable* EnsureKindTable(int32_t kind);
+    CWideString& BaseLoc() { return m_baseLoc; }
+    bool& BaseLocResolved() { return m_baseLocResolved; }
+
+private:
+    CWideString m_partPath;
+    int32_t m_memberSegment = 0;
+    std::unique_ptr<CQuirResPart> m_content;
+    QuirResourceTable m_idTable;
+    std::array<std::unique_ptr<QuirResourceTable>, 22> m_kindTables;
+    std::map<CQuirResourceObject*, std::unique_ptr<CQuirResourceView>> m_views;
+    CWideString m_baseLoc;
+    bool m_baseLocResolved = false;
+    bool m_loadFailed = false;
 };
 
 // One font of a part or container; both strings are new[].

@@ -32,9 +32,11 @@ CQuirDocSecurity::CQuirDocSecurity(CQuirFileContext* context, const char16_t* pa
 }
 CQuirDocSecurity::~CQuirDocSecurity() {}
 CQuirWriterAdapter* CQuirDocSecurity::GetWriterAdapter() { return nullptr; }
+int32_t CQuirDocSecurity::Load() { return ZEM_E_PENDING; }
 bool CQuirDocSecurity::IsSecured() const { return false; }
 int32_t CQuirDocSecurity::GetSecurityKind() const { return 0; }
 int32_t CQuirDocSecurity::GetAccessLevel(const char16_t* password) { return 0; }
+int32_t CQuirDocSecurity::GetSessionLevel() const { return 0; }
 int32_t CQuirDocSecurity::ApplyLocalSecurity(CXmlDomDocument* dom) { return ZEM_E_PENDING; }
 bool CQuirDocSecurity::CheckPermission(int32_t kind, int32_t segment, int32_t typeMask) const { return false; }
 bool CQuirDocSecurity::CheckPagePermission(int32_t page, int32_t kind, int32_t typeMask) const { return false; }
@@ -73,60 +75,12 @@ int32_t ReadItemRecord(CQuirFileContext* context, const char16_t* itemPath, cons
 int32_t ReadFileRecord(const char16_t* filePath, QuirItemRecord& record) { return ZEM_E_PENDING; }
 int32_t MakeTempFolder(CWideString& folderHolder, CWideString& path) { return ZEM_E_PENDING; }
 int32_t ElementTextBytes(CXmlDomHandle* element, uint8_t** bytes, int32_t* length) { return ZEM_E_PENDING; }
-CQuirResourceContainer::CQuirResourceContainer(CQuirNode* parent, const char16_t* folder,
-                                               CQuirResourceHolder* parentContainer)
-{
-}
-CQuirResourceContainer::~CQuirResourceContainer() {}
-int32_t CQuirResourceContainer::GetKind() const { return 0; }
-void CQuirResourceContainer::SetSegment(int32_t segment) {}
-int32_t CQuirResourceContainer::GetFontRequests(ZemFontRequest** requests, int32_t* count) { return ZEM_E_PENDING; }
-void CQuirResourceContainer::CollectFilePaths(std::vector<CWideString>& paths) {}
-CQuirResourcePart* CQuirResourceContainer::FindOwnerPart(int32_t id, int32_t kind) { return nullptr; }
-CQuirResourceObject* CQuirResourceContainer::Find(int32_t id, int32_t kind) { return nullptr; }
-CQuirResourceObject* CQuirResourceContainer::FindFontCluster(int32_t id) { return nullptr; }
-CQuirResourcePart::CQuirResourcePart(CQuirResourceContainer* container, const char16_t* partPath,
-                                     CQuirResourceHolder* parentContainer)
-{
-}
-CQuirResourcePart::~CQuirResourcePart() {}
-void CQuirResourcePart::SetSegment(int32_t segment) {}
-int32_t CQuirResourcePart::GetFontRequests(ZemFontRequest** requests, int32_t* count) { return ZEM_E_PENDING; }
-void CQuirResourcePart::CollectFilePaths(std::vector<CWideString>& paths) {}
-CQuirResourcePart* CQuirResourcePart::FindOwnerPart(int32_t id, int32_t kind) { return nullptr; }
-CQuirResourceObject* CQuirResourcePart::Find(int32_t id, int32_t kind) { return nullptr; }
-CQuirResourceObject* CQuirResourcePart::FindFontCluster(int32_t id) { return nullptr; }
-CQuirResourceObject* LookupResource(CQuirResourceHolder* container, int32_t kind, int32_t id) { return nullptr; }
-CQuirResourceObject* FindFontClusterUp(CQuirResourceHolder* container, int32_t id) { return nullptr; }
-QuirResourceTable* GetResourceTable(CQuirResourcePart* part, int32_t kind) { return nullptr; }
-QuirResourceTable* GetOrCreateKindTable(int32_t kind, CQuirResourcePart* part) { return nullptr; }
-int32_t LoadParts(CQuirResourceContainer* container, const std::vector<CWideString>* paths) { return ZEM_E_PENDING; }
-int32_t LoadPart(CQuirResourcePart* part) { return ZEM_E_PENDING; }
-const CWideString& GetBaseFolder(CQuirResourcePart* part) { return PendingValue<CWideString>(); }
-void SetBaseLoc(const char16_t* text, CQuirResourcePart* part) {}
-void CollectPartPaths(CQuirResourceContainer* container, std::vector<CWideString>& paths) {}
-int32_t GetFontList(CQuirResourceHolder* holder, QuirFontListRecord** records, int32_t* count) { return ZEM_E_PENDING; }
-void FreeFontList(int32_t count, QuirFontListRecord* records) {}
 CZemScriptEngine* CreateScriptEngine(int32_t languageType, CQuirDocument* document) { return nullptr; }
 double ScriptValueToNumber(uint64_t value) { return 0; }
 int32_t BindToDocument(CQuirResourceObject* object, CQuirParseContext* context) { return ZEM_E_PENDING; }
 int32_t RegisterResource(CQuirParseContext* context, IQuirObject* resource) { return ZEM_E_PENDING; }
 int32_t WriteMember(IXmlWriter* writer, CQuirResourceObject* member, const char16_t* elementName, int32_t subset,
                     int32_t version)
-{
-    return ZEM_E_PENDING;
-}
-int32_t CQuirFile::CheckDocument(int32_t index, QuirCheckRecord** records, uint32_t* count, const char16_t* password)
-{
-    return ZEM_E_PENDING;
-}
-bool CQuirFile::IsDocumentSecured(int32_t index) { return false; }
-int32_t CQuirFile::GetDocumentSecurityKind(int32_t index) { return ZEM_E_PENDING; }
-int32_t CQuirFile::GetDocument(IQuirDocument** document, int32_t index, const char16_t* password)
-{
-    return ZEM_E_PENDING;
-}
-int32_t CQuirFile::OpenDocument(int32_t index, CQuirDocument** document, const char16_t* password)
 {
     return ZEM_E_PENDING;
 }
@@ -143,34 +97,6 @@ int32_t CQuirFileSave::SaveFile(int32_t mode, void* packageArgument) { return ZE
 int32_t CQuirFileSave::Commit() { return ZEM_E_PENDING; }
 int32_t CQuirFileSave::SaveMainHeaderIfChanged() { return ZEM_E_PENDING; }
 int32_t CQuirFileSave::AppendRevision(int32_t documentIndex) { return ZEM_E_PENDING; }
-CQuirDocument::CQuirDocument(CQuirFileContext* context, const char16_t* rootPath, int32_t index, void* docBody,
-                             CQuirFile* file)
-{
-}
-CQuirDocument::~CQuirDocument() {}
-void* CQuirDocument::CastTo(int32_t id) { return nullptr; }
-float CQuirDocument::GetUnit() { return 0; }
-void CQuirDocument::RectUnitsToMm(QuirRect* rect) {}
-void CQuirDocument::PointUnitsToMm(QuirPoint* point) {}
-double CQuirDocument::UnitsToMm(double x) { return 0; }
-void CQuirDocument::RectUnitsToInch(QuirRect* rect) {}
-void CQuirDocument::PointUnitsToInch(QuirPoint* point) {}
-double CQuirDocument::UnitsToInch(double x) { return 0; }
-void CQuirDocument::RectMmToUnits(QuirRect* rect) {}
-void CQuirDocument::PointMmToUnits(QuirPoint* point) {}
-double CQuirDocument::MmToUnits(double x) { return 0; }
-void CQuirDocument::RectInchToUnits(QuirRect* rect) {}
-void CQuirDocument::PointInchToUnits(QuirPoint* point) {}
-double CQuirDocument::InchToUnits(double x) { return 0; }
-int32_t CQuirDocument::GetAccessLevel() { return 0; }
-int32_t CQuirDocument::CheckPassword(const char16_t* password) { return ZEM_E_PENDING; }
-int32_t CQuirDocument::GetSegmentIDs(int32_t** ids, int32_t* count) { return ZEM_E_PENDING; }
-int32_t CQuirDocument::GetSegmentOfPage(int32_t page) { return ZEM_E_PENDING; }
-int32_t CQuirDocument::GetSegmentPageRanges(int32_t segmentId, int32_t* count, QuirPageRange** ranges)
-{
-    return ZEM_E_PENDING;
-}
-int32_t CQuirDocument::GetPermissionValue(int32_t kind, int32_t segment, int32_t* value) { return ZEM_E_PENDING; }
 int32_t CQuirDocument::GetSignatureValue(int32_t* kind, QuirSignatureValue** value, int32_t* revision, int32_t* extra,
                                          int32_t signatureId, const char16_t* password)
 {
@@ -185,44 +111,13 @@ int32_t CQuirDocument::GetNextSignature(int32_t signatureId, int32_t* nextId, in
 {
     return ZEM_E_PENDING;
 }
-IQuirDocInfo* CQuirDocument::GetDocumentInfo() { return nullptr; }
-IQuirObject* CQuirDocument::GetResources() { return nullptr; }
-IQuirObject* CQuirDocument::GetResourceLookup() { return nullptr; }
-IQuirObject* CQuirDocument::GetOutlines() { return nullptr; }
-IQuirObject* CQuirDocument::GetActions() { return nullptr; }
-IQuirObject* CQuirDocument::FindResource(int32_t kind, int32_t id) { return nullptr; }
-void CQuirDocument::ReleaseResource(IQuirObject* resource) {}
 const char16_t* CQuirDocument::GetDefaultFaceName(int32_t charset) { return nullptr; }
 void CQuirDocument::SetDefaultFaceName(const char16_t* face, int32_t charset) {}
-int32_t CQuirDocument::GetBox(int32_t type, QuirRect* box) { return ZEM_E_PENDING; }
-int32_t CQuirDocument::GetPageCount(int32_t* count) { return ZEM_E_PENDING; }
-int32_t CQuirDocument::PageCount() { return 0; }
-int32_t CQuirDocument::FindPageNumber(int32_t pageId) { return 0; }
-int32_t CQuirDocument::GetPageID(int32_t page) { return ZEM_E_PENDING; }
-IQuirPage* CQuirDocument::GetPage(int32_t page) { return nullptr; }
-void CQuirDocument::ReleasePage(int32_t page) {}
-void CQuirDocument::ReleasePageObject(IQuirPage* page) {}
-void CQuirDocument::SetPageCacheSize(int32_t size) {}
 int32_t CQuirDocument::RenderPage(QuirRenderRecord* record, IQuirObject* progress) { return ZEM_E_PENDING; }
 int32_t CQuirDocument::RenderPageExt(QuirRenderRecord* record, int32_t* options) { return ZEM_E_PENDING; }
-int32_t CQuirDocument::GetTemplatePageCount() { return 0; }
-IQuirObject* CQuirDocument::GetTemplatePage(int32_t index) { return nullptr; }
-IQuirObject* CQuirDocument::FindTemplatePage(int32_t id) { return nullptr; }
-int32_t CQuirDocument::GetDefaultReadingType() { return 0; }
-int32_t CQuirDocument::GetReadingModeCount() { return ZEM_E_PENDING; }
-int32_t CQuirDocument::GetReadingMode(int32_t index, QuirReadingMode* mode) { return ZEM_E_PENDING; }
-int32_t CQuirDocument::GetPageSectionCount() { return ZEM_E_PENDING; }
-int32_t CQuirDocument::GetPageSection(int32_t index, QuirPageSection* section) { return ZEM_E_PENDING; }
-int32_t CQuirDocument::GetExtPartCount() { return ZEM_E_PENDING; }
-int32_t CQuirDocument::GetExtPart(int32_t index, QuirExtPartInfo* info) { return ZEM_E_PENDING; }
-int32_t CQuirDocument::FindExtPart(QuirExtPartInfo* info) { return ZEM_E_PENDING; }
-int32_t CQuirDocument::FreeExtPartInfo(QuirExtPartInfo* info) { return ZEM_E_PENDING; }
 IQuirObject* CQuirDocument::GetForms() { return nullptr; }
 IQuirObject* CQuirDocument::GetStructureRoot() { return nullptr; }
 IQuirObject* CQuirDocument::GetGeneratedStructure() { return nullptr; }
-int32_t CQuirDocument::Load() { return ZEM_E_PENDING; }
-void CQuirDocument::UnloadPage(IQuirPage* page) {}
-void CQuirDocument::ReleasePageLocked(IQuirPage* page) {}
 int32_t CQuirDocument::ReleasePendingObjects() { return ZEM_E_PENDING; }
 void CQuirDocument::ApplyPendingSecurity() {}
 int32_t CQuirDocument::RenewDocID() { return ZEM_E_PENDING; }

@@ -49,7 +49,7 @@ int32_t BindClipSet(CQuirClips* clips, CQuirResourceHolder* container, CQuirDraw
     if (!container)
         return 5;
     for (CQuirClipArea& area : clips->Area) {
-        CQuirResourceObject* unit = FindResourceUp(container, 0, area.PageObject);
+        CQuirResourceObject* unit = LookupResource(container, 0, area.PageObject);
         int32_t kind = unit ? unit->GetResourceType() : 0;
         if (kind == 12 || kind == 13) {
             area.Unit = static_cast<CQuirGraphic*>(unit);
@@ -59,7 +59,7 @@ int32_t BindClipSet(CQuirClips* clips, CQuirResourceHolder* container, CQuirDraw
         }
         area.DrawParamObject = nullptr;
         if (area.DrawParam != 0) {
-            CQuirResourceObject* drawParam = FindResourceUp(container, 8, area.DrawParam);
+            CQuirResourceObject* drawParam = LookupResource(container, 8, area.DrawParam);
             if (drawParam && drawParam->GetResourceType() == 8) {
                 area.DrawParamObject = static_cast<CQuirDrawParam*>(drawParam);
             } else {

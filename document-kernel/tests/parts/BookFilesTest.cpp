@@ -13,6 +13,8 @@
 #include "platform/CodePage.h"
 #include "platform/TempNames.h"
 #include "zem/QuirDocInfo.h"
+#include "zem/QuirDocument.h"
+#include "zem/QuirResources.h"
 
 namespace {
 
@@ -76,6 +78,20 @@ TEST(BookFilesTest, ExampleBooksOpenWithTheirVersionSubsetAndDocuments)
         int32_t index = -1;
         EXPECT_EQ(file.FindDocument(info->GetDocID(), &index), 0) << book.path;
         EXPECT_EQ(index, 0);
+
+        IQuirDocument* document = nullptr;
+        ASSERT_EQ(file.GetDocument(&document, 0, nullptr), 0) << book.path;
+        int32_t pages = 0;
+        EXPECT_EQ(document->GetPageCount(&pages), 0);
+        EXPECT_GE(pages, 1) << book.path;
+        for (int32_t n = 1; n <= pages; ++n)
+            EXPECT_EQ(document->FindPageNumber(document->GetPageID(n)), n) << book.path;
+        auto* resources = static_cast<IQuirResourceLookup*>(document->GetResourceLookup());
+        ASSERT_NE(resources, nullptr);
+        EXPECT_GT(resources->GetCount(), 0) << book.path;
+        QuirRect box{};
+        EXPECT_EQ(document->GetBox(0, &box), 0);
+        EXPECT_GT(box.right, box.left);
     }
     std::filesystem::remove_all(folder);
 }

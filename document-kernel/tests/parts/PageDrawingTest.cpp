@@ -3,8 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <map>
-
 #include "model/QuirDocModel.h"
 #include "parts/GraphicUnit.h"
 #include "parts/PageContent.h"
@@ -16,31 +14,6 @@
 namespace {
 
 constexpr int32_t kV12 = 0x102, kFull = 16;
-
-// The resources of one part by ID, asked as a resource container.
-class TestResources final : public CQuirResourceHolder {
-public:
-    explicit TestResources(CQuirResPart* part)
-    {
-        for (auto& group : part->Groups)
-            for (auto& item : group->Items)
-                m_items[item->ID] = item.get();
-    }
-    int32_t GetKind() const override { return 33; }
-    void SetSegment(int32_t) override {}
-    int32_t GetFontRequests(ZemFontRequest**, int32_t*) override { return 7; }
-    void CollectFilePaths(std::vector<CWideString>&) override {}
-    CQuirResourcePart* FindOwnerPart(int32_t, int32_t) override { return nullptr; }
-    CQuirResourceObject* Find(int32_t id, int32_t kind) override
-    {
-        auto it = m_items.find(id);
-        return it == m_items.end() || (kind != 0 && it->second->GetResourceType() != kind) ? nullptr : it->second;
-    }
-    CQuirResourceObject* FindFontCluster(int32_t) override { return nullptr; }
-
-private:
-    std::map<int32_t, CQuirResourceObject*> m_items;
-};
 
 const char kResources[] =
     R"(<Res BaseLoc="Res"><DrawParams>)"
@@ -59,12 +32,14 @@ const char kResources[] =
 struct ReadPage {
     PartRead res = ReadPartText(kV12, kFull, kResources);
     PartRead page;
-    std::unique_ptr<TestResources> resources;
+    std::unique_ptr<CQuirResourcePart> resources;
 
     explicit ReadPage(const std::string& content)
     {
         page = ReadPartText(kV12, kFull, "<Page><Content>" + content + "</Content></Page>");
-        resources = std::make_unique<TestResources>(res.part.As<CQuirResPart>());
+        resources = std::make_unique<CQuirResourcePart>(nullptr, u"/Res.xml", nullptr);
+        resources->SetContent(std::unique_ptr<CQuirResPart>(static_cast<CQuirResPart*>(res.part.Release())));
+        resources->RegisterMembers();
     }
     CQuirContent& Content() { return *page.part.As<CQuirPagePart>()->Content; }
     CQuirPageObject& Object(size_t index)

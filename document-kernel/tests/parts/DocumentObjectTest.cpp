@@ -1,0 +1,346 @@
+// The document object over small books made here: the root part with its
+// page directory, boxes, units, sections, reading modes and extension parts,
+// the public resources with their lookup, and the checks of a broken root.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "model/QuirDocModel.h"
+#include "package/XdaPackage.h"
+#include "parts/DocumentObject.h"
+#include "parts/FileObject.h"
+#include "parts/PageDirectory.h"
+#include "parts/Resources.h"
+#include "platform/CodePage.h"
+#include "platform/TempNames.h"
+#include "zem/QuirDocument.h"
+#include "zem/QuirResources.h"
+
+namespace {
+
+const char kMain12[] =
+    R"(<__main Version="1.2" PhysicalModel="XDA" SubsetType="QUIR_Full">)"
+    R"(<DocBody><DocRoot>Doc_0/Document.xml</DocRoot><DocInfo><DocID>d0</DocID></DocInfo></DocBody></__main>)";
+
+// Seven pages in nested sets: the outer set's templates [5 7] reach the
+// pages of the inner set without a list of its own; the last set has [9].
+const char kDocument[] =
+    R"(<Document><CommonData><DefaultUnit>0.35278</DefaultUnit><MaxUnitID>90</MaxUnitID>)"
+    R"(<PageArea><PhysicalBox>0 0 200 300</PhysicalBox><ApplicationBox>1 2 199 298</ApplicationBox>)"
+    R"(<ContentBox>10 10 190 290</ContentBox><BleedBox>0 0 200 300</BleedBox></PageArea>)"
+    R"(<PublicRes>Res/PublicRes.xml</PublicRes><PublicRes>Res/Second.xml</PublicRes>)"
+    R"(<PreferredReadingMode DefaultType="Reflow"><ReadingMode ScreenSize="Small" Type="Fixed"/>)"
+    R"(<ReadingMode ScreenSize="Large" Type="Reflow"/></PreferredReadingMode></CommonData>)"
+    R"(<Pages><PageSections><PageSection Title="Front" PageSeqBegin="1" PageSeqEnd="2" Prefix="p-"/></PageSections>)"
+    R"(<PageSet Count="99" Template="[5 7]"><Page ID="11" BaseLoc="Page_1/Content.xml"/>)"
+    R"(<PageSet Count="1"><Page ID="12" BaseLoc="Page_2/Content.xml"/><Page ID="13" BaseLoc="../Other/Page_3.xml"/></PageSet>)"
+    R"(<Page ID="14" BaseLoc="Page_4/Content.xml"/>)"
+    R"(<PageSet Count="2" Template="[9]"><Page ID="15" BaseLoc="Page_5/Content.xml"/><Page ID="16" BaseLoc="Page_6/Content.xml"/></PageSet>)"
+    R"(<Page ID="17" BaseLoc="Page_7/Content.xml"/></PageSet></Pages>)"
+    R"(<Outlines><OutlineElem Title="Start"><OutlineElem Title="Inner"/></OutlineElem></Outlines>)"
+    R"(<Extension><ExtPart PartID="ext-ONE" Name="n" Version="1"><Data>Ext/data.bin</Data></ExtPart></Extension>)"
+    R"(</Document>)";
+
+// Two colour spaces share ID 5: the first keeps the ID.
+const char kPublicRes[] =
+    R"(<Res BaseLoc="Images"><ColorSpaces><ColorSpace ID="5" Type="RGB"/><ColorSpace ID="5" Type="GRAY"/>)"
+    R"(<ColorSpace ID="6" Type="CMYK"/></ColorSpaces>)"
+    R"(<Fonts><Font ID="1" FontName="Sans" FamilyName="Sans"/></Fonts></Res>)";
+const char kSecondRes[] =
+    R"(<Res BaseLoc="More"><ColorSpaces><ColorSpace ID="7" Type="RGB"/><ColorSpace ID="8" Type="RGB"/></ColorSpaces></Res>)";
+
+using Items = std::map<std::u16string, std::string>;
+
+class DocumentObjectTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::error_code error;
+        m_folder = platform::CreateTempFolder("", "quirdoc", error);
+        ASSERT_FALSE(m_folder.empty());
+    }
+    void TearDown() override { std::filesystem::remove_all(m_folder); }
+
+    std::u16string MakeBook(const Items& items)
+    {
+        std::u16string path = platform::Utf8ToUtf16(m_folder + "/book" + std::to_string(m_books++) + ".quir").value_or(u"");
+        XdaPackageParams params{nullptr, u"/nonexistent", 0, 1, 0};
+        IXdaPackage* raw = nullptr;
+        EXPECT_EQ(CreateXdaPackage(&params, &raw), 0);
+        std::unique_ptr<IXdaPackage> package(raw);
+        EXPECT_EQ(package->Create(path.c_str(), kXdaSubsetFull, kXdaVersion11, 0, 0), 0);
+        XdaEcsPair end{XDA_ECS_END, nullptr};
+        for (const auto& [name, text] : items)
+            EXPECT_EQ(package->AddItemFromMemory(name.c_str(), text.data(), int64_t(text.size()), &end, 1, 0), 0);
+        EXPECT_EQ(package->Save(0, 0), 0);
+        return path;
+    }
+
+    Items FullBook() const
+    {
+        return {{u"/__main.xml", kMain12},
+                {u"/Doc_0/Document.xml", kDocument},
+                {u"/Doc_0/Res/PublicRes.xml", kPublicRes},
+                {u"/Doc_0/Res/Second.xml", kSecondRes},
+                {u"/Doc_0/Ext/data.bin", "extension bytes"}};
+    }
+
+    std::string m_folder;
+    int m_books = 0;
+};
+
+TEST_F(DocumentObjectTest, RootPartGivesPagesBoxesUnitsAndQueries)
+{
+    CQuirFile file(u"/nonexistent", nullptr);
+    ASSERT_EQ(file.Open(MakeBook(FullBook()).c_str(), 0), 0);
+    IQuirDocument* document = nullptr;
+    ASSERT_EQ(file.GetDocument(&document, 0, nullptr), 0);
+    ASSERT_NE(document, nullptr);
+    IQuirDocument* again = nullptr;
+    EXPECT_EQ(file.GetDocument(&again, 0, nullptr), 0);
+    EXPECT_EQ(again, document);
+    EXPECT_EQ(document->CastTo(31), document);
+    EXPECT_EQ(file.GetDocument(&again, 1, nullptr), 1);
+    EXPECT_EQ(again, nullptr);
+
+    // The stored counts are replaced by the pages counted.
+    int32_t count = 0;
+    EXPECT_EQ(document->GetPageCount(&count), 0);
+    EXPECT_EQ(count, 7);
+    const int32_t ids[] = {0, 11, 12, 13, 14, 15, 16, 17};
+    for (int32_t n = 1; n <= 7; ++n) {
+        EXPECT_EQ(document->GetPageID(n), ids[n]);
+        EXPECT_EQ(document->FindPageNumber(ids[n]), n);
+    }
+    EXPECT_EQ(document->GetPageID(0), 0);
+    EXPECT_EQ(document->GetPageID(8), 0);
+    EXPECT_EQ(document->FindPageNumber(99), 0);
+
+    auto* object = static_cast<CQuirDocument*>(document);
+    EXPECT_EQ(object->GetPagePath(1), CWideString(u"/Doc_0/Page_1/Content.xml"));
+    EXPECT_EQ(object->GetPagePath(3), CWideString(u"/Other/Page_3.xml"));
+    CQuirPageDirectory* directory = object->GetPageDirectory();
+    ASSERT_NE(directory, nullptr);
+    EXPECT_EQ(directory->GetLoadedCount(), 7);
+    EXPECT_EQ(directory->GetTemplates(0), nullptr);
+    for (int32_t n : {1, 2, 3, 4, 7}) {
+        ASSERT_NE(directory->GetTemplates(n), nullptr) << n;
+        EXPECT_EQ(*directory->GetTemplates(n), (std::vector<int32_t>{5, 7})) << n;
+    }
+    ASSERT_NE(directory->GetTemplates(5), nullptr);
+    EXPECT_EQ(*directory->GetTemplates(6), std::vector<int32_t>{9});
+
+    QuirRect box{-1, -1, -1, -1};
+    EXPECT_EQ(document->GetBox(1, &box), 0);
+    // Stored as origin and size.
+    EXPECT_DOUBLE_EQ(box.left, 1);
+    EXPECT_DOUBLE_EQ(box.right, 200);
+    EXPECT_DOUBLE_EQ(box.bottom, 300);
+    QuirRect untouched{7, 7, 7, 7};
+    EXPECT_EQ(document->GetBox(4, &untouched), 1);
+    EXPECT_DOUBLE_EQ(untouched.left, 7);
+
+    EXPECT_FLOAT_EQ(document->GetUnit(), 0.35278f);
+    EXPECT_NEAR(document->UnitsToMm(document->MmToUnits(12.5)), 12.5, 1e-9);
+    EXPECT_NEAR(document->UnitsToInch(72), 72 * 0.35278 / 25.4, 1e-9);
+    QuirRect inch{0, 0, 25.4 / 0.35278, 50.8 / 0.35278};
+    document->RectUnitsToInch(&inch);
+    EXPECT_NEAR(inch.right, 1, 1e-9);
+    EXPECT_NEAR(inch.bottom, 2, 1e-9);
+
+    EXPECT_EQ(document->GetAccessLevel(), 99);
+    EXPECT_EQ(document->CheckPassword(u"any"), 99);
+
+    EXPECT_EQ(document->GetDefaultReadingType(), 1);
+    ASSERT_EQ(document->GetReadingModeCount(), 2);
+    QuirReadingMode mode{};
+    EXPECT_EQ(document->GetReadingMode(1, &mode), 0);
+    EXPECT_EQ(mode.screenSize, 2);
+    EXPECT_EQ(mode.type, 1);
+    EXPECT_EQ(document->GetReadingMode(2, &mode), 5);
+
+    ASSERT_EQ(document->GetPageSectionCount(), 1);
+    QuirPageSection section{};
+    EXPECT_EQ(document->GetPageSection(0, &section), 0);
+    EXPECT_EQ(std::u16string(section.title), u"Front");
+    EXPECT_EQ(section.pageSeqEnd, 2);
+    EXPECT_EQ(std::u16string(section.prefix), u"p-");
+    EXPECT_EQ(section.suffix, nullptr);
+    EXPECT_EQ(document->GetPageSection(1, &section), 1);
+
+    ASSERT_EQ(document->GetExtPartCount(), 1);
+    QuirExtPartInfo info{};
+    char16_t wanted[] = u"EXT-one";
+    info.partId = wanted;
+    EXPECT_EQ(document->FindExtPart(&info), 0);
+    ASSERT_EQ(info.data.size, 15);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(info.data.data), 15), "extension bytes");
+    EXPECT_EQ(std::u16string(info.data.format), u"bin");
+    EXPECT_EQ(document->FreeExtPartInfo(&info), 0);
+    EXPECT_EQ(info.data.data, nullptr);
+    char16_t missing[] = u"none";
+    info.partId = missing;
+    EXPECT_EQ(document->FindExtPart(&info), 1);
+
+    EXPECT_NE(document->GetOutlines(), nullptr);
+    EXPECT_EQ(document->GetActions(), nullptr);
+    EXPECT_EQ(document->GetDocumentInfo(), file.GetDocumentEntry(0));
+
+    document->SetPageCacheSize(0);
+    EXPECT_EQ(object->GetPageCacheSize(), 1);
+    file.ReleaseDocument(document);
+    EXPECT_EQ(file.GetDocument(&again, 0, nullptr), 0);
+    EXPECT_NE(again, nullptr);
+}
+
+TEST_F(DocumentObjectTest, PublicResourcesAreFoundByKindAndIdAcrossParts)
+{
+    CQuirFile file(u"/nonexistent", nullptr);
+    ASSERT_EQ(file.Open(MakeBook(FullBook()).c_str(), 0), 0);
+    IQuirDocument* document = nullptr;
+    ASSERT_EQ(file.GetDocument(&document, 0, nullptr), 0);
+    auto* lookup = static_cast<IQuirResourceLookup*>(document->GetResourceLookup());
+    auto* parts = static_cast<IQuirResourcePartList*>(document->GetResources());
+    ASSERT_NE(lookup, nullptr);
+    ASSERT_NE(parts, nullptr);
+    EXPECT_EQ(lookup->CastTo(63), parts);
+    ASSERT_EQ(parts->GetPartCount(), 2);
+    EXPECT_EQ(parts->GetPart(0)->GetCount(), 4);
+    EXPECT_EQ(parts->GetPart(1)->GetCount(), 2);
+    EXPECT_EQ(parts->GetPart(2), nullptr);
+    EXPECT_EQ(lookup->GetCount(), 6);
+    IQuirResource* fifth = lookup->GetAt(5);
+    ASSERT_NE(fifth, nullptr);
+    EXPECT_EQ(fifth->GetID(), 8);
+    EXPECT_EQ(fifth->GetResourceKind(), 7);
+    EXPECT_EQ(lookup->GetAt(6), nullptr);
+
+    // The first colour space with ID 5 keeps it.
+    IQuirResource* five = lookup->FindResource(5, 7);
+    ASSERT_NE(five, nullptr);
+    EXPECT_EQ(five, lookup->GetAt(0));
+    EXPECT_EQ(lookup->FindResource(5, 10), nullptr);
+    EXPECT_NE(lookup->FindResource(1, 10), nullptr);
+    EXPECT_NE(lookup->FindResource(7, 0), nullptr);
+    EXPECT_TRUE(lookup->HasResource(8));
+    EXPECT_FALSE(lookup->HasResource(9));
+    EXPECT_TRUE(lookup->HasObject(five));
+    EXPECT_FALSE(lookup->HasFont(five));
+    EXPECT_TRUE(lookup->HasFont(lookup->FindResource(1, 0)));
+    EXPECT_EQ(document->FindResource(7, 6), lookup->FindResource(6, 7));
+    five->SetTag(42);
+    EXPECT_EQ(lookup->FindResource(5, 0)->GetTag(), 42);
+
+    auto* container = static_cast<CQuirDocument*>(document)->GetResourceContainer();
+    CQuirResourcePart* first = container->PartAt(0);
+    EXPECT_EQ(GetResourceTable(first, 23), nullptr);
+    EXPECT_EQ(GetResourceTable(first, 0)->size(), 3u);
+    EXPECT_EQ(GetBaseFolder(first), CWideString(u"/Doc_0/Res/Images/"));
+
+    // A page's container asks the document's; the document's asks nobody.
+    CQuirResourceContainer pageContainer(nullptr, u"/Doc_0/Page_1/", container);
+    EXPECT_NE(LookupResource(&pageContainer, 10, 1), nullptr);
+    EXPECT_EQ(pageContainer.FindOwnerPart(8, 7), container->PartAt(1));
+    EXPECT_EQ(LookupResource(container, 7, 99), nullptr);
+
+    QuirFontListRecord* fonts = nullptr;
+    int32_t fontCount = 0;
+    ASSERT_EQ(GetFontList(container, &fonts, &fontCount), 0);
+    ASSERT_EQ(fontCount, 1);
+    EXPECT_EQ(std::u16string(fonts[0].fontName), u"Sans");
+    EXPECT_EQ(fonts[0].hasEmbeddedFont, 0);
+    FreeFontList(fontCount, fonts);
+
+    QuirItemLocation* records = nullptr;
+    int32_t recordCount = 0;
+    ASSERT_EQ(lookup->GetItemRecords(&records, &recordCount), 0);
+    EXPECT_EQ(recordCount, 2);
+    EXPECT_GT(records[0].size, 0);
+    lookup->FreeRecords(records);
+
+    QuirCheckRecord* checks = nullptr;
+    uint32_t checkCount = 0;
+    ASSERT_EQ(file.CheckDocument(0, &checks, &checkCount, nullptr), 0);
+    bool duplicate = false;
+    for (uint32_t i = 0; i < checkCount; ++i)
+        duplicate = duplicate || (checks[i].code == 1171 && checks[i].level == 2);
+    EXPECT_TRUE(duplicate);
+    file.FreeCheckRecords(checks, checkCount);
+}
+
+TEST_F(DocumentObjectTest, BrokenRootFailsTheOpenAndTheCheckReportsIt)
+{
+    Items items = FullBook();
+    items[u"/Doc_0/Document.xml"] = "<Document><CommonData><MaxUnitID>3</Max";
+    CQuirFile file(u"/nonexistent", nullptr);
+    ASSERT_EQ(file.Open(MakeBook(items).c_str(), 0), 0);
+    IQuirDocument* document = nullptr;
+    EXPECT_NE(file.GetDocument(&document, 0, nullptr), 0);
+    EXPECT_EQ(document, nullptr);
+    QuirCheckRecord* checks = nullptr;
+    uint32_t checkCount = 0;
+    ASSERT_EQ(file.CheckDocument(0, &checks, &checkCount, nullptr), 0);
+    bool sawParse = false, sawRoot = false;
+    for (uint32_t i = 0; i < checkCount; ++i) {
+        sawParse = sawParse || (checks[i].code == 1012 && checks[i].level == 3);
+        sawRoot = sawRoot || (checks[i].code == 1180 && checks[i].level == 3);
+    }
+    EXPECT_TRUE(sawParse);
+    EXPECT_TRUE(sawRoot);
+    file.FreeCheckRecords(checks, checkCount);
+    EXPECT_EQ(file.CheckDocument(3, &checks, &checkCount, nullptr), 1);
+
+    // A root without CommonData is refused; the file stays usable.
+    items[u"/Doc_0/Document.xml"] = "<Document><Pages><PageSet Count=\"0\"/></Pages></Document>";
+    ASSERT_EQ(file.Open(MakeBook(items).c_str(), 0), 0);
+    EXPECT_NE(file.GetDocument(&document, 0, nullptr), 0);
+    ASSERT_EQ(file.Open(MakeBook(FullBook()).c_str(), 0), 0);
+    EXPECT_EQ(file.GetDocument(&document, 0, nullptr), 0);
+}
+
+// The directory's insertion and removal keep counts, numbers and the ID map.
+TEST(PageDirectoryTest, InsertionAndRemovalKeepNumbersAndCounts)
+{
+    auto pages = std::make_unique<CQuirPages>();
+    pages->PageSet = std::make_unique<CQuirPageSet>();
+    pages->PageSet->Template = std::make_unique<std::vector<int32_t>>(std::vector<int32_t>{3});
+    auto inner = std::make_unique<CQuirPageSet>();
+    for (int32_t id : {21, 22}) {
+        auto page = std::make_unique<CQuirPageRef>();
+        page->ID = id;
+        page->BaseLoc = CWideString(u"p.xml");
+        inner->Items.push_back(std::move(page));
+    }
+    pages->PageSet->Items.push_back(std::move(inner));
+    CQuirPageDirectory directory(std::move(pages));
+    directory.Index();
+    ASSERT_EQ(directory.GetCount(), 2);
+    std::vector<CWideString> paths(3);
+    EXPECT_EQ(directory.AssignPageNumbers(paths, CWideString(u"/D/")), 0);
+    EXPECT_EQ(*directory.GetTemplates(2), std::vector<int32_t>{3});
+
+    // Into the inner set: no list of its own, so none for the new page.
+    EXPECT_EQ(directory.InsertPage(2, 30, u"n.xml"), 0);
+    EXPECT_EQ(directory.GetCount(), 3);
+    EXPECT_EQ(directory.GetPageID(2), 30);
+    EXPECT_EQ(directory.GetTemplates(2), nullptr);
+    EXPECT_EQ(directory.FindPageNumber(22), 3);
+    EXPECT_EQ(directory.GetModel()->PageSet->Count, 3);
+    EXPECT_EQ(directory.InsertPage(5, 31, u"x.xml"), 1);
+    EXPECT_EQ(directory.GetCount(), 3);
+    EXPECT_EQ(directory.FindPageNumber(31), 0);
+    EXPECT_EQ(directory.InsertPage(4, 32, u"e.xml"), 0);
+    EXPECT_EQ(directory.GetPageID(4), 32);
+
+    EXPECT_EQ(directory.RemovePage(1), 0);
+    EXPECT_EQ(directory.FindPageNumber(21), 0);
+    EXPECT_EQ(directory.GetPageID(1), 30);
+    EXPECT_EQ(directory.FindPageNumber(32), 3);
+    EXPECT_EQ(directory.RemovePage(4), 1);
+    EXPECT_EQ(directory.GetModel()->PageSet->Count, 3);
+}
+
+}  // namespace
