@@ -9,10 +9,12 @@
 #include "parts/FileContext.h"
 #include "parts/GraphicUnit.h"
 #include "parts/PageContent.h"
+#include "parts/MainHeader.h"
 #include "parts/Resources.h"
 #include "render/RenderDevice.h"
 #include "schema/Diagnostics.h"
 #include "serializers/TreeEnumerator.h"
+#include "storage/TextFunctions.h"
 
 namespace {
 
@@ -63,6 +65,34 @@ bool SameClipSets(const CQuirPageObject& a, const CQuirPageObject& b)
     return true;
 }
 
+// A unit read from a resource part takes the container's file context, and
+// an image file's name is resolved against its part's base folder once.
+void BindUnitToContainer(CQuirGraphic* unit, CQuirResourceHolder* container)
+{
+    if (!unit->GetFileContext())
+        unit->SetFileContext(container->GetFileContext());
+    if (unit->GetResourceType() != 15)
+        return;
+    auto* image = static_cast<CQuirImage*>(unit);
+    if (!image->Data.ImageFile)
+        return;
+    CWideString& name = image->Data.ImageFile->Name();
+    if (name.IsEmpty() || name.GetText()[0] == u'/')
+        return;
+    for (CQuirResourceHolder* at = container; at; at = at->GetParentContainer())
+        if (CQuirResourcePart* part = at->FindOwnerPart(unit->ID, 15)) {
+            const CWideString& base = GetBaseFolder(part);
+            CWideString folder;
+            if (base.IsEmpty())
+                GetParentPath(folder, part->GetPartPath());
+            std::u16string start = base.IsEmpty() ? folder.GetText() : base.GetText();
+            if (start.empty() || start.back() != u'/')
+                start += u'/';
+            name = CWideString(CombinePackagePath(start.c_str(), name.GetText()).c_str());
+            return;
+        }
+}
+
 struct DeviceDeleter {
     void operator()(IZemRenderDevice* device) const { delete device; }
 };
@@ -99,9 +129,10 @@ int32_t ResolvePageObject(CQuirPageObject& object, CQuirResourceHolder* containe
         return 5;
     object.Unit = nullptr;
     CQuirResourceObject* unit = LookupResource(container, 0, object.BaseRef);
-    if (unit && IsPlaceableKind(unit->GetResourceType()))
+    if (unit && IsPlaceableKind(unit->GetResourceType())) {
         object.Unit = static_cast<CQuirGraphic*>(unit);
-    else
+        BindUnitToContainer(object.Unit, container);
+    } else
         ReportObjectProblem(container, 1130, object.BaseRef);
     if (object.DrawParam == 0)
         object.DrawParam = inheritedDrawParam;

@@ -1,0 +1,173 @@
+// Pages of a small book drawn through the document's RenderPage: the page
+// part and its resources loaded, a path and a BMP image placed on the page,
+// and the print path's call into a buffer.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "package/XdaPackage.h"
+#include "parts/DocumentObject.h"
+#include "parts/FileObject.h"
+#include "platform/CodePage.h"
+#include "platform/TempNames.h"
+#include "render/RenderDevice.h"
+#include "zem/QuirDocument.h"
+#include "zem/QuirPage.h"
+
+namespace {
+
+const char kMain[] =
+    R"(<__main Version="1.2" PhysicalModel="XDA" SubsetType="QUIR_Full">)"
+    R"(<DocBody><DocRoot>Doc_0/Document.xml</DocRoot><DocInfo><DocID>d0</DocID></DocInfo></DocBody></__main>)";
+
+// One unit is one pixel at 96 dpi and scale 1.
+const char kDocument[] =
+    R"(<Document><CommonData><DefaultUnit>0.2645833333</DefaultUnit><MaxUnitID>90</MaxUnitID>)"
+    R"(<PageArea><PhysicalBox>0 0 100 80</PhysicalBox><ApplicationBox>0 0 100 80</ApplicationBox></PageArea>)"
+    R"(</CommonData><Pages><PageSet Count="2"><Page ID="11" BaseLoc="Page_1/Content.xml"/>)"
+    R"(<Page ID="12" BaseLoc="Page_2/Content.xml"/></PageSet></Pages></Document>)";
+
+const char kPage1[] =
+    R"(<Page><PageRes>Res.xml</PageRes><Content><Layer><PageBlock ID="50">)"
+    R"(<PageObject ID="51" BaseRef="3" DrawParam="2"/>)"
+    R"(<PageObject ID="52" BaseRef="20" CTM="[40 0 0 20 50 50]"/>)"
+    R"(</PageBlock></Layer></Content></Page>)";
+
+const char kPage2[] = R"(<Page><PageRes>Missing.xml</PageRes><Content><Layer><PageBlock ID="60">)"
+                      R"(<PageObject ID="61" BaseRef="77"/></PageBlock></Layer></Content></Page>)";
+
+const char kResources[] =
+    R"(<Res BaseLoc="Images"><DrawParams><DrawParam ID="2"><FillColor Value="[R 255 0 0]"/></DrawParam></DrawParams>)"
+    R"(<Paths><Path ID="3" Fill="true" Stroke="false"><AbbreviatedData>R 10 10 30 20</AbbreviatedData></Path></Paths>)"
+    R"(<Images><Image ID="20" Width="2" Height="1"><Data><ImageFile>two.bmp</ImageFile></Data></Image></Images></Res>)";
+
+// A 2 x 1 BMP of 24 bits: a blue pixel, then a green one.
+std::string TwoPixelBmp()
+{
+    const uint8_t bytes[] = {'B', 'M', 62, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  // file header
+                             40, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 8, 0, 0, 0,
+                             0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // info header
+                             255, 0, 0, 0, 255, 0, 0, 0};                      // B G R, B G R, padding
+    return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
+}
+
+class PageRenderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::error_code error;
+        m_folder = platform::CreateTempFolder("", "quirpage", error);
+        ASSERT_FALSE(m_folder.empty());
+        std::u16string path = platform::Utf8ToUtf16(m_folder + "/book.quir").value_or(u"");
+        XdaPackageParams params{nullptr, u"/nonexistent", 0, 1, 0};
+        IXdaPackage* raw = nullptr;
+        ASSERT_EQ(CreateXdaPackage(&params, &raw), 0);
+        std::unique_ptr<IXdaPackage> package(raw);
+        ASSERT_EQ(package->Create(path.c_str(), kXdaSubsetFull, kXdaVersion11, 0, 0), 0);
+        const std::map<std::u16string, std::string> items = {
+            {u"/__main.xml", kMain},
+            {u"/Doc_0/Document.xml", kDocument},
+            {u"/Doc_0/Page_1/Content.xml", kPage1},
+            {u"/Doc_0/Page_1/Res.xml", kResources},
+            {u"/Doc_0/Page_1/Images/two.bmp", TwoPixelBmp()},
+            {u"/Doc_0/Page_2/Content.xml", kPage2}};
+        XdaEcsPair end{XDA_ECS_END, nullptr};
+        for (const auto& [name, text] : items)
+            ASSERT_EQ(package->AddItemFromMemory(name.c_str(), text.data(), int64_t(text.size()), &end, 1, 0), 0);
+        ASSERT_EQ(package->Save(0, 0), 0);
+        package.reset();
+        m_file = std::make_unique<CQuirFile>(u"/nonexistent", nullptr);
+        ASSERT_EQ(m_file->Open(path.c_str(), 0), 0);
+        ASSERT_EQ(m_file->GetDocument(&m_document, 0, nullptr), 0);
+    }
+    void TearDown() override
+    {
+        if (m_file)
+            m_file->Close();
+        m_file.reset();
+        std::filesystem::remove_all(m_folder);
+    }
+
+    // Draws the page at scale 1 into a white 100 x 80 buffer.
+    int32_t Render(int32_t page, std::vector<uint32_t>& pixels, QuirRect area = {0, 0, 100, 80})
+    {
+        pixels.assign(100 * 80, 0xFFFFFFFFu);
+        m_target.width = 100;
+        m_target.height = 80;
+        m_target.pixelFormat = 1;
+        m_target.dpi = 96;
+        m_target.pixels = pixels.data();
+        QuirRenderRecord record{page, 1, &m_target, area, 1.0, 1.0, 0.0, 0, 1.0, 0};
+        return m_document->RenderPage(&record, nullptr);
+    }
+
+    std::string m_folder;
+    std::unique_ptr<CQuirFile> m_file;
+    IQuirDocument* m_document = nullptr;
+    RenderTarget m_target;
+};
+
+uint32_t Rgb(const std::vector<uint32_t>& pixels, int x, int y) { return pixels[size_t(y) * 100 + x] & 0xFFFFFFu; }
+
+TEST_F(PageRenderTest, PathsAndImagesOfThePageResources)
+{
+    std::vector<uint32_t> pixels;
+    ASSERT_EQ(Render(1, pixels), 0);
+    EXPECT_EQ(Rgb(pixels, 20, 20), 0xFF0000u);
+    EXPECT_EQ(Rgb(pixels, 5, 5), 0xFFFFFFu);
+    // The image's unit square is stretched over (50, 50)-(90, 70).
+    EXPECT_EQ(Rgb(pixels, 55, 60), 0x0000FFu);
+    EXPECT_EQ(Rgb(pixels, 85, 60), 0x00FF00u);
+    EXPECT_EQ(Rgb(pixels, 95, 60), 0xFFFFFFu);
+    m_document->ReleasePage(1);
+}
+
+TEST_F(PageRenderTest, AreaOutsideThePageDrawsNothing)
+{
+    std::vector<uint32_t> pixels;
+    EXPECT_EQ(Render(1, pixels, QuirRect{200, 200, 300, 300}), 0);
+    for (uint32_t pixel : pixels)
+        ASSERT_EQ(pixel, 0xFFFFFFFFu);
+    m_document->ReleasePage(1);
+}
+
+TEST_F(PageRenderTest, BadRecordsAndPagesThatDoNotLoad)
+{
+    EXPECT_EQ(m_document->RenderPage(nullptr, nullptr), 5);
+    std::vector<uint32_t> pixels;
+    EXPECT_EQ(Render(9, pixels), 1);
+    // A page whose resources are missing still draws what it can.
+    EXPECT_EQ(Render(2, pixels), 0);
+    m_document->ReleasePage(2);
+}
+
+TEST_F(PageRenderTest, PrintPathCallAtHalfScale)
+{
+    // Page 1 at scale 0.5 with flags 14 over the union of boxes 0 and 1.
+    IQuirPage* page = m_document->GetPage(1);
+    ASSERT_NE(page, nullptr);
+    QuirRect physical{}, application{};
+    ASSERT_EQ(m_document->GetBox(0, &physical), 0);
+    ASSERT_EQ(m_document->GetBox(1, &application), 0);
+    QuirRect area{std::min(physical.left, application.left), std::min(physical.top, application.top),
+                  std::max(physical.right, application.right), std::max(physical.bottom, application.bottom)};
+    std::vector<uint32_t> pixels(50 * 40, 0xFFFFFFFFu);
+    RenderTarget target;
+    target.width = 50;
+    target.height = 40;
+    target.pixelFormat = 1;
+    target.dpi = 96;
+    target.pixels = pixels.data();
+    QuirRenderRecord record{1, 1, &target, area, 0.5, 0.5, 0.0, 14, 1.0, 0};
+    ASSERT_EQ(m_document->RenderPage(&record, nullptr), 0);
+    EXPECT_EQ(pixels[10 * 50 + 10] & 0xFFFFFFu, 0xFF0000u);
+    EXPECT_EQ(pixels[2 * 50 + 2] & 0xFFFFFFu, 0xFFFFFFu);
+    m_document->ReleasePageObject(page);
+    m_document->ReleasePage(1);
+}
+
+}  // namespace
