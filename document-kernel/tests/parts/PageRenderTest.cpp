@@ -3,26 +3,15 @@
 // and the print path's call into a buffer.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "package/XdaPackage.h"
-#include "parts/DocumentObject.h"
-#include "parts/FileObject.h"
-#include "platform/CodePage.h"
-#include "platform/TempNames.h"
+#include "BookMaker.h"
 #include "render/RenderDevice.h"
-#include "zem/QuirDocument.h"
 #include "zem/QuirPage.h"
 
 namespace {
-
-const char kMain[] =
-    R"(<__main Version="1.2" PhysicalModel="XDA" SubsetType="QUIR_Full">)"
-    R"(<DocBody><DocRoot>Doc_0/Document.xml</DocRoot><DocInfo><DocID>d0</DocID></DocInfo></DocBody></__main>)";
 
 // One unit is one pixel at 96 dpi and scale 1.
 const char kDocument[] =
@@ -59,37 +48,14 @@ class PageRenderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::error_code error;
-        m_folder = platform::CreateTempFolder("", "quirpage", error);
-        ASSERT_FALSE(m_folder.empty());
-        std::u16string path = platform::Utf8ToUtf16(m_folder + "/book.quir").value_or(u"");
-        XdaPackageParams params{nullptr, u"/nonexistent", 0, 1, 0};
-        IXdaPackage* raw = nullptr;
-        ASSERT_EQ(CreateXdaPackage(&params, &raw), 0);
-        std::unique_ptr<IXdaPackage> package(raw);
-        ASSERT_EQ(package->Create(path.c_str(), kXdaSubsetFull, kXdaVersion11, 0, 0), 0);
-        const std::map<std::u16string, std::string> items = {
-            {u"/__main.xml", kMain},
-            {u"/Doc_0/Document.xml", kDocument},
-            {u"/Doc_0/Page_1/Content.xml", kPage1},
-            {u"/Doc_0/Page_1/Res.xml", kResources},
-            {u"/Doc_0/Page_1/Images/two.bmp", TwoPixelBmp()},
-            {u"/Doc_0/Page_2/Content.xml", kPage2}};
-        XdaEcsPair end{XDA_ECS_END, nullptr};
-        for (const auto& [name, text] : items)
-            ASSERT_EQ(package->AddItemFromMemory(name.c_str(), text.data(), int64_t(text.size()), &end, 1, 0), 0);
-        ASSERT_EQ(package->Save(0, 0), 0);
-        package.reset();
-        m_file = std::make_unique<CQuirFile>(u"/nonexistent", nullptr);
-        ASSERT_EQ(m_file->Open(path.c_str(), 0), 0);
-        ASSERT_EQ(m_file->GetDocument(&m_document, 0, nullptr), 0);
-    }
-    void TearDown() override
-    {
-        if (m_file)
-            m_file->Close();
-        m_file.reset();
-        std::filesystem::remove_all(m_folder);
+        m_book = std::make_unique<OpenBook>(BookItems{{u"/__main.xml", BookMainHeader()},
+                                                      {u"/Doc_0/Document.xml", kDocument},
+                                                      {u"/Doc_0/Page_1/Content.xml", kPage1},
+                                                      {u"/Doc_0/Page_1/Res.xml", kResources},
+                                                      {u"/Doc_0/Page_1/Images/two.bmp", TwoPixelBmp()},
+                                                      {u"/Doc_0/Page_2/Content.xml", kPage2}});
+        m_document = m_book->Document();
+        ASSERT_NE(m_document, nullptr);
     }
 
     // Draws the page at scale 1 into a white 100 x 80 buffer.
@@ -105,8 +71,7 @@ protected:
         return m_document->RenderPage(&record, nullptr);
     }
 
-    std::string m_folder;
-    std::unique_ptr<CQuirFile> m_file;
+    std::unique_ptr<OpenBook> m_book;
     IQuirDocument* m_document = nullptr;
     RenderTarget m_target;
 };
