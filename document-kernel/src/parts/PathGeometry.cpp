@@ -28,6 +28,14 @@ void Push(CQuirPath& path, int32_t code, std::initializer_list<double> operands)
     path.Operands.insert(path.Operands.end(), operands);
 }
 
+// Appends after compiling; plain appends never fail.
+int32_t CompileAndPush(CQuirPath& path, int32_t code, std::initializer_list<double> operands)
+{
+    CompilePath(path);
+    Push(path, code, operands);
+    return 0;
+}
+
 // The last command's operands when its code is `code`.
 double* LastOperandsOf(CQuirPath& path, int32_t code)
 {
@@ -310,33 +318,22 @@ int32_t AppendPathMove(CQuirPath& path, double x, double y)
     return 0;
 }
 
-int32_t AppendPathLine(CQuirPath& path, double x, double y)
-{
-    CompilePath(path);
-    Push(path, QUIR_PATH_LINE, {x, y});
-    return 0;
-}
+int32_t AppendPathLine(CQuirPath& path, double x, double y) { return CompileAndPush(path, QUIR_PATH_LINE, {x, y}); }
 
 int32_t AppendPathQuadratic(CQuirPath& path, double x1, double y1, double x2, double y2)
 {
-    CompilePath(path);
-    Push(path, QUIR_PATH_QUADRATIC, {x1, y1, x2, y2});
-    return 0;
+    return CompileAndPush(path, QUIR_PATH_QUADRATIC, {x1, y1, x2, y2});
 }
 
 int32_t AppendPathCubic(CQuirPath& path, double x1, double y1, double x2, double y2, double x3, double y3)
 {
-    CompilePath(path);
-    Push(path, QUIR_PATH_CUBIC, {x1, y1, x2, y2, x3, y3});
-    return 0;
+    return CompileAndPush(path, QUIR_PATH_CUBIC, {x1, y1, x2, y2, x3, y3});
 }
 
 int32_t AppendPathArc(CQuirPath& path, double x, double y, double rx, double ry, double angle, bool largeArc,
                       bool sweep)
 {
-    CompilePath(path);
-    Push(path, QUIR_PATH_ARC, {x, y, rx, ry, angle, largeArc ? 1.0 : 0.0, sweep ? 1.0 : 0.0});
-    return 0;
+    return CompileAndPush(path, QUIR_PATH_ARC, {x, y, rx, ry, angle, largeArc ? 1.0 : 0.0, sweep ? 1.0 : 0.0});
 }
 
 int32_t AppendPathClose(CQuirPath& path, bool close)
