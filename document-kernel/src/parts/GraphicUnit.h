@@ -10,7 +10,9 @@ class CFloatMatrix;
 class CGeoRect;
 class CQuirDrawParam;
 class CQuirGraphic;
+class CQuirCompositeGraphicUnit;
 class CQuirImage;
+class CQuirPattern;
 class CQuirPath;
 class CQuirShading;
 class IZemRenderBrush;
@@ -52,6 +54,11 @@ bool HitTestPath(CQuirPath& path, const int32_t rect[4], IZemRenderDevice* devic
 bool GetShadingBounds(const CQuirShading& shading, CGeoRect& box);
 void DrawShading(const CQuirShading& shading, IZemRenderDevice* device, const CFloatMatrix& matrix);
 void DrawImage(CQuirImage& image, IZemRenderDevice* device, const CFloatMatrix& matrix);
+// The cell drawn into a bitmap (within a pixel limit) and tiled over (0, 0, Width, Height).
+void DrawPattern(CQuirPattern& pattern, IZemRenderDevice* device, const CFloatMatrix& matrix);
+// The content with the unit's alpha, or into a bitmap whose alpha the inline
+// mask multiplies (mask items shorter than width x height x bits draw nothing).
+void DrawComposite(CQuirCompositeGraphicUnit& unit, IZemRenderDevice* device, const CFloatMatrix& matrix);
 // The packed ARGB word of a colour element (opaque black when absent).
 uint32_t ColorWord(const struct CQuirColorRef* color);
 // The colour's alpha byte scaled by alpha when it differs from 1 by more than 0.0001.

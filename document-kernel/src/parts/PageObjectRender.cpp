@@ -65,22 +65,14 @@ bool SameClipSets(const CQuirPageObject& a, const CQuirPageObject& b)
     return true;
 }
 
-// A unit read from a resource part takes the container's file context, and
-// an image file's name is resolved against its part's base folder once.
-void BindUnitToContainer(CQuirGraphic* unit, CQuirResourceHolder* container)
+// A package path named in a resource part, made absolute against the base
+// folder of the part that holds the unit.
+void ResolveItemName(CWideString& name, const CQuirGraphic& unit, CQuirResourceHolder* container)
 {
-    if (!unit->GetFileContext())
-        unit->SetFileContext(container->GetFileContext());
-    if (unit->GetResourceType() != 15)
-        return;
-    auto* image = static_cast<CQuirImage*>(unit);
-    if (!image->Data.ImageFile)
-        return;
-    CWideString& name = image->Data.ImageFile->Name();
     if (name.IsEmpty() || name.GetText()[0] == u'/')
         return;
     for (CQuirResourceHolder* at = container; at; at = at->GetParentContainer())
-        if (CQuirResourcePart* part = at->FindOwnerPart(unit->ID, 15)) {
+        if (CQuirResourcePart* part = at->FindOwnerPart(unit.ID, unit.GetResourceType())) {
             const CWideString& base = GetBaseFolder(part);
             CWideString folder;
             if (base.IsEmpty())
@@ -91,6 +83,38 @@ void BindUnitToContainer(CQuirGraphic* unit, CQuirResourceHolder* container)
             name = CWideString(CombinePackagePath(start.c_str(), name.GetText()).c_str());
             return;
         }
+}
+
+thread_local int tResolveDepth = 0;
+
+// A unit read from a resource part takes the container's file context; its
+// item names are resolved once, and the contents of patterns and composite
+// units are resolved against the same container (nesting bounded).
+void BindUnitToContainer(CQuirGraphic* unit, CQuirResourceHolder* container)
+{
+    if (!unit->GetFileContext())
+        unit->SetFileContext(container->GetFileContext());
+    CQuirContent* content = nullptr;
+    switch (unit->GetResourceType()) {
+    case 15:
+        if (auto* image = static_cast<CQuirImage*>(unit); image->Data.ImageFile)
+            ResolveItemName(image->Data.ImageFile->Name(), *unit, container);
+        return;
+    case 18: {
+        auto* composite = static_cast<CQuirCompositeGraphicUnit*>(unit);
+        if (composite->Mask && composite->Mask->AlphaArray)
+            ResolveItemName(composite->Mask->AlphaArray->Data, *unit, container);
+        content = composite->Content.get();
+        break;
+    }
+    case 20: content = static_cast<CQuirPattern*>(unit)->CellContent.get(); break;
+    default: return;
+    }
+    if (!content || tResolveDepth >= 8)
+        return;
+    ++tResolveDepth;
+    ResolveContent(*content, container);
+    --tResolveDepth;
 }
 
 struct DeviceDeleter {

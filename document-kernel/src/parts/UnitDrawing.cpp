@@ -130,7 +130,7 @@ bool GetUnitBounds(CQuirGraphic* unit, const CQuirDrawParam* drawParam, CGeoRect
     case 20: {
         auto& pattern = static_cast<CQuirPattern&>(*unit);
         result.Set(0.0, 0.0, pattern.Width, pattern.Height);
-        ok = false;  // a pattern fills whatever it is clipped to
+        ok = true;
         break;
     }
     default: break;
@@ -160,7 +160,9 @@ void DrawUnit(CQuirGraphic* unit, IZemRenderDevice* device, const CFloatMatrix& 
     switch (unit->GetResourceType()) {
     case 13: DrawPath(static_cast<CQuirPath&>(*unit), device, matrix, drawParam); break;
     case 15: DrawImage(static_cast<CQuirImage&>(*unit), device, matrix); break;
+    case 18: DrawComposite(static_cast<CQuirCompositeGraphicUnit&>(*unit), device, matrix); break;
     case 19: DrawShading(static_cast<CQuirShading&>(*unit), device, matrix); break;
+    case 20: DrawPattern(static_cast<CQuirPattern&>(*unit), device, matrix); break;
     default: break;
     }
 }

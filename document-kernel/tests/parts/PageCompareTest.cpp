@@ -106,6 +106,7 @@ const char kDrawParams[] =
     R"(<DrawParam ID="4"><StrokeColor Value="[R 128 0 128]"/><Width>2</Width><Dash>[10 5]</Dash></DrawParam>)"
     R"(<DrawParam ID="5"><StrokeColor Value="[R 0 128 128]"/><Width>8</Width><Join>2</Join></DrawParam>)"
     R"(<DrawParam ID="6"><StrokeColor Value="[R 200 100 0]"/><Width>6</Width><Join>1</Join><Cap>2</Cap></DrawParam>)"
+    R"(<DrawParam ID="7"><FillColor Value="[R 0 0 255]"/></DrawParam>)"
     R"(</DrawParams><ColorSpaces><ColorSpace ID="99" Type="RGB"/></ColorSpaces>)";
 
 std::string Svg(const std::string& body)
@@ -156,6 +157,24 @@ std::vector<SvgCase> SvgCases()
              R"x(<rect x="10" y="10" width="80" height="50" fill="url(#a)"/>)x"
              R"x(<circle cx="150" cy="50" r="40" fill="url(#r)"/>)x"
              R"x(<rect x="20" y="90" width="160" height="50" fill="red" clip-path="url(#c)"/>)x"),
+         0.97},
+        {"PatternsAndCompositeUnits",
+         R"(<Paths><Path ID="63" Fill="true" Stroke="false"><AbbreviatedData>R 0 0 5 5</AbbreviatedData></Path>)"
+         R"(<Path ID="73" Fill="true" Stroke="false"><AbbreviatedData>R 0 0 50 50</AbbreviatedData></Path></Paths>)"
+         R"(<Patterns><Pattern ID="60" Width="100" Height="60"><CellContent CellWidth="10" CellHeight="10"><Layer>)"
+         R"(<PageBlock ID="61"><PageObject ID="62" BaseRef="63" DrawParam="1"/></PageBlock></Layer></CellContent>)"
+         R"(</Pattern></Patterns><CompositeGraphicUnits><CompositeGraphicUnit ID="70" Width="50" Height="50" Alpha="0.5">)"
+         R"(<Content><Layer><PageBlock ID="71"><PageObject ID="72" BaseRef="73" DrawParam="7"/></PageBlock></Layer>)"
+         R"(</Content></CompositeGraphicUnit></CompositeGraphicUnits>)",
+         R"(<PageObject ID="501" BaseRef="60" CTM="[1 0 0 1 10 10]"/>)"
+         R"(<PageObject ID="502" BaseRef="70" CTM="[1 0 0 1 120 10]"/>)"
+         R"(<PageObject ID="503" BaseRef="70" CTM="[1 0 0 1 100 40]"/>)",
+         Svg(R"x(<defs><pattern id="p" patternUnits="userSpaceOnUse" x="10" y="10" width="10" height="10">)x"
+             R"x(<rect width="5" height="5" fill="red"/></pattern></defs>)x"
+             R"x(<rect width="200" height="150" fill="white"/>)x"
+             R"x(<rect x="10" y="10" width="100" height="60" fill="url(#p)"/>)x"
+             R"x(<rect x="120" y="10" width="50" height="50" fill="blue" fill-opacity="0.5"/>)x"
+             R"x(<rect x="100" y="40" width="50" height="50" fill="blue" fill-opacity="0.5"/>)x"),
          0.97},
     };
 }
