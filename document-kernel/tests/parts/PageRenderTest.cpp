@@ -136,3 +136,55 @@ TEST_F(PageRenderTest, PrintPathCallAtHalfScale)
 }
 
 }  // namespace
+
+namespace {
+
+// Composite unit 70 (40 x 20, a blue square over it) placed with a mask of
+// two 8-bit samples; unit 80 places itself.
+const char kMaskedPage[] =
+    R"(<Page><PageRes>Res.xml</PageRes><Content><Layer><PageBlock ID="50">)"
+    R"(<PageObject ID="51" BaseRef="70" CTM="[1 0 0 1 10 10]"/><PageObject ID="52" BaseRef="80"/>)"
+    R"(<PageObject ID="53" BaseRef="90" CTM="[1 0 0 1 10 50]"/></PageBlock></Layer></Content></Page>)";
+
+std::string MaskedResources(const std::string& maskName)
+{
+    return R"(<Res BaseLoc="Res"><DrawParams><DrawParam ID="2"><FillColor Value="[R 0 0 255]"/></DrawParam></DrawParams>)"
+           R"(<Paths><Path ID="3" Fill="true" Stroke="false"><AbbreviatedData>R 0 0 40 20</AbbreviatedData></Path></Paths>)"
+           R"(<CompositeGraphicUnits><CompositeGraphicUnit ID="70" Width="40" Height="20"><Mask>)"
+           R"(<AlphaArray Width="2" Height="1" BitsPerChannel="8" Data=")" + maskName + R"("/></Mask>)"
+           R"(<Content><Layer><PageBlock ID="71"><PageObject ID="72" BaseRef="3" DrawParam="2"/></PageBlock></Layer></Content>)"
+           R"(</CompositeGraphicUnit><CompositeGraphicUnit ID="80" Width="10" Height="10"><Content><Layer><PageBlock ID="81">)"
+           R"(<PageObject ID="82" BaseRef="80"/><PageObject ID="83" BaseRef="80"/></PageBlock></Layer></Content>)"
+           R"(</CompositeGraphicUnit><CompositeGraphicUnit ID="90" Width="40" Height="20"><Mask>)"
+           R"(<AlphaArray Width="4" Height="4" BitsPerChannel="8" Data="mask.bin"/></Mask>)"
+           R"(<Content><Layer><PageBlock ID="91"><PageObject ID="92" BaseRef="3" DrawParam="2"/></PageBlock></Layer></Content>)"
+           R"(</CompositeGraphicUnit></CompositeGraphicUnits></Res>)";
+}
+
+TEST(CompositeMasks, SamplesCutTheUnitAndShortMasksDrawNothing)
+{
+    OpenBook book({{u"/__main.xml", BookMainHeader()},
+                   {u"/Doc_0/Document.xml", kDocument},
+                   {u"/Doc_0/Page_1/Content.xml", kMaskedPage},
+                   {u"/Doc_0/Page_1/Res.xml", MaskedResources("mask.bin")},
+                   {u"/Doc_0/Page_1/Res/mask.bin", std::string("\xFF\x00", 2)},
+                   {u"/Doc_0/Page_2/Content.xml", kPage2}});
+    ASSERT_NE(book.Document(), nullptr);
+    std::vector<uint32_t> pixels(100 * 80, 0xFFFFFFFFu);
+    RenderTarget target;
+    target.width = 100;
+    target.height = 80;
+    target.pixelFormat = 1;
+    target.dpi = 96;
+    target.pixels = pixels.data();
+    QuirRenderRecord record{1, 1, &target, QuirRect{0, 0, 100, 80}, 1.0, 1.0, 0.0, 0, 1.0, 0};
+    // Unit 80 nests itself: drawing stops at the nesting bound.
+    ASSERT_EQ(book.Document()->RenderPage(&record, nullptr), 0);
+    book.Document()->ReleasePage(1);
+    EXPECT_EQ(Rgb(pixels, 15, 20), 0x0000FFu);   // under the opaque sample
+    EXPECT_EQ(Rgb(pixels, 45, 20), 0xFFFFFFu);   // under the clear one
+    // Unit 90's mask item holds 2 of its 16 samples.
+    EXPECT_EQ(Rgb(pixels, 15, 60), 0xFFFFFFu);
+}
+
+}  // namespace
