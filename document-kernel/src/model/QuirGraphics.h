@@ -421,6 +421,9 @@ public:
     int32_t BaseRef = 0;
     int32_t Index = 0;
     int32_t ColorSpace = 0;
+    // Resolved when the image is bound; not owned.
+    class CQuirImageFileCluster* Cluster = nullptr;
+    class CQuirColorSpace* ColorSpaceObject = nullptr;
 };
 
 struct CQuirImageData {

@@ -54,6 +54,11 @@ bool HitTestPath(CQuirPath& path, const int32_t rect[4], IZemRenderDevice* devic
 bool GetShadingBounds(const CQuirShading& shading, CGeoRect& box);
 void DrawShading(const CQuirShading& shading, IZemRenderDevice* device, const CFloatMatrix& matrix);
 void DrawImage(CQuirImage& image, IZemRenderDevice* device, const CFloatMatrix& matrix);
+// A bitmap of an image-cluster item's rows (null when the sizes do not match
+// or the bits are not 1, 8, 24 or 32).
+class IZemRenderBitmap;
+IZemRenderBitmap* ClusterItemBitmap(const uint8_t* pixels, int64_t length, int32_t width, int32_t height,
+                                    int32_t bits, IZemRenderDevice* device);
 // The cell drawn into a bitmap (within a pixel limit) and tiled over (0, 0, Width, Height).
 void DrawPattern(CQuirPattern& pattern, IZemRenderDevice* device, const CFloatMatrix& matrix);
 // The content with the unit's alpha, or into a bitmap whose alpha the inline

@@ -67,7 +67,7 @@ bool SameClipSets(const CQuirPageObject& a, const CQuirPageObject& b)
 
 // A package path named in a resource part, made absolute against the base
 // folder of the part that holds the unit.
-void ResolveItemName(CWideString& name, const CQuirGraphic& unit, CQuirResourceHolder* container)
+void ResolveItemName(CWideString& name, const CQuirResourceObject& unit, CQuirResourceHolder* container)
 {
     if (name.IsEmpty() || name.GetText()[0] == u'/')
         return;
@@ -96,10 +96,24 @@ void BindUnitToContainer(CQuirGraphic* unit, CQuirResourceHolder* container)
         unit->SetFileContext(container->GetFileContext());
     CQuirContent* content = nullptr;
     switch (unit->GetResourceType()) {
-    case 15:
-        if (auto* image = static_cast<CQuirImage*>(unit); image->Data.ImageFile)
+    case 15: {
+        auto* image = static_cast<CQuirImage*>(unit);
+        if (image->Data.ImageFile)
             ResolveItemName(image->Data.ImageFile->Name(), *unit, container);
+        if (CQuirImageFileEx* ex = image->Data.ImageFileEx.get()) {
+            CQuirResourceObject* cluster = LookupResource(container, 14, ex->BaseRef);
+            CQuirResourceObject* space = ex->ColorSpace ? LookupResource(container, 7, ex->ColorSpace) : nullptr;
+            ex->Cluster = cluster && cluster->GetResourceType() == 14 ? static_cast<CQuirImageFileCluster*>(cluster)
+                                                                       : nullptr;
+            ex->ColorSpaceObject = space && space->GetResourceType() == 7 ? static_cast<CQuirColorSpace*>(space)
+                                                                           : nullptr;
+            if (ex->Cluster && !ex->Cluster->GetFileContext())
+                ex->Cluster->SetFileContext(container->GetFileContext());
+            if (ex->Cluster)
+                ResolveItemName(ex->Cluster->BaseLoc, *ex->Cluster, container);
+        }
         return;
+    }
     case 18: {
         auto* composite = static_cast<CQuirCompositeGraphicUnit*>(unit);
         if (composite->Mask && composite->Mask->AlphaArray)

@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "BookMaker.h"
+#include "package/ResCluster.h"
+#include "parts/GraphicUnit.h"
+#include "render/RasterTarget.h"
 #include "render/RenderDevice.h"
 #include "zem/QuirPage.h"
 
@@ -185,6 +188,80 @@ TEST(CompositeMasks, SamplesCutTheUnitAndShortMasksDrawNothing)
     EXPECT_EQ(Rgb(pixels, 45, 20), 0xFFFFFFu);   // under the clear one
     // Unit 90's mask item holds 2 of its 16 samples.
     EXPECT_EQ(Rgb(pixels, 15, 60), 0xFFFFFFu);
+}
+
+}  // namespace
+
+
+namespace {
+
+TEST(ClusterItems, RowSizesAreCheckedBeforeABitmapIsMade)
+{
+    RasterTargetFixture target(4, 4);
+    ASSERT_TRUE(target.device);
+    IZemRenderDevice* device = target.device.get();
+    const std::vector<uint8_t> pixels(64, 0x80);
+    struct Case {
+        int32_t width, height, bits;
+        int64_t length;
+        bool made;
+    };
+    const Case cases[] = {
+        {3, 2, 8, 8, true},     // rows padded to 4 bytes
+        {3, 2, 8, 6, false},    // unpadded rows
+        {9, 1, 1, 4, true},     // two palette entries
+        {2, 2, 24, 16, true},   // no palette
+        {2, 2, 32, 16, true},
+        {2, 2, 4, 8, false},    // no 4-bit items
+        {0, 2, 8, 0, false},
+        {65536, 65536, 32, 64, false},  // 16 GiB of rows: refused on the sizes alone
+    };
+    for (const Case& c : cases) {
+        IZemRenderBitmap* bitmap = ClusterItemBitmap(pixels.data(), c.length, c.width, c.height, c.bits, device);
+        EXPECT_EQ(bitmap != nullptr, c.made) << c.width << "x" << c.height << "x" << c.bits;
+        if (bitmap)
+            device->DestroyObject(bitmap);
+    }
+}
+
+TEST(ClusterItems, AClusteredGreyImageIsDrawnOnItsPage)
+{
+    CImageClusterWriter writer;
+    ASSERT_EQ(writer.Init(1), 0);
+    const uint8_t row[4] = {0, 255, 0, 0};
+    IfcImageItem item{2, 1, row, 4, 0, 0, 0};
+    int32_t id = 0;
+    ASSERT_EQ(writer.AddImage(&item, &id), 0);
+    int32_t size = 0;
+    ASSERT_EQ(writer.Serialize(1, nullptr, &size), 0);
+    std::string cluster(size_t(size), '\0');
+    ASSERT_EQ(writer.Serialize(1, reinterpret_cast<uint8_t*>(cluster.data()), &size), 0);
+    const std::string page = R"(<Page><PageRes>Res.xml</PageRes><Content><Layer><PageBlock ID="50">)"
+                             R"(<PageObject ID="51" BaseRef="31" CTM="[40 0 0 20 10 10]"/></PageBlock></Layer></Content></Page>)";
+    const std::string res = R"(<Res BaseLoc="Res"><ColorSpaces><ColorSpace ID="99" Type="GRAY" BitsPerComponent="8"/></ColorSpaces>)"
+                            R"(<Images><ImageFileCluster ID="30" BaseLoc="grey.ifc"/><Image ID="31"><Data>)"
+                            R"(<ImageFileEx BaseRef="30" Index=")" + std::to_string(id) +
+                            R"(" ColorSpace="99"/></Data></Image></Images></Res>)";
+    OpenBook book({{u"/__main.xml", BookMainHeader()},
+                   {u"/Doc_0/Document.xml", kDocument},
+                   {u"/Doc_0/Page_1/Content.xml", page},
+                   {u"/Doc_0/Page_1/Res.xml", res},
+                   {u"/Doc_0/Page_1/Res/grey.ifc", cluster},
+                   {u"/Doc_0/Page_2/Content.xml", kPage2}});
+    ASSERT_NE(book.Document(), nullptr);
+    std::vector<uint32_t> pixels(100 * 80, 0xFF0000FFu);
+    RenderTarget target;
+    target.width = 100;
+    target.height = 80;
+    target.pixelFormat = 1;
+    target.dpi = 96;
+    target.pixels = pixels.data();
+    QuirRenderRecord record{1, 1, &target, QuirRect{0, 0, 100, 80}, 1.0, 1.0, 0.0, 0, 1.0, 0};
+    ASSERT_EQ(book.Document()->RenderPage(&record, nullptr), 0);
+    book.Document()->ReleasePage(1);
+    EXPECT_EQ(Rgb(pixels, 15, 20), 0x000000u);
+    EXPECT_EQ(Rgb(pixels, 45, 20), 0xFFFFFFu);
+    EXPECT_EQ(Rgb(pixels, 5, 5), 0x0000FFu);
 }
 
 }  // namespace
