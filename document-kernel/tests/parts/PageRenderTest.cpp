@@ -10,6 +10,7 @@
 #include "BookMaker.h"
 #include "package/ResCluster.h"
 #include "parts/GraphicUnit.h"
+#include "platform/Gdi.h"
 #include "render/RasterTarget.h"
 #include "render/RenderDevice.h"
 #include "zem/QuirPage.h"
@@ -262,6 +263,37 @@ TEST(ClusterItems, AClusteredGreyImageIsDrawnOnItsPage)
     EXPECT_EQ(Rgb(pixels, 15, 20), 0x000000u);
     EXPECT_EQ(Rgb(pixels, 45, 20), 0xFFFFFFu);
     EXPECT_EQ(Rgb(pixels, 5, 5), 0x0000FFu);
+}
+
+}  // namespace
+
+namespace {
+
+// The same page through the GDI+ device on 24- and 16-bit DIBs, bottom-up
+// and top-down, against the raster device's buffer.
+TEST_F(PageRenderTest, GdipDeviceOnDibsMatchesTheRasterDevice)
+{
+    std::vector<uint32_t> raster;
+    ASSERT_EQ(Render(1, raster), 0);
+    m_document->ReleasePage(1);
+    for (uint16_t bits : {24, 16})
+        for (int32_t height : {80, -80}) {
+            std::unique_ptr<CGdiBitmap> bitmap = CGdiBitmap::CreateDibSection(GdiDibHeader(100, height, bits));
+            ASSERT_TRUE(bitmap);
+            for (int y = 0; y < 80; ++y)
+                for (int x = 0; x < 100; ++x)
+                    bitmap->SetRgb(x, y, 0xFFFFFF);
+            CGdiDc dc{96, 96};
+            dc.SelectBitmap(bitmap.get());
+            RenderTarget target;
+            target.dc = &dc;
+            QuirRenderRecord record{1, ZEM_DEVICE_GDIP, &target, QuirRect{0, 0, 100, 80}, 1.0, 1.0, 0.0, 0, 1.0, 0};
+            ASSERT_EQ(m_document->RenderPage(&record, nullptr), 0);
+            m_document->ReleasePage(1);
+            const uint32_t mask = bits == 16 ? 0xF8F8F8u : 0xFFFFFFu;
+            for (auto [x, y] : {std::pair{20, 20}, std::pair{5, 5}, std::pair{55, 60}, std::pair{85, 60}})
+                EXPECT_EQ(bitmap->GetRgb(x, y) & mask, Rgb(raster, x, y) & mask) << bits << " " << height << " " << x;
+        }
 }
 
 }  // namespace
