@@ -545,6 +545,8 @@ class CQuirTemplatePage final : public CQuirResourceObject {
     CWideString BaseLoc;
     CWideString Name;
     int32_t ZOrderType = 0;
+    // The page object of its content part once loaded (parts/TemplatePages.h).
+    std::unique_ptr<CQuirNode> LoadedPage;
 };
 
 // A container of the resource part and the resources read into it.

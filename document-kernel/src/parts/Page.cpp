@@ -12,6 +12,7 @@
 #include "parts/MainHeader.h"
 #include "parts/PageContent.h"
 #include "parts/Resources.h"
+#include "parts/TemplatePages.h"
 #include "render/RenderDevice.h"
 #include "schema/Diagnostics.h"
 #include "schema/QuirGrammars.h"
@@ -100,7 +101,8 @@ IQuirObject* CQuirPage::GetTemplate(int32_t index)
 {
     if (index < 0 || static_cast<size_t>(index) >= m_templates.size())
         return nullptr;
-    return reinterpret_cast<IQuirObject*>(static_cast<IQuirPage*>(m_templates[static_cast<size_t>(index)]));
+    CQuirPage* page = GetTemplateContentPage(m_templates[static_cast<size_t>(index)]);
+    return page ? reinterpret_cast<IQuirObject*>(static_cast<IQuirPage*>(page)) : nullptr;
 }
 
 void CQuirPage::SetTemplateIDs(const std::vector<int32_t>* ids)
@@ -112,17 +114,23 @@ void CQuirPage::SetTemplateIDs(const std::vector<int32_t>* ids)
     m_templatesFromDirectory = true;
 }
 
+// The document's template pages by ID (read without the document's lock:
+// pages are fetched under it), each loaded on first use.
 void CQuirPage::ResolveTemplates()
 {
     m_templates.clear();
+    const CQuirCommonData* common = m_owner ? m_owner->GetCommonData() : nullptr;
     std::vector<int32_t> kept;
     for (int32_t id : m_templateIds) {
-        IQuirObject* found = m_owner ? m_owner->FindTemplatePage(id) : nullptr;
-        auto* page = found ? static_cast<IQuirPage*>(found->CastTo(52)) : nullptr;
-        if (!page)
+        CQuirTemplatePage* found = nullptr;
+        if (common)
+            for (const auto& candidate : common->TemplatePage)
+                if (candidate && candidate->ID == id)
+                    found = candidate.get();
+        if (!found || LoadTemplatePage(found, m_owner) != 0)
             continue;
         kept.push_back(id);
-        m_templates.push_back(static_cast<CQuirPage*>(page));
+        m_templates.push_back(found);
     }
     m_templateIds = std::move(kept);
 }
@@ -214,14 +222,17 @@ int32_t CQuirPage::EnsureLoaded(int32_t level)
     return 0;
 }
 
-// Template pages are drawn behind the content.
+// The templates of one z-order ("Background" behind the content).
 int32_t CQuirPage::RenderTemplates(IZemRenderDevice* device, const CFloatMatrix& matrix, void* timelineRequest,
-                                   int32_t options)
+                                   int32_t options, bool background)
 {
-    for (CQuirPage* page : m_templates)
-        if (page && page != this)
-            if (int32_t result = page->Render(device, matrix, timelineRequest, options); result != 0)
-                return result;
+    for (CQuirTemplatePage* templatePage : m_templates) {
+        CQuirPage* page = GetTemplateContentPage(templatePage);
+        if (!page || page == this || (templatePage->ZOrderType == 1) != background)
+            continue;
+        if (int32_t result = page->Render(device, matrix, timelineRequest, options); result != 0)
+            return result;
+    }
     return 0;
 }
 
@@ -231,9 +242,11 @@ int32_t CQuirPage::Render(IZemRenderDevice* device, const CFloatMatrix& matrix, 
         return result;
     if (device && !CheckPermission(device->GetOutlineText() ? 3 : 1))
         return 51;
-    if (int32_t result = RenderTemplates(device, matrix, timelineRequest, options); result != 0)
+    if (int32_t result = RenderTemplates(device, matrix, timelineRequest, options, true); result != 0)
         return result;
     RenderContent(*m_part->Content, device, matrix, nullptr);
+    if (int32_t result = RenderTemplates(device, matrix, timelineRequest, options, false); result != 0)
+        return result;
     if (m_loadLevel < 3)
         m_loadLevel = 3;
     return 0;

@@ -15,6 +15,7 @@
 class CFloatMatrix;
 class CQuirDocument;
 class CQuirResourceContainer;
+class CQuirTemplatePage;
 class IEosStream;
 struct CQuirPagePart;
 class IQuirSaveProgress;
@@ -91,7 +92,7 @@ private:
     int32_t LoadPart();
     int32_t BindResources();
     int32_t RenderTemplates(IZemRenderDevice* device, const CFloatMatrix& matrix, void* timelineRequest,
-                            int32_t options);
+                            int32_t options, bool background);
 
     CQuirDocument* m_owner = nullptr;
     int32_t m_pageNumber = 0;
@@ -101,7 +102,7 @@ private:
     std::unique_ptr<CQuirPagePart> m_part;
     std::unique_ptr<CQuirResourceContainer> m_resources;
     std::vector<int32_t> m_templateIds;
-    std::vector<CQuirPage*> m_templates;
+    std::vector<CQuirTemplatePage*> m_templates;
     bool m_templatesFromDirectory = false;
 };
 

@@ -297,3 +297,63 @@ TEST_F(PageRenderTest, GdipDeviceOnDibsMatchesTheRasterDevice)
 }
 
 }  // namespace
+
+namespace {
+
+// Template 5 (background) greys the page, template 6 (foreground) draws a
+// black square over the page's red rectangle.
+const char kTemplatedDocument[] =
+    R"(<Document><CommonData><DefaultUnit>0.2645833333</DefaultUnit><MaxUnitID>90</MaxUnitID>)"
+    R"(<PageArea><PhysicalBox>0 0 100 80</PhysicalBox><ApplicationBox>0 0 100 80</ApplicationBox></PageArea>)"
+    R"(<TemplatePage ID="5" BaseLoc="Tpl_5/Content.xml" ZOrderType="Background"/>)"
+    R"(<TemplatePage ID="6" BaseLoc="Tpl_6/Content.xml"/>)"
+    R"(</CommonData><Pages><PageSet Count="1" Template="[5 6 9]"><Page ID="11" BaseLoc="Page_1/Content.xml"/>)"
+    R"(</PageSet></Pages></Document>)";
+
+std::string TemplateContent(const char* path)
+{
+    return std::string(R"(<Page><PageRes>Res.xml</PageRes><Content><Layer><PageBlock ID="40">)"
+                       R"(<PageObject ID="41" BaseRef=")") + path + R"(" DrawParam="8"/></PageBlock></Layer></Content></Page>)";
+}
+
+std::string TemplateResources(const char* rect, const char* color)
+{
+    return std::string(R"(<Res BaseLoc="Res"><DrawParams><DrawParam ID="8"><FillColor Value=")") + color +
+           R"("/></DrawParam></DrawParams><Paths><Path ID="42" Fill="true" Stroke="false"><AbbreviatedData>)" + rect +
+           "</AbbreviatedData></Path></Paths></Res>";
+}
+
+TEST(TemplatePages, DrawnBehindAndInFrontByTheirZOrder)
+{
+    OpenBook book({{u"/__main.xml", BookMainHeader()},
+                   {u"/Doc_0/Document.xml", kTemplatedDocument},
+                   {u"/Doc_0/Tpl_5/Content.xml", TemplateContent("42")},
+                   {u"/Doc_0/Tpl_5/Res.xml", TemplateResources("R 0 0 100 80", "[R 200 200 200]")},
+                   {u"/Doc_0/Tpl_6/Content.xml", TemplateContent("42")},
+                   {u"/Doc_0/Tpl_6/Res.xml", TemplateResources("R 15 15 10 10", "[R 0 0 0]")},
+                   {u"/Doc_0/Page_1/Content.xml", kPage1},
+                   {u"/Doc_0/Page_1/Res.xml", kResources},
+                   {u"/Doc_0/Page_1/Images/two.bmp", TwoPixelBmp()}});
+    ASSERT_NE(book.Document(), nullptr);
+    IQuirPage* page = book.Document()->GetPage(1);
+    ASSERT_NE(page, nullptr);
+    // Template 9 does not exist and is dropped.
+    EXPECT_EQ(page->GetTemplateCount(), 2);
+    EXPECT_NE(page->GetTemplate(0), nullptr);
+    std::vector<uint32_t> pixels(100 * 80, 0xFFFFFFFFu);
+    RenderTarget target;
+    target.width = 100;
+    target.height = 80;
+    target.pixelFormat = 1;
+    target.dpi = 96;
+    target.pixels = pixels.data();
+    QuirRenderRecord record{1, 1, &target, QuirRect{0, 0, 100, 80}, 1.0, 1.0, 0.0, 0, 1.0, 0};
+    ASSERT_EQ(book.Document()->RenderPage(&record, nullptr), 0);
+    book.Document()->ReleasePageObject(page);
+    book.Document()->ReleasePage(1);
+    EXPECT_EQ(Rgb(pixels, 5, 5), 0xC8C8C8u);    // background template
+    EXPECT_EQ(Rgb(pixels, 35, 25), 0xFF0000u);  // the page over it
+    EXPECT_EQ(Rgb(pixels, 20, 20), 0x000000u);  // foreground template over the page
+}
+
+}  // namespace
