@@ -1,9 +1,12 @@
 // zemtool render: one page of a book drawn by the document's RenderPage into
-// a white buffer and written as PNG.
+// a white buffer and written as PNG. With --print the call is the print
+// path's: page 1 at half scale with flags 14 into a 32-bit buffer filled with
+// 0xFF, over the intersection of page boxes 0 and 1.
 #include "RenderCommand.h"
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +23,7 @@ namespace {
 
 int RenderUsage()
 {
-    std::fprintf(stderr, "usage: zemtool render BOOK [--page N] [--dpi D] [--out FILE.png]\n");
+    std::fprintf(stderr, "usage: zemtool render BOOK [--page N] [--dpi D] [--print] [--out FILE.png]\n");
     return 2;
 }
 
@@ -40,9 +43,12 @@ int RunRender(int argc, char** argv)
     const char* book = argv[0];
     double page = 1, dpi = 96;
     std::string out = "page.png";
+    bool print = false;
     for (int i = 1; i < argc; ++i) {
         bool more = i + 1 < argc;
-        if (std::strcmp(argv[i], "--page") == 0 && more) {
+        if (std::strcmp(argv[i], "--print") == 0) {
+            print = true;
+        } else if (std::strcmp(argv[i], "--page") == 0 && more) {
             if (!ParseNumber(argv[++i], 1, 1e9, page))
                 return RenderUsage();
         } else if (std::strcmp(argv[i], "--dpi") == 0 && more) {
@@ -68,7 +74,18 @@ int RunRender(int argc, char** argv)
     }
     QuirRect box{};
     document->GetBox(0, &box);
-    const double pixelsPerUnit = document->GetUnit() / 25.4 * dpi;
+    double scale = 1.0;
+    int32_t flags = RF_ANTIALIAS | RF_FILTER_BITMAPS;
+    if (print) {
+        QuirRect application{};
+        document->GetBox(1, &application);
+        box = QuirRect{std::max(box.left, application.left), std::max(box.top, application.top),
+                       std::min(box.right, application.right), std::min(box.bottom, application.bottom)};
+        page = 1;
+        scale = 0.5;
+        flags = 14;
+    }
+    const double pixelsPerUnit = document->GetUnit() / 25.4 * dpi * scale;
     const double width = std::ceil((box.right - box.left) * pixelsPerUnit);
     const double height = std::ceil((box.bottom - box.top) * pixelsPerUnit);
     if (!(width >= 1 && height >= 1 && width <= 30000 && height <= 30000)) {
@@ -85,8 +102,8 @@ int RunRender(int argc, char** argv)
     target.stride = w * 4;
     target.dpi = static_cast<int32_t>(std::lround(dpi));
     target.pixels = pixels.data();
-    QuirRenderRecord record{static_cast<int32_t>(page), ZEM_DEVICE_RASTER, &target, box, 1.0, 1.0, 0.0,
-                            RF_ANTIALIAS | RF_FILTER_BITMAPS, 1.0, 0};
+    QuirRenderRecord record{static_cast<int32_t>(page), ZEM_DEVICE_RASTER, &target, box, scale, scale, 0.0, flags,
+                            1.0, 0};
     int32_t result = document->RenderPage(&record, nullptr);
     document->ReleasePage(static_cast<int32_t>(page));
     file.Close();
