@@ -3,21 +3,9 @@
 // page objects, then its nested blocks (the model keeps the two lists apart).
 #include "model/QuirGraphics.h"
 #include "parts/PageContent.h"
+#include "serializers/TreeEnumerator.h"
 
 namespace {
-
-int32_t ResolveBlock(CQuirPageBlock& block, CQuirResourceHolder* container, int32_t drawParam, int depth)
-{
-    if (depth > 256)
-        return 0;
-    for (auto& object : block.PageObject)
-        if (int32_t result = ResolvePageObject(*object, container, drawParam))
-            return result;
-    for (auto& nested : block.PageBlock)
-        if (int32_t result = ResolveBlock(*nested, container, drawParam, depth + 1))
-            return result;
-    return 0;
-}
 
 void RenderBlockAt(CQuirPageBlock& block, IZemRenderDevice* device, const CFloatMatrix& matrix,
                    CQuirClipState& clipState, const QuirSkipTable* skips, bool skipHidden, int depth)
@@ -40,9 +28,8 @@ int32_t ResolveContent(CQuirContent& content, CQuirResourceHolder* container)
     if (!container)
         return 5;
     for (auto& layer : content.Layer)
-        for (auto& block : layer->PageBlock)
-            if (int32_t result = ResolveBlock(*block, container, layer->DrawParam, 0))
-                return result;
+        if (int32_t result = ResolveLayerDrawParam(layer.get(), container))
+            return result;
     return 0;
 }
 

@@ -80,24 +80,8 @@ int32_t NameCoverItem(CQuirPartNameRegistry& registry, const char16_t* docId, co
 {
     return ZEM_E_PENDING;
 }
-CQuirTreeEnumerator::CQuirTreeEnumerator() {}
-CQuirTreeEnumerator::CQuirTreeEnumerator(void* layers) {}
-CQuirTreeEnumerator::CQuirTreeEnumerator(void* layers, int32_t kindFilter) {}
-CQuirTreeEnumerator::~CQuirTreeEnumerator() {}
-bool CQuirTreeEnumerator::MoveNext() { return false; }
-CQuirPageObject* CQuirTreeEnumerator::Current() const { return nullptr; }
-const CFloatMatrix& CQuirTreeEnumerator::CurrentMatrix() { return PendingValue<CFloatMatrix>(); }
-void CQuirTreeEnumerator::SetDeep(bool deep) {}
-bool CQuirTreeEnumerator::GetDeep() const { return false; }
-CQuirPageBlock* FindBlockByAnchorName(const char16_t* name, CQuirLayer* layer, CQuirPageObject** object)
-{
-    return nullptr;
-}
-CQuirPageBlock* FindBlockHolding(CQuirLayer* layer, CQuirPageObject* pageObject) { return nullptr; }
 void EnsureBlockIndex(CQuirLayer* layer) {}
 void DropBlockIndex(CQuirLayer* layer) {}
-int32_t ResolveLayerDrawParam(CQuirLayer* layer, CQuirResourceHolder* resources) { return ZEM_E_PENDING; }
-CQuirPage* GetPageOfLayer(CQuirLayer* layer) { return nullptr; }
 int32_t WriteGraphicUnitAttributes(IXmlWriter* writer, CQuirUnitAdapter* unit) { return ZEM_E_PENDING; }
 int32_t WriteGraphicUnitChildren(CQuirUnitAdapter* unit, IXmlWriter* writer, int32_t subset, int32_t version)
 {

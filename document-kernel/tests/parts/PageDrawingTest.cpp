@@ -10,6 +10,7 @@
 #include "render/RasterTarget.h"
 #include "schema/PartFixture.h"
 #include "schema/QuirGrammars.h"
+#include "serializers/TreeEnumerator.h"
 
 namespace {
 
@@ -27,7 +28,9 @@ const char kResources[] =
     R"(</Paths><Shadings>)"
     R"(<AxialShd ID="6" StartPoint="0 0" EndPoint="100 0"><ColorSpace>1</ColorSpace><StartColor Value="[R 0 0 0]"/>)"
     R"(<EndColor Value="[R 255 255 255]"/></AxialShd>)"
-    R"(</Shadings></Res>)";
+    R"(</Shadings><CompositeGraphicUnits><CompositeGraphicUnit ID="12" Width="10" Height="10"><Content><Layer>)"
+    R"(<PageBlock ID="13"><PageObject ID="14" BaseRef="6"/><PageObject ID="15" BaseRef="4" CTM="[2 0 0 2 0 0]"/>)"
+    R"(</PageBlock></Layer></Content></CompositeGraphicUnit></CompositeGraphicUnits></Res>)";
 
 struct ReadPage {
     PartRead res = ReadPartText(kV12, kFull, kResources);
@@ -164,6 +167,51 @@ TEST(PageObjectTarget, RequestsThatCannotDraw)
     request.targetKind = 1;
     EXPECT_EQ(RenderPageObjectToTarget(read.Object(0), request, nullptr, 25.4 / 96), 0);
     EXPECT_EQ(pixels[20 * 50 + 25] & 0xFFFFFFu, 0xFF0000u);
+}
+
+// Block 100 holds A (path 3) and D (shading 6) and a nested block 110 with
+// B (path 5) and C (composite 12); objects come before nested blocks.
+TEST(TreeEnumerator, DepthFirstWithKindFilterAndComposites)
+{
+    ReadPage read(R"(<Layer><PageBlock ID="100"><PageObject ID="101" BaseRef="3" AnchorName="a"/>)"
+                  R"(<PageObject ID="104" BaseRef="6"/><PageBlock ID="110"><PageObject ID="102" BaseRef="5"/>)"
+                  R"(<PageObject ID="103" BaseRef="12" CTM="[1 0 0 1 30 40]"/></PageBlock></PageBlock></Layer>)"
+                  R"(<Layer><PageBlock ID="200"/></Layer>)");
+    ASSERT_THAT(read.page.log, ::testing::IsEmpty());
+    ASSERT_EQ(ResolveContent(read.Content(), read.resources.get()), 0);
+    auto ids = [&](int32_t filter, bool deep) {
+        CQuirTreeEnumerator walk(&read.Content().Layer, filter);
+        walk.SetDeep(deep);
+        std::vector<int32_t> seen;
+        while (walk.MoveNext())
+            seen.push_back(walk.Current()->ID);
+        return seen;
+    };
+    EXPECT_EQ(ids(0, false), (std::vector<int32_t>{101, 104, 102, 103}));
+    EXPECT_EQ(ids(13, false), (std::vector<int32_t>{101, 102}));
+    EXPECT_EQ(ids(0, true), (std::vector<int32_t>{101, 104, 102, 14, 15}));
+    EXPECT_EQ(ids(13, true), (std::vector<int32_t>{101, 102, 15}));
+
+    // The matrix of an object inside the composite: its CTM, then the composite's.
+    CQuirTreeEnumerator walk(&read.Content().Layer, 13);
+    walk.SetDeep(true);
+    while (walk.MoveNext() && walk.Current()->ID != 15) {
+    }
+    ASSERT_NE(walk.Current(), nullptr);
+    const CFloatMatrix& m = walk.CurrentMatrix();
+    EXPECT_FLOAT_EQ(m.a, 2);
+    EXPECT_FLOAT_EQ(m.e, 30);
+    EXPECT_FLOAT_EQ(m.f, 40);
+
+    CQuirLayer* layer = read.Content().Layer[0].get();
+    CQuirPageObject* object = nullptr;
+    CQuirPageBlock* block = FindBlockByAnchorName(u"a", layer, &object);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->ID, 100);
+    EXPECT_EQ(object->ID, 101);
+    EXPECT_EQ(FindBlockHolding(layer, &read.Object(0))->ID, 100);
+    EXPECT_EQ(FindBlockByAnchorName(u"", layer, &object), nullptr);
+    EXPECT_EQ(GetPageOfLayer(layer), nullptr);
 }
 
 }  // namespace

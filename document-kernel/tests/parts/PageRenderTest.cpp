@@ -116,14 +116,14 @@ TEST_F(PageRenderTest, BadRecordsAndPagesThatDoNotLoad)
 
 TEST_F(PageRenderTest, PrintPathCallAtHalfScale)
 {
-    // Page 1 at scale 0.5 with flags 14 over the union of boxes 0 and 1.
+    // Page 1 at scale 0.5 with flags 14 over the intersection of boxes 0 and 1.
     IQuirPage* page = m_document->GetPage(1);
     ASSERT_NE(page, nullptr);
     QuirRect physical{}, application{};
     ASSERT_EQ(m_document->GetBox(0, &physical), 0);
     ASSERT_EQ(m_document->GetBox(1, &application), 0);
-    QuirRect area{std::min(physical.left, application.left), std::min(physical.top, application.top),
-                  std::max(physical.right, application.right), std::max(physical.bottom, application.bottom)};
+    QuirRect area{std::max(physical.left, application.left), std::max(physical.top, application.top),
+                  std::min(physical.right, application.right), std::min(physical.bottom, application.bottom)};
     std::vector<uint32_t> pixels(50 * 40, 0xFFFFFFFFu);
     RenderTarget target;
     target.width = 50;
