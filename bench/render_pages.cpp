@@ -113,6 +113,18 @@ ScannedBook& Book()
     return book;
 }
 
+// A 32-bit buffer of one page at 150 dpi.
+RenderTarget PageTarget(std::vector<uint32_t>& pixels)
+{
+    RenderTarget target;
+    target.width = kPageWidth / 2;
+    target.height = kPageHeight / 2;
+    target.pixelFormat = 1;
+    target.dpi = 150;
+    target.pixels = pixels.data();
+    return target;
+}
+
 void BM_RasterDevicePages(benchmark::State& state)
 {
     ScannedBook& book = Book();
@@ -127,12 +139,7 @@ void BM_RasterDevicePages(benchmark::State& state)
     }
     const int width = kPageWidth / 2, height = kPageHeight / 2;
     std::vector<uint32_t> pixels(size_t(width) * height);
-    RenderTarget target;
-    target.width = width;
-    target.height = height;
-    target.pixelFormat = 1;
-    target.dpi = 150;
-    target.pixels = pixels.data();
+    RenderTarget target = PageTarget(pixels);
     IZemRenderDevice* made = nullptr;
     if (CreateRenderDevice(1, &target, &made) != 0) {
         state.SkipWithError("no device");
@@ -171,12 +178,7 @@ void BM_BookPages(benchmark::State& state)
     }
     const int width = kPageWidth / 2, height = kPageHeight / 2;
     std::vector<uint32_t> pixels(size_t(width) * height);
-    RenderTarget target;
-    target.width = width;
-    target.height = height;
-    target.pixelFormat = 1;
-    target.dpi = 150;
-    target.pixels = pixels.data();
+    RenderTarget target = PageTarget(pixels);
     QuirRect box{0, 0, double(kPageWidth), double(kPageHeight)};
     for (auto _ : state) {
         for (int page = 1; page <= kPages; ++page) {

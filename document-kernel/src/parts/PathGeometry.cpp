@@ -44,6 +44,18 @@ double* LastOperandsOf(CQuirPath& path, int32_t code)
     return path.Operands.data() + path.Operands.size() - PathCommandCount[code];
 }
 
+// A Start or move right after one of its kind replaces that one's point.
+int32_t AppendOrReplacePoint(CQuirPath& path, int32_t code, double x, double y)
+{
+    CompilePath(path);
+    if (double* last = LastOperandsOf(path, code)) {
+        last[0] = x, last[1] = y;
+        return 0;
+    }
+    Push(path, code, {x, y});
+    return 0;
+}
+
 // A real in the path text: optional sign, digits, fraction, exponent (capped
 // at 308); blanks and tabs before it are skipped.
 bool ReadPathNumber(const char*& p, double& value)
@@ -296,27 +308,9 @@ int32_t CompilePath(CQuirPath& path)
     return 0;
 }
 
-int32_t AppendPathStart(CQuirPath& path, double x, double y)
-{
-    CompilePath(path);
-    if (double* last = LastOperandsOf(path, QUIR_PATH_START)) {
-        last[0] = x, last[1] = y;
-        return 0;
-    }
-    Push(path, QUIR_PATH_START, {x, y});
-    return 0;
-}
+int32_t AppendPathStart(CQuirPath& path, double x, double y) { return AppendOrReplacePoint(path, QUIR_PATH_START, x, y); }
 
-int32_t AppendPathMove(CQuirPath& path, double x, double y)
-{
-    CompilePath(path);
-    if (double* last = LastOperandsOf(path, QUIR_PATH_CURRENT)) {
-        last[0] = x, last[1] = y;
-        return 0;
-    }
-    Push(path, QUIR_PATH_CURRENT, {x, y});
-    return 0;
-}
+int32_t AppendPathMove(CQuirPath& path, double x, double y) { return AppendOrReplacePoint(path, QUIR_PATH_CURRENT, x, y); }
 
 int32_t AppendPathLine(CQuirPath& path, double x, double y) { return CompileAndPush(path, QUIR_PATH_LINE, {x, y}); }
 

@@ -48,6 +48,21 @@ std::string TwoPixelBmp()
     return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
 
+// Draws the page at scale 1 over the area into a 100 x 80 buffer of `fill`.
+int32_t DrawPage(IQuirDocument* document, int32_t page, std::vector<uint32_t>& pixels,
+                 QuirRect area = {0, 0, 100, 80}, uint32_t fill = 0xFFFFFFFFu)
+{
+    pixels.assign(100 * 80, fill);
+    RenderTarget target;
+    target.width = 100;
+    target.height = 80;
+    target.pixelFormat = 1;
+    target.dpi = 96;
+    target.pixels = pixels.data();
+    QuirRenderRecord record{page, 1, &target, area, 1.0, 1.0, 0.0, 0, 1.0, 0};
+    return document->RenderPage(&record, nullptr);
+}
+
 class PageRenderTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -62,22 +77,13 @@ protected:
         ASSERT_NE(m_document, nullptr);
     }
 
-    // Draws the page at scale 1 into a white 100 x 80 buffer.
     int32_t Render(int32_t page, std::vector<uint32_t>& pixels, QuirRect area = {0, 0, 100, 80})
     {
-        pixels.assign(100 * 80, 0xFFFFFFFFu);
-        m_target.width = 100;
-        m_target.height = 80;
-        m_target.pixelFormat = 1;
-        m_target.dpi = 96;
-        m_target.pixels = pixels.data();
-        QuirRenderRecord record{page, 1, &m_target, area, 1.0, 1.0, 0.0, 0, 1.0, 0};
-        return m_document->RenderPage(&record, nullptr);
+        return DrawPage(m_document, page, pixels, area);
     }
 
     std::unique_ptr<OpenBook> m_book;
     IQuirDocument* m_document = nullptr;
-    RenderTarget m_target;
 };
 
 uint32_t Rgb(const std::vector<uint32_t>& pixels, int x, int y) { return pixels[size_t(y) * 100 + x] & 0xFFFFFFu; }
@@ -174,16 +180,9 @@ TEST(CompositeMasks, SamplesCutTheUnitAndShortMasksDrawNothing)
                    {u"/Doc_0/Page_1/Res/mask.bin", std::string("\xFF\x00", 2)},
                    {u"/Doc_0/Page_2/Content.xml", kPage2}});
     ASSERT_NE(book.Document(), nullptr);
-    std::vector<uint32_t> pixels(100 * 80, 0xFFFFFFFFu);
-    RenderTarget target;
-    target.width = 100;
-    target.height = 80;
-    target.pixelFormat = 1;
-    target.dpi = 96;
-    target.pixels = pixels.data();
-    QuirRenderRecord record{1, 1, &target, QuirRect{0, 0, 100, 80}, 1.0, 1.0, 0.0, 0, 1.0, 0};
+    std::vector<uint32_t> pixels;
     // Unit 80 nests itself: drawing stops at the nesting bound.
-    ASSERT_EQ(book.Document()->RenderPage(&record, nullptr), 0);
+    ASSERT_EQ(DrawPage(book.Document(), 1, pixels), 0);
     book.Document()->ReleasePage(1);
     EXPECT_EQ(Rgb(pixels, 15, 20), 0x0000FFu);   // under the opaque sample
     EXPECT_EQ(Rgb(pixels, 45, 20), 0xFFFFFFu);   // under the clear one
@@ -250,15 +249,8 @@ TEST(ClusterItems, AClusteredGreyImageIsDrawnOnItsPage)
                    {u"/Doc_0/Page_1/Res/grey.ifc", cluster},
                    {u"/Doc_0/Page_2/Content.xml", kPage2}});
     ASSERT_NE(book.Document(), nullptr);
-    std::vector<uint32_t> pixels(100 * 80, 0xFF0000FFu);
-    RenderTarget target;
-    target.width = 100;
-    target.height = 80;
-    target.pixelFormat = 1;
-    target.dpi = 96;
-    target.pixels = pixels.data();
-    QuirRenderRecord record{1, 1, &target, QuirRect{0, 0, 100, 80}, 1.0, 1.0, 0.0, 0, 1.0, 0};
-    ASSERT_EQ(book.Document()->RenderPage(&record, nullptr), 0);
+    std::vector<uint32_t> pixels;
+    ASSERT_EQ(DrawPage(book.Document(), 1, pixels, QuirRect{0, 0, 100, 80}, 0xFF0000FFu), 0);
     book.Document()->ReleasePage(1);
     EXPECT_EQ(Rgb(pixels, 15, 20), 0x000000u);
     EXPECT_EQ(Rgb(pixels, 45, 20), 0xFFFFFFu);
@@ -340,15 +332,8 @@ TEST(TemplatePages, DrawnBehindAndInFrontByTheirZOrder)
     // Template 9 does not exist and is dropped.
     EXPECT_EQ(page->GetTemplateCount(), 2);
     EXPECT_NE(page->GetTemplate(0), nullptr);
-    std::vector<uint32_t> pixels(100 * 80, 0xFFFFFFFFu);
-    RenderTarget target;
-    target.width = 100;
-    target.height = 80;
-    target.pixelFormat = 1;
-    target.dpi = 96;
-    target.pixels = pixels.data();
-    QuirRenderRecord record{1, 1, &target, QuirRect{0, 0, 100, 80}, 1.0, 1.0, 0.0, 0, 1.0, 0};
-    ASSERT_EQ(book.Document()->RenderPage(&record, nullptr), 0);
+    std::vector<uint32_t> pixels;
+    ASSERT_EQ(DrawPage(book.Document(), 1, pixels), 0);
     book.Document()->ReleasePageObject(page);
     book.Document()->ReleasePage(1);
     EXPECT_EQ(Rgb(pixels, 5, 5), 0xC8C8C8u);    // background template
