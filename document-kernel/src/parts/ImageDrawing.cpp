@@ -17,7 +17,7 @@ namespace {
 // Cluster items wider or taller than this are refused.
 constexpr int64_t kMaxClusterDimension = 1 << 16;
 
-bool ReadWholeItem(CQuirFileContext* context, const CWideString& path, std::unique_ptr<uint8_t[]>& bytes,
+bool ReadPackageItem(CQuirFileContext* context, const CWideString& path, std::unique_ptr<uint8_t[]>& bytes,
                    int64_t& length)
 {
     uint8_t* data = nullptr;
@@ -33,7 +33,7 @@ IZemRenderBitmap* BitmapFromFile(CQuirImage& image, IZemRenderDevice* device)
 {
     std::unique_ptr<uint8_t[]> bytes;
     int64_t length = 0;
-    if (!ReadWholeItem(image.GetFileContext(), image.Data.ImageFile->Name(), bytes, length))
+    if (!ReadPackageItem(image.GetFileContext(), image.Data.ImageFile->Name(), bytes, length))
         return nullptr;
     CEosMemoryStream stream(bytes.get(), length, length);
     return device->CreateBitmapFromStream(&stream);
@@ -75,7 +75,7 @@ void DrawImage(CQuirImage& image, IZemRenderDevice* device, const CFloatMatrix& 
     } else if (CQuirImageFileEx* ex = image.Data.ImageFileEx.get(); ex && ex->Cluster && ex->ColorSpaceObject) {
         std::unique_ptr<uint8_t[]> bytes;
         int64_t length = 0;
-        if (!ReadWholeItem(ex->Cluster->GetFileContext(), ex->Cluster->BaseLoc, bytes, length))
+        if (!ReadPackageItem(ex->Cluster->GetFileContext(), ex->Cluster->BaseLoc, bytes, length))
             return;
         CImageClusterWriter cluster;
         if (cluster.Open(bytes.get(), length) != 0)
