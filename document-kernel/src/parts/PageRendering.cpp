@@ -59,7 +59,8 @@ int32_t RenderRecord(CQuirDocument& document, QuirRenderRecord* record)
 {
     if (!record || !record->target)
         return 5;
-    if (!(record->scaleX > 0) || !(record->scaleY > 0))
+    if (!(record->scaleX > 0) || !(record->scaleY > 0) || !std::isfinite(record->scaleX) ||
+        !std::isfinite(record->scaleY) || !std::isfinite(record->rotation))
         return 5;
     std::shared_lock<std::shared_mutex> lock(document.GetLock());
     CQuirPage* page = nullptr;

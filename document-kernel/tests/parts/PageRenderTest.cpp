@@ -3,6 +3,7 @@
 // and the print path's call into a buffer.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -113,6 +114,11 @@ TEST_F(PageRenderTest, AreaOutsideThePageDrawsNothing)
 TEST_F(PageRenderTest, BadRecordsAndPagesThatDoNotLoad)
 {
     EXPECT_EQ(m_document->RenderPage(nullptr, nullptr), 5);
+    RenderTarget target;
+    for (double scale : {0.0, -1.0, std::nan(""), HUGE_VAL}) {
+        QuirRenderRecord record{1, 1, &target, QuirRect{0, 0, 100, 80}, scale, 1.0, 0.0, 0, 1.0, 0};
+        EXPECT_EQ(m_document->RenderPage(&record, nullptr), 5) << scale;
+    }
     std::vector<uint32_t> pixels;
     EXPECT_EQ(Render(9, pixels), 1);
     // A page whose resources are missing still draws what it can.
