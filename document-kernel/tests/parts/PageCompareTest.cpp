@@ -193,6 +193,8 @@ TEST_P(PageAgainstSvg, MatchesRsvgConvert)
     ASSERT_NE(book.Document(), nullptr);
     const std::string mine = book.Folder() + "/page.ppm", svg = book.Folder() + "/page.svg",
                       theirs = book.Folder() + "/svg.png";
+    // The second drawing culls by the boundaries the first one computed.
+    ASSERT_TRUE(RenderToPpm(book.Document(), 1, 96, mine));
     ASSERT_TRUE(RenderToPpm(book.Document(), 1, 96, mine));
     std::ofstream(svg) << c.svg;
     ASSERT_EQ(std::system(("rsvg-convert -b white -o '" + theirs + "' '" + svg + "'").c_str()), 0);
