@@ -18,6 +18,7 @@
 #include "platform/CodePage.h"
 #include "render/RenderDevice.h"
 #include "zem/QuirDocument.h"
+#include "zem/QuirPage.h"
 
 namespace {
 
@@ -72,13 +73,21 @@ int RunRender(int argc, char** argv)
         file.Close();
         return 1;
     }
+    // The page's own boxes (its part may give an area of its own).
     QuirRect box{};
-    document->GetBox(0, &box);
+    IQuirPage* held = document->GetPage(static_cast<int32_t>(print ? 1 : page));
+    if (!held || held->GetBox(0, &box) != 0) {
+        std::fprintf(stderr, "zemtool render: no page %d\n", static_cast<int>(page));
+        if (held)
+            document->ReleasePageObject(held);
+        file.Close();
+        return 1;
+    }
     double scale = 1.0;
     int32_t flags = RF_ANTIALIAS | RF_FILTER_BITMAPS;
     if (print) {
         QuirRect application{};
-        document->GetBox(1, &application);
+        held->GetBox(1, &application);
         box = QuirRect{std::max(box.left, application.left), std::max(box.top, application.top),
                        std::min(box.right, application.right), std::min(box.bottom, application.bottom)};
         page = 1;
@@ -86,8 +95,9 @@ int RunRender(int argc, char** argv)
         flags = 14;
     }
     const double pixelsPerUnit = document->GetUnit() / 25.4 * dpi * scale;
-    const double width = std::ceil((box.right - box.left) * pixelsPerUnit);
-    const double height = std::ceil((box.bottom - box.top) * pixelsPerUnit);
+    // Whole pixels; a hundredth of a pixel over (unit rounding) is not a column more.
+    const double width = std::ceil((box.right - box.left) * pixelsPerUnit - 0.01);
+    const double height = std::ceil((box.bottom - box.top) * pixelsPerUnit - 0.01);
     if (!(width >= 1 && height >= 1 && width <= 30000 && height <= 30000)) {
         std::fprintf(stderr, "zemtool render: page size out of range\n");
         file.Close();
@@ -106,6 +116,7 @@ int RunRender(int argc, char** argv)
                             1.0, 0};
     int32_t result = document->RenderPage(&record, nullptr);
     document->ReleasePage(static_cast<int32_t>(page));
+    document->ReleasePageObject(held);
     file.Close();
     if (result != 0) {
         std::fprintf(stderr, "zemtool render: page %d gives %d\n", static_cast<int>(page), result);
