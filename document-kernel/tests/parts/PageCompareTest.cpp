@@ -223,6 +223,10 @@ TEST_P(PageAgainstPdf, MatchesPdftoppmOfImg2pdf)
     std::error_code error;
     std::string folder = platform::CreateTempFolder("", "quirimage", error);
     ASSERT_FALSE(folder.empty());
+    struct RemoveFolder {
+        std::string path;
+        ~RemoveFolder() { std::filesystem::remove_all(path); }
+    } removeFolder{folder};
     const std::string image = folder + "/" + c.file, png = folder + "/same.png", pdf = folder + "/image.pdf";
     const std::string draw = "convert -size 120x90 gradient:yellow-navy -fill red -draw 'circle 60,45 60,20' "
                              "-fill white -draw 'rectangle 5,5 30,20' -density 96 -units PixelsPerInch ";
@@ -250,7 +254,6 @@ TEST_P(PageAgainstPdf, MatchesPdftoppmOfImg2pdf)
     std::string size = RunOutput("identify -format '%wx%h' '" + theirs + "'");
     ASSERT_EQ(std::system(("convert '" + mine + "' -resize '" + size + "!' '" + folder + "/mine.png'").c_str()), 0);
     EXPECT_GE(Similarity(folder + "/mine.png", theirs), 0.97) << c.name;
-    std::filesystem::remove_all(folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, PageAgainstPdf,
