@@ -6,6 +6,7 @@
 #include "ClusterDump.h"
 #include "GrammarDump.h"
 #include "ModelDump.h"
+#include "RenderCommand.h"
 #include "SaxDump.h"
 #include "Validate.h"
 
@@ -22,6 +23,7 @@ const Command kCommands[] = {
     {"cluster-dump", RunClusterDump, "cluster-dump FILE OUTDIR [REWRITTEN]   fonts or images of a cluster"},
     {"grammar-dump", RunGrammarDump, "grammar-dump VERSION SUBSET   the grammars of one schema, an item a line"},
     {"dump-model", RunModelDump, "dump-model BOOK | --part VERSION SUBSET FILE...   the values the model holds"},
+    {"render", RunRender, "render BOOK [--page N] [--dpi D] [--out FILE.png]   one page drawn into a PNG"},
     {"validate", RunValidate, "validate BOOK...   every XML part of the books read into the model, with diagnostics"},
 };
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "base/WideString.h"
+#include "fonts/GlyphImage.h"
 #include "ostral/FontEngine.h"
 
 class CFloatMatrix;
@@ -28,19 +29,6 @@ struct ZemFontRequest {
     bool resourceHasFileData = true;
     int32_t charmapType = 1;  // 0 symbol, 1 Unicode, 2 Shift-JIS, 3 GB2312, 4 Big5
 };
-
-// A rendered glyph: 8-bit coverage (mode 0) or an LCD mode 1-4; the pixels
-// belong to the two glyphs until ReleaseGlyphImage.
-struct ZemGlyphImage {
-    int32_t mode = 0;
-    int32_t width = 0;
-    int32_t rows = 0;
-    int32_t pitch = 0;
-    const uint8_t* buffer = nullptr;
-    void* outlineGlyph = nullptr;
-    void* bitmapGlyph = nullptr;
-};
-void ReleaseGlyphImage(ZemGlyphImage& image);
 
 // Receives a glyph outline; every MoveTo first closes the current figure
 // (closing an empty figure does nothing).

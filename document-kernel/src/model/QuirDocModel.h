@@ -163,7 +163,7 @@ class CQuirOutlineElem : public CQuirModelNode, public IQuirOutlineElem {
     // 1250 for an empty Title.
     int32_t CheckComplete() override { return Title.IsEmpty() ? 1250 : 0; }
     CWideString Title;
-    uint8_t Expanded = 0;
+    uint8_t Expanded = 1;
     std::unique_ptr<CQuirColorRef> TextColor;
     std::unique_ptr<CWideString> TextStyle;
     std::unique_ptr<CQuirActions> Actions;

@@ -76,6 +76,8 @@ class CQuirGraphic : public CQuirResourceObject, public IQuirGraphic {
     std::unique_ptr<CQuirActions> Actions;
     std::unique_ptr<CQuirAnnot> Annot;
     std::vector<std::unique_ptr<CQuirCustomObject>> CustomObject;
+    // The unit's box in its own coordinates, filled when bounds are computed.
+    CGeoRect Boundary{0.0, 0.0, 0.0, 0.0};
 };
 
 // Path operations.
@@ -136,6 +138,11 @@ class CQuirPath final : public CQuirGraphic {
     int32_t Rule = 0;
     std::unique_ptr<CQuirNarrowText> AbbreviatedData;
     QuirList<CQuirPathSegment> Operations;
+    // The compiled form (parts/PathGeometry.h): one code per command and the
+    // operands of all commands in order; Compiled once it was built or tried.
+    std::vector<uint8_t> Commands;
+    std::vector<double> Operands;
+    bool Compiled = false;
 };
 
 // Text units.
@@ -192,10 +199,15 @@ struct CQuirCustomTag {
     int32_t ID = 0;
 };
 
+class CQuirDrawParam;
+
 struct CQuirClipArea {
     CFloatMatrix CTM;
     int32_t DrawParam = 0;
     int32_t PageObject = 0;
+    // Resolved when the clip set is bound; not owned.
+    CQuirGraphic* Unit = nullptr;
+    CQuirDrawParam* DrawParamObject = nullptr;
 };
 
 class CQuirClips final : public CQuirModelNode, public IQuirClips {
@@ -227,6 +239,13 @@ class CQuirPageObject final : public CQuirResourceObject, public IQuirPageObject
     CGeoRect Boundary;
     std::unique_ptr<CWideString> AnchorName;
     QuirList<CQuirClips> Clips;
+    // Resolved references (not owned) and the placement state of drawing.
+    CQuirGraphic* Unit = nullptr;
+    CQuirDrawParam* DrawParamObject = nullptr;
+    bool BoundaryValid = false;
+    bool BoundaryFromClips = false;
+    bool Hidden = false;
+    double Offset[2] = {0.0, 0.0};
 };
 
 class CQuirPageBlock final : public CQuirResourceObject, public IQuirPageBlock {
@@ -517,6 +536,9 @@ public:
     int32_t BaseRef = 0;
     int32_t Index = 0;
     int32_t ColorSpace = 0;
+    // Resolved when the image is bound; not owned.
+    class CQuirImageFileCluster* Cluster = nullptr;
+    class CQuirColorSpace* ColorSpaceObject = nullptr;
 };
 
 struct CQuirImageData {
@@ -671,6 +693,8 @@ class CQuirTemplatePage final : public CQuirResourceObject, public IQuirTemplate
     CWideString BaseLoc;
     CWideString Name;
     int32_t ZOrderType = 0;
+    // The page object of its content part once loaded (parts/TemplatePages.h).
+    std::unique_ptr<CQuirNode> LoadedPage;
 };
 
 // A container of the resource part and the resources read into it.

@@ -5,14 +5,19 @@
 // request. Operations the document's security refuses answer 51
 // (operations: 1 view, 3 print, 4 extract, 5 edit).
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "base/WideString.h"
 #include "model/QuirNode.h"
 #include "zem/QuirPage.h"
 
 class CFloatMatrix;
 class CQuirDocument;
+class CQuirResourceContainer;
+class CQuirTemplatePage;
 class IEosStream;
+struct CQuirPagePart;
 class IQuirSaveProgress;
 class IZemRenderDevice;
 
@@ -76,6 +81,29 @@ public:
     int32_t WritePart(IEosStream* stream, int32_t subset, int32_t version);
     int32_t Save(int32_t subset, int32_t version, IQuirSaveProgress* progress);
     bool CheckPermission(int32_t operation);
+
+    int32_t GetLoadLevel() const { return m_loadLevel; }
+    // The part as read (null before level 1) and the page's own resources
+    // (null before level 2).
+    CQuirPagePart* GetPart() const { return m_part.get(); }
+    CQuirResourceContainer* GetResourceContainer() const { return m_resources.get(); }
+
+private:
+    int32_t LoadPart();
+    int32_t BindResources();
+    int32_t RenderTemplates(IZemRenderDevice* device, const CFloatMatrix& matrix, void* timelineRequest,
+                            int32_t options, bool background);
+
+    CQuirDocument* m_owner = nullptr;
+    int32_t m_pageNumber = 0;
+    CWideString m_partPath;
+    int32_t m_loadLevel = 0;
+    QuirRect m_area[4] = {};
+    std::unique_ptr<CQuirPagePart> m_part;
+    std::unique_ptr<CQuirResourceContainer> m_resources;
+    std::vector<int32_t> m_templateIds;
+    std::vector<CQuirTemplatePage*> m_templates;
+    bool m_templatesFromDirectory = false;
 };
 
 class CQuirPageHitTest final : public IQuirPageHitTest {

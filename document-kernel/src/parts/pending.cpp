@@ -33,18 +33,6 @@ int32_t WriteMember(IXmlWriter* writer, CQuirResourceObject* member, const char1
 {
     return ZEM_E_PENDING;
 }
-void RenderUnit(CQuirGraphic* unit, IZemRenderDevice* device, const CFloatMatrix& matrix,
-                const CQuirDrawParam* drawParam)
-{
-}
-void ApplyDrawParam(const double* dash, int32_t dashCount, IZemRenderPen* pen, IZemRenderBrush* brush,
-                    uint32_t fillColor, uint32_t strokeColor, float alpha, int32_t join, int32_t cap, double scale,
-                    double width, double miterLimit)
-{
-}
-CFloatMatrix EllipseMatrix(const double operands[5]) { return CFloatMatrix(); }
-void EllipseBounds(const double operands[5], CGeoRect& box) {}
-void AddEllipseToDevicePath(const double operands[5], IZemRenderPath* path, const CFloatMatrix& matrix) {}
 int32_t CQuirDocument::GetSignatureValue(int32_t* kind, QuirSignatureValue** value, int32_t* revision, int32_t* extra,
                                          int32_t signatureId, const char16_t* password)
 {
@@ -61,8 +49,6 @@ int32_t CQuirDocument::GetNextSignature(int32_t signatureId, int32_t* nextId, in
 }
 const char16_t* CQuirDocument::GetDefaultFaceName(int32_t charset) { return nullptr; }
 void CQuirDocument::SetDefaultFaceName(const char16_t* face, int32_t charset) {}
-int32_t CQuirDocument::RenderPage(QuirRenderRecord* record, IQuirObject* progress) { return ZEM_E_PENDING; }
-int32_t CQuirDocument::RenderPageExt(QuirRenderRecord* record, int32_t* options) { return ZEM_E_PENDING; }
 IQuirObject* CQuirDocument::GetForms() { return nullptr; }
 IQuirObject* CQuirDocument::GetStructureRoot() { return nullptr; }
 IQuirObject* CQuirDocument::GetGeneratedStructure() { return nullptr; }
@@ -71,20 +57,11 @@ void CQuirDocument::ApplyPendingSecurity() {}
 int32_t CQuirDocument::RenewDocID() { return ZEM_E_PENDING; }
 int32_t CQuirDocument::SaveExtensionData() { return ZEM_E_PENDING; }
 void CQuirDocument::InvalidateStructureIndexes() {}
-CQuirPage::CQuirPage(CQuirDocument* owner, int32_t pageNumber, const char16_t* partPath) {}
-CQuirPage::~CQuirPage() {}
-void* CQuirPage::CastTo(int32_t id) { return nullptr; }
-int32_t CQuirPage::GetPageNumber() { return ZEM_E_PENDING; }
-int32_t CQuirPage::GetPageID() { return ZEM_E_PENDING; }
-int32_t CQuirPage::GetBox(int32_t type, QuirRect* box) { return ZEM_E_PENDING; }
-double CQuirPage::GetDefaultUnit() { return 0; }
 IQuirObject* CQuirPage::GetContent() { return nullptr; }
 IQuirObject* CQuirPage::GetResources() { return nullptr; }
 IQuirObject* CQuirPage::GetResourcesAlt() { return nullptr; }
 IQuirObject* CQuirPage::GetActions() { return nullptr; }
 IQuirObject* CQuirPage::GetTimeLine() { return nullptr; }
-int32_t CQuirPage::RenderTo(void* request) { return ZEM_E_PENDING; }
-int32_t CQuirPage::RenderToAlt(void* request) { return ZEM_E_PENDING; }
 int32_t CQuirPage::GetText(const char16_t** text, int32_t* length, bool withLineBreaks, int32_t mode)
 {
     return ZEM_E_PENDING;
@@ -129,18 +106,8 @@ int32_t CQuirPage::FindObjectLayer(IQuirObject* pageObject, IQuirObject** layer,
 {
     return ZEM_E_PENDING;
 }
-int32_t CQuirPage::GetTemplateCount() { return 0; }
-IQuirObject* CQuirPage::GetTemplate(int32_t index) { return nullptr; }
-int32_t CQuirPage::EnsureLoaded(int32_t level) { return ZEM_E_PENDING; }
-int32_t CQuirPage::Render(IZemRenderDevice* device, const CFloatMatrix& matrix, void* timelineRequest, int32_t options)
-{
-    return ZEM_E_PENDING;
-}
-void CQuirPage::SetTemplateIDs(const std::vector<int32_t>* ids) {}
-void CQuirPage::ResolveTemplates() {}
 int32_t CQuirPage::WritePart(IEosStream* stream, int32_t subset, int32_t version) { return ZEM_E_PENDING; }
 int32_t CQuirPage::Save(int32_t subset, int32_t version, IQuirSaveProgress* progress) { return ZEM_E_PENDING; }
-bool CQuirPage::CheckPermission(int32_t operation) { return false; }
 CQuirPageHitTest::CQuirPageHitTest(CQuirPage* page) {}
 CQuirPageHitTest::~CQuirPageHitTest() {}
 void* CQuirPageHitTest::CastTo(int32_t id) { return nullptr; }

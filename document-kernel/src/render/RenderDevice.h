@@ -15,6 +15,7 @@
 // 5 complement (new minus old).
 #include <cstdint>
 
+#include "fonts/GlyphImage.h"
 #include "render/RenderObjects.h"
 
 class CGdiDc;
@@ -52,16 +53,9 @@ enum ZemClipCombine : int32_t {
     ZEM_CLIP_COMPLEMENT = 5,
 };
 
-// A glyph coverage mask. mode 0: one byte per pixel; 1: three samples per
-// pixel, red first; 2: blue first (width counts samples). Other modes are not
-// drawn.
-struct ZemGlyphImage {
-    int32_t mode;
-    int32_t width;
-    int32_t rows;
-    int32_t pitch;
-    const uint8_t* buffer;
-};
+// Glyph coverage masks are the font cache's ZemGlyphImage: mode 0 one byte
+// per pixel; 1 three samples per pixel, red first; 2 blue first (width
+// counts samples). Other modes are not drawn.
 
 #pragma pack(push, 1)
 struct ShadingCircle {

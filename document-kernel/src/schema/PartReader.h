@@ -22,6 +22,14 @@ public:
 
     void Reset();
     void Take(int32_t slot, void* object);
+    // Hands the object over to the caller (null without one).
+    void* Release()
+    {
+        void* object = m_object;
+        m_object = nullptr;
+        m_slot = -1;
+        return object;
+    }
     int32_t Slot() const { return m_slot; }
     void* Object() const { return m_object; }
     template <typename T>

@@ -4,6 +4,8 @@
 // operations the content, the page and the page objects use. The empty box
 // is (0, 0, -1, -1).
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "base/FloatMatrix.h"
 #include "base/GeoRect.h"
@@ -38,6 +40,28 @@ public:
     // Descend into composite units.
     void SetDeep(bool deep);
     bool GetDeep() const;
+
+private:
+    // One level of the walk: a page block's objects, then its nested blocks.
+    struct Level {
+        CQuirPageBlock* block;
+        size_t object;  // next page object
+        size_t nested;  // next nested block
+    };
+    bool Seek();
+    bool Accepts(CQuirPageObject* object);
+
+    void* m_layers = nullptr;  // QuirList<CQuirLayer>, not owned
+    int32_t m_filter = 0;
+    bool m_deep = false;
+    bool m_done = false;
+    size_t m_layer = 0;
+    size_t m_block = 0;  // next root block of the current layer
+    std::vector<Level> m_stack;
+    CQuirPageObject* m_current = nullptr;
+    std::unique_ptr<CQuirTreeEnumerator> m_nested;
+    CFloatMatrix m_matrix;
+    int32_t m_depth = 0;  // composite units the walk is inside
 };
 
 // Layers.

@@ -1,0 +1,102 @@
+#pragma once
+// Page content when it is drawn: page objects resolved against a resource
+// container, their boundaries, clip sets and clip state, and the walk over
+// layers and page blocks that draws them. The content does not own the
+// units and draw parameters it resolves; they must outlive it.
+#include <cstdint>
+#include <vector>
+
+#include "base/FloatMatrix.h"
+#include "base/GeoRect.h"
+
+class CQuirClips;
+class CQuirContent;
+class CQuirDrawParam;
+class CQuirGraphic;
+class CQuirLayer;
+class CQuirPageBlock;
+class CQuirPageObject;
+class CQuirResourceHolder;
+class CQuirResourceObject;
+class IZemRenderDevice;
+class IZemRenderPath;
+struct RenderTarget;
+
+// Resolves the unit (kinds 12, 13, 15-22; else 1130), the draw parameter (the
+// inherited one when DrawParam is 0; 1131 when missing) and the clip sets.
+// 5 without a container, else 0.
+int32_t ResolvePageObject(CQuirPageObject& object, CQuirResourceHolder* container, int32_t inheritedDrawParam);
+// Every layer's page objects, with the layer's draw parameter inherited.
+int32_t ResolveContent(CQuirContent& content, CQuirResourceHolder* container);
+
+// The empty-box marker (0, 0, -1, -1) of clip bounds.
+CGeoRect EmptyClipBox();
+// The intersection of the object's clip set bounds; the marker when there
+// is none or two do not overlap. Clip sets themselves: serializers/TreeEnumerator.h.
+CGeoRect GetPageObjectClipBounds(const CQuirPageObject& object);
+
+// The object's box on the page from its unit's bounds under the CTM, or
+// from its clip bounds when the unit has no extent.
+void ComputePageObjectBoundary(CQuirPageObject& object);
+const CGeoRect& GetPageObjectBoundary(CQuirPageObject& object);
+// After a CTM change: the stored unit box under the new CTM.
+void SetPageObjectCTM(CQuirPageObject& object, const CFloatMatrix& ctm);
+
+// The clip sets applied to one device while many page objects are drawn;
+// consecutive objects with equal clip sets keep the applied clip.
+class CQuirClipState {
+public:
+    CQuirClipState(const CFloatMatrix& baseMatrix, IZemRenderDevice* device);
+    ~CQuirClipState() { Release(); }
+    CQuirClipState(const CQuirClipState&) = delete;
+    CQuirClipState& operator=(const CQuirClipState&) = delete;
+
+    void Apply(const CQuirPageObject* object);
+    void Release() { Apply(nullptr); }
+
+private:
+    IZemRenderDevice* m_device;
+    CFloatMatrix m_matrix;
+    const CQuirPageObject* m_applied = nullptr;
+    void* m_saved = nullptr;
+};
+
+// Page objects to hide on devices attached with the mode flag clear or set.
+struct QuirSkipEntry {
+    const CQuirPageObject* object;
+    bool hideOnClear;
+    bool hideOnSet;
+};
+using QuirSkipTable = std::vector<QuirSkipEntry>;
+void SetSkip(QuirSkipTable& table, const CQuirPageObject* object, bool hideOnClear, bool hideOnSet);
+bool IsSkipped(IZemRenderDevice* device, const CQuirPageObject* object, const QuirSkipTable* table);
+
+// Draws the object's unit under the parent matrix after its CTM, culled by
+// the device's clip bounds; without a device only the boundary is computed.
+void RenderPageObject(CQuirPageObject& object, IZemRenderDevice* device, const CFloatMatrix& parent,
+                      CQuirClipState& clipState);
+void RenderPageBlock(CQuirPageBlock& block, IZemRenderDevice* device, const CFloatMatrix& matrix,
+                     CQuirClipState& clipState, const QuirSkipTable* skips, bool skipHidden);
+void RenderLayer(CQuirLayer& layer, IZemRenderDevice* device, const CFloatMatrix& matrix, CQuirClipState& clipState,
+                 const QuirSkipTable* skips, bool skipHidden);
+// Every layer in order with one clip state.
+void RenderContent(CQuirContent& content, IZemRenderDevice* device, const CFloatMatrix& matrix,
+                   const QuirSkipTable* skips);
+
+// Whether the page point hits the object placed by M (unit space to page).
+bool HitTestPageObjectWithMatrix(CQuirPageObject& object, double x, double y, const CFloatMatrix& m);
+
+// What RenderPageObjectToTarget draws into.
+struct QuirObjectRenderRequest {
+    int32_t targetKind = 1;              // 1 a pixel buffer, 2 a device context
+    const RenderTarget* target = nullptr;
+    double clip[4] = {0, 0, 0, 0};       // page units
+    double zoomX = 1.0, zoomY = 1.0;
+    double originX = 0.0, originY = 0.0;  // page units
+    int32_t quality = 0;                  // render flags
+    double gamma = 1.0;
+};
+// 0 drawn; 1 bad request or drawing failure; 7 no device for the target.
+// unitMm is the document's millimetres per unit.
+int32_t RenderPageObjectToTarget(CQuirPageObject& object, const QuirObjectRenderRequest& request,
+                                 const CFloatMatrix* extra, double unitMm);

@@ -1,0 +1,384 @@
+// Page objects: resolution after reading, boundary, clip state, drawing,
+// hit testing and drawing one object into a target.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "model/ModelUtilities.h"
+#include "model/QuirGraphics.h"
+#include "parts/FileContext.h"
+#include "parts/GraphicUnit.h"
+#include "parts/PageContent.h"
+#include "parts/MainHeader.h"
+#include "parts/Resources.h"
+#include "render/RenderDevice.h"
+#include "schema/Diagnostics.h"
+#include "serializers/TreeEnumerator.h"
+#include "storage/TextFunctions.h"
+
+namespace {
+
+bool IsEmptyBoxMarker(const CGeoRect& r)
+{
+    CGeoRect marker = EmptyClipBox();
+    return std::fabs(r.left - marker.left) <= 0.0001 && std::fabs(r.top - marker.top) <= 0.0001 &&
+           std::fabs(r.right - marker.right) <= 0.0001 && std::fabs(r.bottom - marker.bottom) <= 0.0001;
+}
+
+CGeoRect ClipBoundsOf(const CQuirClips* clips)
+{
+    CGeoRect box;
+    GetClipSetBounds(clips, box);
+    return box;
+}
+
+bool IsPlaceableKind(int32_t kind) { return kind == 12 || kind == 13 || (kind >= 15 && kind <= 22); }
+
+void ReportObjectProblem(CQuirResourceHolder* container, int32_t code, int32_t id)
+{
+    if (CQuirFileContext* context = container->GetFileContext())
+        if (CQuirDiagnostics* diagnostics = context->GetDiagnostics())
+            diagnostics->ReportError(code, id);
+}
+
+bool HasWidthAndHeight(const CGeoRect& r) { return r.right != r.left && r.bottom != r.top; }
+
+// The unit's Boundary from the object's Boundary under the inverse CTM.
+void DeriveUnitBoundary(CQuirPageObject& object)
+{
+    CFloatMatrix inverse;
+    if (CFloatMatrix::Invert(object.CTM, inverse) && HasWidthAndHeight(object.Boundary)) {
+        CFloatMatrix::TransformRectBounds(object.Unit->Boundary, object.Boundary, inverse);
+        return;
+    }
+    object.Boundary.Set(0.0, 0.0, 0.0, 0.0);
+    object.Unit->Boundary.Set(0.0, 0.0, 0.0, 0.0);
+}
+
+bool SameClipSets(const CQuirPageObject& a, const CQuirPageObject& b)
+{
+    if (a.Clips.size() != b.Clips.size())
+        return false;
+    for (size_t i = 0; i < a.Clips.size(); ++i)
+        if (!ClipSetsEqual(a.Clips[i].get(), b.Clips[i].get()))
+            return false;
+    return true;
+}
+
+// A package path named in a resource part, made absolute against the base
+// folder of the part that holds the unit.
+void ResolveItemName(CWideString& name, const CQuirResourceObject& unit, CQuirResourceHolder* container)
+{
+    if (name.IsEmpty() || name.GetText()[0] == u'/')
+        return;
+    for (CQuirResourceHolder* at = container; at; at = at->GetParentContainer())
+        if (CQuirResourcePart* part = at->FindOwnerPart(unit.ID, unit.GetResourceType())) {
+            const CWideString& base = GetBaseFolder(part);
+            CWideString folder;
+            if (base.IsEmpty())
+                GetParentPath(folder, part->GetPartPath());
+            std::u16string start = base.IsEmpty() ? folder.GetText() : base.GetText();
+            if (start.empty() || start.back() != u'/')
+                start += u'/';
+            name = CWideString(CombinePackagePath(start.c_str(), name.GetText()).c_str());
+            return;
+        }
+}
+
+thread_local int tResolveDepth = 0;
+
+// A unit read from a resource part takes the container's file context; its
+// item names are resolved once, and the contents of patterns and composite
+// units are resolved against the same container (nesting bounded).
+void BindUnitToContainer(CQuirGraphic* unit, CQuirResourceHolder* container)
+{
+    if (!unit->GetFileContext())
+        unit->SetFileContext(container->GetFileContext());
+    CQuirContent* content = nullptr;
+    switch (unit->GetResourceType()) {
+    case 15: {
+        auto* image = static_cast<CQuirImage*>(unit);
+        if (image->Data.ImageFile)
+            ResolveItemName(image->Data.ImageFile->Name(), *unit, container);
+        if (CQuirImageFileEx* ex = image->Data.ImageFileEx.get()) {
+            CQuirResourceObject* cluster = LookupResource(container, 14, ex->BaseRef);
+            CQuirResourceObject* space = ex->ColorSpace ? LookupResource(container, 7, ex->ColorSpace) : nullptr;
+            ex->Cluster = cluster && cluster->GetResourceType() == 14 ? static_cast<CQuirImageFileCluster*>(cluster)
+                                                                       : nullptr;
+            ex->ColorSpaceObject = space && space->GetResourceType() == 7 ? static_cast<CQuirColorSpace*>(space)
+                                                                           : nullptr;
+            if (ex->Cluster && !ex->Cluster->GetFileContext())
+                ex->Cluster->SetFileContext(container->GetFileContext());
+            if (ex->Cluster)
+                ResolveItemName(ex->Cluster->BaseLoc, *ex->Cluster, container);
+        }
+        return;
+    }
+    case 18: {
+        auto* composite = static_cast<CQuirCompositeGraphicUnit*>(unit);
+        if (composite->Mask && composite->Mask->AlphaArray)
+            ResolveItemName(composite->Mask->AlphaArray->Data, *unit, container);
+        content = composite->Content.get();
+        break;
+    }
+    case 20: content = static_cast<CQuirPattern*>(unit)->CellContent.get(); break;
+    default: return;
+    }
+    if (!content || tResolveDepth >= 8)
+        return;
+    ++tResolveDepth;
+    ResolveContent(*content, container);
+    --tResolveDepth;
+}
+
+struct DeviceDeleter {
+    void operator()(IZemRenderDevice* device) const { delete device; }
+};
+
+}  // namespace
+
+CGeoRect EmptyClipBox() { return CGeoRect(0.0, 0.0, -1.0, -1.0); }
+
+CGeoRect GetPageObjectClipBounds(const CQuirPageObject& object)
+{
+    CGeoRect result = EmptyClipBox();
+    bool any = false;
+    for (const auto& clips : object.Clips) {
+        CGeoRect box = ClipBoundsOf(clips.get());
+        if (IsEmptyBoxMarker(box))
+            continue;
+        if (!any) {
+            result = box;
+            any = true;
+            continue;
+        }
+        if (!RectsIntersect(result, box))
+            return EmptyClipBox();
+        CGeoRect both;
+        GeoRectIntersection(result, box, both);
+        result = both;
+    }
+    return result;
+}
+
+int32_t ResolvePageObject(CQuirPageObject& object, CQuirResourceHolder* container, int32_t inheritedDrawParam)
+{
+    if (!container)
+        return 5;
+    object.Unit = nullptr;
+    CQuirResourceObject* unit = LookupResource(container, 0, object.BaseRef);
+    if (unit && IsPlaceableKind(unit->GetResourceType())) {
+        object.Unit = static_cast<CQuirGraphic*>(unit);
+        BindUnitToContainer(object.Unit, container);
+    } else
+        ReportObjectProblem(container, 1130, object.BaseRef);
+    if (object.DrawParam == 0)
+        object.DrawParam = inheritedDrawParam;
+    object.DrawParamObject = nullptr;
+    if (object.DrawParam != 0) {
+        CQuirResourceObject* drawParam = LookupResource(container, 8, object.DrawParam);
+        if (drawParam && drawParam->GetResourceType() == 8)
+            object.DrawParamObject = static_cast<CQuirDrawParam*>(drawParam);
+        else
+            ReportObjectProblem(container, 1131, object.DrawParam);
+    }
+    for (auto& clips : object.Clips)
+        BindClipSet(clips.get(), container, object.DrawParamObject);
+    return 0;
+}
+
+void ComputePageObjectBoundary(CQuirPageObject& object)
+{
+    if (!object.Unit)
+        return;
+    CGeoRect unitBox(0.0, 0.0, 0.0, 0.0);
+    if (GetUnitBounds(object.Unit, object.DrawParamObject, unitBox)) {
+        CFloatMatrix::TransformRectBounds(object.Boundary, object.Unit->Boundary, object.CTM);
+        object.BoundaryFromClips = false;
+    } else {
+        object.Boundary = GetPageObjectClipBounds(object);
+        DeriveUnitBoundary(object);
+        object.BoundaryFromClips = true;
+    }
+    object.BoundaryValid = true;
+}
+
+const CGeoRect& GetPageObjectBoundary(CQuirPageObject& object)
+{
+    if (!object.BoundaryValid)
+        ComputePageObjectBoundary(object);
+    return object.Boundary;
+}
+
+void SetPageObjectCTM(CQuirPageObject& object, const CFloatMatrix& ctm)
+{
+    object.CTM = ctm;
+    if (!object.BoundaryValid || !object.Unit)
+        return;
+    if (object.BoundaryFromClips)
+        ComputePageObjectBoundary(object);
+    else
+        CFloatMatrix::TransformRectBounds(object.Boundary, object.Unit->Boundary, object.CTM);
+}
+
+CQuirClipState::CQuirClipState(const CFloatMatrix& baseMatrix, IZemRenderDevice* device)
+    : m_device(device), m_matrix(baseMatrix)
+{
+}
+
+void CQuirClipState::Apply(const CQuirPageObject* object)
+{
+    if (!m_device)
+        return;
+    bool hasClips = object && !object->Clips.empty();
+    if (m_applied) {
+        if (hasClips && SameClipSets(*m_applied, *object))
+            return;
+        m_device->RestoreClip(m_saved);
+        m_saved = nullptr;
+        m_applied = nullptr;
+    }
+    if (!hasClips)
+        return;
+    m_saved = m_device->SaveClip();
+    for (const auto& clips : object->Clips)
+        ApplyClipSet(clips.get(), m_device, m_matrix);
+    m_applied = object;
+}
+
+void SetSkip(QuirSkipTable& table, const CQuirPageObject* object, bool hideOnClear, bool hideOnSet)
+{
+    if (!object)
+        return;
+    auto at = std::lower_bound(table.begin(), table.end(), object,
+                               [](const QuirSkipEntry& e, const CQuirPageObject* o) { return e.object < o; });
+    if (at != table.end() && at->object == object) {
+        at->hideOnClear = hideOnClear;
+        at->hideOnSet = hideOnSet;
+        return;
+    }
+    table.insert(at, QuirSkipEntry{object, hideOnClear, hideOnSet});
+}
+
+bool IsSkipped(IZemRenderDevice* device, const CQuirPageObject* object, const QuirSkipTable* table)
+{
+    if (!device || !table)
+        return false;
+    auto at = std::lower_bound(table->begin(), table->end(), object,
+                               [](const QuirSkipEntry& e, const CQuirPageObject* o) { return e.object < o; });
+    if (at == table->end() || at->object != object)
+        return false;
+    return device->GetOutlineText() ? at->hideOnSet : at->hideOnClear;
+}
+
+void RenderPageObject(CQuirPageObject& object, IZemRenderDevice* device, const CFloatMatrix& parent,
+                      CQuirClipState& clipState)
+{
+    if (!object.Unit)
+        return;
+    if (!device) {
+        if (!object.BoundaryValid)
+            ComputePageObjectBoundary(object);
+        return;
+    }
+    clipState.Apply(&object);
+    CFloatMatrix t = parent;
+    if (object.Offset[0] != 0 || object.Offset[1] != 0) {
+        CFloatMatrix shift(1, 0, 0, 1, static_cast<float>(object.Offset[0]), static_cast<float>(object.Offset[1]));
+        CFloatMatrix::Multiply(t, parent, shift);
+    }
+    if (object.BoundaryValid) {
+        CGeoRect onDevice;
+        CFloatMatrix::TransformRectBounds(onDevice, object.Boundary, t);
+        double clip[4];
+        device->GetClipBounds(clip);
+        if (!RectsIntersect(onDevice, CGeoRect(clip[0], clip[1], clip[2], clip[3])))
+            return;
+    } else {
+        ComputePageObjectBoundary(object);
+    }
+    CFloatMatrix m;
+    CFloatMatrix::Multiply(m, t, object.CTM);
+    RenderUnit(object.Unit, device, m, object.DrawParamObject);
+}
+
+bool HitTestPageObjectWithMatrix(CQuirPageObject& object, double x, double y, const CFloatMatrix& m)
+{
+    if (!object.BoundaryValid || !object.Unit)
+        return false;
+    CGeoPoint point(x, y);
+    if (MatricesEqual(m, object.CTM)) {
+        if (!PointInRect(point, object.Boundary))
+            return false;
+    } else {
+        CGeoRect mapped;
+        CFloatMatrix::TransformRectBounds(mapped, object.Unit->Boundary, m);
+        if (!PointInRect(point, mapped))
+            return false;
+    }
+    CFloatMatrix inverse;
+    if (!CFloatMatrix::Invert(m, inverse))
+        return true;
+    CGeoPoint local = point;
+    CFloatMatrix::TransformPoint(inverse, local);
+    if (!PointInRect(local, object.Unit->Boundary))
+        return false;
+    std::unique_ptr<IZemRenderDevice, DeviceDeleter> scratch(NewRenderDeviceOfKind(0));
+    if (!scratch)
+        return false;
+    if (!HitTestUnit(object.Unit, local.x, local.y, scratch.get(), object.DrawParamObject))
+        return false;
+    for (const auto& clips : object.Clips)
+        if (!ClipSetContainsPoint(clips.get(), scratch.get(), x, y))
+            return false;
+    return true;
+}
+
+int32_t RenderPageObjectToTarget(CQuirPageObject& object, const QuirObjectRenderRequest& request,
+                                 const CFloatMatrix* extra, double unitMm)
+{
+    if (!request.target || !(request.zoomX > 0) || !(request.zoomY > 0))
+        return 1;
+    std::unique_ptr<IZemRenderDevice, DeviceDeleter> device;
+    if (request.targetKind == ZEM_TARGET_DC) {
+        if (!request.target->dc)
+            return 1;
+        device.reset(NewRenderDevice(ZEM_DEVICE_RASTER, ZEM_TARGET_DC, request.target));
+        if (!device)
+            device.reset(NewRenderDevice(ZEM_DEVICE_GDIP, ZEM_TARGET_DC, request.target));
+    } else if (request.targetKind == ZEM_TARGET_BUFFER) {
+        if (!request.target->pixels)
+            return 1;
+        device.reset(NewRenderDevice(ZEM_DEVICE_RASTER, ZEM_TARGET_BUFFER, request.target));
+    } else {
+        return 7;
+    }
+    if (!device)
+        return 7;
+    if (!device->Attach(request.targetKind, request.target, false, 0))
+        return 1;
+    device->SetRenderFlags(request.quality);
+    device->SetGamma(request.gamma);
+    double dpiX = 96, dpiY = 96;
+    device->GetResolution(&dpiX, &dpiY);
+    double a = unitMm * dpiX / 25.4 * request.zoomX, d = unitMm * dpiY / 25.4 * request.zoomY;
+    CFloatMatrix m(static_cast<float>(a), 0, 0, static_cast<float>(d), static_cast<float>(a * request.originX),
+                   static_cast<float>(d * request.originY));
+    if (extra) {
+        CFloatMatrix base = m;
+        CFloatMatrix::Multiply(m, base, *extra);
+    }
+    void* saved = device->SaveClip();
+    if (IZemRenderPath* path = device->CreatePath(nullptr)) {
+        AddTransformedRect(m, request.clip, path);
+        device->ClipPath(path, ZEM_CLIP_INTERSECT);
+        device->DestroyObject(path);
+    }
+    {
+        CQuirClipState state(m, device.get());
+        RenderPageObject(object, device.get(), m, state);
+    }
+    device->RestoreClip(saved);
+    device->Detach();
+    return 0;
+}

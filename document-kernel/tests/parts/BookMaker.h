@@ -1,0 +1,72 @@
+#pragma once
+// Small books for the page tests: package items written from memory into a
+// book file of a temporary folder, and opened with their first document.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "package/XdaPackage.h"
+#include "parts/FileObject.h"
+#include "platform/CodePage.h"
+#include "platform/TempNames.h"
+#include "zem/QuirDocument.h"
+
+using BookItems = std::map<std::u16string, std::string>;
+
+// The main header naming one document at Doc_0/Document.xml.
+inline const char* BookMainHeader()
+{
+    return R"(<__main Version="1.2" PhysicalModel="XDA" SubsetType="QUIR_Full">)"
+           R"(<DocBody><DocRoot>Doc_0/Document.xml</DocRoot><DocInfo><DocID>d0</DocID></DocInfo></DocBody></__main>)";
+}
+
+// A book open on its first document; the folder goes with it.
+class OpenBook {
+public:
+    explicit OpenBook(const BookItems& items)
+    {
+        std::error_code error;
+        m_folder = platform::CreateTempFolder("", "quirbook", error);
+        if (m_folder.empty())
+            return;
+        std::u16string path = platform::Utf8ToUtf16(m_folder + "/book.quir").value_or(u"");
+        XdaPackageParams params{nullptr, u"/nonexistent", 0, 1, 0};
+        IXdaPackage* raw = nullptr;
+        if (CreateXdaPackage(&params, &raw) != 0)
+            return;
+        std::unique_ptr<IXdaPackage> package(raw);
+        if (package->Create(path.c_str(), kXdaSubsetFull, kXdaVersion11, 0, 0) != 0)
+            return;
+        XdaEcsPair end{XDA_ECS_END, nullptr};
+        for (const auto& [name, text] : items)
+            if (package->AddItemFromMemory(name.c_str(), text.data(), int64_t(text.size()), &end, 1, 0) != 0)
+                return;
+        if (package->Save(0, 0) != 0)
+            return;
+        package.reset();
+        m_file = std::make_unique<CQuirFile>(u"/nonexistent", nullptr);
+        if (m_file->Open(path.c_str(), 0) == 0)
+            m_file->GetDocument(&m_document, 0, nullptr);
+    }
+    ~OpenBook()
+    {
+        if (m_file)
+            m_file->Close();
+        m_file.reset();
+        if (!m_folder.empty())
+            std::filesystem::remove_all(m_folder);
+    }
+    OpenBook(const OpenBook&) = delete;
+    OpenBook& operator=(const OpenBook&) = delete;
+
+    IQuirDocument* Document() const { return m_document; }
+    const std::string& Folder() const { return m_folder; }
+
+private:
+    std::string m_folder;
+    std::unique_ptr<CQuirFile> m_file;
+    IQuirDocument* m_document = nullptr;
+};

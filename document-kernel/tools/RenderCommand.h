@@ -1,0 +1,2 @@
+#pragma once
+int RunRender(int argc, char** argv);
