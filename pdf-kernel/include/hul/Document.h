@@ -19,6 +19,7 @@
 #include "hul/XRefTable.h"
 
 class CDLDoc;
+class CPdfDocObjectCache;
 
 class CDLPage {
 public:
@@ -107,6 +108,9 @@ public:
     void GetFileID(char out[33]);
     CHULObjectHandle GetCatalog();
     CPdfNameTable* GetNameTable() const { return m_xref ? m_xref->GetNameTable() : nullptr; }
+    // The fonts, colour spaces and glyph drawings the content runs share
+    // (made on open, null while closed).
+    CPdfDocObjectCache* GetObjectCache() const { return m_objectCache.get(); }
 
     // Objects made while the document is open take the numbers -1, -2, ...,
     // handed out atomically and never a number of the file (the writer's save
@@ -131,6 +135,7 @@ private:
     CPDFFileDataStream* m_stream = nullptr;
     std::unique_ptr<CILXRefTable> m_xref;
     std::unique_ptr<CDLCatalog> m_catalog;
+    std::unique_ptr<CPdfDocObjectCache> m_objectCache;
     std::unique_ptr<PdfDocInfo> m_info;
     bool m_infoRead = false;
     bool m_pagesLoaded = false;

@@ -2,12 +2,14 @@
 // CSLGraphicObject: the counted base of everything a content run produces for
 // drawing (paths, texts, images, forms, patterns, shadings, save markers).
 // A new object has no reference; whoever keeps one calls AddRef, and the last
-// Release deletes it.
+// Release deletes it. Object groups of the display list hold them through
+// the display list's interface.
 #include <cstdint>
+
+#include "render/PdfDisplayList.h"
 
 class IHULRenderDevice;
 class CPdfContentContext;
-class CSLState;
 
 enum GraphicObjectKind : int32_t {
     GRAPHIC_TEXT = 0,
@@ -19,21 +21,32 @@ enum GraphicObjectKind : int32_t {
     GRAPHIC_SAVE_MARKER = 7,
 };
 
-class CSLGraphicObject {
+class CSLGraphicObject : public CPdfGraphicObject {
 public:
     CSLGraphicObject() = default;
-    virtual ~CSLGraphicObject() = default;
+    ~CSLGraphicObject() override = default;
     CSLGraphicObject(const CSLGraphicObject&) = delete;
     CSLGraphicObject& operator=(const CSLGraphicObject&) = delete;
 
-    virtual int32_t GetKind() = 0;
+    int32_t GetKind() override = 0;
     virtual int32_t GetLoadState() { return m_loadState; }
     virtual void SetLoadState(int32_t state) { m_loadState = state; }
     // Draws on the device's context: matrix maps the page to the device,
     // area is the visible rectangle, state the state the object was made in.
     virtual void Draw(IHULRenderDevice* device, void* context, const double matrix[6], const double area[4],
                       void* pass, CSLState* state, bool maskFlag, bool passFlag) = 0;
-    virtual bool HitTest(const double[2], const double[6]) { return false; }
+    bool HitTest(const double[2], const double[6]) override { return false; }
+    bool GetBox(const CSLState*, double box[4]) override
+    {
+        GetBoundingBox(box);
+        return false;
+    }
+    void TransformBox(const double box[4], const double[6], double out[4]) override
+    {
+        for (int i = 0; i < 4; ++i)
+            out[i] = box[i];
+    }
+    CPdfObjectGroup* GetGroup() override { return nullptr; }
     virtual void GetBoundingBox(double box[4])
     {
         box[0] = box[1] = box[2] = box[3] = 0;
@@ -42,13 +55,11 @@ public:
     virtual int32_t GetExtra() { return 0; }
     virtual void SetOwner(CPdfContentContext* owner) { m_owner = owner; }
 
-    int32_t AddRef() { return ++m_refCount; }
-    int32_t Release()
+    void AddRef() override { ++m_refCount; }
+    void Release() override
     {
-        const int32_t left = --m_refCount;
-        if (left <= 0)
+        if (--m_refCount <= 0)
             delete this;
-        return left;
     }
     int32_t RefCount() const { return m_refCount; }
     CPdfContentContext* Owner() const { return m_owner; }
