@@ -2,6 +2,7 @@
 // loop, operator dispatch and the nested runs.
 #include "content/ContentStream.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "content/ContentContext.h"
@@ -65,13 +66,12 @@ void CSLContentStream::Reset()
     if (m_pCurObject != nullptr)
         m_pCurObject->Release();
     m_pCurObject = nullptr;
+    if (m_pSuspendedText != nullptr)
+        m_pSuspendedText->Release();
+    m_pSuspendedText = nullptr;
     ReleaseContexts();
-    for (CSLDisplayItem& item : m_displayList) {
-        item.object->Release();
-        delete item.state;
-    }
-    m_displayList.clear();
-    m_markedNames.clear();
+    ReleaseEntries();
+    m_openMarks.clear();
     m_bPrepared = false;
 }
 
@@ -154,7 +154,7 @@ bool CSLContentStream::CheckOperand(const CHULObjectHandle& operand, int32_t kin
 }
 
 bool CSLContentStream::RunContent(CDLDoc* doc, const CHULObjectHandle& content, const CHULObjectHandle& resources,
-                                  const CSLState& base, int32_t mode, std::vector<CPdfObjectGroup*>* groups)
+                                  const CSLState& base, int32_t mode, ISLGroupSink* groups)
 {
     if (doc == nullptr)
         return false;
@@ -199,7 +199,7 @@ bool CSLContentStream::RunContent(CDLDoc* doc, const CHULObjectHandle& content, 
     return result;
 }
 
-void CSLContentStream::RunNested(std::vector<CPdfObjectGroup*>* groups, CDLDoc* doc, const CHULObjectHandle& content,
+void CSLContentStream::RunNested(ISLGroupSink* groups, CDLDoc* doc, const CHULObjectHandle& content,
                                  const CSLState* callerState, void*, CPdfContentContext* callerContext, int32_t mode)
 {
     if (doc == nullptr || content.IsNone())
@@ -269,6 +269,7 @@ bool CSLContentStream::Run(int32_t mode)
     m_pParser = new CPDFParser(m_pDoc->GetXRef(), lexer);
     lexer->Release();
     m_untrackedMarks = 0;
+    std::erase_if(m_openMarks, [](const CSLMarkedSection& section) { return !section.tracked; });
     RunLoop(mode);
     delete m_pParser;
     m_pParser = nullptr;
@@ -293,11 +294,42 @@ void CSLContentStream::RunLoop(int32_t mode)
         object = CHULObjectHandle();
         m_pParser->GetObject(&object, nullptr, false, 0, 0);
     }
+    // A path left unpainted at the end is dropped.
+    if (m_pCurObject != nullptr) {
+        m_pCurObject->Release();
+        m_pCurObject = nullptr;
+    }
+    if (m_pSuspendedText != nullptr) {
+        m_pSuspendedText->Release();
+        m_pSuspendedText = nullptr;
+    }
+    FreeLines();
     if (mode == RUN_DISPLAY && m_pSaveGroup != nullptr) {
         const int32_t open = m_pSaveGroup->CloseSteps();
         for (int32_t i = 0; i < open; ++i)
             EmitObject(m_pSaveGroup, nullptr);
     }
+    if (m_pGroups != nullptr && m_runOrigin == 0)
+        FlushGroup("PageContent");
+}
+
+void CSLContentStream::ReleaseEntries()
+{
+    for (CSLDisplayItem& item : m_displayList) {
+        item.object->Release();
+        delete item.state;
+    }
+    m_displayList.clear();
+}
+
+void CSLContentStream::FlushGroup(const char* name)
+{
+    if (m_pGroups == nullptr)
+        return;
+    m_pGroups->AddGroup(name, m_displayList);
+    for (CSLDisplayItem& item : m_displayList)
+        item.object->Release();
+    m_displayList.clear();
 }
 
 void CSLContentStream::Dispatch(const CHULObjectHandle& op, CHULObjectHandle* operands, int32_t count, int32_t mode)

@@ -65,6 +65,15 @@ struct CSLDisplayItem {
     int32_t origin = 0;
 };
 
+// Where the entries of a drawing run are sorted: named groups of display
+// items ("PageContent", the names of optional-content sections). The sink
+// takes its own reference on each object and takes over each state copy.
+class ISLGroupSink {
+public:
+    virtual ~ISLGroupSink() = default;
+    virtual void AddGroup(const char* name, const std::vector<CSLDisplayItem>& items) = 0;
+};
+
 // The text values an ended text object leaves for the next BT.
 struct CSLTextCarry {
     double charSpacing = 0;
@@ -91,9 +100,9 @@ public:
     // state from base, resources from resources; false for a content that is
     // not usable. Emitted objects are kept only when groups are given.
     bool RunContent(CDLDoc* doc, const CHULObjectHandle& content, const CHULObjectHandle& resources,
-                    const CSLState& base, int32_t mode, std::vector<CPdfObjectGroup*>* groups);
+                    const CSLState& base, int32_t mode, ISLGroupSink* groups);
     // Runs the content of a form, pattern cell, glyph procedure or appearance.
-    void RunNested(std::vector<CPdfObjectGroup*>* groups, CDLDoc* doc, const CHULObjectHandle& content,
+    void RunNested(ISLGroupSink* groups, CDLDoc* doc, const CHULObjectHandle& content,
                    const CSLState* callerState, void* holder, CPdfContentContext* callerContext, int32_t mode);
 
     int32_t GetEntryCount() const { return static_cast<int32_t>(m_displayList.size()); }
@@ -207,6 +216,17 @@ private:
     void SetColor(bool fill, const CHULObjectHandle* operands, int32_t count);
     void SetDeviceColor(bool fill, const char* space, const CHULObjectHandle* operands, int32_t count);
     void ReleaseContexts();
+    // The current object rule: 0 replace, 1 only an existing object of the
+    // kind, 2 the existing one or a new one (a text object is set aside).
+    CSLGraphicObject* GetCurGraphics(int32_t kind, int32_t request);
+    void FinishPath(CSLGraphicObject* object);
+    void AppendLine(__HULLINE* line);
+    void FreeLines();
+    void AddPathSegment(int32_t opcode, const CHULObjectHandle* operands, int32_t count, bool start);
+    void PaintPath(int32_t paintKind, bool close);
+    // Hands the entries to a group of the name and empties the list.
+    void FlushGroup(const char* name);
+    void ReleaseEntries();
 
     bool m_bSharedResource = false;
     double m_glyphMetrics[6] = {};
@@ -218,6 +238,7 @@ private:
     CPdfContentContext* m_pFontResource = nullptr;
     CPDFParser* m_pParser = nullptr;
     CSLGraphicObject* m_pCurObject = nullptr;
+    CSLGraphicObject* m_pSuspendedText = nullptr;
     CSLState* m_pState = nullptr;
     CSLTextCarry m_textCarry;
     CPdfStateMarker* m_pSaveGroup = nullptr;
@@ -225,9 +246,14 @@ private:
     __HULLINE* m_lineHead = nullptr;
     __HULLINE* m_lineTail = nullptr;
     std::vector<CSLDisplayItem> m_displayList;
-    std::vector<std::string> m_markedNames;
     int32_t m_untrackedMarks = 0;
     int32_t m_runOrigin = 0;
     int32_t m_compatDepth = 0;
-    std::vector<CPdfObjectGroup*>* m_pGroups = nullptr;
+    ISLGroupSink* m_pGroups = nullptr;
+    // Open marked sections, innermost last.
+    struct CSLMarkedSection {
+        bool tracked;      // an optional-content section, named
+        std::string name;
+    };
+    std::vector<CSLMarkedSection> m_openMarks;
 };

@@ -13,6 +13,7 @@
 #include "content/ContentStream.h"
 #include "content/DocObjectCache.h"
 #include "content/GraphicsState.h"
+#include "content/Path.h"
 #include "content/StateMarker.h"
 #include "hul/PdfColorSpace.h"
 #include "hul/PdfFont.h"
@@ -23,6 +24,36 @@ std::string Stream(const std::string& data, const std::string& extra = "")
 {
     return "<< /Length " + std::to_string(data.size()) + extra + " >>\nstream\n" + data + "\nendstream";
 }
+
+// Keeps the groups of a run: names and entries.
+struct GroupSink : ISLGroupSink {
+    struct Group {
+        std::string name;
+        std::vector<CSLDisplayItem> items;
+    };
+    ~GroupSink() override
+    {
+        for (Group& group : groups)
+            for (CSLDisplayItem& item : group.items) {
+                item.object->Release();
+                delete item.state;
+            }
+    }
+    void AddGroup(const char* name, const std::vector<CSLDisplayItem>& items) override
+    {
+        groups.push_back({name, items});
+        for (const CSLDisplayItem& item : items)
+            item.object->AddRef();
+    }
+    std::vector<std::string> Names() const
+    {
+        std::vector<std::string> names;
+        for (const Group& group : groups)
+            names.push_back(group.name + ":" + std::to_string(group.items.size()));
+        return names;
+    }
+    std::vector<Group> groups;
+};
 
 // A document whose object 3 is the content, 4 the page's resources, 5 a font,
 // 6 a colour space and 7 a form whose resources name the font /G1.
@@ -62,7 +93,7 @@ struct ContentDoc {
     MemoryDoc doc;
     CHULObjectHandle content;
     CHULObjectHandle resources;
-    std::vector<CPdfObjectGroup*> groups;
+    GroupSink groups;
 };
 
 std::vector<double> Values(const double* values, int32_t count)
@@ -248,13 +279,16 @@ TEST(PdfInterpreter, SavesAndRestoresAreRecordedAndBalanced)
         for (int32_t i = 0; i < marker->StepCount(); ++i)
             steps.push_back(marker->StepAt(i));
         EXPECT_EQ(steps, c.steps) << c.content;
-        EXPECT_EQ(interpreter.GetEntryCount(), c.entries) << c.content;
-        for (int32_t i = 0; i < interpreter.GetEntryCount(); ++i) {
-            EXPECT_EQ(interpreter.GetEntryAt(i).object, marker);
-            EXPECT_EQ(interpreter.GetEntryAt(i).state, nullptr);
-            EXPECT_EQ(interpreter.GetEntryAt(i).origin, 1);
+        EXPECT_EQ(interpreter.GetEntryCount(), 0);  // handed to the group
+        ASSERT_EQ(doc.groups.groups.size(), 1u);
+        const auto& items = doc.groups.groups[0].items;
+        EXPECT_EQ(doc.groups.groups[0].name, "PageContent");
+        EXPECT_EQ(static_cast<int32_t>(items.size()), c.entries) << c.content;
+        for (const CSLDisplayItem& item : items) {
+            EXPECT_EQ(item.object, marker);
+            EXPECT_EQ(item.state, nullptr);
+            EXPECT_EQ(item.origin, 1);
         }
-        EXPECT_EQ(interpreter.GetEntryAt(c.entries).object, nullptr);
         EXPECT_EQ(interpreter.GetState()->lineWidth, c.lineWidth) << c.content;
     }
     // Without groups a page run keeps no entries.
@@ -351,4 +385,98 @@ TEST(PdfInterpreter, NestedRunsUseTheirOwnResourcesOrTheCallers)
     CSLContentStream none;
     none.RunNested(nullptr, &doc.doc.doc, CHULObjectHandle(), nullptr, nullptr, &page, 0);
     EXPECT_EQ(none.GetState(), nullptr);
+}
+
+TEST(PdfInterpreter, PathsAreBuiltPaintedAndClipped)
+{
+    struct Case {
+        const char* content;
+        std::vector<int32_t> paintKinds;   // of the paths emitted, in order
+        std::vector<int32_t> clipMarkers;  // the kinds of the state's clip list at the end
+        size_t items;                      // segment items of the first path
+    };
+    const std::vector<Case> cases = {
+        {"10 10 m 20 10 l S", {3}, {}, 6},
+        {"10 10 m 20 10 l 30 30 40 40 50 50 c h f", {1}, {}, 14},
+        {"0 0 10 10 re f*", {2}, {}, 16},
+        {"0 0 10 10 re b", {7}, {}, 16},     // b adds no close item
+        {"0 0 m 5 5 l s", {6}, {}, 7},       // s does
+        {"0 0 10 10 re W n", {9}, {7}, 16},  // clip only, nonzero marker
+        {"0 0 10 10 re W* f", {1}, {8}, 16}, // painted and clipping
+        {"q 0 0 10 10 re W n Q", {9}, {}, 16},
+        {"5 5 l 1 1 2 2 v h S", {}, {}, 0},  // no path was started
+        {"0 0 m 1 1 l n", {}, {}, 0},        // ended unpainted: not emitted
+        {"0 0 m 1 1 l", {}, {}, 0},          // left open at the end: dropped
+        {"0 0 m 1 1 l 0 0 5 5 re B*", {5}, {}, 22},  // re extends the current path
+    };
+    for (const Case& c : cases) {
+        ContentDoc doc(c.content);
+        CSLContentStream interpreter;
+        ASSERT_TRUE(doc.Run(interpreter, 0, true)) << c.content;
+        std::vector<int32_t> kinds;
+        size_t items = 0;
+        for (const CSLDisplayItem& item : doc.groups.groups.at(0).items) {
+            if (item.object->GetKind() != GRAPHIC_PATH)
+                continue;
+            auto* path = static_cast<CSLPath*>(item.object);
+            if (kinds.empty())
+                items = path->Items().size();
+            kinds.push_back(path->paintKind);
+            EXPECT_NE(item.state, nullptr);
+        }
+        EXPECT_EQ(kinds, c.paintKinds) << c.content;
+        EXPECT_EQ(items, c.items) << c.content;
+        std::vector<int32_t> clip;
+        for (const __HULLINE* line = interpreter.GetState()->GetClipPath(); line; line = line->next)
+            clip.push_back(line->kind);
+        EXPECT_EQ(clip, c.clipMarkers) << c.content;
+    }
+    // A clipping path carries the new clip in its own state copy.
+    ContentDoc doc("0 0 10 10 re W n");
+    CSLContentStream interpreter;
+    ASSERT_TRUE(doc.Run(interpreter, 0, true));
+    const CSLDisplayItem& clip = doc.groups.groups.at(0).items.at(0);
+    ASSERT_NE(clip.state->GetClipPath(), nullptr);
+    EXPECT_EQ(clip.state->GetClipPath()->kind, HUL_GRAOP_NONZERO);
+    EXPECT_EQ(static_cast<CSLPath*>(clip.object)->clipMode, 1);
+    // Segment items: the opcode first, then the operands as given.
+    ContentDoc curve("1 2 m 3 4 5 6 v S");
+    CSLContentStream run;
+    ASSERT_TRUE(curve.Run(run, 0, true));
+    const auto& items = static_cast<CSLPath*>(curve.groups.groups.at(0).items.at(0).object)->Items();
+    const std::vector<std::pair<int32_t, double>> expected = {{0, 0}, {0, 1}, {0, 2}, {3, 0}, {3, 3}, {3, 4}, {3, 5}, {3, 6}};
+    EXPECT_EQ(items, expected);
+}
+
+TEST(PdfInterpreter, MarkedSectionsBecomeNamedGroups)
+{
+    const char* draw = " 0 0 1 1 re f ";
+    struct Case {
+        std::string content;
+        std::vector<std::string> groups;
+    };
+    const std::vector<Case> cases = {
+        {std::string("/OC /oc1 BDC") + draw + "EMC" + draw, {"oc1:1", "PageContent:1"}},
+        {std::string(draw) + "/OC /oc1 BDC" + draw + "EMC", {"PageContent:1", "oc1:1", "PageContent:0"}},
+        {std::string("/OC /oc1 BDC /Span BMC") + draw + "EMC" + draw + "EMC", {"oc1:2", "PageContent:0"}},
+        {std::string("/OC << /Type /OCMD >> BDC") + draw + "EMC" + draw, {"PageContent:2"}},
+        // The innermost section closes, optional or not.
+        {std::string("/OC /a BDC") + draw + "/Span BMC" + draw + "/OC /b BDC" + draw + "EMC" + draw + "EMC" + draw +
+             "EMC",
+         {"a:2", "b:1", "a:2", "PageContent:0"}},
+        {std::string("EMC EMC") + draw, {"PageContent:1"}},
+        {std::string("/OC /open BDC") + draw, {"PageContent:1"}},  // left open: the rest joins PageContent
+        {std::string("/Tag /Prop BDC /Tag BMC") + draw + "EMC EMC", {"PageContent:1"}},
+    };
+    for (const Case& c : cases) {
+        ContentDoc doc(c.content);
+        CSLContentStream interpreter;
+        ASSERT_TRUE(doc.Run(interpreter, 0, true)) << c.content;
+        EXPECT_EQ(doc.groups.Names(), c.groups) << c.content;
+    }
+    // Other modes group nothing.
+    ContentDoc doc(std::string("/OC /oc1 BDC") + draw + "EMC");
+    CSLContentStream interpreter;
+    ASSERT_TRUE(doc.Run(interpreter, 4, true));
+    EXPECT_TRUE(doc.groups.groups.empty());
 }
