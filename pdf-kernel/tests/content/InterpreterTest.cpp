@@ -2,6 +2,7 @@
 // graphics-state and colour operators, resource contexts and the document cache.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -479,4 +480,37 @@ TEST(PdfInterpreter, MarkedSectionsBecomeNamedGroups)
     CSLContentStream interpreter;
     ASSERT_TRUE(doc.Run(interpreter, 4, true));
     EXPECT_TRUE(doc.groups.groups.empty());
+}
+
+// A content that runs itself again whenever a section closes.
+struct RecursingSink : ISLGroupSink {
+    void AddGroup(const char*, const std::vector<CSLDisplayItem>& items) override
+    {
+        for (const CSLDisplayItem& item : items)
+            delete item.state;
+        deepest = std::max(deepest, CSLContentStream::NestingDepth());
+        ++runs;
+        CSLContentStream nested;
+        nested.RunNested(this, doc, content, nullptr, nullptr, context, 0);
+    }
+    CDLDoc* doc = nullptr;
+    CHULObjectHandle content;
+    CPdfContentContext* context = nullptr;
+    int32_t deepest = 0;
+    int32_t runs = 0;
+};
+
+TEST(PdfInterpreter, NestedRunsStopAtTheDepthLimit)
+{
+    ContentDoc doc("/OC /x BDC EMC");
+    CPdfContentContext page(&doc.doc.doc, doc.resources, nullptr, doc.doc.doc.GetObjectCache(), 0);
+    RecursingSink sink;
+    sink.doc = &doc.doc.doc;
+    sink.content = doc.content;
+    sink.context = &page;
+    CSLContentStream outer;
+    outer.RunNested(&sink, &doc.doc.doc, doc.content, nullptr, nullptr, &page, 0);
+    EXPECT_EQ(sink.deepest, CSLContentStream::kMaxNesting);
+    EXPECT_EQ(sink.runs, CSLContentStream::kMaxNesting);
+    EXPECT_EQ(CSLContentStream::NestingDepth(), 0);
 }
