@@ -14,6 +14,9 @@
 //                               name, base name, type, embedded, subset, ToUnicode, object
 //   pdfprobe glyphs FILE P      every character page P shows, decoded by its font: code,
 //                               Unicode values, glyph name or id, advance for size 1
+//   pdfprobe paths FILE P       the painted paths of page P from a data run: paint kind,
+//                               fill rule, colours (RRGGBB of the packed value), alphas, line
+//                               style, then each segment and the clip path in device space
 // --password=PW anywhere gives the password the callback answers with.
 // Exit status 0 on success, 1 when the file does not open, 2 on a usage error.
 #include <cmath>
@@ -461,9 +464,15 @@ int ShowGlyphs(CDLDoc* doc, int32_t pageNumber)
     return 0;
 }
 
+}  // namespace
+
+int ShowPaths(CDLDoc* doc, int32_t pageNumber);
+
+namespace {
+
 int Usage()
 {
-    std::fprintf(stderr, "usage: pdfprobe xref|obj|objects|stream|pages|open|key|info|fonts FILE [N [G]] [--password=PW]\n");
+    std::fprintf(stderr, "usage: pdfprobe xref|obj|objects|stream|pages|open|key|info|fonts|glyphs|paths FILE [N [G]] [--password=PW]\n");
     return 2;
 }
 
@@ -484,7 +493,8 @@ int main(int argc, char** argv)
     if (argc < 3)
         return Usage();
     const std::string command = argv[1];
-    const bool needsNumber = command == "obj" || command == "stream" || command == "colour" || command == "glyphs";
+    const bool needsNumber = command == "obj" || command == "stream" || command == "colour" || command == "glyphs" ||
+                             command == "paths";
     if (needsNumber && argc < 4)
         return Usage();
     CDLDoc doc;
@@ -512,6 +522,8 @@ int main(int argc, char** argv)
         return ShowGlyphs(&doc, std::atoi(argv[3]));
     if (command == "fonts")
         return ShowFonts(&doc);
+    if (command == "paths")
+        return ShowPaths(&doc, number);
     if (command == "colour")
         return ShowColour(&doc, number, argc, argv, 4);
     return Usage();

@@ -35,3 +35,27 @@ struct __HULLINE {
     // Copies a whole list; null when it is empty or memory runs out.
     static __HULLINE* CopyHULLineList(const __HULLINE* head, __HULLINE** tail);
 };
+
+// The line style of a painting record.
+struct HULGraStyle {
+    double lineWidth = 0;
+    double strokeAlpha = 0;
+    uint32_t color = 0;  // red + green * 256 + blue * 65536
+    int32_t join = 0;
+    int32_t cap = 0;
+    int32_t flatness = 0;
+};
+
+// One graphic operation of a page in device coordinates: the segments of
+// __HULLINE, 7 for a path ended unpainted, and 9 stroke, 10 fill, 11 even-odd
+// fill with their style (9 also with a dash triple).
+struct __HULGRAINFO {
+    int32_t kind = 0;
+    HULGraStyle* style = nullptr;
+    double* dash = nullptr;  // three doubles
+    double* points = nullptr;
+
+    // A zeroed record of the kind; null above 11 or when memory runs out.
+    static __HULGRAINFO* CreateHULGraInfo(int32_t kind);
+    static void DestroyHULGraInfo(__HULGRAINFO* info);
+};

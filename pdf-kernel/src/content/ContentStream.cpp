@@ -269,6 +269,7 @@ bool CSLContentStream::Run(int32_t mode)
     m_pParser = new CPDFParser(m_pDoc->GetXRef(), lexer);
     lexer->Release();
     m_untrackedMarks = 0;
+    m_runMode = mode;
     std::erase_if(m_openMarks, [](const CSLMarkedSection& section) { return !section.tracked; });
     RunLoop(mode);
     delete m_pParser;

@@ -19,8 +19,11 @@ class CPdfColorSpace;
 class CPdfContentContext;
 class CPdfObjectGroup;
 class CPdfStateMarker;
+class CPdfContentResourceRef;
+struct PathPaintRecord;
 class CSLGraphicObject;
 class CSLState;
+class CSLPath;
 
 // What a run produces, and so which operator table it uses.
 enum CSLRunMode : int32_t {
@@ -114,6 +117,8 @@ public:
     static const CSLOperatorDef* Table(int32_t mode, int32_t* count);
     static int32_t NestingDepth();
 
+    // The page graphic list the graphic and data runs record into (not owned).
+    void SetGraphicList(CPdfContentResourceRef* list) { m_pGraphicList = list; }
     CSLState* GetState() const { return m_pState; }
     CPdfContentContext* GetResourceContext() const { return m_pSLResource; }
     CPdfStateMarker* GetSaveGroup() const { return m_pSaveGroup; }
@@ -224,6 +229,11 @@ private:
     void FreeLines();
     void AddPathSegment(int32_t opcode, const CHULObjectHandle* operands, int32_t count, bool start);
     void PaintPath(int32_t paintKind, bool close);
+    // Graphic-run records and data-run lines of a segment, in device space.
+    void RecordSegment(int32_t opcode, const double* values, int32_t count);
+    void RecordRectangle(CSLPath* path, const double rect[4]);
+    void RecordPaint(int32_t paintKind);
+    void MakePaintRecord(bool fill, PathPaintRecord* record) const;
     // Hands the entries to a group of the name and empties the list.
     void FlushGroup(const char* name);
     void ReleaseEntries();
@@ -243,6 +253,8 @@ private:
     CSLTextCarry m_textCarry;
     CPdfStateMarker* m_pSaveGroup = nullptr;
     bool m_bPrepared = false;
+    CPdfContentResourceRef* m_pGraphicList = nullptr;
+    int32_t m_runMode = 0;
     __HULLINE* m_lineHead = nullptr;
     __HULLINE* m_lineTail = nullptr;
     std::vector<CSLDisplayItem> m_displayList;

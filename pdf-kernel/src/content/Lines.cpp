@@ -82,3 +82,36 @@ __HULLINE* __HULLINE::CopyHULLineList(const __HULLINE* head, __HULLINE** tail)
         *tail = last;
     return first;
 }
+
+__HULGRAINFO* __HULGRAINFO::CreateHULGraInfo(int32_t kind)
+{
+    if (kind < 0 || kind > HUL_GRAOP_FILL_EVENODD)
+        return nullptr;
+    auto* info = new (std::nothrow) __HULGRAINFO;
+    if (info == nullptr)
+        return nullptr;
+    info->kind = kind;
+    const int32_t count = __HULLINE::PointCount(kind);
+    bool ok = true;
+    if (count > 0)
+        ok = (info->points = new (std::nothrow) double[count]()) != nullptr;
+    if (ok && kind >= HUL_GRAOP_STROKE)
+        ok = (info->style = new (std::nothrow) HULGraStyle()) != nullptr;
+    if (ok && kind == HUL_GRAOP_STROKE)
+        ok = (info->dash = new (std::nothrow) double[3]()) != nullptr;
+    if (!ok) {
+        DestroyHULGraInfo(info);
+        return nullptr;
+    }
+    return info;
+}
+
+void __HULGRAINFO::DestroyHULGraInfo(__HULGRAINFO* info)
+{
+    if (info == nullptr)
+        return;
+    delete[] info->points;
+    delete info->style;
+    delete[] info->dash;
+    delete info;
+}

@@ -2,9 +2,33 @@
 // modes, with the current-object rule and the end of a path.
 #include <string_view>
 
+#include <algorithm>
+#include <cmath>
+
 #include "content/ContentStream.h"
 #include "content/GraphicsState.h"
 #include "content/Path.h"
+#include "hul/PdfColorSpace.h"
+#include "writer/ContentResourceRef.h"
+
+namespace {
+
+uint32_t PackRGB(const double rgb[3])
+{
+    auto channel = [](double v) { return static_cast<uint32_t>(std::clamp(v, 0.0, 1.0) * 255); };
+    return channel(rgb[0]) + channel(rgb[1]) * 256 + channel(rgb[2]) * 65536;
+}
+
+// True when the matrix neither turns nor shears.
+bool AxisAligned(const double m[6])
+{
+    const double rotation = std::atan2(m[1], m[0]);
+    const double det = m[0] * m[3] - m[1] * m[2];
+    const double shear = det != 0 ? (m[0] * m[2] + m[1] * m[3]) / det : 0;
+    return std::fabs(rotation) <= 0.0001 && std::fabs(shear) <= 0.0001;
+}
+
+}  // namespace
 
 CSLGraphicObject* CSLContentStream::GetCurGraphics(int32_t kind, int32_t request)
 {
@@ -62,6 +86,10 @@ void CSLContentStream::FinishPath(CSLGraphicObject* object)
         AppendLine(__HULLINE::CreateHULLine(CSLPath::IsEvenOdd(path->paintKind) ? HUL_GRAOP_EVENODD
                                                                                   : HUL_GRAOP_NONZERO));
     }
+    if (!m_noPaint && m_pGraphicList != nullptr && m_lineHead != nullptr) {
+        m_pGraphicList->AddPath(m_lineHead);
+        m_pGraphicList->AttachClip(m_pState->GetClipPath());
+    }
     m_clipMode = 0;
     m_noPaint = false;
     if (m_pCurObject == path) {
@@ -81,7 +109,160 @@ void CSLContentStream::AddPathSegment(int32_t opcode, const CHULObjectHandle* op
     double values[6] = {};
     for (int32_t i = 0; i < count && i < 6; ++i)
         values[i] = operands[i].GetNumber();
-    static_cast<CSLPath*>(object)->AddSegment(opcode, values, count);
+    // The data run keeps a close only in its line list.
+    if (!(opcode == HUL_GRAOP_CLOSE && m_runMode == RUN_DATA_OBJECTS))
+        static_cast<CSLPath*>(object)->AddSegment(opcode, values, count);
+    RecordSegment(opcode, values, count);
+}
+
+void CSLContentStream::RecordSegment(int32_t opcode, const double* values, int32_t count)
+{
+    if (m_runMode != RUN_GRAPHIC_OPS && m_runMode != RUN_DATA_OBJECTS)
+        return;
+    double device[6] = {};
+    for (int32_t i = 0; i + 1 < count; i += 2)
+        m_pState->TransformPoint(values[i], values[i + 1], &device[i], &device[i + 1]);
+    if (m_runMode == RUN_DATA_OBJECTS) {
+        __HULLINE* line = __HULLINE::CreateHULLine(opcode);
+        if (line != nullptr && line->points != nullptr)
+            std::copy_n(device, count, line->points);
+        AppendLine(line);
+    } else if (m_pGraphicList != nullptr) {
+        __HULGRAINFO* info = __HULGRAINFO::CreateHULGraInfo(opcode);
+        if (info != nullptr && info->points != nullptr)
+            std::copy_n(device, count, info->points);
+        m_pGraphicList->AddGraphicInfo(info);
+    }
+}
+
+void CSLContentStream::RecordRectangle(CSLPath* path, const double rect[4])
+{
+    const double x = rect[0], y = rect[1], w = rect[2], h = rect[3];
+    const double* m = m_pState->ctm;
+    if (m_runMode == RUN_DATA_OBJECTS) {
+        double X = 0, Y = 0, W = 0, H = 0;
+        m_pState->TransformPoint(x, y, &X, &Y);
+        m_pState->TransformVector(w, h, &W, &H);
+        const double corners[5][2] = {{X, Y}, {X + W, Y}, {X + W, Y + H}, {X, Y + H}, {X, Y}};
+        path->AddSegment(HUL_GRAOP_MOVE, corners[0], 2);
+        for (int32_t i = 1; i < 5; ++i)
+            path->AddSegment(HUL_GRAOP_LINE, corners[i], 2);
+        path->AddSegment(HUL_GRAOP_CLOSE, nullptr, 0);
+        if (AxisAligned(m)) {
+            __HULLINE* line = __HULLINE::CreateHULLine(HUL_GRAOP_RECT);
+            if (line != nullptr) {
+                const double values[4] = {X, Y, W, H};
+                std::copy_n(values, 4, line->points);
+            }
+            AppendLine(line);
+        } else {
+            const double points[4][2] = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
+            for (int32_t i = 0; i < 4; ++i) {
+                __HULLINE* line = __HULLINE::CreateHULLine(i == 0 ? HUL_GRAOP_MOVE : HUL_GRAOP_LINE);
+                if (line != nullptr)
+                    m_pState->TransformPoint(points[i][0], points[i][1], &line->points[0], &line->points[1]);
+                AppendLine(line);
+            }
+            AppendLine(__HULLINE::CreateHULLine(HUL_GRAOP_CLOSE));
+        }
+        return;
+    }
+    const double corners[5][2] = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}, {x, y}};
+    path->AddSegment(HUL_GRAOP_MOVE, corners[0], 2);
+    for (int32_t i = 1; i < 5; ++i)
+        path->AddSegment(HUL_GRAOP_LINE, corners[i], 2);
+    path->AddSegment(HUL_GRAOP_CLOSE, nullptr, 0);
+    if (m_runMode == RUN_GRAPHIC_OPS && m_pGraphicList != nullptr) {
+        // The bounding box of the turned rectangle.
+        double xs[4], ys[4];
+        const double points[4][2] = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
+        for (int32_t i = 0; i < 4; ++i)
+            m_pState->TransformPoint(points[i][0], points[i][1], &xs[i], &ys[i]);
+        const double left = *std::min_element(xs, xs + 4), right = *std::max_element(xs, xs + 4);
+        const double bottom = *std::min_element(ys, ys + 4), top = *std::max_element(ys, ys + 4);
+        __HULGRAINFO* info = __HULGRAINFO::CreateHULGraInfo(HUL_GRAOP_RECT);
+        if (info != nullptr) {
+            const double values[4] = {left, bottom, std::fabs(right - left), std::fabs(top - bottom)};
+            std::copy_n(values, 4, info->points);
+        }
+        m_pGraphicList->AddGraphicInfo(info);
+    }
+}
+
+void CSLContentStream::MakePaintRecord(bool fill, PathPaintRecord* record) const
+{
+    double rgb[3] = {0, 0, 0};
+    if (fill) {
+        record->role = 3;
+        record->fillAlpha = m_pState->fillAlpha;
+        if (m_pState->fillColorSpace == nullptr || m_pState->fillColorSpace->GetFamily() != PDFCS_PATTERN) {
+            m_pState->GetFillColorRGB(rgb);
+            record->fillColor = PackRGB(rgb);
+        }
+        return;
+    }
+    record->role = 2;
+    record->strokeAlpha = m_pState->strokeAlpha;
+    record->join = m_pState->lineJoin;
+    record->cap = m_pState->lineCap;
+    record->width = m_pState->TransformLength(m_pState->lineWidth);
+    if (m_pState->strokeColorSpace == nullptr || m_pState->strokeColorSpace->GetFamily() != PDFCS_PATTERN) {
+        m_pState->GetStrokeColorRGB(rgb);
+        record->strokeColor = PackRGB(rgb);
+    }
+    const int32_t n = m_pState->dashArray != nullptr ? m_pState->dashCount : 0;
+    for (int32_t i = 0; i < 3; ++i)
+        record->dash[i] = i < n ? m_pState->dashArray[i] : -1;
+    if (n > 0 || std::fabs(m_pState->dashPhase) > 0.0001)
+        record->dash[2] = m_pState->dashPhase;
+    for (double& value : record->dash)
+        value = m_pState->TransformLength(value);
+}
+
+void CSLContentStream::RecordPaint(int32_t paintKind)
+{
+    const bool fills = paintKind == PAINT_FILL || paintKind == PAINT_EOFILL || paintKind == PAINT_FILL_STROKE ||
+                       paintKind == PAINT_EOFILL_STROKE || paintKind == PAINT_CLOSE_FILL_STROKE ||
+                       paintKind == PAINT_CLOSE_EOFILL_STROKE;
+    const bool strokes = paintKind >= PAINT_STROKE && paintKind <= PAINT_CLOSE_EOFILL_STROKE;
+    const bool evenOdd = CSLPath::IsEvenOdd(paintKind);
+    if (m_pGraphicList == nullptr)
+        return;
+    if (m_runMode == RUN_DATA_OBJECTS) {
+        if (fills) {
+            PathPaintRecord record;
+            MakePaintRecord(true, &record);
+            record.rule = evenOdd ? 0 : 1;
+            m_pGraphicList->ApplyPaint(&record);
+        }
+        if (strokes) {
+            PathPaintRecord record;
+            MakePaintRecord(false, &record);
+            m_pGraphicList->ApplyPaint(&record);
+        }
+        return;
+    }
+    double rgb[3] = {0, 0, 0};
+    if (fills) {
+        __HULGRAINFO* info = __HULGRAINFO::CreateHULGraInfo(evenOdd ? HUL_GRAOP_FILL_EVENODD : HUL_GRAOP_FILL);
+        if (info != nullptr) {
+            m_pState->GetFillColorRGB(rgb);
+            info->style->color = PackRGB(rgb);
+        }
+        m_pGraphicList->AddGraphicInfo(info);
+    }
+    if (strokes) {
+        __HULGRAINFO* info = __HULGRAINFO::CreateHULGraInfo(HUL_GRAOP_STROKE);
+        if (info != nullptr) {
+            m_pState->GetStrokeColorRGB(rgb);
+            *info->style = {m_pState->lineWidth, m_pState->strokeAlpha, PackRGB(rgb), m_pState->lineJoin,
+                            m_pState->lineCap,   m_pState->flatness};
+            const int32_t n = m_pState->dashArray != nullptr ? m_pState->dashCount : 0;
+            for (int32_t i = 0; i < 3; ++i)
+                info->dash[i] = i < n ? m_pState->dashArray[i] : -1;
+        }
+        m_pGraphicList->AddGraphicInfo(info);
+    }
 }
 
 void CSLContentStream::PaintPath(int32_t paintKind, bool close)
@@ -90,10 +271,20 @@ void CSLContentStream::PaintPath(int32_t paintKind, bool close)
     if (object == nullptr)
         return;
     auto* path = static_cast<CSLPath*>(object);
+    // s adds a close item to the path; s, b and b* close the recorded lines.
     if (close)
         path->AddSegment(HUL_GRAOP_CLOSE, nullptr, 0);
+    const bool closes = paintKind == PAINT_CLOSE_STROKE || paintKind == PAINT_CLOSE_FILL_STROKE ||
+                        paintKind == PAINT_CLOSE_EOFILL_STROKE;
+    if (closes && m_runMode == RUN_DATA_OBJECTS)
+        AppendLine(__HULLINE::CreateHULLine(HUL_GRAOP_CLOSE));
     path->paintKind = paintKind;
+    path->AddRef();
     FinishPath(path);
+    if (closes && m_runMode == RUN_GRAPHIC_OPS && m_pGraphicList != nullptr)
+        m_pGraphicList->AddGraphicInfo(__HULGRAINFO::CreateHULGraInfo(HUL_GRAOP_CLOSE));
+    RecordPaint(paintKind);
+    path->Release();
 }
 
 void CSLContentStream::OP_MoveTo(CHULObjectHandle* operands, int32_t)
@@ -131,14 +322,9 @@ void CSLContentStream::OP_Rectangle(CHULObjectHandle* operands, int32_t)
     CSLGraphicObject* object = GetCurGraphics(GRAPHIC_PATH, 2);
     if (object == nullptr)
         return;
-    auto* path = static_cast<CSLPath*>(object);
-    const double x = operands[0].GetNumber(), y = operands[1].GetNumber();
-    const double w = operands[2].GetNumber(), h = operands[3].GetNumber();
-    const double corners[5][2] = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}, {x, y}};
-    path->AddSegment(HUL_GRAOP_MOVE, corners[0], 2);
-    for (int32_t i = 1; i < 5; ++i)
-        path->AddSegment(HUL_GRAOP_LINE, corners[i], 2);
-    path->AddSegment(HUL_GRAOP_CLOSE, nullptr, 0);
+    const double rect[4] = {operands[0].GetNumber(), operands[1].GetNumber(), operands[2].GetNumber(),
+                            operands[3].GetNumber()};
+    RecordRectangle(static_cast<CSLPath*>(object), rect);
 }
 
 void CSLContentStream::OP_Fill(CHULObjectHandle*, int32_t)
@@ -186,6 +372,8 @@ void CSLContentStream::OP_EndPath(CHULObjectHandle*, int32_t)
     m_noPaint = true;
     if (CSLGraphicObject* object = GetCurGraphics(GRAPHIC_PATH, 1))
         FinishPath(object);
+    if (m_runMode == RUN_GRAPHIC_OPS && m_pGraphicList != nullptr)
+        m_pGraphicList->AddGraphicInfo(__HULGRAINFO::CreateHULGraInfo(HUL_GRAOP_NONZERO));
 }
 
 void CSLContentStream::OP_Clip(CHULObjectHandle*, int32_t)

@@ -1,0 +1,47 @@
+// pdfprobe paths: the painted paths of a page from a data run, as the page
+// graphic list holds them.
+#include <cstdio>
+
+#include "content/ContentStream.h"
+#include "content/GraphicsState.h"
+#include "hul/Document.h"
+#include "writer/ContentResourceRef.h"
+
+namespace {
+
+void PrintLines(const char* prefix, const __HULLINE* line)
+{
+    static const char* const kNames[] = {"m", "l", "c", "v", "y", "re", "h", "nonzero", "evenodd"};
+    for (; line != nullptr; line = line->next) {
+        std::printf("%s%s", prefix, line->kind >= 0 && line->kind <= 8 ? kNames[line->kind] : "?");
+        for (int32_t i = 0; i < __HULLINE::PointCount(line->kind); ++i)
+            std::printf(" %.4f", line->points[i]);
+        std::printf("\n");
+    }
+}
+
+}  // namespace
+
+int ShowPaths(CDLDoc* doc, int32_t pageNumber)
+{
+    if (pageNumber < 1 || pageNumber > doc->GetPageCount())
+        return 2;
+    CDLPage* page = doc->GetPageAt(pageNumber - 1);
+    const double* box = page->HasCropBox() ? page->GetCropBox() : page->GetMediaBox();
+    const CSLState base(page->GetRotate(), box);
+    CPdfContentResourceRef list;
+    CSLContentStream interpreter;
+    interpreter.SetGraphicList(&list);
+    interpreter.RunContent(doc, page->GetDict().DictGetResolvedByName("Contents"), page->GetInheritedResources(), base,
+                           RUN_DATA_OBJECTS, nullptr);
+    for (const PdfPaintedPath* path = list.FirstPath(); path != nullptr; path = path->next) {
+        std::printf("path paint=%d rule=%s fill=%06x stroke=%06x fa=%.4f sa=%.4f width=%.4f cap=%d join=%d "
+                    "dash=%.4f,%.4f,%.4f\n",
+                    path->paintKind, path->fillRule ? "nonzero" : "evenodd", path->fillColor, path->strokeColor,
+                    path->fillAlpha, path->strokeAlpha, path->lineWidth, path->cap, path->join, path->dash[0],
+                    path->dash[1], path->dash[2]);
+        PrintLines("  ", path->lines);
+        PrintLines("  clip ", path->clip);
+    }
+    return 0;
+}
