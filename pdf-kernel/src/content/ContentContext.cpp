@@ -37,7 +37,7 @@ CHULObjectHandle CPdfContentContext::GetResourceDict(int32_t category) const
     return m_dicts[category];
 }
 
-CHULObjectHandle CPdfContentContext::FindResourceRaw(int32_t category, PdfNameAtom name) const
+CHULObjectHandle CPdfContentContext::FindEntry(int32_t category, PdfNameAtom name, bool raw) const
 {
     if (category < 0 || category > 5 || name == nullptr)
         return {};
@@ -45,26 +45,21 @@ CHULObjectHandle CPdfContentContext::FindResourceRaw(int32_t category, PdfNameAt
         const CHULObjectHandle& dict = context->m_dicts[category];
         if (dict.GetType() != PDFOBJ_DICTIONARY)
             continue;
-        CHULObjectHandle entry = dict.DictGetRaw(name);
-        if (entry.GetType() == PDFOBJ_REFERENCE)
+        CHULObjectHandle entry = raw ? dict.DictGetRaw(name) : dict.DictGet(name);
+        if (raw ? entry.GetType() == PDFOBJ_REFERENCE : !entry.IsNone() && !entry.IsNull())
             return entry;
     }
     return {};
 }
 
+CHULObjectHandle CPdfContentContext::FindResourceRaw(int32_t category, PdfNameAtom name) const
+{
+    return FindEntry(category, name, true);
+}
+
 CHULObjectHandle CPdfContentContext::FindResource(int32_t category, PdfNameAtom name) const
 {
-    if (category < 0 || category > 5 || name == nullptr)
-        return {};
-    for (const CPdfContentContext* context = this; context != nullptr; context = context->m_parent) {
-        const CHULObjectHandle& dict = context->m_dicts[category];
-        if (dict.GetType() != PDFOBJ_DICTIONARY)
-            continue;
-        CHULObjectHandle entry = dict.DictGet(name);
-        if (!entry.IsNone() && !entry.IsNull())
-            return entry;
-    }
-    return {};
+    return FindEntry(category, name, false);
 }
 
 CPDFFont* CPdfContentContext::GetFontByName(PdfNameAtom name, int flag)

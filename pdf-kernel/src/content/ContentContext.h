@@ -52,6 +52,9 @@ public:
     bool FontsOnly() const { return m_fontsOnly != 0; }
 
 private:
+    // The first entry of the name from this context outwards.
+    CHULObjectHandle FindEntry(int32_t category, PdfNameAtom name, bool raw) const;
+
     CHULObjectHandle m_dicts[6];
     CDLDoc* m_doc;
     CHULObjectHandle m_resources;

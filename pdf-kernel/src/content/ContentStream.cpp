@@ -185,13 +185,8 @@ bool CSLContentStream::RunContent(CDLDoc* doc, const CHULObjectHandle& content, 
             m_pSLResource = new CPdfContentContext(doc, resources, nullptr, cache, 0);
         if (!display)
             m_pFontResource = new CPdfContentContext(doc, resources, nullptr, cache, 1);
-        if (m_pSLResource != nullptr && mode != 1 && mode != 6) {
-            CPdfColorSpace* gray = m_pSLResource->GetColorSpaceByName("DeviceGray");
-            m_pState->SetFillColorSpace(gray);
-            m_pState->SetStrokeColorSpace(gray);
-            if (gray != nullptr)
-                gray->Release();
-        }
+        if (mode != 1 && mode != 6)
+            UseDeviceGray();
     }
     const bool result = Run(mode);
     if (m_pState != nullptr)
@@ -234,16 +229,22 @@ void CSLContentStream::RunNested(ISLGroupSink* groups, CDLDoc* doc, const CHULOb
             m_pState->ResetTextValues(false, false);
     } else {
         m_pState = new CSLState;
-        if (m_pSLResource != nullptr) {
-            CPdfColorSpace* gray = m_pSLResource->GetColorSpaceByName("DeviceGray");
-            m_pState->SetFillColorSpace(gray);
-            m_pState->SetStrokeColorSpace(gray);
-            if (gray != nullptr)
-                gray->Release();
-        }
+        UseDeviceGray();
     }
     if (m_pState != nullptr && m_pSLResource != nullptr)
         Run(mode);
+}
+
+// Fill and stroke in the general context's DeviceGray.
+void CSLContentStream::UseDeviceGray()
+{
+    if (m_pSLResource == nullptr || m_pState == nullptr)
+        return;
+    CPdfColorSpace* gray = m_pSLResource->GetColorSpaceByName("DeviceGray");
+    m_pState->SetFillColorSpace(gray);
+    m_pState->SetStrokeColorSpace(gray);
+    if (gray != nullptr)
+        gray->Release();
 }
 
 bool CSLContentStream::Run(int32_t mode)

@@ -219,6 +219,8 @@ private:
     void EmitObject(CSLGraphicObject* object, CSLState* stateCopy);
     void SetColorSpace(bool fill, CPdfColorSpace* space);
     void SetColor(bool fill, const CHULObjectHandle* operands, int32_t count);
+    void SetColorN(bool fill, const CHULObjectHandle* operands, int32_t count);
+    void UseDeviceGray();
     void SetDeviceColor(bool fill, const char* space, const CHULObjectHandle* operands, int32_t count);
     void ReleaseContexts();
     // The current object rule: 0 replace, 1 only an existing object of the

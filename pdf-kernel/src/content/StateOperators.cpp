@@ -189,35 +189,34 @@ void CSLContentStream::OP_SetFillCMYK(CHULObjectHandle* operands, int32_t count)
     SetDeviceColor(true, "DeviceCMYK", operands, count);
 }
 
-void CSLContentStream::OP_SetStrokeColorN(CHULObjectHandle* operands, int32_t count)
+// SCN and scn: components in an ordinary space; in a Pattern space the
+// components of an uncoloured pattern before the pattern's name.
+void CSLContentStream::SetColorN(bool fill, const CHULObjectHandle* operands, int32_t count)
 {
-    const CPdfColorSpace* space = m_pState->strokeColorSpace;
+    const CPdfColorSpace* space = fill ? m_pState->fillColorSpace : m_pState->strokeColorSpace;
     if (space == nullptr || space->GetFamily() != PDFCS_PATTERN) {
-        SetColor(false, operands, count);
+        SetColor(fill, operands, count);
         return;
     }
     if (count > 1) {
         double components[8] = {};
         for (int32_t i = 0; i < std::min(count, 4); ++i)
             components[i] = operands[i].GetNumber();
-        m_pState->SetStrokeColor(components, 8);
+        if (fill)
+            m_pState->SetFillColor(components, 8);
+        else
+            m_pState->SetStrokeColor(components, 8);
     }
-    // The pattern named last is looked up with the pattern objects.
+}
+
+void CSLContentStream::OP_SetStrokeColorN(CHULObjectHandle* operands, int32_t count)
+{
+    SetColorN(false, operands, count);
 }
 
 void CSLContentStream::OP_SetFillColorN(CHULObjectHandle* operands, int32_t count)
 {
-    const CPdfColorSpace* space = m_pState->fillColorSpace;
-    if (space == nullptr || space->GetFamily() != PDFCS_PATTERN) {
-        SetColor(true, operands, count);
-        return;
-    }
-    if (count > 1) {
-        double components[8] = {};
-        for (int32_t i = 0; i < std::min(count, 4); ++i)
-            components[i] = operands[i].GetNumber();
-        m_pState->SetFillColor(components, 8);
-    }
+    SetColorN(true, operands, count);
 }
 
 void CSLContentStream::OP_BeginCompat(CHULObjectHandle*, int32_t)
