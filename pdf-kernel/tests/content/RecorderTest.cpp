@@ -8,6 +8,7 @@
 #include "content/ContentStream.h"
 #include "content/GraphicsState.h"
 #include "writer/ContentResourceRef.h"
+#include "writer/TextRunList.h"
 
 namespace {
 
@@ -161,4 +162,51 @@ TEST(PdfGraphicList, DataRunsRecordOnePathPerPainting)
     EXPECT_EQ(clipped.Paths()[1]->clip, nullptr);
     GraphicRun orphan("5 5 l S", RUN_DATA_OBJECTS);
     EXPECT_TRUE(orphan.Paths().empty());
+}
+
+TEST(PdfTextRunList, CopiesEveryFieldGlyphsAndClip)
+{
+    CPdfTextRunList list;
+    EXPECT_EQ(list.First(), nullptr);
+    CSLGlyphRecord second;
+    second.glyphId = 2;
+    second.name = u"b";
+    CSLGlyphRecord first;
+    first.glyphId = 1;
+    first.unicode[0] = 'a';
+    first.next = &second;
+    CSLTextRunRecord run;
+    run.text = u"ab";
+    run.baseName = "Helvetica";
+    run.fill[0] = 10;
+    run.stroke[0] = 200, run.stroke[1] = 100, run.stroke[2] = 50;  // stroked text keeps its colour
+    run.renderMode = 1;
+    run.glyphs = &first;
+    __HULLINE* clip = __HULLINE::CreateHULLine(HUL_GRAOP_RECT);
+    clip->next = __HULLINE::CreateHULLine(HUL_GRAOP_CLOSE);
+    clip->next->next = __HULLINE::CreateHULLine(HUL_GRAOP_NONZERO);
+    list.Append(run, clip);
+    CSLTextRunRecord bare;
+    list.Append(bare, nullptr);
+    __HULLINE::DestroyHULLineList(clip);
+
+    const CSLTextRunRecord* copy = list.First();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->text, u"ab");
+    EXPECT_EQ(copy->baseName, "Helvetica");
+    EXPECT_EQ(std::vector<int32_t>(copy->stroke, copy->stroke + 3), (std::vector<int32_t>{200, 100, 50}));
+    EXPECT_EQ(copy->fill[0], 10);
+    ASSERT_NE(copy->glyphs, nullptr);
+    EXPECT_NE(copy->glyphs, &first);
+    EXPECT_EQ(copy->glyphs->unicode[0], 'a');
+    ASSERT_NE(copy->glyphs->next, nullptr);
+    EXPECT_EQ(copy->glyphs->next->name, u"b");
+    EXPECT_EQ(copy->glyphs->next->next, nullptr);
+    EXPECT_EQ(LineKinds(copy->clip), (std::vector<int32_t>{5, 6, 7}));
+    ASSERT_NE(copy->next, nullptr);
+    EXPECT_EQ(copy->next->glyphs, nullptr);
+    EXPECT_EQ(copy->next->clip, nullptr);
+    EXPECT_EQ(copy->next->box[0], 9999);
+    list.Clear();
+    EXPECT_EQ(list.First(), nullptr);
 }
