@@ -6,6 +6,7 @@
 #include "content/ContentStream.h"
 #include "content/GraphicObject.h"
 #include "content/GraphicsState.h"
+#include "writer/ContentResourceRef.h"
 #include "hul/Document.h"
 #include "hul/FileOP.h"
 
@@ -33,14 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CDLPage* page = doc.GetPageAt(i);
         if (page == nullptr)
             continue;
-        const CHULObjectHandle contents = page->GetDict().DictGetResolvedByName("Contents");
-        const double* box = page->GetMediaBox();
-        const CSLState base(page->GetRotate(), box);
         for (int32_t mode : {0, 3, 4}) {
             DroppingSink sink;
-            CSLContentStream interpreter;
-            interpreter.RunContent(&doc, contents, page->GetInheritedResources(), base, mode,
-                                   mode == 0 ? &sink : nullptr);
+            CPdfContentResourceRef list;
+            page->RunContent(mode, mode == 0 ? &sink : nullptr, &list);
+            page->ResetContent();
         }
     }
     return 0;

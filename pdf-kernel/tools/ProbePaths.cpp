@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "content/ContentStream.h"
-#include "content/GraphicsState.h"
 #include "hul/Document.h"
 #include "writer/ContentResourceRef.h"
 
@@ -26,14 +25,8 @@ int ShowPaths(CDLDoc* doc, int32_t pageNumber)
 {
     if (pageNumber < 1 || pageNumber > doc->GetPageCount())
         return 2;
-    CDLPage* page = doc->GetPageAt(pageNumber - 1);
-    const double* box = page->HasCropBox() ? page->GetCropBox() : page->GetMediaBox();
-    const CSLState base(page->GetRotate(), box);
     CPdfContentResourceRef list;
-    CSLContentStream interpreter;
-    interpreter.SetGraphicList(&list);
-    interpreter.RunContent(doc, page->GetDict().DictGetResolvedByName("Contents"), page->GetInheritedResources(), base,
-                           RUN_DATA_OBJECTS, nullptr);
+    doc->GetPageAt(pageNumber - 1)->RunContent(RUN_DATA_OBJECTS, nullptr, &list);
     for (const PdfPaintedPath* path = list.FirstPath(); path != nullptr; path = path->next) {
         std::printf("path paint=%d rule=%s fill=%06x stroke=%06x fa=%.4f sa=%.4f width=%.4f cap=%d join=%d "
                     "dash=%.4f,%.4f,%.4f\n",

@@ -195,6 +195,8 @@ public:
     void OP_CurveTo1(CHULObjectHandle* operands, int32_t count);
     void OP_SetLineWidth(CHULObjectHandle* operands, int32_t count);
     void OP_CurveTo2(CHULObjectHandle* operands, int32_t count);
+    // Tf of the font preload: the named font is made (and cached) and let go.
+    void OP_PreloadFont(CHULObjectHandle* operands, int32_t count);
     // Save and restore without the save marker (text and re-emission modes).
     void OP_SaveStateOnly(CHULObjectHandle* operands, int32_t count);
     void OP_RestoreStateOnly(CHULObjectHandle* operands, int32_t count);

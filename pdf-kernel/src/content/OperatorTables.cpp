@@ -267,7 +267,7 @@ const CSLOperatorDef CSLContentStream::s_opTableMode4[71] = {
 };
 
 const CSLOperatorDef CSLContentStream::s_opTableMode6[1] = {
-    {"Tf", 2, {4, 2, 0, 0, 0, 0, 0, 0}, &CSLContentStream::OP_Pending},
+    {"Tf", 2, {4, 2, 0, 0, 0, 0, 0, 0}, &CSLContentStream::OP_PreloadFont},
 };
 
 const CSLOperatorDef CSLContentStream::s_opTableMode7[40] = {

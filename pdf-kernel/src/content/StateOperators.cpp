@@ -6,6 +6,7 @@
 #include "content/GraphicsState.h"
 #include "content/StateMarker.h"
 #include "hul/PdfColorSpace.h"
+#include "hul/PdfFont.h"
 
 void CSLContentStream::OP_Save(CHULObjectHandle*, int32_t)
 {
@@ -240,6 +241,15 @@ void CSLContentStream::OP_SetCacheDevice(CHULObjectHandle* operands, int32_t)
 {
     for (int32_t i = 0; i < 6; ++i)
         m_glyphMetrics[i] = operands[i].GetNumber();
+}
+
+void CSLContentStream::OP_PreloadFont(CHULObjectHandle* operands, int32_t)
+{
+    CPdfContentContext* context = m_pFontResource != nullptr ? m_pFontResource : m_pSLResource;
+    if (context == nullptr)
+        return;
+    if (CPDFFont* font = context->GetFontByName(operands[0].GetName(), 0))
+        font->Release();
 }
 
 void CSLContentStream::OP_NoEffect(CHULObjectHandle*, int32_t) {}

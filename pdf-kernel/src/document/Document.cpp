@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "content/ContentStream.h"
 #include "content/DocObjectCache.h"
 #include "hul/PdfParser.h"
 
@@ -248,6 +249,7 @@ void CDLDoc::Close()
     DropNewObjects();
     m_pages.clear();
     m_objectCache.reset();
+    m_allFontPagesAsked = false;
     m_pagesLoaded = false;
     m_catalog.reset();
     m_info.reset();
