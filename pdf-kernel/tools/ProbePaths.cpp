@@ -1,5 +1,5 @@
-// pdfprobe paths: the painted paths of a page from a data run, as the page
-// graphic list holds them.
+// pdfprobe paths and graphics: the painted paths of a page from a data run,
+// and the records of a graphic run, as the page graphic list holds them.
 #include <cstdio>
 
 #include "content/ContentStream.h"
@@ -35,6 +35,29 @@ int ShowPaths(CDLDoc* doc, int32_t pageNumber)
                     path->dash[1], path->dash[2]);
         PrintLines("  ", path->lines);
         PrintLines("  clip ", path->clip);
+    }
+    return 0;
+}
+
+int ShowGraphics(CDLDoc* doc, int32_t pageNumber)
+{
+    if (pageNumber < 1 || pageNumber > doc->GetPageCount())
+        return 2;
+    static const char* const kNames[] = {"m", "l", "c", "v", "y", "re", "h", "n", "", "stroke", "fill", "eofill"};
+    CPdfContentResourceRef list;
+    doc->GetPageAt(pageNumber - 1)->RunContent(RUN_GRAPHIC_OPS, nullptr, &list);
+    for (const PdfGraInfoNode* node = list.FirstInfo(); node != nullptr; node = node->next) {
+        const __HULGRAINFO* info = node->info;
+        std::printf("%s", info->kind >= 0 && info->kind <= 11 ? kNames[info->kind] : "?");
+        for (int32_t i = 0; i < __HULLINE::PointCount(info->kind); ++i)
+            std::printf(" %.4f", info->points[i]);
+        if (info->style != nullptr)
+            std::printf(" colour=%06x width=%.4f alpha=%.4f join=%d cap=%d flatness=%d", info->style->color,
+                        info->style->lineWidth, info->style->strokeAlpha, info->style->join, info->style->cap,
+                        info->style->flatness);
+        if (info->dash != nullptr)
+            std::printf(" dash=%.4f,%.4f,%.4f", info->dash[0], info->dash[1], info->dash[2]);
+        std::printf("\n");
     }
     return 0;
 }

@@ -1,5 +1,7 @@
 #!/usr/bin/env python3
-"""Checks the painted paths of a data run (pdfprobe paths) against the
+"""Checks the painted paths of a data run (pdfprobe paths), and the records of
+a graphic run (pdfprobe graphics, on the fixtures without turned rectangles,
+whose records are bounding boxes), against the
 fill_path and stroke_path elements of mutool trace on path-only fixtures:
 every point (mutool's transform applied; the kernel's device space runs y
 up from the top of the page, so its y is mutool's negated) within 0.001,
@@ -34,6 +36,10 @@ FIXTURES = {
                      "0 0 200 100", b""),
     "clipped": (b"0 0 100 50 re W n 1 0 0 rg 10 10 150 80 re f", "0 0 200 100", b""),
 }
+
+
+# Turned rectangles: a graphic run records their bounding box.
+GRAPHIC_SKIP = {"transformed"}
 
 
 def fixture(content, box):
@@ -75,13 +81,13 @@ def mutool_paths(path):
             colour = colour * 3
         packed = sum(int(v * 255) << (8 * i) for i, v in enumerate(colour))
         if element.tag == "fill_path":
-            out.append(("fill", element.get("winding") == "nonzero", packed, None, None, None, segments))
+            out.append(("fill", element.get("winding") == "nonzero", packed, None, None, None, segments, 1))
         else:
             # Line widths scale by the mean of the matrix's two axes, as the kernel measures them.
             scale = (((a + c) ** 2 + (b + d) ** 2) / 2) ** 0.5
             cap = int(element.get("linecap").split(",")[0])
             out.append(("stroke", None, packed, float(element.get("linewidth")) * scale, cap,
-                        int(element.get("linejoin")), segments))
+                        int(element.get("linejoin")), segments, scale))
     return out
 
 
@@ -133,6 +139,46 @@ def probe_paths(tool, path):
     return records
 
 
+def probe_graphics(tool, path):
+    """The graphic run's records as painted paths: the segments since the last paint."""
+    records, segments, last_paint = [], [], False
+    for line in probe(tool, "graphics", path, "1").decode().splitlines():
+        words = line.split()
+        op = words[0]
+        if op in ("fill", "eofill", "stroke"):
+            fields = dict(w.split("=", 1) for w in words[1:])
+            colour = int(fields["colour"], 16)
+            if op == "stroke":
+                records.append(("stroke", None, colour, float(fields["width"]), int(fields["cap"]),
+                                int(fields["join"]), segments))
+            else:
+                records.append(("fill", op == "fill", colour, None, None, None, segments))
+            last_paint = True
+            continue
+        if last_paint:
+            segments, last_paint = [], False
+        values = [float(v) for v in words[1:]]
+        pts = list(zip(values[0::2], values[1::2]))
+        current = next((p[-1] for k, p in reversed(segments) if p), None)
+        if op == "m" or op == "l":
+            segments.append((op, pts))
+        elif op == "c":
+            segments.append(("c", pts))
+        elif op == "v":
+            segments.append(("c", [current] + pts))
+        elif op == "y":
+            segments.append(("c", [pts[0], pts[1], pts[1]]))
+        elif op == "re":
+            x, y, w, h = values
+            segments += [("m", [(x, y)]), ("l", [(x + w, y)]), ("l", [(x + w, y + h)]), ("l", [(x, y + h)]),
+                         ("h", [])]
+        elif op == "h":
+            segments.append(("h", []))
+        elif op == "n":
+            segments = []
+    return records
+
+
 def close(p, q):
     return abs(p[0] - q[0]) <= TOLERANCE and abs(p[1] - q[1]) <= TOLERANCE
 
@@ -163,7 +209,12 @@ def main():
             path = os.path.join(folder, name + ".pdf")
             with open(path, "wb") as out:
                 out.write(fixture(content, box))
-            compare(name, probe_paths(tool, path), mutool_paths(path))
+            theirs = mutool_paths(path)
+            compare(name, probe_paths(tool, path), theirs)
+            if name not in GRAPHIC_SKIP:
+                # Graphic runs keep line widths as the content gives them.
+                untransformed = [t[:3] + ((t[3] / t[7]) if t[0] == "stroke" else None,) + t[4:7] for t in theirs]
+                compare(name + " (graphics)", probe_graphics(tool, path), untransformed)
     return report()
 
 
