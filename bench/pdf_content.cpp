@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "TexDocumentation.h"
 #include "content/ContentStream.h"
 #include "hul/Document.h"
 #include "platform/CodePage.h"
@@ -19,12 +20,6 @@
 namespace {
 
 constexpr int kPages = 500;
-const char* const kDocumentation = "/usr/share/doc/texlive-doc";
-
-std::string Quote(const std::string& text)
-{
-    return "'" + text + "'";
-}
 
 // The joined file, made once per run.
 class Joined {
@@ -33,20 +28,12 @@ public:
     {
         std::error_code ec;
         m_root = platform::CreateTempFolder("", "bench-pdf-content-", ec);
-        std::vector<std::string> sources;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(kDocumentation, ec))
-            if (entry.path().extension() == ".pdf")
-                sources.push_back(entry.path().string());
-        std::sort(sources.begin(), sources.end());
-        std::string list;
-        for (const auto& source : sources)
-            list += ' ' + Quote(source);
         const std::string all = m_root + "/all.pdf";
         m_file = m_root + "/pages.pdf";
-        std::system(("qpdf --warning-exit-0 --empty --pages" + list + " -- " + Quote(all) + " 2>/dev/null").c_str());
-        std::system(("qpdf --warning-exit-0 --empty --pages " + Quote(all) + " 1-" + std::to_string(kPages) + " -- " +
-                     Quote(m_file) + " 2>/dev/null")
-                        .c_str());
+        JoinTexDocumentation(all);
+        const std::string pages = " 1-" + std::to_string(kPages) + " -- ";
+        std::system(("qpdf --warning-exit-0 --empty --pages " + BenchQuote(all) + pages + BenchQuote(m_file) +
+                     " 2>/dev/null").c_str());
     }
     ~Joined()
     {
@@ -90,7 +77,7 @@ void KernelDataRuns(benchmark::State& state)
 
 void MutoolTrace(benchmark::State& state)
 {
-    const std::string command = "mutool trace " + Quote(Files().File()) + " >/dev/null 2>&1";
+    const std::string command = "mutool trace " + BenchQuote(Files().File()) + " >/dev/null 2>&1";
     for (auto _ : state)
         if (std::system(command.c_str()) != 0)
             state.SkipWithError("mutool trace failed");

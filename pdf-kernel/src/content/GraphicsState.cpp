@@ -24,9 +24,10 @@ PdfPool* StatePool()
     return &pool;
 }
 
-constexpr const char* kBlendModes[] = {"Normal",     "Multiply",   "Screen",     "Overlay",    "Darken",   "Lighten",
-                                       "ColorDodge", "ColorBurn",  "HardLight",  "SoftLight",  "Difference", "Exclusion",
-                                       "Hue",        "Saturation", "Color",      "Luminosity"};
+constexpr const char* kBlendModes[] = {"Normal",     "Multiply",  "Screen",    "Overlay",   "Darken",
+                                       "Lighten",    "ColorDodge", "ColorBurn", "HardLight", "SoftLight",
+                                       "Difference", "Exclusion", "Hue",       "Saturation", "Color",
+                                       "Luminosity"};
 
 template <typename T> void Retain(T* object)
 {

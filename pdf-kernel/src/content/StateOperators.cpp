@@ -134,7 +134,8 @@ void CSLContentStream::SetDeviceColor(bool fill, const char* name, const CHULObj
 
 void CSLContentStream::OP_SetStrokeColorSpace(CHULObjectHandle* operands, int32_t)
 {
-    CPdfColorSpace* space = m_pSLResource != nullptr ? m_pSLResource->GetColorSpaceByName(operands[0].GetName()) : nullptr;
+    CPdfColorSpace* space =
+        m_pSLResource != nullptr ? m_pSLResource->GetColorSpaceByName(operands[0].GetName()) : nullptr;
     SetColorSpace(false, space);
     if (space != nullptr)
         space->Release();
@@ -143,7 +144,8 @@ void CSLContentStream::OP_SetStrokeColorSpace(CHULObjectHandle* operands, int32_
 
 void CSLContentStream::OP_SetFillColorSpace(CHULObjectHandle* operands, int32_t)
 {
-    CPdfColorSpace* space = m_pSLResource != nullptr ? m_pSLResource->GetColorSpaceByName(operands[0].GetName()) : nullptr;
+    CPdfColorSpace* space =
+        m_pSLResource != nullptr ? m_pSLResource->GetColorSpaceByName(operands[0].GetName()) : nullptr;
     SetColorSpace(true, space);
     if (space != nullptr)
         space->Release();

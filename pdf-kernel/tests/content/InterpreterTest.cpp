@@ -445,7 +445,8 @@ TEST(PdfInterpreter, PathsAreBuiltPaintedAndClipped)
     CSLContentStream run;
     ASSERT_TRUE(curve.Run(run, 0, true));
     const auto& items = static_cast<CSLPath*>(curve.groups.groups.at(0).items.at(0).object)->Items();
-    const std::vector<std::pair<int32_t, double>> expected = {{0, 0}, {0, 1}, {0, 2}, {3, 0}, {3, 3}, {3, 4}, {3, 5}, {3, 6}};
+    const std::vector<std::pair<int32_t, double>> expected = {{0, 0}, {0, 1}, {0, 2}, {3, 0},
+                                                              {3, 3}, {3, 4}, {3, 5}, {3, 6}};
     EXPECT_EQ(items, expected);
 }
 
