@@ -10,7 +10,7 @@
 
 namespace {
 
-std::u16string Widen(const std::string& text)
+std::u16string FontEntryText(const std::string& text)
 {
     return std::u16string(text.begin(), text.end());
 }
@@ -128,10 +128,10 @@ CPdfColorSpace* CPdfDocObjectCache::GetNamedColorSpace(const char* name)
 void CPdfDocObjectCache::AddFontToList(const CPDFFont* font)
 {
     CPdfDocFontEntry entry;
-    entry.name = Widen(font->IsEmbedded() && !font->GetFontName().empty() ? font->GetFontName() : font->GetBaseName());
+    entry.name = FontEntryText(font->IsEmbedded() && !font->GetFontName().empty() ? font->GetFontName() : font->GetBaseName());
     entry.type = static_cast<int32_t>(font->GetType());
     entry.embedded = font->IsEmbedded() ? 1 : 0;
-    entry.encoding = Widen(font->GetEncodingName());
+    entry.encoding = FontEntryText(font->GetEncodingName());
     m_fontList.push_back(std::move(entry));
 }
 

@@ -29,13 +29,13 @@ constexpr const char* kBlendModes[] = {"Normal",     "Multiply",  "Screen",    "
                                        "Difference", "Exclusion", "Hue",       "Saturation", "Color",
                                        "Luminosity"};
 
-template <typename T> void Retain(T* object)
+template <typename T> void RetainMember(T* object)
 {
     if (object != nullptr)
         object->AddRef();
 }
 
-template <typename T> void Drop(T*& object)
+template <typename T> void DropMember(T*& object)
 {
     if (object != nullptr)
         object->Release();
@@ -58,8 +58,8 @@ void ReleaseSoftMaskGroup(CSLSoftMaskGroup* group)
 {
     if (group == nullptr || --group->uses > 0)
         return;
-    Drop(group->group);
-    Drop(group->backdrop);
+    DropMember(group->group);
+    DropMember(group->backdrop);
     delete group;
 }
 
@@ -82,12 +82,12 @@ CSLState::CSLState(const CSLState* other)
     patternCellFlag = other->patternCellFlag;
     glyphFlag = other->glyphFlag;
     infoFlag = other->infoFlag;
-    Retain(fillColorSpace = other->fillColorSpace);
-    Retain(strokeColorSpace = other->strokeColorSpace);
+    RetainMember(fillColorSpace = other->fillColorSpace);
+    RetainMember(strokeColorSpace = other->strokeColorSpace);
     std::copy_n(other->fillColor, 8, fillColor);
     std::copy_n(other->strokeColor, 8, strokeColor);
-    Retain(fillPattern = other->fillPattern);
-    Retain(strokePattern = other->strokePattern);
+    RetainMember(fillPattern = other->fillPattern);
+    RetainMember(strokePattern = other->strokePattern);
     fillAlpha = other->fillAlpha;
     strokeAlpha = other->strokeAlpha;
     lineWidth = other->lineWidth;
@@ -101,10 +101,10 @@ CSLState::CSLState(const CSLState* other)
     lineJoin = other->lineJoin;
     lineCap = other->lineCap;
     miterLimit = other->miterLimit;
-    Retain(clip = other->clip);
+    RetainMember(clip = other->clip);
     std::copy_n(other->rect, 4, rect);
     leading = other->leading;
-    Retain(font = other->font);
+    RetainMember(font = other->font);
     fontSize = other->fontSize;
     renderMode = other->renderMode;
     charSpacing = other->charSpacing;
@@ -120,11 +120,11 @@ CSLState::CSLState(const CSLState* other)
 
 CSLState::~CSLState()
 {
-    Drop(fillColorSpace);
-    Drop(strokeColorSpace);
-    Drop(fillPattern);
-    Drop(strokePattern);
-    Drop(font);
+    DropMember(fillColorSpace);
+    DropMember(strokeColorSpace);
+    DropMember(fillPattern);
+    DropMember(strokePattern);
+    DropMember(font);
     delete[] dashArray;
     // The saved chain goes with the state, iteratively so a deep chain
     // does not recurse.
@@ -134,7 +134,7 @@ CSLState::~CSLState()
         below->parent = nullptr;
         delete below;
     }
-    Drop(clip);
+    DropMember(clip);
     ReleaseSoftMaskGroup(softMaskGroup);
 }
 
@@ -296,16 +296,16 @@ void CSLState::Touch(int32_t bit)
 
 void CSLState::SetFillColorSpace(CPdfColorSpace* space)
 {
-    Retain(space);
-    Drop(fillColorSpace);
+    RetainMember(space);
+    DropMember(fillColorSpace);
     fillColorSpace = space;
     Touch(STATE_FILL_SPACE);
 }
 
 void CSLState::SetStrokeColorSpace(CPdfColorSpace* space)
 {
-    Retain(space);
-    Drop(strokeColorSpace);
+    RetainMember(space);
+    DropMember(strokeColorSpace);
     strokeColorSpace = space;
     Touch(STATE_STROKE_SPACE);
 }
@@ -324,16 +324,16 @@ void CSLState::SetStrokeColor(const double* components, int32_t count)
 
 void CSLState::SetFillPattern(CSLGraphicObject* pattern)
 {
-    Retain(pattern);
-    Drop(fillPattern);
+    RetainMember(pattern);
+    DropMember(fillPattern);
     fillPattern = pattern;
     SetChanged(STATE_FILL_PATTERN, true);
 }
 
 void CSLState::SetStrokePattern(CSLGraphicObject* pattern)
 {
-    Retain(pattern);
-    Drop(strokePattern);
+    RetainMember(pattern);
+    DropMember(strokePattern);
     strokePattern = pattern;
     SetChanged(STATE_STROKE_PATTERN, true);
 }
@@ -394,8 +394,8 @@ void CSLState::SetMiterLimit(double value)
 
 void CSLState::SetFont(CPDFFont* value)
 {
-    Retain(value);
-    Drop(font);
+    RetainMember(value);
+    DropMember(font);
     font = value;
     SetChanged(STATE_FONT, true);
 }

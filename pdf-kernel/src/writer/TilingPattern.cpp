@@ -9,18 +9,18 @@
 
 namespace {
 
-PdfMatrix ToMatrix(const double m[6])
+PdfMatrix ToPdfMatrix(const double m[6])
 {
     return PdfMatrix{m[0], m[1], m[2], m[3], m[4], m[5]};
 }
 
-void FromMatrix(const PdfMatrix& m, double out[6])
+void FromPdfMatrix(const PdfMatrix& m, double out[6])
 {
     const double values[6] = {m.a, m.b, m.c, m.d, m.e, m.f};
     std::copy_n(values, 6, out);
 }
 
-bool NumberAt(const CHULObjectHandle& array, int32_t index, double* out)
+bool PatternNumberAt(const CHULObjectHandle& array, int32_t index, double* out)
 {
     CHULObjectHandle element = array.ArrayGetAt(index);
     if (!element.IsNumber())
@@ -68,7 +68,7 @@ bool CPdfTilingPattern::ReadDictionary()
     value = dict.DictGetResolvedByName("BBox");
     if (value.GetType() == PDFOBJ_ARRAY && value.ArrayGetCount() == 4)
         for (int32_t i = 0; i < 4; ++i)
-            NumberAt(value, i, &bbox[i]);
+            PatternNumberAt(value, i, &bbox[i]);
     value = dict.DictGetResolvedByName("XStep");
     xStep = value.IsNumber() ? value.GetNumber() : 1;
     value = dict.DictGetResolvedByName("YStep");
@@ -80,7 +80,7 @@ bool CPdfTilingPattern::ReadDictionary()
     value = dict.DictGetResolvedByName("Matrix");
     if (value.GetType() == PDFOBJ_ARRAY && value.ArrayGetCount() == 6)
         for (int32_t i = 0; i < 6; ++i)
-            NumberAt(value, i, &matrix[i]);
+            PatternNumberAt(value, i, &matrix[i]);
     // A zero step tiles nothing (and would divide by zero).
     return xStep != 0 && yStep != 0 && std::isfinite(xStep) && std::isfinite(yStep);
 }
@@ -146,8 +146,8 @@ void CPdfTilingPattern::Draw(IHULRenderDevice* device, void* context, const doub
     if (device == nullptr || state == nullptr || !m_hasCells || deviceMatrix == nullptr || area == nullptr)
         return;
     PdfMatrix m, step;
-    PdfMatrixConcat(ToMatrix(matrix), ToMatrix(state->GetBaseMatrix()), &step);
-    PdfMatrixConcat(step, ToMatrix(deviceMatrix), &m);
+    PdfMatrixConcat(ToPdfMatrix(matrix), ToPdfMatrix(state->GetBaseMatrix()), &step);
+    PdfMatrixConcat(step, ToPdfMatrix(deviceMatrix), &m);
     const double sx = std::hypot(m.a, m.b), sy = std::hypot(m.c, m.d);
     if (sx == 0 || sy == 0)
         return;
@@ -161,7 +161,7 @@ void CPdfTilingPattern::Draw(IHULRenderDevice* device, void* context, const doub
         if (!PdfMatrixInvert(scale, &inverse))
             return;
         PdfMatrixConcat(inverse, m, &placed);
-        FromMatrix(placed, placement);
+        FromPdfMatrix(placed, placement);
         CellSize(sx, sy, maskFlag, &cellW, &cellH);
         double q[4];
         PdfMatrixTransformRect(scale, bbox, q);
@@ -169,7 +169,7 @@ void CPdfTilingPattern::Draw(IHULRenderDevice* device, void* context, const doub
         device->ClipRect(context, q, 1, false, nullptr);
         const int32_t saved = device->SaveState(context);
         double cellMatrix[6];
-        FromMatrix(scale, cellMatrix);
+        FromPdfMatrix(scale, cellMatrix);
         DrawCells(device, context, cellMatrix, q, pass, maskFlag, passFlag);
         device->RestoreState(context, saved, false, nullptr);
         if (m_layer != nullptr)
@@ -189,7 +189,7 @@ void CPdfTilingPattern::Draw(IHULRenderDevice* device, void* context, const doub
         return;
     const double x0 = std::min(area[0], area[2]), y0 = std::min(area[1], area[3]);
     const PdfMatrix place{1, 0, 0, 1, x0, y0};
-    FromMatrix(place, placement);
+    FromPdfMatrix(place, placement);
     PdfMatrix unplace, p;
     PdfMatrixInvert(place, &unplace);
     PdfMatrixConcat(m, unplace, &p);
@@ -223,7 +223,7 @@ void CPdfTilingPattern::Draw(IHULRenderDevice* device, void* context, const doub
             path->CloseFigure();
             device->ClipPath(context, path, 1, 0, 0, 0, false, nullptr);
             double cellMatrix[6];
-            FromMatrix(tileMatrix, cellMatrix);
+            FromPdfMatrix(tileMatrix, cellMatrix);
             DrawCells(device, context, cellMatrix, rect, pass, maskFlag, passFlag);
         }
     delete path;
