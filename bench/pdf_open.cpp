@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "TexDocumentation.h"
 #include "hul/Document.h"
 #include "platform/CodePage.h"
 #include "platform/TempNames.h"
@@ -19,16 +20,10 @@
 namespace {
 
 constexpr int kPages = 5000;
-const char* const kDocumentation = "/usr/share/doc/texlive-doc";
 
 int Run(const std::string& command)
 {
     return std::system(command.c_str());
-}
-
-std::string Quote(const std::string& text)
-{
-    return "'" + text + "'";
 }
 
 // The joined files, made once per run: index 0 without, 1 with object streams.
@@ -37,24 +32,13 @@ public:
     Joined() {
         std::error_code ec;
         m_root = platform::CreateTempFolder("", "bench-pdf-", ec);
-        std::vector<std::string> sources;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(kDocumentation, ec))
-            if (entry.path().extension() == ".pdf")
-                sources.push_back(entry.path().string());
-        std::sort(sources.begin(), sources.end());
-        std::string list;
-        for (const auto& source : sources) {
-            list += ' ';
-            list += Quote(source);
-        }
         const std::string all = m_root + "/all.pdf";
-        // Sources qpdf cannot read are skipped with a warning (status 3).
-        Run("qpdf --warning-exit-0 --empty --pages" + list + " -- " + Quote(all) + " 2>/dev/null");
+        JoinTexDocumentation(all);
         for (int streams = 0; streams < 2; ++streams) {
             m_files[streams] = m_root + (streams ? "/objstm.pdf" : "/classic.pdf");
             Run(std::string("qpdf --warning-exit-0 --object-streams=") + (streams ? "generate" : "disable") +
-                " --empty --pages " + Quote(all) + " 1-" + std::to_string(kPages) + " -- " +
-                Quote(m_files[streams]) + " 2>/dev/null");
+                " --empty --pages " + BenchQuote(all) + " 1-" + std::to_string(kPages) + " -- " +
+                BenchQuote(m_files[streams]) + " 2>/dev/null");
         }
     }
     ~Joined() {
@@ -106,7 +90,7 @@ void KernelPageCount(benchmark::State& state)
 
 void QpdfPageCount(benchmark::State& state)
 {
-    const std::string command = "qpdf --show-npages " + Quote(Files().File(static_cast<int>(state.range(0)))) +
+    const std::string command = "qpdf --show-npages " + BenchQuote(Files().File(static_cast<int>(state.range(0)))) +
                                 " >/dev/null";
     for (auto _ : state)
         if (Run(command) != 0)
@@ -116,7 +100,7 @@ void QpdfPageCount(benchmark::State& state)
 void QpdfAllObjects(benchmark::State& state)
 {
     const std::string command = "qpdf --json=2 --json-key=qpdf " +
-                                Quote(Files().File(static_cast<int>(state.range(0)))) + " >/dev/null";
+                                BenchQuote(Files().File(static_cast<int>(state.range(0)))) + " >/dev/null";
     for (auto _ : state)
         if (Run(command) != 0)
             state.SkipWithError("qpdf failed");

@@ -16,6 +16,11 @@
 //                               name, base name, type, embedded, subset, ToUnicode, object
 //   pdfprobe glyphs FILE P      every character page P shows, decoded by its font: code,
 //                               Unicode values, glyph name or id, advance for size 1
+//   pdfprobe paths FILE P       the painted paths of page P from a data run: paint kind,
+//                               fill rule, colours (the packed value in hex), alphas, line
+//                               style, then each segment and the clip path in device space
+//   pdfprobe graphics FILE P    the records of a graphic run of page P: each segment, end of
+//                               path and paint (colour as the packed value in hex, line style)
 // --password=PW anywhere gives the password the callback answers with.
 // --no-cms turns the CMYK table off (HUL_SetUseColorCMS(0)).
 // Exit status 0 on success, 1 when the file does not open, 2 on a usage error.
@@ -467,9 +472,16 @@ int ShowGlyphs(CDLDoc* doc, int32_t pageNumber)
     return 0;
 }
 
+}  // namespace
+
+int ShowPaths(CDLDoc* doc, int32_t pageNumber);
+int ShowGraphics(CDLDoc* doc, int32_t pageNumber);
+
+namespace {
+
 int Usage()
 {
-    std::fprintf(stderr, "usage: pdfprobe xref|obj|objects|stream|pages|open|key|info|fonts FILE [N [G]] [--password=PW]\n");
+    std::fprintf(stderr, "usage: pdfprobe xref|obj|objects|stream|pages|open|key|info|fonts|glyphs|paths|graphics FILE [N [G]] [--password=PW]\n");
     return 2;
 }
 
@@ -492,7 +504,8 @@ int main(int argc, char** argv)
     if (argc < 3)
         return Usage();
     const std::string command = argv[1];
-    const bool needsNumber = command == "obj" || command == "stream" || command == "colour" || command == "glyphs";
+    const bool needsNumber = command == "obj" || command == "stream" || command == "colour" || command == "glyphs" ||
+                             command == "paths" || command == "graphics";
     if (needsNumber && argc < 4)
         return Usage();
     CDLDoc doc;
@@ -520,6 +533,10 @@ int main(int argc, char** argv)
         return ShowGlyphs(&doc, std::atoi(argv[3]));
     if (command == "fonts")
         return ShowFonts(&doc);
+    if (command == "paths")
+        return ShowPaths(&doc, number);
+    if (command == "graphics")
+        return ShowGraphics(&doc, number);
     if (command == "colour")
         return ShowColour(&doc, number, argc, argv, 4);
     return Usage();

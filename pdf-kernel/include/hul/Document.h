@@ -19,6 +19,11 @@
 #include "hul/XRefTable.h"
 
 class CDLDoc;
+class CPdfDocObjectCache;
+class CPdfContentResourceRef;
+class CSLContentStream;
+class ISLGroupSink;
+struct CPdfDocFontEntry;
 
 class CDLPage {
 public:
@@ -62,6 +67,17 @@ public:
     CHULObjectHandle GetResources();
     const CHULObjectHandle& GetInheritedResources() const { return m_resources; }
 
+    // Runs the page's content in a mode under the page's run lock, with the
+    // group sink of a drawing run and the graphic list of the graphic and
+    // data runs (each may be null); false when the content is not usable.
+    // The interpreter keeps its state between drawing runs until ResetContent.
+    bool RunContent(int32_t mode, ISLGroupSink* groups, CPdfContentResourceRef* graphicList);
+    void ResetContent();
+    // The page state's matrix for the visible box (CropBox, else MediaBox) and the rotation.
+    void GetBaseMatrix(double out[6]) const;
+    // Set once a drawing or data run succeeded.
+    bool IsReady() const { return m_ready; }
+
 private:
     CDLDoc* m_doc;
     int32_t m_index;
@@ -74,6 +90,9 @@ private:
     double m_userUnit = 1.0;
     RWLock* m_lock = nullptr;
     CHULObjectHandle m_pageForWriting;
+    std::mutex m_runLock;
+    std::unique_ptr<CSLContentStream> m_content;
+    bool m_ready = false;
 };
 
 class CDLDoc : public IHULDoc {
@@ -107,6 +126,13 @@ public:
     void GetFileID(char out[33]);
     CHULObjectHandle GetCatalog();
     CPdfNameTable* GetNameTable() const { return m_xref ? m_xref->GetNameTable() : nullptr; }
+    // The fonts, colour spaces and glyph drawings the content runs share
+    // (made on open, null while closed).
+    CPdfDocObjectCache* GetObjectCache() const { return m_objectCache.get(); }
+    // The fonts made since the last call: page 1 starts again; until the last
+    // page was asked each page's fonts are loaded first; after that only page
+    // 1 delivers again. Answers the number of fonts made in all.
+    int32_t GetNewFontList(int32_t pageNumber, std::vector<CPdfDocFontEntry>* out);
 
     // Objects made while the document is open take the numbers -1, -2, ...,
     // handed out atomically and never a number of the file (the writer's save
@@ -131,6 +157,8 @@ private:
     CPDFFileDataStream* m_stream = nullptr;
     std::unique_ptr<CILXRefTable> m_xref;
     std::unique_ptr<CDLCatalog> m_catalog;
+    std::unique_ptr<CPdfDocObjectCache> m_objectCache;
+    bool m_allFontPagesAsked = false;
     std::unique_ptr<PdfDocInfo> m_info;
     bool m_infoRead = false;
     bool m_pagesLoaded = false;

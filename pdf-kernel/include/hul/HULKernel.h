@@ -16,6 +16,8 @@ DRAVO_EXPORT int HUL_CreateDoc(CDLDoc** out);
 DRAVO_EXPORT int HUL_DestroyDoc(CDLDoc** doc);
 DRAVO_EXPORT int HUL_SetCheckPwdCallbackFunc(HULPasswordCallback callback);
 DRAVO_EXPORT int HUL_SetCheckSecurityZIDPwdCallbackFunc(HULZidPasswordCallback callback);
+// Stores the kernel-wide information callback (null: none); always 0.
+DRAVO_EXPORT int HUL_SetInformationCallbackFunc(void (*callback)(int code));
 DRAVO_EXPORT int HUL_IsInitialized();
 // Sets the use flag of the CMYK table; always 0.
 DRAVO_EXPORT int HUL_SetUseColorCMS(int use);

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "content/ContentStream.h"
+#include "content/DocObjectCache.h"
 #include "hul/PdfParser.h"
 
 namespace {
@@ -226,6 +228,7 @@ bool CDLDoc::OpenDoc(IHULCBFileOP* file, int32_t, int32_t cacheStreams)
         m_xref->SetFilterKind(kind, value);
     m_catalog = std::make_unique<CDLCatalog>();
     m_catalog->Parse(m_xref.get());
+    m_objectCache = std::make_unique<CPdfDocObjectCache>(m_xref.get(), m_xref->GetNameTable());
     return true;
 }
 
@@ -245,6 +248,8 @@ void CDLDoc::Close()
 {
     DropNewObjects();
     m_pages.clear();
+    m_objectCache.reset();
+    m_allFontPagesAsked = false;
     m_pagesLoaded = false;
     m_catalog.reset();
     m_info.reset();

@@ -8,16 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "content/GraphicsState.h"
 #include "hul/PdfPlatform.h"
 
 class CPdfObjectGroup;
 
-// The graphics state that places an object: its CTM (a, b, c, d, e, f) and
-// the rectangle the state reports for it.
-struct CSLState {
-    double ctm[6] = {1, 0, 0, 1, 0, 0};
-    double rect[4] = {0, 0, 0, 0};
-};
 
 enum PdfGraphicKind : int32_t { PDF_GRAPHIC_OTHER = 0, PDF_GRAPHIC_IMAGE = 2, PDF_GRAPHIC_FORM = 3 };
 

@@ -1,0 +1,45 @@
+// Opens a PDF from the input and runs the content of every page in the
+// drawing, graphic-operation and data-object modes.
+#include <cstdint>
+#include <vector>
+
+#include "content/ContentStream.h"
+#include "content/GraphicObject.h"
+#include "content/GraphicsState.h"
+#include "writer/ContentResourceRef.h"
+#include "hul/Document.h"
+#include "hul/FileOP.h"
+
+namespace {
+
+// Takes the groups of a drawing run and lets them go at once.
+struct DroppingSink : ISLGroupSink {
+    void AddGroup(const char*, const std::vector<CSLDisplayItem>& items) override
+    {
+        for (const CSLDisplayItem& item : items)
+            delete item.state;
+    }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    CHULMemoryFileOP file(data, size);
+    CDLDoc doc;
+    if (!doc.OpenDoc(&file, 0, 1))
+        return 0;
+    const int32_t pages = doc.GetPageCount();
+    for (int32_t i = 0; i < pages && i < 32; ++i) {
+        CDLPage* page = doc.GetPageAt(i);
+        if (page == nullptr)
+            continue;
+        for (int32_t mode : {0, 3, 4}) {
+            DroppingSink sink;
+            CPdfContentResourceRef list;
+            page->RunContent(mode, mode == 0 ? &sink : nullptr, &list);
+            page->ResetContent();
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,123 @@
+// Resource lookups through the chain of content contexts.
+#include "content/ContentContext.h"
+
+#include "content/DocObjectCache.h"
+#include "hul/PdfColorSpace.h"
+#include "hul/PdfFont.h"
+
+namespace {
+
+constexpr const char* kCategoryKeys[6] = {"Font", "XObject", "ColorSpace", "Pattern", "Shading", "ExtGState"};
+
+}  // namespace
+
+CPdfContentContext::CPdfContentContext(CDLDoc* doc, const CHULObjectHandle& resources, CPdfContentContext* parent,
+                                       CPdfDocObjectCache* cache, int32_t fontsOnly)
+    : m_doc(doc), m_resources(resources), m_parent(parent), m_cache(cache), m_fontsOnly(fontsOnly)
+{
+    if (resources.GetType() != PDFOBJ_DICTIONARY)
+        return;
+    for (int32_t i = 0; i < 6; ++i) {
+        CHULObjectHandle dict = resources.DictGetResolvedByName(kCategoryKeys[i]);
+        if (dict.GetType() == PDFOBJ_DICTIONARY)
+            m_dicts[i] = dict;
+    }
+}
+
+CPdfContentContext::~CPdfContentContext()
+{
+    for (auto& [name, font] : m_fonts)
+        font->Release();
+}
+
+CHULObjectHandle CPdfContentContext::GetResourceDict(int32_t category) const
+{
+    if (category < 0 || category > 5)
+        return {};
+    return m_dicts[category];
+}
+
+CHULObjectHandle CPdfContentContext::FindEntry(int32_t category, PdfNameAtom name, bool raw) const
+{
+    if (category < 0 || category > 5 || name == nullptr)
+        return {};
+    for (const CPdfContentContext* context = this; context != nullptr; context = context->m_parent) {
+        const CHULObjectHandle& dict = context->m_dicts[category];
+        if (dict.GetType() != PDFOBJ_DICTIONARY)
+            continue;
+        CHULObjectHandle entry = raw ? dict.DictGetRaw(name) : dict.DictGet(name);
+        if (raw ? entry.GetType() == PDFOBJ_REFERENCE : !entry.IsNone() && !entry.IsNull())
+            return entry;
+    }
+    return {};
+}
+
+CHULObjectHandle CPdfContentContext::FindResourceRaw(int32_t category, PdfNameAtom name) const
+{
+    return FindEntry(category, name, true);
+}
+
+CHULObjectHandle CPdfContentContext::FindResource(int32_t category, PdfNameAtom name) const
+{
+    return FindEntry(category, name, false);
+}
+
+CPDFFont* CPdfContentContext::GetFontByName(PdfNameAtom name, int flag)
+{
+    if (m_cache == nullptr)
+        return nullptr;
+    CHULObjectHandle raw = FindResourceRaw(PDFRES_FONT, name);
+    CPDFFont* font = nullptr;
+    if (raw.GetType() == PDFOBJ_REFERENCE) {
+        font = m_cache->GetFont(raw, name, flag);
+    } else {
+        CHULObjectHandle dict = FindResource(PDFRES_FONT, name);
+        if (dict.GetType() == PDFOBJ_DICTIONARY)
+            font = m_cache->GetFont(dict, name, flag);
+    }
+    if (font != nullptr) {
+        CPDFFont*& kept = m_fonts[name];
+        if (kept != font) {
+            font->AddRef();
+            if (kept != nullptr)
+                kept->Release();
+            kept = font;
+        }
+    }
+    return font;
+}
+
+CPdfColorSpace* CPdfContentContext::GetColorSpaceByName(PdfNameAtom name)
+{
+    if (name == nullptr)
+        return nullptr;
+    CHULObjectHandle raw = FindResourceRaw(PDFRES_COLORSPACE, name);
+    if (raw.GetType() == PDFOBJ_REFERENCE)
+        return m_cache != nullptr ? m_cache->GetColorSpaceByRef(raw) : nullptr;
+    CHULObjectHandle entry = FindResource(PDFRES_COLORSPACE, name);
+    if (!entry.IsNone()) {
+        CPdfColorSpace* space = PdfCreateColorSpace(entry);
+        if (space != nullptr)
+            space->AddRef();
+        return space;
+    }
+    return m_cache != nullptr ? m_cache->GetNamedColorSpace(name) : nullptr;
+}
+
+CPdfColorSpace* CPdfContentContext::GetColorSpace(const CHULObjectHandle& value)
+{
+    switch (value.GetType()) {
+    case PDFOBJ_NAME:
+        return GetColorSpaceByName(value.GetName());
+    case PDFOBJ_REFERENCE:
+        return m_cache != nullptr ? m_cache->GetColorSpaceByRef(value) : nullptr;
+    case PDFOBJ_ARRAY: {
+        CPdfColorSpace* space = PdfCreateColorSpace(value);
+        if (space != nullptr)
+            space->AddRef();
+        return space;
+    }
+    default:
+        return nullptr;
+    }
+}

@@ -1,0 +1,65 @@
+#pragma once
+// CPdfContentContext: the named resources of one content (a page, a form, a
+// pattern cell, a glyph procedure), chained to the context of the content it
+// is drawn in, so a name is taken from the innermost context that has it.
+// Fonts and colour spaces come from the document's object cache; answers
+// carry a reference for the caller. The context keeps the fonts it handed out
+// until it is destroyed.
+#include <cstdint>
+#include <map>
+
+#include "hul/PdfValue.h"
+
+class CDLDoc;
+class CPDFFont;
+class CPdfColorSpace;
+class CPdfDocObjectCache;
+
+enum PdfResourceCategory : int32_t {
+    PDFRES_FONT = 0,
+    PDFRES_XOBJECT = 1,
+    PDFRES_COLORSPACE = 2,
+    PDFRES_PATTERN = 3,
+    PDFRES_SHADING = 4,
+    PDFRES_EXTGSTATE = 5,
+};
+
+class CPdfContentContext {
+public:
+    // fontsOnly: the XObject lookup makes no image objects.
+    CPdfContentContext(CDLDoc* doc, const CHULObjectHandle& resources, CPdfContentContext* parent,
+                       CPdfDocObjectCache* cache, int32_t fontsOnly);
+    ~CPdfContentContext();
+    CPdfContentContext(const CPdfContentContext&) = delete;
+    CPdfContentContext& operator=(const CPdfContentContext&) = delete;
+
+    // A copy of the category's dictionary; empty outside 0..5 or when missing.
+    CHULObjectHandle GetResourceDict(int32_t category) const;
+    // The entry as stored; only a reference counts.
+    CHULObjectHandle FindResourceRaw(int32_t category, PdfNameAtom name) const;
+    // The entry with references resolved; a null entry does not count.
+    CHULObjectHandle FindResource(int32_t category, PdfNameAtom name) const;
+
+    CPDFFont* GetFontByName(PdfNameAtom name, int flag);
+    CPdfColorSpace* GetColorSpaceByName(PdfNameAtom name);
+    // A name, a reference or an array.
+    CPdfColorSpace* GetColorSpace(const CHULObjectHandle& value);
+
+    CDLDoc* GetDoc() const { return m_doc; }
+    CPdfContentContext* GetParent() const { return m_parent; }
+    CPdfDocObjectCache* GetCache() const { return m_cache; }
+    const CHULObjectHandle& GetResources() const { return m_resources; }
+    bool FontsOnly() const { return m_fontsOnly != 0; }
+
+private:
+    // The first entry of the name from this context outwards.
+    CHULObjectHandle FindEntry(int32_t category, PdfNameAtom name, bool raw) const;
+
+    CHULObjectHandle m_dicts[6];
+    CDLDoc* m_doc;
+    CHULObjectHandle m_resources;
+    CPdfContentContext* m_parent;
+    CPdfDocObjectCache* m_cache;
+    std::map<PdfNameAtom, CPDFFont*> m_fonts;  // the last font of each name
+    int32_t m_fontsOnly;
+};

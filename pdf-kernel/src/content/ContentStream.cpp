@@ -1,0 +1,359 @@
+// The content-stream interpreter: binding a content to a parser, the run
+// loop, operator dispatch and the nested runs.
+#include "content/ContentStream.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "content/ContentContext.h"
+#include "content/GraphicObject.h"
+#include "content/GraphicsState.h"
+#include "content/StateMarker.h"
+#include "hul/Document.h"
+#include "hul/PdfColorSpace.h"
+#include "hul/PdfLexer.h"
+#include "hul/PdfParser.h"
+#include "hul/PdfStream.h"
+
+namespace {
+
+thread_local int32_t t_nestingDepth = 0;
+
+// Counts a nested run for as long as it lasts.
+class NestingGuard {
+public:
+    NestingGuard() { ++t_nestingDepth; }
+    ~NestingGuard() { --t_nestingDepth; }
+    NestingGuard(const NestingGuard&) = delete;
+    NestingGuard& operator=(const NestingGuard&) = delete;
+};
+
+template <size_t N> const CSLOperatorDef* TableOf(const CSLOperatorDef (&table)[N], int32_t* count)
+{
+    *count = static_cast<int32_t>(N);
+    return table;
+}
+
+}  // namespace
+
+CSLContentStream::CSLContentStream() = default;
+
+CSLContentStream::~CSLContentStream()
+{
+    m_content = CHULObjectHandle();
+    __HULLINE::DestroyHULLineList(m_lineHead);
+    m_lineHead = m_lineTail = nullptr;
+    Reset();
+}
+
+void CSLContentStream::ReleaseContexts()
+{
+    if (!m_bSharedResource)
+        delete m_pSLResource;
+    m_pSLResource = nullptr;
+    m_bSharedResource = false;
+    delete m_pFontResource;
+    m_pFontResource = nullptr;
+}
+
+void CSLContentStream::Reset()
+{
+    delete m_pState;
+    m_pState = nullptr;
+    if (m_pSaveGroup != nullptr)
+        m_pSaveGroup->Release();
+    m_pSaveGroup = nullptr;
+    if (m_pCurObject != nullptr)
+        m_pCurObject->Release();
+    m_pCurObject = nullptr;
+    if (m_pSuspendedText != nullptr)
+        m_pSuspendedText->Release();
+    m_pSuspendedText = nullptr;
+    ReleaseContexts();
+    ReleaseEntries();
+    m_openMarks.clear();
+    m_bPrepared = false;
+}
+
+CSLDisplayItem CSLContentStream::GetEntryAt(int32_t index) const
+{
+    if (index < 0 || index >= GetEntryCount())
+        return {};
+    return m_displayList[static_cast<size_t>(index)];
+}
+
+int32_t CSLContentStream::NestingDepth()
+{
+    return t_nestingDepth;
+}
+
+const CSLOperatorDef* CSLContentStream::Table(int32_t mode, int32_t* count)
+{
+    switch (mode) {
+    case RUN_TEXT_CAPTURE:
+        return TableOf(s_opTableMode1, count);
+    case RUN_TEXT_RUNS:
+        return TableOf(s_opTableMode2, count);
+    case RUN_GRAPHIC_OPS:
+        return TableOf(s_opTableMode3, count);
+    case RUN_DATA_OBJECTS:
+        return TableOf(s_opTableMode4, count);
+    case RUN_FONT_PRELOAD:
+        return TableOf(s_opTableMode6, count);
+    case RUN_REEMIT:
+        return TableOf(s_opTableMode7, count);
+    default:
+        return TableOf(s_opTableAll, count);
+    }
+}
+
+const CSLOperatorDef* CSLContentStream::Lookup(const char* name, int32_t mode)
+{
+    if (name == nullptr)
+        return nullptr;
+    int32_t count = 0;
+    const CSLOperatorDef* table = Table(mode, &count);
+    int32_t lo = -1, hi = count, c = 0;
+    while (hi - lo > 1) {
+        const int32_t mid = (lo + hi) / 2;
+        c = std::strcmp(table[mid].name, name);
+        if (c < 0) {
+            lo = mid;
+        } else if (c > 0) {
+            hi = mid;
+        } else {
+            lo = hi = mid;
+        }
+    }
+    return c == 0 && lo >= 0 ? &table[lo] : nullptr;
+}
+
+bool CSLContentStream::CheckOperand(const CHULObjectHandle& operand, int32_t kind)
+{
+    const int32_t type = operand.GetType();
+    switch (kind) {
+    case OPND_BOOLEAN:
+        return type == PDFOBJ_BOOLEAN;
+    case OPND_INTEGER:
+        return type == PDFOBJ_INTEGER;
+    case OPND_NUMBER:
+        return type == PDFOBJ_INTEGER || type == PDFOBJ_REAL;
+    case OPND_STRING:
+        return type == PDFOBJ_STRING;
+    case OPND_NAME:
+        return type == PDFOBJ_NAME;
+    case OPND_ARRAY:
+        return type == PDFOBJ_ARRAY;
+    case OPND_NAME_OR_DICT:
+        return type == PDFOBJ_NAME || type == PDFOBJ_DICTIONARY;
+    case OPND_NUMBER_OR_NAME:
+        return type == PDFOBJ_INTEGER || type == PDFOBJ_REAL || type == PDFOBJ_NAME;
+    default:
+        return false;
+    }
+}
+
+bool CSLContentStream::RunContent(CDLDoc* doc, const CHULObjectHandle& content, const CHULObjectHandle& resources,
+                                  const CSLState& base, int32_t mode, ISLGroupSink* groups)
+{
+    if (doc == nullptr)
+        return false;
+    __HULLINE::DestroyHULLineList(m_lineHead);
+    m_lineHead = m_lineTail = nullptr;
+    m_runOrigin = 0;
+    const bool display = mode != 1 && mode != 2 && mode != 3 && mode != 4 && mode != 6 && mode != 7;
+    if (!(m_bPrepared && display)) {
+        if (mode != 1 && mode != 2 && mode != 3 && mode != 6 && mode != 7)
+            m_bPrepared = true;
+        m_pDoc = doc;
+        if (m_content.IsNone())
+            m_content = content;
+        m_pGroups = mode == RUN_DISPLAY ? groups : nullptr;
+        if (m_pState == nullptr) {
+            m_pState = base.Clone();
+            if (m_pState == nullptr)
+                return false;
+            m_pState->SetCTMFromBaseMatrix();
+        }
+        if (m_pSaveGroup == nullptr) {
+            m_pSaveGroup = new CPdfStateMarker;
+            m_pSaveGroup->AddRef();
+        }
+        ReleaseContexts();
+        CPdfDocObjectCache* cache = doc->GetObjectCache();
+        if (mode != 1 && mode != 6)
+            m_pSLResource = new CPdfContentContext(doc, resources, nullptr, cache, 0);
+        if (!display)
+            m_pFontResource = new CPdfContentContext(doc, resources, nullptr, cache, 1);
+        if (mode != 1 && mode != 6)
+            UseDeviceGray();
+    }
+    const bool result = Run(mode);
+    if (m_pState != nullptr)
+        m_pState->ResetTextValues(false, false);
+    return result;
+}
+
+void CSLContentStream::RunNested(ISLGroupSink* groups, CDLDoc* doc, const CHULObjectHandle& content,
+                                 const CSLState* callerState, void*, CPdfContentContext* callerContext, int32_t mode)
+{
+    if (doc == nullptr || content.IsNone())
+        return;
+    // A content that draws itself, directly or through others, stops here.
+    if (t_nestingDepth >= kMaxNesting)
+        return;
+    NestingGuard guard;
+    m_runOrigin = 1;
+    m_pDoc = doc;
+    m_content = content;
+    m_pGroups = groups;
+    CPdfDocObjectCache* cache = callerContext != nullptr ? callerContext->GetCache() : doc->GetObjectCache();
+    CHULObjectHandle dict = content.GetType() == PDFOBJ_STREAM ? content.GetStreamDict() : CHULObjectHandle();
+    CHULObjectHandle resources =
+        dict.GetType() == PDFOBJ_DICTIONARY ? dict.DictGetResolvedByName("Resources") : CHULObjectHandle();
+    ReleaseContexts();
+    if (resources.GetType() == PDFOBJ_DICTIONARY) {
+        m_pSLResource = new CPdfContentContext(doc, resources, callerContext, cache, 0);
+        m_pFontResource = new CPdfContentContext(doc, resources, callerContext, cache, 1);
+    } else {
+        if (dict.GetType() == PDFOBJ_DICTIONARY)
+            m_runOrigin = 2;
+        m_bSharedResource = true;
+        m_pSLResource = callerContext;
+    }
+    delete m_pState;
+    m_pState = nullptr;
+    if (callerState != nullptr) {
+        m_pState = callerState->Clone();
+        if (m_pState != nullptr)
+            m_pState->ResetTextValues(false, false);
+    } else {
+        m_pState = new CSLState;
+        UseDeviceGray();
+    }
+    if (m_pState != nullptr && m_pSLResource != nullptr)
+        Run(mode);
+}
+
+// Fill and stroke in the general context's DeviceGray.
+void CSLContentStream::UseDeviceGray()
+{
+    if (m_pSLResource == nullptr || m_pState == nullptr)
+        return;
+    CPdfColorSpace* gray = m_pSLResource->GetColorSpaceByName("DeviceGray");
+    m_pState->SetFillColorSpace(gray);
+    m_pState->SetStrokeColorSpace(gray);
+    if (gray != nullptr)
+        gray->Release();
+}
+
+bool CSLContentStream::Run(int32_t mode)
+{
+    if (m_content.IsNone() || m_pDoc == nullptr)
+        return false;
+    CPdfNameTable* names = m_pDoc->GetNameTable();
+    CPDFLexer* lexer = nullptr;
+    if (m_content.GetType() == PDFOBJ_ARRAY) {
+        for (int32_t i = m_content.ArrayGetCount() - 1; i >= 0; --i)
+            if (m_content.ArrayGetAt(i).GetType() != PDFOBJ_STREAM)
+                return false;
+        lexer = new CPDFLexer(m_content, names);
+    } else if (m_content.GetType() == PDFOBJ_STREAM) {
+        CPdfStreamRef data(m_content.GetStream(), false);
+        if (!data)
+            return false;
+        lexer = new CPDFLexer(data.Get(), names);
+    } else {
+        return false;
+    }
+    lexer->AddRef();
+    m_pParser = new CPDFParser(m_pDoc->GetXRef(), lexer);
+    lexer->Release();
+    m_untrackedMarks = 0;
+    m_runMode = mode;
+    std::erase_if(m_openMarks, [](const CSLMarkedSection& section) { return !section.tracked; });
+    RunLoop(mode);
+    delete m_pParser;
+    m_pParser = nullptr;
+    return true;
+}
+
+void CSLContentStream::RunLoop(int32_t mode)
+{
+    CHULObjectHandle operands[kMaxOperands];
+    int32_t count = 0;
+    CHULObjectHandle object;
+    m_pParser->GetObject(&object, nullptr, false, 0, 0);
+    while (!object.IsNone() && object.GetType() != PDFOBJ_ENDOFINPUT) {
+        if (object.GetType() == PDFOBJ_OPERATOR || object.GetType() == PDFOBJ_MARKER) {
+            Dispatch(object, operands, count, mode);
+            for (int32_t i = 0; i < count; ++i)
+                operands[i] = CHULObjectHandle();
+            count = 0;
+        } else if (count < kMaxOperands) {
+            operands[count++] = object;
+        }
+        object = CHULObjectHandle();
+        m_pParser->GetObject(&object, nullptr, false, 0, 0);
+    }
+    // A path left unpainted at the end is dropped.
+    if (m_pCurObject != nullptr) {
+        m_pCurObject->Release();
+        m_pCurObject = nullptr;
+    }
+    if (m_pSuspendedText != nullptr) {
+        m_pSuspendedText->Release();
+        m_pSuspendedText = nullptr;
+    }
+    FreeLines();
+    if (mode == RUN_DISPLAY && m_pSaveGroup != nullptr) {
+        const int32_t open = m_pSaveGroup->CloseSteps();
+        for (int32_t i = 0; i < open; ++i)
+            EmitObject(m_pSaveGroup, nullptr);
+    }
+    if (m_pGroups != nullptr && m_runOrigin == 0)
+        FlushGroup("PageContent");
+}
+
+void CSLContentStream::ReleaseEntries()
+{
+    for (CSLDisplayItem& item : m_displayList) {
+        item.object->Release();
+        delete item.state;
+    }
+    m_displayList.clear();
+}
+
+void CSLContentStream::FlushGroup(const char* name)
+{
+    if (m_pGroups == nullptr)
+        return;
+    m_pGroups->AddGroup(name, m_displayList);
+    for (CSLDisplayItem& item : m_displayList)
+        item.object->Release();
+    m_displayList.clear();
+}
+
+void CSLContentStream::Dispatch(const CHULObjectHandle& op, CHULObjectHandle* operands, int32_t count, int32_t mode)
+{
+    const CSLOperatorDef* def = Lookup(op.GetOperator(), mode);
+    if (def == nullptr)
+        return;
+    if (def->argCount >= 0 ? count != def->argCount : count > -def->argCount)
+        return;
+    for (int32_t i = 0; i < count; ++i)
+        if (!CheckOperand(operands[i], def->argKinds[i]))
+            return;
+    if (def->handler != nullptr)
+        (this->*(def->handler))(operands, count);
+}
+
+void CSLContentStream::EmitObject(CSLGraphicObject* object, CSLState* stateCopy)
+{
+    if (object == nullptr || (m_runOrigin == 0 && m_pGroups == nullptr)) {
+        delete stateCopy;
+        return;
+    }
+    object->AddRef();
+    m_displayList.push_back({object, stateCopy, m_runOrigin == 0 ? 1 : 2});
+}

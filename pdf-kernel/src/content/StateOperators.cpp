@@ -1,0 +1,261 @@
+// Handlers of the graphics-state and colour operators.
+#include <algorithm>
+
+#include "content/ContentContext.h"
+#include "content/ContentStream.h"
+#include "content/GraphicsState.h"
+#include "content/StateMarker.h"
+#include "hul/PdfColorSpace.h"
+#include "hul/PdfFont.h"
+
+void CSLContentStream::OP_Save(CHULObjectHandle*, int32_t)
+{
+    CSLState* saved = m_pState != nullptr ? m_pState->PushState() : nullptr;
+    if (saved == nullptr)
+        return;
+    m_pState = saved;
+    if (m_pSaveGroup == nullptr) {
+        m_pSaveGroup = new CPdfStateMarker;
+        m_pSaveGroup->AddRef();
+    }
+    m_pSaveGroup->RecordSave();
+    EmitObject(m_pSaveGroup, nullptr);
+}
+
+void CSLContentStream::OP_Restore(CHULObjectHandle*, int32_t)
+{
+    if (m_pSaveGroup == nullptr || m_pState == nullptr || m_pState->Parent() == nullptr ||
+        !m_pSaveGroup->RecordRestore())
+        return;
+    m_pState = m_pState->PopState();
+    EmitObject(m_pSaveGroup, nullptr);
+}
+
+void CSLContentStream::OP_SaveStateOnly(CHULObjectHandle*, int32_t)
+{
+    if (CSLState* saved = m_pState != nullptr ? m_pState->PushState() : nullptr)
+        m_pState = saved;
+}
+
+void CSLContentStream::OP_RestoreStateOnly(CHULObjectHandle*, int32_t)
+{
+    if (m_pState != nullptr)
+        m_pState = m_pState->PopState();
+}
+
+void CSLContentStream::OP_ConcatMatrix(CHULObjectHandle* operands, int32_t)
+{
+    m_pState->ConcatCTM(operands[0].GetNumber(), operands[1].GetNumber(), operands[2].GetNumber(),
+                        operands[3].GetNumber(), operands[4].GetNumber(), operands[5].GetNumber());
+    m_pState->dirty = 1;
+}
+
+void CSLContentStream::OP_SetLineWidth(CHULObjectHandle* operands, int32_t)
+{
+    m_pState->SetLineWidth(operands[0].GetNumber());
+}
+
+void CSLContentStream::OP_SetLineCap(CHULObjectHandle* operands, int32_t)
+{
+    m_pState->SetLineCap(operands[0].GetInteger());
+}
+
+void CSLContentStream::OP_SetLineJoin(CHULObjectHandle* operands, int32_t)
+{
+    m_pState->SetLineJoin(operands[0].GetInteger());
+}
+
+void CSLContentStream::OP_SetMiterLimit(CHULObjectHandle* operands, int32_t)
+{
+    m_pState->SetMiterLimit(operands[0].GetNumber());
+}
+
+void CSLContentStream::OP_SetFlatness(CHULObjectHandle* operands, int32_t)
+{
+    m_pState->SetFlatness(static_cast<int32_t>(operands[0].GetNumber()));
+}
+
+void CSLContentStream::OP_SetDash(CHULObjectHandle* operands, int32_t)
+{
+    const CHULObjectHandle& array = operands[0];
+    const int32_t n = array.ArrayGetCount();
+    double* values = nullptr;
+    int32_t count = 0;
+    if (n == 1) {
+        // One number is a dash and a gap of that length; one non-number is no dash.
+        CHULObjectHandle only = array.ArrayGetAt(0);
+        if (only.IsNumber()) {
+            values = new double[2]{only.GetNumber(), only.GetNumber()};
+            count = 2;
+        }
+    } else if (n >= 2) {
+        values = new double[static_cast<size_t>(n)];
+        for (int32_t i = 0; i < n; ++i) {
+            CHULObjectHandle element = array.ArrayGetAt(i);
+            values[i] = element.IsNumber() ? element.GetNumber() : 0;
+        }
+        count = n;
+    }
+    m_pState->SetDash(values, count, operands[1].GetNumber());
+}
+
+void CSLContentStream::SetColorSpace(bool fill, CPdfColorSpace* space)
+{
+    if (space != nullptr) {
+        if (fill)
+            m_pState->SetFillColorSpace(space);
+        else
+            m_pState->SetStrokeColorSpace(space);
+    }
+}
+
+void CSLContentStream::SetColor(bool fill, const CHULObjectHandle* operands, int32_t count)
+{
+    double components[8] = {};
+    for (int32_t i = 0; i < std::min(count, 4); ++i)
+        components[i] = operands[i].GetNumber();
+    if (fill) {
+        m_pState->SetFillPattern(nullptr);
+        m_pState->SetFillColor(components, 8);
+    } else {
+        m_pState->SetStrokePattern(nullptr);
+        m_pState->SetStrokeColor(components, 8);
+    }
+}
+
+void CSLContentStream::SetDeviceColor(bool fill, const char* name, const CHULObjectHandle* operands, int32_t count)
+{
+    CPdfColorSpace* space = m_pSLResource != nullptr ? m_pSLResource->GetColorSpaceByName(name) : nullptr;
+    SetColorSpace(fill, space);
+    if (space != nullptr)
+        space->Release();
+    SetColor(fill, operands, count);
+}
+
+void CSLContentStream::OP_SetStrokeColorSpace(CHULObjectHandle* operands, int32_t)
+{
+    CPdfColorSpace* space =
+        m_pSLResource != nullptr ? m_pSLResource->GetColorSpaceByName(operands[0].GetName()) : nullptr;
+    SetColorSpace(false, space);
+    if (space != nullptr)
+        space->Release();
+    SetColor(false, operands, 0);
+}
+
+void CSLContentStream::OP_SetFillColorSpace(CHULObjectHandle* operands, int32_t)
+{
+    CPdfColorSpace* space =
+        m_pSLResource != nullptr ? m_pSLResource->GetColorSpaceByName(operands[0].GetName()) : nullptr;
+    SetColorSpace(true, space);
+    if (space != nullptr)
+        space->Release();
+    SetColor(true, operands, 0);
+}
+
+void CSLContentStream::OP_SetStrokeColor(CHULObjectHandle* operands, int32_t count)
+{
+    SetColor(false, operands, count);
+}
+
+void CSLContentStream::OP_SetFillColor(CHULObjectHandle* operands, int32_t count)
+{
+    SetColor(true, operands, count);
+}
+
+void CSLContentStream::OP_SetStrokeGray(CHULObjectHandle* operands, int32_t count)
+{
+    SetDeviceColor(false, "DeviceGray", operands, count);
+}
+
+void CSLContentStream::OP_SetFillGray(CHULObjectHandle* operands, int32_t count)
+{
+    SetDeviceColor(true, "DeviceGray", operands, count);
+}
+
+void CSLContentStream::OP_SetStrokeRGB(CHULObjectHandle* operands, int32_t count)
+{
+    SetDeviceColor(false, "DeviceRGB", operands, count);
+}
+
+void CSLContentStream::OP_SetFillRGB(CHULObjectHandle* operands, int32_t count)
+{
+    SetDeviceColor(true, "DeviceRGB", operands, count);
+}
+
+void CSLContentStream::OP_SetStrokeCMYK(CHULObjectHandle* operands, int32_t count)
+{
+    SetDeviceColor(false, "DeviceCMYK", operands, count);
+}
+
+void CSLContentStream::OP_SetFillCMYK(CHULObjectHandle* operands, int32_t count)
+{
+    SetDeviceColor(true, "DeviceCMYK", operands, count);
+}
+
+// SCN and scn: components in an ordinary space; in a Pattern space the
+// components of an uncoloured pattern before the pattern's name.
+void CSLContentStream::SetColorN(bool fill, const CHULObjectHandle* operands, int32_t count)
+{
+    const CPdfColorSpace* space = fill ? m_pState->fillColorSpace : m_pState->strokeColorSpace;
+    if (space == nullptr || space->GetFamily() != PDFCS_PATTERN) {
+        SetColor(fill, operands, count);
+        return;
+    }
+    if (count > 1) {
+        double components[8] = {};
+        for (int32_t i = 0; i < std::min(count, 4); ++i)
+            components[i] = operands[i].GetNumber();
+        if (fill)
+            m_pState->SetFillColor(components, 8);
+        else
+            m_pState->SetStrokeColor(components, 8);
+    }
+}
+
+void CSLContentStream::OP_SetStrokeColorN(CHULObjectHandle* operands, int32_t count)
+{
+    SetColorN(false, operands, count);
+}
+
+void CSLContentStream::OP_SetFillColorN(CHULObjectHandle* operands, int32_t count)
+{
+    SetColorN(true, operands, count);
+}
+
+void CSLContentStream::OP_BeginCompat(CHULObjectHandle*, int32_t)
+{
+    ++m_compatDepth;
+}
+
+void CSLContentStream::OP_EndCompat(CHULObjectHandle*, int32_t)
+{
+    if (m_compatDepth > 0)
+        --m_compatDepth;
+}
+
+void CSLContentStream::OP_SetCharWidth(CHULObjectHandle* operands, int32_t)
+{
+    m_glyphMetrics[0] = operands[0].GetNumber();
+    m_glyphMetrics[1] = operands[1].GetNumber();
+}
+
+void CSLContentStream::OP_SetCacheDevice(CHULObjectHandle* operands, int32_t)
+{
+    for (int32_t i = 0; i < 6; ++i)
+        m_glyphMetrics[i] = operands[i].GetNumber();
+}
+
+void CSLContentStream::OP_PreloadFont(CHULObjectHandle* operands, int32_t)
+{
+    CPdfContentContext* context = m_pFontResource != nullptr ? m_pFontResource : m_pSLResource;
+    if (context == nullptr)
+        return;
+    if (CPDFFont* font = context->GetFontByName(operands[0].GetName(), 0))
+        font->Release();
+}
+
+void CSLContentStream::OP_NoEffect(CHULObjectHandle*, int32_t) {}
+
+void CSLContentStream::OP_MarkPoint(CHULObjectHandle*, int32_t) {}
+
+void CSLContentStream::OP_Pending(CHULObjectHandle*, int32_t) {}

@@ -1,0 +1,222 @@
+#!/usr/bin/env python3
+"""Checks the painted paths of a data run (pdfprobe paths), and the records of
+a graphic run (pdfprobe graphics, on the fixtures without turned rectangles,
+whose records are bounding boxes), against the
+fill_path and stroke_path elements of mutool trace on path-only fixtures:
+every point (mutool's transform applied; the kernel's device space runs y
+up from the top of the page, so its y is mutool's negated) within 0.001,
+the fill rule, colours, line width (scaled by the mean of the
+matrix's axes), cap and join.
+
+usage: check_paths.py PDFPROBE"""
+import os
+import shutil
+import sys
+import tempfile
+import xml.etree.ElementTree as ET
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import pdf_fixtures  # noqa: E402
+from check_pdfprobe import fail, probe, report, run  # noqa: E402
+
+TOLERANCE = 0.001
+
+# name: (page content, media box, resources)
+FIXTURES = {
+    "lines": (b"1 0 0 RG 2 w 10 10 m 50 50 l 90 10 l S", "0 0 200 100", b""),
+    "curves": (b"0 0 1 rg 10 10 m 20 40 60 40 70 10 c 80 30 90 5 v 95 60 120 70 y h f", "0 0 200 100", b""),
+    "rects_evenodd": (b"0.5 g 10 10 50 20 re 20 15 10 5 re f* 0 1 0 RG 3 w 1 J 2 j 100 10 40 40 re S",
+                      "0 0 200 100", b""),
+    "fill_and_stroke": (b"1 0 0 rg 0 0 1 RG 4 w 20 20 m 80 20 l 50 70 l b 120 20 30 30 re B*", "0 0 200 100", b""),
+    "transformed": (b"q 2 0 0 3 10 5 cm 1 1 1 RG 0 0 m 10 10 l S Q q 0 1 -1 0 150 10 cm 0 0 20 10 re f Q",
+                    "0 0 200 100", b""),
+    "offset_box": (b"0.2 0.4 0.6 rg 60 60 10 10 re f", "50 50 250 150", b""),
+    "saved_states": (b"q 3 w 1 0 0 RG Q 10 10 m 40 40 l S q 0 0 1 rg 5 5 5 5 re f Q 30 30 10 10 re f",
+                     "0 0 200 100", b""),
+    "clipped": (b"0 0 100 50 re W n 1 0 0 rg 10 10 150 80 re f", "0 0 200 100", b""),
+}
+
+
+# Turned rectangles: a graphic run records their bounding box.
+GRAPHIC_SKIP = {"transformed"}
+
+
+def fixture(content, box):
+    objs = {
+        1: b"<< /Type /Catalog /Pages 2 0 R >>",
+        2: b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        3: b"<< /Type /Page /Parent 2 0 R /MediaBox [" + box.encode() + b"] /Contents 4 0 R /Resources << >> >>",
+        4: b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream",
+    }
+    return pdf_fixtures.write(objs)
+
+
+def mutool_paths(path):
+    """(role, rule, colour, width, cap, join, segments) of each painted path."""
+    r = run(["mutool", "trace", path])
+    if r.returncode != 0:
+        raise RuntimeError(r.stderr.decode(errors="replace"))
+    out = []
+    for element in ET.fromstring(r.stdout).iter():
+        if element.tag not in ("fill_path", "stroke_path"):
+            continue
+        a, b, c, d, e, f = (float(v) for v in element.get("transform").split())
+
+        def point(x, y):
+            x, y = float(x), float(y)
+            return (a * x + c * y + e, -(b * x + d * y + f))
+        segments = []
+        for s in element:
+            if s.tag == "moveto":
+                segments.append(("m", [point(s.get("x"), s.get("y"))]))
+            elif s.tag == "lineto":
+                segments.append(("l", [point(s.get("x"), s.get("y"))]))
+            elif s.tag == "curveto":
+                segments.append(("c", [point(s.get(f"x{i}"), s.get(f"y{i}")) for i in (1, 2, 3)]))
+            elif s.tag == "closepath":
+                segments.append(("h", []))
+        colour = [float(v) for v in element.get("color").split()]
+        if len(colour) == 1:
+            colour = colour * 3
+        packed = sum(int(v * 255) << (8 * i) for i, v in enumerate(colour))
+        if element.tag == "fill_path":
+            out.append(("fill", element.get("winding") == "nonzero", packed, None, None, None, segments, 1))
+        else:
+            # Line widths scale by the mean of the matrix's two axes, as the kernel measures them.
+            scale = (((a + c) ** 2 + (b + d) ** 2) / 2) ** 0.5
+            cap = int(element.get("linecap").split(",")[0])
+            out.append(("stroke", None, packed, float(element.get("linewidth")) * scale, cap,
+                        int(element.get("linejoin")), segments, scale))
+    return out
+
+
+def probe_paths(tool, path):
+    """The same records from pdfprobe paths, a path both filled and stroked giving two."""
+    out = []
+    entry = None
+    for line in probe(tool, "paths", path, "1").decode().splitlines():
+        words = line.split()
+        if words[0] == "path":
+            fields = dict(w.split("=", 1) for w in words[1:])
+            entry = {"fields": fields, "segments": []}
+            out.append(entry)
+            continue
+        if words[0] == "clip":
+            continue
+        op, values = words[0], [float(v) for v in words[1:]]
+        pts = list(zip(values[0::2], values[1::2]))
+        segs = entry["segments"]
+        current = None
+        for kind, p in reversed(segs):
+            if p:
+                current = p[-1]
+                break
+        if op == "m":
+            segs.append(("m", pts))
+        elif op == "l":
+            segs.append(("l", pts))
+        elif op == "c":
+            segs.append(("c", pts))
+        elif op == "v":
+            segs.append(("c", [current] + pts))
+        elif op == "y":
+            segs.append(("c", [pts[0], pts[1], pts[1]]))
+        elif op == "re":
+            x, y, w, h = values
+            segs += [("m", [(x, y)]), ("l", [(x + w, y)]), ("l", [(x + w, y + h)]), ("l", [(x, y + h)]), ("h", [])]
+        elif op == "h":
+            segs.append(("h", []))
+    records = []
+    for entry in out:
+        f = entry["fields"]
+        paint = int(f["paint"])
+        if paint in (3, 4):
+            records.append(("fill", f["rule"] == "nonzero", int(f["fill"], 16), None, None, None, entry["segments"]))
+        if paint in (2, 4):
+            records.append(("stroke", None, int(f["stroke"], 16), float(f["width"]), int(f["cap"]), int(f["join"]),
+                            entry["segments"]))
+    return records
+
+
+def probe_graphics(tool, path):
+    """The graphic run's records as painted paths: the segments since the last paint."""
+    records, segments, last_paint = [], [], False
+    for line in probe(tool, "graphics", path, "1").decode().splitlines():
+        words = line.split()
+        op = words[0]
+        if op in ("fill", "eofill", "stroke"):
+            fields = dict(w.split("=", 1) for w in words[1:])
+            colour = int(fields["colour"], 16)
+            if op == "stroke":
+                records.append(("stroke", None, colour, float(fields["width"]), int(fields["cap"]),
+                                int(fields["join"]), segments))
+            else:
+                records.append(("fill", op == "fill", colour, None, None, None, segments))
+            last_paint = True
+            continue
+        if last_paint:
+            segments, last_paint = [], False
+        values = [float(v) for v in words[1:]]
+        pts = list(zip(values[0::2], values[1::2]))
+        current = next((p[-1] for k, p in reversed(segments) if p), None)
+        if op == "m" or op == "l":
+            segments.append((op, pts))
+        elif op == "c":
+            segments.append(("c", pts))
+        elif op == "v":
+            segments.append(("c", [current] + pts))
+        elif op == "y":
+            segments.append(("c", [pts[0], pts[1], pts[1]]))
+        elif op == "re":
+            x, y, w, h = values
+            segments += [("m", [(x, y)]), ("l", [(x + w, y)]), ("l", [(x + w, y + h)]), ("l", [(x, y + h)]),
+                         ("h", [])]
+        elif op == "h":
+            segments.append(("h", []))
+        elif op == "n":
+            segments = []
+    return records
+
+
+def close(p, q):
+    return abs(p[0] - q[0]) <= TOLERANCE and abs(p[1] - q[1]) <= TOLERANCE
+
+
+def compare(name, ours, theirs):
+    if len(ours) != len(theirs):
+        fail(f"{name}: {len(ours)} painted paths, mutool {len(theirs)}")
+        return
+    for i, (o, t) in enumerate(zip(ours, theirs)):
+        if o[:3] != t[:3] and not (o[0] == t[0] and o[1] == t[1] and abs(o[2] - t[2]) <= 0x010101):
+            fail(f"{name} #{i}: {o[:3]} against {t[:3]}")
+        if o[0] == "stroke" and (abs(o[3] - t[3]) > TOLERANCE or o[4:6] != t[4:6]):
+            fail(f"{name} #{i}: width, cap, join {o[3:6]} against {t[3:6]}")
+        so = [(k, p) for k, p in o[6]]
+        st = [(k, p) for k, p in t[6]]
+        if len(so) != len(st) or any(a[0] != b[0] or len(a[1]) != len(b[1]) or
+                                     not all(close(p, q) for p, q in zip(a[1], b[1])) for a, b in zip(so, st)):
+            fail(f"{name} #{i}: segments {so} against {st}")
+
+
+def main():
+    tool = sys.argv[1]
+    if not shutil.which("mutool"):
+        fail("mutool is needed")
+        return report()
+    with tempfile.TemporaryDirectory() as folder:
+        for name, (content, box, _) in FIXTURES.items():
+            path = os.path.join(folder, name + ".pdf")
+            with open(path, "wb") as out:
+                out.write(fixture(content, box))
+            theirs = mutool_paths(path)
+            compare(name, probe_paths(tool, path), theirs)
+            if name not in GRAPHIC_SKIP:
+                # Graphic runs keep line widths as the content gives them.
+                untransformed = [t[:3] + ((t[3] / t[7]) if t[0] == "stroke" else None,) + t[4:7] for t in theirs]
+                compare(name + " (graphics)", probe_graphics(tool, path), untransformed)
+    return report()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
