@@ -2,7 +2,7 @@
 """Opens secured books with code that shares nothing with the builder.
 
 usage: secured_book_reader.py --reader XDA_READER.py --decoder QOB_SXC_DECODE
-                              --passwords FILE BOOK [BOOK ...]
+                              --passwords FILE [--write DIR] BOOK [BOOK ...]
 
 FILE holds the user password on its first line and the administrator
 password on its second (UTF-8; an empty line is an empty password). For
@@ -24,6 +24,9 @@ deciphered with the key of its page's first segment, or the content key
 project's decoder and judged by `xmllint --noout`. The items come from the
 package tests' shared reader of book items (quir_items.py beside
 XDA_READER.py, over the package's independent reader).
+
+With --write, the deciphered bytes of every enciphered item (inflated,
+binary XML kept as such) are written to DIR followed by the item's path.
 
 Prints per document "USER ok|mismatch", "ADMIN ok|mismatch", then per item
 "ITEM <path> <key> ok" or "ITEM <path> <key> unreadable: <why>", and
@@ -121,7 +124,15 @@ def key_of(name, folder, content, segments):
     return "content", content
 
 
-def read_document(quir, decoder, items, folder, version, verdicts, content, segments, scratch):
+def write_item(out, name, data):
+    target = os.path.join(out, name.lstrip("/"))
+    need(os.path.abspath(target).startswith(os.path.abspath(out) + os.sep), "item path %r leaves the folder" % name)
+    os.makedirs(os.path.dirname(target), exist_ok=True)
+    with open(target, "wb") as f:
+        f.write(data)
+
+
+def read_document(quir, decoder, items, folder, version, verdicts, content, segments, scratch, out=None):
     lines = ["USER %s" % ("ok" if verdicts["USER"] else "mismatch"),
              "ADMIN %s" % ("ok" if verdicts["ADMIN"] else "mismatch")]
     decoded = []  # (line index, name, label, XML text) judged by xmllint below
@@ -136,6 +147,8 @@ def read_document(quir, decoder, items, folder, version, verdicts, content, segm
         try:
             need(kinds[-1] == quir.CIPHER, "cipher is not the outer layer: %r" % kinds)
             data, binary = quir.undo_outer(name, items[name], key[:16].hex(), version == "1.2")
+            if out:
+                write_item(out, name, data)
             if binary:
                 schema = quir.write_schema(items, scratch)
                 decoded.append((len(lines), name, label, quir.decode_xml(decoder, schema, [data], scratch)[0]))
@@ -156,29 +169,29 @@ def read_document(quir, decoder, items, folder, version, verdicts, content, segm
     return lines
 
 
-def read_book(quir, decoder, path, user, admin):
+def read_book(quir, decoder, path, user, admin, out=None):
     items = quir.live_items(path)
     main = ElementTree.fromstring(quir.plain(items["/__main.xml"]).decode("utf-8-sig"))
     version = main.get("Version")
-    out = []
+    lines = []
     with tempfile.TemporaryDirectory() as scratch:
         for body in main.findall("DocBody"):
             description = body.findtext("SecDescription")
             folder = "/" + body.findtext("DocRoot").rsplit("/", 1)[0] + "/"
             if description is None:
-                out.append("DOC %s unsecured" % folder)
+                lines.append("DOC %s unsecured" % folder)
                 mine = [n for n in sorted(items) if n.startswith(folder)]
-                out += ["CLEAR %s" % n for n in mine if quir.CIPHER not in items[n][0]]
-                out += ["SECRET %s" % n for n in mine if quir.CIPHER in items[n][0]]
+                lines += ["CLEAR %s" % n for n in mine if quir.CIPHER not in items[n][0]]
+                lines += ["SECRET %s" % n for n in mine if quir.CIPHER in items[n][0]]
                 continue
             need("/" + description in items, "security part %s missing" % description)
             security = ElementTree.fromstring(quir.plain(items["/" + description]).decode("utf-8-sig"))
             guid = bytes.fromhex(body.findtext("DocInfo/DocID"))
             need(len(guid) == 16, "DocID is no GUID")
             verdicts, content, segments = derive(security, guid, user, admin)
-            out.append("DOC %s secured" % folder)
-            out += read_document(quir, decoder, items, folder, version, verdicts, content, segments, scratch)
-    return out
+            lines.append("DOC %s secured" % folder)
+            lines += read_document(quir, decoder, items, folder, version, verdicts, content, segments, scratch, out)
+    return lines
 
 
 def main(argv):
@@ -186,6 +199,7 @@ def main(argv):
     parser.add_argument("--reader", required=True)
     parser.add_argument("--decoder", required=True)
     parser.add_argument("--passwords", required=True)
+    parser.add_argument("--write", help="folder for the deciphered items")
     parser.add_argument("books", nargs="+")
     args = parser.parse_args(argv[1:])
     with open(args.passwords, encoding="utf-8") as f:
@@ -196,7 +210,7 @@ def main(argv):
     try:
         for book in args.books:
             print("BOOK %s" % book)
-            for line in read_book(quir, args.decoder, book, user, admin):
+            for line in read_book(quir, args.decoder, book, user, admin, args.write):
                 print(line)
     except (Fault, quir.Fault, quir.Violation, KeyError, ElementTree.ParseError, ValueError) as fault:
         print("FAULT %s" % fault)

@@ -201,6 +201,25 @@ void ExpectFontsCover(const TextBook& book)
     }
 }
 
+// The document kernel's example program (its exports only) opens the book
+// and reports the page count and outline entries the independent reader found.
+void ExpectKernelReport(const std::string& path, const TextBook& book)
+{
+#ifdef ZEM_BOOK_INFO
+    int status = -1;
+    const std::string output = RunCommand("'" ZEM_BOOK_INFO "' '" + path + "' 2>&1", &status);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("\nDOCUMENTS 1\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("\nPAGES " + std::to_string(book.pages) + "\n"), std::string::npos) << output;
+    size_t outline = 0;
+    for (size_t at = output.find("\nOUTLINE "); at != std::string::npos; at = output.find("\nOUTLINE ", at + 1))
+        ++outline;
+    EXPECT_EQ(outline, book.outline.size()) << output;
+#else
+    (void)path, (void)book;
+#endif
+}
+
 TEST_F(TextEngineTest, NovelInEveryEncodingBecomesPaginatedBookWithChapters)
 {
     const std::u16string novel = MakeNovel(12, 5);
@@ -231,6 +250,7 @@ TEST_F(TextEngineTest, NovelInEveryEncodingBecomesPaginatedBookWithChapters)
             EXPECT_LE(std::atoi(entry.c_str()), book.pages) << entry;
         ExpectFontsCover(book);
         EXPECT_EQ(static_cast<int>(recorder.pageEvents.size()), book.pages);
+        ExpectKernelReport(Path("book.quir"), book);
     }
 }
 

@@ -1,14 +1,18 @@
 // Secured books saved by the package builder: the owner, user and a wrong
 // password open as 99, 10 and 50; permissions and segments as the security
 // part states them, with the folding of Play, Annotate and Fill before 1.2;
-// encrypted parts read back in the clear.
+// encrypted parts read back in the clear, byte for byte as the builder's
+// independent reader deciphers them.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "model/QuirDocModel.h"
+#include "package/XdaPackage.h"
 #include "parts/DocSecurity.h"
 #include "parts/DocumentObject.h"
 #include "parts/FileContext.h"
@@ -139,6 +143,73 @@ TEST_F(DocumentSecurityTest, PasswordsGiveTheirLevelsAndThePartsReadBack)
                 EXPECT_GT(counter.elements, 3) << "page " << page << " version " << version;
             }
         }
+    }
+}
+
+// secured_book_reader.py derives the keys from the passwords alone and writes
+// every enciphered item it deciphers; the kernel, opened with the user
+// password, must read each of them to the same bytes with the key it picks
+// for the item (the page's segment key or the content key).
+TEST_F(DocumentSecurityTest, EncipheredItemsEqualWhatTheIndependentReaderDeciphers)
+{
+    for (int32_t version : {0x101, 0x102}) {
+        std::u16string book = Secured(16, version);
+        ASSERT_FALSE(book.empty()) << version;
+        const std::string bookPath = platform::Utf16ToUtf8(book).value_or("");
+        const std::string passwords = m_folder + "/passwords.txt";
+        {
+            std::ofstream out(passwords, std::ios::binary);
+            out << platform::Utf16ToUtf8(kUser).value_or("") << "\n" << platform::Utf16ToUtf8(kOwner).value_or("")
+                << "\n";
+        }
+        const std::string items = m_folder + "/items" + std::to_string(version);
+        const std::string command = "python3 '" + std::string(DRAVO_SOURCE_DIR) +
+                                    "/builder-kernel/builder/tests/secured_book_reader.py' --reader '" +
+                                    DRAVO_SOURCE_DIR + "/builder-kernel/package/tests/xda_reader.py' --decoder '" +
+                                    DRAVO_BIN_DIR + "/qob_sxc_decode' --passwords '" + passwords + "' --write '" +
+                                    items + "' '" + bookPath + "' >/dev/null 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+
+        CQuirFile file(u"/nonexistent", nullptr);
+        ASSERT_EQ(file.Open(book.c_str(), 0), 0);
+        IQuirDocument* document = nullptr;
+        ASSERT_EQ(file.GetDocument(&document, 0, kUser), 0);
+        auto* object = static_cast<CQuirDocument*>(document);
+        CQuirFileContext* context = object->GetFileContext();
+        int32_t compared = 0, pages = 0;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(items)) {
+            if (!entry.is_regular_file())
+                continue;
+            const std::string item = "/" + entry.path().lexically_relative(items).generic_string();
+            std::ifstream in(entry.path(), std::ios::binary);
+            const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            const std::u16string itemPath = platform::Utf8ToUtf16(item).value_or(u"");
+            // Items of a page's folder are keyed by the page's segment.
+            int32_t segment = 0;
+            for (int32_t page = 1; page <= document->PageCount() && segment == 0; ++page) {
+                const std::string content = platform::Utf16ToUtf8(object->GetPagePath(page).GetText()).value_or("");
+                const std::string folder = content.substr(0, content.rfind('/') + 1);
+                if (!folder.empty() && item.rfind(folder, 0) == 0)
+                    segment = document->GetSegmentOfPage(page);
+            }
+            QuirKeyInfo key = context->GetItemKeyInfo(itemPath.c_str(), segment);
+            // Deciphered and inflated with the kernel's key, binary XML kept as such.
+            XdaCipherKey cipher{key.keyBytes, key.keyLength, key.method.GetText()};
+            XdaKeyInfo info{XDA_ECS_SXC, key.HasKey() ? &cipher : nullptr};
+            IXdaPackage* package = context->GetPackage();
+            int64_t size = 0;
+            ASSERT_EQ(package->ReadItem(itemPath.c_str(), nullptr, &size, 0, &info), 0) << item;
+            std::string bytes(static_cast<size_t>(size), '\0');
+            info = XdaKeyInfo{XDA_ECS_SXC, key.HasKey() ? &cipher : nullptr};
+            ASSERT_EQ(package->ReadItem(itemPath.c_str(), bytes.data(), &size, 0, &info), 0) << item;
+            bytes.resize(static_cast<size_t>(size));
+            EXPECT_EQ(bytes, expected) << item << " version " << version;
+            ++compared;
+            pages += item.find("/Page_") != std::string::npos;
+        }
+        // The root part and the five pages at least, pages under both segments and none.
+        EXPECT_GE(compared, 6) << version;
+        EXPECT_GE(pages, 5) << version;
     }
 }
 
