@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <new>
 
 #include "model/ModelUtilities.h"
 #include "model/QuirGraphics.h"
+#include "parts/DocSecurity.h"
 #include "parts/FileContext.h"
 #include "parts/GraphicUnit.h"
 #include "parts/PageContent.h"
@@ -87,9 +89,46 @@ void ResolveItemName(CWideString& name, const CQuirResourceObject& unit, CQuirRe
 
 thread_local int tResolveDepth = 0;
 
+// The resources a composite unit's content resolves against: its own
+// resource part (Res, relative to the folder of the container that holds the
+// unit), loaded on the first bind, whose lookups go on from that part up the
+// chain; else the container. A part that fails to read keeps what it read.
+CQuirResourceHolder* CompositeResources(CQuirCompositeGraphicUnit& unit, CQuirResourceHolder* container)
+{
+    if (unit.Res.IsEmpty())
+        return container;
+    if (unit.OwnResources)
+        return static_cast<CQuirResourcePart*>(unit.OwnResources.get());
+    CQuirResourcePart* holder = container->FindOwnerPart(unit.ID, unit.GetResourceType());
+    if (!holder)
+        return container;
+    CWideString folder;
+    if (auto* holding = dynamic_cast<CQuirResourceContainer*>(holder->GetParent()))
+        folder = holding->GetFolder();
+    else
+        GetParentPath(folder, holder->GetPartPath());
+    std::u16string start = folder.GetText();
+    if (start.empty() || start.back() != u'/')
+        start += u'/';
+    CWideString path(CombinePackagePath(start.c_str(), unit.Res.GetText()).c_str());
+    std::unique_ptr<CQuirResourcePart> part(new (std::nothrow) CQuirResourcePart(nullptr, path.GetText(), holder));
+    if (!part)
+        return container;
+    part->Attach(&unit);
+    part->SetOwner(holder->GetOwner());
+    CQuirFileContext* context = unit.GetFileContext();
+    CQuirDocSecurity* security = context ? context->GetSecurity() : nullptr;
+    if (security && security->IsSecured() && security->SegmentOfItem(path.GetText()) == 0)
+        part->SetPartSegment(holder->GetSegment());
+    LoadPart(part.get());
+    unit.OwnResources = std::move(part);
+    return static_cast<CQuirResourcePart*>(unit.OwnResources.get());
+}
+
 // A unit read from a resource part takes the container's file context; its
-// item names are resolved once, and the contents of patterns and composite
-// units are resolved against the same container (nesting bounded).
+// item names are resolved once; the contents of patterns are resolved
+// against the same container, those of composite units against their own
+// resources (nesting bounded), and a composite's mask image is looked up.
 void BindUnitToContainer(CQuirGraphic* unit, CQuirResourceHolder* container)
 {
     if (!unit->GetFileContext())
@@ -116,8 +155,21 @@ void BindUnitToContainer(CQuirGraphic* unit, CQuirResourceHolder* container)
     }
     case 18: {
         auto* composite = static_cast<CQuirCompositeGraphicUnit*>(unit);
-        if (composite->Mask && composite->Mask->AlphaArray)
-            ResolveItemName(composite->Mask->AlphaArray->Data, *unit, container);
+        if (tResolveDepth >= 8)
+            return;
+        container = CompositeResources(*composite, container);
+        if (CQuirMask* mask = composite->Mask.get()) {
+            composite->MaskImageObject = nullptr;
+            if (mask->Image != 0) {
+                // A mask image replaces inline data.
+                mask->AlphaArray.reset();
+                CQuirResourceObject* image = LookupResource(container, 15, mask->Image);
+                if (image && image->GetResourceType() == 15)
+                    composite->MaskImageObject = static_cast<CQuirImage*>(image);
+            } else if (mask->AlphaArray) {
+                ResolveItemName(mask->AlphaArray->Data, *unit, container);
+            }
+        }
         content = composite->Content.get();
         break;
     }
