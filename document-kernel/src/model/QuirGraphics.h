@@ -81,6 +81,9 @@ class CQuirGraphic : public CQuirResourceObject, public IQuirGraphic {
     std::vector<std::unique_ptr<CQuirCustomObject>> CustomObject;
     // The unit's box in its own coordinates, filled when bounds are computed.
     CGeoRect Boundary{0.0, 0.0, 0.0, 0.0};
+    // Set when the checks after reading were made, on the unit's first bind
+    // (parts/PageObjectRender.cpp).
+    bool Checked = false;
 };
 
 // Path operations.

@@ -89,6 +89,36 @@ void ResolveItemName(CWideString& name, const CQuirResourceObject& unit, CQuirRe
 
 thread_local int tResolveDepth = 0;
 
+// The checks after reading: sizes of images (a unit size not above 0 is
+// replaced by 1 with a warning) and composite units, and mask bits (a power
+// of two up to 32). Problems are reported; drawing skips what it cannot use.
+void CheckUnitSizes(CQuirGraphic* unit, CQuirResourceHolder* container)
+{
+    CQuirFileContext* context = container->GetFileContext();
+    CQuirDiagnostics* diagnostics = context ? context->GetDiagnostics() : nullptr;
+    if (unit->GetResourceType() == 15) {
+        auto* image = static_cast<CQuirImage*>(unit);
+        if ((image->Width < 0 || image->Height < 0) && diagnostics)
+            diagnostics->ReportError(1123, unit->ID);
+        for (double* size : {&image->UnitWidth, &image->UnitHeight})
+            if (!(*size > 0)) {
+                if (diagnostics)
+                    diagnostics->ReportWarning(1124, unit->ID);
+                *size = 1.0;
+            }
+    } else if (unit->GetResourceType() == 18) {
+        auto* composite = static_cast<CQuirCompositeGraphicUnit*>(unit);
+        const CQuirMask* mask = composite->Mask.get();
+        const int32_t bits = mask && mask->Image == 0 && mask->AlphaArray ? mask->AlphaArray->BitsPerChannel : 1;
+        if (!(composite->Width > 0) || !(composite->Height > 0)) {
+            if (diagnostics)
+                diagnostics->ReportError(1110, unit->ID);
+        } else if ((bits < 1 || bits > 32 || (bits & (bits - 1)) != 0) && diagnostics) {
+            diagnostics->ReportError(1111, unit->ID);
+        }
+    }
+}
+
 // The resources a composite unit's content resolves against: its own
 // resource part (Res, relative to the folder of the container that holds the
 // unit), loaded on the first bind, whose lookups go on from that part up the
@@ -133,6 +163,10 @@ void BindUnitToContainer(CQuirGraphic* unit, CQuirResourceHolder* container)
 {
     if (!unit->GetFileContext())
         unit->SetFileContext(container->GetFileContext());
+    const bool first = !unit->Checked;
+    unit->Checked = true;
+    if (first)
+        CheckUnitSizes(unit, container);
     CQuirContent* content = nullptr;
     switch (unit->GetResourceType()) {
     case 15: {
@@ -151,6 +185,9 @@ void BindUnitToContainer(CQuirGraphic* unit, CQuirResourceHolder* container)
             if (ex->Cluster)
                 ResolveItemName(ex->Cluster->BaseLoc, *ex->Cluster, container);
         }
+        const CQuirImageFileEx* ex = image->Data.ImageFileEx.get();
+        if (first && (ex ? !ex->Cluster || (ex->ColorSpace != 0 && !ex->ColorSpaceObject) : !image->Data.ImageFile))
+            ReportObjectProblem(container, 1122, unit->ID);
         return;
     }
     case 18: {

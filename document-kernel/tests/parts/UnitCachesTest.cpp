@@ -9,10 +9,15 @@
 #include "BookMaker.h"
 #include "model/QuirGraphics.h"
 #include "package/ResCluster.h"
+#include "model/QuirDocModel.h"
 #include "parts/DocumentObject.h"
+#include "parts/FileContext.h"
 #include "parts/Page.h"
+#include "parts/PageContent.h"
 #include "parts/Resources.h"
 #include "render/RenderDevice.h"
+#include "schema/Diagnostics.h"
+#include "schema/PartFixture.h"
 
 namespace {
 
@@ -246,6 +251,63 @@ TEST(CompositeResources, OwnPartFirstThenTheChain)
     EXPECT_FALSE(part->IsLoadFailed());
     ASSERT_NE(masked->MaskImageObject, nullptr);
     EXPECT_EQ(masked->MaskImageObject->ID, 20);
+}
+
+// The checks made when a page object first binds unit 40: the diagnostic
+// reported (0 none) and the unit sizes an image is left with.
+TEST(UnitChecks, SizesSourcesAndMaskBitsOnTheFirstBind)
+{
+    struct Case {
+        const char* unit;
+        int32_t code;
+        int32_t level;
+    };
+    const std::string content = R"(<Content><Layer><PageBlock ID="100"><PageObject ID="101" BaseRef="40"/>)"
+                                R"(<PageObject ID="102" BaseRef="40"/></PageBlock></Layer></Content>)";
+    const std::string units = R"(<Layer><PageBlock ID="41"/></Layer></Content></CompositeGraphicUnit>)";
+    const Case cases[] = {
+        {R"(<Images><Image ID="40" UnitWidth="-1"><Data><ImageFile>a.png</ImageFile></Data></Image></Images>)", 1124,
+         QUIR_DIAG_WARNING},
+        {R"(<Images><Image ID="40" Width="-2"><Data><ImageFile>a.png</ImageFile></Data></Image></Images>)", 1123,
+         QUIR_DIAG_ERROR},
+        {R"(<Images><Image ID="40"><Data><ImageFileEx BaseRef="77" Index="1" ColorSpace="0"/></Data></Image></Images>)",
+         1122, QUIR_DIAG_ERROR},
+        {R"(<Images><Image ID="40"><Data><ImageFile>a.png</ImageFile></Data></Image></Images>)", 0, 0},
+        {R"(<CompositeGraphicUnits><CompositeGraphicUnit ID="40" Width="10" Height="0"><Content>)", 1110,
+         QUIR_DIAG_ERROR},
+        {R"(<CompositeGraphicUnits><CompositeGraphicUnit ID="40" Width="10" Height="10"><Mask><AlphaArray )"
+         R"(Width="2" Height="2" BitsPerChannel="3" Data="m.bin"/></Mask><Content>)",
+         1111, QUIR_DIAG_ERROR},
+        {R"(<CompositeGraphicUnits><CompositeGraphicUnit ID="40" Width="10" Height="10"><Mask><AlphaArray )"
+         R"(Width="2" Height="2" BitsPerChannel="8" Data="m.bin"/></Mask><Content>)",
+         0, 0},
+    };
+    for (const Case& c : cases) {
+        std::string unit = c.unit;
+        if (unit.find("Composite") != std::string::npos)
+            unit += units + "</CompositeGraphicUnits>";
+        PartRead res = ReadPartText(0x102, 16, R"(<Res BaseLoc="Res">)" + unit + "</Res>");
+        PartRead page = ReadPartText(0x102, 16, "<Page>" + content + "</Page>");
+        ASSERT_TRUE(res.log.empty() && page.log.empty()) << c.unit;
+        CQuirFileContext context;
+        context.GetDiagnostics()->SetEnabled(true);
+        CQuirResourcePart resources(nullptr, u"/Res.xml", nullptr);
+        resources.SetFileContext(&context);
+        resources.SetContent(std::unique_ptr<CQuirResPart>(static_cast<CQuirResPart*>(res.part.Release())));
+        resources.RegisterMembers();
+        ASSERT_EQ(ResolveContent(*page.part.As<CQuirPagePart>()->Content, &resources), 0);
+        CQuirDiagnostics& diagnostics = *context.GetDiagnostics();
+        // Two objects bind the unit; it is checked once.
+        ASSERT_EQ(diagnostics.GetCount(), c.code ? 1 : 0) << c.unit;
+        if (c.code) {
+            EXPECT_EQ(diagnostics.GetEntry(0).code, c.code) << c.unit;
+            EXPECT_EQ(diagnostics.GetEntry(0).level, c.level) << c.unit;
+        }
+        if (auto* image = dynamic_cast<CQuirImage*>(resources.Find(40, 15))) {
+            EXPECT_EQ(image->UnitWidth, 1.0);
+            EXPECT_EQ(image->UnitHeight, 1.0);
+        }
+    }
 }
 
 }  // namespace
