@@ -55,23 +55,6 @@ std::string Bmp(int w, int h, uint8_t b, uint8_t g, uint8_t r)
     return bytes;
 }
 
-int32_t DrawPage(IQuirDocument* document, std::vector<uint32_t>& pixels)
-{
-    pixels.assign(100 * 80, 0xFFFFFFFFu);
-    RenderTarget target;
-    target.width = 100;
-    target.height = 80;
-    target.pixelFormat = 1;
-    target.dpi = 96;
-    target.pixels = pixels.data();
-    QuirRenderRecord record{1, 1, &target, QuirRect{0, 0, 100, 80}, 1.0, 1.0, 0.0, 0, 1.0, 0};
-    int32_t result = document->RenderPage(&record, nullptr);
-    document->ReleasePage(1);
-    return result;
-}
-
-uint32_t Rgb(const std::vector<uint32_t>& pixels, int x, int y) { return pixels[size_t(y) * 100 + x] & 0xFFFFFFu; }
-
 // A resource of page 1 by kind and ID (the page is loaded when needed).
 template <typename T>
 T* PageResource(IQuirDocument* document, int32_t kind, int32_t id)
@@ -101,7 +84,7 @@ TEST(UnitCaches, PicturesOfAtMost1024BytesStayWithTheirImage)
     ASSERT_NE(book.Document(), nullptr);
     for (int draw = 0; draw < 2; ++draw) {
         std::vector<uint32_t> pixels;
-        ASSERT_EQ(DrawPage(book.Document(), pixels), 0);
+        ASSERT_EQ(DrawPage(book.Document(), 1, pixels), 0);
         EXPECT_EQ(Rgb(pixels, 20, 20), 0x0000FFu) << draw;
         EXPECT_EQ(Rgb(pixels, 60, 20), 0x00FF00u) << draw;
     }
@@ -150,7 +133,7 @@ TEST(UnitCaches, ClustersAreReadOnceWhateverTheOutcome)
     ASSERT_NE(book.Document(), nullptr);
     for (int draw = 0; draw < 2; ++draw) {
         std::vector<uint32_t> pixels;
-        ASSERT_EQ(DrawPage(book.Document(), pixels), 0);
+        ASSERT_EQ(DrawPage(book.Document(), 1, pixels), 0);
         EXPECT_EQ(Rgb(pixels, 15, 20), 0x000000u) << draw;
         EXPECT_EQ(Rgb(pixels, 45, 20), 0xFFFFFFu) << draw;
         EXPECT_EQ(Rgb(pixels, 15, 60), 0xFFFFFFu) << draw;
@@ -188,7 +171,7 @@ TEST(UnitCaches, MaskedBitmapsOfAtMost1024PixelsAreKept)
                    {u"/Doc_0/Page_1/Res/opaque.bin", std::string(1600, '\xFF')}});
     ASSERT_NE(book.Document(), nullptr);
     std::vector<uint32_t> pixels;
-    ASSERT_EQ(DrawPage(book.Document(), pixels), 0);
+    ASSERT_EQ(DrawPage(book.Document(), 1, pixels), 0);
     EXPECT_EQ(Rgb(pixels, 20, 20), 0x0000FFu);
     EXPECT_EQ(Rgb(pixels, 70, 20), 0x0000FFu);
     auto* small = PageResource<CQuirCompositeGraphicUnit>(book.Document(), 18, 70);
@@ -201,7 +184,7 @@ TEST(UnitCaches, MaskedBitmapsOfAtMost1024PixelsAreKept)
     // large one draws afresh: nothing.
     small->Content->Layer.clear();
     large->Content->Layer.clear();
-    ASSERT_EQ(DrawPage(book.Document(), pixels), 0);
+    ASSERT_EQ(DrawPage(book.Document(), 1, pixels), 0);
     EXPECT_EQ(Rgb(pixels, 20, 20), 0x0000FFu);
     EXPECT_EQ(Rgb(pixels, 70, 20), 0xFFFFFFu);
 }
@@ -237,7 +220,7 @@ TEST(CompositeResources, OwnPartFirstThenTheChain)
                     R"(</Path></Paths></Res>)"}});
     ASSERT_NE(book.Document(), nullptr);
     std::vector<uint32_t> pixels;
-    ASSERT_EQ(DrawPage(book.Document(), pixels), 0);
+    ASSERT_EQ(DrawPage(book.Document(), 1, pixels), 0);
     EXPECT_EQ(Rgb(pixels, 15, 15), 0x0000FFu);
     EXPECT_EQ(Rgb(pixels, 40, 15), 0xFFFFFFu);
     EXPECT_EQ(Rgb(pixels, 65, 15), 0x0000FFu);
