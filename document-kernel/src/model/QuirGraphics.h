@@ -3,6 +3,9 @@
 // resource carries (ID, Name, Invisible, Alpha, Actions, Annot, custom
 // objects), annotations, path operations and the unit classes of the
 // resource part.
+#include <memory>
+#include <vector>
+
 #include "model/ModelNode.h"
 #include "model/NamedNode.h"
 #include "model/QuirActions.h"
@@ -78,6 +81,9 @@ class CQuirGraphic : public CQuirResourceObject, public IQuirGraphic {
     std::vector<std::unique_ptr<CQuirCustomObject>> CustomObject;
     // The unit's box in its own coordinates, filled when bounds are computed.
     CGeoRect Boundary{0.0, 0.0, 0.0, 0.0};
+    // Set when the checks after reading were made, on the unit's first bind
+    // (parts/PageObjectRender.cpp).
+    bool Checked = false;
 };
 
 // Path operations.
@@ -509,6 +515,16 @@ class CQuirCompositeGraphicUnit final : public CQuirGraphic, public IQuirComposi
     int32_t Function = 0;
     std::unique_ptr<CQuirMask> Mask;
     std::unique_ptr<CQuirContent> Content;
+    // The resource part named by Res once loaded (a CQuirResourcePart of the
+    // document parts), and the image a mask names, resolved when the unit is
+    // bound (not owned).
+    std::unique_ptr<CQuirNode> OwnResources;
+    class CQuirImage* MaskImageObject = nullptr;
+    // The last masked bitmap of a small unit: premultiplied BGRA rows of
+    // MaskedWidth x MaskedHeight pixels (parts/CompositeDrawing.cpp).
+    std::shared_ptr<const std::vector<uint32_t>> MaskedPixels;
+    int32_t MaskedWidth = 0;
+    int32_t MaskedHeight = 0;
 };
 
 // Images and their sources.
@@ -559,6 +575,8 @@ class CQuirImage final : public CQuirGraphic, public IQuirImage {
     double UnitHeight = 1.0;
     std::unique_ptr<CQuirNamedNode> Substitution;
     CQuirImageData Data;
+    // A small encoded picture (1 to 1024 bytes) kept after its first draw.
+    std::shared_ptr<const std::vector<uint8_t>> SmallPicture;
 
     // 1 an image file, 2 an item of an image file cluster, 0 without a source.
     int32_t GetDataSourceKind() const override
@@ -669,6 +687,11 @@ class CQuirEmbeddedFontCluster final : public CQuirResourceObject {
 class CQuirImageFileCluster final : public CQuirResourceObject {
     QUIR_RESOURCE_CLASS("ImageFileCluster", 14)
     CWideString BaseLoc;
+    // The cluster read and parsed on first use (once, whatever the outcome;
+    // parts/ImageDrawing.cpp): its bytes and the parser over them.
+    bool Loaded = false;
+    std::shared_ptr<std::vector<uint8_t>> Bytes;
+    std::shared_ptr<class CImageClusterWriter> Parser;
 };
 
 class CQuirScript final : public CQuirResourceObject, public IQuirScript {

@@ -1,10 +1,13 @@
 // Units whose picture is a content of their own: tiling patterns (a cell
 // drawn into a bitmap and tiled by the device) and composite graphic units
-// (drawn through a transparency layer, or into a bitmap with an alpha mask).
+// (drawn through a transparency layer, or into a bitmap with an alpha mask;
+// small masked bitmaps are kept with the unit).
 // Offscreen bitmaps are kept within a pixel limit and nesting is bounded.
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "model/QuirGraphics.h"
 #include "parts/FileContext.h"
@@ -17,6 +20,16 @@ namespace {
 // Offscreen bitmaps larger than this are drawn at a lower resolution.
 constexpr double kMaxOffscreenPixels = 16.0 * 1024 * 1024;
 constexpr int kMaxNesting = 8;
+// Masked bitmaps of at most this many pixels stay with their unit.
+constexpr int64_t kKeptMaskedPixels = 1024;
+
+// Guards the masked bitmaps kept between draws (units of shared resources
+// are drawn under the document's shared lock).
+std::mutex& MaskedPixelsLock()
+{
+    static std::mutex lock;
+    return lock;
+}
 
 thread_local int tNesting = 0;
 
@@ -134,6 +147,64 @@ void DrawPattern(CQuirPattern& pattern, IZemRenderDevice* device, const CFloatMa
     device->DrawTilingPattern(tile.get(), xStep, yStep, origin, area, TilingModeOf(pattern.ReflectMethod), &r);
 }
 
+namespace {
+
+// The masked bitmap of the unit's content: the kept pixels of a small unit,
+// else the content drawn into a bitmap whose alpha the mask's samples
+// multiply (kept when it has at most 1024 pixels). Null when the mask item
+// is short or unreadable.
+IZemRenderBitmap* MaskedBitmap(CQuirCompositeGraphicUnit& unit, const CQuirAlphaArray& mask, int32_t w, int32_t h,
+                               IZemRenderDevice* device)
+{
+    std::shared_ptr<const std::vector<uint32_t>> kept;
+    {
+        std::lock_guard<std::mutex> lock(MaskedPixelsLock());
+        if (unit.MaskedWidth == w && unit.MaskedHeight == h)
+            kept = unit.MaskedPixels;
+    }
+    if (kept) {
+        IZemRenderBitmap* bitmap = device->CreateBitmap(w, h);
+        if (bitmap && bitmap->GetWidth() == w && bitmap->GetHeight() == h)
+            for (int32_t y = 0; y < h; ++y)
+                for (int32_t x = 0; x < w; ++x) {
+                    const uint32_t pixel = (*kept)[size_t(y) * size_t(w) + size_t(x)];
+                    const uint8_t bgra[4] = {uint8_t(pixel), uint8_t(pixel >> 8), uint8_t(pixel >> 16),
+                                             uint8_t(pixel >> 24)};
+                    bitmap->SetPixel(x, y, bgra);
+                }
+        return bitmap;
+    }
+    std::unique_ptr<uint8_t[]> samples;
+    int64_t length = 0;
+    if (!ReadMaskSamples(unit, mask, samples, length))
+        return nullptr;
+    const double sx = w / unit.Width, sy = h / unit.Height;
+    IZemRenderBitmap* bitmap = device->BeginLayer(w, h);
+    if (!bitmap)
+        return nullptr;
+    RenderContent(*unit.Content, device, CFloatMatrix(static_cast<float>(sx), 0, 0, static_cast<float>(sy), 0, 0),
+                  nullptr);
+    device->EndLayer();
+    bitmap->MultiplyAlphaBySamples(mask.Width, mask.Height, mask.BitsPerChannel, samples.get(), length);
+    if (int64_t(w) * h <= kKeptMaskedPixels && bitmap->GetWidth() == w && bitmap->GetHeight() == h) {
+        auto pixels = std::make_shared<std::vector<uint32_t>>(size_t(w) * size_t(h));
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                uint8_t bgra[4] = {0, 0, 0, 0};
+                bitmap->GetPixel(x, y, bgra);
+                (*pixels)[size_t(y) * size_t(w) + size_t(x)] =
+                    uint32_t(bgra[0]) | uint32_t(bgra[1]) << 8 | uint32_t(bgra[2]) << 16 | uint32_t(bgra[3]) << 24;
+            }
+        std::lock_guard<std::mutex> lock(MaskedPixelsLock());
+        unit.MaskedPixels = std::move(pixels);
+        unit.MaskedWidth = w;
+        unit.MaskedHeight = h;
+    }
+    return bitmap;
+}
+
+}  // namespace
+
 void DrawComposite(CQuirCompositeGraphicUnit& unit, IZemRenderDevice* device, const CFloatMatrix& m)
 {
     if (!device || unit.Invisible || !unit.Content || !(unit.Width > 0) || !(unit.Height > 0))
@@ -141,31 +212,28 @@ void DrawComposite(CQuirCompositeGraphicUnit& unit, IZemRenderDevice* device, co
     NestingGuard nesting;
     if (!nesting.ok)
         return;
+    // A unit masked by an image resource is not drawn.
+    if (unit.MaskImageObject)
+        return;
     const CQuirAlphaArray* mask = unit.Mask ? unit.Mask->AlphaArray.get() : nullptr;
     if (!mask) {
-        if (!unit.Mask || unit.Mask->Image == 0)
-            DrawWithAlpha(*unit.Content, device, m, unit.Alpha);
+        DrawWithAlpha(*unit.Content, device, m, unit.Alpha);
         return;
     }
     double maskW = mask->Width > 0 ? mask->Width : std::ceil(unit.Width);
     double maskH = mask->Height > 0 ? mask->Height : std::ceil(unit.Height);
-    CQuirAlphaArray sized{static_cast<int32_t>(maskW), static_cast<int32_t>(maskH), mask->BitsPerChannel, mask->Data};
-    std::unique_ptr<uint8_t[]> samples;
-    int64_t length = 0;
-    if (!ReadMaskSamples(unit, sized, samples, length))
+    if (!(maskW >= 1 && maskH >= 1 && maskW <= 0x7FFFFFFF && maskH <= 0x7FFFFFFF))
         return;
+    CQuirAlphaArray sized{static_cast<int32_t>(maskW), static_cast<int32_t>(maskH), mask->BitsPerChannel, mask->Data};
     double k = LimitFactor(maskW, maskH);
     double w = std::ceil(maskW * k), h = std::ceil(maskH * k);
     if (!(w >= 1 && h >= 1 && w <= 65536 && h <= 65536))
         return;
-    double sx = w / unit.Width, sy = h / unit.Height;
-    BitmapHolder bitmap(device->BeginLayer(static_cast<int32_t>(w), static_cast<int32_t>(h)), BitmapRelease{device});
+    BitmapHolder bitmap(MaskedBitmap(unit, sized, static_cast<int32_t>(w), static_cast<int32_t>(h), device),
+                        BitmapRelease{device});
     if (!bitmap)
         return;
-    RenderContent(*unit.Content, device, CFloatMatrix(static_cast<float>(sx), 0, 0, static_cast<float>(sy), 0, 0),
-                  nullptr);
-    device->EndLayer();
-    bitmap->MultiplyAlphaBySamples(sized.Width, sized.Height, sized.BitsPerChannel, samples.get(), length);
+    double sx = w / unit.Width, sy = h / unit.Height;
     CFloatMatrix back;
     CFloatMatrix::Multiply(back, m,
                            CFloatMatrix(static_cast<float>(1 / sx), 0, 0, static_cast<float>(1 / sy), 0, 0));

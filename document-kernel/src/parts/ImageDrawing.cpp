@@ -1,8 +1,10 @@
-// Image units: a picture from an image file of the package (read whole,
-// decrypted with the item's key, decoded by the device) or an item of an
-// image file cluster (rows of grey or colour pixels made into a bitmap),
-// drawn into the unit rectangle (0, 0, UnitWidth, UnitHeight).
+// Image units: a picture from an image file of the package (decrypted with
+// the item's key, decoded by the device; pictures of at most 1024 bytes kept
+// with the image) or an item of an image file cluster (read and parsed once;
+// rows of grey or colour pixels made into a bitmap), drawn into the unit
+// rectangle (0, 0, UnitWidth, UnitHeight).
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "base/EosMemoryStream.h"
@@ -16,27 +18,72 @@ namespace {
 
 // Cluster items wider or taller than this are refused.
 constexpr int64_t kMaxClusterDimension = 1 << 16;
+// Encoded pictures of at most this many bytes stay with their image.
+constexpr int64_t kSmallPictureBytes = 1024;
 
-bool ReadPackageItem(CQuirFileContext* context, const CWideString& path, std::unique_ptr<uint8_t[]>& bytes,
-                   int64_t& length)
+// Guards the pictures and clusters kept between draws: pages that share
+// resources draw under the document's shared lock.
+std::mutex& PictureLock()
 {
-    uint8_t* data = nullptr;
-    length = 0;
-    if (!context || path.IsEmpty() ||
-        context->ReadItem(context->GetItemKeyInfo(path.GetText(), 0), path.GetText(), &data, &length) != 0)
-        return false;
-    bytes.reset(data);
-    return length > 0 && length <= 0x7FFFFFFF;
+    static std::mutex lock;
+    return lock;
 }
 
+// The picture of an image file: the kept small picture, else a copy of the
+// package item (the package's own item streams are shared, so the copy is
+// read whole); a copy of 1 to 1024 bytes is kept for the next draw.
 IZemRenderBitmap* BitmapFromFile(CQuirImage& image, IZemRenderDevice* device)
 {
-    std::unique_ptr<uint8_t[]> bytes;
+    std::shared_ptr<const std::vector<uint8_t>> kept;
+    {
+        std::lock_guard<std::mutex> lock(PictureLock());
+        kept = image.SmallPicture;
+    }
+    if (kept) {
+        CEosMemoryStream stream(const_cast<uint8_t*>(kept->data()), int64_t(kept->size()), int64_t(kept->size()));
+        return device->CreateBitmapFromStream(&stream);
+    }
+    CQuirFileContext* context = image.GetFileContext();
+    const CWideString& path = image.Data.ImageFile->Name();
+    uint8_t* data = nullptr;
     int64_t length = 0;
-    if (!ReadPackageItem(image.GetFileContext(), image.Data.ImageFile->Name(), bytes, length))
+    if (!context || path.IsEmpty() ||
+        context->ReadItem(context->GetItemKeyInfo(path.GetText(), 0), path.GetText(), &data, &length) != 0)
         return nullptr;
+    std::unique_ptr<uint8_t[]> bytes(data);
+    if (length < 1 || length > 0x7FFFFFFF)
+        return nullptr;
+    if (length <= kSmallPictureBytes) {
+        auto small = std::make_shared<std::vector<uint8_t>>(bytes.get(), bytes.get() + length);
+        std::lock_guard<std::mutex> lock(PictureLock());
+        image.SmallPicture = std::move(small);
+    }
     CEosMemoryStream stream(bytes.get(), length, length);
     return device->CreateBitmapFromStream(&stream);
+}
+
+// Reads and parses the cluster's item once; a failed load is not retried.
+// The caller holds the picture lock.
+CImageClusterWriter* LoadedCluster(CQuirImageFileCluster& cluster)
+{
+    if (!cluster.Loaded) {
+        cluster.Loaded = true;
+        CQuirFileContext* context = cluster.GetFileContext();
+        uint8_t* data = nullptr;
+        int64_t length = 0;
+        if (!context || cluster.BaseLoc.IsEmpty() ||
+            context->ReadItem(context->GetItemKeyInfo(cluster.BaseLoc.GetText(), 0), cluster.BaseLoc.GetText(), &data,
+                              &length) != 0)
+            return nullptr;
+        std::unique_ptr<uint8_t[]> owned(data);
+        auto bytes = std::make_shared<std::vector<uint8_t>>(owned.get(), owned.get() + length);
+        auto parser = std::make_shared<CImageClusterWriter>();
+        if (parser->Open(bytes->data(), int64_t(bytes->size())) != 0)
+            return nullptr;
+        cluster.Bytes = std::move(bytes);
+        cluster.Parser = std::move(parser);
+    }
+    return cluster.Parser.get();
 }
 
 }  // namespace
@@ -73,14 +120,11 @@ void DrawImage(CQuirImage& image, IZemRenderDevice* device, const CFloatMatrix& 
     if (image.Data.ImageFile) {
         bitmap = BitmapFromFile(image, device);
     } else if (CQuirImageFileEx* ex = image.Data.ImageFileEx.get(); ex && ex->Cluster && ex->ColorSpaceObject) {
-        std::unique_ptr<uint8_t[]> bytes;
-        int64_t length = 0;
-        if (!ReadPackageItem(ex->Cluster->GetFileContext(), ex->Cluster->BaseLoc, bytes, length))
-            return;
-        CImageClusterWriter cluster;
-        if (cluster.Open(bytes.get(), length) != 0)
-            return;
-        const IfcImage* item = cluster.GetImage(ex->Index);
+        // The item's pixels stay with the cluster; the lock covers the
+        // parser, which inflates items on first use.
+        std::lock_guard<std::mutex> lock(PictureLock());
+        CImageClusterWriter* cluster = LoadedCluster(*ex->Cluster);
+        const IfcImage* item = cluster ? cluster->GetImage(ex->Index) : nullptr;
         if (!item)
             return;
         bitmap = ClusterItemBitmap(item->data, item->length, item->width, item->height,

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <new>
 
 #include "model/ModelUtilities.h"
 #include "model/QuirGraphics.h"
+#include "parts/DocSecurity.h"
 #include "parts/FileContext.h"
 #include "parts/GraphicUnit.h"
 #include "parts/PageContent.h"
@@ -87,13 +89,84 @@ void ResolveItemName(CWideString& name, const CQuirResourceObject& unit, CQuirRe
 
 thread_local int tResolveDepth = 0;
 
+// The checks after reading: sizes of images (a unit size not above 0 is
+// replaced by 1 with a warning) and composite units, and mask bits (a power
+// of two up to 32). Problems are reported; drawing skips what it cannot use.
+void CheckUnitSizes(CQuirGraphic* unit, CQuirResourceHolder* container)
+{
+    CQuirFileContext* context = container->GetFileContext();
+    CQuirDiagnostics* diagnostics = context ? context->GetDiagnostics() : nullptr;
+    if (unit->GetResourceType() == 15) {
+        auto* image = static_cast<CQuirImage*>(unit);
+        if ((image->Width < 0 || image->Height < 0) && diagnostics)
+            diagnostics->ReportError(1123, unit->ID);
+        for (double* size : {&image->UnitWidth, &image->UnitHeight})
+            if (!(*size > 0)) {
+                if (diagnostics)
+                    diagnostics->ReportWarning(1124, unit->ID);
+                *size = 1.0;
+            }
+    } else if (unit->GetResourceType() == 18) {
+        auto* composite = static_cast<CQuirCompositeGraphicUnit*>(unit);
+        const CQuirMask* mask = composite->Mask.get();
+        const int32_t bits = mask && mask->Image == 0 && mask->AlphaArray ? mask->AlphaArray->BitsPerChannel : 1;
+        if (!(composite->Width > 0) || !(composite->Height > 0)) {
+            if (diagnostics)
+                diagnostics->ReportError(1110, unit->ID);
+        } else if ((bits < 1 || bits > 32 || (bits & (bits - 1)) != 0) && diagnostics) {
+            diagnostics->ReportError(1111, unit->ID);
+        }
+    }
+}
+
+// The resources a composite unit's content resolves against: its own
+// resource part (Res, relative to the folder of the container that holds the
+// unit), loaded on the first bind, whose lookups go on from that part up the
+// chain; else the container. A part that fails to read keeps what it read.
+CQuirResourceHolder* CompositeResources(CQuirCompositeGraphicUnit& unit, CQuirResourceHolder* container)
+{
+    if (unit.Res.IsEmpty())
+        return container;
+    if (unit.OwnResources)
+        return static_cast<CQuirResourcePart*>(unit.OwnResources.get());
+    CQuirResourcePart* holder = container->FindOwnerPart(unit.ID, unit.GetResourceType());
+    if (!holder)
+        return container;
+    CWideString folder;
+    if (auto* holding = dynamic_cast<CQuirResourceContainer*>(holder->GetParent()))
+        folder = holding->GetFolder();
+    else
+        GetParentPath(folder, holder->GetPartPath());
+    std::u16string start = folder.GetText();
+    if (start.empty() || start.back() != u'/')
+        start += u'/';
+    CWideString path(CombinePackagePath(start.c_str(), unit.Res.GetText()).c_str());
+    std::unique_ptr<CQuirResourcePart> part(new (std::nothrow) CQuirResourcePart(nullptr, path.GetText(), holder));
+    if (!part)
+        return container;
+    part->Attach(&unit);
+    part->SetOwner(holder->GetOwner());
+    CQuirFileContext* context = unit.GetFileContext();
+    CQuirDocSecurity* security = context ? context->GetSecurity() : nullptr;
+    if (security && security->IsSecured() && security->SegmentOfItem(path.GetText()) == 0)
+        part->SetPartSegment(holder->GetSegment());
+    LoadPart(part.get());
+    unit.OwnResources = std::move(part);
+    return static_cast<CQuirResourcePart*>(unit.OwnResources.get());
+}
+
 // A unit read from a resource part takes the container's file context; its
-// item names are resolved once, and the contents of patterns and composite
-// units are resolved against the same container (nesting bounded).
+// item names are resolved once; the contents of patterns are resolved
+// against the same container, those of composite units against their own
+// resources (nesting bounded), and a composite's mask image is looked up.
 void BindUnitToContainer(CQuirGraphic* unit, CQuirResourceHolder* container)
 {
     if (!unit->GetFileContext())
         unit->SetFileContext(container->GetFileContext());
+    const bool first = !unit->Checked;
+    unit->Checked = true;
+    if (first)
+        CheckUnitSizes(unit, container);
     CQuirContent* content = nullptr;
     switch (unit->GetResourceType()) {
     case 15: {
@@ -112,12 +185,28 @@ void BindUnitToContainer(CQuirGraphic* unit, CQuirResourceHolder* container)
             if (ex->Cluster)
                 ResolveItemName(ex->Cluster->BaseLoc, *ex->Cluster, container);
         }
+        const CQuirImageFileEx* ex = image->Data.ImageFileEx.get();
+        if (first && (ex ? !ex->Cluster || (ex->ColorSpace != 0 && !ex->ColorSpaceObject) : !image->Data.ImageFile))
+            ReportObjectProblem(container, 1122, unit->ID);
         return;
     }
     case 18: {
         auto* composite = static_cast<CQuirCompositeGraphicUnit*>(unit);
-        if (composite->Mask && composite->Mask->AlphaArray)
-            ResolveItemName(composite->Mask->AlphaArray->Data, *unit, container);
+        if (tResolveDepth >= 8)
+            return;
+        container = CompositeResources(*composite, container);
+        if (CQuirMask* mask = composite->Mask.get()) {
+            composite->MaskImageObject = nullptr;
+            if (mask->Image != 0) {
+                // A mask image replaces inline data.
+                mask->AlphaArray.reset();
+                CQuirResourceObject* image = LookupResource(container, 15, mask->Image);
+                if (image && image->GetResourceType() == 15)
+                    composite->MaskImageObject = static_cast<CQuirImage*>(image);
+            } else if (mask->AlphaArray) {
+                ResolveItemName(mask->AlphaArray->Data, *unit, container);
+            }
+        }
         content = composite->Content.get();
         break;
     }

@@ -7,11 +7,13 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "package/XdaPackage.h"
 #include "parts/FileObject.h"
 #include "platform/CodePage.h"
 #include "platform/TempNames.h"
+#include "render/RenderDevice.h"
 #include "zem/QuirDocument.h"
 
 using BookItems = std::map<std::u16string, std::string>;
@@ -70,3 +72,21 @@ private:
     std::unique_ptr<CQuirFile> m_file;
     IQuirDocument* m_document = nullptr;
 };
+
+// Draws the page at scale 1 over the area into a 100 x 80 buffer of `fill`.
+inline int32_t DrawPage(IQuirDocument* document, int32_t page, std::vector<uint32_t>& pixels,
+                        QuirRect area = {0, 0, 100, 80}, uint32_t fill = 0xFFFFFFFFu)
+{
+    pixels.assign(100 * 80, fill);
+    RenderTarget target;
+    target.width = 100;
+    target.height = 80;
+    target.pixelFormat = 1;
+    target.dpi = 96;
+    target.pixels = pixels.data();
+    QuirRenderRecord record{page, 1, &target, area, 1.0, 1.0, 0.0, 0, 1.0, 0};
+    return document->RenderPage(&record, nullptr);
+}
+
+// The colour of a pixel of a 100 x 80 drawing.
+inline uint32_t Rgb(const std::vector<uint32_t>& pixels, int x, int y) { return pixels[size_t(y) * 100 + x] & 0xFFFFFFu; }

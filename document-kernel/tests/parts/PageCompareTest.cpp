@@ -97,6 +97,7 @@ struct SvgCase {
     std::string objects;
     std::string svg;
     double minimum;
+    BookItems extra;  // further items of the book
 };
 
 const char kDrawParams[] =
@@ -135,7 +136,8 @@ std::vector<SvgCase> SvgCases()
              R"(<path d="M100 20 L190 20" fill="none" stroke="#800080" stroke-width="2" stroke-dasharray="10 5"/>)"
              R"(<path d="M100 80 L140 50 L180 80" fill="none" stroke="#008080" stroke-width="8" stroke-linejoin="bevel"/>)"
              R"(<path d="M20 140 L60 130 L90 140" fill="none" stroke="#c86400" stroke-width="6" stroke-linejoin="round" stroke-linecap="square"/>)"),
-         0.97},
+         0.97,
+         {}},
         {"AxialAndRadialShadingsInClipSets",
          R"(<Paths><Path ID="30" Fill="true" Stroke="false"><AbbreviatedData>R 10 10 80 50</AbbreviatedData></Path>)"
          R"(<Path ID="31" Fill="true" Stroke="false"><AbbreviatedData>E 150 50 40 0 0</AbbreviatedData></Path>)"
@@ -157,7 +159,8 @@ std::vector<SvgCase> SvgCases()
              R"x(<rect x="10" y="10" width="80" height="50" fill="url(#a)"/>)x"
              R"x(<circle cx="150" cy="50" r="40" fill="url(#r)"/>)x"
              R"x(<rect x="20" y="90" width="160" height="50" fill="red" clip-path="url(#c)"/>)x"),
-         0.97},
+         0.97,
+         {}},
         {"PatternsAndCompositeUnits",
          R"(<Paths><Path ID="63" Fill="true" Stroke="false"><AbbreviatedData>R 0 0 5 5</AbbreviatedData></Path>)"
          R"(<Path ID="73" Fill="true" Stroke="false"><AbbreviatedData>R 0 0 50 50</AbbreviatedData></Path></Paths>)"
@@ -175,7 +178,31 @@ std::vector<SvgCase> SvgCases()
              R"x(<rect x="10" y="10" width="100" height="60" fill="url(#p)"/>)x"
              R"x(<rect x="120" y="10" width="50" height="50" fill="blue" fill-opacity="0.5"/>)x"
              R"x(<rect x="100" y="40" width="50" height="50" fill="blue" fill-opacity="0.5"/>)x"),
-         0.97},
+         0.97,
+         {}},
+        {"CompositeOwnResourcesAndMasks",
+         R"(<Paths><Path ID="86" Fill="true" Stroke="false"><AbbreviatedData>R 0 0 40 20</AbbreviatedData></Path></Paths>)"
+         R"(<Images><Image ID="87"><Data><ImageFile>none.png</ImageFile></Data></Image></Images>)"
+         R"(<CompositeGraphicUnits><CompositeGraphicUnit ID="70" Width="50" Height="50" Alpha="0.5"><Res>Own.xml</Res>)"
+         R"(<Content><Layer><PageBlock ID="71"><PageObject ID="72" BaseRef="85" DrawParam="7"/></PageBlock></Layer>)"
+         R"(</Content></CompositeGraphicUnit><CompositeGraphicUnit ID="75" Width="40" Height="20"><Mask><Image>87</Image>)"
+         R"(</Mask><Content><Layer><PageBlock ID="76"><PageObject ID="77" BaseRef="86" DrawParam="7"/></PageBlock>)"
+         R"(</Layer></Content></CompositeGraphicUnit><CompositeGraphicUnit ID="78" Width="40" Height="20"><Mask>)"
+         R"(<AlphaArray Width="2" Height="1" BitsPerChannel="8" Data="mask.bin"/></Mask><Content><Layer>)"
+         R"(<PageBlock ID="79"><PageObject ID="80" BaseRef="86" DrawParam="7"/></PageBlock></Layer></Content>)"
+         R"(</CompositeGraphicUnit></CompositeGraphicUnits>)",
+         R"(<PageObject ID="501" BaseRef="70" CTM="[1 0 0 1 10 10]"/>)"
+         R"(<PageObject ID="502" BaseRef="75" CTM="[1 0 0 1 80 10]"/>)"
+         R"(<PageObject ID="503" BaseRef="78" CTM="[1 0 0 1 120 80]"/>)",
+         Svg(R"(<rect width="200" height="150" fill="white"/>)"
+             R"(<circle cx="35" cy="35" r="20" fill="blue" fill-opacity="0.5"/>)"
+             R"(<rect x="120" y="80" width="20" height="20" fill="blue"/>)"
+             R"(<rect x="140" y="80" width="20" height="20" fill="blue" fill-opacity="0.5"/>)"),
+         0.97,
+         {{u"/Doc_0/Page_1/Own.xml",
+           R"(<Res BaseLoc="Own"><Paths><Path ID="85" Fill="true" Stroke="false"><AbbreviatedData>E 25 25 20 0 0)"
+           R"(</AbbreviatedData></Path></Paths></Res>)"},
+          {u"/Doc_0/Page_1/Res/mask.bin", std::string("\xFF\x80", 2)}}},
     };
 }
 
@@ -186,10 +213,12 @@ TEST_P(PageAgainstSvg, MatchesRsvgConvert)
     if (!HasTool("rsvg-convert") || !HasTool("compare"))
         GTEST_SKIP() << "rsvg-convert or ImageMagick missing";
     const SvgCase& c = GetParam();
-    OpenBook book({{u"/__main.xml", BookMainHeader()},
-                   {u"/Doc_0/Document.xml", Document(200, 150, kPixelUnit)},
-                   {u"/Doc_0/Page_1/Content.xml", Page(c.objects)},
-                   {u"/Doc_0/Page_1/Res.xml", R"(<Res BaseLoc="Res">)" + std::string(kDrawParams) + c.resources + "</Res>"}});
+    BookItems items = c.extra;
+    items.insert({{u"/__main.xml", BookMainHeader()},
+                  {u"/Doc_0/Document.xml", Document(200, 150, kPixelUnit)},
+                  {u"/Doc_0/Page_1/Content.xml", Page(c.objects)},
+                  {u"/Doc_0/Page_1/Res.xml", R"(<Res BaseLoc="Res">)" + std::string(kDrawParams) + c.resources + "</Res>"}});
+    OpenBook book(items);
     ASSERT_NE(book.Document(), nullptr);
     const std::string mine = book.Folder() + "/page.ppm", svg = book.Folder() + "/page.svg",
                       theirs = book.Folder() + "/svg.png";

@@ -49,21 +49,6 @@ std::string TwoPixelBmp()
     return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
 
-// Draws the page at scale 1 over the area into a 100 x 80 buffer of `fill`.
-int32_t DrawPage(IQuirDocument* document, int32_t page, std::vector<uint32_t>& pixels,
-                 QuirRect area = {0, 0, 100, 80}, uint32_t fill = 0xFFFFFFFFu)
-{
-    pixels.assign(100 * 80, fill);
-    RenderTarget target;
-    target.width = 100;
-    target.height = 80;
-    target.pixelFormat = 1;
-    target.dpi = 96;
-    target.pixels = pixels.data();
-    QuirRenderRecord record{page, 1, &target, area, 1.0, 1.0, 0.0, 0, 1.0, 0};
-    return document->RenderPage(&record, nullptr);
-}
-
 class PageRenderTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -87,7 +72,6 @@ protected:
     IQuirDocument* m_document = nullptr;
 };
 
-uint32_t Rgb(const std::vector<uint32_t>& pixels, int x, int y) { return pixels[size_t(y) * 100 + x] & 0xFFFFFFu; }
 
 TEST_F(PageRenderTest, PathsAndImagesOfThePageResources)
 {
