@@ -74,7 +74,10 @@ private:
     int32_t PreparePage(CZulPageBuilder*& page, int32_t pageNumber);
     int32_t LayoutBlock(const Area& area, bool& done, bool inRange, int32_t pageNumber, int32_t sourcePage,
                         CZulPageBuilder* page);
-    int32_t FlushTextObject(double top, double bottom, CZulPageBuilder* page);
+    // With the text structure, the block also becomes a structure piece
+    // that ends its paragraph or fragment as the flags say.
+    int32_t FlushTextObject(double top, double bottom, CZulPageBuilder* page, bool paragraphEnd = false,
+                            bool blockEnd = false);
     void AddChapterOutlineItem(int32_t pageNumber);
     int32_t WriteSegment(size_t start, size_t count, bool cjk, bool fresh, bool inRange, const Area& area,
                          double charDistance, double paragraphTop, double lineBottom, CZulPageBuilder* page);
