@@ -124,6 +124,9 @@ public:
     IQOBFile* GetFile() const { return m_file; }
     IQOBObjectFactory* GetObjectFactory() const { return m_objectFactory; }
     IQOBStructureRoot* GetStructureRoot() const { return m_structureRoot; }
+    // Made by CreateStructureRoot.
+    IQOBStyleTable* GetStyleTable() const { return m_styleTable; }
+    IQOBStory* GetStory() const { return m_story; }
     // The image store over the working folder, made on first use; null when it cannot be made.
     CGLADataPackage* GetDataPackage();
     // With a trailing '/'.

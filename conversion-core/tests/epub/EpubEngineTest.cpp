@@ -404,4 +404,32 @@ TEST_F(EpubEngineTest, ImageBombAndObfuscatedFontLeaveTheRestOfTheBook)
     }
 }
 
+TEST_F(EpubEngineTest, EpubStructureHasParagraphsAndPieces)
+{
+    for (int32_t subset : {0, 3}) {
+        SCOPED_TRACE(subset);
+        auto options = SmallPages(subset, 2);
+        options->EPUBSegmenta = 1;
+        const KernelBook kernel = PaginateInKernel(WidePath("styled.epub"), options.get());
+        ASSERT_EQ(Convert("styled", options.get()), 0) << Messages();
+        const EpubBook book = ReadEpubBook(Path("styled.quir"));
+        ASSERT_TRUE(book.read) << book.output;
+        EXPECT_EQ(book.xmlFailures, 0);
+        ASSERT_EQ(book.pages.size(), kernel.pages.size());
+        for (size_t k = 0; k < kernel.pages.size(); ++k)
+            EXPECT_EQ(U8(Visible(book.pages[k])), U8(Visible(kernel.pages[k]))) << "page " << k + 1;
+        const std::string source = DRAVO_SOURCE_DIR;
+        int status = -1;
+        const std::string dump = RunCommand(
+            "/usr/bin/python3 '" + source + "/conversion-core/tests/text/text_book.py' '" + source +
+                "/builder-kernel/package/tests/xda_reader.py' '" + source +
+                "/builder-kernel/builder/tests/family_book_items.py' '" DRAVO_BIN_DIR "/qob_sxc_decode' '" +
+                Path("styled.quir") + "' --dump 2>&1",
+            &status);
+        ASSERT_EQ(status, 0) << dump;
+        for (const char* name : {"文章1", "节1", "段落1", "段落2", "片段1", "块1", "块2"})
+            EXPECT_NE(dump.find(name), std::string::npos) << name;
+    }
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include "engines/epub/EpubEngine.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -22,7 +23,11 @@
 #include "qob/QOBDocInfo.h"
 #include "qob/objects/Action.h"
 #include "qob/objects/Font.h"
+#include "qob/objects/Layer.h"
 #include "qob/objects/Outline.h"
+#include "qob/objects/Structure.h"
+#include "qob/objects/StructureContent.h"
+#include "qob/objects/StructureStyle.h"
 #include "quircore/ConvertOptions.h"
 #include "quircore/ResultCodes.h"
 
@@ -177,13 +182,16 @@ int32_t CEpub2QUIREngine::ConvertBook(ConvertContext* context)
         progress->EndStep();
     ReportTableMessage(kMsgEpubGeneratingPages, QUIR_MESSAGE_STATUS);
 
+    const bool structure = UseEpubStructure(options);
     firstPage = std::max(1, context->FirstPage);
     lastPage = context->LastPage == -1 || context->LastPage > count ? count : context->LastPage;
     for (int32_t i = firstPage; i <= lastPage; ++i) {
         const int32_t number = context->FirstPageNumber + i - firstPage;
         CZulPageBuilder* page = builder->FindPage(number);
         if (!page) {
-            builder->FlushFinishedPages();
+            // Pages stay while structure pieces may still refer to them.
+            if (!structure)
+                builder->FlushFinishedPages();
             auto fresh = std::make_unique<CZulPageBuilder>();
             if (int32_t failed = fresh->Initialize(builder))
                 return failed;
@@ -202,6 +210,8 @@ int32_t CEpub2QUIREngine::ConvertBook(ConvertContext* context)
             progress->SetFraction(static_cast<float>(i - firstPage + 1) / static_cast<float>(count));
     }
 
+    if (structure)
+        BuildStructure();
     BuildOutline();
     SetDocumentInfo();
     if (options && options->QUIRFileType == 2)
@@ -220,11 +230,31 @@ int32_t CEpub2QUIREngine::DrawPageItems(int32_t sourcePage, CZulPageBuilder* pag
         return kEpubNoPage;
     if (!page)
         return QUIR_E_NO_PAGE;
+    IJOVStructureDoc* structure = nullptr;
+    if (UseEpubStructure(options)) {
+        structure = book->GetStructureDoc();
+        if (!structure)
+            return kEpubNoBook;
+    }
     items->First();
     while (items->Next()) {
         EKPageItem* item = items->Current();
         if (!item)
             continue;
+        currentBlock = nullptr;
+        if (structure && page->layers) {
+            // Each structure piece's items share one page block.
+            const __EKPIECE* piece = structure->Find(static_cast<int32_t>(item->structureId));
+            currentBlock = piece ? GetPieceBlock(piece->id) : nullptr;
+            if (!currentBlock) {
+                currentBlock = page->layers->AddPageBlock();
+                if (piece && currentBlock) {
+                    pieceBlocks.push_back(PieceBlock{piece, currentBlock, page});
+                    lastPieceId = piece->id;
+                    lastPieceBlock = currentBlock;
+                }
+            }
+        }
         switch (item->kind) {
         case EK_ITEM_TEXT:
             DrawTextItem(item, page);
@@ -238,6 +268,96 @@ int32_t CEpub2QUIREngine::DrawPageItems(int32_t sourcePage, CZulPageBuilder* pag
         default:
             break;
         }
+    }
+    currentBlock = nullptr;
+    return QUIR_OK;
+}
+
+IQOBPageBlock* CEpub2QUIREngine::GetPieceBlock(int32_t id)
+{
+    if (id == lastPieceId)
+        return lastPieceBlock;
+    for (const PieceBlock& entry : pieceBlocks)
+        if (entry.piece->id == id) {
+            lastPieceId = id;
+            lastPieceBlock = entry.block;
+            return entry.block;
+        }
+    return nullptr;
+}
+
+IQOBPieceStyle* CEpub2QUIREngine::GetPieceStyle(const __EKSTYLE* style)
+{
+    if (const auto found = pieceStyles.find(style); found != pieceStyles.end())
+        return found->second;
+    IQOBStyleTable* table = builder->GetStyleTable();
+    IQOBPieceStyle* piece = table ? table->AddPieceStyle() : nullptr;
+    if (!piece || !style)
+        return piece;
+    if (style->textAlign >= 1 && style->textAlign <= 4)
+        piece->SetAlign(style->textAlign - 1);
+    if (std::fabs(style->firstLineIndent - 2.0) > 0.0001 && style->firstLineIndent >= 0.0)
+        piece->SetIndent(style->firstLineIndent);
+    if (std::fabs(style->lineHeight - 1.0) > 0.0001 && style->lineHeight >= 0.0)
+        piece->SetLineGap(style->lineHeight);
+    const double spacing = (style->margins[0] + style->margins[1]) / 2.0;
+    if (spacing > 0.0001)
+        piece->SetParaSpacing(spacing);
+    if (style->fontFamily && *style->fontFamily) {
+        const double size = options && options->FONTSIZE > 0.0f ? options->FONTSIZE : 12.0;
+        const PieceStyleFont font{style->fontFamily, size, QOB_PIECE_FONT_UCS2, style->fontStyle == 2 ? 1 : 0,
+                                  style->fontWeight == 700 || style->fontWeight == 900 ? 1 : 0};
+        piece->AddFont(&font);
+    }
+    pieceStyles.emplace(style, piece);
+    return piece;
+}
+
+int32_t CEpub2QUIREngine::BuildStructure()
+{
+    IJOVStructureDoc* structure = book ? book->GetStructureDoc() : nullptr;
+    if (!structure)
+        return kEpubNoBook;
+    if (int32_t code = builder->CreateStructureRoot())
+        return code;
+    IQOBStory* story = builder->GetStory();
+    IQOBSection* section = story ? story->AddSection() : nullptr;
+    if (!section)
+        return QUIR_E_NO_STRUCTURE;
+    section->SetName(u"节1");
+    IJOVStyleTable* styles = structure->GetStyleTable();
+    IQOBParagraph* paragraph = nullptr;
+    int32_t paragraphs = 0, fragments = 0, blocks = 0;
+    auto numbered = [](const char16_t* stem, int32_t number) {
+        std::u16string name = stem;
+        for (char c : std::to_string(number))
+            name.push_back(static_cast<char16_t>(c));
+        return name;
+    };
+    for (const PieceBlock& entry : pieceBlocks) {
+        if (OutputPage(entry.piece->page) == 0)
+            continue;
+        if (entry.piece->newElement) {
+            paragraph = section->AddParagraph();
+            if (paragraph)
+                paragraph->SetName(numbered(u"段落", ++paragraphs).c_str());
+        }
+        if (!paragraph)
+            continue;  // pieces before the first paragraph
+        IQOBFragment* fragment = paragraph->AddFragment();
+        if (!fragment)
+            return QUIR_E_NO_PARAGRAPH;
+        fragment->SetPage(entry.page->page);
+        fragment->SetName(numbered(u"片段", ++fragments).c_str());
+        IQOBPiece* piece = fragment->AddPiece();
+        if (!piece)
+            return QUIR_E_NO_PARAGRAPH;
+        piece->SetName(numbered(u"块", ++blocks).c_str());
+        piece->AddPageBlock(entry.block);
+        const __EKSTYLE* style = styles ? styles->Find(entry.piece->styleId) : nullptr;
+        const int32_t align = style ? style->textAlign : 0;
+        piece->SetAlign(align == 2 ? 1 : align == 3 ? 2 : 0);
+        piece->SetStyle(GetPieceStyle(style));
     }
     return QUIR_OK;
 }

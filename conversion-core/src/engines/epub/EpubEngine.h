@@ -28,11 +28,14 @@ class IQOBGraphicRef;
 class IQOBGraphicUnit;
 class IQOBOutline;
 class IQOBPageBlock;
+class IQOBPieceStyle;
 class IQOBText;
 struct ConvertOptions;
 struct EKPageItem;
 struct EKTextRun;
 struct __EKFONTNODE;
+struct __EKPIECE;
+struct __EKSTYLE;
 
 // Result codes of the EPUB engine (quircore/ResultCodes.h).
 inline constexpr int32_t kEpubKernelFailed = QUIR_E_EPUB_KERNEL;
@@ -80,6 +83,10 @@ private:
     bool SelectFace(const __EKFONTNODE* node, uint32_t charset);
     void SetItemLink(IQOBGraphicUnit* object, const EKPageItem* item);
     int32_t Place(IQOBGraphicRef* reference, IQOBGraphicUnit* unit, CZulPageBuilder* page);
+    // The page block of a structure piece already met; null when none.
+    IQOBPageBlock* GetPieceBlock(int32_t id);
+    int32_t BuildStructure();
+    IQOBPieceStyle* GetPieceStyle(const __EKSTYLE* style);
     int32_t BuildOutline();
     void SetDocumentInfo();
     void EmbedFonts();
@@ -92,7 +99,17 @@ private:
     int32_t firstPage = 1, lastPage = -1;
     std::vector<std::unique_ptr<FontRecord>> fontRecords;
     std::map<std::pair<uint32_t, uint32_t>, FontRecord*> fontIndex;
-    std::vector<std::vector<uint8_t>> imageBytes;  // re-encoded images, kept until the save
+    // Page blocks made for structure pieces, in the order made.
+    struct PieceBlock {
+        const __EKPIECE* piece;
+        IQOBPageBlock* block;
+        CZulPageBuilder* page;
+    };
+    std::vector<PieceBlock> pieceBlocks;
+    int32_t lastPieceId = -1;
+    IQOBPageBlock* lastPieceBlock = nullptr;
+    IQOBPageBlock* currentBlock = nullptr;  // where items go; null for the page's content
+    std::map<const __EKSTYLE*, IQOBPieceStyle*> pieceStyles;
 
     // Item drawing state.
     IQOBText* currentText = nullptr;

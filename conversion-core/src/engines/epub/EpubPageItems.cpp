@@ -21,6 +21,7 @@
 #include "qob/objects/Font.h"
 #include "qob/objects/GraphicUnit.h"
 #include "qob/objects/Image.h"
+#include "qob/objects/Layer.h"
 #include "qob/objects/Path.h"
 #include "qob/objects/Text.h"
 #include "quircore/ConvertOptions.h"
@@ -195,6 +196,8 @@ int32_t CEpub2QUIREngine::Place(IQOBGraphicRef* reference, IQOBGraphicUnit* unit
     if (!reference)
         return QUIR_E_NO_OBJECT;
     reference->SetGraphicUnit(unit);
+    if (currentBlock)
+        return currentBlock->AddPageObject(reference) ? QUIR_OK : QUIR_E_NO_CONTENT;
     return page->AddContent(reference);
 }
 
