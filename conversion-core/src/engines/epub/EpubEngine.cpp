@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -17,7 +16,6 @@
 #include "fonts/FontSubsetEmbedder.h"
 #include "jov/IJOVResource.h"
 #include "jov/JOVKernel.h"
-#include "mesloc/Mesloc.h"
 #include "platform/CodePage.h"
 #include "platform/Folders.h"
 #include "qob/QOBDocInfo.h"
@@ -78,16 +76,6 @@ CEpub2QUIREngine::~CEpub2QUIREngine()
 {
     face.reset();
     DoneFreeType();
-}
-
-void CEpub2QUIREngine::ReportNumbered(int32_t index, int32_t kind, int32_t number)
-{
-    const char* format = LoadMultiLanguageString(index);
-    if (!format)
-        return;
-    char line[512];
-    std::snprintf(line, sizeof line, format, number);
-    ReportMessage(line, kind);
 }
 
 int32_t CEpub2QUIREngine::OutputPage(int32_t bookPage) const
@@ -205,7 +193,7 @@ int32_t CEpub2QUIREngine::ConvertBook(ConvertContext* context)
         currentTextItem = nullptr;
         currentItem = nullptr;
         SendPageEvent(number);
-        ReportNumbered(kMsgEpubGeneratingPage, QUIR_MESSAGE_PAGE, number);
+        ReportTableMessage(kMsgEpubGeneratingPage, QUIR_MESSAGE_PAGE, number);
         if (progress)
             progress->SetFraction(static_cast<float>(i - firstPage + 1) / static_cast<float>(count));
     }

@@ -92,7 +92,6 @@ private:
     void EmbedFonts();
     // The output page of a page of the book; 0 outside the converted range.
     int32_t OutputPage(int32_t bookPage) const;
-    void ReportNumbered(int32_t index, int32_t kind, int32_t number);
 
     IJOVBook* book = nullptr;
     IJOVResource* resources = nullptr;

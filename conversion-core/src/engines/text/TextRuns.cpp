@@ -37,7 +37,7 @@ double CTxt2QUIREngine::GetCharAdvance(char16_t c)
     if (c >= 128) {
         if (cjkFaceFile && cjkFaceFile->IsOpen() && !notFoundReported && cjkFaceFile->MapUnicode(c) == 0) {
             notFoundReported = true;
-            ReportFormatted(kMsgUnknownCharacter, QUIR_MESSAGE_WARNING, pageNumberNow);
+            ReportTableMessage(kMsgUnknownCharacter, QUIR_MESSAGE_WARNING, pageNumberNow);
         }
         return em;
     }

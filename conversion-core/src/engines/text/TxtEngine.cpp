@@ -63,16 +63,6 @@ CTxt2QUIREngine::~CTxt2QUIREngine()
     DoneFreeType();
 }
 
-void CTxt2QUIREngine::ReportFormatted(int32_t index, int32_t kind, int32_t number)
-{
-    const char* format = LoadMultiLanguageString(index);
-    if (!format)
-        return;
-    char line[512];
-    std::snprintf(line, sizeof line, format, number);
-    ReportMessage(line, kind);
-}
-
 int32_t CTxt2QUIREngine::PrepareFontsAndPage(const ConvertContext* context, std::u16string& outputFolder,
                                              Fonts& resolved)
 {
@@ -362,7 +352,7 @@ int32_t CTxt2QUIREngine::LayoutPage(CTextFileRead& reader, int32_t pageNumber, i
     }
     if (inRange && callbacks) {
         SendPageEvent(pageNumber);
-        ReportFormatted(kMsgGeneratingPage, QUIR_MESSAGE_PAGE, pageNumber);
+        ReportTableMessage(kMsgGeneratingPage, QUIR_MESSAGE_PAGE, pageNumber);
     }
     return QUIR_OK;
 }

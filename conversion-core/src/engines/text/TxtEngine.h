@@ -82,7 +82,6 @@ private:
     int32_t WriteSegment(size_t start, size_t count, bool cjk, bool fresh, bool inRange, const Area& area,
                          double charDistance, double paragraphTop, double lineBottom, CZulPageBuilder* page);
     IQOBFont* FontObject(bool cjk);
-    void ReportFormatted(int32_t index, int32_t kind, int32_t number);
 
     int32_t dpi = 96;
     double pixelSize = 254.0 / 96.0;
