@@ -87,6 +87,7 @@ struct EpubBook {
     std::vector<std::string> fonts, images, links;
     std::map<std::string, std::string> info;
     int xmlParts = 0, xmlFailures = -1;
+    int paths = 0;
 };
 
 EpubBook ReadEpubBook(const std::string& path)
@@ -121,6 +122,8 @@ EpubBook ReadEpubBook(const std::string& path)
             book.outline.push_back(page + title);
         } else if (word == "FONT") {
             book.fonts.push_back(line);
+        } else if (word == "RULE") {
+            ++book.paths;
         } else if (word == "IMAGE") {
             book.images.push_back(line.substr(6));
         } else if (word == "LINK") {
@@ -244,6 +247,8 @@ TEST_F(EpubEngineTest, StyledBookInEverySubsetAndVersionFollowsTheKernel)
             expected.push_back(std::to_string(KernelPageOf(kernel, title)) + " " + title);
         EXPECT_EQ(book.outline, expected);
 
+        // The SVG rectangle and circle are drawn.
+        EXPECT_GE(book.paths, 2);
         EXPECT_EQ(book.info.at("Title"), "The Styled Book");
         EXPECT_EQ(book.info.at("Author"), "Ada Writer");
         EXPECT_EQ(book.info.at("Subject"), "Testing");
@@ -429,6 +434,14 @@ TEST_F(EpubEngineTest, EpubStructureHasParagraphsAndPieces)
         ASSERT_EQ(status, 0) << dump;
         for (const char* name : {"文章1", "节1", "段落1", "段落2", "片段1", "块1", "块2"})
             EXPECT_NE(dump.find(name), std::string::npos) << name;
+        // Evenly spaced characters with extra room form one code with CharSpace.
+        EXPECT_NE(dump.find("CharSpace=\""), std::string::npos);
+        // The SVG rectangle is a closed path of lines, the circle four curves.
+        EXPECT_NE(dump.find(" L "), std::string::npos);
+        EXPECT_NE(dump.find(" C <"), std::string::npos);
+        const size_t curve = dump.find(" B ");
+        ASSERT_NE(curve, std::string::npos);
+        EXPECT_NE(dump.find(" B ", dump.find(" B ", dump.find(" B ", curve + 1) + 1) + 1), std::string::npos);
     }
 }
 
