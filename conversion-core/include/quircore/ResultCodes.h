@@ -24,6 +24,14 @@ enum QUIRCoreResult : int32_t {
     QUIR_E_NO_STYLE = 18945,        // 0x4A01 no style table or piece style
     QUIR_E_NO_STRUCTURE = 18946,    // 0x4A02 no structure root, story or section
     QUIR_E_NO_PARAGRAPH = 18947,    // 0x4A03 no paragraph, fragment or block
+    QUIR_E_EPUB_KERNEL = 20482,         // 0x5002 the EPUB kernel did not start
+    QUIR_E_EPUB_BOOK = 20483,           // 0x5003 the book could not be made, loaded or opened
+    QUIR_E_EPUB_NO_PAGE = 20484,        // 0x5004 no page, or a book without pages
+    QUIR_E_EPUB_NO_RESOURCES = 20485,   // 0x5005
+    QUIR_E_EPUB_TEXT_ITEM = 20487,      // 0x5007 no text item or text data
+    QUIR_E_EPUB_PATH_ITEM = 20488,      // 0x5008 path or colour object could not be made
+    QUIR_E_EPUB_IMAGE_ITEM = 20489,     // 0x5009 no image item, image data or image bytes
+    QUIR_E_EPUB_NO_OUTLINE = 20497,     // 0x5011
     QUIR_E_ARCHIVE_UNREADABLE = 20737,  // 0x5101
     QUIR_E_ARCHIVE_ENCIPHERED = 20738,  // 0x5102
 };

@@ -210,17 +210,6 @@ int32_t CZulDocBuilder::EnsureStructureRoot()
     return m_structureRoot != nullptr ? QUIR_OK : QUIR_E_NO_STRUCTURE;
 }
 
-int32_t CZulDocBuilder::CreateStructureRoot()
-{
-    if (EnsureStructureRoot() != QUIR_OK)
-        return QUIR_E_NO_STRUCTURE;
-    m_styleTable = m_structureRoot->GetStyleTable();
-    if (m_styleTable == nullptr)
-        return QUIR_E_NO_STYLE;
-    m_story = m_structureRoot->AddStory();
-    return m_story != nullptr ? QUIR_OK : QUIR_E_NO_STRUCTURE;
-}
-
 CGLADataPackage* CZulDocBuilder::GetDataPackage()
 {
     if (!m_dataPackage) {

@@ -17,6 +17,12 @@
 
 class CGLAEstimateEngine;
 class CZulPageBuilder;
+class IQOBFragment;
+class IQOBPageBlock;
+class IQOBParagraph;
+class IQOBPiece;
+class IQOBPieceStyle;
+class IQOBSection;
 struct ConvertContext;
 struct ConvertOptions;
 struct ConvertParams;
@@ -72,9 +78,37 @@ public:
 
     // The structure root of subset M documents: 18946 when there is none.
     int32_t EnsureStructureRoot();
-    // The root, its style table and the story the text engine fills: 18946
-    // without root, 18945 without style table.
+    // The root, its style table, the body style "正文样式1" (justified) and
+    // the story "文章1" that the text engine fills: 18946 without root or
+    // story, 18945 without style table or style.
     int32_t CreateStructureRoot();
+    // The style "表格样式1" of table pieces: 0 or 18945.
+    int32_t CreateTableStyle();
+    // Gives the current body style its font; it becomes the first body style.
+    // flagA is italic, flagB bold; the encoding name is not stored.
+    void SetBodyStyleFont(const char16_t* face, double size, const char* encodingName, bool flagA = false,
+                          bool flagB = false);
+    // The justified body style "正文样式2" with its font: 0 or 18945.
+    int32_t CreateSecondBodyStyle(const char16_t* face, double size, const char* encodingName, bool flagA = false,
+                                  bool flagB = false);
+    bool HasSecondBodyStyle() const { return m_bodyStyle2 != nullptr; }
+    // The first (true) or second body style becomes the style of new blocks.
+    void SelectBodyStyle(bool first);
+    // A title style "标题样式<n>" with the face's font (none without a face): 0 or 18945.
+    int32_t CreateTitleStyle(const char16_t* face, double size, const char* encodingName, bool flagA = false,
+                             bool flagB = false);
+    // Adds a block for the page to the chain story, section "节<n>",
+    // paragraph "段落<n>", fragment "片段<n>", block "块<n>", opening the
+    // levels that are missing. pieceKind 2 is a table, 1 a picture, 0 text;
+    // attachContent binds the page's current content layer to the block.
+    // endsParagraph and endsFragment close those levels after the block;
+    // mode 1 continues the paragraph over the next call, mode 2 resumes it.
+    // 0; 18946 without story or section, 18947 without paragraph, fragment or block.
+    int32_t AddStructurePiece(CZulPageBuilder* page, int32_t pieceKind, bool endsParagraph, bool attachContent,
+                              int32_t markerValue, bool endsFragment, double width, double height, int32_t mode);
+    // A title: a new section with one paragraph, fragment and block in the
+    // title style, bound to the content layer when given.
+    int32_t AddTitlePiece(IQOBPageBlock* contentLayer, CZulPageBuilder* page);
 
     // A template page "Background" showing the image over the rectangle,
     // given to every page built so far (flushed pages are already written:
@@ -90,6 +124,9 @@ public:
     IQOBFile* GetFile() const { return m_file; }
     IQOBObjectFactory* GetObjectFactory() const { return m_objectFactory; }
     IQOBStructureRoot* GetStructureRoot() const { return m_structureRoot; }
+    // Made by CreateStructureRoot.
+    IQOBStyleTable* GetStyleTable() const { return m_styleTable; }
+    IQOBStory* GetStory() const { return m_story; }
     // The image store over the working folder, made on first use; null when it cannot be made.
     CGLADataPackage* GetDataPackage();
     // With a trailing '/'.
@@ -111,6 +148,19 @@ private:
     IQOBStructureRoot* m_structureRoot = nullptr;
     IQOBStyleTable* m_styleTable = nullptr;
     IQOBStory* m_story = nullptr;
+    // The structure chain and the piece styles of subset M documents.
+    IQOBSection* m_section = nullptr;
+    IQOBParagraph* m_paragraph = nullptr;
+    IQOBFragment* m_fragment = nullptr;
+    IQOBPiece* m_block = nullptr;
+    IQOBPieceStyle* m_currentBodyStyle = nullptr;
+    IQOBPieceStyle* m_bodyStyle1 = nullptr;
+    IQOBPieceStyle* m_bodyStyle2 = nullptr;
+    IQOBPieceStyle* m_titleStyle = nullptr;
+    IQOBPieceStyle* m_tableStyle = nullptr;
+    int32_t m_sectionCount = 0, m_paragraphCount = 0, m_fragmentCount = 0, m_blockCount = 0;
+    int32_t m_titleStyleCount = 0;
+    bool m_markerPending = false, m_continuation = false;
     std::unique_ptr<CGLADataPackage> m_dataPackage;
     std::u16string m_workingFolder;
     std::u16string m_outputFolder;

@@ -1,9 +1,11 @@
 #include "core/QUIREngine.h"
 
+#include <cstdio>
 #include <new>
 
 #include "core/DocBuilder.h"
 #include "core/FreeTypeHolders.h"
+#include "mesloc/Mesloc.h"
 #include "quircore/ResultCodes.h"
 
 CQUIREngine::CQUIREngine() = default;
@@ -44,6 +46,16 @@ void CQUIREngine::ReportTableMessage(int32_t index, int32_t kind)
 {
     if (callbacks != nullptr)
         callbacks->ReportTableMessage(index, kind);
+}
+
+void CQUIREngine::ReportTableMessage(int32_t index, int32_t kind, int32_t number)
+{
+    const char* format = LoadMultiLanguageString(index);
+    if (!format)
+        return;
+    char line[512];
+    std::snprintf(line, sizeof line, format, number);
+    ReportMessage(line, kind);
 }
 
 void CQUIREngine::SendPageEvent(int32_t pageNumber)

@@ -40,6 +40,8 @@ public:
     void ReportMessage(const char* text, int32_t kind);
     // Message `index` of the message table.
     void ReportTableMessage(int32_t index, int32_t kind);
+    // Message `index` of the message table formatted with one number ("%d").
+    void ReportTableMessage(int32_t index, int32_t kind, int32_t number);
     void SendPageEvent(int32_t pageNumber);
     void ReportUnsupportedFeatures();
 

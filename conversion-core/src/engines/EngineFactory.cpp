@@ -10,6 +10,7 @@
 #include "engines/DjvuRender.h"
 #include "engines/ImageEngine.h"
 #include "engines/TiffEngine.h"
+#include "engines/epub/EpubEngine.h"
 #include "engines/text/TxtEngine.h"
 #include "quircore/ResultCodes.h"
 
@@ -26,6 +27,8 @@ CQUIREngine* CreateEngine(EngineKind kind, const char16_t* djvuPath)
         return new (std::nothrow) CArchive2QUIREngine;
     case EngineKind::Tiff:
         return new (std::nothrow) CTiff2QUIREngine;
+    case EngineKind::Epub:
+        return new (std::nothrow) CEpub2QUIREngine;
     case EngineKind::Djvu:
         return new (std::nothrow) CTiff2QUIREngine(djvuPath);
     default:

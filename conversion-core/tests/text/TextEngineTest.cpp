@@ -444,4 +444,58 @@ TEST_F(TextEngineTest, UnreadableSourceIsRefused)
     EXPECT_FALSE(FileExists(Path("missing.quir")));
 }
 
+TEST_F(TextEngineTest, TextStructureCarriesStoryParagraphsAndBodyStyles)
+{
+    const std::u16string text = MakeNovel(2, 3) + u"Latin words close the book.\r\n";
+    for (int32_t type : {0, 3})
+        for (int32_t version : {1, 2}) {
+            SCOPED_TRACE("subset " + std::to_string(type) + " version " + std::to_string(version));
+            auto options = NovelOptions();
+            options->QUIRFileType = type;
+            options->QUIRVersion = version;
+            options->TXTSegmenta = 1;
+            ASSERT_EQ(Convert(Utf8(text), options.get()), 0);
+            const std::string source = DRAVO_SOURCE_DIR;
+            int status = -1;
+            const std::string dump = RunCommand(
+                "/usr/bin/python3 '" DRAVO_TEST_DATA "/text_book.py' '" + source +
+                    "/builder-kernel/package/tests/xda_reader.py' '" + source +
+                    "/builder-kernel/builder/tests/family_book_items.py' '" DRAVO_BIN_DIR "/qob_sxc_decode' '" +
+                    Path("book.quir") + "' --dump 2>&1",
+                &status);
+            ASSERT_EQ(status, 0) << dump;
+            for (const char* name : {"文章1", "节1", "段落1", "段落2", "片段1", "块1", "正文样式1", "正文样式2"})
+                EXPECT_NE(dump.find(name), std::string::npos) << name;
+            // Every part is well-formed XML.
+            std::istringstream parts(dump);
+            std::string line, part;
+            int checked = 0;
+            auto check = [&]() {
+                if (part.empty())
+                    return;
+                WriteFile(Path("part.xml"), part);
+                int lint = -1;
+                const std::string out = RunCommand("xmllint --noout '" + Path("part.xml") + "' 2>&1", &lint);
+                EXPECT_EQ(lint, 0) << out;
+                ++checked;
+                part.clear();
+            };
+            bool xml = false;
+            while (std::getline(parts, line)) {
+                if (line.rfind("=== ", 0) == 0) {
+                    check();
+                    xml = line.size() > 4 && line.compare(line.size() - 4, 4, ".xml") == 0;
+                } else if (xml) {
+                    part += line + "\n";
+                }
+            }
+            check();
+            EXPECT_GT(checked, 3);
+            // The read-back book keeps its text.
+            const TextBook book = ReadTextBook(Path("book.quir"));
+            ASSERT_TRUE(book.read) << book.output;
+            EXPECT_EQ(Visible(book.Text()), Visible(text));
+        }
+}
+
 }  // namespace

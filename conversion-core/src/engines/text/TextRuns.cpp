@@ -37,7 +37,7 @@ double CTxt2QUIREngine::GetCharAdvance(char16_t c)
     if (c >= 128) {
         if (cjkFaceFile && cjkFaceFile->IsOpen() && !notFoundReported && cjkFaceFile->MapUnicode(c) == 0) {
             notFoundReported = true;
-            ReportFormatted(kMsgUnknownCharacter, QUIR_MESSAGE_WARNING, pageNumberNow);
+            ReportTableMessage(kMsgUnknownCharacter, QUIR_MESSAGE_WARNING, pageNumberNow);
         }
         return em;
     }
@@ -126,7 +126,8 @@ void CTxt2QUIREngine::AddChapterOutlineItem(int32_t pageNumber)
     chapter.y = 0.0;
 }
 
-int32_t CTxt2QUIREngine::FlushTextObject(double top, double bottom, CZulPageBuilder* page)
+int32_t CTxt2QUIREngine::FlushTextObject(double top, double bottom, CZulPageBuilder* page, bool paragraphEnd,
+                                         bool blockEnd)
 {
     if (!currentText)
         return QUIR_OK;
@@ -142,6 +143,14 @@ int32_t CTxt2QUIREngine::FlushTextObject(double top, double bottom, CZulPageBuil
     page->AddContent(reference);
     const double d = 1.5 * headerFontSize * kPoint;
     page->layerRecord = QOBRect{marginLeft, top + d, pageRect.right - marginRight, bottom + d};
+    if (UseTextStructure(options)) {
+        // Latin blocks take the second body style, made on first use.
+        if (!currentIsCjk && !builder->HasSecondBodyStyle())
+            builder->CreateSecondBodyStyle(latinFace.c_str(), bodyFontSize, "GB");
+        builder->SelectBodyStyle(currentIsCjk);
+        builder->AddStructurePiece(page, 0, paragraphEnd, true, static_cast<int32_t>(GetIndentCharSize(options)),
+                                   blockEnd, 0.0, 1.0, 0);
+    }
     page->CloseContentLayer();
     currentText = nullptr;
     return QUIR_OK;
@@ -388,7 +397,7 @@ int32_t CTxt2QUIREngine::LayoutBlock(const Area& area, bool& done, bool inRange,
         }
         previousWasBlank = blank;
         if (currentText && inRange && (paragraphStart || done))
-            if (int32_t code = FlushTextObject(paragraphTop, lineBottom, page))
+            if (int32_t code = FlushTextObject(paragraphTop, lineBottom, page, paragraphStart, done))
                 return code;
         if (scriptChange || gap || newLine) {
             runStart = pos;
@@ -400,7 +409,7 @@ int32_t CTxt2QUIREngine::LayoutBlock(const Area& area, bool& done, bool inRange,
     consumed += pos + 1;
     progress = textLength > 0 ? static_cast<float>(consumed + 1) / static_cast<float>(textLength) : 1.0f;
     if (currentText && inRange)
-        if (int32_t code = FlushTextObject(paragraphTop, lineBottom, page))
+        if (int32_t code = FlushTextObject(paragraphTop, lineBottom, page, paragraphStart, true))
             return code;
     if (count == 0)
         done = true;

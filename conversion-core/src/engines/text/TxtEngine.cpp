@@ -63,16 +63,6 @@ CTxt2QUIREngine::~CTxt2QUIREngine()
     DoneFreeType();
 }
 
-void CTxt2QUIREngine::ReportFormatted(int32_t index, int32_t kind, int32_t number)
-{
-    const char* format = LoadMultiLanguageString(index);
-    if (!format)
-        return;
-    char line[512];
-    std::snprintf(line, sizeof line, format, number);
-    ReportMessage(line, kind);
-}
-
 int32_t CTxt2QUIREngine::PrepareFontsAndPage(const ConvertContext* context, std::u16string& outputFolder,
                                              Fonts& resolved)
 {
@@ -362,7 +352,7 @@ int32_t CTxt2QUIREngine::LayoutPage(CTextFileRead& reader, int32_t pageNumber, i
     }
     if (inRange && callbacks) {
         SendPageEvent(pageNumber);
-        ReportFormatted(kMsgGeneratingPage, QUIR_MESSAGE_PAGE, pageNumber);
+        ReportTableMessage(kMsgGeneratingPage, QUIR_MESSAGE_PAGE, pageNumber);
     }
     return QUIR_OK;
 }
@@ -376,11 +366,14 @@ int32_t CTxt2QUIREngine::Convert(ConvertContext* context)
     if (!builder || !builder->GetDocument())
         return QUIR_E_SOURCE;
     builder->GetPublicResources();
-    // The text structure (body styles and structure pieces) is not built
-    // yet: a style table without styles would make the save fail. Books of
-    // subset M get their structure root as the other engines give it.
-    if (options && options->QUIRFileType == 3)
+    // The text structure: root, body style and story; books of subset M
+    // without it get their bare structure root as the other engines give it.
+    if (UseTextStructure(options)) {
+        if (int32_t code = builder->CreateStructureRoot())
+            return code;
+    } else if (options && options->QUIRFileType == 3) {
         builder->EnsureStructureRoot();
+    }
     if (estimator) {
         const float phases[2] = {10.0f, 40.0f};
         static_cast<CGLAEstimateEngine*>(estimator)->SetPhases(2, phases);
@@ -392,6 +385,8 @@ int32_t CTxt2QUIREngine::Convert(ConvertContext* context)
     std::u16string outputFolder;
     if (int32_t code = PrepareFontsAndPage(context, outputFolder, fonts))
         return code;
+    if (UseTextStructure(options))
+        builder->SetBodyStyleFont(cjkFace.c_str(), bodyFontSize, "GB");
 
     const std::u16string folder = platform::Utf8ToUtf16(platform::InstallFolder()).value_or(u"");
     OP_Initialize(folder.c_str());

@@ -74,12 +74,14 @@ private:
     int32_t PreparePage(CZulPageBuilder*& page, int32_t pageNumber);
     int32_t LayoutBlock(const Area& area, bool& done, bool inRange, int32_t pageNumber, int32_t sourcePage,
                         CZulPageBuilder* page);
-    int32_t FlushTextObject(double top, double bottom, CZulPageBuilder* page);
+    // With the text structure, the block also becomes a structure piece
+    // that ends its paragraph or fragment as the flags say.
+    int32_t FlushTextObject(double top, double bottom, CZulPageBuilder* page, bool paragraphEnd = false,
+                            bool blockEnd = false);
     void AddChapterOutlineItem(int32_t pageNumber);
     int32_t WriteSegment(size_t start, size_t count, bool cjk, bool fresh, bool inRange, const Area& area,
                          double charDistance, double paragraphTop, double lineBottom, CZulPageBuilder* page);
     IQOBFont* FontObject(bool cjk);
-    void ReportFormatted(int32_t index, int32_t kind, int32_t number);
 
     int32_t dpi = 96;
     double pixelSize = 254.0 / 96.0;

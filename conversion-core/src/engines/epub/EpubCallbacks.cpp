@@ -1,0 +1,91 @@
+#include "engines/epub/EpubCallbacks.h"
+
+#include "core/FontResolve.h"
+#include "engines/RasterBitmap.h"
+#include "engines/epub/EpubEngine.h"
+#include "platform/CodePage.h"
+#include "quircore/ConvertParams.h"
+#include "style/FontFaces.h"
+
+int32_t ImageFormatOfText(const char16_t* text)
+{
+    const std::u16string format = text ? text : u"";
+    if (format == u"png")
+        return FIF_PNG;
+    if (format == u"tif" || format == u"tiff")
+        return FIF_TIFF;
+    if (format == u"bmp")
+        return FIF_BMP;
+    if (format == u"gif")
+        return FIF_GIF;
+    return FIF_JPEG;
+}
+
+void CZulCallBackManager::ReportMessage(const char16_t* text)
+{
+    if (!engine || !text)
+        return;
+    engine->CQUIREngine::ReportMessage(platform::Utf16ToAnsi(text).value_or("").c_str(), QUIR_MESSAGE_STATUS);
+}
+
+void CZulCallBackManager::NotifyPage(int32_t) {}
+
+const char16_t* CZulCallBackManager::MapFamily(const char16_t* family, int32_t charset)
+{
+    if (!engine || !engine->options)
+        return nullptr;
+    FontResolution resolved;
+    ResolveFontFileByCharset(engine->options, family ? family : u"", charset, resolved);
+    fontPath = resolved.path;
+    return fontPath.c_str();
+}
+
+FontChoice* CZulCallBackManager::MapFontList(FontChoice* choice, EKFontFace** candidates, uint32_t count,
+                                             int32_t charset)
+{
+    if (!choice)
+        return nullptr;
+    if (!engine || !engine->options) {
+        *choice = match;
+        return choice;
+    }
+    for (uint32_t k = 0; candidates && k < count; ++k) {
+        const EKFontFace* face = candidates[k];
+        if (!face)
+            continue;
+        // Serif, script and fixed-pitch families choose their own defaults.
+        const int32_t style = face->generic == 1 ? 1 : face->generic == 3 ? 2 : face->generic == 5 ? 5 : 0;
+        const FontStyleRequest request{face->id == 0 ? -1 : face->id, face->familyName ? face->familyName : u"",
+                                       style, 0};
+        FontResolution resolved;
+        if (ResolveFontFileByStyle(engine->options, &request, charset, resolved) == 0 || resolved.path.empty())
+            continue;
+        fontPath = resolved.path;
+        fontName = resolved.resolvedFace;
+        match = FontChoice{fontPath.c_str(), resolved.usedDefault ? 0 : face->id, fontName.c_str()};
+        *choice = match;
+        return choice;
+    }
+    const char16_t* family = count > 0 && candidates && candidates[0] && candidates[0]->familyName
+                                 ? candidates[0]->familyName
+                                 : u"";
+    FontResolution resolved;
+    ResolveFontFileByCharset(engine->options, family, charset, resolved);
+    fontPath = resolved.path;
+    fontName = resolved.resolvedFace;
+    match = FontChoice{fontPath.c_str(), 0, fontName.c_str()};
+    *choice = match;
+    return choice;
+}
+
+void CZulCallBackManager::GetImageInfo(EKItemData* image, int32_t* width, int32_t* height)
+{
+    if (!image || !image->data || !width || !height)
+        return;
+    // The header alone: an image that declares a huge size allocates nothing.
+    BitmapPtr bitmap = LoadBitmapFromMemory(image->data, image->size, ImageFormatOfText(image->type), true);
+    if (!bitmap)
+        return;
+    *width = static_cast<int32_t>(FreeImage_GetWidth(bitmap.get()));
+    *height = static_cast<int32_t>(FreeImage_GetHeight(bitmap.get()));
+}

@@ -1,0 +1,33 @@
+#pragma once
+// CZulCallBackManager: the conversion core's answers to the EPUB kernel's
+// host callbacks during pagination: font files through the engine's font
+// maps and image sizes read from headers only. Made by the EPUB engine for
+// one conversion and deleted after the book; the engine outlives it. The
+// texts it hands out stay valid until its next mapping call.
+#include <cstdint>
+#include <string>
+
+#include "jov/IJOVCallBackManager.h"
+
+class CEpub2QUIREngine;
+
+class CZulCallBackManager : public IJOVCallBackManager
+{
+public:
+    explicit CZulCallBackManager(CEpub2QUIREngine* owner) : engine(owner) {}
+
+    void ReportMessage(const char16_t* text) override;
+    void NotifyPage(int32_t page) override;
+    const char16_t* MapFamily(const char16_t* family, int32_t charset) override;
+    FontChoice* MapFontList(FontChoice* choice, EKFontFace** candidates, uint32_t count, int32_t charset) override;
+    void GetImageInfo(EKItemData* image, int32_t* width, int32_t* height) override;
+
+private:
+    CEpub2QUIREngine* engine;
+    std::u16string fontPath;
+    std::u16string fontName;
+    FontChoice match{nullptr, 0, nullptr};
+};
+
+// The image library's format number for a format text ("png", "jpg", ...).
+int32_t ImageFormatOfText(const char16_t* text);

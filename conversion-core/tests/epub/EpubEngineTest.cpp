@@ -1,0 +1,448 @@
+// EPUB sources through ConvertFileToQUIR: books made by make_epub.py, read
+// back with the independent book reader (epub_book.py) and compared with
+// what the EPUB kernel itself paginates with the same settings.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../CoreTestSupport.h"
+#include "engines/epub/EpubCallbacks.h"
+#include "engines/epub/EpubEngine.h"
+#include "jov/JOVKernel.h"
+#include "quircore/ConvertOptions.h"
+#include "quircore/QUIRCore.h"
+#include "quircore/ResultCodes.h"
+
+namespace {
+
+std::u16string Visible(const std::u16string& text)
+{
+    std::u16string out;
+    for (char16_t c : text)
+        if (c != u' ' && c != u'\t' && c != u'\r' && c != u'\n' && c != 0x3000)
+            out.push_back(c);
+    return out;
+}
+
+// What the kernel lays out: each page's text and the outline as
+// "<depth> <page> <title>".
+struct KernelBook {
+    std::vector<std::u16string> pages;
+    std::vector<std::string> outline;
+    std::map<std::string, int> spineFirstPage;
+};
+
+template <typename Level>
+void WalkOutline(Level* level, int depth, std::vector<std::string>& out)
+{
+    for (IEPKOutlineElem* e = level->FirstChild(); e; e = level->NextChild(e)) {
+        const EKLinkTarget* t = e->GetTarget();
+        out.push_back(std::to_string(depth) + " " + std::to_string(t ? t->page : 0) + " " + U8(e->GetTitle()));
+        WalkOutline(e, depth + 1, out);
+    }
+}
+
+KernelBook PaginateInKernel(const std::u16string& path, ConvertOptions* options)
+{
+    KernelBook result;
+    CEpub2QUIREngine engine;
+    engine.options = options;
+    CZulCallBackManager manager(&engine);
+    EXPECT_EQ(JOV_Initialize(nullptr), 0);
+    IJOVBook* book = JOV_CreateFile(path.c_str(), nullptr);
+    if (book && book->Load(nullptr, &manager) == 0) {
+        ApplyEpubBookSettings(book, options);
+        if (book->Open(96) == 0 && book->Paginate() == 0) {
+            for (int32_t n = 1; n <= book->CountPages(); ++n) {
+                std::u16string text;
+                IJOVPage* page = book->GetPage(n);
+                page->First();
+                while (page->Next())
+                    if (EKPageItem* item = page->Current(); item->kind == EK_ITEM_TEXT) {
+                        const auto* run = static_cast<const EKTextRun*>(item->payload);
+                        text.append(run->characters, static_cast<size_t>(run->glyphCount));
+                    }
+                result.pages.push_back(text);
+            }
+            if (IEPKOutline* outline = book->GetOutline())
+                WalkOutline(outline, 0, result.outline);
+        }
+    }
+    JOV_DeleteFile(book);
+    JOV_Destroy();
+    return result;
+}
+
+struct EpubBook {
+    bool read = false;
+    std::string output;
+    std::vector<std::u16string> pages;           // text of each page
+    std::vector<std::string> outline;             // "<page> <title>"
+    std::vector<std::string> fonts, images, links;
+    std::map<std::string, std::string> info;
+    int xmlParts = 0, xmlFailures = -1;
+    int paths = 0;
+};
+
+EpubBook ReadEpubBook(const std::string& path)
+{
+    EpubBook book;
+    const std::string source = DRAVO_SOURCE_DIR;
+    const std::string command = "/usr/bin/python3 '" + source + "/conversion-core/tests/epub/epub_book.py' '" +
+                                source + "/conversion-core/tests/text/text_book.py' '" + source +
+                                "/builder-kernel/package/tests/xda_reader.py' '" + source +
+                                "/builder-kernel/builder/tests/family_book_items.py' '" DRAVO_BIN_DIR
+                                "/qob_sxc_decode' '" + path + "' 2>&1";
+    int status = -1;
+    book.output = RunCommand(command, &status);
+    book.read = status == 0;
+    std::istringstream lines(book.output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream in(line);
+        std::string word;
+        in >> word;
+        if (word == "PAGE") {
+            book.pages.emplace_back();
+        } else if (word == "CODE" && !book.pages.empty()) {
+            std::string page, x, y, rest;
+            in >> page >> x >> y;
+            std::getline(in, rest);
+            book.pages.back() += U16(rest.empty() ? rest : rest.substr(1));
+        } else if (word == "OUTLINE") {
+            std::string page, left, top, title;
+            in >> page >> left >> top;
+            std::getline(in, title);
+            book.outline.push_back(page + title);
+        } else if (word == "FONT") {
+            book.fonts.push_back(line);
+        } else if (word == "RULE") {
+            ++book.paths;
+        } else if (word == "IMAGE") {
+            book.images.push_back(line.substr(6));
+        } else if (word == "LINK") {
+            book.links.push_back(line.substr(5));
+        } else if (word == "INFO") {
+            std::string field, value;
+            in >> field;
+            std::getline(in, value);
+            book.info[field] = value.empty() ? value : value.substr(1);
+        } else if (word == "XML") {
+            in >> book.xmlParts >> book.xmlFailures;
+        }
+    }
+    return book;
+}
+
+std::string Sha256(const std::string& path)
+{
+    int status = -1;
+    const std::string out = RunCommand("sha256sum '" + path + "'", &status);
+    return out.substr(0, 64);
+}
+
+std::unique_ptr<ConvertOptions> SmallPages(int32_t subset, int32_t version)
+{
+    auto options = std::make_unique<ConvertOptions>();
+    options->QUIRFileType = subset;
+    options->QUIRVersion = version;
+    options->PageSizeWidth = 105.0f;
+    options->PageSizeHeight = 148.0f;
+    options->FONTSIZE = 12.0f;
+    return options;
+}
+
+class EpubEngineTest : public CoreTest
+{
+protected:
+    void SetUp() override
+    {
+        CoreTest::SetUp();
+        InitQUIRCoreDLL();
+        int status = -1;
+        const std::string out = RunCommand("/usr/bin/python3 '" DRAVO_SOURCE_DIR
+                                           "/conversion-core/tests/epub/make_epub.py' '" + m_folder + "' 2>&1",
+                                           &status);
+        ASSERT_EQ(status, 0) << out;
+    }
+    void TearDown() override
+    {
+        DestroyQUIRCoreDLL();
+        CoreTest::TearDown();
+    }
+
+    int Convert(const std::string& name, ConvertOptions* options, int32_t first = 1, int32_t last = -1,
+                int32_t firstNumber = 1, CZulEstimateEngine* sink = nullptr)
+    {
+        const std::u16string source = WidePath(name + ".epub"), output = WidePath(name + ".quir");
+        ConvertParams params{};
+        params.SourcePath = source.c_str();
+        params.FirstPage = first;
+        params.LastPage = last;
+        params.OutputPath = output.c_str();
+        params.FirstPageNumber = firstNumber;
+        params.LastPageNumber = -1;
+        params.Options = options;
+        params.EstimateSink = sink;
+        recorder = CallbackRecorder{};
+        recorder.Attach(params);
+        return ConvertFileToQUIR(&params);
+    }
+
+    std::string Messages() const
+    {
+        std::string all;
+        for (const RecordedMessage& m : recorder.messages)
+            all += std::to_string(m.kind) + " " + m.text + "\n";
+        return all;
+    }
+
+    bool HasErrorMessage() const
+    {
+        return std::any_of(recorder.messages.begin(), recorder.messages.end(),
+                           [](const RecordedMessage& m) { return m.kind == QUIR_MESSAGE_ERROR && !m.text.empty(); });
+    }
+
+    CallbackRecorder recorder;
+};
+
+// The page of the kernel's outline entry with this title.
+int KernelPageOf(const KernelBook& kernel, const std::string& title)
+{
+    for (const std::string& entry : kernel.outline)
+        if (entry.size() > title.size() && entry.compare(entry.size() - title.size(), title.size(), title) == 0)
+            return std::atoi(entry.c_str() + entry.find(' ') + 1);
+    return 0;
+}
+
+TEST_F(EpubEngineTest, StyledBookInEverySubsetAndVersionFollowsTheKernel)
+{
+    const struct {
+        int32_t subset;
+        int32_t version;
+    } cases[] = {{0, 0}, {0, 2}, {2, 0}, {2, 2}, {3, 1}, {3, 2}};  // subset M has no version 1.0
+    for (const auto& c : cases) {
+        SCOPED_TRACE("subset " + std::to_string(c.subset) + " version " + std::to_string(c.version));
+        auto options = SmallPages(c.subset, c.version);
+        const KernelBook kernel = PaginateInKernel(WidePath("styled.epub"), options.get());
+        ASSERT_GT(kernel.pages.size(), 3u);
+        ASSERT_EQ(Convert("styled", options.get()), 0) << Messages();
+        const EpubBook book = ReadEpubBook(Path("styled.quir"));
+        ASSERT_TRUE(book.read) << book.output;
+        ASSERT_EQ(book.pages.size(), kernel.pages.size());
+        for (size_t k = 0; k < kernel.pages.size(); ++k)
+            EXPECT_EQ(U8(Visible(book.pages[k])), U8(Visible(kernel.pages[k]))) << "page " << k + 1;
+        EXPECT_EQ(book.xmlFailures, 0) << book.output;
+        EXPECT_EQ(static_cast<size_t>(recorder.pageEvents.size()), kernel.pages.size());
+
+        // The outline is the NCX tree with the kernel's pages.
+        std::vector<std::string> expected;
+        for (const char* title : {"Chapter 1", "Part 1.1", "Chapter 2", "Part 2.1", "Chapter 3", "Part 3.1"})
+            expected.push_back(std::to_string(KernelPageOf(kernel, title)) + " " + title);
+        EXPECT_EQ(book.outline, expected);
+
+        // The SVG rectangle and circle are drawn.
+        EXPECT_GE(book.paths, 2);
+        EXPECT_EQ(book.info.at("Title"), "The Styled Book");
+        EXPECT_EQ(book.info.at("Author"), "Ada Writer");
+        EXPECT_EQ(book.info.at("Subject"), "Testing");
+
+        // Images: PNG and JPEG as stored in subset Full, GIF as PNG; subset A re-encodes.
+        ASSERT_EQ(book.images.size(), 3u) << book.output;
+        int status = -1;
+        RunCommand("cd '" + m_folder + "' && unzip -o -q styled.epub OEBPS/a.png OEBPS/b.jpg", &status);
+        const std::string png = Sha256(Path("OEBPS/a.png")), jpeg = Sha256(Path("OEBPS/b.jpg"));
+        const std::string joined = book.images[0] + "\n" + book.images[1] + "\n" + book.images[2];
+        if (c.subset == 2) {
+            EXPECT_EQ(joined.find(png), std::string::npos);
+            EXPECT_EQ(joined.find(jpeg), std::string::npos);
+        } else {
+            EXPECT_NE(joined.find("png PNG " + png), std::string::npos) << joined;
+            EXPECT_NE(joined.find("jpg JPEG " + jpeg), std::string::npos) << joined;
+        }
+        EXPECT_EQ(joined.find("GIF"), std::string::npos) << joined;
+        EXPECT_EQ(joined.find("?"), std::string::npos) << joined;
+
+        // The internal link reaches chapter 3's page; web links stay out of subset A.
+        const std::string goTo = "goto " + std::to_string(KernelPageOf(kernel, "Chapter 3"));
+        EXPECT_TRUE(std::any_of(book.links.begin(), book.links.end(), [&](const std::string& l) {
+            return l.find(goTo) != std::string::npos;
+        })) << book.output;
+        const bool web = std::any_of(book.links.begin(), book.links.end(),
+                                     [](const std::string& l) { return l.find("http://example.org/") != std::string::npos; });
+        EXPECT_EQ(web, c.subset != 2);
+
+        if (c.subset == 2) {
+            ASSERT_FALSE(book.fonts.empty());
+            for (const std::string& font : book.fonts) {
+                EXPECT_NE(font.find("embedded=1"), std::string::npos) << font;
+                EXPECT_EQ(font.substr(font.find("missing=")), "missing=") << font;
+            }
+        }
+    }
+}
+
+TEST_F(EpubEngineTest, ChineseBookKeepsItsTextAndPunctuation)
+{
+    for (int32_t subset : {0, 2}) {
+        SCOPED_TRACE(subset);
+        auto options = SmallPages(subset, 2);
+        const KernelBook kernel = PaginateInKernel(WidePath("chinese.epub"), options.get());
+        ASSERT_FALSE(kernel.pages.empty());
+        ASSERT_EQ(Convert("chinese", options.get()), 0);
+        const EpubBook book = ReadEpubBook(Path("chinese.quir"));
+        ASSERT_TRUE(book.read) << book.output;
+        ASSERT_EQ(book.pages.size(), kernel.pages.size());
+        for (size_t k = 0; k < kernel.pages.size(); ++k)
+            EXPECT_EQ(U8(Visible(book.pages[k])), U8(Visible(kernel.pages[k])));
+        EXPECT_NE(U8(book.pages[0]).find("：“明天"), std::string::npos);
+        EXPECT_EQ(book.info.at("Title"), "中文书");
+    }
+}
+
+TEST_F(EpubEngineTest, PageRangeMapsOutlineAndLinksToOutputPages)
+{
+    auto options = SmallPages(0, 2);
+    const KernelBook kernel = PaginateInKernel(WidePath("styled.epub"), options.get());
+    const int count = static_cast<int>(kernel.pages.size());
+    ASSERT_GT(count, 3);
+    const struct {
+        int32_t first, last;
+        int pages;
+    } cases[] = {{1, -1, count}, {2, -1, count - 1}, {2, 99, count - 1}, {2, count - 1, count - 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.first) + ".." + std::to_string(c.last));
+        ASSERT_EQ(Convert("styled", options.get(), c.first, c.last), 0);
+        const EpubBook book = ReadEpubBook(Path("styled.quir"));
+        ASSERT_TRUE(book.read) << book.output;
+        ASSERT_EQ(static_cast<int>(book.pages.size()), c.pages);
+        EXPECT_EQ(U8(Visible(book.pages[0])), U8(Visible(kernel.pages[c.first - 1])));
+        const int last = c.last == -1 || c.last > count ? count : c.last;
+        for (const std::string& entry : book.outline) {
+            const int page = std::atoi(entry.c_str());
+            EXPECT_GE(page, 1) << entry;
+            EXPECT_LE(page, c.pages) << entry;
+            const std::string title = entry.substr(entry.find(' ') + 1);
+            EXPECT_EQ(page, KernelPageOf(kernel, title) - c.first + 1) << entry;
+        }
+        // Every entry of the kernel inside the range is there.
+        size_t inside = 0;
+        for (const std::string& entry : kernel.outline) {
+            const int page = std::atoi(entry.c_str() + entry.find(' ') + 1);
+            // Children of an entry left out go with it.
+            inside += page >= c.first && page <= last && entry[0] == '0' ? 1 : 0;
+        }
+        size_t topLevel = 0;
+        for (const std::string& entry : book.outline)
+            topLevel += entry.find("Chapter") != std::string::npos ? 1 : 0;
+        EXPECT_EQ(topLevel, inside);
+        for (const std::string& link : book.links)
+            if (link.find("goto") != std::string::npos) {
+                const int target = std::atoi(link.c_str() + link.find("goto") + 5);
+                EXPECT_GE(target, 1) << link;
+                EXPECT_LE(target, c.pages) << link;
+            }
+    }
+}
+
+TEST_F(EpubEngineTest, ProgressPhasesAndMessages)
+{
+    auto options = SmallPages(0, 2);
+    RecordingSink sink;
+    ASSERT_EQ(Convert("styled", options.get(), 1, -1, 1, &sink), 0);
+    ASSERT_FALSE(sink.calls.empty());
+    EXPECT_NE(std::find(sink.calls.begin(), sink.calls.end(), "phases 2 10 20"), sink.calls.end())
+        << sink.calls.front();
+    EXPECT_FALSE(sink.fractions.empty());
+    for (float f : sink.fractions) {
+        EXPECT_GE(f, 0.0f);
+        EXPECT_LE(f, 1.0f);
+    }
+    bool pageMessage = false;
+    for (const RecordedMessage& m : recorder.messages)
+        pageMessage = pageMessage || m.kind == QUIR_MESSAGE_PAGE;
+    EXPECT_TRUE(pageMessage);
+}
+
+TEST_F(EpubEngineTest, BadBooksGiveACodeAndAMessage)
+{
+    WriteFile(Path("notzip.epub"), "This is plain text, not an archive.\n");
+    const std::string styled = ReadFile(Path("styled.epub"));
+    WriteFile(Path("truncated.epub"), styled.substr(0, styled.size() / 2));
+    const struct {
+        const char* name;
+        int32_t code;
+    } cases[] = {{"notzip", QUIR_E_EPUB_BOOK}, {"truncated", QUIR_E_EPUB_BOOK}, {"nospine", QUIR_E_EPUB_BOOK}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto options = SmallPages(0, 2);
+        const int code = Convert(c.name, options.get());
+        EXPECT_NE(code, 0);
+        EXPECT_TRUE(code == c.code || code == QUIR_E_EPUB_NO_PAGE) << code;
+        EXPECT_TRUE(HasErrorMessage());
+        EXPECT_FALSE(FileExists(Path(std::string(c.name) + ".quir")));
+    }
+}
+
+TEST_F(EpubEngineTest, ImageBombAndObfuscatedFontLeaveTheRestOfTheBook)
+{
+    for (int32_t subset : {0, 2}) {
+        SCOPED_TRACE(subset);
+        for (const char* name : {"bomb", "obfuscated"}) {
+            SCOPED_TRACE(name);
+            auto options = SmallPages(subset, 2);
+            ASSERT_EQ(Convert(name, options.get()), 0);
+            const EpubBook book = ReadEpubBook(Path(std::string(name) + ".quir"));
+            ASSERT_TRUE(book.read) << book.output;
+            ASSERT_FALSE(book.pages.empty());
+            EXPECT_FALSE(Visible(book.pages[0]).empty());
+            if (subset == 2)
+                for (const std::string& font : book.fonts)
+                    EXPECT_NE(font.find("embedded=1"), std::string::npos) << font;
+        }
+    }
+}
+
+TEST_F(EpubEngineTest, EpubStructureHasParagraphsAndPieces)
+{
+    for (int32_t subset : {0, 3}) {
+        SCOPED_TRACE(subset);
+        auto options = SmallPages(subset, 2);
+        options->EPUBSegmenta = 1;
+        const KernelBook kernel = PaginateInKernel(WidePath("styled.epub"), options.get());
+        ASSERT_EQ(Convert("styled", options.get()), 0) << Messages();
+        const EpubBook book = ReadEpubBook(Path("styled.quir"));
+        ASSERT_TRUE(book.read) << book.output;
+        EXPECT_EQ(book.xmlFailures, 0);
+        ASSERT_EQ(book.pages.size(), kernel.pages.size());
+        for (size_t k = 0; k < kernel.pages.size(); ++k)
+            EXPECT_EQ(U8(Visible(book.pages[k])), U8(Visible(kernel.pages[k]))) << "page " << k + 1;
+        const std::string source = DRAVO_SOURCE_DIR;
+        int status = -1;
+        const std::string dump = RunCommand(
+            "/usr/bin/python3 '" + source + "/conversion-core/tests/text/text_book.py' '" + source +
+                "/builder-kernel/package/tests/xda_reader.py' '" + source +
+                "/builder-kernel/builder/tests/family_book_items.py' '" DRAVO_BIN_DIR "/qob_sxc_decode' '" +
+                Path("styled.quir") + "' --dump 2>&1",
+            &status);
+        ASSERT_EQ(status, 0) << dump;
+        for (const char* name : {"文章1", "节1", "段落1", "段落2", "片段1", "块1", "块2"})
+            EXPECT_NE(dump.find(name), std::string::npos) << name;
+        // Evenly spaced characters with extra room form one code with CharSpace.
+        EXPECT_NE(dump.find("CharSpace=\""), std::string::npos);
+        // The SVG rectangle is a closed path of lines, the circle four curves.
+        EXPECT_NE(dump.find(" L "), std::string::npos);
+        EXPECT_NE(dump.find(" C <"), std::string::npos);
+        const size_t curve = dump.find(" B ");
+        ASSERT_NE(curve, std::string::npos);
+        EXPECT_NE(dump.find(" B ", dump.find(" B ", dump.find(" B ", curve + 1) + 1) + 1), std::string::npos);
+    }
+}
+
+}  // namespace
