@@ -40,6 +40,9 @@ class CQuirModifierInfo final : public CQuirModelNode {
 
 class CQuirDocInfo final : public CQuirModelNode {
     QUIR_MODEL_CLASS("DocInfo")
+    // The document information interfaces (32, 109) belong to the file's
+    // reader over this record: the record answers null for them.
+    void* CastTo(int32_t id) override { return id == 32 || id == 109 ? nullptr : CQuirModelNode::CastTo(id); }
     CWideString DocID;
     CWideString Title;
     CWideString Author;

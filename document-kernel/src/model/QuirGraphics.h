@@ -139,6 +139,9 @@ class CQuirEllipseSegment final : public CQuirPathSegment {
 
 class CQuirPath final : public CQuirGraphic {
     QUIR_RESOURCE_CLASS("Path", 13)
+    // The path read and edit interfaces (54, 129) are not the model node's:
+    // it answers null for them rather than an object of another type.
+    void* CastTo(int32_t id) override { return id == 54 || id == 129 ? nullptr : CQuirGraphic::CastTo(id); }
     uint8_t Stroke = 1;
     uint8_t Fill = 0;
     int32_t Rule = 0;

@@ -6,6 +6,7 @@
 #include "base/MemoryFileStream.h"
 #include "package/XdaPackage.h"
 #include "parts/DocSecurity.h"
+#include "parts/ModelLookups.h"
 #include "schema/Diagnostics.h"
 #include "schema/SchemaItems.h"
 #include "serializers/PartNaming.h"
@@ -69,6 +70,7 @@ CQuirFileContext::CQuirFileContext(const char16_t* resourceFolder)
 {
     m_diagnostics->SetEnabled(false);
     SetDefaultUnit(0.1);
+    RegisterModelLookups();
 }
 
 CQuirFileContext::~CQuirFileContext()

@@ -16,6 +16,7 @@
 class CQuirDocSecurity;
 class CQuirDocument;
 class CQuirForms;
+class CQuirKind29;
 class CQuirNode;
 class CQuirPartNameRegistry;
 class CQuirSchema;
@@ -149,6 +150,10 @@ public:
     void SetDocument(CQuirDocument* document);
     CQuirForms* GetForms() const;
     void SetForms(CQuirForms* forms);
+    // The file's form data (values bound to control names); its owner keeps
+    // it alive while it is set here. Null without one.
+    CQuirKind29* GetFormData() const { return m_formData; }
+    void SetFormData(CQuirKind29* data) { m_formData = data; }
     const CWideString& GetResourceFolder() const;
 
 private:
@@ -166,6 +171,7 @@ private:
     std::unique_ptr<char> m_openMarker;
     CQuirDocument* m_document = nullptr;
     CQuirForms* m_forms = nullptr;
+    CQuirKind29* m_formData = nullptr;
     CZemFontCache* m_fontCache = nullptr;
     CQuirDocSecurity* m_security = nullptr;
     CQuirSchema* m_schema = nullptr;

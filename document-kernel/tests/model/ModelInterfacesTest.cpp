@@ -75,6 +75,25 @@ TEST(ModelInterfaces, ViewAndWriteSidesReachEachOther)
     EXPECT_NE(line.CastTo(QUIR_ID_RESOURCE_OBJECT_WRITER), nullptr);
 }
 
+// Classes without a typed interface of their own answer its identifiers with
+// null, never with an object a caller would take for that interface; their
+// other identifiers still answer.
+TEST(ModelInterfaces, ClassesWithoutTheirOwnInterfaceAnswerNull)
+{
+    CQuirPath path;
+    EXPECT_EQ(path.CastTo(54), nullptr);
+    EXPECT_EQ(path.CastTo(129), nullptr);
+    EXPECT_NE(path.CastTo(QUIR_ID_GRAPHIC), nullptr);
+    auto* graphicWriter = Cast<IQuirGraphicWriter>(path, QUIR_ID_GRAPHIC_WRITER);
+    ASSERT_NE(graphicWriter, nullptr);
+    EXPECT_EQ(graphicWriter->CastTo(129), nullptr);
+
+    CQuirDocInfo info;
+    EXPECT_EQ(info.CastTo(32), nullptr);
+    EXPECT_EQ(info.CastTo(109), nullptr);
+    EXPECT_NE(info.CastTo(QUIR_ID_NODE), nullptr);
+}
+
 TEST(ModelInterfaces, DestroyingAWriteInterfaceFreesTheAdapterOnly)
 {
     CQuirFont font;

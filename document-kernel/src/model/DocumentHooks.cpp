@@ -1,0 +1,41 @@
+// The model's lookups into the opened document, through the registered table.
+#include "model/DocumentHooks.h"
+
+#include <atomic>
+
+#include "model/QuirActions.h"
+#include "model/QuirControls.h"
+
+namespace {
+
+std::atomic<const QuirDocumentHooks*> g_documentHooks{nullptr};
+
+const QuirDocumentHooks* DocumentHooks() { return g_documentHooks.load(std::memory_order_acquire); }
+
+}  // namespace
+
+void QuirSetDocumentHooks(const QuirDocumentHooks* hooks) { g_documentHooks.store(hooks, std::memory_order_release); }
+
+CQuirResourceObject* QuirFindResource(CQuirResourceHolder* resources, int32_t type, int32_t id)
+{
+    const QuirDocumentHooks* hooks = DocumentHooks();
+    return hooks && hooks->findResource && resources ? hooks->findResource(resources, type, id) : nullptr;
+}
+
+int32_t QuirDocumentPageID(CQuirFileContext* context, int32_t pageNumber)
+{
+    const QuirDocumentHooks* hooks = DocumentHooks();
+    return hooks && hooks->pageID && context ? hooks->pageID(context, pageNumber) : 0;
+}
+
+int32_t QuirDocumentPageNumber(CQuirFileContext* context, int32_t pageID)
+{
+    const QuirDocumentHooks* hooks = DocumentHooks();
+    return hooks && hooks->pageNumber && context ? hooks->pageNumber(context, pageID) : 0;
+}
+
+CQuirKind29* QuirFormDataOf(CQuirFileContext* context)
+{
+    const QuirDocumentHooks* hooks = DocumentHooks();
+    return hooks && hooks->formData && context ? hooks->formData(context) : nullptr;
+}

@@ -1,0 +1,20 @@
+#pragma once
+// The answers the model needs from the opened document (resource lookup, the
+// page table, the form data). The document parts register them when a file
+// context is made; until then every lookup answers null or 0.
+#include <cstdint>
+
+class CQuirFileContext;
+class CQuirKind29;
+class CQuirResourceHolder;
+class CQuirResourceObject;
+
+struct QuirDocumentHooks {
+    CQuirResourceObject* (*findResource)(CQuirResourceHolder* resources, int32_t type, int32_t id) = nullptr;
+    int32_t (*pageID)(CQuirFileContext* context, int32_t pageNumber) = nullptr;
+    int32_t (*pageNumber)(CQuirFileContext* context, int32_t pageID) = nullptr;
+    CQuirKind29* (*formData)(CQuirFileContext* context) = nullptr;
+};
+
+// Takes a table that outlives every model node (a static one); null clears.
+void QuirSetDocumentHooks(const QuirDocumentHooks* hooks);
