@@ -1,7 +1,6 @@
 // Operations declared for work still to come: each answers "not supported"
 // (7), null, false or nothing until its code lands.
 #include "fonts/FontManager.h"
-#include "fonts/TrueTypeReader.h"
 #include "fonts/FontCache.h"
 #include "fonts/FontResources.h"
 #include "fonts/FontEngine.h"
@@ -28,17 +27,6 @@ const char16_t* CZemFontManager::GetDefaultFaceName(int32_t charset) { return nu
 const char16_t* CZemFontManager::GetDefaultFaceFile(int32_t charset) { return nullptr; }
 void CZemFontManager::ReadFaceNames(const void* enumeratedFace, std::list<CWideString>& names) {}
 CZemFontManager* ZemFontManager() { return nullptr; }
-CTTFReader::CTTFReader(int32_t vertical) {}
-CTTFReader::~CTTFReader() {}
-void CTTFReader::SetFaceIndex(uint32_t index) {}
-void CTTFReader::SetOmitCmap(int32_t omit) {}
-int32_t CTTFReader::OpenFont(const char16_t* path) { return ZEM_E_PENDING; }
-void CTTFReader::SetOutputPath(const char16_t* path) {}
-void CTTFReader::AddCharCodes(const uint32_t* codes, uint32_t count) {}
-void CTTFReader::AddGlyphs(const uint32_t* codes, const uint32_t* glyphs, uint32_t count) {}
-int32_t CTTFReader::WriteSubset() { return ZEM_E_PENDING; }
-int32_t CTTFReader::SubstituteVertical(uint32_t glyph, uint32_t& substitute) { return ZEM_E_PENDING; }
-char* WideToAnsiNew(const char16_t* text) { return nullptr; }
 void ReleaseGlyphImage(ZemGlyphImage& image) {}
 CZemFontCache::CZemFontCache() {}
 CZemFontCache::~CZemFontCache() {}
