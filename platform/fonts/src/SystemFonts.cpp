@@ -75,6 +75,14 @@ bool AnswersRequest(const FcPattern* request, const FcPattern* match, const char
            FcLangSetHasLang(languages, reinterpret_cast<const FcChar8*>(language)) != FcLangDifferentLang;
 }
 
+// The installed family that stands in for a Ming face of Taiwan: the
+// language alone would pick the default sans face.
+const char* MingFaceStandIn(std::string_view family)
+{
+    const std::string lower = LowerAscii(family);
+    return lower == "mingliu" || lower == "pmingliu" ? "AR PL UMing TW" : nullptr;
+}
+
 }  // namespace
 
 const char* EastAsianFaceLanguage(std::string_view family)
@@ -107,6 +115,8 @@ std::optional<SystemFace> MatchSystemFace(std::string_view family, bool bold, bo
         return std::nullopt;
     const std::string name(family);
     FcPatternAddString(request.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+    if (const char* standIn = MingFaceStandIn(family))
+        FcPatternAddString(request.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(standIn));
     if (bold)
         FcPatternAddInteger(request.get(), FC_WEIGHT, FC_WEIGHT_BOLD);
     if (italic)
