@@ -6,26 +6,6 @@
 #include "fonts/FontEngine.h"
 #include "zem/ZemResult.h"
 
-CZemFontManager::CZemFontManager() {}
-CZemFontManager::~CZemFontManager() {}
-bool CZemFontManager::ResolveStyledFaceName(const char16_t* name, int32_t& style, CWideString& face) { return false; }
-bool CZemFontManager::ResolveFaceName(const char16_t* name, CWideString& face) { return false; }
-bool CZemFontManager::IsPreferredFace(const char16_t* name) { return false; }
-void CZemFontManager::AddSubstitute(const char16_t* from, const char16_t* to) {}
-bool CZemFontManager::GetSubstitute(const char16_t* name, CWideString& substitute) { return false; }
-bool CZemFontManager::FindFaceInText(const char16_t* text, CWideString& face) { return false; }
-int32_t CZemFontManager::GetFaceCharset(const char16_t* name) { return ZEM_E_PENDING; }
-void CZemFontManager::LoadFonts(const char16_t* kernelFolder, bool withStandardFonts) {}
-bool CZemFontManager::FindStyledFaceFile(const char16_t* name, int32_t& style, CWideString& path) { return false; }
-bool CZemFontManager::FindFaceFile(const char16_t* name, CWideString& path) { return false; }
-bool CZemFontManager::ReadNameMap(const char16_t* faceName, std::list<CWideString>& names) { return false; }
-void CZemFontManager::GetFaceFileList(void*& records, uint16_t& count, int32_t charset, bool enumeratedOnly) {}
-bool CZemFontManager::RegisterFaceFile(const char16_t* faceName, const char16_t* filePath) { return false; }
-bool CZemFontManager::RegisterFace(const FontFaceRecord* face) { return false; }
-bool CZemFontManager::SetDefaultFace(const char16_t* name, int32_t charset) { return false; }
-const char16_t* CZemFontManager::GetDefaultFaceName(int32_t charset) { return nullptr; }
-const char16_t* CZemFontManager::GetDefaultFaceFile(int32_t charset) { return nullptr; }
-void CZemFontManager::ReadFaceNames(const void* enumeratedFace, std::list<CWideString>& names) {}
 CZemFontManager* ZemFontManager() { return nullptr; }
 void ReleaseGlyphImage(ZemGlyphImage& image) {}
 CZemFontCache::CZemFontCache() {}
