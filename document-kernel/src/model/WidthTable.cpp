@@ -173,7 +173,7 @@ int32_t CQuirWidthTable::CheckComplete()
         if (advanceY < 1)
             return 1053;
     }
-    DefaultVMetrics.reset();
+    // The list stays: a table written back keeps its DefaultVMetrics.
     if (!Widths)
         WidthsParsed = true;
     if (!VMetrics)

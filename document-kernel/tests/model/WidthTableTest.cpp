@@ -96,7 +96,7 @@ TEST(WidthTable, DefaultsAreCheckedOnLoad)
     EXPECT_EQ(table.DefaultVMetricsValues[0], 1100);
     EXPECT_EQ(table.DefaultVMetricsValues[1], 500);
     EXPECT_EQ(table.DefaultVMetricsValues[2], -900);
-    EXPECT_EQ(table.DefaultVMetrics, nullptr);
+    EXPECT_NE(table.DefaultVMetrics, nullptr) << "kept for writing the table back";
     EXPECT_EQ(U8(table.DefaultVMetricsText()), "[-900 1100]");
 
     CQuirWidthTable flat;
