@@ -1,9 +1,13 @@
-# dravo_static_area(<target> <src-dir> [DEPS ...])
-#   A static library of every .cpp below <src-dir>; an INTERFACE library while
-#   the folder holds no source yet.
+# dravo_static_area(<target> <src-dir> [DEPS ...] [EXCLUDE <regex>])
+#   A static library of every .cpp below <src-dir> (but those whose path
+#   matches EXCLUDE: a sub-folder built as a library of its own); an INTERFACE
+#   library while the folder holds no source yet.
 function(dravo_static_area target srcdir)
-  cmake_parse_arguments(A "" "" "DEPS;INCLUDES" ${ARGN})
+  cmake_parse_arguments(A "" "EXCLUDE" "DEPS;INCLUDES" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${srcdir}/*.cpp ${srcdir}/*.c)
+  if(A_EXCLUDE AND srcs)
+    list(FILTER srcs EXCLUDE REGEX "${A_EXCLUDE}")
+  endif()
   if(srcs)
     add_library(${target} STATIC ${srcs})
     target_link_libraries(${target} PUBLIC ${A_DEPS})

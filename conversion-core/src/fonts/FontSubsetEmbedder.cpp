@@ -6,7 +6,7 @@
 #include "core/CoreStreams.h"
 #include "core/FileHelpers.h"
 #include "core/FontResolve.h"
-#include "fonts/TrueTypeReader.h"
+#include "TrueTypeReader.h"
 #include "qob/objects/Font.h"
 
 namespace {

@@ -3,9 +3,15 @@
 // makes: which face names have a font file, styled faces, substitutions, the
 // default face of each character set and the faces registered by callers.
 // Strings are UTF-16; out strings are assigned. Face names compare without
-// regard to ASCII case.
+// regard to ASCII case. The installed faces come from fontconfig; the state
+// is under a reader-writer lock, so any thread may ask.
 #include <cstdint>
 #include <list>
+#include <map>
+#include <shared_mutex>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "base/WideString.h"
 
@@ -41,7 +47,44 @@ public:
     virtual bool SetDefaultFace(const char16_t* name, int32_t charset);
     virtual const char16_t* GetDefaultFaceName(int32_t charset);
     virtual const char16_t* GetDefaultFaceFile(int32_t charset);
+    // enumeratedFace: a platform::SystemFaceEntry; its full and PostScript
+    // names, without empty, all-'?' and repeated entries.
     virtual void ReadFaceNames(const void* enumeratedFace, std::list<CWideString>& names);
+
+    // The fields of a face-list record, terminator included.
+    static constexpr size_t kFaceNameUnits = 32;
+    static constexpr size_t kFacePathUnits = 260;
+    struct FaceFileRecord {
+        char16_t faceName[kFaceNameUnits];
+        char16_t filePath[kFacePathUnits];
+    };
+
+private:
+    // ASCII case ignored.
+    struct NoCaseLess {
+        bool operator()(const std::u16string& a, const std::u16string& b) const;
+    };
+    using FaceFileMap = std::map<std::u16string, std::u16string, NoCaseLess>;
+
+    bool ResolveLocked(const std::u16string& name, std::u16string& canonical) const;
+    void ApplyStyle(std::u16string& name, int32_t& style) const;
+    bool FindStyledLocked(const std::u16string& name, int32_t& style, std::u16string& path) const;
+    void AddFace(const std::u16string& key, std::list<std::u16string> alternatives, int32_t style,
+                 const std::u16string& family, bool gb2312, bool big5, bool ansi);
+    void ChooseDefaults();
+    int SlotOf(int32_t charset) const;
+
+    mutable std::shared_mutex m_lock;
+    FaceFileMap m_faceFiles;
+    FaceFileMap m_collectionFaceFiles;
+    std::vector<std::u16string> m_substituteFrom, m_substituteTo;
+    std::list<std::u16string> m_preferredFaces;
+    std::map<std::u16string, std::list<std::u16string>> m_faceNames;
+    std::map<std::pair<std::u16string, int32_t>, std::u16string> m_styledFaces;
+    std::list<std::u16string> m_gb2312Faces, m_big5Faces, m_ansiFaces;
+    std::list<std::u16string> m_preferredGb2312Faces, m_preferredBig5Faces;
+    std::u16string m_defaultFaceName[5], m_defaultFaceFile[5];
+    std::vector<FaceFileRecord> m_faceList[3];
 };
 
 // The manager ZEM_Initialize made; null outside initialisation.

@@ -1,44 +1,12 @@
 // Operations declared for work still to come: each answers "not supported"
 // (7), null, false or nothing until its code lands.
 #include "fonts/FontManager.h"
-#include "fonts/TrueTypeReader.h"
 #include "fonts/FontCache.h"
 #include "fonts/FontResources.h"
 #include "fonts/FontEngine.h"
 #include "zem/ZemResult.h"
 
-CZemFontManager::CZemFontManager() {}
-CZemFontManager::~CZemFontManager() {}
-bool CZemFontManager::ResolveStyledFaceName(const char16_t* name, int32_t& style, CWideString& face) { return false; }
-bool CZemFontManager::ResolveFaceName(const char16_t* name, CWideString& face) { return false; }
-bool CZemFontManager::IsPreferredFace(const char16_t* name) { return false; }
-void CZemFontManager::AddSubstitute(const char16_t* from, const char16_t* to) {}
-bool CZemFontManager::GetSubstitute(const char16_t* name, CWideString& substitute) { return false; }
-bool CZemFontManager::FindFaceInText(const char16_t* text, CWideString& face) { return false; }
-int32_t CZemFontManager::GetFaceCharset(const char16_t* name) { return ZEM_E_PENDING; }
-void CZemFontManager::LoadFonts(const char16_t* kernelFolder, bool withStandardFonts) {}
-bool CZemFontManager::FindStyledFaceFile(const char16_t* name, int32_t& style, CWideString& path) { return false; }
-bool CZemFontManager::FindFaceFile(const char16_t* name, CWideString& path) { return false; }
-bool CZemFontManager::ReadNameMap(const char16_t* faceName, std::list<CWideString>& names) { return false; }
-void CZemFontManager::GetFaceFileList(void*& records, uint16_t& count, int32_t charset, bool enumeratedOnly) {}
-bool CZemFontManager::RegisterFaceFile(const char16_t* faceName, const char16_t* filePath) { return false; }
-bool CZemFontManager::RegisterFace(const FontFaceRecord* face) { return false; }
-bool CZemFontManager::SetDefaultFace(const char16_t* name, int32_t charset) { return false; }
-const char16_t* CZemFontManager::GetDefaultFaceName(int32_t charset) { return nullptr; }
-const char16_t* CZemFontManager::GetDefaultFaceFile(int32_t charset) { return nullptr; }
-void CZemFontManager::ReadFaceNames(const void* enumeratedFace, std::list<CWideString>& names) {}
 CZemFontManager* ZemFontManager() { return nullptr; }
-CTTFReader::CTTFReader(int32_t vertical) {}
-CTTFReader::~CTTFReader() {}
-void CTTFReader::SetFaceIndex(uint32_t index) {}
-void CTTFReader::SetOmitCmap(int32_t omit) {}
-int32_t CTTFReader::OpenFont(const char16_t* path) { return ZEM_E_PENDING; }
-void CTTFReader::SetOutputPath(const char16_t* path) {}
-void CTTFReader::AddCharCodes(const uint32_t* codes, uint32_t count) {}
-void CTTFReader::AddGlyphs(const uint32_t* codes, const uint32_t* glyphs, uint32_t count) {}
-int32_t CTTFReader::WriteSubset() { return ZEM_E_PENDING; }
-int32_t CTTFReader::SubstituteVertical(uint32_t glyph, uint32_t& substitute) { return ZEM_E_PENDING; }
-char* WideToAnsiNew(const char16_t* text) { return nullptr; }
 void ReleaseGlyphImage(ZemGlyphImage& image) {}
 CZemFontCache::CZemFontCache() {}
 CZemFontCache::~CZemFontCache() {}

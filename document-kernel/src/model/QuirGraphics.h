@@ -3,6 +3,7 @@
 // resource carries (ID, Name, Invisible, Alpha, Actions, Annot, custom
 // objects), annotations, path operations and the unit classes of the
 // resource part.
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -642,14 +643,47 @@ struct CQuirEmbeddedFont {
     CQuirFontFileEx FontFileEx;
 };
 
+// The widths and vertical metrics of a font's codes, in thousandths of the
+// font size: defaults and per-code exceptions. The texts as read are parsed
+// on first use; codes above kMaxCode are refused, which bounds the maps.
 class CQuirWidthTable final : public CQuirModelNode {
     QUIR_MODEL_CLASS("WidthTable")
+public:
+    struct VMetric {
+        int32_t advanceY = 0, originX = 0, originY = 0;
+        bool operator==(const VMetric&) const = default;
+    };
+    static constexpr uint32_t kMaxCode = 0x10FFFF;
+
+    // Settles the defaults: 1053 for a DefaultWidth below 1 or a default
+    // vertical advance below 1.
+    int32_t CheckComplete() override;
+    double GetWidth(uint32_t code, double fontSize);
+    void GetVMetrics(uint32_t code, double fontSize, double& advanceY, double& originX, double& originY);
+    // Moves the entries of oldCode to newCode where newCode has none; true
+    // when any moved.
+    bool RemapCode(uint32_t oldCode, uint32_t newCode);
+    // The compact arrays of the maps ("[32 [250] 33 35 300 ]"); empty without a map.
+    CWideString WidthsText();
+    CWideString VMetricsText();
+    // "[originY advanceY]" of the default vertical metrics.
+    CWideString DefaultVMetricsText() const;
+
     int32_t DefaultWidth = 1000;
-    // The vertical metrics that apply without DefaultVMetrics.
+    // The vertical metrics that apply without DefaultVMetrics: advanceY,
+    // originX, originY.
     int32_t DefaultVMetricsValues[3] = {1000, 500, -880};
     std::unique_ptr<CBracketList> DefaultVMetrics;
     std::unique_ptr<CWideString> Widths;
     std::unique_ptr<CWideString> VMetrics;
+    std::unique_ptr<std::map<uint32_t, int32_t>> WidthMap;
+    std::unique_ptr<std::map<uint32_t, VMetric>> VMetricMap;
+    bool WidthsParsed = false;
+    bool VMetricsParsed = false;
+
+private:
+    void ParseWidths();
+    void ParseVMetrics();
 };
 
 struct CQuirFontDescriptor {

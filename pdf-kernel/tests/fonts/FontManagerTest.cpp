@@ -50,7 +50,7 @@ TEST(FontManager, UnknownNamesTakeTheDefaultFaceOfTheirCharacterSet)
         const char* pattern;
     } cases[] = {
         {PDFCHARSET_GB2312, "SimSun:lang=zh-cn"},
-        {PDFCHARSET_CHINESEBIG5, "MingLiU:lang=zh-tw"},
+        {PDFCHARSET_CHINESEBIG5, "MingLiU,AR PL UMing TW:lang=zh-tw"},
         {PDFCHARSET_ANSI, "Arial"},
         {77, "Arial"},
     };

@@ -3,6 +3,7 @@
 #include <fontconfig/fontconfig.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -75,6 +76,14 @@ bool AnswersRequest(const FcPattern* request, const FcPattern* match, const char
            FcLangSetHasLang(languages, reinterpret_cast<const FcChar8*>(language)) != FcLangDifferentLang;
 }
 
+// The installed family that stands in for a Ming face of Taiwan: the
+// language alone would pick the default sans face.
+const char* MingFaceStandIn(std::string_view family)
+{
+    const std::string lower = LowerAscii(family);
+    return lower == "mingliu" || lower == "pmingliu" ? "AR PL UMing TW" : nullptr;
+}
+
 }  // namespace
 
 const char* EastAsianFaceLanguage(std::string_view family)
@@ -107,6 +116,8 @@ std::optional<SystemFace> MatchSystemFace(std::string_view family, bool bold, bo
         return std::nullopt;
     const std::string name(family);
     FcPatternAddString(request.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+    if (const char* standIn = MingFaceStandIn(family))
+        FcPatternAddString(request.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(standIn));
     if (bold)
         FcPatternAddInteger(request.get(), FC_WEIGHT, FC_WEIGHT_BOLD);
     if (italic)
@@ -136,6 +147,55 @@ std::optional<SystemFace> MatchSystemFace(std::string_view family, bool bold, bo
     face.bold = weight >= FC_WEIGHT_DEMIBOLD;
     face.italic = slant != FC_SLANT_ROMAN;
     return face;
+}
+
+std::vector<SystemFaceEntry> ListSystemFaces()
+{
+    std::vector<SystemFaceEntry> faces;
+    if (FcInit() == FcFalse)
+        return faces;
+    PatternPtr pattern(FcPatternCreate());
+    std::unique_ptr<FcObjectSet, ObjectSetFree> objects(FcObjectSetBuild(
+        FC_FILE, FC_INDEX, FC_FAMILY, FC_FULLNAME, FC_POSTSCRIPT_NAME, FC_WEIGHT, FC_SLANT, FC_LANG, FC_FONTFORMAT,
+        nullptr));
+    std::unique_ptr<FcFontSet, FontSetFree> fonts(pattern && objects ? FcFontList(nullptr, pattern.get(), objects.get())
+                                                                     : nullptr);
+    auto covers = [](const FcPattern* font, const char* language) {
+        FcLangSet* languages = nullptr;
+        return FcPatternGetLangSet(font, FC_LANG, 0, &languages) == FcResultMatch &&
+               FcLangSetHasLang(languages, reinterpret_cast<const FcChar8*>(language)) == FcLangEqual;
+    };
+    for (int i = 0; fonts && i < fonts->nfont; ++i) {
+        const FcPattern* font = fonts->fonts[i];
+        const char* file = StringOf(font, FC_FILE);
+        const char* format = StringOf(font, FC_FONTFORMAT);
+        if (!IsFile(file) || !format || (std::string_view(format) != "TrueType" && std::string_view(format) != "CFF"))
+            continue;
+        SystemFaceEntry face;
+        face.file = file;
+        FcPatternGetInteger(font, FC_INDEX, 0, &face.index);
+        for (int k = 0; const char* family = StringOf(font, FC_FAMILY, k); ++k)
+            face.families.emplace_back(family);
+        for (int k = 0; const char* full = StringOf(font, FC_FULLNAME, k); ++k)
+            face.fullNames.emplace_back(full);
+        if (const char* postscript = StringOf(font, FC_POSTSCRIPT_NAME))
+            face.postscriptName = postscript;
+        if (face.families.empty())
+            continue;
+        int weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
+        FcPatternGetInteger(font, FC_WEIGHT, 0, &weight);
+        FcPatternGetInteger(font, FC_SLANT, 0, &slant);
+        face.weight = int(FcWeightToOpenType(weight));
+        face.italic = slant != FC_SLANT_ROMAN;
+        face.simplifiedChinese = covers(font, "zh-cn");
+        face.traditionalChinese = covers(font, "zh-tw");
+        face.latin = covers(font, "en");
+        faces.push_back(std::move(face));
+    }
+    std::sort(faces.begin(), faces.end(), [](const SystemFaceEntry& a, const SystemFaceEntry& b) {
+        return a.file != b.file ? a.file < b.file : a.index < b.index;
+    });
+    return faces;
 }
 
 std::u16string FindSystemFontFile(std::u16string_view fileName)

@@ -38,6 +38,7 @@ TEST(SystemFonts, FacesResolveAsFcMatchDoes)
         {"SimSun", false, false, "SimSun:lang=zh-cn"},
         {"宋体", false, false, "宋体:lang=zh-cn"},
         {"DejaVu Sans", false, false, "DejaVu Sans"},
+        {"MingLiU", false, false, "MingLiU,AR PL UMing TW:lang=zh-tw"},
     };
     for (const auto& c : cases) {
         const auto face = platform::MatchSystemFace(c.family, c.bold, c.italic, true);
@@ -48,6 +49,7 @@ TEST(SystemFonts, FacesResolveAsFcMatchDoes)
     }
     EXPECT_NE(platform::MatchSystemFace("SimSun", false, false, true)->file.find("wqy-zenhei"), std::string::npos);
     EXPECT_EQ(platform::MatchSystemFace("Arial", true, false, true)->family, "Liberation Sans");
+    EXPECT_NE(platform::MatchSystemFace("MingLiu", false, false, true)->file.find("uming"), std::string::npos);
 }
 
 TEST(SystemFonts, AnExactMatchRefusesTheFallbackFace)

@@ -21,7 +21,7 @@ const Subset kSubsets[] = {{"A", 2}, {"M", 3}, {"Full", 0}};
 
 // Digests of the listings (book_listing.py) of each kind of book in each subset, version 1.2.
 const std::map<std::string, std::string> kExpected = {
-    {"text A", "7f491df419e766eadcf8e573aea5e44733a06b0ae92325a0826f1a95e46a7853"},
+    {"text A", "f0e6314f24dde9d9bc315c89beacc3c8dbae07aa74aa5de380becf442a7b1d66"},
     {"picture A", "fe81dad08f8c7a8fa490537befbc14d5d619d15ad766a1e62c1ce9de74762cbb"},
     {"figure A", "df78a8094a3e5d1bf59c7498cbc734972fc9b6c0e5af9b08357c4bd488e14f30"},
     {"archive A", "511798e6b0a44bc43899da645a2e3e291a4e34492ac1216bcbfc9b5314b312ce"},

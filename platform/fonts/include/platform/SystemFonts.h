@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -18,6 +19,23 @@ struct SystemFace {
     bool bold = false;
     bool italic = false;
 };
+
+// One installed outline face with its names, as a font list shows it.
+struct SystemFaceEntry {
+    std::string file;                 // UTF-8 path
+    int index = 0;                    // the face within a collection file
+    std::vector<std::string> families;  // the family names, the first the primary one
+    std::vector<std::string> fullNames;
+    std::string postscriptName;
+    int weight = 400;                 // 100 .. 900 as a font's OS/2 table gives it
+    bool italic = false;
+    bool simplifiedChinese = false;   // covers zh-cn
+    bool traditionalChinese = false;  // covers zh-tw
+    bool latin = false;               // covers en
+};
+
+// Every installed TrueType or OpenType face, ordered by file and index.
+std::vector<SystemFaceEntry> ListSystemFaces();
 
 // The fontconfig language of an East Asian face name: the system's default
 // faces of China, Taiwan, Japan and Korea ("SimSun", "MingLiU", "MS Mincho",

@@ -1,4 +1,4 @@
-#include "fonts/TrueTypeReader.h"
+#include "TrueTypeReader.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -191,7 +191,7 @@ uint32_t CmapTable::Lookup(uint32_t code) const
     return 0;
 }
 
-CTTFReader::CTTFReader() : m_mapper(std::make_unique<CharMapper>()) {}
+CTTFReader::CTTFReader(int32_t vertical) : m_mapper(std::make_unique<CharMapper>()), m_vertical(vertical) {}
 
 CTTFReader::~CTTFReader()
 {
@@ -338,6 +338,8 @@ void CTTFReader::ReadTables()
             }
             m_cmap.subtables.push_back(sub);
         }
+    } else if (!omitCmap) {
+        m_cmap.present = true;  // an empty map: codes go to the FreeType fallback
     }
     if (m_kind != kCff) {
         m_loca = Table(Tag("loca"));
@@ -386,6 +388,7 @@ void CTTFReader::ReadTables()
     m_post.maxMemType42 = post.U32(20);
     m_post.minMemType1 = post.U32(24);
     m_post.maxMemType1 = post.U32(28);
+    m_gsub = Table(Tag("GSUB"));
 }
 
 uint32_t CTTFReader::GlyphOfCode(uint32_t code) const
@@ -440,8 +443,28 @@ void CTTFReader::AddCharCodes(const uint32_t* codes, size_t count)
 {
     if (!codes || !m_cmap.present)
         return;
-    for (size_t i = 0; i < count; ++i)
-        m_glyphs.push_back(GlyphOfCode(codes[i]));
+    for (size_t i = 0; i < count; ++i) {
+        uint32_t glyph = m_cmap.Lookup(codes[i]);
+        if (glyph && m_vertical)
+            SubstituteVertical(glyph, glyph);
+        else if (!glyph)
+            glyph = m_mapper->Lookup(codes[i]);
+        m_glyphs.push_back(glyph);
+    }
+}
+
+void CTTFReader::AddGlyphs(const uint32_t* codes, const uint32_t* glyphs, size_t count)
+{
+    if (!codes || !glyphs)
+        return;
+    m_codes.insert(m_codes.end(), codes, codes + count);
+    m_glyphs.insert(m_glyphs.end(), glyphs, glyphs + count);
+}
+
+void CTTFReader::AddGlyphIds(const uint32_t* glyphs, size_t count)
+{
+    if (glyphs)
+        m_glyphs.insert(m_glyphs.end(), glyphs, glyphs + count);
 }
 
 }  // namespace ttf

@@ -3,10 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
-#include "fonts/TrueTypeReader.h"
+#include "TrueTypeReader.h"
 #include "platform/CodePage.h"
 
 namespace ttf {
@@ -15,7 +16,7 @@ namespace {
 
 // The tables of a subset in file order; cvt, fpgm and prep only when the
 // source has them.
-const char* const kTableOrder[] = {"OS/2", "glyf", "head", "hhea", "hmtx", "loca",
+const char* const kTableOrder[] = {"OS/2", "glyf", "cmap", "head", "hhea", "hmtx", "loca",
                                    "maxp", "name", "post", "cvt ", "fpgm", "prep"};
 
 constexpr uint32_t kPlaceholderGlyphs = 3;
@@ -55,6 +56,11 @@ public:
     {
         if (m_file && length && std::fwrite(data, 1, length, m_file) != length)
             m_failed = true;
+    }
+    void WriteAt(long offset, const uint8_t* data, size_t length)
+    {
+        Seek(offset);
+        Write(data, length);
     }
     void Seek(long offset)
     {
@@ -197,6 +203,51 @@ void CTTFReader::BuildGlyphs(SubsetState& state) const
     state.longLoca = m_head.indexToLocFormat == 1 || offset > 0x1FFFE;
 }
 
+// One format-4 segment per code of at most 0xFFFF, mapping it to its output
+// glyph 3 + position; a code given twice keeps its first glyph.
+std::vector<uint8_t> CTTFReader::BuildCmap() const
+{
+    std::vector<std::pair<uint32_t, uint32_t>> pairs;
+    for (size_t i = 0; i < m_codes.size(); ++i)
+        if (m_codes[i] <= 0xFFFF)
+            pairs.emplace_back(m_codes[i], kPlaceholderGlyphs + uint32_t(i));
+    if (pairs.empty())
+        return {};
+    std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    pairs.erase(std::unique(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+                pairs.end());
+    pairs.emplace_back(0xFFFF, 0x10000);  // terminator: idDelta 1
+    uint32_t segCount = uint32_t(pairs.size());
+    uint32_t power = 1, log2 = 0;
+    while (power * 2 <= segCount) {
+        power *= 2;
+        ++log2;
+    }
+    std::vector<uint8_t> out;
+    Put16(out, m_cmap.version);
+    Put16(out, 1);
+    Put16(out, 3);
+    Put16(out, 1);
+    Put32(out, 12);
+    Put16(out, 4);
+    Put16(out, 16 + 8 * segCount);
+    Put16(out, 0);
+    Put16(out, 2 * segCount);
+    Put16(out, 2 * power);
+    Put16(out, log2);
+    Put16(out, 2 * segCount - 2 * power);
+    for (const auto& pair : pairs)
+        Put16(out, pair.first);
+    Put16(out, 0);
+    for (const auto& pair : pairs)
+        Put16(out, pair.first);
+    for (const auto& pair : pairs)
+        Put16(out, (pair.second - pair.first) & 0xFFFF);
+    for (size_t i = 0; i < pairs.size(); ++i)
+        Put16(out, 0);
+    return out;
+}
+
 std::vector<uint8_t> CTTFReader::BuildTable(uint32_t tag, const SubsetState& state) const
 {
     std::vector<uint8_t> out;
@@ -206,10 +257,12 @@ std::vector<uint8_t> CTTFReader::BuildTable(uint32_t tag, const SubsetState& sta
         out.assign(source.data, source.data + source.size);
     } else if (tag == Tag("glyf")) {
         out = state.glyf;
+    } else if (tag == Tag("cmap")) {
+        out = BuildCmap();
     } else if (tag == Tag("head")) {
         Put32(out, m_head.version);
         Put32(out, m_head.fontRevision);
-        Put32(out, m_head.checkSumAdjustment);
+        Put32(out, 0);  // checkSumAdjustment, set once the file is complete
         Put32(out, m_head.magicNumber);
         Put16(out, m_head.flags);
         Put16(out, m_head.unitsPerEm);
@@ -309,16 +362,23 @@ int CTTFReader::WriteSubset()
     file.Write(header.data(), header.size());
 
     std::map<uint32_t, TableEntry> directory;
+    uint32_t fileSum = 0;
     for (const char* name : kTableOrder) {
         uint32_t tag = Tag(name);
         bool optional = tag == Tag("cvt ") || tag == Tag("fpgm") || tag == Tag("prep");
         if (optional && !m_tables.count(tag))
             continue;
+        if (tag == Tag("cmap") && (omitCmap || !m_cmap.present))
+            continue;
         std::vector<uint8_t> bytes = BuildTable(tag, state);
+        if (tag == Tag("cmap") && bytes.empty())
+            continue;
         TableEntry entry{tag, Checksum(bytes.data(), bytes.size()), uint32_t(file.Tell()), uint32_t(bytes.size())};
+        fileSum += entry.checkSum;
         PadTo4(bytes);
         file.Write(bytes.data(), bytes.size());
-        if (m_tables.count(tag))
+        // A written map always gets its record, also for a source without one.
+        if (m_tables.count(tag) || tag == Tag("cmap"))
             directory[tag] = entry;
     }
 
@@ -340,9 +400,20 @@ int CTTFReader::WriteSubset()
         Put32(start, entry.offset);
         Put32(start, entry.length);
     }
-    file.Seek(0);
-    file.Write(start.data(), start.size());
-    return file.Close() ? 0 : 1;
+    file.WriteAt(0, start.data(), start.size());
+    // The whole file sums to 0xB1B0AFBA: every table starts on a multiple
+    // of 4 and the reserved directory room is zero.
+    if (auto head = directory.find(Tag("head")); head != directory.end()) {
+        fileSum += Checksum(start.data(), start.size());
+        std::vector<uint8_t> adjustment;
+        Put32(adjustment, 0xB1B0AFBAu - fileSum);
+        file.WriteAt(long(head->second.offset) + 8, adjustment.data(), adjustment.size());
+    }
+    if (!file.Close()) {
+        std::remove(path.c_str());
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace ttf

@@ -2,11 +2,12 @@
 // CTTFReader: reads one TrueType font (a plain file or one member of a
 // collection) and writes a subset of it holding only the glyphs asked for.
 // The subset keeps the tables OS/2, glyf, head, hhea, maxp, name, loca,
-// post, hmtx, cvt, fpgm and prep and no character map: its glyphs are
-// numbered from 3 in the order they were added, and the embedder stores the
-// code-to-glyph map beside the font.
+// post, hmtx, cvt, fpgm and prep; its glyphs are numbered from 3 in the order
+// they were added. A character map is written only when omitCmap is 0 and
+// codes came with AddGlyphs; otherwise the caller stores the code-to-glyph
+// map beside the font.
 //
-//   CTTFReader reader;                 // faceIndex 0
+//   CTTFReader reader;                 // faceIndex 0, no vertical forms
 //   reader.OpenFont(u"/fonts/a.ttc");  // 0, or 1 when the file is unusable
 //   reader.AddCharCodes(codes, n);     // glyphs 3, 4, ... of the subset
 //   reader.SetOutputPath(tempPath);
@@ -115,13 +116,17 @@ class CTTFReader
 public:
     enum FontKind { kPlain = 0, kCollectionMember = 1, kCff = 2 };
 
-    CTTFReader();
+    // vertical: AddCharCodes takes the vertical form of each glyph (GSUB
+    // script "hani", language system "CHN ", feature "vert").
+    explicit CTTFReader(int32_t vertical = 0);
     ~CTTFReader();
     CTTFReader(const CTTFReader&) = delete;
     CTTFReader& operator=(const CTTFReader&) = delete;
 
     // Member of a collection to read; set before OpenFont.
     uint32_t faceIndex = 0;
+    // 1: the subset gets no character map; 0: AddGlyphs' codes make one.
+    int32_t omitCmap = 1;
 
     // 0 once the header and directory are read; 1 for an empty path, a file
     // that cannot be mapped, a header or directory outside the file, or a
@@ -138,8 +143,17 @@ public:
     int HmtxLookup(uint32_t glyph, LongMetric& metric) const;
 
     void SetOutputPath(const std::u16string& path);
-    // Appends the glyph of each code (GlyphOfCode); nothing without a cmap table.
+    // Appends the glyph of each code (GlyphOfCode, its vertical form when
+    // asked); nothing without a cmap table.
     void AddCharCodes(const uint32_t* codes, size_t count);
+    // Appends codes[i] to the code list and glyphs[i] to the glyph list;
+    // nothing when either array is null.
+    void AddGlyphs(const uint32_t* codes, const uint32_t* glyphs, size_t count);
+    // Appends glyph ids without codes.
+    void AddGlyphIds(const uint32_t* glyphs, size_t count);
+    // The vertical form of a glyph through GSUB; the glyph itself when none
+    // applies. 0 when the walk reached the feature's lookups.
+    int SubstituteVertical(uint32_t glyph, uint32_t& substitute) const;
     // 0 on success; 1 when the output cannot be created or written, or the
     // font has no glyf table (the output then stays empty).
     int WriteSubset();
@@ -158,6 +172,7 @@ private:
     void ReadTables();
     ByteView Table(uint32_t tag) const;
     std::vector<uint8_t> BuildTable(uint32_t tag, const SubsetState& state) const;
+    std::vector<uint8_t> BuildCmap() const;
     void BuildGlyphs(SubsetState& state) const;
 
     std::unique_ptr<CharMapper> m_mapper;
@@ -168,6 +183,8 @@ private:
     std::map<uint32_t, TableEntry> m_tables;
     std::u16string m_outputPath;
     std::vector<uint32_t> m_glyphs;
+    std::vector<uint32_t> m_codes;
+    int32_t m_vertical = 0;
 
     HeadTable m_head;
     MaxpTable m_maxp;
@@ -175,7 +192,7 @@ private:
     PostTable m_post;
     NameTable m_name;
     CmapTable m_cmap;
-    ByteView m_hmtx, m_loca, m_glyf;
+    ByteView m_hmtx, m_loca, m_glyf, m_gsub;
     bool m_hasGlyf = false;
 };
 
