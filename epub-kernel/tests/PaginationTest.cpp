@@ -167,7 +167,8 @@ void ExpectTextInOrder(Paginated& paged, const std::string& name)
         bool ruby = false;
         for (const auto& piece : document->pieces) {
             ruby = ruby || piece->kind == EK_PIECE_RUBY;
-            if (piece->kind != EK_PIECE_TEXT)
+            // List items carry their markers' text.
+            if (piece->kind != EK_PIECE_TEXT && piece->kind != EK_PIECE_LIST_ITEM)
                 continue;
             const auto* content = dynamic_cast<const EKRunContent*>(piece->payload.get());
             if (content)

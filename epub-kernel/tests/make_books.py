@@ -273,6 +273,40 @@ def reader_books(folder):
     write_book(os.path.join(folder, "no_navmap.epub"), no_nav_map)
 
 
+DECORATED_XHTML = """<?xml version="1.0" encoding="UTF-8"?>
+<html xmlns="http://www.w3.org/1999/xhtml"><head><title>Decorated</title><style>
+.box {{ border: 2px solid black; margin: 0 }}
+.dbl {{ border: 6px double #ff0000 }}
+.clear {{ background-color: transparent }}
+.shade {{ background-color: #00ff00 }}
+.tall {{ border: 1px dashed blue }}
+ol.lz {{ list-style-type: decimal-leading-zero }}
+ol.ur {{ list-style-type: upper-roman; list-style-position: inside }}
+</style></head><body>
+<ol>{numbered}</ol>
+<ol class="lz"><li>alpha</li><li>beta</li><li>gamma</li></ol>
+<ol class="ur">{roman}</ol>
+<ul><li>outer<ul><li>inner</li></ul></li></ul>
+<p class="box">first box</p><p class="box">second box</p>
+<p class="dbl">double</p>
+<p class="clear">clear</p><p class="shade">shade</p>
+<div class="tall">{tall}</div>
+</body></html>
+"""
+
+
+def decorated_book(folder):
+    """One page of lists, borders and backgrounds: markers, shared keys,
+    double and dashed borders and a box over several pages."""
+    page = DECORATED_XHTML.format(
+        numbered="".join("<li>item %d</li>" % n for n in range(1, 101)),
+        roman="".join("<li>r%d</li>" % n for n in range(1, 13)),
+        tall="".join("<p>line %d of the tall box</p>" % n for n in range(1, 120)))
+    write_book(os.path.join(folder, "decorated.epub"),
+               {"META-INF/container.xml": CONTAINER.replace("OEBPS/content.opf", "content.opf"),
+                "content.opf": NO_NCX_OPF, "c.xhtml": page})
+
+
 def main(folder):
     os.makedirs(folder, exist_ok=True)
     write_book(os.path.join(folder, "valid_book.epub"), valid_files())
@@ -287,6 +321,7 @@ def main(folder):
     chinese_books(folder)
     crafted_archives(folder)
     reader_books(folder)
+    decorated_book(folder)
 
 
 if __name__ == "__main__":

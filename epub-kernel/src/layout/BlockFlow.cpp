@@ -122,6 +122,8 @@ void CEKLayoutProcessor::LayoutPieces(BlockBox* enclosing, const std::vector<std
             if (!block)
                 break;
             BlockBox* parent = innermost();
+            if (piece->kind == EK_PIECE_LIST_ITEM && parent && !measure)
+                LayoutListMarker(parent, block, cursor, pieces, i);
             block->decorated = Decorated(piece->style) ? 1 : 0;
             block->emitDecorations = block->decorated || (parent && (parent->decorated || parent->emitDecorations));
             try {
@@ -141,7 +143,12 @@ void CEKLayoutProcessor::LayoutPieces(BlockBox* enclosing, const std::vector<std
             FlushLines(cursor, measure);
             if (cursor->openBlocks.empty())
                 break;
-            CloseBlock(cursor->openBlocks.back().get(), cursor, inlineStyle, pageLevel);
+            BlockBox* closing = cursor->openBlocks.back().get();
+            CloseBlock(closing, cursor, inlineStyle, pageLevel);
+            if (closing->emitDecorations && !measure)
+                EmitBox(DecorationBox{closing->left, closing->right, closing->firstPage, closing->lastPage,
+                                      closing->top, closing->bottom},
+                        cursor, closing->style, 0);
             cursor->openBlocks.pop_back();
             inlineStyle = nullptr;
             const BlockBox* now = innermost();
@@ -387,11 +394,36 @@ void CEKLayoutProcessor::LayoutRule(BlockBox* enclosing, PageCursor* cursor, con
         after = VerticalSpace(cursor, ResolveLength(context, style, W, style->margin->bottom));
         W = x.second - x.first;
     }
+    double length = W, thickness = 1;
+    if (style && style->box) {
+        const double width = ResolveLength(context, style, W, style->box->width);
+        const double height = ResolveLength(context, style, W, style->box->height);
+        if (width > kLayoutTolerance)
+            length = width;
+        if (height > kLayoutTolerance)
+            thickness = VerticalSpace(cursor, height);
+    }
     cursor->y += before;
     KeepOnPage(cursor);
     if (!measure)
         NormalizeCursor(cursor);
+    const double m = cursor->y;
     cursor->y += after;
     KeepOnPage(cursor);
-    // Rules are drawn with the decorations, which come later.
+    if (measure || !style || (!style->border && !style->background))
+        return;
+    const int32_t align = enclosing && enclosing->style && enclosing->style->text ? enclosing->style->text->align : -1;
+    double left = x.first;
+    if (align == 2)
+        left = x.second - length;
+    else if (align == 3)
+        left = x.first + (W - length) / 2;
+    const double top = cursor->topMargin + m;
+    EmitBox(DecorationBox{left, left + length, cursor->page, cursor->page, top, top + thickness}, cursor, style, 0);
+}
+
+void CEKLayoutProcessor::EmitBox(const DecorationBox& box, const PageCursor* cursor, const EKStyleRecord* style,
+                                 int32_t layer)
+{
+    EmitBoxDecorations(&m_decorations, box, DecorationPage{cursor->topMargin, cursor->contentHeight}, style, layer);
 }

@@ -4,10 +4,12 @@
 // processor (LineBlocks.cpp), in device pixels, handing page items,
 // structure records and links to the book through its internal callback. One
 // per book; Paginate calls BeginPagination once, then LayoutSpineItem per item
-// in spine order. Floats and tables lay out as ordinary blocks, list items get
-// no marker and no decoration is emitted.
+// in spine order. Borders and backgrounds are collected per spine item
+// (Decorations.h) and handed to the book when the item is done. Floats and
+// tables lay out as ordinary blocks.
 #include "jov/IJOVPage.h"
 #include "kernel/LayoutContext.h"
+#include "layout/Decorations.h"
 #include "style/StyleValues.h"
 
 #include "ostral/OstralProcessor.h"
@@ -107,6 +109,19 @@ public:
     void ApplyBodyMargins(PageCursor* cursor, const EKPiece* piece);
     void LayoutRule(BlockBox* enclosing, PageCursor* cursor, const EKPiece* piece, bool measure);
 
+    // List markers (ListMarkers.cpp): the marker of the item whose start piece
+    // is pieces[index], opened as `item` in `list`.
+    void LayoutListMarker(const BlockBox* list, const BlockBox* item, PageCursor* cursor,
+                          const std::vector<std::unique_ptr<EKPiece>>& pieces, std::size_t index);
+    // The offset of an item's first line below the cursor: the top margins and
+    // paddings of the blocks that open right after pieces[index].
+    double MarkerIndent(const std::vector<std::unique_ptr<EKPiece>>& pieces, std::size_t index,
+                        const PageCursor* cursor) const;
+
+    // Borders and backgrounds of a box on `layer` (0 normal flow, 1 floats).
+    void EmitBox(const DecorationBox& box, const PageCursor* cursor, const EKStyleRecord* style, int32_t layer);
+    const DecorationMaps& Decorations() const { return m_decorations; }
+
     // Line blocks (LineBlocks.cpp).
     void FlushLines(PageCursor* cursor, bool measure, double* maxRight = nullptr);
 
@@ -130,6 +145,7 @@ private:
     std::vector<int32_t> m_itemIds;
     __EKPIECE* m_structure = nullptr;
     int32_t m_lastParagraph = -1;
+    DecorationMaps m_decorations;
 };
 
 inline constexpr double kLayoutTolerance = 0.0001;
