@@ -260,7 +260,7 @@ protected:
 
 TEST_F(PaginationTest, HandWrittenBooks)
 {
-    for (const char* name : {"valid_book", "quirks", "stored", "gbk", "big5", "gb18030", "utf8_gbk"})
+    for (const char* name : {"valid_book", "quirks", "stored", "gbk", "big5", "gb18030", "utf8_gbk", "decorated"})
         ExpectBookPaginates(Book(std::string(name) + ".epub"));
 }
 
@@ -443,4 +443,128 @@ TEST_F(PaginationTest, HugeCssSpacesSkipAtMostAPageEach)
     EXPECT_LE(paged.book->CountPages(), 12);
     ExpectItemsInside(paged);
     ExpectTextInOrder(paged, "huge spaces");
+}
+
+namespace {
+
+const EKPathShape* Shape(const EKPageItem* item)
+{
+    return item->kind == EK_ITEM_PATH ? static_cast<const EKPathShape*>(item->payload) : nullptr;
+}
+
+// The operators of a path: "m", "l", and "c0" or "c1" for a close record.
+std::string Figures(const EKPathShape& shape)
+{
+    std::string ops;
+    for (int32_t k = 0; k < shape.pointCount; ++k) {
+        const EKPathPoint& p = shape.points[k];
+        ops += ops.empty() ? "" : " ";
+        ops += p.op == EK_PATH_MOVE ? "m" : p.op == EK_PATH_LINE ? "l" : p.op == EK_PATH_CLOSE ? (p.x == 1 ? "c1" : "c0") : "?";
+    }
+    return ops;
+}
+
+std::u16string RunText(const EKTextRun& run)
+{
+    return run.characters ? std::u16string(run.characters, static_cast<std::size_t>(run.glyphCount)) : std::u16string();
+}
+
+}  // namespace
+
+TEST_F(PaginationTest, ListMarkersStandBeforeTheirItems)
+{
+    Paginated paged(Book("decorated.epub"));
+    ASSERT_EQ(paged.paginate, 0);
+    const std::vector<const EKTextRun*> runs = paged.Runs(1, paged.book->CountPages());
+    std::map<std::u16string, std::u16string> markerOf;  // item text -> marker text
+    for (std::size_t k = 0; k + 1 < runs.size(); ++k) {
+        const EKTextRun& marker = *runs[k];
+        const EKTextRun& item = *runs[k + 1];
+        const std::u16string text = RunText(marker);
+        if (text.size() != 5 || (text[3] != u'.' && text[2] != u'\u2022' && text != u"     "))
+            continue;
+        markerOf[RunText(item)] = text;
+        // Outside markers sit left of the item's first glyph, inside ones
+        // open its line; both on the item's first baseline.
+        EXPECT_LT(marker.origins[0][0], item.origins[0][0]) << U8(RunText(item).c_str());
+        EXPECT_NEAR(marker.origins[0][1], item.origins[0][1], 1.5) << U8(RunText(item).c_str());
+    }
+    const std::map<std::u16string, std::u16string> expected = {
+        {u"item 3", u"  3. "}, {u"item 12", u" 12. "}, {u"item 99", u" 99. "}, {u"item 100", u"     "},
+        {u"gamma", u" 03. "},  {u"r10", u"  \u2169. "}, {u"r12", u"  \u216B. "}, {u"inner", u"  \u2022  "}};
+    for (const auto& [item, marker] : expected) {
+        ASSERT_TRUE(markerOf.count(item)) << U8(item.c_str());
+        EXPECT_EQ(markerOf[item], marker) << U8(item.c_str());
+    }
+}
+
+TEST_F(PaginationTest, BordersAndBackgroundsBecomePaths)
+{
+    Paginated paged(Book("decorated.epub"));
+    ASSERT_EQ(paged.paginate, 0);
+    ExpectItemsInside(paged);
+    int32_t black = 0, red = 0, green = 0, dashedPages = 0;
+    std::vector<std::string> dashed;
+    for (int32_t n = 1; n <= paged.book->CountPages(); ++n) {
+        for (const EKPageItem* item : paged.Items(n)) {
+            const EKPathShape* shape = Shape(item);
+            if (!shape)
+                continue;
+            EXPECT_EQ(shape->id, 0);
+            if (shape->fill) {
+                // The transparent paragraph gives nothing; the shaded one a filled rectangle.
+                EXPECT_EQ(shape->fillColor[2], 0);
+                EXPECT_EQ(shape->fillColor[3], 255);
+                EXPECT_EQ(Figures(*shape), "m l l l c1");
+                ++green;
+            } else if (shape->strokeColor[4] == 255) {
+                EXPECT_EQ(shape->dashStyle, 3);
+                EXPECT_NEAR(shape->lineWidth, 25.4 / 96, 1e-9);
+                dashed.push_back(Figures(*shape));
+                ++dashedPages;
+            } else if (shape->strokeColor[2] == 255) {
+                // 6px double: two solid passes of 2px, one inside the other.
+                EXPECT_EQ(shape->dashStyle, 1);
+                EXPECT_NEAR(shape->lineWidth, 2 * 25.4 / 96, 1e-9);
+                EXPECT_EQ(Figures(*shape), "m l l l l c1 m l l l l c1");
+                ASSERT_EQ(shape->pointCount, 12);
+                EXPECT_NEAR(shape->points[6].x - shape->points[0].x, 4 * 25.4 / 96, 1e-9);
+                ++red;
+            } else {
+                // Two boxes with identical borders share one key: one item, two figures.
+                EXPECT_EQ(shape->dashStyle, 1);
+                EXPECT_EQ(Figures(*shape), "m l l l l c1 m l l l l c1");
+                ++black;
+            }
+        }
+    }
+    EXPECT_EQ(black, 1);
+    EXPECT_EQ(red, 1);
+    EXPECT_EQ(green, 1);
+    // The tall box: open at the bottom on its first page, sides only between, open at the top on its last.
+    ASSERT_GE(dashedPages, 3);
+    EXPECT_EQ(dashed.front(), "m l l l c0");
+    for (std::size_t k = 1; k + 1 < dashed.size(); ++k)
+        EXPECT_EQ(dashed[k], "m l c0 m l c0");
+    EXPECT_EQ(dashed.back(), "m l l l c0");
+}
+
+TEST_F(PaginationTest, BodyBackgroundCoversTheItemsPages)
+{
+    const std::string sheet = "<style>body { background-color: #0000ff }</style>";
+    Paginated paged(WriteBook("layout_body_background.epub",
+                              {Page("<p>one</p><p style=\"page-break-before: always\">two</p>", sheet),
+                               Page("<p>three</p>", sheet)}));
+    ASSERT_EQ(paged.paginate, 0);
+    ASSERT_EQ(paged.book->CountPages(), 3);
+    for (int32_t n = 1; n <= 3; ++n) {
+        int32_t fills = 0;
+        for (const EKPageItem* item : paged.Items(n))
+            if (const EKPathShape* shape = Shape(item); shape && shape->fill) {
+                EXPECT_NEAR(shape->points[2].x, kPageWidth, 1e-9);
+                EXPECT_NEAR(shape->points[2].y, kPageHeight, 1e-9);
+                ++fills;
+            }
+        EXPECT_EQ(fills, 1) << "page " << n;
+    }
 }
