@@ -307,6 +307,31 @@ def decorated_book(folder):
                 "content.opf": NO_NCX_OPF, "c.xhtml": page})
 
 
+TABLES_XHTML = """<?xml version="1.0" encoding="UTF-8"?>
+<html xmlns="http://www.w3.org/1999/xhtml"><head><title>Tables</title><style>
+td {{ border: 1px solid black; padding: 2px }}
+td.mid {{ background-color: #ffff00 }}
+</style></head><body>
+<table><caption>hidden caption</caption><tr><td>short</td><td>{long36}</td></tr></table>
+<table><tr><td style="width: 30%">thirty</td><td style="width: 30%">thirty</td><td>rest</td></tr></table>
+<table><tr><td>{tall}</td><td class="mid">centred</td></tr></table>
+<table><tr><td rowspan="2">spans two rows</td><td colspan="2">two columns</td></tr>
+<tr><td>b1</td><td>b2<table><tr><td>nested cell</td></tr></table></td></tr></table>
+<table><tr><td>{overflow}</td><td>beside</td></tr><tr><td>after the long row</td><td>end</td></tr></table>
+</body></html>
+"""
+
+
+def tables_book(folder):
+    """Tables: content and percent widths, a tall row beside a centred cell,
+    spans, a nested table, a caption and a row that runs over a page."""
+    page = TABLES_XHTML.format(long36="x" * 36, tall="<br/>".join("tall %d" % n for n in range(6)),
+                               overflow=" ".join("word%d" % n for n in range(700)))
+    write_book(os.path.join(folder, "tables.epub"),
+               {"META-INF/container.xml": CONTAINER.replace("OEBPS/content.opf", "content.opf"),
+                "content.opf": NO_NCX_OPF, "c.xhtml": page})
+
+
 def main(folder):
     os.makedirs(folder, exist_ok=True)
     write_book(os.path.join(folder, "valid_book.epub"), valid_files())
@@ -322,6 +347,7 @@ def main(folder):
     crafted_archives(folder)
     reader_books(folder)
     decorated_book(folder)
+    tables_book(folder)
 
 
 if __name__ == "__main__":

@@ -70,7 +70,7 @@ double LineSpace(const EKLayoutContext& context, const EKStyleRecord* style)
 
 }  // namespace
 
-void CEKLayoutProcessor::LayoutPieces(BlockBox* enclosing, const std::vector<std::unique_ptr<EKPiece>>& pieces,
+void CEKLayoutProcessor::LayoutPieces(BlockBox* enclosing, const PieceRefs& pieces,
                                       PageCursor* cursor, int32_t* index, bool measure)
 {
     cursor->pendingPieces.clear();
@@ -91,7 +91,7 @@ void CEKLayoutProcessor::LayoutPieces(BlockBox* enclosing, const std::vector<std
     };
     std::size_t i = static_cast<std::size_t>(std::max(*index, 0));
     for (; i < pieces.size(); ++i) {
-        const EKPiece* piece = pieces[i].get();
+        const EKPiece* piece = pieces[i];
         switch (piece->kind) {
         case EK_PIECE_TEXT:
             addPending(piece);
@@ -130,7 +130,10 @@ void CEKLayoutProcessor::LayoutPieces(BlockBox* enclosing, const std::vector<std
                 cursor->openBlocks.emplace_back(block);
             } catch (const std::bad_alloc&) {
                 delete block;
+                break;
             }
+            if (piece->kind == EK_PIECE_TABLE && pageLevel && !measure)
+                i = std::max(i, static_cast<std::size_t>(std::max(LayoutTable(pieces, i), 0)));
             break;
         }
         case EK_PIECE_BLOCK + 1:
@@ -162,7 +165,7 @@ void CEKLayoutProcessor::LayoutPieces(BlockBox* enclosing, const std::vector<std
         case EK_PIECE_RUBY: {
             int32_t depth = 0;
             for (; i < pieces.size(); ++i) {
-                const EKPiece* part = pieces[i].get();
+                const EKPiece* part = pieces[i];
                 const int32_t kind = part->kind;
                 if (kind == EK_PIECE_RUBY)
                     ++depth;

@@ -40,6 +40,21 @@ std::pair<double, double> ClampBoxEdges(double x0, double x1, double insetLeft, 
     return {left, right};
 }
 
+void CopyPageGeometry(PageCursor* to, const PageCursor& from)
+{
+    to->page = from.page;
+    to->document = from.document;
+    to->topMargin = from.topMargin;
+    to->bottomMargin = from.bottomMargin;
+    to->leftMargin = from.leftMargin;
+    to->rightMargin = from.rightMargin;
+    to->pageX0 = from.pageX0;
+    to->pageY0 = from.pageY0;
+    to->pageX1 = from.pageX1;
+    to->pageY1 = from.pageY1;
+    to->contentHeight = from.contentHeight;
+}
+
 CEKLayoutProcessor::CEKLayoutProcessor(EKLayoutContext* context) : m_context(context)
 {
     for (char16_t c : std::u16string_view(u" \t\n\r\f0123456789~!#$%^&*()_|-=\\{}[]:;<>?,./@`'\""))
@@ -147,7 +162,14 @@ int32_t CEKLayoutProcessor::LayoutSpineItem(const EKPageDocument* document, int3
     }
     const int32_t firstPage = cursor->page;
     int32_t index = cursor->nextPiece;
-    LayoutPieces(nullptr, document ? document->pieces : cursor->document->pieces, cursor, &index, false);
+    PieceRefs pieces;
+    try {
+        for (const auto& piece : (document ? document : cursor->document)->pieces)
+            pieces.push_back(piece.get());
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    LayoutPieces(nullptr, pieces, cursor, &index, false);
     cursor->nextPiece = index;
     CloseStructureRecord();
     const std::size_t pieceCount = cursor->document->pieces.size();

@@ -27,6 +27,11 @@ struct EKPiece;
 struct EKStyleRecord;
 struct ProcessorEntry;
 struct FloatArea;
+struct TableCell;
+struct TableLayout;
+
+// The pieces a flow walks: a spine item's, or a table cell's content.
+using PieceRefs = std::vector<EKPiece*>;
 
 struct AnchorPosition {
     int32_t spinePosition = 0;
@@ -102,7 +107,7 @@ public:
     const SpineLayoutRecord* Record(int32_t spinePosition) const;
 
     // The flow (BlockFlow.cpp).
-    void LayoutPieces(BlockBox* enclosing, const std::vector<std::unique_ptr<EKPiece>>& pieces, PageCursor* cursor,
+    void LayoutPieces(BlockBox* enclosing, const PieceRefs& pieces, PageCursor* cursor,
                       int32_t* index, bool measure);
     BlockBox* OpenBlock(BlockBox* enclosing, PageCursor* cursor, const EKPiece* piece, bool pageLevel);
     void CloseBlock(BlockBox* block, PageCursor* cursor, const EKStyleRecord* style, bool pageLevel);
@@ -112,11 +117,21 @@ public:
     // List markers (ListMarkers.cpp): the marker of the item whose start piece
     // is pieces[index], opened as `item` in `list`.
     void LayoutListMarker(const BlockBox* list, const BlockBox* item, PageCursor* cursor,
-                          const std::vector<std::unique_ptr<EKPiece>>& pieces, std::size_t index);
+                          const PieceRefs& pieces, std::size_t index);
     // The offset of an item's first line below the cursor: the top margins and
     // paddings of the blocks that open right after pieces[index].
-    double MarkerIndent(const std::vector<std::unique_ptr<EKPiece>>& pieces, std::size_t index,
+    double MarkerIndent(const PieceRefs& pieces, std::size_t index,
                         const PageCursor* cursor) const;
+
+    // Tables (TableLayout.cpp). LayoutTable returns the index of the piece
+    // before the outermost table's end piece.
+    int32_t LayoutTable(const PieceRefs& pieces, std::size_t start);
+    std::size_t CollectTable(const PieceRefs& pieces, std::size_t index,
+                             std::vector<std::unique_ptr<TableLayout>>* tables);
+    void ComputeColumnWidths(TableLayout* table);
+    void LayoutTableRows(TableLayout* table);
+    void PlaceCell(TableLayout* table, TableCell* cell);
+    void FinishCell(TableCell* cell, int32_t* page, double* bottom);
 
     // Borders and backgrounds of a box on `layer` (0 normal flow, 1 floats).
     void EmitBox(const DecorationBox& box, const PageCursor* cursor, const EKStyleRecord* style, int32_t layer);
@@ -152,6 +167,9 @@ inline constexpr double kLayoutTolerance = 0.0001;
 
 // The text of a run made for a hyphen that the line breaking added.
 extern const char16_t kAddedHyphen[];
+
+// The page, margins and content height of `from`, for a cursor of a cell or a marker.
+void CopyPageGeometry(PageCursor* to, const PageCursor& from);
 
 // (x0, x1) narrowed by the insets when room is left.
 std::pair<double, double> ClampBoxEdges(double x0, double x1, double insetLeft, double insetRight);

@@ -16,7 +16,7 @@ constexpr double kMarkerInset = 5;
 
 }  // namespace
 
-double CEKLayoutProcessor::MarkerIndent(const std::vector<std::unique_ptr<EKPiece>>& pieces, std::size_t index,
+double CEKLayoutProcessor::MarkerIndent(const PieceRefs& pieces, std::size_t index,
                                         const PageCursor* cursor) const
 {
     double offset = 0, pending = cursor->pendingMargin;
@@ -39,14 +39,14 @@ double CEKLayoutProcessor::MarkerIndent(const std::vector<std::unique_ptr<EKPiec
 }
 
 void CEKLayoutProcessor::LayoutListMarker(const BlockBox* list, const BlockBox* item, PageCursor* cursor,
-                                          const std::vector<std::unique_ptr<EKPiece>>& pieces, std::size_t index)
+                                          const PieceRefs& pieces, std::size_t index)
 {
     if (!list || !item || !list->piece || !item->piece || index >= pieces.size())
         return;
     if (list->piece->kind != EK_PIECE_LIST || (list->piece->tag != kTagUl && list->piece->tag != kTagOl) ||
         item->piece->tag != kTagLi || !item->style || !item->style->list)
         return;
-    EKPiece* start = pieces[index].get();
+    EKPiece* start = pieces[index];
     auto* content = dynamic_cast<EKRunContent*>(start->payload.get());
     if (!content) {
         content = new (std::nothrow) EKRunContent;
@@ -62,22 +62,12 @@ void CEKLayoutProcessor::LayoutListMarker(const BlockBox* list, const BlockBox* 
             return;
         }
         PageCursor marker;
-        marker.page = cursor->page;
+        CopyPageGeometry(&marker, *cursor);
         marker.y = cursor->y + MarkerIndent(pieces, index + 1, cursor);
         marker.left = list->left - list->margin[0] + kMarkerInset;
         const EKTextGroup* text = item->style->text;
         const bool leftAligned = !text || text->align == 1 || text->align == -1 || text->align == 0;
         marker.right = leftAligned ? cursor->right : marker.left + kMarkerInset;
-        marker.document = cursor->document;
-        marker.topMargin = cursor->topMargin;
-        marker.bottomMargin = cursor->bottomMargin;
-        marker.leftMargin = cursor->leftMargin;
-        marker.rightMargin = cursor->rightMargin;
-        marker.pageX0 = cursor->pageX0;
-        marker.pageY0 = cursor->pageY0;
-        marker.pageX1 = cursor->pageX1;
-        marker.pageY1 = cursor->pageY1;
-        marker.contentHeight = cursor->contentHeight;
         marker.pendingPieces.push_back(start);
         FlushLines(&marker, false);
     } catch (const std::bad_alloc&) {
