@@ -165,8 +165,18 @@ void ExpectTextInOrder(Paginated& paged, const std::string& name)
             continue;
         std::u16string expected;
         bool ruby = false;
+        std::vector<int32_t> tableParts;  // tags of the open tables and table parts
         for (const auto& piece : document->pieces) {
-            ruby = ruby || piece->kind == EK_PIECE_RUBY;
+            // Ruby, row-spanning cells and nested tables are laid out out of document order.
+            ruby = ruby || piece->kind == EK_PIECE_RUBY || piece->kind == EK_PIECE_TABLE;
+            if (piece->kind == EK_PIECE_TABLE || piece->kind == EK_PIECE_TABLE_PART)
+                tableParts.push_back(piece->tag);
+            if ((piece->kind == EK_PIECE_TABLE + 1 || piece->kind == EK_PIECE_TABLE_PART + 1) && !tableParts.empty())
+                tableParts.pop_back();
+            // Inside a table only the cells' text is laid out (a caption's is not).
+            constexpr int32_t kTd = 81, kTh = 84;
+            if (!tableParts.empty() && tableParts.back() != kTd && tableParts.back() != kTh)
+                continue;
             // List items carry their markers' text.
             if (piece->kind != EK_PIECE_TEXT && piece->kind != EK_PIECE_LIST_ITEM)
                 continue;
@@ -260,7 +270,7 @@ protected:
 
 TEST_F(PaginationTest, HandWrittenBooks)
 {
-    for (const char* name : {"valid_book", "quirks", "stored", "gbk", "big5", "gb18030", "utf8_gbk", "decorated"})
+    for (const char* name : {"valid_book", "quirks", "stored", "gbk", "big5", "gb18030", "utf8_gbk", "decorated", "tables"})
         ExpectBookPaginates(Book(std::string(name) + ".epub"));
 }
 
@@ -567,4 +577,78 @@ TEST_F(PaginationTest, BodyBackgroundCoversTheItemsPages)
             }
         EXPECT_EQ(fills, 1) << "page " << n;
     }
+}
+
+namespace {
+
+// The first run of each text, by text.
+std::map<std::u16string, std::pair<int32_t, const EKTextRun*>> RunsByText(Paginated& paged)
+{
+    std::map<std::u16string, std::pair<int32_t, const EKTextRun*>> runs;
+    for (int32_t n = 1; n <= paged.book->CountPages(); ++n)
+        for (const EKTextRun* run : paged.Runs(n, n))
+            runs.emplace(RunText(*run), std::make_pair(n, run));
+    return runs;
+}
+
+}  // namespace
+
+TEST_F(PaginationTest, TablesPlaceCellsInTheirColumns)
+{
+    Paginated paged(Book("tables.epub"));
+    ASSERT_EQ(paged.paginate, 0);
+    ExpectItemsInside(paged);
+    const auto runs = RunsByText(paged);
+    const auto at = [&](const char16_t* text) -> const EKTextRun& {
+        static const EKTextRun none{};
+        const auto found = runs.find(text);
+        EXPECT_NE(found, runs.end()) << U8(text);
+        return found == runs.end() ? none : *found->second.second;
+    };
+    const auto x = [&](const char16_t* text) { return at(text).origins ? at(text).origins[0][0] : -1.0; };
+    const auto y = [&](const char16_t* text) { return at(text).origins ? at(text).origins[0][1] : -1.0; };
+    EXPECT_EQ(runs.count(u"hidden caption"), 0u);
+    // 70 against 240 px of demand in a 100 mm content width; 2 px paddings.
+    const double pad = 2 * 25.4 / 96;
+    EXPECT_NEAR(x(u"short"), kMargin + pad, 0.05);
+    EXPECT_NEAR(x(u"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"), kMargin + 100 * 70 / 310.0 + pad, 0.05);
+    // 30 % + 30 % leave 40 % to the third column.
+    EXPECT_NEAR(x(u"rest") - x(u"short"), 60, 0.05);
+    // The cell without vertical-align is centred beside six lines.
+    EXPECT_NEAR(y(u"centred"), (y(u"tall 0") + y(u"tall 5")) / 2, 0.3);
+    // Spans: the two-row cell centred over both rows; the nested table follows its parent.
+    EXPECT_GT(y(u"spans two rows"), y(u"two columns"));
+    EXPECT_LT(y(u"spans two rows"), y(u"b1"));
+    EXPECT_GT(y(u"nested cell"), y(u"b2"));
+    // A row taller than the page continues on the next pages; the following row starts below its bottom.
+    const int32_t longPage = runs.at(u"after the long row").first;
+    EXPECT_GT(longPage, runs.at(u"short").first + 1);
+    EXPECT_EQ(runs.at(u"end").first, longPage);
+    EXPECT_NEAR(y(u"end"), y(u"after the long row"), 1e-6);
+}
+
+TEST_F(PaginationTest, HostileTablesStayBounded)
+{
+    // 3,000 cells in a row share 1,000 columns (too narrow for text); 60
+    // nested tables each follow their parent; spans at their limits.
+    std::string wide = "<table><tr>";
+    for (int k = 0; k < 3000; ++k)
+        wide += "<td>c</td>";
+    wide += "</tr></table><p>after wide</p>";
+    std::string nested;
+    for (int k = 0; k < 60; ++k)
+        nested += "<table><tr><td>n" + std::to_string(k);
+    for (int k = 0; k < 60; ++k)
+        nested += "</td></tr></table>";
+    const std::string spans = "<table><tr><td colspan=\"1000\" rowspan=\"65534\">big</td><td colspan=\"999999\">x</td>"
+                              "<td rowspan=\"0\">y</td></tr><tr><td>z</td></tr></table><p>after spans</p>"
+                              "<table><tr><td rowspan=\"3\">unfinished</td></tr>";
+    Paginated paged(WriteBook("layout_hostile_tables.epub", {Page(wide), Page(nested), Page(spans)}));
+    ASSERT_EQ(paged.paginate, 0);
+    ExpectItemsInside(paged);
+    EXPECT_LE(paged.book->CountPages(), 20);
+    const auto runs = RunsByText(paged);
+    for (const char16_t* text : {u"after wide", u"n0", u"n59", u"big", u"after spans"})
+        EXPECT_EQ(runs.count(text), 1u) << U8(text);
+    EXPECT_LT(runs.at(u"n0").second->origins[0][1], runs.at(u"n1").second->origins[0][1]);
 }

@@ -309,6 +309,7 @@ def decorated_book(folder):
 
 TABLES_XHTML = """<?xml version="1.0" encoding="UTF-8"?>
 <html xmlns="http://www.w3.org/1999/xhtml"><head><title>Tables</title><style>
+table {{ border-spacing: 0 }}
 td {{ border: 1px solid black; padding: 2px }}
 td.mid {{ background-color: #ffff00 }}
 </style></head><body>
