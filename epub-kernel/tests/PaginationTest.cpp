@@ -270,7 +270,7 @@ protected:
 
 TEST_F(PaginationTest, HandWrittenBooks)
 {
-    for (const char* name : {"valid_book", "quirks", "stored", "gbk", "big5", "gb18030", "utf8_gbk", "decorated", "tables"})
+    for (const char* name : {"valid_book", "quirks", "stored", "gbk", "big5", "gb18030", "utf8_gbk", "decorated", "tables", "floats"})
         ExpectBookPaginates(Book(std::string(name) + ".epub"));
 }
 
@@ -651,4 +651,60 @@ TEST_F(PaginationTest, HostileTablesStayBounded)
     for (const char16_t* text : {u"after wide", u"n0", u"n59", u"big", u"after spans"})
         EXPECT_EQ(runs.count(text), 1u) << U8(text);
     EXPECT_LT(runs.at(u"n0").second->origins[0][1], runs.at(u"n1").second->origins[0][1]);
+}
+
+TEST_F(PaginationTest, FloatsKeepTheirPlaceBesideTheText)
+{
+    Paginated paged(Book("floats.epub"));
+    ASSERT_EQ(paged.paginate, 0);
+    ExpectItemsInside(paged);
+    const double px = 25.4 / 96;
+    std::vector<std::pair<int32_t, const EKImageBox*>> images;
+    for (int32_t n = 1; n <= paged.book->CountPages(); ++n)
+        for (const EKPageItem* item : paged.Items(n))
+            if (item->kind == EK_ITEM_IMAGE)
+                images.emplace_back(n, static_cast<const EKImageBox*>(item->payload));
+    ASSERT_EQ(images.size(), 6u);
+    // No glyph of the text stands on a float.
+    for (int32_t n = 1; n <= paged.book->CountPages(); ++n)
+        for (const EKTextRun* run : paged.Runs(n, n))
+            for (int32_t k = 0; k < run->glyphCount; ++k)
+                for (const auto& [page, box] : images) {
+                    const double x = run->origins[k][0], y = run->origins[k][1];
+                    EXPECT_FALSE(page == n && x > box->x && x < box->x + box->width && y > box->y &&
+                                 y < box->y + box->height)
+                        << "glyph at " << x << "," << y << " on the image at " << box->x << "," << box->y;
+                }
+    const auto runs = RunsByText(paged);
+    const auto first = [&](const std::u16string& start) -> const EKTextRun* {
+        for (const auto& [text, placed] : runs)
+            if (text.compare(0, start.size(), start) == 0)
+                return placed.second;
+        ADD_FAILURE() << U8(start.c_str());
+        return nullptr;
+    };
+    const EKImageBox& gap = *images[0].second;
+    // 100 px with a 4 px margin takes 110 px: the least gap wins.
+    ASSERT_TRUE(first(u"gap "));
+    EXPECT_NEAR(first(u"gap ")->origins[0][0], gap.x + 110 * px, 0.01);
+    // A float as wide as its container is a block; an auto-width float with text leaves no room beside it.
+    EXPECT_NEAR(first(u"as a block")->origins[0][0], kMargin, 1e-6);
+    EXPECT_GT(first(u"after the full float")->origins[0][1], first(u"as a block")->origins[0][1]);
+    EXPECT_NEAR(first(u"below the auto float")->origins[0][0], kMargin, 1e-6);
+    EXPECT_GT(first(u"below the auto float")->origins[0][1], first(u"auto width text")->origins[0][1]);
+    // A float narrower than twice the default size: the text continues below it.
+    const EKImageBox& narrow = *images[1].second;
+    EXPECT_NEAR(first(u"narrow ")->origins[0][0], kMargin, 1e-6);
+    EXPECT_GT(first(u"narrow ")->origins[0][1], narrow.y + narrow.height);
+    // Two right floats side by side, the second left of the first.
+    const EKImageBox& right1 = *images[2].second;
+    const EKImageBox& right2 = *images[3].second;
+    EXPECT_NEAR(right1.y, right2.y, 1e-6);
+    EXPECT_NEAR(right1.x + right1.width, kPageWidth - kMargin, 0.01);
+    EXPECT_NEAR(right1.x - right2.x, 110 * px, 0.01);
+    // A left float, then a right one: the text moves below the left float first.
+    const EKImageBox& left = *images[4].second;
+    const EKImageBox& right = *images[5].second;
+    EXPECT_EQ(images[4].first, images[5].first);
+    EXPECT_NEAR(right.y, left.y + left.height, 0.01);
 }

@@ -333,6 +333,32 @@ def tables_book(folder):
                 "content.opf": NO_NCX_OPF, "c.xhtml": page})
 
 
+FLOATS_XHTML = """<?xml version="1.0" encoding="UTF-8"?>
+<html xmlns="http://www.w3.org/1999/xhtml"><head><title>Floats</title><style>
+img {{ width: 100px; height: 60px }}
+div.f {{ float: left; width: 100px; margin-right: 4px }}
+div.r {{ float: right; width: 100px }}
+</style></head><body>
+<div class="f"><img src="p.png" alt="gap"/></div><p>gap {text}</p>
+<div style="float: left; width: 100%">as a block</div><p>after the full float</p>
+<div style="float: right">auto width text</div><p>below the auto float</p>
+<div style="float: left; width: 10px"><img src="p.png" alt="narrow" style="width: 10px; height: 60px"/></div><p>narrow {text}</p>
+<div class="r"><img src="p.png" alt="first right"/></div><div class="r"><img src="p.png" alt="second right"/></div><p>two right {text}</p>
+<div class="f"><img src="p.png" alt="left"/></div><p>left then</p><div class="r"><img src="p.png" alt="right"/></div><p>right {text}</p>
+</body></html>
+"""
+
+
+def floats_book(folder):
+    """Floated blocks: the least gap, full and auto widths, a narrow float,
+    two right floats side by side, a left float and then a right one."""
+    page = FLOATS_XHTML.format(text=" ".join(["words beside the float"] * 12))
+    write_book(os.path.join(folder, "floats.epub"),
+               {"META-INF/container.xml": CONTAINER.replace("OEBPS/content.opf", "content.opf"),
+                "content.opf": NO_NCX_OPF.replace('</manifest>', '<item id="p" href="p.png" media-type="image/png"/></manifest>'),
+                "c.xhtml": page, "p.png": PNG})
+
+
 def main(folder):
     os.makedirs(folder, exist_ok=True)
     write_book(os.path.join(folder, "valid_book.epub"), valid_files())
@@ -349,6 +375,7 @@ def main(folder):
     reader_books(folder)
     decorated_book(folder)
     tables_book(folder)
+    floats_book(folder)
 
 
 if __name__ == "__main__":

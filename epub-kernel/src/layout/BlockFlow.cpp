@@ -118,6 +118,8 @@ void CEKLayoutProcessor::LayoutPieces(BlockBox* enclosing, const PieceRefs& piec
         case EK_PIECE_TABLE:
         case EK_PIECE_TABLE_PART: {
             FlushLines(cursor, measure);
+            if (pageLevel && !measure && LayoutFloat(innermost(), cursor, pieces, &i))
+                break;
             BlockBox* block = OpenBlock(innermost(), cursor, piece, pageLevel);
             if (!block)
                 break;

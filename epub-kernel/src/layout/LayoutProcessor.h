@@ -26,7 +26,6 @@ struct EKPageDocument;
 struct EKPiece;
 struct EKStyleRecord;
 struct ProcessorEntry;
-struct FloatArea;
 struct TableCell;
 struct TableLayout;
 
@@ -62,6 +61,16 @@ struct BlockBox {
     uint8_t emitDecorations = 0;
 };
 
+// The room a float keeps beside the text of a page cursor (Floats.cpp).
+struct FloatArea {
+    int32_t page = 0;         // the page the float ends on
+    double bottom = 0;        // y of its end on that page
+    uint8_t rightSide = 0;
+    double edge = 0;          // x of its side facing the text
+    double width = 0;         // space taken from the text
+    double height = 0;        // extent still to come below the cursor's y
+};
+
 struct FirstLineRecord {
     uint8_t placed = 0;
     int32_t page = 0;
@@ -76,7 +85,7 @@ struct PageCursor {
     uint8_t lineOpen = 0;
     double pendingMargin = 0;
     int32_t breakMark = 0;
-    FloatArea* floatArea = nullptr;
+    std::unique_ptr<FloatArea> floatArea;
     FirstLineRecord* firstLine = nullptr;
     std::vector<std::unique_ptr<BlockBox>> openBlocks;
     std::vector<const EKPiece*> pendingPieces;
@@ -122,6 +131,17 @@ public:
     // paddings of the blocks that open right after pieces[index].
     double MarkerIndent(const PieceRefs& pieces, std::size_t index,
                         const PageCursor* cursor) const;
+
+    // Floats (Floats.cpp), at page level only. LayoutFloat returns false when
+    // the block at pieces[*index] does not float; else *index is its end piece.
+    bool LayoutFloat(BlockBox* enclosing, PageCursor* cursor, const PieceRefs& pieces, std::size_t* index);
+    // A cursor for a float beside `cursor`'s float area, with its first-line record.
+    struct FloatCursor;
+    std::unique_ptr<FloatCursor> NewFloatCursor(PageCursor* cursor, bool rightSide);
+    bool RegisterFloat(PageCursor* cursor, const FloatCursor& floating, bool rightSide, const EKStyleRecord* style,
+                       double occupied);
+    // Before a line block: the band the float still takes; false when it was dropped.
+    bool UpdateFloatBand(PageCursor* cursor);
 
     // Tables (TableLayout.cpp). LayoutTable returns the index of the piece
     // before the outermost table's end piece.

@@ -47,7 +47,7 @@ ostral::IHTMLBlockLayoutEnumerator* CEKLayoutProcessor::StartBlockProcessor(Page
     processor->SetHyphenation(h >= 2 && h <= 4 ? h : 0);
     ostral::IHTMLBlockLayoutEnumerator* enumerator = nullptr;
     for (uint8_t attempt : {uint8_t{1}, uint8_t{0}}) {
-        BeginBlock(source, &cursor->pendingPieces, attempt, cursor->floatArea, 0, 0, width, cursor->contentHeight);
+        BeginBlock(source, &cursor->pendingPieces, attempt, cursor->floatArea.get(), 0, 0, width, cursor->contentHeight);
         const int result = processor->LayoutPulled();
         enumerator = processor->GetLayoutEnumerator();
         if ((result == 1 || result == 2) && enumerator)
@@ -185,6 +185,8 @@ void CEKLayoutProcessor::FlushLines(PageCursor* cursor, bool measure, double* ma
 {
     if (cursor->pendingPieces.empty())
         return;
+    if (cursor->floatArea)
+        UpdateFloatBand(cursor);
     double height = 0;
     ostral::IHTMLBlockLayoutEnumerator* e = StartBlockProcessor(cursor, &height);
     if (measure) {
