@@ -182,3 +182,52 @@ TEST(DecorationsTest, SegmentFiguresOpenAndCloseAsTheirEdgesSay)
     EXPECT_DOUBLE_EQ(points[2].x, 6);
     EXPECT_DOUBLE_EQ(points[3].y, 11);
 }
+
+TEST(DecorationsTest, InlineDecorations)
+{
+    EKLayoutContext context;
+    Decorated style;
+    EXPECT_EQ(DecorationFlags(nullptr), 0);
+    EXPECT_EQ(DecorationFlags(&style.record), 0);
+    EKTextGroup text;
+    text.decoration = 1 | 8;  // underline, line-through
+    style.record.text = &text;
+    EXPECT_EQ(DecorationFlags(&style.record), 4);
+    text.decoration = 1 | 16;  // none wins
+    EXPECT_EQ(DecorationFlags(&style.record), 0);
+    text.decoration = 4;
+    style.Background(EKColor{2, 255, 1, 2, 3}).Border(Side(5));
+    EXPECT_EQ(DecorationFlags(&style.record), 7);
+
+    // Overline: the top edge under a thin solid key of the font colour; a
+    // negative padding widens the box of the border and background.
+    EKFontGroup font;
+    font.color = EKColor{2, 255, 9, 9, 9};
+    style.record.font = &font;
+    EKBoxEdges padding;
+    padding.left = EKLength{4, -3};
+    padding.bottom = EKLength{4, 5};
+    style.record.padding = &padding;
+    DecorationMaps maps;
+    const double rect[4] = {10, 20, 50, 40};
+    EmitInlineDecoration(&maps, context, &style.record, 7, rect, 2, 300);
+    ASSERT_EQ(maps.borders[1].size(), 2u);
+    bool sawLine = false;
+    for (const auto& [key, pages] : maps.borders[1]) {
+        const BorderSegment& s = pages.at(2).at(0);
+        if (key.widthWord == 2) {
+            sawLine = true;
+            EXPECT_EQ(key.color.red, 9);
+            EXPECT_EQ(Edges(s), "-T--");
+            EXPECT_DOUBLE_EQ(s.x0, 10);
+        } else {
+            EXPECT_EQ(Edges(s), "LTRB");
+            EXPECT_DOUBLE_EQ(s.x0, 7);
+            EXPECT_DOUBLE_EQ(s.y1, 40);
+        }
+    }
+    EXPECT_TRUE(sawLine);
+    ASSERT_EQ(maps.backgrounds[1].at(2).size(), 1u);
+    EXPECT_DOUBLE_EQ(maps.backgrounds[1].at(2)[0].x0, 7);
+    EXPECT_TRUE(maps.borders[0].empty() && maps.backgrounds[0].empty());
+}

@@ -317,6 +317,8 @@ TEST_F(PaginationTest, PagesTextRunsImagesAndStructure)
     bool image = false, chinese = false, linked = false;
     IJOVStructureDoc* structure = paged.book->GetStructureDoc();
     for (const EKPageItem* item : paged.Items(1)) {
+        if (item->kind == EK_ITEM_PATH)
+            continue;  // the link's underline: decorations belong to no element
         EXPECT_NE(item->structureId, 0u);
         const __EKPIECE* record = structure->Find(static_cast<int32_t>(item->structureId));
         ASSERT_NE(record, nullptr);
@@ -513,7 +515,7 @@ TEST_F(PaginationTest, BordersAndBackgroundsBecomePaths)
     Paginated paged(Book("decorated.epub"));
     ASSERT_EQ(paged.paginate, 0);
     ExpectItemsInside(paged);
-    int32_t black = 0, red = 0, green = 0, dashedPages = 0;
+    int32_t black = 0, red = 0, green = 0, dashedPages = 0, inlineItems = 0;
     std::vector<std::string> dashed;
     for (int32_t n = 1; n <= paged.book->CountPages(); ++n) {
         for (const EKPageItem* item : paged.Items(n)) {
@@ -521,18 +523,22 @@ TEST_F(PaginationTest, BordersAndBackgroundsBecomePaths)
             if (!shape)
                 continue;
             EXPECT_EQ(shape->id, 0);
-            if (shape->fill) {
+            const int32_t* c = shape->fill ? shape->fillColor : shape->strokeColor;
+            const std::string colour = std::to_string(c[2]) + "," + std::to_string(c[3]) + "," + std::to_string(c[4]);
+            if (shape->fill && colour == "0,255,0") {
                 // The transparent paragraph gives nothing; the shaded one a filled rectangle.
-                EXPECT_EQ(shape->fillColor[2], 0);
-                EXPECT_EQ(shape->fillColor[3], 255);
                 EXPECT_EQ(Figures(*shape), "m l l l c1");
                 ++green;
-            } else if (shape->strokeColor[4] == 255) {
+            } else if (shape->fill) {
+                // The inline span's background.
+                EXPECT_EQ(colour, "255,0,255");
+                ++inlineItems;
+            } else if (colour == "0,0,255") {
                 EXPECT_EQ(shape->dashStyle, 3);
                 EXPECT_NEAR(shape->lineWidth, 25.4 / 96, 1e-9);
                 dashed.push_back(Figures(*shape));
                 ++dashedPages;
-            } else if (shape->strokeColor[2] == 255) {
+            } else if (colour == "255,0,0") {
                 // 6px double: two solid passes of 2px, one inside the other.
                 EXPECT_EQ(shape->dashStyle, 1);
                 EXPECT_NEAR(shape->lineWidth, 2 * 25.4 / 96, 1e-9);
@@ -540,6 +546,15 @@ TEST_F(PaginationTest, BordersAndBackgroundsBecomePaths)
                 ASSERT_EQ(shape->pointCount, 12);
                 EXPECT_NEAR(shape->points[6].x - shape->points[0].x, 4 * 25.4 / 96, 1e-9);
                 ++red;
+            } else if (colour == "0,128,0") {
+                // The inline span's border, on its rectangle.
+                EXPECT_EQ(Figures(*shape), "m l l l l c1");
+                ++inlineItems;
+            } else if (shape->lineWidth < 2 * 25.4 / 96 - 1e-9) {
+                // Underline and line-through of a span: thin, solid, in its colour.
+                EXPECT_EQ(Figures(*shape), "m l c0 m l c0");
+                EXPECT_NEAR(shape->lineWidth, 25.4 / 96, 1e-9);
+                ++inlineItems;
             } else {
                 // Two boxes with identical borders share one key: one item, two figures.
                 EXPECT_EQ(shape->dashStyle, 1);
@@ -548,6 +563,7 @@ TEST_F(PaginationTest, BordersAndBackgroundsBecomePaths)
             }
         }
     }
+    EXPECT_EQ(inlineItems, 3);
     EXPECT_EQ(black, 1);
     EXPECT_EQ(red, 1);
     EXPECT_EQ(green, 1);

@@ -290,6 +290,7 @@ ol.ur {{ list-style-type: upper-roman; list-style-position: inside }}
 <p class="box">first box</p><p class="box">second box</p>
 <p class="dbl">double</p>
 <p class="clear">clear</p><p class="shade">shade</p>
+<p>plain <span style="text-decoration: underline line-through">under</span> <span style="background-color: #ff00ff; border: 1px solid green">inline</span></p>
 <div class="tall">{tall}</div>
 </body></html>
 """

@@ -3,6 +3,7 @@
 #include "style/Lengths.h"
 #include "style/StyleRecord.h"
 
+#include <algorithm>
 #include <new>
 
 namespace {
@@ -204,4 +205,55 @@ void AppendSegmentPath(std::vector<EKPathPoint>* points, const BorderSegment& se
         add(EK_PATH_LINE, x1, middle);
         points->push_back(EKPathPoint{EK_PATH_CLOSE, 0, 0});
     }
+}
+
+int32_t DecorationFlags(const EKStyleRecord* style)
+{
+    if (!style)
+        return 0;
+    int32_t bits = 0;
+    if (style->background && style->background->color.kind == 2)
+        bits |= 1;
+    if (const EKBorderGroup* b = style->border)
+        for (const EKBorderSide* side : {&b->left, &b->top, &b->right, &b->bottom})
+            if (side->style != 0 && side->style != 1)
+                bits |= 2;
+    constexpr int32_t kUnderline = 1, kOverline = 4, kLineThrough = 8, kNone = 16;
+    if (style->text && (style->text->decoration & (kUnderline | kOverline | kLineThrough)) &&
+        !(style->text->decoration & kNone))
+        bits |= 4;
+    return bits;
+}
+
+void EmitInlineDecoration(DecorationMaps* maps, const EKLayoutContext& context, const EKStyleRecord* style,
+                          int32_t bits, const double rect[4], int32_t page, double referenceWidth)
+{
+    if (!maps || !style || page < 1)
+        return;
+    if ((bits & 4) && style->text) {
+        EKBorderSide key;
+        key.widthWord = 2;
+        key.style = 5;
+        if (style->font)
+            key.color = style->font->color;
+        const int32_t d = style->text->decoration;
+        BorderSegment segment{rect[0], rect[1], rect[2], rect[3]};
+        segment.top = (d & 4) ? 1 : 0;
+        segment.bottom = (d & 1) ? 1 : 0;
+        segment.lineThrough = (d & 8) ? 1 : 0;
+        try {
+            maps->borders[1][key][page].push_back(segment);
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    if (!(bits & 3))
+        return;
+    double x0 = rect[0], y0 = rect[1], x1 = rect[2], y1 = rect[3];
+    if (const EKBoxEdges* p = style->padding) {
+        x0 += std::min(ResolveLength(context, style, referenceWidth, p->left), 0.0);
+        y0 += std::min(ResolveLength(context, style, referenceWidth, p->top), 0.0);
+        x1 -= std::min(ResolveLength(context, style, referenceWidth, p->right), 0.0);
+        y1 -= std::min(ResolveLength(context, style, referenceWidth, p->bottom), 0.0);
+    }
+    EmitBoxDecorations(maps, DecorationBox{x0, x1, page, page, y0, y1}, DecorationPage{}, style, 1);
 }

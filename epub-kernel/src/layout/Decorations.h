@@ -74,3 +74,11 @@ std::u16string MarkerText(int32_t number, int32_t listStyleType);
 // that cuts them into the fewest pieces, inset by `offset` pixels, appended
 // in millimetres (`mm` per pixel). A figure of all four edges closes with x 1.
 void AppendSegmentPath(std::vector<EKPathPoint>* points, const BorderSegment& segment, double offset, double mm);
+
+// Bits of what an inline element draws: 1 background, 2 borders, 4 text decoration lines.
+int32_t DecorationFlags(const EKStyleRecord* style);
+// Files an inline span's decorations on the float layer: text decoration lines
+// under a thin solid key of the font colour, then borders and background of the
+// rectangle widened by negative paddings (resolved against `referenceWidth`).
+void EmitInlineDecoration(DecorationMaps* maps, const EKLayoutContext& context, const EKStyleRecord* style,
+                          int32_t bits, const double rect[4], int32_t page, double referenceWidth);
