@@ -724,3 +724,22 @@ TEST_F(PaginationTest, FloatsKeepTheirPlaceBesideTheText)
     EXPECT_EQ(images[4].first, images[5].first);
     EXPECT_NEAR(right.y, left.y + left.height, 0.01);
 }
+
+// `epubdump --pages` of the test-made books against their stored dumps;
+// DRAVO_UPDATE_GOLDEN=1 rewrites them (after a reviewed change of the layout).
+TEST_F(PaginationTest, GoldenPageDumps)
+{
+    for (const char* name : {"decorated", "tables", "floats"}) {
+        const std::string dump = RunCommand(Quote(std::string(DRAVO_BIN_DIR) + "/epubdump") + " --pages " +
+                                            Quote(Book(std::string(name) + ".epub")) + " 120 160 10 10 2>/dev/null");
+        const std::string golden = std::string(DRAVO_TEST_DATA) + "/golden/" + name + ".pages";
+        if (std::getenv("DRAVO_UPDATE_GOLDEN")) {
+            std::ofstream(golden, std::ios::binary) << dump;
+            continue;
+        }
+        std::ifstream in(golden, std::ios::binary);
+        ASSERT_TRUE(in) << golden;
+        const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_TRUE(dump == expected) << name << ": epubdump --pages differs from " << golden;
+    }
+}

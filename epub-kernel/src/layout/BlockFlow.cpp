@@ -39,19 +39,6 @@ void KeepOnPage(PageCursor* cursor)
     cursor->y = std::max(cursor->y, -cursor->topMargin);
 }
 
-bool Decorated(const EKStyleRecord* style)
-{
-    if (!style)
-        return false;
-    if (style->background && style->background->color.kind == 2)
-        return true;
-    if (const EKBorderGroup* b = style->border)
-        for (const EKBorderSide* side : {&b->left, &b->top, &b->right, &b->bottom})
-            if (side->style > 1)
-                return true;
-    return false;
-}
-
 // The line height of `style` in pixels less 0.7 of its font size.
 double LineSpace(const EKLayoutContext& context, const EKStyleRecord* style)
 {
@@ -126,7 +113,7 @@ void CEKLayoutProcessor::LayoutPieces(BlockBox* enclosing, const PieceRefs& piec
             BlockBox* parent = innermost();
             if (piece->kind == EK_PIECE_LIST_ITEM && parent && !measure)
                 LayoutListMarker(parent, block, cursor, pieces, i);
-            block->decorated = Decorated(piece->style) ? 1 : 0;
+            block->decorated = (DecorationFlags(piece->style) & 3) ? 1 : 0;  // a border or a background
             block->emitDecorations = block->decorated || (parent && (parent->decorated || parent->emitDecorations));
             try {
                 cursor->openBlocks.emplace_back(block);

@@ -35,15 +35,12 @@ void EmitBoxDecorations(DecorationMaps* maps, const DecorationBox& box, const De
     BorderMap& borders = maps->borders[which];
     // Sides in the order left, top, right, bottom; null when not drawn.
     std::map<int32_t, std::vector<BorderSegment>>* lists[4] = {};
-    const EKBorderSide* sides[4] = {};
     try {
         if (const EKBorderGroup* group = style->border) {
             const EKBorderSide* all[4] = {&group->left, &group->top, &group->right, &group->bottom};
             for (int k = 0; k < 4; ++k)
-                if (DrawnSide(*all[k])) {
-                    sides[k] = all[k];
+                if (DrawnSide(*all[k]))
                     lists[k] = &borders[*all[k]];
-                }
         }
         const EKColor& colour = style->background ? style->background->color : EKColor{};
         const bool background = style->background && colour.kind != 0 && colour.kind != kColourTransparent;
