@@ -237,3 +237,39 @@ TEST(PageRendererTest, PagesStandBesideMutool)
     if (!kept)
         std::filesystem::remove_all(folder, ec);
 }
+
+// The decorated, table and float books beside mutool, for a person to compare
+// (DRAVO_EPUB_RENDER_DIR keeps them, one folder per book).
+TEST(PageRendererTest, DecoratedBooksBesideMutool)
+{
+    KernelScope kernel;
+    const char* kept = std::getenv("DRAVO_EPUB_RENDER_DIR");
+    std::error_code ec;
+    const std::string root = kept ? std::string(kept) : platform::CreateTempFolder("", "epubrender", ec);
+    ASSERT_FALSE(root.empty());
+    for (const char* name : {"decorated", "tables", "floats"}) {
+        const std::string path = Book(std::string(name) + ".epub");
+        const std::string folder = root + "/" + name;
+        std::filesystem::create_directories(folder, ec);
+        BookPtr book = OpenBook(path);
+        ASSERT_NE(book, nullptr);
+        CPageHost host;
+        ASSERT_EQ(book->Load(nullptr, &host), 0);
+        const double rect[4] = {0, 0, kWidthMm, kHeightMm};
+        const double margins[4] = {kMarginMm, kMarginMm, kMarginMm, kMarginMm};
+        book->SetPageRect(rect);
+        book->SetMargins(margins);
+        book->SetBaseFontSize(kPoints);
+        ASSERT_EQ(book->Open(96), 0);
+        ASSERT_EQ(book->Paginate(), 0);
+        EXPECT_GT(RenderPages(book.get(), folder), 0) << name;
+        EXPECT_TRUE(std::filesystem::exists(folder + "/kernel-1.png")) << name;
+        if (HaveTool("mutool")) {
+            const double w = kWidthMm / 25.4 * 72, h = kHeightMm / 25.4 * 72;
+            RunCommand("mutool draw -q -r 96 -W " + std::to_string(w) + " -H " + std::to_string(h) + " -S " +
+                       std::to_string(kPoints) + " -o " + Quote(folder + "/mutool-%d.png") + " " + Quote(path) + " 2>&1");
+        }
+    }
+    if (!kept)
+        std::filesystem::remove_all(root, ec);
+}

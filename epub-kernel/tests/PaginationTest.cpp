@@ -165,9 +165,20 @@ void ExpectTextInOrder(Paginated& paged, const std::string& name)
             continue;
         std::u16string expected;
         bool ruby = false;
+        std::vector<int32_t> tableParts;  // tags of the open tables and table parts
         for (const auto& piece : document->pieces) {
-            ruby = ruby || piece->kind == EK_PIECE_RUBY;
-            if (piece->kind != EK_PIECE_TEXT)
+            // Ruby, row-spanning cells and nested tables are laid out out of document order.
+            ruby = ruby || piece->kind == EK_PIECE_RUBY || piece->kind == EK_PIECE_TABLE;
+            if (piece->kind == EK_PIECE_TABLE || piece->kind == EK_PIECE_TABLE_PART)
+                tableParts.push_back(piece->tag);
+            if ((piece->kind == EK_PIECE_TABLE + 1 || piece->kind == EK_PIECE_TABLE_PART + 1) && !tableParts.empty())
+                tableParts.pop_back();
+            // Inside a table only the cells' text is laid out (a caption's is not).
+            constexpr int32_t kTd = 81, kTh = 84;
+            if (!tableParts.empty() && tableParts.back() != kTd && tableParts.back() != kTh)
+                continue;
+            // List items carry their markers' text.
+            if (piece->kind != EK_PIECE_TEXT && piece->kind != EK_PIECE_LIST_ITEM)
                 continue;
             const auto* content = dynamic_cast<const EKRunContent*>(piece->payload.get());
             if (content)
@@ -259,7 +270,7 @@ protected:
 
 TEST_F(PaginationTest, HandWrittenBooks)
 {
-    for (const char* name : {"valid_book", "quirks", "stored", "gbk", "big5", "gb18030", "utf8_gbk"})
+    for (const char* name : {"valid_book", "quirks", "stored", "gbk", "big5", "gb18030", "utf8_gbk", "decorated", "tables", "floats"})
         ExpectBookPaginates(Book(std::string(name) + ".epub"));
 }
 
@@ -306,6 +317,8 @@ TEST_F(PaginationTest, PagesTextRunsImagesAndStructure)
     bool image = false, chinese = false, linked = false;
     IJOVStructureDoc* structure = paged.book->GetStructureDoc();
     for (const EKPageItem* item : paged.Items(1)) {
+        if (item->kind == EK_ITEM_PATH)
+            continue;  // the link's underline: decorations belong to no element
         EXPECT_NE(item->structureId, 0u);
         const __EKPIECE* record = structure->Find(static_cast<int32_t>(item->structureId));
         ASSERT_NE(record, nullptr);
@@ -442,4 +455,291 @@ TEST_F(PaginationTest, HugeCssSpacesSkipAtMostAPageEach)
     EXPECT_LE(paged.book->CountPages(), 12);
     ExpectItemsInside(paged);
     ExpectTextInOrder(paged, "huge spaces");
+}
+
+namespace {
+
+const EKPathShape* Shape(const EKPageItem* item)
+{
+    return item->kind == EK_ITEM_PATH ? static_cast<const EKPathShape*>(item->payload) : nullptr;
+}
+
+// The operators of a path: "m", "l", and "c0" or "c1" for a close record.
+std::string Figures(const EKPathShape& shape)
+{
+    std::string ops;
+    for (int32_t k = 0; k < shape.pointCount; ++k) {
+        const EKPathPoint& p = shape.points[k];
+        ops += ops.empty() ? "" : " ";
+        ops += p.op == EK_PATH_MOVE ? "m" : p.op == EK_PATH_LINE ? "l" : p.op == EK_PATH_CLOSE ? (p.x == 1 ? "c1" : "c0") : "?";
+    }
+    return ops;
+}
+
+std::u16string RunText(const EKTextRun& run)
+{
+    return run.characters ? std::u16string(run.characters, static_cast<std::size_t>(run.glyphCount)) : std::u16string();
+}
+
+}  // namespace
+
+TEST_F(PaginationTest, ListMarkersStandBeforeTheirItems)
+{
+    Paginated paged(Book("decorated.epub"));
+    ASSERT_EQ(paged.paginate, 0);
+    const std::vector<const EKTextRun*> runs = paged.Runs(1, paged.book->CountPages());
+    std::map<std::u16string, std::u16string> markerOf;  // item text -> marker text
+    for (std::size_t k = 0; k + 1 < runs.size(); ++k) {
+        const EKTextRun& marker = *runs[k];
+        const EKTextRun& item = *runs[k + 1];
+        const std::u16string text = RunText(marker);
+        if (text.size() != 5 || (text[3] != u'.' && text[2] != u'\u2022' && text != u"     "))
+            continue;
+        markerOf[RunText(item)] = text;
+        // Outside markers sit left of the item's first glyph, inside ones
+        // open its line; both on the item's first baseline.
+        EXPECT_LT(marker.origins[0][0], item.origins[0][0]) << U8(RunText(item).c_str());
+        EXPECT_NEAR(marker.origins[0][1], item.origins[0][1], 1.5) << U8(RunText(item).c_str());
+    }
+    const std::map<std::u16string, std::u16string> expected = {
+        {u"item 3", u"  3. "}, {u"item 12", u" 12. "}, {u"item 99", u" 99. "}, {u"item 100", u"     "},
+        {u"gamma", u" 03. "},  {u"r10", u"  \u2169. "}, {u"r12", u"  \u216B. "}, {u"inner", u"  \u2022  "}};
+    for (const auto& [item, marker] : expected) {
+        ASSERT_TRUE(markerOf.count(item)) << U8(item.c_str());
+        EXPECT_EQ(markerOf[item], marker) << U8(item.c_str());
+    }
+}
+
+TEST_F(PaginationTest, BordersAndBackgroundsBecomePaths)
+{
+    Paginated paged(Book("decorated.epub"));
+    ASSERT_EQ(paged.paginate, 0);
+    ExpectItemsInside(paged);
+    int32_t black = 0, red = 0, green = 0, dashedPages = 0, inlineItems = 0;
+    std::vector<std::string> dashed;
+    for (int32_t n = 1; n <= paged.book->CountPages(); ++n) {
+        for (const EKPageItem* item : paged.Items(n)) {
+            const EKPathShape* shape = Shape(item);
+            if (!shape)
+                continue;
+            EXPECT_EQ(shape->id, 0);
+            const int32_t* c = shape->fill ? shape->fillColor : shape->strokeColor;
+            const std::string colour = std::to_string(c[2]) + "," + std::to_string(c[3]) + "," + std::to_string(c[4]);
+            if (shape->fill && colour == "0,255,0") {
+                // The transparent paragraph gives nothing; the shaded one a filled rectangle.
+                EXPECT_EQ(Figures(*shape), "m l l l c1");
+                ++green;
+            } else if (shape->fill) {
+                // The inline span's background.
+                EXPECT_EQ(colour, "255,0,255");
+                ++inlineItems;
+            } else if (colour == "0,0,255") {
+                EXPECT_EQ(shape->dashStyle, 3);
+                EXPECT_NEAR(shape->lineWidth, 25.4 / 96, 1e-9);
+                dashed.push_back(Figures(*shape));
+                ++dashedPages;
+            } else if (colour == "255,0,0") {
+                // 6px double: two solid passes of 2px, one inside the other.
+                EXPECT_EQ(shape->dashStyle, 1);
+                EXPECT_NEAR(shape->lineWidth, 2 * 25.4 / 96, 1e-9);
+                EXPECT_EQ(Figures(*shape), "m l l l l c1 m l l l l c1");
+                ASSERT_EQ(shape->pointCount, 12);
+                EXPECT_NEAR(shape->points[6].x - shape->points[0].x, 4 * 25.4 / 96, 1e-9);
+                ++red;
+            } else if (colour == "0,128,0") {
+                // The inline span's border, on its rectangle.
+                EXPECT_EQ(Figures(*shape), "m l l l l c1");
+                ++inlineItems;
+            } else if (shape->lineWidth < 2 * 25.4 / 96 - 1e-9) {
+                // Underline and line-through of a span: thin, solid, in its colour.
+                EXPECT_EQ(Figures(*shape), "m l c0 m l c0");
+                EXPECT_NEAR(shape->lineWidth, 25.4 / 96, 1e-9);
+                ++inlineItems;
+            } else {
+                // Two boxes with identical borders share one key: one item, two figures.
+                EXPECT_EQ(shape->dashStyle, 1);
+                EXPECT_EQ(Figures(*shape), "m l l l l c1 m l l l l c1");
+                ++black;
+            }
+        }
+    }
+    EXPECT_EQ(inlineItems, 3);
+    EXPECT_EQ(black, 1);
+    EXPECT_EQ(red, 1);
+    EXPECT_EQ(green, 1);
+    // The tall box: open at the bottom on its first page, sides only between, open at the top on its last.
+    ASSERT_GE(dashedPages, 3);
+    EXPECT_EQ(dashed.front(), "m l l l c0");
+    for (std::size_t k = 1; k + 1 < dashed.size(); ++k)
+        EXPECT_EQ(dashed[k], "m l c0 m l c0");
+    EXPECT_EQ(dashed.back(), "m l l l c0");
+}
+
+TEST_F(PaginationTest, BodyBackgroundCoversTheItemsPages)
+{
+    const std::string sheet = "<style>body { background-color: #0000ff }</style>";
+    Paginated paged(WriteBook("layout_body_background.epub",
+                              {Page("<p>one</p><p style=\"page-break-before: always\">two</p>", sheet),
+                               Page("<p>three</p>", sheet)}));
+    ASSERT_EQ(paged.paginate, 0);
+    ASSERT_EQ(paged.book->CountPages(), 3);
+    for (int32_t n = 1; n <= 3; ++n) {
+        int32_t fills = 0;
+        for (const EKPageItem* item : paged.Items(n))
+            if (const EKPathShape* shape = Shape(item); shape && shape->fill) {
+                EXPECT_NEAR(shape->points[2].x, kPageWidth, 1e-9);
+                EXPECT_NEAR(shape->points[2].y, kPageHeight, 1e-9);
+                ++fills;
+            }
+        EXPECT_EQ(fills, 1) << "page " << n;
+    }
+}
+
+namespace {
+
+// The first run of each text, by text.
+std::map<std::u16string, std::pair<int32_t, const EKTextRun*>> RunsByText(Paginated& paged)
+{
+    std::map<std::u16string, std::pair<int32_t, const EKTextRun*>> runs;
+    for (int32_t n = 1; n <= paged.book->CountPages(); ++n)
+        for (const EKTextRun* run : paged.Runs(n, n))
+            runs.emplace(RunText(*run), std::make_pair(n, run));
+    return runs;
+}
+
+}  // namespace
+
+TEST_F(PaginationTest, TablesPlaceCellsInTheirColumns)
+{
+    Paginated paged(Book("tables.epub"));
+    ASSERT_EQ(paged.paginate, 0);
+    ExpectItemsInside(paged);
+    const auto runs = RunsByText(paged);
+    const auto at = [&](const char16_t* text) -> const EKTextRun& {
+        static const EKTextRun none{};
+        const auto found = runs.find(text);
+        EXPECT_NE(found, runs.end()) << U8(text);
+        return found == runs.end() ? none : *found->second.second;
+    };
+    const auto x = [&](const char16_t* text) { return at(text).origins ? at(text).origins[0][0] : -1.0; };
+    const auto y = [&](const char16_t* text) { return at(text).origins ? at(text).origins[0][1] : -1.0; };
+    EXPECT_EQ(runs.count(u"hidden caption"), 0u);
+    // 70 against 240 px of demand in a 100 mm content width; 2 px paddings.
+    const double pad = 2 * 25.4 / 96;
+    EXPECT_NEAR(x(u"short"), kMargin + pad, 0.05);
+    EXPECT_NEAR(x(u"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"), kMargin + 100 * 70 / 310.0 + pad, 0.05);
+    // 30 % + 30 % leave 40 % to the third column.
+    EXPECT_NEAR(x(u"rest") - x(u"short"), 60, 0.05);
+    // The cell without vertical-align is centred beside six lines.
+    EXPECT_NEAR(y(u"centred"), (y(u"tall 0") + y(u"tall 5")) / 2, 0.3);
+    // Spans: the two-row cell centred over both rows; the nested table follows its parent.
+    EXPECT_GT(y(u"spans two rows"), y(u"two columns"));
+    EXPECT_LT(y(u"spans two rows"), y(u"b1"));
+    EXPECT_GT(y(u"nested cell"), y(u"b2"));
+    // A row taller than the page continues on the next pages; the following row starts below its bottom.
+    const int32_t longPage = runs.at(u"after the long row").first;
+    EXPECT_GT(longPage, runs.at(u"short").first + 1);
+    EXPECT_EQ(runs.at(u"end").first, longPage);
+    EXPECT_NEAR(y(u"end"), y(u"after the long row"), 1e-6);
+}
+
+TEST_F(PaginationTest, HostileTablesStayBounded)
+{
+    // 3,000 cells in a row share 1,000 columns (too narrow for text); 60
+    // nested tables each follow their parent; spans at their limits.
+    std::string wide = "<table><tr>";
+    for (int k = 0; k < 3000; ++k)
+        wide += "<td>c</td>";
+    wide += "</tr></table><p>after wide</p>";
+    std::string nested;
+    for (int k = 0; k < 60; ++k)
+        nested += "<table><tr><td>n" + std::to_string(k);
+    for (int k = 0; k < 60; ++k)
+        nested += "</td></tr></table>";
+    const std::string spans = "<table><tr><td colspan=\"1000\" rowspan=\"65534\">big</td><td colspan=\"999999\">x</td>"
+                              "<td rowspan=\"0\">y</td></tr><tr><td>z</td></tr></table><p>after spans</p>"
+                              "<table><tr><td rowspan=\"3\">unfinished</td></tr>";
+    Paginated paged(WriteBook("layout_hostile_tables.epub", {Page(wide), Page(nested), Page(spans)}));
+    ASSERT_EQ(paged.paginate, 0);
+    ExpectItemsInside(paged);
+    EXPECT_LE(paged.book->CountPages(), 20);
+    const auto runs = RunsByText(paged);
+    for (const char16_t* text : {u"after wide", u"n0", u"n59", u"big", u"after spans"})
+        EXPECT_EQ(runs.count(text), 1u) << U8(text);
+    EXPECT_LT(runs.at(u"n0").second->origins[0][1], runs.at(u"n1").second->origins[0][1]);
+}
+
+TEST_F(PaginationTest, FloatsKeepTheirPlaceBesideTheText)
+{
+    Paginated paged(Book("floats.epub"));
+    ASSERT_EQ(paged.paginate, 0);
+    ExpectItemsInside(paged);
+    const double px = 25.4 / 96;
+    std::vector<std::pair<int32_t, const EKImageBox*>> images;
+    for (int32_t n = 1; n <= paged.book->CountPages(); ++n)
+        for (const EKPageItem* item : paged.Items(n))
+            if (item->kind == EK_ITEM_IMAGE)
+                images.emplace_back(n, static_cast<const EKImageBox*>(item->payload));
+    ASSERT_EQ(images.size(), 6u);
+    // No glyph of the text stands on a float.
+    for (int32_t n = 1; n <= paged.book->CountPages(); ++n)
+        for (const EKTextRun* run : paged.Runs(n, n))
+            for (int32_t k = 0; k < run->glyphCount; ++k)
+                for (const auto& [page, box] : images) {
+                    const double x = run->origins[k][0], y = run->origins[k][1];
+                    EXPECT_FALSE(page == n && x > box->x && x < box->x + box->width && y > box->y &&
+                                 y < box->y + box->height)
+                        << "glyph at " << x << "," << y << " on the image at " << box->x << "," << box->y;
+                }
+    const auto runs = RunsByText(paged);
+    const auto first = [&](const std::u16string& start) -> const EKTextRun* {
+        for (const auto& [text, placed] : runs)
+            if (text.compare(0, start.size(), start) == 0)
+                return placed.second;
+        ADD_FAILURE() << U8(start.c_str());
+        return nullptr;
+    };
+    const EKImageBox& gap = *images[0].second;
+    // 100 px with a 4 px margin takes 110 px: the least gap wins.
+    ASSERT_TRUE(first(u"gap "));
+    EXPECT_NEAR(first(u"gap ")->origins[0][0], gap.x + 110 * px, 0.01);
+    // A float as wide as its container is a block; an auto-width float with text leaves no room beside it.
+    EXPECT_NEAR(first(u"as a block")->origins[0][0], kMargin, 1e-6);
+    EXPECT_GT(first(u"after the full float")->origins[0][1], first(u"as a block")->origins[0][1]);
+    EXPECT_NEAR(first(u"below the auto float")->origins[0][0], kMargin, 1e-6);
+    EXPECT_GT(first(u"below the auto float")->origins[0][1], first(u"auto width text")->origins[0][1]);
+    // A float narrower than twice the default size: the text continues below it.
+    const EKImageBox& narrow = *images[1].second;
+    EXPECT_NEAR(first(u"narrow ")->origins[0][0], kMargin, 1e-6);
+    EXPECT_GT(first(u"narrow ")->origins[0][1], narrow.y + narrow.height);
+    // Two right floats side by side, the second left of the first.
+    const EKImageBox& right1 = *images[2].second;
+    const EKImageBox& right2 = *images[3].second;
+    EXPECT_NEAR(right1.y, right2.y, 1e-6);
+    EXPECT_NEAR(right1.x + right1.width, kPageWidth - kMargin, 0.01);
+    EXPECT_NEAR(right1.x - right2.x, 110 * px, 0.01);
+    // A left float, then a right one: the text moves below the left float first.
+    const EKImageBox& left = *images[4].second;
+    const EKImageBox& right = *images[5].second;
+    EXPECT_EQ(images[4].first, images[5].first);
+    EXPECT_NEAR(right.y, left.y + left.height, 0.01);
+}
+
+// `epubdump --pages` of the test-made books against their stored dumps;
+// DRAVO_UPDATE_GOLDEN=1 rewrites them (after a reviewed change of the layout).
+TEST_F(PaginationTest, GoldenPageDumps)
+{
+    for (const char* name : {"decorated", "tables", "floats"}) {
+        const std::string dump = RunCommand(Quote(std::string(DRAVO_BIN_DIR) + "/epubdump") + " --pages " +
+                                            Quote(Book(std::string(name) + ".epub")) + " 120 160 10 10 2>/dev/null");
+        const std::string golden = std::string(DRAVO_TEST_DATA) + "/golden/" + name + ".pages";
+        if (std::getenv("DRAVO_UPDATE_GOLDEN")) {
+            std::ofstream(golden, std::ios::binary) << dump;
+            continue;
+        }
+        std::ifstream in(golden, std::ios::binary);
+        ASSERT_TRUE(in) << golden;
+        const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_TRUE(dump == expected) << name << ": epubdump --pages differs from " << golden;
+    }
 }

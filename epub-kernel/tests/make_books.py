@@ -273,6 +273,93 @@ def reader_books(folder):
     write_book(os.path.join(folder, "no_navmap.epub"), no_nav_map)
 
 
+DECORATED_XHTML = """<?xml version="1.0" encoding="UTF-8"?>
+<html xmlns="http://www.w3.org/1999/xhtml"><head><title>Decorated</title><style>
+.box {{ border: 2px solid black; margin: 0 }}
+.dbl {{ border: 6px double #ff0000 }}
+.clear {{ background-color: transparent }}
+.shade {{ background-color: #00ff00 }}
+.tall {{ border: 1px dashed blue }}
+ol.lz {{ list-style-type: decimal-leading-zero }}
+ol.ur {{ list-style-type: upper-roman; list-style-position: inside }}
+</style></head><body>
+<ol>{numbered}</ol>
+<ol class="lz"><li>alpha</li><li>beta</li><li>gamma</li></ol>
+<ol class="ur">{roman}</ol>
+<ul><li>outer<ul><li>inner</li></ul></li></ul>
+<p class="box">first box</p><p class="box">second box</p>
+<p class="dbl">double</p>
+<p class="clear">clear</p><p class="shade">shade</p>
+<p>plain <span style="text-decoration: underline line-through">under</span> <span style="background-color: #ff00ff; border: 1px solid green">inline</span></p>
+<div class="tall">{tall}</div>
+</body></html>
+"""
+
+
+def decorated_book(folder):
+    """One page of lists, borders and backgrounds: markers, shared keys,
+    double and dashed borders and a box over several pages."""
+    page = DECORATED_XHTML.format(
+        numbered="".join("<li>item %d</li>" % n for n in range(1, 101)),
+        roman="".join("<li>r%d</li>" % n for n in range(1, 13)),
+        tall="".join("<p>line %d of the tall box</p>" % n for n in range(1, 120)))
+    write_book(os.path.join(folder, "decorated.epub"),
+               {"META-INF/container.xml": CONTAINER.replace("OEBPS/content.opf", "content.opf"),
+                "content.opf": NO_NCX_OPF, "c.xhtml": page})
+
+
+TABLES_XHTML = """<?xml version="1.0" encoding="UTF-8"?>
+<html xmlns="http://www.w3.org/1999/xhtml"><head><title>Tables</title><style>
+table {{ border-spacing: 0 }}
+td {{ border: 1px solid black; padding: 2px }}
+td.mid {{ background-color: #ffff00 }}
+</style></head><body>
+<table><caption>hidden caption</caption><tr><td>short</td><td>{long36}</td></tr></table>
+<table><tr><td style="width: 30%">thirty</td><td style="width: 30%">thirty</td><td>rest</td></tr></table>
+<table><tr><td>{tall}</td><td class="mid">centred</td></tr></table>
+<table><tr><td rowspan="2">spans two rows</td><td colspan="2">two columns</td></tr>
+<tr><td>b1</td><td>b2<table><tr><td>nested cell</td></tr></table></td></tr></table>
+<table><tr><td>{overflow}</td><td>beside</td></tr><tr><td>after the long row</td><td>end</td></tr></table>
+</body></html>
+"""
+
+
+def tables_book(folder):
+    """Tables: content and percent widths, a tall row beside a centred cell,
+    spans, a nested table, a caption and a row that runs over a page."""
+    page = TABLES_XHTML.format(long36="x" * 36, tall="<br/>".join("tall %d" % n for n in range(6)),
+                               overflow=" ".join("word%d" % n for n in range(700)))
+    write_book(os.path.join(folder, "tables.epub"),
+               {"META-INF/container.xml": CONTAINER.replace("OEBPS/content.opf", "content.opf"),
+                "content.opf": NO_NCX_OPF, "c.xhtml": page})
+
+
+FLOATS_XHTML = """<?xml version="1.0" encoding="UTF-8"?>
+<html xmlns="http://www.w3.org/1999/xhtml"><head><title>Floats</title><style>
+img {{ width: 100px; height: 60px }}
+div.f {{ float: left; width: 100px; margin-right: 4px }}
+div.r {{ float: right; width: 100px }}
+</style></head><body>
+<div class="f"><img src="p.png" alt="gap"/></div><p>gap {text}</p>
+<div style="float: left; width: 100%">as a block</div><p>after the full float</p>
+<div style="float: right">auto width text</div><p>below the auto float</p>
+<div style="float: left; width: 10px"><img src="p.png" alt="narrow" style="width: 10px; height: 60px"/></div><p>narrow {text}</p>
+<div class="r"><img src="p.png" alt="first right"/></div><div class="r"><img src="p.png" alt="second right"/></div><p>two right {text}</p>
+<div class="f"><img src="p.png" alt="left"/></div><p>left then</p><div class="r"><img src="p.png" alt="right"/></div><p>right {text}</p>
+</body></html>
+"""
+
+
+def floats_book(folder):
+    """Floated blocks: the least gap, full and auto widths, a narrow float,
+    two right floats side by side, a left float and then a right one."""
+    page = FLOATS_XHTML.format(text=" ".join(["words beside the float"] * 12))
+    write_book(os.path.join(folder, "floats.epub"),
+               {"META-INF/container.xml": CONTAINER.replace("OEBPS/content.opf", "content.opf"),
+                "content.opf": NO_NCX_OPF.replace('</manifest>', '<item id="p" href="p.png" media-type="image/png"/></manifest>'),
+                "c.xhtml": page, "p.png": PNG})
+
+
 def main(folder):
     os.makedirs(folder, exist_ok=True)
     write_book(os.path.join(folder, "valid_book.epub"), valid_files())
@@ -287,6 +374,9 @@ def main(folder):
     chinese_books(folder)
     crafted_archives(folder)
     reader_books(folder)
+    decorated_book(folder)
+    tables_book(folder)
+    floats_book(folder)
 
 
 if __name__ == "__main__":

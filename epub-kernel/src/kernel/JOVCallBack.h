@@ -5,6 +5,7 @@
 // host gives nothing) and turns SVG drawings into path items. Owned by the
 // book; used from inside Paginate only.
 #include "jov/IJOVPage.h"
+#include "layout/Decorations.h"
 
 #include "ostral/OstralProcessor.h"
 
@@ -23,6 +24,12 @@ public:
     virtual int32_t DecorationMode() = 0;
     virtual bool AddStructureRecord(__EKPIECE* record) { (void)record; return false; }
     virtual void* GetDecorationMaps(int32_t spinePosition) { (void)spinePosition; return nullptr; }
+    // Turns one layer's borders and backgrounds into path items of their pages.
+    virtual void AddDecorations(const BorderMap& borders, const BackgroundMap& backgrounds, int32_t spinePosition,
+                                int32_t layer)
+    {
+        (void)borders, (void)backgrounds, (void)spinePosition, (void)layer;
+    }
     virtual EKLinkTarget* AddLinkRecord(EKLinkRecord* link, EKLinkTarget* target) = 0;
     virtual bool EnsurePage(int32_t page, int32_t spinePosition) = 0;
     virtual bool AddPageItem(int32_t page, int32_t spinePosition, EKPageItem* item) = 0;
@@ -56,6 +63,8 @@ public:
     bool GetImageSize(int32_t imageId, int32_t* width, int32_t* height) override;
     bool AddSvgBlock(int32_t page, int32_t spinePosition, const EKSvgContext* drawing, const double box[4],
                      std::vector<int32_t>* ids) override;
+    void AddDecorations(const BorderMap& borders, const BackgroundMap& backgrounds, int32_t spinePosition,
+                        int32_t layer) override;
     IJOVCallBackManager* GetCallBackManager();
 
 private:

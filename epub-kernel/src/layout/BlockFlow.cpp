@@ -39,19 +39,6 @@ void KeepOnPage(PageCursor* cursor)
     cursor->y = std::max(cursor->y, -cursor->topMargin);
 }
 
-bool Decorated(const EKStyleRecord* style)
-{
-    if (!style)
-        return false;
-    if (style->background && style->background->color.kind == 2)
-        return true;
-    if (const EKBorderGroup* b = style->border)
-        for (const EKBorderSide* side : {&b->left, &b->top, &b->right, &b->bottom})
-            if (side->style > 1)
-                return true;
-    return false;
-}
-
 // The line height of `style` in pixels less 0.7 of its font size.
 double LineSpace(const EKLayoutContext& context, const EKStyleRecord* style)
 {
@@ -70,7 +57,7 @@ double LineSpace(const EKLayoutContext& context, const EKStyleRecord* style)
 
 }  // namespace
 
-void CEKLayoutProcessor::LayoutPieces(BlockBox* enclosing, const std::vector<std::unique_ptr<EKPiece>>& pieces,
+void CEKLayoutProcessor::LayoutPieces(BlockBox* enclosing, const PieceRefs& pieces,
                                       PageCursor* cursor, int32_t* index, bool measure)
 {
     cursor->pendingPieces.clear();
@@ -91,7 +78,7 @@ void CEKLayoutProcessor::LayoutPieces(BlockBox* enclosing, const std::vector<std
     };
     std::size_t i = static_cast<std::size_t>(std::max(*index, 0));
     for (; i < pieces.size(); ++i) {
-        const EKPiece* piece = pieces[i].get();
+        const EKPiece* piece = pieces[i];
         switch (piece->kind) {
         case EK_PIECE_TEXT:
             addPending(piece);
@@ -118,17 +105,24 @@ void CEKLayoutProcessor::LayoutPieces(BlockBox* enclosing, const std::vector<std
         case EK_PIECE_TABLE:
         case EK_PIECE_TABLE_PART: {
             FlushLines(cursor, measure);
+            if (pageLevel && !measure && LayoutFloat(innermost(), cursor, pieces, &i))
+                break;
             BlockBox* block = OpenBlock(innermost(), cursor, piece, pageLevel);
             if (!block)
                 break;
             BlockBox* parent = innermost();
-            block->decorated = Decorated(piece->style) ? 1 : 0;
+            if (piece->kind == EK_PIECE_LIST_ITEM && parent && !measure)
+                LayoutListMarker(parent, block, cursor, pieces, i);
+            block->decorated = (DecorationFlags(piece->style) & 3) ? 1 : 0;  // a border or a background
             block->emitDecorations = block->decorated || (parent && (parent->decorated || parent->emitDecorations));
             try {
                 cursor->openBlocks.emplace_back(block);
             } catch (const std::bad_alloc&) {
                 delete block;
+                break;
             }
+            if (piece->kind == EK_PIECE_TABLE && pageLevel && !measure)
+                i = std::max(i, static_cast<std::size_t>(std::max(LayoutTable(pieces, i), 0)));
             break;
         }
         case EK_PIECE_BLOCK + 1:
@@ -141,7 +135,12 @@ void CEKLayoutProcessor::LayoutPieces(BlockBox* enclosing, const std::vector<std
             FlushLines(cursor, measure);
             if (cursor->openBlocks.empty())
                 break;
-            CloseBlock(cursor->openBlocks.back().get(), cursor, inlineStyle, pageLevel);
+            BlockBox* closing = cursor->openBlocks.back().get();
+            CloseBlock(closing, cursor, inlineStyle, pageLevel);
+            if (closing->emitDecorations && !measure)
+                EmitBox(DecorationBox{closing->left, closing->right, closing->firstPage, closing->lastPage,
+                                      closing->top, closing->bottom},
+                        cursor, closing->style, 0);
             cursor->openBlocks.pop_back();
             inlineStyle = nullptr;
             const BlockBox* now = innermost();
@@ -155,7 +154,7 @@ void CEKLayoutProcessor::LayoutPieces(BlockBox* enclosing, const std::vector<std
         case EK_PIECE_RUBY: {
             int32_t depth = 0;
             for (; i < pieces.size(); ++i) {
-                const EKPiece* part = pieces[i].get();
+                const EKPiece* part = pieces[i];
                 const int32_t kind = part->kind;
                 if (kind == EK_PIECE_RUBY)
                     ++depth;
@@ -387,11 +386,36 @@ void CEKLayoutProcessor::LayoutRule(BlockBox* enclosing, PageCursor* cursor, con
         after = VerticalSpace(cursor, ResolveLength(context, style, W, style->margin->bottom));
         W = x.second - x.first;
     }
+    double length = W, thickness = 1;
+    if (style && style->box) {
+        const double width = ResolveLength(context, style, W, style->box->width);
+        const double height = ResolveLength(context, style, W, style->box->height);
+        if (width > kLayoutTolerance)
+            length = width;
+        if (height > kLayoutTolerance)
+            thickness = VerticalSpace(cursor, height);
+    }
     cursor->y += before;
     KeepOnPage(cursor);
     if (!measure)
         NormalizeCursor(cursor);
+    const double m = cursor->y;
     cursor->y += after;
     KeepOnPage(cursor);
-    // Rules are drawn with the decorations, which come later.
+    if (measure || !style || (!style->border && !style->background))
+        return;
+    const int32_t align = enclosing && enclosing->style && enclosing->style->text ? enclosing->style->text->align : -1;
+    double left = x.first;
+    if (align == 2)
+        left = x.second - length;
+    else if (align == 3)
+        left = x.first + (W - length) / 2;
+    const double top = cursor->topMargin + m;
+    EmitBox(DecorationBox{left, left + length, cursor->page, cursor->page, top, top + thickness}, cursor, style, 0);
+}
+
+void CEKLayoutProcessor::EmitBox(const DecorationBox& box, const PageCursor* cursor, const EKStyleRecord* style,
+                                 int32_t layer)
+{
+    EmitBoxDecorations(&m_decorations, box, DecorationPage{cursor->topMargin, cursor->contentHeight}, style, layer);
 }

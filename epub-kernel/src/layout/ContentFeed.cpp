@@ -577,7 +577,24 @@ bool FillContentItem(void* user, ostral::BlockContentItem* item)
     if (!source || !source->pieces)
         return false;
     const std::vector<const EKPiece*>& pieces = *source->pieces;
-    // Floats are laid out as ordinary blocks for now: a float area never reaches the feed.
+    // A float area keeps its place free with an empty box, once per block.
+    if (const FloatArea* area = source->floatArea) {
+        source->floatArea = nullptr;
+        if (area->width >= 1 && area->height >= 1) {
+            item->itemNumber = source->itemCounter;
+            item->kind = ostral::kContentBox;
+            item->boxPlacement = ostral::kBoxFloats;
+            item->baselineFree = 1;
+            item->boxAlignment = area->rightSide ? 1 : 0;
+            SetFont(item, DefaultFont(source));
+            item->boxRect[0] = item->boxRect[1] = 0;
+            item->boxRect[2] = area->width;
+            item->boxRect[3] = area->height;
+            std::fill(item->boxMargins, item->boxMargins + 4, 0.0);
+            source->itemCounter += 1;
+            return true;
+        }
+    }
     for (;;) {
         if (source->ruby && source->ruby->nextSegment >= source->ruby->segments.size())
             source->ruby = nullptr;

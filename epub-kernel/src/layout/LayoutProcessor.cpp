@@ -40,6 +40,21 @@ std::pair<double, double> ClampBoxEdges(double x0, double x1, double insetLeft, 
     return {left, right};
 }
 
+void CopyPageGeometry(PageCursor* to, const PageCursor& from)
+{
+    to->page = from.page;
+    to->document = from.document;
+    to->topMargin = from.topMargin;
+    to->bottomMargin = from.bottomMargin;
+    to->leftMargin = from.leftMargin;
+    to->rightMargin = from.rightMargin;
+    to->pageX0 = from.pageX0;
+    to->pageY0 = from.pageY0;
+    to->pageX1 = from.pageX1;
+    to->pageY1 = from.pageY1;
+    to->contentHeight = from.contentHeight;
+}
+
 CEKLayoutProcessor::CEKLayoutProcessor(EKLayoutContext* context) : m_context(context)
 {
     for (char16_t c : std::u16string_view(u" \t\n\r\f0123456789~!#$%^&*()_|-=\\{}[]:;<>?,./@`'\""))
@@ -147,18 +162,42 @@ int32_t CEKLayoutProcessor::LayoutSpineItem(const EKPageDocument* document, int3
     }
     const int32_t firstPage = cursor->page;
     int32_t index = cursor->nextPiece;
-    LayoutPieces(nullptr, document ? document->pieces : cursor->document->pieces, cursor, &index, false);
+    PieceRefs pieces;
+    try {
+        for (const auto& piece : (document ? document : cursor->document)->pieces)
+            pieces.push_back(piece.get());
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    LayoutPieces(nullptr, pieces, cursor, &index, false);
     cursor->nextPiece = index;
     CloseStructureRecord();
     const std::size_t pieceCount = cursor->document->pieces.size();
     if (static_cast<std::size_t>(cursor->nextPiece) < pieceCount) {
         const int32_t page = cursor->page - 1;
+        m_decorations.Clear();
         m_cursors.erase(spinePosition);
         m_cursor = nullptr;
         return page;
     }
     if (cursor->y <= 0 && cursor->page > firstPage)
         --cursor->page;
+    // The body's background covers the item's pages, not the empty one a
+    // page-filling block leaves behind.
+    if (cursor->bodyBackground.kind == 2) {
+        const double width = std::fabs(cursor->pageX1 - cursor->pageX0);
+        const double height = std::fabs(cursor->pageY1 - cursor->pageY0);
+        try {
+            for (int32_t page = firstPage; page <= cursor->page && page >= firstPage; ++page)
+                m_decorations.backgrounds[0][page].push_back(BackgroundRect{0, 0, width, height, cursor->bodyBackground});
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    if (CJOVBookCallBack* callback = m_context->callback) {
+        callback->AddDecorations(m_decorations.borders[1], m_decorations.backgrounds[1], spinePosition, 1);
+        callback->AddDecorations(m_decorations.borders[0], m_decorations.backgrounds[0], spinePosition, 3);
+    }
+    m_decorations.Clear();
     record.lastPage = cursor->page;
     record.done = 1;
     const int32_t page = cursor->page;

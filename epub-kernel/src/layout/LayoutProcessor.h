@@ -4,10 +4,12 @@
 // processor (LineBlocks.cpp), in device pixels, handing page items,
 // structure records and links to the book through its internal callback. One
 // per book; Paginate calls BeginPagination once, then LayoutSpineItem per item
-// in spine order. Floats and tables lay out as ordinary blocks, list items get
-// no marker and no decoration is emitted.
+// in spine order. Borders and backgrounds are collected per spine item
+// (Decorations.h) and handed to the book when the item is done. Floats and
+// tables lay out as ordinary blocks.
 #include "jov/IJOVPage.h"
 #include "kernel/LayoutContext.h"
+#include "layout/Decorations.h"
 #include "style/StyleValues.h"
 
 #include "ostral/OstralProcessor.h"
@@ -24,7 +26,11 @@ struct EKPageDocument;
 struct EKPiece;
 struct EKStyleRecord;
 struct ProcessorEntry;
-struct FloatArea;
+struct TableCell;
+struct TableLayout;
+
+// The pieces a flow walks: a spine item's, or a table cell's content.
+using PieceRefs = std::vector<EKPiece*>;
 
 struct AnchorPosition {
     int32_t spinePosition = 0;
@@ -55,6 +61,16 @@ struct BlockBox {
     uint8_t emitDecorations = 0;
 };
 
+// The room a float keeps beside the text of a page cursor (Floats.cpp).
+struct FloatArea {
+    int32_t page = 0;         // the page the float ends on
+    double bottom = 0;        // y of its end on that page
+    uint8_t rightSide = 0;
+    double edge = 0;          // x of its side facing the text
+    double width = 0;         // space taken from the text
+    double height = 0;        // extent still to come below the cursor's y
+};
+
 struct FirstLineRecord {
     uint8_t placed = 0;
     int32_t page = 0;
@@ -69,7 +85,7 @@ struct PageCursor {
     uint8_t lineOpen = 0;
     double pendingMargin = 0;
     int32_t breakMark = 0;
-    FloatArea* floatArea = nullptr;
+    std::unique_ptr<FloatArea> floatArea;
     FirstLineRecord* firstLine = nullptr;
     std::vector<std::unique_ptr<BlockBox>> openBlocks;
     std::vector<const EKPiece*> pendingPieces;
@@ -100,12 +116,46 @@ public:
     const SpineLayoutRecord* Record(int32_t spinePosition) const;
 
     // The flow (BlockFlow.cpp).
-    void LayoutPieces(BlockBox* enclosing, const std::vector<std::unique_ptr<EKPiece>>& pieces, PageCursor* cursor,
+    void LayoutPieces(BlockBox* enclosing, const PieceRefs& pieces, PageCursor* cursor,
                       int32_t* index, bool measure);
     BlockBox* OpenBlock(BlockBox* enclosing, PageCursor* cursor, const EKPiece* piece, bool pageLevel);
     void CloseBlock(BlockBox* block, PageCursor* cursor, const EKStyleRecord* style, bool pageLevel);
     void ApplyBodyMargins(PageCursor* cursor, const EKPiece* piece);
     void LayoutRule(BlockBox* enclosing, PageCursor* cursor, const EKPiece* piece, bool measure);
+
+    // List markers (ListMarkers.cpp): the marker of the item whose start piece
+    // is pieces[index], opened as `item` in `list`.
+    void LayoutListMarker(const BlockBox* list, const BlockBox* item, PageCursor* cursor,
+                          const PieceRefs& pieces, std::size_t index);
+    // The offset of an item's first line below the cursor: the top margins and
+    // paddings of the blocks that open right after pieces[index].
+    double MarkerIndent(const PieceRefs& pieces, std::size_t index,
+                        const PageCursor* cursor) const;
+
+    // Floats (Floats.cpp), at page level only. LayoutFloat returns false when
+    // the block at pieces[*index] does not float; else *index is its end piece.
+    bool LayoutFloat(BlockBox* enclosing, PageCursor* cursor, const PieceRefs& pieces, std::size_t* index);
+    // A cursor for a float beside `cursor`'s float area, with its first-line record.
+    struct FloatCursor;
+    std::unique_ptr<FloatCursor> NewFloatCursor(PageCursor* cursor, bool rightSide);
+    bool RegisterFloat(PageCursor* cursor, const FloatCursor& floating, bool rightSide, const EKStyleRecord* style,
+                       double occupied);
+    // Before a line block: the band the float still takes; false when it was dropped.
+    bool UpdateFloatBand(PageCursor* cursor);
+
+    // Tables (TableLayout.cpp). LayoutTable returns the index of the piece
+    // before the outermost table's end piece.
+    int32_t LayoutTable(const PieceRefs& pieces, std::size_t start);
+    std::size_t CollectTable(const PieceRefs& pieces, std::size_t index,
+                             std::vector<std::unique_ptr<TableLayout>>* tables);
+    void ComputeColumnWidths(TableLayout* table);
+    void LayoutTableRows(TableLayout* table);
+    void PlaceCell(TableLayout* table, TableCell* cell);
+    void FinishCell(TableCell* cell, int32_t* page, double* bottom);
+
+    // Borders and backgrounds of a box on `layer` (0 normal flow, 1 floats).
+    void EmitBox(const DecorationBox& box, const PageCursor* cursor, const EKStyleRecord* style, int32_t layer);
+    const DecorationMaps& Decorations() const { return m_decorations; }
 
     // Line blocks (LineBlocks.cpp).
     void FlushLines(PageCursor* cursor, bool measure, double* maxRight = nullptr);
@@ -130,12 +180,16 @@ private:
     std::vector<int32_t> m_itemIds;
     __EKPIECE* m_structure = nullptr;
     int32_t m_lastParagraph = -1;
+    DecorationMaps m_decorations;
 };
 
 inline constexpr double kLayoutTolerance = 0.0001;
 
 // The text of a run made for a hyphen that the line breaking added.
 extern const char16_t kAddedHyphen[];
+
+// The page, margins and content height of `from`, for a cursor of a cell or a marker.
+void CopyPageGeometry(PageCursor* to, const PageCursor& from);
 
 // (x0, x1) narrowed by the insets when room is left.
 std::pair<double, double> ClampBoxEdges(double x0, double x1, double insetLeft, double insetRight);

@@ -24,6 +24,17 @@ constexpr int32_t kTagBr = 15;
 const char16_t kAddedHyphen[] = u"-";
 
 struct CEKLayoutProcessor::LineState {
+    // The glyphs of one piece on one line, for its inline decorations.
+    struct Span {
+        bool active = false;
+        const EKStyleRecord* style = nullptr;
+        int32_t bits = 0;
+        int32_t page = 0;
+        int32_t piece = -1;
+        double lineTop = 0, lineBottom = 0;
+        double rect[4] = {};
+    };
+    Span span;
     int32_t lastPiece = -1;
     int32_t lastPage = 0;
     const ContentRun* lastRun = nullptr;
@@ -47,7 +58,7 @@ ostral::IHTMLBlockLayoutEnumerator* CEKLayoutProcessor::StartBlockProcessor(Page
     processor->SetHyphenation(h >= 2 && h <= 4 ? h : 0);
     ostral::IHTMLBlockLayoutEnumerator* enumerator = nullptr;
     for (uint8_t attempt : {uint8_t{1}, uint8_t{0}}) {
-        BeginBlock(source, &cursor->pendingPieces, attempt, cursor->floatArea, 0, 0, width, cursor->contentHeight);
+        BeginBlock(source, &cursor->pendingPieces, attempt, cursor->floatArea.get(), 0, 0, width, cursor->contentHeight);
         const int result = processor->LayoutPulled();
         enumerator = processor->GetLayoutEnumerator();
         if ((result == 1 || result == 2) && enumerator)
@@ -185,6 +196,8 @@ void CEKLayoutProcessor::FlushLines(PageCursor* cursor, bool measure, double* ma
 {
     if (cursor->pendingPieces.empty())
         return;
+    if (cursor->floatArea)
+        UpdateFloatBand(cursor);
     double height = 0;
     ostral::IHTMLBlockLayoutEnumerator* e = StartBlockProcessor(cursor, &height);
     if (measure) {
@@ -262,6 +275,23 @@ void CEKLayoutProcessor::FlushLines(PageCursor* cursor, bool measure, double* ma
             cursor->firstLine->page = cursor->page;
             cursor->firstLine->y = cursor->y;
         }
+        LineState::Span& span = state.span;
+        const bool sameSpan = span.active && span.page == cursor->page && span.piece == piece->index &&
+                              std::fabs(span.lineTop - line.top) <= kLayoutTolerance &&
+                              std::fabs(span.lineBottom - line.bottom) <= kLayoutTolerance &&
+                              (m_structure || !structures);
+        if (sameSpan) {
+            span.rect[0] = std::min(span.rect[0], pageBox[0]);
+            span.rect[1] = std::max(span.rect[1], pageBox[1]);
+            span.rect[2] = std::max(span.rect[2], pageBox[2]);
+            span.rect[3] = std::min(span.rect[3], pageBox[3]);
+        } else {
+            if (span.active && span.bits)
+                EmitInlineDecoration(&m_decorations, *m_context, span.style, span.bits, span.rect, span.page,
+                                     cursor->right - cursor->left);
+            span = LineState::Span{true, piece->style, DecorationFlags(piece->style), cursor->page, piece->index,
+                                   line.top, line.bottom, {pageBox[0], pageBox[1], pageBox[2], pageBox[3]}};
+        }
         const int32_t offset = std::max(0, g.number - run->firstCharacter);
         if (piece->index != state.lastPiece || (structures && !m_structure)) {
             if (structures)
@@ -314,6 +344,9 @@ void CEKLayoutProcessor::FlushLines(PageCursor* cursor, bool measure, double* ma
     }
     if (structures)
         CloseStructureRecord();
+    if (state.span.active && state.span.bits)
+        EmitInlineDecoration(&m_decorations, *m_context, state.span.style, state.span.bits, state.span.rect,
+                             state.span.page, cursor->right - cursor->left);
     if (cursor->lineOpen)
         cursor->y += cursor->lineBottom - cursor->lineTop;
     // A line taller than the page ends its page; what follows starts on the next.
