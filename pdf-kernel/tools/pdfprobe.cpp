@@ -21,6 +21,8 @@
 //                               style, then each segment and the clip path in device space
 //   pdfprobe graphics FILE P    the records of a graphic run of page P: each segment, end of
 //                               path and paint (colour as the packed value in hex, line style)
+//   pdfprobe draw FILE P        the device calls of a drawing run of page P, one a line: fills,
+//                               strokes and clips with their device path, saves, restores
 // --password=PW anywhere gives the password the callback answers with.
 // --no-cms turns the CMYK table off (HUL_SetUseColorCMS(0)).
 // Exit status 0 on success, 1 when the file does not open, 2 on a usage error.
@@ -476,12 +478,13 @@ int ShowGlyphs(CDLDoc* doc, int32_t pageNumber)
 
 int ShowPaths(CDLDoc* doc, int32_t pageNumber);
 int ShowGraphics(CDLDoc* doc, int32_t pageNumber);
+int ShowDraw(CDLDoc* doc, int32_t pageNumber);
 
 namespace {
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: pdfprobe xref|obj|objects|stream|pages|open|key|info|fonts|glyphs|paths|graphics FILE [N [G]] [--password=PW]\n");
+    std::fprintf(stderr, "usage: pdfprobe xref|obj|objects|stream|pages|open|key|info|fonts|glyphs|paths|graphics|draw FILE [N [G]] [--password=PW]\n");
     return 2;
 }
 
@@ -505,7 +508,7 @@ int main(int argc, char** argv)
         return Usage();
     const std::string command = argv[1];
     const bool needsNumber = command == "obj" || command == "stream" || command == "colour" || command == "glyphs" ||
-                             command == "paths" || command == "graphics";
+                             command == "paths" || command == "graphics" || command == "draw";
     if (needsNumber && argc < 4)
         return Usage();
     CDLDoc doc;
@@ -537,6 +540,8 @@ int main(int argc, char** argv)
         return ShowPaths(&doc, number);
     if (command == "graphics")
         return ShowGraphics(&doc, number);
+    if (command == "draw")
+        return ShowDraw(&doc, number);
     if (command == "colour")
         return ShowColour(&doc, number, argc, argv, 4);
     return Usage();
