@@ -283,6 +283,32 @@ def compare_calls(name, ours, theirs):
             fail(f"{name} (draw) #{i}: segments {so} against {st}")
 
 
+# Mean difference per channel allowed against pdftoppm -r 72: antialiased
+# edges differ, and pdftoppm moves stroke edges onto whole pixels.
+RASTER_MEAN = 2.0
+
+
+def read_ppm(path):
+    data = open(path, "rb").read()
+    magic, size, _, pixels = data.split(b"\n", 3)
+    width, height = (int(v) for v in size.split())
+    return width, height, pixels
+
+
+def compare_raster(name, tool, path, folder):
+    ours = os.path.join(folder, name + ".ppm")
+    probe(tool, "raster", path, "1", ours)
+    stem = os.path.join(folder, name + "_ref")
+    run(["pdftoppm", "-r", "72", "-singlefile", path, stem])
+    a, b = read_ppm(ours), read_ppm(stem + ".ppm")
+    if a[:2] != b[:2]:
+        fail(f"{name} (raster): size {a[:2]} against {b[:2]}")
+        return
+    mean = sum(abs(x - y) for x, y in zip(a[2], b[2])) / max(1, len(a[2]))
+    if mean > RASTER_MEAN:
+        fail(f"{name} (raster): mean difference {mean:.3f} from pdftoppm")
+
+
 def main():
     tool = sys.argv[1]
     if not shutil.which("mutool"):
@@ -296,6 +322,7 @@ def main():
             theirs = mutool_paths(path)
             compare(name, probe_paths(tool, path), theirs)
             compare_calls(name, probe_calls(tool, path), mutool_calls(path))
+            compare_raster(name, tool, path, folder)
             if name not in GRAPHIC_SKIP:
                 # Graphic runs keep line widths as the content gives them.
                 untransformed = [t[:3] + ((t[3] / t[7]) if t[0] == "stroke" else None,) + t[4:7] for t in theirs]
