@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "KeepingSink.h"
 #include "RecordingDevice.h"
 #include "content/ContentStream.h"
 #include "content/GraphicObject.h"
@@ -13,29 +14,10 @@
 
 namespace {
 
-// Keeps the display items of every group in order.
-struct DrawSink : ISLGroupSink {
-    ~DrawSink() override
-    {
-        for (CSLDisplayItem& item : items) {
-            item.object->Release();
-            delete item.state;
-        }
-    }
-    void AddGroup(const char*, const std::vector<CSLDisplayItem>& group) override
-    {
-        for (const CSLDisplayItem& item : group) {
-            item.object->AddRef();
-            items.push_back(item);
-        }
-    }
-    std::vector<CSLDisplayItem> items;
-};
-
 // The page's space runs y up from its top edge; the device's y runs down.
 const double kFlip[6] = {1, 0, 0, -1, 0, 0};
 
-void DrawItems(const DrawSink& sink, IHULRenderDevice& device, void* context)
+void DrawItems(const CKeepingSink& sink, IHULRenderDevice& device, void* context)
 {
     for (const CSLDisplayItem& item : sink.items)
         item.object->Draw(&device, context, kFlip, nullptr, nullptr, item.state, false, false);
@@ -47,7 +29,7 @@ int ShowDraw(CDLDoc* doc, int32_t pageNumber)
 {
     if (pageNumber < 1 || pageNumber > doc->GetPageCount())
         return 2;
-    DrawSink sink;
+    CKeepingSink sink;
     doc->GetPageAt(pageNumber - 1)->RunContent(0, &sink, nullptr);
     CRecordingDevice device;
     DrawItems(sink, device, &device);
@@ -69,7 +51,7 @@ int ShowRaster(CDLDoc* doc, int32_t pageNumber, const char* outPath)
         return 1;
     }
     const int32_t width = static_cast<int32_t>(w), height = static_cast<int32_t>(h);
-    DrawSink sink;
+    CKeepingSink sink;
     page->RunContent(0, &sink, nullptr);
     std::unique_ptr<IHULRenderDevice> device(NewHULRenderDevice(1));
     std::vector<uint32_t> pixels(size_t(width) * size_t(height), 0xFFFFFFFFu);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "PdfTestSupport.h"
+#include "KeepingSink.h"
 #include "RecordingDevice.h"
 #include "content/ContentStream.h"
 #include "content/GraphicsState.h"
@@ -18,24 +19,6 @@ std::string Stream(const std::string& data)
 {
     return "<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
 }
-
-struct Sink : ISLGroupSink {
-    ~Sink() override
-    {
-        for (CSLDisplayItem& item : items) {
-            item.object->Release();
-            delete item.state;
-        }
-    }
-    void AddGroup(const char*, const std::vector<CSLDisplayItem>& group) override
-    {
-        for (const CSLDisplayItem& item : group) {
-            item.object->AddRef();
-            items.push_back(item);
-        }
-    }
-    std::vector<CSLDisplayItem> items;
-};
 
 // Runs the content on a 200 x 100 page in the drawing mode and draws every
 // entry with the page's space (y up from the top edge) flipped into device
@@ -54,7 +37,7 @@ std::vector<std::string> DrawContent(const std::string& content)
     const double box[4] = {0, 0, 200, 100};
     CSLState base(0, box);
     base.SetCTM(1, 0, 0, 1, 0, 0);
-    Sink sink;
+    CKeepingSink sink;
     CSLContentStream interpreter;
     EXPECT_TRUE(interpreter.RunContent(&doc.doc, stream, resources, base, 0, &sink));
     CRecordingDevice device;

@@ -52,6 +52,20 @@ def fixture(content, box):
     return pdf_fixtures.write(objs)
 
 
+def trace_segments(element, point):
+    segments = []
+    for s in element:
+        if s.tag == "moveto":
+            segments.append(("m", [point(s.get("x"), s.get("y"))]))
+        elif s.tag == "lineto":
+            segments.append(("l", [point(s.get("x"), s.get("y"))]))
+        elif s.tag == "curveto":
+            segments.append(("c", [point(s.get(f"x{i}"), s.get(f"y{i}")) for i in (1, 2, 3)]))
+        elif s.tag == "closepath":
+            segments.append(("h", []))
+    return segments
+
+
 def mutool_paths(path):
     """(role, rule, colour, width, cap, join, segments) of each painted path."""
     r = run(["mutool", "trace", path])
@@ -66,16 +80,7 @@ def mutool_paths(path):
         def point(x, y):
             x, y = float(x), float(y)
             return (a * x + c * y + e, -(b * x + d * y + f))
-        segments = []
-        for s in element:
-            if s.tag == "moveto":
-                segments.append(("m", [point(s.get("x"), s.get("y"))]))
-            elif s.tag == "lineto":
-                segments.append(("l", [point(s.get("x"), s.get("y"))]))
-            elif s.tag == "curveto":
-                segments.append(("c", [point(s.get(f"x{i}"), s.get(f"y{i}")) for i in (1, 2, 3)]))
-            elif s.tag == "closepath":
-                segments.append(("h", []))
+        segments = trace_segments(element, point)
         colour = [float(v) for v in element.get("color").split()]
         if len(colour) == 1:
             colour = colour * 3
@@ -197,20 +202,6 @@ def compare(name, ours, theirs):
         if len(so) != len(st) or any(a[0] != b[0] or len(a[1]) != len(b[1]) or
                                      not all(close(p, q) for p, q in zip(a[1], b[1])) for a, b in zip(so, st)):
             fail(f"{name} #{i}: segments {so} against {st}")
-
-
-def trace_segments(element, point):
-    segments = []
-    for s in element:
-        if s.tag == "moveto":
-            segments.append(("m", [point(s.get("x"), s.get("y"))]))
-        elif s.tag == "lineto":
-            segments.append(("l", [point(s.get("x"), s.get("y"))]))
-        elif s.tag == "curveto":
-            segments.append(("c", [point(s.get(f"x{i}"), s.get(f"y{i}")) for i in (1, 2, 3)]))
-        elif s.tag == "closepath":
-            segments.append(("h", []))
-    return segments
 
 
 def without_closing_lines(segments):
