@@ -1,8 +1,10 @@
 // Opens a PDF from the input and runs the content of every page in the
-// drawing, graphic-operation and data-object modes.
+// drawing, graphic-operation and data-object modes; the drawing run's items
+// are drawn on a recording device.
 #include <cstdint>
 #include <vector>
 
+#include "RecordingDevice.h"
 #include "content/ContentStream.h"
 #include "content/GraphicObject.h"
 #include "content/GraphicsState.h"
@@ -12,13 +14,18 @@
 
 namespace {
 
-// Takes the groups of a drawing run and lets them go at once.
+// Draws the groups of a drawing run and lets them go at once.
 struct DroppingSink : ISLGroupSink {
     void AddGroup(const char*, const std::vector<CSLDisplayItem>& items) override
     {
-        for (const CSLDisplayItem& item : items)
+        const double flip[6] = {1, 0, 0, -1, 0, 0};
+        for (const CSLDisplayItem& item : items) {
+            item.object->Draw(&device, &device, flip, nullptr, nullptr, item.state, false, false);
             delete item.state;
+        }
+        device.calls.clear();
     }
+    CRecordingDevice device;
 };
 
 }  // namespace

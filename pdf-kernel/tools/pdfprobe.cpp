@@ -21,6 +21,9 @@
 //                               style, then each segment and the clip path in device space
 //   pdfprobe graphics FILE P    the records of a graphic run of page P: each segment, end of
 //                               path and paint (colour as the packed value in hex, line style)
+//   pdfprobe draw FILE P        the device calls of a drawing run of page P, one a line: fills,
+//                               strokes and clips with their device path, saves, restores
+//   pdfprobe raster FILE P OUT  page P drawn on the raster device at 72 dpi, written as a PPM
 // --password=PW anywhere gives the password the callback answers with.
 // --no-cms turns the CMYK table off (HUL_SetUseColorCMS(0)).
 // Exit status 0 on success, 1 when the file does not open, 2 on a usage error.
@@ -476,12 +479,14 @@ int ShowGlyphs(CDLDoc* doc, int32_t pageNumber)
 
 int ShowPaths(CDLDoc* doc, int32_t pageNumber);
 int ShowGraphics(CDLDoc* doc, int32_t pageNumber);
+int ShowDraw(CDLDoc* doc, int32_t pageNumber);
+int ShowRaster(CDLDoc* doc, int32_t pageNumber, const char* outPath);
 
 namespace {
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: pdfprobe xref|obj|objects|stream|pages|open|key|info|fonts|glyphs|paths|graphics FILE [N [G]] [--password=PW]\n");
+    std::fprintf(stderr, "usage: pdfprobe xref|obj|objects|stream|pages|open|key|info|fonts|glyphs|paths|graphics|draw|raster FILE [N [G]] [--password=PW]\n");
     return 2;
 }
 
@@ -505,7 +510,8 @@ int main(int argc, char** argv)
         return Usage();
     const std::string command = argv[1];
     const bool needsNumber = command == "obj" || command == "stream" || command == "colour" || command == "glyphs" ||
-                             command == "paths" || command == "graphics";
+                             command == "paths" || command == "graphics" || command == "draw" ||
+                             command == "raster";
     if (needsNumber && argc < 4)
         return Usage();
     CDLDoc doc;
@@ -537,6 +543,10 @@ int main(int argc, char** argv)
         return ShowPaths(&doc, number);
     if (command == "graphics")
         return ShowGraphics(&doc, number);
+    if (command == "draw")
+        return ShowDraw(&doc, number);
+    if (command == "raster")
+        return argc > 4 ? ShowRaster(&doc, number, argv[4]) : Usage();
     if (command == "colour")
         return ShowColour(&doc, number, argc, argv, 4);
     return Usage();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "content/GraphicObject.h"
+#include "render/HULRenderDevice.h"
 
 // How a path is painted: 0 not yet, 1 f/F, 2 f*, 3 S, 4 B, 5 B*, 6 s, 7 b,
 // 8 b*, 9 clip only. 2, 5 and 8 use the even-odd rule.
@@ -27,8 +28,11 @@ enum PathPaintKind : int32_t {
 class CSLPath final : public CSLGraphicObject {
 public:
     int32_t GetKind() override { return GRAPHIC_PATH; }
-    // Painting on a device comes with the path painting of the render work.
-    void Draw(IHULRenderDevice*, void*, const double*, const double*, void*, CSLState*, bool, bool) override {}
+    // Replays the path mapped by the state's matrix and then matrix, fills
+    // and strokes it by its paint kind and clips to it by its clip mode.
+    // Pattern paints are not drawn yet.
+    void Draw(IHULRenderDevice* device, void* context, const double matrix[6], const double area[4], void* pass,
+              CSLState* state, bool maskFlag, bool passFlag) override;
 
     void AddSegment(int32_t opcode, const double* values, int32_t count);
     const std::vector<std::pair<int32_t, double>>& Items() const { return m_items; }
@@ -45,6 +49,12 @@ public:
 private:
     std::vector<std::pair<int32_t, double>> m_items;
 };
+
+// Sets up a device pen from the state's line style, stroke colour and
+// opacity; matrix maps the state's space to the device. With scaled set the
+// width and dashes are given in device units and the pen keeps no transform.
+void ConfigurePen(IHULRenderDevice* device, IHULRenderPen* pen, const CSLState* state, const double matrix[6],
+                  bool scaled);
 
 // Makes a graphic object of the kind (null for kinds not made here yet).
 CSLGraphicObject* CreateGraphicObject(int32_t kind);

@@ -2,6 +2,7 @@
 #include "hul/Document.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "content/ContentStream.h"
@@ -378,8 +379,11 @@ void CDLDoc::WalkPages(const CHULObjectHandle& nodeRef, int32_t depth, const CHU
     ReadRect(node.DictGetResolvedByName("MediaBox"), media);
     const bool hasCrop = ReadRect(node.DictGetResolvedByName("CropBox"), crop) || hadCrop;
     CHULObjectHandle ownRotate = node.DictGet(PdfNames::Rotate);
-    if (ownRotate.IsNumber())
-        rotate = static_cast<int32_t>(ownRotate.GetNumber());
+    if (ownRotate.IsNumber()) {
+        // A turn outside the int range (or not a number) is damage: no turn.
+        const double turn = ownRotate.GetNumber();
+        rotate = std::fabs(turn) < 1e9 ? static_cast<int32_t>(turn) : 0;
+    }
 
     CHULObjectHandle kids = node.DictGet(PdfNames::Kids);
     CHULObjectHandle type = node.DictGet(PdfNames::Type);

@@ -81,3 +81,16 @@ TEST(PdfPageRun, NewFontsAreDeliveredPageByPage)
     EXPECT_EQ(doc.doc.GetNewFontList(1, &fonts), 2);
     EXPECT_EQ(Names(fonts), (std::vector<std::u16string>{u"Helvetica", u"Courier"}));
 }
+
+// A turn too large for an int is damage: the page is not turned.
+TEST(PdfPageRun, AnOutOfRangeRotateGivesNoTurn)
+{
+    const std::string turn = "/Rotate 44" + std::string(64, '0');
+    MemoryDoc doc(BuildPdf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                            {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 200 100] >>"},
+                            {3, "<< /Type /Page /Parent 2 0 R " + turn + " >>"}},
+                           "/Root 1 0 R"));
+    ASSERT_TRUE(doc.opened);
+    ASSERT_NE(doc.doc.GetPage(1), nullptr);
+    EXPECT_EQ(doc.doc.GetPage(1)->GetRotate(), 0);
+}

@@ -52,6 +52,20 @@ def fixture(content, box):
     return pdf_fixtures.write(objs)
 
 
+def trace_segments(element, point):
+    segments = []
+    for s in element:
+        if s.tag == "moveto":
+            segments.append(("m", [point(s.get("x"), s.get("y"))]))
+        elif s.tag == "lineto":
+            segments.append(("l", [point(s.get("x"), s.get("y"))]))
+        elif s.tag == "curveto":
+            segments.append(("c", [point(s.get(f"x{i}"), s.get(f"y{i}")) for i in (1, 2, 3)]))
+        elif s.tag == "closepath":
+            segments.append(("h", []))
+    return segments
+
+
 def mutool_paths(path):
     """(role, rule, colour, width, cap, join, segments) of each painted path."""
     r = run(["mutool", "trace", path])
@@ -66,16 +80,7 @@ def mutool_paths(path):
         def point(x, y):
             x, y = float(x), float(y)
             return (a * x + c * y + e, -(b * x + d * y + f))
-        segments = []
-        for s in element:
-            if s.tag == "moveto":
-                segments.append(("m", [point(s.get("x"), s.get("y"))]))
-            elif s.tag == "lineto":
-                segments.append(("l", [point(s.get("x"), s.get("y"))]))
-            elif s.tag == "curveto":
-                segments.append(("c", [point(s.get(f"x{i}"), s.get(f"y{i}")) for i in (1, 2, 3)]))
-            elif s.tag == "closepath":
-                segments.append(("h", []))
+        segments = trace_segments(element, point)
         colour = [float(v) for v in element.get("color").split()]
         if len(colour) == 1:
             colour = colour * 3
@@ -199,6 +204,102 @@ def compare(name, ours, theirs):
             fail(f"{name} #{i}: segments {so} against {st}")
 
 
+def without_closing_lines(segments):
+    """Drops a line back to the figure's start just before its close."""
+    out, start = [], None
+    for kind, pts in segments:
+        if kind == "m":
+            start = pts[0]
+        if kind == "h" and out and out[-1][0] == "l" and start and close(out[-1][1][0], start):
+            out.pop()
+        out.append((kind, pts))
+    return out
+
+
+def mutool_calls(path):
+    """The fills, strokes and clips of mutool trace in order, points in device pixels (y down)."""
+    out = []
+    for element in ET.fromstring(run(["mutool", "trace", path]).stdout).iter():
+        if element.tag not in ("fill_path", "stroke_path", "clip_path"):
+            continue
+        a, b, c, d, e, f = (float(v) for v in element.get("transform").split())
+
+        def point(x, y):
+            x, y = float(x), float(y)
+            return (a * x + c * y + e, b * x + d * y + f)
+        if element.tag == "stroke_path":
+            kind = "stroke"
+        else:
+            even_odd = element.get("winding") not in ("nonzero", None)
+            kind = ("fill" if element.tag == "fill_path" else "clip") + ("_eo" if even_odd else "_nz")
+        out.append((kind, without_closing_lines(trace_segments(element, point))))
+    return out
+
+
+def probe_calls(tool, path):
+    """The same from pdfprobe draw (saves, restores and blend modes left out)."""
+    out = []
+    for line in probe(tool, "draw", path, "1").decode().splitlines():
+        words = line.split()
+        if words[0] not in ("fill_nz", "fill_eo", "stroke", "clip_nz", "clip_eo"):
+            continue
+        segments, i = [], 1
+        while i < len(words) and words[i] not in ("m", "l", "c", "h", "re"):
+            i += 1
+        while i < len(words):
+            op = words[i]
+            n = {"m": 2, "l": 2, "c": 6, "h": 0, "re": 4}[op]
+            values = [float(v) for v in words[i + 1:i + 1 + n]]
+            pts = list(zip(values[0::2], values[1::2]))
+            if op == "re":
+                x, y, w, h = values
+                segments += [("m", [(x, y)]), ("l", [(x + w, y)]), ("l", [(x + w, y + h)]), ("l", [(x, y + h)]),
+                             ("h", [])]
+            else:
+                segments.append((op, pts))
+            i += 1 + n
+        out.append((words[0], without_closing_lines(segments)))
+    return out
+
+
+def compare_calls(name, ours, theirs):
+    kinds = ([k for k, _ in ours], [k for k, _ in theirs])
+    if kinds[0] != kinds[1]:
+        fail(f"{name} (draw): calls {kinds[0]} against {kinds[1]}")
+        return
+    for i, ((_, so), (_, st)) in enumerate(zip(ours, theirs)):
+        near = lambda p, q: abs(p[0] - q[0]) <= 0.01 and abs(p[1] - q[1]) <= 0.01  # noqa: E731
+        if len(so) != len(st) or any(a[0] != b[0] or len(a[1]) != len(b[1]) or
+                                     not all(near(p, q) for p, q in zip(a[1], b[1])) for a, b in zip(so, st)):
+            fail(f"{name} (draw) #{i}: segments {so} against {st}")
+
+
+# Mean difference per channel allowed against pdftoppm -r 72: antialiased
+# edges differ, and pdftoppm moves stroke edges onto whole pixels.
+RASTER_MEAN = 2.0
+
+
+def read_ppm(path):
+    data = open(path, "rb").read()
+    magic, size, _, pixels = data.split(b"\n", 3)
+    width, height = (int(v) for v in size.split())
+    return width, height, pixels
+
+
+def compare_raster(name, tool, path, folder):
+    ours = os.path.join(folder, name + ".ppm")
+    probe(tool, "raster", path, "1", ours)
+    stem = os.path.join(folder, name + "_ref")
+    run(["pdftoppm", "-r", "72", "-singlefile", path, stem])
+    a, b = read_ppm(ours), read_ppm(stem + ".ppm")
+    if a[:2] != b[:2]:
+        fail(f"{name} (raster): size {a[:2]} against {b[:2]}")
+        return
+    mean = sum(abs(x - y) for x, y in zip(a[2], b[2])) / max(1, len(a[2]))
+    if mean > RASTER_MEAN:
+        fail(f"{name} (raster): mean difference {mean:.3f} from pdftoppm")
+
+
 def main():
     tool = sys.argv[1]
     if not shutil.which("mutool"):
@@ -211,6 +312,8 @@ def main():
                 out.write(fixture(content, box))
             theirs = mutool_paths(path)
             compare(name, probe_paths(tool, path), theirs)
+            compare_calls(name, probe_calls(tool, path), mutool_calls(path))
+            compare_raster(name, tool, path, folder)
             if name not in GRAPHIC_SKIP:
                 # Graphic runs keep line widths as the content gives them.
                 untransformed = [t[:3] + ((t[3] / t[7]) if t[0] == "stroke" else None,) + t[4:7] for t in theirs]
