@@ -59,6 +59,8 @@ private:
   // the file's size is asked only when `start` lies past the end last known.
   bool StartsWithinFile(int64_t start);
   int32_t WriteBack();
+  // A write of a window's size or more: straight to the file.
+  int32_t WriteThrough(const uint8_t* data, int64_t count);
 
   CWideString m_path;
   std::FILE* m_handle = nullptr;
