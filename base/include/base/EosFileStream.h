@@ -48,6 +48,7 @@ public:
   // where the files allow it and through a buffer where they do not. This
   // stream must be open for writing, `source` (another stream) for reading.
   int32_t AppendFrom(CEosFileStream& source, int64_t from, int64_t count);
+  const CWideString& Path() const { return m_path; }
 
 private:
   bool MayWrite() const { return m_mode != EOS_MODE_READ; }
