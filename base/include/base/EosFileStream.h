@@ -48,6 +48,7 @@ public:
   // where the files allow it and through a buffer where they do not. This
   // stream must be open for writing, `source` (another stream) for reading.
   int32_t AppendFrom(CEosFileStream& source, int64_t from, int64_t count);
+  const CWideString& Path() const { return m_path; }
 
 private:
   bool MayWrite() const { return m_mode != EOS_MODE_READ; }
@@ -59,6 +60,8 @@ private:
   // the file's size is asked only when `start` lies past the end last known.
   bool StartsWithinFile(int64_t start);
   int32_t WriteBack();
+  // A write of a window's size or more: straight to the file.
+  int32_t WriteThrough(const uint8_t* data, int64_t count);
 
   CWideString m_path;
   std::FILE* m_handle = nullptr;

@@ -4,6 +4,7 @@
 #include "StreamRules.h"
 
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -241,6 +242,8 @@ int32_t CEosFileStream::Write(const void* data, int64_t count) {
   const uint8_t* in = static_cast<const uint8_t*>(data);
   int64_t done = 0;
   while (done < count) {
+    if (count - done >= eos::kWindowSize)
+      return WriteThrough(in + done, count - done);
     int32_t code = EOS_OK;
     if (m_dirty && (m_windowFill == eos::kWindowSize || !WindowCovers(m_position)) &&
         (code = WriteBack()) != EOS_OK)
@@ -257,6 +260,46 @@ int32_t CEosFileStream::Write(const void* data, int64_t count) {
     m_dirty = true;
   }
   return EOS_OK;
+}
+
+int32_t CEosFileStream::WriteThrough(const uint8_t* data, int64_t count) {
+  // Dirty window data that ends where the bytes start goes in the same call;
+  // other window data reaches the file first. The window starts empty after.
+  int64_t head = 0;
+  if (m_dirty && WindowEnd() == m_position)
+    head = m_windowFill;
+  else if (WriteBack() != EOS_OK)
+    return EOS_E_FAIL;
+  const int64_t start = FileOffset(m_position - head);
+  if (!StartsWithinFile(start))
+    return EOS_E_FAIL;
+  const int fd = fileno(m_handle);
+  const int64_t total = head + count;
+  int64_t done = 0;
+  while (done < total) {
+    ssize_t moved;
+    if (done < head) {
+      iovec parts[2] = {{m_window.get() + done, static_cast<size_t>(head - done)},
+                        {const_cast<uint8_t*>(data), static_cast<size_t>(count)}};
+      moved = pwritev(fd, parts, 2, static_cast<off_t>(start + done));
+    } else {
+      moved = pwrite(fd, data + (done - head), static_cast<size_t>(total - done), static_cast<off_t>(start + done));
+    }
+    if (moved < 0 && errno == EINTR)
+      continue;
+    if (moved <= 0)
+      break;
+    done += moved;
+  }
+  if (done < head)
+    return EOS_E_FAIL;  // the window stays dirty
+  m_dirty = false;
+  m_fileEnd = std::max(m_fileEnd, start + done);
+  m_position += done - head;
+  m_size = std::max(m_size, m_position);
+  m_windowOffset = m_position;
+  m_windowFill = 0;
+  return done == total ? EOS_OK : EOS_E_FAIL;
 }
 
 int32_t CEosFileStream::Flush() {

@@ -11,12 +11,27 @@
 namespace {
 
 constexpr int64_t kCopyBlock = 65536;
+// Data in memory goes to a file in pieces up to this size: one write each.
+constexpr int64_t kLargestFileCopy = 4 * 1024 * 1024;
+
+bool IsMemoryKind(int32_t kind) {
+  return kind == EOS_KIND_MEMORY || kind == EOS_KIND_DYNAMIC_MEMORY;
+}
+
+// The piece of a copy: the whole of a source in memory bound for a file, as
+// far as kLargestFileCopy goes; kCopyBlock otherwise.
+int64_t CopyPiece(IEosStream* destination, IEosStream* source, int64_t count) {
+  if (destination->GetKind() != EOS_KIND_FILE || !IsMemoryKind(source->GetKind()))
+    return kCopyBlock;
+  int64_t size = count != 0 ? count : source->GetSize();
+  return std::clamp(size, kCopyBlock, kLargestFileCopy);
+}
 
 int32_t CopyBlocks(IEosStream* destination, IEosStream* source, uint8_t* checksum, int64_t count,
-                   uint8_t* buffer) {
+                   uint8_t* buffer, int64_t piece) {
   int64_t remaining = count;
   while (!source->IsEOF()) {
-    int64_t want = count == 0 ? kCopyBlock : std::min(kCopyBlock, remaining);
+    int64_t want = count == 0 ? piece : std::min(piece, remaining);
     int64_t got = 0;
     if (source->Read(buffer, want, got) != EOS_OK)
       return EOS_E_COPY;
@@ -49,13 +64,14 @@ int32_t CopyEosStream(IEosStream* destination, IEosStream* source, uint8_t* chec
     code = destination->Seek(0, destinationOrigin);
   if (code != EOS_OK)
     return code;
-  std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kCopyBlock]());
+  const int64_t piece = CopyPiece(destination, source, count);
+  std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[static_cast<size_t>(piece)]);
   if (!buffer)
     return EOS_E_NO_MEMORY;
   if (checksum)
     *checksum = 0;
   try {
-    return CopyBlocks(destination, source, checksum, count, buffer.get());
+    return CopyBlocks(destination, source, checksum, count, buffer.get(), piece);
   } catch (...) {
     return EOS_E_COPY;
   }

@@ -121,6 +121,53 @@ TEST_F(FileStreamTest, LongReadCrossesWindowsAndStopsAtTheEnd) {
   EXPECT_TRUE(std::equal(data.begin(), data.end(), buffer.begin()));
 }
 
+// Writes of a window's size or more go straight to the file: window data
+// written before them, and window data read before them, must stay right.
+TEST_F(FileStreamTest, LargeWritesKeepTheWindowTrue) {
+  struct Step {
+    int64_t at;      // seek here first
+    int64_t write;   // bytes to write, or 0 to read `read` bytes
+    int64_t read;
+  };
+  struct Case {
+    const char* name;
+    size_t initial;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"small head then large data", 0, {{0, 10, 0}, {10, 200000, 0}, {0, 0, 200010}}},
+      {"large write over read data", 300000,
+       {{1000, 0, 100}, {500, 100000, 0}, {1000, 0, 70000}, {150000, 10, 0}, {150010, 70000, 0}, {0, 0, 300000}}},
+      {"large write past the end", 1000, {{900, 70000, 0}, {70900, 5, 0}, {0, 0, 70905}}},
+      {"head ahead of the window", 200000, {{100, 0, 10}, {65636, 20, 0}, {150000, 65536, 0}, {0, 0, 215536}}},
+  };
+  uint32_t seed = 10;
+  for (const Case& c : cases) {
+    Bytes model = MakeData(c.initial, seed++);
+    WriteFile(m_dir.File("large"), model);
+    StreamPtr stream = File("large", false, EOS_MODE_READ_WRITE);
+    for (const Step& step : c.steps) {
+      ASSERT_EQ(stream->Seek(step.at, EOS_SEEK_BEGIN), EOS_OK) << c.name;
+      if (step.write > 0) {
+        const Bytes data = MakeData(size_t(step.write), seed++);
+        ASSERT_EQ(stream->Write(data.data(), step.write), EOS_OK) << c.name;
+        if (model.size() < size_t(step.at + step.write))
+          model.resize(size_t(step.at + step.write));
+        std::copy(data.begin(), data.end(), model.begin() + step.at);
+        EXPECT_EQ(stream->Tell(), step.at + step.write) << c.name;
+      } else {
+        Bytes got(size_t(step.read));
+        int64_t count = 0;
+        ASSERT_EQ(stream->Read(got.data(), step.read, count), EOS_OK) << c.name;
+        ASSERT_EQ(count, step.read) << c.name;
+        EXPECT_TRUE(std::equal(got.begin(), got.end(), model.begin() + step.at)) << c.name << " at " << step.at;
+      }
+      EXPECT_EQ(stream->GetSize(), int64_t(model.size())) << c.name;
+    }
+    ASSERT_EQ(stream->Close(), EOS_OK) << c.name;
+    EXPECT_EQ(ReadFile(m_dir.File("large")), model) << c.name;
+  }
+}
+
 TEST_F(FileStreamTest, DataReachesTheDiskOnFlushAndClose) {
   StreamPtr stream = File("data", false, EOS_MODE_WRITE);
   const Bytes data = MakeData(100000);

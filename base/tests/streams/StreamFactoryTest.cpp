@@ -181,6 +181,29 @@ TEST_F(CopyTest, ChecksumIsTheXorOfTheBytesCopied) {
   EXPECT_EQ(checksum, expected);
 }
 
+// Memory bound for a file goes in large pieces: the bytes and the checksum
+// are those of the small pieces.
+TEST_F(CopyTest, MemoryToFileInLargePieces) {
+  TempDir dir;
+  const Bytes data = MakeData(5 * 1024 * 1024 + 123, 9);
+  StreamPtr source = MemoryHolding(data);
+  ASSERT_EQ(source->Open(EOS_MODE_READ), EOS_OK);
+  const std::u16string path = Wide(dir.File("copy"));
+  EosFileStreamParams params{path.c_str(), 0};
+  StreamPtr file = Create(EOS_KIND_FILE, &params, EOS_MODE_WRITE);
+  ASSERT_EQ(file->Write("head", 4), EOS_OK);
+  uint8_t checksum = 0;
+  ASSERT_EQ(CopyEosStream(file.get(), source.get(), &checksum, EOS_SEEK_END, 0), EOS_OK);
+  ASSERT_EQ(file->Close(), EOS_OK);
+  Bytes expected = {'h', 'e', 'a', 'd'};
+  expected.insert(expected.end(), data.begin(), data.end());
+  EXPECT_EQ(ReadFile(dir.File("copy")), expected);
+  uint8_t xored = 0;
+  for (uint8_t byte : data)
+    xored ^= byte;
+  EXPECT_EQ(checksum, xored);
+}
+
 TEST_F(CopyTest, RefusesBadStreams) {
   EXPECT_EQ(CopyEosStream(nullptr, m_source.get(), nullptr, 0, 0), EOS_E_INVALID_INPUT);
   EXPECT_EQ(CopyEosStream(m_destination.get(), nullptr, nullptr, 0, 0), EOS_E_INVALID_INPUT);

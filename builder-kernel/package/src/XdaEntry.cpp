@@ -16,6 +16,7 @@ CXdaEntry::CXdaEntry(CXdaPackage* package, int32_t version, int32_t index, int32
 
 CXdaEntry::~CXdaEntry()
 {
+    DropSharedSource();
     Reset();
 }
 

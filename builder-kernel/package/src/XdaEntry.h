@@ -23,6 +23,7 @@
 #include "base/WideString.h"
 
 class CXdaPackage;
+class CEosFileStream;
 class IEosStream;
 struct XdaEcsPair;
 
@@ -115,6 +116,17 @@ private:
     int32_t PatchBasicInfo();
     int32_t WriteDataRecord(CXdaItemRecord* record, IEosStream* data, int64_t place);
     int32_t WriteRecordData(CXdaItemRecord* record, int64_t place);
+    // The data of a record read through its own stream, opened and closed here.
+    int32_t CopyOwnData(CXdaItemRecord* record, IEosStream* data, int64_t size, uint8_t& check);
+    // A file stream open for reading on the file a record's data window lies
+    // in (`from`: the window's offset in it), kept open while Finish writes
+    // the records, so that records of one file share one open; null when the
+    // data is no window over a file.
+    CEosFileStream* SharedSource(IEosStream* data, int64_t& from);
+    void DropSharedSource();
+    // The data of a record read through the shared source.
+    int32_t CopySharedData(CXdaItemRecord* record, CEosFileStream* staged, int64_t from, int64_t size,
+                           uint8_t& check);
     int32_t MakeDataWindow(IEosStream* over, int64_t start, int64_t length, CXdaItemRecord* record);
     int32_t WriteBody(bool offsetsPlanned);
 
@@ -126,6 +138,7 @@ private:
     uint8_t m_streaming = 0;
     bool m_written = false;
     bool m_borrowed = false;   // m_records are owned by other entries
+    CEosFileStream* m_sharedSource = nullptr;  // see SharedSource
     std::vector<CXdaItemRecord*> m_records;
     IEosStream* m_source = nullptr;
     int64_t m_entryOffset = 0;

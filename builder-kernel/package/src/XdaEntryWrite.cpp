@@ -3,6 +3,7 @@
 // fields are refused.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <optional>
 
@@ -10,7 +11,10 @@
 #include "XdaEntry.h"
 #include "XdaFormat.h"
 #include "XdaPackageImpl.h"
+#include "base/EosFileStream.h"
 #include "base/EosStream.h"
+#include "base/EosSubStream.h"
+#include "base/FileUtils.h"
 #include "package/XdaResult.h"
 #include "platform/CodePage.h"
 
@@ -309,6 +313,83 @@ int32_t CXdaEntry::WriteRecordData(CXdaItemRecord* record, int64_t place)
     return code;
 }
 
+// Large data whose check byte this package computed goes from file to file
+// untouched; the rest is read, and its check byte computed, on the way.
+int32_t CXdaEntry::CopyOwnData(CXdaItemRecord* record, IEosStream* data, int64_t size, uint8_t& check)
+{
+    int32_t code = data->Open(EOS_MODE_READ);
+    const bool kernelCopy = code == XDA_OK && record->checkComputed && size >= xda::kKernelCopyMinimum;
+    int32_t direct = kernelCopy ? AppendEosFileData(m_target, data) : EOS_E_UNSUPPORTED;
+    if (direct == EOS_OK)
+        check = record->checkByte;
+    else if (code == XDA_OK)
+        code = direct == EOS_E_UNSUPPORTED ? CopyEosStream(m_target, data, &check, EOS_SEEK_END, 0) : direct;
+    data->Close();
+    return code;
+}
+
+CEosFileStream* CXdaEntry::SharedSource(IEosStream* data, int64_t& from)
+{
+    auto* window = dynamic_cast<CEosReadOnlySubStream*>(data);
+    auto* inner = window ? dynamic_cast<CEosFileStream*>(window->Inner()) : nullptr;
+    auto* target = dynamic_cast<CEosFileStream*>(m_target);
+    if (!inner || (target && target->Path() == inner->Path()))
+        return nullptr;
+    if (m_sharedSource && m_sharedSource->Path() != inner->Path())
+        DropSharedSource();
+    if (!m_sharedSource) {
+        m_sharedSource = dynamic_cast<CEosFileStream*>(inner->Clone());
+        if (!m_sharedSource)
+            return nullptr;
+        if (m_sharedSource->Open(EOS_MODE_READ) != EOS_OK) {
+            DropSharedSource();
+            return nullptr;
+        }
+    }
+    from = window->Offset();
+    return m_sharedSource;
+}
+
+void CXdaEntry::DropSharedSource()
+{
+    delete m_sharedSource;
+    m_sharedSource = nullptr;
+}
+
+int32_t CXdaEntry::CopySharedData(CXdaItemRecord* record, CEosFileStream* source, int64_t from, int64_t size,
+                                  uint8_t& check)
+{
+    if (from < 0 || size > source->GetSize() || from > source->GetSize() - size)
+        return XDA_E_FAIL;
+    auto* target = dynamic_cast<CEosFileStream*>(m_target);
+    if (target && record->checkComputed && size >= xda::kKernelCopyMinimum) {
+        int32_t code = target->AppendFrom(*source, from, size);
+        if (code == EOS_OK)
+            check = record->checkByte;
+        return code;
+    }
+    int32_t code = source->Seek(from, EOS_SEEK_BEGIN);
+    if (code == XDA_OK)
+        code = m_target->Seek(0, EOS_SEEK_END);
+    check = 0;
+    constexpr int64_t kPiece = 64 * 1024;
+    std::unique_ptr<uint8_t[]> piece(new (std::nothrow) uint8_t[static_cast<size_t>(std::min(kPiece, size) + 1)]);
+    if (!piece)
+        return XDA_E_NO_MEMORY;
+    for (int64_t left = size; code == XDA_OK && left > 0;) {
+        int64_t got = 0;
+        code = source->Read(piece.get(), std::min(kPiece, left), got);
+        if (code == XDA_OK && got <= 0)
+            code = XDA_E_FAIL;
+        if (code != XDA_OK)
+            break;
+        check ^= XorChecksum(static_cast<int32_t>(got), piece.get());
+        code = xda::WriteExact(m_target, piece.get(), got);
+        left -= got;
+    }
+    return code;
+}
+
 int32_t CXdaEntry::WriteDataRecord(CXdaItemRecord* record, IEosStream* data, int64_t place)
 {
     int64_t size = data ? data->GetSize() : -1;
@@ -332,16 +413,11 @@ int32_t CXdaEntry::WriteDataRecord(CXdaItemRecord* record, IEosStream* data, int
         return code;
     int64_t dataStart = place + static_cast<int64_t>(at);
     uint8_t check = 0;
-    code = data->Open(EOS_MODE_READ);
-    // Large data whose check byte this package computed goes from file to
-    // file untouched; the rest is read, and its check byte computed, on the way.
-    const bool kernelCopy = code == XDA_OK && record->checkComputed && size >= xda::kKernelCopyMinimum;
-    int32_t direct = kernelCopy ? AppendEosFileData(m_target, data) : EOS_E_UNSUPPORTED;
-    if (direct == EOS_OK)
-        check = record->checkByte;
-    else if (code == XDA_OK)
-        code = direct == EOS_E_UNSUPPORTED ? CopyEosStream(m_target, data, &check, EOS_SEEK_END, 0) : direct;
-    data->Close();
+    int64_t from = 0;
+    if (CEosFileStream* shared = SharedSource(data, from))
+        code = CopySharedData(record, shared, from, size, check);
+    else
+        code = CopyOwnData(record, data, size, check);
     if (code != XDA_OK)
         return code;
     int64_t end = m_target->Tell();
@@ -422,9 +498,12 @@ int32_t CXdaEntry::Finish(CXdaEntry* previous)
                 return XDA_E_BIT_STREAM_WRITE;
             end += piece;
         }
-        if (WriteRecordData(record, place) != XDA_OK)
+        if (WriteRecordData(record, place) != XDA_OK) {
+            DropSharedSource();
             return XDA_E_BIT_STREAM_WRITE;
+        }
     }
+    DropSharedSource();
     if (PatchBasicInfo() != XDA_OK)
         return XDA_E_BASIC_PATCH;
     if (previous && previous->m_nextOffset != m_targetEntryOffset) {
