@@ -136,3 +136,6 @@ inline CWideString operator+(const char16_t* left, const CWideString& right) { r
 
 // Strict unit order of two C strings (null counts as empty); key order of maps keyed by C strings.
 bool WideTextLess(const char16_t* left, const char16_t* right);
+// Unit order of two C strings, ASCII letters folded to lower case when asked: below 0, 0 or
+// above 0 (the difference of the first units that differ); null sorts before any text.
+int CompareWideText(const char16_t* left, const char16_t* right, bool ignoreAsciiCase);

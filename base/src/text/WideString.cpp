@@ -350,6 +350,24 @@ bool WideTextLess(const char16_t* left, const char16_t* right)
     return *l < *r;
 }
 
+int CompareWideText(const char16_t* left, const char16_t* right, bool ignoreAsciiCase)
+{
+    if (left == right)
+        return 0;
+    if (!left)
+        return -1;
+    if (!right)
+        return 1;
+    auto fold = [ignoreAsciiCase](char16_t c) {
+        return ignoreAsciiCase && c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+    };
+    for (;; ++left, ++right) {
+        const char16_t x = fold(*left), y = fold(*right);
+        if (x != y || x == 0)
+            return static_cast<int>(x) - static_cast<int>(y);
+    }
+}
+
 CWideString MakeFragmentRef(const CWideString& fragment)
 {
     return ConcatTextString(u"#", fragment);

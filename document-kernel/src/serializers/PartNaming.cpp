@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "base/WideString.h"
 #include "package/XdaPackage.h"
 
 namespace {
@@ -52,20 +53,8 @@ bool LeavesFolder(const char16_t* text)
 
 int32_t ComparePartNames(const char16_t* a, const char16_t* b)
 {
-    if (a == b)
-        return 0;
-    if (!a)
-        return -1;
-    if (!b)
-        return 1;
-    auto fold = [](char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c; };
-    for (;; ++a, ++b) {
-        const char16_t x = fold(*a), y = fold(*b);
-        if (x != y)
-            return x < y ? -1 : 1;
-        if (!x)
-            return 0;
-    }
+    const int order = CompareWideText(a, b, true);
+    return order < 0 ? -1 : order > 0 ? 1 : 0;
 }
 
 CQuirPartNameRegistry::CQuirPartNameRegistry(IXdaPackage* package) : m_package(package) {}

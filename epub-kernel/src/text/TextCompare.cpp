@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include "base/WideString.h"
+
 namespace {
 
 char16_t Fold(char16_t c)
@@ -11,21 +13,7 @@ char16_t Fold(char16_t c)
 
 }  // namespace
 
-int CompareWide(const char16_t* a, const char16_t* b, bool ignoreCase)
-{
-    if (a == b)
-        return 0;
-    if (!a)
-        return -1;
-    if (!b)
-        return 1;
-    for (;; ++a, ++b) {
-        const char16_t x = ignoreCase ? Fold(*a) : *a;
-        const char16_t y = ignoreCase ? Fold(*b) : *b;
-        if (x != y || x == 0)
-            return static_cast<int>(x) - static_cast<int>(y);
-    }
-}
+int CompareWide(const char16_t* a, const char16_t* b, bool ignoreCase) { return CompareWideText(a, b, ignoreCase); }
 
 bool WideLessNoCase(const char16_t* a, const char16_t* b)
 {
