@@ -47,6 +47,7 @@ CQuirPage::CQuirPage(CQuirDocument* owner, int32_t pageNumber, const char16_t* p
 CQuirPage::~CQuirPage()
 {
     m_resources.reset();
+    m_marks.reset();
     m_part.reset();
 }
 
@@ -244,7 +245,7 @@ int32_t CQuirPage::Render(IZemRenderDevice* device, const CFloatMatrix& matrix, 
         return 51;
     if (int32_t result = RenderTemplates(device, matrix, timelineRequest, options, true); result != 0)
         return result;
-    RenderContent(*m_part->Content, device, matrix, nullptr);
+    RenderContent(*m_part->Content, device, matrix, m_marks.get());
     if (int32_t result = RenderTemplates(device, matrix, timelineRequest, options, false); result != 0)
         return result;
     if (m_loadLevel < 3)

@@ -10,6 +10,7 @@
 
 #include "base/WideString.h"
 #include "model/QuirNode.h"
+#include "parts/PageContent.h"
 #include "zem/QuirPage.h"
 
 class CFloatMatrix;
@@ -104,6 +105,9 @@ private:
     std::vector<int32_t> m_templateIds;
     std::vector<CQuirTemplatePage*> m_templates;
     bool m_templatesFromDirectory = false;
+    // Marked page objects: hidden on devices attached with the mode flag
+    // clear (first flag) or set (second flag).
+    std::unique_ptr<QuirSkipTable> m_marks;
 };
 
 class CQuirPageHitTest final : public IQuirPageHitTest {

@@ -57,11 +57,6 @@ void CQuirDocument::ApplyPendingSecurity() {}
 int32_t CQuirDocument::RenewDocID() { return ZEM_E_PENDING; }
 int32_t CQuirDocument::SaveExtensionData() { return ZEM_E_PENDING; }
 void CQuirDocument::InvalidateStructureIndexes() {}
-IQuirObject* CQuirPage::GetContent() { return nullptr; }
-IQuirObject* CQuirPage::GetResources() { return nullptr; }
-IQuirObject* CQuirPage::GetResourcesAlt() { return nullptr; }
-IQuirObject* CQuirPage::GetActions() { return nullptr; }
-IQuirObject* CQuirPage::GetTimeLine() { return nullptr; }
 int32_t CQuirPage::GetText(const char16_t** text, int32_t* length, bool withLineBreaks, int32_t mode)
 {
     return ZEM_E_PENDING;
@@ -99,9 +94,6 @@ int32_t CQuirPage::GetObjectsInRect(const QuirRect* rect, int32_t mode, IQuirObj
 }
 void CQuirPage::FreeArray(IQuirObject** objects) {}
 IQuirObject* CQuirPage::GetParentBlock(IQuirObject* pageObject) { return nullptr; }
-int32_t CQuirPage::SetObjectMarks(IQuirObject* pageObject, uint8_t flagA, uint8_t flagB) { return ZEM_E_PENDING; }
-int32_t CQuirPage::MarkObject(IQuirObject* pageObject) { return ZEM_E_PENDING; }
-void CQuirPage::ClearObjectMarks() {}
 int32_t CQuirPage::FindObjectLayer(IQuirObject* pageObject, IQuirObject** layer, int32_t* index)
 {
     return ZEM_E_PENDING;

@@ -10,11 +10,14 @@
 
 #include "BookMaker.h"
 #include "package/ResCluster.h"
+#include "model/QuirGraphics.h"
 #include "parts/GraphicUnit.h"
+#include "parts/Page.h"
 #include "platform/Gdi.h"
 #include "render/RasterTarget.h"
 #include "render/RenderDevice.h"
 #include "zem/QuirPage.h"
+#include "zem/QuirResources.h"
 
 namespace {
 
@@ -329,6 +332,75 @@ TEST(TemplatePages, DrawnBehindAndInFrontByTheirZOrder)
     EXPECT_EQ(Rgb(pixels, 5, 5), 0xC8C8C8u);    // background template
     EXPECT_EQ(Rgb(pixels, 35, 25), 0xFF0000u);  // the page over it
     EXPECT_EQ(Rgb(pixels, 20, 20), 0x000000u);  // foreground template over the page
+}
+
+}  // namespace
+
+namespace {
+
+// The red path object (51) of page 1 marked and unmarked between drawings.
+TEST_F(PageRenderTest, MarkedObjectsAreHiddenOnTheirDevices)
+{
+    IQuirPage* page = m_document->GetPage(1);
+    ASSERT_NE(page, nullptr);
+    auto* content = dynamic_cast<CQuirContent*>(page->GetContent());
+    ASSERT_NE(content, nullptr);
+    ASSERT_FALSE(content->Layer.empty());
+    ASSERT_FALSE(content->Layer[0]->PageBlock.empty());
+    CQuirPageObject* path = content->Layer[0]->PageBlock[0]->PageObject[0].get();
+    ASSERT_EQ(path->ID, 51);
+
+    EXPECT_EQ(page->SetObjectMarks(path, 0, 0), 5);
+    EXPECT_EQ(page->SetObjectMarks(nullptr, 1, 1), 5);
+    EXPECT_EQ(page->SetObjectMarks(content, 1, 0), 5);  // not a page object
+
+    struct Case {
+        uint8_t flagA, flagB;
+        uint32_t expected;  // at (20, 20), drawn without the mode flag
+    };
+    const Case cases[] = {{1, 0, 0xFFFFFFu}, {0, 1, 0xFF0000u}, {1, 1, 0xFFFFFFu}};
+    std::vector<uint32_t> pixels;
+    for (const Case& c : cases) {
+        ASSERT_EQ(page->SetObjectMarks(path, c.flagA, c.flagB), 0);  // overwrites the previous flags
+        ASSERT_EQ(Render(1, pixels), 0);
+        EXPECT_EQ(Rgb(pixels, 20, 20), c.expected) << int(c.flagA) << int(c.flagB);
+        EXPECT_EQ(Rgb(pixels, 55, 60), 0x0000FFu);  // the image is never marked
+    }
+    page->ClearObjectMarks();
+    ASSERT_EQ(Render(1, pixels), 0);
+    EXPECT_EQ(Rgb(pixels, 20, 20), 0xFF0000u);
+    ASSERT_EQ(page->MarkObject(path), 0);
+    ASSERT_EQ(Render(1, pixels), 0);
+    EXPECT_EQ(Rgb(pixels, 20, 20), 0xFFFFFFu);
+    page->ClearObjectMarks();
+    m_document->ReleasePageObject(page);
+    m_document->ReleasePage(1);
+}
+
+TEST_F(PageRenderTest, AccessorsHandOutThePagePartsInterfaces)
+{
+    IQuirPage* page = m_document->GetPage(1);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->GetTimeLine(), nullptr);  // never loads the page
+    auto* lookup = dynamic_cast<IQuirResourceLookup*>(page->GetResources());
+    ASSERT_NE(lookup, nullptr);
+    EXPECT_TRUE(lookup->HasResource(3));
+    auto* parts = dynamic_cast<IQuirResourcePartList*>(page->GetResourcesAlt());
+    ASSERT_NE(parts, nullptr);
+    EXPECT_EQ(parts->GetPartCount(), 1);
+    EXPECT_EQ(page->GetActions(), nullptr);  // the page part has no "Actions"
+    EXPECT_EQ(page->GetTimeLine(), nullptr);
+    EXPECT_NE(dynamic_cast<CQuirContent*>(page->GetContent()), nullptr);
+    m_document->ReleasePageObject(page);
+    m_document->ReleasePage(1);
+
+    // A page whose part cannot be read hands out nothing.
+    CQuirPage orphan(nullptr, 0, u"");
+    EXPECT_EQ(orphan.GetContent(), nullptr);
+    EXPECT_EQ(orphan.GetResources(), nullptr);
+    EXPECT_EQ(orphan.GetResourcesAlt(), nullptr);
+    EXPECT_EQ(orphan.GetActions(), nullptr);
+    EXPECT_EQ(orphan.GetTimeLine(), nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,67 @@
+// The page's accessors of its content, resources, actions and timeline, and
+// the marks that hide page objects when the page is drawn.
+#include <new>
+
+#include "model/QuirActions.h"
+#include "model/QuirAnimations.h"
+#include "model/QuirDocModel.h"
+#include "model/QuirGraphics.h"
+#include "parts/Page.h"
+#include "parts/Resources.h"
+#include "zem/ZemResult.h"
+
+IQuirObject* CQuirPage::GetContent()
+{
+    if (EnsureLoaded(3) != 0 || !m_part)
+        return nullptr;
+    return m_part->Content.get();
+}
+
+IQuirObject* CQuirPage::GetResources()
+{
+    if (EnsureLoaded(2) != 0 || !m_resources)
+        return nullptr;
+    return static_cast<IQuirResourceLookup*>(m_resources.get());
+}
+
+IQuirObject* CQuirPage::GetResourcesAlt()
+{
+    if (EnsureLoaded(2) != 0 || !m_resources)
+        return nullptr;
+    return static_cast<IQuirResourcePartList*>(m_resources.get());
+}
+
+IQuirObject* CQuirPage::GetActions()
+{
+    if (EnsureLoaded(2) != 0 || !m_part)
+        return nullptr;
+    return m_part->Actions.get();
+}
+
+// Never loads the page: null until the part with its timeline has been read.
+IQuirObject* CQuirPage::GetTimeLine() { return m_part ? m_part->TimeLine.get() : nullptr; }
+
+int32_t CQuirPage::SetObjectMarks(IQuirObject* pageObject, uint8_t flagA, uint8_t flagB)
+{
+    auto* object = dynamic_cast<CQuirPageObject*>(pageObject);
+    if ((flagA == 0 && flagB == 0) || !object)
+        return ZEM_E_INVALID_ARG;
+    if (!m_marks)
+        m_marks.reset(new (std::nothrow) QuirSkipTable);
+    if (!m_marks)
+        return ZEM_E_NO_MEMORY;
+    try {
+        SetSkip(*m_marks, object, flagA != 0, flagB != 0);
+    } catch (const std::bad_alloc&) {
+        return ZEM_E_NO_MEMORY;
+    }
+    return 0;
+}
+
+int32_t CQuirPage::MarkObject(IQuirObject* pageObject) { return SetObjectMarks(pageObject, 1, 1); }
+
+void CQuirPage::ClearObjectMarks()
+{
+    if (m_marks)
+        m_marks->clear();
+}
