@@ -216,11 +216,16 @@ void CSLContentStream::SetColorN(bool fill, const CHULObjectHandle* operands, in
     CSLGraphicObject* pattern = m_pSLResource->GetPattern(operands[count - 1].GetName());
     if (pattern == nullptr)
         return;
+    const bool tiling = pattern->GetKind() == GRAPHIC_TILING_PATTERN;
+    if (tiling && static_cast<CPdfTilingPattern*>(pattern)->building) {
+        pattern->Release();
+        return;
+    }
     if (fill)
         m_pState->SetFillPattern(pattern);
     else
         m_pState->SetStrokePattern(pattern);
-    if (pattern->GetKind() == GRAPHIC_TILING_PATTERN)
+    if (tiling)
         BuildPatternCell(static_cast<CPdfTilingPattern*>(pattern));
     pattern->Release();
 }
@@ -237,7 +242,9 @@ void CSLContentStream::BuildPatternCell(CPdfTilingPattern* pattern)
     cellState.SetFillColor(m_pState->fillColor, 8);
     cellState.SetStrokeColor(m_pState->strokeColor, 8);
     CSLContentStream cell;
+    pattern->building = true;
     cell.RunNested(nullptr, m_pDoc, pattern->GetStream(), &cellState, nullptr, m_pSLResource, RUN_DISPLAY);
+    pattern->building = false;
     std::vector<CSLDisplayItem> items;
     for (int32_t i = 0; i < cell.GetEntryCount(); ++i) {
         CSLDisplayItem item = cell.GetEntryAt(i);

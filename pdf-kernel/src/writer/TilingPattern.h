@@ -36,6 +36,9 @@ public:
     // Takes the entries of the cell's run (references and state copies).
     void SetCells(std::vector<CSLDisplayItem> cells);
     bool HasCells() const { return m_hasCells; }
+    // Set while the cell's content runs: a cell that selects its own pattern
+    // would hold itself.
+    bool building = false;
 
     // The tiles of the area (in pattern space, x0 y0 x1 y1) by columns and
     // rows, inclusive; false when the steps are zero or the tiles too many.
