@@ -181,10 +181,37 @@ void CPdfTilingPattern::DrawCellLayer(IHULRenderDevice* device, void* context, c
 IHULRenderBitmap* CPdfTilingPattern::GetPatternImage(IHULRenderDevice* device, void* context,
                                                      const double deviceMatrix[6], CSLState* state)
 {
-    double m[6];
-    if (device == nullptr || !m_hasCells || !PatternToDevice(deviceMatrix, state, m))
+    double pm[6];
+    if (device == nullptr || !m_hasCells || !PatternToDevice(deviceMatrix, state, pm))
         return nullptr;
-    DrawCellLayer(device, context, m, nullptr, false, false);
+    // The tile spans one step from the box's low corner, its pixels scaled so
+    // that a whole number of them makes one step and the repeat stays exact.
+    const PdfMatrix m = ToPdfMatrix(pm);
+    const double stepX = std::fabs(xStep), stepY = std::fabs(yStep);
+    const double limit = 1 << 20;
+    const double w = std::ceil(std::min(stepX * std::hypot(m.a, m.b), limit));
+    const double h = std::ceil(std::min(stepY * std::hypot(m.c, m.d), limit));
+    if (!(w >= 1 && h >= 1))
+        return nullptr;
+    const double kx = w / stepX, ky = h / stepY;
+    const double x0 = std::min(bbox[0], bbox[2]), y0 = std::min(bbox[1], bbox[3]);
+    const PdfMatrix scale{kx, 0, 0, ky, -x0 * kx, -y0 * ky};
+    PdfMatrix inverse, placed;
+    if (!PdfMatrixInvert(scale, &inverse))
+        return nullptr;
+    PdfMatrixConcat(inverse, m, &placed);
+    FromPdfMatrix(placed, placement);
+    if (NewLayer(device, context, static_cast<int32_t>(w), static_cast<int32_t>(h)) == nullptr)
+        return nullptr;
+    double q[4];
+    PdfMatrixTransformRect(scale, bbox, q);
+    device->ClipRect(context, q, 1, false, nullptr);
+    const int32_t saved = device->SaveState(context);
+    double cellMatrix[6];
+    FromPdfMatrix(scale, cellMatrix);
+    DrawCells(device, context, cellMatrix, q, nullptr, false, false);
+    device->RestoreState(context, saved, false, nullptr);
+    device->EndLayer();
     return m_layer;
 }
 

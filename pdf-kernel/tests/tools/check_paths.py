@@ -51,6 +51,8 @@ PATTERN_FIXTURES = {
     "tiling_scaled": (b"/Pattern cs /P0 scn 20 10 160 80 re f", "0 0 200 100",
                       b"/BBox [0 0 8 8] /XStep 8 /YStep 8 /Matrix [2 0 0 2 3 2]",
                       b"0 0.5 0 rg 0 0 4 8 re f"),
+    "tiling_spaced": (b"/Pattern cs /P0 scn 20 10 160 80 re f", "0 0 200 100",
+                      b"/BBox [2 0 6 10] /XStep 12 /YStep 10", b"0 0 1 rg 0 0 9 10 re f"),
 }
 
 
