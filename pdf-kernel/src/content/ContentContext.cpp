@@ -4,6 +4,7 @@
 #include "content/DocObjectCache.h"
 #include "hul/PdfColorSpace.h"
 #include "hul/PdfFont.h"
+#include "writer/TilingPattern.h"
 
 namespace {
 
@@ -28,6 +29,8 @@ CPdfContentContext::~CPdfContentContext()
 {
     for (auto& [name, font] : m_fonts)
         font->Release();
+    for (auto& [name, pattern] : m_patterns)
+        pattern->Release();
 }
 
 CHULObjectHandle CPdfContentContext::GetResourceDict(int32_t category) const
@@ -120,4 +123,27 @@ CPdfColorSpace* CPdfContentContext::GetColorSpace(const CHULObjectHandle& value)
     default:
         return nullptr;
     }
+}
+
+CSLGraphicObject* CPdfContentContext::GetPattern(PdfNameAtom name)
+{
+    if (name == nullptr)
+        return nullptr;
+    auto kept = m_patterns.find(name);
+    if (kept != m_patterns.end()) {
+        kept->second->AddRef();
+        return kept->second;
+    }
+    CHULObjectHandle value = FindResource(PDFRES_PATTERN, name);
+    if (value.GetType() != PDFOBJ_STREAM)
+        return nullptr;
+    auto* pattern = new CPdfTilingPattern(value, FindResourceRaw(PDFRES_PATTERN, name));
+    if (!pattern->ReadDictionary()) {
+        delete pattern;
+        return nullptr;
+    }
+    pattern->AddRef();  // the context's
+    m_patterns[name] = pattern;
+    pattern->AddRef();  // the caller's
+    return pattern;
 }

@@ -4,7 +4,7 @@
 // is drawn in, so a name is taken from the innermost context that has it.
 // Fonts and colour spaces come from the document's object cache; answers
 // carry a reference for the caller. The context keeps the fonts it handed out
-// until it is destroyed.
+// until it is destroyed, and the patterns likewise.
 #include <cstdint>
 #include <map>
 
@@ -14,6 +14,7 @@ class CDLDoc;
 class CPDFFont;
 class CPdfColorSpace;
 class CPdfDocObjectCache;
+class CSLGraphicObject;
 
 enum PdfResourceCategory : int32_t {
     PDFRES_FONT = 0,
@@ -45,6 +46,11 @@ public:
     // A name, a reference or an array.
     CPdfColorSpace* GetColorSpace(const CHULObjectHandle& value);
 
+    // The pattern of the name (tiling patterns only), one object per name for
+    // the life of the context so its cell is built once; null when missing or
+    // unusable.
+    CSLGraphicObject* GetPattern(PdfNameAtom name);
+
     CDLDoc* GetDoc() const { return m_doc; }
     CPdfContentContext* GetParent() const { return m_parent; }
     CPdfDocObjectCache* GetCache() const { return m_cache; }
@@ -61,5 +67,6 @@ private:
     CPdfContentContext* m_parent;
     CPdfDocObjectCache* m_cache;
     std::map<PdfNameAtom, CPDFFont*> m_fonts;  // the last font of each name
+    std::map<PdfNameAtom, CSLGraphicObject*> m_patterns;
     int32_t m_fontsOnly;
 };

@@ -24,6 +24,7 @@ struct PathPaintRecord;
 class CSLGraphicObject;
 class CSLState;
 class CSLPath;
+class CPdfTilingPattern;
 
 // What a run produces, and so which operator table it uses.
 enum CSLRunMode : int32_t {
@@ -222,6 +223,7 @@ private:
     void SetColorSpace(bool fill, CPdfColorSpace* space);
     void SetColor(bool fill, const CHULObjectHandle* operands, int32_t count);
     void SetColorN(bool fill, const CHULObjectHandle* operands, int32_t count);
+    void BuildPatternCell(CPdfTilingPattern* pattern);
     void UseDeviceGray();
     void SetDeviceColor(bool fill, const char* space, const CHULObjectHandle* operands, int32_t count);
     void ReleaseContexts();

@@ -30,7 +30,8 @@ public:
     int32_t GetKind() override { return GRAPHIC_PATH; }
     // Replays the path mapped by the state's matrix and then matrix, fills
     // and strokes it by its paint kind and clips to it by its clip mode.
-    // Pattern paints are not drawn yet.
+    // Tiling-pattern fills draw with the pattern's tile; pattern strokes are
+    // not drawn yet.
     void Draw(IHULRenderDevice* device, void* context, const double matrix[6], const double area[4], void* pass,
               CSLState* state, bool maskFlag, bool passFlag) override;
 

@@ -9,6 +9,7 @@
 #include "content/PathBuilder.h"
 #include "hul/PdfColorSpace.h"
 #include "hul/PdfGeometry.h"
+#include "writer/TilingPattern.h"
 
 namespace {
 
@@ -58,6 +59,28 @@ void StrokePathSolid(IHULRenderDevice* device, void* context, IHULRenderPath* pa
     ConfigurePen(device, pen.get(), &state, matrix, false);
     device->SetBlendMode(context, DeviceBlendMode(state));
     device->StrokePath(context, pen.get(), path, HUL_SMOOTH_ANTIALIAS, false, nullptr);
+    device->SetBlendMode(context, HUL_BLEND_NORMAL);
+}
+
+// A fill with the tile of the state's tiling pattern, repeated on the device.
+void FillPathTiling(IHULRenderDevice* device, void* context, IHULRenderPath* path, CSLState* state, int32_t fillMode,
+                    const double matrix[6])
+{
+    CSLGraphicObject* object = state->fillPattern;
+    if (object == nullptr || object->GetKind() != GRAPHIC_TILING_PATTERN)
+        return;
+    auto* pattern = static_cast<CPdfTilingPattern*>(object);
+    IHULRenderBitmap* tile = pattern->GetPatternImage(device, context, matrix, state);
+    if (tile == nullptr)
+        return;
+    const double* p = pattern->placement;
+    const CFloatMatrix placement{static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2]),
+                                 static_cast<float>(p[3]), static_cast<float>(p[4]), static_cast<float>(p[5])};
+    std::unique_ptr<IHULRenderBrush> brush(device->CreateTextureBrush(tile, pattern->paintType, &placement));
+    if (!brush)
+        return;
+    device->SetBlendMode(context, DeviceBlendMode(*state));
+    device->FillPath(context, brush.get(), path, fillMode, HUL_SMOOTH_ANTIALIAS, false, nullptr, false, false);
     device->SetBlendMode(context, HUL_BLEND_NORMAL);
 }
 
@@ -156,6 +179,10 @@ void CSLPath::Draw(IHULRenderDevice* device, void* context, const double matrix[
     const bool strokes = kind >= PAINT_STROKE && kind <= PAINT_CLOSE_EOFILL_STROKE;
     if (fills && !PaintsWithPattern(state->fillColorSpace))
         FillPathSolid(device, context, path.get(), *state, fillMode);
+    else if (fills) {
+        const double outerMatrix[6] = {outer.a, outer.b, outer.c, outer.d, outer.e, outer.f};
+        FillPathTiling(device, context, path.get(), state, fillMode, outerMatrix);
+    }
     if (strokes && !PaintsWithPattern(state->strokeColorSpace))
         StrokePathSolid(device, context, path.get(), *state, deviceMatrix);
     if (clipMode == 1 || clipMode == 2)

@@ -7,6 +7,7 @@
 #include "content/StateMarker.h"
 #include "hul/PdfColorSpace.h"
 #include "hul/PdfFont.h"
+#include "writer/TilingPattern.h"
 
 void CSLContentStream::OP_Save(CHULObjectHandle*, int32_t)
 {
@@ -210,6 +211,48 @@ void CSLContentStream::SetColorN(bool fill, const CHULObjectHandle* operands, in
         else
             m_pState->SetStrokeColor(components, 8);
     }
+    if (count < 1 || operands[count - 1].GetType() != PDFOBJ_NAME || m_pSLResource == nullptr)
+        return;
+    CSLGraphicObject* pattern = m_pSLResource->GetPattern(operands[count - 1].GetName());
+    if (pattern == nullptr)
+        return;
+    const bool tiling = pattern->GetKind() == GRAPHIC_TILING_PATTERN;
+    if (tiling && static_cast<CPdfTilingPattern*>(pattern)->building) {
+        pattern->Release();
+        return;
+    }
+    if (fill)
+        m_pState->SetFillPattern(pattern);
+    else
+        m_pState->SetStrokePattern(pattern);
+    if (tiling)
+        BuildPatternCell(static_cast<CPdfTilingPattern*>(pattern));
+    pattern->Release();
+}
+
+// Runs the cell's content once, in pattern space, with the current colours,
+// and hands its entries to the pattern.
+void CSLContentStream::BuildPatternCell(CPdfTilingPattern* pattern)
+{
+    if (pattern->HasCells() || m_pDoc == nullptr)
+        return;
+    CSLState cellState;
+    cellState.SetFillColorSpace(m_pState->fillColorSpace);
+    cellState.SetStrokeColorSpace(m_pState->strokeColorSpace);
+    cellState.SetFillColor(m_pState->fillColor, 8);
+    cellState.SetStrokeColor(m_pState->strokeColor, 8);
+    CSLContentStream cell;
+    pattern->building = true;
+    cell.RunNested(nullptr, m_pDoc, pattern->GetStream(), &cellState, nullptr, m_pSLResource, RUN_DISPLAY);
+    pattern->building = false;
+    std::vector<CSLDisplayItem> items;
+    for (int32_t i = 0; i < cell.GetEntryCount(); ++i) {
+        CSLDisplayItem item = cell.GetEntryAt(i);
+        item.object->AddRef();
+        item.state = item.state != nullptr ? item.state->Clone() : nullptr;
+        items.push_back(item);
+    }
+    pattern->SetCells(std::move(items));
 }
 
 void CSLContentStream::OP_SetStrokeColorN(CHULObjectHandle* operands, int32_t count)

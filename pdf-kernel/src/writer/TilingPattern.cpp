@@ -140,40 +140,95 @@ void CPdfTilingPattern::DrawCells(IHULRenderDevice* device, void* context, const
         item.object->Draw(device, context, cellMatrix, area, pass, item.state, maskFlag, passFlag);
 }
 
-void CPdfTilingPattern::Draw(IHULRenderDevice* device, void* context, const double deviceMatrix[6],
-                             const double area[4], void* pass, CSLState* state, bool maskFlag, bool passFlag)
+bool CPdfTilingPattern::PatternToDevice(const double deviceMatrix[6], CSLState* state, double out[6]) const
 {
-    if (device == nullptr || state == nullptr || !m_hasCells || deviceMatrix == nullptr || area == nullptr)
-        return;
+    if (deviceMatrix == nullptr || state == nullptr)
+        return false;
     PdfMatrix m, step;
     PdfMatrixConcat(ToPdfMatrix(matrix), ToPdfMatrix(state->GetBaseMatrix()), &step);
     PdfMatrixConcat(step, ToPdfMatrix(deviceMatrix), &m);
+    FromPdfMatrix(m, out);
+    return std::hypot(m.a, m.b) != 0 && std::hypot(m.c, m.d) != 0;
+}
+
+// Cell path: one cell drawn at its device scale into a layer.
+void CPdfTilingPattern::DrawCellLayer(IHULRenderDevice* device, void* context, const double patternMatrix[6],
+                                      void* pass, bool maskFlag, bool passFlag)
+{
+    const PdfMatrix m = ToPdfMatrix(patternMatrix);
     const double sx = std::hypot(m.a, m.b), sy = std::hypot(m.c, m.d);
-    if (sx == 0 || sy == 0)
+    const PdfMatrix scale{sx, 0, 0, sy, 0, 0};
+    PdfMatrix inverse, placed;
+    if (!PdfMatrixInvert(scale, &inverse))
         return;
+    PdfMatrixConcat(inverse, m, &placed);
+    FromPdfMatrix(placed, placement);
+    int32_t cellW = 0, cellH = 0;
+    CellSize(sx, sy, maskFlag, &cellW, &cellH);
+    double q[4];
+    PdfMatrixTransformRect(scale, bbox, q);
+    if (NewLayer(device, context, cellW, cellH) == nullptr)
+        return;
+    device->ClipRect(context, q, 1, false, nullptr);
+    const int32_t saved = device->SaveState(context);
+    double cellMatrix[6];
+    FromPdfMatrix(scale, cellMatrix);
+    DrawCells(device, context, cellMatrix, q, pass, maskFlag, passFlag);
+    device->RestoreState(context, saved, false, nullptr);
+    device->EndLayer();
+}
+
+IHULRenderBitmap* CPdfTilingPattern::GetPatternImage(IHULRenderDevice* device, void* context,
+                                                     const double deviceMatrix[6], CSLState* state)
+{
+    double pm[6];
+    if (device == nullptr || !m_hasCells || !PatternToDevice(deviceMatrix, state, pm))
+        return nullptr;
+    // The tile spans one step from the box's low corner, its pixels scaled so
+    // that a whole number of them makes one step and the repeat stays exact.
+    const PdfMatrix m = ToPdfMatrix(pm);
+    const double stepX = std::fabs(xStep), stepY = std::fabs(yStep);
+    const double limit = 1 << 20;
+    const double w = std::ceil(std::min(stepX * std::hypot(m.a, m.b), limit));
+    const double h = std::ceil(std::min(stepY * std::hypot(m.c, m.d), limit));
+    if (!(w >= 1 && h >= 1))
+        return nullptr;
+    const double kx = w / stepX, ky = h / stepY;
+    const double x0 = std::min(bbox[0], bbox[2]), y0 = std::min(bbox[1], bbox[3]);
+    const PdfMatrix scale{kx, 0, 0, ky, -x0 * kx, -y0 * ky};
+    PdfMatrix inverse, placed;
+    if (!PdfMatrixInvert(scale, &inverse))
+        return nullptr;
+    PdfMatrixConcat(inverse, m, &placed);
+    FromPdfMatrix(placed, placement);
+    if (NewLayer(device, context, static_cast<int32_t>(w), static_cast<int32_t>(h)) == nullptr)
+        return nullptr;
+    double q[4];
+    PdfMatrixTransformRect(scale, bbox, q);
+    device->ClipRect(context, q, 1, false, nullptr);
+    const int32_t saved = device->SaveState(context);
+    double cellMatrix[6];
+    FromPdfMatrix(scale, cellMatrix);
+    DrawCells(device, context, cellMatrix, q, nullptr, false, false);
+    device->RestoreState(context, saved, false, nullptr);
+    device->EndLayer();
+    return m_layer;
+}
+
+void CPdfTilingPattern::Draw(IHULRenderDevice* device, void* context, const double deviceMatrix[6],
+                             const double area[4], void* pass, CSLState* state, bool maskFlag, bool passFlag)
+{
+    double pm[6];
+    if (device == nullptr || state == nullptr || !m_hasCells || area == nullptr ||
+        !PatternToDevice(deviceMatrix, state, pm))
+        return;
+    const PdfMatrix m = ToPdfMatrix(pm);
+    const double sx = std::hypot(m.a, m.b), sy = std::hypot(m.c, m.d);
     int32_t cellW = 0, cellH = 0;
     CellSize(sx, sy, false, &cellW, &cellH);
     const double areaW = std::fabs(area[2] - area[0]), areaH = std::fabs(area[3] - area[1]);
     if (areaW * areaH >= static_cast<double>(cellW) * cellH) {
-        // Cell path: one cell drawn at its device scale into a layer.
-        const PdfMatrix scale{sx, 0, 0, sy, 0, 0};
-        PdfMatrix inverse, placed;
-        if (!PdfMatrixInvert(scale, &inverse))
-            return;
-        PdfMatrixConcat(inverse, m, &placed);
-        FromPdfMatrix(placed, placement);
-        CellSize(sx, sy, maskFlag, &cellW, &cellH);
-        double q[4];
-        PdfMatrixTransformRect(scale, bbox, q);
-        NewLayer(device, context, cellW, cellH);
-        device->ClipRect(context, q, 1, false, nullptr);
-        const int32_t saved = device->SaveState(context);
-        double cellMatrix[6];
-        FromPdfMatrix(scale, cellMatrix);
-        DrawCells(device, context, cellMatrix, q, pass, maskFlag, passFlag);
-        device->RestoreState(context, saved, false, nullptr);
-        if (m_layer != nullptr)
-            device->EndLayer();
+        DrawCellLayer(device, context, pm, pass, maskFlag, passFlag);
         return;
     }
     // Area path: the tiles that cover the area, each clipped to its box.

@@ -26,9 +26,19 @@ public:
     void Draw(IHULRenderDevice* device, void* context, const double deviceMatrix[6], const double area[4],
               void* pass, CSLState* state, bool maskFlag, bool passFlag) override;
 
+    // The cell drawn at the device scale of deviceMatrix (with the state's
+    // base matrix) into a layer kept by the pattern; null when it cannot be
+    // drawn. placement then maps the tile's pixels to the device.
+    IHULRenderBitmap* GetPatternImage(IHULRenderDevice* device, void* context, const double deviceMatrix[6],
+                                      CSLState* state);
+    const CHULObjectHandle& GetStream() const { return m_pattern; }
+
     // Takes the entries of the cell's run (references and state copies).
     void SetCells(std::vector<CSLDisplayItem> cells);
     bool HasCells() const { return m_hasCells; }
+    // Set while the cell's content runs: a cell that selects its own pattern
+    // would hold itself.
+    bool building = false;
 
     // The tiles of the area (in pattern space, x0 y0 x1 y1) by columns and
     // rows, inclusive; false when the steps are zero or the tiles too many.
@@ -45,6 +55,10 @@ public:
     double placement[6] = {1, 0, 0, 1, 0, 0};
 
 private:
+    // The device matrix of pattern space: matrix, base matrix, deviceMatrix.
+    bool PatternToDevice(const double deviceMatrix[6], CSLState* state, double out[6]) const;
+    void DrawCellLayer(IHULRenderDevice* device, void* context, const double patternMatrix[6], void* pass,
+                       bool maskFlag, bool passFlag);
     void DrawCells(IHULRenderDevice* device, void* context, const double matrix[6], const double area[4], void* pass,
                    bool maskFlag, bool passFlag);
     IHULRenderBitmap* NewLayer(IHULRenderDevice* device, void* context, int32_t width, int32_t height);

@@ -7,6 +7,7 @@
 
 #include "PdfTestSupport.h"
 #include "RenderTestSupport.h"
+#include "content/ContentContext.h"
 #include "content/GraphicsState.h"
 #include "content/StateMarker.h"
 #include "writer/TilingPattern.h"
@@ -115,4 +116,102 @@ TEST(PdfTilingPattern, DrawsByCellOrByArea)
     EXPECT_EQ(std::vector<double>(doc.pattern->placement, doc.pattern->placement + 6),
               (std::vector<double>{1, 0, 0, 1, 3, 3}));
     doc.pattern->Draw(nullptr, page.context, identity, small, nullptr, &state, true, false);
+}
+
+namespace {
+
+std::string PatternStream(const std::string& entries, const std::string& cell)
+{
+    return "<< /PatternType 1 /PaintType 1 " + entries + " /Length " + std::to_string(cell.size()) +
+           " >>\nstream\n" + cell + "\nendstream";
+}
+
+// A page content in object 3 with patterns in its resources (object 4):
+// /P0 a tiling pattern, /P1 a shading pattern, /P2 a zero step, /P3 a cell
+// that selects itself, /P4 a dictionary.
+struct PatternPage {
+    explicit PatternPage(const std::string& content)
+        : doc(BuildPdf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                        {2, "<< /Type /Pages /Kids [] /Count 0 >>"},
+                        {3, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+                                "\nendstream"},
+                        {4, "<< /Pattern << /P0 5 0 R /P1 6 0 R /P2 7 0 R /P3 8 0 R /P4 << /PatternType 1 >> >> >>"},
+                        {5, PatternStream("/BBox [0 0 10 10] /XStep 10 /YStep 10",
+                                          "1 0 0 rg 0 0 5 5 re f 0 0 1 rg 5 5 5 5 re f")},
+                        {6, "<< /PatternType 2 /Shading << /ShadingType 2 >> >>"},
+                        {7, PatternStream("/BBox [0 0 10 10] /XStep 0 /YStep 10", "0 0 5 5 re f")},
+                        {8, PatternStream("/BBox [0 0 10 10] /XStep 10 /YStep 10",
+                                          "/Pattern cs /P3 scn 0 0 5 5 re f")}},
+                       "/Root 1 0 R"))
+    {
+        doc.doc.GetXRef()->FetchObject(&this->content, 3, 0);
+        doc.doc.GetXRef()->FetchObject(&resources, 4, 0);
+    }
+    void Run(CSLContentStream& interpreter)
+    {
+        const double box[4] = {0, 0, 200, 100};
+        CSLState base(0, box);
+        interpreter.RunContent(&doc.doc, content, resources, base, RUN_DISPLAY, nullptr);
+    }
+    MemoryDoc doc;
+    CHULObjectHandle content;
+    CHULObjectHandle resources;
+};
+
+}  // namespace
+
+TEST(PdfTilingPattern, LookedUpByNameOncePerContext)
+{
+    PatternPage page("");
+    CPdfNameTable* names = page.doc.doc.GetNameTable();
+    CPdfContentContext context(&page.doc.doc, page.resources, nullptr, page.doc.doc.GetObjectCache(), 0);
+    CSLGraphicObject* first = context.GetPattern(names->Intern("P0"));
+    CSLGraphicObject* again = context.GetPattern(names->Intern("P0"));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first, again);
+    EXPECT_EQ(first->GetKind(), GRAPHIC_TILING_PATTERN);
+    EXPECT_EQ(first->RefCount(), 3);  // the context's and two callers'
+    first->Release();
+    again->Release();
+    // Shading patterns are not made yet; zero steps, dictionaries and missing names give none.
+    for (const char* name : {"P1", "P2", "P4", "Nope"})
+        EXPECT_EQ(context.GetPattern(names->Intern(name)), nullptr) << name;
+    EXPECT_EQ(context.GetPattern(nullptr), nullptr);
+    // Found through a nested context.
+    CPdfContentContext inner(&page.doc.doc, CHULObjectHandle(), &context, page.doc.doc.GetObjectCache(), 0);
+    CSLGraphicObject* nested = inner.GetPattern(names->Intern("P0"));
+    ASSERT_NE(nested, nullptr);
+    EXPECT_EQ(nested->GetKind(), GRAPHIC_TILING_PATTERN);
+    nested->Release();
+}
+
+TEST(PdfTilingPattern, SelectingAPatternBuildsItsCellOnce)
+{
+    PatternPage page("/Pattern cs /P0 scn /Pattern CS /P0 SCN");
+    CSLContentStream interpreter;
+    page.Run(interpreter);
+    CSLState* state = interpreter.GetState();
+    ASSERT_NE(state, nullptr);
+    ASSERT_NE(state->fillPattern, nullptr);
+    EXPECT_EQ(state->fillPattern, state->strokePattern);
+    auto* pattern = static_cast<CPdfTilingPattern*>(state->fillPattern);
+    EXPECT_TRUE(pattern->HasCells());
+
+    // The cell's two fills are drawn into the tile at device scale.
+    std::unique_ptr<IHULRenderDevice> device(NewHULRenderDevice(1));
+    PdfPageBuffer buffer(*device, 40, 40);
+    const double identity[6] = {1, 0, 0, 1, 0, 0};
+    IHULRenderBitmap* tile = pattern->GetPatternImage(device.get(), buffer.context, identity, state);
+    ASSERT_NE(tile, nullptr);
+    EXPECT_EQ(tile->GetWidth(), 10);
+    EXPECT_EQ(tile->GetHeight(), 10);
+
+    // A name that is not a usable pattern leaves the pattern as it was; a
+    // cell that selects itself stops at the nesting limit.
+    PatternPage others("/Pattern cs /P0 scn /P1 scn /Nope scn /P3 scn");
+    CSLContentStream second;
+    others.Run(second);
+    ASSERT_NE(second.GetState(), nullptr);
+    ASSERT_NE(second.GetState()->fillPattern, nullptr);
+    EXPECT_TRUE(static_cast<CPdfTilingPattern*>(second.GetState()->fillPattern)->HasCells());
 }

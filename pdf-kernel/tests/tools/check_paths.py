@@ -38,6 +38,24 @@ FIXTURES = {
 }
 
 
+# Tiling-pattern fills, checked on the raster only: name: (page content,
+# media box, pattern stream dictionary entries, cell content). pdftoppm
+# places tile rows one pixel off and softens the edges of tiles drawn under a
+# scaled matrix, so the cells are columns and the page matrix is the base;
+# it also softens the right edge of each shape in a tile by one pixel
+# column, which the wider allowance covers.
+PATTERN_FIXTURES = {
+    "tiling_fill": (b"/Pattern cs /P0 scn 20 10 160 80 re f", "0 0 200 100",
+                    b"/BBox [0 0 10 10] /XStep 10 /YStep 10",
+                    b"1 0 0 rg 0 0 3 10 re f 0 0 1 rg 5 0 3 10 re f"),
+    "tiling_scaled": (b"/Pattern cs /P0 scn 20 10 160 80 re f", "0 0 200 100",
+                      b"/BBox [0 0 8 8] /XStep 8 /YStep 8 /Matrix [2 0 0 2 3 2]",
+                      b"0 0.5 0 rg 0 0 4 8 re f"),
+    "tiling_spaced": (b"/Pattern cs /P0 scn 20 10 160 80 re f", "0 0 200 100",
+                      b"/BBox [2 0 6 10] /XStep 12 /YStep 10", b"0 0 1 rg 0 0 9 10 re f"),
+}
+
+
 # Turned rectangles: a graphic run records their bounding box.
 GRAPHIC_SKIP = {"transformed"}
 
@@ -48,6 +66,19 @@ def fixture(content, box):
         2: b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         3: b"<< /Type /Page /Parent 2 0 R /MediaBox [" + box.encode() + b"] /Contents 4 0 R /Resources << >> >>",
         4: b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream",
+    }
+    return pdf_fixtures.write(objs)
+
+
+def pattern_fixture(content, box, entries, cell):
+    objs = {
+        1: b"<< /Type /Catalog /Pages 2 0 R >>",
+        2: b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        3: b"<< /Type /Page /Parent 2 0 R /MediaBox [" + box.encode() + b"] /Contents 4 0 R"
+           b" /Resources << /Pattern << /P0 5 0 R >> >> >>",
+        4: b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream",
+        5: b"<< /PatternType 1 /PaintType 1 /TilingType 1 " + entries + b" /Resources << >> /Length %d >>\nstream\n"
+           % len(cell) + cell + b"\nendstream",
     }
     return pdf_fixtures.write(objs)
 
@@ -277,6 +308,7 @@ def compare_calls(name, ours, theirs):
 # Mean difference per channel allowed against pdftoppm -r 72: antialiased
 # edges differ, and pdftoppm moves stroke edges onto whole pixels.
 RASTER_MEAN = 2.0
+PATTERN_RASTER_MEAN = 4.0
 
 
 def read_ppm(path):
@@ -286,7 +318,7 @@ def read_ppm(path):
     return width, height, pixels
 
 
-def compare_raster(name, tool, path, folder):
+def compare_raster(name, tool, path, folder, allowed=RASTER_MEAN):
     ours = os.path.join(folder, name + ".ppm")
     probe(tool, "raster", path, "1", ours)
     stem = os.path.join(folder, name + "_ref")
@@ -296,7 +328,7 @@ def compare_raster(name, tool, path, folder):
         fail(f"{name} (raster): size {a[:2]} against {b[:2]}")
         return
     mean = sum(abs(x - y) for x, y in zip(a[2], b[2])) / max(1, len(a[2]))
-    if mean > RASTER_MEAN:
+    if mean > allowed:
         fail(f"{name} (raster): mean difference {mean:.3f} from pdftoppm")
 
 
@@ -318,6 +350,11 @@ def main():
                 # Graphic runs keep line widths as the content gives them.
                 untransformed = [t[:3] + ((t[3] / t[7]) if t[0] == "stroke" else None,) + t[4:7] for t in theirs]
                 compare(name + " (graphics)", probe_graphics(tool, path), untransformed)
+        for name, (content, box, entries, cell) in PATTERN_FIXTURES.items():
+            path = os.path.join(folder, name + ".pdf")
+            with open(path, "wb") as out:
+                out.write(pattern_fixture(content, box, entries, cell))
+            compare_raster(name, tool, path, folder, PATTERN_RASTER_MEAN)
     return report()
 
 
