@@ -18,7 +18,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "PandocEpub.h"
+#include "BookFiles.h"
 #include "platform/CodePage.h"
 #include "platform/TempNames.h"
 #include "quircore/ConvertOptions.h"
@@ -31,18 +31,7 @@ constexpr int kPictures = 60;
 
 std::string Folder()
 {
-    static const std::string folder = [] {
-        std::error_code ec;
-        std::string made = platform::CreateTempFolder("", "bench_epub_engine", ec);
-        if (made.empty())
-            throw std::runtime_error("no scratch folder");
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(Folder(), ignored);
-        });
-        return made;
-    }();
-    return folder;
+    return bench::ScratchFolder("bench_epub_engine");
 }
 
 const std::string& TextBook()
@@ -187,13 +176,7 @@ void BM_MutoolConvertEpub(benchmark::State& state, const std::string& path)
             break;
         }
         state.PauseTiming();
-        int count = 0;
-        if (std::FILE* pipe = ::popen(("mutool show '" + pdf + "' trailer/Root/Pages/Count 2>/dev/null").c_str(), "r")) {
-            if (std::fscanf(pipe, "%d", &count) != 1)
-                count = 0;
-            ::pclose(pipe);
-        }
-        pages += count;
+        pages += bench::MutoolPageCount(pdf);
         state.ResumeTiming();
     }
     state.counters["pages_per_second"] = benchmark::Counter(static_cast<double>(pages), benchmark::Counter::kIsRate);

@@ -4,7 +4,7 @@
 // Books: a generated pandoc book of 100 chapters of Chinese and Latin
 // paragraphs with a style sheet and images (about 2 MB of text), and the
 // Debian-packaged books when installed.
-#include "PandocEpub.h"
+#include "BookFiles.h"
 #include "jov/IJOVBook.h"
 #include "jov/JOVKernel.h"
 
@@ -33,18 +33,7 @@ constexpr std::size_t kTextBytes = 2u << 20;
 
 std::string Folder()
 {
-    static const std::string folder = [] {
-        std::error_code ec;
-        std::string made = platform::CreateTempFolder("", "bench_epub_paginate", ec);
-        if (made.empty())
-            throw std::runtime_error("no scratch folder");
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(Folder(), ignored);
-        });
-        return made;
-    }();
-    return folder;
+    return bench::ScratchFolder("bench_epub_paginate");
 }
 
 // The pandoc book, made once; empty without pandoc.

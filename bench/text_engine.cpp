@@ -20,6 +20,7 @@
 #include <fstream>
 #include <string>
 
+#include "BookFiles.h"
 #include "SystemCalls.h"
 #include "platform/CodePage.h"
 #include "quircore/ConvertOptions.h"
@@ -185,13 +186,7 @@ void BM_MutoolHtmlChineseText(benchmark::State& state)
             break;
         }
         state.PauseTiming();
-        int count = 0;
-        if (std::FILE* pipe = ::popen(("mutool show '" + pdf + "' trailer/Root/Pages/Count 2>/dev/null").c_str(), "r")) {
-            if (std::fscanf(pipe, "%d", &count) != 1)
-                count = 0;
-            ::pclose(pipe);
-        }
-        pages += count;
+        pages += bench::MutoolPageCount(pdf);
         state.ResumeTiming();
     }
     state.counters["pages_per_second"] = benchmark::Counter(static_cast<double>(pages), benchmark::Counter::kIsRate);

@@ -1,12 +1,15 @@
-// Books generated for the EPUB benchmarks with pandoc.
+// Scratch folders, pandoc-made EPUB books and PDF page counts for the benchmarks.
 #pragma once
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 
 #include "platform/CodePage.h"
+#include "platform/TempNames.h"
 
 namespace bench {
 
@@ -16,6 +19,40 @@ inline const unsigned char kTinyPng[] = {
     0x04, 0x00, 0x00, 0x00, 0x04, 0x08, 0x02, 0x00, 0x00, 0x00, 0x26, 0x93, 0x09, 0x29, 0x00, 0x00, 0x00, 0x13, 0x49,
     0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xfc, 0xcf, 0xc0, 0x00, 0x47, 0x4c, 0x0c, 0x0c, 0xa8, 0x1c, 0x00, 0x48, 0x86,
     0x02, 0x06, 0xb0, 0x0c, 0x05, 0xb5, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+
+// The program's scratch folder, made on the first call (named after
+// `prefix`) and removed when the program ends.
+inline const std::string& ScratchFolder(const char* prefix)
+{
+    static const struct Scratch {
+        std::string path;
+        explicit Scratch(const char* name)
+        {
+            std::error_code ec;
+            path = platform::CreateTempFolder("", name, ec);
+            if (path.empty())
+                throw std::runtime_error("no scratch folder");
+        }
+        ~Scratch()
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    } scratch(prefix);
+    return scratch.path;
+}
+
+// The page count of a PDF as `mutool show` reads it; 0 when it cannot.
+inline int MutoolPageCount(const std::string& pdf)
+{
+    int count = 0;
+    if (std::FILE* pipe = ::popen(("mutool show '" + pdf + "' trailer/Root/Pages/Count 2>/dev/null").c_str(), "r")) {
+        if (std::fscanf(pipe, "%d", &count) != 1)
+            count = 0;
+        ::pclose(pipe);
+    }
+    return count;
+}
 
 inline bool HavePandoc()
 {
