@@ -1,6 +1,9 @@
 // Scratch folders, pandoc-made EPUB books and PDF page counts for the benchmarks.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -52,6 +55,23 @@ inline int MutoolPageCount(const std::string& pdf)
         ::pclose(pipe);
     }
     return count;
+}
+
+// Runs the mutool `command` that writes `pdf` once per iteration (page
+// counting untimed); the pages made in all, or -1 after a failure.
+inline int64_t RunMutool(benchmark::State& state, const std::string& command, const std::string& pdf)
+{
+    int64_t pages = 0;
+    for (auto _ : state) {
+        if (std::system(command.c_str()) != 0) {
+            state.SkipWithError("mutool convert failed");
+            return -1;
+        }
+        state.PauseTiming();
+        pages += MutoolPageCount(pdf);
+        state.ResumeTiming();
+    }
+    return pages;
 }
 
 inline bool HavePandoc()

@@ -169,16 +169,7 @@ void BM_MutoolConvertEpub(benchmark::State& state, const std::string& path)
     const double w = kWidthMm / 25.4 * 72, h = kHeightMm / 25.4 * 72;
     const std::string command = "mutool convert -W " + std::to_string(w) + " -H " + std::to_string(h) + " -S " +
                                 std::to_string(kPoints) + " -o '" + pdf + "' '" + path + "' >/dev/null 2>&1";
-    int64_t pages = 0;
-    for (auto _ : state) {
-        if (std::system(command.c_str()) != 0) {
-            state.SkipWithError("mutool convert failed");
-            break;
-        }
-        state.PauseTiming();
-        pages += bench::MutoolPageCount(pdf);
-        state.ResumeTiming();
-    }
+    const int64_t pages = std::max<int64_t>(bench::RunMutool(state, command, pdf), 0);
     state.counters["pages_per_second"] = benchmark::Counter(static_cast<double>(pages), benchmark::Counter::kIsRate);
     state.counters["pages"] = static_cast<double>(pages) / static_cast<double>(std::max<int64_t>(state.iterations(), 1));
     rusage usage{};

@@ -178,17 +178,8 @@ void BM_MutoolHtmlChineseText(benchmark::State& state)
         }
         std::ofstream(html, std::ios::binary) << body << "</body></html>\n";
     }
-    int64_t pages = 0;
-    for (auto _ : state) {
-        const std::string command = "mutool convert -W 595 -H 842 -S 20 -o '" + pdf + "' '" + html + "' >/dev/null 2>&1";
-        if (std::system(command.c_str()) != 0) {
-            state.SkipWithError("mutool convert failed");
-            break;
-        }
-        state.PauseTiming();
-        pages += bench::MutoolPageCount(pdf);
-        state.ResumeTiming();
-    }
+    const std::string command = "mutool convert -W 595 -H 842 -S 20 -o '" + pdf + "' '" + html + "' >/dev/null 2>&1";
+    const int64_t pages = std::max<int64_t>(bench::RunMutool(state, command, pdf), 0);
     state.counters["pages_per_second"] = benchmark::Counter(static_cast<double>(pages), benchmark::Counter::kIsRate);
     state.counters["pages"] = static_cast<double>(pages) / static_cast<double>(state.iterations());
     state.counters["characters_per_second"] = benchmark::Counter(
