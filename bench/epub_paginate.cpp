@@ -4,6 +4,7 @@
 // Books: a generated pandoc book of 100 chapters of Chinese and Latin
 // paragraphs with a style sheet and images (about 2 MB of text), and the
 // Debian-packaged books when installed.
+#include "BookFiles.h"
 #include "jov/IJOVBook.h"
 #include "jov/JOVKernel.h"
 
@@ -30,64 +31,15 @@ namespace {
 constexpr double kWidthMm = 120, kHeightMm = 160, kMarginMm = 10, kPoints = 10;
 constexpr std::size_t kTextBytes = 2u << 20;
 
-// A 4 x 4 PNG.
-const unsigned char kPng[] = {0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48,
-                              0x44, 0x52, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x04, 0x08, 0x02, 0x00, 0x00,
-                              0x00, 0x26, 0x93, 0x09, 0x29, 0x00, 0x00, 0x00, 0x13, 0x49, 0x44, 0x41, 0x54, 0x78,
-                              0x9c, 0x63, 0xfc, 0xcf, 0xc0, 0x00, 0x47, 0x4c, 0x0c, 0x0c, 0xa8, 0x1c, 0x00, 0x48,
-                              0x86, 0x02, 0x06, 0xb0, 0x0c, 0x05, 0xb5, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e,
-                              0x44, 0xae, 0x42, 0x60, 0x82};
-
 std::string Folder()
 {
-    static const std::string folder = [] {
-        std::error_code ec;
-        std::string made = platform::CreateTempFolder("", "bench_epub_paginate", ec);
-        if (made.empty())
-            throw std::runtime_error("no scratch folder");
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(Folder(), ignored);
-        });
-        return made;
-    }();
-    return folder;
+    return bench::ScratchFolder("bench_epub_paginate");
 }
 
 // The pandoc book, made once; empty without pandoc.
 const std::string& PandocBook()
 {
-    static const std::string book = [] {
-        if (std::system("command -v pandoc >/dev/null 2>&1") != 0)
-            return std::string();
-        const std::string folder = Folder();
-        std::ofstream(folder + "/pic.png", std::ios::binary).write(reinterpret_cast<const char*>(kPng), sizeof kPng);
-        std::ofstream(folder + "/book.css") << "body { margin: 0 1em } h1 { page-break-before: always; "
-                                               "font-size: 1.6em } p { text-indent: 2em; margin: 0.3em 0 } "
-                                               "em { font-style: italic } .note { color: #444 }\n";
-        const char16_t* const han = u"中文段落的文字排版测试用例包含标点符号，以及较长的句子。";
-        const std::string chinese = platform::Utf16ToUtf8(han).value_or(std::string());
-        std::string text = "% Bench\n\n";
-        for (int chapter = 1; text.size() < kTextBytes; ++chapter) {
-            const int c = (chapter - 1) % 100 + 1;
-            text += "# Chapter " + std::to_string(c) + "." + std::to_string(chapter) + "\n\n";
-            for (int p = 0; p < 40; ++p) {
-                if (p % 2 == 0)
-                    for (int k = 0; k < 4; ++k)
-                        text += chinese;
-                else
-                    text += "A paragraph of *generated* Latin text, lorem ipsum dolor sit amet, consectetur "
-                            "adipiscing elit, sed do eiusmod tempor incididunt ut labore et dolore magna aliqua.";
-                text += "\n\n";
-            }
-            if (chapter % 10 == 0)
-                text += "![A picture](pic.png)\n\n";
-        }
-        std::ofstream(folder + "/book.md") << text;
-        const std::string path = folder + "/pandoc.epub";
-        const std::string command = "cd '" + folder + "' && pandoc -o pandoc.epub --css book.css book.md 2>/dev/null";
-        return std::system(command.c_str()) == 0 ? path : std::string();
-    }();
+    static const std::string book = bench::MakePandocEpub(Folder(), "pandoc", bench::MixedChapters(Folder(), kTextBytes));
     return book;
 }
 

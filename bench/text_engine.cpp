@@ -20,6 +20,7 @@
 #include <fstream>
 #include <string>
 
+#include "BookFiles.h"
 #include "SystemCalls.h"
 #include "platform/CodePage.h"
 #include "quircore/ConvertOptions.h"
@@ -177,23 +178,8 @@ void BM_MutoolHtmlChineseText(benchmark::State& state)
         }
         std::ofstream(html, std::ios::binary) << body << "</body></html>\n";
     }
-    int64_t pages = 0;
-    for (auto _ : state) {
-        const std::string command = "mutool convert -W 595 -H 842 -S 20 -o '" + pdf + "' '" + html + "' >/dev/null 2>&1";
-        if (std::system(command.c_str()) != 0) {
-            state.SkipWithError("mutool convert failed");
-            break;
-        }
-        state.PauseTiming();
-        int count = 0;
-        if (std::FILE* pipe = ::popen(("mutool show '" + pdf + "' trailer/Root/Pages/Count 2>/dev/null").c_str(), "r")) {
-            if (std::fscanf(pipe, "%d", &count) != 1)
-                count = 0;
-            ::pclose(pipe);
-        }
-        pages += count;
-        state.ResumeTiming();
-    }
+    const std::string command = "mutool convert -W 595 -H 842 -S 20 -o '" + pdf + "' '" + html + "' >/dev/null 2>&1";
+    const int64_t pages = std::max<int64_t>(bench::RunMutool(state, command, pdf), 0);
     state.counters["pages_per_second"] = benchmark::Counter(static_cast<double>(pages), benchmark::Counter::kIsRate);
     state.counters["pages"] = static_cast<double>(pages) / static_cast<double>(state.iterations());
     state.counters["characters_per_second"] = benchmark::Counter(
