@@ -113,9 +113,13 @@ std::string XmpDateToPdf(const std::string& iso)
                 digits += iso[k];
         }
         if (k < iso.size() && iso[k] == 'Z')
-            zone = "Z";
-        else if (k + 6 <= iso.size())
-            zone = iso.substr(k, 3) + "'" + iso.substr(k + 4, 2) + "'";
+            zone.assign(1, 'Z');
+        else if (k + 6 <= iso.size()) {
+            zone.assign(iso, k, 3);
+            zone += '\'';
+            zone.append(iso, k + 4, 2);
+            zone += '\'';
+        }
     }
     return "D:" + digits + zone;
 }
