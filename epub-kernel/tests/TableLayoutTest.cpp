@@ -8,22 +8,22 @@
 
 namespace {
 
-struct CellSpec {
+struct CellShape {
     int32_t column, span;
     double percent, preferred;
 };
 
-std::vector<double> Percents(int32_t columns, const std::vector<CellSpec>& specs)
+std::vector<double> Percents(int32_t columns, const std::vector<CellShape>& shapes)
 {
     TableLayout table;
     table.columnCount = columns;
     table.columns.assign(static_cast<std::size_t>(columns), TableColumn{});
-    for (const CellSpec& spec : specs) {
+    for (const CellShape& shape : shapes) {
         auto cell = std::make_unique<TableCell>();
-        cell->column = spec.column;
-        cell->columnSpan = spec.span;
-        cell->percent = spec.percent;
-        cell->preferred = spec.preferred;
+        cell->column = shape.column;
+        cell->columnSpan = shape.span;
+        cell->percent = shape.percent;
+        cell->preferred = shape.preferred;
         table.cells.push_back(std::move(cell));
     }
     ComputeColumnPercents(&table);

@@ -243,7 +243,7 @@ TEST_F(EpubEngineTest, StyledBookInEverySubsetAndVersionFollowsTheKernel)
 
         // The outline is the NCX tree with the kernel's pages.
         std::vector<std::string> expected;
-        for (const char* title : {"Chapter 1", "Part 1.1", "Chapter 2", "Part 2.1", "Chapter 3", "Part 3.1"})
+        for (const char* title : {"Chapter 1", "Section 1.1", "Chapter 2", "Section 2.1", "Chapter 3", "Section 3.1"})
             expected.push_back(std::to_string(KernelPageOf(kernel, title)) + " " + title);
         EXPECT_EQ(book.outline, expected);
 

@@ -72,9 +72,9 @@ def nav_point(number, ident, title, href, children=""):
             '<content src="%s"/>%s</navPoint>' % (ident, number, title, href, children))
 
 
-def image(folder, name, spec):
+def image(folder, name, drawing):
     path = os.path.join(folder, name)
-    subprocess.run(["convert", "-size", "48x32"] + spec + [path], check=True)
+    subprocess.run(["convert", "-size", "48x32"] + drawing + [path], check=True)
     with open(path, "rb") as f:
         data = f.read()
     os.remove(path)
@@ -122,7 +122,7 @@ def styled(folder):
     points = ""
     order = 1
     for n in range(1, 4):
-        child = nav_point(order + 1, "p%d.1" % n, "Part %d.1" % n, "c%d.xhtml#part%d" % (n, n))
+        child = nav_point(order + 1, "p%d.1" % n, "Section %d.1" % n, "c%d.xhtml#part%d" % (n, n))
         points += nav_point(order, "p%d" % n, "Chapter %d" % n, "c%d.xhtml" % n, child)
         order += 2
     meta = dict(title="The Styled Book", author="Ada Writer", subject="Testing", language="en", name="styled")
