@@ -25,6 +25,7 @@ class CSLGraphicObject;
 class CSLState;
 class CSLPath;
 class CPdfTilingPattern;
+class CSLTextCollector;
 
 // What a run produces, and so which operator table it uses.
 enum CSLRunMode : int32_t {
@@ -120,6 +121,9 @@ public:
 
     // The page graphic list the graphic and data runs record into (not owned).
     void SetGraphicList(CPdfContentResourceRef* list) { m_pGraphicList = list; }
+    // The text sink of capture runs (not owned).
+    void SetTextCollector(CSLTextCollector* collector) { m_pTextCollector = collector; }
+    CSLTextCollector* GetTextCollector() const { return m_pTextCollector; }
     CSLState* GetState() const { return m_pState; }
     CPdfContentContext* GetResourceContext() const { return m_pSLResource; }
     CPdfStateMarker* GetSaveGroup() const { return m_pSaveGroup; }
@@ -260,6 +264,7 @@ private:
     CPdfStateMarker* m_pSaveGroup = nullptr;
     bool m_bPrepared = false;
     CPdfContentResourceRef* m_pGraphicList = nullptr;
+    CSLTextCollector* m_pTextCollector = nullptr;
     int32_t m_runMode = 0;
     __HULLINE* m_lineHead = nullptr;
     __HULLINE* m_lineTail = nullptr;
