@@ -680,7 +680,7 @@ TEST_F(PaginationTest, FloatsKeepTheirPlaceBesideTheText)
         for (const EKPageItem* item : paged.Items(n))
             if (item->kind == EK_ITEM_IMAGE)
                 images.emplace_back(n, static_cast<const EKImageBox*>(item->payload));
-    ASSERT_EQ(images.size(), 6u);
+    ASSERT_EQ(images.size(), 7u);
     // No glyph of the text stands on a float.
     for (int32_t n = 1; n <= paged.book->CountPages(); ++n)
         for (const EKTextRun* run : paged.Runs(n, n))
@@ -723,6 +723,99 @@ TEST_F(PaginationTest, FloatsKeepTheirPlaceBesideTheText)
     const EKImageBox& right = *images[5].second;
     EXPECT_EQ(images[4].first, images[5].first);
     EXPECT_NEAR(right.y, left.y + left.height, 0.01);
+}
+
+// Floated images and phrases at the start of a paragraph: the float keeps its
+// occupied width (its own width, a phrase's widest line, plus its side
+// margins, at least 10 px) from the lines beside it, no glyph of the text
+// stands on it, and a phrase's border is drawn round its own text only.
+TEST_F(PaginationTest, FloatedImagesAndPhrasesLeaveRoomBesideTheText)
+{
+    const double px = 25.4 / 96, left = kMargin, right = kPageWidth - kMargin;
+    std::string text = "after";
+    for (int k = 0; k < 12; ++k)
+        text += " words beside the float";
+    const std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x64\0\0\0\x3c", 24);  // 100 x 60
+    struct Case {
+        const char* name;
+        std::string element;
+        bool rightSide;
+        double occupied;  // px beyond the float's box: the whole width for an image, else the gap after the box
+        bool image;
+        bool below;       // no room beside: the text continues below the float
+    } cases[] = {
+        {"left image, 4 px margin: the 10 px gap wins", "<img src=\"pic.png\" alt=\"i\" style=\"float: left; "
+         "width: 100px; height: 60px; margin-right: 4px\"/>", false, 110, true, false},
+        {"left image, 20 px margin", "<img src=\"pic.png\" alt=\"i\" style=\"float: left; margin-right: 20px\"/>",
+         false, 120, true, false},
+        {"right image", "<img src=\"pic.png\" alt=\"i\" style=\"float: right\"/>", true, 110, true, false},
+        {"left phrase", "<span style=\"float: left; border: 1px solid #ff0000\">Note</span>", false, 10, false,
+         false},
+        {"left phrase, 30 px margin", "<span style=\"float: left; margin-right: 30px; border: 1px solid #ff0000\">"
+         "Note</span>", false, 30, false, false},
+        {"right phrase", "<span style=\"float: right; border: 1px solid #ff0000\">Aside</span>", true, 10, false,
+         false},
+        {"phrase as wide as the line", "<span style=\"float: left; border: 1px solid #ff0000\">" + text +
+         "</span>", false, 10, false, true},
+    };
+    int bookNumber = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Paginated paged(WriteBook("layout_floated_" + std::to_string(++bookNumber) + ".epub",
+                                  {Page("<p>" + c.element + text + "</p>")}, {{"pic.png", png}}));
+        ASSERT_EQ(paged.paginate, 0);
+        ExpectItemsInside(paged);
+        // The float's box: the image, or the phrase's border.
+        double box[4] = {1e9, 1e9, -1e9, -1e9};
+        for (const EKPageItem* item : paged.Items(1)) {
+            if (item->kind == EK_ITEM_IMAGE && c.image) {
+                const auto* image = static_cast<const EKImageBox*>(item->payload);
+                EXPECT_NEAR(image->width, 100 * px, 0.01);
+                box[0] = image->x, box[1] = image->y, box[2] = image->x + image->width, box[3] = image->y + image->height;
+            } else if (const EKPathShape* shape = Shape(item); shape && !c.image) {
+                EXPECT_EQ(shape->strokeColor[2], 255);
+                for (int32_t k = 0; k < shape->pointCount; ++k)
+                    if (shape->points[k].op != EK_PATH_CLOSE) {
+                        box[0] = std::min(box[0], shape->points[k].x), box[1] = std::min(box[1], shape->points[k].y);
+                        box[2] = std::max(box[2], shape->points[k].x), box[3] = std::max(box[3], shape->points[k].y);
+                    }
+            }
+        }
+        ASSERT_LT(box[0], box[2]);
+        const EKTextRun* after = nullptr;
+        for (const EKTextRun* run : paged.Runs(1, 1))
+            if (RunText(*run).compare(0, 5, u"after") == 0)
+                after = run;
+        ASSERT_TRUE(after);
+        if (c.image || !c.below) {
+            // Each glyph clear of the float; the first line beside it.
+            for (int32_t k = 0; k < after->glyphCount; ++k) {
+                const double x = after->origins[k][0], y = after->origins[k][1];
+                EXPECT_FALSE(x > box[0] - 0.01 && x < box[2] && y > box[1] && y < box[3]) << "glyph " << k;
+            }
+            EXPECT_GT(after->origins[0][1], box[1]);
+            EXPECT_LT(after->origins[0][1], box[3]);
+        }
+        if (c.below) {
+            EXPECT_NEAR(after->origins[0][0], left, 1e-6);
+            EXPECT_GT(after->origins[0][1], box[3]);
+        } else if (!c.rightSide) {
+            EXPECT_NEAR(box[0], left, 0.6);
+            const double edge = c.image ? left + c.occupied * px : box[2] + c.occupied * px;
+            EXPECT_NEAR(after->origins[0][0], edge, 0.01);
+        } else {
+            EXPECT_NEAR(box[2], right, 0.2);
+            const double edge = c.image ? right - c.occupied * px : box[0] - c.occupied * px;
+            // The lines beside the float end before its edge; those below it run on.
+            double besideEnd = 0, belowEnd = 0;
+            for (int32_t k = 0; k < after->glyphCount; ++k)
+                (after->origins[k][1] < box[3] ? besideEnd : belowEnd) =
+                    std::max(after->origins[k][1] < box[3] ? besideEnd : belowEnd, after->origins[k][0]);
+            EXPECT_LT(besideEnd, edge);
+            EXPECT_GT(besideEnd, edge - 10);
+            EXPECT_GT(belowEnd, edge);
+        }
+    }
 }
 
 // `epubdump --pages` of the test-made books against their stored dumps;

@@ -346,13 +346,16 @@ div.r {{ float: right; width: 100px }}
 <div style="float: left; width: 10px"><img src="p.png" alt="narrow" style="width: 10px; height: 60px"/></div><p>narrow {text}</p>
 <div class="r"><img src="p.png" alt="first right"/></div><div class="r"><img src="p.png" alt="second right"/></div><p>two right {text}</p>
 <div class="f"><img src="p.png" alt="left"/></div><p>left then</p><div class="r"><img src="p.png" alt="right"/></div><p>right {text}</p>
+<p><img src="p.png" alt="floated image" style="float: right"/>image {text}</p>
+<p><span style="float: left; border: 1px solid #ff0000">phrase</span>floated {text}</p>
 </body></html>
 """
 
 
 def floats_book(folder):
     """Floated blocks: the least gap, full and auto widths, a narrow float,
-    two right floats side by side, a left float and then a right one."""
+    two right floats side by side, a left float and then a right one; a
+    floated image and a floated phrase with a border."""
     page = FLOATS_XHTML.format(text=" ".join(["words beside the float"] * 12))
     write_book(os.path.join(folder, "floats.epub"),
                {"META-INF/container.xml": CONTAINER.replace("OEBPS/content.opf", "content.opf"),
