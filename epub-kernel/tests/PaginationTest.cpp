@@ -515,7 +515,7 @@ TEST_F(PaginationTest, BordersAndBackgroundsBecomePaths)
     Paginated paged(Book("decorated.epub"));
     ASSERT_EQ(paged.paginate, 0);
     ExpectItemsInside(paged);
-    int32_t black = 0, red = 0, green = 0, dashedPages = 0, inlineItems = 0;
+    int32_t black = 0, red = 0, green = 0, rules = 0, dashedPages = 0, inlineItems = 0;
     std::vector<std::string> dashed;
     for (int32_t n = 1; n <= paged.book->CountPages(); ++n) {
         for (const EKPageItem* item : paged.Items(n)) {
@@ -550,6 +550,11 @@ TEST_F(PaginationTest, BordersAndBackgroundsBecomePaths)
                 // The inline span's border, on its rectangle.
                 EXPECT_EQ(Figures(*shape), "m l l l l c1");
                 ++inlineItems;
+            } else if (colour == "128,64,0") {
+                // The rule's dotted border round its line.
+                EXPECT_EQ(shape->dashStyle, 2);
+                EXPECT_EQ(Figures(*shape), "m l l l l c1");
+                ++rules;
             } else if (shape->lineWidth < 2 * 25.4 / 96 - 1e-9) {
                 // Underline and line-through of a span: thin, solid, in its colour.
                 EXPECT_EQ(Figures(*shape), "m l c0 m l c0");
@@ -567,6 +572,7 @@ TEST_F(PaginationTest, BordersAndBackgroundsBecomePaths)
     EXPECT_EQ(black, 1);
     EXPECT_EQ(red, 1);
     EXPECT_EQ(green, 1);
+    EXPECT_EQ(rules, 1);
     // The tall box: open at the bottom on its first page, sides only between, open at the top on its last.
     ASSERT_GE(dashedPages, 3);
     EXPECT_EQ(dashed.front(), "m l l l c0");

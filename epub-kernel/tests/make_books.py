@@ -291,6 +291,7 @@ ol.ur {{ list-style-type: upper-roman; list-style-position: inside }}
 <p class="dbl">double</p>
 <p class="clear">clear</p><p class="shade">shade</p>
 <p>plain <span style="text-decoration: underline line-through">under</span> <span style="background-color: #ff00ff; border: 1px solid green">inline</span></p>
+<hr style="border: 1px dotted #804000"/>
 <div class="tall">{tall}</div>
 </body></html>
 """
@@ -298,7 +299,7 @@ ol.ur {{ list-style-type: upper-roman; list-style-position: inside }}
 
 def decorated_book(folder):
     """One page of lists, borders and backgrounds: markers, shared keys,
-    double and dashed borders and a box over several pages."""
+    double and dashed borders, a dotted rule and a box over several pages."""
     page = DECORATED_XHTML.format(
         numbered="".join("<li>item %d</li>" % n for n in range(1, 101)),
         roman="".join("<li>r%d</li>" % n for n in range(1, 13)),
