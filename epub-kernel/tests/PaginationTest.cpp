@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -243,6 +244,109 @@ void ExpectTargetsResolved(Paginated& paged, const std::string& name)
         within(target);
 }
 
+const EKPathShape* Shape(const EKPageItem* item)
+{
+    return item->kind == EK_ITEM_PATH ? static_cast<const EKPathShape*>(item->payload) : nullptr;
+}
+
+// The invariants of decorated layout on every page: no glyph on an image;
+// the glyphs of one line of a run between the same vertical border lines
+// (cells keep to their columns); each list marker before its item's first
+// line; a border figure closed exactly when it comes back to its start.
+void ExpectDecorationInvariants(Paginated& paged, const std::string& name)
+{
+    // The marker texts: the characters of the list-item pieces.
+    std::vector<std::pair<const char16_t*, const char16_t*>> markerTexts;
+    for (const SpineEntry* entry : paged.Book().Model()->spine)
+        if (entry && entry->document)
+            for (const auto& piece : entry->document->pieces)
+                if (const auto* content = dynamic_cast<const EKRunContent*>(piece->payload.get());
+                    content && piece->kind == EK_PIECE_LIST_ITEM) {
+                    markerTexts.emplace_back(content->text.GetText(),
+                                             content->text.GetText() + content->text.GetLength());
+                    if (!content->transformed.empty())
+                        markerTexts.emplace_back(content->transformed.data(),
+                                                 content->transformed.data() + content->transformed.size());
+                }
+    const auto isMarker = [&](const EKTextRun* run) {
+        return std::any_of(markerTexts.begin(), markerTexts.end(), [&](const auto& range) {
+            return run->characters >= range.first && run->characters < range.second;
+        });
+    };
+    for (int32_t n = 1; n <= paged.book->CountPages(); ++n) {
+        struct Line {
+            double x, top, bottom;
+        };
+        std::vector<Line> vertical;
+        std::vector<const EKImageBox*> images;
+        std::vector<const EKTextRun*> runs;
+        for (const EKPageItem* item : paged.Items(n)) {
+            if (item->kind == EK_ITEM_IMAGE)
+                images.push_back(static_cast<const EKImageBox*>(item->payload));
+            if (item->kind == EK_ITEM_TEXT)
+                runs.push_back(static_cast<const EKTextRun*>(item->payload));
+            const EKPathShape* shape = Shape(item);
+            if (!shape || shape->id != 0 || !shape->stroke || shape->fill)
+                continue;
+            const EKPathPoint* start = nullptr;
+            for (int32_t k = 0; k < shape->pointCount; ++k) {
+                const EKPathPoint& p = shape->points[k];
+                if (p.op == EK_PATH_MOVE)
+                    start = &p;
+                if (p.op == EK_PATH_LINE && k > 0 && std::fabs(p.x - shape->points[k - 1].x) < 1e-9)
+                    vertical.push_back(Line{p.x, std::min(p.y, shape->points[k - 1].y),
+                                            std::max(p.y, shape->points[k - 1].y)});
+                if (p.op == EK_PATH_CLOSE && start && k > 0) {
+                    const EKPathPoint& last = shape->points[k - 1];
+                    const bool back = std::fabs(last.x - start->x) < 1e-9 && std::fabs(last.y - start->y) < 1e-9;
+                    EXPECT_EQ(p.x == 1, back) << name << " page " << n << " figure ending at point " << k;
+                }
+            }
+        }
+        for (std::size_t r = 0; r < runs.size(); ++r) {
+            const EKTextRun* run = runs[r];
+            std::map<double, std::pair<double, double>> columnOfLine;  // baseline -> nearest borders
+            // A border is drawn across its box's edge, a wide one over the first glyph: lines
+            // up to 1 mm right of a line's start count as its left side.
+            std::map<double, double> lineStart;
+            for (int32_t k = 0; k < run->glyphCount; ++k) {
+                const auto [at, added] = lineStart.emplace(run->origins[k][1], run->origins[k][0]);
+                at->second = std::min(at->second, run->origins[k][0]);
+            }
+            for (int32_t k = 0; k < run->glyphCount; ++k) {
+                const double x = run->origins[k][0], y = run->origins[k][1];
+                for (const EKImageBox* box : images)
+                    EXPECT_FALSE(x > box->x + 0.01 && x < box->x + box->width - 0.01 && y > box->y + 0.01 &&
+                                 y < box->y + box->height - 0.01)
+                        << name << " page " << n << ": glyph at " << x << "," << y << " on the image at " << box->x
+                        << "," << box->y;
+                double left = -1, right = 1e9;
+                for (const Line& v : vertical)
+                    if (v.top <= y && y <= v.bottom) {
+                        if (v.x <= x + 0.01 || v.x <= lineStart[y] + 1.0)
+                            left = std::max(left, v.x);
+                        else
+                            right = std::min(right, v.x);
+                    }
+                const auto [at, added] = columnOfLine.emplace(y, std::make_pair(left, right));
+                EXPECT_TRUE(added || at->second == std::make_pair(left, right))
+                    << name << " page " << n << ": glyph at " << x << "," << y << " crosses a border: between "
+                    << left << " and " << right << ", its line's first between " << at->second.first << " and "
+                    << at->second.second;
+            }
+            // A marker, then its item's first line: to its right, on its baseline (a bullet's
+            // smaller font sits a little higher).
+            if (run->glyphCount > 0 && isMarker(run) && r + 1 < runs.size() && runs[r + 1]->glyphCount > 0) {
+                const EKTextRun* item = runs[r + 1];
+                if (isMarker(item) && std::fabs(item->origins[0][1] - run->origins[0][1]) > 1.5)
+                    continue;  // an item without text of its own
+                EXPECT_GT(item->origins[0][0], run->origins[0][0]) << name << " page " << n;
+                EXPECT_NEAR(item->origins[0][1], run->origins[0][1], 1.5) << name << " page " << n;
+            }
+        }
+    }
+}
+
 void ExpectBookPaginates(const std::string& path)
 {
     Paginated paged(path);
@@ -254,6 +358,7 @@ void ExpectBookPaginates(const std::string& path)
     ExpectItemsInside(paged);
     ExpectTextInOrder(paged, path);
     ExpectTargetsResolved(paged, path);
+    ExpectDecorationInvariants(paged, path);
 }
 
 class PaginationTest : public testing::Test {
@@ -279,6 +384,10 @@ TEST_F(PaginationTest, PandocAndEbooklibBooks)
     const std::vector<std::string> pandoc = PandocBooks();
     for (const std::string& book : pandoc)
         ExpectBookPaginates(book);
+    // Lists, tables with cell borders and floats, as Markdown through pandoc.
+    for (const char* version : {"epub2", "epub3"})
+        if (!pandoc.empty())
+            ExpectBookPaginates(Book(std::string("pandoc_decorated_") + version + ".epub"));
     const std::string ebooklib = EbooklibBook();
     if (!ebooklib.empty())
         ExpectBookPaginates(ebooklib);
@@ -458,11 +567,6 @@ TEST_F(PaginationTest, HugeCssSpacesSkipAtMostAPageEach)
 }
 
 namespace {
-
-const EKPathShape* Shape(const EKPageItem* item)
-{
-    return item->kind == EK_ITEM_PATH ? static_cast<const EKPathShape*>(item->payload) : nullptr;
-}
 
 // The operators of a path: "m", "l", and "c0" or "c1" for a close record.
 std::string Figures(const EKPathShape& shape)

@@ -364,6 +364,67 @@ def floats_book(folder):
                 "c.xhtml": page, "p.png": PNG})
 
 
+DECORATED_MARKDOWN = """---
+title: Decorated
+lang: en
+---
+
+# Lists
+
+1. first item
+2. second item
+    - inner one
+    - inner two
+3. third item
+
+- a bullet
+    1. a nested number
+    2. another
+
+# Tables
+
+| Short | Long column | Third |
+|-------|-------------|------:|
+| a | {long36} | 1 |
+| b | a few words in a cell that wrap over more than one line of the page | 22 |
+| c | {overflow} | 333 |
+
+# Floats
+
+![floated](p.png){{style="float: right; width: 100px; height: 60px"}} {text}
+
+::: {{style="float: left; width: 100px; margin-right: 4px"}}
+![](p.png){{style="width: 100px; height: 60px"}}
+:::
+
+{text}
+"""
+
+DECORATED_CSS = "td, th { border: 1px solid #000000; padding: 2px }\n"
+
+
+def pandoc_decorated_books(folder):
+    """The lists, tables and floats of the books above as Markdown, made into
+    EPUB 2 and EPUB 3 by pandoc (when installed), cells with borders."""
+    try:
+        subprocess.run(["pandoc", "--version"], capture_output=True, check=True)
+    except (OSError, subprocess.CalledProcessError):
+        return
+    work = os.path.join(folder, "pandoc_decorated")
+    os.makedirs(work, exist_ok=True)
+    with open(os.path.join(work, "book.md"), "w", encoding="utf-8") as f:
+        f.write(DECORATED_MARKDOWN.format(long36="x" * 36, overflow=" ".join("word%d" % n for n in range(300)),
+                                          text=" ".join(["words beside the float"] * 12)))
+    with open(os.path.join(work, "book.css"), "w", encoding="utf-8") as f:
+        f.write(DECORATED_CSS)
+    with open(os.path.join(work, "p.png"), "wb") as f:
+        f.write(PNG)
+    for version in ("epub2", "epub3"):
+        subprocess.run(["pandoc", "-t", version, "--css", "book.css", "-o",
+                        os.path.join(folder, "pandoc_decorated_%s.epub" % version), "book.md"],
+                       cwd=work, capture_output=True)
+
+
 def main(folder):
     os.makedirs(folder, exist_ok=True)
     write_book(os.path.join(folder, "valid_book.epub"), valid_files())
@@ -381,6 +442,7 @@ def main(folder):
     decorated_book(folder)
     tables_book(folder)
     floats_book(folder)
+    pandoc_decorated_books(folder)
 
 
 if __name__ == "__main__":
