@@ -928,6 +928,32 @@ TEST_F(PaginationTest, FloatedImagesAndPhrasesLeaveRoomBesideTheText)
     }
 }
 
+// A float after one that the text has passed stands at its own side, not
+// beside the finished one.
+TEST_F(PaginationTest, FloatAfterAFinishedFloatStandsAtItsSide)
+{
+    std::string text;
+    for (int k = 0; k < 12; ++k)
+        text += " words beside the float";
+    const std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x64\0\0\0\x3c", 24);  // 100 x 60
+    const std::string left = "<img src=\"pic.png\" alt=\"l\" style=\"float: left\"/>";
+    const std::string right = "<img src=\"pic.png\" alt=\"r\" style=\"float: right\"/>";
+    Paginated paged(WriteBook("layout_floats_in_turn.epub",
+                              {Page("<p>" + left + text + "</p><p>" + left + text + "</p><p>" + right + text + "</p>")},
+                              {{"pic.png", png}}));
+    ASSERT_EQ(paged.paginate, 0);
+    std::vector<const EKImageBox*> images;
+    for (const EKPageItem* item : paged.Items(1))
+        if (item->kind == EK_ITEM_IMAGE)
+            images.push_back(static_cast<const EKImageBox*>(item->payload));
+    ASSERT_EQ(images.size(), 3u);
+    EXPECT_NEAR(images[0]->x, kMargin, 0.6);
+    EXPECT_NEAR(images[1]->x, kMargin, 0.6);
+    EXPECT_NEAR(images[2]->x + images[2]->width, kPageWidth - kMargin, 0.2);
+    EXPECT_GT(images[1]->y, images[0]->y + images[0]->height);
+    EXPECT_GT(images[2]->y, images[1]->y + images[1]->height);
+}
+
 // `epubdump --pages` of the test-made books against their stored dumps;
 // DRAVO_UPDATE_GOLDEN=1 rewrites them (after a reviewed change of the layout).
 TEST_F(PaginationTest, GoldenPageDumps)
