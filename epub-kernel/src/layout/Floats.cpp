@@ -294,8 +294,8 @@ bool CEKLayoutProcessor::LayoutFloatedPhrase(PageCursor* cursor, const PieceRefs
             f.pendingPieces.assign(inner.begin(), inner.end());
             FlushLines(&f, true, &widest);
             f.y = y;
-            const double room = (f.right - f.left) - (widest - f.left) - 0.5;
-            if (room > 0) {
+            const double room = f.right - widest - 0.5;  // half a pixel spare for the line breaking
+            if (room > 0 && widest > f.left) {
                 f.left += room;
                 phrase->left += room;
             }
