@@ -216,8 +216,9 @@ TEST_F(EpubDecorationsTest, BordersRulesAndBackgroundsArePathsInTheirColours)
             dashedBox.push_back(p.figures);
             continue;
         }
-        if (p.stroke == "128,64,0")  // the rule: its border round a line one pixel high
+        if (p.stroke == "128,64,0") {  // the rule: its border round a line one pixel high
             EXPECT_NEAR(p.box[3] - p.box[1], kPixel, 0.01);
+        }
         ++count[p.stroke + "|" + p.fill + "|" + pattern + "|" + std::to_string(std::lround(p.width / kPixel)) + "|" +
                 p.figures];
     }
