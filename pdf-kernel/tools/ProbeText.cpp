@@ -5,6 +5,7 @@
 
 #include "content/ContentStream.h"
 #include "hul/Document.h"
+#include "hul/PdfFontTables.h"
 #include "writer/TextRunList.h"
 
 namespace {
@@ -41,6 +42,7 @@ bool CollectRuns(CDLDoc* doc, int32_t pageNumber, CPdfTextRunList* list)
 {
     if (pageNumber < 1 || pageNumber > doc->GetPageCount())
         return false;
+    CPdfFontTables tables;  // the standard fonts' widths
     doc->GetPageAt(pageNumber - 1)->RunTextRuns(list);
     return true;
 }

@@ -208,12 +208,10 @@ public:
     void OP_SetLineWidth(CHULObjectHandle* operands, int32_t count);
     void OP_CurveTo2(CHULObjectHandle* operands, int32_t count);
     // Text variants of the capture, text-run and data modes: BT that keeps a
-    // current text object, ET that drops it (modes 1 and 2) or keeps its
-    // values first (mode 4), Tc on the text object only.
+    // current text object, ET that keeps its values for the next BT and
+    // drops it.
     void OP_BeginText_Mode2(CHULObjectHandle* operands, int32_t count);
     void OP_EndText_Mode1(CHULObjectHandle* operands, int32_t count);
-    void OP_EndText_Mode4(CHULObjectHandle* operands, int32_t count);
-    void OP_SetCharSpacing_Mode1(CHULObjectHandle* operands, int32_t count);
     // Glyph layout of a shown string: to the text collector (capture runs) or
     // as one text-run record (text-run and data runs).
     void ShowTextToCollector(const uint8_t* bytes, int32_t length);

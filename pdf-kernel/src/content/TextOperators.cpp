@@ -75,21 +75,15 @@ void CSLContentStream::OP_EndText(CHULObjectHandle*, int32_t)
     m_pCurObject = nullptr;
 }
 
+// Text and scaling values outlive the text object in every mode, so the
+// next BT places its glyphs as the drawing runs do.
 void CSLContentStream::OP_EndText_Mode1(CHULObjectHandle*, int32_t)
 {
+    if (CSLTextObject* text = GetCurrentText())
+        StoreTextCarry(text);
     if (m_pCurObject == nullptr)
         return;
     m_pCurObject->Release();
-    m_pCurObject = nullptr;
-}
-
-void CSLContentStream::OP_EndText_Mode4(CHULObjectHandle*, int32_t)
-{
-    CSLTextObject* text = GetCurrentText();
-    if (text == nullptr)
-        return;
-    StoreTextCarry(text);
-    text->Release();
     m_pCurObject = nullptr;
 }
 
@@ -116,12 +110,6 @@ void CSLContentStream::OP_SetCharSpacing(CHULObjectHandle* operands, int32_t)
         text->charSpacing = operands[0].GetNumber();
         m_pState->SetCharSpacing(text->charSpacing);
     }
-}
-
-void CSLContentStream::OP_SetCharSpacing_Mode1(CHULObjectHandle* operands, int32_t)
-{
-    if (CSLTextObject* text = GetCurrentText())
-        text->charSpacing = operands[0].GetNumber();
 }
 
 void CSLContentStream::OP_SetWordSpacing(CHULObjectHandle* operands, int32_t)
