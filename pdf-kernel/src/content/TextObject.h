@@ -12,6 +12,7 @@
 
 #include "content/GraphicObject.h"
 #include "hul/PdfFont.h"
+#include "render/HULRenderDevice.h"
 
 class CPdfContentContext;
 
