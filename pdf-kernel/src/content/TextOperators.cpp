@@ -1,7 +1,7 @@
 // Text objects and text state: BT, ET, Tf, the positioning operators and the
-// showing operators of every mode but re-emission. Display runs queue each
-// string in the current text object and emit it; capture runs hand glyphs
-// to the text collector; text-run and data runs make text-run records.
+// showing operators. Display runs queue each string in the current text
+// object and emit it; capture runs hand glyphs to the text collector;
+// text-run, data and re-emission runs make text-run records.
 #include <cmath>
 
 #include "content/ContentContext.h"
@@ -90,7 +90,8 @@ void CSLContentStream::OP_EndText_Mode1(CHULObjectHandle*, int32_t)
 void CSLContentStream::OP_SetFont(CHULObjectHandle* operands, int32_t)
 {
     // Display runs ask the general context; the others the font context.
-    const bool display = m_runMode != RUN_TEXT_CAPTURE && m_runMode != RUN_TEXT_RUNS && m_runMode != RUN_DATA_OBJECTS;
+    const bool display = m_runMode != RUN_TEXT_CAPTURE && m_runMode != RUN_TEXT_RUNS &&
+                         m_runMode != RUN_DATA_OBJECTS && m_runMode != RUN_REEMIT;
     CPdfContentContext* context = display || m_pFontResource == nullptr ? m_pSLResource : m_pFontResource;
     if (context == nullptr)
         context = m_pFontResource;
@@ -209,6 +210,7 @@ void CSLContentStream::ShowStringInMode(CSLTextObject* text, const CHULObjectHan
         ShowTextToCollector(bytes, length);
         break;
     case RUN_TEXT_RUNS:
+    case RUN_REEMIT:
         ShowTextRecord(bytes, length);
         break;
     case RUN_DATA_OBJECTS: {
@@ -243,7 +245,7 @@ namespace {
 
 bool IsDisplayMode(int32_t mode)
 {
-    return mode != RUN_TEXT_CAPTURE && mode != RUN_TEXT_RUNS && mode != RUN_DATA_OBJECTS;
+    return mode != RUN_TEXT_CAPTURE && mode != RUN_TEXT_RUNS && mode != RUN_DATA_OBJECTS && mode != RUN_REEMIT;
 }
 
 }  // namespace
