@@ -7,10 +7,12 @@
   and the middle of the glyph's box inside the quad;
 - pdfprobe runs: the text and font of every glyph against the spans of
   mutool trace's fill_text elements;
-- pdfprobe raster against pdftoppm -r 72 on the fixtures with embedded fonts.
+- pdfprobe raster against pdftoppm -r 72: pixel by pixel on the fixtures with
+  embedded fonts, and by the ink of 8 x 8 pixel blocks on the smoke set, whose
+  10-point glyphs pdftoppm places on whole pixels.
 Fixtures: text written by cairo (TrueType, Type 1/CFF and CJK faces), pages
-written by hand that use the positioning and spacing operators, and page 1
-of each file of the smoke set.
+written by hand that use the positioning and spacing operators, vertical CJK
+text, and page 1 of each file of the smoke set (Type 1 fonts).
 
 usage: check_text.py PDFPROBE"""
 import os
@@ -24,7 +26,7 @@ import xml.etree.ElementTree as ET
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import pdf_fixtures  # noqa: E402
-from check_paths import compare_raster  # noqa: E402
+from check_paths import compare_raster, read_ppm  # noqa: E402
 from check_pdfprobe import SMOKE, SMOKE_DIR, fail, probe, report, run  # noqa: E402
 
 TOLERANCE = 0.5
@@ -210,6 +212,57 @@ def check_runs(name, glyph_fonts, trace):
             return
 
 
+# Mean difference of the 8 x 8 blocks' mean grey allowed on the smoke set.
+BLOCK_MEAN = 3.0
+
+
+def block_means(width, height, pixels):
+    grey = [sum(pixels[i:i + 3]) / 3 for i in range(0, width * height * 3, 3)]
+    means = []
+    for by in range(0, height - 7, 8):
+        for bx in range(0, width - 7, 8):
+            means.append(sum(sum(grey[(by + y) * width + bx:(by + y) * width + bx + 8]) for y in range(8)) / 64)
+    return means
+
+
+def compare_blocks(name, tool, path, folder):
+    ours = os.path.join(folder, name + ".ppm")
+    probe(tool, "raster", path, "1", ours)
+    stem = os.path.join(folder, name + "_ref")
+    run(["pdftoppm", "-r", "72", "-f", "1", "-l", "1", "-singlefile", path, stem])
+    a, b = read_ppm(ours), read_ppm(stem + ".ppm")
+    if a[:2] != b[:2]:
+        fail(f"{name} (raster): size {a[:2]} against {b[:2]}")
+        return
+    ma, mb = block_means(*a), block_means(*b)
+    mean = sum(abs(x - y) for x, y in zip(ma, mb)) / max(1, len(ma))
+    if mean > BLOCK_MEAN:
+        fail(f"{name} (raster): blocks differ by {mean:.3f} on average from pdftoppm")
+
+
+def vertical_fixture(work):
+    """Vertical CJK text through a predefined CMap, without a program."""
+    text = "\u4e2d\u6587\u7ad6\u6392".encode("utf-16-be").hex().encode()
+    stream = b"BT /F1 24 Tf 100 180 Td <" + text + b"> Tj 2 Tc 60 -20 Td <" + text + b"> Tj ET"
+    objs = {
+        1: b"<< /Type /Catalog /Pages 2 0 R >>",
+        2: b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        3: b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R"
+           b" /Resources << /Font << /F1 5 0 R >> >> >>",
+        4: b"<< /Length %d >>\nstream\n" % len(stream) + stream + b"\nendstream",
+        5: b"<< /Type /Font /Subtype /Type0 /BaseFont /STSong-Light /Encoding /UniGB-UCS2-V"
+           b" /DescendantFonts [6 0 R] >>",
+        6: b"<< /Type /Font /Subtype /CIDFontType0 /BaseFont /STSong-Light /CIDSystemInfo"
+           b" << /Registry (Adobe) /Ordering (GB1) /Supplement 4 >> /FontDescriptor 7 0 R /DW 1000 >>",
+        7: b"<< /Type /FontDescriptor /FontName /STSong-Light /Flags 6 /FontBBox [0 -200 1000 900]"
+           b" /ItalicAngle 0 /Ascent 880 /Descent -120 /CapHeight 700 /StemV 80 >>",
+    }
+    path = os.path.join(work, "vertical.pdf")
+    with open(path, "wb") as f:
+        f.write(pdf_fixtures.write(objs))
+    return path
+
+
 def check_file(tool, name, path):
     ours = probe_chars(tool, path)
     trace = trace_glyphs(path)
@@ -234,12 +287,14 @@ def main():
             compare_raster(name, tool, path, work)
         for name, content in OPERATOR_FIXTURES.items():
             check_file(tool, name, operator_fixture(work, name, content))
+        check_file(tool, "vertical", vertical_fixture(work))
         for name in SMOKE:
             path = os.path.join(SMOKE_DIR, name)
             if not os.path.exists(path):
                 fail(f"{path} missing")
                 continue
             check_file(tool, os.path.basename(name), path)
+            compare_blocks(os.path.basename(name), tool, path, work)
     return report()
 
 
