@@ -80,75 +80,60 @@ void CSLTextObject::DrawGlyphRun(IHULRenderDevice* device, void* context, const 
     const double strokeMatrix[6] = {toDevice.a, toDevice.b, toDevice.c, toDevice.d, toDevice.e, toDevice.f};
 
     device->SetBlendMode(context, TextBlendMode(*state));
-    const double savedX = positionX, savedY = positionY;
-    for (const CSLTextString& string : m_strings) {
-        positionX = string.startX;
-        positionY = string.startY;
-        const auto* bytes = reinterpret_cast<const uint8_t*>(string.bytes.data());
-        const auto length = static_cast<int32_t>(string.bytes.size());
-        for (int32_t offset = 0; offset < length;) {
-            CSLPlacedGlyph glyph;
-            const int32_t used = PlaceGlyph(bytes + offset, length - offset, &glyph);
-            if (used <= 0)
-                break;
-            offset += used;
-            Advance(glyph.dx, glyph.dy);
-            double ox = 0, oy = 0;
-            PdfMatrixTransformPoint(glyph.userX, glyph.userY, &ox, &oy, toDevice);
-            if (area != nullptr) {
-                const double reach = glyphWidth + glyphHeight;
-                const double ax0 = std::min(area[0], area[2]), ax1 = std::max(area[0], area[2]);
-                const double ay0 = std::min(area[1], area[3]), ay1 = std::max(area[1], area[3]);
-                if (ox + reach < ax0 || ox - reach > ax1 || oy + reach < ay0 || oy - reach > ay1)
-                    continue;
-            }
-            const int32_t glyphId = glyph.decoded.glyphId;
-            if (glyphId < 0)
-                continue;
-            const double g[6] = {glyphToDevice.a, glyphToDevice.b, glyphToDevice.c, glyphToDevice.d, ox, oy};
-            if (renderMode == 0 && !patternFill) {
-                if (glyphWidth + glyphHeight < kReadableGlyph) {
-                    // A lightened box in place of an unreadable glyph.
-                    auto lighten = [](double v) { return static_cast<uint8_t>(std::min(255, TextColorByte(v) + 50)); };
-                    const uint8_t bgra[4] = {lighten(rgb[2]), lighten(rgb[1]), lighten(rgb[0]), alpha};
-                    std::unique_ptr<IHULRenderBrush> brush(device->CreateSolidBrush(bgra));
-                    const double up = device->IsYAxisDown() ? -1 : 1;
-                    const double rect[4] = {ox, oy, ox + glyphWidth * std::fabs(glyph.wx), oy + up * glyphHeight * 0.7};
-                    if (brush)
-                        device->FillRectangle(context, brush.get(), rect, 1, HUL_SMOOTH_ANTIALIAS, false, nullptr);
-                    continue;
-                }
-                std::unique_ptr<PdfGlyphImage> image(m_font->RenderGlyph(glyphId, g));
-                if (image != nullptr)
-                    device->DrawGlyphMask(context, &image->mask, image->left, image->top, argb);
-                continue;
-            }
-            std::unique_ptr<IHULRenderPath> path(device->CreatePath(nullptr));
-            if (!path || !m_font->GetGlyphPath(glyphId, g, path.get()))
-                continue;
-            if (fills) {
-                if (patternFill) {
-                    FillPathWithPattern(device, context, path.get(), state, 1, matrix);
-                } else {
-                    const uint8_t bgra[4] = {TextColorByte(rgb[2]), TextColorByte(rgb[1]), TextColorByte(rgb[0]), alpha};
-                    std::unique_ptr<IHULRenderBrush> brush(device->CreateSolidBrush(bgra));
-                    if (brush)
-                        device->FillPath(context, brush.get(), path.get(), 1, HUL_SMOOTH_ANTIALIAS, false, nullptr, false,
-                                         false);
-                }
-            }
-            if (strokes) {
-                std::unique_ptr<IHULRenderPen> pen(device->CreatePen(context));
-                if (pen) {
-                    ConfigurePen(device, pen.get(), state, strokeMatrix, false);
-                    device->StrokePath(context, pen.get(), path.get(), HUL_SMOOTH_ANTIALIAS, false, nullptr);
-                }
-            }
-            if (clips && m_clip != nullptr && m_clip->path != nullptr)
-                m_clip->path->AddPath(path.get(), false);
+    WalkQueuedGlyphs([&](const CSLPlacedGlyph& glyph) {
+        double ox = 0, oy = 0;
+        PdfMatrixTransformPoint(glyph.userX, glyph.userY, &ox, &oy, toDevice);
+        if (area != nullptr) {
+            const double reach = glyphWidth + glyphHeight;
+            const double ax0 = std::min(area[0], area[2]), ax1 = std::max(area[0], area[2]);
+            const double ay0 = std::min(area[1], area[3]), ay1 = std::max(area[1], area[3]);
+            if (ox + reach < ax0 || ox - reach > ax1 || oy + reach < ay0 || oy - reach > ay1)
+                return;
         }
-    }
-    positionX = savedX;
-    positionY = savedY;
+        const int32_t glyphId = glyph.decoded.glyphId;
+        if (glyphId < 0)
+            return;
+        const double g[6] = {glyphToDevice.a, glyphToDevice.b, glyphToDevice.c, glyphToDevice.d, ox, oy};
+        if (renderMode == 0 && !patternFill) {
+            if (glyphWidth + glyphHeight < kReadableGlyph) {
+                // A lightened box in place of an unreadable glyph.
+                auto lighten = [](double v) { return static_cast<uint8_t>(std::min(255, TextColorByte(v) + 50)); };
+                const uint8_t bgra[4] = {lighten(rgb[2]), lighten(rgb[1]), lighten(rgb[0]), alpha};
+                std::unique_ptr<IHULRenderBrush> brush(device->CreateSolidBrush(bgra));
+                const double up = device->IsYAxisDown() ? -1 : 1;
+                const double rect[4] = {ox, oy, ox + glyphWidth * std::fabs(glyph.wx), oy + up * glyphHeight * 0.7};
+                if (brush)
+                    device->FillRectangle(context, brush.get(), rect, 1, HUL_SMOOTH_ANTIALIAS, false, nullptr);
+                return;
+            }
+            std::unique_ptr<PdfGlyphImage> image(m_font->RenderGlyph(glyphId, g));
+            if (image != nullptr)
+                device->DrawGlyphMask(context, &image->mask, image->left, image->top, argb);
+            return;
+        }
+        std::unique_ptr<IHULRenderPath> path(device->CreatePath(nullptr));
+        if (!path || !m_font->GetGlyphPath(glyphId, g, path.get()))
+            return;
+        if (fills) {
+            if (patternFill) {
+                FillPathWithPattern(device, context, path.get(), state, 1, matrix);
+            } else {
+                const uint8_t bgra[4] = {TextColorByte(rgb[2]), TextColorByte(rgb[1]), TextColorByte(rgb[0]), alpha};
+                std::unique_ptr<IHULRenderBrush> brush(device->CreateSolidBrush(bgra));
+                if (brush)
+                    device->FillPath(context, brush.get(), path.get(), 1, HUL_SMOOTH_ANTIALIAS, false, nullptr, false,
+                                     false);
+            }
+        }
+        if (strokes) {
+            std::unique_ptr<IHULRenderPen> pen(device->CreatePen(context));
+            if (pen) {
+                ConfigurePen(device, pen.get(), state, strokeMatrix, false);
+                device->StrokePath(context, pen.get(), path.get(), HUL_SMOOTH_ANTIALIAS, false, nullptr);
+            }
+        }
+        if (clips && m_clip != nullptr && m_clip->path != nullptr)
+            m_clip->path->AddPath(path.get(), false);
+    });
     device->SetBlendMode(context, HUL_BLEND_NORMAL);
 }

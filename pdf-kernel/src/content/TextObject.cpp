@@ -201,12 +201,7 @@ void CSLTextObject::ShowString(const uint8_t* bytes, int32_t length, const CSLSt
                                                                            static_cast<size_t>(length))});
     }
     m_bboxValid = false;
-    for (int32_t offset = 0; offset < length;) {
-        const int32_t used = DecodeGlyph(nullptr, bytes + offset, length - offset, nullptr, nullptr);
-        if (used <= 0)
-            break;
-        offset += used;
-    }
+    WalkGlyphs(bytes, length, [](const CSLPlacedGlyph&) {});
 }
 
 void CSLTextObject::GetTextScale(const CSLState* state, double out[4]) const
@@ -288,44 +283,28 @@ void CSLTextObject::GetLocalBox(double box[4], const CSLState* state)
                                                                                      : std::fabs(textMatrix[3] * fontSize);
     const double ascent = std::fabs(m_font->GetAscent()) > 0 ? std::fabs(m_font->GetAscent()) / 1000 : 0.8;
     const double descent = std::fabs(m_font->GetDescent()) > 0 ? std::fabs(m_font->GetDescent()) / 1000 : 0.2;
-    const double savedX = positionX, savedY = positionY;
     bool any = false;
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    for (const CSLTextString& string : m_strings) {
-        positionX = string.startX;
-        positionY = string.startY;
-        const auto* bytes = reinterpret_cast<const uint8_t*>(string.bytes.data());
-        const auto length = static_cast<int32_t>(string.bytes.size());
-        for (int32_t offset = 0; offset < length;) {
-            CSLPlacedGlyph glyph;
-            const int32_t used = PlaceGlyph(bytes + offset, length - offset, &glyph);
-            if (used <= 0)
-                break;
-            // The glyph's corners: origin, advance, E below and above.
-            const double corners[4][2] = {{glyph.userX, glyph.userY - descent * e},
-                                          {glyph.userX + glyph.dx, glyph.userY + glyph.dy - descent * e},
-                                          {glyph.userX, glyph.userY + ascent * e},
-                                          {glyph.userX + glyph.dx, glyph.userY + glyph.dy + ascent * e}};
-            for (const auto& corner : corners) {
-                double px = corner[0], py = corner[1];
-                if (state != nullptr)
-                    state->TransformPoint(corner[0], corner[1], &px, &py);
-                if (!any) {
-                    x0 = x1 = px;
-                    y0 = y1 = py;
-                    any = true;
-                }
-                x0 = std::min(x0, px);
-                x1 = std::max(x1, px);
-                y0 = std::max(y0, py);
-                y1 = std::min(y1, py);
-            }
-            Advance(glyph.dx, glyph.dy);
-            offset += used;
+    const PdfMatrix ctm = state != nullptr ? PdfMatrix{state->ctm[0], state->ctm[1], state->ctm[2],
+                                                       state->ctm[3], state->ctm[4], state->ctm[5]}
+                                           : PdfMatrix{};
+    WalkQueuedGlyphs([&](const CSLPlacedGlyph& glyph) {
+        // The glyph from its origin over its advance, E below and above.
+        const PdfMatrix local{glyph.dx, glyph.dy, 0, e, glyph.userX, glyph.userY};
+        PdfMatrix toPage;
+        PdfMatrixConcat(local, ctm, &toPage);
+        const double unit[4] = {0, ascent, 1, -descent};
+        double r[4];
+        PdfMatrixTransformRect(toPage, unit, r);
+        if (!any) {
+            x0 = r[0], y0 = r[1], x1 = r[2], y1 = r[3];
+            any = true;
         }
-    }
-    positionX = savedX;
-    positionY = savedY;
+        x0 = std::min(x0, r[0]);
+        y0 = std::max(y0, r[1]);
+        x1 = std::max(x1, r[2]);
+        y1 = std::min(y1, r[3]);
+    });
     m_bbox[0] = x0;
     m_bbox[1] = y0;
     m_bbox[2] = x1;

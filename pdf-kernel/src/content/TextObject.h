@@ -106,6 +106,37 @@ public:
     // returns the bytes used, 0 at the end or without a font. The point is
     // not moved.
     int32_t PlaceGlyph(const uint8_t* bytes, int32_t remaining, CSLPlacedGlyph* glyph) const;
+    // Places every glyph of bytes from the current point and calls
+    // visit(CSLPlacedGlyph&) before the point moves past it (by the glyph's
+    // displacement as visit leaves it); answers the bytes walked.
+    template <class Visit> int32_t WalkGlyphs(const uint8_t* bytes, int32_t length, Visit&& visit)
+    {
+        int32_t offset = 0;
+        while (offset < length) {
+            CSLPlacedGlyph glyph;
+            const int32_t used = PlaceGlyph(bytes + offset, length - offset, &glyph);
+            if (used <= 0)
+                break;
+            offset += used;
+            visit(glyph);
+            Advance(glyph.dx, glyph.dy);
+        }
+        return offset;
+    }
+    // WalkGlyphs over the queue, each string from where it started; the
+    // current point is kept.
+    template <class Visit> void WalkQueuedGlyphs(Visit&& visit)
+    {
+        const double savedX = positionX, savedY = positionY;
+        for (const CSLTextString& string : m_strings) {
+            positionX = string.startX;
+            positionY = string.startY;
+            WalkGlyphs(reinterpret_cast<const uint8_t*>(string.bytes.data()), static_cast<int32_t>(string.bytes.size()),
+                       visit);
+        }
+        positionX = savedX;
+        positionY = savedY;
+    }
     // PlaceGlyph, the paint record (origin mapped by the state's matrix
     // unless the font runs glyph procedures) and the point moved.
     int32_t DecodeGlyph(const CSLState* state, const uint8_t* bytes, int32_t remaining, CPdfPaintInfo* paint,

@@ -83,12 +83,7 @@ void CSLContentStream::ShowTextToCollector(const uint8_t* bytes, int32_t length)
     const double deviceSize = legacy ? DeviceFontSize(*text, *m_pState) : 0;
     if (m_pTextCollector != nullptr)
         m_pTextCollector->BeginRun(m_pState, text);
-    for (int32_t offset = 0; offset < length;) {
-        CSLPlacedGlyph glyph;
-        const int32_t used = text->PlaceGlyph(bytes + offset, length - offset, &glyph);
-        if (used <= 0)
-            break;
-        offset += used;
+    text->WalkGlyphs(bytes, length, [&](CSLPlacedGlyph& glyph) {
         if (legacy)
             ApplyLegacyGbk(&glyph, deviceSize);
         double x = 0, y = 0;
@@ -99,8 +94,7 @@ void CSLContentStream::ShowTextToCollector(const uint8_t* bytes, int32_t length)
             codes[i] = static_cast<int32_t>(glyph.decoded.unicode[i]);
         if (m_pTextCollector != nullptr)
             m_pTextCollector->AddGlyphs(m_pState, x, y, glyph.dx, glyph.dy, glyph.ox, glyph.oy, codes, count);
-        text->Advance(glyph.dx, glyph.dy);
-    }
+    });
     if (m_pTextCollector != nullptr)
         m_pTextCollector->EndRun();
 }
@@ -160,12 +154,7 @@ void CSLContentStream::ShowTextRecord(const uint8_t* bytes, int32_t length)
     std::vector<CSLGlyphRecord> glyphs;
     glyphs.reserve(static_cast<size_t>(length));
     uint32_t lastCode = 0;
-    for (int32_t offset = 0; offset < length;) {
-        CSLPlacedGlyph glyph;
-        const int32_t used = text->PlaceGlyph(bytes + offset, length - offset, &glyph);
-        if (used <= 0)
-            break;
-        offset += used;
+    text->WalkGlyphs(bytes, length, [&](CSLPlacedGlyph& glyph) {
         lastCode = glyph.decoded.code;
         char32_t legacyValue = 0;
         if (legacy)
@@ -201,27 +190,9 @@ void CSLContentStream::ShowTextRecord(const uint8_t* bytes, int32_t length)
         }
         if (linked) {
             // The box scaled by the device sizes, turned, around the origin.
-            const double corners[4][2] = {{box[0] * sizeX, box[1] * sizeY},
-                                          {box[2] * sizeX, box[1] * sizeY},
-                                          {box[0] * sizeX, box[3] * sizeY},
-                                          {box[2] * sizeX, box[3] * sizeY}};
-            double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-            for (int i = 0; i < 4; ++i) {
-                double px = 0, py = 0;
-                PdfMatrixTransformPoint(corners[i][0], corners[i][1], &px, &py, turn);
-                if (i == 0 || px < x0)
-                    x0 = px;
-                if (i == 0 || px > x1)
-                    x1 = px;
-                if (i == 0 || py < y0)
-                    y0 = py;
-                if (i == 0 || py > y1)
-                    y1 = py;
-            }
-            out.box[0] = out.x + x0;
-            out.box[1] = out.y + y1;
-            out.box[2] = out.x + x1;
-            out.box[3] = out.y + y0;
+            const double scaled[4] = {box[0] * sizeX, box[1] * sizeY, box[2] * sizeX, box[3] * sizeY};
+            const PdfMatrix placed{turn.a, turn.b, turn.c, turn.d, out.x, out.y};
+            PdfMatrixTransformRect(placed, scaled, out.box);
             // The first glyph starts the run box: device y is negative on
             // a page, so a box started at (9999, 0, 0, 9999) would keep 0.
             if (glyphs.empty())
@@ -240,8 +211,7 @@ void CSLContentStream::ShowTextRecord(const uint8_t* bytes, int32_t length)
             }
             values.Append(runValues, static_cast<size_t>(std::max(count, legacy ? 1 : 0)));
         }
-        text->Advance(glyph.dx, glyph.dy);
-    }
+    });
     for (size_t i = 0; i + 1 < glyphs.size(); ++i)
         glyphs[i].next = &glyphs[i + 1];
     record.glyphs = glyphs.empty() ? nullptr : glyphs.data();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "KeepingSink.h"
 #include "PdfTestSupport.h"
 #include "content/ContentStream.h"
 #include "content/GraphicsState.h"
@@ -32,21 +33,7 @@ std::string HalfWidths()
 }
 
 // Keeps the entries of a drawing run.
-struct Entries : ISLGroupSink {
-    ~Entries() override
-    {
-        for (CSLDisplayItem& item : items) {
-            item.object->Release();
-            delete item.state;
-        }
-    }
-    void AddGroup(const char*, const std::vector<CSLDisplayItem>& group) override
-    {
-        for (const CSLDisplayItem& item : group) {
-            item.object->AddRef();
-            items.push_back(item);
-        }
-    }
+struct Entries : CKeepingSink {
     std::vector<CSLTextObject*> Texts() const
     {
         std::vector<CSLTextObject*> texts;
@@ -55,7 +42,6 @@ struct Entries : ISLGroupSink {
                 texts.push_back(static_cast<CSLTextObject*>(item.object));
         return texts;
     }
-    std::vector<CSLDisplayItem> items;
 };
 
 // A page content with the fonts /H (Helvetica), /W (widths 500 for A-Z,
@@ -257,6 +243,12 @@ TEST(PdfTextObjects, DisplayRunsEmitAnObjectPerShowAndCarryTheState)
     EXPECT_EQ(texts[0]->Strings()[0].startX, 20);
     EXPECT_EQ(texts[0]->renderMode, 3);
     EXPECT_EQ(texts[0]->charSpacing, 7);
+    // Its box: origin to advance (with Tc), 0.2 and 0.8 of the size without font metrics.
+    double box[4];
+    texts[0]->GetLocalBox(box, nullptr);
+    const double want[4] = {20, 38, 44, 28};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(box[i], want[i], 1e-9) << i;
     // The TJ object: B takes the second number only, -200.
     ASSERT_EQ(texts[1]->Strings().size(), 2u);
     EXPECT_EQ(texts[1]->Strings()[1].adjustment, -200);
