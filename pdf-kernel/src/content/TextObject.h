@@ -146,6 +146,13 @@ public:
     void GetTextScale(const CSLState* state, double out[4]) const;
     // Length of fontSize x (c, d) of the text matrix mapped by the state's matrix.
     double GetTransformedFontSize(const CSLState* state) const;
+    // Maps a paint record's origin by a matrix.
+    static void MapPaintOrigin(CPdfPaintInfo* paint, const double matrix[6])
+    {
+        const double x = paint->x, y = paint->y;
+        paint->x = matrix[0] * x + matrix[2] * y + matrix[4];
+        paint->y = matrix[1] * x + matrix[3] * y + matrix[5];
+    }
     // Folds a decomposed device matrix into the info's scales.
     static void FoldDeviceMatrix(CPdfFontInfo* info, double scaleX, double skewX, double skewY, double scaleY);
     // True when the Unicode value or code makes a glyph CJK for the GB-to-Big5 option.

@@ -297,6 +297,13 @@ TEST(PdfTextObjects, SymbolFontNamesAndCjkTest)
     EXPECT_NEAR(text.positionY, 106, 1e-12);
     text.ApplyAdjustment(3, true);
     EXPECT_NEAR(text.positionX, 94, 1e-12);
+    CPdfPaintInfo paint;
+    paint.x = 1;
+    paint.y = 2;
+    const double turn[6] = {0, 1, -1, 0, 10, 20};
+    CSLTextObject::MapPaintOrigin(&paint, turn);
+    EXPECT_EQ(paint.x, 8);
+    EXPECT_EQ(paint.y, 21);
     CPdfFontInfo info;
     CSLTextObject::FoldDeviceMatrix(&info, 2, 0.5, 0.25, 3);
     EXPECT_EQ(info.horizontalScale, 2);
@@ -329,4 +336,34 @@ TEST(PdfTextLayout, OddInputsEndCleanly)
             }
         }
     }
+}
+
+TEST(PdfTextObjects, DecodeGlyphFillsThePaintRecordAndMovesThePoint)
+{
+    TextDoc doc("");
+    CHULObjectHandle dict;
+    doc.doc.doc.GetXRef()->FetchObject(&dict, 6, 0);
+    CPDFFont* font = PdfCreateFont(doc.doc.doc.GetXRef(), "W", nullptr, 0, dict, dict, false);
+    ASSERT_NE(font, nullptr);
+    CSLTextObject text;
+    EXPECT_EQ(text.DecodeGlyph(nullptr, reinterpret_cast<const uint8_t*>("A"), 1, nullptr, nullptr), -1);
+    text.SetFont(font, 10);
+    font->Release();
+    text.SetTextMatrix(1, 0, 0, 1, 3, 4);
+    CSLState state;
+    state.SetCTM(2, 0, 0, 2, 100, 0);
+    CPdfPaintInfo paint;
+    std::string name;
+    const auto* bytes = reinterpret_cast<const uint8_t*>("AB");
+    ASSERT_EQ(text.DecodeGlyph(&state, bytes, 2, &paint, &name), 1);
+    EXPECT_EQ(paint.code, 65u);
+    EXPECT_EQ(paint.unicode[0], U'A');
+    EXPECT_EQ(paint.name, "A");
+    EXPECT_EQ(name, "Plain");
+    EXPECT_EQ(paint.x, 106);  // (3, 4) through the state's matrix
+    EXPECT_EQ(paint.y, 8);
+    EXPECT_EQ(text.positionX, 8);
+    ASSERT_EQ(text.DecodeGlyph(&state, bytes + 1, 1, &paint, &name), 1);
+    EXPECT_EQ(paint.x, 116);
+    EXPECT_EQ(text.DecodeGlyph(&state, bytes, 0, &paint, &name), 0);
 }
