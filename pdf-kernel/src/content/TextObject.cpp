@@ -272,7 +272,8 @@ void CSLTextObject::GetBoundingBox(double box[4])
 
 void CSLTextObject::GetLocalBox(double box[4], const CSLState* state)
 {
-    if (m_bboxValid) {
+    // The box in text-object space is kept; one through a state is made anew.
+    if (m_bboxValid && state == nullptr) {
         std::copy_n(m_bbox, 4, box);
         return;
     }
@@ -305,10 +306,10 @@ void CSLTextObject::GetLocalBox(double box[4], const CSLState* state)
         x1 = std::max(x1, r[2]);
         y1 = std::min(y1, r[3]);
     });
-    m_bbox[0] = x0;
-    m_bbox[1] = y0;
-    m_bbox[2] = x1;
-    m_bbox[3] = y1;
-    m_bboxValid = true;
-    std::copy_n(m_bbox, 4, box);
+    const double result[4] = {x0, y0, x1, y1};
+    std::copy_n(result, 4, box);
+    if (state == nullptr) {
+        std::copy_n(result, 4, m_bbox);
+        m_bboxValid = true;
+    }
 }

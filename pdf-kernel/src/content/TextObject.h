@@ -71,7 +71,8 @@ public:
               CSLState* state, bool maskFlag, bool passFlag) override;
     void GetBoundingBox(double box[4]) override;
     using CSLGraphicObject::GetLocalBox;
-    // The text's rectangle in page space (x0, y0 top, x1, y1 bottom), cached.
+    // The text's rectangle (x0, y0 top, x1, y1 bottom): through the state's
+    // matrix when a state is given, else in user space and kept.
     void GetLocalBox(double box[4], const CSLState* state);
 
     // State copy from another text object of the same block.
