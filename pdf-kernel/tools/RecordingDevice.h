@@ -175,8 +175,12 @@ public:
                      const HULPrintOptions*) override {}
     void DrawDibTransformed(void*, const CFloatMatrix*, const HULBitmapInfo*, const void*, const uint8_t*, uint32_t,
                             bool, const HULPrintOptions*, bool) override {}
-    void DrawDibAt(void*, double, double, const HULBitmapInfo*, const void*, const uint8_t*, uint32_t, bool,
-                   const HULPrintOptions*) override {}
+    void DrawDibAt(void*, double x, double y, const HULBitmapInfo*, const void*, const uint8_t* ink, uint32_t rop,
+                   bool, const HULPrintOptions*) override
+    {
+        Log("dib_at " + CRecordingPath::Number(x) + " " + CRecordingPath::Number(y) + " rop " + Hex(rop) +
+            (ink != nullptr ? " ink " + Hex(uint32_t(ink[2]) << 16 | uint32_t(ink[1]) << 8 | ink[0]) : ""));
+    }
     void DrawDibMasked(void*, double, double, const HULBitmapInfo*, const void*, double, double, const HULBitmapInfo*,
                        const void*, uint32_t, bool, const HULPrintOptions*) override {}
     void DrawBitmapDarken(void*, double, double, double, IHULRenderBitmap*, bool, const HULPrintOptions*) override {}

@@ -1,6 +1,7 @@
 // Drawing a text object: each queued string from the point it started at,
-// glyph by glyph, as coverage masks, outlines or, below a readable size,
-// lightened boxes; clipping render modes collect the outlines.
+// glyph by glyph, as coverage masks (one-bit stencils when masks are asked
+// for), outlines or, below a readable size, lightened boxes; clipping render
+// modes collect the outlines.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -50,7 +51,7 @@ void CSLTextObject::Draw(IHULRenderDevice* device, void* context, const double m
 }
 
 void CSLTextObject::DrawGlyphRun(IHULRenderDevice* device, void* context, const double matrix[6],
-                                 const double area[4], CSLState* state, bool, bool)
+                                 const double area[4], CSLState* state, bool maskFlag, bool passFlag)
 {
     const PdfMatrix outer = matrix != nullptr ? PdfMatrix{matrix[0], matrix[1], matrix[2], matrix[3], matrix[4], matrix[5]}
                                               : PdfMatrix{};
@@ -77,6 +78,11 @@ void CSLTextObject::DrawGlyphRun(IHULRenderDevice* device, void* context, const 
     const bool fills = renderMode == 0 || renderMode == 2 || renderMode == 4 || renderMode == 6;
     const bool strokes = renderMode == 1 || renderMode == 2 || renderMode == 5 || renderMode == 6;
     const bool clips = renderMode >= 4;
+    // Mask drawing: black glyphs as one-bit stencils, any other colour (or a
+    // pass that asks for it) as outlines.
+    const bool black = TextColorByte(rgb[0]) == 0 && TextColorByte(rgb[1]) == 0 && TextColorByte(rgb[2]) == 0;
+    const bool asOutline = patternFill || (maskFlag && (passFlag || !black));
+    const uint8_t ink[3] = {TextColorByte(rgb[2]), TextColorByte(rgb[1]), TextColorByte(rgb[0])};
     const double strokeMatrix[6] = {toDevice.a, toDevice.b, toDevice.c, toDevice.d, toDevice.e, toDevice.f};
 
     device->SetBlendMode(context, TextBlendMode(*state));
@@ -94,7 +100,7 @@ void CSLTextObject::DrawGlyphRun(IHULRenderDevice* device, void* context, const 
         if (glyphId < 0)
             return;
         const double g[6] = {glyphToDevice.a, glyphToDevice.b, glyphToDevice.c, glyphToDevice.d, ox, oy};
-        if (renderMode == 0 && !patternFill) {
+        if (renderMode == 0 && !asOutline) {
             if (glyphWidth + glyphHeight < kReadableGlyph) {
                 // A lightened box in place of an unreadable glyph.
                 auto lighten = [](double v) { return static_cast<uint8_t>(std::min(255, TextColorByte(v) + 50)); };
@@ -104,6 +110,13 @@ void CSLTextObject::DrawGlyphRun(IHULRenderDevice* device, void* context, const 
                 const double rect[4] = {ox, oy, ox + glyphWidth * std::fabs(glyph.wx), oy + up * glyphHeight * 0.7};
                 if (brush)
                     device->FillRectangle(context, brush.get(), rect, 1, HUL_SMOOTH_ANTIALIAS, false, nullptr);
+                return;
+            }
+            if (maskFlag) {
+                std::unique_ptr<PdfGlyphBitmap> bitmap(m_font->RenderGlyphBitmap(glyphId, g));
+                if (bitmap != nullptr)
+                    device->DrawDibAt(context, bitmap->left, bitmap->top, bitmap->Info(), bitmap->bits.data(), ink,
+                                      HUL_ROP_STENCIL, false, nullptr);
                 return;
             }
             std::unique_ptr<PdfGlyphImage> image(m_font->RenderGlyph(glyphId, g));

@@ -42,11 +42,12 @@ std::string Widths()
 
 // Draws the entries of a display run as they come.
 struct DrawingSink : ISLGroupSink {
+    explicit DrawingSink(bool masks = false) : masks(masks) {}
     void AddGroup(const char*, const std::vector<CSLDisplayItem>& items) override
     {
         const double flip[6] = {1, 0, 0, -1, 0, 100};
         for (const CSLDisplayItem& item : items) {
-            item.object->Draw(&device, &device, flip, nullptr, nullptr, item.state, false, false);
+            item.object->Draw(&device, &device, flip, nullptr, nullptr, item.state, masks, false);
             delete item.state;
         }
     }
@@ -58,6 +59,7 @@ struct DrawingSink : ISLGroupSink {
                 out.push_back(call);
         return out;
     }
+    bool masks;
     CRecordingDevice device;
 };
 
@@ -130,4 +132,18 @@ TEST(PdfTextDraw, RenderModesChooseMasksOutlinesBoxesOrNothing)
     const std::string mask = moved.Calls("glyph ")[0];
     const int x = std::stoi(mask.substr(mask.find(" at ") + 4));
     EXPECT_NEAR(x, 4 * 0.6 * 20, 2) << mask;
+}
+
+TEST(PdfTextDraw, MaskDrawingStencilsBlackAndOutlinesColour)
+{
+    CPdfFontTables tables;
+    DrawingSink black(true);
+    Draw("BT /E 20 Tf 10 10 Td (Ag) Tj ET", black);
+    ASSERT_EQ(black.Calls("dib_at ").size(), 2u);
+    EXPECT_NE(black.Calls("dib_at ")[0].find("rop 00b8074a ink 00000000"), std::string::npos) << black.Calls("dib_at ")[0];
+    EXPECT_TRUE(black.Calls("glyph ").empty());
+    DrawingSink red(true);
+    Draw("1 0 0 rg BT /E 20 Tf 10 10 Td (Ag) Tj ET", red);
+    EXPECT_TRUE(red.Calls("dib_at ").empty());
+    EXPECT_EQ(red.Calls("fill_nz ff").size(), 2u);
 }
