@@ -36,9 +36,11 @@ bool IsLegacyGbkFont(const CPDFFont& font)
            PdfIsLegacyGBKFont(WithoutSubsetTag(font.GetBaseName()).c_str());
 }
 
-// Legacy GBK fonts: the code (bytes exchanged) read through code page 936
-// replaces the first Unicode value, and a full-width advance is narrowed.
-// Answers the code-page value (0 when none).
+// Legacy GBK fonts whose decoder found no Unicode value (their codes keep
+// the two bytes exchanged): the code read through code page 936 becomes the
+// first Unicode value when the code page has one, and a full-width advance
+// is narrowed. Fonts of those names that decode (a CMap, ToUnicode) are
+// left as decoded. Answers the code-page value (0 when none).
 char32_t ApplyLegacyGbk(CSLPlacedGlyph* glyph, double deviceSize)
 {
     CPdfCodeConverter& converter = CPdfCodeConverter::Get();
@@ -48,9 +50,12 @@ char32_t ApplyLegacyGbk(CSLPlacedGlyph* glyph, double deviceSize)
         mapped = code > 128 ? ((code & 0xFF) << 8 | (code >> 8 & 0xFF)) : code;
     char32_t value = 0;
     converter.ToUnicode(PDFCP_GBK, mapped, &value);
-    glyph->decoded.unicode[0] = value;
-    if (glyph->decoded.unicodeCount == 0)
-        glyph->decoded.unicodeCount = 1;
+    // A code the code page does not know keeps the decoder's value.
+    if (value != 0) {
+        glyph->decoded.unicode[0] = value;
+        if (glyph->decoded.unicodeCount == 0)
+            glyph->decoded.unicodeCount = 1;
+    }
     if (std::fabs(glyph->dx - deviceSize) < 0.1 * deviceSize)
         glyph->dx = glyph->dx / 2 + 0.15 * deviceSize;
     return value;
@@ -84,7 +89,7 @@ void CSLContentStream::ShowTextToCollector(const uint8_t* bytes, int32_t length)
     if (m_pTextCollector != nullptr)
         m_pTextCollector->BeginRun(m_pState, text);
     text->WalkGlyphs(bytes, length, [&](CSLPlacedGlyph& glyph) {
-        if (legacy)
+        if (legacy && glyph.decoded.unicodeCount == 0)
             ApplyLegacyGbk(&glyph, deviceSize);
         double x = 0, y = 0;
         m_pState->TransformPoint(glyph.userX, glyph.userY, &x, &y);
@@ -157,13 +162,14 @@ void CSLContentStream::ShowTextRecord(const uint8_t* bytes, int32_t length)
     text->WalkGlyphs(bytes, length, [&](CSLPlacedGlyph& glyph) {
         lastCode = glyph.decoded.code;
         char32_t legacyValue = 0;
-        if (legacy)
+        const bool swapped = legacy && glyph.decoded.unicodeCount == 0;
+        if (swapped)
             legacyValue = ApplyLegacyGbk(&glyph, deviceSize);
         CSLGlyphRecord out;
         const int32_t count = std::clamp(glyph.decoded.unicodeCount, 0, 8);
         for (int32_t i = 0; i < count; ++i)
             out.unicode[i] = glyph.decoded.unicode[i];
-        if (legacy)
+        if (swapped)
             out.unicode[2] = 0;
         out.glyphId = glyph.decoded.glyphId;
         if (glyph.decoded.glyphName != nullptr)
@@ -204,12 +210,12 @@ void CSLContentStream::ShowTextRecord(const uint8_t* bytes, int32_t length)
             glyphs.push_back(std::move(out));
             char32_t runValues[8] = {};
             std::copy_n(glyph.decoded.unicode, count, runValues);
-            if (legacy && (font.IsEmbedded() || legacyValue == 0)) {
+            if (swapped && (font.IsEmbedded() || legacyValue == 0)) {
                 char32_t original = 0;
-                CPdfCodeConverter::Get().ToUnicode(PDFCP_GBK, glyph.decoded.code, &original);
-                runValues[0] = original;
+                if (CPdfCodeConverter::Get().ToUnicode(PDFCP_GBK, glyph.decoded.code, &original) && original != 0)
+                    runValues[0] = original;
             }
-            values.Append(runValues, static_cast<size_t>(std::max(count, legacy ? 1 : 0)));
+            values.Append(runValues, static_cast<size_t>(std::max(count, swapped ? 1 : 0)));
         }
     });
     for (size_t i = 0; i + 1 < glyphs.size(); ++i)

@@ -46,13 +46,14 @@ struct Entries : CKeepingSink {
 
 // A page content with the fonts /H (Helvetica), /W (widths 500 for A-Z,
 // 250 below; /D the same with ascent 800 and descent -200), /C (two-byte
-// codes, 1000 wide) and /V (the same, vertical).
+// codes, 1000 wide), /V (the same, vertical) and /G (SimSun, a legacy GBK
+// name, through GBK-EUC-H).
 struct TextDoc {
     explicit TextDoc(const std::string& content)
         : doc(BuildPdf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
                         {2, "<< /Type /Pages /Kids [] /Count 0 >>"},
                         {3, Stream(content)},
-                        {4, "<< /Font << /H 5 0 R /W 6 0 R /C 7 0 R /V 9 0 R /D 10 0 R >> >>"},
+                        {4, "<< /Font << /H 5 0 R /W 6 0 R /C 7 0 R /V 9 0 R /D 10 0 R /G 12 0 R >> >>"},
                         {5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"},
                         {6, "<< /Type /Font /Subtype /Type1 /BaseFont /Plain /FirstChar 32 /LastChar 90 /Widths " +
                                 HalfWidths() + " >>"},
@@ -65,7 +66,11 @@ struct TextDoc {
                         {10, "<< /Type /Font /Subtype /Type1 /BaseFont /Plain /FirstChar 32 /LastChar 90 /Widths " +
                                  HalfWidths() + " /FontDescriptor 11 0 R >>"},
                         {11, "<< /Type /FontDescriptor /FontName /Plain /Flags 32 /FontBBox [0 -200 1000 800] "
-                             "/Ascent 800 /Descent -200 /ItalicAngle 0 /StemV 80 /CapHeight 700 >>"}},
+                             "/Ascent 800 /Descent -200 /ItalicAngle 0 /StemV 80 /CapHeight 700 >>"},
+                        {12, "<< /Type /Font /Subtype /Type0 /BaseFont /SimSun /Encoding /GBK-EUC-H "
+                             "/DescendantFonts [13 0 R] >>"},
+                        {13, "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /SimSun /DW 1000 "
+                             "/CIDSystemInfo << /Registry (Adobe) /Ordering (GB1) /Supplement 4 >> >>"}},
                        "/Root 1 0 R"))
     {
         EXPECT_TRUE(doc.opened);
@@ -366,4 +371,18 @@ TEST(PdfTextObjects, DecodeGlyphFillsThePaintRecordAndMovesThePoint)
     ASSERT_EQ(text.DecodeGlyph(&state, bytes + 1, 1, &paint, &name), 1);
     EXPECT_EQ(paint.x, 116);
     EXPECT_EQ(text.DecodeGlyph(&state, bytes, 0, &paint, &name), 0);
+}
+
+// A font with a legacy GBK name that decodes through its CMap keeps its text
+// and advances.
+TEST(PdfTextLayout, LegacyGbkNamesThatDecodeKeepTheirText)
+{
+    TextDoc doc("BT /G 24 Tf 50 100 Td <C4E3BAC3CAC0BDE7> Tj ET");
+    const auto runs = doc.Runs();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0]->text, u"\u4f60\u597d\u4e16\u754c");
+    std::vector<double> xs;
+    for (const CSLGlyphRecord* glyph = runs[0]->glyphs; glyph != nullptr; glyph = glyph->next)
+        xs.push_back(glyph->x);
+    EXPECT_EQ(xs, (std::vector<double>{50, 74, 98, 122}));
 }
