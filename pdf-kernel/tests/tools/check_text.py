@@ -113,11 +113,10 @@ def probe_chars(tool, path):
     return chars
 
 
-def probe_runs(tool, path):
-    """(unicode, base font) per glyph, in run order, and the runs' text."""
+def probe_runs(tool, path, chars):
+    """(unicode, base font) per glyph (chars: probe_chars of the file), in run order, and the runs' text."""
     glyph_fonts, texts = [], []
     lines = probe(tool, "runs", path, "1").decode().splitlines()
-    chars = probe_chars(tool, path)
     fonts = []
     for line in lines:
         m = re.match(r"run font=.* base=(\S*) .* glyphs=(\d+)", line)
@@ -217,11 +216,17 @@ BLOCK_MEAN = 3.0
 
 
 def block_means(width, height, pixels):
-    grey = [sum(pixels[i:i + 3]) / 3 for i in range(0, width * height * 3, 3)]
+    """Mean green level of each whole 8 x 8 block, row by row."""
+    green = pixels[1::3]
+    columns = width // 8
     means = []
-    for by in range(0, height - 7, 8):
-        for bx in range(0, width - 7, 8):
-            means.append(sum(sum(grey[(by + y) * width + bx:(by + y) * width + bx + 8]) for y in range(8)) / 64)
+    for by in range(height // 8):
+        sums = [0] * columns
+        for y in range(by * 8, by * 8 + 8):
+            row = green[y * width:y * width + columns * 8]
+            for bx in range(columns):
+                sums[bx] += sum(row[bx * 8:bx * 8 + 8])
+        means += [v / 64 for v in sums]
     return means
 
 
@@ -268,7 +273,7 @@ def check_file(tool, name, path):
     trace = trace_glyphs(path)
     check_chars(name, ours, trace)
     check_quads(name, ours, stext_chars(path))
-    glyph_fonts, _ = probe_runs(tool, path)
+    glyph_fonts, _ = probe_runs(tool, path, ours)
     check_runs(name, glyph_fonts, trace)
 
 
