@@ -85,20 +85,27 @@ def cairo_fixture(work, name, face, text, size):
     return path
 
 
-def operator_fixture(work, name, content):
+def one_page(work, name, content, fonts, extra):
+    """A 300 x 200 page showing content with the fonts (a dictionary body) and further objects from 5 on."""
     objs = {
         1: b"<< /Type /Catalog /Pages 2 0 R >>",
         2: b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         3: b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R"
-           b" /Resources << /Font << /F1 5 0 R /F2 6 0 R >> >> >>",
+           b" /Resources << /Font << " + fonts + b" >> >> >>",
         4: b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream",
-        5: b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
-        6: b"<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>",
     }
+    objs.update(extra)
     path = os.path.join(work, name + ".pdf")
     with open(path, "wb") as f:
         f.write(pdf_fixtures.write(objs))
     return path
+
+
+def operator_fixture(work, name, content):
+    return one_page(work, name, content, b"/F1 5 0 R /F2 6 0 R", {
+        5: b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        6: b"<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>",
+    })
 
 
 def probe_chars(tool, path):
@@ -249,23 +256,14 @@ def vertical_fixture(work):
     """Vertical CJK text through a predefined CMap, without a program."""
     text = "\u4e2d\u6587\u7ad6\u6392".encode("utf-16-be").hex().encode()
     stream = b"BT /F1 24 Tf 100 180 Td <" + text + b"> Tj 2 Tc 60 -20 Td <" + text + b"> Tj ET"
-    objs = {
-        1: b"<< /Type /Catalog /Pages 2 0 R >>",
-        2: b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        3: b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R"
-           b" /Resources << /Font << /F1 5 0 R >> >> >>",
-        4: b"<< /Length %d >>\nstream\n" % len(stream) + stream + b"\nendstream",
+    return one_page(work, "vertical", stream, b"/F1 5 0 R", {
         5: b"<< /Type /Font /Subtype /Type0 /BaseFont /STSong-Light /Encoding /UniGB-UCS2-V"
            b" /DescendantFonts [6 0 R] >>",
         6: b"<< /Type /Font /Subtype /CIDFontType0 /BaseFont /STSong-Light /CIDSystemInfo"
            b" << /Registry (Adobe) /Ordering (GB1) /Supplement 4 >> /FontDescriptor 7 0 R /DW 1000 >>",
         7: b"<< /Type /FontDescriptor /FontName /STSong-Light /Flags 6 /FontBBox [0 -200 1000 900]"
            b" /ItalicAngle 0 /Ascent 880 /Descent -120 /CapHeight 700 /StemV 80 >>",
-    }
-    path = os.path.join(work, "vertical.pdf")
-    with open(path, "wb") as f:
-        f.write(pdf_fixtures.write(objs))
-    return path
+    })
 
 
 def check_file(tool, name, path):
