@@ -38,6 +38,16 @@ void TransformUnitSquare(const double m[6], double corners[8], double box[4])
     box[3] = std::max({corners[1], corners[3], corners[5], corners[7]});
 }
 
+// The whole pixels an upright image covers: from the one its low edge lies
+// in through the one its high edge lies in.
+void UprightSpan(const double box[4], double* left, double* top, double* right, double* bottom)
+{
+    *left = std::floor(box[0]);
+    *top = std::floor(box[1]);
+    *right = std::floor(box[2]) + 1;
+    *bottom = std::floor(box[3]) + 1;
+}
+
 int64_t RowStride(int64_t width, int32_t bits)
 {
     return (width * bits + 31) / 32 * 4;
@@ -77,18 +87,6 @@ void SetPixel(uint8_t* row, int64_t x, int32_t bits, uint32_t value)
     }
 }
 
-// The gray value (0..255) of a pixel through the palette.
-uint8_t GrayOf(const PdfDibHeader* header, uint32_t pixel)
-{
-    if (header->bitCount == 24)
-        return uint8_t((uint32_t(pixel & 0xFF) * 113 + uint32_t((pixel >> 8) & 0xFF) * 604 +
-                        uint32_t((pixel >> 16) & 0xFF) * 307) / 1024);
-    if (pixel >= DibPaletteCount(header))
-        return 0;
-    const uint8_t* entry = DibPalette(header) + 4 * pixel;
-    return uint8_t((entry[0] * 113 + entry[1] * 604 + entry[2] * 307) / 1024);
-}
-
 const HULBitmapInfo* AsInfo(const PdfDibHeader* header)
 {
     return reinterpret_cast<const HULBitmapInfo*>(header);
@@ -123,10 +121,16 @@ bool CFPPImage::TransformToDevice(IHULRenderDevice* device, void* context, const
     const double clipTop = std::min(clip[1], clip[3]) - 1, clipBottom = std::max(clip[1], clip[3]) + 1;
     double corners[8], box[4];
     TransformUnitSquare(matrix, corners, box);
-    const double left = std::max(std::floor(box[0]), std::floor(clipLeft));
-    const double top = std::max(std::floor(box[1]), std::floor(clipTop));
-    const double right = std::min(std::ceil(box[2]), std::ceil(clipRight));
-    const double bottom = std::min(std::ceil(box[3]), std::ceil(clipBottom));
+    // An upright image covers whole pixels, each sample a run of pixels
+    // whose ends are floor(k x span / samples).
+    const bool upright = std::fabs(matrix[1]) < 1e-9 && std::fabs(matrix[2]) < 1e-9;
+    double imageLeft = box[0], imageTop = box[1], imageRight = box[2], imageBottom = box[3];
+    if (upright)
+        UprightSpan(box, &imageLeft, &imageTop, &imageRight, &imageBottom);
+    const double left = std::max(std::floor(imageLeft), std::floor(clipLeft));
+    const double top = std::max(std::floor(imageTop), std::floor(clipTop));
+    const double right = std::min(std::ceil(imageRight), std::ceil(clipRight));
+    const double bottom = std::min(std::ceil(imageBottom), std::ceil(clipBottom));
     if (!(right - left >= 1 && bottom - top >= 1))
         return false;
     const int64_t width = static_cast<int64_t>(right - left), height = static_cast<int64_t>(bottom - top);
@@ -152,17 +156,38 @@ bool CFPPImage::TransformToDevice(IHULRenderDevice* device, void* context, const
     std::memset(outBits, 0xFF, static_cast<size_t>(stride * height));
     const int64_t sourceWidth = header->width, sourceHeight = std::llabs(header->height);
     const int64_t sourceStride = RowStride(sourceWidth, depth);
+    const int64_t spanX = static_cast<int64_t>(imageRight - imageLeft);
+    const int64_t spanY = static_cast<int64_t>(imageBottom - imageTop);
+    // The sample of a pixel i of a run of span pixels over count samples.
+    auto runSample = [](int64_t i, int64_t span, int64_t count) {
+        return std::clamp<int64_t>(((i + 1) * count + span - 1) / span - 1, 0, count - 1);
+    };
     for (int64_t j = 0; j < height; ++j) {
         uint8_t* row = outBits + j * stride;
         for (int64_t i = 0; i < width; ++i) {
-            double u = 0, v = 0;
-            PdfMatrixTransformPoint(left + i + 0.5, top + j + 0.5, &u, &v, inverse);
-            const double column = std::floor(u * sourceWidth), line = std::floor((1 - v) * sourceHeight);
-            if (!(column >= 0 && column < sourceWidth && line >= 0 && line < sourceHeight))
-                continue;
+            int64_t column = 0, line = 0;
+            if (upright) {
+                const int64_t dx = static_cast<int64_t>(left - imageLeft) + i;
+                const int64_t dy = static_cast<int64_t>(top - imageTop) + j;
+                if (dx < 0 || dy < 0 || dx >= spanX || dy >= spanY)
+                    continue;
+                column = runSample(dx, spanX, sourceWidth);
+                line = runSample(dy, spanY, sourceHeight);
+                if (matrix[0] < 0)
+                    column = sourceWidth - 1 - column;
+                if (matrix[3] > 0)
+                    line = sourceHeight - 1 - line;
+            } else {
+                double u = 0, v = 0;
+                PdfMatrixTransformPoint(left + i + 0.5, top + j + 0.5, &u, &v, inverse);
+                const double fx = std::floor(u * sourceWidth), fy = std::floor((1 - v) * sourceHeight);
+                if (!(fx >= 0 && fx < sourceWidth && fy >= 0 && fy < sourceHeight))
+                    continue;
+                column = static_cast<int64_t>(fx);
+                line = static_cast<int64_t>(fy);
+            }
             // Stored rows run in the order of the image data (first row first).
-            const uint8_t* source = bits + int64_t(line) * sourceStride;
-            SetPixel(row, i, depth, GetPixel(source, int64_t(column), depth));
+            SetPixel(row, i, depth, GetPixel(bits + line * sourceStride, column, depth));
         }
     }
     out->header = outHeader;
@@ -258,9 +283,15 @@ void CFPPImage::Draw(IHULRenderDevice* device, void* context, const double matri
     if (twoBitmaps && !TransformToDevice(device, context, m_pMaskHeader, m_pMaskBits, matrix, &maskX, &maskY, &mask))
         return;
     const int32_t saved = device->SaveState(context);
-    const int32_t points[8] = {RoundAway(corners[0]), RoundAway(corners[1]), RoundAway(corners[2]),
-                               RoundAway(corners[3]), RoundAway(corners[4]), RoundAway(corners[5]),
-                               RoundAway(corners[6]), RoundAway(corners[7])};
+    int32_t points[8] = {RoundAway(corners[0]), RoundAway(corners[1]), RoundAway(corners[2]), RoundAway(corners[3]),
+                         RoundAway(corners[4]), RoundAway(corners[5]), RoundAway(corners[6]), RoundAway(corners[7])};
+    if (std::fabs(matrix[1]) < 1e-9 && std::fabs(matrix[2]) < 1e-9) {
+        double l = 0, t = 0, r = 0, b = 0;
+        UprightSpan(box, &l, &t, &r, &b);
+        const int32_t rect[8] = {RoundAway(l), RoundAway(t), RoundAway(r), RoundAway(t),
+                                 RoundAway(r), RoundAway(b), RoundAway(l), RoundAway(b)};
+        std::copy(rect, rect + 8, points);
+    }
     const int32_t count = 4;
     device->ClipPolygons(context, points, &count, 1, 1, false, nullptr);
     const int32_t blend = BlendOf(state);
@@ -285,17 +316,13 @@ void CFPPImage::Draw(IHULRenderDevice* device, void* context, const double matri
     } else if (m_hasSoftMask) {
         if (sourceBitmap(&header, &bits) && TransformToDevice(device, context, header, bits, matrix, &x, &y, &image)) {
             std::unique_ptr<IHULRenderBitmap> picture(device->CreateBitmapFromDib(AsInfo(image.header), image.bits));
-            const int32_t w = mask.header->width, h = -mask.header->height;
-            std::vector<uint8_t> samples(size_t(w) * size_t(h));
-            const int64_t stride = RowStride(w, mask.header->bitCount);
-            for (int32_t j = 0; j < h; ++j)
-                for (int32_t i = 0; i < w; ++i)
-                    samples[size_t(j) * w + i] =
-                        GrayOf(mask.header, GetPixel(mask.bits + j * stride, i, mask.header->bitCount));
-            if (picture && w == image.header->width && h == -image.header->height) {
-                picture->MultiplyAlphaBySamples(w, h, 8, samples.data(), static_cast<int64_t>(samples.size()));
+            std::unique_ptr<IHULRenderBitmap> alpha(device->CreateBitmapFromDib(AsInfo(mask.header), mask.bits));
+            // Both cover the same device pixels: the mask's gray becomes alpha.
+            std::unique_ptr<IHULRenderBitmap> masked(
+                picture && alpha ? picture->MaskByLuminosity(alpha.get(), nullptr, nullptr, nullptr) : nullptr);
+            if (masked) {
                 device->SetBlendMode(context, blend);
-                device->DrawBitmap(context, x, y, state->fillAlpha, picture.get(), false, nullptr);
+                device->DrawBitmap(context, x, y, state->fillAlpha, masked.get(), false, nullptr);
                 device->SetBlendMode(context, HUL_BLEND_NORMAL);
             }
         }
@@ -304,7 +331,11 @@ void CFPPImage::Draw(IHULRenderDevice* device, void* context, const double matri
             rop = HUL_ROP_STENCIL;
         device->SetBlendMode(context, blend);
         const bool raster = device->GetKind() == HUL_DEVICE_RASTER;
-        if (!raster || (!m_encodedData && m_pBmpInfo->bitCount <= 8)) {
+        // Enlarged images keep their samples sharp (the matrix drawing of the
+        // raster device smooths them); reduced ones go through the matrix.
+        const bool reduced = std::fabs(box[2] - box[0]) < m_pBmpInfo->width &&
+                             std::fabs(box[3] - box[1]) < std::fabs(double(m_pBmpInfo->height));
+        if (!raster || (!m_encodedData && m_pBmpInfo->bitCount <= 8) || !reduced) {
             if (sourceBitmap(&header, &bits) &&
                 TransformToDevice(device, context, header, bits, matrix, &x, &y, &image))
                 device->DrawDibAt(context, x, y, AsInfo(image.header), image.bits, ink, rop, false, nullptr);

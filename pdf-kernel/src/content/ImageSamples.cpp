@@ -42,9 +42,11 @@ bool IsRGBLike(const CPdfColorSpace* space)
     return alternate != nullptr && alternate->GetFamily() == PDFCS_DEVICERGB;
 }
 
+// x 255 truncated; the small bias keeps exact products (1 - 2/255 and the
+// like) from falling a step short through rounding error.
 uint8_t ToByte(double value)
 {
-    return static_cast<uint8_t>(PdfClip01(value) * 255);
+    return static_cast<uint8_t>(std::min(255.0, PdfClip01(value) * 255 + 1e-7));
 }
 
 // The encoded bytes under the reader's outermost decoder; 0 when none.

@@ -21,12 +21,12 @@ DCT_TOLERANCE = 2
 
 
 def listed(path):
-    """pdfimages -list rows: (page, type, width, height, object)."""
+    """pdfimages -list rows: (page, type, width, height, object, colour, bits)."""
     rows = []
     out = run(["pdfimages", "-list", path]).stdout.decode().splitlines()[2:]
     for line in out:
         words = line.split()
-        rows.append((int(words[0]), words[2], int(words[3]), int(words[4]), words[10]))
+        rows.append((int(words[0]), words[2], int(words[3]), int(words[4]), words[10], words[5], int(words[7])))
     return rows
 
 
@@ -81,6 +81,11 @@ def check_file(tool, name, path, folder):
         out = os.path.join(folder, f"{name}-{page}-{number}.ppm")
         probe(tool, "image", path, str(page), str(number), out)
         reference = f"{prefix}-{index:03d}.png"
+        if row[6] == 16:
+            # PIL reads 16-bit RGB PNGs with overflowing samples: the PNM output
+            # keeps the high bytes.
+            run(["pdfimages", "-f", str(page), "-l", str(page), path, prefix + "-pnm"])
+            reference = f"{prefix}-pnm-{index - theirs.index(numbered[page][0][1]):03d}.ppm"
         if row[1] == "stencil":
             # pdfimages writes the stencil's samples: black where the sample is 0.
             compare_stencil(label, tool, path, page, number, out, reference, fields)
@@ -92,7 +97,7 @@ def check_file(tool, name, path, folder):
             mask_out = os.path.join(folder, f"{name}-{page}-{number}-mask.pgm")
             probe(tool, "image", path, str(page), str(number), mask_out, "--mask")
             compare_mask(label + " mask", mask_out, f"{prefix}-{index + 1:03d}.png", following[1])
-        if dct:
+        if dct and row[5] == "rgb":
             jpeg_out = os.path.join(folder, f"{name}-{page}-{number}.jpg")
             probe(tool, "image", path, str(page), str(number), jpeg_out, "--dct")
             run(["pdfimages", "-j", "-f", str(page), "-l", str(page), path, prefix + "-j"])

@@ -118,7 +118,7 @@ def inline(path):
     raw = samples(8, 6, 3, 8, 30)
     content = b"q 100 0 0 80 20 20 cm BI /W 8 /H 6 /BPC 8 /CS /RGB ID " + raw + b"\nEI Q "
     gray = samples(5, 4, 1, 8, 31)
-    content += b"q 60 0 0 40 130 130 cm BI /W 5 /H 4 /BPC 8 /CS /G /F /AHx ID " + gray.hex().encode() + b"> EI Q "
+    content += b"q 60 0 0 40 130 130 cm BI /W 5 /H 4 /BPC 8 /CS /G /F /AHx ID\n" + gray.hex().encode() + b">\nEI Q "
     content += b"q 50 0 0 50 130 30 cm 0 0 1 rg BI /W 8 /H 8 /IM true /D [1 0] ID " + samples(8, 8, 1, 1, 32) + b" EI Q"
     page_with(pdf, pikepdf.Dictionary(), content)
     pdf.save(path)
