@@ -13,9 +13,11 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import image_fixtures  # noqa: E402
 from check_pdfprobe import fail, probe, report, run  # noqa: E402
 
-# Mean difference per channel allowed against pdftoppm -r 72 (image edges and
-# pdftoppm's smoothing of enlarged images differ by a pixel).
-RASTER_MEAN = {"lossless": 3.0, "masks": 4.0, "inline": 3.0, "jpeg": 3.0, "jpeg_gray": 3.0, "cairo": 4.0}
+# Mean difference per channel allowed against pdftoppm -r 72. Enlarged
+# images agree but for edge pixels; the JPEGs are drawn reduced, where
+# pdftoppm's averaging leans half a sample towards the top left (the
+# kernel's reduction is within 1 of an exact box filter).
+RASTER_MEAN = {"lossless": 2.0, "masks": 3.0, "inline": 2.0, "jpeg": 6.0, "jpeg_gray": 6.0, "cairo": 3.0}
 # DCT decoders may round differently.
 DCT_TOLERANCE = 2
 

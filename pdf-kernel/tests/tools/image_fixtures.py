@@ -22,7 +22,7 @@ def samples(width, height, components, bits, seed):
 
 def smooth_rgb(width, height):
     img = Image.new("RGB", (width, height))
-    img.putdata([((x * 255) // max(1, width - 1), (y * 255) // max(1, height - 1), ((x + y) * 7) % 256)
+    img.putdata([((x * 255) // max(1, width - 1), (y * 255) // max(1, height - 1), ((x + y) * 255) // max(1, width + height - 2))
                  for y in range(height) for x in range(width)])
     return img
 
@@ -113,14 +113,17 @@ def masks(path):
 
 
 def inline(path):
-    """Inline images: abbreviations, raw and ASCIIHex data."""
+    """Inline images, one a page (pdfimages loses its place in the content
+    after a first one): abbreviations, raw, stencil and ASCIIHex data."""
     pdf = pikepdf.new()
     raw = samples(8, 6, 3, 8, 30)
-    content = b"q 100 0 0 80 20 20 cm BI /W 8 /H 6 /BPC 8 /CS /RGB ID " + raw + b"\nEI Q "
+    page_with(pdf, pikepdf.Dictionary(),
+              b"q 100 0 0 80 20 20 cm BI /W 8 /H 6 /BPC 8 /CS /RGB ID " + raw + b"\nEI Q")
+    page_with(pdf, pikepdf.Dictionary(), b"q 50 0 0 50 130 30 cm 0 0 1 rg BI /IM true /D [1 0] /W 8 /H 8 ID " +
+              samples(8, 8, 1, 1, 32) + b" EI Q")
     gray = samples(5, 4, 1, 8, 31)
-    content += b"q 60 0 0 40 130 130 cm BI /W 5 /H 4 /BPC 8 /CS /G /F /AHx ID\n" + gray.hex().encode() + b">\nEI Q "
-    content += b"q 50 0 0 50 130 30 cm 0 0 1 rg BI /W 8 /H 8 /IM true /D [1 0] ID " + samples(8, 8, 1, 1, 32) + b" EI Q"
-    page_with(pdf, pikepdf.Dictionary(), content)
+    page_with(pdf, pikepdf.Dictionary(), b"q 60 0 0 40 130 130 cm BI /W 5 /H 4 /BPC 8 /CS /G /F /AHx ID\n" +
+              gray.hex().encode() + b">\nEI Q")
     pdf.save(path)
 
 
