@@ -99,8 +99,10 @@ public:
     CPdfImageColorMap* m_colorMap = nullptr;
     PdfDibHeader* m_pSourceHeader = nullptr;
     int32_t m_components = 0;
-    // Rows of the source that were read; the others are drawn white.
+    // Rows of the source that were read; the others are drawn white, or
+    // zero in a soft mask.
     int32_t m_rowsRead = 0;
+    bool m_softMaskRows = false;
 };
 
 class CSLImage : public CSLGraphicObject, public CFPPImage {

@@ -302,8 +302,8 @@ bool CSLImage::ReadSamples(CPDFStream* data, int32_t bits, int32_t width, int32_
                 FillGrayPalette(m_pBmpInfo, bits);
         }
         if (m_pBmpInfo != nullptr && !m_encodedData && m_rowsRead < height) {
-            // Rows the data did not reach are white.
-            const uint8_t fill = palette ? RepeatIndex(WhiteIndex(m_pBmpInfo), bits) : 0xFF;
+            // Rows the data did not reach are white (a soft mask's zero).
+            const uint8_t fill = m_isSoftMask ? 0 : palette ? RepeatIndex(WhiteIndex(m_pBmpInfo), bits) : 0xFF;
             std::memset(m_pData + int64_t(m_rowsRead) * stride, fill,
                         static_cast<size_t>(int64_t(height - m_rowsRead) * stride));
         }
@@ -330,6 +330,7 @@ bool CSLImage::ReadSamples(CPDFStream* data, int32_t bits, int32_t width, int32_
             std::memcpy(m_pOriginalData + row * sampleStride, line.data(), static_cast<size_t>(int64_t(width) * n));
         }
         m_rowsRead = row;
+        m_softMaskRows = m_isSoftMask;
         m_conversionPending = true;
         m_pBmpInfo = MakeHeader(width, height, 24, 0);
     }
@@ -443,7 +444,7 @@ void CFPPImage::DoColorMap(int32_t width, int32_t height)
         uint8_t* out = m_pData + r * stride;
         const int64_t sourceRow = reduce ? NearestSource(r, sh, oh) : r;
         if (sourceRow >= m_rowsRead) {
-            std::memset(out, 0xFF, static_cast<size_t>(stride));
+            std::memset(out, m_softMaskRows ? 0 : 0xFF, static_cast<size_t>(stride));
             continue;
         }
         const uint8_t* in = samples + r * sampleStride;

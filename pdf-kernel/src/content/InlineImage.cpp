@@ -153,13 +153,14 @@ CHULObjectHandle CSLContentStream::ReadInlineImage()
     bool other = false;
     const PdfNameAtom filter = InlineFilter(dict, &other);
     const char* filterEnd = nullptr;
-    if (scan && length < 0) {
+    // A length that cannot be known (a damaged dictionary) is found by scanning too.
+    if (length < 0) {
         if (NameIs(filter, "A85") || NameIs(filter, "ASCII85Decode"))
             filterEnd = "~>";
         else if (NameIs(filter, "AHx") || NameIs(filter, "ASCIIHexDecode"))
             filterEnd = ">";
     }
-    CPdfStreamRef data(new CPDFInlineImageStream(m_pParser->GetLexer(), scan && length < 0, length, filterEnd, dict));
+    CPdfStreamRef data(new CPDFInlineImageStream(m_pParser->GetLexer(), length < 0, length, filterEnd, dict));
     data->Rewind();  // takes the data (and EI when scanning) out of the content now
     CPdfStreamRef decoded(PdfBuildDecodeChain(data.Get(), m_pDoc->GetXRef(), dict, 0, 0, 1), false);
     if (!decoded)
