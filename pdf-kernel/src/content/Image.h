@@ -90,6 +90,8 @@ public:
     uint8_t m_keyLow[4] = {};
     uint8_t m_keyHigh[4] = {};
     uint8_t m_fillColor[4] = {};
+    // The caller's page-to-device matrix of the draw (tiling patterns use it).
+    double m_deviceMatrix[6] = {1, 0, 0, 1, 0, 0};
     bool m_patternCell = false;
     bool m_glyph = false;
     bool m_hasSoftMask = false;

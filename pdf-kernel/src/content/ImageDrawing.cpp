@@ -243,7 +243,7 @@ void CFPPImage::Draw(IHULRenderDevice* device, void* context, const double matri
             return;
         auto* pattern = static_cast<CPdfTilingPattern*>(state->fillPattern);
         const double* placement = pattern->placement;
-        IHULRenderBitmap* tile = pattern->GetPatternImage(device, context, matrix, const_cast<CSLState*>(state));
+        IHULRenderBitmap* tile = pattern->GetPatternImage(device, context, m_deviceMatrix, const_cast<CSLState*>(state));
         const int32_t width = image.header->width, height = -image.header->height;
         if (tile != nullptr) {
             const int32_t saved = device->SaveState(context);
@@ -405,6 +405,7 @@ void CSLImage::Draw(IHULRenderDevice* device, void* context, const double matrix
     m_fillColor[2] = ColorByte(rgb[0]);
     m_fillColor[3] = 0;
     SetStencilPalette(m_fillColor);
+    std::copy(matrix, matrix + 6, m_deviceMatrix);
     CFPPImage::Draw(device, context, m_drawMatrix, state, drawFlag);
 }
 

@@ -2,7 +2,8 @@
 against pdfimages -list, decoded pixels against pdfimages -png (exact for
 lossless filters, within 2 per sample for DCT), JPEG data kept encoded
 against pdfimages -j byte for byte, masks against the mask images pdfimages
-writes, and pages drawn on the raster device against pdftoppm -r 72."""
+writes, and pages drawn on the raster device against pdftoppm -r 72 (a
+pattern-filled stencil against mutool draw)."""
 import os
 import sys
 import tempfile
@@ -17,7 +18,8 @@ from check_pdfprobe import fail, probe, report, run  # noqa: E402
 # images agree but for edge pixels; the JPEGs are drawn reduced, where
 # pdftoppm's averaging leans half a sample towards the top left (the
 # kernel's reduction is within 1 of an exact box filter).
-RASTER_MEAN = {"lossless": 2.0, "masks": 3.0, "inline": 2.0, "jpeg": 6.0, "jpeg_gray": 6.0, "cairo": 3.0}
+RASTER_MEAN = {"lossless": 2.0, "masks": 3.0, "inline": 2.0, "jpeg": 6.0, "jpeg_gray": 6.0, "cairo": 3.0,
+               "pattern_stencil": 2.0}
 # DCT decoders may round differently.
 DCT_TOLERANCE = 2
 
@@ -135,12 +137,15 @@ def compare_mask(label, ours, reference, kind):
         fail(f"{label}: soft mask differs by up to {worst}")
 
 
-def compare_raster(tool, name, path, folder, pages):
+def compare_raster(tool, name, path, folder, pages, mutool=False):
     for page in range(1, pages + 1):
         ours = os.path.join(folder, f"{name}-raster-{page}.ppm")
         probe(tool, "raster", path, str(page), ours)
         stem = os.path.join(folder, f"{name}-ref-{page}")
-        run(["pdftoppm", "-r", "72", "-f", str(page), "-l", str(page), "-singlefile", path, stem])
+        if mutool:
+            run(["mutool", "draw", "-q", "-r", "72", "-o", stem + ".ppm", path, str(page)])
+        else:
+            run(["pdftoppm", "-r", "72", "-f", str(page), "-l", str(page), "-singlefile", path, stem])
         a, size_a = pixels(ours, "RGB")
         b, size_b = pixels(stem + ".ppm", "RGB")
         if size_a != size_b:
@@ -168,6 +173,11 @@ def main():
             check_file(tool, name, path, folder)
             pages = len(set(row[0] for row in listed(path)))
             compare_raster(tool, name, path, folder, pages)
+        # pdftoppm paints the cell's empty area of a pattern-filled stencil
+        # black; mutool leaves it unpainted, as the pattern has it.
+        path = os.path.join(folder, "pattern_stencil.pdf")
+        image_fixtures.pattern_stencil(path)
+        compare_raster(tool, "pattern_stencil", path, folder, 1, mutool=True)
     return report()
 
 

@@ -157,3 +157,21 @@ def cairo_alpha(path):
     ctx.get_source().set_filter(cairo.FILTER_NEAREST)
     ctx.paint()
     surface.finish()
+
+
+def pattern_stencil(path):
+    """A stencil filled with a tiling pattern of small squares."""
+    pdf = pikepdf.new()
+    cell = pdf.make_stream(b"0 0 1 rg 0 0 5 5 re f")
+    cell.Type = pikepdf.Name.Pattern
+    cell.PatternType = 1
+    cell.PaintType = 1
+    cell.TilingType = 1
+    cell.BBox = [0, 0, 10, 10]
+    cell.XStep = 10
+    cell.YStep = 10
+    cell.Resources = pikepdf.Dictionary()
+    stencil = image_stream(pdf, samples(16, 16, 1, 1, 40), 16, 16, None, 1, ImageMask=True)
+    page_with(pdf, pikepdf.Dictionary(XObject=pikepdf.Dictionary(Im0=stencil), Pattern=pikepdf.Dictionary(P0=cell)),
+              b"/Pattern cs /P0 scn " + draw())
+    pdf.save(path)
