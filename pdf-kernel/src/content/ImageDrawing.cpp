@@ -134,7 +134,8 @@ bool CFPPImage::TransformToDevice(IHULRenderDevice* device, void* context, const
     if (!(right - left >= 1 && bottom - top >= 1))
         return false;
     const int64_t width = static_cast<int64_t>(right - left), height = static_cast<int64_t>(bottom - top);
-    if (!HULBitmapSizeAllowed(width, height))
+    // Devices make 32-bit bitmaps of it.
+    if (width > kMaxDibBytes / 4 / height)
         return false;
     PdfMatrix inverse;
     if (!PdfMatrixInvert(PdfMatrix{matrix[0], matrix[1], matrix[2], matrix[3], matrix[4], matrix[5]}, &inverse))
