@@ -471,3 +471,53 @@ TEST(PdfImage, OutsideTheClipNothingIsDrawn)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PdfImage, PageDataPixelsBottomRowFirst)
+{
+    const std::string rows = std::string("\x10\x20", 2) + std::string("\x30\x40", 2) + std::string("\x50\x60", 2);
+    MemoryDoc doc(BuildPdf(
+        {{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+         {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 100 100] >>"},
+         {3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /XObject << /Im0 5 0 R /Im1 6 0 R >> >> >>"},
+         {4, Stream("", "q 20 0 0 30 0 0 cm /Im0 Do /Im1 Do Q")},
+         {5, Stream("/Subtype /Image /Width 2 /Height 3 /ColorSpace /DeviceGray /BitsPerComponent 8 /Mask 6 0 R",
+                    rows)},
+         {6, Stream("/Subtype /Image /Width 8 /Height 2 /ImageMask true /BitsPerComponent 1",
+                    std::string("\xF0\x0F", 2))}},
+        "/Root 1 0 R"));
+    ASSERT_TRUE(doc.opened);
+    CDLPage* page = doc.doc.GetPageAt(0);
+    CKeepingSink sink;
+    ASSERT_TRUE(page->RunContent(0, &sink, nullptr));
+    std::vector<CSLImage*> images;
+    for (const CSLDisplayItem& item : sink.items)
+        if (item.object->GetKind() == GRAPHIC_IMAGE)
+            images.push_back(static_cast<CSLImage*>(item.object));
+    ASSERT_EQ(images.size(), 2u);
+
+    const PdfDibHeader* header = nullptr;
+    const uint8_t* bits = nullptr;
+    ASSERT_TRUE(page->DecodeImage(images[0], false, &header, &bits));
+    EXPECT_EQ(header->bitCount, 24);
+    EXPECT_EQ(header->width, 2);
+    EXPECT_EQ(header->height, 3);
+    EXPECT_EQ(bits[0], 0x50);   // the image's last row comes first
+    EXPECT_EQ(bits[3], 0x60);
+    EXPECT_EQ(bits[16], 0x10);  // and its first row last (stride 8)
+
+    ASSERT_TRUE(page->DecodeImage(images[0], true, &header, &bits));
+    EXPECT_EQ(header->bitCount, 1);
+    EXPECT_EQ(header->colorsUsed, 2u);
+    EXPECT_EQ(bits[0], 0x0F);
+    EXPECT_EQ(bits[4], 0xF0);
+
+    ASSERT_TRUE(page->DecodeImage(images[1], false, &header, &bits));
+    EXPECT_EQ(header->bitCount, 1);
+    EXPECT_EQ(bits[0], 0x0F);
+    EXPECT_FALSE(page->DecodeImage(images[1], true, &header, &bits));  // a stencil has no mask of its own
+    EXPECT_EQ(header, nullptr);
+}
+
+}  // namespace
