@@ -1,10 +1,12 @@
-// pdfprobe images: the images each page draws, from the display run;
+// pdfprobe images: the images each page draws, through the page's image
+// enumerator;
 // pdfprobe image FILE P N OUT [--mask]: the N-th image of page P (from 1)
 // decoded at its own size, written as a PPM (or its mask as a PGM).
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "content/Image.h"
 #include "hul/Document.h"
 #include "hul/PdfDib.h"
+#include "render/PageImageEnum.h"
 
 namespace {
 
@@ -77,23 +80,23 @@ int WritePnm(const char* path, const PdfDibHeader* header, const uint8_t* bits, 
 int ShowImages(CDLDoc* doc)
 {
     for (int32_t page = 0; page < doc->GetPageCount(); ++page) {
-        CKeepingSink sink;
-        doc->GetPageAt(page)->RunContent(0, &sink, nullptr);
+        std::unique_ptr<CDLPageImageEnum> images(doc->GetPageAt(page)->NewImageEnum());
         int32_t index = 0;
-        for (const CSLDisplayItem& item : sink.items) {
-            if (item.object->GetKind() != GRAPHIC_IMAGE)
+        for (bool more = images->First(); more; more = images->Next()) {
+            PdfImageRecord record;
+            if (!images->GetCurrent(&record))
                 continue;
-            auto* image = static_cast<CSLImage*>(item.object);
-            const double* m = item.state->ctm;
+            auto* image = static_cast<CSLImage*>(record.data);
+            const double* m = record.transform;
             const CHULObjectHandle& reference = image->GetReference();
             const CSLImage* soft = image->GetSoftMask();
             std::printf("page %d image %d width %d height %d bits %d mask %s stencil %d encoded %d object %d "
-                        "smask %dx%d ctm %.4f %.4f %.4f %.4f %.4f %.4f\n",
+                        "smask %dx%d ctm %.4f %.4f %.4f %.4f %.4f %.4f box %.2f %.2f %.2f %.2f\n",
                         page + 1, ++index, image->GetWidth(), image->GetHeight(), image->GetBitsPerPixel(),
                         MaskName(image->GetMaskKind()), image->IsStencil() ? 1 : 0, image->m_encodedData ? 1 : 0,
                         reference.GetType() == PDFOBJ_REFERENCE ? reference.GetRefObjNum() : -1,
                         soft ? soft->GetWidth() : 0, soft ? soft->GetHeight() : 0, m[0], m[1], m[2], m[3], m[4],
-                        m[5]);
+                        m[5], record.box[0], record.box[1], record.box[2], record.box[3]);
         }
     }
     return 0;

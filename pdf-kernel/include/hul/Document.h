@@ -23,6 +23,7 @@ class CPdfDocObjectCache;
 class CPdfContentResourceRef;
 class CSLContentStream;
 class CSLImage;
+class CDLPageImageEnum;
 class ISLGroupSink;
 struct CPdfDocFontEntry;
 struct PdfDibHeader;
@@ -84,6 +85,9 @@ public:
     // bits, bottom row first. The page owns them until its next decode;
     // false when the image (or mask) has no pixels.
     bool DecodeImage(CSLImage* image, bool mask, const PdfDibHeader** header, const uint8_t** bits);
+    // A new enumerator of the images the page draws (the caller deletes it);
+    // made by the render layer, which programs using it link.
+    CDLPageImageEnum* NewImageEnum();
 
 private:
     CDLDoc* m_doc;

@@ -119,6 +119,12 @@ public:
     bool HasMask() override { return m_maskKind != IMAGE_MASK_NONE; }
     void GetBoundingBox(double box[4]) override;
     bool HitTest(const double point[2], const double matrix[6]) override;
+    // The image-space box (0, 1, 1, 0) and its corners' box under a matrix.
+    bool GetBox(const CSLState* state, double box[4]) override;
+    void TransformBox(const double box[4], const double matrix[6], double out[4]) override;
+    // The image walk's data: the image itself, and its mask's owner.
+    void* DataObject() override { return this; }
+    void* MaskData() override { return m_softMask != nullptr ? static_cast<void*>(m_softMask) : this; }
 
     // The stream value and the image's own reference (empty for soft masks).
     void SetStream(const CHULObjectHandle& stream, const CHULObjectHandle& reference);

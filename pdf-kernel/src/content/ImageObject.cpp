@@ -436,6 +436,28 @@ void CSLImage::GetBoundingBox(double box[4])
     std::copy(m_box, m_box + 4, box);
 }
 
+bool CSLImage::GetBox(const CSLState*, double box[4])
+{
+    box[0] = 0;
+    box[1] = 1;
+    box[2] = 1;
+    box[3] = 0;
+    return true;
+}
+
+void CSLImage::TransformBox(const double box[4], const double matrix[6], double out[4])
+{
+    const PdfMatrix m{matrix[0], matrix[1], matrix[2], matrix[3], matrix[4], matrix[5]};
+    double xs[4], ys[4];
+    const double corners[4][2] = {{box[0], box[1]}, {box[2], box[1]}, {box[2], box[3]}, {box[0], box[3]}};
+    for (int i = 0; i < 4; ++i)
+        PdfMatrixTransformPoint(corners[i][0], corners[i][1], &xs[i], &ys[i], m);
+    out[0] = *std::min_element(xs, xs + 4);
+    out[1] = *std::min_element(ys, ys + 4);
+    out[2] = *std::max_element(xs, xs + 4);
+    out[3] = *std::max_element(ys, ys + 4);
+}
+
 bool CSLImage::HitTest(const double point[2], const double matrix[6])
 {
     std::copy(matrix, matrix + 6, m_placement);

@@ -17,6 +17,7 @@
 #include "content/GraphicsState.h"
 #include "content/Image.h"
 #include "hul/PdfStream.h"
+#include "render/PageImageEnum.h"
 
 namespace {
 
@@ -518,6 +519,52 @@ TEST(PdfImage, PageDataPixelsBottomRowFirst)
     EXPECT_EQ(bits[0], 0x0F);
     EXPECT_FALSE(page->DecodeImage(images[1], true, &header, &bits));  // a stencil has no mask of its own
     EXPECT_EQ(header, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PdfImage, PageImageEnumeratorWalksTheDrawnImages)
+{
+    MemoryDoc doc(BuildPdf(
+        {{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+         {2, "<< /Type /Pages /Kids [3 0 R 7 0 R] /Count 2 /MediaBox [0 0 100 100] >>"},
+         {3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /XObject << /Im0 5 0 R >> >> >>"},
+         {4, Stream("", "q 20 0 0 30 5 10 cm /Im0 Do Q 0 0 1 1 re f q 10 0 0 10 50 50 cm /Im0 Do Q")},
+         {5, Stream("/Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8", "ab")},
+         {7, "<< /Type /Page /Parent 2 0 R /Contents 8 0 R >>"},
+         {8, "[1 2 3]"}},
+        "/Root 1 0 R"));
+    ASSERT_TRUE(doc.opened);
+    std::unique_ptr<CDLPageImageEnum> images(NewPageImageEnum(doc.doc.GetPageAt(0)));
+    ASSERT_NE(images, nullptr);
+    EXPECT_EQ(images->QueryInterface(5), images.get());
+    EXPECT_EQ(images->QueryInterface(0), images.get());
+    EXPECT_EQ(images->QueryInterface(3), nullptr);
+    ASSERT_TRUE(images->First());
+    PdfImageRecord record;
+    ASSERT_TRUE(images->GetCurrent(&record));
+    ASSERT_NE(record.data, nullptr);
+    EXPECT_EQ(static_cast<CSLImage*>(record.data)->GetWidth(), 2);
+    EXPECT_EQ(record.hasMask, 0);
+    // The page state's y runs up from the top edge: 100 below.
+    EXPECT_DOUBLE_EQ(record.transform[0], 20);
+    EXPECT_DOUBLE_EQ(record.transform[5], -90);
+    EXPECT_DOUBLE_EQ(record.box[0], 5);
+    EXPECT_DOUBLE_EQ(record.box[1], -90);
+    EXPECT_DOUBLE_EQ(record.box[2], 25);
+    EXPECT_DOUBLE_EQ(record.box[3], -60);
+    ASSERT_TRUE(images->Next());
+    ASSERT_TRUE(images->GetCurrent(&record));
+    EXPECT_DOUBLE_EQ(record.transform[4], 50);
+    EXPECT_FALSE(images->Next());
+
+    std::unique_ptr<CDLPageImageEnum> none(doc.doc.GetPageAt(1)->NewImageEnum());
+    EXPECT_FALSE(none->First());
+    record.hasMask = 7;
+    EXPECT_FALSE(none->GetCurrent(&record));
+    EXPECT_EQ(record.hasMask, 7);
 }
 
 }  // namespace
