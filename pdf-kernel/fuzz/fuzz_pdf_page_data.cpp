@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "KeepingSink.h"
+#include "RenderTestSupport.h"
 #include "content/ContentStream.h"
 #include "content/GraphicObject.h"
 #include "content/GraphicsState.h"
@@ -34,21 +34,12 @@ void DrawPage(CDLPage* page, const CKeepingSink& sink)
     std::unique_ptr<IHULRenderDevice> device(NewHULRenderDevice(1));
     if (!device)
         return;
-    std::vector<uint32_t> pixels(size_t(width) * size_t(height), 0xFFFFFFFFu);
-    RenderTarget target;
-    target.width = width;
-    target.height = height;
-    target.pixelFormat = 2;
-    target.dpi = 72;
-    target.pixels = pixels.data();
-    double dpiX = 72, dpiY = 72;
-    void* context = device->CreateContext(HUL_TARGET_BUFFER, &target, &dpiX, &dpiY);
-    if (context == nullptr)
+    PdfPageBuffer buffer(*device, width, height);
+    if (buffer.context == nullptr)
         return;
     const double matrix[6] = {scale, 0, 0, -scale, 0, 0};
     for (const CSLDisplayItem& item : sink.items)
-        item.object->Draw(device.get(), context, matrix, nullptr, nullptr, item.state, false, false);
-    device->ReleaseContext(context);
+        item.object->Draw(device.get(), buffer.context, matrix, nullptr, nullptr, item.state, false, false);
 }
 
 void TakeImagesApart(const CKeepingSink& sink)

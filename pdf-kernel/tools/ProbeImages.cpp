@@ -8,7 +8,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "KeepingSink.h"
 #include "content/ContentStream.h"
@@ -20,13 +19,18 @@
 
 namespace {
 
-std::vector<CSLImage*> PageImages(const CKeepingSink& sink)
+// The number-th image (from 1) the page's drawing run emits, kept by the
+// sink; null when there is none.
+CSLImage* PageImage(CDLDoc* doc, int32_t pageNumber, int32_t number, CKeepingSink& sink)
 {
-    std::vector<CSLImage*> images;
+    if (pageNumber < 1 || pageNumber > doc->GetPageCount())
+        return nullptr;
+    doc->GetPageAt(pageNumber - 1)->RunContent(0, &sink, nullptr);
+    int32_t index = 0;
     for (const CSLDisplayItem& item : sink.items)
-        if (item.object->GetKind() == GRAPHIC_IMAGE)
-            images.push_back(static_cast<CSLImage*>(item.object));
-    return images;
+        if (item.object->GetKind() == GRAPHIC_IMAGE && ++index == number)
+            return static_cast<CSLImage*>(item.object);
+    return nullptr;
 }
 
 const char* MaskName(int32_t kind)
@@ -104,14 +108,10 @@ int ShowImages(CDLDoc* doc)
 
 int WriteImage(CDLDoc* doc, int32_t pageNumber, int32_t number, const char* outPath, bool mask)
 {
-    if (pageNumber < 1 || pageNumber > doc->GetPageCount())
-        return 2;
     CKeepingSink sink;
-    doc->GetPageAt(pageNumber - 1)->RunContent(0, &sink, nullptr);
-    const std::vector<CSLImage*> images = PageImages(sink);
-    if (number < 1 || number > static_cast<int32_t>(images.size()))
+    CSLImage* image = PageImage(doc, pageNumber, number, sink);
+    if (image == nullptr)
         return 2;
-    CSLImage* image = images[static_cast<size_t>(number - 1)];
     if (mask) {
         image->PrepareMask();
         if (image->m_pMaskHeader == nullptr || image->m_pMaskBits == nullptr)
@@ -132,14 +132,10 @@ int WriteImage(CDLDoc* doc, int32_t pageNumber, int32_t number, const char* outP
 
 int WriteEncodedImage(CDLDoc* doc, int32_t pageNumber, int32_t number, const char* outPath)
 {
-    if (pageNumber < 1 || pageNumber > doc->GetPageCount())
-        return 2;
     CKeepingSink sink;
-    doc->GetPageAt(pageNumber - 1)->RunContent(0, &sink, nullptr);
-    const std::vector<CSLImage*> images = PageImages(sink);
-    if (number < 1 || number > static_cast<int32_t>(images.size()))
+    const CSLImage* image = PageImage(doc, pageNumber, number, sink);
+    if (image == nullptr)
         return 2;
-    const CSLImage* image = images[static_cast<size_t>(number - 1)];
     if (!image->m_keepEncoded || image->m_pOriginalData == nullptr)
         return 1;
     FILE* out = std::fopen(outPath, "wb");

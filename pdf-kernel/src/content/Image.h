@@ -166,6 +166,9 @@ private:
     bool BuildStencilBitmap(const CHULObjectHandle& stream, int32_t width, int32_t height, bool invert);
     void FillIndexedPalette(PdfDibHeader* header, const CPdfColorSpace* space);
     void FillGrayPalette(PdfDibHeader* header, int32_t bits);
+    // The colour table of a palette image: its size, and filled.
+    int32_t PaletteEntries() const;
+    void FillPalette(PdfDibHeader* header);
     PdfDibHeader* MakeHeader(int32_t width, int32_t height, int32_t bits, int32_t entries) const;
 
     CHULObjectHandle m_stream;

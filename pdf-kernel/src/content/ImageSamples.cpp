@@ -129,6 +129,49 @@ int64_t NearestSource(int64_t r, int64_t source, int64_t dest)
     return std::min(source - 1, (r * source + dest - 1) / dest);
 }
 
+// How ReadRows stores a row: packed as the data has it, RGB samples as
+// blue, green, red, or one byte a sample.
+enum class RowForm { Packed, BlueGreenRed, Samples };
+
+// Up to height rows of stride bytes from the reader, padding zeroed; the
+// rows read, or -1 when memory runs out.
+int32_t ReadRows(CPDFImageLineReader& reader, uint8_t* out, int64_t stride, int32_t width, int32_t height,
+                 int32_t components, RowForm form)
+{
+    std::vector<uint8_t> line;
+    try {
+        line.resize(static_cast<size_t>(reader.RowSamples()) + 8);
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+    const int64_t used = form == RowForm::Packed         ? reader.RawRowBytes()
+                         : form == RowForm::BlueGreenRed ? 3 * int64_t(width)
+                                                         : int64_t(width) * components;
+    reader.Reset();
+    int32_t row = 0;
+    for (; row < height; ++row) {
+        uint8_t* dest = out + row * stride;
+        if (form == RowForm::Packed) {
+            if (!reader.ReadRawLine(dest))
+                break;
+        } else {
+            if (!reader.ReadLine(line.data(), reader.RowSamples()))
+                break;
+            if (form == RowForm::Samples) {
+                std::memcpy(dest, line.data(), static_cast<size_t>(used));
+            } else {
+                for (int64_t x = 0; x < width; ++x) {
+                    dest[3 * x] = line[components * x + 2];
+                    dest[3 * x + 1] = line[components * x + 1];
+                    dest[3 * x + 2] = line[components * x];
+                }
+            }
+        }
+        std::memset(dest + used, 0, static_cast<size_t>(stride - used));
+    }
+    return row;
+}
+
 }  // namespace
 
 void PdfSetImageDataType(int32_t type)
@@ -212,6 +255,21 @@ void CSLImage::FillGrayPalette(PdfDibHeader* header, int32_t bits)
     }
 }
 
+int32_t CSLImage::PaletteEntries() const
+{
+    if (m_colorSpace->GetFamily() == PDFCS_INDEXED)
+        return std::min(static_cast<const CPdfIndexedColorSpace*>(m_colorSpace)->GetHival() + 1, 1 << m_bits);
+    return 1 << m_bits;
+}
+
+void CSLImage::FillPalette(PdfDibHeader* header)
+{
+    if (m_colorSpace->GetFamily() == PDFCS_INDEXED)
+        FillIndexedPalette(header, m_colorSpace);
+    else
+        FillGrayPalette(header, m_bits);
+}
+
 bool CSLImage::ReadSamples(CPDFStream* data, int32_t bits, int32_t width, int32_t height)
 {
     const int32_t n = m_colorMap->GetKey().components;
@@ -237,11 +295,7 @@ bool CSLImage::ReadSamples(CPDFStream* data, int32_t bits, int32_t width, int32_
     const int64_t imageSize = ImageBytes(stride, height);
     if (imageSize < 0)
         return false;
-    int32_t entries = 0;
-    if (palette)
-        entries = family == PDFCS_DEVICEGRAY
-                      ? 1 << bits
-                      : std::min(static_cast<const CPdfIndexedColorSpace*>(m_colorSpace)->GetHival() + 1, 1 << bits);
+    const int32_t entries = palette ? PaletteEntries() : 0;
     if (m_encodedKind != 0 && direct) {
         m_keepEncoded = true;
         uint8_t* bytes = nullptr;
@@ -266,41 +320,16 @@ bool CSLImage::ReadSamples(CPDFStream* data, int32_t bits, int32_t width, int32_
             if (m_pData == nullptr)
                 return false;
             m_dataSize = static_cast<int32_t>(imageSize);
-            std::vector<uint8_t> line;
-            try {
-                line.resize(static_cast<size_t>(reader.RowSamples()) + 8);
-            } catch (const std::bad_alloc&) {
+            const int32_t row = ReadRows(reader, m_pData, stride, width, height, n,
+                                         palette ? RowForm::Packed : RowForm::BlueGreenRed);
+            if (row < 0)
                 return false;
-            }
-            reader.Reset();
-            int32_t row = 0;
-            for (; row < height; ++row) {
-                uint8_t* out = m_pData + row * stride;
-                if (palette) {
-                    if (!reader.ReadRawLine(out))
-                        break;
-                    std::memset(out + rowBytes, 0, static_cast<size_t>(stride - rowBytes));
-                } else {
-                    if (!reader.ReadLine(line.data(), reader.RowSamples()))
-                        break;
-                    for (int64_t x = 0; x < width; ++x) {
-                        out[3 * x] = line[3 * x + 2];
-                        out[3 * x + 1] = line[3 * x + 1];
-                        out[3 * x + 2] = line[3 * x];
-                    }
-                    std::memset(out + 3 * int64_t(width), 0, static_cast<size_t>(stride - 3 * int64_t(width)));
-                }
-            }
             m_rowsRead = row;
         }
         m_pBmpInfo = MakeHeader(width, height, palette && !m_encodedData ? bits : 24,
                                 palette && !m_encodedData ? entries : 0);
-        if (m_pBmpInfo != nullptr && palette && !m_encodedData) {
-            if (family == PDFCS_INDEXED)
-                FillIndexedPalette(m_pBmpInfo, m_colorSpace);
-            else
-                FillGrayPalette(m_pBmpInfo, bits);
-        }
+        if (m_pBmpInfo != nullptr && palette && !m_encodedData)
+            FillPalette(m_pBmpInfo);
         if (m_pBmpInfo != nullptr && !m_encodedData && m_rowsRead < height) {
             // Rows the data did not reach are white (a soft mask's zero).
             const uint8_t fill = m_isSoftMask ? 0 : palette ? RepeatIndex(WhiteIndex(m_pBmpInfo), bits) : 0xFF;
@@ -316,19 +345,9 @@ bool CSLImage::ReadSamples(CPDFStream* data, int32_t bits, int32_t width, int32_
         if (m_pOriginalData == nullptr)
             return false;
         m_sourceSize = static_cast<int32_t>(sampleBytes);
-        std::vector<uint8_t> line;
-        try {
-            line.resize(static_cast<size_t>(reader.RowSamples()) + 8);
-        } catch (const std::bad_alloc&) {
+        const int32_t row = ReadRows(reader, m_pOriginalData, sampleStride, width, height, n, RowForm::Samples);
+        if (row < 0)
             return false;
-        }
-        reader.Reset();
-        int32_t row = 0;
-        for (; row < height; ++row) {
-            if (!reader.ReadLine(line.data(), reader.RowSamples()))
-                break;
-            std::memcpy(m_pOriginalData + row * sampleStride, line.data(), static_cast<size_t>(int64_t(width) * n));
-        }
         m_rowsRead = row;
         m_softMaskRows = m_isSoftMask;
         m_conversionPending = true;
@@ -465,66 +484,33 @@ void CFPPImage::DoColorMap(int32_t width, int32_t height)
 
 bool CSLImage::DecodeToBitmap()
 {
-    if (!m_encodedData || m_colorMap == nullptr || m_colorSpace == nullptr)
+    if (!m_encodedData || m_colorMap == nullptr || m_colorSpace == nullptr || m_pSourceHeader == nullptr)
         return false;
     const int32_t family = m_colorSpace->GetFamily();
     const bool palette = family == PDFCS_INDEXED || family == PDFCS_DEVICEGRAY;
-    const int32_t width = m_pSourceHeader != nullptr ? m_pSourceHeader->width : 0;
-    const int32_t height = m_pSourceHeader != nullptr ? m_pSourceHeader->height : 0;
-    const int32_t n = m_components;
+    const int32_t width = m_pSourceHeader->width, height = m_pSourceHeader->height;
     const int64_t rowBytes = palette ? (int64_t(width) * m_bits + 7) / 8 : (int64_t(width) * 24 + 7) / 8;
     const int64_t stride = PaddedStride(rowBytes);
     const int64_t bytes = ImageBytes(stride, height);
-    if (bytes <= 0)
-        return false;
     CPdfStreamRef data(m_stream.GetStream(), false);
-    if (!data)
+    if (bytes <= 0 || !data)
         return false;
-    CPDFImageLineReader reader(data.Get(), width, n, m_bits);
-    std::vector<uint8_t> line;
+    CPDFImageLineReader reader(data.Get(), width, m_components, m_bits);
     if (!reader.IsValid())
         return false;
-    try {
-        line.resize(static_cast<size_t>(reader.RowSamples()) + 8);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    const int32_t entries = palette ? (family == PDFCS_DEVICEGRAY
-                                           ? 1 << m_bits
-                                           : std::min(static_cast<const CPdfIndexedColorSpace*>(m_colorSpace)->GetHival() + 1,
-                                                      1 << m_bits))
-                                    : 0;
-    PdfDibHeader* header = MakeHeader(width, height, palette ? m_bits : 24, entries);
+    PdfDibHeader* header = MakeHeader(width, height, palette ? m_bits : 24, palette ? PaletteEntries() : 0);
     auto* bits = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(bytes)));
-    if (header == nullptr || bits == nullptr) {
+    const int32_t row = header != nullptr && bits != nullptr
+                            ? ReadRows(reader, bits, stride, width, height, m_components,
+                                       palette ? RowForm::Packed : RowForm::BlueGreenRed)
+                            : -1;
+    if (row < 0) {
         std::free(header);
         std::free(bits);
         return false;
     }
-    if (palette) {
-        if (family == PDFCS_INDEXED)
-            FillIndexedPalette(header, m_colorSpace);
-        else
-            FillGrayPalette(header, m_bits);
-    }
-    reader.Reset();
-    int32_t row = 0;
-    for (; row < height; ++row) {
-        uint8_t* out = bits + row * stride;
-        std::memset(out, 0, static_cast<size_t>(stride));
-        if (palette) {
-            if (!reader.ReadRawLine(out))
-                break;
-        } else {
-            if (!reader.ReadLine(line.data(), reader.RowSamples()))
-                break;
-            for (int64_t x = 0; x < width; ++x) {
-                out[3 * x] = line[n * x + 2];
-                out[3 * x + 1] = line[n * x + 1];
-                out[3 * x + 2] = line[n * x];
-            }
-        }
-    }
+    if (palette)
+        FillPalette(header);
     if (row < height)
         std::memset(bits + int64_t(row) * stride, palette ? RepeatIndex(WhiteIndex(header), m_bits) : 0xFF,
                     static_cast<size_t>(int64_t(height - row) * stride));

@@ -2,7 +2,6 @@
 // masks, the guards on sizes and short data, inline images in a content run,
 // and the device calls of drawing on a raster-kind and a GDI-kind device.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstring>
 #include <memory>
@@ -24,16 +23,6 @@ namespace {
 std::string Stream(const std::string& dict, const std::string& data)
 {
     return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
-}
-
-std::string Deflated(const std::string& data)
-{
-    uLongf size = compressBound(static_cast<uLong>(data.size()));
-    std::string out(size, '\0');
-    compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
-             static_cast<uLong>(data.size()));
-    out.resize(size);
-    return out;
 }
 
 // A document whose object 3 is the image under test and 4 a second stream
@@ -258,7 +247,7 @@ TEST(PdfImage, ConvertedAtTheDrawnSizeWhenMuchSmaller)
 {
     const std::string samples(1000 * 1000 * 4, '\x40');
     const std::string dict = "/Width 1000 /Height 1000 /ColorSpace /DeviceCMYK /BitsPerComponent 8 /Filter /FlateDecode";
-    ImageDoc reduced(Stream(dict, Deflated(samples)));
+    ImageDoc reduced(Stream(dict, Deflate(samples)));
     ASSERT_TRUE(reduced.Parsed());
     reduced->DoColorMap(450, 450);  // a 300-pixel drawing at 1.5 times
     EXPECT_EQ(reduced->m_pBmpInfo->width, 450);
