@@ -361,7 +361,7 @@ bool CSLImage::ReadSamples(CPDFStream* data, int32_t bits, int32_t width, int32_
     m_pSourceHeader = static_cast<PdfDibHeader*>(std::malloc(headerBytes));
     if (m_pSourceHeader == nullptr)
         return false;
-    std::memcpy(m_pSourceHeader, m_pBmpInfo, headerBytes);
+    std::memcpy(static_cast<void*>(m_pSourceHeader), m_pBmpInfo, headerBytes);
     return true;
 }
 
@@ -424,7 +424,7 @@ bool CSLImage::BuildStencilBitmap(const CHULObjectHandle& stream, int32_t width,
     m_pSourceHeader = static_cast<PdfDibHeader*>(std::malloc(headerBytes));
     if (m_pSourceHeader == nullptr)
         return false;
-    std::memcpy(m_pSourceHeader, m_pBmpInfo, headerBytes);
+    std::memcpy(static_cast<void*>(m_pSourceHeader), m_pBmpInfo, headerBytes);
     return true;
 }
 
