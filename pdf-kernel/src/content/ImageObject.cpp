@@ -215,6 +215,9 @@ bool CSLImage::DoImage(const CHULObjectHandle& stream, CPdfContentContext* owner
     if (!data)
         return false;
     const bool jpx = data->GetKind() == PDFSTREAM_JPX;
+    // The JPEG 2000 header is read from the encoded bytes under the decoder.
+    auto* jpxDecoder = jpx ? dynamic_cast<CPDFFilterStream*>(data.Get()) : nullptr;
+    CPDFStream* jpxData = jpxDecoder != nullptr ? jpxDecoder->GetSource() : nullptr;
     int32_t bits = 8;
     int32_t jpxComponents = 0;
     bool probed = false;
@@ -225,7 +228,7 @@ bool CSLImage::DoImage(const CHULObjectHandle& stream, CPdfContentContext* owner
         bits = 1;
         m_maskKind = IMAGE_MASK_STENCIL;
     } else if (jpx) {
-        if (!ProbeJPXHeader(data.Get(), &jpxComponents, &bits))
+        if (!ProbeJPXHeader(jpxData, &jpxComponents, &bits))
             return false;
         probed = true;
     }
@@ -265,7 +268,7 @@ bool CSLImage::DoImage(const CHULObjectHandle& stream, CPdfContentContext* owner
         space = dict.DictGetRaw(PdfNames::CS);
     CDLDoc* doc = owner->GetDoc();
     if ((space.IsNone() || space.IsNull()) && jpx && doc->GetNameTable() != nullptr) {
-        if (!probed && !ProbeJPXHeader(data.Get(), &jpxComponents, &bits))
+        if (!probed && !ProbeJPXHeader(jpxData, &jpxComponents, &bits))
             return false;
         const char* name = jpxComponents == 1 ? "DeviceGray" : jpxComponents == 4 ? "DeviceCMYK" : "DeviceRGB";
         space.InitName(doc->GetNameTable()->Intern(name));

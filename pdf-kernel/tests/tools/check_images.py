@@ -1,6 +1,6 @@
 """Images of pdfprobe against poppler's tools: the images each page draws
 against pdfimages -list, decoded pixels against pdfimages -png (exact for
-lossless filters, within 2 per sample for DCT), JPEG data kept encoded
+lossless filters, within 2 per sample for DCT and JPX), JPEG data kept encoded
 against pdfimages -j byte for byte, masks against the mask images pdfimages
 writes, and pages drawn on the raster device against pdftoppm -r 72 (a
 pattern-filled stencil against mutool draw)."""
@@ -18,19 +18,20 @@ from check_pdfprobe import fail, probe, report, run  # noqa: E402
 # images agree but for edge pixels; the JPEGs are drawn reduced, where
 # pdftoppm's averaging leans half a sample towards the top left (the
 # kernel's reduction is within 1 of an exact box filter).
-RASTER_MEAN = {"lossless": 2.0, "masks": 3.0, "inline": 2.0, "jpeg": 6.0, "jpeg_gray": 6.0, "cairo": 3.0,
+RASTER_MEAN = {"lossless": 2.0, "masks": 3.0, "inline": 2.0, "jpeg": 6.0, "jpeg_gray": 6.0, "jpx": 2.0, "cairo": 3.0,
                "pattern_stencil": 2.0}
-# DCT decoders may round differently.
-DCT_TOLERANCE = 2
+# DCT and JPX decoders may round differently.
+LOSSY_TOLERANCE = 2
 
 
 def listed(path):
-    """pdfimages -list rows: (page, type, width, height, object, colour, bits)."""
+    """pdfimages -list rows: (page, type, width, height, object, colour, bits, encoding)."""
     rows = []
     out = run(["pdfimages", "-list", path]).stdout.decode().splitlines()[2:]
     for line in out:
         words = line.split()
-        rows.append((int(words[0]), words[2], int(words[3]), int(words[4]), words[10], words[5], int(words[7])))
+        rows.append((int(words[0]), words[2], int(words[3]), int(words[4]), words[10], words[5], int(words[7]),
+                     words[8]))
     return rows
 
 
@@ -95,7 +96,7 @@ def check_file(tool, name, path, folder):
             compare_stencil(label, tool, path, page, number, out, reference, fields)
             continue
         dct = fields["encoded"] == "1"
-        compare_pixels(label, out, reference, "RGB", DCT_TOLERANCE if dct else 0)
+        compare_pixels(label, out, reference, "RGB", LOSSY_TOLERANCE if row[7] in ("jpeg", "jpx") else 0)
         following = theirs[index + 1] if index + 1 < len(theirs) else None
         if following and following[1] in ("smask", "mask") and following[4] == row[4]:
             mask_out = os.path.join(folder, f"{name}-{page}-{number}-mask.pgm")
@@ -164,6 +165,7 @@ def main():
         "inline": image_fixtures.inline,
         "jpeg": lambda p: image_fixtures.jpeg(p, "RGB"),
         "jpeg_gray": lambda p: image_fixtures.jpeg(p, "L"),
+        "jpx": image_fixtures.jpx,
         "cairo": image_fixtures.cairo_alpha,
     }
     with tempfile.TemporaryDirectory() as folder:

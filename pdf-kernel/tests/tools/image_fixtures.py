@@ -175,3 +175,25 @@ def pattern_stencil(path):
     page_with(pdf, pikepdf.Dictionary(XObject=pikepdf.Dictionary(Im0=stencil), Pattern=pikepdf.Dictionary(P0=cell)),
               b"/Pattern cs /P0 scn " + draw())
     pdf.save(path)
+
+
+def jpx(path):
+    """JPEG 2000 images (lossless): RGB with its colour space and bits left to
+    the data's header, and gray with them stated."""
+    pdf = pikepdf.new()
+    for mode, keys in (("RGB", {}), ("L", {"ColorSpace": pikepdf.Name.DeviceGray, "BitsPerComponent": 8})):
+        img = smooth_rgb(24, 18)
+        if mode == "L":
+            img = img.convert("L")
+        buffer = io.BytesIO()
+        img.save(buffer, format="JPEG2000", irreversible=False)
+        stream = pdf.make_stream(buffer.getvalue())
+        stream.Type = pikepdf.Name.XObject
+        stream.Subtype = pikepdf.Name.Image
+        stream.Width = 24
+        stream.Height = 18
+        stream.Filter = pikepdf.Name.JPXDecode
+        for key, value in keys.items():
+            stream[pikepdf.Name("/" + key)] = value
+        page_with(pdf, pikepdf.Dictionary(XObject=pikepdf.Dictionary(Im0=stream)), draw())
+    pdf.save(path)
