@@ -53,8 +53,10 @@ public:
     {
         text += " ";
         text += op;
-        for (double value : values)
-            text += " " + Number(value);
+        for (double value : values) {
+            text += ' ';
+            text += Number(value);
+        }
     }
     std::string text;
     double lastX = 0, lastY = 0;

@@ -147,6 +147,13 @@ public:
     // Fill colour from the state's fill, stencil palette and pattern flags.
     void SetStencilPalette(const uint8_t color[4]);
     void UpdateBoundingBox();
+    // The placement matrix (when given) and the bounding box it makes.
+    const double* SetPlacement(const double* matrix);
+    // (0, 1, 1, 0) as left, top, right, bottom.
+    void GetImageSpaceBox(double box[4]) const;
+    // The origin and the box's size mapped by the matrix, as whole pixels
+    // (left = smaller x, top = larger y, right = larger x, bottom = smaller y).
+    void GetDeviceRect(int32_t rect[4], const double matrix[6]) const;
     // Copies turned upside down for the page data export (first row last).
     bool FlipMask();
     bool FlipImage();

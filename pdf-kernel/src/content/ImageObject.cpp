@@ -434,6 +434,37 @@ void CSLImage::UpdateBoundingBox()
     m_box[3] = *std::max_element(ys, ys + 4);
 }
 
+const double* CSLImage::SetPlacement(const double* matrix)
+{
+    if (matrix != nullptr)
+        std::copy(matrix, matrix + 6, m_placement);
+    UpdateBoundingBox();
+    return m_box;
+}
+
+void CSLImage::GetImageSpaceBox(double box[4]) const
+{
+    box[0] = 0;
+    box[1] = 1;
+    box[2] = 1;
+    box[3] = 0;
+}
+
+void CSLImage::GetDeviceRect(int32_t rect[4], const double matrix[6]) const
+{
+    const PdfMatrix m{matrix[0], matrix[1], matrix[2], matrix[3], matrix[4], matrix[5]};
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    PdfMatrixTransformPoint(0, 0, &x0, &y0, m);
+    PdfMatrixTransformPoint(std::fabs(m_box[2] - m_box[0]), std::fabs(m_box[3] - m_box[1]), &x1, &y1, m);
+    auto round = [](double v) {
+        return static_cast<int32_t>(std::clamp(v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5), -2e9, 2e9));
+    };
+    rect[0] = round(std::min(x0, x1));
+    rect[1] = round(std::max(y0, y1));
+    rect[2] = round(std::max(x0, x1));
+    rect[3] = round(std::min(y0, y1));
+}
+
 void CSLImage::GetBoundingBox(double box[4])
 {
     std::copy(m_box, m_box + 4, box);
@@ -441,10 +472,7 @@ void CSLImage::GetBoundingBox(double box[4])
 
 bool CSLImage::GetBox(const CSLState*, double box[4])
 {
-    box[0] = 0;
-    box[1] = 1;
-    box[2] = 1;
-    box[3] = 0;
+    GetImageSpaceBox(box);
     return true;
 }
 

@@ -228,6 +228,22 @@ TEST(PdfImage, ImagesPastThirtyOneBitsAreRefused)
     EXPECT_FALSE(pending.Parsed());
 }
 
+TEST(PdfImage, PlacementBoxesAndHits)
+{
+    ImageDoc image(Stream("/Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8", Bytes(2, 7)));
+    ASSERT_TRUE(image.Parsed());
+    const double turned[6] = {0, 20, -10, 0, 50, 5};  // a quarter turn: x to y, y to -x
+    const double* box = image->SetPlacement(turned);
+    EXPECT_EQ(std::vector<double>(box, box + 4), (std::vector<double>{40, 5, 50, 25}));
+    const double inside[2] = {45, 10}, outside[2] = {35, 10};
+    EXPECT_TRUE(image->HitTest(inside, turned));
+    EXPECT_FALSE(image->HitTest(outside, turned));
+    int32_t rect[4];
+    const double scale[6] = {2, 0, 0, 2, 0.5, 1};
+    image->GetDeviceRect(rect, scale);
+    EXPECT_EQ(std::vector<int32_t>(rect, rect + 4), (std::vector<int32_t>{1, 41, 21, 1}));
+}
+
 TEST(PdfImage, ParsedOnceAndFailuresStay)
 {
     ImageDoc good(Stream("/Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8", Bytes(2, 7)));
