@@ -274,6 +274,10 @@ bool CSLImage::ReadSamples(CPDFStream* data, int32_t bits, int32_t width, int32_
 {
     const int32_t n = m_colorMap->GetKey().components;
     m_components = n;
+    // Every size is checked before anything is allocated, the reader's rows too.
+    if (ImageBytes(PaddedStride((int64_t(width) * n * std::max(bits, 8) + 7) / 8), height) < 0 ||
+        ImageBytes(PaddedStride(int64_t(width) * std::max(n, 3)), height) < 0)
+        return false;
     CPDFImageLineReader reader(data, width, n, bits);
     if (!reader.IsValid())
         return false;
@@ -370,11 +374,13 @@ bool CSLImage::BuildMaskBitmap(const CHULObjectHandle& stream, int32_t width, in
     CPdfStreamRef data(stream.GetStream(), false);
     if (!data)
         return false;
-    CPDFImageLineReader reader(data.Get(), width, 1, 1);
     const int64_t rowBytes = (int64_t(width) + 7) / 8;
     const int64_t stride = PaddedStride(rowBytes);
     const int64_t bytes = ImageBytes(stride, height);
-    if (!reader.IsValid() || bytes < 0)
+    if (bytes < 0)
+        return false;
+    CPDFImageLineReader reader(data.Get(), width, 1, 1);
+    if (!reader.IsValid())
         return false;
     // Rows the data do not reach stay zero.
     auto* bits = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(std::max<int64_t>(bytes, 1)), 1));
