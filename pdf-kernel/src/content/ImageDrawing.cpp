@@ -92,7 +92,7 @@ const HULBitmapInfo* AsInfo(const PdfDibHeader* header)
     return reinterpret_cast<const HULBitmapInfo*>(header);
 }
 
-uint8_t ColorByte(double value)
+uint8_t FillColorByte(double value)
 {
     return static_cast<uint8_t>(PdfClip01(value) * 255);
 }
@@ -401,9 +401,9 @@ void CSLImage::Draw(IHULRenderDevice* device, void* context, const double matrix
     m_glyph = state->glyphFlag != 0;
     double rgb[3] = {};
     state->GetFillColorRGB(rgb);
-    m_fillColor[0] = ColorByte(rgb[2]);
-    m_fillColor[1] = ColorByte(rgb[1]);
-    m_fillColor[2] = ColorByte(rgb[0]);
+    m_fillColor[0] = FillColorByte(rgb[2]);
+    m_fillColor[1] = FillColorByte(rgb[1]);
+    m_fillColor[2] = FillColorByte(rgb[0]);
     m_fillColor[3] = 0;
     SetStencilPalette(m_fillColor);
     std::copy(matrix, matrix + 6, m_deviceMatrix);

@@ -44,7 +44,7 @@ uint32_t ReadBigEndian(const uint8_t* p, int32_t n)
     return value;
 }
 
-bool ReadExactly(CPDFStream* data, uint8_t* buffer, int64_t count)
+bool ReadJp2Bytes(CPDFStream* data, uint8_t* buffer, int64_t count)
 {
     int64_t got = 0;
     return data->Read(buffer, count, &got) && got == count;
@@ -54,11 +54,11 @@ bool ReadExactly(CPDFStream* data, uint8_t* buffer, int64_t count)
 bool ReadJP2ImageHeader(CPDFStream* data, int64_t boxLength, int32_t* components, int32_t* bits)
 {
     uint8_t head[8];
-    if (!ReadExactly(data, head, 8) || std::memcmp(head + 4, "ihdr", 4) != 0)
+    if (!ReadJp2Bytes(data, head, 8) || std::memcmp(head + 4, "ihdr", 4) != 0)
         return false;
     const uint32_t length = ReadBigEndian(head, 4);
     uint8_t body[14];
-    if (length != 22 || (boxLength != 0 && boxLength < 8 + 22) || !ReadExactly(data, body, 14))
+    if (length != 22 || (boxLength != 0 && boxLength < 8 + 22) || !ReadJp2Bytes(data, body, 14))
         return false;
     *components = static_cast<int32_t>(ReadBigEndian(body + 8, 2));
     *bits = (body[10] & 0x7F) + 1;
@@ -69,7 +69,7 @@ bool ReadJP2ImageHeader(CPDFStream* data, int64_t boxLength, int32_t* components
 bool ReadJP2BoxHeader(CPDFStream* data, int64_t* length, int64_t* headerBytes, char type[5])
 {
     uint8_t head[8];
-    if (!ReadExactly(data, head, 8))
+    if (!ReadJp2Bytes(data, head, 8))
         return false;
     std::memcpy(type, head + 4, 4);
     type[4] = 0;
@@ -77,7 +77,7 @@ bool ReadJP2BoxHeader(CPDFStream* data, int64_t* length, int64_t* headerBytes, c
     *headerBytes = 8;
     if (*length == 1) {
         uint8_t extended[8];
-        if (!ReadExactly(data, extended, 8) || ReadBigEndian(extended, 4) != 0)
+        if (!ReadJp2Bytes(data, extended, 8) || ReadBigEndian(extended, 4) != 0)
             return false;
         *length = ReadBigEndian(extended + 4, 4);
         *headerBytes = 16;
@@ -92,7 +92,7 @@ bool ProbeJPXHeader(CPDFStream* data, int32_t* components, int32_t* bits)
     if (data == nullptr || !data->Rewind())
         return false;
     uint8_t magic[2];
-    if (ReadExactly(data, magic, 2) && magic[0] == 0xFF && magic[1] == 0x4F) {
+    if (ReadJp2Bytes(data, magic, 2) && magic[0] == 0xFF && magic[1] == 0x4F) {
         *components = 3;
         *bits = 8;
         return true;

@@ -99,7 +99,7 @@ int64_t ReadEncodedData(CPDFImageLineReader* reader, uint8_t** out, int64_t size
 }
 
 // The palette entry nearest white (truncated rows are filled with it).
-uint8_t WhiteIndex(const PdfDibHeader* header)
+uint8_t WhitestEntry(const PdfDibHeader* header)
 {
     const uint8_t* palette = DibPalette(header);
     const int64_t count = DibPaletteCount(header);
@@ -336,7 +336,7 @@ bool CSLImage::ReadSamples(CPDFStream* data, int32_t bits, int32_t width, int32_
             FillPalette(m_pBmpInfo);
         if (m_pBmpInfo != nullptr && !m_encodedData && m_rowsRead < height) {
             // Rows the data did not reach are white (a soft mask's zero).
-            const uint8_t fill = m_isSoftMask ? 0 : palette ? RepeatIndex(WhiteIndex(m_pBmpInfo), bits) : 0xFF;
+            const uint8_t fill = m_isSoftMask ? 0 : palette ? RepeatIndex(WhitestEntry(m_pBmpInfo), bits) : 0xFF;
             std::memset(m_pData + int64_t(m_rowsRead) * stride, fill,
                         static_cast<size_t>(int64_t(height - m_rowsRead) * stride));
         }
@@ -518,7 +518,7 @@ bool CSLImage::DecodeToBitmap()
     if (palette)
         FillPalette(header);
     if (row < height)
-        std::memset(bits + int64_t(row) * stride, palette ? RepeatIndex(WhiteIndex(header), m_bits) : 0xFF,
+        std::memset(bits + int64_t(row) * stride, palette ? RepeatIndex(WhitestEntry(header), m_bits) : 0xFF,
                     static_cast<size_t>(int64_t(height - row) * stride));
     m_decoded.Free();
     m_decoded.header = header;

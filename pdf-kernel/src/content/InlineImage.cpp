@@ -43,7 +43,7 @@ PdfNameAtom InlineFilter(const CHULObjectHandle& dict, bool* other)
     return filter.GetType() == PDFOBJ_NAME ? filter.GetName() : nullptr;
 }
 
-bool NameIs(PdfNameAtom name, const char* text)
+bool InlineNameIs(PdfNameAtom name, const char* text)
 {
     return name != nullptr && std::strcmp(name, text) == 0;
 }
@@ -66,7 +66,7 @@ bool CSLContentStream::NeedEndOfInlineImageChecking(const CHULObjectHandle& dict
     const PdfNameAtom filter = InlineFilter(dict, &other);
     if (filter == nullptr)
         return other;
-    if (NameIs(filter, "DCT") || NameIs(filter, "DCTDecode"))
+    if (InlineNameIs(filter, "DCT") || InlineNameIs(filter, "DCTDecode"))
         return !HasDefiniteDctDecoder();
     return true;
 }
@@ -89,7 +89,7 @@ int32_t CSLContentStream::InlineComponents(const CHULObjectHandle& dict)
         } kKnown[] = {{"G", 1}, {"DeviceGray", 1}, {"CalGray", 1}, {"RGB", 3}, {"DeviceRGB", 3}, {"CalRGB", 3},
                       {"CMYK", 4}, {"DeviceCMYK", 4}, {"I", 1}, {"Indexed", 1}};
         for (const auto& known : kKnown)
-            if (NameIs(name.GetName(), known.name))
+            if (InlineNameIs(name.GetName(), known.name))
                 return known.components;
     }
     if (m_pSLResource == nullptr || space.IsNone() || space.IsNull())
@@ -155,9 +155,9 @@ CHULObjectHandle CSLContentStream::ReadInlineImage()
     const char* filterEnd = nullptr;
     // A length that cannot be known (a damaged dictionary) is found by scanning too.
     if (length < 0) {
-        if (NameIs(filter, "A85") || NameIs(filter, "ASCII85Decode"))
+        if (InlineNameIs(filter, "A85") || InlineNameIs(filter, "ASCII85Decode"))
             filterEnd = "~>";
-        else if (NameIs(filter, "AHx") || NameIs(filter, "ASCIIHexDecode"))
+        else if (InlineNameIs(filter, "AHx") || InlineNameIs(filter, "ASCIIHexDecode"))
             filterEnd = ">";
     }
     CPdfStreamRef data(new CPDFInlineImageStream(m_pParser->GetLexer(), length < 0, length, filterEnd, dict));
