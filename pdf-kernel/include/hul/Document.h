@@ -23,8 +23,11 @@ class CPdfDocObjectCache;
 class CPdfContentResourceRef;
 class CPdfTextRunList;
 class CSLContentStream;
+class CSLImage;
+class CDLPageImageEnum;
 class ISLGroupSink;
 struct CPdfDocFontEntry;
+struct PdfDibHeader;
 
 class CDLPage {
 public:
@@ -80,6 +83,14 @@ public:
     void GetBaseMatrix(double out[6]) const;
     // Set once a drawing or data run succeeded.
     bool IsReady() const { return m_ready; }
+    // The pixels of an image of this page for the page data: the image, or
+    // with mask its mask, as 1 bit a pixel with two palette entries or as 24
+    // bits, bottom row first. The page owns them until its next decode;
+    // false when the image (or mask) has no pixels.
+    bool DecodeImage(CSLImage* image, bool mask, const PdfDibHeader** header, const uint8_t** bits);
+    // A new enumerator of the images the page draws (the caller deletes it);
+    // made by the render layer, which programs using it link.
+    CDLPageImageEnum* NewImageEnum();
 
 private:
     CDLDoc* m_doc;
@@ -96,6 +107,7 @@ private:
     std::mutex m_runLock;
     std::unique_ptr<CSLContentStream> m_content;
     bool m_ready = false;
+    std::vector<uint8_t> m_decodedImage;  // header, palette and rows of the last decode
 };
 
 class CDLDoc : public IHULDoc {

@@ -1,11 +1,6 @@
-// Handlers whose work belongs to the image, XObject, shading and
-// external-state objects, not built yet: they accept their operator and
-// change nothing.
+// Handlers whose work belongs to the shading and external-state objects,
+// not built yet: they accept their operator and change nothing.
 #include "content/ContentStream.h"
-
-void CSLContentStream::OP_BeginImage(CHULObjectHandle*, int32_t) {}
-
-void CSLContentStream::OP_DoXObject(CHULObjectHandle*, int32_t) {}
 
 void CSLContentStream::OP_PaintShading(CHULObjectHandle*, int32_t) {}
 
