@@ -228,6 +228,12 @@ private:
     void SetColor(bool fill, const CHULObjectHandle* operands, int32_t count);
     void SetColorN(bool fill, const CHULObjectHandle* operands, int32_t count);
     void BuildPatternCell(CPdfTilingPattern* pattern);
+    // Emits the current graphic object with a state copy; none is current after.
+    void EmitCurrentObject();
+    // An image XObject met by Do (drawn by the image code).
+    void DoImageXObject(CSLGraphicObject* image);
+    // The SMask entry of an ExtGState.
+    void SetSoftMask(const CHULObjectHandle& softMask);
     void UseDeviceGray();
     void SetDeviceColor(bool fill, const char* space, const CHULObjectHandle* operands, int32_t count);
     void ReleaseContexts();

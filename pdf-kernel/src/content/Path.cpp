@@ -1,6 +1,7 @@
 // Path objects and the graphic-object factory.
 #include "content/Path.h"
 
+#include "content/FormObject.h"
 #include "content/StateMarker.h"
 
 void CSLPath::AddSegment(int32_t opcode, const double* values, int32_t count)
@@ -15,6 +16,8 @@ CSLGraphicObject* CreateGraphicObject(int32_t kind)
     switch (kind) {
     case GRAPHIC_PATH:
         return new CSLPath;
+    case GRAPHIC_FORM:
+        return new CSLForm;
     case GRAPHIC_SAVE_MARKER:
         return new CPdfStateMarker;
     default:

@@ -84,6 +84,24 @@ void FillPathTiling(IHULRenderDevice* device, void* context, IHULRenderPath* pat
     device->SetBlendMode(context, HUL_BLEND_NORMAL);
 }
 
+// A fill with the state's shading pattern: the shading drawn inside the path.
+void FillPathShading(IHULRenderDevice* device, void* context, IHULRenderPath* path, CSLState* state,
+                     int32_t fillMode, const double matrix[6])
+{
+    const int32_t saved = device->SaveState(context);
+    device->ClipPath(context, path, 1, fillMode, HUL_SMOOTH_ANTIALIAS, state->flatness, false, nullptr);
+    device->SetBlendMode(context, DeviceBlendMode(*state));
+    state->fillPattern->Draw(device, context, matrix, nullptr, nullptr, state, false, false);
+    device->SetBlendMode(context, HUL_BLEND_NORMAL);
+    device->RestoreState(context, saved, false, nullptr);
+}
+
+// The kind of the state's pattern of the fill or stroke, or -1.
+int32_t PatternKind(CSLGraphicObject* pattern)
+{
+    return pattern != nullptr ? pattern->GetKind() : -1;
+}
+
 }  // namespace
 
 void ConfigurePen(IHULRenderDevice* device, IHULRenderPen* pen, const CSLState* state, const double matrix[6],
@@ -181,9 +199,13 @@ void CSLPath::Draw(IHULRenderDevice* device, void* context, const double matrix[
         FillPathSolid(device, context, path.get(), *state, fillMode);
     else if (fills) {
         const double outerMatrix[6] = {outer.a, outer.b, outer.c, outer.d, outer.e, outer.f};
-        FillPathTiling(device, context, path.get(), state, fillMode, outerMatrix);
+        if (PatternKind(state->fillPattern) == GRAPHIC_SHADING)
+            FillPathShading(device, context, path.get(), state, fillMode, outerMatrix);
+        else
+            FillPathTiling(device, context, path.get(), state, fillMode, outerMatrix);
     }
-    if (strokes && !PaintsWithPattern(state->strokeColorSpace))
+    // A shading pattern strokes with the solid stroke colour.
+    if (strokes && (!PaintsWithPattern(state->strokeColorSpace) || PatternKind(state->strokePattern) == GRAPHIC_SHADING))
         StrokePathSolid(device, context, path.get(), *state, deviceMatrix);
     if (clipMode == 1 || clipMode == 2)
         device->ClipPath(context, path.get(), 1, clipMode == 1 ? 1 : 0, HUL_SMOOTH_ANTIALIAS, state->flatness, false,

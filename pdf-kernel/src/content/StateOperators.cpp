@@ -3,6 +3,7 @@
 
 #include "content/ContentContext.h"
 #include "content/ContentStream.h"
+#include "content/FormObject.h"
 #include "content/GraphicsState.h"
 #include "content/StateMarker.h"
 #include "hul/PdfColorSpace.h"
@@ -245,14 +246,7 @@ void CSLContentStream::BuildPatternCell(CPdfTilingPattern* pattern)
     pattern->building = true;
     cell.RunNested(nullptr, m_pDoc, pattern->GetStream(), &cellState, nullptr, m_pSLResource, RUN_DISPLAY);
     pattern->building = false;
-    std::vector<CSLDisplayItem> items;
-    for (int32_t i = 0; i < cell.GetEntryCount(); ++i) {
-        CSLDisplayItem item = cell.GetEntryAt(i);
-        item.object->AddRef();
-        item.state = item.state != nullptr ? item.state->Clone() : nullptr;
-        items.push_back(item);
-    }
-    pattern->SetCells(std::move(items));
+    pattern->SetCells(CopyNestedEntries(cell));
 }
 
 void CSLContentStream::OP_SetStrokeColorN(CHULObjectHandle* operands, int32_t count)

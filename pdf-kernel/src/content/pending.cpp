@@ -1,6 +1,5 @@
-// Handlers whose work belongs to the text, image, XObject, shading and
-// external-state objects, not built yet: they accept their operator and
-// change nothing.
+// Handlers whose work belongs to the text and image objects, not built yet:
+// they accept their operator and change nothing.
 #include "content/ContentStream.h"
 
 void CSLContentStream::OP_MoveSetShowText(CHULObjectHandle*, int32_t) {}
@@ -39,8 +38,5 @@ void CSLContentStream::OP_SetHorizScaling(CHULObjectHandle*, int32_t) {}
 
 void CSLContentStream::OP_BeginImage(CHULObjectHandle*, int32_t) {}
 
-void CSLContentStream::OP_DoXObject(CHULObjectHandle*, int32_t) {}
-
-void CSLContentStream::OP_PaintShading(CHULObjectHandle*, int32_t) {}
-
-void CSLContentStream::OP_SetExtGState(CHULObjectHandle*, int32_t) {}
+// Image XObjects are not drawn yet.
+void CSLContentStream::DoImageXObject(CSLGraphicObject*) {}
