@@ -2,6 +2,7 @@
 // A device that writes the calls a drawing run makes as lines of text (paths
 // with their segments, fills, strokes, clips, saves, restores, layers) and
 // draws nothing. Numbers are printed rounded to 0.01.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -138,7 +139,10 @@ public:
         Log(std::string(fillMode == 0 ? "clip_eo" : "clip_nz") + PathText(path));
     }
     void ClipPolygons(void*, const int32_t*, const int32_t*, int32_t, int32_t, bool, const HULPrintOptions*) override {}
-    void GetClipBounds(void*, double*, bool, const HULPrintOptions*) override {}
+    void GetClipBounds(void*, double* rect, bool, const HULPrintOptions*) override
+    {
+        std::copy(clipBounds, clipBounds + 4, rect);
+    }
     void DrawRectangle(void*, IHULRenderPen*, const double*, int32_t, bool, const HULPrintOptions*) override {}
     void StrokePath(void*, IHULRenderPen* pen, IHULRenderPath* path, int32_t, bool, const HULPrintOptions*) override
     {
@@ -194,6 +198,8 @@ public:
     void Log(const std::string& line) { calls.push_back(line); }
     std::vector<std::string> calls;
     int32_t saves = 0;
+    // What GetClipBounds answers (x0, y0, x1, y1).
+    double clipBounds[4] = {-10000, -10000, 10000, 10000};
     int32_t kind = HUL_DEVICE_RASTER;
     bool yDown = true;
 };

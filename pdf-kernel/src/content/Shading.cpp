@@ -148,7 +148,8 @@ CSLShading* PdfCreateShading(const CHULObjectHandle& value, const CHULObjectHand
     CHULObjectHandle type = dict.DictGetResolvedByName("ShadingType");
     if (type.GetType() != PDFOBJ_INTEGER)
         return nullptr;
-    CPdfColorSpace* space = PdfCreateColorSpace(dict.DictGetResolvedByName("ColorSpace"));
+    CHULObjectHandle spaceValue = dict.DictGetResolvedByName("ColorSpace");
+    CPdfColorSpace* space = spaceValue.IsNone() || spaceValue.IsNull() ? nullptr : PdfCreateColorSpace(spaceValue);
     if (space == nullptr)
         return nullptr;
     space->AddRef();
