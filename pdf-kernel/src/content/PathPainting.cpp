@@ -62,17 +62,59 @@ void StrokePathSolid(IHULRenderDevice* device, void* context, IHULRenderPath* pa
     device->SetBlendMode(context, HUL_BLEND_NORMAL);
 }
 
-// A fill with the tile of the state's tiling pattern, repeated on the device.
-void FillPathTiling(IHULRenderDevice* device, void* context, IHULRenderPath* path, CSLState* state, int32_t fillMode,
-                    const double matrix[6])
+// The tile of an uncoloured pattern (PaintType 2) in one colour: every
+// pixel keeps its coverage and takes the colour (premultiplied).
+std::unique_ptr<IHULRenderBitmap> RecolouredTile(IHULRenderBitmap* tile, const double rgb[3])
 {
-    CSLGraphicObject* object = state->fillPattern;
+    std::unique_ptr<IHULRenderBitmap> copy(tile->Clone());
+    if (!copy)
+        return nullptr;
+    const int32_t width = copy->GetWidth(), height = copy->GetHeight();
+    const uint8_t colour[3] = {ColorByte(rgb[2]), ColorByte(rgb[1]), ColorByte(rgb[0])};
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            uint8_t px[4];
+            copy->GetPixel(x, y, px);
+            for (int32_t c = 0; c < 3; ++c)
+                px[c] = static_cast<uint8_t>(colour[c] * px[3] / 255);
+            copy->SetPixel(x, y, px);
+        }
+    return copy;
+}
+
+// Paints the path with the tile of a tiling pattern repeated on the device:
+// fills it, or fills the outline of its stroke when a pen is given. The
+// tile of an uncoloured pattern takes the colour of the fill or stroke.
+void PaintPathTiling(IHULRenderDevice* device, void* context, IHULRenderPath* path, CSLState* state,
+                     CSLGraphicObject* object, int32_t fillMode, const double matrix[6], IHULRenderPen* pen)
+{
     if (object == nullptr || object->GetKind() != GRAPHIC_TILING_PATTERN)
         return;
     auto* pattern = static_cast<CPdfTilingPattern*>(object);
     IHULRenderBitmap* tile = pattern->GetPatternImage(device, context, matrix, state);
     if (tile == nullptr)
         return;
+    std::unique_ptr<IHULRenderBitmap> recoloured;
+    if (pattern->paintType == 2) {
+        double rgb[3] = {0, 0, 0};
+        if (pen != nullptr)
+            state->GetStrokeColorRGB(rgb);
+        else
+            state->GetFillColorRGB(rgb);
+        recoloured = RecolouredTile(tile, rgb);
+        if (!recoloured)
+            return;
+        tile = recoloured.get();
+    }
+    std::unique_ptr<IHULRenderPath> outline;
+    if (pen != nullptr) {
+        outline.reset(device->CreatePath(path));
+        if (!outline)
+            return;
+        outline->Widen(pen);
+        path = outline.get();
+        fillMode = 1;
+    }
     const double* p = pattern->placement;
     const CFloatMatrix placement{static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2]),
                                  static_cast<float>(p[3]), static_cast<float>(p[4]), static_cast<float>(p[5])};
@@ -82,6 +124,18 @@ void FillPathTiling(IHULRenderDevice* device, void* context, IHULRenderPath* pat
     device->SetBlendMode(context, DeviceBlendMode(*state));
     device->FillPath(context, brush.get(), path, fillMode, HUL_SMOOTH_ANTIALIAS, false, nullptr, false, false);
     device->SetBlendMode(context, HUL_BLEND_NORMAL);
+}
+
+// A stroke with a tiling pattern: the stroke's outline, from a pen in device
+// units, filled with the pattern's tile.
+void StrokePathTiling(IHULRenderDevice* device, void* context, IHULRenderPath* path, CSLState* state,
+                      const double deviceMatrix[6], const double matrix[6])
+{
+    std::unique_ptr<IHULRenderPen> pen(device->CreatePen(context));
+    if (!pen)
+        return;
+    ConfigurePen(device, pen.get(), state, deviceMatrix, true);
+    PaintPathTiling(device, context, path, state, state->strokePattern, 1, matrix, pen.get());
 }
 
 // A fill with the state's shading pattern: the shading drawn inside the path.
@@ -202,11 +256,15 @@ void CSLPath::Draw(IHULRenderDevice* device, void* context, const double matrix[
         if (PatternKind(state->fillPattern) == GRAPHIC_SHADING)
             FillPathShading(device, context, path.get(), state, fillMode, outerMatrix);
         else
-            FillPathTiling(device, context, path.get(), state, fillMode, outerMatrix);
+            PaintPathTiling(device, context, path.get(), state, state->fillPattern, fillMode, outerMatrix, nullptr);
     }
     // A shading pattern strokes with the solid stroke colour.
     if (strokes && (!PaintsWithPattern(state->strokeColorSpace) || PatternKind(state->strokePattern) == GRAPHIC_SHADING))
         StrokePathSolid(device, context, path.get(), *state, deviceMatrix);
+    else if (strokes && PatternKind(state->strokePattern) == GRAPHIC_TILING_PATTERN) {
+        const double outerMatrix[6] = {outer.a, outer.b, outer.c, outer.d, outer.e, outer.f};
+        StrokePathTiling(device, context, path.get(), state, deviceMatrix, outerMatrix);
+    }
     if (clipMode == 1 || clipMode == 2)
         device->ClipPath(context, path.get(), 1, clipMode == 1 ? 1 : 0, HUL_SMOOTH_ANTIALIAS, state->flatness, false,
                          nullptr);

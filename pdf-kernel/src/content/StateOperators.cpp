@@ -238,10 +238,20 @@ void CSLContentStream::BuildPatternCell(CPdfTilingPattern* pattern)
     if (pattern->HasCells() || m_pDoc == nullptr)
         return;
     CSLState cellState;
-    cellState.SetFillColorSpace(m_pState->fillColorSpace);
-    cellState.SetStrokeColorSpace(m_pState->strokeColorSpace);
-    cellState.SetFillColor(m_pState->fillColor, 8);
-    cellState.SetStrokeColor(m_pState->strokeColor, 8);
+    if (pattern->paintType == 2) {
+        // An uncoloured cell gives coverage only: it is drawn in black and
+        // takes its colour where it is painted.
+        CPdfColorSpace* gray = m_pSLResource != nullptr ? m_pSLResource->GetColorSpaceByName("DeviceGray") : nullptr;
+        cellState.SetFillColorSpace(gray);
+        cellState.SetStrokeColorSpace(gray);
+        if (gray != nullptr)
+            gray->Release();
+    } else {
+        cellState.SetFillColorSpace(m_pState->fillColorSpace);
+        cellState.SetStrokeColorSpace(m_pState->strokeColorSpace);
+        cellState.SetFillColor(m_pState->fillColor, 8);
+        cellState.SetStrokeColor(m_pState->strokeColor, 8);
+    }
     CSLContentStream cell;
     pattern->building = true;
     cell.RunNested(nullptr, m_pDoc, pattern->GetStream(), &cellState, nullptr, m_pSLResource, RUN_DISPLAY);

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Draws fixtures with shadings, shading patterns, forms (transparency
-groups, blend modes, soft masks) and external graphics states on the raster
+groups, blend modes, soft masks) and external graphics states, uncoloured tiling patterns and pattern strokes on the raster
 device (pdfprobe raster, 72 dpi) and compares them with pdftoppm -r 72: the
 mean difference per channel stays within the allowance of the fixture's
 class. Shading types 5 to 7 draw nothing: such a page equals pdftoppm's
@@ -24,6 +24,8 @@ from check_paths import read_ppm  # noqa: E402
 SHADING_MEAN = 3.0
 # Forms, groups and alpha: antialiased edges only.
 FORM_MEAN = 2.0
+# Tiling patterns: pdftoppm softens one pixel column of each shape in a tile.
+TILING_MEAN = 4.0
 
 VERBOSE = "-v" in sys.argv
 
@@ -73,6 +75,8 @@ def main():
             check(tool, folder, name, data, FORM_MEAN, without)
         for name, data in shading_fixtures.form_cases().items():
             check(tool, folder, name, data, FORM_MEAN)
+        for name, data in shading_fixtures.tiling_cases().items():
+            check(tool, folder, name, data, TILING_MEAN)
     return report()
 
 

@@ -148,3 +148,25 @@ def form_cases():
         b"0 0 1 rg 20 20 100 60 re f /GS0 gs 1 0 0 rg 60 10 100 50 re f 0 1 0 RG 8 w 10 90 m 190 90 l S",
         b"/ExtGState << /GS0 << /ca 0.4 /CA 0.5 >> >>")
     return cases
+
+
+def tiling(paint_type, entries, cell):
+    return stream(b"/PatternType 1 /PaintType %d /TilingType 1 " % paint_type + entries + b" /Resources << >>", cell)
+
+
+def tiling_cases():
+    """Uncoloured cells take the colour given with the pattern; pattern strokes
+    fill the stroke's outline with the tile. The cells are columns, as in the
+    tiling fixtures of the path checks."""
+    cases = {}
+    uncoloured = tiling(2, b"/BBox [0 0 10 10] /XStep 10 /YStep 10", b"0 0 4 10 re f")
+    cases["tiling_uncoloured"] = page(
+        b"/P cs 1 0 0 /P0 scn 20 10 70 80 re f 0 0 1 /P0 scn 110 10 70 80 re f",
+        b"/ColorSpace << /P [/Pattern /DeviceRGB] >> /Pattern << /P0 5 0 R >>", {5: uncoloured})
+    cases["tiling_stroke"] = page(
+        b"/Pattern CS /P0 SCN 12 w 20 20 m 180 20 l 180 80 l S", b"/Pattern << /P0 5 0 R >>",
+        {5: tiling(1, b"/BBox [0 0 10 10] /XStep 10 /YStep 10", b"1 0 0 rg 0 0 3 10 re f 0 0 1 rg 5 0 3 10 re f")})
+    cases["tiling_uncoloured_stroke"] = page(
+        b"/P CS 0 0.5 0 /P0 SCN 10 w 20 50 m 180 50 l S",
+        b"/ColorSpace << /P [/Pattern /DeviceRGB] >> /Pattern << /P0 5 0 R >>", {5: uncoloured})
+    return cases
