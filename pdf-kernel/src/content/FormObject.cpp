@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "content/ContentContext.h"
+#include "content/DeviceArea.h"
 #include "content/GraphicsState.h"
 #include "hul/PdfFunction.h"
 #include "hul/PdfGeometry.h"
@@ -257,19 +258,11 @@ bool CSLForm::DeviceBox(IHULRenderDevice* device, void* context, const double ma
     const double rect[4] = {m_box[0], m_box[3], m_box[2], m_box[1]};
     double mapped[4];
     PdfMatrixTransformRect(FormToDevice(m_matrix, state, matrix), rect, mapped);
-    double clip[4] = {0, 0, 0, 0};
-    device->GetClipBounds(context, clip, false, nullptr);
-    const double left = std::max(std::min(mapped[0], mapped[2]), std::min(clip[0], clip[2]));
-    const double top = std::max(std::min(mapped[1], mapped[3]), std::min(clip[1], clip[3]));
-    const double right = std::min(std::max(mapped[0], mapped[2]), std::max(clip[0], clip[2]));
-    const double bottom = std::min(std::max(mapped[1], mapped[3]), std::max(clip[1], clip[3]));
-    if (!(right > left && bottom > top) || !std::isfinite(left) || !std::isfinite(top) || !(right - left < 1e6) ||
-        !(bottom - top < 1e6) || std::fabs(left) > 1e9 || std::fabs(top) > 1e9)
+    // The layer reaches one pixel past the box's far edges.
+    if (!DeviceClipPixelBox(device, context, mapped, kMaxLayerSide, box))
         return false;
-    box[0] = static_cast<int32_t>(std::floor(left));
-    box[1] = static_cast<int32_t>(std::floor(top));
-    box[2] = static_cast<int32_t>(std::ceil(right)) - box[0] + 1;
-    box[3] = static_cast<int32_t>(std::ceil(bottom)) - box[1] + 1;
+    ++box[2];
+    ++box[3];
     return true;
 }
 

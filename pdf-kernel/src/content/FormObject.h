@@ -50,6 +50,8 @@ public:
     // Form content runs started from one outermost form run at most (a
     // guard against content that fans out through many nested forms).
     static constexpr int32_t kMaxRunsPerDraw = 10000;
+    // A layer is at most this many pixels a side.
+    static constexpr int32_t kMaxLayerSide = 1 << 16;
 
     CSLForm() = default;
     ~CSLForm() override;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "content/GraphicObject.h"
+#include "hul/PdfGeometry.h"
 #include "hul/PdfValue.h"
 
 class CPdfColorSpace;
@@ -38,11 +39,11 @@ public:
 
 protected:
     CSLShading() = default;
-    // The shading space's matrix to the device: the pattern matrix (when
-    // set), the state's CTM, then matrix.
-    void ShadingToDevice(const CSLState* state, const double matrix[6], double out[6]) const;
+    // The shading space's matrix to the device: the pattern matrix with the
+    // page's base matrix (shading patterns) or the state's CTM, then matrix.
+    PdfMatrix ShadingToDevice(const CSLState* state, const double matrix[6]) const;
     // Clips the device to the BBox mapped by m; answers the saved state id or -1.
-    int32_t ClipToBBox(IHULRenderDevice* device, void* context, const double m[6]) const;
+    int32_t ClipToBBox(IHULRenderDevice* device, void* context, const PdfMatrix& m) const;
     // Converts the components to a device colour (bytes blue, green, red, 255).
     void PackColor(const double* components, uint8_t bgra[4]) const;
 };

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "content/DeviceArea.h"
 #include "content/GraphicsState.h"
 #include "content/Shading.h"
 #include "hul/PdfColorSpace.h"
@@ -16,26 +17,6 @@ namespace {
 PdfMatrix BitmapPdfMatrix(const double m[6])
 {
     return {m[0], m[1], m[2], m[3], m[4], m[5]};
-}
-
-// The whole pixels of a device rectangle inside the device clip, at most
-// maxSide a side; false when nothing is left.
-bool PixelBox(IHULRenderDevice* device, void* context, const double rect[4], int32_t maxSide, int32_t box[4])
-{
-    double clip[4] = {0, 0, 0, 0};
-    device->GetClipBounds(context, clip, false, nullptr);
-    const double left = std::max(std::min(rect[0], rect[2]), std::min(clip[0], clip[2]));
-    const double top = std::max(std::min(rect[1], rect[3]), std::min(clip[1], clip[3]));
-    const double right = std::min(std::max(rect[0], rect[2]), std::max(clip[0], clip[2]));
-    const double bottom = std::min(std::max(rect[1], rect[3]), std::max(clip[1], clip[3]));
-    if (!(right > left && bottom > top) || !std::isfinite(left) || !std::isfinite(top) || !std::isfinite(right) ||
-        !std::isfinite(bottom) || std::fabs(left) > 1e9 || std::fabs(top) > 1e9)
-        return false;
-    box[0] = static_cast<int32_t>(std::floor(left));
-    box[1] = static_cast<int32_t>(std::floor(top));
-    box[2] = static_cast<int32_t>(std::min<double>(std::ceil(right) - box[0], maxSide));
-    box[3] = static_cast<int32_t>(std::min<double>(std::ceil(bottom) - box[1], maxSide));
-    return box[2] > 0 && box[3] > 0;
 }
 
 struct MeshVertex {
@@ -81,17 +62,16 @@ void CSLFunctionShading::Draw(IHULRenderDevice* device, void* context, const dou
 {
     if (device == nullptr || state == nullptr || !(xMax > xMin) || !(yMax > yMin))
         return;
-    double md[6];
-    ShadingToDevice(state, deviceMatrix, md);
+    const PdfMatrix md = ShadingToDevice(state, deviceMatrix);
     const int32_t saved = ClipToBBox(device, context, md);
     PdfMatrix p;
-    PdfMatrixConcat(BitmapPdfMatrix(matrix), BitmapPdfMatrix(md), &p);
+    PdfMatrixConcat(BitmapPdfMatrix(matrix), md, &p);
     PdfMatrix inverse;
     const double domain[4] = {xMin, yMin, xMax, yMax};
     double rect[4];
     PdfMatrixTransformRect(p, domain, rect);
     int32_t box[4];
-    if (PdfMatrixInvert(p, &inverse) && PixelBox(device, context, rect, kMaxBitmapSide, box)) {
+    if (PdfMatrixInvert(p, &inverse) && DeviceClipPixelBox(device, context, rect, kMaxBitmapSide, box)) {
         std::unique_ptr<IHULRenderBitmap> bitmap(device->CreateBitmap(box[2], box[3]));
         if (bitmap) {
             // The domain is sampled on a grid of at most 256 x 256 values.
@@ -131,9 +111,7 @@ void CSLMeshShading::Draw(IHULRenderDevice* device, void* context, const double 
 {
     if (device == nullptr || state == nullptr || vertices.size() < 18)
         return;
-    double md[6];
-    ShadingToDevice(state, matrix, md);
-    const PdfMatrix m = BitmapPdfMatrix(md);
+    const PdfMatrix m = ShadingToDevice(state, matrix);
     const size_t count = vertices.size() / 6;
     std::vector<MeshVertex> mapped(count);
     double bounds[4] = {0, 0, 0, 0};
@@ -148,7 +126,7 @@ void CSLMeshShading::Draw(IHULRenderDevice* device, void* context, const double 
         bounds[3] = v == 0 ? out.y : std::max(bounds[3], out.y);
     }
     int32_t box[4];
-    if (!PixelBox(device, context, bounds, kMaxBitmapSide, box))
+    if (!DeviceClipPixelBox(device, context, bounds, kMaxBitmapSide, box))
         return;
     std::unique_ptr<IHULRenderBitmap> bitmap(device->CreateBitmap(box[2], box[3]));
     if (!bitmap)

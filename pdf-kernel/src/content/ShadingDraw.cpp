@@ -67,9 +67,9 @@ bool ColorsClose(const double* a, const double* b, int32_t count, double toleran
 
 }  // namespace
 
-void CSLShading::ShadingToDevice(const CSLState* state, const double matrix[6], double out[6]) const
+PdfMatrix CSLShading::ShadingToDevice(const CSLState* state, const double matrix[6]) const
 {
-    PdfMatrix device = matrix != nullptr ? ShadingPdfMatrix(matrix) : PdfMatrix{};
+    const PdfMatrix device = matrix != nullptr ? ShadingPdfMatrix(matrix) : PdfMatrix{};
     PdfMatrix m;
     if (hasPatternMatrix) {
         // A shading pattern lives in the page's default space.
@@ -79,17 +79,16 @@ void CSLShading::ShadingToDevice(const CSLState* state, const double matrix[6], 
     } else {
         PdfMatrixConcat(ShadingPdfMatrix(state->ctm), device, &m);
     }
-    const double values[6] = {m.a, m.b, m.c, m.d, m.e, m.f};
-    std::copy(values, values + 6, out);
+    return m;
 }
 
-int32_t CSLShading::ClipToBBox(IHULRenderDevice* device, void* context, const double m[6]) const
+int32_t CSLShading::ClipToBBox(IHULRenderDevice* device, void* context, const PdfMatrix& m) const
 {
     if (!hasBBox)
         return -1;
     const int32_t saved = device->SaveState(context);
     double rect[4];
-    PdfMatrixTransformRect(ShadingPdfMatrix(m), bbox, rect);
+    PdfMatrixTransformRect(m, bbox, rect);
     device->ClipRect(context, rect, 1, false, nullptr);
     return saved;
 }
@@ -99,10 +98,8 @@ void CSLAxialShading::Draw(IHULRenderDevice* device, void* context, const double
 {
     if (device == nullptr || state == nullptr)
         return;
-    double md[6];
-    ShadingToDevice(state, matrix, md);
-    const PdfMatrix m = ShadingPdfMatrix(md);
-    const int32_t saved = ClipToBBox(device, context, md);
+    const PdfMatrix m = ShadingToDevice(state, matrix);
+    const int32_t saved = ClipToBBox(device, context, m);
     double box[4];
     const double dx = x1 - x0, dy = y1 - y0;
     const double length2 = dx * dx + dy * dy;
@@ -184,15 +181,13 @@ void CSLRadialShading::Draw(IHULRenderDevice* device, void* context, const doubl
 {
     if (device == nullptr || state == nullptr)
         return;
-    double md[6];
-    ShadingToDevice(state, matrix, md);
-    const PdfMatrix m = ShadingPdfMatrix(md);
+    const PdfMatrix m = ShadingToDevice(state, matrix);
     double c0[2], c1[2];
     PdfMatrixTransformPoint(x0, y0, &c0[0], &c0[1], m);
     PdfMatrixTransformPoint(x1, y1, &c1[0], &c1[1], m);
     const double factor = std::sqrt(((m.a + m.c) * (m.a + m.c) + (m.b + m.d) * (m.b + m.d)) / 2);
     const double R0 = r0 * factor, R1 = r1 * factor;
-    const int32_t saved = ClipToBBox(device, context, md);
+    const int32_t saved = ClipToBBox(device, context, m);
     double box[4];
     if (ClipBoxInShadingSpace(device, context, m, box)) {
         double sMin = 0, sMax = 1;

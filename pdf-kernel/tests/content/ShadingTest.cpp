@@ -201,6 +201,13 @@ struct RasterPage {
     ~RasterPage() { device->ReleaseContext(context); }
     RasterPage(const RasterPage&) = delete;
     RasterPage& operator=(const RasterPage&) = delete;
+    // Draws with a fresh state, shading space as device space.
+    void Draw(CSLGraphicObject& object)
+    {
+        CSLState state;
+        const double identity[6] = {1, 0, 0, 1, 0, 0};
+        object.Draw(device.get(), context, identity, nullptr, nullptr, &state, false, false);
+    }
     uint32_t At(int32_t x, int32_t y) const { return pixels[size_t(y) * size_t(width) + size_t(x)] & 0xFFFFFFu; }
 
     std::unique_ptr<IHULRenderDevice> device;
@@ -233,9 +240,7 @@ TEST(PdfShading, MeshFarOutsideTheTargetIsDrawnOnlyInside)
     auto shading = doc.Build();
     ASSERT_TRUE(shading);
     RasterPage page(40, 40);
-    CSLState state;
-    const double identity[6] = {1, 0, 0, 1, 0, 0};
-    shading->Draw(page.device.get(), page.context, identity, nullptr, nullptr, &state, false, false);
+    page.Draw(*shading);
     // Blue, within a level of the vertices' colour.
     for (auto [x, y] : std::vector<std::pair<int, int>>{{20, 20}, {0, 39}, {39, 0}}) {
         const uint32_t pixel = page.At(x, y);
@@ -252,9 +257,7 @@ TEST(PdfShading, FunctionShadingOverAHugeAreaDrawsOnlyTheTarget)
     auto shading = doc.Build();
     ASSERT_TRUE(shading);
     RasterPage page(30, 20);
-    CSLState state;
-    const double identity[6] = {1, 0, 0, 1, 0, 0};
-    shading->Draw(page.device.get(), page.context, identity, nullptr, nullptr, &state, false, false);
+    page.Draw(*shading);
     EXPECT_EQ(page.At(0, 0), 0u);
     EXPECT_EQ(page.At(29, 19), 0u);
 }

@@ -15,8 +15,8 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import shading_fixtures  # noqa: E402
-from check_pdfprobe import fail, probe, report, run  # noqa: E402
-from check_paths import read_ppm  # noqa: E402
+from check_pdfprobe import fail, report, run  # noqa: E402
+from check_paths import raster_mean  # noqa: E402
 
 # Strips and rings of one colour each against pdftoppm's smooth fills (each
 # strip's colour is the mean of its ends), and the 256-step grid of the
@@ -28,18 +28,6 @@ FORM_MEAN = 2.0
 TILING_MEAN = 4.0
 
 VERBOSE = "-v" in sys.argv
-
-
-def raster_mean(tool, pdf, reference, folder, name):
-    ours = os.path.join(folder, name + ".ppm")
-    probe(tool, "raster", pdf, "1", ours)
-    stem = os.path.join(folder, name + "_ref")
-    run(["pdftoppm", "-r", "72", "-singlefile", reference, stem])
-    a, b = read_ppm(ours), read_ppm(stem + ".ppm")
-    if a[:2] != b[:2]:
-        fail(f"{name}: size {a[:2]} against {b[:2]}")
-        return None
-    return sum(abs(x - y) for x, y in zip(a[2], b[2])) / max(1, len(a[2]))
 
 
 def check(tool, folder, name, data, allowed, reference_data=None):
@@ -56,7 +44,7 @@ def check(tool, folder, name, data, allowed, reference_data=None):
         if r.returncode != 0:
             fail(f"{name}: qpdf --check: {r.stdout.decode(errors='replace')}")
             return
-    mean = raster_mean(tool, pdf, reference, folder, name)
+    mean = raster_mean(name, tool, pdf, folder, reference)
     if VERBOSE and mean is not None:
         print(f"{name}: mean difference {mean:.3f}")
     if mean is not None and mean > allowed:
