@@ -85,6 +85,23 @@ void ReadAxisRange(const CHULObjectHandle& dict, double* t0, double* t1, bool* e
     }
 }
 
+// An axial or radial shading: Coords of exactly N elements into the fields,
+// then Domain, Extend and the functions.
+template <class Shading, size_t N>
+CSLShading* BuildAxisShading(const CHULObjectHandle& dict, double Shading::*const (&fields)[N])
+{
+    CHULObjectHandle coords = dict.DictGetResolvedByName("Coords");
+    if (!IsArrayOf(coords, static_cast<int32_t>(N)))
+        return nullptr;
+    auto shading = std::make_unique<Shading>();
+    for (size_t i = 0; i < N; ++i)
+        shading.get()->*fields[i] = NumberAt(coords, static_cast<int32_t>(i));
+    ReadAxisRange(dict, &shading->t0, &shading->t1, &shading->extendStart, &shading->extendEnd);
+    if (!ReadShadingFunctions(dict, shading->fn))
+        return nullptr;
+    return shading.release();
+}
+
 }  // namespace
 
 CSLShading::~CSLShading()
@@ -217,34 +234,15 @@ CSLShading* PdfCreateFunctionShading(const CHULObjectHandle& dict)
 
 CSLShading* PdfCreateAxialShading(const CHULObjectHandle& dict)
 {
-    CHULObjectHandle coords = dict.DictGetResolvedByName("Coords");
-    if (!IsArrayOf(coords, 4))
-        return nullptr;
-    auto shading = std::make_unique<CSLAxialShading>();
-    shading->x0 = NumberAt(coords, 0);
-    shading->y0 = NumberAt(coords, 1);
-    shading->x1 = NumberAt(coords, 2);
-    shading->y1 = NumberAt(coords, 3);
-    ReadAxisRange(dict, &shading->t0, &shading->t1, &shading->extendStart, &shading->extendEnd);
-    if (!ReadShadingFunctions(dict, shading->fn))
-        return nullptr;
-    return shading.release();
+    static constexpr double CSLAxialShading::*kCoords[] = {&CSLAxialShading::x0, &CSLAxialShading::y0,
+                                                           &CSLAxialShading::x1, &CSLAxialShading::y1};
+    return BuildAxisShading<CSLAxialShading>(dict, kCoords);
 }
 
 CSLShading* PdfCreateRadialShading(const CHULObjectHandle& dict)
 {
-    CHULObjectHandle coords = dict.DictGetResolvedByName("Coords");
-    if (!IsArrayOf(coords, 6))
-        return nullptr;
-    auto shading = std::make_unique<CSLRadialShading>();
-    shading->x0 = NumberAt(coords, 0);
-    shading->y0 = NumberAt(coords, 1);
-    shading->r0 = NumberAt(coords, 2);
-    shading->x1 = NumberAt(coords, 3);
-    shading->y1 = NumberAt(coords, 4);
-    shading->r1 = NumberAt(coords, 5);
-    ReadAxisRange(dict, &shading->t0, &shading->t1, &shading->extendStart, &shading->extendEnd);
-    if (!ReadShadingFunctions(dict, shading->fn))
-        return nullptr;
-    return shading.release();
+    static constexpr double CSLRadialShading::*kCoords[] = {&CSLRadialShading::x0, &CSLRadialShading::y0,
+                                                            &CSLRadialShading::r0, &CSLRadialShading::x1,
+                                                            &CSLRadialShading::y1, &CSLRadialShading::r1};
+    return BuildAxisShading<CSLRadialShading>(dict, kCoords);
 }
