@@ -111,7 +111,7 @@ public:
     // The mesh bitmap is at most this many pixels a side (the rest is clipped).
     static constexpr int32_t kMaxBitmapSide = 4096;
     // Filling stops after this many pixel visits (overlapping triangles).
-    static constexpr int64_t kMaxPixelVisits = int64_t(1) << 27;
+    static constexpr int64_t kMaxPixelVisits = int64_t(1) << 25;
 
     void Draw(IHULRenderDevice* device, void* context, const double matrix[6], const double area[4], void* pass,
               CSLState* state, bool maskFlag, bool passFlag) override;
