@@ -89,8 +89,9 @@ void DrawItemsAtDepth(const std::vector<CSLDisplayItem>& items, IHULRenderDevice
         auto* form = static_cast<CSLForm*>(item.object);
         if (depth >= CSLContentStream::kMaxNesting || item.state == nullptr)
             continue;
+        // Only the content run for this placement: a refused run draws nothing.
         form->RunContent(item.state, RUN_DISPLAY, false);
-        const std::vector<CSLDisplayItem>* content = form->GetContent(item.state);
+        const std::vector<CSLDisplayItem>* content = form->GetContentOf(item.state);
         if (content == nullptr || form->GetDrawPhase() == 2)
             continue;
         form->Draw(device, context, matrix, area, pass, item.state, maskFlag, passFlag);
@@ -217,10 +218,16 @@ bool CSLForm::RunContent(const CSLState* state, int32_t mode, bool force)
 
 const std::vector<CSLDisplayItem>* CSLForm::GetContent(const CSLState* key) const
 {
-    auto found = m_cache.find(key);
-    if (found != m_cache.end())
-        return &found->second;
+    const std::vector<CSLDisplayItem>* items = GetContentOf(key);
+    if (items != nullptr)
+        return items;
     return m_cache.empty() ? nullptr : &m_cache.begin()->second;
+}
+
+const std::vector<CSLDisplayItem>* CSLForm::GetContentOf(const CSLState* key) const
+{
+    auto found = m_cache.find(key);
+    return found != m_cache.end() ? &found->second : nullptr;
 }
 
 void CSLForm::RekeyContent(const CSLState* from, const CSLState* to)

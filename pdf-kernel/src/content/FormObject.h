@@ -49,7 +49,7 @@ class CSLForm final : public CSLGraphicObject {
 public:
     // Form content runs started from one outermost form run at most (a
     // guard against content that fans out through many nested forms).
-    static constexpr int32_t kMaxRunsPerDraw = 10000;
+    static constexpr int32_t kMaxRunsPerDraw = 4096;
     // A layer is at most this many pixels a side.
     static constexpr int32_t kMaxLayerSide = 1 << 16;
 
@@ -66,6 +66,8 @@ public:
     bool RunContent(const CSLState* state, int32_t mode, bool force);
     // The items for the key, else the first cached ones, else null.
     const std::vector<CSLDisplayItem>* GetContent(const CSLState* key) const;
+    // The items run for the key only, else null.
+    const std::vector<CSLDisplayItem>* GetContentOf(const CSLState* key) const;
     // Moves the cache entry of one key to another (the run's state copies
     // are copied again by whoever keeps a nested run's items).
     void RekeyContent(const CSLState* from, const CSLState* to);

@@ -166,6 +166,25 @@ TEST(PdfForm, FormsThatDrawThemselvesEnd)
     }
 }
 
+TEST(PdfForm, FormsThatFanOutStopAtTheRunLimit)
+{
+    // Twenty forms, each drawing the next twice: about a million runs
+    // without the limit of runs per outermost form run.
+    std::vector<std::pair<int, std::string>> objects;
+    for (int i = 0; i < 20; ++i)
+        objects.push_back({5 + i, Form("/BBox [0 0 50 50] /Resources << /XObject << /Next " + std::to_string(6 + i) +
+                                           " 0 R >> >>",
+                                       i == 19 ? "0 0 5 5 re f" : "/Next Do /Next Do")});
+    const auto start = std::chrono::steady_clock::now();
+    FormRun run("/Next Do", "/XObject << /Next 5 0 R >>", objects);
+    ASSERT_TRUE(run.ran);
+    const auto calls = run.Draw();
+    const size_t fills = run.Count(calls, "fill");
+    EXPECT_GT(fills, 0u);
+    EXPECT_LE(fills, static_cast<size_t>(CSLForm::kMaxRunsPerDraw));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+}
+
 TEST(PdfForm, TransparencyLayerWhenTheStateAsksForOne)
 {
     struct Case {
