@@ -11,6 +11,7 @@
 
 #include "PdfTestSupport.h"
 #include "RecordingDevice.h"
+#include "content/ContentContext.h"
 #include "content/GraphicsState.h"
 #include "content/Shading.h"
 
@@ -142,6 +143,37 @@ TEST(PdfShading, OneFunctionPerComponentFillsEachComponent)
     EXPECT_DOUBLE_EQ(out[0], 0.25);
     EXPECT_DOUBLE_EQ(out[1], 0.75);
     EXPECT_DOUBLE_EQ(out[2], 0.5);
+}
+
+TEST(PdfShading, PatternsOfTypeTwoGiveTheirShadingPlacedByTheirMatrix)
+{
+    const std::string shading = "/Shading " + Axial("");
+    ShadingDoc doc("<< /Pattern << /Placed << /PatternType 2 /Matrix [2 0 0 2 10 20] " + shading +
+                   " >> /FiveNumbers << /PatternType 2 /Matrix [2 0 0 2 10] " + shading +
+                   " >> /TilingAsDict << /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 1 1] /XStep 1 "
+                   "/YStep 1 >> /NoShading << /PatternType 2 >> >> >>");
+    CPdfContentContext context(&doc.doc.doc, doc.value, nullptr, doc.doc.doc.GetObjectCache(), 0);
+    struct Case {
+        const char* name;
+        bool found;
+        double a, e;
+    };
+    for (const Case& c : std::vector<Case>{{"Placed", true, 2, 10},
+                                           {"FiveNumbers", true, 1, 0},
+                                           {"TilingAsDict", false, 0, 0},
+                                           {"NoShading", false, 0, 0},
+                                           {"Missing", false, 0, 0}}) {
+        CSLGraphicObject* object = context.GetPattern(doc.doc.doc.GetNameTable()->Intern(c.name));
+        ASSERT_EQ(object != nullptr, c.found) << c.name;
+        if (object == nullptr)
+            continue;
+        ASSERT_EQ(object->GetKind(), GRAPHIC_SHADING) << c.name;
+        auto* found = static_cast<CSLShading*>(object);
+        EXPECT_TRUE(found->HasPatternMatrix()) << c.name;
+        EXPECT_EQ(found->GetPatternMatrix()[0], c.a) << c.name;
+        EXPECT_EQ(found->GetPatternMatrix()[4], c.e) << c.name;
+        object->Release();
+    }
 }
 
 // Vertices of 8-bit flags, coordinates and colour samples.
