@@ -14,14 +14,17 @@ namespace {
 
 constexpr const char* kCategoryKeys[6] = {"Font", "XObject", "ColorSpace", "Pattern", "Shading", "ExtGState"};
 
-// The shading of a PatternType 2 dictionary (no stream data), placed by
-// the pattern's Matrix (identity when it is not six elements).
+// The shading of a PatternType 2 dictionary (a mesh with its stream's
+// data), placed by the pattern's Matrix (identity when it is not six
+// elements).
 CSLShading* MakeShadingPattern(const CHULObjectHandle& pattern)
 {
     CHULObjectHandle type = pattern.DictGetResolvedByName("PatternType");
     if (!type.IsNumber() || type.GetNumber() != 2)
         return nullptr;
-    CSLShading* shading = PdfCreateShading(pattern.DictGetResolvedByName("Shading"), CHULObjectHandle());
+    CHULObjectHandle entry = pattern.DictGetResolvedByName("Shading");
+    CSLShading* shading =
+        PdfCreateShading(entry, entry.GetType() == PDFOBJ_STREAM ? entry : CHULObjectHandle());
     if (shading == nullptr)
         return nullptr;
     double m[6] = {1, 0, 0, 1, 0, 0};

@@ -94,6 +94,10 @@ def shading_cases():
     cases["shading_pattern_matrix"] = page(
         b"/Pattern cs /P0 scn 10 10 m 190 10 l 100 90 l f", b"/Pattern << /P0 5 0 R >>",
         {5: b"<< /PatternType 2 /Matrix [1 0 0 1 100 50] /Shading " + radial(b"0 0 0 0 0 60") + b" >>"})
+    cases["mesh_pattern"] = page(
+        b"/Pattern cs /P0 scn 20 20 m 180 20 l 100 95 l f", b"/Pattern << /P0 5 0 R >>",
+        {5: b"<< /PatternType 2 /Matrix [0.5 0 0 0.5 50 25] /Shading 6 0 R >>",
+         6: stream(MESH_ENTRIES, mesh_data(MESH_VERTICES))})
     return cases
 
 
