@@ -184,7 +184,10 @@ bool CSLForm::RunContent(const CSLState* state, int32_t mode, bool force)
         return true;
     if (m_stream.GetType() != PDFOBJ_STREAM || state == nullptr || Owner() == nullptr)
         return false;
-    if (FormIsRunning(m_stream) || (!t_runningForms.empty() && t_formRuns >= kMaxRunsPerDraw))
+    // Refused here, a run leaves the form as it is: a deeper run that the
+    // interpreter refuses would look like empty content.
+    if (FormIsRunning(m_stream) || (!t_runningForms.empty() && t_formRuns >= kMaxRunsPerDraw) ||
+        CSLContentStream::NestingDepth() >= CSLContentStream::kMaxNesting)
         return false;
     RunningForm running(m_stream);
     std::unique_ptr<CSLState> clone(state->Clone());
