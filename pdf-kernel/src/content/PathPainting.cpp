@@ -126,15 +126,15 @@ void PaintPathTiling(IHULRenderDevice* device, void* context, IHULRenderPath* pa
     device->SetBlendMode(context, HUL_BLEND_NORMAL);
 }
 
-// A stroke with a tiling pattern: the stroke's outline, from a pen in device
-// units, filled with the pattern's tile.
+// A stroke with a tiling pattern: the outline of the stroke the solid pen
+// would draw, filled with the pattern's tile.
 void StrokePathTiling(IHULRenderDevice* device, void* context, IHULRenderPath* path, CSLState* state,
                       const double deviceMatrix[6], const double matrix[6])
 {
     std::unique_ptr<IHULRenderPen> pen(device->CreatePen(context));
     if (!pen)
         return;
-    ConfigurePen(device, pen.get(), state, deviceMatrix, true);
+    ConfigurePen(device, pen.get(), state, deviceMatrix, false);
     PaintPathTiling(device, context, path, state, state->strokePattern, 1, matrix, pen.get());
 }
 

@@ -170,6 +170,9 @@ def tiling_cases():
     cases["tiling_stroke"] = page(
         b"/Pattern CS /P0 SCN 12 w 20 20 m 180 20 l 180 80 l S", b"/Pattern << /P0 5 0 R >>",
         {5: tiling(1, b"/BBox [0 0 10 10] /XStep 10 /YStep 10", b"1 0 0 rg 0 0 3 10 re f 0 0 1 rg 5 0 3 10 re f")})
+    cases["tiling_stroke_dashed"] = page(
+        b"/Pattern CS /P0 SCN q 1.5 0 0 1.5 -10 -25 cm 6 w [20 10] 0 d 20 50 m 120 50 l S Q", b"/Pattern << /P0 5 0 R >>",
+        {5: tiling(1, b"/BBox [0 0 10 10] /XStep 10 /YStep 10", b"1 0 0 rg 0 0 3 10 re f 0 0 1 rg 5 0 3 10 re f")})
     cases["tiling_uncoloured_stroke"] = page(
         b"/P CS 0 0.5 0 /P0 SCN 10 w 20 50 m 180 50 l S",
         b"/ColorSpace << /P [/Pattern /DeviceRGB] >> /Pattern << /P0 5 0 R >>", {5: uncoloured})
