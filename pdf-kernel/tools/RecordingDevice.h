@@ -144,8 +144,7 @@ public:
     void ClipPolygons(void*, const int32_t*, const int32_t*, int32_t, int32_t, bool, const HULPrintOptions*) override {}
     void GetClipBounds(void*, double* rect, bool, const HULPrintOptions*) override
     {
-        if (hasClip)
-            std::copy(clip, clip + 4, rect);
+        std::copy(clipBounds, clipBounds + 4, rect);
     }
     void DrawRectangle(void*, IHULRenderPen*, const double*, int32_t, bool, const HULPrintOptions*) override {}
     void StrokePath(void*, IHULRenderPen* pen, IHULRenderPath* path, int32_t, bool, const HULPrintOptions*) override
@@ -237,10 +236,10 @@ public:
         return std::to_string(info->header.width) + "x" + std::to_string(std::abs(info->header.height)) + "x" +
                std::to_string(info->header.bitCount);
     }
-    bool hasClip = false;
-    double clip[4] = {0, 0, 0, 0};
     std::vector<std::string> calls;
     int32_t saves = 0;
+    // What GetClipBounds answers (x0, y0, x1, y1).
+    double clipBounds[4] = {-10000, -10000, 10000, 10000};
     int32_t kind = HUL_DEVICE_RASTER;
     bool yDown = true;
 };

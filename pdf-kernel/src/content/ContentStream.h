@@ -252,11 +252,13 @@ private:
     void SetColor(bool fill, const CHULObjectHandle* operands, int32_t count);
     void SetColorN(bool fill, const CHULObjectHandle* operands, int32_t count);
     void BuildPatternCell(CPdfTilingPattern* pattern);
+    // Emits the current graphic object with a state copy; none is current after.
+    void EmitCurrentObject();
+    // The SMask entry of an ExtGState.
+    void SetSoftMask(const CHULObjectHandle& softMask);
     void UseDeviceGray();
     void SetDeviceColor(bool fill, const char* space, const CHULObjectHandle* operands, int32_t count);
     void ReleaseContexts();
-    // Emits the current graphic object with a state copy; none is current after.
-    void EmitCurrentObject();
     int32_t InlineComponents(const CHULObjectHandle& dict);
     // The current object rule: 0 replace, 1 only an existing object of the
     // kind, 2 the existing one or a new one (a text object is set aside).

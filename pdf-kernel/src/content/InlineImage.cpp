@@ -170,15 +170,6 @@ CHULObjectHandle CSLContentStream::ReadInlineImage()
     return stream;
 }
 
-void CSLContentStream::EmitCurrentObject()
-{
-    if (m_pCurObject == nullptr)
-        return;
-    EmitObject(m_pCurObject, m_pState != nullptr ? m_pState->Clone() : nullptr);
-    m_pCurObject->Release();
-    m_pCurObject = nullptr;
-}
-
 void CSLContentStream::OP_BeginImage(CHULObjectHandle*, int32_t)
 {
     EmitCurrentObject();

@@ -384,10 +384,8 @@ struct DrawRun {
     {
         CRecordingDevice device;
         device.kind = kind;
-        if (clip != nullptr) {
-            device.hasClip = true;
-            std::copy(clip, clip + 4, device.clip);
-        }
+        if (clip != nullptr)
+            std::copy(clip, clip + 4, device.clipBounds);
         const double flip[6] = {1, 0, 0, -1, 0, 0};
         for (const CSLDisplayItem& item : sink.items)
             item.object->Draw(&device, &device, flip, nullptr, nullptr, item.state, false, false);
