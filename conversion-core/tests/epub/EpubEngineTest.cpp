@@ -229,7 +229,13 @@ protected:
     int Convert(const std::string& name, ConvertOptions* options, int32_t first = 1, int32_t last = -1,
                 int32_t firstNumber = 1, CZulEstimateEngine* sink = nullptr)
     {
-        const std::u16string source = WidePath(name + ".epub"), output = WidePath(name + ".quir");
+        return ConvertPath(Path(name + ".epub"), Path(name + ".quir"), options, first, last, firstNumber, sink);
+    }
+
+    int ConvertPath(const std::string& sourcePath, const std::string& outputPath, ConvertOptions* options,
+                    int32_t first = 1, int32_t last = -1, int32_t firstNumber = 1, CZulEstimateEngine* sink = nullptr)
+    {
+        const std::u16string source = U16(sourcePath), output = U16(outputPath);
         ConvertParams params{};
         params.SourcePath = source.c_str();
         params.FirstPage = first;
@@ -266,18 +272,7 @@ protected:
         const KernelBook kernel = PaginateInKernel(U16(path), options);
         EXPECT_FALSE(kernel.pages.empty()) << path;
         const std::string output = path + ".quir";
-        const std::u16string source = U16(path), target = U16(output);
-        ConvertParams params{};
-        params.SourcePath = source.c_str();
-        params.FirstPage = 1;
-        params.LastPage = last;
-        params.OutputPath = target.c_str();
-        params.FirstPageNumber = 1;
-        params.LastPageNumber = -1;
-        params.Options = options;
-        recorder = CallbackRecorder{};
-        recorder.Attach(params);
-        EXPECT_EQ(ConvertFileToQUIR(&params), 0) << Messages();
+        EXPECT_EQ(ConvertPath(path, output, options, 1, last), 0) << Messages();
         EpubBook book = ReadEpubBook(output);
         EXPECT_TRUE(book.read) << book.output;
         const size_t count = last == -1 ? kernel.pages.size() : std::min<size_t>(last, kernel.pages.size());

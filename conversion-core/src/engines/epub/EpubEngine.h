@@ -65,7 +65,8 @@ public:
         uint32_t charset = 0;
         std::u16string name;
         bool embedded = false;
-        std::vector<char16_t> codes;
+        std::vector<char16_t> codes;  // each code once, in the order met
+        std::vector<bool> used;       // by code: already in `codes`
         IQOBFont* font = nullptr;
     };
 

@@ -132,7 +132,13 @@ void CEpub2QUIREngine::AddRunChar(char16_t c, double x, double y, double size, F
         FlushTextRun();
         lastAdvance = 0.0;
     }
-    record.codes.push_back(c);
+    // The subset needs each code once: a book's worth of repeats only grew the vector.
+    if (record.used.empty())
+        record.used.resize(0x10000);
+    if (!record.used[c]) {
+        record.used[c] = true;
+        record.codes.push_back(c);
+    }
 }
 
 void CEpub2QUIREngine::SelectFace(const FontRecord& record, const __EKFONTNODE* node)
