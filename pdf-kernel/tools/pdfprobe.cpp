@@ -481,12 +481,14 @@ int ShowPaths(CDLDoc* doc, int32_t pageNumber);
 int ShowGraphics(CDLDoc* doc, int32_t pageNumber);
 int ShowDraw(CDLDoc* doc, int32_t pageNumber);
 int ShowRaster(CDLDoc* doc, int32_t pageNumber, const char* outPath);
+int ShowChars(CDLDoc* doc, int32_t pageNumber);
+int ShowRuns(CDLDoc* doc, int32_t pageNumber);
 
 namespace {
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: pdfprobe xref|obj|objects|stream|pages|open|key|info|fonts|glyphs|paths|graphics|draw|raster FILE [N [G]] [--password=PW]\n");
+    std::fprintf(stderr, "usage: pdfprobe xref|obj|objects|stream|pages|open|key|info|fonts|glyphs|paths|graphics|draw|raster|chars|runs FILE [N [G]] [--password=PW]\n");
     return 2;
 }
 
@@ -510,7 +512,8 @@ int main(int argc, char** argv)
         return Usage();
     const std::string command = argv[1];
     const bool needsNumber = command == "obj" || command == "stream" || command == "colour" || command == "glyphs" ||
-                             command == "paths" || command == "graphics" || command == "draw" ||
+                             command == "paths" || command == "graphics" || command == "draw" || command == "chars" ||
+                             command == "runs" ||
                              command == "raster";
     if (needsNumber && argc < 4)
         return Usage();
@@ -547,6 +550,10 @@ int main(int argc, char** argv)
         return ShowDraw(&doc, number);
     if (command == "raster")
         return argc > 4 ? ShowRaster(&doc, number, argv[4]) : Usage();
+    if (command == "chars")
+        return ShowChars(&doc, number);
+    if (command == "runs")
+        return ShowRuns(&doc, number);
     if (command == "colour")
         return ShowColour(&doc, number, argc, argv, 4);
     return Usage();

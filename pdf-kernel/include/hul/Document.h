@@ -21,6 +21,7 @@
 class CDLDoc;
 class CPdfDocObjectCache;
 class CPdfContentResourceRef;
+class CPdfTextRunList;
 class CSLContentStream;
 class ISLGroupSink;
 struct CPdfDocFontEntry;
@@ -72,6 +73,8 @@ public:
     // data runs (each may be null); false when the content is not usable.
     // The interpreter keeps its state between drawing runs until ResetContent.
     bool RunContent(int32_t mode, ISLGroupSink* groups, CPdfContentResourceRef* graphicList);
+    // Runs the page in the text-run mode: a record per shown string into list.
+    bool RunTextRuns(CPdfTextRunList* list);
     void ResetContent();
     // The page state's matrix for the visible box (CropBox, else MediaBox) and the rotation.
     void GetBaseMatrix(double out[6]) const;
