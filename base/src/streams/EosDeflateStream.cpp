@@ -21,9 +21,12 @@ struct SpareStreamDeflate {
   std::unique_ptr<z_stream_s> stream;
   int level = -1;
   bool raw = false;
+  bool ended = false;  // the thread is ending: states are freed at once
   ~SpareStreamDeflate() {
     if (stream)
       deflateEnd(stream.get());
+    stream.reset();
+    ended = true;
   }
 };
 
@@ -65,7 +68,7 @@ void CEosDeflateStream::ResetBuffers() {
   if (m_deflateStarted) {
     SpareStreamDeflate& spare = t_spareStreamDeflate;
     std::unique_ptr<z_stream_s> fresh(new (std::nothrow) z_stream_s{});
-    if (!spare.stream && fresh) {
+    if (!spare.ended && !spare.stream && fresh) {
       spare.stream = std::move(m_deflate);
       spare.level = m_level;
       spare.raw = m_raw;

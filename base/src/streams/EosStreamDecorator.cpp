@@ -16,9 +16,12 @@ namespace {
 struct SpareBlocks {
   std::array<uint8_t*, 4> blocks{};
   size_t count = 0;
+  bool ended = false;  // the thread is ending: blocks are freed at once
   ~SpareBlocks() {
     for (size_t k = 0; k < count; ++k)
       delete[] blocks[k];
+    count = 0;
+    ended = true;
   }
 };
 
@@ -61,7 +64,7 @@ void CEosStreamDecorator::ClearWindow() {
 void CEosStreamDecorator::ResetBuffers() {
   SpareBlocks& spare = t_spareBlocks;
   for (uint8_t* block : m_blocks) {
-    if (spare.count < spare.blocks.size())
+    if (!spare.ended && spare.count < spare.blocks.size())
       spare.blocks[spare.count++] = block;
     else
       delete[] block;

@@ -12,9 +12,12 @@ namespace {
 // resets it for its next block (the bytes are those of a fresh state).
 struct SpareDeflateState {
   std::unique_ptr<z_stream> stream;
+  bool ended = false;  // the thread is ending: states are freed at once
   ~SpareDeflateState() {
     if (stream)
       deflateEnd(stream.get());
+    stream.reset();
+    ended = true;
   }
 };
 
@@ -107,7 +110,7 @@ void CChunkList::ReleaseDeflate() {
   m_zlib->avail_in = 0;
   m_zlib->next_out = nullptr;
   m_zlib->avail_out = 0;
-  if (t_spareDeflate.stream)
+  if (t_spareDeflate.ended || t_spareDeflate.stream)
     deflateEnd(m_zlib.get());
   else
     t_spareDeflate.stream = std::move(m_zlib);
