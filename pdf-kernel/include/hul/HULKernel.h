@@ -21,3 +21,5 @@ DRAVO_EXPORT int HUL_SetInformationCallbackFunc(void (*callback)(int code));
 DRAVO_EXPORT int HUL_IsInitialized();
 // Sets the use flag of the CMYK table; always 0.
 DRAVO_EXPORT int HUL_SetUseColorCMS(int use);
+// Sets the process-wide GB-to-Big5 option of text drawing (nonzero: on); always 0.
+DRAVO_EXPORT int HUL_SetGBToBig5(int on);

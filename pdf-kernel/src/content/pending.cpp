@@ -2,6 +2,7 @@
 // external-state objects, not built yet: they accept their operator and
 // change nothing.
 #include "content/ContentStream.h"
+#include "content/TextCollector.h"
 
 void CSLContentStream::OP_MoveSetShowText(CHULObjectHandle*, int32_t) {}
 
@@ -44,3 +45,7 @@ void CSLContentStream::OP_DoXObject(CHULObjectHandle*, int32_t) {}
 void CSLContentStream::OP_PaintShading(CHULObjectHandle*, int32_t) {}
 
 void CSLContentStream::OP_SetExtGState(CHULObjectHandle*, int32_t) {}
+
+// Until text objects carry their matrix, a capture run's size is the state's
+// font size through the CTM.
+double TextObjectCaptureSize(const CSLTextObject*, const CSLState* state) { return StateFontHeight(state); }
