@@ -481,12 +481,15 @@ int ShowPaths(CDLDoc* doc, int32_t pageNumber);
 int ShowGraphics(CDLDoc* doc, int32_t pageNumber);
 int ShowDraw(CDLDoc* doc, int32_t pageNumber);
 int ShowRaster(CDLDoc* doc, int32_t pageNumber, const char* outPath);
+int ShowText(CDLDoc* doc, int32_t pageNumber);
+int ShowFind(CDLDoc* doc, const char* pattern, int argc, char** argv, int first);
 
 namespace {
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: pdfprobe xref|obj|objects|stream|pages|open|key|info|fonts|glyphs|paths|graphics|draw|raster FILE [N [G]] [--password=PW]\n");
+    std::fprintf(stderr, "usage: pdfprobe xref|obj|objects|stream|pages|open|key|info|fonts|glyphs|paths|graphics|draw|raster|text FILE [N [G]] [--password=PW]\n"
+                 "       pdfprobe find FILE PATTERN [--case] [--word] [--variant[=N]]\n");
     return 2;
 }
 
@@ -511,7 +514,7 @@ int main(int argc, char** argv)
     const std::string command = argv[1];
     const bool needsNumber = command == "obj" || command == "stream" || command == "colour" || command == "glyphs" ||
                              command == "paths" || command == "graphics" || command == "draw" ||
-                             command == "raster";
+                             command == "raster" || command == "text" || command == "find";
     if (needsNumber && argc < 4)
         return Usage();
     CDLDoc doc;
@@ -549,5 +552,9 @@ int main(int argc, char** argv)
         return argc > 4 ? ShowRaster(&doc, number, argv[4]) : Usage();
     if (command == "colour")
         return ShowColour(&doc, number, argc, argv, 4);
+    if (command == "text")
+        return ShowText(&doc, number);
+    if (command == "find")
+        return ShowFind(&doc, argv[3], argc, argv, 4);
     return Usage();
 }
