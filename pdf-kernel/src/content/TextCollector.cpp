@@ -128,6 +128,15 @@ void FinishedCell(const CSLTextLine& line, int32_t k, double cell[4])
     }
 }
 
+void DestroyLineList(CSLTextLine* head, CSLTextLine* CSLTextLine::*link)
+{
+    while (head != nullptr) {
+        CSLTextLine* next = head->*link;
+        DestroyTextLine(head);
+        head = next;
+    }
+}
+
 }  // namespace
 
 CSLTextCollector::~CSLTextCollector() { Clear(); }
@@ -311,16 +320,8 @@ void CSLTextCollector::Clear()
     DestroyTextLine(current);
     current = nullptr;
     depth = 0;
-    for (CSLTextLine* line = readingHead; line != nullptr;) {
-        CSLTextLine* next = line->nextReading;
-        DestroyTextLine(line);
-        line = next;
-    }
-    for (CSLTextLine* line = contentHead; line != nullptr;) {
-        CSLTextLine* next = line->nextContent;
-        DestroyTextLine(line);
-        line = next;
-    }
+    DestroyLineList(readingHead, &CSLTextLine::nextReading);
+    DestroyLineList(contentHead, &CSLTextLine::nextContent);
     delete results;
     results = nullptr;
     readingHead = contentHead = lastInserted = insertHint = contentTail = nullptr;

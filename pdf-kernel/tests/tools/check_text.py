@@ -16,6 +16,7 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+import pdf_fixtures  # noqa: E402
 from check_pdfprobe import FAILURES, SMOKE, SMOKE_DIR, fail, report, run  # noqa: E402
 
 SKIPPED = 77
@@ -25,20 +26,10 @@ SIMILARITY = 0.98
 
 def chinese_fixture(work, name, text):
     """One line of CJK text in an embedded subset, written by cairo."""
-    script = r'''
-import sys, cairo
-surface = cairo.PDFSurface(sys.argv[1], 400, 200)
-ctx = cairo.Context(surface)
-ctx.select_font_face("WenQuanYi Zen Hei")
-ctx.set_font_size(20)
-ctx.move_to(20, 50)
-ctx.show_text(sys.argv[2])
-surface.finish()
-'''
     path = os.path.join(work, name + ".pdf")
-    done = subprocess.run(["/usr/bin/python3", "-c", script, path, text], capture_output=True, text=True)
-    if done.returncode != 0:
-        fail(f"cairo fixture {name}: {done.stderr.strip()}")
+    error = pdf_fixtures.cairo_text(path, text, 400, 200)
+    if error is not None:
+        fail(f"cairo fixture {name}: {error}")
         return None
     return path
 
