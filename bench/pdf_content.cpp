@@ -14,7 +14,6 @@
 #include "content/ContentStream.h"
 #include "hul/Document.h"
 #include "platform/CodePage.h"
-#include "platform/TempNames.h"
 #include "writer/ContentResourceRef.h"
 
 namespace {
@@ -22,34 +21,9 @@ namespace {
 constexpr int kPages = 500;
 
 // The joined file, made once per run.
-class Joined {
-public:
-    Joined()
-    {
-        std::error_code ec;
-        m_root = platform::CreateTempFolder("", "bench-pdf-content-", ec);
-        const std::string all = m_root + "/all.pdf";
-        m_file = m_root + "/pages.pdf";
-        JoinTexDocumentation(all);
-        const std::string pages = " 1-" + std::to_string(kPages) + " -- ";
-        std::system(("qpdf --warning-exit-0 --empty --pages " + BenchQuote(all) + pages + BenchQuote(m_file) +
-                     " 2>/dev/null").c_str());
-    }
-    ~Joined()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(m_root, ec);
-    }
-    const std::string& File() const { return m_file; }
-
-private:
-    std::string m_root;
-    std::string m_file;
-};
-
-const Joined& Files()
+const CBenchTexPages& Files()
 {
-    static const Joined joined;
+    static const CBenchTexPages joined(kPages, "bench-pdf-content-");
     return joined;
 }
 
