@@ -2,6 +2,8 @@
 // directions, ligatures, nesting, reading order and the merge of fragments.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "TextTestSupport.h"
 
 TEST(PdfTextCollector, AStringBecomesOneLineWithItsBoxAndEndPositions)
@@ -257,4 +259,42 @@ TEST(PdfTextCollector, ClearDropsEverything)
     EXPECT_EQ(page.collector.GetResults(), nullptr);
     page.ShowAcross(u"again", 0, 0);
     EXPECT_EQ(LineText(page.ContentLines().at(0)), u"again");
+}
+
+TEST(PdfTextCollector, ColumnsReadBandByBandAndKeepTheirContentOrder)
+{
+    TestTextPage page;
+    page.ShowAcross(u"left one", 0, 100);
+    page.ShowAcross(u"left two", 0, 80);
+    page.ShowAcross(u"right one", 300, 100);
+    page.ShowAcross(u"right two", 300, 80);
+    page.collector.Finish();
+    std::vector<std::u16string> reading;
+    for (const CSLTextLine* line : page.ReadingLines())
+        reading.push_back(LineText(line));
+    EXPECT_EQ(reading, (std::vector<std::u16string>{u"left one", u"right one", u"left two", u"right two"}));
+    EXPECT_EQ(page.collector.GetPageText(true), u"left one\r\nleft two\r\nright one\r\nright two");
+}
+
+TEST(PdfTextCollector, HostileCoordinatesAndCodesKeepTheCollectorUsable)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    TestTextPage page;
+    page.Show({{nan, 0, 6, 0, {'a'}}, {0, nan, 6, 0, {'b'}}, {inf, -inf, nan, inf, {'c'}}, {1e308, 1e308, 1e308, 0, {-5}}});
+    page.Show({{0, 0, 6, 0, {0x7FFFFFFF, 0x110000}}});
+    const int32_t many[12] = {'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x'};
+    page.collector.BeginRun(&page.state, nullptr);
+    page.collector.AddGlyphs(&page.state, 0, 50, 12, 0, 0, 0, many, 12);  // at most 8 values
+    page.collector.EndRun();
+    page.collector.Finish();
+    page.collector.GetPageText(true);
+    page.collector.GetTextInRect(-inf, -inf, inf, inf);
+    page.collector.Select(nan, nan, 10, 10, 1);
+    page.collector.Select(-inf, inf, inf, -inf, 0);
+    page.collector.HitTestRect(nan, 0, 0, nan);
+    const int32_t pattern[] = {'x', 'x'};
+    page.collector.FindText(pattern, 2, false, true, true, -3, -7, -1, 1);
+    page.collector.FindTextInRegion(pattern, 2, false, false, true, false, false, nan, nan, nan, nan, -5, 2);
+    const CSLTextLine* eight = page.ContentLines().back();
+    EXPECT_EQ(LineText(eight), u"xxxxxxxx");
 }
