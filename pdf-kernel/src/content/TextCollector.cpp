@@ -264,27 +264,25 @@ static bool PrecedesInReading(const CSLTextLine& p, const CSLTextLine& line)
     return p.y1 >= line.y0 + 0.5 * h && (p.y0 >= line.y0 + 0.2 * h || p.x0 <= line.x1);
 }
 
+// The line goes between lastInserted and insertHint when it falls there, else
+// before the first line that does not precede it.
 void CSLTextCollector::InsertReading(CSLTextLine* line)
 {
     const bool afterLast = lastInserted != nullptr ? PrecedesInReading(*lastInserted, *line) : readingHead == nullptr;
-    if (afterLast && (insertHint == nullptr || !PrecedesInReading(*insertHint, *line))) {
-        line->nextReading = insertHint;
-        if (lastInserted != nullptr)
-            lastInserted->nextReading = line;
-        else
-            readingHead = line;
-    } else {
-        CSLTextLine* before = nullptr;
-        CSLTextLine* at = readingHead;
+    CSLTextLine* before = lastInserted;
+    CSLTextLine* at = insertHint;
+    if (!afterLast || (insertHint != nullptr && PrecedesInReading(*insertHint, *line))) {
+        before = nullptr;
+        at = readingHead;
         while (at != nullptr && PrecedesInReading(*at, *line))
             before = at, at = at->nextReading;
-        line->nextReading = at;
-        if (before != nullptr)
-            before->nextReading = line;
-        else
-            readingHead = line;
         insertHint = at;
     }
+    line->nextReading = at;
+    if (before != nullptr)
+        before->nextReading = line;
+    else
+        readingHead = line;
     lastInserted = line;
 }
 

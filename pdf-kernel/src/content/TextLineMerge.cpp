@@ -10,9 +10,9 @@ namespace {
 
 enum class MergePass { Reading, Content };
 
-bool Near(double a, double b) { return std::fabs(a - b) <= 0.0001; }
+bool MergeNear(double a, double b) { return std::fabs(a - b) <= 0.0001; }
 
-bool IsVerticalOrientation(double orientation) { return Near(orientation, 0.25) || Near(orientation, 0.75); }
+bool MergeIsVertical(double orientation) { return MergeNear(orientation, 0.25) || MergeNear(orientation, 0.75); }
 
 struct MergeGeometry {
     double minE = 0, maxE = 0, gap = 0;
@@ -21,9 +21,9 @@ struct MergeGeometry {
 MergeGeometry MeasurePair(const CSLTextLine& p, const CSLTextLine& q, MergePass pass)
 {
     MergeGeometry g;
-    if (IsVerticalOrientation(p.orientation)) {
+    if (MergeIsVertical(p.orientation)) {
         g.minE = std::min(p.x1 - p.x0, q.x1 - q.x0), g.maxE = std::max(p.x1 - p.x0, q.x1 - q.x0);
-        g.gap = Near(p.orientation, 0.25) ? q.y0 - p.y1 : p.y0 - q.y1;
+        g.gap = MergeNear(p.orientation, 0.25) ? q.y0 - p.y1 : p.y0 - q.y1;
     } else {
         g.minE = std::min(p.y1 - p.y0, q.y1 - q.y0), g.maxE = std::max(p.y1 - p.y0, q.y1 - q.y0);
         g.gap = pass == MergePass::Content && p.orientation == 0.5 ? p.x0 - q.x1 : q.x0 - p.x1;
@@ -35,33 +35,33 @@ bool ReadingMergeable(const CSLTextLine& p, const CSLTextLine& q, const MergeGeo
 {
     if (p.orientation != q.orientation || std::fabs(p.size - q.size) > std::min(p.size, q.size) / 2)
         return false;
-    if (IsVerticalOrientation(p.orientation))
+    if (MergeIsVertical(p.orientation))
         return q.x1 > p.x0 && std::fabs(q.x0 - p.x0) < 0.25 * g.minE && 1.25 * g.minE > g.maxE &&
                -0.75 * g.minE < g.gap && g.gap < g.minE;
     return p.y0 < q.y1 && std::fabs(q.y0 - p.y0) < 0.25 * g.minE && g.maxE < 1.25 * g.minE &&
            ((g.gap >= 0 && g.gap < g.minE) || (g.gap < 0 && p.x0 - q.x1 < 0.25 * g.minE));
 }
 
-bool Within(double v, double low, double high) { return v >= low && v <= high; }
+bool MergeWithin(double v, double low, double high) { return v >= low && v <= high; }
 
 bool ContentMergeable(const CSLTextLine& p, const CSLTextLine& q, const MergeGeometry& g)
 {
     if (p.orientation != q.orientation)
         return false;
-    if (IsVerticalOrientation(p.orientation))
-        return (Within(q.x0, p.x0, p.x1) || Within(q.x1, p.x0, p.x1)) &&
+    if (MergeIsVertical(p.orientation))
+        return (MergeWithin(q.x0, p.x0, p.x1) || MergeWithin(q.x1, p.x0, p.x1)) &&
                std::fabs((q.x0 + q.x1) / 2 - (p.x0 + p.x1) / 2) < 0.25 * g.minE && 1.25 * g.minE > g.maxE &&
                -0.75 * g.minE < g.gap && g.gap < g.minE;
-    return (Within(q.y0, p.y0, p.y1) || Within(q.y1, p.y0, p.y1)) &&
+    return (MergeWithin(q.y0, p.y0, p.y1) || MergeWithin(q.y1, p.y0, p.y1)) &&
            std::fabs((q.y0 + q.y1) / 2 - (p.y0 + p.y1) / 2) < 0.25 * g.minE && 1.25 * g.minE > g.maxE &&
            g.gap < g.minE;
 }
 
 // Where Q starts on the reading axis.
-double StartEdge(const CSLTextLine& q, MergePass pass)
+double MergeStartEdge(const CSLTextLine& q, MergePass pass)
 {
-    if (IsVerticalOrientation(q.orientation))
-        return Near(q.orientation, 0.25) ? q.y0 : q.y1;
+    if (MergeIsVertical(q.orientation))
+        return MergeNear(q.orientation, 0.25) ? q.y0 : q.y1;
     return pass == MergePass::Content && q.orientation == 0.5 ? q.x1 : q.x0;
 }
 
@@ -75,23 +75,23 @@ bool JoinLines(CSLTextLine* p, const CSLTextLine& q, const MergeGeometry& g, Mer
     const int32_t needed = p->count + q.count + (space ? 1 : 0);
     if (!GrowTextLine(p, (needed + 15) / 16 * 16))
         return false;
-    const double start = StartEdge(q, pass);
+    const double start = MergeStartEdge(q, pass);
     if (space) {
         p->chars[p->count] = 32;
         p->positions[p->count] = start;
         ++p->count;
-    } else if (g.gap < 0 && pass == MergePass::Reading && !IsVerticalOrientation(p->orientation)) {
+    } else if (g.gap < 0 && pass == MergePass::Reading && !MergeIsVertical(p->orientation)) {
         if (p->count > 0)
             p->positions[p->count - 1] = q.x0;
     } else if (p->count > 0) {
         const double last = p->positions[p->count - 1];
-        for (int32_t i = p->count - 1; i >= 0 && Near(p->positions[i], last); --i)
+        for (int32_t i = p->count - 1; i >= 0 && MergeNear(p->positions[i], last); --i)
             p->positions[i] = start;
     }
     std::copy_n(q.chars, q.count, p->chars + p->count);
     std::copy_n(q.positions, q.count, p->positions + p->count);
     p->count += q.count;
-    if (IsVerticalOrientation(p->orientation)) {
+    if (MergeIsVertical(p->orientation)) {
         p->y0 = std::min(p->y0, q.y0), p->y1 = std::max(p->y1, q.y1);
     } else {
         if (pass == MergePass::Content)

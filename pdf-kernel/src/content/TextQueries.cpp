@@ -45,12 +45,12 @@ void RemapFlags(const CSLTextLine& line, QueryFlags* f)
         f->end = !f->end, f->far = !f->far;
 }
 
-bool StrictlyInside(const CSLTextLine& line, QueryPoint p)
+bool LineStrictlyInside(const CSLTextLine& line, QueryPoint p)
 {
     return p.x > line.x0 && p.x < line.x1 && p.y > line.y0 && p.y < line.y1;
 }
 
-int32_t FirstIndexAt(const CSLTextLine& line, double c)
+int32_t LineFirstIndexAt(const CSLTextLine& line, double c)
 {
     for (int32_t i = 0; i < line.count; ++i) {
         const double pos = line.positions[i];
@@ -63,22 +63,22 @@ int32_t FirstIndexAt(const CSLTextLine& line, double c)
 
 int32_t CharIndexAt(const CSLTextLine& line, QueryPoint p)
 {
-    if (!StrictlyInside(line, p))
+    if (!LineStrictlyInside(line, p))
         return -1;
-    return FirstIndexAt(line, line.IsVertical() ? p.y : p.x);
+    return LineFirstIndexAt(line, line.IsVertical() ? p.y : p.x);
 }
 
-double AlongAxis(const CSLTextLine& line, QueryPoint p) { return line.IsVertical() ? p.y : p.x; }
+double LineAxisCoord(const CSLTextLine& line, QueryPoint p) { return line.IsVertical() ? p.y : p.x; }
 
 int32_t CharIndexAtCoord(const CSLTextLine& line, double c)
 {
     const bool inside = line.IsVertical() ? c > line.y0 && c < line.y1 : c > line.x0 && c < line.x1;
-    return inside ? FirstIndexAt(line, c) : -1;
+    return inside ? LineFirstIndexAt(line, c) : -1;
 }
 
-double Thickness(const CSLTextLine& line) { return line.IsVertical() ? line.x1 - line.x0 : line.y1 - line.y0; }
+double LineThickness(const CSLTextLine& line) { return line.IsVertical() ? line.x1 - line.x0 : line.y1 - line.y0; }
 
-double AverageCell(const CSLTextLine& line)
+double LineAverageCell(const CSLTextLine& line)
 {
     const double extent = line.IsVertical() ? line.y1 - line.y0 : line.x1 - line.x0;
     return line.count > 0 ? extent / line.count : 0;
@@ -144,13 +144,13 @@ NearHit NearLine(const CSLTextLine& line, QueryPoint p, QueryFlags f)
     if (CharIndexAt(line, p) != -1)
         return {NearKind::Inside, 0};
     const double beyond = BeyondDistance(line, p, f.end);
-    if (beyond >= 0 && beyond < AverageCell(line))
+    if (beyond >= 0 && beyond < LineAverageCell(line))
         return {NearKind::Beyond, beyond};
     const double beside = BesideDistance(line, p, f.far);
-    if (beside >= 0 && beside < Thickness(line) / 2)
+    if (beside >= 0 && beside < LineThickness(line) / 2)
         return {NearKind::Beside, beside};
     const double corner = CornerDistance(line, p, f.end, f.far);
-    if (corner >= 0 && corner < Thickness(line))
+    if (corner >= 0 && corner < LineThickness(line))
         return {NearKind::Corner, corner};
     return {};
 }
@@ -270,7 +270,7 @@ std::u16string CSLTextCollector::GetTextInRect(double left, double lowY, double 
 bool CSLTextCollector::HitTestPoint(double x, double y) const
 {
     for (const CSLTextLine* line = contentHead; line != nullptr; line = line->nextContent)
-        if (StrictlyInside(*line, {x, y}))
+        if (LineStrictlyInside(*line, {x, y}))
             return true;
     return false;
 }
@@ -304,7 +304,7 @@ CHULTextRects* CSLTextCollector::Select(double x0, double y0, double x1, double 
         if (hit.kind == NearKind::None)
             continue;
         start = line;
-        startIndex = hit.kind == NearKind::Beside ? CharIndexAtCoord(*line, AlongAxis(*line, p1)) : -1;
+        startIndex = hit.kind == NearKind::Beside ? CharIndexAtCoord(*line, LineAxisCoord(*line, p1)) : -1;
     }
     if (start == nullptr)
         start = f.far ? LastContentLine(contentHead) : contentHead;
@@ -323,17 +323,17 @@ CHULTextRects* CSLTextCollector::Select(double x0, double y0, double x1, double 
     for (const CSLTextLine* line = contentHead; line != nullptr && end == nullptr; line = line->nextContent) {
         RemapFlags(*line, &f);
         const double beyond = BeyondDistance(*line, p2, f.end);
-        if (beyond >= 0 && beyond < AverageCell(*line)) {
+        if (beyond >= 0 && beyond < LineAverageCell(*line)) {
             end = line, endIndex = -1;
             break;
         }
         const double beside = BesideDistance(*line, p2, f.far);
-        if (beside >= 0 && beside < Thickness(*line) / 2) {
-            end = line, endIndex = CharIndexAtCoord(*line, AlongAxis(*line, p2));
+        if (beside >= 0 && beside < LineThickness(*line) / 2) {
+            end = line, endIndex = CharIndexAtCoord(*line, LineAxisCoord(*line, p2));
             break;
         }
         if (beside >= 0 && beside < bestBeside && beside < bestCorner) {
-            candidate = line, candidateIndex = CharIndexAtCoord(*line, AlongAxis(*line, p2));
+            candidate = line, candidateIndex = CharIndexAtCoord(*line, LineAxisCoord(*line, p2));
             bestBeside = beside;
         }
         const double corner = CornerDistance(*line, p2, f.end, f.far);
@@ -406,13 +406,13 @@ CHULTextRects* CSLTextCollector::SelectRect(double x0, double y0, double x1, dou
         const QueryPoint topLeft{left, high}, bottomRight{right, low};
         int32_t first = CharIndexAt(*line, topLeft);
         if (first == -1)
-            first = BesideDistance(*line, topLeft, false) >= 0 ? CharIndexAtCoord(*line, AlongAxis(*line, topLeft))
+            first = BesideDistance(*line, topLeft, false) >= 0 ? CharIndexAtCoord(*line, LineAxisCoord(*line, topLeft))
                     : line->orientation == 0.25                ? line->count - 1
                                                                : 0;
         int32_t second = CharIndexAt(*line, bottomRight);
         if (second == -1)
             second = BesideDistance(*line, bottomRight, true) >= 0
-                         ? CharIndexAtCoord(*line, AlongAxis(*line, bottomRight))
+                         ? CharIndexAtCoord(*line, LineAxisCoord(*line, bottomRight))
                      : line->orientation == 0.25 ? 0
                                                  : line->count - 1;
         if (first == -1 || second == -1)

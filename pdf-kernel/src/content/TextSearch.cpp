@@ -22,7 +22,7 @@ bool SearchCharEq(int32_t a, int32_t b, bool matchCase)
     return a == b;
 }
 
-bool IsAsciiAlnum(int32_t c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool SearchIsAsciiAlnum(int32_t c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // The pattern's other Chinese form: each CJK unified ideograph through code
 // page 936 and the GB-to-Big5 table to 950 (mode 1), or back (mode 2); values
@@ -65,7 +65,7 @@ struct SearchPattern {
         : values(v), length(n), matchCase(matchCase_), wholeWord(wholeWord_), variant(VariantPattern(variantMode, v, n))
     {
         for (int32_t i = 0; i < n && wholeWord; ++i)
-            wholeWord = IsAsciiAlnum(v[i]);
+            wholeWord = SearchIsAsciiAlnum(v[i]);
     }
     bool Matches(int32_t c, int32_t k) const
     {
@@ -73,11 +73,11 @@ struct SearchPattern {
     }
     bool StartAllowed(const CSLTextLine& line, int32_t j) const
     {
-        return !wholeWord || j == 0 || !IsAsciiAlnum(line.chars[j - 1]);
+        return !wholeWord || j == 0 || !SearchIsAsciiAlnum(line.chars[j - 1]);
     }
     bool EndAllowed(const CSLTextLine& line, int32_t end) const
     {
-        return !wholeWord || end >= line.count || !IsAsciiAlnum(line.chars[end]);
+        return !wholeWord || end >= line.count || !SearchIsAsciiAlnum(line.chars[end]);
     }
 };
 
@@ -154,7 +154,7 @@ bool FindNextMatch(const CSLTextLine* head, const SearchPattern& pattern, int32_
     return false;
 }
 
-double StartPosition(const CSLTextLine& line, int32_t i)
+double SearchStartPosition(const CSLTextLine& line, int32_t i)
 {
     if (i > 0)
         return line.positions[i - 1];
@@ -162,7 +162,7 @@ double StartPosition(const CSLTextLine& line, int32_t i)
 }
 
 // (x0, y0, x1, y1) of a piece from s to e along its line.
-void PieceRect(const CSLTextLine& line, double s, double e, CHULTextRect* rect)
+void SearchPieceRect(const CSLTextLine& line, double s, double e, CHULTextRect* rect)
 {
     if (line.orientation == 0.25)
         rect->x0 = line.x0, rect->y0 = e, rect->x1 = line.x1, rect->y1 = s;
@@ -172,7 +172,7 @@ void PieceRect(const CSLTextLine& line, double s, double e, CHULTextRect* rect)
         rect->x0 = s, rect->y0 = line.y1, rect->x1 = e, rect->y1 = line.y0;
 }
 
-double EndEdge(const CSLTextLine& line)
+double SearchEndEdge(const CSLTextLine& line)
 {
     return line.orientation == 0.25 ? line.y1 : line.orientation == 0.75 ? line.y0 : line.x1;
 }
@@ -188,9 +188,9 @@ void BuildContentResult(const ContentMatch& match, int32_t context, CHULTextRect
     for (const SearchPiece& piece : match.pieces) {
         const CSLTextLine& line = *piece.line;
         rect = rects->Add();
-        const double s = StartPosition(line, piece.start);
-        const double e = piece.toLineEnd ? EndEdge(line) : line.positions[piece.start + piece.count - 1];
-        PieceRect(line, s, e, rect);
+        const double s = SearchStartPosition(line, piece.start);
+        const double e = piece.toLineEnd ? SearchEndEdge(line) : line.positions[piece.start + piece.count - 1];
+        SearchPieceRect(line, s, e, rect);
         rect->orientation = line.orientation;
         rect->lineIndex = resumeLine;
         rect->charIndex = resumeChar;
@@ -208,7 +208,7 @@ void BuildContentResult(const ContentMatch& match, int32_t context, CHULTextRect
 }
 
 // The words of a pattern cut at runs of spaces.
-std::vector<std::vector<int32_t>> SplitWords(const int32_t* values, int32_t length)
+std::vector<std::vector<int32_t>> SearchSplitWords(const int32_t* values, int32_t length)
 {
     std::vector<std::vector<int32_t>> words;
     std::vector<int32_t> word;
@@ -236,7 +236,7 @@ CHULTextRects* CSLTextCollector::FindText(const int32_t* pattern, int32_t length
     context = std::max(context, 0);
     std::vector<std::vector<int32_t>> words;
     if (anyWord)
-        words = SplitWords(pattern, length);
+        words = SearchSplitWords(pattern, length);
     if (words.size() < 2)
         words.assign(1, std::vector<int32_t>(pattern, pattern + length));
     ContentMatch best;
@@ -331,7 +331,7 @@ CHULTextRects* CSLTextCollector::FindTextInRegion(const int32_t* pattern, int32_
             while (pos < end && k < length && search.Matches(line->chars[pos], k))
                 ++pos, ++k;
             RegionMatch match;
-            const double s = StartPosition(*line, i);
+            const double s = SearchStartPosition(*line, i);
             const bool vertical = line->IsVertical();
             const double v = i == line->count - 1 ? (vertical ? line->y1 : line->x1) : line->positions[i];
             match.caret[0] = vertical ? line->x1 + 0.5 : v;
@@ -343,7 +343,7 @@ CHULTextRects* CSLTextCollector::FindTextInRegion(const int32_t* pattern, int32_
                 if (!vertical && pos < line->count && line->chars[pos] == 32)
                     e = line->positions[pos];
                 CHULTextRect r;
-                PieceRect(*line, s, e, &r);
+                SearchPieceRect(*line, s, e, &r);
                 match.pieces.push_back({line, i, {r.x0, r.y0, r.x1, r.y1}});
                 match.orientation = line->orientation;
             } else {
@@ -358,9 +358,9 @@ CHULTextRects* CSLTextCollector::FindTextInRegion(const int32_t* pattern, int32_
                 if (rest < length || m == nextBegin || !search.EndAllowed(*next, m))
                     continue;
                 CHULTextRect r;
-                PieceRect(*line, s, EndEdge(*line), &r);
+                SearchPieceRect(*line, s, SearchEndEdge(*line), &r);
                 match.pieces.push_back({line, i, {r.x0, r.y0, r.x1, r.y1}});
-                PieceRect(*next, StartPosition(*next, nextBegin), next->positions[m - 1], &r);
+                SearchPieceRect(*next, SearchStartPosition(*next, nextBegin), next->positions[m - 1], &r);
                 match.pieces.push_back({next, nextBegin, {r.x0, r.y0, r.x1, r.y1}});
                 match.orientation = next->orientation;
             }
