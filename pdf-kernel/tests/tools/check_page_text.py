@@ -6,7 +6,7 @@ vertical ranges overlapping), and simplified and traditional Chinese forms
 (converted by opencc) finding each other. Exits 77 (skipped) while no page
 yields any text.
 
-usage: check_text.py PDFPROBE"""
+usage: check_page_text.py PDFPROBE"""
 import difflib
 import os
 import re
