@@ -1,7 +1,7 @@
 // Opens a PDF from the input and runs the content of every page in the
-// drawing, graphic-operation and data-object modes; the drawing run's items
-// are drawn on a recording device. The page's text is captured and queried,
-// selected and searched.
+// drawing, text-capture, text-run, graphic-operation and data-object modes;
+// the drawing run's items are drawn on a recording device. The page's text is
+// captured and queried, selected and searched.
 #include <cstdint>
 #include <vector>
 
@@ -11,6 +11,7 @@
 #include "content/GraphicsState.h"
 #include "content/TextPage.h"
 #include "writer/ContentResourceRef.h"
+#include "writer/TextRunList.h"
 #include "hul/Document.h"
 #include "hul/FileOP.h"
 
@@ -43,7 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CDLPage* page = doc.GetPageAt(i);
         if (page == nullptr)
             continue;
-        for (int32_t mode : {0, 3, 4}) {
+        CPdfTextRunList runs;
+        page->RunTextRuns(&runs);
+        page->ResetContent();
+        for (int32_t mode : {0, 1, 3, 4}) {
             DroppingSink sink;
             CPdfContentResourceRef list;
             page->RunContent(mode, mode == 0 ? &sink : nullptr, &list);

@@ -148,7 +148,13 @@ public:
             line += " d " + CRecordingPath::Number(dash);
         Log(line + PathText(path));
     }
-    void FillRectangle(void*, IHULRenderBrush*, const double*, int32_t, int32_t, bool, const HULPrintOptions*) override {}
+    void FillRectangle(void*, IHULRenderBrush* brush, const double* rect, int32_t, int32_t, bool,
+                       const HULPrintOptions*) override
+    {
+        Log("fill_rect " + Hex(static_cast<CRecordingBrush*>(brush)->color) + " " + CRecordingPath::Number(rect[0]) +
+            " " + CRecordingPath::Number(rect[1]) + " " + CRecordingPath::Number(rect[2]) + " " +
+            CRecordingPath::Number(rect[3]));
+    }
     void FillPath(void*, IHULRenderBrush* brush, IHULRenderPath* path, int32_t fillMode, int32_t, bool,
                   const HULPrintOptions*, bool, bool) override
     {
@@ -169,12 +175,20 @@ public:
                      const HULPrintOptions*) override {}
     void DrawDibTransformed(void*, const CFloatMatrix*, const HULBitmapInfo*, const void*, const uint8_t*, uint32_t,
                             bool, const HULPrintOptions*, bool) override {}
-    void DrawDibAt(void*, double, double, const HULBitmapInfo*, const void*, const uint8_t*, uint32_t, bool,
-                   const HULPrintOptions*) override {}
+    void DrawDibAt(void*, double x, double y, const HULBitmapInfo*, const void*, const uint8_t* ink, uint32_t rop,
+                   bool, const HULPrintOptions*) override
+    {
+        Log("dib_at " + CRecordingPath::Number(x) + " " + CRecordingPath::Number(y) + " rop " + Hex(rop) +
+            (ink != nullptr ? " ink " + Hex(uint32_t(ink[2]) << 16 | uint32_t(ink[1]) << 8 | ink[0]) : ""));
+    }
     void DrawDibMasked(void*, double, double, const HULBitmapInfo*, const void*, double, double, const HULBitmapInfo*,
                        const void*, uint32_t, bool, const HULPrintOptions*) override {}
     void DrawBitmapDarken(void*, double, double, double, IHULRenderBitmap*, bool, const HULPrintOptions*) override {}
-    void DrawGlyphMask(void*, const HULGlyphMask*, int32_t, int32_t, uint32_t) override {}
+    void DrawGlyphMask(void*, const HULGlyphMask* mask, int32_t x, int32_t y, uint32_t argb) override
+    {
+        Log("glyph " + Hex(argb) + " " + std::to_string(mask->width) + "x" + std::to_string(mask->height) + " at " +
+            std::to_string(x) + " " + std::to_string(y));
+    }
     IHULRenderBrush* CreateSolidBrush(const uint8_t bgra[4]) override { return new CRecordingBrush(bgra); }
     IHULRenderBrush* CreateTextureBrush(IHULRenderBitmap*, int32_t, const CFloatMatrix*) override { return nullptr; }
     IHULRenderBrush* CreateTextureRectBrush(IHULRenderBitmap*, int32_t, double, double, double, double) override

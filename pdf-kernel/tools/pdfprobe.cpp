@@ -481,6 +481,8 @@ int ShowPaths(CDLDoc* doc, int32_t pageNumber);
 int ShowGraphics(CDLDoc* doc, int32_t pageNumber);
 int ShowDraw(CDLDoc* doc, int32_t pageNumber);
 int ShowRaster(CDLDoc* doc, int32_t pageNumber, const char* outPath);
+int ShowChars(CDLDoc* doc, int32_t pageNumber);
+int ShowRuns(CDLDoc* doc, int32_t pageNumber);
 int ShowText(CDLDoc* doc, int32_t pageNumber);
 int ShowFind(CDLDoc* doc, const char* pattern, int argc, char** argv, int first);
 
@@ -488,7 +490,7 @@ namespace {
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: pdfprobe xref|obj|objects|stream|pages|open|key|info|fonts|glyphs|paths|graphics|draw|raster|text FILE [N [G]] [--password=PW]\n"
+    std::fprintf(stderr, "usage: pdfprobe xref|obj|objects|stream|pages|open|key|info|fonts|glyphs|paths|graphics|draw|raster|chars|runs|text FILE [N [G]] [--password=PW]\n"
                  "       pdfprobe find FILE PATTERN [--case] [--word] [--variant[=N]]\n");
     return 2;
 }
@@ -513,8 +515,8 @@ int main(int argc, char** argv)
         return Usage();
     const std::string command = argv[1];
     const bool needsNumber = command == "obj" || command == "stream" || command == "colour" || command == "glyphs" ||
-                             command == "paths" || command == "graphics" || command == "draw" ||
-                             command == "raster" || command == "text" || command == "find";
+                             command == "paths" || command == "graphics" || command == "draw" || command == "chars" ||
+                             command == "runs" || command == "raster" || command == "text" || command == "find";
     if (needsNumber && argc < 4)
         return Usage();
     CDLDoc doc;
@@ -550,6 +552,10 @@ int main(int argc, char** argv)
         return ShowDraw(&doc, number);
     if (command == "raster")
         return argc > 4 ? ShowRaster(&doc, number, argv[4]) : Usage();
+    if (command == "chars")
+        return ShowChars(&doc, number);
+    if (command == "runs")
+        return ShowRuns(&doc, number);
     if (command == "colour")
         return ShowColour(&doc, number, argc, argv, 4);
     if (command == "text")

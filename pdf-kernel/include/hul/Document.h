@@ -23,6 +23,7 @@
 class CDLDoc;
 class CPdfDocObjectCache;
 class CPdfContentResourceRef;
+class CPdfTextRunList;
 class CSLContentStream;
 class ISLGroupSink;
 class CSLTextCollector;
@@ -102,6 +103,8 @@ public:
     // between drawing runs until ResetContent.
     bool RunContent(int32_t mode, ISLGroupSink* groups, CPdfContentResourceRef* graphicList,
                     CSLTextCollector* textCollector = nullptr);
+    // Runs the page in the text-run mode: a record per shown string into list.
+    bool RunTextRuns(CPdfTextRunList* list);
     void ResetContent();
     // The page state's matrix for the visible box (CropBox, else MediaBox) and the rotation.
     void GetBaseMatrix(double out[6]) const;

@@ -26,6 +26,8 @@ class CSLState;
 class CSLPath;
 class CPdfTilingPattern;
 class CSLTextCollector;
+class CSLTextObject;
+class CPdfTextRunList;
 
 // What a run produces, and so which operator table it uses.
 enum CSLRunMode : int32_t {
@@ -124,6 +126,11 @@ public:
     // The text sink of capture runs (not owned).
     void SetTextCollector(CSLTextCollector* collector) { m_pTextCollector = collector; }
     CSLTextCollector* GetTextCollector() const { return m_pTextCollector; }
+    // The page text list of text-run runs: a record per shown string (not owned).
+    void SetTextRunList(CPdfTextRunList* list) { m_pTextRunList = list; }
+    CPdfTextRunList* GetTextRunList() const { return m_pTextRunList; }
+    // The current text object, or null.
+    CSLTextObject* GetCurrentText() const;
     CSLState* GetState() const { return m_pState; }
     CPdfContentContext* GetResourceContext() const { return m_pSLResource; }
     CPdfStateMarker* GetSaveGroup() const { return m_pSaveGroup; }
@@ -200,6 +207,15 @@ public:
     void OP_CurveTo1(CHULObjectHandle* operands, int32_t count);
     void OP_SetLineWidth(CHULObjectHandle* operands, int32_t count);
     void OP_CurveTo2(CHULObjectHandle* operands, int32_t count);
+    // Text variants of the capture, text-run and data modes: BT that keeps a
+    // current text object, ET that keeps its values for the next BT and
+    // drops it.
+    void OP_BeginText_Mode2(CHULObjectHandle* operands, int32_t count);
+    void OP_EndText_Mode1(CHULObjectHandle* operands, int32_t count);
+    // Glyph layout of a shown string: to the text collector (capture runs) or
+    // as one text-run record (text-run and data runs).
+    void ShowTextToCollector(const uint8_t* bytes, int32_t length);
+    void ShowTextRecord(const uint8_t* bytes, int32_t length);
     // Tf of the font preload: the named font is made (and cached) and let go.
     void OP_PreloadFont(CHULObjectHandle* operands, int32_t count);
     // Save and restore without the save marker (text and re-emission modes).
@@ -235,6 +251,15 @@ private:
     // kind, 2 the existing one or a new one (a text object is set aside).
     CSLGraphicObject* GetCurGraphics(int32_t kind, int32_t request);
     void FinishPath(CSLGraphicObject* object);
+    // Text showing: the string in the run's way, the end of a display show
+    // (the text object emitted, a fresh one with its values current), the
+    // TJ walk of the non-display modes and the font lookup of Tf.
+    void ShowStringInMode(CSLTextObject* text, const CHULObjectHandle& string, double adjustment);
+    void EndDisplayShow(CSLTextObject* text);
+    void ShowTextArray(CSLTextObject* text, const CHULObjectHandle& array);
+    CSLTextObject* PrepareShow(bool reportMissingFont);
+    void MoveToNextLine(CSLTextObject* text);
+    void StoreTextCarry(const CSLTextObject* text);
     void AppendLine(__HULLINE* line);
     void FreeLines();
     void AddPathSegment(int32_t opcode, const CHULObjectHandle* operands, int32_t count, bool start);
@@ -265,6 +290,7 @@ private:
     bool m_bPrepared = false;
     CPdfContentResourceRef* m_pGraphicList = nullptr;
     CSLTextCollector* m_pTextCollector = nullptr;
+    CPdfTextRunList* m_pTextRunList = nullptr;
     int32_t m_runMode = 0;
     __HULLINE* m_lineHead = nullptr;
     __HULLINE* m_lineTail = nullptr;

@@ -8,7 +8,9 @@
 #include <new>
 
 #include "content/GraphicsState.h"
+#include "content/TextObject.h"
 #include "content/TextPage.h"
+#include "hul/PdfFont.h"
 #include "hul/PdfGeometry.h"
 
 CSLTextLine* NewTextLine(double size)
@@ -73,6 +75,22 @@ double StateFontHeight(const CSLState* state)
     double dx = 0, dy = 0;
     state->TransformVector(0, state->fontSize, &dx, &dy);
     return std::hypot(dx, dy);
+}
+
+// Fonts drawn by glyph procedures scale by the text-space width of code 1
+// (its Widths entry through FontMatrix); a font without one keeps the size.
+double TextObjectCaptureSize(const CSLTextObject* text, const CSLState* state)
+{
+    if (text == nullptr || state == nullptr)
+        return StateFontHeight(state);
+    double size = text->GetTransformedFontSize(state);
+    const CPDFFont* font = text->GetFont();
+    if (text->runsGlyphProcs && font != nullptr) {
+        const double width = std::fabs(font->GetWidth(1) * font->GetFontMatrix()[0]);
+        if (width > 0 && std::isfinite(width))
+            size *= width;
+    }
+    return size;
 }
 
 namespace {

@@ -39,8 +39,7 @@ bool GrowTextLine(CSLTextLine* line, int32_t capacity);
 
 // The font height in page space of a run that begins a line: the length of
 // (0, font size) through the text matrix and the CTM's linear part, times the
-// width entry of code 1 for fonts drawn by glyph procedures. Answered by the
-// text object.
+// width of code 1 for fonts drawn by glyph procedures.
 double TextObjectCaptureSize(const CSLTextObject* text, const CSLState* state);
 // The state's font size through the CTM's linear part (runs without a text object).
 double StateFontHeight(const CSLState* state);
