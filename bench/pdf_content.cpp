@@ -1,14 +1,14 @@
-// A 500-page file joined from the TeX documentation (qpdf --empty --pages):
-// the kernel runs every page in the data mode (paths, colours and clips into
-// the page graphic list), next to mutool trace, which interprets every page
-// without rasterising. Target: the kernel faster than mutool trace.
+// Files joined from the TeX documentation (qpdf --empty --pages):
+// - 500 pages: the kernel runs every page in the data mode (paths, colours and
+//   clips into the page graphic list), next to mutool trace, which interprets
+//   every page without rasterising. Target: the kernel faster than mutool trace.
+// - 1,000 pages: the kernel captures every page's text (a text-capture run and
+//   the merge of fragments) and gives it with line breaks, next to pdftotext
+//   -raw, both on one thread. Target: the kernel at least as fast.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <vector>
 
 #include "TexDocumentation.h"
 #include "content/ContentStream.h"
@@ -18,24 +18,40 @@
 
 namespace {
 
-constexpr int kPages = 500;
-
-// The joined file, made once per run.
-const CBenchTexPages& Files()
+// The joined file of a page count, made once per run.
+template <int Pages>
+const CBenchTexPages& Joined()
 {
-    static const CBenchTexPages joined(kPages, "bench-pdf-content-");
+    static const CBenchTexPages joined(Pages, "bench-pdf-content-");
     return joined;
+}
+
+// Opens the joined file of a page count; false (the run skipped) when it does
+// not open with its pages.
+template <int Pages>
+bool OpenJoined(benchmark::State& state, CDLDoc* doc)
+{
+    const std::u16string wide = platform::Utf8ToUtf16(Joined<Pages>().File()).value_or(u"");
+    if (doc->OpenFile(wide.c_str()) && doc->GetPageCount() == Pages)
+        return true;
+    state.SkipWithError("the joined file does not open with its pages");
+    return false;
+}
+
+// Runs a shell command per iteration.
+void Command(benchmark::State& state, const std::string& command, const char* failure)
+{
+    for (auto _ : state)
+        if (std::system(command.c_str()) != 0)
+            state.SkipWithError(failure);
 }
 
 void KernelDataRuns(benchmark::State& state)
 {
-    const std::u16string wide = platform::Utf8ToUtf16(Files().File()).value_or(u"");
     for (auto _ : state) {
         CDLDoc doc;
-        if (!doc.OpenFile(wide.c_str()) || doc.GetPageCount() != kPages) {
-            state.SkipWithError("the joined file does not open with its pages");
+        if (!OpenJoined<500>(state, &doc))
             return;
-        }
         int64_t paths = 0;
         for (int32_t i = 0; i < doc.GetPageCount(); ++i) {
             CPdfContentResourceRef list;
@@ -51,13 +67,30 @@ void KernelDataRuns(benchmark::State& state)
 
 void MutoolTrace(benchmark::State& state)
 {
-    const std::string command = "mutool trace " + BenchQuote(Files().File()) + " >/dev/null 2>&1";
-    for (auto _ : state)
-        if (std::system(command.c_str()) != 0)
-            state.SkipWithError("mutool trace failed");
+    Command(state, "mutool trace " + BenchQuote(Joined<500>().File()) + " >/dev/null 2>&1", "mutool trace failed");
+}
+
+void KernelPageText(benchmark::State& state)
+{
+    for (auto _ : state) {
+        CDLDoc doc;
+        if (!OpenJoined<1000>(state, &doc))
+            return;
+        size_t characters = 0;
+        for (int32_t i = 0; i < doc.GetPageCount(); ++i)
+            characters += doc.GetPageAt(i)->GetPageText(true).size();
+        benchmark::DoNotOptimize(characters);
+    }
+}
+
+void PdftotextRaw(benchmark::State& state)
+{
+    Command(state, "pdftotext -q -raw " + BenchQuote(Joined<1000>().File()) + " /dev/null", "pdftotext failed");
 }
 
 }  // namespace
 
 BENCHMARK(KernelDataRuns)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(MutoolTrace)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(KernelPageText)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(PdftotextRaw)->Unit(benchmark::kMillisecond)->UseRealTime();
