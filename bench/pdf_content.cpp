@@ -26,16 +26,20 @@ const CBenchTexPages& Joined()
     return joined;
 }
 
-// Opens the joined file of a page count; false (the run skipped) when it does
+// Opens a joined file of a page count; false (the run skipped) when it does
 // not open with its pages.
-template <int Pages>
-bool OpenJoined(benchmark::State& state, CDLDoc* doc)
+bool OpenJoined(benchmark::State& state, const std::u16string& file, int pages, CDLDoc* doc)
 {
-    const std::u16string wide = platform::Utf8ToUtf16(Joined<Pages>().File()).value_or(u"");
-    if (doc->OpenFile(wide.c_str()) && doc->GetPageCount() == Pages)
+    if (doc->OpenFile(file.c_str()) && doc->GetPageCount() == pages)
         return true;
     state.SkipWithError("the joined file does not open with its pages");
     return false;
+}
+
+template <int Pages>
+std::u16string JoinedPath()
+{
+    return platform::Utf8ToUtf16(Joined<Pages>().File()).value_or(u"");
 }
 
 // Runs a shell command per iteration.
@@ -48,9 +52,10 @@ void Command(benchmark::State& state, const std::string& command, const char* fa
 
 void KernelDataRuns(benchmark::State& state)
 {
+    const std::u16string file = JoinedPath<500>();
     for (auto _ : state) {
         CDLDoc doc;
-        if (!OpenJoined<500>(state, &doc))
+        if (!OpenJoined(state, file, 500, &doc))
             return;
         int64_t paths = 0;
         for (int32_t i = 0; i < doc.GetPageCount(); ++i) {
@@ -72,9 +77,10 @@ void MutoolTrace(benchmark::State& state)
 
 void KernelPageText(benchmark::State& state)
 {
+    const std::u16string file = JoinedPath<1000>();
     for (auto _ : state) {
         CDLDoc doc;
-        if (!OpenJoined<1000>(state, &doc))
+        if (!OpenJoined(state, file, 1000, &doc))
             return;
         size_t characters = 0;
         for (int32_t i = 0; i < doc.GetPageCount(); ++i)
