@@ -1,12 +1,15 @@
 // Opens a PDF from the input and runs the content of every page in the
 // drawing, text-capture, text-run, graphic-operation and data-object modes;
-// the drawing run's items are drawn on a recording device. The page's text is
-// captured and queried, selected and searched.
+// the drawing run's items (forms with their content) are drawn on a
+// recording device and a small raster target. The page's text is captured and
+// queried, selected and searched.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "RecordingDevice.h"
 #include "content/ContentStream.h"
+#include "content/FormObject.h"
 #include "content/GraphicObject.h"
 #include "content/GraphicsState.h"
 #include "content/TextPage.h"
@@ -17,18 +20,43 @@
 
 namespace {
 
-// Draws the groups of a drawing run and lets them go at once.
+// Draws the groups of a drawing run on the recording device and, at a
+// quarter of the page's size, on a small raster target, and lets them go.
 struct DroppingSink : ISLGroupSink {
+    DroppingSink()
+    {
+        target.width = target.height = 64;
+        target.pixelFormat = 2;
+        target.dpi = 72;
+        target.pixels = pixels.data();
+        double dpi[2] = {72, 72};
+        if (raster)
+            context = raster->CreateContext(HUL_TARGET_BUFFER, &target, &dpi[0], &dpi[1]);
+    }
+    ~DroppingSink() override
+    {
+        if (context != nullptr)
+            raster->ReleaseContext(context);
+    }
+    DroppingSink(const DroppingSink&) = delete;
+    DroppingSink& operator=(const DroppingSink&) = delete;
     void AddGroup(const char*, const std::vector<CSLDisplayItem>& items) override
     {
         const double flip[6] = {1, 0, 0, -1, 0, 0};
-        for (const CSLDisplayItem& item : items) {
-            item.object->Draw(&device, &device, flip, nullptr, nullptr, item.state, false, false);
-            delete item.state;
+        DrawDisplayItems(items, &device, &device, flip, nullptr, nullptr, false, false);
+        if (context != nullptr) {
+            const double small[6] = {0.25, 0, 0, -0.25, 0, 0};
+            DrawDisplayItems(items, raster.get(), context, small, nullptr, nullptr, false, false);
         }
+        for (const CSLDisplayItem& item : items)
+            delete item.state;
         device.calls.clear();
     }
     CRecordingDevice device;
+    std::unique_ptr<IHULRenderDevice> raster{NewHULRenderDevice(1)};
+    std::vector<uint32_t> pixels = std::vector<uint32_t>(64 * 64, 0xFFFFFFFFu);
+    RenderTarget target;
+    void* context = nullptr;
 };
 
 }  // namespace

@@ -25,12 +25,15 @@ class CPdfDocObjectCache;
 class CPdfContentResourceRef;
 class CPdfTextRunList;
 class CSLContentStream;
+class CSLImage;
+class CDLPageImageEnum;
 class ISLGroupSink;
 class CSLTextCollector;
 class CHULTextPage;
 class CHULTextRects;
 struct CHULTextRect;
 struct CPdfDocFontEntry;
+struct PdfDibHeader;
 
 // An image object under a point of a drawn page: the image (its identity),
 // its device rectangle (left, top, right, bottom), bitmap header and rows,
@@ -110,6 +113,14 @@ public:
     void GetBaseMatrix(double out[6]) const;
     // Set once a drawing or data run succeeded.
     bool IsReady() const { return m_ready; }
+    // The pixels of an image of this page for the page data: the image, or
+    // with mask its mask, as 1 bit a pixel with two palette entries or as 24
+    // bits, bottom row first. The page owns them until its next decode;
+    // false when the image (or mask) has no pixels.
+    bool DecodeImage(CSLImage* image, bool mask, const PdfDibHeader** header, const uint8_t** bits);
+    // A new enumerator of the images the page draws (the caller deletes it);
+    // made by the render layer, which programs using it link.
+    CDLPageImageEnum* NewImageEnum();
 
     // The page's text, made on first demand by a text-capture run and kept;
     // null when the run fails (the next demand tries again).
@@ -141,6 +152,7 @@ private:
     std::mutex m_runLock;
     std::unique_ptr<CSLContentStream> m_content;
     bool m_ready = false;
+    std::vector<uint8_t> m_decodedImage;  // header, palette and rows of the last decode
     std::mutex m_textLock;
     std::unique_ptr<CHULTextPage> m_textPage;
 };

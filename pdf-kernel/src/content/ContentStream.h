@@ -221,6 +221,14 @@ public:
     // Save and restore without the save marker (text and re-emission modes).
     void OP_SaveStateOnly(CHULObjectHandle* operands, int32_t count);
     void OP_RestoreStateOnly(CHULObjectHandle* operands, int32_t count);
+    // Image XObjects of Do: the image is made, parsed and emitted with a
+    // state copy (reference: the XObject's own, or empty).
+    void DoImageXObject(const CHULObjectHandle& stream, const CHULObjectHandle& reference);
+    // The rest of an inline image after BI: a stream value over its data with
+    // the dictionary as written, or none.
+    CHULObjectHandle ReadInlineImage();
+    // Whether the end of an inline image's data is found by looking for EI.
+    static bool NeedEndOfInlineImageChecking(const CHULObjectHandle& dict);
     // Text, image, XObject and shading work of the modes other than display,
     // not built yet: accepted and ignored.
     void OP_Pending(CHULObjectHandle* operands, int32_t count);
@@ -244,9 +252,14 @@ private:
     void SetColor(bool fill, const CHULObjectHandle* operands, int32_t count);
     void SetColorN(bool fill, const CHULObjectHandle* operands, int32_t count);
     void BuildPatternCell(CPdfTilingPattern* pattern);
+    // Emits the current graphic object with a state copy; none is current after.
+    void EmitCurrentObject();
+    // The SMask entry of an ExtGState.
+    void SetSoftMask(const CHULObjectHandle& softMask);
     void UseDeviceGray();
     void SetDeviceColor(bool fill, const char* space, const CHULObjectHandle* operands, int32_t count);
     void ReleaseContexts();
+    int32_t InlineComponents(const CHULObjectHandle& dict);
     // The current object rule: 0 replace, 1 only an existing object of the
     // kind, 2 the existing one or a new one (a text object is set aside).
     CSLGraphicObject* GetCurGraphics(int32_t kind, int32_t request);

@@ -1,6 +1,7 @@
 // Path objects and the graphic-object factory.
 #include "content/Path.h"
 
+#include "content/FormObject.h"
 #include "content/StateMarker.h"
 #include "content/TextObject.h"
 
@@ -18,6 +19,8 @@ CSLGraphicObject* CreateGraphicObject(int32_t kind)
         return new CSLTextObject;
     case GRAPHIC_PATH:
         return new CSLPath;
+    case GRAPHIC_FORM:
+        return new CSLForm;
     case GRAPHIC_SAVE_MARKER:
         return new CPdfStateMarker;
     default:
