@@ -1,67 +1,62 @@
-// A 500-page file joined from the TeX documentation (qpdf --empty --pages):
-// the kernel runs every page in the data mode (paths, colours and clips into
-// the page graphic list), next to mutool trace, which interprets every page
-// without rasterising. Target: the kernel faster than mutool trace.
+// Files joined from the TeX documentation (qpdf --empty --pages):
+// - 500 pages: the kernel runs every page in the data mode (paths, colours and
+//   clips into the page graphic list), next to mutool trace, which interprets
+//   every page without rasterising. Target: the kernel faster than mutool trace.
+// - 1,000 pages: the kernel captures every page's text (a text-capture run and
+//   the merge of fragments) and gives it with line breaks, next to pdftotext
+//   -raw, both on one thread. Target: the kernel at least as fast.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <vector>
 
 #include "TexDocumentation.h"
 #include "content/ContentStream.h"
 #include "hul/Document.h"
 #include "platform/CodePage.h"
-#include "platform/TempNames.h"
 #include "writer/ContentResourceRef.h"
 
 namespace {
 
-constexpr int kPages = 500;
-
-// The joined file, made once per run.
-class Joined {
-public:
-    Joined()
-    {
-        std::error_code ec;
-        m_root = platform::CreateTempFolder("", "bench-pdf-content-", ec);
-        const std::string all = m_root + "/all.pdf";
-        m_file = m_root + "/pages.pdf";
-        JoinTexDocumentation(all);
-        const std::string pages = " 1-" + std::to_string(kPages) + " -- ";
-        std::system(("qpdf --warning-exit-0 --empty --pages " + BenchQuote(all) + pages + BenchQuote(m_file) +
-                     " 2>/dev/null").c_str());
-    }
-    ~Joined()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(m_root, ec);
-    }
-    const std::string& File() const { return m_file; }
-
-private:
-    std::string m_root;
-    std::string m_file;
-};
-
-const Joined& Files()
+// The joined file of a page count, made once per run.
+template <int Pages>
+const CBenchTexPages& Joined()
 {
-    static const Joined joined;
+    static const CBenchTexPages joined(Pages, "bench-pdf-content-");
     return joined;
+}
+
+// Opens a joined file of a page count; false (the run skipped) when it does
+// not open with its pages.
+bool OpenJoined(benchmark::State& state, const std::u16string& file, int pages, CDLDoc* doc)
+{
+    if (doc->OpenFile(file.c_str()) && doc->GetPageCount() == pages)
+        return true;
+    state.SkipWithError("the joined file does not open with its pages");
+    return false;
+}
+
+template <int Pages>
+std::u16string JoinedPath()
+{
+    return platform::Utf8ToUtf16(Joined<Pages>().File()).value_or(u"");
+}
+
+// Runs a shell command per iteration.
+void Command(benchmark::State& state, const std::string& command, const char* failure)
+{
+    for (auto _ : state)
+        if (std::system(command.c_str()) != 0)
+            state.SkipWithError(failure);
 }
 
 void KernelDataRuns(benchmark::State& state)
 {
-    const std::u16string wide = platform::Utf8ToUtf16(Files().File()).value_or(u"");
+    const std::u16string file = JoinedPath<500>();
     for (auto _ : state) {
         CDLDoc doc;
-        if (!doc.OpenFile(wide.c_str()) || doc.GetPageCount() != kPages) {
-            state.SkipWithError("the joined file does not open with its pages");
+        if (!OpenJoined(state, file, 500, &doc))
             return;
-        }
         int64_t paths = 0;
         for (int32_t i = 0; i < doc.GetPageCount(); ++i) {
             CPdfContentResourceRef list;
@@ -77,13 +72,31 @@ void KernelDataRuns(benchmark::State& state)
 
 void MutoolTrace(benchmark::State& state)
 {
-    const std::string command = "mutool trace " + BenchQuote(Files().File()) + " >/dev/null 2>&1";
-    for (auto _ : state)
-        if (std::system(command.c_str()) != 0)
-            state.SkipWithError("mutool trace failed");
+    Command(state, "mutool trace " + BenchQuote(Joined<500>().File()) + " >/dev/null 2>&1", "mutool trace failed");
+}
+
+void KernelPageText(benchmark::State& state)
+{
+    const std::u16string file = JoinedPath<1000>();
+    for (auto _ : state) {
+        CDLDoc doc;
+        if (!OpenJoined(state, file, 1000, &doc))
+            return;
+        size_t characters = 0;
+        for (int32_t i = 0; i < doc.GetPageCount(); ++i)
+            characters += doc.GetPageAt(i)->GetPageText(true).size();
+        benchmark::DoNotOptimize(characters);
+    }
+}
+
+void PdftotextRaw(benchmark::State& state)
+{
+    Command(state, "pdftotext -q -raw " + BenchQuote(Joined<1000>().File()) + " /dev/null", "pdftotext failed");
 }
 
 }  // namespace
 
 BENCHMARK(KernelDataRuns)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(MutoolTrace)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(KernelPageText)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(PdftotextRaw)->Unit(benchmark::kMillisecond)->UseRealTime();

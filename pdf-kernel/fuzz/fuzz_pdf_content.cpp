@@ -1,7 +1,8 @@
 // Opens a PDF from the input and runs the content of every page in the
 // drawing, text-capture, text-run, graphic-operation and data-object modes;
 // the drawing run's items (forms with their content) are drawn on a
-// recording device and a small raster target.
+// recording device and a small raster target. The page's text is captured and
+// queried, selected and searched.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "content/FormObject.h"
 #include "content/GraphicObject.h"
 #include "content/GraphicsState.h"
+#include "content/TextPage.h"
 #include "writer/ContentResourceRef.h"
 #include "writer/TextRunList.h"
 #include "hul/Document.h"
@@ -78,6 +80,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             CPdfContentResourceRef list;
             page->RunContent(mode, mode == 0 ? &sink : nullptr, &list);
             page->ResetContent();
+        }
+        if (CHULTextPage* text = page->GetTextPage()) {
+            CSLTextCollector* collector = text->GetCollector();
+            collector->GetPageText(true);
+            collector->GetTextInRect(-1000, -2000, 2000, 1000);
+            collector->Select(0, 0, 300, -400, 1);
+            collector->Select(0, 0, 300, -400, 0);
+            text->HitTestRect(10, -10, 100, -100);
+            text->FindText(u"e t", false, true, true, 0, 0, 10, 1);
+            text->FindTextInRegion(u"the", true, true, true, false, false, 0, 0, 0, 0, 10, 0);
         }
     }
     return 0;

@@ -488,12 +488,15 @@ int ShowRuns(CDLDoc* doc, int32_t pageNumber);
 int ShowImages(CDLDoc* doc);
 int WriteImage(CDLDoc* doc, int32_t pageNumber, int32_t number, const char* outPath, bool mask);
 int WriteEncodedImage(CDLDoc* doc, int32_t pageNumber, int32_t number, const char* outPath);
+int ShowText(CDLDoc* doc, int32_t pageNumber);
+int ShowFind(CDLDoc* doc, const char* pattern, int argc, char** argv, int first);
 
 namespace {
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: pdfprobe xref|obj|objects|stream|pages|open|key|info|fonts|glyphs|paths|graphics|draw|raster|chars|runs|images|image FILE [N [G]] [--password=PW]\n");
+    std::fprintf(stderr, "usage: pdfprobe xref|obj|objects|stream|pages|open|key|info|fonts|glyphs|paths|graphics|draw|raster|chars|runs|images|image|text FILE [N [G]] [--password=PW]\n"
+                 "       pdfprobe find FILE PATTERN [--case] [--word] [--variant[=N]]\n");
     return 2;
 }
 
@@ -523,7 +526,8 @@ int main(int argc, char** argv)
     const std::string command = argv[1];
     const bool needsNumber = command == "obj" || command == "stream" || command == "colour" || command == "glyphs" ||
                              command == "paths" || command == "graphics" || command == "draw" || command == "chars" ||
-                             command == "runs" || command == "raster" || command == "image";
+                             command == "runs" || command == "raster" || command == "image" || command == "text" ||
+                             command == "find";
     if (needsNumber && argc < 4)
         return Usage();
     CDLDoc doc;
@@ -570,5 +574,9 @@ int main(int argc, char** argv)
     if (command == "image" && argc > 5)
         return g_keepDct ? WriteEncodedImage(&doc, number, std::atoi(argv[4]), argv[5])
                                            : WriteImage(&doc, number, std::atoi(argv[4]), argv[5], g_writeMask);
+    if (command == "text")
+        return ShowText(&doc, number);
+    if (command == "find")
+        return ShowFind(&doc, argv[3], argc, argv, 4);
     return Usage();
 }

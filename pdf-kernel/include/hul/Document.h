@@ -10,6 +10,8 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/RWLock.h"
@@ -26,8 +28,34 @@ class CSLContentStream;
 class CSLImage;
 class CDLPageImageEnum;
 class ISLGroupSink;
+class CSLTextCollector;
+class CHULTextPage;
+class CHULTextRects;
+struct CHULTextRect;
 struct CPdfDocFontEntry;
 struct PdfDibHeader;
+
+// An image object under a point of a drawn page: the image (its identity),
+// its device rectangle (left, top, right, bottom), bitmap header and rows,
+// their size and the y scale of its placement matrix.
+struct CDLPageImageHit {
+    const void* image = nullptr;
+    double rect[4] = {0, 0, 0, 0};
+    const void* header = nullptr;
+    const uint8_t* rows = nullptr;
+    int32_t width = 0, height = 0, bitsPerPixel = 0;
+    double yScale = 1;
+};
+
+// A link annotation under a point: its rectangle and destination object.
+struct CDLPageLinkHit {
+    double rect[4] = {0, 0, 0, 0};
+    const void* destination = nullptr;
+};
+
+// Progress of a document search: the page about to be searched (1-based) and
+// the page count; answering false stops the search.
+using HULSearchProgress = bool (*)(void* user, int32_t page, int32_t pageCount);
 
 class CDLPage {
 public:
@@ -72,10 +100,12 @@ public:
     const CHULObjectHandle& GetInheritedResources() const { return m_resources; }
 
     // Runs the page's content in a mode under the page's run lock, with the
-    // group sink of a drawing run and the graphic list of the graphic and
-    // data runs (each may be null); false when the content is not usable.
-    // The interpreter keeps its state between drawing runs until ResetContent.
-    bool RunContent(int32_t mode, ISLGroupSink* groups, CPdfContentResourceRef* graphicList);
+    // group sink of a drawing run, the graphic list of the graphic and data
+    // runs and the text collector of a text-capture run (each may be null);
+    // false when the content is not usable. The interpreter keeps its state
+    // between drawing runs until ResetContent.
+    bool RunContent(int32_t mode, ISLGroupSink* groups, CPdfContentResourceRef* graphicList,
+                    CSLTextCollector* textCollector = nullptr);
     // Runs the page in the text-run mode: a record per shown string into list.
     bool RunTextRuns(CPdfTextRunList* list);
     void ResetContent();
@@ -91,6 +121,21 @@ public:
     // A new enumerator of the images the page draws (the caller deletes it);
     // made by the render layer, which programs using it link.
     CDLPageImageEnum* NewImageEnum();
+
+    // The page's text, made on first demand by a text-capture run and kept;
+    // null when the run fails (the next demand tries again).
+    CHULTextPage* GetTextPage();
+    // Queries forwarded to the text page (empty when there is none). Result
+    // lists belong to the text page and live until its next query.
+    std::u16string GetPageText(bool withBreaks);
+    std::u16string GetTextInRect(double left, double lowY, double right, double highY);
+    CHULTextRects* Select(double x0, double y0, double x1, double y1, int32_t mode);
+    CHULTextRects* FindText(std::u16string_view pattern, bool matchCase, bool wholeWord, bool anyWord,
+                            int32_t startLine, int32_t startChar, int32_t context, int32_t variantMode);
+    // The image object and the link annotation at a point of the drawn page;
+    // false while the page keeps no object group or annotation entries.
+    bool FindImageAt(int32_t x, int32_t y, CDLPageImageHit* out);
+    bool FindLinkAt(int32_t x, int32_t y, CDLPageLinkHit* out);
 
 private:
     CDLDoc* m_doc;
@@ -108,6 +153,8 @@ private:
     std::unique_ptr<CSLContentStream> m_content;
     bool m_ready = false;
     std::vector<uint8_t> m_decodedImage;  // header, palette and rows of the last decode
+    std::mutex m_textLock;
+    std::unique_ptr<CHULTextPage> m_textPage;
 };
 
 class CDLDoc : public IHULDoc {
@@ -148,6 +195,13 @@ public:
     // page was asked each page's fonts are loaded first; after that only page
     // 1 delivers again. Answers the number of fonts made in all.
     int32_t GetNewFontList(int32_t pageNumber, std::vector<CPdfDocFontEntry>* out);
+    // Searches the pages from firstPage (1-based) on for the first match of
+    // the pattern (each page whole, context 10), calling progress before each
+    // page; the number of the page found, 0 when none or stopped. out gets the
+    // match's rectangles.
+    int32_t FindTextInPages(std::u16string_view pattern, int32_t firstPage, bool matchCase, bool wholeWord,
+                            int32_t variantMode, HULSearchProgress progress, void* user,
+                            std::vector<CHULTextRect>* out);
 
     // Objects made while the document is open take the numbers -1, -2, ...,
     // handed out atomically and never a number of the file (the writer's save

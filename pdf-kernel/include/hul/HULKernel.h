@@ -24,3 +24,5 @@ DRAVO_EXPORT int HUL_SetUseColorCMS(int use);
 // The kernel-wide image data type: bit 1 keeps CCITT fax data, 2 DCT and
 // 4 JPX data of direct RGB images encoded. HUL_Destroy resets it. Always 0.
 DRAVO_EXPORT int HUL_SetImageDataType(int type);
+// Sets the process-wide GB-to-Big5 option of text drawing (nonzero: on); always 0.
+DRAVO_EXPORT int HUL_SetGBToBig5(int on);

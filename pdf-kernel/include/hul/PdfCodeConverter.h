@@ -92,6 +92,10 @@ private:
     CodePageTables m_gbk, m_big5, m_gb1, m_cns1;
 };
 
+// The process-wide GB-to-Big5 option of text drawing (HUL_SetGBToBig5; off
+// by default).
+bool PdfGBToBig5Enabled();
+
 // The CID-to-Unicode table of a character collection ("Adobe-GB1") from the
 // resource folder, loaded once per process; empty when there is none.
 const std::vector<char32_t>& PdfCidToUnicodeTable(std::string_view collection);

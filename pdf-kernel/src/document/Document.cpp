@@ -7,6 +7,7 @@
 
 #include "content/ContentStream.h"
 #include "content/DocObjectCache.h"
+#include "content/TextPage.h"
 #include "hul/PdfParser.h"
 
 namespace {

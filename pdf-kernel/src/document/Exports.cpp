@@ -1,9 +1,11 @@
 // The exported entry points of the kernel.
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <new>
 
 #include "hul/HULKernel.h"
+#include "hul/PdfCodeConverter.h"
 #include "hul/PdfFontManager.h"
 #include "hul/PdfFontTables.h"
 #include "hul/PdfPlatform.h"
@@ -105,5 +107,15 @@ DRAVO_EXPORT int HUL_SetCheckSecurityZIDPwdCallbackFunc(HULZidPasswordCallback c
 DRAVO_EXPORT int HUL_SetUseColorCMS(int use)
 {
     CPdfCmykTable::Get().SetUse(use != 0);
+    return 0;
+}
+
+static std::atomic<bool> g_gbToBig5{false};
+
+bool PdfGBToBig5Enabled() { return g_gbToBig5.load(std::memory_order_relaxed); }
+
+DRAVO_EXPORT int HUL_SetGBToBig5(int on)
+{
+    g_gbToBig5.store(on != 0, std::memory_order_relaxed);
     return 0;
 }

@@ -81,20 +81,10 @@ def check_glyphs(tool, path, page):
 
 def cjk_fixtures(work):
     """Horizontal and vertical text in an embedded CJK subset, written by cairo."""
-    script = r'''
-import sys, cairo
-surface = cairo.PDFSurface(sys.argv[1], 300, 200)
-ctx = cairo.Context(surface)
-ctx.select_font_face("WenQuanYi Zen Hei")
-ctx.set_font_size(20)
-ctx.move_to(20, 50)
-ctx.show_text("你好，世界 ABC")
-surface.finish()
-'''
     path = os.path.join(work, "cjk.pdf")
-    done = subprocess.run(["/usr/bin/python3", "-c", script, path], capture_output=True, text=True)
-    if done.returncode != 0:
-        fail(f"cairo fixture: {done.stderr.strip()}")
+    error = pdf_fixtures.cairo_text(path, "你好，世界 ABC")
+    if error is not None:
+        fail(f"cairo fixture: {error}")
         return []
     return [path]
 

@@ -1,5 +1,6 @@
 """Writers of small PDF fixtures: a sound file, its damaged variants and
 streams with predictors. Each writer returns the bytes of one file."""
+import subprocess
 import zlib
 
 
@@ -247,3 +248,23 @@ def bodies_of(data):
     for m in re.finditer(rb"(?m)^(\d+) 0 obj\n(.*?)\nendobj\n", data, re.S):
         bodies[int(m.group(1))] = m.group(2)
     return bodies
+
+
+CAIRO_TEXT = r'''
+import sys, cairo
+surface = cairo.PDFSurface(sys.argv[1], float(sys.argv[3]), float(sys.argv[4]))
+ctx = cairo.Context(surface)
+ctx.select_font_face("WenQuanYi Zen Hei")
+ctx.set_font_size(20)
+ctx.move_to(20, 50)
+ctx.show_text(sys.argv[2])
+surface.finish()
+'''
+
+
+def cairo_text(path, text, width=300, height=200):
+    """Writes one line of text at size 20 in an embedded subset of WenQuanYi
+    Zen Hei with cairo; answers cairo's error, or None."""
+    done = subprocess.run(["/usr/bin/python3", "-c", CAIRO_TEXT, path, text, str(width), str(height)],
+                          capture_output=True, text=True)
+    return done.stderr.strip() if done.returncode != 0 else None
