@@ -630,17 +630,23 @@ struct CQuirFontBase {
     int32_t Weight = 0;
 };
 
+class CQuirEmbeddedFontCluster;
+
 struct CQuirFontFileEx {
     int32_t BaseRef = 0;
     int32_t Index = 0;
     // Non-zero when the font is an entry of an embedded font cluster.
     int32_t Entry = 0;
+    // The cluster of BaseRef once the font is bound; not owned.
+    CQuirEmbeddedFontCluster* Cluster = nullptr;
 };
 
 struct CQuirEmbeddedFont {
     CQuirFontBase Base;
     CWideString FontFile;
     CQuirFontFileEx FontFileEx;
+    // The bytes of FontFile, read on first use.
+    std::shared_ptr<const std::vector<uint8_t>> FileData;
 };
 
 // The widths and vertical metrics of a font's codes, in thousandths of the
@@ -695,6 +701,8 @@ struct CQuirFontDescriptor {
 class CQuirFont final : public CQuirResourceObject, public IQuirFont {
     QUIR_RESOURCE_CLASS("Font", 10)
     QUIR_VIEW_INTERFACE(QUIR_ID_FONT, IQuirFont, CQuirResourceObject)
+    // Removes the font from its document's font cache.
+    ~CQuirFont() override;
     CQuirWriterAdapter* GetWriterAdapter() override;
     bool GetEmbeddedFlag() const override { return EmbeddedFont && EmbeddedFont->FontFileEx.Entry != 0; }
     uint8_t GetUnicodeText() const override { return UnicodeText; }
@@ -719,6 +727,10 @@ class CQuirFont final : public CQuirResourceObject, public IQuirFont {
 class CQuirEmbeddedFontCluster final : public CQuirResourceObject {
     QUIR_RESOURCE_CLASS("EmbeddedFontCluster", 9)
     CWideString BaseLoc;
+    // The cluster read and parsed on first use (once, whatever the outcome;
+    // parts/FontBinding.cpp).
+    bool Loaded = false;
+    std::shared_ptr<class CFontClusterStore> Store;
 };
 
 class CQuirImageFileCluster final : public CQuirResourceObject {

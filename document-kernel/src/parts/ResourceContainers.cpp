@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "fonts/FontCache.h"
+#include "parts/FontBinding.h"
 #include "model/QuirDocModel.h"
 #include "package/XdaPackage.h"
 #include "parts/DocSecurity.h"
@@ -537,6 +538,7 @@ int32_t LoadPart(CQuirResourcePart* part)
         return result;
     }
     GetBaseFolder(part);
+    BindResourceFonts(part);
     return 0;
 }
 
