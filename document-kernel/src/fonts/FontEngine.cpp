@@ -61,14 +61,16 @@ bool CZemFontEngine::SelectFace(const char16_t* name, int italic, int bold)
         int32_t style = 0;
         if (italic == 2 || bold == 2)
             style = m_current.style | (italic == 2 ? 2 : 0) | (bold == 2 ? 1 : 0);
+        const int32_t requested = style;
         int32_t fontId = 0;
+        // The search leaves in style the bits its face does not provide.
         if (m_cache->FindSystemFont(name, style, fontId) != 0)
             return false;
         request.fontId = fontId;
         request.style = style;
         request.name = CWideString(name);
-        request.italicAngle = (style & 2) ? 12 : 0;
-        request.weight = (style & 1) ? 700 : 400;
+        request.italicAngle = (requested & 2) ? 12 : 0;
+        request.weight = (requested & 1) ? 700 : 400;
         m_current = request;
         m_faceCache.emplace(key, request);
     }

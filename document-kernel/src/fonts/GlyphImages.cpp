@@ -311,10 +311,28 @@ FT_Face UnscaledFace(CZemFontCache::State& s)
     return face;
 }
 
+// The current face with an active size: glyph loading wants one, even unscaled.
+FT_Face FaceWithSize(CZemFontCache::State& s)
+{
+    if (!s.current)
+        return nullptr;
+    FTC_ScalerRec scaler = s.scaler;
+    scaler.face_id = s.current;
+    if (scaler.width == 0 || scaler.height == 0) {
+        scaler.width = scaler.height = 16;
+        scaler.pixel = 1;
+    }
+    FT_Size size = nullptr;
+    if (FTC_Manager_LookupSize(s.manager, &scaler, &size) != 0 || !size || FT_Activate_Size(size) != 0 ||
+        size->face->units_per_EM == 0)
+        return nullptr;
+    return size->face;
+}
+
 int32_t MetricsOfGlyph(CZemFontCache::State& s, uint32_t glyphIndex, double size, const CFloatMatrix& matrix,
                        ostral::GlyphMetrics& out)
 {
-    FT_Face face = UnscaledFace(s);
+    FT_Face face = FaceWithSize(s);
     if (!face || FT_Load_Glyph(face, glyphIndex, FT_LOAD_NO_SCALE) != 0)
         return 1;
     const GlyphScale g = ScaleOfMatrix(matrix);

@@ -74,6 +74,9 @@ TEST_F(FontCacheTest, AdvancesAndGlyphsEqualFontTools)
                 double advance = -1;
                 ASSERT_EQ(cache.GetCharAdvance(Request(id, size), code, CFloatMatrix(), false, advance), 0) << code;
                 EXPECT_NEAR(advance, reference.at(code).advance, 1e-6) << code;
+                ostral::GlyphMetrics metrics;
+                ASSERT_EQ(cache.GetCharMetrics(Request(id, size), code, CFloatMatrix(), false, metrics), 0) << code;
+                EXPECT_NEAR(metrics.horzAdvance, reference.at(code).advance, 1e-6) << code;
                 ASSERT_TRUE(cache.SelectFontById(id));
                 EXPECT_EQ(int(cache.CharToGlyph(code, false, nullptr)), reference.at(code).glyph) << code;
             }
