@@ -183,7 +183,7 @@ int32_t CZemFontCache::Release()
 
 void CZemFontCache::RegisterFontResource(int32_t fontId, CQuirFont* font)
 {
-    RWLockScope scope(m_state->lock, RWLockExclusive);
+    std::lock_guard<std::mutex> guard(m_state->resourceGuard);
     if (font)
         m_state->fontResources.emplace(fontId, font);
 }
@@ -210,11 +210,36 @@ void CZemFontCache::RemoveFont(int32_t fontId)
     ZemDropFace(*m_state, fontId);
 }
 
-void CZemFontCache::RemoveFontResource(int32_t fontId)
+void CZemFontCache::RemoveFontResource(int32_t fontId) { ForgetFontResource(fontId, nullptr); }
+
+void CZemFontCache::ForgetFontResource(int32_t fontId, const CQuirFont* font)
 {
-    RWLockScope scope(m_state->lock, RWLockExclusive);
-    ZemDropFace(*m_state, fontId);
-    m_state->fontResources.erase(fontId);
+    // A Font may go while a drawing thread holds the lock (its part unloaded
+    // under a page fetch): its face is dropped at the next selection.
+    std::lock_guard<std::mutex> guard(m_state->resourceGuard);
+    auto found = m_state->fontResources.find(fontId);
+    const bool registered = found != m_state->fontResources.end();
+    if (font && (!registered || found->second != font))
+        return;
+    if (registered)
+        m_state->fontResources.erase(found);
+    m_state->pendingDrops.insert(fontId);
+    m_state->dropsPending.store(true);
+}
+
+// Drops the faces of destroyed Font resources; the caller holds the lock.
+static void ZemDropPendingFaces(CZemFontCache::State& s)
+{
+    if (!s.dropsPending.load())
+        return;
+    std::set<int32_t> drops;
+    {
+        std::lock_guard<std::mutex> guard(s.resourceGuard);
+        drops.swap(s.pendingDrops);
+        s.dropsPending.store(false);
+    }
+    for (int32_t id : drops)
+        ZemDropFace(s, id);
 }
 
 // Registers the face of a new list: in a collection the one whose name the
@@ -375,6 +400,7 @@ bool CZemFontCache::SelectFontById(int32_t fontId)
     State& s = *m_state;
     if (!s.initialised)
         return false;
+    ZemDropPendingFaces(s);
     if (fontId == s.currentId && s.current)
         return true;
     if (s.missingIds.count(fontId)) {
@@ -408,12 +434,17 @@ int32_t CZemFontCache::SelectFont(ZemFontRequest& request)
             request.style &= ~s.current->providedStyle;
         return 0;
     }
-    auto resource = s.fontResources.find(request.fontId);
-    if (resource != s.fontResources.end()) {
+    CQuirFont* resource = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(s.resourceGuard);
+        auto found = s.fontResources.find(request.fontId);
+        resource = found == s.fontResources.end() ? nullptr : found->second;
+    }
+    if (resource) {
         s.encoding = EncodingOfCharmapType(request.charmapType);
         if (request.hasResource) {
             ZemEmbeddedFace face;
-            if (LoadEmbeddedFace(resource->second, face) == 0 &&
+            if (LoadEmbeddedFace(resource, face) == 0 &&
                 LoadFaceMemory(request.fontId, request.name.GetText(), face.keepAlive, face.data, face.size,
                                face.hasCodeMap ? &face.codeMap : nullptr) == 0 &&
                 SelectFontById(request.fontId))

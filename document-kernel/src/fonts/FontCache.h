@@ -4,6 +4,9 @@
 // found by name, -10000, -10001 and -10002 the default faces of character
 // sets 0, 134 and 136. Selection, mapping and glyph operations run under the
 // cache's lock, held for writing by the caller (selecting changes the cache).
+// Init, Release and RemoveFont take the lock themselves; registering a Font
+// resource only locks the resource map, so resource parts may load (and
+// register their fonts) while a drawing thread holds the lock.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -65,7 +68,11 @@ public:
     int32_t Release();
     void RegisterFontResource(int32_t fontId, CQuirFont* font);
     void RemoveFont(int32_t fontId);
+    // Forgets the ID's Font resource; its face goes at the next selection.
     void RemoveFontResource(int32_t fontId);
+    // The same when the registered resource is `font` (a destroyed Font
+    // leaves alone a newer one of its ID).
+    void ForgetFontResource(int32_t fontId, const CQuirFont* font);
 
     // Selection and mapping.
     int32_t SelectFont(ZemFontRequest& request);

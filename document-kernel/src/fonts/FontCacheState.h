@@ -5,7 +5,9 @@
 #include FT_FREETYPE_H
 #include FT_CACHE_H
 
+#include <atomic>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <set>
 #include <string>
@@ -64,7 +66,13 @@ struct CZemFontCache::State {
     int32_t nextAutoId = -9999;
     int32_t currentChar = 0;
     int32_t defaultMask = 2;
+    // Registered from resource parts as they load, which may happen while a
+    // drawing thread holds `lock`: the map has a mutex of its own.
+    std::mutex resourceGuard;
     std::map<int32_t, CQuirFont*> fontResources;
+    // Faces of destroyed Font resources, dropped at the next selection.
+    std::set<int32_t> pendingDrops;
+    std::atomic<bool> dropsPending{false};
     std::set<int32_t> missingIds;
     std::unique_ptr<CZemEUConverter> converter;
 };

@@ -195,5 +195,5 @@ void ForgetDestroyedFont(CQuirFont* font)
 {
     CQuirFileContext* context = font->GetFileContext();
     if (CZemFontCache* cache = context ? context->GetFontCache() : nullptr)
-        cache->RemoveFontResource(font->ID);
+        cache->ForgetFontResource(font->ID, font);
 }

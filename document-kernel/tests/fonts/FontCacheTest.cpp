@@ -364,3 +364,40 @@ TEST_F(FontCacheTest, BadFacesAndSizesFailCleanly)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FontCacheTest, ForgottenResourcesDropTheirFacesAtTheNextSelection)
+{
+    FileFont(5, kDejaVuSans, 0);
+    ASSERT_TRUE(cache.SelectFontById(5));
+    // Nothing is registered for 5: forgetting someone else's font changes nothing.
+    cache.ForgetFontResource(5, reinterpret_cast<const CQuirFont*>(&cache));
+    EXPECT_TRUE(cache.SelectFontById(5));
+    cache.RemoveFontResource(5);
+    EXPECT_FALSE(cache.GetFaceName(5).IsEmpty());
+    ASSERT_TRUE(cache.SelectFontById(-10000));
+    EXPECT_TRUE(cache.GetFaceName(5).IsEmpty());
+    EXPECT_FALSE(cache.SelectFontById(5));
+}
+
+TEST_F(FontCacheTest, DefaultFacesOfTheThreeCharsetsCanBeReplaced)
+{
+    EXPECT_EQ(CWideString(DefaultFaceForCharset(0)), CWideString(u"Arial"));
+    EXPECT_EQ(CWideString(DefaultFaceForCharset(134)), CWideString(u"SimSun"));
+    EXPECT_EQ(CWideString(DefaultFaceForCharset(136)), CWideString(u"MingLiu"));
+    EXPECT_NE(DefaultFaceForCharset(128), nullptr);
+    SetDefaultFaceForCharset(u"DejaVu Sans", &cache, 0);
+    EXPECT_EQ(CWideString(DefaultFaceForCharset(0)), CWideString(u"DejaVu Sans"));
+    EXPECT_EQ(cache.GetCurrentFontId(), -1);
+    const auto reference = ReadReference(kDejaVuSans, 0, 20, {0x416});
+    ASSERT_TRUE(cache.SelectFontById(-10000));
+    EXPECT_EQ(int(cache.CharToGlyph(0x416, false, nullptr)), reference.at(0x416).glyph);
+    SetDefaultFaceForCharset(u"No Such Face Qzx", &cache, 0);
+    SetDefaultFaceForCharset(u"Liberation Sans", &cache, 130);
+    EXPECT_EQ(CWideString(DefaultFaceForCharset(0)), CWideString(u"DejaVu Sans"));
+    SetDefaultFaceForCharset(u"Arial", &cache, 0);
+    EXPECT_EQ(CWideString(DefaultFaceForCharset(0)), CWideString(u"Arial"));
+}
+
+}  // namespace
