@@ -10,10 +10,8 @@
 #include "model/QuirGraphics.h"
 #include "package/ResCluster.h"
 #include "parts/FileContext.h"
-#include "parts/MainHeader.h"
 #include "parts/Resources.h"
 #include "schema/Diagnostics.h"
-#include "storage/TextFunctions.h"
 #include "zem/QuirIds.h"
 #include "zem/ZemResult.h"
 
@@ -40,21 +38,6 @@ int32_t CZemFontCache::EnsureCreated(CQuirFileContext* context)
 }
 
 namespace {
-
-// A path of a part's member made absolute against the part's base folder.
-void ResolveAgainstPart(CWideString& name, CQuirResourcePart* part)
-{
-    if (name.IsEmpty() || name.GetText()[0] == u'/')
-        return;
-    const CWideString& base = GetBaseFolder(part);
-    CWideString folder;
-    if (base.IsEmpty())
-        GetParentPath(folder, part->GetPartPath());
-    std::u16string start = base.IsEmpty() ? folder.GetText() : base.GetText();
-    if (start.empty() || start.back() != u'/')
-        start += u'/';
-    name = CWideString(CombinePackagePath(start.c_str(), name.GetText()).c_str());
-}
 
 void ReportFontProblem(CQuirFileContext* context, int32_t code, int32_t id)
 {
@@ -153,7 +136,7 @@ int32_t BindFontResource(CQuirFont* font, CQuirResourcePart* part)
         font->SetFileContext(context);
     if (CQuirEmbeddedFont* embedded = font->EmbeddedFont.get()) {
         if (!embedded->FontFile.IsEmpty()) {
-            ResolveAgainstPart(embedded->FontFile, part);
+            ResolvePartItemName(embedded->FontFile, part);
         } else {
             CQuirResourceObject* found = FindFontClusterUp(part, embedded->FontFileEx.BaseRef);
             auto* cluster = found && found->GetResourceType() == QUIR_RES_EMBEDDED_FONT_CLUSTER
@@ -166,7 +149,7 @@ int32_t BindFontResource(CQuirFont* font, CQuirResourcePart* part)
             if (!cluster->GetFileContext()) {
                 cluster->SetFileContext(context);
                 if (CQuirResourcePart* owner = part->FindOwnerPart(cluster->ID, QUIR_RES_EMBEDDED_FONT_CLUSTER))
-                    ResolveAgainstPart(cluster->BaseLoc, owner);
+                    ResolvePartItemName(cluster->BaseLoc, owner);
             }
             embedded->FontFileEx.Cluster = cluster;
         }

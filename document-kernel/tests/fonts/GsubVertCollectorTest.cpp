@@ -2,103 +2,87 @@
 // lookups, coverage ranges, passed-over lookup types and damaged offsets.
 #include <gtest/gtest.h>
 
+#include "BigEndianBytes.h"
 #include "fonts/GsubVertCollector.h"
 
 namespace {
-
-// A big-endian table written field by field; offsets are patched in later.
-struct TableBytes {
-    std::vector<uint8_t> bytes;
-    size_t U16(uint32_t value)
-    {
-        bytes.push_back(uint8_t(value >> 8));
-        bytes.push_back(uint8_t(value));
-        return bytes.size() - 2;
-    }
-    void Tag(const char* tag) { bytes.insert(bytes.end(), tag, tag + 4); }
-    void Patch(size_t at, size_t value)
-    {
-        bytes[at] = uint8_t(value >> 8);
-        bytes[at + 1] = uint8_t(value);
-    }
-};
 
 // Features: vert -> {0, 2}, liga -> {1}, vert again -> {0}. Lookup 0: single
 // substitution format 2 over ranges 10..12 and 20..20; lookup 1: format 1
 // (delta 7) over glyph 5; lookup 2: type 7 (extension).
 std::vector<uint8_t> SampleGsub()
 {
-    TableBytes t;
-    t.U16(1);
-    t.U16(0);
-    t.U16(0);                          // ScriptList
-    const size_t featureList = t.U16(0);
-    const size_t lookupList = t.U16(0);
-    t.Patch(featureList, t.bytes.size());
-    const size_t features = t.bytes.size();
-    t.U16(3);
+    BigEndianBytes t;
+    t.Put16(1);
+    t.Put16(0);
+    t.Put16(0);                          // ScriptList
+    const size_t featureList = t.Put16(0);
+    const size_t lookupList = t.Put16(0);
+    t.Patch(featureList, t.data.size());
+    const size_t features = t.data.size();
+    t.Put16(3);
     const char* tags[] = {"vert", "liga", "vert"};
     size_t offsets[3];
     for (int i = 0; i < 3; ++i) {
-        t.Tag(tags[i]);
-        offsets[i] = t.U16(0);
+        t.PutTag(tags[i]);
+        offsets[i] = t.Put16(0);
     }
     const std::vector<std::vector<uint32_t>> lists = {{0, 2}, {1}, {0}};
     for (int i = 0; i < 3; ++i) {
-        t.Patch(offsets[i], t.bytes.size() - features);
-        t.U16(0);
-        t.U16(uint32_t(lists[size_t(i)].size()));
+        t.Patch(offsets[i], t.data.size() - features);
+        t.Put16(0);
+        t.Put16(uint32_t(lists[size_t(i)].size()));
         for (uint32_t index : lists[size_t(i)])
-            t.U16(index);
+            t.Put16(index);
     }
-    t.Patch(lookupList, t.bytes.size());
-    const size_t lookups = t.bytes.size();
-    t.U16(3);
+    t.Patch(lookupList, t.data.size());
+    const size_t lookups = t.data.size();
+    t.Put16(3);
     size_t lookupOffsets[3];
     for (size_t& at : lookupOffsets)
-        at = t.U16(0);
+        at = t.Put16(0);
     // Lookup 0.
-    size_t lookup = t.bytes.size();
+    size_t lookup = t.data.size();
     t.Patch(lookupOffsets[0], lookup - lookups);
-    t.U16(1);
-    t.U16(0);
-    t.U16(1);
-    size_t subtableOffset = t.U16(0);
-    size_t subtable = t.bytes.size();
+    t.Put16(1);
+    t.Put16(0);
+    t.Put16(1);
+    size_t subtableOffset = t.Put16(0);
+    size_t subtable = t.data.size();
     t.Patch(subtableOffset, subtable - lookup);
-    t.U16(2);
-    size_t coverage = t.U16(0);
-    t.U16(4);
+    t.Put16(2);
+    size_t coverage = t.Put16(0);
+    t.Put16(4);
     for (uint32_t glyph : {110, 111, 112, 120})
-        t.U16(glyph);
-    t.Patch(coverage, t.bytes.size() - subtable);
-    t.U16(2);
-    t.U16(2);
+        t.Put16(glyph);
+    t.Patch(coverage, t.data.size() - subtable);
+    t.Put16(2);
+    t.Put16(2);
     for (uint32_t v : {10, 12, 0, 20, 20, 3})
-        t.U16(v);
+        t.Put16(v);
     // Lookup 1.
-    lookup = t.bytes.size();
+    lookup = t.data.size();
     t.Patch(lookupOffsets[1], lookup - lookups);
-    t.U16(1);
-    t.U16(0);
-    t.U16(1);
-    subtableOffset = t.U16(0);
-    subtable = t.bytes.size();
+    t.Put16(1);
+    t.Put16(0);
+    t.Put16(1);
+    subtableOffset = t.Put16(0);
+    subtable = t.data.size();
     t.Patch(subtableOffset, subtable - lookup);
-    t.U16(1);
-    coverage = t.U16(0);
-    t.U16(7);
-    t.Patch(coverage, t.bytes.size() - subtable);
-    t.U16(1);
-    t.U16(1);
-    t.U16(5);
+    t.Put16(1);
+    coverage = t.Put16(0);
+    t.Put16(7);
+    t.Patch(coverage, t.data.size() - subtable);
+    t.Put16(1);
+    t.Put16(1);
+    t.Put16(5);
     // Lookup 2: an extension, passed over.
-    lookup = t.bytes.size();
+    lookup = t.data.size();
     t.Patch(lookupOffsets[2], lookup - lookups);
-    t.U16(7);
-    t.U16(0);
-    t.U16(0);
-    return t.bytes;
+    t.Put16(7);
+    t.Put16(0);
+    t.Put16(0);
+    return t.data;
 }
 
 TEST(GsubVertCollectorTest, CollectsEveryVertLookupOnce)
