@@ -447,8 +447,10 @@ int32_t CZemFontCache::SelectFont(ZemFontRequest& request)
             if (LoadEmbeddedFace(resource, face) == 0 &&
                 LoadFaceMemory(request.fontId, request.name.GetText(), face.keepAlive, face.data, face.size,
                                face.hasCodeMap ? &face.codeMap : nullptr) == 0 &&
-                SelectFontById(request.fontId))
+                SelectFontById(request.fontId)) {
+                s.encoding = FT_ENCODING_UNICODE;
                 return 0;
+            }
         } else if (CZemFontManager* manager = ZemFontManager()) {
             const int32_t style = (request.style & 0x20) ? 0 : request.style;
             int32_t simulate = style;
@@ -465,7 +467,9 @@ int32_t CZemFontCache::SelectFont(ZemFontRequest& request)
                                 path.GetText(), -1) == 0 &&
                 SelectFontById(request.fontId)) {
                 s.current->providedStyle = style ^ simulate;
-                request.style = simulate;
+                // An explicit angle or weight stays to be drawn, as on later selections.
+                request.style = simulate | (request.style & 0x20);
+                s.encoding = FT_ENCODING_UNICODE;
                 return 0;
             }
         }

@@ -10,6 +10,8 @@
 #include <memory>
 
 #include "base/FloatMatrix.h"
+#include "fonts/FontResources.h"
+#include "model/QuirGraphics.h"
 #include "FontCacheTestSupport.h"
 
 namespace {
@@ -398,6 +400,44 @@ TEST_F(FontCacheTest, DefaultFacesOfTheThreeCharsetsCanBeReplaced)
     EXPECT_EQ(CWideString(DefaultFaceForCharset(0)), CWideString(u"DejaVu Sans"));
     SetDefaultFaceForCharset(u"Arial", &cache, 0);
     EXPECT_EQ(CWideString(DefaultFaceForCharset(0)), CWideString(u"Arial"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FontCacheTest, SystemFontResourcesTakeTheirStyledFileAndSimulateTheRest)
+{
+    const struct {
+        int32_t italic, weight;
+        const char* family;
+        int32_t simulate;
+    } cases[] = {{0, -1, "DejaVuSans-Bold.ttf", 0}, {-1, -1, "DejaVuSans-BoldOblique.ttf", 0},
+                 {0, 0, "DejaVuSans.ttf", 0}};
+    int32_t id = 20;
+    for (const auto& c : cases) {
+        CQuirFont font;
+        font.ID = ++id;
+        font.FontName = u"DejaVu Sans";
+        font.Italic = c.italic;
+        font.Weight = c.weight;
+        cache.RegisterFontResource(font.ID, &font);
+        for (int round = 0; round < 2; ++round) {
+            ZemFontRequest request;
+            MakeFontRequest(request, &font);
+            request.size = 12;
+            ASSERT_EQ(cache.SelectFont(request), 0);
+            EXPECT_FALSE(cache.IsMissingFont(font.ID));
+            EXPECT_EQ(request.style, c.simulate) << c.family << " " << round;
+            CWideString path;
+            int32_t face = -1;
+            ASSERT_EQ(cache.GetFaceFile(request, path, face), 0);
+            const std::u16string wide = path.GetText();
+            EXPECT_NE(wide.find(std::u16string(c.family, c.family + std::strlen(c.family))), std::u16string::npos)
+                << c.family;
+        }
+        cache.RemoveFontResource(font.ID);
+    }
 }
 
 }  // namespace
