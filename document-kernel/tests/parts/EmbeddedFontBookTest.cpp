@@ -8,6 +8,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -24,6 +25,7 @@
 #include "parts/FileContext.h"
 #include "parts/FileObject.h"
 #include "parts/Resources.h"
+#include "platform/BmpFile.h"
 #include "platform/CodePage.h"
 #include "platform/TempNames.h"
 #include "quircore/ConvertOptions.h"
@@ -109,6 +111,53 @@ protected:
         return family;
     }
 
+    // A character drawn black on white into the font's text bitmap: rows
+    // bottom-up, padded to four bytes, each byte 255 - coverage; its codes
+    // are the cluster entry's.
+    static void ExpectTextBitmaps(CZemFontCache& cache, CQuirFont* font)
+    {
+        ASSERT_NE(font, nullptr);
+        int32_t count = 0;
+        ASSERT_EQ(font->GetCodeMap(nullptr, count), 0);
+        ASSERT_GT(count, 0);
+        std::vector<int32_t> codes(size_t(count) + 4, -1);
+        int32_t asked = count + 4;
+        ASSERT_EQ(font->GetCodeMap(codes.data(), asked), 0);
+        EXPECT_EQ(asked, count);
+        const uint32_t code = 0x6708;  // in every sample
+        ASSERT_NE(std::find(codes.begin(), codes.end(), int32_t(code)), codes.end());
+        GdiBitmapInfoHeader* header = nullptr;
+        uint8_t* pixels = nullptr;
+        EXPECT_EQ(font->RenderTextBitmap(code, 0, 0xFF000000u, 0xFFFFFFFFu, true, &header, &pixels), 5);
+        for (double size : {9.0, 24.0}) {
+            ASSERT_EQ(font->RenderTextBitmapOnWhite(code, size, 0xFF000000u, true, &header, &pixels), 0);
+            ZemFontRequest request;
+            MakeFontRequest(request, font);
+            request.size = size;
+            ZemGlyphImage image;
+            {
+                RWLockScope lock(cache.GetLock(), RWLockExclusive);
+                ASSERT_EQ(cache.SelectFont(request), 0);
+                ASSERT_EQ(cache.RenderChar(request, code, CFloatMatrix(), true, false, 0, &image, nullptr, nullptr), 0);
+            }
+            EXPECT_EQ(header->size, 40u);
+            EXPECT_EQ(header->bitCount, 24);
+            ASSERT_EQ(header->width, image.width);
+            ASSERT_EQ(header->height, image.rows);
+            const int stride = (image.width * 3 + 3) & ~3;
+            int wrong = 0;
+            for (int y = 0; y < image.rows; ++y)
+                for (int x = 0; x < image.width; ++x) {
+                    const uint8_t c = image.buffer[(image.rows - 1 - y) * image.pitch + x];
+                    for (int k = 0; k < 3; ++k)
+                        wrong += pixels[y * stride + 3 * x + k] != 255 - c;
+                }
+            EXPECT_EQ(wrong, 0) << size;
+            ReleaseGlyphImage(image);
+            CQuirFont::FreeTextBitmap(header, pixels);
+        }
+    }
+
     // Opens the book and checks every Font of its document's resources.
     void ExpectFontsDraw(const std::string& book)
     {
@@ -177,6 +226,8 @@ protected:
             }
         }
         EXPECT_EQ(drawn, wanted);
+        ExpectTextBitmaps(*cache, static_cast<CQuirFont*>(LookupResource(resources, QUIR_RES_FONT,
+                                                                             requests[0].fontId)));
         file.Close();
     }
 
