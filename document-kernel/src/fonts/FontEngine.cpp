@@ -2,6 +2,7 @@
 // cache. The caller holds the cache's lock around every call.
 #include "fonts/FontEngine.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/FloatMatrix.h"

@@ -7,6 +7,7 @@
 #include FT_BITMAP_H
 #include FT_ADVANCES_H
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/FloatMatrix.h"

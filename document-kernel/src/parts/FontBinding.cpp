@@ -1,6 +1,7 @@
 // Font resources of the document parts and the faces they embed.
 #include "parts/FontBinding.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 

@@ -1,6 +1,7 @@
 // The Font resource's operations over its document's font cache and clusters.
 #include "fonts/FontResources.h"
 
+#include <algorithm>
 #include <new>
 
 #include "base/FloatMatrix.h"
