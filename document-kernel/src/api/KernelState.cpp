@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include "fonts/FontManager.h"
 #include "ostral/OstralProcessor.h"
 #include "platform/CodePage.h"
 #include "storage/XmlDom.h"
@@ -57,6 +58,8 @@ int32_t KernelInitialize(const char16_t* kernelFolder, const char16_t* secondFol
     if (state.folder.empty())
         return ZEM_E_FAIL;
     state.second = secondFolder && *secondFolder ? WithSlash(secondFolder) : std::u16string();
+    if (CreateZemFontManager(state.folder.c_str()) != 0)
+        return ZEM_E_NO_MEMORY;
     InitXmlDom();
     OP_Initialize(state.folder.c_str());
     state.count = 1;
@@ -75,6 +78,7 @@ int32_t KernelDestroy()
     state.folder.clear();
     state.second.clear();
     OP_Destroy();
+    DestroyZemFontManager();
     return ZEM_OK;
 }
 

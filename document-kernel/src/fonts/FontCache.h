@@ -4,7 +4,14 @@
 // found by name, -10000, -10001 and -10002 the default faces of character
 // sets 0, 134 and 136. Selection, mapping and glyph operations run under the
 // cache's lock, held for writing by the caller (selecting changes the cache).
+// Init, Release and RemoveFont take the lock themselves; registering a Font
+// resource only locks the resource map, so resource parts may load (and
+// register their fonts) while a drawing thread holds the lock.
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "base/WideString.h"
 #include "fonts/GlyphImage.h"
@@ -55,11 +62,17 @@ public:
     static int32_t EnsureCreated(CQuirFileContext* context);
 
     RWLock* GetLock();
+    // The folder holding "Resource/" for the EU code table.
+    void SetResourceDir(const char16_t* folder);
     int32_t Init();
     int32_t Release();
     void RegisterFontResource(int32_t fontId, CQuirFont* font);
     void RemoveFont(int32_t fontId);
+    // Forgets the ID's Font resource; its face goes at the next selection.
     void RemoveFontResource(int32_t fontId);
+    // The same when the registered resource is `font` (a destroyed Font
+    // leaves alone a newer one of its ID).
+    void ForgetFontResource(int32_t fontId, const CQuirFont* font);
 
     // Selection and mapping.
     int32_t SelectFont(ZemFontRequest& request);
@@ -99,6 +112,28 @@ public:
     int32_t GetCharAdvanceUnscaled(const ZemFontRequest& request, uint32_t code, double* advance);
     int32_t GetCharAscent(const ZemFontRequest& request, uint32_t code, double* ascent);
     int32_t GetCharDescent(const ZemFontRequest& request, uint32_t code, double* descent);
+
+    // A face from bytes (an embedded font) under an ID; `keepAlive` owns the
+    // bytes while the face lives. A code map (character code, glyph) sorted
+    // by code answers every character lookup of the face. 0, 1, 8.
+    int32_t LoadFaceMemory(int32_t fontId, const char16_t* name, std::shared_ptr<const void> keepAlive,
+                           const uint8_t* data, size_t size,
+                           const std::vector<std::pair<int32_t, int32_t>>* codeMap);
+    // The ID of the current face, -1 for none.
+    int32_t GetCurrentFontId() const;
+    // The ID could not be loaded and draws with the default faces.
+    bool IsMissingFont(int32_t fontId) const;
+    // The name of the face registered under an ID; empty without one.
+    CWideString GetFaceName(int32_t fontId) const;
+    // Which default faces the metrics of a missing font consult: bit 0
+    // "Arial" (-10000), bit 1 "SimSun" (-10001); 2 at start.
+    void SetDefaultMask(int32_t mask);
+
+    struct State;
+
+private:
+    friend void SetDefaultFaceForCharset(const char16_t* name, CZemFontCache* cache, int32_t charset);
+    std::unique_ptr<State> m_state;
 };
 
 // The process-wide default faces of character sets 0, 134 and 136 ("Arial",

@@ -4,12 +4,15 @@
 // are remembered by (name, italic, bold); advances are kept in five width
 // caches by font and size.
 #include <cstdint>
+#include <map>
+#include <string>
+#include <tuple>
+#include <unordered_map>
 
+#include "fonts/FontCache.h"
 #include "ostral/FontEngine.h"
 
 class CQuirFont;
-class CZemFontCache;
-struct ZemFontRequest;
 
 class CZemFontEngine final : public ostral::IOPFontEngine {
 public:
@@ -56,4 +59,38 @@ public:
     bool HasChar(uint32_t code, bool* present);
     const ZemFontRequest* GetCurrentFont() const;
     CZemFontCache* GetCache() const;
+
+    // The size in use (device units) and the index of the current width
+    // cache (0-4).
+    double GetSize() const { return m_current.size; }
+    int32_t GetSizeCacheIndex() const { return int32_t(m_sizeCache - m_sizeCaches); }
+
+private:
+    struct SizeCache {
+        int32_t fontId = 0;
+        double size = 0;
+        uint64_t lastUse = 0;
+        int64_t hits = 0;
+        std::unordered_map<char16_t, double> widths;
+    };
+    bool SelectFace(const char16_t* name, int italic, int bold);
+    void RecomputeMetrics();
+    void ChooseSizeCache();
+    void DefaultMetrics(ostral::GlyphMetrics* out) const;
+
+    CZemFontCache* m_cache;
+    std::u16string m_currentName;
+    int m_italic = 1;
+    int m_bold = 1;
+    ZemFontRequest m_current;
+    int32_t m_flags = 256;
+    bool m_selected = false;
+    std::map<std::tuple<std::u16string, int, int>, ZemFontRequest> m_faceCache;
+    SizeCache m_sizeCaches[5];
+    SizeCache* m_sizeCache = &m_sizeCaches[0];
+    uint64_t m_clock = 0;
+    double m_ascender = 0;
+    double m_descender = 0;
+    double m_lineHeight = 0;
+    double m_maxAdvance = 0;
 };

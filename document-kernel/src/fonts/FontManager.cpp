@@ -2,6 +2,8 @@
 #include "fonts/FontManager.h"
 
 #include <algorithm>
+#include <atomic>
+#include <new>
 #include <cstdlib>
 #include <mutex>
 
@@ -362,3 +364,26 @@ const char16_t* CZemFontManager::GetDefaultFaceFile(int32_t charset)
     int slot = SlotOf(charset);
     return slot < 0 ? nullptr : m_defaultFaceFile[slot].c_str();
 }
+
+namespace {
+std::atomic<CZemFontManager*> g_fontManager{nullptr};
+}
+
+CZemFontManager* ZemFontManager() { return g_fontManager.load(std::memory_order_acquire); }
+
+int32_t CreateZemFontManager(const char16_t* kernelFolder)
+{
+    auto* manager = new (std::nothrow) CZemFontManager;
+    if (!manager)
+        return 8;
+    try {
+        manager->LoadFonts(kernelFolder, true);
+    } catch (const std::bad_alloc&) {
+        delete manager;
+        return 8;
+    }
+    delete g_fontManager.exchange(manager, std::memory_order_acq_rel);
+    return 0;
+}
+
+void DestroyZemFontManager() { delete g_fontManager.exchange(nullptr, std::memory_order_acq_rel); }

@@ -89,3 +89,7 @@ private:
 
 // The manager ZEM_Initialize made; null outside initialisation.
 CZemFontManager* ZemFontManager();
+// Makes the process-wide manager and loads it with the fonts below the
+// kernel folder and the standard fonts: 0, or 8 without memory.
+int32_t CreateZemFontManager(const char16_t* kernelFolder);
+void DestroyZemFontManager();

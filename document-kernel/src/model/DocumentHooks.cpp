@@ -39,3 +39,10 @@ CQuirKind29* QuirFormDataOf(CQuirFileContext* context)
     const QuirDocumentHooks* hooks = DocumentHooks();
     return hooks && hooks->formData && context ? hooks->formData(context) : nullptr;
 }
+
+void QuirFontDestroyed(CQuirFont* font)
+{
+    const QuirDocumentHooks* hooks = DocumentHooks();
+    if (hooks && hooks->fontDestroyed && font)
+        hooks->fontDestroyed(font);
+}

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class CQuirFileContext;
+class CQuirFont;
 class CQuirKind29;
 class CQuirResourceHolder;
 class CQuirResourceObject;
@@ -14,7 +15,11 @@ struct QuirDocumentHooks {
     int32_t (*pageID)(CQuirFileContext* context, int32_t pageNumber) = nullptr;
     int32_t (*pageNumber)(CQuirFileContext* context, int32_t pageID) = nullptr;
     CQuirKind29* (*formData)(CQuirFileContext* context) = nullptr;
+    // A Font resource is going away: its file context's font cache forgets it.
+    void (*fontDestroyed)(CQuirFont* font) = nullptr;
 };
 
 // Takes a table that outlives every model node (a static one); null clears.
 void QuirSetDocumentHooks(const QuirDocumentHooks* hooks);
+// Tells the document's font cache that a Font resource is destroyed.
+void QuirFontDestroyed(CQuirFont* font);

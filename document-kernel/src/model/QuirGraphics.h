@@ -630,17 +630,23 @@ struct CQuirFontBase {
     int32_t Weight = 0;
 };
 
+class CQuirEmbeddedFontCluster;
+
 struct CQuirFontFileEx {
     int32_t BaseRef = 0;
     int32_t Index = 0;
     // Non-zero when the font is an entry of an embedded font cluster.
     int32_t Entry = 0;
+    // The cluster of BaseRef once the font is bound; not owned.
+    CQuirEmbeddedFontCluster* Cluster = nullptr;
 };
 
 struct CQuirEmbeddedFont {
     CQuirFontBase Base;
     CWideString FontFile;
     CQuirFontFileEx FontFileEx;
+    // The bytes of FontFile, read on first use.
+    std::shared_ptr<const std::vector<uint8_t>> FileData;
 };
 
 // The widths and vertical metrics of a font's codes, in thousandths of the
@@ -695,6 +701,20 @@ struct CQuirFontDescriptor {
 class CQuirFont final : public CQuirResourceObject, public IQuirFont {
     QUIR_RESOURCE_CLASS("Font", 10)
     QUIR_VIEW_INTERFACE(QUIR_ID_FONT, IQuirFont, CQuirResourceObject)
+    // Removes the font from its document's font cache.
+    ~CQuirFont() override;
+    // parts/FontResourceOps.cpp: the codes of the font's embedded font cluster
+    // entry (null codes: the count alone; else at most `count` copied and
+    // `count` set to the number copied), 1 when the font is not in a cluster;
+    // and one character drawn into a 24-bit bottom-up bitmap over a
+    // background (colours 0xAARRGGBB): 5 for a size not above 0, 1 without a
+    // font cache or glyph, 8 without memory. FreeTextBitmap frees both.
+    int32_t GetCodeMap(int32_t* codes, int32_t& count);
+    int32_t RenderTextBitmap(uint32_t code, double size, uint32_t textColor, uint32_t backColor, bool antialias,
+                             struct GdiBitmapInfoHeader** header, uint8_t** pixels);
+    int32_t RenderTextBitmapOnWhite(uint32_t code, double size, uint32_t textColor, bool antialias,
+                                    struct GdiBitmapInfoHeader** header, uint8_t** pixels);
+    static void FreeTextBitmap(struct GdiBitmapInfoHeader* header, uint8_t* pixels);
     CQuirWriterAdapter* GetWriterAdapter() override;
     bool GetEmbeddedFlag() const override { return EmbeddedFont && EmbeddedFont->FontFileEx.Entry != 0; }
     uint8_t GetUnicodeText() const override { return UnicodeText; }
@@ -719,6 +739,10 @@ class CQuirFont final : public CQuirResourceObject, public IQuirFont {
 class CQuirEmbeddedFontCluster final : public CQuirResourceObject {
     QUIR_RESOURCE_CLASS("EmbeddedFontCluster", 9)
     CWideString BaseLoc;
+    // The cluster read and parsed on first use (once, whatever the outcome;
+    // parts/FontBinding.cpp).
+    bool Loaded = false;
+    std::shared_ptr<class CFontClusterStore> Store;
 };
 
 class CQuirImageFileCluster final : public CQuirResourceObject {

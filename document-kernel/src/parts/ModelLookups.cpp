@@ -4,6 +4,7 @@
 #include "model/DocumentHooks.h"
 #include "parts/DocumentObject.h"
 #include "parts/FileContext.h"
+#include "parts/FontBinding.h"
 #include "parts/PageDirectory.h"
 #include "parts/Resources.h"
 
@@ -36,8 +37,13 @@ int32_t PageNumberOfID(CQuirFileContext* context, int32_t pageID)
 
 CQuirKind29* FormDataOfContext(CQuirFileContext* context) { return context->GetFormData(); }
 
-const QuirDocumentHooks kModelLookups{FindResourceUp, PageIDOfNumber, PageNumberOfID, FormDataOfContext};
+const QuirDocumentHooks kModelLookups{FindResourceUp, PageIDOfNumber, PageNumberOfID, FormDataOfContext,
+                                      ForgetDestroyedFont};
 
 }  // namespace
 
-void RegisterModelLookups() { QuirSetDocumentHooks(&kModelLookups); }
+void RegisterModelLookups()
+{
+    QuirSetDocumentHooks(&kModelLookups);
+    RegisterFontReaders();
+}

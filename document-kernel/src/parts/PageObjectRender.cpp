@@ -75,14 +75,7 @@ void ResolveItemName(CWideString& name, const CQuirResourceObject& unit, CQuirRe
         return;
     for (CQuirResourceHolder* at = container; at; at = at->GetParentContainer())
         if (CQuirResourcePart* part = at->FindOwnerPart(unit.ID, unit.GetResourceType())) {
-            const CWideString& base = GetBaseFolder(part);
-            CWideString folder;
-            if (base.IsEmpty())
-                GetParentPath(folder, part->GetPartPath());
-            std::u16string start = base.IsEmpty() ? folder.GetText() : base.GetText();
-            if (start.empty() || start.back() != u'/')
-                start += u'/';
-            name = CWideString(CombinePackagePath(start.c_str(), name.GetText()).c_str());
+            ResolvePartItemName(name, part);
             return;
         }
 }

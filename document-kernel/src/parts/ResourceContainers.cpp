@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "fonts/FontCache.h"
+#include "parts/FontBinding.h"
 #include "model/QuirDocModel.h"
 #include "package/XdaPackage.h"
 #include "parts/DocSecurity.h"
@@ -537,7 +538,22 @@ int32_t LoadPart(CQuirResourcePart* part)
         return result;
     }
     GetBaseFolder(part);
+    BindResourceFonts(part);
     return 0;
+}
+
+void ResolvePartItemName(CWideString& name, CQuirResourcePart* part)
+{
+    if (!part || name.IsEmpty() || name.GetText()[0] == u'/')
+        return;
+    const CWideString& base = GetBaseFolder(part);
+    CWideString folder;
+    if (base.IsEmpty())
+        GetParentPath(folder, part->GetPartPath());
+    std::u16string start = base.IsEmpty() ? folder.GetText() : base.GetText();
+    if (start.empty() || start.back() != u'/')
+        start += u'/';
+    name = CWideString(CombinePackagePath(start.c_str(), name.GetText()).c_str());
 }
 
 const CWideString& GetBaseFolder(CQuirResourcePart* part)

@@ -175,6 +175,9 @@ QuirResourceTable* GetOrCreateKindTable(int32_t kind, CQuirResourcePart* part);
 int32_t LoadParts(CQuirResourceContainer* container, const std::vector<CWideString>* paths);
 int32_t LoadPart(CQuirResourcePart* part);
 const CWideString& GetBaseFolder(CQuirResourcePart* part);
+// A package path named by a member of the part, made absolute against the
+// part's base folder (else the part's own folder); absolute paths stay.
+void ResolvePartItemName(CWideString& name, CQuirResourcePart* part);
 void SetBaseLoc(const char16_t* text, CQuirResourcePart* part);
 void CollectPartPaths(CQuirResourceContainer* container, std::vector<CWideString>& paths);
 int32_t GetFontList(CQuirResourceHolder* holder, QuirFontListRecord** records, int32_t* count);

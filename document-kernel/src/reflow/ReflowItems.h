@@ -2,7 +2,8 @@
 // The items of a reflowed paragraph: line and page breaks, text pieces,
 // pictures and media, groups and ruby groups. Each answers its kind (slot 1)
 // and takes part in layout feeding, merging, flattening and XHTML writing.
-// A list owns its items.
+// A list owns its items; groups copy the pointers of the lists they are made
+// from, not the items.
 #include <cstdint>
 #include <vector>
 
@@ -60,17 +61,24 @@ public:
 class CQuirLineBreakItem final : public CQuirReflowItem {
 public:
     explicit CQuirLineBreakItem(uint8_t flag);
+    int32_t GetKind() const override;
+    int32_t GetLength() const override;
 };
 
 class CQuirPageBreakItem final : public CQuirReflowItem {
 public:
     CQuirPageBreakItem();
+    int32_t GetKind() const override;
 };
 
 class CQuirTextPiece final : public CQuirReflowItem {
 public:
     // pieceType 1: a paragraph break.
     CQuirTextPiece(const CWideString& text, uint8_t flag, int32_t pieceType);
+    int32_t GetKind() const override;
+    int32_t GetPieceType() const override;
+    // The length of the text.
+    int32_t GetLength() const override;
 
     int32_t pageId = 0;
     int32_t fontReference = 0;
@@ -84,6 +92,8 @@ public:
 class CQuirPictureItem final : public CQuirReflowItem {
 public:
     CQuirPictureItem(CQuirGraphic* graphic, int32_t pageId);
+    int32_t GetKind() const override;
+    int32_t GetLength() const override;
 
     int32_t pageId = 0;
     int32_t unitId = 0;
@@ -94,6 +104,7 @@ public:
 class CQuirFlagGroupItem final : public CQuirReflowItem {
 public:
     CQuirFlagGroupItem(const CQuirReflowItemList& items, uint8_t groupFlag);
+    int32_t GetKind() const override;
 
     CQuirReflowItemList children;
     uint8_t groupFlag;
@@ -102,6 +113,7 @@ public:
 class CQuirIntGroupItem final : public CQuirReflowItem {
 public:
     CQuirIntGroupItem(const CQuirReflowItemList& items, int32_t groupValue);
+    int32_t GetKind() const override;
 
     CQuirReflowItemList children;
     int32_t groupValue;
@@ -112,6 +124,7 @@ public:
     // alignment 0 centre, 1 left, 2 right, 3 distribute letters, 4 distribute spaces.
     CQuirRubyItem(int32_t alignment, const CQuirReflowItemList& base, const CQuirReflowItemList& annotation,
                   int32_t position);
+    int32_t GetKind() const override;
 
     CQuirReflowItemList base;
     CQuirReflowItemList annotation;

@@ -5,29 +5,12 @@
 #include "reflow/StyleSheet.h"
 #include "zem/ZemResult.h"
 
-CQuirReflowItem::CQuirReflowItem() {}
-CQuirReflowItem::~CQuirReflowItem() {}
-int32_t CQuirReflowItem::GetKind() const { return 0; }
-int32_t CQuirReflowItem::GetPieceType() const { return 0; }
-bool CQuirReflowItem::MergeWith(CQuirReflowItem* item) { return false; }
-int32_t CQuirReflowItem::GetLength() const { return 0; }
-bool CQuirReflowItem::IsContent() const { return false; }
 bool CQuirReflowItem::AppendLineFeed() { return false; }
 void CQuirReflowItem::LoadPageResources(CQuirPageContext* page) {}
 bool CQuirReflowItem::FillBlockContent(CQuirLayoutContext* layout, ostral::BlockContentItem* content) { return false; }
 void CQuirReflowItem::CopyAttributes(const CQuirReflowItem* item) {}
 void CQuirReflowItem::Flatten(CQuirReflowItemList& items) {}
 bool CQuirReflowItem::WriteXHTML(CQuirPageContext* page, CWideString& out, IZemEPubSink* sink) { return false; }
-CQuirLineBreakItem::CQuirLineBreakItem(uint8_t flag) {}
-CQuirPageBreakItem::CQuirPageBreakItem() {}
-CQuirTextPiece::CQuirTextPiece(const CWideString& text, uint8_t flag, int32_t pieceType) {}
-CQuirPictureItem::CQuirPictureItem(CQuirGraphic* graphic, int32_t pageId) {}
-CQuirFlagGroupItem::CQuirFlagGroupItem(const CQuirReflowItemList& items, uint8_t groupFlag) {}
-CQuirIntGroupItem::CQuirIntGroupItem(const CQuirReflowItemList& items, int32_t groupValue) {}
-CQuirRubyItem::CQuirRubyItem(int32_t alignment, const CQuirReflowItemList& base, const CQuirReflowItemList& annotation,
-                             int32_t position)
-{
-}
 void FillTextPieceFromUnit(int32_t pageId, CQuirGraphic* graphic, CQuirTextPiece& piece) {}
 int32_t BuildItemsFromGraphics(const std::vector<CQuirGraphic*>& graphics,
                                const std::vector<CQuirPieceStyle*>& styles, int32_t pageId, bool merged,

@@ -17,13 +17,15 @@ int32_t CQuirUnitAdapter::Renumber(QuirIdMap& ids)
 
 int32_t CQuirUnitAdapter::WriteIdAttribute(IXmlWriter* writer)
 {
+    return WriteObjectIdAttribute(writer, ObjectId(), m_owner->GetFileContext());
+}
+
+int32_t WriteObjectIdAttribute(IXmlWriter* writer, int32_t id, const CQuirFileContext* context)
+{
     if (!writer)
         return ZEM_E_INVALID_ARG;
-    int32_t id = ObjectId();
-    if (id < 0) {
-        const CQuirFileContext* context = m_owner->GetFileContext();
+    if (id < 0)
         id = (context ? context->GetMaxUnitID() : 0) - id;
-    }
     int32_t code = writer->BeginAttribute(u"ID");
     if (code == 0)
         code = writer->WriteLong(id);

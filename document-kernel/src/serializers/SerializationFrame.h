@@ -38,6 +38,10 @@ protected:
 
 // Whether a part is written by the next save: modified, or every part is
 // rewritten, or (for parts read on demand) loaded.
+// Attribute "ID" of an object: a temporary (negative) ID is written as the
+// context's MaxUnitID minus it. 0, 1 when the writer fails, 5 without one.
+int32_t WriteObjectIdAttribute(IXmlWriter* writer, int32_t id, const CQuirFileContext* context);
+
 bool QuirPartNeedsWriting(const CQuirPartAdapter& adapter, const CQuirFileContext* context, bool writeWhenLoaded);
 
 // Writes a whole part into `stream` (opened for writing by the writer): the

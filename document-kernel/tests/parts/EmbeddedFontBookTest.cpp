@@ -1,0 +1,253 @@
+// Books the conversion core makes from UTF-8 and GBK texts: every Font they
+// embed loads from its embedded font cluster into the document's font cache,
+// maps the characters of the text, and draws them as the installed face the
+// subset came from draws them.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "base/FloatMatrix.h"
+#include "base/RWLock.h"
+#include "fonts/FontCache.h"
+#include "fonts/FontManager.h"
+#include "fonts/FontResources.h"
+#include "model/QuirGraphics.h"
+#include "parts/DocumentObject.h"
+#include "parts/FileContext.h"
+#include "parts/FileObject.h"
+#include "parts/Resources.h"
+#include "platform/BmpFile.h"
+#include "platform/CodePage.h"
+#include "platform/TempNames.h"
+#include "quircore/ConvertOptions.h"
+#include "quircore/QUIRCore.h"
+#include "zem/QuirIds.h"
+
+namespace {
+
+const std::u16string kSample =
+    u"\u7B2C\u4E00\u7AE0 \u6625\u5929\n"
+    u"\u5E8A\u524D\u660E\u6708\u5149\uFF0C\u7591\u662F\u5730\u4E0A\u971C\u3002"
+    u"Moonlight before the bed, 2024.\n"
+    u"\u4E3E\u5934\u671B\u660E\u6708\uFF0C\u4F4E\u5934\u601D\u6545\u4E61\u3002\n";
+
+class EmbeddedFontBookTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_EQ(CreateZemFontManager(u"/nonexistent/kernel/"), 0);
+        s_core = dlopen((std::string(DRAVO_BIN_DIR) + "/libQUIRCore.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    }
+    static void TearDownTestSuite()
+    {
+        if (s_core)
+            dlclose(s_core);
+        s_core = nullptr;
+        DestroyZemFontManager();
+    }
+    void SetUp() override
+    {
+        ASSERT_NE(s_core, nullptr) << dlerror();
+        std::error_code error;
+        folder = platform::CreateTempFolder("", "fontbook", error);
+        ASSERT_FALSE(folder.empty());
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    // Converts the bytes as a text file; the book's path, empty on failure.
+    std::string MakeBook(const std::string& name, const std::string& bytes)
+    {
+        auto init = reinterpret_cast<int (*)()>(dlsym(s_core, "InitQUIRCoreDLL"));
+        auto convert = reinterpret_cast<int (*)(ConvertParams*)>(dlsym(s_core, "ConvertFileToQUIR"));
+        auto destroy = reinterpret_cast<int (*)()>(dlsym(s_core, "DestroyQUIRCoreDLL"));
+        if (!init || !convert || !destroy)
+            return {};
+        const std::string source = folder + "/" + name + ".txt", book = folder + "/" + name + ".quir";
+        std::ofstream(source, std::ios::binary) << bytes;
+        const std::u16string source16 = platform::Utf8ToUtf16(source).value(), book16 =
+                                                                                  platform::Utf8ToUtf16(book).value();
+        auto options = std::make_unique<ConvertOptions>();
+        options->QUIRFileType = 2;  // subset A: every font embedded
+        options->PageSizeWidth = 148.0f;
+        options->PageSizeHeight = 210.0f;
+        options->FONTSIZE = 12.0f;
+        ConvertParams params{};
+        params.SourcePath = source16.c_str();
+        params.FirstPage = 1;
+        params.LastPage = -1;
+        params.OutputPath = book16.c_str();
+        params.FirstPageNumber = 1;
+        params.LastPageNumber = -1;
+        params.Options = options.get();
+        init();
+        const int result = convert(&params);
+        destroy();
+        return result == 0 ? book : std::string();
+    }
+
+    static std::u16string SubsetFamily(const CQuirFont* font)
+    {
+        ZemEmbeddedFace face;
+        std::u16string family;
+        FT_Library library = nullptr;
+        FT_Face ftFace = nullptr;
+        if (LoadEmbeddedFace(font, face) != 0 || FT_Init_FreeType(&library) != 0)
+            return family;
+        if (FT_New_Memory_Face(library, face.data, FT_Long(face.size), 0, &ftFace) == 0) {
+            if (ftFace->family_name)
+                family = platform::Utf8ToUtf16(ftFace->family_name).value_or(u"");
+            FT_Done_Face(ftFace);
+        }
+        FT_Done_FreeType(library);
+        return family;
+    }
+
+    // A character drawn black on white into the font's text bitmap: rows
+    // bottom-up, padded to four bytes, each byte 255 - coverage; its codes
+    // are the cluster entry's.
+    static void ExpectTextBitmaps(CZemFontCache& cache, CQuirFont* font)
+    {
+        ASSERT_NE(font, nullptr);
+        int32_t count = 0;
+        ASSERT_EQ(font->GetCodeMap(nullptr, count), 0);
+        ASSERT_GT(count, 0);
+        std::vector<int32_t> codes(size_t(count) + 4, -1);
+        int32_t asked = count + 4;
+        ASSERT_EQ(font->GetCodeMap(codes.data(), asked), 0);
+        EXPECT_EQ(asked, count);
+        const uint32_t code = 0x6708;  // in every sample
+        ASSERT_NE(std::find(codes.begin(), codes.end(), int32_t(code)), codes.end());
+        GdiBitmapInfoHeader* header = nullptr;
+        uint8_t* pixels = nullptr;
+        EXPECT_EQ(font->RenderTextBitmap(code, 0, 0xFF000000u, 0xFFFFFFFFu, true, &header, &pixels), 5);
+        for (double size : {9.0, 24.0}) {
+            ASSERT_EQ(font->RenderTextBitmapOnWhite(code, size, 0xFF000000u, true, &header, &pixels), 0);
+            ZemFontRequest request;
+            MakeFontRequest(request, font);
+            request.size = size;
+            ZemGlyphImage image;
+            {
+                RWLockScope lock(cache.GetLock(), RWLockExclusive);
+                ASSERT_EQ(cache.SelectFont(request), 0);
+                ASSERT_EQ(cache.RenderChar(request, code, CFloatMatrix(), true, false, 0, &image, nullptr, nullptr), 0);
+            }
+            EXPECT_EQ(header->size, 40u);
+            EXPECT_EQ(header->bitCount, 24);
+            ASSERT_EQ(header->width, image.width);
+            ASSERT_EQ(header->height, image.rows);
+            const int stride = (image.width * 3 + 3) & ~3;
+            int wrong = 0;
+            for (int y = 0; y < image.rows; ++y)
+                for (int x = 0; x < image.width; ++x) {
+                    const uint8_t c = image.buffer[(image.rows - 1 - y) * image.pitch + x];
+                    for (int k = 0; k < 3; ++k)
+                        wrong += pixels[y * stride + 3 * x + k] != 255 - c;
+                }
+            EXPECT_EQ(wrong, 0) << size;
+            ReleaseGlyphImage(image);
+            CQuirFont::FreeTextBitmap(header, pixels);
+        }
+    }
+
+    // Opens the book and checks every Font of its document's resources.
+    void ExpectFontsDraw(const std::string& book)
+    {
+        CQuirFile file(u"/nonexistent", nullptr);
+        const std::u16string path = platform::Utf8ToUtf16(book).value();
+        ASSERT_EQ(file.Open(path.c_str(), 0), 0);
+        IQuirDocument* view = nullptr;
+        ASSERT_EQ(file.GetDocument(&view, 0, nullptr), 0);
+        auto* document = static_cast<CQuirDocument*>(view);
+        CQuirFileContext* context = document->GetFileContext();
+        CZemFontCache* cache = context->GetFontCache();
+        ASSERT_NE(cache, nullptr);
+        CQuirResourceContainer* resources = document->GetResourceContainer();
+        ASSERT_NE(resources, nullptr);
+        ZemFontRequest* requests = nullptr;
+        int32_t count = 0;
+        ASSERT_EQ(resources->GetFontRequests(&requests, &count), 0);
+        std::unique_ptr<ZemFontRequest[]> owned(requests);
+        ASSERT_GT(count, 0);
+        std::set<char16_t> wanted;
+        for (char16_t c : kSample)
+            if (c > u' ')
+                wanted.insert(c);
+        std::set<char16_t> drawn;
+        for (int32_t i = 0; i < count; ++i) {
+            auto* font =
+                static_cast<CQuirFont*>(LookupResource(resources, QUIR_RES_FONT, requests[i].fontId));
+            ASSERT_NE(font, nullptr);
+            ASSERT_TRUE(font->EmbeddedFont);
+            ASSERT_NE(font->EmbeddedFont->FontFileEx.Cluster, nullptr);
+            ZemFontRequest request;
+            MakeFontRequest(request, font);
+            request.size = 32;
+            RWLockScope lock(cache->GetLock(), RWLockExclusive);
+            ASSERT_EQ(cache->SelectFont(request), 0);
+            EXPECT_FALSE(cache->IsMissingFont(font->ID));
+            ASSERT_EQ(cache->GetCurrentFontId(), font->ID);
+            // The installed face the subset was made from, by the subset's family name.
+            int32_t style = 0, systemId = 0;
+            const std::u16string family = SubsetFamily(font);
+            ASSERT_FALSE(family.empty());
+            ASSERT_EQ(cache->FindSystemFont(family.c_str(), style, systemId), 0);
+            ASSERT_FALSE(cache->IsMissingFont(systemId)) << platform::Utf16ToUtf8(family).value();
+            ZemFontRequest system;
+            system.fontId = systemId;
+            system.size = 32;
+            for (char16_t c : wanted) {
+                ASSERT_TRUE(cache->SelectFontById(font->ID));
+                if (cache->CharToGlyph(c, false, nullptr) == 0)
+                    continue;
+                ZemGlyphImage image, expected;
+                ASSERT_EQ(cache->RenderChar(request, c, CFloatMatrix(), true, false, 0, &image, nullptr, nullptr), 0);
+                ASSERT_EQ(cache->RenderChar(system, c, CFloatMatrix(), true, false, 0, &expected, nullptr, nullptr),
+                          0);
+                EXPECT_GT(image.width, 0) << int(c);
+                EXPECT_EQ(image.width, expected.width) << int(c);
+                EXPECT_EQ(image.rows, expected.rows) << int(c);
+                if (image.width == expected.width && image.rows == expected.rows)
+                    for (int y = 0; y < image.rows; ++y)
+                        EXPECT_EQ(0, std::memcmp(image.buffer + y * image.pitch, expected.buffer + y * expected.pitch,
+                                                 size_t(image.width)))
+                            << int(c);
+                ReleaseGlyphImage(image);
+                ReleaseGlyphImage(expected);
+                drawn.insert(c);
+            }
+        }
+        EXPECT_EQ(drawn, wanted);
+        ExpectTextBitmaps(*cache, static_cast<CQuirFont*>(LookupResource(resources, QUIR_RES_FONT,
+                                                                             requests[0].fontId)));
+        file.Close();
+    }
+
+    std::string folder;
+    static void* s_core;
+};
+void* EmbeddedFontBookTest::s_core = nullptr;
+
+TEST_F(EmbeddedFontBookTest, Utf8TextBooksDrawWithTheirEmbeddedFonts)
+{
+    const std::string book = MakeBook("utf8", "\xEF\xBB\xBF" + platform::Utf16ToUtf8(kSample).value());
+    ASSERT_FALSE(book.empty());
+    ExpectFontsDraw(book);
+}
+
+TEST_F(EmbeddedFontBookTest, GbkTextBooksDrawWithTheirEmbeddedFonts)
+{
+    const std::string book = MakeBook("gbk", platform::Utf16ToAnsi(kSample).value());
+    ASSERT_FALSE(book.empty());
+    ExpectFontsDraw(book);
+}
+
+}  // namespace
