@@ -35,7 +35,10 @@ void UnscaleMetrics(ostral::GlyphMetrics& m, double scaleX, double scaleY)
 void GrowBox(double box[4], const double part[4], bool first)
 {
     if (first) {
-        std::copy(part, part + 4, box);
+        box[0] = std::min(part[0], part[2]);
+        box[1] = std::min(part[1], part[3]);
+        box[2] = std::max(part[0], part[2]);
+        box[3] = std::max(part[1], part[3]);
         return;
     }
     box[0] = std::min({box[0], part[0], part[2]});
