@@ -155,9 +155,16 @@ std::vector<ChunkLine> ReadingLines(std::vector<CTextChunk>& chunks, const QuirR
             continue;
         std::stable_sort(group.chunks.begin(), group.chunks.end(),
                          [](const CTextChunk& a, const CTextChunk& b) { return a.box[0] < b.box[0]; });
-        for (size_t i = 1; i < group.chunks.size(); ++i)
-            InsertGap(group.chunks[i - 1], group.chunks[i]);
-        lines.push_back(std::move(group.chunks));
+        ChunkLine line;
+        for (CTextChunk& chunk : group.chunks) {
+            // The same text printed over itself (fake bold) is read once.
+            if (!line.empty() && IsRepeat(line.back(), chunk))
+                continue;
+            if (!line.empty())
+                InsertGap(line.back(), chunk);
+            line.push_back(chunk);
+        }
+        lines.push_back(std::move(line));
     }
     if (!raw)
         for (size_t i = 1; i < lines.size(); ++i)
@@ -211,8 +218,9 @@ int32_t CQuirPage::GetText(const char16_t** text, int32_t* length, bool withLine
         std::vector<CTextChunk> chunks;
         if (m_part && m_part->Content)
             CollectChunks(*m_part->Content, chunks);
-        const std::vector<ChunkLine> lines =
-            mode == 1 ? ContentLines(chunks, false) : ReadingLines(chunks, m_area[0], false);
+        // Lines keep their hyphens when they are kept apart.
+        const std::vector<ChunkLine> lines = mode == 1 ? ContentLines(chunks, withLineBreaks)
+                                                       : ReadingLines(chunks, m_area[0], withLineBreaks);
         std::u16string out;
         AppendLines(lines, withLineBreaks, out);
         m_text = std::move(out);
