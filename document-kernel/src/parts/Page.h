@@ -5,6 +5,7 @@
 // request. Operations the document's security refuses answer 51
 // (operations: 1 view, 3 print, 4 extract, 5 edit).
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 
 class CFloatMatrix;
 class CQuirDocument;
+class CQuirPageObject;
 class CQuirResourceContainer;
 class CQuirTemplatePage;
 class IEosStream;
@@ -106,6 +108,9 @@ private:
     std::vector<int32_t> m_templateIds;
     std::vector<CQuirTemplatePage*> m_templates;
     bool m_templatesFromDirectory = false;
+    // Page objects by ID, built on the first lookup.
+    std::map<int32_t, CQuirPageObject*> m_objectsById;
+    bool m_objectsIndexed = false;
     // What GetText and FindText hand out, kept until Unload.
     std::u16string m_text;
     std::vector<QuirSearchHit> m_searchHits;

@@ -74,19 +74,8 @@ void CQuirPage::ReleaseObjectEnumerator(IZemObjectEnumerator* enumerator) {}
 int32_t CQuirPage::ListResources(IQuirObject*** list, int32_t* count) { return ZEM_E_PENDING; }
 void CQuirPage::FreeResourceList(IQuirObject** list, int32_t count) {}
 int32_t CQuirPage::RunScript(const IQuirObject* scriptReference, const char16_t* argument) { return ZEM_E_PENDING; }
-IQuirObject* CQuirPage::GetObjectByID(int32_t id) { return nullptr; }
 IQuirObject* CQuirPage::GetObjectByAnchorName(const char16_t* name) { return nullptr; }
-bool CQuirPage::GetObjectInfoAtPoint(const QuirRect* rect, QuirObjectInfo* info) { return false; }
 int32_t CQuirPage::RenderToDevice(void* a, void* b) { return ZEM_E_PENDING; }
-IQuirObject* CQuirPage::HitTestObject(const QuirRect* rect, IQuirObject* after, bool onlyAnnotations)
-{
-    return nullptr;
-}
-int32_t CQuirPage::GetObjectsInRect(const QuirRect* rect, int32_t mode, IQuirObject*** objects, int32_t* count)
-{
-    return ZEM_E_PENDING;
-}
-void CQuirPage::FreeArray(IQuirObject** objects) {}
 IQuirObject* CQuirPage::GetParentBlock(IQuirObject* pageObject) { return nullptr; }
 int32_t CQuirPage::FindObjectLayer(IQuirObject* pageObject, IQuirObject** layer, int32_t* index)
 {
