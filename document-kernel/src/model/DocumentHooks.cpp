@@ -5,6 +5,7 @@
 
 #include "model/QuirActions.h"
 #include "model/QuirControls.h"
+#include "model/QuirGraphics.h"
 
 namespace {
 
@@ -38,4 +39,14 @@ CQuirKind29* QuirFormDataOf(CQuirFileContext* context)
 {
     const QuirDocumentHooks* hooks = DocumentHooks();
     return hooks && hooks->formData && context ? hooks->formData(context) : nullptr;
+}
+
+void* CQuirTextUnit::TextQuery()
+{
+    if (!QueryView) {
+        const QuirDocumentHooks* hooks = DocumentHooks();
+        if (hooks && hooks->textQuery)
+            QueryView.reset(hooks->textQuery(this));
+    }
+    return QueryView.get();
 }

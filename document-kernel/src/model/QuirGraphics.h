@@ -187,6 +187,8 @@ struct CQuirTextCode {
 class CQuirTextUnit final : public CQuirGraphic, public IQuirTextUnit {
     QUIR_RESOURCE_CLASS("TextUnit", 12)
     QUIR_VIEW_INTERFACE(QUIR_ID_TEXT_UNIT, IQuirTextUnit, CQuirGraphic)
+    // The query interface (75) is a view of its own, made on first request.
+    void* CastTo(int32_t id) override { return id == 75 ? TextQuery() : CQuirGraphic::CastTo(id); }
     CQuirWriterAdapter* GetWriterAdapter() override;
     uint8_t GetStroke() const override { return Stroke; }
     uint8_t GetFill() const override { return Fill; }
@@ -208,6 +210,10 @@ class CQuirTextUnit final : public CQuirGraphic, public IQuirTextUnit {
     // The runs the text layer builds from the text codes on first use.
     std::unique_ptr<TextRun> FirstRun;
     bool RunsBuilt = false;
+    std::unique_ptr<IQuirTextQuery> QueryView;
+
+private:
+    void* TextQuery();
 };
 
 // Page content: layers of page blocks that place page objects.

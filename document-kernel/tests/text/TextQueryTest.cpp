@@ -1,0 +1,106 @@
+// The query interface of a text unit and hit testing of its runs.
+#include <gtest/gtest.h>
+
+#include "TextUnitFixture.h"
+#include "text/TextQuery.h"
+
+namespace {
+
+TEST(TextQuery, AnswersForTheUnitAndItsRuns)
+{
+    TextUnitFixture f;
+    f.unit.Stroke = 1;
+    f.unit.HScale = 0.5;
+    f.unit.ReadDirection = 0;
+    CQuirTextCode& code = f.AddCode(u"abc", 0.0, 50.0);
+    code.CharDistance = std::make_unique<double>(10.0);
+    code.UnderLine = 1;
+    CQuirTextCode& kerned = f.AddCode(u"de", 0.0, 80.0);
+    kerned.Items.push_back(CQuirTextCodeItem{1, CWideString(u"-200")});
+    kerned.Items.push_back(CQuirTextCodeItem{0, CWideString(u"f")});
+    auto* query = static_cast<IQuirTextQuery*>(f.unit.CastTo(75));
+    ASSERT_NE(query, nullptr);
+    EXPECT_EQ(query->CastTo(75), query);
+    EXPECT_EQ(query->GetSize(), 10.0);
+    EXPECT_TRUE(query->GetStroke());
+    EXPECT_TRUE(query->GetFill());
+    EXPECT_EQ(query->GetHScale(), 0.5);
+    EXPECT_EQ(query->GetRunCount(), 2);
+    TextRunInfo info{};
+    ASSERT_EQ(query->GetRun(0, &info), 0);
+    EXPECT_EQ(std::u16string(info.text), u"abc");
+    EXPECT_EQ(info.hasCharDistance, 1);
+    EXPECT_EQ(info.underLine, 1);
+    ASSERT_NE(info.advances, nullptr);
+    EXPECT_EQ(info.advances[2], 30.0);
+    EXPECT_EQ(info.box[2], 30.0);
+    EXPECT_EQ(query->GetRun(2, &info), 5);
+
+    KerningMark* marks = nullptr;
+    int32_t count = 0;
+    EXPECT_EQ(query->GetKernings(0, &marks, &count), 1);
+    ASSERT_EQ(query->GetKernings(1, &marks, &count), 0);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(marks[0].position, 2);
+    EXPECT_EQ(marks[0].value, -200);
+    query->FreeKernings(marks);
+    EXPECT_EQ(query->GetKernings(7, &marks, &count), 5);
+
+    double* positions = nullptr;
+    ASSERT_EQ(query->GetGlyphPositions(0, &positions, &count), 0);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(positions[4], 20.0);
+    query->FreeGlyphPositions(positions);
+}
+
+TEST(TextQuery, HitTestsMapThePointIntoTheUnit)
+{
+    TextUnitFixture f;
+    f.AddCode(u"abc", 0.0, 50.0).CharDistance = std::make_unique<double>(10.0);
+    f.AddCode(u"de", 0.0, 80.0).CharDistance = std::make_unique<double>(10.0);
+    auto* query = static_cast<IQuirTextQuery*>(f.unit.CastTo(75));
+    ASSERT_NE(query, nullptr);
+    const float shifted[6] = {1, 0, 0, 1, 100, 0};
+    const float flat[6] = {0, 0, 0, 0, 0, 0};
+    const struct {
+        double x, y;
+        const float* transform;
+        int32_t run, character;
+    } cases[] = {
+        {15, 48, nullptr, 0, 1}, {0, 48, nullptr, 0, 0},      {30, 48, nullptr, -1, -1},
+        {5, 80, nullptr, 1, 0},  {115, 48, shifted, 0, 1},    {15, 48, shifted, -1, -1},
+        {15, 48, flat, -1, -1},  {15, 60, nullptr, -1, -1},
+    };
+    for (const auto& c : cases) {
+        int32_t run = 9, character = 9;
+        EXPECT_EQ(query->HitTest(c.x, c.y, c.transform, &run, &character), 0);
+        EXPECT_EQ(run, c.run) << c.x << "," << c.y;
+        EXPECT_EQ(character, c.character) << c.x << "," << c.y;
+    }
+}
+
+TEST(TextQuery, HitsKeepClustersWholeAndCountKerningSpaces)
+{
+    TextRun run;
+    run.text = u"abcd";
+    run.x = 0;
+    run.advances = {10, 20, 30, 40};
+    run.box[0] = 0, run.box[1] = -10, run.box[2] = 40, run.box[3] = 3;
+    run.clusters.resize(4);
+    for (GlyphCluster& cluster : run.clusters) {
+        cluster.single = GlyphEntry{};
+        cluster.count = 1;
+    }
+    run.clusters[2].count = 0;
+    run.kernings.push_back(KerningMark{1, 500, true, 4.0});
+    run.kernings.push_back(KerningMark{3, 500, true, 4.0});
+    EXPECT_EQ(HitTestRun(run, 0, 15, 0, false, false), 1);
+    EXPECT_EQ(HitTestRun(run, 0, 15, 0, true, false), 2);
+    EXPECT_EQ(HitTestRun(run, 0, 5, 0, false, true), 0);
+    EXPECT_EQ(HitTestRun(run, 0, 7, 0, false, true), 1);   // within the space after 'a'
+    EXPECT_EQ(HitTestRun(run, 0, 25, 0, false, true), 3);  // 'c' after one kerning space
+    EXPECT_EQ(HitTestRun(run, 180, 15, 0, false, false), 0);
+    EXPECT_EQ(HitTestRun(run, 0, 50, 0, false, false), -1);
+}
+
+}  // namespace
