@@ -64,6 +64,8 @@ void CGlyphPainter::SetRotation(int32_t degrees)
     Prepare();
 }
 
+CZemFontCache* CGlyphPainter::Cache() const { return m_state->owner ? TextFontCache(m_state->owner) : nullptr; }
+
 CFloatMatrix CGlyphPainter::GlyphShape() const
 {
     CFloatMatrix shape;
@@ -107,7 +109,7 @@ int32_t CBitmapGlyphPainter::Draw(uint32_t glyph, uint32_t code, const GlyphEntr
                                   double y)
 {
     (void)entry;
-    CZemFontCache* cache = m_state->owner ? TextFontCache(m_state->owner) : nullptr;
+    CZemFontCache* cache = Cache();
     if (!m_device || !cache)
         return 1;
     const ZemFontRequest& request = RequestFor(glyph, code);
@@ -137,7 +139,7 @@ int32_t COutlineGlyphPainter::Draw(uint32_t glyph, uint32_t code, const GlyphEnt
                                    double y)
 {
     (void)entry;
-    CZemFontCache* cache = m_state->owner ? TextFontCache(m_state->owner) : nullptr;
+    CZemFontCache* cache = Cache();
     if (!m_path || !cache)
         return 1;
     if (m_reset)

@@ -72,6 +72,8 @@ protected:
     // The request a glyph drawn by code uses: the traditional face and form
     // when traditional drawing is on and the code converts.
     const ZemFontRequest& RequestFor(uint32_t glyph, uint32_t& code);
+    // The font cache of the state's file context.
+    CZemFontCache* Cache() const;
     // Points of a glyph: scaled by HScale, turned by the rotation.
     CFloatMatrix GlyphShape() const;
 

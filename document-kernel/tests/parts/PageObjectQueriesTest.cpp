@@ -9,12 +9,6 @@
 
 namespace {
 
-const char kDocument[] =
-    R"(<Document><CommonData><DefaultUnit>0.2645833333</DefaultUnit><MaxUnitID>90</MaxUnitID>)"
-    R"(<PageArea><PhysicalBox>0 0 100 80</PhysicalBox><ApplicationBox>0 0 100 80</ApplicationBox></PageArea>)"
-    R"(</CommonData><Pages><PageSet Count="1"><Page ID="11" BaseLoc="Page_1/Content.xml"/>)"
-    R"(</PageSet></Pages></Document>)";
-
 // A rectangle (10, 10)-(40, 30) and, over it, a rectangle (20, 20)-(60, 50)
 // that is an annotation.
 const char kPage[] =
@@ -27,23 +21,12 @@ const char kResources[] =
     R"(<Path ID="4" Fill="true" Stroke="false"><Annot Type="Link" Creator="c" Flag="0" LastModDate="d"/><AbbreviatedData>R 20 20 40 30</AbbreviatedData>)"
     R"(</Path></Paths></Res>)";
 
-class PageObjectQueriesTest : public ::testing::Test {
+class PageObjectQueriesTest : public OnePageBookTest {
 protected:
     void SetUp() override
     {
-        m_book = std::make_unique<OpenBook>(BookItems{{u"/__main.xml", BookMainHeader()},
-                                                      {u"/Doc_0/Document.xml", kDocument},
-                                                      {u"/Doc_0/Page_1/Content.xml", kPage},
-                                                      {u"/Doc_0/Page_1/Res.xml", kResources}});
-        m_document = m_book->Document();
-        ASSERT_NE(m_document, nullptr);
-        m_page = m_document->GetPage(1);
+        OpenPage(OnePageDocument("0.2645833333", "0 0 100 80"), kPage, kResources);
         ASSERT_NE(m_page, nullptr);
-    }
-    void TearDown() override
-    {
-        if (m_page)
-            m_document->ReleasePageObject(m_page);
     }
     int32_t CountIn(QuirRect rect, int32_t mode)
     {
@@ -55,9 +38,6 @@ protected:
         return count;
     }
 
-    std::unique_ptr<OpenBook> m_book;
-    IQuirDocument* m_document = nullptr;
-    IQuirPage* m_page = nullptr;
 };
 
 TEST_F(PageObjectQueriesTest, ById)

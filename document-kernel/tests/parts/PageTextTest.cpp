@@ -14,12 +14,6 @@
 
 namespace {
 
-const char kDocument[] =
-    R"(<Document><CommonData><DefaultUnit>0.35277777777777775</DefaultUnit><MaxUnitID>90</MaxUnitID>)"
-    R"(<PageArea><PhysicalBox>0 0 200 200</PhysicalBox><ApplicationBox>0 0 200 200</ApplicationBox></PageArea>)"
-    R"(</CommonData><Pages><PageSet Count="1"><Page ID="11" BaseLoc="Page_1/Content.xml"/>)"
-    R"(</PageSet></Pages></Document>)";
-
 // Drawn in this order: a hyphenated word over two lines, a word printed
 // twice in place, a formula with a superscript, two lines drawn bottom
 // first and a traditional character.
@@ -43,28 +37,17 @@ const char kResources[] =
     "\xE6\x9B\xB8" R"(</TextCode></Text>)"
     R"(</Texts></Res>)";
 
-class PageTextTest : public ::testing::Test {
+class PageTextTest : public OnePageBookTest {
 protected:
     void SetUp() override
     {
-        m_book = std::make_unique<OpenBook>(BookItems{{u"/__main.xml", BookMainHeader()},
-                                                      {u"/Doc_0/Document.xml", kDocument},
-                                                      {u"/Doc_0/Page_1/Content.xml", kPage},
-                                                      {u"/Doc_0/Page_1/Res.xml", kResources}});
-        m_document = m_book->Document();
-        ASSERT_NE(m_document, nullptr);
+        OpenPage(OnePageDocument("0.35277777777777775", "0 0 200 200"), kPage, kResources);
+        ASSERT_NE(m_page, nullptr);
         // Runs with fixed distances measure without glyph metrics.
         CQuirFileContext* context = static_cast<CQuirDocument*>(m_document)->GetFileContext();
         ASSERT_NE(context, nullptr);
         if (CZemFontCache::EnsureCreated(context) != 0 && !context->GetFontCache())
             context->SetFontCache(new CZemFontCache());
-        m_page = m_document->GetPage(1);
-        ASSERT_NE(m_page, nullptr);
-    }
-    void TearDown() override
-    {
-        if (m_page)
-            m_document->ReleasePageObject(m_page);
     }
 
     std::u16string Text(bool lines, int32_t mode, int32_t* result = nullptr)
@@ -93,9 +76,6 @@ protected:
         return out;
     }
 
-    std::unique_ptr<OpenBook> m_book;
-    IQuirDocument* m_document = nullptr;
-    IQuirPage* m_page = nullptr;
 };
 
 TEST_F(PageTextTest, ContentOrderJoinsLinesAndDropsRepeats)
