@@ -50,3 +50,9 @@ void* CQuirTextUnit::TextQuery()
     }
     return QueryView.get();
 }
+
+IQuirTextEdit* QuirNewTextEdit(CQuirTextUnit* unit)
+{
+    const QuirDocumentHooks* hooks = DocumentHooks();
+    return hooks && hooks->textEdit && unit ? hooks->textEdit(unit) : nullptr;
+}

@@ -38,7 +38,7 @@ int32_t PageNumberOfID(CQuirFileContext* context, int32_t pageID)
 CQuirKind29* FormDataOfContext(CQuirFileContext* context) { return context->GetFormData(); }
 
 const QuirDocumentHooks kModelLookups{FindResourceUp, PageIDOfNumber, PageNumberOfID, FormDataOfContext,
-                                      NewTextQueryView};
+                                      NewTextQueryView, NewTextEditView};
 
 }  // namespace
 

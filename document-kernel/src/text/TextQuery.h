@@ -20,3 +20,6 @@ int32_t HitTestRun(const TextRun& run, int32_t readDirection, double x, double y
 // transform (null: the identity); -1 and -1 when none.
 void HitTestTextUnit(CQuirTextUnit& unit, double x, double y, const CFloatMatrix* transform, int32_t& run,
                      int32_t& character);
+
+// The editing interface of a text unit (CastTo 149 on its writer adapter).
+IQuirTextEdit* NewTextEditView(CQuirTextUnit* unit);

@@ -104,3 +104,80 @@ TEST(TextQuery, HitsKeepClustersWholeAndCountKerningSpaces)
 }
 
 }  // namespace
+
+namespace {
+
+IQuirTextEdit* EditOf(CQuirTextUnit& unit)
+{
+    CQuirWriterAdapter* adapter = unit.GetWriterAdapter();
+    return adapter ? static_cast<IQuirTextEdit*>(adapter->WriteInterface(149)) : nullptr;
+}
+
+TextRunInfo RunInfo(const char16_t* text, double x, double y)
+{
+    TextRunInfo info{};
+    info.x = x;
+    info.y = y;
+    info.text = text;
+    info.hasCharDistance = 1;
+    info.charDistance = 10.0;
+    return info;
+}
+
+TEST(TextEdit, RunsAreSetInsertedAndRemovedAndMeasured)
+{
+    TextUnitFixture f;
+    f.AddCode(u"ab", 0.0, 50.0).CharDistance = std::make_unique<double>(10.0);
+    f.AddCode(u"cd", 0.0, 70.0).CharDistance = std::make_unique<double>(10.0);
+    IQuirTextEdit* edit = EditOf(f.unit);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->CastTo(149), edit);
+    const TextRunInfo last = RunInfo(u"xyz", 5.0, 90.0);
+    ASSERT_EQ(edit->InsertRun(99, &last), 0);
+    ASSERT_EQ(f.unit.RunCount, 3);
+    EXPECT_EQ(TextRunAt(f.unit, 2)->text, u"xyz");
+    EXPECT_EQ(TextRunAt(f.unit, 2)->advances, (std::vector<double>{15, 25, 35}));
+    const TextRunInfo first = RunInfo(u"q", 0.0, 30.0);
+    ASSERT_EQ(edit->InsertRun(0, &first), 0);
+    EXPECT_EQ(TextRunAt(f.unit, 0)->text, u"q");
+    ASSERT_EQ(edit->AppendRun(&first), 0);
+    EXPECT_EQ(f.unit.RunCount, 5);
+    const TextRunInfo replaced = RunInfo(u"mn", 100.0, 50.0);
+    ASSERT_EQ(edit->SetRun(1, &replaced), 0);
+    EXPECT_EQ(TextRunAt(f.unit, 1)->text, u"mn");
+    EXPECT_EQ(TextRunAt(f.unit, 1)->advances, (std::vector<double>{110, 120}));
+    EXPECT_EQ(edit->SetRun(5, &replaced), 5);
+    EXPECT_EQ(edit->RemoveRun(5), 5);
+    EXPECT_EQ(edit->RemoveRun(-1), 5);
+    ASSERT_EQ(edit->RemoveRun(0), 0);
+    EXPECT_EQ(f.unit.RunCount, 4);
+    EXPECT_EQ(TextRunAt(f.unit, 0)->text, u"mn");
+    EXPECT_EQ(edit->InsertRun(0, nullptr), 5);
+}
+
+TEST(TextEdit, SettersKeepQuarterTurnsAndDeferMeasuring)
+{
+    TextUnitFixture f;
+    f.AddCode(u"ab", 0.0, 50.0).CharDistance = std::make_unique<double>(10.0);
+    IQuirTextEdit* edit = EditOf(f.unit);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->SetReadDirection(45), 0);
+    EXPECT_EQ(f.unit.ReadDirection, 0);
+    EXPECT_EQ(edit->SetCharDirection(270), 0);
+    EXPECT_EQ(f.unit.CharDirection, 270);
+    EXPECT_EQ(edit->SetCharDirection(0), 0);
+    EXPECT_EQ(edit->SetFont(nullptr), 5);
+    EXPECT_EQ(f.Measured(0).box[1], 40.5);
+    ASSERT_EQ(edit->BeginEdit(), 0);
+    EXPECT_EQ(edit->SetSize(20.0), 0);
+    EXPECT_EQ(f.unit.Size, 20.0);
+    EXPECT_EQ(TextRunAt(f.unit, 0)->box[1], 40.5);
+    ASSERT_EQ(edit->EndEdit(), 0);
+    EXPECT_EQ(TextRunAt(f.unit, 0)->box[1], 31.0);
+    EXPECT_EQ(edit->SetStroke(true), 0);
+    EXPECT_EQ(f.unit.Stroke, 1);
+    EXPECT_EQ(edit->SetHScale(2.0), 0);
+    EXPECT_EQ(f.unit.HScale, 2.0);
+}
+
+}  // namespace
