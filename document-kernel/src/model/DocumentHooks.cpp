@@ -5,7 +5,6 @@
 
 #include "model/QuirActions.h"
 #include "model/QuirControls.h"
-#include "model/QuirGraphics.h"
 
 namespace {
 
@@ -39,20 +38,4 @@ CQuirKind29* QuirFormDataOf(CQuirFileContext* context)
 {
     const QuirDocumentHooks* hooks = DocumentHooks();
     return hooks && hooks->formData && context ? hooks->formData(context) : nullptr;
-}
-
-void* CQuirTextUnit::TextQuery()
-{
-    if (!QueryView) {
-        const QuirDocumentHooks* hooks = DocumentHooks();
-        if (hooks && hooks->textQuery)
-            QueryView.reset(hooks->textQuery(this));
-    }
-    return QueryView.get();
-}
-
-IQuirTextEdit* QuirNewTextEdit(CQuirTextUnit* unit)
-{
-    const QuirDocumentHooks* hooks = DocumentHooks();
-    return hooks && hooks->textEdit && unit ? hooks->textEdit(unit) : nullptr;
 }

@@ -8,24 +8,13 @@ class CQuirFileContext;
 class CQuirKind29;
 class CQuirResourceHolder;
 class CQuirResourceObject;
-class CQuirTextUnit;
-class IQuirTextEdit;
-class IQuirTextQuery;
 
 struct QuirDocumentHooks {
     CQuirResourceObject* (*findResource)(CQuirResourceHolder* resources, int32_t type, int32_t id) = nullptr;
     int32_t (*pageID)(CQuirFileContext* context, int32_t pageNumber) = nullptr;
     int32_t (*pageNumber)(CQuirFileContext* context, int32_t pageID) = nullptr;
     CQuirKind29* (*formData)(CQuirFileContext* context) = nullptr;
-    // A new query view of a text unit (the text layer measures its runs).
-    IQuirTextQuery* (*textQuery)(CQuirTextUnit* unit) = nullptr;
-    // A new editing interface of a text unit (edits measure the runs again).
-    IQuirTextEdit* (*textEdit)(CQuirTextUnit* unit) = nullptr;
 };
 
 // Takes a table that outlives every model node (a static one); null clears.
 void QuirSetDocumentHooks(const QuirDocumentHooks* hooks);
-
-// The editing interface of a text unit through the registered hooks; null
-// without them.
-IQuirTextEdit* QuirNewTextEdit(CQuirTextUnit* unit);

@@ -187,8 +187,6 @@ struct CQuirTextCode {
 class CQuirTextUnit final : public CQuirGraphic, public IQuirTextUnit {
     QUIR_RESOURCE_CLASS("TextUnit", 12)
     QUIR_VIEW_INTERFACE(QUIR_ID_TEXT_UNIT, IQuirTextUnit, CQuirGraphic)
-    // The query interface (75) is a view of its own, made on first request.
-    void* CastTo(int32_t id) override { return id == 75 ? TextQuery() : CQuirGraphic::CastTo(id); }
     CQuirWriterAdapter* GetWriterAdapter() override;
     uint8_t GetStroke() const override { return Stroke; }
     uint8_t GetFill() const override { return Fill; }
@@ -210,10 +208,10 @@ class CQuirTextUnit final : public CQuirGraphic, public IQuirTextUnit {
     // The runs the text layer builds from the text codes on first use.
     std::unique_ptr<TextRun> FirstRun;
     bool RunsBuilt = false;
+    // The query and editing interfaces the text layer hands out
+    // (TextQueryOf, TextEditOf), owned by the unit.
     std::unique_ptr<IQuirTextQuery> QueryView;
-
-private:
-    void* TextQuery();
+    std::unique_ptr<IQuirTextEdit> EditView;
 };
 
 // Page content: layers of page blocks that place page objects.

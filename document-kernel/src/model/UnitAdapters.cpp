@@ -5,7 +5,6 @@
 
 #include "model/QuirAnimations.h"
 #include "model/UnitAdapters.h"
-#include "model/DocumentHooks.h"
 #include "zem/ZemResult.h"
 
 namespace {
@@ -182,15 +181,6 @@ class CQuirTextUnitAdapter final
                               QUIR_ID_TEXT_UNIT_WRITER> {
 public:
     using TQuirWriterLevel::TQuirWriterLevel;
-    // The editing interface (149) lives with the adapter.
-    void* WriteInterface(int32_t id) override
-    {
-        if (id != 149)
-            return TQuirWriterLevel::WriteInterface(id);
-        if (!m_edit)
-            m_edit.reset(QuirNewTextEdit(&Node()));
-        return m_edit.get();
-    }
     void* SetStroke(uint8_t stroke) override { return SetMember(Node(), &CQuirTextUnit::Stroke, stroke); }
     void* SetFill(uint8_t fill) override { return SetMember(Node(), &CQuirTextUnit::Fill, fill); }
     void* SetReadDirection(int32_t direction) override
@@ -207,9 +197,6 @@ public:
         Node().UpdateBoundingBox();
         return result;
     }
-
-private:
-    std::unique_ptr<IQuirTextEdit> m_edit;
 };
 CQuirWriterAdapter* CQuirTextUnit::GetWriterAdapter() { return AdapterOf<CQuirTextUnitAdapter>(); }
 

@@ -6,7 +6,6 @@
 #include "parts/FileContext.h"
 #include "parts/PageDirectory.h"
 #include "parts/Resources.h"
-#include "text/TextQuery.h"
 
 namespace {
 
@@ -37,8 +36,7 @@ int32_t PageNumberOfID(CQuirFileContext* context, int32_t pageID)
 
 CQuirKind29* FormDataOfContext(CQuirFileContext* context) { return context->GetFormData(); }
 
-const QuirDocumentHooks kModelLookups{FindResourceUp, PageIDOfNumber, PageNumberOfID, FormDataOfContext,
-                                      NewTextQueryView, NewTextEditView};
+const QuirDocumentHooks kModelLookups{FindResourceUp, PageIDOfNumber, PageNumberOfID, FormDataOfContext};
 
 }  // namespace
 

@@ -36,7 +36,7 @@ void CopyRunInfo(const TextRunInfo& info, TextRun& run)
 class CTextEditView final : public IQuirTextEdit {
 public:
     explicit CTextEditView(CQuirTextUnit* unit) : m_unit(unit) {}
-    void* CastTo(int32_t id) override { return id == 149 ? static_cast<IQuirTextEdit*>(this) : m_unit->CastTo(id); }
+    void* CastTo(int32_t id) override { return m_unit->CastTo(id); }
     int32_t BeginEdit() override
     {
         m_deferred = true;
@@ -158,4 +158,9 @@ private:
 
 }  // namespace
 
-IQuirTextEdit* NewTextEditView(CQuirTextUnit* unit) { return unit ? new (std::nothrow) CTextEditView(unit) : nullptr; }
+IQuirTextEdit* TextEditOf(CQuirTextUnit& unit)
+{
+    if (!unit.EditView)
+        unit.EditView.reset(new (std::nothrow) CTextEditView(&unit));
+    return unit.EditView.get();
+}

@@ -15,7 +15,7 @@ namespace {
 class CTextQueryView final : public IQuirTextQuery {
 public:
     explicit CTextQueryView(CQuirTextUnit* unit) : m_unit(unit) {}
-    void* CastTo(int32_t id) override { return id == 75 ? static_cast<IQuirTextQuery*>(this) : m_unit->CastTo(id); }
+    void* CastTo(int32_t id) override { return m_unit->CastTo(id); }
     IQuirObject* GetFont() override { return nullptr; }
     double GetSize() override { return m_unit->Size; }
     bool GetStroke() override { return m_unit->Stroke != 0; }
@@ -103,7 +103,12 @@ private:
 
 }  // namespace
 
-IQuirTextQuery* NewTextQueryView(CQuirTextUnit* unit) { return unit ? new (std::nothrow) CTextQueryView(unit) : nullptr; }
+IQuirTextQuery* TextQueryOf(CQuirTextUnit& unit)
+{
+    if (!unit.QueryView)
+        unit.QueryView.reset(new (std::nothrow) CTextQueryView(&unit));
+    return unit.QueryView.get();
+}
 
 int32_t HitTestRun(const TextRun& run, int32_t readDirection, double x, double y, bool wholeClusters,
                    bool kerningSpaces)

@@ -1,7 +1,9 @@
 #pragma once
-// The query interface of a text unit (CastTo 75): its font, size and
-// switches, hit testing of its runs, the runs themselves, glyph positions and
-// kerning marks. The unit owns the view; casts go to the unit.
+// The query and editing interfaces of a text unit. The model's own text view
+// and writer hold the cast identifiers 75 and 149, so these are handed out by
+// TextQueryOf and TextEditOf, owned by the unit; their casts go to the unit.
+// The query gives the font, size and switches, hit tests of the runs, the
+// runs themselves, glyph positions and kerning marks.
 #include <cstdint>
 
 #include "text/TextUnit.h"
@@ -9,7 +11,7 @@
 class CFloatMatrix;
 class CQuirTextUnit;
 
-IQuirTextQuery* NewTextQueryView(CQuirTextUnit* unit);
+IQuirTextQuery* TextQueryOf(CQuirTextUnit& unit);
 
 // The character of a run under a point (document units), or -1. With
 // wholeClusters the index moves over the characters its cluster covers; with
@@ -21,5 +23,4 @@ int32_t HitTestRun(const TextRun& run, int32_t readDirection, double x, double y
 void HitTestTextUnit(CQuirTextUnit& unit, double x, double y, const CFloatMatrix* transform, int32_t& run,
                      int32_t& character);
 
-// The editing interface of a text unit (CastTo 149 on its writer adapter).
-IQuirTextEdit* NewTextEditView(CQuirTextUnit* unit);
+IQuirTextEdit* TextEditOf(CQuirTextUnit& unit);

@@ -18,9 +18,9 @@ TEST(TextQuery, AnswersForTheUnitAndItsRuns)
     CQuirTextCode& kerned = f.AddCode(u"de", 0.0, 80.0);
     kerned.Items.push_back(CQuirTextCodeItem{1, CWideString(u"-200")});
     kerned.Items.push_back(CQuirTextCodeItem{0, CWideString(u"f")});
-    auto* query = static_cast<IQuirTextQuery*>(f.unit.CastTo(75));
+    auto* query = TextQueryOf(f.unit);
     ASSERT_NE(query, nullptr);
-    EXPECT_EQ(query->CastTo(75), query);
+    EXPECT_EQ(query->CastTo(QUIR_ID_TEXT_UNIT), f.unit.CastTo(QUIR_ID_TEXT_UNIT));
     EXPECT_EQ(query->GetSize(), 10.0);
     EXPECT_TRUE(query->GetStroke());
     EXPECT_TRUE(query->GetFill());
@@ -58,7 +58,7 @@ TEST(TextQuery, HitTestsMapThePointIntoTheUnit)
     TextUnitFixture f;
     f.AddCode(u"abc", 0.0, 50.0).CharDistance = std::make_unique<double>(10.0);
     f.AddCode(u"de", 0.0, 80.0).CharDistance = std::make_unique<double>(10.0);
-    auto* query = static_cast<IQuirTextQuery*>(f.unit.CastTo(75));
+    auto* query = TextQueryOf(f.unit);
     ASSERT_NE(query, nullptr);
     const float shifted[6] = {1, 0, 0, 1, 100, 0};
     const float flat[6] = {0, 0, 0, 0, 0, 0};
@@ -107,11 +107,7 @@ TEST(TextQuery, HitsKeepClustersWholeAndCountKerningSpaces)
 
 namespace {
 
-IQuirTextEdit* EditOf(CQuirTextUnit& unit)
-{
-    CQuirWriterAdapter* adapter = unit.GetWriterAdapter();
-    return adapter ? static_cast<IQuirTextEdit*>(adapter->WriteInterface(149)) : nullptr;
-}
+IQuirTextEdit* EditOf(CQuirTextUnit& unit) { return TextEditOf(unit); }
 
 TextRunInfo RunInfo(const char16_t* text, double x, double y)
 {
@@ -131,7 +127,7 @@ TEST(TextEdit, RunsAreSetInsertedAndRemovedAndMeasured)
     f.AddCode(u"cd", 0.0, 70.0).CharDistance = std::make_unique<double>(10.0);
     IQuirTextEdit* edit = EditOf(f.unit);
     ASSERT_NE(edit, nullptr);
-    EXPECT_EQ(edit->CastTo(149), edit);
+    EXPECT_EQ(edit->CastTo(QUIR_ID_TEXT_UNIT), f.unit.CastTo(QUIR_ID_TEXT_UNIT));
     const TextRunInfo last = RunInfo(u"xyz", 5.0, 90.0);
     ASSERT_EQ(edit->InsertRun(99, &last), 0);
     ASSERT_EQ(f.unit.RunCount, 3);
