@@ -5,10 +5,8 @@
 // paragraphs with a style sheet and images (about 2 MB of text), and the
 // Debian-packaged books when installed.
 #include "BookFiles.h"
-#include "jov/IJOVBook.h"
-#include "jov/JOVKernel.h"
+#include "KernelPagination.h"
 
-#include "platform/CodePage.h"
 #include "platform/TempNames.h"
 
 #include <benchmark/benchmark.h>
@@ -28,7 +26,7 @@
 
 namespace {
 
-constexpr double kWidthMm = 120, kHeightMm = 160, kMarginMm = 10, kPoints = 10;
+const bench::PageSetting kSetting;
 constexpr std::size_t kTextBytes = 2u << 20;
 
 std::string Folder()
@@ -60,33 +58,12 @@ std::vector<std::string> Books()
     return books;
 }
 
-// Load, Open and Paginate; the page count, or -1.
-int32_t Paginate(const std::string& path)
-{
-    const std::u16string wide = platform::Utf8ToUtf16(path).value_or(std::u16string());
-    IJOVBook* book = JOV_CreateFile(wide.c_str(), nullptr);
-    if (!book)
-        return -1;
-    int32_t pages = -1;
-    if (book->Load(nullptr, nullptr) == 0) {
-        const double rect[4] = {0, 0, kWidthMm, kHeightMm};
-        const double margins[4] = {kMarginMm, kMarginMm, kMarginMm, kMarginMm};
-        book->SetMargins(margins);
-        book->SetPageRect(rect);
-        book->SetBaseFontSize(kPoints);
-        if (book->Open(96) == 0 && book->Paginate() == 0)
-            pages = book->CountPages();
-    }
-    JOV_DeleteFile(book);
-    return pages;
-}
-
 // Peak resident size in KiB of a child that paginates the book once; -1 on failure.
 long PeakOfBook(const std::string& path)
 {
     const pid_t child = fork();
     if (child == 0)
-        _exit(Paginate(path) > 0 ? 0 : 1);
+        _exit(bench::PaginateBook(path, kSetting) > 0 ? 0 : 1);
     int status = 0;
     struct rusage usage {};
     const pid_t done = wait4(child, &status, 0, &usage);
@@ -95,19 +72,11 @@ long PeakOfBook(const std::string& path)
 
 void BM_Paginate(benchmark::State& state, const std::string& path)
 {
-    JOV_Initialize(nullptr);
-    int64_t pages = 0;
-    for (auto _ : state) {
-        const int32_t made = Paginate(path);
-        if (made <= 0) {
-            state.SkipWithError("pagination failed");
-            break;
-        }
-        pages += made;
-    }
-    JOV_Destroy();
-    state.counters["pages_per_s"] = benchmark::Counter(static_cast<double>(pages), benchmark::Counter::kIsRate);
-    state.counters["pages"] = static_cast<double>(pages) / static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+    const int64_t pages = bench::RunPagination(state, path, kSetting);
+    state.counters["pages_per_s"] =
+        benchmark::Counter(static_cast<double>(std::max<int64_t>(pages, 0)), benchmark::Counter::kIsRate);
+    state.counters["pages"] = static_cast<double>(std::max<int64_t>(pages, 0)) /
+                              static_cast<double>(std::max<int64_t>(state.iterations(), 1));
     if (!state.error_occurred()) {
         JOV_Initialize(nullptr);
         state.counters["peak_rss_kib"] = static_cast<double>(PeakOfBook(path));
@@ -117,18 +86,7 @@ void BM_Paginate(benchmark::State& state, const std::string& path)
 
 void BM_MutoolStext(benchmark::State& state, const std::string& path)
 {
-    if (std::system("command -v mutool >/dev/null 2>&1") != 0) {
-        state.SkipWithError("mutool is not installed");
-        return;
-    }
-    const double w = kWidthMm / 25.4 * 72, h = kHeightMm / 25.4 * 72;
-    const std::string command = "mutool draw -q -F stext -o /dev/null -W " + std::to_string(w) + " -H " +
-                                std::to_string(h) + " -S " + std::to_string(kPoints) + " '" + path + "'";
-    for (auto _ : state)
-        if (std::system(command.c_str()) != 0) {
-            state.SkipWithError("mutool failed");
-            break;
-        }
+    bench::RunMutoolStext(state, path, kSetting);
 }
 
 const bool kRegistered = [] {

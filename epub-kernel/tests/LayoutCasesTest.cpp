@@ -15,6 +15,7 @@
 
 #include <climits>
 #include <cstring>
+#include <optional>
 
 using namespace epubtest;
 
@@ -206,6 +207,38 @@ TEST(LayoutCasesTest, ClampBoxEdgesKeepsRoom)
     EXPECT_EQ(ClampBoxEdges(0, 100, 150, 0), std::make_pair(0.0, 100.0));
     EXPECT_EQ(ClampBoxEdges(0, 100, 60, 50), std::make_pair(60.0, 100.0));
     EXPECT_EQ(ClampBoxEdges(5, 5, 1, 1), std::make_pair(5.0, 5.0));
+}
+
+// A floated phrase's cursor and box held between the float cursor's starting
+// edges, and its right edge limited to its widest line.
+TEST(LayoutCasesTest, ExtendBoundsHoldsCursorAndBox)
+{
+    struct Case {
+        const char* name;
+        double cursor[2], box[2];
+        std::optional<double> upper, lower;
+        double cursorAfter[2], boxAfter[2];
+    } cases[] = {
+        {"inside both limits", {20, 80}, {10, 90}, 100, 0, {20, 80}, {10, 90}},
+        {"margins beyond the float's edges", {-5, 130}, {-15, 140}, 100, 0, {0, 100}, {0, 100}},
+        {"right edge cut to the widest line", {20, 80}, {10, 90}, 50, std::nullopt, {20, 50}, {10, 50}},
+        {"a line narrower than the left edge", {20, 80}, {10, 90}, 15, std::nullopt, {15, 15}, {10, 15}},
+        {"lower limit only", {20, 80}, {10, 90}, std::nullopt, 30, {30, 80}, {30, 90}},
+        {"no limits", {20, 80}, {10, 90}, std::nullopt, std::nullopt, {20, 80}, {10, 90}},
+    };
+    for (const Case& c : cases) {
+        PageCursor cursor;
+        cursor.left = c.cursor[0];
+        cursor.right = c.cursor[1];
+        BlockBox box;
+        box.left = c.box[0];
+        box.right = c.box[1];
+        ExtendBounds(&cursor, &box, c.upper, c.lower);
+        EXPECT_EQ(cursor.left, c.cursorAfter[0]) << c.name;
+        EXPECT_EQ(cursor.right, c.cursorAfter[1]) << c.name;
+        EXPECT_EQ(box.left, c.boxAfter[0]) << c.name;
+        EXPECT_EQ(box.right, c.boxAfter[1]) << c.name;
+    }
 }
 
 TEST(LayoutCasesTest, ImageSizes)

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -243,6 +244,109 @@ void ExpectTargetsResolved(Paginated& paged, const std::string& name)
         within(target);
 }
 
+const EKPathShape* Shape(const EKPageItem* item)
+{
+    return item->kind == EK_ITEM_PATH ? static_cast<const EKPathShape*>(item->payload) : nullptr;
+}
+
+// The invariants of decorated layout on every page: no glyph on an image;
+// the glyphs of one line of a run between the same vertical border lines
+// (cells keep to their columns); each list marker before its item's first
+// line; a border figure closed exactly when it comes back to its start.
+void ExpectDecorationInvariants(Paginated& paged, const std::string& name)
+{
+    // The marker texts: the characters of the list-item pieces.
+    std::vector<std::pair<const char16_t*, const char16_t*>> markerTexts;
+    for (const SpineEntry* entry : paged.Book().Model()->spine)
+        if (entry && entry->document)
+            for (const auto& piece : entry->document->pieces)
+                if (const auto* content = dynamic_cast<const EKRunContent*>(piece->payload.get());
+                    content && piece->kind == EK_PIECE_LIST_ITEM) {
+                    markerTexts.emplace_back(content->text.GetText(),
+                                             content->text.GetText() + content->text.GetLength());
+                    if (!content->transformed.empty())
+                        markerTexts.emplace_back(content->transformed.data(),
+                                                 content->transformed.data() + content->transformed.size());
+                }
+    const auto isMarker = [&](const EKTextRun* run) {
+        return std::any_of(markerTexts.begin(), markerTexts.end(), [&](const auto& range) {
+            return run->characters >= range.first && run->characters < range.second;
+        });
+    };
+    for (int32_t n = 1; n <= paged.book->CountPages(); ++n) {
+        struct Line {
+            double x, top, bottom;
+        };
+        std::vector<Line> vertical;
+        std::vector<const EKImageBox*> images;
+        std::vector<const EKTextRun*> runs;
+        for (const EKPageItem* item : paged.Items(n)) {
+            if (item->kind == EK_ITEM_IMAGE)
+                images.push_back(static_cast<const EKImageBox*>(item->payload));
+            if (item->kind == EK_ITEM_TEXT)
+                runs.push_back(static_cast<const EKTextRun*>(item->payload));
+            const EKPathShape* shape = Shape(item);
+            if (!shape || shape->id != 0 || !shape->stroke || shape->fill)
+                continue;
+            const EKPathPoint* start = nullptr;
+            for (int32_t k = 0; k < shape->pointCount; ++k) {
+                const EKPathPoint& p = shape->points[k];
+                if (p.op == EK_PATH_MOVE)
+                    start = &p;
+                if (p.op == EK_PATH_LINE && k > 0 && std::fabs(p.x - shape->points[k - 1].x) < 1e-9)
+                    vertical.push_back(Line{p.x, std::min(p.y, shape->points[k - 1].y),
+                                            std::max(p.y, shape->points[k - 1].y)});
+                if (p.op == EK_PATH_CLOSE && start && k > 0) {
+                    const EKPathPoint& last = shape->points[k - 1];
+                    const bool back = std::fabs(last.x - start->x) < 1e-9 && std::fabs(last.y - start->y) < 1e-9;
+                    EXPECT_EQ(p.x == 1, back) << name << " page " << n << " figure ending at point " << k;
+                }
+            }
+        }
+        for (std::size_t r = 0; r < runs.size(); ++r) {
+            const EKTextRun* run = runs[r];
+            std::map<double, std::pair<double, double>> columnOfLine;  // baseline -> nearest borders
+            // A border is drawn across its box's edge, a wide one over the first glyph: lines
+            // up to 1 mm right of a line's start count as its left side.
+            std::map<double, double> lineStart;
+            for (int32_t k = 0; k < run->glyphCount; ++k) {
+                const auto [at, added] = lineStart.emplace(run->origins[k][1], run->origins[k][0]);
+                at->second = std::min(at->second, run->origins[k][0]);
+            }
+            for (int32_t k = 0; k < run->glyphCount; ++k) {
+                const double x = run->origins[k][0], y = run->origins[k][1];
+                for (const EKImageBox* box : images)
+                    EXPECT_FALSE(x > box->x + 0.01 && x < box->x + box->width - 0.01 && y > box->y + 0.01 &&
+                                 y < box->y + box->height - 0.01)
+                        << name << " page " << n << ": glyph at " << x << "," << y << " on the image at " << box->x
+                        << "," << box->y;
+                double left = -1, right = 1e9;
+                for (const Line& v : vertical)
+                    if (v.top <= y && y <= v.bottom) {
+                        if (v.x <= x + 0.01 || v.x <= lineStart[y] + 1.0)
+                            left = std::max(left, v.x);
+                        else
+                            right = std::min(right, v.x);
+                    }
+                const auto [at, added] = columnOfLine.emplace(y, std::make_pair(left, right));
+                EXPECT_TRUE(added || at->second == std::make_pair(left, right))
+                    << name << " page " << n << ": glyph at " << x << "," << y << " crosses a border: between "
+                    << left << " and " << right << ", its line's first between " << at->second.first << " and "
+                    << at->second.second;
+            }
+            // A marker, then its item's first line: to its right, on its baseline (a bullet's
+            // smaller font sits a little higher).
+            if (run->glyphCount > 0 && isMarker(run) && r + 1 < runs.size() && runs[r + 1]->glyphCount > 0) {
+                const EKTextRun* item = runs[r + 1];
+                if (isMarker(item) && std::fabs(item->origins[0][1] - run->origins[0][1]) > 1.5)
+                    continue;  // an item without text of its own
+                EXPECT_GT(item->origins[0][0], run->origins[0][0]) << name << " page " << n;
+                EXPECT_NEAR(item->origins[0][1], run->origins[0][1], 1.5) << name << " page " << n;
+            }
+        }
+    }
+}
+
 void ExpectBookPaginates(const std::string& path)
 {
     Paginated paged(path);
@@ -254,6 +358,7 @@ void ExpectBookPaginates(const std::string& path)
     ExpectItemsInside(paged);
     ExpectTextInOrder(paged, path);
     ExpectTargetsResolved(paged, path);
+    ExpectDecorationInvariants(paged, path);
 }
 
 class PaginationTest : public testing::Test {
@@ -279,6 +384,10 @@ TEST_F(PaginationTest, PandocAndEbooklibBooks)
     const std::vector<std::string> pandoc = PandocBooks();
     for (const std::string& book : pandoc)
         ExpectBookPaginates(book);
+    // Lists, tables with cell borders and floats, as Markdown through pandoc.
+    for (const char* version : {"epub2", "epub3"})
+        if (!pandoc.empty())
+            ExpectBookPaginates(Book(std::string("pandoc_decorated_") + version + ".epub"));
     const std::string ebooklib = EbooklibBook();
     if (!ebooklib.empty())
         ExpectBookPaginates(ebooklib);
@@ -459,11 +568,6 @@ TEST_F(PaginationTest, HugeCssSpacesSkipAtMostAPageEach)
 
 namespace {
 
-const EKPathShape* Shape(const EKPageItem* item)
-{
-    return item->kind == EK_ITEM_PATH ? static_cast<const EKPathShape*>(item->payload) : nullptr;
-}
-
 // The operators of a path: "m", "l", and "c0" or "c1" for a close record.
 std::string Figures(const EKPathShape& shape)
 {
@@ -515,7 +619,7 @@ TEST_F(PaginationTest, BordersAndBackgroundsBecomePaths)
     Paginated paged(Book("decorated.epub"));
     ASSERT_EQ(paged.paginate, 0);
     ExpectItemsInside(paged);
-    int32_t black = 0, red = 0, green = 0, dashedPages = 0, inlineItems = 0;
+    int32_t black = 0, red = 0, green = 0, rules = 0, dashedPages = 0, inlineItems = 0;
     std::vector<std::string> dashed;
     for (int32_t n = 1; n <= paged.book->CountPages(); ++n) {
         for (const EKPageItem* item : paged.Items(n)) {
@@ -550,6 +654,11 @@ TEST_F(PaginationTest, BordersAndBackgroundsBecomePaths)
                 // The inline span's border, on its rectangle.
                 EXPECT_EQ(Figures(*shape), "m l l l l c1");
                 ++inlineItems;
+            } else if (colour == "128,64,0") {
+                // The rule's dotted border round its line.
+                EXPECT_EQ(shape->dashStyle, 2);
+                EXPECT_EQ(Figures(*shape), "m l l l l c1");
+                ++rules;
             } else if (shape->lineWidth < 2 * 25.4 / 96 - 1e-9) {
                 // Underline and line-through of a span: thin, solid, in its colour.
                 EXPECT_EQ(Figures(*shape), "m l c0 m l c0");
@@ -567,6 +676,7 @@ TEST_F(PaginationTest, BordersAndBackgroundsBecomePaths)
     EXPECT_EQ(black, 1);
     EXPECT_EQ(red, 1);
     EXPECT_EQ(green, 1);
+    EXPECT_EQ(rules, 1);
     // The tall box: open at the bottom on its first page, sides only between, open at the top on its last.
     ASSERT_GE(dashedPages, 3);
     EXPECT_EQ(dashed.front(), "m l l l c0");
@@ -680,7 +790,7 @@ TEST_F(PaginationTest, FloatsKeepTheirPlaceBesideTheText)
         for (const EKPageItem* item : paged.Items(n))
             if (item->kind == EK_ITEM_IMAGE)
                 images.emplace_back(n, static_cast<const EKImageBox*>(item->payload));
-    ASSERT_EQ(images.size(), 6u);
+    ASSERT_EQ(images.size(), 7u);
     // No glyph of the text stands on a float.
     for (int32_t n = 1; n <= paged.book->CountPages(); ++n)
         for (const EKTextRun* run : paged.Runs(n, n))
@@ -723,6 +833,125 @@ TEST_F(PaginationTest, FloatsKeepTheirPlaceBesideTheText)
     const EKImageBox& right = *images[5].second;
     EXPECT_EQ(images[4].first, images[5].first);
     EXPECT_NEAR(right.y, left.y + left.height, 0.01);
+}
+
+// Floated images and phrases at the start of a paragraph: the float keeps its
+// occupied width (its own width, a phrase's widest line, plus its side
+// margins, at least 10 px) from the lines beside it, no glyph of the text
+// stands on it, and a phrase's border is drawn round its own text only.
+TEST_F(PaginationTest, FloatedImagesAndPhrasesLeaveRoomBesideTheText)
+{
+    const double px = 25.4 / 96, left = kMargin, right = kPageWidth - kMargin;
+    std::string text = "after";
+    for (int k = 0; k < 12; ++k)
+        text += " words beside the float";
+    const std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x64\0\0\0\x3c", 24);  // 100 x 60
+    struct Case {
+        const char* name;
+        std::string element;
+        bool rightSide;
+        double occupied;  // px beyond the float's box: the whole width for an image, else the gap after the box
+        bool image;
+        bool below;       // no room beside: the text continues below the float
+    } cases[] = {
+        {"left image, 4 px margin: the 10 px gap wins", "<img src=\"pic.png\" alt=\"i\" style=\"float: left; "
+         "width: 100px; height: 60px; margin-right: 4px\"/>", false, 110, true, false},
+        {"left image, 20 px margin", "<img src=\"pic.png\" alt=\"i\" style=\"float: left; margin-right: 20px\"/>",
+         false, 120, true, false},
+        {"right image", "<img src=\"pic.png\" alt=\"i\" style=\"float: right\"/>", true, 110, true, false},
+        {"left phrase", "<span style=\"float: left; border: 1px solid #ff0000\">Note</span>", false, 10, false,
+         false},
+        {"left phrase, 30 px margin", "<span style=\"float: left; margin-right: 30px; border: 1px solid #ff0000\">"
+         "Note</span>", false, 30, false, false},
+        {"right phrase", "<span style=\"float: right; border: 1px solid #ff0000\">Aside</span>", true, 10, false,
+         false},
+        {"phrase as wide as the line", "<span style=\"float: left; border: 1px solid #ff0000\">" + text +
+         "</span>", false, 10, false, true},
+    };
+    int bookNumber = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Paginated paged(WriteBook("layout_floated_" + std::to_string(++bookNumber) + ".epub",
+                                  {Page("<p>" + c.element + text + "</p>")}, {{"pic.png", png}}));
+        ASSERT_EQ(paged.paginate, 0);
+        ExpectItemsInside(paged);
+        // The float's box: the image, or the phrase's border.
+        double box[4] = {1e9, 1e9, -1e9, -1e9};
+        for (const EKPageItem* item : paged.Items(1)) {
+            if (item->kind == EK_ITEM_IMAGE && c.image) {
+                const auto* image = static_cast<const EKImageBox*>(item->payload);
+                EXPECT_NEAR(image->width, 100 * px, 0.01);
+                box[0] = image->x, box[1] = image->y, box[2] = image->x + image->width, box[3] = image->y + image->height;
+            } else if (const EKPathShape* shape = Shape(item); shape && !c.image) {
+                EXPECT_EQ(shape->strokeColor[2], 255);
+                for (int32_t k = 0; k < shape->pointCount; ++k)
+                    if (shape->points[k].op != EK_PATH_CLOSE) {
+                        box[0] = std::min(box[0], shape->points[k].x), box[1] = std::min(box[1], shape->points[k].y);
+                        box[2] = std::max(box[2], shape->points[k].x), box[3] = std::max(box[3], shape->points[k].y);
+                    }
+            }
+        }
+        ASSERT_LT(box[0], box[2]);
+        const EKTextRun* after = nullptr;
+        for (const EKTextRun* run : paged.Runs(1, 1))
+            if (RunText(*run).compare(0, 5, u"after") == 0)
+                after = run;
+        ASSERT_TRUE(after);
+        if (c.image || !c.below) {
+            // Each glyph clear of the float; the first line beside it.
+            for (int32_t k = 0; k < after->glyphCount; ++k) {
+                const double x = after->origins[k][0], y = after->origins[k][1];
+                EXPECT_FALSE(x > box[0] - 0.01 && x < box[2] && y > box[1] && y < box[3]) << "glyph " << k;
+            }
+            EXPECT_GT(after->origins[0][1], box[1]);
+            EXPECT_LT(after->origins[0][1], box[3]);
+        }
+        if (c.below) {
+            EXPECT_NEAR(after->origins[0][0], left, 1e-6);
+            EXPECT_GT(after->origins[0][1], box[3]);
+        } else if (!c.rightSide) {
+            EXPECT_NEAR(box[0], left, 0.6);
+            const double edge = c.image ? left + c.occupied * px : box[2] + c.occupied * px;
+            EXPECT_NEAR(after->origins[0][0], edge, 0.01);
+        } else {
+            EXPECT_NEAR(box[2], right, 0.2);
+            const double edge = c.image ? right - c.occupied * px : box[0] - c.occupied * px;
+            // The lines beside the float end before its edge; those below it run on.
+            double besideEnd = 0, belowEnd = 0;
+            for (int32_t k = 0; k < after->glyphCount; ++k)
+                (after->origins[k][1] < box[3] ? besideEnd : belowEnd) =
+                    std::max(after->origins[k][1] < box[3] ? besideEnd : belowEnd, after->origins[k][0]);
+            EXPECT_LT(besideEnd, edge);
+            EXPECT_GT(besideEnd, edge - 10);
+            EXPECT_GT(belowEnd, edge);
+        }
+    }
+}
+
+// A float after one that the text has passed stands at its own side, not
+// beside the finished one.
+TEST_F(PaginationTest, FloatAfterAFinishedFloatStandsAtItsSide)
+{
+    std::string text;
+    for (int k = 0; k < 12; ++k)
+        text += " words beside the float";
+    const std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x64\0\0\0\x3c", 24);  // 100 x 60
+    const std::string left = "<img src=\"pic.png\" alt=\"l\" style=\"float: left\"/>";
+    const std::string right = "<img src=\"pic.png\" alt=\"r\" style=\"float: right\"/>";
+    Paginated paged(WriteBook("layout_floats_in_turn.epub",
+                              {Page("<p>" + left + text + "</p><p>" + left + text + "</p><p>" + right + text + "</p>")},
+                              {{"pic.png", png}}));
+    ASSERT_EQ(paged.paginate, 0);
+    std::vector<const EKImageBox*> images;
+    for (const EKPageItem* item : paged.Items(1))
+        if (item->kind == EK_ITEM_IMAGE)
+            images.push_back(static_cast<const EKImageBox*>(item->payload));
+    ASSERT_EQ(images.size(), 3u);
+    EXPECT_NEAR(images[0]->x, kMargin, 0.6);
+    EXPECT_NEAR(images[1]->x, kMargin, 0.6);
+    EXPECT_NEAR(images[2]->x + images[2]->width, kPageWidth - kMargin, 0.2);
+    EXPECT_GT(images[1]->y, images[0]->y + images[0]->height);
+    EXPECT_GT(images[2]->y, images[1]->y + images[1]->height);
 }
 
 // `epubdump --pages` of the test-made books against their stored dumps;

@@ -291,6 +291,7 @@ ol.ur {{ list-style-type: upper-roman; list-style-position: inside }}
 <p class="dbl">double</p>
 <p class="clear">clear</p><p class="shade">shade</p>
 <p>plain <span style="text-decoration: underline line-through">under</span> <span style="background-color: #ff00ff; border: 1px solid green">inline</span></p>
+<hr style="border: 1px dotted #804000"/>
 <div class="tall">{tall}</div>
 </body></html>
 """
@@ -298,7 +299,7 @@ ol.ur {{ list-style-type: upper-roman; list-style-position: inside }}
 
 def decorated_book(folder):
     """One page of lists, borders and backgrounds: markers, shared keys,
-    double and dashed borders and a box over several pages."""
+    double and dashed borders, a dotted rule and a box over several pages."""
     page = DECORATED_XHTML.format(
         numbered="".join("<li>item %d</li>" % n for n in range(1, 101)),
         roman="".join("<li>r%d</li>" % n for n in range(1, 13)),
@@ -346,18 +347,82 @@ div.r {{ float: right; width: 100px }}
 <div style="float: left; width: 10px"><img src="p.png" alt="narrow" style="width: 10px; height: 60px"/></div><p>narrow {text}</p>
 <div class="r"><img src="p.png" alt="first right"/></div><div class="r"><img src="p.png" alt="second right"/></div><p>two right {text}</p>
 <div class="f"><img src="p.png" alt="left"/></div><p>left then</p><div class="r"><img src="p.png" alt="right"/></div><p>right {text}</p>
+<p><img src="p.png" alt="floated image" style="float: right"/>image {text}</p>
+<p><span style="float: left; border: 1px solid #ff0000">phrase</span>floated {text}</p>
 </body></html>
 """
 
 
 def floats_book(folder):
     """Floated blocks: the least gap, full and auto widths, a narrow float,
-    two right floats side by side, a left float and then a right one."""
+    two right floats side by side, a left float and then a right one; a
+    floated image and a floated phrase with a border."""
     page = FLOATS_XHTML.format(text=" ".join(["words beside the float"] * 12))
     write_book(os.path.join(folder, "floats.epub"),
                {"META-INF/container.xml": CONTAINER.replace("OEBPS/content.opf", "content.opf"),
                 "content.opf": NO_NCX_OPF.replace('</manifest>', '<item id="p" href="p.png" media-type="image/png"/></manifest>'),
                 "c.xhtml": page, "p.png": PNG})
+
+
+DECORATED_MARKDOWN = """---
+title: Decorated
+lang: en
+---
+
+# Lists
+
+1. first item
+2. second item
+    - inner one
+    - inner two
+3. third item
+
+- a bullet
+    1. a nested number
+    2. another
+
+# Tables
+
+| Short | Long column | Third |
+|-------|-------------|------:|
+| a | {long36} | 1 |
+| b | a few words in a cell that wrap over more than one line of the page | 22 |
+| c | {overflow} | 333 |
+
+# Floats
+
+![floated](p.png){{style="float: right; width: 100px; height: 60px"}} {text}
+
+::: {{style="float: left; width: 100px; margin-right: 4px"}}
+![](p.png){{style="width: 100px; height: 60px"}}
+:::
+
+{text}
+"""
+
+DECORATED_CSS = "td, th { border: 1px solid #000000; padding: 2px }\n"
+
+
+def pandoc_decorated_books(folder):
+    """The lists, tables and floats of the books above as Markdown, made into
+    EPUB 2 and EPUB 3 by pandoc (when installed), cells with borders."""
+    try:
+        subprocess.run(["pandoc", "--version"], capture_output=True, check=True)
+    except (OSError, subprocess.CalledProcessError):
+        return
+    work = os.path.join(folder, "pandoc_decorated")
+    os.makedirs(work, exist_ok=True)
+    with open(os.path.join(work, "book.md"), "w", encoding="utf-8") as f:
+        f.write(DECORATED_MARKDOWN.format(long36="x" * 36, overflow=" ".join("word%d" % n for n in range(300)),
+                                          text=" ".join(["words beside the float"] * 12)))
+    with open(os.path.join(work, "book.css"), "w", encoding="utf-8") as f:
+        f.write(DECORATED_CSS)
+    with open(os.path.join(work, "p.png"), "wb") as f:
+        f.write(PNG)
+    for version in ("epub2", "epub3"):
+        subprocess.run(["pandoc", "-t", version, "--css", "book.css", "-o",
+                        os.path.join(folder, "pandoc_decorated_%s.epub" % version), "book.md"],
+                       cwd=work, capture_output=True)
 
 
 def main(folder):
@@ -377,6 +442,7 @@ def main(folder):
     decorated_book(folder)
     tables_book(folder)
     floats_book(folder)
+    pandoc_decorated_books(folder)
 
 
 if __name__ == "__main__":

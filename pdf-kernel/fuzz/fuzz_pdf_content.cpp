@@ -1,6 +1,6 @@
 // Opens a PDF from the input and runs the content of every page in the
-// drawing, graphic-operation and data-object modes; the drawing run's items
-// are drawn on a recording device.
+// drawing, text-capture, text-run, graphic-operation and data-object modes;
+// the drawing run's items are drawn on a recording device.
 #include <cstdint>
 #include <vector>
 
@@ -9,6 +9,7 @@
 #include "content/GraphicObject.h"
 #include "content/GraphicsState.h"
 #include "writer/ContentResourceRef.h"
+#include "writer/TextRunList.h"
 #include "hul/Document.h"
 #include "hul/FileOP.h"
 
@@ -41,7 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CDLPage* page = doc.GetPageAt(i);
         if (page == nullptr)
             continue;
-        for (int32_t mode : {0, 3, 4}) {
+        CPdfTextRunList runs;
+        page->RunTextRuns(&runs);
+        page->ResetContent();
+        for (int32_t mode : {0, 1, 3, 4}) {
             DroppingSink sink;
             CPdfContentResourceRef list;
             page->RunContent(mode, mode == 0 ? &sink : nullptr, &list);

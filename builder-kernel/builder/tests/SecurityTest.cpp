@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "BuilderTestSupport.h"
+#include "PathPage.h"
 #include "document/SecurityObjects.h"
 #include "qob/objects/DrawParam.h"
 #include "qob/objects/Layer.h"
@@ -91,23 +92,6 @@ protected:
         return security;
     }
 
-    // A page with a path in its own resources and a draw parameter shared
-    // by the document.
-    void AddPage(IQOBDoc* doc, int32_t number)
-    {
-        IQOBPage* page = doc->AddPage();
-        const QOBPageBox box{0, 0, 100, 100};
-        for (int32_t type : {QOB_BOX_PHYSICAL, QOB_BOX_APPLICATION, QOB_BOX_CONTENT})
-            page->SetPageBox(type, box);
-        auto* path = static_cast<IQOBPath*>(doc->GetObjectFactory()->CreateObject(QOB_KIND_PATH));
-        path->AddRect(10, 10, 20 + number, 30);
-        page->AddPageRes()->AddObject(path);
-        auto* placed = static_cast<IQOBGraphicRef*>(doc->GetObjectFactory()->CreateObject(QOB_KIND_GRAPHIC_REF));
-        placed->SetGraphicUnit(path);
-        placed->SetBoundary(QOBRect{10, 10, 40, 40});
-        page->GetContent()->AddLayer()->AddPageBlock()->AddPageObject(placed);
-    }
-
     void Describe(IQOBDoc* doc)
     {
         doc->GetOutlines()->AddOutlineItem()->SetTitle(u"Start");
@@ -132,12 +116,12 @@ protected:
     {
         if (!progressive) {
             for (int32_t n = 1; n <= pages; ++n)
-                AddPage(doc, n);
+                AddPathPage(doc, n);
             return m_file->Save(U16(book).c_str(), subset, version, nullptr);
         }
         int32_t code = m_file->BeginSave(U16(book).c_str(), subset, version, nullptr);
         for (int32_t n = 1; code == 0 && n <= pages; ++n) {
-            AddPage(doc, n);
+            AddPathPage(doc, n);
             if (n % 2 == 0)
                 code = doc->FlushPages(-1);
         }
@@ -198,7 +182,7 @@ TEST_F(SecuredBook, PartOfASecurityObjectWithoutSettings)
 {
     IQOBDoc* doc = NewFile()->AddDocument();
     IQOBSecurity* security = doc->GetSecurity();
-    AddPage(doc, 1);
+    AddPathPage(doc, 1);
     ASSERT_EQ(m_file->Save(WidePath("book.quir").c_str(), QOB_SUBSET_FULL, QOB_VERSION_11, nullptr), 0);
     std::string main = ReadBookItem(Path("book.quir"), "/__main.xml");
     EXPECT_NE(main.find("<DocBody><SecDescription>Doc_1/Sec.xml</SecDescription><DocInfo>"), std::string::npos)
@@ -331,7 +315,7 @@ TEST_F(SecuredBook, UnsecuredDocumentBesideASecuredOneStaysClear)
         for (IQOBDoc* doc : {secured, plain}) {
             Describe(doc);
             for (int32_t n = 1; n <= 3; ++n)
-                AddPage(doc, n);
+                AddPathPage(doc, n);
         }
         int32_t code;
         if (progressive) {
@@ -387,7 +371,7 @@ TEST_F(SecuredBook, PreparedKeysFreezeTheSecurityObject)
     Describe(doc);
     std::string book = Path("book.quir");
     ASSERT_EQ(m_file->BeginSave(U16(book).c_str(), QOB_SUBSET_FULL, QOB_VERSION_11, nullptr), 0);
-    AddPage(doc, 1);
+    AddPathPage(doc, 1);
     ASSERT_EQ(doc->FlushPages(-1), 0);
     // From the first flush on, nothing changes the keys.
     EXPECT_EQ(security->AddSegment(), nullptr);
@@ -395,7 +379,7 @@ TEST_F(SecuredBook, PreparedKeysFreezeTheSecurityObject)
     security->SetUserPassword(u"changed");
     security->SetAdminPassword(nullptr);
     for (int32_t n = 2; n <= 5; ++n)
-        AddPage(doc, n);
+        AddPathPage(doc, n);
     ASSERT_EQ(m_file->EndSave(), 0);
     ReaderResult result = Read(book, kUserPassword, kAdminPassword);
     ASSERT_EQ(result.status, 0) << result.output;
@@ -410,7 +394,7 @@ TEST_F(SecuredBook, PreparationRunsOnceAndKeepsItsResult)
     IQOBDoc* doc = NewFile()->AddDocument();
     auto* security = static_cast<CQOBSecurity*>(doc->GetSecurity());
     security->GetPermission()->AddPermission(QOB_PERMISSION_FILL);
-    AddPage(doc, 1);
+    AddPathPage(doc, 1);
     EXPECT_EQ(m_file->Save(WidePath("book.quir").c_str(), QOB_SUBSET_FULL, QOB_VERSION_12, nullptr), 4417);
     EXPECT_FALSE(FileExists(Path("book.quir")));
     // The whole save fails on the security part before the keys are
@@ -429,7 +413,7 @@ TEST_F(SecuredBook, BadPageRangeFailsTheSave)
 {
     IQOBDoc* doc = NewFile()->AddDocument();
     doc->GetSecurity()->AddSegment()->AddPageRange(3, 0);
-    AddPage(doc, 1);
+    AddPathPage(doc, 1);
     EXPECT_EQ(m_file->Save(WidePath("book.quir").c_str(), QOB_SUBSET_FULL, QOB_VERSION_12, nullptr), 1);
     EXPECT_FALSE(FileExists(Path("book.quir")));
 }

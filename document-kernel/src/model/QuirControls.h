@@ -225,16 +225,16 @@ public:
     std::unique_ptr<CQuirTextStyle> TextStyle;
 };
 
-class CQuirDropdownList final : public CQuirChoiceControl, public IQuirDropdownList {
-    QUIR_MODEL_CLASS("DropdownList")
-    QUIR_VIEW_INTERFACE(QUIR_ID_DROPDOWN_LIST, IQuirDropdownList, CQuirChoiceControl)
+// The view operations the dropdown list and the list box share, over the
+// choice control's items and styles.
+template <class View>
+class CQuirChoiceListView : public CQuirChoiceControl, public View {
+public:
     int32_t GetTextStyle(int32_t* hAlign, int32_t* vAlign, const char16_t** face, double* size,
                          int32_t argb[4]) const override
     {
         return GetTextStyleOf(hAlign, vAlign, face, size, argb);
     }
-    CQuirWriterAdapter* GetWriterAdapter() override;
-    int32_t GetControlType() const override { return 8; }
     void GetUIBoundary(CGeoRect& box) const override { CQuirControl::GetUIBoundary(box); }
     IQuirBorder* GetUIBorder() override { return KindBorder(); }
     int32_t GetUIBackgroundColor(int32_t argb[4]) const override { return BackgroundArgb(KindBackground(), argb); }
@@ -244,29 +244,22 @@ class CQuirDropdownList final : public CQuirChoiceControl, public IQuirDropdownL
     {
         GetChoiceItem(index, value, text);
     }
+};
+
+class CQuirDropdownList final : public CQuirChoiceListView<IQuirDropdownList> {
+    QUIR_MODEL_CLASS("DropdownList")
+    QUIR_VIEW_INTERFACE(QUIR_ID_DROPDOWN_LIST, IQuirDropdownList, CQuirChoiceListView<IQuirDropdownList>)
+    CQuirWriterAdapter* GetWriterAdapter() override;
+    int32_t GetControlType() const override { return 8; }
     uint8_t GetReadOnly() const override { return ReadOnly; }
     uint8_t ReadOnly = 1;
 };
 
-class CQuirListBox final : public CQuirChoiceControl, public IQuirListBox {
+class CQuirListBox final : public CQuirChoiceListView<IQuirListBox> {
     QUIR_MODEL_CLASS("ListBox")
-    QUIR_VIEW_INTERFACE(QUIR_ID_LIST_BOX, IQuirListBox, CQuirChoiceControl)
-    int32_t GetTextStyle(int32_t* hAlign, int32_t* vAlign, const char16_t** face, double* size,
-                         int32_t argb[4]) const override
-    {
-        return GetTextStyleOf(hAlign, vAlign, face, size, argb);
-    }
+    QUIR_VIEW_INTERFACE(QUIR_ID_LIST_BOX, IQuirListBox, CQuirChoiceListView<IQuirListBox>)
     CQuirWriterAdapter* GetWriterAdapter() override;
     int32_t GetControlType() const override { return 9; }
-    void GetUIBoundary(CGeoRect& box) const override { CQuirControl::GetUIBoundary(box); }
-    IQuirBorder* GetUIBorder() override { return KindBorder(); }
-    int32_t GetUIBackgroundColor(int32_t argb[4]) const override { return BackgroundArgb(KindBackground(), argb); }
-    double GetItemHeight() const override { return GetChoiceItemHeight(); }
-    int32_t GetItemCount() const override { return GetChoiceItemCount(); }
-    void GetItem(int32_t index, const char16_t** value, const char16_t** text) const override
-    {
-        GetChoiceItem(index, value, text);
-    }
     uint8_t GetMultipleSelection() const override { return MultipleSelection; }
     uint8_t MultipleSelection = 0;
 };

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/CodePage.h"
+#include "PathPage.h"
 #include "qob/QOBKernel.h"
 #include "qob/objects/Layer.h"
 #include "qob/objects/Path.h"
@@ -18,21 +19,6 @@
 namespace {
 
 std::u16string Wide(const char* text) { return platform::Utf8ToUtf16(text).value_or(u""); }
-
-void AddPage(IQOBDoc* doc, int32_t number)
-{
-    IQOBPage* page = doc->AddPage();
-    const QOBPageBox box{0, 0, 100, 100};
-    for (int32_t type : {QOB_BOX_PHYSICAL, QOB_BOX_APPLICATION, QOB_BOX_CONTENT})
-        page->SetPageBox(type, box);
-    auto* path = static_cast<IQOBPath*>(doc->GetObjectFactory()->CreateObject(QOB_KIND_PATH));
-    path->AddRect(10, 10, 20 + number, 30);
-    page->AddPageRes()->AddObject(path);
-    auto* placed = static_cast<IQOBGraphicRef*>(doc->GetObjectFactory()->CreateObject(QOB_KIND_GRAPHIC_REF));
-    placed->SetGraphicUnit(path);
-    placed->SetBoundary(QOBRect{10, 10, 40, 40});
-    page->GetContent()->AddLayer()->AddPageBlock()->AddPageObject(placed);
-}
 
 }  // namespace
 
@@ -70,7 +56,7 @@ int main(int argc, char** argv)
     }
     if (doc) {
         for (int32_t n = 1; n <= 5; ++n)
-            AddPage(doc, n);
+            AddPathPage(doc, n);
         code = file->Save(Wide(argv[1]).c_str(), std::atoi(argv[2]), std::atoi(argv[3]), nullptr);
     }
     if (file)

@@ -85,8 +85,15 @@ void CEKLayoutProcessor::LayoutPieces(BlockBox* enclosing, const PieceRefs& piec
             inlineStyle = piece->style;
             break;
         case EK_PIECE_IMAGE:
+            if (!pageLevel || measure || !LayoutFloatedPhrase(cursor, pieces, &i))
+                addPending(piece);
+            break;
         case EK_PIECE_SVG:
             addPending(piece);
+            break;
+        case EK_PIECE_FLOAT:
+            if (pageLevel && !measure)
+                LayoutFloatedPhrase(cursor, pieces, &i);
             break;
         case EK_PIECE_BREAK:
             if (piece->tag == kTagHr) {

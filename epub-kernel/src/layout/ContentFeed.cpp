@@ -393,11 +393,8 @@ void EmitBox(ContentSource* source, ostral::BlockContentItem* item, const EKPiec
         margins[3] = ResolveLength(context, style, width, style->margin->bottom);
     }
     std::copy(margins, margins + 4, item->boxMargins);
-    const auto whole = [](double v) {
-        return v > 0 ? static_cast<int32_t>(std::min(v, 2147483647.0)) : 0;
-    };
-    const int32_t availableWidth = whole(width - margins[0] - margins[1]);
-    const int32_t availableHeight = whole(height - margins[2] - margins[3]);
+    const int32_t availableWidth = WholePixels(width - margins[0] - margins[1]);
+    const int32_t availableHeight = WholePixels(height - margins[2] - margins[3]);
     const EKRunContent* content = RunContent(piece);
     EKPixelSize size{1, 1};
     if (piece->kind == EK_PIECE_IMAGE)

@@ -1,8 +1,10 @@
-// Floats: a floated block is laid out whole on a cursor of its own; the page
-// cursor keeps a FloatArea that makes the following line blocks leave room
-// beside it for as long as it reaches down.
+// Floats: a floated block, image or phrase is laid out whole on a cursor of
+// its own; the page cursor keeps a FloatArea that makes the following line
+// blocks leave room beside it for as long as it reaches down.
 #include "layout/LayoutProcessor.h"
 
+#include "kernel/LayoutContext.h"
+#include "layout/ImageSizing.h"
 #include "package/PageDocument.h"
 #include "style/Lengths.h"
 #include "style/StyleRecord.h"
@@ -25,7 +27,29 @@ void MoveBelowFloat(PageCursor* cursor)
     }
 }
 
+bool Floats(const EKStyleRecord* style)
+{
+    return style && style->box && (style->box->floating == kFloatsLeft || style->box->floating == kFloatsRight);
+}
+
+// The pieces of a floated phrase that its lines hold.
+bool InlineInPhrase(int32_t kind)
+{
+    return kind == EK_PIECE_TEXT || kind == EK_PIECE_IMAGE || kind == EK_PIECE_SVG || kind == EK_PIECE_BREAK ||
+           (kind >= EK_PIECE_RUBY && kind <= EK_PIECE_RUBY_PART + 1);
+}
+
 }  // namespace
+
+void ExtendBounds(PageCursor* cursor, BlockBox* box, std::optional<double> upper, std::optional<double> lower)
+{
+    for (double* x : {&cursor->left, &cursor->right, &box->left, &box->right}) {
+        if (upper && *x > *upper)
+            *x = *upper;
+        if (lower && *x < *lower)
+            *x = *lower;
+    }
+}
 
 struct CEKLayoutProcessor::FloatCursor {
     PageCursor cursor;
@@ -40,6 +64,10 @@ std::unique_ptr<CEKLayoutProcessor::FloatCursor> CEKLayoutProcessor::NewFloatCur
         NormalizeCursor(cursor);
         FlushLines(cursor, false);
     }
+    // A float that ended above the cursor keeps no room: the new one is not placed beside it.
+    if (const FloatArea* area = cursor->floatArea.get();
+        area && (area->page < cursor->page || (area->page == cursor->page && area->bottom <= cursor->y + kLayoutTolerance)))
+        cursor->floatArea.reset();
     std::unique_ptr<FloatCursor> made(new (std::nothrow) FloatCursor);
     if (!made)
         return nullptr;
@@ -190,6 +218,105 @@ bool CEKLayoutProcessor::LayoutFloat(BlockBox* enclosing, PageCursor* cursor, co
     LayoutPieces(&frame, collected, &floating->cursor, &first, false);
     floating->cursor.openBlocks.clear();
     NormalizeCursor(&floating->cursor);
+    if (!RegisterFloat(cursor, *floating, right, style, occupied))
+        return false;
+    *index = std::min(end, pieces.size() - 1);
+    return true;
+}
+
+bool CEKLayoutProcessor::LayoutFloatedPhrase(PageCursor* cursor, const PieceRefs& pieces, std::size_t* index)
+{
+    const EKPiece* start = pieces[*index];
+    const EKStyleRecord* style = start->style;
+    if (!Floats(style) || (start->kind != EK_PIECE_IMAGE && start->kind != EK_PIECE_FLOAT))
+        return false;
+    const bool right = style->box->floating == kFloatsRight;
+    const EKLayoutContext& context = *m_context;
+    const double width = cursor->right - cursor->left;
+    // The phrase's inner pieces up to its matching end.
+    PieceRefs inner;
+    std::size_t end = *index;
+    if (start->kind == EK_PIECE_FLOAT) {
+        int32_t depth = 0;
+        try {
+            for (; end < pieces.size(); ++end) {
+                const int32_t kind = pieces[end]->kind;
+                if (kind == EK_PIECE_FLOAT)
+                    ++depth;
+                else if (kind == EK_PIECE_FLOAT + 1 && --depth == 0)
+                    break;
+                else if (InlineInPhrase(kind))
+                    inner.push_back(pieces[end]);
+            }
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
+    std::unique_ptr<FloatCursor> floating = NewFloatCursor(cursor, right);
+    if (!floating)
+        return false;
+    PageCursor& f = floating->cursor;
+    double extent = 0;
+    std::unique_ptr<BlockBox> phrase;
+    double margins = 0;
+    if (style->margin)
+        margins = ResolveLength(context, style, width, style->margin->left) +
+                  ResolveLength(context, style, width, style->margin->right);
+    if (start->kind == EK_PIECE_IMAGE) {
+        try {
+            f.pendingPieces.push_back(start);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        const auto* content = dynamic_cast<const EKRunContent*>(start->payload.get());
+        extent = ImageSizeFromHost(context, context.callback, content ? content->image.get() : nullptr, style,
+                                   WholePixels(width), WholePixels(cursor->contentHeight))
+                     .width;
+        // The line starts at the image's place: at the float cursor's right for a right float.
+        if (right)
+            f.left = std::max(f.left, f.right - extent - margins);
+        FlushLines(&f, false);
+    } else {
+        BlockBox frame;
+        frame.left = floating->startLeft;
+        frame.right = floating->startRight;
+        phrase.reset(OpenBlock(&frame, &f, start, false));
+        if (!phrase)
+            return false;
+        ExtendBounds(&f, phrase.get(), floating->startRight, floating->startLeft);
+        const BlockBox* parent = cursor->openBlocks.empty() ? nullptr : cursor->openBlocks.back().get();
+        phrase->decorated = (DecorationFlags(style) & 3) ? 1 : 0;
+        phrase->emitDecorations = phrase->decorated || (parent && (parent->decorated || parent->emitDecorations));
+        if (right) {
+            // Measured first, so that its lines end at the float cursor's right.
+            double widest = f.left;
+            const double y = f.y;
+            f.pendingPieces.assign(inner.begin(), inner.end());
+            FlushLines(&f, true, &widest);
+            f.y = y;
+            const double room = f.right - widest - 0.5;  // half a pixel spare for the line breaking
+            if (room > 0 && widest > f.left) {
+                f.left += room;
+                phrase->left += room;
+            }
+        }
+        double widest = f.left;
+        f.pendingPieces.assign(inner.begin(), inner.end());
+        FlushLines(&f, false, &widest);
+        if (right) {
+            extent = std::max(floating->startRight - phrase->left, 0.0);
+        } else {
+            extent = std::max(widest - floating->startLeft, 0.0);
+            ExtendBounds(&f, phrase.get(), widest, std::nullopt);
+        }
+        CloseBlock(phrase.get(), &f, nullptr, false);
+        if (phrase->emitDecorations)
+            EmitBox(DecorationBox{phrase->left, phrase->right, phrase->firstPage, phrase->lastPage, phrase->top,
+                                  phrase->bottom},
+                    &f, style, 1);
+    }
+    NormalizeCursor(&f);
+    const double occupied = std::max(extent + margins, extent + kLeastFloatGap);
     if (!RegisterFloat(cursor, *floating, right, style, occupied))
         return false;
     *index = std::min(end, pieces.size() - 1);

@@ -14,9 +14,6 @@
 #include <limits>
 #include <new>
 
-namespace {
-
-// A pixel length truncated to an int32, NaN and negatives as 0.
 int32_t WholePixels(double value)
 {
     if (!(value > 0))
@@ -25,6 +22,8 @@ int32_t WholePixels(double value)
         return std::numeric_limits<int32_t>::max();
     return static_cast<int32_t>(value);
 }
+
+namespace {
 
 int32_t Clamp32(int64_t value)
 {

@@ -25,6 +25,9 @@ struct EKPixelSize {
     int32_t height = 0;
 };
 
+// A pixel length truncated to an int32, NaN and negatives as 0.
+int32_t WholePixels(double value);
+
 // The CSS size completed from the image's own size (asked through `callback`).
 EKImageSize ImageSize(const EKLayoutContext& context, CJOVBookCallBack* callback, const EKImageRef* image,
                       const EKStyleRecord* style, int32_t availableWidth, int32_t availableHeight);

@@ -5,8 +5,9 @@
 // structure records and links to the book through its internal callback. One
 // per book; Paginate calls BeginPagination once, then LayoutSpineItem per item
 // in spine order. Borders and backgrounds are collected per spine item
-// (Decorations.h) and handed to the book when the item is done. Floats and
-// tables lay out as ordinary blocks.
+// (Decorations.h) and handed to the book when the item is done. Floats
+// (Floats.cpp) are laid out on cursors of their own beside the page cursor's
+// text; tables (TableLayout.cpp) at page level.
 #include "jov/IJOVPage.h"
 #include "kernel/LayoutContext.h"
 #include "layout/Decorations.h"
@@ -17,6 +18,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -135,6 +137,9 @@ public:
     // Floats (Floats.cpp), at page level only. LayoutFloat returns false when
     // the block at pieces[*index] does not float; else *index is its end piece.
     bool LayoutFloat(BlockBox* enclosing, PageCursor* cursor, const PieceRefs& pieces, std::size_t* index);
+    // A floated image, or a floated phrase up to its matching end; false when
+    // it does not float. For a phrase *index becomes its end piece.
+    bool LayoutFloatedPhrase(PageCursor* cursor, const PieceRefs& pieces, std::size_t* index);
     // A cursor for a float beside `cursor`'s float area, with its first-line record.
     struct FloatCursor;
     std::unique_ptr<FloatCursor> NewFloatCursor(PageCursor* cursor, bool rightSide);
@@ -157,7 +162,8 @@ public:
     void EmitBox(const DecorationBox& box, const PageCursor* cursor, const EKStyleRecord* style, int32_t layer);
     const DecorationMaps& Decorations() const { return m_decorations; }
 
-    // Line blocks (LineBlocks.cpp).
+    // Line blocks (LineBlocks.cpp). Measuring moves y only; `maxRight`, when
+    // given, grows to the right edge of the widest line either way.
     void FlushLines(PageCursor* cursor, bool measure, double* maxRight = nullptr);
 
 private:
@@ -190,6 +196,10 @@ extern const char16_t kAddedHyphen[];
 
 // The page, margins and content height of `from`, for a cursor of a cell or a marker.
 void CopyPageGeometry(PageCursor* to, const PageCursor& from);
+
+// Lowers the cursor's and the box's left and right that lie above `upper` to
+// it, and raises those below `lower` to it.
+void ExtendBounds(PageCursor* cursor, BlockBox* box, std::optional<double> upper, std::optional<double> lower);
 
 // (x0, x1) narrowed by the insets when room is left.
 std::pair<double, double> ClampBoxEdges(double x0, double x1, double insetLeft, double insetRight);

@@ -201,6 +201,22 @@ void CEKLayoutProcessor::FlushLines(PageCursor* cursor, bool measure, double* ma
     double height = 0;
     ostral::IHTMLBlockLayoutEnumerator* e = StartBlockProcessor(cursor, &height);
     if (measure) {
+        if (e && maxRight) {
+            const ContentSource* source = m_blockProcessor->source.get();
+            e->Reset();
+            ostral::FlowGlyph g;
+            ostral::FlowLine line;
+            while (e->NextGlyph()) {
+                e->GetGlyph(&g);
+                const ContentRun* run = source->RunAt(g.number);
+                if (!run || static_cast<std::size_t>(run->pieceIndex) >= cursor->pendingPieces.size() ||
+                    cursor->pendingPieces[static_cast<std::size_t>(run->pieceIndex)]->kind == EK_PIECE_BREAK)
+                    continue;
+                e->GetLine(&line);
+                const bool box = g.kind == 3 || g.kind == 4;
+                *maxRight = std::max(*maxRight, cursor->left + (box ? g.boxRight : line.end));
+            }
+        }
         cursor->y += height;
         cursor->pendingPieces.clear();
         return;

@@ -2,6 +2,7 @@
 #include "content/Path.h"
 
 #include "content/StateMarker.h"
+#include "content/TextObject.h"
 
 void CSLPath::AddSegment(int32_t opcode, const double* values, int32_t count)
 {
@@ -13,6 +14,8 @@ void CSLPath::AddSegment(int32_t opcode, const double* values, int32_t count)
 CSLGraphicObject* CreateGraphicObject(int32_t kind)
 {
     switch (kind) {
+    case GRAPHIC_TEXT:
+        return new CSLTextObject;
     case GRAPHIC_PATH:
         return new CSLPath;
     case GRAPHIC_SAVE_MARKER:

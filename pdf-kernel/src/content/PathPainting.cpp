@@ -86,6 +86,13 @@ void FillPathTiling(IHULRenderDevice* device, void* context, IHULRenderPath* pat
 
 }  // namespace
 
+void FillPathWithPattern(IHULRenderDevice* device, void* context, IHULRenderPath* path, CSLState* state,
+                         int32_t fillMode, const double matrix[6])
+{
+    if (device != nullptr && path != nullptr && state != nullptr)
+        FillPathTiling(device, context, path, state, fillMode, matrix);
+}
+
 void ConfigurePen(IHULRenderDevice* device, IHULRenderPen* pen, const CSLState* state, const double matrix[6],
                   bool scaled)
 {
