@@ -7,6 +7,7 @@
 #include "GrammarDump.h"
 #include "ModelDump.h"
 #include "RenderCommand.h"
+#include "TextCommand.h"
 #include "SaxDump.h"
 #include "Validate.h"
 
@@ -24,6 +25,8 @@ const Command kCommands[] = {
     {"grammar-dump", RunGrammarDump, "grammar-dump VERSION SUBSET   the grammars of one schema, an item a line"},
     {"dump-model", RunModelDump, "dump-model BOOK | --part VERSION SUBSET FILE...   the values the model holds"},
     {"render", RunRender, "render BOOK [--page N] [--dpi D] [--out FILE.png]   one page drawn into a PNG"},
+    {"text", RunText, "text BOOK [--mode 1|2] [--lines]   every page's text as the page extracts it"},
+    {"find", RunFind, "find BOOK QUERY [--case] [--fold] [--word] [--any]   search hits over every page"},
     {"validate", RunValidate, "validate BOOK...   every XML part of the books read into the model, with diagnostics"},
 };
 

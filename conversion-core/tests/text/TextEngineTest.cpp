@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -499,3 +500,95 @@ TEST_F(TextEngineTest, TextStructureCarriesStoryParagraphsAndBodyStyles)
 }
 
 }  // namespace
+
+#ifdef ZEMTOOL
+// The document kernel's page text, through zemtool text: the pages in order,
+// each page's text without the "PAGE n" lines.
+std::u16string KernelText(const std::string& book, const std::string& options, int* status)
+{
+    const std::string output = RunCommand("'" ZEMTOOL "' text '" + book + "' " + options + " 2>&1", status);
+    std::istringstream lines(output);
+    std::string line, text;
+    while (std::getline(lines, line))
+        if (line.rfind("PAGE ", 0) != 0)
+            text += line + "\n";
+    return U16(text);
+}
+
+// Search hits over every page, through zemtool find; -1 when it fails.
+long KernelHits(const std::string& book, const std::string& query, const std::string& options)
+{
+    int status = -1;
+    const std::string output =
+        RunCommand("'" ZEMTOOL "' find '" + book + "' '" + query + "' " + options + " 2>&1", &status);
+    if (status != 0 || output.rfind("HITS ", 0) != 0)
+        return -1;
+    return std::atol(output.c_str() + 5);
+}
+
+// Occurrences python counts in the source file read in its encoding.
+long PythonCount(const std::string& source, const std::string& encoding, const std::string& query)
+{
+    int status = -1;
+    const std::string output = RunCommand(
+        "/usr/bin/python3 -c 'import sys; print(open(sys.argv[1], encoding=sys.argv[2]).read().count(sys.argv[3]))' '" +
+            source + "' '" + encoding + "' '" + query + "' 2>&1",
+        &status);
+    return status == 0 ? std::atol(output.c_str()) : -2;
+}
+
+TEST_F(TextEngineTest, PageTextAndSearchRecoverTheSource)
+{
+    const std::u16string novel = MakeNovel(6, 4) + u"Latin words, well-formed lines and a last word.\r\n";
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* encoding;
+    } sources[] = {
+        {"gbk", Gbk(novel), "gbk"},
+        {"utf8", Utf8(novel), "utf-8"},
+        {"utf16le with mark", Utf16Bytes(novel, false, true), "utf-16"},
+    };
+    for (const auto& source : sources) {
+        SCOPED_TRACE(source.name);
+        auto options = NovelOptions();
+        ASSERT_EQ(Convert(source.bytes, options.get()), 0);
+        const TextBook book = ReadTextBook(Path("book.quir"));
+        ASSERT_TRUE(book.read) << book.output;
+        // Both modes give every character of the book, in order.
+        for (const char* mode : {"--mode 1", "--mode 2", "--mode 1 --lines", "--mode 2 --lines"}) {
+            SCOPED_TRACE(mode);
+            int status = -1;
+            const std::u16string text = KernelText(Path("book.quir"), mode, &status);
+            ASSERT_EQ(status, 0);
+            EXPECT_EQ(Visible(text), Visible(book.Text()));
+        }
+        // Hits as python counts them in the source; folded search finds the
+        // simplified text from its traditional form.
+        const struct {
+            const char* query;
+            const char* options;
+            const char* counted;
+        } searches[] = {
+            {"老人", "", "老人"},
+            {"院子", "", "院子"},
+            {"灯火", "", "灯火"},
+            {"LATIN", "", "Latin"},
+            {"Latin", "--case", "Latin"},
+            {"LATIN", "--case", "LATIN"},
+            {"word", "--word", "last word"},
+            {"wor", "--word", "wor "},
+            {"燈火", "--fold", "灯火"},
+            {"老樹", "--fold", "老树"},
+            {"院子 老人", "--any", "院子"},
+        };
+        for (const auto& search : searches) {
+            SCOPED_TRACE(search.query);
+            long expected = PythonCount(Path("book.txt"), source.encoding, search.counted);
+            if (std::strcmp(search.options, "--any") == 0)
+                expected += PythonCount(Path("book.txt"), source.encoding, "老人");
+            EXPECT_EQ(KernelHits(Path("book.quir"), search.query, search.options), expected);
+        }
+    }
+}
+#endif

@@ -15,9 +15,20 @@ class IZemObjectEnumerator;
 class IZemPathEnumerator;
 class IZemTextUnitEnumerator;
 
-// One hit of FindText.
+// One hit rectangle of FindText: the occurrence's number (from 0), then its
+// box on the page (left, top, right, bottom) rounded outward to whole units.
 struct QuirSearchHit {
     int32_t fields[5];
+};
+
+// What FindText looks for; contextLength below 0 collects no context.
+struct QuirSearchQuery {
+    const char16_t* text;
+    uint8_t matchCase;
+    uint8_t foldTraditional;
+    uint8_t wholeWord;
+    uint8_t anyWord;
+    int32_t contextLength;
 };
 
 // Filled by GetObjectInfoAtPoint; zero where nothing applies.
@@ -106,7 +117,9 @@ public:
     virtual void Unload() = 0;
     virtual int32_t ListResources(IQuirObject*** list, int32_t* count) = 0;
     virtual void FreeResourceList(IQuirObject** list, int32_t count) = 0;
-    virtual int32_t FindText(const char16_t* query, QuirSearchHit** hits, int32_t* count) = 0;
+    // 0 found, 2 not found, 1 bad query, 4 failure; the hits belong to the
+    // page until the next search or Unload.
+    virtual int32_t FindText(const QuirSearchQuery* query, QuirSearchHit** hits, int32_t* count) = 0;
     virtual int32_t RunScript(const IQuirObject* scriptReference, const char16_t* argument) = 0;
     virtual IQuirObject* GetObjectByID(int32_t id) = 0;
     virtual IQuirObject* GetObjectByAnchorName(const char16_t* name) = 0;

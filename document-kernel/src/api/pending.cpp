@@ -9,14 +9,6 @@
 
 namespace zem {
 
-int32_t CreateTextRenderer(IQuirDocument*, IZemTextRenderer** renderer)
-{
-    *renderer = nullptr;
-    return ZEM_E_PENDING;
-}
-
-int32_t DestroyTextRenderer(IZemTextRenderer*) { return ZEM_E_PENDING; }
-
 int32_t CreateEPubHelper(IQuirDocument*, IZemEPubHelper** helper)
 {
     *helper = nullptr;

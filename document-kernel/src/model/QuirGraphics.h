@@ -12,6 +12,7 @@
 #include "model/QuirActions.h"
 #include "model/QuirRecords.h"
 #include "model/QuirViews.h"
+#include "text/TextUnit.h"
 #include "schema/Vocabularies.h"
 
 class CQuirResourceObject : public CQuirModelNode, public IQuirResourceObject {
@@ -157,6 +158,8 @@ class CQuirPath final : public CQuirGraphic {
 
 // Text units.
 struct CQuirGlyphTransform {
+    // The text code it precedes (index into the unit's TextCode).
+    size_t Run = 0;
     int32_t CodePosition = 0;
     int32_t CodeCount = 1;
     int32_t GlyphCount = 1;
@@ -202,6 +205,13 @@ class CQuirTextUnit final : public CQuirGraphic, public IQuirTextUnit {
     int32_t CharDirection = 0;
     std::vector<std::unique_ptr<CQuirGlyphTransform>> CGTransform;
     std::vector<std::unique_ptr<CQuirTextCode>> TextCode;
+    // The runs the text layer builds from the text codes on first use.
+    std::unique_ptr<TextRun> FirstRun;
+    bool RunsBuilt = false;
+    // The query and editing interfaces the text layer hands out
+    // (TextQueryOf, TextEditOf), owned by the unit.
+    std::unique_ptr<IQuirTextQuery> QueryView;
+    std::unique_ptr<IQuirTextEdit> EditView;
 };
 
 // Page content: layers of page blocks that place page objects.

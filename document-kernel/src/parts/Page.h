@@ -5,7 +5,9 @@
 // request. Operations the document's security refuses answer 51
 // (operations: 1 view, 3 print, 4 extract, 5 edit).
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "base/WideString.h"
@@ -15,6 +17,7 @@
 
 class CFloatMatrix;
 class CQuirDocument;
+class CQuirPageObject;
 class CQuirResourceContainer;
 class CQuirTemplatePage;
 class IEosStream;
@@ -58,7 +61,7 @@ public:
     void Unload() override;
     int32_t ListResources(IQuirObject*** list, int32_t* count) override;
     void FreeResourceList(IQuirObject** list, int32_t count) override;
-    int32_t FindText(const char16_t* query, QuirSearchHit** hits, int32_t* count) override;
+    int32_t FindText(const QuirSearchQuery* query, QuirSearchHit** hits, int32_t* count) override;
     int32_t RunScript(const IQuirObject* scriptReference, const char16_t* argument) override;
     IQuirObject* GetObjectByID(int32_t id) override;
     IQuirObject* GetObjectByAnchorName(const char16_t* name) override;
@@ -105,6 +108,12 @@ private:
     std::vector<int32_t> m_templateIds;
     std::vector<CQuirTemplatePage*> m_templates;
     bool m_templatesFromDirectory = false;
+    // Page objects by ID, built on the first lookup.
+    std::map<int32_t, CQuirPageObject*> m_objectsById;
+    bool m_objectsIndexed = false;
+    // What GetText and FindText hand out, kept until Unload.
+    std::u16string m_text;
+    std::vector<QuirSearchHit> m_searchHits;
     // Marked page objects: hidden on devices attached with the mode flag
     // clear (first flag) or set (second flag).
     std::unique_ptr<QuirSkipTable> m_marks;

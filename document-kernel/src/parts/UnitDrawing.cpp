@@ -10,6 +10,7 @@
 #include "parts/GraphicUnit.h"
 #include "parts/PathGeometry.h"
 #include "render/RenderDevice.h"
+#include "text/TextLayout.h"
 
 namespace {
 
@@ -113,6 +114,12 @@ bool GetUnitBounds(CQuirGraphic* unit, const CQuirDrawParam* drawParam, CGeoRect
     bool ok = false;
     CGeoRect result(0.0, 0.0, 0.0, 0.0);
     switch (unit->GetResourceType()) {
+    case 12: {
+        double text[4];
+        ok = GetTextUnitBounds(static_cast<CQuirTextUnit&>(*unit), text);
+        result = CGeoRect(text[0], text[1], text[2], text[3]);
+        break;
+    }
     case 13: ok = GetPathBounds(static_cast<CQuirPath&>(*unit), drawParam, result); break;
     case 15: {
         auto& image = static_cast<CQuirImage&>(*unit);
@@ -158,6 +165,7 @@ void DrawUnit(CQuirGraphic* unit, IZemRenderDevice* device, const CFloatMatrix& 
     if (!unit || !device || unit->Invisible)
         return;
     switch (unit->GetResourceType()) {
+    case 12: RenderTextUnit(static_cast<CQuirTextUnit&>(*unit), device, matrix, drawParam); break;
     case 13: DrawPath(static_cast<CQuirPath&>(*unit), device, matrix, drawParam); break;
     case 15: DrawImage(static_cast<CQuirImage&>(*unit), device, matrix); break;
     case 18: DrawComposite(static_cast<CQuirCompositeGraphicUnit&>(*unit), device, matrix); break;

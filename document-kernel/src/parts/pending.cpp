@@ -57,10 +57,6 @@ void CQuirDocument::ApplyPendingSecurity() {}
 int32_t CQuirDocument::RenewDocID() { return ZEM_E_PENDING; }
 int32_t CQuirDocument::SaveExtensionData() { return ZEM_E_PENDING; }
 void CQuirDocument::InvalidateStructureIndexes() {}
-int32_t CQuirPage::GetText(const char16_t** text, int32_t* length, bool withLineBreaks, int32_t mode)
-{
-    return ZEM_E_PENDING;
-}
 int32_t CQuirPage::GetTextRunRecords(QuirExtractRecord** list) { return ZEM_E_PENDING; }
 int32_t CQuirPage::GetTextLineRecords(QuirExtractRecord** list) { return ZEM_E_PENDING; }
 int32_t CQuirPage::GetPathRecords(QuirExtractRecord** list) { return ZEM_E_PENDING; }
@@ -75,24 +71,11 @@ IZemObjectEnumerator* CQuirPage::NewObjectEnumerator(int32_t kind) { return null
 IZemObjectEnumerator* CQuirPage::NewFlatObjectEnumerator(int32_t kind) { return nullptr; }
 IZemObjectEnumerator* CQuirPage::NewDeepObjectEnumerator(int32_t kind) { return nullptr; }
 void CQuirPage::ReleaseObjectEnumerator(IZemObjectEnumerator* enumerator) {}
-void CQuirPage::Unload() {}
 int32_t CQuirPage::ListResources(IQuirObject*** list, int32_t* count) { return ZEM_E_PENDING; }
 void CQuirPage::FreeResourceList(IQuirObject** list, int32_t count) {}
-int32_t CQuirPage::FindText(const char16_t* query, QuirSearchHit** hits, int32_t* count) { return ZEM_E_PENDING; }
 int32_t CQuirPage::RunScript(const IQuirObject* scriptReference, const char16_t* argument) { return ZEM_E_PENDING; }
-IQuirObject* CQuirPage::GetObjectByID(int32_t id) { return nullptr; }
 IQuirObject* CQuirPage::GetObjectByAnchorName(const char16_t* name) { return nullptr; }
-bool CQuirPage::GetObjectInfoAtPoint(const QuirRect* rect, QuirObjectInfo* info) { return false; }
 int32_t CQuirPage::RenderToDevice(void* a, void* b) { return ZEM_E_PENDING; }
-IQuirObject* CQuirPage::HitTestObject(const QuirRect* rect, IQuirObject* after, bool onlyAnnotations)
-{
-    return nullptr;
-}
-int32_t CQuirPage::GetObjectsInRect(const QuirRect* rect, int32_t mode, IQuirObject*** objects, int32_t* count)
-{
-    return ZEM_E_PENDING;
-}
-void CQuirPage::FreeArray(IQuirObject** objects) {}
 IQuirObject* CQuirPage::GetParentBlock(IQuirObject* pageObject) { return nullptr; }
 int32_t CQuirPage::FindObjectLayer(IQuirObject* pageObject, IQuirObject** layer, int32_t* index)
 {

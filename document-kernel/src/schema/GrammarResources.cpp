@@ -33,6 +33,15 @@ int32_t StartTextCode(CQuirTextCode& code, CQuirTextUnit* text)
     return 0;
 }
 
+// A glyph transform belongs to the text code that follows it.
+int32_t StartGlyphTransform(CQuirGlyphTransform& transform, CQuirTextUnit* text)
+{
+    if (!text)
+        return 5;
+    transform.Run = text->TextCode.size();
+    return 0;
+}
+
 // The characters of a text code, one item per run.
 class CTextRunAccessor final : public IQuirSchemaAccessor, public IQuirItemView {
 public:
@@ -108,6 +117,7 @@ CQuirSchemaElement* TextElement(const CGrammar& g)
     AddCommonElements<T>(g, text);
 
     CQuirSchemaElement* transform = Appended<T, X>(g.Element(u"CGTransform", kAny), &T::CGTransform);
+    StartHook<X, T>(transform, StartGlyphTransform);
     transform->AddAttribute(g.Attr<X>(u"CodePosition", kRequired, &X::CodePosition, Convert(QUIR_CONVERT_INTEGER)))
         ->AddAttribute(g.Attr<X>(u"CodeCount", kOptional, &X::CodeCount, Convert(QUIR_CONVERT_INTEGER)))
         ->AddAttribute(g.Attr<X>(u"GlyphCount", kOptional, &X::GlyphCount, Convert(QUIR_CONVERT_INTEGER)))

@@ -1,10 +1,16 @@
 #pragma once
 // CZemTextRenderer: IZemTextRenderer over a file context of its own or a
 // document's, drawing through a render device on the caller's target.
+#include <memory>
+
 #include "zem/ZemTextRenderer.h"
 
+class CGlyphPainter;
 class CQuirFileContext;
 class IQuirDocument;
+class IZemRenderDevice;
+class IZemRenderPath;
+struct TextDrawState;
 
 class CZemTextRenderer final : public IZemTextRenderer {
 public:
@@ -25,4 +31,16 @@ public:
     int32_t DrawString(const char16_t* text, const double* positions, int32_t count) override;
     const char16_t* GetDefaultFaceName(int32_t charset) override;
     int32_t SetDefaultFace(const char16_t* faceName, int32_t charset) override;
+
+private:
+    void MakeLayout();
+
+    ostral::ISimpleBlockProcessor* m_processor = nullptr;
+    IZemRenderDevice* m_device = nullptr;
+    IZemRenderPath* m_path = nullptr;
+    std::unique_ptr<TextDrawState> m_state;
+    std::unique_ptr<CGlyphPainter> m_painter;
+    CZemFontEngine* m_engine = nullptr;
+    CQuirFileContext* m_context = nullptr;
+    bool m_ownsContext = false;
 };

@@ -4,6 +4,9 @@
 // editing interface on the unit's writer adapter (CastTo 149). The unit
 // class itself is a graphic unit of the model.
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "zem/QuirObject.h"
 
@@ -47,6 +50,51 @@ struct KerningMark {
     int32_t value;     // thousandths of the font size
     bool isSpace;
     double extraWidth;  // document units
+};
+
+// One run of a text unit, built from its text code when the unit is first
+// used. The box and the advances are filled by measuring; the advances stay
+// empty until then. The runs form a list owned by the unit.
+struct TextRun {
+    TextRun() = default;
+    TextRun(const TextRun&) = delete;
+    TextRun& operator=(const TextRun&) = delete;
+    // Frees the runs that follow one by one (a long list never recurses).
+    ~TextRun()
+    {
+        std::unique_ptr<TextRun> rest = std::move(next);
+        while (rest)
+            rest = std::move(rest->next);
+    }
+
+    double x = 0.0;
+    double y = 0.0;
+    bool hasCharDistance = false;
+    double charDistance = 0.0;
+    double charSpace = 0.0;
+    double wordSpace = 0.0;
+    bool underLine = false;
+    bool deleteLine = false;
+    std::u16string text;
+    // One cluster per character, or empty; entries of clusters with more than
+    // one glyph live in clusterEntries.
+    std::vector<GlyphCluster> clusters;
+    std::vector<std::unique_ptr<GlyphEntry[]>> clusterEntries;
+    double box[4] = {0.0, 0.0, 0.0, 0.0};
+    std::vector<double> advances;
+    std::vector<KerningMark> kernings;
+    std::unique_ptr<TextRun> next;
+
+    int32_t ClusterCount(size_t index) const { return clusters.empty() ? 1 : clusters[index].count; }
+    const GlyphEntry* ClusterEntry(size_t index, int32_t glyph) const
+    {
+        if (clusters.empty())
+            return nullptr;
+        const GlyphCluster& cluster = clusters[index];
+        if (cluster.count == 1)
+            return &cluster.single;
+        return cluster.count > 1 ? &cluster.entries[glyph] : nullptr;
+    }
 };
 
 class IQuirTextQuery : public IQuirObject {

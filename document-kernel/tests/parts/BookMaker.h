@@ -73,6 +73,42 @@ private:
     IQuirDocument* m_document = nullptr;
 };
 
+// A document part of one page ("Page_1/Content.xml") with a unit of
+// `unitMm` millimetres and the physical and application box `box`.
+inline std::string OnePageDocument(const char* unitMm, const char* box)
+{
+    return std::string("<Document><CommonData><DefaultUnit>") + unitMm + "</DefaultUnit><MaxUnitID>90</MaxUnitID>" +
+           "<PageArea><PhysicalBox>" + box + "</PhysicalBox><ApplicationBox>" + box +
+           "</ApplicationBox></PageArea></CommonData><Pages><PageSet Count=\"1\">" +
+           "<Page ID=\"11\" BaseLoc=\"Page_1/Content.xml\"/></PageSet></Pages></Document>";
+}
+
+// A book of one page (document, page and resource parts) opened with its
+// page fetched for each case.
+class OnePageBookTest : public ::testing::Test {
+protected:
+    void OpenPage(const std::string& document, const char* page, const char* resources)
+    {
+        m_book = std::make_unique<OpenBook>(BookItems{{u"/__main.xml", BookMainHeader()},
+                                                      {u"/Doc_0/Document.xml", document},
+                                                      {u"/Doc_0/Page_1/Content.xml", page},
+                                                      {u"/Doc_0/Page_1/Res.xml", resources}});
+        m_document = m_book->Document();
+        ASSERT_NE(m_document, nullptr);
+        m_page = m_document->GetPage(1);
+        ASSERT_NE(m_page, nullptr);
+    }
+    void TearDown() override
+    {
+        if (m_page)
+            m_document->ReleasePageObject(m_page);
+    }
+
+    std::unique_ptr<OpenBook> m_book;
+    IQuirDocument* m_document = nullptr;
+    IQuirPage* m_page = nullptr;
+};
+
 // Draws the page at scale 1 over the area into a 100 x 80 buffer of `fill`.
 inline int32_t DrawPage(IQuirDocument* document, int32_t page, std::vector<uint32_t>& pixels,
                         QuirRect area = {0, 0, 100, 80}, uint32_t fill = 0xFFFFFFFFu)

@@ -1,0 +1,6 @@
+# Page text of a converted text book through the document kernel, next to
+# pdftotext on the PDF mutool makes from the same text.
+target_link_libraries(bench_${name} PRIVATE QUIRCore zem_kernel platform)
+target_include_directories(bench_${name} PRIVATE ${CMAKE_SOURCE_DIR}/conversion-core/include
+  ${CMAKE_SOURCE_DIR}/document-kernel/src ${CMAKE_SOURCE_DIR}/document-kernel/include)
+add_dependencies(bench_${name} OstralProcessor ostral_resources)

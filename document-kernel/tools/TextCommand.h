@@ -1,0 +1,3 @@
+#pragma once
+int RunText(int argc, char** argv);
+int RunFind(int argc, char** argv);
