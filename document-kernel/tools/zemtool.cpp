@@ -7,6 +7,7 @@
 #include "GrammarDump.h"
 #include "ModelDump.h"
 #include "RenderCommand.h"
+#include "SaveCommand.h"
 #include "SaxDump.h"
 #include "Validate.h"
 
@@ -24,6 +25,8 @@ const Command kCommands[] = {
     {"grammar-dump", RunGrammarDump, "grammar-dump VERSION SUBSET   the grammars of one schema, an item a line"},
     {"dump-model", RunModelDump, "dump-model BOOK | --part VERSION SUBSET FILE...   the values the model holds"},
     {"render", RunRender, "render BOOK [--page N] [--dpi D] [--out FILE.png]   one page drawn into a PNG"},
+    {"save-as", RunSaveAs, "save-as BOOK OUT [--version V] [--subset S]   the book written whole into a new file"},
+    {"save", RunSave, "save BOOK [--title TEXT] [--remove FIRST COUNT]   document 0 edited and saved in place"},
     {"validate", RunValidate, "validate BOOK...   every XML part of the books read into the model, with diagnostics"},
 };
 
