@@ -1,10 +1,9 @@
 // zemtool save-as: a book written whole into a new file (its own version and
-// subset unless given). zemtool save: document 0 edited (title, pages
-// removed) and the book saved in place.
+// subset unless given). zemtool save: the title of document 0 edited and the
+// book saved in place.
 #include "SaveCommand.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -12,14 +11,13 @@
 #include "parts/FileObject.h"
 #include "platform/CodePage.h"
 #include "zem/QuirDocInfo.h"
-#include "zem/QuirDocument.h"
 
 namespace {
 
 int SaveUsage()
 {
     std::fprintf(stderr, "usage: zemtool save-as BOOK OUT [--version 1.0|1.1|1.2] [--subset A|M|Full]\n"
-                         "       zemtool save BOOK [--title TEXT] [--remove FIRST COUNT]\n");
+                         "       zemtool save BOOK [--title TEXT]\n");
     return 2;
 }
 
@@ -68,41 +66,26 @@ int RunSave(int argc, char** argv)
     if (argc < 1)
         return SaveUsage();
     const char* title = nullptr;
-    int first = 0, count = 0;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--title") == 0 && i + 1 < argc) {
+        if (std::strcmp(argv[i], "--title") == 0 && i + 1 < argc)
             title = argv[++i];
-        } else if (std::strcmp(argv[i], "--remove") == 0 && i + 2 < argc) {
-            first = std::atoi(argv[++i]);
-            count = std::atoi(argv[++i]);
-        } else {
+        else
             return SaveUsage();
-        }
     }
     CQuirFile file(u"/nonexistent", nullptr);
     if (!OpenBook(file, argv[0], "save"))
         return 1;
     int32_t result = 0;
-    IQuirDocument* document = nullptr;
     if (title) {
         IQuirDocInfo* info = file.GetDocumentEntry(0);
         auto* edit = info ? static_cast<IQuirDocInfoEdit*>(info->CastTo(109)) : nullptr;
         const std::u16string text = platform::Utf8ToUtf16(title).value_or(u"");
         result = edit ? edit->SetTitle(text.c_str()) : 8;
     }
-    if (result == 0 && count != 0) {
-        result = file.GetDocument(&document, 0, nullptr);
-        auto* edit = result == 0 && document ? static_cast<IQuirDocumentEdit*>(document->CastTo(108)) : nullptr;
-        result = result != 0 ? result : edit ? edit->RemovePages(first, count) : 8;
-        if (result == 0)
-            result = edit->Save(0);
-    }
     if (result == 0) {
         auto* saver = static_cast<IQuirFileSave*>(file.CastTo(100));
         result = saver ? saver->Commit() : 8;
     }
-    if (document)
-        file.ReleaseDocument(document);
     file.Close();
     if (result != 0) {
         std::fprintf(stderr, "zemtool save: %s not saved (%d)\n", argv[0], result);

@@ -26,7 +26,7 @@ const Command kCommands[] = {
     {"dump-model", RunModelDump, "dump-model BOOK | --part VERSION SUBSET FILE...   the values the model holds"},
     {"render", RunRender, "render BOOK [--page N] [--dpi D] [--out FILE.png]   one page drawn into a PNG"},
     {"save-as", RunSaveAs, "save-as BOOK OUT [--version V] [--subset S]   the book written whole into a new file"},
-    {"save", RunSave, "save BOOK [--title TEXT] [--remove FIRST COUNT]   document 0 edited and saved in place"},
+    {"save", RunSave, "save BOOK [--title TEXT]   the title of document 0 edited and saved in place"},
     {"validate", RunValidate, "validate BOOK...   every XML part of the books read into the model, with diagnostics"},
 };
 
