@@ -24,7 +24,7 @@ struct KernelExports {
 };
 
 template <typename Function>
-bool Resolve(void* library, const char* name, Function& function)
+bool ResolveKernelExport(void* library, const char* name, Function& function)
 {
     function = reinterpret_cast<Function>(::dlsym(library, name));
     return function != nullptr;
@@ -44,10 +44,10 @@ const KernelExports* LoadKernel()
         if (library == nullptr)
             return;
         exports.folder = platform::Utf8ToUtf16(folder).value_or(u"");
-        loaded = Resolve(library, "ZEM_Initialize", exports.initialize) &&
-                 Resolve(library, "ZEM_Destroy", exports.destroy) &&
-                 Resolve(library, "ZEM_CreateQUIRFile", exports.createFile) &&
-                 Resolve(library, "ZEM_DestroyQUIRFile", exports.destroyFile);
+        loaded = ResolveKernelExport(library, "ZEM_Initialize", exports.initialize) &&
+                 ResolveKernelExport(library, "ZEM_Destroy", exports.destroy) &&
+                 ResolveKernelExport(library, "ZEM_CreateQUIRFile", exports.createFile) &&
+                 ResolveKernelExport(library, "ZEM_DestroyQUIRFile", exports.destroyFile);
     });
     return loaded ? &exports : nullptr;
 }
