@@ -93,7 +93,9 @@ def main(argv):
             os.makedirs(scratch, exist_ok=True)
             try:
                 check_save_as(quir, args, path, args.pages, scratch)
-                check_title_save(quir, args, path, scratch)
+                # The in-place save is the same for both ways the example saves.
+                if mode == "save":
+                    check_title_save(quir, args, path, scratch)
             except (RuntimeError, quir.Fault, quir.Violation) as fault:
                 failures += 1
                 print("FAIL %s %s %s: %s" % (subset, version, mode, fault))
