@@ -3,6 +3,7 @@
 
 #include "core/Extensions.h"
 #include "core/ImageLibrary.h"
+#include "core/QuirBookQueries.h"
 #include "core/WideText.h"
 #include "hul/HULKernel.h"
 #include "quircore/QUIRCore.h"
@@ -101,21 +102,28 @@ DRAVO_EXPORT void DeleteEnvironmentEx(CZulEnvironment* environment)
     delete environment;
 }
 
-// PDF files are counted by the PDF kernel. QUIR files need the document
-// kernel and ZID files the older-container reader; until they are part of
-// the suite those count 0 pages.
+// PDF files are counted by the PDF kernel, QUIR files by the document kernel;
+// ZID files need the older-container reader and count 0 pages until it is
+// part of the suite.
 DRAVO_EXPORT int GetPageCount(const char16_t* path)
 {
     if (path == nullptr)
         return 0;
+    if (HasExtension(path, u"quir"))
+        return quircore::QuirBookPageCount(path);
     if (HasExtension(path, u"pdf"))
         return PdfPageCount(path);
     return 0;
 }
 
-// The subset is read through the document kernel; until it is part of the
-// suite no file is recognised.
 DRAVO_EXPORT GLA_QUIRFORMAT_TYPE GetQUIRType(const char16_t* path)
 {
-    return QUIR_TYPE_NONE;
+    int32_t subset = 0;
+    if (path == nullptr || !HasExtension(path, u"quir") || !quircore::QuirBookSubset(path, &subset))
+        return QUIR_TYPE_NONE;
+    if (subset == 1)
+        return QUIR_TYPE_A;
+    if (subset == 8)
+        return QUIR_TYPE_M;
+    return QUIR_TYPE_FULL;
 }

@@ -9,6 +9,7 @@
 #include "fonts/FontCache.h"
 #include "model/QuirDocModel.h"
 #include "parts/DocInfoReader.h"
+#include "parts/DocumentEdit.h"
 #include "parts/FileContext.h"
 #include "parts/FileObject.h"
 #include "parts/MainHeader.h"
@@ -66,7 +67,12 @@ void* CQuirDocument::CastTo(int32_t id)
 {
     if (id == 31)
         return static_cast<IQuirDocument*>(this);
-    // The editing faces (108, 153) land with the document's save.
+    if (id == 108) {
+        if (!m_editor)
+            m_editor.reset(new (std::nothrow) CQuirDocumentEdit(this));
+        return m_editor ? static_cast<IQuirDocumentEdit*>(m_editor.get()) : nullptr;
+    }
+    // The in-place editing face (153) lands with the extension parts.
     return CastNode(id);
 }
 

@@ -17,6 +17,7 @@
 
 class CQuirActions;
 class CQuirDocBody;
+class CQuirDocumentEdit;
 class CQuirExtension;
 class CQuirFile;
 class CQuirOutlines;
@@ -176,4 +177,5 @@ private:
     int32_t m_pageCacheSize = 50;
     std::unique_ptr<CQuirResourceContainer> m_resources;
     std::unique_ptr<CQuirPage> m_placeholder;
+    std::unique_ptr<CQuirDocumentEdit> m_editor;  // made on the first CastTo(108)
 };

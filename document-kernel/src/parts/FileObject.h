@@ -58,6 +58,14 @@ public:
     CQuirFileContext* GetContext() const { return m_fileContext; }
     const CQuirMainHeader* GetMainHeader() const { return m_mainHeader.get(); }
     const CWideString& GetWorkFolder() const { return m_workFolder; }
+    const CWideString& GetPath() const { return m_path; }
+    const CWideString& GetTempBaseFolder() const { return m_tempBaseFolder; }
+    const CWideString& GetResourceFolder() const { return m_resourceFolder; }
+    // Document `index` is held open by a caller.
+    bool HasOpenDocument(int32_t index) const
+    {
+        return index >= 0 && static_cast<size_t>(index) < m_documents.size() && m_documents[static_cast<size_t>(index)];
+    }
     // The main header changed since it was read or stored: document
     // information edited or a revision added.
     bool IsHeaderModified() const;

@@ -49,13 +49,6 @@ void* CQuirFileSave::CastTo(int32_t id)
     return m_file ? m_file->CastTo(id) : nullptr;
 }
 
-// Writing a whole file into a new package lands with the document save.
-int32_t CQuirFileSave::SaveAs(const char16_t* path, int32_t version, int32_t subset, IQuirSaveProgress* progress)
-{
-    (void)path, (void)version, (void)subset, (void)progress;
-    return ZEM_E_PENDING;
-}
-
 int32_t CQuirFileSave::SaveAsNoProgress(const char16_t* path, int32_t version, int32_t subset)
 {
     return SaveAs(path, version, subset, nullptr);

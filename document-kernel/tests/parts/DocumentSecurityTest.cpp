@@ -311,4 +311,25 @@ TEST(PermissionRecordTest, ConstraintsTypesAndFolding)
     }
 }
 
+// Secured documents are not written as new files until their parts can be
+// enciphered again: refused before any file is made.
+TEST_F(DocumentSecurityTest, SaveAsRefusesSecuredDocuments)
+{
+    std::u16string book = Secured(16, 0x101);
+    ASSERT_FALSE(book.empty());
+    const std::string target = m_folder + "/copy.quir";
+    const std::u16string wideTarget = platform::Utf8ToUtf16(target).value_or(u"");
+    CQuirFile file(u"/nonexistent", nullptr);
+    ASSERT_EQ(file.Open(book.c_str(), 0), 0);
+    auto* saver = static_cast<IQuirFileSave*>(file.CastTo(100));
+    ASSERT_NE(saver, nullptr);
+    EXPECT_EQ(saver->SaveAsNoProgress(wideTarget.c_str(), 0x101, 16), 50) << "not opened with its password";
+    IQuirDocument* document = nullptr;
+    ASSERT_EQ(file.GetDocument(&document, 0, kOwner), 0);
+    EXPECT_EQ(saver->SaveAsNoProgress(wideTarget.c_str(), 0x100, 16), 53);
+    EXPECT_EQ(saver->SaveAsNoProgress(wideTarget.c_str(), 0x101, 16), 7);
+    EXPECT_FALSE(std::filesystem::exists(target));
+    file.ReleaseDocument(document);
+}
+
 }  // namespace

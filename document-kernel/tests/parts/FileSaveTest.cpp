@@ -20,6 +20,7 @@
 #include "serializers/MainHeaderWriter.h"
 #include "serializers/PartNaming.h"
 #include "zem/QuirDocInfo.h"
+#include "zem/QuirDocument.h"
 #include "zem/QuirFile.h"
 
 namespace {
@@ -284,6 +285,69 @@ TEST_F(FileSaveTest, ResourceDataReplacedReadsAndSaves)
     CQuirResourceData nowhere(file.GetContext(), u"");
     ASSERT_EQ(nowhere.SetDataFromBuffer(memory, 3), 0);
     EXPECT_EQ(nowhere.SaveData(QuirKeyInfo()), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Cancels when asked whether to go on; counts the calls it sees.
+class CancellingProgress final : public IQuirSaveProgress {
+public:
+    void BeginDocument(int32_t, int32_t) override { ++documents; }
+    void EndDocument(int32_t, int32_t) override {}
+    void BeginPage(int32_t, int32_t) override {}
+    void EndPage(int32_t, int32_t) override {}
+    void BeginCommit() override { ++commits; }
+    void EndCommit() override {}
+    bool IsCancelled() override { return true; }
+    int documents = 0;
+    int commits = 0;
+};
+
+bool Exists(const std::string& path)
+{
+    return std::ifstream(path).good();
+}
+
+TEST_F(FileSaveTest, SaveAsWritesTheEditedHeaderAndCarriesEveryItem)
+{
+    std::u16string book = MakeBook({{u"/__main.xml", kHeader}, {u"/Doc_0/Document.xml", "<Document/>"},
+                                    {u"/Doc_0/Res/picture.bin", std::string("\x00\x01\x02\xff", 4)}});
+    const std::string target = Path("copy.quir");
+    const std::u16string wideTarget(target.begin(), target.end());
+    CQuirFile file(u"/nonexistent", nullptr);
+    ASSERT_EQ(file.Open(book.c_str(), 0), 0);
+    auto* saver = static_cast<IQuirFileSave*>(file.CastTo(100));
+    ASSERT_NE(saver, nullptr);
+    EXPECT_EQ(saver->SaveAsNoProgress(nullptr, 0x101, 16), 5);
+    EXPECT_EQ(saver->SaveAsNoProgress(u"", 0x101, 16), 5);
+    // Another version or subset needs the part writers: refused, no file.
+    EXPECT_EQ(saver->SaveAsNoProgress(wideTarget.c_str(), 0x102, 16), 7);
+    EXPECT_EQ(saver->SaveAsNoProgress(wideTarget.c_str(), 0x101, 1), 7);
+    CancellingProgress progress;
+    EXPECT_EQ(saver->SaveAs(wideTarget.c_str(), 0x101, 16, &progress), 11);
+    EXPECT_EQ(progress.documents, 1);
+    EXPECT_EQ(progress.commits, 0);
+    EXPECT_FALSE(Exists(target));
+
+    auto* edit = static_cast<IQuirDocInfoEdit*>(file.GetDocumentEntry(0)->CastTo(109));
+    ASSERT_EQ(edit->SetTitle(u"Copied"), 0);
+    ASSERT_EQ(saver->SaveAsNoProgress(wideTarget.c_str(), 0x101, 16), 0);
+    // The opened file keeps its own package and its pending edit.
+    EXPECT_TRUE(file.IsHeaderModified());
+    EXPECT_EQ(ItemOf(file, u"/__main.xml"), kHeader);
+
+    CQuirFile copy(u"/nonexistent", nullptr);
+    ASSERT_EQ(copy.Open(wideTarget.c_str(), 0), 0);
+    int32_t version = 0, subset = 0;
+    ASSERT_EQ(copy.GetVersionAndSubset(&version, &subset), 0);
+    EXPECT_EQ(version, 0x101);
+    EXPECT_EQ(subset, 16);
+    EXPECT_EQ(std::u16string(copy.GetDocumentEntry(0)->GetTitle()), u"Copied");
+    EXPECT_NE(std::u16string(copy.GetDocumentEntry(0)->GetDocID()), u"0123456789ABCDEF0123456789ABCDEF");
+    EXPECT_EQ(ItemOf(copy, u"/Doc_0/Document.xml"), "<Document/>");
+    EXPECT_EQ(ItemOf(copy, u"/Doc_0/Res/picture.bin"), std::string("\x00\x01\x02\xff", 4));
 }
 
 }  // namespace

@@ -1,0 +1,160 @@
+#include "parts/DocumentEdit.h"
+
+#include <memory>
+
+#include "base/EosStream.h"
+#include "model/QuirDocModel.h"
+#include "package/XdaPackage.h"
+#include "parts/DocumentObject.h"
+#include "parts/FileContext.h"
+#include "parts/FileObject.h"
+#include "serializers/DocumentRootWriter.h"
+#include "zem/ZemResult.h"
+
+CQuirDocumentEdit::CQuirDocumentEdit(CQuirDocument* document) : m_document(document) {}
+CQuirDocumentEdit::~CQuirDocumentEdit() = default;
+
+void* CQuirDocumentEdit::CastTo(int32_t id)
+{
+    if (id == 108)
+        return static_cast<IQuirDocumentEdit*>(this);
+    if (id == 31)
+        return static_cast<IQuirDocument*>(m_document);
+    return m_document ? m_document->CastTo(id) : nullptr;
+}
+
+int32_t CQuirDocumentEdit::SaveWithProgress(int32_t mode, void* packageArgument, IQuirSaveProgress* progress)
+{
+    CQuirFile* file = m_document ? m_document->GetFile() : nullptr;
+    CQuirFileSave* saver = file ? file->GetSaver() : nullptr;
+    if (!saver)
+        return 8;
+    int32_t result = saver->SaveMainHeaderIfChanged();
+    if (result != 0)
+        return result;
+    result = SaveDocument(mode, packageArgument, true, progress);
+    if (result == 0)
+        m_modified = m_rootModified = false;
+    return result;
+}
+
+int32_t CQuirDocumentEdit::SaveWithProgressOnly(int32_t mode, IQuirSaveProgress* progress)
+{
+    return SaveWithProgress(mode, nullptr, progress);
+}
+
+int32_t CQuirDocumentEdit::Save(int32_t mode) { return SaveWithProgress(mode, nullptr, nullptr); }
+
+int32_t CQuirDocumentEdit::SaveDocument(int32_t mode, void* packageArgument, bool commit, IQuirSaveProgress* progress)
+{
+    CQuirFileContext* context = m_document->GetFileContext();
+    IXdaPackage* package = context ? context->GetPackage() : nullptr;
+    CQuirFile* file = m_document->GetFile();
+    if (!package || !file)
+        return 1;
+    int32_t version = 0, subset = 0;
+    if (file->GetVersionAndSubset(&version, &subset) != 0)
+        return 1;
+    // New object IDs were handed out: the root part keeps the counter.
+    const CQuirCommonData* common = m_document->GetCommonData();
+    if (common && (context->GetMaxUnitID() != common->MaxUnitID || (version > 0x100 && context->GetNextTemporaryID() < 0)))
+        m_rootModified = m_modified = true;
+    // Pages are not edited yet: each is only reported.
+    const int32_t pages = m_document->PageCount();
+    for (int32_t page = 1; page <= pages; ++page) {
+        if (progress)
+            progress->BeginPage(pages, page);
+        if (progress)
+            progress->EndPage(pages, page);
+        if (progress && progress->IsCancelled())
+            return 11;
+    }
+    if (m_rootModified) {
+        IEosStream* raw = nullptr;
+        int32_t result = CreateEosStream(EOS_KIND_DYNAMIC_MEMORY, nullptr, EOS_MODE_CLOSE, &raw);
+        if (result != 0)
+            return result;
+        std::unique_ptr<IEosStream> stream(raw);
+        const CWideString& root = m_document->GetRootPath();
+        // Deflated XML, as every part the kernel stores (the package codes no
+        // binary XML of its own).
+        result = WriteDocumentRoot(stream.get(), *m_document, subset, version);
+        if (result != 0 ||
+            (result = context->WriteItemStream(XDA_ECS_DEFLATE, context->GetDefaultItemKeyInfo(root.GetText(), 0),
+                                               root.GetText(), stream.get())) != 0)
+            return result;
+    }
+    if (!commit)
+        return 0;
+    if (progress)
+        progress->BeginCommit();
+    // The package's argument is its merge flag.
+    const int32_t result = package->Save(static_cast<uint8_t>(mode), packageArgument ? 1 : 0);
+    if (result == 0 && progress)
+        progress->EndCommit();
+    return result;
+}
+
+// Security, segments and signing need the security part writer.
+int32_t CQuirDocumentEdit::RemoveSecurity() { return ZEM_E_PENDING; }
+int32_t CQuirDocumentEdit::SetUserPassword(const char16_t*) { return ZEM_E_PENDING; }
+int32_t CQuirDocumentEdit::SetAdminPassword(const char16_t*) { return ZEM_E_PENDING; }
+int32_t CQuirDocumentEdit::RemoveSegment(int32_t) { return ZEM_E_PENDING; }
+int32_t CQuirDocumentEdit::ClearSegments() { return ZEM_E_PENDING; }
+int32_t CQuirDocumentEdit::AddSegment(int32_t, int32_t, int32_t*) { return ZEM_E_PENDING; }
+int32_t CQuirDocumentEdit::AddSegmentPageRange(int32_t, int32_t, int32_t) { return ZEM_E_PENDING; }
+int32_t CQuirDocumentEdit::SetSegmentKey(int32_t, const char16_t*) { return ZEM_E_PENDING; }
+int32_t CQuirDocumentEdit::SetPermission(int32_t, int32_t, int32_t) { return ZEM_E_PENDING; }
+int32_t CQuirDocumentEdit::SignDocument(int32_t, QuirSignKey*, bool* saved, QuirSignatureAppearance*)
+{
+    if (saved)
+        *saved = false;
+    return ZEM_E_PENDING;
+}
+
+// The outline, actions, forms and structure need their writers.
+IQuirObject* CQuirDocumentEdit::GetOrCreateOutlines() { return nullptr; }
+void CQuirDocumentEdit::RemoveOutlines() {}
+IQuirObject* CQuirDocumentEdit::GetOrCreateActions() { return nullptr; }
+void CQuirDocumentEdit::RemoveActions() {}
+IQuirObject* CQuirDocumentEdit::GetOrCreateForms() { return nullptr; }
+void CQuirDocumentEdit::RemoveForms() {}
+IQuirObject* CQuirDocumentEdit::GetOrCreateStructureRoot() { return nullptr; }
+void CQuirDocumentEdit::RemoveStructureRoot() {}
+
+void CQuirDocumentEdit::SetFixOptions(uint8_t fixOutline, uint8_t fixStructure)
+{
+    m_fixOutline = fixOutline;
+    m_fixStructure = fixStructure;
+}
+
+// Pages move with the page writers and the reference fixes of the outline,
+// actions and structure.
+int32_t CQuirDocumentEdit::InsertPagesFromFile(const QuirInsertPagesRequest*) { return ZEM_E_PENDING; }
+int32_t CQuirDocumentEdit::InsertPage(int32_t, IQuirPage*) { return ZEM_E_PENDING; }
+int32_t CQuirDocumentEdit::ReplacePageFromFile(int32_t, const char16_t*, int32_t, int32_t) { return ZEM_E_PENDING; }
+int32_t CQuirDocumentEdit::RemovePages(int32_t, int32_t) { return ZEM_E_PENDING; }
+int32_t CQuirDocumentEdit::RemovePage(int32_t page) { return RemovePages(page, 1); }
+int32_t CQuirDocumentEdit::AddTemplatePage(IQuirObject** templatePage)
+{
+    if (templatePage)
+        *templatePage = nullptr;
+    return ZEM_E_PENDING;
+}
+
+// Reading modes, page sections and extension parts come with their editing.
+int32_t CQuirDocumentEdit::SetDefaultReadingType(int32_t) { return ZEM_E_PENDING; }
+int32_t CQuirDocumentEdit::AddReadingMode(const QuirReadingMode*) { return ZEM_E_PENDING; }
+int32_t CQuirDocumentEdit::SetReadingMode(int32_t, const QuirReadingMode*) { return ZEM_E_PENDING; }
+int32_t CQuirDocumentEdit::RemoveReadingMode(int32_t) { return ZEM_E_PENDING; }
+int32_t CQuirDocumentEdit::SetPageSection(int32_t, const QuirPageSection*) { return ZEM_E_PENDING; }
+int32_t CQuirDocumentEdit::InsertPageSection(int32_t, const QuirPageSection*) { return ZEM_E_PENDING; }
+int32_t CQuirDocumentEdit::AppendPageSection(const QuirPageSection*) { return ZEM_E_PENDING; }
+int32_t CQuirDocumentEdit::RemovePageSection(int32_t) { return ZEM_E_PENDING; }
+int32_t CQuirDocumentEdit::ClearPageSections() { return ZEM_E_PENDING; }
+int32_t CQuirDocumentEdit::MovePageSection(int32_t, int32_t) { return ZEM_E_PENDING; }
+int32_t CQuirDocumentEdit::SetExtensionPart(const QuirExtPart*) { return ZEM_E_PENDING; }
+int32_t CQuirDocumentEdit::RemoveExtensionPartAt(int32_t) { return ZEM_E_PENDING; }
+int32_t CQuirDocumentEdit::RemoveExtensionPart(const char16_t*) { return ZEM_E_PENDING; }
+IQuirObject* CQuirDocumentEdit::CloneGraphicUnit(int32_t, IQuirObject*, int32_t) { return nullptr; }
+IQuirObject* CQuirDocumentEdit::MoveGraphicUnit(int32_t, IQuirObject*, int32_t) { return nullptr; }

@@ -1,0 +1,72 @@
+#pragma once
+// CQuirDocumentEdit: a document's editing interface (CastTo 108), made on
+// first request and owned by the document. Saving in place works; the
+// operations that need part writers still to come (security, segments,
+// signing, pages, outline, forms, structure, reading modes, sections,
+// extension parts, graphic units) answer 7 or null and change nothing.
+#include <cstdint>
+
+#include "zem/QuirDocument.h"
+
+class CQuirDocument;
+
+class CQuirDocumentEdit final : public IQuirDocumentEdit {
+public:
+    explicit CQuirDocumentEdit(CQuirDocument* document);
+    ~CQuirDocumentEdit() override;
+
+    void* CastTo(int32_t id) override;
+    int32_t SaveWithProgress(int32_t mode, void* packageArgument, IQuirSaveProgress* progress) override;
+    int32_t SaveWithProgressOnly(int32_t mode, IQuirSaveProgress* progress) override;
+    int32_t Save(int32_t mode) override;
+    int32_t RemoveSecurity() override;
+    int32_t SetUserPassword(const char16_t* password) override;
+    int32_t SetAdminPassword(const char16_t* password) override;
+    int32_t RemoveSegment(int32_t segmentId) override;
+    int32_t ClearSegments() override;
+    int32_t AddSegment(int32_t firstPage, int32_t lastPage, int32_t* segmentId) override;
+    int32_t AddSegmentPageRange(int32_t segmentId, int32_t first, int32_t last) override;
+    int32_t SetSegmentKey(int32_t segmentId, const char16_t* key) override;
+    int32_t SetPermission(int32_t segment, int32_t kind, int32_t typeMask) override;
+    int32_t SignDocument(int32_t kind, QuirSignKey* key, bool* saved, QuirSignatureAppearance* appearance) override;
+    IQuirObject* GetOrCreateOutlines() override;
+    void RemoveOutlines() override;
+    IQuirObject* GetOrCreateActions() override;
+    void RemoveActions() override;
+    IQuirObject* GetOrCreateForms() override;
+    void RemoveForms() override;
+    IQuirObject* GetOrCreateStructureRoot() override;
+    void RemoveStructureRoot() override;
+    void SetFixOptions(uint8_t fixOutline, uint8_t fixStructure) override;
+    int32_t InsertPagesFromFile(const QuirInsertPagesRequest* request) override;
+    int32_t InsertPage(int32_t position, IQuirPage* source) override;
+    int32_t ReplacePageFromFile(int32_t page, const char16_t* path, int32_t sourcePage, int32_t flags) override;
+    int32_t RemovePages(int32_t first, int32_t count) override;
+    int32_t RemovePage(int32_t page) override;
+    int32_t AddTemplatePage(IQuirObject** templatePage) override;
+    int32_t SetDefaultReadingType(int32_t type) override;
+    int32_t AddReadingMode(const QuirReadingMode* mode) override;
+    int32_t SetReadingMode(int32_t index, const QuirReadingMode* mode) override;
+    int32_t RemoveReadingMode(int32_t index) override;
+    int32_t SetPageSection(int32_t index, const QuirPageSection* section) override;
+    int32_t InsertPageSection(int32_t index, const QuirPageSection* section) override;
+    int32_t AppendPageSection(const QuirPageSection* section) override;
+    int32_t RemovePageSection(int32_t index) override;
+    int32_t ClearPageSections() override;
+    int32_t MovePageSection(int32_t from, int32_t to) override;
+    int32_t SetExtensionPart(const QuirExtPart* part) override;
+    int32_t RemoveExtensionPartAt(int32_t index) override;
+    int32_t RemoveExtensionPart(const char16_t* partId) override;
+    IQuirObject* CloneGraphicUnit(int32_t fromPage, IQuirObject* pageObject, int32_t toPage) override;
+    IQuirObject* MoveGraphicUnit(int32_t fromPage, IQuirObject* pageObject, int32_t toPage) override;
+
+private:
+    // The document's parts into the package, then (commit) the package's save.
+    int32_t SaveDocument(int32_t mode, void* packageArgument, bool commit, IQuirSaveProgress* progress);
+
+    CQuirDocument* m_document;
+    bool m_modified = false;
+    bool m_rootModified = false;
+    uint8_t m_fixOutline = 1;
+    uint8_t m_fixStructure = 1;
+};

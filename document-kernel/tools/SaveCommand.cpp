@@ -1,0 +1,95 @@
+// zemtool save-as: a book written whole into a new file (its own version and
+// subset unless given). zemtool save: the title of document 0 edited and the
+// book saved in place.
+#include "SaveCommand.h"
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "parts/FileObject.h"
+#include "platform/CodePage.h"
+#include "zem/QuirDocInfo.h"
+
+namespace {
+
+int SaveUsage()
+{
+    std::fprintf(stderr, "usage: zemtool save-as BOOK OUT [--version 1.0|1.1|1.2] [--subset A|M|Full]\n"
+                         "       zemtool save BOOK [--title TEXT]\n");
+    return 2;
+}
+
+bool OpenBook(CQuirFile& file, const char* book, const char* command)
+{
+    const std::u16string path = platform::Utf8ToUtf16(book).value_or(u"");
+    if (int32_t result = file.Open(path.c_str(), 0); result != 0) {
+        std::fprintf(stderr, "zemtool %s: cannot open %s (%d)\n", command, book, result);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int RunSaveAs(int argc, char** argv)
+{
+    if (argc < 2)
+        return SaveUsage();
+    CQuirFile file(u"/nonexistent", nullptr);
+    if (!OpenBook(file, argv[0], "save-as"))
+        return 1;
+    int32_t version = 0, subset = 0;
+    file.GetVersionAndSubset(&version, &subset);
+    const std::map<std::string, int32_t> versions{{"1.0", 0x100}, {"1.1", 0x101}, {"1.2", 0x102}};
+    const std::map<std::string, int32_t> subsets{{"A", 1}, {"M", 8}, {"Full", 16}};
+    for (int i = 2; i + 1 < argc; i += 2) {
+        const auto& table = std::strcmp(argv[i], "--version") == 0 ? versions : subsets;
+        if ((std::strcmp(argv[i], "--version") != 0 && std::strcmp(argv[i], "--subset") != 0) || !table.count(argv[i + 1]))
+            return SaveUsage();
+        (std::strcmp(argv[i], "--version") == 0 ? version : subset) = table.at(argv[i + 1]);
+    }
+    auto* saver = static_cast<IQuirFileSave*>(file.CastTo(100));
+    const std::u16string out = platform::Utf8ToUtf16(argv[1]).value_or(u"");
+    const int32_t result = saver ? saver->SaveAsNoProgress(out.c_str(), version, subset) : 8;
+    file.Close();
+    if (result != 0) {
+        std::fprintf(stderr, "zemtool save-as: %s not saved (%d)\n", argv[1], result);
+        return 1;
+    }
+    return 0;
+}
+
+int RunSave(int argc, char** argv)
+{
+    if (argc < 1)
+        return SaveUsage();
+    const char* title = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--title") == 0 && i + 1 < argc)
+            title = argv[++i];
+        else
+            return SaveUsage();
+    }
+    CQuirFile file(u"/nonexistent", nullptr);
+    if (!OpenBook(file, argv[0], "save"))
+        return 1;
+    int32_t result = 0;
+    if (title) {
+        IQuirDocInfo* info = file.GetDocumentEntry(0);
+        auto* edit = info ? static_cast<IQuirDocInfoEdit*>(info->CastTo(109)) : nullptr;
+        const std::u16string text = platform::Utf8ToUtf16(title).value_or(u"");
+        result = edit ? edit->SetTitle(text.c_str()) : 8;
+    }
+    if (result == 0) {
+        auto* saver = static_cast<IQuirFileSave*>(file.CastTo(100));
+        result = saver ? saver->Commit() : 8;
+    }
+    file.Close();
+    if (result != 0) {
+        std::fprintf(stderr, "zemtool save: %s not saved (%d)\n", argv[0], result);
+        return 1;
+    }
+    return 0;
+}
