@@ -481,12 +481,13 @@ int ShowPaths(CDLDoc* doc, int32_t pageNumber);
 int ShowGraphics(CDLDoc* doc, int32_t pageNumber);
 int ShowDraw(CDLDoc* doc, int32_t pageNumber);
 int ShowRaster(CDLDoc* doc, int32_t pageNumber, const char* outPath);
+int ShowRewrite(CDLDoc* doc, int32_t pageNumber, const char* outPath);
 
 namespace {
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: pdfprobe xref|obj|objects|stream|pages|open|key|info|fonts|glyphs|paths|graphics|draw|raster FILE [N [G]] [--password=PW]\n");
+    std::fprintf(stderr, "usage: pdfprobe xref|obj|objects|stream|pages|open|key|info|fonts|glyphs|paths|graphics|draw|raster|rewrite FILE [N [G]] [--password=PW]\n");
     return 2;
 }
 
@@ -511,7 +512,7 @@ int main(int argc, char** argv)
     const std::string command = argv[1];
     const bool needsNumber = command == "obj" || command == "stream" || command == "colour" || command == "glyphs" ||
                              command == "paths" || command == "graphics" || command == "draw" ||
-                             command == "raster";
+                             command == "raster" || command == "rewrite";
     if (needsNumber && argc < 4)
         return Usage();
     CDLDoc doc;
@@ -547,6 +548,8 @@ int main(int argc, char** argv)
         return ShowDraw(&doc, number);
     if (command == "raster")
         return argc > 4 ? ShowRaster(&doc, number, argv[4]) : Usage();
+    if (command == "rewrite")
+        return argc > 4 ? ShowRewrite(&doc, number, argv[4]) : Usage();
     if (command == "colour")
         return ShowColour(&doc, number, argc, argv, 4);
     return Usage();

@@ -23,6 +23,7 @@ class CPdfDocObjectCache;
 class CPdfContentResourceRef;
 class CSLContentStream;
 class ISLGroupSink;
+class CSLContentReEmitter;
 struct CPdfDocFontEntry;
 
 class CDLPage {
@@ -73,6 +74,10 @@ public:
     // The interpreter keeps its state between drawing runs until ResetContent.
     bool RunContent(int32_t mode, ISLGroupSink* groups, CPdfContentResourceRef* graphicList);
     void ResetContent();
+    // Runs the content in the rewrite mode into the re-emitter, under the
+    // page's run lock, in an interpreter of its own; false when the content
+    // is not usable.
+    bool RunRewrite(CSLContentReEmitter* reEmitter);
     // The page state's matrix for the visible box (CropBox, else MediaBox) and the rotation.
     void GetBaseMatrix(double out[6]) const;
     // Set once a drawing or data run succeeded.

@@ -26,6 +26,8 @@ class CSLState;
 class CSLPath;
 class CPdfTilingPattern;
 class CSLTextCollector;
+class CSLContentReEmitter;
+class CPDFFont;
 
 // What a run produces, and so which operator table it uses.
 enum CSLRunMode : int32_t {
@@ -124,6 +126,8 @@ public:
     // The text sink of capture runs (not owned).
     void SetTextCollector(CSLTextCollector* collector) { m_pTextCollector = collector; }
     CSLTextCollector* GetTextCollector() const { return m_pTextCollector; }
+    // Where a rewrite run (mode 7) writes the content (not owned).
+    void SetReEmitter(CSLContentReEmitter* reEmitter) { m_pReEmitter = reEmitter; }
     CSLState* GetState() const { return m_pState; }
     CPdfContentContext* GetResourceContext() const { return m_pSLResource; }
     CPdfStateMarker* GetSaveGroup() const { return m_pSaveGroup; }
@@ -205,6 +209,11 @@ public:
     // Save and restore without the save marker (text and re-emission modes).
     void OP_SaveStateOnly(CHULObjectHandle* operands, int32_t count);
     void OP_RestoreStateOnly(CHULObjectHandle* operands, int32_t count);
+    // Tf, Tj, TJ and BI of a rewrite run.
+    void OP_ReEmitFont(CHULObjectHandle* operands, int32_t count);
+    void OP_ReEmitShowText(CHULObjectHandle* operands, int32_t count);
+    void OP_ReEmitShowArray(CHULObjectHandle* operands, int32_t count);
+    void OP_ReEmitInlineImage(CHULObjectHandle* operands, int32_t count);
     // Text, image, XObject and shading work of the modes other than display,
     // not built yet: accepted and ignored.
     void OP_Pending(CHULObjectHandle* operands, int32_t count);
@@ -231,6 +240,10 @@ private:
     void UseDeviceGray();
     void SetDeviceColor(bool fill, const char* space, const CHULObjectHandle* operands, int32_t count);
     void ReleaseContexts();
+    // Rewrite runs: an operator written back from its operands, and one
+    // show-text string for the font (an element or a whole operator).
+    void ReEmitAsRead(const char* name, const CHULObjectHandle* operands, int32_t count);
+    void ReEmitString(CPDFFont* font, const std::string& bytes, bool element, std::string* out);
     // The current object rule: 0 replace, 1 only an existing object of the
     // kind, 2 the existing one or a new one (a text object is set aside).
     CSLGraphicObject* GetCurGraphics(int32_t kind, int32_t request);
@@ -265,6 +278,7 @@ private:
     bool m_bPrepared = false;
     CPdfContentResourceRef* m_pGraphicList = nullptr;
     CSLTextCollector* m_pTextCollector = nullptr;
+    CSLContentReEmitter* m_pReEmitter = nullptr;
     int32_t m_runMode = 0;
     __HULLINE* m_lineHead = nullptr;
     __HULLINE* m_lineTail = nullptr;
