@@ -4,6 +4,7 @@
 // with their dictionary and raw data).
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "content/ContentContext.h"
 #include "content/ContentReEmitter.h"
@@ -41,6 +42,52 @@ bool IsPdfWhite(int c)
 bool EndsInlineData(int c)
 {
     return c < 0 || IsPdfWhite(c) || (c < 128 && std::strchr("()<>[]{}/%", c) != nullptr);
+}
+
+// The data length of an unfiltered inline image whose size and colour space
+// are plain; 0 when it cannot be told (the data then ends at white space, EI
+// and a delimiter).
+int64_t InlineDataLength(const std::vector<CHULObjectHandle>& values)
+{
+    int64_t width = 0, height = 0, bits = 0, components = 0;
+    bool mask = false;
+    for (size_t i = 0; i + 1 < values.size(); i += 2) {
+        if (values[i].GetType() != PDFOBJ_NAME)
+            return 0;
+        const std::string key = values[i].GetName();
+        const CHULObjectHandle& value = values[i + 1];
+        if (key == "W" || key == "Width") {
+            width = value.GetType() == PDFOBJ_INTEGER ? value.GetInteger() : 0;
+        } else if (key == "H" || key == "Height") {
+            height = value.GetType() == PDFOBJ_INTEGER ? value.GetInteger() : 0;
+        } else if (key == "BPC" || key == "BitsPerComponent") {
+            bits = value.GetType() == PDFOBJ_INTEGER ? value.GetInteger() : 0;
+        } else if (key == "IM" || key == "ImageMask") {
+            mask = value.GetType() == PDFOBJ_BOOLEAN && value.GetBool();
+        } else if (key == "F" || key == "Filter") {
+            if (!(value.GetType() == PDFOBJ_ARRAY && value.ArrayGetCount() == 0))
+                return 0;
+        } else if (key == "CS" || key == "ColorSpace") {
+            const std::string space = value.GetType() == PDFOBJ_NAME ? value.GetName() : "";
+            if (space == "G" || space == "DeviceGray" || space == "I" || space == "Indexed")
+                components = 1;
+            else if (space == "RGB" || space == "DeviceRGB")
+                components = 3;
+            else if (space == "CMYK" || space == "DeviceCMYK")
+                components = 4;
+            else
+                return 0;
+        }
+    }
+    if (mask) {
+        components = 1;
+        bits = 1;
+    }
+    constexpr int64_t kMaxSide = 1 << 20;
+    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide || components == 0 ||
+        (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16))
+        return 0;
+    return (width * components * bits + 7) / 8 * height;
 }
 
 }  // namespace
@@ -164,6 +211,7 @@ void CSLContentStream::OP_ReEmitInlineImage(CHULObjectHandle*, int32_t)
         return;
     // The dictionary up to ID, value by value.
     std::string text;
+    std::vector<CHULObjectHandle> values;
     for (;;) {
         CHULObjectHandle value;
         m_pParser->GetObject(&value, nullptr, false, 0, 0);
@@ -182,19 +230,31 @@ void CSLContentStream::OP_ReEmitInlineImage(CHULObjectHandle*, int32_t)
             return;
         }
         PdfWriteValueText(value, &text);
+        values.push_back(value);
     }
-    // The parser stands on the first data byte: the data up to white space,
-    // EI and a delimiter (or the end) is copied as it is.
+    // The parser stands on the first data byte: the data (of its known
+    // length, when it has one) up to white space, EI and a delimiter (or the
+    // end) is copied as it is.
     text += ' ';
     CPDFLexer* lexer = m_pParser->GetLexer();
     const size_t start = text.size();
+    const int64_t known = InlineDataLength(values);
+    for (int64_t left = known; left > 0; --left) {
+        const int c = lexer->GetChar();
+        if (c < 0)
+            break;
+        text += static_cast<char>(c);
+    }
+    // Where the white space before EI may stand: after the known data, or
+    // (data of no length) the space after ID.
+    const size_t firstWhite = known > 0 ? text.size() : start - 1;
     for (;;) {
         const int c = lexer->GetChar();
         if (c < 0)
             break;
         text += static_cast<char>(c);
         const size_t size = text.size();
-        if (size - start >= 3 && text[size - 1] == 'I' && text[size - 2] == 'E' &&
+        if (size >= firstWhite + 3 && text[size - 1] == 'I' && text[size - 2] == 'E' &&
             IsPdfWhite(static_cast<unsigned char>(text[size - 3])) && EndsInlineData(lexer->PeekChar()))
             break;
     }

@@ -84,6 +84,9 @@ TEST(PdfReEmit, InlineImagesKeepDictionaryAndRawData)
     const std::string data("\x00\xff" "EI\x01xEIy", 10);
     const std::string content = "q BI /W 4 /H 2 /BPC 8 /CS /G /F /AHx ID " + data + "\nEI Q 1 g";
     EXPECT_EQ(Rewrite(content), "q\rBI\r/W 4 /H 2 /BPC 8 /CS /G /F /AHx ID " + data + "\nEI\rQ\r1 g\r");
+    // Unfiltered data of a known length may hold white space, E, I.
+    EXPECT_EQ(Rewrite("BI /W 4 /H 1 /BPC 8 /CS /G ID  EI\n\nEI 0 g"), "BI\r/W 4 /H 1 /BPC 8 /CS /G ID  EI\n\nEI\r0 g\r");
+    EXPECT_EQ(Rewrite("BI /IM true /W 9 /H 2 ID  EI\n\nEI"), "BI\r/IM true /W 9 /H 2 ID  EI\n\nEI\r");
     // An image cut short keeps what there is.
     EXPECT_EQ(Rewrite("BI /W 1 /H 1 ID \x41\x42"), "BI\r/W 1 /H 1 ID AB\r");
 }
