@@ -135,15 +135,14 @@ def check_file(tool, path, label, work):
 
 def main():
     tool = sys.argv[1]
-    with tempfile.TemporaryDirectory() as work:
+    with tempfile.TemporaryDirectory() as top:
+        work = os.path.join(top, "work")
+        os.mkdir(work)
         for name, content in FIXTURES.items():
-            path = os.path.join(work, "..", f"rewrite_{os.getpid()}_{name}.pdf")
+            path = os.path.join(top, name + ".pdf")
             with open(path, "wb") as f:
                 f.write(fixture_pdf(content))
-            try:
-                check_file(tool, path, name, work)
-            finally:
-                os.remove(path)
+            check_file(tool, path, name, work)
         for name in SMOKE:
             source = os.path.join(SMOKE_DIR, name)
             if not os.path.exists(source):
