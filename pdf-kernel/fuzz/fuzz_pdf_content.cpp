@@ -4,13 +4,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "FuzzWalk.h"
 #include "RecordingDevice.h"
 #include "content/ContentStream.h"
 #include "content/GraphicObject.h"
 #include "content/GraphicsState.h"
 #include "writer/ContentResourceRef.h"
 #include "hul/Document.h"
-#include "hul/FileOP.h"
 
 namespace {
 
@@ -32,21 +32,13 @@ struct DroppingSink : ISLGroupSink {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    CHULMemoryFileOP file(data, size);
-    CDLDoc doc;
-    if (!doc.OpenDoc(&file, 0, 1))
-        return 0;
-    const int32_t pages = doc.GetPageCount();
-    for (int32_t i = 0; i < pages && i < 32; ++i) {
-        CDLPage* page = doc.GetPageAt(i);
-        if (page == nullptr)
-            continue;
+    ForEachFuzzPage(data, size, [](CDLPage* page) {
         for (int32_t mode : {0, 3, 4}) {
             DroppingSink sink;
             CPdfContentResourceRef list;
             page->RunContent(mode, mode == 0 ? &sink : nullptr, &list);
             page->ResetContent();
         }
-    }
+    });
     return 0;
 }

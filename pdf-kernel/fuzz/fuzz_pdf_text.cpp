@@ -2,9 +2,8 @@
 // modes; the rewrite mode writes into the plain re-emitter.
 #include <cstdint>
 
+#include "FuzzWalk.h"
 #include "content/ContentStream.h"
-#include "hul/Document.h"
-#include "hul/FileOP.h"
 #include "writer/PlainReEmitter.h"
 
 namespace {
@@ -22,17 +21,9 @@ void RunMode(CDLPage* page, int32_t mode)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static constexpr int32_t kModes[] = {RUN_REEMIT};
-    CHULMemoryFileOP file(data, size);
-    CDLDoc doc;
-    if (!doc.OpenDoc(&file, 0, 1))
-        return 0;
-    const int32_t pages = doc.GetPageCount();
-    for (int32_t i = 0; i < pages && i < 32; ++i) {
-        CDLPage* page = doc.GetPageAt(i);
-        if (page == nullptr)
-            continue;
+    ForEachFuzzPage(data, size, [](CDLPage* page) {
         for (int32_t mode : kModes)
             RunMode(page, mode);
-    }
+    });
     return 0;
 }
