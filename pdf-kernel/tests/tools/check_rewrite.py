@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Checks page contents re-emitted in the rewrite mode (pdfprobe rewrite), on
-fixtures and on the smoke set: each page's new content is put back into the
+fixtures (CJK text among them) and on the smoke set: each page's new content is put back into the
 page with pikepdf; the file passes qpdf --check, every page parses with
 pikepdf.parse_content_stream to the same operators as the original (a Tj
 becomes a TJ; empty show-text operators may go), and pdftoppm -r 72 renders
@@ -18,6 +18,7 @@ import pikepdf
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import pdf_fixtures  # noqa: E402
+from check_fonts import cjk_fixtures, predefined_cmap_fixtures  # noqa: E402
 from check_pdfprobe import SMOKE, SMOKE_DIR, fail, probe, report, run  # noqa: E402
 
 # A rendered page may differ from the original's only where anti-aliasing
@@ -143,6 +144,10 @@ def main():
             with open(path, "wb") as f:
                 f.write(fixture_pdf(content))
             check_file(tool, path, name, work)
+        # CJK text: an embedded TrueType subset, and GBK and UCS-2 codes of
+        # fonts without a program.
+        for path in cjk_fixtures(top) + predefined_cmap_fixtures(top):
+            check_file(tool, path, os.path.basename(path), work)
         for name in SMOKE:
             source = os.path.join(SMOKE_DIR, name)
             if not os.path.exists(source):
