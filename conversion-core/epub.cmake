@@ -15,3 +15,20 @@ if(TARGET quircore_epub_tests)
   set_property(TEST quircore_epub_tests APPEND PROPERTY ENVIRONMENT
     "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/tests/text/lsan.supp")
 endif()
+
+if(TARGET quircore_epub_tests)
+  get_test_property(quircore_epub_tests ENVIRONMENT epub_environment)
+  # Converting Debian's EPUB books takes seconds each: an entry of its own.
+  add_test(NAME quircore_epub_debian
+    COMMAND quircore_epub_tests --gtest_brief=1 --gtest_filter=EpubEngineTest.DebianBooksFollowTheKernel
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  set_tests_properties(quircore_epub_debian PROPERTIES ENVIRONMENT "${epub_environment};DRAVO_CONVERT_DEBIAN=1")
+  # The command line: JobRunner -c -i book.epub -o book.quir.
+  # job-runner/ comes after this folder: its target is resolved when the build is generated.
+  if(EXISTS ${CMAKE_SOURCE_DIR}/job-runner/CMakeLists.txt)
+    add_dependencies(quircore_epub_tests JobRunner)
+    add_test(NAME quircore_epub_jobrunner
+      COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tests/epub/jobrunner_epub.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/bin)
+    set_tests_properties(quircore_epub_jobrunner PROPERTIES ENVIRONMENT "${epub_environment}")
+  endif()
+endif()

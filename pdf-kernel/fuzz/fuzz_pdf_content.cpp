@@ -1,44 +1,84 @@
 // Opens a PDF from the input and runs the content of every page in the
-// drawing, graphic-operation and data-object modes; the drawing run's items
-// are drawn on a recording device.
+// drawing, text-capture, text-run, graphic-operation and data-object modes;
+// the drawing run's items (forms with their content) are drawn on a
+// recording device and a small raster target.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
-#include "FuzzWalk.h"
 #include "RecordingDevice.h"
 #include "content/ContentStream.h"
+#include "content/FormObject.h"
 #include "content/GraphicObject.h"
 #include "content/GraphicsState.h"
 #include "writer/ContentResourceRef.h"
+#include "writer/TextRunList.h"
 #include "hul/Document.h"
+#include "hul/FileOP.h"
 
 namespace {
 
-// Draws the groups of a drawing run and lets them go at once.
+// Draws the groups of a drawing run on the recording device and, at a
+// quarter of the page's size, on a small raster target, and lets them go.
 struct DroppingSink : ISLGroupSink {
+    DroppingSink()
+    {
+        target.width = target.height = 64;
+        target.pixelFormat = 2;
+        target.dpi = 72;
+        target.pixels = pixels.data();
+        double dpi[2] = {72, 72};
+        if (raster)
+            context = raster->CreateContext(HUL_TARGET_BUFFER, &target, &dpi[0], &dpi[1]);
+    }
+    ~DroppingSink() override
+    {
+        if (context != nullptr)
+            raster->ReleaseContext(context);
+    }
+    DroppingSink(const DroppingSink&) = delete;
+    DroppingSink& operator=(const DroppingSink&) = delete;
     void AddGroup(const char*, const std::vector<CSLDisplayItem>& items) override
     {
         const double flip[6] = {1, 0, 0, -1, 0, 0};
-        for (const CSLDisplayItem& item : items) {
-            item.object->Draw(&device, &device, flip, nullptr, nullptr, item.state, false, false);
-            delete item.state;
+        DrawDisplayItems(items, &device, &device, flip, nullptr, nullptr, false, false);
+        if (context != nullptr) {
+            const double small[6] = {0.25, 0, 0, -0.25, 0, 0};
+            DrawDisplayItems(items, raster.get(), context, small, nullptr, nullptr, false, false);
         }
+        for (const CSLDisplayItem& item : items)
+            delete item.state;
         device.calls.clear();
     }
     CRecordingDevice device;
+    std::unique_ptr<IHULRenderDevice> raster{NewHULRenderDevice(1)};
+    std::vector<uint32_t> pixels = std::vector<uint32_t>(64 * 64, 0xFFFFFFFFu);
+    RenderTarget target;
+    void* context = nullptr;
 };
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    ForEachFuzzPage(data, size, [](CDLPage* page) {
-        for (int32_t mode : {0, 3, 4}) {
+    CHULMemoryFileOP file(data, size);
+    CDLDoc doc;
+    if (!doc.OpenDoc(&file, 0, 1))
+        return 0;
+    const int32_t pages = doc.GetPageCount();
+    for (int32_t i = 0; i < pages && i < 32; ++i) {
+        CDLPage* page = doc.GetPageAt(i);
+        if (page == nullptr)
+            continue;
+        CPdfTextRunList runs;
+        page->RunTextRuns(&runs);
+        page->ResetContent();
+        for (int32_t mode : {0, 1, 3, 4}) {
             DroppingSink sink;
             CPdfContentResourceRef list;
             page->RunContent(mode, mode == 0 ? &sink : nullptr, &list);
             page->ResetContent();
         }
-    });
+    }
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "KeepingSink.h"
 #include "RecordingDevice.h"
 #include "content/ContentStream.h"
+#include "content/FormObject.h"
 #include "content/GraphicObject.h"
 #include "content/GraphicsState.h"
 #include "hul/Document.h"
@@ -19,8 +20,7 @@ const double kFlip[6] = {1, 0, 0, -1, 0, 0};
 
 void DrawItems(const CKeepingSink& sink, IHULRenderDevice& device, void* context)
 {
-    for (const CSLDisplayItem& item : sink.items)
-        item.object->Draw(&device, context, kFlip, nullptr, nullptr, item.state, false, false);
+    DrawDisplayItems(sink.items, &device, context, kFlip, nullptr, nullptr, false, false);
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // A device that writes the calls a drawing run makes as lines of text (paths
 // with their segments, fills, strokes, clips, saves, restores, layers) and
 // draws nothing. Numbers are printed rounded to 0.01.
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -51,8 +53,10 @@ public:
     {
         text += " ";
         text += op;
-        for (double value : values)
-            text += " " + Number(value);
+        for (double value : values) {
+            text += ' ';
+            text += Number(value);
+        }
     }
     std::string text;
     double lastX = 0, lastY = 0;
@@ -138,7 +142,10 @@ public:
         Log(std::string(fillMode == 0 ? "clip_eo" : "clip_nz") + PathText(path));
     }
     void ClipPolygons(void*, const int32_t*, const int32_t*, int32_t, int32_t, bool, const HULPrintOptions*) override {}
-    void GetClipBounds(void*, double*, bool, const HULPrintOptions*) override {}
+    void GetClipBounds(void*, double* rect, bool, const HULPrintOptions*) override
+    {
+        std::copy(clipBounds, clipBounds + 4, rect);
+    }
     void DrawRectangle(void*, IHULRenderPen*, const double*, int32_t, bool, const HULPrintOptions*) override {}
     void StrokePath(void*, IHULRenderPen* pen, IHULRenderPath* path, int32_t, bool, const HULPrintOptions*) override
     {
@@ -148,7 +155,13 @@ public:
             line += " d " + CRecordingPath::Number(dash);
         Log(line + PathText(path));
     }
-    void FillRectangle(void*, IHULRenderBrush*, const double*, int32_t, int32_t, bool, const HULPrintOptions*) override {}
+    void FillRectangle(void*, IHULRenderBrush* brush, const double* rect, int32_t, int32_t, bool,
+                       const HULPrintOptions*) override
+    {
+        Log("fill_rect " + Hex(static_cast<CRecordingBrush*>(brush)->color) + " " + CRecordingPath::Number(rect[0]) +
+            " " + CRecordingPath::Number(rect[1]) + " " + CRecordingPath::Number(rect[2]) + " " +
+            CRecordingPath::Number(rect[3]));
+    }
     void FillPath(void*, IHULRenderBrush* brush, IHULRenderPath* path, int32_t fillMode, int32_t, bool,
                   const HULPrintOptions*, bool, bool) override
     {
@@ -163,18 +176,37 @@ public:
     void DrawDib(void*, double, double, const HULBitmapInfo*, const void*, bool, const HULPrintOptions*) override {}
     void DrawDibParallelogram(void*, const uint8_t*, const uint8_t*, const double*, const double*, const HULBitmapInfo*,
                               const void*, bool, const HULPrintOptions*) override {}
-    void DrawDibKeyed(void*, const uint8_t*, const uint8_t*, const double*, const double*, const HULBitmapInfo*,
-                      const void*, bool, const HULPrintOptions*) override {}
+    void DrawDibKeyed(void*, const uint8_t* low, const uint8_t* high, const double* rect, const double*,
+                      const HULBitmapInfo* info, const void*, bool, const HULPrintOptions*) override
+    {
+        Log("dib_keyed " + Hex(low[2] << 16 | low[1] << 8 | low[0]) + " " + Hex(high[2] << 16 | high[1] << 8 | high[0]) +
+            " " + Num(rect[0]) + " " + Num(rect[1]) + " " + Size(info));
+    }
     void DrawDibRect(void*, const double*, const double*, const HULBitmapInfo*, const void*, bool,
                      const HULPrintOptions*) override {}
-    void DrawDibTransformed(void*, const CFloatMatrix*, const HULBitmapInfo*, const void*, const uint8_t*, uint32_t,
-                            bool, const HULPrintOptions*, bool) override {}
-    void DrawDibAt(void*, double, double, const HULBitmapInfo*, const void*, const uint8_t*, uint32_t, bool,
-                   const HULPrintOptions*) override {}
-    void DrawDibMasked(void*, double, double, const HULBitmapInfo*, const void*, double, double, const HULBitmapInfo*,
-                       const void*, uint32_t, bool, const HULPrintOptions*) override {}
+    void DrawDibTransformed(void*, const CFloatMatrix* m, const HULBitmapInfo* info, const void*, const uint8_t*,
+                            uint32_t rop, bool, const HULPrintOptions*, bool encoded) override
+    {
+        Log("dib_matrix " + Num(m->a) + " " + Num(m->b) + " " + Num(m->c) + " " + Num(m->d) + " " + Num(m->e) + " " +
+            Num(m->f) + " " + Size(info) + " rop " + Hex(rop) + (encoded ? " encoded" : ""));
+    }
+    void DrawDibAt(void*, double x, double y, const HULBitmapInfo* info, const void*, const uint8_t* ink,
+                   uint32_t rop, bool, const HULPrintOptions*) override
+    {
+        Log("dib_at " + Num(x) + " " + Num(y) + " " + Size(info) + " rop " + Hex(rop) +
+            (ink != nullptr ? " ink " + Hex(ink[2] << 16 | ink[1] << 8 | ink[0]) : ""));
+    }
+    void DrawDibMasked(void*, double x, double y, const HULBitmapInfo* info, const void*, double, double,
+                       const HULBitmapInfo* mask, const void*, uint32_t, bool, const HULPrintOptions*) override
+    {
+        Log("dib_masked " + Num(x) + " " + Num(y) + " " + Size(info) + " mask " + Size(mask));
+    }
     void DrawBitmapDarken(void*, double, double, double, IHULRenderBitmap*, bool, const HULPrintOptions*) override {}
-    void DrawGlyphMask(void*, const HULGlyphMask*, int32_t, int32_t, uint32_t) override {}
+    void DrawGlyphMask(void*, const HULGlyphMask* mask, int32_t x, int32_t y, uint32_t argb) override
+    {
+        Log("glyph " + Hex(argb) + " " + std::to_string(mask->width) + "x" + std::to_string(mask->height) + " at " +
+            std::to_string(x) + " " + std::to_string(y));
+    }
     IHULRenderBrush* CreateSolidBrush(const uint8_t bgra[4]) override { return new CRecordingBrush(bgra); }
     IHULRenderBrush* CreateTextureBrush(IHULRenderBitmap*, int32_t, const CFloatMatrix*) override { return nullptr; }
     IHULRenderBrush* CreateTextureRectBrush(IHULRenderBitmap*, int32_t, double, double, double, double) override
@@ -192,8 +224,22 @@ public:
     IHULRenderPen* CreatePen(void*) override { return new CRecordingPen; }
 
     void Log(const std::string& line) { calls.push_back(line); }
+    static std::string Num(double value)
+    {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", value);
+        return text;
+    }
+    // Width x height and bits of a bitmap.
+    static std::string Size(const HULBitmapInfo* info)
+    {
+        return std::to_string(info->header.width) + "x" + std::to_string(std::abs(info->header.height)) + "x" +
+               std::to_string(info->header.bitCount);
+    }
     std::vector<std::string> calls;
     int32_t saves = 0;
+    // What GetClipBounds answers (x0, y0, x1, y1).
+    double clipBounds[4] = {-10000, -10000, 10000, 10000};
     int32_t kind = HUL_DEVICE_RASTER;
     bool yDown = true;
 };

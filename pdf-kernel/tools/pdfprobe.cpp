@@ -143,6 +143,8 @@ void AppendJson(std::string* out, const CHULObjectHandle& value, int depth)
 }
 
 std::string g_password;
+bool g_writeMask = false;
+bool g_keepDct = false;
 
 int AnswerPassword(void* record, const char16_t*)
 {
@@ -481,13 +483,18 @@ int ShowPaths(CDLDoc* doc, int32_t pageNumber);
 int ShowGraphics(CDLDoc* doc, int32_t pageNumber);
 int ShowDraw(CDLDoc* doc, int32_t pageNumber);
 int ShowRaster(CDLDoc* doc, int32_t pageNumber, const char* outPath);
+int ShowChars(CDLDoc* doc, int32_t pageNumber);
+int ShowRuns(CDLDoc* doc, int32_t pageNumber);
+int ShowImages(CDLDoc* doc);
+int WriteImage(CDLDoc* doc, int32_t pageNumber, int32_t number, const char* outPath, bool mask);
+int WriteEncodedImage(CDLDoc* doc, int32_t pageNumber, int32_t number, const char* outPath);
 int ShowRewrite(CDLDoc* doc, int32_t pageNumber, const char* outPath);
 
 namespace {
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: pdfprobe xref|obj|objects|stream|pages|open|key|info|fonts|glyphs|paths|graphics|draw|raster|rewrite FILE [N [G]] [--password=PW]\n");
+    std::fprintf(stderr, "usage: pdfprobe xref|obj|objects|stream|pages|open|key|info|fonts|glyphs|paths|graphics|draw|raster|chars|runs|images|image|rewrite FILE [N [G]] [--password=PW]\n");
     return 2;
 }
 
@@ -500,6 +507,11 @@ int main(int argc, char** argv)
         if (std::strncmp(argv[i], "--password=", 11) == 0) {
             g_password = argv[i] + 11;
             HUL_SetCheckPwdCallbackFunc(AnswerPassword);
+        } else if (std::strcmp(argv[i], "--dct") == 0) {
+            HUL_SetImageDataType(2);
+            g_keepDct = true;
+        } else if (std::strcmp(argv[i], "--mask") == 0) {
+            g_writeMask = true;
         } else if (std::strcmp(argv[i], "--no-cms") == 0) {
             HUL_SetUseColorCMS(0);
         } else {
@@ -511,8 +523,9 @@ int main(int argc, char** argv)
         return Usage();
     const std::string command = argv[1];
     const bool needsNumber = command == "obj" || command == "stream" || command == "colour" || command == "glyphs" ||
-                             command == "paths" || command == "graphics" || command == "draw" ||
-                             command == "raster" || command == "rewrite";
+                             command == "paths" || command == "graphics" || command == "draw" || command == "chars" ||
+                             command == "runs" || command == "raster" || command == "image" ||
+                             command == "rewrite";
     if (needsNumber && argc < 4)
         return Usage();
     CDLDoc doc;
@@ -548,9 +561,18 @@ int main(int argc, char** argv)
         return ShowDraw(&doc, number);
     if (command == "raster")
         return argc > 4 ? ShowRaster(&doc, number, argv[4]) : Usage();
+    if (command == "chars")
+        return ShowChars(&doc, number);
+    if (command == "runs")
+        return ShowRuns(&doc, number);
     if (command == "rewrite")
         return argc > 4 ? ShowRewrite(&doc, number, argv[4]) : Usage();
     if (command == "colour")
         return ShowColour(&doc, number, argc, argv, 4);
+    if (command == "images")
+        return ShowImages(&doc);
+    if (command == "image" && argc > 5)
+        return g_keepDct ? WriteEncodedImage(&doc, number, std::atoi(argv[4]), argv[5])
+                                           : WriteImage(&doc, number, std::atoi(argv[4]), argv[5], g_writeMask);
     return Usage();
 }

@@ -45,9 +45,11 @@ public:
 
 private:
   bool DrainOutput(int flush);
+  // Ends the deflate block's state: kept as the thread's spare, or freed.
+  void ReleaseDeflate();
 
   ByteList m_chunks;
-  z_stream m_zlib{};
+  std::unique_ptr<z_stream> m_zlib;  // while deflating
   uint8_t m_out[1024];
   bool m_deflating = false;
   bool m_failed = false;

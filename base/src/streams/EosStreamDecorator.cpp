@@ -3,9 +3,31 @@
 #include "StreamRules.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <new>
 #include <stdexcept>
+
+namespace {
+
+// Blocks of ended streams, kept by each thread for its next streams: a
+// package of many small parts otherwise allocated and freed a block for each,
+// and the allocator gave the memory back to the system every time.
+struct SpareBlocks {
+  std::array<uint8_t*, 4> blocks{};
+  size_t count = 0;
+  bool ended = false;  // the thread is ending: blocks are freed at once
+  ~SpareBlocks() {
+    for (size_t k = 0; k < count; ++k)
+      delete[] blocks[k];
+    count = 0;
+    ended = true;
+  }
+};
+
+thread_local SpareBlocks t_spareBlocks;
+
+}  // namespace
 
 CEosStreamDecorator::CEosStreamDecorator(IEosStream*& inner) : m_inner(inner) {
   if (!inner)
@@ -40,8 +62,13 @@ void CEosStreamDecorator::ClearWindow() {
 }
 
 void CEosStreamDecorator::ResetBuffers() {
-  for (uint8_t* block : m_blocks)
-    delete[] block;
+  SpareBlocks& spare = t_spareBlocks;
+  for (uint8_t* block : m_blocks) {
+    if (!spare.ended && spare.count < spare.blocks.size())
+      spare.blocks[spare.count++] = block;
+    else
+      delete[] block;
+  }
   m_blocks.clear();
   m_windowStart = m_cursor = m_windowLimit = m_windowEnd = nullptr;
   m_position = 0;
@@ -174,7 +201,8 @@ int32_t CEosStreamDecorator::Read(void* buffer, int64_t count, int64_t& bytesRea
 }
 
 uint8_t* CEosStreamDecorator::AddBlock() {
-  uint8_t* block = new (std::nothrow) uint8_t[kBlockSize];
+  SpareBlocks& spare = t_spareBlocks;
+  uint8_t* block = spare.count > 0 ? spare.blocks[--spare.count] : new (std::nothrow) uint8_t[kBlockSize];
   if (!block)
     return nullptr;
   try {

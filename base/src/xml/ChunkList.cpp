@@ -4,6 +4,27 @@
 
 #include <stdexcept>
 
+namespace {
+
+// Setting up a deflate state allocates about 270 KB, and freeing it lets the
+// allocator give that memory back to the system: a part of many small blocks
+// spent most of its time in the kernel. Each thread keeps one ended state and
+// resets it for its next block (the bytes are those of a fresh state).
+struct SpareDeflateState {
+  std::unique_ptr<z_stream> stream;
+  bool ended = false;  // the thread is ending: states are freed at once
+  ~SpareDeflateState() {
+    if (stream)
+      deflateEnd(stream.get());
+    stream.reset();
+    ended = true;
+  }
+};
+
+thread_local SpareDeflateState t_spareDeflate;
+
+}  // namespace
+
 CChunkList::CChunkList() = default;
 
 CChunkList::~CChunkList() {
@@ -29,19 +50,19 @@ bool CChunkList::OpenStream(CFileStream& stream) {
 
 bool CChunkList::DrainOutput(int flush) {
   for (;;) {
-    m_zlib.next_out = m_out;
-    m_zlib.avail_out = sizeof m_out;
-    int rc = deflate(&m_zlib, flush);
+    m_zlib->next_out = m_out;
+    m_zlib->avail_out = sizeof m_out;
+    int rc = deflate(m_zlib.get(), flush);
     if (rc == Z_STREAM_ERROR) {
       m_failed = true;
       return false;
     }
-    size_t produced = sizeof m_out - m_zlib.avail_out;
+    size_t produced = sizeof m_out - m_zlib->avail_out;
     if (produced > 0 && m_file->Write(m_out, static_cast<int32_t>(produced)) != 0) {
       m_failed = true;
       return false;
     }
-    if (flush == Z_FINISH ? rc == Z_STREAM_END : (m_zlib.avail_in == 0 && m_zlib.avail_out != 0))
+    if (flush == Z_FINISH ? rc == Z_STREAM_END : (m_zlib->avail_in == 0 && m_zlib->avail_out != 0))
       return true;
   }
 }
@@ -56,31 +77,53 @@ bool CChunkList::Write(int32_t count, const void* bytes) {
       m_failed = true;
     return !m_failed;
   }
-  m_zlib.next_in = static_cast<Bytef*>(const_cast<void*>(bytes));
-  m_zlib.avail_in = static_cast<uInt>(count);
+  m_zlib->next_in = static_cast<Bytef*>(const_cast<void*>(bytes));
+  m_zlib->avail_in = static_cast<uInt>(count);
   return DrainOutput(Z_NO_FLUSH);
 }
 
 bool CChunkList::BeginDeflate() {
   if (m_failed || !m_file || m_deflating)
     return false;
-  m_zlib = z_stream{};
-  if (deflateInit(&m_zlib, Z_DEFAULT_COMPRESSION) != Z_OK) {
-    m_failed = true;
-    return false;
+  m_zlib = std::move(t_spareDeflate.stream);
+  if (m_zlib && deflateReset(m_zlib.get()) != Z_OK) {
+    deflateEnd(m_zlib.get());
+    m_zlib.reset();
+  }
+  if (!m_zlib) {
+    m_zlib = std::make_unique<z_stream>();
+    if (deflateInit(m_zlib.get(), Z_DEFAULT_COMPRESSION) != Z_OK) {
+      m_zlib.reset();
+      m_failed = true;
+      return false;
+    }
   }
   m_deflating = true;
   return true;
 }
 
+void CChunkList::ReleaseDeflate() {
+  m_deflating = false;
+  if (!m_zlib)
+    return;
+  m_zlib->next_in = nullptr;
+  m_zlib->avail_in = 0;
+  m_zlib->next_out = nullptr;
+  m_zlib->avail_out = 0;
+  if (t_spareDeflate.ended || t_spareDeflate.stream)
+    deflateEnd(m_zlib.get());
+  else
+    t_spareDeflate.stream = std::move(m_zlib);
+  m_zlib.reset();
+}
+
 bool CChunkList::EndDeflate() {
   if (!m_deflating)
     return false;
-  m_zlib.next_in = nullptr;
-  m_zlib.avail_in = 0;
+  m_zlib->next_in = nullptr;
+  m_zlib->avail_in = 0;
   bool ok = !m_failed && DrainOutput(Z_FINISH);
-  deflateEnd(&m_zlib);
-  m_deflating = false;
+  ReleaseDeflate();
   return ok;
 }
 
@@ -127,8 +170,7 @@ bool CChunkList::BeginInflate(const uint8_t* bytes, size_t count) {
 bool CChunkList::Close() {
   m_chunks.Clear();
   if (m_deflating) {
-    deflateEnd(&m_zlib);
-    m_deflating = false;
+    ReleaseDeflate();
     m_failed = true;
   }
   if (m_file) {
@@ -142,10 +184,8 @@ bool CChunkList::Close() {
 
 void CChunkList::Release() {
   m_chunks.Clear();
-  if (m_deflating) {
-    deflateEnd(&m_zlib);
-    m_deflating = false;
-  }
+  if (m_deflating)
+    ReleaseDeflate();
   m_file = nullptr;
   m_ownFile.reset();
 }

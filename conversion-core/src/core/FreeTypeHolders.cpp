@@ -71,7 +71,8 @@ uint32_t FreeTypeFace::MapUnicode(uint32_t code) const
         return 0;
     for (FT_Int i = 0; i < m_face->num_charmaps; ++i) {
         FT_CharMap map = m_face->charmaps[i];
-        if (map->encoding != FT_ENCODING_UNICODE || FT_Set_Charmap(m_face, map) != 0)
+        // Setting a charmap looks its format up by the driver's name: only on a change.
+        if (map->encoding != FT_ENCODING_UNICODE || (m_face->charmap != map && FT_Set_Charmap(m_face, map) != 0))
             continue;
         FT_UInt glyph = FT_Get_Char_Index(m_face, code);
         if (glyph != 0)

@@ -2,9 +2,12 @@
 // back with the independent book reader (epub_book.py) and compared with
 // what the EPUB kernel itself paginates with the same settings.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -79,6 +82,25 @@ KernelBook PaginateInKernel(const std::u16string& path, ConvertOptions* options)
     return result;
 }
 
+// Text codes keep line breaks and other controls as "\\XXXX" and a
+// backslash as two.
+std::u16string Unescaped(const std::u16string& text)
+{
+    std::u16string out;
+    for (size_t k = 0; k < text.size(); ++k) {
+        if (text[k] == u'\\' && k + 1 < text.size() && text[k + 1] == u'\\') {
+            out.push_back(u'\\');
+            ++k;
+        } else if (text[k] == u'\\' && k + 4 < text.size()) {
+            out.push_back(static_cast<char16_t>(std::strtol(U8(text.substr(k + 1, 4)).c_str(), nullptr, 16)));
+            k += 4;
+        } else {
+            out.push_back(text[k]);
+        }
+    }
+    return out;
+}
+
 struct EpubBook {
     bool read = false;
     std::string output;
@@ -86,6 +108,7 @@ struct EpubBook {
     std::vector<std::string> outline;             // "<page> <title>"
     std::vector<std::string> fonts, images, links;
     std::map<std::string, std::string> info;
+    std::string cover;  // sha256 of the cover image
     int xmlParts = 0, xmlFailures = -1;
     int paths = 0;
 };
@@ -114,7 +137,7 @@ EpubBook ReadEpubBook(const std::string& path)
             std::string page, x, y, rest;
             in >> page >> x >> y;
             std::getline(in, rest);
-            book.pages.back() += U16(rest.empty() ? rest : rest.substr(1));
+            book.pages.back() += Unescaped(U16(rest.empty() ? rest : rest.substr(1)));
         } else if (word == "OUTLINE") {
             std::string page, left, top, title;
             in >> page >> left >> top;
@@ -133,6 +156,8 @@ EpubBook ReadEpubBook(const std::string& path)
             in >> field;
             std::getline(in, value);
             book.info[field] = value.empty() ? value : value.substr(1);
+        } else if (word == "COVER") {
+            in >> book.cover;
         } else if (word == "XML") {
             in >> book.xmlParts >> book.xmlFailures;
         }
@@ -158,6 +183,30 @@ std::unique_ptr<ConvertOptions> SmallPages(int32_t subset, int32_t version)
     return options;
 }
 
+// The kernel's outline as the book carries it, "<page> <title>": entries
+// without a page are left out with their children.
+std::vector<std::string> ExpectedOutline(const KernelBook& kernel, int last)
+{
+    std::vector<std::string> expected;
+    int skipBelow = -1;
+    for (const std::string& entry : kernel.outline) {
+        std::istringstream in(entry);
+        int depth = 0, page = 0;
+        in >> depth >> page;
+        if (skipBelow >= 0 && depth > skipBelow)
+            continue;
+        skipBelow = -1;
+        if (page == 0 || page > last) {
+            skipBelow = depth;
+            continue;
+        }
+        std::string title;
+        std::getline(in, title);
+        expected.push_back(std::to_string(page) + title);
+    }
+    return expected;
+}
+
 class EpubEngineTest : public CoreTest
 {
 protected:
@@ -180,7 +229,13 @@ protected:
     int Convert(const std::string& name, ConvertOptions* options, int32_t first = 1, int32_t last = -1,
                 int32_t firstNumber = 1, CZulEstimateEngine* sink = nullptr)
     {
-        const std::u16string source = WidePath(name + ".epub"), output = WidePath(name + ".quir");
+        return ConvertPath(Path(name + ".epub"), Path(name + ".quir"), options, first, last, firstNumber, sink);
+    }
+
+    int ConvertPath(const std::string& sourcePath, const std::string& outputPath, ConvertOptions* options,
+                    int32_t first = 1, int32_t last = -1, int32_t firstNumber = 1, CZulEstimateEngine* sink = nullptr)
+    {
+        const std::u16string source = U16(sourcePath), output = U16(outputPath);
         ConvertParams params{};
         params.SourcePath = source.c_str();
         params.FirstPage = first;
@@ -207,6 +262,40 @@ protected:
     {
         return std::any_of(recorder.messages.begin(), recorder.messages.end(),
                            [](const RecordedMessage& m) { return m.kind == QUIR_MESSAGE_ERROR && !m.text.empty(); });
+    }
+
+    // Converts the book at `path` and checks it against the kernel's own
+    // pagination: page count, each page's text, the outline, valid XML;
+    // pages 1 to `last` (-1: all).
+    EpubBook ConvertLikeTheKernel(const std::string& path, ConvertOptions* options, int32_t last = -1)
+    {
+        const KernelBook kernel = PaginateInKernel(U16(path), options);
+        EXPECT_FALSE(kernel.pages.empty()) << path;
+        const std::string output = path + ".quir";
+        EXPECT_EQ(ConvertPath(path, output, options, 1, last), 0) << Messages();
+        EpubBook book = ReadEpubBook(output);
+        EXPECT_TRUE(book.read) << book.output;
+        const size_t count = last == -1 ? kernel.pages.size() : std::min<size_t>(last, kernel.pages.size());
+        EXPECT_EQ(book.pages.size(), count);
+        for (size_t k = 0; k < std::min(book.pages.size(), count); ++k)
+            EXPECT_EQ(U8(Visible(book.pages[k])), U8(Visible(kernel.pages[k]))) << "page " << k + 1;
+        EXPECT_EQ(book.outline, ExpectedOutline(kernel, static_cast<int>(count)));
+        EXPECT_EQ(book.xmlFailures, 0) << book.output;
+        std::remove(output.c_str());
+        return book;
+    }
+
+    // Makes the books of make_epub.py's `kind` ("library", "pandoc"); false
+    // when the tool that writes them is missing.
+    bool MakeBooks(const char* kind)
+    {
+        int status = -1;
+        const std::string out = RunCommand("/usr/bin/python3 '" DRAVO_SOURCE_DIR
+                                           "/conversion-core/tests/epub/make_epub.py' '" + m_folder + "' " + kind +
+                                               " 2>&1",
+                                           &status);
+        EXPECT_TRUE(status == 0 || WEXITSTATUS(status) == 2) << out;
+        return status == 0;
     }
 
     CallbackRecorder recorder;
@@ -351,23 +440,43 @@ TEST_F(EpubEngineTest, PageRangeMapsOutlineAndLinksToOutputPages)
     }
 }
 
-TEST_F(EpubEngineTest, ProgressPhasesAndMessages)
+TEST_F(EpubEngineTest, ProgressPhasesAndMessagesInTheChosenLanguage)
 {
-    auto options = SmallPages(0, 2);
-    RecordingSink sink;
-    ASSERT_EQ(Convert("styled", options.get(), 1, -1, 1, &sink), 0);
-    ASSERT_FALSE(sink.calls.empty());
-    EXPECT_NE(std::find(sink.calls.begin(), sink.calls.end(), "phases 2 10 20"), sink.calls.end())
-        << sink.calls.front();
-    EXPECT_FALSE(sink.fractions.empty());
-    for (float f : sink.fractions) {
-        EXPECT_GE(f, 0.0f);
-        EXPECT_LE(f, 1.0f);
+    const struct {
+        const char* language;
+        const char* pages;
+        const char* page;  // with the page number after it
+        const char* pageEnd;
+    } cases[] = {{"ENU", "Generating pages...", "Generating page ", ""},
+                 {"CHS", "正在生成页面...", "正在生成第", "页"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        WriteSysParam(std::string("[LanguageVersion]\r\nLanguage=") + c.language + "\r\n");
+        auto options = SmallPages(0, 2);
+        const KernelBook kernel = PaginateInKernel(WidePath("styled.epub"), options.get());
+        RecordingSink sink;
+        ASSERT_EQ(Convert("styled", options.get(), 1, -1, 1, &sink), 0);
+        ASSERT_FALSE(sink.calls.empty());
+        EXPECT_NE(std::find(sink.calls.begin(), sink.calls.end(), "phases 2 10 20"), sink.calls.end())
+            << sink.calls.front();
+        EXPECT_FALSE(sink.fractions.empty());
+        for (float f : sink.fractions) {
+            EXPECT_GE(f, 0.0f);
+            EXPECT_LE(f, 1.0f);
+        }
+        // "Generating pages" once, then each page's message in order, as page
+        // messages; the texts come in the system's code page.
+        std::vector<std::string> expected = {Gbk(c.pages)};
+        for (size_t page = 1; page <= kernel.pages.size(); ++page)
+            expected.push_back(Gbk(c.page + std::to_string(page) + c.pageEnd));
+        std::vector<std::string> texts;
+        for (const RecordedMessage& m : recorder.messages)
+            if (std::find(expected.begin(), expected.end(), m.text) != expected.end()) {
+                texts.push_back(m.text);
+                EXPECT_EQ(m.kind, m.text == expected.front() ? QUIR_MESSAGE_STATUS : QUIR_MESSAGE_PAGE) << m.text;
+            }
+        EXPECT_EQ(texts, expected) << Messages();
     }
-    bool pageMessage = false;
-    for (const RecordedMessage& m : recorder.messages)
-        pageMessage = pageMessage || m.kind == QUIR_MESSAGE_PAGE;
-    EXPECT_TRUE(pageMessage);
 }
 
 TEST_F(EpubEngineTest, BadBooksGiveACodeAndAMessage)
@@ -378,7 +487,10 @@ TEST_F(EpubEngineTest, BadBooksGiveACodeAndAMessage)
     const struct {
         const char* name;
         int32_t code;
-    } cases[] = {{"notzip", QUIR_E_EPUB_BOOK}, {"truncated", QUIR_E_EPUB_BOOK}, {"nospine", QUIR_E_EPUB_BOOK}};
+    } cases[] = {{"notzip", QUIR_E_EPUB_BOOK},
+                 {"truncated", QUIR_E_EPUB_BOOK},
+                 {"nospine", QUIR_E_EPUB_BOOK},
+                 {"broken", QUIR_E_EPUB_NO_PAGE}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto options = SmallPages(0, 2);
@@ -442,6 +554,91 @@ TEST_F(EpubEngineTest, EpubStructureHasParagraphsAndPieces)
         const size_t curve = dump.find(" B ");
         ASSERT_NE(curve, std::string::npos);
         EXPECT_NE(dump.find(" B ", dump.find(" B ", dump.find(" B ", curve + 1) + 1) + 1), std::string::npos);
+    }
+}
+
+TEST_F(EpubEngineTest, LibraryBookCarriesItsCoverAndMetadata)
+{
+    if (!MakeBooks("library"))
+        GTEST_SKIP() << "python3-ebooklib is not installed";
+    int status = -1;
+    RunCommand("cd '" + m_folder + "' && unzip -o -q library.epub EPUB/cover.jpg", &status);
+    ASSERT_EQ(status, 0);
+    const std::string cover = Sha256(Path("EPUB/cover.jpg"));
+    for (int32_t subset : {0, 2}) {
+        SCOPED_TRACE(subset);
+        auto options = SmallPages(subset, 2);
+        const EpubBook book = ConvertLikeTheKernel(Path("library.epub"), options.get());
+        EXPECT_EQ(book.info.count("Title") ? book.info.at("Title") : "", "The Library Book");
+        EXPECT_EQ(book.info.count("Author") ? book.info.at("Author") : "", "Grace Author");
+        EXPECT_EQ(book.info.count("Subject") ? book.info.at("Subject") : "", "Catalogues");
+        EXPECT_EQ(book.cover, cover) << book.output;
+        // The cover page comes first and shows the cover picture.
+        ASSERT_FALSE(book.images.empty()) << book.output;
+        EXPECT_EQ(book.images[0].rfind("1 ", 0), 0u) << book.images[0];
+        if (subset == 0)
+            EXPECT_NE(book.images[0].find("jpg JPEG " + cover), std::string::npos) << book.images[0];
+    }
+}
+
+TEST_F(EpubEngineTest, PandocBooksFollowTheKernel)
+{
+    if (!MakeBooks("pandoc"))
+        GTEST_SKIP() << "pandoc is not installed";
+    const std::string picture = Sha256(Path("picture.png"));
+    const struct {
+        const char* name;
+        const char* title;
+        const char* author;
+        const char* subject;
+    } books[] = {{"pandoc_en", "The Pandoc Book", "Ivy Writer", "Conversion"},
+                 {"pandoc_zh", "潘多克之书", "作者甲", "测试"}};
+    const struct {
+        int32_t subset;
+        int32_t version;
+    } kinds[] = {{0, 0}, {0, 2}, {2, 2}, {3, 1}};
+    for (const auto& b : books)
+        for (const auto& k : kinds) {
+            SCOPED_TRACE(std::string(b.name) + " subset " + std::to_string(k.subset) + " version " +
+                         std::to_string(k.version));
+            auto options = SmallPages(k.subset, k.version);
+            const EpubBook book = ConvertLikeTheKernel(Path(std::string(b.name) + ".epub"), options.get());
+            EXPECT_FALSE(book.outline.empty());
+            EXPECT_EQ(book.info.count("Title") ? book.info.at("Title") : "", b.title);
+            EXPECT_EQ(book.info.count("Author") ? book.info.at("Author") : "", b.author);
+            EXPECT_EQ(book.info.count("Subject") ? book.info.at("Subject") : "", b.subject);
+            if (std::string(b.name) == "pandoc_en") {
+                ASSERT_EQ(book.images.size(), 1u) << book.output;
+                EXPECT_EQ(book.images[0].find(picture) != std::string::npos, k.subset != 2) << book.images[0];
+            }
+        }
+}
+
+// The EPUB books Debian packages (live-manual-epub, ubuntu-packaging-guide-epub),
+// their first pages: they take seconds each, run by the CTest entry
+// quircore_epub_debian, which sets DRAVO_CONVERT_DEBIAN.
+TEST_F(EpubEngineTest, DebianBooksFollowTheKernel)
+{
+    if (!std::getenv("DRAVO_CONVERT_DEBIAN"))
+        GTEST_SKIP() << "run by the CTest entry quircore_epub_debian";
+    std::vector<std::string> paths;
+    std::error_code ec;
+    for (const char* folder : {"/usr/share/doc/live-manual/epub", "/usr/share/doc/ubuntu-packaging-guide-epub"})
+        for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+            if (entry.path().extension() == ".epub")
+                paths.push_back(entry.path().string());
+    if (paths.empty())
+        GTEST_SKIP() << "live-manual-epub and ubuntu-packaging-guide-epub are not installed";
+    std::sort(paths.begin(), paths.end());
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        const std::string copy = Path(std::filesystem::path(path).filename().string());
+        std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing, ec);
+        ASSERT_FALSE(ec) << ec.message();
+        auto options = SmallPages(0, 2);
+        const EpubBook book = ConvertLikeTheKernel(copy, options.get(), 24);
+        std::filesystem::remove(copy, ec);
+        EXPECT_FALSE(book.info.count("Title") == 0 || book.info.at("Title").empty()) << book.output;
     }
 }
 

@@ -8,6 +8,7 @@ usage: epub_book.py TEXT_BOOK.py XDA_READER.py FAMILY_BOOK_ITEMS.py DECODER BOOK
 
 Prints text_book.py's lines, then:
   INFO <field> <text>            Title, Author, Subject
+  COVER <sha256>                 the document information's cover image
   IMAGE <page> <stored format> <identified format> <sha256>
   LINK <page> goto <page> | uri <uri>
   XML <parts> <failures>         every XML part through xmllint
@@ -61,6 +62,12 @@ def main(argv):
             value = info.findtext(field)
             if value:
                 print("INFO %s %s" % (field, value))
+        cover = info.findtext("Cover")
+        if cover:
+            found = [data for name, data in texts.items() if name.rsplit("/", 1)[-1] == cover]
+            if not found:
+                raise quir.Fault("cover %s missing" % cover)
+            print("COVER %s" % hashlib.sha256(found[0]).hexdigest())
     resources = {}
     for public in document.iter("PublicRes"):
         quir.read_resources(texts, "/Doc_1/" + public.text, resources)

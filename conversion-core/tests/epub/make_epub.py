@@ -2,14 +2,21 @@
 """Writes the EPUB books of the EPUB engine's tests (python3 zipfile; the
 images through ImageMagick's convert).
 
-usage: make_epub.py FOLDER
+usage: make_epub.py FOLDER [library | pandoc]
 
 FOLDER/styled.epub   CSS, a nested NCX, PNG, JPEG and GIF images, an internal
                      link, SVG shapes, full metadata
 FOLDER/chinese.epub  a Chinese book with ruby and full-width punctuation
 FOLDER/nospine.epub  a package whose spine is empty
+FOLDER/broken.epub   a spine of pages that are all broken: bad XML, and a page
+                     missing from the archive
 FOLDER/bomb.epub     a PNG that declares 60000 x 60000 pixels
 FOLDER/obfuscated.epub  a book font that no font reader opens
+
+With "library": FOLDER/library.epub, written by python3-ebooklib with a cover
+page and full metadata (exit status 2 without ebooklib). With "pandoc":
+FOLDER/pandoc_en.epub and FOLDER/pandoc_zh.epub, EPUB 3 books written by
+pandoc (exit status 2 without pandoc).
 """
 import os
 import struct
@@ -146,6 +153,9 @@ def bad_books(folder):
     page = XHTML.format(title="Only", body="<p>%s</p>" % paragraph(3, 30))
     write(os.path.join(folder, "nospine.epub"), {"c1.xhtml": page}, [("c1", "c1.xhtml", "application/xhtml+xml")],
           [], meta, "")
+    broken = '<?xml version="1.0"?>\n<html xmlns="http://www.w3.org/1999/xhtml"><body><p>cut <b>short</p'
+    write(os.path.join(folder, "broken.epub"), {"c1.xhtml": broken, "c2.xhtml": "\x00\x01 not markup <<<"},
+          [("c%d" % n, "c%d.xhtml" % n, "application/xhtml+xml") for n in (1, 2, 3)], ["c1", "c2", "c3"], meta, "")
     # A valid PNG header that declares 60000 x 60000 pixels over a few bytes.
     header = struct.pack(">IIBBBBB", 60000, 60000, 8, 2, 0, 0, 0)
     chunk = lambda kind, data: struct.pack(">I", len(data)) + kind + data + struct.pack(
@@ -167,8 +177,107 @@ def bad_books(folder):
            ("font", "hidden.ttf", "application/x-font-ttf")], ["c1"], meta, nav_point(1, "p1", "Font", "c1.xhtml"))
 
 
-def main(folder):
+def library(folder):
+    try:
+        from ebooklib import epub
+    except ImportError:
+        return 2
+    book = epub.EpubBook()
+    book.set_identifier("urn:test:library")
+    book.set_title("The Library Book")
+    book.set_language("en")
+    book.add_author("Grace Author")
+    book.add_metadata("DC", "subject", "Catalogues")
+    book.add_metadata("DC", "description", "A book made by ebooklib for the engine's tests")
+    book.add_metadata("DC", "publisher", "Test Press")
+    book.add_metadata("DC", "date", "2024-05-01")
+    book.add_metadata("DC", "rights", "Public domain")
+    book.set_cover("cover.jpg", image(folder, "cover.jpg", ["gradient:navy-white"]))
+    chapters = []
+    for n in range(1, 4):
+        chapter = epub.EpubHtml(title="Chapter %d" % n, file_name="chap_%d.xhtml" % n, lang="en")
+        chapter.content = "<h1>Chapter %d</h1>%s" % (n, "".join(
+            "<p>%s</p>" % paragraph(n * 17 + p, 35) for p in range(10)))
+        book.add_item(chapter)
+        chapters.append(chapter)
+    book.toc = tuple(chapters)
+    book.add_item(epub.EpubNcx())
+    book.add_item(epub.EpubNav())
+    book.spine = ["cover"] + chapters
+    epub.write_epub(os.path.join(folder, "library.epub"), book, {})
+    return 0
+
+
+PANDOC_EN = """---
+title: The Pandoc Book
+author: Ivy Writer
+subject: Conversion
+lang: en
+---
+
+# Opening
+
+The first paragraph with *emphasis*, **strong words** and `code`.[^note]
+
+[^note]: A footnote at the end of the book.
+
+## Nested section
+
+{text}
+
+### Deeper still
+
+| Name  | Value |
+|-------|-------|
+| one   | 1     |
+| two   | 2     |
+
+# Closing
+
+![A picture](picture.png)
+
+{text}
+"""
+
+PANDOC_ZH = """---
+title: 潘多克之书
+author: 作者甲
+subject: 测试
+lang: zh-CN
+---
+
+# 第一章
+
+{text}
+
+# 第二章
+
+{text}
+"""
+
+
+def pandoc(folder):
+    picture = image(folder, "picture.png", ["gradient:red-blue"])
+    with open(os.path.join(folder, "picture.png"), "wb") as f:
+        f.write(picture)
+    latin = "\n\n".join(paragraph(p, 45) for p in range(8))
+    chinese = "\n\n".join("他走进了院子，看见一棵老树静静地立在那里。“明天见！”" * 4 for _ in range(8))
+    for name, markdown in (("pandoc_en", PANDOC_EN.format(text=latin)), ("pandoc_zh", PANDOC_ZH.format(text=chinese))):
+        with open(os.path.join(folder, name + ".md"), "w", encoding="utf-8") as f:
+            f.write(markdown)
+        try:
+            subprocess.run(["pandoc", "--to", "epub3", "--toc", "-o", name + ".epub", name + ".md"], cwd=folder,
+                           check=True)
+        except FileNotFoundError:
+            return 2
+    return 0
+
+
+def main(argv):
+    folder = argv[1]
     os.makedirs(folder, exist_ok=True)
+    if len(argv) > 2:
+        return library(folder) if argv[2] == "library" else pandoc(folder)
     styled(folder)
     chinese(folder)
     bad_books(folder)
@@ -176,4 +285,4 @@ def main(folder):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1]))
+    sys.exit(main(sys.argv))

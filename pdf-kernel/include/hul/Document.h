@@ -21,10 +21,14 @@
 class CDLDoc;
 class CPdfDocObjectCache;
 class CPdfContentResourceRef;
+class CPdfTextRunList;
 class CSLContentStream;
+class CSLImage;
+class CDLPageImageEnum;
 class ISLGroupSink;
 class CSLContentReEmitter;
 struct CPdfDocFontEntry;
+struct PdfDibHeader;
 
 class CDLPage {
 public:
@@ -73,6 +77,8 @@ public:
     // data runs (each may be null); false when the content is not usable.
     // The interpreter keeps its state between drawing runs until ResetContent.
     bool RunContent(int32_t mode, ISLGroupSink* groups, CPdfContentResourceRef* graphicList);
+    // Runs the page in the text-run mode: a record per shown string into list.
+    bool RunTextRuns(CPdfTextRunList* list);
     void ResetContent();
     // Runs the content in the rewrite mode into the re-emitter, under the
     // page's run lock, in an interpreter of its own; false when the content
@@ -82,6 +88,14 @@ public:
     void GetBaseMatrix(double out[6]) const;
     // Set once a drawing or data run succeeded.
     bool IsReady() const { return m_ready; }
+    // The pixels of an image of this page for the page data: the image, or
+    // with mask its mask, as 1 bit a pixel with two palette entries or as 24
+    // bits, bottom row first. The page owns them until its next decode;
+    // false when the image (or mask) has no pixels.
+    bool DecodeImage(CSLImage* image, bool mask, const PdfDibHeader** header, const uint8_t** bits);
+    // A new enumerator of the images the page draws (the caller deletes it);
+    // made by the render layer, which programs using it link.
+    CDLPageImageEnum* NewImageEnum();
 
 private:
     CDLDoc* m_doc;
@@ -98,6 +112,7 @@ private:
     std::mutex m_runLock;
     std::unique_ptr<CSLContentStream> m_content;
     bool m_ready = false;
+    std::vector<uint8_t> m_decodedImage;  // header, palette and rows of the last decode
 };
 
 class CDLDoc : public IHULDoc {

@@ -21,3 +21,6 @@ DRAVO_EXPORT int HUL_SetInformationCallbackFunc(void (*callback)(int code));
 DRAVO_EXPORT int HUL_IsInitialized();
 // Sets the use flag of the CMYK table; always 0.
 DRAVO_EXPORT int HUL_SetUseColorCMS(int use);
+// The kernel-wide image data type: bit 1 keeps CCITT fax data, 2 DCT and
+// 4 JPX data of direct RGB images encoded. HUL_Destroy resets it. Always 0.
+DRAVO_EXPORT int HUL_SetImageDataType(int type);

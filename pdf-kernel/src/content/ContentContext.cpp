@@ -1,7 +1,11 @@
 // Resource lookups through the chain of content contexts.
 #include "content/ContentContext.h"
 
+#include <cstring>
+
 #include "content/DocObjectCache.h"
+#include "content/FormObject.h"
+#include "content/Shading.h"
 #include "hul/PdfColorSpace.h"
 #include "hul/PdfFont.h"
 #include "writer/TilingPattern.h"
@@ -9,6 +13,28 @@
 namespace {
 
 constexpr const char* kCategoryKeys[6] = {"Font", "XObject", "ColorSpace", "Pattern", "Shading", "ExtGState"};
+
+// The shading of a PatternType 2 dictionary (a mesh with its stream's
+// data), placed by the pattern's Matrix (identity when it is not six
+// elements).
+CSLShading* MakeShadingPattern(const CHULObjectHandle& pattern)
+{
+    CHULObjectHandle type = pattern.DictGetResolvedByName("PatternType");
+    if (!type.IsNumber() || type.GetNumber() != 2)
+        return nullptr;
+    CHULObjectHandle entry = pattern.DictGetResolvedByName("Shading");
+    CSLShading* shading =
+        PdfCreateShading(entry, entry.GetType() == PDFOBJ_STREAM ? entry : CHULObjectHandle());
+    if (shading == nullptr)
+        return nullptr;
+    double m[6] = {1, 0, 0, 1, 0, 0};
+    CHULObjectHandle matrix = pattern.DictGetResolvedByName("Matrix");
+    if (matrix.GetType() == PDFOBJ_ARRAY && matrix.ArrayGetCount() == 6)
+        for (int32_t i = 0; i < 6; ++i)
+            m[i] = matrix.ArrayGetAt(i).GetNumber();
+    shading->SetPatternMatrix(m);
+    return shading;
+}
 
 }  // namespace
 
@@ -31,6 +57,15 @@ CPdfContentContext::~CPdfContentContext()
         font->Release();
     for (auto& [name, pattern] : m_patterns)
         pattern->Release();
+    for (auto& [name, object] : m_xobjects)
+        object->Release();
+    for (auto& [name, shading] : m_shadings)
+        shading->Release();
+    for (CSLGraphicObject* object : m_bound) {
+        if (object->Owner() == this)
+            object->SetOwner(nullptr);
+        object->Release();
+    }
 }
 
 CHULObjectHandle CPdfContentContext::GetResourceDict(int32_t category) const
@@ -135,6 +170,16 @@ CSLGraphicObject* CPdfContentContext::GetPattern(PdfNameAtom name)
         return kept->second;
     }
     CHULObjectHandle value = FindResource(PDFRES_PATTERN, name);
+    if (value.GetType() == PDFOBJ_DICTIONARY) {
+        CSLShading* shading = MakeShadingPattern(value);
+        if (shading == nullptr)
+            return nullptr;
+        Bind(shading);
+        shading->AddRef();  // the context's
+        m_patterns[name] = shading;
+        shading->AddRef();  // the caller's
+        return shading;
+    }
     if (value.GetType() != PDFOBJ_STREAM)
         return nullptr;
     auto* pattern = new CPdfTilingPattern(value, FindResourceRaw(PDFRES_PATTERN, name));
@@ -146,4 +191,70 @@ CSLGraphicObject* CPdfContentContext::GetPattern(PdfNameAtom name)
     m_patterns[name] = pattern;
     pattern->AddRef();  // the caller's
     return pattern;
+}
+
+void CPdfContentContext::Bind(CSLGraphicObject* object)
+{
+    object->SetOwner(this);
+    object->AddRef();
+    m_bound.push_back(object);
+}
+
+CSLGraphicObject* CPdfContentContext::GetXObject(PdfNameAtom name, int32_t)
+{
+    CHULObjectHandle value = FindResource(PDFRES_XOBJECT, name);
+    if (value.GetType() != PDFOBJ_STREAM)
+        return nullptr;
+    CHULObjectHandle subtype = value.GetStreamDict().DictGetResolvedByName("Subtype");
+    if (subtype.GetType() != PDFOBJ_NAME || subtype.GetName() == nullptr)
+        return nullptr;
+    if (std::strcmp(subtype.GetName(), "Form") == 0) {
+        auto* form = new CSLForm;
+        form->SetStream(value, FindResourceRaw(PDFRES_XOBJECT, name));
+        if (!form->ParseDict()) {
+            delete form;
+            return nullptr;
+        }
+        Bind(form);
+        return form;
+    }
+    // Image objects are made by the image code once it exists.
+    return nullptr;
+}
+
+CSLGraphicObject* CPdfContentContext::GetShading(PdfNameAtom name)
+{
+    CHULObjectHandle value = FindResource(PDFRES_SHADING, name);
+    CSLShading* shading = nullptr;
+    if (value.GetType() == PDFOBJ_DICTIONARY)
+        shading = PdfCreateShading(value, CHULObjectHandle());
+    else if (value.GetType() == PDFOBJ_STREAM)
+        shading = PdfCreateShading(value, value);
+    if (shading != nullptr)
+        Bind(shading);
+    return shading;
+}
+
+CSLGraphicObject* CPdfContentContext::GetCachedResource(int32_t category, PdfNameAtom name, int32_t flag)
+{
+    if (name == nullptr)
+        return nullptr;
+    if (category == PDFRES_PATTERN)
+        return GetPattern(name);
+    std::map<PdfNameAtom, CSLGraphicObject*>* cache = category == PDFRES_XOBJECT   ? &m_xobjects
+                                                      : category == PDFRES_SHADING ? &m_shadings
+                                                                                   : nullptr;
+    if (cache == nullptr)
+        return nullptr;
+    auto kept = cache->find(name);
+    CSLGraphicObject* object = kept != cache->end() ? kept->second : nullptr;
+    if (object == nullptr) {
+        object = category == PDFRES_XOBJECT ? GetXObject(name, flag) : GetShading(name);
+        if (object == nullptr)
+            return nullptr;
+        object->AddRef();  // the cache's
+        (*cache)[name] = object;
+    }
+    object->AddRef();
+    return object;
 }

@@ -7,6 +7,7 @@
 // until it is destroyed, and the patterns likewise.
 #include <cstdint>
 #include <map>
+#include <vector>
 
 #include "hul/PdfValue.h"
 
@@ -46,10 +47,23 @@ public:
     // A name, a reference or an array.
     CPdfColorSpace* GetColorSpace(const CHULObjectHandle& value);
 
-    // The pattern of the name (tiling patterns only), one object per name for
-    // the life of the context so its cell is built once; null when missing or
-    // unusable.
+    // The pattern of the name: a tiling pattern, or the shading of a shading
+    // pattern (PatternType 2) with the pattern's matrix. One object per name
+    // for the life of the context, so a cell is built once; null when missing
+    // or unusable.
     CSLGraphicObject* GetPattern(PdfNameAtom name);
+    // A new form or image object for an XObject stream (images only when the
+    // context makes them); null for other subtypes or a failed parse.
+    CSLGraphicObject* GetXObject(PdfNameAtom name, int32_t flag);
+    // A new shading from a Shading entry (a dictionary, or a stream with its data).
+    CSLGraphicObject* GetShading(PdfNameAtom name);
+    // XObjects (1), patterns (3) and shadings (4) made once per name and
+    // kept; the answer carries a reference for the caller.
+    CSLGraphicObject* GetCachedResource(int32_t category, PdfNameAtom name, int32_t flag);
+    // Keeps the object for the life of the context and binds it here; a form
+    // bound to a context runs its content through it, so the context unbinds
+    // what it kept when it ends.
+    void Bind(CSLGraphicObject* object);
 
     CDLDoc* GetDoc() const { return m_doc; }
     CPdfContentContext* GetParent() const { return m_parent; }
@@ -68,5 +82,8 @@ private:
     CPdfDocObjectCache* m_cache;
     std::map<PdfNameAtom, CPDFFont*> m_fonts;  // the last font of each name
     std::map<PdfNameAtom, CSLGraphicObject*> m_patterns;
+    std::map<PdfNameAtom, CSLGraphicObject*> m_xobjects;
+    std::map<PdfNameAtom, CSLGraphicObject*> m_shadings;
+    std::vector<CSLGraphicObject*> m_bound;
     int32_t m_fontsOnly;
 };

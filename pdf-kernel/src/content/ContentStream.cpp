@@ -190,6 +190,7 @@ bool CSLContentStream::RunContent(CDLDoc* doc, const CHULObjectHandle& content, 
         if (mode != 1 && mode != 6)
             UseDeviceGray();
     }
+    m_textCarry = CSLTextCarry();  // each page run starts at 100 % and no rise
     const bool result = Run(mode);
     if (m_pState != nullptr)
         m_pState->ResetTextValues(false, false);

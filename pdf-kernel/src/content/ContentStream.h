@@ -26,6 +26,8 @@ class CSLState;
 class CSLPath;
 class CPdfTilingPattern;
 class CSLTextCollector;
+class CSLTextObject;
+class CPdfTextRunList;
 class CSLContentReEmitter;
 class CPDFFont;
 
@@ -126,6 +128,11 @@ public:
     // The text sink of capture runs (not owned).
     void SetTextCollector(CSLTextCollector* collector) { m_pTextCollector = collector; }
     CSLTextCollector* GetTextCollector() const { return m_pTextCollector; }
+    // The page text list of text-run runs: a record per shown string (not owned).
+    void SetTextRunList(CPdfTextRunList* list) { m_pTextRunList = list; }
+    CPdfTextRunList* GetTextRunList() const { return m_pTextRunList; }
+    // The current text object, or null.
+    CSLTextObject* GetCurrentText() const;
     // Where a rewrite run (mode 7) writes the content (not owned).
     void SetReEmitter(CSLContentReEmitter* reEmitter) { m_pReEmitter = reEmitter; }
     CSLState* GetState() const { return m_pState; }
@@ -204,11 +211,28 @@ public:
     void OP_CurveTo1(CHULObjectHandle* operands, int32_t count);
     void OP_SetLineWidth(CHULObjectHandle* operands, int32_t count);
     void OP_CurveTo2(CHULObjectHandle* operands, int32_t count);
+    // Text variants of the capture, text-run and data modes: BT that keeps a
+    // current text object, ET that keeps its values for the next BT and
+    // drops it.
+    void OP_BeginText_Mode2(CHULObjectHandle* operands, int32_t count);
+    void OP_EndText_Mode1(CHULObjectHandle* operands, int32_t count);
+    // Glyph layout of a shown string: to the text collector (capture runs) or
+    // as one text-run record (text-run and data runs).
+    void ShowTextToCollector(const uint8_t* bytes, int32_t length);
+    void ShowTextRecord(const uint8_t* bytes, int32_t length);
     // Tf of the font preload: the named font is made (and cached) and let go.
     void OP_PreloadFont(CHULObjectHandle* operands, int32_t count);
     // Save and restore without the save marker (text and re-emission modes).
     void OP_SaveStateOnly(CHULObjectHandle* operands, int32_t count);
     void OP_RestoreStateOnly(CHULObjectHandle* operands, int32_t count);
+    // Image XObjects of Do: the image is made, parsed and emitted with a
+    // state copy (reference: the XObject's own, or empty).
+    void DoImageXObject(const CHULObjectHandle& stream, const CHULObjectHandle& reference);
+    // The rest of an inline image after BI: a stream value over its data with
+    // the dictionary as written, or none.
+    CHULObjectHandle ReadInlineImage();
+    // Whether the end of an inline image's data is found by looking for EI.
+    static bool NeedEndOfInlineImageChecking(const CHULObjectHandle& dict);
     // Tf, Tj, TJ and BI of a rewrite run.
     void OP_ReEmitFont(CHULObjectHandle* operands, int32_t count);
     void OP_ReEmitShowText(CHULObjectHandle* operands, int32_t count);
@@ -237,9 +261,14 @@ private:
     void SetColor(bool fill, const CHULObjectHandle* operands, int32_t count);
     void SetColorN(bool fill, const CHULObjectHandle* operands, int32_t count);
     void BuildPatternCell(CPdfTilingPattern* pattern);
+    // Emits the current graphic object with a state copy; none is current after.
+    void EmitCurrentObject();
+    // The SMask entry of an ExtGState.
+    void SetSoftMask(const CHULObjectHandle& softMask);
     void UseDeviceGray();
     void SetDeviceColor(bool fill, const char* space, const CHULObjectHandle* operands, int32_t count);
     void ReleaseContexts();
+    int32_t InlineComponents(const CHULObjectHandle& dict);
     // Rewrite runs: an operator written back from its operands, and one
     // show-text string for the font (an element or a whole operator).
     void ReEmitAsRead(const char* name, const CHULObjectHandle* operands, int32_t count);
@@ -248,6 +277,15 @@ private:
     // kind, 2 the existing one or a new one (a text object is set aside).
     CSLGraphicObject* GetCurGraphics(int32_t kind, int32_t request);
     void FinishPath(CSLGraphicObject* object);
+    // Text showing: the string in the run's way, the end of a display show
+    // (the text object emitted, a fresh one with its values current), the
+    // TJ walk of the non-display modes and the font lookup of Tf.
+    void ShowStringInMode(CSLTextObject* text, const CHULObjectHandle& string, double adjustment);
+    void EndDisplayShow(CSLTextObject* text);
+    void ShowTextArray(CSLTextObject* text, const CHULObjectHandle& array);
+    CSLTextObject* PrepareShow(bool reportMissingFont);
+    void MoveToNextLine(CSLTextObject* text);
+    void StoreTextCarry(const CSLTextObject* text);
     void AppendLine(__HULLINE* line);
     void FreeLines();
     void AddPathSegment(int32_t opcode, const CHULObjectHandle* operands, int32_t count, bool start);
@@ -278,6 +316,7 @@ private:
     bool m_bPrepared = false;
     CPdfContentResourceRef* m_pGraphicList = nullptr;
     CSLTextCollector* m_pTextCollector = nullptr;
+    CPdfTextRunList* m_pTextRunList = nullptr;
     CSLContentReEmitter* m_pReEmitter = nullptr;
     int32_t m_runMode = 0;
     __HULLINE* m_lineHead = nullptr;

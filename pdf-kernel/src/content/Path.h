@@ -57,5 +57,10 @@ private:
 void ConfigurePen(IHULRenderDevice* device, IHULRenderPen* pen, const CSLState* state, const double matrix[6],
                   bool scaled);
 
+// Fills a device path with the tile of the state's fill pattern (tiling
+// patterns); matrix maps the page to the device.
+void FillPathWithPattern(IHULRenderDevice* device, void* context, IHULRenderPath* path, CSLState* state,
+                         int32_t fillMode, const double matrix[6]);
+
 // Makes a graphic object of the kind (null for kinds not made here yet).
 CSLGraphicObject* CreateGraphicObject(int32_t kind);

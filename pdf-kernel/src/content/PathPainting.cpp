@@ -62,17 +62,59 @@ void StrokePathSolid(IHULRenderDevice* device, void* context, IHULRenderPath* pa
     device->SetBlendMode(context, HUL_BLEND_NORMAL);
 }
 
-// A fill with the tile of the state's tiling pattern, repeated on the device.
-void FillPathTiling(IHULRenderDevice* device, void* context, IHULRenderPath* path, CSLState* state, int32_t fillMode,
-                    const double matrix[6])
+// The tile of an uncoloured pattern (PaintType 2) in one colour: every
+// pixel keeps its coverage and takes the colour (premultiplied).
+std::unique_ptr<IHULRenderBitmap> RecolouredTile(IHULRenderBitmap* tile, const double rgb[3])
 {
-    CSLGraphicObject* object = state->fillPattern;
+    std::unique_ptr<IHULRenderBitmap> copy(tile->Clone());
+    if (!copy)
+        return nullptr;
+    const int32_t width = copy->GetWidth(), height = copy->GetHeight();
+    const uint8_t colour[3] = {ColorByte(rgb[2]), ColorByte(rgb[1]), ColorByte(rgb[0])};
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            uint8_t px[4];
+            copy->GetPixel(x, y, px);
+            for (int32_t c = 0; c < 3; ++c)
+                px[c] = static_cast<uint8_t>(colour[c] * px[3] / 255);
+            copy->SetPixel(x, y, px);
+        }
+    return copy;
+}
+
+// Paints the path with the tile of a tiling pattern repeated on the device:
+// fills it, or fills the outline of its stroke when a pen is given. The
+// tile of an uncoloured pattern takes the colour of the fill or stroke.
+void PaintPathTiling(IHULRenderDevice* device, void* context, IHULRenderPath* path, CSLState* state,
+                     CSLGraphicObject* object, int32_t fillMode, const double matrix[6], IHULRenderPen* pen)
+{
     if (object == nullptr || object->GetKind() != GRAPHIC_TILING_PATTERN)
         return;
     auto* pattern = static_cast<CPdfTilingPattern*>(object);
     IHULRenderBitmap* tile = pattern->GetPatternImage(device, context, matrix, state);
     if (tile == nullptr)
         return;
+    std::unique_ptr<IHULRenderBitmap> recoloured;
+    if (pattern->paintType == 2) {
+        double rgb[3] = {0, 0, 0};
+        if (pen != nullptr)
+            state->GetStrokeColorRGB(rgb);
+        else
+            state->GetFillColorRGB(rgb);
+        recoloured = RecolouredTile(tile, rgb);
+        if (!recoloured)
+            return;
+        tile = recoloured.get();
+    }
+    std::unique_ptr<IHULRenderPath> outline;
+    if (pen != nullptr) {
+        outline.reset(device->CreatePath(path));
+        if (!outline)
+            return;
+        outline->Widen(pen);
+        path = outline.get();
+        fillMode = 1;
+    }
     const double* p = pattern->placement;
     const CFloatMatrix placement{static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2]),
                                  static_cast<float>(p[3]), static_cast<float>(p[4]), static_cast<float>(p[5])};
@@ -84,7 +126,48 @@ void FillPathTiling(IHULRenderDevice* device, void* context, IHULRenderPath* pat
     device->SetBlendMode(context, HUL_BLEND_NORMAL);
 }
 
+// A stroke with a tiling pattern: the outline of the stroke the solid pen
+// would draw, filled with the pattern's tile.
+void StrokePathTiling(IHULRenderDevice* device, void* context, IHULRenderPath* path, CSLState* state,
+                      const double deviceMatrix[6], const double matrix[6])
+{
+    std::unique_ptr<IHULRenderPen> pen(device->CreatePen(context));
+    if (!pen)
+        return;
+    ConfigurePen(device, pen.get(), state, deviceMatrix, false);
+    PaintPathTiling(device, context, path, state, state->strokePattern, 1, matrix, pen.get());
+}
+
+// A fill with the state's shading pattern: the shading drawn inside the path.
+void FillPathShading(IHULRenderDevice* device, void* context, IHULRenderPath* path, CSLState* state,
+                     int32_t fillMode, const double matrix[6])
+{
+    const int32_t saved = device->SaveState(context);
+    device->ClipPath(context, path, 1, fillMode, HUL_SMOOTH_ANTIALIAS, state->flatness, false, nullptr);
+    device->SetBlendMode(context, DeviceBlendMode(*state));
+    state->fillPattern->Draw(device, context, matrix, nullptr, nullptr, state, false, false);
+    device->SetBlendMode(context, HUL_BLEND_NORMAL);
+    device->RestoreState(context, saved, false, nullptr);
+}
+
+// The kind of the state's pattern of the fill or stroke, or -1.
+int32_t PatternKind(CSLGraphicObject* pattern)
+{
+    return pattern != nullptr ? pattern->GetKind() : -1;
+}
+
 }  // namespace
+
+void FillPathWithPattern(IHULRenderDevice* device, void* context, IHULRenderPath* path, CSLState* state,
+                         int32_t fillMode, const double matrix[6])
+{
+    if (device == nullptr || path == nullptr || state == nullptr)
+        return;
+    if (PatternKind(state->fillPattern) == GRAPHIC_SHADING)
+        FillPathShading(device, context, path, state, fillMode, matrix);
+    else
+        PaintPathTiling(device, context, path, state, state->fillPattern, fillMode, matrix, nullptr);
+}
 
 void ConfigurePen(IHULRenderDevice* device, IHULRenderPen* pen, const CSLState* state, const double matrix[6],
                   bool scaled)
@@ -181,10 +264,18 @@ void CSLPath::Draw(IHULRenderDevice* device, void* context, const double matrix[
         FillPathSolid(device, context, path.get(), *state, fillMode);
     else if (fills) {
         const double outerMatrix[6] = {outer.a, outer.b, outer.c, outer.d, outer.e, outer.f};
-        FillPathTiling(device, context, path.get(), state, fillMode, outerMatrix);
+        if (PatternKind(state->fillPattern) == GRAPHIC_SHADING)
+            FillPathShading(device, context, path.get(), state, fillMode, outerMatrix);
+        else
+            PaintPathTiling(device, context, path.get(), state, state->fillPattern, fillMode, outerMatrix, nullptr);
     }
-    if (strokes && !PaintsWithPattern(state->strokeColorSpace))
+    // A shading pattern strokes with the solid stroke colour.
+    if (strokes && (!PaintsWithPattern(state->strokeColorSpace) || PatternKind(state->strokePattern) == GRAPHIC_SHADING))
         StrokePathSolid(device, context, path.get(), *state, deviceMatrix);
+    else if (strokes && PatternKind(state->strokePattern) == GRAPHIC_TILING_PATTERN) {
+        const double outerMatrix[6] = {outer.a, outer.b, outer.c, outer.d, outer.e, outer.f};
+        StrokePathTiling(device, context, path.get(), state, deviceMatrix, outerMatrix);
+    }
     if (clipMode == 1 || clipMode == 2)
         device->ClipPath(context, path.get(), 1, clipMode == 1 ? 1 : 0, HUL_SMOOTH_ANTIALIAS, state->flatness, false,
                          nullptr);

@@ -3,6 +3,7 @@
 
 #include "content/ContentContext.h"
 #include "content/ContentStream.h"
+#include "content/FormObject.h"
 #include "content/GraphicsState.h"
 #include "content/StateMarker.h"
 #include "hul/PdfColorSpace.h"
@@ -237,22 +238,25 @@ void CSLContentStream::BuildPatternCell(CPdfTilingPattern* pattern)
     if (pattern->HasCells() || m_pDoc == nullptr)
         return;
     CSLState cellState;
-    cellState.SetFillColorSpace(m_pState->fillColorSpace);
-    cellState.SetStrokeColorSpace(m_pState->strokeColorSpace);
-    cellState.SetFillColor(m_pState->fillColor, 8);
-    cellState.SetStrokeColor(m_pState->strokeColor, 8);
+    if (pattern->paintType == 2) {
+        // An uncoloured cell gives coverage only: it is drawn in black and
+        // takes its colour where it is painted.
+        CPdfColorSpace* gray = m_pSLResource != nullptr ? m_pSLResource->GetColorSpaceByName("DeviceGray") : nullptr;
+        cellState.SetFillColorSpace(gray);
+        cellState.SetStrokeColorSpace(gray);
+        if (gray != nullptr)
+            gray->Release();
+    } else {
+        cellState.SetFillColorSpace(m_pState->fillColorSpace);
+        cellState.SetStrokeColorSpace(m_pState->strokeColorSpace);
+        cellState.SetFillColor(m_pState->fillColor, 8);
+        cellState.SetStrokeColor(m_pState->strokeColor, 8);
+    }
     CSLContentStream cell;
     pattern->building = true;
     cell.RunNested(nullptr, m_pDoc, pattern->GetStream(), &cellState, nullptr, m_pSLResource, RUN_DISPLAY);
     pattern->building = false;
-    std::vector<CSLDisplayItem> items;
-    for (int32_t i = 0; i < cell.GetEntryCount(); ++i) {
-        CSLDisplayItem item = cell.GetEntryAt(i);
-        item.object->AddRef();
-        item.state = item.state != nullptr ? item.state->Clone() : nullptr;
-        items.push_back(item);
-    }
-    pattern->SetCells(std::move(items));
+    pattern->SetCells(CopyNestedEntries(cell));
 }
 
 void CSLContentStream::OP_SetStrokeColorN(CHULObjectHandle* operands, int32_t count)

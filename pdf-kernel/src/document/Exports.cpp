@@ -57,6 +57,7 @@ DRAVO_EXPORT int HUL_Destroy()
     if (g_initCount == 0 || --g_initCount > 0)
         return 0;
     CPdfCmykTable::Get().Release();
+    HUL_SetImageDataType(0);
     delete PdfGetFontManager();
     PdfSetFontManager(nullptr);
     delete g_fontTables;

@@ -23,6 +23,23 @@ bool CDLPage::RunContent(int32_t mode, ISLGroupSink* groups, CPdfContentResource
     return ok;
 }
 
+bool CDLPage::RunTextRuns(CPdfTextRunList* list)
+{
+    std::lock_guard run(m_runLock);
+    CHULObjectHandle contents;
+    {
+        RWLockScope lock(m_lock, RWLockExclusive);
+        if (m_content == nullptr)
+            m_content = std::make_unique<CSLContentStream>();
+        m_content->SetTextRunList(list);
+        contents = m_dict.DictGetResolvedByName("Contents");
+    }
+    const CSLState base(m_rotate, m_hasCropBox ? m_cropBox : m_mediaBox);
+    const bool ok = m_content->RunContent(m_doc, contents, m_resources, base, RUN_TEXT_RUNS, nullptr);
+    m_content->SetTextRunList(nullptr);
+    return ok;
+}
+
 bool CDLPage::RunRewrite(CSLContentReEmitter* reEmitter)
 {
     if (reEmitter == nullptr)

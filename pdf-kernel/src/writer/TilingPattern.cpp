@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "content/FormObject.h"
 #include "content/GraphicsState.h"
 #include "hul/PdfGeometry.h"
 
@@ -136,8 +137,7 @@ IHULRenderBitmap* CPdfTilingPattern::NewLayer(IHULRenderDevice* device, void* co
 void CPdfTilingPattern::DrawCells(IHULRenderDevice* device, void* context, const double cellMatrix[6],
                                   const double area[4], void* pass, bool maskFlag, bool passFlag)
 {
-    for (const CSLDisplayItem& item : m_cells)
-        item.object->Draw(device, context, cellMatrix, area, pass, item.state, maskFlag, passFlag);
+    DrawDisplayItems(m_cells, device, context, cellMatrix, area, pass, maskFlag, passFlag);
 }
 
 bool CPdfTilingPattern::PatternToDevice(const double deviceMatrix[6], CSLState* state, double out[6]) const

@@ -318,17 +318,24 @@ def read_ppm(path):
     return width, height, pixels
 
 
-def compare_raster(name, tool, path, folder, allowed=RASTER_MEAN):
+def raster_mean(name, tool, path, folder, reference=None):
+    """The mean difference per channel between page 1 of path on the raster
+    device and pdftoppm -r 72 of reference (path itself by default); None
+    after a failure on the sizes."""
     ours = os.path.join(folder, name + ".ppm")
     probe(tool, "raster", path, "1", ours)
     stem = os.path.join(folder, name + "_ref")
-    run(["pdftoppm", "-r", "72", "-singlefile", path, stem])
+    run(["pdftoppm", "-r", "72", "-singlefile", reference or path, stem])
     a, b = read_ppm(ours), read_ppm(stem + ".ppm")
     if a[:2] != b[:2]:
         fail(f"{name} (raster): size {a[:2]} against {b[:2]}")
-        return
-    mean = sum(abs(x - y) for x, y in zip(a[2], b[2])) / max(1, len(a[2]))
-    if mean > allowed:
+        return None
+    return sum(abs(x - y) for x, y in zip(a[2], b[2])) / max(1, len(a[2]))
+
+
+def compare_raster(name, tool, path, folder, allowed=RASTER_MEAN):
+    mean = raster_mean(name, tool, path, folder)
+    if mean is not None and mean > allowed:
         fail(f"{name} (raster): mean difference {mean:.3f} from pdftoppm")
 
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -98,15 +99,30 @@ bool LoadProfile(const char* name) {
 }
 
 // Distinct trigrams with their counts: the first 20 in code-unit order, then
-// only those seen twice or more; most frequent first.
+// only those seen twice or more; most frequent first. Counted as three code
+// units packed into one number, sorted: the same order as the texts', without
+// a node for every trigram. The numbers' buffer stays with the thread: texts
+// run to a whole block's length.
 std::vector<std::pair<std::u16string, long>> TextProfile(const std::u16string& text) {
-    std::map<std::u16string, long> counts;
+    thread_local std::vector<uint64_t> keys;
+    keys.clear();
     for (size_t i = 0; i + 3 <= text.size(); ++i)
-        ++counts[text.substr(i, 3)];
+        keys.push_back(uint64_t{text[i]} << 32 | uint64_t{text[i + 1]} << 16 | uint64_t{text[i + 2]});
+    std::sort(keys.begin(), keys.end());
     std::vector<std::pair<std::u16string, long>> kept;
-    for (const auto& [tri, count] : counts)
-        if (kept.size() < kProfileTop || count >= 2)
-            kept.emplace_back(tri, count);
+    for (size_t i = 0; i < keys.size();) {
+        size_t end = i + 1;
+        while (end < keys.size() && keys[end] == keys[i])
+            ++end;
+        const long count = static_cast<long>(end - i);
+        if (kept.size() < kProfileTop || count >= 2) {
+            const uint64_t key = keys[i];
+            const char16_t tri[3] = {static_cast<char16_t>(key >> 32), static_cast<char16_t>(key >> 16),
+                                     static_cast<char16_t>(key)};
+            kept.emplace_back(std::u16string(tri, 3), count);
+        }
+        i = end;
+    }
     std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
     return kept;
 }

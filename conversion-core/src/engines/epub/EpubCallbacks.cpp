@@ -34,22 +34,41 @@ const char16_t* CZulCallBackManager::MapFamily(const char16_t* family, int32_t c
 {
     if (!engine || !engine->options)
         return nullptr;
-    FontResolution resolved;
-    ResolveFontFileByCharset(engine->options, family ? family : u"", charset, resolved);
-    fontPath = resolved.path;
-    return fontPath.c_str();
+    auto key = std::make_pair(std::u16string(family ? family : u""), charset);
+    auto found = families.find(key);
+    if (found == families.end()) {
+        FontResolution resolved;
+        ResolveFontFileByCharset(engine->options, key.first.c_str(), charset, resolved);
+        found = families.emplace(std::move(key), std::move(resolved.path)).first;
+    }
+    return found->second.c_str();
 }
 
-FontChoice* CZulCallBackManager::MapFontList(FontChoice* choice, EKFontFace** candidates, uint32_t count,
-                                             int32_t charset)
+const CZulCallBackManager::FontAnswer& CZulCallBackManager::AnswerFontList(EKFontFace** candidates, uint32_t count,
+                                                                          int32_t charset)
 {
-    if (!choice)
-        return nullptr;
-    if (!engine || !engine->options) {
-        *choice = match;
-        return choice;
-    }
-    for (uint32_t k = 0; candidates && k < count; ++k) {
+    // The request as text: the character set, then each candidate's id,
+    // generic family and family name.
+    std::u16string key;
+    auto addNumber = [&key](int64_t value) {
+        for (char c : std::to_string(value))
+            key.push_back(static_cast<char16_t>(c));
+        key.push_back(u'\x1f');
+    };
+    addNumber(charset);
+    for (uint32_t k = 0; candidates && k < count; ++k)
+        if (const EKFontFace* face = candidates[k]) {
+            addNumber(face->id);
+            addNumber(face->generic);
+            key += face->familyName ? face->familyName : u"";
+            key.push_back(u'\x1e');
+        }
+    if (const auto found = fontLists.find(key); found != fontLists.end())
+        return found->second;
+
+    FontAnswer answer;
+    bool resolvedOne = false;
+    for (uint32_t k = 0; candidates && k < count && !resolvedOne; ++k) {
         const EKFontFace* face = candidates[k];
         if (!face)
             continue;
@@ -60,21 +79,32 @@ FontChoice* CZulCallBackManager::MapFontList(FontChoice* choice, EKFontFace** ca
         FontResolution resolved;
         if (ResolveFontFileByStyle(engine->options, &request, charset, resolved) == 0 || resolved.path.empty())
             continue;
-        fontPath = resolved.path;
-        fontName = resolved.resolvedFace;
-        match = FontChoice{fontPath.c_str(), resolved.usedDefault ? 0 : face->id, fontName.c_str()};
-        *choice = match;
+        answer = FontAnswer{std::move(resolved.path), std::move(resolved.resolvedFace),
+                            resolved.usedDefault ? 0 : face->id};
+        resolvedOne = true;
+    }
+    if (!resolvedOne) {
+        const char16_t* family = count > 0 && candidates && candidates[0] && candidates[0]->familyName
+                                     ? candidates[0]->familyName
+                                     : u"";
+        FontResolution resolved;
+        ResolveFontFileByCharset(engine->options, family, charset, resolved);
+        answer = FontAnswer{std::move(resolved.path), std::move(resolved.resolvedFace), 0};
+    }
+    return fontLists.emplace(std::move(key), std::move(answer)).first->second;
+}
+
+FontChoice* CZulCallBackManager::MapFontList(FontChoice* choice, EKFontFace** candidates, uint32_t count,
+                                             int32_t charset)
+{
+    if (!choice)
+        return nullptr;
+    if (!engine || !engine->options) {
+        *choice = FontChoice{nullptr, 0, nullptr};
         return choice;
     }
-    const char16_t* family = count > 0 && candidates && candidates[0] && candidates[0]->familyName
-                                 ? candidates[0]->familyName
-                                 : u"";
-    FontResolution resolved;
-    ResolveFontFileByCharset(engine->options, family, charset, resolved);
-    fontPath = resolved.path;
-    fontName = resolved.resolvedFace;
-    match = FontChoice{fontPath.c_str(), 0, fontName.c_str()};
-    *choice = match;
+    const FontAnswer& answer = AnswerFontList(candidates, count, charset);
+    *choice = FontChoice{answer.path.c_str(), answer.id, answer.name.c_str()};
     return choice;
 }
 

@@ -74,7 +74,8 @@ CEpub2QUIREngine::CEpub2QUIREngine()
 
 CEpub2QUIREngine::~CEpub2QUIREngine()
 {
-    face.reset();
+    face = nullptr;
+    faces.clear();
     DoneFreeType();
 }
 
@@ -173,6 +174,7 @@ int32_t CEpub2QUIREngine::ConvertBook(ConvertContext* context)
     const bool structure = UseEpubStructure(options);
     firstPage = std::max(1, context->FirstPage);
     lastPage = context->LastPage == -1 || context->LastPage > count ? count : context->LastPage;
+    int32_t drawn = 0;
     for (int32_t i = firstPage; i <= lastPage; ++i) {
         const int32_t number = context->FirstPageNumber + i - firstPage;
         CZulPageBuilder* page = builder->FindPage(number);
@@ -187,7 +189,8 @@ int32_t CEpub2QUIREngine::ConvertBook(ConvertContext* context)
             page = fresh.get();
             builder->AddPage(fresh.release());
         }
-        DrawPageItems(i, page);
+        if (DrawPageItems(i, page) == QUIR_OK)
+            ++drawn;
         FlushTextRun();
         currentText = nullptr;
         currentTextItem = nullptr;
@@ -198,6 +201,11 @@ int32_t CEpub2QUIREngine::ConvertBook(ConvertContext* context)
             progress->SetFraction(static_cast<float>(i - firstPage + 1) / static_cast<float>(count));
     }
 
+    if (drawn == 0) {
+        // Not one page of the range could be read: no book of blank pages.
+        ReportMessage("The pages of the EPUB book could not be read.", QUIR_MESSAGE_ERROR);
+        return kEpubNoPage;
+    }
     if (structure)
         BuildStructure();
     BuildOutline();

@@ -65,7 +65,8 @@ public:
         uint32_t charset = 0;
         std::u16string name;
         bool embedded = false;
-        std::vector<char16_t> codes;
+        std::vector<char16_t> codes;  // each code once, in the order met
+        std::vector<bool> used;       // by code: already in `codes`
         IQOBFont* font = nullptr;
     };
 
@@ -80,7 +81,10 @@ private:
     int32_t DrawPathItem(EKPageItem* item, CZulPageBuilder* page);
     void AddRunChar(char16_t c, double x, double y, double size, FontRecord& record);
     void FlushTextRun();
-    bool SelectFace(const __EKFONTNODE* node, uint32_t charset);
+    // Makes the face of the record's font current, opened once per font.
+    void SelectFace(const FontRecord& record, const __EKFONTNODE* node);
+    // Opens the font's face: its data, its file, else the character set's default.
+    void OpenFace(FreeTypeFace& target, const __EKFONTNODE* node, uint32_t charset);
     void SetItemLink(IQOBGraphicUnit* object, const EKPageItem* item);
     int32_t Place(IQOBGraphicRef* reference, IQOBGraphicUnit* unit, CZulPageBuilder* page);
     // The page block of a structure piece already met; null when none.
@@ -120,6 +124,7 @@ private:
     double charSpace = -9999, wordSpace = -9999;
     int64_t selectedFontId = -1;
     int64_t selectedCharset = -1;
-    std::unique_ptr<FreeTypeFace> face;
+    std::map<std::pair<uint32_t, uint32_t>, std::unique_ptr<FreeTypeFace>> faces;  // by font id and charset
+    FreeTypeFace* face = nullptr;  // the selected one
     bool imageRefusedReported = false;
 };

@@ -132,25 +132,39 @@ void CEpub2QUIREngine::AddRunChar(char16_t c, double x, double y, double size, F
         FlushTextRun();
         lastAdvance = 0.0;
     }
-    record.codes.push_back(c);
+    // The subset needs each code once: a book's worth of repeats only grew the vector.
+    if (record.used.empty())
+        record.used.resize(0x10000);
+    if (!record.used[c]) {
+        record.used[c] = true;
+        record.codes.push_back(c);
+    }
 }
 
-bool CEpub2QUIREngine::SelectFace(const __EKFONTNODE* node, uint32_t charset)
+void CEpub2QUIREngine::SelectFace(const FontRecord& record, const __EKFONTNODE* node)
 {
+    face = nullptr;
     if (!fontLibraryA || !fontLibraryA->Get())
-        return false;
-    if (!face)
-        face = std::make_unique<FreeTypeFace>(fontLibraryA->Get());
-    face->Close();
+        return;
+    std::unique_ptr<FreeTypeFace>& slot = faces[std::make_pair(record.fontId, record.charset)];
+    if (!slot) {
+        slot = std::make_unique<FreeTypeFace>(fontLibraryA->Get());
+        OpenFace(*slot, record.embedded || (node && node->path) ? node : nullptr, record.charset);
+    }
+    face = slot.get();
+}
+
+void CEpub2QUIREngine::OpenFace(FreeTypeFace& target, const __EKFONTNODE* node, uint32_t charset)
+{
     if (node && node->fontDataId >= 1 && resources) {
         int32_t kind = kFontDataResource;
         const auto* data = static_cast<__EKFONTDATA*>(resources->Find(node->fontDataId, &kind));
-        if (data && data->data && data->data->data && face->OpenMemory(data->data->data, data->data->size))
-            return true;
+        if (data && data->data && data->data->data && target.OpenMemory(data->data->data, data->data->size))
+            return;
     }
     std::string path;
-    if (node && node->path && ToUtf8Path(node->path, path) && face->OpenFile(path))
-        return true;
+    if (node && node->path && ToUtf8Path(node->path, path) && target.OpenFile(path))
+        return;
     const char16_t* name = charset == 128   ? u"MS Mincho"
                            : charset == 130 ? u"Batang"
                            : charset == 134 ? u"宋体"
@@ -159,8 +173,7 @@ bool CEpub2QUIREngine::SelectFace(const __EKFONTNODE* node, uint32_t charset)
     FontResolution resolved;
     ResolveFontFileByCharset(options, name, static_cast<int32_t>(charset), resolved);
     if (ToUtf8Path(resolved.path.c_str(), path))
-        face->OpenFile(path);
-    return true;
+        target.OpenFile(path);
 }
 
 void CEpub2QUIREngine::SetItemLink(IQOBGraphicUnit* object, const EKPageItem* item)
@@ -288,13 +301,11 @@ int32_t CEpub2QUIREngine::DrawTextItem(EKPageItem* item, CZulPageBuilder* page)
         font->SetFontName(record->name.c_str());
         found = fontIndex.emplace(key, record.get()).first;
         fontRecords.push_back(std::move(record));
-        SelectFace(found->second->embedded ? node : nullptr, run->charset);
-        if (!found->second->embedded && node && node->path)
-            SelectFace(node, run->charset);
+        SelectFace(*found->second, node);
         selectedFontId = run->fontId;
         selectedCharset = run->charset;
     } else if (selectedFontId != run->fontId || selectedCharset != run->charset) {
-        SelectFace(found->second->embedded || (node && node->path) ? node : nullptr, run->charset);
+        SelectFace(*found->second, node);
         selectedFontId = run->fontId;
         selectedCharset = run->charset;
     }

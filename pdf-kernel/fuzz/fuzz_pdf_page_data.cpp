@@ -1,0 +1,84 @@
+// Opens a PDF from the input and, for every page, runs the content for
+// drawing and for data objects, draws the drawing run on the raster device
+// into a small buffer, and takes each image apart as the page data export
+// does (converted at full size, flipped copies, encoded data decoded).
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+
+#include "KeepingSink.h"
+#include "RenderTestSupport.h"
+#include "content/ContentStream.h"
+#include "content/GraphicObject.h"
+#include "content/GraphicsState.h"
+#include "content/Image.h"
+#include "hul/Document.h"
+#include "hul/FileOP.h"
+#include "render/HULRenderDevice.h"
+#include "writer/ContentResourceRef.h"
+
+namespace {
+
+void DrawPage(CDLPage* page, const CKeepingSink& sink)
+{
+    double box[4] = {0, 0, 0, 0};
+    page->GetBox(1, box);
+    const double w = std::fabs(box[2] - box[0]), h = std::fabs(box[3] - box[1]);
+    if (!(w >= 1 && h >= 1 && w < 1e6 && h < 1e6))
+        return;
+    // At most 128 pixels a side: the page scaled down.
+    const double scale = std::min(1.0, 128 / std::max(w, h));
+    const int32_t width = std::max(1, static_cast<int32_t>(w * scale));
+    const int32_t height = std::max(1, static_cast<int32_t>(h * scale));
+    std::unique_ptr<IHULRenderDevice> device(NewHULRenderDevice(1));
+    if (!device)
+        return;
+    PdfPageBuffer buffer(*device, width, height);
+    if (buffer.context == nullptr)
+        return;
+    const double matrix[6] = {scale, 0, 0, -scale, 0, 0};
+    for (const CSLDisplayItem& item : sink.items)
+        item.object->Draw(device.get(), buffer.context, matrix, nullptr, nullptr, item.state, false, false);
+}
+
+void TakeImagesApart(const CKeepingSink& sink)
+{
+    for (const CSLDisplayItem& item : sink.items) {
+        if (item.object->GetKind() != GRAPHIC_IMAGE)
+            continue;
+        auto* image = static_cast<CSLImage*>(item.object);
+        image->FlipImage();
+        image->PrepareMask();
+        image->FlipMask();
+        if (image->m_encodedData)
+            image->DecodeToBitmap();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    CHULMemoryFileOP file(data, size);
+    CDLDoc doc;
+    if (!doc.OpenDoc(&file, 0, 1))
+        return 0;
+    const int32_t pages = doc.GetPageCount();
+    for (int32_t i = 0; i < pages && i < 16; ++i) {
+        CDLPage* page = doc.GetPageAt(i);
+        if (page == nullptr)
+            continue;
+        {
+            CKeepingSink sink;
+            page->RunContent(0, &sink, nullptr);
+            DrawPage(page, sink);
+            TakeImagesApart(sink);
+            page->ResetContent();
+        }
+        CPdfContentResourceRef list;
+        page->RunContent(4, nullptr, &list);
+        page->ResetContent();
+    }
+    return 0;
+}

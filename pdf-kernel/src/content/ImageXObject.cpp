@@ -1,0 +1,19 @@
+// Image XObjects drawn by Do.
+#include "content/ContentContext.h"
+#include "content/ContentStream.h"
+#include "content/GraphicsState.h"
+#include "content/Image.h"
+#include "hul/PdfNames.h"
+
+void CSLContentStream::DoImageXObject(const CHULObjectHandle& stream, const CHULObjectHandle& reference)
+{
+    EmitCurrentObject();
+    if (stream.GetType() != PDFOBJ_STREAM || m_pSLResource == nullptr || m_pState == nullptr)
+        return;
+    CSLImage* image = PdfCreateImage(stream, reference, m_pSLResource);
+    if (image == nullptr)
+        return;
+    image->SetOwner(nullptr);  // parsed: the context is not needed after the run
+    EmitObject(image, m_pState->Clone());
+    image->Release();
+}

@@ -1,0 +1,232 @@
+// Glyph layout of shown strings in the capture, text-run and data modes:
+// each glyph placed from the text object's current point, handed to the
+// text collector or recorded with its device box in a text-run record.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "content/ContentStream.h"
+#include "content/GraphicsState.h"
+#include "content/TextCollector.h"
+#include "content/TextObject.h"
+#include "hul/PdfCodeConverter.h"
+#include "hul/PdfFont.h"
+#include "hul/PdfFontTables.h"
+#include "hul/PdfGeometry.h"
+#include "hul/PdfHelpers.h"
+#include "writer/TextRunList.h"
+
+namespace {
+
+// The length of the state's matrix applied to the text matrix's image of (0, size).
+double DeviceFontSize(const CSLTextObject& text, const CSLState& state)
+{
+    double x = 0, y = 0;
+    text.ApplyToVector(0, text.fontSize, &x, &y);
+    double dx = 0, dy = 0;
+    state.TransformVector(x, y, &dx, &dy);
+    return std::hypot(dx, dy);
+}
+
+std::string WithoutSubsetTag(std::string name);
+
+bool IsLegacyGbkFont(const CPDFFont& font)
+{
+    return PdfIsLegacyGBKFont(font.GetFontName().c_str()) ||
+           PdfIsLegacyGBKFont(WithoutSubsetTag(font.GetBaseName()).c_str());
+}
+
+// Legacy GBK fonts whose decoder found no Unicode value (their codes keep
+// the two bytes exchanged): the code read through code page 936 becomes the
+// first Unicode value when the code page has one, and a full-width advance
+// is narrowed. Fonts of those names that decode (a CMap, ToUnicode) are
+// left as decoded. Answers the code-page value (0 when none).
+char32_t ApplyLegacyGbk(CSLPlacedGlyph* glyph, double deviceSize)
+{
+    CPdfCodeConverter& converter = CPdfCodeConverter::Get();
+    const uint32_t code = glyph->decoded.code;
+    uint32_t mapped = CPdfCodeConverter::MapSwappedCode(code);
+    if (!converter.IsMappedCode(mapped))
+        mapped = code > 128 ? ((code & 0xFF) << 8 | (code >> 8 & 0xFF)) : code;
+    char32_t value = 0;
+    converter.ToUnicode(PDFCP_GBK, mapped, &value);
+    // A code the code page does not know keeps the decoder's value.
+    if (value != 0) {
+        glyph->decoded.unicode[0] = value;
+        if (glyph->decoded.unicodeCount == 0)
+            glyph->decoded.unicodeCount = 1;
+    }
+    if (std::fabs(glyph->dx - deviceSize) < 0.1 * deviceSize)
+        glyph->dx = glyph->dx / 2 + 0.15 * deviceSize;
+    return value;
+}
+
+std::string WithoutSubsetTag(std::string name)
+{
+    StripSubsetTag(name);
+    return name;
+}
+
+std::u16string Wide(const std::string& text)
+{
+    return std::u16string(text.begin(), text.end());
+}
+
+int32_t ColorInt(double value)
+{
+    return static_cast<int32_t>(std::clamp(value, 0.0, 1.0) * 255);
+}
+
+}  // namespace
+
+void CSLContentStream::ShowTextToCollector(const uint8_t* bytes, int32_t length)
+{
+    CSLTextObject* text = GetCurrentText();
+    if (text == nullptr || m_pState == nullptr || text->GetFont() == nullptr || bytes == nullptr)
+        return;
+    const bool legacy = IsLegacyGbkFont(*text->GetFont());
+    const double deviceSize = legacy ? DeviceFontSize(*text, *m_pState) : 0;
+    if (m_pTextCollector != nullptr)
+        m_pTextCollector->BeginRun(m_pState, text);
+    text->WalkGlyphs(bytes, length, [&](CSLPlacedGlyph& glyph) {
+        if (legacy && glyph.decoded.unicodeCount == 0)
+            ApplyLegacyGbk(&glyph, deviceSize);
+        double x = 0, y = 0;
+        m_pState->TransformPoint(glyph.userX, glyph.userY, &x, &y);
+        int32_t codes[8] = {};
+        const int32_t count = std::clamp(glyph.decoded.unicodeCount, 0, 8);
+        for (int32_t i = 0; i < count; ++i)
+            codes[i] = static_cast<int32_t>(glyph.decoded.unicode[i]);
+        if (m_pTextCollector != nullptr)
+            m_pTextCollector->AddGlyphs(m_pState, x, y, glyph.dx, glyph.dy, glyph.ox, glyph.oy, codes, count);
+    });
+    if (m_pTextCollector != nullptr)
+        m_pTextCollector->EndRun();
+}
+
+void CSLContentStream::ShowTextRecord(const uint8_t* bytes, int32_t length)
+{
+    CSLTextObject* text = GetCurrentText();
+    if (text == nullptr || m_pState == nullptr || text->GetFont() == nullptr || bytes == nullptr || length <= 0)
+        return;
+    const CPDFFont& font = *text->GetFont();
+    const CSLState& state = *m_pState;
+    CPdfFontInfo info;
+    text->GetFontInfo(&state, &info);
+    const double deviceSize = DeviceFontSize(*text, state);
+    CPdfRunValueBuffer values(deviceSize);
+
+    // Device sizes from the decomposed text-to-device matrix.
+    double scale[4];
+    text->GetTextScale(&state, scale);
+    const PdfMatrix linear{scale[0], scale[1], scale[2], scale[3], 0, 0};
+    double sx = 1, rotation = 0, shear = 0, sy = 1, e = 0, f = 0;
+    PdfMatrixDecompose(&linear, &sx, &rotation, &shear, &sy, &e, &f);
+    sx *= text->horizScale;
+    PdfMatrix turn;
+    PdfMatrixCompose(1, rotation, shear, 1, 0, 0, &turn);
+    const bool vertical = text->IsVertical();
+    const double size = text->fontSize;
+
+    CSLTextRunRecord record;
+    record.fontName = Wide(font.GetFontName().empty() ? WithoutSubsetTag(font.GetBaseName()) : font.GetFontName());
+    record.fontName2 = Wide(font.GetFamilyName());
+    record.fontName3 = Wide(font.GetTag());
+    record.baseName = font.GetBaseName();
+    record.fontEmbedded = info.embedded;
+    record.fontObjectNumber = info.fontFileObjNum;
+    double rgb[3] = {0, 0, 0};
+    state.GetFillColorRGB(rgb);
+    for (int i = 0; i < 3; ++i)
+        record.fill[i] = ColorInt(rgb[i]);
+    record.fillColor = static_cast<uint32_t>(record.fill[0] + record.fill[1] * 256 + record.fill[2] * 65536);
+    double stroke[3] = {0, 0, 0};
+    state.GetStrokeColorRGB(stroke);
+    for (int i = 0; i < 3; ++i)
+        record.stroke[i] = ColorInt(stroke[i]);
+    record.vertical = vertical ? 1 : 0;
+    record.lineWidth = state.GetLineWidth();
+    record.renderMode = text->renderMode;
+    record.hasFontFile = font.IsEmbedded() ? 1 : 0;
+    record.bold = font.IsBold() ? 1 : 0;
+    record.fontSizeX = size * sx;
+    record.fontSizeY = size * sy;
+    record.charSpacing = text->charSpacing * (vertical ? sy : sx);
+    record.wordSpacing = text->wordSpacing * (vertical ? sy : sx);
+
+    const bool legacy = IsLegacyGbkFont(font);
+    const bool type3 = font.GetType() == PDFFONT_TYPE3;
+    std::vector<CSLGlyphRecord> glyphs;
+    glyphs.reserve(static_cast<size_t>(length));
+    uint32_t lastCode = 0;
+    text->WalkGlyphs(bytes, length, [&](CSLPlacedGlyph& glyph) {
+        lastCode = glyph.decoded.code;
+        char32_t legacyValue = 0;
+        const bool swapped = legacy && glyph.decoded.unicodeCount == 0;
+        if (swapped)
+            legacyValue = ApplyLegacyGbk(&glyph, deviceSize);
+        CSLGlyphRecord out;
+        const int32_t count = std::clamp(glyph.decoded.unicodeCount, 0, 8);
+        for (int32_t i = 0; i < count; ++i)
+            out.unicode[i] = glyph.decoded.unicode[i];
+        if (swapped)
+            out.unicode[2] = 0;
+        out.glyphId = glyph.decoded.glyphId;
+        if (glyph.decoded.glyphName != nullptr)
+            out.name = Wide(glyph.decoded.glyphName);
+        state.TransformPoint(glyph.userX, glyph.userY, &out.x, &out.y);
+        out.wx = static_cast<int32_t>(glyph.wx * 1000);
+        out.wy = static_cast<int32_t>(glyph.wy * 1000);
+        out.vx = static_cast<int32_t>(glyph.vx * 1000);
+        out.vy = static_cast<int32_t>(glyph.vy * 1000);
+        double box[4] = {1, 1, 1, 1};  // x0, y0, x1, y1, y up
+        double sizeX = record.fontSizeX, sizeY = record.fontSizeY;
+        bool linked = true;
+        if (type3) {
+            if (font.GetCharProc(glyph.decoded.code).GetType() == PDFOBJ_STREAM) {
+                sizeX = sizeY = deviceSize;
+                box[0] = 0;
+                box[2] = 1;
+                font.GetType3Extents(&box[1], &box[3]);
+            } else {
+                linked = false;
+            }
+        } else {
+            PdfGetGlyphBox(&font, glyph.decoded, nullptr, box);
+        }
+        if (linked) {
+            // The box scaled by the device sizes, turned, around the origin.
+            const double scaled[4] = {box[0] * sizeX, box[1] * sizeY, box[2] * sizeX, box[3] * sizeY};
+            const PdfMatrix placed{turn.a, turn.b, turn.c, turn.d, out.x, out.y};
+            PdfMatrixTransformRect(placed, scaled, out.box);
+            // The first glyph starts the run box: device y is negative on
+            // a page, so a box started at (9999, 0, 0, 9999) would keep 0.
+            if (glyphs.empty())
+                std::copy_n(out.box, 4, record.box);
+            record.box[0] = std::min(record.box[0], out.box[0]);
+            record.box[1] = std::max(record.box[1], out.box[1]);
+            record.box[2] = std::max(record.box[2], out.box[2]);
+            record.box[3] = std::min(record.box[3], out.box[3]);
+            glyphs.push_back(std::move(out));
+            char32_t runValues[8] = {};
+            std::copy_n(glyph.decoded.unicode, count, runValues);
+            if (swapped && (font.IsEmbedded() || legacyValue == 0)) {
+                char32_t original = 0;
+                if (CPdfCodeConverter::Get().ToUnicode(PDFCP_GBK, glyph.decoded.code, &original) && original != 0)
+                    runValues[0] = original;
+            }
+            values.Append(runValues, static_cast<size_t>(std::max(count, swapped ? 1 : 0)));
+        }
+    });
+    for (size_t i = 0; i + 1 < glyphs.size(); ++i)
+        glyphs[i].next = &glyphs[i + 1];
+    record.glyphs = glyphs.empty() ? nullptr : glyphs.data();
+    if (CPdfCodeConverter::BuildRunText(values, record.text) < 0 && !glyphs.empty()) {
+        glyphs.front().unicode[1] = lastCode;
+        glyphs.front().unicode[2] = 0;
+        if (lastCode <= 0xFFFF)
+            record.text.push_back(static_cast<char16_t>(lastCode));
+    }
+    if (m_pTextRunList != nullptr)
+        m_pTextRunList->Append(record, state.GetClipPath());
+}
