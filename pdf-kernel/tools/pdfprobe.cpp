@@ -490,12 +490,13 @@ int WriteImage(CDLDoc* doc, int32_t pageNumber, int32_t number, const char* outP
 int WriteEncodedImage(CDLDoc* doc, int32_t pageNumber, int32_t number, const char* outPath);
 int ShowText(CDLDoc* doc, int32_t pageNumber);
 int ShowFind(CDLDoc* doc, const char* pattern, int argc, char** argv, int first);
+int ShowRewrite(CDLDoc* doc, int32_t pageNumber, const char* outPath);
 
 namespace {
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: pdfprobe xref|obj|objects|stream|pages|open|key|info|fonts|glyphs|paths|graphics|draw|raster|chars|runs|images|image|text FILE [N [G]] [--password=PW]\n"
+    std::fprintf(stderr, "usage: pdfprobe xref|obj|objects|stream|pages|open|key|info|fonts|glyphs|paths|graphics|draw|raster|chars|runs|images|image|text|rewrite FILE [N [G]] [--password=PW]\n"
                  "       pdfprobe find FILE PATTERN [--case] [--word] [--variant[=N]]\n");
     return 2;
 }
@@ -527,7 +528,7 @@ int main(int argc, char** argv)
     const bool needsNumber = command == "obj" || command == "stream" || command == "colour" || command == "glyphs" ||
                              command == "paths" || command == "graphics" || command == "draw" || command == "chars" ||
                              command == "runs" || command == "raster" || command == "image" || command == "text" ||
-                             command == "find";
+                             command == "find" || command == "rewrite";
     if (needsNumber && argc < 4)
         return Usage();
     CDLDoc doc;
@@ -567,6 +568,8 @@ int main(int argc, char** argv)
         return ShowChars(&doc, number);
     if (command == "runs")
         return ShowRuns(&doc, number);
+    if (command == "rewrite")
+        return argc > 4 ? ShowRewrite(&doc, number, argv[4]) : Usage();
     if (command == "colour")
         return ShowColour(&doc, number, argc, argv, 4);
     if (command == "images")

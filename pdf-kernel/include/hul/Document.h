@@ -32,6 +32,7 @@ class CSLTextCollector;
 class CHULTextPage;
 class CHULTextRects;
 struct CHULTextRect;
+class CSLContentReEmitter;
 struct CPdfDocFontEntry;
 struct PdfDibHeader;
 
@@ -109,6 +110,10 @@ public:
     // Runs the page in the text-run mode: a record per shown string into list.
     bool RunTextRuns(CPdfTextRunList* list);
     void ResetContent();
+    // Runs the content in the rewrite mode into the re-emitter, under the
+    // page's run lock, in an interpreter of its own; false when the content
+    // is not usable.
+    bool RunRewrite(CSLContentReEmitter* reEmitter);
     // The page state's matrix for the visible box (CropBox, else MediaBox) and the rotation.
     void GetBaseMatrix(double out[6]) const;
     // Set once a drawing or data run succeeded.

@@ -80,6 +80,16 @@ public:
     PdfNameAtom m_value;
 };
 
+// An operator keyword too long to be kept in the handle itself.
+class CHULOperatorBody : public CHULObjectBody {
+public:
+    static constexpr int32_t kKind = PDFOBJ_OPERATOR;
+    explicit CHULOperatorBody(std::string text) : CHULObjectBody(nullptr, false, 0, 0), m_text(std::move(text)) {}
+    int32_t GetBodyKind() const override { return PDFOBJ_OPERATOR; }
+    int64_t WriteBody(IPdfOutput* output, IPdfRenumberMap* map) override;
+    std::string m_text;
+};
+
 class CHULStringBody : public CHULObjectBody {
 public:
     static constexpr int32_t kKind = PDFOBJ_STRING;

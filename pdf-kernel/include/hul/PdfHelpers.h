@@ -19,6 +19,19 @@ char16_t* MultiByteToWideNew(int mode, const char* text);
 int CopyTextBounded(const char* source, char* destination, size_t size, size_t maxLength);
 // value with at most min(decimals, 6) decimals, trailing zeros dropped; an
 // empty text when the buffer is too small or the value too large.
+// A real as a 32-bit integer, truncated and held to the integer range (NaN
+// gives 0): hostile content carries any magnitude.
+inline int32_t PdfClampToInt(double value)
+{
+    if (!(value == value))
+        return 0;
+    if (value >= 2147483647.0)
+        return 2147483647;
+    if (value <= -2147483648.0)
+        return -2147483647 - 1;
+    return static_cast<int32_t>(value);
+}
+
 void FormatReal(char* buffer, size_t size, int decimals, double value);
 inline void PdfFormatNumber(char* buffer, size_t size, int decimals, double value)
 {

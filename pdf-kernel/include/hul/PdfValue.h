@@ -155,7 +155,8 @@ public:
     const char* GetStringText() const;  // the text string in the ANSI code page, cached
     void StringAppend(const void* bytes, int32_t count);
     void SetStringHex(bool hex);
-    const char* GetOperator() const { return m_tag == PDFOBJ_OPERATOR ? m_payload.op : ""; }
+    // The operator's keyword, whole; "" for other kinds.
+    const char* GetOperator() const;
     int32_t GetMarker() const { return m_tag == PDFOBJ_MARKER ? m_payload.code : -1; }
     CHULObjectBody* GetBody() const { return IsShared() ? m_payload.body : nullptr; }
 

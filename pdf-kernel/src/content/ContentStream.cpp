@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "content/ContentContext.h"
+#include "content/ContentReEmitter.h"
 #include "content/GraphicObject.h"
 #include "content/GraphicsState.h"
 #include "content/StateMarker.h"
@@ -14,6 +15,7 @@
 #include "hul/PdfLexer.h"
 #include "hul/PdfParser.h"
 #include "hul/PdfStream.h"
+#include "writer/ContentBuffer.h"
 
 namespace {
 
@@ -293,6 +295,13 @@ void CSLContentStream::RunLoop(int32_t mode)
             count = 0;
         } else if (count < kMaxOperands) {
             operands[count++] = object;
+        } else if (mode == RUN_REEMIT && m_pReEmitter != nullptr) {
+            // A rewrite keeps every operand: the oldest goes out ahead.
+            std::string text;
+            PdfWriteValueText(operands[0], &text);
+            m_pReEmitter->Write(text.data(), text.size());
+            std::move(operands + 1, operands + kMaxOperands, operands);
+            operands[kMaxOperands - 1] = object;
         }
         object = CHULObjectHandle();
         m_pParser->GetObject(&object, nullptr, false, 0, 0);
@@ -337,16 +346,24 @@ void CSLContentStream::FlushGroup(const char* name)
 
 void CSLContentStream::Dispatch(const CHULObjectHandle& op, CHULObjectHandle* operands, int32_t count, int32_t mode)
 {
-    const CSLOperatorDef* def = Lookup(op.GetOperator(), mode);
-    if (def == nullptr)
-        return;
-    if (def->argCount >= 0 ? count != def->argCount : count > -def->argCount)
-        return;
-    for (int32_t i = 0; i < count; ++i)
-        if (!CheckOperand(operands[i], def->argKinds[i]))
-            return;
-    if (def->handler != nullptr)
+    // A rewrite run writes every operator as it was read, except the text
+    // operators its handlers write anew; those too when their handler
+    // cannot run.
+    const bool reEmit = mode == RUN_REEMIT && m_pReEmitter != nullptr;
+    const char* name = op.GetOperator();
+    const bool rewritten =
+        reEmit && (std::strcmp(name, "Tj") == 0 || std::strcmp(name, "TJ") == 0 || std::strcmp(name, "Tf") == 0);
+    if (reEmit && !rewritten)
+        m_pReEmitter->PassThrough(op, operands, count);
+    const CSLOperatorDef* def = Lookup(name, mode);
+    bool runs = def != nullptr && def->handler != nullptr &&
+                (def->argCount >= 0 ? count == def->argCount : count <= -def->argCount);
+    for (int32_t i = 0; runs && i < count; ++i)
+        runs = CheckOperand(operands[i], def->argKinds[i]);
+    if (runs)
         (this->*(def->handler))(operands, count);
+    else if (rewritten)
+        m_pReEmitter->PassThrough(op, operands, count);
 }
 
 void CSLContentStream::EmitObject(CSLGraphicObject* object, CSLState* stateCopy)

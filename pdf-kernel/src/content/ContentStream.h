@@ -28,6 +28,8 @@ class CPdfTilingPattern;
 class CSLTextCollector;
 class CSLTextObject;
 class CPdfTextRunList;
+class CSLContentReEmitter;
+class CPDFFont;
 
 // What a run produces, and so which operator table it uses.
 enum CSLRunMode : int32_t {
@@ -131,6 +133,8 @@ public:
     CPdfTextRunList* GetTextRunList() const { return m_pTextRunList; }
     // The current text object, or null.
     CSLTextObject* GetCurrentText() const;
+    // Where a rewrite run (mode 7) writes the content (not owned).
+    void SetReEmitter(CSLContentReEmitter* reEmitter) { m_pReEmitter = reEmitter; }
     CSLState* GetState() const { return m_pState; }
     CPdfContentContext* GetResourceContext() const { return m_pSLResource; }
     CPdfStateMarker* GetSaveGroup() const { return m_pSaveGroup; }
@@ -229,6 +233,11 @@ public:
     CHULObjectHandle ReadInlineImage();
     // Whether the end of an inline image's data is found by looking for EI.
     static bool NeedEndOfInlineImageChecking(const CHULObjectHandle& dict);
+    // Tf, Tj, TJ and BI of a rewrite run.
+    void OP_ReEmitFont(CHULObjectHandle* operands, int32_t count);
+    void OP_ReEmitShowText(CHULObjectHandle* operands, int32_t count);
+    void OP_ReEmitShowArray(CHULObjectHandle* operands, int32_t count);
+    void OP_ReEmitInlineImage(CHULObjectHandle* operands, int32_t count);
     // Text, image, XObject and shading work of the modes other than display,
     // not built yet: accepted and ignored.
     void OP_Pending(CHULObjectHandle* operands, int32_t count);
@@ -260,6 +269,10 @@ private:
     void SetDeviceColor(bool fill, const char* space, const CHULObjectHandle* operands, int32_t count);
     void ReleaseContexts();
     int32_t InlineComponents(const CHULObjectHandle& dict);
+    // Rewrite runs: an operator written back from its operands, and one
+    // show-text string for the font (an element or a whole operator).
+    void ReEmitAsRead(const char* name, const CHULObjectHandle* operands, int32_t count);
+    void ReEmitString(CPDFFont* font, const std::string& bytes, bool element, std::string* out);
     // The current object rule: 0 replace, 1 only an existing object of the
     // kind, 2 the existing one or a new one (a text object is set aside).
     CSLGraphicObject* GetCurGraphics(int32_t kind, int32_t request);
@@ -304,6 +317,7 @@ private:
     CPdfContentResourceRef* m_pGraphicList = nullptr;
     CSLTextCollector* m_pTextCollector = nullptr;
     CPdfTextRunList* m_pTextRunList = nullptr;
+    CSLContentReEmitter* m_pReEmitter = nullptr;
     int32_t m_runMode = 0;
     __HULLINE* m_lineHead = nullptr;
     __HULLINE* m_lineTail = nullptr;

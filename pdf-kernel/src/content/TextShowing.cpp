@@ -175,10 +175,10 @@ void CSLContentStream::ShowTextRecord(const uint8_t* bytes, int32_t length)
         if (glyph.decoded.glyphName != nullptr)
             out.name = Wide(glyph.decoded.glyphName);
         state.TransformPoint(glyph.userX, glyph.userY, &out.x, &out.y);
-        out.wx = static_cast<int32_t>(glyph.wx * 1000);
-        out.wy = static_cast<int32_t>(glyph.wy * 1000);
-        out.vx = static_cast<int32_t>(glyph.vx * 1000);
-        out.vy = static_cast<int32_t>(glyph.vy * 1000);
+        out.wx = PdfClampToInt(glyph.wx * 1000);
+        out.wy = PdfClampToInt(glyph.wy * 1000);
+        out.vx = PdfClampToInt(glyph.vx * 1000);
+        out.vy = PdfClampToInt(glyph.vy * 1000);
         double box[4] = {1, 1, 1, 1};  // x0, y0, x1, y1, y up
         double sizeX = record.fontSizeX, sizeY = record.fontSizeY;
         bool linked = true;

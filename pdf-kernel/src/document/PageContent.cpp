@@ -43,6 +43,22 @@ bool CDLPage::RunTextRuns(CPdfTextRunList* list)
     return ok;
 }
 
+bool CDLPage::RunRewrite(CSLContentReEmitter* reEmitter)
+{
+    if (reEmitter == nullptr)
+        return false;
+    std::lock_guard run(m_runLock);
+    CHULObjectHandle contents;
+    {
+        RWLockScope lock(m_lock, RWLockShared);
+        contents = m_dict.DictGetResolvedByName("Contents");
+    }
+    const CSLState base(m_rotate, m_hasCropBox ? m_cropBox : m_mediaBox);
+    CSLContentStream rewrite;
+    rewrite.SetReEmitter(reEmitter);
+    return rewrite.RunContent(m_doc, contents, m_resources, base, RUN_REEMIT, nullptr);
+}
+
 void CDLPage::ResetContent()
 {
     std::lock_guard run(m_runLock);

@@ -144,6 +144,11 @@ int64_t CHULNameBody::WriteBody(IPdfOutput* output, IPdfRenumberMap*)
     return PdfWriteName(output, m_value);
 }
 
+int64_t CHULOperatorBody::WriteBody(IPdfOutput* output, IPdfRenumberMap*)
+{
+    return Put(output, m_text + " ");
+}
+
 int64_t CHULStringBody::WriteBody(IPdfOutput* output, IPdfRenumberMap*)
 {
     static const char kHex[] = "0123456789ABCDEF";

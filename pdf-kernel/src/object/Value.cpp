@@ -195,10 +195,24 @@ void CHULObjectHandle::InitStream(CILXRefTable* owner, bool indirect, int32_t nu
 void CHULObjectHandle::InitOperator(const char* text)
 {
     Clear();
+    const size_t length = text != nullptr ? std::strlen(text) : 0;
+    if (length >= sizeof(m_payload.op)) {
+        Adopt(PDFOBJ_OPERATOR + 1, new CHULOperatorBody(std::string(text, length)));
+        return;
+    }
     m_tag = PDFOBJ_OPERATOR;
     std::memset(m_payload.op, 0, sizeof(m_payload.op));
-    for (int i = 0; i < 3 && text && text[i]; ++i)
-        m_payload.op[i] = text[i];
+    if (length > 0)
+        std::memcpy(m_payload.op, text, length);
+}
+
+const char* CHULObjectHandle::GetOperator() const
+{
+    if (m_tag == PDFOBJ_OPERATOR)
+        return m_payload.op;
+    if (m_tag == PDFOBJ_OPERATOR + 1)
+        return static_cast<const CHULOperatorBody*>(m_payload.body)->m_text.c_str();
+    return "";
 }
 
 void CHULObjectHandle::InitParserMarker(int32_t code)
@@ -263,7 +277,7 @@ bool CHULObjectHandle::IsSame(const CHULObjectHandle& other) const
 
 bool CHULObjectHandle::IsOperator(const char* text) const
 {
-    return m_tag == PDFOBJ_OPERATOR && std::strcmp(m_payload.op, text) == 0;
+    return GetType() == PDFOBJ_OPERATOR && std::strcmp(GetOperator(), text) == 0;
 }
 
 int32_t CHULObjectHandle::GetInteger() const

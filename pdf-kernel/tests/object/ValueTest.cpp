@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "PdfTestSupport.h"
+#include "hul/FileOP.h"
 #include "hul/PdfBodies.h"
 
 namespace {
@@ -99,13 +100,23 @@ TEST(CHULObjectHandle, MakeIndirect)
     EXPECT_FALSE(out.IsIndirect());
 }
 
-TEST(CHULObjectHandle, OperatorsKeepThreeCharacters)
+TEST(CHULObjectHandle, OperatorsKeepTheirWholeKeyword)
 {
     CHULObjectHandle op;
     op.InitOperator("BDC");
     EXPECT_TRUE(op.IsOperator("BDC"));
+    EXPECT_EQ(op.GetType(), PDFOBJ_OPERATOR);
     op.InitOperator("endx");
-    EXPECT_TRUE(op.IsOperator("end"));
+    EXPECT_TRUE(op.IsOperator("endx"));
+    EXPECT_FALSE(op.IsOperator("end"));
+    EXPECT_EQ(op.GetType(), PDFOBJ_OPERATOR);
+    CHULObjectHandle copy = op;
+    op.InitOperator("q");
+    EXPECT_STREQ(copy.GetOperator(), "endx");
+    EXPECT_STREQ(op.GetOperator(), "q");
+    CHULMemoryFileOP out;
+    copy.WriteTo(&out, nullptr);
+    EXPECT_EQ(out.Text(), "endx ");
 }
 
 // A reference chain through a document resolves to its end; a loop to null.

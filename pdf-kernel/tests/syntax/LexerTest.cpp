@@ -24,7 +24,7 @@ TEST(CPDFLexer, LongNameIsCutAt127Bytes)
 {
     TextLexer lexer("/" + std::string(127, 'a') + "bcdef");
     EXPECT_EQ(std::string(lexer.Next().GetName()), std::string(127, 'a'));
-    EXPECT_TRUE(lexer.Next().IsOperator("cde"));
+    EXPECT_TRUE(lexer.Next().IsOperator("cdef"));
 }
 
 TEST(CPDFLexer, LiteralStrings)
@@ -99,7 +99,7 @@ TEST(CPDFLexer, KeywordsMarkersAndErrors)
                                 PDFMARK_XREF, PDFMARK_TRAILER, PDFMARK_STARTXREF};
     for (int32_t code : keywords)
         EXPECT_TRUE(lexer.Next().IsMarker(code));
-    EXPECT_TRUE(lexer.Next().IsOperator("end"));
+    EXPECT_TRUE(lexer.Next().IsOperator("endobjx"));
     EXPECT_TRUE(lexer.Next().IsOperator("R"));
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(lexer.Next().GetType(), PDFOBJ_LEXERROR);
