@@ -395,8 +395,8 @@ class CQuirMediaUnit : public CQuirGraphic {
     const char16_t* GetMediaType() const { return TextOrNull(Type); }
     CWideString Type;
     CWideString Title;
-    double UnitWidth = 0.0;
-    double UnitHeight = 0.0;
+    double UnitWidth = 1.0;
+    double UnitHeight = 1.0;
     CWideString File;
 };
 
@@ -413,9 +413,13 @@ class CQuirAudio final : public CQuirMediaUnit, public IQuirAudio {
     CWideString CustomFace;
 };
 
+class CQuirImage;
+
 struct CQuirPoster {
     int32_t Image = 0;
     uint8_t Local = 1;
+    // The image the ID names, found when the unit is bound (not owned).
+    CQuirImage* ImageObject = nullptr;
 };
 
 struct CQuirVideoBorder {
@@ -473,7 +477,7 @@ class CQuirCell final : public CQuirModelNode {
 class CQuirRow final : public CQuirModelNode {
     QUIR_MODEL_CLASS("Row")
     int32_t RowNum = 0;
-    int32_t MaxHeight = 0;
+    int32_t MaxHeight = 1;
     int32_t StartGridH = 0;
     QuirList<CQuirCell> Cell;
 };
@@ -491,6 +495,12 @@ class CQuirTable final : public CQuirGraphic {
     std::unique_ptr<CQuirTableInfo> TableInfo;
     std::unique_ptr<CQuirContent> Content;
     QuirList<CQuirRow> Row;
+    // The start offsets of the grid columns along Width and of the grid rows
+    // along Height, built when the table is bound (empty while its sizes are
+    // invalid); Valid is cleared by a row outside the grid.
+    std::vector<double> ColumnStart;
+    std::vector<double> RowStart;
+    bool Valid = false;
 };
 
 // Composite graphic units.
