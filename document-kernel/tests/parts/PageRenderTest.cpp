@@ -3,7 +3,9 @@
 // and the print path's call into a buffer.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -373,6 +375,47 @@ TEST_F(PageRenderTest, MarkedObjectsAreHiddenOnTheirDevices)
     ASSERT_EQ(Render(1, pixels), 0);
     EXPECT_EQ(Rgb(pixels, 20, 20), 0xFFFFFFu);
     page->ClearObjectMarks();
+    m_document->ReleasePageObject(page);
+    m_document->ReleasePage(1);
+}
+
+// Marks change on one thread while another draws the page: each drawing
+// sees the path either marked or not, never a half-changed table.
+TEST_F(PageRenderTest, MarksChangeWhileThePageIsDrawn)
+{
+    IQuirPage* page = m_document->GetPage(1);
+    ASSERT_NE(page, nullptr);
+    auto* content = dynamic_cast<CQuirContent*>(page->GetContent());
+    ASSERT_NE(content, nullptr);
+    CQuirPageBlock& block = *content->Layer[0]->PageBlock[0];
+    std::atomic<bool> done{false};
+    std::thread marker([&] {
+        for (int i = 0; !done.load(); ++i) {
+            // Both objects marked, then the path alone unmarked: the table grows and shrinks.
+            for (auto& object : block.PageObject)
+                page->SetObjectMarks(object.get(), 1, 0);
+            page->SetObjectMarks(block.PageObject[0].get(), 0, 1);
+            if (i % 2)
+                page->ClearObjectMarks();
+        }
+    });
+    int drawn = 0, failed = 0;
+    std::vector<uint32_t> pixels;
+    for (int i = 0; i < 200; ++i, ++drawn) {
+        if (Render(1, pixels) != 0) {
+            ++failed;
+            continue;
+        }
+        const uint32_t path = Rgb(pixels, 20, 20), image = Rgb(pixels, 55, 60);
+        if ((path != 0xFF0000u && path != 0xFFFFFFu) || (image != 0x0000FFu && image != 0xFFFFFFu))
+            ++failed;
+    }
+    done = true;
+    marker.join();
+    EXPECT_EQ(failed, 0) << "of " << drawn;
+    page->ClearObjectMarks();
+    ASSERT_EQ(Render(1, pixels), 0);
+    EXPECT_EQ(Rgb(pixels, 20, 20), 0xFF0000u);
     m_document->ReleasePageObject(page);
     m_document->ReleasePage(1);
 }
