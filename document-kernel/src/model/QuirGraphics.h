@@ -439,6 +439,8 @@ class CQuirVideo final : public CQuirMediaUnit, public IQuirVideo {
     int32_t GetWidth() const override { return Width; }
     int32_t GetHeight() const override { return Height; }
     int32_t GetRotate() const override { return Rotate; }
+    int32_t GetPosterKind() const override;
+    IQuirImage* GetPosterImage() override;
     int32_t Width = 0;
     int32_t Height = 0;
     int32_t Rotate = 0;
@@ -598,6 +600,18 @@ class CQuirImage final : public CQuirGraphic, public IQuirImage {
         return Data.ImageFile ? Data.ImageFile->GetSourceKind() : Data.ImageFileEx ? Data.ImageFileEx->GetSourceKind() : 0;
     }
 };
+
+inline int32_t CQuirVideo::GetPosterKind() const
+{
+    if (!Poster)
+        return 0;
+    return Poster->Image != 0 ? 2 : Poster->Local ? 1 : 0;
+}
+
+inline IQuirImage* CQuirVideo::GetPosterImage()
+{
+    return GetPosterKind() == 2 && Poster->ImageObject ? static_cast<IQuirImage*>(Poster->ImageObject) : nullptr;
+}
 
 // Resources that are not drawn.
 struct CQuirPalette {

@@ -122,6 +122,8 @@ void CheckUnitSizes(CQuirGraphic* unit, CQuirResourceHolder* container)
                     diagnostics->ReportWarning(video ? 1102 : 1240, unit->ID);
                 *size = 1.0;
             }
+        if (media->File.IsEmpty() && diagnostics)
+            diagnostics->ReportError(video ? 1104 : 1241, unit->ID);
     } else if (unit->GetResourceType() == 22) {
         if (int32_t result = CheckTable(*static_cast<CQuirTable*>(unit)); result != 0 && diagnostics)
             diagnostics->ReportError(result, unit->ID);
@@ -237,8 +239,12 @@ void BindUnitToContainer(CQuirGraphic* unit, CQuirResourceHolder* container)
         poster->ImageObject = image && image->GetResourceType() == 15 ? static_cast<CQuirImage*>(image) : nullptr;
         if (poster->ImageObject)
             BindUnitToContainer(poster->ImageObject, container);
-        else if (first)
-            ReportObjectProblem(container, 1101, unit->ID);
+        else {
+            // An image that is not found leaves a poster of the kind its Local flag gives.
+            poster->Image = 0;
+            if (first)
+                ReportObjectProblem(container, 1101, unit->ID);
+        }
         return;
     }
     case 20: content = static_cast<CQuirPattern*>(unit)->CellContent.get(); break;

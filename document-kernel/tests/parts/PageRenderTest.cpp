@@ -252,6 +252,61 @@ TEST(ClusterItems, AClusteredGreyImageIsDrawnOnItsPage)
     EXPECT_EQ(Rgb(pixels, 5, 5), 0x0000FFu);
 }
 
+// Media units after binding: the poster found or cleared, sizes mended,
+// and the unit box from UnitWidth and UnitHeight.
+TEST(MediaUnits, PostersAndSizesAfterBinding)
+{
+    const std::string page = R"(<Page><PageRes>Res.xml</PageRes><Content><Layer><PageBlock ID="50">)"
+                             R"(<PageObject ID="51" BaseRef="95"/><PageObject ID="52" BaseRef="96"/>)"
+                             R"(<PageObject ID="53" BaseRef="97"/><PageObject ID="54" BaseRef="98"/>)"
+                             R"(</PageBlock></Layer></Content></Page>)";
+    const std::string res =
+        R"(<Res BaseLoc="Res"><Images><Image ID="20" Width="2" Height="1"><Data><ImageFile>two.bmp</ImageFile>)"
+        R"(</Data></Image></Images><Media>)"
+        R"(<Video ID="95" Type="video/mp4" UnitWidth="40" UnitHeight="20"><File>a.mp4</File><Poster><Image>20</Image></Poster></Video>)"
+        R"(<Video ID="96" Type="video/mp4"><File>a.mp4</File><Poster><Image>99</Image><Local>false</Local></Poster></Video>)"
+        R"(<Video ID="97" Type="video/mp4" Width="-5" UnitWidth="-1" UnitHeight="0"><File>a.mp4</File><Poster><Local>true</Local></Poster></Video>)"
+        R"(<Audio ID="98" Type="audio/mpeg" IconType="Speaker" UnitWidth="0" UnitHeight="30"><File>a.mp3</File></Audio></Media></Res>)";
+    OpenBook book({{u"/__main.xml", BookMainHeader()},
+                   {u"/Doc_0/Document.xml", kDocument},
+                   {u"/Doc_0/Page_1/Content.xml", page},
+                   {u"/Doc_0/Page_1/Res.xml", res},
+                   {u"/Doc_0/Page_1/Res/two.bmp", TwoPixelBmp()},
+                   {u"/Doc_0/Page_2/Content.xml", kPage2}});
+    ASSERT_NE(book.Document(), nullptr);
+    IQuirPage* quirPage = book.Document()->GetPage(1);
+    ASSERT_NE(quirPage, nullptr);
+    auto* content = dynamic_cast<CQuirContent*>(quirPage->GetContent());
+    ASSERT_NE(content, nullptr);
+    auto& objects = content->Layer[0]->PageBlock[0]->PageObject;
+    ASSERT_EQ(objects.size(), 4u);
+    auto* found = dynamic_cast<CQuirVideo*>(objects[0]->Unit);
+    auto* missing = dynamic_cast<CQuirVideo*>(objects[1]->Unit);
+    auto* mended = dynamic_cast<CQuirVideo*>(objects[2]->Unit);
+    auto* audio = dynamic_cast<CQuirAudio*>(objects[3]->Unit);
+    ASSERT_TRUE(found && missing && mended && audio);
+    EXPECT_EQ(found->GetPosterKind(), 2);
+    EXPECT_NE(found->GetPosterImage(), nullptr);
+    // Image 99 does not exist: the ID is cleared and the Local flag decides.
+    EXPECT_EQ(missing->GetPosterKind(), 0);
+    EXPECT_EQ(missing->GetPosterImage(), nullptr);
+    EXPECT_EQ(mended->GetPosterKind(), 1);
+    EXPECT_EQ(mended->GetWidth(), 0);
+    EXPECT_EQ(mended->GetUnitWidth(), 1.0);
+    EXPECT_EQ(mended->GetUnitHeight(), 1.0);
+    EXPECT_EQ(audio->GetUnitWidth(), 1.0);
+    EXPECT_EQ(audio->GetUnitHeight(), 30.0);
+    CGeoRect box;
+    ASSERT_TRUE(GetUnitBounds(found, nullptr, box));
+    EXPECT_EQ(box.right, 40.0);
+    EXPECT_EQ(box.bottom, 20.0);
+    ASSERT_TRUE(GetUnitBounds(audio, nullptr, box));
+    EXPECT_EQ(box.right, 1.0);
+    EXPECT_EQ(box.bottom, 30.0);
+    book.Document()->ReleasePageObject(quirPage);
+    book.Document()->ReleasePage(1);
+}
+
 }  // namespace
 
 namespace {
