@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "BookMaker.h"
+#include "TestPictures.h"
 #include "render/RenderDevice.h"
 
 namespace {
@@ -115,16 +116,6 @@ std::string Svg(const std::string& body)
 {
     return R"(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="150" viewBox="0 0 200 150">)" + body +
            "</svg>";
-}
-
-// A 2 x 1 BMP of 24 bits: a blue pixel, then a green one.
-std::string TwoPixelBmp()
-{
-    const uint8_t bytes[] = {'B', 'M', 62, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  // file header
-                             40, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 8, 0, 0, 0,
-                             0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // info header
-                             255, 0, 0, 0, 255, 0, 0, 0};                      // B G R, B G R, padding
-    return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
 
 std::vector<SvgCase> SvgCases()

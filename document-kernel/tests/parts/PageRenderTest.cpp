@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "BookMaker.h"
+#include "TestPictures.h"
 #include "package/ResCluster.h"
 #include "model/QuirGraphics.h"
 #include "parts/GraphicUnit.h"
@@ -43,16 +44,6 @@ const char kResources[] =
     R"(<Res BaseLoc="Images"><DrawParams><DrawParam ID="2"><FillColor Value="[R 255 0 0]"/></DrawParam></DrawParams>)"
     R"(<Paths><Path ID="3" Fill="true" Stroke="false"><AbbreviatedData>R 10 10 30 20</AbbreviatedData></Path></Paths>)"
     R"(<Images><Image ID="20" Width="2" Height="1"><Data><ImageFile>two.bmp</ImageFile></Data></Image></Images></Res>)";
-
-// A 2 x 1 BMP of 24 bits: a blue pixel, then a green one.
-std::string TwoPixelBmp()
-{
-    const uint8_t bytes[] = {'B', 'M', 62, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  // file header
-                             40, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 8, 0, 0, 0,
-                             0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // info header
-                             255, 0, 0, 0, 255, 0, 0, 0};                      // B G R, B G R, padding
-    return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
-}
 
 class PageRenderTest : public ::testing::Test {
 protected:
