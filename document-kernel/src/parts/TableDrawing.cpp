@@ -16,8 +16,17 @@
 
 namespace {
 
-// Larger layers than this are not made; the table is then drawn directly.
+// Larger layers than this are not made; the table is then not drawn.
 constexpr double kMaxTableLayerPixels = 16.0 * 1024 * 1024;
+// Tables drawn inside tables (a cell may place its own table) nest at most this deep.
+constexpr int kMaxTableNesting = 8;
+thread_local int tTableNesting = 0;
+
+struct TableNestingGuard {
+    bool ok;
+    TableNestingGuard() : ok(++tTableNesting <= kMaxTableNesting) {}
+    ~TableNestingGuard() { --tTableNesting; }
+};
 
 bool ReadGroupWeight(const CBracketList& item, double& out)
 {
@@ -135,6 +144,9 @@ bool IsTableRowValid(const CQuirRow& row, const CQuirTable& table)
 void DrawTable(CQuirTable& table, IZemRenderDevice* device, const CFloatMatrix& m)
 {
     if (!device || table.Invisible || table.ColumnStart.empty() || table.RowStart.empty())
+        return;
+    TableNestingGuard nesting;
+    if (!nesting.ok)
         return;
     void* saved = device->SaveClip();
     const double rect[4] = {0.0, 0.0, table.Width, table.Height};

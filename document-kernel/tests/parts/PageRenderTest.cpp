@@ -298,6 +298,34 @@ TEST(MediaUnits, PostersAndSizesAfterBinding)
     book.Document()->ReleasePage(1);
 }
 
+// A table whose cell places the table itself draws a bounded number of
+// copies: the outer grey box and the inner ones, each a grid cell further.
+TEST(Tables, ATableInsideItselfIsDrawnToABoundedDepth)
+{
+    const std::string page = R"(<Page><PageRes>Res.xml</PageRes><Content><Layer><PageBlock ID="50">)"
+                             R"(<PageObject ID="51" BaseRef="90"/></PageBlock></Layer></Content></Page>)";
+    const std::string res =
+        R"(<Res BaseLoc="Res"><DrawParams><DrawParam ID="2"><FillColor Value="[R 200 200 200]"/></DrawParam></DrawParams>)"
+        R"(<Paths><Path ID="3" Fill="true" Stroke="false"><AbbreviatedData>R 0 0 4 4</AbbreviatedData></Path></Paths>)"
+        R"(<Tables><Table ID="90" Width="100" Height="80" GridV="20" GridH="20"><Content><Layer><PageBlock ID="91">)"
+        R"(<PageObject ID="92" BaseRef="3" DrawParam="2"/></PageBlock></Layer></Content>)"
+        R"(<Row StartGridH="1"><Cell StartGridV="1"><Content><Layer><PageBlock ID="93">)"
+        R"(<PageObject ID="94" BaseRef="90"/></PageBlock></Layer></Content></Cell></Row></Table></Tables></Res>)";
+    OpenBook book({{u"/__main.xml", BookMainHeader()},
+                   {u"/Doc_0/Document.xml", kDocument},
+                   {u"/Doc_0/Page_1/Content.xml", page},
+                   {u"/Doc_0/Page_1/Res.xml", res},
+                   {u"/Doc_0/Page_2/Content.xml", kPage2}});
+    ASSERT_NE(book.Document(), nullptr);
+    std::vector<uint32_t> pixels;
+    ASSERT_EQ(DrawPage(book.Document(), 1, pixels), 0);
+    book.Document()->ReleasePage(1);
+    // Copy k (from 0) covers (5k, 4k) to (5k + 4, 4k + 4); eight are drawn.
+    EXPECT_EQ(Rgb(pixels, 1, 1), 0xC8C8C8u);
+    EXPECT_EQ(Rgb(pixels, 36, 29), 0xC8C8C8u);
+    EXPECT_EQ(Rgb(pixels, 41, 33), 0xFFFFFFu);
+}
+
 }  // namespace
 
 namespace {
