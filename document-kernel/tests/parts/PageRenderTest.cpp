@@ -45,6 +45,19 @@ const char kResources[] =
     R"(<Paths><Path ID="3" Fill="true" Stroke="false"><AbbreviatedData>R 10 10 30 20</AbbreviatedData></Path></Paths>)"
     R"(<Images><Image ID="20" Width="2" Height="1"><Data><ImageFile>two.bmp</ImageFile></Data></Image></Images></Res>)";
 
+// The items of a book whose first page is `page` over the resource part
+// `res` (page 2 does not load), with further items of the page's folder.
+BookItems OnePageBook(const std::string& page, const std::string& res, const BookItems& extra = {})
+{
+    BookItems items = extra;
+    items.insert({{u"/__main.xml", BookMainHeader()},
+                  {u"/Doc_0/Document.xml", kDocument},
+                  {u"/Doc_0/Page_1/Content.xml", page},
+                  {u"/Doc_0/Page_1/Res.xml", res},
+                  {u"/Doc_0/Page_2/Content.xml", kPage2}});
+    return items;
+}
+
 class PageRenderTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -159,12 +172,8 @@ std::string MaskedResources(const std::string& maskName)
 
 TEST(CompositeMasks, SamplesCutTheUnitAndShortMasksDrawNothing)
 {
-    OpenBook book({{u"/__main.xml", BookMainHeader()},
-                   {u"/Doc_0/Document.xml", kDocument},
-                   {u"/Doc_0/Page_1/Content.xml", kMaskedPage},
-                   {u"/Doc_0/Page_1/Res.xml", MaskedResources("mask.bin")},
-                   {u"/Doc_0/Page_1/Res/mask.bin", std::string("\xFF\x00", 2)},
-                   {u"/Doc_0/Page_2/Content.xml", kPage2}});
+    OpenBook book(OnePageBook(kMaskedPage, MaskedResources("mask.bin"),
+                              {{u"/Doc_0/Page_1/Res/mask.bin", std::string("\xFF\x00", 2)}}));
     ASSERT_NE(book.Document(), nullptr);
     std::vector<uint32_t> pixels;
     // Unit 80 nests itself: drawing stops at the nesting bound.
@@ -228,12 +237,7 @@ TEST(ClusterItems, AClusteredGreyImageIsDrawnOnItsPage)
                             R"(<Images><ImageFileCluster ID="30" BaseLoc="grey.ifc"/><Image ID="31"><Data>)"
                             R"(<ImageFileEx BaseRef="30" Index=")" + std::to_string(id) +
                             R"(" ColorSpace="99"/></Data></Image></Images></Res>)";
-    OpenBook book({{u"/__main.xml", BookMainHeader()},
-                   {u"/Doc_0/Document.xml", kDocument},
-                   {u"/Doc_0/Page_1/Content.xml", page},
-                   {u"/Doc_0/Page_1/Res.xml", res},
-                   {u"/Doc_0/Page_1/Res/grey.ifc", cluster},
-                   {u"/Doc_0/Page_2/Content.xml", kPage2}});
+    OpenBook book(OnePageBook(page, res, {{u"/Doc_0/Page_1/Res/grey.ifc", cluster}}));
     ASSERT_NE(book.Document(), nullptr);
     std::vector<uint32_t> pixels;
     ASSERT_EQ(DrawPage(book.Document(), 1, pixels, QuirRect{0, 0, 100, 80}, 0xFF0000FFu), 0);
@@ -258,12 +262,7 @@ TEST(MediaUnits, PostersAndSizesAfterBinding)
         R"(<Video ID="96" Type="video/mp4"><File>a.mp4</File><Poster><Image>99</Image><Local>false</Local></Poster></Video>)"
         R"(<Video ID="97" Type="video/mp4" Width="-5" UnitWidth="-1" UnitHeight="0"><File>a.mp4</File><Poster><Local>true</Local></Poster></Video>)"
         R"(<Audio ID="98" Type="audio/mpeg" IconType="Speaker" UnitWidth="0" UnitHeight="30"><File>a.mp3</File></Audio></Media></Res>)";
-    OpenBook book({{u"/__main.xml", BookMainHeader()},
-                   {u"/Doc_0/Document.xml", kDocument},
-                   {u"/Doc_0/Page_1/Content.xml", page},
-                   {u"/Doc_0/Page_1/Res.xml", res},
-                   {u"/Doc_0/Page_1/Res/two.bmp", TwoPixelBmp()},
-                   {u"/Doc_0/Page_2/Content.xml", kPage2}});
+    OpenBook book(OnePageBook(page, res, {{u"/Doc_0/Page_1/Res/two.bmp", TwoPixelBmp()}}));
     ASSERT_NE(book.Document(), nullptr);
     IQuirPage* quirPage = book.Document()->GetPage(1);
     ASSERT_NE(quirPage, nullptr);
@@ -311,11 +310,7 @@ TEST(Tables, ATableInsideItselfIsDrawnToABoundedDepth)
         R"(<PageObject ID="92" BaseRef="3" DrawParam="2"/></PageBlock></Layer></Content>)"
         R"(<Row StartGridH="1"><Cell StartGridV="1"><Content><Layer><PageBlock ID="93">)"
         R"(<PageObject ID="94" BaseRef="90"/></PageBlock></Layer></Content></Cell></Row></Table></Tables></Res>)";
-    OpenBook book({{u"/__main.xml", BookMainHeader()},
-                   {u"/Doc_0/Document.xml", kDocument},
-                   {u"/Doc_0/Page_1/Content.xml", page},
-                   {u"/Doc_0/Page_1/Res.xml", res},
-                   {u"/Doc_0/Page_2/Content.xml", kPage2}});
+    OpenBook book(OnePageBook(page, res));
     ASSERT_NE(book.Document(), nullptr);
     std::vector<uint32_t> pixels;
     ASSERT_EQ(DrawPage(book.Document(), 1, pixels), 0);
