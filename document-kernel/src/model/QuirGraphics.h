@@ -426,6 +426,10 @@ struct CQuirVideoBorder {
     std::unique_ptr<CWideString> BS;
     int32_t BCS = 0;
     std::unique_ptr<CQuirColorRef> BC;
+    // The three numbers and the dash pattern of BS, parsed when the unit is
+    // bound (the text is then dropped).
+    double Numbers[3] = {0.0, 0.0, 0.0};
+    std::vector<double> Dash;
 };
 
 class CQuirVideo final : public CQuirMediaUnit, public IQuirVideo {

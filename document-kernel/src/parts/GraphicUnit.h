@@ -67,6 +67,14 @@ void DrawPattern(CQuirPattern& pattern, IZemRenderDevice* device, const CFloatMa
 // The content with the unit's alpha, or into a bitmap whose alpha the inline
 // mask multiplies (mask items shorter than width x height x bits draw nothing).
 void DrawComposite(CQuirCompositeGraphicUnit& unit, IZemRenderDevice* device, const CFloatMatrix& matrix);
+// A finite number from a value item of a bracket list.
+class CBracketList;
+bool ReadBracketNumber(const CBracketList& item, double& out);
+// Parses a video border's BS text (at least three numbers, then optionally
+// a list of dash values) into the border and drops it; false when the text
+// is not such a list (the border keeps its numbers).
+struct CQuirVideoBorder;
+bool ParseVideoBorder(CQuirVideoBorder& border);
 // The table's grid built from its sizes and group weights (proportional
 // when the group gives a positive weight per grid cell, else equal) and its
 // rows checked: 0, 1200 bad sizes, 1201 bad grid counts, 1202 a row outside

@@ -124,6 +124,9 @@ void CheckUnitSizes(CQuirGraphic* unit, CQuirResourceHolder* container)
             }
         if (media->File.IsEmpty() && diagnostics)
             diagnostics->ReportError(video ? 1104 : 1241, unit->ID);
+        CQuirVideoBorder* border = video ? static_cast<CQuirVideo*>(unit)->Border.get() : nullptr;
+        if (border && !ParseVideoBorder(*border) && diagnostics)
+            diagnostics->ReportError(1100, unit->ID);
     } else if (unit->GetResourceType() == 22) {
         if (int32_t result = CheckTable(*static_cast<CQuirTable*>(unit)); result != 0 && diagnostics)
             diagnostics->ReportError(result, unit->ID);

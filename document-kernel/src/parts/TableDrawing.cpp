@@ -28,24 +28,7 @@ struct TableNestingGuard {
     ~TableNestingGuard() { --tTableNesting; }
 };
 
-bool ReadGroupWeight(const CBracketList& item, double& out)
-{
-    const char16_t* text = item.GetKind() == CBracketList::kValue ? item.GetText() : nullptr;
-    if (!text)
-        return false;
-    std::string token;
-    for (; *text && token.size() < 64; ++text) {
-        const char16_t c = *text;
-        if (!((c >= u'0' && c <= u'9') || c == u'.' || c == u'-' || c == u'+' || c == u'e' || c == u'E'))
-            break;
-        token += static_cast<char>(c);
-    }
-    if (token.empty())
-        return false;
-    char* end = nullptr;
-    out = std::strtod(token.c_str(), &end);
-    return end && *end == '\0' && std::isfinite(out) && out > 0;
-}
+bool ReadGroupWeight(const CBracketList& item, double& out) { return ReadBracketNumber(item, out) && out > 0; }
 
 // The start offsets of `count` grid cells along `length`: in proportion to
 // the group's weights when it gives a positive weight for every cell, else
@@ -102,6 +85,25 @@ void DrawTableRows(CQuirTable& table, IZemRenderDevice* device, const CFloatMatr
 }
 
 }  // namespace
+
+bool ReadBracketNumber(const CBracketList& item, double& out)
+{
+    const char16_t* text = item.GetKind() == CBracketList::kValue ? item.GetText() : nullptr;
+    if (!text)
+        return false;
+    std::string token;
+    for (; *text && token.size() < 64; ++text) {
+        const char16_t c = *text;
+        if (!((c >= u'0' && c <= u'9') || c == u'.' || c == u'-' || c == u'+' || c == u'e' || c == u'E'))
+            break;
+        token += static_cast<char>(c);
+    }
+    if (token.empty())
+        return false;
+    char* end = nullptr;
+    out = std::strtod(token.c_str(), &end);
+    return end && *end == '\0' && std::isfinite(out);
+}
 
 int32_t CheckTable(CQuirTable& table)
 {

@@ -1,5 +1,6 @@
 // The graphic-unit base when drawn: the security gate, the draw parameter's
 // pen and brush, the dispatch by unit kind, and paths.
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -10,6 +11,7 @@
 #include "parts/GraphicUnit.h"
 #include "parts/PathGeometry.h"
 #include "render/RenderDevice.h"
+#include "storage/BracketList.h"
 
 namespace {
 
@@ -180,6 +182,30 @@ void DrawUnit(CQuirGraphic* unit, IZemRenderDevice* device, const CFloatMatrix& 
     case 22: DrawTable(static_cast<CQuirTable&>(*unit), device, matrix); break;
     default: break;
     }
+}
+
+bool ParseVideoBorder(CQuirVideoBorder& border)
+{
+    if (!border.BS)
+        return true;
+    std::unique_ptr<CWideString> text = std::move(border.BS);
+    CBracketList list;
+    if (!ParseBracketList(list, text->GetText()) || list.GetCount() < 3)
+        return false;
+    double numbers[3];
+    for (int32_t i = 0; i < 3; ++i)
+        if (!ReadBracketNumber(list.GetChild(i), numbers[i]))
+            return false;
+    std::copy(numbers, numbers + 3, border.Numbers);
+    border.Dash.clear();
+    const CBracketList& dash = list.GetChild(3);
+    if (dash.GetKind() == CBracketList::kList)
+        for (int32_t i = 0; i < dash.GetCount(); ++i) {
+            double value = 0;
+            if (ReadBracketNumber(dash.GetChild(i), value))
+                border.Dash.push_back(value);
+        }
+    return true;
 }
 
 void DrawVideoPoster(CQuirVideo& video, IZemRenderDevice* device, const CFloatMatrix& matrix)

@@ -248,7 +248,7 @@ TEST(ClusterItems, AClusteredGreyImageIsDrawnOnItsPage)
 }
 
 // Media units after binding: the poster found or cleared, sizes mended,
-// and the unit box from UnitWidth and UnitHeight.
+// border texts parsed, and the unit box from UnitWidth and UnitHeight.
 TEST(MediaUnits, PostersAndSizesAfterBinding)
 {
     const std::string page = R"(<Page><PageRes>Res.xml</PageRes><Content><Layer><PageBlock ID="50">)"
@@ -258,8 +258,10 @@ TEST(MediaUnits, PostersAndSizesAfterBinding)
     const std::string res =
         R"(<Res BaseLoc="Res"><Images><Image ID="20" Width="2" Height="1"><Data><ImageFile>two.bmp</ImageFile>)"
         R"(</Data></Image></Images><Media>)"
-        R"(<Video ID="95" Type="video/mp4" UnitWidth="40" UnitHeight="20"><File>a.mp4</File><Poster><Image>20</Image></Poster></Video>)"
-        R"(<Video ID="96" Type="video/mp4"><File>a.mp4</File><Poster><Image>99</Image><Local>false</Local></Poster></Video>)"
+        R"(<Video ID="95" Type="video/mp4" UnitWidth="40" UnitHeight="20"><File>a.mp4</File><Poster><Image>20</Image></Poster>)"
+        R"(<Border><BS>[1 -2 0 [2 3]]</BS></Border></Video>)"
+        R"(<Video ID="96" Type="video/mp4"><File>a.mp4</File><Poster><Image>99</Image><Local>false</Local></Poster>)"
+        R"(<Border><BS>[1 2]</BS></Border></Video>)"
         R"(<Video ID="97" Type="video/mp4" Width="-5" UnitWidth="-1" UnitHeight="0"><File>a.mp4</File><Poster><Local>true</Local></Poster></Video>)"
         R"(<Audio ID="98" Type="audio/mpeg" IconType="Speaker" UnitWidth="0" UnitHeight="30"><File>a.mp3</File></Audio></Media></Res>)";
     OpenBook book(OnePageBook(page, res, {{u"/Doc_0/Page_1/Res/two.bmp", TwoPixelBmp()}}));
@@ -275,6 +277,14 @@ TEST(MediaUnits, PostersAndSizesAfterBinding)
     auto* mended = dynamic_cast<CQuirVideo*>(objects[2]->Unit);
     auto* audio = dynamic_cast<CQuirAudio*>(objects[3]->Unit);
     ASSERT_TRUE(found && missing && mended && audio);
+    // Border texts: three numbers and a dash list; two numbers are refused (1100)
+    // and the border keeps zeros; both texts are dropped.
+    ASSERT_TRUE(found->Border && missing->Border);
+    EXPECT_EQ(std::vector<double>(found->Border->Numbers, found->Border->Numbers + 3),
+              (std::vector<double>{1, -2, 0}));
+    EXPECT_EQ(found->Border->Dash, (std::vector<double>{2, 3}));
+    EXPECT_EQ(missing->Border->Numbers[0], 0.0);
+    EXPECT_FALSE(found->Border->BS || missing->Border->BS);
     EXPECT_EQ(found->GetPosterKind(), 2);
     EXPECT_NE(found->GetPosterImage(), nullptr);
     // Image 99 does not exist: the ID is cleared and the Local flag decides.
