@@ -405,8 +405,8 @@ class CQuirMediaUnit : public CQuirGraphic {
     const char16_t* GetMediaType() const { return TextOrNull(Type); }
     CWideString Type;
     CWideString Title;
-    double UnitWidth = 0.0;
-    double UnitHeight = 0.0;
+    double UnitWidth = 1.0;
+    double UnitHeight = 1.0;
     CWideString File;
 };
 
@@ -423,15 +423,23 @@ class CQuirAudio final : public CQuirMediaUnit, public IQuirAudio {
     CWideString CustomFace;
 };
 
+class CQuirImage;
+
 struct CQuirPoster {
     int32_t Image = 0;
     uint8_t Local = 1;
+    // The image the ID names, found when the unit is bound (not owned).
+    CQuirImage* ImageObject = nullptr;
 };
 
 struct CQuirVideoBorder {
     std::unique_ptr<CWideString> BS;
     int32_t BCS = 0;
     std::unique_ptr<CQuirColorRef> BC;
+    // The three numbers and the dash pattern of BS, parsed when the unit is
+    // bound (the text is then dropped).
+    double Numbers[3] = {0.0, 0.0, 0.0};
+    std::vector<double> Dash;
 };
 
 class CQuirVideo final : public CQuirMediaUnit, public IQuirVideo {
@@ -445,6 +453,8 @@ class CQuirVideo final : public CQuirMediaUnit, public IQuirVideo {
     int32_t GetWidth() const override { return Width; }
     int32_t GetHeight() const override { return Height; }
     int32_t GetRotate() const override { return Rotate; }
+    int32_t GetPosterKind() const override;
+    IQuirImage* GetPosterImage() override;
     int32_t Width = 0;
     int32_t Height = 0;
     int32_t Rotate = 0;
@@ -483,7 +493,7 @@ class CQuirCell final : public CQuirModelNode {
 class CQuirRow final : public CQuirModelNode {
     QUIR_MODEL_CLASS("Row")
     int32_t RowNum = 0;
-    int32_t MaxHeight = 0;
+    int32_t MaxHeight = 1;
     int32_t StartGridH = 0;
     QuirList<CQuirCell> Cell;
 };
@@ -501,6 +511,12 @@ class CQuirTable final : public CQuirGraphic {
     std::unique_ptr<CQuirTableInfo> TableInfo;
     std::unique_ptr<CQuirContent> Content;
     QuirList<CQuirRow> Row;
+    // The start offsets of the grid columns along Width and of the grid rows
+    // along Height, built when the table is bound (empty while its sizes are
+    // invalid); Valid is cleared by a row outside the grid.
+    std::vector<double> ColumnStart;
+    std::vector<double> RowStart;
+    bool Valid = false;
 };
 
 // Composite graphic units.
@@ -598,6 +614,18 @@ class CQuirImage final : public CQuirGraphic, public IQuirImage {
         return Data.ImageFile ? Data.ImageFile->GetSourceKind() : Data.ImageFileEx ? Data.ImageFileEx->GetSourceKind() : 0;
     }
 };
+
+inline int32_t CQuirVideo::GetPosterKind() const
+{
+    if (!Poster)
+        return 0;
+    return Poster->Image != 0 ? 2 : Poster->Local ? 1 : 0;
+}
+
+inline IQuirImage* CQuirVideo::GetPosterImage()
+{
+    return GetPosterKind() == 2 && Poster->ImageObject ? static_cast<IQuirImage*>(Poster->ImageObject) : nullptr;
+}
 
 // Resources that are not drawn.
 struct CQuirPalette {

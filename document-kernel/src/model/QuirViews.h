@@ -421,6 +421,10 @@ public:
     virtual int32_t GetWidth() const = 0;
     virtual int32_t GetHeight() const = 0;
     virtual int32_t GetRotate() const = 0;
+    // 0 no poster, 1 a frame of the video, 2 an image.
+    virtual int32_t GetPosterKind() const = 0;
+    // The poster image when the kind is 2 and the image was found, else null.
+    virtual IQuirImage* GetPosterImage() = 0;
 };
 
 QUIR_VIEW(IQuirScript) {

@@ -14,6 +14,9 @@ class CQuirCompositeGraphicUnit;
 class CQuirImage;
 class CQuirPattern;
 class CQuirPath;
+class CQuirRow;
+class CQuirTable;
+class CQuirVideo;
 class CQuirShading;
 class IZemRenderBrush;
 class IZemRenderDevice;
@@ -64,6 +67,26 @@ void DrawPattern(CQuirPattern& pattern, IZemRenderDevice* device, const CFloatMa
 // The content with the unit's alpha, or into a bitmap whose alpha the inline
 // mask multiplies (mask items shorter than width x height x bits draw nothing).
 void DrawComposite(CQuirCompositeGraphicUnit& unit, IZemRenderDevice* device, const CFloatMatrix& matrix);
+// A finite number from a value item of a bracket list.
+class CBracketList;
+bool ReadBracketNumber(const CBracketList& item, double& out);
+// Parses a video border's BS text (at least three numbers, then optionally
+// a list of dash values) into the border and drops it; false when the text
+// is not such a list (the border keeps its numbers).
+struct CQuirVideoBorder;
+bool ParseVideoBorder(CQuirVideoBorder& border);
+// The table's grid built from its sizes and group weights (proportional
+// when the group gives a positive weight per grid cell, else equal) and its
+// rows checked: 0, 1200 bad sizes, 1201 bad grid counts, 1202 a row outside
+// the grid, 8 out of memory. Only a table that passes the sizes has a grid.
+int32_t CheckTable(CQuirTable& table);
+// The row's MaxHeight, StartGridH and its cells' StartGridV lie in the grid.
+bool IsTableRowValid(const CQuirRow& row, const CQuirTable& table);
+// The content, then every valid row's cells moved to their grid row and
+// column, clipped to the table and through a layer when Alpha is not 1.
+void DrawTable(CQuirTable& table, IZemRenderDevice* device, const CFloatMatrix& matrix);
+// A video's poster image (poster kind 2) stretched over the unit's box.
+void DrawVideoPoster(CQuirVideo& video, IZemRenderDevice* device, const CFloatMatrix& matrix);
 // The packed ARGB word of a colour element (opaque black when absent).
 uint32_t ColorWord(const struct CQuirColorRef* color);
 // The colour's alpha byte scaled by alpha when it differs from 1 by more than 0.0001.

@@ -245,7 +245,23 @@ int32_t CQuirPage::Render(IZemRenderDevice* device, const CFloatMatrix& matrix, 
         return 51;
     if (int32_t result = RenderTemplates(device, matrix, timelineRequest, options, true); result != 0)
         return result;
-    RenderContent(*m_part->Content, device, matrix, m_marks.get());
+    // The marks are copied under the page's lock, so marking while the page
+    // is drawn changes the next drawing only.
+    std::unique_ptr<QuirSkipTable> marks;
+    {
+        RWLockScope hold(&m_lock, RWLockShared);
+        if (m_marks && !m_marks->empty()) {
+            marks.reset(new (std::nothrow) QuirSkipTable);
+            if (!marks)
+                return 8;
+            try {
+                *marks = *m_marks;
+            } catch (const std::bad_alloc&) {
+                return 8;
+            }
+        }
+    }
+    RenderContent(*m_part->Content, device, matrix, marks.get());
     if (int32_t result = RenderTemplates(device, matrix, timelineRequest, options, false); result != 0)
         return result;
     if (m_loadLevel < 3)

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/RWLock.h"
 #include "base/WideString.h"
 #include "model/QuirNode.h"
 #include "parts/PageContent.h"
@@ -87,6 +88,9 @@ public:
     bool CheckPermission(int32_t operation);
 
     int32_t GetLoadLevel() const { return m_loadLevel; }
+    // The page's own lock: shared to read the marks (a drawing takes a copy
+    // of them), exclusive to change them.
+    RWLock* GetLock() { return &m_lock; }
     // The part as read (null before level 1) and the page's own resources
     // (null before level 2).
     CQuirPagePart* GetPart() const { return m_part.get(); }
@@ -117,6 +121,7 @@ private:
     // Marked page objects: hidden on devices attached with the mode flag
     // clear (first flag) or set (second flag).
     std::unique_ptr<QuirSkipTable> m_marks;
+    RWLock m_lock;
 };
 
 class CQuirPageHitTest final : public IQuirPageHitTest {

@@ -99,6 +99,30 @@ void CheckUnitSizes(CQuirGraphic* unit, CQuirResourceHolder* container)
                     diagnostics->ReportWarning(1124, unit->ID);
                 *size = 1.0;
             }
+    } else if (unit->GetResourceType() == 16 || unit->GetResourceType() == 17) {
+        auto* media = static_cast<CQuirMediaUnit*>(unit);
+        const bool video = unit->GetResourceType() == 17;
+        if (video) {
+            auto* v = static_cast<CQuirVideo*>(unit);
+            if ((v->Width < 0 || v->Height < 0) && diagnostics)
+                diagnostics->ReportWarning(1103, unit->ID);
+            v->Width = std::max(v->Width, 0);
+            v->Height = std::max(v->Height, 0);
+        }
+        for (double* size : {&media->UnitWidth, &media->UnitHeight})
+            if (!(*size > 0)) {
+                if (diagnostics)
+                    diagnostics->ReportWarning(video ? 1102 : 1240, unit->ID);
+                *size = 1.0;
+            }
+        if (media->File.IsEmpty() && diagnostics)
+            diagnostics->ReportError(video ? 1104 : 1241, unit->ID);
+        CQuirVideoBorder* border = video ? static_cast<CQuirVideo*>(unit)->Border.get() : nullptr;
+        if (border && !ParseVideoBorder(*border) && diagnostics)
+            diagnostics->ReportError(1100, unit->ID);
+    } else if (unit->GetResourceType() == 22) {
+        if (int32_t result = CheckTable(*static_cast<CQuirTable*>(unit)); result != 0 && diagnostics)
+            diagnostics->ReportError(result, unit->ID);
     } else if (unit->GetResourceType() == 18) {
         auto* composite = static_cast<CQuirCompositeGraphicUnit*>(unit);
         const CQuirMask* mask = composite->Mask.get();
@@ -203,7 +227,36 @@ void BindUnitToContainer(CQuirGraphic* unit, CQuirResourceHolder* container)
         content = composite->Content.get();
         break;
     }
+    case 17: {
+        CQuirPoster* poster = static_cast<CQuirVideo*>(unit)->Poster.get();
+        if (!poster || poster->Image == 0)
+            return;
+        CQuirResourceObject* image = LookupResource(container, 15, poster->Image);
+        poster->ImageObject = image && image->GetResourceType() == 15 ? static_cast<CQuirImage*>(image) : nullptr;
+        if (poster->ImageObject)
+            BindUnitToContainer(poster->ImageObject, container);
+        else {
+            // An image that is not found leaves a poster of the kind its Local flag gives.
+            poster->Image = 0;
+            if (first)
+                ReportObjectProblem(container, 1101, unit->ID);
+        }
+        return;
+    }
     case 20: content = static_cast<CQuirPattern*>(unit)->CellContent.get(); break;
+    case 22: {
+        auto* table = static_cast<CQuirTable*>(unit);
+        if (tResolveDepth >= 8)
+            return;
+        ++tResolveDepth;
+        for (auto& row : table->Row)
+            for (auto& cell : row->Cell)
+                if (cell && cell->Content)
+                    ResolveContent(*cell->Content, container);
+        --tResolveDepth;
+        content = table->Content.get();
+        break;
+    }
     default: return;
     }
     if (!content || tResolveDepth >= 8)

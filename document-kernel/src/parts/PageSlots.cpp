@@ -46,6 +46,7 @@ int32_t CQuirPage::SetObjectMarks(IQuirObject* pageObject, uint8_t flagA, uint8_
     auto* object = dynamic_cast<CQuirPageObject*>(pageObject);
     if ((flagA == 0 && flagB == 0) || !object)
         return ZEM_E_INVALID_ARG;
+    RWLockScope hold(&m_lock, RWLockExclusive);
     if (!m_marks)
         m_marks.reset(new (std::nothrow) QuirSkipTable);
     if (!m_marks)
@@ -62,6 +63,7 @@ int32_t CQuirPage::MarkObject(IQuirObject* pageObject) { return SetObjectMarks(p
 
 void CQuirPage::ClearObjectMarks()
 {
+    RWLockScope hold(&m_lock, RWLockExclusive);
     if (m_marks)
         m_marks->clear();
 }

@@ -1,5 +1,6 @@
 // The graphic-unit base when drawn: the security gate, the draw parameter's
 // pen and brush, the dispatch by unit kind, and paths.
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -11,6 +12,7 @@
 #include "parts/PathGeometry.h"
 #include "render/RenderDevice.h"
 #include "text/TextLayout.h"
+#include "storage/BracketList.h"
 
 namespace {
 
@@ -133,10 +135,23 @@ bool GetUnitBounds(CQuirGraphic* unit, const CQuirDrawParam* drawParam, CGeoRect
         ok = true;
         break;
     }
+    case 16:
+    case 17: {
+        auto& media = static_cast<CQuirMediaUnit&>(*unit);
+        result.Set(0.0, 0.0, media.UnitWidth, media.UnitHeight);
+        ok = true;
+        break;
+    }
     case 19: ok = GetShadingBounds(static_cast<CQuirShading&>(*unit), result); break;
     case 20: {
         auto& pattern = static_cast<CQuirPattern&>(*unit);
         result.Set(0.0, 0.0, pattern.Width, pattern.Height);
+        ok = true;
+        break;
+    }
+    case 22: {
+        auto& table = static_cast<CQuirTable&>(*unit);
+        result.Set(0.0, 0.0, table.Width, table.Height);
         ok = true;
         break;
     }
@@ -168,11 +183,50 @@ void DrawUnit(CQuirGraphic* unit, IZemRenderDevice* device, const CFloatMatrix& 
     case 12: RenderTextUnit(static_cast<CQuirTextUnit&>(*unit), device, matrix, drawParam); break;
     case 13: DrawPath(static_cast<CQuirPath&>(*unit), device, matrix, drawParam); break;
     case 15: DrawImage(static_cast<CQuirImage&>(*unit), device, matrix); break;
+    case 17: DrawVideoPoster(static_cast<CQuirVideo&>(*unit), device, matrix); break;
     case 18: DrawComposite(static_cast<CQuirCompositeGraphicUnit&>(*unit), device, matrix); break;
     case 19: DrawShading(static_cast<CQuirShading&>(*unit), device, matrix); break;
     case 20: DrawPattern(static_cast<CQuirPattern&>(*unit), device, matrix); break;
+    case 22: DrawTable(static_cast<CQuirTable&>(*unit), device, matrix); break;
     default: break;
     }
+}
+
+bool ParseVideoBorder(CQuirVideoBorder& border)
+{
+    if (!border.BS)
+        return true;
+    std::unique_ptr<CWideString> text = std::move(border.BS);
+    CBracketList list;
+    if (!ParseBracketList(list, text->GetText()) || list.GetCount() < 3)
+        return false;
+    double numbers[3];
+    for (int32_t i = 0; i < 3; ++i)
+        if (!ReadBracketNumber(list.GetChild(i), numbers[i]))
+            return false;
+    std::copy(numbers, numbers + 3, border.Numbers);
+    border.Dash.clear();
+    const CBracketList& dash = list.GetChild(3);
+    if (dash.GetKind() == CBracketList::kList)
+        for (int32_t i = 0; i < dash.GetCount(); ++i) {
+            double value = 0;
+            if (ReadBracketNumber(dash.GetChild(i), value))
+                border.Dash.push_back(value);
+        }
+    return true;
+}
+
+void DrawVideoPoster(CQuirVideo& video, IZemRenderDevice* device, const CFloatMatrix& matrix)
+{
+    CQuirImage* image = video.Poster ? video.Poster->ImageObject : nullptr;
+    if (!device || video.Invisible || !image || !(image->UnitWidth > 0) || !(image->UnitHeight > 0) ||
+        !(video.UnitWidth > 0) || !(video.UnitHeight > 0))
+        return;
+    CFloatMatrix m;
+    CFloatMatrix::Multiply(m, matrix,
+                           CFloatMatrix(static_cast<float>(video.UnitWidth / image->UnitWidth), 0, 0,
+                                        static_cast<float>(video.UnitHeight / image->UnitHeight), 0, 0));
+    DrawImage(*image, device, m);
 }
 
 void DrawPath(CQuirPath& path, IZemRenderDevice* device, const CFloatMatrix& matrix, const CQuirDrawParam* drawParam)

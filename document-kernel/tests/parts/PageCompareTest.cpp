@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "BookMaker.h"
+#include "TestPictures.h"
 #include "render/RenderDevice.h"
 
 namespace {
@@ -108,6 +109,7 @@ const char kDrawParams[] =
     R"(<DrawParam ID="5"><StrokeColor Value="[R 0 128 128]"/><Width>8</Width><Join>2</Join></DrawParam>)"
     R"(<DrawParam ID="6"><StrokeColor Value="[R 200 100 0]"/><Width>6</Width><Join>1</Join><Cap>2</Cap></DrawParam>)"
     R"(<DrawParam ID="7"><FillColor Value="[R 0 0 255]"/></DrawParam>)"
+    R"(<DrawParam ID="9"><FillColor Value="[R 200 200 200]"/></DrawParam>)"
     R"(</DrawParams><ColorSpaces><ColorSpace ID="99" Type="RGB"/></ColorSpaces>)";
 
 std::string Svg(const std::string& body)
@@ -203,6 +205,53 @@ std::vector<SvgCase> SvgCases()
            R"(<Res BaseLoc="Own"><Paths><Path ID="85" Fill="true" Stroke="false"><AbbreviatedData>E 25 25 20 0 0)"
            R"(</AbbreviatedData></Path></Paths></Res>)"},
           {u"/Doc_0/Page_1/Res/mask.bin", std::string("\xFF\x80", 2)}}},
+        // Table 90: columns by the weights 1, 0.5, 0.5 (60, 30, 30), two rows of
+        // 30. Table 91 (alpha 0.5, equal columns of 30) clips its cell's square.
+        {"TablesThroughTheirGrid",
+         R"(<Paths><Path ID="81" Fill="true" Stroke="false"><AbbreviatedData>R 0 0 120 60</AbbreviatedData></Path>)"
+         R"(<Path ID="82" Fill="true" Stroke="false"><AbbreviatedData>R 0 0 20 20</AbbreviatedData></Path>)"
+         R"(<Path ID="83" Fill="true" Stroke="false"><AbbreviatedData>R 0 0 60 40</AbbreviatedData></Path>)"
+         R"(<Path ID="84" Fill="true" Stroke="false"><AbbreviatedData>R 0 0 50 50</AbbreviatedData></Path></Paths>)"
+         R"(<Tables><Table ID="90" Width="120" Height="60" GridV="3" GridH="2" GridVGroup="[1 0.5 0.5]">)"
+         R"(<Content><Layer><PageBlock ID="901"><PageObject ID="902" BaseRef="81" DrawParam="9"/></PageBlock></Layer></Content>)"
+         R"(<Row StartGridH="0"><Cell StartGridV="0"><Content><Layer><PageBlock ID="903">)"
+         R"(<PageObject ID="904" BaseRef="82" DrawParam="1"/></PageBlock></Layer></Content></Cell>)"
+         R"(<Cell StartGridV="2"><Content><Layer><PageBlock ID="905">)"
+         R"(<PageObject ID="906" BaseRef="82" DrawParam="7"/></PageBlock></Layer></Content></Cell></Row>)"
+         R"(<Row StartGridH="1"><Cell StartGridV="1"><Content><Layer><PageBlock ID="907">)"
+         R"(<PageObject ID="908" BaseRef="82" DrawParam="2"/></PageBlock></Layer></Content></Cell></Row></Table>)"
+         R"(<Table ID="91" Width="60" Height="40" GridV="2" GridH="1" Alpha="0.5">)"
+         R"(<Content><Layer><PageBlock ID="911"><PageObject ID="912" BaseRef="83" DrawParam="7"/></PageBlock></Layer></Content>)"
+         R"(<Row StartGridH="0"><Cell StartGridV="1"><Content><Layer><PageBlock ID="913">)"
+         R"(<PageObject ID="914" BaseRef="84" DrawParam="1"/></PageBlock></Layer></Content></Cell></Row></Table></Tables>)",
+         R"(<PageObject ID="501" BaseRef="90" CTM="[1 0 0 1 10 10]"/>)"
+         R"(<PageObject ID="502" BaseRef="91" CTM="[1 0 0 1 20 90]"/>)",
+         Svg(R"(<rect width="200" height="150" fill="white"/>)"
+             R"(<rect x="10" y="10" width="120" height="60" fill="#c8c8c8"/>)"
+             R"(<rect x="10" y="10" width="20" height="20" fill="red"/>)"
+             R"(<rect x="100" y="10" width="20" height="20" fill="blue"/>)"
+             R"(<rect x="70" y="40" width="20" height="20" fill="#008000"/>)"
+             R"(<g opacity="0.5"><rect x="20" y="90" width="60" height="40" fill="blue"/>)"
+             R"(<rect x="50" y="90" width="30" height="40" fill="red"/></g>)"),
+         0.97,
+         {}},
+        // Video 95 stretches its poster (a blue and a green pixel) over 40 x 20;
+        // a video with a local poster and an audio draw nothing.
+        {"VideoPostersAndAudio",
+         R"(<Images><Image ID="20" Width="2" Height="1"><Data><ImageFile>two.bmp</ImageFile></Data></Image></Images>)"
+         R"(<Media><Video ID="95" Type="video/mp4" UnitWidth="40" UnitHeight="20"><File>clip.mp4</File>)"
+         R"(<Poster><Image>20</Image></Poster></Video>)"
+         R"(<Video ID="96" Type="video/mp4" UnitWidth="40" UnitHeight="20"><File>clip.mp4</File>)"
+         R"(<Poster><Local>true</Local></Poster></Video>)"
+         R"(<Audio ID="97" Type="audio/mpeg" IconType="Song" UnitWidth="30" UnitHeight="30"><File>tune.mp3</File></Audio></Media>)",
+         R"(<PageObject ID="501" BaseRef="95" CTM="[1 0 0 1 20 30]"/>)"
+         R"(<PageObject ID="502" BaseRef="96" CTM="[1 0 0 1 100 30]"/>)"
+         R"(<PageObject ID="503" BaseRef="97" CTM="[1 0 0 1 100 90]"/>)",
+         Svg(R"(<rect width="200" height="150" fill="white"/>)"
+             R"(<rect x="20" y="30" width="20" height="20" fill="blue"/>)"
+             R"(<rect x="40" y="30" width="20" height="20" fill="#00ff00"/>)"),
+         0.97,
+         {{u"/Doc_0/Page_1/Res/two.bmp", TwoPixelBmp()}}},
     };
 }
 

@@ -3,12 +3,15 @@
 // and the print path's call into a buffer.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "BookMaker.h"
+#include "TestPictures.h"
 #include "package/ResCluster.h"
 #include "model/QuirGraphics.h"
 #include "parts/GraphicUnit.h"
@@ -42,14 +45,17 @@ const char kResources[] =
     R"(<Paths><Path ID="3" Fill="true" Stroke="false"><AbbreviatedData>R 10 10 30 20</AbbreviatedData></Path></Paths>)"
     R"(<Images><Image ID="20" Width="2" Height="1"><Data><ImageFile>two.bmp</ImageFile></Data></Image></Images></Res>)";
 
-// A 2 x 1 BMP of 24 bits: a blue pixel, then a green one.
-std::string TwoPixelBmp()
+// The items of a book whose first page is `page` over the resource part
+// `res` (page 2 does not load), with further items of the page's folder.
+BookItems OnePageBook(const std::string& page, const std::string& res, const BookItems& extra = {})
 {
-    const uint8_t bytes[] = {'B', 'M', 62, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  // file header
-                             40, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 8, 0, 0, 0,
-                             0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // info header
-                             255, 0, 0, 0, 255, 0, 0, 0};                      // B G R, B G R, padding
-    return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
+    BookItems items = extra;
+    items.insert({{u"/__main.xml", BookMainHeader()},
+                  {u"/Doc_0/Document.xml", kDocument},
+                  {u"/Doc_0/Page_1/Content.xml", page},
+                  {u"/Doc_0/Page_1/Res.xml", res},
+                  {u"/Doc_0/Page_2/Content.xml", kPage2}});
+    return items;
 }
 
 class PageRenderTest : public ::testing::Test {
@@ -166,12 +172,8 @@ std::string MaskedResources(const std::string& maskName)
 
 TEST(CompositeMasks, SamplesCutTheUnitAndShortMasksDrawNothing)
 {
-    OpenBook book({{u"/__main.xml", BookMainHeader()},
-                   {u"/Doc_0/Document.xml", kDocument},
-                   {u"/Doc_0/Page_1/Content.xml", kMaskedPage},
-                   {u"/Doc_0/Page_1/Res.xml", MaskedResources("mask.bin")},
-                   {u"/Doc_0/Page_1/Res/mask.bin", std::string("\xFF\x00", 2)},
-                   {u"/Doc_0/Page_2/Content.xml", kPage2}});
+    OpenBook book(OnePageBook(kMaskedPage, MaskedResources("mask.bin"),
+                              {{u"/Doc_0/Page_1/Res/mask.bin", std::string("\xFF\x00", 2)}}));
     ASSERT_NE(book.Document(), nullptr);
     std::vector<uint32_t> pixels;
     // Unit 80 nests itself: drawing stops at the nesting bound.
@@ -235,12 +237,7 @@ TEST(ClusterItems, AClusteredGreyImageIsDrawnOnItsPage)
                             R"(<Images><ImageFileCluster ID="30" BaseLoc="grey.ifc"/><Image ID="31"><Data>)"
                             R"(<ImageFileEx BaseRef="30" Index=")" + std::to_string(id) +
                             R"(" ColorSpace="99"/></Data></Image></Images></Res>)";
-    OpenBook book({{u"/__main.xml", BookMainHeader()},
-                   {u"/Doc_0/Document.xml", kDocument},
-                   {u"/Doc_0/Page_1/Content.xml", page},
-                   {u"/Doc_0/Page_1/Res.xml", res},
-                   {u"/Doc_0/Page_1/Res/grey.ifc", cluster},
-                   {u"/Doc_0/Page_2/Content.xml", kPage2}});
+    OpenBook book(OnePageBook(page, res, {{u"/Doc_0/Page_1/Res/grey.ifc", cluster}}));
     ASSERT_NE(book.Document(), nullptr);
     std::vector<uint32_t> pixels;
     ASSERT_EQ(DrawPage(book.Document(), 1, pixels, QuirRect{0, 0, 100, 80}, 0xFF0000FFu), 0);
@@ -248,6 +245,90 @@ TEST(ClusterItems, AClusteredGreyImageIsDrawnOnItsPage)
     EXPECT_EQ(Rgb(pixels, 15, 20), 0x000000u);
     EXPECT_EQ(Rgb(pixels, 45, 20), 0xFFFFFFu);
     EXPECT_EQ(Rgb(pixels, 5, 5), 0x0000FFu);
+}
+
+// Media units after binding: the poster found or cleared, sizes mended,
+// border texts parsed, and the unit box from UnitWidth and UnitHeight.
+TEST(MediaUnits, PostersAndSizesAfterBinding)
+{
+    const std::string page = R"(<Page><PageRes>Res.xml</PageRes><Content><Layer><PageBlock ID="50">)"
+                             R"(<PageObject ID="51" BaseRef="95"/><PageObject ID="52" BaseRef="96"/>)"
+                             R"(<PageObject ID="53" BaseRef="97"/><PageObject ID="54" BaseRef="98"/>)"
+                             R"(</PageBlock></Layer></Content></Page>)";
+    const std::string res =
+        R"(<Res BaseLoc="Res"><Images><Image ID="20" Width="2" Height="1"><Data><ImageFile>two.bmp</ImageFile>)"
+        R"(</Data></Image></Images><Media>)"
+        R"(<Video ID="95" Type="video/mp4" UnitWidth="40" UnitHeight="20"><File>a.mp4</File><Poster><Image>20</Image></Poster>)"
+        R"(<Border><BS>[1 -2 0 [2 3]]</BS></Border></Video>)"
+        R"(<Video ID="96" Type="video/mp4"><File>a.mp4</File><Poster><Image>99</Image><Local>false</Local></Poster>)"
+        R"(<Border><BS>[1 2]</BS></Border></Video>)"
+        R"(<Video ID="97" Type="video/mp4" Width="-5" UnitWidth="-1" UnitHeight="0"><File>a.mp4</File><Poster><Local>true</Local></Poster></Video>)"
+        R"(<Audio ID="98" Type="audio/mpeg" IconType="Speaker" UnitWidth="0" UnitHeight="30"><File>a.mp3</File></Audio></Media></Res>)";
+    OpenBook book(OnePageBook(page, res, {{u"/Doc_0/Page_1/Res/two.bmp", TwoPixelBmp()}}));
+    ASSERT_NE(book.Document(), nullptr);
+    IQuirPage* quirPage = book.Document()->GetPage(1);
+    ASSERT_NE(quirPage, nullptr);
+    auto* content = dynamic_cast<CQuirContent*>(quirPage->GetContent());
+    ASSERT_NE(content, nullptr);
+    auto& objects = content->Layer[0]->PageBlock[0]->PageObject;
+    ASSERT_EQ(objects.size(), 4u);
+    auto* found = dynamic_cast<CQuirVideo*>(objects[0]->Unit);
+    auto* missing = dynamic_cast<CQuirVideo*>(objects[1]->Unit);
+    auto* mended = dynamic_cast<CQuirVideo*>(objects[2]->Unit);
+    auto* audio = dynamic_cast<CQuirAudio*>(objects[3]->Unit);
+    ASSERT_TRUE(found && missing && mended && audio);
+    // Border texts: three numbers and a dash list; two numbers are refused (1100)
+    // and the border keeps zeros; both texts are dropped.
+    ASSERT_TRUE(found->Border && missing->Border);
+    EXPECT_EQ(std::vector<double>(found->Border->Numbers, found->Border->Numbers + 3),
+              (std::vector<double>{1, -2, 0}));
+    EXPECT_EQ(found->Border->Dash, (std::vector<double>{2, 3}));
+    EXPECT_EQ(missing->Border->Numbers[0], 0.0);
+    EXPECT_FALSE(found->Border->BS || missing->Border->BS);
+    EXPECT_EQ(found->GetPosterKind(), 2);
+    EXPECT_NE(found->GetPosterImage(), nullptr);
+    // Image 99 does not exist: the ID is cleared and the Local flag decides.
+    EXPECT_EQ(missing->GetPosterKind(), 0);
+    EXPECT_EQ(missing->GetPosterImage(), nullptr);
+    EXPECT_EQ(mended->GetPosterKind(), 1);
+    EXPECT_EQ(mended->GetWidth(), 0);
+    EXPECT_EQ(mended->GetUnitWidth(), 1.0);
+    EXPECT_EQ(mended->GetUnitHeight(), 1.0);
+    EXPECT_EQ(audio->GetUnitWidth(), 1.0);
+    EXPECT_EQ(audio->GetUnitHeight(), 30.0);
+    CGeoRect box;
+    ASSERT_TRUE(GetUnitBounds(found, nullptr, box));
+    EXPECT_EQ(box.right, 40.0);
+    EXPECT_EQ(box.bottom, 20.0);
+    ASSERT_TRUE(GetUnitBounds(audio, nullptr, box));
+    EXPECT_EQ(box.right, 1.0);
+    EXPECT_EQ(box.bottom, 30.0);
+    book.Document()->ReleasePageObject(quirPage);
+    book.Document()->ReleasePage(1);
+}
+
+// A table whose cell places the table itself draws a bounded number of
+// copies: the outer grey box and the inner ones, each a grid cell further.
+TEST(Tables, ATableInsideItselfIsDrawnToABoundedDepth)
+{
+    const std::string page = R"(<Page><PageRes>Res.xml</PageRes><Content><Layer><PageBlock ID="50">)"
+                             R"(<PageObject ID="51" BaseRef="90"/></PageBlock></Layer></Content></Page>)";
+    const std::string res =
+        R"(<Res BaseLoc="Res"><DrawParams><DrawParam ID="2"><FillColor Value="[R 200 200 200]"/></DrawParam></DrawParams>)"
+        R"(<Paths><Path ID="3" Fill="true" Stroke="false"><AbbreviatedData>R 0 0 4 4</AbbreviatedData></Path></Paths>)"
+        R"(<Tables><Table ID="90" Width="100" Height="80" GridV="20" GridH="20"><Content><Layer><PageBlock ID="91">)"
+        R"(<PageObject ID="92" BaseRef="3" DrawParam="2"/></PageBlock></Layer></Content>)"
+        R"(<Row StartGridH="1"><Cell StartGridV="1"><Content><Layer><PageBlock ID="93">)"
+        R"(<PageObject ID="94" BaseRef="90"/></PageBlock></Layer></Content></Cell></Row></Table></Tables></Res>)";
+    OpenBook book(OnePageBook(page, res));
+    ASSERT_NE(book.Document(), nullptr);
+    std::vector<uint32_t> pixels;
+    ASSERT_EQ(DrawPage(book.Document(), 1, pixels), 0);
+    book.Document()->ReleasePage(1);
+    // Copy k (from 0) covers (5k, 4k) to (5k + 4, 4k + 4); eight are drawn.
+    EXPECT_EQ(Rgb(pixels, 1, 1), 0xC8C8C8u);
+    EXPECT_EQ(Rgb(pixels, 36, 29), 0xC8C8C8u);
+    EXPECT_EQ(Rgb(pixels, 41, 33), 0xFFFFFFu);
 }
 
 }  // namespace
@@ -373,6 +454,47 @@ TEST_F(PageRenderTest, MarkedObjectsAreHiddenOnTheirDevices)
     ASSERT_EQ(Render(1, pixels), 0);
     EXPECT_EQ(Rgb(pixels, 20, 20), 0xFFFFFFu);
     page->ClearObjectMarks();
+    m_document->ReleasePageObject(page);
+    m_document->ReleasePage(1);
+}
+
+// Marks change on one thread while another draws the page: each drawing
+// sees the path either marked or not, never a half-changed table.
+TEST_F(PageRenderTest, MarksChangeWhileThePageIsDrawn)
+{
+    IQuirPage* page = m_document->GetPage(1);
+    ASSERT_NE(page, nullptr);
+    auto* content = dynamic_cast<CQuirContent*>(page->GetContent());
+    ASSERT_NE(content, nullptr);
+    CQuirPageBlock& block = *content->Layer[0]->PageBlock[0];
+    std::atomic<bool> done{false};
+    std::thread marker([&] {
+        for (int i = 0; !done.load(); ++i) {
+            // Both objects marked, then the path alone unmarked: the table grows and shrinks.
+            for (auto& object : block.PageObject)
+                page->SetObjectMarks(object.get(), 1, 0);
+            page->SetObjectMarks(block.PageObject[0].get(), 0, 1);
+            if (i % 2)
+                page->ClearObjectMarks();
+        }
+    });
+    int drawn = 0, failed = 0;
+    std::vector<uint32_t> pixels;
+    for (int i = 0; i < 200; ++i, ++drawn) {
+        if (Render(1, pixels) != 0) {
+            ++failed;
+            continue;
+        }
+        const uint32_t path = Rgb(pixels, 20, 20), image = Rgb(pixels, 55, 60);
+        if ((path != 0xFF0000u && path != 0xFFFFFFu) || (image != 0x0000FFu && image != 0xFFFFFFu))
+            ++failed;
+    }
+    done = true;
+    marker.join();
+    EXPECT_EQ(failed, 0) << "of " << drawn;
+    page->ClearObjectMarks();
+    ASSERT_EQ(Render(1, pixels), 0);
+    EXPECT_EQ(Rgb(pixels, 20, 20), 0xFF0000u);
     m_document->ReleasePageObject(page);
     m_document->ReleasePage(1);
 }
