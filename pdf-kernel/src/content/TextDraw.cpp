@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "content/GraphicsState.h"
+#include "content/FormObject.h"
 #include "content/Path.h"
 #include "content/TextObject.h"
 #include "fonts/GlyphImages.h"
@@ -41,6 +42,10 @@ void CSLTextObject::Draw(IHULRenderDevice* device, void* context, const double m
         return;
     if (renderMode == 3 || renderMode < 0 || renderMode > 7)
         return;
+    if (!m_glyphItems.empty()) {
+        DrawDisplayItems(m_glyphItems, device, context, matrix, area, nullptr, maskFlag, passFlag);
+        return;
+    }
     if (renderMode >= 4 && m_clip != nullptr && m_clip->path == nullptr)
         m_clip->path.reset(device->CreatePath(nullptr));
     DrawGlyphRun(device, context, matrix, area, state, maskFlag, passFlag);
