@@ -69,13 +69,31 @@ std::unique_ptr<CSLState> ProcedureState(const CSLState& caller)
     return state;
 }
 
-// A form a procedure drew runs its content when it is drawn, through its
-// owner: the glyph's own context ends with the run, so the text's owner
-// keeps it.
-void KeepFormRunnable(CSLGraphicObject* object, CPdfContentContext* owner)
+// The object a glyph item draws: a form gets a new form object of its
+// stream for each placement, bound to the text's context (the glyph's own
+// context ends with the run). Shared, the form would keep, through the
+// text its content shows, the glyph items that draw it. Null when the
+// form cannot be made.
+CSLGraphicObject* PlacedObject(CSLGraphicObject* object, CPdfContentContext* owner)
 {
-    if (object != nullptr && object->GetKind() == GRAPHIC_FORM && object->Owner() != owner)
-        owner->Bind(object);
+    if (object->GetKind() != GRAPHIC_FORM)
+        return object;
+    auto* form = new CSLForm;
+    form->SetStream(static_cast<CSLForm*>(object)->GetStream(), CHULObjectHandle());
+    if (!form->ParseDict()) {
+        delete form;
+        return nullptr;
+    }
+    owner->Bind(form);
+    return form;
+}
+
+// A form whose content is running now would keep, through the text it
+// shows, the glyph that draws it: such an item is left out.
+bool IsFormRunning(CSLGraphicObject* object)
+{
+    return object != nullptr && object->GetKind() == GRAPHIC_FORM &&
+           FormContentIsRunning(static_cast<CSLForm*>(object)->GetStream());
 }
 
 }  // namespace
@@ -131,9 +149,10 @@ bool CSLTextObject::RunType3Glyphs(const CSLState* state, const uint8_t* bytes, 
             cache != nullptr && procNumber > 0 ? cache->FindGlyphObjects(procNumber, paint.code) : nullptr;
         if (cached != nullptr) {
             for (const CPdfDocObjectCache::GlyphObject& entry : *cached) {
+                if (IsFormRunning(entry.object))
+                    continue;
                 const double identity[6] = {1, 0, 0, 1, 0, 0};
-                KeepFormRunnable(entry.object, owner);
-                AddGlyphItem(entry.object,
+                AddGlyphItem(PlacedObject(entry.object, owner),
                              PlaceItemState(*glyphState, entry.state != nullptr ? entry.state->ctm : identity));
             }
             continue;
@@ -155,8 +174,10 @@ bool CSLTextObject::RunType3Glyphs(const CSLState* state, const uint8_t* bytes, 
             if (cache != nullptr && procNumber > 0)
                 cache->StoreGlyphObjects(procNumber, paint.code, item.object, item.state, 0, nullptr);
             const double identity[6] = {1, 0, 0, 1, 0, 0};
-            KeepFormRunnable(item.object, owner);
-            AddGlyphItem(item.object, PlaceItemState(*glyphState, item.state != nullptr ? item.state->ctm : identity));
+            if (!IsFormRunning(item.object)) {
+                AddGlyphItem(PlacedObject(item.object, owner),
+                             PlaceItemState(*glyphState, item.state != nullptr ? item.state->ctm : identity));
+            }
             item.object->Release();
             delete item.state;
         }

@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "KeepingSink.h"
+#include "RecordingDevice.h"
 #include "PdfTestSupport.h"
 #include "content/ContentStream.h"
 #include "content/DocObjectCache.h"
+#include "content/FormObject.h"
 #include "content/GraphicsState.h"
 #include "content/TextObject.h"
 #include "hul/Document.h"
@@ -24,27 +26,33 @@ std::string Stream(const std::string& data)
 }
 
 // Glyph procedures: 'a' one square (object 10), 'b' two squares around a
-// cm (11), 'c' a form of the page's resources (12), 'd' shows 'd' (13).
+// cm (11), 'c' the form Fx of the page's resources (12), 'd' shows 'd'
+// (13), 'e' the form Fy (14).
 const char* const kFontEntries =
     "/Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
-    "/CharProcs << /sq 10 0 R /pair 11 0 R /form 12 0 R /self 13 0 R >> "
-    "/Encoding << /Differences [97 /sq /pair /form /self] >> /FirstChar 97 /LastChar 101 "
+    "/CharProcs << /sq 10 0 R /pair 11 0 R /form 12 0 R /self 13 0 R /other 14 0 R >> "
+    "/Encoding << /Differences [97 /sq /pair /form /self /other] >> /FirstChar 97 /LastChar 101 "
     "/Widths [1000 1000 1000 1000 1000] ";
 
-// A drawing run of content (object 3) on a page with the font (5) and a form (6).
+// A drawing run of content (object 3) on a page with the font (5) and the
+// forms Fx (6) and Fy (7).
 struct Type3Run {
-    explicit Type3Run(const std::string& content, const std::string& fontResources = "/Resources << >>")
+    explicit Type3Run(const std::string& content, const std::string& fontResources = "/Resources << >>",
+                      const std::string& formContent = "0 0 9 9 re f", const std::string& otherForm = "")
         : doc(BuildPdf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
                         {2, "<< /Type /Pages /Kids [] /Count 0 >>"},
                         {3, Stream(content)},
-                        {4, "<< /Font << /T3 5 0 R >> /XObject << /Fx 6 0 R >> >>"},
+                        {4, "<< /Font << /T3 5 0 R >> /XObject << /Fx 6 0 R /Fy 7 0 R >> >>"},
                         {5, std::string("<< ") + kFontEntries + fontResources + " >>"},
-                        {6, "<< /Type /XObject /Subtype /Form /BBox [0 0 9 9] /Length 13 >>\nstream\n"
-                            "0 0 9 9 re f\n\nendstream"},
+                        {6, "<< /Type /XObject /Subtype /Form /BBox [0 0 9 9] /Length " +
+                                std::to_string(formContent.size()) + " >>\nstream\n" + formContent + "\nendstream"},
+                        {7, "<< /Type /XObject /Subtype /Form /BBox [0 0 9 9] /Length " +
+                                std::to_string(otherForm.size()) + " >>\nstream\n" + otherForm + "\nendstream"},
                         {10, Stream("1000 0 0 0 800 800 d1 100 100 600 600 re f")},
                         {11, Stream("1000 0 d0 0 0 300 300 re f 1 0 0 1 400 400 cm 0 0 300 300 re f")},
                         {12, Stream("1000 0 d0 /Fx Do")},
-                        {13, Stream("1000 0 d0 0 0 10 10 re f BT /T3 1 Tf (d) Tj ET")}},
+                        {13, Stream("1000 0 d0 0 0 10 10 re f BT /T3 1 Tf (d) Tj ET")},
+                        {14, Stream("1000 0 d0 /Fy Do")}},
                        "/Root 1 0 R"))
     {
         CHULObjectHandle stream, dict;
@@ -167,4 +175,40 @@ TEST(PdfType3Glyphs, ProcedureShowingItsOwnGlyphStops)
         if (item.object->GetKind() == GRAPHIC_TEXT)
             EXPECT_TRUE(static_cast<CSLTextObject*>(item.object)->GlyphItems().empty());
     ExpectCTM(items[0].state, {0.01, 0, 0, 0.01, 0, 0}, "outer square");
+}
+
+TEST(PdfType3Glyphs, FormOfAGlyphShowingThatGlyphDoesNotKeepItself)
+{
+    Type3Run run("BT /T3 10 Tf (c) Tj ET", "", "BT /T3 10 Tf (c) Tj ET 0 0 9 9 re f");
+    ASSERT_TRUE(run.ran);
+    const auto items = run.GlyphItems();
+    ASSERT_EQ(items.size(), 1u);
+    ASSERT_EQ(items[0].object->GetKind(), GRAPHIC_FORM);
+    CRecordingDevice device;
+    const double flip[6] = {1, 0, 0, -1, 0, 0};
+    DrawDisplayItems(run.sink.items, &device, &device, flip, nullptr, nullptr, false, false);
+    // The form's text, shown while the form ran, leaves the form out.
+    auto* form = static_cast<CSLForm*>(items[0].object);
+    const auto* content = form->GetContentOf(items[0].state);
+    ASSERT_NE(content, nullptr);
+    bool sawText = false;
+    for (const CSLDisplayItem& item : *content)
+        if (item.object->GetKind() == GRAPHIC_TEXT) {
+            sawText = true;
+            for (const CSLDisplayItem& glyph : static_cast<CSLTextObject*>(item.object)->GlyphItems())
+                EXPECT_NE(glyph.object, form);
+        }
+    EXPECT_TRUE(sawText);
+}
+
+TEST(PdfType3Glyphs, GlyphFormsShowingEachOtherStopDrawing)
+{
+    // Fx shows 'e' (drawing Fy), Fy shows 'c' (drawing Fx): each draw runs
+    // the forms again for new states, so only a depth limit ends it.
+    Type3Run run("BT /T3 10 Tf (c) Tj ET", "", "BT /T3 10 Tf (e) Tj ET", "BT /T3 10 Tf (c) Tj ET");
+    ASSERT_TRUE(run.ran);
+    CRecordingDevice device;
+    const double flip[6] = {1, 0, 0, -1, 0, 0};
+    DrawDisplayItems(run.sink.items, &device, &device, flip, nullptr, nullptr, false, false);
+    SUCCEED();
 }

@@ -13,13 +13,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import type3_fixtures  # noqa: E402
 from check_pdfprobe import fail, report, run  # noqa: E402
-from check_paths import raster_mean  # noqa: E402
+from check_shadings import check  # noqa: E402
 
 # Filled shapes: antialiased edges only.
 TYPE3_MEAN = 2.0
-
-VERBOSE = "-v" in sys.argv
-
 
 def write_checked(folder, name, data):
     path = os.path.join(folder, name + ".pdf")
@@ -39,14 +36,7 @@ def main():
         return report()
     with tempfile.TemporaryDirectory() as folder:
         for name, data in type3_fixtures.raster_cases().items():
-            path = write_checked(folder, name, data)
-            if path is None:
-                continue
-            mean = raster_mean(name, tool, path, folder)
-            if VERBOSE and mean is not None:
-                print(f"{name}: mean difference {mean:.3f}")
-            if mean is not None and mean > TYPE3_MEAN:
-                fail(f"{name}: mean difference {mean:.3f} from pdftoppm (allowed {TYPE3_MEAN})")
+            check(tool, folder, name, data, TYPE3_MEAN)
         path = write_checked(folder, "type3_text", type3_fixtures.text_case())
         if path is not None:
             r = run([tool, "text", path, "1"])
