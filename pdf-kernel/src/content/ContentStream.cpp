@@ -10,6 +10,8 @@
 #include "content/GraphicObject.h"
 #include "content/GraphicsState.h"
 #include "content/StateMarker.h"
+#include "content/TextObject.h"
+#include "content/Type3Glyphs.h"
 #include "hul/Document.h"
 #include "hul/PdfColorSpace.h"
 #include "hul/PdfLexer.h"
@@ -38,7 +40,12 @@ template <size_t N> const CSLOperatorDef* TableOf(const CSLOperatorDef (&table)[
 
 }  // namespace
 
-CSLContentStream::CSLContentStream() = default;
+CSLContentStream::CSLContentStream()
+{
+    // Type 3 strings run their glyph procedures through this interpreter.
+    static const bool hooked = (SetType3GlyphHook(&RunType3GlyphProcedures), true);
+    (void)hooked;
+}
 
 CSLContentStream::~CSLContentStream()
 {

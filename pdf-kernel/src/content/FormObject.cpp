@@ -393,6 +393,11 @@ void DrawDisplayItems(const std::vector<CSLDisplayItem>& items, IHULRenderDevice
     DrawItemsAtDepth(items, device, context, matrix, area, pass, maskFlag, passFlag, 0);
 }
 
+bool FormContentIsRunning(const CHULObjectHandle& stream)
+{
+    return FormIsRunning(stream);
+}
+
 std::vector<CSLDisplayItem> CopyNestedEntries(const CSLContentStream& run)
 {
     std::vector<CSLDisplayItem> items;

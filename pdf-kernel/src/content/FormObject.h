@@ -121,6 +121,9 @@ private:
 void DrawDisplayItems(const std::vector<CSLDisplayItem>& items, IHULRenderDevice* device, void* context,
                       const double matrix[6], const double area[4], void* pass, bool maskFlag, bool passFlag);
 
+// True while the content of a form of that stream runs on this thread.
+bool FormContentIsRunning(const CHULObjectHandle& stream);
+
 // Copies the entries of a finished nested run (references taken, states
 // cloned); forms among them keep their content under the cloned states.
 std::vector<CSLDisplayItem> CopyNestedEntries(const CSLContentStream& run);

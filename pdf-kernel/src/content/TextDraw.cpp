@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "content/GraphicsState.h"
+#include "content/FormObject.h"
 #include "content/Path.h"
 #include "content/TextObject.h"
 #include "fonts/GlyphImages.h"
@@ -32,6 +33,26 @@ int32_t TextBlendMode(const CSLState& state)
 // Below this sum of glyph width and height in device units a glyph is a box.
 constexpr double kReadableGlyph = 4.0;
 
+// Glyph items draw forms whose text may draw glyph items again: how deep
+// such drawing is on this thread, and the nested glyph draws since the
+// outermost began.
+thread_local int32_t t_glyphDrawDepth = 0;
+thread_local int32_t t_nestedGlyphDraws = 0;
+
+class GlyphDrawLevel {
+public:
+    GlyphDrawLevel()
+    {
+        if (t_glyphDrawDepth++ == 0)
+            t_nestedGlyphDraws = 0;
+        else
+            ++t_nestedGlyphDraws;
+    }
+    ~GlyphDrawLevel() { --t_glyphDrawDepth; }
+    GlyphDrawLevel(const GlyphDrawLevel&) = delete;
+    GlyphDrawLevel& operator=(const GlyphDrawLevel&) = delete;
+};
+
 }  // namespace
 
 void CSLTextObject::Draw(IHULRenderDevice* device, void* context, const double matrix[6], const double area[4], void*,
@@ -41,6 +62,13 @@ void CSLTextObject::Draw(IHULRenderDevice* device, void* context, const double m
         return;
     if (renderMode == 3 || renderMode < 0 || renderMode > 7)
         return;
+    if (!m_glyphItems.empty()) {
+        if (t_glyphDrawDepth >= CSLContentStream::kMaxNesting || t_nestedGlyphDraws >= CSLForm::kMaxRunsPerDraw)
+            return;
+        GlyphDrawLevel level;
+        DrawDisplayItems(m_glyphItems, device, context, matrix, area, nullptr, maskFlag, passFlag);
+        return;
+    }
     if (renderMode >= 4 && m_clip != nullptr && m_clip->path == nullptr)
         m_clip->path.reset(device->CreatePath(nullptr));
     DrawGlyphRun(device, context, matrix, area, state, maskFlag, passFlag);

@@ -28,6 +28,7 @@ void SetType3GlyphHook(CSLType3GlyphHook hook)
 
 CSLTextObject::~CSLTextObject()
 {
+    ReleaseGlyphItems();
     if (m_font != nullptr)
         m_font->Release();
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "content/ContentStream.h"
 #include "content/GraphicObject.h"
 #include "hul/PdfFont.h"
 #include "render/HULRenderDevice.h"
@@ -170,6 +171,13 @@ public:
     void SetClip(std::shared_ptr<CSLTextClip> clip) { m_clip = std::move(clip); }
     void Bind(CPdfContentContext* context) { SetOwner(context); }
 
+    // Runs the glyph procedures of a Type 3 string from the current point
+    // (kept) into the glyph items; false without a Type 3 font or a context
+    // to run in.
+    bool RunType3Glyphs(const CSLState* state, const uint8_t* bytes, int32_t length);
+    // The items the glyph procedures drew, each with its own state (owned).
+    const std::vector<CSLDisplayItem>& GlyphItems() const { return m_glyphItems; }
+
     double textMatrix[6] = {1, 0, 0, 1, 0, 0};
     double charSpacing = 0;
     double wordSpacing = 0;
@@ -194,7 +202,11 @@ private:
 
     CPDFFont* m_font = nullptr;
     std::shared_ptr<CSLTextClip> m_clip;
+    void AddGlyphItem(CSLGraphicObject* object, CSLState* state);
+    void ReleaseGlyphItems();
+
     std::vector<CSLTextString> m_strings;
+    std::vector<CSLDisplayItem> m_glyphItems;
     double m_bbox[4] = {};
     bool m_bboxValid = false;
 };
