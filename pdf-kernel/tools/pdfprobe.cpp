@@ -480,6 +480,7 @@ int ShowGlyphs(CDLDoc* doc, int32_t pageNumber)
 }  // namespace
 
 int ShowPaths(CDLDoc* doc, int32_t pageNumber);
+int ShowData(CDLDoc* doc, int32_t pageNumber);
 int ShowGraphics(CDLDoc* doc, int32_t pageNumber);
 int ShowDraw(CDLDoc* doc, int32_t pageNumber);
 int ShowRaster(CDLDoc* doc, int32_t pageNumber, const char* outPath);
@@ -493,7 +494,7 @@ namespace {
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: pdfprobe xref|obj|objects|stream|pages|open|key|info|fonts|glyphs|paths|graphics|draw|raster|chars|runs|images|image FILE [N [G]] [--password=PW]\n");
+    std::fprintf(stderr, "usage: pdfprobe xref|obj|objects|stream|pages|open|key|info|fonts|glyphs|paths|data|graphics|draw|raster|chars|runs|images|image FILE [N [G]] [--password=PW]\n");
     return 2;
 }
 
@@ -522,7 +523,7 @@ int main(int argc, char** argv)
         return Usage();
     const std::string command = argv[1];
     const bool needsNumber = command == "obj" || command == "stream" || command == "colour" || command == "glyphs" ||
-                             command == "paths" || command == "graphics" || command == "draw" || command == "chars" ||
+                             command == "paths" || command == "data" || command == "graphics" || command == "draw" || command == "chars" ||
                              command == "runs" || command == "raster" || command == "image";
     if (needsNumber && argc < 4)
         return Usage();
@@ -551,6 +552,8 @@ int main(int argc, char** argv)
         return ShowGlyphs(&doc, std::atoi(argv[3]));
     if (command == "fonts")
         return ShowFonts(&doc);
+    if (command == "data")
+        return ShowData(&doc, number);
     if (command == "paths")
         return ShowPaths(&doc, number);
     if (command == "graphics")

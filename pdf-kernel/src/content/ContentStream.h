@@ -20,6 +20,7 @@ class CPdfContentContext;
 class CPdfObjectGroup;
 class CPdfStateMarker;
 class CPdfContentResourceRef;
+class CPdfContentResources;
 struct PathPaintRecord;
 class CSLGraphicObject;
 class CSLState;
@@ -123,6 +124,9 @@ public:
 
     // The page graphic list the graphic and data runs record into (not owned).
     void SetGraphicList(CPdfContentResourceRef* list) { m_pGraphicList = list; }
+    // The data collector of data-object runs (not owned).
+    void SetContentResources(CPdfContentResources* collector) { m_pContentResources = collector; }
+    CPdfContentResources* GetContentResources() const { return m_pContentResources; }
     // The text sink of capture runs (not owned).
     void SetTextCollector(CSLTextCollector* collector) { m_pTextCollector = collector; }
     CSLTextCollector* GetTextCollector() const { return m_pTextCollector; }
@@ -204,6 +208,9 @@ public:
     void OP_SetFillColor(CHULObjectHandle* operands, int32_t count);
     void OP_SetFillColorN(CHULObjectHandle* operands, int32_t count);
     void OP_PaintShading(CHULObjectHandle* operands, int32_t count);
+    // Do and sh of the data-object runs: recorded in the data collector.
+    void OP_DoXObject_Data(CHULObjectHandle* operands, int32_t count);
+    void OP_PaintShading_Data(CHULObjectHandle* operands, int32_t count);
     void OP_CurveTo1(CHULObjectHandle* operands, int32_t count);
     void OP_SetLineWidth(CHULObjectHandle* operands, int32_t count);
     void OP_CurveTo2(CHULObjectHandle* operands, int32_t count);
@@ -302,6 +309,7 @@ private:
     CPdfStateMarker* m_pSaveGroup = nullptr;
     bool m_bPrepared = false;
     CPdfContentResourceRef* m_pGraphicList = nullptr;
+    CPdfContentResources* m_pContentResources = nullptr;
     CSLTextCollector* m_pTextCollector = nullptr;
     CPdfTextRunList* m_pTextRunList = nullptr;
     int32_t m_runMode = 0;

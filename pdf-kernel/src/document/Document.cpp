@@ -6,8 +6,10 @@
 #include <cstring>
 
 #include "content/ContentStream.h"
+#include "content/ContentResources.h"
 #include "content/DocObjectCache.h"
 #include "hul/PdfParser.h"
+#include "writer/ContentResourceRef.h"
 
 namespace {
 
