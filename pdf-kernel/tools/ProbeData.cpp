@@ -85,10 +85,10 @@ private:
         switch (object.kind) {
         case HUL_DATA_TEXT: {
             const auto& text = static_cast<const HUL_DATA_TEXT_OBJ&>(object);
-            if (!text.glyphs.empty()) {
-                const HUL_DATA_GLYPH& last = text.glyphs.back();
-                std::printf(", \"first\": [%.4f, %.4f], \"last\": [%.4f, %.4f, %d]", text.glyphs[0].x, text.glyphs[0].y, last.x, last.y, last.wx);
-            }
+            std::printf(", \"origins\": [");
+            for (size_t g = 0; g < text.glyphs.size(); ++g)
+                std::printf("%s[%.4f, %.4f]", g ? ", " : "", text.glyphs[g].x, text.glyphs[g].y);
+            std::printf("]");
             std::printf(", \"text\": \"%s\", \"glyphs\": %zu, \"font\": %d, \"render\": %d, \"colour\": [%d, %d, %d]",
                         Escape(text.text).c_str(), text.glyphs.size(), text.fontObjectNumber, text.renderMode,
                         text.fill[0], text.fill[1], text.fill[2]);
@@ -132,9 +132,10 @@ private:
             break;
         case HUL_DATA_FORM: {
             const auto& form = static_cast<const HUL_DATA_FORM_OBJ&>(object);
-            std::printf(", \"shared\": %s, \"objects\": ", m_forms.count(&form.objects.GetAt(0)->kind) ? "true" : "false");
-            if (form.objects.GetCount() > 0)
-                m_forms.emplace(&form.objects.GetAt(0)->kind, 0);
+            // Records drawn again share the first drawing's nested list.
+            const HUL_DATA_OBJ* first = form.objects.GetAt(0);
+            const auto [it, added] = m_forms.try_emplace(first, static_cast<int32_t>(m_forms.size()));
+            std::printf(", \"group\": %d, \"shared\": %s, \"objects\": ", it->second, added ? "false" : "true");
             Objects(form.objects);
             break;
         }
@@ -145,7 +146,7 @@ private:
     }
 
     std::map<const HUL_DATA_STATE*, int32_t> m_states;
-    std::map<const int32_t*, int> m_forms;
+    std::map<const HUL_DATA_OBJ*, int32_t> m_forms;
 };
 
 }  // namespace
