@@ -197,13 +197,15 @@ struct HUL_DATA_IMAGEDATA {
     int32_t isMask = 0;
 };
 
-class CHULFontResMap {
+// A view of a map by object number owned elsewhere; copies share the map.
+template <class Record>
+class CHULResMapView {
 public:
-    using Map = std::map<int32_t, HUL_DATA_FONT*>;
-    CHULFontResMap() = default;
-    explicit CHULFontResMap(const Map* map) : m_map(map) {}
+    using Map = std::map<int32_t, Record*>;
+    CHULResMapView() = default;
+    explicit CHULResMapView(const Map* map) : m_map(map) {}
     int32_t GetCount() const { return m_map ? static_cast<int32_t>(m_map->size()) : 0; }
-    const HUL_DATA_FONT* Find(int32_t objectNumber) const
+    const Record* Find(int32_t objectNumber) const
     {
         if (m_map == nullptr)
             return nullptr;
@@ -216,21 +218,12 @@ private:
     const Map* m_map = nullptr;
 };
 
-class CHULImageResMap {
+class CHULFontResMap : public CHULResMapView<HUL_DATA_FONT> {
 public:
-    using Map = std::map<int32_t, HUL_DATA_IMAGEDATA*>;
-    CHULImageResMap() = default;
-    explicit CHULImageResMap(const Map* map) : m_map(map) {}
-    int32_t GetCount() const { return m_map ? static_cast<int32_t>(m_map->size()) : 0; }
-    const HUL_DATA_IMAGEDATA* Find(int32_t objectNumber) const
-    {
-        if (m_map == nullptr)
-            return nullptr;
-        const auto it = m_map->find(objectNumber);
-        return it == m_map->end() ? nullptr : it->second;
-    }
-    const Map* GetMap() const { return m_map; }
+    using CHULResMapView::CHULResMapView;
+};
 
-private:
-    const Map* m_map = nullptr;
+class CHULImageResMap : public CHULResMapView<HUL_DATA_IMAGEDATA> {
+public:
+    using CHULResMapView::CHULResMapView;
 };

@@ -10,6 +10,7 @@
 #include "hul/PdfColorSpace.h"
 #include "hul/PdfFont.h"
 #include "hul/PdfFunction.h"
+#include "hul/PdfGeometry.h"
 #include "hul/PdfHelpers.h"
 #include "writer/ContentResourceRef.h"
 #include "writer/TextRunList.h"
@@ -32,27 +33,11 @@ void Decompose(const double m[6], double out[6])
     PdfMatrixDecompose(&matrix, &out[0], &out[1], &out[2], &out[3], &out[4], &out[5]);
 }
 
-// The device box of the unit square (images) or of a box under a matrix.
+// The box of a rectangle under a matrix: smaller x, smaller y, larger x, larger y.
 void MapBox(const double m[6], const double box[4], double out[4])
 {
-    const double xs[2] = {box[0], box[2]}, ys[2] = {box[1], box[3]};
-    double left = 0, right = 0, low = 0, high = 0;
-    for (int i = 0; i < 4; ++i) {
-        const double x = xs[i & 1], y = ys[i >> 1];
-        const double dx = m[0] * x + m[2] * y + m[4], dy = m[1] * x + m[3] * y + m[5];
-        if (i == 0) {
-            left = right = dx;
-            low = high = dy;
-        }
-        left = std::min(left, dx);
-        right = std::max(right, dx);
-        low = std::min(low, dy);
-        high = std::max(high, dy);
-    }
-    out[0] = left;
-    out[1] = low;
-    out[2] = right;
-    out[3] = high;
+    PdfMatrixTransformRect(PdfMatrix{m[0], m[1], m[2], m[3], m[4], m[5]}, box, out);
+    std::swap(out[1], out[3]);
 }
 
 void FillFunctionInfo(const CSLShading* shading, const CSLFunctionSet& fn, double t0, double t1,

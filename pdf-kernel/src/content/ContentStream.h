@@ -231,6 +231,9 @@ public:
     // Image XObjects of Do: the image is made, parsed and emitted with a
     // state copy (reference: the XObject's own, or empty).
     void DoImageXObject(const CHULObjectHandle& stream, const CHULObjectHandle& reference);
+    // The named XObject of Do: an image is drawn here (false), as is a name
+    // that is no stream (false); true leaves a form to the caller.
+    bool DoXObjectStream(const char* name);
     // The rest of an inline image after BI: a stream value over its data with
     // the dictionary as written, or none.
     CHULObjectHandle ReadInlineImage();

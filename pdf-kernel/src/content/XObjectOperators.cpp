@@ -29,20 +29,27 @@ void CSLContentStream::EmitCurrentObject()
     m_pCurObject = nullptr;
 }
 
+bool CSLContentStream::DoXObjectStream(PdfNameAtom name)
+{
+    const CHULObjectHandle stream = m_pSLResource->FindResource(PDFRES_XOBJECT, name);
+    if (stream.GetType() != PDFOBJ_STREAM)
+        return false;
+    const CHULObjectHandle subtype = stream.GetStreamDict().DictGet(PdfNames::Subtype);
+    if (subtype.GetType() == PDFOBJ_NAME && subtype.IsNameEqual(PdfNames::Image)) {
+        DoImageXObject(stream, m_pSLResource->FindResourceRaw(PDFRES_XOBJECT, name));
+        return false;
+    }
+    return true;
+}
+
 void CSLContentStream::OP_DoXObject(CHULObjectHandle* operands, int32_t)
 {
     EmitCurrentObject();
     if (m_pSLResource == nullptr || m_pState == nullptr)
         return;
     const PdfNameAtom name = operands[0].GetName();
-    const CHULObjectHandle stream = m_pSLResource->FindResource(PDFRES_XOBJECT, name);
-    if (stream.GetType() != PDFOBJ_STREAM)
+    if (!DoXObjectStream(name))
         return;
-    const CHULObjectHandle subtype = stream.GetStreamDict().DictGet(PdfNames::Subtype);
-    if (subtype.GetType() == PDFOBJ_NAME && subtype.IsNameEqual(PdfNames::Image)) {
-        DoImageXObject(stream, m_pSLResource->FindResourceRaw(PDFRES_XOBJECT, name));
-        return;
-    }
     const int32_t loadLevel = m_runOrigin == 0 ? 1 : 2;
     CSLGraphicObject* object = m_pSLResource->GetCachedResource(PDFRES_XOBJECT, name, loadLevel);
     if (object == nullptr)
@@ -74,14 +81,8 @@ void CSLContentStream::OP_DoXObject_Data(CHULObjectHandle* operands, int32_t)
     if (m_pSLResource == nullptr || m_pState == nullptr)
         return;
     const PdfNameAtom name = operands[0].GetName();
-    const CHULObjectHandle stream = m_pSLResource->FindResource(PDFRES_XOBJECT, name);
-    if (stream.GetType() != PDFOBJ_STREAM)
+    if (!DoXObjectStream(name))
         return;
-    const CHULObjectHandle subtype = stream.GetStreamDict().DictGet(PdfNames::Subtype);
-    if (subtype.GetType() == PDFOBJ_NAME && subtype.IsNameEqual(PdfNames::Image)) {
-        DoImageXObject(stream, m_pSLResource->FindResourceRaw(PDFRES_XOBJECT, name));
-        return;
-    }
     if (m_pContentResources == nullptr)
         return;
     CSLGraphicObject* object = m_pSLResource->GetCachedResource(PDFRES_XOBJECT, name, 1);
