@@ -56,6 +56,28 @@ void TakeImagesApart(const CKeepingSink& sink)
     }
 }
 
+// Reads every record the page data hold, nested lists and clips included.
+size_t g_sink = 0;
+
+void WalkData(const CHULDataObjs& objects, int depth)
+{
+    if (depth > 64)
+        return;
+    for (int32_t i = 0; i < objects.GetCount(); ++i) {
+        const HUL_DATA_OBJ* record = objects.GetAt(i);
+        g_sink += static_cast<size_t>(record->kind) + static_cast<size_t>(record->box[0] != 0);
+        if (record->state != nullptr && record->state->clip != nullptr)
+            g_sink += static_cast<size_t>(record->state->clip->objects.GetCount());
+        if (record->kind == HUL_DATA_FORM)
+            WalkData(static_cast<const HUL_DATA_FORM_OBJ*>(record)->objects, depth + 1);
+        else if (record->kind == HUL_DATA_TEXT)
+            g_sink += static_cast<const HUL_DATA_TEXT_OBJ*>(record)->glyphs.size();
+        else if (record->kind == HUL_DATA_PATH)
+            for (const __HULLINE* line = static_cast<const HUL_DATA_PATH_OBJ*>(record)->lines; line; line = line->next)
+                g_sink += static_cast<size_t>(line->kind);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -79,6 +101,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CPdfContentResourceRef list;
         page->RunContent(4, nullptr, &list);
         page->ResetContent();
+        CHULDataObjs objects;
+        CHULFontResMap fonts;
+        CHULImageResMap images;
+        page->GetPageData(&objects, &fonts, &images);
+        WalkData(objects, 0);
+        for (const auto& [number, font] : *fonts.GetMap())
+            g_sink += static_cast<size_t>(number) + font->baseName.size();
+        for (const auto& [number, image] : *images.GetMap())
+            g_sink += static_cast<size_t>(number) + static_cast<size_t>(image->width);
     }
     return 0;
 }

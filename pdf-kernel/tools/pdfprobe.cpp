@@ -480,6 +480,7 @@ int ShowGlyphs(CDLDoc* doc, int32_t pageNumber)
 }  // namespace
 
 int ShowPaths(CDLDoc* doc, int32_t pageNumber);
+int ShowData(CDLDoc* doc, int32_t pageNumber);
 int ShowGraphics(CDLDoc* doc, int32_t pageNumber);
 int ShowDraw(CDLDoc* doc, int32_t pageNumber);
 int ShowRaster(CDLDoc* doc, int32_t pageNumber, const char* outPath);
@@ -496,7 +497,7 @@ namespace {
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: pdfprobe xref|obj|objects|stream|pages|open|key|info|fonts|glyphs|paths|graphics|draw|raster|chars|runs|images|image|text|rewrite FILE [N [G]] [--password=PW]\n"
+    std::fprintf(stderr, "usage: pdfprobe xref|obj|objects|stream|pages|open|key|info|fonts|glyphs|paths|data|graphics|draw|raster|chars|runs|images|image|text|rewrite FILE [N [G]] [--password=PW]\n"
                  "       pdfprobe find FILE PATTERN [--case] [--word] [--variant[=N]]\n");
     return 2;
 }
@@ -526,9 +527,9 @@ int main(int argc, char** argv)
         return Usage();
     const std::string command = argv[1];
     const bool needsNumber = command == "obj" || command == "stream" || command == "colour" || command == "glyphs" ||
-                             command == "paths" || command == "graphics" || command == "draw" || command == "chars" ||
-                             command == "runs" || command == "raster" || command == "image" || command == "text" ||
-                             command == "find" || command == "rewrite";
+                             command == "paths" || command == "data" || command == "graphics" || command == "draw" ||
+                             command == "chars" || command == "runs" || command == "raster" || command == "image" ||
+                             command == "text" || command == "find" || command == "rewrite";
     if (needsNumber && argc < 4)
         return Usage();
     CDLDoc doc;
@@ -556,6 +557,8 @@ int main(int argc, char** argv)
         return ShowGlyphs(&doc, std::atoi(argv[3]));
     if (command == "fonts")
         return ShowFonts(&doc);
+    if (command == "data")
+        return ShowData(&doc, number);
     if (command == "paths")
         return ShowPaths(&doc, number);
     if (command == "graphics")

@@ -322,6 +322,7 @@ int32_t CQuirPage::FindText(const QuirSearchQuery* query, QuirSearchHit** hits, 
 
 void CQuirPage::Unload()
 {
+    RWLockScope hold(&m_lock, RWLockExclusive);
     m_text.clear();
     m_text.shrink_to_fit();
     m_searchHits.clear();

@@ -11,8 +11,8 @@
 #include "parts/GraphicUnit.h"
 #include "parts/PathGeometry.h"
 #include "render/RenderDevice.h"
-#include "text/TextLayout.h"
 #include "storage/BracketList.h"
+#include "text/TextLayout.h"
 
 namespace {
 

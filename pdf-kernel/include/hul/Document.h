@@ -17,12 +17,14 @@
 #include "base/RWLock.h"
 #include "hul/Catalog.h"
 #include "hul/FileOP.h"
+#include "hul/HULDataObjs.h"
 #include "hul/HULDoc.h"
 #include "hul/XRefTable.h"
 
 class CDLDoc;
 class CPdfDocObjectCache;
 class CPdfContentResourceRef;
+class CPdfContentResources;
 class CPdfTextRunList;
 class CSLContentStream;
 class CSLImage;
@@ -116,6 +118,11 @@ public:
     bool RunRewrite(CSLContentReEmitter* reEmitter);
     // The page state's matrix for the visible box (CropBox, else MediaBox) and the rotation.
     void GetBaseMatrix(double out[6]) const;
+    // Parses the page's content into data objects: a new collector and graphic
+    // list each time (the previous ones freed), the content run in the data
+    // mode. The wrappers stay valid until the next parse or the page's end;
+    // false when the content is not usable.
+    bool GetPageData(CHULDataObjs* objects, CHULFontResMap* fonts, CHULImageResMap* images);
     // Set once a drawing or data run succeeded.
     bool IsReady() const { return m_ready; }
     // The pixels of an image of this page for the page data: the image, or
@@ -157,6 +164,8 @@ private:
     std::mutex m_runLock;
     std::unique_ptr<CSLContentStream> m_content;
     bool m_ready = false;
+    std::unique_ptr<CPdfContentResources> m_dataCollector;
+    std::unique_ptr<CPdfContentResourceRef> m_dataGraphicList;
     std::vector<uint8_t> m_decodedImage;  // header, palette and rows of the last decode
     std::mutex m_textLock;
     std::unique_ptr<CHULTextPage> m_textPage;

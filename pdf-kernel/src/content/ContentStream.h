@@ -20,6 +20,7 @@ class CPdfContentContext;
 class CPdfObjectGroup;
 class CPdfStateMarker;
 class CPdfContentResourceRef;
+class CPdfContentResources;
 struct PathPaintRecord;
 class CSLGraphicObject;
 class CSLState;
@@ -125,6 +126,9 @@ public:
 
     // The page graphic list the graphic and data runs record into (not owned).
     void SetGraphicList(CPdfContentResourceRef* list) { m_pGraphicList = list; }
+    // The data collector of data-object runs (not owned).
+    void SetContentResources(CPdfContentResources* collector) { m_pContentResources = collector; }
+    CPdfContentResources* GetContentResources() const { return m_pContentResources; }
     // The text sink of capture runs (not owned).
     void SetTextCollector(CSLTextCollector* collector) { m_pTextCollector = collector; }
     CSLTextCollector* GetTextCollector() const { return m_pTextCollector; }
@@ -208,6 +212,9 @@ public:
     void OP_SetFillColor(CHULObjectHandle* operands, int32_t count);
     void OP_SetFillColorN(CHULObjectHandle* operands, int32_t count);
     void OP_PaintShading(CHULObjectHandle* operands, int32_t count);
+    // Do and sh of the data-object runs: recorded in the data collector.
+    void OP_DoXObject_Data(CHULObjectHandle* operands, int32_t count);
+    void OP_PaintShading_Data(CHULObjectHandle* operands, int32_t count);
     void OP_CurveTo1(CHULObjectHandle* operands, int32_t count);
     void OP_SetLineWidth(CHULObjectHandle* operands, int32_t count);
     void OP_CurveTo2(CHULObjectHandle* operands, int32_t count);
@@ -228,6 +235,9 @@ public:
     // Image XObjects of Do: the image is made, parsed and emitted with a
     // state copy (reference: the XObject's own, or empty).
     void DoImageXObject(const CHULObjectHandle& stream, const CHULObjectHandle& reference);
+    // The named XObject of Do: an image is drawn here (false), as is a name
+    // that is no stream (false); true leaves a form to the caller.
+    bool DoXObjectStream(const char* name);
     // The rest of an inline image after BI: a stream value over its data with
     // the dictionary as written, or none.
     CHULObjectHandle ReadInlineImage();
@@ -315,6 +325,7 @@ private:
     CPdfStateMarker* m_pSaveGroup = nullptr;
     bool m_bPrepared = false;
     CPdfContentResourceRef* m_pGraphicList = nullptr;
+    CPdfContentResources* m_pContentResources = nullptr;
     CSLTextCollector* m_pTextCollector = nullptr;
     CPdfTextRunList* m_pTextRunList = nullptr;
     CSLContentReEmitter* m_pReEmitter = nullptr;

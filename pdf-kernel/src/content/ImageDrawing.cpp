@@ -207,9 +207,14 @@ void CFPPImage::Draw(IHULRenderDevice* device, void* context, const double matri
     TransformUnitSquare(matrix, corners, box);
     if (m_pBmpInfo == nullptr)
         return;
-    if (!m_encodedData)
-        DoColorMap(static_cast<int32_t>(std::fabs(box[2] - box[0] + 1) * 1.5),
-                   static_cast<int32_t>(std::fabs(box[3] - box[1] + 1) * 1.5));
+    if (!m_encodedData) {
+        // The target size only steers the sample conversion: held to int range.
+        const auto target = [](double span) {
+            const double pixels = std::fabs(span + 1) * 1.5;
+            return static_cast<int32_t>(std::isfinite(pixels) ? std::min(pixels, 1e9) : 1e9);
+        };
+        DoColorMap(target(box[2] - box[0]), target(box[3] - box[1]));
+    }
     if (m_pData == nullptr)
         return;
     uint32_t rop = kSourceCopy;

@@ -1,5 +1,6 @@
 // Image XObjects drawn by Do.
 #include "content/ContentContext.h"
+#include "content/ContentResources.h"
 #include "content/ContentStream.h"
 #include "content/GraphicsState.h"
 #include "content/Image.h"
@@ -14,6 +15,8 @@ void CSLContentStream::DoImageXObject(const CHULObjectHandle& stream, const CHUL
     if (image == nullptr)
         return;
     image->SetOwner(nullptr);  // parsed: the context is not needed after the run
+    if (m_pContentResources != nullptr)
+        m_pContentResources->AddImage(image, m_pState);
     EmitObject(image, m_pState->Clone());
     image->Release();
 }

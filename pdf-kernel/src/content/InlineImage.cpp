@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "content/ContentContext.h"
+#include "content/ContentResources.h"
 #include "content/ContentStream.h"
 #include "content/GraphicsState.h"
 #include "content/Image.h"
@@ -180,6 +181,8 @@ void CSLContentStream::OP_BeginImage(CHULObjectHandle*, int32_t)
     if (image == nullptr)
         return;
     image->SetOwner(nullptr);  // parsed: the context is not needed after the run
+    if (m_pContentResources != nullptr)
+        m_pContentResources->AddImage(image, m_pState);
     EmitObject(image, m_pState->Clone());
     image->Release();
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "content/ContentResources.h"
 #include "content/ContentStream.h"
 #include "content/GraphicsState.h"
 #include "content/Path.h"
@@ -239,6 +240,14 @@ void CSLContentStream::RecordPaint(int32_t paintKind)
             PathPaintRecord record;
             MakePaintRecord(false, &record);
             m_pGraphicList->ApplyPaint(&record);
+        }
+        if (m_pContentResources != nullptr && (fills || strokes)) {
+            const auto usesPattern = [](const CPdfColorSpace* space) {
+                return space != nullptr && space->GetFamily() == PDFCS_PATTERN;
+            };
+            const int32_t patternMode = (fills && usesPattern(m_pState->fillColorSpace) ? 1 : 0) |
+                                        (strokes && usesPattern(m_pState->strokeColorSpace) ? 2 : 0);
+            m_pContentResources->AddPath(m_pGraphicList->LastPath(), patternMode, m_pState);
         }
         return;
     }

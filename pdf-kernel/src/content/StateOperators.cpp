@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "content/ContentContext.h"
+#include "content/ContentResources.h"
 #include "content/ContentStream.h"
 #include "content/FormObject.h"
 #include "content/GraphicsState.h"
@@ -22,6 +23,8 @@ void CSLContentStream::OP_Save(CHULObjectHandle*, int32_t)
     }
     m_pSaveGroup->RecordSave();
     EmitObject(m_pSaveGroup, nullptr);
+    if (m_pContentResources != nullptr)
+        m_pContentResources->PushClipMarker();
 }
 
 void CSLContentStream::OP_Restore(CHULObjectHandle*, int32_t)
@@ -31,6 +34,8 @@ void CSLContentStream::OP_Restore(CHULObjectHandle*, int32_t)
         return;
     m_pState = m_pState->PopState();
     EmitObject(m_pSaveGroup, nullptr);
+    if (m_pContentResources != nullptr)
+        m_pContentResources->PopClipMarker();
 }
 
 void CSLContentStream::OP_SaveStateOnly(CHULObjectHandle*, int32_t)

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "content/ContentResources.h"
 #include "content/ContentStream.h"
 #include "content/GraphicsState.h"
 #include "content/TextCollector.h"
@@ -229,4 +230,8 @@ void CSLContentStream::ShowTextRecord(const uint8_t* bytes, int32_t length)
     }
     if (m_pTextRunList != nullptr)
         m_pTextRunList->Append(record, state.GetClipPath());
+    if (m_pContentResources != nullptr) {
+        m_pContentResources->AddFont(&font);
+        m_pContentResources->AddText(record, font.GetDict().GetObjNum(), m_pState);
+    }
 }

@@ -6,9 +6,11 @@
 #include <cstring>
 
 #include "content/ContentStream.h"
+#include "content/ContentResources.h"
 #include "content/DocObjectCache.h"
 #include "content/TextPage.h"
 #include "hul/PdfParser.h"
+#include "writer/ContentResourceRef.h"
 
 namespace {
 

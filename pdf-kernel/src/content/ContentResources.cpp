@@ -1,0 +1,465 @@
+// The page data collector: records, state records, fonts and images.
+#include "content/ContentResources.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "content/GraphicsState.h"
+#include "content/Image.h"
+#include "content/Shading.h"
+#include "hul/PdfColorSpace.h"
+#include "hul/PdfFont.h"
+#include "hul/PdfFunction.h"
+#include "hul/PdfGeometry.h"
+#include "hul/PdfHelpers.h"
+#include "writer/ContentResourceRef.h"
+#include "writer/TextRunList.h"
+
+namespace {
+
+int32_t ByteOf(double v)
+{
+    return static_cast<int32_t>(std::clamp(v, 0.0, 1.0) * 255);
+}
+
+std::u16string WideOf(const std::string& s)
+{
+    return std::u16string(s.begin(), s.end());
+}
+
+void Decompose(const double m[6], double out[6])
+{
+    const PdfMatrix matrix{m[0], m[1], m[2], m[3], m[4], m[5]};
+    PdfMatrixDecompose(&matrix, &out[0], &out[1], &out[2], &out[3], &out[4], &out[5]);
+}
+
+// The box of a rectangle under a matrix: smaller x, smaller y, larger x, larger y.
+void MapBox(const double m[6], const double box[4], double out[4])
+{
+    PdfMatrixTransformRect(PdfMatrix{m[0], m[1], m[2], m[3], m[4], m[5]}, box, out);
+    std::swap(out[1], out[3]);
+}
+
+void FillFunctionInfo(const CSLShading* shading, const CSLFunctionSet& fn, double t0, double t1,
+                      HUL_DATA_FUNCTION_INFO* out)
+{
+    if (const CPdfFunction* first = fn.First()) {
+        out->inputs = first->GetInputCount();
+        out->outputs = first->GetOutputCount();
+        first->GetDomain(out->domain);
+        first->GetRange(out->range);
+    }
+    const CPdfColorSpace* space = shading->GetColorSpace();
+    if (space == nullptr || fn.Count() == 0)
+        return;
+    const double ts[2] = {t0, t1};
+    int32_t* colours[2] = {out->startColor, out->endColor};
+    for (int i = 0; i < 2; ++i) {
+        double values[32] = {};
+        fn.Eval(&ts[i], values);
+        double rgb[3] = {0, 0, 0};
+        space->GetRGB(values, rgb, false);
+        for (int c = 0; c < 3; ++c)
+            colours[i][c] = ByteOf(rgb[c]);
+    }
+}
+
+// The bounding box of a line list's points (a rectangle by its corners).
+void LinesBox(const __HULLINE* line, double out[4])
+{
+    bool first = true;
+    auto add = [&](double x, double y) {
+        if (first) {
+            out[0] = out[2] = x;
+            out[1] = out[3] = y;
+            first = false;
+        }
+        out[0] = std::min(out[0], x);
+        out[1] = std::min(out[1], y);
+        out[2] = std::max(out[2], x);
+        out[3] = std::max(out[3], y);
+    };
+    for (; line != nullptr; line = line->next) {
+        if (line->points == nullptr)
+            continue;
+        if (line->kind == HUL_GRAOP_RECT) {
+            add(line->points[0], line->points[1]);
+            add(line->points[0] + line->points[2], line->points[1] + line->points[3]);
+            continue;
+        }
+        for (int32_t i = 0; i + 1 < __HULLINE::PointCount(line->kind); i += 2)
+            add(line->points[i], line->points[i + 1]);
+    }
+}
+
+bool IsPatternSpace(const CPdfColorSpace* space)
+{
+    return space != nullptr && space->GetFamily() == PDFCS_PATTERN;
+}
+
+}  // namespace
+
+CPdfContentResources::CPdfContentResources() = default;
+
+CPdfContentResources::~CPdfContentResources()
+{
+    Clear();
+}
+
+template <class T>
+T* CPdfContentResources::Make()
+{
+    auto record = std::make_unique<T>();
+    T* raw = record.get();
+    m_owned.push_back(std::move(record));
+    return raw;
+}
+
+void CPdfContentResources::Clear()
+{
+    m_objects.clear();
+    m_clipText.clear();
+    m_named.clear();
+    m_owned.clear();
+    m_clips.clear();
+    m_states.clear();
+    m_fonts.clear();
+    m_allFonts.clear();
+    m_images.clear();
+    m_allImages.clear();
+    m_fontRecords.clear();
+    m_imageRecords.clear();
+    m_currentState = nullptr;
+    m_fillPattern = m_strokePattern = nullptr;
+}
+
+void CPdfContentResources::PushClipMarker()
+{
+    m_clipText.push_back(&m_marker);
+}
+
+void CPdfContentResources::PopClipMarker()
+{
+    while (!m_clipText.empty()) {
+        const bool marker = m_clipText.back()->kind == HUL_DATA_MARKER;
+        m_clipText.pop_back();
+        if (marker)
+            break;
+    }
+}
+
+HUL_DATA_STATE* CPdfContentResources::BuildStateRecord(CSLState* state)
+{
+    auto record = std::make_unique<HUL_DATA_STATE>();
+    double rgb[3] = {0, 0, 0};
+    state->GetFillColorRGB(rgb);
+    for (int i = 0; i < 3; ++i)
+        record->fill[i] = ByteOf(rgb[i]);
+    state->GetStrokeColorRGB(rgb);
+    for (int i = 0; i < 3; ++i)
+        record->stroke[i] = ByteOf(rgb[i]);
+    record->lineWidth = state->TransformLength(state->lineWidth);
+    record->lineCap = state->lineCap;
+    record->lineJoin = state->lineJoin;
+    record->miterLimit = state->miterLimit;
+    record->fillAlpha = state->fillAlpha;
+    record->strokeAlpha = state->strokeAlpha;
+    if (state->dashArray != nullptr && state->dashCount > 0) {
+        const int32_t n = std::min(state->dashCount, 3);
+        for (int32_t i = 0; i < 3; ++i)
+            record->dash[i] = state->TransformLength(i < n ? state->dashArray[i] : 0);
+    }
+    HUL_DATA_CLIP* clip = nullptr;
+    if (const __HULLINE* lines = state->GetClipPath()) {
+        auto group = std::make_unique<HUL_DATA_CLIP>();
+        group->kind = 1;
+        auto path = std::make_unique<HUL_DATA_PATH_OBJ>();
+        __HULLINE* tail = nullptr;
+        path->lines = __HULLINE::CopyHULLineList(lines, &tail);
+        group->members.push_back(path.get());
+        m_owned.push_back(std::move(path));
+        clip = group.get();
+        m_clips.push_back(std::move(group));
+    }
+    for (HUL_DATA_OBJ* text : m_clipText) {
+        if (text->kind != HUL_DATA_TEXT)
+            continue;
+        if (clip == nullptr) {
+            auto group = std::make_unique<HUL_DATA_CLIP>();
+            group->kind = 2;
+            clip = group.get();
+            m_clips.push_back(std::move(group));
+        }
+        clip->members.push_back(text);
+    }
+    record->clip = clip;
+    HUL_DATA_STATE* raw = record.get();
+    m_states.push_back(std::move(record));
+    return raw;
+}
+
+void CPdfContentResources::AttachState(HUL_DATA_OBJ* record, CSLState* state)
+{
+    if (record == nullptr || state == nullptr)
+        return;
+    if (state->dirty != 0 || m_states.empty()) {
+        record->state = BuildStateRecord(state);
+        state->dirty = 0;
+    } else {
+        record->state = m_states.back().get();
+    }
+    m_currentState = state;
+}
+
+void CPdfContentResources::AddPath(const PdfPaintedPath* path, int32_t patternMode, CSLState* state)
+{
+    if (path == nullptr || state == nullptr)
+        return;
+    auto* record = Make<HUL_DATA_PATH_OBJ>();
+    AttachState(record, state);
+    std::copy_n(state->ctm, 6, record->ctm);
+    __HULLINE* tail = nullptr;
+    record->lines = __HULLINE::CopyHULLineList(path->lines, &tail);
+    LinesBox(record->lines, record->box);
+    record->fillRule = path->fillRule;
+    record->paintRole = path->paintKind;
+    if (patternMode == 1 || patternMode == 3)
+        record->fillPattern = m_fillPattern;
+    if (patternMode == 2 || patternMode == 3)
+        record->strokePattern = m_strokePattern;
+    m_objects.push_back(record);
+}
+
+void CPdfContentResources::AddText(const CSLTextRunRecord& run, int32_t fontNumber, CSLState* state)
+{
+    if (run.glyphs == nullptr || state == nullptr)
+        return;
+    auto* record = Make<HUL_DATA_TEXT_OBJ>();
+    AttachState(record, state);
+    std::copy_n(state->ctm, 6, record->ctm);
+    // The run box is smaller x, larger y, larger x, smaller y.
+    record->box[0] = run.box[0];
+    record->box[1] = run.box[3];
+    record->box[2] = run.box[2];
+    record->box[3] = run.box[1];
+    record->origin[0] = run.glyphs->x;
+    record->origin[1] = run.glyphs->y;
+    record->text = run.text;
+    record->faceName = run.fontName;
+    record->fontObjectNumber = fontNumber;
+    for (const CSLGlyphRecord* glyph = run.glyphs; glyph != nullptr; glyph = glyph->next) {
+        HUL_DATA_GLYPH out;
+        out.code = glyph->unicode[0];
+        std::copy_n(glyph->unicode, 8, out.unicode);
+        out.glyphId = glyph->glyphId;
+        out.name = glyph->name;
+        out.x = glyph->x;
+        out.y = glyph->y;
+        std::copy_n(glyph->box, 4, out.box);
+        out.wx = glyph->wx;
+        out.wy = glyph->wy;
+        out.vx = glyph->vx;
+        out.vy = glyph->vy;
+        record->glyphs.push_back(std::move(out));
+    }
+    // The text's colour stays in the text record: the state record may be
+    // shared with paths and images drawn in another colour.
+    std::copy_n(run.fill, 3, record->fill);
+    std::copy_n(run.stroke, 3, record->stroke);
+    record->renderMode = run.renderMode;
+    record->vertical = run.vertical;
+    record->bold = run.bold;
+    record->fontSizeX = run.fontSizeX;
+    record->fontSizeY = run.fontSizeY;
+    record->charSpacing = run.charSpacing;
+    record->wordSpacing = run.wordSpacing;
+    if (run.renderMode > 3)
+        m_clipText.push_back(record);
+    if (IsPatternSpace(state->fillColorSpace))
+        record->fillPattern = m_fillPattern;
+    if (IsPatternSpace(state->strokeColorSpace))
+        record->strokePattern = m_strokePattern;
+    m_objects.push_back(record);
+}
+
+void CPdfContentResources::AddImage(CSLImage* image, CSLState* state)
+{
+    if (image == nullptr || state == nullptr)
+        return;
+    if (!image->IsParsed() && !image->Parse(2))
+        return;
+    auto* record = Make<HUL_DATA_IMAGE_OBJ>();
+    AttachState(record, state);
+    std::copy_n(state->ctm, 6, record->ctm);
+    Decompose(state->ctm, record->decomposed);
+    static constexpr double kUnit[4] = {0, 0, 1, 1};
+    MapBox(state->ctm, kUnit, record->box);
+    record->origin[0] = record->box[0];
+    record->origin[1] = record->box[1];
+    record->width = image->GetWidth();
+    record->height = image->GetHeight();
+    record->bitsPerComponent = image->GetBitsPerPixel();
+    const int32_t number = image->GetReference().GetRefObjNum();
+    if (number > 0) {
+        record->objectNumber = number;
+        if (m_images.count(number) == 0) {
+            auto data = std::make_unique<HUL_DATA_IMAGEDATA>();
+            data->objectNumber = number;
+            data->width = record->width;
+            data->height = record->height;
+            data->bitsPerComponent = record->bitsPerComponent;
+            data->isMask = image->IsStencil() ? 1 : 0;
+            m_images[number] = data.get();
+            m_imageRecords[number] = std::move(data);
+        }
+    }
+    m_objects.push_back(record);
+    record->maskKind = image->GetMaskKind();
+}
+
+void CPdfContentResources::AddShading(CSLShading* shading, CSLState* state)
+{
+    if (shading == nullptr || state == nullptr)
+        return;
+    const double* m = state->ctm;
+    auto point = [m](double x, double y, double out[2]) {
+        out[0] = m[0] * x + m[2] * y + m[4];
+        out[1] = m[1] * x + m[3] * y + m[5];
+    };
+    HUL_DATA_OBJ* made = nullptr;
+    switch (shading->GetShadingType()) {
+    case 2: {
+        const auto* axial = static_cast<CSLAxialShading*>(shading);
+        auto* record = Make<HUL_DATA_AXIAL_OBJ>();
+        FillFunctionInfo(axial, axial->fn, axial->t0, axial->t1, &record->function);
+        record->extend = 2 * (axial->extendStart ? 1 : 0) + (axial->extendEnd ? 1 : 0);
+        point(axial->x0, axial->y0, record->start);
+        point(axial->x1, axial->y1, record->end);
+        made = record;
+        break;
+    }
+    case 3: {
+        const auto* radial = static_cast<CSLRadialShading*>(shading);
+        auto* record = Make<HUL_DATA_RADIAL_OBJ>();
+        FillFunctionInfo(radial, radial->fn, radial->t0, radial->t1, &record->function);
+        record->extendStart = radial->extendStart ? 1 : 0;
+        record->extendEnd = radial->extendEnd ? 1 : 0;
+        point(radial->x0, radial->y0, record->centre0);
+        point(radial->x1, radial->y1, record->centre1);
+        record->radius0 = state->TransformLength(radial->r0);
+        record->radius1 = state->TransformLength(radial->r1);
+        double parts[6];
+        Decompose(m, parts);
+        const double s1 = std::fabs(parts[0]), s2 = std::fabs(parts[3]);
+        const double larger = std::max(s1, s2);
+        record->eccentricity = larger > 0 ? std::sqrt(std::fabs(s1 * s1 - s2 * s2)) / larger : 0;
+        record->rotation = parts[1] * 180 / 3.141592653589793;
+        made = record;
+        break;
+    }
+    case 4: {
+        const auto* mesh = static_cast<CSLMeshShading*>(shading);
+        auto* record = Make<HUL_DATA_MESH_OBJ>();
+        record->vertices.resize(mesh->vertices.size() / 6 * 6);
+        for (size_t i = 0; i + 6 <= mesh->vertices.size(); i += 6) {
+            const double* v = &mesh->vertices[i];
+            double* out = &record->vertices[i];
+            out[0] = v[0];
+            point(v[1], v[2], out + 1);
+            for (int c = 3; c < 6; ++c)
+                out[c] = v[c] * 255;
+        }
+        made = record;
+        break;
+    }
+    default:
+        return;
+    }
+    AttachState(made, state);
+    std::copy_n(state->ctm, 6, made->ctm);
+    if (shading->hasBBox)
+        MapBox(state->ctm, shading->bbox, made->box);
+    else
+        std::copy_n(state->pageBox, 4, made->box);
+    m_objects.push_back(made);
+}
+
+void CPdfContentResources::MergeNested(CPdfContentResources& nested)
+{
+    for (const auto& [number, font] : nested.GetAllFonts())
+        m_allFonts.emplace(number, font);
+    for (const auto& [number, image] : nested.GetAllImages())
+        m_allImages.emplace(number, image);
+}
+
+void CPdfContentResources::AddForm(FormRequest request, CSLState* state)
+{
+    if (state == nullptr)
+        return;
+    CPdfContentResources* nested = request.nested.get();
+    const bool fresh = nested != nullptr;
+    if (fresh && nested->GetDataObjects().empty())
+        return;
+    if (!fresh) {
+        const auto it = m_named.find(request.name);
+        if (it == m_named.end() || it->second.nested == nullptr)
+            return;
+        nested = it->second.nested.get();
+    }
+    auto* record = Make<HUL_DATA_FORM_OBJ>();
+    AttachState(record, state);
+    std::copy_n(state->ctm, 6, record->ctm);
+    record->objects = CHULDataObjs(&nested->GetDataObjects());
+    record->flags = request.flags;
+    const double* f = request.matrix;
+    const double* c = state->ctm;
+    const double both[6] = {f[0] * c[0] + f[1] * c[2],        f[0] * c[1] + f[1] * c[3],
+                            f[2] * c[0] + f[3] * c[2],        f[2] * c[1] + f[3] * c[3],
+                            f[4] * c[0] + f[5] * c[2] + c[4], f[4] * c[1] + f[5] * c[3] + c[5]};
+    MapBox(both, request.box, record->box);
+    record->origin[0] = record->box[0];
+    record->origin[1] = record->box[1];
+    Decompose(both, record->decomposed);
+    MergeNested(*nested);
+    if (fresh) {
+        NamedEntry& entry = m_named[request.name];
+        entry.kind = HUL_DATA_FORM;
+        entry.nested = std::move(request.nested);
+        entry.record = record;
+    }
+    m_objects.push_back(record);
+}
+
+void CPdfContentResources::AddFont(const CPDFFont* font)
+{
+    if (font == nullptr)
+        return;
+    const int32_t number = font->GetDict().GetObjNum();
+    if (number <= 0 || m_fonts.count(number) != 0)
+        return;
+    auto record = std::make_unique<HUL_DATA_FONT>();
+    record->objectNumber = number;
+    record->embedded = font->IsEmbedded() ? 1 : 0;
+    record->fontType = static_cast<int32_t>(font->GetType());
+    record->bold = font->IsBold() ? 1 : 0;
+    record->baseName = WideOf(font->GetBaseName());
+    record->familyName = WideOf(font->GetFamilyName().empty() ? font->GetFontName() : font->GetFamilyName());
+    record->tagName = WideOf(font->GetTag());
+    record->name = WideOf(font->GetFontName());
+    m_fonts[number] = record.get();
+    m_fontRecords[number] = std::move(record);
+}
+
+const CHULFontResMap::Map& CPdfContentResources::GetAllFonts()
+{
+    for (const auto& [number, font] : m_fonts)
+        m_allFonts.emplace(number, font);
+    return m_allFonts;
+}
+
+const CHULImageResMap::Map& CPdfContentResources::GetAllImages()
+{
+    for (const auto& [number, image] : m_images)
+        m_allImages.emplace(number, image);
+    return m_allImages;
+}

@@ -1,0 +1,121 @@
+// The page data collector's own bookkeeping: shared state records, the clip
+// groups of clipping text, the save markers and the records it refuses.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "content/ContentResources.h"
+#include "content/GraphicsState.h"
+#include "hul/PdfLines.h"
+#include "writer/ContentResourceRef.h"
+#include "writer/TextRunList.h"
+
+namespace {
+
+constexpr double kPage[4] = {0, 0, 200, 100};
+
+class DataCollectorTest : public ::testing::Test {
+protected:
+    DataCollectorTest() : state(0, kPage)
+    {
+        painted.lines = __HULLINE::CreateHULLine(HUL_GRAOP_RECT);
+        painted.paintKind = 3;
+    }
+    ~DataCollectorTest() override { __HULLINE::DestroyHULLineList(painted.lines); }
+
+    void Fill() { collector.AddPath(&painted, 0, &state); }
+    void ShowText(int32_t renderMode, const int32_t colour[3])
+    {
+        CSLGlyphRecord glyph;
+        CSLTextRunRecord run;
+        run.glyphs = &glyph;
+        run.renderMode = renderMode;
+        std::copy_n(colour, 3, run.fill);
+        collector.AddText(run, 7, &state);
+    }
+    const HUL_DATA_OBJ* At(size_t i) const { return collector.GetDataObjects().at(i); }
+
+    CSLState state;
+    PdfPaintedPath painted;
+    CPdfContentResources collector;
+};
+
+TEST_F(DataCollectorTest, StateRecordsAreSharedUntilTheStateChanges)
+{
+    Fill();
+    Fill();
+    state.SetLineWidth(3);
+    Fill();
+    ASSERT_EQ(collector.GetDataObjects().size(), 3u);
+    EXPECT_EQ(At(0)->state, At(1)->state);
+    EXPECT_NE(At(1)->state, At(2)->state);
+    EXPECT_EQ(collector.GetStateRecordCount(), 2u);
+    // Without a dash array the three lengths are -1.
+    EXPECT_EQ(At(0)->state->dash[0], -1);
+    EXPECT_EQ(At(0)->state->dash[2], -1);
+}
+
+TEST_F(DataCollectorTest, TextKeepsItsColourOutOfTheSharedStateRecord)
+{
+    Fill();
+    const int32_t green[3] = {0, 255, 0};
+    ShowText(0, green);
+    Fill();
+    const auto* text = static_cast<const HUL_DATA_TEXT_OBJ*>(At(1));
+    EXPECT_EQ(text->fill[1], 255);
+    EXPECT_EQ(text->fontObjectNumber, 7);
+    // The paths around the text keep the state's black.
+    EXPECT_EQ(text->state, At(0)->state);
+    EXPECT_EQ(At(2)->state, At(0)->state);
+    EXPECT_EQ(At(2)->state->fill[1], 0);
+}
+
+TEST_F(DataCollectorTest, ClippingTextJoinsTheClipUntilItsSaveIsRestored)
+{
+    const int32_t black[3] = {0, 0, 0};
+    collector.PushClipMarker();
+    ShowText(7, black);
+    state.SetLineWidth(2);
+    Fill();
+    const HUL_DATA_CLIP* clip = At(1)->state->clip;
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip->kind, 2);
+    ASSERT_EQ(clip->objects.GetCount(), 1);
+    EXPECT_EQ(clip->objects.GetAt(0), At(0));
+    collector.PopClipMarker();
+    state.SetLineWidth(4);
+    Fill();
+    EXPECT_EQ(At(2)->state->clip, nullptr);
+}
+
+TEST_F(DataCollectorTest, PoppingWithoutAMarkerStopsAtTheEmptyStack)
+{
+    const int32_t black[3] = {0, 0, 0};
+    ShowText(4, black);
+    collector.PopClipMarker();
+    collector.PopClipMarker();
+    state.SetLineWidth(2);
+    Fill();
+    EXPECT_EQ(At(1)->state->clip, nullptr);
+}
+
+TEST_F(DataCollectorTest, NullAndEmptyInputsRecordNothing)
+{
+    collector.AddPath(nullptr, 0, &state);
+    collector.AddImage(nullptr, &state);
+    collector.AddShading(nullptr, &state);
+    collector.AddFont(nullptr);
+    CPdfContentResources::FormRequest empty;
+    empty.name = "Fm0";
+    empty.nested = std::make_unique<CPdfContentResources>();
+    collector.AddForm(std::move(empty), &state);
+    CPdfContentResources::FormRequest again;
+    again.name = "Fm0";
+    collector.AddForm(std::move(again), &state);
+    CSLTextRunRecord noGlyphs;
+    collector.AddText(noGlyphs, 1, &state);
+    EXPECT_TRUE(collector.GetDataObjects().empty());
+    EXPECT_TRUE(collector.GetAllFonts().empty());
+}
+
+}  // namespace

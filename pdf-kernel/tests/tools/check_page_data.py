@@ -1,0 +1,300 @@
+#!/usr/bin/env python3
+"""Compares the data objects of pages (pdfprobe data FILE P) with what
+outside tools see on the same page: counts and boxes of painted paths,
+glyphs, images and shadings with mutool trace, fonts with pdffonts and
+images with pdfimages -list. Fixtures: paths and text sharing state
+records, clipping text, a form drawn twice, shading types 2, 3 and 4 (a
+type 5 one is not recorded), images with every mask kind and inline
+images, and the first pages of the smoke set.
+
+usage: check_page_data.py PDFPROBE [-v]"""
+import json
+import os
+import sys
+import tempfile
+import xml.etree.ElementTree as ET
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import image_fixtures  # noqa: E402
+import shading_fixtures  # noqa: E402
+from check_pdfprobe import SMOKE, SMOKE_DIR, fail, report, run  # noqa: E402
+
+VERBOSE = "-v" in sys.argv
+TOLERANCE = 0.02
+# Glyph origins: mutool keeps single-precision positions.
+GLYPH_TOLERANCE = 0.15
+FONT = b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"
+SQUARE = b"0 0 1 rg 0 0 30 30 re f 1 0 0 RG 0 0 m 30 30 l S"
+
+
+def own_fixtures():
+    """name: bytes of the data collector's own cases."""
+    sf = shading_fixtures
+    cases = {}
+    # Two fills share a state record, w gives the stroke a new one; text in
+    # another colour; clipping text inside q ... Q; a form drawn twice.
+    cases["shared_states"] = sf.page(
+        b"1 0 0 rg 10 10 50 50 re f 20 60 40 30 re f 2 w [3 2 1 4] 0 d 0 0 1 RG 10 95 m 190 95 l S "
+        b"BT /F1 12 Tf 0 1 0 rg 70 20 Td (Hello) Tj ET 0 0 0 rg 60 60 20 20 re f "
+        b"q BT 7 Tr /F1 20 Tf 100 60 Td (Clip) Tj ET 0 0 1 rg 90 50 100 40 re f Q 0.5 g 150 5 20 20 re f",
+        b"/Font << /F1 5 0 R >>", {5: FONT})
+    cases["form_twice"] = sf.page(
+        b"q 1 0 0 1 20 20 cm /Fm Do Q q 0.5 0 0 1.5 120 10 cm /Fm Do Q",
+        b"/XObject << /Fm 5 0 R >>", {5: sf.form(SQUARE)})
+    cases["form_nested"] = sf.page(
+        b"q 1 0 0 1 10 10 cm /Outer Do Q", b"/XObject << /Outer 5 0 R >>",
+        {5: sf.form(b"/Inner Do q 1 0 0 1 40 0 cm /Inner Do Q", b"/BBox [0 0 100 40] /Resources << /XObject << /Inner 6 0 R >> >>"),
+         6: sf.form(SQUARE)})
+    cases["form_self"] = sf.page(b"/Fm Do", b"/XObject << /Fm 5 0 R >>",
+                                 {5: sf.form(b"0 0 10 10 re f /Fm Do", b"/BBox [0 0 40 40] /Resources << /XObject << /Fm 5 0 R >> >>")})
+    for name in ("axial_extended", "axial_turned", "radial_extended", "radial_offset", "mesh_free_form"):
+        cases[name] = sf.shading_cases()[name]
+    return cases
+
+
+def mutool_trace(path, page):
+    r = run(["mutool", "trace", path, str(page)])
+    return ET.fromstring(r.stdout.decode("utf-8", "replace"))
+
+
+def matrix(element):
+    values = element.get("transform", "1 0 0 1 0 0").split()
+    return [float(v) for v in values]
+
+
+def apply(m, x, y):
+    return m[0] * x + m[2] * y + m[4], m[1] * x + m[3] * y + m[5]
+
+
+def box_of(points):
+    xs = [p[0] for p in points]
+    ys = [p[1] for p in points]
+    return (min(xs), min(ys), max(xs), max(ys))
+
+
+def path_box(element):
+    m = matrix(element)
+    points = []
+    for segment in element:
+        values = [float(segment.get(k)) for k in ("x", "y", "x1", "y1", "x2", "y2", "x3", "y3") if segment.get(k)]
+        for i in range(0, len(values) - 1, 2):
+            points.append(apply(m, values[i], values[i + 1]))
+    return box_of(points) if points else None
+
+
+def theirs_of(root):
+    """Counts and boxes of a mutool trace page, in mutool's space (y down)."""
+    out = {"fill": [], "stroke": [], "glyphs": [], "images": [], "shades": 0}
+    for element in root.iter():
+        tag = element.tag
+        if tag in ("fill_path", "stroke_path"):
+            box = path_box(element)
+            if box is not None:
+                out["fill" if tag == "fill_path" else "stroke"].append(box)
+        elif tag in ("fill_text", "stroke_text", "clip_text", "ignore_text", "clip_stroke_text"):
+            m = matrix(element)
+            # A ligature's further characters come without a glyph of their own.
+            for glyph in (g for g in element.iter("g") if g.get("glyph") is not None):
+                out["glyphs"].append(apply(m, float(glyph.get("x")), float(glyph.get("y"))))
+        elif tag in ("fill_image", "fill_image_mask"):
+            m = matrix(element)
+            out["images"].append(box_of([apply(m, x, y) for x in (0, 1) for y in (0, 1)]))
+        elif tag == "fill_shade":
+            out["shades"] += 1
+    return out
+
+
+def flip(box):
+    return (box[0], -box[3], box[2], -box[1])
+
+
+def multiply(a, b):
+    """a then b, PDF matrices."""
+    return [a[0] * b[0] + a[1] * b[2], a[0] * b[1] + a[1] * b[3], a[2] * b[0] + a[3] * b[2],
+            a[2] * b[1] + a[3] * b[3], a[4] * b[0] + a[5] * b[2] + b[4], a[4] * b[1] + a[5] * b[3] + b[5]]
+
+
+def invert(m):
+    det = m[0] * m[3] - m[1] * m[2]
+    return [m[3] / det, -m[1] / det, -m[2] / det, m[0] / det,
+            (m[2] * m[5] - m[3] * m[4]) / det, (m[1] * m[4] - m[0] * m[5]) / det]
+
+
+def moved(box, m):
+    return box_of([apply(m, x, y) for x in (box[0], box[2]) for y in (box[1], box[3])])
+
+
+def ours_of(objects, out=None, m=None, groups=None):
+    """The same from our records. A form drawn again shares the records of
+    its first drawing: they are moved by the change of the CTM."""
+    if out is None:
+        out = {"fill": [], "stroke": [], "glyphs": [], "images": [], "shades": 0, "kinds": []}
+        m, groups = [1, 0, 0, 1, 0, 0], {}
+    for record in objects:
+        kind = record["kind"]
+        out["kinds"].append(kind)
+        if kind == 2:
+            if record["paint"] in (3, 4):
+                out["fill"].append(flip(moved(record["box"], m)))
+            if record["paint"] in (2, 4):
+                out["stroke"].append(flip(moved(record["box"], m)))
+        elif kind == 0:
+            out["glyphs"] += [(x, -y) for x, y in (apply(m, *o) for o in record["origins"])]
+        elif kind == 1:
+            out["images"].append(flip(moved(record["box"], m)))
+        elif kind in (4, 5, 6):
+            out["shades"] += 1
+        elif kind == 7:
+            ours_of(record["objects"], out, m, groups)
+        elif kind == 8:
+            drawn = multiply(record["ctm"], m)
+            first = groups.setdefault(record["group"], drawn)
+            ours_of(record["objects"], out, multiply(invert(first), drawn), groups)
+    return out
+
+
+def close(a, b, tolerance):
+    return all(abs(x - y) <= tolerance for x, y in zip(a, b))
+
+
+def same_boxes(label, what, ours, theirs, tolerance=TOLERANCE):
+    # Sorted by rounded y first: values that differ by a rounding keep their order.
+    def key(v):
+        return (round(v[1]), v[0]) + tuple(v[2:])
+    ours, theirs = sorted(ours, key=key), sorted(theirs, key=key)
+    if len(ours) != len(theirs):
+        fail(f"{label}: {len(ours)} {what}, mutool {len(theirs)}")
+    elif not all(close(a, b, tolerance) for a, b in zip(ours, theirs)):
+        fail(f"{label}: {what} {ours} against mutool {theirs}")
+
+
+def pdffonts_numbers(path, page):
+    r = run(["pdffonts", "-f", str(page), "-l", str(page), path])
+    numbers = set()
+    for line in r.stdout.decode("utf-8", "replace").splitlines()[2:]:
+        fields = line.split()
+        if len(fields) >= 2 and fields[-2].isdigit():
+            numbers.add(int(fields[-2]))
+    return numbers
+
+
+def pdfimages_rows(path, page):
+    r = run(["pdfimages", "-list", "-f", str(page), "-l", str(page), path])
+    rows = []
+    for line in r.stdout.decode("utf-8", "replace").splitlines()[2:]:
+        fields = line.split()
+        if len(fields) >= 12 and fields[2] in ("image", "stencil"):
+            number = int(fields[10]) if fields[10].isdigit() else 0  # "[inline]"
+            rows.append({"width": int(fields[3]), "height": int(fields[4]), "object": number})
+    return rows
+
+
+def check_page(tool, path, page, label, skipped_shades=0):
+    r = run([tool, "data", path, str(page), "--json"])
+    if r.returncode not in (0, 1):
+        fail(f"{label}: pdfprobe data ended with {r.returncode}")
+        return None
+    data = json.loads(r.stdout.decode("utf-8"))
+    ours = ours_of(data["objects"])
+    theirs = theirs_of(mutool_trace(path, page))
+    same_boxes(label, "filled paths", ours["fill"], theirs["fill"])
+    same_boxes(label, "stroked paths", ours["stroke"], theirs["stroke"])
+    same_boxes(label, "glyph origins", ours["glyphs"], theirs["glyphs"], GLYPH_TOLERANCE)
+    same_boxes(label, "images", ours["images"], theirs["images"])
+    if ours["shades"] + skipped_shades != theirs["shades"]:
+        fail(f"{label}: {ours['shades']} shadings (+{skipped_shades} not recorded), mutool {theirs['shades']}")
+    fonts = {f["object"] for f in data["fonts"]}
+    if fonts != pdffonts_numbers(path, page):
+        fail(f"{label}: fonts {sorted(fonts)}, pdffonts {sorted(pdffonts_numbers(path, page))}")
+    rows = pdfimages_rows(path, page)
+    if len(rows) != len(ours["images"]):
+        fail(f"{label}: {len(ours['images'])} images drawn, pdfimages {len(rows)}")
+    listed = {row["object"]: (row["width"], row["height"]) for row in rows if row["object"] > 0}
+    mapped = {i["object"]: (i["width"], i["height"]) for i in data["images"]}
+    if listed != mapped:
+        fail(f"{label}: image map {mapped}, pdfimages {listed}")
+    if VERBOSE:
+        print(label, {k: len(v) if isinstance(v, list) else v for k, v in ours.items()})
+    return data
+
+
+def check_cases(tool, work):
+    for name, data in own_fixtures().items():
+        path = os.path.join(work, name + ".pdf")
+        with open(path, "wb") as out:
+            out.write(data)
+        result = check_page(tool, path, 1, name)
+        if result is None:
+            continue
+        records = result["objects"]
+        if name == "shared_states":
+            states = [r["state"] for r in records]
+            if states[0] != states[1] or states[2] == states[1]:
+                fail(f"{name}: state records {states}")
+            if records[2]["dash"] != [3.0, 2.0, 1.0] or records[0]["dash"] != [-1.0, -1.0, -1.0]:
+                fail(f"{name}: dash {records[2]['dash']}")
+            text = records[3]
+            if text["colour"] != [0, 255, 0] or records[4]["fill"] != [0, 0, 0]:
+                fail(f"{name}: text colour {text['colour']}, next fill {records[4]['fill']}")
+            clipped = [r for r in records if r.get("clip", {}).get("kind") == 2]
+            if len(clipped) != 1 or records[-1].get("clip") is not None:
+                fail(f"{name}: clipping text reaches {len(clipped)} records; after Q {records[-1].get('clip')}")
+        if name == "form_twice":
+            forms = [r for r in records if r["kind"] == 8]
+            if len(forms) != 2 or forms[0]["shared"] or not forms[1]["shared"]:
+                fail(f"{name}: form records {[(f['kind'], f['shared']) for f in forms]}")
+    # A type-5 shading is not recorded: mutool shows it, the square alone stays.
+    for name, (data, _) in shading_fixtures.unsupported_cases().items():
+        if name != "mesh_type_5":
+            continue
+        path = os.path.join(work, name + ".pdf")
+        with open(path, "wb") as out:
+            out.write(data)
+        check_page(tool, path, 1, name, skipped_shades=1)
+
+
+def check_images(tool, work):
+    for name, writer in (("masks", image_fixtures.masks), ("inline", image_fixtures.inline)):
+        path = os.path.join(work, name + ".pdf")
+        writer(path)
+        pages = int(run(["qpdf", "--show-npages", path]).stdout)
+        for page in range(1, pages + 1):
+            check_page(tool, path, page, f"{name} page {page}")
+    # The same image drawn three times: three records, one image record.
+    import pikepdf
+    pdf = pikepdf.new()
+    image = image_fixtures.image_stream(pdf, image_fixtures.samples(10, 10, 3, 8, 40), 10, 10,
+                                        pikepdf.Name.DeviceRGB, 8)
+    image_fixtures.page_with(pdf, pikepdf.Dictionary(XObject=pikepdf.Dictionary(Im0=image)),
+                             image_fixtures.draw(matrix="20 0 0 20 10 10") + image_fixtures.draw(matrix="30 0 0 30 50 50")
+                             + image_fixtures.draw(matrix="40 0 0 20 100 100"))
+    path = os.path.join(work, "image_thrice.pdf")
+    pdf.save(path)
+    data = check_page(tool, path, 1, "image drawn three times")
+    if data is not None and len(data["images"]) != 1:
+        fail(f"image drawn three times: {len(data['images'])} image records")
+
+
+def check_smoke(tool):
+    for name in SMOKE:
+        source = os.path.join(SMOKE_DIR, name)
+        if not os.path.exists(source):
+            fail(f"smoke file {source} missing (texlive-latex-base-doc)")
+            continue
+        pages = int(run(["qpdf", "--show-npages", source]).stdout)
+        for page in range(1, min(pages, 2) + 1):
+            check_page(tool, source, page, f"{os.path.basename(name)} page {page}")
+
+
+def main():
+    tool = os.path.abspath(sys.argv[1])
+    with tempfile.TemporaryDirectory() as work:
+        check_cases(tool, work)
+        check_images(tool, work)
+        check_smoke(tool)
+    return report()
+
+
+if __name__ == "__main__":
+    sys.exit(main())

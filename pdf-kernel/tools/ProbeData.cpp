@@ -1,0 +1,183 @@
+// pdfprobe data: the data objects of a page with its font and image maps, as JSON.
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "hul/Document.h"
+#include "hul/HULDataObjs.h"
+#include "hul/PdfFontTables.h"
+
+namespace {
+
+std::string Escape(const std::u16string& text)
+{
+    std::string out;
+    for (const char16_t c : text) {
+        if (c == u'"' || c == u'\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c >= 0x20 && c < 0x7F) {
+            out += static_cast<char>(c);
+        } else {
+            char buffer[8];
+            std::snprintf(buffer, sizeof buffer, "\\u%04x", static_cast<unsigned>(c));
+            out += buffer;
+        }
+    }
+    return out;
+}
+
+void Numbers(const char* key, const double* values, int count)
+{
+    std::printf(", \"%s\": [", key);
+    for (int i = 0; i < count; ++i)
+        std::printf("%s%.4f", i ? ", " : "", values[i]);
+    std::printf("]");
+}
+
+class DataPrinter {
+public:
+    void Objects(const CHULDataObjs& objects)
+    {
+        std::printf("[");
+        for (int32_t i = 0; i < objects.GetCount(); ++i) {
+            std::printf(i ? ",\n" : "\n");
+            Object(*objects.GetAt(i));
+        }
+        std::printf("]");
+    }
+
+private:
+    int32_t StateIndex(const HUL_DATA_STATE* state)
+    {
+        const auto [it, added] = m_states.try_emplace(state, static_cast<int32_t>(m_states.size()));
+        return it->second;
+    }
+
+    void Lines(const __HULLINE* line)
+    {
+        int32_t count = 0;
+        for (; line != nullptr; line = line->next)
+            ++count;
+        std::printf(", \"lines\": %d", count);
+    }
+
+    void Object(const HUL_DATA_OBJ& object)
+    {
+        std::printf("{\"kind\": %d", object.kind);
+        Numbers("box", object.box, 4);
+        Numbers("ctm", object.ctm, 6);
+        if (object.state != nullptr) {
+            const HUL_DATA_STATE& s = *object.state;
+            std::printf(", \"state\": %d, \"fill\": [%d, %d, %d], \"stroke\": [%d, %d, %d], \"width\": %.4f",
+                        StateIndex(object.state), s.fill[0], s.fill[1], s.fill[2], s.stroke[0], s.stroke[1],
+                        s.stroke[2], s.lineWidth);
+            Numbers("dash", s.dash, 3);
+            if (s.clip != nullptr) {
+                std::printf(", \"clip\": {\"kind\": %d, \"objects\": %d}", s.clip->kind,
+                            s.clip->objects.GetCount());
+            }
+        }
+        if (object.fillPattern != nullptr)
+            std::printf(", \"fillPattern\": true");
+        if (object.strokePattern != nullptr)
+            std::printf(", \"strokePattern\": true");
+        switch (object.kind) {
+        case HUL_DATA_TEXT: {
+            const auto& text = static_cast<const HUL_DATA_TEXT_OBJ&>(object);
+            std::printf(", \"origins\": [");
+            for (size_t g = 0; g < text.glyphs.size(); ++g)
+                std::printf("%s[%.4f, %.4f]", g ? ", " : "", text.glyphs[g].x, text.glyphs[g].y);
+            std::printf("]");
+            std::printf(", \"text\": \"%s\", \"glyphs\": %zu, \"font\": %d, \"render\": %d, \"colour\": [%d, %d, %d]",
+                        Escape(text.text).c_str(), text.glyphs.size(), text.fontObjectNumber, text.renderMode,
+                        text.fill[0], text.fill[1], text.fill[2]);
+            break;
+        }
+        case HUL_DATA_IMAGE: {
+            const auto& image = static_cast<const HUL_DATA_IMAGE_OBJ&>(object);
+            std::printf(", \"image\": %d, \"width\": %d, \"height\": %d, \"mask\": %d", image.objectNumber,
+                        image.width, image.height, image.maskKind);
+            break;
+        }
+        case HUL_DATA_PATH: {
+            const auto& path = static_cast<const HUL_DATA_PATH_OBJ&>(object);
+            std::printf(", \"paint\": %d, \"rule\": %d", path.paintRole, path.fillRule);
+            Lines(path.lines);
+            break;
+        }
+        case HUL_DATA_AXIAL: {
+            const auto& axial = static_cast<const HUL_DATA_AXIAL_OBJ&>(object);
+            Numbers("start", axial.start, 2);
+            Numbers("end", axial.end, 2);
+            std::printf(", \"extend\": %d, \"colours\": [%d, %d, %d, %d, %d, %d]", axial.extend,
+                        axial.function.startColor[0], axial.function.startColor[1], axial.function.startColor[2],
+                        axial.function.endColor[0], axial.function.endColor[1], axial.function.endColor[2]);
+            break;
+        }
+        case HUL_DATA_RADIAL: {
+            const auto& radial = static_cast<const HUL_DATA_RADIAL_OBJ&>(object);
+            Numbers("centre0", radial.centre0, 2);
+            Numbers("centre1", radial.centre1, 2);
+            std::printf(", \"radii\": [%.4f, %.4f], \"eccentricity\": %.4f, \"rotation\": %.4f", radial.radius0,
+                        radial.radius1, radial.eccentricity, radial.rotation);
+            break;
+        }
+        case HUL_DATA_MESH:
+            std::printf(", \"vertices\": %zu", static_cast<const HUL_DATA_MESH_OBJ&>(object).vertices.size() / 6);
+            break;
+        case HUL_DATA_PATTERN:
+            std::printf(", \"objects\": ");
+            Objects(static_cast<const HUL_DATA_PATTERN_OBJ&>(object).objects);
+            break;
+        case HUL_DATA_FORM: {
+            const auto& form = static_cast<const HUL_DATA_FORM_OBJ&>(object);
+            // Records drawn again share the first drawing's nested list.
+            const HUL_DATA_OBJ* first = form.objects.GetAt(0);
+            const auto [it, added] = m_forms.try_emplace(first, static_cast<int32_t>(m_forms.size()));
+            std::printf(", \"group\": %d, \"shared\": %s, \"objects\": ", it->second, added ? "false" : "true");
+            Objects(form.objects);
+            break;
+        }
+        default:
+            break;
+        }
+        std::printf("}");
+    }
+
+    std::map<const HUL_DATA_STATE*, int32_t> m_states;
+    std::map<const HUL_DATA_OBJ*, int32_t> m_forms;
+};
+
+}  // namespace
+
+int ShowData(CDLDoc* doc, int32_t pageNumber)
+{
+    if (pageNumber < 1 || pageNumber > doc->GetPageCount())
+        return 2;
+    CHULDataObjs objects;
+    CHULFontResMap fonts;
+    CHULImageResMap images;
+    CPdfFontTables tables;  // the standard fonts' widths
+    CDLPage* page = doc->GetPageAt(pageNumber - 1);
+    const bool ok = page->GetPageData(&objects, &fonts, &images);
+    std::printf("{\"ok\": %s, \"objects\": ", ok ? "true" : "false");
+    DataPrinter printer;
+    printer.Objects(objects);
+    std::printf(",\n\"fonts\": [");
+    bool first = true;
+    for (const auto& [number, font] : *fonts.GetMap()) {
+        std::printf("%s{\"object\": %d, \"name\": \"%s\", \"embedded\": %d, \"type\": %d}", first ? "" : ", ",
+                    number, Escape(font->baseName).c_str(), font->embedded, font->fontType);
+        first = false;
+    }
+    std::printf("],\n\"images\": [");
+    first = true;
+    for (const auto& [number, image] : *images.GetMap()) {
+        std::printf("%s{\"object\": %d, \"width\": %d, \"height\": %d, \"bits\": %d, \"mask\": %d}",
+                    first ? "" : ", ", number, image->width, image->height, image->bitsPerComponent, image->isMask);
+        first = false;
+    }
+    std::printf("]}\n");
+    return ok ? 0 : 1;
+}
