@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "api/KernelState.h"
 #include "parts/FileObject.h"
 #include "platform/CodePage.h"
 #include "render/RenderDevice.h"
@@ -34,6 +35,20 @@ bool ParseNumber(const char* text, double low, double high, double& out)
     out = std::strtod(text, &end);
     return end && *end == '\0' && out >= low && out <= high;
 }
+
+// The kernel initialised for the command's length: its system font manager
+// finds the faces that text units name.
+struct KernelSession {
+    KernelSession() : ok(zem::KernelInitialize(nullptr, nullptr) == 0) {}
+    ~KernelSession()
+    {
+        if (ok)
+            zem::KernelDestroy();
+    }
+    KernelSession(const KernelSession&) = delete;
+    KernelSession& operator=(const KernelSession&) = delete;
+    bool ok;
+};
 
 }  // namespace
 
@@ -60,6 +75,11 @@ int RunRender(int argc, char** argv)
         } else {
             return RenderUsage();
         }
+    }
+    KernelSession kernel;
+    if (!kernel.ok) {
+        std::fprintf(stderr, "zemtool render: the kernel does not initialise\n");
+        return 1;
     }
     std::u16string path = platform::Utf8ToUtf16(book).value_or(u"");
     CQuirFile file(u"/nonexistent", nullptr);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -590,5 +591,66 @@ TEST_F(TextEngineTest, PageTextAndSearchRecoverTheSource)
             EXPECT_EQ(KernelHits(Path("book.quir"), search.query, search.options), expected);
         }
     }
+}
+#endif
+
+#ifdef ZEMTOOL
+// Share of the source's visible characters found in order in the OCR text;
+// -1 when python fails.
+double RecoveredShare(const std::string& source, const std::string& encoding, const std::string& ocr)
+{
+    int status = -1;
+    const std::string output = RunCommand(
+        "/usr/bin/python3 -c 'import sys, difflib\n"
+        "a = \"\".join(open(sys.argv[1], encoding=sys.argv[2]).read().split())\n"
+        "b = \"\".join(open(sys.argv[3], encoding=\"utf-8\").read().split())\n"
+        "m = difflib.SequenceMatcher(None, a, b, autojunk=False)\n"
+        "print(sum(x.size for x in m.get_matching_blocks()) / max(len(a), 1))' '" +
+            source + "' '" + encoding + "' '" + ocr + "' 2>&1",
+        &status);
+    return status == 0 ? std::atof(output.c_str()) : -1.0;
+}
+
+TEST_F(TextEngineTest, PagesRenderTheirTextWithTheEmbeddedFonts)
+{
+    const std::u16string text = u"Hello world and the quick brown fox\r\n老人在院子里看灯火\r\n"
+                                u"Jumps over the lazy dog\r\n春天的早晨天气很好\r\n";
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* encoding;
+    } sources[] = {{"gbk", Gbk(text), "gbk"}, {"utf8", Utf8(text), "utf-8"}};
+    int langStatus = -1;
+    const std::string langs = RunCommand("tesseract --list-langs 2>&1", &langStatus);
+    const bool ocr = langStatus == 0 && langs.find("chi_sim") != std::string::npos &&
+                     langs.find("eng") != std::string::npos;
+    for (const auto& source : sources) {
+        SCOPED_TRACE(source.name);
+        auto options = NovelOptions();
+        ASSERT_EQ(Convert(source.bytes, options.get()), 0);
+        ExpectFontsCover(ReadTextBook(Path("book.quir")));
+        int status = -1;
+        const std::string rendered = RunCommand("'" ZEMTOOL "' render '" + Path("book.quir") +
+                                                    "' --page 1 --dpi 300 --out '" + Path("page.png") + "' 2>&1",
+                                                &status);
+        ASSERT_EQ(status, 0) << rendered;
+        // Ink lies inside the page, in its upper half where the four lines stand.
+        const std::string ink = RunCommand("convert '" + Path("page.png") +
+                                               "' -colorspace Gray -threshold 50% -format '%@ %h' info: 2>&1",
+                                           &status);
+        int width = 0, height = 0, left = 0, top = 0, pageHeight = 0;
+        ASSERT_EQ(std::sscanf(ink.c_str(), "%dx%d+%d+%d %d", &width, &height, &left, &top, &pageHeight), 5) << ink;
+        EXPECT_GT(width, 300) << ink;
+        EXPECT_GT(height, 100) << ink;
+        EXPECT_GT(left, 0) << ink;
+        EXPECT_LT(top + height, pageHeight / 2) << ink;
+        if (!ocr)
+            continue;
+        RunCommand("tesseract '" + Path("page.png") + "' '" + Path("ocr") + "' -l chi_sim+eng --psm 6 2>&1", &status);
+        ASSERT_EQ(status, 0);
+        EXPECT_GE(RecoveredShare(Path("book.txt"), source.encoding, Path("ocr.txt")), 0.97);
+    }
+    if (!ocr)
+        GTEST_SKIP() << "tesseract with chi_sim missing: the OCR check did not run";
 }
 #endif

@@ -188,6 +188,13 @@ void CZemFontCache::RegisterFontResource(int32_t fontId, CQuirFont* font)
         m_state->fontResources.emplace(fontId, font);
 }
 
+CQuirFont* CZemFontCache::FindFontResource(int32_t fontId) const
+{
+    std::lock_guard<std::mutex> guard(m_state->resourceGuard);
+    auto found = m_state->fontResources.find(fontId);
+    return found == m_state->fontResources.end() ? nullptr : found->second;
+}
+
 // Drops a face record and its face in the cache manager.
 static void ZemDropFace(CZemFontCache::State& s, int32_t fontId)
 {

@@ -67,6 +67,8 @@ public:
     int32_t Init();
     int32_t Release();
     void RegisterFontResource(int32_t fontId, CQuirFont* font);
+    // The Font resource registered under the ID; null without one.
+    CQuirFont* FindFontResource(int32_t fontId) const;
     void RemoveFont(int32_t fontId);
     // Forgets the ID's Font resource; its face goes at the next selection.
     void RemoveFontResource(int32_t fontId);

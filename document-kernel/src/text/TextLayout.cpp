@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "fonts/FontResources.h"
 #include "model/QuirGraphics.h"
 #include "parts/FileContext.h"
 #include "parts/GraphicUnit.h"
@@ -77,6 +78,10 @@ void BuildDrawState(TextDrawState& state, CQuirTextUnit& unit)
     state.owner = unit.GetFileContext();
     state.request = ZemFontRequest();
     state.request.fontId = unit.Font;
+    // The unit's Font resource names the face (embedded or by name) to select.
+    CZemFontCache* cache = state.owner ? state.owner->GetFontCache() : nullptr;
+    if (CQuirFont* font = cache ? cache->FindFontResource(unit.Font) : nullptr)
+        MakeFontRequest(state.request, font);
     state.request.size = TextScaledSize(unit, 1000.0);
     state.rotate = unit.CharDirection != 0;
     CFloatMatrix::SetRightAngleRotation(state.unitRotation, unit.CharDirection);
