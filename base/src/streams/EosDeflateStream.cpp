@@ -4,6 +4,8 @@
 
 #include <new>
 
+#include "SpareDeflate.h"
+
 namespace {
 
 constexpr int kLevel = 9;
@@ -13,24 +15,7 @@ std::unique_ptr<uint8_t[]> AllocateBlock(int64_t size) {
   return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[static_cast<size_t>(size)]);
 }
 
-// A deflate state costs about 270 KB to set up, and freeing it lets the
-// allocator give the memory back to the system: a package of many small parts
-// spent much of its time in the kernel. Each thread keeps one ended state with
-// its level and format; a stream of the same kind resets it (same bytes).
-struct SpareStreamDeflate {
-  std::unique_ptr<z_stream_s> stream;
-  int level = -1;
-  bool raw = false;
-  bool ended = false;  // the thread is ending: states are freed at once
-  ~SpareStreamDeflate() {
-    if (stream)
-      deflateEnd(stream.get());
-    stream.reset();
-    ended = true;
-  }
-};
-
-thread_local SpareStreamDeflate t_spareStreamDeflate;
+thread_local CSpareDeflate t_spareStreamDeflate;
 
 } // namespace
 
@@ -66,12 +51,9 @@ IEosStream* CEosDeflateStream::Clone() {
 
 void CEosDeflateStream::ResetBuffers() {
   if (m_deflateStarted) {
-    SpareStreamDeflate& spare = t_spareStreamDeflate;
     std::unique_ptr<z_stream_s> fresh(new (std::nothrow) z_stream_s{});
-    if (!spare.ended && !spare.stream && fresh) {
-      spare.stream = std::move(m_deflate);
-      spare.level = m_level;
-      spare.raw = m_raw;
+    if (fresh) {
+      t_spareStreamDeflate.Keep(std::move(m_deflate), m_level, m_raw ? -MAX_WBITS : MAX_WBITS);
       m_deflate = std::move(fresh);
     } else {
       deflateEnd(m_deflate.get());
@@ -166,9 +148,9 @@ int32_t CEosDeflateStream::FlushBuffer(bool final) {
   if (!final)
     --length;  // the last byte waits, so the final piece is never empty
   if (!m_deflateStarted) {
-    SpareStreamDeflate& spare = t_spareStreamDeflate;
-    if (spare.stream && spare.level == m_level && spare.raw == m_raw && deflateReset(spare.stream.get()) == Z_OK) {
-      m_deflate = std::move(spare.stream);
+    std::unique_ptr<z_stream_s> spare = t_spareStreamDeflate.Take(m_level, m_raw ? -MAX_WBITS : MAX_WBITS);
+    if (spare) {
+      m_deflate = std::move(spare);
     } else {
       int ret = deflateInit2(m_deflate.get(), m_level, Z_DEFLATED, m_raw ? -MAX_WBITS : MAX_WBITS, kMemoryLevel,
                              Z_DEFAULT_STRATEGY);

@@ -4,24 +4,11 @@
 
 #include <stdexcept>
 
+#include "../streams/SpareDeflate.h"
+
 namespace {
 
-// Setting up a deflate state allocates about 270 KB, and freeing it lets the
-// allocator give that memory back to the system: a part of many small blocks
-// spent most of its time in the kernel. Each thread keeps one ended state and
-// resets it for its next block (the bytes are those of a fresh state).
-struct SpareDeflateState {
-  std::unique_ptr<z_stream> stream;
-  bool ended = false;  // the thread is ending: states are freed at once
-  ~SpareDeflateState() {
-    if (stream)
-      deflateEnd(stream.get());
-    stream.reset();
-    ended = true;
-  }
-};
-
-thread_local SpareDeflateState t_spareDeflate;
+thread_local CSpareDeflate t_spareDeflate;
 
 }  // namespace
 
@@ -85,11 +72,7 @@ bool CChunkList::Write(int32_t count, const void* bytes) {
 bool CChunkList::BeginDeflate() {
   if (m_failed || !m_file || m_deflating)
     return false;
-  m_zlib = std::move(t_spareDeflate.stream);
-  if (m_zlib && deflateReset(m_zlib.get()) != Z_OK) {
-    deflateEnd(m_zlib.get());
-    m_zlib.reset();
-  }
+  m_zlib = t_spareDeflate.Take(Z_DEFAULT_COMPRESSION, MAX_WBITS);
   if (!m_zlib) {
     m_zlib = std::make_unique<z_stream>();
     if (deflateInit(m_zlib.get(), Z_DEFAULT_COMPRESSION) != Z_OK) {
@@ -110,11 +93,7 @@ void CChunkList::ReleaseDeflate() {
   m_zlib->avail_in = 0;
   m_zlib->next_out = nullptr;
   m_zlib->avail_out = 0;
-  if (t_spareDeflate.ended || t_spareDeflate.stream)
-    deflateEnd(m_zlib.get());
-  else
-    t_spareDeflate.stream = std::move(m_zlib);
-  m_zlib.reset();
+  t_spareDeflate.Keep(std::move(m_zlib), Z_DEFAULT_COMPRESSION, MAX_WBITS);
 }
 
 bool CChunkList::EndDeflate() {
