@@ -174,15 +174,6 @@ CHULObjectHandle CSLContentStream::ReadInlineImage()
 void CSLContentStream::OP_BeginImage(CHULObjectHandle*, int32_t)
 {
     EmitCurrentObject();
-    const CHULObjectHandle stream = ReadInlineImage();
-    if (stream.GetType() != PDFOBJ_STREAM || m_pSLResource == nullptr || m_pState == nullptr)
-        return;
-    CSLImage* image = PdfCreateImage(stream, CHULObjectHandle(), m_pSLResource);
-    if (image == nullptr)
-        return;
-    image->SetOwner(nullptr);  // parsed: the context is not needed after the run
-    if (m_pContentResources != nullptr)
-        m_pContentResources->AddImage(image, m_pState);
-    EmitObject(image, m_pState->Clone());
-    image->Release();
+    // An inline image is emitted as an image XObject without a reference.
+    DoImageXObject(ReadInlineImage(), CHULObjectHandle());
 }
