@@ -115,7 +115,9 @@ INSTANTIATE_TEST_SUITE_P(Sizes, Base64File, testing::ValuesIn(kFileCases),
 TEST(Base64FileErrors, LeaveTheTargetAsItWas) {
   TempDir dir;
   const std::string bad = dir.Path("bad"), target = dir.Path("target"), missing = dir.Path("missing");
-  WriteFile(bad, BytesOf(std::string(3000, 'A') + "*AAA"));
+  std::string badText(3000, 'A');
+  badText += "*AAA";  // appended: GCC 12 misjudges the bounds of a concatenated temporary
+  WriteFile(bad, BytesOf(badText));
   WriteFile(target, BytesOf("old"));
 
   EXPECT_EQ(VelmontLibraryError, Velmont_DecodeBase64File(bad.c_str(), target.c_str()));
