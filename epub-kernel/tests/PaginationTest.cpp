@@ -148,8 +148,9 @@ void ExpectItemsInside(Paginated& paged)
             } else if (item->kind == EK_ITEM_PATH) {
                 const auto* shape = static_cast<const EKPathShape*>(item->payload);
                 for (int32_t k = 0; k < shape->pointCount; ++k)
-                    if (shape->points[k].op == EK_PATH_MOVE || shape->points[k].op == EK_PATH_LINE)
+                    if (shape->points[k].op == EK_PATH_MOVE || shape->points[k].op == EK_PATH_LINE) {
                         ASSERT_TRUE(Inside(shape->points[k].x, shape->points[k].y)) << "page " << n;
+                    }
             }
         }
     }

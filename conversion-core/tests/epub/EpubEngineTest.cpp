@@ -514,9 +514,10 @@ TEST_F(EpubEngineTest, ImageBombAndObfuscatedFontLeaveTheRestOfTheBook)
             ASSERT_TRUE(book.read) << book.output;
             ASSERT_FALSE(book.pages.empty());
             EXPECT_FALSE(Visible(book.pages[0]).empty());
-            if (subset == 2)
+            if (subset == 2) {
                 for (const std::string& font : book.fonts)
                     EXPECT_NE(font.find("embedded=1"), std::string::npos) << font;
+            }
         }
     }
 }
@@ -576,8 +577,9 @@ TEST_F(EpubEngineTest, LibraryBookCarriesItsCoverAndMetadata)
         // The cover page comes first and shows the cover picture.
         ASSERT_FALSE(book.images.empty()) << book.output;
         EXPECT_EQ(book.images[0].rfind("1 ", 0), 0u) << book.images[0];
-        if (subset == 0)
+        if (subset == 0) {
             EXPECT_NE(book.images[0].find("jpg JPEG " + cover), std::string::npos) << book.images[0];
+        }
     }
 }
 

@@ -84,8 +84,9 @@ TEST(ApplyDrawParam, ScaleReachesWidthAndDashes)
         EXPECT_DOUBLE_EQ(pen.miter, 7);
         EXPECT_EQ(pen.dashStyle, c.style);
         EXPECT_EQ(pen.dashes, c.scaled);
-        if (!c.scaled.empty())
+        if (!c.scaled.empty()) {
             EXPECT_DOUBLE_EQ(pen.offset, 3);
+        }
     }
 }
 

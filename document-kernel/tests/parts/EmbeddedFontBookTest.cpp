@@ -215,11 +215,12 @@ protected:
                 EXPECT_GT(image.width, 0) << int(c);
                 EXPECT_EQ(image.width, expected.width) << int(c);
                 EXPECT_EQ(image.rows, expected.rows) << int(c);
-                if (image.width == expected.width && image.rows == expected.rows)
+                if (image.width == expected.width && image.rows == expected.rows) {
                     for (int y = 0; y < image.rows; ++y)
                         EXPECT_EQ(0, std::memcmp(image.buffer + y * image.pitch, expected.buffer + y * expected.pitch,
                                                  size_t(image.width)))
                             << int(c);
+                }
                 ReleaseGlyphImage(image);
                 ReleaseGlyphImage(expected);
                 drawn.insert(c);

@@ -312,8 +312,9 @@ TEST_P(PageAgainstPdf, MatchesPdftoppmOfImg2pdf)
     // The PDF is made from the image itself, or from the same pixels as PNG
     // where img2pdf does not take the format.
     ASSERT_EQ(std::system(("convert '" + image + "' -density 96 -units PixelsPerInch '" + png + "'").c_str()), 0);
-    if (std::system(("img2pdf -o '" + pdf + "' '" + image + "' >/dev/null 2>&1").c_str()) != 0)
+    if (std::system(("img2pdf -o '" + pdf + "' '" + image + "' >/dev/null 2>&1").c_str()) != 0) {
         ASSERT_EQ(std::system(("img2pdf -o '" + pdf + "' '" + png + "'").c_str()), 0);
+    }
     ASSERT_EQ(std::system(("pdftoppm -r 150 -png -singlefile '" + pdf + "' '" + folder + "/pdf'").c_str()), 0);
 
     std::ifstream in(image, std::ios::binary);

@@ -112,8 +112,9 @@ TEST(ImageDecode, DamagedInputIsRefused)
             CEosMemoryStream stream(part.data(), int64_t(part.size()), int64_t(part.size()));
             // Damaged pictures decode to nothing or to a picture of the right size.
             std::unique_ptr<IZemRenderBitmap> b(device.CreateBitmapFromStream(&stream));
-            if (b)
+            if (b) {
                 EXPECT_EQ(b->GetWidth(), 16) << name << " cut at " << cut;
+            }
         }
     }
     // A PNG header claiming a picture past the size limit.

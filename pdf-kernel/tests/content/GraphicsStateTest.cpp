@@ -363,8 +363,9 @@ TEST(PdfStateMarker, OnlyAClosedMarkerStartsAgain)
         CPdfStateMarker marker;
         marker.RecordSave();
         EXPECT_TRUE(marker.RecordRestore());
-        if (closed)
+        if (closed) {
             EXPECT_EQ(marker.CloseSteps(), 0);
+        }
         marker.Draw(nullptr, page.context, nullptr, nullptr, nullptr, nullptr, false, false);
         EXPECT_EQ(marker.NextStep(), 0);  // no device: no step
         marker.Draw(device.get(), page.context, nullptr, nullptr, nullptr, nullptr, false, false);

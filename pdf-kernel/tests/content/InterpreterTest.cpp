@@ -113,8 +113,9 @@ TEST(PdfOperatorTables, SortedWithTheCountsAndMembersOfEachMode)
         const CSLOperatorDef* table = CSLContentStream::Table(mode, &count);
         EXPECT_EQ(count, expected) << mode;
         for (int32_t i = 0; i < count; ++i) {
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_LT(std::strcmp(table[i - 1].name, table[i].name), 0) << mode << " " << table[i].name;
+            }
             EXPECT_EQ(CSLContentStream::Lookup(table[i].name, mode), &table[i]);
             EXPECT_NE(table[i].handler, nullptr);
             // One count and the same kinds in every table that holds the operator.

@@ -172,8 +172,9 @@ TEST(PdfType3Glyphs, ProcedureShowingItsOwnGlyphStops)
     ASSERT_GE(stored, 1u);
     EXPECT_EQ(items.size(), 2 * stored);
     for (const CSLDisplayItem& item : items)
-        if (item.object->GetKind() == GRAPHIC_TEXT)
+        if (item.object->GetKind() == GRAPHIC_TEXT) {
             EXPECT_TRUE(static_cast<CSLTextObject*>(item.object)->GlyphItems().empty());
+        }
     ExpectCTM(items[0].state, {0.01, 0, 0, 0.01, 0, 0}, "outer square");
 }
 
