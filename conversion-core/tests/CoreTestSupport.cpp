@@ -67,6 +67,20 @@ std::string RunCommand(const std::string& command, int* status)
     return output;
 }
 
+std::string ReadBookWith(std::initializer_list<const char*> scripts, const std::string& book,
+                         const std::string& extra, int* status, bool itemReader)
+{
+    const std::string source = DRAVO_SOURCE_DIR;
+    std::string command = "/usr/bin/python3";
+    for (const char* script : scripts)
+        command += " '" + source + "/" + script + "'";
+    command += " '" + source + "/builder-kernel/package/tests/xda_reader.py' ";
+    if (itemReader)
+        command += "'" + source + "/builder-kernel/builder/tests/family_book_items.py' ";
+    command += "'" DRAVO_BIN_DIR "/qob_sxc_decode' '" + book + "'" + extra + " 2>&1";
+    return RunCommand(command, status);
+}
+
 namespace {
 
 void SaveVariable(const char* name, std::string& saved, bool& had)

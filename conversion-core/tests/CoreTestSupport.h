@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,12 @@ void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
 // Runs a shell command; its standard output, and its exit status in *status.
 std::string RunCommand(const std::string& command, int* status);
+// Reads a book with the independent reader scripts of the source tree (paths
+// below it: the first runs, the others are its helpers), given the package
+// reader, the builder's item reader (unless itemReader is false) and the
+// binary-XML decoder, then the book and `extra`. Output and errors together.
+std::string ReadBookWith(std::initializer_list<const char*> scripts, const std::string& book,
+                         const std::string& extra, int* status, bool itemReader = true);
 
 // A test with its own folder, and XDG_CONFIG_HOME and DRAVO_REGISTRY
 // pointing into it, so that SysParam.ini and the machine settings are the

@@ -71,12 +71,8 @@ std::vector<double> Numbers(const std::string& list)
 ShapeBook ReadShapes(const std::string& path)
 {
     ShapeBook book;
-    const std::string source = DRAVO_SOURCE_DIR;
     int status = -1;
-    book.output = RunCommand("/usr/bin/python3 '" + source + "/conversion-core/tests/epub/epub_shapes.py' '" + source +
-                                 "/builder-kernel/package/tests/xda_reader.py' '" DRAVO_BIN_DIR "/qob_sxc_decode' '" +
-                                 path + "' 2>&1",
-                             &status);
+    book.output = ReadBookWith({"conversion-core/tests/epub/epub_shapes.py"}, path, "", &status, false);
     EXPECT_EQ(status, 0) << book.output;
     std::istringstream lines(book.output);
     std::string line;

@@ -116,14 +116,9 @@ struct EpubBook {
 EpubBook ReadEpubBook(const std::string& path)
 {
     EpubBook book;
-    const std::string source = DRAVO_SOURCE_DIR;
-    const std::string command = "/usr/bin/python3 '" + source + "/conversion-core/tests/epub/epub_book.py' '" +
-                                source + "/conversion-core/tests/text/text_book.py' '" + source +
-                                "/builder-kernel/package/tests/xda_reader.py' '" + source +
-                                "/builder-kernel/builder/tests/family_book_items.py' '" DRAVO_BIN_DIR
-                                "/qob_sxc_decode' '" + path + "' 2>&1";
     int status = -1;
-    book.output = RunCommand(command, &status);
+    book.output = ReadBookWith({"conversion-core/tests/epub/epub_book.py", "conversion-core/tests/text/text_book.py"},
+                               path, "", &status);
     book.read = status == 0;
     std::istringstream lines(book.output);
     std::string line;
@@ -536,14 +531,9 @@ TEST_F(EpubEngineTest, EpubStructureHasParagraphsAndPieces)
         ASSERT_EQ(book.pages.size(), kernel.pages.size());
         for (size_t k = 0; k < kernel.pages.size(); ++k)
             EXPECT_EQ(U8(Visible(book.pages[k])), U8(Visible(kernel.pages[k]))) << "page " << k + 1;
-        const std::string source = DRAVO_SOURCE_DIR;
         int status = -1;
-        const std::string dump = RunCommand(
-            "/usr/bin/python3 '" + source + "/conversion-core/tests/text/text_book.py' '" + source +
-                "/builder-kernel/package/tests/xda_reader.py' '" + source +
-                "/builder-kernel/builder/tests/family_book_items.py' '" DRAVO_BIN_DIR "/qob_sxc_decode' '" +
-                Path("styled.quir") + "' --dump 2>&1",
-            &status);
+        const std::string dump =
+            ReadBookWith({"conversion-core/tests/text/text_book.py"}, Path("styled.quir"), " --dump", &status);
         ASSERT_EQ(status, 0) << dump;
         for (const char* name : {"文章1", "节1", "段落1", "段落2", "片段1", "块1", "块2"})
             EXPECT_NE(dump.find(name), std::string::npos) << name;

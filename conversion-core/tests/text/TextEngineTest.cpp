@@ -97,13 +97,8 @@ struct TextBook {
 TextBook ReadTextBook(const std::string& path)
 {
     TextBook book;
-    const std::string source = DRAVO_SOURCE_DIR;
-    const std::string command = "/usr/bin/python3 '" DRAVO_TEST_DATA "/text_book.py' '" + source +
-                                "/builder-kernel/package/tests/xda_reader.py' '" + source +
-                                "/builder-kernel/builder/tests/family_book_items.py' '" DRAVO_BIN_DIR
-                                "/qob_sxc_decode' '" + path + "' 2>&1";
     int status = -1;
-    book.output = RunCommand(command, &status);
+    book.output = ReadBookWith({"conversion-core/tests/text/text_book.py"}, path, "", &status);
     book.read = status == 0;
     std::istringstream lines(book.output);
     std::string line;
@@ -457,14 +452,9 @@ TEST_F(TextEngineTest, TextStructureCarriesStoryParagraphsAndBodyStyles)
             options->QUIRVersion = version;
             options->TXTSegmenta = 1;
             ASSERT_EQ(Convert(Utf8(text), options.get()), 0);
-            const std::string source = DRAVO_SOURCE_DIR;
             int status = -1;
-            const std::string dump = RunCommand(
-                "/usr/bin/python3 '" DRAVO_TEST_DATA "/text_book.py' '" + source +
-                    "/builder-kernel/package/tests/xda_reader.py' '" + source +
-                    "/builder-kernel/builder/tests/family_book_items.py' '" DRAVO_BIN_DIR "/qob_sxc_decode' '" +
-                    Path("book.quir") + "' --dump 2>&1",
-                &status);
+            const std::string dump =
+                ReadBookWith({"conversion-core/tests/text/text_book.py"}, Path("book.quir"), " --dump", &status);
             ASSERT_EQ(status, 0) << dump;
             for (const char* name : {"文章1", "节1", "段落1", "段落2", "片段1", "块1", "正文样式1", "正文样式2"})
                 EXPECT_NE(dump.find(name), std::string::npos) << name;

@@ -6,7 +6,7 @@
 
 namespace {
 
-TEST(ReflowPiecesTest, ItemsAnswerTheirKindsAndLengths)
+TEST(ReflowItemsTest, ItemsAnswerTheirKindsAndLengths)
 {
     CQuirTextPiece text(CWideString(u"abc"), 1, 9);
     CQuirLineBreakItem lineBreak(1);
@@ -29,7 +29,7 @@ TEST(ReflowPiecesTest, ItemsAnswerTheirKindsAndLengths)
     EXPECT_FALSE(pageBreak.MergeWith(&lineBreak));
 }
 
-TEST(ReflowPiecesTest, GroupsCopyThePointersOfTheirLists)
+TEST(ReflowItemsTest, GroupsCopyThePointersOfTheirLists)
 {
     CQuirLineBreakItem first(0);
     CQuirTextPiece second(CWideString(u"x"), 0, 0);
