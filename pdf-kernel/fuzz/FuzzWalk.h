@@ -51,16 +51,16 @@ inline bool WalkDocument(const uint8_t* data, size_t size)
     return true;
 }
 
-// Opens the input and hands each of its first 32 pages to visit.
+// Opens the input and hands each of its first maxPages pages to visit.
 template <class Visit>
-inline void ForEachFuzzPage(const uint8_t* data, size_t size, Visit visit)
+inline void ForEachFuzzPage(const uint8_t* data, size_t size, Visit visit, int32_t maxPages = 32)
 {
     CHULMemoryFileOP file(data, size);
     CDLDoc doc;
     if (!doc.OpenDoc(&file, 0, 1))
         return;
     const int32_t pages = doc.GetPageCount();
-    for (int32_t i = 0; i < pages && i < 32; ++i)
+    for (int32_t i = 0; i < pages && i < maxPages; ++i)
         if (CDLPage* page = doc.GetPageAt(i))
             visit(page);
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "FuzzWalk.h"
 #include "RecordingDevice.h"
 #include "content/ContentStream.h"
 #include "content/FormObject.h"
@@ -16,7 +17,6 @@
 #include "writer/ContentResourceRef.h"
 #include "writer/TextRunList.h"
 #include "hul/Document.h"
-#include "hul/FileOP.h"
 
 namespace {
 
@@ -59,38 +59,34 @@ struct DroppingSink : ISLGroupSink {
     void* context = nullptr;
 };
 
+// Every run and query the target makes of one page.
+void VisitPage(CDLPage* page)
+{
+    CPdfTextRunList runs;
+    page->RunTextRuns(&runs);
+    page->ResetContent();
+    for (int32_t mode : {0, 1, 3, 4}) {
+        DroppingSink sink;
+        CPdfContentResourceRef list;
+        page->RunContent(mode, mode == 0 ? &sink : nullptr, &list);
+        page->ResetContent();
+    }
+    if (CHULTextPage* text = page->GetTextPage()) {
+        CSLTextCollector* collector = text->GetCollector();
+        collector->GetPageText(true);
+        collector->GetTextInRect(-1000, -2000, 2000, 1000);
+        collector->Select(0, 0, 300, -400, 1);
+        collector->Select(0, 0, 300, -400, 0);
+        text->HitTestRect(10, -10, 100, -100);
+        text->FindText(u"e t", false, true, true, 0, 0, 10, 1);
+        text->FindTextInRegion(u"the", true, true, true, false, false, 0, 0, 0, 0, 10, 0);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    CHULMemoryFileOP file(data, size);
-    CDLDoc doc;
-    if (!doc.OpenDoc(&file, 0, 1))
-        return 0;
-    const int32_t pages = doc.GetPageCount();
-    for (int32_t i = 0; i < pages && i < 32; ++i) {
-        CDLPage* page = doc.GetPageAt(i);
-        if (page == nullptr)
-            continue;
-        CPdfTextRunList runs;
-        page->RunTextRuns(&runs);
-        page->ResetContent();
-        for (int32_t mode : {0, 1, 3, 4}) {
-            DroppingSink sink;
-            CPdfContentResourceRef list;
-            page->RunContent(mode, mode == 0 ? &sink : nullptr, &list);
-            page->ResetContent();
-        }
-        if (CHULTextPage* text = page->GetTextPage()) {
-            CSLTextCollector* collector = text->GetCollector();
-            collector->GetPageText(true);
-            collector->GetTextInRect(-1000, -2000, 2000, 1000);
-            collector->Select(0, 0, 300, -400, 1);
-            collector->Select(0, 0, 300, -400, 0);
-            text->HitTestRect(10, -10, 100, -100);
-            text->FindText(u"e t", false, true, true, 0, 0, 10, 1);
-            text->FindTextInRegion(u"the", true, true, true, false, false, 0, 0, 0, 0, 10, 0);
-        }
-    }
+    ForEachFuzzPage(data, size, VisitPage);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "FuzzWalk.h"
 #include "KeepingSink.h"
 #include "RenderTestSupport.h"
 #include "content/ContentStream.h"
@@ -14,7 +15,6 @@
 #include "content/GraphicsState.h"
 #include "content/Image.h"
 #include "hul/Document.h"
-#include "hul/FileOP.h"
 #include "render/HULRenderDevice.h"
 #include "writer/ContentResourceRef.h"
 
@@ -78,38 +78,34 @@ void WalkData(const CHULDataObjs& objects, int depth)
     }
 }
 
+// Every run and query the target makes of one page.
+void VisitPage(CDLPage* page)
+{
+    {
+        CKeepingSink sink;
+        page->RunContent(0, &sink, nullptr);
+        DrawPage(page, sink);
+        TakeImagesApart(sink);
+        page->ResetContent();
+    }
+    CPdfContentResourceRef list;
+    page->RunContent(4, nullptr, &list);
+    page->ResetContent();
+    CHULDataObjs objects;
+    CHULFontResMap fonts;
+    CHULImageResMap images;
+    page->GetPageData(&objects, &fonts, &images);
+    WalkData(objects, 0);
+    for (const auto& [number, font] : *fonts.GetMap())
+        g_sink += static_cast<size_t>(number) + font->baseName.size();
+    for (const auto& [number, image] : *images.GetMap())
+        g_sink += static_cast<size_t>(number) + static_cast<size_t>(image->width);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    CHULMemoryFileOP file(data, size);
-    CDLDoc doc;
-    if (!doc.OpenDoc(&file, 0, 1))
-        return 0;
-    const int32_t pages = doc.GetPageCount();
-    for (int32_t i = 0; i < pages && i < 16; ++i) {
-        CDLPage* page = doc.GetPageAt(i);
-        if (page == nullptr)
-            continue;
-        {
-            CKeepingSink sink;
-            page->RunContent(0, &sink, nullptr);
-            DrawPage(page, sink);
-            TakeImagesApart(sink);
-            page->ResetContent();
-        }
-        CPdfContentResourceRef list;
-        page->RunContent(4, nullptr, &list);
-        page->ResetContent();
-        CHULDataObjs objects;
-        CHULFontResMap fonts;
-        CHULImageResMap images;
-        page->GetPageData(&objects, &fonts, &images);
-        WalkData(objects, 0);
-        for (const auto& [number, font] : *fonts.GetMap())
-            g_sink += static_cast<size_t>(number) + font->baseName.size();
-        for (const auto& [number, image] : *images.GetMap())
-            g_sink += static_cast<size_t>(number) + static_cast<size_t>(image->width);
-    }
+    ForEachFuzzPage(data, size, VisitPage, 16);
     return 0;
 }
