@@ -169,3 +169,24 @@ def read_resources(texts, part, into):
     for element in root.iter():
         if element.get("ID") is not None and element.tag != "Res":
             into[int(element.get("ID"))] = (element, base)
+
+
+def public_resources(texts, document):
+    """The resources of the document's public resource parts (document: the
+    root part of /Doc_1)."""
+    resources = {}
+    for public in document.iter("PublicRes"):
+        read_resources(texts, "/Doc_1/" + public.text, resources)
+    return resources
+
+
+def pages(texts, document, resources):
+    """(part name, page element, resources the page sees) of every page in
+    order: the public ones with the page's own added."""
+    for entry in document.iter("Page"):
+        part = "/Doc_1/" + entry.get("BaseLoc")
+        page = xml_part(texts, part)
+        local = dict(resources)
+        for res in page.iter("PageRes"):
+            read_resources(texts, folder_of(part) + "/" + res.text, local)
+        yield part, page, local

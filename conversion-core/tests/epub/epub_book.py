@@ -68,15 +68,8 @@ def main(argv):
             if not found:
                 raise quir.Fault("cover %s missing" % cover)
             print("COVER %s" % hashlib.sha256(found[0]).hexdigest())
-    resources = {}
-    for public in document.iter("PublicRes"):
-        quir.read_resources(texts, "/Doc_1/" + public.text, resources)
-    for number, entry in enumerate(document.iter("Page"), start=1):
-        part = "/Doc_1/" + entry.get("BaseLoc")
-        page = quir.xml_part(texts, part)
-        local = dict(resources)
-        for res in page.iter("PageRes"):
-            quir.read_resources(texts, quir.folder_of(part) + "/" + res.text, local)
+    resources = quir.public_resources(texts, document)
+    for number, (part, page, local) in enumerate(quir.pages(texts, document, resources), start=1):
         for placed in page.iter("PageObject"):
             unit, base = local[int(placed.get("BaseRef"))]
             if unit.tag == "Image":

@@ -69,15 +69,8 @@ def main(argv):
     with tempfile.TemporaryDirectory() as scratch:
         texts = quir.decode_parts(items, decoder, scratch)
     document = quir.xml_part(texts, "/Doc_1/Document.xml")
-    resources = {}
-    for public in document.iter("PublicRes"):
-        quir.read_resources(texts, "/Doc_1/" + public.text, resources)
-    for number, entry in enumerate(document.iter("Page"), start=1):
-        part = "/Doc_1/" + entry.get("BaseLoc")
-        page = quir.xml_part(texts, part)
-        local = dict(resources)
-        for res in page.iter("PageRes"):
-            quir.read_resources(texts, quir.folder_of(part) + "/" + res.text, local)
+    resources = quir.public_resources(texts, document)
+    for number, (part, page, local) in enumerate(quir.pages(texts, document, resources), start=1):
         print("PAGE %d" % number)
         for placed in page.iter("PageObject"):
             unit, _ = local[int(placed.get("BaseRef"))]

@@ -96,16 +96,9 @@ def main(argv):
         return 0
 
     document = quir.xml_part(texts, "/Doc_1/Document.xml")
-    resources = {}
-    for public in document.iter("PublicRes"):
-        quir.read_resources(texts, "/Doc_1/" + public.text, resources)
+    resources = quir.public_resources(texts, document)
     used = {}  # font id -> set of characters
-    for number, page_entry in enumerate(document.iter("Page"), start=1):
-        part = "/Doc_1/" + page_entry.get("BaseLoc")
-        page = quir.xml_part(texts, part)
-        local = dict(resources)
-        for res in page.iter("PageRes"):
-            quir.read_resources(texts, quir.folder_of(part) + "/" + res.text, local)
+    for number, (part, page, local) in enumerate(quir.pages(texts, document, resources), start=1):
         area = page.find("Area")
         box = area.findtext("PhysicalBox") if area is not None else None
         content = area.findtext("ContentBox") if area is not None else None

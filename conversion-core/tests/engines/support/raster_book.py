@@ -83,21 +83,14 @@ def report(quir, texts, argv):
     if roots != ["Doc_1/Document.xml"]:
         raise Fault("document roots %r" % roots)
     document = quir.xml_part(texts, "/Doc_1/Document.xml")
-    resources = {}
-    for public in document.iter("PublicRes"):
-        quir.read_resources(texts, "/Doc_1/" + public.text, resources)
+    resources = quir.public_resources(texts, document)
     pages = [p.get("BaseLoc") for p in document.iter("Page")]
     count = document.find(".//PageSet")
     if count is None and pages:
         raise Fault("pages without a page set")
     if count is not None and int(count.get("Count")) != len(pages):
         raise Fault("page set count %s for %d pages" % (count.get("Count"), len(pages)))
-    for location in pages:
-        part = "/Doc_1/" + location
-        page = quir.xml_part(texts, part)
-        local = dict(resources)
-        for res in page.iter("PageRes"):
-            quir.read_resources(texts, quir.folder_of(part) + "/" + res.text, local)
+    for part, page, local in quir.pages(texts, document, resources):
         box = quir.numbers(page.find("Area/PhysicalBox").text)
         print("PAGE width=%g height=%g" % (box[2], box[3]))
         for placed in page.iter("PageObject"):
