@@ -54,7 +54,10 @@ void CSLContentStream::OP_DoXObject(CHULObjectHandle* operands, int32_t)
     CSLGraphicObject* object = m_pSLResource->GetCachedResource(PDFRES_XOBJECT, name, loadLevel);
     if (object == nullptr)
         return;
-    if (object->GetKind() == GRAPHIC_FORM) {
+    // A form whose content is running on this thread is left out: its run
+    // would be refused (it draws nothing), and its content would hold it.
+    if (object->GetKind() == GRAPHIC_FORM &&
+        !FormContentIsRunning(m_pSLResource->FindResource(PDFRES_XOBJECT, name))) {
         CSLState* copy = m_pState->Clone();
         // A page run leaves the content to the drawing; a nested run runs it now.
         if (copy != nullptr && m_runOrigin != 0)
