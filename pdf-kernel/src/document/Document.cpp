@@ -43,7 +43,8 @@ CHULObjectHandle RectValue(const double rect[4], CILXRefTable* owner)
     array.InitArray(owner, false, -1, 0);
     for (int i = 0; i < 4; ++i) {
         CHULObjectHandle number;
-        if (rect[i] == static_cast<int32_t>(rect[i]))
+        // Whole values inside the integer range are written as integers.
+        if (std::abs(rect[i]) < 2147483647.0 && rect[i] == std::trunc(rect[i]))
             number.InitInteger(static_cast<int32_t>(rect[i]));
         else
             number.InitReal(rect[i]);

@@ -101,6 +101,18 @@ TEST(CDLDoc, PagesInheritAndIndexBothWays)
     EXPECT_EQ(file.doc.GetPage(1)->GetResources().GetBody(), page.GetBody());
 }
 
+TEST(CDLPage, BoxesWrittenBackKeepValuesBeyondTheIntegerRange)
+{
+    MemoryDoc file(PageFile("/MediaBox [0 -3000000000 1" + std::string(127, '0') + " 72.5]"));
+    ASSERT_TRUE(file.opened);
+    CHULObjectHandle box = file.doc.GetPage(1)->GetResources().DictGetResolvedByName("MediaBox");
+    ASSERT_EQ(box.ArrayGetCount(), 4);
+    EXPECT_EQ(box.ArrayGetAt(0).GetType(), PDFOBJ_INTEGER);
+    EXPECT_DOUBLE_EQ(box.ArrayGetAt(1).GetNumber(), -3e9);
+    EXPECT_NEAR(box.ArrayGetAt(2).GetNumber() / 1e127, 1.0, 1e-9);
+    EXPECT_DOUBLE_EQ(box.ArrayGetAt(3).GetNumber(), 72.5);
+}
+
 TEST(CDLDoc, PageTreeLoopsAndDepthAreBounded)
 {
     const std::string loop = BuildPdf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
