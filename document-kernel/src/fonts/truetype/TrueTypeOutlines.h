@@ -13,6 +13,8 @@ struct OutlinePoint {
     int16_t x = 0;
     int16_t y = 0;
     bool onCurve = true;
+
+    bool operator==(const OutlinePoint&) const = default;
 };
 
 // A glyph: its contours' points back to back, contourEnds[k] the index of
