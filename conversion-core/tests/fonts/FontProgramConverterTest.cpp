@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -385,18 +386,38 @@ TEST(FontProgramConverter, DamagedProgramsAreRefused)
     EXPECT_FALSE(ConvertFontProgramToTrueType(pfb.data(), pfb.size(), FontProgramKind::Type1, glyphs, nullptr));
 }
 
-// Programs made by fontTools with one glyph beyond what a sound outline
-// holds: points far past the font's box, or more points than a TrueType
-// glyph holds once its curves are made quadratic.
-TEST(FontProgramConverter, OutlinesPastTheLimitsAreRefused)
+// Programs fontTools makes (font_program_check.py --make), in a temporary
+// folder for the suite.
+class MadeProgramsTest : public testing::Test
 {
-    std::error_code ec;
-    std::string folder = platform::CreateTempFolder("", "font-programs-", ec);
-    ASSERT_FALSE(folder.empty());
-    ASSERT_EQ(RunQuiet("/usr/bin/python3 " FONT_PROGRAM_CHECK " --make " + Quote(folder)), 0);
+protected:
+    static void SetUpTestSuite()
+    {
+        std::error_code ec;
+        s_folder = platform::CreateTempFolder("", "font-programs-", ec);
+        if (!s_folder.empty())
+            RunQuiet("/usr/bin/python3 " FONT_PROGRAM_CHECK " --make " + Quote(s_folder));
+    }
+    static void TearDownTestSuite()
+    {
+        std::error_code ec;
+        if (!s_folder.empty())
+            std::filesystem::remove_all(s_folder, ec);
+    }
+    static std::vector<uint8_t> Made(const char* name) { return ReadBytes(s_folder + "/" + name); }
+
+    static std::string s_folder;
+};
+std::string MadeProgramsTest::s_folder;
+
+// One glyph beyond what a sound outline holds: points far past the font's
+// box, or more points than a TrueType glyph holds once its curves are made
+// quadratic.
+TEST_F(MadeProgramsTest, OutlinesPastTheLimitsAreRefused)
+{
     for (const char* name : {"far.otf", "many-points.otf"}) {
         SCOPED_TRACE(name);
-        std::vector<uint8_t> program = ReadBytes(folder + "/" + name);
+        std::vector<uint8_t> program = Made(name);
         ASSERT_FALSE(program.empty());
         std::vector<uint8_t> out;
         EXPECT_TRUE(ConvertFontProgramToTrueType(program.data(), program.size(), FontProgramKind::OpenType,
@@ -404,9 +425,30 @@ TEST(FontProgramConverter, OutlinesPastTheLimitsAreRefused)
         EXPECT_FALSE(ConvertFontProgramToTrueType(program.data(), program.size(), FontProgramKind::OpenType,
                                                   {Named("sound"), Named("damaged")}, &out));
         EXPECT_TRUE(out.empty());
-        std::remove((folder + "/" + name).c_str());
     }
-    std::remove(folder.c_str());
+}
+
+// The CID-keyed program of the fixture in an OpenType file, where glyph ids
+// are not CIDs: each CID reaches the glyph the bare program holds under it.
+TEST_F(MadeProgramsTest, CidKeyedOpenTypeFindsGlyphsThroughItsCharset)
+{
+    std::vector<uint8_t> program = Made("cid.otf"), bare = LmRomanCidCff();
+    ASSERT_FALSE(program.empty());
+    const std::vector<ProgramGlyph> glyphs = {Cid(40), Cid(27), Cid(34)};
+    for (FontProgramKind kind : {FontProgramKind::OpenType, FontProgramKind::CidCff}) {
+        std::vector<uint8_t> converted;
+        ASSERT_TRUE(ConvertFontProgramToTrueType(program.data(), program.size(), kind, glyphs, &converted));
+        FreeTypeFace source(bare), result(converted);
+        ASSERT_TRUE(source.get() && result.get());
+        for (size_t i = 0; i < glyphs.size(); ++i) {
+            SCOPED_TRACE(glyphs[i].cid);
+            EXPECT_EQ(Advance(result.get(), FT_UInt(3 + i)), Advance(source.get(), glyphs[i].cid));
+            auto [differing, covered] =
+                Difference(Render(source.get(), glyphs[i].cid), Render(result.get(), FT_UInt(3 + i)));
+            EXPECT_LE(differing, 2);
+            EXPECT_GT(covered, 20);
+        }
+    }
 }
 
 }  // namespace

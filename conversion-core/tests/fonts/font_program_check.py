@@ -8,8 +8,11 @@ font_program_check.py FONT CODE...   reads FONT with fontTools: glyph i of the
 font_program_check.py --make FOLDER  writes far.otf and many-points.otf:
     OpenType CFF fonts with a sound glyph "sound" and a glyph "damaged",
     whose points lie far past the font's box, or whose curves need more than
-    65535 quadratic points.
+    65535 quadratic points; and cid.otf, the CID-keyed CFF program of
+    data/lmroman10-subset.cidcff in an OpenType file, whose glyph ids are
+    not its CIDs.
 """
+import os
 import sys
 
 from fontTools.ttLib import TTFont
@@ -94,9 +97,44 @@ def make(folder):
         builder.save(folder + "/" + file_name)
 
 
+def make_cid(folder):
+    from fontTools.cffLib import CFFFontSet
+    from fontTools.fontBuilder import FontBuilder
+    from fontTools.pens.basePen import NullPen
+    from fontTools.ttLib import newTable
+
+    import io
+
+    with open(os.path.join(os.path.dirname(__file__), "data", "lmroman10-subset.cidcff"), "rb") as source:
+        data = source.read()
+    cff = CFFFontSet()
+    cff.decompile(io.BytesIO(data), None)
+    top = cff.topDictIndex[0]
+    order = list(top.charset)
+    metrics = {}
+    for name in order:
+        charString = top.CharStrings[name]
+        charString.draw(NullPen())
+        metrics[name] = (int(charString.width), 0)
+    builder = FontBuilder(1000, isTTF=False)
+    builder.setupGlyphOrder(order)
+    builder.setupCharacterMap({})
+    table = newTable("CFF ")
+    table.cff = cff
+    builder.font["CFF "] = table
+    builder.font.sfntVersion = "OTTO"
+    builder.setupHorizontalMetrics(metrics)
+    builder.setupHorizontalHeader(ascent=800, descent=-200)
+    builder.setupNameTable({"familyName": "CID Test", "styleName": "Regular"})
+    builder.setupOS2()
+    builder.setupPost()
+    builder.save(os.path.join(folder, "cid.otf"))
+
+
 def main():
     if len(sys.argv) == 3 and sys.argv[1] == "--make":
         make(sys.argv[2])
+        make_cid(sys.argv[2])
         return 0
     error = check(sys.argv[1], [int(code) for code in sys.argv[2:]])
     if error:
