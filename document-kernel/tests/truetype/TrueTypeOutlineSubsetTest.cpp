@@ -167,7 +167,10 @@ TEST(TrueTypeOutlineSubset, MalformedOutlinesAndStatesAreRefused)
     noEnds.contourEnds.clear();
     OutlineGlyph endsWithoutPoints;
     endsWithoutPoints.contourEnds = {0};
-    for (const OutlineGlyph& glyph : {open, unordered, noEnds, endsWithoutPoints}) {
+    // No 16-bit delta reaches from -20000 to 20000.
+    OutlineGlyph farApart = Square(-20000, 0, 10, 10);
+    farApart.points[1].x = 20000;
+    for (const OutlineGlyph& glyph : {open, unordered, noEnds, endsWithoutPoints, farApart}) {
         std::vector<uint8_t> font = {1};
         CTTFReader writer;
         EXPECT_EQ(writer.WriteOutlineSubset(Info(), {glyph}, {}, font), 1);

@@ -1,6 +1,7 @@
 // The outline entry of the subset writer: a TrueType font whose glyf table is
 // encoded from quadratic outlines instead of copied from a source font.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "TrueTypeReader.h"
@@ -37,7 +38,8 @@ uint8_t EncodeDelta(int32_t delta, uint8_t shortFlag, uint8_t sameFlag, std::vec
 }
 
 // A simple glyph record; false when its contour ends do not cover its points
-// in order or its points do not fit a record.
+// in order, or its points do not fit a record (too many, or two in a row
+// further apart than a 16-bit delta reaches).
 bool EncodeSimpleGlyph(const OutlineGlyph& glyph, std::vector<uint8_t>& out, GlyphBox& box)
 {
     const auto& points = glyph.points;
@@ -70,6 +72,8 @@ bool EncodeSimpleGlyph(const OutlineGlyph& glyph, std::vector<uint8_t>& out, Gly
     flags.reserve(points.size());
     int32_t x = 0, y = 0;
     for (const OutlinePoint& point : points) {
+        if (std::abs(int32_t(point.x) - x) > 32767 || std::abs(int32_t(point.y) - y) > 32767)
+            return false;
         uint8_t flag = point.onCurve ? kFlagOnCurve : 0;
         flag |= EncodeDelta(int32_t(point.x) - x, kFlagXShort, kFlagXSameOrPositive, xs);
         flag |= EncodeDelta(int32_t(point.y) - y, kFlagYShort, kFlagYSameOrPositive, ys);

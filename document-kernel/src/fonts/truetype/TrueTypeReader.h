@@ -162,7 +162,9 @@ public:
     // A font of the given outlines on a reader that opened no font: glyph i
     // becomes glyph 3 + i; codes[i] (when given, parallel to glyphs) maps
     // to it in the font's cmap. The whole font goes to out. 0 on success; 1
-    // for more glyphs or points than the format holds, or a reader that
+    // (out empty) for contour ends that do not cover a glyph's points in
+    // order, more glyphs or points than the format holds, units per em
+    // outside 16..16384, codes not parallel to glyphs, or a reader that
     // opened a font.
     int WriteOutlineSubset(const OutlineFontInfo& info, const std::vector<OutlineGlyph>& glyphs,
                            const std::vector<uint32_t>& codes, std::vector<uint8_t>& out);
