@@ -253,3 +253,95 @@ TEST(PdfLookupNameTree, LoopsAndDepthEndTheWalk)
 }
 
 }  // namespace
+
+namespace {
+
+struct PlacementCase {
+    const char* label;
+    std::string dict;       // BBox and Matrix of the appearance
+    double rect[4];         // left, top, right, bottom
+    bool placed;
+    double expected[6];
+};
+
+TEST(PdfAppearanceMatrix, BBoxThroughMatrixOntoRect)
+{
+    const PlacementCase cases[] = {
+        {"plain", "/BBox [0 0 100 50]", {200, 400, 250, 300}, true, {0.5, 0, 0, 2, 200, 300}},
+        // The BBox's corner lands on the rectangle's.
+        {"moved box", "/BBox [10 10 110 60]", {200, 400, 250, 300}, true, {0.5, 0, 0, 2, 195, 280}},
+        {"turned", "/BBox [0 0 100 50] /Matrix [0 1 -1 0 0 0]", {0, 100, 50, 0}, true, {0, 1, -1, 0, 50, 0}},
+        {"bad matrix is the identity", "/BBox [0 0 100 50] /Matrix [1 0 0]", {0, 50, 100, 0}, true, {1, 0, 0, 1, 0, 0}},
+        {"flat box", "/BBox [0 0 100 0]", {200, 400, 250, 300}, false, {}},
+        {"flat rectangle", "/BBox [0 0 100 50]", {200, 300, 250, 300}, false, {}},
+        {"no BBox", "", {200, 400, 250, 300}, false, {}},
+    };
+    for (const PlacementCase& c : cases) {
+        MemoryDoc file(AnnotFile("[]", {{20, Stream(c.dict, "")}}));
+        ASSERT_TRUE(file.opened);
+        double out[6];
+        const bool placed = PdfAppearanceMatrix(file.doc.GetXRef()->Fetch(20, 0), c.rect, out);
+        ASSERT_EQ(placed, c.placed) << c.label;
+        for (int i = 0; placed && i < 6; ++i)
+            EXPECT_NEAR(out[i], c.expected[i], 1e-9) << c.label << " " << i;
+    }
+}
+
+// Boxes of the path records of a page's data, in user space (device y + 800).
+std::vector<std::vector<double>> PathBoxes(const CHULDataObjs& objects, int32_t first, int32_t count)
+{
+    std::vector<std::vector<double>> boxes;
+    for (int32_t i = first; i < first + count; ++i) {
+        const HUL_DATA_OBJ* record = objects.GetAt(i);
+        if (record != nullptr && record->kind == HUL_DATA_PATH)
+            boxes.push_back({record->box[0], record->box[1] + 800, record->box[2], record->box[3] + 800});
+    }
+    return boxes;
+}
+
+TEST(CDLPage, AppearancesFollowThePageContentInPageData)
+{
+    // A link drawn by its appearance, a hidden square, a widget with states,
+    // an appearance drawing a form and itself.
+    MemoryDoc file(AnnotFile(
+        "[11 0 R 12 0 R 13 0 R 14 0 R]",
+        {{11, "<< /Subtype /Link /Rect [200 300 250 400] /AP << /N 20 0 R >> /Dest [3 0 R /Fit] >>"},
+         {12, "<< /Subtype /Square /F 2 /Rect [0 0 50 50] /AP << /N 20 0 R >> >>"},
+         {13, "<< /Subtype /Widget /Rect [300 300 310 310] /AS /Off /AP << /N << /On 21 0 R /Off 20 0 R >> >> >>"},
+         {14, "<< /Subtype /Stamp /Rect [400 500 500 600] /AP << /N 22 0 R >> >>"},
+         {20, Stream("/BBox [0 0 100 50]", "1 0 0 rg 0 0 100 50 re f")},
+         {21, Stream("/BBox [0 0 1 1]", "0 0 1 1 re f 0 0 1 1 re f")},
+         {22, Stream("/Subtype /Form /BBox [0 0 10 10] /Resources << /XObject << /Me 22 0 R /F 23 0 R >> >>",
+                     "0 0 5 5 re f /F Do /Me Do")},
+         {23, Stream("/Type /XObject /Subtype /Form /BBox [0 0 10 10]", "0 0 2 2 re f")}}));
+    ASSERT_TRUE(file.opened);
+    CDLPage* page = file.doc.GetPage(1);
+    CHULDataObjs objects;
+    ASSERT_TRUE(page->GetPageData(&objects, nullptr, nullptr));
+    const auto& groups = page->GetAnnotContent();
+    ASSERT_EQ(groups.size(), 3u);
+    // The page content's own square comes first.
+    EXPECT_EQ(PathBoxes(objects, 0, groups[0].first), (std::vector<std::vector<double>>{{0, 0, 10, 10}}));
+    EXPECT_EQ(groups[0].annotation, page->GetLinks()[0]);
+    EXPECT_EQ(PathBoxes(objects, groups[0].first, groups[0].count),
+              (std::vector<std::vector<double>>{{200, 300, 250, 400}}));
+    EXPECT_EQ(groups[1].first, groups[0].first + groups[0].count);
+    EXPECT_EQ(PathBoxes(objects, groups[1].first, groups[1].count),
+              (std::vector<std::vector<double>>{{300, 300, 310, 310}}));
+    // The stamp draws its square, a form and itself once (not again within).
+    ASSERT_EQ(groups[2].count, 3);
+    EXPECT_EQ(PathBoxes(objects, groups[2].first, 1), (std::vector<std::vector<double>>{{400, 500, 450, 550}}));
+    EXPECT_EQ(objects.GetAt(groups[2].first + 1)->kind, HUL_DATA_FORM);
+    ASSERT_EQ(objects.GetAt(groups[2].first + 2)->kind, HUL_DATA_FORM);
+    const auto* self = static_cast<const HUL_DATA_FORM_OBJ*>(objects.GetAt(groups[2].first + 2));
+    EXPECT_EQ(self->objects.GetCount(), 2);  // its square and the form
+    EXPECT_EQ(groups[2].first + groups[2].count, objects.GetCount());
+    const auto* path = static_cast<const HUL_DATA_PATH_OBJ*>(objects.GetAt(groups[0].first));
+    ASSERT_NE(path->state, nullptr);
+    EXPECT_EQ(path->state->fill[0], 255);
+    // A second parse gives the same groups.
+    ASSERT_TRUE(page->GetPageData(&objects, nullptr, nullptr));
+    EXPECT_EQ(page->GetAnnotContent().size(), 3u);
+}
+
+}  // namespace
