@@ -229,8 +229,8 @@ std::string XmlRootName(const std::vector<uint8_t>& bytes)
     return {};
 }
 
-// The writer a part of this root element would need; null for the parts
-// whose content fits every target as it is.
+// The writer still to come that a part of this root element needs where the
+// target cannot hold it as it is; null for the other parts.
 const char16_t* MissingWriterOf(const std::string& root)
 {
     if (root == "StructureRoot")
@@ -342,7 +342,9 @@ int32_t SaveAsConvertItems(const CQuirFile& file, SaveAsTarget& made, SaveAsWrit
                 return result;
             continue;
         }
-        if (const char16_t* writer = MissingWriterOf(root)) {
+        // Such a part is carried only where the target holds it as it is.
+        const char16_t* writer = MissingWriterOf(root);
+        if (writer && subset == 1) {
             missing = std::u16string(writer) + u" (" + name + u")";
             return ZEM_E_PENDING;
         }
@@ -352,7 +354,9 @@ int32_t SaveAsConvertItems(const CQuirFile& file, SaveAsTarget& made, SaveAsWrit
         if (!SaveAsFitsSchema(target, bytes, subset) ||
             target.AddItemFromMemory(item.GetText(), bytes.data(), static_cast<int64_t>(bytes.size()), &xml, 1,
                                      source.GetItemMark(item.GetText())) != 0) {
-            missing = u"the writers of \"" + std::u16string(root.begin(), root.end()) + u"\" parts (" + name + u")";
+            missing = (writer ? std::u16string(writer)
+                              : u"the writers of \"" + std::u16string(root.begin(), root.end()) + u"\" parts") +
+                      u" (" + name + u")";
             return ZEM_E_PENDING;
         }
     }
