@@ -9,7 +9,9 @@ Each book is also saved into every other version and subset: a target its
 content allows is checked the same way (same items, the model equal after
 the writers' gates, the same pixels); any other target is refused with 7
 naming the writer it lacks (5 for QUIR_M 1.0, which does not exist, and 1
-for QUIR_M without a structure part).
+for QUIR_M without a structure part). The QUIR_A books lose their last page
+in place (`zemtool save --remove`): sound, the page's items gone, the other
+pages drawn as before; removing a page the outline names is refused with 7.
 
 usage: save_check.py --example PROGRAM --decoder QOB_SXC_DECODE
                      --reader xda_reader.py --zemtool ZEMTOOL [--pages N]
@@ -152,6 +154,35 @@ def check_conversions(quir, args, source, own, pages, scratch):
     return saved
 
 
+def check_page_removal(quir, args, source, pages, scratch):
+    """The last page removed and the book saved in place: sound, without the
+    removed page's items, each page left drawing as before. Removing page 1,
+    which the outline names, is refused with 7 and leaves the file as it was."""
+    if pages < 2:
+        return
+    book = os.path.join(scratch, "removed.quir")
+    shutil.copyfile(source, book)
+    with open(book, "rb") as f:
+        kept = f.read()
+    result = subprocess.run([args.zemtool, "save", book, "--remove", "1", "1"], capture_output=True, text=True)
+    quir.need(result.returncode != 0 and "(7): needs " in result.stderr,
+              "removing page 1 was not refused with 7: %s" % result.stderr.strip()[-300:])
+    with open(book, "rb") as f:
+        quir.need(f.read() == kept, "a refused removal changed the book")
+    run([args.zemtool, "save", book, "--remove", str(pages), "1"])
+    before, _ = check_sound(quir, args, source, scratch)
+    after, _ = check_sound(quir, args, book, scratch)
+    folder = "/Doc_1/Page_%d/" % pages
+    gone = sorted(name for name in before if name.startswith(folder))
+    quir.need(gone and not any(name.startswith(folder) for name in after), "the removed page's items stay: %s" % gone)
+    quir.need(sorted(set(before) - set(gone)) == sorted(after), "other items changed: %s"
+              % sorted((set(before) - set(gone)) ^ set(after)))
+    check_pixels(args, source, book, pages - 1, scratch)
+    missing = subprocess.run([args.zemtool, "render", book, "--page", str(pages), "--out",
+                              os.path.join(scratch, "none.png")], capture_output=True)
+    quir.need(missing.returncode != 0, "page %d is still there" % pages)
+
+
 def check_title_save(quir, args, source, scratch):
     book = os.path.join(scratch, "edited.quir")
     shutil.copyfile(source, book)
@@ -174,6 +205,8 @@ def main(argv):
             try:
                 check_save_as(quir, args, path, args.pages, scratch)
                 # The in-place save is the same for both ways the example saves.
+                if mode == "pages" and subset == "A":
+                    check_page_removal(quir, args, path, args.pages, scratch)
                 if mode == "save":
                     check_title_save(quir, args, path, scratch)
                     converted[(subset, version)] = check_conversions(quir, args, path, (subset, version),
