@@ -102,12 +102,15 @@ int32_t CQuirDocumentEdit::CheckPageRemoval(int32_t first, int32_t last)
     for (int32_t number = 1; number <= pages; ++number) {
         if (number >= first && number <= last)
             continue;
+        const CWideString path = m_document->GetPagePath(number);
         IQuirPage* fetched = m_document->GetPage(number);
-        if (!fetched)
-            return ZEM_E_FAIL;
-        auto* page = static_cast<CQuirPage*>(fetched);
-        const CWideString path = page->GetPartPath();
-        if (const CQuirPagePart* part = page->GetPart())
+        if (!fetched) {
+            // A page that failed to load is carried as stored: its
+            // references and resources cannot be followed.
+            m_missing = Named(u"the writers of a page that failed to load", path);
+            return ZEM_E_PENDING;
+        }
+        if (const CQuirPagePart* part = static_cast<CQuirPage*>(fetched)->GetPart())
             carried.insert(carried.end(), part->PageRes.begin(), part->PageRes.end());
         m_document->ReleasePageObject(fetched);
         if (ScanPart(*context, path, refs) != 0)
@@ -132,24 +135,17 @@ int32_t CQuirDocumentEdit::CheckPageRemoval(int32_t first, int32_t last)
 }
 
 // The items of a removed page: the page part, and everything below its
-// folder when that folder lies inside the document's folder and holds no
-// part the document still uses. Nothing else is deleted.
+// folder when that folder holds no part the document still uses. Only items
+// inside the document's folder are deleted, never the main header, the
+// schema or a part the document still names (a hostile directory may point
+// a page at any of them).
 void CQuirDocumentEdit::NoteRemovedPage(const CWideString& partPath)
 {
     const std::u16string path(partPath.GetText());
     const std::u16string root(m_document->GetRootFolder().GetText());
-    if (path.empty() || path == m_document->GetRootPath().GetText())
-        return;
-    m_removedItems.push_back(path);
-    CWideString parent;
-    GetParentPath(parent, partPath);
-    std::u16string folder(parent.GetText());
-    if (folder.empty() || folder.back() != u'/')
-        folder += u'/';
-    if (root.empty() || !IsBelow(folder, root))
-        return;
     std::vector<std::u16string> used{m_document->GetRootPath().GetText(), m_document->GetFormsPath().GetText(),
-                                     m_document->GetStructureRootPath().GetText()};
+                                     m_document->GetStructureRootPath().GetText(), u"/__main.xml",
+                                     kXdaSchemaItemPath};
     for (int32_t page = 1; page <= m_document->PageCount(); ++page)
         used.emplace_back(m_document->GetPagePath(page).GetText());
     if (const CQuirCommonData* common = m_document->GetCommonData())
@@ -159,6 +155,16 @@ void CQuirDocumentEdit::NoteRemovedPage(const CWideString& partPath)
     if (CQuirResourceContainer* resources = m_document->GetResourceContainer())
         for (int32_t i = 0; i < resources->GetPartCount(); ++i)
             used.emplace_back(resources->PartAt(i)->GetPartPath().GetText());
+    if (root.empty() || !IsBelow(path, root) || std::find(used.begin(), used.end(), path) != used.end())
+        return;
+    m_removedItems.push_back(path);
+    CWideString parent;
+    GetParentPath(parent, partPath);
+    std::u16string folder(parent.GetText());
+    if (folder.empty() || folder.back() != u'/')
+        folder += u'/';
+    if (!IsBelow(folder, root))
+        return;
     for (const std::u16string& other : used)
         if (IsBelow(other, folder))
             return;

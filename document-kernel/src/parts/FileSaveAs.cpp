@@ -280,9 +280,10 @@ int32_t SaveAsWriteDocument(CQuirDocument& document, int32_t subset, int32_t ver
     int32_t count = 0;
     int32_t result = document.GetPageCount(&count);
     for (int32_t number = 1; result == 0 && number <= count; ++number) {
+        // A page that fails to load is carried with its stored content.
         IQuirPage* fetched = document.GetPage(number);
         if (!fetched)
-            return 1;
+            continue;
         auto* page = static_cast<CQuirPage*>(fetched);
         std::unique_ptr<IEosStream> stream;
         if ((result = SaveAsNewStream(stream)) == 0 &&
