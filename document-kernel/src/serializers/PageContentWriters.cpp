@@ -149,6 +149,21 @@ int32_t WritePageObjectContent(IXmlWriter* writer, const CQuirPageObject& object
     return ZEM_OK;
 }
 
+namespace {
+
+int32_t WritePageBlockElement(IXmlWriter* writer, const CQuirPageBlock& block, const CQuirFileContext* context,
+                              int32_t subset, int32_t version)
+{
+    int32_t code = writer->StartElement(u"PageBlock");
+    if (code == 0)
+        code = WritePageBlockContent(writer, block, context, subset, version);
+    if (code == 0)
+        code = writer->EndElement(u"PageBlock");
+    return code;
+}
+
+}  // namespace
+
 int32_t WritePageBlockContent(IXmlWriter* writer, const CQuirPageBlock& block, const CQuirFileContext* context,
                               int32_t subset, int32_t version)
 {
@@ -182,13 +197,8 @@ int32_t WritePageBlockContent(IXmlWriter* writer, const CQuirPageBlock& block, c
                 code = writer->EndElement(u"PageObject");
         },
         [&](const CQuirPageBlock& nested) {
-            if (code != 0)
-                return;
-            code = writer->StartElement(u"PageBlock");
             if (code == 0)
-                code = WritePageBlockContent(writer, nested, context, subset, version);
-            if (code == 0)
-                code = writer->EndElement(u"PageBlock");
+                code = WritePageBlockElement(writer, nested, context, subset, version);
         });
     return code;
 }
@@ -211,12 +221,7 @@ int32_t WriteLayerContent(IXmlWriter* writer, const CQuirLayer& layer, const CQu
     for (const auto& block : layer.PageBlock) {
         if (!block)
             continue;
-        int32_t code = writer->StartElement(u"PageBlock");
-        if (code == 0)
-            code = WritePageBlockContent(writer, *block, context, subset, version);
-        if (code == 0)
-            code = writer->EndElement(u"PageBlock");
-        if (code != 0)
+        if (int32_t code = WritePageBlockElement(writer, *block, context, subset, version); code != 0)
             return code;
     }
     return ZEM_OK;

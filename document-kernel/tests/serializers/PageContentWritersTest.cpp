@@ -6,8 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "base/EosMemoryStream.h"
-#include "base/XmlWriter.h"
+#include "WrittenXml.h"
 #include "model/QuirGraphics.h"
 #include "serializers/PageContentWriters.h"
 #include "serializers/UnitWriters.h"
@@ -17,29 +16,6 @@ namespace {
 constexpr int32_t kA = 1;
 constexpr int32_t kM = 8;
 constexpr int32_t kFull = 16;
-
-// The element `name` with what `body` writes into it, without the declaration.
-std::string Element(const char16_t* name, const std::function<int32_t(IXmlWriter*)>& body, int32_t* code)
-{
-    CEosDynamicMemoryStream stream;
-    {
-        std::unique_ptr<IXmlWriter> writer(CreateXmlTextWriter(&stream));
-        XmlWriterOptions options;
-        options.omitDeclaration = true;
-        options.omitByteOrderMark = true;
-        writer->StartDocument(&options);
-        writer->StartElement(name);
-        *code = body(writer.get());
-        writer->EndElement(name);
-        writer->EndDocument();
-    }
-    stream.Open(EOS_MODE_READ);
-    std::string bytes(size_t(stream.GetSize()), '\0');
-    int64_t got = 0;
-    if (!bytes.empty())
-        stream.Read(bytes.data(), int64_t(bytes.size()), got);
-    return bytes;
-}
 
 // A page object placing `unit` with a stored boundary.
 std::unique_ptr<CQuirPageObject> Placing(CQuirGraphic* unit, int32_t id)
