@@ -22,7 +22,9 @@
 #include "parts/FileObject.h"
 #include "parts/Page.h"
 #include "base/EosStream.h"
+#include "parts/Resources.h"
 #include "serializers/DocumentRootWriter.h"
+#include "serializers/ResourcePartWriter.h"
 #include "platform/CodePage.h"
 #include "platform/FolderWalk.h"
 #include "platform/TempNames.h"
@@ -242,16 +244,18 @@ const char16_t* MissingWriterOf(const std::string& root)
     return nullptr;
 }
 
-// Whether the coder takes the XML under the target's schema; binary XML
-// targets check it when the part is added.
-bool SaveAsFitsSchema(IXdaPackage& target, const std::vector<uint8_t>& bytes, int32_t subset)
+// Whether the coder takes a part under the target's schema: binary XML
+// targets check it when the part is added; for QUIR_A (deflated XML) the
+// part is coded once under a probe name that is removed again. `add` adds
+// the part under the name it is given with the encodings it is given.
+template <typename Add>
+bool SaveAsFitsSchema(IXdaPackage& target, int32_t subset, Add add)
 {
     if (subset != 1)
         return true;
     constexpr char16_t kProbe[] = u"/~SchemaProbe.xml";
     const XdaEcsPair coded{XDA_ECS_SXC, nullptr};
-    const bool fits = target.AddItemFromMemory(kProbe, bytes.data(), static_cast<int64_t>(bytes.size()), &coded, 1,
-                                               0) == 0;
+    const bool fits = add(kProbe, &coded) == 0;
     target.RemoveItem(kProbe);
     return fits;
 }
@@ -267,6 +271,26 @@ int32_t SaveAsNewStream(std::unique_ptr<IEosStream>& stream)
     int32_t result = CreateEosStream(EOS_KIND_DYNAMIC_MEMORY, nullptr, EOS_MODE_CLOSE, &raw);
     stream.reset(raw);
     return result != 0 ? result : raw ? 0 : 8;
+}
+
+// The resource parts whose members all have writers, written for the
+// target; the others (and parts that failed to load) are carried.
+int32_t SaveAsWriteResources(CQuirResourceContainer* container, int32_t subset, int32_t version,
+                             SaveAsWrittenParts& parts)
+{
+    for (int32_t i = 0; container && i < container->GetPartCount(); ++i) {
+        CQuirResourcePart* part = container->PartAt(i);
+        if (!part || !CanWriteResourcePart(*part))
+            continue;
+        std::unique_ptr<IEosStream> stream;
+        int32_t result = SaveAsNewStream(stream);
+        if (result == 0)
+            result = WriteResourcePart(stream.get(), *part, subset, version);
+        if (result != 0)
+            return result;
+        parts.streams[part->GetPartPath().GetText()] = std::move(stream);
+    }
+    return 0;
 }
 
 // Every page part and the root part of one document written for the target.
@@ -289,8 +313,12 @@ int32_t SaveAsWriteDocument(CQuirDocument& document, int32_t subset, int32_t ver
         if ((result = SaveAsNewStream(stream)) == 0 &&
             (result = page->WritePart(stream.get(), subset, version)) == 0)
             parts.streams[page->GetPartPath().GetText()] = std::move(stream);
+        if (result == 0)
+            result = SaveAsWriteResources(page->GetResourceContainer(), subset, version, parts);
         document.ReleasePageObject(fetched);
     }
+    if (result == 0)
+        result = SaveAsWriteResources(document.GetResourceContainer(), subset, version, parts);
     if (result != 0)
         return result;
     std::unique_ptr<IEosStream> root;
@@ -325,9 +353,18 @@ int32_t SaveAsConvertItems(const CQuirFile& file, SaveAsTarget& made, SaveAsWrit
             continue;
         auto written = parts.streams.find(name);
         if (written != parts.streams.end()) {
-            if ((result = target.AddItemFromStream(item.GetText(), written->second.get(), &xml, 1,
-                                                   source.GetItemMark(item.GetText()))) != 0)
-                return result;
+            // What the writers carry as stored (actions, timelines) must fit
+            // the target's schema too.
+            IEosStream* stream = written->second.get();
+            if (!SaveAsFitsSchema(target, subset,
+                                  [&](const char16_t* probe, const XdaEcsPair* coded) {
+                                      return target.AddItemFromStream(probe, stream, coded, 1, 0);
+                                  }) ||
+                target.AddItemFromStream(item.GetText(), stream, &xml, 1,
+                                         source.GetItemMark(item.GetText())) != 0) {
+                missing = u"the writers of the elements the part carries as stored (" + name + u")";
+                return ZEM_E_PENDING;
+            }
             continue;
         }
         const bool binary = IsBinaryXmlItem(source, item.GetText());
@@ -352,7 +389,11 @@ int32_t SaveAsConvertItems(const CQuirFile& file, SaveAsTarget& made, SaveAsWrit
         // The coder refuses a part that does not fit the target's schema:
         // converting it needs the writers of its elements. Deflated XML is
         // coded once under a probe name for that check.
-        if (!SaveAsFitsSchema(target, bytes, subset) ||
+        if (!SaveAsFitsSchema(target, subset,
+                              [&](const char16_t* probe, const XdaEcsPair* coded) {
+                                  return target.AddItemFromMemory(probe, bytes.data(),
+                                                                  static_cast<int64_t>(bytes.size()), coded, 1, 0);
+                              }) ||
             target.AddItemFromMemory(item.GetText(), bytes.data(), static_cast<int64_t>(bytes.size()), &xml, 1,
                                      source.GetItemMark(item.GetText())) != 0) {
             missing = (writer ? std::u16string(writer)
