@@ -126,6 +126,7 @@ class CQuirTimeLine final : public CQuirModelNode, public IQuirTimeLine {
     CQuirWriterAdapter* GetWriterAdapter() override;
     int32_t GetAnimationCount() const override { return static_cast<int32_t>(Animation.size()); }
     int32_t GetResourceType() const { return 6; }
+    int32_t ID = 0;
     QuirList<CQuirAnimation> Animation;
     std::vector<CQuirTimeLineEntry> Entries;
 

@@ -1,0 +1,247 @@
+// TimeLine, Animation, the four child animations and Script.
+#include "serializers/AnimationWriters.h"
+
+#include <cmath>
+#include <initializer_list>
+#include <string_view>
+
+#include "base/TextFormat.h"
+#include "model/QuirAnimations.h"
+#include "model/QuirGraphics.h"
+#include "serializers/SerializationFrame.h"
+#include "serializers/XmlOut.h"
+
+namespace {
+
+constexpr int32_t kAnimationSimple = 0;
+constexpr int32_t kAnimationSet = 1;
+constexpr int32_t kAnimationMotion = 2;
+constexpr int32_t kAnimationColor = 3;
+
+bool IsTimeSet(const TimeValue& time)
+{
+    return time.indefinite || time.value <= -0.0001 || time.value >= 0.0001;
+}
+
+void TimeAttribute(CQuirXmlOut& out, const char16_t* name, const TimeValue& time)
+{
+    if (!IsTimeSet(time))
+        return;
+    CWideString text;
+    FormatDuration(time, text);
+    out.Text(name, text);
+}
+
+// Names of the attribute ids 1..53.
+const char16_t* const kAttributeNames[] = {
+    u"_Offset", u"Alpha", u"Size", u"HScale", u"Width", u"Width", u"MapUnit", u"StartPoint", u"EndPoint",
+    u"MapUnit", u"Eccentricity", u"Angle", u"Ellipse[0].Center", u"Ellipse[1].Center", u"Ellipse[0].Radius",
+    u"Ellipse[1].Radius", u"Point[0].Pos", u"Point[1].Pos", u"Point[2].Pos", u"Width", u"Height",
+    u"ViewportOrg", u"XStep", u"YStep", u"UnitWidth", u"UnitHeight", u"Width", u"Height", u"FillColor",
+    u"StrokeColor", u"FillColor", u"StrokeColor", u"StartColor", u"EndColor", u"Ellipse[0].Color",
+    u"Ellipse[1].Color", u"Point[0].Color", u"Point[1].Color", u"Point[2].Color", u"Invisible", u"Stroke",
+    u"Fill", u"ReadDirection", u"CharDirection", u"Stroke", u"Fill", u"Rule", u"MapType", u"Extend",
+    u"MapType", u"Ellipse[0].Extend", u"Ellipse[1].Extend", u"ReflectMethod"};
+
+bool IdInKind(int32_t kind, int32_t id)
+{
+    switch (kind) {
+    case kAnimationSimple: return id >= 1 && id <= 28;
+    case kAnimationSet: return id >= 1 && id <= 53;
+    case kAnimationColor: return id >= 29 && id <= 39;
+    default: return false;
+    }
+}
+
+}  // namespace
+
+const char16_t* AnimationKindElement(int32_t kind)
+{
+    switch (kind) {
+    case kAnimationSimple: return u"SimpleAnimation";
+    case kAnimationSet: return u"SetAnimation";
+    case kAnimationMotion: return u"MotionAnimation";
+    case kAnimationColor: return u"ColorAnimation";
+    default: return nullptr;
+    }
+}
+
+const char16_t* AnimationAttributeName(int32_t kind, int32_t id)
+{
+    return IdInKind(kind, id) ? kAttributeNames[id - 1] : nullptr;
+}
+
+int32_t AnimationAttributeId(int32_t kind, const char16_t* name)
+{
+    if (!name)
+        return 0;
+    static const std::initializer_list<int32_t> kSimple = {1,  2,  3,  4,  5,  7,  8,  9,  11, 12, 13, 14, 15,
+                                                           16, 17, 18, 19, 21, 22, 23, 24, 25, 26};
+    static const std::initializer_list<int32_t> kSet = {40, 1,  2,  41, 42, 43, 44, 3,  4,  5,  29, 30, 47,
+                                                        48, 49, 7,  8,  9,  33, 34, 51, 52, 11, 12, 13, 14,
+                                                        15, 16, 35, 36, 17, 18, 19, 37, 38, 39, 53, 21, 22,
+                                                        23, 24, 25, 26};
+    static const std::initializer_list<int32_t> kColor = {29, 30, 33, 34, 35, 36, 37, 38, 39};
+    const std::initializer_list<int32_t>* order = kind == kAnimationSimple ? &kSimple
+                                                  : kind == kAnimationSet  ? &kSet
+                                                  : kind == kAnimationColor ? &kColor
+                                                                            : nullptr;
+    if (!order)
+        return 0;
+    const std::u16string_view wanted(name);
+    for (int32_t id : *order)
+        if (wanted == kAttributeNames[id - 1])
+            return id;
+    return 0;
+}
+
+int32_t WriteAnimationAttributes(const CQuirAnimationBase& animation, IXmlWriter* writer)
+{
+    if (!writer)
+        return ZEM_E_INVALID_ARG;
+    CQuirXmlOut out{writer};
+    const int32_t kind = animation.GetKindCode();
+    if (!animation.From.IsEmpty())
+        out.Text(u"From", animation.From);
+    if (!animation.To.IsEmpty())
+        out.Text(u"To", animation.To);
+    else if (!animation.By.IsEmpty())
+        out.Text(u"By", animation.By);
+    else if (kind != kAnimationMotion)
+        return out.Stop(ZEM_E_FAIL);
+    TimeAttribute(out, u"Begin", animation.Begin);
+    TimeAttribute(out, u"End", animation.End);
+    TimeAttribute(out, u"Duration", animation.Duration);
+    if (IsTimeSet(animation.RepeatCount)) {
+        CWideString count;
+        FormatTimeValue(animation.RepeatCount, count);
+        out.Text(u"RepeatCount", count);
+    }
+    TimeAttribute(out, u"RepeatDuration", animation.RepeatDuration);
+    if (animation.Fill != 0)
+        out.Word(u"Fill", u"Freeze");
+    if (animation.Additive != 0)
+        out.Word(u"Additive", u"Sum");
+    if (animation.Accumulate != 0)
+        out.Word(u"Accumulate", u"Sum");
+    if (!out.Ok())
+        return out.code;
+    if (kind != kAnimationMotion) {
+        const auto& property = static_cast<const CQuirPropertyAnimation&>(animation);
+        if (property.AttributeName.IsEmpty())
+            return out.Stop(1221);
+        out.Text(u"AttributeName", property.AttributeName);
+        return out.code;
+    }
+    const auto& motion = static_cast<const CQuirMotionAnimation&>(animation);
+    if (!motion.Path.IsEmpty())
+        out.Text(u"Path", motion.Path);
+    if (motion.RotateType == 1)
+        out.Word(u"RotateType", u"Auto");
+    else if (motion.RotateType == 2)
+        out.Word(u"RotateType", u"AutoReverse");
+    else if (motion.RotateType == 3 && std::fabs(motion.RotateAngle) >= 0.0001)
+        out.Double(u"RotateAngle", motion.RotateAngle);
+    return out.code;
+}
+
+int32_t WriteAnimationContent(const CQuirAnimation& animation, IXmlWriter* writer, int32_t subset, int32_t version)
+{
+    (void)subset;
+    (void)version;
+    if (!writer)
+        return ZEM_E_INVALID_ARG;
+    if (!animation.RefIDList || animation.RefIDList->empty())
+        return ZEM_E_FAIL;
+    CQuirXmlOut out{writer};
+    CWideString ids;
+    FormatIntArray(*animation.RefIDList, ids);
+    out.Text(u"RefIDList", ids);
+    static const char16_t* const kTriggers[] = {u"Click", u"Sequence", u"Parallel"};
+    if (animation.Trigger < 1 || animation.Trigger > 3)
+        return out.Stop(ZEM_E_FAIL);
+    out.Word(u"Trigger", kTriggers[animation.Trigger - 1]);
+    if (out.Ok() && animation.Animations.empty())
+        return out.Stop(ZEM_E_FAIL);
+    bool written = false;
+    for (const auto& child : animation.Animations) {
+        if (!out.Ok())
+            break;
+        const char16_t* name = child ? AnimationKindElement(child->GetKindCode()) : nullptr;
+        if (!name)
+            continue;
+        out.Start(name);
+        if (!out.Ok())
+            break;
+        if (int32_t code = WriteAnimationAttributes(*child, writer); code != 0)
+            return code;
+        out.End(name);
+        written = true;
+    }
+    if (out.Ok() && !written)
+        return ZEM_E_FAIL;
+    return out.code;
+}
+
+int32_t WriteTimeLineContent(const CQuirTimeLine& timeline, IXmlWriter* writer, int32_t subset, int32_t version)
+{
+    if (!writer)
+        return ZEM_E_INVALID_ARG;
+    if (int32_t code = WriteObjectIdAttribute(writer, timeline.ID, timeline.GetFileContext()); code != 0)
+        return code;
+    if (timeline.Animation.empty())
+        return ZEM_E_FAIL;
+    CQuirXmlOut out{writer};
+    for (const auto& animation : timeline.Animation) {
+        if (!animation)
+            continue;
+        out.Start(u"Animation");
+        if (!out.Ok())
+            break;
+        if (int32_t code = WriteAnimationContent(*animation, writer, subset, version); code != 0)
+            return code;
+        out.End(u"Animation");
+        if (!out.Ok())
+            break;
+    }
+    return out.code;
+}
+
+int32_t WriteTimeLineElement(CQuirTimeLine* timeline, IXmlWriter* writer, int32_t subset, int32_t version)
+{
+    if (!writer)
+        return ZEM_E_INVALID_ARG;
+    if (!timeline)
+        return ZEM_OK;
+    CQuirXmlOut out{writer};
+    out.Start(u"TimeLine");
+    if (!out.Ok())
+        return out.code;
+    if (int32_t code = WriteTimeLineContent(*timeline, writer, subset, version); code != 0)
+        return code;
+    out.End(u"TimeLine");
+    return out.code;
+}
+
+int32_t WriteScriptContent(const CQuirScript& script, IXmlWriter* writer, int32_t subset, int32_t version)
+{
+    constexpr int32_t kSubsetFull = 16;
+    constexpr int32_t kVersion12 = 0x102;
+    if (subset != kSubsetFull || version != kVersion12)
+        return ZEM_E_FAIL;
+    if (!writer)
+        return ZEM_E_INVALID_ARG;
+    if (int32_t code = WriteObjectIdAttribute(writer, script.ID, script.GetFileContext()); code != 0)
+        return code;
+    if (script.LanguageType != 0)
+        return ZEM_E_FAIL;
+    CQuirXmlOut out{writer};
+    out.Word(u"LanguageType", u"JavaScript");
+    for (int32_t id : script.Include) {
+        out.Start(u"Include");
+        out.Int(u"RefID", id);
+        out.End(u"Include");
+    }
+    out.TextElement(u"Code", script.Code);
+    return out.code;
+}
