@@ -83,6 +83,7 @@ TEST(ActionWritersTest, ActionsReadBackAsTheyWereRead)
         const std::string written = WrittenActions(*page, c.subset, c.version, &code);
         ASSERT_EQ(code, 0);
         EXPECT_TRUE(roundtrip::XmllintAccepts(Page(written))) << written;
+        EXPECT_TRUE(roundtrip::SchemaCodes(c.version, c.subset, Page(written))) << written;
         PartRead second = ReadPartText(c.version, c.subset, Page(written));
         ASSERT_EQ(second.result, 0);
         EXPECT_TRUE(second.log.empty()) << written;
@@ -90,6 +91,13 @@ TEST(ActionWritersTest, ActionsReadBackAsTheyWereRead)
         EXPECT_NE(before.find("/Page/Actions/Action"), std::string::npos);
         EXPECT_EQ(roundtrip::ModelText(c.version, c.subset, second.part), before) << written;
     }
+}
+
+TEST(ActionWritersTest, TheSchemaCheckRefusesWhatItDoesNotDescribe)
+{
+    EXPECT_TRUE(roundtrip::SchemaCodes(k12, kFull, "<Page/>"));
+    EXPECT_FALSE(roundtrip::SchemaCodes(k12, kFull, "<Page><Actions><Bogus/></Actions></Page>"));
+    EXPECT_FALSE(roundtrip::SchemaCodes(k11, kA, R"(<Page><Actions><Action Event="ME"><URI URI="u"/></Action></Actions></Page>)"));
 }
 
 // One Actions list of the given entries, read in QUIR_Full 1.2.

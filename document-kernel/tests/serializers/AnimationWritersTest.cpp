@@ -46,6 +46,7 @@ TEST(AnimationWritersTest, TimeLinesReadBackAsTheyWereRead)
             [&](IXmlWriter* w) { return WriteTimeLineElement(page->TimeLine.get(), w, c.subset, c.version); }, &code);
         ASSERT_EQ(code, 0);
         EXPECT_TRUE(roundtrip::XmllintAccepts(written)) << written;
+        EXPECT_TRUE(roundtrip::SchemaCodes(c.version, c.subset, Page(written))) << written;
         PartRead second = ReadPartText(c.version, c.subset, Page(written));
         ASSERT_EQ(second.result, 0);
         EXPECT_TRUE(second.log.empty()) << written;
@@ -195,6 +196,7 @@ TEST(AnimationWritersTest, ScriptsReadBackInFullOnePointTwoOnly)
                     R"(<Code>if (a &lt; b &amp;&amp; c) x = &quot;1&quot;;</Code></Script>)");
     const std::string written = Res("<Scripts>" + body + "</Scripts>");
     EXPECT_TRUE(roundtrip::XmllintAccepts(written));
+    EXPECT_TRUE(roundtrip::SchemaCodes(k12, kFull, written));
     PartRead second = ReadPartText(k12, kFull, written);
     ASSERT_EQ(second.result, 0);
     EXPECT_EQ(roundtrip::ModelText(k12, kFull, second.part), roundtrip::ModelText(k12, kFull, first.part));

@@ -69,6 +69,7 @@ TEST(AnnotWriterTest, EverySubtypeReadsBackAsItWasRead)
         const std::string written = AnnotXml(annot, c.subset, &code);
         ASSERT_EQ(code, 0);
         EXPECT_TRUE(roundtrip::XmllintAccepts(written)) << written;
+        EXPECT_TRUE(roundtrip::SchemaCodes(c.version, c.subset, PathRes(written))) << written;
         PartRead second = ReadPartText(c.version, c.subset, PathRes(written));
         ASSERT_EQ(second.result, 0);
         EXPECT_TRUE(second.log.empty()) << written;

@@ -4,12 +4,17 @@
 // the text of every value the grammar binds (element path, item, value).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <climits>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "base/BinarySchema.h"
 #include "base/EosMemoryStream.h"
+#include "base/XmlReader.h"
 #include "base/XmlWriter.h"
 #include "platform/CodePage.h"
 #include "schema/ModelBindings.h"
@@ -102,6 +107,30 @@ inline bool XmllintAccepts(const std::string& xml)
         return false;
     std::fwrite(xml.data(), 1, xml.size(), lint);
     return pclose(lint) == 0;
+}
+
+// True when the binary XML coder takes the part with the schema file of the
+// version and subset (Resource/BinarySchema beside the test program).
+inline bool SchemaCodes(int32_t version, int32_t subset, const std::string& xml)
+{
+    char self[PATH_MAX] = {};
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0)
+        return false;
+    std::string folder(self, size_t(length));
+    folder.erase(folder.rfind('/') + 1);
+    const char* subsetName = subset == 1 ? "A" : subset == 8 ? "M" : "Full";
+    const std::string file = folder + "Resource/BinarySchema/QUIR_" + subsetName + "_v1." +
+                             std::to_string(version - 0x100) + ".bsg";
+    std::u16string path(file.begin(), file.end());
+    SchemaRef schema;
+    if (!LoadBinarySchema(path.c_str(), schema))
+        return false;
+    std::vector<SxcPiece> pieces(1);
+    pieces[0].data = reinterpret_cast<const uint8_t*>(xml.data());
+    pieces[0].size = xml.size();
+    std::vector<uint8_t> coded;
+    return SxcEncodeMemory(pieces, schema, coded, size_t(1) << 24) == SxcMemoryResult::Done;
 }
 
 }  // namespace roundtrip
