@@ -99,6 +99,9 @@ QUIR_WRITER(IQuirLaunchActionWriter) {
 public:
     virtual void* SetOSType(int32_t type) = 0;
     virtual void* SetParameters(const char16_t* parameters) = 0;
+    // Takes only a "file://" reference or an "@" item name (either in any
+    // letter case); any other text changes nothing and answers null.
+    virtual void* SetFile(const char16_t* file) = 0;
 };
 
 QUIR_WRITER(IQuirURIActionWriter) {
