@@ -10,6 +10,7 @@
 
 #include "parts/FileObject.h"
 #include "platform/CodePage.h"
+#include "platform/Folders.h"
 #include "zem/QuirDocInfo.h"
 
 namespace {
@@ -37,7 +38,10 @@ int RunSaveAs(int argc, char** argv)
 {
     if (argc < 2)
         return SaveUsage();
-    CQuirFile file(u"/nonexistent", nullptr);
+    // The schemas of other targets come from the installation data beside
+    // the program.
+    const std::u16string resources = platform::Utf8ToUtf16(platform::InstallFolder() + "/").value_or(u"");
+    CQuirFile file(resources.c_str(), nullptr);
     if (!OpenBook(file, argv[0], "save-as"))
         return 1;
     int32_t version = 0, subset = 0;
@@ -53,9 +57,13 @@ int RunSaveAs(int argc, char** argv)
     auto* saver = static_cast<IQuirFileSave*>(file.CastTo(100));
     const std::u16string out = platform::Utf8ToUtf16(argv[1]).value_or(u"");
     const int32_t result = saver ? saver->SaveAsNoProgress(out.c_str(), version, subset) : 8;
+    std::string missing;
+    if (saver)
+        missing = platform::Utf16ToUtf8(static_cast<CQuirFileSave*>(saver)->GetMissingWriter()).value_or("");
     file.Close();
     if (result != 0) {
-        std::fprintf(stderr, "zemtool save-as: %s not saved (%d)\n", argv[1], result);
+        std::fprintf(stderr, "zemtool save-as: %s not saved (%d)%s%s\n", argv[1], result,
+                     missing.empty() ? "" : ": needs ", missing.c_str());
         return 1;
     }
     return 0;

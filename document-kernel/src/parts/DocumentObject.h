@@ -131,6 +131,8 @@ public:
     const CQuirCommonData* GetCommonData() const { return m_commonData.get(); }
     // The outline as read; null without one.
     const CQuirOutlines* GetOutlineModel() const { return m_outlines.get(); }
+    // The document's actions as read; null without them.
+    const CQuirActions* GetActionsModel() const { return m_actions.get(); }
     CQuirPageDirectory* GetPageDirectory() const { return m_pages.get(); }
     CQuirResourceContainer* GetResourceContainer() const { return m_resources.get(); }
     const CWideString& GetPagePath(int32_t page) const;

@@ -88,6 +88,8 @@ public:
     bool CheckPermission(int32_t operation);
 
     int32_t GetLoadLevel() const { return m_loadLevel; }
+    // The package path of the page's content part.
+    const CWideString& GetPartPath() const { return m_partPath; }
     // The page's own lock: shared to read the marks (a drawing takes a copy
     // of them), exclusive to change them.
     RWLock* GetLock() { return &m_lock; }
