@@ -207,7 +207,7 @@ int32_t WriteTimeLineContent(const CQuirTimeLine& timeline, IXmlWriter* writer, 
     return out.code;
 }
 
-int32_t WriteTimeLineElement(CQuirTimeLine* timeline, IXmlWriter* writer, int32_t subset, int32_t version)
+int32_t WriteTimeLineElement(const CQuirTimeLine* timeline, IXmlWriter* writer, int32_t subset, int32_t version)
 {
     if (!writer)
         return ZEM_E_INVALID_ARG;

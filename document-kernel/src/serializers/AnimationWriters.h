@@ -19,7 +19,7 @@ int32_t WriteAnimationAttributes(const CQuirAnimationBase& animation, IXmlWriter
 int32_t WriteAnimationContent(const CQuirAnimation& animation, IXmlWriter* writer, int32_t subset, int32_t version);
 int32_t WriteTimeLineContent(const CQuirTimeLine& timeline, IXmlWriter* writer, int32_t subset, int32_t version);
 // The whole TimeLine element; nothing (0) without a timeline.
-int32_t WriteTimeLineElement(CQuirTimeLine* timeline, IXmlWriter* writer, int32_t subset, int32_t version);
+int32_t WriteTimeLineElement(const CQuirTimeLine* timeline, IXmlWriter* writer, int32_t subset, int32_t version);
 int32_t WriteScriptContent(const CQuirScript& script, IXmlWriter* writer, int32_t subset, int32_t version);
 
 // The attribute vocabulary of child animations: the name of an attribute id
