@@ -385,6 +385,14 @@ public:
     {
         return SetTextMember(this->Node(), &CQuirPropertyAnimation::AttributeName, name);
     }
+    int32_t SetAttributeById(int32_t id) override
+    {
+        const char16_t* name = QuirAnimationAttributeName(this->Node().GetKindCode(), id);
+        if (!name)
+            return ZEM_E_INVALID_ARG;
+        SetTextMember(this->Node(), &CQuirPropertyAnimation::AttributeName, name);
+        return ZEM_OK;
+    }
 };
 
 class CQuirMotionAnimationAdapter final

@@ -181,6 +181,8 @@ public:
 QUIR_WRITER(IQuirPropertyAnimationWriter) {
 public:
     virtual void* SetAttributeName(const char16_t* name) = 0;
+    // The name of the attribute id; 5 when the id is not one of the kind's.
+    virtual int32_t SetAttributeById(int32_t id) = 0;
 };
 class IQuirSimpleAnimationWriter : public IQuirPropertyAnimationWriter {};
 class IQuirSetAnimationWriter : public IQuirPropertyAnimationWriter {};

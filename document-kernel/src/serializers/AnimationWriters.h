@@ -21,9 +21,3 @@ int32_t WriteTimeLineContent(const CQuirTimeLine& timeline, IXmlWriter* writer, 
 // The whole TimeLine element; nothing (0) without a timeline.
 int32_t WriteTimeLineElement(const CQuirTimeLine* timeline, IXmlWriter* writer, int32_t subset, int32_t version);
 int32_t WriteScriptContent(const CQuirScript& script, IXmlWriter* writer, int32_t subset, int32_t version);
-
-// The attribute vocabulary of child animations: the name of an attribute id
-// for a kind (0 simple, 1 set, 3 colour; null outside the kind's ids), and
-// the first id of a name in the kind's search order (0 when none).
-const char16_t* AnimationAttributeName(int32_t kind, int32_t id);
-int32_t AnimationAttributeId(int32_t kind, const char16_t* name);

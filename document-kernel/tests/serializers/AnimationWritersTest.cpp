@@ -7,6 +7,7 @@
 #include "model/QuirAnimations.h"
 #include "model/QuirDocModel.h"
 #include "model/QuirGraphics.h"
+#include "model/QuirWriters.h"
 #include "serializers/AnimationWriters.h"
 #include "serializers/RoundTrip.h"
 
@@ -156,17 +157,36 @@ TEST(AnimationWritersTest, AttributeIdsAndNamesFollowTheKindsVocabulary)
         {0, 1, u"_Offset", 1},
     };
     for (const auto& c : cases) {
-        const char16_t* name = AnimationAttributeName(c.kind, c.id);
+        const char16_t* name = QuirAnimationAttributeName(c.kind, c.id);
         ASSERT_TRUE(name) << c.id;
         EXPECT_EQ(std::u16string(name), c.name);
-        EXPECT_EQ(AnimationAttributeId(c.kind, name), c.back) << c.id;
+        EXPECT_EQ(QuirAnimationAttributeId(c.kind, name), c.back) << c.id;
     }
-    EXPECT_EQ(AnimationAttributeName(3, 2), nullptr);
-    EXPECT_EQ(AnimationAttributeName(0, 40), nullptr);
-    EXPECT_EQ(AnimationAttributeName(2, 1), nullptr);
-    EXPECT_EQ(AnimationAttributeId(3, u"Alpha"), 0);
-    EXPECT_EQ(AnimationAttributeId(0, u"width"), 0);
-    EXPECT_EQ(AnimationAttributeId(1, nullptr), 0);
+    EXPECT_EQ(QuirAnimationAttributeName(3, 2), nullptr);
+    EXPECT_EQ(QuirAnimationAttributeName(0, 40), nullptr);
+    EXPECT_EQ(QuirAnimationAttributeName(2, 1), nullptr);
+    EXPECT_EQ(QuirAnimationAttributeId(3, u"Alpha"), 0);
+    EXPECT_EQ(QuirAnimationAttributeId(0, u"width"), 0);
+    EXPECT_EQ(QuirAnimationAttributeId(1, nullptr), 0);
+
+    // Through the editing and view interfaces of the child animations.
+    CQuirSetAnimation set;
+    auto* editor = static_cast<IQuirSetAnimationWriter*>(set.CastTo(QUIR_ID_SET_ANIMATION_WRITER));
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->SetAttributeById(31), 0);
+    EXPECT_EQ(std::u16string(set.GetAttributeName()), u"FillColor");
+    EXPECT_EQ(set.GetAttributeId(), 29);
+    CQuirColorAnimation color;
+    auto* colorEditor = static_cast<IQuirColorAnimationWriter*>(color.CastTo(QUIR_ID_COLOR_ANIMATION_WRITER));
+    ASSERT_TRUE(colorEditor);
+    EXPECT_EQ(colorEditor->SetAttributeById(2), 5);
+    EXPECT_EQ(color.GetAttributeName(), nullptr);
+    CQuirSimpleAnimation simple;
+    auto* simpleEditor = static_cast<IQuirSimpleAnimationWriter*>(simple.CastTo(QUIR_ID_SIMPLE_ANIMATION_WRITER));
+    ASSERT_TRUE(simpleEditor);
+    EXPECT_EQ(simpleEditor->SetAttributeById(40), 5);
+    EXPECT_EQ(simpleEditor->SetAttributeById(28), 0);
+    EXPECT_EQ(simple.GetAttributeId(), 21);
 }
 
 std::string Res(const std::string& body) { return R"(<Res BaseLoc="Res">)" + body + "</Res>"; }
