@@ -126,11 +126,11 @@ inline bool SchemaCodes(int32_t version, int32_t subset, const std::string& xml)
     SchemaRef schema;
     if (!LoadBinarySchema(path.c_str(), schema))
         return false;
-    std::vector<SxcPiece> pieces(1);
-    pieces[0].data = reinterpret_cast<const uint8_t*>(xml.data());
-    pieces[0].size = xml.size();
+    std::vector<SxcPiece> chunks(1);
+    chunks[0].data = reinterpret_cast<const uint8_t*>(xml.data());
+    chunks[0].size = xml.size();
     std::vector<uint8_t> coded;
-    return SxcEncodeMemory(pieces, schema, coded, size_t(1) << 24) == SxcMemoryResult::Done;
+    return SxcEncodeMemory(chunks, schema, coded, size_t(1) << 24) == SxcMemoryResult::Done;
 }
 
 }  // namespace roundtrip
