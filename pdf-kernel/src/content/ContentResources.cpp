@@ -528,17 +528,29 @@ void CPdfContentResources::ClearPattern(bool fill)
     (fill ? m_fillPattern : m_strokePattern) = nullptr;
 }
 
+const std::vector<HUL_DATA_OBJ*>* CPdfContentResources::FindShadingGroup(int32_t source, int32_t key) const
+{
+    const auto bySource = m_shadingGroups.find(source);
+    if (source <= 0 || bySource == m_shadingGroups.end())
+        return nullptr;
+    const auto it = bySource->second.find(key);
+    return it != bySource->second.end() ? &it->second->GetDataObjects() : nullptr;
+}
+
 void CPdfContentResources::AddShadingGroup(ShadingGroupRequest request, CSLState* state)
 {
     if (state == nullptr)
         return;
-    auto& byKey = m_shadingGroups[request.objectNumber];
-    auto it = byKey.find(request.key);
-    if (it == byKey.end()) {
+    const std::vector<HUL_DATA_OBJ*>* objects = FindShadingGroup(request.source, request.key);
+    if (objects == nullptr) {
         if (request.nested == nullptr)
             return;
         MergeNested(*request.nested);
-        it = byKey.emplace(request.key, std::move(request.nested)).first;
+        objects = &request.nested->GetDataObjects();
+        if (request.source > 0)
+            m_shadingGroups[request.source][request.key] = std::move(request.nested);
+        else
+            KeepNested(std::move(request.nested));
     }
     auto* record = Make<HUL_DATA_SHADING_GROUP_OBJ>();
     AttachState(record, state);
@@ -551,6 +563,6 @@ void CPdfContentResources::AddShadingGroup(ShadingGroupRequest request, CSLState
     std::copy_n(request.box, 4, record->box);
     record->origin[0] = record->box[0];
     record->origin[1] = record->box[1];
-    record->objects = CHULDataObjs(&it->second->GetDataObjects());
+    record->objects = CHULDataObjs(objects);
     m_objects.push_back(record);
 }

@@ -48,9 +48,11 @@ public:
     };
     // The collected items of a glyph procedure: the font's object number, the
     // transformed size, the code, an optional matrix, the box and the
-    // collector the run filled.
+    // collector the run filled (null: collected before). Collections are
+    // kept by source (the procedure's stream number; 0 keeps none) and code.
     struct ShadingGroupRequest {
         int32_t objectNumber = 0;
+        int32_t source = 0;
         double value = 0;
         int32_t key = 0;
         bool hasMatrix = false;
@@ -82,6 +84,8 @@ public:
     const HUL_DATA_OBJ* GetFillPattern() const { return m_fillPattern; }
     const HUL_DATA_OBJ* GetStrokePattern() const { return m_strokePattern; }
     void AddShadingGroup(ShadingGroupRequest request, CSLState* state);
+    // The records collected for a source and code, or null.
+    const std::vector<HUL_DATA_OBJ*>* FindShadingGroup(int32_t source, int32_t key) const;
     // The pattern records collected under names, by name.
     std::vector<std::pair<std::string, const HUL_DATA_OBJ*>> GetPatternRecords() const;
     // Whether a form (or pattern) of that name was collected already.
@@ -110,7 +114,7 @@ private:
     HUL_DATA_OBJ* m_strokePattern = nullptr;
     // Forms and patterns by kind and resource name (a form and a pattern may share a name).
     std::map<std::pair<int32_t, std::string>, NamedEntry> m_named;
-    // Glyph collections by font object number and code.
+    // Glyph collections by source and code.
     std::map<int32_t, std::map<int32_t, std::unique_ptr<CPdfContentResources>>> m_shadingGroups;
     std::vector<std::unique_ptr<CPdfContentResources>> m_kept;
     std::vector<HUL_DATA_OBJ*> m_clipText;

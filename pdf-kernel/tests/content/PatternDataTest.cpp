@@ -263,10 +263,12 @@ TEST(PatternData, CollectorBookkeeping)
     EXPECT_EQ(formRecord->objects.GetCount(), 1);
     EXPECT_EQ(static_cast<const HUL_DATA_PATTERN_OBJ*>(collector.GetStrokePattern())->objects.GetCount(), 2);
 
-    // Glyph groups: a second request for one font and code shares the first collection.
-    for (int32_t i = 0; i < 3; ++i) {
+    // Glyph groups: a second request for one procedure and code shares the
+    // first collection; without a procedure number nothing is shared.
+    for (int32_t i = 0; i < 4; ++i) {
         CPdfContentResources::ShadingGroupRequest group;
         group.objectNumber = 12;
+        group.source = i < 3 ? 30 : 0;
         group.key = i < 2 ? 65 : 66;
         group.value = 10;
         group.nested = std::make_unique<CPdfContentResources>();
@@ -278,11 +280,14 @@ TEST(PatternData, CollectorBookkeeping)
     for (const HUL_DATA_OBJ* record : collector.GetDataObjects())
         if (record->kind == HUL_DATA_SHADING_GROUP)
             groups.push_back(static_cast<const HUL_DATA_SHADING_GROUP_OBJ*>(record));
-    ASSERT_EQ(groups.size(), 3u);
+    ASSERT_EQ(groups.size(), 4u);
     EXPECT_EQ(groups[0]->objects.GetCount(), 1);
     EXPECT_EQ(groups[1]->objects.GetCount(), 1);
     EXPECT_EQ(groups[1]->objects.GetAt(0), groups[0]->objects.GetAt(0));
     EXPECT_EQ(groups[2]->objects.GetCount(), 3);
     EXPECT_EQ(groups[2]->key, 66);
+    EXPECT_EQ(groups[3]->objects.GetCount(), 4);
+    EXPECT_EQ(collector.FindShadingGroup(0, 66), nullptr);
+    EXPECT_NE(collector.FindShadingGroup(30, 66), nullptr);
     __HULLINE::DestroyHULLineList(painted.lines);
 }

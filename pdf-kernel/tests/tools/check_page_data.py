@@ -18,6 +18,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import image_fixtures  # noqa: E402
 import shading_fixtures  # noqa: E402
+import type3_fixtures  # noqa: E402
 from check_pdfprobe import SMOKE, SMOKE_DIR, fail, report, run  # noqa: E402
 
 VERBOSE = "-v" in sys.argv
@@ -306,6 +307,42 @@ def check_cases(tool, work):
         check_page(tool, path, 1, name, skipped_shades=1)
 
 
+# Extents of the Type 3 fixtures' glyphs in glyph space (1000 units an em).
+TYPE3_EXTENTS = {97: (100, 100, 700, 700), 98: (0, 0, 700, 700), 99: (0, 0, 700, 700)}
+
+
+def check_type3(tool, work):
+    """Type 3 glyphs become glyph groups (kind 9): one per shown glyph, placed
+    at mutool's glyph origins with the procedure's extent, and one
+    collection per code shared by its repeats. (mutool traces d0 glyphs as
+    the paths they fill, so paths are not compared here.)"""
+    for name in ("type3_repeated", "type3_matrix_step", "type3_tj_adjustment"):
+        path = os.path.join(work, name + ".pdf")
+        with open(path, "wb") as out:
+            out.write(type3_fixtures.raster_cases()[name])
+        r = run([tool, "data", path, "1", "--json"])
+        if r.returncode != 0:
+            fail(f"{name}: pdfprobe data ended with {r.returncode}")
+            continue
+        data = json.loads(r.stdout.decode("utf-8"))
+        groups = [r for r in data["objects"] if r["kind"] == 9]
+        origins = theirs_of(mutool_trace(path, 1))["glyphs"]
+        if len(groups) != len(origins):
+            fail(f"{name}: {len(groups)} glyph groups, mutool {len(origins)} glyphs")
+            continue
+        size = 40 / 1000
+        expected = []
+        for group, (x, y) in zip(groups, origins):
+            x0, y0, x1, y1 = TYPE3_EXTENTS[group["code"]]
+            expected.append((x + x0 * size, y - y1 * size, x + x1 * size, y - y0 * size))
+        same_boxes(name, "glyph group boxes", [flip(g["box"]) for g in groups], expected)
+        by_code = {}
+        for group in groups:
+            by_code.setdefault(group["code"], []).append(json.dumps(group["objects"]))
+        if any(len(set(v)) != 1 for v in by_code.values()):
+            fail(f"{name}: repeats of a code collect different records")
+
+
 def check_images(tool, work):
     for name, writer in (("masks", image_fixtures.masks), ("inline", image_fixtures.inline)):
         path = os.path.join(work, name + ".pdf")
@@ -343,6 +380,7 @@ def main():
     tool = os.path.abspath(sys.argv[1])
     with tempfile.TemporaryDirectory() as work:
         check_cases(tool, work)
+        check_type3(tool, work)
         check_images(tool, work)
         check_smoke(tool)
     return report()
