@@ -29,6 +29,7 @@ class CPdfTextRunList;
 class CSLContentStream;
 class CSLImage;
 class CDLPageImageEnum;
+class CPdfDisplayList;
 class ISLGroupSink;
 class CSLTextCollector;
 class CHULTextPage;
@@ -133,6 +134,10 @@ public:
     // A new enumerator of the images the page draws (the caller deletes it);
     // made by the render layer, which programs using it link.
     CDLPageImageEnum* NewImageEnum();
+    // The page's content object: the display list of a drawing run, forms
+    // expanded, made on first use (by the render layer, which programs using
+    // it link) and kept with the page; null when the content cannot be read.
+    CPdfDisplayList* GetContent();
 
     // The page's text, made on first demand by a text-capture run and kept;
     // null when the run fails (the next demand tries again).
@@ -169,6 +174,8 @@ private:
     std::vector<uint8_t> m_decodedImage;  // header, palette and rows of the last decode
     std::mutex m_textLock;
     std::unique_ptr<CHULTextPage> m_textPage;
+    std::mutex m_contentObjectLock;
+    std::shared_ptr<void> m_contentObject;  // the content object and the states it holds
 };
 
 class CDLDoc : public IHULDoc {
