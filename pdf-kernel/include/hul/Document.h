@@ -70,6 +70,7 @@ public:
     CDLPage& operator=(const CDLPage&) = delete;
 
     int32_t GetIndex() const { return m_index; }
+    CDLDoc* GetDoc() const { return m_doc; }
     const CHULObjectHandle& GetDict() const { return m_dict; }
     // Rotate in 0..359.
     int32_t GetRotate() const { return m_rotate; }
