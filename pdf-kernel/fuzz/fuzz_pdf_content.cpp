@@ -78,12 +78,8 @@ void VisitPage(CDLPage* page)
     {
         CPdfContentResourceRef list;
         CPdfContentResources collector;
-        const CSLState base(page->GetRotate(), page->HasCropBox() ? page->GetCropBox() : page->GetMediaBox());
-        CSLContentStream run;
-        run.SetGraphicList(&list);
-        run.SetContentResources(&collector);
-        run.RunContent(page->GetDoc(), page->GetDict().DictGetResolvedByName("Contents"),
-                       page->GetInheritedResources(), base, RUN_GRAPHIC_OPS, nullptr);
+        page->RunContent(RUN_GRAPHIC_OPS, nullptr, &list, nullptr, &collector);
+        page->ResetContent();
         collector.GetPatternRecords();
     }
     if (CPdfDisplayList* content = page->GetContent()) {

@@ -4,7 +4,6 @@
 
 #include "content/ContentResources.h"
 #include "content/ContentStream.h"
-#include "content/GraphicsState.h"
 #include "hul/Document.h"
 #include "writer/ContentResourceRef.h"
 
@@ -48,17 +47,9 @@ int ShowGraphics(CDLDoc* doc, int32_t pageNumber)
     if (pageNumber < 1 || pageNumber > doc->GetPageCount())
         return 2;
     static const char* const kNames[] = {"m", "l", "c", "v", "y", "re", "h", "n", "", "stroke", "fill", "eofill"};
-    CDLPage* page = doc->GetPageAt(pageNumber - 1);
     CPdfContentResourceRef list;
     CPdfContentResources collector;
-    const CSLState base(page->GetRotate(), page->HasCropBox() ? page->GetCropBox() : page->GetMediaBox());
-    CSLContentStream run;
-    run.SetGraphicList(&list);
-    run.SetContentResources(&collector);
-    run.RunContent(doc, page->GetDict().DictGetResolvedByName("Contents"), page->GetInheritedResources(), base,
-                   RUN_GRAPHIC_OPS, nullptr);
-    run.SetGraphicList(nullptr);
-    run.SetContentResources(nullptr);
+    doc->GetPageAt(pageNumber - 1)->RunContent(RUN_GRAPHIC_OPS, nullptr, &list, nullptr, &collector);
     for (const PdfGraInfoNode* node = list.FirstInfo(); node != nullptr; node = node->next) {
         const __HULGRAINFO* info = node->info;
         std::printf("%s", info->kind >= 0 && info->kind <= 11 ? kNames[info->kind] : "?");

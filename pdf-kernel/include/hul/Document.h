@@ -70,7 +70,6 @@ public:
     CDLPage& operator=(const CDLPage&) = delete;
 
     int32_t GetIndex() const { return m_index; }
-    CDLDoc* GetDoc() const { return m_doc; }
     const CHULObjectHandle& GetDict() const { return m_dict; }
     // Rotate in 0..359.
     int32_t GetRotate() const { return m_rotate; }
@@ -106,11 +105,12 @@ public:
 
     // Runs the page's content in a mode under the page's run lock, with the
     // group sink of a drawing run, the graphic list of the graphic and data
-    // runs and the text collector of a text-capture run (each may be null);
+    // runs, the text collector of a text-capture run and the data collector
+    // of the graphic and data runs (each may be null);
     // false when the content is not usable. The interpreter keeps its state
     // between drawing runs until ResetContent.
     bool RunContent(int32_t mode, ISLGroupSink* groups, CPdfContentResourceRef* graphicList,
-                    CSLTextCollector* textCollector = nullptr);
+                    CSLTextCollector* textCollector = nullptr, CPdfContentResources* collector = nullptr);
     // Runs the page in the text-run mode: a record per shown string into list.
     bool RunTextRuns(CPdfTextRunList* list);
     void ResetContent();

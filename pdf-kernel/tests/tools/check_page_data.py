@@ -19,7 +19,7 @@ sys.path.insert(0, HERE)
 import image_fixtures  # noqa: E402
 import shading_fixtures  # noqa: E402
 import type3_fixtures  # noqa: E402
-from check_pdfprobe import SMOKE, SMOKE_DIR, fail, report, run  # noqa: E402
+from check_pdfprobe import fail, report, run, smoke_pages  # noqa: E402
 
 VERBOSE = "-v" in sys.argv
 TOLERANCE = 0.02
@@ -366,14 +366,8 @@ def check_images(tool, work):
 
 
 def check_smoke(tool):
-    for name in SMOKE:
-        source = os.path.join(SMOKE_DIR, name)
-        if not os.path.exists(source):
-            fail(f"smoke file {source} missing (texlive-latex-base-doc)")
-            continue
-        pages = int(run(["qpdf", "--show-npages", source]).stdout)
-        for page in range(1, min(pages, 2) + 1):
-            check_page(tool, source, page, f"{os.path.basename(name)} page {page}")
+    for source, page, label in smoke_pages():
+        check_page(tool, source, page, label)
 
 
 def main():

@@ -24,7 +24,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import pdf_fixtures  # noqa: E402
 import shading_fixtures  # noqa: E402
-from check_pdfprobe import SMOKE, SMOKE_DIR, fail, probe, report, run  # noqa: E402
+from check_pdfprobe import fail, probe, report, run, smoke_pages  # noqa: E402
 
 TOLERANCE = 0.001
 
@@ -493,16 +493,9 @@ def compare_events(label, ours, theirs):
 def check_smoke(tool):
     """Clips of painted paths and the drawing order on the first pages of the smoke set."""
     compared = 0
-    for name in SMOKE:
-        source = os.path.join(SMOKE_DIR, name)
-        if not os.path.exists(source):
-            fail(f"smoke file {source} missing (texlive-latex-base-doc)")
-            continue
-        pages = int(run(["qpdf", "--show-npages", source]).stdout)
-        for page in range(1, min(pages, 2) + 1):
-            label = f"{os.path.basename(name)} page {page}"
-            compared += compare_clips(label, probe_clips(tool, source, page), mutool_clips(source, page))
-            compare_events(label, probe_events(tool, source, page), mutool_events(source, page))
+    for source, page, label in smoke_pages():
+        compared += compare_clips(label, probe_clips(tool, source, page), mutool_clips(source, page))
+        compare_events(label, probe_events(tool, source, page), mutool_events(source, page))
     return compared
 
 
