@@ -104,8 +104,10 @@ void PlacedRecordsBox(const std::vector<HUL_DATA_OBJ*>& records, const double m[
     bool first = true;
     for (const HUL_DATA_OBJ* record : records) {
         const double* b = record->box;
-        for (const auto& [x, y] : {std::pair{b[0], b[1]}, {b[2], b[1]}, {b[0], b[3]}, {b[2], b[3]}}) {
-            const double px = m[0] * x + m[2] * y + m[4], py = m[1] * x + m[3] * y + m[5];
+        const double corners[4][2] = {{b[0], b[1]}, {b[2], b[1]}, {b[0], b[3]}, {b[2], b[3]}};
+        for (const auto& corner : corners) {
+            const double px = m[0] * corner[0] + m[2] * corner[1] + m[4];
+            const double py = m[1] * corner[0] + m[3] * corner[1] + m[5];
             if (first) {
                 out[0] = out[2] = px;
                 out[1] = out[3] = py;
