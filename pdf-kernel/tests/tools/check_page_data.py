@@ -272,11 +272,18 @@ def check_page(tool, path, page, label, skipped_shades=0):
     return data
 
 
+def qpdf_checked(label, path):
+    """The fixture passes qpdf --check (3: warnings only)."""
+    if run(["qpdf", "--check", path]).returncode not in (0, 3):
+        fail(f"{label}: qpdf --check refuses the fixture")
+
+
 def check_cases(tool, work):
     for name, data in own_fixtures().items():
         path = os.path.join(work, name + ".pdf")
         with open(path, "wb") as out:
             out.write(data)
+        qpdf_checked(name, path)
         result = check_page(tool, path, 1, name)
         if result is None:
             continue
@@ -320,6 +327,7 @@ def check_type3(tool, work):
         path = os.path.join(work, name + ".pdf")
         with open(path, "wb") as out:
             out.write(type3_fixtures.raster_cases()[name])
+        qpdf_checked(name, path)
         r = run([tool, "data", path, "1", "--json"])
         if r.returncode != 0:
             fail(f"{name}: pdfprobe data ended with {r.returncode}")

@@ -193,6 +193,8 @@ def probe_graphics(tool, path):
     for line in probe(tool, "graphics", path, "1").decode().splitlines():
         words = line.split()
         op = words[0]
+        if op in ("shading", "pattern"):
+            continue
         if op in ("fill", "eofill", "stroke"):
             fields = dict(w.split("=", 1) for w in words[1:])
             colour = int(fields["colour"], 16)
@@ -349,6 +351,29 @@ def compare_raster(name, tool, path, folder, allowed=RASTER_MEAN):
     mean = raster_mean(name, tool, path, folder)
     if mean is not None and mean > allowed:
         fail(f"{name} (raster): mean difference {mean:.3f} from pdftoppm")
+
+
+def compare_pattern_records(name, tool, path, height):
+    """The pattern records of a graphic run against mutool's tiles (upright
+    patterns): cell size from the tile's view, the steps, the scales and
+    the translation (mutool's transform holds the page's flip)."""
+    tiles = {}
+    for tile in ET.fromstring(run(["mutool", "trace", path]).stdout).iter("tile"):
+        view = [float(v) for v in tile.get("view").split()]
+        a, b, c, d, e, f = (float(v) for v in tile.get("transform").split())
+        tiles[tile.get("id")] = [view[2] - view[0], view[3] - view[1], float(tile.get("xstep")),
+                                 float(tile.get("ystep")), a, 0, 0, -d, e, height - f]
+    records = []
+    for line in probe(tool, "graphics", path, "1").decode().splitlines():
+        words = line.split()
+        if words[0] == "pattern":
+            fields = dict(w.split("=", 1) for w in words[2:])
+            records.append([float(v) for v in fields["cell"].split(",")] +
+                           [float(v) for v in fields["matrix"].split(",")])
+    theirs = list(tiles.values())
+    if len(records) != len(theirs) or any(abs(x - y) > TOLERANCE for o, t in zip(records, theirs)
+                                          for x, y in zip(o, t)):
+        fail(f"{name} (pattern records): {records} against mutool's tiles {theirs}")
 
 
 def mutool_clips(path, page):
@@ -524,6 +549,20 @@ def main():
             with open(path, "wb") as out:
                 out.write(pattern_fixture(content, box, entries, cell))
             compare_raster(name, tool, path, folder, PATTERN_RASTER_MEAN)
+            compare_pattern_records(name, tool, path, float(box.split()[3]))
+        # sh of the graphic run: one shading record per fill_shade (types
+        # 2 to 4; function-based shadings and shading patterns are not recorded).
+        for name, data in shading_fixtures.shading_cases().items():
+            if name == "function_based" or "pattern" in name:
+                continue
+            path = os.path.join(folder, name + ".pdf")
+            with open(path, "wb") as out:
+                out.write(data)
+            theirs = len(list(ET.fromstring(run(["mutool", "trace", path]).stdout).iter("fill_shade")))
+            ours = [line for line in probe(tool, "graphics", path, "1").decode().splitlines()
+                    if line.startswith("shading ")]
+            if len(ours) != theirs:
+                fail(f"{name} (graphics): {len(ours)} shading records, mutool {theirs}")
         # Forms (their BBox clips) and transparency groups (layers); soft
         # masks are a clip in mutool's trace and a layer on the device.
         for name, data in shading_fixtures.form_cases().items():
