@@ -19,6 +19,7 @@ from PIL import Image
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import check_colors  # noqa: E402
+import check_images  # noqa: E402
 import check_paths  # noqa: E402
 import check_text  # noqa: E402
 import image_fixtures  # noqa: E402
@@ -31,9 +32,14 @@ from check_pdfprobe import SMOKE, SMOKE_DIR, fail, report, run  # noqa: E402
 # Allowed mean difference per channel, by class: antialiased edges (paths,
 # forms, groups, colours); pdftoppm's smooth shadings against strips and
 # rings; tiling cells pdftoppm places a pixel off; glyphs of two rasterisers
-# (text and whole documents); resampled images.
-ALLOWED = {"paths": 2.0, "colours": 2.0, "forms": 2.0, "type3": 2.0, "shadings": 3.0, "images": 3.0,
-           "tiling": 4.0, "text": 4.0, "smoke": 4.0}
+# (text and whole documents). Images take check_images' allowances (reduced
+# JPEGs: pdftoppm's averaging leans half a sample to the top left).
+ALLOWED = {"paths": 2.0, "colours": 2.0, "forms": 2.0, "type3": 2.0, "shadings": 3.0, "tiling": 4.0,
+           "text": 4.0, "smoke": 4.0}
+ALLOWED.update({"image_" + name: mean for name, mean in check_images.RASTER_MEAN.items()})
+# Pages of hinted Type 1 text, where pdftoppm and mutool themselves differ by
+# more than the class allows, are held to a quarter above that difference.
+DISAGREEMENT_FACTOR = 1.25
 SMOKE_PAGES = 2
 
 VERBOSE = "-v" in sys.argv
@@ -85,6 +91,8 @@ def compare(tool, folder, label, path, kind, page=1):
         return
     other = mutool(folder, label, path, page)
     agree = mean_difference(other, reference) if other is not None else None
+    if kind == "smoke" and agree is not None:
+        allowed = max(allowed, DISAGREEMENT_FACTOR * agree)
     versus_mupdf = mean_difference(ours, other) if agree is not None and agree <= allowed else None
     if VERBOSE:
         extra = f", mutool {versus_mupdf:.3f}" if versus_mupdf is not None else ""
@@ -157,6 +165,7 @@ def main():
             "masks": image_fixtures.masks,
             "inline": image_fixtures.inline,
             "jpeg": lambda p: image_fixtures.jpeg(p, "RGB"),
+            "jpeg_gray": lambda p: image_fixtures.jpeg(p, "L"),
             "jpx": image_fixtures.jpx,
             "cairo": image_fixtures.cairo_alpha,
         }
@@ -164,7 +173,7 @@ def main():
             path = os.path.join(folder, "image_" + name + ".pdf")
             build(path)
             for page in range(1, page_count(path) + 1):
-                compare(tool, folder, "image_" + name, path, "images", page)
+                compare(tool, folder, "image_" + name, path, "image_" + name, page)
         for name, data in shading_fixtures.shading_cases().items():
             compare(tool, folder, name, write(folder, name, data), "shadings")
         for name, data in shading_fixtures.form_cases().items():
