@@ -274,6 +274,10 @@ void CPdfContentResources::AddText(const CSLTextRunRecord& run, int32_t fontNumb
     record->text = run.text;
     record->faceName = run.fontName;
     record->fontObjectNumber = fontNumber;
+    size_t count = 0;
+    for (const CSLGlyphRecord* glyph = run.glyphs; glyph != nullptr; glyph = glyph->next)
+        ++count;
+    record->glyphs.reserve(count);
     for (const CSLGlyphRecord* glyph = run.glyphs; glyph != nullptr; glyph = glyph->next) {
         HUL_DATA_GLYPH out;
         out.code = glyph->unicode[0];

@@ -36,3 +36,10 @@ bool CDLPage::GetPageData(CHULDataObjs* objects, CHULFontResMap* fonts, CHULImag
         *images = CHULImageResMap(&m_dataCollector->GetAllImages());
     return ok;
 }
+
+void CDLPage::ReleasePageData()
+{
+    std::lock_guard run(m_runLock);
+    m_dataCollector.reset();
+    m_dataGraphicList.reset();
+}
