@@ -3,17 +3,16 @@
 //   argument 1: each page's records released after reading, as a converter
 //   walking the document does), next to mutool trace of the 500 pages.
 //   Target: faster than mutool trace, with the peak memory of a run (counter
-//   peak_rss_mb: the highest resident size after a page, above the size
+//   peak_heap_mb: the most heap in use after a page, above the heap in use
 //   before the run) flat in the page count.
 // - Every page of a 40-page file drawn at 150 dpi through the processing
 //   document on one thread, next to pdftoppm -r 150 and mutool draw -r 150
 //   (one thread each, PPM files). Target: no slower than pdftoppm.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
+#include <malloc.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -42,17 +41,12 @@ bool OpenJoined(benchmark::State& state, CDLDoc* doc)
     return false;
 }
 
-// The resident size of the process in bytes.
-int64_t ResidentBytes()
+// The bytes the heap holds for the process (the resident size does not
+// shrink when memory is freed, so runs would see each other's peaks).
+int64_t HeapBytes()
 {
-    long pages = 0, resident = 0;
-    FILE* statm = std::fopen("/proc/self/statm", "r");
-    if (statm == nullptr)
-        return 0;
-    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
-        resident = 0;
-    std::fclose(statm);
-    return int64_t{resident} * sysconf(_SC_PAGESIZE);
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<int64_t>(info.uordblks + info.hblkhd);
 }
 
 void Command(benchmark::State& state, const std::string& command, const char* failure)
@@ -72,7 +66,7 @@ void KernelPageData(benchmark::State& state)
         CDLDoc doc;
         if (!OpenJoined<500>(state, &doc))
             return;
-        const int64_t before = ResidentBytes();
+        const int64_t before = HeapBytes();
         int64_t records = 0;
         for (int32_t i = 0; i < pages; ++i) {
             CHULDataObjs objects;
@@ -81,13 +75,13 @@ void KernelPageData(benchmark::State& state)
             CDLPage* page = doc.GetPageAt(i);
             page->GetPageData(&objects, &fonts, &images);
             records += objects.GetCount() + fonts.GetCount() + images.GetCount();
-            peak = std::max(peak, ResidentBytes() - before);
+            peak = std::max(peak, HeapBytes() - before);
             if (release)
                 page->ReleasePageData();
         }
         benchmark::DoNotOptimize(records);
     }
-    state.counters["peak_rss_mb"] = static_cast<double>(peak) / (1 << 20);
+    state.counters["peak_heap_mb"] = static_cast<double>(peak) / (1 << 20);
 }
 
 void MutoolTrace(benchmark::State& state)
