@@ -4,7 +4,7 @@ and compares them with pdftoppm -r 72 -png: the mean difference per channel
 stays under the allowance of the fixture's class. Where mutool draw -r 72
 agrees with pdftoppm within that allowance, the page is held to mutool's
 drawing as well. Fixtures: paths, text, images with every mask kind, every
-colour-space family, shadings, forms with groups, soft masks and blend modes,
+colour-space family, pages turned by Rotate, shadings, forms with groups, soft masks and blend modes,
 tiling patterns, Type 3 fonts, and the first pages of the smoke set.
 
 usage: check_render.py PDFPROBE [-v]"""
@@ -66,7 +66,8 @@ def drawn(tool, folder, label, path, page):
 
 def pdftoppm(folder, label, path, page):
     stem = os.path.join(folder, f"{label}-{page}-poppler")
-    run(["pdftoppm", "-r", "72", "-png", "-f", str(page), "-l", str(page), "-singlefile", path, stem])
+    # The visible box, as the kernel draws pages.
+    run(["pdftoppm", "-r", "72", "-png", "-cropbox", "-f", str(page), "-l", str(page), "-singlefile", path, stem])
     return load(stem + ".png") if os.path.exists(stem + ".png") else None
 
 
@@ -135,6 +136,16 @@ def colour_page(folder):
     return write(folder, "colours", pdf_fixtures.write(objs))
 
 
+def rotated_page(folder, rotation):
+    """A page with a CropBox off the origin, turned by Rotate."""
+    content = b"1 0 0 rg 20 10 50 30 re f 0 0 1 RG 3 w 100 20 m 180 90 l S 0 g 150 60 10 10 re f"
+    objs = {1: b"<< /Type /Catalog /Pages 2 0 R >>", 2: b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            3: b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /CropBox [10 5 190 95] /Rotate %d "
+               b"/Contents 4 0 R >>" % rotation,
+            4: stream_object(b"", content)}
+    return write(folder, f"rotate_{rotation}", pdf_fixtures.write(objs))
+
+
 def page_count(path):
     r = run(["pdfinfo", path])
     for line in r.stdout.decode(errors="replace").splitlines():
@@ -160,6 +171,8 @@ def main():
         for name, content in check_text.OPERATOR_FIXTURES.items():
             compare(tool, folder, "text_" + name, check_text.operator_fixture(folder, "text_" + name, content), "text")
         compare(tool, folder, "colours", colour_page(folder), "colours")
+        for rotation in (0, 90, 180, 270):
+            compare(tool, folder, f"rotate_{rotation}", rotated_page(folder, rotation), "paths")
         builders = {
             "lossless": image_fixtures.lossless,
             "masks": image_fixtures.masks,
