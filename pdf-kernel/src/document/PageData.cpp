@@ -26,6 +26,10 @@ bool CDLPage::GetPageData(CHULDataObjs* objects, CHULFontResMap* fonts, CHULImag
     m_content->SetGraphicList(nullptr);
     m_content->SetContentResources(nullptr);
     m_content->Reset();
+    // The annotations' appearances follow the page content ("AnnotContent").
+    CollectAnnotContent(collector.get(), graphicList.get());
+    if (ok)
+        m_ready = true;
     m_dataCollector = std::move(collector);
     m_dataGraphicList = std::move(graphicList);
     if (objects != nullptr)
@@ -42,4 +46,5 @@ void CDLPage::ReleasePageData()
     std::lock_guard run(m_runLock);
     m_dataCollector.reset();
     m_dataGraphicList.reset();
+    m_annotContent.clear();  // its ranges counted the records just freed
 }
