@@ -22,7 +22,6 @@ import check_colors  # noqa: E402
 import check_images  # noqa: E402
 import check_paths  # noqa: E402
 import check_text  # noqa: E402
-import image_fixtures  # noqa: E402
 import pdf_fixtures  # noqa: E402
 import shading_fixtures  # noqa: E402
 import type3_fixtures  # noqa: E402
@@ -173,16 +172,7 @@ def main():
         compare(tool, folder, "colours", colour_page(folder), "colours")
         for rotation in (0, 90, 180, 270):
             compare(tool, folder, f"rotate_{rotation}", rotated_page(folder, rotation), "paths")
-        builders = {
-            "lossless": image_fixtures.lossless,
-            "masks": image_fixtures.masks,
-            "inline": image_fixtures.inline,
-            "jpeg": lambda p: image_fixtures.jpeg(p, "RGB"),
-            "jpeg_gray": lambda p: image_fixtures.jpeg(p, "L"),
-            "jpx": image_fixtures.jpx,
-            "cairo": image_fixtures.cairo_alpha,
-        }
-        for name, build in builders.items():
+        for name, build in check_images.BUILDERS.items():
             path = os.path.join(folder, "image_" + name + ".pdf")
             build(path)
             for page in range(1, page_count(path) + 1):
