@@ -134,6 +134,9 @@ public:
     // mode. The wrappers stay valid until the next parse or the page's end;
     // false when the content is not usable.
     bool GetPageData(CHULDataObjs* objects, CHULFontResMap* fonts, CHULImageResMap* images);
+    // Frees the last parse's records (its wrappers end with them), so that a
+    // caller walking a long document keeps one page's records at a time.
+    void ReleasePageData();
     // Set once a drawing or data run succeeded.
     bool IsReady() const { return m_ready; }
     // The pixels of an image of this page for the page data: the image, or

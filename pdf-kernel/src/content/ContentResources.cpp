@@ -8,7 +8,9 @@
 #include "content/Image.h"
 #include "content/Shading.h"
 #include "hul/PdfColorSpace.h"
+#include "hul/PdfDib.h"
 #include "hul/PdfFont.h"
+#include "hul/PdfFontManager.h"
 #include "hul/PdfFunction.h"
 #include "hul/PdfGeometry.h"
 #include "hul/PdfHelpers.h"
@@ -31,6 +33,31 @@ void Decompose(const double m[6], double out[6])
 {
     const PdfMatrix matrix{m[0], m[1], m[2], m[3], m[4], m[5]};
     PdfMatrixDecompose(&matrix, &out[0], &out[1], &out[2], &out[3], &out[4], &out[5]);
+}
+
+// Copies a bitmap's header with its palette and its rows; false (both
+// cleared) when it has none or memory runs out.
+bool CopyDataBitmap(const CSLBitmap& bitmap, std::vector<uint8_t>* header, std::vector<uint8_t>* bits)
+{
+    header->clear();
+    bits->clear();
+    if (bitmap.header == nullptr || bitmap.bits == nullptr)
+        return false;
+    const int64_t stride = DibStride(bitmap.header->width, bitmap.header->bitCount);
+    const int64_t rows = bitmap.header->height < 0 ? -int64_t{bitmap.header->height} : bitmap.header->height;
+    if (stride <= 0 || stride * rows > kMaxDibBytes)
+        return false;
+    const auto* start = reinterpret_cast<const uint8_t*>(bitmap.header);
+    const size_t headerBytes = sizeof(PdfDibHeader) + 4 * static_cast<size_t>(DibPaletteCount(bitmap.header));
+    try {
+        header->assign(start, start + headerBytes);
+        bits->assign(bitmap.bits, bitmap.bits + stride * rows);
+    } catch (const std::bad_alloc&) {
+        header->clear();
+        bits->clear();
+        return false;
+    }
+    return true;
 }
 
 // The box of a rectangle under a matrix: smaller x, smaller y, larger x, larger y.
@@ -249,6 +276,10 @@ void CPdfContentResources::AddText(const CSLTextRunRecord& run, int32_t fontNumb
     record->text = run.text;
     record->faceName = run.fontName;
     record->fontObjectNumber = fontNumber;
+    size_t count = 0;
+    for (const CSLGlyphRecord* glyph = run.glyphs; glyph != nullptr; glyph = glyph->next)
+        ++count;
+    record->glyphs.reserve(count);
     for (const CSLGlyphRecord* glyph = run.glyphs; glyph != nullptr; glyph = glyph->next) {
         HUL_DATA_GLYPH out;
         out.code = glyph->unicode[0];
@@ -311,12 +342,23 @@ void CPdfContentResources::AddImage(CSLImage* image, CSLState* state)
             data->height = record->height;
             data->bitsPerComponent = record->bitsPerComponent;
             data->isMask = image->IsStencil() ? 1 : 0;
+            image->FlipImage();
+            if (CopyDataBitmap(image->m_flippedImage, &data->header, &data->bits))
+                data->bitsSize = static_cast<uint32_t>(data->bits.size());
             m_images[number] = data.get();
             m_imageRecords[number] = std::move(data);
         }
+    } else {
+        image->FlipImage();
+        CopyDataBitmap(image->m_flippedImage, &record->header, &record->bits);
     }
     m_objects.push_back(record);
     record->maskKind = image->GetMaskKind();
+    if (record->maskKind == IMAGE_MASK_EXPLICIT || record->maskKind == IMAGE_MASK_SOFT) {
+        image->PrepareMask();
+        image->FlipMask();
+        CopyDataBitmap(image->m_flippedMask, &record->maskHeader, &record->maskBits);
+    }
 }
 
 void CPdfContentResources::AddShading(CSLShading* shading, CSLState* state)
@@ -452,6 +494,21 @@ void CPdfContentResources::AddFont(const CPDFFont* font)
     record->familyName = WideOf(font->GetFamilyName().empty() ? font->GetFontName() : font->GetFamilyName());
     record->tagName = WideOf(font->GetTag());
     record->name = WideOf(font->GetFontName());
+    CPdfFontManager* manager = PdfGetFontManager();
+    if (!record->embedded && manager != nullptr) {
+        bool substituted = false;
+        const std::string& family = font->GetFamilyName().empty() ? font->GetFontName() : font->GetFamilyName();
+        // The style the font's flags give, or its name ("Courier-Oblique").
+        const PdfFontStyle named = CPdfFontManager::StripStyle(font->GetBaseName());
+        const std::optional<PdfFontFace> face =
+            manager->Substitute(family, CPdfFontManager::CharsetOfCollection(font->GetCollection()),
+                                font->IsBold() || named.bold, IsItalic(*font) || named.italic, &substituted);
+        if (face) {
+            record->substituteFace = WideOf(face->family);
+            record->substituteFile = face->file;
+            record->substituted = substituted ? 1 : 0;
+        }
+    }
     m_fonts[number] = record.get();
     m_fontRecords[number] = std::move(record);
 }

@@ -2,17 +2,23 @@
 """Compares the data objects of pages (pdfprobe data FILE P) with what
 outside tools see on the same page: counts and boxes of painted paths,
 glyphs, images and shadings with mutool trace, fonts with pdffonts and
-images with pdfimages -list. Fixtures: paths and text sharing state
+images with pdfimages -list, the pixels of image records with pdfimages
+-png and the substitutes of fonts not embedded with pdffonts -subst. Fixtures: paths and text sharing state
 records, clipping text, a form drawn twice, shading types 2, 3 and 4 (a
 type 5 one is not recorded), images with every mask kind and inline
 images, and the first pages of the smoke set.
 
 usage: check_page_data.py PDFPROBE [-v]"""
+import glob
 import json
 import os
+import re
 import sys
 import tempfile
 import xml.etree.ElementTree as ET
+
+import numpy
+from PIL import Image
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -373,15 +379,136 @@ def check_type3(tool, work):
             by_code.setdefault(group["code"], []).append(json.dumps(group["objects"]))
         if any(len(set(v)) != 1 for v in by_code.values()):
             fail(f"{name}: repeats of a code collect different records")
+def dib_samples(bitmap):
+    """The rows of a record's bitmap (bottom row first, palette or BGR) as
+    RGB samples, top row first."""
+    width, height, bits = bitmap["width"], bitmap["height"], bitmap["bitCount"]
+    raw = numpy.frombuffer(bytes.fromhex(bitmap["hex"]), dtype=numpy.uint8)
+    stride = ((bits * width + 31) // 32) * 4
+    if len(raw) != stride * abs(height) or bitmap["size"] != len(raw):
+        return None
+    rows = raw.reshape(abs(height), stride)
+    if bits == 24:
+        out = rows[:, :width * 3].reshape(abs(height), width, 3)[:, :, ::-1]
+    else:
+        if bits < 8:
+            unpacked = numpy.unpackbits(rows, axis=1)[:, :width * bits].reshape(abs(height), width, bits)
+            index = (unpacked * (1 << numpy.arange(bits - 1, -1, -1))).sum(axis=2)
+        else:
+            index = rows[:, :width]
+        palette = numpy.array([[int(entry[i:i + 2], 16) for i in (0, 2, 4)] for entry in bitmap["palette"]]
+                              + [[0, 0, 0]] * 256, dtype=numpy.uint8)
+        out = palette[index]
+    return (out[::-1] if height > 0 else out).astype(numpy.int16)
+
+
+def reference_samples(path):
+    with Image.open(path) as img:
+        return numpy.asarray(img.convert("RGB"), dtype=numpy.int16)
+
+
+def same_samples(label, ours, theirs, complement=False, tolerance=0):
+    """Exact (within tolerance); 1-bit stencils and masks may hold the
+    complement: pdfimages writes their samples, the records what is painted."""
+    if ours is None:
+        fail(f"{label}: record bits do not fill its rows")
+        return
+    if ours.shape != theirs.shape:
+        fail(f"{label}: {ours.shape} samples against {theirs.shape}")
+        return
+    worst = int(numpy.abs(ours - theirs).max())
+    if complement:
+        worst = min(worst, int(numpy.abs(ours - (255 - theirs)).max()))
+    if worst > tolerance:
+        fail(f"{label}: samples differ from pdfimages -png by up to {worst}")
+
+
+def check_pixels(tool, work, path, page, label):
+    """Image records' pixels and masks against pdfimages -png of the page."""
+    data = json.loads(run([tool, "data", path, str(page), "--json"]).stdout)
+    lines = run(["pdfimages", "-list", "-f", str(page), "-l", str(page), path]).stdout.decode().splitlines()[2:]
+    rows = [line.split() for line in lines]
+    prefix = os.path.join(work, "px")
+    for old in glob.glob(prefix + "-*"):
+        os.remove(old)
+    run(["pdfimages", "-png", "-f", str(page), "-l", str(page), path, prefix])
+    run(["pdfimages", "-f", str(page), "-l", str(page), path, prefix + "-pnm"])
+
+    def reference(index):
+        # PIL reads 16-bit RGB PNGs with overflowing samples: the PNM keeps the high bytes.
+        if int(rows[index][7]) == 16:
+            return reference_samples(glob.glob(f"{prefix}-pnm-{index:03d}.*")[0])
+        return reference_samples(f"{prefix}-{index:03d}.png")
+
+    drawn = [i for i, row in enumerate(rows) if row[2] in ("image", "stencil")]
+    by_object = {int(rows[i][10]): i for i in drawn if rows[i][10] != "[inline]"}
+    inline = [i for i in drawn if rows[i][10] == "[inline]"]
+    for image in data["images"]:
+        if "pixels" not in image or image["object"] not in by_object:
+            fail(f"{label}: image {image['object']} without pixels or not listed")
+            continue
+        index = by_object[image["object"]]
+        lossy = rows[index][8] in ("jpeg", "jpx")
+        same_samples(f"{label} image {image['object']}", dib_samples(image["pixels"]), reference(index),
+                     rows[index][2] == "stencil", 2 if lossy else 0)
+    records = [r for r in data["objects"] if r["kind"] == 1]
+    for record in records:
+        index = by_object.get(record["image"]) if record["image"] > 0 else (inline.pop(0) if inline else None)
+        if index is None:
+            continue
+        if record["image"] <= 0:
+            if "pixels" not in record:
+                fail(f"{label}: inline image record without pixels")
+                continue
+            same_samples(f"{label} inline image", dib_samples(record["pixels"]), reference(index),
+                         rows[index][2] == "stencil")
+        following = rows[index + 1] if index + 1 < len(rows) else None
+        if following and following[2] in ("mask", "smask") and following[10] == rows[index][10]:
+            if "maskPixels" not in record:
+                fail(f"{label}: image {record['image']} record without its {following[2]}")
+                continue
+            same_samples(f"{label} image {record['image']} {following[2]}", dib_samples(record["maskPixels"]),
+                         reference(index + 1), following[2] == "mask")
+
+
+def pdffonts_substitutes(path, page):
+    """object number: substitute font file of pdffonts -subst."""
+    out = run(["pdffonts", "-subst", "-f", str(page), "-l", str(page), path]).stdout.decode()
+    found = {}
+    for line in out.splitlines()[2:]:
+        match = re.match(r"^(.*?)\s+(\d+)\s+(\d+)\s+(.*?)\s+(/\S.*)$", line)
+        if match:
+            found[int(match.group(2))] = match.group(5)
+    return found
+
+
+def check_substitutes(tool, path, page, label, unknown=()):
+    """Faces standing in for fonts not embedded equal pdffonts -subst's; fonts
+    of unknown names take the default face, which pdffonts chooses otherwise."""
+    data = json.loads(run([tool, "data", path, str(page), "--json"]).stdout)
+    theirs = pdffonts_substitutes(path, page)
+    for font in data["fonts"]:
+        if font["name"] in unknown:
+            if font.get("substituted") != 1 or not font.get("substituteFile"):
+                fail(f"{label}: font {font['name']} is not given the default face: {font}")
+            continue
+        if font["embedded"] or font["object"] not in theirs:
+            continue
+        if os.path.realpath(font.get("substituteFile", "")) != os.path.realpath(theirs[font["object"]]):
+            fail(f"{label}: font {font['object']} ({font['name']}) stands in as {font.get('substituteFile')!r}, "
+                 f"pdffonts -subst {theirs[font['object']]!r}")
 
 
 def check_images(tool, work):
-    for name, writer in (("masks", image_fixtures.masks), ("inline", image_fixtures.inline)):
+    for name, writer in (("masks", image_fixtures.masks), ("inline", image_fixtures.inline),
+                         ("lossless", image_fixtures.lossless), ("jpeg", lambda p: image_fixtures.jpeg(p, "RGB"))):
         path = os.path.join(work, name + ".pdf")
         writer(path)
         pages = int(run(["qpdf", "--show-npages", path]).stdout)
         for page in range(1, pages + 1):
-            check_page(tool, path, page, f"{name} page {page}")
+            if name in ("masks", "inline"):
+                check_page(tool, path, page, f"{name} page {page}")
+            check_pixels(tool, work, path, page, f"{name} page {page}")
     # The same image drawn three times: three records, one image record.
     import pikepdf
     pdf = pikepdf.new()
@@ -397,9 +524,30 @@ def check_images(tool, work):
         fail(f"image drawn three times: {len(data['images'])} image records")
 
 
+def check_fonts(tool, work):
+    """Standard fonts not embedded, by name and with a style suffix."""
+    fonts = [b"Helvetica", b"Times-Bold", b"Courier-Oblique", b"Arial,Bold", b"Symbol", b"Qzxwvk-Regular"]
+    content = b"".join(b"BT /F%d 12 Tf 10 %d Td (Abc) Tj ET " % (i, 10 + 18 * i) for i in range(len(fonts)))
+    resources = b"/Font << " + b" ".join(b"/F%d %d 0 R" % (i, 10 + i) for i in range(len(fonts))) + b" >>"
+    extra = {10 + i: b"<< /Type /Font /Subtype /Type1 /BaseFont /" + name + b" >>" for i, name in enumerate(fonts)}
+    path = os.path.join(work, "fonts.pdf")
+    with open(path, "wb") as out:
+        out.write(shading_fixtures.page(content, resources, extra))
+    check_substitutes(tool, path, 1, "standard fonts", unknown=("Qzxwvk-Regular",))
+
+
 def check_smoke(tool):
     for source, page, label in smoke_pages():
         check_page(tool, source, page, label)
+    for name in SMOKE:
+        source = os.path.join(SMOKE_DIR, name)
+        if not os.path.exists(source):
+            fail(f"smoke file {source} missing (texlive-latex-base-doc)")
+            continue
+        pages = int(run(["qpdf", "--show-npages", source]).stdout)
+        for page in range(1, min(pages, 2) + 1):
+            check_page(tool, source, page, f"{os.path.basename(name)} page {page}")
+            check_substitutes(tool, source, page, f"{os.path.basename(name)} page {page}")
 
 
 def main():
@@ -408,6 +556,7 @@ def main():
         check_cases(tool, work)
         check_type3(tool, work)
         check_images(tool, work)
+        check_fonts(tool, work)
         check_smoke(tool)
     return report()
 
