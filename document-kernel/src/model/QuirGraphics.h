@@ -657,6 +657,8 @@ class CQuirDrawParam final : public CQuirResourceObject, public IQuirDrawParam {
     void GetStrokeColor(int32_t& alpha, int32_t& red, int32_t& green, int32_t& blue) const;
     void GetDash(double& offset, const double*& pattern, int32_t& count) const;
     int32_t Relative = 0;
+    // The DrawParam of Relative once the resource part is bound; not owned.
+    CQuirDrawParam* RelativeObject = nullptr;
     int32_t ColorSpace = 0;
     std::unique_ptr<CQuirColorRef> FillColor;
     std::unique_ptr<CQuirColorRef> StrokeColor;

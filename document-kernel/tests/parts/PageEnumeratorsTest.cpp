@@ -22,7 +22,7 @@ const char kPage[] =
     R"(</PageBlock></Layer></Content></Page>)";
 
 const char kResources[] =
-    R"(<Res><Paths><Path ID="3" Fill="true" Stroke="false"><AbbreviatedData>R 10 10 30 20</AbbreviatedData></Path></Paths>)"
+    R"(<Res BaseLoc="Res"><Paths><Path ID="3" Fill="true" Stroke="false"><AbbreviatedData>R 10 10 30 20</AbbreviatedData></Path></Paths>)"
     R"(<Texts><Text ID="21" Font="1" Size="10"><TextCode x="10" y="20" CharDistance="6">exam-</TextCode>)"
     R"(<TextCode x="10" y="40" CharDistance="6">ple</TextCode></Text>)"
     R"(<Text ID="22" Font="2" Size="12"><TextCode x="10" y="60" CharDistance="6">bold</TextCode></Text>)"

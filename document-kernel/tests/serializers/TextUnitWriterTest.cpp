@@ -49,7 +49,7 @@ const char kTexts[] =
 
 std::string Resources(const std::string& texts)
 {
-    return R"(<Res><Fonts><Font ID="1" FontName="Arial"/></Fonts><Texts>)" + texts + "</Texts></Res>";
+    return R"(<Res BaseLoc="Res"><Fonts><Font ID="1" FontName="Arial"/></Fonts><Texts>)" + texts + "</Texts></Res>";
 }
 
 struct OpenUnits {
