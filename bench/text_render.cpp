@@ -8,6 +8,7 @@
 // second.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -72,7 +73,9 @@ void BM_TextBookPages(benchmark::State& state)
         target.stride = width * 4;
         target.dpi = int32_t(kDpi);
         target.pixels = pixels.data();
+        int64_t ink = 0;
         for (auto _ : state) {
+            ink = 0;
             for (int32_t page = 1; page <= pages; ++page) {
                 std::fill(pixels.begin(), pixels.end(), 0xFFFFFFFFu);
                 QuirRenderRecord record{page, ZEM_DEVICE_RASTER, &target, box, 1.0, 1.0, 0.0,
@@ -82,13 +85,16 @@ void BM_TextBookPages(benchmark::State& state)
                     break;
                 }
                 document->ReleasePage(page);
+                ink += std::count_if(pixels.begin(), pixels.end(),
+                                     [](uint32_t p) { return (p & 0xFFFFFFu) != 0xFFFFFFu; });
             }
-            benchmark::DoNotOptimize(pixels.data());
         }
         state.counters["pages_per_second"] =
             benchmark::Counter(double(pages) * double(state.iterations()), benchmark::Counter::kIsRate);
         state.counters["pages"] = pages;
         state.counters["width"] = width;
+        // Pixels with ink per page: the text was drawn.
+        state.counters["ink_per_page"] = double(ink) / std::max(pages, 1);
     }
     if (first)
         document->ReleasePageObject(first);
