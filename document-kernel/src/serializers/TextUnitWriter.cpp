@@ -9,6 +9,7 @@
 #include "base/WideString.h"
 #include "base/XmlWriter.h"
 #include "model/QuirGraphics.h"
+#include "serializers/SerializationFrame.h"
 #include "serializers/UnitWriters.h"
 #include "text/TextRuns.h"
 #include "zem/ZemResult.h"
@@ -26,14 +27,8 @@ struct TextUnitXml {
     template <typename Value>
     void Attribute(const char16_t* name, Value&& value)
     {
-        if (code != 0)
-            return;
-        code = writer->BeginAttribute(name);
         if (code == 0)
-            code = value();
-        const int32_t ended = writer->EndAttribute();
-        if (code == 0)
-            code = ended;
+            code = WriteAttributeWith(writer, name, value);
     }
     void Int(const char16_t* name, int32_t value)
     {

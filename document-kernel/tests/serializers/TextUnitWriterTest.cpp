@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <regex>
 #include <set>
@@ -13,8 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "base/EosMemoryStream.h"
-#include "base/XmlWriter.h"
+#include "ElementText.h"
 #include "model/QuirGraphics.h"
 #include "parts/BookMaker.h"
 #include "parts/DocumentObject.h"
@@ -86,26 +86,13 @@ struct OpenUnits {
 // The body of one Text element with its ID, as the writer writes it.
 std::string TextXml(CQuirTextUnit& unit, int32_t subset, int32_t version, int32_t* code)
 {
-    CEosDynamicMemoryStream stream;
-    {
-        std::unique_ptr<IXmlWriter> writer(CreateXmlTextWriter(&stream));
-        XmlWriterOptions options;
-        options.omitDeclaration = true;
-        options.omitByteOrderMark = true;
-        writer->StartDocument(&options);
-        writer->StartElement(u"Text");
-        *code = WriteObjectIdAttribute(writer.get(), unit.ID, nullptr);
-        if (*code == 0)
-            *code = WriteTextUnitElement(unit, writer.get(), subset, version);
-        writer->EndElement(u"Text");
-        writer->EndDocument();
-    }
-    stream.Open(EOS_MODE_READ);
-    std::string bytes(size_t(stream.GetSize()), '\0');
-    int64_t got = 0;
-    if (!bytes.empty())
-        stream.Read(bytes.data(), int64_t(bytes.size()), got);
-    return bytes;
+    return Element(
+        u"Text",
+        [&](IXmlWriter* writer) {
+            const int32_t id = WriteObjectIdAttribute(writer, unit.ID, nullptr);
+            return id != 0 ? id : WriteTextUnitElement(unit, writer, subset, version);
+        },
+        code);
 }
 
 std::string Written(CQuirTextUnit& unit, int32_t subset = 3, int32_t version = 0x102)
