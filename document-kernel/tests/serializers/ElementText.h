@@ -1,11 +1,22 @@
 #pragma once
-// The text of one element that an element writer fills, for the writer tests.
+// The text an element writer or a part writer wrote, for the writer tests.
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "base/EosMemoryStream.h"
 #include "base/XmlWriter.h"
+
+// What a written memory stream holds.
+inline std::string StreamText(CEosDynamicMemoryStream& stream)
+{
+    stream.Open(EOS_MODE_READ);
+    std::string bytes(size_t(stream.GetSize()), '\0');
+    int64_t got = 0;
+    if (!bytes.empty())
+        stream.Read(bytes.data(), int64_t(bytes.size()), got);
+    return bytes;
+}
 
 // The element `name` with what `body` writes into it, without the declaration.
 inline std::string Element(const char16_t* name, const std::function<int32_t(IXmlWriter*)>& body, int32_t* code)
@@ -22,10 +33,5 @@ inline std::string Element(const char16_t* name, const std::function<int32_t(IXm
         writer->EndElement(name);
         writer->EndDocument();
     }
-    stream.Open(EOS_MODE_READ);
-    std::string bytes(size_t(stream.GetSize()), '\0');
-    int64_t got = 0;
-    if (!bytes.empty())
-        stream.Read(bytes.data(), int64_t(bytes.size()), got);
-    return bytes;
+    return StreamText(stream);
 }
