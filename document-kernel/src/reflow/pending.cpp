@@ -53,8 +53,6 @@ int32_t CZemFlowLayout::DrawGlyphs(int32_t offsetShift, int32_t firstLine, CQuir
 {
     return ZEM_E_PENDING;
 }
-double PointsToDevice(const CQuirLayoutContext* context, double points) { return 0; }
-double UnitsToDevice(const CQuirLayoutContext* context, double units) { return 0; }
 bool NextContentItem(CQuirLayoutContext* context, ostral::BlockContentItem* item) { return false; }
 int32_t AddNewListItem72(CQuirStyleTable* table, CQuirPieceStyle** style) { return ZEM_E_PENDING; }
 CQuirPieceStyle* FindListItemByID(int32_t id, CQuirStyleTable* table) { return nullptr; }
