@@ -1,14 +1,18 @@
 #pragma once
 // CQuirDocumentEdit: a document's editing interface (CastTo 108), made on
-// first request and owned by the document. Saving in place works; the
-// operations that need part writers still to come (security, segments,
-// signing, pages, outline, forms, structure, reading modes, sections,
-// extension parts, graphic units) answer 7 or null and change nothing.
+// first request and owned by the document. Saving in place works, and an
+// unsecured document takes password security (written by SaveAs); the
+// operations that need part writers still to come (segments of secured
+// documents, signing, pages, outline, forms, structure, reading modes,
+// sections, extension parts, graphic units) answer 7 or null and change
+// nothing.
 #include <cstdint>
+#include <memory>
 
 #include "zem/QuirDocument.h"
 
 class CQuirDocument;
+class CQuirPasswordEdit;
 
 class CQuirDocumentEdit final : public IQuirDocumentEdit {
 public:
@@ -60,7 +64,14 @@ public:
     IQuirObject* CloneGraphicUnit(int32_t fromPage, IQuirObject* pageObject, int32_t toPage) override;
     IQuirObject* MoveGraphicUnit(int32_t fromPage, IQuirObject* pageObject, int32_t toPage) override;
 
+    // The password security set since the document was opened; null without one.
+    CQuirPasswordEdit* GetPasswordEdit() const { return m_passwords.get(); }
+
 private:
+    // The password security to edit, made on first use: 23 on QUIR_A, 51
+    // without owner access, 7 for a document that has its own security.
+    int32_t EnsurePasswordEdit();
+
     // The document's parts into the package, then (commit) the package's save.
     int32_t SaveDocument(int32_t mode, void* packageArgument, bool commit, IQuirSaveProgress* progress);
 
@@ -69,4 +80,5 @@ private:
     bool m_rootModified = false;
     uint8_t m_fixOutline = 1;
     uint8_t m_fixStructure = 1;
+    std::unique_ptr<CQuirPasswordEdit> m_passwords;
 };

@@ -125,6 +125,8 @@ public:
 
     bool IsLoaded() const { return m_loaded; }
     CQuirDocBody* GetEntry() const { return m_entry; }
+    // The editing interface when it was asked for; null before.
+    CQuirDocumentEdit* GetEditor() const { return m_editor.get(); }
     CQuirFile* GetFile() const { return m_file; }
     const CWideString& GetRootPath() const { return m_rootPath; }
     const CWideString& GetRootFolder() const { return m_rootFolder; }
