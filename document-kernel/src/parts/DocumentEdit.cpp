@@ -154,12 +154,6 @@ int32_t CQuirDocumentEdit::AddSegment(int32_t, int32_t, int32_t*) { return ZEM_E
 int32_t CQuirDocumentEdit::AddSegmentPageRange(int32_t, int32_t, int32_t) { return ZEM_E_PENDING; }
 int32_t CQuirDocumentEdit::SetSegmentKey(int32_t, const char16_t*) { return ZEM_E_PENDING; }
 int32_t CQuirDocumentEdit::SetPermission(int32_t, int32_t, int32_t) { return ZEM_E_PENDING; }
-int32_t CQuirDocumentEdit::SignDocument(int32_t, QuirSignKey*, bool* saved, QuirSignatureAppearance*)
-{
-    if (saved)
-        *saved = false;
-    return ZEM_E_PENDING;
-}
 
 // The outline, actions, forms and structure need their writers.
 IQuirObject* CQuirDocumentEdit::GetOrCreateOutlines() { return nullptr; }

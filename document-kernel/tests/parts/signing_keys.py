@@ -9,8 +9,17 @@ that `openssl rsa -text` prints.
 signing_keys.py --recover FOLDER PART prints, as hex, what
 `openssl pkeyutl -verifyrecover` gives for the SignatureValue of the
 signature part PART under FOLDER/public.pem.
+
+signing_keys.py --digest ITEMS_FOLDER BOOK FOLDER writes, as hex, the SHA-1
+document digest of the book's first document to stdout, computed with
+hashlib from the items that the package tests' reader (quir_items.py in
+ITEMS_FOLDER) reads: the UTF-8 time stamp of the first signature of the
+security part, then the digest of each item of the document's folder in
+sorted order but the security part and the signature files; the book's
+signature part is written to FOLDER/signature.xml.
 """
 import base64
+import hashlib
 import os
 import re
 import struct
@@ -70,8 +79,30 @@ def recover(folder, part):
     print(digest.hex())
 
 
+def document_digest(items_folder, book, folder):
+    sys.path.insert(0, items_folder)
+    import quir_items
+    items = quir_items.live_items(book)
+    main = ET.fromstring(quir_items.plain(items["/__main.xml"]).decode("utf-8-sig"))
+    body = main.find("DocBody")
+    root = body.findtext("DocRoot").lstrip("/")
+    base = "/" + root.rsplit("/", 1)[0] + "/"
+    security = ET.fromstring(quir_items.plain(items["/" + body.findtext("SecDescription").lstrip("/")]))
+    signature = security.find("Signature")
+    with open(os.path.join(folder, "signature.xml"), "wb") as out:
+        out.write(quir_items.plain(items[base + signature.findtext("SignatureFile")]))
+    buffer = signature.get("TimeStamp").encode("utf-8")
+    for name in sorted(items):
+        if not name.startswith(base) or name == base + "Sec.xml" or name.startswith(base + "Signature/"):
+            continue
+        buffer += hashlib.sha1(quir_items.plain(items[name])).digest()
+    print(hashlib.sha1(buffer).hexdigest())
+
+
 if __name__ == "__main__":
-    if sys.argv[1] == "--recover":
+    if sys.argv[1] == "--digest":
+        document_digest(sys.argv[2], sys.argv[3], sys.argv[4])
+    elif sys.argv[1] == "--recover":
         recover(sys.argv[2], sys.argv[3])
     else:
         make(sys.argv[1], int(sys.argv[2]))
