@@ -313,6 +313,36 @@ TEST_F(BinarySignatureTest, SigningNeedsEveryInput)
               2100);
 }
 
+TEST(SignatureRecordSigning, EcdsaKeysAreTakenAsTheyAre)
+{
+    uint8_t *privateKey = nullptr, *publicKey = nullptr;
+    int privateLength = 0, publicLength = 0;
+    ASSERT_EQ(Velmont_GenerateKeyPair(&privateKey, &privateLength, &publicKey, &publicLength, nullptr, 0,
+                                      VelmontKeyEc),
+              0);
+    const std::vector<uint8_t> digest = Sha1("an ECDSA digest");
+    QuirSigningParameters parameters;
+    parameters.DigestMethod = 2;
+    parameters.SignatureMethod = 6;
+    parameters.Key = privateKey;
+    parameters.KeyLength = privateLength;
+    parameters.CertificationType = 2;
+    parameters.Certificate = kCertificate;
+    parameters.CertificateLength = sizeof kCertificate;
+    CQuirBinarySignature signature;
+    EXPECT_EQ(SignBinarySignature(signature, digest.data(), static_cast<int32_t>(digest.size()), parameters), 0);
+    EXPECT_EQ(VerifyBinarySignature(signature, 0, publicKey, publicLength, digest.data(),
+                                    static_cast<int32_t>(digest.size())),
+              0);
+    std::vector<uint8_t> other = digest;
+    other.back() ^= 0x80;
+    EXPECT_EQ(VerifyBinarySignature(signature, 0, publicKey, publicLength, other.data(),
+                                    static_cast<int32_t>(other.size())),
+              1);
+    std::free(privateKey);
+    std::free(publicKey);
+}
+
 TEST(SignatureRecordWriting, MissingValuesGiveTheirCodes)
 {
     CQuirSignature entry;
