@@ -19,6 +19,7 @@
 #include "parts/MainHeader.h"
 #include "parts/SignatureEntry.h"
 #include "model/QuirDocModel.h"
+#include "schema/Diagnostics.h"
 #include "schema/QuirGrammars.h"
 #include "schema/SchemaSaxHandler.h"
 #include "serializers/MainHeaderWriter.h"

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/EosStream.h"
 #include "model/QuirDocModel.h"
 #include "package/XdaPackage.h"
 #include "parts/DocInfoReader.h"

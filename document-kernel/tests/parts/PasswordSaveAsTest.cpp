@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 
+#include "ExampleBooks.h"
 #include "TestBooks.h"
 #include "parts/FileObject.h"
 #include "platform/CodePage.h"
@@ -110,6 +111,46 @@ TEST_F(PasswordSaveAsTest, SavedBookDeciphersWithTheRightPasswordsOnly)
     EXPECT_EQ(secured->PageCount(), 1);
     copy.ReleaseDocument(secured);
     file.ReleaseDocument(document);
+}
+
+// A book of the package builder, binary XML parts included: every item of
+// the document deciphers, inflates and (binary XML) decodes to sound XML.
+// One book keeps the run short; the others differ in parts, not in how
+// items are carried.
+TEST_F(PasswordSaveAsTest, ExampleBookSavesSecured)
+{
+#ifndef QOB_BOOK_EXAMPLE
+    GTEST_SKIP() << "the example program is not built";
+#endif
+    int saved = 0;
+    for (const SavedBook& example : MakeExampleBooks(Path(""))) {
+        if (example.subset != 16 || example.version == 0x100 || saved > 0)
+            continue;
+        SCOPED_TRACE(example.path);
+        const std::u16string book(example.path.begin(), example.path.end());
+        CQuirFile file(u"/nonexistent", nullptr);
+        ASSERT_EQ(file.Open(book.c_str(), 0), 0);
+        IQuirDocument* document = nullptr;
+        ASSERT_EQ(file.GetDocument(&document, 0, nullptr), 0);
+        auto* edit = static_cast<IQuirDocumentEdit*>(document->CastTo(108));
+        ASSERT_EQ(edit->SetUserPassword(kUser), 0);
+        ASSERT_EQ(edit->SetAdminPassword(kOwner), 0);
+        const std::string target = example.path + ".secured.quir";
+        const std::u16string wide(target.begin(), target.end());
+        auto* saver = static_cast<IQuirFileSave*>(file.CastTo(100));
+        ASSERT_EQ(saver->SaveAsNoProgress(wide.c_str(), example.version, example.subset), 0);
+        file.ReleaseDocument(document);
+        const std::string report = ReadSecured(target, kUser, kOwner);
+        EXPECT_NE(report.find("USER ok"), std::string::npos) << report;
+        EXPECT_NE(report.find("ADMIN ok"), std::string::npos) << report;
+        EXPECT_NE(report.find(" ok\n"), std::string::npos) << report;
+        EXPECT_EQ(report.find("unreadable"), std::string::npos) << report;
+        EXPECT_EQ(report.find("CLEAR"), std::string::npos) << report;
+        ++saved;
+    }
+#ifdef QOB_BOOK_EXAMPLE
+    EXPECT_GT(saved, 0);
+#endif
 }
 
 TEST_F(PasswordSaveAsTest, SubsetAIsRefused)
