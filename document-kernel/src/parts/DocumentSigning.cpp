@@ -183,11 +183,12 @@ int32_t WriteSignedSecurityXml(IEosStream* stream, int32_t id, const std::vector
     return writer->EndDocument();
 }
 
-// Kind 1 only; the document must be at least version 1.1 and not carry a
-// security part of its own yet (signing such a document comes with the
-// editing of read security parts). The parts are saved first, then the
-// digest of the saved items is signed, and the signature file, the
-// security part and the new revision are stored by a second save.
+// Kind 1 only; the document must be at least version 1.1, and a security
+// part it has must hold signatures only (signing enciphered or segmented
+// documents comes with the editing of read security parts): its entries are
+// kept and the new one appended. The parts are saved first, then the digest
+// of the saved items is signed, and the signature file, the security part
+// and the new revision are stored by a second save.
 int32_t CQuirDocumentEdit::SignDocument(int32_t kind, QuirSignKey* key, bool* saved, QuirSignatureAppearance*)
 {
     if (saved)
@@ -205,11 +206,33 @@ int32_t CQuirDocumentEdit::SignDocument(int32_t kind, QuirSignKey* key, bool* sa
         return 1;
     if (context->GetVersion() <= 0x100)
         return 22;
-    if (!entry->SecDescription.IsEmpty())
-        return ZEM_E_PENDING;
     const CWideString folder = FolderOf(m_document->GetRootPath());
+    std::vector<QuirSignatureEntryText> entries;
+    int32_t securityId = 1;
+    CQuirDocSecurity* security = nullptr;
+    if (!entry->SecDescription.IsEmpty()) {
+        if (file->LoadSecurity(m_document->GetIndex(), &security) != 0 || !security || !security->GetRoot())
+            return 1;
+        const CQuirSecurityRoot& root = *security->GetRoot();
+        if (security->IsSecured() || root.LocalSecurity || root.SegmentDescription ||
+            !(security->GetPartPath() == CWideString((std::u16string(folder.GetText()) + u"Sec.xml").c_str())))
+            return ZEM_E_PENDING;
+        securityId = root.ID;
+        for (const auto& signed_ : root.Signature) {
+            if (!signed_)
+                continue;
+            QuirSignatureEntryText text;
+            text.id = signed_->ID;
+            text.revision = signed_->RevisionNumber;
+            text.timeStamp = signed_->TimeStamp;
+            text.file = signed_->SignatureFile;
+            entries.push_back(text);
+        }
+    }
     QuirSignatureEntryText signatureEntry;
     signatureEntry.id = 1;
+    for (const QuirSignatureEntryText& text : entries)
+        signatureEntry.id = std::max(signatureEntry.id, text.id + 1);
     const CQuirDocInfoItem* track = DocRevisionTrack(*header, m_document->GetIndex());
     int32_t revision = 0;
     if (track)
@@ -261,7 +284,8 @@ int32_t CQuirDocumentEdit::SignDocument(int32_t kind, QuirSignKey* key, bool* sa
         return result != 0 ? result : 8;
     stream.reset(raw);
     const std::u16string securityPath = base + u"Sec.xml";
-    if ((result = WriteSignedSecurityXml(stream.get(), 1, {signatureEntry}, context->GetVersion())) != 0 ||
+    entries.push_back(signatureEntry);
+    if ((result = WriteSignedSecurityXml(stream.get(), securityId, entries, context->GetVersion())) != 0 ||
         (result = context->WriteItemStream(2, QuirKeyInfo(), securityPath.c_str(), stream.get())) != 0)
         return result;
     entry->SecDescription = CWideString(securityPath.c_str());
@@ -269,7 +293,10 @@ int32_t CQuirDocumentEdit::SignDocument(int32_t kind, QuirSignKey* key, bool* sa
                                  static_cast<int32_t>(package->GetEntryCount()) + 1)) != 0)
         return result;
     file->SetHeaderModified(true);
-    return Save(1);
+    if ((result = Save(1)) != 0)
+        return result;
+    // A security object read before lists the new entry from now on.
+    return security ? security->Load() : 0;
 }
 
 int32_t CQuirDocument::VerifySignature(int32_t kind, QuirSignKey* key, int32_t signatureId, const char16_t*)

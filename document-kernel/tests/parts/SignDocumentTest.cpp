@@ -127,6 +127,22 @@ TEST_F(SignDocumentTest, StoredSignatureHoldsAndCoversTheItems)
     EXPECT_EQ(Shell(Script() + " --recover '" + Path("") + "' '" + Path("signature.xml") + "'"), digest);
     EXPECT_EQ(Shell("xmllint --noout '" + Path("signature.xml") + "'"), "");
 
+    // A second signature is appended; both hold.
+    {
+        CQuirFile file(u"/nonexistent", nullptr);
+        ASSERT_EQ(file.Open(book.c_str(), 0), 0);
+        IQuirDocument* document = nullptr;
+        ASSERT_EQ(file.GetDocument(&document, 0, nullptr), 0);
+        auto* edit = static_cast<IQuirDocumentEdit*>(document->CastTo(108));
+        QuirSignKey key = Key(4, m_blob);
+        bool saved = false;
+        ASSERT_EQ(edit->SignDocument(1, &key, &saved, nullptr), 0);
+        QuirSignKey check = Key(3, m_public);
+        EXPECT_EQ(document->VerifySignature(1, &check, 1, nullptr), 0);
+        EXPECT_EQ(document->VerifySignature(1, &check, 2, nullptr), 0);
+        file.ReleaseDocument(document);
+    }
+
     // One page item changed: the signature no longer holds.
     {
         CQuirFile file(u"/nonexistent", nullptr);
@@ -140,6 +156,7 @@ TEST_F(SignDocumentTest, StoredSignatureHoldsAndCoversTheItems)
         ASSERT_EQ(file.GetDocument(&document, 0, nullptr), 0);
         QuirSignKey check = Key(3, m_public);
         EXPECT_EQ(document->VerifySignature(1, &check, 1, nullptr), 1);
+        EXPECT_EQ(document->VerifySignature(1, &check, 2, nullptr), 1);
         file.ReleaseDocument(document);
     }
 }
