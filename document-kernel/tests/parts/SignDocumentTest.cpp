@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "OnePageBook.h"
 #include "TestBooks.h"
 #include "package/XdaPackage.h"
 #include "parts/FileContext.h"
@@ -19,17 +20,8 @@
 
 namespace {
 
-const char kMain[] =
-    R"(<__main Version="1.1" PhysicalModel="XDA" SubsetType="QUIR_Full">)"
-    R"(<RevisionTrack><DocRevision PhysicalSeqNumber="1" RevisionNumber="1"/></RevisionTrack>)"
-    R"(<DocBody><DocInfo><DocID>0123456789ABCDEF0123456789ABCDEF</DocID><Title>Signed</Title></DocInfo>)"
-    R"(<DocRoot>Doc_0/Document.xml</DocRoot></DocBody></__main>)";
-
-const char kDocument[] =
-    R"(<Document><CommonData><MaxUnitID>40</MaxUnitID>)"
-    R"(<PageArea><PhysicalBox>0 0 210 297</PhysicalBox><ApplicationBox>0 0 210 297</ApplicationBox>)"
-    R"(<ContentBox>0 0 210 297</ContentBox></PageArea></CommonData>)"
-    R"(<Pages><PageSet Count="1"><Page ID="11" BaseLoc="Page_1/Content.xml"/></PageSet></Pages></Document>)";
+const char* const kMain = kSecuredTestMain;
+const char* const kDocument = kSecuredTestDocument;
 
 std::vector<uint8_t> ReadBytes(const std::string& path)
 {
