@@ -39,10 +39,6 @@ int32_t CQuirDocument::GetSignatureValue(int32_t* kind, QuirSignatureValue** val
     return ZEM_E_PENDING;
 }
 int32_t CQuirDocument::FreeSignatureValue(int32_t kind, QuirSignatureValue* value) { return ZEM_E_PENDING; }
-int32_t CQuirDocument::VerifySignature(int32_t kind, QuirSignKey* key, int32_t signatureId, const char16_t* password)
-{
-    return ZEM_E_PENDING;
-}
 int32_t CQuirDocument::GetNextSignature(int32_t signatureId, int32_t* nextId, int32_t* revision, int32_t* physicalSeq)
 {
     return ZEM_E_PENDING;
