@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "model/QuirActions.h"
 #include "model/QuirDocModel.h"
 #include "package/XdaPackage.h"
 #include "parts/DocumentEdit.h"
@@ -55,6 +56,35 @@ bool RefersAfter(const PageRefs& refs, int32_t last)
 std::u16string Named(const char16_t* writer, const CWideString& path)
 {
     return std::u16string(writer) + u" (" + path.GetText() + u")";
+}
+
+// The page numbers of the Goto destinations of `actions` renumbered by `map`
+// (a GotoR names a page of another file).
+template <typename Map>
+void RenumberGotoPages(CQuirActions* actions, const Map& map)
+{
+    if (!actions)
+        return;
+    for (const auto& action : actions->Action) {
+        if (!action)
+            continue;
+        for (const auto& operation : action->Operations) {
+            if (!operation || operation->GetActionType() != QUIR_ACTION_GOTO)
+                continue;
+            CQuirDest& dest = static_cast<CQuirGotoAction&>(*operation).Dest;
+            if (dest.PageNum != 0)
+                dest.PageNum = map(dest.PageNum);
+        }
+    }
+}
+
+template <typename Map>
+void RenumberOutline(CQuirOutlineElem& entry, const Map& map)
+{
+    RenumberGotoPages(entry.Actions.get(), map);
+    for (const auto& child : entry.OutlineElem)
+        if (child)
+            RenumberOutline(*child, map);
 }
 
 bool IsBelow(const std::u16string& path, const std::u16string& folder)
@@ -195,6 +225,12 @@ int32_t CQuirDocumentEdit::RemovePages(int32_t first, int32_t count)
     if (int32_t result = m_document->RemovePageRange(first, count, removed); result != 0)
         return result;
     context->AddPageShift(last + 1, -count);
+    // The root part's models stay loaded: renumbered now. Pages may be
+    // unloaded and read again before the save, which renumbers them.
+    const auto shift = [last, count](int32_t page) { return page > last ? page - count : page; };
+    if (m_fixOutline && m_document->GetOutlineForEdit())
+        RenumberOutline(*m_document->GetOutlineForEdit(), shift);
+    RenumberGotoPages(m_document->GetActionsForEdit(), shift);
     for (const CWideString& path : removed)
         NoteRemovedPage(path);
     m_rootModified = m_modified = true;
@@ -214,7 +250,15 @@ int32_t CQuirDocumentEdit::SaveRemovedPages(int32_t subset, int32_t version)
             IQuirPage* fetched = m_document->GetPage(number);
             if (!fetched)
                 return ZEM_E_FAIL;
-            const int32_t result = static_cast<CQuirPage*>(fetched)->Save(subset, version, nullptr);
+            auto* page = static_cast<CQuirPage*>(fetched);
+            // The page's model holds the numbers as stored until renumbered
+            // once in this round.
+            if (page->GetPart() && page->GetRefsShiftRound() != context->GetPageShiftRound()) {
+                RenumberGotoPages(page->GetPart()->Actions.get(),
+                                  [context](int32_t stored) { return context->MapStoredPageNumber(stored); });
+                page->SetRefsShiftRound(context->GetPageShiftRound());
+            }
+            const int32_t result = page->Save(subset, version, nullptr);
             m_document->ReleasePageObject(fetched);
             if (result != 0)
                 return result;

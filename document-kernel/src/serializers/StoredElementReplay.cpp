@@ -40,19 +40,33 @@ bool PageNumberOf(const SaxValue& value, int32_t& number)
     return true;
 }
 
-// Collects the page references of destinations.
+// A `Dest` of a `Goto`: a page of this document (a `GotoR` names a page of
+// another file).
+bool IsGotoDestination(const std::vector<std::u16string>& open)
+{
+    const size_t n = open.size();
+    return n >= 2 && open[n - 1] == u"Dest" && open[n - 2] == u"Goto";
+}
+
+// Collects the page references of the destinations of `Goto` operations.
 class CPageRefScanner final : public IXmlSaxHandler {
 public:
     CPageRefScanner(std::vector<int32_t>& numbers, std::vector<int32_t>& ids) : m_numbers(numbers), m_ids(ids) {}
     int32_t StartElement(const char16_t* name) override
     {
-        m_inDest = std::u16string_view(name) == u"Dest";
+        m_open.emplace_back(name);
+        return 0;
+    }
+    int32_t EndElement(const char16_t*) override
+    {
+        if (!m_open.empty())
+            m_open.pop_back();
         return 0;
     }
     int32_t Attribute(const char16_t* name, const SaxValue* value) override
     {
         int32_t number = 0;
-        if (!m_inDest || !value || !PageNumberOf(*value, number))
+        if (!IsGotoDestination(m_open) || !value || !PageNumberOf(*value, number))
             return 0;
         const std::u16string_view attribute(name);
         if (attribute == u"PageNum")
@@ -65,7 +79,7 @@ public:
 private:
     std::vector<int32_t>& m_numbers;
     std::vector<int32_t>& m_ids;
-    bool m_inDest = false;
+    std::vector<std::u16string> m_open;
 };
 
 // Follows the element path; inside the element found, every event goes to
@@ -96,7 +110,7 @@ public:
     {
         if (m_inside > 0) {
             ++m_inside;
-            m_element = name;
+            m_inner.emplace_back(name);
             return Pass(m_writer->StartElement(name));
         }
         const size_t depth = m_path.size();
@@ -107,13 +121,13 @@ public:
             if (m_skip-- > 0)
                 return 0;
             m_inside = 1;
-            m_element = name;
+            m_inner.assign(1, name);
             return Pass(m_writer->StartElement(name));
         }
         if (!m_done && depth < m_target.size() && m_path[depth] == m_target[depth] && Matches()) {
             if (m_path.size() == m_target.size()) {
                 m_inside = 1;
-                m_element = name;
+                m_inner.assign(1, name);
                 return Pass(m_writer->StartElement(name));
             }
         }
@@ -126,7 +140,8 @@ public:
             return 0;
         int32_t code = m_writer->BeginAttribute(name);
         int32_t page = 0;
-        if (code == 0 && m_element == u"Dest" && std::u16string_view(name) == u"PageNum" && PageNumberOf(*value, page))
+        if (code == 0 && IsGotoDestination(m_inner) && std::u16string_view(name) == u"PageNum" &&
+            PageNumberOf(*value, page))
             code = m_writer->WriteLong(m_context.MapStoredPageNumber(page));
         else if (code == 0)
             code = WriteValue(*value);
@@ -143,6 +158,8 @@ public:
     {
         if (m_inside > 0) {
             Pass(m_writer->EndElement(name));
+            if (!m_inner.empty())
+                m_inner.pop_back();
             if (--m_inside == 0)
                 m_done = true;
             return 0;
@@ -187,7 +204,7 @@ private:
 
     IXmlWriter* m_writer;
     const CQuirFileContext& m_context;
-    std::u16string m_element;
+    std::vector<std::u16string> m_inner;  // the open elements of the copy
     std::u16string m_parent;
     std::u16string m_child;
     int32_t m_skip = 0;

@@ -3,8 +3,8 @@
 // by its path from the root (names joined by '/', "Page/Actions") is read
 // again through the file context and written with its attributes, text and
 // descendants. Typed values of binary XML are written in their XML form; the
-// page number of a destination (`Dest` `PageNum`) goes through the context's
-// page shifts.
+// page number of a `Goto` destination (`Dest` `PageNum`) goes through the
+// context's page shifts.
 #include <cstdint>
 #include <vector>
 
@@ -19,7 +19,7 @@ int32_t ReplayStoredElement(IXmlWriter* writer, CQuirFileContext& context, const
 int32_t ReplayStoredChild(IXmlWriter* writer, CQuirFileContext& context, const char16_t* partPath,
                           const char16_t* parentName, const char16_t* childName, int32_t occurrence);
 
-// The page references of the destinations (`Dest`: `PageNum` numbers and
-// `PageID` IDs) that a stored part holds, appended to the lists.
+// The page references of the `Goto` destinations (`Dest`: `PageNum` numbers
+// and `PageID` IDs) that a stored part holds, appended to the lists.
 int32_t ScanStoredPageRefs(CQuirFileContext& context, const char16_t* partPath, std::vector<int32_t>& pageNumbers,
                            std::vector<int32_t>& pageIds);
