@@ -6,6 +6,7 @@
 
 #include "base/XmlWriter.h"
 #include "model/QuirGraphics.h"
+#include "serializers/ActionWriters.h"
 #include "serializers/PageExtrasWriters.h"
 #include "shared/XmlHelpers.h"
 #include "zem/ZemResult.h"
@@ -70,7 +71,8 @@ int32_t WriteGraphicChildren(IXmlWriter* writer, const CQuirGraphic& unit, int32
     if (!writer)
         return ZEM_E_INVALID_ARG;
     int32_t code = 0;
-    if (unit.Actions) {
+    // Actions only when some operation passes the target's gates.
+    if (HasWritableActions(unit.Actions.get(), subset, version)) {
         if ((code = writer->StartElement(u"Actions")) != 0 ||
             (code = WriteUnitActionsContent(writer, *unit.Actions, subset, version)) != 0 ||
             (code = writer->EndElement(u"Actions")) != 0)
