@@ -1,9 +1,10 @@
 // Page removal of the editing interface: every part that keeps page
 // references must follow the new numbering. The root part and the page parts
-// are written again (their stored destinations renumbered through the
-// context's page shifts); parts carried as stored (resource parts, template
-// pages, structure, forms) cannot follow yet, so a removal that would need
-// them changed answers 7 and changes nothing.
+// are written again (the outline and the document's actions renumbered at
+// once, a page's Goto destinations at the save, through the context's page
+// shifts); parts carried as stored (resource parts, template pages,
+// structure, forms) cannot follow yet, so a removal that would need them
+// changed answers 7 and changes nothing.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -16,7 +17,8 @@
 #include "parts/FileContext.h"
 #include "parts/Page.h"
 #include "parts/Resources.h"
-#include "serializers/StoredElementReplay.h"
+#include "serializers/ActionWriters.h"
+#include "serializers/StoredPageRefs.h"
 #include "storage/TextFunctions.h"
 #include "zem/ZemResult.h"
 
@@ -59,7 +61,8 @@ std::u16string Named(const char16_t* writer, const CWideString& path)
 }
 
 // The page numbers of the Goto destinations of `actions` renumbered by `map`
-// (a GotoR names a page of another file).
+// (a GotoR names a page of another file): a page read again holds the
+// numbers as stored, which the context's page shifts map.
 template <typename Map>
 void RenumberGotoPages(CQuirActions* actions, const Map& map)
 {
@@ -78,13 +81,13 @@ void RenumberGotoPages(CQuirActions* actions, const Map& map)
     }
 }
 
-template <typename Map>
-void RenumberOutline(CQuirOutlineElem& entry, const Map& map)
+void ShiftOutline(CQuirOutlineElem& entry, int32_t first, int32_t delta)
 {
-    RenumberGotoPages(entry.Actions.get(), map);
+    if (entry.Actions)
+        ShiftGotoDestinations(*entry.Actions, first, delta, 1.0);
     for (const auto& child : entry.OutlineElem)
         if (child)
-            RenumberOutline(*child, map);
+            ShiftOutline(*child, first, delta);
 }
 
 bool IsBelow(const std::u16string& path, const std::u16string& folder)
@@ -227,10 +230,10 @@ int32_t CQuirDocumentEdit::RemovePages(int32_t first, int32_t count)
     context->AddPageShift(last + 1, -count);
     // The root part's models stay loaded: renumbered now. Pages may be
     // unloaded and read again before the save, which renumbers them.
-    const auto shift = [last, count](int32_t page) { return page > last ? page - count : page; };
     if (m_fixOutline && m_document->GetOutlineForEdit())
-        RenumberOutline(*m_document->GetOutlineForEdit(), shift);
-    RenumberGotoPages(m_document->GetActionsForEdit(), shift);
+        ShiftOutline(*m_document->GetOutlineForEdit(), last + 1, -count);
+    if (CQuirActions* actions = m_document->GetActionsForEdit())
+        ShiftGotoDestinations(*actions, last + 1, -count, 1.0);
     for (const CWideString& path : removed)
         NoteRemovedPage(path);
     m_rootModified = m_modified = true;
