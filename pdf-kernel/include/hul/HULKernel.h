@@ -1,5 +1,7 @@
 #pragma once
 // The exported entry points of libSNUParserKernel.so.
+#include <vector>
+
 #include "hul/Document.h"
 #include "hul/PdfSecurity.h"
 #include "platform/Export.h"
@@ -26,3 +28,14 @@ DRAVO_EXPORT int HUL_SetUseColorCMS(int use);
 DRAVO_EXPORT int HUL_SetImageDataType(int type);
 // Sets the process-wide GB-to-Big5 option of text drawing (nonzero: on); always 0.
 DRAVO_EXPORT int HUL_SetGBToBig5(int on);
+// The page's data objects (CDLPage::GetPageData): 1, or 0 when the page's
+// content is not usable.
+DRAVO_EXPORT int HUL_GetPageData(CDLPage* page, CHULDataObjs* objects, CHULFontResMap* fonts,
+                                 CHULImageResMap* images);
+// 1 when the open document is enciphered and no password was accepted.
+DRAVO_EXPORT int HUL_IsPasswordMissing(CDLDoc* doc);
+// The stored bytes of an image XObject that is plain JPEG data (DCTDecode as
+// its only filter, a grey or RGB colour space, no mask and no Decode array),
+// deciphered, at most maxBytes of them: 1, else 0 with out empty.
+DRAVO_EXPORT int HUL_GetJpegImageBytes(CDLDoc* doc, int32_t objectNumber, int64_t maxBytes,
+                                       std::vector<uint8_t>* out);

@@ -1,0 +1,84 @@
+// Exported access to a page's data objects and to the encoded bytes of its
+// JPEG images, for hosts that reach the kernel through its exports only.
+#include <string_view>
+
+#include "hul/HULKernel.h"
+#include "hul/PdfNames.h"
+#include "hul/PdfStream.h"
+#include "hul/PdfValue.h"
+
+DRAVO_EXPORT int HUL_GetPageData(CDLPage* page, CHULDataObjs* objects, CHULFontResMap* fonts,
+                                 CHULImageResMap* images)
+{
+    return page != nullptr && page->GetPageData(objects, fonts, images) ? 1 : 0;
+}
+
+DRAVO_EXPORT int HUL_IsPasswordMissing(CDLDoc* doc)
+{
+    const CILXRefTable* xref = doc != nullptr ? doc->GetXRef() : nullptr;
+    return xref != nullptr && xref->IsEncrypted() && !xref->IsAuthenticated() ? 1 : 0;
+}
+
+namespace {
+
+bool Present(const CHULObjectHandle& value)
+{
+    return !value.IsNone() && !value.IsNull();
+}
+
+bool IsDeviceGreyOrRgb(const CHULObjectHandle& space)
+{
+    if (space.GetType() != PDFOBJ_NAME)
+        return false;
+    const std::string_view name = space.GetName();
+    return name == "DeviceGray" || name == "DeviceRGB" || name == "G" || name == "RGB";
+}
+
+}  // namespace
+
+DRAVO_EXPORT int HUL_GetJpegImageBytes(CDLDoc* doc, int32_t objectNumber, int64_t maxBytes,
+                                       std::vector<uint8_t>* out)
+{
+    if (out == nullptr)
+        return 0;
+    out->clear();
+    CILXRefTable* xref = doc != nullptr ? doc->GetXRef() : nullptr;
+    if (xref == nullptr || objectNumber <= 0 || maxBytes <= 0)
+        return 0;
+    const CHULObjectHandle stream = xref->Fetch(objectNumber, 0);
+    if (stream.GetType() != PDFOBJ_STREAM)
+        return 0;
+    const CHULObjectHandle dict = stream.GetStreamDict();
+    if (Present(dict.DictGetByName("SMask")) || Present(dict.DictGetByName("Mask")) ||
+        Present(dict.DictGetByName("Decode")) || !IsDeviceGreyOrRgb(dict.DictGetResolvedByName("ColorSpace")))
+        return 0;
+    CPdfStreamRef data(stream.GetStream(), false);
+    if (!data || data->GetKind() != PDFSTREAM_DCT)
+        return 0;
+    auto* filter = dynamic_cast<CPDFFilterStream*>(data.Get());
+    CPDFStream* source = filter != nullptr ? filter->GetSource() : nullptr;
+    // Only the DCT filter over the stored (or deciphered) bytes: no other filter before it.
+    if (source == nullptr || (source->GetKind() != PDFSTREAM_FILE && source->GetKind() != PDFSTREAM_FILE_ENCRYPTED &&
+                              source->GetKind() != PDFSTREAM_READER))
+        return 0;
+    if (!source->Rewind())
+        return 0;
+    uint8_t buffer[65536];
+    for (;;) {
+        int64_t got = 0;
+        source->Read(buffer, sizeof buffer, &got);
+        if (got <= 0)
+            break;
+        if (static_cast<int64_t>(out->size()) + got > maxBytes) {
+            out->clear();
+            return 0;
+        }
+        out->insert(out->end(), buffer, buffer + got);
+    }
+    // A JPEG stream starts with its SOI marker.
+    if (out->size() < 4 || (*out)[0] != 0xFF || (*out)[1] != 0xD8) {
+        out->clear();
+        return 0;
+    }
+    return 1;
+}
