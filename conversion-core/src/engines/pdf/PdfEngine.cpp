@@ -121,7 +121,8 @@ int32_t CGLADocManager::OpenDocument(ConvertContext* context)
     IHULDoc* opener = document;
     const bool opened = opener->OpenDoc(file.get(), 0, 1);
     HUL_SetCheckPwdCallbackFunc(nullptr);
-    if (opened && HUL_IsPasswordMissing(document)) {
+    // A refused password leaves the document closed or without its key.
+    if ((opened && HUL_IsPasswordMissing(document)) || (!opened && g_pdfPasswordAsked)) {
         if (!g_pdfPasswordAsked)
             QueryDocumentPassword();
         return QUIR_E_PDF_PASSWORD;
