@@ -139,8 +139,9 @@ TEST_F(PdfEngineTest, FixturesInEverySubsetAndVersionMatchTheOutsideTools)
         // Forms drawn twice give their text twice; invisible text stays for search.
         EXPECT_NE(pages.find("SIZE 3 ok"), std::string::npos) << pages;
         const std::string images = ConvertAndCheck(Path("jpeg.pdf"), options.get(), 1, 1);
-        // The grey and the RGB JPEG pass through; the masked one does not.
+        // The grey and the RGB JPEG pass through; the others become PNG.
         EXPECT_NE(images.find("JPEG 1 2 2"), std::string::npos) << images;
+        EXPECT_NE(images.find("PNG 1 6 6"), std::string::npos) << images;
         if (c.subset == 2)
             EXPECT_NE(pages.find("embedded=1"), std::string::npos) << pages;
     }

@@ -6,8 +6,8 @@ usage: make_pdf.py FOLDER
 
   pages.pdf      4 pages: text with paths; /Rotate 90; /UserUnit 2 with a
                  CropBox; a form drawn twice
-  jpeg.pdf       a grey and an RGB JPEG image (passed through) and a JPEG
-                 with a soft mask (not passed through)
+  jpeg.pdf       a grey and an RGB JPEG image (passed through), a JPEG with
+                 a soft mask, Flate RGB with a colour key, indexed, CMYK JPEG, 1-bit grey, a stencil mask
   long.pdf       45 pages of one line each (progress), short.pdf 12 pages
   owner.pdf      pages.pdf enciphered with an owner password only
   user.pdf       pages.pdf enciphered with a user password
@@ -105,8 +105,26 @@ def jpeg_pdf(folder):
               stream(b"/Type /XObject /Subtype /Image /Width 64 /Height 48 /ColorSpace /DeviceRGB "
                      b"/BitsPerComponent 8 /SMask 7 0 R /Filter /DCTDecode", rgb, compress=False),
               mask]
+    # Decoded kinds: Flate RGB with a colour key, indexed, CMYK JPEG, 1-bit grey, a stencil mask.
+    rgb_pixels = b"".join(bytes((x * 8 % 256, y * 8 % 256, 90)) for y in range(16) for x in range(24))
+    cmyk = io.BytesIO()
+    Image.new("CMYK", (20, 10), (10, 200, 30, 0)).save(cmyk, "JPEG", quality=90)
+    images += [stream(b"/Type /XObject /Subtype /Image /Width 24 /Height 16 /ColorSpace /DeviceRGB "
+                      b"/BitsPerComponent 8 /Mask [0 40 0 40 0 255]", rgb_pixels),
+               stream(b"/Type /XObject /Subtype /Image /Width 16 /Height 16 /ColorSpace [/Indexed /DeviceRGB 3 "
+                      b"<ff000000ff000000ffffff00>] /BitsPerComponent 8",
+                      bytes((x + y) % 4 for y in range(16) for x in range(16))),
+               stream(b"/Type /XObject /Subtype /Image /Width 16 /Height 16 /ImageMask true", bytes([0xF0, 0x0F]) * 16),
+               stream(b"/Type /XObject /Subtype /Image /Width 20 /Height 10 /ColorSpace /DeviceCMYK "
+                      b"/BitsPerComponent 8 /Filter /DCTDecode", cmyk.getvalue(), compress=False),
+               stream(b"/Type /XObject /Subtype /Image /Width 16 /Height 8 /ColorSpace /DeviceGray "
+                      b"/BitsPerComponent 1", bytes([0xAA, 0x55]) * 8),
+               stream(b"/Type /XObject /Subtype /Image /Width 16 /Height 16 /ImageMask true /Decode [1 0]",
+                      bytes([0xFF, 0x00]) * 16)]
     content = (b"q 200 0 0 150 72 500 cm /X4 Do Q q 0 -128 96 0 300 600 cm /X5 Do Q "
-               b"q 128 0 0 96 72 200 cm /X6 Do Q\n" + text_line(72, 100, 12, b"Three images."))
+               b"q 128 0 0 96 72 200 cm /X6 Do Q q 96 0 0 64 300 400 cm /X8 Do Q q 64 0 0 64 420 400 cm /X9 Do Q "
+               b"q 80 0 0 40 300 300 cm /X11 Do Q q 64 0 0 32 420 300 cm /X12 Do Q "
+               b"0 0.6 0 rg q 32 0 0 32 500 300 cm /X13 Do Q\n" + text_line(72, 100, 12, b"Eight images."))
     with open(os.path.join(folder, "grey.jpg"), "wb") as f:
         f.write(grey)
     with open(os.path.join(folder, "rgb.jpg"), "wb") as f:

@@ -9,9 +9,12 @@ Prints the reader's lines, then:
   SIZE <page> ok | SIZE <page> <book w,h> != <expected w,h>
   SIMILARITY <page> <ratio>      book text against pdftotext -raw, white space removed
   JPEG <page> <count> <passed>   "jpg" items and how many are byte for byte a pdfimages -j file
+  IMAGES <page> <book> <pdfimages -list>   image items against images and stencils drawn
+  PNG <page> <count> <passed>    "png" items and how many decode to the pixels (and mask) pdfimages -png gives
   FAIL <what>                    and exit status 1
 """
 import difflib
+import io
 import glob
 import hashlib
 import os
@@ -33,6 +36,67 @@ def unescape(text):
                   text)
 
 
+def png_items(argv):
+    """Page -> the bytes of its "png" image items, read as epub_book.py reads them."""
+    sys.path.insert(0, os.path.dirname(os.path.abspath(argv[3])))
+    import quir_items as quir
+    items = quir.live_items(argv[6])
+    found = {}
+    with tempfile.TemporaryDirectory() as scratch:
+        texts = quir.decode_parts(items, argv[5], scratch)
+    document = quir.xml_part(texts, "/Doc_1/Document.xml")
+    resources = quir.public_resources(texts, document)
+    for number, (part, page, local) in enumerate(quir.pages(texts, document, resources), start=1):
+        for placed in page.iter("PageObject"):
+            unit, base = local[int(placed.get("BaseRef"))]
+            if unit.tag == "Image":
+                name = unit.find("Data/ImageFile").text
+                if name.lower().endswith(".png"):
+                    found.setdefault(number, []).append(texts[base + "/" + name])
+    return found
+
+
+def pdfimages_png(pdf, number, scratch):
+    """(RGB image, mask or None) of each image pdfimages -png extracts from the page."""
+    from PIL import Image
+    listing = subprocess.run(["pdfimages", "-list", "-f", str(number), "-l", str(number), pdf], capture_output=True,
+                             text=True).stdout.splitlines()[2:]
+    subprocess.run(["pdfimages", "-png", "-f", str(number), "-l", str(number), pdf, scratch + "/p"], check=True)
+    files = sorted(glob.glob(scratch + "/p-*.png"))
+    result = []
+    for row, path in zip(listing, files):
+        kind = row.split()[2]
+        if kind in ("smask", "mask") and result:
+            result[-1] = (result[-1][0], Image.open(path).convert("L"))
+        elif kind == "stencil":
+            result.append((None, Image.open(path).convert("L")))
+        elif kind == "image":
+            result.append((Image.open(path).convert("RGB"), None))
+    return result
+
+
+def same_pixels(item, source):
+    """Whether a book's PNG holds the source's RGB pixels (and its mask as alpha)."""
+    from PIL import Image, ImageChops
+    image = Image.open(io.BytesIO(item)).convert("RGBA")
+    rgb, mask = source
+    if rgb is None:
+        # A stencil: alpha where it paints (either polarity of the extracted bits).
+        alpha = image.getchannel("A")
+        return alpha.size == mask.size and min(ImageChops.difference(alpha, mask).getextrema()[1],
+                                               ImageChops.difference(alpha, ImageChops.invert(mask)).getextrema()[1]) <= 3
+    if image.size != rgb.size:
+        return False
+    if max(high for low, high in ImageChops.difference(image.convert("RGB"), rgb).getextrema()) > 3:
+        return False
+    if mask is not None:
+        alpha = image.getchannel("A")
+        if mask.size != alpha.size:
+            mask = mask.resize(alpha.size, Image.NEAREST)
+        return ImageChops.difference(alpha, mask).getextrema()[1] <= 3
+    return True
+
+
 def main(argv):
     reader = subprocess.run([sys.executable] + argv[1:7], capture_output=True, text=True)
     print(reader.stdout, end="")
@@ -52,6 +116,7 @@ def main(argv):
         elif words[0] == "IMAGE":
             images.setdefault(int(words[1]), []).append((words[2], words[4]))
 
+    pngs_by_page = png_items(argv)
     import pikepdf
     with pikepdf.open(pdf) as document:
         units = [float(page.obj.get("/UserUnit", 1)) for page in document.pages]
@@ -95,6 +160,20 @@ def main(argv):
         print("JPEG %d %d %d" % (output, len(jpegs), passed))
         if passed != len(jpegs):
             failures.append("jpg items of page %d" % output)
+        listing = subprocess.run(["pdfimages", "-list", "-f", str(number), "-l", str(number), pdf],
+                                 capture_output=True, text=True).stdout.splitlines()[2:]
+        # Each drawing of an image or stencil is one image item.
+        drawn = sum(1 for row in listing if row.split()[2] in ("image", "stencil"))
+        print("IMAGES %d %d %d" % (output, len(images.get(output, [])), drawn))
+        if len(images.get(output, [])) != drawn:
+            failures.append("image count of page %d" % output)
+        pngs = pngs_by_page.get(output, [])
+        with tempfile.TemporaryDirectory() as scratch:
+            sources = pdfimages_png(pdf, number, scratch) if pngs else []
+            passed = sum(1 for item in pngs if any(same_pixels(item, source) for source in sources))
+        print("PNG %d %d %d" % (output, len(pngs), passed))
+        if passed != len(pngs):
+            failures.append("png items of page %d" % output)
     for failure in failures:
         print("FAIL %s" % failure)
     return 1 if failures else 0

@@ -39,3 +39,10 @@ DRAVO_EXPORT int HUL_IsPasswordMissing(CDLDoc* doc);
 // deciphered, at most maxBytes of them: 1, else 0 with out empty.
 DRAVO_EXPORT int HUL_GetJpegImageBytes(CDLDoc* doc, int32_t objectNumber, int64_t maxBytes,
                                        std::vector<uint8_t>* out);
+// The pixels of the image XObject of that number as the page decodes them
+// (CDLPage::DecodeImage: 1 bit with two palette entries or 24 bits, bottom
+// row first), or with mask those of its mask; named colour spaces resolve
+// through the page's resources. The page owns them until its next decode.
+// 1, or 0 when the image (or its mask) has no pixels.
+DRAVO_EXPORT int HUL_DecodePageImage(CDLDoc* doc, CDLPage* page, int32_t objectNumber, int mask,
+                                     const PdfDibHeader** header, const uint8_t** bits);

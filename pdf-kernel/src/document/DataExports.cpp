@@ -2,6 +2,8 @@
 // JPEG images, for hosts that reach the kernel through its exports only.
 #include <string_view>
 
+#include "content/ContentContext.h"
+#include "content/Image.h"
 #include "hul/HULKernel.h"
 #include "hul/PdfNames.h"
 #include "hul/PdfStream.h"
@@ -81,4 +83,31 @@ DRAVO_EXPORT int HUL_GetJpegImageBytes(CDLDoc* doc, int32_t objectNumber, int64_
         return 0;
     }
     return 1;
+}
+
+DRAVO_EXPORT int HUL_DecodePageImage(CDLDoc* doc, CDLPage* page, int32_t objectNumber, int mask,
+                                     const PdfDibHeader** header, const uint8_t** bits)
+{
+    if (header == nullptr || bits == nullptr)
+        return 0;
+    *header = nullptr;
+    *bits = nullptr;
+    CILXRefTable* xref = doc != nullptr && page != nullptr ? doc->GetXRef() : nullptr;
+    if (xref == nullptr || objectNumber <= 0)
+        return 0;
+    const CHULObjectHandle stream = xref->Fetch(objectNumber, 0);
+    if (stream.GetType() != PDFOBJ_STREAM)
+        return 0;
+    // Named colour spaces resolve through the page's resources.
+    CPdfContentContext context(doc, page->GetInheritedResources(), nullptr, doc->GetObjectCache(), 0);
+    CSLImage* image = PdfCreateImage(stream, CHULObjectHandle(), &context);
+    if (image == nullptr)
+        return 0;
+    // Masks other than soft masks are found while the image's colours are mapped.
+    bool ok = page->DecodeImage(image, false, header, bits);
+    if (mask != 0)
+        ok = ok && image->HasMask() && page->DecodeImage(image, true, header, bits);
+    image->SetOwner(nullptr);  // the context ends here
+    image->Release();
+    return ok ? 1 : 0;
 }

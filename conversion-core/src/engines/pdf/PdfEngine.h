@@ -4,7 +4,8 @@
 // whose box is the page's visible box (CropBox, else MediaBox) with /Rotate
 // and /UserUnit applied; the page's data objects are drawn in order: text
 // runs as text objects, paths as path objects, plain JPEG images passed
-// through as "jpg", forms and shading groups through their nested objects.
+// through as "jpg", other images as "png" with alpha from their masks,
+// forms and shading groups through their nested objects.
 // .zid sources end with QUIR_E_ZID_SOURCE until their reader exists.
 //
 // Kernel records are in device space (points, y up from the page's top
@@ -79,6 +80,7 @@ private:
     CDLDoc* document = nullptr;
     bool kernelStarted = false;
     CZulPageBuilder* currentPage = nullptr;
+    CDLPage* currentSource = nullptr;
     const CHULFontResMap* pageFonts = nullptr;
     double userUnit = 1.0;
     // Maps a form's first drawing onto a later one (records of a form drawn
@@ -89,4 +91,5 @@ private:
     std::map<std::u16string, int32_t> fontsByFace;
     std::vector<uint8_t> jpegBytes;
     int32_t objectFailures = 0;
+    int32_t imageFailures = 0;
 };

@@ -9,6 +9,7 @@
 #include "core/OptionTests.h"
 #include "core/PageBuilder.h"
 #include "engines/pdf/PdfEngine.h"
+#include "engines/pdf/PdfImagePixels.h"
 #include "hul/HULKernel.h"
 #include "qob/objects/DrawParam.h"
 #include "qob/objects/GraphicUnit.h"
@@ -22,9 +23,12 @@ namespace {
 
 // Nested forms and shading groups deeper than this are left out.
 constexpr int32_t kPdfMaxNesting = 32;
-// A JPEG image passed through holds at most this many bytes.
+// A JPEG image passed through holds at most this many bytes; a decoded one
+// at most this many pixels.
 constexpr int64_t kPdfMaxJpegBytes = int64_t(256) << 20;
+constexpr int64_t kPdfMaxImagePixels = int64_t(1) << 26;
 // Unsupported-feature kinds of NoteUnsupportedFeature.
+constexpr int32_t kPdfStencilMask = 1;
 constexpr int32_t kFeatureShadings = 0, kFeaturePatterns = 1, kFeatureRenderModes = 4;
 
 // Row-vector matrices [a b c d e f]: p' = p x m.
@@ -112,6 +116,7 @@ int32_t CGLADocManager::DrawPage(CDLPage* source, CZulPageBuilder* page)
     CHULDataObjs objects;
     CHULFontResMap fontMap;
     const bool ok = HUL_GetPageData(source, &objects, &fontMap, nullptr) != 0;
+    currentSource = source;
     currentPage = page;
     pageFonts = &fontMap;
     std::fill_n(replay, 6, 0.0);
@@ -119,6 +124,7 @@ int32_t CGLADocManager::DrawPage(CDLPage* source, CZulPageBuilder* page)
     formsDrawn.clear();
     DrawObjects(objects, 0);
     currentPage = nullptr;
+    currentSource = nullptr;
     pageFonts = nullptr;
     formsDrawn.clear();
     return ok ? QUIR_OK : QUIR_E_PDF_PAGE;
@@ -406,8 +412,31 @@ void CGLADocManager::DrawImage(const HUL_DATA_IMAGE_OBJ& image)
 {
     if (image.objectNumber <= 0 || image.width <= 0 || image.height <= 0)
         return;
-    if (!HUL_GetJpegImageBytes(document, image.objectNumber, kPdfMaxJpegBytes, &jpegBytes))
-        return;
+    // Plain JPEG data passes through byte for byte; other images become PNG.
+    const char16_t* format = u"jpg";
+    if (!HUL_GetJpegImageBytes(document, image.objectNumber, kPdfMaxJpegBytes, &jpegBytes)) {
+        format = u"png";
+        const PdfDibHeader* header = nullptr;
+        const uint8_t* bits = nullptr;
+        PdfRgbaImage pixels;
+        if (!HUL_DecodePageImage(document, currentSource, image.objectNumber, 0, &header, &bits) ||
+            !PdfPixelsToRgba(header, bits, kPdfMaxImagePixels, &pixels)) {
+            ++imageFailures;
+            return;
+        }
+        if (image.maskKind == kPdfStencilMask) {
+            // A stencil paints the fill colour where its decoded pixels are black.
+            const int32_t* fill = image.state ? image.state->fill : nullptr;
+            PdfStencilToAlpha(fill ? PdfChannel(fill[0]) : 0, fill ? PdfChannel(fill[1]) : 0,
+                              fill ? PdfChannel(fill[2]) : 0, &pixels);
+        } else if (HUL_DecodePageImage(document, currentSource, image.objectNumber, 1, &header, &bits)) {
+            PdfApplyMask(header, bits, kPdfMaxImagePixels, &pixels);
+        }
+        if (!PdfRgbaToPng(pixels, &jpegBytes)) {
+            ++imageFailures;
+            return;
+        }
+    }
     IQOBObjectFactory* factory = builder->GetObjectFactory();
     auto* object = factory ? static_cast<IQOBImage*>(factory->CreateObject(QOB_KIND_IMAGE)) : nullptr;
     if (!object) {
@@ -417,7 +446,7 @@ void CGLADocManager::DrawImage(const HUL_DATA_IMAGE_OBJ& image)
     object->SetWidth(image.width);
     object->SetHeight(image.height);
     QOBNamedBuffer buffer{};
-    std::u16string_view(u"jpg").copy(buffer.name, 3);
+    std::u16string_view(format).copy(buffer.name, 3);
     buffer.count = static_cast<uint32_t>(jpegBytes.size());
     buffer.data = jpegBytes.data();
     object->SetImageData(&buffer);
