@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const std::u16string wideSource = FromUtf8(source), wideOutput = FromUtf8(output);
     ConvertOptions options;
-    options.QUIRFileType = 2;  // subset A also embeds the fonts
+    options.QUIRFileType = 0;
     ConvertParams params{};
     params.SourcePath = wideSource.c_str();
     params.OutputPath = wideOutput.c_str();
