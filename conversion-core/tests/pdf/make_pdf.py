@@ -4,8 +4,8 @@ makes them), plus enciphered copies through pikepdf and damaged variants.
 
 usage: make_pdf.py FOLDER
 
-  pages.pdf      4 pages: text with paths; /Rotate 90; /UserUnit 2 with a
-                 CropBox; a form drawn twice
+  pages.pdf      4 pages: text with paths; /Rotate 90 with a clip; /UserUnit 2 with a
+                 CropBox; a form drawn twice; axial and radial shadings
   jpeg.pdf       a grey and an RGB JPEG image (passed through), a JPEG with
                  a soft mask, Flate RGB with a colour key, indexed, CMYK JPEG, 1-bit grey, a stencil mask
   long.pdf       45 pages of one line each (progress), short.pdf 12 pages
@@ -60,7 +60,10 @@ def document(pages, extra):
         content_number = len(objects)
         objects.append(b"<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 3 0 R >> "
                        b"/XObject << " + b"".join(b"/X%d %d 0 R " % (k, k) for k in range(4, 4 + len(extra))) +
-                       b">> >> /Contents %d 0 R " % content_number + entries + b" >>")
+                       b">> /Shading << /S1 << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [72 0 272 0] "
+                       b"/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> /Extend [true true] >> "
+                       b"/S2 << /ShadingType 3 /ColorSpace /DeviceRGB /Coords [400 400 0 400 400 100] "
+                       b"/Function << /FunctionType 2 /Domain [0 1] /C0 [1 1 0] /C1 [0 0.5 0] /N 1 >> >> >> >> /Contents %d 0 R " % content_number + entries + b" >>")
         kids.append(len(objects))
     objects[1] = (b"<< /Type /Pages /Kids [" + b" ".join(b"%d 0 R" % k for k in kids) +
                   b"] /Count %d >>" % len(kids))
@@ -79,9 +82,11 @@ def pages_pdf():
              b"0 0 1 RG 3 w [6 3] 0 d 72 450 m 300 450 l S\n"
              b"0 0.5 0 rg 0 0 0 RG 1 w 100 300 m 150 400 250 400 300 300 c h B\n"
              b"q 1 0 0 1 72 200 cm /X4 Do Q q 1 0 0 1 300 100 cm /X4 Do Q\n")
-    second = text_line(72, 500, 14, b"A rotated page.") + b"0 0 0 rg 72 400 100 50 re f\n"
+    second = (text_line(72, 500, 14, b"A rotated page.") + b"0 0 0 rg 72 400 100 50 re f\n"
+              b"q 72 100 100 50 re W n 0 0 1 rg 50 80 200 100 re f " + text_line(60, 120, 12, b"Clipped text") + b"Q\n")
     third = text_line(50, 300, 10, b"User unit two with a crop box.")
-    fourth = text_line(72, 700, 12, b"Invisible text follows.") + b"BT 3 Tr /F1 12 Tf 72 650 Td (Hidden words) Tj ET\n"
+    fourth = (text_line(72, 700, 12, b"Invisible text follows.") + b"BT 3 Tr /F1 12 Tf 72 650 Td (Hidden words) Tj ET\n"
+              b"q 72 300 200 100 re W n /S1 sh Q q 300 300 200 200 re W n /S2 sh Q\n")
     return document([(b"/MediaBox [0 0 612 792]", first), (b"/MediaBox [0 0 612 792] /Rotate 90", second),
                      (b"/MediaBox [0 0 400 400] /CropBox [10 20 310 220] /UserUnit 2", third),
                      (b"/MediaBox [0 0 595 842]", fourth)], [form])

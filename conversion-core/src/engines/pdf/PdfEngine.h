@@ -5,7 +5,8 @@
 // and /UserUnit applied; the page's data objects are drawn in order: text
 // runs as text objects, paths as path objects, plain JPEG images passed
 // through as "jpg", other images as "png" with alpha from their masks,
-// forms and shading groups through their nested objects.
+// shadings as shading objects, forms and shading groups through their
+// nested objects; clip paths as clip sets of the objects they clip.
 // .zid sources end with QUIR_E_ZID_SOURCE until their reader exists.
 //
 // Kernel records are in device space (points, y up from the page's top
@@ -14,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/QUIREngine.h"
@@ -23,16 +25,21 @@ class CDLPage;
 class CHULDataObjs;
 class CHULFontResMap;
 class CHULStdioFileOP;
+class IQOBClip;
+class IQOBColorSpace;
 class IQOBDrawParam;
 class IQOBFont;
 class IQOBGraphicRef;
 class IQOBGraphicUnit;
 class IQOBPath;
+struct HUL_DATA_CLIP;
 struct HUL_DATA_OBJ;
+struct HUL_DATA_STATE;
 struct HUL_DATA_TEXT_OBJ;
 struct HUL_DATA_PATH_OBJ;
 struct HUL_DATA_IMAGE_OBJ;
 struct HUL_DATA_FORM_OBJ;
+struct HUL_DATA_MESH_OBJ;
 
 // Tenths of a millimetre per point.
 inline constexpr double kPdfPointToBook = 3.5277777777777777;
@@ -70,9 +77,18 @@ private:
     void DrawPath(const HUL_DATA_PATH_OBJ& path);
     void DrawImage(const HUL_DATA_IMAGE_OBJ& image);
     void DrawForm(const HUL_DATA_FORM_OBJ& form, int32_t depth);
+    // Axial, radial and mesh shadings; false when left out.
+    bool DrawShading(const HUL_DATA_OBJ& source);
+    bool DrawMesh(const HUL_DATA_MESH_OBJ& mesh);
+    IQOBColorSpace* GetRgbSpace();
     FontRecord* GetFont(int32_t objectNumber, const std::u16string& faceName);
     void EmbedFonts();
-    int32_t Place(IQOBGraphicRef* reference, IQOBGraphicUnit* unit, IQOBDrawParam* param);
+    // The path's segments in book coordinates; false when it has none.
+    bool AddSegments(const HUL_DATA_PATH_OBJ& source, IQOBPath* path) const;
+    // The clip set of a state's clip path, one per clip and placement on a page.
+    IQOBClip* GetClip(const HUL_DATA_CLIP& source);
+    int32_t Place(IQOBGraphicRef* reference, IQOBGraphicUnit* unit, IQOBDrawParam* param,
+                  const HUL_DATA_STATE* state);
     // A device point in book coordinates (through the current form's replay matrix).
     void ToBook(double x, double y, double* bx, double* by) const;
 
@@ -87,8 +103,10 @@ private:
     // again are the first drawing's).
     double replay[6] = {1, 0, 0, 1, 0, 0};
     std::map<const HUL_DATA_OBJ*, const HUL_DATA_FORM_OBJ*> formsDrawn;
+    std::map<std::pair<const HUL_DATA_CLIP*, std::vector<double>>, IQOBClip*> clips;
     std::map<int32_t, std::unique_ptr<FontRecord>> fonts;  // by font object number (negative: by face name)
     std::map<std::u16string, int32_t> fontsByFace;
+    IQOBColorSpace* rgbSpace = nullptr;
     std::vector<uint8_t> jpegBytes;
     int32_t objectFailures = 0;
     int32_t imageFailures = 0;

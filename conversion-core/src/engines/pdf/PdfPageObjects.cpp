@@ -127,6 +127,7 @@ int32_t CGLADocManager::DrawPage(CDLPage* source, CZulPageBuilder* page)
     currentSource = nullptr;
     pageFonts = nullptr;
     formsDrawn.clear();
+    clips.clear();
     return ok ? QUIR_OK : QUIR_E_PDF_PAGE;
 }
 
@@ -157,7 +158,8 @@ void CGLADocManager::DrawObjects(const CHULDataObjs& objects, int32_t depth)
         case HUL_DATA_AXIAL:
         case HUL_DATA_RADIAL:
         case HUL_DATA_MESH:
-            NoteUnsupportedFeature(kFeatureShadings);
+                    if (!DrawShading(*object))
+                NoteUnsupportedFeature(kFeatureShadings);
             break;
         case HUL_DATA_PATTERN:
             NoteUnsupportedFeature(kFeaturePatterns);
@@ -190,7 +192,8 @@ void CGLADocManager::DrawForm(const HUL_DATA_FORM_OBJ& form, int32_t depth)
     std::copy_n(saved, 6, replay);
 }
 
-int32_t CGLADocManager::Place(IQOBGraphicRef* reference, IQOBGraphicUnit* unit, IQOBDrawParam* param)
+int32_t CGLADocManager::Place(IQOBGraphicRef* reference, IQOBGraphicUnit* unit, IQOBDrawParam* param,
+                             const HUL_DATA_STATE* state)
 {
     if (!reference) {
         ++objectFailures;
@@ -199,6 +202,9 @@ int32_t CGLADocManager::Place(IQOBGraphicRef* reference, IQOBGraphicUnit* unit, 
     reference->SetGraphicUnit(unit);
     if (param)
         reference->SetDrawParam(param);
+    if (state && state->clip)
+        if (IQOBClip* clip = GetClip(*state->clip))
+            reference->SetClip(clip);
     if (GetQUIRVersion(options) == 0)
         reference->SetBoundary(QOBRect{0.0, 0.0, 0.0, 0.0});
     currentPage->AddPageResource(unit);
@@ -282,7 +288,7 @@ void CGLADocManager::DrawText(const HUL_DATA_TEXT_OBJ& text)
     IQOBDrawParam* param = currentPage->GetColor(PdfAlpha(alpha), PdfChannel(colour[0]), PdfChannel(colour[1]),
                                                  PdfChannel(colour[2]));
     auto* reference = static_cast<IQOBGraphicRef*>(factory->CreateObject(QOB_KIND_GRAPHIC_REF));
-    Place(reference, object, param);
+    Place(reference, object, param, text.state);
 }
 
 void CGLADocManager::DrawPath(const HUL_DATA_PATH_OBJ& source)
@@ -328,11 +334,18 @@ void CGLADocManager::DrawPath(const HUL_DATA_PATH_OBJ& source)
                 param->SetDashPhase(state->dash[2] * scale);
         }
     }
+    if (!AddSegments(source, path))
+        return;  // nothing drawn; the objects stay unused
     currentPage->AddPageResource(param);
+    auto* reference = static_cast<IQOBGraphicRef*>(factory->CreateObject(QOB_KIND_GRAPHIC_REF));
+    Place(reference, path, param, source.state);
+}
 
+bool CGLADocManager::AddSegments(const HUL_DATA_PATH_OBJ& source, IQOBPath* path) const
+{
     bool first = true;
     double currentX = 0.0, currentY = 0.0;  // device
-    auto point = [&](double x, double y, double* bx, double* by) { ToBook(x, y, bx, by); };
+    auto point = [this](double x, double y, double* bx, double* by) { ToBook(x, y, bx, by); };
     auto move = [&](double x, double y) {
         double bx, by;
         point(x, y, &bx, &by);
@@ -402,10 +415,7 @@ void CGLADocManager::DrawPath(const HUL_DATA_PATH_OBJ& source)
             break;
         }
     }
-    if (first)
-        return;  // nothing drawn; the objects stay unused
-    auto* reference = static_cast<IQOBGraphicRef*>(factory->CreateObject(QOB_KIND_GRAPHIC_REF));
-    Place(reference, path, param);
+    return !first;
 }
 
 void CGLADocManager::DrawImage(const HUL_DATA_IMAGE_OBJ& image)
@@ -465,5 +475,35 @@ void CGLADocManager::DrawImage(const HUL_DATA_IMAGE_OBJ& image)
     auto* reference = static_cast<IQOBGraphicRef*>(factory->CreateObject(QOB_KIND_GRAPHIC_REF));
     if (reference)
         reference->SetCTM(matrix);
-    Place(reference, object, nullptr);
+    Place(reference, object, nullptr, image.state);
+}
+
+IQOBClip* CGLADocManager::GetClip(const HUL_DATA_CLIP& source)
+{
+    // Clipping text (kind 2, and text after the path) is noted where it is drawn.
+    const HUL_DATA_OBJ* record = source.objects.GetAt(0);
+    if (source.kind != 1 || !record || record->kind != HUL_DATA_PATH)
+        return nullptr;
+    const auto key = std::make_pair(&source, std::vector<double>(replay, replay + 6));
+    if (const auto found = clips.find(key); found != clips.end())
+        return found->second;
+    IQOBObjectFactory* factory = builder->GetObjectFactory();
+    auto* path = factory ? static_cast<IQOBPath*>(factory->CreateObject(QOB_KIND_PATH)) : nullptr;
+    auto* clip = factory ? static_cast<IQOBClip*>(factory->CreateObject(QOB_KIND_CLIP)) : nullptr;
+    const auto& outline = *static_cast<const HUL_DATA_PATH_OBJ*>(record);
+    if (!path || !clip || !AddSegments(outline, path)) {
+        clips.emplace(key, nullptr);
+        return nullptr;
+    }
+    path->SetFill(true);
+    path->SetStroke(false);
+    path->SetRule(outline.fillRule == 0 ? QOB_RULE_EVEN_ODD : QOB_RULE_DEFAULT);
+    currentPage->AddPageResource(path);
+    static constexpr float kIdentity[6] = {1, 0, 0, 1, 0, 0};
+    if (clip->AddGraphicUnit(QOB_CLIP_REPLACE, path, kIdentity, nullptr) != 0)
+        clip = nullptr;
+    else
+        currentPage->AddPageResource(clip);
+    clips.emplace(key, clip);
+    return clip;
 }
