@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "TrueTypeOutlines.h"
+
 namespace ttf {
 
 // A bounded big-endian view of a byte range.
@@ -157,6 +159,15 @@ public:
     // 0 on success; 1 when the output cannot be created or written, or the
     // font has no glyf table (the output then stays empty).
     int WriteSubset();
+    // A font of the given outlines on a reader that opened no font: glyph i
+    // becomes glyph 3 + i; codes[i] (when given, parallel to glyphs) maps
+    // to it in the font's cmap. The whole font goes to out. 0 on success; 1
+    // (out empty) for contour ends that do not cover a glyph's points in
+    // order, more glyphs or points than the format holds, units per em
+    // outside 16..16384, codes not parallel to glyphs, or a reader that
+    // opened a font.
+    int WriteOutlineSubset(const OutlineFontInfo& info, const std::vector<OutlineGlyph>& glyphs,
+                           const std::vector<uint32_t>& codes, std::vector<uint8_t>& out);
 
     FontKind Kind() const { return m_kind; }
     const HeadTable& Head() const { return m_head; }
@@ -174,6 +185,9 @@ private:
     std::vector<uint8_t> BuildTable(uint32_t tag, const SubsetState& state) const;
     std::vector<uint8_t> BuildCmap() const;
     void BuildGlyphs(SubsetState& state) const;
+    // The font file of the built glyphs: directory, tables, checksums.
+    std::vector<uint8_t> AssembleFont(const SubsetState& state) const;
+    void SetOutlineTables(const OutlineFontInfo& info, const std::vector<OutlineGlyph>& glyphs, SubsetState& state);
 
     std::unique_ptr<CharMapper> m_mapper;
     const uint8_t* m_view = nullptr;

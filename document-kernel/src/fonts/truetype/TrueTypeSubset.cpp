@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "TrueTypeReader.h"
+#include "TrueTypeSubsetState.h"
 #include "platform/CodePage.h"
 
 namespace ttf {
@@ -19,27 +20,13 @@ namespace {
 const char* const kTableOrder[] = {"OS/2", "glyf", "cmap", "head", "hhea", "hmtx", "loca",
                                    "maxp", "name", "post", "cvt ", "fpgm", "prep"};
 
-constexpr uint32_t kPlaceholderGlyphs = 3;
-
-void Put16(std::vector<uint8_t>& out, uint32_t value)
-{
-    out.push_back(uint8_t(value >> 8));
-    out.push_back(uint8_t(value));
-}
-
-void Put32(std::vector<uint8_t>& out, uint32_t value)
-{
-    Put16(out, value >> 16);
-    Put16(out, value & 0xFFFF);
-}
-
 void PadTo4(std::vector<uint8_t>& out)
 {
     while (out.size() % 4)
         out.push_back(0);
 }
 
-// A file written front to back, then patched at its start.
+// An output file written once, front to back.
 class OutputFile
 {
 public:
@@ -51,20 +38,9 @@ public:
     }
     ~OutputFile() { Close(); }
     bool IsOpen() const { return m_file != nullptr; }
-    long Tell() const { return m_file ? std::ftell(m_file) : 0; }
     void Write(const uint8_t* data, size_t length)
     {
         if (m_file && length && std::fwrite(data, 1, length, m_file) != length)
-            m_failed = true;
-    }
-    void WriteAt(long offset, const uint8_t* data, size_t length)
-    {
-        Seek(offset);
-        Write(data, length);
-    }
-    void Seek(long offset)
-    {
-        if (m_file && std::fseek(m_file, offset, SEEK_SET) != 0)
             m_failed = true;
     }
     // False when any write, the flush or the close failed.
@@ -87,24 +63,17 @@ private:
 
 }  // namespace
 
-struct GlyphRecord {
-    uint32_t start = 0;
-    uint32_t end = 0;
-    bool maybeComposite = true;
-    uint32_t outOffset = 0;
-};
+void Put16(std::vector<uint8_t>& out, uint32_t value)
+{
+    out.push_back(uint8_t(value >> 8));
+    out.push_back(uint8_t(value));
+}
 
-struct SubsetState {
-    std::vector<GlyphRecord> records;
-    std::vector<LongMetric> metrics;
-    std::map<uint32_t, uint32_t> components;  // source glyph -> output glyph
-    int16_t xMin = 0x7FFF, yMin = 0x7FFF, xMax = 0, yMax = 0;
-    std::vector<uint8_t> glyf;
-    uint32_t glyfLength = 0;  // sum of the record lengths
-    bool longLoca = false;
-
-    uint32_t GlyphCount() const { return uint32_t(records.size()) + kPlaceholderGlyphs; }
-};
+void Put32(std::vector<uint8_t>& out, uint32_t value)
+{
+    Put16(out, value >> 16);
+    Put16(out, value & 0xFFFF);
+}
 
 namespace {
 
@@ -341,25 +310,10 @@ std::vector<uint8_t> CTTFReader::BuildTable(uint32_t tag, const SubsetState& sta
     return out;
 }
 
-int CTTFReader::WriteSubset()
+std::vector<uint8_t> CTTFReader::AssembleFont(const SubsetState& state) const
 {
-    std::string path = platform::Utf16ToUtf8(m_outputPath).value_or(std::string());
-    if (path.empty())
-        return 1;
-    OutputFile file(path);
-    if (!file.IsOpen())
-        return 1;
-    if (!m_view || !m_hasGlyf) {
-        file.Close();
-        return 1;
-    }
-
-    SubsetState state;
-    BuildGlyphs(state);
-
     constexpr size_t kReservedRecords = 13;
-    std::vector<uint8_t> header(12 + kReservedRecords * 16, 0);
-    file.Write(header.data(), header.size());
+    std::vector<uint8_t> font(12 + kReservedRecords * 16, 0);
 
     std::map<uint32_t, TableEntry> directory;
     uint32_t fileSum = 0;
@@ -370,13 +324,13 @@ int CTTFReader::WriteSubset()
             continue;
         if (tag == Tag("cmap") && (omitCmap || !m_cmap.present))
             continue;
-        std::vector<uint8_t> bytes = BuildTable(tag, state);
+        std::vector<uint8_t> bytes = tag == Tag("OS/2") && !state.os2.empty() ? state.os2 : BuildTable(tag, state);
         if (tag == Tag("cmap") && bytes.empty())
             continue;
-        TableEntry entry{tag, Checksum(bytes.data(), bytes.size()), uint32_t(file.Tell()), uint32_t(bytes.size())};
+        TableEntry entry{tag, Checksum(bytes.data(), bytes.size()), uint32_t(font.size()), uint32_t(bytes.size())};
         fileSum += entry.checkSum;
-        PadTo4(bytes);
-        file.Write(bytes.data(), bytes.size());
+        font.insert(font.end(), bytes.begin(), bytes.end());
+        PadTo4(font);
         // A written map always gets its record, also for a source without one.
         if (m_tables.count(tag) || tag == Tag("cmap"))
             directory[tag] = entry;
@@ -400,15 +354,35 @@ int CTTFReader::WriteSubset()
         Put32(start, entry.offset);
         Put32(start, entry.length);
     }
-    file.WriteAt(0, start.data(), start.size());
+    std::copy(start.begin(), start.end(), font.begin());
     // The whole file sums to 0xB1B0AFBA: every table starts on a multiple
     // of 4 and the reserved directory room is zero.
     if (auto head = directory.find(Tag("head")); head != directory.end()) {
         fileSum += Checksum(start.data(), start.size());
         std::vector<uint8_t> adjustment;
         Put32(adjustment, 0xB1B0AFBAu - fileSum);
-        file.WriteAt(long(head->second.offset) + 8, adjustment.data(), adjustment.size());
+        std::copy(adjustment.begin(), adjustment.end(), font.begin() + head->second.offset + 8);
     }
+    return font;
+}
+
+int CTTFReader::WriteSubset()
+{
+    std::string path = platform::Utf16ToUtf8(m_outputPath).value_or(std::string());
+    if (path.empty())
+        return 1;
+    OutputFile file(path);
+    if (!file.IsOpen())
+        return 1;
+    if (!m_view || !m_hasGlyf) {
+        file.Close();
+        return 1;
+    }
+
+    SubsetState state;
+    BuildGlyphs(state);
+    std::vector<uint8_t> font = AssembleFont(state);
+    file.Write(font.data(), font.size());
     if (!file.Close()) {
         std::remove(path.c_str());
         return 1;

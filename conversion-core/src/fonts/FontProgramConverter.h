@@ -1,0 +1,37 @@
+#pragma once
+// Conversion of embedded font programs (Type 1, CFF, CID-keyed CFF,
+// OpenType) into TrueType fonts that hold only the glyphs a document uses.
+//
+// FreeType reads the program from memory; each glyph is taken as its
+// unhinted outline in font units, its cubic curves replaced by quadratic
+// ones within 1/1000 em, and written with its advance by the TrueType
+// subset writer. Nothing touches the file system. Safe to call from several
+// threads at once (each call has its own FreeType library).
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ttf {
+
+enum class FontProgramKind { Type1 = 1, TrueType = 2, Cff = 3, CidCff = 4, OpenType = 5 };
+
+// A glyph a document uses: CID-keyed programs find it by cid, simple ones
+// by glyph name, else by code in the program's own encoding. code also maps
+// to the glyph in the result's character map.
+struct ProgramGlyph {
+    uint32_t cid = 0;
+    std::string name;
+    uint32_t code = 0;
+};
+
+// A TrueType font holding glyphs[i] as glyph id 3 + i (ids 0-2 .notdef/null/space as the subset writer
+// makes them); false (and an empty out) when FreeType refuses the program or an outline is damaged.
+// A glyph the program lacks becomes a copy of its .notdef glyph. Damaged
+// outlines: a glyph of more than 65535 points after conversion, or points
+// more than two ems beyond the union of the font's bounding box and its em
+// square.
+bool ConvertFontProgramToTrueType(const uint8_t* program, size_t size, FontProgramKind kind,
+                                  const std::vector<ProgramGlyph>& glyphs, std::vector<uint8_t>* out);
+
+}  // namespace ttf

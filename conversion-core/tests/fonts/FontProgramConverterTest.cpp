@@ -1,0 +1,454 @@
+// Conversion of Type 1, CFF, CID-keyed CFF, OpenType and TrueType programs:
+// each converted glyph keeps its place (3 + i), its advance and, rendered
+// by FreeType at 100 px/em, the source glyph's shape; the output passes
+// fontTools and the OpenType sanitizer; damaged programs are refused.
+#include <gtest/gtest.h>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <system_error>
+#include <string>
+#include <vector>
+
+#include "fonts/FontProgramConverter.h"
+#include "platform/TempNames.h"
+
+namespace {
+
+using ttf::ConvertFontProgramToTrueType;
+using ttf::FontProgramKind;
+using ttf::ProgramGlyph;
+
+const std::string kData = std::string(DRAVO_TEST_DATA) + "/data/";
+const char* const kUrw = "/usr/share/fonts/type1/urw-base35/";
+const char* const kUrwOtf = "/usr/share/fonts/opentype/urw-base35/";
+const char* const kCmr10 = "/usr/share/texlive/texmf-dist/fonts/type1/public/amsfonts/cm/cmr10.pfb";
+const char* const kLiberation = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
+
+std::vector<uint8_t> ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A PFB file as a PDF FontFile stream holds it: the segments' bodies joined
+// (cleartext, binary eexec part, zeros), without the segment headers.
+std::vector<uint8_t> PfbBodies(const std::vector<uint8_t>& pfb)
+{
+    std::vector<uint8_t> out;
+    size_t at = 0;
+    while (at + 6 <= pfb.size() && pfb[at] == 0x80 && pfb[at + 1] != 3) {
+        size_t length = size_t(pfb[at + 2]) | size_t(pfb[at + 3]) << 8 | size_t(pfb[at + 4]) << 16 |
+                        size_t(pfb[at + 5]) << 24;
+        at += 6;
+        if (length > pfb.size() - at)
+            return {};
+        out.insert(out.end(), pfb.begin() + long(at), pfb.begin() + long(at + length));
+        at += length;
+    }
+    return out;
+}
+
+// The bytes of one table of an OpenType file ("CFF ": the bare CFF program).
+std::vector<uint8_t> SfntTable(const std::vector<uint8_t>& font, const char* tag)
+{
+    auto u16 = [&](size_t at) { return size_t(font[at]) << 8 | font[at + 1]; };
+    auto u32 = [&](size_t at) { return u16(at) << 16 | u16(at + 2); };
+    if (font.size() < 12)
+        return {};
+    for (size_t i = 0, count = u16(4); i < count && 12 + 16 * i + 16 <= font.size(); ++i) {
+        size_t record = 12 + 16 * i;
+        if (std::equal(tag, tag + 4, font.begin() + long(record))) {
+            size_t offset = u32(record + 8), length = u32(record + 12);
+            if (offset <= font.size() && length <= font.size() - offset)
+                return {font.begin() + long(offset), font.begin() + long(offset + length)};
+        }
+    }
+    return {};
+}
+
+class FreeTypeFace
+{
+public:
+    explicit FreeTypeFace(const std::vector<uint8_t>& bytes) : m_bytes(bytes)
+    {
+        if (FT_Init_FreeType(&m_library) == 0 &&
+            FT_New_Memory_Face(m_library, m_bytes.data(), FT_Long(m_bytes.size()), 0, &m_face) != 0)
+            m_face = nullptr;
+    }
+    ~FreeTypeFace()
+    {
+        if (m_face)
+            FT_Done_Face(m_face);
+        if (m_library)
+            FT_Done_FreeType(m_library);
+    }
+    FT_Face operator->() const { return m_face; }
+    FT_Face get() const { return m_face; }
+
+private:
+    std::vector<uint8_t> m_bytes;
+    FT_Library m_library = nullptr;
+    FT_Face m_face = nullptr;
+};
+
+// A glyph's advance in font units; -1 when it does not load.
+long Advance(FT_Face face, FT_UInt index)
+{
+    if (FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE) != 0)
+        return -1;
+    return face->glyph->metrics.horiAdvance;
+}
+
+struct Coverage {
+    int left = 0, top = 0, width = 0, rows = 0;
+    std::vector<uint8_t> gray;  // rows x width, 0 .. 255
+    int At(int x, int y) const
+    {
+        int col = x - left, row = top - 1 - y;
+        return col >= 0 && col < width && row >= 0 && row < rows ? gray[size_t(row * width + col)] : 0;
+    }
+};
+
+Coverage Render(FT_Face face, FT_UInt index)
+{
+    Coverage out;
+    FT_Set_Pixel_Sizes(face, 0, 100);
+    if (FT_Load_Glyph(face, index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP | FT_LOAD_RENDER) != 0)
+        return out;
+    const FT_Bitmap& bitmap = face->glyph->bitmap;
+    out.left = face->glyph->bitmap_left;
+    out.top = face->glyph->bitmap_top;
+    out.width = int(bitmap.width);
+    out.rows = int(bitmap.rows);
+    out.gray.resize(size_t(out.width) * size_t(out.rows));
+    for (int row = 0; row < out.rows; ++row)
+        for (int col = 0; col < out.width; ++col)
+            out.gray[size_t(row * out.width + col)] = bitmap.buffer[row * bitmap.pitch + col];
+    return out;
+}
+
+// Pixels whose coverage differs by more than a quarter, and pixels at
+// least half covered in a.
+std::pair<int, int> Difference(const Coverage& a, const Coverage& b)
+{
+    int x0 = std::min(a.left, b.left), x1 = std::max(a.left + a.width, b.left + b.width);
+    int y0 = std::min(a.top - a.rows, b.top - b.rows), y1 = std::max(a.top, b.top);
+    int differing = 0, covered = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            differing += std::abs(a.At(x, y) - b.At(x, y)) > 64;
+            covered += a.At(x, y) >= 128;
+        }
+    return {differing, covered};
+}
+
+int RunQuiet(const std::string& command)
+{
+    return std::system((command + " >/dev/null 2>&1").c_str());
+}
+
+std::string Quote(const std::string& text)
+{
+    return "'" + text + "'";
+}
+
+// A converted font in a temporary file, for the outside tools.
+class FontFile
+{
+public:
+    explicit FontFile(const std::vector<uint8_t>& bytes)
+    {
+        std::error_code ec;
+        m_path = platform::CreateTempFile("", "converted-", ec);
+        if (m_path.empty())
+            return;
+        std::ofstream(m_path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+    }
+    ~FontFile()
+    {
+        if (!m_path.empty())
+            std::remove(m_path.c_str());
+    }
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+struct GlyphCase {
+    ProgramGlyph glyph;
+    const char* sourceName;  // the source glyph, found by name; null: by cid, or by code in the default map
+};
+
+struct ProgramCase {
+    const char* label;
+    std::vector<uint8_t> (*program)();
+    FontProgramKind kind;
+    std::vector<GlyphCase> glyphs;
+};
+
+std::vector<uint8_t> NimbusRomanPfa()
+{
+    return ReadBytes(std::string(kUrw) + "NimbusRoman-Regular.t1");
+}
+std::vector<uint8_t> Cmr10Pfb()
+{
+    return ReadBytes(kCmr10);
+}
+std::vector<uint8_t> Cmr10FontFile()
+{
+    return PfbBodies(ReadBytes(kCmr10));
+}
+std::vector<uint8_t> Cmss9FontFile()
+{
+    return ReadBytes(kData + "cmss9-subset.fontfile");
+}
+std::vector<uint8_t> SansOpenType()
+{
+    return ReadBytes(std::string(kUrwOtf) + "NimbusSans-Regular.otf");
+}
+std::vector<uint8_t> C059ItalicCff()
+{
+    return SfntTable(ReadBytes(std::string(kUrwOtf) + "C059-Italic.otf"), "CFF ");
+}
+std::vector<uint8_t> LmRomanCidCff()
+{
+    return ReadBytes(kData + "lmroman10-subset.cidcff");
+}
+std::vector<uint8_t> LiberationSans()
+{
+    return ReadBytes(kLiberation);
+}
+
+ProgramGlyph Named(const char* name, uint32_t code = 0)
+{
+    return ProgramGlyph{0, name, code};
+}
+ProgramGlyph Coded(uint32_t code)
+{
+    return ProgramGlyph{0, "", code};
+}
+ProgramGlyph Cid(uint32_t cid)
+{
+    return ProgramGlyph{cid, "", cid};
+}
+
+const std::vector<ProgramCase>& Cases()
+{
+    static const std::vector<ProgramCase> cases = {
+        {"Type 1 PFA", NimbusRomanPfa, FontProgramKind::Type1,
+         {{Named("A", 65), "A"}, {Named("g", 103), "g"}, {Named("ampersand", 38), "ampersand"},
+          {Named("Q", 81), "Q"}, {Named("space", 32), "space"}, {Named("S", 83), "S"}}},
+        {"Type 1 PFB", Cmr10Pfb, FontProgramKind::Type1,
+         {{Named("a"), "a"}, {Named("ff"), "ff"}, {Named("Omega"), "Omega"}, {Named("parenleft"), "parenleft"}}},
+        // Codes in the program's built-in encoding: 11 is "ff", 65 "A".
+        {"Type 1 FontFile by code", Cmr10FontFile, FontProgramKind::Type1,
+         {{Coded(65), "A"}, {Coded(11), "ff"}, {Coded(38), "ampersand"}}},
+        {"Type 1 FontFile of a PDF", Cmss9FontFile, FontProgramKind::Type1,
+         {{Named("g"), "g"}, {Named("k"), "k"}, {Named("a"), "a"}}},
+        {"OpenType CFF", SansOpenType, FontProgramKind::OpenType,
+         {{Named("R", 82), "R"}, {Named("at", 64), "at"}, {Named("germandbls", 0xDF), "germandbls"}}},
+        {"bare CFF", C059ItalicCff, FontProgramKind::Cff,
+         {{Named("f", 102), "f"}, {Named("Q", 81), "Q"}, {Named("ampersand", 38), "ampersand"}}},
+        {"CID-keyed CFF", LmRomanCidCff, FontProgramKind::CidCff, {{Cid(27), nullptr}, {Cid(40), nullptr},
+                                                                    {Cid(34), nullptr}, {Cid(27), nullptr}}},
+        {"TrueType", LiberationSans, FontProgramKind::TrueType,
+         {{Coded('a'), nullptr}, {Coded('S'), nullptr}, {Coded('8'), nullptr}}},
+    };
+    return cases;
+}
+
+FT_UInt SourceIndex(FT_Face face, const ProgramCase& c, const GlyphCase& g)
+{
+    if (g.sourceName && g.glyph.name.empty()) {
+        // Found by code: the code must reach the glyph the case names.
+        return FT_Get_Name_Index(face, g.sourceName);
+    }
+    if (g.sourceName)
+        return FT_Get_Name_Index(face, g.sourceName);
+    if (c.kind == FontProgramKind::CidCff)
+        return g.glyph.cid;  // a bare CID-keyed CFF is indexed by CID
+    return FT_Get_Char_Index(face, g.glyph.code);
+}
+
+std::vector<ProgramGlyph> GlyphsOf(const ProgramCase& c)
+{
+    std::vector<ProgramGlyph> glyphs;
+    for (const GlyphCase& g : c.glyphs)
+        glyphs.push_back(g.glyph);
+    return glyphs;
+}
+
+TEST(FontProgramConverter, GlyphsKeepTheirPlaceAdvanceAndShape)
+{
+    for (const ProgramCase& c : Cases()) {
+        SCOPED_TRACE(c.label);
+        std::vector<uint8_t> program = c.program();
+        ASSERT_FALSE(program.empty());
+        std::vector<uint8_t> converted;
+        ASSERT_TRUE(ConvertFontProgramToTrueType(program.data(), program.size(), c.kind, GlyphsOf(c), &converted));
+
+        FreeTypeFace source(program), result(converted);
+        ASSERT_TRUE(source.get() && result.get());
+        EXPECT_EQ(result->num_glyphs, long(3 + c.glyphs.size()));
+        EXPECT_EQ(result->units_per_EM, source->units_per_EM);
+        for (size_t i = 0; i < c.glyphs.size(); ++i) {
+            const GlyphCase& g = c.glyphs[i];
+            SCOPED_TRACE(g.sourceName ? g.sourceName : std::to_string(g.glyph.cid + g.glyph.code));
+            FT_UInt sourceIndex = SourceIndex(source.get(), c, g);
+            ASSERT_NE(sourceIndex, 0u);
+            FT_UInt resultIndex = FT_UInt(3 + i);
+            EXPECT_EQ(Advance(result.get(), resultIndex), Advance(source.get(), sourceIndex));
+            Coverage expected = Render(source.get(), sourceIndex), actual = Render(result.get(), resultIndex);
+            auto [differing, covered] = Difference(expected, actual);
+            EXPECT_LE(differing, 2) << covered << " pixels covered";
+            if (g.glyph.name != "space")
+                EXPECT_GT(covered, 20);
+        }
+    }
+}
+
+TEST(FontProgramConverter, OutputPassesFontToolsAndTheSanitizer)
+{
+    for (const ProgramCase& c : Cases()) {
+        SCOPED_TRACE(c.label);
+        std::vector<uint8_t> program = c.program();
+        std::vector<uint8_t> converted;
+        ASSERT_TRUE(ConvertFontProgramToTrueType(program.data(), program.size(), c.kind, GlyphsOf(c), &converted));
+        FontFile file(converted);
+        ASSERT_FALSE(file.Path().empty());
+        EXPECT_EQ(RunQuiet("ttx -l " + Quote(file.Path())), 0);
+        EXPECT_EQ(RunQuiet("ots-sanitize " + Quote(file.Path())), 0);
+        std::string codes;
+        for (const GlyphCase& g : c.glyphs)
+            codes += " " + std::to_string(g.glyph.code);
+        EXPECT_EQ(std::system(("/usr/bin/python3 " FONT_PROGRAM_CHECK " " + Quote(file.Path()) + codes).c_str()), 0);
+    }
+}
+
+TEST(FontProgramConverter, MissingGlyphsBecomeTheNotdefGlyph)
+{
+    std::vector<uint8_t> program = Cmr10Pfb();
+    std::vector<uint8_t> converted;
+    std::vector<ProgramGlyph> glyphs = {Named("no-such-glyph", 0x4E2D), Coded(0x4E2D)};
+    ASSERT_TRUE(ConvertFontProgramToTrueType(program.data(), program.size(), FontProgramKind::Type1, glyphs,
+                                             &converted));
+    FreeTypeFace source(program), result(converted);
+    ASSERT_TRUE(result.get());
+    EXPECT_EQ(result->num_glyphs, 5);
+    EXPECT_EQ(Advance(result.get(), 3), Advance(source.get(), 0));
+    EXPECT_EQ(Advance(result.get(), 4), Advance(source.get(), 0));
+
+    std::vector<uint8_t> empty;
+    ASSERT_TRUE(ConvertFontProgramToTrueType(program.data(), program.size(), FontProgramKind::Type1, {}, &empty));
+    FreeTypeFace none(empty);
+    ASSERT_TRUE(none.get());
+    EXPECT_EQ(none->num_glyphs, 3);
+}
+
+TEST(FontProgramConverter, DamagedProgramsAreRefused)
+{
+    std::vector<uint8_t> pfb = Cmr10Pfb(), cff = C059ItalicCff(), cid = LmRomanCidCff();
+    std::mt19937 random(20);
+    std::vector<uint8_t> noise(4000);
+    for (uint8_t& byte : noise)
+        byte = uint8_t(random());
+    const std::vector<ProgramGlyph> glyphs = {Named("a", 97), Cid(27)};
+    struct Damaged {
+        const char* label;
+        std::vector<uint8_t> bytes;
+        FontProgramKind kind;
+    };
+    const Damaged damaged[] = {
+        {"Type 1 cut in its header", {pfb.begin(), pfb.begin() + 200}, FontProgramKind::Type1},
+        {"CFF cut in half", {cff.begin(), cff.begin() + long(cff.size() / 2)}, FontProgramKind::Cff},
+        {"CID-keyed CFF cut short", {cid.begin(), cid.begin() + 40}, FontProgramKind::CidCff},
+        {"random bytes", noise, FontProgramKind::Type1},
+        {"random bytes as CFF", noise, FontProgramKind::Cff},
+        {"text", {'h', 'e', 'l', 'l', 'o'}, FontProgramKind::OpenType},
+    };
+    for (const Damaged& d : damaged) {
+        SCOPED_TRACE(d.label);
+        std::vector<uint8_t> out = {1, 2, 3};
+        EXPECT_FALSE(ConvertFontProgramToTrueType(d.bytes.data(), d.bytes.size(), d.kind, glyphs, &out));
+        EXPECT_TRUE(out.empty());
+    }
+    std::vector<uint8_t> out;
+    EXPECT_FALSE(ConvertFontProgramToTrueType(nullptr, 10, FontProgramKind::Type1, glyphs, &out));
+    EXPECT_FALSE(ConvertFontProgramToTrueType(pfb.data(), pfb.size(), FontProgramKind::Type1, glyphs, nullptr));
+}
+
+// Programs fontTools makes (font_program_check.py --make), in a temporary
+// folder for the suite.
+class MadeProgramsTest : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        std::error_code ec;
+        s_folder = platform::CreateTempFolder("", "font-programs-", ec);
+        if (!s_folder.empty())
+            RunQuiet("/usr/bin/python3 " FONT_PROGRAM_CHECK " --make " + Quote(s_folder));
+    }
+    static void TearDownTestSuite()
+    {
+        std::error_code ec;
+        if (!s_folder.empty())
+            std::filesystem::remove_all(s_folder, ec);
+    }
+    static std::vector<uint8_t> Made(const char* name) { return ReadBytes(s_folder + "/" + name); }
+
+    static std::string s_folder;
+};
+std::string MadeProgramsTest::s_folder;
+
+// One glyph beyond what a sound outline holds: points far past the font's
+// box, or more points than a TrueType glyph holds once its curves are made
+// quadratic.
+TEST_F(MadeProgramsTest, OutlinesPastTheLimitsAreRefused)
+{
+    for (const char* name : {"far.otf", "many-points.otf"}) {
+        SCOPED_TRACE(name);
+        std::vector<uint8_t> program = Made(name);
+        ASSERT_FALSE(program.empty());
+        std::vector<uint8_t> out;
+        EXPECT_TRUE(ConvertFontProgramToTrueType(program.data(), program.size(), FontProgramKind::OpenType,
+                                                 {Named("sound")}, &out));
+        EXPECT_FALSE(ConvertFontProgramToTrueType(program.data(), program.size(), FontProgramKind::OpenType,
+                                                  {Named("sound"), Named("damaged")}, &out));
+        EXPECT_TRUE(out.empty());
+    }
+}
+
+// The CID-keyed program of the fixture in an OpenType file, where glyph ids
+// are not CIDs: each CID reaches the glyph the bare program holds under it.
+TEST_F(MadeProgramsTest, CidKeyedOpenTypeFindsGlyphsThroughItsCharset)
+{
+    std::vector<uint8_t> program = Made("cid.otf"), bare = LmRomanCidCff();
+    ASSERT_FALSE(program.empty());
+    const std::vector<ProgramGlyph> glyphs = {Cid(40), Cid(27), Cid(34)};
+    for (FontProgramKind kind : {FontProgramKind::OpenType, FontProgramKind::CidCff}) {
+        std::vector<uint8_t> converted;
+        ASSERT_TRUE(ConvertFontProgramToTrueType(program.data(), program.size(), kind, glyphs, &converted));
+        FreeTypeFace source(bare), result(converted);
+        ASSERT_TRUE(source.get() && result.get());
+        for (size_t i = 0; i < glyphs.size(); ++i) {
+            SCOPED_TRACE(glyphs[i].cid);
+            EXPECT_EQ(Advance(result.get(), FT_UInt(3 + i)), Advance(source.get(), glyphs[i].cid));
+            auto [differing, covered] =
+                Difference(Render(source.get(), glyphs[i].cid), Render(result.get(), FT_UInt(3 + i)));
+            EXPECT_LE(differing, 2);
+            EXPECT_GT(covered, 20);
+        }
+    }
+}
+
+}  // namespace
