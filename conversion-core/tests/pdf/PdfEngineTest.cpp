@@ -179,7 +179,10 @@ TEST_F(PdfEngineTest, TexDocumentationMatchesTheOutsideTools)
             GTEST_SKIP() << pdf << " missing (texlive-latex-base-doc)";
         SCOPED_TRACE(c.name);
         auto options = Subset(0, 2);
-        ConvertAndCheck(pdf, options.get(), c.first, c.last);
+        const std::string out = ConvertAndCheck(pdf, options.get(), c.first, c.last);
+        // Their Type 1 programs are converted and embedded.
+        EXPECT_EQ(out.find("embedded=0"), std::string::npos) << out;
+        EXPECT_NE(out.find("embedded=1"), std::string::npos) << out;
     }
 }
 

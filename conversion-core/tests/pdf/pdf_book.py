@@ -11,7 +11,7 @@ Prints the reader's lines, then:
   JPEG <page> <count> <passed>   "jpg" items and how many are byte for byte a pdfimages -j file
   IMAGES <page> <book> <pdfimages -list>   image items against images and stencils drawn
   PNG <page> <count> <passed>    "png" items and how many decode to the pixels (and mask) pdfimages -png gives
-  FAIL <what>                    and exit status 1
+  FAIL <what>                    and exit status 1 (also for a font whose program lacks characters used)
 """
 import difflib
 import io
@@ -113,6 +113,9 @@ def main(argv):
             boxes[int(words[1])] = (box[2], box[3])
         elif words[0] == "CODE":
             texts.setdefault(int(words[1]), []).append(unescape(" ".join(words[4:])))
+        elif words[0] == "FONT" and not line.endswith("missing="):
+            # An embedded program (read by fontTools) maps every character its texts use.
+            failures.append("font %s lacks characters" % words[1])
         elif words[0] == "IMAGE":
             images.setdefault(int(words[1]), []).append((words[2], words[4]))
 

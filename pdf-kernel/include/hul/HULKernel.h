@@ -46,3 +46,16 @@ DRAVO_EXPORT int HUL_GetJpegImageBytes(CDLDoc* doc, int32_t objectNumber, int64_
 // 1, or 0 when the image (or its mask) has no pixels.
 DRAVO_EXPORT int HUL_DecodePageImage(CDLDoc* doc, CDLPage* page, int32_t objectNumber, int mask,
                                      const PdfDibHeader** header, const uint8_t** bits);
+// Kinds of embedded font programs.
+enum HULFontProgramKind : int {
+    HUL_FONT_PROGRAM_TYPE1 = 1,
+    HUL_FONT_PROGRAM_TRUETYPE = 2,
+    HUL_FONT_PROGRAM_CFF = 3,
+    HUL_FONT_PROGRAM_CID_CFF = 4,
+    HUL_FONT_PROGRAM_OPENTYPE = 5,
+};
+// The decoded program of the font dictionary of that number (of its
+// descendant for a Type 0 font), at most maxBytes: its kind, or 0 (out
+// empty) when the font carries no program or it cannot be read.
+DRAVO_EXPORT int HUL_GetFontProgram(CDLDoc* doc, int32_t fontObjectNumber, int64_t maxBytes,
+                                    std::vector<uint8_t>* out);

@@ -111,3 +111,78 @@ DRAVO_EXPORT int HUL_DecodePageImage(CDLDoc* doc, CDLPage* page, int32_t objectN
     image->Release();
     return ok ? 1 : 0;
 }
+
+namespace {
+
+// The decoded bytes of a stream, at most maxBytes of them; false when longer or unreadable.
+bool ReadDecodedStream(const CHULObjectHandle& stream, int64_t maxBytes, std::vector<uint8_t>* out)
+{
+    out->clear();
+    CPdfStreamRef data(stream.GetStream(), false);
+    if (!data || !data->Rewind())
+        return false;
+    uint8_t buffer[65536];
+    for (;;) {
+        int64_t got = 0;
+        data->Read(buffer, sizeof buffer, &got);
+        if (got <= 0)
+            break;
+        if (static_cast<int64_t>(out->size()) + got > maxBytes) {
+            out->clear();
+            return false;
+        }
+        out->insert(out->end(), buffer, buffer + got);
+    }
+    return !out->empty();
+}
+
+}  // namespace
+
+DRAVO_EXPORT int HUL_GetFontProgram(CDLDoc* doc, int32_t fontObjectNumber, int64_t maxBytes,
+                                    std::vector<uint8_t>* out)
+{
+    if (out == nullptr)
+        return 0;
+    out->clear();
+    CILXRefTable* xref = doc != nullptr ? doc->GetXRef() : nullptr;
+    if (xref == nullptr || fontObjectNumber <= 0 || maxBytes <= 0)
+        return 0;
+    CHULObjectHandle font = xref->Fetch(fontObjectNumber, 0);
+    if (font.GetType() != PDFOBJ_DICTIONARY)
+        return 0;
+    const CHULObjectHandle subtype = font.DictGetResolvedByName("Subtype");
+    const bool composite = subtype.GetType() == PDFOBJ_NAME && std::string_view(subtype.GetName()) == "Type0";
+    if (composite) {
+        const CHULObjectHandle descendants = font.DictGetResolvedByName("DescendantFonts");
+        if (descendants.GetType() != PDFOBJ_ARRAY || descendants.ArrayGetCount() < 1)
+            return 0;
+        font = descendants.ArrayGetAt(0);
+        if (font.GetType() != PDFOBJ_DICTIONARY)
+            return 0;
+    }
+    const CHULObjectHandle descriptor = font.DictGetResolvedByName("FontDescriptor");
+    if (descriptor.GetType() != PDFOBJ_DICTIONARY)
+        return 0;
+    CHULObjectHandle program = descriptor.DictGetResolvedByName("FontFile2");
+    int kind = HUL_FONT_PROGRAM_TRUETYPE;
+    if (program.GetType() != PDFOBJ_STREAM) {
+        program = descriptor.DictGetResolvedByName("FontFile");
+        kind = HUL_FONT_PROGRAM_TYPE1;
+    }
+    if (program.GetType() != PDFOBJ_STREAM) {
+        program = descriptor.DictGetResolvedByName("FontFile3");
+        if (program.GetType() != PDFOBJ_STREAM)
+            return 0;
+        const CHULObjectHandle programType = program.GetStreamDict().DictGetResolvedByName("Subtype");
+        const std::string_view name = programType.GetType() == PDFOBJ_NAME ? programType.GetName() : "";
+        if (name == "Type1C")
+            kind = HUL_FONT_PROGRAM_CFF;
+        else if (name == "CIDFontType0C")
+            kind = HUL_FONT_PROGRAM_CID_CFF;
+        else if (name == "OpenType")
+            kind = HUL_FONT_PROGRAM_OPENTYPE;
+        else
+            return 0;
+    }
+    return ReadDecodedStream(program, maxBytes, out) ? kind : 0;
+}

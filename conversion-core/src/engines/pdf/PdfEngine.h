@@ -29,6 +29,7 @@ class IQOBClip;
 class IQOBColorSpace;
 class IQOBDrawParam;
 class IQOBFont;
+class IQOBFontPackage;
 class IQOBGraphicRef;
 class IQOBGraphicUnit;
 class IQOBPath;
@@ -63,7 +64,16 @@ public:
     // One PDF font used by the converted pages.
     struct FontRecord {
         std::u16string name;
+        int32_t objectNumber = 0;  // the font dictionary's; 0 without one
         IQOBFont* font = nullptr;
+        // The program's glyphs the texts use, in the order of first use.
+        struct UsedGlyph {
+            int32_t glyphId = 0;
+            std::string name;
+            uint32_t unicode = 0;
+        };
+        std::vector<UsedGlyph> glyphs;
+        std::map<int32_t, size_t> glyphIndex;
         std::vector<char16_t> codes;  // each code once, in the order met
         std::vector<bool> used = std::vector<bool>(0x10000);  // by code: already in `codes`
     };
@@ -83,6 +93,10 @@ private:
     IQOBColorSpace* GetRgbSpace();
     FontRecord* GetFont(int32_t objectNumber, const std::u16string& faceName);
     void EmbedFonts();
+    // The document's program of the font, subset (or converted) to the
+    // glyphs used and stored in the cluster; false when there is none or it
+    // cannot be used.
+    bool EmbedProgram(FontRecord& record, IQOBFontPackage* package);
     // The path's segments in book coordinates; false when it has none.
     bool AddSegments(const HUL_DATA_PATH_OBJ& source, IQOBPath* path) const;
     // The clip set of a state's clip path, one per clip and placement on a page.
