@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "BookFiles.h"
 #include "platform/CodePage.h"
@@ -76,13 +77,32 @@ int ConvertPdf(const std::string& path, int32_t last)
     return result == 0 ? g_pages : -1;
 }
 
-// Peak resident size in KiB of a child that converts once; -1 on failure.
+// A fresh process (this program run again with BENCH_PDF_PEAK="<last> <path>"
+// in its environment) converts once before main and exits: its peak is the
+// conversion's alone, not this process's memory inherited through fork.
+[[maybe_unused]] const bool kPeakChild = [] {
+    const char* request = std::getenv("BENCH_PDF_PEAK");
+    if (!request)
+        return false;
+    char* rest = nullptr;
+    const long last = std::strtol(request, &rest, 10);
+    InitQUIRCoreDLL();
+    ::_exit(rest && *rest == ' ' && ConvertPdf(rest + 1, static_cast<int32_t>(last)) > 0 ? 0 : 1);
+}();
+
+// Peak resident size in KiB of a fresh process that converts once; -1 on failure.
 long PeakOfConversion(const std::string& path, int32_t last)
 {
+    std::string request = "BENCH_PDF_PEAK=" + std::to_string(last) + " " + path;
+    std::vector<char*> environment{request.data()};
+    for (char** entry = environ; entry && *entry; ++entry)
+        environment.push_back(*entry);
+    environment.push_back(nullptr);
     const pid_t child = ::fork();
     if (child == 0) {
-        InitQUIRCoreDLL();
-        ::_exit(ConvertPdf(path, last) > 0 ? 0 : 1);
+        char* const arguments[] = {const_cast<char*>("bench_pdf_engine"), nullptr};
+        ::execve("/proc/self/exe", arguments, environment.data());
+        ::_exit(127);
     }
     int status = 0;
     rusage usage{};
