@@ -3,14 +3,12 @@
 // it once: all pages, and only the first 20, to show whether the peak grows
 // with the page count), next to `mutool convert -o out.pdf` on the same file.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -78,8 +76,7 @@ int ConvertPdf(const std::string& path, int32_t last)
 }
 
 // A fresh process (this program run again with BENCH_PDF_PEAK="<last> <path>"
-// in its environment) converts once before main and exits: its peak is the
-// conversion's alone, not this process's memory inherited through fork.
+// in its environment) converts once before main and exits.
 [[maybe_unused]] const bool kPeakChild = [] {
     const char* request = std::getenv("BENCH_PDF_PEAK");
     if (!request)
@@ -90,24 +87,29 @@ int ConvertPdf(const std::string& path, int32_t last)
     ::_exit(rest && *rest == ' ' && ConvertPdf(rest + 1, static_cast<int32_t>(last)) > 0 ? 0 : 1);
 }();
 
-// Peak resident size in KiB of a fresh process that converts once; -1 on failure.
+// Peak resident size in KiB of a command run under /usr/bin/time (its own
+// peak, not this process's memory a fork would carry); -1 on failure.
+long PeakOfCommand(const std::string& command)
+{
+    const std::string report = OutputFolder() + "/bench_pdf_engine_peak.txt";
+    if (std::system(("/usr/bin/time -f %M -o '" + report + "' " + command + " >/dev/null 2>&1").c_str()) != 0)
+        return -1;
+    std::ifstream in(report);
+    long peak = -1;
+    in >> peak;
+    std::error_code ec;
+    std::filesystem::remove(report, ec);
+    return peak;
+}
+
+// This program run again with BENCH_PDF_PEAK: one conversion before main.
 long PeakOfConversion(const std::string& path, int32_t last)
 {
-    std::string request = "BENCH_PDF_PEAK=" + std::to_string(last) + " " + path;
-    std::vector<char*> environment{request.data()};
-    for (char** entry = environ; entry && *entry; ++entry)
-        environment.push_back(*entry);
-    environment.push_back(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        char* const arguments[] = {const_cast<char*>("bench_pdf_engine"), nullptr};
-        ::execve("/proc/self/exe", arguments, environment.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    const pid_t done = child > 0 ? ::wait4(child, &status, 0, &usage) : -1;
-    return done == child && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? usage.ru_maxrss : -1;
+    std::error_code ec;
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+    if (ec)
+        return -1;
+    return PeakOfCommand("env BENCH_PDF_PEAK='" + std::to_string(last) + " " + path + "' '" + self + "'");
 }
 
 void BM_ConvertPdf(benchmark::State& state, int32_t last)
@@ -149,9 +151,7 @@ void BM_MutoolConvertPdf(benchmark::State& state)
     std::filesystem::remove(pdf, ec);
     state.counters["pages_per_second"] = benchmark::Counter(static_cast<double>(pages), benchmark::Counter::kIsRate);
     state.counters["pages"] = static_cast<double>(pages) / static_cast<double>(std::max<int64_t>(state.iterations(), 1));
-    rusage usage{};
-    ::getrusage(RUSAGE_CHILDREN, &usage);
-    state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    state.counters["peak_rss_mb"] = static_cast<double>(PeakOfCommand(command.substr(0, command.find(" >")))) / 1024.0;
 }
 
 }  // namespace
