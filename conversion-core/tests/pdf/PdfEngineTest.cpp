@@ -51,34 +51,10 @@ protected:
     int ConvertPath(const std::string& source, const std::string& output, ConvertOptions* options, int32_t first = 1,
                     int32_t last = -1, int32_t firstNumber = 1, CZulEstimateEngine* sink = nullptr)
     {
-        const std::u16string wideSource = U16(source), wideOutput = U16(output);
-        ConvertParams params{};
-        params.SourcePath = wideSource.c_str();
-        params.FirstPage = first;
-        params.LastPage = last;
-        params.OutputPath = wideOutput.c_str();
-        params.FirstPageNumber = firstNumber;
-        params.LastPageNumber = -1;
-        params.Options = options;
-        params.EstimateSink = sink;
-        recorder = CallbackRecorder{};
-        recorder.Attach(params);
-        return ConvertFileToQUIR(&params);
+        return ConvertRecorded(source, output, options, first, last, firstNumber, sink, recorder);
     }
-
-    std::string Messages() const
-    {
-        std::string all;
-        for (const RecordedMessage& m : recorder.messages)
-            all += std::to_string(m.kind) + " " + m.text + "\n";
-        return all;
-    }
-
-    bool HasErrorMessage() const
-    {
-        return std::any_of(recorder.messages.begin(), recorder.messages.end(),
-                           [](const RecordedMessage& m) { return m.kind == QUIR_MESSAGE_ERROR && !m.text.empty(); });
-    }
+    std::string Messages() const { return recorder.Listing(); }
+    bool HasErrorMessage() const { return recorder.HasError(); }
 
     // Converts pages first..last of the PDF and checks the book with
     // pdf_book.py; its output.

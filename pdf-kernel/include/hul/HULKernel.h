@@ -32,6 +32,8 @@ DRAVO_EXPORT int HUL_SetGBToBig5(int on);
 // content is not usable.
 DRAVO_EXPORT int HUL_GetPageData(CDLPage* page, CHULDataObjs* objects, CHULFontResMap* fonts,
                                  CHULImageResMap* images);
+// CDLPage::ReleasePageData: 1, or 0 for a null page.
+DRAVO_EXPORT int HUL_ReleasePageData(CDLPage* page);
 // 1 when the open document is enciphered and no password was accepted.
 DRAVO_EXPORT int HUL_IsPasswordMissing(CDLDoc* doc);
 // The stored bytes of an image XObject that is plain JPEG data (DCTDecode as

@@ -3,11 +3,33 @@
 #include <string_view>
 
 #include "content/ContentContext.h"
+#include "content/ContentResources.h"
+#include "content/ContentStream.h"
 #include "content/Image.h"
 #include "hul/HULKernel.h"
 #include "hul/PdfNames.h"
 #include "hul/PdfStream.h"
 #include "hul/PdfValue.h"
+#include "writer/ContentResourceRef.h"
+
+void CDLPage::ReleasePageData()
+{
+    std::lock_guard run(m_runLock);
+    RWLockScope lock(m_lock, RWLockExclusive);
+    m_dataCollector.reset();
+    m_dataGraphicList.reset();
+    m_content.reset();
+    m_ready = false;
+    std::vector<uint8_t>().swap(m_decodedImage);
+}
+
+DRAVO_EXPORT int HUL_ReleasePageData(CDLPage* page)
+{
+    if (page == nullptr)
+        return 0;
+    page->ReleasePageData();
+    return 1;
+}
 
 DRAVO_EXPORT int HUL_GetPageData(CDLPage* page, CHULDataObjs* objects, CHULFontResMap* fonts,
                                  CHULImageResMap* images)

@@ -128,6 +128,8 @@ int32_t CGLADocManager::DrawPage(CDLPage* source, CZulPageBuilder* page)
     pageFonts = nullptr;
     formsDrawn.clear();
     clips.clear();
+    // The page's records are drawn: one page's data at a time.
+    HUL_ReleasePageData(source);
     return ok ? QUIR_OK : QUIR_E_PDF_PAGE;
 }
 
