@@ -3,12 +3,15 @@
 // image file cluster (each part XML text of version 1.2, QUIR_Full). The page
 // is resolved against the resources and drawn into a small buffer under a
 // matrix chosen by the first byte; every item of the cluster is made into a
-// bitmap with 1, 8, 24 and 32 bits.
+// bitmap with 1, 8, 24 and 32 bits. The resolved content is also written
+// again for a version and subset the selector chooses.
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "base/EosMemoryStream.h"
+#include "base/XmlWriter.h"
 #include "model/QuirDocModel.h"
 #include "package/ResCluster.h"
 #include "parts/GraphicUnit.h"
@@ -16,6 +19,7 @@
 #include "parts/Resources.h"
 #include "render/RenderDevice.h"
 #include "schema/PartReader.h"
+#include "serializers/PageContentWriters.h"
 #include "storage/SaxHandler.h"
 
 namespace {
@@ -74,6 +78,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const CFloatMatrix matrices[] = {CFloatMatrix(scale, 0, 0, scale, 0, 0),
                                              CFloatMatrix(scale, 0.5f, -0.5f, scale, 3, -2)};
             RenderContent(*content, device.get(), matrices[(selector >> 3) & 1], nullptr);
+            // The content written again for the target chosen by the selector.
+            static const int32_t kVersions[] = {0x100, 0x101, 0x102};
+            static const int32_t kSubsets[] = {1, 8, 16};
+            CEosDynamicMemoryStream stream;
+            std::unique_ptr<IXmlWriter> writer(CreateXmlTextWriter(&stream));
+            if (writer && writer->StartDocument(nullptr) == 0 && writer->StartElement(u"Content") == 0)
+                WriteLayers(writer.get(), *content, nullptr, kSubsets[(selector >> 4) % 3], kVersions[(selector >> 6) % 3]);
         }
     }
 

@@ -4,12 +4,15 @@
 #include "SaveCommand.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
 
+#include "parts/DocumentEdit.h"
 #include "parts/FileObject.h"
 #include "platform/CodePage.h"
+#include "platform/Folders.h"
 #include "zem/QuirDocInfo.h"
 
 namespace {
@@ -17,7 +20,7 @@ namespace {
 int SaveUsage()
 {
     std::fprintf(stderr, "usage: zemtool save-as BOOK OUT [--version 1.0|1.1|1.2] [--subset A|M|Full]\n"
-                         "       zemtool save BOOK [--title TEXT]\n");
+                         "       zemtool save BOOK [--title TEXT] [--remove FIRST COUNT]\n");
     return 2;
 }
 
@@ -37,7 +40,10 @@ int RunSaveAs(int argc, char** argv)
 {
     if (argc < 2)
         return SaveUsage();
-    CQuirFile file(u"/nonexistent", nullptr);
+    // The schemas of other targets come from the installation data beside
+    // the program.
+    const std::u16string resources = platform::Utf8ToUtf16(platform::InstallFolder() + "/").value_or(u"");
+    CQuirFile file(resources.c_str(), nullptr);
     if (!OpenBook(file, argv[0], "save-as"))
         return 1;
     int32_t version = 0, subset = 0;
@@ -53,9 +59,13 @@ int RunSaveAs(int argc, char** argv)
     auto* saver = static_cast<IQuirFileSave*>(file.CastTo(100));
     const std::u16string out = platform::Utf8ToUtf16(argv[1]).value_or(u"");
     const int32_t result = saver ? saver->SaveAsNoProgress(out.c_str(), version, subset) : 8;
+    std::string missing;
+    if (saver)
+        missing = platform::Utf16ToUtf8(static_cast<CQuirFileSave*>(saver)->GetMissingWriter()).value_or("");
     file.Close();
     if (result != 0) {
-        std::fprintf(stderr, "zemtool save-as: %s not saved (%d)\n", argv[1], result);
+        std::fprintf(stderr, "zemtool save-as: %s not saved (%d)%s%s\n", argv[1], result,
+                     missing.empty() ? "" : ": needs ", missing.c_str());
         return 1;
     }
     return 0;
@@ -66,9 +76,13 @@ int RunSave(int argc, char** argv)
     if (argc < 1)
         return SaveUsage();
     const char* title = nullptr;
+    int32_t removeFirst = 0, removeCount = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--title") == 0 && i + 1 < argc)
             title = argv[++i];
+        else if (std::strcmp(argv[i], "--remove") == 0 && i + 2 < argc && (removeFirst = std::atoi(argv[i + 1])) > 0 &&
+                 (removeCount = std::atoi(argv[i + 2])) > 0)
+            i += 2;
         else
             return SaveUsage();
     }
@@ -82,13 +96,30 @@ int RunSave(int argc, char** argv)
         const std::u16string text = platform::Utf8ToUtf16(title).value_or(u"");
         result = edit ? edit->SetTitle(text.c_str()) : 8;
     }
-    if (result == 0) {
+    std::string missing;
+    if (result == 0 && removeCount > 0) {
+        // Pages are removed through document 0's editing interface, which
+        // saves the document (and the header) itself.
+        IQuirDocument* document = nullptr;
+        result = file.GetDocument(&document, 0, nullptr);
+        auto* edit = document ? static_cast<CQuirDocumentEdit*>(static_cast<IQuirDocumentEdit*>(document->CastTo(108)))
+                              : nullptr;
+        if (result == 0)
+            result = edit ? edit->RemovePages(removeFirst, removeCount) : 8;
+        if (result == 0)
+            result = edit->Save(0);
+        if (edit)
+            missing = platform::Utf16ToUtf8(edit->GetMissingWriter()).value_or("");
+        if (document)
+            file.ReleaseDocument(document);
+    } else if (result == 0) {
         auto* saver = static_cast<IQuirFileSave*>(file.CastTo(100));
         result = saver ? saver->Commit() : 8;
     }
     file.Close();
     if (result != 0) {
-        std::fprintf(stderr, "zemtool save: %s not saved (%d)\n", argv[0], result);
+        std::fprintf(stderr, "zemtool save: %s not saved (%d)%s%s\n", argv[0], result,
+                     missing.empty() ? "" : ": needs ", missing.c_str());
         return 1;
     }
     return 0;

@@ -29,7 +29,7 @@ const Command kCommands[] = {
     {"text", RunText, "text BOOK [--mode 1|2] [--lines]   every page's text as the page extracts it"},
     {"find", RunFind, "find BOOK QUERY [--case] [--fold] [--word] [--any]   search hits over every page"},
     {"save-as", RunSaveAs, "save-as BOOK OUT [--version V] [--subset S]   the book written whole into a new file"},
-    {"save", RunSave, "save BOOK [--title TEXT]   the title of document 0 edited and saved in place"},
+    {"save", RunSave, "save BOOK [--title TEXT] [--remove FIRST COUNT]   document 0 edited and saved in place"},
     {"validate", RunValidate, "validate BOOK...   every XML part of the books read into the model, with diagnostics"},
 };
 

@@ -492,12 +492,14 @@ int WriteEncodedImage(CDLDoc* doc, int32_t pageNumber, int32_t number, const cha
 int ShowText(CDLDoc* doc, int32_t pageNumber);
 int ShowFind(CDLDoc* doc, const char* pattern, int argc, char** argv, int first);
 int ShowRewrite(CDLDoc* doc, int32_t pageNumber, const char* outPath);
+int ShowLinks(CDLDoc* doc);
+int ShowOutline(CDLDoc* doc);
 
 namespace {
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: pdfprobe xref|obj|objects|stream|pages|open|key|info|fonts|glyphs|paths|data|graphics|draw|raster|chars|runs|images|image|text|rewrite FILE [N [G]] [--password=PW]\n"
+    std::fprintf(stderr, "usage: pdfprobe xref|obj|objects|stream|pages|open|key|info|fonts|glyphs|paths|data|graphics|draw|raster|chars|runs|images|image|text|rewrite|links|outline FILE [N [G]] [--password=PW]\n"
                  "       pdfprobe find FILE PATTERN [--case] [--word] [--variant[=N]]\n");
     return 2;
 }
@@ -584,5 +586,9 @@ int main(int argc, char** argv)
         return ShowText(&doc, number);
     if (command == "find")
         return ShowFind(&doc, argv[3], argc, argv, 4);
+    if (command == "links")
+        return ShowLinks(&doc);
+    if (command == "outline")
+        return ShowOutline(&doc);
     return Usage();
 }

@@ -139,6 +139,31 @@ public:
     {
         return SetTextMember(Node(), &CQuirLaunchAction::Parameters, parameters);
     }
+    void* SetFile(const char16_t* file) override
+    {
+        if (!IsLaunchReference(file))
+            return nullptr;
+        Node().File.Name().AssignText(file);
+        return NotifyModified();
+    }
+
+private:
+    static bool IsLaunchReference(const char16_t* file)
+    {
+        if (!file)
+            return false;
+        if (file[0] == u'@')
+            return true;
+        const char16_t* scheme = u"file://";
+        for (int i = 0; scheme[i]; ++i) {
+            char16_t c = file[i];
+            if (c >= u'A' && c <= u'Z')
+                c = static_cast<char16_t>(c - u'A' + u'a');
+            if (c != scheme[i])
+                return false;
+        }
+        return true;
+    }
 };
 
 class CQuirURIAdapter final
@@ -359,6 +384,14 @@ public:
     void* SetAttributeName(const char16_t* name) override
     {
         return SetTextMember(this->Node(), &CQuirPropertyAnimation::AttributeName, name);
+    }
+    int32_t SetAttributeById(int32_t id) override
+    {
+        const char16_t* name = QuirAnimationAttributeName(this->Node().GetKindCode(), id);
+        if (!name)
+            return ZEM_E_INVALID_ARG;
+        SetTextMember(this->Node(), &CQuirPropertyAnimation::AttributeName, name);
+        return ZEM_OK;
     }
 };
 

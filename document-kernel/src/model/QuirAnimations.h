@@ -4,6 +4,13 @@
 #include "model/QuirRecords.h"
 #include "model/QuirViews.h"
 
+// The attribute vocabulary of child animations: the name of an attribute id
+// for a kind (0 simple, 1 set, 3 colour; null outside the kind's ids), and
+// the first id of a name in the kind's search order (0 when none; names
+// compare case-sensitively).
+const char16_t* QuirAnimationAttributeName(int32_t kind, int32_t id);
+int32_t QuirAnimationAttributeId(int32_t kind, const char16_t* name);
+
 class CQuirAnimationBase : public CQuirModelNode, public IQuirAnimationBase {
     QUIR_MODEL_CLASS("AnimationBase")
     QUIR_VIEW_INTERFACE(QUIR_ID_ANIMATION_BASE, IQuirAnimationBase, CQuirModelNode)
@@ -43,6 +50,7 @@ class CQuirSimpleAnimation final : public CQuirPropertyAnimation, public IQuirSi
     CQuirWriterAdapter* GetWriterAdapter() override;
     int32_t GetKindCode() const override { return 0; }
     const char16_t* GetAttributeName() const override { return CQuirPropertyAnimation::GetAttributeName(); }
+    int32_t GetAttributeId() const override { return QuirAnimationAttributeId(GetKindCode(), AttributeName.GetText()); }
 };
 
 class CQuirSetAnimation final : public CQuirPropertyAnimation, public IQuirSetAnimation {
@@ -51,6 +59,7 @@ class CQuirSetAnimation final : public CQuirPropertyAnimation, public IQuirSetAn
     CQuirWriterAdapter* GetWriterAdapter() override;
     int32_t GetKindCode() const override { return 1; }
     const char16_t* GetAttributeName() const override { return CQuirPropertyAnimation::GetAttributeName(); }
+    int32_t GetAttributeId() const override { return QuirAnimationAttributeId(GetKindCode(), AttributeName.GetText()); }
 };
 
 class CQuirColorAnimation final : public CQuirPropertyAnimation, public IQuirColorAnimation {
@@ -59,6 +68,7 @@ class CQuirColorAnimation final : public CQuirPropertyAnimation, public IQuirCol
     CQuirWriterAdapter* GetWriterAdapter() override;
     int32_t GetKindCode() const override { return 3; }
     const char16_t* GetAttributeName() const override { return CQuirPropertyAnimation::GetAttributeName(); }
+    int32_t GetAttributeId() const override { return QuirAnimationAttributeId(GetKindCode(), AttributeName.GetText()); }
 };
 
 class CQuirMotionAnimation final : public CQuirAnimationBase, public IQuirMotionAnimation {
@@ -126,6 +136,7 @@ class CQuirTimeLine final : public CQuirModelNode, public IQuirTimeLine {
     CQuirWriterAdapter* GetWriterAdapter() override;
     int32_t GetAnimationCount() const override { return static_cast<int32_t>(Animation.size()); }
     int32_t GetResourceType() const { return 6; }
+    int32_t ID = 0;
     QuirList<CQuirAnimation> Animation;
     std::vector<CQuirTimeLineEntry> Entries;
 

@@ -150,6 +150,8 @@ public:
 QUIR_VIEW(IQuirPropertyAnimation) {
 public:
     virtual const char16_t* GetAttributeName() const = 0;
+    // The id of the attribute name in the kind's vocabulary; 0 when none.
+    virtual int32_t GetAttributeId() const = 0;
 };
 class IQuirSimpleAnimation : public IQuirPropertyAnimation {};
 class IQuirSetAnimation : public IQuirPropertyAnimation {};

@@ -99,6 +99,9 @@ QUIR_WRITER(IQuirLaunchActionWriter) {
 public:
     virtual void* SetOSType(int32_t type) = 0;
     virtual void* SetParameters(const char16_t* parameters) = 0;
+    // Takes only a "file://" reference or an "@" item name (either in any
+    // letter case); any other text changes nothing and answers null.
+    virtual void* SetFile(const char16_t* file) = 0;
 };
 
 QUIR_WRITER(IQuirURIActionWriter) {
@@ -178,6 +181,8 @@ public:
 QUIR_WRITER(IQuirPropertyAnimationWriter) {
 public:
     virtual void* SetAttributeName(const char16_t* name) = 0;
+    // The name of the attribute id; 5 when the id is not one of the kind's.
+    virtual int32_t SetAttributeById(int32_t id) = 0;
 };
 class IQuirSimpleAnimationWriter : public IQuirPropertyAnimationWriter {};
 class IQuirSetAnimationWriter : public IQuirPropertyAnimationWriter {};

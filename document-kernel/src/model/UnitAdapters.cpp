@@ -12,6 +12,7 @@ namespace {
 // "MM/DD/YY HH:MM:SS" of the local time.
 void StampModDate(CWideString& date)
 {
+    tzset();
     std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
@@ -39,18 +40,15 @@ class CQuirAnnotAdapter final
     : public TQuirWriterLevel<CQuirAnnot, CQuirPlainAdapter, IQuirAnnotWriter, QUIR_ID_ANNOT_WRITER> {
 public:
     using TQuirWriterLevel::TQuirWriterLevel;
-    void* SetCreator(const char16_t* creator) override { return SetTextMember(Node(), &CQuirAnnot::Creator, creator); }
+    void* SetCreator(const char16_t* creator) override { return Stamped(&CQuirAnnot::Creator, creator); }
     void* SetType(int32_t type) override
     {
         Node().Type = type;
         StampModDate(Node().LastModDate);
         return NotifyModified();
     }
-    void* SetRemark(const char16_t* remark) override { return SetTextMember(Node(), &CQuirAnnot::Remark, remark); }
-    void* SetAssociate(const char16_t* associate) override
-    {
-        return SetTextMember(Node(), &CQuirAnnot::Associate, associate);
-    }
+    void* SetRemark(const char16_t* remark) override { return Stamped(&CQuirAnnot::Remark, remark); }
+    void* SetAssociate(const char16_t* associate) override { return Stamped(&CQuirAnnot::Associate, associate); }
     void* SetFlagBit(int32_t bit, uint8_t on) override
     {
         if (bit >= 0 && bit <= 4) {
@@ -74,6 +72,15 @@ public:
         StampModDate(annot.LastModDate);
         NotifyModified();
         return ZEM_OK;
+    }
+
+private:
+    // Text setters stamp the modification date as well.
+    void* Stamped(CWideString CQuirAnnot::*member, const char16_t* text)
+    {
+        AssignTextMember(Node().*member, text);
+        StampModDate(Node().LastModDate);
+        return NotifyModified();
     }
 };
 CQuirWriterAdapter* CQuirAnnot::GetWriterAdapter() { return AdapterOf<CQuirAnnotAdapter>(); }

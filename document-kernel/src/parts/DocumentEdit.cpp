@@ -69,6 +69,8 @@ int32_t CQuirDocumentEdit::SaveDocument(int32_t mode, void* packageArgument, boo
         if (progress && progress->IsCancelled())
             return 11;
     }
+    if (int32_t result = SaveRemovedPages(subset, version); result != 0)
+        return result;
     if (m_rootModified) {
         IEosStream* raw = nullptr;
         int32_t result = CreateEosStream(EOS_KIND_DYNAMIC_MEMORY, nullptr, EOS_MODE_CLOSE, &raw);
@@ -92,6 +94,12 @@ int32_t CQuirDocumentEdit::SaveDocument(int32_t mode, void* packageArgument, boo
     const int32_t result = package->Save(static_cast<uint8_t>(mode), packageArgument ? 1 : 0);
     if (result == 0 && progress)
         progress->EndCommit();
+    if (result == 0) {
+        // The stored parts now give the pages' own numbers.
+        context->ClearPageShifts();
+        m_renumberedParts.clear();
+        m_removedItems.clear();
+    }
     return result;
 }
 
@@ -133,7 +141,6 @@ void CQuirDocumentEdit::SetFixOptions(uint8_t fixOutline, uint8_t fixStructure)
 int32_t CQuirDocumentEdit::InsertPagesFromFile(const QuirInsertPagesRequest*) { return ZEM_E_PENDING; }
 int32_t CQuirDocumentEdit::InsertPage(int32_t, IQuirPage*) { return ZEM_E_PENDING; }
 int32_t CQuirDocumentEdit::ReplacePageFromFile(int32_t, const char16_t*, int32_t, int32_t) { return ZEM_E_PENDING; }
-int32_t CQuirDocumentEdit::RemovePages(int32_t, int32_t) { return ZEM_E_PENDING; }
 int32_t CQuirDocumentEdit::RemovePage(int32_t page) { return RemovePages(page, 1); }
 int32_t CQuirDocumentEdit::AddTemplatePage(IQuirObject** templatePage)
 {

@@ -5,7 +5,10 @@
 // signing, pages, outline, forms, structure, reading modes, sections,
 // extension parts, graphic units) answer 7 or null and change nothing.
 #include <cstdint>
+#include <string>
+#include <vector>
 
+#include "base/WideString.h"
 #include "zem/QuirDocument.h"
 
 class CQuirDocument;
@@ -60,11 +63,25 @@ public:
     IQuirObject* CloneGraphicUnit(int32_t fromPage, IQuirObject* pageObject, int32_t toPage) override;
     IQuirObject* MoveGraphicUnit(int32_t fromPage, IQuirObject* pageObject, int32_t toPage) override;
 
+    // What the last page operation answering 7 lacked; empty otherwise.
+    const std::u16string& GetMissingWriter() const { return m_missing; }
+
 private:
     // The document's parts into the package, then (commit) the package's save.
     int32_t SaveDocument(int32_t mode, void* packageArgument, bool commit, IQuirSaveProgress* progress);
 
+    // Page removal: the checks that every part keeping page references can
+    // follow (7 and `m_missing` naming the writer it lacks), the parts of
+    // the pages still holding destinations to renumber at the next save,
+    // and the items of removed pages deleted by it.
+    int32_t CheckPageRemoval(int32_t first, int32_t last);
+    int32_t SaveRemovedPages(int32_t subset, int32_t version);
+    void NoteRemovedPage(const CWideString& partPath);
+
     CQuirDocument* m_document;
+    std::u16string m_missing;
+    std::vector<std::u16string> m_renumberedParts;
+    std::vector<std::u16string> m_removedItems;
     bool m_modified = false;
     bool m_rootModified = false;
     uint8_t m_fixOutline = 1;

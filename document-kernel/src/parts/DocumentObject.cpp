@@ -187,6 +187,36 @@ bool CQuirDocument::IsPageLoaded(int32_t page) const
     return held && held != m_placeholder.get();
 }
 
+int32_t CQuirDocument::RemovePageRange(int32_t first, int32_t count, std::vector<CWideString>& removedPaths)
+{
+    std::unique_lock<std::shared_mutex> lock(m_lock);
+    std::lock_guard<std::mutex> cache(m_cacheLock);
+    if (!m_pages || first < 1 || count < 1 || count > m_pageCount - first + 1)
+        return 5;
+    const int32_t last = first + count - 1;
+    for (int32_t page = first; page <= last; ++page)
+        removedPaths.push_back(m_pagePaths[static_cast<size_t>(page)]);
+    for (int32_t page = last; page >= first; --page)
+        if (int32_t result = m_pages->RemovePage(page); result != 0)
+            return result;
+    for (int32_t page = first; page <= last; ++page) {
+        PageSlot& slot = m_pageTable[static_cast<size_t>(page)];
+        if (slot.page && slot.page != m_placeholder.get())
+            m_removedPages.emplace_back(slot.page);
+    }
+    m_pageTable.erase(m_pageTable.begin() + first, m_pageTable.begin() + last + 1);
+    m_pageCount -= count;
+    m_pageLru.remove_if([&](int32_t page) { return page >= first && page <= last; });
+    for (int32_t& page : m_pageLru)
+        if (page > last)
+            page -= count;
+    for (size_t n = static_cast<size_t>(first); n < m_pageTable.size(); ++n)
+        if (m_pageTable[n].page && m_pageTable[n].page != m_placeholder.get())
+            m_pageTable[n].page->SetPageNumber(static_cast<int32_t>(n));
+    m_pagePaths.assign(static_cast<size_t>(m_pageCount) + 1, CWideString());
+    return m_pages->AssignPageNumbers(m_pagePaths, m_rootFolder);
+}
+
 int32_t CQuirDocument::FetchPage(int32_t page, bool hold, CQuirPage** fetched)
 {
     *fetched = nullptr;

@@ -131,6 +131,8 @@ public:
     const CQuirCommonData* GetCommonData() const { return m_commonData.get(); }
     // The outline as read; null without one.
     const CQuirOutlines* GetOutlineModel() const { return m_outlines.get(); }
+    // The document's actions as read; null without them.
+    const CQuirActions* GetActionsModel() const { return m_actions.get(); }
     CQuirPageDirectory* GetPageDirectory() const { return m_pages.get(); }
     CQuirResourceContainer* GetResourceContainer() const { return m_resources.get(); }
     const CWideString& GetPagePath(int32_t page) const;
@@ -141,6 +143,12 @@ public:
     const std::list<int32_t>& GetPageLru() const { return m_pageLru; }
     int32_t GetPageCacheSize() const { return m_pageCacheSize; }
     bool IsPageLoaded(int32_t page) const;
+    // Takes pages first..first+count-1 out of the page directory and the page
+    // table; the following pages are numbered again. The removed pages'
+    // part paths are appended to `removedPaths`; page objects loaded for
+    // them are kept until the document goes, so a holder's pointer stays
+    // valid. 5 for a range outside the pages.
+    int32_t RemovePageRange(int32_t first, int32_t count, std::vector<CWideString>& removedPaths);
 
 private:
     struct PageSlot {
@@ -178,4 +186,5 @@ private:
     std::unique_ptr<CQuirResourceContainer> m_resources;
     std::unique_ptr<CQuirPage> m_placeholder;
     std::unique_ptr<CQuirDocumentEdit> m_editor;  // made on the first CastTo(108)
+    std::vector<std::unique_ptr<CQuirPage>> m_removedPages;
 };

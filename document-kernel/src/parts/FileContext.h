@@ -156,7 +156,28 @@ public:
     void SetFormData(CQuirKind29* data) { m_formData = data; }
     const CWideString& GetResourceFolder() const;
 
+    // Page numbers as the stored parts give them, mapped to the document's
+    // numbering after pages were removed: writers that carry stored elements
+    // apply it until the parts are stored again. Numbers at or after `from`
+    // move by `delta`, in the order the shifts were added.
+    void AddPageShift(int32_t from, int32_t delta) { m_pageShifts.push_back({from, delta}); }
+    int32_t MapStoredPageNumber(int32_t page) const
+    {
+        for (const PageShift& shift : m_pageShifts)
+            if (page >= shift.from)
+                page += shift.delta;
+        return page;
+    }
+    bool HasPageShifts() const { return !m_pageShifts.empty(); }
+    void ClearPageShifts() { m_pageShifts.clear(); }
+
 private:
+    struct PageShift {
+        int32_t from;
+        int32_t delta;
+    };
+    std::vector<PageShift> m_pageShifts;
+
     // The binary-XML reader of this package's schema, made on first need.
     CSxcPartReader* BinaryReader();
 

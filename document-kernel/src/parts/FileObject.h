@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <shared_mutex>
+#include <string>
 #include <vector>
 
 #include "base/WideString.h"
@@ -111,7 +112,11 @@ public:
     int32_t SaveMainHeaderIfChanged();
     // A revision pair for the document's next save.
     int32_t AppendRevision(int32_t documentIndex);
+    // What the last SaveAs answering 7 lacked (a writer still to come, and
+    // the part that needed it); empty otherwise.
+    const std::u16string& GetMissingWriter() const { return m_missing; }
 
 private:
     CQuirFile* m_file;
+    std::u16string m_missing;
 };

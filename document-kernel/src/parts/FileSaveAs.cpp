@@ -1,10 +1,15 @@
 // SaveAs: the whole file written as a new package at another path. The main
-// header is written for the target; every other item is carried over byte for
-// byte with its encodings, since the part writers that could convert a part
-// to another version or subset do not exist yet: such a target answers 7.
+// header is written for the target. Into the book's own version and subset
+// every other item is carried over byte for byte with its encodings. Into
+// another version or subset the page parts and document roots are written
+// again by their writers, with the writers' gates; every other part is
+// carried with its content (XML parts re-coded for the target: binary XML,
+// deflated XML for QUIR_A). A part that would need a writer still to come
+// (forms, structure, style table, template pages) makes such a save answer 7.
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <new>
 #include <string>
@@ -13,7 +18,13 @@
 #include "model/QuirDocModel.h"
 #include "package/XdaPackage.h"
 #include "parts/FileContext.h"
+#include "parts/DocumentObject.h"
 #include "parts/FileObject.h"
+#include "parts/Page.h"
+#include "base/EosStream.h"
+#include "parts/Resources.h"
+#include "serializers/DocumentRootWriter.h"
+#include "serializers/ResourcePartWriter.h"
 #include "platform/CodePage.h"
 #include "platform/FolderWalk.h"
 #include "platform/TempNames.h"
@@ -165,6 +176,235 @@ int32_t SaveAsCarryItems(const CQuirFile& file, SaveAsTarget& made)
     return 0;
 }
 
+// The XML parts of the target: deflated XML for QUIR_A, else binary XML.
+XdaEcsPair TargetXmlEncoding(int32_t subset) { return {subset == 1 ? XDA_ECS_DEFLATE : XDA_ECS_SXC, nullptr}; }
+
+// An item read whole, every encoding undone.
+int32_t SaveAsReadWhole(IXdaPackage& source, const char16_t* path, std::vector<uint8_t>& bytes)
+{
+    int64_t size = 0;
+    XdaKeyInfo all{kXdaRawAll, nullptr};
+    int32_t result = source.ReadItem(path, nullptr, &size, 0, &all);
+    if (result != 0)
+        return result;
+    if (size < 0)
+        return 1;
+    try {
+        bytes.assign(static_cast<size_t>(size) + 1, 0);
+    } catch (const std::bad_alloc&) {
+        return 8;
+    }
+    all = {kXdaRawAll, nullptr};
+    if ((result = source.ReadItem(path, bytes.data(), &size, 0, &all)) != 0)
+        return result;
+    bytes.resize(static_cast<size_t>(size));
+    return 0;
+}
+
+// The name of the document element of XML text; empty for other bytes.
+std::string XmlRootName(const std::vector<uint8_t>& bytes)
+{
+    size_t i = bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF ? 3 : 0;
+    while (i < bytes.size()) {
+        const uint8_t c = bytes[i];
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+            ++i;
+            continue;
+        }
+        if (c != '<' || i + 1 >= bytes.size())
+            return {};
+        if (bytes[i + 1] == '?' || bytes[i + 1] == '!') {
+            while (i < bytes.size() && bytes[i] != '>')
+                ++i;
+            ++i;
+            continue;
+        }
+        std::string name;
+        for (size_t j = i + 1; j < bytes.size(); ++j) {
+            const uint8_t n = bytes[j];
+            if (n == ' ' || n == '/' || n == '>' || n == '\t' || n == '\r' || n == '\n')
+                break;
+            name.push_back(static_cast<char>(n));
+        }
+        return name;
+    }
+    return {};
+}
+
+// The writer still to come that a part of this root element needs where the
+// target cannot hold it as it is; null for the other parts.
+const char16_t* MissingWriterOf(const std::string& root)
+{
+    if (root == "StructureRoot")
+        return u"the structure part writer";
+    if (root == "StyleTable")
+        return u"the style table writer";
+    if (root == "Forms" || root == "FormData")
+        return u"the forms part writer";
+    return nullptr;
+}
+
+// Whether the coder takes a part under the target's schema: binary XML
+// targets check it when the part is added; for QUIR_A (deflated XML) the
+// part is coded once under a probe name that is removed again. `add` adds
+// the part under the name it is given with the encodings it is given.
+template <typename Add>
+bool SaveAsFitsSchema(IXdaPackage& target, int32_t subset, Add add)
+{
+    if (subset != 1)
+        return true;
+    constexpr char16_t kProbe[] = u"/~SchemaProbe.xml";
+    const XdaEcsPair coded{XDA_ECS_SXC, nullptr};
+    const bool fits = add(kProbe, &coded) == 0;
+    target.RemoveItem(kProbe);
+    return fits;
+}
+
+// The parts the writers make for the target, by item path.
+struct SaveAsWrittenParts {
+    std::map<std::u16string, std::unique_ptr<IEosStream>> streams;
+};
+
+int32_t SaveAsNewStream(std::unique_ptr<IEosStream>& stream)
+{
+    IEosStream* raw = nullptr;
+    int32_t result = CreateEosStream(EOS_KIND_DYNAMIC_MEMORY, nullptr, EOS_MODE_CLOSE, &raw);
+    stream.reset(raw);
+    return result != 0 ? result : raw ? 0 : 8;
+}
+
+// The resource parts whose members all have writers, written for the
+// target; the others (and parts that failed to load) are carried.
+int32_t SaveAsWriteResources(CQuirResourceContainer* container, int32_t subset, int32_t version,
+                             SaveAsWrittenParts& parts)
+{
+    for (int32_t i = 0; container && i < container->GetPartCount(); ++i) {
+        CQuirResourcePart* part = container->PartAt(i);
+        if (!part || !CanWriteResourcePart(*part))
+            continue;
+        std::unique_ptr<IEosStream> stream;
+        int32_t result = SaveAsNewStream(stream);
+        if (result == 0)
+            result = WriteResourcePart(stream.get(), *part, subset, version);
+        if (result != 0)
+            return result;
+        parts.streams[part->GetPartPath().GetText()] = std::move(stream);
+    }
+    return 0;
+}
+
+// Every page part and the root part of one document written for the target.
+int32_t SaveAsWriteDocument(CQuirDocument& document, int32_t subset, int32_t version, SaveAsWrittenParts& parts,
+                            std::u16string& missing)
+{
+    if (document.GetTemplatePageCount() > 0) {
+        missing = u"the template page writer (" + std::u16string(document.GetRootPath().GetText()) + u")";
+        return ZEM_E_PENDING;
+    }
+    int32_t count = 0;
+    int32_t result = document.GetPageCount(&count);
+    for (int32_t number = 1; result == 0 && number <= count; ++number) {
+        // A page that fails to load is carried with its stored content.
+        IQuirPage* fetched = document.GetPage(number);
+        if (!fetched)
+            continue;
+        auto* page = static_cast<CQuirPage*>(fetched);
+        std::unique_ptr<IEosStream> stream;
+        if ((result = SaveAsNewStream(stream)) == 0 &&
+            (result = page->WritePart(stream.get(), subset, version)) == 0)
+            parts.streams[page->GetPartPath().GetText()] = std::move(stream);
+        if (result == 0)
+            result = SaveAsWriteResources(page->GetResourceContainer(), subset, version, parts);
+        document.ReleasePageObject(fetched);
+    }
+    if (result == 0)
+        result = SaveAsWriteResources(document.GetResourceContainer(), subset, version, parts);
+    if (result != 0)
+        return result;
+    std::unique_ptr<IEosStream> root;
+    if ((result = SaveAsNewStream(root)) != 0)
+        return result;
+    result = WriteDocumentRoot(root.get(), document, subset, version);
+    if (result == ZEM_E_PENDING)
+        missing = std::u16string(document.GetExtPartCount() > 0 ? u"the extension part writer"
+                                                                 : u"the page section writer") +
+                  u" (" + std::u16string(document.GetRootPath().GetText()) + u")";
+    if (result == 0)
+        parts.streams[document.GetRootPath().GetText()] = std::move(root);
+    return result;
+}
+
+// The items of a conversion: the written parts with the target's XML
+// encoding, other XML parts re-coded, every other item carried. The
+// source's schema item stays behind: the target takes its own.
+int32_t SaveAsConvertItems(const CQuirFile& file, SaveAsTarget& made, SaveAsWrittenParts& parts, int32_t subset,
+                           std::u16string& missing)
+{
+    IXdaPackage& source = *file.GetPackage();
+    IXdaPackage& target = *made.Package();
+    std::vector<CWideString> items;
+    int32_t result = source.ListItems(u"/", items);
+    if (result != 0)
+        return result;
+    XdaEcsPair xml = TargetXmlEncoding(subset);
+    for (const CWideString& item : items) {
+        const std::u16string name(item.GetText(), static_cast<size_t>(item.GetLength()));
+        if (name == kSaveAsMainHeader || name == kXdaSchemaItemPath)
+            continue;
+        auto written = parts.streams.find(name);
+        if (written != parts.streams.end()) {
+            // What the writers carry as stored (actions, timelines) must fit
+            // the target's schema too.
+            IEosStream* stream = written->second.get();
+            if (!SaveAsFitsSchema(target, subset,
+                                  [&](const char16_t* probe, const XdaEcsPair* coded) {
+                                      return target.AddItemFromStream(probe, stream, coded, 1, 0);
+                                  }) ||
+                target.AddItemFromStream(item.GetText(), stream, &xml, 1,
+                                         source.GetItemMark(item.GetText())) != 0) {
+                missing = u"the writers of the elements the part carries as stored (" + name + u")";
+                return ZEM_E_PENDING;
+            }
+            continue;
+        }
+        const bool binary = IsBinaryXmlItem(source, item.GetText());
+        IXdaPackage* from = binary ? made.Reader(file) : &source;
+        if (from == nullptr)
+            return ZEM_E_PENDING;
+        std::vector<uint8_t> bytes;
+        if ((result = SaveAsReadWhole(*from, item.GetText(), bytes)) != 0)
+            return result;
+        const std::string root = XmlRootName(bytes);
+        if (root.empty()) {
+            if ((result = SaveAsCarryItem(*from, target, item.GetText())) != 0)
+                return result;
+            continue;
+        }
+        // Such a part is carried only where the target holds it as it is.
+        const char16_t* writer = MissingWriterOf(root);
+        if (writer && subset == 1) {
+            missing = std::u16string(writer) + u" (" + name + u")";
+            return ZEM_E_PENDING;
+        }
+        // The coder refuses a part that does not fit the target's schema:
+        // converting it needs the writers of its elements. Deflated XML is
+        // coded once under a probe name for that check.
+        if (!SaveAsFitsSchema(target, subset,
+                              [&](const char16_t* probe, const XdaEcsPair* coded) {
+                                  return target.AddItemFromMemory(probe, bytes.data(),
+                                                                  static_cast<int64_t>(bytes.size()), coded, 1, 0);
+                              }) ||
+            target.AddItemFromMemory(item.GetText(), bytes.data(), static_cast<int64_t>(bytes.size()), &xml, 1,
+                                     source.GetItemMark(item.GetText())) != 0) {
+            missing = (writer ? std::u16string(writer)
+                              : u"the writers of \"" + std::u16string(root.begin(), root.end()) + u"\" parts") +
+                      u" (" + name + u")";
+            return ZEM_E_PENDING;
+        }
+    }
+    return 0;
+}
+
 bool SaveAsPathExists(const std::string& path)
 {
     struct stat status {};
@@ -196,9 +436,24 @@ int32_t CQuirFileSave::SaveAs(const char16_t* path, int32_t version, int32_t sub
             return 53;
         return ZEM_E_PENDING;  // enciphered parts need the security writer
     }
-    // Another version or subset converts the parts: their writers are missing.
-    if (version != sourceVersion || subset != sourceSubset)
-        return ZEM_E_PENDING;
+    m_missing.clear();
+    const bool converting = version != sourceVersion || subset != sourceSubset;
+    // There is no QUIR_M 1.0.
+    if (converting && ((version != 0x100 && version != 0x101 && version != 0x102) ||
+                       (subset != 1 && subset != 8 && subset != 16) || (subset == 8 && version == 0x100)))
+        return 5;
+    SaveAsWrittenParts written;
+    for (int32_t index = 0; converting && index < documents; ++index) {
+        const bool held = m_file->HasOpenDocument(index);
+        IQuirDocument* opened = nullptr;
+        int32_t result = m_file->GetDocument(&opened, index, nullptr);
+        if (result == 0 && opened)
+            result = SaveAsWriteDocument(*static_cast<CQuirDocument*>(opened), subset, version, written, m_missing);
+        if (opened && !held)
+            m_file->ReleaseDocument(opened);
+        if (result != 0)
+            return result;
+    }
 
     const std::string target = platform::Utf16ToUtf8(path).value_or("");
     if (target.empty())
@@ -218,7 +473,8 @@ int32_t CQuirFileSave::SaveAs(const char16_t* path, int32_t version, int32_t sub
         if (progress)
             progress->BeginDocument(documents, index);
         if (index == 0)
-            result = SaveAsCarryItems(*m_file, made);
+            result = converting ? SaveAsConvertItems(*m_file, made, written, subset, m_missing)
+                                : SaveAsCarryItems(*m_file, made);
         if (result == 0 && progress && progress->IsCancelled())
             result = 11;
         if (result == 0 && progress)

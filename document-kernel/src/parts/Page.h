@@ -88,6 +88,10 @@ public:
     bool CheckPermission(int32_t operation);
 
     int32_t GetLoadLevel() const { return m_loadLevel; }
+    // After pages before this one were removed.
+    void SetPageNumber(int32_t number) { m_pageNumber = number; }
+    // The package path of the page's content part.
+    const CWideString& GetPartPath() const { return m_partPath; }
     // The page's own lock: shared to read the marks (a drawing takes a copy
     // of them), exclusive to change them.
     RWLock* GetLock() { return &m_lock; }

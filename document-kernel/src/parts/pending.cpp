@@ -81,8 +81,6 @@ int32_t CQuirPage::FindObjectLayer(IQuirObject* pageObject, IQuirObject** layer,
 {
     return ZEM_E_PENDING;
 }
-int32_t CQuirPage::WritePart(IEosStream* stream, int32_t subset, int32_t version) { return ZEM_E_PENDING; }
-int32_t CQuirPage::Save(int32_t subset, int32_t version, IQuirSaveProgress* progress) { return ZEM_E_PENDING; }
 CQuirPageHitTest::CQuirPageHitTest(CQuirPage* page) {}
 CQuirPageHitTest::~CQuirPageHitTest() {}
 void* CQuirPageHitTest::CastTo(int32_t id) { return nullptr; }

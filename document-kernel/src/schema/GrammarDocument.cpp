@@ -220,8 +220,7 @@ CQuirSchemaElement* TimeLineElement(const CGrammar& g)
     using M = CQuirMotionAnimation;
     CQuirSchemaElement* line =
         Assigned<CQuirPagePart, T>(g.Element(u"TimeLine", kZeroOrOne, {k12, kNotA}), &CQuirPagePart::TimeLine);
-    // The builder writes an ID on the time line; it is accepted and dropped.
-    line->AddAttribute(g.Dropped(u"ID", kOptional));
+    line->AddAttribute(g.Attr<T>(u"ID", kOptional, &T::ID, Convert(QUIR_CONVERT_INTEGER)));
     CQuirSchemaElement* animation = AttachTo<A, T>(Appended<T, A>(g.Element(u"Animation", kOneOrMore), &T::Animation));
     CQuirSchemaElement* motion = AnimationKind<M>(g, u"MotionAnimation");
     motion->AddAttribute(g.Attr<M>(u"Path", kOptional, &M::Path, Text()))

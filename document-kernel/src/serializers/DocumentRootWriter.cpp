@@ -11,6 +11,9 @@
 #include "parts/FileContext.h"
 #include "parts/PageDirectory.h"
 #include "parts/Resources.h"
+#include "serializers/OutlineWriter.h"
+#include "serializers/PartNaming.h"
+#include "serializers/PageExtrasWriters.h"
 #include "shared/XmlHelpers.h"
 #include "zem/ZemResult.h"
 
@@ -68,7 +71,8 @@ int32_t WritePageSet(IXmlWriter* writer, const CQuirPageSet& set, int32_t versio
 }
 
 int32_t WriteCommonData(IXmlWriter* writer, const CQuirCommonData& common, CQuirFileContext& context,
-                        CQuirResourceContainer* resources, int32_t subset, int32_t version)
+                        CQuirResourceContainer* resources, const std::u16string& rootFolder, int32_t subset,
+                        int32_t version)
 {
     if (std::fabs(common.DefaultUnit - 0.1) > 0.0001) {
         CWideString text;
@@ -81,23 +85,13 @@ int32_t WriteCommonData(IXmlWriter* writer, const CQuirCommonData& common, CQuir
     context.FoldTemporaryIDs();
     if (WriteLongElement(writer, u"MaxUnitID", context.GetMaxUnitID()) != 0)
         return 1;
-    const CQuirPageArea& area = common.PageArea;
-    if (writer->StartElement(u"PageArea") != 0 || WriteRectElement(writer, u"PhysicalBox", area.PhysicalBox) != 0 ||
-        WriteRectElement(writer, u"ApplicationBox", area.ApplicationBox) != 0)
-        return 1;
-    if (!(version >= 0x102 && SameRect(area.ContentBox, area.ApplicationBox)) &&
-        WriteRectElement(writer, u"ContentBox", area.ContentBox) != 0)
-        return 1;
-    const bool bleedCollapsed = std::fabs(area.BleedBox.left - area.BleedBox.right) <= 0.0001 &&
-                                std::fabs(area.BleedBox.top - area.BleedBox.bottom) <= 0.0001;
-    if (!SameRect(area.BleedBox, area.ApplicationBox) && !bleedCollapsed &&
-        WriteRectElement(writer, u"BleedBox", area.BleedBox) != 0)
-        return 1;
-    if (writer->EndElement(u"PageArea") != 0)
+    if (writer->StartElement(u"PageArea") != 0 || WritePageBoxes(writer, common.PageArea, version) != 0 ||
+        writer->EndElement(u"PageArea") != 0)
         return 1;
     if (resources) {
         for (int32_t i = 0; i < resources->GetPartCount(); ++i)
-            if (WriteTextElement(writer, u"PublicRes", resources->PartAt(i)->GetPartPath()) != 0)
+            if (WriteTextElement(writer, u"PublicRes",
+                                 PathRelativeToFolder(resources->PartAt(i)->GetPartPath(), rootFolder).c_str()) != 0)
                 return 1;
     }
     if (version >= 0x101) {
@@ -137,6 +131,22 @@ int32_t WriteCommonData(IXmlWriter* writer, const CQuirCommonData& common, CQuir
 
 }  // namespace
 
+int32_t WritePageBoxes(IXmlWriter* writer, const CQuirPageArea& area, int32_t version)
+{
+    if (WriteRectElement(writer, u"PhysicalBox", area.PhysicalBox) != 0 ||
+        WriteRectElement(writer, u"ApplicationBox", area.ApplicationBox) != 0)
+        return 1;
+    if (!(version >= 0x102 && SameRect(area.ContentBox, area.ApplicationBox)) &&
+        WriteRectElement(writer, u"ContentBox", area.ContentBox) != 0)
+        return 1;
+    const bool bleedCollapsed = std::fabs(area.BleedBox.left - area.BleedBox.right) <= 0.0001 &&
+                                std::fabs(area.BleedBox.top - area.BleedBox.bottom) <= 0.0001;
+    if (!SameRect(area.BleedBox, area.ApplicationBox) && !bleedCollapsed &&
+        WriteRectElement(writer, u"BleedBox", area.BleedBox) != 0)
+        return 1;
+    return 0;
+}
+
 int32_t WritePageDirectory(IXmlWriter* writer, const CQuirPageDirectory& directory, int32_t subset, int32_t version)
 {
     if (!writer)
@@ -166,8 +176,7 @@ int32_t WriteDocumentRoot(IEosStream* stream, CQuirDocument& document, int32_t s
         return 1;
     // Parts whose writers are still to come are refused, not dropped.
     const CQuirOutlineElem* outline = document.GetOutlineModel();
-    if ((outline && !outline->OutlineElem.empty()) || (subset != 1 && document.GetActions()) ||
-        (subset != 1 && document.GetExtPartCount() > 0))
+    if (subset != 1 && document.GetExtPartCount() > 0)
         return ZEM_E_PENDING;
     std::unique_ptr<IXmlWriter, RootWriterCloser> writer(CreateXmlTextWriter(stream));
     if (!writer)
@@ -176,7 +185,8 @@ int32_t WriteDocumentRoot(IEosStream* stream, CQuirDocument& document, int32_t s
         writer->StartElement(u"CommonData") != 0)
         return 1;
     int32_t result =
-        WriteCommonData(writer.get(), *common, *context, document.GetResourceContainer(), subset, version);
+        WriteCommonData(writer.get(), *common, *context, document.GetResourceContainer(),
+                        document.GetRootFolder().GetText(), subset, version);
     if (result != 0)
         return result;
     if (writer->EndElement(u"CommonData") != 0)
@@ -189,10 +199,24 @@ int32_t WriteDocumentRoot(IEosStream* stream, CQuirDocument& document, int32_t s
         return result;
     if (writer->EndElement(u"Pages") != 0)
         return 1;
+    if (outline && !outline->OutlineElem.empty()) {
+        if (writer->StartElement(u"Outlines") != 0)
+            return 1;
+        if ((result = WriteOutlineChildren(writer.get(), *outline, *context, document.GetRootPath().GetText(), subset,
+                                           version)) != 0)
+            return result;
+        if (writer->EndElement(u"Outlines") != 0)
+            return 1;
+    }
     if (subset != 1) {
-        if (subset == 16 && !document.GetFormsPath().IsEmpty() && document.GetForms() &&
+        if (subset == 16 && version >= 0x101 && !document.GetFormsPath().IsEmpty() && document.GetForms() &&
             WriteTextElement(writer.get(), u"Forms", document.GetFormsPath()) != 0)
             return 1;
+        if (const CQuirActions* actions = document.GetActionsModel()) {
+            if ((result = WriteDocumentActionsElement(writer.get(), *actions, *context,
+                                                      document.GetRootPath().GetText(), subset, version)) != 0)
+                return result;
+        }
         if (version >= 0x101) {
             if (!document.GetStructureRootPath().IsEmpty()) {
                 if (WriteTextElement(writer.get(), u"StructureRoot", document.GetStructureRootPath()) != 0)

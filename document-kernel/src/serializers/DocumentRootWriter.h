@@ -10,10 +10,15 @@ class IXmlWriter;
 
 // 5 null stream; 1 without context, common data or page directory, for a
 // writer failure, or QUIR_M without a structure part; 8 on memory. Parts of
-// the document whose writers are still to come (outline entries, actions,
-// page sections, extension parts) give 7 rather than being left out.
+// the document whose writers are still to come (actions, page sections,
+// extension parts) give 7 rather than being left out.
 // Temporary IDs are folded into MaxUnitID for every target version.
 int32_t WriteDocumentRoot(IEosStream* stream, CQuirDocument& document, int32_t subset, int32_t version);
 // The content of "Pages": the sections (not for QUIR_A or 1.0) and the root
 // page set with its pages and nested sets.
 int32_t WritePageDirectory(IXmlWriter* writer, const CQuirPageDirectory& directory, int32_t subset, int32_t version);
+// The boxes of a page area (inside `PageArea` or a page part's `Area`):
+// ContentBox is left out at 1.2 when it equals ApplicationBox, BleedBox when
+// it equals ApplicationBox or is collapsed. 0 or 1.
+struct CQuirPageArea;
+int32_t WritePageBoxes(IXmlWriter* writer, const CQuirPageArea& area, int32_t version);

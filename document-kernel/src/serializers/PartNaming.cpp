@@ -253,3 +253,11 @@ int32_t NameCoverItem(CQuirPartNameRegistry& registry, const char16_t* docId, co
     const std::u16string stem = u"/DocInfo" + Text(docId) + u"Cover";
     return NameNumberedFree(registry, stem, WithExtension(ext), name);
 }
+
+std::u16string PathRelativeToFolder(const CWideString& path, const std::u16string& folder)
+{
+    std::u16string name(path.GetText(), static_cast<size_t>(path.GetLength()));
+    if (!folder.empty() && name.size() > folder.size() && name.compare(0, folder.size(), folder) == 0)
+        return name.substr(folder.size());
+    return name;
+}

@@ -75,3 +75,7 @@ int32_t NameLaunchFileItem(CQuirPartNameRegistry& registry, const char16_t* ext,
 // At the package root, not under the base folder.
 int32_t NameCoverItem(CQuirPartNameRegistry& registry, const char16_t* docId, const char16_t* ext,
                       CWideString& name);
+
+// A part path as a part below `folder` (ending in '/') names it: relative
+// when the path lies below the folder, else as it is.
+std::u16string PathRelativeToFolder(const CWideString& path, const std::u16string& folder);

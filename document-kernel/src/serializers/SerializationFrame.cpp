@@ -1,17 +1,17 @@
 #include "serializers/SerializationFrame.h"
 
+#include <cstdint>
 #include <memory>
 
 #include "base/XmlWriter.h"
 #include "parts/FileContext.h"
+#include "serializers/UnitWriters.h"
 #include "zem/ZemResult.h"
 
 int32_t CQuirUnitAdapter::Renumber(QuirIdMap& ids)
 {
     int32_t& id = ObjectId();
-    int32_t fresh = ++ids.next;
-    ids.renumbered[id] = fresh;
-    id = fresh;
+    id = AllocateMappedId(id, ids);
     return ZEM_OK;
 }
 
@@ -24,11 +24,24 @@ int32_t WriteObjectIdAttribute(IXmlWriter* writer, int32_t id, const CQuirFileCo
 {
     if (!writer)
         return ZEM_E_INVALID_ARG;
-    if (id < 0)
-        id = (context ? context->GetMaxUnitID() : 0) - id;
-    int32_t code = writer->BeginAttribute(u"ID");
+    return WriteObjectRefAttribute(writer, u"ID", id, context);
+}
+
+int32_t FinalObjectId(int32_t id, const CQuirFileContext* context)
+{
+    if (id >= 0)
+        return id;
+    const int64_t written = static_cast<int64_t>(context ? context->GetMaxUnitID() : 0) - id;
+    return written > INT32_MAX ? INT32_MAX : static_cast<int32_t>(written);
+}
+
+int32_t WriteObjectRefAttribute(IXmlWriter* writer, const char16_t* name, int32_t id, const CQuirFileContext* context)
+{
+    if (!writer)
+        return ZEM_E_INVALID_ARG;
+    int32_t code = writer->BeginAttribute(name);
     if (code == 0)
-        code = writer->WriteLong(id);
+        code = writer->WriteLong(FinalObjectId(id, context));
     int32_t ended = writer->EndAttribute();
     return code != 0 ? ZEM_E_FAIL : ended != 0 ? ZEM_E_FAIL : ZEM_OK;
 }

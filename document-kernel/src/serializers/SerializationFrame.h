@@ -41,6 +41,11 @@ protected:
 // Attribute "ID" of an object: a temporary (negative) ID is written as the
 // context's MaxUnitID minus it. 0, 1 when the writer fails, 5 without one.
 int32_t WriteObjectIdAttribute(IXmlWriter* writer, int32_t id, const CQuirFileContext* context);
+// A reference to an object goes through the same mapping as the object's
+// own ID: the ID as written.
+int32_t FinalObjectId(int32_t id, const CQuirFileContext* context);
+// Attribute `name` holding the written form of the object ID `id`.
+int32_t WriteObjectRefAttribute(IXmlWriter* writer, const char16_t* name, int32_t id, const CQuirFileContext* context);
 
 bool QuirPartNeedsWriting(const CQuirPartAdapter& adapter, const CQuirFileContext* context, bool writeWhenLoaded);
 

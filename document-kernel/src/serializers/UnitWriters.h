@@ -7,8 +7,17 @@
 #include "serializers/SerializationFrame.h"
 #include "zem/QuirObject.h"
 
+class CQuirFileContext;
+class CQuirGraphic;
 class CQuirUnitAdapter;
 class IXmlWriter;
+
+// The same writers over a unit itself: `ID`, `Name`, `Invisible`, `Alpha`;
+// then `Actions`, `Annot` and `CustomObject`.
+int32_t WriteGraphicAttributes(IXmlWriter* writer, const CQuirGraphic& unit, const CQuirFileContext* context);
+int32_t WriteGraphicChildren(IXmlWriter* writer, const CQuirGraphic& unit, int32_t subset, int32_t version);
+// Whether a page object placing `unit` may be written for the target.
+bool IsUnitPlaceable(const CQuirGraphic* unit, int32_t subset, int32_t version);
 
 int32_t WriteGraphicUnitAttributes(IXmlWriter* writer, CQuirUnitAdapter* unit);
 int32_t WriteGraphicUnitChildren(CQuirUnitAdapter* unit, IXmlWriter* writer, int32_t subset, int32_t version);

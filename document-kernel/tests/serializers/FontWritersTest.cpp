@@ -6,35 +6,11 @@
 #include <memory>
 #include <string>
 
-#include "base/EosMemoryStream.h"
-#include "base/XmlWriter.h"
+#include "WrittenXml.h"
 #include "model/QuirGraphics.h"
 #include "serializers/FontWriters.h"
 
 namespace {
-
-// The element `name` with what `body` writes into it, without the declaration.
-std::string Element(const char16_t* name, const std::function<int32_t(IXmlWriter*)>& body, int32_t* code)
-{
-    CEosDynamicMemoryStream stream;
-    {
-        std::unique_ptr<IXmlWriter> writer(CreateXmlTextWriter(&stream));
-        XmlWriterOptions options;
-        options.omitDeclaration = true;
-        options.omitByteOrderMark = true;
-        writer->StartDocument(&options);
-        writer->StartElement(name);
-        *code = body(writer.get());
-        writer->EndElement(name);
-        writer->EndDocument();
-    }
-    stream.Open(EOS_MODE_READ);
-    std::string bytes(size_t(stream.GetSize()), '\0');
-    int64_t got = 0;
-    if (!bytes.empty())
-        stream.Read(bytes.data(), int64_t(bytes.size()), got);
-    return bytes;
-}
 
 std::string FontXml(CQuirFont& font, int32_t subset, int32_t version, int32_t* code)
 {

@@ -7,6 +7,7 @@
 
 #include "base/EosMemoryStream.h"
 #include "base/XmlWriter.h"
+#include "WrittenXml.h"
 #include "parts/FileContext.h"
 
 namespace {
@@ -54,12 +55,7 @@ std::string Written(CQuirNode& node, int32_t version, int32_t* code)
 {
     CEosDynamicMemoryStream stream;
     *code = WriteQuirPartXml(&stream, u"Unit", node.GetWriterAdapter(), 16, version);
-    stream.Open(EOS_MODE_READ);
-    std::string bytes(size_t(stream.GetSize()), '\0');
-    int64_t got = 0;
-    if (!bytes.empty())
-        stream.Read(bytes.data(), int64_t(bytes.size()), got);
-    return bytes;
+    return StreamBytes(stream);
 }
 
 TEST(SerializationFrame, TemporaryIdsAreWrittenAfterMaxUnitId)

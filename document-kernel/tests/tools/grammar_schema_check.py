@@ -26,10 +26,8 @@ KNOWN_KERNEL_ONLY = [
     "Path/Close", "Path/Rect", "Path/Ellipse", "Arc/@EndPoint", "Arc/@EllipseSize", "Arc/@RotationAngle",
     "Arc/@LargeArc", "Arc/@SweepDirection", "Ellipse/@Eccentricity", "Ellipse/@Angle",
     # Items the builder never writes.
-    "Galleries/Signature", "Annot/Galleries", "Border/BCS", "CellContent/CustomTag", "Row/@RowNum",
+    "Border/BCS", "CellContent/CustomTag", "Row/@RowNum",
     "TextCode/@UnderLine", "TextCode/@DeleteLine",
-    # The builder writes RefIDList as an element; the attribute form is read too.
-    "Animation/@RefIDList",
 ]
 KNOWN_SCHEMA_ONLY = [
 ]

@@ -5,9 +5,18 @@ holds the same items (the main header aside, byte for byte), every XML part (bin
 decoder) passes `xmllint --noout`, the model read back equals the source's
 (`zemtool dump-model`) and every page draws to the same pixels.
 
+Each book is also saved into every other version and subset: a target its
+content allows is checked the same way (same items, the model equal after
+the writers' gates, the same pixels); any other target is refused with 7
+naming the writer it lacks (5 for QUIR_M 1.0, which does not exist, and 1
+for QUIR_M without a structure part). The QUIR_A books lose their last page
+in place (`zemtool save --remove`): sound, the page's items gone, the other
+pages drawn as before; removing a page the outline names is refused with 7.
+
 usage: save_check.py --example PROGRAM --decoder QOB_SXC_DECODE
                      --reader xda_reader.py --zemtool ZEMTOOL [--pages N]
 """
+import difflib
 import os
 import shutil
 import subprocess
@@ -64,13 +73,114 @@ def check_save_as(quir, args, source, pages, scratch):
     changed = [name for name in before if name != MAIN_HEADER and before[name] != after[name]]
     quir.need(not changed, "carried items changed: %s" % changed)
     quir.need(model_lines(args, source) == model_lines(args, target), "the model read back differs")
+    check_pixels(args, source, target, pages, scratch)
+
+
+VERSIONS = ("1.0", "1.1", "1.2")
+SUBSETS = ("A", "M", "Full")
+
+# Model lines that differ by the target's gates or its grammar's defaults:
+# (path, attribute) -> versions or subsets where the writers leave it out or
+# the reader fills it in.
+GATED = {
+    ("/Page/Content/Layer/PageBlock/PageObject", "@ID"): "version 1.0",
+    ("/Page/Content/Layer/PageBlock/PageObject", "@Boundary"): "computed",
+    ("/Res/DrawParams/DrawParam/MiterLimit", "#text"): "1.2 default",
+}
+
+
+def gated(line):
+    fields = line.split("\t")
+    if len(fields) < 4:
+        return False
+    path, name, kind, value = fields[0], fields[1], fields[2], fields[3]
+    if kind == "dropped" or value.strip() in ("", "0", "false", "0 0 0 0", "1 0 0 1 0 0"):
+        return True
+    return (path, name) in GATED
+
+
+def converted_model_lines(args, book):
+    """The model of the document's parts (the main header is the header
+    writer's), gated lines left out."""
+    return [line for line in model_lines(args, book)
+            if not line.startswith("/__main") and not gated(line)]
+
+
+def check_pixels(args, source, target, pages, scratch):
     for page in range(1, pages + 1):
         drawn = []
         for book in (source, target):
             png = os.path.join(scratch, "page%d_%d.png" % (page, len(drawn)))
             run([args.zemtool, "render", book, "--page", str(page), "--dpi", "50", "--out", png])
             drawn.append(pixels(png))
-        quir.need(drawn[0] == drawn[1], "page %d draws differently after saving" % page)
+        if drawn[0] != drawn[1]:
+            raise RuntimeError("page %d draws differently after saving" % page)
+
+
+def check_conversions(quir, args, source, own, pages, scratch):
+    """Every other version and subset: saved and sound, or refused with 7
+    and the writer it needs. Returns the targets saved."""
+    saved = []
+    before, _ = check_sound(quir, args, source, scratch)
+    source_lines = converted_model_lines(args, source)
+    for version in VERSIONS:
+        for subset in SUBSETS:
+            if (subset, version) == own:
+                continue
+            target = os.path.join(scratch, "as_%s_%s.quir" % (subset, version))
+            result = subprocess.run([args.zemtool, "save-as", source, target, "--version", version,
+                                     "--subset", subset], capture_output=True, text=True)
+            if result.returncode != 0:
+                message = result.stderr.strip().splitlines()[-1] if result.stderr.strip() else ""
+                quir.need(not os.path.exists(target), "a refused save left %s" % target)
+                if subset == "M" and version == "1.0":
+                    quir.need("(5)" in message, "QUIR_M 1.0: %s" % message)
+                elif subset == "M" and "(1)" in message:
+                    pass  # QUIR_M needs a structure part
+                else:
+                    quir.need("(7): needs " in message, "%s %s refused without naming a writer: %s"
+                              % (subset, version, message))
+                continue
+            after, _ = check_sound(quir, args, target, scratch)
+            quir.need(sorted(set(before) - {quir.SCHEMA_ITEM}) == sorted(set(after) - {quir.SCHEMA_ITEM}),
+                      "%s %s: items differ: %s" % (subset, version, sorted(set(before) ^ set(after))))
+            target_lines = converted_model_lines(args, target)
+            if source_lines != target_lines:
+                diff = [line for line in difflib.unified_diff(source_lines, target_lines, lineterm="", n=0)][2:12]
+                raise quir.Fault("%s %s: the model read back differs: %s" % (subset, version, diff))
+            check_pixels(args, source, target, pages, scratch)
+            saved.append((subset, version))
+            os.remove(target)
+    return saved
+
+
+def check_page_removal(quir, args, source, pages, scratch):
+    """The last page removed and the book saved in place: sound, without the
+    removed page's items, each page left drawing as before. Removing page 1,
+    which the outline names, is refused with 7 and leaves the file as it was."""
+    if pages < 2:
+        return
+    book = os.path.join(scratch, "removed.quir")
+    shutil.copyfile(source, book)
+    with open(book, "rb") as f:
+        kept = f.read()
+    result = subprocess.run([args.zemtool, "save", book, "--remove", "1", "1"], capture_output=True, text=True)
+    quir.need(result.returncode != 0 and "(7): needs " in result.stderr,
+              "removing page 1 was not refused with 7: %s" % result.stderr.strip()[-300:])
+    with open(book, "rb") as f:
+        quir.need(f.read() == kept, "a refused removal changed the book")
+    run([args.zemtool, "save", book, "--remove", str(pages), "1"])
+    before, _ = check_sound(quir, args, source, scratch)
+    after, _ = check_sound(quir, args, book, scratch)
+    folder = "/Doc_1/Page_%d/" % pages
+    gone = sorted(name for name in before if name.startswith(folder))
+    quir.need(gone and not any(name.startswith(folder) for name in after), "the removed page's items stay: %s" % gone)
+    quir.need(sorted(set(before) - set(gone)) == sorted(after), "other items changed: %s"
+              % sorted((set(before) - set(gone)) ^ set(after)))
+    check_pixels(args, source, book, pages - 1, scratch)
+    missing = subprocess.run([args.zemtool, "render", book, "--page", str(pages), "--out",
+                              os.path.join(scratch, "none.png")], capture_output=True)
+    quir.need(missing.returncode != 0, "page %d is still there" % pages)
 
 
 def check_title_save(quir, args, source, scratch):
@@ -85,6 +195,7 @@ def check_title_save(quir, args, source, scratch):
 def main(argv):
     args, quir = example_books.book_check_arguments(argv, 3, decoder=True)
     failures = 0
+    converted = {}
     with tempfile.TemporaryDirectory() as folder:
         books = example_books.make_books(args.example, os.path.join(folder, "books"), args.pages) \
             if os.makedirs(os.path.join(folder, "books")) is None else []
@@ -94,12 +205,28 @@ def main(argv):
             try:
                 check_save_as(quir, args, path, args.pages, scratch)
                 # The in-place save is the same for both ways the example saves.
+                if mode == "pages" and subset == "A":
+                    check_page_removal(quir, args, path, args.pages, scratch)
                 if mode == "save":
                     check_title_save(quir, args, path, scratch)
+                    converted[(subset, version)] = check_conversions(quir, args, path, (subset, version),
+                                                                     args.pages, scratch)
+                    print("%s %s saved as %s" % (subset, version, converted[(subset, version)]))
             except (RuntimeError, quir.Fault, quir.Violation) as fault:
                 failures += 1
                 print("FAIL %s %s %s: %s" % (subset, version, mode, fault))
             shutil.rmtree(scratch)
+        # What the example's books allow at least: a QUIR_A book as QUIR_Full
+        # of its version, and from 1.1 as 1.2 (the other books hold page
+        # sections, whose writer is still to come).
+        for (subset, version), targets in converted.items():
+            expected = [("Full", version)] if subset == "A" else []
+            if version == "1.1" and subset == "A":
+                expected += [("A", "1.2"), ("Full", "1.2")]
+            for target in expected:
+                if target not in targets:
+                    failures += 1
+                    print("FAIL %s %s: not saved as %s %s" % (subset, version, target[0], target[1]))
         print("%d books, %d failures" % (len(books), failures))
     return 1 if failures else 0
 

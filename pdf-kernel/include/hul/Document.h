@@ -19,6 +19,7 @@
 #include "hul/FileOP.h"
 #include "hul/HULDataObjs.h"
 #include "hul/HULDoc.h"
+#include "hul/PdfAnnot.h"
 #include "hul/XRefTable.h"
 
 class CDLDoc;
@@ -54,6 +55,14 @@ struct CDLPageImageHit {
 struct CDLPageLinkHit {
     double rect[4] = {0, 0, 0, 0};
     const void* destination = nullptr;
+};
+
+// The records of the page data that one annotation's appearance gave: the
+// entries first .. first + count - 1 of the page's data objects.
+struct CDLPageAnnotContent {
+    const CPdfAnnotEntry* annotation = nullptr;
+    int32_t first = 0;
+    int32_t count = 0;
 };
 
 // Progress of a document search: the page about to be searched (1-based) and
@@ -153,7 +162,20 @@ public:
     bool FindImageAt(int32_t x, int32_t y, CDLPageImageHit* out);
     bool FindLinkAt(int32_t x, int32_t y, CDLPageLinkHit* out);
 
+    // The page's annotation entries, read from Annots on first demand (hidden
+    // ones left out), in the order of the array; they live as long as the page.
+    const std::vector<std::unique_ptr<CPdfAnnotEntry>>& GetAnnotEntries();
+    // Appends an entry (the page takes it over).
+    void AddAnnotEntry(CPdfAnnotEntry* entry);
+    // The Link entries, in order.
+    std::vector<const CPdfAnnotEntry*> GetLinks();
+    // Where the last GetPageData put each annotation's appearance ("AnnotContent").
+    const std::vector<CDLPageAnnotContent>& GetAnnotContent() const { return m_annotContent; }
+
 private:
+    // Runs each annotation's normal appearance into the collector (after the page content).
+    void CollectAnnotContent(CPdfContentResources* collector, CPdfContentResourceRef* graphicList);
+
     CDLDoc* m_doc;
     int32_t m_index;
     CHULObjectHandle m_dict;
@@ -173,6 +195,10 @@ private:
     std::vector<uint8_t> m_decodedImage;  // header, palette and rows of the last decode
     std::mutex m_textLock;
     std::unique_ptr<CHULTextPage> m_textPage;
+    std::mutex m_annotLock;
+    bool m_annotsRead = false;
+    std::vector<std::unique_ptr<CPdfAnnotEntry>> m_annots;
+    std::vector<CDLPageAnnotContent> m_annotContent;
 };
 
 class CDLDoc : public IHULDoc {
@@ -230,6 +256,10 @@ public:
     bool RemoveObject(int32_t number, int32_t generation);
     CHULObjectHandle GetRegisteredObject(int32_t number) const;
 
+    // The 0-based index of the page whose dictionary is the object of the
+    // number; -1 when no page is.
+    int32_t FindPageIndex(int32_t objectNumber);
+
     // Bounds of the page tree walk.
     static constexpr int32_t kMaxTreeDepth = 256;
 
@@ -257,4 +287,6 @@ private:
     std::atomic<int32_t> m_nextObjectNumber{-1};
     mutable std::mutex m_newObjectsLock;
     std::map<int32_t, CHULObjectHandle> m_newObjects;
+    std::mutex m_pageIndexLock;
+    std::map<int32_t, int32_t> m_pageIndex;
 };

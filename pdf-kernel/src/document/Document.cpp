@@ -253,6 +253,7 @@ void CDLDoc::Close()
 {
     DropNewObjects();
     m_pages.clear();
+    m_pageIndex.clear();
     m_objectCache.reset();
     m_allFontPagesAsked = false;
     m_pagesLoaded = false;

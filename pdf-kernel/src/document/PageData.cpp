@@ -26,6 +26,10 @@ bool CDLPage::GetPageData(CHULDataObjs* objects, CHULFontResMap* fonts, CHULImag
     m_content->SetGraphicList(nullptr);
     m_content->SetContentResources(nullptr);
     m_content->Reset();
+    // The annotations' appearances follow the page content ("AnnotContent").
+    CollectAnnotContent(collector.get(), graphicList.get());
+    if (ok)
+        m_ready = true;
     m_dataCollector = std::move(collector);
     m_dataGraphicList = std::move(graphicList);
     if (objects != nullptr)

@@ -46,10 +46,8 @@ CHULTextRects* CDLPage::FindText(std::u16string_view pattern, bool matchCase, bo
                : nullptr;
 }
 
-// Image objects and annotation entries are not kept by the page yet.
+// Image objects are not kept by the page yet.
 bool CDLPage::FindImageAt(int32_t, int32_t, CDLPageImageHit*) { return false; }
-
-bool CDLPage::FindLinkAt(int32_t, int32_t, CDLPageLinkHit*) { return false; }
 
 int32_t CDLDoc::FindTextInPages(std::u16string_view pattern, int32_t firstPage, bool matchCase, bool wholeWord,
                                 int32_t variantMode, HULSearchProgress progress, void* user,

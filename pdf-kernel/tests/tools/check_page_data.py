@@ -17,6 +17,7 @@ import xml.etree.ElementTree as ET
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import image_fixtures  # noqa: E402
+import pdf_fixtures  # noqa: E402
 import shading_fixtures  # noqa: E402
 from check_pdfprobe import SMOKE, SMOKE_DIR, fail, report, run  # noqa: E402
 
@@ -48,9 +49,32 @@ def own_fixtures():
          6: sf.form(SQUARE)})
     cases["form_self"] = sf.page(b"/Fm Do", b"/XObject << /Fm 5 0 R >>",
                                  {5: sf.form(b"0 0 10 10 re f /Fm Do", b"/BBox [0 0 40 40] /Resources << /XObject << /Fm 5 0 R >> >>")})
+    cases["annot_appearances"] = annot_appearances()
     for name in ("axial_extended", "axial_turned", "radial_extended", "radial_offset", "mesh_free_form"):
         cases[name] = sf.shading_cases()[name]
     return cases
+
+
+def annot_appearances():
+    """A page whose annotations draw: a stamp with a moved BBox and a turned
+    Matrix, a check box's state, a hidden square (not drawn). mutool keeps
+    links apart from annotations and does not draw them: the tests of
+    tests/document draw a link's appearance."""
+    sf = shading_fixtures
+    objs = {
+        1: b"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [7 0 R] >> >>",
+        2: b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        3: b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R /Annots [5 0 R 7 0 R 8 0 R] >>",
+        4: sf.stream(b"", b"0 0 1 rg 10 10 20 20 re f"),
+        5: b"<< /Type /Annot /Subtype /Stamp /Rect [100 10 160 90] /AP << /N 9 0 R >> >>",
+        7: b"<< /Type /Annot /Subtype /Widget /FT /Btn /T (box) /V /On /P 3 0 R /Rect [170 10 190 30] /AS /On /AP << /N << /On 11 0 R /Off 9 0 R >> >> >>",
+        8: b"<< /Type /Annot /Subtype /Square /F 2 /Rect [0 0 50 50] /AP << /N 10 0 R >> >>",
+        9: sf.stream(b"/BBox [10 10 50 30] /Matrix [0 1 -1 0 0 0]", b"1 0 0 rg 10 10 40 20 re f 0 0 1 RG 10 10 m 50 30 l S"),
+        10: sf.stream(b"/BBox [0 0 80 20]", b"0 1 0 RG 2 w 1 1 78 18 re S"),
+        11: sf.stream(b"/BBox [0 0 1 1] /Resources << /XObject << /Fm 12 0 R >> >>", b"/Fm Do"),
+        12: sf.form(b"0.5 g 0 0 1 1 re f", b"/BBox [0 0 1 1]"),
+    }
+    return pdf_fixtures.write(objs)
 
 
 def mutool_trace(path, page):

@@ -1,0 +1,71 @@
+// The action, timeline, annotation and script writers over models read from
+// hostile parts. The first byte chooses the schema as in fuzz_zem_parts; the
+// rest is a part as XML text. What it holds is written back, for every
+// subset and version, into memory.
+#include <cstdint>
+#include <memory>
+
+#include "base/EosMemoryStream.h"
+#include "base/XmlWriter.h"
+#include "model/QuirDocModel.h"
+#include "model/QuirGraphics.h"
+#include "schema/PartReader.h"
+#include "serializers/ActionWriters.h"
+#include "serializers/AnimationWriters.h"
+#include "serializers/AnnotWriter.h"
+#include "storage/SaxHandler.h"
+
+namespace {
+
+void WriteHeld(const CQuirPartObject& part, IXmlWriter* writer, int32_t subset, int32_t version)
+{
+    if (part.Slot() == QUIR_ROOT_PAGE) {
+        auto* page = part.As<CQuirPagePart>();
+        WriteActionsElement(page->Actions.get(), writer, subset, version);
+        WriteTimeLineElement(page->TimeLine.get(), writer, subset, version);
+    } else if (part.Slot() == QUIR_ROOT_DOCUMENT) {
+        WriteActionsElement(part.As<CQuirDocumentPart>()->Actions.get(), writer, subset, version);
+    } else if (part.Slot() == QUIR_ROOT_RESOURCE) {
+        for (const auto& group : part.As<CQuirResPart>()->Groups) {
+            if (!group)
+                continue;
+            for (const auto& item : group->Items)
+                if (auto* unit = dynamic_cast<CQuirGraphic*>(item.get())) {
+                    WriteActionsElement(unit->Actions.get(), writer, subset, version);
+                    WriteAnnotElement(unit->Annot.get(), writer, subset);
+                } else if (auto* script = dynamic_cast<CQuirScript*>(item.get())) {
+                    WriteScriptContent(*script, writer, subset, version);
+                }
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 2)
+        return 0;
+    const int32_t versions[] = {kQuirVersion10, kQuirVersion11, kQuirVersion12, kQuirVersion12};
+    const int32_t subsets[] = {QUIR_SUBSET_A, QUIR_SUBSET_P, QUIR_SUBSET_I, QUIR_SUBSET_M, QUIR_SUBSET_FULL};
+    CQuirSchema* schema = GetSchema(versions[data[0] & 3], subsets[(data[0] >> 2) % 5]);
+    if (!schema)
+        return 0;
+    std::unique_ptr<IXmlSaxReader> reader(CreateSaxReader());
+    CQuirDiagnostics diagnostics;
+    CQuirPartObject part;
+    if (ReadQuirPartBytes(*schema, *reader, data + 1, size - 1, u"/part.xml", diagnostics, part) != 0 ||
+        !part.Object())
+        return 0;
+    for (int32_t version : {kQuirVersion10, kQuirVersion11, kQuirVersion12})
+        for (int32_t subset : {QUIR_SUBSET_A, QUIR_SUBSET_M, QUIR_SUBSET_FULL}) {
+            CEosDynamicMemoryStream stream;
+            std::unique_ptr<IXmlWriter> writer(CreateXmlTextWriter(&stream));
+            XmlWriterOptions options;
+            writer->StartDocument(&options);
+            writer->StartElement(u"Part");
+            WriteHeld(part, writer.get(), subset, version);
+            writer->EndDocument();
+        }
+    return 0;
+}

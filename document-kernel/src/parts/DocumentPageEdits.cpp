@@ -1,0 +1,228 @@
+// Page removal of the editing interface: every part that keeps page
+// references must follow the new numbering. The root part and the page parts
+// are written again (their stored destinations renumbered through the
+// context's page shifts); parts carried as stored (resource parts, template
+// pages, structure, forms) cannot follow yet, so a removal that would need
+// them changed answers 7 and changes nothing.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "model/QuirDocModel.h"
+#include "package/XdaPackage.h"
+#include "parts/DocumentEdit.h"
+#include "parts/DocumentObject.h"
+#include "parts/FileContext.h"
+#include "parts/Page.h"
+#include "parts/Resources.h"
+#include "serializers/StoredElementReplay.h"
+#include "storage/TextFunctions.h"
+#include "zem/ZemResult.h"
+
+namespace {
+
+struct PageRefs {
+    std::vector<int32_t> numbers;
+    std::vector<int32_t> ids;
+};
+
+// The references of a stored part, page numbers in the current numbering.
+int32_t ScanPart(CQuirFileContext& context, const CWideString& path, PageRefs& refs)
+{
+    refs = {};
+    int32_t result = ScanStoredPageRefs(context, path.GetText(), refs.numbers, refs.ids);
+    for (int32_t& number : refs.numbers)
+        number = context.MapStoredPageNumber(number);
+    return result;
+}
+
+bool RefersInto(const PageRefs& refs, int32_t first, int32_t last, const std::vector<int32_t>& removedIds)
+{
+    for (int32_t number : refs.numbers)
+        if (number >= first && number <= last)
+            return true;
+    for (int32_t id : refs.ids)
+        if (std::find(removedIds.begin(), removedIds.end(), id) != removedIds.end())
+            return true;
+    return false;
+}
+
+bool RefersAfter(const PageRefs& refs, int32_t last)
+{
+    return std::any_of(refs.numbers.begin(), refs.numbers.end(), [last](int32_t n) { return n > last; });
+}
+
+std::u16string Named(const char16_t* writer, const CWideString& path)
+{
+    return std::u16string(writer) + u" (" + path.GetText() + u")";
+}
+
+bool IsBelow(const std::u16string& path, const std::u16string& folder)
+{
+    return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0;
+}
+
+}  // namespace
+
+int32_t CQuirDocumentEdit::CheckPageRemoval(int32_t first, int32_t last)
+{
+    CQuirFileContext* context = m_document->GetFileContext();
+    if (!context)
+        return ZEM_E_FAIL;
+    if (m_fixStructure && !m_document->GetStructureRootPath().IsEmpty()) {
+        m_missing = Named(u"the structure part writer", m_document->GetStructureRootPath());
+        return ZEM_E_PENDING;
+    }
+    if (!m_document->GetFormsPath().IsEmpty()) {
+        m_missing = Named(u"the forms part writer", m_document->GetFormsPath());
+        return ZEM_E_PENDING;
+    }
+    std::vector<int32_t> removedIds;
+    for (int32_t page = first; page <= last; ++page)
+        removedIds.push_back(m_document->GetPageID(page));
+    PageRefs refs;
+    // The root part is written again: references into the range would have
+    // to be dropped from the outline and the document's actions.
+    if (ScanPart(*context, m_document->GetRootPath(), refs) == 0 && m_fixOutline &&
+        RefersInto(refs, first, last, removedIds)) {
+        m_missing = Named(u"the actions writer, to drop references to removed pages", m_document->GetRootPath());
+        return ZEM_E_PENDING;
+    }
+    // Carried parts keep their references as stored.
+    std::vector<CWideString> carried;
+    if (const CQuirCommonData* common = m_document->GetCommonData())
+        for (const auto& templatePage : common->TemplatePage)
+            if (templatePage)
+                carried.push_back(templatePage->BaseLoc);
+    if (CQuirResourceContainer* resources = m_document->GetResourceContainer())
+        for (int32_t i = 0; i < resources->GetPartCount(); ++i)
+            carried.push_back(resources->PartAt(i)->GetPartPath());
+    std::vector<std::u16string> renumbered;
+    const int32_t pages = m_document->PageCount();
+    for (int32_t number = 1; number <= pages; ++number) {
+        if (number >= first && number <= last)
+            continue;
+        const CWideString path = m_document->GetPagePath(number);
+        IQuirPage* fetched = m_document->GetPage(number);
+        if (!fetched) {
+            // A page that failed to load is carried as stored: its
+            // references and resources cannot be followed.
+            m_missing = Named(u"the writers of a page that failed to load", path);
+            return ZEM_E_PENDING;
+        }
+        if (const CQuirPagePart* part = static_cast<CQuirPage*>(fetched)->GetPart())
+            carried.insert(carried.end(), part->PageRes.begin(), part->PageRes.end());
+        m_document->ReleasePageObject(fetched);
+        if (ScanPart(*context, path, refs) != 0)
+            continue;
+        if (RefersInto(refs, first, last, removedIds)) {
+            m_missing = Named(u"the actions writer, to drop references to removed pages", path);
+            return ZEM_E_PENDING;
+        }
+        if (RefersAfter(refs, last))
+            renumbered.emplace_back(path.GetText());
+    }
+    for (const CWideString& path : carried) {
+        if (ScanPart(*context, path, refs) != 0)
+            continue;
+        if (RefersInto(refs, first, last, removedIds) || RefersAfter(refs, last)) {
+            m_missing = Named(u"the writers of the part's page references", path);
+            return ZEM_E_PENDING;
+        }
+    }
+    m_renumberedParts.insert(m_renumberedParts.end(), renumbered.begin(), renumbered.end());
+    return ZEM_OK;
+}
+
+// The items of a removed page: the page part, and everything below its
+// folder when that folder holds no part the document still uses. Only items
+// inside the document's folder are deleted, never the main header, the
+// schema or a part the document still names (a hostile directory may point
+// a page at any of them).
+void CQuirDocumentEdit::NoteRemovedPage(const CWideString& partPath)
+{
+    const std::u16string path(partPath.GetText());
+    const std::u16string root(m_document->GetRootFolder().GetText());
+    std::vector<std::u16string> used{m_document->GetRootPath().GetText(), m_document->GetFormsPath().GetText(),
+                                     m_document->GetStructureRootPath().GetText(), u"/__main.xml",
+                                     kXdaSchemaItemPath};
+    for (int32_t page = 1; page <= m_document->PageCount(); ++page)
+        used.emplace_back(m_document->GetPagePath(page).GetText());
+    if (const CQuirCommonData* common = m_document->GetCommonData())
+        for (const auto& templatePage : common->TemplatePage)
+            if (templatePage)
+                used.emplace_back(templatePage->BaseLoc.GetText());
+    if (CQuirResourceContainer* resources = m_document->GetResourceContainer())
+        for (int32_t i = 0; i < resources->GetPartCount(); ++i)
+            used.emplace_back(resources->PartAt(i)->GetPartPath().GetText());
+    if (root.empty() || !IsBelow(path, root) || std::find(used.begin(), used.end(), path) != used.end())
+        return;
+    m_removedItems.push_back(path);
+    CWideString parent;
+    GetParentPath(parent, partPath);
+    std::u16string folder(parent.GetText());
+    if (folder.empty() || folder.back() != u'/')
+        folder += u'/';
+    if (!IsBelow(folder, root))
+        return;
+    for (const std::u16string& other : used)
+        if (IsBelow(other, folder))
+            return;
+    CQuirFileContext* context = m_document->GetFileContext();
+    IXdaPackage* package = context ? context->GetPackage() : nullptr;
+    std::vector<CWideString> items;
+    if (!package || package->ListItems(folder.c_str(), items) != 0)
+        return;
+    for (const CWideString& item : items)
+        if (item.GetText() != path)
+            m_removedItems.emplace_back(item.GetText());
+}
+
+int32_t CQuirDocumentEdit::RemovePages(int32_t first, int32_t count)
+{
+    CQuirFileContext* context = m_document ? m_document->GetFileContext() : nullptr;
+    if (!context)
+        return ZEM_E_FAIL;
+    const int32_t pages = m_document->PageCount();
+    if (first < 1 || first > pages || count < 1)
+        return ZEM_E_INVALID_ARG;
+    count = std::min(count, pages - first + 1);
+    const int32_t last = first + count - 1;
+    m_missing.clear();
+    if (int32_t result = CheckPageRemoval(first, last); result != 0)
+        return result;
+    std::vector<CWideString> removed;
+    if (int32_t result = m_document->RemovePageRange(first, count, removed); result != 0)
+        return result;
+    context->AddPageShift(last + 1, -count);
+    for (const CWideString& path : removed)
+        NoteRemovedPage(path);
+    m_rootModified = m_modified = true;
+    return ZEM_OK;
+}
+
+int32_t CQuirDocumentEdit::SaveRemovedPages(int32_t subset, int32_t version)
+{
+    CQuirFileContext* context = m_document->GetFileContext();
+    IXdaPackage* package = context ? context->GetPackage() : nullptr;
+    if (!package)
+        return ZEM_E_FAIL;
+    for (const std::u16string& path : m_renumberedParts) {
+        for (int32_t number = 1; number <= m_document->PageCount(); ++number) {
+            if (path != m_document->GetPagePath(number).GetText())
+                continue;
+            IQuirPage* fetched = m_document->GetPage(number);
+            if (!fetched)
+                return ZEM_E_FAIL;
+            const int32_t result = static_cast<CQuirPage*>(fetched)->Save(subset, version, nullptr);
+            m_document->ReleasePageObject(fetched);
+            if (result != 0)
+                return result;
+        }
+    }
+    for (const std::u16string& item : m_removedItems)
+        if (package->GetPathKind(item.c_str()) == 2)
+            if (int32_t result = package->RemoveItem(item.c_str()); result != 0)
+                return result;
+    return ZEM_OK;
+}

@@ -1,0 +1,144 @@
+#include "serializers/ResourcePartWriter.h"
+
+#include <memory>
+
+#include "base/XmlWriter.h"
+#include "model/QuirDocModel.h"
+#include "model/QuirGraphics.h"
+#include "parts/Resources.h"
+#include "serializers/DrawParamWriters.h"
+#include "serializers/FontWriters.h"
+#include "shared/XmlHelpers.h"
+#include "zem/ZemResult.h"
+
+namespace {
+
+// The order groups are written in, by the kind of their first member.
+constexpr int32_t kGroupOrder[] = {7, 8, 9, 10, 11, 17, 16, 13, 19, 12, 14, 15, 21, 20, 18, 22};
+
+const char16_t* GroupName(int32_t kind)
+{
+    switch (kind) {
+    case 7:
+        return u"ColorSpaces";
+    case 8:
+        return u"DrawParams";
+    case 9:
+    case 10:
+        return u"Fonts";
+    default:
+        return nullptr;
+    }
+}
+
+const char16_t* MemberName(int32_t kind)
+{
+    switch (kind) {
+    case 7:
+        return u"ColorSpace";
+    case 8:
+        return u"DrawParam";
+    case 9:
+        return u"EmbeddedFontCluster";
+    case 10:
+        return u"Font";
+    default:
+        return nullptr;
+    }
+}
+
+int32_t GroupKind(const CQuirResourceGroup& group)
+{
+    return group.Items.empty() || !group.Items.front() ? 0 : group.Items.front()->GetResourceType();
+}
+
+int32_t WriteMemberBody(IXmlWriter* writer, CQuirResourceObject& member, const CQuirFileContext* context,
+                        int32_t subset, int32_t version)
+{
+    switch (member.GetResourceType()) {
+    case 7:
+        return WriteColorSpaceElement(writer, static_cast<CQuirColorSpace&>(member), context);
+    case 8:
+        return WriteDrawParamElement(writer, static_cast<CQuirDrawParam&>(member), context, version);
+    case 9:
+        return WriteFontClusterElement(static_cast<CQuirEmbeddedFontCluster&>(member), writer);
+    case 10:
+        return WriteFontElement(static_cast<CQuirFont&>(member), writer, subset, version);
+    default:
+        return ZEM_E_PENDING;
+    }
+}
+
+int32_t WriteGroup(IXmlWriter* writer, CQuirResourceGroup& group, const CQuirFileContext* context, int32_t subset,
+                   int32_t version)
+{
+    const char16_t* name = GroupName(GroupKind(group));
+    if (!name)
+        return ZEM_E_PENDING;
+    int32_t code = writer->StartElement(name);
+    for (const auto& member : group.Items) {
+        if (code != 0)
+            break;
+        if (!member)
+            continue;
+        const char16_t* memberName = MemberName(member->GetResourceType());
+        if (!memberName)
+            return ZEM_E_PENDING;
+        code = writer->StartElement(memberName);
+        if (code == 0)
+            code = WriteMemberBody(writer, *member, context, subset, version);
+        if (code == 0)
+            code = writer->EndElement(memberName);
+    }
+    if (code == 0)
+        code = writer->EndElement(name);
+    return code;
+}
+
+}  // namespace
+
+bool CanWriteResourcePart(const CQuirResourcePart& part)
+{
+    const CQuirResPart* content = part.GetContent();
+    if (part.IsLoadFailed() || !content)
+        return false;
+    for (const auto& group : content->Groups) {
+        if (!group)
+            continue;
+        for (const auto& member : group->Items)
+            if (member && !MemberName(member->GetResourceType()))
+                return false;
+        const int32_t kind = GroupKind(*group);
+        if (kind != 0 && !GroupName(kind))
+            return false;
+    }
+    return true;
+}
+
+int32_t WriteResourcePart(IEosStream* stream, CQuirResourcePart& part, int32_t subset, int32_t version)
+{
+    if (!stream)
+        return ZEM_E_INVALID_ARG;
+    if (!CanWriteResourcePart(part))
+        return ZEM_E_PENDING;
+    CQuirResPart& content = *part.GetContent();
+    std::unique_ptr<IXmlWriter> writer(CreateXmlTextWriter(stream));
+    if (!writer)
+        return ZEM_E_NO_MEMORY;
+    IXmlWriter* w = writer.get();
+    if (w->StartDocument(nullptr) != 0 || w->StartElement(u"Res") != 0 ||
+        WriteAttributeString(w, u"BaseLoc", content.BaseLoc) != 0)
+        return ZEM_E_FAIL;
+    const CQuirFileContext* context = part.GetFileContext();
+    for (int32_t kind : kGroupOrder) {
+        for (const auto& group : content.Groups) {
+            if (!group || GroupKind(*group) != kind)
+                continue;
+            if (int32_t code = WriteGroup(w, *group, context, subset, version); code != 0)
+                return code;
+        }
+    }
+    if (w->EndElement(u"Res") != 0 || w->EndDocument() != 0)
+        return ZEM_E_FAIL;
+    return ZEM_OK;
+}

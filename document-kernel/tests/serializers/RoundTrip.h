@@ -1,0 +1,136 @@
+#pragma once
+// Read, write, read: parts read through the real grammars, written back with
+// the element writers into XML text, and the model read from each compared as
+// the text of every value the grammar binds (element path, item, value).
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "base/BinarySchema.h"
+#include "base/EosMemoryStream.h"
+#include "base/XmlReader.h"
+#include "base/XmlWriter.h"
+#include "platform/CodePage.h"
+#include "schema/ModelBindings.h"
+#include "schema/PartFixture.h"
+#include "schema/QuirGrammars.h"
+
+namespace roundtrip {
+
+inline std::string Utf8(const char16_t* text)
+{
+    return platform::Utf16ToUtf8(text ? text : u"").value_or("?");
+}
+
+inline const IQuirItemView* ViewOf(const CQuirSchemaItem& item)
+{
+    if (auto* view = dynamic_cast<const IQuirItemView*>(item.GetSetter()))
+        return view;
+    return dynamic_cast<const IQuirItemView*>(item.GetAccessor());
+}
+
+inline void AppendValue(std::string& out, const std::string& path, const std::string& item,
+                        const IQuirSchemaConverter* converter, void* storage)
+{
+    CWideString text;
+    const char* form = "";
+    if (converter && converter->Format(storage, text, form))
+        out += path + "\t" + item + "\t" + form + "\t" + Utf8(text.GetText()) + "\n";
+}
+
+inline void DumpElement(std::string& out, const CQuirSchemaElement& element, void* object, const std::string& path)
+{
+    for (size_t i = 0; i < element.GetAttributeCount(); ++i) {
+        const CQuirSchemaAttribute& attribute = *element.GetAttribute(i);
+        if (const IQuirItemView* view = ViewOf(attribute))
+            view->Visit(object, [&](void* storage) {
+                AppendValue(out, path, "@" + Utf8(attribute.GetName()), attribute.GetConverter(), storage);
+            });
+    }
+    if (const CQuirSchemaText* content = element.GetContent())
+        if (const IQuirItemView* view = ViewOf(*content))
+            view->Visit(object, [&](void* storage) { AppendValue(out, path, "#text", content->GetConverter(), storage); });
+    for (size_t i = 0; i < element.GetChildCount(); ++i) {
+        const CQuirSchemaElement& child = *element.GetChild(i);
+        const IQuirItemView* view = ViewOf(child);
+        const std::string childPath = path + "/" + Utf8(child.GetName());
+        if (view)
+            view->Visit(object, [&](void* storage) {
+                AppendValue(out, childPath, "#text", child.GetConverter(), storage);
+                DumpElement(out, child, storage, childPath);
+            });
+    }
+}
+
+// Every value of a part read with `version` and `subset`.
+inline std::string ModelText(int32_t version, int32_t subset, const CQuirPartObject& part)
+{
+    std::string out;
+    CQuirSchemaElement* root = GetQuirRoot(version, subset, static_cast<QuirRootSlot>(part.Slot()));
+    if (root && part.Object())
+        DumpElement(out, *root, part.Object(), "/" + Utf8(root->GetName()));
+    return out;
+}
+
+// The XML text `body` writes (no declaration); `code` gets body's result.
+inline std::string WriteXml(const std::function<int32_t(IXmlWriter*)>& body, int32_t* code)
+{
+    CEosDynamicMemoryStream stream;
+    {
+        std::unique_ptr<IXmlWriter> writer(CreateXmlTextWriter(&stream));
+        XmlWriterOptions options;
+        options.omitDeclaration = true;
+        options.omitByteOrderMark = true;
+        writer->StartDocument(&options);
+        *code = body(writer.get());
+        writer->EndDocument();
+    }
+    stream.Open(EOS_MODE_READ);
+    std::string bytes(size_t(stream.GetSize()), '\0');
+    int64_t got = 0;
+    if (!bytes.empty())
+        stream.Read(bytes.data(), int64_t(bytes.size()), got);
+    return bytes;
+}
+
+// True when xmllint finds the text well-formed.
+inline bool XmllintAccepts(const std::string& xml)
+{
+    FILE* lint = popen("xmllint --noout - 2>/dev/null", "w");
+    if (!lint)
+        return false;
+    std::fwrite(xml.data(), 1, xml.size(), lint);
+    return pclose(lint) == 0;
+}
+
+// True when the binary XML coder takes the part with the schema file of the
+// version and subset (Resource/BinarySchema beside the test program).
+inline bool SchemaCodes(int32_t version, int32_t subset, const std::string& xml)
+{
+    char self[PATH_MAX] = {};
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0)
+        return false;
+    std::string folder(self, size_t(length));
+    folder.erase(folder.rfind('/') + 1);
+    const char* subsetName = subset == 1 ? "A" : subset == 8 ? "M" : "Full";
+    const std::string file = folder + "Resource/BinarySchema/QUIR_" + subsetName + "_v1." +
+                             std::to_string(version - 0x100) + ".bsg";
+    std::u16string path(file.begin(), file.end());
+    SchemaRef schema;
+    if (!LoadBinarySchema(path.c_str(), schema))
+        return false;
+    std::vector<SxcPiece> chunks(1);
+    chunks[0].data = reinterpret_cast<const uint8_t*>(xml.data());
+    chunks[0].size = xml.size();
+    std::vector<uint8_t> coded;
+    return SxcEncodeMemory(chunks, schema, coded, size_t(1) << 24) == SxcMemoryResult::Done;
+}
+
+}  // namespace roundtrip
