@@ -132,7 +132,8 @@ void BM_ConvertPdf(benchmark::State& state, int32_t last)
     DestroyQUIRCoreDLL();
     state.SetLabel(std::filesystem::path(path).filename().string());
     state.counters["pages_per_second"] = benchmark::Counter(static_cast<double>(pages), benchmark::Counter::kIsRate);
-    state.counters["pages"] = static_cast<double>(pages) / static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+    state.counters["pages"] = static_cast<double>(pages) / 
+                              static_cast<double>(std::max<int64_t>(state.iterations(), 1));
     if (!state.error_occurred())
         state.counters["peak_rss_mb"] = static_cast<double>(PeakOfConversion(path, last)) / 1024.0;
 }
@@ -150,7 +151,8 @@ void BM_MutoolConvertPdf(benchmark::State& state)
     std::error_code ec;
     std::filesystem::remove(pdf, ec);
     state.counters["pages_per_second"] = benchmark::Counter(static_cast<double>(pages), benchmark::Counter::kIsRate);
-    state.counters["pages"] = static_cast<double>(pages) / static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+    state.counters["pages"] = static_cast<double>(pages) / 
+                              static_cast<double>(std::max<int64_t>(state.iterations(), 1));
     state.counters["peak_rss_mb"] = static_cast<double>(PeakOfCommand(command.substr(0, command.find(" >")))) / 1024.0;
 }
 

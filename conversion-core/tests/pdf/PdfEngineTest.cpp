@@ -64,10 +64,11 @@ protected:
         std::remove(output.c_str());
         EXPECT_EQ(ConvertPath(pdf, output, options, first, last), 0) << Messages();
         int status = -1;
-        const std::string out = ReadBookWith({"conversion-core/tests/pdf/pdf_book.py", "conversion-core/tests/epub/epub_book.py",
+        const std::string range = " '" + pdf + "' " + std::to_string(first) + " " + std::to_string(last);
+        const std::string out = ReadBookWith({"conversion-core/tests/pdf/pdf_book.py",
+                                              "conversion-core/tests/epub/epub_book.py",
                                               "conversion-core/tests/text/text_book.py"},
-                                             output, " '" + pdf + "' " + std::to_string(first) + " " + std::to_string(last),
-                                             &status);
+                                             output, range, &status);
         EXPECT_EQ(status, 0) << out;
         EXPECT_EQ(recorder.pageEvents.size(), static_cast<size_t>(last - first + 1));
         std::remove(output.c_str());
@@ -211,7 +212,8 @@ TEST_F(PdfEngineTest, ProgressReportsOnceAndSendsOnePageEventPerPage)
         EXPECT_EQ(reports, c.report ? 1 : 0);
         if (c.report)
             EXPECT_NE(std::find(sink.calls.begin(), sink.calls.end(), c.report), sink.calls.end());
-        const size_t pages = c.last == -1 ? (std::string(c.name) == "long.pdf" ? 45u : 12u) : static_cast<size_t>(c.last);
+        const size_t all = std::string(c.name) == "long.pdf" ? 45u : 12u;
+        const size_t pages = c.last == -1 ? all : static_cast<size_t>(c.last);
         EXPECT_EQ(recorder.pageEvents.size(), pages);
     }
 }

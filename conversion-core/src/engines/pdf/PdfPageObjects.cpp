@@ -339,7 +339,8 @@ void CGLADocManager::DrawPath(const HUL_DATA_PATH_OBJ& source)
         if (std::isfinite(state->miterLimit) && state->miterLimit >= 1.0)
             param->SetMiterLimit(state->miterLimit);
         if (state->dash[0] > 0.0 && std::isfinite(state->dash[0]) && std::isfinite(state->dash[1])) {
-            const double dash[2] = {state->dash[0] * scale, (state->dash[1] > 0.0 ? state->dash[1] : state->dash[0]) * scale};
+            const double off = state->dash[1] > 0.0 ? state->dash[1] : state->dash[0];
+            const double dash[2] = {state->dash[0] * scale, off * scale};
             param->SetDash(dash, 2);
             if (state->dash[2] > 0.0 && std::isfinite(state->dash[2]))
                 param->SetDashPhase(state->dash[2] * scale);

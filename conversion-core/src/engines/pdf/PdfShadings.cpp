@@ -46,7 +46,8 @@ bool CGLADocManager::DrawShading(const HUL_DATA_OBJ& source)
     IQOBColorSpace* space = GetRgbSpace();
     if (!factory || !space)
         return false;
-    const double scale = userUnit * kPdfPointToBook * std::sqrt(std::fabs(replay[0] * replay[3] - replay[1] * replay[2]));
+    const double area = std::fabs(replay[0] * replay[3] - replay[1] * replay[2]);
+    const double scale = userUnit * kPdfPointToBook * std::sqrt(area);
     IQOBShading* unit = nullptr;
     if (source.kind == HUL_DATA_AXIAL) {
         const auto& axial = static_cast<const HUL_DATA_AXIAL_OBJ&>(source);
