@@ -66,24 +66,6 @@ int32_t PdfChannel(int32_t value)
     return std::clamp(value, 0, 255);
 }
 
-// The doubles a path segment of each kind carries (moves to rectangles).
-int32_t PdfSegmentPoints(int32_t kind)
-{
-    switch (kind) {
-    case HUL_GRAOP_MOVE:
-    case HUL_GRAOP_LINE:
-        return 2;
-    case HUL_GRAOP_CURVE:
-        return 6;
-    case HUL_GRAOP_CURVE_V:
-    case HUL_GRAOP_CURVE_Y:
-    case HUL_GRAOP_RECT:
-        return 4;
-    default:
-        return 0;
-    }
-}
-
 void AppendUtf16(uint32_t value, std::u16string& out)
 {
     if (value >= 0x10000 && value <= 0x10FFFF) {
@@ -371,7 +353,7 @@ bool CGLADocManager::AddSegments(const HUL_DATA_PATH_OBJ& source, IQOBPath* path
     };
     for (const __HULLINE* line = source.lines; line; line = line->next) {
         const double* p = line->points;
-        if (PdfSegmentPoints(line->kind) > 0 && !p)
+        if (__HULLINE::PointCount(line->kind) > 0 && !p)
             continue;
         double b[6];
         switch (line->kind) {
