@@ -62,6 +62,21 @@ private:
         std::printf(", \"lines\": %d", count);
     }
 
+    // A pattern record in full where it is first used, later by its number.
+    void Pattern(const char* key, const HUL_DATA_OBJ& object)
+    {
+        const auto& pattern = static_cast<const HUL_DATA_PATTERN_OBJ&>(object);
+        const auto [it, added] = m_patterns.try_emplace(&object, static_cast<int32_t>(m_patterns.size()));
+        std::printf(", \"%s\": {\"pattern\": %d", key, it->second);
+        if (added) {
+            Numbers("cell", pattern.cell, 4);
+            Numbers("matrix", pattern.matrix, 6);
+            std::printf(", \"objects\": ");
+            Objects(pattern.objects);
+        }
+        std::printf("}");
+    }
+
     void Object(const HUL_DATA_OBJ& object)
     {
         std::printf("{\"kind\": %d", object.kind);
@@ -79,9 +94,9 @@ private:
             }
         }
         if (object.fillPattern != nullptr)
-            std::printf(", \"fillPattern\": true");
+            Pattern("fillPattern", *object.fillPattern);
         if (object.strokePattern != nullptr)
-            std::printf(", \"strokePattern\": true");
+            Pattern("strokePattern", *object.strokePattern);
         switch (object.kind) {
         case HUL_DATA_TEXT: {
             const auto& text = static_cast<const HUL_DATA_TEXT_OBJ&>(object);
@@ -126,10 +141,13 @@ private:
         case HUL_DATA_MESH:
             std::printf(", \"vertices\": %zu", static_cast<const HUL_DATA_MESH_OBJ&>(object).vertices.size() / 6);
             break;
-        case HUL_DATA_PATTERN:
-            std::printf(", \"objects\": ");
-            Objects(static_cast<const HUL_DATA_PATTERN_OBJ&>(object).objects);
+        case HUL_DATA_SHADING_GROUP: {
+            const auto& group = static_cast<const HUL_DATA_SHADING_GROUP_OBJ&>(object);
+            std::printf(", \"font\": %d, \"size\": %.4f, \"code\": %d, \"objects\": ", group.objectNumber,
+                        group.value, group.key);
+            Objects(group.objects);
             break;
+        }
         case HUL_DATA_FORM: {
             const auto& form = static_cast<const HUL_DATA_FORM_OBJ&>(object);
             // Records drawn again share the first drawing's nested list.
@@ -147,6 +165,7 @@ private:
 
     std::map<const HUL_DATA_STATE*, int32_t> m_states;
     std::map<const HUL_DATA_OBJ*, int32_t> m_forms;
+    std::map<const HUL_DATA_OBJ*, int32_t> m_patterns;
 };
 
 }  // namespace

@@ -20,7 +20,8 @@
 //                               fill rule, colours (the packed value in hex), alphas, line
 //                               style, then each segment and the clip path in device space
 //   pdfprobe graphics FILE P    the records of a graphic run of page P: each segment, end of
-//                               path and paint (colour as the packed value in hex, line style)
+//                               path and paint (colour as the packed value in hex, line style),
+//                               then the shadings painted and the tiling patterns selected
 //   pdfprobe draw FILE P        the device calls of a drawing run of page P, one a line: fills,
 //                               strokes and clips with their device path, saves, restores
 //   pdfprobe raster FILE P OUT  page P drawn on the raster device at 72 dpi, written as a PPM

@@ -120,6 +120,8 @@ void CPdfContentResources::Clear()
     m_objects.clear();
     m_clipText.clear();
     m_named.clear();
+    m_shadingGroups.clear();
+    m_kept.clear();
     m_owned.clear();
     m_clips.clear();
     m_states.clear();
@@ -401,7 +403,7 @@ void CPdfContentResources::AddForm(FormRequest request, CSLState* state)
     if (fresh && nested->GetDataObjects().empty())
         return;
     if (!fresh) {
-        const auto it = m_named.find(request.name);
+        const auto it = m_named.find({HUL_DATA_FORM, request.name});
         if (it == m_named.end() || it->second.nested == nullptr)
             return;
         nested = it->second.nested.get();
@@ -422,10 +424,14 @@ void CPdfContentResources::AddForm(FormRequest request, CSLState* state)
     Decompose(both, record->decomposed);
     MergeNested(*nested);
     if (fresh) {
-        NamedEntry& entry = m_named[request.name];
-        entry.kind = HUL_DATA_FORM;
-        entry.nested = std::move(request.nested);
-        entry.record = record;
+        const auto [it, added] = m_named.try_emplace({HUL_DATA_FORM, request.name});
+        if (added) {
+            it->second.kind = HUL_DATA_FORM;
+            it->second.nested = std::move(request.nested);
+            it->second.record = record;
+        } else {
+            KeepNested(std::move(request.nested));
+        }
     }
     m_objects.push_back(record);
 }
@@ -462,4 +468,101 @@ const CHULImageResMap::Map& CPdfContentResources::GetAllImages()
     for (const auto& [number, image] : m_images)
         m_allImages.emplace(number, image);
     return m_allImages;
+}
+
+void CPdfContentResources::KeepNested(std::unique_ptr<CPdfContentResources> nested)
+{
+    if (nested != nullptr)
+        m_kept.push_back(std::move(nested));
+}
+
+HUL_DATA_OBJ* CPdfContentResources::MakePatternRecord(PatternRequest request)
+{
+    const std::pair<int32_t, std::string> key{HUL_DATA_PATTERN, request.name};
+    if (request.nested == nullptr) {
+        const auto it = m_named.find(key);
+        return it != m_named.end() ? it->second.record : nullptr;
+    }
+    auto* record = Make<HUL_DATA_PATTERN_OBJ>();
+    CPdfContentResources* nested = request.nested.get();
+    const bool empty = nested->GetDataObjects().empty();
+    if (!empty) {
+        std::copy_n(request.cell, 4, record->cell);
+        std::copy_n(request.matrix, 6, record->matrix);
+        record->objects = CHULDataObjs(&nested->GetDataObjects());
+        MergeNested(*nested);
+    }
+    const auto [it, added] = m_named.try_emplace(key);
+    if (!added) {
+        // The entry keeps its first cell; this one stays alive for the record.
+        KeepNested(std::move(request.nested));
+        return record;
+    }
+    it->second.kind = HUL_DATA_PATTERN;
+    it->second.nested = std::move(request.nested);
+    it->second.record = empty ? nullptr : record;
+    return record;
+}
+
+void CPdfContentResources::SetFillPattern(PatternRequest request)
+{
+    m_fillPattern = MakePatternRecord(std::move(request));
+}
+
+void CPdfContentResources::SetStrokePattern(PatternRequest request)
+{
+    m_strokePattern = MakePatternRecord(std::move(request));
+}
+
+std::vector<std::pair<std::string, const HUL_DATA_OBJ*>> CPdfContentResources::GetPatternRecords() const
+{
+    std::vector<std::pair<std::string, const HUL_DATA_OBJ*>> out;
+    for (const auto& [key, entry] : m_named)
+        if (key.first == HUL_DATA_PATTERN && entry.record != nullptr)
+            out.emplace_back(key.second, entry.record);
+    return out;
+}
+
+void CPdfContentResources::ClearPattern(bool fill)
+{
+    (fill ? m_fillPattern : m_strokePattern) = nullptr;
+}
+
+const std::vector<HUL_DATA_OBJ*>* CPdfContentResources::FindShadingGroup(int32_t source, int32_t key) const
+{
+    const auto bySource = m_shadingGroups.find(source);
+    if (source <= 0 || bySource == m_shadingGroups.end())
+        return nullptr;
+    const auto it = bySource->second.find(key);
+    return it != bySource->second.end() ? &it->second->GetDataObjects() : nullptr;
+}
+
+void CPdfContentResources::AddShadingGroup(ShadingGroupRequest request, CSLState* state)
+{
+    if (state == nullptr)
+        return;
+    const std::vector<HUL_DATA_OBJ*>* objects = FindShadingGroup(request.source, request.key);
+    if (objects == nullptr) {
+        if (request.nested == nullptr)
+            return;
+        MergeNested(*request.nested);
+        objects = &request.nested->GetDataObjects();
+        if (request.source > 0)
+            m_shadingGroups[request.source][request.key] = std::move(request.nested);
+        else
+            KeepNested(std::move(request.nested));
+    }
+    auto* record = Make<HUL_DATA_SHADING_GROUP_OBJ>();
+    AttachState(record, state);
+    std::copy_n(state->ctm, 6, record->ctm);
+    record->objectNumber = request.objectNumber;
+    record->value = request.value;
+    record->key = request.key;
+    record->hasMatrix = request.hasMatrix;
+    std::copy_n(request.matrix, 6, record->matrix);
+    std::copy_n(request.box, 4, record->box);
+    record->origin[0] = record->box[0];
+    record->origin[1] = record->box[1];
+    record->objects = CHULDataObjs(objects);
+    m_objects.push_back(record);
 }

@@ -19,7 +19,8 @@ sys.path.insert(0, HERE)
 import image_fixtures  # noqa: E402
 import pdf_fixtures  # noqa: E402
 import shading_fixtures  # noqa: E402
-from check_pdfprobe import SMOKE, SMOKE_DIR, fail, report, run  # noqa: E402
+import type3_fixtures  # noqa: E402
+from check_pdfprobe import fail, report, run, smoke_pages  # noqa: E402
 
 VERBOSE = "-v" in sys.argv
 TOLERANCE = 0.02
@@ -50,6 +51,26 @@ def own_fixtures():
     cases["form_self"] = sf.page(b"/Fm Do", b"/XObject << /Fm 5 0 R >>",
                                  {5: sf.form(b"0 0 10 10 re f /Fm Do", b"/BBox [0 0 40 40] /Resources << /XObject << /Fm 5 0 R >> >>")})
     cases["annot_appearances"] = annot_appearances()
+    # Tiling patterns: areas filled and stroked, cells in pattern space, a
+    # pattern drawn inside a form, an uncoloured cell.
+    cell = b"1 0 0 rg 0 0 3 10 re f 0 0 1 RG 1 w 0 0 m 10 10 l S"
+    pattern = sf.stream(b"/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 12 /YStep 10"
+                        b" /Matrix [1 0 0 1 5 5] /Resources << >>", cell)
+    scaled = sf.stream(b"/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 8 8] /XStep 8 /YStep 8"
+                       b" /Matrix [0 2 -2 0 3 4] /Resources << >>", b"0 0.5 0 rg 1 1 4 6 re f")
+    uncoloured = sf.stream(b"/PatternType 1 /PaintType 2 /TilingType 1 /BBox [0 0 6 6] /XStep 6 /YStep 6"
+                           b" /Resources << >>", b"0 0 3 3 re f 3 3 m 6 6 l S")
+    cases["pattern_cells"] = sf.page(
+        b"/Pattern cs /P0 scn 20 10 60 40 re f 100 10 30 30 re f 0 g 150 10 20 20 re f "
+        b"/Pattern CS /P0 SCN 4 w 20 80 m 180 80 l S",
+        b"/Pattern << /P0 5 0 R >>", {5: pattern})
+    cases["pattern_placements"] = sf.page(
+        b"q 1 0 0 1 10 10 cm /Pattern cs /P1 scn 0 0 50 30 re f Q /Fm Do "
+        b"/Pattern cs /P2 scn 140 10 40 40 re f /CS0 cs 0.2 0.6 0.2 /P2 scn 140 60 20 20 re f",
+        b"/Pattern << /P1 5 0 R /P2 7 0 R >> /XObject << /Fm 6 0 R >> /ColorSpace << /CS0 [/Pattern /DeviceRGB] >>",
+        {5: scaled, 6: sf.form(b"/Pattern cs /P1 scn 0 0 30 20 re f",
+                               b"/BBox [0 0 100 100] /Matrix [1 0 0 1 70 20] /Resources << /Pattern << /P1 5 0 R >> >>"),
+         7: uncoloured})
     for name in ("axial_extended", "axial_turned", "radial_extended", "radial_offset", "mesh_free_form"):
         cases[name] = sf.shading_cases()[name]
     return cases
@@ -97,8 +118,8 @@ def box_of(points):
     return (min(xs), min(ys), max(xs), max(ys))
 
 
-def path_box(element):
-    m = matrix(element)
+def path_box(element, raw=False):
+    m = [1, 0, 0, 1, 0, 0] if raw else matrix(element)
     points = []
     for segment in element:
         values = [float(segment.get(k)) for k in ("x", "y", "x1", "y1", "x2", "y2", "x3", "y3") if segment.get(k)]
@@ -108,10 +129,33 @@ def path_box(element):
 
 
 def theirs_of(root):
-    """Counts and boxes of a mutool trace page, in mutool's space (y down)."""
-    out = {"fill": [], "stroke": [], "glyphs": [], "images": [], "shades": 0}
+    """Counts and boxes of a mutool trace page, in mutool's space (y down).
+    A tiling-pattern paint is a clip (the area) followed by a tile whose
+    paths are the cell's, in pattern space."""
+    out = {"fill": [], "stroke": [], "glyphs": [], "images": [], "shades": 0,
+           "pattern_fill": [], "pattern_stroke": [], "cells": []}
+    in_tiles = set()
+    for tile in root.iter("tile"):
+        for element in tile.iter():
+            if element is not tile:
+                in_tiles.add(id(element))
+    for parent in root.iter():
+        children = list(parent)
+        for i, element in enumerate(children):
+            if element.tag in ("clip_path", "clip_stroke_path") and i + 1 < len(children) \
+                    and children[i + 1].tag == "tile" and id(element) not in in_tiles:
+                box = path_box(element)
+                if box is not None:
+                    out["pattern_fill" if element.tag == "clip_path" else "pattern_stroke"].append(box)
     for element in root.iter():
         tag = element.tag
+        if tag == "tile" and id(element) not in in_tiles:
+            for cell in element:
+                if cell.tag in ("fill_path", "stroke_path"):
+                    out["cells"].append(path_box(cell, raw=True))
+            continue
+        if id(element) in in_tiles:
+            continue
         if tag in ("fill_path", "stroke_path"):
             box = path_box(element)
             if box is not None:
@@ -149,32 +193,38 @@ def moved(box, m):
     return box_of([apply(m, x, y) for x in (box[0], box[2]) for y in (box[1], box[3])])
 
 
-def ours_of(objects, out=None, m=None, groups=None):
+def ours_of(objects, out=None, m=None, groups=None, patterns=None):
     """The same from our records. A form drawn again shares the records of
     its first drawing: they are moved by the change of the CTM."""
     if out is None:
-        out = {"fill": [], "stroke": [], "glyphs": [], "images": [], "shades": 0, "kinds": []}
-        m, groups = [1, 0, 0, 1, 0, 0], {}
+        out = {"fill": [], "stroke": [], "glyphs": [], "images": [], "shades": 0, "kinds": [],
+               "pattern_fill": [], "pattern_stroke": [], "cells": []}
+        m, groups, patterns = [1, 0, 0, 1, 0, 0], {}, {}
     for record in objects:
         kind = record["kind"]
         out["kinds"].append(kind)
         if kind == 2:
-            if record["paint"] in (3, 4):
-                out["fill"].append(flip(moved(record["box"], m)))
-            if record["paint"] in (2, 4):
-                out["stroke"].append(flip(moved(record["box"], m)))
+            # A paint with a tiling pattern: its area, and the cell's paths once per placement.
+            for role, paints, key in (("fill", (3, 4), "fillPattern"), ("stroke", (2, 4), "strokePattern")):
+                if record["paint"] not in paints:
+                    continue
+                pattern = record.get(key)
+                if pattern is None:
+                    out[role].append(flip(moved(record["box"], m)))
+                    continue
+                out["pattern_" + role].append(flip(moved(record["box"], m)))
+                cell = patterns.setdefault(pattern["pattern"], pattern.get("objects", []))
+                out["cells"] += [tuple(r["box"]) for r in cell if r["kind"] == 2]
         elif kind == 0:
             out["glyphs"] += [(x, -y) for x, y in (apply(m, *o) for o in record["origins"])]
         elif kind == 1:
             out["images"].append(flip(moved(record["box"], m)))
         elif kind in (4, 5, 6):
             out["shades"] += 1
-        elif kind == 7:
-            ours_of(record["objects"], out, m, groups)
         elif kind == 8:
             drawn = multiply(record["ctm"], m)
             first = groups.setdefault(record["group"], drawn)
-            ours_of(record["objects"], out, multiply(invert(first), drawn), groups)
+            ours_of(record["objects"], out, multiply(invert(first), drawn), groups, patterns)
     return out
 
 
@@ -226,6 +276,9 @@ def check_page(tool, path, page, label, skipped_shades=0):
     same_boxes(label, "stroked paths", ours["stroke"], theirs["stroke"])
     same_boxes(label, "glyph origins", ours["glyphs"], theirs["glyphs"], GLYPH_TOLERANCE)
     same_boxes(label, "images", ours["images"], theirs["images"])
+    same_boxes(label, "pattern-filled areas", ours["pattern_fill"], theirs["pattern_fill"])
+    same_boxes(label, "pattern-stroked areas", ours["pattern_stroke"], theirs["pattern_stroke"])
+    same_boxes(label, "pattern cell paths", ours["cells"], theirs["cells"])
     if ours["shades"] + skipped_shades != theirs["shades"]:
         fail(f"{label}: {ours['shades']} shadings (+{skipped_shades} not recorded), mutool {theirs['shades']}")
     fonts = {f["object"] for f in data["fonts"]}
@@ -243,11 +296,18 @@ def check_page(tool, path, page, label, skipped_shades=0):
     return data
 
 
+def qpdf_checked(label, path):
+    """The fixture passes qpdf --check (3: warnings only)."""
+    if run(["qpdf", "--check", path]).returncode not in (0, 3):
+        fail(f"{label}: qpdf --check refuses the fixture")
+
+
 def check_cases(tool, work):
     for name, data in own_fixtures().items():
         path = os.path.join(work, name + ".pdf")
         with open(path, "wb") as out:
             out.write(data)
+        qpdf_checked(name, path)
         result = check_page(tool, path, 1, name)
         if result is None:
             continue
@@ -278,6 +338,43 @@ def check_cases(tool, work):
         check_page(tool, path, 1, name, skipped_shades=1)
 
 
+# Extents of the Type 3 fixtures' glyphs in glyph space (1000 units an em).
+TYPE3_EXTENTS = {97: (100, 100, 700, 700), 98: (0, 0, 700, 700), 99: (0, 0, 700, 700)}
+
+
+def check_type3(tool, work):
+    """Type 3 glyphs become glyph groups (kind 9): one per shown glyph, placed
+    at mutool's glyph origins with the procedure's extent, and one
+    collection per code shared by its repeats. (mutool traces d0 glyphs as
+    the paths they fill, so paths are not compared here.)"""
+    for name in ("type3_repeated", "type3_matrix_step", "type3_tj_adjustment"):
+        path = os.path.join(work, name + ".pdf")
+        with open(path, "wb") as out:
+            out.write(type3_fixtures.raster_cases()[name])
+        qpdf_checked(name, path)
+        r = run([tool, "data", path, "1", "--json"])
+        if r.returncode != 0:
+            fail(f"{name}: pdfprobe data ended with {r.returncode}")
+            continue
+        data = json.loads(r.stdout.decode("utf-8"))
+        groups = [r for r in data["objects"] if r["kind"] == 9]
+        origins = theirs_of(mutool_trace(path, 1))["glyphs"]
+        if len(groups) != len(origins):
+            fail(f"{name}: {len(groups)} glyph groups, mutool {len(origins)} glyphs")
+            continue
+        size = 40 / 1000
+        expected = []
+        for group, (x, y) in zip(groups, origins):
+            x0, y0, x1, y1 = TYPE3_EXTENTS[group["code"]]
+            expected.append((x + x0 * size, y - y1 * size, x + x1 * size, y - y0 * size))
+        same_boxes(name, "glyph group boxes", [flip(g["box"]) for g in groups], expected)
+        by_code = {}
+        for group in groups:
+            by_code.setdefault(group["code"], []).append(json.dumps(group["objects"]))
+        if any(len(set(v)) != 1 for v in by_code.values()):
+            fail(f"{name}: repeats of a code collect different records")
+
+
 def check_images(tool, work):
     for name, writer in (("masks", image_fixtures.masks), ("inline", image_fixtures.inline)):
         path = os.path.join(work, name + ".pdf")
@@ -301,20 +398,15 @@ def check_images(tool, work):
 
 
 def check_smoke(tool):
-    for name in SMOKE:
-        source = os.path.join(SMOKE_DIR, name)
-        if not os.path.exists(source):
-            fail(f"smoke file {source} missing (texlive-latex-base-doc)")
-            continue
-        pages = int(run(["qpdf", "--show-npages", source]).stdout)
-        for page in range(1, min(pages, 2) + 1):
-            check_page(tool, source, page, f"{os.path.basename(name)} page {page}")
+    for source, page, label in smoke_pages():
+        check_page(tool, source, page, label)
 
 
 def main():
     tool = os.path.abspath(sys.argv[1])
     with tempfile.TemporaryDirectory() as work:
         check_cases(tool, work)
+        check_type3(tool, work)
         check_images(tool, work)
         check_smoke(tool)
     return report()
