@@ -172,6 +172,40 @@ size_t CallbackRecorder::CountText(const std::string& text) const
     return count;
 }
 
+std::string CallbackRecorder::Listing() const
+{
+    std::string all;
+    for (const RecordedMessage& m : messages)
+        all += std::to_string(m.kind) + " " + m.text + "\n";
+    return all;
+}
+
+bool CallbackRecorder::HasError() const
+{
+    for (const RecordedMessage& m : messages)
+        if (m.kind == QUIR_MESSAGE_ERROR && !m.text.empty())
+            return true;
+    return false;
+}
+
+int ConvertRecorded(const std::string& source, const std::string& output, ConvertOptions* options, int32_t first,
+                    int32_t last, int32_t firstNumber, CZulEstimateEngine* sink, CallbackRecorder& recorder)
+{
+    const std::u16string wideSource = U16(source), wideOutput = U16(output);
+    ConvertParams params{};
+    params.SourcePath = wideSource.c_str();
+    params.FirstPage = first;
+    params.LastPage = last;
+    params.OutputPath = wideOutput.c_str();
+    params.FirstPageNumber = firstNumber;
+    params.LastPageNumber = -1;
+    params.Options = options;
+    params.EstimateSink = sink;
+    recorder = CallbackRecorder{};
+    recorder.Attach(params);
+    return ConvertFileToQUIR(&params);
+}
+
 void RecordingSink::SetFraction(float fraction)
 {
     fractions.push_back(fraction);

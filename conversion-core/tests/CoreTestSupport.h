@@ -66,7 +66,16 @@ struct CallbackRecorder {
     // Sets the recorder as the receiver of the static callbacks.
     void Attach(ConvertParams& params);
     size_t CountText(const std::string& text) const;
+    // "<kind> <text>" per message, one a line.
+    std::string Listing() const;
+    // Whether an error message with a text was delivered.
+    bool HasError() const;
 };
+
+// Converts source into output through ConvertFileToQUIR (pages first..last,
+// numbered from firstNumber) with a fresh recorder attached.
+int ConvertRecorded(const std::string& source, const std::string& output, ConvertOptions* options, int32_t first,
+                    int32_t last, int32_t firstNumber, CZulEstimateEngine* sink, CallbackRecorder& recorder);
 
 // Records the progress calls that reach the caller's sink, one line each:
 // "phases 2 50 10", "sub 1 1", "begin", "fraction 0.5", "end", "report 3 4",

@@ -65,8 +65,8 @@ TEST_F(LoadedLibrary, RefusesBadRecordsAndSourcesWithoutEngine)
     ASSERT_NE(convert, nullptr);
     EXPECT_EQ(init(), 0);
     EXPECT_EQ(convert(nullptr), QUIR_E_SOURCE);
-    WriteFile(Path("paper.pdf"), "%PDF-1.4\n%%EOF\n");
-    std::u16string source = WidePath("paper.pdf");
+    WriteFile(Path("paper.abc"), "%PDF-1.4\n%%EOF\n");
+    std::u16string source = WidePath("paper.abc");
     std::u16string output = WidePath("paper.quir");
     ConvertParams params{};
     params.SourcePath = source.c_str();

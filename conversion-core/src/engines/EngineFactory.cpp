@@ -11,12 +11,15 @@
 #include "engines/ImageEngine.h"
 #include "engines/TiffEngine.h"
 #include "engines/epub/EpubEngine.h"
+#include "engines/pdf/PdfEngine.h"
 #include "engines/text/TxtEngine.h"
 #include "quircore/ResultCodes.h"
 
 CQUIREngine* CreateEngine(EngineKind kind, const char16_t* djvuPath)
 {
     switch (kind) {
+    case EngineKind::Pdf:
+        return new (std::nothrow) CGLADocManager;
     case EngineKind::Text:
         return new (std::nothrow) CTxt2QUIREngine;
     case EngineKind::Html:

@@ -59,12 +59,6 @@ bool FontSubsetEmbedder::WriteEmbedded(IQOBFontPackage* package, IQOBFont* font,
         codes.push_back(uint32_t(code));
     }
     m_subsetter->AddCharCodes(codes.data(), codes.size());
-
-    FontMapTableRecord table{int32_t(entries.size()), 0, 4, entries.data()};
-    int32_t tableIndex = -1;
-    if (package->AddMapTable(&table, &tableIndex) != 0)
-        return false;
-
     char16_t tempPath[kCorePathUnits] = {};
     if (MakeTempFileName(kCorePathUnits, tempPath, folder, u"") == 0)
         return false;
@@ -74,12 +68,29 @@ bool FontSubsetEmbedder::WriteEmbedded(IQOBFontPackage* package, IQOBFont* font,
     DeleteFileSafe(tempPath);
     if (!written)
         return false;
+    std::vector<std::pair<int32_t, int32_t>> pairs;
+    for (const FontMapEntry& entry : entries)
+        pairs.emplace_back(entry.key, entry.value);
+    return EmbedSubset(package, font, bytes, pairs);
+}
 
+bool FontSubsetEmbedder::EmbedSubset(IQOBFontPackage* package, IQOBFont* font, const std::vector<uint8_t>& subset,
+                                     const std::vector<std::pair<int32_t, int32_t>>& codeToGlyph)
+{
+    if (!package || !font || subset.empty() || codeToGlyph.empty())
+        return false;
+    std::vector<FontMapEntry> entries;
+    for (const auto& [code, glyph] : codeToGlyph)
+        entries.push_back({code, glyph});
+    FontMapTableRecord table{int32_t(entries.size()), 0, 4, entries.data()};
+    int32_t tableIndex = -1;
+    if (package->AddMapTable(&table, &tableIndex) != 0)
+        return false;
     QOBNamedBuffer data{};
     std::u16string_view format = u"efs";
     format.copy(data.name, format.size());
-    data.count = uint32_t(bytes.size());
-    data.data = bytes.data();
+    data.count = uint32_t(subset.size());
+    data.data = const_cast<uint8_t*>(subset.data());
     int32_t fontIndex = -1, entry = 0;
     if (package->AddFontData(&data, &fontIndex) != 0 || package->AddFont(fontIndex, tableIndex, &entry) != 0)
         return false;

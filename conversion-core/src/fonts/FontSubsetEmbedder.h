@@ -16,6 +16,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 class IQOBFont;
 class IQOBFontPackage;
@@ -48,6 +50,12 @@ public:
     // False when an argument is missing, nothing was opened, no code was
     // added or the subset or the cluster entry cannot be made.
     bool WriteEmbedded(IQOBFontPackage* package, IQOBFont* font, const char16_t* folder);
+
+    // Stores a finished TrueType subset and its (code, glyph) pairs in the
+    // cluster and points the font's font file at that entry; false when an
+    // argument is missing or the cluster entry cannot be made.
+    static bool EmbedSubset(IQOBFontPackage* package, IQOBFont* font, const std::vector<uint8_t>& subset,
+                            const std::vector<std::pair<int32_t, int32_t>>& codeToGlyph);
 
 private:
     uint8_t OpenFile(const std::u16string& path, bool usedDefault);

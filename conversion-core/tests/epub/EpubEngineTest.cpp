@@ -227,37 +227,13 @@ protected:
         return ConvertPath(Path(name + ".epub"), Path(name + ".quir"), options, first, last, firstNumber, sink);
     }
 
-    int ConvertPath(const std::string& sourcePath, const std::string& outputPath, ConvertOptions* options,
-                    int32_t first = 1, int32_t last = -1, int32_t firstNumber = 1, CZulEstimateEngine* sink = nullptr)
+    int ConvertPath(const std::string& source, const std::string& output, ConvertOptions* options, int32_t first = 1,
+                    int32_t last = -1, int32_t firstNumber = 1, CZulEstimateEngine* sink = nullptr)
     {
-        const std::u16string source = U16(sourcePath), output = U16(outputPath);
-        ConvertParams params{};
-        params.SourcePath = source.c_str();
-        params.FirstPage = first;
-        params.LastPage = last;
-        params.OutputPath = output.c_str();
-        params.FirstPageNumber = firstNumber;
-        params.LastPageNumber = -1;
-        params.Options = options;
-        params.EstimateSink = sink;
-        recorder = CallbackRecorder{};
-        recorder.Attach(params);
-        return ConvertFileToQUIR(&params);
+        return ConvertRecorded(source, output, options, first, last, firstNumber, sink, recorder);
     }
-
-    std::string Messages() const
-    {
-        std::string all;
-        for (const RecordedMessage& m : recorder.messages)
-            all += std::to_string(m.kind) + " " + m.text + "\n";
-        return all;
-    }
-
-    bool HasErrorMessage() const
-    {
-        return std::any_of(recorder.messages.begin(), recorder.messages.end(),
-                           [](const RecordedMessage& m) { return m.kind == QUIR_MESSAGE_ERROR && !m.text.empty(); });
-    }
+    std::string Messages() const { return recorder.Listing(); }
+    bool HasErrorMessage() const { return recorder.HasError(); }
 
     // Converts the book at `path` and checks it against the kernel's own
     // pagination: page count, each page's text, the outline, valid XML;

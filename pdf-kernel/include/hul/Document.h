@@ -134,8 +134,9 @@ public:
     // mode. The wrappers stay valid until the next parse or the page's end;
     // false when the content is not usable.
     bool GetPageData(CHULDataObjs* objects, CHULFontResMap* fonts, CHULImageResMap* images);
-    // Frees the last parse's records (its wrappers end with them), so that a
-    // caller walking a long document keeps one page's records at a time.
+    // Frees what the last GetPageData made (its wrappers become invalid), the
+    // last decoded image and the page's interpreter, so a document walked page
+    // by page holds one page's data at a time.
     void ReleasePageData();
     // Set once a drawing or data run succeeded.
     bool IsReady() const { return m_ready; }

@@ -1,5 +1,7 @@
 #pragma once
 // The exported entry points of libSNUParserKernel.so.
+#include <vector>
+
 #include "hul/Document.h"
 #include "hul/PdfSecurity.h"
 #include "hul/ProcDoc.h"
@@ -31,3 +33,36 @@ DRAVO_EXPORT int HUL_SetUseColorCMS(int use);
 DRAVO_EXPORT int HUL_SetImageDataType(int type);
 // Sets the process-wide GB-to-Big5 option of text drawing (nonzero: on); always 0.
 DRAVO_EXPORT int HUL_SetGBToBig5(int on);
+// The page's data objects (CDLPage::GetPageData): 1, or 0 when the page's
+// content is not usable.
+DRAVO_EXPORT int HUL_GetPageData(CDLPage* page, CHULDataObjs* objects, CHULFontResMap* fonts,
+                                 CHULImageResMap* images);
+// CDLPage::ReleasePageData: 1, or 0 for a null page.
+DRAVO_EXPORT int HUL_ReleasePageData(CDLPage* page);
+// 1 when the open document is enciphered and no password was accepted.
+DRAVO_EXPORT int HUL_IsPasswordMissing(CDLDoc* doc);
+// The stored bytes of an image XObject that is plain JPEG data (DCTDecode as
+// its only filter, a grey or RGB colour space, no mask and no Decode array),
+// deciphered, at most maxBytes of them: 1, else 0 with out empty.
+DRAVO_EXPORT int HUL_GetJpegImageBytes(CDLDoc* doc, int32_t objectNumber, int64_t maxBytes,
+                                       std::vector<uint8_t>* out);
+// The pixels of the image XObject of that number as the page decodes them
+// (CDLPage::DecodeImage: 1 bit with two palette entries or 24 bits, bottom
+// row first), or with mask those of its mask; named colour spaces resolve
+// through the page's resources. The page owns them until its next decode.
+// 1, or 0 when the image (or its mask) has no pixels.
+DRAVO_EXPORT int HUL_DecodePageImage(CDLDoc* doc, CDLPage* page, int32_t objectNumber, int mask,
+                                     const PdfDibHeader** header, const uint8_t** bits);
+// Kinds of embedded font programs.
+enum HULFontProgramKind : int {
+    HUL_FONT_PROGRAM_TYPE1 = 1,
+    HUL_FONT_PROGRAM_TRUETYPE = 2,
+    HUL_FONT_PROGRAM_CFF = 3,
+    HUL_FONT_PROGRAM_CID_CFF = 4,
+    HUL_FONT_PROGRAM_OPENTYPE = 5,
+};
+// The decoded program of the font dictionary of that number (of its
+// descendant for a Type 0 font), at most maxBytes: its kind, or 0 (out
+// empty) when the font carries no program or it cannot be read.
+DRAVO_EXPORT int HUL_GetFontProgram(CDLDoc* doc, int32_t fontObjectNumber, int64_t maxBytes,
+                                    std::vector<uint8_t>* out);

@@ -23,8 +23,24 @@ struct __HULLINE {
     __HULLINE* next = nullptr;
     double* points = nullptr;
 
-    // The number of doubles a node of the kind carries.
-    static int32_t PointCount(int32_t kind);
+    // The number of doubles a node of the kind carries (inline: hosts that
+    // reach the kernel through its exports read line lists too).
+    static int32_t PointCount(int32_t kind)
+    {
+        switch (kind) {
+        case HUL_GRAOP_MOVE:
+        case HUL_GRAOP_LINE:
+            return 2;
+        case HUL_GRAOP_CURVE:
+            return 6;
+        case HUL_GRAOP_CURVE_V:
+        case HUL_GRAOP_CURVE_Y:
+        case HUL_GRAOP_RECT:
+            return 4;
+        default:
+            return 0;
+        }
+    }
     // A zeroed node of the kind; null when memory runs out.
     static __HULLINE* CreateHULLine(int32_t kind);
     // A copy of one node whose next pointer is cleared (the caller links it).

@@ -4,23 +4,6 @@
 
 #include "hul/PdfLines.h"
 
-int32_t __HULLINE::PointCount(int32_t kind)
-{
-    switch (kind) {
-    case HUL_GRAOP_MOVE:
-    case HUL_GRAOP_LINE:
-        return 2;
-    case HUL_GRAOP_CURVE:
-        return 6;
-    case HUL_GRAOP_CURVE_V:
-    case HUL_GRAOP_CURVE_Y:
-    case HUL_GRAOP_RECT:
-        return 4;
-    default:
-        return 0;
-    }
-}
-
 __HULLINE* __HULLINE::CreateHULLine(int32_t kind)
 {
     auto* line = new (std::nothrow) __HULLINE;

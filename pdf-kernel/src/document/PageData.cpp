@@ -44,7 +44,11 @@ bool CDLPage::GetPageData(CHULDataObjs* objects, CHULFontResMap* fonts, CHULImag
 void CDLPage::ReleasePageData()
 {
     std::lock_guard run(m_runLock);
+    RWLockScope lock(m_lock, RWLockExclusive);
     m_dataCollector.reset();
     m_dataGraphicList.reset();
     m_annotContent.clear();  // its ranges counted the records just freed
+    m_content.reset();
+    m_ready = false;
+    std::vector<uint8_t>().swap(m_decodedImage);
 }

@@ -1,0 +1,184 @@
+#include "engines/pdf/PdfEngine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include "core/ConvertContext.h"
+#include "core/DocBuilder.h"
+#include "core/EstimateAdapter.h"
+#include "core/Extensions.h"
+#include "core/PageBuilder.h"
+#include "core/WideText.h"
+#include "hul/HULKernel.h"
+#include "quircore/ConvertOptions.h"
+#include "quircore/ResultCodes.h"
+
+namespace {
+
+constexpr int64_t kPdfSourceLimit = int64_t(1) << 31;
+
+// Set when the kernel asked for a password during the current open.
+bool g_pdfPasswordAsked = false;
+
+int AskPdfPassword(void*, const char16_t*)
+{
+    // No password is given: the conversion reports the need (message 237).
+    if (!g_pdfPasswordAsked)
+        QueryDocumentPassword();
+    g_pdfPasswordAsked = true;
+    return 0;
+}
+
+}  // namespace
+
+void PdfPageSizeInBook(const double box[4], int32_t rotate, double userUnit, double* width, double* height)
+{
+    double w = std::fabs(box[2] - box[0]), h = std::fabs(box[3] - box[1]);
+    if (!std::isfinite(w) || !std::isfinite(h))
+        w = h = 0.0;
+    const int32_t quarter = ((rotate % 360 + 360) % 360) / 90;
+    if (quarter % 2 == 1)
+        std::swap(w, h);
+    const double unit = userUnit > 0.0 && std::isfinite(userUnit) ? userUnit : 1.0;
+    *width = w * unit * kPdfPointToBook;
+    *height = h * unit * kPdfPointToBook;
+}
+
+int32_t PdfReportAfterPage(int32_t count)
+{
+    if (count >= 40)
+        return 10;
+    if (count >= 9)
+        return count / 4;
+    return 0;
+}
+
+CGLADocManager::CGLADocManager() = default;
+
+CGLADocManager::~CGLADocManager()
+{
+    if (document)
+        HUL_DestroyDoc(&document);
+    if (kernelStarted)
+        HUL_Destroy();
+}
+
+int32_t CGLADocManager::Convert(ConvertContext* context)
+{
+    if (!context || !context->SourcePath || !builder || !builder->GetDocument())
+        return QUIR_E_SOURCE;
+    // Layout analysis is a library this build does not carry.
+    if (options && options->PDFSegmenta)
+        options->LayoutAnalysisFailed = 1;
+    if (HasExtension(context->SourcePath, u"ZID") || (context->SourceKey && context->SourceKeyLength > 0)) {
+        ReportMessage("ZID sources cannot be converted yet.", QUIR_MESSAGE_ERROR);
+        return QUIR_E_ZID_SOURCE;
+    }
+    if (!builder->GetPublicResources())
+        return QUIR_E_NO_CONTENT;
+    if (int32_t code = OpenDocument(context))
+        return code;
+    return ConvertPages(context);
+}
+
+int32_t CGLADocManager::OpenDocument(ConvertContext* context)
+{
+    std::string path;
+    std::error_code error;
+    if (!ToUtf8Path(context->SourcePath, path) || !std::filesystem::is_regular_file(path, error)) {
+        ReportMessage("The PDF source could not be read.", QUIR_MESSAGE_ERROR);
+        return QUIR_E_PDF_FILE;
+    }
+    const uintmax_t size = std::filesystem::file_size(path, error);
+    if (error) {
+        ReportMessage("The PDF source could not be read.", QUIR_MESSAGE_ERROR);
+        return QUIR_E_PDF_FILE;
+    }
+    if (size >= static_cast<uintmax_t>(kPdfSourceLimit)) {
+        ReportMessage("The PDF source is 2 GB or larger.", QUIR_MESSAGE_ERROR);
+        return QUIR_E_SOURCE_TOO_LARGE;
+    }
+    if (HUL_Initialize(nullptr, nullptr) != 0) {
+        HUL_Destroy();
+        ReportMessage("The PDF reader could not be started.", QUIR_MESSAGE_ERROR);
+        return QUIR_E_PDF_KERNEL;
+    }
+    kernelStarted = true;
+    if (HUL_CreateDoc(&document) != 0 || !document) {
+        ReportMessage("The PDF reader could not be started.", QUIR_MESSAGE_ERROR);
+        return QUIR_E_PDF_DOCUMENT;
+    }
+    file = std::make_unique<CHULStdioFileOP>(context->SourcePath);
+    if (!file->IsOpen()) {
+        ReportMessage("The PDF source could not be read.", QUIR_MESSAGE_ERROR);
+        return QUIR_E_PDF_FILE;
+    }
+    g_pdfPasswordAsked = false;
+    HUL_SetCheckPwdCallbackFunc(AskPdfPassword);
+    // Documents are used through their virtual operations and the kernel's exports.
+    IHULDoc* opener = document;
+    const bool opened = opener->OpenDoc(file.get(), 0, 1);
+    HUL_SetCheckPwdCallbackFunc(nullptr);
+    // A refused password leaves the document closed or without its key.
+    if ((opened && HUL_IsPasswordMissing(document)) || (!opened && g_pdfPasswordAsked)) {
+        if (!g_pdfPasswordAsked)
+            QueryDocumentPassword();
+        return QUIR_E_PDF_PASSWORD;
+    }
+    if (!opened) {
+        ReportMessage("The source is not a readable PDF document.", QUIR_MESSAGE_ERROR);
+        return QUIR_E_PDF_DAMAGED;
+    }
+    return QUIR_OK;
+}
+
+int32_t CGLADocManager::ConvertPages(ConvertContext* context)
+{
+    auto* progress = static_cast<CGLAEstimateEngine*>(estimator);
+    IHULDoc* source = document;
+    const int32_t count = source->GetPageCount();
+    if (count < 1) {
+        ReportMessage("The PDF document has no pages.", QUIR_MESSAGE_ERROR);
+        return QUIR_E_PDF_NO_PAGES;
+    }
+    const int32_t first = std::max(1, context->FirstPage);
+    const int32_t last = context->LastPage == -1 || context->LastPage > count ? count : context->LastPage;
+    if (first > count || last < first) {
+        ReportMessage("The page range lies outside the PDF document.", QUIR_MESSAGE_ERROR);
+        return QUIR_E_PDF_RANGE;
+    }
+    const int32_t total = last - first + 1;
+    const int32_t reportAfter = PdfReportAfterPage(total);
+    if (progress)
+        progress->BeginStep();
+    int32_t drawn = 0;
+    for (int32_t i = first; i <= last; ++i) {
+        const int32_t number = context->FirstPageNumber + i - first;
+        builder->FlushFinishedPages();
+        auto fresh = std::make_unique<CZulPageBuilder>();
+        if (int32_t failed = fresh->Initialize(builder))
+            return failed;
+        fresh->PageNumber = number;
+        CZulPageBuilder* page = fresh.get();
+        builder->AddPage(fresh.release());
+        CDLPage* sourcePage = source->GetPage(i);
+        if (sourcePage && DrawPage(sourcePage, page) == QUIR_OK)
+            ++drawn;
+        SendPageEvent(number);
+        const int32_t done = i - first + 1;
+        if (estimator && done == reportAfter)
+            estimator->Report(done, total - done);
+        if (progress)
+            progress->SetFraction(static_cast<float>(done) / static_cast<float>(total));
+    }
+    if (drawn == 0) {
+        ReportMessage("The pages of the PDF document could not be read.", QUIR_MESSAGE_ERROR);
+        return QUIR_E_PDF_PAGE;
+    }
+    EmbedFonts();
+    if (progress)
+        progress->EndStep();
+    return QUIR_OK;
+}

@@ -1,0 +1,127 @@
+#pragma once
+// CGLADocManager: PDF sources (.pdf, and .tmp, which are PDF). The PDF
+// kernel opens the document; each page of the range becomes one output page
+// whose box is the page's visible box (CropBox, else MediaBox) with /Rotate
+// and /UserUnit applied; the page's data objects are drawn in order: text
+// runs as text objects, paths as path objects, plain JPEG images passed
+// through as "jpg", other images as "png" with alpha from their masks,
+// shadings as shading objects, forms and shading groups through their
+// nested objects; clip paths as clip sets of the objects they clip.
+// .zid sources end with QUIR_E_ZID_SOURCE until their reader exists.
+//
+// Kernel records are in device space (points, y up from the page's top
+// edge); the book is in tenths of a millimetre, y down.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/QUIREngine.h"
+
+class CDLDoc;
+class CDLPage;
+class CHULDataObjs;
+class CHULFontResMap;
+class CHULStdioFileOP;
+class IQOBClip;
+class IQOBColorSpace;
+class IQOBDrawParam;
+class IQOBFont;
+class IQOBFontPackage;
+class IQOBGraphicRef;
+class IQOBGraphicUnit;
+class IQOBPath;
+struct HUL_DATA_CLIP;
+struct HUL_DATA_OBJ;
+struct HUL_DATA_STATE;
+struct HUL_DATA_TEXT_OBJ;
+struct HUL_DATA_PATH_OBJ;
+struct HUL_DATA_IMAGE_OBJ;
+struct HUL_DATA_FORM_OBJ;
+struct HUL_DATA_MESH_OBJ;
+
+// Tenths of a millimetre per point.
+inline constexpr double kPdfPointToBook = 3.5277777777777777;
+
+// The output page size of a page box (left, bottom, right, top in points),
+// rotated by `rotate` degrees and scaled by the user unit: width, height in
+// tenths of a millimetre.
+void PdfPageSizeInBook(const double box[4], int32_t rotate, double userUnit, double* width, double* height);
+// The page after which the progress report is made for a range of `count`
+// pages: a quarter of them for 9 to 39 pages, 10 for 40 or more, else 0 (none).
+int32_t PdfReportAfterPage(int32_t count);
+
+class CGLADocManager : public CQUIREngine
+{
+public:
+    CGLADocManager();
+    ~CGLADocManager() override;
+
+    int32_t Convert(ConvertContext* context) override;
+
+    // One PDF font used by the converted pages.
+    struct FontRecord {
+        std::u16string name;
+        int32_t objectNumber = 0;  // the font dictionary's; 0 without one
+        IQOBFont* font = nullptr;
+        // The program's glyphs the texts use, in the order of first use.
+        struct UsedGlyph {
+            int32_t glyphId = 0;
+            std::string name;
+            uint32_t unicode = 0;
+        };
+        std::vector<UsedGlyph> glyphs;
+        std::map<int32_t, size_t> glyphIndex;
+        std::vector<char16_t> codes;  // each code once, in the order met
+        std::vector<bool> used = std::vector<bool>(0x10000);  // by code: already in `codes`
+    };
+
+private:
+    int32_t OpenDocument(ConvertContext* context);
+    int32_t ConvertPages(ConvertContext* context);
+    int32_t DrawPage(CDLPage* source, CZulPageBuilder* page);
+    void DrawObjects(const CHULDataObjs& objects, int32_t depth);
+    void DrawText(const HUL_DATA_TEXT_OBJ& text);
+    void DrawPath(const HUL_DATA_PATH_OBJ& path);
+    void DrawImage(const HUL_DATA_IMAGE_OBJ& image);
+    void DrawForm(const HUL_DATA_FORM_OBJ& form, int32_t depth);
+    // Axial, radial and mesh shadings; false when left out.
+    bool DrawShading(const HUL_DATA_OBJ& source);
+    bool DrawMesh(const HUL_DATA_MESH_OBJ& mesh);
+    IQOBColorSpace* GetRgbSpace();
+    FontRecord* GetFont(int32_t objectNumber, const std::u16string& faceName);
+    void EmbedFonts();
+    // The document's program of the font, subset (or converted) to the
+    // glyphs used and stored in the cluster; false when there is none or it
+    // cannot be used.
+    bool EmbedProgram(FontRecord& record, IQOBFontPackage* package);
+    // The path's segments in book coordinates; false when it has none.
+    bool AddSegments(const HUL_DATA_PATH_OBJ& source, IQOBPath* path) const;
+    // The clip set of a state's clip path, one per clip and placement on a page.
+    IQOBClip* GetClip(const HUL_DATA_CLIP& source);
+    int32_t Place(IQOBGraphicRef* reference, IQOBGraphicUnit* unit, IQOBDrawParam* param,
+                  const HUL_DATA_STATE* state);
+    // A device point in book coordinates (through the current form's replay matrix).
+    void ToBook(double x, double y, double* bx, double* by) const;
+
+    std::unique_ptr<CHULStdioFileOP> file;  // outlives the document
+    CDLDoc* document = nullptr;
+    bool kernelStarted = false;
+    CZulPageBuilder* currentPage = nullptr;
+    CDLPage* currentSource = nullptr;
+    const CHULFontResMap* pageFonts = nullptr;
+    double userUnit = 1.0;
+    // Maps a form's first drawing onto a later one (records of a form drawn
+    // again are the first drawing's).
+    double replay[6] = {1, 0, 0, 1, 0, 0};
+    std::map<const HUL_DATA_OBJ*, const HUL_DATA_FORM_OBJ*> formsDrawn;
+    std::map<std::pair<const HUL_DATA_CLIP*, std::vector<double>>, IQOBClip*> clips;
+    std::map<int32_t, std::unique_ptr<FontRecord>> fonts;  // by font object number (negative: by face name)
+    std::map<std::u16string, int32_t> fontsByFace;
+    IQOBColorSpace* rgbSpace = nullptr;
+    std::vector<uint8_t> jpegBytes;
+    int32_t objectFailures = 0;
+    int32_t imageFailures = 0;
+};

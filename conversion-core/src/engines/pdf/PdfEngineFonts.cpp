@@ -1,0 +1,200 @@
+// The PDF engine's fonts: one font object per PDF font the pages use, named
+// after the font without its subset tag; subset A books embed a subset of
+// the substitute face of each font for the characters used.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "TrueTypeReader.h"
+#include "core/DocBuilder.h"
+#include "core/CoreStreams.h"
+#include "engines/pdf/PdfEngine.h"
+#include "fonts/FontProgramConverter.h"
+#include "fonts/FontSubsetEmbedder.h"
+#include "hul/HULKernel.h"
+#include "platform/CodePage.h"
+#include "platform/TempNames.h"
+#include "qob/objects/Font.h"
+#include "quircore/ConvertOptions.h"
+
+namespace {
+
+// Glyph ids 0 to 2 of a subset are .notdef, null and space.
+constexpr int32_t kPdfFirstSubsetGlyph = 3;
+constexpr size_t kPdfMaxSubsetGlyphs = 65535 - kPdfFirstSubsetGlyph;
+constexpr int64_t kPdfMaxProgramBytes = int64_t(64) << 20;
+
+// A temporary file of the private folder, removed with the object.
+struct PdfTempFile {
+    std::string path;
+    explicit PdfTempFile(std::string_view prefix)
+    {
+        std::error_code ec;
+        path = platform::CreateTempFile("", prefix, ec);
+    }
+    ~PdfTempFile()
+    {
+        std::error_code ec;
+        if (!path.empty())
+            std::filesystem::remove(path, ec);
+    }
+    PdfTempFile(const PdfTempFile&) = delete;
+    PdfTempFile& operator=(const PdfTempFile&) = delete;
+};
+
+// An embedded TrueType program subset by glyph id, the glyphs numbered from
+// 3 in the order given; the program and the subset pass through temporary
+// files that are removed before the call returns.
+bool SubsetTrueTypeProgram(const std::vector<uint8_t>& program,
+                           const std::vector<CGLADocManager::FontRecord::UsedGlyph>& used, std::vector<uint8_t>* out)
+{
+    PdfTempFile source("pdf-font-"), target("pdf-subset-");
+    if (source.path.empty() || target.path.empty())
+        return false;
+    if (std::FILE* file = std::fopen(source.path.c_str(), "wb")) {
+        const bool written = std::fwrite(program.data(), 1, program.size(), file) == program.size();
+        if (std::fclose(file) != 0 || !written)
+            return false;
+    } else {
+        return false;
+    }
+    ttf::CTTFReader reader;
+    const std::u16string sourcePath = platform::Utf8ToUtf16(source.path).value_or(u"");
+    const std::u16string targetPath = platform::Utf8ToUtf16(target.path).value_or(u"");
+    if (sourcePath.empty() || targetPath.empty() || reader.OpenFont(sourcePath) != 0)
+        return false;
+    std::vector<uint32_t> codes, glyphs;
+    for (const auto& glyph : used) {
+        codes.push_back(glyph.unicode);
+        glyphs.push_back(static_cast<uint32_t>(glyph.glyphId));
+    }
+    reader.AddGlyphs(codes.data(), glyphs.data(), codes.size());
+    reader.SetOutputPath(targetPath);
+    return reader.WriteSubset() == 0 && ReadWholeFile(targetPath.c_str(), *out, kPdfMaxProgramBytes) && !out->empty();
+}
+
+// "ABCDEF+Name" -> "Name".
+std::u16string WithoutSubsetTag(const std::u16string& name)
+{
+    if (name.size() > 7 && name[6] == u'+') {
+        bool tag = true;
+        for (size_t k = 0; k < 6; ++k)
+            tag = tag && name[k] >= u'A' && name[k] <= u'Z';
+        if (tag)
+            return name.substr(7);
+    }
+    return name;
+}
+
+bool NameHas(const std::u16string& name, std::u16string_view part)
+{
+    return name.find(part) != std::u16string::npos;
+}
+
+}  // namespace
+
+CGLADocManager::FontRecord* CGLADocManager::GetFont(int32_t objectNumber, const std::u16string& faceName)
+{
+    int32_t key = objectNumber;
+    if (objectNumber <= 0) {
+        // Fonts without an object of their own are told apart by face name.
+        const auto found = fontsByFace.find(faceName);
+        key = found != fontsByFace.end() ? found->second : -static_cast<int32_t>(fontsByFace.size()) - 1;
+        fontsByFace.emplace(faceName, key);
+    }
+    if (const auto found = fonts.find(key); found != fonts.end())
+        return found->second.get();
+    IQOBObjectFactory* factory = builder->GetObjectFactory();
+    auto* font = factory ? static_cast<IQOBFont*>(factory->CreateObject(QOB_KIND_FONT)) : nullptr;
+    if (!font)
+        return nullptr;
+    builder->AddPublicResource(font);
+    auto record = std::make_unique<FontRecord>();
+    record->font = font;
+    record->objectNumber = objectNumber > 0 ? objectNumber : 0;
+    const HUL_DATA_FONT* source = objectNumber > 0 && pageFonts ? pageFonts->Find(objectNumber) : nullptr;
+    std::u16string name = source ? (!source->baseName.empty() ? source->baseName : source->name) : faceName;
+    name = WithoutSubsetTag(name);
+    if (name.empty())
+        name = u"Times New Roman";
+    record->name = name;
+    font->SetFontName(name.c_str());
+    if (source && !source->familyName.empty())
+        font->SetFamilyName(WithoutSubsetTag(source->familyName).c_str());
+    if ((source && source->bold) || NameHas(name, u"Bold"))
+        font->SetWeight(255);
+    if (NameHas(name, u"Italic") || NameHas(name, u"Oblique"))
+        font->SetItalic(-1);
+    font->SetUnicodeText(true);
+    FontRecord* made = record.get();
+    fonts.emplace(key, std::move(record));
+    return made;
+}
+
+bool CGLADocManager::EmbedProgram(FontRecord& record, IQOBFontPackage* package)
+{
+    if (record.objectNumber <= 0 || record.glyphs.empty() || record.glyphs.size() > kPdfMaxSubsetGlyphs)
+        return false;
+    std::vector<uint8_t> program;
+    const int kind = HUL_GetFontProgram(document, record.objectNumber, kPdfMaxProgramBytes, &program);
+    if (kind == 0)
+        return false;
+    std::vector<uint8_t> subset;
+    if (kind == HUL_FONT_PROGRAM_TRUETYPE) {
+        if (!SubsetTrueTypeProgram(program, record.glyphs, &subset))
+            return false;
+    } else {
+        std::vector<ttf::ProgramGlyph> glyphs;
+        for (const FontRecord::UsedGlyph& used : record.glyphs) {
+            ttf::ProgramGlyph glyph;
+            glyph.cid = static_cast<uint32_t>(used.glyphId);
+            glyph.name = used.name;
+            glyphs.push_back(std::move(glyph));
+        }
+        if (!ttf::ConvertFontProgramToTrueType(program.data(), program.size(), static_cast<ttf::FontProgramKind>(kind),
+                                               glyphs, &subset))
+            return false;
+    }
+    // Texts carry Unicode: each character maps to the first glyph that showed it.
+    std::vector<std::pair<int32_t, int32_t>> codeToGlyph;
+    std::vector<bool> mapped(0x110000);
+    for (size_t i = 0; i < record.glyphs.size(); ++i) {
+        const uint32_t unicode = record.glyphs[i].unicode;
+        if (unicode == 0 || unicode >= mapped.size() || mapped[unicode])
+            continue;
+        mapped[unicode] = true;
+        codeToGlyph.emplace_back(static_cast<int32_t>(unicode), static_cast<int32_t>(kPdfFirstSubsetGlyph + i));
+    }
+    std::sort(codeToGlyph.begin(), codeToGlyph.end());
+    return FontSubsetEmbedder::EmbedSubset(package, record.font, subset, codeToGlyph);
+}
+
+void CGLADocManager::EmbedFonts()
+{
+    const bool subsetA = options && options->QUIRFileType == 2;
+    IQOBObjectFactory* factory = builder->GetObjectFactory();
+    IQOBFontPackage* package = nullptr;
+    for (const auto& [key, record] : fonts) {
+        if (!record->font || (record->codes.empty() && record->glyphs.empty()))
+            continue;
+        if (!package) {
+            package = factory ? static_cast<IQOBFontPackage*>(factory->CreateObject(QOB_KIND_FONT_PACKAGE)) : nullptr;
+            if (!package)
+                return;
+            builder->AddPublicResource(package);
+        }
+        if (EmbedProgram(*record, package) || !subsetA || record->codes.empty())
+            continue;
+        // Fonts without a usable program take the installed face that stands in for them.
+        FontSubsetEmbedder embedder;
+        embedder.Open(record->name.c_str(), options);
+        int32_t index = 0;
+        for (char16_t code : record->codes)
+            embedder.AddCode(code, index++);
+        if (!embedder.WriteEmbedded(package, record->font, builder->GetWorkingFolder().c_str()))
+            ReportMessage("A font of the PDF document could not be embedded.", QUIR_MESSAGE_WARNING);
+    }
+}

@@ -1,0 +1,114 @@
+// Decoded PDF image pixels (1-bit with a two-entry palette or 24-bit BGR
+// rows, bottom row first, each padded to 4 bytes) turned into a PNG with an
+// alpha channel from the image's mask.
+#include "engines/pdf/PdfImagePixels.h"
+
+#include <cstdlib>
+
+#include "engines/RasterBitmap.h"
+#include "hul/PdfDib.h"
+
+namespace {
+
+int64_t PdfRowStride(int64_t width, int32_t bits)
+{
+    return ((width * bits + 31) / 32) * 4;
+}
+
+// The pixel at (x, row from the top) as red, green, blue.
+void PdfDibPixel(const PdfDibHeader& header, const uint8_t* bits, int64_t x, int64_t top, uint8_t out[3])
+{
+    const int64_t height = header.height < 0 ? -int64_t(header.height) : header.height;
+    const int64_t row = header.height < 0 ? top : height - 1 - top;
+    const uint8_t* line = bits + row * PdfRowStride(header.width, header.bitCount);
+    if (header.bitCount == 1) {
+        const int32_t index = (line[x / 8] >> (7 - x % 8)) & 1;
+        const uint8_t* entry = reinterpret_cast<const uint8_t*>(&header + 1) + 4 * index;
+        out[0] = entry[2];
+        out[1] = entry[1];
+        out[2] = entry[0];
+    } else {
+        const uint8_t* pixel = line + 3 * x;
+        out[0] = pixel[2];
+        out[1] = pixel[1];
+        out[2] = pixel[0];
+    }
+}
+
+bool PdfUsableDib(const PdfDibHeader* header, const uint8_t* bits, int64_t maxPixels)
+{
+    if (!header || !bits || (header->bitCount != 1 && header->bitCount != 24) || header->width <= 0 ||
+        header->height == 0 || header->height == INT32_MIN)
+        return false;
+    const int64_t height = header->height < 0 ? -int64_t(header->height) : header->height;
+    return int64_t(header->width) * height <= maxPixels;
+}
+
+}  // namespace
+
+bool PdfPixelsToRgba(const PdfDibHeader* header, const uint8_t* bits, int64_t maxPixels, PdfRgbaImage* out)
+{
+    if (!out || !PdfUsableDib(header, bits, maxPixels))
+        return false;
+    out->width = header->width;
+    out->height = header->height < 0 ? -int64_t(header->height) : header->height;
+    try {
+        out->pixels.assign(static_cast<size_t>(out->width * out->height * 4), 255);
+    } catch (...) {
+        return false;
+    }
+    for (int64_t y = 0; y < out->height; ++y)
+        for (int64_t x = 0; x < out->width; ++x)
+            PdfDibPixel(*header, bits, x, y, &out->pixels[static_cast<size_t>((y * out->width + x) * 4)]);
+    return true;
+}
+
+void PdfApplyMask(const PdfDibHeader* header, const uint8_t* bits, int64_t maxPixels, PdfRgbaImage* image)
+{
+    if (!image || image->width <= 0 || image->height <= 0 || !PdfUsableDib(header, bits, maxPixels))
+        return;
+    const int64_t width = header->width;
+    const int64_t height = header->height < 0 ? -int64_t(header->height) : header->height;
+    // A mask of another size is stretched over the image, nearest sample.
+    for (int64_t y = 0; y < image->height; ++y) {
+        const int64_t my = y * height / image->height;
+        for (int64_t x = 0; x < image->width; ++x) {
+            uint8_t value[3];
+            PdfDibPixel(*header, bits, x * width / image->width, my, value);
+            image->pixels[static_cast<size_t>((y * image->width + x) * 4 + 3)] = value[0];
+        }
+    }
+}
+
+void PdfStencilToAlpha(uint8_t red, uint8_t green, uint8_t blue, PdfRgbaImage* image)
+{
+    if (!image)
+        return;
+    for (size_t k = 0; k + 3 < image->pixels.size(); k += 4) {
+        image->pixels[k + 3] = static_cast<uint8_t>(255 - image->pixels[k]);
+        image->pixels[k] = red;
+        image->pixels[k + 1] = green;
+        image->pixels[k + 2] = blue;
+    }
+}
+
+bool PdfRgbaToPng(const PdfRgbaImage& image, std::vector<uint8_t>* png)
+{
+    if (!png || image.width <= 0 || image.height <= 0 || image.width > INT32_MAX || image.height > INT32_MAX)
+        return false;
+    BitmapPtr bitmap(FreeImage_Allocate(static_cast<int>(image.width), static_cast<int>(image.height), 32));
+    if (!bitmap)
+        return false;
+    for (int64_t y = 0; y < image.height; ++y) {
+        // Scan line 0 is the bottom row.
+        BYTE* line = FreeImage_GetScanLine(bitmap.get(), static_cast<int>(image.height - 1 - y));
+        const uint8_t* source = &image.pixels[static_cast<size_t>(y * image.width * 4)];
+        for (int64_t x = 0; x < image.width; ++x, line += 4, source += 4) {
+            line[FI_RGBA_RED] = source[0];
+            line[FI_RGBA_GREEN] = source[1];
+            line[FI_RGBA_BLUE] = source[2];
+            line[FI_RGBA_ALPHA] = source[3];
+        }
+    }
+    return EncodeBitmap(bitmap.get(), FIF_PNG, 0, *png);
+}

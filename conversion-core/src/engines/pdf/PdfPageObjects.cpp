@@ -1,0 +1,503 @@
+// The PDF engine's page objects: the data objects of a page drawn into the
+// output page in their order.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "core/ConvertCallbacks.h"
+#include "core/DocBuilder.h"
+#include "core/OptionTests.h"
+#include "core/PageBuilder.h"
+#include "engines/pdf/PdfEngine.h"
+#include "engines/pdf/PdfImagePixels.h"
+#include "hul/HULKernel.h"
+#include "qob/objects/DrawParam.h"
+#include "qob/objects/GraphicUnit.h"
+#include "qob/objects/Image.h"
+#include "qob/objects/Path.h"
+#include "qob/objects/Text.h"
+#include "quircore/ConvertOptions.h"
+#include "quircore/ResultCodes.h"
+
+namespace {
+
+// Nested forms and shading groups deeper than this are left out.
+constexpr int32_t kPdfMaxNesting = 32;
+// A JPEG image passed through holds at most this many bytes; a decoded one
+// at most this many pixels.
+constexpr int64_t kPdfMaxJpegBytes = int64_t(256) << 20;
+constexpr int64_t kPdfMaxImagePixels = int64_t(1) << 26;
+// Unsupported-feature kinds of NoteUnsupportedFeature.
+constexpr int32_t kPdfStencilMask = 1;
+constexpr int32_t kFeatureShadings = 0, kFeaturePatterns = 1, kFeatureRenderModes = 4;
+
+// Row-vector matrices [a b c d e f]: p' = p x m.
+void MultiplyPdfMatrix(const double m[6], const double n[6], double out[6])
+{
+    const double r[6] = {m[0] * n[0] + m[1] * n[2],        m[0] * n[1] + m[1] * n[3],
+                         m[2] * n[0] + m[3] * n[2],        m[2] * n[1] + m[3] * n[3],
+                         m[4] * n[0] + m[5] * n[2] + n[4], m[4] * n[1] + m[5] * n[3] + n[5]};
+    std::copy_n(r, 6, out);
+}
+
+bool InvertPdfMatrix(const double m[6], double out[6])
+{
+    const double det = m[0] * m[3] - m[1] * m[2];
+    if (!std::isfinite(det) || std::fabs(det) < 1e-12)
+        return false;
+    out[0] = m[3] / det;
+    out[1] = -m[1] / det;
+    out[2] = -m[2] / det;
+    out[3] = m[0] / det;
+    out[4] = (m[2] * m[5] - m[3] * m[4]) / det;
+    out[5] = (m[1] * m[4] - m[0] * m[5]) / det;
+    return std::isfinite(out[4]) && std::isfinite(out[5]);
+}
+
+int32_t PdfAlpha(double alpha)
+{
+    if (!(alpha >= 0.0))
+        return 0;
+    return alpha >= 1.0 ? 255 : static_cast<int32_t>(std::lround(alpha * 255.0));
+}
+
+int32_t PdfChannel(int32_t value)
+{
+    return std::clamp(value, 0, 255);
+}
+
+void AppendUtf16(uint32_t value, std::u16string& out)
+{
+    if (value >= 0x10000 && value <= 0x10FFFF) {
+        value -= 0x10000;
+        out.push_back(static_cast<char16_t>(0xD800 + (value >> 10)));
+        out.push_back(static_cast<char16_t>(0xDC00 + (value & 0x3FF)));
+    } else if (value < 0x10000 && (value < 0xD800 || value > 0xDFFF)) {
+        out.push_back(static_cast<char16_t>(value));
+    }
+}
+
+}  // namespace
+
+void CGLADocManager::ToBook(double x, double y, double* bx, double* by) const
+{
+    const double dx = replay[0] * x + replay[2] * y + replay[4];
+    const double dy = replay[1] * x + replay[3] * y + replay[5];
+    *bx = dx * userUnit * kPdfPointToBook;
+    *by = -dy * userUnit * kPdfPointToBook;
+}
+
+int32_t CGLADocManager::DrawPage(CDLPage* source, CZulPageBuilder* page)
+{
+    const double* box = source->HasCropBox() ? source->GetCropBox() : source->GetMediaBox();
+    userUnit = source->GetUserUnit() > 0.0 && std::isfinite(source->GetUserUnit()) ? source->GetUserUnit() : 1.0;
+    double width = 0.0, height = 0.0;
+    PdfPageSizeInBook(box, source->GetRotate(), userUnit, &width, &height);
+    page->SetPageBoxes(QOBRect{0.0, 0.0, width, height});
+
+    CHULDataObjs objects;
+    CHULFontResMap fontMap;
+    const bool ok = HUL_GetPageData(source, &objects, &fontMap, nullptr) != 0;
+    currentSource = source;
+    currentPage = page;
+    pageFonts = &fontMap;
+    std::fill_n(replay, 6, 0.0);
+    replay[0] = replay[3] = 1.0;
+    formsDrawn.clear();
+    DrawObjects(objects, 0);
+    currentPage = nullptr;
+    currentSource = nullptr;
+    pageFonts = nullptr;
+    formsDrawn.clear();
+    clips.clear();
+    // The page's records are drawn: one page's data at a time.
+    HUL_ReleasePageData(source);
+    return ok ? QUIR_OK : QUIR_E_PDF_PAGE;
+}
+
+void CGLADocManager::DrawObjects(const CHULDataObjs& objects, int32_t depth)
+{
+    if (depth > kPdfMaxNesting)
+        return;
+    for (int32_t k = 0; k < objects.GetCount(); ++k) {
+        const HUL_DATA_OBJ* object = objects.GetAt(k);
+        if (!object)
+            continue;
+        switch (object->kind) {
+        case HUL_DATA_TEXT:
+            DrawText(*static_cast<const HUL_DATA_TEXT_OBJ*>(object));
+            break;
+        case HUL_DATA_PATH:
+            DrawPath(*static_cast<const HUL_DATA_PATH_OBJ*>(object));
+            break;
+        case HUL_DATA_IMAGE:
+            DrawImage(*static_cast<const HUL_DATA_IMAGE_OBJ*>(object));
+            break;
+        case HUL_DATA_FORM:
+            DrawForm(*static_cast<const HUL_DATA_FORM_OBJ*>(object), depth);
+            break;
+        case HUL_DATA_SHADING_GROUP:
+            DrawObjects(static_cast<const HUL_DATA_SHADING_GROUP_OBJ*>(object)->objects, depth + 1);
+            break;
+        case HUL_DATA_AXIAL:
+        case HUL_DATA_RADIAL:
+        case HUL_DATA_MESH:
+                    if (!DrawShading(*object))
+                NoteUnsupportedFeature(kFeatureShadings);
+            break;
+        case HUL_DATA_PATTERN:
+            NoteUnsupportedFeature(kFeaturePatterns);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void CGLADocManager::DrawForm(const HUL_DATA_FORM_OBJ& form, int32_t depth)
+{
+    const HUL_DATA_OBJ* firstChild = form.objects.GetAt(0);
+    if (!firstChild)
+        return;
+    const auto [first, added] = formsDrawn.try_emplace(firstChild, &form);
+    if (added) {
+        DrawObjects(form.objects, depth + 1);
+        return;
+    }
+    // Drawn again: the records carry the first drawing's placement.
+    double inverse[6], step[6];
+    if (!InvertPdfMatrix(first->second->ctm, inverse))
+        return;
+    MultiplyPdfMatrix(inverse, form.ctm, step);
+    double saved[6];
+    std::copy_n(replay, 6, saved);
+    MultiplyPdfMatrix(step, saved, replay);
+    DrawObjects(form.objects, depth + 1);
+    std::copy_n(saved, 6, replay);
+}
+
+int32_t CGLADocManager::Place(IQOBGraphicRef* reference, IQOBGraphicUnit* unit, IQOBDrawParam* param,
+                             const HUL_DATA_STATE* state)
+{
+    if (!reference) {
+        ++objectFailures;
+        return QUIR_E_NO_OBJECT;
+    }
+    reference->SetGraphicUnit(unit);
+    if (param)
+        reference->SetDrawParam(param);
+    if (state && state->clip)
+        if (IQOBClip* clip = GetClip(*state->clip))
+            reference->SetClip(clip);
+    if (GetQUIRVersion(options) == 0)
+        reference->SetBoundary(QOBRect{0.0, 0.0, 0.0, 0.0});
+    currentPage->AddPageResource(unit);
+    return currentPage->AddContent(reference);
+}
+
+void CGLADocManager::DrawText(const HUL_DATA_TEXT_OBJ& text)
+{
+    const int32_t mode = text.renderMode;
+    if (mode >= 4)
+        NoteUnsupportedFeature(kFeatureRenderModes);  // the clip the text makes is left out
+    if (mode == 7 || mode < 0 || text.glyphs.empty())
+        return;
+    FontRecord* record = GetFont(text.fontObjectNumber, text.faceName);
+    IQOBObjectFactory* factory = builder->GetObjectFactory();
+    auto* object = record && factory ? static_cast<IQOBText*>(factory->CreateObject(QOB_KIND_TEXT)) : nullptr;
+    if (!object) {
+        ++objectFailures;
+        return;
+    }
+    double size = std::fabs(text.fontSizeY) > 0.0 ? std::fabs(text.fontSizeY) : std::fabs(text.fontSizeX);
+    size *= userUnit * std::sqrt(std::fabs(replay[0] * replay[3] - replay[1] * replay[2]));
+    if (!std::isfinite(size) || size <= 0.0)
+        size = 1.0;
+    object->SetFontSize(size);
+    object->SetFont(record->font);
+    const int32_t paint = mode % 4;
+    object->SetFill(paint == 0 || paint == 2);
+    object->SetStroke(paint == 1 || paint == 2);
+    if (paint == 3)
+        object->SetInvisible(true);
+
+    // One text code per stretch of glyphs on one baseline.
+    std::u16string run;
+    double runX = 0.0, runY = 0.0, lastX = 0.0, lastY = 0.0;
+    const double lineTolerance = std::max(0.5, size * kPdfPointToBook * 0.05);
+    const double gapLimit = size * kPdfPointToBook * 2.0;
+    auto flush = [&]() {
+        if (!run.empty()) {
+            TextCodeRecord code{};
+            code.text = run.c_str();
+            code.x = runX;
+            code.y = runY;
+            object->AddTextCode(code);
+        }
+        run.clear();
+    };
+    for (const HUL_DATA_GLYPH& glyph : text.glyphs) {
+        std::u16string characters;
+        for (uint32_t value : glyph.unicode) {
+            if (value == 0)
+                break;
+            if (value >= 0x20)
+                AppendUtf16(value, characters);
+        }
+        if (characters.empty())
+            continue;
+        double x = 0.0, y = 0.0;
+        ToBook(glyph.x, glyph.y, &x, &y);
+        if (!std::isfinite(x) || !std::isfinite(y))
+            continue;
+        const bool continues = !run.empty() && std::fabs(y - lastY) <= lineTolerance && x >= lastX - lineTolerance &&
+                               x - lastX <= gapLimit;
+        if (!continues) {
+            flush();
+            runX = x;
+            runY = y;
+        }
+        run += characters;
+        lastX = x;
+        lastY = y;
+        for (char16_t c : characters)
+            if (!record->used[c]) {
+                record->used[c] = true;
+                record->codes.push_back(c);
+            }
+        if (glyph.glyphId >= 0 && record->glyphIndex.emplace(glyph.glyphId, record->glyphs.size()).second) {
+            FontRecord::UsedGlyph used;
+            used.glyphId = glyph.glyphId;
+            for (char16_t c : glyph.name)
+                if (c > 0x20 && c < 0x7F)
+                    used.name.push_back(static_cast<char>(c));
+            used.unicode = glyph.unicode[0];
+            record->glyphs.push_back(std::move(used));
+        }
+    }
+    flush();
+    const double alpha = text.state ? (paint == 1 ? text.state->strokeAlpha : text.state->fillAlpha) : 1.0;
+    const int32_t* colour = paint == 1 ? text.stroke : text.fill;
+    IQOBDrawParam* param = currentPage->GetColor(PdfAlpha(alpha), PdfChannel(colour[0]), PdfChannel(colour[1]),
+                                                 PdfChannel(colour[2]));
+    auto* reference = static_cast<IQOBGraphicRef*>(factory->CreateObject(QOB_KIND_GRAPHIC_REF));
+    Place(reference, object, param, text.state);
+}
+
+void CGLADocManager::DrawPath(const HUL_DATA_PATH_OBJ& source)
+{
+    bool fill = source.paintRole == 3 || source.paintRole == 4;
+    bool stroke = source.paintRole == 2 || source.paintRole == 4;
+    if (fill && source.fillPattern) {
+        NoteUnsupportedFeature(kFeaturePatterns);
+        fill = false;
+    }
+    if (stroke && source.strokePattern) {
+        NoteUnsupportedFeature(kFeaturePatterns);
+        stroke = false;
+    }
+    if ((!fill && !stroke) || !source.lines)
+        return;
+    IQOBObjectFactory* factory = builder->GetObjectFactory();
+    auto* path = factory ? static_cast<IQOBPath*>(factory->CreateObject(QOB_KIND_PATH)) : nullptr;
+    auto* param = factory ? static_cast<IQOBDrawParam*>(factory->CreateObject(QOB_KIND_DRAW_PARAM)) : nullptr;
+    if (!path || !param) {
+        ++objectFailures;
+        return;
+    }
+    path->SetFill(fill);
+    path->SetStroke(stroke);
+    path->SetRule(source.fillRule == 0 ? QOB_RULE_EVEN_ODD : QOB_RULE_DEFAULT);
+    if (const HUL_DATA_STATE* state = source.state) {
+        const double scale = userUnit * kPdfPointToBook;
+        param->SetFillColor(PdfAlpha(state->fillAlpha), PdfChannel(state->fill[0]), PdfChannel(state->fill[1]),
+                            PdfChannel(state->fill[2]));
+        param->SetStrokeColor(PdfAlpha(state->strokeAlpha), PdfChannel(state->stroke[0]),
+                              PdfChannel(state->stroke[1]), PdfChannel(state->stroke[2]));
+        const double width = state->lineWidth * scale;
+        param->SetLineWidth(std::isfinite(width) && width >= 0.0 ? width : 0.0);
+        param->SetLineCap(std::clamp(state->lineCap, 0, 2));
+        param->SetLineJoin(std::clamp(state->lineJoin, 0, 2));
+        if (std::isfinite(state->miterLimit) && state->miterLimit >= 1.0)
+            param->SetMiterLimit(state->miterLimit);
+        if (state->dash[0] > 0.0 && std::isfinite(state->dash[0]) && std::isfinite(state->dash[1])) {
+            const double off = state->dash[1] > 0.0 ? state->dash[1] : state->dash[0];
+            const double dash[2] = {state->dash[0] * scale, off * scale};
+            param->SetDash(dash, 2);
+            if (state->dash[2] > 0.0 && std::isfinite(state->dash[2]))
+                param->SetDashPhase(state->dash[2] * scale);
+        }
+    }
+    if (!AddSegments(source, path))
+        return;  // nothing drawn; the objects stay unused
+    currentPage->AddPageResource(param);
+    auto* reference = static_cast<IQOBGraphicRef*>(factory->CreateObject(QOB_KIND_GRAPHIC_REF));
+    Place(reference, path, param, source.state);
+}
+
+bool CGLADocManager::AddSegments(const HUL_DATA_PATH_OBJ& source, IQOBPath* path) const
+{
+    bool first = true;
+    double currentX = 0.0, currentY = 0.0;  // device
+    auto point = [this](double x, double y, double* bx, double* by) { ToBook(x, y, bx, by); };
+    auto move = [&](double x, double y) {
+        double bx, by;
+        point(x, y, &bx, &by);
+        if (first)
+            path->AddStart(bx, by);
+        else
+            path->AddMove(bx, by);
+        first = false;
+        currentX = x;
+        currentY = y;
+    };
+    for (const __HULLINE* line = source.lines; line; line = line->next) {
+        const double* p = line->points;
+        if (__HULLINE::PointCount(line->kind) > 0 && !p)
+            continue;
+        double b[6];
+        switch (line->kind) {
+        case HUL_GRAOP_MOVE:
+            move(p[0], p[1]);
+            break;
+        case HUL_GRAOP_LINE:
+            if (first)
+                move(currentX, currentY);
+            point(p[0], p[1], &b[0], &b[1]);
+            path->AddLine(b[0], b[1]);
+            currentX = p[0];
+            currentY = p[1];
+            break;
+        case HUL_GRAOP_CURVE:
+        case HUL_GRAOP_CURVE_V:
+        case HUL_GRAOP_CURVE_Y: {
+            if (first)
+                move(currentX, currentY);
+            double c[6];
+            if (line->kind == HUL_GRAOP_CURVE) {
+                std::copy_n(p, 6, c);
+            } else if (line->kind == HUL_GRAOP_CURVE_V) {
+                c[0] = currentX, c[1] = currentY, c[2] = p[0], c[3] = p[1], c[4] = p[2], c[5] = p[3];
+            } else {
+                c[0] = p[0], c[1] = p[1], c[2] = p[2], c[3] = p[3], c[4] = p[2], c[5] = p[3];
+            }
+            point(c[0], c[1], &b[0], &b[1]);
+            point(c[2], c[3], &b[2], &b[3]);
+            point(c[4], c[5], &b[4], &b[5]);
+            path->AddCubicBezier(b[0], b[1], b[2], b[3], b[4], b[5]);
+            currentX = c[4];
+            currentY = c[5];
+            break;
+        }
+        case HUL_GRAOP_RECT: {
+            const double x = p[0], y = p[1], w = p[2], h = p[3];
+            move(x, y);
+            point(x + w, y, &b[0], &b[1]);
+            path->AddLine(b[0], b[1]);
+            point(x + w, y + h, &b[0], &b[1]);
+            path->AddLine(b[0], b[1]);
+            point(x, y + h, &b[0], &b[1]);
+            path->AddLine(b[0], b[1]);
+            path->AddClose(true);
+            break;
+        }
+        case HUL_GRAOP_CLOSE:
+            if (!first)
+                path->AddClose(true);
+            break;
+        default:
+            break;
+        }
+    }
+    return !first;
+}
+
+void CGLADocManager::DrawImage(const HUL_DATA_IMAGE_OBJ& image)
+{
+    if (image.objectNumber <= 0 || image.width <= 0 || image.height <= 0)
+        return;
+    // Plain JPEG data passes through byte for byte; other images become PNG.
+    const char16_t* format = u"jpg";
+    if (!HUL_GetJpegImageBytes(document, image.objectNumber, kPdfMaxJpegBytes, &jpegBytes)) {
+        format = u"png";
+        const PdfDibHeader* header = nullptr;
+        const uint8_t* bits = nullptr;
+        PdfRgbaImage pixels;
+        if (!HUL_DecodePageImage(document, currentSource, image.objectNumber, 0, &header, &bits) ||
+            !PdfPixelsToRgba(header, bits, kPdfMaxImagePixels, &pixels)) {
+            ++imageFailures;
+            return;
+        }
+        if (image.maskKind == kPdfStencilMask) {
+            // A stencil paints the fill colour where its decoded pixels are black.
+            const int32_t* fill = image.state ? image.state->fill : nullptr;
+            PdfStencilToAlpha(fill ? PdfChannel(fill[0]) : 0, fill ? PdfChannel(fill[1]) : 0,
+                              fill ? PdfChannel(fill[2]) : 0, &pixels);
+        } else if (HUL_DecodePageImage(document, currentSource, image.objectNumber, 1, &header, &bits)) {
+            PdfApplyMask(header, bits, kPdfMaxImagePixels, &pixels);
+        }
+        if (!PdfRgbaToPng(pixels, &jpegBytes)) {
+            ++imageFailures;
+            return;
+        }
+    }
+    IQOBObjectFactory* factory = builder->GetObjectFactory();
+    auto* object = factory ? static_cast<IQOBImage*>(factory->CreateObject(QOB_KIND_IMAGE)) : nullptr;
+    if (!object) {
+        ++objectFailures;
+        return;
+    }
+    object->SetWidth(image.width);
+    object->SetHeight(image.height);
+    QOBNamedBuffer buffer{};
+    std::u16string_view(format).copy(buffer.name, 3);
+    buffer.count = static_cast<uint32_t>(jpegBytes.size());
+    buffer.data = jpegBytes.data();
+    object->SetImageData(&buffer);
+    // The image's unit square (top row first) onto the page: image point
+    // (u, v) is PDF unit point (u, 1 - v) through the record's matrix.
+    double m[6];
+    MultiplyPdfMatrix(image.ctm, replay, m);
+    const double k = userUnit * kPdfPointToBook;
+    const double placed[6] = {k * m[0], -k * m[1], -k * m[2], k * m[3], k * (m[2] + m[4]), -k * (m[3] + m[5])};
+    float matrix[6];
+    for (int32_t i = 0; i < 6; ++i) {
+        if (!std::isfinite(placed[i]) || std::fabs(placed[i]) > 1e9)
+            return;
+        matrix[i] = static_cast<float>(placed[i]);
+    }
+    auto* reference = static_cast<IQOBGraphicRef*>(factory->CreateObject(QOB_KIND_GRAPHIC_REF));
+    if (reference)
+        reference->SetCTM(matrix);
+    Place(reference, object, nullptr, image.state);
+}
+
+IQOBClip* CGLADocManager::GetClip(const HUL_DATA_CLIP& source)
+{
+    // Clipping text (kind 2, and text after the path) is noted where it is drawn.
+    const HUL_DATA_OBJ* record = source.objects.GetAt(0);
+    if (source.kind != 1 || !record || record->kind != HUL_DATA_PATH)
+        return nullptr;
+    const auto key = std::make_pair(&source, std::vector<double>(replay, replay + 6));
+    if (const auto found = clips.find(key); found != clips.end())
+        return found->second;
+    IQOBObjectFactory* factory = builder->GetObjectFactory();
+    auto* path = factory ? static_cast<IQOBPath*>(factory->CreateObject(QOB_KIND_PATH)) : nullptr;
+    auto* clip = factory ? static_cast<IQOBClip*>(factory->CreateObject(QOB_KIND_CLIP)) : nullptr;
+    const auto& outline = *static_cast<const HUL_DATA_PATH_OBJ*>(record);
+    if (!path || !clip || !AddSegments(outline, path)) {
+        clips.emplace(key, nullptr);
+        return nullptr;
+    }
+    path->SetFill(true);
+    path->SetStroke(false);
+    path->SetRule(outline.fillRule == 0 ? QOB_RULE_EVEN_ODD : QOB_RULE_DEFAULT);
+    currentPage->AddPageResource(path);
+    static constexpr float kIdentity[6] = {1, 0, 0, 1, 0, 0};
+    if (clip->AddGraphicUnit(QOB_CLIP_REPLACE, path, kIdentity, nullptr) != 0)
+        clip = nullptr;
+    else
+        currentPage->AddPageResource(clip);
+    clips.emplace(key, clip);
+    return clip;
+}

@@ -1,0 +1,229 @@
+// PDF sources through ConvertFileToQUIR: fixtures made by make_pdf.py and
+// TeX documentation PDFs, each book read back by the independent readers and
+// checked by pdf_book.py against pdfinfo, pdftotext -raw, pdfimages and
+// pikepdf.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../CoreTestSupport.h"
+#include "core/ConvertCallbacks.h"
+#include "engines/pdf/PdfEngine.h"
+#include "quircore/ConvertOptions.h"
+#include "quircore/QUIRCore.h"
+#include "quircore/ResultCodes.h"
+
+namespace {
+
+constexpr const char* kTexDocs = "/usr/share/doc/texlive-doc/";
+
+std::unique_ptr<ConvertOptions> Subset(int32_t subset, int32_t version)
+{
+    auto options = std::make_unique<ConvertOptions>();
+    options->QUIRFileType = subset;
+    options->QUIRVersion = version;
+    return options;
+}
+
+class PdfEngineTest : public CoreTest
+{
+protected:
+    void SetUp() override
+    {
+        CoreTest::SetUp();
+        InitQUIRCoreDLL();
+        int status = -1;
+        const std::string out = RunCommand(
+            "/usr/bin/python3 '" DRAVO_SOURCE_DIR "/conversion-core/tests/pdf/make_pdf.py' '" + m_folder + "' 2>&1",
+            &status);
+        ASSERT_EQ(status, 0) << out;
+    }
+    void TearDown() override
+    {
+        DestroyQUIRCoreDLL();
+        CoreTest::TearDown();
+    }
+
+    int ConvertPath(const std::string& source, const std::string& output, ConvertOptions* options, int32_t first = 1,
+                    int32_t last = -1, int32_t firstNumber = 1, CZulEstimateEngine* sink = nullptr)
+    {
+        return ConvertRecorded(source, output, options, first, last, firstNumber, sink, recorder);
+    }
+    std::string Messages() const { return recorder.Listing(); }
+    bool HasErrorMessage() const { return recorder.HasError(); }
+
+    // Converts pages first..last of the PDF and checks the book with
+    // pdf_book.py; its output.
+    std::string ConvertAndCheck(const std::string& pdf, ConvertOptions* options, int32_t first, int32_t last)
+    {
+        const std::string output = Path("checked.quir");
+        std::remove(output.c_str());
+        EXPECT_EQ(ConvertPath(pdf, output, options, first, last), 0) << Messages();
+        int status = -1;
+        const std::string range = " '" + pdf + "' " + std::to_string(first) + " " + std::to_string(last);
+        const std::string out = ReadBookWith({"conversion-core/tests/pdf/pdf_book.py",
+                                              "conversion-core/tests/epub/epub_book.py",
+                                              "conversion-core/tests/text/text_book.py"},
+                                             output, range, &status);
+        EXPECT_EQ(status, 0) << out;
+        EXPECT_EQ(recorder.pageEvents.size(), static_cast<size_t>(last - first + 1));
+        std::remove(output.c_str());
+        return out;
+    }
+
+    CallbackRecorder recorder;
+};
+
+TEST(PdfEngineHelpersTest, PageSizeTurnsWithRotationAndScalesWithTheUserUnit)
+{
+    const double letter[4] = {0, 0, 612, 792};
+    const struct {
+        int32_t rotate;
+        double unit;
+        double width, height;
+    } cases[] = {{0, 1, 2159.0, 2794.0},   {90, 1, 2794.0, 2159.0}, {180, 1, 2159.0, 2794.0},
+                 {270, 1, 2794.0, 2159.0}, {-90, 1, 2794.0, 2159.0}, {0, 2, 4318.0, 5588.0},
+                 {0, 0, 2159.0, 2794.0}};
+    for (const auto& c : cases) {
+        double width = 0, height = 0;
+        PdfPageSizeInBook(letter, c.rotate, c.unit, &width, &height);
+        EXPECT_NEAR(width, c.width, 0.01) << c.rotate << " " << c.unit;
+        EXPECT_NEAR(height, c.height, 0.01) << c.rotate << " " << c.unit;
+    }
+}
+
+TEST(PdfEngineHelpersTest, ProgressReportFollowsTheRangeLength)
+{
+    const std::pair<int32_t, int32_t> cases[] = {{1, 0}, {8, 0}, {9, 2}, {12, 3}, {39, 9}, {40, 10}, {500, 10}};
+    for (const auto& [count, after] : cases)
+        EXPECT_EQ(PdfReportAfterPage(count), after) << count;
+}
+
+TEST_F(PdfEngineTest, FixturesInEverySubsetAndVersionMatchTheOutsideTools)
+{
+    const struct {
+        int32_t subset;
+        int32_t version;
+    } cases[] = {{0, 0}, {0, 2}, {2, 0}, {2, 2}, {3, 1}, {3, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("subset " + std::to_string(c.subset) + " version " + std::to_string(c.version));
+        auto options = Subset(c.subset, c.version);
+        const std::string pages = ConvertAndCheck(Path("pages.pdf"), options.get(), 1, 4);
+        // Forms drawn twice give their text twice; invisible text stays for search.
+        EXPECT_NE(pages.find("SIZE 3 ok"), std::string::npos) << pages;
+        const std::string images = ConvertAndCheck(Path("jpeg.pdf"), options.get(), 1, 1);
+        // The grey and the RGB JPEG pass through; the others become PNG.
+        EXPECT_NE(images.find("JPEG 1 2 2"), std::string::npos) << images;
+        EXPECT_NE(images.find("PNG 1 6 6"), std::string::npos) << images;
+        if (c.subset == 2)
+            EXPECT_NE(pages.find("embedded=1"), std::string::npos) << pages;
+    }
+}
+
+TEST_F(PdfEngineTest, RangeNumbersItsPagesFromTheFirstPageNumber)
+{
+    auto options = Subset(0, 2);
+    const std::string out = ConvertAndCheck(Path("pages.pdf"), options.get(), 2, 3);
+    EXPECT_NE(out.find("PAGE 2 box=0,0,2116.67,1411.11"), std::string::npos) << out;
+    ASSERT_EQ(ConvertPath(Path("pages.pdf"), Path("range.quir"), options.get(), 2, 3, 7), 0) << Messages();
+    EXPECT_EQ(recorder.pageEvents, (std::vector<int32_t>{7, 8}));
+}
+
+TEST_F(PdfEngineTest, TmpSourcesOwnerPasswordFilesAndRepairedTablesConvert)
+{
+    auto options = Subset(0, 2);
+    // The kernel rebuilds an overwritten cross-reference table from the objects.
+    ConvertAndCheck(Path("xref.pdf"), options.get(), 1, 4);
+    ASSERT_EQ(ConvertPath(Path("pages.tmp"), Path("tmp.quir"), options.get()), 0) << Messages();
+    EXPECT_TRUE(FileExists(Path("tmp.quir")));
+    ConvertAndCheck(Path("owner.pdf"), options.get(), 1, 4);
+}
+
+TEST_F(PdfEngineTest, TexDocumentationMatchesTheOutsideTools)
+{
+    const struct {
+        const char* name;
+        int32_t first, last;
+    } cases[] = {{"latex/base/ltnews11.pdf", 1, 1}, {"latex/base/lppl.pdf", 2, 4},
+                 {"latex/amsmath/amsldoc.pdf", 1, 3}, {"generic/ltxcmds/ltxcmds.pdf", 1, 3}};
+    for (const auto& c : cases) {
+        const std::string pdf = std::string(kTexDocs) + c.name;
+        if (!FileExists(pdf))
+            GTEST_SKIP() << pdf << " missing (texlive-latex-base-doc)";
+        SCOPED_TRACE(c.name);
+        auto options = Subset(0, 2);
+        const std::string out = ConvertAndCheck(pdf, options.get(), c.first, c.last);
+        // Their Type 1 programs are converted and embedded.
+        EXPECT_EQ(out.find("embedded=0"), std::string::npos) << out;
+        EXPECT_NE(out.find("embedded=1"), std::string::npos) << out;
+    }
+}
+
+TEST_F(PdfEngineTest, BadSourcesEndWithACodeAndAMessageAndNoBook)
+{
+    const struct {
+        const char* name;
+        int32_t first, last;
+        int32_t code;
+    } cases[] = {
+        {"truncated.pdf", 1, -1, QUIR_E_PDF_DAMAGED}, {"text.pdf", 1, -1, QUIR_E_PDF_DAMAGED},
+        {"zip.pdf", 1, -1, QUIR_E_PDF_DAMAGED},       {"epub.pdf", 1, -1, QUIR_E_PDF_DAMAGED},
+        {"empty.pdf", 1, -1, QUIR_E_PDF_NO_PAGES},    {"pages.pdf", 5, 9, QUIR_E_PDF_RANGE},
+        {"book.zid", 1, -1, QUIR_E_ZID_SOURCE},       {"user.pdf", 1, -1, QUIR_E_PDF_PASSWORD},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto options = Subset(0, 2);
+        const std::string output = Path(std::string(c.name) + ".quir");
+        const int result = ConvertPath(Path(c.name), output, options.get(), c.first, c.last);
+        EXPECT_EQ(result, c.code) << Messages();
+        EXPECT_TRUE(HasErrorMessage()) << Messages();
+        EXPECT_FALSE(FileExists(output));
+    }
+    // A source that is not there is refused by the entry before the engine.
+    auto missing = Subset(0, 2);
+    EXPECT_EQ(ConvertPath(Path("missing.pdf"), Path("missing.quir"), missing.get()), QUIR_E_SOURCE);
+    EXPECT_FALSE(FileExists(Path("missing.quir")));
+    // The password's message is the table's.
+    auto options = Subset(0, 2);
+    ConvertPath(Path("user.pdf"), Path("bad.quir"), options.get());
+    EXPECT_EQ(recorder.CountText(MessageText(kMsgEncrypted)), 1u) << Messages();
+}
+
+TEST_F(PdfEngineTest, ProgressReportsOnceAndSendsOnePageEventPerPage)
+{
+    const struct {
+        const char* name;
+        int32_t last;
+        const char* report;  // null: none
+    } cases[] = {{"long.pdf", -1, "report 10 35"}, {"short.pdf", -1, "report 3 9"}, {"long.pdf", 8, nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.last));
+        RecordingSink sink;
+        auto options = Subset(0, 2);
+        ASSERT_EQ(ConvertPath(Path(c.name), Path("progress.quir"), options.get(), 1, c.last, 1, &sink), 0)
+            << Messages();
+        const auto reports = std::count_if(sink.calls.begin(), sink.calls.end(),
+                                           [](const std::string& call) { return call.rfind("report ", 0) == 0; });
+        EXPECT_EQ(reports, c.report ? 1 : 0);
+        if (c.report)
+            EXPECT_NE(std::find(sink.calls.begin(), sink.calls.end(), c.report), sink.calls.end());
+        const size_t all = std::string(c.name) == "long.pdf" ? 45u : 12u;
+        const size_t pages = c.last == -1 ? all : static_cast<size_t>(c.last);
+        EXPECT_EQ(recorder.pageEvents.size(), pages);
+    }
+}
+
+TEST_F(PdfEngineTest, LayoutAnalysisIsReportedAsFailed)
+{
+    auto options = Subset(0, 2);
+    options->PDFSegmenta = 1;
+    ASSERT_EQ(ConvertPath(Path("short.pdf"), Path("layout.quir"), options.get()), 0) << Messages();
+    EXPECT_EQ(options->LayoutAnalysisFailed, 1);
+}
+
+}  // namespace

@@ -1,0 +1,184 @@
+#!/usr/bin/env python3
+"""Writes the PDF engine's fixtures into FOLDER, byte by byte (no PDF library
+makes them), plus enciphered copies through pikepdf and damaged variants.
+
+usage: make_pdf.py FOLDER
+
+  pages.pdf      4 pages: text with paths; /Rotate 90 with a clip; /UserUnit 2 with a
+                 CropBox; a form drawn twice; axial and radial shadings
+  jpeg.pdf       a grey and an RGB JPEG image (passed through), a JPEG with
+                 a soft mask, Flate RGB with a colour key, indexed, CMYK JPEG, 1-bit grey, a stencil mask
+  long.pdf       45 pages of one line each (progress), short.pdf 12 pages
+  owner.pdf      pages.pdf enciphered with an owner password only
+  user.pdf       pages.pdf enciphered with a user password
+  empty.pdf      a page tree without pages
+  truncated.pdf  the first half of pages.pdf; xref.pdf: its cross-reference
+                 table and trailer overwritten
+  text.pdf, zip.pdf, epub.pdf: other files renamed; book.zid
+"""
+import io
+import os
+import sys
+import zipfile
+import zlib
+
+from PIL import Image
+
+
+def build(objects, root=1):
+    """A PDF of the given object bodies (bytes), numbered from 1."""
+    out = io.BytesIO()
+    out.write(b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n")
+    offsets = []
+    for number, body in enumerate(objects, start=1):
+        offsets.append(out.tell())
+        out.write(b"%d 0 obj\n" % number + body + b"\nendobj\n")
+    start = out.tell()
+    out.write(b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1))
+    for offset in offsets:
+        out.write(b"%010d 00000 n \n" % offset)
+    out.write(b"trailer\n<< /Size %d /Root %d 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, root, start))
+    return out.getvalue()
+
+
+def stream(dictionary, data, compress=True):
+    if compress:
+        data = zlib.compress(data)
+        dictionary += b" /Filter /FlateDecode"
+    return b"<< " + dictionary + b" /Length %d >>\nstream\n" % len(data) + data + b"\nendstream"
+
+
+def document(pages, extra):
+    """pages: (page dictionary entries, content bytes); extra: further objects
+    (numbered after the catalog, page tree and font, from 4)."""
+    objects = [b"<< /Type /Catalog /Pages 2 0 R >>", None,
+               b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"]
+    objects += extra
+    kids = []
+    for entries, content in pages:
+        objects.append(stream(b"", content))
+        content_number = len(objects)
+        objects.append(b"<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 3 0 R >> "
+                       b"/XObject << " + b"".join(b"/X%d %d 0 R " % (k, k) for k in range(4, 4 + len(extra))) +
+                       b">> /Shading << /S1 << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [72 0 272 0] "
+                       b"/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> /Extend [true true] >> "
+                       b"/S2 << /ShadingType 3 /ColorSpace /DeviceRGB /Coords [400 400 0 400 400 100] "
+                       b"/Function << /FunctionType 2 /Domain [0 1] /C0 [1 1 0] /C1 [0 0.5 0] /N 1 >> >> >> >> /Contents %d 0 R " % content_number + entries + b" >>")
+        kids.append(len(objects))
+    objects[1] = (b"<< /Type /Pages /Kids [" + b" ".join(b"%d 0 R" % k for k in kids) +
+                  b"] /Count %d >>" % len(kids))
+    return build(objects)
+
+
+def text_line(x, y, size, text):
+    return b"BT /F1 %d Tf %d %d Td (%s) Tj ET\n" % (size, x, y, text)
+
+
+def pages_pdf():
+    form = stream(b"/Type /XObject /Subtype /Form /BBox [0 0 200 40] /Resources << /Font << /F1 3 0 R >> >>",
+                  text_line(0, 10, 12, b"Form text drawn twice") + b"0 0 200 40 re S\n")
+    first = (text_line(72, 720, 24, b"Pages of the PDF engine") + text_line(72, 690, 12, b"Plain text on page one.") +
+             b"0.8 0.1 0.1 rg 72 500 200 100 re f\n"
+             b"0 0 1 RG 3 w [6 3] 0 d 72 450 m 300 450 l S\n"
+             b"0 0.5 0 rg 0 0 0 RG 1 w 100 300 m 150 400 250 400 300 300 c h B\n"
+             b"q 1 0 0 1 72 200 cm /X4 Do Q q 1 0 0 1 300 100 cm /X4 Do Q\n")
+    second = (text_line(72, 500, 14, b"A rotated page.") + b"0 0 0 rg 72 400 100 50 re f\n"
+              b"q 72 100 100 50 re W n 0 0 1 rg 50 80 200 100 re f " + text_line(60, 120, 12, b"Clipped text") + b"Q\n")
+    third = text_line(50, 300, 10, b"User unit two with a crop box.")
+    fourth = (text_line(72, 700, 12, b"Invisible text follows.") + b"BT 3 Tr /F1 12 Tf 72 650 Td (Hidden words) Tj ET\n"
+              b"q 72 300 200 100 re W n /S1 sh Q q 300 300 200 200 re W n /S2 sh Q\n")
+    return document([(b"/MediaBox [0 0 612 792]", first), (b"/MediaBox [0 0 612 792] /Rotate 90", second),
+                     (b"/MediaBox [0 0 400 400] /CropBox [10 20 310 220] /UserUnit 2", third),
+                     (b"/MediaBox [0 0 595 842]", fourth)], [form])
+
+
+def jpeg(mode, size, colour):
+    data = io.BytesIO()
+    Image.new(mode, size, colour).save(data, "JPEG", quality=90)
+    return data.getvalue()
+
+
+def jpeg_pdf(folder):
+    grey = jpeg("L", (40, 30), 128)
+    rgb = jpeg("RGB", (64, 48), (200, 40, 10))
+    mask = stream(b"/Type /XObject /Subtype /Image /Width 64 /Height 48 /ColorSpace /DeviceGray "
+                  b"/BitsPerComponent 8", bytes(range(64)) * 48)
+    images = [stream(b"/Type /XObject /Subtype /Image /Width 40 /Height 30 /ColorSpace /DeviceGray "
+                     b"/BitsPerComponent 8 /Filter /DCTDecode", grey, compress=False),
+              stream(b"/Type /XObject /Subtype /Image /Width 64 /Height 48 /ColorSpace /DeviceRGB "
+                     b"/BitsPerComponent 8 /Filter /DCTDecode", rgb, compress=False),
+              stream(b"/Type /XObject /Subtype /Image /Width 64 /Height 48 /ColorSpace /DeviceRGB "
+                     b"/BitsPerComponent 8 /SMask 7 0 R /Filter /DCTDecode", rgb, compress=False),
+              mask]
+    # Decoded kinds: Flate RGB with a colour key, indexed, CMYK JPEG, 1-bit grey, a stencil mask.
+    rgb_pixels = b"".join(bytes((x * 8 % 256, y * 8 % 256, 90)) for y in range(16) for x in range(24))
+    cmyk = io.BytesIO()
+    Image.new("CMYK", (20, 10), (10, 200, 30, 0)).save(cmyk, "JPEG", quality=90)
+    images += [stream(b"/Type /XObject /Subtype /Image /Width 24 /Height 16 /ColorSpace /DeviceRGB "
+                      b"/BitsPerComponent 8 /Mask [0 40 0 40 0 255]", rgb_pixels),
+               stream(b"/Type /XObject /Subtype /Image /Width 16 /Height 16 /ColorSpace [/Indexed /DeviceRGB 3 "
+                      b"<ff000000ff000000ffffff00>] /BitsPerComponent 8",
+                      bytes((x + y) % 4 for y in range(16) for x in range(16))),
+               stream(b"/Type /XObject /Subtype /Image /Width 16 /Height 16 /ImageMask true", bytes([0xF0, 0x0F]) * 16),
+               stream(b"/Type /XObject /Subtype /Image /Width 20 /Height 10 /ColorSpace /DeviceCMYK "
+                      b"/BitsPerComponent 8 /Filter /DCTDecode", cmyk.getvalue(), compress=False),
+               stream(b"/Type /XObject /Subtype /Image /Width 16 /Height 8 /ColorSpace /DeviceGray "
+                      b"/BitsPerComponent 1", bytes([0xAA, 0x55]) * 8),
+               stream(b"/Type /XObject /Subtype /Image /Width 16 /Height 16 /ImageMask true /Decode [1 0]",
+                      bytes([0xFF, 0x00]) * 16)]
+    content = (b"q 200 0 0 150 72 500 cm /X4 Do Q q 0 -128 96 0 300 600 cm /X5 Do Q "
+               b"q 128 0 0 96 72 200 cm /X6 Do Q q 96 0 0 64 300 400 cm /X8 Do Q q 64 0 0 64 420 400 cm /X9 Do Q "
+               b"q 80 0 0 40 300 300 cm /X11 Do Q q 64 0 0 32 420 300 cm /X12 Do Q "
+               b"0 0.6 0 rg q 32 0 0 32 500 300 cm /X13 Do Q\n" + text_line(72, 100, 12, b"Eight images."))
+    with open(os.path.join(folder, "grey.jpg"), "wb") as f:
+        f.write(grey)
+    with open(os.path.join(folder, "rgb.jpg"), "wb") as f:
+        f.write(rgb)
+    return document([(b"/MediaBox [0 0 612 792]", content)], images)
+
+
+def lines_pdf(count):
+    return document([(b"/MediaBox [0 0 300 200]", text_line(20, 100, 12, b"Line of page %d" % (k + 1)))
+                     for k in range(count)], [])
+
+
+def main(folder):
+    os.makedirs(folder, exist_ok=True)
+
+    def write(name, data):
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
+
+    pages = pages_pdf()
+    write("pages.pdf", pages)
+    write("pages.tmp", pages)
+    write("jpeg.pdf", jpeg_pdf(folder))
+    write("long.pdf", lines_pdf(45))
+    write("short.pdf", lines_pdf(12))
+    write("empty.pdf", build([b"<< /Type /Catalog /Pages 2 0 R >>", b"<< /Type /Pages /Kids [] /Count 0 >>"]))
+    write("truncated.pdf", pages[:len(pages) // 2])
+    start = pages.rfind(b"xref\n")
+    write("xref.pdf", pages[:start] + b"x" * (len(pages) - start))
+    write("text.pdf", b"Only some text, no PDF at all.\n" * 20)
+    zipped = io.BytesIO()
+    with zipfile.ZipFile(zipped, "w") as archive:
+        archive.writestr("a.txt", "text")
+    write("zip.pdf", zipped.getvalue())
+    epub = io.BytesIO()
+    with zipfile.ZipFile(epub, "w") as archive:
+        archive.writestr("mimetype", "application/epub+zip")
+        archive.writestr("META-INF/container.xml", "<container/>")
+    write("epub.pdf", epub.getvalue())
+    write("book.zid", pages)
+
+    import pikepdf
+    source = os.path.join(folder, "pages.pdf")
+    with pikepdf.open(source) as pdf:
+        pdf.save(os.path.join(folder, "owner.pdf"), encryption=pikepdf.Encryption(owner="owner", user="", R=4))
+    with pikepdf.open(source) as pdf:
+        pdf.save(os.path.join(folder, "user.pdf"), encryption=pikepdf.Encryption(owner="owner", user="user", R=4))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1]))

@@ -1,0 +1,199 @@
+// Exported access to a page's data objects and to the encoded bytes of its
+// JPEG images, for hosts that reach the kernel through its exports only.
+#include <string_view>
+
+#include "content/ContentContext.h"
+#include "content/ContentResources.h"
+#include "content/ContentStream.h"
+#include "content/Image.h"
+#include "hul/HULKernel.h"
+#include "hul/PdfNames.h"
+#include "hul/PdfStream.h"
+#include "hul/PdfValue.h"
+#include "writer/ContentResourceRef.h"
+
+DRAVO_EXPORT int HUL_ReleasePageData(CDLPage* page)
+{
+    if (page == nullptr)
+        return 0;
+    page->ReleasePageData();
+    return 1;
+}
+
+DRAVO_EXPORT int HUL_GetPageData(CDLPage* page, CHULDataObjs* objects, CHULFontResMap* fonts,
+                                 CHULImageResMap* images)
+{
+    return page != nullptr && page->GetPageData(objects, fonts, images) ? 1 : 0;
+}
+
+DRAVO_EXPORT int HUL_IsPasswordMissing(CDLDoc* doc)
+{
+    const CILXRefTable* xref = doc != nullptr ? doc->GetXRef() : nullptr;
+    return xref != nullptr && xref->IsEncrypted() && !xref->IsAuthenticated() ? 1 : 0;
+}
+
+namespace {
+
+bool Present(const CHULObjectHandle& value)
+{
+    return !value.IsNone() && !value.IsNull();
+}
+
+bool IsDeviceGreyOrRgb(const CHULObjectHandle& space)
+{
+    if (space.GetType() != PDFOBJ_NAME)
+        return false;
+    const std::string_view name = space.GetName();
+    return name == "DeviceGray" || name == "DeviceRGB" || name == "G" || name == "RGB";
+}
+
+}  // namespace
+
+DRAVO_EXPORT int HUL_GetJpegImageBytes(CDLDoc* doc, int32_t objectNumber, int64_t maxBytes,
+                                       std::vector<uint8_t>* out)
+{
+    if (out == nullptr)
+        return 0;
+    out->clear();
+    CILXRefTable* xref = doc != nullptr ? doc->GetXRef() : nullptr;
+    if (xref == nullptr || objectNumber <= 0 || maxBytes <= 0)
+        return 0;
+    const CHULObjectHandle stream = xref->Fetch(objectNumber, 0);
+    if (stream.GetType() != PDFOBJ_STREAM)
+        return 0;
+    const CHULObjectHandle dict = stream.GetStreamDict();
+    if (Present(dict.DictGetByName("SMask")) || Present(dict.DictGetByName("Mask")) ||
+        Present(dict.DictGetByName("Decode")) || !IsDeviceGreyOrRgb(dict.DictGetResolvedByName("ColorSpace")))
+        return 0;
+    CPdfStreamRef data(stream.GetStream(), false);
+    if (!data || data->GetKind() != PDFSTREAM_DCT)
+        return 0;
+    auto* filter = dynamic_cast<CPDFFilterStream*>(data.Get());
+    CPDFStream* source = filter != nullptr ? filter->GetSource() : nullptr;
+    // Only the DCT filter over the stored (or deciphered) bytes: no other filter before it.
+    if (source == nullptr || (source->GetKind() != PDFSTREAM_FILE && source->GetKind() != PDFSTREAM_FILE_ENCRYPTED &&
+                              source->GetKind() != PDFSTREAM_READER))
+        return 0;
+    if (!source->Rewind())
+        return 0;
+    uint8_t buffer[65536];
+    for (;;) {
+        int64_t got = 0;
+        source->Read(buffer, sizeof buffer, &got);
+        if (got <= 0)
+            break;
+        if (static_cast<int64_t>(out->size()) + got > maxBytes) {
+            out->clear();
+            return 0;
+        }
+        out->insert(out->end(), buffer, buffer + got);
+    }
+    // A JPEG stream starts with its SOI marker.
+    if (out->size() < 4 || (*out)[0] != 0xFF || (*out)[1] != 0xD8) {
+        out->clear();
+        return 0;
+    }
+    return 1;
+}
+
+DRAVO_EXPORT int HUL_DecodePageImage(CDLDoc* doc, CDLPage* page, int32_t objectNumber, int mask,
+                                     const PdfDibHeader** header, const uint8_t** bits)
+{
+    if (header == nullptr || bits == nullptr)
+        return 0;
+    *header = nullptr;
+    *bits = nullptr;
+    CILXRefTable* xref = doc != nullptr && page != nullptr ? doc->GetXRef() : nullptr;
+    if (xref == nullptr || objectNumber <= 0)
+        return 0;
+    const CHULObjectHandle stream = xref->Fetch(objectNumber, 0);
+    if (stream.GetType() != PDFOBJ_STREAM)
+        return 0;
+    // Named colour spaces resolve through the page's resources.
+    CPdfContentContext context(doc, page->GetInheritedResources(), nullptr, doc->GetObjectCache(), 0);
+    CSLImage* image = PdfCreateImage(stream, CHULObjectHandle(), &context);
+    if (image == nullptr)
+        return 0;
+    // Masks other than soft masks are found while the image's colours are mapped.
+    bool ok = page->DecodeImage(image, false, header, bits);
+    if (mask != 0)
+        ok = ok && image->HasMask() && page->DecodeImage(image, true, header, bits);
+    image->SetOwner(nullptr);  // the context ends here
+    image->Release();
+    return ok ? 1 : 0;
+}
+
+namespace {
+
+// The decoded bytes of a stream, at most maxBytes of them; false when longer or unreadable.
+bool ReadDecodedStream(const CHULObjectHandle& stream, int64_t maxBytes, std::vector<uint8_t>* out)
+{
+    out->clear();
+    CPdfStreamRef data(stream.GetStream(), false);
+    if (!data || !data->Rewind())
+        return false;
+    uint8_t buffer[65536];
+    for (;;) {
+        int64_t got = 0;
+        data->Read(buffer, sizeof buffer, &got);
+        if (got <= 0)
+            break;
+        if (static_cast<int64_t>(out->size()) + got > maxBytes) {
+            out->clear();
+            return false;
+        }
+        out->insert(out->end(), buffer, buffer + got);
+    }
+    return !out->empty();
+}
+
+}  // namespace
+
+DRAVO_EXPORT int HUL_GetFontProgram(CDLDoc* doc, int32_t fontObjectNumber, int64_t maxBytes,
+                                    std::vector<uint8_t>* out)
+{
+    if (out == nullptr)
+        return 0;
+    out->clear();
+    CILXRefTable* xref = doc != nullptr ? doc->GetXRef() : nullptr;
+    if (xref == nullptr || fontObjectNumber <= 0 || maxBytes <= 0)
+        return 0;
+    CHULObjectHandle font = xref->Fetch(fontObjectNumber, 0);
+    if (font.GetType() != PDFOBJ_DICTIONARY)
+        return 0;
+    const CHULObjectHandle subtype = font.DictGetResolvedByName("Subtype");
+    const bool composite = subtype.GetType() == PDFOBJ_NAME && std::string_view(subtype.GetName()) == "Type0";
+    if (composite) {
+        const CHULObjectHandle descendants = font.DictGetResolvedByName("DescendantFonts");
+        if (descendants.GetType() != PDFOBJ_ARRAY || descendants.ArrayGetCount() < 1)
+            return 0;
+        font = descendants.ArrayGetAt(0);
+        if (font.GetType() != PDFOBJ_DICTIONARY)
+            return 0;
+    }
+    const CHULObjectHandle descriptor = font.DictGetResolvedByName("FontDescriptor");
+    if (descriptor.GetType() != PDFOBJ_DICTIONARY)
+        return 0;
+    CHULObjectHandle program = descriptor.DictGetResolvedByName("FontFile2");
+    int kind = HUL_FONT_PROGRAM_TRUETYPE;
+    if (program.GetType() != PDFOBJ_STREAM) {
+        program = descriptor.DictGetResolvedByName("FontFile");
+        kind = HUL_FONT_PROGRAM_TYPE1;
+    }
+    if (program.GetType() != PDFOBJ_STREAM) {
+        program = descriptor.DictGetResolvedByName("FontFile3");
+        if (program.GetType() != PDFOBJ_STREAM)
+            return 0;
+        const CHULObjectHandle programType = program.GetStreamDict().DictGetResolvedByName("Subtype");
+        const std::string_view name = programType.GetType() == PDFOBJ_NAME ? programType.GetName() : "";
+        if (name == "Type1C")
+            kind = HUL_FONT_PROGRAM_CFF;
+        else if (name == "CIDFontType0C")
+            kind = HUL_FONT_PROGRAM_CID_CFF;
+        else if (name == "OpenType")
+            kind = HUL_FONT_PROGRAM_OPENTYPE;
+        else
+            return 0;
+    }
+    return ReadDecodedStream(program, maxBytes, out) ? kind : 0;
+}
