@@ -31,6 +31,8 @@ constexpr Entry kTexts[] = {
     {Text::NoSource, "任务中没有源文件", "The job names no source file"},
     {Text::NoTarget, "任务中没有目标文件", "The job names no target file"},
     {Text::TooManyTargets, "目标文件多于源文件", "The job names more targets than sources"},
+    {Text::UnbindSources, "拆分任务只能有一个源文件", "An Unbind job takes exactly one source"},
+    {Text::Cutting, "开始拆分：%s", "Splitting into: %s"},
     {Text::UnknownKind, "未知的任务类型", "Unknown kind of job"},
     {Text::JobDone, "任务完成，共转换%d页", "Job done: %d pages converted"},
     {Text::JobFailed, "任务失败，错误码0x%x", "Job failed with code 0x%x"},

@@ -30,6 +30,8 @@ enum class Text {
     TemplateField,      // %s: field=value (template)
     CoverDropped,       // %s: cover path
     NoBook,             // %s: target path
+    UnbindSources,
+    Cutting,            // %s: target path
 };
 
 // The message with its one path and its number (where it takes them) filled in.
