@@ -23,7 +23,6 @@ constexpr Entry kTexts[] = {
     {Text::SourceMissing, "源文件不存在：%s", "The source file does not exist: %s"},
     {Text::Failed, "转换失败，错误码0x%x：%s", "Conversion failed with code 0x%x: %s"},
     {Text::Merge, "暂不支持合并任务：需要文档内核", "Merge jobs are not supported yet: they need the document kernel"},
-    {Text::Split, "暂不支持拆分任务：需要文档内核", "Split jobs are not supported yet: they need the document kernel"},
     {Text::NotQuirTarget, "暂不支持非QUIR格式的目标文件", "Targets other than QUIR files are not supported yet"},
     {Text::RedHead, "暂不支持红头文件：需要文档内核", "Red-head files are not supported yet: they need the document kernel"},
     {Text::SeveralSources, "暂不支持将多个源文件转换成一个QUIR文档：需要文档内核",

@@ -10,7 +10,6 @@ enum class Text {
     SourceMissing,   // %s: source path
     Failed,          // %x: result, %s: source path
     Merge,
-    Split,
     NotQuirTarget,
     RedHead,
     SeveralSources,
