@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "RunnerTestSupport.h"
@@ -380,8 +381,6 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"ConvertOfMissingFile", {"-c", "-i", "@/none.png"}, "找不到指定的转换文件", 0},
         BadInput{"SourceOfTheScriptMissing", {"-j", "@/job.xml"}, "源文件不存在：", 0x7002},
         BadInput{"MergeNeedsTheDocumentKernel", {"-m", "-il", "@/a.pdf", "-o", "@/out.quir"}, "暂不支持合并任务",
-                 0x7003},
-        BadInput{"SplitNeedsTheDocumentKernel", {"-s", "-i", "@/a.pdf", "-ol", "@/out.quir"}, "暂不支持拆分任务",
                  0x7003}),
     [](const auto& info) { return std::string(info.param.label); });
 
@@ -403,6 +402,101 @@ TEST_F(RunnerProcess, UnsupportedJobsSayWhyOnTheirReports)
     EXPECT_EQ(end[2], "28675") << "the full result travels in the value";
     EXPECT_EQ(end[8], "任务失败，错误码0x7003");
     EXPECT_EQ(lines[2], "eof");
+}
+
+namespace {
+
+// An Unbind job script: one source, then each target with its page range.
+std::string UnbindScript(const ScratchFolder& scratch, const std::string& source,
+                         const std::vector<std::tuple<std::string, int, int>>& parts, int jobId)
+{
+    std::string items;
+    for (const auto& [target, first, last] : parts) {
+        items += "<ZIDFile Type=\"true\">" + target + "</ZIDFile><PageNumberStart>" + std::to_string(first) +
+                 "</PageNumberStart><PageNumberEnd>" + std::to_string(last) + "</PageNumberEnd>";
+        if (items.find("<PSFile>") == std::string::npos)
+            items += "<PSFile>" + source + "</PSFile>";
+    }
+    const std::string path = scratch / "unbind.xml";
+    WriteFile(path, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Unbind><ZIDItem>" + items + "</ZIDItem><WorkDir>" +
+                        (scratch / "work") + "</WorkDir><JobID>" + std::to_string(jobId) + "</JobID></Unbind>");
+    std::filesystem::create_directories(scratch / "work");
+    return path;
+}
+
+// Names of the temporary folders an Unbind job makes, left anywhere under `root`.
+int LeftoverUnbindFolders(const std::string& root)
+{
+    int count = 0;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->path().filename().string().rfind("unbind-", 0) == 0)
+            ++count;
+    }
+    return count;
+}
+
+}  // namespace
+
+TEST_F(RunnerProcess, UnbindSavesEachPartAsABookOfItsPages)
+{
+    const std::string source = scratch / "five.tif";
+    RunProgram({"/usr/bin/python3", TestScript("make_image.py"), "tiff", source, "6", "4", "5"});
+    ASSERT_TRUE(FileExists(source));
+    const std::vector<std::tuple<std::string, int, int>> parts{
+        {scratch / "a.quir", 1, 2}, {scratch / "b.quir", 3, 3}, {scratch / "c.quir", 4, -1}};
+    StartListener();
+    const ProcessResult run = RunRunner({"-j", UnbindScript(scratch, source, parts, 20044)});
+    const std::vector<std::string> lines = ListenerLines();
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+
+    const char* const expected[] = {"PAGES 2\n", "PAGES 1\n", "PAGES 2\n"};
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const ProcessResult book = ReadBook(std::get<0>(parts[i]));
+        EXPECT_EQ(book.status, 0) << std::get<0>(parts[i]) << book.out << book.err;
+        EXPECT_NE(book.out.find(expected[i]), std::string::npos) << std::get<0>(parts[i]) << book.out;
+    }
+    EXPECT_EQ(LeftoverUnbindFolders(scratch.path()), 0) << "the temporary book is removed";
+
+    // Reports as for a convert job: the start, progress that never goes
+    // back and ends at the pages written, the end with that count.
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines.back(), "eof");
+    std::vector<std::vector<std::string>> infos;
+    int progress = 0;
+    for (size_t i = 0; i + 1 < lines.size(); ++i) {
+        const std::vector<std::string> fields = Split(lines[i], '\t');
+        if (fields.empty() || fields[0] != "info")
+            continue;
+        ASSERT_EQ(fields.size(), 9u) << lines[i];
+        EXPECT_EQ(fields[1], "20044") << lines[i];
+        if (fields[4] == "10") {
+            EXPECT_GE(std::stoi(fields[2]), progress) << "progress never goes back";
+            progress = std::stoi(fields[2]);
+        }
+        infos.push_back(fields);
+    }
+    ASSERT_GE(infos.size(), 2u);
+    EXPECT_EQ(infos.front()[8], "开始转换：" + source);
+    EXPECT_EQ(progress, 5);
+    EXPECT_EQ(infos.back()[4], "0");
+    EXPECT_EQ(infos.back()[2], "5");
+    EXPECT_EQ(infos.back()[8], "任务完成，共转换5页");
+}
+
+TEST_F(RunnerProcess, UnbindThatFailsLeavesNoPartBehind)
+{
+    const std::string source = scratch / "three.tif";
+    RunProgram({"/usr/bin/python3", TestScript("make_image.py"), "tiff", source, "6", "4", "3"});
+    ASSERT_TRUE(FileExists(source));
+    const std::vector<std::tuple<std::string, int, int>> parts{{scratch / "a.quir", 1, 2},
+                                                              {scratch / "b.quir", 7, 8}};
+    const ProcessResult run = RunRunner({"-j", UnbindScript(scratch, source, parts, 20045)});
+    EXPECT_NE(run.status, 0) << run.out;
+    EXPECT_FALSE(FileExists(scratch / "a.quir")) << "the part made before the failure is removed";
+    EXPECT_FALSE(FileExists(scratch / "b.quir"));
+    EXPECT_EQ(LeftoverUnbindFolders(scratch.path()), 0);
 }
 
 TEST_F(RunnerProcess, ArgumentsAreUtf8WhateverTheLocale)

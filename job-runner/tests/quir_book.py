@@ -24,23 +24,28 @@ class Fault(Exception):
     pass
 
 
+def locate(folder, name):
+    """A part named relative to `folder`, or by its absolute name."""
+    return name if name.startswith("/") else folder + "/" + name
+
+
 def describe(quir, contents):
     main = quir.xml_part(contents, "/__main.xml")
     print("MAIN %s %s" % (main.get("Version"), main.get("SubsetType")))
     root = main.findtext("DocBody/DocRoot")
     if not root:
         raise Fault("no document root")
-    document_name = "/" + root
+    document_name = locate("", root)
     document = quir.xml_part(contents, document_name)
     page_set = document.find("Pages/PageSet")
     pages = page_set.findall("Page") if page_set is not None else []
     if page_set is None or int(page_set.get("Count", "-1")) != len(pages):
         raise Fault("the page set does not count its pages")
     for page in pages:
-        page_name = quir.folder_of(document_name) + "/" + page.get("BaseLoc")
+        page_name = locate(quir.folder_of(document_name), page.get("BaseLoc"))
         content = quir.xml_part(contents, page_name)
         for res in content.findall("PageRes"):
-            res_name = quir.folder_of(page_name) + "/" + res.text
+            res_name = locate(quir.folder_of(page_name), res.text)
             resources = quir.xml_part(contents, res_name)
             base = quir.folder_of(res_name) + ("/" + resources.get("BaseLoc") if resources.get("BaseLoc") else "")
             for image in resources.iter("Image"):

@@ -1,14 +1,18 @@
 #include "workflow/ConvertJob.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "BookParts.h"
 #include "JobChecks.h"
 #include "TemplateOptions.h"
 #include "WorkflowText.h"
+#include "platform/CodePage.h"
+#include "platform/TempNames.h"
 #include "quircore/QUIRCore.h"
 
 namespace {
@@ -73,6 +77,35 @@ const char16_t* OrNull(const char16_t (&field)[kJobTextChars])
     return field[0] != u'\0' ? field : nullptr;
 }
 
+// Why an Unbind job cannot run, or 0 when it can: one source, any QUIR book
+// or convertible file, and one target per part.
+int32_t CheckUnbind(const JobParamEx& job, const RunningJob& running)
+{
+    if (job.RedHeadFile[0] != u'\0') {
+        Report(running, 3, Message(Text::RedHead));
+        return kWorkflowUnsupported;
+    }
+    if (job.Sources == nullptr || job.Targets == nullptr) {
+        Report(running, 3, Message(job.Sources == nullptr ? Text::NoSource : Text::NoTarget));
+        return kWorkflowBadJob;
+    }
+    if (job.Sources->Next != nullptr) {
+        Report(running, 3, Message(Text::UnbindSources));
+        return kWorkflowBadJob;
+    }
+    const JobSourceItem& source = *job.Sources;
+    std::optional<workflow::Refusal> refusal = workflow::CheckSource(source, true);
+    if (!refusal && source.Template != nullptr)
+        refusal = workflow::CheckTemplate(*source.Template);
+    for (const JobTargetItem* target = job.Targets; !refusal && target != nullptr; target = target->Next)
+        refusal = workflow::CheckTarget(job, *target);
+    if (refusal) {
+        Report(running, 3, Message(refusal->text, refusal->subject));
+        return refusal->result;
+    }
+    return kWorkflowOk;
+}
+
 // Why a job cannot be converted here, or 0 when it can.
 int32_t CheckJob(const JobParamEx& job, const RunningJob& running)
 {
@@ -83,8 +116,7 @@ int32_t CheckJob(const JobParamEx& job, const RunningJob& running)
         Report(running, 3, Message(Text::Merge));
         return kWorkflowUnsupported;
     case 2:
-        Report(running, 3, Message(Text::Split));
-        return kWorkflowUnsupported;
+        return CheckUnbind(job, running);
     case 3:
         Report(running, 3, Message(Text::NotQuirTarget));
         return kWorkflowUnsupported;
@@ -175,6 +207,69 @@ int32_t ConvertOne(const JobParamEx& job, const JobSourceItem& source, const Job
     return result;
 }
 
+// The source as a book: itself when it is one, else converted into a
+// temporary folder, which `folder` names for removal.
+int32_t SourceBook(const JobParamEx& job, RunningJob& running, std::u16string& book, std::string& folder)
+{
+    const JobSourceItem& source = *job.Sources;
+    if (workflow::IsQuirBook(Text16(source.Path))) {
+        book = Text16(source.Path);
+        return kWorkflowOk;
+    }
+    std::error_code ec;
+    folder = platform::CreateTempFolder("", "unbind-", ec);
+    const std::optional<std::u16string> name = platform::Utf8ToUtf16(folder + "/source.quir");
+    if (folder.empty() || !name || name->size() >= kJobTextChars) {
+        Report(running, 3, Message(Text::NoBook, u"source.quir"));
+        return kWorkflowNoBook;
+    }
+    book = *name;
+    JobTargetItem temporary{};
+    std::copy(book.begin(), book.end(), temporary.Path);
+    // The parts report the progress of the job; the temporary book does not.
+    const WorkflowProgressCallback progress = running.progress;
+    running.progress = nullptr;
+    const int32_t result = ConvertOne(job, source, temporary, running);
+    running.progress = progress;
+    running.pagesBefore = 0;
+    return result;
+}
+
+// Saves the source as each target with only that target's pages. A failed
+// job removes the targets it made.
+int32_t Unbind(const JobParamEx& job, RunningJob& running)
+{
+    std::u16string book;
+    std::string folder;
+    int32_t result = SourceBook(job, running, book, folder);
+    std::vector<std::u16string> made;
+    for (const JobTargetItem* target = job.Targets; result == kWorkflowOk && target != nullptr;
+         target = target->Next) {
+        const std::u16string targetPath = Text16(target->Path);
+        Report(running, 0, Message(Text::Cutting, targetPath));
+        int32_t pages = 0;
+        result = workflow::SaveBookPart(book, targetPath, target->PageNumberStart, target->PageNumberEnd, &pages);
+        if (result != kWorkflowOk) {
+            Report(running, 3, Message(Text::Failed, book + u" -> " + targetPath, result));
+            break;
+        }
+        made.push_back(targetPath);
+        running.pagesBefore += pages;
+        const WorkflowProgress progress{0, 1, running.pagesBefore};
+        if (running.progress != nullptr)
+            running.progress(&progress);
+    }
+    if (result != kWorkflowOk) {
+        for (const std::u16string& path : made)
+            workflow::RemoveFile(path);
+    }
+    if (!folder.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+    return result;
+}
+
 }  // namespace
 
 int ConvertJob(JobParamEx* job)
@@ -192,10 +287,14 @@ int ConvertJob(JobParamEx* job)
 
     InitQUIRCoreDLL();
     g_running = &running;
-    const JobTargetItem* target = job->Targets;
-    for (const JobSourceItem* source = job->Sources; source != nullptr && result == kWorkflowOk;
-         source = source->Next, target = target->Next)
-        result = ConvertOne(*job, *source, *target, running);
+    if (job->Kind == 2) {
+        result = Unbind(*job, running);
+    } else {
+        const JobTargetItem* target = job->Targets;
+        for (const JobSourceItem* source = job->Sources; source != nullptr && result == kWorkflowOk;
+             source = source->Next, target = target->Next)
+            result = ConvertOne(*job, *source, *target, running);
+    }
     g_running = nullptr;
     DestroyQUIRCoreDLL();
     ReportEnd(running, result);

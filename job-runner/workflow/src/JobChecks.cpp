@@ -75,14 +75,19 @@ bool CoverReadable(const std::u16string& path)
     return IsRegularFile(path);
 }
 
-std::optional<Refusal> CheckSource(const JobSourceItem& source)
+bool IsQuirBook(const std::u16string& path)
+{
+    return HasExtension(path, kQuirExtension);
+}
+
+std::optional<Refusal> CheckSource(const JobSourceItem& source, bool bookAllowed)
 {
     const std::u16string path = Text16(source.Path);
     for (const char16_t* extension : kPrintPathExtensions) {
         if (HasExtension(path, extension))
             return Refusal{kWorkflowUnsupported, Text::UnsupportedSource, path};
     }
-    if (HasExtension(path, kQuirExtension))
+    if (!bookAllowed && IsQuirBook(path))
         return Refusal{kWorkflowUnsupported, Text::UnsupportedSource, path};
     const std::optional<std::string> name = ToSystemPath(path);
     if (!name || name->empty())

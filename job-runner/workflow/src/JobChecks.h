@@ -22,12 +22,17 @@ struct Refusal
     std::u16string subject;  // the file or field it is about
 };
 
-std::optional<Refusal> CheckSource(const JobSourceItem& source);
+// A QUIR book is refused unless `bookAllowed` (a source the document kernel
+// edits rather than one the core converts).
+std::optional<Refusal> CheckSource(const JobSourceItem& source, bool bookAllowed = false);
 std::optional<Refusal> CheckTemplate(const jobdeck::CParaTPLX& tpl);
 std::optional<Refusal> CheckTarget(const JobParamEx& job, const JobTargetItem& target);
 
 // True when the cover file can be read (a regular file).
 bool CoverReadable(const std::u16string& path);
+
+// True when the path names a QUIR book by its extension.
+bool IsQuirBook(const std::u16string& path);
 
 // True when the path names a regular file.
 bool IsRegularFile(const std::u16string& path);

@@ -10,7 +10,6 @@ enum class Text {
     SourceMissing,   // %s: source path
     Failed,          // %x: result, %s: source path
     Merge,
-    Split,
     NotQuirTarget,
     RedHead,
     SeveralSources,
@@ -30,6 +29,8 @@ enum class Text {
     TemplateField,      // %s: field=value (template)
     CoverDropped,       // %s: cover path
     NoBook,             // %s: target path
+    UnbindSources,
+    Cutting,            // %s: target path
 };
 
 // The message with its one path and its number (where it takes them) filled in.

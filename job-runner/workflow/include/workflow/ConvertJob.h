@@ -10,12 +10,15 @@
 // message "failed" with the result in its text (and in its value when
 // above 0).
 //
-// A convert job pairs its sources and targets by position. Merge and split
-// jobs, and jobs that put red-head pages or several sources into one book,
-// need the document kernel, and office and QUIR sources the print path and
-// the document kernel: they end at once with kWorkflowUnsupported and an
-// error message ("not supported yet"), converting nothing. Every source,
-// template and target is checked before the first conversion starts.
+// A convert job pairs its sources and targets by position. An Unbind (split)
+// job takes one source, a QUIR book or a file converted into a temporary
+// book first, and saves each target through the document kernel with only
+// that target's pages; a failed Unbind job removes the targets it made.
+// Merge jobs, and jobs that put red-head pages or several sources into one
+// book, need page insertion, and office sources the print path: they end at
+// once with kWorkflowUnsupported and an error message ("not supported yet"),
+// converting nothing. Every source, template and target is checked before
+// the first conversion starts.
 #include <cstdint>
 
 #include "jobdeck/JobRecords.h"

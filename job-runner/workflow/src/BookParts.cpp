@@ -1,0 +1,134 @@
+#include "BookParts.h"
+
+#include <cstdio>
+#include <optional>
+
+#include "quircore/ZemKernelLoader.h"
+#include "settings_env/FileIO.h"
+#include "workflow/ConvertJob.h"
+#include "zem/QuirDocument.h"
+#include "zem/QuirFile.h"
+
+namespace workflow {
+namespace {
+
+// One opened book, closed and destroyed on every path out.
+class OpenBook
+{
+public:
+    explicit OpenBook(const quircore::ZemKernelExports& kernel) : m_kernel(kernel) {}
+    OpenBook(const OpenBook&) = delete;
+    OpenBook& operator=(const OpenBook&) = delete;
+    ~OpenBook()
+    {
+        if (m_file == nullptr)
+            return;
+        if (m_document != nullptr)
+            m_file->ReleaseDocument(m_document);
+        if (m_open)
+            m_file->Close();
+        m_kernel.destroyFile(m_file);
+    }
+
+    int32_t Open(const std::u16string& path)
+    {
+        int32_t result = m_kernel.createFile(&m_file);
+        if (result != 0 || m_file == nullptr)
+            return result != 0 ? result : 1;
+        result = m_file->Open(path.c_str(), 0);
+        m_open = result == 0;
+        return result;
+    }
+
+    IQuirFile& File() { return *m_file; }
+
+    IQuirDocument* Document()
+    {
+        if (m_document == nullptr && m_file->GetDocument(&m_document, 0, nullptr) != 0)
+            m_document = nullptr;
+        return m_document;
+    }
+
+private:
+    const quircore::ZemKernelExports& m_kernel;
+    IQuirFile* m_file = nullptr;
+    IQuirDocument* m_document = nullptr;
+    bool m_open = false;
+};
+
+int32_t CopyBook(const quircore::ZemKernelExports& kernel, const std::u16string& source,
+                 const std::u16string& target)
+{
+    OpenBook book(kernel);
+    if (int32_t result = book.Open(source); result != 0)
+        return result;
+    int32_t version = 0;
+    int32_t subset = 0;
+    if (int32_t result = book.File().GetVersionAndSubset(&version, &subset); result != 0)
+        return result;
+    auto* save = static_cast<IQuirFileSave*>(book.File().CastTo(100));
+    if (save == nullptr)
+        return 1;
+    return save->SaveAsNoProgress(target.c_str(), version, subset);
+}
+
+int32_t KeepRange(const quircore::ZemKernelExports& kernel, const std::u16string& target, int32_t first,
+                  int32_t last, int32_t* pages)
+{
+    OpenBook book(kernel);
+    if (int32_t result = book.Open(target); result != 0)
+        return result;
+    IQuirDocument* document = book.Document();
+    auto* edit = document != nullptr ? static_cast<IQuirDocumentEdit*>(document->CastTo(108)) : nullptr;
+    int32_t count = 0;
+    if (edit == nullptr || document->GetPageCount(&count) != 0)
+        return 1;
+    if (last < 0 || last > count)
+        last = count;
+    if (first < 1 || first > last)
+        return kWorkflowBadJob;
+    if (last < count) {
+        if (int32_t result = edit->RemovePages(last + 1, count - last); result != 0)
+            return result;
+    }
+    if (first > 1) {
+        if (int32_t result = edit->RemovePages(1, first - 1); result != 0)
+            return result;
+    }
+    if (last < count || first > 1) {
+        if (int32_t result = edit->Save(0); result != 0)
+            return result;
+    }
+    *pages = last - first + 1;
+    return 0;
+}
+
+}  // namespace
+
+void RemoveFile(const std::u16string& path)
+{
+    if (const std::optional<std::string> name = ToSystemPath(path))
+        std::remove(name->c_str());
+}
+
+int32_t SaveBookPart(const std::u16string& source, const std::u16string& target, int32_t first, int32_t last,
+                     int32_t* pages)
+{
+    const quircore::ZemKernelExports* kernel = quircore::LoadZemKernel();
+    if (kernel == nullptr)
+        return kWorkflowUnsupported;
+    if (int32_t result = kernel->initialize(kernel->folder.c_str(), nullptr); result != 0)
+        return result;
+    int32_t kept = 0;
+    int32_t result = CopyBook(*kernel, source, target);
+    if (result == 0)
+        result = KeepRange(*kernel, target, first, last, &kept);
+    kernel->destroy();
+    if (result != 0)
+        RemoveFile(target);
+    else if (pages != nullptr)
+        *pages = kept;
+    return result;
+}
+
+}  // namespace workflow
