@@ -50,6 +50,18 @@ int32_t SubsetIntoFile(const QuirFaceUsage& usage, QuirFaceSubset& out, QuirFont
 
 }  // namespace
 
+void AddUsedChars(QuirFaceUsage& usage, const char16_t* text, size_t length)
+{
+    for (size_t i = 0; text && i < length; ++i) {
+        uint32_t code = text[i];
+        if (code >= 0xD800 && code < 0xDC00 && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
+            code = 0x10000 + ((code - 0xD800) << 10) + (uint32_t(text[++i]) - 0xDC00);
+        usage.usedCodes.insert(code);
+    }
+}
+
+void AddUsedGlyph(QuirFaceUsage& usage, uint32_t glyph) { usage.usedGlyphs.insert(glyph); }
+
 int32_t SubsetFontToBuffer(const QuirFaceUsage& usage, QuirFaceSubset& out)
 {
     out = QuirFaceSubset();

@@ -23,6 +23,12 @@ struct QuirFaceSubset {
     std::map<uint32_t, uint32_t> glyphMap;
 };
 
+// What the text writer records for a face while writing text: characters
+// without a glyph index by code, UTF-16 surrogate pairs combined (a lone
+// surrogate is kept as it is), and explicit glyph indices as they are.
+void AddUsedChars(QuirFaceUsage& usage, const char16_t* text, size_t length);
+void AddUsedGlyph(QuirFaceUsage& usage, uint32_t glyph);
+
 // Subsets the face of `usage` to its used codes and glyph indices. A usage
 // with neither gives 0 and an empty subset. 0; 1 when the font cannot be
 // opened or subset or a temporary file fails (out left empty); 8 out of

@@ -139,6 +139,32 @@ TEST_F(FontEmbeddingTest, RecordedGlyphIndicesAreKeptAndRenumbered)
     EXPECT_EQ(Check(kDejaVu, 0, path, "c:72:3 c:101:4 g:72:4 g:61:5 g:163:6"), "checked 5\n");
 }
 
+TEST(FontUsageTest, CharactersAreRecordedByCodeWithSurrogatePairsCombined)
+{
+    const struct {
+        std::u16string text;
+        std::set<uint32_t> codes;
+    } cases[] = {
+        {u"abca", {'a', 'b', 'c'}},
+        {u"x\U0001F600y", {'x', 'y', 0x1F600}},
+        {std::u16string(u"\xD83D") + u"z", {0xD83D, 'z'}},   // lone high surrogate
+        {std::u16string(1, u'\xDE00') + u"\xD83D", {0xDE00, 0xD83D}},  // reversed pair, and one at the end
+        {u"", {}},
+    };
+    for (const auto& c : cases) {
+        QuirFaceUsage usage;
+        AddUsedChars(usage, c.text.data(), c.text.size());
+        EXPECT_EQ(usage.usedCodes, c.codes);
+        EXPECT_TRUE(usage.usedGlyphs.empty());
+    }
+    QuirFaceUsage usage;
+    AddUsedChars(usage, nullptr, 4);
+    AddUsedGlyph(usage, 7);
+    AddUsedGlyph(usage, 7);
+    EXPECT_TRUE(usage.usedCodes.empty());
+    EXPECT_EQ(usage.usedGlyphs, std::set<uint32_t>{7});
+}
+
 TEST_F(FontEmbeddingTest, UnusedFaceGivesNoBytes)
 {
     QuirFaceSubset subset;
