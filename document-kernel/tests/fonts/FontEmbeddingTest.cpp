@@ -15,26 +15,12 @@
 #include "fonts/FontEmbedding.h"
 #include "package/ResCluster.h"
 
+#include "RunCommand.h"
+
 namespace {
 
 const char kDejaVu[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const char kZenHei[] = "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc";
-
-std::string RunCommand(const std::string& command, int* status = nullptr)
-{
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
-    const int rc = pclose(pipe);
-    if (status)
-        *status = rc;
-    return out;
-}
 
 QuirFaceUsage Usage(const char* path, int32_t face, std::set<uint32_t> codes, std::set<uint32_t> glyphs = {})
 {
