@@ -11,13 +11,13 @@
 
 #include "base/FloatMatrix.h"
 #include "base/RWLock.h"
+#include "fonts/FontTempFile.h"
 #include "model/QuirGraphics.h"
 #include "parts/FileContext.h"
 #include "parts/FontBinding.h"
 #include "platform/BmpFile.h"
 #include "platform/CodePage.h"
 #include "platform/Folders.h"
-#include "platform/TempNames.h"
 #include "serializers/PartNaming.h"
 #include "fonts/truetype/TrueTypeReader.h"
 #include "zem/QuirTypes.h"
@@ -25,63 +25,16 @@
 
 namespace {
 
-// A temporary file that is removed when it goes out of scope.
-struct ScopedFontTempFile {
-    std::string path;
-    ~ScopedFontTempFile()
-    {
-        if (!path.empty())
-            ::unlink(path.c_str());
-    }
-    bool Make(int* fd = nullptr)
-    {
-        std::error_code ec;
-        path = platform::CreateTempFile(std::string(), "~FONT", ec, fd);
-        return !path.empty();
-    }
-};
-
-bool WriteWholeFile(int fd, const uint8_t* data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= size_t(n);
-    }
-    return true;
-}
-
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes)
-{
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return false;
-    uint8_t buffer[16384];
-    size_t n;
-    bool ok = true;
-    try {
-        while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-            bytes.insert(bytes.end(), buffer, buffer + n);
-    } catch (const std::bad_alloc&) {
-        ok = false;
-    }
-    ok = ok && !std::ferror(file);
-    std::fclose(file);
-    return ok;
-}
-
 // A cluster entry written out as a TrueType file of its own: the entry's
 // face subset through its code map (codes and their glyphs), so the entry's
 // glyph numbering is kept and the file carries a character map.
 int32_t StandAloneClusterFace(const ZemEmbeddedFace& face, std::vector<uint8_t>& out)
 {
-    ScopedFontTempFile input, output;
+    QuirFontTempFile input, output;
     int fd = -1;
     if (!input.Make(&fd))
         return ZEM_E_FAIL;
-    const bool written = WriteWholeFile(fd, face.data, face.size);
+    const bool written = WriteFontTempBytes(fd, face.data, face.size);
     ::close(fd);
     if (!written || !output.Make())
         return ZEM_E_FAIL;
@@ -106,7 +59,7 @@ int32_t StandAloneClusterFace(const ZemEmbeddedFace& face, std::vector<uint8_t>&
         return ZEM_E_FAIL;
     reader.SetOutputPath(*outputPath);
     reader.AddGlyphs(codes.data(), glyphs.data(), codes.size());
-    if (reader.WriteSubset() != 0 || !ReadWholeFile(output.path, out) || out.empty())
+    if (reader.WriteSubset() != 0 || !ReadFontTempFile(output.path, out) || out.empty())
         return ZEM_E_FAIL;
     return 0;
 }

@@ -19,6 +19,8 @@
 #include "TrueTypeReader.h"
 #include "TrueTypeSubsetter.h"
 
+#include "RunCommand.h"
+
 namespace {
 
 const char kDejaVu[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
@@ -28,22 +30,6 @@ const char kUming[] = "/usr/share/fonts/truetype/arphic/uming.ttc";
 std::u16string Wide(const std::string& text)
 {
     return std::u16string(text.begin(), text.end());
-}
-
-std::string RunCommand(const std::string& command, int* status = nullptr)
-{
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
-    int rc = pclose(pipe);
-    if (status)
-        *status = rc;
-    return out;
 }
 
 std::string Checker()
