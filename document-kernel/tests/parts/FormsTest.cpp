@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <memory>
 #include <string>
 
 #include "model/QuirControls.h"
 #include "package/XdaPackage.h"
 #include "parts/FileContext.h"
+#include "parts/FormDataEdit.h"
 #include "parts/Forms.h"
 #include "schema/Diagnostics.h"
 
@@ -32,6 +35,26 @@ std::string ReadItemText(CQuirFileContext& context, const char16_t* path)
     std::string text(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
     delete[] bytes;
     return text;
+}
+
+// xmllint's answer for an XPath over the item's text.
+std::string XPathOf(const std::string& xml, const char* xpath)
+{
+    const std::string file = ::testing::TempDir() + "forms_xpath.xml";
+    std::ofstream(file, std::ios::binary) << xml;
+    const std::string command = "xmllint --xpath '" + std::string(xpath) + "' " + file + " 2>&1";
+    std::string answer;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char chunk[256];
+        size_t got = 0;
+        while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0)
+            answer.append(chunk, got);
+        pclose(pipe);
+    }
+    std::remove(file.c_str());
+    if (!answer.empty() && answer.back() == '\n')
+        answer.pop_back();
+    return answer;
 }
 
 // A version 1.1 full book holding a forms part and the items given.
@@ -286,4 +309,55 @@ TEST(FormDataDocument, HolderOperations)
     EXPECT_EQ(GetFormFieldValue(holder, CWideString(u"f[1]"), value), 1);
     ASSERT_EQ(GetFormFieldValue(holder, CWideString(u"f"), value), 0);
     EXPECT_EQ(value, CWideString(u"\u00e9"));
+}
+
+TEST_F(FormsBook, FieldInputIsStoredInPlace)
+{
+    Put(u"/Doc_0/Forms.xml", R"(<Forms><Form ID="7" Name="F"><DefaultFormData>D.xml</DefaultFormData></Form>)"
+                             R"(<Form ID="8" Name="G"><DefaultFormData>D.xml</DefaultFormData></Form></Forms>)");
+    Put(u"/Doc_0/D.xml", "<FormData><a><b>d</b></a></FormData>");
+    CQuirForms forms(&context);
+    forms.SetPartPath(CWideString(u"/Doc_0/Forms.xml"));
+    ASSERT_EQ(forms.Load(), 0);
+    CQuirFormDataEditor editor(&context, &forms);
+    EXPECT_EQ(editor.CommitFormData(), 0);  // nothing changed
+    EXPECT_EQ(ReadItemText(context, u"/Doc_0/G_Data.xml"), "<unread>");
+
+    EXPECT_EQ(editor.SetFormFieldValue(nullptr, u"v"), 5);
+    EXPECT_EQ(editor.SetFormFieldValue(u"", u"v"), 5);
+    EXPECT_EQ(editor.SetFormFieldValue(u"Q:a", u"v"), 1);
+    ASSERT_EQ(editor.SetFormFieldValue(u"G:a/b", u"v"), 0);
+    EXPECT_TRUE(editor.IsModified());
+    const std::string formsPart = ReadItemText(context, u"/Doc_0/Forms.xml");
+    EXPECT_EQ(XPathOf(formsPart, "string(/Forms/Form[2]/FormData)"), "/Doc_0/G_Data.xml");
+    EXPECT_EQ(XPathOf(formsPart, "count(/Forms/Form[1]/FormData)"), "0");
+    ASSERT_EQ(editor.CommitFormData(), 0);
+    EXPECT_FALSE(editor.IsModified());
+    EXPECT_EQ(XPathOf(ReadItemText(context, u"/Doc_0/G_Data.xml"), "string(/FormData/a/b)"), "v");
+
+    const std::string whole = "<FormData><x>1</x></FormData>";
+    EXPECT_EQ(editor.SetFormDataFromBuffer(u"F", nullptr, 3), 5);
+    EXPECT_EQ(editor.SetFormDataFromBuffer(u"Q", reinterpret_cast<const uint8_t*>(whole.data()), 3), 1);
+    ASSERT_EQ(editor.SetFormDataFromBuffer(u"F", reinterpret_cast<const uint8_t*>(whole.data()),
+                                           int32_t(whole.size())),
+              0);
+    ASSERT_EQ(editor.CommitFormData(), 0);
+    EXPECT_EQ(XPathOf(ReadItemText(context, u"/Doc_0/F_Data.xml"), "string(/FormData/x)"), "1");
+    EXPECT_EQ(XPathOf(ReadItemText(context, u"/Doc_0/Forms.xml"), "string(/Forms/Form[1]/FormData)"),
+              "/Doc_0/F_Data.xml");
+}
+
+TEST_F(FormsBook, DeflatedXmlBooksRefuseFormInput)
+{
+    Put(u"/Doc_0/Forms.xml", R"(<Forms><Form ID="7" Name="F"><DefaultFormData>D.xml</DefaultFormData></Form></Forms>)");
+    Put(u"/Doc_0/D.xml", "<FormData></FormData>");
+    CQuirForms forms(&context);
+    forms.SetPartPath(CWideString(u"/Doc_0/Forms.xml"));
+    ASSERT_EQ(forms.Load(), 0);
+    context.SetVersionAndSubset(0x101, 1);
+    CQuirFormDataEditor editor(&context, &forms);
+    EXPECT_EQ(editor.SetFormFieldValue(u"F:a", u"v"), 1);
+    CQuirFormDataEditor without(&context, nullptr);
+    context.SetVersionAndSubset(0x101, 16);
+    EXPECT_EQ(without.SetFormFieldValue(u"F:a", u"v"), 1);
 }
