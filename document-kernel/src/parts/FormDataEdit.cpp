@@ -11,6 +11,9 @@
 namespace {
 
 constexpr int32_t kFillPermission = 9;
+// From 1.2 on form filling is granted as Edit of form data.
+constexpr int32_t kEditPermission = 5;
+constexpr int32_t kFormDataType = 0x200;
 
 }  // namespace
 
@@ -19,7 +22,8 @@ int32_t CQuirFormDataEditor::CheckFill() const
     if (!m_context || !m_forms || m_context->GetSubset() == 1)
         return 1;
     CQuirDocSecurity* security = m_context->GetSecurity();
-    if (security && security->IsSecured() && !security->CheckPermission(kFillPermission, 0, 0xFFFF))
+    if (security && security->IsSecured() && !security->CheckPermission(kFillPermission, 0, 0xFFFF) &&
+        !security->CheckPermission(kEditPermission, 0, kFormDataType))
         return 51;
     return 0;
 }
