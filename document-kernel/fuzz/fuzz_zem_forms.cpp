@@ -7,32 +7,16 @@
 #include <string>
 #include <string_view>
 
-#include "package/XdaPackage.h"
+#include "../tests/parts/MemoryPackage.h"
 #include "parts/FileContext.h"
 #include "parts/Forms.h"
-
-namespace {
-
-std::unique_ptr<IXdaPackage> MemoryPackage()
-{
-    XdaPackageParams params{nullptr, u"/nonexistent", 0, 1, 0};
-    IXdaPackage* package = nullptr;
-    if (CreateXdaPackage(&params, &package) != 0 || !package)
-        return nullptr;
-    std::unique_ptr<IXdaPackage> owned(package);
-    if (owned->Create(u"", kXdaSubsetFull, kXdaVersion10, 0, 0) != 0)
-        return nullptr;
-    return owned;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > 1 << 16)
         return 0;
     std::string_view input(reinterpret_cast<const char*>(data), size);
-    auto package = MemoryPackage();
+    auto package = NewMemoryPackage();
     if (!package)
         return 0;
     CQuirFileContext context;

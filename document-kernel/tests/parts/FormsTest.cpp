@@ -6,36 +6,13 @@
 #include <string>
 
 #include "model/QuirControls.h"
-#include "package/XdaPackage.h"
+#include "MemoryPackage.h"
 #include "parts/FileContext.h"
 #include "parts/FormDataEdit.h"
 #include "parts/Forms.h"
 #include "schema/Diagnostics.h"
 
 namespace {
-
-std::unique_ptr<IXdaPackage> NewFormsPackage()
-{
-    XdaPackageParams params{nullptr, u"/nonexistent", 0, 1, 0};
-    IXdaPackage* package = nullptr;
-    if (CreateXdaPackage(&params, &package) != 0 || !package)
-        return nullptr;
-    std::unique_ptr<IXdaPackage> owned(package);
-    if (owned->Create(u"", kXdaSubsetFull, kXdaVersion10, 0, 0) != 0)
-        return nullptr;
-    return owned;
-}
-
-std::string ReadItemText(CQuirFileContext& context, const char16_t* path)
-{
-    uint8_t* bytes = nullptr;
-    int64_t length = 0;
-    if (context.ReadItem(QuirKeyInfo(), path, &bytes, &length) != 0)
-        return "<unread>";
-    std::string text(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
-    delete[] bytes;
-    return text;
-}
 
 // xmllint's answer for an XPath over the item's text.
 std::string XPathOf(const std::string& xml, const char* xpath)
@@ -62,7 +39,7 @@ class FormsBook : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        package = NewFormsPackage();
+        package = NewMemoryPackage();
         ASSERT_TRUE(package);
         ASSERT_EQ(context.AttachPackage(package.get()), 0);
         context.SetVersionAndSubset(0x101, 16);
