@@ -3,8 +3,8 @@
 // image file cluster (each part XML text of version 1.2, QUIR_Full). The page
 // is resolved against the resources and drawn into a small buffer under a
 // matrix chosen by the first byte; every item of the cluster is made into a
-// bitmap with 1, 8, 24 and 32 bits. The resolved content is also written
-// again for a version and subset the selector chooses.
+// bitmap with 1, 8, 24 and 32 bits. The resolved content and the resource
+// part are also written again for a version and subset the selector chooses.
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -20,6 +20,7 @@
 #include "render/RenderDevice.h"
 #include "schema/PartReader.h"
 #include "serializers/PageContentWriters.h"
+#include "serializers/ResourcePartWriter.h"
 #include "storage/SaxHandler.h"
 
 namespace {
@@ -85,6 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::unique_ptr<IXmlWriter> writer(CreateXmlTextWriter(&stream));
             if (writer && writer->StartDocument(nullptr) == 0 && writer->StartElement(u"Content") == 0)
                 WriteLayers(writer.get(), *content, nullptr, kSubsets[(selector >> 4) % 3], kVersions[(selector >> 6) % 3]);
+            CEosDynamicMemoryStream resourceStream;
+            if (CanWriteResourcePart(resources))
+                WriteResourcePart(&resourceStream, resources, kSubsets[(selector >> 4) % 3], kVersions[(selector >> 6) % 3]);
         }
     }
 

@@ -137,6 +137,9 @@ public:
     const CQuirOutlines* GetOutlineModel() const { return m_outlines.get(); }
     // The document's actions as read; null without them.
     const CQuirActions* GetActionsModel() const { return m_actions.get(); }
+    // The models that page edits renumber.
+    CQuirOutlines* GetOutlineForEdit() { return m_outlines.get(); }
+    CQuirActions* GetActionsForEdit() { return m_actions.get(); }
     CQuirPageDirectory* GetPageDirectory() const { return m_pages.get(); }
     CQuirResourceContainer* GetResourceContainer() const { return m_resources.get(); }
     const CWideString& GetPagePath(int32_t page) const;

@@ -1,13 +1,15 @@
 // Page removal of the editing interface: every part that keeps page
 // references must follow the new numbering. The root part and the page parts
-// are written again (their stored destinations renumbered through the
-// context's page shifts); parts carried as stored (resource parts, template
-// pages, structure, forms) cannot follow yet, so a removal that would need
-// them changed answers 7 and changes nothing.
+// are written again (the outline and the document's actions renumbered at
+// once, a page's Goto destinations at the save, through the context's page
+// shifts); parts carried as stored (resource parts, template pages,
+// structure, forms) cannot follow yet, so a removal that would need them
+// changed answers 7 and changes nothing.
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "model/QuirActions.h"
 #include "model/QuirDocModel.h"
 #include "package/XdaPackage.h"
 #include "parts/DocumentEdit.h"
@@ -15,7 +17,8 @@
 #include "parts/FileContext.h"
 #include "parts/Page.h"
 #include "parts/Resources.h"
-#include "serializers/StoredElementReplay.h"
+#include "serializers/ActionWriters.h"
+#include "serializers/StoredPageRefs.h"
 #include "storage/TextFunctions.h"
 #include "zem/ZemResult.h"
 
@@ -55,6 +58,36 @@ bool RefersAfter(const PageRefs& refs, int32_t last)
 std::u16string Named(const char16_t* writer, const CWideString& path)
 {
     return std::u16string(writer) + u" (" + path.GetText() + u")";
+}
+
+// The page numbers of the Goto destinations of `actions` renumbered by `map`
+// (a GotoR names a page of another file): a page read again holds the
+// numbers as stored, which the context's page shifts map.
+template <typename Map>
+void RenumberGotoPages(CQuirActions* actions, const Map& map)
+{
+    if (!actions)
+        return;
+    for (const auto& action : actions->Action) {
+        if (!action)
+            continue;
+        for (const auto& operation : action->Operations) {
+            if (!operation || operation->GetActionType() != QUIR_ACTION_GOTO)
+                continue;
+            CQuirDest& dest = static_cast<CQuirGotoAction&>(*operation).Dest;
+            if (dest.PageNum != 0)
+                dest.PageNum = map(dest.PageNum);
+        }
+    }
+}
+
+void ShiftOutline(CQuirOutlineElem& entry, int32_t first, int32_t delta)
+{
+    if (entry.Actions)
+        ShiftGotoDestinations(*entry.Actions, first, delta, 1.0);
+    for (const auto& child : entry.OutlineElem)
+        if (child)
+            ShiftOutline(*child, first, delta);
 }
 
 bool IsBelow(const std::u16string& path, const std::u16string& folder)
@@ -195,6 +228,12 @@ int32_t CQuirDocumentEdit::RemovePages(int32_t first, int32_t count)
     if (int32_t result = m_document->RemovePageRange(first, count, removed); result != 0)
         return result;
     context->AddPageShift(last + 1, -count);
+    // The root part's models stay loaded: renumbered now. Pages may be
+    // unloaded and read again before the save, which renumbers them.
+    if (m_fixOutline && m_document->GetOutlineForEdit())
+        ShiftOutline(*m_document->GetOutlineForEdit(), last + 1, -count);
+    if (CQuirActions* actions = m_document->GetActionsForEdit())
+        ShiftGotoDestinations(*actions, last + 1, -count, 1.0);
     for (const CWideString& path : removed)
         NoteRemovedPage(path);
     m_rootModified = m_modified = true;
@@ -214,7 +253,15 @@ int32_t CQuirDocumentEdit::SaveRemovedPages(int32_t subset, int32_t version)
             IQuirPage* fetched = m_document->GetPage(number);
             if (!fetched)
                 return ZEM_E_FAIL;
-            const int32_t result = static_cast<CQuirPage*>(fetched)->Save(subset, version, nullptr);
+            auto* page = static_cast<CQuirPage*>(fetched);
+            // The page's model holds the numbers as stored until renumbered
+            // once in this round.
+            if (page->GetPart() && page->GetRefsShiftRound() != context->GetPageShiftRound()) {
+                RenumberGotoPages(page->GetPart()->Actions.get(),
+                                  [context](int32_t stored) { return context->MapStoredPageNumber(stored); });
+                page->SetRefsShiftRound(context->GetPageShiftRound());
+            }
+            const int32_t result = page->Save(subset, version, nullptr);
             m_document->ReleasePageObject(fetched);
             if (result != 0)
                 return result;

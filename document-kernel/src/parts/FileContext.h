@@ -169,7 +169,13 @@ public:
         return page;
     }
     bool HasPageShifts() const { return !m_pageShifts.empty(); }
-    void ClearPageShifts() { m_pageShifts.clear(); }
+    void ClearPageShifts()
+    {
+        m_pageShifts.clear();
+        ++m_pageShiftRound;
+    }
+    // Counts the clears: a model renumbered in a round is not renumbered again.
+    int32_t GetPageShiftRound() const { return m_pageShiftRound; }
 
 private:
     struct PageShift {
@@ -177,6 +183,7 @@ private:
         int32_t delta;
     };
     std::vector<PageShift> m_pageShifts;
+    int32_t m_pageShiftRound = 0;
 
     // The binary-XML reader of this package's schema, made on first need.
     CSxcPartReader* BinaryReader();

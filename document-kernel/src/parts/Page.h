@@ -91,6 +91,10 @@ public:
     int32_t GetLoadLevel() const { return m_loadLevel; }
     // After pages before this one were removed.
     void SetPageNumber(int32_t number) { m_pageNumber = number; }
+    // The context's page shift round in which this page's destinations
+    // were renumbered; -1 before.
+    int32_t GetRefsShiftRound() const { return m_refsShiftRound; }
+    void SetRefsShiftRound(int32_t round) { m_refsShiftRound = round; }
     // The package path of the page's content part.
     const CWideString& GetPartPath() const { return m_partPath; }
     // The page's own lock: shared to read the marks (a drawing takes a copy
@@ -118,6 +122,7 @@ private:
     int32_t m_pageNumber = 0;
     CWideString m_partPath;
     int32_t m_loadLevel = 0;
+    int32_t m_refsShiftRound = -1;
     QuirRect m_area[4] = {};
     std::unique_ptr<CQuirPagePart> m_part;
     std::unique_ptr<CQuirResourceContainer> m_resources;

@@ -6,6 +6,7 @@
 #include "model/QuirDocModel.h"
 #include "model/QuirGraphics.h"
 #include "parts/Resources.h"
+#include "serializers/CompositeWriters.h"
 #include "serializers/DrawParamWriters.h"
 #include "serializers/FontWriters.h"
 #include "shared/XmlHelpers.h"
@@ -26,6 +27,10 @@ const char16_t* GroupName(int32_t kind)
     case 9:
     case 10:
         return u"Fonts";
+    case 18:
+        return u"CompositeGraphicUnits";
+    case 20:
+        return u"Patterns";
     default:
         return nullptr;
     }
@@ -42,6 +47,10 @@ const char16_t* MemberName(int32_t kind)
         return u"EmbeddedFontCluster";
     case 10:
         return u"Font";
+    case 18:
+        return u"CompositeGraphicUnit";
+    case 20:
+        return u"Pattern";
     default:
         return nullptr;
     }
@@ -64,6 +73,11 @@ int32_t WriteMemberBody(IXmlWriter* writer, CQuirResourceObject& member, const C
         return WriteFontClusterElement(static_cast<CQuirEmbeddedFontCluster&>(member), writer);
     case 10:
         return WriteFontElement(static_cast<CQuirFont&>(member), writer, subset, version);
+    case 18:
+        return WriteCompositeUnitElement(writer, static_cast<CQuirCompositeGraphicUnit&>(member), context, subset,
+                                         version);
+    case 20:
+        return WritePatternElement(writer, static_cast<CQuirPattern&>(member), context, subset, version);
     default:
         return ZEM_E_PENDING;
     }

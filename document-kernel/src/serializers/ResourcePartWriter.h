@@ -8,7 +8,8 @@ class CQuirResourcePart;
 class IEosStream;
 
 // Whether every member of the part has a writer in this build (colour spaces,
-// draw parameters, font clusters and fonts) and the part read whole: a part
+// draw parameters, font clusters, fonts, composite units and patterns) and
+// the part read whole: a part
 // that failed to load is carried as stored, never written from what it kept.
 bool CanWriteResourcePart(const CQuirResourcePart& part);
 // 0; 5 null stream; 8 no memory; 7 for a member without writer; else the

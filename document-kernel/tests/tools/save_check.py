@@ -96,6 +96,9 @@ def gated(line):
     path, name, kind, value = fields[0], fields[1], fields[2], fields[3]
     if kind == "dropped" or value.strip() in ("", "0", "false", "0 0 0 0", "1 0 0 1 0 0"):
         return True
+    # From 1.2 a destination names its page by ID, before by number.
+    if path.endswith("/Goto/Dest") and name in ("@PageNum", "@PageID"):
+        return True
     return (path, name) in GATED
 
 
@@ -106,14 +109,24 @@ def converted_model_lines(args, book):
             if not line.startswith("/__main") and not gated(line)]
 
 
-def check_pixels(args, source, target, pages, scratch):
+def page_pixels(args, book, page, scratch, drawn=None):
+    """A page's pixels, kept in `drawn` (book, page) -> pixels when given."""
+    key = (book, page)
+    if drawn is not None and key in drawn:
+        return drawn[key]
+    png = os.path.join(scratch, "page%d.png" % page)
+    run([args.zemtool, "render", book, "--page", str(page), "--dpi", "50", "--out", png])
+    result = pixels(png)
+    if drawn is not None:
+        drawn[key] = result
+    return result
+
+
+def check_pixels(args, source, target, pages, scratch, drawn=None):
+    """Every page of `target` draws as the source's; the source's drawings
+    are kept in `drawn` across targets."""
     for page in range(1, pages + 1):
-        drawn = []
-        for book in (source, target):
-            png = os.path.join(scratch, "page%d_%d.png" % (page, len(drawn)))
-            run([args.zemtool, "render", book, "--page", str(page), "--dpi", "50", "--out", png])
-            drawn.append(pixels(png))
-        if drawn[0] != drawn[1]:
+        if page_pixels(args, source, page, scratch, drawn) != page_pixels(args, target, page, scratch):
             raise RuntimeError("page %d draws differently after saving" % page)
 
 
@@ -121,6 +134,7 @@ def check_conversions(quir, args, source, own, pages, scratch):
     """Every other version and subset: saved and sound, or refused with 7
     and the writer it needs. Returns the targets saved."""
     saved = []
+    drawn = {}
     before, _ = check_sound(quir, args, source, scratch)
     source_lines = converted_model_lines(args, source)
     for version in VERSIONS:
@@ -148,7 +162,7 @@ def check_conversions(quir, args, source, own, pages, scratch):
             if source_lines != target_lines:
                 diff = [line for line in difflib.unified_diff(source_lines, target_lines, lineterm="", n=0)][2:12]
                 raise quir.Fault("%s %s: the model read back differs: %s" % (subset, version, diff))
-            check_pixels(args, source, target, pages, scratch)
+            check_pixels(args, source, target, pages, scratch, drawn)
             saved.append((subset, version))
             os.remove(target)
     return saved
