@@ -4,37 +4,10 @@
 #include <string>
 
 #include "../SaxRecorder.h"
+#include "MemoryPackage.h"
 #include "package/XdaPackage.h"
 #include "parts/FileContext.h"
 #include "schema/Diagnostics.h"
-
-namespace {
-
-// A new package staged in memory.
-std::unique_ptr<IXdaPackage> NewPackage()
-{
-    XdaPackageParams params{nullptr, u"/nonexistent", 0, 1, 0};
-    IXdaPackage* package = nullptr;
-    if (CreateXdaPackage(&params, &package) != 0 || !package)
-        return nullptr;
-    std::unique_ptr<IXdaPackage> owned(package);
-    if (owned->Create(u"", kXdaSubsetFull, kXdaVersion10, 0, 0) != 0)
-        return nullptr;
-    return owned;
-}
-
-std::string ReadText(CQuirFileContext& context, const char16_t* path)
-{
-    uint8_t* bytes = nullptr;
-    int64_t length = 0;
-    if (context.ReadItem(QuirKeyInfo(), path, &bytes, &length) != 0)
-        return "<unread>";
-    std::string text(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
-    delete[] bytes;
-    return text;
-}
-
-}  // namespace
 
 TEST(FileContextTest, FreshContextDefaults)
 {
@@ -107,7 +80,7 @@ TEST(FileContextTest, WritesRefuseBadArguments)
     EXPECT_EQ(bare.WriteItemData(2, QuirKeyInfo(), u"/a", data, 1), 1);  // no package
     EXPECT_EQ(bare.ParsePart(u"/a.xml", nullptr, nullptr), 8);
 
-    auto package = NewPackage();
+    auto package = NewMemoryPackage();
     ASSERT_TRUE(package);
     CQuirFileContext context;
     ASSERT_EQ(context.AttachPackage(package.get()), 0);
@@ -123,15 +96,15 @@ TEST(FileContextTest, WritesRefuseBadArguments)
 
 TEST(FileContextTest, WritesAndReplacesItems)
 {
-    auto package = NewPackage();
+    auto package = NewMemoryPackage();
     ASSERT_TRUE(package);
     CQuirFileContext context;
     ASSERT_EQ(context.AttachPackage(package.get()), 0);
     const std::string first = "first", second = "second text";
     ASSERT_EQ(context.WriteItemData(2, QuirKeyInfo(), u"/Doc_0/a.bin", first.data(), 5), 0);
-    EXPECT_EQ(ReadText(context, u"/Doc_0/a.bin"), first);
+    EXPECT_EQ(ReadItemText(context, u"/Doc_0/a.bin"), first);
     ASSERT_EQ(context.WriteItemData(2, QuirKeyInfo(), u"/Doc_0/a.bin", second.data(), 11), 0);
-    EXPECT_EQ(ReadText(context, u"/Doc_0/a.bin"), second);
+    EXPECT_EQ(ReadItemText(context, u"/Doc_0/a.bin"), second);
 
     uint8_t* bytes = reinterpret_cast<uint8_t*>(1);
     int64_t length = 5;
@@ -142,8 +115,8 @@ TEST(FileContextTest, WritesAndReplacesItems)
 
 TEST(FileContextTest, InnerPackageTakesWritesOnly)
 {
-    auto outer = NewPackage();
-    auto inner = NewPackage();
+    auto outer = NewMemoryPackage();
+    auto inner = NewMemoryPackage();
     ASSERT_TRUE(outer && inner);
     CQuirFileContext context;
     ASSERT_EQ(context.AttachPackage(outer.get()), 0);
@@ -155,7 +128,7 @@ TEST(FileContextTest, InnerPackageTakesWritesOnly)
     ASSERT_EQ(context.WriteItemData(2, QuirKeyInfo(), u"/q.xml", text.data(), 4), 0);
     EXPECT_EQ(inner->GetPathKind(u"/q.xml"), 2);
     EXPECT_EQ(outer->GetPathKind(u"/q.xml"), 0);
-    EXPECT_EQ(ReadText(context, u"/p.xml"), text);  // reads stay on the outer package
+    EXPECT_EQ(ReadItemText(context, u"/p.xml"), text);  // reads stay on the outer package
     SaxRecorder recorder;
     EXPECT_EQ(context.ParsePart(u"/p.xml", &recorder, nullptr), 0);
     EXPECT_FALSE(context.GetDefaultKeyInfo().HasKey());
@@ -163,7 +136,7 @@ TEST(FileContextTest, InnerPackageTakesWritesOnly)
 
 TEST(FileContextTest, ParsesPartsAndRecordsFailures)
 {
-    auto package = NewPackage();
+    auto package = NewMemoryPackage();
     ASSERT_TRUE(package);
     CQuirFileContext context;
     ASSERT_EQ(context.AttachPackage(package.get()), 0);

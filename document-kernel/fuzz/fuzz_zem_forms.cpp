@@ -1,0 +1,59 @@
+// Forms parts and form data of hostile books: the input holds up to three
+// pieces separated by "\n--\n": the forms part "/Doc_0/Forms.xml", then the
+// items "/Doc_0/D.xml" and "/Doc_0/C.xml" its forms may name. The forms are
+// loaded in an in-memory package, looked up, filled and saved.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "../tests/parts/MemoryPackage.h"
+#include "parts/FileContext.h"
+#include "parts/Forms.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > 1 << 16)
+        return 0;
+    std::string_view input(reinterpret_cast<const char*>(data), size);
+    auto package = NewMemoryPackage();
+    if (!package)
+        return 0;
+    CQuirFileContext context;
+    if (context.AttachPackage(package.get()) != 0)
+        return 0;
+    context.SetVersionAndSubset(0x102, 16);
+    const char16_t* items[] = {u"/Doc_0/Forms.xml", u"/Doc_0/D.xml", u"/Doc_0/C.xml"};
+    for (const char16_t* item : items) {
+        size_t cut = input.find("\n--\n");
+        std::string_view piece = input.substr(0, cut);
+        if (!piece.empty())
+            context.WriteItemData(2, QuirKeyInfo(), item, piece.data(), int64_t(piece.size()));
+        if (cut == std::string_view::npos)
+            break;
+        input.remove_prefix(cut + 4);
+    }
+    CQuirForms forms(&context);
+    forms.SetPartPath(CWideString(u"/Doc_0/Forms.xml"));
+    if (forms.Load() != 0)
+        return 0;
+    for (int32_t i = 0; i < forms.GetFormCount() && i < 16; ++i) {
+        CQuirForm* form = forms.GetForm(i);
+        if (!form || !form->GetName())
+            continue;
+        std::u16string path = std::u16string(form->GetName()) + u":a/b";
+        CWideString value;
+        forms.GetDefaultFieldValue(CWideString(path.c_str()), value);
+        const char16_t* text = nullptr;
+        forms.GetFieldValue(CWideString(path.c_str()), &text);
+        if (forms.SetCurrentFieldValue(CWideString(path.c_str()), CWideString(u"v")) == 0)
+            if (CQuirFormDataDocument* held = forms.GetFormData(form, false)) {
+                CWideString xml;
+                GetXmlText(&xml, held->dom.get());
+                SaveXmlData(&context, *held, u"/Doc_0/Out.xml");
+            }
+    }
+    if (forms.GetFormCount() > 0)
+        forms.RemoveForm(forms.GetForm(0));
+    return 0;
+}

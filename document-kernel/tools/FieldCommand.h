@@ -1,0 +1,2 @@
+#pragma once
+int RunSetField(int argc, char** argv);
