@@ -2,7 +2,6 @@
 // (7), null, false or nothing until its code lands.
 #include "reflow/ReflowItems.h"
 #include "reflow/FlowLayout.h"
-#include "reflow/StyleSheet.h"
 #include "zem/ZemResult.h"
 
 bool CQuirReflowItem::AppendLineFeed() { return false; }
@@ -56,5 +55,3 @@ int32_t CZemFlowLayout::DrawGlyphs(int32_t offsetShift, int32_t firstLine, CQuir
 double PointsToDevice(const CQuirLayoutContext* context, double points) { return 0; }
 double UnitsToDevice(const CQuirLayoutContext* context, double units) { return 0; }
 bool NextContentItem(CQuirLayoutContext* context, ostral::BlockContentItem* item) { return false; }
-int32_t AddNewListItem72(CQuirStyleTable* table, CQuirPieceStyle** style) { return ZEM_E_PENDING; }
-CQuirPieceStyle* FindListItemByID(int32_t id, CQuirStyleTable* table) { return nullptr; }
