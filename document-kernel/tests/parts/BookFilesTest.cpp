@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ExampleBooks.h"
 #include "parts/FileObject.h"
 #include "platform/CodePage.h"
 #include "platform/TempNames.h"
@@ -17,40 +18,6 @@
 #include "zem/QuirResources.h"
 
 namespace {
-
-struct SavedBook {
-    int32_t subset;
-    int32_t version;
-    std::string path;
-};
-
-// The books the example reports as saved without error.
-std::vector<SavedBook> MakeExampleBooks(const std::string& folder)
-{
-    std::vector<SavedBook> books;
-#ifndef QOB_BOOK_EXAMPLE
-    (void)folder;
-    return books;
-#else
-    std::string command = std::string(QOB_BOOK_EXAMPLE) + " '" + folder + "' 3";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return books;
-    const std::map<std::string, int32_t> subsets{{"A", 1}, {"M", 8}, {"Full", 16}};
-    const std::map<std::string, int32_t> versions{{"1.0", 0x100}, {"1.1", 0x101}, {"1.2", 0x102}};
-    char line[4096];
-    while (fgets(line, sizeof line, pipe)) {
-        std::istringstream fields(line);
-        std::string tag, subset, version, mode, path;
-        int code = -1;
-        if (fields >> tag >> subset >> version >> mode >> code >> path && tag == "SAVED" && code == 0 &&
-            subsets.count(subset) && versions.count(version))
-            books.push_back({subsets.at(subset), versions.at(version), path});
-    }
-    pclose(pipe);
-    return books;
-#endif
-}
 
 TEST(BookFilesTest, ExampleBooksOpenWithTheirVersionSubsetAndDocuments)
 {
