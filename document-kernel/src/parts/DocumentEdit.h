@@ -5,6 +5,7 @@
 // signing, pages, outline, forms, structure, reading modes, sections,
 // extension parts, graphic units) answer 7 or null and change nothing.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "zem/QuirDocument.h"
 
 class CQuirDocument;
+struct CQuirStructureRoot;
 
 class CQuirDocumentEdit final : public IQuirDocumentEdit {
 public:
@@ -77,11 +79,16 @@ private:
     int32_t CheckPageRemoval(int32_t first, int32_t last);
     int32_t SaveRemovedPages(int32_t subset, int32_t version);
     void NoteRemovedPage(const CWideString& partPath);
+    // The structure part read for an edit, kept until it is saved.
+    int32_t PruneStructure(const std::vector<int32_t>& removedIds);
+    int32_t SaveStructure(int32_t version);
 
     CQuirDocument* m_document;
     std::u16string m_missing;
     std::vector<std::u16string> m_renumberedParts;
     std::vector<std::u16string> m_removedItems;
+    std::shared_ptr<CQuirStructureRoot> m_structure;
+    bool m_structureModified = false;
     bool m_modified = false;
     bool m_rootModified = false;
     uint8_t m_fixOutline = 1;

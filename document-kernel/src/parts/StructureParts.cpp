@@ -11,6 +11,8 @@
 #include "storage/TextFunctions.h"
 #include "zem/ZemResult.h"
 
+#include <algorithm>
+
 namespace {
 
 int32_t ReadReflowPart(CQuirDocument& document, const CWideString& path, QuirRootSlot rootKind, void* object)
@@ -53,4 +55,60 @@ int32_t LoadStyleTable(CQuirDocument& document, const CQuirStructureRoot& root, 
     if (result == 0)
         table.RebuildIndex();
     return result;
+}
+
+namespace {
+
+bool OnRemovedPage(const CQuirParagraphFragment& fragment, const std::vector<int32_t>& removed)
+{
+    return std::find(removed.begin(), removed.end(), fragment.PageID) != removed.end();
+}
+
+// Erases the entries `emptied` answers true for; true when any went.
+template <typename T, typename Emptied>
+bool EraseEmptied(QuirList<T>& list, Emptied emptied)
+{
+    const size_t before = list.size();
+    list.erase(std::remove_if(list.begin(), list.end(), [&](const std::unique_ptr<T>& item) { return emptied(*item); }),
+               list.end());
+    return list.size() != before;
+}
+
+// True when anything under the section went; entries are erased only when
+// this emptied them.
+bool PruneSection(CQuirSection& section, const std::vector<int32_t>& removed)
+{
+    bool changed = false;
+    EraseEmptied(section.Paragraph, [&](CQuirParagraph& paragraph) {
+        if (!EraseEmptied(paragraph.Fragment, [&](CQuirParagraphFragment& f) { return OnRemovedPage(f, removed); }))
+            return false;
+        changed = true;
+        return paragraph.Fragment.empty();
+    });
+    EraseEmptied(section.SubSection, [&](CQuirSection& sub) {
+        if (!PruneSection(sub, removed))
+            return false;
+        changed = true;
+        return sub.Paragraph.empty() && sub.SubSection.empty();
+    });
+    return changed;
+}
+
+}  // namespace
+
+bool PruneStructurePages(CQuirStructureRoot& root, const std::vector<int32_t>& removedPageIds)
+{
+    bool changed = false;
+    EraseEmptied(root.Story, [&](CQuirStory& story) {
+        bool storyChanged = false;
+        EraseEmptied(story.Section, [&](CQuirSection& section) {
+            if (!PruneSection(section, removedPageIds))
+                return false;
+            storyChanged = true;
+            return section.Paragraph.empty() && section.SubSection.empty();
+        });
+        changed = changed || storyChanged;
+        return storyChanged && story.Section.empty();
+    });
+    return changed;
 }

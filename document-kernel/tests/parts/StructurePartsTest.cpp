@@ -9,6 +9,7 @@
 
 #include "ExampleBooks.h"
 #include "model/QuirStructure.h"
+#include "parts/DocumentEdit.h"
 #include "parts/DocumentObject.h"
 #include "parts/FileContext.h"
 #include "parts/FileObject.h"
@@ -83,6 +84,145 @@ TEST(StructurePartsTest, SubsetMStyleTableGivesAValidStyleSheet)
     }
     EXPECT_GT(checked, 0);
     std::filesystem::remove_all(folder);
+}
+
+// Fragments, and the paragraphs, sections and stories counted for a check.
+struct StructureCounts {
+    int32_t fragments = 0, emptyParagraphs = 0, emptySections = 0, emptyStories = 0, strayPages = 0;
+};
+
+void CountSection(const CQuirSection& section, CQuirDocument& document, StructureCounts& counts)
+{
+    if (section.Paragraph.empty() && section.SubSection.empty())
+        ++counts.emptySections;
+    for (const auto& paragraph : section.Paragraph) {
+        if (paragraph->Fragment.empty())
+            ++counts.emptyParagraphs;
+        for (const auto& fragment : paragraph->Fragment) {
+            ++counts.fragments;
+            if (document.FindPageNumber(fragment->PageID) <= 0)
+                ++counts.strayPages;
+        }
+    }
+    for (const auto& sub : section.SubSection)
+        CountSection(*sub, document, counts);
+}
+
+StructureCounts CountStructure(const CQuirStructureRoot& root, CQuirDocument& document)
+{
+    StructureCounts counts;
+    for (const auto& story : root.Story) {
+        if (story->Section.empty())
+            ++counts.emptyStories;
+        for (const auto& section : story->Section)
+            CountSection(*section, document, counts);
+    }
+    return counts;
+}
+
+TEST(StructurePartsTest, RemovingPagesPrunesTheStructureOfTheirFragments)
+{
+#ifndef QOB_BOOK_EXAMPLE
+    GTEST_SKIP() << "the example program is not built";
+#endif
+    std::error_code error;
+    std::string folder = platform::CreateTempFolder("", "quirprune", error);
+    ASSERT_FALSE(folder.empty());
+    int32_t checked = 0;
+    for (const SavedBook& book : MakeExampleBooks(folder)) {
+        if (book.subset != 8)
+            continue;
+        std::u16string path = platform::Utf8ToUtf16(book.path).value_or(u"");
+        int32_t pages = 0, fragmentsBefore = 0;
+        {
+            CQuirFile file(u"/nonexistent", nullptr);
+            ASSERT_EQ(file.Open(path.c_str(), 0), 0) << book.path;
+            IQuirDocument* view = nullptr;
+            ASSERT_EQ(file.GetDocument(&view, 0, nullptr), 0);
+            auto& document = static_cast<CQuirDocument&>(*view);
+            ASSERT_EQ(document.GetPageCount(&pages), 0);
+            CQuirStructureRoot root;
+            ASSERT_EQ(LoadStructureRoot(document, root), 0);
+            StructureCounts before = CountStructure(root, document);
+            fragmentsBefore = before.fragments;
+            ASSERT_EQ(before.strayPages, 0) << book.path;
+            if (pages < 2)
+                continue;
+            auto* edit = static_cast<CQuirDocumentEdit*>(static_cast<IQuirDocumentEdit*>(document.CastTo(108)));
+            ASSERT_NE(edit, nullptr);
+            ASSERT_EQ(edit->RemovePages(pages, 1), 0)
+                << book.path << " " << platform::Utf16ToUtf8(edit->GetMissingWriter()).value_or("");
+            ASSERT_EQ(edit->Save(0), 0) << book.path;
+            file.ReleaseDocument(view);
+        }
+        CQuirFile file(u"/nonexistent", nullptr);
+        ASSERT_EQ(file.Open(path.c_str(), 0), 0) << book.path;
+        IQuirDocument* view = nullptr;
+        ASSERT_EQ(file.GetDocument(&view, 0, nullptr), 0);
+        auto& document = static_cast<CQuirDocument&>(*view);
+        int32_t left = 0;
+        ASSERT_EQ(document.GetPageCount(&left), 0);
+        EXPECT_EQ(left, pages - 1);
+        CQuirStructureRoot root;
+        ASSERT_EQ(LoadStructureRoot(document, root), 0) << book.path;
+        StructureCounts after = CountStructure(root, document);
+        EXPECT_EQ(after.strayPages, 0) << book.path;
+        EXPECT_EQ(after.emptyParagraphs + after.emptySections + after.emptyStories, 0) << book.path;
+        EXPECT_LE(after.fragments, fragmentsBefore) << book.path;
+        CQuirStyleTable table;
+        EXPECT_EQ(LoadStyleTable(document, root, table), 0) << book.path;
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
+    std::filesystem::remove_all(folder);
+}
+
+// A paragraph with fragments on the given pages.
+std::unique_ptr<CQuirParagraph> ParagraphOn(std::initializer_list<int32_t> pages)
+{
+    auto paragraph = std::make_unique<CQuirParagraph>();
+    for (int32_t page : pages) {
+        auto fragment = std::make_unique<CQuirParagraphFragment>();
+        fragment->PageID = page;
+        paragraph->Fragment.push_back(std::move(fragment));
+    }
+    return paragraph;
+}
+
+TEST(StructurePartsTest, PruningDropsWhatRemovedPagesEmptied)
+{
+    CQuirStructureRoot root;
+    auto kept = std::make_unique<CQuirStory>();
+    auto section = std::make_unique<CQuirSection>();
+    section->Paragraph.push_back(ParagraphOn({1, 2}));   // loses one fragment
+    section->Paragraph.push_back(ParagraphOn({2}));      // emptied: goes
+    section->Paragraph.push_back(ParagraphOn({}));       // empty before: stays
+    auto sub = std::make_unique<CQuirSection>();
+    sub->Paragraph.push_back(ParagraphOn({3}));          // emptied, and its subsection with it
+    section->SubSection.push_back(std::move(sub));
+    kept->Section.push_back(std::move(section));
+    auto emptied = std::make_unique<CQuirSection>();
+    emptied->Paragraph.push_back(ParagraphOn({2, 3}));
+    kept->Section.push_back(std::move(emptied));
+    root.Story.push_back(std::move(kept));
+    auto gone = std::make_unique<CQuirStory>();
+    auto lone = std::make_unique<CQuirSection>();
+    lone->Paragraph.push_back(ParagraphOn({3}));
+    gone->Section.push_back(std::move(lone));
+    root.Story.push_back(std::move(gone));
+    root.Story.push_back(std::make_unique<CQuirStory>());  // empty before: stays
+
+    EXPECT_FALSE(PruneStructurePages(root, {7}));
+    ASSERT_TRUE(PruneStructurePages(root, {2, 3}));
+    ASSERT_EQ(root.Story.size(), 2u);
+    ASSERT_EQ(root.Story[0]->Section.size(), 1u);
+    const CQuirSection& left = *root.Story[0]->Section[0];
+    ASSERT_EQ(left.Paragraph.size(), 2u);
+    ASSERT_EQ(left.Paragraph[0]->Fragment.size(), 1u);
+    EXPECT_EQ(left.Paragraph[0]->Fragment[0]->PageID, 1);
+    EXPECT_TRUE(left.Paragraph[1]->Fragment.empty());
+    EXPECT_TRUE(left.SubSection.empty());
+    EXPECT_TRUE(root.Story[1]->Section.empty());
 }
 
 }  // namespace
