@@ -241,7 +241,14 @@ int32_t WriteDocumentRoot(IEosStream* stream, CQuirDocument& document, int32_t s
         }
         if (version >= 0x101) {
             if (!document.GetStructureRootPath().IsEmpty()) {
-                if (WriteTextElement(writer.get(), u"StructureRoot", document.GetStructureRootPath()) != 0)
+                // Stored beside the root part's folder as it was read.
+                const CWideString& path = document.GetStructureRootPath();
+                const CWideString& folder = document.GetRootFolder();
+                CWideString stored = path;
+                if (!folder.IsEmpty() && path.GetLength() > folder.GetLength() &&
+                    path.Left(folder.GetLength()).IsEqual(folder))
+                    stored = path.Mid(folder.GetLength(), path.GetLength() - folder.GetLength());
+                if (WriteTextElement(writer.get(), u"StructureRoot", stored) != 0)
                     return 1;
             } else if (subset == 8) {
                 return 1;
