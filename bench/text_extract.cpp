@@ -12,10 +12,9 @@
 #include <string>
 
 #include "BookFiles.h"
+#include "TextBooks.h"
 #include "parts/FileObject.h"
 #include "platform/CodePage.h"
-#include "quircore/ConvertOptions.h"
-#include "quircore/QUIRCore.h"
 #include "zem/QuirDocument.h"
 #include "zem/QuirPage.h"
 
@@ -23,20 +22,7 @@ namespace {
 
 const std::u16string& Text()
 {
-    static const std::u16string text = [] {
-        static const char16_t* const kSentences[] = {
-            u"他走进了院子，看见一棵老树静静地立在那里。", u"天色渐渐暗了下来，远处传来几声狗叫。",
-            u"The train came into the small town in the spring, bringing many strangers. ",
-            u"屋里的灯还亮着，桌上放着一本没有读完的书。", u"Rain fell all night; the roads were under water. "};
-        std::u16string out;
-        for (int p = 0; out.size() * 2 < (size_t(1) << 18); ++p) {
-            out += u"\u3000\u3000";
-            for (int s = 0; s < 6; ++s)
-                out += kSentences[(p * 7 + s * 3) % 5];
-            out += u"\n";
-        }
-        return out;
-    }();
+    static const std::u16string text = bench::MixedText(size_t(1) << 18);
     return text;
 }
 
@@ -45,29 +31,7 @@ const std::string& Folder() { return bench::ScratchFolder("bench_text_extract");
 // The book, made once; empty when the conversion fails.
 const std::string& Book()
 {
-    static const std::string book = [] {
-        const std::string source = Folder() + "/text.txt", output = Folder() + "/text.quir";
-        std::ofstream(source, std::ios::binary) << platform::Utf16ToUtf8(Text()).value();
-        const std::u16string wideSource = platform::Utf8ToUtf16(source).value();
-        const std::u16string wideOutput = platform::Utf8ToUtf16(output).value();
-        ConvertOptions options;
-        options.PageSizeWidth = 210.0f;
-        options.PageSizeHeight = 297.0f;
-        options.FONTSIZE = 20.0f;
-        options.QUIRFileType = 2;
-        ConvertParams params{};
-        params.SourcePath = wideSource.c_str();
-        params.FirstPage = 1;
-        params.LastPage = -1;
-        params.OutputPath = wideOutput.c_str();
-        params.FirstPageNumber = 1;
-        params.LastPageNumber = -1;
-        params.Options = &options;
-        InitQUIRCoreDLL();
-        const bool made = ConvertFileToQUIR(&params) == 0;
-        DestroyQUIRCoreDLL();
-        return made ? output : std::string();
-    }();
+    static const std::string book = bench::MakeTextBook(Folder(), Text());
     return book;
 }
 
@@ -114,20 +78,8 @@ void BM_Pdftotext(benchmark::State& state)
         state.SkipWithError("mutool or pdftotext is not installed");
         return;
     }
-    const std::string html = Folder() + "/text.html", pdf = Folder() + "/text.pdf", out = Folder() + "/text.out";
-    std::string body = "<html><head><meta charset=\"utf-8\"><style>@page { margin: 25mm 20mm } "
-                       "body { font-size: 20pt; margin: 0 } p { margin: 0; text-indent: 2em }</style></head><body>\n";
-    const std::u16string& text = Text();
-    for (size_t start = 0; start < text.size();) {
-        size_t end = text.find(u'\n', start);
-        if (end == std::u16string::npos)
-            end = text.size();
-        body += "<p>" + platform::Utf16ToUtf8(text.substr(start, end - start)).value() + "</p>\n";
-        start = end + 1;
-    }
-    std::ofstream(html, std::ios::binary) << body << "</body></html>\n";
-    if (std::system(("mutool convert -W 595 -H 842 -S 20 -o '" + pdf + "' '" + html + "' >/dev/null 2>&1").c_str()) !=
-        0) {
+    const std::string pdf = bench::MakeTextPdf(Folder(), Text()), out = Folder() + "/text.out";
+    if (pdf.empty()) {
         state.SkipWithError("mutool convert failed");
         return;
     }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "FuzzPartSchema.h"
 #include "schema/PartReader.h"
 #include "storage/SaxHandler.h"
 
@@ -13,9 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 2)
         return 0;
-    const int32_t versions[] = {kQuirVersion10, kQuirVersion11, kQuirVersion12, kQuirVersion12};
-    const int32_t subsets[] = {QUIR_SUBSET_A, QUIR_SUBSET_P, QUIR_SUBSET_I, QUIR_SUBSET_M, QUIR_SUBSET_FULL};
-    CQuirSchema* schema = GetSchema(versions[data[0] & 3], subsets[(data[0] >> 2) % 5]);
+    CQuirSchema* schema = FuzzPartSchema(data[0]);
     if (!schema)
         return 0;
     std::unique_ptr<IXmlSaxReader> reader(CreateSaxReader());

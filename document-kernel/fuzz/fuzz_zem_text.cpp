@@ -2,15 +2,19 @@
 // a byte that picks the units' directions, then a resource part (XML text of
 // version 1.2, QUIR_Full). Every text unit's runs are built, measured,
 // asked for glyph positions and bounds, made into chunks that meet their
-// neighbours as the page text does, and cut into sub-range boxes.
+// neighbours as the page text does, cut into sub-range boxes and written
+// back as XML.
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "base/EosMemoryStream.h"
+#include "base/XmlWriter.h"
 #include "fonts/FontCache.h"
 #include "model/QuirDocModel.h"
 #include "parts/FileContext.h"
 #include "schema/PartReader.h"
+#include "serializers/TextUnitWriter.h"
 #include "storage/SaxHandler.h"
 #include "text/TextExtraction.h"
 #include "text/TextLayout.h"
@@ -64,6 +68,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 MakeChunk(run, chunks.back(), nullptr, unit->ReadDirection);
             }
             MeasureAll(*unit);
+            CEosDynamicMemoryStream written;
+            if (std::unique_ptr<IXmlWriter> writer{CreateXmlTextWriter(&written)}) {
+                const XmlWriterOptions options;
+                writer->StartDocument(&options);
+                writer->StartElement(u"Text");
+                WriteTextUnitElement(*unit, writer.get(), 1 + (selector >> 4) % 3, 0x100 + (selector >> 6) % 3);
+                writer->EndElement(u"Text");
+                writer->EndDocument();
+            }
             unit->SetFileContext(nullptr);
         }
     }

@@ -1,14 +1,17 @@
 // Opens a PDF from the input and runs the content of every page in the
 // drawing, text-capture, text-run, graphic-operation and data-object modes;
 // the drawing run's items (forms with their content) are drawn on a
-// recording device and a small raster target. The page's text is captured and
-// queried, selected and searched.
+// recording device and a small raster target. A graphic run records its
+// patterns and shadings in a collector; the page's content object is made
+// and walked for images and hits. The page's text is captured and queried,
+// selected and searched.
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "FuzzWalk.h"
 #include "RecordingDevice.h"
+#include "content/ContentResources.h"
 #include "content/ContentStream.h"
 #include "content/FormObject.h"
 #include "content/GraphicObject.h"
@@ -17,6 +20,7 @@
 #include "writer/ContentResourceRef.h"
 #include "writer/TextRunList.h"
 #include "hul/Document.h"
+#include "render/PdfDisplayList.h"
 
 namespace {
 
@@ -70,6 +74,19 @@ void VisitPage(CDLPage* page)
         CPdfContentResourceRef list;
         page->RunContent(mode, mode == 0 ? &sink : nullptr, &list);
         page->ResetContent();
+    }
+    {
+        CPdfContentResourceRef list;
+        CPdfContentResources collector;
+        page->RunContent(RUN_GRAPHIC_OPS, nullptr, &list, nullptr, &collector);
+        page->ResetContent();
+        collector.GetPatternRecords();
+    }
+    if (CPdfDisplayList* content = page->GetContent()) {
+        int32_t images = 0;
+        content->CollectImages(nullptr, &images);
+        const double point[2] = {20, -20};
+        content->HitTest(PDF_GRAPHIC_IMAGE, point);
     }
     if (CHULTextPage* text = page->GetTextPage()) {
         CSLTextCollector* collector = text->GetCollector();

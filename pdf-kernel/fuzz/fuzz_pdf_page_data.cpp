@@ -1,11 +1,13 @@
 // Opens a PDF from the input and, for every page, runs the content for
 // drawing and for data objects, draws the drawing run on the raster device
 // into a small buffer, and takes each image apart as the page data export
-// does (converted at full size, flipped copies, encoded data decoded).
+// does (converted at full size, flipped copies, encoded data decoded); then
+// draws the first pages through the processing document.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "FuzzWalk.h"
 #include "KeepingSink.h"
@@ -15,6 +17,7 @@
 #include "content/GraphicsState.h"
 #include "content/Image.h"
 #include "hul/Document.h"
+#include "hul/HULKernel.h"
 #include "render/HULRenderDevice.h"
 #include "writer/ContentResourceRef.h"
 
@@ -102,10 +105,43 @@ void VisitPage(CDLPage* page)
         g_sink += static_cast<size_t>(number) + static_cast<size_t>(image->width);
 }
 
+// Draws the first pages through the processing document at a resolution
+// that keeps them within 96 pixels a side, one with an offset and a stride.
+void RenderPages(const uint8_t* data, size_t size)
+{
+    CHULMemoryFileOP file(data, size);
+    CDLDoc doc;
+    if (!doc.OpenDoc(&file, 0, 1))
+        return;
+    IHULProcDoc* proc = nullptr;
+    if (HUL_CreateProcDoc(&proc) != 0)
+        return;
+    proc->SetDocument(&doc);
+    std::vector<uint32_t> pixels;
+    for (int32_t i = 0; i < doc.GetPageCount() && i < 4; ++i) {
+        int32_t width = 0, height = 0;
+        if (!proc->GetPageSize(i, 72, 1, 1, &width, &height))
+            continue;
+        HULRenderPageRecord record;
+        record.pageIndex = i;
+        record.dpi = std::max(1e-3, 72.0 * 96 / std::max(width, height));
+        if (!proc->GetPageSize(i, record.dpi, 1, 1, &record.width, &record.height))
+            continue;
+        record.width += i;
+        record.stride = record.width * 4 + 4 * i;
+        record.originX = i;
+        pixels.assign(size_t(record.stride / 4) * size_t(record.height), 0);
+        record.pixels = pixels.data();
+        proc->RenderPages(&record, 1);
+    }
+    HUL_DestroyProcDoc(&proc);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     ForEachFuzzPage(data, size, VisitPage, 16);
+    RenderPages(data, size);
     return 0;
 }

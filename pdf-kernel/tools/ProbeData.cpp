@@ -1,13 +1,41 @@
 // pdfprobe data: the data objects of a page with its font and image maps, as JSON.
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "hul/Document.h"
 #include "hul/HULDataObjs.h"
+#include "hul/PdfDib.h"
+#include "hul/PdfFontManager.h"
 #include "hul/PdfFontTables.h"
 
 namespace {
+
+// A bitmap as ", KEY: {...}": header values, palette entries as "rrggbb",
+// the size of the rows and the rows in hex; nothing without a header.
+void Bitmap(const char* key, const std::vector<uint8_t>& header, const std::vector<uint8_t>& bits)
+{
+    if (header.size() < sizeof(PdfDibHeader))
+        return;
+    PdfDibHeader dib;
+    std::memcpy(&dib, header.data(), sizeof dib);
+    std::printf(", \"%s\": {\"width\": %d, \"height\": %d, \"bitCount\": %d, \"palette\": [", key, dib.width,
+                dib.height, dib.bitCount);
+    for (size_t at = sizeof dib; at + 4 <= header.size(); at += 4)
+        std::printf("%s\"%02x%02x%02x\"", at > sizeof dib ? ", " : "", header[at + 2], header[at + 1], header[at]);
+    std::printf("], \"size\": %zu, \"hex\": \"", bits.size());
+    static const char kHex[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(bits.size() * 2);
+    for (const uint8_t b : bits) {
+        hex += kHex[b >> 4];
+        hex += kHex[b & 15];
+    }
+    std::fwrite(hex.data(), 1, hex.size(), stdout);
+    std::printf("\"}");
+}
 
 std::string Escape(const std::u16string& text)
 {
@@ -62,6 +90,21 @@ private:
         std::printf(", \"lines\": %d", count);
     }
 
+    // A pattern record in full where it is first used, later by its number.
+    void Pattern(const char* key, const HUL_DATA_OBJ& object)
+    {
+        const auto& pattern = static_cast<const HUL_DATA_PATTERN_OBJ&>(object);
+        const auto [it, added] = m_patterns.try_emplace(&object, static_cast<int32_t>(m_patterns.size()));
+        std::printf(", \"%s\": {\"pattern\": %d", key, it->second);
+        if (added) {
+            Numbers("cell", pattern.cell, 4);
+            Numbers("matrix", pattern.matrix, 6);
+            std::printf(", \"objects\": ");
+            Objects(pattern.objects);
+        }
+        std::printf("}");
+    }
+
     void Object(const HUL_DATA_OBJ& object)
     {
         std::printf("{\"kind\": %d", object.kind);
@@ -79,9 +122,9 @@ private:
             }
         }
         if (object.fillPattern != nullptr)
-            std::printf(", \"fillPattern\": true");
+            Pattern("fillPattern", *object.fillPattern);
         if (object.strokePattern != nullptr)
-            std::printf(", \"strokePattern\": true");
+            Pattern("strokePattern", *object.strokePattern);
         switch (object.kind) {
         case HUL_DATA_TEXT: {
             const auto& text = static_cast<const HUL_DATA_TEXT_OBJ&>(object);
@@ -98,6 +141,8 @@ private:
             const auto& image = static_cast<const HUL_DATA_IMAGE_OBJ&>(object);
             std::printf(", \"image\": %d, \"width\": %d, \"height\": %d, \"mask\": %d", image.objectNumber,
                         image.width, image.height, image.maskKind);
+            Bitmap("pixels", image.header, image.bits);
+            Bitmap("maskPixels", image.maskHeader, image.maskBits);
             break;
         }
         case HUL_DATA_PATH: {
@@ -126,10 +171,13 @@ private:
         case HUL_DATA_MESH:
             std::printf(", \"vertices\": %zu", static_cast<const HUL_DATA_MESH_OBJ&>(object).vertices.size() / 6);
             break;
-        case HUL_DATA_PATTERN:
-            std::printf(", \"objects\": ");
-            Objects(static_cast<const HUL_DATA_PATTERN_OBJ&>(object).objects);
+        case HUL_DATA_SHADING_GROUP: {
+            const auto& group = static_cast<const HUL_DATA_SHADING_GROUP_OBJ&>(object);
+            std::printf(", \"font\": %d, \"size\": %.4f, \"code\": %d, \"objects\": ", group.objectNumber,
+                        group.value, group.key);
+            Objects(group.objects);
             break;
+        }
         case HUL_DATA_FORM: {
             const auto& form = static_cast<const HUL_DATA_FORM_OBJ&>(object);
             // Records drawn again share the first drawing's nested list.
@@ -147,6 +195,7 @@ private:
 
     std::map<const HUL_DATA_STATE*, int32_t> m_states;
     std::map<const HUL_DATA_OBJ*, int32_t> m_forms;
+    std::map<const HUL_DATA_OBJ*, int32_t> m_patterns;
 };
 
 }  // namespace
@@ -159,6 +208,11 @@ int ShowData(CDLDoc* doc, int32_t pageNumber)
     CHULFontResMap fonts;
     CHULImageResMap images;
     CPdfFontTables tables;  // the standard fonts' widths
+    // The substitutes of fonts not embedded, as the initialised kernel finds them.
+    CPdfFontManager manager;
+    const bool ownManager = PdfGetFontManager() == nullptr;
+    if (ownManager)
+        PdfSetFontManager(&manager);
     CDLPage* page = doc->GetPageAt(pageNumber - 1);
     const bool ok = page->GetPageData(&objects, &fonts, &images);
     std::printf("{\"ok\": %s, \"objects\": ", ok ? "true" : "false");
@@ -167,17 +221,28 @@ int ShowData(CDLDoc* doc, int32_t pageNumber)
     std::printf(",\n\"fonts\": [");
     bool first = true;
     for (const auto& [number, font] : *fonts.GetMap()) {
-        std::printf("%s{\"object\": %d, \"name\": \"%s\", \"embedded\": %d, \"type\": %d}", first ? "" : ", ",
-                    number, Escape(font->baseName).c_str(), font->embedded, font->fontType);
+        std::printf("%s{\"object\": %d, \"name\": \"%s\", \"embedded\": %d, \"type\": %d, \"family\": \"%s\"",
+                    first ? "" : ", ", number, Escape(font->baseName).c_str(), font->embedded, font->fontType,
+                    Escape(font->familyName).c_str());
+        if (!font->embedded)
+            std::printf(", \"substitute\": \"%s\", \"substituteFile\": \"%s\", \"substituted\": %d",
+                        Escape(font->substituteFace).c_str(),
+                        Escape(std::u16string(font->substituteFile.begin(), font->substituteFile.end())).c_str(),
+                        font->substituted);
+        std::printf("}");
         first = false;
     }
     std::printf("],\n\"images\": [");
     first = true;
     for (const auto& [number, image] : *images.GetMap()) {
-        std::printf("%s{\"object\": %d, \"width\": %d, \"height\": %d, \"bits\": %d, \"mask\": %d}",
+        std::printf("%s{\"object\": %d, \"width\": %d, \"height\": %d, \"bits\": %d, \"mask\": %d",
                     first ? "" : ", ", number, image->width, image->height, image->bitsPerComponent, image->isMask);
+        Bitmap("pixels", image->header, image->bits);
+        std::printf("}");
         first = false;
     }
     std::printf("]}\n");
+    if (ownManager)
+        PdfSetFontManager(nullptr);
     return ok ? 0 : 1;
 }

@@ -1,5 +1,8 @@
 // pdfprobe draw: the device calls of a drawing run of one page; pdfprobe
-// raster: the page drawn on the raster device at 72 dpi.
+// raster: the page drawn on the raster device at 72 dpi; pdfprobe render: the
+// page drawn through the processing document as a PNG.
+#include <cairo.h>
+
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -12,6 +15,7 @@
 #include "content/GraphicObject.h"
 #include "content/GraphicsState.h"
 #include "hul/Document.h"
+#include "hul/HULKernel.h"
 
 namespace {
 
@@ -76,4 +80,32 @@ int ShowRaster(CDLDoc* doc, int32_t pageNumber, const char* outPath)
         std::fwrite(rgb, 1, 3, out);
     }
     return std::fclose(out) == 0 ? 0 : 1;
+}
+
+int ShowRender(CDLDoc* doc, int32_t pageNumber, double dpi, const char* outPath)
+{
+    IHULProcDoc* proc = nullptr;
+    if (HUL_CreateProcDoc(&proc) != 0)
+        return 1;
+    proc->SetDocument(doc);
+    HULRenderPageRecord record;
+    record.pageIndex = pageNumber - 1;
+    record.dpi = dpi;
+    int rc = 1;
+    if (!proc->GetPageSize(record.pageIndex, dpi, 1, 1, &record.width, &record.height)) {
+        std::fprintf(stderr, "no page %d, or its size at %g dpi is out of range\n", pageNumber, dpi);
+        rc = 2;
+    } else {
+        std::vector<uint32_t> pixels(size_t(record.width) * size_t(record.height), 0xFFFFFFFFu);
+        record.pixels = pixels.data();
+        if (proc->RenderPages(&record, 1) == 1) {
+            cairo_surface_t* surface = cairo_image_surface_create_for_data(
+                reinterpret_cast<unsigned char*>(pixels.data()), CAIRO_FORMAT_RGB24, record.width, record.height,
+                record.width * 4);
+            rc = cairo_surface_write_to_png(surface, outPath) == CAIRO_STATUS_SUCCESS ? 0 : 1;
+            cairo_surface_destroy(surface);
+        }
+    }
+    HUL_DestroyProcDoc(&proc);
+    return rc;
 }

@@ -20,10 +20,12 @@
 //                               fill rule, colours (the packed value in hex), alphas, line
 //                               style, then each segment and the clip path in device space
 //   pdfprobe graphics FILE P    the records of a graphic run of page P: each segment, end of
-//                               path and paint (colour as the packed value in hex, line style)
+//                               path and paint (colour as the packed value in hex, line style),
+//                               then the shadings painted and the tiling patterns selected
 //   pdfprobe draw FILE P        the device calls of a drawing run of page P, one a line: fills,
 //                               strokes and clips with their device path, saves, restores
 //   pdfprobe raster FILE P OUT  page P drawn on the raster device at 72 dpi, written as a PPM
+//   pdfprobe render FILE P [-r DPI] -o OUT.png  page P drawn through the processing document
 // --password=PW anywhere gives the password the callback answers with.
 // --no-cms turns the CMYK table off (HUL_SetUseColorCMS(0)).
 // Exit status 0 on success, 1 when the file does not open, 2 on a usage error.
@@ -484,6 +486,7 @@ int ShowData(CDLDoc* doc, int32_t pageNumber);
 int ShowGraphics(CDLDoc* doc, int32_t pageNumber);
 int ShowDraw(CDLDoc* doc, int32_t pageNumber);
 int ShowRaster(CDLDoc* doc, int32_t pageNumber, const char* outPath);
+int ShowRender(CDLDoc* doc, int32_t pageNumber, double dpi, const char* outPath);
 int ShowChars(CDLDoc* doc, int32_t pageNumber);
 int ShowRuns(CDLDoc* doc, int32_t pageNumber);
 int ShowImages(CDLDoc* doc);
@@ -500,6 +503,7 @@ namespace {
 int Usage()
 {
     std::fprintf(stderr, "usage: pdfprobe xref|obj|objects|stream|pages|open|key|info|fonts|glyphs|paths|data|graphics|draw|raster|chars|runs|images|image|text|rewrite|links|outline FILE [N [G]] [--password=PW]\n"
+                 "       pdfprobe render FILE P [-r DPI] -o OUT.png\n"
                  "       pdfprobe find FILE PATTERN [--case] [--word] [--variant[=N]]\n");
     return 2;
 }
@@ -509,8 +513,14 @@ int Usage()
 int main(int argc, char** argv)
 {
     int kept = 1;
+    double renderDpi = 72;
+    const char* renderOut = nullptr;
     for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--password=", 11) == 0) {
+        if (std::strcmp(argv[i], "-r") == 0 && i + 1 < argc) {
+            renderDpi = std::atof(argv[++i]);
+        } else if (std::strcmp(argv[i], "-o") == 0 && i + 1 < argc) {
+            renderOut = argv[++i];
+        } else if (std::strncmp(argv[i], "--password=", 11) == 0) {
             g_password = argv[i] + 11;
             HUL_SetCheckPwdCallbackFunc(AnswerPassword);
         } else if (std::strcmp(argv[i], "--dct") == 0) {
@@ -531,7 +541,8 @@ int main(int argc, char** argv)
     const bool needsNumber = command == "obj" || command == "stream" || command == "colour" || command == "glyphs" ||
                              command == "paths" || command == "data" || command == "graphics" || command == "draw" ||
                              command == "chars" || command == "runs" || command == "raster" || command == "image" ||
-                             command == "text" || command == "find" || command == "rewrite";
+                             command == "text" || command == "find" || command == "rewrite" ||
+                             command == "render";
     if (needsNumber && argc < 4)
         return Usage();
     CDLDoc doc;
@@ -569,6 +580,10 @@ int main(int argc, char** argv)
         return ShowDraw(&doc, number);
     if (command == "raster")
         return argc > 4 ? ShowRaster(&doc, number, argv[4]) : Usage();
+    if (command == "render")
+        return renderOut != nullptr && renderDpi > 0 && renderDpi <= 2400
+                   ? ShowRender(&doc, number, renderDpi, renderOut)
+                   : Usage();
     if (command == "chars")
         return ShowChars(&doc, number);
     if (command == "runs")

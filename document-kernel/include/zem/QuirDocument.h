@@ -65,6 +65,21 @@ struct QuirRenderRecord {
     int32_t pageFlags;
 };
 
+// The key of SignDocument and VerifySignature (the caller's bytes). Key
+// forms: 3 the own record ("PRI"/"PUB"), 4 a key BLOB; an ECDSA key is
+// taken as it is. Methods: digests 1 MD5, 2 SHA-1, 3 SHA-256; signatures
+// 6 ECDSA, 7 RSA. Certification type 1 or 2; signing needs a certificate.
+struct QuirSignKey {
+    int32_t keyFormat;
+    const uint8_t* key;
+    int32_t keyLength;
+    int32_t digestMethod;
+    int32_t signatureMethod;
+    int32_t certificationType;
+    const uint8_t* certificate;
+    int32_t certificateLength;
+};
+
 // A signature value handed out by GetSignatureValue (kind 1); data is new[].
 struct QuirSignatureValue {
     int32_t kind;

@@ -10,16 +10,27 @@
 #include <string>
 #include <vector>
 
-class CZemEUConverter
+// A converter of character codes through a table file below a folder.
+class CZemCodeConverter
+{
+public:
+    virtual ~CZemCodeConverter() = default;
+    // The folder holding "Resource/"; false for an empty path.
+    virtual bool SetResourceDir(const char16_t* path) = 0;
+    // The converted code; 0 for none.
+    virtual int32_t Convert(int32_t code) = 0;
+};
+
+class CZemEUConverter : public CZemCodeConverter
 {
 public:
     CZemEUConverter();
-    virtual ~CZemEUConverter();
+    ~CZemEUConverter() override;
     CZemEUConverter(const CZemEUConverter&) = delete;
     CZemEUConverter& operator=(const CZemEUConverter&) = delete;
 
-    // The folder holding "Resource/"; false for an empty path.
-    virtual bool SetResourceDir(const char16_t* path);
+    bool SetResourceDir(const char16_t* path) override;
+    int32_t Convert(int32_t code) override { return EUToGBK(code); }
     // The GBK code of an EU code; 0 for none.
     virtual int32_t EUToGBK(int32_t euCode);
     // The character an EU font shows for a character; 0 for none.
@@ -37,6 +48,9 @@ private:
     bool m_loaded = false;
     std::u16string m_resourceDir;
 };
+
+// The converter whose table is "Resource/CodeConvert/EUtoGBK.dat".
+using CZemTableCodeConverter = CZemEUConverter;
 
 // The full-width GB code of a single-byte character; control and high bytes
 // unchanged.

@@ -56,6 +56,8 @@ public:
     ~CZemFontCache();
     CZemFontCache(const CZemFontCache&) = delete;
     CZemFontCache& operator=(const CZemFontCache&) = delete;
+    // The node kind of the cache.
+    static constexpr int32_t GetKind() { return 25; }
 
     // Makes the context's cache when it has none, initialised and bound to its
     // resource folder: 0, 8 without memory, or Init's code.

@@ -387,7 +387,7 @@ public:
     }
     int32_t SetAttributeById(int32_t id) override
     {
-        const char16_t* name = QuirAnimationAttributeName(this->Node().GetKindCode(), id);
+        const char16_t* name = AnimationAttributeName(this->Node().GetKindCode(), id);
         if (!name)
             return ZEM_E_INVALID_ARG;
         SetTextMember(this->Node(), &CQuirPropertyAnimation::AttributeName, name);

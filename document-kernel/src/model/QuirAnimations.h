@@ -3,13 +3,7 @@
 #include "model/ModelNode.h"
 #include "model/QuirRecords.h"
 #include "model/QuirViews.h"
-
-// The attribute vocabulary of child animations: the name of an attribute id
-// for a kind (0 simple, 1 set, 3 colour; null outside the kind's ids), and
-// the first id of a name in the kind's search order (0 when none; names
-// compare case-sensitively).
-const char16_t* QuirAnimationAttributeName(int32_t kind, int32_t id);
-int32_t QuirAnimationAttributeId(int32_t kind, const char16_t* name);
+#include "shared/AnimationAttributes.h"
 
 class CQuirAnimationBase : public CQuirModelNode, public IQuirAnimationBase {
     QUIR_MODEL_CLASS("AnimationBase")
@@ -50,7 +44,7 @@ class CQuirSimpleAnimation final : public CQuirPropertyAnimation, public IQuirSi
     CQuirWriterAdapter* GetWriterAdapter() override;
     int32_t GetKindCode() const override { return 0; }
     const char16_t* GetAttributeName() const override { return CQuirPropertyAnimation::GetAttributeName(); }
-    int32_t GetAttributeId() const override { return QuirAnimationAttributeId(GetKindCode(), AttributeName.GetText()); }
+    int32_t GetAttributeId() const override { return AnimationAttributeCode(GetKindCode(), AttributeName.GetText()); }
 };
 
 class CQuirSetAnimation final : public CQuirPropertyAnimation, public IQuirSetAnimation {
@@ -59,7 +53,7 @@ class CQuirSetAnimation final : public CQuirPropertyAnimation, public IQuirSetAn
     CQuirWriterAdapter* GetWriterAdapter() override;
     int32_t GetKindCode() const override { return 1; }
     const char16_t* GetAttributeName() const override { return CQuirPropertyAnimation::GetAttributeName(); }
-    int32_t GetAttributeId() const override { return QuirAnimationAttributeId(GetKindCode(), AttributeName.GetText()); }
+    int32_t GetAttributeId() const override { return AnimationAttributeCode(GetKindCode(), AttributeName.GetText()); }
 };
 
 class CQuirColorAnimation final : public CQuirPropertyAnimation, public IQuirColorAnimation {
@@ -68,7 +62,7 @@ class CQuirColorAnimation final : public CQuirPropertyAnimation, public IQuirCol
     CQuirWriterAdapter* GetWriterAdapter() override;
     int32_t GetKindCode() const override { return 3; }
     const char16_t* GetAttributeName() const override { return CQuirPropertyAnimation::GetAttributeName(); }
-    int32_t GetAttributeId() const override { return QuirAnimationAttributeId(GetKindCode(), AttributeName.GetText()); }
+    int32_t GetAttributeId() const override { return AnimationAttributeCode(GetKindCode(), AttributeName.GetText()); }
 };
 
 class CQuirMotionAnimation final : public CQuirAnimationBase, public IQuirMotionAnimation {

@@ -650,7 +650,15 @@ class CQuirDrawParam final : public CQuirResourceObject, public IQuirDrawParam {
     int32_t GetJoin() const override { return Join; }
     int32_t GetCap() const override { return Cap; }
     double GetMiterLimit() const override { return MiterLimit; }
+    // The fill and stroke colours as alpha, red, green and blue (opaque black
+    // without a colour); the dash phase and lengths (null and 0 for a solid
+    // line; the lengths stay the resource's).
+    void GetFillColor(int32_t& alpha, int32_t& red, int32_t& green, int32_t& blue) const;
+    void GetStrokeColor(int32_t& alpha, int32_t& red, int32_t& green, int32_t& blue) const;
+    void GetDash(double& offset, const double*& pattern, int32_t& count) const;
     int32_t Relative = 0;
+    // The DrawParam of Relative once the resource part is bound; not owned.
+    CQuirDrawParam* RelativeObject = nullptr;
     int32_t ColorSpace = 0;
     std::unique_ptr<CQuirColorRef> FillColor;
     std::unique_ptr<CQuirColorRef> StrokeColor;
@@ -683,8 +691,10 @@ struct CQuirEmbeddedFont {
     CQuirFontBase Base;
     CWideString FontFile;
     CQuirFontFileEx FontFileEx;
-    // The bytes of FontFile, read on first use.
+    // The bytes of FontFile, read on first use or given by SetFontFileData
+    // (which sets Modified).
     std::shared_ptr<const std::vector<uint8_t>> FileData;
+    bool Modified = false;
 };
 
 // The widths and vertical metrics of a font's codes, in thousandths of the
@@ -753,6 +763,20 @@ class CQuirFont final : public CQuirResourceObject, public IQuirFont {
     int32_t RenderTextBitmapOnWhite(uint32_t code, double size, uint32_t textColor, bool antialias,
                                     struct GdiBitmapInfoHeader** header, uint8_t** pixels);
     static void FreeTextBitmap(struct GdiBitmapInfoHeader* header, uint8_t* pixels);
+    // parts/FontBinding.cpp: the bytes of the font's own font file item,
+    // read whole on first use and kept (1 without a font file item or when it
+    // cannot be read, 5 without a file context).
+    int32_t ReadFontFile(std::shared_ptr<const std::vector<uint8_t>>& bytes);
+    // parts/FontResourceOps.cpp: replaces the font file's bytes with a copy of
+    // the source's (5 without a context, bytes or a positive length; 8
+    // without memory); a font without a font file item gets one named after
+    // its ID in the resource folder.
+    int32_t SetFontFileData(const struct QuirItemData& source, class CQuirFileContext* owner);
+    // The font file as a stand-alone file: the item's bytes, or a cluster
+    // entry written out as a TrueType file ("ttf"); 1 without a font file or
+    // entry. FreeFontFileData frees the bytes.
+    int32_t GetFontFileData(struct QuirItemData& out);
+    static void FreeFontFileData(struct QuirItemData& data);
     CQuirWriterAdapter* GetWriterAdapter() override;
     bool GetEmbeddedFlag() const override { return EmbeddedFont && EmbeddedFont->FontFileEx.Entry != 0; }
     uint8_t GetUnicodeText() const override { return UnicodeText; }

@@ -52,6 +52,10 @@ inline CQuirValueArray OpaqueColor(int32_t r, int32_t g, int32_t b)
 struct CQuirColorRef {
     std::unique_ptr<CQuirValueArray> Value;
     int32_t Index = -1;
+
+    // The packed value as alpha, red, green and blue (from the high byte
+    // down); opaque black without a value.
+    void GetARGB(int32_t& alpha, int32_t& red, int32_t& green, int32_t& blue) const;
 };
 
 struct CQuirIdPair {

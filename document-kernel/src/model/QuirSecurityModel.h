@@ -61,4 +61,5 @@ struct CQuirBinarySignature {
     CWideString CertificationData;
     std::unique_ptr<CQuirRelatedList> RelatedList;
     CWideString ExtData;
+    std::vector<uint8_t> Certificate;  // CertificationData decoded
 };

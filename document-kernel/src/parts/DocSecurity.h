@@ -73,6 +73,8 @@ public:
     int32_t SegmentOfItem(const char16_t* itemPath) const;
 
     const CWideString& GetPartPath() const { return m_partPath; }
+    // What the part read; null before Load.
+    const CQuirSecurityRoot* GetRoot() const { return m_root.get(); }
     const CWideString& GetEncryptMethod() const;
 
 private:

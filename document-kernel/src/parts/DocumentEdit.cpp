@@ -8,6 +8,7 @@
 #include "parts/DocumentObject.h"
 #include "parts/FileContext.h"
 #include "parts/FileObject.h"
+#include "parts/SecurityWriter.h"
 #include "serializers/DocumentRootWriter.h"
 #include "zem/ZemResult.h"
 
@@ -106,22 +107,64 @@ int32_t CQuirDocumentEdit::SaveDocument(int32_t mode, void* packageArgument, boo
     return result;
 }
 
-// Security, segments and signing need the security part writer.
-int32_t CQuirDocumentEdit::RemoveSecurity() { return ZEM_E_PENDING; }
-int32_t CQuirDocumentEdit::SetUserPassword(const char16_t*) { return ZEM_E_PENDING; }
-int32_t CQuirDocumentEdit::SetAdminPassword(const char16_t*) { return ZEM_E_PENDING; }
-int32_t CQuirDocumentEdit::RemoveSegment(int32_t) { return ZEM_E_PENDING; }
+int32_t CQuirDocumentEdit::EnsurePasswordEdit()
+{
+    CQuirFileContext* context = m_document ? m_document->GetFileContext() : nullptr;
+    const CQuirDocBody* entry = m_document ? m_document->GetEntry() : nullptr;
+    if (!context || !entry)
+        return 1;
+    if (context->GetSubset() == 1)
+        return 23;
+    // Editing a security part read from the book comes with its re-enciphering.
+    if (!entry->SecDescription.IsEmpty())
+        return ZEM_E_PENDING;
+    if (!m_passwords) {
+        m_passwords.reset(new (std::nothrow) CQuirPasswordEdit);
+        if (!m_passwords)
+            return 8;
+    }
+    return 0;
+}
+
+// Without a security part read from the book the session has owner access;
+// the edits stay pending until SaveAs writes them.
+int32_t CQuirDocumentEdit::RemoveSecurity()
+{
+    const CQuirDocBody* entry = m_document ? m_document->GetEntry() : nullptr;
+    if (entry && !entry->SecDescription.IsEmpty())
+        return ZEM_E_PENDING;
+    m_passwords.reset();
+    return 0;
+}
+
+int32_t CQuirDocumentEdit::SetUserPassword(const char16_t* password)
+{
+    const int32_t result = EnsurePasswordEdit();
+    return result != 0 ? result : m_passwords->SetUserPassword(password);
+}
+
+int32_t CQuirDocumentEdit::SetAdminPassword(const char16_t* password)
+{
+    const int32_t result = EnsurePasswordEdit();
+    return result != 0 ? result : m_passwords->SetAdminPassword(password);
+}
+
+// A document without segments has none to take out of the description,
+// and no permission entry names one: the removal succeeds.
+int32_t CQuirDocumentEdit::RemoveSegment(int32_t segmentId)
+{
+    if (segmentId < 1)
+        return 5;
+    const CQuirDocBody* entry = m_document ? m_document->GetEntry() : nullptr;
+    if (entry && !entry->SecDescription.IsEmpty())
+        return ZEM_E_PENDING;
+    return 0;
+}
 int32_t CQuirDocumentEdit::ClearSegments() { return ZEM_E_PENDING; }
 int32_t CQuirDocumentEdit::AddSegment(int32_t, int32_t, int32_t*) { return ZEM_E_PENDING; }
 int32_t CQuirDocumentEdit::AddSegmentPageRange(int32_t, int32_t, int32_t) { return ZEM_E_PENDING; }
 int32_t CQuirDocumentEdit::SetSegmentKey(int32_t, const char16_t*) { return ZEM_E_PENDING; }
 int32_t CQuirDocumentEdit::SetPermission(int32_t, int32_t, int32_t) { return ZEM_E_PENDING; }
-int32_t CQuirDocumentEdit::SignDocument(int32_t, QuirSignKey*, bool* saved, QuirSignatureAppearance*)
-{
-    if (saved)
-        *saved = false;
-    return ZEM_E_PENDING;
-}
 
 // The outline, actions, forms and structure need their writers.
 IQuirObject* CQuirDocumentEdit::GetOrCreateOutlines() { return nullptr; }

@@ -1,9 +1,11 @@
 #pragma once
 // CQuirDocumentEdit: a document's editing interface (CastTo 108), made on
-// first request and owned by the document. Saving in place works; the
-// operations that need part writers still to come (security, segments,
-// signing, pages, outline, forms, structure, reading modes, sections,
-// extension parts, graphic units) answer 7 or null and change nothing.
+// first request and owned by the document. Saving in place works, and an
+// unsecured document takes password security (written by SaveAs) and
+// signatures; the operations that need part writers still to come
+// (segments and permissions, outline, forms, structure, reading modes,
+// sections, extension parts, graphic units) answer 7 or null and change
+// nothing.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -14,6 +16,7 @@
 
 class CQuirDocument;
 struct CQuirStructureRoot;
+class CQuirPasswordEdit;
 
 class CQuirDocumentEdit final : public IQuirDocumentEdit {
 public:
@@ -65,10 +68,16 @@ public:
     IQuirObject* CloneGraphicUnit(int32_t fromPage, IQuirObject* pageObject, int32_t toPage) override;
     IQuirObject* MoveGraphicUnit(int32_t fromPage, IQuirObject* pageObject, int32_t toPage) override;
 
+    // The password security set since the document was opened; null without one.
+    CQuirPasswordEdit* GetPasswordEdit() const { return m_passwords.get(); }
     // What the last page operation answering 7 lacked; empty otherwise.
     const std::u16string& GetMissingWriter() const { return m_missing; }
 
 private:
+    // The password security to edit, made on first use: 23 on QUIR_A, 51
+    // without owner access, 7 for a document that has its own security.
+    int32_t EnsurePasswordEdit();
+
     // The document's parts into the package, then (commit) the package's save.
     int32_t SaveDocument(int32_t mode, void* packageArgument, bool commit, IQuirSaveProgress* progress);
 
@@ -93,4 +102,5 @@ private:
     bool m_rootModified = false;
     uint8_t m_fixOutline = 1;
     uint8_t m_fixStructure = 1;
+    std::unique_ptr<CQuirPasswordEdit> m_passwords;
 };

@@ -125,6 +125,10 @@ public:
 
     bool IsLoaded() const { return m_loaded; }
     CQuirDocBody* GetEntry() const { return m_entry; }
+    // The position of the entry in the main header.
+    int32_t GetIndex() const { return m_index; }
+    // The editing interface when it was asked for; null before.
+    CQuirDocumentEdit* GetEditor() const { return m_editor.get(); }
     CQuirFile* GetFile() const { return m_file; }
     const CWideString& GetRootPath() const { return m_rootPath; }
     const CWideString& GetRootFolder() const { return m_rootFolder; }

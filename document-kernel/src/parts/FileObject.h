@@ -67,6 +67,11 @@ public:
     {
         return index >= 0 && static_cast<size_t>(index) < m_documents.size() && m_documents[static_cast<size_t>(index)];
     }
+    // The document `index` a caller holds open; null when none.
+    CQuirDocument* GetOpenDocument(int32_t index) const
+    {
+        return HasOpenDocument(index) ? m_documents[static_cast<size_t>(index)] : nullptr;
+    }
     // The main header changed since it was read or stored: document
     // information edited or a revision added.
     bool IsHeaderModified() const;

@@ -18,8 +18,11 @@
 #include "model/QuirDocModel.h"
 #include "package/XdaPackage.h"
 #include "parts/FileContext.h"
+#include "parts/DocInfoReader.h"
+#include "parts/DocumentEdit.h"
 #include "parts/DocumentObject.h"
 #include "parts/FileObject.h"
+#include "parts/SecurityWriter.h"
 #include "parts/Page.h"
 #include "base/EosStream.h"
 #include "parts/Resources.h"
@@ -99,8 +102,10 @@ private:
 };
 
 // One item read whole (every encoding undone) and added with the same
-// encodings. Enciphered items need the security writer: 7.
-int32_t SaveAsCarryItem(IXdaPackage& source, IXdaPackage& target, const char16_t* path)
+// encodings, enciphered with `cipher` when given. Enciphered items need the
+// security writer: 7.
+int32_t SaveAsCarryItem(IXdaPackage& source, IXdaPackage& target, const char16_t* path,
+                        const XdaCipherKey* cipher = nullptr)
 {
     XdaItemInfo info;
     int32_t result = source.GetItemInfoByPath(info, path, 0);
@@ -115,6 +120,8 @@ int32_t SaveAsCarryItem(IXdaPackage& source, IXdaPackage& target, const char16_t
             return ZEM_E_PENDING;
         encodings.push_back({kind, nullptr});
     }
+    if (cipher)
+        encodings.push_back({XDA_ECS_CIPHER, const_cast<XdaCipherKey*>(cipher)});
     int64_t size = 0;
     XdaKeyInfo all{kXdaRawAll, nullptr};
     if ((result = source.ReadItem(path, nullptr, &size, 0, &all)) != 0)
@@ -145,7 +152,9 @@ bool IsBinaryXmlItem(IXdaPackage& package, const char16_t* path)
 // The schema item first, so that binary XML items are coded with it. Plain
 // items come from the file's own package (it holds what was staged since
 // the last save); binary XML from the decoding reader.
-int32_t SaveAsCarryItems(const CQuirFile& file, SaveAsTarget& made)
+// Items under `secretFolder` (but its security part) are enciphered with `cipher`.
+int32_t SaveAsCarryItems(const CQuirFile& file, SaveAsTarget& made, const std::u16string& secretFolder = {},
+                         const XdaCipherKey* cipher = nullptr)
 {
     IXdaPackage& source = *file.GetPackage();
     IXdaPackage& target = *made.Package();
@@ -170,7 +179,9 @@ int32_t SaveAsCarryItems(const CQuirFile& file, SaveAsTarget& made)
         IXdaPackage* from = binary ? made.Reader(file) : &source;
         if (from == nullptr)
             return ZEM_E_PENDING;
-        if ((result = SaveAsCarryItem(*from, target, item.GetText())) != 0)
+        const bool secret = cipher && !secretFolder.empty() && name.substr(0, secretFolder.size()) == secretFolder &&
+                            name.substr(secretFolder.size()) != u"Sec.xml";
+        if ((result = SaveAsCarryItem(*from, target, item.GetText(), secret ? cipher : nullptr)) != 0)
             return result;
     }
     return 0;
@@ -405,6 +416,70 @@ int32_t SaveAsConvertItems(const CQuirFile& file, SaveAsTarget& made, SaveAsWrit
     return 0;
 }
 
+// The password security a caller set on document 0 since it was opened.
+CQuirPasswordEdit* SaveAsPasswords(const CQuirFile& file)
+{
+    CQuirDocument* document = file.GetOpenDocument(0);
+    CQuirDocumentEdit* editor = document ? document->GetEditor() : nullptr;
+    return editor ? editor->GetPasswordEdit() : nullptr;
+}
+
+// The security part of document 0 into the new package (deflated, never
+// enciphered), then the main header naming it: the copy's new DocID, which
+// keys the security, and no revision track. The open book's header is
+// restored afterwards.
+int32_t SaveAsSecuredHeader(CQuirPasswordEdit& passwords, CQuirMainHeader& header, CQuirFileContext& context,
+                            IXdaPackage& target, int32_t subset, int32_t version, std::u16string& folder)
+{
+    CQuirDocBody* body = header.DocBody.empty() ? nullptr : header.DocBody.front().get();
+    if (!body || !body->DocInfo || body->DocRoot.IsEmpty())
+        return 1;
+    CWideString docId;
+    if (!NewDocIdText(docId))
+        return 1;
+    const std::u16string root(body->DocRoot.GetText(), static_cast<size_t>(body->DocRoot.GetLength()));
+    folder = root.substr(0, root.find_last_of(u'/') + 1);
+    if (folder.empty() || folder[0] != u'/')
+        folder.insert(0, u"/");
+    IEosStream* raw = nullptr;
+    int32_t result = CreateEosStream(EOS_KIND_DYNAMIC_MEMORY, nullptr, EOS_MODE_CLOSE, &raw);
+    if (result != 0 || !raw)
+        return 8;
+    std::unique_ptr<IEosStream> stream(raw);
+    if ((result = passwords.WriteSecurityPart(stream.get(), 1, docId, subset, version)) != 0)
+        return result;
+    const std::u16string path = folder + u"Sec.xml";
+    const XdaEcsPair deflate[1] = {{XDA_ECS_DEFLATE, nullptr}};
+    if ((result = target.AddItemFromStream(path.c_str(), stream.get(), deflate, 1, 0)) != 0)
+        return result;
+
+    CWideString oldId = body->DocInfo->DocID, oldDescription = body->SecDescription, oldRoot = body->DocRoot;
+    auto track = std::move(header.RevisionTrack);
+    header.RevisionTrack.clear();
+    body->DocInfo->DocID = docId;
+    // Entry paths are stored relative to the package root.
+    body->SecDescription = CWideString(path.c_str() + 1);
+    if (root[0] == u'/')
+        body->DocRoot = CWideString(root.c_str() + 1);
+    result = CreateEosStream(EOS_KIND_DYNAMIC_MEMORY, nullptr, EOS_MODE_CLOSE, &raw);
+    if (result == 0 && raw) {
+        stream.reset(raw);
+        result = WriteMainHeader(stream.get(), header, version, subset, false);
+        if (result == 0) {
+            context.SetInnerPackage(&target);
+            result = context.WriteItemStream(2, QuirKeyInfo(), kSaveAsMainHeader, stream.get());
+            context.SetInnerPackage(nullptr);
+        }
+    } else if (result == 0) {
+        result = 8;
+    }
+    header.RevisionTrack = std::move(track);
+    body->DocInfo->DocID = oldId;
+    body->SecDescription = oldDescription;
+    body->DocRoot = oldRoot;
+    return result;
+}
+
 bool SaveAsPathExists(const std::string& path)
 {
     struct stat status {};
@@ -438,6 +513,15 @@ int32_t CQuirFileSave::SaveAs(const char16_t* path, int32_t version, int32_t sub
     }
     m_missing.clear();
     const bool converting = version != sourceVersion || subset != sourceSubset;
+    CQuirPasswordEdit* passwords = SaveAsPasswords(*m_file);
+    if (passwords && version == 0x100)
+        return 53;
+    if (passwords && subset == 1)
+        return 23;
+    if (passwords && converting) {
+        m_missing = u"the enciphering of converted parts";
+        return ZEM_E_PENDING;
+    }
     // There is no QUIR_M 1.0.
     if (converting && ((version != 0x100 && version != 0x101 && version != 0x102) ||
                        (subset != 1 && subset != 8 && subset != 16) || (subset == 8 && version == 0x100)))
@@ -464,17 +548,25 @@ int32_t CQuirFileSave::SaveAs(const char16_t* path, int32_t version, int32_t sub
     IXdaPackage* package = made.Package();
     if (result == 0)
         result = package->Create(path, static_cast<uint32_t>(subset), version, 0, 0);
-    if (result == 0) {
+    std::u16string secretFolder;
+    if (result == 0 && passwords) {
+        CQuirMainHeader* edited = m_file->GetMainHeaderForEdit();
+        result = edited ? SaveAsSecuredHeader(*passwords, *edited, *context, *package, subset, version, secretFolder)
+                        : 1;
+    } else if (result == 0) {
         context->SetInnerPackage(package);
         result = SaveMainHeader(*header, *context, true, true, version, subset);
         context->SetInnerPackage(nullptr);
     }
+    const std::vector<uint8_t>* documentKey = passwords ? &passwords->GetDocumentKey() : nullptr;
+    const XdaCipherKey cipher{documentKey ? documentKey->data() : nullptr,
+                              documentKey ? static_cast<int32_t>(documentKey->size()) : 0, u"AES-128-CTR"};
     for (int32_t index = 0; result == 0 && index < documents; ++index) {
         if (progress)
             progress->BeginDocument(documents, index);
         if (index == 0)
             result = converting ? SaveAsConvertItems(*m_file, made, written, subset, m_missing)
-                                : SaveAsCarryItems(*m_file, made);
+                                : SaveAsCarryItems(*m_file, made, secretFolder, passwords ? &cipher : nullptr);
         if (result == 0 && progress && progress->IsCancelled())
             result = 11;
         if (result == 0 && progress)

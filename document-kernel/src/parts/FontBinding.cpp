@@ -71,13 +71,12 @@ int32_t ReadEmbeddedFaceOfFont(const CQuirFont* font, ZemEmbeddedFace& face)
     if (!embedded)
         return 1;
     if (!embedded->FontFile.IsEmpty()) {
-        if (!embedded->FileData)
-            embedded->FileData = ReadFontItemBytes(font->GetFileContext(), embedded->FontFile);
-        if (!embedded->FileData)
+        std::shared_ptr<const std::vector<uint8_t>> bytes;
+        if (const_cast<CQuirFont*>(font)->ReadFontFile(bytes) != 0)
             return 1;
-        face.keepAlive = embedded->FileData;
-        face.data = embedded->FileData->data();
-        face.size = embedded->FileData->size();
+        face.data = bytes->data();
+        face.size = bytes->size();
+        face.keepAlive = std::move(bytes);
         face.hasCodeMap = false;
         return 0;
     }
@@ -99,6 +98,25 @@ int32_t ReadEmbeddedFaceOfFont(const CQuirFont* font, ZemEmbeddedFace& face)
 }
 
 }  // namespace
+
+int32_t CQuirFont::ReadFontFile(std::shared_ptr<const std::vector<uint8_t>>& bytes)
+{
+    CQuirEmbeddedFont* embedded = EmbeddedFont.get();
+    if (embedded && embedded->FileData && !embedded->FileData->empty()) {
+        bytes = embedded->FileData;
+        return 0;
+    }
+    CQuirFileContext* context = GetFileContext();
+    if (!context)
+        return ZEM_E_INVALID_ARG;
+    if (!embedded || embedded->FontFile.IsEmpty())
+        return ZEM_E_FAIL;
+    embedded->FileData = ReadFontItemBytes(context, embedded->FontFile);
+    if (!embedded->FileData)
+        return ZEM_E_FAIL;
+    bytes = embedded->FileData;
+    return 0;
+}
 
 CFontClusterStore* LoadedFontCluster(CQuirEmbeddedFontCluster& cluster)
 {

@@ -2,14 +2,193 @@
 #include "fonts/FontResources.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <new>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <unistd.h>
 
 #include "base/FloatMatrix.h"
 #include "base/RWLock.h"
 #include "model/QuirGraphics.h"
 #include "parts/FileContext.h"
+#include "parts/FontBinding.h"
 #include "platform/BmpFile.h"
+#include "platform/CodePage.h"
+#include "platform/Folders.h"
+#include "platform/TempNames.h"
+#include "serializers/PartNaming.h"
+#include "fonts/truetype/TrueTypeReader.h"
+#include "zem/QuirTypes.h"
 #include "zem/ZemResult.h"
+
+namespace {
+
+// A temporary file that is removed when it goes out of scope.
+struct ScopedFontTempFile {
+    std::string path;
+    ~ScopedFontTempFile()
+    {
+        if (!path.empty())
+            ::unlink(path.c_str());
+    }
+    bool Make(int* fd = nullptr)
+    {
+        std::error_code ec;
+        path = platform::CreateTempFile(std::string(), "~FONT", ec, fd);
+        return !path.empty();
+    }
+};
+
+bool WriteWholeFile(int fd, const uint8_t* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes)
+{
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    uint8_t buffer[16384];
+    size_t n;
+    bool ok = true;
+    try {
+        while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+            bytes.insert(bytes.end(), buffer, buffer + n);
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
+    ok = ok && !std::ferror(file);
+    std::fclose(file);
+    return ok;
+}
+
+// A cluster entry written out as a TrueType file of its own: the entry's
+// face subset through its code map (codes and their glyphs), so the entry's
+// glyph numbering is kept and the file carries a character map.
+int32_t StandAloneClusterFace(const ZemEmbeddedFace& face, std::vector<uint8_t>& out)
+{
+    ScopedFontTempFile input, output;
+    int fd = -1;
+    if (!input.Make(&fd))
+        return ZEM_E_FAIL;
+    const bool written = WriteWholeFile(fd, face.data, face.size);
+    ::close(fd);
+    if (!written || !output.Make())
+        return ZEM_E_FAIL;
+    std::vector<uint32_t> codes, glyphs;
+    try {
+        codes.reserve(face.codeMap.size());
+        glyphs.reserve(face.codeMap.size());
+        for (const auto& [code, glyph] : face.codeMap) {
+            if (code < 0 || glyph < 0)
+                continue;
+            codes.push_back(uint32_t(code));
+            glyphs.push_back(uint32_t(glyph));
+        }
+    } catch (const std::bad_alloc&) {
+        return ZEM_E_NO_MEMORY;
+    }
+    ttf::CTTFReader reader;
+    reader.omitCmap = 0;
+    const std::optional<std::u16string> inputPath = platform::Utf8ToUtf16(input.path, platform::OnInvalid::Fail);
+    const std::optional<std::u16string> outputPath = platform::Utf8ToUtf16(output.path, platform::OnInvalid::Fail);
+    if (!inputPath || !outputPath || reader.OpenFont(*inputPath) != 0)
+        return ZEM_E_FAIL;
+    reader.SetOutputPath(*outputPath);
+    reader.AddGlyphs(codes.data(), glyphs.data(), codes.size());
+    if (reader.WriteSubset() != 0 || !ReadWholeFile(output.path, out) || out.empty())
+        return ZEM_E_FAIL;
+    return 0;
+}
+
+int32_t HandOutBytes(const uint8_t* data, size_t size, QuirItemData& out)
+{
+    if (size == 0 || size > size_t(INT32_MAX))
+        return ZEM_E_FAIL;
+    auto* copy = new (std::nothrow) uint8_t[size];
+    if (!copy)
+        return ZEM_E_NO_MEMORY;
+    std::copy(data, data + size, copy);
+    out.data = copy;
+    out.size = int32_t(size);
+    return 0;
+}
+
+}  // namespace
+
+int32_t CQuirFont::SetFontFileData(const QuirItemData& source, CQuirFileContext* owner)
+{
+    if (!owner || !source.data || source.size <= 0)
+        return ZEM_E_INVALID_ARG;
+    std::shared_ptr<std::vector<uint8_t>> bytes;
+    std::unique_ptr<CQuirEmbeddedFont> made;
+    try {
+        bytes = std::make_shared<std::vector<uint8_t>>(source.data, source.data + source.size);
+        if (!EmbeddedFont)
+            made = std::make_unique<CQuirEmbeddedFont>();
+    } catch (const std::bad_alloc&) {
+        return ZEM_E_NO_MEMORY;
+    }
+    CQuirEmbeddedFont* embedded = made ? made.get() : EmbeddedFont.get();
+    if (embedded->FontFile.IsEmpty()) {
+        CQuirPartNameRegistry* namer = owner->GetPartNamer();
+        if (!namer)
+            return ZEM_E_FAIL;
+        CWideString folder = namer->GetBaseFolder();
+        folder += u"Res/";
+        CWideString name;
+        const int32_t named = NameFontItem(*namer, folder.GetText(), ID, u"ttf", name);
+        if (named != 0)
+            return named;
+        embedded->FontFile = name;
+    }
+    if (made)
+        EmbeddedFont = std::move(made);
+    if (!GetFileContext())
+        SetFileContext(owner);
+    EmbeddedFont->FileData = std::move(bytes);
+    EmbeddedFont->Modified = true;
+    return 0;
+}
+
+int32_t CQuirFont::GetFontFileData(QuirItemData& out)
+{
+    if (!EmbeddedFont)
+        return ZEM_E_FAIL;
+    if (!EmbeddedFont->FontFile.IsEmpty()) {
+        std::shared_ptr<const std::vector<uint8_t>> bytes;
+        const int32_t result = ReadFontFile(bytes);
+        return result != 0 ? result : HandOutBytes(bytes->data(), bytes->size(), out);
+    }
+    ZemEmbeddedFace face;
+    if (!EmbeddedFont->FontFileEx.Cluster || LoadEmbeddedFace(this, face) != 0 || !face.data || face.size == 0)
+        return ZEM_E_FAIL;
+    std::vector<uint8_t> file;
+    const int32_t result = StandAloneClusterFace(face, file);
+    if (result != 0)
+        return result;
+    const int32_t handed = HandOutBytes(file.data(), file.size(), out);
+    if (handed == 0)
+        std::copy_n(u"ttf", 4, out.format);
+    return handed;
+}
+
+void CQuirFont::FreeFontFileData(QuirItemData& data)
+{
+    delete[] data.data;
+    data.data = nullptr;
+    data.size = 0;
+}
 
 int32_t CQuirFont::GetCodeMap(int32_t* codes, int32_t& count)
 {

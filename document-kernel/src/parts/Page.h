@@ -22,6 +22,7 @@ class CQuirPageObject;
 class CQuirResourceContainer;
 class CQuirTemplatePage;
 class IEosStream;
+struct CQuirExtractLists;
 struct CQuirPagePart;
 class IQuirSaveProgress;
 class IZemRenderDevice;
@@ -102,6 +103,13 @@ public:
 
 private:
     int32_t LoadPart();
+    // parts/PageEnumerators.cpp: the content's layers (level 2 loaded), null
+    // without content; a list of the extraction lists rebuilt; an enumerator.
+    void* ContentLayers();
+    template <class Build>
+    int32_t BuildExtractList(int32_t index, QuirExtractRecord** list, Build build);
+    template <class Enumerator>
+    Enumerator* NewEnumerator(bool needsExtract, int32_t kind, bool deep);
     int32_t BindResources();
     int32_t RenderTemplates(IZemRenderDevice* device, const CFloatMatrix& matrix, void* timelineRequest,
                             int32_t options, bool background);
@@ -122,6 +130,7 @@ private:
     // What GetText and FindText hand out, kept until Unload.
     std::u16string m_text;
     std::vector<QuirSearchHit> m_searchHits;
+    std::shared_ptr<CQuirExtractLists> m_extractLists;
     // Marked page objects: hidden on devices attached with the mode flag
     // clear (first flag) or set (second flag).
     std::unique_ptr<QuirSkipTable> m_marks;

@@ -65,15 +65,6 @@ std::vector<ChunkLine> ContentLines(std::vector<CTextChunk>& chunks, bool raw)
 
 double Baseline(const CTextChunk& chunk) { return chunk.run ? chunk.run->y : chunk.box[3]; }
 
-void MappedBox(const CTextChunk& chunk, double out[4])
-{
-    const float* t = chunk.transform;
-    CGeoRect mapped;
-    CFloatMatrix::TransformRectBounds(mapped, CGeoRect(chunk.box[0], chunk.box[1], chunk.box[2], chunk.box[3]),
-                                      CFloatMatrix(t[0], t[1], t[2], t[3], t[4], t[5]));
-    out[0] = mapped.left, out[1] = mapped.top, out[2] = mapped.right, out[3] = mapped.bottom;
-}
-
 struct LineGroup {
     std::vector<CTextChunk> chunks;
     double baseline = 0.0;
@@ -108,7 +99,7 @@ std::vector<ChunkLine> ReadingLines(std::vector<CTextChunk>& chunks, const QuirR
     std::vector<CTextChunk> inside;
     for (CTextChunk& chunk : chunks) {
         double box[4];
-        MappedBox(chunk, box);
+        ChunkPageBox(chunk, box);
         if (box[2] >= area.left && box[0] <= area.right && box[3] >= area.top && box[1] <= area.bottom)
             inside.push_back(chunk);
     }
@@ -327,4 +318,5 @@ void CQuirPage::Unload()
     m_text.shrink_to_fit();
     m_searchHits.clear();
     m_searchHits.shrink_to_fit();
+    m_extractLists.reset();
 }

@@ -539,7 +539,22 @@ int32_t LoadPart(CQuirResourcePart* part)
     }
     GetBaseFolder(part);
     BindResourceFonts(part);
+    BindResourceDrawParams(part);
     return 0;
+}
+
+void BindResourceDrawParams(CQuirResourcePart* part)
+{
+    QuirResourceTable* params = part ? part->KindTable(QUIR_RES_DRAW_PARAM) : nullptr;
+    if (!params)
+        return;
+    for (const auto& [id, object] : *params) {
+        auto* param = static_cast<CQuirDrawParam*>(object);
+        if (!param || param->Relative == 0 || param->Relative == param->ID)
+            continue;
+        param->RelativeObject =
+            dynamic_cast<CQuirDrawParam*>(LookupResource(part, QUIR_RES_DRAW_PARAM, param->Relative));
+    }
 }
 
 void ResolvePartItemName(CWideString& name, CQuirResourcePart* part)

@@ -170,6 +170,9 @@ struct QuirFontListRecord {
 
 CQuirResourceObject* LookupResource(CQuirResourceHolder* container, int32_t kind, int32_t id);
 CQuirResourceObject* FindFontClusterUp(CQuirResourceHolder* container, int32_t id);
+// The DrawParams of a read part that name a relative DrawParam (not
+// themselves) get it from the part's chain of containers (null when none).
+void BindResourceDrawParams(CQuirResourcePart* part);
 QuirResourceTable* GetResourceTable(CQuirResourcePart* part, int32_t kind);
 QuirResourceTable* GetOrCreateKindTable(int32_t kind, CQuirResourcePart* part);
 int32_t LoadParts(CQuirResourceContainer* container, const std::vector<CWideString>* paths);

@@ -39,10 +39,6 @@ int32_t CQuirDocument::GetSignatureValue(int32_t* kind, QuirSignatureValue** val
     return ZEM_E_PENDING;
 }
 int32_t CQuirDocument::FreeSignatureValue(int32_t kind, QuirSignatureValue* value) { return ZEM_E_PENDING; }
-int32_t CQuirDocument::VerifySignature(int32_t kind, QuirSignKey* key, int32_t signatureId, const char16_t* password)
-{
-    return ZEM_E_PENDING;
-}
 int32_t CQuirDocument::GetNextSignature(int32_t signatureId, int32_t* nextId, int32_t* revision, int32_t* physicalSeq)
 {
     return ZEM_E_PENDING;
@@ -57,20 +53,6 @@ void CQuirDocument::ApplyPendingSecurity() {}
 int32_t CQuirDocument::RenewDocID() { return ZEM_E_PENDING; }
 int32_t CQuirDocument::SaveExtensionData() { return ZEM_E_PENDING; }
 void CQuirDocument::InvalidateStructureIndexes() {}
-int32_t CQuirPage::GetTextRunRecords(QuirExtractRecord** list) { return ZEM_E_PENDING; }
-int32_t CQuirPage::GetTextLineRecords(QuirExtractRecord** list) { return ZEM_E_PENDING; }
-int32_t CQuirPage::GetPathRecords(QuirExtractRecord** list) { return ZEM_E_PENDING; }
-int32_t CQuirPage::GetImageRecords(QuirExtractRecord** list) { return ZEM_E_PENDING; }
-IZemTextUnitEnumerator* CQuirPage::NewTextEnumerator() { return nullptr; }
-void CQuirPage::ReleaseTextEnumerator(IZemTextUnitEnumerator* enumerator) {}
-IZemPathEnumerator* CQuirPage::NewPathEnumerator() { return nullptr; }
-void CQuirPage::ReleasePathEnumerator(IZemPathEnumerator* enumerator) {}
-IZemImageEnumerator* CQuirPage::NewImageEnumerator() { return nullptr; }
-void CQuirPage::ReleaseImageEnumerator(IZemImageEnumerator* enumerator) {}
-IZemObjectEnumerator* CQuirPage::NewObjectEnumerator(int32_t kind) { return nullptr; }
-IZemObjectEnumerator* CQuirPage::NewFlatObjectEnumerator(int32_t kind) { return nullptr; }
-IZemObjectEnumerator* CQuirPage::NewDeepObjectEnumerator(int32_t kind) { return nullptr; }
-void CQuirPage::ReleaseObjectEnumerator(IZemObjectEnumerator* enumerator) {}
 int32_t CQuirPage::ListResources(IQuirObject*** list, int32_t* count) { return ZEM_E_PENDING; }
 void CQuirPage::FreeResourceList(IQuirObject** list, int32_t count) {}
 int32_t CQuirPage::RunScript(const IQuirObject* scriptReference, const char16_t* argument) { return ZEM_E_PENDING; }

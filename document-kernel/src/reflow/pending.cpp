@@ -52,6 +52,4 @@ int32_t CZemFlowLayout::DrawGlyphs(int32_t offsetShift, int32_t firstLine, CQuir
 {
     return ZEM_E_PENDING;
 }
-double PointsToDevice(const CQuirLayoutContext* context, double points) { return 0; }
-double UnitsToDevice(const CQuirLayoutContext* context, double units) { return 0; }
 bool NextContentItem(CQuirLayoutContext* context, ostral::BlockContentItem* item) { return false; }

@@ -315,13 +315,7 @@ int32_t WriteActionEntry(const CQuirAction& entry, IXmlWriter* writer, int32_t s
         if (!item || !IsActionKindWritable(item->GetActionType(), subset, version))
             continue;
         const char16_t* name = ActionKindElement(item->GetActionType());
-        out.Start(name);
-        if (!out.Ok())
-            break;
-        if (int32_t code = WriteActionKind(*item, writer, subset, version); code != 0)
-            return code;
-        out.End(name);
-        written = true;
+        written = out.Element(name, [&] { return WriteActionKind(*item, writer, subset, version); });
     }
     if (out.Ok() && !written)
         return ZEM_E_FAIL;
@@ -346,12 +340,7 @@ int32_t WriteActions(const CQuirActions& actions, IXmlWriter* writer, int32_t su
             break;
         if (!entry || !EntryHasWritableKind(*entry, subset, version))
             continue;
-        out.Start(u"Action");
-        if (!out.Ok())
-            break;
-        if (int32_t code = WriteActionEntry(*entry, writer, subset, version); code != 0)
-            return code;
-        out.End(u"Action");
+        out.Element(u"Action", [&] { return WriteActionEntry(*entry, writer, subset, version); });
     }
     return out.code;
 }
@@ -363,12 +352,7 @@ int32_t WriteActionsElement(const CQuirActions* actions, IXmlWriter* writer, int
     if (!HasWritableActions(actions, subset, version))
         return ZEM_OK;
     CQuirXmlOut out{writer};
-    out.Start(u"Actions");
-    if (!out.Ok())
-        return out.code;
-    if (int32_t code = WriteActions(*actions, writer, subset, version); code != 0)
-        return code;
-    out.End(u"Actions");
+    out.Element(u"Actions", [&] { return WriteActions(*actions, writer, subset, version); });
     return out.code;
 }
 

@@ -118,13 +118,7 @@ int32_t WriteAnimationContent(const CQuirAnimation& animation, IXmlWriter* write
         const char16_t* name = child ? AnimationKindElement(child->GetKindCode()) : nullptr;
         if (!name)
             continue;
-        out.Start(name);
-        if (!out.Ok())
-            break;
-        if (int32_t code = WriteAnimationAttributes(*child, writer); code != 0)
-            return code;
-        out.End(name);
-        written = true;
+        written = out.Element(name, [&] { return WriteAnimationAttributes(*child, writer); });
     }
     if (out.Ok() && !written)
         return ZEM_E_FAIL;
@@ -143,13 +137,7 @@ int32_t WriteTimeLineContent(const CQuirTimeLine& timeline, IXmlWriter* writer, 
     for (const auto& animation : timeline.Animation) {
         if (!animation)
             continue;
-        out.Start(u"Animation");
-        if (!out.Ok())
-            break;
-        if (int32_t code = WriteAnimationContent(*animation, writer, subset, version); code != 0)
-            return code;
-        out.End(u"Animation");
-        if (!out.Ok())
+        if (!out.Element(u"Animation", [&] { return WriteAnimationContent(*animation, writer, subset, version); }))
             break;
     }
     return out.code;
@@ -162,12 +150,7 @@ int32_t WriteTimeLineElement(const CQuirTimeLine* timeline, IXmlWriter* writer, 
     if (!timeline)
         return ZEM_OK;
     CQuirXmlOut out{writer};
-    out.Start(u"TimeLine");
-    if (!out.Ok())
-        return out.code;
-    if (int32_t code = WriteTimeLineContent(*timeline, writer, subset, version); code != 0)
-        return code;
-    out.End(u"TimeLine");
+    out.Element(u"TimeLine", [&] { return WriteTimeLineContent(*timeline, writer, subset, version); });
     return out.code;
 }
 

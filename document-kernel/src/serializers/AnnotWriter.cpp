@@ -71,11 +71,6 @@ int32_t WriteAnnotElement(CQuirAnnot* annot, IXmlWriter* writer, int32_t subset)
     if (!annot)
         return ZEM_OK;
     CQuirXmlOut out{writer};
-    out.Start(u"Annot");
-    if (!out.Ok())
-        return out.code;
-    if (int32_t code = WriteAnnotContent(*annot, writer, subset); code != 0)
-        return code;
-    out.End(u"Annot");
+    out.Element(u"Annot", [&] { return WriteAnnotContent(*annot, writer, subset); });
     return out.code;
 }

@@ -24,13 +24,7 @@ struct FontAttributeWriter {
     {
         if (code != 0)
             return;
-        code = writer->BeginAttribute(name);
-        if (code == 0)
-            code = value();
-        const int32_t ended = writer->EndAttribute();
-        if (code == 0)
-            code = ended;
-        if (code != 0)
+        if (WriteAttributeWith(writer, name, value) != 0)
             code = ZEM_E_FAIL;
     }
     void Int(const char16_t* name, int32_t value)

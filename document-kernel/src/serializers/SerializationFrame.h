@@ -49,6 +49,18 @@ int32_t WriteObjectRefAttribute(IXmlWriter* writer, const char16_t* name, int32_
 
 bool QuirPartNeedsWriting(const CQuirPartAdapter& adapter, const CQuirFileContext* context, bool writeWhenLoaded);
 
+// One attribute: its name, what `value` writes (a callable answering the
+// writer's code) and its end. 0, or the first failing code.
+template <typename Writer, typename Value>
+int32_t WriteAttributeWith(Writer* writer, const char16_t* name, Value&& value)
+{
+    int32_t code = writer->BeginAttribute(name);
+    if (code == 0)
+        code = value();
+    const int32_t ended = writer->EndAttribute();
+    return code != 0 ? code : ended;
+}
+
 // Writes a whole part into `stream` (opened for writing by the writer): the
 // declaration with the defaults (UTF-8 with byte-order mark, 3 decimals), the
 // root element `rootName` and what the adapter's WriteElement writes inside it.

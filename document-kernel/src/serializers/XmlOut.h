@@ -68,6 +68,21 @@ struct CQuirXmlOut {
         if (code == 0 && writer->EndElement(name) != 0)
             code = ZEM_E_FAIL;
     }
+    // The element `name` around what `body` writes (its code); a failing body
+    // leaves the element open and its code kept. Answers whether it was written.
+    template <typename Body>
+    bool Element(const char16_t* name, Body&& body)
+    {
+        Start(name);
+        if (code != 0)
+            return false;
+        if (const int32_t result = body(); result != 0) {
+            code = result;
+            return false;
+        }
+        End(name);
+        return code == 0;
+    }
     // A child element holding a text, a word or an integer.
     void TextElement(const char16_t* name, const CWideString& text)
     {

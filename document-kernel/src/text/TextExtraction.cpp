@@ -76,6 +76,15 @@ void ReplaceAll(CWideString& text, char16_t from, const char16_t* to)
 
 }  // namespace
 
+void ChunkPageBox(const CTextChunk& chunk, double out[4])
+{
+    const float* t = chunk.transform;
+    CGeoRect mapped;
+    CFloatMatrix::TransformRectBounds(mapped, CGeoRect(chunk.box[0], chunk.box[1], chunk.box[2], chunk.box[3]),
+                                      CFloatMatrix(t[0], t[1], t[2], t[3], t[4], t[5]));
+    out[0] = mapped.left, out[1] = mapped.top, out[2] = mapped.right, out[3] = mapped.bottom;
+}
+
 void MakeChunk(TextRun* run, CTextChunk& chunk, const float* transform, int32_t direction)
 {
     chunk.run = run;

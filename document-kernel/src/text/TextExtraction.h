@@ -31,6 +31,8 @@ struct SegmentList {
 };
 
 void MakeChunk(TextRun* run, CTextChunk& chunk, const float* transform, int32_t direction);
+// The chunk's box under its transform.
+void ChunkPageBox(const CTextChunk& chunk, double out[4]);
 bool SameLine(const CTextChunk& a, const CTextChunk& b);
 bool IsRepeat(const CTextChunk& a, const CTextChunk& b);
 bool InsertGap(CTextChunk& previous, const CTextChunk& next);

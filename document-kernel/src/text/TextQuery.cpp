@@ -5,6 +5,7 @@
 
 #include "base/FloatMatrix.h"
 #include "model/QuirGraphics.h"
+#include "fonts/FontCache.h"
 #include "parts/FileContext.h"
 #include "text/TextLayout.h"
 #include "text/TextRuns.h"
@@ -16,7 +17,15 @@ class CTextQueryView final : public IQuirTextQuery {
 public:
     explicit CTextQueryView(CQuirTextUnit* unit) : m_unit(unit) {}
     void* CastTo(int32_t id) override { return m_unit->CastTo(id); }
-    IQuirObject* GetFont() override { return nullptr; }
+    // The unit's Font resource as the font cache registered it; null
+    // without a cache or such a font.
+    IQuirObject* GetFont() override
+    {
+        CQuirFileContext* context = m_unit->GetFileContext();
+        CZemFontCache* cache = context ? context->GetFontCache() : nullptr;
+        CQuirFont* font = cache ? cache->FindFontResource(m_unit->Font) : nullptr;
+        return font ? static_cast<IQuirObject*>(static_cast<IQuirFont*>(font)) : nullptr;
+    }
     double GetSize() override { return m_unit->Size; }
     bool GetStroke() override { return m_unit->Stroke != 0; }
     bool GetFill() override { return m_unit->Fill != 0; }

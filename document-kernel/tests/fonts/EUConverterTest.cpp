@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "fonts/EUConverter.h"
@@ -53,6 +54,16 @@ TEST_F(EUConverterTest, ConvertsBothWaysThroughTheTable)
     EXPECT_EQ(converter.ToEUChar(u'小'), platform::CodePageToUtf16(936, "\xC0\xDE").value_or(u"?")[0])
         << "GBK code D0A1 maps to EU C0DE";
     EXPECT_EQ(converter.ToEUChar(u'中'), 0) << "not in the table";
+}
+
+TEST_F(EUConverterTest, TheTableConverterConvertsThroughItsBase)
+{
+    WriteTable("0041 A3C1 \r\n");
+    std::unique_ptr<CZemCodeConverter> converter = std::make_unique<CZemTableCodeConverter>();
+    EXPECT_FALSE(converter->SetResourceDir(u""));
+    ASSERT_TRUE(converter->SetResourceDir(Folder().c_str()));
+    EXPECT_EQ(converter->Convert(0x41), 0xA3C1);
+    EXPECT_EQ(converter->Convert(0x42), 0);
 }
 
 TEST_F(EUConverterTest, ACharacterFindsItsEUForm)

@@ -9,6 +9,7 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -31,6 +32,7 @@
 #include "quircore/ConvertOptions.h"
 #include "quircore/QUIRCore.h"
 #include "zem/QuirIds.h"
+#include "zem/QuirTypes.h"
 
 namespace {
 
@@ -158,6 +160,65 @@ protected:
         }
     }
 
+    // The outline of a glyph: its points and tags.
+    static std::vector<long> GlyphOutline(FT_Face face, FT_UInt glyph)
+    {
+        std::vector<long> outline;
+        if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0)
+            return outline;
+        const FT_Outline& o = face->glyph->outline;
+        for (int i = 0; i < o.n_points; ++i)
+            outline.insert(outline.end(), {o.points[i].x, o.points[i].y, long(o.tags[i] & 1)});
+        outline.push_back(face->glyph->metrics.horiAdvance);
+        return outline;
+    }
+
+    // A cluster font's file handed out stand-alone: a "ttf" whose character
+    // map takes each code of the entry to the outline the entry draws for it;
+    // given back to the font, it becomes the font's own file item.
+    static void ExpectStandAloneFontFile(CQuirFileContext* context, CQuirFont* font)
+    {
+        ASSERT_NE(font, nullptr);
+        ZemEmbeddedFace face;
+        ASSERT_EQ(LoadEmbeddedFace(font, face), 0);
+        ASSERT_TRUE(face.hasCodeMap);
+        QuirItemData file{};
+        ASSERT_EQ(font->GetFontFileData(file), 0);
+        EXPECT_EQ(std::u16string(file.format), u"ttf");
+        ASSERT_GT(file.size, 0);
+        FT_Library library = nullptr;
+        ASSERT_EQ(FT_Init_FreeType(&library), 0);
+        FT_Face entryFace = nullptr, fileFace = nullptr;
+        ASSERT_EQ(FT_New_Memory_Face(library, face.data, FT_Long(face.size), 0, &entryFace), 0);
+        ASSERT_EQ(FT_New_Memory_Face(library, file.data, file.size, 0, &fileFace), 0);
+        ASSERT_EQ(FT_Select_Charmap(fileFace, FT_ENCODING_UNICODE), 0);
+        for (const auto& [code, glyph] : face.codeMap) {
+            const FT_UInt mapped = FT_Get_Char_Index(fileFace, FT_ULong(code));
+            ASSERT_NE(mapped, 0u) << code;
+            EXPECT_EQ(GlyphOutline(fileFace, mapped), GlyphOutline(entryFace, FT_UInt(glyph))) << code;
+        }
+        FT_Done_Face(fileFace);
+        FT_Done_Face(entryFace);
+        FT_Done_FreeType(library);
+
+        QuirItemData none{};
+        EXPECT_EQ(font->SetFontFileData(none, context), 5);
+        EXPECT_EQ(font->SetFontFileData(file, nullptr), 5);
+        ASSERT_EQ(font->SetFontFileData(file, context), 0);
+        EXPECT_TRUE(font->EmbeddedFont->Modified);
+        const std::u16string path = font->EmbeddedFont->FontFile.GetText();
+        EXPECT_NE(path.find(u"/Res/Font_" + platform::Utf8ToUtf16(std::to_string(font->ID)).value() + u".ttf"),
+                  std::u16string::npos);
+        QuirItemData again{};
+        ASSERT_EQ(font->GetFontFileData(again), 0);
+        ASSERT_EQ(again.size, file.size);
+        EXPECT_EQ(0, std::memcmp(again.data, file.data, size_t(file.size)));
+        CQuirFont::FreeFontFileData(again);
+        CQuirFont::FreeFontFileData(file);
+        EXPECT_EQ(file.data, nullptr);
+        EXPECT_EQ(file.size, 0);
+    }
+
     // Opens the book and checks every Font of its document's resources.
     void ExpectFontsDraw(const std::string& book)
     {
@@ -229,6 +290,9 @@ protected:
         EXPECT_EQ(drawn, wanted);
         ExpectTextBitmaps(*cache, static_cast<CQuirFont*>(LookupResource(resources, QUIR_RES_FONT,
                                                                              requests[0].fontId)));
+        for (int32_t i = 0; i < count; ++i)
+            ExpectStandAloneFontFile(context, static_cast<CQuirFont*>(LookupResource(resources, QUIR_RES_FONT,
+                                                                                     requests[i].fontId)));
         file.Close();
     }
 

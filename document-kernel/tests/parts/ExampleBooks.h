@@ -1,6 +1,7 @@
 #pragma once
-// The books of the package builder's example program, every subset and
-// version it saves without error.
+// The books of the package builder's example program: each subset and
+// version it reports as saved without error.
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <sstream>
@@ -13,7 +14,6 @@ struct SavedBook {
     std::string path;
 };
 
-// The books the example reports as saved without error.
 inline std::vector<SavedBook> MakeExampleBooks(const std::string& folder)
 {
     std::vector<SavedBook> books;

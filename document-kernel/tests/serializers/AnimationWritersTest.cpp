@@ -157,17 +157,17 @@ TEST(AnimationWritersTest, AttributeIdsAndNamesFollowTheKindsVocabulary)
         {0, 1, u"_Offset", 1},
     };
     for (const auto& c : cases) {
-        const char16_t* name = QuirAnimationAttributeName(c.kind, c.id);
+        const char16_t* name = AnimationAttributeName(c.kind, c.id);
         ASSERT_TRUE(name) << c.id;
         EXPECT_EQ(std::u16string(name), c.name);
-        EXPECT_EQ(QuirAnimationAttributeId(c.kind, name), c.back) << c.id;
+        EXPECT_EQ(AnimationAttributeCode(c.kind, name), c.back) << c.id;
     }
-    EXPECT_EQ(QuirAnimationAttributeName(3, 2), nullptr);
-    EXPECT_EQ(QuirAnimationAttributeName(0, 40), nullptr);
-    EXPECT_EQ(QuirAnimationAttributeName(2, 1), nullptr);
-    EXPECT_EQ(QuirAnimationAttributeId(3, u"Alpha"), 0);
-    EXPECT_EQ(QuirAnimationAttributeId(0, u"width"), 0);
-    EXPECT_EQ(QuirAnimationAttributeId(1, nullptr), 0);
+    EXPECT_EQ(AnimationAttributeName(3, 2), nullptr);
+    EXPECT_EQ(AnimationAttributeName(0, 40), nullptr);
+    EXPECT_EQ(AnimationAttributeName(2, 1), nullptr);
+    EXPECT_EQ(AnimationAttributeCode(3, u"Alpha"), 0);
+    EXPECT_EQ(AnimationAttributeCode(0, u"width"), 0);
+    EXPECT_EQ(AnimationAttributeCode(1, nullptr), 0);
 
     // Through the editing and view interfaces of the child animations.
     CQuirSetAnimation set;

@@ -10,6 +10,7 @@
 #include "model/QuirGraphics.h"
 #include "model/QuirWriters.h"
 #include "serializers/BehaviourEditing.h"
+#include "serializers/UnitWriters.h"
 
 namespace {
 
@@ -32,6 +33,21 @@ TEST(BehaviourEditingTest, ScriptIncludeListsEditInPlace)
     EXPECT_EQ(RemoveScriptInclude(script, 3), 5);
     EXPECT_EQ(RemoveScriptInclude(script, 1), 0);
     EXPECT_EQ(script.Include, (std::vector<int32_t>{13, 11}));
+}
+
+// A copied script takes a fresh ID; included scripts copied with it follow
+// their new IDs, and 0 (no script) stays.
+TEST(BehaviourEditingTest, RenumberedScriptsFollowTheirIncludes)
+{
+    QuirIdMap ids;
+    InitIdMap(100, ids);
+    EXPECT_EQ(AllocateMappedId(12, ids), 101);
+    CQuirScript script;
+    script.ID = 40;
+    script.Include = {0, 12, 30};
+    EXPECT_EQ(RenumberScript(script, ids), 0);
+    EXPECT_EQ(script.ID, 102);
+    EXPECT_EQ(script.Include, (std::vector<int32_t>{0, 101, 30}));
 }
 
 TEST(BehaviourEditingTest, TimelineAnimationListsEditInPlace)

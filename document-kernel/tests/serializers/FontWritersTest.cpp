@@ -9,6 +9,7 @@
 #include "WrittenXml.h"
 #include "model/QuirGraphics.h"
 #include "serializers/FontWriters.h"
+#include "serializers/RoundTrip.h"
 
 namespace {
 

@@ -30,6 +30,7 @@ class CPdfTextRunList;
 class CSLContentStream;
 class CSLImage;
 class CDLPageImageEnum;
+class CPdfDisplayList;
 class ISLGroupSink;
 class CSLTextCollector;
 class CHULTextPage;
@@ -113,11 +114,12 @@ public:
 
     // Runs the page's content in a mode under the page's run lock, with the
     // group sink of a drawing run, the graphic list of the graphic and data
-    // runs and the text collector of a text-capture run (each may be null);
+    // runs, the text collector of a text-capture run and the data collector
+    // of the graphic and data runs (each may be null);
     // false when the content is not usable. The interpreter keeps its state
     // between drawing runs until ResetContent.
     bool RunContent(int32_t mode, ISLGroupSink* groups, CPdfContentResourceRef* graphicList,
-                    CSLTextCollector* textCollector = nullptr);
+                    CSLTextCollector* textCollector = nullptr, CPdfContentResources* collector = nullptr);
     // Runs the page in the text-run mode: a record per shown string into list.
     bool RunTextRuns(CPdfTextRunList* list);
     void ResetContent();
@@ -132,6 +134,9 @@ public:
     // mode. The wrappers stay valid until the next parse or the page's end;
     // false when the content is not usable.
     bool GetPageData(CHULDataObjs* objects, CHULFontResMap* fonts, CHULImageResMap* images);
+    // Frees the last parse's records (its wrappers end with them), so that a
+    // caller walking a long document keeps one page's records at a time.
+    void ReleasePageData();
     // Set once a drawing or data run succeeded.
     bool IsReady() const { return m_ready; }
     // The pixels of an image of this page for the page data: the image, or
@@ -142,6 +147,10 @@ public:
     // A new enumerator of the images the page draws (the caller deletes it);
     // made by the render layer, which programs using it link.
     CDLPageImageEnum* NewImageEnum();
+    // The page's content object: the display list of a drawing run, forms
+    // expanded, made on first use (by the render layer, which programs using
+    // it link) and kept with the page; null when the content cannot be read.
+    CPdfDisplayList* GetContent();
 
     // The page's text, made on first demand by a text-capture run and kept;
     // null when the run fails (the next demand tries again).
@@ -195,6 +204,8 @@ private:
     bool m_annotsRead = false;
     std::vector<std::unique_ptr<CPdfAnnotEntry>> m_annots;
     std::vector<CDLPageAnnotContent> m_annotContent;
+    std::mutex m_contentObjectLock;
+    std::shared_ptr<void> m_contentObject;  // the content object and the states it holds
 };
 
 class CDLDoc : public IHULDoc {

@@ -113,8 +113,10 @@ struct HUL_DATA_IMAGE_OBJ : HUL_DATA_OBJ {
     int32_t objectNumber = -1;  // -1: inline, pixels below
     int32_t width = 0, height = 0, bitsPerComponent = 0;
     std::vector<uint8_t> header;  // inline images: header and palette
-    std::vector<uint8_t> bits;
-    int32_t maskKind = 0;       // 0 none, 1 colour key, 2 explicit, 3 stencil, 4 soft
+    std::vector<uint8_t> bits;    // inline images: rows, bottom row first
+    int32_t maskKind = 0;       // the image's: 0 none, 1 stencil, 2 soft, 3 colour key, 4 explicit
+    std::vector<uint8_t> maskHeader;  // explicit and soft masks: header and palette
+    std::vector<uint8_t> maskBits;    // their rows, bottom row first
     double decomposed[6] = {};  // CTM: scale x, rotation, shear, scale y, e, f
 };
 
@@ -185,6 +187,11 @@ struct HUL_DATA_FONT {
     int32_t bold = 0;
     int32_t substituted = 0;
     std::u16string baseName, familyName, tagName, name;
+    // Fonts not embedded: the installed face that stands in (family, UTF-8
+    // file); substituted is set when it is the default face of the font's
+    // character set.
+    std::u16string substituteFace;
+    std::string substituteFile;
     int32_t sizes[3] = {};
 };
 
@@ -192,7 +199,7 @@ struct HUL_DATA_IMAGEDATA {
     int32_t objectNumber = 0;
     int32_t width = 0, height = 0, bitsPerComponent = 0;
     std::vector<uint8_t> header;  // BITMAPINFOHEADER and palette, when decoded
-    std::vector<uint8_t> bits;
+    std::vector<uint8_t> bits;    // rows padded to 4 bytes, bottom row first
     uint32_t bitsSize = 0;
     int32_t isMask = 0;
 };

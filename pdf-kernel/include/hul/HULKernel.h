@@ -2,6 +2,7 @@
 // The exported entry points of libSNUParserKernel.so.
 #include "hul/Document.h"
 #include "hul/PdfSecurity.h"
+#include "hul/ProcDoc.h"
 #include "platform/Export.h"
 
 using HULZidPasswordCallback = int (*)(void* user);
@@ -14,6 +15,10 @@ DRAVO_EXPORT int HUL_Destroy();
 DRAVO_EXPORT int HUL_CreateDoc(CDLDoc** out);
 // Destroys *doc and clears it; null arguments are ignored. Always 0.
 DRAVO_EXPORT int HUL_DestroyDoc(CDLDoc** doc);
+// The processing document (programs that draw link the render layer, which
+// holds HUL_CreateProcDoc); destroys *doc and clears it as HUL_DestroyDoc.
+DRAVO_EXPORT int HUL_CreateProcDoc(IHULProcDoc** out);
+DRAVO_EXPORT int HUL_DestroyProcDoc(IHULProcDoc** doc);
 DRAVO_EXPORT int HUL_SetCheckPwdCallbackFunc(HULPasswordCallback callback);
 DRAVO_EXPORT int HUL_SetCheckSecurityZIDPwdCallbackFunc(HULZidPasswordCallback callback);
 // Stores the kernel-wide information callback (null: none); always 0.

@@ -8,7 +8,9 @@
 #include "content/Image.h"
 #include "content/Shading.h"
 #include "hul/PdfColorSpace.h"
+#include "hul/PdfDib.h"
 #include "hul/PdfFont.h"
+#include "hul/PdfFontManager.h"
 #include "hul/PdfFunction.h"
 #include "hul/PdfGeometry.h"
 #include "hul/PdfHelpers.h"
@@ -31,6 +33,31 @@ void Decompose(const double m[6], double out[6])
 {
     const PdfMatrix matrix{m[0], m[1], m[2], m[3], m[4], m[5]};
     PdfMatrixDecompose(&matrix, &out[0], &out[1], &out[2], &out[3], &out[4], &out[5]);
+}
+
+// Copies a bitmap's header with its palette and its rows; false (both
+// cleared) when it has none or memory runs out.
+bool CopyDataBitmap(const CSLBitmap& bitmap, std::vector<uint8_t>* header, std::vector<uint8_t>* bits)
+{
+    header->clear();
+    bits->clear();
+    if (bitmap.header == nullptr || bitmap.bits == nullptr)
+        return false;
+    const int64_t stride = DibStride(bitmap.header->width, bitmap.header->bitCount);
+    const int64_t rows = bitmap.header->height < 0 ? -int64_t{bitmap.header->height} : bitmap.header->height;
+    if (stride <= 0 || stride * rows > kMaxDibBytes)
+        return false;
+    const auto* start = reinterpret_cast<const uint8_t*>(bitmap.header);
+    const size_t headerBytes = sizeof(PdfDibHeader) + 4 * static_cast<size_t>(DibPaletteCount(bitmap.header));
+    try {
+        header->assign(start, start + headerBytes);
+        bits->assign(bitmap.bits, bitmap.bits + stride * rows);
+    } catch (const std::bad_alloc&) {
+        header->clear();
+        bits->clear();
+        return false;
+    }
+    return true;
 }
 
 // The box of a rectangle under a matrix: smaller x, smaller y, larger x, larger y.
@@ -120,6 +147,8 @@ void CPdfContentResources::Clear()
     m_objects.clear();
     m_clipText.clear();
     m_named.clear();
+    m_shadingGroups.clear();
+    m_kept.clear();
     m_owned.clear();
     m_clips.clear();
     m_states.clear();
@@ -247,6 +276,10 @@ void CPdfContentResources::AddText(const CSLTextRunRecord& run, int32_t fontNumb
     record->text = run.text;
     record->faceName = run.fontName;
     record->fontObjectNumber = fontNumber;
+    size_t count = 0;
+    for (const CSLGlyphRecord* glyph = run.glyphs; glyph != nullptr; glyph = glyph->next)
+        ++count;
+    record->glyphs.reserve(count);
     for (const CSLGlyphRecord* glyph = run.glyphs; glyph != nullptr; glyph = glyph->next) {
         HUL_DATA_GLYPH out;
         out.code = glyph->unicode[0];
@@ -309,12 +342,23 @@ void CPdfContentResources::AddImage(CSLImage* image, CSLState* state)
             data->height = record->height;
             data->bitsPerComponent = record->bitsPerComponent;
             data->isMask = image->IsStencil() ? 1 : 0;
+            image->FlipImage();
+            if (CopyDataBitmap(image->m_flippedImage, &data->header, &data->bits))
+                data->bitsSize = static_cast<uint32_t>(data->bits.size());
             m_images[number] = data.get();
             m_imageRecords[number] = std::move(data);
         }
+    } else {
+        image->FlipImage();
+        CopyDataBitmap(image->m_flippedImage, &record->header, &record->bits);
     }
     m_objects.push_back(record);
     record->maskKind = image->GetMaskKind();
+    if (record->maskKind == IMAGE_MASK_EXPLICIT || record->maskKind == IMAGE_MASK_SOFT) {
+        image->PrepareMask();
+        image->FlipMask();
+        CopyDataBitmap(image->m_flippedMask, &record->maskHeader, &record->maskBits);
+    }
 }
 
 void CPdfContentResources::AddShading(CSLShading* shading, CSLState* state)
@@ -401,7 +445,7 @@ void CPdfContentResources::AddForm(FormRequest request, CSLState* state)
     if (fresh && nested->GetDataObjects().empty())
         return;
     if (!fresh) {
-        const auto it = m_named.find(request.name);
+        const auto it = m_named.find({HUL_DATA_FORM, request.name});
         if (it == m_named.end() || it->second.nested == nullptr)
             return;
         nested = it->second.nested.get();
@@ -422,10 +466,14 @@ void CPdfContentResources::AddForm(FormRequest request, CSLState* state)
     Decompose(both, record->decomposed);
     MergeNested(*nested);
     if (fresh) {
-        NamedEntry& entry = m_named[request.name];
-        entry.kind = HUL_DATA_FORM;
-        entry.nested = std::move(request.nested);
-        entry.record = record;
+        const auto [it, added] = m_named.try_emplace({HUL_DATA_FORM, request.name});
+        if (added) {
+            it->second.kind = HUL_DATA_FORM;
+            it->second.nested = std::move(request.nested);
+            it->second.record = record;
+        } else {
+            KeepNested(std::move(request.nested));
+        }
     }
     m_objects.push_back(record);
 }
@@ -446,6 +494,21 @@ void CPdfContentResources::AddFont(const CPDFFont* font)
     record->familyName = WideOf(font->GetFamilyName().empty() ? font->GetFontName() : font->GetFamilyName());
     record->tagName = WideOf(font->GetTag());
     record->name = WideOf(font->GetFontName());
+    CPdfFontManager* manager = PdfGetFontManager();
+    if (!record->embedded && manager != nullptr) {
+        bool substituted = false;
+        const std::string& family = font->GetFamilyName().empty() ? font->GetFontName() : font->GetFamilyName();
+        // The style the font's flags give, or its name ("Courier-Oblique").
+        const PdfFontStyle named = CPdfFontManager::StripStyle(font->GetBaseName());
+        const std::optional<PdfFontFace> face =
+            manager->Substitute(family, CPdfFontManager::CharsetOfCollection(font->GetCollection()),
+                                font->IsBold() || named.bold, IsItalic(*font) || named.italic, &substituted);
+        if (face) {
+            record->substituteFace = WideOf(face->family);
+            record->substituteFile = face->file;
+            record->substituted = substituted ? 1 : 0;
+        }
+    }
     m_fonts[number] = record.get();
     m_fontRecords[number] = std::move(record);
 }
@@ -462,4 +525,101 @@ const CHULImageResMap::Map& CPdfContentResources::GetAllImages()
     for (const auto& [number, image] : m_images)
         m_allImages.emplace(number, image);
     return m_allImages;
+}
+
+void CPdfContentResources::KeepNested(std::unique_ptr<CPdfContentResources> nested)
+{
+    if (nested != nullptr)
+        m_kept.push_back(std::move(nested));
+}
+
+HUL_DATA_OBJ* CPdfContentResources::MakePatternRecord(PatternRequest request)
+{
+    const std::pair<int32_t, std::string> key{HUL_DATA_PATTERN, request.name};
+    if (request.nested == nullptr) {
+        const auto it = m_named.find(key);
+        return it != m_named.end() ? it->second.record : nullptr;
+    }
+    auto* record = Make<HUL_DATA_PATTERN_OBJ>();
+    CPdfContentResources* nested = request.nested.get();
+    const bool empty = nested->GetDataObjects().empty();
+    if (!empty) {
+        std::copy_n(request.cell, 4, record->cell);
+        std::copy_n(request.matrix, 6, record->matrix);
+        record->objects = CHULDataObjs(&nested->GetDataObjects());
+        MergeNested(*nested);
+    }
+    const auto [it, added] = m_named.try_emplace(key);
+    if (!added) {
+        // The entry keeps its first cell; this one stays alive for the record.
+        KeepNested(std::move(request.nested));
+        return record;
+    }
+    it->second.kind = HUL_DATA_PATTERN;
+    it->second.nested = std::move(request.nested);
+    it->second.record = empty ? nullptr : record;
+    return record;
+}
+
+void CPdfContentResources::SetFillPattern(PatternRequest request)
+{
+    m_fillPattern = MakePatternRecord(std::move(request));
+}
+
+void CPdfContentResources::SetStrokePattern(PatternRequest request)
+{
+    m_strokePattern = MakePatternRecord(std::move(request));
+}
+
+std::vector<std::pair<std::string, const HUL_DATA_OBJ*>> CPdfContentResources::GetPatternRecords() const
+{
+    std::vector<std::pair<std::string, const HUL_DATA_OBJ*>> out;
+    for (const auto& [key, entry] : m_named)
+        if (key.first == HUL_DATA_PATTERN && entry.record != nullptr)
+            out.emplace_back(key.second, entry.record);
+    return out;
+}
+
+void CPdfContentResources::ClearPattern(bool fill)
+{
+    (fill ? m_fillPattern : m_strokePattern) = nullptr;
+}
+
+const std::vector<HUL_DATA_OBJ*>* CPdfContentResources::FindShadingGroup(int32_t source, int32_t key) const
+{
+    const auto bySource = m_shadingGroups.find(source);
+    if (source <= 0 || bySource == m_shadingGroups.end())
+        return nullptr;
+    const auto it = bySource->second.find(key);
+    return it != bySource->second.end() ? &it->second->GetDataObjects() : nullptr;
+}
+
+void CPdfContentResources::AddShadingGroup(ShadingGroupRequest request, CSLState* state)
+{
+    if (state == nullptr)
+        return;
+    const std::vector<HUL_DATA_OBJ*>* objects = FindShadingGroup(request.source, request.key);
+    if (objects == nullptr) {
+        if (request.nested == nullptr)
+            return;
+        MergeNested(*request.nested);
+        objects = &request.nested->GetDataObjects();
+        if (request.source > 0)
+            m_shadingGroups[request.source][request.key] = std::move(request.nested);
+        else
+            KeepNested(std::move(request.nested));
+    }
+    auto* record = Make<HUL_DATA_SHADING_GROUP_OBJ>();
+    AttachState(record, state);
+    std::copy_n(state->ctm, 6, record->ctm);
+    record->objectNumber = request.objectNumber;
+    record->value = request.value;
+    record->key = request.key;
+    record->hasMatrix = request.hasMatrix;
+    std::copy_n(request.matrix, 6, record->matrix);
+    std::copy_n(request.box, 4, record->box);
+    record->origin[0] = record->box[0];
+    record->origin[1] = record->box[1];
+    record->objects = CHULDataObjs(objects);
+    m_objects.push_back(record);
 }

@@ -36,6 +36,31 @@ public:
         uint8_t flags = 0;
     };
 
+    // A tiling pattern selected for fills or strokes: its resource name, the
+    // cell's collector when the cell was just run (null: run before), the
+    // absolute BBox width and height, XStep, YStep, and its matrix as four
+    // transform values and the translation.
+    struct PatternRequest {
+        std::string name;
+        std::unique_ptr<CPdfContentResources> nested;
+        double cell[4] = {};
+        double matrix[6] = {1, 0, 0, 1, 0, 0};
+    };
+    // The collected items of a glyph procedure: the font's object number, the
+    // transformed size, the code, an optional matrix, the box and the
+    // collector the run filled (null: collected before). Collections are
+    // kept by source (the procedure's stream number; 0 keeps none) and code.
+    struct ShadingGroupRequest {
+        int32_t objectNumber = 0;
+        int32_t source = 0;
+        double value = 0;
+        int32_t key = 0;
+        bool hasMatrix = false;
+        double matrix[6] = {1, 0, 0, 1, 0, 0};
+        double box[4] = {};
+        std::unique_ptr<CPdfContentResources> nested;
+    };
+
     CPdfContentResources();
     ~CPdfContentResources();
     CPdfContentResources(const CPdfContentResources&) = delete;
@@ -52,8 +77,22 @@ public:
     void AddShading(CSLShading* shading, CSLState* state);
     void AddForm(FormRequest request, CSLState* state);
     void AddFont(const CPDFFont* font);
-    // Whether a form of that name was collected already.
-    bool HasNamedEntry(const std::string& name) const { return m_named.count(name) != 0; }
+    void SetFillPattern(PatternRequest request);
+    void SetStrokePattern(PatternRequest request);
+    // A colour that is no pattern: later fills (strokes) use none.
+    void ClearPattern(bool fill);
+    const HUL_DATA_OBJ* GetFillPattern() const { return m_fillPattern; }
+    const HUL_DATA_OBJ* GetStrokePattern() const { return m_strokePattern; }
+    void AddShadingGroup(ShadingGroupRequest request, CSLState* state);
+    // The records collected for a source and code, or null.
+    const std::vector<HUL_DATA_OBJ*>* FindShadingGroup(int32_t source, int32_t key) const;
+    // The pattern records collected under names, by name.
+    std::vector<std::pair<std::string, const HUL_DATA_OBJ*>> GetPatternRecords() const;
+    // Whether a form (or pattern) of that name was collected already.
+    bool HasNamedEntry(const std::string& name, int32_t kind = HUL_DATA_FORM) const
+    {
+        return m_named.count({kind, name}) != 0;
+    }
 
     const std::vector<HUL_DATA_OBJ*>& GetDataObjects() const { return m_objects; }
     const CHULFontResMap::Map& GetAllFonts();
@@ -66,11 +105,18 @@ private:
     T* Make();
     HUL_DATA_STATE* BuildStateRecord(CSLState* state);
     void MergeNested(CPdfContentResources& nested);
+    HUL_DATA_OBJ* MakePatternRecord(PatternRequest request);
+    // Keeps a collector whose records are referred to but that no entry holds.
+    void KeepNested(std::unique_ptr<CPdfContentResources> nested);
 
     CSLState* m_currentState = nullptr;
     HUL_DATA_OBJ* m_fillPattern = nullptr;
     HUL_DATA_OBJ* m_strokePattern = nullptr;
-    std::map<std::string, NamedEntry> m_named;
+    // Forms and patterns by kind and resource name (a form and a pattern may share a name).
+    std::map<std::pair<int32_t, std::string>, NamedEntry> m_named;
+    // Glyph collections by source and code.
+    std::map<int32_t, std::map<int32_t, std::unique_ptr<CPdfContentResources>>> m_shadingGroups;
+    std::vector<std::unique_ptr<CPdfContentResources>> m_kept;
     std::vector<HUL_DATA_OBJ*> m_clipText;
     HUL_DATA_OBJ m_marker;
     std::vector<HUL_DATA_OBJ*> m_objects;

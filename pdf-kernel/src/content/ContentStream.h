@@ -270,7 +270,7 @@ private:
     void SetColorSpace(bool fill, CPdfColorSpace* space);
     void SetColor(bool fill, const CHULObjectHandle* operands, int32_t count);
     void SetColorN(bool fill, const CHULObjectHandle* operands, int32_t count);
-    void BuildPatternCell(CPdfTilingPattern* pattern);
+    void BuildPatternCell(CPdfTilingPattern* pattern, bool fill, const std::string& name);
     // Emits the current graphic object with a state copy; none is current after.
     void EmitCurrentObject();
     // The SMask entry of an ExtGState.

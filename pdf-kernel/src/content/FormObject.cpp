@@ -233,8 +233,24 @@ const std::vector<CSLDisplayItem>* CSLForm::GetContentOf(const CSLState* key) co
     return found != m_cache.end() ? &found->second : nullptr;
 }
 
+const std::vector<PdfGroupEntry>* CSLForm::GetContentEntries(const CSLState* state)
+{
+    if (state == nullptr)
+        return nullptr;
+    RunContent(state, RUN_DISPLAY, false);
+    const std::vector<CSLDisplayItem>* items = GetContentOf(state);
+    if (items == nullptr)
+        return nullptr;
+    auto [slot, added] = m_entries.try_emplace(state);
+    if (added)
+        for (const CSLDisplayItem& item : *items)
+            slot->second.push_back(PdfGroupEntry{item.object, item.state, 1});
+    return &slot->second;
+}
+
 void CSLForm::RekeyContent(const CSLState* from, const CSLState* to)
 {
+    m_entries.erase(from);
     auto found = m_cache.find(from);
     if (found == m_cache.end() || m_cache.count(to) != 0)
         return;

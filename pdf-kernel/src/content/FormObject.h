@@ -77,6 +77,9 @@ public:
     void TransformBox(const double box[4], const double matrix[6], double out[4]) override;
     bool GetBox(const CSLState*, double box[4]) override;
     bool IsExempt() override { return true; }
+    // The content for the state as display-list entries (the content run
+    // for that state first when needed); null when it cannot run.
+    const std::vector<PdfGroupEntry>* GetContentEntries(const CSLState* state) override;
 
     // Makes this form the group of the soft mask (a reference taken).
     void SetSoftMaskGroup(CSLSoftMask* mask);
@@ -100,6 +103,8 @@ private:
     void EndLayered(IHULRenderDevice* device, void* context, const CSLState* state);
 
     std::map<const CSLState*, std::vector<CSLDisplayItem>> m_cache;
+    // The cached items as display-list entries, made when first asked.
+    std::map<const CSLState*, std::vector<PdfGroupEntry>> m_entries;
     CHULObjectHandle m_stream;
     CHULObjectHandle m_reference;
     CHULObjectHandle m_resources;

@@ -143,15 +143,17 @@ void CSLState::InitFromRotation(int32_t angle, const double box[4])
     rotation = angle % 360;
     std::copy_n(box, 4, pageBox);
     const double x0 = box[0], y0 = box[1], x1 = box[2], y1 = box[3];
+    // The box's corner that lands on the top left goes to the origin: for a
+    // quarter turn x comes from y (less y0, or y1 less y) and y from x.
     switch (rotation) {
     case 90:
-        SetCTM(0, -1, 1, 0, -x0, y0);
+        SetCTM(0, -1, 1, 0, -y0, x0);
         break;
     case 180:
         SetCTM(-1, 0, 0, -1, x1, y0);
         break;
     case 270:
-        SetCTM(0, 1, -1, 0, x1, -y1);
+        SetCTM(0, 1, -1, 0, y1, -x1);
         break;
     default:
         SetCTM(1, 0, 0, 1, -x0, -y1);

@@ -186,7 +186,7 @@ const CSLOperatorDef CSLContentStream::s_opTableMode3[44] = {
     {"s", 0, {8, 0, 0, 0, 0, 0, 0, 0}, &CSLContentStream::OP_CloseStroke},
     {"sc", -4, {2, 2, 2, 2, 0, 0, 0, 0}, &CSLContentStream::OP_SetFillColor},
     {"scn", -5, {7, 7, 7, 7, 7, 0, 0, 0}, &CSLContentStream::OP_SetFillColorN},
-    {"sh", 1, {4, 0, 0, 0, 0, 0, 0, 0}, &CSLContentStream::OP_Pending},
+    {"sh", 1, {4, 0, 0, 0, 0, 0, 0, 0}, &CSLContentStream::OP_PaintShading_Data},
     {"v", 4, {2, 2, 2, 2, 0, 0, 0, 0}, &CSLContentStream::OP_CurveTo1},
     {"w", 1, {2, 0, 0, 0, 0, 0, 0, 0}, &CSLContentStream::OP_SetLineWidth},
     {"y", 4, {2, 2, 2, 2, 0, 0, 0, 0}, &CSLContentStream::OP_CurveTo2},

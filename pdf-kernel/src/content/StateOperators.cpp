@@ -1,5 +1,8 @@
 // Handlers of the graphics-state and colour operators.
 #include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
 
 #include "content/ContentContext.h"
 #include "content/ContentResources.h"
@@ -9,6 +12,9 @@
 #include "content/StateMarker.h"
 #include "hul/PdfColorSpace.h"
 #include "hul/PdfFont.h"
+#include "hul/PdfGeometry.h"
+#include "hul/PdfHelpers.h"
+#include "writer/ContentResourceRef.h"
 #include "writer/TilingPattern.h"
 
 void CSLContentStream::OP_Save(CHULObjectHandle*, int32_t)
@@ -121,6 +127,8 @@ void CSLContentStream::SetColor(bool fill, const CHULObjectHandle* operands, int
     double components[8] = {};
     for (int32_t i = 0; i < std::min(count, 4); ++i)
         components[i] = operands[i].GetNumber();
+    if (m_pContentResources != nullptr && (m_runMode == RUN_GRAPHIC_OPS || m_runMode == RUN_DATA_OBJECTS))
+        m_pContentResources->ClearPattern(fill);
     if (fill) {
         m_pState->SetFillPattern(nullptr);
         m_pState->SetFillColor(components, 8);
@@ -232,36 +240,76 @@ void CSLContentStream::SetColorN(bool fill, const CHULObjectHandle* operands, in
     else
         m_pState->SetStrokePattern(pattern);
     if (tiling)
-        BuildPatternCell(static_cast<CPdfTilingPattern*>(pattern));
+        {
+        const char* name = operands[count - 1].GetName();
+        BuildPatternCell(static_cast<CPdfTilingPattern*>(pattern), fill, name != nullptr ? name : "");
+    }
+    else if (m_pContentResources != nullptr && (m_runMode == RUN_GRAPHIC_OPS || m_runMode == RUN_DATA_OBJECTS))
+        m_pContentResources->ClearPattern(fill);
     pattern->Release();
 }
 
 // Runs the cell's content once, in pattern space, with the current colours,
-// and hands its entries to the pattern.
-void CSLContentStream::BuildPatternCell(CPdfTilingPattern* pattern)
+// and hands its entries to the pattern. Graphic and data runs with a
+// collector run the cell into a collector of its own and record the pattern
+// there (its cell collected once per collector and name).
+void CSLContentStream::BuildPatternCell(CPdfTilingPattern* pattern, bool fill, const std::string& name)
 {
-    if (pattern->HasCells() || m_pDoc == nullptr)
-        return;
-    CSLState cellState;
-    if (pattern->paintType == 2) {
-        // An uncoloured cell gives coverage only: it is drawn in black and
-        // takes its colour where it is painted.
-        CPdfColorSpace* gray = m_pSLResource != nullptr ? m_pSLResource->GetColorSpaceByName("DeviceGray") : nullptr;
-        cellState.SetFillColorSpace(gray);
-        cellState.SetStrokeColorSpace(gray);
-        if (gray != nullptr)
-            gray->Release();
-    } else {
-        cellState.SetFillColorSpace(m_pState->fillColorSpace);
-        cellState.SetStrokeColorSpace(m_pState->strokeColorSpace);
-        cellState.SetFillColor(m_pState->fillColor, 8);
-        cellState.SetStrokeColor(m_pState->strokeColor, 8);
+    const bool recording =
+        m_pContentResources != nullptr && (m_runMode == RUN_GRAPHIC_OPS || m_runMode == RUN_DATA_OBJECTS);
+    const bool collect = recording && !m_pContentResources->HasNamedEntry(name, HUL_DATA_PATTERN);
+    std::unique_ptr<CPdfContentResources> cellData;
+    if ((!pattern->HasCells() || collect) && m_pDoc != nullptr) {
+        CSLState cellState;
+        if (pattern->paintType == 2) {
+            // An uncoloured cell gives coverage only: it is drawn in black and
+            // takes its colour where it is painted.
+            CPdfColorSpace* gray =
+                m_pSLResource != nullptr ? m_pSLResource->GetColorSpaceByName("DeviceGray") : nullptr;
+            cellState.SetFillColorSpace(gray);
+            cellState.SetStrokeColorSpace(gray);
+            if (gray != nullptr)
+                gray->Release();
+        } else {
+            cellState.SetFillColorSpace(m_pState->fillColorSpace);
+            cellState.SetStrokeColorSpace(m_pState->strokeColorSpace);
+            cellState.SetFillColor(m_pState->fillColor, 8);
+            cellState.SetStrokeColor(m_pState->strokeColor, 8);
+        }
+        // The cell's first record gets a state record of its own.
+        cellState.dirty = 1;
+        CSLContentStream cell;
+        CPdfContentResourceRef cellList;
+        int32_t mode = RUN_DISPLAY;
+        if (collect) {
+            cellData = std::make_unique<CPdfContentResources>();
+            cell.SetGraphicList(&cellList);
+            cell.SetContentResources(cellData.get());
+            mode = RUN_DATA_OBJECTS;
+        }
+        pattern->building = true;
+        cell.RunNested(nullptr, m_pDoc, pattern->GetStream(), &cellState, nullptr, m_pSLResource, mode);
+        pattern->building = false;
+        if (!pattern->HasCells())
+            pattern->SetCells(CopyNestedEntries(cell));
     }
-    CSLContentStream cell;
-    pattern->building = true;
-    cell.RunNested(nullptr, m_pDoc, pattern->GetStream(), &cellState, nullptr, m_pSLResource, RUN_DISPLAY);
-    pattern->building = false;
-    pattern->SetCells(CopyNestedEntries(cell));
+    if (!recording)
+        return;
+    CPdfContentResources::PatternRequest request;
+    request.name = name;
+    request.nested = std::move(cellData);
+    request.cell[0] = std::fabs(pattern->bbox[2] - pattern->bbox[0]);
+    request.cell[1] = std::fabs(pattern->bbox[3] - pattern->bbox[1]);
+    request.cell[2] = pattern->xStep;
+    request.cell[3] = pattern->yStep;
+    const double* m = pattern->matrix;
+    const PdfMatrix matrix{m[0], m[1], m[2], m[3], m[4], m[5]};
+    double* out = request.matrix;
+    PdfMatrixDecompose(&matrix, &out[0], &out[1], &out[2], &out[3], &out[4], &out[5]);
+    if (fill)
+        m_pContentResources->SetFillPattern(std::move(request));
+    else
+        m_pContentResources->SetStrokePattern(std::move(request));
 }
 
 void CSLContentStream::OP_SetStrokeColorN(CHULObjectHandle* operands, int32_t count)

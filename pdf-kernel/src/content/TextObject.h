@@ -16,6 +16,7 @@
 #include "render/HULRenderDevice.h"
 
 class CPdfContentContext;
+class CPdfContentResources;
 
 // Per-glyph paint record: code, Unicode text, glyph name and origin.
 struct CPdfPaintInfo {
@@ -192,6 +193,9 @@ public:
     uint8_t pendingAdjustFlag = 0;
     double pendingAdjust = 0;
     uint8_t runsGlyphProcs = 0;
+    // The collector of a data run while it shows a string: Type 3 glyphs
+    // are collected there as glyph groups (not drawn; not owned).
+    CPdfContentResources* dataCollector = nullptr;
     uint8_t appliesClip = 0;
     uint8_t noBig5 = 0;
     uint8_t ended = 0;

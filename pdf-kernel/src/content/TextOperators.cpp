@@ -218,7 +218,11 @@ void CSLContentStream::ShowStringInMode(CSLTextObject* text, const CHULObjectHan
         // run from the same point (which moves the point past it).
         const double x = text->positionX, y = text->positionY;
         text->Bind(m_pSLResource);
+        text->dataCollector = m_pContentResources;
         text->ShowString(bytes, length, m_pState, 0);
+        text->dataCollector = nullptr;
+        if (text->runsGlyphProcs && m_pContentResources != nullptr)
+            m_pState->dirty = 1;
         text->positionX = x;
         text->positionY = y;
         ShowTextRecord(bytes, length);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "content/ContentContext.h"
+#include "content/ContentResources.h"
 #include "content/ContentStream.h"
 #include "content/DocObjectCache.h"
 #include "content/FormObject.h"
@@ -18,6 +19,7 @@
 #include "content/TextObject.h"
 #include "hul/PdfFont.h"
 #include "hul/PdfGeometry.h"
+#include "writer/ContentResourceRef.h"
 
 namespace {
 
@@ -96,6 +98,65 @@ bool IsFormRunning(CSLGraphicObject* object)
            FormContentIsRunning(static_cast<CSLForm*>(object)->GetStream());
 }
 
+// The device box of collected records placed by a glyph's matrix.
+void PlacedRecordsBox(const std::vector<HUL_DATA_OBJ*>& records, const double m[6], double out[4])
+{
+    bool first = true;
+    for (const HUL_DATA_OBJ* record : records) {
+        const double* b = record->box;
+        const double corners[4][2] = {{b[0], b[1]}, {b[2], b[1]}, {b[0], b[3]}, {b[2], b[3]}};
+        for (const auto& corner : corners) {
+            const double px = m[0] * corner[0] + m[2] * corner[1] + m[4];
+            const double py = m[1] * corner[0] + m[3] * corner[1] + m[5];
+            if (first) {
+                out[0] = out[2] = px;
+                out[1] = out[3] = py;
+                first = false;
+            }
+            out[0] = std::min(out[0], px);
+            out[1] = std::min(out[1], py);
+            out[2] = std::max(out[2], px);
+            out[3] = std::max(out[3], py);
+        }
+    }
+}
+
+// A data run's glyph: the procedure's records collected once per collector,
+// procedure and code (in glyph space), and a glyph group placing them.
+void CollectGlyph(CPdfContentResources* collector, const CHULObjectHandle& proc, int32_t code, int32_t fontNumber,
+                  double size, const CHULObjectHandle& resources, CPdfContentContext* owner, const CSLState& caller,
+                  CSLState* glyphState)
+{
+    CPdfContentResources::ShadingGroupRequest request;
+    request.objectNumber = fontNumber;
+    request.source = proc.GetObjNum();
+    request.value = size;
+    request.key = code;
+    request.hasMatrix = true;
+    std::copy_n(glyphState->ctm, 6, request.matrix);
+    const std::vector<HUL_DATA_OBJ*>* records = collector->FindShadingGroup(request.source, code);
+    if (records == nullptr) {
+        if (ProcIsRunning(proc) || CSLContentStream::NestingDepth() >= CSLContentStream::kMaxNesting)
+            return;
+        CPdfContentContext context(owner->GetDoc(), resources, owner, owner->GetCache(), 0);
+        request.nested = std::make_unique<CPdfContentResources>();
+        RunningProc running(proc);
+        std::unique_ptr<CSLState> runState = ProcedureState(caller);
+        runState->dirty = 1;
+        CPdfContentResourceRef list;
+        CSLContentStream run;
+        run.SetGraphicList(&list);
+        run.SetContentResources(request.nested.get());
+        run.RunNested(nullptr, owner->GetDoc(), proc, runState.get(), nullptr, &context, RUN_DATA_OBJECTS);
+        run.SetGraphicList(nullptr);
+        run.SetContentResources(nullptr);
+        records = &request.nested->GetDataObjects();
+    }
+    PlacedRecordsBox(*records, glyphState->ctm, request.box);
+    glyphState->dirty = 1;
+    collector->AddShadingGroup(std::move(request), glyphState);
+}
+
 }  // namespace
 
 void RunType3GlyphProcedures(CSLTextObject* text, const uint8_t* bytes, int32_t length, const CSLState* state)
@@ -144,6 +205,11 @@ bool CSLTextObject::RunType3Glyphs(const CSLState* state, const uint8_t* bytes, 
         glyphState->SetCTM(toPage.a * size, toPage.b * size, toPage.c * size, toPage.d * size, toPage.e, toPage.f);
         glyphState->glyphFlag = 1;
 
+        if (dataCollector != nullptr) {
+            CollectGlyph(dataCollector, proc, static_cast<int32_t>(paint.code), m_font->GetDict().GetObjNum(),
+                         GetTransformedFontSize(state), fontResources, owner, *state, glyphState.get());
+            continue;
+        }
         const int32_t procNumber = proc.GetObjNum();
         const auto* cached =
             cache != nullptr && procNumber > 0 ? cache->FindGlyphObjects(procNumber, paint.code) : nullptr;

@@ -125,12 +125,14 @@ void CSLContentStream::OP_DoXObject_Data(CHULObjectHandle* operands, int32_t)
 
 void CSLContentStream::OP_PaintShading_Data(CHULObjectHandle* operands, int32_t)
 {
-    if (m_pSLResource == nullptr || m_pState == nullptr || m_pContentResources == nullptr)
+    EmitCurrentObject();
+    if (m_pSLResource == nullptr || m_pState == nullptr)
         return;
     CSLGraphicObject* shading = m_pSLResource->GetCachedResource(PDFRES_SHADING, operands[0].GetName(), 2);
     if (shading == nullptr)
         return;
-    if (shading->GetKind() == GRAPHIC_SHADING)
+    if (m_pContentResources != nullptr && shading->GetKind() == GRAPHIC_SHADING)
         m_pContentResources->AddShading(static_cast<CSLShading*>(shading), m_pState);
+    EmitObject(shading, m_pState->Clone());
     shading->Release();
 }

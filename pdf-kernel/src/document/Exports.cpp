@@ -92,6 +92,15 @@ DRAVO_EXPORT int HUL_DestroyDoc(CDLDoc** doc)
     return 0;
 }
 
+DRAVO_EXPORT int HUL_DestroyProcDoc(IHULProcDoc** doc)
+{
+    if (doc == nullptr || *doc == nullptr)
+        return 0;
+    delete *doc;
+    *doc = nullptr;
+    return 0;
+}
+
 DRAVO_EXPORT int HUL_SetCheckPwdCallbackFunc(HULPasswordCallback callback)
 {
     g_passwordCallback = callback;

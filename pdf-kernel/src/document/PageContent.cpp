@@ -5,7 +5,7 @@
 #include "hul/Document.h"
 
 bool CDLPage::RunContent(int32_t mode, ISLGroupSink* groups, CPdfContentResourceRef* graphicList,
-                         CSLTextCollector* textCollector)
+                         CSLTextCollector* textCollector, CPdfContentResources* collector)
 {
     std::lock_guard run(m_runLock);
     CHULObjectHandle contents;
@@ -15,12 +15,14 @@ bool CDLPage::RunContent(int32_t mode, ISLGroupSink* groups, CPdfContentResource
             m_content = std::make_unique<CSLContentStream>();
         m_content->SetGraphicList(mode == RUN_GRAPHIC_OPS || mode == RUN_DATA_OBJECTS ? graphicList : nullptr);
         m_content->SetTextCollector(mode == RUN_TEXT_CAPTURE ? textCollector : nullptr);
+        m_content->SetContentResources(mode == RUN_GRAPHIC_OPS || mode == RUN_DATA_OBJECTS ? collector : nullptr);
         contents = m_dict.DictGetResolvedByName("Contents");
     }
     const CSLState base(m_rotate, m_hasCropBox ? m_cropBox : m_mediaBox);
     const bool ok = m_content->RunContent(m_doc, contents, m_resources, base, mode, groups);
     m_content->SetGraphicList(nullptr);
     m_content->SetTextCollector(nullptr);
+    m_content->SetContentResources(nullptr);
     if (ok && (mode == RUN_DISPLAY || mode == RUN_DATA_OBJECTS))
         m_ready = true;
     return ok;

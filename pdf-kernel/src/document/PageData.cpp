@@ -40,3 +40,11 @@ bool CDLPage::GetPageData(CHULDataObjs* objects, CHULFontResMap* fonts, CHULImag
         *images = CHULImageResMap(&m_dataCollector->GetAllImages());
     return ok;
 }
+
+void CDLPage::ReleasePageData()
+{
+    std::lock_guard run(m_runLock);
+    m_dataCollector.reset();
+    m_dataGraphicList.reset();
+    m_annotContent.clear();  // its ranges counted the records just freed
+}

@@ -6,6 +6,7 @@
 #include FT_FONT_FORMATS_H
 #include FT_OUTLINE_H
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -268,15 +269,22 @@ bool CPdfFontProgram::Render(uint32_t glyph, const double matrix[6], bool mono, 
 
 bool CPdfFontProgram::Box(uint32_t glyph, double box[4]) const
 {
-    if (!LoadOutline(glyph) || m_face->glyph->outline.n_points == 0)
+    auto found = m_boxes.find(glyph);
+    if (found == m_boxes.end()) {
+        std::array<double, 4> made = {0, 0, 0, 0};
+        FT_BBox bbox;
+        if (LoadOutline(glyph) && m_face->glyph->outline.n_points != 0 &&
+            FT_Outline_Get_BBox(&m_face->glyph->outline, &bbox) == 0) {
+            const double unit = 1.0 / (64.0 * kOutlineEm);
+            made = {bbox.xMin * unit, bbox.yMin * unit, bbox.xMax * unit, bbox.yMax * unit};
+        } else {
+            made = {1, 1, 0, 0};  // no outline
+        }
+        found = m_boxes.emplace(glyph, made).first;
+    }
+    const std::array<double, 4>& kept = found->second;
+    if (kept[0] > kept[2])
         return false;
-    FT_BBox bbox;
-    if (FT_Outline_Get_BBox(&m_face->glyph->outline, &bbox) != 0)
-        return false;
-    const double unit = 1.0 / (64.0 * kOutlineEm);
-    box[0] = bbox.xMin * unit;
-    box[1] = bbox.yMin * unit;
-    box[2] = bbox.xMax * unit;
-    box[3] = bbox.yMax * unit;
+    std::copy(kept.begin(), kept.end(), box);
     return true;
 }

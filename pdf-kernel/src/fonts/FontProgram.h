@@ -6,9 +6,11 @@
 //
 // Matrices are six doubles [a b c d e f] that map a glyph point of size 1
 // (one em, y up) to the device: (a·x + c·y + e, b·x + d·y + f), y down.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct FT_LibraryRec_;
@@ -79,4 +81,7 @@ private:
     FT_FaceRec_* m_face = nullptr;
     PdfProgramFormat m_format = PdfProgramFormat::TrueType;
     int m_builtin = -1;  // index of the built-in encoding's charmap
+    // Boxes of the glyphs asked so far (an empty box: no outline); shows of
+    // the same glyph load its outline once.
+    mutable std::unordered_map<uint32_t, std::array<double, 4>> m_boxes;
 };

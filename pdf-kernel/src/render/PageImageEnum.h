@@ -1,8 +1,8 @@
 #pragma once
 // CDLPageImageEnum: the images a page's content draws, in drawing order, each
 // with its placement. The enumerator holds the page (not owned: the page must
-// outlive it) and, made on first use, the page's drawing run sorted into
-// object groups; every step answers false when the page's content cannot be
+// outlive it) and walks the page's content object (CDLPage::GetContent, made
+// on first use); every step answers false when the page's content cannot be
 // read. Not locked: one thread uses one enumerator.
 #include <cstdint>
 #include <memory>
@@ -35,9 +35,6 @@ private:
     CPdfDisplayList* Content();
 
     CDLPage* m_page;
-    std::unique_ptr<CPdfDisplayList> m_content;
-    std::vector<CSLState*> m_states;  // the groups' entries' states, owned here
-    bool m_tried = false;
 };
 
 // The page interface's image enumerator of a page (CDLPage::NewImageEnum);

@@ -38,17 +38,36 @@ private:
 using ReadGuard = LockSide<&CPdfSemRWLock::ReadLock, &CPdfSemRWLock::ReadUnlock>;
 using WriteGuard = LockSide<&CPdfSemRWLock::WriteLock, &CPdfSemRWLock::WriteUnlock>;
 
+std::vector<PdfGroupEntry> GroupEntries(const CPdfObjectGroup* group)
+{
+    std::vector<PdfGroupEntry> out;
+    for (int32_t i = 0; group && i < group->GetCount(); ++i)
+        out.push_back(group->GetAt(i));
+    return out;
+}
+
+// The entries a form entry expands to: its group, else its content for the entry's state.
+std::vector<PdfGroupEntry> FormContent(const PdfGroupEntry& e)
+{
+    std::vector<PdfGroupEntry> out;
+    if (CPdfObjectGroup* group = e.object->GetGroup())
+        out = GroupEntries(group);
+    else if (const std::vector<PdfGroupEntry>* entries = e.object->GetContentEntries(e.state))
+        out = *entries;
+    return out;
+}
+
 bool IsImageEntry(const PdfGroupEntry& e)
 {
     return e.object && e.state && e.object->GetKind() == PDF_GRAPHIC_IMAGE;
 }
 
-void CollectFrom(CPdfObjectGroup* group, PdfImageRecord* records, int32_t* count, int32_t depth)
+void CollectFrom(const std::vector<PdfGroupEntry>& entries, PdfImageRecord* records, int32_t* count,
+                 int32_t depth)
 {
-    if (!group || depth > kMaxFormDepth)
+    if (depth > kMaxFormDepth)
         return;
-    for (int32_t i = 0; i < group->GetCount(); ++i) {
-        PdfGroupEntry e = group->GetAt(i);
+    for (const PdfGroupEntry& e : entries) {
         if (!e.object || !e.state)
             continue;
         int32_t kind = e.object->GetKind();
@@ -57,22 +76,22 @@ void CollectFrom(CPdfObjectGroup* group, PdfImageRecord* records, int32_t* count
             if (records)
                 FillImageRecord(e, records[*count - 1]);
         } else if (kind == PDF_GRAPHIC_FORM) {
-            CollectFrom(e.object->GetGroup(), records, count, depth + 1);
+            CollectFrom(FormContent(e), records, count, depth + 1);
         }
     }
 }
 
-CPdfGraphicObject* HitIn(CPdfObjectGroup* group, int32_t kind, const double point[2], int32_t depth)
+CPdfGraphicObject* HitIn(const std::vector<PdfGroupEntry>& entries, int32_t kind, const double point[2],
+                         int32_t depth)
 {
-    if (!group || depth > kMaxFormDepth)
+    if (depth > kMaxFormDepth)
         return nullptr;
-    for (int32_t i = 0; i < group->GetCount(); ++i) {
-        PdfGroupEntry e = group->GetAt(i);
+    for (const PdfGroupEntry& e : entries) {
         if (!e.object)
             continue;
         int32_t objectKind = e.object->GetKind();
         if (objectKind == PDF_GRAPHIC_FORM)
-            if (CPdfGraphicObject* hit = HitIn(e.object->GetGroup(), kind, point, depth + 1))
+            if (CPdfGraphicObject* hit = HitIn(FormContent(e), kind, point, depth + 1))
                 return hit;
         if (objectKind != kind || !e.state || !e.object->HitTest(point, e.state->ctm))
             continue;
@@ -204,16 +223,18 @@ void CPdfDisplayList::AppendExpanded(const PdfGroupEntry& entry, int32_t depth)
         AppendEntry(PdfGroupEntry{loaded ? object : nullptr, entry.state, 2});
         return;
     }
-    CPdfObjectGroup* inner = object && depth < kMaxFormDepth ? object->GetGroup() : nullptr;
     if (kind == PDF_GRAPHIC_FORM) {
+        // A form's content sits between two entries of the form (its two draws).
         object->PrepareContent();
         PdfGroupEntry used{object, entry.state, 2};
         AppendEntry(used);
-        for (int32_t i = 0; inner && i < inner->GetCount(); ++i)
-            AppendExpanded(inner->GetAt(i), depth + 1);
+        if (depth < kMaxFormDepth)
+            for (const PdfGroupEntry& inner : FormContent(entry))
+                AppendExpanded(inner, depth + 1);
         AppendEntry(used);
         return;
     }
+    CPdfObjectGroup* inner = object && depth < kMaxFormDepth ? object->GetGroup() : nullptr;
     AppendEntry(entry);
     if (!inner)
         return;
@@ -313,7 +334,7 @@ void CPdfDisplayList::CollectImages(PdfImageRecord* records, int32_t* count)
         return;
     *count = 0;
     for (CPdfObjectGroup* g : groups_)
-        CollectFrom(g, records, count, 0);
+        CollectFrom(GroupEntries(g), records, count, 0);
 }
 
 CPdfGraphicObject* CPdfDisplayList::HitTest(int32_t kind, const double point[2])
@@ -321,7 +342,7 @@ CPdfGraphicObject* CPdfDisplayList::HitTest(int32_t kind, const double point[2])
     if (!point)
         return nullptr;
     for (CPdfObjectGroup* g : groups_)
-        if (CPdfGraphicObject* hit = HitIn(g, kind, point, 0))
+        if (CPdfGraphicObject* hit = HitIn(GroupEntries(g), kind, point, 0))
             return hit;
     return nullptr;
 }

@@ -12,6 +12,7 @@
 #include "hul/PdfPlatform.h"
 
 class CPdfObjectGroup;
+struct PdfGroupEntry;
 
 
 enum PdfGraphicKind : int32_t { PDF_GRAPHIC_OTHER = 0, PDF_GRAPHIC_IMAGE = 2, PDF_GRAPHIC_FORM = 3 };
@@ -31,6 +32,10 @@ public:
     virtual void TransformBox(const double box[4], const double matrix[6], double out[4]) = 0;
     // A form's content group, or the sub-group (a clip's) of another object.
     virtual CPdfObjectGroup* GetGroup() = 0;
+    // A form's content entries for the state it was placed with (the content
+    // run first when it has not run for that state), or null. Forms without
+    // a group are expanded through these.
+    virtual const std::vector<PdfGroupEntry>* GetContentEntries(const CSLState*) { return nullptr; }
     // Forms: exempt from the visibility test; prepares the content to draw.
     virtual bool IsExempt() { return false; }
     virtual void PrepareContent() {}

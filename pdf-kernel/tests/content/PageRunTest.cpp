@@ -61,7 +61,7 @@ TEST(PdfPageRun, PagesRunTheirContentInEachMode)
 
     double matrix[6];
     doc.doc.GetPage(2)->GetBaseMatrix(matrix);
-    EXPECT_EQ(std::vector<double>(matrix, matrix + 6), (std::vector<double>{0, -1, 1, 0, -10, 20}));
+    EXPECT_EQ(std::vector<double>(matrix, matrix + 6), (std::vector<double>{0, -1, 1, 0, -20, 10}));
 }
 
 TEST(PdfPageRun, NewFontsAreDeliveredPageByPage)

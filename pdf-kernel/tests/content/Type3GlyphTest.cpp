@@ -11,12 +11,14 @@
 #include "KeepingSink.h"
 #include "RecordingDevice.h"
 #include "PdfTestSupport.h"
+#include "content/ContentResources.h"
 #include "content/ContentStream.h"
 #include "content/DocObjectCache.h"
 #include "content/FormObject.h"
 #include "content/GraphicsState.h"
 #include "content/TextObject.h"
 #include "hul/Document.h"
+#include "writer/ContentResourceRef.h"
 
 namespace {
 
@@ -55,7 +57,6 @@ struct Type3Run {
                         {14, Stream("1000 0 d0 /Fy Do")}},
                        "/Root 1 0 R"))
     {
-        CHULObjectHandle stream, dict;
         doc.doc.GetXRef()->FetchObject(&stream, 3, 0);
         doc.doc.GetXRef()->FetchObject(&dict, 4, 0);
         const double box[4] = {0, 0, 200, 100};
@@ -81,6 +82,7 @@ struct Type3Run {
     }
 
     MemoryDoc doc;
+    CHULObjectHandle stream, dict;
     CKeepingSink sink;
     CSLContentStream interpreter;
     bool ran = false;
@@ -212,4 +214,52 @@ TEST(PdfType3Glyphs, GlyphFormsShowingEachOtherStopDrawing)
     const double flip[6] = {1, 0, 0, -1, 0, 0};
     DrawDisplayItems(run.sink.items, &device, &device, flip, nullptr, nullptr, false, false);
     SUCCEED();
+}
+
+// A data run collects each procedure once per code and places it for every
+// glyph shown: glyph groups (kind 9) with the glyph matrix, the placed box
+// and the shared records; the text records stay one per string.
+TEST(PdfType3Glyphs, DataRunsCollectGlyphGroups)
+{
+    Type3Run run("BT /T3 20 Tf 10 30 Td (aba) Tj ET BT /T3 20 Tf 0 0 Td (a) Tj ET");
+    ASSERT_TRUE(run.ran);
+    CPdfContentResourceRef list;
+    CPdfContentResources collector;
+    CSLContentStream data;
+    data.SetGraphicList(&list);
+    data.SetContentResources(&collector);
+    const double box[4] = {0, 0, 200, 100};
+    CSLState base(0, box);
+    ASSERT_TRUE(data.RunContent(&run.doc.doc, run.stream, run.dict, base, RUN_DATA_OBJECTS, nullptr));
+    std::vector<const HUL_DATA_SHADING_GROUP_OBJ*> groups;
+    int32_t texts = 0;
+    for (const HUL_DATA_OBJ* record : collector.GetDataObjects()) {
+        if (record->kind == HUL_DATA_SHADING_GROUP)
+            groups.push_back(static_cast<const HUL_DATA_SHADING_GROUP_OBJ*>(record));
+        texts += record->kind == HUL_DATA_TEXT ? 1 : 0;
+    }
+    EXPECT_EQ(texts, 2);
+    ASSERT_EQ(groups.size(), 4u);
+    const std::vector<int32_t> codes = {'a', 'b', 'a', 'a'};
+    const std::vector<double> originX = {10, 30, 50, 0};
+    const std::vector<double> originY = {-70, -70, -70, -100};
+    for (size_t i = 0; i < groups.size(); ++i) {
+        EXPECT_EQ(groups[i]->key, codes[i]) << i;
+        EXPECT_EQ(groups[i]->objectNumber, 5) << i;
+        EXPECT_DOUBLE_EQ(groups[i]->value, 20) << i;
+        ASSERT_TRUE(groups[i]->hasMatrix);
+        EXPECT_NEAR(groups[i]->matrix[0], 0.02, 1e-12) << i;
+        EXPECT_NEAR(groups[i]->matrix[4], originX[i], 1e-9) << i;
+        EXPECT_NEAR(groups[i]->matrix[5], originY[i], 1e-9) << i;
+    }
+    // 'a' ran once: its square (100..700 in glyph space) placed at each origin.
+    EXPECT_EQ(groups[0]->objects.GetAt(0), groups[2]->objects.GetAt(0));
+    EXPECT_EQ(groups[0]->objects.GetAt(0), groups[3]->objects.GetAt(0));
+    ASSERT_EQ(groups[0]->objects.GetCount(), 1);
+    const double placed[4] = {12, -68, 24, -56};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(groups[0]->box[i], placed[i], 1e-9) << i;
+    // 'b' holds its two squares, the second under the procedure's cm.
+    ASSERT_EQ(groups[1]->objects.GetCount(), 2);
+    EXPECT_DOUBLE_EQ(groups[1]->objects.GetAt(1)->ctm[4] - groups[1]->objects.GetAt(0)->ctm[4], 400);
 }

@@ -157,19 +157,22 @@ def compare_raster(tool, name, path, folder, pages, mutool=False):
             fail(f"{name} page {page} (raster): mean difference {mean:.3f} from pdftoppm")
 
 
+# The image fixtures by name: each writes its file at the path given.
+BUILDERS = {
+    "lossless": image_fixtures.lossless,
+    "masks": image_fixtures.masks,
+    "inline": image_fixtures.inline,
+    "jpeg": lambda p: image_fixtures.jpeg(p, "RGB"),
+    "jpeg_gray": lambda p: image_fixtures.jpeg(p, "L"),
+    "jpx": image_fixtures.jpx,
+    "cairo": image_fixtures.cairo_alpha,
+}
+
+
 def main():
     tool = sys.argv[1]
-    builders = {
-        "lossless": image_fixtures.lossless,
-        "masks": image_fixtures.masks,
-        "inline": image_fixtures.inline,
-        "jpeg": lambda p: image_fixtures.jpeg(p, "RGB"),
-        "jpeg_gray": lambda p: image_fixtures.jpeg(p, "L"),
-        "jpx": image_fixtures.jpx,
-        "cairo": image_fixtures.cairo_alpha,
-    }
     with tempfile.TemporaryDirectory() as folder:
-        for name, build in builders.items():
+        for name, build in BUILDERS.items():
             path = os.path.join(folder, name + ".pdf")
             build(path)
             check_file(tool, name, path, folder)

@@ -2,24 +2,31 @@
 """Compares the data objects of pages (pdfprobe data FILE P) with what
 outside tools see on the same page: counts and boxes of painted paths,
 glyphs, images and shadings with mutool trace, fonts with pdffonts and
-images with pdfimages -list. Fixtures: paths and text sharing state
+images with pdfimages -list, the pixels of image records with pdfimages
+-png and the substitutes of fonts not embedded with pdffonts -subst. Fixtures: paths and text sharing state
 records, clipping text, a form drawn twice, shading types 2, 3 and 4 (a
 type 5 one is not recorded), images with every mask kind and inline
 images, and the first pages of the smoke set.
 
 usage: check_page_data.py PDFPROBE [-v]"""
+import glob
 import json
 import os
+import re
 import sys
 import tempfile
 import xml.etree.ElementTree as ET
+
+import numpy
+from PIL import Image
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import image_fixtures  # noqa: E402
 import pdf_fixtures  # noqa: E402
 import shading_fixtures  # noqa: E402
-from check_pdfprobe import SMOKE, SMOKE_DIR, fail, report, run  # noqa: E402
+import type3_fixtures  # noqa: E402
+from check_pdfprobe import fail, report, run, smoke_pages  # noqa: E402
 
 VERBOSE = "-v" in sys.argv
 TOLERANCE = 0.02
@@ -50,6 +57,26 @@ def own_fixtures():
     cases["form_self"] = sf.page(b"/Fm Do", b"/XObject << /Fm 5 0 R >>",
                                  {5: sf.form(b"0 0 10 10 re f /Fm Do", b"/BBox [0 0 40 40] /Resources << /XObject << /Fm 5 0 R >> >>")})
     cases["annot_appearances"] = annot_appearances()
+    # Tiling patterns: areas filled and stroked, cells in pattern space, a
+    # pattern drawn inside a form, an uncoloured cell.
+    cell = b"1 0 0 rg 0 0 3 10 re f 0 0 1 RG 1 w 0 0 m 10 10 l S"
+    pattern = sf.stream(b"/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 12 /YStep 10"
+                        b" /Matrix [1 0 0 1 5 5] /Resources << >>", cell)
+    scaled = sf.stream(b"/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 8 8] /XStep 8 /YStep 8"
+                       b" /Matrix [0 2 -2 0 3 4] /Resources << >>", b"0 0.5 0 rg 1 1 4 6 re f")
+    uncoloured = sf.stream(b"/PatternType 1 /PaintType 2 /TilingType 1 /BBox [0 0 6 6] /XStep 6 /YStep 6"
+                           b" /Resources << >>", b"0 0 3 3 re f 3 3 m 6 6 l S")
+    cases["pattern_cells"] = sf.page(
+        b"/Pattern cs /P0 scn 20 10 60 40 re f 100 10 30 30 re f 0 g 150 10 20 20 re f "
+        b"/Pattern CS /P0 SCN 4 w 20 80 m 180 80 l S",
+        b"/Pattern << /P0 5 0 R >>", {5: pattern})
+    cases["pattern_placements"] = sf.page(
+        b"q 1 0 0 1 10 10 cm /Pattern cs /P1 scn 0 0 50 30 re f Q /Fm Do "
+        b"/Pattern cs /P2 scn 140 10 40 40 re f /CS0 cs 0.2 0.6 0.2 /P2 scn 140 60 20 20 re f",
+        b"/Pattern << /P1 5 0 R /P2 7 0 R >> /XObject << /Fm 6 0 R >> /ColorSpace << /CS0 [/Pattern /DeviceRGB] >>",
+        {5: scaled, 6: sf.form(b"/Pattern cs /P1 scn 0 0 30 20 re f",
+                               b"/BBox [0 0 100 100] /Matrix [1 0 0 1 70 20] /Resources << /Pattern << /P1 5 0 R >> >>"),
+         7: uncoloured})
     for name in ("axial_extended", "axial_turned", "radial_extended", "radial_offset", "mesh_free_form"):
         cases[name] = sf.shading_cases()[name]
     return cases
@@ -97,8 +124,8 @@ def box_of(points):
     return (min(xs), min(ys), max(xs), max(ys))
 
 
-def path_box(element):
-    m = matrix(element)
+def path_box(element, raw=False):
+    m = [1, 0, 0, 1, 0, 0] if raw else matrix(element)
     points = []
     for segment in element:
         values = [float(segment.get(k)) for k in ("x", "y", "x1", "y1", "x2", "y2", "x3", "y3") if segment.get(k)]
@@ -108,10 +135,33 @@ def path_box(element):
 
 
 def theirs_of(root):
-    """Counts and boxes of a mutool trace page, in mutool's space (y down)."""
-    out = {"fill": [], "stroke": [], "glyphs": [], "images": [], "shades": 0}
+    """Counts and boxes of a mutool trace page, in mutool's space (y down).
+    A tiling-pattern paint is a clip (the area) followed by a tile whose
+    paths are the cell's, in pattern space."""
+    out = {"fill": [], "stroke": [], "glyphs": [], "images": [], "shades": 0,
+           "pattern_fill": [], "pattern_stroke": [], "cells": []}
+    in_tiles = set()
+    for tile in root.iter("tile"):
+        for element in tile.iter():
+            if element is not tile:
+                in_tiles.add(id(element))
+    for parent in root.iter():
+        children = list(parent)
+        for i, element in enumerate(children):
+            if element.tag in ("clip_path", "clip_stroke_path") and i + 1 < len(children) \
+                    and children[i + 1].tag == "tile" and id(element) not in in_tiles:
+                box = path_box(element)
+                if box is not None:
+                    out["pattern_fill" if element.tag == "clip_path" else "pattern_stroke"].append(box)
     for element in root.iter():
         tag = element.tag
+        if tag == "tile" and id(element) not in in_tiles:
+            for cell in element:
+                if cell.tag in ("fill_path", "stroke_path"):
+                    out["cells"].append(path_box(cell, raw=True))
+            continue
+        if id(element) in in_tiles:
+            continue
         if tag in ("fill_path", "stroke_path"):
             box = path_box(element)
             if box is not None:
@@ -149,32 +199,38 @@ def moved(box, m):
     return box_of([apply(m, x, y) for x in (box[0], box[2]) for y in (box[1], box[3])])
 
 
-def ours_of(objects, out=None, m=None, groups=None):
+def ours_of(objects, out=None, m=None, groups=None, patterns=None):
     """The same from our records. A form drawn again shares the records of
     its first drawing: they are moved by the change of the CTM."""
     if out is None:
-        out = {"fill": [], "stroke": [], "glyphs": [], "images": [], "shades": 0, "kinds": []}
-        m, groups = [1, 0, 0, 1, 0, 0], {}
+        out = {"fill": [], "stroke": [], "glyphs": [], "images": [], "shades": 0, "kinds": [],
+               "pattern_fill": [], "pattern_stroke": [], "cells": []}
+        m, groups, patterns = [1, 0, 0, 1, 0, 0], {}, {}
     for record in objects:
         kind = record["kind"]
         out["kinds"].append(kind)
         if kind == 2:
-            if record["paint"] in (3, 4):
-                out["fill"].append(flip(moved(record["box"], m)))
-            if record["paint"] in (2, 4):
-                out["stroke"].append(flip(moved(record["box"], m)))
+            # A paint with a tiling pattern: its area, and the cell's paths once per placement.
+            for role, paints, key in (("fill", (3, 4), "fillPattern"), ("stroke", (2, 4), "strokePattern")):
+                if record["paint"] not in paints:
+                    continue
+                pattern = record.get(key)
+                if pattern is None:
+                    out[role].append(flip(moved(record["box"], m)))
+                    continue
+                out["pattern_" + role].append(flip(moved(record["box"], m)))
+                cell = patterns.setdefault(pattern["pattern"], pattern.get("objects", []))
+                out["cells"] += [tuple(r["box"]) for r in cell if r["kind"] == 2]
         elif kind == 0:
             out["glyphs"] += [(x, -y) for x, y in (apply(m, *o) for o in record["origins"])]
         elif kind == 1:
             out["images"].append(flip(moved(record["box"], m)))
         elif kind in (4, 5, 6):
             out["shades"] += 1
-        elif kind == 7:
-            ours_of(record["objects"], out, m, groups)
         elif kind == 8:
             drawn = multiply(record["ctm"], m)
             first = groups.setdefault(record["group"], drawn)
-            ours_of(record["objects"], out, multiply(invert(first), drawn), groups)
+            ours_of(record["objects"], out, multiply(invert(first), drawn), groups, patterns)
     return out
 
 
@@ -226,6 +282,9 @@ def check_page(tool, path, page, label, skipped_shades=0):
     same_boxes(label, "stroked paths", ours["stroke"], theirs["stroke"])
     same_boxes(label, "glyph origins", ours["glyphs"], theirs["glyphs"], GLYPH_TOLERANCE)
     same_boxes(label, "images", ours["images"], theirs["images"])
+    same_boxes(label, "pattern-filled areas", ours["pattern_fill"], theirs["pattern_fill"])
+    same_boxes(label, "pattern-stroked areas", ours["pattern_stroke"], theirs["pattern_stroke"])
+    same_boxes(label, "pattern cell paths", ours["cells"], theirs["cells"])
     if ours["shades"] + skipped_shades != theirs["shades"]:
         fail(f"{label}: {ours['shades']} shadings (+{skipped_shades} not recorded), mutool {theirs['shades']}")
     fonts = {f["object"] for f in data["fonts"]}
@@ -243,11 +302,18 @@ def check_page(tool, path, page, label, skipped_shades=0):
     return data
 
 
+def qpdf_checked(label, path):
+    """The fixture passes qpdf --check (3: warnings only)."""
+    if run(["qpdf", "--check", path]).returncode not in (0, 3):
+        fail(f"{label}: qpdf --check refuses the fixture")
+
+
 def check_cases(tool, work):
     for name, data in own_fixtures().items():
         path = os.path.join(work, name + ".pdf")
         with open(path, "wb") as out:
             out.write(data)
+        qpdf_checked(name, path)
         result = check_page(tool, path, 1, name)
         if result is None:
             continue
@@ -278,13 +344,171 @@ def check_cases(tool, work):
         check_page(tool, path, 1, name, skipped_shades=1)
 
 
+# Extents of the Type 3 fixtures' glyphs in glyph space (1000 units an em).
+TYPE3_EXTENTS = {97: (100, 100, 700, 700), 98: (0, 0, 700, 700), 99: (0, 0, 700, 700)}
+
+
+def check_type3(tool, work):
+    """Type 3 glyphs become glyph groups (kind 9): one per shown glyph, placed
+    at mutool's glyph origins with the procedure's extent, and one
+    collection per code shared by its repeats. (mutool traces d0 glyphs as
+    the paths they fill, so paths are not compared here.)"""
+    for name in ("type3_repeated", "type3_matrix_step", "type3_tj_adjustment"):
+        path = os.path.join(work, name + ".pdf")
+        with open(path, "wb") as out:
+            out.write(type3_fixtures.raster_cases()[name])
+        qpdf_checked(name, path)
+        r = run([tool, "data", path, "1", "--json"])
+        if r.returncode != 0:
+            fail(f"{name}: pdfprobe data ended with {r.returncode}")
+            continue
+        data = json.loads(r.stdout.decode("utf-8"))
+        groups = [r for r in data["objects"] if r["kind"] == 9]
+        origins = theirs_of(mutool_trace(path, 1))["glyphs"]
+        if len(groups) != len(origins):
+            fail(f"{name}: {len(groups)} glyph groups, mutool {len(origins)} glyphs")
+            continue
+        size = 40 / 1000
+        expected = []
+        for group, (x, y) in zip(groups, origins):
+            x0, y0, x1, y1 = TYPE3_EXTENTS[group["code"]]
+            expected.append((x + x0 * size, y - y1 * size, x + x1 * size, y - y0 * size))
+        same_boxes(name, "glyph group boxes", [flip(g["box"]) for g in groups], expected)
+        by_code = {}
+        for group in groups:
+            by_code.setdefault(group["code"], []).append(json.dumps(group["objects"]))
+        if any(len(set(v)) != 1 for v in by_code.values()):
+            fail(f"{name}: repeats of a code collect different records")
+def dib_samples(bitmap):
+    """The rows of a record's bitmap (bottom row first, palette or BGR) as
+    RGB samples, top row first."""
+    width, height, bits = bitmap["width"], bitmap["height"], bitmap["bitCount"]
+    raw = numpy.frombuffer(bytes.fromhex(bitmap["hex"]), dtype=numpy.uint8)
+    stride = ((bits * width + 31) // 32) * 4
+    if len(raw) != stride * abs(height) or bitmap["size"] != len(raw):
+        return None
+    rows = raw.reshape(abs(height), stride)
+    if bits == 24:
+        out = rows[:, :width * 3].reshape(abs(height), width, 3)[:, :, ::-1]
+    else:
+        if bits < 8:
+            unpacked = numpy.unpackbits(rows, axis=1)[:, :width * bits].reshape(abs(height), width, bits)
+            index = (unpacked * (1 << numpy.arange(bits - 1, -1, -1))).sum(axis=2)
+        else:
+            index = rows[:, :width]
+        palette = numpy.array([[int(entry[i:i + 2], 16) for i in (0, 2, 4)] for entry in bitmap["palette"]]
+                              + [[0, 0, 0]] * 256, dtype=numpy.uint8)
+        out = palette[index]
+    return (out[::-1] if height > 0 else out).astype(numpy.int16)
+
+
+def reference_samples(path):
+    with Image.open(path) as img:
+        return numpy.asarray(img.convert("RGB"), dtype=numpy.int16)
+
+
+def same_samples(label, ours, theirs, complement=False, tolerance=0):
+    """Exact (within tolerance); 1-bit stencils and masks may hold the
+    complement: pdfimages writes their samples, the records what is painted."""
+    if ours is None:
+        fail(f"{label}: record bits do not fill its rows")
+        return
+    if ours.shape != theirs.shape:
+        fail(f"{label}: {ours.shape} samples against {theirs.shape}")
+        return
+    worst = int(numpy.abs(ours - theirs).max())
+    if complement:
+        worst = min(worst, int(numpy.abs(ours - (255 - theirs)).max()))
+    if worst > tolerance:
+        fail(f"{label}: samples differ from pdfimages -png by up to {worst}")
+
+
+def check_pixels(tool, work, path, page, label):
+    """Image records' pixels and masks against pdfimages -png of the page."""
+    data = json.loads(run([tool, "data", path, str(page), "--json"]).stdout)
+    lines = run(["pdfimages", "-list", "-f", str(page), "-l", str(page), path]).stdout.decode().splitlines()[2:]
+    rows = [line.split() for line in lines]
+    prefix = os.path.join(work, "px")
+    for old in glob.glob(prefix + "-*"):
+        os.remove(old)
+    run(["pdfimages", "-png", "-f", str(page), "-l", str(page), path, prefix])
+    run(["pdfimages", "-f", str(page), "-l", str(page), path, prefix + "-pnm"])
+
+    def reference(index):
+        # PIL reads 16-bit RGB PNGs with overflowing samples: the PNM keeps the high bytes.
+        if int(rows[index][7]) == 16:
+            return reference_samples(glob.glob(f"{prefix}-pnm-{index:03d}.*")[0])
+        return reference_samples(f"{prefix}-{index:03d}.png")
+
+    drawn = [i for i, row in enumerate(rows) if row[2] in ("image", "stencil")]
+    by_object = {int(rows[i][10]): i for i in drawn if rows[i][10] != "[inline]"}
+    inline = [i for i in drawn if rows[i][10] == "[inline]"]
+    for image in data["images"]:
+        if "pixels" not in image or image["object"] not in by_object:
+            fail(f"{label}: image {image['object']} without pixels or not listed")
+            continue
+        index = by_object[image["object"]]
+        lossy = rows[index][8] in ("jpeg", "jpx")
+        same_samples(f"{label} image {image['object']}", dib_samples(image["pixels"]), reference(index),
+                     rows[index][2] == "stencil", 2 if lossy else 0)
+    records = [r for r in data["objects"] if r["kind"] == 1]
+    for record in records:
+        index = by_object.get(record["image"]) if record["image"] > 0 else (inline.pop(0) if inline else None)
+        if index is None:
+            continue
+        if record["image"] <= 0:
+            if "pixels" not in record:
+                fail(f"{label}: inline image record without pixels")
+                continue
+            same_samples(f"{label} inline image", dib_samples(record["pixels"]), reference(index),
+                         rows[index][2] == "stencil")
+        following = rows[index + 1] if index + 1 < len(rows) else None
+        if following and following[2] in ("mask", "smask") and following[10] == rows[index][10]:
+            if "maskPixels" not in record:
+                fail(f"{label}: image {record['image']} record without its {following[2]}")
+                continue
+            same_samples(f"{label} image {record['image']} {following[2]}", dib_samples(record["maskPixels"]),
+                         reference(index + 1), following[2] == "mask")
+
+
+def pdffonts_substitutes(path, page):
+    """object number: substitute font file of pdffonts -subst."""
+    out = run(["pdffonts", "-subst", "-f", str(page), "-l", str(page), path]).stdout.decode()
+    found = {}
+    for line in out.splitlines()[2:]:
+        match = re.match(r"^(.*?)\s+(\d+)\s+(\d+)\s+(.*?)\s+(/\S.*)$", line)
+        if match:
+            found[int(match.group(2))] = match.group(5)
+    return found
+
+
+def check_substitutes(tool, path, page, label, unknown=()):
+    """Faces standing in for fonts not embedded equal pdffonts -subst's; fonts
+    of unknown names take the default face, which pdffonts chooses otherwise."""
+    data = json.loads(run([tool, "data", path, str(page), "--json"]).stdout)
+    theirs = pdffonts_substitutes(path, page)
+    for font in data["fonts"]:
+        if font["name"] in unknown:
+            if font.get("substituted") != 1 or not font.get("substituteFile"):
+                fail(f"{label}: font {font['name']} is not given the default face: {font}")
+            continue
+        if font["embedded"] or font["object"] not in theirs:
+            continue
+        if os.path.realpath(font.get("substituteFile", "")) != os.path.realpath(theirs[font["object"]]):
+            fail(f"{label}: font {font['object']} ({font['name']}) stands in as {font.get('substituteFile')!r}, "
+                 f"pdffonts -subst {theirs[font['object']]!r}")
+
+
 def check_images(tool, work):
-    for name, writer in (("masks", image_fixtures.masks), ("inline", image_fixtures.inline)):
+    for name, writer in (("masks", image_fixtures.masks), ("inline", image_fixtures.inline),
+                         ("lossless", image_fixtures.lossless), ("jpeg", lambda p: image_fixtures.jpeg(p, "RGB"))):
         path = os.path.join(work, name + ".pdf")
         writer(path)
         pages = int(run(["qpdf", "--show-npages", path]).stdout)
         for page in range(1, pages + 1):
-            check_page(tool, path, page, f"{name} page {page}")
+            if name in ("masks", "inline"):
+                check_page(tool, path, page, f"{name} page {page}")
+            check_pixels(tool, work, path, page, f"{name} page {page}")
     # The same image drawn three times: three records, one image record.
     import pikepdf
     pdf = pikepdf.new()
@@ -300,7 +524,21 @@ def check_images(tool, work):
         fail(f"image drawn three times: {len(data['images'])} image records")
 
 
+def check_fonts(tool, work):
+    """Standard fonts not embedded, by name and with a style suffix."""
+    fonts = [b"Helvetica", b"Times-Bold", b"Courier-Oblique", b"Arial,Bold", b"Symbol", b"Qzxwvk-Regular"]
+    content = b"".join(b"BT /F%d 12 Tf 10 %d Td (Abc) Tj ET " % (i, 10 + 18 * i) for i in range(len(fonts)))
+    resources = b"/Font << " + b" ".join(b"/F%d %d 0 R" % (i, 10 + i) for i in range(len(fonts))) + b" >>"
+    extra = {10 + i: b"<< /Type /Font /Subtype /Type1 /BaseFont /" + name + b" >>" for i, name in enumerate(fonts)}
+    path = os.path.join(work, "fonts.pdf")
+    with open(path, "wb") as out:
+        out.write(shading_fixtures.page(content, resources, extra))
+    check_substitutes(tool, path, 1, "standard fonts", unknown=("Qzxwvk-Regular",))
+
+
 def check_smoke(tool):
+    for source, page, label in smoke_pages():
+        check_page(tool, source, page, label)
     for name in SMOKE:
         source = os.path.join(SMOKE_DIR, name)
         if not os.path.exists(source):
@@ -309,13 +547,16 @@ def check_smoke(tool):
         pages = int(run(["qpdf", "--show-npages", source]).stdout)
         for page in range(1, min(pages, 2) + 1):
             check_page(tool, source, page, f"{os.path.basename(name)} page {page}")
+            check_substitutes(tool, source, page, f"{os.path.basename(name)} page {page}")
 
 
 def main():
     tool = os.path.abspath(sys.argv[1])
     with tempfile.TemporaryDirectory() as work:
         check_cases(tool, work)
+        check_type3(tool, work)
         check_images(tool, work)
+        check_fonts(tool, work)
         check_smoke(tool)
     return report()
 

@@ -6,7 +6,12 @@ fill_path and stroke_path elements of mutool trace on path-only fixtures:
 every point (mutool's transform applied; the kernel's device space runs y
 up from the top of the page, so its y is mutool's negated) within 0.001,
 the fill rule, colours, line width (scaled by the mean of the
-matrix's axes), cap and join.
+matrix's axes), cap and join. The clip of each painted path is compared
+with the clip_path elements open in mutool's trace at that paint, on the
+fixtures and the first pages of the smoke set; a drawing run on the
+recording device (pdfprobe draw) gives fills, strokes, clips, layers and
+the clips each restore ends in mutool's order of fill_path, stroke_path,
+clip_path, begin_group, end_group and pop_clip.
 
 usage: check_paths.py PDFPROBE"""
 import os
@@ -18,7 +23,8 @@ import xml.etree.ElementTree as ET
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import pdf_fixtures  # noqa: E402
-from check_pdfprobe import fail, probe, report, run  # noqa: E402
+import shading_fixtures  # noqa: E402
+from check_pdfprobe import fail, probe, report, run, smoke_pages  # noqa: E402
 
 TOLERANCE = 0.001
 
@@ -35,6 +41,12 @@ FIXTURES = {
     "saved_states": (b"q 3 w 1 0 0 RG Q 10 10 m 40 40 l S q 0 0 1 rg 5 5 5 5 re f Q 30 30 10 10 re f",
                      "0 0 200 100", b""),
     "clipped": (b"0 0 100 50 re W n 1 0 0 rg 10 10 150 80 re f", "0 0 200 100", b""),
+    "nested_clips": (b"q 0 0 100 50 re W n q 10 10 m 90 10 l 50 45 l h W* n 1 0 0 rg 10 10 150 80 re f Q "
+                     b"0 0 1 RG 5 5 m 95 45 l S Q 0 g 150 0 10 10 re f", "0 0 200 100", b""),
+    "turned_clip": (b"q 0.8 0.6 -0.6 0.8 100 10 cm 0 0 60 30 re W n 0 0 m 30 40 50 -10 60 30 c h W n "
+                    b"0 0 1 rg -50 -50 200 200 re f Q q 1 0 0 1 10 0 cm 20 60 m 60 60 l 40 90 l W n "
+                    b"0 g 0 0 200 100 re f Q",
+                    "10 0 210 100", b""),
 }
 
 
@@ -57,7 +69,7 @@ PATTERN_FIXTURES = {
 
 
 # Turned rectangles: a graphic run records their bounding box.
-GRAPHIC_SKIP = {"transformed"}
+GRAPHIC_SKIP = {"transformed", "turned_clip"}
 
 
 def fixture(content, box):
@@ -181,6 +193,8 @@ def probe_graphics(tool, path):
     for line in probe(tool, "graphics", path, "1").decode().splitlines():
         words = line.split()
         op = words[0]
+        if op in ("shading", "pattern"):
+            continue
         if op in ("fill", "eofill", "stroke"):
             fields = dict(w.split("=", 1) for w in words[1:])
             colour = int(fields["colour"], 16)
@@ -339,6 +353,177 @@ def compare_raster(name, tool, path, folder, allowed=RASTER_MEAN):
         fail(f"{name} (raster): mean difference {mean:.3f} from pdftoppm")
 
 
+def compare_pattern_records(name, tool, path, height):
+    """The pattern records of a graphic run against mutool's tiles (upright
+    patterns): cell size from the tile's view, the steps, the scales and
+    the translation (mutool's transform holds the page's flip)."""
+    tiles = {}
+    for tile in ET.fromstring(run(["mutool", "trace", path]).stdout).iter("tile"):
+        view = [float(v) for v in tile.get("view").split()]
+        a, b, c, d, e, f = (float(v) for v in tile.get("transform").split())
+        tiles[tile.get("id")] = [view[2] - view[0], view[3] - view[1], float(tile.get("xstep")),
+                                 float(tile.get("ystep")), a, 0, 0, -d, e, height - f]
+    records = []
+    for line in probe(tool, "graphics", path, "1").decode().splitlines():
+        words = line.split()
+        if words[0] == "pattern":
+            fields = dict(w.split("=", 1) for w in words[2:])
+            records.append([float(v) for v in fields["cell"].split(",")] +
+                           [float(v) for v in fields["matrix"].split(",")])
+    theirs = list(tiles.values())
+    if len(records) != len(theirs) or any(abs(x - y) > TOLERANCE for o, t in zip(records, theirs)
+                                          for x, y in zip(o, t)):
+        fail(f"{name} (pattern records): {records} against mutool's tiles {theirs}")
+
+
+def mutool_clips(path, page):
+    """For each fill_path and stroke_path of mutool's trace, the path clips
+    open at that paint, each (rule, segments) in the kernel's space; None
+    when a clip of another kind (text, an image mask, a stroke) is open."""
+    page_element = ET.fromstring(run(["mutool", "trace", path, str(page)]).stdout).find("page")
+    out, stack = [], []
+    for element in page_element:
+        tag = element.tag
+        if tag == "pop_clip":
+            if stack:
+                stack.pop()
+        elif tag.startswith("clip_"):
+            if tag != "clip_path":
+                stack.append(None)
+                continue
+            a, b, c, d, e, f = (float(v) for v in element.get("transform").split())
+
+            def point(x, y):
+                x, y = float(x), float(y)
+                return (a * x + c * y + e, -(b * x + d * y + f))
+            even_odd = element.get("winding") not in ("nonzero", None)
+            stack.append(("evenodd" if even_odd else "nonzero", without_closing_lines(trace_segments(element, point))))
+        elif tag == "fill_path":
+            out.append(None if None in stack else list(stack))
+        elif tag == "stroke_path":
+            out.append(None if None in stack else list(stack))
+    return out
+
+
+def probe_clips(tool, path, page):
+    """The clip of each painted path of pdfprobe paths as its clips in order,
+    a path both filled and stroked giving two."""
+    out, clips, current, paint = [], None, [], None
+
+    def finish():
+        if clips is not None:
+            out.extend([list(clips)] * (2 if paint == 4 else 1))
+    for line in probe(tool, "paths", path, str(page)).decode().splitlines():
+        words = line.split()
+        if words[0] == "path":
+            finish()
+            paint = int(dict(w.split("=", 1) for w in words[1:])["paint"])
+            clips, current = [], []
+            continue
+        if words[0] != "clip":
+            continue
+        op, values = words[1], [float(v) for v in words[2:]]
+        if op in ("nonzero", "evenodd"):
+            clips.append((op, without_closing_lines(current)))
+            current = []
+        elif op == "re":
+            x, y, w, h = values
+            current += [("m", [(x, y)]), ("l", [(x + w, y)]), ("l", [(x + w, y + h)]), ("l", [(x, y + h)]),
+                        ("h", [])]
+        else:
+            pts = list(zip(values[0::2], values[1::2]))
+            if op == "v":
+                last = next((p[-1] for k, p in reversed(current) if p), None)
+                current.append(("c", [last] + pts))
+            elif op == "y":
+                current.append(("c", [pts[0], pts[1], pts[1]]))
+            else:
+                current.append((op, pts))
+    finish()
+    return out
+
+
+def compare_clips(label, ours, theirs):
+    if len(ours) != len(theirs):
+        fail(f"{label} (clips): {len(ours)} painted paths, mutool {len(theirs)}")
+        return 0
+    compared = 0
+    for i, (o, t) in enumerate(zip(ours, theirs)):
+        if t is None:
+            continue
+        compared += 1
+        if len(o) != len(t):
+            fail(f"{label} (clips) #{i}: {len(o)} clips, mutool {len(t)}")
+            continue
+        for (rule_o, so), (rule_t, st) in zip(o, t):
+            if rule_o != rule_t or len(so) != len(st) or any(
+                    a[0] != b[0] or len(a[1]) != len(b[1]) or not all(close(p, q) for p, q in zip(a[1], b[1]))
+                    for a, b in zip(so, st)):
+                fail(f"{label} (clips) #{i}: {rule_o} {so} against {rule_t} {st}")
+                break
+    return compared
+
+
+def mutool_events(path, page=1):
+    """Paints, clips, layers and clip ends of mutool's trace in order. Of its
+    groups, those with an opacity or a blend mode are layers on the device
+    (the page's own group and plain transparency groups are not)."""
+    out = []
+
+    def walk(parent):
+        for element in parent:
+            tag = element.tag
+            if tag == "group":
+                if float(element.get("alpha", "1")) != 1 or element.get("blendmode", "Normal") != "Normal":
+                    out.append("begin_layer")
+                walk(element)
+            elif tag in ("fill_path", "clip_path"):
+                even_odd = element.get("winding") not in ("nonzero", None)
+                out.append(("fill" if tag == "fill_path" else "clip") + ("_eo" if even_odd else "_nz"))
+            elif tag == "stroke_path":
+                out.append("stroke")
+            elif tag == "pop_clip":
+                out.append("pop_clip")
+    walk(ET.fromstring(run(["mutool", "trace", path, str(page)]).stdout).find("page"))
+    return out
+
+
+def probe_events(tool, path, page=1):
+    """The same from pdfprobe draw: a restore ends the clips made since its save."""
+    out, stack = [], []
+    for line in probe(tool, "draw", path, str(page)).decode().splitlines():
+        word = line.split()[0]
+        if word in ("fill_nz", "fill_eo", "stroke", "begin_layer"):
+            out.append(word)
+        elif word in ("clip_nz", "clip_eo"):
+            out.append(word)
+            stack.append("clip")
+        elif word == "save":
+            stack.append("save")
+        elif word == "restore":
+            while stack:
+                top = stack.pop()
+                if top == "save":
+                    break
+                out.append("pop_clip")
+    out += ["pop_clip"] * stack.count("clip")
+    return out
+
+
+def compare_events(label, ours, theirs):
+    if ours != theirs:
+        fail(f"{label} (draw order): {ours} against mutool {theirs}")
+
+
+def check_smoke(tool):
+    """Clips of painted paths and the drawing order on the first pages of the smoke set."""
+    compared = 0
+    for source, page, label in smoke_pages():
+        compared += compare_clips(label, probe_clips(tool, source, page), mutool_clips(source, page))
+        compare_events(label, probe_events(tool, source, page), mutool_events(source, page))
+    return compared
+
+
 def main():
     tool = sys.argv[1]
     if not shutil.which("mutool"):
@@ -352,6 +537,8 @@ def main():
             theirs = mutool_paths(path)
             compare(name, probe_paths(tool, path), theirs)
             compare_calls(name, probe_calls(tool, path), mutool_calls(path))
+            compare_clips(name, probe_clips(tool, path, 1), mutool_clips(path, 1))
+            compare_events(name, probe_events(tool, path), mutool_events(path))
             compare_raster(name, tool, path, folder)
             if name not in GRAPHIC_SKIP:
                 # Graphic runs keep line widths as the content gives them.
@@ -362,6 +549,30 @@ def main():
             with open(path, "wb") as out:
                 out.write(pattern_fixture(content, box, entries, cell))
             compare_raster(name, tool, path, folder, PATTERN_RASTER_MEAN)
+            compare_pattern_records(name, tool, path, float(box.split()[3]))
+        # sh of the graphic run: one shading record per fill_shade (types
+        # 2 to 4; function-based shadings and shading patterns are not recorded).
+        for name, data in shading_fixtures.shading_cases().items():
+            if name == "function_based" or "pattern" in name:
+                continue
+            path = os.path.join(folder, name + ".pdf")
+            with open(path, "wb") as out:
+                out.write(data)
+            theirs = len(list(ET.fromstring(run(["mutool", "trace", path]).stdout).iter("fill_shade")))
+            ours = [line for line in probe(tool, "graphics", path, "1").decode().splitlines()
+                    if line.startswith("shading ")]
+            if len(ours) != theirs:
+                fail(f"{name} (graphics): {len(ours)} shading records, mutool {theirs}")
+        # Forms (their BBox clips) and transparency groups (layers); soft
+        # masks are a clip in mutool's trace and a layer on the device.
+        for name, data in shading_fixtures.form_cases().items():
+            if "soft_mask" in name:
+                continue
+            path = os.path.join(folder, name + ".pdf")
+            with open(path, "wb") as out:
+                out.write(data)
+            compare_events(name, probe_events(tool, path), mutool_events(path))
+        check_smoke(tool)
     return report()
 
 

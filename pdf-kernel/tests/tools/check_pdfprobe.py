@@ -181,6 +181,18 @@ def incremental_update(source, target):
     open(target, "wb").write(data + body + xref + trailer)
 
 
+def smoke_pages(limit=2):
+    """(file, page, label) of the first pages of each smoke file; a missing file fails."""
+    for name in SMOKE:
+        source = os.path.join(SMOKE_DIR, name)
+        if not os.path.exists(source):
+            fail(f"smoke file {source} missing (texlive-latex-base-doc)")
+            continue
+        pages = int(run(["qpdf", "--show-npages", source]).stdout)
+        for page in range(1, min(pages, limit) + 1):
+            yield source, page, f"{os.path.basename(name)} page {page}"
+
+
 def check_smoke(tool, work):
     if not shutil.which("qpdf") or not shutil.which("pdfinfo"):
         fail("qpdf and pdfinfo are needed")

@@ -4,32 +4,9 @@
 #include "kernel/FamilyHooks.h"
 #include "objects/AnimationObjects.h"
 #include "objects/PathObject.h"
+#include "shared/AnimationAttributes.h"
 
 namespace {
-
-// Attribute names by code, from 1.
-const char16_t* const kAttributeNames[] = {
-    u"_Offset", u"Alpha", u"Size", u"HScale", u"Width", u"Width", u"MapUnit", u"StartPoint", u"EndPoint",
-    u"MapUnit", u"Eccentricity", u"Angle", u"Ellipse[0].Center", u"Ellipse[1].Center", u"Ellipse[0].Radius",
-    u"Ellipse[1].Radius", u"Point[0].Pos", u"Point[1].Pos", u"Point[2].Pos", u"Width", u"Height",
-    u"ViewportOrg", u"XStep", u"YStep", u"UnitWidth", u"UnitHeight", u"Width", u"Height", u"FillColor",
-    u"StrokeColor", u"FillColor", u"StrokeColor", u"StartColor", u"EndColor", u"Ellipse[0].Color",
-    u"Ellipse[1].Color", u"Point[0].Color", u"Point[1].Color", u"Point[2].Color", u"Invisible", u"Stroke",
-    u"Fill", u"ReadDirection", u"CharDirection", u"Stroke", u"Fill", u"Rule", u"MapType", u"Extend", u"MapType",
-    u"Ellipse[0].Extend", u"Ellipse[1].Extend", u"ReflectMethod",
-};
-static_assert(sizeof(kAttributeNames) / sizeof(kAttributeNames[0]) == 53);
-
-// The codes an operation kind takes.
-bool TakesCode(int32_t kind, int32_t code)
-{
-    switch (kind) {
-    case kAnimationSimple: return code >= 1 && code <= 28;
-    case kAnimationColor: return code >= 29 && code <= 39;
-    case kAnimationSet: return code >= 1 && code <= 53;
-    default: return false;
-    }
-}
 
 template <class T, class... Args>
 T* Append(std::vector<std::unique_ptr<T>>& list, Args... args)
@@ -50,8 +27,8 @@ T* Append(std::vector<std::unique_ptr<T>>& list, Args... args)
 void CQOBAnimationOp::SetAttribute(int32_t code)
 {
     m_attribute.Empty();
-    if (TakesCode(m_kind, code))
-        m_attribute = kAttributeNames[code - 1];
+    if (const char16_t* name = AnimationAttributeName(m_kind, code))
+        m_attribute = name;
 }
 
 void CQOBMotionAnimationOp::SetPath(IQOBPath* path)

@@ -1,9 +1,9 @@
-// The attribute vocabulary of child animations: ids, their names and the
+// The attribute vocabulary of child animations: codes, their names and the
 // order in which a name is looked up per kind.
 #include <initializer_list>
 #include <string_view>
 
-#include "model/QuirAnimations.h"
+#include "shared/AnimationAttributes.h"
 
 namespace {
 
@@ -18,6 +18,8 @@ const char16_t* const kAnimationAttributeNames[] = {
     u"Fill", u"ReadDirection", u"CharDirection", u"Stroke", u"Fill", u"Rule", u"MapType", u"Extend",
     u"MapType", u"Ellipse[0].Extend", u"Ellipse[1].Extend", u"ReflectMethod"};
 
+static_assert(sizeof(kAnimationAttributeNames) / sizeof(kAnimationAttributeNames[0]) == 53);
+
 bool AnimationIdInKind(int32_t kind, int32_t id)
 {
     switch (kind) {
@@ -30,12 +32,12 @@ bool AnimationIdInKind(int32_t kind, int32_t id)
 
 }  // namespace
 
-const char16_t* QuirAnimationAttributeName(int32_t kind, int32_t id)
+const char16_t* AnimationAttributeName(int32_t kind, int32_t id)
 {
     return AnimationIdInKind(kind, id) ? kAnimationAttributeNames[id - 1] : nullptr;
 }
 
-int32_t QuirAnimationAttributeId(int32_t kind, const char16_t* name)
+int32_t AnimationAttributeCode(int32_t kind, const char16_t* name)
 {
     if (!name)
         return 0;

@@ -1,0 +1,105 @@
+// The pixels of the page data's image records and the release of a parse.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "PdfTestSupport.h"
+#include "hul/PdfDib.h"
+
+namespace {
+
+std::string Stream(const std::string& entries, const std::string& data)
+{
+    return "<< " + entries + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+// A 2 x 2 RGB image (red, green / blue, white) drawn twice, and an inline
+// 3 x 1 gray image of 8 bits.
+std::string ImagePage()
+{
+    const std::string rgb("\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\xFF\xFF\xFF", 12);
+    return BuildPdf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                     {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                     {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R "
+                         "/Resources << /XObject << /Im0 5 0 R >> >> >>"},
+                     {4, Stream("", "q 20 0 0 20 10 10 cm /Im0 Do Q q 10 0 0 10 50 50 cm /Im0 Do Q "
+                                    "q 30 0 0 10 10 70 cm BI /W 3 /H 1 /CS /G /BPC 8 ID \x10\x80\xF0 EI Q")},
+                     {5, Stream("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB "
+                                "/BitsPerComponent 8",
+                                rgb)}},
+                    "/Root 1 0 R");
+}
+
+PdfDibHeader HeaderOf(const std::vector<uint8_t>& bytes)
+{
+    PdfDibHeader header;
+    if (bytes.size() >= sizeof header)
+        std::memcpy(&header, bytes.data(), sizeof header);
+    return header;
+}
+
+}  // namespace
+
+TEST(PdfPageData, ImageRecordsCarryTheirPixelsBottomRowFirst)
+{
+    MemoryDoc doc(ImagePage());
+    ASSERT_TRUE(doc.opened);
+    CDLPage* page = doc.doc.GetPage(1);
+    CHULDataObjs objects;
+    CHULFontResMap fonts;
+    CHULImageResMap images;
+    ASSERT_TRUE(page->GetPageData(&objects, &fonts, &images));
+    ASSERT_EQ(images.GetCount(), 1);  // one record for the image drawn twice
+    const HUL_DATA_IMAGEDATA* image = images.Find(5);
+    ASSERT_NE(image, nullptr);
+    const PdfDibHeader header = HeaderOf(image->header);
+    EXPECT_EQ(header.width, 2);
+    EXPECT_EQ(header.height, 2);
+    ASSERT_EQ(header.bitCount, 24);
+    EXPECT_EQ(image->header.size(), sizeof(PdfDibHeader));
+    // Rows of 8 bytes (6 padded), the bottom row (blue, white) first, B G R.
+    ASSERT_EQ(image->bitsSize, 16u);
+    const std::vector<uint8_t> expected = {255, 0, 0, 255, 255, 255, 0, 0, 0, 0, 255, 0, 255, 0, 0, 0};
+    EXPECT_EQ(std::vector<uint8_t>(image->bits.begin(), image->bits.begin() + 6),
+              std::vector<uint8_t>(expected.begin(), expected.begin() + 6));
+    EXPECT_EQ(std::vector<uint8_t>(image->bits.begin() + 8, image->bits.begin() + 14),
+              std::vector<uint8_t>(expected.begin() + 8, expected.begin() + 14));
+
+    std::vector<const HUL_DATA_IMAGE_OBJ*> records;
+    for (int32_t i = 0; i < objects.GetCount(); ++i)
+        if (objects.GetAt(i)->kind == HUL_DATA_IMAGE)
+            records.push_back(static_cast<const HUL_DATA_IMAGE_OBJ*>(objects.GetAt(i)));
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_TRUE(records[0]->bits.empty());  // indirect images keep theirs in the image record
+    const HUL_DATA_IMAGE_OBJ& inlined = *records[2];
+    EXPECT_EQ(inlined.objectNumber, -1);
+    const PdfDibHeader inlineHeader = HeaderOf(inlined.header);
+    EXPECT_EQ(inlineHeader.width, 3);
+    ASSERT_GT(inlined.header.size(), sizeof(PdfDibHeader));
+    ASSERT_EQ(inlined.header.size(), sizeof(PdfDibHeader) + 4 * size_t(DibPaletteCount(&inlineHeader)));
+    ASSERT_EQ(inlined.bits.size(), 4u);
+    // Each sample through the palette gives its own gray.
+    for (int x = 0; x < 3; ++x) {
+        const uint8_t* entry = inlined.header.data() + sizeof(PdfDibHeader) + 4 * inlined.bits[size_t(x)];
+        EXPECT_EQ(entry[0], (std::vector<int>{0x10, 0x80, 0xF0})[size_t(x)]) << x;
+    }
+}
+
+TEST(PdfPageData, ReleasedRecordsAreMadeAgainByTheNextParse)
+{
+    MemoryDoc doc(ImagePage());
+    ASSERT_TRUE(doc.opened);
+    CDLPage* page = doc.doc.GetPage(1);
+    CHULDataObjs objects;
+    ASSERT_TRUE(page->GetPageData(&objects, nullptr, nullptr));
+    const int32_t count = objects.GetCount();
+    EXPECT_GT(count, 0);
+    page->ReleasePageData();
+    page->ReleasePageData();  // twice is harmless
+    CHULImageResMap images;
+    ASSERT_TRUE(page->GetPageData(&objects, nullptr, &images));
+    EXPECT_EQ(objects.GetCount(), count);
+    EXPECT_EQ(images.GetCount(), 1);
+}
