@@ -187,8 +187,40 @@ class CQuirPieceStyle final : public CQuirResourceObject, public IQuirPieceStyle
     std::unique_ptr<CQuirMargin> Margin;
 };
 
+// The style list in document order (owns the styles) and an index of the
+// same styles by ascending ID, rebuilt after every change and load. The
+// operations live with the reflow (reflow/StyleTable.cpp, StyleSheet.cpp).
 struct CQuirStyleTable {
     QuirList<CQuirPieceStyle> PieceStyle;
+    std::vector<CQuirPieceStyle*> IdIndex;
+    CQuirPieceStyle DefaultStyle;
+    // What a text piece brings itself to the block layout: bit 0 its font,
+    // bit 1 its size, bits 2 and 3 clear synthetic italic and bold, bit 4
+    // its colours and text scale.
+    int32_t TextFlags = -1;
+    uint8_t FontSizeLimited = 0;
+    double FontSizeLimit = 10.0;
+    int32_t WritingDirection = 0;  // 0 horizontal, 1 vertical
+    int32_t Hyphenation = 0;
+    uint8_t LineOption = 1;
+
+    void RebuildIndex();
+    // Inserts a new style with `id` at `position` (clamped to the count): 0,
+    // or 8 without memory (list and index unchanged).
+    int32_t InsertNewStyle(size_t position, int32_t id, CQuirPieceStyle** style);
+    // 5 for an empty table or an index out of range.
+    int32_t RemoveAt(int32_t index);
+    int32_t RemoveAll();
+    CQuirPieceStyle* GetStyleAt(int32_t index) const;
+    // Sizes <= 0 are ignored; disabling keeps the size.
+    void SetFontSizeLimit(double size, bool enable);
+    bool GetFontSizeLimit(double* size) const;
+    void ClampFontSize(double& size) const;
+    // One rule per style (".style<ID>"), margins scaled by `unit` (millimetres
+    // per document unit): 1 for an empty table (out untouched), else 0.
+    int32_t BuildCSS(CWideString& out, double unit) const;
+    // The sheet as a new[] array the caller frees with delete[]: 0, or 8.
+    int32_t GetCSS(char16_t** out, double unit) const;
 };
 
 struct CQuirFormsRoot {

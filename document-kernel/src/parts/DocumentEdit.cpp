@@ -72,6 +72,8 @@ int32_t CQuirDocumentEdit::SaveDocument(int32_t mode, void* packageArgument, boo
     }
     if (int32_t result = SaveRemovedPages(subset, version); result != 0)
         return result;
+    if (int32_t result = SaveStructure(version); result != 0)
+        return result;
     if (m_rootModified) {
         IEosStream* raw = nullptr;
         int32_t result = CreateEosStream(EOS_KIND_DYNAMIC_MEMORY, nullptr, EOS_MODE_CLOSE, &raw);
@@ -100,6 +102,7 @@ int32_t CQuirDocumentEdit::SaveDocument(int32_t mode, void* packageArgument, boo
         context->ClearPageShifts();
         m_renumberedParts.clear();
         m_removedItems.clear();
+        m_structureModified = false;
     }
     return result;
 }

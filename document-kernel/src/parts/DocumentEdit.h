@@ -15,6 +15,7 @@
 #include "zem/QuirDocument.h"
 
 class CQuirDocument;
+struct CQuirStructureRoot;
 class CQuirPasswordEdit;
 
 class CQuirDocumentEdit final : public IQuirDocumentEdit {
@@ -87,11 +88,16 @@ private:
     int32_t CheckPageRemoval(int32_t first, int32_t last);
     int32_t SaveRemovedPages(int32_t subset, int32_t version);
     void NoteRemovedPage(const CWideString& partPath);
+    // The structure part read for an edit, kept until it is saved.
+    int32_t PruneStructure(const std::vector<int32_t>& removedIds);
+    int32_t SaveStructure(int32_t version);
 
     CQuirDocument* m_document;
     std::u16string m_missing;
     std::vector<std::u16string> m_renumberedParts;
     std::vector<std::u16string> m_removedItems;
+    std::shared_ptr<CQuirStructureRoot> m_structure;
+    bool m_structureModified = false;
     bool m_modified = false;
     bool m_rootModified = false;
     uint8_t m_fixOutline = 1;

@@ -6,11 +6,15 @@
 // structure, forms) cannot follow yet, so a removal that would need them
 // changed answers 7 and changes nothing.
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "model/QuirActions.h"
+#include "base/EosStream.h"
+#include "base/XmlWriter.h"
 #include "model/QuirDocModel.h"
+#include "model/QuirStructure.h"
 #include "package/XdaPackage.h"
 #include "parts/DocumentEdit.h"
 #include "parts/DocumentObject.h"
@@ -19,6 +23,8 @@
 #include "parts/Resources.h"
 #include "serializers/ActionWriters.h"
 #include "serializers/StoredPageRefs.h"
+#include "parts/StructureParts.h"
+#include "serializers/StructureWriter.h"
 #include "storage/TextFunctions.h"
 #include "zem/ZemResult.h"
 
@@ -102,9 +108,14 @@ int32_t CQuirDocumentEdit::CheckPageRemoval(int32_t first, int32_t last)
     CQuirFileContext* context = m_document->GetFileContext();
     if (!context)
         return ZEM_E_FAIL;
-    if (m_fixStructure && !m_document->GetStructureRootPath().IsEmpty()) {
-        m_missing = Named(u"the structure part writer", m_document->GetStructureRootPath());
-        return ZEM_E_PENDING;
+    const bool withStructure = m_fixStructure && !m_document->GetStructureRootPath().IsEmpty();
+    if (withStructure && !m_structure) {
+        auto structure = std::make_shared<CQuirStructureRoot>();
+        if (int32_t result = LoadStructureRoot(*m_document, *structure); result != 0) {
+            m_missing = Named(u"the structure part reader, which failed", m_document->GetStructureRootPath());
+            return result;
+        }
+        m_structure = std::move(structure);
     }
     if (!m_document->GetFormsPath().IsEmpty()) {
         m_missing = Named(u"the forms part writer", m_document->GetFormsPath());
@@ -164,7 +175,39 @@ int32_t CQuirDocumentEdit::CheckPageRemoval(int32_t first, int32_t last)
         }
     }
     m_renumberedParts.insert(m_renumberedParts.end(), renumbered.begin(), renumbered.end());
+    // Fragments refer to pages by ID, which removal keeps.
+    if (withStructure && PruneStructurePages(*m_structure, removedIds))
+        m_structureModified = true;
     return ZEM_OK;
+}
+
+int32_t CQuirDocumentEdit::SaveStructure(int32_t version)
+{
+    if (!m_structureModified || !m_structure)
+        return ZEM_OK;
+    CQuirFileContext* context = m_document->GetFileContext();
+    if (!context)
+        return ZEM_E_FAIL;
+    IEosStream* raw = nullptr;
+    int32_t result = CreateEosStream(EOS_KIND_DYNAMIC_MEMORY, nullptr, EOS_MODE_CLOSE, &raw);
+    if (result != 0)
+        return result;
+    std::unique_ptr<IEosStream> stream(raw);
+    {
+        std::unique_ptr<IXmlWriter> writer(CreateXmlTextWriter(stream.get()));
+        if (!writer)
+            return ZEM_E_NO_MEMORY;
+        if (writer->StartDocument(nullptr) != 0)
+            return ZEM_E_FAIL;
+        result = WriteStructureRootElement(writer.get(), *m_structure, version);
+        if (result == 0 && writer->EndDocument() != 0)
+            result = ZEM_E_FAIL;
+        if (result != 0)
+            return result;
+    }
+    const CWideString& path = m_document->GetStructureRootPath();
+    return context->WriteItemStream(XDA_ECS_DEFLATE, context->GetDefaultItemKeyInfo(path.GetText(), 0),
+                                    path.GetText(), stream.get());
 }
 
 // The items of a removed page: the page part, and everything below its

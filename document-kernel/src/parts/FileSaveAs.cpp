@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "model/QuirDocModel.h"
+#include "parts/PageDirectory.h"
 #include "package/XdaPackage.h"
 #include "parts/FileContext.h"
 #include "parts/DocInfoReader.h"
@@ -335,7 +336,13 @@ int32_t SaveAsWriteDocument(CQuirDocument& document, int32_t subset, int32_t ver
     std::unique_ptr<IEosStream> root;
     if ((result = SaveAsNewStream(root)) != 0)
         return result;
-    result = WriteDocumentRoot(root.get(), document, subset, version);
+    // Conversions carry the structure part as stored, which the sections go with.
+    const CQuirPageDirectory* directory = document.GetPageDirectory();
+    const CQuirPageSections* sections = directory ? directory->GetSections() : nullptr;
+    if (subset != 1 && version > 0x100 && sections && !sections->PageSection.empty())
+        result = ZEM_E_PENDING;
+    else
+        result = WriteDocumentRoot(root.get(), document, subset, version);
     if (result == ZEM_E_PENDING)
         missing = std::u16string(document.GetExtPartCount() > 0 ? u"the extension part writer"
                                                                  : u"the page section writer") +

@@ -1,5 +1,7 @@
 #include "parts/PageDirectory.h"
 
+#include <climits>
+
 #include <new>
 #include <utility>
 
@@ -235,7 +237,35 @@ int32_t CQuirPageDirectory::RemovePage(int32_t position)
     if (!m_pages || !m_pages->PageSet || position < 1 || position > GetCount())
         return 1;
     int32_t result = RemoveFromSet(*m_pages->PageSet, position);
-    if (result == 0)
+    if (result == 0) {
         m_table.erase(m_table.begin() + position);
+        ShiftSectionsAfterRemoval(position);
+    }
     return result;
+}
+
+// Page sections follow a removed page: later ones move down, the one holding
+// it shrinks (its other pages keep their shown numbers) or goes when empty.
+void CQuirPageDirectory::ShiftSectionsAfterRemoval(int32_t position)
+{
+    if (!m_pages->PageSections)
+        return;
+    auto& sections = m_pages->PageSections->PageSection;
+    for (auto it = sections.begin(); it != sections.end();) {
+        if (position < it->PageSeqBegin) {
+            --it->PageSeqBegin;
+            --it->PageSeqEnd;
+        } else if (position <= it->PageSeqEnd) {
+            if (it->PageSeqBegin == it->PageSeqEnd) {
+                it = sections.erase(it);
+                continue;
+            }
+            if (position == it->PageSeqBegin && it->PageNumBegin < INT32_MAX)
+                ++it->PageNumBegin;
+            --it->PageSeqEnd;
+        }
+        ++it;
+    }
+    if (sections.empty())
+        m_pages->PageSections.reset();
 }

@@ -59,6 +59,7 @@ private:
     int32_t InsertInSet(CQuirPageSet& set, int32_t position, std::unique_ptr<CQuirPageRef>& page,
                         const std::vector<int32_t>** templates);
     int32_t RemoveFromSet(CQuirPageSet& set, int32_t position);
+    void ShiftSectionsAfterRemoval(int32_t position);
 
     std::unique_ptr<CQuirPages> m_pages;
     std::vector<Entry> m_table;  // element 0 stays empty

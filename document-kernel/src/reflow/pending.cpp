@@ -2,7 +2,6 @@
 // (7), null, false or nothing until its code lands.
 #include "reflow/ReflowItems.h"
 #include "reflow/FlowLayout.h"
-#include "reflow/StyleSheet.h"
 #include "zem/ZemResult.h"
 
 bool CQuirReflowItem::AppendLineFeed() { return false; }
@@ -54,5 +53,3 @@ int32_t CZemFlowLayout::DrawGlyphs(int32_t offsetShift, int32_t firstLine, CQuir
     return ZEM_E_PENDING;
 }
 bool NextContentItem(CQuirLayoutContext* context, ostral::BlockContentItem* item) { return false; }
-int32_t AddNewListItem72(CQuirStyleTable* table, CQuirPieceStyle** style) { return ZEM_E_PENDING; }
-CQuirPieceStyle* FindListItemByID(int32_t id, CQuirStyleTable* table) { return nullptr; }

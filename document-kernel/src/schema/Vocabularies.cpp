@@ -172,6 +172,16 @@ int32_t LookupWord(QuirVocabulary vocabulary, const char16_t* word)
     return list.other;
 }
 
+const char16_t* VocabularyWordOf(QuirVocabulary vocabulary, int32_t value)
+{
+    if (vocabulary < 0 || vocabulary >= QUIR_VOCAB_COUNT)
+        return nullptr;
+    for (const Word* entry = kLists[vocabulary].words; entry->text; ++entry)
+        if (entry->value == value)
+            return entry->text;
+    return nullptr;
+}
+
 int32_t MapCode(QuirCodeTable table, int32_t code)
 {
     if (table == QUIR_CODES_LINE_CAP_JOIN)

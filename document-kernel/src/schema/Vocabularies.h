@@ -75,6 +75,8 @@ struct QuirLayerType {
 // The value of a word in a list (the list's default for unknown words).
 int32_t LookupWord(QuirVocabulary vocabulary, const char16_t* word);
 int32_t MapCode(QuirCodeTable table, int32_t code);
+// The first word of a list with `value`; null when none has it.
+const char16_t* VocabularyWordOf(QuirVocabulary vocabulary, int32_t value);
 
 // Converters (throw std::bad_alloc without memory). The layer type's
 // converter fills a QuirLayerType, every other one an int32.

@@ -14,6 +14,8 @@
 #include "serializers/OutlineWriter.h"
 #include "serializers/PartNaming.h"
 #include "serializers/PageExtrasWriters.h"
+#include "serializers/XmlOut.h"
+#include "schema/Vocabularies.h"
 #include "shared/XmlHelpers.h"
 #include "zem/ZemResult.h"
 
@@ -152,12 +154,32 @@ int32_t WritePageDirectory(IXmlWriter* writer, const CQuirPageDirectory& directo
     if (!writer)
         return 5;
     const CQuirPageSections* sections = directory.GetSections();
-    // The section writer lands with the page sections.
-    if (subset != 1 && version > 0x100 && sections && !sections->PageSection.empty())
-        return ZEM_E_PENDING;
     const CQuirPages* pages = directory.GetModel();
     if (!pages || !pages->PageSet)
         return 1;
+    if (subset != 1 && version > 0x100 && sections && !sections->PageSection.empty()) {
+        CQuirXmlOut out{writer};
+        out.Start(u"PageSections");
+        for (const CQuirPageSection& section : sections->PageSection) {
+            out.Start(u"PageSection");
+            out.Text(u"Title", section.Title);
+            out.Int(u"PageSeqBegin", section.PageSeqBegin);
+            out.Int(u"PageSeqEnd", section.PageSeqEnd);
+            if (section.PageNumBegin != 1)
+                out.Int(u"PageNumBegin", section.PageNumBegin);
+            if (section.NumberStyle != 0)
+                if (const char16_t* word = VocabularyWordOf(QUIR_VOCAB_PAGE_NUMBER_STYLE, section.NumberStyle))
+                    out.Word(u"NumberStyle", word);
+            if (!section.Prefix.IsEmpty())
+                out.Text(u"Prefix", section.Prefix);
+            if (!section.Suffix.IsEmpty())
+                out.Text(u"Suffix", section.Suffix);
+            out.End(u"PageSection");
+        }
+        out.End(u"PageSections");
+        if (!out.Ok())
+            return out.code;
+    }
     int32_t result = writer->StartElement(u"PageSet");
     if (result != 0)
         return result;
@@ -219,7 +241,14 @@ int32_t WriteDocumentRoot(IEosStream* stream, CQuirDocument& document, int32_t s
         }
         if (version >= 0x101) {
             if (!document.GetStructureRootPath().IsEmpty()) {
-                if (WriteTextElement(writer.get(), u"StructureRoot", document.GetStructureRootPath()) != 0)
+                // Stored beside the root part's folder as it was read.
+                const CWideString& path = document.GetStructureRootPath();
+                const CWideString& folder = document.GetRootFolder();
+                CWideString stored = path;
+                if (!folder.IsEmpty() && path.GetLength() > folder.GetLength() &&
+                    path.Left(folder.GetLength()).IsEqual(folder))
+                    stored = path.Mid(folder.GetLength(), path.GetLength() - folder.GetLength());
+                if (WriteTextElement(writer.get(), u"StructureRoot", stored) != 0)
                     return 1;
             } else if (subset == 8) {
                 return 1;

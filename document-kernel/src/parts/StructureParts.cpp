@@ -1,0 +1,114 @@
+// Reading the structure part and the style table through the book's grammar.
+#include "parts/StructureParts.h"
+
+#include "model/QuirStructure.h"
+#include "parts/DocumentObject.h"
+#include "parts/FileContext.h"
+#include "parts/MainHeader.h"
+#include "schema/Diagnostics.h"
+#include "schema/QuirGrammars.h"
+#include "schema/SchemaSaxHandler.h"
+#include "storage/TextFunctions.h"
+#include "zem/ZemResult.h"
+
+#include <algorithm>
+
+namespace {
+
+int32_t ReadReflowPart(CQuirDocument& document, const CWideString& path, QuirRootSlot rootKind, void* object)
+{
+    CQuirFileContext* context = document.GetFileContext();
+    if (!context || !context->GetPackage())
+        return ZEM_E_FAIL;
+    CQuirDiagnostics* diagnostics = context->GetDiagnostics();
+    CQuirSchemaElement* root = GetQuirRoot(context->GetVersion(), context->GetSubset(), rootKind);
+    if (!diagnostics || !root)
+        return ZEM_E_NO_MEMORY;
+    diagnostics->SetCurrentPath(path.GetText());
+    CQuirSchemaSaxHandler handler(root, object, diagnostics);
+    int32_t result = context->OpenPartStream(context->GetKeyInfo(), path.GetText(), &handler, nullptr);
+    if (result != 0 && !handler.IsStopped() && handler.GetDepth() > 0)
+        diagnostics->ReportFatal(QUIR_READ_NOT_WELL_FORMED, nullptr);
+    return result;
+}
+
+}  // namespace
+
+int32_t LoadStructureRoot(CQuirDocument& document, CQuirStructureRoot& root)
+{
+    const CWideString& path = document.GetStructureRootPath();
+    if (path.IsEmpty())
+        return ZEM_E_FAIL;
+    return ReadReflowPart(document, path, QUIR_ROOT_STRUCTURE, &root);
+}
+
+int32_t LoadStyleTable(CQuirDocument& document, const CQuirStructureRoot& root, CQuirStyleTable& table)
+{
+    if (root.Styles.IsEmpty())
+        return 1191;
+    CWideString folder;
+    GetParentPath(folder, document.GetStructureRootPath());
+    if (folder.IsEmpty() || folder.GetAt(folder.GetLength() - 1) != u'/')
+        folder += u"/";
+    CWideString path(CombinePackagePath(folder.GetText(), root.Styles.GetText()).c_str());
+    int32_t result = ReadReflowPart(document, path, QUIR_ROOT_STYLE_TABLE, &table);
+    if (result == 0)
+        table.RebuildIndex();
+    return result;
+}
+
+namespace {
+
+bool OnRemovedPage(const CQuirParagraphFragment& fragment, const std::vector<int32_t>& removed)
+{
+    return std::find(removed.begin(), removed.end(), fragment.PageID) != removed.end();
+}
+
+// Erases the entries `emptied` answers true for; true when any went.
+template <typename T, typename Emptied>
+bool EraseEmptied(QuirList<T>& list, Emptied emptied)
+{
+    const size_t before = list.size();
+    list.erase(std::remove_if(list.begin(), list.end(), [&](const std::unique_ptr<T>& item) { return emptied(*item); }),
+               list.end());
+    return list.size() != before;
+}
+
+// True when anything under the section went; entries are erased only when
+// this emptied them.
+bool PruneSection(CQuirSection& section, const std::vector<int32_t>& removed)
+{
+    bool changed = false;
+    EraseEmptied(section.Paragraph, [&](CQuirParagraph& paragraph) {
+        if (!EraseEmptied(paragraph.Fragment, [&](CQuirParagraphFragment& f) { return OnRemovedPage(f, removed); }))
+            return false;
+        changed = true;
+        return paragraph.Fragment.empty();
+    });
+    EraseEmptied(section.SubSection, [&](CQuirSection& sub) {
+        if (!PruneSection(sub, removed))
+            return false;
+        changed = true;
+        return sub.Paragraph.empty() && sub.SubSection.empty();
+    });
+    return changed;
+}
+
+}  // namespace
+
+bool PruneStructurePages(CQuirStructureRoot& root, const std::vector<int32_t>& removedPageIds)
+{
+    bool changed = false;
+    EraseEmptied(root.Story, [&](CQuirStory& story) {
+        bool storyChanged = false;
+        EraseEmptied(story.Section, [&](CQuirSection& section) {
+            if (!PruneSection(section, removedPageIds))
+                return false;
+            storyChanged = true;
+            return section.Paragraph.empty() && section.SubSection.empty();
+        });
+        changed = changed || storyChanged;
+        return storyChanged && story.Section.empty();
+    });
+    return changed;
+}

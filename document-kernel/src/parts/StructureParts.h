@@ -1,0 +1,19 @@
+#pragma once
+// The reflow structure of a document read from its parts: the structure part
+// and the style table it names.
+#include <cstdint>
+#include <vector>
+
+class CQuirDocument;
+struct CQuirStructureRoot;
+struct CQuirStyleTable;
+
+// 1 for a document without a structure part; the reader's code otherwise.
+int32_t LoadStructureRoot(CQuirDocument& document, CQuirStructureRoot& root);
+// The style table named by the structure part's Styles (beside it): 1191
+// when it names none; on success the ID index is rebuilt.
+int32_t LoadStyleTable(CQuirDocument& document, const CQuirStructureRoot& root, CQuirStyleTable& table);
+// Drops the fragments on the pages of `removedPageIds`, then the paragraphs,
+// sections and stories that this leaves empty (ones empty before stay).
+// True when anything was dropped.
+bool PruneStructurePages(CQuirStructureRoot& root, const std::vector<int32_t>& removedPageIds);

@@ -1,0 +1,169 @@
+// Writing the structure part: stories, sections, paragraphs and the pieces,
+// markers and ruby groups of their fragments.
+#include "serializers/StructureWriter.h"
+
+#include "model/QuirStructure.h"
+#include "schema/SchemaItems.h"
+#include "schema/Vocabularies.h"
+#include "serializers/XmlOut.h"
+
+namespace {
+
+CWideString IdListText(const std::vector<int32_t>& ids)
+{
+    CWideString text;
+    CWideString number;
+    for (size_t i = 0; i < ids.size(); ++i) {
+        number.Format(i == 0 ? u"%d" : u" %d", ids[i]);
+        text.AppendString(number);
+    }
+    return text;
+}
+
+void WriteVocabularyAttribute(CQuirXmlOut& out, const char16_t* name, QuirVocabulary vocabulary, int32_t value)
+{
+    if (const char16_t* word = VocabularyWordOf(vocabulary, value))
+        out.Word(name, word);
+}
+
+void WriteReferenceList(CQuirXmlOut& out, const char16_t* name, const CQuirReferenceObjList& list)
+{
+    out.Start(name);
+    for (const auto& object : list.ReferenceObj) {
+        out.Start(u"ReferenceObj");
+        if (object->StyleID != 0)
+            out.Int(u"StyleID", object->StyleID);
+        if (!object->RefIDList.empty())
+            out.Text(u"RefIDList", IdListText(object->RefIDList));
+        out.End(u"ReferenceObj");
+    }
+    out.End(name);
+}
+
+void WriteStructurePiece(CQuirXmlOut& out, const CQuirPiece& piece, int32_t version)
+{
+    out.Start(u"Piece");
+    if (piece.Name)
+        out.Text(u"Name", *piece.Name);
+    if (piece.Type != 0)
+        WriteVocabularyAttribute(out, u"Type", QUIR_VOCAB_PIECE_TYPE, piece.Type);
+    if (piece.StyleID != 0)
+        out.Int(u"StyleID", piece.StyleID);
+    if (!piece.Visible)
+        out.Word(u"Visible", u"false");
+    if (piece.Align != 0)
+        WriteVocabularyAttribute(out, u"Align", QUIR_VOCAB_PIECE_ALIGNMENT, piece.Align);
+    if (piece.Alternative != 0)
+        out.Int(u"Alternative", piece.Alternative);
+    if (piece.AlternativeText && version >= kQuirVersion12)
+        out.Text(u"AlternativeText", *piece.AlternativeText);
+    if (const CQuirAdvAttr* adv = piece.AdvAttr.get()) {
+        out.Start(u"AdvAttr");
+        if (adv->Wrapping != 1)
+            WriteVocabularyAttribute(out, u"Wrapping", QUIR_VOCAB_WRAPPING, adv->Wrapping);
+        if (version >= kQuirVersion12) {
+            if (adv->Ascent != 1000)
+                out.Int(u"Ascent", adv->Ascent);
+            if (adv->CombineLines) {
+                out.Start(u"CombineLines");
+                out.Int(u"LineCount", adv->CombineLines->LineCount);
+                out.End(u"CombineLines");
+            }
+            if (adv->HorizontalInVertical) {
+                out.Start(u"HorizontalInVertical");
+                out.Word(u"FitLine", adv->HorizontalInVertical->FitLine ? u"true" : u"false");
+                out.End(u"HorizontalInVertical");
+            }
+        }
+        out.End(u"AdvAttr");
+    }
+    if (piece.ReferenceObjList && version >= kQuirVersion12)
+        WriteReferenceList(out, u"ReferenceObjList", *piece.ReferenceObjList);
+    if (piece.ReferenceBlockList)
+        out.TextElement(u"ReferenceBlockList", IdListText(*piece.ReferenceBlockList));
+    out.End(u"Piece");
+}
+
+void WriteRubyGroup(CQuirXmlOut& out, const CQuirRubyGroup& group)
+{
+    out.Start(u"RubyGroup");
+    if (group.Align != 0)
+        WriteVocabularyAttribute(out, u"Align", QUIR_VOCAB_RUBY_ALIGNMENT, group.Align);
+    if (group.Position != 0)
+        WriteVocabularyAttribute(out, u"Position", QUIR_VOCAB_RUBY_POSITION, group.Position);
+    for (const auto& ruby : group.Ruby) {
+        out.Start(u"Ruby");
+        WriteReferenceList(out, u"GuideText", ruby->GuideText);
+        WriteReferenceList(out, u"Base", ruby->Base);
+        out.End(u"Ruby");
+    }
+    out.End(u"RubyGroup");
+}
+
+void WriteFragment(CQuirXmlOut& out, const CQuirParagraphFragment& fragment, int32_t version)
+{
+    out.Start(u"Fragment");
+    if (fragment.Name)
+        out.Text(u"Name", *fragment.Name);
+    out.Int(u"PageID", fragment.PageID);
+    for (const auto& item : fragment.Items) {
+        if (const auto* piece = dynamic_cast<const CQuirPiece*>(item.get())) {
+            WriteStructurePiece(out, *piece, version);
+        } else if (const auto* marker = dynamic_cast<const CQuirMarker*>(item.get())) {
+            out.Start(u"Marker");
+            WriteVocabularyAttribute(out, u"Type", QUIR_VOCAB_MARKER_TYPE, marker->Type);
+            out.Int(u"Value", marker->Value);
+            out.End(u"Marker");
+        } else if (const auto* group = dynamic_cast<const CQuirRubyGroup*>(item.get())) {
+            if (version >= kQuirVersion12)
+                WriteRubyGroup(out, *group);
+        }
+    }
+    out.End(u"Fragment");
+}
+
+void WriteParagraph(CQuirXmlOut& out, const CQuirParagraph& paragraph, int32_t version)
+{
+    out.Start(u"Paragraph");
+    if (paragraph.Name)
+        out.Text(u"Name", *paragraph.Name);
+    if (paragraph.StyleID != 0 && version >= kQuirVersion12)
+        out.Int(u"StyleID", paragraph.StyleID);
+    for (const auto& fragment : paragraph.Fragment)
+        WriteFragment(out, *fragment, version);
+    out.End(u"Paragraph");
+}
+
+void WriteSection(CQuirXmlOut& out, const char16_t* name, const CQuirSection& section, int32_t version)
+{
+    out.Start(name);
+    out.Text(u"Name", section.Name);
+    if (section.Type != 0)
+        WriteVocabularyAttribute(out, u"Type", QUIR_VOCAB_SECTION_TYPE, section.Type);
+    for (const auto& paragraph : section.Paragraph)
+        WriteParagraph(out, *paragraph, version);
+    for (const auto& sub : section.SubSection)
+        WriteSection(out, u"SubSection", *sub, version);
+    out.End(name);
+}
+
+}  // namespace
+
+int32_t WriteStructureRootElement(IXmlWriter* writer, const CQuirStructureRoot& root, int32_t version)
+{
+    if (!writer)
+        return ZEM_E_INVALID_ARG;
+    CQuirXmlOut out{writer};
+    out.Start(u"StructureRoot");
+    if (!root.Styles.IsEmpty())
+        out.TextElement(u"Styles", root.Styles);
+    for (const auto& story : root.Story) {
+        out.Start(u"Story");
+        out.Text(u"Name", story->Name);
+        for (const auto& section : story->Section)
+            WriteSection(out, u"Section", *section, version);
+        out.End(u"Story");
+    }
+    out.End(u"StructureRoot");
+    return out.code;
+}

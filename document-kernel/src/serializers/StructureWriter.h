@@ -1,0 +1,12 @@
+#pragma once
+// The structure part ("StructureRoot.xml") for a target version.
+#include <cstdint>
+
+struct CQuirStructureRoot;
+class IXmlWriter;
+
+// The `StructureRoot` element: its `Styles` location and the stories with
+// their sections, paragraphs, fragments, pieces, markers and ruby groups.
+// Items the version does not describe are left out. 5 for a null writer, 1
+// for a writer failure, else 0.
+int32_t WriteStructureRootElement(IXmlWriter* writer, const CQuirStructureRoot& root, int32_t version);
