@@ -25,14 +25,14 @@ const std::map<std::string, std::string> kExpected = {
     {"picture A", "fe81dad08f8c7a8fa490537befbc14d5d619d15ad766a1e62c1ce9de74762cbb"},
     {"figure A", "df78a8094a3e5d1bf59c7498cbc734972fc9b6c0e5af9b08357c4bd488e14f30"},
     {"archive A", "511798e6b0a44bc43899da645a2e3e291a4e34492ac1216bcbfc9b5314b312ce"},
-    {"text M", "b07e9b3e6aaa3f3842766093874919123672a86c78ba8554c5e157d919c98072"},
-    {"picture M", "39d7be72e81e30de5f0a8c6bd652d72ab2d3d42742ea240f2230825a71f5caa6"},
-    {"figure M", "3ba0286db2ba65f16b8a9a64b4b284016e3a1620abbaab93ab85f8b5eca20e67"},
-    {"archive M", "1f54812dbedae05363f1eb736e4fa3146b5e33c2e5e716be7342e215c9980b4e"},
-    {"text Full", "e67204e1068471340dceed2f35b7b091ef3261759076a80e9e4c3af063ace29e"},
-    {"picture Full", "2230d66094b7915b7d1546a784a803e76d2b8bd28bb02e98b415fb342ff3b052"},
-    {"figure Full", "827bd8bbb69fbf328f88964c5ba0db8925ea3488734c0fce6a6cb49c416952ad"},
-    {"archive Full", "536b1b60c96ce4919db89b078ca3754ccb9b82881eff8e4bb33a92bd47a66d25"},
+    {"text M", "3707cbb71780e0dec47e59a1e0e810e621d72486626196bc9acdb5176a7220aa"},
+    {"picture M", "7bbd325406ccb9c3458a6f9b560e1652a416dfa88738481a831e03b240feb3d1"},
+    {"figure M", "01dbd222dd68db1c83a5cb2bcb055264863c59f8346c45579af9c45d258d8420"},
+    {"archive M", "e40502045e24b9206f0b3e83d08a91cec464d1869d8336e4312420ea21f0893f"},
+    {"text Full", "d45be5c099f9c4935b6601f04174c71d27eba1d7ed92cdcd4b73b9c96b5accd0"},
+    {"picture Full", "521b3d2a7f0151eb23afa63000b2b30a8a3f22fc73a4839fd2282bb8e31bf579"},
+    {"figure Full", "28982d70de66d1ab45419c565dda3f2b422c948f3ebcccaa814e125e21b06002"},
+    {"archive Full", "25202850ba6227791ff8258562e8967f84755a9883d6c1f50456ed5eef718d59"},
 };
 
 std::string Listing(const std::string& book)
