@@ -120,13 +120,13 @@ TEST_F(DocumentEditTest, SavesTheTitleInPlaceAndCancelsBeforeCommitting)
     EXPECT_EQ(RootOf(book), EditDocument("")) << "an unchanged root part is not rewritten";
 }
 
-TEST_F(DocumentEditTest, NewObjectIDsRewriteTheRootPartOrRefuseWhatItCannotWrite)
+TEST_F(DocumentEditTest, NewObjectIDsRewriteTheRootPart)
 {
     struct Case {
         const char* outline;
         int32_t result;
     };
-    const Case cases[] = {{"", 0}, {R"(<Outlines><OutlineElem Title="Start"/></Outlines>)", 7}};
+    const Case cases[] = {{"", 0}, {R"(<Outlines><OutlineElem Title="Start"/></Outlines>)", 0}};
     for (const Case& c : cases) {
         const std::u16string book = Book(c.outline);
         {
@@ -146,6 +146,8 @@ TEST_F(DocumentEditTest, NewObjectIDsRewriteTheRootPartOrRefuseWhatItCannotWrite
             continue;
         }
         EXPECT_NE(root.find("<MaxUnitID>41</MaxUnitID>"), std::string::npos) << root;
+        if (*c.outline != '\0')
+            EXPECT_NE(root.find(R"(<OutlineElem Title="Start")"), std::string::npos) << "the outline is written";
         WriteFile(Path("root.xml"), root);
         EXPECT_EQ(std::system(("xmllint --noout '" + Path("root.xml") + "'").c_str()), 0) << root;
         CQuirFile file(u"/nonexistent", nullptr);

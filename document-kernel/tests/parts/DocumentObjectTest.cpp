@@ -431,7 +431,7 @@ TEST_F(DocumentObjectTest, RootPartIsWrittenForTargetVersionsAndSubsets)
     EXPECT_EQ(text.find("Template="), std::string::npos);
     EXPECT_NE(text.find(R"(<PageSet Count="7">)"), std::string::npos);
     EXPECT_NE(text.find(R"(<Page ID="13" BaseLoc="../Other/Page_3.xml"/>)"), std::string::npos);
-    EXPECT_NE(text.find("<PublicRes>/Doc_0/Res/PublicRes.xml</PublicRes>"), std::string::npos);
+    EXPECT_NE(text.find("<PublicRes>Res/PublicRes.xml</PublicRes>"), std::string::npos) << text;
     EXPECT_NE(text.find("<BleedBox>"), std::string::npos);
     EXPECT_EQ(text.find("<PreferredReadingMode"), std::string::npos);
     EXPECT_EQ(context->NewObjectID(), -1);  // the count starts again

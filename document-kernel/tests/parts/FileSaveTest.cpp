@@ -322,9 +322,11 @@ TEST_F(FileSaveTest, SaveAsWritesTheEditedHeaderAndCarriesEveryItem)
     ASSERT_NE(saver, nullptr);
     EXPECT_EQ(saver->SaveAsNoProgress(nullptr, 0x101, 16), 5);
     EXPECT_EQ(saver->SaveAsNoProgress(u"", 0x101, 16), 5);
-    // Another version or subset needs the part writers: refused, no file.
-    EXPECT_EQ(saver->SaveAsNoProgress(wideTarget.c_str(), 0x102, 16), 7);
-    EXPECT_EQ(saver->SaveAsNoProgress(wideTarget.c_str(), 0x101, 1), 7);
+    // Converting a root part the writers cannot read back fails and leaves no file.
+    EXPECT_NE(saver->SaveAsNoProgress(wideTarget.c_str(), 0x102, 16), 0);
+    EXPECT_FALSE(Exists(target));
+    EXPECT_NE(saver->SaveAsNoProgress(wideTarget.c_str(), 0x101, 1), 0);
+    EXPECT_FALSE(Exists(target));
     CancellingProgress progress;
     EXPECT_EQ(saver->SaveAs(wideTarget.c_str(), 0x101, 16, &progress), 11);
     EXPECT_EQ(progress.documents, 1);
