@@ -539,15 +539,7 @@ def check_fonts(tool, work):
 def check_smoke(tool):
     for source, page, label in smoke_pages():
         check_page(tool, source, page, label)
-    for name in SMOKE:
-        source = os.path.join(SMOKE_DIR, name)
-        if not os.path.exists(source):
-            fail(f"smoke file {source} missing (texlive-latex-base-doc)")
-            continue
-        pages = int(run(["qpdf", "--show-npages", source]).stdout)
-        for page in range(1, min(pages, 2) + 1):
-            check_page(tool, source, page, f"{os.path.basename(name)} page {page}")
-            check_substitutes(tool, source, page, f"{os.path.basename(name)} page {page}")
+        check_substitutes(tool, source, page, label)
 
 
 def main():
