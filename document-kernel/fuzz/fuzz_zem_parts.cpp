@@ -12,15 +12,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 2)
-        return 0;
-    CQuirSchema* schema = FuzzPartSchema(data[0]);
-    if (!schema)
-        return 0;
-    std::unique_ptr<IXmlSaxReader> reader(CreateSaxReader());
     CQuirDiagnostics diagnostics;
     CQuirPartObject part;
-    ReadQuirPartBytes(*schema, *reader, data + 1, size - 1, u"/part.xml", diagnostics, part);
+    if (ReadFuzzPart(data, size, diagnostics, part) < 0)
+        return 0;
     for (int32_t i = 0; i < diagnostics.GetCount(); ++i)
         diagnostics.GetEntry(i);
     return 0;

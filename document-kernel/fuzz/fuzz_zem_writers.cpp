@@ -45,16 +45,9 @@ void WriteHeld(const CQuirPartObject& part, IXmlWriter* writer, int32_t subset, 
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 2)
-        return 0;
-    CQuirSchema* schema = FuzzPartSchema(data[0]);
-    if (!schema)
-        return 0;
-    std::unique_ptr<IXmlSaxReader> reader(CreateSaxReader());
     CQuirDiagnostics diagnostics;
     CQuirPartObject part;
-    if (ReadQuirPartBytes(*schema, *reader, data + 1, size - 1, u"/part.xml", diagnostics, part) != 0 ||
-        !part.Object())
+    if (ReadFuzzPart(data, size, diagnostics, part) != 0 || !part.Object())
         return 0;
     for (int32_t version : {kQuirVersion10, kQuirVersion11, kQuirVersion12})
         for (int32_t subset : {QUIR_SUBSET_A, QUIR_SUBSET_M, QUIR_SUBSET_FULL}) {

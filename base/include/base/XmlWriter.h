@@ -30,6 +30,24 @@ struct XmlWriterOptions {
   int32_t decimals = 3;                 // fraction digits of reals, modulo 11 as unsigned
 };
 
+// A fragment without declaration or byte-order mark; canonical adds the form
+// that digests and signatures are computed over (UTF-16, sorted attributes,
+// raw text, no blanks before attributes, no "/>").
+inline XmlWriterOptions FragmentWriterOptions(bool canonical)
+{
+  XmlWriterOptions options;
+  options.omitByteOrderMark = true;
+  options.omitDeclaration = true;
+  if (canonical) {
+    options.encoding = 1;
+    options.noBlankBeforeAttributes = true;
+    options.rawText = true;
+    options.sortAttributes = true;
+    options.noEmptyElementForm = true;
+  }
+  return options;
+}
+
 class IXmlWriter {
 public:
   virtual ~IXmlWriter() = default;

@@ -106,17 +106,7 @@ int32_t WriteRightsObject(bool canonical, std::vector<uint8_t>& bytes)
         std::unique_ptr<IXmlWriter> writer(CreateXmlTextWriter(stream.get()));
         if (!writer)
             return 8;
-        XmlWriterOptions options;
-        options.omitByteOrderMark = true;
-        options.omitDeclaration = true;
-        options.decimals = 3;
-        if (canonical) {
-            options.encoding = 1;
-            options.noBlankBeforeAttributes = true;
-            options.rawText = true;
-            options.sortAttributes = true;
-            options.noEmptyElementForm = true;
-        }
+        const XmlWriterOptions options = FragmentWriterOptions(canonical);
         if ((result = writer->StartDocument(&options)) != 0 || (result = writer->StartElement(u"RightsObject")) != 0 ||
             (result = writer->StartElement(u"Permission")) != 0 || (result = writer->EndElement(u"Permission")) != 0 ||
             (result = writer->EndElement(u"RightsObject")) != 0 || (result = writer->EndDocument()) != 0)

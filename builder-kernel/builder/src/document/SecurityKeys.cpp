@@ -90,17 +90,7 @@ int32_t WriteRightsObject(CQOBPermission* permission, bool canonical, int32_t su
     if (!writer)
         return QOB_E_XML_DOCUMENT;
 
-    XmlWriterOptions options;
-    options.omitByteOrderMark = true;
-    options.omitDeclaration = true;
-    options.decimals = 3;
-    if (canonical) {
-        options.encoding = 1;
-        options.noBlankBeforeAttributes = true;
-        options.rawText = true;
-        options.sortAttributes = true;
-        options.noEmptyElementForm = true;
-    }
+    const XmlWriterOptions options = FragmentWriterOptions(canonical);
     if (writer->StartDocument(&options) != 0 || writer->StartElement(u"RightsObject") != 0 ||
         writer->StartElement(u"Permission") != 0)
         return QOB_E_FAIL;
