@@ -88,9 +88,9 @@ public:
     CPdfDestination destination;
 };
 
-// A file specification as text: UF, else F (a string or a dictionary's),
+// The file an action names, as text: UF, else F (a string or a dictionary's),
 // else the platform entries (Unix, Mac, DOS) of a dictionary.
-std::u16string PdfFileSpecText(const CHULObjectHandle& spec);
+std::u16string PdfFileReferenceText(const CHULObjectHandle& file);
 
 class CPdfGoToRAction final : public CPdfAction {
 public:

@@ -26,14 +26,14 @@ int32_t ActionNewWindow(const CHULObjectHandle& dict)
 
 }  // namespace
 
-std::u16string PdfFileSpecText(const CHULObjectHandle& spec)
+std::u16string PdfFileReferenceText(const CHULObjectHandle& file)
 {
-    if (spec.GetType() == PDFOBJ_STRING)
-        return ActionText(spec);
-    if (spec.GetType() != PDFOBJ_DICTIONARY)
+    if (file.GetType() == PDFOBJ_STRING)
+        return ActionText(file);
+    if (file.GetType() != PDFOBJ_DICTIONARY)
         return std::u16string();
     for (const char* key : {"UF", "F", "Unix", "Mac", "DOS"}) {
-        std::u16string text = ActionText(spec.DictGetResolvedByName(key));
+        std::u16string text = ActionText(file.DictGetResolvedByName(key));
         if (!text.empty())
             return text;
     }
@@ -55,14 +55,14 @@ CPdfAction* PdfParseAction(const CHULObjectHandle& dict, CDLDoc* doc, const char
     }
     if (type == "GoToR") {
         auto* action = new CPdfGoToRAction(doc);
-        action->file = PdfFileSpecText(dict.DictGet(PdfNames::F));
+        action->file = PdfFileReferenceText(dict.DictGet(PdfNames::F));
         action->destination.Parse(dict.DictGet(PdfNames::D));
         action->newWindow = ActionNewWindow(dict);
         return action;
     }
     if (type == "Launch") {
         auto* action = new CPdfLaunchAction;
-        action->file = PdfFileSpecText(dict.DictGet(PdfNames::F));
+        action->file = PdfFileReferenceText(dict.DictGet(PdfNames::F));
         const CHULObjectHandle win = dict.DictGet(PdfNames::Win);
         if (win.GetType() == PDFOBJ_DICTIONARY) {
             if (action->file.empty())
