@@ -8,6 +8,7 @@
 #include <string>
 
 #include "BookFiles.h"
+#include "CoreConversion.h"
 #include "platform/CodePage.h"
 #include "quircore/ConvertOptions.h"
 #include "quircore/QUIRCore.h"
@@ -35,23 +36,13 @@ inline std::string MakeTextBook(const std::string& folder, const std::u16string&
 {
     const std::string source = folder + "/text.txt", output = folder + "/text.quir";
     std::ofstream(source, std::ios::binary) << platform::Utf16ToUtf8(text).value();
-    const std::u16string wideSource = platform::Utf8ToUtf16(source).value();
-    const std::u16string wideOutput = platform::Utf8ToUtf16(output).value();
     ConvertOptions options;
     options.PageSizeWidth = 210.0f;
     options.PageSizeHeight = 297.0f;
     options.FONTSIZE = 20.0f;
     options.QUIRFileType = 2;
-    ConvertParams params{};
-    params.SourcePath = wideSource.c_str();
-    params.FirstPage = 1;
-    params.LastPage = -1;
-    params.OutputPath = wideOutput.c_str();
-    params.FirstPageNumber = 1;
-    params.LastPageNumber = -1;
-    params.Options = &options;
     InitQUIRCoreDLL();
-    const bool made = ConvertFileToQUIR(&params) == 0;
+    const bool made = ConvertPages(source, output, &options, -1) == 0;
     DestroyQUIRCoreDLL();
     return made ? output : std::string();
 }

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "BookFiles.h"
+#include "CoreConversion.h"
 #include "platform/CodePage.h"
 #include "platform/TempNames.h"
 #include "quircore/ConvertOptions.h"
@@ -96,24 +97,13 @@ void CountPage(const void*)
 int ConvertBook(const std::string& path, int32_t subset)
 {
     const std::string output = path + ".quir";
-    const std::u16string wideSource = platform::Utf8ToUtf16(path).value_or(std::u16string());
-    const std::u16string wideOutput = platform::Utf8ToUtf16(output).value_or(std::u16string());
     ConvertOptions options;
     options.PageSizeWidth = kWidthMm;
     options.PageSizeHeight = kHeightMm;
     options.FONTSIZE = kPoints;
     options.QUIRFileType = subset;
-    ConvertParams params{};
-    params.SourcePath = wideSource.c_str();
-    params.FirstPage = 1;
-    params.LastPage = -1;
-    params.OutputPath = wideOutput.c_str();
-    params.FirstPageNumber = 1;
-    params.LastPageNumber = -1;
-    params.Options = &options;
-    params.EventCallback = &CountPage;
     g_pages = 0;
-    return ConvertFileToQUIR(&params) == 0 ? g_pages : -1;
+    return ConvertPages(path, output, &options, -1, &CountPage) == 0 ? g_pages : -1;
 }
 
 // Peak resident size in KiB of a child that converts the book once; -1 on failure.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "BookFiles.h"
+#include "CoreConversion.h"
 #include "platform/CodePage.h"
 #include "quircore/ConvertOptions.h"
 #include "quircore/QUIRCore.h"
@@ -56,20 +57,9 @@ std::string OutputFolder()
 int ConvertPdf(const std::string& path, int32_t last)
 {
     const std::string output = OutputFolder() + "/bench_pdf_engine.quir";
-    const std::u16string wideSource = platform::Utf8ToUtf16(path).value_or(std::u16string());
-    const std::u16string wideOutput = platform::Utf8ToUtf16(output).value_or(std::u16string());
     ConvertOptions options;
-    ConvertParams params{};
-    params.SourcePath = wideSource.c_str();
-    params.FirstPage = 1;
-    params.LastPage = last;
-    params.OutputPath = wideOutput.c_str();
-    params.FirstPageNumber = 1;
-    params.LastPageNumber = -1;
-    params.Options = &options;
-    params.EventCallback = &CountPage;
     g_pages = 0;
-    const int result = ConvertFileToQUIR(&params);
+    const int result = ConvertPages(path, output, &options, last, &CountPage);
     std::error_code ec;
     std::filesystem::remove(output, ec);
     return result == 0 ? g_pages : -1;

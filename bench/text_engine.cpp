@@ -21,6 +21,7 @@
 #include <string>
 
 #include "BookFiles.h"
+#include "CoreConversion.h"
 #include "SystemCalls.h"
 #include "platform/CodePage.h"
 #include "quircore/ConvertOptions.h"
@@ -108,8 +109,6 @@ int ConvertText(const std::u16string& text, const std::string& name, int32_t las
 {
     const std::string source = Folder() + "/" + name + ".txt", output = Folder() + "/" + name + ".quir";
     std::ofstream(source, std::ios::binary) << platform::Utf16ToUtf8(text).value();
-    const std::u16string wideSource = platform::Utf8ToUtf16(source).value();
-    const std::u16string wideOutput = platform::Utf8ToUtf16(output).value();
     ConvertOptions options;
     options.PageSizeWidth = 210.0f;
     options.PageSizeHeight = 297.0f;
@@ -117,17 +116,8 @@ int ConvertText(const std::u16string& text, const std::string& name, int32_t las
     options.IndentCharSize = 2.0f;
     options.OutlineAnalyse = 1;
     options.QUIRFileType = subset;
-    ConvertParams params{};
-    params.SourcePath = wideSource.c_str();
-    params.FirstPage = 1;
-    params.LastPage = lastPage;
-    params.OutputPath = wideOutput.c_str();
-    params.FirstPageNumber = 1;
-    params.LastPageNumber = -1;
-    params.Options = &options;
-    params.EventCallback = &CountPage;
     g_pages = 0;
-    return ConvertFileToQUIR(&params) == 0 ? g_pages : -1;
+    return ConvertPages(source, output, &options, lastPage, &CountPage) == 0 ? g_pages : -1;
 }
 
 void BM_ConvertChineseText(benchmark::State& state)

@@ -122,13 +122,8 @@ TEST_F(DocumentEditTest, SavesTheTitleInPlaceAndCancelsBeforeCommitting)
 
 TEST_F(DocumentEditTest, NewObjectIDsRewriteTheRootPart)
 {
-    struct Case {
-        const char* outline;
-        int32_t result;
-    };
-    const Case cases[] = {{"", 0}, {R"(<Outlines><OutlineElem Title="Start"/></Outlines>)", 0}};
-    for (const Case& c : cases) {
-        const std::u16string book = Book(c.outline);
+    for (const char* outline : {"", R"(<Outlines><OutlineElem Title="Start"/></Outlines>)"}) {
+        const std::u16string book = Book(outline);
         {
             CQuirFile file(u"/nonexistent", nullptr);
             ASSERT_EQ(file.Open(book.c_str(), 0), 0);
@@ -137,16 +132,12 @@ TEST_F(DocumentEditTest, NewObjectIDsRewriteTheRootPart)
             const int32_t id = static_cast<CQuirDocument*>(document)->GetFileContext()->NewObjectID();
             EXPECT_GT(id, 40);
             auto* edit = static_cast<IQuirDocumentEdit*>(document->CastTo(108));
-            EXPECT_EQ(edit->Save(0), c.result) << c.outline;
+            EXPECT_EQ(edit->Save(0), 0) << outline;
             file.ReleaseDocument(document);
         }
         const std::string root = RootOf(book);
-        if (c.result != 0) {
-            EXPECT_EQ(root, EditDocument(c.outline)) << "nothing dropped";
-            continue;
-        }
         EXPECT_NE(root.find("<MaxUnitID>41</MaxUnitID>"), std::string::npos) << root;
-        if (*c.outline != '\0')
+        if (*outline != '\0')
             EXPECT_NE(root.find(R"(<OutlineElem Title="Start")"), std::string::npos) << "the outline is written";
         WriteFile(Path("root.xml"), root);
         EXPECT_EQ(std::system(("xmllint --noout '" + Path("root.xml") + "'").c_str()), 0) << root;
