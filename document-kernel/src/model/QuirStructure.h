@@ -14,6 +14,10 @@ class CQuirReferenceObjList final : public CQuirModelNode, public IQuirReference
     QUIR_VIEW_INTERFACE(QUIR_ID_REFERENCE_OBJ_LIST, IQuirReferenceObjList, CQuirModelNode)
     CQuirWriterAdapter* GetWriterAdapter() override;
     int32_t GetCount() const override { return static_cast<int32_t>(ReferenceObj.size()); }
+    int32_t GetEntry(int32_t index, QuirReferenceEntry* entry) const override;
+    void FreeEntry(QuirReferenceEntry* entry) const override;
+    // A deep copy: null when any part of it cannot be made.
+    std::unique_ptr<CQuirReferenceObjList> Clone() const;
     // True when any entry holds the ID.
     bool ContainsID(int32_t id) const;
     // True when some entry holds at least one ID.
@@ -62,7 +66,26 @@ class CQuirPiece final : public CQuirFragmentItem, public IQuirPiece {
     {
         return ReferenceBlockList ? static_cast<int32_t>(ReferenceBlockList->size()) : 0;
     }
+    int32_t GetType() const override { return Type; }
+    int32_t GetAlign() const override { return Align; }
+    int32_t GetAdvAttr(QuirPieceAdvAttr* record) const override;
+    int32_t GetReferenceBlock(int32_t index) const override;
+    IQuirReferenceObjList* GetReferenceObjList() override { return ReferenceObjList.get(); }
     ~CQuirPiece() override { delete ReferenceBlockList; }
+
+    // Editing (model/PieceStyles.cpp). A piece keeps block IDs or a
+    // reference list, never both: appending blocks drops the list, making
+    // the list drops the blocks. 5 for no IDs, 8 without memory.
+    int32_t AppendReferenceBlocks(const int32_t* ids, int32_t count);
+    void ClearReferenceBlockList();
+    // Null without memory.
+    CQuirReferenceObjList* GetOrCreateReferenceObjList();
+    void RemoveReferenceObjList();
+    // Mark the piece changed only when the value differs.
+    void SetWrapping(int32_t wrapping);
+    void SetAscent(int32_t ascent);
+    // A copy with every value and reference: null when a part cannot be made.
+    std::unique_ptr<CQuirPiece> ClonePiece() const;
     int32_t GetChildKind() const override { return 0; }
     // The reference list holds the object, or the block list the block.
     bool RefersToObject(int32_t blockId, int32_t objectId) const override;
@@ -230,6 +253,43 @@ class CQuirPieceStyle final : public CQuirResourceObject, public IQuirPieceStyle
     QUIR_VIEW_INTERFACE(QUIR_ID_PIECE_STYLE, IQuirPieceStyle, CQuirResourceObject)
     const char16_t* GetName() const override { return Name ? TextOrNull(*Name) : nullptr; }
     int32_t GetFontCount() const override { return static_cast<int32_t>(Font.size()); }
+    int32_t GetType() const override { return Type; }
+    int32_t GetText(QuirStyleTextRecord* record) const override;
+    int32_t GetFont(int32_t index, QuirStyleFontRecord* record) const override;
+    int32_t GetMargin(double margins[4]) const override;
+
+    // Setters (model/PieceStyles.cpp): each applies the same change to the
+    // working copy first, then to the style, and marks the style changed
+    // (a working copy never marks anything). The text colour becomes ARGB.
+    int32_t SetText(const QuirStyleTextRecord& record);
+    // 1 for no such font.
+    int32_t SetFont(int32_t index, const QuirStyleFontRecord& record);
+    int32_t AddFont(const QuirStyleFontRecord& record);
+    int32_t SetMargin(const double margins[4]);
+    void SetName(const char16_t* name);
+    void SetType(int32_t type);
+    // The record setters the reader and the defaults use (colours keep their type).
+    int32_t SetTextRecord(const CQuirStyleText& text);
+    int32_t AddFontEntry(const CQuirStyleFont& font);
+    int32_t SetBackground(const CQuirStyleBackground& background);
+    int32_t SetMarginRecord(const CQuirMargin& margin);
+    // A default font, text, background and margin.
+    void InitDefaults();
+    // Values with the defaults of a style without the record.
+    uint32_t GetColorARGB() const;
+    int32_t GetAlign() const { return Text ? Text->Align : 0; }
+    double GetIndent() const { return Text ? Text->Indent : 2.0; }
+    double GetLineGap() const { return Text ? Text->LineGap : 1.0; }
+    double GetParaSpacing() const { return Text ? Text->ParaSpacing : 0.0; }
+    const CQuirStyleFont* GetFontEntry(int32_t index) const;
+    // The copy every change is applied to as well, made on first request;
+    // null for a copy itself.
+    CQuirPieceStyle* GetWorkingCopy();
+    void DiscardWorkingCopy() { WorkingCopy.reset(); }
+    // A detached copy with the same ID that is a working copy; null without memory.
+    static std::unique_ptr<CQuirPieceStyle> CloneStyle(const CQuirPieceStyle& style);
+    std::unique_ptr<CQuirPieceStyle> WorkingCopy;
+    bool IsWorkingCopy = false;
     std::unique_ptr<CWideString> Name;
     int32_t Type = 0;
     int32_t Base = 0;

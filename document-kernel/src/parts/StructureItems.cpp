@@ -244,6 +244,26 @@ void EmitRubyItems(CQuirRubyGroup& group, CQuirReflowItemList& items, int32_t mo
 
 }  // namespace
 
+int32_t CheckPiece(CQuirPiece& piece, CQuirDiagnostics* diagnostics)
+{
+    const bool hasBlocks = piece.ReferenceBlockList && !piece.ReferenceBlockList->empty();
+    const bool hasList = piece.ReferenceObjList && !piece.ReferenceObjList->ReferenceObj.empty();
+    if (!hasBlocks && !hasList) {
+        if (diagnostics)
+            diagnostics->ReportErrorAt(1190, piece.Name ? piece.Name->GetText() : u"");
+        return 1190;
+    }
+    if (piece.AdvAttr && piece.AdvAttr->CombineLines) {
+        const int32_t count = piece.AdvAttr->CombineLines->LineCount;
+        if (count != 2 && count != 3) {
+            if (diagnostics)
+                diagnostics->ReportError(1193, count);
+            piece.AdvAttr->CombineLines.reset();
+        }
+    }
+    return ZEM_OK;
+}
+
 int32_t ValidateMarker(CQuirMarker& marker, CQuirDiagnostics* diagnostics)
 {
     bool repaired = false;

@@ -18,6 +18,7 @@ class CQuirMarker;
 class CQuirPage;
 class CQuirParagraph;
 class CQuirParagraphFragment;
+class CQuirPiece;
 struct CQuirStructureRoot;
 struct CQuirStyleTable;
 
@@ -46,6 +47,11 @@ int32_t ValidateMarker(CQuirMarker& marker, CQuirDiagnostics* diagnostics);
 // break. Spaces are capped at kQuirMaxMarkerSpaces.
 void EmitMarkerItems(CQuirMarker& marker, CQuirReflowItemList& items);
 constexpr int32_t kQuirMaxMarkerSpaces = 4096;
+
+// The check after reading a piece: 1190 (reported with the piece's name)
+// for a piece that references nothing; a LineCount other than 2 or 3 is
+// reported (1193) and dropped. Diagnostics may be null.
+int32_t CheckPiece(CQuirPiece& piece, CQuirDiagnostics* diagnostics);
 
 // Fragments. The page of the fragment's PageID, fetched through the page
 // cache each time (not held: the cache keeps it until it is released);

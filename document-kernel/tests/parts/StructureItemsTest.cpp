@@ -23,6 +23,7 @@
 #include "parts/StructureParts.h"
 #include "platform/CodePage.h"
 #include "platform/TempNames.h"
+#include "schema/Diagnostics.h"
 
 namespace {
 
@@ -450,6 +451,31 @@ TEST(StructureFragments, CountsAndTheParagraphEnd)
     EndFragmentParagraph(fragment, items);
     EXPECT_EQ(items.size(), 3u);
     DestroyReflowItems(items);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StructurePieces, TheCheckAfterReadingReportsEmptyPiecesAndDropsBadLineCounts)
+{
+    CQuirDiagnostics diagnostics;
+    CQuirPiece empty;
+    EXPECT_EQ(CheckPiece(empty, &diagnostics), 1190);
+    EXPECT_EQ(CheckPiece(empty, nullptr), 1190);
+    CQuirPiece combined;
+    const int32_t block = 4;
+    ASSERT_EQ(combined.AppendReferenceBlocks(&block, 1), 0);
+    combined.AdvAttr = std::make_unique<CQuirAdvAttr>();
+    for (int32_t count : {2, 3}) {
+        combined.AdvAttr->CombineLines = std::make_unique<CQuirCombineLines>();
+        combined.AdvAttr->CombineLines->LineCount = count;
+        EXPECT_EQ(CheckPiece(combined, &diagnostics), 0);
+        EXPECT_NE(combined.AdvAttr->CombineLines, nullptr);
+    }
+    combined.AdvAttr->CombineLines->LineCount = 4;
+    EXPECT_EQ(CheckPiece(combined, &diagnostics), 0);
+    EXPECT_EQ(combined.AdvAttr->CombineLines, nullptr);
 }
 
 }  // namespace
