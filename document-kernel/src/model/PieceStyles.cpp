@@ -293,25 +293,23 @@ void CQuirPiece::RemoveReferenceObjList()
     NotifyNodeModified(*this);
 }
 
-void CQuirPiece::SetWrapping(int32_t wrapping)
+namespace {
+
+// Makes AdvAttr when missing; marks the piece only when the value changes.
+void SetAdvValue(CQuirPiece& piece, int32_t CQuirAdvAttr::*member, int32_t value)
 {
-    if (!AdvAttr)
-        AdvAttr.reset(new (std::nothrow) CQuirAdvAttr());
-    if (!AdvAttr || AdvAttr->Wrapping == wrapping)
+    if (!piece.AdvAttr)
+        piece.AdvAttr.reset(new (std::nothrow) CQuirAdvAttr());
+    if (!piece.AdvAttr || piece.AdvAttr.get()->*member == value)
         return;
-    AdvAttr->Wrapping = wrapping;
-    NotifyNodeModified(*this);
+    piece.AdvAttr.get()->*member = value;
+    NotifyNodeModified(piece);
 }
 
-void CQuirPiece::SetAscent(int32_t ascent)
-{
-    if (!AdvAttr)
-        AdvAttr.reset(new (std::nothrow) CQuirAdvAttr());
-    if (!AdvAttr || AdvAttr->Ascent == ascent)
-        return;
-    AdvAttr->Ascent = ascent;
-    NotifyNodeModified(*this);
-}
+}  // namespace
+
+void CQuirPiece::SetWrapping(int32_t wrapping) { SetAdvValue(*this, &CQuirAdvAttr::Wrapping, wrapping); }
+void CQuirPiece::SetAscent(int32_t ascent) { SetAdvValue(*this, &CQuirAdvAttr::Ascent, ascent); }
 
 std::unique_ptr<CQuirPiece> CQuirPiece::ClonePiece() const
 {
