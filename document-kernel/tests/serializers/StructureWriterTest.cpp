@@ -8,7 +8,9 @@
 
 #include "model/QuirStructure.h"
 #include "serializers/RoundTrip.h"
+#include "serializers/SerializationFrame.h"
 #include "serializers/StructureWriter.h"
+#include "serializers/UnitWriters.h"
 
 namespace {
 
@@ -170,6 +172,63 @@ TEST(StructureWriterTest, NullWriterIsRefused)
 {
     CQuirStructureRoot root;
     EXPECT_EQ(WriteStructureRootElement(nullptr, root, k12), 5);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StructureCopiesTest, PageRangesCopyAndDropFragments)
+{
+    // Fragments on pages with IDs 10, 20, 30 (numbers 1, 2, 3).
+    CQuirParagraph paragraph;
+    paragraph.StyleID = 5;
+    for (int32_t id : {10, 20, 30}) {
+        auto fragment = std::make_unique<CQuirParagraphFragment>();
+        fragment->PageID = id;
+        auto piece = BlockPiece(1, {id + 1});
+        piece->StyleID = 5;
+        piece->ReferenceObjList = ListOf(5, {id + 2, id + 3});
+        fragment->Items.push_back(std::move(piece));
+        auto marker = std::make_unique<CQuirMarker>();
+        marker->Type = 1;
+        marker->Value = id;
+        fragment->Items.push_back(std::move(marker));
+        paragraph.Fragment.push_back(std::move(fragment));
+    }
+    const QuirPageNumberOf numbers = [](int32_t id) { return id % 10 == 0 && id <= 30 ? id / 10 : 0; };
+    EXPECT_EQ(CopyParagraphRange(paragraph, numbers, 4, 9), nullptr);
+    EXPECT_EQ(CopyParagraphRange(paragraph, nullptr, 1, 4), nullptr);
+    std::unique_ptr<CQuirParagraph> copy = CopyParagraphRange(paragraph, numbers, 2, 4);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->StyleID, 5);
+    ASSERT_EQ(copy->Fragment.size(), 2u);
+    EXPECT_EQ(copy->Fragment[0]->PageID, 20);
+    ASSERT_EQ(copy->Fragment[1]->Items.size(), 2u);
+    EXPECT_EQ(static_cast<CQuirMarker&>(*copy->Fragment[1]->Items[1]).Value, 30);
+
+    QuirIdMap map;
+    InitIdMap(100, map);
+    for (int32_t id : {20, 5, 21, 22})
+        AllocateMappedId(id, map);
+    RemapParagraphRefs(*copy, map);
+    const auto& piece = static_cast<CQuirPiece&>(*copy->Fragment[0]->Items[0]);
+    EXPECT_EQ(copy->Fragment[0]->PageID, RemapObjectID(20, map));
+    EXPECT_NE(copy->Fragment[0]->PageID, 20);
+    EXPECT_EQ(piece.StyleID, RemapObjectID(5, map));
+    EXPECT_EQ((*piece.ReferenceBlockList)[0], RemapObjectID(21, map));
+    EXPECT_EQ(piece.ReferenceObjList->ReferenceObj[0]->RefIDList,
+              (std::vector<int32_t>{RemapObjectID(22, map), 23}));
+    // The source stays as it was.
+    EXPECT_EQ(paragraph.Fragment[1]->PageID, 20);
+    DestroyIdMap(map);
+
+    CQuirParagraphFragment empty;
+    EXPECT_EQ(CloneFragment(empty), nullptr);
+    EXPECT_FALSE(DropParagraphPageRange(paragraph, numbers, 1, 3));
+    ASSERT_EQ(paragraph.Fragment.size(), 1u);
+    EXPECT_EQ(paragraph.Fragment[0]->PageID, 30);
+    EXPECT_TRUE(DropParagraphPageRange(paragraph, numbers, 3, 4));
 }
 
 }  // namespace
