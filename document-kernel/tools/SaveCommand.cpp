@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "KernelSession.h"
 #include "parts/DocumentEdit.h"
 #include "parts/FileObject.h"
 #include "platform/CodePage.h"
@@ -50,6 +51,10 @@ int RunSaveAs(int argc, char** argv)
 {
     if (argc < 2)
         return SaveUsage();
+    // Fonts embedded for QUIR_A targets are found through the kernel's font manager.
+    KernelSession kernel;
+    if (!kernel.ok)
+        return 1;
     // The schemas of other targets come from the installation data beside
     // the program.
     const std::u16string resources = platform::Utf8ToUtf16(platform::InstallFolder() + "/").value_or(u"");

@@ -23,6 +23,7 @@
 #include "parts/DocumentEdit.h"
 #include "parts/DocumentObject.h"
 #include "parts/FileObject.h"
+#include "parts/FontEmbeddingPass.h"
 #include "parts/SecurityWriter.h"
 #include "parts/Page.h"
 #include "base/EosStream.h"
@@ -275,6 +276,8 @@ bool SaveAsFitsSchema(IXdaPackage& target, int32_t subset, Add add)
 // The parts the writers make for the target, by item path.
 struct SaveAsWrittenParts {
     std::map<std::u16string, std::unique_ptr<IEosStream>> streams;
+    // New items: the embedded font clusters of a QUIR_A target.
+    std::vector<CQuirFontEmbeddingPass::ClusterItem> clusters;
 };
 
 int32_t SaveAsNewStream(std::unique_ptr<IEosStream>& stream)
@@ -313,6 +316,13 @@ int32_t SaveAsWriteDocument(CQuirDocument& document, int32_t subset, int32_t ver
         missing = u"the template page writer (" + std::u16string(document.GetRootPath().GetText()) + u")";
         return ZEM_E_PENDING;
     }
+    // The fonts a QUIR_A target embeds are in the model while its parts are written.
+    CQuirFontEmbeddingPass embedding;
+    if (subset == 1) {
+        const int32_t embedded = embedding.Run(document, missing);
+        if (embedded != 0)
+            return embedded;
+    }
     int32_t count = 0;
     int32_t result = document.GetPageCount(&count);
     for (int32_t number = 1; result == 0 && number <= count; ++number) {
@@ -349,6 +359,9 @@ int32_t SaveAsWriteDocument(CQuirDocument& document, int32_t subset, int32_t ver
                   u" (" + std::u16string(document.GetRootPath().GetText()) + u")";
     if (result == 0)
         parts.streams[document.GetRootPath().GetText()] = std::move(root);
+    for (auto& cluster : embedding.Items())
+        if (result == 0)
+            parts.clusters.push_back(std::move(cluster));
     return result;
 }
 
@@ -420,6 +433,10 @@ int32_t SaveAsConvertItems(const CQuirFile& file, SaveAsTarget& made, SaveAsWrit
             return ZEM_E_PENDING;
         }
     }
+    const XdaEcsPair deflate{XDA_ECS_DEFLATE, nullptr};
+    for (auto& cluster : parts.clusters)
+        if ((result = target.AddItemFromStream(cluster.path.c_str(), cluster.stream.get(), &deflate, 1, 0)) != 0)
+            return result;
     return 0;
 }
 
