@@ -151,12 +151,62 @@ bool IsBinaryXmlItem(IXdaPackage& package, const char16_t* path)
     return false;
 }
 
+// The keys of a secured document's items: the content key, and for the
+// items of a page in a segment that segment's key (by the page's folder).
+struct SaveAsItemKeys {
+    std::u16string folder;  // the document's folder; its security part stays clear
+    std::vector<uint8_t> contentKey;
+    std::vector<std::pair<std::u16string, std::vector<uint8_t>>> pageFolderKeys;
+
+    // The key of an item; empty for an item that is not enciphered.
+    const std::vector<uint8_t>* KeyOf(std::u16string_view name) const
+    {
+        if (folder.empty() || name.substr(0, folder.size()) != folder || name.substr(folder.size()) == u"Sec.xml")
+            return nullptr;
+        for (const auto& [pageFolder, key] : pageFolderKeys)
+            if (name.substr(0, pageFolder.size()) == pageFolder)
+                return &key;
+        return &contentKey;
+    }
+};
+
+// The segment keys of document 0's pages: each page in a segment gets the
+// key of its first segment, by the folder of its part.
+int32_t SaveAsSegmentKeys(const CQuirFile& file, const CQuirPasswordEdit& passwords, SaveAsItemKeys& keys)
+{
+    CQuirDocument* document = file.GetOpenDocument(0);
+    int32_t count = 0;
+    if (passwords.Segments().IsEmpty())
+        return 0;
+    if (!document || document->GetPageCount(&count) != 0)
+        return 1;
+    for (int32_t page = 1; page <= count; ++page) {
+        const int32_t segment = passwords.Segments().SegmentOfPage(uint32_t(page));
+        if (segment == 0)
+            continue;
+        const std::u16string path = document->GetPagePath(page).GetText() ? document->GetPagePath(page).GetText() : u"";
+        const size_t slash = path.find_last_of(u'/');
+        if (slash == std::u16string::npos)
+            continue;
+        std::u16string pageFolder = path.substr(0, slash + 1);
+        if (pageFolder[0] != u'/')
+            pageFolder.insert(0, u"/");
+        // A page whose part lies in the document's own folder has no folder of its own.
+        if (pageFolder == keys.folder)
+            continue;
+        std::vector<uint8_t> key;
+        if (int32_t result = passwords.SegmentKey(segment, key); result != 0)
+            return result;
+        keys.pageFolderKeys.emplace_back(std::move(pageFolder), std::move(key));
+    }
+    return 0;
+}
+
 // The schema item first, so that binary XML items are coded with it. Plain
 // items come from the file's own package (it holds what was staged since
-// the last save); binary XML from the decoding reader.
-// Items under `secretFolder` (but its security part) are enciphered with `cipher`.
-int32_t SaveAsCarryItems(const CQuirFile& file, SaveAsTarget& made, const std::u16string& secretFolder = {},
-                         const XdaCipherKey* cipher = nullptr)
+// the last save); binary XML from the decoding reader. Secured documents'
+// items are enciphered with the keys `keys` gives.
+int32_t SaveAsCarryItems(const CQuirFile& file, SaveAsTarget& made, const SaveAsItemKeys* keys = nullptr)
 {
     IXdaPackage& source = *file.GetPackage();
     IXdaPackage& target = *made.Package();
@@ -181,9 +231,10 @@ int32_t SaveAsCarryItems(const CQuirFile& file, SaveAsTarget& made, const std::u
         IXdaPackage* from = binary ? made.Reader(file) : &source;
         if (from == nullptr)
             return ZEM_E_PENDING;
-        const bool secret = cipher && !secretFolder.empty() && name.substr(0, secretFolder.size()) == secretFolder &&
-                            name.substr(secretFolder.size()) != u"Sec.xml";
-        if ((result = SaveAsCarryItem(*from, target, item.GetText(), secret ? cipher : nullptr)) != 0)
+        const std::vector<uint8_t>* key = keys ? keys->KeyOf(name) : nullptr;
+        const XdaCipherKey cipher{key ? key->data() : nullptr, key ? static_cast<int32_t>(key->size()) : 0,
+                                  u"AES-128-CTR"};
+        if ((result = SaveAsCarryItem(*from, target, item.GetText(), key ? &cipher : nullptr)) != 0)
             return result;
     }
     return 0;
@@ -582,15 +633,18 @@ int32_t CQuirFileSave::SaveAs(const char16_t* path, int32_t version, int32_t sub
         result = SaveMainHeader(*header, *context, true, true, version, subset);
         context->SetInnerPackage(nullptr);
     }
-    const std::vector<uint8_t>* documentKey = passwords ? &passwords->GetDocumentKey() : nullptr;
-    const XdaCipherKey cipher{documentKey ? documentKey->data() : nullptr,
-                              documentKey ? static_cast<int32_t>(documentKey->size()) : 0, u"AES-128-CTR"};
+    SaveAsItemKeys keys;
+    if (result == 0 && passwords) {
+        keys.folder = secretFolder;
+        keys.contentKey = passwords->GetDocumentKey();
+        result = SaveAsSegmentKeys(*m_file, *passwords, keys);
+    }
     for (int32_t index = 0; result == 0 && index < documents; ++index) {
         if (progress)
             progress->BeginDocument(documents, index);
         if (index == 0)
             result = converting ? SaveAsConvertItems(*m_file, made, written, subset, m_missing)
-                                : SaveAsCarryItems(*m_file, made, secretFolder, passwords ? &cipher : nullptr);
+                                : SaveAsCarryItems(*m_file, made, passwords ? &keys : nullptr);
         if (result == 0 && progress && progress->IsCancelled())
             result = 11;
         if (result == 0 && progress)
