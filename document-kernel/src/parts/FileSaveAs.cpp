@@ -140,6 +140,17 @@ int32_t SaveAsCarryItem(IXdaPackage& source, IXdaPackage& target, const char16_t
                                     static_cast<int32_t>(encodings.size()), source.GetItemMark(path));
 }
 
+// Drops a package's decoded copies of an item when the scope ends.
+struct SaveAsReleasedItem {
+    IXdaPackage* package;
+    const char16_t* path;
+    ~SaveAsReleasedItem()
+    {
+        if (package)
+            package->ReleaseItem(path);
+    }
+};
+
 bool IsBinaryXmlItem(IXdaPackage& package, const char16_t* path)
 {
     XdaItemInfo info;
@@ -223,17 +234,23 @@ int32_t SaveAsCarryItems(const CQuirFile& file, SaveAsTarget& made, const SaveAs
             return ZEM_E_PENDING;  // binary XML cannot be carried without it
         target.SetSchemaFile(schema.GetText());
     }
+    const bool pristine = source.IsModified() == 0;
     for (const CWideString& item : items) {
         const std::u16string_view name(item.GetText(), static_cast<size_t>(item.GetLength()));
         if (name == kSaveAsMainHeader || name == kXdaSchemaItemPath)
             continue;
         const bool binary = IsBinaryXmlItem(source, item.GetText());
-        IXdaPackage* from = binary ? made.Reader(file) : &source;
+        // Without staged changes every item comes from the second reader,
+        // which drops its decoded copy of each item once carried (the open
+        // file's package keeps them: memory would grow with the book).
+        IXdaPackage* reader = binary || pristine ? made.Reader(file) : nullptr;
+        IXdaPackage* from = reader ? reader : binary ? nullptr : &source;
         if (from == nullptr)
             return ZEM_E_PENDING;
         const std::vector<uint8_t>* key = keys ? keys->KeyOf(name) : nullptr;
         const XdaCipherKey cipher{key ? key->data() : nullptr, key ? static_cast<int32_t>(key->size()) : 0,
                                   u"AES-128-CTR"};
+        const SaveAsReleasedItem release{reader, item.GetText()};
         if ((result = SaveAsCarryItem(*from, target, item.GetText(), key ? &cipher : nullptr)) != 0)
             return result;
     }
@@ -453,6 +470,8 @@ int32_t SaveAsConvertItems(const CQuirFile& file, SaveAsTarget& made, SaveAsWrit
         IXdaPackage* from = binary ? made.Reader(file) : &source;
         if (from == nullptr)
             return ZEM_E_PENDING;
+        // The reader's decoded copy goes when the item is done.
+        const SaveAsReleasedItem release{from != &source ? from : nullptr, item.GetText()};
         std::vector<uint8_t> bytes;
         if ((result = SaveAsReadWhole(*from, item.GetText(), bytes)) != 0)
             return result;

@@ -226,6 +226,8 @@ int32_t CQuirFontEmbeddingPass::Run(CQuirDocument& document, std::u16string& mis
                 return code;
             auto cluster = std::make_unique<CQuirEmbeddedFontCluster>();
             cluster->ID = context->NewObjectID();
+            if (cluster->ID == 0)
+                return ZEM_E_FAIL;  // no object ID left
             cluster->SetFileContext(context);
             // Named as the conversion core names clusters, in the part's resource folder.
             std::u16string folder = GetBaseFolder(target.part).GetText();

@@ -10,7 +10,7 @@
 #include "package/DocSecurity.h"
 #include "serializers/PartNaming.h"
 #include "shared/XmlHelpers.h"
-#include "storage/DocSecurityRead.h"
+#include "parts/DocSecurity.h"
 
 namespace {
 
@@ -256,23 +256,7 @@ int32_t CQuirPasswordEdit::SegmentKey(int32_t id, std::vector<uint8_t>& key) con
     std::unique_ptr<CDocSecDigest> digest(CreateDocSecDigest(0));
     if (!digest)
         return 8;
-    CDocPasswordDigest deriver;
-    int32_t result = deriver.SetDigest(nullptr, nullptr, digest.get());
-    if (result == 0)
-        result = deriver.SetData(m_documentKey.data(), static_cast<int32_t>(m_documentKey.size()));
-    uint8_t* out = nullptr;
-    int32_t length = 0;
-    if (result == 0)
-        result = deriver.Compute(id, &out, &length);
-    if (result == 0 && out && length > 0) {
-        try {
-            key.assign(out, out + length);
-        } catch (const std::bad_alloc&) {
-            result = 8;
-        }
-    }
-    delete[] out;
-    return result != 0 ? result : (key.empty() ? 1 : 0);
+    return DeriveSegmentKeyFrom(m_documentKey.data(), static_cast<int32_t>(m_documentKey.size()), digest.get(), id, key);
 }
 
 CQuirSegmentEdit::Segment* CQuirSegmentEdit::Find(int32_t id)

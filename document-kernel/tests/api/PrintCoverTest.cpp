@@ -11,14 +11,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "parts/ExampleBooks.h"
+#include "parts/TestBooks.h"
 #include "platform/CodePage.h"
-#include "platform/TempNames.h"
 #include "render/RenderDevice.h"
 #include "zem/QuirDocInfo.h"
 #include "zem/QuirDocument.h"
@@ -186,21 +185,11 @@ std::string Identify(const std::string& path)
     return out;
 }
 
-class PrintCoverTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        std::error_code error;
-        folder = platform::CreateTempFolder("", "cover", error);
-        ASSERT_FALSE(folder.empty());
-    }
-    void TearDown() override { std::filesystem::remove_all(folder); }
-    std::string folder;
-};
+class PrintCoverTest : public TestBookFolder {};
 
 TEST_F(PrintCoverTest, FirstPageBecomesAJpegCoverOnce)
 {
-    const std::vector<SavedBook> books = MakeExampleBooks(folder);
+    const std::vector<SavedBook> books = MakeExampleBooks(Path(""));
     if (books.empty())
         GTEST_SKIP() << "the example program is not built";
     int tried = 0;
@@ -220,7 +209,7 @@ TEST_F(PrintCoverTest, FirstPageBecomesAJpegCoverOnce)
         ASSERT_GT(width, 0);
         const std::string cover = CoverOf(path);
         ASSERT_FALSE(cover.empty());
-        const std::string jpeg = folder + "/cover.jpg";
+        const std::string jpeg = Path("cover.jpg");
         std::ofstream(jpeg, std::ios::binary) << cover;
         EXPECT_EQ(Identify(jpeg), "JPEG " + std::to_string(width) + " " + std::to_string(height));
         // Once there is a cover, a second job's sequence keeps it.
@@ -235,7 +224,7 @@ TEST_F(PrintCoverTest, FirstPageBecomesAJpegCoverOnce)
 TEST_F(PrintCoverTest, MissingBookGivesTheKernelsCode)
 {
     int width = 0, height = 0;
-    EXPECT_NE(MakeCoverFromFirstPage(platform::Utf8ToUtf16(folder + "/none.quir").value(), width, height), 0);
+    EXPECT_NE(MakeCoverFromFirstPage(platform::Utf8ToUtf16(Path("none.quir")).value(), width, height), 0);
     EXPECT_EQ(width, 0);
 }
 

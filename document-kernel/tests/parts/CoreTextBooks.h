@@ -2,12 +2,16 @@
 // Books the conversion core (libQUIRCore.so, loaded by the caller) makes from
 // text files, for the tests of fonts in books.
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 
+#include "fonts/FontManager.h"
 #include "platform/CodePage.h"
+#include "platform/TempNames.h"
 #include "quircore/ConvertOptions.h"
 #include "quircore/QUIRCore.h"
 
@@ -44,3 +48,32 @@ inline std::string MakeCoreTextBook(void* core, const std::string& folder, const
     destroy();
     return result == 0 ? book : std::string();
 }
+
+// Tests of such books: the kernel's font manager and the core's library for
+// the suite, a temporary folder per test.
+class CoreTextBookTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_EQ(CreateZemFontManager(u"/nonexistent/kernel/"), 0);
+        s_core = dlopen((std::string(DRAVO_BIN_DIR) + "/libQUIRCore.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    }
+    static void TearDownTestSuite()
+    {
+        if (s_core)
+            dlclose(s_core);
+        s_core = nullptr;
+        DestroyZemFontManager();
+    }
+    void SetUp() override
+    {
+        ASSERT_NE(s_core, nullptr) << dlerror();
+        std::error_code error;
+        folder = platform::CreateTempFolder("", "corebook", error);
+        ASSERT_FALSE(folder.empty());
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    std::string folder;
+    static inline void* s_core = nullptr;
+};

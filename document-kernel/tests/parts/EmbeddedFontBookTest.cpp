@@ -41,29 +41,8 @@ const std::u16string kSample =
     u"Moonlight before the bed, 2024.\n"
     u"\u4E3E\u5934\u671B\u660E\u6708\uFF0C\u4F4E\u5934\u601D\u6545\u4E61\u3002\n";
 
-class EmbeddedFontBookTest : public ::testing::Test {
+class EmbeddedFontBookTest : public CoreTextBookTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        ASSERT_EQ(CreateZemFontManager(u"/nonexistent/kernel/"), 0);
-        s_core = dlopen((std::string(DRAVO_BIN_DIR) + "/libQUIRCore.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-    }
-    static void TearDownTestSuite()
-    {
-        if (s_core)
-            dlclose(s_core);
-        s_core = nullptr;
-        DestroyZemFontManager();
-    }
-    void SetUp() override
-    {
-        ASSERT_NE(s_core, nullptr) << dlerror();
-        std::error_code error;
-        folder = platform::CreateTempFolder("", "fontbook", error);
-        ASSERT_FALSE(folder.empty());
-    }
-    void TearDown() override { std::filesystem::remove_all(folder); }
-
     // A book of subset A: every font embedded.
     std::string MakeBook(const std::string& name, const std::string& bytes)
     {
@@ -270,10 +249,7 @@ protected:
         file.Close();
     }
 
-    std::string folder;
-    static void* s_core;
 };
-void* EmbeddedFontBookTest::s_core = nullptr;
 
 TEST_F(EmbeddedFontBookTest, Utf8TextBooksDrawWithTheirEmbeddedFonts)
 {

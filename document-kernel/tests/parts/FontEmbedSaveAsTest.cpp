@@ -34,26 +34,11 @@ const std::u16string kText = u"Moonlight before the bed, 2024.\n"
 // The installation data beside the built programs holds the target schemas.
 std::u16string Installed() { return platform::Utf8ToUtf16(std::string(DRAVO_BIN_DIR) + "/").value(); }
 
-class FontEmbedSaveAsTest : public ::testing::Test {
+class FontEmbedSaveAsTest : public CoreTextBookTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        ASSERT_EQ(CreateZemFontManager(u"/nonexistent/kernel/"), 0);
-        s_core = dlopen((std::string(DRAVO_BIN_DIR) + "/libQUIRCore.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-    }
-    static void TearDownTestSuite()
-    {
-        if (s_core)
-            dlclose(s_core);
-        s_core = nullptr;
-        DestroyZemFontManager();
-    }
     void SetUp() override
     {
-        ASSERT_NE(s_core, nullptr) << dlerror();
-        std::error_code error;
-        folder = platform::CreateTempFolder("", "embedsave", error);
-        ASSERT_FALSE(folder.empty());
+        CoreTextBookTest::SetUp();
         // The subsets' temporary files go into a folder of the test's own.
         const char* old = getenv("XDG_RUNTIME_DIR");
         if (old)
@@ -67,7 +52,7 @@ protected:
             setenv("XDG_RUNTIME_DIR", oldRuntime.c_str(), 1);
         else
             unsetenv("XDG_RUNTIME_DIR");
-        std::filesystem::remove_all(folder);
+        CoreTextBookTest::TearDown();
     }
 
     int TemporaryFonts()
@@ -98,11 +83,8 @@ protected:
         return fonts;
     }
 
-    std::string folder;
     std::string oldRuntime;
-    static void* s_core;
 };
-void* FontEmbedSaveAsTest::s_core = nullptr;
 
 TEST_F(FontEmbedSaveAsTest, FontsAreEmbeddedOneClusterEachAndTheOpenBookKeepsItsOwn)
 {
