@@ -233,25 +233,33 @@ bool ContentTypeWritten(int32_t bit, int32_t version)
 
 int32_t WriteConstraint(IXmlWriter* writer, const QuirConstraint& constraint, int32_t version)
 {
-    std::u16string types;
+    std::u16string typeText = u"[";
     if (constraint.typeMask != 0xffff) {
-        for (int32_t i = 0; i < 10; ++i)
-            if ((constraint.typeMask & (1 << i)) && ContentTypeWritten(1 << i, version))
-                types += (types.empty() ? u"" : u" ") + std::u16string(kContentTypeNames[i]);
-        if (types.empty())
+        for (int32_t i = 0; i < 10; ++i) {
+            if (!(constraint.typeMask & (1 << i)) || !ContentTypeWritten(1 << i, version))
+                continue;
+            if (typeText.size() > 1)
+                typeText += u' ';
+            typeText += kContentTypeNames[i];
+        }
+        if (typeText.size() == 1)
             return 1;
     }
+    typeText += u']';
     if (constraint.segments.empty())
         return 1;
-    std::u16string segments;
+    std::u16string segmentText = u"[";
     for (int32_t segment : constraint.segments) {
-        const std::string digits = std::to_string(segment);
-        segments += (segments.empty() ? u"" : u" ") + std::u16string(digits.begin(), digits.end());
+        if (segmentText.size() > 1)
+            segmentText += u' ';
+        for (const char digit : std::to_string(segment))
+            segmentText += char16_t(digit);
     }
-    const std::u16string typeText = u"[" + types + u"]", segmentText = u"[" + segments + u"]";
+    segmentText += u']';
+    const bool types = constraint.typeMask != 0xffff;
     if (writer->StartElement(u"Constraint") != 0)
         return 1;
-    if (!types.empty() && (writer->BeginAttribute(u"Type") != 0 || writer->WriteText(typeText.c_str(), -1, 0) != 0 ||
+    if (types && (writer->BeginAttribute(u"Type") != 0 || writer->WriteText(typeText.c_str(), -1, 0) != 0 ||
                            writer->EndAttribute() != 0))
         return 1;
     if (writer->BeginAttribute(u"Segment") != 0 || writer->WriteText(segmentText.c_str(), -1, 0) != 0 ||
