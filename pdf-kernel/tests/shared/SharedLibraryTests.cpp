@@ -1,0 +1,83 @@
+// The shared library's exports alone: a document opened and a page drawn by
+// the processing document, with nothing of the kernel linked statically.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "PdfTestSupport.h"
+#include "hul/HULDoc.h"
+#include "hul/HULKernel.h"
+
+namespace {
+
+// A 200 x 100 page with a red square at (10, 10)-(30, 30) and a blue one at
+// (150, 60)-(190, 90).
+std::string TwoSquares()
+{
+    const std::string content = "1 0 0 rg 10 10 20 20 re f 0 0 1 rg 150 60 40 30 re f";
+    return BuildPdf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                     {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                     {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R >>"},
+                     {4, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+                             "\nendstream"}},
+                    "/Root 1 0 R");
+}
+
+class SharedLibraryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* folder = std::getenv("TMPDIR");
+        m_path = std::string(folder && *folder ? folder : "/tmp") + "/hul-shared-XXXXXX";
+        const int fd = ::mkstemp(m_path.data());
+        ASSERT_GE(fd, 0);
+        const std::string bytes = TwoSquares();
+        ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        ::close(fd);
+        ASSERT_EQ(HUL_Initialize(nullptr, nullptr), 0);
+        ASSERT_EQ(HUL_CreateDoc(&m_doc), 0);
+        IHULDoc* opener = m_doc;
+        const std::u16string path(m_path.begin(), m_path.end());
+        ASSERT_TRUE(opener->OpenFile(path.c_str()));
+    }
+    void TearDown() override
+    {
+        HUL_DestroyDoc(&m_doc);
+        HUL_Destroy();
+        std::remove(m_path.c_str());
+    }
+
+    std::string m_path;
+    CDLDoc* m_doc = nullptr;
+};
+
+}  // namespace
+
+TEST_F(SharedLibraryTest, TheProcessingDocumentDrawsAPageThroughTheExports)
+{
+    IHULProcDoc* proc = nullptr;
+    ASSERT_EQ(HUL_CreateProcDoc(&proc), 0);
+    ASSERT_NE(proc, nullptr);
+    proc->SetDocument(m_doc);
+    HULRenderPageRecord record;
+    record.dpi = 144;
+    ASSERT_TRUE(proc->GetPageSize(0, record.dpi, 1, 1, &record.width, &record.height));
+    EXPECT_EQ(record.width, 400);
+    EXPECT_EQ(record.height, 200);
+    std::vector<uint32_t> pixels(size_t(record.width) * size_t(record.height), 0xFF808080u);
+    record.pixels = pixels.data();
+    EXPECT_EQ(proc->RenderPages(&record, 1), 1);
+    const auto at = [&](int32_t x, int32_t y) { return pixels[size_t(y) * size_t(record.width) + size_t(x)]; };
+    EXPECT_EQ(at(40, 160), 0xFFFF0000u);   // red, y running down
+    EXPECT_EQ(at(340, 40), 0xFF0000FFu);   // blue
+    EXPECT_EQ(at(200, 100), 0xFFFFFFFFu);  // paper
+    EXPECT_EQ(HUL_DestroyProcDoc(&proc), 0);
+    EXPECT_EQ(proc, nullptr);
+    EXPECT_EQ(HUL_CreateProcDoc(nullptr), 8);
+}
