@@ -28,7 +28,6 @@ constexpr int32_t kPdfMaxNesting = 32;
 constexpr int64_t kPdfMaxJpegBytes = int64_t(256) << 20;
 constexpr int64_t kPdfMaxImagePixels = int64_t(1) << 26;
 // Unsupported-feature kinds of NoteUnsupportedFeature.
-constexpr int32_t kPdfStencilMask = 1;
 constexpr int32_t kFeatureShadings = 0, kFeaturePatterns = 1, kFeatureRenderModes = 4;
 
 // Row-vector matrices [a b c d e f]: p' = p x m.
@@ -414,29 +413,16 @@ bool CGLADocManager::AddSegments(const HUL_DATA_PATH_OBJ& source, IQOBPath* path
 
 void CGLADocManager::DrawImage(const HUL_DATA_IMAGE_OBJ& image)
 {
-    if (image.objectNumber <= 0 || image.width <= 0 || image.height <= 0)
+    if (image.width <= 0 || image.height <= 0)
         return;
-    // Plain JPEG data passes through byte for byte; other images become PNG.
+    // Plain JPEG data passes through byte for byte; other images, and inline
+    // ones, become PNG with the alpha of their masks.
     const char16_t* format = u"jpg";
-    if (!HUL_GetJpegImageBytes(document, image.objectNumber, kPdfMaxJpegBytes, &jpegBytes)) {
+    if (image.objectNumber <= 0 || !HUL_GetJpegImageBytes(document, image.objectNumber, kPdfMaxJpegBytes, &jpegBytes)) {
         format = u"png";
-        const PdfDibHeader* header = nullptr;
-        const uint8_t* bits = nullptr;
         PdfRgbaImage pixels;
-        if (!HUL_DecodePageImage(document, currentSource, image.objectNumber, 0, &header, &bits) ||
-            !PdfPixelsToRgba(header, bits, kPdfMaxImagePixels, &pixels)) {
-            ++imageFailures;
-            return;
-        }
-        if (image.maskKind == kPdfStencilMask) {
-            // A stencil paints the fill colour where its decoded pixels are black.
-            const int32_t* fill = image.state ? image.state->fill : nullptr;
-            PdfStencilToAlpha(fill ? PdfChannel(fill[0]) : 0, fill ? PdfChannel(fill[1]) : 0,
-                              fill ? PdfChannel(fill[2]) : 0, &pixels);
-        } else if (HUL_DecodePageImage(document, currentSource, image.objectNumber, 1, &header, &bits)) {
-            PdfApplyMask(header, bits, kPdfMaxImagePixels, &pixels);
-        }
-        if (!PdfRgbaToPng(pixels, &jpegBytes)) {
+        if (!PdfImageRecordRgba(document, currentSource, image, kPdfMaxImagePixels, &pixels) ||
+            !PdfRgbaToPng(pixels, &jpegBytes)) {
             ++imageFailures;
             return;
         }
