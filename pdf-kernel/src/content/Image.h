@@ -170,6 +170,10 @@ private:
                        CPdfImageColorMap* map);
     bool ReadSamples(CPDFStream* data, int32_t bits, int32_t width, int32_t height);
     bool ReadMaskHeader(const CHULObjectHandle& mask, int32_t* width, int32_t* height, bool* invert);
+    // A zeroed 1-bit bitmap with a two-entry palette (false when too large or
+    // out of memory); the mask bitmap replaced by one (owned from then on).
+    bool NewMaskBitmap(int32_t width, int32_t height, PdfDibHeader** header, uint8_t** bits) const;
+    void AdoptMaskBitmap(PdfDibHeader* header, uint8_t* bits);
     bool BuildMaskBitmap(const CHULObjectHandle& stream, int32_t width, int32_t height, bool invert);
     // The colour-key mask from the raw samples: 1 bit, white where every
     // component lies in its key range (not painted).

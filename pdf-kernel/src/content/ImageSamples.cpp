@@ -371,6 +371,31 @@ bool CSLImage::ReadSamples(CPDFStream* data, int32_t bits, int32_t width, int32_
     return true;
 }
 
+bool CSLImage::NewMaskBitmap(int32_t width, int32_t height, PdfDibHeader** header, uint8_t** bits) const
+{
+    const int64_t bytes = ImageBytes(PaddedStride((int64_t(width) + 7) / 8), height);
+    if (bytes < 0)
+        return false;
+    *bits = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(std::max<int64_t>(bytes, 1)), 1));
+    *header = MakeHeader(width, height, 1, 2);
+    if (*bits != nullptr && *header != nullptr)
+        return true;
+    std::free(*bits);
+    std::free(*header);
+    return false;
+}
+
+void CSLImage::AdoptMaskBitmap(PdfDibHeader* header, uint8_t* bits)
+{
+    if (!m_maskShared) {
+        std::free(m_pMaskHeader);
+        std::free(m_pMaskBits);
+    }
+    m_pMaskHeader = header;
+    m_pMaskBits = bits;
+    m_maskShared = false;
+}
+
 bool CSLImage::BuildMaskBitmap(const CHULObjectHandle& stream, int32_t width, int32_t height, bool invert)
 {
     CPdfStreamRef data(stream.GetStream(), false);
@@ -378,20 +403,14 @@ bool CSLImage::BuildMaskBitmap(const CHULObjectHandle& stream, int32_t width, in
         return false;
     const int64_t rowBytes = (int64_t(width) + 7) / 8;
     const int64_t stride = PaddedStride(rowBytes);
-    const int64_t bytes = ImageBytes(stride, height);
-    if (bytes < 0)
-        return false;
     CPDFImageLineReader reader(data.Get(), width, 1, 1);
     if (!reader.IsValid())
         return false;
     // Rows the data do not reach stay zero.
-    auto* bits = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(std::max<int64_t>(bytes, 1)), 1));
-    PdfDibHeader* header = MakeHeader(width, height, 1, 2);
-    if (bits == nullptr || header == nullptr) {
-        std::free(bits);
-        std::free(header);
+    PdfDibHeader* header = nullptr;
+    uint8_t* bits = nullptr;
+    if (!NewMaskBitmap(width, height, &header, &bits))
         return false;
-    }
     reader.Reset();
     for (int32_t row = 0; row < height; ++row)
         if (!reader.ReadRawLine(bits + row * stride))
@@ -405,15 +424,9 @@ bool CSLImage::BuildMaskBitmap(const CHULObjectHandle& stream, int32_t width, in
         std::free(m_pData);
         m_pBmpInfo = header;
         m_pData = bits;
-        m_dataSize = static_cast<int32_t>(bytes);
+        m_dataSize = static_cast<int32_t>(ImageBytes(stride, height));
     } else {
-        if (!m_maskShared) {
-            std::free(m_pMaskHeader);
-            std::free(m_pMaskBits);
-        }
-        m_pMaskHeader = header;
-        m_pMaskBits = bits;
-        m_maskShared = false;
+        AdoptMaskBitmap(header, bits);
     }
     if (invert)
         SetKeyColors(0, 255, 0, 255, 0, 255);
@@ -433,9 +446,6 @@ bool CSLImage::BuildColorKeyMask()
     if (!data)
         return false;
     const int64_t stride = PaddedStride((int64_t(width) + 7) / 8);
-    const int64_t bytes = ImageBytes(stride, height);
-    if (bytes < 0)
-        return false;
     CPDFImageLineReader reader(data.Get(), width, n, bits);
     if (!reader.IsValid() || !reader.Reset())
         return false;
@@ -446,13 +456,10 @@ bool CSLImage::BuildColorKeyMask()
         return false;
     }
     // Rows the data do not reach stay zero: shown.
-    auto* mask = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(std::max<int64_t>(bytes, 1)), 1));
-    PdfDibHeader* header = MakeHeader(width, height, 1, 2);
-    if (mask == nullptr || header == nullptr) {
-        std::free(mask);
-        std::free(header);
+    PdfDibHeader* header = nullptr;
+    uint8_t* mask = nullptr;
+    if (!NewMaskBitmap(width, height, &header, &mask))
         return false;
-    }
     // The raw sample k of a row (before Decode, as the key ranges read it).
     const auto sample = [&](int64_t k) -> int32_t {
         if (bits == 16)
@@ -477,13 +484,7 @@ bool CSLImage::BuildColorKeyMask()
     // As an explicit mask: a set bit (white) is not painted.
     SetPaletteEntry(header, 0, 0, 0, 0);
     SetPaletteEntry(header, 1, 255, 255, 255);
-    if (!m_maskShared) {
-        std::free(m_pMaskHeader);
-        std::free(m_pMaskBits);
-    }
-    m_pMaskHeader = header;
-    m_pMaskBits = mask;
-    m_maskShared = false;
+    AdoptMaskBitmap(header, mask);
     return true;
 }
 
@@ -517,7 +518,7 @@ void CFPPImage::DoColorMap(int32_t width, int32_t height)
         if (data == nullptr)
             return;
         m_pData = data;
-        m_dataSize = static_cast<int32_t>(bytes);
+        m_dataSize = static_cast<int32_t>(ImageBytes(stride, height));
     }
     const int32_t n = std::max(m_components, 1);
     const uint8_t* samples = m_pOriginalData;
