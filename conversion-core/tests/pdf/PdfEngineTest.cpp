@@ -163,6 +163,43 @@ TEST_F(PdfEngineTest, TexDocumentationMatchesTheOutsideTools)
     }
 }
 
+// Links and outline of the book against qpdf and pikepdf (pdf_links.py):
+// the fixture of every action kind whole and in a range, and TeX documentation.
+TEST_F(PdfEngineTest, LinksAndOutlineMatchQpdfAndPikepdf)
+{
+    const std::string tex = kTexDocs;
+    const struct {
+        std::string pdf;
+        int32_t first, last;
+        int32_t subset, version;
+        const char* expect;  // a line the check prints
+    } cases[] = {
+        {Path("links.pdf"), 1, 4, 0, 2, "LINKS 1 8"},      {Path("links.pdf"), 1, 4, 2, 0, "LINKS 1 7"},
+        {Path("links.pdf"), 1, 4, 3, 1, "OUTLINE 8 7"},    {Path("links.pdf"), 2, 3, 0, 2, "OUTLINE 8 3"},
+        {tex + "latex/amsmath/amsldoc.pdf", 1, 40, 0, 2, nullptr},
+        {tex + "generic/ltxcmds/ltxcmds.pdf", 1, 12, 3, 2, nullptr},
+        {tex + "latex/base/lppl.pdf", 2, 6, 2, 1, nullptr},
+    };
+    for (const auto& c : cases) {
+        if (!FileExists(c.pdf))
+            GTEST_SKIP() << c.pdf << " missing (texlive-latex-base-doc)";
+        SCOPED_TRACE(c.pdf + " " + std::to_string(c.first) + "-" + std::to_string(c.last) + " subset " +
+                     std::to_string(c.subset));
+        auto options = Subset(c.subset, c.version);
+        const std::string output = Path("links.quir");
+        std::remove(output.c_str());
+        ASSERT_EQ(ConvertPath(c.pdf, output, options.get(), c.first, c.last), 0) << Messages();
+        int status = -1;
+        const std::string out = ReadBookWith({"conversion-core/tests/pdf/pdf_links.py"}, output,
+                                             " '" + c.pdf + "' " + std::to_string(c.first) + " " +
+                                                 std::to_string(c.last) + " " + std::to_string(c.subset),
+                                             &status, false);
+        EXPECT_EQ(status, 0) << out;
+        if (c.expect)
+            EXPECT_NE(out.find(c.expect), std::string::npos) << out;
+    }
+}
+
 TEST_F(PdfEngineTest, BadSourcesEndWithACodeAndAMessageAndNoBook)
 {
     const struct {

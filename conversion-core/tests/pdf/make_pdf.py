@@ -15,6 +15,8 @@ usage: make_pdf.py FOLDER
   truncated.pdf  the first half of pages.pdf; xref.pdf: its cross-reference
                  table and trailer overwritten
   text.pdf, zip.pdf, epub.pdf: other files renamed; book.zid
+  links.pdf      the PDF kernel's link fixture: every action kind, named
+                 destinations, a nested outline (check_links.py)
 """
 import io
 import os
@@ -177,6 +179,10 @@ def main(folder):
         pdf.save(os.path.join(folder, "owner.pdf"), encryption=pikepdf.Encryption(owner="owner", user="", R=4))
     with pikepdf.open(source) as pdf:
         pdf.save(os.path.join(folder, "user.pdf"), encryption=pikepdf.Encryption(owner="owner", user="user", R=4))
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "pdf-kernel", "tests",
+                                    "tools"))
+    import check_links
+    check_links.fixture_links(os.path.join(folder, "links.pdf"))
     return 0
 
 

@@ -1,11 +1,15 @@
 #pragma once
 // The exported entry points of libSNUParserKernel.so.
+#include <memory>
 #include <vector>
 
 #include "hul/Document.h"
 #include "hul/PdfSecurity.h"
 #include "hul/ProcDoc.h"
 #include "platform/Export.h"
+
+class CPdfAnnotEntry;
+class CPdfOutlineItem;
 
 using HULZidPasswordCallback = int (*)(void* user);
 
@@ -66,3 +70,13 @@ enum HULFontProgramKind : int {
 // empty) when the font carries no program or it cannot be read.
 DRAVO_EXPORT int HUL_GetFontProgram(CDLDoc* doc, int32_t fontObjectNumber, int64_t maxBytes,
                                     std::vector<uint8_t>* out);
+// A page's Link annotations in Annots order (CDLPage::GetLinks; they live as
+// long as the page): the count, or 0 for a null page.
+DRAVO_EXPORT int HUL_GetPageLinks(CDLPage* page, std::vector<const CPdfAnnotEntry*>* out);
+// The matrix that maps the page's user space (link rectangles, destinations)
+// into the device space of its data objects (CDLPage::GetBaseMatrix): 1, or
+// 0 for a null page.
+DRAVO_EXPORT int HUL_GetPageBaseMatrix(CDLPage* page, double out[6]);
+// The document's outline (PdfReadOutline): 1, or 0 (out null) when the
+// catalog has none.
+DRAVO_EXPORT int HUL_ReadOutline(CDLDoc* doc, std::unique_ptr<CPdfOutlineItem>* out);

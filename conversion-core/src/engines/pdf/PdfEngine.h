@@ -25,6 +25,11 @@ class CDLPage;
 class CHULDataObjs;
 class CHULFontResMap;
 class CHULStdioFileOP;
+class CPdfDestination;
+class CPdfOutlineItem;
+class IQOBActionGoto;
+class IQOBOutline;
+class IQOBOutlineRoot;
 class IQOBClip;
 class IQOBColorSpace;
 class IQOBDrawParam;
@@ -103,11 +108,24 @@ private:
     IQOBClip* GetClip(const HUL_DATA_CLIP& source);
     int32_t Place(IQOBGraphicRef* reference, IQOBGraphicUnit* unit, IQOBDrawParam* param,
                   const HUL_DATA_STATE* state);
+    // The page's Link annotations as page actions: a click on the link's
+    // rectangle goes to the output page of an in-range target, or opens a
+    // URI outside subset A; other actions are noted.
+    void AddPageLinks(CDLPage* source, CZulPageBuilder* page);
+    // The outline's items: a Goto to the output page, or the title alone.
+    void AddOutline();
+    void AddOutlineItems(const CPdfOutlineItem& parent, IQOBOutline* item, IQOBOutlineRoot* root, int32_t depth);
+    // Points the Goto at the destination's output page and view; false when
+    // the destination's page lies outside the converted range.
+    bool SetGotoTarget(const CPdfDestination& destination, IQOBActionGoto* go);
+    // The output page number of a 0-based source page; 0 outside the range.
+    int32_t OutputPageOf(int32_t pageIndex) const;
     // A device point in book coordinates (through the current form's replay matrix).
     void ToBook(double x, double y, double* bx, double* by) const;
 
     std::unique_ptr<CHULStdioFileOP> file;  // outlives the document
     CDLDoc* document = nullptr;
+    int32_t firstPage = 1, lastPage = 0;  // the converted range, 1-based
     bool kernelStarted = false;
     CZulPageBuilder* currentPage = nullptr;
     CDLPage* currentSource = nullptr;

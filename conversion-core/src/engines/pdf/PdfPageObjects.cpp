@@ -105,6 +105,7 @@ int32_t CGLADocManager::DrawPage(CDLPage* source, CZulPageBuilder* page)
     replay[0] = replay[3] = 1.0;
     formsDrawn.clear();
     DrawObjects(objects, 0);
+    AddPageLinks(source, page);
     currentPage = nullptr;
     currentSource = nullptr;
     pageFonts = nullptr;
