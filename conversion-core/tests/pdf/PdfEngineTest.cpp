@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -198,6 +199,41 @@ TEST_F(PdfEngineTest, LinksAndOutlineMatchQpdfAndPikepdf)
         if (c.expect)
             EXPECT_NE(out.find(c.expect), std::string::npos) << out;
     }
+}
+
+// Type 3 glyphs are the graphics of their procedures: the book's page drawn by
+// the document kernel against pdftoppm of the source page (similarity 1 -
+// RMSE at least 0.97); their text stays, invisible, for search.
+TEST_F(PdfEngineTest, Type3GlyphsDrawTheirProceduresAndKeepTheirText)
+{
+#ifndef ZEMTOOL
+    GTEST_SKIP() << "zemtool is not built";
+#else
+    const char* cases[] = {"type3_repeated",  "type3_matrix_step", "type3_tj_adjustment", "type3_without_resources",
+                           "type3_rotated",   "type3_font_matrix", "type3_under_cm",      "type3_missing_code",
+                           "type3_invisible", "type3_text"};
+    for (const char* name : cases) {
+        SCOPED_TRACE(name);
+        auto options = Subset(0, 2);
+        const std::string pdf = Path(std::string(name) + ".pdf");
+        ASSERT_EQ(ConvertPath(pdf, Path("type3.quir"), options.get()), 0) << Messages();
+        int status = -1;
+        std::string out = RunCommand(std::string(ZEMTOOL) + " render '" + Path("type3.quir") +
+                                         "' --page 1 --dpi 72 --out '" + Path("mine.png") + "' 2>&1",
+                                     &status);
+        ASSERT_EQ(status, 0) << out;
+        out = RunCommand("pdftoppm -r 72 -png -singlefile '" + pdf + "' '" + Path("pdf") + "' 2>&1", &status);
+        ASSERT_EQ(status, 0) << out;
+        out = RunCommand("compare -metric RMSE '" + Path("mine.png") + "' '" + Path("pdf.png") + "' null: 2>&1", &status);
+        const size_t open = out.find('(');
+        ASSERT_NE(open, std::string::npos) << out;
+        EXPECT_GE(1.0 - std::atof(out.c_str() + open + 1), 0.97) << out;
+    }
+    // The text reads as pdftotext -raw reads it ("XYZ").
+    auto options = Subset(0, 2);
+    const std::string text = ConvertAndCheck(Path("type3_text.pdf"), options.get(), 1, 1);
+    EXPECT_NE(text.find("SIMILARITY 1 1.0000"), std::string::npos) << text;
+#endif
 }
 
 TEST_F(PdfEngineTest, BadSourcesEndWithACodeAndAMessageAndNoBook)

@@ -15,6 +15,8 @@ usage: make_pdf.py FOLDER
   truncated.pdf  the first half of pages.pdf; xref.pdf: its cross-reference
                  table and trailer overwritten
   text.pdf, zip.pdf, epub.pdf: other files renamed; book.zid
+  type3_*.pdf    the PDF kernel's Type 3 fixtures (type3_fixtures.py); type3_text.pdf
+                 reads "XYZ" through its ToUnicode map
   links.pdf      the PDF kernel's link fixture: every action kind, named
                  destinations, a nested outline (check_links.py)
 """
@@ -182,7 +184,11 @@ def main(folder):
     sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "pdf-kernel", "tests",
                                     "tools"))
     import check_links
+    import type3_fixtures
     check_links.fixture_links(os.path.join(folder, "links.pdf"))
+    for name, data in type3_fixtures.raster_cases().items():
+        write(name + ".pdf", data)
+    write("type3_text.pdf", type3_fixtures.text_case())
     return 0
 
 

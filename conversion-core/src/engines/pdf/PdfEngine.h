@@ -45,6 +45,7 @@ struct HUL_DATA_TEXT_OBJ;
 struct HUL_DATA_PATH_OBJ;
 struct HUL_DATA_IMAGE_OBJ;
 struct HUL_DATA_FORM_OBJ;
+struct HUL_DATA_SHADING_GROUP_OBJ;
 struct HUL_DATA_MESH_OBJ;
 
 // Tenths of a millimetre per point.
@@ -92,6 +93,10 @@ private:
     void DrawPath(const HUL_DATA_PATH_OBJ& path);
     void DrawImage(const HUL_DATA_IMAGE_OBJ& image);
     void DrawForm(const HUL_DATA_FORM_OBJ& form, int32_t depth);
+    // Shading groups, and Type 3 glyphs placed by their matrix.
+    void DrawGroup(const HUL_DATA_SHADING_GROUP_OBJ& group, int32_t depth);
+    // Whether the record at index is a Type 3 glyph of text that paints nothing (render modes 3, 7).
+    static bool IsUnpaintedGlyph(const CHULDataObjs& objects, int32_t index);
     // Axial, radial and mesh shadings; false when left out.
     bool DrawShading(const HUL_DATA_OBJ& source);
     bool DrawMesh(const HUL_DATA_MESH_OBJ& mesh);
