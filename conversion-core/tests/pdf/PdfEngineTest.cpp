@@ -164,6 +164,32 @@ TEST_F(PdfEngineTest, TexDocumentationMatchesTheOutsideTools)
     }
 }
 
+// Chinese text reads as pdftotext -raw reads it: on Identity-H with its
+// embedded TrueType program (embedded in every subset), and through the
+// predefined GBK and UCS-2 CMaps of a font without a program (the installed
+// substitute face, embedded in subset A).
+TEST_F(PdfEngineTest, ChineseTextOnIdentityAndPredefinedCMapsMatchesPdftotext)
+{
+    const struct {
+        int32_t subset;
+        int32_t version;
+    } subsets[] = {{0, 2}, {2, 1}, {3, 2}};
+    for (const char* name : {"cjk_identity.pdf", "cjk_cmap.pdf"}) {
+        if (!FileExists(Path(name)))
+            GTEST_SKIP() << name << " not written (WenQuanYi Zen Hei missing)";
+        for (const auto& c : subsets) {
+            SCOPED_TRACE(std::string(name) + " subset " + std::to_string(c.subset));
+            auto options = Subset(c.subset, c.version);
+            const std::string out = ConvertAndCheck(Path(name), options.get(), 1, 1);
+            EXPECT_NE(out.find("SIMILARITY 1 1.0000"), std::string::npos) << out;
+            if (c.subset == 2 || std::string(name) == "cjk_identity.pdf") {
+                EXPECT_EQ(out.find("embedded=0"), std::string::npos) << out;
+                EXPECT_NE(out.find("embedded=1"), std::string::npos) << out;
+            }
+        }
+    }
+}
+
 // Links and outline of the book against qpdf and pikepdf (pdf_links.py):
 // the fixture of every action kind whole and in a range, and TeX documentation.
 TEST_F(PdfEngineTest, LinksAndOutlineMatchQpdfAndPikepdf)

@@ -17,11 +17,16 @@ usage: make_pdf.py FOLDER
   text.pdf, zip.pdf, epub.pdf: other files renamed; book.zid
   type3_*.pdf    the PDF kernel's Type 3 fixtures (type3_fixtures.py); type3_text.pdf
                  reads "XYZ" through its ToUnicode map
+  cjk_cmap.pdf   Chinese text in GBK bytes of a font without a program on the predefined
+                 GBK-EUC-H CMap, a line in UniGB-UCS2-H
+  cjk_identity.pdf  Chinese text on Identity-H with an embedded TrueType subset (written
+                 by cairo with the installed WenQuanYi Zen Hei, when there is one)
   links.pdf      the PDF kernel's link fixture: every action kind, named
                  destinations, a nested outline (check_links.py)
 """
 import io
 import os
+import subprocess
 import sys
 import zipfile
 import zlib
@@ -146,6 +151,45 @@ def lines_pdf(count):
                      for k in range(count)], [])
 
 
+CJK_LINES = ["中文排版测试，你好世界", "没有字体程序的宋体", "第三行：汉字和标点。"]
+
+
+def cjk_cmap_pdf():
+    """A Type 0 font naming a standard Chinese face, no program, on predefined CMaps."""
+    def font(encoding):
+        return (b"<< /Type /Font /Subtype /Type0 /BaseFont /STSong-Light /Encoding /" + encoding +
+                b" /DescendantFonts [<< /Type /Font /Subtype /CIDFontType0 /BaseFont /STSong-Light "
+                b"/CIDSystemInfo << /Registry (Adobe) /Ordering (GB1) /Supplement 4 >> "
+                b"/FontDescriptor << /Type /FontDescriptor /FontName /STSong-Light /Flags 6 "
+                b"/FontBBox [-25 -254 1000 880] /ItalicAngle 0 /Ascent 880 /Descent -120 /CapHeight 880 "
+                b"/StemV 93 >> /DW 1000 >>] >>")
+
+    def hexes(data):
+        return b"<" + data.hex().encode() + b">"
+    content = b""
+    for k, line in enumerate(CJK_LINES[:2]):
+        content += b"BT /C1 20 Tf 40 %d Td %s Tj ET\n" % (320 - 40 * k, hexes(line.encode("gbk")))
+    content += b"BT /C2 20 Tf 40 240 Td %s Tj ET\n" % hexes(CJK_LINES[2].encode("utf-16-be"))
+    objects = [b"<< /Type /Catalog /Pages 2 0 R >>", b"<< /Type /Pages /Kids [5 0 R] /Count 1 >>",
+               font(b"GBK-EUC-H"), font(b"UniGB-UCS2-H"), None, stream(b"", content)]
+    objects[4] = (b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Resources << /Font << /C1 3 0 R "
+                  b"/C2 4 0 R >> >> /Contents 6 0 R >>")
+    return build(objects)
+
+
+def cjk_identity_pdf(path):
+    """Written by cairo, which embeds the face's TrueType subset as a CID font on Identity-H."""
+    import cairo
+    surface = cairo.PDFSurface(path, 400, 300)
+    context = cairo.Context(surface)
+    context.select_font_face("WenQuanYi Zen Hei")
+    context.set_font_size(18)
+    for k, line in enumerate(CJK_LINES):
+        context.move_to(30, 60 + 40 * k)
+        context.show_text(line)
+    surface.finish()
+
+
 def main(folder):
     os.makedirs(folder, exist_ok=True)
 
@@ -189,6 +233,9 @@ def main(folder):
     for name, data in type3_fixtures.raster_cases().items():
         write(name + ".pdf", data)
     write("type3_text.pdf", type3_fixtures.text_case())
+    write("cjk_cmap.pdf", cjk_cmap_pdf())
+    if subprocess.run(["fc-list", "WenQuanYi Zen Hei"], capture_output=True, text=True).stdout.strip():
+        cjk_identity_pdf(os.path.join(folder, "cjk_identity.pdf"))
     return 0
 
 
