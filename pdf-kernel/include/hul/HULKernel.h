@@ -70,6 +70,17 @@ enum HULFontProgramKind : int {
 // empty) when the font carries no program or it cannot be read.
 DRAVO_EXPORT int HUL_GetFontProgram(CDLDoc* doc, int32_t fontObjectNumber, int64_t maxBytes,
                                     std::vector<uint8_t>* out);
+// A font of the document's font-embedding registry (CDLDoc::RegisterTextGlyphs):
+// the program HUL_GetFontProgram gives and its kind (0 and no bytes without
+// one), and the glyphs the parsed pages' texts show in first-use order.
+struct HULEmbedFont {
+    int programKind = 0;
+    std::vector<uint8_t> program;
+    std::vector<HUL_DATA_FONT_GLYPH> glyphs;
+};
+// The registered font of the font dictionary of that number: 1, or 0 (out
+// emptied) when no text of it was registered.
+DRAVO_EXPORT int HUL_GetEmbedFont(CDLDoc* doc, int32_t fontObjectNumber, int64_t maxProgramBytes, HULEmbedFont* out);
 // A page's Link annotations in Annots order (CDLPage::GetLinks; they live as
 // long as the page): the count, or 0 for a null page.
 DRAVO_EXPORT int HUL_GetPageLinks(CDLPage* page, std::vector<const CPdfAnnotEntry*>* out);

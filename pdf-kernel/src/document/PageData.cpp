@@ -30,6 +30,7 @@ bool CDLPage::GetPageData(CHULDataObjs* objects, CHULFontResMap* fonts, CHULImag
     CollectAnnotContent(collector.get(), graphicList.get());
     if (ok)
         m_ready = true;
+    m_doc->RegisterTextGlyphs(CHULDataObjs(&collector->GetDataObjects()));
     m_dataCollector = std::move(collector);
     m_dataGraphicList = std::move(graphicList);
     if (objects != nullptr)

@@ -72,14 +72,6 @@ public:
         std::u16string name;
         int32_t objectNumber = 0;  // the font dictionary's; 0 without one
         IQOBFont* font = nullptr;
-        // The program's glyphs the texts use, in the order of first use.
-        struct UsedGlyph {
-            int32_t glyphId = 0;
-            std::string name;
-            uint32_t unicode = 0;
-        };
-        std::vector<UsedGlyph> glyphs;
-        std::map<int32_t, size_t> glyphIndex;
         std::vector<char16_t> codes;  // each code once, in the order met
         std::vector<bool> used = std::vector<bool>(0x10000);  // by code: already in `codes`
     };
@@ -104,8 +96,8 @@ private:
     FontRecord* GetFont(int32_t objectNumber, const std::u16string& faceName);
     void EmbedFonts();
     // The document's program of the font, subset (or converted) to the
-    // glyphs used and stored in the cluster; false when there is none or it
-    // cannot be used.
+    // glyphs the kernel's font registry lists, numbered from 3 in its order,
+    // and stored in the cluster; false when there is none or it cannot be used.
     bool EmbedProgram(FontRecord& record, IQOBFontPackage* package);
     // The path's segments in book coordinates; false when it has none.
     bool AddSegments(const HUL_DATA_PATH_OBJ& source, IQOBPath* path) const;

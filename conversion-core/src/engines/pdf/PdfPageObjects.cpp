@@ -307,15 +307,6 @@ void CGLADocManager::DrawText(const HUL_DATA_TEXT_OBJ& text)
                 record->used[c] = true;
                 record->codes.push_back(c);
             }
-        if (glyph.glyphId >= 0 && record->glyphIndex.emplace(glyph.glyphId, record->glyphs.size()).second) {
-            FontRecord::UsedGlyph used;
-            used.glyphId = glyph.glyphId;
-            for (char16_t c : glyph.name)
-                if (c > 0x20 && c < 0x7F)
-                    used.name.push_back(static_cast<char>(c));
-            used.unicode = glyph.unicode[0];
-            record->glyphs.push_back(std::move(used));
-        }
     }
     flush();
     const double alpha = text.state ? (paint == 1 ? text.state->strokeAlpha : text.state->fillAlpha) : 1.0;
