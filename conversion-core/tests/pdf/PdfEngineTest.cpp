@@ -250,7 +250,8 @@ TEST_F(PdfEngineTest, Type3GlyphsDrawTheirProceduresAndKeepTheirText)
         ASSERT_EQ(status, 0) << out;
         out = RunCommand("pdftoppm -r 72 -png -singlefile '" + pdf + "' '" + Path("pdf") + "' 2>&1", &status);
         ASSERT_EQ(status, 0) << out;
-        out = RunCommand("compare -metric RMSE '" + Path("mine.png") + "' '" + Path("pdf.png") + "' null: 2>&1", &status);
+        out = RunCommand("compare -metric RMSE '" + Path("mine.png") + "' '" + Path("pdf.png") + "' null: 2>&1",
+                         &status);
         const size_t open = out.find('(');
         ASSERT_NE(open, std::string::npos) << out;
         EXPECT_GE(1.0 - std::atof(out.c_str() + open + 1), 0.97) << out;

@@ -50,8 +50,8 @@ struct PdfUserToBook {
 // Text for the book: control characters dropped (XML cannot carry them).
 std::u16string PdfPrintableText(std::u16string text)
 {
-    text.erase(std::remove_if(text.begin(), text.end(), [](char16_t c) { return c < 0x20 || c == 0xFFFE || c == 0xFFFF; }),
-               text.end());
+    const auto unfit = [](char16_t c) { return c < 0x20 || c == 0xFFFE || c == 0xFFFF; };
+    text.erase(std::remove_if(text.begin(), text.end(), unfit), text.end());
     return text;
 }
 
@@ -64,18 +64,6 @@ std::u16string PdfUriText(const std::string& bytes)
     for (unsigned char c : bytes)
         latin.push_back(static_cast<char16_t>(c));
     return PdfPrintableText(latin);
-}
-
-// The destination of a destination or GoTo target; null for other targets.
-const CPdfDestination* PdfLinkDestination(const CPdfLinkTarget* target)
-{
-    if (!target)
-        return nullptr;
-    if (target->GetKind() == PDFTARGET_DESTINATION)
-        return static_cast<const CPdfDestination*>(target);
-    if (target->GetKind() == PDFTARGET_GOTO)
-        return &static_cast<const CPdfGoToAction*>(target)->destination;
-    return nullptr;
 }
 
 }  // namespace
@@ -158,7 +146,7 @@ void CGLADocManager::AddPageLinks(CDLPage* source, CZulPageBuilder* page)
         const CPdfLinkTarget* target = link ? link->target : nullptr;
         if (!target)
             continue;
-        const CPdfDestination* destination = PdfLinkDestination(target);
+        const CPdfDestination* destination = PdfTargetDestination(target);
         const auto* uri =
             target->GetKind() == PDFTARGET_URI ? static_cast<const CPdfURIAction*>(target) : nullptr;
         if (!destination && !uri) {
@@ -223,7 +211,7 @@ void CGLADocManager::AddOutlineItems(const CPdfOutlineItem& parent, IQOBOutline*
                              : 0;
             entry->SetTextColorRGB(rgb);
         }
-        const CPdfDestination* destination = PdfLinkDestination(child->target.get());
+        const CPdfDestination* destination = PdfTargetDestination(child->target.get());
         if (child->target && !destination)
             NoteUnsupportedFeature(kFeatureActions);
         // A target outside the range leaves the title alone.
