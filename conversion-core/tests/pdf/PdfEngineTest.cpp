@@ -225,6 +225,21 @@ TEST_F(PdfEngineTest, LinksAndOutlineMatchQpdfAndPikepdf)
         if (c.expect)
             EXPECT_NE(out.find(c.expect), std::string::npos) << out;
     }
+    // GoToR, Launch and Named links are left out and reported once.
+    auto options = Subset(0, 2);
+    recorder = CallbackRecorder();
+    ASSERT_EQ(ConvertPath(Path("links.pdf"), Path("noted.quir"), options.get()), 0) << Messages();
+    EXPECT_EQ(recorder.CountText(MessageText(kMsgFirstUnsupportedFeature + 2)), 1u) << Messages();
+    // An outline whose chains loop ends where an item returns (on a page
+    // without content, which is empty).
+    const std::string loop = Path("outline_loop.pdf");
+    ASSERT_EQ(ConvertPath(loop, Path("loop.quir"), options.get()), 0) << Messages();
+    int status = -1;
+    const std::string out =
+        ReadBookWith({"conversion-core/tests/pdf/pdf_links.py"}, Path("loop.quir"), " '" + loop + "' 1 1 0", &status,
+                     false);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("OUTLINE 3 3"), std::string::npos) << out;
 }
 
 // Type 3 glyphs are the graphics of their procedures: the book's page drawn by

@@ -21,6 +21,8 @@ usage: make_pdf.py FOLDER
                  GBK-EUC-H CMap, a line in UniGB-UCS2-H
   cjk_identity.pdf  Chinese text on Identity-H with an embedded TrueType subset (written
                  by cairo with the installed WenQuanYi Zen Hei, when there is one)
+  outline_loop.pdf  an outline whose Next chain returns to its first item and whose
+                 child lists itself as its own First
   links.pdf      the PDF kernel's link fixture: every action kind, named
                  destinations, a nested outline (check_links.py)
 """
@@ -190,6 +192,19 @@ def cjk_identity_pdf(path):
     surface.finish()
 
 
+def outline_loop_pdf():
+    """Items 5 -> 6 -> 5 by Next; 6's First is 7, whose First is 7 again."""
+    objects = [b"<< /Type /Catalog /Pages 2 0 R /Outlines 4 0 R /PageMode /UseOutlines >>",
+               b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+               b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>",
+               b"<< /Type /Outlines /First 5 0 R /Last 6 0 R /Count 3 >>",
+               b"<< /Title (One) /Parent 4 0 R /Next 6 0 R /Dest [3 0 R /Fit] >>",
+               b"<< /Title (Two) /Parent 4 0 R /Next 5 0 R /Prev 5 0 R /First 7 0 R /Last 7 0 R /Count 1 "
+               b"/Dest [3 0 R /XYZ 10 190 0] >>",
+               b"<< /Title (Deep) /Parent 6 0 R /First 7 0 R /Last 7 0 R /Count 1 /Dest [3 0 R /FitH 100] >>"]
+    return build(objects)
+
+
 def main(folder):
     os.makedirs(folder, exist_ok=True)
 
@@ -234,6 +249,7 @@ def main(folder):
         write(name + ".pdf", data)
     write("type3_text.pdf", type3_fixtures.text_case())
     write("cjk_cmap.pdf", cjk_cmap_pdf())
+    write("outline_loop.pdf", outline_loop_pdf())
     if subprocess.run(["fc-list", "WenQuanYi Zen Hei"], capture_output=True, text=True).stdout.strip():
         cjk_identity_pdf(os.path.join(folder, "cjk_identity.pdf"))
     return 0
