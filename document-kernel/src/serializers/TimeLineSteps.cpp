@@ -24,9 +24,13 @@ bool TimeIsLater(const TimeValue& a, const TimeValue& b)
     return !b.indefinite && a.value > b.value;
 }
 
-void ReportTimeLineError(CQuirTimeLine& timeline, int32_t code)
+// Into the time line's file context, or the content's.
+void ReportTimeLineError(CQuirTimeLine& timeline, const CQuirContent* content, int32_t code)
 {
-    if (CQuirFileContext* context = timeline.GetFileContext())
+    CQuirFileContext* context = timeline.GetFileContext();
+    if (!context && content)
+        context = content->GetFileContext();
+    if (context)
         if (CQuirDiagnostics* diagnostics = context->GetDiagnostics())
             diagnostics->ReportError(code, timeline.ID);
 }
@@ -97,14 +101,14 @@ void CQuirTimeLinePlayer::Build()
                 targetSet.push_back(found->second);
         }
         if (targets.empty()) {
-            ReportTimeLineError(m_timeline, 1222);
+            ReportTimeLineError(m_timeline, m_content, 1222);
             continue;
         }
         for (const auto& child : animation.Animations) {
             for (CQuirPageObject* target : targets) {
                 std::unique_ptr<CQuirAnimationTiming> animator = CreateAnimator(target, stepIndex, child.get(), base);
                 if (!animator) {
-                    ReportTimeLineError(m_timeline, 1223);
+                    ReportTimeLineError(m_timeline, m_content, 1223);
                     continue;
                 }
                 if (!current.indefinite && TimeIsLater(animator->ActiveEnd, current))
