@@ -76,16 +76,23 @@ bool IsWritableValue(float a) { return std::isfinite(a); }
 bool IsWritableValue(double a) { return std::isfinite(a); }
 bool IsWritableValue(const CGeoPoint& a) { return std::isfinite(a.x) && std::isfinite(a.y); }
 
+// Reads To into the value: false when it is empty or does not parse.
+template <typename V>
+using QuirToReader = std::function<bool(const CWideString& text, V& value)>;
+
 template <typename V>
 class TQuirSetValueAnimator final : public CQuirValueAnimator {
 public:
-    explicit TQuirSetValueAnimator(QuirValueAccess<V> access) : m_access(std::move(access)) {}
+    TQuirSetValueAnimator(QuirValueAccess<V> access, QuirToReader<V> read)
+        : m_access(std::move(access)), m_read(std::move(read))
+    {
+    }
     bool SetUp(const CQuirAnimationBase& child, const TimeValue& stepStart)
     {
-        if (!m_access.get || !m_access.set || ResolveTiming(child, stepStart) != 0)
+        if (!m_access.get || !m_access.set || !m_read || ResolveTiming(child, stepStart) != 0)
             return false;
         m_saved = m_access.get();
-        return ReadAnimatedValue(child.To, m_value);
+        return m_read(child.To, m_value);
     }
     bool Apply(int32_t step, double time) override
     {
@@ -98,9 +105,17 @@ public:
 
 private:
     QuirValueAccess<V> m_access;
+    QuirToReader<V> m_read;
     V m_saved{};
     V m_value{};
 };
+
+// The text reader of a value type (ReadAnimatedValue).
+template <typename V>
+QuirToReader<V> PlainReader()
+{
+    return [](const CWideString& text, V& value) { return ReadAnimatedValue(text, value); };
+}
 
 template <typename V>
 class TQuirInterpolatingAnimator final : public CQuirValueAnimator {
@@ -151,35 +166,6 @@ private:
     V m_saved{};
     V m_start{};
     V m_delta{};
-};
-
-class CQuirSetIntAnimator final : public CQuirValueAnimator {
-public:
-    CQuirSetIntAnimator(QuirValueAccess<int32_t> access, QuirEnumReader reader)
-        : m_access(std::move(access)), m_reader(reader)
-    {
-    }
-    bool SetUp(const CQuirAnimationBase& child, const TimeValue& stepStart)
-    {
-        if (!m_access.get || !m_access.set || !m_reader || ResolveTiming(child, stepStart) != 0)
-            return false;
-        m_saved = m_access.get();
-        return HasText(child.To) && m_reader(child.To.GetText(), m_value);
-    }
-    bool Apply(int32_t step, double time) override
-    {
-        if (!IsActiveAt(step, time, nullptr))
-            return false;
-        m_access.set(m_value);
-        return true;
-    }
-    void Restore() override { m_access.set(m_saved); }
-
-private:
-    QuirValueAccess<int32_t> m_access;
-    QuirEnumReader m_reader;
-    int32_t m_saved = 0;
-    int32_t m_value = 0;
 };
 
 // The four bytes of a packed ARGB colour, alpha first.
@@ -253,7 +239,7 @@ std::unique_ptr<CQuirValueAnimator> NumberAnimator(QuirValueAccess<V> access, bo
                                                    const CQuirAnimationBase& child, const TimeValue& stepStart)
 {
     if (set)
-        return MadeAnimator<TQuirSetValueAnimator<V>>(child, stepStart, std::move(access));
+        return MadeAnimator<TQuirSetValueAnimator<V>>(child, stepStart, std::move(access), PlainReader<V>());
     return MadeAnimator<TQuirInterpolatingAnimator<V>>(child, stepStart, std::move(access));
 }
 
@@ -333,19 +319,25 @@ std::unique_ptr<CQuirValueAnimator> CreateValueAnimator(QuirValueAccess<CGeoPoin
 std::unique_ptr<CQuirValueAnimator> CreateValueAnimator(QuirValueAccess<uint8_t> access, CQuirAnimationBase& child,
                                                         const TimeValue& stepStart)
 {
-    return MadeAnimator<TQuirSetValueAnimator<uint8_t>>(child, stepStart, std::move(access));
+    return MadeAnimator<TQuirSetValueAnimator<uint8_t>>(child, stepStart, std::move(access), PlainReader<uint8_t>());
 }
 
 std::unique_ptr<CQuirValueAnimator> CreateValueAnimator(QuirValueAccess<int32_t> access, QuirEnumReader reader,
                                                         CQuirAnimationBase& child, const TimeValue& stepStart)
 {
-    return MadeAnimator<CQuirSetIntAnimator>(child, stepStart, std::move(access), reader);
+    if (!reader)
+        return nullptr;
+    QuirToReader<int32_t> read = [reader](const CWideString& text, int32_t& value) {
+        return HasText(text) && reader(text.GetText(), value);
+    };
+    return MadeAnimator<TQuirSetValueAnimator<int32_t>>(child, stepStart, std::move(access), std::move(read));
 }
 
 std::unique_ptr<CQuirValueAnimator> CreateValueAnimator(QuirValueAccess<CQuirValueArray> access, bool set,
                                                         CQuirAnimationBase& child, const TimeValue& stepStart)
 {
     if (set)
-        return MadeAnimator<TQuirSetValueAnimator<CQuirValueArray>>(child, stepStart, std::move(access));
+        return MadeAnimator<TQuirSetValueAnimator<CQuirValueArray>>(child, stepStart, std::move(access),
+                                                                    PlainReader<CQuirValueArray>());
     return MadeAnimator<CQuirColorAnimator>(child, stepStart, std::move(access));
 }

@@ -117,11 +117,7 @@ bool GraphicRefGet(JSContext* context, const JS::CallArgs& args, int32_t id)
         inner.erase(0, 1);
     if (!inner.empty() && inner.back() == u']')
         inner.pop_back();
-    JSString* string = NewScriptString(context, inner.c_str());
-    if (!string)
-        return false;
-    args.rval().setString(string);
-    return true;
+    return SetScriptText(context, args.rval(), inner.c_str());
 }
 
 bool GraphicRefSet(JSContext* context, const JS::CallArgs& args, int32_t id)
@@ -165,13 +161,7 @@ bool GraphicUnitGet(JSContext* context, const JS::CallArgs& args, int32_t id)
         return false;
     CQuirGraphic& unit = *target->unit;
     switch (id) {
-    case 9: {
-        JSString* string = NewScriptString(context, unit.GetName());
-        if (!string)
-            return false;
-        args.rval().setString(string);
-        return true;
-    }
+    case 9: return SetScriptText(context, args.rval(), unit.GetName());
     case 10: args.rval().setBoolean(unit.Invisible != 0); return true;
     case 11: args.rval().setNumber(static_cast<double>(unit.Alpha)); return true;
     default: args.rval().setUndefined(); return true;
@@ -254,13 +244,8 @@ bool TextGet(JSContext* context, const JS::CallArgs& args, int32_t id)
     case 18: args.rval().setInt32(text->CharDirection); return true;
     case 19: {
         args.rval().setUndefined();
-        if (CQuirFont* font = TextFont(*target, *text)) {
-            JSString* string = NewScriptString(context, font->FontName.GetText());
-            if (!string)
-                return false;
-            args.rval().setString(string);
-        }
-        return true;
+        CQuirFont* font = TextFont(*target, *text);
+        return !font || SetScriptText(context, args.rval(), font->FontName.GetText());
     }
     default: args.rval().setUndefined(); return true;
     }
@@ -316,11 +301,7 @@ bool ControlGet(JSContext* context, const JS::CallArgs& args, int32_t)
     CWideString value;
     if (!forms || control->Binding.IsEmpty() || forms->GetCurrentFieldValue(control->Binding, value) != 0)
         return true;
-    JSString* string = NewScriptString(context, value.GetText());
-    if (!string)
-        return false;
-    args.rval().setString(string);
-    return true;
+    return SetScriptText(context, args.rval(), value.GetText());
 }
 
 bool ControlSet(JSContext* context, const JS::CallArgs& args, int32_t)

@@ -381,6 +381,15 @@ JSString* NewScriptString(JSContext* context, const char16_t* text)
     return JS_NewUCStringCopyN(context, text, length);
 }
 
+bool SetScriptText(JSContext* context, JS::MutableHandleValue result, const char16_t* text)
+{
+    JSString* string = NewScriptString(context, text);
+    if (!string)
+        return false;
+    result.setString(string);
+    return true;
+}
+
 bool ScriptValueToText(JSContext* context, JS::HandleValue value, CWideString& text)
 {
     JS::RootedString string(context, JS::ToString(context, value));

@@ -11,18 +11,25 @@
 
 namespace {
 
-// The single string argument; false (the call fails) when it cannot be had.
+// The string argument; false (the call fails) when it cannot be had.
 bool TextArgument(JSContext* context, const JS::CallArgs& args, unsigned index, CWideString& text)
 {
     return ScriptValueToText(context, args.get(index), text);
 }
 
+// The name argument, the result null until found; false when the argument
+// cannot be had.
+bool NameArgument(JSContext* context, const JS::CallArgs& args, CWideString& name)
+{
+    args.rval().setNull();
+    return TextArgument(context, args, 0, name);
+}
+
 bool FindPlacement(JSContext* context, const JS::CallArgs& args, bool byAnchor)
 {
     CWideString name;
-    if (!TextArgument(context, args, 0, name))
+    if (!NameArgument(context, args, name))
         return false;
-    args.rval().setNull();
     if (name.GetLength() == 0)
         return true;
     CZemScriptHost* host = CZemScriptHost::Of(context);
@@ -79,9 +86,8 @@ bool ReadBinding(JSContext* context, unsigned argc, JS::Value* vp, bool defaultD
 {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
     CWideString name;
-    if (!TextArgument(context, args, 0, name))
+    if (!NameArgument(context, args, name))
         return false;
-    args.rval().setNull();
     if (name.GetLength() == 0)
         return true;
     CQuirForms* forms = BindingForms(context);
@@ -90,13 +96,7 @@ bool ReadBinding(JSContext* context, unsigned argc, JS::Value* vp, bool defaultD
     CWideString value;
     const int32_t found = defaultData ? forms->GetDefaultFieldValue(name, value)
                                       : forms->GetCurrentFieldValue(name, value);
-    if (found != 0)
-        return true;
-    JSString* string = NewScriptString(context, value.GetText());
-    if (!string)
-        return false;
-    args.rval().setString(string);
-    return true;
+    return found != 0 || SetScriptText(context, args.rval(), value.GetText());
 }
 
 bool GetBindingValue(JSContext* context, unsigned argc, JS::Value* vp)

@@ -92,5 +92,8 @@ bool DefineScriptGlobalFunctions(JSContext* context, JS::HandleObject global);
 
 // A new engine string of the text (the empty string for an empty text).
 JSString* NewScriptString(JSContext* context, const char16_t* text);
+// The result becomes a new string of the text; false (the call fails) when
+// it cannot be made.
+bool SetScriptText(JSContext* context, JS::MutableHandleValue result, const char16_t* text);
 // The UTF-16 text of a value converted to a string; false on failure.
 bool ScriptValueToText(JSContext* context, JS::HandleValue value, CWideString& text);

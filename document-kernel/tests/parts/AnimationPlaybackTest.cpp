@@ -95,13 +95,8 @@ protected:
     // The page drawn at scale 1 into a 100 x 80 white buffer.
     std::vector<uint32_t> Draw(const QuirTimeLineRequest* request)
     {
-        std::vector<uint32_t> pixels(100 * 80, 0xFFFFFFFFu);
-        RenderTarget target;
-        target.width = 100;
-        target.height = 80;
-        target.pixelFormat = 1;
-        target.dpi = 96;
-        target.pixels = pixels.data();
+        std::vector<uint32_t> pixels;
+        RenderTarget target = PageBufferTarget(pixels);
         std::unique_ptr<IZemRenderDevice> device(NewRenderDevice(0, ZEM_TARGET_BUFFER, &target));
         EXPECT_TRUE(device && device->Attach(ZEM_TARGET_BUFFER, &target, false, 0));
         if (device) {
