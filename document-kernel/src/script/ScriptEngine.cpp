@@ -17,6 +17,7 @@
 #include <js/GlobalObject.h>
 #include <js/Initialization.h>
 #include <js/Interrupt.h>
+#include <js/Object.h>
 #include <js/Realm.h>
 #include <js/SourceText.h>
 #include <js/Stack.h>

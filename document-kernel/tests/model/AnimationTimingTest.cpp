@@ -68,14 +68,16 @@ TEST(AnimationTiming, ResolvesAndCutsIterations)
         ASSERT_EQ(timing.ResolveTiming(child, Ms(0)), c.resolved);
         if (c.resolved != 0)
             continue;
-        if (c.activeEnd < 0)
+        if (c.activeEnd < 0) {
             EXPECT_TRUE(timing.ActiveEnd.indefinite);
-        else
+        } else {
             EXPECT_DOUBLE_EQ(timing.ActiveEnd.value, c.activeEnd);
+        }
         double progress = -1;
         ASSERT_EQ(timing.IsActiveAt(0, c.time, &progress), c.active);
-        if (c.active)
+        if (c.active) {
             EXPECT_NEAR(progress, c.progress, 1e-9);
+        }
     }
 }
 

@@ -306,8 +306,9 @@ TEST_F(AnimationPlaybackTest, MotionAlongAPath)
     EXPECT_EQ(CreateAnimator(object, 0, empty.get(), TimeValue{}), nullptr);
     auto point = motion(u"S 5 5", 3);
     auto still = CreateAnimator(object, 0, point.get(), TimeValue{});
-    if (still)
+    if (still) {
         EXPECT_FALSE(still->Apply(0, 500));
+    }
 }
 
 }  // namespace
