@@ -1,14 +1,15 @@
 // Fuzzed scripts run by the script host against a fixture book under a
-// small time budget. The input is the script's UTF-8 text. The book (one
-// page with a path, a text field bound to form data and an anchor name) is
-// written once per process and opened again for every input, so no run sees
-// another's changes; nothing is committed.
+// small time budget. The input is the script's UTF-8 text. The book (the
+// script tests' book: a path, a picture and a text field bound to form
+// data) is written once per process and opened again for every input, so
+// no run sees another's changes; nothing is committed.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <system_error>
 
+#include "ScriptBook.h"
 #include "base/TextFormat.h"
 #include "package/XdaPackage.h"
 #include "parts/DocumentObject.h"
@@ -21,26 +22,6 @@
 namespace {
 
 constexpr int32_t kFuzzBudgetMs = 40;
-
-const char kMain[] =
-    R"(<__main Version="1.2" PhysicalModel="XDA" SubsetType="QUIR_Full">)"
-    R"(<DocBody><DocRoot>Doc_0/Document.xml</DocRoot><DocInfo><DocID>d0</DocID></DocInfo></DocBody></__main>)";
-const char kDocument[] =
-    R"(<Document><CommonData><MaxUnitID>90</MaxUnitID><PageArea><PhysicalBox>0 0 100 80</PhysicalBox>)"
-    R"(<ApplicationBox>0 0 100 80</ApplicationBox></PageArea></CommonData><Pages><PageSet Count="1">)"
-    R"(<Page ID="11" BaseLoc="Page_1/Content.xml"/></PageSet></Pages><Forms>Forms.xml</Forms></Document>)";
-const char kPage[] =
-    R"(<Page><PageRes>Res.xml</PageRes><Content><Layer><PageBlock ID="50">)"
-    R"(<PageObject ID="51" BaseRef="3" AnchorName="box"/><PageObject ID="52" BaseRef="82" AnchorName="f"/>)"
-    R"(<PageObject ID="53" BaseRef="4"/></PageBlock></Layer></Content></Page>)";
-const char kResources[] =
-    R"(<Res BaseLoc="."><Paths><Path ID="3" Name="Square" Fill="true"><AbbreviatedData>R 10 10 20 20)"
-    R"(</AbbreviatedData></Path></Paths><Images><Image ID="4" Name="picture" Width="2" Height="1">)"
-    R"(<Data><ImageFile>none.png</ImageFile></Data></Image></Images>)"
-    R"(<Controls><TextField ID="82" Name="field" Width="80" Height="14" Binding="F:name" UIBoundary="0 0 80 14">)"
-    R"(<Caption/></TextField></Controls></Res>)";
-const char kForms[] = R"(<Forms><Form ID="7" Name="F"><DefaultFormData>F_Default.xml</DefaultFormData>)"
-                      R"(<FormData>F_Data.xml</FormData></Form></Forms>)";
 
 // The fixture book's path; empty when it cannot be written.
 std::u16string FixtureBook()
@@ -68,17 +49,9 @@ std::u16string FixtureBook()
     std::unique_ptr<IXdaPackage> package(raw);
     if (package->Create(path.c_str(), kXdaSubsetFull, kXdaVersion11, 0, 0) != 0)
         return u"";
-    const std::pair<const char16_t*, std::string> items[] = {
-        {u"/__main.xml", kMain},
-        {u"/Doc_0/Document.xml", kDocument},
-        {u"/Doc_0/Page_1/Content.xml", kPage},
-        {u"/Doc_0/Page_1/Res.xml", kResources},
-        {u"/Doc_0/Forms.xml", kForms},
-        {u"/Doc_0/F_Data.xml", "<Data><name>Ann</name></Data>"},
-        {u"/Doc_0/F_Default.xml", "<Data><name>-</name></Data>"}};
     XdaEcsPair end{XDA_ECS_END, nullptr};
-    for (const auto& [name, text] : items)
-        if (package->AddItemFromMemory(name, text.data(), int64_t(text.size()), &end, 1, 0) != 0)
+    for (const auto& [name, text] : ScriptBookItems())
+        if (package->AddItemFromMemory(name.c_str(), text.data(), int64_t(text.size()), &end, 1, 0) != 0)
             return u"";
     if (package->Save(0, 0) != 0)
         return u"";

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "ScriptBook.h"
 #include "parts/BookMaker.h"
 #include "model/QuirControls.h"
 #include "model/QuirDocModel.h"
@@ -20,40 +21,12 @@
 
 namespace {
 
-const char kDocument[] =
-    R"(<Document><CommonData><DefaultUnit>0.2645833333</DefaultUnit><MaxUnitID>90</MaxUnitID>)"
-    R"(<PageArea><PhysicalBox>0 0 100 80</PhysicalBox><ApplicationBox>0 0 100 80</ApplicationBox></PageArea>)"
-    R"(</CommonData><Pages><PageSet Count="1"><Page ID="11" BaseLoc="Page_1/Content.xml"/></PageSet></Pages>)"
-    R"(<Forms>Forms.xml</Forms></Document>)";
-
-const char kPage[] =
-    R"(<Page><PageRes>Res.xml</PageRes><Content><Layer><PageBlock ID="50">)"
-    R"(<PageObject ID="51" BaseRef="3" DrawParam="2" AnchorName="box"/><PageObject ID="52" BaseRef="82"/>)"
-    R"(</PageBlock></Layer></Content></Page>)";
-
-// The page's script moves the box and fills the field.
-const char kResources[] =
-    R"(<Res BaseLoc="."><DrawParams><DrawParam ID="2"><FillColor Value="[R 255 0 0]"/></DrawParam></DrawParams>)"
-    R"(<Paths><Path ID="3" Name="Square" Fill="true"><AbbreviatedData>R 10 10 20 20</AbbreviatedData></Path></Paths>)"
-    R"(<Controls><TextField ID="82" Name="field" Width="80" Height="14" Binding="F:name" UIBoundary="0 0 80 14">)"
-    R"(<Caption/></TextField></Controls>)"
-    R"(<Scripts><Script ID="30" LanguageType="JavaScript"><Code>var box = GetObjectByAnchorName("box");)"
-    R"( box.MOVERIGHT = 15; box.MOVEDOWN = 5; GetObjectByName("field").Value = "Bob";</Code></Script>)"
-    R"(<Script ID="31" LanguageType="JavaScript"><Code>for (;;) {}</Code></Script></Scripts></Res>)";
-
-const char kForms[] =
-    R"(<Forms><Form ID="7" Name="F"><DefaultFormData>F_Default.xml</DefaultFormData>)"
-    R"(<FormData>F_Data.xml</FormData></Form></Forms>)";
-
 BookItems ScriptBook()
 {
-    return BookItems{{u"/__main.xml", BookMainHeader()},
-                     {u"/Doc_0/Document.xml", kDocument},
-                     {u"/Doc_0/Page_1/Content.xml", kPage},
-                     {u"/Doc_0/Page_1/Res.xml", kResources},
-                     {u"/Doc_0/Forms.xml", kForms},
-                     {u"/Doc_0/F_Data.xml", "<Data><name>Ann</name></Data>"},
-                     {u"/Doc_0/F_Default.xml", "<Data><name>-</name></Data>"}};
+    BookItems items;
+    for (const auto& [name, text] : ScriptBookItems())
+        items.emplace(name, text);
+    return items;
 }
 
 class ScriptHostTest : public ::testing::Test {
