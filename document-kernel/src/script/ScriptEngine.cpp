@@ -206,9 +206,10 @@ bool CZemScriptHost::Placements(const std::vector<ZemScriptPlacement>*& out)
         const int32_t count = document->PageCount();
         for (int32_t number = 1; number <= count; ++number) {
             const bool loaded = document->IsPageLoaded(number);
+            // A page that cannot be read holds nothing a script can find.
             auto* page = dynamic_cast<CQuirPage*>(document->GetPage(number));
             if (!page)
-                return false;
+                continue;
             if (!loaded)
                 m_loadedPages.push_back(page);
             if (page->EnsureLoaded(2) != 0 || !page->GetPart() || !page->GetPart()->Content)

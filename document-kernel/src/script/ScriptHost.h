@@ -47,8 +47,8 @@ public:
 
     // A record the host keeps for a script object; null without memory.
     ZemScriptTarget* NewTarget(CQuirPageObject* object, CQuirGraphic* unit, CQuirPage* page);
-    // Every page object of the document in order (pages loaded on first use);
-    // false when a page cannot be read or memory runs out.
+    // Every page object of the document in order (pages loaded on first use,
+    // those that cannot be read left out); false without a document or memory.
     bool Placements(const std::vector<ZemScriptPlacement>*& out);
     // The forms of the binding data, loaded on first use; null without them.
     CQuirForms* Forms();
