@@ -15,6 +15,9 @@
 #include "zem/QuirDocument.h"
 
 class CQuirDocument;
+class CQuirInsertedItems;
+class CQuirPage;
+class CQuirResourcePart;
 struct CQuirStructureRoot;
 class CQuirPasswordEdit;
 
@@ -88,6 +91,11 @@ private:
     int32_t CheckPageRemoval(int32_t first, int32_t last);
     int32_t SaveRemovedPages(int32_t subset, int32_t version);
     void NoteRemovedPage(const CWideString& partPath);
+    // Page insertion: the checks of what the copy cannot follow yet (7 and
+    // `m_missing`), and the copies of a source page and resource part.
+    int32_t CheckInsertion(CQuirDocument& source, int32_t position, bool append);
+    int32_t CopyPage(CQuirPage& page, CQuirInsertedItems& items, int32_t subset, int32_t version);
+    int32_t CopyResourcePart(CQuirResourcePart& part, CQuirInsertedItems& items, int32_t subset, int32_t version);
     // The structure part read for an edit, kept until it is saved.
     int32_t PruneStructure(const std::vector<int32_t>& removedIds);
     int32_t SaveStructure(int32_t version);
