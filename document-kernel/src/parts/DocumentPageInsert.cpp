@@ -17,6 +17,7 @@
 
 #include "base/EosStream.h"
 #include "model/QuirActions.h"
+#include "model/QuirAnimations.h"
 #include "model/QuirDocModel.h"
 #include "model/QuirGraphics.h"
 #include "package/XdaPackage.h"
@@ -451,6 +452,15 @@ int32_t CQuirDocumentEdit::CopyPage(CQuirPage& page, CQuirInsertedItems& items, 
         for (int32_t i = 0; i < resources->GetPartCount(); ++i)
             if (int32_t result = CopyResourcePart(*resources->PartAt(i), items, subset, version); result != 0)
                 return result;
+    // The timeline and its animations write their IDs and references through
+    // their own context.
+    if (CQuirTimeLine* timeline = part->TimeLine.get()) {
+        if (!timeline->GetFileContext())
+            timeline->SetFileContext(source);
+        for (const auto& animation : timeline->Animation)
+            if (animation && !animation->GetFileContext())
+                animation->SetFileContext(source);
+    }
     return items.StorePart(page.GetPartPath().GetText(),
                               [&](IEosStream* stream) { return page.WritePart(stream, subset, version); });
 }

@@ -3,6 +3,7 @@
 // read-only revisions, and the operations still to come changing nothing.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -169,6 +170,70 @@ TEST_F(DocumentEditTest, ReadOnlyRevisionsAndPendingOperationsChangeNothing)
     EXPECT_EQ(edit->GetOrCreateOutlines(), nullptr);
     EXPECT_EQ(document->PageCount(), 2);
     file.ReleaseDocument(document);
+}
+
+// Pages of another book appended: new IDs past the document's, the copied
+// part below an insertion folder, the root part naming it; what the copy
+// cannot follow yet (a structure part) answers 7 and changes nothing.
+TEST_F(DocumentEditTest, InsertsThePagesOfAnotherBook)
+{
+    const std::u16string book = Book();
+    const char* sourceRoot =
+        R"(<Document><CommonData><MaxUnitID>6</MaxUnitID><PageArea><PhysicalBox>0 0 210 297</PhysicalBox>)"
+        R"(</PageArea></CommonData><Pages><PageSet Count="1"><Page ID="3" BaseLoc="Page_1/Content.xml"/>)"
+        R"(</PageSet></Pages>%s</Document>)";
+    const std::string page =
+        R"(<Page><Area><PhysicalBox>0 0 210 297</PhysicalBox></Area><Content><Layer><PageBlock ID="5"/>)"
+        R"(</Layer></Content></Page>)";
+    std::string plain(sourceRoot), structured(sourceRoot);
+    plain.replace(plain.find("%s"), 2, "");
+    structured.replace(structured.find("%s"), 2, "<StructureRoot>StructureRoot.xml</StructureRoot>");
+    const std::u16string source = MakeBook(
+        {{u"/__main.xml", kEditMain}, {u"/Doc_0/Document.xml", plain}, {u"/Doc_0/Page_1/Content.xml", page}});
+    const std::u16string withStructure = MakeBook(
+        {{u"/__main.xml", kEditMain}, {u"/Doc_0/Document.xml", structured}, {u"/Doc_0/Page_1/Content.xml", page}});
+    {
+        CQuirFile file(u"/nonexistent", nullptr);
+        ASSERT_EQ(file.Open(book.c_str(), 0), 0);
+        IQuirDocument* document = nullptr;
+        ASSERT_EQ(file.GetDocument(&document, 0, nullptr), 0);
+        auto* edit = static_cast<IQuirDocumentEdit*>(document->CastTo(108));
+        QuirInsertPagesRequest request{3, withStructure.c_str(), 1, 1};
+        EXPECT_EQ(edit->InsertPagesFromFile(&request), 7);
+        EXPECT_EQ(document->PageCount(), 2);
+        request = {4, source.c_str(), 1, 1};
+        EXPECT_EQ(edit->InsertPagesFromFile(&request), 5) << "beyond the end";
+        request = {3, source.c_str(), 1, 2};
+        EXPECT_EQ(edit->InsertPagesFromFile(&request), 5) << "beyond the source's pages";
+        request = {3, source.c_str(), 1, 0};
+        EXPECT_EQ(edit->InsertPagesFromFile(&request), 0);
+        request = {3, source.c_str(), 1, 1};
+        ASSERT_EQ(edit->InsertPagesFromFile(&request), 0);
+        EXPECT_EQ(document->PageCount(), 3);
+        EXPECT_EQ(document->GetPageID(3), 43);
+        EXPECT_EQ(edit->Save(0), 0);
+        file.ReleaseDocument(document);
+    }
+    const std::string root = RootOf(book);
+    EXPECT_NE(root.find("<MaxUnitID>46</MaxUnitID>"), std::string::npos) << root;
+    WriteFile(Path("root.xml"), root);
+    const std::string xpath = "xmllint --xpath 'string(//Page[3]/@BaseLoc)' '" + Path("root.xml") + "'";
+    std::string base;
+    if (FILE* pipe = popen(xpath.c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, pipe))
+            base += buffer;
+        pclose(pipe);
+    }
+    EXPECT_EQ(base, "Ins_1/Doc_0/Page_1/Content.xml");
+    CQuirFile file(u"/nonexistent", nullptr);
+    ASSERT_EQ(file.Open(book.c_str(), 0), 0);
+    uint8_t* bytes = nullptr;
+    int64_t length = 0;
+    ASSERT_EQ(file.GetContext()->ReadItem(QuirKeyInfo(), u"/Doc_0/Ins_1/Doc_0/Page_1/Content.xml", &bytes, &length), 0);
+    const std::string copied(reinterpret_cast<char*>(bytes), static_cast<size_t>(length));
+    delete[] bytes;
+    EXPECT_NE(copied.find("<PageBlock ID=\"45\""), std::string::npos) << copied;
 }
 
 }  // namespace
