@@ -180,7 +180,8 @@ TEST_F(DocumentEditTest, InsertsThePagesOfAnotherBook)
     const std::u16string book = Book();
     const char* sourceRoot =
         R"(<Document><CommonData><MaxUnitID>6</MaxUnitID><PageArea><PhysicalBox>0 0 210 297</PhysicalBox>)"
-        R"(</PageArea></CommonData><Pages><PageSet Count="1"><Page ID="3" BaseLoc="Page_1/Content.xml"/>)"
+        R"(<ApplicationBox>0 0 210 297</ApplicationBox><ContentBox>0 0 210 297</ContentBox></PageArea></CommonData>)"
+        R"(<Pages><PageSet Count="1"><Page ID="3" BaseLoc="Page_1/Content.xml"/>)"
         R"(</PageSet></Pages>%s</Document>)";
     const std::string page =
         R"(<Page><Area><PhysicalBox>0 0 210 297</PhysicalBox></Area><Content><Layer><PageBlock ID="5"/>)"
@@ -225,7 +226,7 @@ TEST_F(DocumentEditTest, InsertsThePagesOfAnotherBook)
             base += buffer;
         pclose(pipe);
     }
-    EXPECT_EQ(base, "Ins_1/Doc_0/Page_1/Content.xml");
+    EXPECT_EQ(base, "Ins_1/Doc_0/Page_1/Content.xml\n");
     CQuirFile file(u"/nonexistent", nullptr);
     ASSERT_EQ(file.Open(book.c_str(), 0), 0);
     uint8_t* bytes = nullptr;
