@@ -172,27 +172,81 @@ TEST_F(DocumentEditTest, ReadOnlyRevisionsAndPendingOperationsChangeNothing)
     file.ReleaseDocument(document);
 }
 
+// What `xmllint --xpath` prints for an expression over a file.
+std::string XPath(const std::string& file, const std::string& expression)
+{
+    const std::string command = "xmllint --xpath '" + expression + "' '" + file + "'";
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, pipe))
+            out += buffer;
+        pclose(pipe);
+    }
+    return out;
+}
+
+const char kSourcePage[] =
+    R"(<Page><Area><PhysicalBox>0 0 210 297</PhysicalBox></Area><Content><Layer><PageBlock ID="5"/>)"
+    R"(</Layer></Content></Page>)";
+
+// A one-page source book; `extra` goes at the end of its root part.
+std::string SourceRoot(const char* extra)
+{
+    return std::string(R"(<Document><CommonData><MaxUnitID>6</MaxUnitID><PageArea><PhysicalBox>0 0 210 297</PhysicalBox>)"
+                       R"(<ApplicationBox>0 0 210 297</ApplicationBox><ContentBox>0 0 210 297</ContentBox>)"
+                       R"(</PageArea></CommonData><Pages><PageSet Count="1"><Page ID="3" BaseLoc="Page_1/Content.xml"/>)"
+                       R"(</PageSet></Pages>)") +
+           extra + "</Document>";
+}
+
+// Pages inserted before the end: the outline's page references from the
+// position on move by the count, in the saved root part.
+TEST_F(DocumentEditTest, InsertionBeforeTheEndShiftsTheOutline)
+{
+    const char* outline = R"(<Outlines><OutlineElem Title="Second"><Actions><Action Event="LMD"><Goto><Dest PageNum="2" Type="Fit"/>)"
+                          R"(</Goto></Action></Actions></OutlineElem></Outlines>)";
+    const std::string page = R"(<Page><Content><Layer><PageBlock ID="7"/></Layer></Content></Page>)";
+    const std::u16string book = MakeBook({{u"/__main.xml", kEditMain},
+                                          {u"/Doc_0/Document.xml", EditDocument(outline)},
+                                          {u"/Doc_0/Page_1/Content.xml", page},
+                                          {u"/Doc_0/Page_2/Content.xml", page}});
+    const std::u16string source = MakeBook({{u"/__main.xml", kEditMain},
+                                            {u"/Doc_0/Document.xml", SourceRoot("")},
+                                            {u"/Doc_0/Page_1/Content.xml", kSourcePage}});
+    {
+        CQuirFile file(u"/nonexistent", nullptr);
+        ASSERT_EQ(file.Open(book.c_str(), 0), 0);
+        IQuirDocument* document = nullptr;
+        ASSERT_EQ(file.GetDocument(&document, 0, nullptr), 0);
+        auto* edit = static_cast<IQuirDocumentEdit*>(document->CastTo(108));
+        const QuirInsertPagesRequest request{1, source.c_str(), 1, 1};
+        ASSERT_EQ(edit->InsertPagesFromFile(&request), 0);
+        EXPECT_EQ(document->PageCount(), 3);
+        EXPECT_EQ(document->GetPageID(1), 43);
+        EXPECT_EQ(document->GetPageID(3), 12);
+        EXPECT_EQ(edit->InsertPagesFromFile(&request), 7) << "stored numbers wait for the save";
+        EXPECT_EQ(edit->Save(0), 0);
+        file.ReleaseDocument(document);
+    }
+    WriteFile(Path("shifted.xml"), RootOf(book));
+    EXPECT_EQ(XPath(Path("shifted.xml"), "string(//OutlineElem/Actions/Action/Goto/Dest/@PageNum)"), "3\n");
+    EXPECT_EQ(XPath(Path("shifted.xml"), "string(//Page[1]/@BaseLoc)"), "Ins_1/Doc_0/Page_1/Content.xml\n");
+}
+
 // Pages of another book appended: new IDs past the document's, the copied
 // part below an insertion folder, the root part naming it; what the copy
 // cannot follow yet (a structure part) answers 7 and changes nothing.
 TEST_F(DocumentEditTest, InsertsThePagesOfAnotherBook)
 {
     const std::u16string book = Book();
-    const char* sourceRoot =
-        R"(<Document><CommonData><MaxUnitID>6</MaxUnitID><PageArea><PhysicalBox>0 0 210 297</PhysicalBox>)"
-        R"(<ApplicationBox>0 0 210 297</ApplicationBox><ContentBox>0 0 210 297</ContentBox></PageArea></CommonData>)"
-        R"(<Pages><PageSet Count="1"><Page ID="3" BaseLoc="Page_1/Content.xml"/>)"
-        R"(</PageSet></Pages>%s</Document>)";
-    const std::string page =
-        R"(<Page><Area><PhysicalBox>0 0 210 297</PhysicalBox></Area><Content><Layer><PageBlock ID="5"/>)"
-        R"(</Layer></Content></Page>)";
-    std::string plain(sourceRoot), structured(sourceRoot);
-    plain.replace(plain.find("%s"), 2, "");
-    structured.replace(structured.find("%s"), 2, "<StructureRoot>StructureRoot.xml</StructureRoot>");
-    const std::u16string source = MakeBook(
-        {{u"/__main.xml", kEditMain}, {u"/Doc_0/Document.xml", plain}, {u"/Doc_0/Page_1/Content.xml", page}});
-    const std::u16string withStructure = MakeBook(
-        {{u"/__main.xml", kEditMain}, {u"/Doc_0/Document.xml", structured}, {u"/Doc_0/Page_1/Content.xml", page}});
+    const std::u16string source = MakeBook({{u"/__main.xml", kEditMain},
+                                            {u"/Doc_0/Document.xml", SourceRoot("")},
+                                            {u"/Doc_0/Page_1/Content.xml", kSourcePage}});
+    const std::u16string withStructure =
+        MakeBook({{u"/__main.xml", kEditMain},
+                  {u"/Doc_0/Document.xml", SourceRoot("<StructureRoot>StructureRoot.xml</StructureRoot>")},
+                  {u"/Doc_0/Page_1/Content.xml", kSourcePage}});
     {
         CQuirFile file(u"/nonexistent", nullptr);
         ASSERT_EQ(file.Open(book.c_str(), 0), 0);
@@ -218,15 +272,7 @@ TEST_F(DocumentEditTest, InsertsThePagesOfAnotherBook)
     const std::string root = RootOf(book);
     EXPECT_NE(root.find("<MaxUnitID>46</MaxUnitID>"), std::string::npos) << root;
     WriteFile(Path("root.xml"), root);
-    const std::string xpath = "xmllint --xpath 'string(//Page[3]/@BaseLoc)' '" + Path("root.xml") + "'";
-    std::string base;
-    if (FILE* pipe = popen(xpath.c_str(), "r")) {
-        char buffer[256];
-        while (fgets(buffer, sizeof buffer, pipe))
-            base += buffer;
-        pclose(pipe);
-    }
-    EXPECT_EQ(base, "Ins_1/Doc_0/Page_1/Content.xml\n");
+    EXPECT_EQ(XPath(Path("root.xml"), "string(//Page[3]/@BaseLoc)"), "Ins_1/Doc_0/Page_1/Content.xml\n");
     CQuirFile file(u"/nonexistent", nullptr);
     ASSERT_EQ(file.Open(book.c_str(), 0), 0);
     uint8_t* bytes = nullptr;
