@@ -89,6 +89,10 @@ private:
     // the pages still holding destinations to renumber at the next save,
     // and the items of removed pages deleted by it.
     int32_t CheckPageRemoval(int32_t first, int32_t last);
+    // The parts carried as stored that may hold page references: template
+    // pages, the document's resource parts and the resource parts of every
+    // page outside skipFirst..skipLast (7 for a page that fails to load).
+    int32_t CollectCarriedParts(int32_t skipFirst, int32_t skipLast, std::vector<CWideString>& carried);
     int32_t SaveRemovedPages(int32_t subset, int32_t version);
     void NoteRemovedPage(const CWideString& partPath);
     // Page insertion: the checks of what the copy cannot follow yet (7 and

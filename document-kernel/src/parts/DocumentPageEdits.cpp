@@ -134,29 +134,14 @@ int32_t CQuirDocumentEdit::CheckPageRemoval(int32_t first, int32_t last)
     }
     // Carried parts keep their references as stored.
     std::vector<CWideString> carried;
-    if (const CQuirCommonData* common = m_document->GetCommonData())
-        for (const auto& templatePage : common->TemplatePage)
-            if (templatePage)
-                carried.push_back(templatePage->BaseLoc);
-    if (CQuirResourceContainer* resources = m_document->GetResourceContainer())
-        for (int32_t i = 0; i < resources->GetPartCount(); ++i)
-            carried.push_back(resources->PartAt(i)->GetPartPath());
+    if (int32_t result = CollectCarriedParts(first, last, carried); result != 0)
+        return result;
     std::vector<std::u16string> renumbered;
     const int32_t pages = m_document->PageCount();
     for (int32_t number = 1; number <= pages; ++number) {
         if (number >= first && number <= last)
             continue;
         const CWideString path = m_document->GetPagePath(number);
-        IQuirPage* fetched = m_document->GetPage(number);
-        if (!fetched) {
-            // A page that failed to load is carried as stored: its
-            // references and resources cannot be followed.
-            m_missing = Named(u"the writers of a page that failed to load", path);
-            return ZEM_E_PENDING;
-        }
-        if (const CQuirPagePart* part = static_cast<CQuirPage*>(fetched)->GetPart())
-            carried.insert(carried.end(), part->PageRes.begin(), part->PageRes.end());
-        m_document->ReleasePageObject(fetched);
         if (ScanPart(*context, path, refs) != 0)
             continue;
         if (RefersInto(refs, first, last, removedIds)) {
@@ -178,6 +163,32 @@ int32_t CQuirDocumentEdit::CheckPageRemoval(int32_t first, int32_t last)
     // Fragments refer to pages by ID, which removal keeps.
     if (withStructure && PruneStructurePages(*m_structure, removedIds))
         m_structureModified = true;
+    return ZEM_OK;
+}
+
+int32_t CQuirDocumentEdit::CollectCarriedParts(int32_t skipFirst, int32_t skipLast, std::vector<CWideString>& carried)
+{
+    if (const CQuirCommonData* common = m_document->GetCommonData())
+        for (const auto& templatePage : common->TemplatePage)
+            if (templatePage)
+                carried.push_back(templatePage->BaseLoc);
+    if (CQuirResourceContainer* resources = m_document->GetResourceContainer())
+        for (int32_t i = 0; i < resources->GetPartCount(); ++i)
+            carried.push_back(resources->PartAt(i)->GetPartPath());
+    for (int32_t number = 1; number <= m_document->PageCount(); ++number) {
+        if (number >= skipFirst && number <= skipLast)
+            continue;
+        IQuirPage* fetched = m_document->GetPage(number);
+        if (!fetched) {
+            // A page that failed to load is carried as stored: its
+            // references and resources cannot be followed.
+            m_missing = Named(u"the writers of a page that failed to load", m_document->GetPagePath(number));
+            return ZEM_E_PENDING;
+        }
+        if (const CQuirPagePart* part = static_cast<CQuirPage*>(fetched)->GetPart())
+            carried.insert(carried.end(), part->PageRes.begin(), part->PageRes.end());
+        m_document->ReleasePageObject(fetched);
+    }
     return ZEM_OK;
 }
 

@@ -402,24 +402,11 @@ int32_t CQuirDocumentEdit::CheckInsertion(CQuirDocument& source, int32_t positio
     // Pages from the position on move: parts carried as stored cannot follow.
     CQuirFileContext& context = *m_document->GetFileContext();
     std::vector<CWideString> carried;
-    if (const CQuirCommonData* common = m_document->GetCommonData())
-        for (const auto& templatePage : common->TemplatePage)
-            if (templatePage)
-                carried.push_back(templatePage->BaseLoc);
-    if (CQuirResourceContainer* resources = m_document->GetResourceContainer())
-        for (int32_t i = 0; i < resources->GetPartCount(); ++i)
-            carried.push_back(resources->PartAt(i)->GetPartPath());
+    if (int32_t result = CollectCarriedParts(1, 0, carried); result != 0)
+        return result;
     std::vector<std::u16string> renumbered;
     for (int32_t number = 1; number <= m_document->PageCount(); ++number) {
         const CWideString path = m_document->GetPagePath(number);
-        IQuirPage* fetched = m_document->GetPage(number);
-        if (!fetched) {
-            m_missing = MissingFor(u"the writers of a page that failed to load", path);
-            return ZEM_E_PENDING;
-        }
-        if (const CQuirPagePart* part = static_cast<CQuirPage*>(fetched)->GetPart())
-            carried.insert(carried.end(), part->PageRes.begin(), part->PageRes.end());
-        m_document->ReleasePageObject(fetched);
         if (StoredPartRefersFrom(context, path, position))
             renumbered.emplace_back(path.GetText());
     }

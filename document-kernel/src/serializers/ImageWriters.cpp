@@ -11,14 +11,6 @@
 
 namespace {
 
-int32_t WriteImageSize(IXmlWriter* writer, const char16_t* name, double value)
-{
-    int32_t code = writer->BeginAttribute(name);
-    if (code == 0)
-        code = writer->WriteDouble(value);
-    return writer->EndAttribute() != 0 || code != 0 ? ZEM_E_FAIL : ZEM_OK;
-}
-
 // An item name made absolute when the image was drawn is written relative to
 // the part's folder of files again, as it was read.
 std::u16string ImageFileName(const CWideString& name, const CWideString& baseFolder)
@@ -45,8 +37,8 @@ int32_t WriteImageElement(IXmlWriter* writer, const CQuirImage& image, const CQu
     if ((image.Width != 0 && WriteAttributeInt(writer, u"Width", image.Width) != 0) ||
         (image.Height != 0 && WriteAttributeInt(writer, u"Height", image.Height) != 0))
         return ZEM_E_FAIL;
-    if ((image.UnitWidth != 1.0 && WriteImageSize(writer, u"UnitWidth", image.UnitWidth) != 0) ||
-        (image.UnitHeight != 1.0 && WriteImageSize(writer, u"UnitHeight", image.UnitHeight) != 0))
+    if ((image.UnitWidth != 1.0 && WriteRealAttribute(writer, u"UnitWidth", image.UnitWidth) != 0) ||
+        (image.UnitHeight != 1.0 && WriteRealAttribute(writer, u"UnitHeight", image.UnitHeight) != 0))
         return ZEM_E_FAIL;
     if (int32_t code = WriteGraphicChildren(writer, image, subset, version); code != 0)
         return code;

@@ -50,6 +50,14 @@ int32_t WriteObjectRefAttribute(IXmlWriter* writer, const char16_t* name, int32_
     return code != 0 ? ZEM_E_FAIL : ended != 0 ? ZEM_E_FAIL : ZEM_OK;
 }
 
+int32_t WriteRealAttribute(IXmlWriter* writer, const char16_t* name, double value)
+{
+    int32_t code = writer->BeginAttribute(name);
+    if (code == 0)
+        code = writer->WriteDouble(value);
+    return writer->EndAttribute() != 0 || code != 0 ? ZEM_E_FAIL : ZEM_OK;
+}
+
 bool QuirPartNeedsWriting(const CQuirPartAdapter& adapter, const CQuirFileContext* context, bool writeWhenLoaded)
 {
     if (adapter.IsModified() || (context && context->GetRewriteAll()))

@@ -47,6 +47,9 @@ int32_t FinalObjectId(int32_t id, const CQuirFileContext* context);
 // Attribute `name` holding the written form of the object ID `id`.
 int32_t WriteObjectRefAttribute(IXmlWriter* writer, const char16_t* name, int32_t id, const CQuirFileContext* context);
 
+// Attribute `name` holding a real number: 0, or 1 when the writer fails.
+int32_t WriteRealAttribute(IXmlWriter* writer, const char16_t* name, double value);
+
 bool QuirPartNeedsWriting(const CQuirPartAdapter& adapter, const CQuirFileContext* context, bool writeWhenLoaded);
 
 // One attribute: its name, what `value` writes (a callable answering the

@@ -77,9 +77,8 @@ const char16_t* OrNull(const char16_t (&field)[kJobTextChars])
     return field[0] != u'\0' ? field : nullptr;
 }
 
-// Why an Unbind job cannot run, or 0 when it can: one source, any QUIR book
-// or convertible file, and one target per part.
-int32_t CheckUnbind(const JobParamEx& job, const RunningJob& running)
+// What every job through the kernel needs: no red-head file, sources and targets.
+int32_t CheckBookJob(const JobParamEx& job, const RunningJob& running)
 {
     if (job.RedHeadFile[0] != u'\0') {
         Report(running, 3, Message(Text::RedHead));
@@ -89,6 +88,15 @@ int32_t CheckUnbind(const JobParamEx& job, const RunningJob& running)
         Report(running, 3, Message(job.Sources == nullptr ? Text::NoSource : Text::NoTarget));
         return kWorkflowBadJob;
     }
+    return kWorkflowOk;
+}
+
+// Why an Unbind job cannot run, or 0 when it can: one source, any QUIR book
+// or convertible file, and one target per part.
+int32_t CheckUnbind(const JobParamEx& job, const RunningJob& running)
+{
+    if (int32_t result = CheckBookJob(job, running); result != kWorkflowOk)
+        return result;
     if (job.Sources->Next != nullptr) {
         Report(running, 3, Message(Text::UnbindSources));
         return kWorkflowBadJob;
@@ -110,14 +118,8 @@ int32_t CheckUnbind(const JobParamEx& job, const RunningJob& running)
 // into one target.
 int32_t CheckMerge(const JobParamEx& job, const RunningJob& running)
 {
-    if (job.RedHeadFile[0] != u'\0') {
-        Report(running, 3, Message(Text::RedHead));
-        return kWorkflowUnsupported;
-    }
-    if (job.Sources == nullptr || job.Targets == nullptr) {
-        Report(running, 3, Message(job.Sources == nullptr ? Text::NoSource : Text::NoTarget));
-        return kWorkflowBadJob;
-    }
+    if (int32_t result = CheckBookJob(job, running); result != kWorkflowOk)
+        return result;
     if (job.Targets->Next != nullptr) {
         Report(running, 3, Message(Text::SeveralSources));
         return kWorkflowBadJob;
