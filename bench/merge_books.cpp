@@ -4,83 +4,59 @@
 // --pages a.pdf b.pdf c.pdf -- out.pdf` on img2pdf PDFs of the same pages.
 // Target: the kernel at least as fast as qpdf.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "BookFiles.h"
 #include "parts/FileObject.h"
 #include "platform/CodePage.h"
-#include "platform/TempNames.h"
 #include "zem/QuirDocument.h"
 #include "zem/QuirFile.h"
 
 namespace {
 
+using bench::ProgramFolder;
+using bench::ShellQuote;
 constexpr int kPages = 100;
-
-std::string ProgramFolder()
-{
-    char buffer[4096];
-    ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (length <= 0)
-        return ".";
-    return std::filesystem::path(std::string(buffer, size_t(length))).parent_path().string();
-}
-
-std::string Quote(const std::string& text) { return "'" + text + "'"; }
 
 std::u16string Wide(const std::string& text) { return platform::Utf8ToUtf16(text).value_or(u""); }
 
 // Three books and three PDFs of 100 pictures each.
 struct MergeFiles {
-    std::string folder;
+    std::string folder = bench::ScratchFolder("bench_merge_books");
     std::string quir[3];
     std::string pdf[3];
     std::string error;
 
     MergeFiles()
     {
-        std::error_code ec;
-        folder = platform::CreateTempFolder("", "bench_merge_books", ec);
-        if (folder.empty()) {
-            error = "no folder";
-            return;
-        }
         const char* colours[3] = {"white", "lightblue", "khaki"};
         for (int i = 0; i < 3; ++i) {
             const std::string picture = folder + "/page" + std::to_string(i) + ".png";
             const std::string tiff = folder + "/pages" + std::to_string(i) + ".tif";
-            if (std::system(("convert -size 320x240 xc:" + std::string(colours[i]) + " -fill black -draw 'circle 160,120 "
-                             "160,40' " + Quote(picture)).c_str()) != 0 ||
-                std::system(("convert " + Quote(picture) + " -duplicate " + std::to_string(kPages - 1) + " " +
-                             Quote(tiff)).c_str()) != 0) {
+            const std::string draw = "convert -size 320x240 xc:" + std::string(colours[i]) +
+                                     " -fill black -draw 'circle 160,120 160,40' " + ShellQuote(picture);
+            if (std::system(draw.c_str()) != 0 ||
+                std::system(("convert " + ShellQuote(picture) + " -duplicate " + std::to_string(kPages - 1) + " " +
+                             ShellQuote(tiff)).c_str()) != 0) {
                 error = "convert failed";
                 return;
             }
             quir[i] = folder + "/book" + std::to_string(i) + ".quir";
-            const std::string convert = Quote(ProgramFolder() + "/JobRunner") + " -c -i " + Quote(tiff) + " -o " +
-                                        Quote(quir[i]) + " >/dev/null 2>&1";
+            const std::string convert = ShellQuote(ProgramFolder() + "/JobRunner") + " -c -i " + ShellQuote(tiff) +
+                                        " -o " + ShellQuote(quir[i]) + " >/dev/null 2>&1";
             if (std::system(convert.c_str()) != 0 || !std::filesystem::exists(quir[i])) {
                 error = "JobRunner did not make the book";
                 return;
             }
             pdf[i] = folder + "/pages" + std::to_string(i) + ".pdf";
-            std::string list;
-            for (int n = 0; n < kPages; ++n)
-                list.append(1, ' ').append(Quote(picture));
-            if (std::system(("img2pdf" + list + " -o " + Quote(pdf[i])).c_str()) != 0) {
+            if (!bench::Img2Pdf(picture, kPages, pdf[i])) {
                 error = "img2pdf failed";
                 return;
             }
         }
-    }
-    ~MergeFiles()
-    {
-        std::error_code ec;
-        if (!folder.empty())
-            std::filesystem::remove_all(folder, ec);
     }
 };
 
@@ -145,8 +121,9 @@ void QpdfMergePdfs(benchmark::State& state)
         state.SkipWithError(Files().error.c_str());
         return;
     }
-    const std::string command = "qpdf --empty --pages " + Quote(Files().pdf[0]) + " " + Quote(Files().pdf[1]) + " " +
-                                Quote(Files().pdf[2]) + " -- " + Quote(Files().folder + "/merged.pdf");
+    const std::string command = "qpdf --empty --pages " + ShellQuote(Files().pdf[0]) + " " +
+                                ShellQuote(Files().pdf[1]) + " " + ShellQuote(Files().pdf[2]) + " -- " +
+                                ShellQuote(Files().folder + "/merged.pdf");
     for (auto _ : state)
         if (std::system(command.c_str()) != 0)
             state.SkipWithError("qpdf failed");

@@ -29,6 +29,7 @@
 #include "parts/Resources.h"
 #include "serializers/ActionWriters.h"
 #include "serializers/ResourcePartWriter.h"
+#include "serializers/SerializationFrame.h"
 #include "serializers/StoredPageRefs.h"
 #include "storage/TextFunctions.h"
 #include "zem/ZemResult.h"
@@ -204,6 +205,17 @@ private:
 
 namespace {
 
+// How many IDs the source's copied objects may take: its counter with the
+// temporary IDs it handed out, and at least its highest page ID.
+int64_t SourceIdSpan(CQuirDocument& source)
+{
+    CQuirFileContext& context = *source.GetFileContext();
+    int64_t span = std::max<int64_t>(context.GetMaxUnitID(), 0) - context.GetNextTemporaryID();
+    for (int32_t page = 1; page <= source.PageCount(); ++page)
+        span = std::max<int64_t>(span, source.GetPageID(page));
+    return span;
+}
+
 // A free folder of the document for the insertion's items.
 std::u16string InsertionFolder(IXdaPackage& package, const CWideString& rootFolder)
 {
@@ -304,8 +316,7 @@ int32_t CQuirDocumentEdit::InsertPagesFromFile(const QuirInsertPagesRequest* req
 
     // Source IDs move past every ID this document holds or will hand out.
     const int64_t offset = int64_t(context->GetMaxUnitID()) - context->GetNextTemporaryID();
-    const int32_t sourceMax = std::max(source.GetMaxUnitID(), 0);
-    if (offset + sourceMax + int64_t(count) >= INT32_MAX)
+    if (offset + SourceIdSpan(sourceDocument) >= INT32_MAX)
         return ZEM_E_INVALID_ARG;
     source.SetCopyIdOffset(static_cast<int32_t>(offset));
 
@@ -337,17 +348,26 @@ int32_t CQuirDocumentEdit::InsertPagesFromFile(const QuirInsertPagesRequest* req
         auto* page = static_cast<CQuirPage*>(fetched);
         int32_t result = CopyPage(*page, items, subset, version);
         if (result == 0)
-            made.push_back({static_cast<int32_t>(offset + sourceDocument.GetPageID(number)),
+            made.push_back({FinalObjectId(sourceDocument.GetPageID(number), &source),
                             items.Map(page->GetPartPath().GetText())});
         sourceDocument.ReleasePageObject(fetched);
         if (result != 0)
             return result;
     }
 
+    // Temporary IDs the source handed out while its pages loaded count too.
+    const int64_t span = SourceIdSpan(sourceDocument);
+    if (offset + span >= INT32_MAX)
+        return ZEM_E_INVALID_ARG;
+
     // The document follows: its directory, page table and numbering.
-    const std::u16string root(m_document->GetRootFolder().GetText());
+    std::u16string root(m_document->GetRootFolder().GetText());
+    if (root.empty() || root.back() != u'/')
+        root += u'/';
     for (int32_t k = 0; k < count; ++k) {
-        const std::u16string relative = made[size_t(k)].path.substr(root.size());
+        std::u16string relative = made[size_t(k)].path;
+        if (relative.compare(0, root.size(), root) == 0)
+            relative.erase(0, root.size());
         if (int32_t result = m_document->InsertPageEntry(position + k, made[size_t(k)].id, relative.c_str());
             result != 0) {
             // Pages already entered stay consistent: take them out again.
@@ -358,10 +378,10 @@ int32_t CQuirDocumentEdit::InsertPagesFromFile(const QuirInsertPagesRequest* req
         }
     }
     items.Keep();
+    // The copied public parts are read as the document's own.
     if (CQuirResourceContainer* resources = m_document->GetResourceContainer())
-        for (const CWideString& path : publicParts)
-            resources->AddPart(std::make_unique<CQuirResourcePart>(resources, path.GetText(), nullptr));
-    context->SetMaxUnitID(static_cast<int32_t>(offset + sourceMax));
+        LoadParts(resources, &publicParts);
+    context->SetMaxUnitID(static_cast<int32_t>(offset + span));
     if (!append) {
         context->AddPageShift(position, count);
         if (m_fixOutline && m_document->GetOutlineForEdit())

@@ -73,8 +73,9 @@ public:
     }
     // The last temporary ID handed out (0, -1, -2, ...).
     int32_t GetNextTemporaryID() const { return m_nextTemporaryId; }
-    // Added to every stored (positive) object ID as it is written, while
-    // this document's parts are copied into another document.
+    // Added to every object ID as it is written (after a temporary ID is
+    // mapped past MaxUnitID), while this document's parts are copied into
+    // another document.
     int32_t GetCopyIdOffset() const { return m_copyIdOffset; }
     void SetCopyIdOffset(int32_t offset) { m_copyIdOffset = offset; }
     // Every part is written on the next save (the encryption changed).

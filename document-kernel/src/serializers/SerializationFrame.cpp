@@ -31,11 +31,9 @@ int32_t FinalObjectId(int32_t id, const CQuirFileContext* context)
 {
     if (id == 0)
         return 0;
-    if (id > 0) {
-        const int64_t copied = static_cast<int64_t>(id) + (context ? context->GetCopyIdOffset() : 0);
-        return copied > INT32_MAX ? INT32_MAX : static_cast<int32_t>(copied);
-    }
-    const int64_t written = static_cast<int64_t>(context ? context->GetMaxUnitID() : 0) - id;
+    const int64_t offset = context ? context->GetCopyIdOffset() : 0;
+    const int64_t written =
+        id > 0 ? offset + id : offset + static_cast<int64_t>(context ? context->GetMaxUnitID() : 0) - id;
     return written > INT32_MAX ? INT32_MAX : static_cast<int32_t>(written);
 }
 

@@ -42,7 +42,7 @@ protected:
 // context's MaxUnitID minus it. 0, 1 when the writer fails, 5 without one.
 int32_t WriteObjectIdAttribute(IXmlWriter* writer, int32_t id, const CQuirFileContext* context);
 // A reference to an object goes through the same mapping as the object's
-// own ID: the ID as written (a stored ID moved by the context's copy offset).
+// own ID: the ID as written (moved by the context's copy offset).
 int32_t FinalObjectId(int32_t id, const CQuirFileContext* context);
 // Attribute `name` holding the written form of the object ID `id`.
 int32_t WriteObjectRefAttribute(IXmlWriter* writer, const char16_t* name, int32_t id, const CQuirFileContext* context);
