@@ -266,6 +266,10 @@ TEST_F(DocumentEditTest, InsertsThePagesOfAnotherBook)
         ASSERT_EQ(edit->InsertPagesFromFile(&request), 0);
         EXPECT_EQ(document->PageCount(), 3);
         EXPECT_EQ(document->GetPageID(3), 43);
+        IQuirPage* inserted = document->GetPage(3);
+        EXPECT_NE(inserted, nullptr) << "the inserted page reads before the save";
+        if (inserted)
+            document->ReleasePageObject(inserted);
         EXPECT_EQ(edit->Save(0), 0);
         file.ReleaseDocument(document);
     }
