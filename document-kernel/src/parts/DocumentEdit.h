@@ -16,10 +16,15 @@
 
 class CQuirDocument;
 class CQuirInsertedItems;
+class CQuirOutlineElem;
 class CQuirPage;
 class CQuirResourcePart;
 struct CQuirStructureRoot;
 class CQuirPasswordEdit;
+
+// The Goto destinations of an outline entry and its children at or after
+// page `first` move by `delta`.
+void ShiftOutlineDestinations(CQuirOutlineElem& entry, int32_t first, int32_t delta);
 
 class CQuirDocumentEdit final : public IQuirDocumentEdit {
 public:

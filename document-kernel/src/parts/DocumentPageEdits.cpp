@@ -87,21 +87,21 @@ void RenumberGotoPages(CQuirActions* actions, const Map& map)
     }
 }
 
-void ShiftOutline(CQuirOutlineElem& entry, int32_t first, int32_t delta)
-{
-    if (entry.Actions)
-        ShiftGotoDestinations(*entry.Actions, first, delta, 1.0);
-    for (const auto& child : entry.OutlineElem)
-        if (child)
-            ShiftOutline(*child, first, delta);
-}
-
 bool IsBelow(const std::u16string& path, const std::u16string& folder)
 {
     return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0;
 }
 
 }  // namespace
+
+void ShiftOutlineDestinations(CQuirOutlineElem& entry, int32_t first, int32_t delta)
+{
+    if (entry.Actions)
+        ShiftGotoDestinations(*entry.Actions, first, delta, 1.0);
+    for (const auto& child : entry.OutlineElem)
+        if (child)
+            ShiftOutlineDestinations(*child, first, delta);
+}
 
 int32_t CQuirDocumentEdit::CheckPageRemoval(int32_t first, int32_t last)
 {
@@ -285,7 +285,7 @@ int32_t CQuirDocumentEdit::RemovePages(int32_t first, int32_t count)
     // The root part's models stay loaded: renumbered now. Pages may be
     // unloaded and read again before the save, which renumbers them.
     if (m_fixOutline && m_document->GetOutlineForEdit())
-        ShiftOutline(*m_document->GetOutlineForEdit(), last + 1, -count);
+        ShiftOutlineDestinations(*m_document->GetOutlineForEdit(), last + 1, -count);
     if (CQuirActions* actions = m_document->GetActionsForEdit())
         ShiftGotoDestinations(*actions, last + 1, -count, 1.0);
     for (const CWideString& path : removed)

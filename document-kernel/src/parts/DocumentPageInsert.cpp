@@ -55,15 +55,6 @@ bool StoredPartRefersFrom(CQuirFileContext& context, const CWideString& path, in
                        [&](int32_t number) { return context.MapStoredPageNumber(number) >= from; });
 }
 
-void ShiftOutlineFrom(CQuirOutlineElem& entry, int32_t first, int32_t delta)
-{
-    if (entry.Actions)
-        ShiftGotoDestinations(*entry.Actions, first, delta, 1.0);
-    for (const auto& child : entry.OutlineElem)
-        if (child)
-            ShiftOutlineFrom(*child, first, delta);
-}
-
 std::u16string InsertedPartFolder(const CWideString& path)
 {
     CWideString parent;
@@ -385,7 +376,7 @@ int32_t CQuirDocumentEdit::InsertPagesFromFile(const QuirInsertPagesRequest* req
     if (!append) {
         context->AddPageShift(position, count);
         if (m_fixOutline && m_document->GetOutlineForEdit())
-            ShiftOutlineFrom(*m_document->GetOutlineForEdit(), position, count);
+            ShiftOutlineDestinations(*m_document->GetOutlineForEdit(), position, count);
         if (CQuirActions* actions = m_document->GetActionsForEdit())
             ShiftGotoDestinations(*actions, position, count, 1.0);
     }

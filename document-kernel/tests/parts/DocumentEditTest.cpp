@@ -200,12 +200,32 @@ std::string SourceRoot(const char* extra)
            extra + "</Document>";
 }
 
+// Document 0 of a book open for editing, released at the end of the scope.
+struct EditSession {
+    explicit EditSession(const std::u16string& book)
+    {
+        if (file.Open(book.c_str(), 0) == 0 && file.GetDocument(&document, 0, nullptr) == 0 && document)
+            edit = static_cast<IQuirDocumentEdit*>(document->CastTo(108));
+    }
+    ~EditSession()
+    {
+        if (document)
+            file.ReleaseDocument(document);
+    }
+    EditSession(const EditSession&) = delete;
+    EditSession& operator=(const EditSession&) = delete;
+
+    CQuirFile file{u"/nonexistent", nullptr};
+    IQuirDocument* document = nullptr;
+    IQuirDocumentEdit* edit = nullptr;
+};
+
 // Pages inserted before the end: the outline's page references from the
 // position on move by the count, in the saved root part.
 TEST_F(DocumentEditTest, InsertionBeforeTheEndShiftsTheOutline)
 {
-    const char* outline = R"(<Outlines><OutlineElem Title="Second"><Actions><Action Event="LMD"><Goto><Dest PageNum="2" Type="Fit"/>)"
-                          R"(</Goto></Action></Actions></OutlineElem></Outlines>)";
+    const char* outline = R"(<Outlines><OutlineElem Title="Second"><Actions><Action Event="LMD"><Goto>)"
+                          R"(<Dest PageNum="2" Type="Fit"/></Goto></Action></Actions></OutlineElem></Outlines>)";
     const std::string page = R"(<Page><Content><Layer><PageBlock ID="7"/></Layer></Content></Page>)";
     const std::u16string book = MakeBook({{u"/__main.xml", kEditMain},
                                           {u"/Doc_0/Document.xml", EditDocument(outline)},
@@ -215,11 +235,10 @@ TEST_F(DocumentEditTest, InsertionBeforeTheEndShiftsTheOutline)
                                             {u"/Doc_0/Document.xml", SourceRoot("")},
                                             {u"/Doc_0/Page_1/Content.xml", kSourcePage}});
     {
-        CQuirFile file(u"/nonexistent", nullptr);
-        ASSERT_EQ(file.Open(book.c_str(), 0), 0);
-        IQuirDocument* document = nullptr;
-        ASSERT_EQ(file.GetDocument(&document, 0, nullptr), 0);
-        auto* edit = static_cast<IQuirDocumentEdit*>(document->CastTo(108));
+        EditSession session(book);
+        ASSERT_TRUE(session.edit);
+        IQuirDocument* document = session.document;
+        IQuirDocumentEdit* edit = session.edit;
         const QuirInsertPagesRequest request{1, source.c_str(), 1, 1};
         ASSERT_EQ(edit->InsertPagesFromFile(&request), 0);
         EXPECT_EQ(document->PageCount(), 3);
@@ -227,7 +246,6 @@ TEST_F(DocumentEditTest, InsertionBeforeTheEndShiftsTheOutline)
         EXPECT_EQ(document->GetPageID(3), 12);
         EXPECT_EQ(edit->InsertPagesFromFile(&request), 7) << "stored numbers wait for the save";
         EXPECT_EQ(edit->Save(0), 0);
-        file.ReleaseDocument(document);
     }
     WriteFile(Path("shifted.xml"), RootOf(book));
     EXPECT_EQ(XPath(Path("shifted.xml"), "string(//OutlineElem/Actions/Action/Goto/Dest/@PageNum)"), "3\n");
@@ -248,11 +266,10 @@ TEST_F(DocumentEditTest, InsertsThePagesOfAnotherBook)
                   {u"/Doc_0/Document.xml", SourceRoot("<StructureRoot>StructureRoot.xml</StructureRoot>")},
                   {u"/Doc_0/Page_1/Content.xml", kSourcePage}});
     {
-        CQuirFile file(u"/nonexistent", nullptr);
-        ASSERT_EQ(file.Open(book.c_str(), 0), 0);
-        IQuirDocument* document = nullptr;
-        ASSERT_EQ(file.GetDocument(&document, 0, nullptr), 0);
-        auto* edit = static_cast<IQuirDocumentEdit*>(document->CastTo(108));
+        EditSession session(book);
+        ASSERT_TRUE(session.edit);
+        IQuirDocument* document = session.document;
+        IQuirDocumentEdit* edit = session.edit;
         QuirInsertPagesRequest request{3, withStructure.c_str(), 1, 1};
         EXPECT_EQ(edit->InsertPagesFromFile(&request), 7);
         EXPECT_EQ(document->PageCount(), 2);
@@ -271,7 +288,6 @@ TEST_F(DocumentEditTest, InsertsThePagesOfAnotherBook)
         if (inserted)
             document->ReleasePageObject(inserted);
         EXPECT_EQ(edit->Save(0), 0);
-        file.ReleaseDocument(document);
     }
     const std::string root = RootOf(book);
     EXPECT_NE(root.find("<MaxUnitID>46</MaxUnitID>"), std::string::npos) << root;
