@@ -597,6 +597,26 @@ TEST_F(RunnerProcess, MergeAppendsEveryBooksRangeAndTheConvertedSource)
     EXPECT_EQ(last[8], "任务完成，共转换7页");
 }
 
+TEST_F(RunnerProcess, ConvertJobOfSeveralSourcesIntoOneTargetMerges)
+{
+    const std::string first = scratch / "first.png";
+    const std::string second = scratch / "second.tif";
+    MakePng(first);
+    RunProgram({"/usr/bin/python3", TestScript("make_image.py"), "tiff", second, "6", "4", "2"});
+    const std::string target = scratch / "both.quir";
+    const std::string script = scratch / "job.xml";
+    WriteFile(script, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Convert><ZIDItem><ZIDFile Type=\"true\">" + target +
+                          "</ZIDFile><PSFile>" + first + "</PSFile><PSFile>" + second + "</PSFile></ZIDItem><WorkDir>" +
+                          (scratch / "work") + "</WorkDir><JobID>20047</JobID></Convert>");
+    std::filesystem::create_directories(scratch / "work");
+    const ProcessResult run = RunRunner({"-j", script});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    const ProcessResult book = ReadBook(target);
+    EXPECT_EQ(book.status, 0) << book.out << book.err;
+    EXPECT_NE(book.out.find("PAGES 3\n"), std::string::npos) << book.out;
+    EXPECT_EQ(LeftoverUnbindFolders(scratch.path()), 0);
+}
+
 TEST_F(RunnerProcess, MergeThatFailsLeavesNoTarget)
 {
     const std::string tiff = scratch / "three.tif";
