@@ -195,19 +195,5 @@ int32_t CQuirDocumentEdit::AddTemplatePage(IQuirObject** templatePage)
     return ZEM_E_PENDING;
 }
 
-// Reading modes, page sections and extension parts come with their editing.
-int32_t CQuirDocumentEdit::SetDefaultReadingType(int32_t) { return ZEM_E_PENDING; }
-int32_t CQuirDocumentEdit::AddReadingMode(const QuirReadingMode*) { return ZEM_E_PENDING; }
-int32_t CQuirDocumentEdit::SetReadingMode(int32_t, const QuirReadingMode*) { return ZEM_E_PENDING; }
-int32_t CQuirDocumentEdit::RemoveReadingMode(int32_t) { return ZEM_E_PENDING; }
-int32_t CQuirDocumentEdit::SetPageSection(int32_t, const QuirPageSection*) { return ZEM_E_PENDING; }
-int32_t CQuirDocumentEdit::InsertPageSection(int32_t, const QuirPageSection*) { return ZEM_E_PENDING; }
-int32_t CQuirDocumentEdit::AppendPageSection(const QuirPageSection*) { return ZEM_E_PENDING; }
-int32_t CQuirDocumentEdit::RemovePageSection(int32_t) { return ZEM_E_PENDING; }
-int32_t CQuirDocumentEdit::ClearPageSections() { return ZEM_E_PENDING; }
-int32_t CQuirDocumentEdit::MovePageSection(int32_t, int32_t) { return ZEM_E_PENDING; }
-int32_t CQuirDocumentEdit::SetExtensionPart(const QuirExtPart*) { return ZEM_E_PENDING; }
-int32_t CQuirDocumentEdit::RemoveExtensionPartAt(int32_t) { return ZEM_E_PENDING; }
-int32_t CQuirDocumentEdit::RemoveExtensionPart(const char16_t*) { return ZEM_E_PENDING; }
 IQuirObject* CQuirDocumentEdit::CloneGraphicUnit(int32_t, IQuirObject*, int32_t) { return nullptr; }
 IQuirObject* CQuirDocumentEdit::MoveGraphicUnit(int32_t, IQuirObject*, int32_t) { return nullptr; }

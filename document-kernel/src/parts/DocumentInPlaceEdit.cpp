@@ -41,6 +41,13 @@ CWideString XmlSafeText(const CWideString& text)
     return CWideString(out.c_str());
 }
 
+// A secured book without the Edit permission.
+bool ExtensionEditRefused(CQuirFileContext* context)
+{
+    CQuirDocSecurity* security = context ? context->GetSecurity() : nullptr;
+    return security && security->IsSecured() && !security->CheckPermission(kInPlaceEditPermission, 0, 0xFFFF);
+}
+
 CWideString TextOrEmpty(const char16_t* text) { return CWideString(text ? text : u""); }
 
 // The texts of the record differ from the entry's (the PartID ignoring case).
@@ -60,7 +67,8 @@ void CopyExtTexts(CQuirExtPart& entry, const QuirExtPart& record)
     entry.Company = TextOrEmpty(record.company);
 }
 
-// The position of the first extension with this PartID (case ignored); -1 when none has it.
+}  // namespace
+
 int32_t FindExtPosition(const CQuirExtension* list, const char16_t* partId)
 {
     for (size_t i = 0; list && i < list->ExtPart.size(); ++i)
@@ -69,7 +77,60 @@ int32_t FindExtPosition(const CQuirExtension* list, const char16_t* partId)
     return -1;
 }
 
-}  // namespace
+int32_t CheckExtensionEdit(CQuirDocument& document, const QuirExtPart* record)
+{
+    if (!record || !record->partId || !*record->partId || PartNameLeavesFolder(record->partId) ||
+        (!record->dataFile && (!record->data.data || record->data.size <= 0)))
+        return 5;
+    CQuirFileContext* context = document.GetFileContext();
+    if (!context || context->GetSubset() == 1)
+        return 1;
+    return ExtensionEditRefused(context) ? 51 : 0;
+}
+
+int32_t FindOrCreateExtPart(CQuirDocument& document, const char16_t* partId, int32_t* position, bool* added)
+{
+    CQuirFileContext* context = document.GetFileContext();
+    CQuirExtension* list = document.GetExtensionForEdit(true);
+    if (!list || !context)
+        return 8;
+    *position = FindExtPosition(list, partId);
+    *added = *position < 0;
+    if (!*added)
+        return 0;
+    CQuirPartNameRegistry* namer = context->GetPartNamer();
+    CWideString itemPath;
+    int32_t result = namer ? NameExtensionPart(*namer, partId, itemPath) : 8;
+    if (result != 0)
+        return result;
+    std::unique_ptr<CQuirExtPart> made(new (std::nothrow) CQuirExtPart);
+    if (!made)
+        return 8;
+    made->PartID = CWideString(partId);
+    made->Data.Name() = CWideString(PathRelativeToFolder(itemPath, document.GetRootFolder().GetText()).c_str());
+    made->Attach(list);
+    list->ExtPart.push_back(std::move(made));
+    *position = static_cast<int32_t>(list->ExtPart.size()) - 1;
+    return 0;
+}
+
+int32_t WriteExtPartData(CQuirDocument& document, const CQuirExtPart& entry, const QuirExtPart& record)
+{
+    CQuirFileContext* context = document.GetFileContext();
+    const CWideString itemPath(CombinePackagePath(document.GetRootFolder().GetText(), entry.Data.Name().GetText()).c_str());
+    const QuirKeyInfo key = context->GetDefaultItemKeyInfo(itemPath.GetText(), 0);
+    return record.dataFile ? context->WriteItemFromFile(key, itemPath.GetText(), record.dataFile)
+                           : context->WriteItemData(XDA_ECS_DEFLATE, key, itemPath.GetText(), record.data.data,
+                                                    record.data.size);
+}
+
+bool UpdateExtPartTexts(CQuirExtPart& entry, const QuirExtPart& record)
+{
+    if (!ExtTextsDiffer(entry, record))
+        return false;
+    CopyExtTexts(entry, record);
+    return true;
+}
 
 CQuirExtension* CQuirDocument::GetExtensionForEdit(bool create)
 {
@@ -91,17 +152,6 @@ void* CQuirDocumentInPlaceEdit::CastTo(int32_t id)
     if (id == 31)
         return static_cast<IQuirDocument*>(m_document);
     return m_document ? m_document->CastTo(id) : nullptr;
-}
-
-int32_t CQuirDocumentInPlaceEdit::CheckEdit() const
-{
-    CQuirFileContext* context = m_document ? m_document->GetFileContext() : nullptr;
-    if (!context)
-        return 1;
-    CQuirDocSecurity* security = context->GetSecurity();
-    if (security && security->IsSecured() && !security->CheckPermission(kInPlaceEditPermission, 0, 0xFFFF))
-        return 51;
-    return 0;
 }
 
 int32_t CQuirDocumentInPlaceEdit::RewriteRoot()
@@ -187,52 +237,26 @@ int32_t CQuirDocumentInPlaceEdit::PatchRoot(const CQuirExtPart* part, int32_t po
 
 int32_t CQuirDocumentInPlaceEdit::WriteExtensionPart(const QuirExtPart* record)
 {
-    if (!record || !record->partId || !*record->partId || PartNameLeavesFolder(record->partId) ||
-        (!record->dataFile && (!record->data.data || record->data.size <= 0)))
+    if (!m_document)
         return 5;
-    CQuirFileContext* context = m_document ? m_document->GetFileContext() : nullptr;
-    if (!context || context->GetSubset() == 1)
-        return 1;
-    if (int32_t refused = CheckEdit())
+    if (int32_t refused = CheckExtensionEdit(*m_document, record))
         return refused;
     std::unique_lock<std::shared_mutex> lock(m_document->GetLock());
-    CQuirExtension* list = m_document->GetExtensionForEdit(true);
-    if (!list)
-        return 8;
-    int32_t position = FindExtPosition(list, record->partId);
-    const bool added = position < 0;
-    CQuirExtPart* entry = added ? nullptr : list->ExtPart[static_cast<size_t>(position)].get();
-    if (added) {
-        CQuirPartNameRegistry* namer = context->GetPartNamer();
-        CWideString itemPath;
-        int32_t result = namer ? NameExtensionPart(*namer, record->partId, itemPath) : 8;
-        if (result != 0)
-            return result;
-        std::unique_ptr<CQuirExtPart> made(new (std::nothrow) CQuirExtPart);
-        if (!made)
-            return 8;
-        made->Data.Name() = CWideString(PathRelativeToFolder(itemPath, m_document->GetRootFolder().GetText()).c_str());
-        made->Attach(list);
-        entry = made.get();
-        list->ExtPart.push_back(std::move(made));
-        position = static_cast<int32_t>(list->ExtPart.size()) - 1;
-    }
-    const bool changed = added || ExtTextsDiffer(*entry, *record);
-    if (changed)
-        CopyExtTexts(*entry, *record);
-    const CWideString itemPath(CombinePackagePath(m_document->GetRootFolder().GetText(), entry->Data.Name().GetText()).c_str());
-    const QuirKeyInfo key = context->GetDefaultItemKeyInfo(itemPath.GetText(), 0);
-    int32_t result = record->dataFile
-                         ? context->WriteItemFromFile(key, itemPath.GetText(), record->dataFile)
-                         : context->WriteItemData(XDA_ECS_DEFLATE, key, itemPath.GetText(), record->data.data,
-                                                  record->data.size);
-    if (result != 0) {
+    int32_t position = -1;
+    bool added = false;
+    int32_t result = FindOrCreateExtPart(*m_document, record->partId, &position, &added);
+    if (result != 0)
+        return result;
+    CQuirExtension* list = m_document->GetExtensionForEdit(false);
+    CQuirExtPart& entry = *list->ExtPart[static_cast<size_t>(position)];
+    const bool changed = UpdateExtPartTexts(entry, *record) || added;
+    if ((result = WriteExtPartData(*m_document, entry, *record)) != 0) {
         // A new entry whose data could not be stored is not kept.
         if (added)
             list->ExtPart.pop_back();
         return result;
     }
-    if (changed && (result = PatchRoot(entry, position, added)) != 0)
+    if (changed && (result = PatchRoot(&entry, position, added)) != 0)
         return result;
     m_modified = true;
     return 0;
@@ -242,8 +266,8 @@ int32_t CQuirDocumentInPlaceEdit::DeleteExtensionPart(const char16_t* partId)
 {
     if (!partId || !*partId || !m_document)
         return 5;
-    if (int32_t refused = CheckEdit())
-        return refused;
+    if (ExtensionEditRefused(m_document->GetFileContext()))
+        return 51;
     std::unique_lock<std::shared_mutex> lock(m_document->GetLock());
     CQuirExtension* list = m_document->GetExtensionForEdit(false);
     const int32_t position = FindExtPosition(list, partId);

@@ -11,6 +11,7 @@
 #include "zem/QuirDocument.h"
 
 class CQuirDocument;
+class CQuirExtension;
 class CQuirExtPart;
 class CQuirFormDataEditor;
 class CQuirForms;
@@ -41,7 +42,6 @@ public:
     bool IsModified() const { return m_modified; }
 
 private:
-    int32_t CheckEdit() const;
     // The forms part loaded for form input; 1 without one.
     int32_t EnsureFormEditor();
     // The root part read, the entry at `position` of its "Extension" element
@@ -56,3 +56,17 @@ private:
     std::unique_ptr<CQuirFormDataEditor> m_formEditor;
     bool m_modified = false;
 };
+
+// Extension entries shared by the in-place and the model editing.
+// The position of the first extension with this PartID (case ignored); -1 when none has it.
+int32_t FindExtPosition(const CQuirExtension* list, const char16_t* partId);
+// 5 for a null record, a PartID that is empty or leaves its folder, or no
+// data; 1 on a QUIR_A document; 51 on a secured book without the Edit permission.
+int32_t CheckExtensionEdit(CQuirDocument& document, const QuirExtPart* record);
+// The entry of the PartID at `position`; a new entry (`added`) is named
+// after it and appended to the document's list.
+int32_t FindOrCreateExtPart(CQuirDocument& document, const char16_t* partId, int32_t* position, bool* added);
+// The record's data stored as the entry's item (with the next save's key).
+int32_t WriteExtPartData(CQuirDocument& document, const CQuirExtPart& entry, const QuirExtPart& record);
+// The record's texts copied into the entry; false when they were the same.
+bool UpdateExtPartTexts(CQuirExtPart& entry, const QuirExtPart& record);

@@ -134,6 +134,7 @@ public:
     const CWideString& GetRootPath() const { return m_rootPath; }
     const CWideString& GetRootFolder() const { return m_rootFolder; }
     const CQuirCommonData* GetCommonData() const { return m_commonData.get(); }
+    CQuirCommonData* GetCommonDataForEdit() { return m_commonData.get(); }
     // The outline as read; null without one.
     const CQuirOutlines* GetOutlineModel() const { return m_outlines.get(); }
     // The document's actions as read; null without them.

@@ -386,9 +386,7 @@ int32_t SaveAsWriteDocument(CQuirDocument& document, int32_t subset, int32_t ver
         return result;
     result = WriteDocumentRoot(root.get(), document, subset, version);
     if (result == ZEM_E_PENDING)
-        missing = std::u16string(document.GetExtPartCount() > 0 ? u"the extension part writer"
-                                                                 : u"the page section writer") +
-                  u" (" + std::u16string(document.GetRootPath().GetText()) + u")";
+        missing = u"the writers of the root part's members (" + std::u16string(document.GetRootPath().GetText()) + u")";
     if (result == 0)
         parts.streams[document.GetRootPath().GetText()] = std::move(root);
     return result;

@@ -220,3 +220,63 @@ TEST(ExtensionPartsSecured, WritingNeedsTheEditPermission)
     std::filesystem::remove_all(folder);
 #endif
 }
+
+// The root part's members edited in the model (reading modes, page sections,
+// extension parts) are written by the next save.
+TEST_F(ExtensionPartsTest, MembersEditedInTheModelAreSaved)
+{
+    auto* edit = static_cast<IQuirDocumentEdit*>(m_book->Document()->CastTo(108));
+    ASSERT_NE(edit, nullptr);
+    const QuirReadingMode small{0, 1}, large{2, 0};
+    EXPECT_EQ(edit->SetReadingMode(0, &small), 5);
+    EXPECT_EQ(edit->AddReadingMode(&small), 0);
+    EXPECT_EQ(edit->AddReadingMode(&small), 0);
+    EXPECT_EQ(edit->SetReadingMode(1, &large), 0);
+    EXPECT_EQ(edit->RemoveReadingMode(2), 5);
+    EXPECT_EQ(edit->SetDefaultReadingType(1), 0);
+
+    char16_t front[] = u"Front", body[] = u"Body", prefix[] = u"p-";
+    QuirPageSection first{front, 1, 1, 3, 5, prefix, nullptr};
+    QuirPageSection second{body, 1, 1, 1, 0, nullptr, nullptr};
+    EXPECT_EQ(edit->SetPageSection(0, &first), 1);  // no sections yet
+    EXPECT_EQ(edit->AppendPageSection(&first), 0);
+    EXPECT_EQ(edit->InsertPageSection(99, &second), 0);  // clamped: appended
+    EXPECT_EQ(edit->MovePageSection(1, 1), 5);
+    EXPECT_EQ(edit->MovePageSection(0, 2), 5);
+    EXPECT_EQ(edit->MovePageSection(1, 0), 0);
+    EXPECT_EQ(edit->RemovePageSection(2), 5);
+
+    QuirExtPart kept = Record(u"Kept", "kept bytes");
+    QuirExtPart dropped = Record(u"Dropped", "x");
+    EXPECT_EQ(edit->SetExtensionPart(&kept), 0);
+    EXPECT_EQ(edit->SetExtensionPart(&dropped), 0);
+    QuirExtPart hostile = Record(u"..\\up", "x");
+    EXPECT_EQ(edit->SetExtensionPart(&hostile), 5);
+    EXPECT_EQ(edit->RemoveExtensionPart(u""), 5);
+    EXPECT_EQ(edit->RemoveExtensionPart(u"none"), 3003);
+    EXPECT_EQ(edit->RemoveExtensionPartAt(2), 3003);
+    EXPECT_EQ(edit->RemoveExtensionPart(u"DROPPED"), 0);
+    ASSERT_EQ(edit->Save(0), 0);
+
+    ASSERT_TRUE(PackageSound(m_path));
+    EXPECT_EQ(Root("string(/Document/CommonData/PreferredReadingMode/@DefaultType)"), "Reflow");
+    EXPECT_EQ(Root("string(/Document/CommonData/PreferredReadingMode/ReadingMode[2]/@ScreenSize)"), "Large");
+    EXPECT_EQ(Root("count(/Document/Pages/PageSections/PageSection)"), "2");
+    EXPECT_EQ(Root("string(/Document/Pages/PageSections/PageSection[1]/@Title)"), "Body");
+    EXPECT_EQ(Root("string(/Document/Pages/PageSections/PageSection[2]/@PageNumBegin)"), "3");
+    EXPECT_EQ(Root("string(/Document/Pages/PageSections/PageSection[2]/@Prefix)"), "p-");
+    EXPECT_EQ(Root("count(/Document/Extension/ExtPart)"), "1");
+    EXPECT_EQ(Root("string(/Document/Extension/ExtPart/@PartID)"), "Kept");
+
+    // Read back by another file object.
+    CQuirFile file(u"/nonexistent", nullptr);
+    const std::u16string path = platform::Utf8ToUtf16(m_path).value_or(u"");
+    ASSERT_EQ(file.Open(path.c_str(), 0), 0);
+    IQuirDocument* document = nullptr;
+    ASSERT_EQ(file.GetDocument(&document, 0, nullptr), 0);
+    ASSERT_EQ(document->GetPageSectionCount(), 2);
+    QuirExtPartInfo info{};
+    ASSERT_EQ(document->GetExtPart(0, &info), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(info.data.data), size_t(info.data.size)), "kept bytes");
+    document->FreeExtPartInfo(&info);
+}
