@@ -88,6 +88,8 @@ private:
     int32_t CheckPageRemoval(int32_t first, int32_t last);
     int32_t SaveRemovedPages(int32_t subset, int32_t version);
     void NoteRemovedPage(const CWideString& partPath);
+    // The part of a loaded page whose editor changed it, written for the book.
+    int32_t SaveEditedPage(int32_t number, int32_t subset, int32_t version);
     // A member of the root part changed: the part is written at the next save.
     void NoteRootChanged();
     // The structure part read for an edit, kept until it is saved.

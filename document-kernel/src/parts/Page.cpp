@@ -1,6 +1,7 @@
 // The page object: its part read in levels, its resources bound, and its
 // drawing between the templates behind and in front of it.
 #include "parts/Page.h"
+#include "parts/PageEditor.h"
 
 #include <new>
 
@@ -56,9 +57,15 @@ void* CQuirPage::CastTo(int32_t id)
     switch (id) {
     case 0: return static_cast<CQuirNode*>(this);
     case 52: return static_cast<IQuirPage*>(this);
+    case 127: {
+        CQuirWriterAdapter* adapter = GetWriterAdapter();
+        return adapter ? static_cast<IQuirPageEditor*>(static_cast<CQuirPageEditor*>(adapter)) : nullptr;
+    }
     default: return nullptr;
     }
 }
+
+CQuirWriterAdapter* CQuirPage::GetWriterAdapter() { return AdapterOf<CQuirPageEditor>(); }
 
 int32_t CQuirPage::GetPageNumber() { return m_pageNumber; }
 
