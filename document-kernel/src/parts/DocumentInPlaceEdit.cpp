@@ -114,22 +114,31 @@ int32_t FindOrCreateExtPart(CQuirDocument& document, const char16_t* partId, int
     return 0;
 }
 
-int32_t WriteExtPartData(CQuirDocument& document, const CQuirExtPart& entry, const QuirExtPart& record)
+int32_t StoreExtPart(CQuirDocument& document, const QuirExtPart& record, CQuirExtPart** stored, int32_t* position,
+                     bool* added, bool* changed)
 {
+    int32_t result = FindOrCreateExtPart(document, record.partId, position, added);
+    if (result != 0)
+        return result;
+    CQuirExtension* list = document.GetExtensionForEdit(false);
+    CQuirExtPart& entry = *list->ExtPart[static_cast<size_t>(*position)];
+    *changed = *added || ExtTextsDiffer(entry, record);
     CQuirFileContext* context = document.GetFileContext();
     const CWideString itemPath(CombinePackagePath(document.GetRootFolder().GetText(), entry.Data.Name().GetText()).c_str());
     const QuirKeyInfo key = context->GetDefaultItemKeyInfo(itemPath.GetText(), 0);
-    return record.dataFile ? context->WriteItemFromFile(key, itemPath.GetText(), record.dataFile)
-                           : context->WriteItemData(XDA_ECS_DEFLATE, key, itemPath.GetText(), record.data.data,
-                                                    record.data.size);
-}
-
-bool UpdateExtPartTexts(CQuirExtPart& entry, const QuirExtPart& record)
-{
-    if (!ExtTextsDiffer(entry, record))
-        return false;
-    CopyExtTexts(entry, record);
-    return true;
+    result = record.dataFile ? context->WriteItemFromFile(key, itemPath.GetText(), record.dataFile)
+                             : context->WriteItemData(XDA_ECS_DEFLATE, key, itemPath.GetText(), record.data.data,
+                                                      record.data.size);
+    if (result != 0) {
+        // A new entry whose data could not be stored is not kept.
+        if (*added)
+            list->ExtPart.pop_back();
+        return result;
+    }
+    if (*changed)
+        CopyExtTexts(entry, record);
+    *stored = &entry;
+    return 0;
 }
 
 CQuirExtension* CQuirDocument::GetExtensionForEdit(bool create)
@@ -242,21 +251,13 @@ int32_t CQuirDocumentInPlaceEdit::WriteExtensionPart(const QuirExtPart* record)
     if (int32_t refused = CheckExtensionEdit(*m_document, record))
         return refused;
     std::unique_lock<std::shared_mutex> lock(m_document->GetLock());
+    CQuirExtPart* entry = nullptr;
     int32_t position = -1;
-    bool added = false;
-    int32_t result = FindOrCreateExtPart(*m_document, record->partId, &position, &added);
+    bool added = false, changed = false;
+    int32_t result = StoreExtPart(*m_document, *record, &entry, &position, &added, &changed);
     if (result != 0)
         return result;
-    CQuirExtension* list = m_document->GetExtensionForEdit(false);
-    CQuirExtPart& entry = *list->ExtPart[static_cast<size_t>(position)];
-    const bool changed = UpdateExtPartTexts(entry, *record) || added;
-    if ((result = WriteExtPartData(*m_document, entry, *record)) != 0) {
-        // A new entry whose data could not be stored is not kept.
-        if (added)
-            list->ExtPart.pop_back();
-        return result;
-    }
-    if (changed && (result = PatchRoot(&entry, position, added)) != 0)
+    if (changed && (result = PatchRoot(entry, position, added)) != 0)
         return result;
     m_modified = true;
     return 0;

@@ -66,7 +66,9 @@ int32_t CheckExtensionEdit(CQuirDocument& document, const QuirExtPart* record);
 // The entry of the PartID at `position`; a new entry (`added`) is named
 // after it and appended to the document's list.
 int32_t FindOrCreateExtPart(CQuirDocument& document, const char16_t* partId, int32_t* position, bool* added);
-// The record's data stored as the entry's item (with the next save's key).
-int32_t WriteExtPartData(CQuirDocument& document, const CQuirExtPart& entry, const QuirExtPart& record);
-// The record's texts copied into the entry; false when they were the same.
-bool UpdateExtPartTexts(CQuirExtPart& entry, const QuirExtPart& record);
+// The entry of the record's PartID (made when missing) with the record's
+// data stored as its item (with the next save's key) and its texts copied
+// (`changed` when they differed or the entry is new). A new entry whose
+// data cannot be stored is dropped again.
+int32_t StoreExtPart(CQuirDocument& document, const QuirExtPart& record, CQuirExtPart** stored, int32_t* position,
+                     bool* added, bool* changed);

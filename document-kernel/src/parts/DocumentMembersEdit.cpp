@@ -183,21 +183,13 @@ int32_t CQuirDocumentEdit::SetExtensionPart(const QuirExtPart* part)
     if (int32_t refused = CheckExtensionEdit(*m_document, part))
         return refused;
     std::unique_lock<std::shared_mutex> lock(m_document->GetLock());
+    CQuirExtPart* entry = nullptr;
     int32_t position = -1;
-    bool added = false;
-    int32_t result = FindOrCreateExtPart(*m_document, part->partId, &position, &added);
-    if (result != 0)
-        return result;
-    CQuirExtension* list = m_document->GetExtensionForEdit(false);
-    CQuirExtPart& entry = *list->ExtPart[static_cast<size_t>(position)];
-    UpdateExtPartTexts(entry, *part);
-    if ((result = WriteExtPartData(*m_document, entry, *part)) != 0) {
-        if (added)
-            list->ExtPart.pop_back();
-        return result;
-    }
-    NoteRootChanged();
-    return 0;
+    bool added = false, changed = false;
+    const int32_t result = StoreExtPart(*m_document, *part, &entry, &position, &added, &changed);
+    if (result == 0)
+        NoteRootChanged();
+    return result;
 }
 
 int32_t CQuirDocumentEdit::RemoveExtensionPartAt(int32_t index)

@@ -9,21 +9,16 @@
 #include <string>
 
 #include "BookMaker.h"
+#include "RunCommand.h"
 #include "parts/DocumentObject.h"
 #include "zem/QuirDocument.h"
 
 namespace {
 
+// A command's output without its last line break.
 std::string RunText(const std::string& command)
 {
-    std::string answer;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char chunk[256];
-        size_t got = 0;
-        while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0)
-            answer.append(chunk, got);
-        pclose(pipe);
-    }
+    std::string answer = RunCommand(command);
     while (!answer.empty() && answer.back() == '\n')
         answer.pop_back();
     return answer;

@@ -55,6 +55,25 @@ std::vector<uint32_t> DrawSaved(const OpenBook& book, QuirRect* physicalBox = nu
     return pixels;
 }
 
+// Page 1 of an open book and its editor; the page is released with the holder.
+struct EditedPage {
+    explicit EditedPage(const OpenBook& book) : document(book.Document())
+    {
+        page = document ? document->GetPage(1) : nullptr;
+        editor = page ? static_cast<IQuirPageEditor*>(page->CastTo(127)) : nullptr;
+    }
+    ~EditedPage() { Release(); }
+    void Release()
+    {
+        if (page)
+            document->ReleasePageObject(page);
+        page = nullptr;
+    }
+    IQuirDocument* document;
+    IQuirPage* page = nullptr;
+    IQuirPageEditor* editor = nullptr;
+};
+
 }  // namespace
 
 TEST(PageEditorTest, RemovedObjectIsGoneAfterTheSave)
@@ -69,9 +88,9 @@ TEST(PageEditorTest, RemovedObjectIsGoneAfterTheSave)
     std::vector<uint32_t> before;
     ASSERT_EQ(DrawPage(book.Document(), 1, before), 0);
     ASSERT_NE(before, wanted);  // the blue rectangle shows
-    IQuirPage* page = book.Document()->GetPage(1);
-    ASSERT_NE(page, nullptr);
-    auto* editor = static_cast<IQuirPageEditor*>(page->CastTo(127));
+    EditedPage edited(book);
+    IQuirPage* page = edited.page;
+    IQuirPageEditor* editor = edited.editor;
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->CastTo(127), editor);
     EXPECT_EQ(editor->CastTo(52), page);
@@ -81,7 +100,7 @@ TEST(PageEditorTest, RemovedObjectIsGoneAfterTheSave)
     ASSERT_EQ(editor->RemovePageObject(52, false), 0);
     EXPECT_EQ(page->GetObjectByID(52), nullptr);
     EXPECT_NE(page->GetObjectByID(51), nullptr);
-    book.Document()->ReleasePageObject(page);
+    edited.Release();
     auto* edit = static_cast<IQuirDocumentEdit*>(book.Document()->CastTo(108));
     ASSERT_NE(edit, nullptr);
     ASSERT_EQ(edit->Save(0), 0);
@@ -100,10 +119,9 @@ TEST(PageEditorTest, BoxesAreStoredAndDrawn)
     ASSERT_EQ(DrawPage(expected.Document(), 1, wanted), 0);
 
     OpenBook book(Book(kTwoRects));
-    ASSERT_NE(book.Document(), nullptr);
-    IQuirPage* page = book.Document()->GetPage(1);
-    ASSERT_NE(page, nullptr);
-    auto* editor = static_cast<IQuirPageEditor*>(page->CastTo(127));
+    EditedPage edited(book);
+    IQuirPage* page = edited.page;
+    IQuirPageEditor* editor = edited.editor;
     ASSERT_NE(editor, nullptr);
     const QuirRect box{0, 0, 50, 40};
     EXPECT_EQ(editor->SetBox(4, &box), 5);
@@ -113,7 +131,7 @@ TEST(PageEditorTest, BoxesAreStoredAndDrawn)
     QuirRect read{};
     EXPECT_EQ(page->GetBox(1, &read), 0);
     EXPECT_EQ(read.right, 50);
-    book.Document()->ReleasePageObject(page);
+    edited.Release();
     ASSERT_EQ(static_cast<IQuirDocumentEdit*>(book.Document()->CastTo(108))->Save(0), 0);
     QuirRect saved{};
     EXPECT_EQ(DrawSaved(book, &saved), wanted);
@@ -124,10 +142,9 @@ TEST(PageEditorTest, BoxesAreStoredAndDrawn)
 TEST(PageEditorTest, OperationsStillToComeChangeNothing)
 {
     OpenBook book(Book(kTwoRects));
-    ASSERT_NE(book.Document(), nullptr);
-    IQuirPage* page = book.Document()->GetPage(1);
-    ASSERT_NE(page, nullptr);
-    auto* editor = static_cast<IQuirPageEditor*>(page->CastTo(127));
+    EditedPage edited(book);
+    IQuirPage* page = edited.page;
+    IQuirPageEditor* editor = edited.editor;
     ASSERT_NE(editor, nullptr);
     IQuirObject* made = page;
     EXPECT_EQ(editor->AddPageObject(&made), 7);
@@ -138,5 +155,4 @@ TEST(PageEditorTest, OperationsStillToComeChangeNothing)
     QuirRect box{};
     EXPECT_EQ(page->GetBox(0, &box), 0);
     EXPECT_EQ(box.right, 100);
-    book.Document()->ReleasePageObject(page);
 }
