@@ -196,8 +196,9 @@ TEST(ExtensionPartsSecured, WritingNeedsTheEditPermission)
         const bool owner = password[0] == u'o';
         EXPECT_EQ(edit->WriteExtensionPart(&record), owner ? 0 : 51);
         EXPECT_EQ(edit->CommitFormDataNoProgress(0), 0);
-        if (!owner)
+        if (!owner) {
             EXPECT_EQ(edit->DeleteExtensionPart(u"Ext"), 51);
+        }
     }
     // The owner's entry reads back from the secured book, its data deciphered.
     CQuirFile file(resources.c_str(), nullptr);

@@ -315,8 +315,9 @@ TEST(StructurePartsTest, ConversionsWriteTheStructureAndRefuseWhatTheTargetCanno
                     EXPECT_EQ(missing.find("structure"), std::string::npos) << what << ": " << missing;
                     EXPECT_EQ(missing.find("style table"), std::string::npos) << what << ": " << missing;
                     EXPECT_EQ(missing.find("section"), std::string::npos) << what << ": " << missing;
-                    if (book.version == 0x101 && version == 0x102)
+                    if (book.version == 0x101 && version == 0x102) {
                         EXPECT_NE(missing.find("Res.xml"), std::string::npos) << what << ": " << missing;
+                    }
                     EXPECT_FALSE(std::filesystem::exists(target)) << what;
                     ++refused;
                     continue;
