@@ -122,6 +122,15 @@ void CQuirPage::SetTemplateIDs(const std::vector<int32_t>* ids)
     m_templatesFromDirectory = true;
 }
 
+void CQuirPage::ReplaceTemplates(const std::vector<int32_t>& ids)
+{
+    m_templateIds = ids;
+    m_templatesFromDirectory = false;
+    ResolveTemplates();
+    if (m_part)
+        m_part->Template = std::make_unique<std::vector<int32_t>>(m_templateIds);
+}
+
 // The document's template pages by ID (read without the document's lock:
 // pages are fetched under it), each loaded on first use.
 void CQuirPage::ResolveTemplates()
@@ -187,7 +196,15 @@ int32_t CQuirPage::LoadPart()
     // A page part's own area replaces the document's where it gives one.
     if (!part->Area.PhysicalBox.IsEmpty())
         CopyArea(part->Area, m_area);
+    // So does its own template list (written when the page's list was edited).
+    const bool ownTemplates = part->Template != nullptr;
+    if (ownTemplates) {
+        m_templateIds = *part->Template;
+        m_templatesFromDirectory = false;
+    }
     m_part = std::move(part);
+    if (ownTemplates)
+        ResolveTemplates();
     return 0;
 }
 

@@ -118,6 +118,11 @@ public:
         m_objectsById.clear();
         m_objectsIndexed = false;
     }
+    CQuirDocument* GetDocument() const { return m_owner; }
+    const std::vector<int32_t>& GetTemplateIds() const { return m_templateIds; }
+    // The page's own template list (written into its part) replaces the
+    // inherited one; IDs no template page of the document has are dropped.
+    void ReplaceTemplates(const std::vector<int32_t>& ids);
     void LimitLoadLevel(int32_t level)
     {
         if (m_loadLevel > level)

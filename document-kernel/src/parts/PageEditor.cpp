@@ -1,8 +1,13 @@
 #include "parts/PageEditor.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
 #include "base/RWLock.h"
 #include "model/QuirDocModel.h"
 #include "model/QuirGraphics.h"
+#include "parts/DocumentObject.h"
 #include "parts/Page.h"
 #include "zem/ZemResult.h"
 
@@ -132,11 +137,78 @@ int32_t CQuirPageEditor::Ungroup(IQuirObject*, IQuirObject*** objects)
     return -1;
 }
 int32_t CQuirPageEditor::Group(IQuirObject**, int32_t) { return ZEM_E_PENDING; }
-int32_t CQuirPageEditor::AppendTemplate(IQuirObject* templatePage) { return InsertTemplate(-1, templatePage); }
-int32_t CQuirPageEditor::InsertTemplate(int32_t, IQuirObject*) { return ZEM_E_PENDING; }
-int32_t CQuirPageEditor::RemoveTemplate(int32_t) { return ZEM_E_PENDING; }
-int32_t CQuirPageEditor::ClearTemplates() { return ZEM_E_PENDING; }
-int32_t CQuirPageEditor::MoveTemplate(int32_t, int32_t) { return ZEM_E_PENDING; }
+int32_t CQuirPageEditor::AppendTemplate(IQuirObject* templatePage)
+{
+    return InsertTemplate(Page()->GetTemplateCount(), templatePage);
+}
+
+template <typename Edit>
+int32_t CQuirPageEditor::EditTemplates(Edit edit)
+{
+    CQuirPage* page = Page();
+    if (!page->CheckPermission(kPageEditPermission))
+        return 51;
+    if (int32_t result = page->EnsureLoaded(2); result != 0)
+        return result;
+    std::vector<int32_t> ids = page->GetTemplateIds();
+    if (int32_t result = edit(ids); result != 0)
+        return result;
+    page->ReplaceTemplates(ids);
+    m_modified = true;
+    return 0;
+}
+
+int32_t CQuirPageEditor::InsertTemplate(int32_t index, IQuirObject* templatePage)
+{
+    // The template page must be one the document hands out.
+    CQuirDocument* document = Page()->GetDocument();
+    const CQuirCommonData* common = document ? document->GetCommonData() : nullptr;
+    int32_t id = 0;
+    for (size_t i = 0; templatePage && common && i < common->TemplatePage.size(); ++i)
+        if (document->GetTemplatePage(static_cast<int32_t>(i)) == templatePage)
+            id = common->TemplatePage[i]->ID;
+    if (id == 0)
+        return 5;
+    return EditTemplates([&](std::vector<int32_t>& ids) {
+        const size_t at = index < 0 ? 0 : std::min(static_cast<size_t>(index), ids.size());
+        ids.insert(ids.begin() + static_cast<std::ptrdiff_t>(at), id);
+        return 0;
+    });
+}
+
+int32_t CQuirPageEditor::RemoveTemplate(int32_t index)
+{
+    return EditTemplates([&](std::vector<int32_t>& ids) {
+        if (index < 0 || static_cast<size_t>(index) >= ids.size())
+            return 5;
+        ids.erase(ids.begin() + index);
+        return 0;
+    });
+}
+
+int32_t CQuirPageEditor::ClearTemplates()
+{
+    return EditTemplates([](std::vector<int32_t>& ids) {
+        ids.clear();
+        return 0;
+    });
+}
+
+int32_t CQuirPageEditor::MoveTemplate(int32_t from, int32_t to)
+{
+    return EditTemplates([&](std::vector<int32_t>& ids) {
+        const int32_t count = static_cast<int32_t>(ids.size());
+        if (count == 0)
+            return 1;
+        if (from < 0 || to < 0 || from >= count || to >= count || from == to)
+            return 5;
+        const int32_t moved = ids[static_cast<size_t>(from)];
+        ids.erase(ids.begin() + from);
+        ids.insert(ids.begin() + to, moved);
+        return 0;
+    });
+}
+
 int32_t CQuirPageEditor::ReplaceCharacter(int32_t, uint16_t, uint16_t) { return ZEM_E_PENDING; }
 int32_t CQuirPageEditor::ReplaceCharacterOfFont(IQuirObject*, uint16_t, uint16_t) { return ZEM_E_PENDING; }
 int32_t CQuirPageEditor::Rotate(int32_t) { return ZEM_E_PENDING; }

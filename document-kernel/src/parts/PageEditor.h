@@ -2,9 +2,10 @@
 // CQuirPageEditor: the writer adapter of a page, whose second face is the
 // page's editing interface (CastTo 127). A change marks the page modified,
 // which keeps it in the page cache until the document's save writes its part.
-// Built: the page area and removal of page objects. Placing, grouping and
-// ungrouping objects, templates, actions, timelines, character replacement
-// and rotation answer 7 (or null) and change nothing.
+// Built: the page area, removal of page objects and the template list (a
+// template page is one the document hands out: 5 otherwise). Placing,
+// grouping and ungrouping objects, actions, timelines, character
+// replacement and rotation answer 7 (or null) and change nothing.
 #include <cstdint>
 
 #include "model/QuirNode.h"
@@ -51,5 +52,9 @@ public:
 
 private:
     CQuirPage* Page() const;
+    // Edit permission (51), the page loaded, `edit` run on a copy of the
+    // template IDs (its code returned), the result stored as the page's own list.
+    template <typename Edit>
+    int32_t EditTemplates(Edit edit);
     bool m_modified = false;
 };

@@ -151,8 +151,100 @@ TEST(PageEditorTest, OperationsStillToComeChangeNothing)
     EXPECT_EQ(made, nullptr);
     EXPECT_EQ(editor->Rotate(90), 7);
     EXPECT_EQ(editor->Ungroup(page->GetObjectByID(51), nullptr), -1);
-    EXPECT_EQ(editor->ClearTemplates(), 7);
+    EXPECT_EQ(editor->ReplaceCharacter(1, 65, 66), 7);
     QuirRect box{};
     EXPECT_EQ(page->GetBox(0, &box), 0);
     EXPECT_EQ(box.right, 100);
+}
+
+namespace {
+
+// Template 5 (background) greys the page, template 6 (foreground) draws a
+// black square; the page set gives the page `templates` ("" for none).
+std::string TemplatedDocument(const char* templates)
+{
+    return std::string(R"(<Document><CommonData><DefaultUnit>0.2645833333</DefaultUnit><MaxUnitID>90</MaxUnitID>)"
+                       R"(<PageArea><PhysicalBox>0 0 100 80</PhysicalBox><ApplicationBox>0 0 100 80</ApplicationBox></PageArea>)"
+                       R"(<TemplatePage ID="5" BaseLoc="Tpl_5/Content.xml" ZOrderType="Background"/>)"
+                       R"(<TemplatePage ID="6" BaseLoc="Tpl_6/Content.xml"/>)"
+                       R"(</CommonData><Pages><PageSet Count="1")") +
+           templates + R"(><Page ID="11" BaseLoc="Page_1/Content.xml"/></PageSet></Pages></Document>)";
+}
+
+std::string TemplatePart(const char* rect, const char* color)
+{
+    return std::string(R"(<Res><DrawParams><DrawParam ID="8"><FillColor Value=")") + color +
+           R"("/></DrawParam></DrawParams><Paths><Path ID="42" Fill="true" Stroke="false"><AbbreviatedData>)" + rect +
+           "</AbbreviatedData></Path></Paths></Res>";
+}
+
+BookItems TemplatedBook(const char* templates)
+{
+    const char* content = R"(<Page><PageRes>Res.xml</PageRes><Content><Layer><PageBlock ID="40">)"
+                          R"(<PageObject ID="41" BaseRef="42" DrawParam="8"/></PageBlock></Layer></Content></Page>)";
+    BookItems items = Book(kRedOnly);
+    items[u"/Doc_0/Document.xml"] = TemplatedDocument(templates);
+    items[u"/Doc_0/Tpl_5/Content.xml"] = content;
+    items[u"/Doc_0/Tpl_5/Res.xml"] = TemplatePart("R 0 0 100 80", "[R 200 200 200]");
+    items[u"/Doc_0/Tpl_6/Content.xml"] = content;
+    items[u"/Doc_0/Tpl_6/Res.xml"] = TemplatePart("R 15 15 10 10", "[R 0 0 0]");
+    return items;
+}
+
+std::vector<uint32_t> DrawnBook(const BookItems& items)
+{
+    OpenBook book(items);
+    std::vector<uint32_t> pixels;
+    EXPECT_NE(book.Document(), nullptr);
+    if (book.Document())
+        EXPECT_EQ(DrawPage(book.Document(), 1, pixels), 0);
+    return pixels;
+}
+
+}  // namespace
+
+TEST(PageEditorTest, TemplatesSetOnThePageAreSavedAndDrawn)
+{
+    const std::vector<uint32_t> plain = DrawnBook(TemplatedBook(""));
+    const std::vector<uint32_t> both = DrawnBook(TemplatedBook(R"( Template="[5 6]")"));
+    ASSERT_NE(plain, both);
+
+    OpenBook book(TemplatedBook(""));
+    IQuirDocument* document = book.Document();
+    ASSERT_NE(document, nullptr);
+    {
+        EditedPage edited(book);
+        IQuirPageEditor* editor = edited.editor;
+        ASSERT_NE(editor, nullptr);
+        ASSERT_EQ(edited.page->GetTemplateCount(), 0);
+        EXPECT_EQ(editor->MoveTemplate(0, 1), 1);  // no list yet
+        EXPECT_EQ(editor->AppendTemplate(nullptr), 5);
+        EXPECT_EQ(editor->AppendTemplate(edited.page), 5);  // not a template page
+        ASSERT_EQ(editor->AppendTemplate(document->GetTemplatePage(1)), 0);
+        ASSERT_EQ(editor->InsertTemplate(0, document->GetTemplatePage(0)), 0);
+        EXPECT_EQ(editor->MoveTemplate(1, 1), 5);
+        EXPECT_EQ(editor->RemoveTemplate(2), 5);
+        EXPECT_EQ(edited.page->GetTemplateCount(), 2);
+    }
+    ASSERT_EQ(static_cast<IQuirDocumentEdit*>(document->CastTo(108))->Save(0), 0);
+    EXPECT_EQ(DrawSaved(book), both);
+
+    {
+        EditedPage edited(book);
+        ASSERT_NE(edited.editor, nullptr);
+        ASSERT_EQ(edited.editor->MoveTemplate(0, 1), 0);  // the grey page now over the square
+        ASSERT_EQ(edited.editor->RemoveTemplate(1), 0);
+        ASSERT_EQ(edited.editor->InsertTemplate(99, document->GetTemplatePage(0)), 0);  // appended
+        ASSERT_EQ(edited.editor->RemoveTemplate(0), 0);
+        EXPECT_EQ(edited.page->GetTemplateCount(), 1);
+    }
+    ASSERT_EQ(static_cast<IQuirDocumentEdit*>(document->CastTo(108))->Save(0), 0);
+    EXPECT_EQ(DrawSaved(book), DrawnBook(TemplatedBook(R"( Template="[5]")")));
+
+    {
+        EditedPage edited(book);
+        ASSERT_EQ(edited.editor->ClearTemplates(), 0);
+    }
+    ASSERT_EQ(static_cast<IQuirDocumentEdit*>(document->CastTo(108))->Save(0), 0);
+    EXPECT_EQ(DrawSaved(book), plain);
 }
