@@ -14,6 +14,7 @@
 #include "serializers/ActionWriters.h"
 #include "serializers/AnimationWriters.h"
 #include "serializers/AnnotWriter.h"
+#include "serializers/DocumentRootWriter.h"
 #include "storage/SaxHandler.h"
 
 namespace {
@@ -25,7 +26,10 @@ void WriteHeld(const CQuirPartObject& part, IXmlWriter* writer, int32_t subset, 
         WriteActionsElement(page->Actions.get(), writer, subset, version);
         WriteTimeLineElement(page->TimeLine.get(), writer, subset, version);
     } else if (part.Slot() == QUIR_ROOT_DOCUMENT) {
-        WriteActionsElement(part.As<CQuirDocumentPart>()->Actions.get(), writer, subset, version);
+        auto* document = part.As<CQuirDocumentPart>();
+        WriteActionsElement(document->Actions.get(), writer, subset, version);
+        if (document->Extension)
+            WriteExtensionElement(writer, *document->Extension);
     } else if (part.Slot() == QUIR_ROOT_RESOURCE) {
         for (const auto& group : part.As<CQuirResPart>()->Groups) {
             if (!group)

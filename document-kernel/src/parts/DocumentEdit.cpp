@@ -9,6 +9,7 @@
 #include "parts/DocumentObject.h"
 #include "parts/FileContext.h"
 #include "parts/FileObject.h"
+#include "parts/Page.h"
 #include "parts/SecurityWriter.h"
 #include "serializers/DocumentRootWriter.h"
 #include "zem/ZemResult.h"
@@ -61,11 +62,13 @@ int32_t CQuirDocumentEdit::SaveDocument(int32_t mode, void* packageArgument, boo
     const CQuirCommonData* common = m_document->GetCommonData();
     if (common && (context->GetMaxUnitID() != common->MaxUnitID || (version > 0x100 && context->GetNextTemporaryID() < 0)))
         m_rootModified = m_modified = true;
-    // Pages are not edited yet: each is only reported.
+    // Pages their editors changed are written; the others are only reported.
     const int32_t pages = m_document->PageCount();
     for (int32_t page = 1; page <= pages; ++page) {
         if (progress)
             progress->BeginPage(pages, page);
+        if (int32_t result = SaveEditedPage(page, subset, version); result != 0)
+            return result;
         if (progress)
             progress->EndPage(pages, page);
         if (progress && progress->IsCancelled())
@@ -105,6 +108,21 @@ int32_t CQuirDocumentEdit::SaveDocument(int32_t mode, void* packageArgument, boo
         m_removedItems.clear();
         m_structureModified = false;
     }
+    return result;
+}
+
+int32_t CQuirDocumentEdit::SaveEditedPage(int32_t number, int32_t subset, int32_t version)
+{
+    if (!m_document->IsPageLoaded(number))
+        return 0;
+    IQuirPage* fetched = m_document->GetPage(number);
+    auto* page = static_cast<CQuirPage*>(fetched);
+    CQuirWriterAdapter* editor = page && page->HasAdapter() ? page->GetWriterAdapter() : nullptr;
+    int32_t result = 0;
+    if (editor && editor->IsModified() && (result = page->Save(subset, version, nullptr)) == 0)
+        editor->ClearModified();
+    if (fetched)
+        m_document->ReleasePageObject(fetched);
     return result;
 }
 
@@ -249,19 +267,5 @@ int32_t CQuirDocumentEdit::AddTemplatePage(IQuirObject** templatePage)
     return ZEM_E_PENDING;
 }
 
-// Reading modes, page sections and extension parts come with their editing.
-int32_t CQuirDocumentEdit::SetDefaultReadingType(int32_t) { return ZEM_E_PENDING; }
-int32_t CQuirDocumentEdit::AddReadingMode(const QuirReadingMode*) { return ZEM_E_PENDING; }
-int32_t CQuirDocumentEdit::SetReadingMode(int32_t, const QuirReadingMode*) { return ZEM_E_PENDING; }
-int32_t CQuirDocumentEdit::RemoveReadingMode(int32_t) { return ZEM_E_PENDING; }
-int32_t CQuirDocumentEdit::SetPageSection(int32_t, const QuirPageSection*) { return ZEM_E_PENDING; }
-int32_t CQuirDocumentEdit::InsertPageSection(int32_t, const QuirPageSection*) { return ZEM_E_PENDING; }
-int32_t CQuirDocumentEdit::AppendPageSection(const QuirPageSection*) { return ZEM_E_PENDING; }
-int32_t CQuirDocumentEdit::RemovePageSection(int32_t) { return ZEM_E_PENDING; }
-int32_t CQuirDocumentEdit::ClearPageSections() { return ZEM_E_PENDING; }
-int32_t CQuirDocumentEdit::MovePageSection(int32_t, int32_t) { return ZEM_E_PENDING; }
-int32_t CQuirDocumentEdit::SetExtensionPart(const QuirExtPart*) { return ZEM_E_PENDING; }
-int32_t CQuirDocumentEdit::RemoveExtensionPartAt(int32_t) { return ZEM_E_PENDING; }
-int32_t CQuirDocumentEdit::RemoveExtensionPart(const char16_t*) { return ZEM_E_PENDING; }
 IQuirObject* CQuirDocumentEdit::CloneGraphicUnit(int32_t, IQuirObject*, int32_t) { return nullptr; }
 IQuirObject* CQuirDocumentEdit::MoveGraphicUnit(int32_t, IQuirObject*, int32_t) { return nullptr; }

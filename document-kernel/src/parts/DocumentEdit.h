@@ -2,10 +2,10 @@
 // CQuirDocumentEdit: a document's editing interface (CastTo 108), made on
 // first request and owned by the document. Saving in place works, and an
 // unsecured document takes password security (written by SaveAs) and
-// signatures; the operations that need part writers still to come
-// (segments and permissions, outline, forms, structure, reading modes,
-// sections, extension parts, graphic units) answer 7 or null and change
-// nothing.
+// signatures; reading modes, page sections and extension parts are edited
+// in the model and written with the root part. The operations that need
+// part writers still to come (segments and permissions, outline, forms,
+// structure, graphic units) answer 7 or null and change nothing.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -105,6 +105,10 @@ private:
     int32_t CheckInsertion(CQuirDocument& source, int32_t position, bool append);
     int32_t CopyPage(CQuirPage& page, CQuirInsertedItems& items, int32_t subset, int32_t version);
     int32_t CopyResourcePart(CQuirResourcePart& part, CQuirInsertedItems& items, int32_t subset, int32_t version);
+    // The part of a loaded page whose editor changed it, written for the book.
+    int32_t SaveEditedPage(int32_t number, int32_t subset, int32_t version);
+    // A member of the root part changed: the part is written at the next save.
+    void NoteRootChanged();
     // The structure part read for an edit, kept until it is saved.
     int32_t PruneStructure(const std::vector<int32_t>& removedIds);
     int32_t SaveStructure(int32_t version);

@@ -10,6 +10,7 @@
 #include "model/QuirDocModel.h"
 #include "parts/DocInfoReader.h"
 #include "parts/DocumentEdit.h"
+#include "parts/DocumentInPlaceEdit.h"
 #include "parts/FileContext.h"
 #include "parts/FileObject.h"
 #include "parts/MainHeader.h"
@@ -38,6 +39,7 @@ CQuirDocument::CQuirDocument(CQuirFileContext* context, const char16_t* rootPath
 
 CQuirDocument::~CQuirDocument()
 {
+    m_inPlaceEditor.reset();
     m_resources.reset();
     m_commonData.reset();
     m_outlineView.reset();
@@ -72,7 +74,11 @@ void* CQuirDocument::CastTo(int32_t id)
             m_editor.reset(new (std::nothrow) CQuirDocumentEdit(this));
         return m_editor ? static_cast<IQuirDocumentEdit*>(m_editor.get()) : nullptr;
     }
-    // The in-place editing face (153) lands with the extension parts.
+    if (id == 153) {
+        if (!m_inPlaceEditor)
+            m_inPlaceEditor.reset(new (std::nothrow) CQuirDocumentInPlaceEdit(this));
+        return m_inPlaceEditor ? static_cast<IQuirDocumentInPlaceEdit*>(m_inPlaceEditor.get()) : nullptr;
+    }
     return CastNode(id);
 }
 

@@ -18,6 +18,7 @@
 class CQuirActions;
 class CQuirDocBody;
 class CQuirDocumentEdit;
+class CQuirDocumentInPlaceEdit;
 class CQuirExtension;
 class CQuirFile;
 class CQuirOutlines;
@@ -133,6 +134,7 @@ public:
     const CWideString& GetRootPath() const { return m_rootPath; }
     const CWideString& GetRootFolder() const { return m_rootFolder; }
     const CQuirCommonData* GetCommonData() const { return m_commonData.get(); }
+    CQuirCommonData* GetCommonDataForEdit() { return m_commonData.get(); }
     // The outline as read; null without one.
     const CQuirOutlines* GetOutlineModel() const { return m_outlines.get(); }
     // The document's actions as read; null without them.
@@ -146,6 +148,8 @@ public:
     const CWideString& GetFormsPath() const { return m_formsPath; }
     const CWideString& GetStructureRootPath() const { return m_structureRootPath; }
     std::shared_mutex& GetLock() { return m_lock; }
+    // The extension list, made (attached to the document) when `create` is set.
+    CQuirExtension* GetExtensionForEdit(bool create);
     // Pages in the cache's list, most recently fetched first.
     const std::list<int32_t>& GetPageLru() const { return m_pageLru; }
     int32_t GetPageCacheSize() const { return m_pageCacheSize; }
@@ -198,5 +202,6 @@ private:
     std::unique_ptr<CQuirResourceContainer> m_resources;
     std::unique_ptr<CQuirPage> m_placeholder;
     std::unique_ptr<CQuirDocumentEdit> m_editor;  // made on the first CastTo(108)
+    std::unique_ptr<CQuirDocumentInPlaceEdit> m_inPlaceEditor;  // made on the first CastTo(153)
     std::vector<std::unique_ptr<CQuirPage>> m_removedPages;
 };

@@ -12,7 +12,6 @@
 
 #include "model/QuirActions.h"
 #include "base/EosStream.h"
-#include "base/XmlWriter.h"
 #include "model/QuirDocModel.h"
 #include "model/QuirStructure.h"
 #include "package/XdaPackage.h"
@@ -24,7 +23,6 @@
 #include "serializers/ActionWriters.h"
 #include "serializers/StoredPageRefs.h"
 #include "parts/StructureParts.h"
-#include "serializers/StructureWriter.h"
 #include "storage/TextFunctions.h"
 #include "zem/ZemResult.h"
 
@@ -204,18 +202,8 @@ int32_t CQuirDocumentEdit::SaveStructure(int32_t version)
     if (result != 0)
         return result;
     std::unique_ptr<IEosStream> stream(raw);
-    {
-        std::unique_ptr<IXmlWriter> writer(CreateXmlTextWriter(stream.get()));
-        if (!writer)
-            return ZEM_E_NO_MEMORY;
-        if (writer->StartDocument(nullptr) != 0)
-            return ZEM_E_FAIL;
-        result = WriteStructureRootElement(writer.get(), *m_structure, version);
-        if (result == 0 && writer->EndDocument() != 0)
-            result = ZEM_E_FAIL;
-        if (result != 0)
-            return result;
-    }
+    if ((result = WriteStructurePart(stream.get(), *m_structure, version)) != 0)
+        return result;
     const CWideString& path = m_document->GetStructureRootPath();
     return context->WriteItemStream(XDA_ECS_DEFLATE, context->GetDefaultItemKeyInfo(path.GetText(), 0),
                                     path.GetText(), stream.get());

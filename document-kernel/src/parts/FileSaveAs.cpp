@@ -5,7 +5,8 @@
 // again by their writers, with the writers' gates; every other part is
 // carried with its content (XML parts re-coded for the target: binary XML,
 // deflated XML for QUIR_A). A part that would need a writer still to come
-// (forms, structure, style table, template pages) makes such a save answer 7.
+// (forms, template pages; the structure and style table into QUIR_A) makes
+// such a save answer 7.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -26,6 +27,8 @@
 #include "parts/FontEmbeddingPass.h"
 #include "parts/SecurityWriter.h"
 #include "parts/Page.h"
+#include "parts/StructureParts.h"
+#include "model/QuirStructure.h"
 #include "base/EosStream.h"
 #include "parts/Resources.h"
 #include "serializers/DocumentRootWriter.h"
@@ -34,6 +37,10 @@
 #include "platform/FolderWalk.h"
 #include "platform/TempNames.h"
 #include "serializers/MainHeaderWriter.h"
+#include "schema/Diagnostics.h"
+#include "schema/PartReader.h"
+#include "schema/SchemaItems.h"
+#include "storage/SaxHandler.h"
 #include "zem/QuirDocument.h"
 #include "zem/ZemResult.h"
 
@@ -312,8 +319,9 @@ std::string XmlRootName(const std::vector<uint8_t>& bytes)
     return {};
 }
 
-// The writer still to come that a part of this root element needs where the
-// target cannot hold it as it is; null for the other parts.
+// What a part of this root element needs where the target cannot hold it as
+// it is (the structure and style table are written for targets that hold
+// them); null for the other parts.
 const char16_t* MissingWriterOf(const std::string& root)
 {
     if (root == "StructureRoot")
@@ -339,6 +347,22 @@ bool SaveAsFitsSchema(IXdaPackage& target, int32_t subset, Add add)
     const bool fits = add(kProbe, &coded) == 0;
     target.RemoveItem(kProbe);
     return fits;
+}
+
+// Whether the target's grammar reads a carried part without a complaint
+// (the coder checks names only: a part missing an attribute the target
+// requires would make an unreadable book). Parts of roots the grammar does
+// not know are opaque data and pass.
+bool SaveAsReadsUnderTarget(const std::vector<uint8_t>& bytes, const char16_t* path, int32_t subset, int32_t version)
+{
+    CQuirSchema* schema = GetSchema(version, subset);
+    std::unique_ptr<IXmlSaxReader> reader(CreateSaxReader());
+    if (!schema || !reader)
+        return false;
+    CQuirDiagnostics diagnostics;
+    CQuirPartObject part;
+    const int32_t result = ReadQuirPartBytes(*schema, *reader, bytes.data(), bytes.size(), path, diagnostics, part);
+    return part.Slot() < 0 || (result == 0 && diagnostics.GetCount() == 0);
 }
 
 // The parts the writers make for the target, by item path.
@@ -376,6 +400,28 @@ int32_t SaveAsWriteResources(CQuirResourceContainer* container, int32_t subset, 
     return 0;
 }
 
+// The structure part and the style table it names, read with the book's
+// grammar and written for the target version. Targets that hold no
+// structure (QUIR_A, 1.0) leave it to the carrying of items, as a part that
+// fails to load is carried as stored.
+int32_t SaveAsWriteStructure(CQuirDocument& document, int32_t subset, int32_t version, SaveAsWrittenParts& parts)
+{
+    CQuirStructureRoot root;
+    if (document.GetStructureRootPath().IsEmpty() || subset == 1 || version < 0x101 ||
+        LoadStructureRoot(document, root) != 0)
+        return 0;
+    std::unique_ptr<IEosStream> stream;
+    int32_t result = SaveAsNewStream(stream);
+    if (result == 0 && (result = WriteStructurePart(stream.get(), root, version)) == 0)
+        parts.streams[document.GetStructureRootPath().GetText()] = std::move(stream);
+    CQuirStyleTable table;
+    if (result != 0 || root.Styles.IsEmpty() || LoadStyleTable(document, root, table) != 0)
+        return result;
+    if ((result = SaveAsNewStream(stream)) == 0 && (result = WriteStyleTablePart(stream.get(), table, version)) == 0)
+        parts.streams[StyleTablePath(document, root).GetText()] = std::move(stream);
+    return result;
+}
+
 // Every page part and the root part of one document written for the target.
 int32_t SaveAsWriteDocument(CQuirDocument& document, int32_t subset, int32_t version, SaveAsWrittenParts& parts,
                             std::u16string& missing)
@@ -409,22 +455,16 @@ int32_t SaveAsWriteDocument(CQuirDocument& document, int32_t subset, int32_t ver
     }
     if (result == 0)
         result = SaveAsWriteResources(document.GetResourceContainer(), subset, version, parts);
+    if (result == 0)
+        result = SaveAsWriteStructure(document, subset, version, parts);
     if (result != 0)
         return result;
     std::unique_ptr<IEosStream> root;
     if ((result = SaveAsNewStream(root)) != 0)
         return result;
-    // Conversions carry the structure part as stored, which the sections go with.
-    const CQuirPageDirectory* directory = document.GetPageDirectory();
-    const CQuirPageSections* sections = directory ? directory->GetSections() : nullptr;
-    if (subset != 1 && version > 0x100 && sections && !sections->PageSection.empty())
-        result = ZEM_E_PENDING;
-    else
-        result = WriteDocumentRoot(root.get(), document, subset, version);
+    result = WriteDocumentRoot(root.get(), document, subset, version);
     if (result == ZEM_E_PENDING)
-        missing = std::u16string(document.GetExtPartCount() > 0 ? u"the extension part writer"
-                                                                 : u"the page section writer") +
-                  u" (" + std::u16string(document.GetRootPath().GetText()) + u")";
+        missing = u"the writers of the root part's members (" + std::u16string(document.GetRootPath().GetText()) + u")";
     if (result == 0)
         parts.streams[document.GetRootPath().GetText()] = std::move(root);
     for (auto& cluster : embedding.Items())
@@ -437,7 +477,7 @@ int32_t SaveAsWriteDocument(CQuirDocument& document, int32_t subset, int32_t ver
 // encoding, other XML parts re-coded, every other item carried. The
 // source's schema item stays behind: the target takes its own.
 int32_t SaveAsConvertItems(const CQuirFile& file, SaveAsTarget& made, SaveAsWrittenParts& parts, int32_t subset,
-                           std::u16string& missing)
+                           int32_t version, std::u16string& missing)
 {
     IXdaPackage& source = *file.GetPackage();
     IXdaPackage& target = *made.Package();
@@ -490,7 +530,8 @@ int32_t SaveAsConvertItems(const CQuirFile& file, SaveAsTarget& made, SaveAsWrit
         // The coder refuses a part that does not fit the target's schema:
         // converting it needs the writers of its elements. Deflated XML is
         // coded once under a probe name for that check.
-        if (!SaveAsFitsSchema(target, subset,
+        if (!SaveAsReadsUnderTarget(bytes, item.GetText(), subset, version) ||
+            !SaveAsFitsSchema(target, subset,
                               [&](const char16_t* probe, const XdaEcsPair* coded) {
                                   return target.AddItemFromMemory(probe, bytes.data(),
                                                                   static_cast<int64_t>(bytes.size()), coded, 1, 0);
@@ -662,7 +703,7 @@ int32_t CQuirFileSave::SaveAs(const char16_t* path, int32_t version, int32_t sub
         if (progress)
             progress->BeginDocument(documents, index);
         if (index == 0)
-            result = converting ? SaveAsConvertItems(*m_file, made, written, subset, m_missing)
+            result = converting ? SaveAsConvertItems(*m_file, made, written, subset, version, m_missing)
                                 : SaveAsCarryItems(*m_file, made, passwords ? &keys : nullptr);
         if (result == 0 && progress && progress->IsCancelled())
             result = 11;

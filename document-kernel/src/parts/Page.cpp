@@ -1,6 +1,7 @@
 // The page object: its part read in levels, its resources bound, and its
 // drawing between the templates behind and in front of it.
 #include "parts/Page.h"
+#include "parts/PageEditor.h"
 
 #include <new>
 
@@ -57,9 +58,15 @@ void* CQuirPage::CastTo(int32_t id)
     switch (id) {
     case 0: return static_cast<CQuirNode*>(this);
     case 52: return static_cast<IQuirPage*>(this);
+    case 127: {
+        CQuirWriterAdapter* adapter = GetWriterAdapter();
+        return adapter ? static_cast<IQuirPageEditor*>(static_cast<CQuirPageEditor*>(adapter)) : nullptr;
+    }
     default: return nullptr;
     }
 }
+
+CQuirWriterAdapter* CQuirPage::GetWriterAdapter() { return AdapterOf<CQuirPageEditor>(); }
 
 int32_t CQuirPage::GetPageNumber() { return m_pageNumber; }
 
@@ -114,6 +121,15 @@ void CQuirPage::SetTemplateIDs(const std::vector<int32_t>* ids)
     m_templateIds = *ids;
     m_templates.clear();
     m_templatesFromDirectory = true;
+}
+
+void CQuirPage::ReplaceTemplates(const std::vector<int32_t>& ids)
+{
+    m_templateIds = ids;
+    m_templatesFromDirectory = false;
+    ResolveTemplates();
+    if (m_part)
+        m_part->Template = std::make_unique<std::vector<int32_t>>(m_templateIds);
 }
 
 // The document's template pages by ID (read without the document's lock:
@@ -181,7 +197,15 @@ int32_t CQuirPage::LoadPart()
     // A page part's own area replaces the document's where it gives one.
     if (!part->Area.PhysicalBox.IsEmpty())
         CopyArea(part->Area, m_area);
+    // So does its own template list (written when the page's list was edited).
+    const bool ownTemplates = part->Template != nullptr;
+    if (ownTemplates) {
+        m_templateIds = *part->Template;
+        m_templatesFromDirectory = false;
+    }
     m_part = std::move(part);
+    if (ownTemplates)
+        ResolveTemplates();
     return 0;
 }
 

@@ -34,6 +34,8 @@ public:
 
     int32_t GetKind() const override { return 23; }
     void* CastTo(int32_t id) override;
+    // The page's editor (parts/PageEditor.h), made on first use.
+    CQuirWriterAdapter* GetWriterAdapter() override;
     int32_t GetPageNumber() override;
     int32_t GetPageID() override;
     int32_t GetBox(int32_t type, QuirRect* box) override;
@@ -104,6 +106,28 @@ public:
     // (null before level 2).
     CQuirPagePart* GetPart() const { return m_part.get(); }
     CQuirResourceContainer* GetResourceContainer() const { return m_resources.get(); }
+    // Edits of the page editor: the four boxes, the object index rebuilt on
+    // next use, the load level held at or below `level`.
+    void SetArea(const QuirRect area[4])
+    {
+        for (int32_t i = 0; i < 4; ++i)
+            m_area[i] = area[i];
+    }
+    void ForgetObjectIndex()
+    {
+        m_objectsById.clear();
+        m_objectsIndexed = false;
+    }
+    CQuirDocument* GetDocument() const { return m_owner; }
+    const std::vector<int32_t>& GetTemplateIds() const { return m_templateIds; }
+    // The page's own template list (written into its part) replaces the
+    // inherited one; IDs no template page of the document has are dropped.
+    void ReplaceTemplates(const std::vector<int32_t>& ids);
+    void LimitLoadLevel(int32_t level)
+    {
+        if (m_loadLevel > level)
+            m_loadLevel = level;
+    }
 
 private:
     int32_t LoadPart();

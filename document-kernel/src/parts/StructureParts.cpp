@@ -1,6 +1,7 @@
 // Reading the structure part and the style table through the book's grammar.
 #include "parts/StructureParts.h"
 
+#include "base/XmlWriter.h"
 #include "model/QuirStructure.h"
 #include "parts/DocumentObject.h"
 #include "parts/FileContext.h"
@@ -8,10 +9,13 @@
 #include "schema/Diagnostics.h"
 #include "schema/QuirGrammars.h"
 #include "schema/SchemaSaxHandler.h"
+#include "serializers/StructureWriter.h"
+#include "serializers/StyleTableWriter.h"
 #include "storage/TextFunctions.h"
 #include "zem/ZemResult.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -42,19 +46,54 @@ int32_t LoadStructureRoot(CQuirDocument& document, CQuirStructureRoot& root)
     return ReadReflowPart(document, path, QUIR_ROOT_STRUCTURE, &root);
 }
 
-int32_t LoadStyleTable(CQuirDocument& document, const CQuirStructureRoot& root, CQuirStyleTable& table)
+CWideString StyleTablePath(const CQuirDocument& document, const CQuirStructureRoot& root)
 {
     if (root.Styles.IsEmpty())
-        return 1191;
+        return CWideString();
     CWideString folder;
     GetParentPath(folder, document.GetStructureRootPath());
     if (folder.IsEmpty() || folder.GetAt(folder.GetLength() - 1) != u'/')
         folder += u"/";
-    CWideString path(CombinePackagePath(folder.GetText(), root.Styles.GetText()).c_str());
+    return CWideString(CombinePackagePath(folder.GetText(), root.Styles.GetText()).c_str());
+}
+
+int32_t LoadStyleTable(CQuirDocument& document, const CQuirStructureRoot& root, CQuirStyleTable& table)
+{
+    if (root.Styles.IsEmpty())
+        return 1191;
+    const CWideString path = StyleTablePath(document, root);
     int32_t result = ReadReflowPart(document, path, QUIR_ROOT_STYLE_TABLE, &table);
     if (result == 0)
         table.RebuildIndex();
     return result;
+}
+
+namespace {
+
+template <typename Object, typename WriteElement>
+int32_t WriteWholePart(IEosStream* stream, const Object& object, int32_t version, WriteElement writeElement)
+{
+    std::unique_ptr<IXmlWriter> writer(stream ? CreateXmlTextWriter(stream) : nullptr);
+    if (!writer)
+        return ZEM_E_NO_MEMORY;
+    if (writer->StartDocument(nullptr) != 0)
+        return ZEM_E_FAIL;
+    int32_t result = writeElement(writer.get(), object, version);
+    if (result == 0 && writer->EndDocument() != 0)
+        result = ZEM_E_FAIL;
+    return result;
+}
+
+}  // namespace
+
+int32_t WriteStructurePart(IEosStream* stream, const CQuirStructureRoot& root, int32_t version)
+{
+    return WriteWholePart(stream, root, version, WriteStructureRootElement);
+}
+
+int32_t WriteStyleTablePart(IEosStream* stream, const CQuirStyleTable& table, int32_t version)
+{
+    return WriteWholePart(stream, table, version, WriteStyleTableElement);
 }
 
 namespace {

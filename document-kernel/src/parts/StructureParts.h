@@ -4,7 +4,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/WideString.h"
+
 class CQuirDocument;
+class IEosStream;
 struct CQuirStructureRoot;
 struct CQuirStyleTable;
 
@@ -13,6 +16,13 @@ int32_t LoadStructureRoot(CQuirDocument& document, CQuirStructureRoot& root);
 // The style table named by the structure part's Styles (beside it): 1191
 // when it names none; on success the ID index is rebuilt.
 int32_t LoadStyleTable(CQuirDocument& document, const CQuirStructureRoot& root, CQuirStyleTable& table);
+// The package path of the style table the structure part names (beside
+// it); empty when it names none.
+CWideString StyleTablePath(const CQuirDocument& document, const CQuirStructureRoot& root);
+// The structure part and the style table written whole into `stream` for a
+// target version: 8 without a writer, the element writer's code otherwise.
+int32_t WriteStructurePart(IEosStream* stream, const CQuirStructureRoot& root, int32_t version);
+int32_t WriteStyleTablePart(IEosStream* stream, const CQuirStyleTable& table, int32_t version);
 // Drops the fragments on the pages of `removedPageIds`, then the paragraphs,
 // sections and stories that this leaves empty (ones empty before stay).
 // True when anything was dropped.

@@ -133,6 +133,36 @@ int32_t WriteCommonData(IXmlWriter* writer, const CQuirCommonData& common, CQuir
 
 }  // namespace
 
+int32_t WriteExtPartAttributes(IXmlWriter* writer, const CQuirExtPart& part)
+{
+    if (!writer)
+        return 5;
+    CQuirXmlOut out{writer};
+    out.Text(u"PartID", part.PartID);
+    out.Text(u"Name", part.Name);
+    out.Text(u"Version", part.Version);
+    out.Text(u"Author", part.Author);
+    out.Text(u"Company", part.Company);
+    out.TextElement(u"Data", part.Data.Name());
+    return out.Ok() ? 0 : 1;
+}
+
+int32_t WriteExtensionElement(IXmlWriter* writer, const CQuirExtension& extension)
+{
+    CQuirXmlOut out{writer};
+    out.Start(u"Extension");
+    for (const auto& part : extension.ExtPart) {
+        if (!part || !out.Ok())
+            continue;
+        out.Start(u"ExtPart");
+        if (out.Ok() && WriteExtPartAttributes(writer, *part) != 0)
+            return 1;
+        out.End(u"ExtPart");
+    }
+    out.End(u"Extension");
+    return out.code;
+}
+
 int32_t WritePageBoxes(IXmlWriter* writer, const CQuirPageArea& area, int32_t version)
 {
     if (WriteRectElement(writer, u"PhysicalBox", area.PhysicalBox) != 0 ||
@@ -196,10 +226,7 @@ int32_t WriteDocumentRoot(IEosStream* stream, CQuirDocument& document, int32_t s
     const CQuirCommonData* common = document.GetCommonData();
     if (!context || !common)
         return 1;
-    // Parts whose writers are still to come are refused, not dropped.
     const CQuirOutlineElem* outline = document.GetOutlineModel();
-    if (subset != 1 && document.GetExtPartCount() > 0)
-        return ZEM_E_PENDING;
     std::unique_ptr<IXmlWriter, RootWriterCloser> writer(CreateXmlTextWriter(stream));
     if (!writer)
         return 8;
@@ -254,6 +281,9 @@ int32_t WriteDocumentRoot(IEosStream* stream, CQuirDocument& document, int32_t s
                 return 1;
             }
         }
+        const CQuirExtension* extension = document.GetExtensionForEdit(false);
+        if (extension && !extension->ExtPart.empty() && (result = WriteExtensionElement(writer.get(), *extension)) != 0)
+            return result;
     }
     if (writer->EndElement(u"Document") != 0)
         return 1;

@@ -229,6 +229,8 @@ int32_t NameSecurityPart(CQuirPartNameRegistry& registry, CWideString& name)
     return NameOnce(registry, Base(registry) + u"Sec.xml", name);
 }
 
+bool PartNameLeavesFolder(const char16_t* name) { return LeavesFolder(name); }
+
 int32_t NameExtensionPart(CQuirPartNameRegistry& registry, const char16_t* extensionName, CWideString& name)
 {
     if (LeavesFolder(extensionName))

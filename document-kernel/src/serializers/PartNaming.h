@@ -70,6 +70,8 @@ int32_t NameFormsPart(CQuirPartNameRegistry& registry, CWideString& name);
 int32_t NameFormDataPart(CQuirPartNameRegistry& registry, const char16_t* formName, bool defaultData,
                          CWideString& name);
 int32_t NameSecurityPart(CQuirPartNameRegistry& registry, CWideString& name);
+// Whether a name given for a part reaches out of its folder ("/", "\\" or "..").
+bool PartNameLeavesFolder(const char16_t* name);
 int32_t NameExtensionPart(CQuirPartNameRegistry& registry, const char16_t* extensionName, CWideString& name);
 int32_t NameLaunchFileItem(CQuirPartNameRegistry& registry, const char16_t* ext, CWideString& name);
 // At the package root, not under the base folder.

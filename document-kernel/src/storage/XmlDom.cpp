@@ -340,6 +340,15 @@ int32_t CXmlDomHandle::GetAttributeName(const CXmlDomHandle& handle, int32_t pos
     return XMLDOM_OK;
 }
 
+int32_t CXmlDomHandle::RemoveChild(const CXmlDomHandle& handle, const CXmlDomHandle& child)
+{
+    if (!handle.m_node || !child.m_node)
+        return XMLDOM_E_NO_NODE;
+    if (child.m_node->Parent() != handle.m_node)
+        return XMLDOM_E_ARGUMENT;
+    return handle.m_node->RemoveChild(child.m_node) ? XMLDOM_OK : XMLDOM_E_FAIL;
+}
+
 CXmlDomHandle* CXmlDomHandle::AddChild(const CXmlDomHandle& handle, const CWideString& name)
 {
     if (!handle.m_node || name.IsEmpty())

@@ -75,6 +75,8 @@ public:
     // A new last child element; null without a node, for an empty name or without memory.
     static CXmlDomHandle* AddChild(const CXmlDomHandle& handle, const CWideString& name);
     static int32_t SetText(const CXmlDomHandle& handle, const CWideString& text);
+    // Takes `child` (a child element of handle) out of the document and deletes it.
+    static int32_t RemoveChild(const CXmlDomHandle& handle, const CXmlDomHandle& child);
     static int32_t SetAttribute(const CXmlDomHandle& handle, const char16_t* name, const char16_t* value);
     // The element's name; empty without a node.
     static CWideString GetName(const CXmlDomHandle& handle);

@@ -455,12 +455,21 @@ TEST_F(DocumentObjectTest, RootPartIsWrittenForTargetVersionsAndSubsets)
     WriteFile(Path("root.xml"), text);
     EXPECT_EQ(std::system(("xmllint --noout '" + Path("root.xml") + "'").c_str()), 0);
 
-    // A document with an outline waits for the outline's writer.
+    // The whole document: outline, page sections and the extension list.
     CQuirFile full(u"/nonexistent", nullptr);
     ASSERT_EQ(full.Open(MakeBook(FullBook()).c_str(), 0), 0);
     ASSERT_EQ(full.GetDocument(&document, 0, nullptr), 0);
-    WriteRoot(*static_cast<CQuirDocument*>(document), 16, 0x102, &result);
-    EXPECT_EQ(result, 7);
+    text = WriteRoot(*static_cast<CQuirDocument*>(document), 16, 0x102, &result);
+    EXPECT_EQ(result, 0);
+    EXPECT_NE(text.find(R"(<PageSection Title="Front" PageSeqBegin="1" PageSeqEnd="2" Prefix="p-"/>)"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find(R"(<Extension><ExtPart PartID="ext-ONE" Name="n" Version="1" Author="" Company="">)"
+                        R"(<Data>Ext/data.bin</Data></ExtPart></Extension></Document>)"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(WriteRoot(*static_cast<CQuirDocument*>(document), 1, 0x102, &result).find("<Extension"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "platform/CodePage.h"
 #include "platform/TempNames.h"
 #include "reflow/StyleSheet.h"
+#include "schema/Diagnostics.h"
 
 namespace {
 
@@ -226,3 +227,111 @@ TEST(StructurePartsTest, PruningDropsWhatRemovedPagesEmptied)
 }
 
 }  // namespace
+
+// The structure part, the style table and the page sections of one open document.
+struct ReflowParts {
+    int32_t sections = 0, stories = 0, fragments = 0, styles = 0;
+    std::u16string firstSectionTitle;
+    int32_t diagnostics = 0;
+
+    bool operator==(const ReflowParts& other) const
+    {
+        return sections == other.sections && stories == other.stories && fragments == other.fragments &&
+               styles == other.styles && firstSectionTitle == other.firstSectionTitle;
+    }
+};
+
+ReflowParts ReadReflowParts(const std::string& path)
+{
+    ReflowParts parts;
+    CQuirFile file(u"/nonexistent", nullptr);
+    std::u16string wide = platform::Utf8ToUtf16(path).value_or(u"");
+    IQuirDocument* view = nullptr;
+    if (file.Open(wide.c_str(), 0) != 0 || file.GetDocument(&view, 0, nullptr) != 0) {
+        parts.diagnostics = -1;
+        return parts;
+    }
+    auto& document = static_cast<CQuirDocument&>(*view);
+    parts.sections = document.GetPageSectionCount();
+    QuirPageSection section{};
+    if (parts.sections > 0 && document.GetPageSection(0, &section) == 0 && section.title)
+        parts.firstSectionTitle = section.title;
+    int32_t pages = 0;
+    document.GetPageCount(&pages);
+    for (int32_t number = 1; number <= pages; ++number)
+        if (IQuirPage* page = document.GetPage(number))
+            document.ReleasePageObject(page);
+    CQuirStructureRoot root;
+    if (LoadStructureRoot(document, root) == 0) {
+        parts.stories = static_cast<int32_t>(root.Story.size());
+        parts.fragments = CountStructure(root, document).fragments;
+        CQuirStyleTable table;
+        if (LoadStyleTable(document, root, table) == 0)
+            parts.styles = static_cast<int32_t>(table.PieceStyle.size());
+    }
+    parts.diagnostics = document.GetFileContext()->GetDiagnostics()->GetCount();
+    return parts;
+}
+
+// Conversions between the versions and subsets that hold a structure write
+// it and the style table for the target, keep the page sections, and never
+// make a book whose parts the target's grammar refuses (a 1.1 media part
+// lacks the "Type" 1.2 requires: such a save is refused, naming the part).
+TEST(StructurePartsTest, ConversionsWriteTheStructureAndRefuseWhatTheTargetCannotRead)
+{
+#ifndef QOB_BOOK_EXAMPLE
+    GTEST_SKIP() << "the example program is not built";
+#endif
+    std::error_code error;
+    const std::u16string kResources = platform::Utf8ToUtf16(std::string(DRAVO_BIN_DIR) + "/").value_or(u"");
+    std::string folder = platform::CreateTempFolder("", "quirconvert", error);
+    ASSERT_FALSE(folder.empty());
+    int32_t saved = 0, refused = 0;
+    for (const SavedBook& book : MakeExampleBooks(folder)) {
+        if (book.subset == 1 || book.version < 0x101 || book.path.find("_save") == std::string::npos)
+            continue;
+        const ReflowParts source = ReadReflowParts(book.path);
+        ASSERT_EQ(source.diagnostics, 0) << book.path;
+        for (int32_t subset : {8, 16})
+            for (int32_t version : {0x101, 0x102}) {
+                if (subset == book.subset && version == book.version)
+                    continue;
+                const std::string target = folder + "/converted.quir";
+                const std::u16string wideTarget = platform::Utf8ToUtf16(target).value_or(u"");
+                const std::u16string wideSource = platform::Utf8ToUtf16(book.path).value_or(u"");
+                int32_t result = 0;
+                std::string missing;
+                {
+                    // The targets' schemas come from the installation data of the build.
+                    CQuirFile file(kResources.c_str(), nullptr);
+                    ASSERT_EQ(file.Open(wideSource.c_str(), 0), 0);
+                    CQuirFileSave* saver = file.GetSaver();
+                    ASSERT_NE(saver, nullptr);
+                    result = saver->SaveAsNoProgress(wideTarget.c_str(), version, subset);
+                    missing = platform::Utf16ToUtf8(saver->GetMissingWriter()).value_or("");
+                }
+                const std::string what = book.path + " as " + std::to_string(subset) + "/" + std::to_string(version);
+                if (result == 7) {
+                    EXPECT_EQ(missing.find("structure"), std::string::npos) << what << ": " << missing;
+                    EXPECT_EQ(missing.find("style table"), std::string::npos) << what << ": " << missing;
+                    EXPECT_EQ(missing.find("section"), std::string::npos) << what << ": " << missing;
+                    if (book.version == 0x101 && version == 0x102) {
+                        EXPECT_NE(missing.find("Res.xml"), std::string::npos) << what << ": " << missing;
+                    }
+                    EXPECT_FALSE(std::filesystem::exists(target)) << what;
+                    ++refused;
+                    continue;
+                }
+                ASSERT_EQ(result, 0) << what << ": " << missing;
+                const ReflowParts converted = ReadReflowParts(target);
+                EXPECT_EQ(converted.diagnostics, 0) << what;
+                EXPECT_TRUE(converted == source) << what;
+                EXPECT_GT(converted.sections, 0) << what;
+                std::filesystem::remove(target);
+                ++saved;
+            }
+    }
+    EXPECT_GT(saved, 0);
+    EXPECT_GT(refused, 0);
+    std::filesystem::remove_all(folder);
+}

@@ -1,0 +1,60 @@
+#pragma once
+// CQuirPageEditor: the writer adapter of a page, whose second face is the
+// page's editing interface (CastTo 127). A change marks the page modified,
+// which keeps it in the page cache until the document's save writes its part.
+// Built: the page area, removal of page objects and the template list (a
+// template page is one the document hands out: 5 otherwise). Placing,
+// grouping and ungrouping objects, actions, timelines, character
+// replacement and rotation answer 7 (or null) and change nothing.
+#include <cstdint>
+
+#include "model/QuirNode.h"
+#include "zem/QuirPage.h"
+
+class CQuirPage;
+
+class CQuirPageEditor final : public CQuirPartAdapter, public IQuirPageEditor {
+public:
+    explicit CQuirPageEditor(CQuirNode* page);
+    ~CQuirPageEditor() override;
+
+    bool IsModified() const override { return m_modified; }
+    void ClearModified() override { m_modified = false; }
+
+    void* CastTo(int32_t id) override;
+    // Edit permission (51); type outside 0-3 or no box gives 5.
+    int32_t SetBox(int32_t type, const QuirRect* box) override;
+    IQuirObject* GetOrCreateActions() override;
+    void RemoveActions() override;
+    IQuirObject* GetOrCreateTimeLine() override;
+    void RemoveTimeLine() override;
+    int32_t AddPageObject(IQuirObject** pageObject) override;
+    int32_t AddPageObjectToLayer(int32_t layerType, IQuirObject** pageObject) override;
+    int32_t AddPageObjectNear(IQuirObject** pageObject, IQuirObject* neighbour) override;
+    int32_t AddPageObjectToLayerNear(int32_t layerType, IQuirObject** pageObject, IQuirObject* neighbour) override;
+    int32_t InsertPageObjectAt(int32_t layerIndex, int32_t layerType, IQuirObject** pageObject,
+                               IQuirObject* neighbour) override;
+    // Edit permission (51); 3005 when no page object has the ID; the unit
+    // stays in its resource part (its removal needs the resource writers'
+    // bookkeeping: releaseUnit is not acted on).
+    int32_t RemovePageObject(int32_t id, bool releaseUnit) override;
+    int32_t Ungroup(IQuirObject* composite, IQuirObject*** objects) override;
+    int32_t Group(IQuirObject** objects, int32_t count) override;
+    int32_t AppendTemplate(IQuirObject* templatePage) override;
+    int32_t InsertTemplate(int32_t index, IQuirObject* templatePage) override;
+    int32_t RemoveTemplate(int32_t index) override;
+    int32_t ClearTemplates() override;
+    int32_t MoveTemplate(int32_t from, int32_t to) override;
+    int32_t ReplaceCharacter(int32_t fontId, uint16_t oldCode, uint16_t newCode) override;
+    int32_t ReplaceCharacterOfFont(IQuirObject* font, uint16_t oldCode, uint16_t newCode) override;
+    int32_t Rotate(int32_t degrees) override;
+    void InvalidateLayout() override;
+
+private:
+    CQuirPage* Page() const;
+    // Edit permission (51), the page loaded, `edit` run on a copy of the
+    // template IDs (its code returned), the result stored as the page's own list.
+    template <typename Edit>
+    int32_t EditTemplates(Edit edit);
+    bool m_modified = false;
+};

@@ -1,0 +1,250 @@
+// The page editor: edits saved in place and the page drawn again, compared
+// with a book built directly with the edit.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BookMaker.h"
+#include "zem/QuirPage.h"
+
+namespace {
+
+// A red rectangle (10, 10)-(40, 30) and, over it, a blue one (20, 20)-(60, 50).
+const char kTwoRects[] =
+    R"(<Page><PageRes>Res.xml</PageRes><Content><Layer><PageBlock ID="50">)"
+    R"(<PageObject ID="51" BaseRef="3" DrawParam="2"/><PageObject ID="52" BaseRef="4" DrawParam="5"/>)"
+    R"(</PageBlock></Layer></Content></Page>)";
+// The same page built with the blue rectangle left out.
+const char kRedOnly[] =
+    R"(<Page><PageRes>Res.xml</PageRes><Content><Layer><PageBlock ID="50">)"
+    R"(<PageObject ID="51" BaseRef="3" DrawParam="2"/>)"
+    R"(</PageBlock></Layer></Content></Page>)";
+const char kResources[] =
+    R"(<Res><DrawParams><DrawParam ID="2"><FillColor Value="[R 255 0 0]"/></DrawParam>)"
+    R"(<DrawParam ID="5"><FillColor Value="[R 0 0 255]"/></DrawParam></DrawParams>)"
+    R"(<Paths><Path ID="3" Fill="true" Stroke="false"><AbbreviatedData>R 10 10 30 20</AbbreviatedData></Path>)"
+    R"(<Path ID="4" Fill="true" Stroke="false"><AbbreviatedData>R 20 20 40 30</AbbreviatedData></Path></Paths></Res>)";
+
+BookItems Book(const char* page)
+{
+    return {{u"/__main.xml", BookMainHeader()},
+            {u"/Doc_0/Document.xml", OnePageDocument("0.2645833333", "0 0 100 80")},
+            {u"/Doc_0/Page_1/Content.xml", page},
+            {u"/Doc_0/Page_1/Res.xml", kResources}};
+}
+
+// The book file of `book` opened afresh and page 1 drawn.
+std::vector<uint32_t> DrawSaved(const OpenBook& book, QuirRect* physicalBox = nullptr)
+{
+    CQuirFile file(u"/nonexistent", nullptr);
+    const std::u16string path = platform::Utf8ToUtf16(book.Folder() + "/book.quir").value_or(u"");
+    std::vector<uint32_t> pixels;
+    IQuirDocument* document = nullptr;
+    if (file.Open(path.c_str(), 0) != 0 || file.GetDocument(&document, 0, nullptr) != 0)
+        return pixels;
+    if (physicalBox) {
+        IQuirPage* page = document->GetPage(1);
+        if (page) {
+            page->GetBox(0, physicalBox);
+            document->ReleasePageObject(page);
+        }
+    }
+    EXPECT_EQ(DrawPage(document, 1, pixels), 0);
+    return pixels;
+}
+
+// Page 1 of an open book and its editor; the page is released with the holder.
+struct EditedPage {
+    explicit EditedPage(const OpenBook& book) : document(book.Document())
+    {
+        page = document ? document->GetPage(1) : nullptr;
+        editor = page ? static_cast<IQuirPageEditor*>(page->CastTo(127)) : nullptr;
+    }
+    ~EditedPage() { Release(); }
+    void Release()
+    {
+        if (page)
+            document->ReleasePageObject(page);
+        page = nullptr;
+    }
+    IQuirDocument* document;
+    IQuirPage* page = nullptr;
+    IQuirPageEditor* editor = nullptr;
+};
+
+}  // namespace
+
+TEST(PageEditorTest, RemovedObjectIsGoneAfterTheSave)
+{
+    OpenBook expected(Book(kRedOnly));
+    ASSERT_NE(expected.Document(), nullptr);
+    std::vector<uint32_t> wanted;
+    ASSERT_EQ(DrawPage(expected.Document(), 1, wanted), 0);
+
+    OpenBook book(Book(kTwoRects));
+    ASSERT_NE(book.Document(), nullptr);
+    std::vector<uint32_t> before;
+    ASSERT_EQ(DrawPage(book.Document(), 1, before), 0);
+    ASSERT_NE(before, wanted);  // the blue rectangle shows
+    EditedPage edited(book);
+    IQuirPage* page = edited.page;
+    IQuirPageEditor* editor = edited.editor;
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->CastTo(127), editor);
+    EXPECT_EQ(editor->CastTo(52), page);
+    EXPECT_EQ(editor->RemovePageObject(99, false), 3005);
+    EXPECT_EQ(editor->RemovePageObject(50, false), 3005);  // a page block
+    ASSERT_NE(page->GetObjectByID(52), nullptr);
+    ASSERT_EQ(editor->RemovePageObject(52, false), 0);
+    EXPECT_EQ(page->GetObjectByID(52), nullptr);
+    EXPECT_NE(page->GetObjectByID(51), nullptr);
+    edited.Release();
+    auto* edit = static_cast<IQuirDocumentEdit*>(book.Document()->CastTo(108));
+    ASSERT_NE(edit, nullptr);
+    ASSERT_EQ(edit->Save(0), 0);
+    EXPECT_EQ(DrawSaved(book), wanted);
+}
+
+TEST(PageEditorTest, BoxesAreStoredAndDrawn)
+{
+    const char* page50 = R"(<Page><Area><PhysicalBox>0 0 50 40</PhysicalBox><ApplicationBox>0 0 50 40</ApplicationBox>)"
+                         R"(</Area><PageRes>Res.xml</PageRes><Content><Layer><PageBlock ID="50">)"
+                         R"(<PageObject ID="51" BaseRef="3" DrawParam="2"/><PageObject ID="52" BaseRef="4" DrawParam="5"/>)"
+                         R"(</PageBlock></Layer></Content></Page>)";
+    OpenBook expected(Book(page50));
+    ASSERT_NE(expected.Document(), nullptr);
+    std::vector<uint32_t> wanted;
+    ASSERT_EQ(DrawPage(expected.Document(), 1, wanted), 0);
+
+    OpenBook book(Book(kTwoRects));
+    EditedPage edited(book);
+    IQuirPage* page = edited.page;
+    IQuirPageEditor* editor = edited.editor;
+    ASSERT_NE(editor, nullptr);
+    const QuirRect box{0, 0, 50, 40};
+    EXPECT_EQ(editor->SetBox(4, &box), 5);
+    EXPECT_EQ(editor->SetBox(0, nullptr), 5);
+    ASSERT_EQ(editor->SetBox(0, &box), 0);
+    ASSERT_EQ(editor->SetBox(1, &box), 0);
+    QuirRect read{};
+    EXPECT_EQ(page->GetBox(1, &read), 0);
+    EXPECT_EQ(read.right, 50);
+    edited.Release();
+    ASSERT_EQ(static_cast<IQuirDocumentEdit*>(book.Document()->CastTo(108))->Save(0), 0);
+    QuirRect saved{};
+    EXPECT_EQ(DrawSaved(book, &saved), wanted);
+    EXPECT_EQ(saved.right, 50);
+    EXPECT_EQ(saved.bottom, 40);
+}
+
+TEST(PageEditorTest, OperationsStillToComeChangeNothing)
+{
+    OpenBook book(Book(kTwoRects));
+    EditedPage edited(book);
+    IQuirPage* page = edited.page;
+    IQuirPageEditor* editor = edited.editor;
+    ASSERT_NE(editor, nullptr);
+    IQuirObject* made = page;
+    EXPECT_EQ(editor->AddPageObject(&made), 7);
+    EXPECT_EQ(made, nullptr);
+    EXPECT_EQ(editor->Rotate(90), 7);
+    EXPECT_EQ(editor->Ungroup(page->GetObjectByID(51), nullptr), -1);
+    EXPECT_EQ(editor->ReplaceCharacter(1, 65, 66), 7);
+    QuirRect box{};
+    EXPECT_EQ(page->GetBox(0, &box), 0);
+    EXPECT_EQ(box.right, 100);
+}
+
+namespace {
+
+// Template 5 (background) greys the page, template 6 (foreground) draws a
+// black square; the page set gives the page `templates` ("" for none).
+std::string TemplatedDocument(const char* templates)
+{
+    return std::string(R"(<Document><CommonData><DefaultUnit>0.2645833333</DefaultUnit><MaxUnitID>90</MaxUnitID>)"
+                       R"(<PageArea><PhysicalBox>0 0 100 80</PhysicalBox><ApplicationBox>0 0 100 80</ApplicationBox></PageArea>)"
+                       R"(<TemplatePage ID="5" BaseLoc="Tpl_5/Content.xml" ZOrderType="Background"/>)"
+                       R"(<TemplatePage ID="6" BaseLoc="Tpl_6/Content.xml"/>)"
+                       R"(</CommonData><Pages><PageSet Count="1")") +
+           templates + R"(><Page ID="11" BaseLoc="Page_1/Content.xml"/></PageSet></Pages></Document>)";
+}
+
+std::string TemplatePart(const char* rect, const char* color)
+{
+    return std::string(R"(<Res><DrawParams><DrawParam ID="8"><FillColor Value=")") + color +
+           R"("/></DrawParam></DrawParams><Paths><Path ID="42" Fill="true" Stroke="false"><AbbreviatedData>)" + rect +
+           "</AbbreviatedData></Path></Paths></Res>";
+}
+
+BookItems TemplatedBook(const char* templates)
+{
+    const char* content = R"(<Page><PageRes>Res.xml</PageRes><Content><Layer><PageBlock ID="40">)"
+                          R"(<PageObject ID="41" BaseRef="42" DrawParam="8"/></PageBlock></Layer></Content></Page>)";
+    BookItems items = Book(kRedOnly);
+    items[u"/Doc_0/Document.xml"] = TemplatedDocument(templates);
+    items[u"/Doc_0/Tpl_5/Content.xml"] = content;
+    items[u"/Doc_0/Tpl_5/Res.xml"] = TemplatePart("R 0 0 100 80", "[R 200 200 200]");
+    items[u"/Doc_0/Tpl_6/Content.xml"] = content;
+    items[u"/Doc_0/Tpl_6/Res.xml"] = TemplatePart("R 15 15 10 10", "[R 0 0 0]");
+    return items;
+}
+
+std::vector<uint32_t> DrawnBook(const BookItems& items)
+{
+    OpenBook book(items);
+    std::vector<uint32_t> pixels;
+    EXPECT_NE(book.Document(), nullptr);
+    if (book.Document())
+        EXPECT_EQ(DrawPage(book.Document(), 1, pixels), 0);
+    return pixels;
+}
+
+}  // namespace
+
+TEST(PageEditorTest, TemplatesSetOnThePageAreSavedAndDrawn)
+{
+    const std::vector<uint32_t> plain = DrawnBook(TemplatedBook(""));
+    const std::vector<uint32_t> both = DrawnBook(TemplatedBook(R"( Template="[5 6]")"));
+    ASSERT_NE(plain, both);
+
+    OpenBook book(TemplatedBook(""));
+    IQuirDocument* document = book.Document();
+    ASSERT_NE(document, nullptr);
+    {
+        EditedPage edited(book);
+        IQuirPageEditor* editor = edited.editor;
+        ASSERT_NE(editor, nullptr);
+        ASSERT_EQ(edited.page->GetTemplateCount(), 0);
+        EXPECT_EQ(editor->MoveTemplate(0, 1), 1);  // no list yet
+        EXPECT_EQ(editor->AppendTemplate(nullptr), 5);
+        EXPECT_EQ(editor->AppendTemplate(edited.page), 5);  // not a template page
+        ASSERT_EQ(editor->AppendTemplate(document->GetTemplatePage(1)), 0);
+        ASSERT_EQ(editor->InsertTemplate(0, document->GetTemplatePage(0)), 0);
+        EXPECT_EQ(editor->MoveTemplate(1, 1), 5);
+        EXPECT_EQ(editor->RemoveTemplate(2), 5);
+        EXPECT_EQ(edited.page->GetTemplateCount(), 2);
+    }
+    ASSERT_EQ(static_cast<IQuirDocumentEdit*>(document->CastTo(108))->Save(0), 0);
+    EXPECT_EQ(DrawSaved(book), both);
+
+    {
+        EditedPage edited(book);
+        ASSERT_NE(edited.editor, nullptr);
+        ASSERT_EQ(edited.editor->MoveTemplate(0, 1), 0);  // the grey page now over the square
+        ASSERT_EQ(edited.editor->RemoveTemplate(1), 0);
+        ASSERT_EQ(edited.editor->InsertTemplate(99, document->GetTemplatePage(0)), 0);  // appended
+        ASSERT_EQ(edited.editor->RemoveTemplate(0), 0);
+        EXPECT_EQ(edited.page->GetTemplateCount(), 1);
+    }
+    ASSERT_EQ(static_cast<IQuirDocumentEdit*>(document->CastTo(108))->Save(0), 0);
+    EXPECT_EQ(DrawSaved(book), DrawnBook(TemplatedBook(R"( Template="[5]")")));
+
+    {
+        EditedPage edited(book);
+        ASSERT_EQ(edited.editor->ClearTemplates(), 0);
+    }
+    ASSERT_EQ(static_cast<IQuirDocumentEdit*>(document->CastTo(108))->Save(0), 0);
+    EXPECT_EQ(DrawSaved(book), plain);
+}
