@@ -124,6 +124,8 @@ int32_t CQuirForms::LoadFormData(CQuirForm& form, bool defaultData)
             diagnostics->ReportError(code, form.ID);
         return code;
     }
+    // As read: stored again only once changed.
+    document->loaded = 0;
     FormParts& parts = m_data[&form];
     (defaultData ? parts.defaults : parts.current) = std::move(document);
     return 0;
@@ -239,10 +241,46 @@ int32_t CQuirForms::EnsureFormData(CQuirForm* form, bool* created)
         name.append(form->Name.GetText(), size_t(form->Name.GetLength()));
         name += u"_Data.xml";
         form->FormData.Name() = CWideString(name.c_str());
+        m_modified = true;
         if (created)
             *created = true;
     }
     return 0;
+}
+
+int32_t CQuirForms::EnsureDefaultFormData(CQuirForm* form)
+{
+    if (!form || IndexOfForm(form) < 0)
+        return 1;
+    FormParts& parts = m_data[form];
+    if (parts.defaults || !IsFormName(form->Name))
+        return 0;
+    parts.defaults.reset(new (std::nothrow) CQuirFormDataDocument);
+    if (!parts.defaults)
+        return 8;
+    parts.defaults->loaded = 1;
+    if (form->DefaultFormData.Name().IsEmpty()) {
+        CWideString parent;
+        GetParentPath(parent, m_partPath.IsEmpty() ? CWideString(u"/") : m_partPath);
+        std::u16string name(parent.GetText(), size_t(parent.GetLength()));
+        name.append(form->Name.GetText(), size_t(form->Name.GetLength()));
+        name += u"_DefaultData.xml";
+        form->DefaultFormData.Name() = CWideString(name.c_str());
+        m_modified = true;
+    }
+    return 0;
+}
+
+bool CQuirForms::IsFormDataChanged(const CQuirForm* form, bool defaultData) const
+{
+    const CQuirFormDataDocument* data = GetFormData(form, defaultData);
+    return data && data->loaded != 0;
+}
+
+void CQuirForms::SetFormDataChanged(const CQuirForm* form, bool defaultData, bool changed)
+{
+    if (CQuirFormDataDocument* data = GetFormData(form, defaultData))
+        data->loaded = changed ? 1 : 0;
 }
 
 int32_t CQuirForms::RenameForm(CQuirForm* form, const CWideString& name)
@@ -259,6 +297,7 @@ int32_t CQuirForms::RenameForm(CQuirForm* form, const CWideString& name)
         m_formIndex.erase(old);
     form->Name = name;
     m_formIndex[name] = form;
+    m_modified = true;
     return 0;
 }
 
@@ -272,5 +311,6 @@ int32_t CQuirForms::RemoveForm(CQuirForm* form)
         m_formIndex.erase(keyed);
     m_data.erase(form);
     m_root->Form.erase(m_root->Form.begin() + index);
+    m_modified = true;
     return 0;
 }

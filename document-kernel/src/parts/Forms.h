@@ -54,6 +54,19 @@ public:
     // "<name>_Data.xml" beside the forms part when it has no location;
     // `created` tells whether a new part was named.
     int32_t EnsureFormData(CQuirForm* form, bool* created);
+    // Gives a named form without default data an empty default data document
+    // marked for storing (its part "<name>_DefaultData.xml" beside the forms
+    // part when it has no location). 1 for an unknown form.
+    int32_t EnsureDefaultFormData(CQuirForm* form);
+    // Whether the form's data document was made or replaced since the book
+    // was opened (so its part is stored on the next save).
+    bool IsFormDataChanged(const CQuirForm* form, bool defaultData) const;
+    // Marks the data documents stored (or to be stored again).
+    void SetFormDataChanged(const CQuirForm* form, bool defaultData, bool changed);
+    // Whether forms were renamed, removed or given data locations since the
+    // part was read or last written.
+    bool IsModified() const { return m_modified; }
+    void ClearModified() { m_modified = false; }
 
     // 1 for an unknown form or a name that is empty or holds "\" or "/";
     // 1146 when another form has the name. Re-keys the index.
@@ -78,4 +91,5 @@ private:
     std::map<CWideString, CQuirControlStyle*> m_styleIndex;
     std::map<const CQuirForm*, FormParts> m_data;
     CWideString m_valueBuffer;
+    bool m_modified = false;
 };
