@@ -301,6 +301,30 @@ int32_t CQuirForms::RenameForm(CQuirForm* form, const CWideString& name)
     return 0;
 }
 
+CQuirForm* CQuirForms::AddForm(const CWideString& name)
+{
+    if (!IsFormName(name) || m_formIndex.count(name))
+        return nullptr;
+    try {
+        if (!m_root)
+            m_root = std::make_unique<CQuirFormsRoot>();
+        auto form = std::make_unique<CQuirForm>();
+        form->ID = m_context ? m_context->NextUnitID() : 0;
+        form->Name = name;
+        CQuirForm* added = form.get();
+        m_root->Form.push_back(std::move(form));
+        m_formIndex[name] = added;
+        m_modified = true;
+        if (EnsureDefaultFormData(added) != 0) {
+            RemoveForm(added);
+            return nullptr;
+        }
+        return added;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
 int32_t CQuirForms::RemoveForm(CQuirForm* form)
 {
     const int32_t index = IndexOfForm(form);

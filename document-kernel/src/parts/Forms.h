@@ -71,6 +71,9 @@ public:
     // 1 for an unknown form or a name that is empty or holds "\" or "/";
     // 1146 when another form has the name. Re-keys the index.
     int32_t RenameForm(CQuirForm* form, const CWideString& name);
+    // A new empty form with the next unit ID and empty default data; null
+    // for a name that is not a form name or is taken.
+    CQuirForm* AddForm(const CWideString& name);
     // Removes the form itself (not whichever form has its name); 1 when absent.
     int32_t RemoveForm(CQuirForm* form);
 
