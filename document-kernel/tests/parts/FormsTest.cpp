@@ -439,7 +439,7 @@ TEST_F(FormsBook, FormsPartWriterCodes)
         {"plain", 16, 0x101, nullptr, 0},
     };
     EXPECT_EQ(SaveFormsPart(forms, &context, 16, 0x102), 1);  // no form
-    EXPECT_EQ(ReadItemText(context, u"/Doc_0/Forms.xml"), "");
+    EXPECT_EQ(ReadItemText(context, u"/Doc_0/Forms.xml"), "<unread>");
     CQuirForm* form = forms.AddForm(CWideString(u"F"));
     ASSERT_NE(form, nullptr);
     for (const auto& test : cases) {
