@@ -20,6 +20,7 @@ class CQuirDocBody;
 class CQuirDocumentEdit;
 class CQuirExtension;
 class CQuirFile;
+class CQuirForms;
 class CQuirOutlines;
 class CQuirOutlineView;
 class CQuirPage;
@@ -144,6 +145,9 @@ public:
     CQuirResourceContainer* GetResourceContainer() const { return m_resources.get(); }
     const CWideString& GetPagePath(int32_t page) const;
     const CWideString& GetFormsPath() const { return m_formsPath; }
+    // The forms read when the document loaded (QUIR_Full from 1.1 with a
+    // forms part); null otherwise.
+    CQuirForms* GetFormsObject() const { return m_formsObject.get(); }
     const CWideString& GetStructureRootPath() const { return m_structureRootPath; }
     std::shared_mutex& GetLock() { return m_lock; }
     // Pages in the cache's list, most recently fetched first.
@@ -182,6 +186,7 @@ private:
     std::unique_ptr<CQuirOutlines> m_outlines;
     std::unique_ptr<CQuirOutlineView> m_outlineView;
     CWideString m_formsPath;
+    std::unique_ptr<CQuirForms> m_formsObject;
     std::unique_ptr<CQuirActions> m_actions;
     CWideString m_structureRootPath;
     CWideString m_customTagsPath;
