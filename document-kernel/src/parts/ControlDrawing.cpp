@@ -1,6 +1,7 @@
 #include "parts/ControlDrawing.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -540,7 +541,7 @@ void DrawImageField(const CQuirImageField& field, IZemRenderDevice* device, cons
     int length = 0;
     if (Velmont_DecodeBase64(narrow.data(), static_cast<int>(narrow.size()), 0, &bytes, &length) != 0 || !bytes)
         return;
-    std::unique_ptr<uint8_t[]> owned(bytes);
+    std::unique_ptr<uint8_t, decltype(&std::free)> owned(bytes, &std::free);
     if (length <= 0)
         return;
     CEosMemoryStream stream(bytes, length, length);
@@ -549,8 +550,7 @@ void DrawImageField(const CQuirImageField& field, IZemRenderDevice* device, cons
         return;
     double rect[4];
     ContentRect(field, rect);
-    const double box[4] = {rect[0], rect[1], rect[2] - rect[0], rect[3] - rect[1]};
-    device->DrawImage(bitmap, box, 1.0f, &matrix);
+    device->DrawImage(bitmap, rect, 1.0f, &matrix);
     device->DestroyObject(bitmap);
 }
 

@@ -11,12 +11,17 @@
 
 #include "BookMaker.h"
 #include "ImageCompare.h"
+#include "TestPictures.h"
 #include "OnePageBook.h"
 #include "fonts/FontManager.h"
 #include "model/QuirControls.h"
 #include "parts/ControlDrawing.h"
 #include "parts/DocumentObject.h"
+#include "base/CryptoBase64.h"
 #include "parts/Forms.h"
+#include "parts/Page.h"
+#include "parts/Resources.h"
+#include "render/RenderDevice.h"
 #include "zem/QuirFile.h"
 
 namespace {
@@ -269,6 +274,103 @@ TEST_F(FormsDrawingTest, ControlsDrawTheirFramesMarksAndBoundText)
     if (std::getenv("DRAVO_UPDATE_GOLDENS"))
         std::filesystem::copy_file(png, golden, std::filesystem::copy_options::overwrite_existing);
     EXPECT_GE(Similarity(png, golden), 0.97);
+}
+
+// A control of the drawn page's resources, by ID.
+template <typename T>
+T* ControlOf(IQuirPage* page, int32_t id)
+{
+    CQuirResourceContainer* container = static_cast<CQuirPage*>(page)->GetResourceContainer();
+    return dynamic_cast<T*>(LookupResource(container, 21, id));
+}
+
+// The control alone drawn at scale 1 into a white 60 x 30 buffer.
+std::vector<uint32_t> DrawnAlone(CQuirControl& control)
+{
+    std::vector<uint32_t> pixels(60 * 30, 0xFFFFFFFFu);
+    RenderTarget target;
+    target.width = 60;
+    target.height = 30;
+    target.pixelFormat = ZEM_PIXELS_OPAQUE;
+    target.dpi = 96;
+    target.pixels = pixels.data();
+    IZemRenderDevice* device = nullptr;
+    if (CreateRenderDevice(ZEM_DEVICE_RASTER, &target, &device) != 0 || !device)
+        return {};
+    if (device->Attach(ZEM_DEVICE_RASTER, &target, false, 0)) {
+        DrawControl(control, device, CFloatMatrix(1, 0, 0, 1, 2, 2));
+        device->Detach();
+    }
+    delete device;
+    return pixels;
+}
+
+int32_t Inked(const std::vector<uint32_t>& pixels)
+{
+    return int32_t(std::count_if(pixels.begin(), pixels.end(), [](uint32_t p) { return (p & 0xFFFFFF) != 0xFFFFFF; }));
+}
+
+TEST_F(FormsDrawingTest, EdgeCasesOfTheKinds)
+{
+    OpenBook book(DrawnBookItems());
+    ASSERT_NE(book.Document(), nullptr);
+    IQuirPage* page = book.Document()->GetPage(1);
+    ASSERT_NE(page, nullptr);
+    CQuirForms* forms = static_cast<CQuirDocument*>(book.Document())->GetFormsObject();
+    ASSERT_NE(forms, nullptr);
+
+    // Two radios of equal value matching the bound value both show selected.
+    auto* group = ControlOf<CQuirRadioGroup>(page, 34);
+    ASSERT_NE(group, nullptr);
+    const int32_t oneSelected = Inked(DrawnAlone(*group));
+    group->Radio[0]->Value = CWideString(u"L");
+    EXPECT_GT(Inked(DrawnAlone(*group)), oneSelected + 10);
+    group->Radio[0]->Value = CWideString(u"S");
+
+    // A negative border width draws lines of width 0.
+    auto* box = ControlOf<CQuirCheckBox>(page, 33);
+    ASSERT_NE(box, nullptr);
+    const int32_t framed = Inked(DrawnAlone(*box));
+    box->UIBorder->LineWidth = -4;
+    EXPECT_LT(Inked(DrawnAlone(*box)), framed);
+
+    // An image field value without "]:" draws nothing beyond an empty frame.
+    CQuirImageField image;
+    image.Attach(group);
+    image.Width = 20;
+    image.Height = 20;
+    image.UIBoundary = CGeoRect(0, 0, 20, 20);
+    image.Binding = CWideString(u"F:picture");
+    ASSERT_EQ(forms->SetCurrentFieldValue(CWideString(u"F:picture"), CWideString(u"[png]QUJD")), 0);
+    EXPECT_EQ(Inked(DrawnAlone(image)), 0);
+    ASSERT_EQ(forms->SetCurrentFieldValue(CWideString(u"F:picture"), CWideString(u"[png]:not base64 of a picture")), 0);
+    EXPECT_EQ(Inked(DrawnAlone(image)), 0);
+    // A picture given as Base64 is drawn into the content rectangle.
+    const std::string picture = TwoPixelBmp();
+    char* encoded = nullptr;
+    int length = 0;
+    ASSERT_EQ(Velmont_EncodeBase64(reinterpret_cast<const uint8_t*>(picture.data()), int(picture.size()), 0, &encoded,
+                                   &length), 0);
+    const std::string value = std::string("[bmp]:") + encoded;
+    std::free(encoded);
+    ASSERT_EQ(forms->SetCurrentFieldValue(CWideString(u"F:picture"), CWideString(std::u16string(value.begin(), value.end()).c_str())), 0);
+    EXPECT_GT(Inked(DrawnAlone(image)), 100);
+
+    // A text field measures its bound value; an empty value the font's height.
+    auto* field = ControlOf<CQuirTextField>(page, 37);
+    ASSERT_NE(field, nullptr);
+    double height = -1;
+    ASSERT_EQ(MeasureFieldText(*field, 0, &height), 0);
+    EXPECT_GT(height, 10);
+    EXPECT_LT(height, 20);
+    ASSERT_EQ(forms->SetCurrentFieldValue(CWideString(u"F:name"), CWideString()), 0);
+    ASSERT_EQ(MeasureFieldText(*field, 0, &height), 0);
+    EXPECT_NEAR(height, 10 * 96.0 / 72.0 + 2, 0.01);
+    EXPECT_EQ(MeasureFieldText(*field, 5, &height), 0);
+    EXPECT_EQ(height, 0);
+    field->Binding.Empty();
+    EXPECT_EQ(MeasureFieldText(*field, 0, &height), 1);
+    book.Document()->ReleasePageObject(page);
 }
 
 }  // namespace
