@@ -220,6 +220,16 @@ int32_t CQuirForms::SetCurrentFieldValue(const CWideString& path, const CWideStr
     return SetFormFieldValue(*GetFormData(form, false), field, value);
 }
 
+CWideString CQuirForms::DataPartName(const CQuirForm& form, const char16_t* suffix) const
+{
+    CWideString parent;
+    GetParentPath(parent, m_partPath.IsEmpty() ? CWideString(u"/") : m_partPath);
+    std::u16string name(parent.GetText(), size_t(parent.GetLength()));
+    name.append(form.Name.GetText(), size_t(form.Name.GetLength()));
+    name += suffix;
+    return CWideString(name.c_str());
+}
+
 int32_t CQuirForms::EnsureFormData(CQuirForm* form, bool* created)
 {
     if (created)
@@ -235,12 +245,7 @@ int32_t CQuirForms::EnsureFormData(CQuirForm* form, bool* created)
     if (form->FormData.Name().IsEmpty()) {
         if (!IsFormName(form->Name))
             return 5;
-        CWideString parent;
-        GetParentPath(parent, m_partPath.IsEmpty() ? CWideString(u"/") : m_partPath);
-        std::u16string name(parent.GetText(), size_t(parent.GetLength()));
-        name.append(form->Name.GetText(), size_t(form->Name.GetLength()));
-        name += u"_Data.xml";
-        form->FormData.Name() = CWideString(name.c_str());
+        form->FormData.Name() = DataPartName(*form, u"_Data.xml");
         m_modified = true;
         if (created)
             *created = true;
@@ -260,12 +265,7 @@ int32_t CQuirForms::EnsureDefaultFormData(CQuirForm* form)
         return 8;
     parts.defaults->loaded = 1;
     if (form->DefaultFormData.Name().IsEmpty()) {
-        CWideString parent;
-        GetParentPath(parent, m_partPath.IsEmpty() ? CWideString(u"/") : m_partPath);
-        std::u16string name(parent.GetText(), size_t(parent.GetLength()));
-        name.append(form->Name.GetText(), size_t(form->Name.GetLength()));
-        name += u"_DefaultData.xml";
-        form->DefaultFormData.Name() = CWideString(name.c_str());
+        form->DefaultFormData.Name() = DataPartName(*form, u"_DefaultData.xml");
         m_modified = true;
     }
     return 0;

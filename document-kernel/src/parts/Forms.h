@@ -86,6 +86,8 @@ private:
     };
     int32_t LoadFormData(CQuirForm& form, bool defaultData);
     CQuirForm* FormOfPath(const CWideString& path, CWideString& field) const;
+    // "<name><suffix>" beside the forms part.
+    CWideString DataPartName(const CQuirForm& form, const char16_t* suffix) const;
 
     CQuirFileContext* m_context;
     std::unique_ptr<CQuirFormsRoot> m_root;

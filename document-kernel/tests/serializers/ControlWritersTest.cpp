@@ -23,40 +23,9 @@ namespace {
 constexpr int32_t k10 = 0x100, k11 = 0x101, k12 = 0x102;
 constexpr int32_t kA = 1, kM = 8, kFull = 16;
 
-// Every control kind, with a radio group of two radios, frames, styles and items.
+// Every control kind, with a radio group of two radios, frames, styles and
+// items, in the order the writers store them: it is also the golden.
 const char kControls[] =
-    R"(<Res BaseLoc="Res"><Controls>)"
-    R"(<Button ID="1" Name="ok" Width="40" Height="12" Highlighting="Push" StyleName="S" PromptText="Press">)"
-    R"(<Caption/><Border Appearance="Sunken" LineWidth="1" Color="[R 1 2 3]" Type="Dash">)"
-    R"(<Top LineWidth="0.5" Color="[R 4 5 6]"/><Left LineWidth="2" Color="[R 0 0 0]" Type="None"/></Border>)"
-    R"(<Background><Color Value="[AR 128 10 20 30]"/><Image>5</Image><Shading>6</Shading></Background></Button>)"
-    R"(<ImageField ID="2" Width="30" Height="30" Disabled="true" Binding="F:pic" UIBoundary="1 1 28 28")"
-    R"( ScaleToFit="true" Anisotropic="true"><Caption/><UIBorder LineWidth="0.5" Color="[R 9 9 9]"/>)"
-    R"(<UIBackground><Color Value="[R 250 250 250]"/></UIBackground></ImageField>)"
-    R"(<CheckBox ID="3" Width="10" Height="10" Binding="F:agree" UIBoundary="0 0 10 10" Shape="SunkenSquare")"
-    R"( Mark="Star" AllowNeutral="true" OnValue="yes" OffValue="no" NeutralValue="maybe"><Caption/></CheckBox>)"
-    R"(<RadioGroup ID="4" Width="60" Height="20" Binding="F:size"><Caption/>)"
-    R"(<Radio ID="5" Width="10" Height="10" UIBoundary="0 0 10 10" Pos="0 0" Value="S" Shape="SolidSquare")"
-    R"( Mark="Cross"><Caption/></Radio>)"
-    R"(<Radio ID="6" Width="10" Height="10" UIBoundary="20 0 10 10" Pos="20 0" Value="L"><Caption/>)"
-    R"(<UIBorder Appearance="Flat" LineWidth="1" Color="[R 0 0 0]"/></Radio></RadioGroup>)"
-    R"(<TextField ID="7" Width="100" Height="14" Binding="F:name" UIBoundary="0 0 100 14" EchoChar="true")"
-    R"( ReadOnly="true" NumberOnly="true" MultipleLine="true" Vertical="true" RightToLeft="true" LineSpacing="1.5")"
-    R"( MaxChars="0"><Caption/><TextStyle HAlign="Justify" VAlign="Bottom" Font="Sans" Size="9.5")"
-    R"( Color="[R 0 0 255]"/></TextField>)"
-    R"(<RichTextField ID="8" Width="50" Height="50" Binding="F:notes" UIBoundary="0 0 50 50" ReadOnly="true")"
-    R"( MultipleLine="true"><Caption/></RichTextField>)"
-    R"(<DropdownList ID="9" Width="50" Height="12" Binding="F:colour" UIBoundary="0 0 50 12" ReadOnly="false">)"
-    R"(<Caption/><Items ItemHeight="12"><Item ItemText="Red" ItemValue="r"/><Item ItemText="Blue" ItemValue="b"/>)"
-    R"(</Items><InputFieldBorder LineWidth="1" Color="[R 0 0 0]"/><InputFieldBackground/>)"
-    R"(<TextStyle HAlign="Middle" VAlign="Top" Font="Serif" Size="10" Color="[R 0 0 0]"/></DropdownList>)"
-    R"(<ListBox ID="10" Width="50" Height="40" Binding="F:pets" UIBoundary="0 0 50 40" MultipleSelection="true">)"
-    R"(<Caption/><Items ItemHeight="0"><Item ItemText="Cat" ItemValue="c"/><Item ItemText="Dog" ItemValue="d"/>)"
-    R"(</Items></ListBox>)"
-    R"(</Controls></Res>)";
-
-// What the writers store for the fixture (the same for 1.1 and 1.2).
-const char kGolden[] =
     R"(<Res BaseLoc="Res"><Controls>)"
     R"(<Button ID="1" Name="ok" Width="40" Height="12" StyleName="S" PromptText="Press" Highlighting="Push">)"
     R"(<Caption/><Border Appearance="Sunken" LineWidth="1" Color="[R 1 2 3]" Type="Dash">)"
@@ -132,7 +101,7 @@ TEST(ControlWritersTest, EveryKindReadsBackToTheSameModelAndMatchesTheGolden)
         int32_t code = -1;
         const std::string written = WrittenPart(*part, kFull, version, &code);
         ASSERT_EQ(code, 0);
-        EXPECT_EQ(written, kGolden);
+        EXPECT_EQ(written, kControls);
         EXPECT_TRUE(roundtrip::XmllintAccepts(written)) << written;
         EXPECT_TRUE(roundtrip::SchemaCodes(version, kFull, written)) << written;
         PartRead second = ReadPartText(version, kFull, written);
