@@ -129,8 +129,11 @@ CWideString CompactArray(const std::map<uint32_t, Value>& map, Format format)
                    entries[end].second != entries[end - 1].second)
                 ++end;
             put(std::to_string(entries[i].first) + " [");
-            for (size_t k = i; k < end; ++k)
-                put((k > i ? " " : "") + format(entries[k].second));
+            for (size_t k = i; k < end; ++k) {
+                if (k > i)
+                    put(" ");
+                put(format(entries[k].second));
+            }
             put("] ");
         }
         i = end;
@@ -276,7 +279,11 @@ CWideString CQuirWidthTable::VMetricsText()
 
 CWideString CQuirWidthTable::DefaultVMetricsText() const
 {
-    std::string text = "[" + ShortNumber(DefaultVMetricsValues[2]) + " " + ShortNumber(DefaultVMetricsValues[0]) + "]";
+    std::string text("[");
+    text += ShortNumber(DefaultVMetricsValues[2]);
+    text += ' ';
+    text += ShortNumber(DefaultVMetricsValues[0]);
+    text += ']';
     CWideString out;
     out.AssignAnsi(text.c_str());
     return out;
