@@ -271,6 +271,17 @@ int32_t CQuirForms::EnsureDefaultFormData(CQuirForm* form)
     return 0;
 }
 
+int32_t CQuirForms::LoadDefaultFormData(CQuirForm* form, const uint8_t* buffer, int64_t size)
+{
+    if (int32_t result = EnsureDefaultFormData(form); result != 0)
+        return result;
+    CQuirFormDataDocument* data = GetFormData(form, true);
+    if (!data || LoadXmlData(data, size, buffer) != 0)
+        return 1;
+    m_modified = true;
+    return 0;
+}
+
 bool CQuirForms::IsFormDataChanged(const CQuirForm* form, bool defaultData) const
 {
     const CQuirFormDataDocument* data = GetFormData(form, defaultData);
@@ -333,6 +344,9 @@ int32_t CQuirForms::RemoveForm(CQuirForm* form)
     auto keyed = m_formIndex.find(form->Name);
     if (keyed != m_formIndex.end() && keyed->second == form)
         m_formIndex.erase(keyed);
+    for (bool defaultData : {true, false})
+        if (const CWideString& path = form->SelectFormDataLocation(defaultData); !path.IsEmpty())
+            m_removedParts.push_back(path);
     m_data.erase(form);
     m_root->Form.erase(m_root->Form.begin() + index);
     m_modified = true;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "base/WideString.h"
 #include "model/QuirStructure.h"
@@ -75,7 +76,15 @@ public:
     // for a name that is not a form name or is taken.
     CQuirForm* AddForm(const CWideString& name);
     // Removes the form itself (not whichever form has its name); 1 when absent.
+    // Its data parts are deleted from the package on the next save.
     int32_t RemoveForm(CQuirForm* form);
+    // The data parts of removed forms, and forgetting them once deleted.
+    const std::vector<CWideString>& GetRemovedDataParts() const { return m_removedParts; }
+    void ClearRemovedDataParts() { m_removedParts.clear(); }
+    // Replaces the form's default data by the XML in the buffer (made and
+    // named first when missing): 1 for an unknown form, an empty buffer or
+    // XML that does not parse.
+    int32_t LoadDefaultFormData(CQuirForm* form, const uint8_t* buffer, int64_t size);
 
     CQuirFormsRoot* Root() const { return m_root.get(); }
 
@@ -97,4 +106,5 @@ private:
     std::map<const CQuirForm*, FormParts> m_data;
     CWideString m_valueBuffer;
     bool m_modified = false;
+    std::vector<CWideString> m_removedParts;
 };

@@ -22,6 +22,16 @@ bool NameHoldsSeparator(const CWideString& name)
     return false;
 }
 
+// Whether a form still names the data part.
+bool IsDataPartInUse(const CQuirForms& forms, const CWideString& path)
+{
+    for (int32_t i = 0; i < forms.GetFormCount(); ++i)
+        for (bool defaultData : {true, false})
+            if (forms.GetForm(i)->SelectFormDataLocation(defaultData) == path)
+                return true;
+    return false;
+}
+
 constexpr int32_t kFormNoName = 1141;
 constexpr int32_t kFormNoDefaultData = 1143;
 constexpr int32_t kFormBadName = 1147;
@@ -120,6 +130,12 @@ int32_t SaveFormsPart(CQuirForms& forms, CQuirFileContext* context, int32_t subs
     }
     if ((result = StoreFormDataParts(forms, context, all)) != 0)
         return result;
+    if (IXdaPackage* package = context->GetPackage()) {
+        for (const CWideString& removed : forms.GetRemovedDataParts())
+            if (!IsDataPartInUse(forms, removed))
+                package->RemoveItem(removed.GetText());
+        forms.ClearRemovedDataParts();
+    }
     forms.ClearModified();
     return ZEM_OK;
 }

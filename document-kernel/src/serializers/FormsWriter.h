@@ -21,6 +21,7 @@ int32_t WriteFormsXml(IEosStream* stream, CQuirForms& forms, const CQuirFileCont
 // empty document as the XML declaration alone; then marks them stored.
 int32_t StoreFormDataParts(CQuirForms& forms, CQuirFileContext* context, bool all);
 // Writes the part for the target and, when it changed or the context
-// rewrites everything, stores it and the changed data parts: 23 for a
+// rewrites everything, stores it and the changed data parts and deletes the
+// data parts of removed forms: 23 for a
 // subset other than QUIR_Full, 22 for version 1.0, 1 without a part path.
 int32_t SaveFormsPart(CQuirForms& forms, CQuirFileContext* context, int32_t subset, int32_t version);

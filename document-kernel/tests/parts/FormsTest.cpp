@@ -418,6 +418,21 @@ TEST_F(FormsBook, FormsPartIsWrittenAndStored)
     ASSERT_EQ(forms.SetCurrentFieldValue(CWideString(u"E:a"), CWideString(u"then")), 0);
     ASSERT_EQ(SaveFormsPart(forms, &context, 16, 0x101), 0);
     EXPECT_EQ(XPathOf(ReadItemText(context, u"/Doc_0/F_Data.xml"), "string(/Data/a)"), "then");
+
+    // Default data replaced from a buffer; then the form removed with its data parts.
+    const std::string defaults = "<Data><a>fresh</a></Data>";
+    EXPECT_EQ(forms.LoadDefaultFormData(added, reinterpret_cast<const uint8_t*>("<x"), 2), 1);
+    ASSERT_EQ(forms.LoadDefaultFormData(added, reinterpret_cast<const uint8_t*>(defaults.data()),
+                                        int64_t(defaults.size())),
+              0);
+    ASSERT_EQ(SaveFormsPart(forms, &context, 16, 0x102), 0);
+    EXPECT_EQ(XPathOf(ReadItemText(context, u"/Doc_0/N_DefaultData.xml"), "string(/Data/a)"), "fresh");
+    ASSERT_EQ(forms.RemoveForm(forms.FindForm(u"E")), 0);
+    EXPECT_EQ(forms.RemoveForm(forms.FindForm(u"E")), 1);
+    ASSERT_EQ(SaveFormsPart(forms, &context, 16, 0x102), 0);
+    EXPECT_EQ(ReadItemText(context, u"/Doc_0/F_Data.xml"), "<unread>");
+    EXPECT_EQ(ReadItemText(context, u"/Doc_0/F_Default.xml"), "<unread>");
+    EXPECT_EQ(XPathOf(ReadItemText(context, u"/Doc_0/Forms.xml"), "count(/Forms/Form)"), "2");
 }
 
 TEST_F(FormsBook, FormsPartWriterCodes)
