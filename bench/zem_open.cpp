@@ -4,12 +4,12 @@
 // `qpdf --show-npages` on PDFs of as many pages made by img2pdf. Target: the
 // kernel at least as fast as qpdf.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "ExampleBooks.h"
 #include "parts/FileObject.h"
 #include "platform/CodePage.h"
 #include "platform/TempNames.h"
@@ -17,64 +17,26 @@
 
 namespace {
 
-constexpr int kPages[2] = {100, 2000};
+constexpr const int* kPages = ExampleBookPair::kPages;
 
-std::string ProgramFolder()
-{
-    char buffer[4096];
-    ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (length <= 0)
-        return ".";
-    return std::filesystem::path(std::string(buffer, size_t(length))).parent_path().string();
-}
-
-std::string Quote(const std::string& text) { return "'" + text + "'"; }
-
-struct Books {
-    std::string folder;
-    std::string quir[2];
+// The books, and PDFs of as many pages of one picture.
+struct Books : ExampleBookPair {
     std::string pdf[2];
-    std::string error;
 
-    Books()
+    Books() : ExampleBookPair("bench_zem_open")
     {
-        std::error_code ec;
-        folder = platform::CreateTempFolder("", "bench_zem_open", ec);
-        if (folder.empty()) {
-            error = "no folder";
-            return;
-        }
         const std::string picture = folder + "/page.png";
-        if (std::system(("convert -size 64x64 xc:white " + Quote(picture)).c_str()) != 0) {
+        if (error.empty() && std::system(("convert -size 64x64 xc:white " + Quote(picture)).c_str()) != 0)
             error = "convert failed";
-            return;
-        }
-        for (int i = 0; i < 2; ++i) {
-            const std::string books = folder + "/books" + std::to_string(i);
-            std::filesystem::create_directory(books, ec);
-            const std::string make = Quote(ProgramFolder() + "/qob_book_example") + " " + Quote(books) + " " +
-                                     std::to_string(kPages[i]) + " >/dev/null 2>&1";
-            quir[i] = books + "/book_A_1.2_save.quir";
-            if (std::system(make.c_str()) != 0 || !std::filesystem::exists(quir[i])) {
-                error = "the example program did not make its books";
-                return;
-            }
+        for (int i = 0; i < 2 && error.empty(); ++i) {
             pdf[i] = folder + "/pages" + std::to_string(i) + ".pdf";
             const std::string quoted = Quote(picture);
             std::string list;
             for (int n = 0; n < kPages[i]; ++n)
                 list.append(1, ' ').append(quoted);
-            if (std::system(("img2pdf" + list + " -o " + Quote(pdf[i])).c_str()) != 0) {
+            if (std::system(("img2pdf" + list + " -o " + Quote(pdf[i])).c_str()) != 0)
                 error = "img2pdf failed";
-                return;
-            }
         }
-    }
-    ~Books()
-    {
-        std::error_code ec;
-        if (!folder.empty())
-            std::filesystem::remove_all(folder, ec);
     }
 };
 

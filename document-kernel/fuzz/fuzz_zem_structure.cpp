@@ -1,14 +1,63 @@
 // The structure and style table readers over hostile parts, then what the
-// reflow asks of a style table read: its ID index and its CSS style sheet.
+// reflow asks of a style table read (its ID index and its CSS style sheet)
+// and of a structure read: outline entries, paragraph ranges, references,
+// markers' items and the paragraphs as story units (without pages).
 // The first byte chooses version (low two bits: 1.1, 1.2) and subset (bit 2:
 // QUIR_M or QUIR_Full); the rest is a part as XML text or binary XML.
 #include <cstdint>
 #include <memory>
 
 #include "model/QuirStructure.h"
+#include "parts/StructureItems.h"
 #include "reflow/StyleSheet.h"
 #include "schema/PartReader.h"
 #include "storage/SaxHandler.h"
+
+namespace {
+
+void WalkUnit(CQuirParagraphUnit& unit, CQuirDiagnostics& diagnostics)
+{
+    CQuirParagraph& paragraph = unit.Paragraph();
+    ReferencesObject(paragraph, 1, 1);
+    for (const auto& fragment : paragraph.Fragment) {
+        CQuirReflowItemList items;
+        for (const auto& child : fragment->Items) {
+            child->RefersToObject(fragment->PageID, 1);
+            if (auto* marker = dynamic_cast<CQuirMarker*>(child.get())) {
+                ValidateMarker(*marker, &diagnostics);
+                EmitAndCount(*marker, items, 0, nullptr, 1, nullptr);
+            }
+        }
+        EndFragmentParagraph(*fragment, items);
+        CountFragmentItems(*fragment);
+        DestroyReflowItems(items);
+    }
+    unit.LoadItems(nullptr, 1);
+    double distance = 0, point[2];
+    int32_t offset = 0, page = 0;
+    unit.GetPageCharOffset(1, &offset);
+    unit.HitTest(1, 0, 0, &distance, &offset);
+    unit.GetCharPosition(0, &page, point);
+    unit.GetItemAt(0);
+    unit.EndsWithPageBreak();
+}
+
+void WalkStructure(CQuirStructureRoot& root, CQuirDiagnostics& diagnostics)
+{
+    std::vector<QuirOutlineEntry> entries;
+    for (const auto& story : root.Story)
+        AppendOutlineEntries(entries, *story);
+    for (int32_t target : {0, 1, 2, static_cast<int32_t>(entries.size())}) {
+        int32_t counter = 0, end = 0, left = target;
+        for (const auto& story : root.Story)
+            if (FindParagraphRange(left, *story, counter, end))
+                break;
+    }
+    for (auto& unit : MakeParagraphUnits(root, nullptr))
+        WalkUnit(*unit, diagnostics);
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -32,8 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (table->GetCSS(&css, (data[0] & 2) ? 0.0 : 0.25) == 0)
             delete[] css;
     } else if (part.Slot() == QUIR_ROOT_STRUCTURE && part.Object()) {
-        for (const auto& story : part.As<CQuirStructureRoot>()->Story)
-            story->GetSectionCount();
+        WalkStructure(*part.As<CQuirStructureRoot>(), diagnostics);
     }
     return 0;
 }

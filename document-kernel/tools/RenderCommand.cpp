@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "api/KernelState.h"
+#include "KernelSession.h"
 #include "parts/FileObject.h"
 #include "platform/CodePage.h"
 #include "render/RenderDevice.h"
@@ -35,20 +35,6 @@ bool ParseNumber(const char* text, double low, double high, double& out)
     out = std::strtod(text, &end);
     return end && *end == '\0' && out >= low && out <= high;
 }
-
-// The kernel initialised for the command's length: its system font manager
-// finds the faces that text units name.
-struct KernelSession {
-    KernelSession() : ok(zem::KernelInitialize(nullptr, nullptr) == 0) {}
-    ~KernelSession()
-    {
-        if (ok)
-            zem::KernelDestroy();
-    }
-    KernelSession(const KernelSession&) = delete;
-    KernelSession& operator=(const KernelSession&) = delete;
-    bool ok;
-};
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "KernelSession.h"
 #include "parts/DocumentEdit.h"
 #include "parts/FileObject.h"
 #include "platform/CodePage.h"
@@ -20,7 +21,7 @@ namespace {
 int SaveUsage()
 {
     std::fprintf(stderr, "usage: zemtool save-as BOOK OUT [--version 1.0|1.1|1.2] [--subset A|M|Full]\n"
-                         "       zemtool save BOOK [--title TEXT] [--remove FIRST COUNT]\n");
+                         "       zemtool save BOOK [--title TEXT] [--remove FIRST COUNT] [--announce]\n");
     return 2;
 }
 
@@ -34,12 +35,26 @@ bool OpenBook(CQuirFile& file, const char* book, const char* command)
     return true;
 }
 
+// "saving" on standard output just before the save starts, for a caller
+// that interrupts saves.
+void AnnounceSave(bool announce)
+{
+    if (announce) {
+        std::fputs("saving\n", stdout);
+        std::fflush(stdout);
+    }
+}
+
 }  // namespace
 
 int RunSaveAs(int argc, char** argv)
 {
     if (argc < 2)
         return SaveUsage();
+    // Fonts embedded for QUIR_A targets are found through the kernel's font manager.
+    KernelSession kernel;
+    if (!kernel.ok)
+        return 1;
     // The schemas of other targets come from the installation data beside
     // the program.
     const std::u16string resources = platform::Utf8ToUtf16(platform::InstallFolder() + "/").value_or(u"");
@@ -77,8 +92,11 @@ int RunSave(int argc, char** argv)
         return SaveUsage();
     const char* title = nullptr;
     int32_t removeFirst = 0, removeCount = 0;
+    bool announce = false;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--title") == 0 && i + 1 < argc)
+        if (std::strcmp(argv[i], "--announce") == 0)
+            announce = true;
+        else if (std::strcmp(argv[i], "--title") == 0 && i + 1 < argc)
             title = argv[++i];
         else if (std::strcmp(argv[i], "--remove") == 0 && i + 2 < argc && (removeFirst = std::atoi(argv[i + 1])) > 0 &&
                  (removeCount = std::atoi(argv[i + 2])) > 0)
@@ -106,14 +124,17 @@ int RunSave(int argc, char** argv)
                               : nullptr;
         if (result == 0)
             result = edit ? edit->RemovePages(removeFirst, removeCount) : 8;
-        if (result == 0)
+        if (result == 0) {
+            AnnounceSave(announce);
             result = edit->Save(0);
+        }
         if (edit)
             missing = platform::Utf16ToUtf8(edit->GetMissingWriter()).value_or("");
         if (document)
             file.ReleaseDocument(document);
     } else if (result == 0) {
         auto* saver = static_cast<IQuirFileSave*>(file.CastTo(100));
+        AnnounceSave(announce);
         result = saver ? saver->Commit() : 8;
     }
     file.Close();

@@ -224,6 +224,7 @@ int ShowData(CDLDoc* doc, int32_t pageNumber)
         std::printf("%s{\"object\": %d, \"name\": \"%s\", \"embedded\": %d, \"type\": %d, \"family\": \"%s\"",
                     first ? "" : ", ", number, Escape(font->baseName).c_str(), font->embedded, font->fontType,
                     Escape(font->familyName).c_str());
+        std::printf(", \"sizes\": [%d, %d, %d]", font->sizes[0], font->sizes[1], font->sizes[2]);
         if (!font->embedded)
             std::printf(", \"substitute\": \"%s\", \"substituteFile\": \"%s\", \"substituted\": %d",
                         Escape(font->substituteFace).c_str(),

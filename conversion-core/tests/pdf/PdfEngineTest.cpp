@@ -124,6 +124,16 @@ TEST_F(PdfEngineTest, FixturesInEverySubsetAndVersionMatchTheOutsideTools)
     }
 }
 
+TEST_F(PdfEngineTest, MaskedAndInlineImagesBecomePngItemsWithTheirAlpha)
+{
+    // Explicit masks (one smaller, inverted by Decode), colour keys on RGB,
+    // indexed and 4-bit grey samples, inline RGB, 4-bit grey and stencil images.
+    auto options = Subset(0, 2);
+    const std::string out = ConvertAndCheck(Path("masks.pdf"), options.get(), 1, 5);
+    for (const char* line : {"PNG 1 2 2", "PNG 2 3 3", "PNG 3 1 1", "PNG 4 1 1", "PNG 5 1 1"})
+        EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+}
+
 TEST_F(PdfEngineTest, RangeNumbersItsPagesFromTheFirstPageNumber)
 {
     auto options = Subset(0, 2);

@@ -8,6 +8,7 @@ usage: make_pdf.py FOLDER
                  CropBox; a form drawn twice; axial and radial shadings
   jpeg.pdf       a grey and an RGB JPEG image (passed through), a JPEG with
                  a soft mask, Flate RGB with a colour key, indexed, CMYK JPEG, 1-bit grey, a stencil mask
+  masks.pdf      explicit /Mask streams, colour keys and inline images (one a page)
   long.pdf       45 pages of one line each (progress), short.pdf 12 pages
   owner.pdf      pages.pdf enciphered with an owner password only
   user.pdf       pages.pdf enciphered with a user password
@@ -137,6 +138,47 @@ def jpeg_pdf(folder):
     return document([(b"/MediaBox [0 0 612 792]", content)], images)
 
 
+def inline_image(dictionary, data):
+    """An inline image at the current matrix; data avoid whitespace-delimited "EI"."""
+    return b"BI " + dictionary + b" ID " + data + b"\nEI\n"
+
+
+def masks_pdf():
+    """Explicit /Mask streams (same size; smaller with Decode [1 0]), colour
+    keys (RGB, indexed, 4-bit grey) and inline images (RGB, 4-bit grey, a
+    stencil), one inline image a page."""
+    rgb = b"".join(bytes((x * 10 % 256, y * 10 % 256, 120)) for y in range(24) for x in range(32))
+    mask = b"".join(bytes([0xF0 if y < 12 else 0x3C]) * 4 for y in range(24))
+    small_mask = b"".join(bytes([0xA5 if y % 3 else 0xFF, 0x0F]) for y in range(12))
+    grey4 = bytes(((x % 16) << 4 | ((x + y) % 16)) for y in range(8) for x in range(8))
+    images = [stream(b"/Type /XObject /Subtype /Image /Width 32 /Height 24 /ColorSpace /DeviceRGB "
+                     b"/BitsPerComponent 8 /Mask 5 0 R", rgb),
+              stream(b"/Type /XObject /Subtype /Image /Width 32 /Height 24 /ImageMask true /BitsPerComponent 1", mask),
+              stream(b"/Type /XObject /Subtype /Image /Width 32 /Height 24 /ColorSpace /DeviceRGB "
+                     b"/BitsPerComponent 8 /Mask 7 0 R", rgb),
+              stream(b"/Type /XObject /Subtype /Image /Width 16 /Height 12 /ImageMask true /BitsPerComponent 1 /Decode [1 0]",
+                     small_mask),
+              stream(b"/Type /XObject /Subtype /Image /Width 32 /Height 24 /ColorSpace /DeviceRGB "
+                     b"/BitsPerComponent 8 /Mask [0 100 0 255 100 130]", rgb),
+              stream(b"/Type /XObject /Subtype /Image /Width 16 /Height 16 /ColorSpace [/Indexed /DeviceRGB 3 "
+                     b"<ff000000ff000000ffffff00>] /BitsPerComponent 8 /Mask [1 2]",
+                     bytes((x + y) % 4 for y in range(16) for x in range(16))),
+              stream(b"/Type /XObject /Subtype /Image /Width 16 /Height 8 /ColorSpace /DeviceGray "
+                     b"/BitsPerComponent 4 /Mask [3 9]", grey4)]
+    explicit = b"q 128 0 0 96 72 500 cm /X4 Do Q q 128 0 0 96 300 500 cm /X6 Do Q\n"
+    keyed = b"q 128 0 0 96 72 500 cm /X8 Do Q q 64 0 0 64 300 500 cm /X9 Do Q q 128 0 0 64 72 300 cm /X10 Do Q\n"
+    inline_rgb = inline_image(b"/W 8 /H 4 /CS /RGB /BPC 8",
+                              b"".join(bytes((40 + 20 * x, 60 + 30 * y, 90)) for y in range(4) for x in range(8)))
+    inline_grey = inline_image(b"/W 8 /H 6 /CS /G /BPC 4", bytes((x * 2 << 4 | (x * 2 + y) % 16)
+                                                                for y in range(6) for x in range(4)))
+    inline_stencil = inline_image(b"/W 16 /H 8 /IM true", bytes([0xC3, 0x3C]) * 8)
+    pages = [explicit, keyed, b"q 160 0 0 80 72 500 cm " + inline_rgb + b"Q\n",
+             b"q 120 0 0 90 72 500 cm " + inline_grey + b"Q\n",
+             b"0.2 0.4 0.8 rg q 128 0 0 64 72 500 cm " + inline_stencil + b"Q\n"]
+    return document([(b"/MediaBox [0 0 612 792]", content + text_line(72, 100, 12, b"Masked images."))
+                     for content in pages], images)
+
+
 def lines_pdf(count):
     return document([(b"/MediaBox [0 0 300 200]", text_line(20, 100, 12, b"Line of page %d" % (k + 1)))
                      for k in range(count)], [])
@@ -153,6 +195,7 @@ def main(folder):
     write("pages.pdf", pages)
     write("pages.tmp", pages)
     write("jpeg.pdf", jpeg_pdf(folder))
+    write("masks.pdf", masks_pdf())
     write("long.pdf", lines_pdf(45))
     write("short.pdf", lines_pdf(12))
     write("empty.pdf", build([b"<< /Type /Catalog /Pages 2 0 R >>", b"<< /Type /Pages /Kids [] /Count 0 >>"]))

@@ -10,7 +10,8 @@ Prints the reader's lines, then:
   SIMILARITY <page> <ratio>      book text against pdftotext -raw, white space removed
   JPEG <page> <count> <passed>   "jpg" items and how many are byte for byte a pdfimages -j file
   IMAGES <page> <book> <pdfimages -list>   image items against images and stencils drawn
-  PNG <page> <count> <passed>    "png" items and how many decode to the pixels (and mask) pdfimages -png gives
+  PNG <page> <count> <passed>    "png" items and how many decode to the pixels pdfimages -png gives, with
+                                 the alpha of their masks (colour keys computed from the samples with pikepdf)
   FAIL <what>                    and exit status 1 (also for a font whose program lacks characters used)
 """
 import difflib
@@ -56,27 +57,84 @@ def png_items(argv):
     return found
 
 
-def pdfimages_png(pdf, number, scratch):
-    """(RGB image, mask or None) of each image pdfimages -png extracts from the page."""
+def components(space):
+    """Colour components of a colour space value (pikepdf)."""
+    import pikepdf
+    if isinstance(space, pikepdf.Array):
+        family = str(space[0])
+        if family == "/Indexed":
+            return 1
+        if family == "/ICCBased":
+            return int(space[1].get("/N", 3))
+        if family == "/DeviceN":
+            return len(space[1])
+        return {"/CalRGB": 3, "/Lab": 3}.get(family, 1)
+    return {"/DeviceRGB": 3, "/RGB": 3, "/CalRGB": 3, "/DeviceCMYK": 4, "/CMYK": 4, "/Lab": 3}.get(str(space), 1)
+
+
+def colour_key_alpha(image):
+    """The alpha an image XObject's colour-key /Mask array gives each pixel,
+    from its raw samples (before Decode): 0 where every component is in range."""
     from PIL import Image
+    keys = [int(v) for v in image.Mask]
+    width, height, bpc = int(image.Width), int(image.Height), int(image.BitsPerComponent)
+    n = components(image.get("/ColorSpace"))
+    data = image.read_bytes()
+    stride = (width * n * bpc + 7) // 8
+    alpha = bytearray()
+    for y in range(height):
+        row = data[y * stride:(y + 1) * stride].ljust(stride, b"\0")
+        for x in range(width):
+            keyed = True
+            for c in range(n):
+                k = x * n + c
+                if bpc == 16:
+                    value = row[2 * k] << 8 | row[2 * k + 1]
+                elif bpc == 8:
+                    value = row[k]
+                else:
+                    bit = k * bpc
+                    value = (row[bit // 8] >> (8 - bpc - bit % 8)) & ((1 << bpc) - 1)
+                keyed = keyed and keys[2 * c] <= value <= keys[2 * c + 1]
+            alpha.append(0 if keyed else 255)
+    return Image.frombytes("L", (width, height), bytes(alpha))
+
+
+def pdfimages_png(pdf, number, scratch):
+    """(RGB image, alpha or None) of each image pdfimages -png extracts from
+    the page: soft masks as they are, explicit masks with their Decode
+    applied (pdfimages writes them without it), colour keys computed from the
+    samples; (None, stencil) for stencils."""
+    import pikepdf
+    from PIL import Image, ImageChops
     listing = subprocess.run(["pdfimages", "-list", "-f", str(number), "-l", str(number), pdf], capture_output=True,
                              text=True).stdout.splitlines()[2:]
     subprocess.run(["pdfimages", "-png", "-f", str(number), "-l", str(number), pdf, scratch + "/p"], check=True)
     files = sorted(glob.glob(scratch + "/p-*.png"))
     result = []
-    for row, path in zip(listing, files):
-        kind = row.split()[2]
-        if kind in ("smask", "mask") and result:
-            result[-1] = (result[-1][0], Image.open(path).convert("L"))
-        elif kind == "stencil":
-            result.append((None, Image.open(path).convert("L")))
-        elif kind == "image":
-            result.append((Image.open(path).convert("RGB"), None))
+    with pikepdf.open(pdf) as document:
+        for row, path in zip(listing, files):
+            fields = row.split()
+            kind = fields[2]
+            image = document.get_object(int(fields[10]), 0) if fields[10].isdigit() else None
+            if kind == "smask" and result:
+                result[-1] = (result[-1][0], Image.open(path).convert("L"))
+            elif kind == "mask" and result:
+                alpha = Image.open(path).convert("L")
+                decode = image.Mask.get("/Decode") if image is not None else None
+                if decode is not None and float(decode[0]) == 1:
+                    alpha = ImageChops.invert(alpha)
+                result[-1] = (result[-1][0], alpha)
+            elif kind == "stencil":
+                result.append((None, Image.open(path).convert("L")))
+            elif kind == "image":
+                keyed = image is not None and isinstance(image.get("/Mask"), pikepdf.Array)
+                result.append((Image.open(path).convert("RGB"), colour_key_alpha(image) if keyed else None))
     return result
 
 
 def same_pixels(item, source):
-    """Whether a book's PNG holds the source's RGB pixels (and its mask as alpha)."""
+    """Whether a book's PNG holds the source's RGB pixels and its alpha (opaque without a mask)."""
     from PIL import Image, ImageChops
     image = Image.open(io.BytesIO(item)).convert("RGBA")
     rgb, mask = source
@@ -89,12 +147,12 @@ def same_pixels(item, source):
         return False
     if max(high for low, high in ImageChops.difference(image.convert("RGB"), rgb).getextrema()) > 3:
         return False
-    if mask is not None:
-        alpha = image.getchannel("A")
-        if mask.size != alpha.size:
-            mask = mask.resize(alpha.size, Image.NEAREST)
-        return ImageChops.difference(alpha, mask).getextrema()[1] <= 3
-    return True
+    alpha = image.getchannel("A")
+    if mask is None:
+        return alpha.getextrema() == (255, 255)
+    if mask.size != alpha.size:
+        mask = mask.resize(alpha.size, Image.NEAREST)
+    return ImageChops.difference(alpha, mask).getextrema()[1] <= 3
 
 
 def main(argv):
@@ -173,7 +231,13 @@ def main(argv):
         pngs = pngs_by_page.get(output, [])
         with tempfile.TemporaryDirectory() as scratch:
             sources = pdfimages_png(pdf, number, scratch) if pngs else []
-            passed = sum(1 for item in pngs if any(same_pixels(item, source) for source in sources))
+            # Each source serves one item.
+            passed = 0
+            for item in pngs:
+                match = next((k for k, source in enumerate(sources) if same_pixels(item, source)), None)
+                if match is not None:
+                    passed += 1
+                    del sources[match]
         print("PNG %d %d %d" % (output, len(pngs), passed))
         if passed != len(pngs):
             failures.append("png items of page %d" % output)

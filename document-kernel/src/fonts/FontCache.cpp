@@ -536,12 +536,22 @@ int32_t CZemFontCache::FindSystemFont(const char16_t* name, int32_t& style, int3
 int32_t CZemFontCache::GetFaceFile(const ZemFontRequest& request, CWideString& path, int32_t& faceIndex)
 {
     ZemFontRequest copy = request;
-    if (SelectFont(copy) != 0 || !m_state->current || !m_state->current->fromFile)
+    if (SelectFont(copy) != 0)
+        return 1;
+    return GetCurrentFaceFile(path, faceIndex);
+}
+
+int32_t CZemFontCache::GetCurrentFaceFile(CWideString& path, int32_t& faceIndex)
+{
+    if (!m_state->current || !m_state->current->fromFile)
         return 1;
     path = m_state->current->widePath;
     faceIndex = m_state->current->faceIndex;
     return 0;
 }
+
+int32_t CZemFontCache::DefaultAnsiFontId() { return kZemDefaultAnsiId; }
+int32_t CZemFontCache::DefaultGbFontId() { return kZemDefaultGbId; }
 
 void CZemFontCache::ResolveFaceName(const char16_t* name, CWideString& face)
 {

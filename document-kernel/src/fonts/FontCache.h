@@ -83,6 +83,12 @@ public:
     bool SelectFontById(int32_t fontId);
     int32_t FindSystemFont(const char16_t* name, int32_t& style, int32_t& fontId);
     int32_t GetFaceFile(const ZemFontRequest& request, CWideString& path, int32_t& faceIndex);
+    // The file and face index of the selected face; 1 for a face not read from a file.
+    int32_t GetCurrentFaceFile(CWideString& path, int32_t& faceIndex);
+    // The IDs of the default faces that drawing falls back to for codes
+    // below 128 and above.
+    static int32_t DefaultAnsiFontId();
+    static int32_t DefaultGbFontId();
     void ResolveFaceName(const char16_t* name, CWideString& face);
     uint32_t CharToGlyph(uint32_t code, bool vertical, bool* substituted);
     uint32_t CharToGlyphWithFallback(uint32_t code, bool vertical);

@@ -474,9 +474,29 @@ public:
     virtual int32_t GetSectionCount() const = 0;
 };
 
+// A piece's advanced layout attributes as read.
+struct QuirPieceAdvAttr {
+    int32_t Wrapping;
+    int32_t Ascent;
+    uint8_t hasLineCount;
+    int32_t LineCount;
+    uint8_t hasFitLine;
+    uint8_t FitLine;
+};
+
+class IQuirReferenceObjList;
+
 QUIR_VIEW(IQuirPiece) {
 public:
     virtual const char16_t* GetName() const = 0;
+    virtual int32_t GetType() const = 0;
+    virtual int32_t GetAlign() const = 0;
+    // 1 without AdvAttr, else 0.
+    virtual int32_t GetAdvAttr(QuirPieceAdvAttr* record) const = 0;
+    // 0 outside the list.
+    virtual int32_t GetReferenceBlock(int32_t index) const = 0;
+    // Null without a reference list.
+    virtual IQuirReferenceObjList* GetReferenceObjList() = 0;
     virtual int32_t GetStyleID() const = 0;
     virtual uint8_t GetVisible() const = 0;
     virtual const char16_t* GetAlternativeText() const = 0;
@@ -499,15 +519,51 @@ public:
     virtual int32_t GetRubyCount() const = 0;
 };
 
+// One entry of a reference list; GetEntry copies the IDs into a new[] array
+// that FreeEntry deletes (null and 0 for an entry without IDs).
+struct QuirReferenceEntry {
+    int32_t StyleID;
+    int32_t* IDs;
+    int32_t Count;
+};
+
 QUIR_VIEW(IQuirReferenceObjList) {
 public:
     virtual int32_t GetCount() const = 0;
+    // 5 outside the list, 8 without memory, else 0.
+    virtual int32_t GetEntry(int32_t index, QuirReferenceEntry* entry) const = 0;
+    virtual void FreeEntry(QuirReferenceEntry* entry) const = 0;
+};
+
+// A piece style's paragraph text values: the colour as alpha, red, green
+// and blue, then alignment (0 left, 1 right, 2 centre, 3 justify), indent,
+// line gap and paragraph spacing.
+struct QuirStyleTextRecord {
+    int32_t Alpha, Red, Green, Blue;
+    int32_t Align;
+    double Indent, LineGap, ParaSpacing;
+};
+
+// A piece style's font: texts null when empty; Italic and Bold 1 when set.
+struct QuirStyleFontRecord {
+    const char16_t* Name;
+    double Size;
+    const char16_t* Encoding;
+    int32_t Italic;
+    int32_t Bold;
 };
 
 QUIR_VIEW(IQuirPieceStyle) {
 public:
     virtual const char16_t* GetName() const = 0;
     virtual int32_t GetFontCount() const = 0;
+    virtual int32_t GetType() const = 0;
+    // 1 without the record, else 0.
+    virtual int32_t GetText(QuirStyleTextRecord* record) const = 0;
+    // 1 for no such font, else 0.
+    virtual int32_t GetFont(int32_t index, QuirStyleFontRecord* record) const = 0;
+    // Left, right, top, bottom: 1 without a margin, else 0.
+    virtual int32_t GetMargin(double margins[4]) const = 0;
 };
 
 QUIR_VIEW(IQuirTimeLine) {

@@ -297,17 +297,24 @@ int32_t CQuirDocSecurity::DeriveSegmentKey(const Segment& segment, std::vector<u
     CDocSecDigest* digest = const_cast<CQuirDocSecurity*>(this)->GetDigest();
     if (!digest)
         return 1;
+    return DeriveSegmentKeyFrom(document.keyBytes, document.keyLength, digest, segment.id, key);
+}
+
+int32_t DeriveSegmentKeyFrom(const uint8_t* contentKey, int32_t length, CDocSecDigest* digest, int32_t segmentId,
+                             std::vector<uint8_t>& key)
+{
+    key.clear();
     CDocPasswordDigest deriver;
     int32_t result = deriver.SetDigest(nullptr, nullptr, digest);
     if (result == 0)
-        result = deriver.SetData(document.keyBytes, document.keyLength);
+        result = deriver.SetData(contentKey, length);
     uint8_t* out = nullptr;
-    int32_t length = 0;
+    int32_t outLength = 0;
     if (result == 0)
-        result = deriver.Compute(segment.id, &out, &length);
-    if (result == 0 && out && length > 0) {
+        result = deriver.Compute(segmentId, &out, &outLength);
+    if (result == 0 && out && outLength > 0) {
         try {
-            key.assign(out, out + length);
+            key.assign(out, out + outLength);
         } catch (const std::bad_alloc&) {
             result = 8;
         }

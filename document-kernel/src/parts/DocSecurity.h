@@ -103,6 +103,11 @@ private:
     mutable std::mutex m_keyLock;
 };
 
+// The key of a segment's items: the digest of Base64(content key) followed
+// by the segment's ID in decimal. 1 without a key or digest, 8 on memory.
+int32_t DeriveSegmentKeyFrom(const uint8_t* contentKey, int32_t length, CDocSecDigest* digest, int32_t segmentId,
+                             std::vector<uint8_t>& key);
+
 // Item readers of the secured save and of resource data.
 int32_t ReadItemRecord(CQuirFileContext* context, const char16_t* itemPath, const QuirKeyInfo& key,
                        QuirItemRecord& record);

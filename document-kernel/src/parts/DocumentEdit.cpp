@@ -5,6 +5,7 @@
 #include "base/EosStream.h"
 #include "model/QuirDocModel.h"
 #include "package/XdaPackage.h"
+#include "parts/DocSecurity.h"
 #include "parts/DocumentObject.h"
 #include "parts/FileContext.h"
 #include "parts/FileObject.h"
@@ -113,6 +114,12 @@ int32_t CQuirDocumentEdit::EnsurePasswordEdit()
     const CQuirDocBody* entry = m_document ? m_document->GetEntry() : nullptr;
     if (!context || !entry)
         return 1;
+    // A security part read from the book is edited only with owner access.
+    CQuirDocSecurity* security = nullptr;
+    if (!entry->SecDescription.IsEmpty() && m_document->GetFile() &&
+        m_document->GetFile()->LoadSecurity(m_document->GetIndex(), &security) == 0 && security &&
+        security->GetSessionLevel() != 99)
+        return 51;
     if (context->GetSubset() == 1)
         return 23;
     // Editing a security part read from the book comes with its re-enciphering.
@@ -149,22 +156,71 @@ int32_t CQuirDocumentEdit::SetAdminPassword(const char16_t* password)
     return result != 0 ? result : m_passwords->SetAdminPassword(password);
 }
 
-// A document without segments has none to take out of the description,
-// and no permission entry names one: the removal succeeds.
+// A segment named by no permission entry leaves the permissions as they are:
+// the removal still succeeds and the security part is written again.
 int32_t CQuirDocumentEdit::RemoveSegment(int32_t segmentId)
 {
     if (segmentId < 1)
         return 5;
     const CQuirDocBody* entry = m_document ? m_document->GetEntry() : nullptr;
-    if (entry && !entry->SecDescription.IsEmpty())
-        return ZEM_E_PENDING;
+    if (!m_passwords && entry && entry->SecDescription.IsEmpty())
+        return 0;  // no segments, and no permission names one
+    int32_t result = EnsurePasswordEdit();
+    if (result != 0)
+        return result;
+    if (!m_passwords->Segments().IsEmpty() && m_passwords->Segments().RemoveSegment(segmentId) != 0)
+        return 1;
+    m_passwords->Permission().RemoveSegment(segmentId);
+    m_passwords->MarkChanged();
     return 0;
 }
-int32_t CQuirDocumentEdit::ClearSegments() { return ZEM_E_PENDING; }
-int32_t CQuirDocumentEdit::AddSegment(int32_t, int32_t, int32_t*) { return ZEM_E_PENDING; }
-int32_t CQuirDocumentEdit::AddSegmentPageRange(int32_t, int32_t, int32_t) { return ZEM_E_PENDING; }
+
+int32_t CQuirDocumentEdit::ClearSegments()
+{
+    const int32_t result = EnsurePasswordEdit();
+    if (result != 0)
+        return result;
+    m_passwords->Segments().Clear();
+    m_passwords->Permission().ClearAllEntries();
+    m_passwords->MarkChanged();
+    return 0;
+}
+
+int32_t CQuirDocumentEdit::AddSegment(int32_t firstPage, int32_t lastPage, int32_t* segmentId)
+{
+    if (firstPage <= 0 || lastPage <= 0)
+        return 5;
+    int32_t result = EnsurePasswordEdit();
+    if (result == 0)
+        result = m_passwords->Segments().AddSegment(uint32_t(firstPage), uint32_t(lastPage), segmentId);
+    if (result == 0)
+        m_passwords->MarkChanged();
+    return result;
+}
+
+int32_t CQuirDocumentEdit::AddSegmentPageRange(int32_t segmentId, int32_t first, int32_t last)
+{
+    if (first <= 0 || last <= 0)
+        return 1;
+    int32_t result = EnsurePasswordEdit();
+    if (result == 0)
+        result = m_passwords->Segments().AddPageRange(segmentId, uint32_t(first), uint32_t(last));
+    if (result == 0)
+        m_passwords->MarkChanged();
+    return result;
+}
+
 int32_t CQuirDocumentEdit::SetSegmentKey(int32_t, const char16_t*) { return ZEM_E_PENDING; }
-int32_t CQuirDocumentEdit::SetPermission(int32_t, int32_t, int32_t) { return ZEM_E_PENDING; }
+
+int32_t CQuirDocumentEdit::SetPermission(int32_t segment, int32_t kind, int32_t typeMask)
+{
+    int32_t result = EnsurePasswordEdit();
+    if (result == 0)
+        result = m_passwords->Permission().SetPermission(segment, kind, typeMask);
+    if (result == 0)
+        m_passwords->MarkChanged();
+    return result;
+}
 
 // The outline, actions, forms and structure need their writers.
 IQuirObject* CQuirDocumentEdit::GetOrCreateOutlines() { return nullptr; }

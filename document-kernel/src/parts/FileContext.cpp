@@ -1,5 +1,7 @@
 #include "parts/FileContext.h"
 
+#include <climits>
+
 #include <new>
 #include <string>
 
@@ -123,7 +125,8 @@ bool CQuirFileContext::GetCheckMode() const { return m_checkMode; }
 
 int32_t CQuirFileContext::NextUnitID()
 {
-    if (!m_hasCounter)
+    // A counter at the largest ID hands out none (0) rather than wrapping.
+    if (!m_hasCounter || m_maxUnitId == INT32_MAX)
         return 0;
     return ++m_maxUnitId;
 }

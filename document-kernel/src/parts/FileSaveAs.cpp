@@ -24,6 +24,7 @@
 #include "parts/DocumentEdit.h"
 #include "parts/DocumentObject.h"
 #include "parts/FileObject.h"
+#include "parts/FontEmbeddingPass.h"
 #include "parts/SecurityWriter.h"
 #include "parts/Page.h"
 #include "base/EosStream.h"
@@ -142,6 +143,17 @@ int32_t SaveAsCarryItem(IXdaPackage& source, IXdaPackage& target, const char16_t
                                     static_cast<int32_t>(encodings.size()), source.GetItemMark(path));
 }
 
+// Drops a package's decoded copies of an item when the scope ends.
+struct SaveAsReleasedItem {
+    IXdaPackage* package;
+    const char16_t* path;
+    ~SaveAsReleasedItem()
+    {
+        if (package)
+            package->ReleaseItem(path);
+    }
+};
+
 bool IsBinaryXmlItem(IXdaPackage& package, const char16_t* path)
 {
     XdaItemInfo info;
@@ -153,12 +165,62 @@ bool IsBinaryXmlItem(IXdaPackage& package, const char16_t* path)
     return false;
 }
 
+// The keys of a secured document's items: the content key, and for the
+// items of a page in a segment that segment's key (by the page's folder).
+struct SaveAsItemKeys {
+    std::u16string folder;  // the document's folder; its security part stays clear
+    std::vector<uint8_t> contentKey;
+    std::vector<std::pair<std::u16string, std::vector<uint8_t>>> pageFolderKeys;
+
+    // The key of an item; empty for an item that is not enciphered.
+    const std::vector<uint8_t>* KeyOf(std::u16string_view name) const
+    {
+        if (folder.empty() || name.substr(0, folder.size()) != folder || name.substr(folder.size()) == u"Sec.xml")
+            return nullptr;
+        for (const auto& [pageFolder, key] : pageFolderKeys)
+            if (name.substr(0, pageFolder.size()) == pageFolder)
+                return &key;
+        return &contentKey;
+    }
+};
+
+// The segment keys of document 0's pages: each page in a segment gets the
+// key of its first segment, by the folder of its part.
+int32_t SaveAsSegmentKeys(const CQuirFile& file, const CQuirPasswordEdit& passwords, SaveAsItemKeys& keys)
+{
+    CQuirDocument* document = file.GetOpenDocument(0);
+    int32_t count = 0;
+    if (passwords.Segments().IsEmpty())
+        return 0;
+    if (!document || document->GetPageCount(&count) != 0)
+        return 1;
+    for (int32_t page = 1; page <= count; ++page) {
+        const int32_t segment = passwords.Segments().SegmentOfPage(uint32_t(page));
+        if (segment == 0)
+            continue;
+        const std::u16string path = document->GetPagePath(page).GetText() ? document->GetPagePath(page).GetText() : u"";
+        const size_t slash = path.find_last_of(u'/');
+        if (slash == std::u16string::npos)
+            continue;
+        std::u16string pageFolder = path.substr(0, slash + 1);
+        if (pageFolder[0] != u'/')
+            pageFolder.insert(0, u"/");
+        // A page whose part lies in the document's own folder has no folder of its own.
+        if (pageFolder == keys.folder)
+            continue;
+        std::vector<uint8_t> key;
+        if (int32_t result = passwords.SegmentKey(segment, key); result != 0)
+            return result;
+        keys.pageFolderKeys.emplace_back(std::move(pageFolder), std::move(key));
+    }
+    return 0;
+}
+
 // The schema item first, so that binary XML items are coded with it. Plain
 // items come from the file's own package (it holds what was staged since
-// the last save); binary XML from the decoding reader.
-// Items under `secretFolder` (but its security part) are enciphered with `cipher`.
-int32_t SaveAsCarryItems(const CQuirFile& file, SaveAsTarget& made, const std::u16string& secretFolder = {},
-                         const XdaCipherKey* cipher = nullptr)
+// the last save); binary XML from the decoding reader. Secured documents'
+// items are enciphered with the keys `keys` gives.
+int32_t SaveAsCarryItems(const CQuirFile& file, SaveAsTarget& made, const SaveAsItemKeys* keys = nullptr)
 {
     IXdaPackage& source = *file.GetPackage();
     IXdaPackage& target = *made.Package();
@@ -175,17 +237,24 @@ int32_t SaveAsCarryItems(const CQuirFile& file, SaveAsTarget& made, const std::u
             return ZEM_E_PENDING;  // binary XML cannot be carried without it
         target.SetSchemaFile(schema.GetText());
     }
+    const bool pristine = source.IsModified() == 0;
     for (const CWideString& item : items) {
         const std::u16string_view name(item.GetText(), static_cast<size_t>(item.GetLength()));
         if (name == kSaveAsMainHeader || name == kXdaSchemaItemPath)
             continue;
         const bool binary = IsBinaryXmlItem(source, item.GetText());
-        IXdaPackage* from = binary ? made.Reader(file) : &source;
+        // Without staged changes every item comes from the second reader,
+        // which drops its decoded copy of each item once carried (the open
+        // file's package keeps them: memory would grow with the book).
+        IXdaPackage* reader = binary || pristine ? made.Reader(file) : nullptr;
+        IXdaPackage* from = reader ? reader : binary ? nullptr : &source;
         if (from == nullptr)
             return ZEM_E_PENDING;
-        const bool secret = cipher && !secretFolder.empty() && name.substr(0, secretFolder.size()) == secretFolder &&
-                            name.substr(secretFolder.size()) != u"Sec.xml";
-        if ((result = SaveAsCarryItem(*from, target, item.GetText(), secret ? cipher : nullptr)) != 0)
+        const std::vector<uint8_t>* key = keys ? keys->KeyOf(name) : nullptr;
+        const XdaCipherKey cipher{key ? key->data() : nullptr, key ? static_cast<int32_t>(key->size()) : 0,
+                                  u"AES-128-CTR"};
+        const SaveAsReleasedItem release{reader, item.GetText()};
+        if ((result = SaveAsCarryItem(*from, target, item.GetText(), key ? &cipher : nullptr)) != 0)
             return result;
     }
     return 0;
@@ -279,6 +348,8 @@ struct SaveAsWrittenParts {
     std::map<std::u16string, std::unique_ptr<IEosStream>> streams;
     std::set<std::u16string> dropped;
     std::set<std::u16string> carried;
+    // New items: the embedded font clusters of a QUIR_A target.
+    std::vector<CQuirFontEmbeddingPass::ClusterItem> clusters;
 };
 
 int32_t SaveAsNewStream(std::unique_ptr<IEosStream>& stream)
@@ -346,6 +417,13 @@ int32_t SaveAsWriteDocument(CQuirDocument& document, int32_t subset, int32_t ver
         missing = u"the template page writer (" + std::u16string(document.GetRootPath().GetText()) + u")";
         return ZEM_E_PENDING;
     }
+    // The fonts a QUIR_A target embeds are in the model while its parts are written.
+    CQuirFontEmbeddingPass embedding;
+    if (subset == 1) {
+        const int32_t embedded = embedding.Run(document, missing);
+        if (embedded != 0)
+            return embedded;
+    }
     int32_t count = 0;
     int32_t result = document.GetPageCount(&count);
     for (int32_t number = 1; result == 0 && number <= count; ++number) {
@@ -384,6 +462,9 @@ int32_t SaveAsWriteDocument(CQuirDocument& document, int32_t subset, int32_t ver
                   u" (" + std::u16string(document.GetRootPath().GetText()) + u")";
     if (result == 0)
         parts.streams[document.GetRootPath().GetText()] = std::move(root);
+    for (auto& cluster : embedding.Items())
+        if (result == 0)
+            parts.clusters.push_back(std::move(cluster));
     return result;
 }
 
@@ -431,6 +512,8 @@ int32_t SaveAsConvertItems(const CQuirFile& file, SaveAsTarget& made, SaveAsWrit
         IXdaPackage* from = binary ? made.Reader(file) : &source;
         if (from == nullptr)
             return ZEM_E_PENDING;
+        // The reader's decoded copy goes when the item is done.
+        const SaveAsReleasedItem release{from != &source ? from : nullptr, item.GetText()};
         std::vector<uint8_t> bytes;
         if ((result = SaveAsReadWhole(*from, item.GetText(), bytes)) != 0)
             return result;
@@ -462,6 +545,10 @@ int32_t SaveAsConvertItems(const CQuirFile& file, SaveAsTarget& made, SaveAsWrit
             return ZEM_E_PENDING;
         }
     }
+    const XdaEcsPair deflate{XDA_ECS_DEFLATE, nullptr};
+    for (auto& cluster : parts.clusters)
+        if ((result = target.AddItemFromStream(cluster.path.c_str(), cluster.stream.get(), &deflate, 1, 0)) != 0)
+            return result;
     return 0;
 }
 
@@ -607,15 +694,18 @@ int32_t CQuirFileSave::SaveAs(const char16_t* path, int32_t version, int32_t sub
         result = SaveMainHeader(*header, *context, true, true, version, subset);
         context->SetInnerPackage(nullptr);
     }
-    const std::vector<uint8_t>* documentKey = passwords ? &passwords->GetDocumentKey() : nullptr;
-    const XdaCipherKey cipher{documentKey ? documentKey->data() : nullptr,
-                              documentKey ? static_cast<int32_t>(documentKey->size()) : 0, u"AES-128-CTR"};
+    SaveAsItemKeys keys;
+    if (result == 0 && passwords) {
+        keys.folder = secretFolder;
+        keys.contentKey = passwords->GetDocumentKey();
+        result = SaveAsSegmentKeys(*m_file, *passwords, keys);
+    }
     for (int32_t index = 0; result == 0 && index < documents; ++index) {
         if (progress)
             progress->BeginDocument(documents, index);
         if (index == 0)
             result = converting ? SaveAsConvertItems(*m_file, made, written, subset, m_missing)
-                                : SaveAsCarryItems(*m_file, made, secretFolder, passwords ? &cipher : nullptr);
+                                : SaveAsCarryItems(*m_file, made, passwords ? &keys : nullptr);
         if (result == 0 && progress && progress->IsCancelled())
             result = 11;
         if (result == 0 && progress)

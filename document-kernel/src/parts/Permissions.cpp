@@ -1,8 +1,10 @@
 #include "parts/Permissions.h"
 
+#include <algorithm>
 #include <new>
 #include <string>
 
+#include "base/XmlWriter.h"
 #include "serializers/PartNaming.h"
 #include "storage/XmlDom.h"
 
@@ -187,5 +189,149 @@ int32_t GetPermissionFlags(const CQuirPermission& permission, int32_t kind, int3
     }
     if (typeMask)
         *typeMask = mask;
+    return 0;
+}
+
+namespace {
+
+// Removes the segment from the entry's constraints, last first; true when
+// one listed it.
+bool RemoveSegmentFromEntry(QuirPermissionEntry& entry, int32_t segment)
+{
+    bool listed = false;
+    for (size_t i = entry.constraints.size(); i-- > 0;) {
+        std::vector<int32_t>& segments = entry.constraints[i].segments;
+        const size_t before = segments.size();
+        segments.erase(std::remove(segments.begin(), segments.end(), segment), segments.end());
+        listed = listed || segments.size() != before;
+        if (segments.empty() && before != 0)
+            entry.constraints.erase(entry.constraints.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    return listed;
+}
+
+// Element order of the entries in a "Permission" element, by kind.
+constexpr int32_t kPermissionWriteOrder[10] = {1, 2, 3, 4, 5, 6, 7, 9, 8, 10};
+
+bool PermissionKindWritten(int32_t kind, int32_t version)
+{
+    if (kind == 2 || kind == 7 || kind == 8 || kind == 9)
+        return version <= 0x101;
+    if (kind == 10)
+        return version >= 0x102;
+    return true;
+}
+
+bool ContentTypeWritten(int32_t bit, int32_t version)
+{
+    if (bit == 0x20)
+        return true;
+    if (bit == 0x100 || bit == 0x200)
+        return version >= 0x102;
+    return version <= 0x101;
+}
+
+int32_t WriteConstraint(IXmlWriter* writer, const QuirConstraint& constraint, int32_t version)
+{
+    std::u16string typeText = u"[";
+    if (constraint.typeMask != 0xffff) {
+        for (int32_t i = 0; i < 10; ++i) {
+            if (!(constraint.typeMask & (1 << i)) || !ContentTypeWritten(1 << i, version))
+                continue;
+            if (typeText.size() > 1)
+                typeText += u' ';
+            typeText += kContentTypeNames[i];
+        }
+        if (typeText.size() == 1)
+            return 1;
+    }
+    typeText += u']';
+    if (constraint.segments.empty())
+        return 1;
+    std::u16string segmentText = u"[";
+    for (int32_t segment : constraint.segments) {
+        if (segmentText.size() > 1)
+            segmentText += u' ';
+        for (const char digit : std::to_string(segment))
+            segmentText += char16_t(digit);
+    }
+    segmentText += u']';
+    const bool types = constraint.typeMask != 0xffff;
+    if (writer->StartElement(u"Constraint") != 0)
+        return 1;
+    if (types && (writer->BeginAttribute(u"Type") != 0 || writer->WriteText(typeText.c_str(), -1, 0) != 0 ||
+                           writer->EndAttribute() != 0))
+        return 1;
+    if (writer->BeginAttribute(u"Segment") != 0 || writer->WriteText(segmentText.c_str(), -1, 0) != 0 ||
+        writer->EndAttribute() != 0 || writer->EndElement(u"Constraint") != 0)
+        return 1;
+    return 0;
+}
+
+}  // namespace
+
+int32_t CQuirPermission::SetPermission(int32_t segment, int32_t kind, int32_t typeMask)
+{
+    if (kind < 1 || kind > 10)
+        return 1;
+    try {
+        if (segment == 0) {
+            if (typeMask == 0) {
+                RemoveEntry(kind);
+                return 0;
+            }
+            QuirPermissionEntry* entry = GetOrCreateEntry(kind);
+            if (!entry)
+                return 8;
+            entry->constraints.clear();
+            return 0;
+        }
+        QuirPermissionEntry* entry = GetOrCreateEntry(kind);
+        if (!entry)
+            return 8;
+        RemoveSegmentFromEntry(*entry, segment);
+        if (typeMask != 0)
+            entry->constraints.push_back({typeMask, {segment}});
+        else if (entry->constraints.empty())
+            RemoveEntry(kind);
+    } catch (const std::bad_alloc&) {
+        return 8;
+    }
+    return 0;
+}
+
+int32_t CQuirPermission::RemoveSegment(int32_t segment)
+{
+    bool listed = false;
+    for (auto& entry : m_entries)
+        if (entry && RemoveSegmentFromEntry(*entry, segment))
+            listed = true;
+    return listed ? 0 : 1;
+}
+
+void CQuirPermission::ClearAllEntries()
+{
+    for (auto& entry : m_entries)
+        if (entry)
+            entry->constraints.clear();
+}
+
+int32_t WritePermissionContent(IXmlWriter* writer, const CQuirPermission& permission, int32_t version)
+{
+    if (!writer)
+        return 5;
+    for (int32_t kind : kPermissionWriteOrder) {
+        const QuirPermissionEntry* entry = permission.GetEntry(kind);
+        if (!entry || !PermissionKindWritten(kind, version))
+            continue;
+        const char16_t* name = kPermissionNames[kind - 1];
+        if (writer->StartElement(name) != 0)
+            return 1;
+        for (const QuirConstraint& constraint : entry->constraints)
+            if (int32_t result = WriteConstraint(writer, constraint, version); result != 0)
+                return result;
+        if (writer->EndElement(name) != 0)
+            return 1;
+    }
     return 0;
 }

@@ -14,6 +14,7 @@
 #include "base/WideString.h"
 
 class CXmlDomHandle;
+class IXmlWriter;
 
 struct QuirConstraint {
     int32_t typeMask = 0xffff;
@@ -33,6 +34,18 @@ public:
     QuirPermissionEntry* GetOrCreateEntry(int32_t kind);
     void RemoveEntry(int32_t kind);
 
+    // Editing. SetPermission grants the content types of `typeMask` for a
+    // kind in a segment (0 takes them away): segment 0 makes the entry
+    // unconstrained (or removes it), another segment replaces that
+    // segment's constraint; an entry left without constraints and mask is
+    // removed. 1 for a kind outside 1-10, 8 on memory.
+    int32_t SetPermission(int32_t segment, int32_t kind, int32_t typeMask);
+    // Takes the segment out of every constraint (a constraint left with no
+    // segment goes): 0 when some entry listed it, else 1.
+    int32_t RemoveSegment(int32_t segment);
+    // Every entry keeps no constraint.
+    void ClearAllEntries();
+
     // Reads the "Permission" element; files before 1.2 fold Play into View
     // (mask 0) and Annotate and Fill into Edit (masks 0x20 and 0x200), and
     // widen the masks of body content and form types. A constraint without
@@ -42,6 +55,12 @@ public:
 private:
     std::array<std::unique_ptr<QuirPermissionEntry>, 10> m_entries;
 };
+
+// The content of the "Permission" element for a version: the entries in the
+// element order of that version, each constraint with its "Type" (unless
+// every type) and "Segment" lists. 5 without a writer; 1 for a constraint
+// with no type name the version knows or without segments.
+int32_t WritePermissionContent(IXmlWriter* writer, const CQuirPermission& permission, int32_t version);
 
 bool CheckPermissionKind(const CQuirPermission& permission, int32_t kind, int32_t segment, int32_t typeMask);
 // The types the kind is granted in the segment (always 0 as the result).

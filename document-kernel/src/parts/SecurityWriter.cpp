@@ -8,7 +8,9 @@
 #include "base/NumberParse.h"
 #include "base/XmlWriter.h"
 #include "package/DocSecurity.h"
+#include "serializers/PartNaming.h"
 #include "shared/XmlHelpers.h"
+#include "parts/DocSecurity.h"
 
 namespace {
 
@@ -95,7 +97,8 @@ int32_t ReadWholeStream(IEosStream* stream, std::vector<uint8_t>& bytes)
 
 }  // namespace
 
-int32_t WriteRightsObject(bool canonical, std::vector<uint8_t>& bytes)
+int32_t WriteRightsObject(bool canonical, const CQuirPermission& permission, int32_t version,
+                          std::vector<uint8_t>& bytes)
 {
     IEosStream* raw = nullptr;
     int32_t result = CreateEosStream(EOS_KIND_DYNAMIC_MEMORY, nullptr, EOS_MODE_CLOSE, &raw);
@@ -108,7 +111,9 @@ int32_t WriteRightsObject(bool canonical, std::vector<uint8_t>& bytes)
             return 8;
         const XmlWriterOptions options = FragmentWriterOptions(canonical);
         if ((result = writer->StartDocument(&options)) != 0 || (result = writer->StartElement(u"RightsObject")) != 0 ||
-            (result = writer->StartElement(u"Permission")) != 0 || (result = writer->EndElement(u"Permission")) != 0 ||
+            (result = writer->StartElement(u"Permission")) != 0 ||
+            (result = WritePermissionContent(writer.get(), permission, version)) != 0 ||
+            (result = writer->EndElement(u"Permission")) != 0 ||
             (result = writer->EndElement(u"RightsObject")) != 0 || (result = writer->EndDocument()) != 0)
             return result;
     }
@@ -193,9 +198,9 @@ int32_t CQuirPasswordEdit::WriteSecurityPart(IEosStream* stream, int32_t id, con
     if (id == 0 || !ParseGuid(docId, guid))
         return 1;
     std::vector<uint8_t> ordinary, canonical;
-    int32_t result = WriteRightsObject(false, ordinary);
+    int32_t result = WriteRightsObject(false, m_permission, version, ordinary);
     if (result == 0)
-        result = WriteRightsObject(true, canonical);
+        result = WriteRightsObject(true, m_permission, version, canonical);
     if (result != 0)
         return result;
     if (m_changed || m_documentKey.empty()) {
@@ -215,8 +220,13 @@ int32_t CQuirPasswordEdit::WriteSecurityPart(IEosStream* stream, int32_t id, con
         (result = WriteAttrLong(writer.get(), u"ID", id)) != 0 ||
         (result = WriteTextElement(writer.get(), u"DigestMethod", u"SHA-1")) != 0 ||
         (result = WriteTextElement(writer.get(), u"EncryptMethod", u"AES-128-CTR")) != 0 ||
-        (result = WriteLongElement(writer.get(), u"EncryptMode", 0)) != 0 ||
-        (result = writer->StartElement(u"LocalSecurity")) != 0 ||
+        (result = WriteLongElement(writer.get(), u"EncryptMode", 0)) != 0)
+        return result;
+    if (!m_segments.IsEmpty() &&
+        ((result = writer->StartElement(u"SegmentDescription")) != 0 || (result = m_segments.Write(writer.get())) != 0 ||
+         (result = writer->EndElement(u"SegmentDescription")) != 0))
+        return result;
+    if ((result = writer->StartElement(u"LocalSecurity")) != 0 ||
         (result = WriteTextElement(writer.get(), u"PwdMethod", u"Standard")) != 0 ||
         (result = WriteTextElement(writer.get(), u"AdminPassword", m_adminValue)) != 0 ||
         (result = WriteTextElement(writer.get(), u"UserPassword", m_userValue)) != 0 ||
@@ -236,4 +246,134 @@ int32_t CQuirPasswordEdit::WriteSecurityPart(IEosStream* stream, int32_t id, con
         return result;
     m_changed = false;
     return 0;
+}
+
+int32_t CQuirPasswordEdit::SegmentKey(int32_t id, std::vector<uint8_t>& key) const
+{
+    key.clear();
+    if (m_documentKey.empty())
+        return 1;
+    std::unique_ptr<CDocSecDigest> digest(CreateDocSecDigest(0));
+    if (!digest)
+        return 8;
+    return DeriveSegmentKeyFrom(m_documentKey.data(), static_cast<int32_t>(m_documentKey.size()), digest.get(), id, key);
+}
+
+CQuirSegmentEdit::Segment* CQuirSegmentEdit::Find(int32_t id)
+{
+    for (Segment& segment : m_segments)
+        if (segment.id == id)
+            return &segment;
+    return nullptr;
+}
+
+namespace {
+
+bool RangesOverlap(const std::vector<std::pair<uint32_t, uint32_t>>& ranges, uint32_t low, uint32_t high)
+{
+    for (const auto& [first, last] : ranges)
+        if (low <= last && high >= first)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+int32_t CQuirSegmentEdit::AddSegment(uint32_t first, uint32_t last, int32_t* id)
+{
+    const uint32_t low = std::min(first, last), high = std::max(first, last);
+    int32_t largest = 0;
+    for (const Segment& segment : m_segments) {
+        if (RangesOverlap(segment.ranges, low, high))
+            return 1;
+        largest = std::max(largest, segment.id);
+    }
+    if (largest == INT32_MAX)
+        return 1;
+    try {
+        m_segments.push_back({largest + 1, {{low, high}}, {}});
+    } catch (const std::bad_alloc&) {
+        return 8;
+    }
+    if (id)
+        *id = largest + 1;
+    return 0;
+}
+
+int32_t CQuirSegmentEdit::AddPageRange(int32_t id, uint32_t first, uint32_t last)
+{
+    Segment* segment = id >= 1 ? Find(id) : nullptr;
+    const uint32_t low = std::min(first, last), high = std::max(first, last);
+    if (!segment || RangesOverlap(segment->ranges, low, high))
+        return 1;
+    try {
+        segment->ranges.emplace_back(low, high);
+    } catch (const std::bad_alloc&) {
+        return 8;
+    }
+    return 0;
+}
+
+int32_t CQuirSegmentEdit::AddComponent(int32_t id, const char16_t* path)
+{
+    Segment* segment = Find(id);
+    if (!segment || !path || !*path)
+        return 1;
+    for (const std::u16string& component : segment->components)
+        if (ComparePartNames(component.c_str(), path) == 0)
+            return 1;
+    try {
+        segment->components.emplace_back(path);
+    } catch (const std::bad_alloc&) {
+        return 8;
+    }
+    return 0;
+}
+
+int32_t CQuirSegmentEdit::RemoveSegment(int32_t id)
+{
+    const auto found = std::find_if(m_segments.begin(), m_segments.end(),
+                                    [id](const Segment& segment) { return segment.id == id; });
+    if (found == m_segments.end())
+        return 1;
+    m_segments.erase(found);
+    return 0;
+}
+
+int32_t CQuirSegmentEdit::SegmentOfPage(uint32_t page) const
+{
+    for (const Segment& segment : m_segments)
+        for (const auto& [first, last] : segment.ranges)
+            if (page >= first && page <= last)
+                return segment.id;
+    return 0;
+}
+
+int32_t CQuirSegmentEdit::Write(IXmlWriter* writer) const
+{
+    if (!writer)
+        return 5;
+    if (WriteTextElement(writer, u"SegmentMethod", u"Standard") != 0 || writer->StartElement(u"SegmentTable") != 0)
+        return 1;
+    if (m_segments.empty())
+        return 3051;
+    for (const Segment& segment : m_segments) {
+        if (segment.ranges.empty())
+            return 3053;
+        std::string text = "[";
+        for (const auto& [first, last] : segment.ranges)
+            text += first == last ? std::to_string(first) + " " : std::to_string(first) + "-" + std::to_string(last) + " ";
+        text += "]";
+        const std::u16string pages(text.begin(), text.end());
+        if (writer->StartElement(u"Segment") != 0 || WriteAttrLong(writer, u"SegID", segment.id) != 0 ||
+            writer->BeginAttribute(u"PageRange") != 0 || writer->WriteText(pages.c_str(), -1, 0) != 0 ||
+            writer->EndAttribute() != 0)
+            return 1;
+        for (const std::u16string& component : segment.components)
+            if (WriteTextElement(writer, u"Component", component.c_str()) != 0)
+                return 1;
+        if (writer->EndElement(u"Segment") != 0)
+            return 1;
+    }
+    return writer->EndElement(u"SegmentTable") != 0 ? 1 : 0;
 }

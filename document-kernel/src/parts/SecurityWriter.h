@@ -5,11 +5,52 @@
 // ("ECK") and the document key that enciphers the document's items.
 // Passwords live only in these buffers, which are wiped when dropped.
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "base/WideString.h"
+#include "parts/Permissions.h"
 
 class IEosStream;
+class IXmlWriter;
+
+// The segments of a new password security: page ranges and components,
+// each enciphered with a key of its own derived from the content key.
+class CQuirSegmentEdit {
+public:
+    struct Segment {
+        int32_t id = 0;
+        std::vector<std::pair<uint32_t, uint32_t>> ranges;
+        std::vector<std::u16string> components;
+    };
+
+    // A new segment over the pages from `first` to `last` (in either order),
+    // numbered after the largest; 1 when the range overlaps any segment's,
+    // 8 on memory.
+    int32_t AddSegment(uint32_t first, uint32_t last, int32_t* id);
+    // 1 for a missing segment or a range overlapping one of its own.
+    int32_t AddPageRange(int32_t id, uint32_t first, uint32_t last);
+    // 1 for a missing segment or a path it lists already (any case).
+    int32_t AddComponent(int32_t id, const char16_t* path);
+    // 1 when absent.
+    int32_t RemoveSegment(int32_t id);
+    void Clear() { m_segments.clear(); }
+    bool IsEmpty() const { return m_segments.empty(); }
+    // The first segment holding the page; 0 for none.
+    int32_t SegmentOfPage(uint32_t page) const;
+    const std::vector<Segment>& Segments() const { return m_segments; }
+
+    // The content of "SegmentDescription": the method, then each segment
+    // with its ID, its "[1-3 5 ]" page ranges and its components. 5 without
+    // a writer, 3051 without segments, 3053 for a segment without pages, 1
+    // when the writer fails.
+    int32_t Write(IXmlWriter* writer) const;
+
+private:
+    Segment* Find(int32_t id);
+    std::vector<Segment> m_segments;
+};
 
 class CQuirPasswordEdit {
 public:
@@ -23,6 +64,17 @@ public:
     int32_t SetUserPassword(const char16_t* text);
     int32_t SetAdminPassword(const char16_t* text);
     bool IsChanged() const { return m_changed; }
+
+    // The permission record and the segments the security part gets; the
+    // caller marks a change (the values derived from the record follow it).
+    CQuirPermission& Permission() { return m_permission; }
+    CQuirSegmentEdit& Segments() { return m_segments; }
+    const CQuirSegmentEdit& Segments() const { return m_segments; }
+    void MarkChanged() { m_changed = true; }
+    // The key of the segment's items: the digest (SHA-1) of the content key
+    // in Base64 followed by the segment's ID in decimal. Needs the content
+    // key a write derived; 1 without it.
+    int32_t SegmentKey(int32_t id, std::vector<uint8_t>& key) const;
 
     // The whole security part for version and subset: the ID, the methods,
     // "LocalSecurity" with the derived values, the permission record and
@@ -43,9 +95,13 @@ private:
     CWideString m_userValue;
     std::vector<uint8_t> m_eck;  // the wrapped key's ASCII bytes
     std::vector<uint8_t> m_documentKey;
+    CQuirPermission m_permission;
+    CQuirSegmentEdit m_segments;
 };
 
-// The permission record as "RightsObject" text: ordinary (UTF-8) or
-// canonical (UTF-16LE, attributes sorted, no blank before them, text
-// unescaped, no empty-element form). The record grants nothing by itself.
-int32_t WriteRightsObject(bool canonical, std::vector<uint8_t>& bytes);
+// The permission record as "RightsObject" text for a version: ordinary
+// (UTF-8) or canonical (UTF-16LE, attributes sorted, no blank before them,
+// text unescaped, no empty-element form). A record with no entry grants
+// nothing.
+int32_t WriteRightsObject(bool canonical, const CQuirPermission& permission, int32_t version,
+                          std::vector<uint8_t>& bytes);

@@ -9,7 +9,7 @@
 
 #include "base/WideString.h"
 
-class CQuirGraphic;
+class CQuirPageObject;
 class CQuirReflowItem;
 class CQuirPageContext;
 class CQuirLayoutContext;
@@ -51,6 +51,7 @@ public:
     virtual bool WriteXHTML(CQuirPageContext* page, CWideString& out, IZemEPubSink* sink);
 
     CQuirPieceStyle* style = nullptr;  // not owned
+    CQuirPieceStyle* paragraphStyle = nullptr;  // not owned
     int32_t verticalKind = 0;  // 14 superscript, 15 subscript
     int32_t placement = 1;     // 0 floating, 1 own paragraph, other in line
     int32_t layoutValue = 1000;
@@ -77,8 +78,14 @@ public:
     CQuirTextPiece(const CWideString& text, uint8_t flag, int32_t pieceType);
     int32_t GetKind() const override;
     int32_t GetPieceType() const override;
+    // Another text piece whose style agrees (either null or both alike):
+    // its text is appended and its style taken when this one has none.
+    bool MergeWith(CQuirReflowItem* item) override;
     // The length of the text.
     int32_t GetLength() const override;
+    bool AppendLineFeed() override;
+    bool FillBlockContent(CQuirLayoutContext* layout, ostral::BlockContentItem* content) override;
+    void CopyAttributes(const CQuirReflowItem* item) override;
 
     int32_t pageId = 0;
     int32_t fontReference = 0;
@@ -91,9 +98,11 @@ public:
 
 class CQuirPictureItem final : public CQuirReflowItem {
 public:
-    CQuirPictureItem(CQuirGraphic* graphic, int32_t pageId);
+    // Unit and resource IDs and the bounds (within the clip box) of the graphic.
+    CQuirPictureItem(CQuirPageObject* object, int32_t pageId);
     int32_t GetKind() const override;
     int32_t GetLength() const override;
+    bool FillBlockContent(CQuirLayoutContext* layout, ostral::BlockContentItem* content) override;
 
     int32_t pageId = 0;
     int32_t unitId = 0;
@@ -101,21 +110,32 @@ public:
     double bounds[4] = {};  // x0, y0, x1, y1 in document units
 };
 
-class CQuirFlagGroupItem final : public CQuirReflowItem {
+// The common base of the two groups: owns its children.
+class CQuirListItem : public CQuirReflowItem {
+public:
+    explicit CQuirListItem(const CQuirReflowItemList& items);
+    ~CQuirListItem() override;
+    CQuirListItem(const CQuirListItem&) = delete;
+    CQuirListItem& operator=(const CQuirListItem&) = delete;
+    int32_t GetLength() const override;
+    void Flatten(CQuirReflowItemList& items) override;
+
+    CQuirReflowItemList children;
+};
+
+class CQuirFlagGroupItem final : public CQuirListItem {
 public:
     CQuirFlagGroupItem(const CQuirReflowItemList& items, uint8_t groupFlag);
     int32_t GetKind() const override;
 
-    CQuirReflowItemList children;
     uint8_t groupFlag;
 };
 
-class CQuirIntGroupItem final : public CQuirReflowItem {
+class CQuirIntGroupItem final : public CQuirListItem {
 public:
     CQuirIntGroupItem(const CQuirReflowItemList& items, int32_t groupValue);
     int32_t GetKind() const override;
 
-    CQuirReflowItemList children;
     int32_t groupValue;
 };
 
@@ -124,7 +144,12 @@ public:
     // alignment 0 centre, 1 left, 2 right, 3 distribute letters, 4 distribute spaces.
     CQuirRubyItem(int32_t alignment, const CQuirReflowItemList& base, const CQuirReflowItemList& annotation,
                   int32_t position);
+    ~CQuirRubyItem() override;
+    CQuirRubyItem(const CQuirRubyItem&) = delete;
+    CQuirRubyItem& operator=(const CQuirRubyItem&) = delete;
     int32_t GetKind() const override;
+    int32_t GetLength() const override;
+    void Flatten(CQuirReflowItemList& items) override;
 
     CQuirReflowItemList base;
     CQuirReflowItemList annotation;
@@ -132,9 +157,21 @@ public:
     int32_t position;
 };
 
-void FillTextPieceFromUnit(int32_t pageId, CQuirGraphic* graphic, CQuirTextPiece& piece);
-int32_t BuildItemsFromGraphics(const std::vector<CQuirGraphic*>& graphics,
+// Deletes every item of the list and empties it.
+void DestroyReflowItems(CQuirReflowItemList& items);
+// The characters of the items (GetLength summed).
+int32_t CountReflowCharacters(const CQuirReflowItemList& items);
+
+// Text units only: page, font and draw parameter references, the size
+// scaled by the text matrix's first column, and the scale.
+void FillTextPieceFromUnit(int32_t pageId, CQuirPageObject* object, CQuirTextPiece& piece);
+// Text units become text pieces (one per unit, or per unit after the chunks
+// of a line are merged), pictures and media picture items; other graphics
+// are skipped. `characterMap`, when given, receives three values per
+// character (unit ID, chunk, index) and one entry per picture. 0, or 8.
+int32_t BuildItemsFromGraphics(const std::vector<CQuirPageObject*>& objects,
                                const std::vector<CQuirPieceStyle*>& styles, int32_t pageId, bool merged,
-                               bool parenthesise, CQuirReflowItemList& items, const uint16_t* characterMap);
+                               bool parenthesise, CQuirReflowItemList& items,
+                               std::vector<int32_t>* characterMap);
 // The plain text of a composite object on a page.
 int32_t GetObjectText(CQuirPageContext* page, int32_t pageId, int32_t objectId, CWideString& text);

@@ -4,19 +4,8 @@
 #include "reflow/FlowLayout.h"
 #include "zem/ZemResult.h"
 
-bool CQuirReflowItem::AppendLineFeed() { return false; }
 void CQuirReflowItem::LoadPageResources(CQuirPageContext* page) {}
-bool CQuirReflowItem::FillBlockContent(CQuirLayoutContext* layout, ostral::BlockContentItem* content) { return false; }
-void CQuirReflowItem::CopyAttributes(const CQuirReflowItem* item) {}
-void CQuirReflowItem::Flatten(CQuirReflowItemList& items) {}
 bool CQuirReflowItem::WriteXHTML(CQuirPageContext* page, CWideString& out, IZemEPubSink* sink) { return false; }
-void FillTextPieceFromUnit(int32_t pageId, CQuirGraphic* graphic, CQuirTextPiece& piece) {}
-int32_t BuildItemsFromGraphics(const std::vector<CQuirGraphic*>& graphics,
-                               const std::vector<CQuirPieceStyle*>& styles, int32_t pageId, bool merged,
-                               bool parenthesise, CQuirReflowItemList& items, const uint16_t* characterMap)
-{
-    return ZEM_E_PENDING;
-}
 int32_t GetObjectText(CQuirPageContext* page, int32_t pageId, int32_t objectId, CWideString& text)
 {
     return ZEM_E_PENDING;
@@ -52,4 +41,3 @@ int32_t CZemFlowLayout::DrawGlyphs(int32_t offsetShift, int32_t firstLine, CQuir
 {
     return ZEM_E_PENDING;
 }
-bool NextContentItem(CQuirLayoutContext* context, ostral::BlockContentItem* item) { return false; }

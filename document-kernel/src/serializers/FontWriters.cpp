@@ -135,7 +135,7 @@ int32_t WriteFontElement(CQuirFont& font, IXmlWriter* writer, int32_t subset, in
             out.TextElement(u"FontFile", embedded->FontFile);
         } else if (out.code == 0) {
             out.code = writer->StartElement(u"FontFileEx");
-            out.Long(u"BaseRef", embedded->FontFileEx.BaseRef);
+            out.Long(u"BaseRef", FinalObjectId(embedded->FontFileEx.BaseRef, font.GetFileContext()));
             out.Int(u"Index", embedded->FontFileEx.Index);
             if (out.code == 0)
                 out.code = writer->EndElement(u"FontFileEx");

@@ -16,6 +16,7 @@
 #include <set>
 #include <string>
 
+#include "CoreTextBooks.h"
 #include "base/FloatMatrix.h"
 #include "base/RWLock.h"
 #include "fonts/FontCache.h"
@@ -29,8 +30,6 @@
 #include "platform/BmpFile.h"
 #include "platform/CodePage.h"
 #include "platform/TempNames.h"
-#include "quircore/ConvertOptions.h"
-#include "quircore/QUIRCore.h"
 #include "zem/QuirIds.h"
 #include "zem/QuirTypes.h"
 
@@ -42,58 +41,12 @@ const std::u16string kSample =
     u"Moonlight before the bed, 2024.\n"
     u"\u4E3E\u5934\u671B\u660E\u6708\uFF0C\u4F4E\u5934\u601D\u6545\u4E61\u3002\n";
 
-class EmbeddedFontBookTest : public ::testing::Test {
+class EmbeddedFontBookTest : public CoreTextBookTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        ASSERT_EQ(CreateZemFontManager(u"/nonexistent/kernel/"), 0);
-        s_core = dlopen((std::string(DRAVO_BIN_DIR) + "/libQUIRCore.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-    }
-    static void TearDownTestSuite()
-    {
-        if (s_core)
-            dlclose(s_core);
-        s_core = nullptr;
-        DestroyZemFontManager();
-    }
-    void SetUp() override
-    {
-        ASSERT_NE(s_core, nullptr) << dlerror();
-        std::error_code error;
-        folder = platform::CreateTempFolder("", "fontbook", error);
-        ASSERT_FALSE(folder.empty());
-    }
-    void TearDown() override { std::filesystem::remove_all(folder); }
-
-    // Converts the bytes as a text file; the book's path, empty on failure.
+    // A book of subset A: every font embedded.
     std::string MakeBook(const std::string& name, const std::string& bytes)
     {
-        auto init = reinterpret_cast<int (*)()>(dlsym(s_core, "InitQUIRCoreDLL"));
-        auto convert = reinterpret_cast<int (*)(ConvertParams*)>(dlsym(s_core, "ConvertFileToQUIR"));
-        auto destroy = reinterpret_cast<int (*)()>(dlsym(s_core, "DestroyQUIRCoreDLL"));
-        if (!init || !convert || !destroy)
-            return {};
-        const std::string source = folder + "/" + name + ".txt", book = folder + "/" + name + ".quir";
-        std::ofstream(source, std::ios::binary) << bytes;
-        const std::u16string source16 = platform::Utf8ToUtf16(source).value(), book16 =
-                                                                                  platform::Utf8ToUtf16(book).value();
-        auto options = std::make_unique<ConvertOptions>();
-        options->QUIRFileType = 2;  // subset A: every font embedded
-        options->PageSizeWidth = 148.0f;
-        options->PageSizeHeight = 210.0f;
-        options->FONTSIZE = 12.0f;
-        ConvertParams params{};
-        params.SourcePath = source16.c_str();
-        params.FirstPage = 1;
-        params.LastPage = -1;
-        params.OutputPath = book16.c_str();
-        params.FirstPageNumber = 1;
-        params.LastPageNumber = -1;
-        params.Options = options.get();
-        init();
-        const int result = convert(&params);
-        destroy();
-        return result == 0 ? book : std::string();
+        return MakeCoreTextBook(s_core, folder, name, bytes, 2);
     }
 
     static std::u16string SubsetFamily(const CQuirFont* font)
@@ -296,10 +249,7 @@ protected:
         file.Close();
     }
 
-    std::string folder;
-    static void* s_core;
 };
-void* EmbeddedFontBookTest::s_core = nullptr;
 
 TEST_F(EmbeddedFontBookTest, Utf8TextBooksDrawWithTheirEmbeddedFonts)
 {

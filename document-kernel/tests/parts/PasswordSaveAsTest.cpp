@@ -1,18 +1,26 @@
 // Password security set through the editing interface and written by
 // SaveAs: the independent reader of secured books derives the keys from the
 // right passwords only and deciphers every item of the document; 1.0
-// targets, QUIR_A and earlier revisions are refused.
+// targets, QUIR_A and earlier revisions are refused. Segments and
+// permissions: their editing, their element texts and the segment keys.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <vector>
 #include <string>
 
 #include "ExampleBooks.h"
 #include "OnePageBook.h"
 #include "TestBooks.h"
+#include "base/EosStream.h"
+#include "base/XmlWriter.h"
+#include "parts/DocSecurity.h"
 #include "parts/FileObject.h"
+#include "parts/Permissions.h"
+#include "parts/SecurityWriter.h"
 #include "platform/CodePage.h"
 #include "zem/QuirDocument.h"
 #include "zem/QuirFile.h"
@@ -103,6 +111,152 @@ TEST_F(PasswordSaveAsTest, SavedBookDeciphersWithTheRightPasswordsOnly)
     EXPECT_EQ(secured->PageCount(), 1);
     copy.ReleaseDocument(secured);
     file.ReleaseDocument(document);
+}
+
+// Segments and permissions: page 2's items are enciphered with segment 1's
+// key, the others with the content key, and the rights record the reader
+// binds into the user password value holds the granted kinds; the kernel
+// reads the permissions back.
+TEST_F(PasswordSaveAsTest, SegmentsAndPermissionsAreWrittenAndEnciphered)
+{
+    std::string document = kDocument;
+    document.replace(document.find("<PageSet Count=\"1\">"), 19, "<PageSet Count=\"2\">");
+    document.replace(document.find("</PageSet>"), 10, "<Page ID=\"12\" BaseLoc=\"Page_2/Content.xml\"/></PageSet>");
+    const std::u16string book = MakeBook({{u"/__main.xml", kMain},
+                                          {u"/Doc_0/Document.xml", document},
+                                          {u"/Doc_0/Page_1/Content.xml", kPage},
+                                          {u"/Doc_0/Page_2/Content.xml", kPage},
+                                          {u"/Doc_0/Page_2/extra.bin", std::string("\x05\x06", 2)}});
+    CQuirFile file(u"/nonexistent", nullptr);
+    ASSERT_EQ(file.Open(book.c_str(), 0), 0);
+    IQuirDocument* view = nullptr;
+    ASSERT_EQ(file.GetDocument(&view, 0, nullptr), 0);
+    auto* edit = static_cast<IQuirDocumentEdit*>(view->CastTo(108));
+    ASSERT_EQ(edit->SetUserPassword(kUser), 0);
+    ASSERT_EQ(edit->SetAdminPassword(kOwner), 0);
+    int32_t first = 0, second = 0;
+    EXPECT_EQ(edit->AddSegment(0, 2, &first), 5);
+    EXPECT_EQ(edit->AddSegment(-1, 2, &first), 5);
+    ASSERT_EQ(edit->AddSegment(2, 2, &first), 0);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(edit->AddSegment(1, 2, &second), 1) << "overlaps segment 1";
+    ASSERT_EQ(edit->AddSegment(5, 3, &second), 0);
+    EXPECT_EQ(second, 2);
+    EXPECT_EQ(edit->AddSegmentPageRange(second, 4, 4), 1) << "overlaps its own range";
+    EXPECT_EQ(edit->AddSegmentPageRange(9, 7, 7), 1) << "no such segment";
+    EXPECT_EQ(edit->AddSegmentPageRange(second, 7, 8), 0);
+    EXPECT_EQ(edit->SetPermission(0, 11, 1), 1);
+    ASSERT_EQ(edit->SetPermission(0, 1, 0xffff), 0);  // View everywhere
+    ASSERT_EQ(edit->SetPermission(first, 3, 0x1), 0);  // Print text of segment 1
+    ASSERT_EQ(edit->SetPermission(second, 3, 0x4), 0);
+    EXPECT_EQ(edit->RemoveSegment(7), 1);
+    ASSERT_EQ(edit->RemoveSegment(second), 0);  // and its Print constraint
+
+    auto* saver = static_cast<IQuirFileSave*>(file.CastTo(100));
+    const std::string target = Path("segments.quir");
+    const std::u16string wide(target.begin(), target.end());
+    ASSERT_EQ(saver->SaveAsNoProgress(wide.c_str(), 0x101, 16), 0);
+    file.ReleaseDocument(view);
+
+    const std::string right = ReadSecured(target, kUser, kOwner);
+    EXPECT_NE(right.find("USER ok"), std::string::npos) << right;
+    EXPECT_NE(right.find("ITEM /Doc_0/Page_2/Content.xml segment1 ok"), std::string::npos) << right;
+    EXPECT_NE(right.find("ITEM /Doc_0/Page_2/extra.bin segment1 ok"), std::string::npos) << right;
+    EXPECT_NE(right.find("ITEM /Doc_0/Page_1/Content.xml content ok"), std::string::npos) << right;
+    EXPECT_EQ(right.find("unreadable"), std::string::npos) << right;
+    EXPECT_EQ(right.find("segment2"), std::string::npos) << right;
+
+    // The kernel opens the copy with the user password: View everywhere,
+    // Print of text on page 2 only.
+    CQuirFile copy(u"/nonexistent", nullptr);
+    ASSERT_EQ(copy.Open(wide.c_str(), 0), 0);
+    CQuirDocSecurity* security = nullptr;
+    ASSERT_EQ(copy.LoadSecurity(0, &security), 0);
+    ASSERT_NE(security, nullptr);
+    EXPECT_EQ(security->GetAccessLevel(kUser), 10);
+    EXPECT_EQ(security->SegmentOfPage(2), 1);
+    EXPECT_TRUE(security->CheckPagePermission(1, 1, 0x1));
+    EXPECT_FALSE(security->CheckPagePermission(1, 3, 0x1));
+    EXPECT_TRUE(security->CheckPagePermission(2, 3, 0x1));
+    EXPECT_FALSE(security->CheckPagePermission(2, 3, 0x4));
+    IQuirDocument* secured = nullptr;
+    ASSERT_EQ(copy.GetDocument(&secured, 0, kUser), 0);
+    EXPECT_EQ(secured->PageCount(), 2);
+    // A user-level session may not edit the security: 51.
+    auto* securedEdit = static_cast<IQuirDocumentEdit*>(secured->CastTo(108));
+    ASSERT_NE(securedEdit, nullptr);
+    EXPECT_EQ(securedEdit->SetPermission(2, 3, 0x1), 51);
+    EXPECT_EQ(securedEdit->SetUserPassword(u"other"), 51);
+    copy.ReleaseDocument(secured);
+}
+
+TEST(PermissionEditTest, EditsAndTheirElementText)
+{
+    CQuirPermission permission;
+    EXPECT_EQ(permission.SetPermission(0, 0, 1), 1);
+    ASSERT_EQ(permission.SetPermission(0, 5, 1), 0);
+    EXPECT_TRUE(CheckPermissionKind(permission, 5, 0, 0x1));
+    EXPECT_FALSE(CheckPermissionKind(permission, 5, 3, 0x1));
+    ASSERT_EQ(permission.SetPermission(2, 3, 0x1), 0);
+    ASSERT_EQ(permission.SetPermission(2, 3, 0), 0);
+    EXPECT_EQ(permission.GetEntry(3), nullptr) << "the last constraint went, and the entry with it";
+    ASSERT_EQ(permission.SetPermission(4, 3, 0x21), 0);
+    ASSERT_EQ(permission.SetPermission(7, 3, 0x1), 0);
+    ASSERT_EQ(permission.SetPermission(4, 10, 0x200), 0);
+    const auto text = [&](int32_t version) {
+        std::string out;
+        IEosStream* raw = nullptr;
+        if (CreateEosStream(EOS_KIND_DYNAMIC_MEMORY, nullptr, EOS_MODE_CLOSE, &raw) != 0)
+            return std::string("no stream");
+        std::unique_ptr<IEosStream> stream(raw);
+        std::unique_ptr<IXmlWriter> writer(CreateXmlTextWriter(stream.get()));
+        const XmlWriterOptions options = FragmentWriterOptions(false);
+        if (writer->StartDocument(&options) != 0 || writer->StartElement(u"Permission") != 0)
+            return std::string("no writer");
+        const int32_t result = WritePermissionContent(writer.get(), permission, version);
+        if (result != 0)
+            return "result " + std::to_string(result);
+        writer->EndElement(u"Permission");
+        writer->EndDocument();
+        writer.reset();
+        std::vector<char> bytes(size_t(stream->GetSize()));
+        int64_t read = 0;
+        stream->Open(EOS_MODE_READ);
+        stream->Read(bytes.data(), int64_t(bytes.size()), read);
+        return std::string(bytes.data(), size_t(read));
+    };
+    EXPECT_EQ(text(0x101), "<Permission><Print><Constraint Type=\"[Text Annotation]\" Segment=\"[4]\"/>"
+                           "<Constraint Type=\"[Text]\" Segment=\"[7]\"/></Print><Edit/></Permission>");
+    // 1.2 has no Text type: a constraint of Text alone cannot be written.
+    EXPECT_EQ(text(0x102), "result 1");
+    ASSERT_EQ(permission.SetPermission(7, 3, 0), 0);
+    EXPECT_EQ(text(0x102), "<Permission><Print><Constraint Type=\"[Annotation]\" Segment=\"[4]\"/></Print><Edit/>"
+                           "<ExportForAccessibility><Constraint Type=\"[FormData]\" Segment=\"[4]\"/>"
+                           "</ExportForAccessibility></Permission>");
+    EXPECT_EQ(permission.RemoveSegment(4), 0);
+    EXPECT_EQ(permission.RemoveSegment(4), 1);
+    permission.ClearAllEntries();
+    EXPECT_TRUE(CheckPermissionKind(permission, 5, 0, 0x1)) << "an entry without constraints grants segment 0";
+}
+
+TEST(SegmentEditTest, RangesIdsAndElementText)
+{
+    CQuirSegmentEdit segments;
+    int32_t id = 0;
+    ASSERT_EQ(segments.AddSegment(3, 1, &id), 0);
+    EXPECT_EQ(id, 1);
+    EXPECT_EQ(segments.AddSegment(2, 5, &id), 1);
+    ASSERT_EQ(segments.AddSegment(4, 6, &id), 0);
+    EXPECT_EQ(id, 2);
+    ASSERT_EQ(segments.AddPageRange(1, 9, 9), 0);
+    EXPECT_EQ(segments.AddComponent(2, u"/Doc_0/Res/a.bin"), 0);
+    EXPECT_EQ(segments.AddComponent(2, u"/doc_0/res/A.BIN"), 1);
+    EXPECT_EQ(segments.SegmentOfPage(9), 1);
+    EXPECT_EQ(segments.SegmentOfPage(7), 0);
+    EXPECT_EQ(segments.RemoveSegment(2), 0);
+    EXPECT_EQ(segments.RemoveSegment(2), 1);
+    ASSERT_EQ(segments.AddSegment(4, 6, &id), 0);
+    EXPECT_EQ(id, 2) << "numbered after the largest left";
 }
 
 // A book of the package builder, binary XML parts included: every item of

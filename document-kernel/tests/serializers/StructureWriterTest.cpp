@@ -3,9 +3,14 @@
 // schema, and the model read from it equals the source's.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 #include "model/QuirStructure.h"
 #include "serializers/RoundTrip.h"
+#include "serializers/SerializationFrame.h"
 #include "serializers/StructureWriter.h"
+#include "serializers/UnitWriters.h"
 
 namespace {
 
@@ -14,10 +19,10 @@ constexpr int32_t kM = 8, kFull = 16;
 
 const char kStructure11[] =
     R"(<StructureRoot><Styles>StyleTable.xml</Styles><Story Name="main &amp; more"><Section Name="a" Type="Preface">)"
-    R"(<Paragraph Name="p1"><Fragment Name="f" PageID="4"><Piece Name="x" Type="Heading" StyleID="3" Visible="false")"
+    R"(<Paragraph Name="p1"><Fragment Name="f" PageID="4"><Piece Name="x" Type="Graph" StyleID="3" Visible="false")"
     R"( Align="Right" Alternative="2"><AdvAttr Wrapping="Follow"/><ReferenceBlockList>5 6 7</ReferenceBlockList></Piece>)"
-    R"(<Marker Type="NewLine" Value="1"/><Piece StyleID="2"/></Fragment><Fragment PageID="5"/></Paragraph>)"
-    R"(<Paragraph/><SubSection Name="b"><Paragraph><Fragment PageID="6"><Piece/></Fragment></Paragraph>)"
+    R"(<Marker Type="NewLine" Value="1"/><Piece StyleID="2"><ReferenceBlockList>[8]</ReferenceBlockList></Piece></Fragment><Fragment PageID="5"/></Paragraph>)"
+    R"(<Paragraph/><SubSection Name="b"><Paragraph><Fragment PageID="6"><Piece><ReferenceBlockList>9</ReferenceBlockList></Piece></Fragment></Paragraph>)"
     R"(<SubSection Name="c"/></SubSection></Section><Section Name="d"/></Story><Story Name="e"/></StructureRoot>)";
 
 const char kStructure12[] =
@@ -59,10 +64,171 @@ TEST(StructureWriterTest, WrittenStructureReadsBackToTheSameModel)
         }
 }
 
+// One story, section and paragraph holding `fragment`.
+CQuirStructureRoot RootWith(std::unique_ptr<CQuirParagraphFragment> fragment)
+{
+    CQuirStructureRoot root;
+    root.Story.push_back(std::make_unique<CQuirStory>());
+    root.Story.back()->Section.push_back(std::make_unique<CQuirSection>());
+    auto paragraph = std::make_unique<CQuirParagraph>();
+    paragraph->StyleID = 7;
+    paragraph->Fragment.push_back(std::move(fragment));
+    root.Story.back()->Section.back()->Paragraph.push_back(std::move(paragraph));
+    return root;
+}
+
+std::unique_ptr<CQuirPiece> BlockPiece(int32_t type, std::vector<int32_t> blocks)
+{
+    auto piece = std::make_unique<CQuirPiece>();
+    piece->Type = type;
+    if (!blocks.empty())
+        piece->ReferenceBlockList = new std::vector<int32_t>(std::move(blocks));
+    return piece;
+}
+
+std::unique_ptr<CQuirReferenceObjList> ListOf(int32_t style, std::vector<int32_t> ids)
+{
+    auto list = std::make_unique<CQuirReferenceObjList>();
+    list->ReferenceObj.push_back(std::make_unique<CQuirReferenceObj>());
+    list->ReferenceObj.back()->StyleID = style;
+    list->ReferenceObj.back()->RefIDList = std::move(ids);
+    return list;
+}
+
+TEST(StructureWriterTest, GatesAndRefusals)
+{
+    using Make = std::function<void(CQuirParagraphFragment&)>;
+    const auto marker = [](int32_t type, int32_t value) {
+        return Make([=](CQuirParagraphFragment& f) {
+            auto m = std::make_unique<CQuirMarker>();
+            m->Type = type;
+            m->Value = value;
+            f.Items.push_back(std::move(m));
+        });
+    };
+    const auto ruby = [](bool withRuby) {
+        return Make([=](CQuirParagraphFragment& f) {
+            auto group = std::make_unique<CQuirRubyGroup>();
+            group->Align = 2;
+            if (withRuby) {
+                group->Ruby.push_back(std::make_unique<CQuirRuby>());
+                group->Ruby.back()->Base.ReferenceObj = std::move(ListOf(0, {3})->ReferenceObj);
+                group->Ruby.back()->GuideText.ReferenceObj = std::move(ListOf(0, {4})->ReferenceObj);
+            }
+            f.Items.push_back(std::move(group));
+        });
+    };
+    const auto piece = [](int32_t type, std::vector<int32_t> blocks, bool list) {
+        return Make([=](CQuirParagraphFragment& f) {
+            auto p = BlockPiece(type, blocks);
+            if (list)
+                p->ReferenceObjList = ListOf(0, {4, 9, 12});
+            f.Items.push_back(std::move(p));
+        });
+    };
+    const struct {
+        int32_t version;
+        Make make;
+        int32_t code;
+        const char* present;
+        const char* absent;
+    } cases[] = {
+        {k12, piece(5, {1}, false), 0, "Type=\"Heading\"", nullptr},
+        {k11, piece(5, {1}, false), 0, "<ReferenceBlockList>[1]</ReferenceBlockList>", "Type="},
+        {k11, piece(1, {}, true), 1, nullptr, nullptr},
+        {k12, piece(1, {}, true), 0, "<ReferenceObj RefIDList=\"[4 9 12]\"", "StyleID=\"0\""},
+        {k12, piece(0, {}, false), 1, nullptr, nullptr},
+        {k12, marker(2, 3), 0, "Type=\"Tab\" Value=\"3\"", nullptr},
+        {k12, marker(3, 2), 1192, nullptr, nullptr},
+        {k12, marker(1, -1), 1192, nullptr, nullptr},
+        {k12, marker(9, 0), 1, nullptr, nullptr},
+        {k12, ruby(true), 0, "<RubyGroup Align=\"Right\"><Ruby><GuideText><ReferenceObj RefIDList=\"[4]\"", nullptr},
+        {k11, ruby(true), 0, nullptr, "RubyGroup"},
+        {k12, ruby(false), 1, nullptr, nullptr},
+        {k11, marker(5, 0), 0, "<Paragraph><Fragment PageID=\"3\">", "StyleID"},
+    };
+    for (const auto& c : cases) {
+        auto fragment = std::make_unique<CQuirParagraphFragment>();
+        fragment->PageID = 3;
+        c.make(*fragment);
+        CQuirStructureRoot root = RootWith(std::move(fragment));
+        int32_t code = -1;
+        const std::string written = roundtrip::WriteXml(
+            [&](IXmlWriter* writer) { return WriteStructureRootElement(writer, root, c.version); }, &code);
+        EXPECT_EQ(code, c.code) << written;
+        if (c.present)
+            EXPECT_NE(written.find(c.present), std::string::npos) << written;
+        if (c.absent)
+            EXPECT_EQ(written.find(c.absent), std::string::npos) << written;
+    }
+    auto anonymous = std::make_unique<CQuirParagraphFragment>();
+    CQuirStructureRoot root = RootWith(std::move(anonymous));
+    int32_t code = -1;
+    roundtrip::WriteXml([&](IXmlWriter* writer) { return WriteStructureRootElement(writer, root, k12); }, &code);
+    EXPECT_EQ(code, 1);
+}
+
 TEST(StructureWriterTest, NullWriterIsRefused)
 {
     CQuirStructureRoot root;
     EXPECT_EQ(WriteStructureRootElement(nullptr, root, k12), 5);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StructureCopiesTest, PageRangesCopyAndDropFragments)
+{
+    // Fragments on pages with IDs 10, 20, 30 (numbers 1, 2, 3).
+    CQuirParagraph paragraph;
+    paragraph.StyleID = 5;
+    for (int32_t id : {10, 20, 30}) {
+        auto fragment = std::make_unique<CQuirParagraphFragment>();
+        fragment->PageID = id;
+        auto piece = BlockPiece(1, {id + 1});
+        piece->StyleID = 5;
+        piece->ReferenceObjList = ListOf(5, {id + 2, id + 3});
+        fragment->Items.push_back(std::move(piece));
+        auto marker = std::make_unique<CQuirMarker>();
+        marker->Type = 1;
+        marker->Value = id;
+        fragment->Items.push_back(std::move(marker));
+        paragraph.Fragment.push_back(std::move(fragment));
+    }
+    const QuirPageNumberOf numbers = [](int32_t id) { return id % 10 == 0 && id <= 30 ? id / 10 : 0; };
+    EXPECT_EQ(CopyParagraphRange(paragraph, numbers, 4, 9), nullptr);
+    EXPECT_EQ(CopyParagraphRange(paragraph, nullptr, 1, 4), nullptr);
+    std::unique_ptr<CQuirParagraph> copy = CopyParagraphRange(paragraph, numbers, 2, 4);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->StyleID, 5);
+    ASSERT_EQ(copy->Fragment.size(), 2u);
+    EXPECT_EQ(copy->Fragment[0]->PageID, 20);
+    ASSERT_EQ(copy->Fragment[1]->Items.size(), 2u);
+    EXPECT_EQ(static_cast<CQuirMarker&>(*copy->Fragment[1]->Items[1]).Value, 30);
+
+    QuirIdMap map;
+    InitIdMap(100, map);
+    for (int32_t id : {20, 5, 21, 22})
+        AllocateMappedId(id, map);
+    RemapParagraphRefs(*copy, map);
+    const auto& piece = static_cast<CQuirPiece&>(*copy->Fragment[0]->Items[0]);
+    EXPECT_EQ(copy->Fragment[0]->PageID, RemapObjectID(20, map));
+    EXPECT_NE(copy->Fragment[0]->PageID, 20);
+    EXPECT_EQ(piece.StyleID, RemapObjectID(5, map));
+    EXPECT_EQ((*piece.ReferenceBlockList)[0], RemapObjectID(21, map));
+    EXPECT_EQ(piece.ReferenceObjList->ReferenceObj[0]->RefIDList,
+              (std::vector<int32_t>{RemapObjectID(22, map), 23}));
+    // The source stays as it was.
+    EXPECT_EQ(paragraph.Fragment[1]->PageID, 20);
+    DestroyIdMap(map);
+
+    CQuirParagraphFragment empty;
+    EXPECT_EQ(CloneFragment(empty), nullptr);
+    EXPECT_FALSE(DropParagraphPageRange(paragraph, numbers, 1, 3));
+    ASSERT_EQ(paragraph.Fragment.size(), 1u);
+    EXPECT_EQ(paragraph.Fragment[0]->PageID, 30);
+    EXPECT_TRUE(DropParagraphPageRange(paragraph, numbers, 3, 4));
 }
 
 }  // namespace

@@ -192,6 +192,8 @@ struct HUL_DATA_FONT {
     // character set.
     std::u16string substituteFace;
     std::string substituteFile;
+    // x 1000, truncated: a composite font's DW, DW2 origin y and DW2
+    // displacement (with their defaults); a simple font's one em, 0, 0.
     int32_t sizes[3] = {};
 };
 

@@ -17,8 +17,8 @@ DRAVO_EXPORT int HUL_Destroy();
 DRAVO_EXPORT int HUL_CreateDoc(CDLDoc** out);
 // Destroys *doc and clears it; null arguments are ignored. Always 0.
 DRAVO_EXPORT int HUL_DestroyDoc(CDLDoc** doc);
-// The processing document (programs that draw link the render layer, which
-// holds HUL_CreateProcDoc); destroys *doc and clears it as HUL_DestroyDoc.
+// The processing document (made by the render layer, which the shared
+// library carries); destroy clears *doc as HUL_DestroyDoc.
 DRAVO_EXPORT int HUL_CreateProcDoc(IHULProcDoc** out);
 DRAVO_EXPORT int HUL_DestroyProcDoc(IHULProcDoc** doc);
 DRAVO_EXPORT int HUL_SetCheckPwdCallbackFunc(HULPasswordCallback callback);

@@ -93,6 +93,10 @@ public:
     bool IsVertical() const { return m_cmap && m_cmap->IsVertical(); }
     const std::string& GetCollection() const { return m_collection; }
     double GetCidWidth(uint32_t cid) const;
+    // The default metrics a composite font carries, in text space for size 1:
+    // the width (DW) and the vertical origin's y and displacement (DW2, both
+    // with their defaults when absent). False for simple fonts, which carry none.
+    bool GetSizeValues(double out[3]) const;
 
     // Decodes the character at the start of bytes[0..length); false at the end.
     bool Decode(const uint8_t* bytes, size_t length, PdfDecodedChar* out) const;
@@ -174,6 +178,7 @@ private:
     std::unique_ptr<CPdfCMap> m_cmap;
     std::string m_collection;
     double m_defaultWidth = 1000;
+    double m_defaultOriginY = 880;
     double m_defaultVertical = -1000;
     std::map<uint32_t, CidMetric> m_cidWidths;  // by first CID
     std::map<uint32_t, CidMetric> m_cidVerticals;

@@ -509,6 +509,11 @@ void CPdfContentResources::AddFont(const CPDFFont* font)
             record->substituted = substituted ? 1 : 0;
         }
     }
+    // The font's own default metrics, else one em of size 1 and no vertical values.
+    double sizes[3] = {1, 0, 0};
+    font->GetSizeValues(sizes);
+    for (int k = 0; k < 3; ++k)
+        record->sizes[k] = PdfClampToInt(sizes[k] * 1000);
     m_fonts[number] = record.get();
     m_fontRecords[number] = std::move(record);
 }

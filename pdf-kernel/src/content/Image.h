@@ -69,7 +69,8 @@ public:
                            const double matrix[6], int32_t* x, int32_t* y, CSLBitmap* out) const;
     // Pixels decoded again from the stream for an image whose data are encoded.
     virtual bool DecodeToBitmap() { return false; }
-    // Brings the mask bitmap up to date (a soft mask converted at full size).
+    // Brings the mask bitmap up to date (a soft mask converted at full size,
+    // a colour key's mask built from the samples once).
     virtual void PrepareMask() {}
 
     PdfDibHeader* m_pBmpInfo = nullptr;
@@ -169,7 +170,14 @@ private:
                        CPdfImageColorMap* map);
     bool ReadSamples(CPDFStream* data, int32_t bits, int32_t width, int32_t height);
     bool ReadMaskHeader(const CHULObjectHandle& mask, int32_t* width, int32_t* height, bool* invert);
+    // A zeroed 1-bit bitmap with a two-entry palette (false when too large or
+    // out of memory); the mask bitmap replaced by one (owned from then on).
+    bool NewMaskBitmap(int32_t width, int32_t height, PdfDibHeader** header, uint8_t** bits) const;
+    void AdoptMaskBitmap(PdfDibHeader* header, uint8_t* bits);
     bool BuildMaskBitmap(const CHULObjectHandle& stream, int32_t width, int32_t height, bool invert);
+    // The colour-key mask from the raw samples: 1 bit, white where every
+    // component lies in its key range (not painted).
+    bool BuildColorKeyMask();
     bool BuildStencilBitmap(const CHULObjectHandle& stream, int32_t width, int32_t height, bool invert);
     void FillIndexedPalette(PdfDibHeader* header, const CPdfColorSpace* space);
     void FillGrayPalette(PdfDibHeader* header, int32_t bits);

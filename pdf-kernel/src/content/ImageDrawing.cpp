@@ -417,6 +417,11 @@ void CSLImage::Draw(IHULRenderDevice* device, void* context, const double matrix
 
 void CSLImage::PrepareMask()
 {
+    if (m_maskKind == IMAGE_MASK_COLOR_KEY) {
+        if (m_pMaskHeader == nullptr)
+            BuildColorKeyMask();
+        return;
+    }
     if (m_softMask == nullptr || m_softMask->m_pSourceHeader == nullptr)
         return;
     m_softMask->DoColorMap(m_softMask->m_pSourceHeader->width, m_softMask->m_pSourceHeader->height);

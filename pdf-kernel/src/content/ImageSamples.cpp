@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "content/Image.h"
 #include "content/ImageLineReader.h"
@@ -369,6 +371,31 @@ bool CSLImage::ReadSamples(CPDFStream* data, int32_t bits, int32_t width, int32_
     return true;
 }
 
+bool CSLImage::NewMaskBitmap(int32_t width, int32_t height, PdfDibHeader** header, uint8_t** bits) const
+{
+    const int64_t bytes = ImageBytes(PaddedStride((int64_t(width) + 7) / 8), height);
+    if (bytes < 0)
+        return false;
+    *bits = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(std::max<int64_t>(bytes, 1)), 1));
+    *header = MakeHeader(width, height, 1, 2);
+    if (*bits != nullptr && *header != nullptr)
+        return true;
+    std::free(*bits);
+    std::free(*header);
+    return false;
+}
+
+void CSLImage::AdoptMaskBitmap(PdfDibHeader* header, uint8_t* bits)
+{
+    if (!m_maskShared) {
+        std::free(m_pMaskHeader);
+        std::free(m_pMaskBits);
+    }
+    m_pMaskHeader = header;
+    m_pMaskBits = bits;
+    m_maskShared = false;
+}
+
 bool CSLImage::BuildMaskBitmap(const CHULObjectHandle& stream, int32_t width, int32_t height, bool invert)
 {
     CPdfStreamRef data(stream.GetStream(), false);
@@ -376,20 +403,14 @@ bool CSLImage::BuildMaskBitmap(const CHULObjectHandle& stream, int32_t width, in
         return false;
     const int64_t rowBytes = (int64_t(width) + 7) / 8;
     const int64_t stride = PaddedStride(rowBytes);
-    const int64_t bytes = ImageBytes(stride, height);
-    if (bytes < 0)
-        return false;
     CPDFImageLineReader reader(data.Get(), width, 1, 1);
     if (!reader.IsValid())
         return false;
     // Rows the data do not reach stay zero.
-    auto* bits = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(std::max<int64_t>(bytes, 1)), 1));
-    PdfDibHeader* header = MakeHeader(width, height, 1, 2);
-    if (bits == nullptr || header == nullptr) {
-        std::free(bits);
-        std::free(header);
+    PdfDibHeader* header = nullptr;
+    uint8_t* bits = nullptr;
+    if (!NewMaskBitmap(width, height, &header, &bits))
         return false;
-    }
     reader.Reset();
     for (int32_t row = 0; row < height; ++row)
         if (!reader.ReadRawLine(bits + row * stride))
@@ -403,21 +424,67 @@ bool CSLImage::BuildMaskBitmap(const CHULObjectHandle& stream, int32_t width, in
         std::free(m_pData);
         m_pBmpInfo = header;
         m_pData = bits;
-        m_dataSize = static_cast<int32_t>(bytes);
+        m_dataSize = static_cast<int32_t>(ImageBytes(stride, height));
     } else {
-        if (!m_maskShared) {
-            std::free(m_pMaskHeader);
-            std::free(m_pMaskBits);
-        }
-        m_pMaskHeader = header;
-        m_pMaskBits = bits;
-        m_maskShared = false;
+        AdoptMaskBitmap(header, bits);
     }
     if (invert)
         SetKeyColors(0, 255, 0, 255, 0, 255);
     else
         SetKeyColors(255, 0, 255, 0, 255, 0);
     m_invert = invert;
+    return true;
+}
+
+bool CSLImage::BuildColorKeyMask()
+{
+    const int32_t n = m_components, width = m_size[0], height = m_size[1], bits = m_bits;
+    if (n <= 0 || n > 8 || m_keyCount < 2 * n || width <= 0 || height <= 0 || bits <= 0 || bits > 16 ||
+        m_stream.GetType() != PDFOBJ_STREAM)
+        return false;
+    CPdfStreamRef data(m_stream.GetStream(), false);
+    if (!data)
+        return false;
+    const int64_t stride = PaddedStride((int64_t(width) + 7) / 8);
+    CPDFImageLineReader reader(data.Get(), width, n, bits);
+    if (!reader.IsValid() || !reader.Reset())
+        return false;
+    std::vector<uint8_t> raw;
+    try {
+        raw.assign(static_cast<size_t>(reader.RawRowBytes()), 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    // Rows the data do not reach stay zero: shown.
+    PdfDibHeader* header = nullptr;
+    uint8_t* mask = nullptr;
+    if (!NewMaskBitmap(width, height, &header, &mask))
+        return false;
+    // The raw sample k of a row (before Decode, as the key ranges read it).
+    const auto sample = [&](int64_t k) -> int32_t {
+        if (bits == 16)
+            return int32_t(raw[size_t(2 * k)]) << 8 | raw[size_t(2 * k + 1)];
+        if (bits == 8)
+            return raw[size_t(k)];
+        const int64_t bit = k * bits;
+        return (raw[size_t(bit / 8)] >> (8 - bits - bit % 8)) & ((1 << bits) - 1);
+    };
+    for (int32_t row = 0; row < height && reader.ReadRawLine(raw.data()); ++row) {
+        uint8_t* out = mask + row * stride;
+        for (int32_t x = 0; x < width; ++x) {
+            bool keyed = true;
+            for (int32_t c = 0; c < n && keyed; ++c) {
+                const int32_t value = sample(int64_t(x) * n + c);
+                keyed = value >= m_keys[2 * c] && value <= m_keys[2 * c + 1];
+            }
+            if (keyed)
+                out[x / 8] |= uint8_t(0x80 >> (x % 8));
+        }
+    }
+    // As an explicit mask: a set bit (white) is not painted.
+    SetPaletteEntry(header, 0, 0, 0, 0);
+    SetPaletteEntry(header, 1, 255, 255, 255);
+    AdoptMaskBitmap(header, mask);
     return true;
 }
 
@@ -451,7 +518,7 @@ void CFPPImage::DoColorMap(int32_t width, int32_t height)
         if (data == nullptr)
             return;
         m_pData = data;
-        m_dataSize = static_cast<int32_t>(bytes);
+        m_dataSize = static_cast<int32_t>(ImageBytes(stride, height));
     }
     const int32_t n = std::max(m_components, 1);
     const uint8_t* samples = m_pOriginalData;

@@ -105,8 +105,11 @@ void CPDFFont::LoadCidWidths(const CHULObjectHandle& cidFont)
     if (dw.IsNumber() && std::isfinite(dw.GetNumber()))
         m_defaultWidth = dw.GetNumber();
     CHULObjectHandle dw2 = cidFont.DictGet(PdfNames::DW2);
-    if (dw2.GetType() == PDFOBJ_ARRAY && dw2.ArrayGetCount() == 2 && std::isfinite(dw2.ArrayGetAt(1).GetNumber()))
+    if (dw2.GetType() == PDFOBJ_ARRAY && dw2.ArrayGetCount() == 2 && std::isfinite(dw2.ArrayGetAt(0).GetNumber()) &&
+        std::isfinite(dw2.ArrayGetAt(1).GetNumber())) {
+        m_defaultOriginY = dw2.ArrayGetAt(0).GetNumber();
         m_defaultVertical = dw2.ArrayGetAt(1).GetNumber();
+    }
 
     // W: c [w ...] or c_first c_last w. W2: c [w1y vx vy ...] or c_first c_last w1y vx vy.
     auto load = [](const CHULObjectHandle& array, size_t group, std::map<uint32_t, CidMetric>* out) {
@@ -141,6 +144,16 @@ void CPDFFont::LoadCidWidths(const CHULObjectHandle& cidFont)
     };
     load(cidFont.DictGet(PdfNames::W), 1, &m_cidWidths);
     load(cidFont.DictGet(PdfNames::W2), 3, &m_cidVerticals);
+}
+
+bool CPDFFont::GetSizeValues(double out[3]) const
+{
+    if (!IsComposite())
+        return false;
+    out[0] = m_defaultWidth / 1000;
+    out[1] = m_defaultOriginY / 1000;
+    out[2] = m_defaultVertical / 1000;
+    return true;
 }
 
 double CPDFFont::GetCidWidth(uint32_t cid) const

@@ -174,6 +174,55 @@ TEST(PdfImage, ExplicitMasksOfDepthOneOnly)
     }
 }
 
+// The mask a colour key gives, built from the raw samples when asked for:
+// one bit a pixel, set (white) where every component lies in its range.
+TEST(PdfImage, ColourKeyMasksComeFromTheRawSamples)
+{
+    const std::string rgb = "/Width 4 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent ";
+    const struct {
+        const char* label;
+        std::string image;
+        uint8_t row;  // the mask's first row, bit 7 the first pixel; 0xFF: no mask
+    } cases[] = {
+        {"8-bit RGB, every component in range", Stream(rgb + "8 /Mask [10 20 0 255 5 5]",
+                                                       std::string("\x0a\x00\x05\x14\xff\x05\x15\x00\x05"
+                                                                   "\x0a\x00\x06", 12)),
+         0xC0},
+        {"16-bit grey compares whole values",
+         Stream("/Width 4 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 16 /Mask [256 511]",
+                std::string("\x01\x00\x01\xff\x02\x00\x00\xff", 8)),
+         0xC0},
+        {"2-bit grey", Stream("/Width 4 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 2 /Mask [1 2]", "\x1b"),
+         0x60},
+        {"indexed samples are the indices",
+         Stream("/Width 4 /Height 1 /ColorSpace [/Indexed /DeviceRGB 3 <ff000000ff000000ffffff00>] "
+                "/BitsPerComponent 8 /Mask [3 3]",
+                std::string("\x00\x03\x01\x03", 4)),
+         0x50},
+        {"rows the data do not reach are painted", Stream(rgb + "8 /Mask [0 255 0 255 0 255]", ""), 0x00},
+        {"a key array short of the components masks nothing", Stream(rgb + "8 /Mask [0 255]", Bytes(12, 0)), 0xFF},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ImageDoc image(c.image);
+        ASSERT_TRUE(image.Parsed());
+        EXPECT_EQ(image->GetMaskKind(), IMAGE_MASK_COLOR_KEY);
+        image->PrepareMask();
+        if (c.row == 0xFF) {
+            EXPECT_EQ(image->m_pMaskHeader, nullptr);
+            continue;
+        }
+        ASSERT_NE(image->m_pMaskHeader, nullptr);
+        EXPECT_EQ(image->m_pMaskHeader->bitCount, 1);
+        EXPECT_EQ(image->m_pMaskHeader->width, 4);
+        EXPECT_EQ(image->m_pMaskBits[0], c.row);
+        // Palette: black painted, white not.
+        const uint8_t* palette = reinterpret_cast<const uint8_t*>(image->m_pMaskHeader + 1);
+        EXPECT_EQ(palette[0], 0);
+        EXPECT_EQ(palette[4], 255);
+    }
+}
+
 TEST(PdfImage, SoftMaskSharesItsBitmap)
 {
     ImageDoc image(Stream("/Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8 /SMask 4 0 R", Bytes(12, 9)),

@@ -259,6 +259,34 @@ def pdffonts_numbers(path, page):
     return numbers
 
 
+def font_sizes(path):
+    """object number: the size values a font record should carry, read with
+    pikepdf: a composite font's DW and DW2 (defaults 1000 and [880 -1000]),
+    a simple font's 1000, 0, 0."""
+    import pikepdf
+    found = {}
+    with pikepdf.open(path) as pdf:
+        for obj in pdf.objects:
+            if not isinstance(obj, pikepdf.Dictionary) or obj.get("/Type") != "/Font" or not obj.is_indirect:
+                continue
+            values = [1000, 0, 0]
+            if obj.get("/Subtype") == "/Type0" and "/DescendantFonts" in obj:
+                cid = obj.DescendantFonts[0]
+                dw2 = cid.get("/DW2")
+                dw2 = [float(v) for v in dw2] if isinstance(dw2, pikepdf.Array) and len(dw2) == 2 else [880, -1000]
+                values = [int(float(cid.get("/DW", 1000))), int(dw2[0]), int(dw2[1])]
+            found[obj.objgen[0]] = values
+    return found
+
+
+def check_font_sizes(label, path, fonts):
+    expected = font_sizes(path)
+    for font in fonts:
+        want = expected.get(font["object"])
+        if want is not None and font.get("sizes") != want:
+            fail(f"{label}: font {font['object']} ({font['name']}) sizes {font.get('sizes')}, pikepdf {want}")
+
+
 def pdfimages_rows(path, page):
     r = run(["pdfimages", "-list", "-f", str(page), "-l", str(page), path])
     rows = []
@@ -290,6 +318,7 @@ def check_page(tool, path, page, label, skipped_shades=0):
     fonts = {f["object"] for f in data["fonts"]}
     if fonts != pdffonts_numbers(path, page):
         fail(f"{label}: fonts {sorted(fonts)}, pdffonts {sorted(pdffonts_numbers(path, page))}")
+    check_font_sizes(label, path, data["fonts"])
     rows = pdfimages_rows(path, page)
     if len(rows) != len(ours["images"]):
         fail(f"{label}: {len(ours['images'])} images drawn, pdfimages {len(rows)}")
@@ -534,6 +563,28 @@ def check_fonts(tool, work):
     with open(path, "wb") as out:
         out.write(shading_fixtures.page(content, resources, extra))
     check_substitutes(tool, path, 1, "standard fonts", unknown=("Qzxwvk-Regular",))
+    # Composite fonts: vertical with its own DW and DW2, horizontal with the defaults.
+    content = b"BT /F0 20 Tf 40 150 Td <4e2d6587> Tj ET BT /F1 20 Tf 100 100 Td <4e2d6587> Tj ET"
+    resources = b"/Font << /F0 10 0 R /F1 12 0 R >>"
+    cid = (b"<< /Type /Font /Subtype /CIDFontType0 /BaseFont /STSong-Light /CIDSystemInfo"
+           b" << /Registry (Adobe) /Ordering (GB1) /Supplement 4 >> /FontDescriptor 14 0 R")
+    extra = {10: b"<< /Type /Font /Subtype /Type0 /BaseFont /STSong-Light /Encoding /UniGB-UCS2-V"
+                 b" /DescendantFonts [11 0 R] >>",
+             11: cid + b" /DW 500 /DW2 [900 -1100] >>",
+             12: b"<< /Type /Font /Subtype /Type0 /BaseFont /STSong-Light /Encoding /UniGB-UCS2-H"
+                 b" /DescendantFonts [13 0 R] >>",
+             13: cid + b" >>",
+             14: b"<< /Type /FontDescriptor /FontName /STSong-Light /Flags 6 /FontBBox [0 -200 1000 900]"
+                 b" /ItalicAngle 0 /Ascent 880 /Descent -120 /CapHeight 700 /StemV 80 >>"}
+    path = os.path.join(work, "composite_fonts.pdf")
+    with open(path, "wb") as out:
+        out.write(shading_fixtures.page(content, resources, extra))
+    data = json.loads(run([tool, "data", path, "1", "--json"]).stdout)
+    if sorted(f["object"] for f in data["fonts"]) != [10, 12]:
+        fail(f"composite fonts: font records {data['fonts']}")
+    check_font_sizes("composite fonts", path, data["fonts"])
+    if {f["object"]: f["sizes"] for f in data["fonts"]} != {10: [500, 900, -1100], 12: [1000, 880, -1000]}:
+        fail(f"composite fonts: sizes {data['fonts']}")
 
 
 def check_smoke(tool):

@@ -33,6 +33,7 @@ class IQOBFontPackage;
 class IQOBGraphicRef;
 class IQOBGraphicUnit;
 class IQOBPath;
+class IQOBText;
 struct HUL_DATA_CLIP;
 struct HUL_DATA_OBJ;
 struct HUL_DATA_STATE;
@@ -122,6 +123,17 @@ private:
     std::map<std::u16string, int32_t> fontsByFace;
     IQOBColorSpace* rgbSpace = nullptr;
     std::vector<uint8_t> jpegBytes;
+    // The text object of the last text record while text records follow each
+    // other with the same font, size, paint, colour and state: the next one
+    // adds its codes to it (far fewer objects for the book to write).
+    struct TextContinuation {
+        IQOBText* object = nullptr;
+        FontRecord* font = nullptr;
+        double size = 0;
+        int32_t paint = -1;
+        IQOBDrawParam* param = nullptr;
+        const HUL_DATA_STATE* state = nullptr;
+    } lastText;
     int32_t objectFailures = 0;
     int32_t imageFailures = 0;
 };

@@ -1,11 +1,16 @@
-// Decoded PDF image pixels (1-bit with a two-entry palette or 24-bit BGR
+// Decoded PDF image pixels (1, 2, 4 or 8 bits with a palette, or 24-bit BGR
 // rows, bottom row first, each padded to 4 bytes) turned into a PNG with an
 // alpha channel from the image's mask.
 #include "engines/pdf/PdfImagePixels.h"
 
+#include <cstdint>
 #include <cstdlib>
 
+#include <algorithm>
+
 #include "engines/RasterBitmap.h"
+#include "hul/HULDataObjs.h"
+#include "hul/HULKernel.h"
 #include "hul/PdfDib.h"
 
 namespace {
@@ -15,14 +20,30 @@ int64_t PdfRowStride(int64_t width, int32_t bits)
     return ((width * bits + 31) / 32) * 4;
 }
 
+bool PdfPaletteBits(int32_t bits)
+{
+    return bits == 1 || bits == 2 || bits == 4 || bits == 8;
+}
+
+// Colour-table entries of a palette header: its used-colour count, else 2^bits.
+int64_t PdfPaletteEntries(const PdfDibHeader& header)
+{
+    return header.colorsUsed != 0 ? int64_t(header.colorsUsed) : int64_t(1) << header.bitCount;
+}
+
 // The pixel at (x, row from the top) as red, green, blue.
 void PdfDibPixel(const PdfDibHeader& header, const uint8_t* bits, int64_t x, int64_t top, uint8_t out[3])
 {
     const int64_t height = header.height < 0 ? -int64_t(header.height) : header.height;
     const int64_t row = header.height < 0 ? top : height - 1 - top;
     const uint8_t* line = bits + row * PdfRowStride(header.width, header.bitCount);
-    if (header.bitCount == 1) {
-        const int32_t index = (line[x / 8] >> (7 - x % 8)) & 1;
+    if (PdfPaletteBits(header.bitCount)) {
+        const int32_t depth = header.bitCount;
+        const int64_t bit = x * depth;
+        int64_t index = (line[bit / 8] >> (8 - depth - bit % 8)) & ((1 << depth) - 1);
+        const int64_t entries = PdfPaletteEntries(header);
+        if (index >= entries)
+            index = entries - 1;
         const uint8_t* entry = reinterpret_cast<const uint8_t*>(&header + 1) + 4 * index;
         out[0] = entry[2];
         out[1] = entry[1];
@@ -37,14 +58,31 @@ void PdfDibPixel(const PdfDibHeader& header, const uint8_t* bits, int64_t x, int
 
 bool PdfUsableDib(const PdfDibHeader* header, const uint8_t* bits, int64_t maxPixels)
 {
-    if (!header || !bits || (header->bitCount != 1 && header->bitCount != 24) || header->width <= 0 ||
+    if (!header || !bits || (!PdfPaletteBits(header->bitCount) && header->bitCount != 24) || header->width <= 0 ||
         header->height == 0 || header->height == INT32_MIN)
+        return false;
+    if (PdfPaletteBits(header->bitCount) && (header->colorsUsed > 256u || PdfPaletteEntries(*header) < 1))
         return false;
     const int64_t height = header->height < 0 ? -int64_t(header->height) : header->height;
     return int64_t(header->width) * height <= maxPixels;
 }
 
 }  // namespace
+
+const PdfDibHeader* PdfRecordBitmap(const std::vector<uint8_t>& header, const std::vector<uint8_t>& bits)
+{
+    if (header.size() < sizeof(PdfDibHeader))
+        return nullptr;
+    const auto* dib = reinterpret_cast<const PdfDibHeader*>(header.data());
+    if (!PdfUsableDib(dib, bits.data(), INT64_MAX))
+        return nullptr;
+    const int64_t height = dib->height < 0 ? -int64_t(dib->height) : dib->height;
+    const int64_t palette = PdfPaletteBits(dib->bitCount) ? 4 * PdfPaletteEntries(*dib) : 0;
+    if (int64_t(header.size()) < int64_t(sizeof(PdfDibHeader)) + palette ||
+        int64_t(bits.size()) / height < PdfRowStride(dib->width, dib->bitCount))
+        return nullptr;
+    return dib;
+}
 
 bool PdfPixelsToRgba(const PdfDibHeader* header, const uint8_t* bits, int64_t maxPixels, PdfRgbaImage* out)
 {
@@ -63,7 +101,8 @@ bool PdfPixelsToRgba(const PdfDibHeader* header, const uint8_t* bits, int64_t ma
     return true;
 }
 
-void PdfApplyMask(const PdfDibHeader* header, const uint8_t* bits, int64_t maxPixels, PdfRgbaImage* image)
+void PdfApplyMask(const PdfDibHeader* header, const uint8_t* bits, int64_t maxPixels, bool whiteHides,
+                  PdfRgbaImage* image)
 {
     if (!image || image->width <= 0 || image->height <= 0 || !PdfUsableDib(header, bits, maxPixels))
         return;
@@ -75,7 +114,8 @@ void PdfApplyMask(const PdfDibHeader* header, const uint8_t* bits, int64_t maxPi
         for (int64_t x = 0; x < image->width; ++x) {
             uint8_t value[3];
             PdfDibPixel(*header, bits, x * width / image->width, my, value);
-            image->pixels[static_cast<size_t>((y * image->width + x) * 4 + 3)] = value[0];
+            image->pixels[static_cast<size_t>((y * image->width + x) * 4 + 3)] =
+                whiteHides ? static_cast<uint8_t>(255 - value[0]) : value[0];
         }
     }
 }
@@ -111,4 +151,41 @@ bool PdfRgbaToPng(const PdfRgbaImage& image, std::vector<uint8_t>* png)
         }
     }
     return EncodeBitmap(bitmap.get(), FIF_PNG, 0, *png);
+}
+
+bool PdfImageRecordRgba(CDLDoc* document, CDLPage* page, const HUL_DATA_IMAGE_OBJ& image, int64_t maxPixels,
+                        PdfRgbaImage* out)
+{
+    // Mask kinds of the record.
+    constexpr int32_t kStencil = 1, kSoft = 2, kColorKey = 3, kExplicit = 4;
+    const bool inlineImage = image.objectNumber <= 0;
+    const PdfDibHeader* header = nullptr;
+    const uint8_t* bits = nullptr;
+    if (inlineImage) {
+        header = PdfRecordBitmap(image.header, image.bits);
+        bits = image.bits.data();
+    } else if (!HUL_DecodePageImage(document, page, image.objectNumber, 0, &header, &bits)) {
+        header = nullptr;
+    }
+    if (!header || !PdfPixelsToRgba(header, bits, maxPixels, out))
+        return false;
+    if (image.maskKind == kStencil) {
+        // A stencil paints the fill colour where its decoded pixels are black.
+        const int32_t* fill = image.state ? image.state->fill : nullptr;
+        const auto channel = [fill](int k) { return static_cast<uint8_t>(fill ? std::clamp(fill[k], 0, 255) : 0); };
+        PdfStencilToAlpha(channel(0), channel(1), channel(2), out);
+        return true;
+    }
+    if (image.maskKind != kSoft && image.maskKind != kColorKey && image.maskKind != kExplicit)
+        return true;
+    if (inlineImage) {
+        header = PdfRecordBitmap(image.maskHeader, image.maskBits);
+        bits = image.maskBits.data();
+    } else if (!HUL_DecodePageImage(document, page, image.objectNumber, 1, &header, &bits)) {
+        header = nullptr;
+    }
+    // Explicit and colour-key masks are white where nothing is painted.
+    if (header)
+        PdfApplyMask(header, bits, maxPixels, image.maskKind != kSoft, out);
+    return true;
 }

@@ -1,10 +1,13 @@
 #pragma once
-// The PDF engine's image pixels: the kernel's decoded images (1 bit with two
-// palette entries or 24 bits, bottom row first) as RGBA rows, alpha from a
-// mask's grey values, and the PNG of such rows.
+// The PDF engine's image pixels: the kernel's decoded images (1, 2, 4 or 8
+// bits with a palette, or 24 bits; bottom row first) as RGBA rows, alpha from
+// a mask's grey values, and the PNG of such rows.
 #include <cstdint>
 #include <vector>
 
+class CDLDoc;
+class CDLPage;
+struct HUL_DATA_IMAGE_OBJ;
 struct PdfDibHeader;
 
 struct PdfRgbaImage {
@@ -12,11 +15,23 @@ struct PdfRgbaImage {
     std::vector<uint8_t> pixels;  // red, green, blue, alpha; top row first
 };
 
+// The header of a bitmap kept in two byte arrays (a page-data record's
+// header with its palette, and its rows), or null when the arrays are too
+// short for what the header says.
+const PdfDibHeader* PdfRecordBitmap(const std::vector<uint8_t>& header, const std::vector<uint8_t>& bits);
 // False for another bit count, an empty image, or more than maxPixels pixels.
 bool PdfPixelsToRgba(const PdfDibHeader* header, const uint8_t* bits, int64_t maxPixels, PdfRgbaImage* out);
-// Sets the alpha of each pixel from the mask's red value (white opaque); a
-// mask of another size is stretched over the image. An unusable mask changes nothing.
-void PdfApplyMask(const PdfDibHeader* header, const uint8_t* bits, int64_t maxPixels, PdfRgbaImage* image);
+// Sets the alpha of each pixel from the mask's red value: white opaque, or
+// with whiteHides (explicit and colour-key masks) white transparent. A mask
+// of another size is stretched over the image. An unusable mask changes nothing.
+void PdfApplyMask(const PdfDibHeader* header, const uint8_t* bits, int64_t maxPixels, bool whiteHides,
+                  PdfRgbaImage* image);
 // A decoded stencil mask: the colour where a pixel is black, alpha from its darkness.
 void PdfStencilToAlpha(uint8_t red, uint8_t green, uint8_t blue, PdfRgbaImage* image);
 bool PdfRgbaToPng(const PdfRgbaImage& image, std::vector<uint8_t>* png);
+// The pixels of a page-data image record with the alpha of its mask: an
+// inline image's from the record, an image XObject's decoded by the page;
+// stencils paint the state's fill colour. False when there are none (or more
+// than maxPixels).
+bool PdfImageRecordRgba(CDLDoc* document, CDLPage* page, const HUL_DATA_IMAGE_OBJ& image, int64_t maxPixels,
+                        PdfRgbaImage* out);

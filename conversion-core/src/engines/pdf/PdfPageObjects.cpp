@@ -28,7 +28,6 @@ constexpr int32_t kPdfMaxNesting = 32;
 constexpr int64_t kPdfMaxJpegBytes = int64_t(256) << 20;
 constexpr int64_t kPdfMaxImagePixels = int64_t(1) << 26;
 // Unsupported-feature kinds of NoteUnsupportedFeature.
-constexpr int32_t kPdfStencilMask = 1;
 constexpr int32_t kFeatureShadings = 0, kFeaturePatterns = 1, kFeatureRenderModes = 4;
 
 // Row-vector matrices [a b c d e f]: p' = p x m.
@@ -119,10 +118,14 @@ void CGLADocManager::DrawObjects(const CHULDataObjs& objects, int32_t depth)
 {
     if (depth > kPdfMaxNesting)
         return;
+    // Text continues only text drawn just before it, at this level.
+    lastText = {};
     for (int32_t k = 0; k < objects.GetCount(); ++k) {
         const HUL_DATA_OBJ* object = objects.GetAt(k);
         if (!object)
             continue;
+        if (object->kind != HUL_DATA_TEXT)
+            lastText = {};
         switch (object->kind) {
         case HUL_DATA_TEXT:
             DrawText(*static_cast<const HUL_DATA_TEXT_OBJ*>(object));
@@ -152,6 +155,7 @@ void CGLADocManager::DrawObjects(const CHULDataObjs& objects, int32_t depth)
             break;
         }
     }
+    lastText = {};
 }
 
 void CGLADocManager::DrawForm(const HUL_DATA_FORM_OBJ& form, int32_t depth)
@@ -204,22 +208,34 @@ void CGLADocManager::DrawText(const HUL_DATA_TEXT_OBJ& text)
         return;
     FontRecord* record = GetFont(text.fontObjectNumber, text.faceName);
     IQOBObjectFactory* factory = builder->GetObjectFactory();
-    auto* object = record && factory ? static_cast<IQOBText*>(factory->CreateObject(QOB_KIND_TEXT)) : nullptr;
-    if (!object) {
-        ++objectFailures;
-        return;
-    }
     double size = std::fabs(text.fontSizeY) > 0.0 ? std::fabs(text.fontSizeY) : std::fabs(text.fontSizeX);
     size *= userUnit * std::sqrt(std::fabs(replay[0] * replay[3] - replay[1] * replay[2]));
     if (!std::isfinite(size) || size <= 0.0)
         size = 1.0;
-    object->SetFontSize(size);
-    object->SetFont(record->font);
     const int32_t paint = mode % 4;
-    object->SetFill(paint == 0 || paint == 2);
-    object->SetStroke(paint == 1 || paint == 2);
-    if (paint == 3)
-        object->SetInvisible(true);
+    const double alpha = text.state ? (paint == 1 ? text.state->strokeAlpha : text.state->fillAlpha) : 1.0;
+    const int32_t* colour = paint == 1 ? text.stroke : text.fill;
+    IQOBDrawParam* param = record ? currentPage->GetColor(PdfAlpha(alpha), PdfChannel(colour[0]),
+                                                          PdfChannel(colour[1]), PdfChannel(colour[2]))
+                                  : nullptr;
+    const bool continued = record && lastText.object && lastText.font == record && lastText.size == size &&
+                           lastText.paint == paint && lastText.param == param && lastText.state == text.state;
+    auto* object = continued                ? lastText.object
+                   : record && factory ? static_cast<IQOBText*>(factory->CreateObject(QOB_KIND_TEXT))
+                                           : nullptr;
+    if (!object) {
+        lastText = {};
+        ++objectFailures;
+        return;
+    }
+    if (!continued) {
+        object->SetFontSize(size);
+        object->SetFont(record->font);
+        object->SetFill(paint == 0 || paint == 2);
+        object->SetStroke(paint == 1 || paint == 2);
+        if (paint == 3)
+            object->SetInvisible(true);
+    }
 
     // One text code per stretch of glyphs on one baseline.
     std::u16string run;
@@ -276,12 +292,11 @@ void CGLADocManager::DrawText(const HUL_DATA_TEXT_OBJ& text)
         }
     }
     flush();
-    const double alpha = text.state ? (paint == 1 ? text.state->strokeAlpha : text.state->fillAlpha) : 1.0;
-    const int32_t* colour = paint == 1 ? text.stroke : text.fill;
-    IQOBDrawParam* param = currentPage->GetColor(PdfAlpha(alpha), PdfChannel(colour[0]), PdfChannel(colour[1]),
-                                                 PdfChannel(colour[2]));
+    if (continued)
+        return;
     auto* reference = static_cast<IQOBGraphicRef*>(factory->CreateObject(QOB_KIND_GRAPHIC_REF));
     Place(reference, object, param, text.state);
+    lastText = {object, record, size, paint, param, text.state};
 }
 
 void CGLADocManager::DrawPath(const HUL_DATA_PATH_OBJ& source)
@@ -414,29 +429,16 @@ bool CGLADocManager::AddSegments(const HUL_DATA_PATH_OBJ& source, IQOBPath* path
 
 void CGLADocManager::DrawImage(const HUL_DATA_IMAGE_OBJ& image)
 {
-    if (image.objectNumber <= 0 || image.width <= 0 || image.height <= 0)
+    if (image.width <= 0 || image.height <= 0)
         return;
-    // Plain JPEG data passes through byte for byte; other images become PNG.
+    // Plain JPEG data passes through byte for byte; other images, and inline
+    // ones, become PNG with the alpha of their masks.
     const char16_t* format = u"jpg";
-    if (!HUL_GetJpegImageBytes(document, image.objectNumber, kPdfMaxJpegBytes, &jpegBytes)) {
+    if (image.objectNumber <= 0 || !HUL_GetJpegImageBytes(document, image.objectNumber, kPdfMaxJpegBytes, &jpegBytes)) {
         format = u"png";
-        const PdfDibHeader* header = nullptr;
-        const uint8_t* bits = nullptr;
         PdfRgbaImage pixels;
-        if (!HUL_DecodePageImage(document, currentSource, image.objectNumber, 0, &header, &bits) ||
-            !PdfPixelsToRgba(header, bits, kPdfMaxImagePixels, &pixels)) {
-            ++imageFailures;
-            return;
-        }
-        if (image.maskKind == kPdfStencilMask) {
-            // A stencil paints the fill colour where its decoded pixels are black.
-            const int32_t* fill = image.state ? image.state->fill : nullptr;
-            PdfStencilToAlpha(fill ? PdfChannel(fill[0]) : 0, fill ? PdfChannel(fill[1]) : 0,
-                              fill ? PdfChannel(fill[2]) : 0, &pixels);
-        } else if (HUL_DecodePageImage(document, currentSource, image.objectNumber, 1, &header, &bits)) {
-            PdfApplyMask(header, bits, kPdfMaxImagePixels, &pixels);
-        }
-        if (!PdfRgbaToPng(pixels, &jpegBytes)) {
+        if (!PdfImageRecordRgba(document, currentSource, image, kPdfMaxImagePixels, &pixels) ||
+            !PdfRgbaToPng(pixels, &jpegBytes)) {
             ++imageFailures;
             return;
         }

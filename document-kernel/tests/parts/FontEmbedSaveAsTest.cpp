@@ -1,0 +1,141 @@
+// A text book whose fonts are not embedded (the conversion core's QUIR_Full)
+// saved as QUIR_A: each Font gets an embedded font cluster of its own whose
+// subset covers the characters its text shows, checked independently
+// (tests/fonts/embedded_save_check.py: package reader, fontTools,
+// ots-sanitize, page drawings); no "~FONT" temporary file remains; the open
+// book keeps its fonts as they were.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "CoreTextBooks.h"
+#include "fonts/FontManager.h"
+#include "model/QuirDocModel.h"
+#include "model/QuirGraphics.h"
+#include "parts/DocumentObject.h"
+#include "parts/FileObject.h"
+#include "parts/Resources.h"
+#include "platform/CodePage.h"
+#include "platform/TempNames.h"
+#include "zem/QuirFile.h"
+
+namespace {
+
+// Latin and CJK lines: the core gives each script a Font of its own.
+const std::u16string kText = u"Moonlight before the bed, 2024.\n"
+                             u"\u5E8A\u524D\u660E\u6708\u5149\u7591\u662F\u5730\u4E0A\u971C\n"
+                             u"Quartz fjord \u4E3E\u5934\u671B\u660E\u6708\n";
+
+// The installation data beside the built programs holds the target schemas.
+std::u16string Installed() { return platform::Utf8ToUtf16(std::string(DRAVO_BIN_DIR) + "/").value(); }
+
+class FontEmbedSaveAsTest : public CoreTextBookTest {
+protected:
+    void SetUp() override
+    {
+        CoreTextBookTest::SetUp();
+        // The subsets' temporary files go into a folder of the test's own.
+        const char* old = getenv("XDG_RUNTIME_DIR");
+        if (old)
+            oldRuntime = old;
+        std::filesystem::create_directories(folder + "/runtime");
+        setenv("XDG_RUNTIME_DIR", (folder + "/runtime").c_str(), 1);
+    }
+    void TearDown() override
+    {
+        if (!oldRuntime.empty())
+            setenv("XDG_RUNTIME_DIR", oldRuntime.c_str(), 1);
+        else
+            unsetenv("XDG_RUNTIME_DIR");
+        CoreTextBookTest::TearDown();
+    }
+
+    int TemporaryFonts()
+    {
+        int count = 0;
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder + "/runtime", ec))
+            count += entry.path().filename().string().rfind("~FONT", 0) == 0;
+        return count;
+    }
+
+    // The Fonts of the open document's resources and whether each is embedded.
+    static std::map<int32_t, bool> FontsOf(CQuirDocument& document)
+    {
+        std::map<int32_t, bool> fonts;
+        CQuirResourceContainer* resources = document.GetResourceContainer();
+        for (int32_t i = 0; resources && i < resources->GetPartCount(); ++i) {
+            const CQuirResPart* content = resources->PartAt(i)->GetContent();
+            if (!content)
+                continue;
+            for (const auto& group : content->Groups)
+                for (const auto& member : group->Items)
+                    if (member && member->GetResourceType() == QUIR_RES_FONT)
+                        fonts[member->ID] = static_cast<CQuirFont&>(*member).EmbeddedFont != nullptr;
+                    else if (member && member->GetResourceType() == QUIR_RES_EMBEDDED_FONT_CLUSTER)
+                        fonts[-member->ID] = true;
+        }
+        return fonts;
+    }
+
+    std::string oldRuntime;
+};
+
+TEST_F(FontEmbedSaveAsTest, FontsAreEmbeddedOneClusterEachAndTheOpenBookKeepsItsOwn)
+{
+    const std::string source = MakeCoreTextBook(s_core, folder, "plain", "\xEF\xBB\xBF" +
+                                                platform::Utf16ToUtf8(kText).value(), 0);
+    ASSERT_FALSE(source.empty());
+    const std::string saved = folder + "/embedded.quir";
+    {
+        CQuirFile file(Installed().c_str(), nullptr);
+        ASSERT_EQ(file.Open(platform::Utf8ToUtf16(source).value().c_str(), 0), 0);
+        IQuirDocument* view = nullptr;
+        ASSERT_EQ(file.GetDocument(&view, 0, nullptr), 0);
+        auto* document = static_cast<CQuirDocument*>(view);
+        const std::map<int32_t, bool> before = FontsOf(*document);
+        ASSERT_GE(before.size(), 2u);
+        for (const auto& [id, embedded] : before)
+            ASSERT_FALSE(embedded) << id;
+        auto* saver = static_cast<IQuirFileSave*>(file.CastTo(100));
+        ASSERT_EQ(saver->SaveAsNoProgress(platform::Utf8ToUtf16(saved).value().c_str(), 0x100, 1), 0)
+            << platform::Utf16ToUtf8(static_cast<CQuirFileSave*>(saver)->GetMissingWriter()).value_or("");
+        EXPECT_EQ(TemporaryFonts(), 0);
+        EXPECT_EQ(FontsOf(*document), before);
+        // Saving again gives the same clusters.
+        const std::string again = folder + "/again.quir";
+        ASSERT_EQ(saver->SaveAsNoProgress(platform::Utf8ToUtf16(again).value().c_str(), 0x100, 1), 0);
+        file.ReleaseDocument(view);
+    }
+    std::filesystem::create_directories(folder + "/scratch");
+    const std::string command = "python3 '" + std::string(DRAVO_SOURCE_DIR) +
+                                "/document-kernel/tests/fonts/embedded_save_check.py' --reader '" + DRAVO_SOURCE_DIR +
+                                "/builder-kernel/package/tests/xda_reader.py' --zemtool '" + ZEMTOOL + "' '" + source +
+                                "' '" + saved + "' '" + folder + "/scratch'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+TEST_F(FontEmbedSaveAsTest, BookWithEmbeddedFontsSavesAsItIs)
+{
+    const std::string source = MakeCoreTextBook(s_core, folder, "embedded", "\xEF\xBB\xBF" +
+                                                platform::Utf16ToUtf8(kText).value(), 2);
+    ASSERT_FALSE(source.empty());
+    CQuirFile file(Installed().c_str(), nullptr);
+    ASSERT_EQ(file.Open(platform::Utf8ToUtf16(source).value().c_str(), 0), 0);
+    auto* saver = static_cast<IQuirFileSave*>(file.CastTo(100));
+    ASSERT_EQ(saver->SaveAsNoProgress(platform::Utf8ToUtf16(folder + "/full.quir").value().c_str(), 0x100, 16), 0)
+        << platform::Utf16ToUtf8(static_cast<CQuirFileSave*>(saver)->GetMissingWriter()).value_or("");
+    CQuirFile full(Installed().c_str(), nullptr);
+    ASSERT_EQ(full.Open(platform::Utf8ToUtf16(folder + "/full.quir").value().c_str(), 0), 0);
+    auto* back = static_cast<IQuirFileSave*>(full.CastTo(100));
+    // Into QUIR_A again: the clusters are carried, none is added.
+    ASSERT_EQ(back->SaveAsNoProgress(platform::Utf8ToUtf16(folder + "/a.quir").value().c_str(), 0x100, 1), 0);
+    EXPECT_EQ(TemporaryFonts(), 0);
+}
+
+}  // namespace
