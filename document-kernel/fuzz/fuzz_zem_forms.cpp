@@ -1,15 +1,18 @@
 // Forms parts and form data of hostile books: the input holds up to three
 // pieces separated by "\n--\n": the forms part "/Doc_0/Forms.xml", then the
 // items "/Doc_0/D.xml" and "/Doc_0/C.xml" its forms may name. The forms are
-// loaded in an in-memory package, looked up, filled and saved.
+// loaded in an in-memory package, looked up, filled and saved, then the
+// forms part is written back with the data parts that changed and read again.
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "../tests/parts/MemoryPackage.h"
+#include "base/EosMemoryStream.h"
 #include "parts/FileContext.h"
 #include "parts/Forms.h"
+#include "serializers/FormsWriter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -53,7 +56,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 SaveXmlData(&context, *held, u"/Doc_0/Out.xml");
             }
     }
+    forms.AddForm(CWideString(u"Added"));
+    for (int32_t version : {0x101, 0x102})
+        if (SaveFormsPart(forms, &context, 16, version) == 0) {
+            CQuirForms again(&context);
+            again.SetPartPath(forms.GetPartPath());
+            again.Load();
+        }
     if (forms.GetFormCount() > 0)
         forms.RemoveForm(forms.GetForm(0));
+    CEosDynamicMemoryStream stream;
+    WriteFormsXml(&stream, forms, &context);
     return 0;
 }

@@ -1,4 +1,5 @@
-// The action, timeline, annotation and script writers over models read from
+// The action, timeline, annotation, script, form control and control style
+// writers over models read from
 // hostile parts. The first byte chooses the schema as in fuzz_zem_parts; the
 // rest is a part as XML text. What it holds is written back, for every
 // subset and version, into memory.
@@ -14,7 +15,11 @@
 #include "serializers/ActionWriters.h"
 #include "serializers/AnimationWriters.h"
 #include "serializers/AnnotWriter.h"
+#include "serializers/ControlStyleWriters.h"
+#include "serializers/ControlWriters.h"
 #include "serializers/DocumentRootWriter.h"
+#include "model/QuirControls.h"
+#include "model/QuirStructure.h"
 #include "storage/SaxHandler.h"
 
 namespace {
@@ -30,6 +35,12 @@ void WriteHeld(const CQuirPartObject& part, IXmlWriter* writer, int32_t subset, 
         WriteActionsElement(document->Actions.get(), writer, subset, version);
         if (document->Extension)
             WriteExtensionElement(writer, *document->Extension);
+    } else if (part.Slot() == QUIR_ROOT_FORMS) {
+        for (const auto& style : part.As<CQuirFormsRoot>()->ControlStyle) {
+            writer->StartElement(u"ControlStyle");
+            WriteControlStyle(writer, *style);
+            writer->EndElement(u"ControlStyle");
+        }
     } else if (part.Slot() == QUIR_ROOT_RESOURCE) {
         for (const auto& group : part.As<CQuirResPart>()->Groups) {
             if (!group)
@@ -38,6 +49,12 @@ void WriteHeld(const CQuirPartObject& part, IXmlWriter* writer, int32_t subset, 
                 if (auto* unit = dynamic_cast<CQuirGraphic*>(item.get())) {
                     WriteActionsElement(unit->Actions.get(), writer, subset, version);
                     WriteAnnotElement(unit->Annot.get(), writer, subset);
+                    if (auto* control = dynamic_cast<CQuirControl*>(unit)) {
+                        const char16_t* name = ControlElementName(control->GetControlType());
+                        writer->StartElement(name ? name : u"Control");
+                        WriteControlElement(writer, *control, nullptr, subset, version);
+                        writer->EndElement(name ? name : u"Control");
+                    }
                 } else if (auto* script = dynamic_cast<CQuirScript*>(item.get())) {
                     WriteScriptContent(*script, writer, subset, version);
                 }

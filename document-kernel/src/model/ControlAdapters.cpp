@@ -1,5 +1,7 @@
 // The writer adapters of the form controls and the control operations that
 // reach the form data.
+#include <algorithm>
+
 #include "model/UnitAdapters.h"
 #include "zem/ZemResult.h"
 
@@ -64,17 +66,19 @@ int32_t CQuirControl::GetTextStyleOf(int32_t* hAlign, int32_t* vAlign, const cha
     return ZEM_OK;
 }
 
-IQuirBorderWriter* GetOrCreateControlBorder(CQuirControl& control)
+IQuirBorderWriter* GetOrCreateBorderIn(CQuirControl& control, std::unique_ptr<CQuirBorder>& holder)
 {
-    if (!control.Border) {
-        control.Border.reset(new (std::nothrow) CQuirBorder());
-        if (!control.Border)
+    if (!holder) {
+        holder.reset(new (std::nothrow) CQuirBorder());
+        if (!holder)
             return nullptr;
-        control.Border->Attach(&control);
+        holder->Attach(&control);
         NotifyNodeModified(control);
     }
-    return static_cast<IQuirBorderWriter*>(control.Border->CastTo(QUIR_ID_BORDER_WRITER));
+    return static_cast<IQuirBorderWriter*>(holder->CastTo(QUIR_ID_BORDER_WRITER));
 }
+
+IQuirBorderWriter* GetOrCreateControlBorder(CQuirControl& control) { return GetOrCreateBorderIn(control, control.Border); }
 
 void* RemoveControlBorder(CQuirControl& control)
 {
@@ -82,20 +86,128 @@ void* RemoveControlBorder(CQuirControl& control)
     return NotifyNodeModified(control);
 }
 
-int32_t SetControlBackgroundColor(CQuirControl& control, int32_t alpha, int32_t red, int32_t green, int32_t blue)
+void SetClampedArgb(CQuirValueArray& color, int32_t alpha, int32_t red, int32_t green, int32_t blue)
 {
-    if (!control.Background)
-        control.Background.reset(new (std::nothrow) CQuirBackground());
-    if (!control.Background)
+    auto byte = [](int32_t value) { return std::clamp(value, 0, 255); };
+    color.SetARGB(byte(alpha), byte(red), byte(green), byte(blue));
+}
+
+int32_t SetBackgroundColorIn(CQuirControl& control, std::unique_ptr<CQuirBackground>& holder, int32_t alpha,
+                             int32_t red, int32_t green, int32_t blue)
+{
+    if (!holder)
+        holder.reset(new (std::nothrow) CQuirBackground());
+    if (!holder)
         return ZEM_E_NO_MEMORY;
-    CQuirColorRef& color = control.Background->Color;
+    CQuirColorRef& color = holder->Color;
     if (!color.Value)
         color.Value.reset(new (std::nothrow) CQuirValueArray());
     if (!color.Value)
         return ZEM_E_NO_MEMORY;
-    color.Value->SetARGB(alpha, red, green, blue);
+    SetClampedArgb(*color.Value, alpha, red, green, blue);
     NotifyNodeModified(control);
     return ZEM_OK;
+}
+
+int32_t SetControlBackgroundColor(CQuirControl& control, int32_t alpha, int32_t red, int32_t green, int32_t blue)
+{
+    return SetBackgroundColorIn(control, control.Background, alpha, red, green, blue);
+}
+
+int32_t SetControlTextStyle(CQuirControl& control, const QuirTextStyleArgs& style)
+{
+    std::unique_ptr<CQuirTextStyle>* holder = control.KindTextStyleSlot();
+    if (!holder)
+        return ZEM_E_FAIL;
+    if (!*holder)
+        holder->reset(new (std::nothrow) CQuirTextStyle());
+    if (!*holder)
+        return ZEM_E_NO_MEMORY;
+    CQuirTextStyle& record = **holder;
+    record.HAlign = style.HAlign;
+    record.VAlign = style.VAlign;
+    record.Font.AssignText(style.Font ? style.Font : u"");
+    record.Size = static_cast<float>(style.Size);
+    SetClampedArgb(record.Color, style.Alpha, style.Red, style.Green, style.Blue);
+    NotifyNodeModified(control);
+    return ZEM_OK;
+}
+
+namespace {
+
+CQuirItems* EnsureChoiceItems(CQuirChoiceControl& list)
+{
+    if (!list.Items)
+        list.Items.reset(new (std::nothrow) CQuirItems());
+    return list.Items.get();
+}
+
+}  // namespace
+
+int32_t SetChoiceItemHeight(CQuirChoiceControl& list, double height)
+{
+    CQuirItems* items = EnsureChoiceItems(list);
+    if (!items)
+        return ZEM_E_NO_MEMORY;
+    items->ItemHeight = height;
+    NotifyNodeModified(list);
+    return ZEM_OK;
+}
+
+int32_t SetChoiceItem(CQuirChoiceControl& list, int32_t index, const char16_t* text, const char16_t* value)
+{
+    if (index < 0 || index >= list.GetChoiceItemCount())
+        return ZEM_E_INVALID_ARG;
+    CQuirNameValue& item = *list.Items->Item[static_cast<size_t>(index)];
+    AssignTextMember(item.First, text);
+    AssignTextMember(item.Second, value);
+    NotifyNodeModified(list);
+    return ZEM_OK;
+}
+
+int32_t InsertChoiceItem(CQuirChoiceControl& list, int32_t index, const char16_t* text, const char16_t* value)
+{
+    CQuirItems* items = EnsureChoiceItems(list);
+    std::unique_ptr<CQuirNameValue> item(new (std::nothrow) CQuirNameValue());
+    if (!items || !item)
+        return ZEM_E_NO_MEMORY;
+    AssignTextMember(item->First, text);
+    AssignTextMember(item->Second, value);
+    const size_t position = index < 0 ? 0 : std::min(static_cast<size_t>(index), items->Item.size());
+    try {
+        items->Item.insert(items->Item.begin() + static_cast<std::ptrdiff_t>(position), std::move(item));
+    } catch (const std::bad_alloc&) {
+        return ZEM_E_NO_MEMORY;
+    }
+    NotifyNodeModified(list);
+    return ZEM_OK;
+}
+
+int32_t RemoveChoiceItem(CQuirChoiceControl& list, int32_t index)
+{
+    if (index < 0 || index >= list.GetChoiceItemCount())
+        return ZEM_E_INVALID_ARG;
+    list.Items->Item.erase(list.Items->Item.begin() + index);
+    NotifyNodeModified(list);
+    return ZEM_OK;
+}
+
+int32_t ClearChoiceItems(CQuirChoiceControl& list)
+{
+    while (list.GetChoiceItemCount() > 0)
+        list.Items->Item.pop_back();
+    NotifyNodeModified(list);
+    return ZEM_OK;
+}
+
+int32_t MoveChoiceItem(CQuirChoiceControl& list, int32_t from, int32_t to)
+{
+    if (!list.Items)
+        return ZEM_E_FAIL;
+    const int32_t count = list.GetChoiceItemCount();
+    if (from < 0 || to < 0 || from >= count || to >= count || from == to)
+        return ZEM_E_INVALID_ARG;
+    return MoveNotifying(list, list.Items->Item, from, to);
 }
 
 int32_t CQuirControl::GetBoundValue(CWideString& value) const
@@ -194,6 +306,16 @@ public:
         size_t position = index < 0 ? 0 : static_cast<size_t>(index);
         return InsertNewNode<IQuirRadioWriter, CQuirRadio>(Node(), Node().Radio, position, QUIR_ID_RADIO_WRITER);
     }
+    int32_t RemoveRadio(int32_t index) override { return RemoveNotifying(Node(), Node().Radio, index); }
+    int32_t MoveRadio(int32_t from, int32_t to) override
+    {
+        const int32_t count = Node().GetRadioCount();
+        if (count == 0)
+            return ZEM_E_FAIL;
+        if (from < 0 || to < 0 || from >= count || to >= count || from == to)
+            return ZEM_E_INVALID_ARG;
+        return MoveNotifying(Node(), Node().Radio, from, to);
+    }
 };
 CQuirWriterAdapter* CQuirRadioGroup::GetWriterAdapter() { return AdapterOf<CQuirRadioGroupAdapter>(); }
 
@@ -209,6 +331,7 @@ public:
     void* SetRightToLeft(uint8_t value) override { return SetMember(Node(), &CQuirTextField::RightToLeft, value); }
     void* SetLineSpacing(double spacing) override { return SetMember(Node(), &CQuirTextField::LineSpacing, spacing); }
     void* SetMaxChars(int32_t count) override { return SetMember(Node(), &CQuirTextField::MaxChars, count); }
+    int32_t SetTextStyle(const QuirTextStyleArgs& style) override { return SetControlTextStyle(Node(), style); }
 };
 CQuirWriterAdapter* CQuirTextField::GetWriterAdapter() { return AdapterOf<CQuirTextFieldAdapter>(); }
 
@@ -221,17 +344,17 @@ public:
 CQuirWriterAdapter* CQuirRichTextField::GetWriterAdapter() { return AdapterOf<CQuirRichTextFieldAdapter>(); }
 
 class CQuirDropdownListAdapter final
-    : public TQuirBoxedControlAdapter<CQuirDropdownList, IQuirDropdownListWriter, QUIR_ID_DROPDOWN_LIST_WRITER> {
+    : public TQuirChoiceControlAdapter<CQuirDropdownList, IQuirDropdownListWriter, QUIR_ID_DROPDOWN_LIST_WRITER> {
 public:
-    using TQuirBoxedControlAdapter::TQuirBoxedControlAdapter;
+    using TQuirChoiceControlAdapter::TQuirChoiceControlAdapter;
     void* SetReadOnly(uint8_t value) override { return SetMember(Node(), &CQuirDropdownList::ReadOnly, value); }
 };
 CQuirWriterAdapter* CQuirDropdownList::GetWriterAdapter() { return AdapterOf<CQuirDropdownListAdapter>(); }
 
 class CQuirListBoxAdapter final
-    : public TQuirBoxedControlAdapter<CQuirListBox, IQuirListBoxWriter, QUIR_ID_LIST_BOX_WRITER> {
+    : public TQuirChoiceControlAdapter<CQuirListBox, IQuirListBoxWriter, QUIR_ID_LIST_BOX_WRITER> {
 public:
-    using TQuirBoxedControlAdapter::TQuirBoxedControlAdapter;
+    using TQuirChoiceControlAdapter::TQuirChoiceControlAdapter;
     void* SetMultipleSelection(uint8_t value) override
     {
         return SetMember(Node(), &CQuirListBox::MultipleSelection, value);

@@ -74,6 +74,11 @@ class CQuirControl : public CQuirGraphic, public IQuirControl {
     virtual const CQuirBackground* KindBackground() const { return UIBackground.get(); }
     // The text style of text fields and list controls; null for the others.
     virtual const CQuirTextStyle* KindTextStyle() const { return nullptr; }
+    // The same records for editing (the text style's holder null for kinds
+    // without one).
+    virtual std::unique_ptr<CQuirBorder>& KindBorderSlot() { return UIBorder; }
+    virtual std::unique_ptr<CQuirBackground>& KindBackgroundSlot() { return UIBackground; }
+    virtual std::unique_ptr<CQuirTextStyle>* KindTextStyleSlot() { return nullptr; }
     int32_t GetTextStyleOf(int32_t* hAlign, int32_t* vAlign, const char16_t** face, double* size,
                            int32_t argb[4]) const;
     // The value of the form data item the control is bound to: 1 for a
@@ -181,6 +186,7 @@ class CQuirTextField final : public CQuirControl, public IQuirTextField {
     double GetLineSpacing() const override { return LineSpacing; }
     int32_t GetMaxChars() const override { return MaxChars; }
     const CQuirTextStyle* KindTextStyle() const override { return TextStyle.get(); }
+    std::unique_ptr<CQuirTextStyle>* KindTextStyleSlot() override { return &TextStyle; }
     int32_t GetTextStyle(int32_t* hAlign, int32_t* vAlign, const char16_t** face, double* size,
                          int32_t argb[4]) const override
     {
@@ -219,6 +225,9 @@ public:
     CQuirBorder* KindBorder() const override { return InputFieldBorder.get(); }
     const CQuirBackground* KindBackground() const override { return InputFieldBackground.get(); }
     const CQuirTextStyle* KindTextStyle() const override { return TextStyle.get(); }
+    std::unique_ptr<CQuirBorder>& KindBorderSlot() override { return InputFieldBorder; }
+    std::unique_ptr<CQuirBackground>& KindBackgroundSlot() override { return InputFieldBackground; }
+    std::unique_ptr<CQuirTextStyle>* KindTextStyleSlot() override { return &TextStyle; }
     std::unique_ptr<CQuirItems> Items;
     std::unique_ptr<CQuirBorder> InputFieldBorder;
     std::unique_ptr<CQuirBackground> InputFieldBackground;

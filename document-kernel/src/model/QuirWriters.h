@@ -225,11 +225,25 @@ public:
     virtual void* SetEncoding(int32_t encoding) = 0;
 };
 
+// One side of a border as the editing operations take it.
+struct QuirBorderSideArgs {
+    double LineWidth = 0.0;
+    int32_t Alpha = 255, Red = 0, Green = 0, Blue = 0;
+    int32_t Type = 1;
+};
+
 QUIR_WRITER(IQuirBorderWriter) {
 public:
     virtual void* SetAppearance(int32_t appearance) = 0;
     virtual void* SetLineWidth(double width) = 0;
     virtual void* SetType(int32_t type) = 0;
+    // Components clamped to 0..255, kept as an ARGB colour.
+    virtual void* SetColor(int32_t alpha, int32_t red, int32_t green, int32_t blue) = 0;
+    // The side is made on first use, then takes width, type and colour.
+    virtual int32_t SetTop(const QuirBorderSideArgs& side) = 0;
+    virtual int32_t SetBottom(const QuirBorderSideArgs& side) = 0;
+    virtual int32_t SetLeft(const QuirBorderSideArgs& side) = 0;
+    virtual int32_t SetRight(const QuirBorderSideArgs& side) = 0;
 };
 
 // Stores a value by name (1 for an empty name, 8 without memory); the form
@@ -273,6 +287,38 @@ public:
 QUIR_WRITER(IQuirBoxedControlWriter) {
 public:
     virtual void* SetUIBoundary(const CGeoRect& box) = 0;
+    // The kind's own frame: UIBorder and UIBackground, the input field's
+    // border and background for the list kinds. The border is made on first
+    // use (null without memory); the colour as SetBackgroundColor.
+    virtual IQuirBorderWriter* GetOrCreateUIBorder() = 0;
+    virtual void* RemoveUIBorder() = 0;
+    virtual int32_t SetUIBackgroundColor(int32_t alpha, int32_t red, int32_t green, int32_t blue) = 0;
+};
+
+// What a text field and the list kinds show their text with.
+struct QuirTextStyleArgs {
+    int32_t HAlign = 0;
+    int32_t VAlign = 1;
+    const char16_t* Font = nullptr;
+    double Size = 10.0;
+    int32_t Alpha = 255, Red = 0, Green = 0, Blue = 0;
+};
+
+// The items and text style of the drop-down list and the list box.
+class IQuirChoiceControlWriter : public IQuirBoxedControlWriter {
+public:
+    // 8 when the items record cannot be made.
+    virtual int32_t SetItemHeight(double height) = 0;
+    // 5 for an index not below the item count.
+    virtual int32_t SetItem(int32_t index, const char16_t* text, const char16_t* value) = 0;
+    // Before the index, or at the end for one at or beyond the count.
+    virtual int32_t InsertItem(int32_t index, const char16_t* text, const char16_t* value) = 0;
+    virtual int32_t AppendItem(int32_t* index, const char16_t* text, const char16_t* value) = 0;
+    virtual int32_t RemoveItem(int32_t index) = 0;
+    virtual int32_t ClearItems() = 0;
+    // 5 for an index out of range or equal ones, 1 without items.
+    virtual int32_t MoveItem(int32_t from, int32_t to) = 0;
+    virtual int32_t SetTextStyle(const QuirTextStyleArgs& style) = 0;
 };
 
 class IQuirImageFieldWriter : public IQuirBoxedControlWriter {
@@ -305,6 +351,10 @@ public:
     // without memory.
     virtual IQuirRadioWriter* AddRadio() = 0;
     virtual IQuirRadioWriter* InsertRadio(int32_t index) = 0;
+    // 5 for an index at or beyond the count.
+    virtual int32_t RemoveRadio(int32_t index) = 0;
+    // 5 for an index out of range or equal ones, 1 without radios.
+    virtual int32_t MoveRadio(int32_t from, int32_t to) = 0;
 };
 
 class IQuirTextFieldWriter : public IQuirBoxedControlWriter {
@@ -317,16 +367,18 @@ public:
     virtual void* SetRightToLeft(uint8_t value) = 0;
     virtual void* SetLineSpacing(double spacing) = 0;
     virtual void* SetMaxChars(int32_t count) = 0;
+    // Made on first use (8 when it cannot be), then copied from the record.
+    virtual int32_t SetTextStyle(const QuirTextStyleArgs& style) = 0;
 };
 
 QUIR_WRITER(IQuirRichTextFieldWriter) {};
 
-class IQuirDropdownListWriter : public IQuirBoxedControlWriter {
+class IQuirDropdownListWriter : public IQuirChoiceControlWriter {
 public:
     virtual void* SetReadOnly(uint8_t value) = 0;
 };
 
-class IQuirListBoxWriter : public IQuirBoxedControlWriter {
+class IQuirListBoxWriter : public IQuirChoiceControlWriter {
 public:
     virtual void* SetMultipleSelection(uint8_t value) = 0;
 };

@@ -319,5 +319,28 @@ public:
     }
     void* SetLineWidth(double width) override { return SetMember(Node(), &CQuirBorder::LineWidth, width); }
     void* SetType(int32_t type) override { return SetMember(Node(), &CQuirBorder::Type, type); }
+    void* SetColor(int32_t alpha, int32_t red, int32_t green, int32_t blue) override
+    {
+        SetClampedArgb(Node().Color, alpha, red, green, blue);
+        return NotifyNodeModified(Node());
+    }
+    int32_t SetTop(const QuirBorderSideArgs& side) override { return SetSide(Node().Top, side); }
+    int32_t SetBottom(const QuirBorderSideArgs& side) override { return SetSide(Node().Bottom, side); }
+    int32_t SetLeft(const QuirBorderSideArgs& side) override { return SetSide(Node().Left, side); }
+    int32_t SetRight(const QuirBorderSideArgs& side) override { return SetSide(Node().Right, side); }
+
+private:
+    int32_t SetSide(std::unique_ptr<CQuirBorderSide>& holder, const QuirBorderSideArgs& side)
+    {
+        if (!holder)
+            holder.reset(new (std::nothrow) CQuirBorderSide());
+        if (!holder)
+            return 8;
+        holder->LineWidth = side.LineWidth;
+        holder->Type = side.Type;
+        SetClampedArgb(holder->Color, side.Alpha, side.Red, side.Green, side.Blue);
+        NotifyNodeModified(Node());
+        return 0;
+    }
 };
 CQuirWriterAdapter* CQuirBorder::GetWriterAdapter() { return AdapterOf<CQuirBorderAdapter>(); }

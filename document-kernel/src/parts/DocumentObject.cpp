@@ -12,6 +12,7 @@
 #include "parts/DocumentEdit.h"
 #include "parts/DocumentInPlaceEdit.h"
 #include "parts/FileContext.h"
+#include "parts/Forms.h"
 #include "parts/FileObject.h"
 #include "parts/MainHeader.h"
 #include "parts/OutlineView.h"
@@ -46,6 +47,9 @@ CQuirDocument::~CQuirDocument()
     m_outlines.reset();
     m_actions.reset();
     m_extension.reset();
+    if (CQuirFileContext* owner = GetFileContext(); owner && m_formsObject && owner->GetForms() == m_formsObject.get())
+        owner->SetForms(nullptr);
+    m_formsObject.reset();
     for (PageSlot& slot : m_pageTable)
         if (slot.page != m_placeholder.get())
             delete slot.page;
@@ -170,6 +174,16 @@ int32_t CQuirDocument::OnDocumentLoaded(CQuirDocumentPart& part)
             m_structureRootPath =
                 CWideString(CombinePackagePath(m_rootFolder.GetText(), m_structureRootPath.GetText()).c_str());
         m_customTagsPath = part.CustomTags;
+        // The forms and their data; a part that does not read is reported
+        // and leaves the document without forms.
+        if (!m_formsPath.IsEmpty() && context->GetSubset() == 16 && context->GetVersion() >= 0x101) {
+            m_formsObject = std::make_unique<CQuirForms>(context);
+            m_formsObject->SetPartPath(m_formsPath);
+            if (m_formsObject->Load() == 0)
+                context->SetForms(m_formsObject.get());
+            else
+                m_formsObject.reset();
+        }
     } catch (const std::bad_alloc&) {
         return 8;
     }

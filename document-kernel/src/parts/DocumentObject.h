@@ -21,6 +21,7 @@ class CQuirDocumentEdit;
 class CQuirDocumentInPlaceEdit;
 class CQuirExtension;
 class CQuirFile;
+class CQuirForms;
 class CQuirOutlines;
 class CQuirOutlineView;
 class CQuirPage;
@@ -146,6 +147,9 @@ public:
     CQuirResourceContainer* GetResourceContainer() const { return m_resources.get(); }
     const CWideString& GetPagePath(int32_t page) const;
     const CWideString& GetFormsPath() const { return m_formsPath; }
+    // The forms read when the document loaded (QUIR_Full from 1.1 with a
+    // forms part); null otherwise.
+    CQuirForms* GetFormsObject() const { return m_formsObject.get(); }
     const CWideString& GetStructureRootPath() const { return m_structureRootPath; }
     std::shared_mutex& GetLock() { return m_lock; }
     // The extension list, made (attached to the document) when `create` is set.
@@ -191,6 +195,7 @@ private:
     std::unique_ptr<CQuirOutlines> m_outlines;
     std::unique_ptr<CQuirOutlineView> m_outlineView;
     CWideString m_formsPath;
+    std::unique_ptr<CQuirForms> m_formsObject;
     std::unique_ptr<CQuirActions> m_actions;
     CWideString m_structureRootPath;
     CWideString m_customTagsPath;

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,9 @@
 #include "model/QuirStructure.h"
 #include "base/EosStream.h"
 #include "parts/Resources.h"
+#include "parts/Forms.h"
 #include "serializers/DocumentRootWriter.h"
+#include "serializers/FormsWriter.h"
 #include "serializers/ResourcePartWriter.h"
 #include "platform/CodePage.h"
 #include "platform/FolderWalk.h"
@@ -328,8 +331,6 @@ const char16_t* MissingWriterOf(const std::string& root)
         return u"the structure part writer";
     if (root == "StyleTable")
         return u"the style table writer";
-    if (root == "Forms" || root == "FormData")
-        return u"the forms part writer";
     return nullptr;
 }
 
@@ -365,9 +366,12 @@ bool SaveAsReadsUnderTarget(const std::vector<uint8_t>& bytes, const char16_t* p
     return part.Slot() < 0 || (result == 0 && diagnostics.GetCount() == 0);
 }
 
-// The parts the writers make for the target, by item path.
+// The parts the writers make for the target, by item path; the items a
+// target leaves out, and those carried with their stored encodings.
 struct SaveAsWrittenParts {
     std::map<std::u16string, std::unique_ptr<IEosStream>> streams;
+    std::set<std::u16string> dropped;
+    std::set<std::u16string> carried;
     // New items: the embedded font clusters of a QUIR_A target.
     std::vector<CQuirFontEmbeddingPass::ClusterItem> clusters;
 };
@@ -422,6 +426,35 @@ int32_t SaveAsWriteStructure(CQuirDocument& document, int32_t subset, int32_t ve
     return result;
 }
 
+// The forms part written for a QUIR_Full target from 1.1, its forms' data
+// parts carried as stored (free XML that no schema describes); other
+// targets hold no forms, so the part and the data parts are left out.
+int32_t SaveAsWriteForms(CQuirDocument& document, int32_t subset, int32_t version, SaveAsWrittenParts& parts)
+{
+    CQuirForms* forms = document.GetFormsObject();
+    if (!forms)
+        return 0;
+    const bool held = subset == 16 && version >= 0x101;
+    const std::u16string path = forms->GetPartPath().GetText();
+    for (int32_t i = 0; i < forms->GetFormCount(); ++i)
+        for (bool defaultData : {true, false}) {
+            const CWideString& data = forms->GetForm(i)->SelectFormDataLocation(defaultData);
+            if (!data.IsEmpty())
+                (held ? parts.carried : parts.dropped).insert(data.GetText());
+        }
+    if (!held) {
+        parts.dropped.insert(path);
+        return 0;
+    }
+    std::unique_ptr<IEosStream> stream;
+    int32_t result = SaveAsNewStream(stream);
+    if (result == 0)
+        result = WriteFormsXml(stream.get(), *forms, document.GetFileContext());
+    if (result == 0)
+        parts.streams[path] = std::move(stream);
+    return result;
+}
+
 // Every page part and the root part of one document written for the target.
 int32_t SaveAsWriteDocument(CQuirDocument& document, int32_t subset, int32_t version, SaveAsWrittenParts& parts,
                             std::u16string& missing)
@@ -457,6 +490,8 @@ int32_t SaveAsWriteDocument(CQuirDocument& document, int32_t subset, int32_t ver
         result = SaveAsWriteResources(document.GetResourceContainer(), subset, version, parts);
     if (result == 0)
         result = SaveAsWriteStructure(document, subset, version, parts);
+    if (result == 0)
+        result = SaveAsWriteForms(document, subset, version, parts);
     if (result != 0)
         return result;
     std::unique_ptr<IEosStream> root;
@@ -490,6 +525,13 @@ int32_t SaveAsConvertItems(const CQuirFile& file, SaveAsTarget& made, SaveAsWrit
         const std::u16string name(item.GetText(), static_cast<size_t>(item.GetLength()));
         if (name == kSaveAsMainHeader || name == kXdaSchemaItemPath)
             continue;
+        if (parts.dropped.count(name))
+            continue;
+        if (parts.carried.count(name)) {
+            if ((result = SaveAsCarryItem(source, target, item.GetText())) != 0)
+                return result;
+            continue;
+        }
         auto written = parts.streams.find(name);
         if (written != parts.streams.end()) {
             // What the writers carry as stored (actions, timelines) must fit

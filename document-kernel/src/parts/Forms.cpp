@@ -124,6 +124,8 @@ int32_t CQuirForms::LoadFormData(CQuirForm& form, bool defaultData)
             diagnostics->ReportError(code, form.ID);
         return code;
     }
+    // As read: stored again only once changed.
+    document->loaded = 0;
     FormParts& parts = m_data[&form];
     (defaultData ? parts.defaults : parts.current) = std::move(document);
     return 0;
@@ -218,6 +220,16 @@ int32_t CQuirForms::SetCurrentFieldValue(const CWideString& path, const CWideStr
     return SetFormFieldValue(*GetFormData(form, false), field, value);
 }
 
+CWideString CQuirForms::DataPartName(const CQuirForm& form, const char16_t* suffix) const
+{
+    CWideString parent;
+    GetParentPath(parent, m_partPath.IsEmpty() ? CWideString(u"/") : m_partPath);
+    std::u16string name(parent.GetText(), size_t(parent.GetLength()));
+    name.append(form.Name.GetText(), size_t(form.Name.GetLength()));
+    name += suffix;
+    return CWideString(name.c_str());
+}
+
 int32_t CQuirForms::EnsureFormData(CQuirForm* form, bool* created)
 {
     if (created)
@@ -233,16 +245,53 @@ int32_t CQuirForms::EnsureFormData(CQuirForm* form, bool* created)
     if (form->FormData.Name().IsEmpty()) {
         if (!IsFormName(form->Name))
             return 5;
-        CWideString parent;
-        GetParentPath(parent, m_partPath.IsEmpty() ? CWideString(u"/") : m_partPath);
-        std::u16string name(parent.GetText(), size_t(parent.GetLength()));
-        name.append(form->Name.GetText(), size_t(form->Name.GetLength()));
-        name += u"_Data.xml";
-        form->FormData.Name() = CWideString(name.c_str());
+        form->FormData.Name() = DataPartName(*form, u"_Data.xml");
+        m_modified = true;
         if (created)
             *created = true;
     }
     return 0;
+}
+
+int32_t CQuirForms::EnsureDefaultFormData(CQuirForm* form)
+{
+    if (!form || IndexOfForm(form) < 0)
+        return 1;
+    FormParts& parts = m_data[form];
+    if (parts.defaults || !IsFormName(form->Name))
+        return 0;
+    parts.defaults.reset(new (std::nothrow) CQuirFormDataDocument);
+    if (!parts.defaults)
+        return 8;
+    parts.defaults->loaded = 1;
+    if (form->DefaultFormData.Name().IsEmpty()) {
+        form->DefaultFormData.Name() = DataPartName(*form, u"_DefaultData.xml");
+        m_modified = true;
+    }
+    return 0;
+}
+
+int32_t CQuirForms::LoadDefaultFormData(CQuirForm* form, const uint8_t* buffer, int64_t size)
+{
+    if (int32_t result = EnsureDefaultFormData(form); result != 0)
+        return result;
+    CQuirFormDataDocument* data = GetFormData(form, true);
+    if (!data || LoadXmlData(data, size, buffer) != 0)
+        return 1;
+    m_modified = true;
+    return 0;
+}
+
+bool CQuirForms::IsFormDataChanged(const CQuirForm* form, bool defaultData) const
+{
+    const CQuirFormDataDocument* data = GetFormData(form, defaultData);
+    return data && data->loaded != 0;
+}
+
+void CQuirForms::SetFormDataChanged(const CQuirForm* form, bool defaultData, bool changed)
+{
+    if (CQuirFormDataDocument* data = GetFormData(form, defaultData))
+        data->loaded = changed ? 1 : 0;
 }
 
 int32_t CQuirForms::RenameForm(CQuirForm* form, const CWideString& name)
@@ -259,7 +308,32 @@ int32_t CQuirForms::RenameForm(CQuirForm* form, const CWideString& name)
         m_formIndex.erase(old);
     form->Name = name;
     m_formIndex[name] = form;
+    m_modified = true;
     return 0;
+}
+
+CQuirForm* CQuirForms::AddForm(const CWideString& name)
+{
+    if (!IsFormName(name) || m_formIndex.count(name))
+        return nullptr;
+    try {
+        if (!m_root)
+            m_root = std::make_unique<CQuirFormsRoot>();
+        auto form = std::make_unique<CQuirForm>();
+        form->ID = m_context ? m_context->NextUnitID() : 0;
+        form->Name = name;
+        CQuirForm* added = form.get();
+        m_root->Form.push_back(std::move(form));
+        m_formIndex[name] = added;
+        m_modified = true;
+        if (EnsureDefaultFormData(added) != 0) {
+            RemoveForm(added);
+            return nullptr;
+        }
+        return added;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
 
 int32_t CQuirForms::RemoveForm(CQuirForm* form)
@@ -270,7 +344,11 @@ int32_t CQuirForms::RemoveForm(CQuirForm* form)
     auto keyed = m_formIndex.find(form->Name);
     if (keyed != m_formIndex.end() && keyed->second == form)
         m_formIndex.erase(keyed);
+    for (bool defaultData : {true, false})
+        if (const CWideString& path = form->SelectFormDataLocation(defaultData); !path.IsEmpty())
+            m_removedParts.push_back(path);
     m_data.erase(form);
     m_root->Form.erase(m_root->Form.begin() + index);
+    m_modified = true;
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "base/WideString.h"
 #include "model/QuirStructure.h"
@@ -54,12 +55,36 @@ public:
     // "<name>_Data.xml" beside the forms part when it has no location;
     // `created` tells whether a new part was named.
     int32_t EnsureFormData(CQuirForm* form, bool* created);
+    // Gives a named form without default data an empty default data document
+    // marked for storing (its part "<name>_DefaultData.xml" beside the forms
+    // part when it has no location). 1 for an unknown form.
+    int32_t EnsureDefaultFormData(CQuirForm* form);
+    // Whether the form's data document was made or replaced since the book
+    // was opened (so its part is stored on the next save).
+    bool IsFormDataChanged(const CQuirForm* form, bool defaultData) const;
+    // Marks the data documents stored (or to be stored again).
+    void SetFormDataChanged(const CQuirForm* form, bool defaultData, bool changed);
+    // Whether forms were renamed, removed or given data locations since the
+    // part was read or last written.
+    bool IsModified() const { return m_modified; }
+    void ClearModified() { m_modified = false; }
 
     // 1 for an unknown form or a name that is empty or holds "\" or "/";
     // 1146 when another form has the name. Re-keys the index.
     int32_t RenameForm(CQuirForm* form, const CWideString& name);
+    // A new empty form with the next unit ID and empty default data; null
+    // for a name that is not a form name or is taken.
+    CQuirForm* AddForm(const CWideString& name);
     // Removes the form itself (not whichever form has its name); 1 when absent.
+    // Its data parts are deleted from the package on the next save.
     int32_t RemoveForm(CQuirForm* form);
+    // The data parts of removed forms, and forgetting them once deleted.
+    const std::vector<CWideString>& GetRemovedDataParts() const { return m_removedParts; }
+    void ClearRemovedDataParts() { m_removedParts.clear(); }
+    // Replaces the form's default data by the XML in the buffer (made and
+    // named first when missing): 1 for an unknown form, an empty buffer or
+    // XML that does not parse.
+    int32_t LoadDefaultFormData(CQuirForm* form, const uint8_t* buffer, int64_t size);
 
     CQuirFormsRoot* Root() const { return m_root.get(); }
 
@@ -70,6 +95,8 @@ private:
     };
     int32_t LoadFormData(CQuirForm& form, bool defaultData);
     CQuirForm* FormOfPath(const CWideString& path, CWideString& field) const;
+    // "<name><suffix>" beside the forms part.
+    CWideString DataPartName(const CQuirForm& form, const char16_t* suffix) const;
 
     CQuirFileContext* m_context;
     std::unique_ptr<CQuirFormsRoot> m_root;
@@ -78,4 +105,6 @@ private:
     std::map<CWideString, CQuirControlStyle*> m_styleIndex;
     std::map<const CQuirForm*, FormParts> m_data;
     CWideString m_valueBuffer;
+    bool m_modified = false;
+    std::vector<CWideString> m_removedParts;
 };

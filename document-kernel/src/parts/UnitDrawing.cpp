@@ -5,8 +5,10 @@
 #include <memory>
 #include <new>
 
+#include "model/QuirControls.h"
 #include "model/QuirGraphics.h"
 #include "parts/DocSecurity.h"
+#include "parts/ControlDrawing.h"
 #include "parts/FileContext.h"
 #include "parts/GraphicUnit.h"
 #include "parts/PathGeometry.h"
@@ -149,6 +151,12 @@ bool GetUnitBounds(CQuirGraphic* unit, const CQuirDrawParam* drawParam, CGeoRect
         ok = true;
         break;
     }
+    case 21: {
+        auto& control = static_cast<CQuirControl&>(*unit);
+        result.Set(0.0, 0.0, control.Width, control.Height);
+        ok = true;
+        break;
+    }
     case 22: {
         auto& table = static_cast<CQuirTable&>(*unit);
         result.Set(0.0, 0.0, table.Width, table.Height);
@@ -187,6 +195,7 @@ void DrawUnit(CQuirGraphic* unit, IZemRenderDevice* device, const CFloatMatrix& 
     case 18: DrawComposite(static_cast<CQuirCompositeGraphicUnit&>(*unit), device, matrix); break;
     case 19: DrawShading(static_cast<CQuirShading&>(*unit), device, matrix); break;
     case 20: DrawPattern(static_cast<CQuirPattern&>(*unit), device, matrix); break;
+    case 21: DrawControl(static_cast<CQuirControl&>(*unit), device, matrix); break;
     case 22: DrawTable(static_cast<CQuirTable&>(*unit), device, matrix); break;
     default: break;
     }

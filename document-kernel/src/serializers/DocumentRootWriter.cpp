@@ -258,7 +258,7 @@ int32_t WriteDocumentRoot(IEosStream* stream, CQuirDocument& document, int32_t s
             return 1;
     }
     if (subset != 1) {
-        if (subset == 16 && version >= 0x101 && !document.GetFormsPath().IsEmpty() && document.GetForms() &&
+        if (subset == 16 && version >= 0x101 && !document.GetFormsPath().IsEmpty() && document.GetFormsObject() &&
             WriteTextElement(writer.get(), u"Forms", document.GetFormsPath()) != 0)
             return 1;
         if (const CQuirActions* actions = document.GetActionsModel()) {

@@ -6,7 +6,9 @@
 #include "model/QuirDocModel.h"
 #include "model/QuirGraphics.h"
 #include "parts/Resources.h"
+#include "model/QuirControls.h"
 #include "serializers/CompositeWriters.h"
+#include "serializers/ControlWriters.h"
 #include "serializers/DrawParamWriters.h"
 #include "serializers/FontWriters.h"
 #include "serializers/ImageWriters.h"
@@ -34,14 +36,19 @@ const char16_t* GroupName(int32_t kind)
         return u"CompositeGraphicUnits";
     case 20:
         return u"Patterns";
+    case 21:
+        return u"Controls";
     default:
         return nullptr;
     }
 }
 
-const char16_t* MemberName(int32_t kind)
+const char16_t* MemberName(const CQuirResourceObject& member)
 {
+    const int32_t kind = member.GetResourceType();
     switch (kind) {
+    case 21:
+        return ControlElementName(static_cast<const CQuirControl&>(member).GetControlType());
     case 7:
         return u"ColorSpace";
     case 8:
@@ -85,6 +92,8 @@ int32_t WriteMemberBody(IXmlWriter* writer, CQuirResourceObject& member, const C
                                          version);
     case 20:
         return WritePatternElement(writer, static_cast<CQuirPattern&>(member), context, subset, version);
+    case 21:
+        return WriteControlElement(writer, static_cast<CQuirControl&>(member), context, subset, version);
     default:
         return ZEM_E_PENDING;
     }
@@ -93,16 +102,21 @@ int32_t WriteMemberBody(IXmlWriter* writer, CQuirResourceObject& member, const C
 int32_t WriteGroup(IXmlWriter* writer, CQuirResourceGroup& group, const CQuirFileContext* context,
                    const CWideString& baseFolder, int32_t subset, int32_t version)
 {
-    const char16_t* name = GroupName(GroupKind(group));
+    const int32_t kind = GroupKind(group);
+    const char16_t* name = GroupName(kind);
     if (!name)
         return ZEM_E_PENDING;
+    // Controls are held by QUIR_Full from 1.1 on; the page objects placing
+    // them are left out for other targets.
+    if (kind == 21 && (subset != 16 || version < 0x101))
+        return ZEM_OK;
     int32_t code = writer->StartElement(name);
     for (const auto& member : group.Items) {
         if (code != 0)
             break;
         if (!member)
             continue;
-        const char16_t* memberName = MemberName(member->GetResourceType());
+        const char16_t* memberName = MemberName(*member);
         if (!memberName)
             return ZEM_E_PENDING;
         code = writer->StartElement(memberName);
@@ -127,7 +141,7 @@ bool CanWriteResourcePart(const CQuirResourcePart& part)
         if (!group)
             continue;
         for (const auto& member : group->Items)
-            if (member && !MemberName(member->GetResourceType()))
+            if (member && !MemberName(*member))
                 return false;
         const int32_t kind = GroupKind(*group);
         if (kind != 0 && !GroupName(kind))

@@ -8,7 +8,8 @@ class CQuirResourcePart;
 class IEosStream;
 
 // Whether every member of the part has a writer in this build (colour spaces,
-// draw parameters, font clusters, fonts, composite units and patterns) and
+// draw parameters, font clusters, fonts, composite units, patterns and form
+// controls) and
 // the part read whole: a part
 // that failed to load is carried as stored, never written from what it kept.
 bool CanWriteResourcePart(const CQuirResourcePart& part);

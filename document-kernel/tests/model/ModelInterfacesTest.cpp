@@ -443,6 +443,104 @@ TEST(ModelInterfaces, ControlsThroughTheirInterfaces)
     EXPECT_EQ(groupView->GetRadio(1), nullptr);
 }
 
+// The item, frame, text style, radio and border operations of the form
+// field writers.
+TEST(ModelInterfaces, FormFieldEditing)
+{
+    CQuirListBox list;
+    auto* writer = Cast<IQuirListBoxWriter>(list, QUIR_ID_LIST_BOX_WRITER);
+    ASSERT_NE(writer, nullptr);
+    EXPECT_EQ(writer->MoveItem(0, 1), 1);  // no items yet
+    EXPECT_EQ(writer->SetItem(0, u"a", u"1"), 5);
+    int32_t index = -1;
+    ASSERT_EQ(writer->AppendItem(&index, u"b", u"2"), 0);
+    EXPECT_EQ(index, 0);
+    ASSERT_EQ(writer->InsertItem(0, u"a", u"1"), 0);
+    ASSERT_EQ(writer->InsertItem(99, u"d", nullptr), 0);
+    ASSERT_EQ(writer->InsertItem(2, u"c", u"3"), 0);
+    auto texts = [&] {
+        std::u16string out;
+        for (int32_t i = 0; i < list.GetChoiceItemCount(); ++i) {
+            const char16_t* text = nullptr;
+            list.GetChoiceItem(i, nullptr, &text);
+            out += text ? text : u"-";
+        }
+        return out;
+    };
+    EXPECT_EQ(texts(), u"abcd");
+    EXPECT_EQ(writer->MoveItem(0, 3), 0);
+    EXPECT_EQ(texts(), u"bcda");
+    EXPECT_EQ(writer->MoveItem(1, 1), 5);
+    EXPECT_EQ(writer->MoveItem(0, 4), 5);
+    EXPECT_EQ(writer->SetItem(0, u"B", u"2"), 0);
+    EXPECT_EQ(writer->RemoveItem(4), 5);
+    EXPECT_EQ(writer->RemoveItem(1), 0);
+    EXPECT_EQ(texts(), u"Bda");
+    EXPECT_EQ(writer->SetItemHeight(12.5), 0);
+    EXPECT_EQ(list.GetChoiceItemHeight(), 12.5);
+    EXPECT_EQ(writer->ClearItems(), 0);
+    EXPECT_EQ(list.GetChoiceItemCount(), 0);
+
+    // The list's frame is its input field's; colours are clamped.
+    IQuirBorderWriter* frame = writer->GetOrCreateUIBorder();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(writer->GetOrCreateUIBorder(), frame);
+    EXPECT_NE(list.InputFieldBorder, nullptr);
+    EXPECT_EQ(writer->SetUIBackgroundColor(300, -5, 128, 255), 0);
+    ASSERT_NE(list.InputFieldBackground, nullptr);
+    EXPECT_EQ(list.InputFieldBackground->Color.Value->GetPacked(), 0xFF0080FFu);
+    writer->RemoveUIBorder();
+    EXPECT_EQ(list.InputFieldBorder, nullptr);
+    QuirTextStyleArgs style;
+    style.HAlign = 2;
+    style.Font = u"Serif";
+    style.Size = 9.5;
+    style.Red = 512;
+    ASSERT_EQ(writer->SetTextStyle(style), 0);
+    ASSERT_NE(list.TextStyle, nullptr);
+    EXPECT_EQ(list.TextStyle->HAlign, 2);
+    EXPECT_EQ(list.TextStyle->Size, 9.5f);
+    EXPECT_EQ(list.TextStyle->Color.GetPacked(), 0xFFFF0000u);
+
+    // A text field's frame is its UI border and background.
+    CQuirTextField field;
+    auto* fieldWriter = Cast<IQuirTextFieldWriter>(field, QUIR_ID_TEXT_FIELD_WRITER);
+    ASSERT_NE(fieldWriter->GetOrCreateUIBorder(), nullptr);
+    EXPECT_NE(field.UIBorder, nullptr);
+    EXPECT_EQ(fieldWriter->SetTextStyle(style), 0);
+    EXPECT_NE(field.TextStyle, nullptr);
+
+    // Border colour and sides.
+    IQuirBorderWriter* border = fieldWriter->GetOrCreateUIBorder();
+    border->SetColor(255, 1, 2, 3);
+    EXPECT_EQ(field.UIBorder->Color.GetPacked(), 0xFF010203u);
+    QuirBorderSideArgs side;
+    side.LineWidth = 3;
+    side.Type = 2;
+    side.Blue = 999;
+    ASSERT_EQ(border->SetLeft(side), 0);
+    ASSERT_NE(field.UIBorder->Left, nullptr);
+    EXPECT_EQ(field.UIBorder->Left->LineWidth, 3.0);
+    EXPECT_EQ(field.UIBorder->Left->Type, 2);
+    EXPECT_EQ(field.UIBorder->Left->Color.GetPacked(), 0xFF0000FFu);
+    EXPECT_EQ(field.UIBorder->Top, nullptr);
+
+    // Radios removed and moved.
+    CQuirRadioGroup group;
+    auto* groupWriter = Cast<IQuirRadioGroupWriter>(group, QUIR_ID_RADIO_GROUP_WRITER);
+    EXPECT_EQ(groupWriter->MoveRadio(0, 1), 1);
+    groupWriter->AddRadio()->SetValue(u"x");
+    groupWriter->AddRadio()->SetValue(u"y");
+    groupWriter->AddRadio()->SetValue(u"z");
+    EXPECT_EQ(groupWriter->MoveRadio(2, 0), 0);
+    EXPECT_EQ(Text(group.GetRadio(0)->GetValue()), u"z");
+    EXPECT_EQ(groupWriter->MoveRadio(0, 3), 5);
+    EXPECT_EQ(groupWriter->RemoveRadio(3), 5);
+    EXPECT_EQ(groupWriter->RemoveRadio(0), 0);
+    EXPECT_EQ(group.GetRadioCount(), 2);
+    EXPECT_EQ(Text(group.GetRadio(0)->GetValue()), u"x");
+}
+
 TEST(ModelInterfaces, TextUnitDirectionsAreQuarterTurns)
 {
     CQuirTextUnit unit;

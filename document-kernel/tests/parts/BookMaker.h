@@ -28,7 +28,8 @@ inline const char* BookMainHeader()
 // A book open on its first document; the folder goes with it.
 class OpenBook {
 public:
-    explicit OpenBook(const BookItems& items)
+    // `kernelFolder` holds the resources (binary schemas) conversions need.
+    explicit OpenBook(const BookItems& items, const std::u16string& kernelFolder = u"/nonexistent")
     {
         std::error_code error;
         m_folder = platform::CreateTempFolder("", "quirbook", error);
@@ -49,7 +50,7 @@ public:
         if (package->Save(0, 0) != 0)
             return;
         package.reset();
-        m_file = std::make_unique<CQuirFile>(u"/nonexistent", nullptr);
+        m_file = std::make_unique<CQuirFile>(kernelFolder.c_str(), nullptr);
         if (m_file->Open(path.c_str(), 0) == 0)
             m_file->GetDocument(&m_document, 0, nullptr);
     }
@@ -65,6 +66,7 @@ public:
     OpenBook& operator=(const OpenBook&) = delete;
 
     IQuirDocument* Document() const { return m_document; }
+    CQuirFile* File() const { return m_file.get(); }
     const std::string& Folder() const { return m_folder; }
 
 private:

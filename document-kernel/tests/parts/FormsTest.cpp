@@ -11,6 +11,9 @@
 #include "parts/FormDataEdit.h"
 #include "parts/Forms.h"
 #include "schema/Diagnostics.h"
+#include "serializers/FormsWriter.h"
+#include "serializers/RoundTrip.h"
+#include "serializers/WrittenXml.h"
 
 namespace {
 
@@ -337,4 +340,133 @@ TEST_F(FormsBook, DeflatedXmlBooksRefuseFormInput)
     CQuirFormDataEditor without(&context, nullptr);
     context.SetVersionAndSubset(0x101, 16);
     EXPECT_EQ(without.SetFormFieldValue(u"F:a", u"v"), 1);
+}
+
+// The forms part written back: the same model read from it, the golden
+// text, the data parts stored, and the targets that hold no forms.
+TEST_F(FormsBook, FormsPartIsWrittenAndStored)
+{
+    const std::string stored =
+        R"(<Forms><Form ID="7" Name="F"><DefaultFormData>F_Default.xml</DefaultFormData>)"
+        R"(<FormData>F_Data.xml</FormData></Form>)"
+        R"(<Form ID="8" Name="G &amp; H"><DataSchema/><DefaultFormData>/G_Default.xml</DefaultFormData></Form>)" +
+        Style("Plain") + "</Forms>";
+    Put(u"/Doc_0/Forms.xml", stored);
+    Put(u"/Doc_0/F_Data.xml", "<Data><a>now</a></Data>");
+    Put(u"/Doc_0/F_Default.xml", "<Data><a>was</a></Data>");
+    Put(u"/G_Default.xml", "<D/>");
+    CQuirForms forms(&context);
+    forms.SetPartPath(CWideString(u"/Doc_0/Forms.xml"));
+    ASSERT_EQ(forms.Load(), 0);
+    EXPECT_FALSE(forms.IsModified());
+
+    CEosDynamicMemoryStream stream;
+    ASSERT_EQ(WriteFormsXml(&stream, forms, &context), 0);
+    std::string written = StreamBytes(stream);
+    written.erase(0, written.find("<Forms"));
+    EXPECT_EQ(written,
+              R"(<Forms><Form ID="7" Name="F"><DefaultFormData>/Doc_0/F_Default.xml</DefaultFormData>)"
+              R"(<FormData>/Doc_0/F_Data.xml</FormData></Form>)"
+              R"(<Form ID="8" Name="G &amp; H"><DefaultFormData>/G_Default.xml</DefaultFormData></Form>)"
+              R"(<ControlStyle Name="Plain"><Border LineWidth="0.5" Color="[R 10 20 30]"/>)"
+              R"(<Background><Color Value="[R 255 255 255]"/></Background><UIBorder LineWidth="0.25" Color="[R 0 0 0]"/>)"
+              R"(<UIBackground><Image>9</Image></UIBackground>)"
+              R"(<TextStyle VAlign="Top" Font="Serif" Size="12" Color="[R 0 0 255]"/></ControlStyle></Forms>)");
+    EXPECT_TRUE(roundtrip::XmllintAccepts(written));
+    for (int32_t version : {0x101, 0x102}) {
+        EXPECT_TRUE(roundtrip::SchemaCodes(version, 16, written)) << version;
+        PartRead first = ReadPartText(version, 16, stored);
+        PartRead second = ReadPartText(version, 16, written);
+        ASSERT_EQ(first.result, 0);
+        ASSERT_EQ(second.result, 0);
+        // Locations become absolute when read into the document; compare the rest.
+        auto text = [&](const PartRead& read) {
+            std::string model = roundtrip::ModelText(version, 16, read.part);
+            for (const char* folder : {"/Doc_0/", "\t/G_Default"})
+                for (size_t at; (at = model.find(folder)) != std::string::npos;)
+                    model.erase(at, folder[0] == '/' ? 7 : 1);
+            return model;
+        };
+        EXPECT_EQ(text(second), text(first));
+    }
+
+    // Nothing changed: the save stores nothing; a rename stores the part only.
+    ASSERT_EQ(SaveFormsPart(forms, &context, 16, 0x102), 0);
+    EXPECT_EQ(ReadItemText(context, u"/Doc_0/Forms.xml"), stored);
+    ASSERT_EQ(forms.RenameForm(forms.GetForm(0), CWideString(u"E")), 0);
+    ASSERT_EQ(SaveFormsPart(forms, &context, 16, 0x102), 0);
+    EXPECT_EQ(XPathOf(ReadItemText(context, u"/Doc_0/Forms.xml"), "string(/Forms/Form[1]/@Name)"), "E");
+    EXPECT_EQ(ReadItemText(context, u"/Doc_0/F_Data.xml"), "<Data><a>now</a></Data>");
+
+    // A new form gets a declaration-only default data part and no FormData.
+    CQuirForm* added = forms.AddForm(CWideString(u"N"));
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(forms.AddForm(CWideString(u"N")), nullptr);
+    EXPECT_EQ(forms.AddForm(CWideString(u"a/b")), nullptr);
+    EXPECT_EQ(forms.AddForm(CWideString()), nullptr);
+    ASSERT_EQ(SaveFormsPart(forms, &context, 16, 0x102), 0);
+    EXPECT_EQ(ReadItemText(context, u"/Doc_0/N_DefaultData.xml"), "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>");
+    const std::string saved = ReadItemText(context, u"/Doc_0/Forms.xml");
+    EXPECT_EQ(XPathOf(saved, "string(/Forms/Form[3]/DefaultFormData)"), "/Doc_0/N_DefaultData.xml");
+    EXPECT_EQ(XPathOf(saved, "count(/Forms/Form[3]/FormData)"), "0");
+    CQuirForms reread(&context);
+    reread.SetPartPath(CWideString(u"/Doc_0/Forms.xml"));
+    ASSERT_EQ(reread.Load(), 0);
+    EXPECT_EQ(reread.GetFormCount(), 3);
+
+    // Field input marks the data part; the save stores it.
+    ASSERT_EQ(forms.SetCurrentFieldValue(CWideString(u"E:a"), CWideString(u"then")), 0);
+    ASSERT_EQ(SaveFormsPart(forms, &context, 16, 0x101), 0);
+    EXPECT_EQ(XPathOf(ReadItemText(context, u"/Doc_0/F_Data.xml"), "string(/Data/a)"), "then");
+
+    // Default data replaced from a buffer; then the form removed with its data parts.
+    const std::string defaults = "<Data><a>fresh</a></Data>";
+    EXPECT_EQ(forms.LoadDefaultFormData(added, reinterpret_cast<const uint8_t*>("<x"), 2), 1);
+    ASSERT_EQ(forms.LoadDefaultFormData(added, reinterpret_cast<const uint8_t*>(defaults.data()),
+                                        int64_t(defaults.size())),
+              0);
+    ASSERT_EQ(SaveFormsPart(forms, &context, 16, 0x102), 0);
+    EXPECT_EQ(XPathOf(ReadItemText(context, u"/Doc_0/N_DefaultData.xml"), "string(/Data/a)"), "fresh");
+    ASSERT_EQ(forms.RemoveForm(forms.FindForm(u"E")), 0);
+    EXPECT_EQ(forms.RemoveForm(forms.FindForm(u"E")), 1);
+    ASSERT_EQ(SaveFormsPart(forms, &context, 16, 0x102), 0);
+    EXPECT_EQ(ReadItemText(context, u"/Doc_0/F_Data.xml"), "<unread>");
+    EXPECT_EQ(ReadItemText(context, u"/Doc_0/F_Default.xml"), "<unread>");
+    EXPECT_EQ(XPathOf(ReadItemText(context, u"/Doc_0/Forms.xml"), "count(/Forms/Form)"), "2");
+}
+
+TEST_F(FormsBook, FormsPartWriterCodes)
+{
+    CQuirForms forms(&context);
+    forms.SetPartPath(CWideString(u"/Doc_0/Forms.xml"));
+    struct {
+        const char* name;
+        int32_t subset, version;
+        std::function<void(CQuirForm&)> edit;
+        int32_t code;
+    } cases[] = {
+        {"QUIR_M", 8, 0x102, nullptr, 23},
+        {"QUIR_A", 1, 0x102, nullptr, 23},
+        {"version 1.0", 16, 0x100, nullptr, 22},
+        {"slash in the name", 16, 0x102, [](CQuirForm& f) { f.Name = CWideString(u"a/b"); }, 1147},
+        {"backslash in the name", 16, 0x102, [](CQuirForm& f) { f.Name = CWideString(u"a\\b"); }, 1147},
+        {"no name", 16, 0x102, [](CQuirForm& f) { f.Name.Empty(); }, 1141},
+        {"plain", 16, 0x101, nullptr, 0},
+    };
+    EXPECT_EQ(SaveFormsPart(forms, &context, 16, 0x102), 1);  // no form
+    EXPECT_EQ(ReadItemText(context, u"/Doc_0/Forms.xml"), "<unread>");
+    CQuirForm* form = forms.AddForm(CWideString(u"F"));
+    ASSERT_NE(form, nullptr);
+    for (const auto& test : cases) {
+        const CWideString name = form->Name;
+        if (test.edit)
+            test.edit(*form);
+        EXPECT_EQ(SaveFormsPart(forms, &context, test.subset, test.version), test.code) << test.name;
+        form->Name = name;
+        if (test.code != 0)
+            EXPECT_EQ(ReadItemText(context, u"/Doc_0/Forms.xml"), "<unread>") << test.name;
+    }
+    CQuirForms unnamed(&context);
+    EXPECT_EQ(SaveFormsPart(unnamed, &context, 16, 0x102), 1);
+    EXPECT_EQ(WriteFormsXml(nullptr, forms, &context), 5);
 }

@@ -15,12 +15,6 @@ import sys
 # only what a writer produces), and the builder's forms the kernel accepts
 # under another shape. Paths are matched as prefixes.
 KNOWN_KERNEL_ONLY = [
-    # The form controls and their parts are not described yet by a writer.
-    "Res/Controls", "Controls", "Button", "ImageField", "CheckBox", "RadioGroup", "Radio", "TextField",
-    "RichTextField", "DropdownList", "ListBox", "Caption", "TextObj", "Items", "Item", "UIBorder",
-    "UIBackground", "InputFieldBorder", "InputFieldBackground", "TextStyle", "Top", "Bottom", "Left", "Right",
-    "Border/@Appearance", "Border/@LineWidth", "Border/@Color", "Border/@Type", "Border/Top", "Border/Bottom",
-    "Border/Left", "Border/Right", "Background/Color", "Background/Shading", "Background/Image",
     # The builder writes a path as AbbreviatedData from 1.1 on, and no Arc in QUIR_A.
     "Path/Start", "Path/Current", "Path/Line", "Path/QuadraticBezier", "Path/CubicBezier", "Path/Arc",
     "Path/Close", "Path/Rect", "Path/Ellipse", "Arc/@EndPoint", "Arc/@EllipseSize", "Arc/@RotationAngle",
