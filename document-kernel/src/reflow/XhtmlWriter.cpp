@@ -250,6 +250,17 @@ int32_t WriteParagraphs(int32_t first, IQuirParagraphSource* story, CQuirPageCon
                 AppendParagraphStart(body, paragraphStyle);
                 continue;
             }
+            // A picture in a paragraph of its own ends the open paragraph
+            // and starts the next one: paragraphs do not nest, nor sit in spans.
+            if (item && item->GetKind() == QUIR_REFLOW_PICTURE && item->placement == 1) {
+                CWideString picture;
+                if (item->WriteXHTML(page, picture, sink)) {
+                    body += u"</p>";
+                    body += picture;
+                    AppendParagraphStart(body, paragraphStyle);
+                }
+                continue;
+            }
             RunMode* run = runs.empty() ? nullptr : &runs[i];
             if (run)
                 run->styleId = StyleIdOf(paragraphStyle);
