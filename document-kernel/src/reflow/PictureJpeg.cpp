@@ -33,6 +33,17 @@ struct JpegErrorExit {
 
 void SilenceJpegMessage(j_common_ptr) {}
 
+// Kept out of the function that calls setjmp: nothing there changes after it.
+void WriteRows(jpeg_compress_struct& info, const uint8_t* rgb, int32_t width, int32_t height)
+{
+    jpeg_start_compress(&info, TRUE);
+    for (int32_t y = 0; y < height; ++y) {
+        JSAMPROW row = const_cast<JSAMPROW>(rgb + size_t(y) * size_t(width) * 3);
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+}
+
 // The compressed bytes in libjpeg's malloc'd buffer; false on any error.
 bool CompressRows(jpeg_compress_struct& info, const uint8_t* rgb, int32_t width, int32_t height)
 {
@@ -45,12 +56,7 @@ bool CompressRows(jpeg_compress_struct& info, const uint8_t* rgb, int32_t width,
     info.in_color_space = JCS_RGB;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, 80, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    for (int32_t y = 0; y < height; ++y) {
-        JSAMPROW row = const_cast<JSAMPROW>(rgb + size_t(y) * size_t(width) * 3);
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
+    WriteRows(info, rgb, width, height);
     return true;
 }
 
