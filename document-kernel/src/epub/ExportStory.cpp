@@ -2,6 +2,8 @@
 // node ranges of the outline, the object IDs paragraphs refer to.
 #include "epub/ExportStory.h"
 
+#include <algorithm>
+
 #include "model/QuirStructure.h"
 #include "parts/DocumentObject.h"
 #include "parts/PageAccessScope.h"

@@ -1,5 +1,7 @@
 // Each reflow item kind's XHTML, the page context of a writing pass, and
 // pictures and media stored through the sink.
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <memory>
 #include <new>
