@@ -17,6 +17,8 @@
 #include "RecordingSink.h"
 #include "StructureOracle.h"
 #include "api/KernelObjects.h"
+#include "epub/EPubHelper.h"
+#include "fonts/FontCache.h"
 #include "parts/DocumentObject.h"
 #include "parts/FileObject.h"
 #include "parts/PageAccessScope.h"
@@ -128,6 +130,8 @@ TEST_F(EPubExportTest, ExportedBooksPassTheEpubChecksAndHoldTheStoryText)
         RecordingSink sink;
         sink.mergeFlags = 1 | 2 | 16;
         sink.mediaFolder = out;
+        // A hostile class name: it must come out escaped for the checks to pass.
+        sink.className = u"c\"<&>";
 
         EPubExportResult* result = nullptr;
         ASSERT_EQ(Export({EPUB_EXPORT_CSS, 0, &sink, 0, 0, 0}, &result), 0) << book.path;
@@ -250,6 +254,25 @@ TEST_F(EPubExportTest, NodesRangesAndBadRequestsAnswerAsDocumented)
     IZemEPubHelper* none = reinterpret_cast<IZemEPubHelper*>(0x1);
     EXPECT_EQ(zem::CreateEPubHelper(nullptr, &none), 5);
     EXPECT_EQ(none, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+bool PullNothing(void*, ostral::BlockContentItem*) { return false; }
+
+TEST_F(EPubExportTest, AHelperOverAFontCacheHandsOutHtmlProcessors)
+{
+    if (books.empty())
+        GTEST_SKIP() << "the example program is not built";
+    ASSERT_TRUE(Open(books.front()));
+    ASSERT_EQ(CZemFontCache::EnsureCreated(document->GetFileContext()), 0);
+    CZemEPubHelper withFonts(document);
+    ASSERT_NE(withFonts.GetFontEngine(), nullptr);
+    ostral::IHTMLBlockProcessor* processor = withFonts.CreateHTMLProcessor(nullptr, PullNothing);
+    EXPECT_NE(processor, nullptr);
+    withFonts.DestroyHTMLProcessor(processor);
 }
 
 }  // namespace
