@@ -89,10 +89,12 @@ def oracle_text(args):
     return "".join(paragraphs[i] for i in sorted(paragraphs)) + "".join(objects[k] for k in sorted(objects))
 
 
-def epubcheck_command():
+def epubcheck_command(tmpdir):
     """Debian's epubcheck is a jar behind a link: run it through java."""
     path = os.path.realpath(shutil.which("epubcheck") or "/usr/share/java/epubcheck.jar")
-    return ["java", "-jar", path] if path.endswith(".jar") else [path]
+    # No performance data files, temporary files only in the test's folder.
+    options = ["-XX:-UsePerfData", "-Djava.io.tmpdir=" + tmpdir]
+    return ["java"] + options + ["-jar", path] if path.endswith(".jar") else [path]
 
 
 def is_baseline_jpeg(data):
@@ -164,7 +166,7 @@ def main(argv):
         book.writestr("OEBPS/nav.xhtml", NAV.format(entries="".join(entries)), compress_type=zipfile.ZIP_DEFLATED)
         book.writestr("OEBPS/package.opf", PACKAGE.format(items="".join(items), spine="".join(spine)),
                       compress_type=zipfile.ZIP_DEFLATED)
-    check = subprocess.run(epubcheck_command() + [epub], capture_output=True, text=True)
+    check = subprocess.run(epubcheck_command(folder) + [epub], capture_output=True, text=True)
     reported = [line for line in (check.stdout + check.stderr).splitlines()
                 if re.match(r"^(FATAL|ERROR|WARNING)", line)]
     for line in reported:
