@@ -1,7 +1,8 @@
 // The structure and style table readers over hostile parts, then what the
 // reflow asks of a style table read (its ID index and its CSS style sheet)
 // and of a structure read: outline entries, paragraph ranges, references,
-// markers' items and the paragraphs as story units (without pages).
+// markers' items and the paragraphs as story units (without pages) with
+// their XHTML.
 // The first byte chooses version (low two bits: 1.1, 1.2) and subset (bit 2:
 // QUIR_M or QUIR_Full); the rest is a part as XML text or binary XML.
 #include <cstdint>
@@ -10,10 +11,21 @@
 #include "model/QuirStructure.h"
 #include "parts/StructureItems.h"
 #include "reflow/StyleSheet.h"
+#include "reflow/XhtmlWriter.h"
 #include "schema/PartReader.h"
 #include "storage/SaxHandler.h"
 
 namespace {
+
+// The one paragraph of a unit, for the XHTML writer.
+class UnitParagraph final : public IQuirParagraphSource {
+public:
+    explicit UnitParagraph(CQuirParagraphUnit& unit) : m_unit(unit) {}
+    CQuirReflowItemList* GetParagraphItems(int32_t) override { return m_unit.GetItems(); }
+
+private:
+    CQuirParagraphUnit& m_unit;
+};
 
 void WalkUnit(CQuirParagraphUnit& unit, CQuirDiagnostics& diagnostics)
 {
@@ -33,6 +45,9 @@ void WalkUnit(CQuirParagraphUnit& unit, CQuirDiagnostics& diagnostics)
         DestroyReflowItems(items);
     }
     unit.LoadItems(nullptr, 1);
+    UnitParagraph single(unit);
+    CWideString xhtml;
+    WriteParagraphs(0, &single, nullptr, 1, xhtml, nullptr);
     double distance = 0, point[2];
     int32_t offset = 0, page = 0;
     unit.GetPageCharOffset(1, &offset);

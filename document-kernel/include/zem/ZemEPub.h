@@ -75,7 +75,7 @@ struct EPubExportResult {
 };
 
 // Hands the HTML block processor its next content item.
-using HtmlPullCallback = int32_t (*)(void* userData, ostral::BlockContentItem* item);
+using HtmlPullCallback = bool (*)(void* userData, ostral::BlockContentItem* item);
 
 class IZemEPubHelper {
 public:

@@ -9,14 +9,6 @@
 
 namespace zem {
 
-int32_t CreateEPubHelper(IQuirDocument*, IZemEPubHelper** helper)
-{
-    *helper = nullptr;
-    return ZEM_E_PENDING;
-}
-
-int32_t DestroyEPubHelper(IZemEPubHelper*) { return ZEM_E_PENDING; }
-
 int32_t RegisterFontFace(const FontFaceRecord&) { return ZEM_E_PENDING; }
 
 }  // namespace zem

@@ -2,8 +2,13 @@
 // CZemEPubHelper: IZemEPubHelper bound to an opened document, with a font
 // engine over the document's font cache (none without memory). It never owns
 // the document's context.
+#include <memory>
+
 #include "zem/ZemEPub.h"
 
+class CQuirDocument;
+class CQuirFileContext;
+class CZemExportStory;
 class IQuirDocument;
 
 class CZemEPubHelper final : public IZemEPubHelper {
@@ -21,4 +26,14 @@ public:
     void FreeResult(EPubExportResult* result) override;
     const char16_t* ChooseFace(const char16_t* const* faceNames, int32_t count, int32_t charset) override;
     int32_t GetImageSize(IEosStream* image, int32_t* width, int32_t* height) override;
+
+private:
+    // Story 0, made and loaded on first use; null for other selectors.
+    CZemExportStory* FindStory(int32_t selector);
+    int32_t ExportInto(const EPubExportRequest& request, EPubExportResult& result);
+
+    CQuirDocument* m_document;
+    CQuirFileContext* m_context = nullptr;
+    std::unique_ptr<CZemFontEngine> m_fontEngine;
+    std::unique_ptr<CZemExportStory> m_story;
 };

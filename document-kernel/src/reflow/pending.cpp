@@ -5,7 +5,6 @@
 #include "zem/ZemResult.h"
 
 void CQuirReflowItem::LoadPageResources(CQuirPageContext* page) {}
-bool CQuirReflowItem::WriteXHTML(CQuirPageContext* page, CWideString& out, IZemEPubSink* sink) { return false; }
 int32_t GetObjectText(CQuirPageContext* page, int32_t pageId, int32_t objectId, CWideString& text)
 {
     return ZEM_E_PENDING;
