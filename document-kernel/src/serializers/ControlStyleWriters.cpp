@@ -85,8 +85,8 @@ int32_t WriteTextStyle(IXmlWriter* writer, const CQuirTextStyle* style)
     out.Start(u"TextStyle");
     EnumAttribute(out, u"HAlign", HAlignWord(style->HAlign));
     EnumAttribute(out, u"VAlign", VAlignWord(style->VAlign));
-    if (!style->Font.IsEmpty())
-        out.Text(u"Font", style->Font);
+    // Written even when empty: readers require the attribute.
+    out.Text(u"Font", style->Font);
     out.Double(u"Size", static_cast<double>(style->Size));
     ColorAttribute(out, u"Color", style->Color);
     out.End(u"TextStyle");

@@ -50,7 +50,7 @@ const char kControls[] =
     R"(<DropdownList ID="9" Width="50" Height="12" Binding="F:colour" UIBoundary="0 0 50 12" ReadOnly="false">)"
     R"(<Caption/><Items ItemHeight="12"><Item ItemText="Red" ItemValue="r"/><Item ItemText="Blue" ItemValue="b"/>)"
     R"(</Items><InputFieldBorder LineWidth="1" Color="[R 0 0 0]"/><InputFieldBackground/>)"
-    R"(<TextStyle HAlign="Middle" VAlign="Top" Font="Serif" Size="10" Color="[R 0 0 0]"/></DropdownList>)"
+    R"(<TextStyle HAlign="Middle" VAlign="Top" Font="" Size="10" Color="[R 0 0 0]"/></DropdownList>)"
     R"(<ListBox ID="10" Width="50" Height="40" Binding="F:pets" UIBoundary="0 0 50 40" MultipleSelection="true">)"
     R"(<Caption/><Items ItemHeight="0"><Item ItemText="Cat" ItemValue="c"/><Item ItemText="Dog" ItemValue="d"/>)"
     R"(</Items></ListBox>)"
@@ -218,7 +218,7 @@ TEST(ControlWritersTest, RecordWritersWriteTheirOwnTags)
     int32_t code = -1;
     CQuirTextStyle style;
     EXPECT_EQ(Element(u"X", [&](IXmlWriter* w) { return WriteTextStyle(w, &style); }, &code),
-              R"(<X><TextStyle Size="10" Color="[R 0 0 0]"/></X>)");
+              R"(<X><TextStyle Font="" Size="10" Color="[R 0 0 0]"/></X>)");
     EXPECT_EQ(code, 0);
     style.HAlign = 1;
     EXPECT_NE(Element(u"X", [&](IXmlWriter* w) { return WriteTextStyle(w, &style); }, &code).find(R"(HAlign="Middle")"),
@@ -257,7 +257,7 @@ TEST(ControlWritersTest, ControlStylesNeedANameAndEveryRecord)
     EXPECT_EQ(Element(u"ControlStyle", [&](IXmlWriter* w) { return WriteControlStyle(w, *style); }, &code),
               R"(<ControlStyle Name="Plain"><Border LineWidth="0" Color="[R 0 0 0]"/><Background/>)"
               R"(<UIBorder LineWidth="0" Color="[R 0 0 0]"/><UIBackground/>)"
-              R"(<TextStyle Size="10" Color="[R 0 0 0]"/></ControlStyle>)");
+              R"(<TextStyle Font="" Size="10" Color="[R 0 0 0]"/></ControlStyle>)");
     EXPECT_EQ(code, 0);
     style->Name.Empty();
     Element(u"ControlStyle", [&](IXmlWriter* w) { return WriteControlStyle(w, *style); }, &code);
