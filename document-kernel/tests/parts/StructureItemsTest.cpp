@@ -14,6 +14,7 @@
 #include <string>
 
 #include "ExampleBooks.h"
+#include "StructureOracle.h"
 #include "model/QuirStructure.h"
 #include "parts/DocumentObject.h"
 #include "parts/FileObject.h"
@@ -27,66 +28,11 @@
 
 namespace {
 
-std::u16string FromHex(const std::string& hex)
-{
-    std::string bytes;
-    for (size_t i = 0; hex != "-" && i + 1 < hex.size(); i += 2)
-        bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-    return platform::Utf8ToUtf16(bytes).value_or(u"?");
-}
-
 std::u16string TrimLineFeeds(std::u16string text)
 {
     while (!text.empty() && text.back() == u'\n')
         text.pop_back();
     return text;
-}
-
-// What structure_oracle.py reads from a book.
-struct OracleView {
-    std::vector<int32_t> pages;
-    std::map<std::pair<int32_t, int32_t>, std::u16string> blocks, objects;
-    std::vector<std::u16string> paragraphs;
-    std::vector<std::vector<int32_t>> fragments;
-};
-
-OracleView ReadOracle(const std::string& book)
-{
-    OracleView view;
-    const char* source = std::getenv("DRAVO_SOURCE_DIR");
-    const char* bin = std::getenv("DRAVO_BIN_DIR");
-    if (!source || !bin)
-        return view;
-    const std::string command = "/usr/bin/python3 '" + std::string(source) +
-                                "/document-kernel/tests/tools/structure_oracle.py' --reader '" + source +
-                                "/builder-kernel/package/tests/xda_reader.py' --decoder '" + bin +
-                                "/qob_sxc_decode' '" + book + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return view;
-    char line[16384];
-    while (fgets(line, sizeof line, pipe)) {
-        std::istringstream fields(line);
-        std::string tag, hex;
-        int32_t a = 0, b = 0;
-        fields >> tag >> a;
-        if (tag == "PAGE") {
-            view.pages.push_back(a);
-        } else if (tag == "BLOCK" || tag == "OBJECT") {
-            fields >> b >> hex;
-            (tag == "BLOCK" ? view.blocks : view.objects)[{a, b}] = FromHex(hex);
-        } else if (tag == "PARAGRAPH") {
-            fields >> hex;
-            view.paragraphs.resize(static_cast<size_t>(a) + 1);
-            view.paragraphs[static_cast<size_t>(a)] = FromHex(hex);
-        } else if (tag == "FRAGMENT") {
-            fields >> b;
-            view.fragments.resize(static_cast<size_t>(a) + 1);
-            view.fragments[static_cast<size_t>(a)].push_back(b);
-        }
-    }
-    pclose(pipe);
-    return view;
 }
 
 std::u16string UnitText(CQuirParagraphUnit& unit) { return std::u16string(unit.GetText().GetText()); }
