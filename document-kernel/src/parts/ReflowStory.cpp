@@ -39,14 +39,24 @@ int32_t CQuirReflowStory::Load(bool background)
 {
     if (!m_document)
         return ZEM_E_NO_NODE;
-    if (m_paginator)
-        m_paginator->Reset();
-    m_loader.reset();
-    m_blocks.clear();
     std::unique_ptr<CQuirStructureRoot> root;
     std::unique_ptr<CQuirStyleTable> styles;
     if (const int32_t rc = ReadStructure(root, styles))
         return rc;
+    return LoadStructure(std::move(root), std::move(styles), background);
+}
+
+int32_t CQuirReflowStory::LoadStructure(std::unique_ptr<CQuirStructureRoot> root,
+                                        std::unique_ptr<CQuirStyleTable> styles, bool background)
+{
+    if (!m_document)
+        return ZEM_E_NO_NODE;
+    if (!root || !styles)
+        return ZEM_E_INVALID_ARG;
+    // Sections of an earlier pagination name blocks of the old structure.
+    m_paginator.reset();
+    m_loader.reset();
+    m_blocks.clear();
     m_root = std::move(root);
     m_styles = std::move(styles);
     if (m_layout)

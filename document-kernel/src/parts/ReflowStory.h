@@ -33,6 +33,11 @@ public:
     // background the loader thread reads and loads; the call waits for the
     // first block (1 when the parse fails).
     int32_t Load(bool background = false);
+    // Takes a structure and style table read before (both non-null): 0, or
+    // 5, or 1 when the background parse fails. Both loads drop the paginator
+    // (its sections name the old blocks).
+    int32_t LoadStructure(std::unique_ptr<CQuirStructureRoot> root, std::unique_ptr<CQuirStyleTable> styles,
+                          bool background);
     // All blocks (the loader parses to the end first).
     int32_t GetBlockCount() const;
     // Whether the block exists (the loader parses up to it).

@@ -17,6 +17,7 @@
 #include "parts/FileObject.h"
 #include "parts/ReflowStory.h"
 #include "parts/StoryPaginator.h"
+#include "parts/StructureParts.h"
 #include "platform/TempNames.h"
 #include "reflow/FlowLayout.h"
 #include "reflow/LayoutContext.h"
@@ -76,7 +77,8 @@ protected:
         IQuirDocument* view = nullptr;
         if (file->Open(path.c_str(), 0) != 0 || file->GetDocument(&view, 0, nullptr) != 0)
             return nullptr;
-        auto story = std::make_unique<CQuirReflowStory>(static_cast<CQuirDocument*>(view));
+        document = static_cast<CQuirDocument*>(view);
+        auto story = std::make_unique<CQuirReflowStory>(document);
         if (story->Load() != 0)
             return nullptr;
         return story;
@@ -99,6 +101,7 @@ protected:
     static inline std::string folder;
     static inline std::vector<SavedBook> books;
     std::unique_ptr<CQuirFile> file;
+    CQuirDocument* document = nullptr;
 };
 
 TEST_F(ReflowStoryTest, BooksPaginateIntoPagesThatHoldTheSourceText)
@@ -113,6 +116,28 @@ TEST_F(ReflowStoryTest, BooksPaginateIntoPagesThatHoldTheSourceText)
         std::u16string source;
         for (const std::u16string& paragraph : oracle.paragraphs)
             source += paragraph;
+        // The book's own story, then paragraphs over every block of a page,
+        // the pages taken in turn, enough for many pages.
+        auto root = std::make_unique<CQuirStructureRoot>();
+        auto styles = std::make_unique<CQuirStyleTable>();
+        ASSERT_EQ(LoadStructureRoot(*document, *root), 0);
+        auto extra = std::make_unique<CQuirStory>();
+        auto section = std::make_unique<CQuirSection>();
+        for (size_t i = 0; i < 240; ++i) {
+            const int32_t page = oracle.pages[i % oracle.pages.size()];
+            std::vector<int32_t> blockIds;
+            for (const auto& [key, value] : oracle.blocks)
+                if (key.first == page) {
+                    blockIds.push_back(key.second);
+                    source += value;
+                }
+            if (blockIds.empty())
+                continue;
+            AddBlockPiece(*AddParagraph(*section, page).Fragment.front(), blockIds);
+        }
+        extra->Section.push_back(std::move(section));
+        root->Story.push_back(std::move(extra));
+        ASSERT_EQ(story->LoadStructure(std::move(root), std::move(styles), false), 0);
 
         CZemPaginator* paginator = story->GetPaginator();
         ASSERT_NE(paginator, nullptr);
@@ -123,7 +148,7 @@ TEST_F(ReflowStoryTest, BooksPaginateIntoPagesThatHoldTheSourceText)
         ASSERT_TRUE(paginator->Wait()) << book.path;
         ASSERT_TRUE(paginator->IsDone());
         const std::vector<ZemPageRange> pages = Pages(*paginator);
-        ASSERT_FALSE(pages.empty()) << book.path;
+        ASSERT_GT(pages.size(), 3u) << book.path;
         EXPECT_EQ(sink.Calls().back(), "finished");
 
         // Pages follow each other from the start to the end of the story.
@@ -152,8 +177,11 @@ TEST_F(ReflowStoryTest, BooksPaginateIntoPagesThatHoldTheSourceText)
             std::u16string drawn;
             int32_t previous = -1;
             for (const ZemFlowGlyph& glyph : layout->Glyphs()) {
+                // Pictures stand for one U+FFFC of the text.
                 if (glyph.kind == 0 && glyph.number != previous && glyph.character)
                     drawn += static_cast<char16_t>(glyph.character);
+                else if (glyph.kind != 0 && glyph.kind != 1)
+                    drawn += u'\xfffc';
                 previous = glyph.number;
             }
             EXPECT_EQ(WithoutSpaces(drawn), WithoutSpaces(std::u16string(story->GetText(page.start, page.end).GetText())))
@@ -172,9 +200,9 @@ TEST_F(ReflowStoryTest, BooksPaginateIntoPagesThatHoldTheSourceText)
             for (size_t i = 0; i < pages.size(); ++i)
                 EXPECT_TRUE(again[i].start == pages[i].start && again[i].end == pages[i].end);
         }
-        int32_t section = -1, page = -1;
-        EXPECT_EQ(paginator->FindPage(0, &section, &page), 5);
-        EXPECT_EQ(paginator->FindPage(static_cast<int32_t>(pages.size()) + 1, &section, &page), 5);
+        int32_t sectionIndex = -1, page = -1;
+        EXPECT_EQ(paginator->FindPage(0, &sectionIndex, &page), 5);
+        EXPECT_EQ(paginator->FindPage(static_cast<int32_t>(pages.size()) + 1, &sectionIndex, &page), 5);
         EXPECT_NE(paginator->GetPageRange(0, 0, nullptr, nullptr), 0);
         paginator->SetSink(nullptr);
     }

@@ -37,36 +37,6 @@ std::u16string TrimLineFeeds(std::u16string text)
 
 std::u16string UnitText(CQuirParagraphUnit& unit) { return std::u16string(unit.GetText().GetText()); }
 
-// A paragraph of one fragment on `pageId` holding `pieces`.
-CQuirParagraph& AddParagraph(CQuirSection& section, int32_t pageId)
-{
-    auto paragraph = std::make_unique<CQuirParagraph>();
-    auto fragment = std::make_unique<CQuirParagraphFragment>();
-    fragment->PageID = pageId;
-    paragraph->Fragment.push_back(std::move(fragment));
-    section.Paragraph.push_back(std::move(paragraph));
-    return *section.Paragraph.back();
-}
-
-CQuirPiece& AddBlockPiece(CQuirParagraphFragment& fragment, const std::vector<int32_t>& blocks)
-{
-    auto piece = std::make_unique<CQuirPiece>();
-    piece->ReferenceBlockList = new std::vector<int32_t>(blocks);
-    fragment.Items.push_back(std::move(piece));
-    return static_cast<CQuirPiece&>(*fragment.Items.back());
-}
-
-CQuirPiece& AddObjectPiece(CQuirParagraphFragment& fragment, const std::vector<int32_t>& objects)
-{
-    auto piece = std::make_unique<CQuirPiece>();
-    piece->ReferenceObjList = std::make_unique<CQuirReferenceObjList>();
-    auto entry = std::make_unique<CQuirReferenceObj>();
-    entry->RefIDList = objects;
-    piece->ReferenceObjList->ReferenceObj.push_back(std::move(entry));
-    fragment.Items.push_back(std::move(piece));
-    return static_cast<CQuirPiece&>(*fragment.Items.back());
-}
-
 void AddMarker(CQuirParagraphFragment& fragment, int32_t type, int32_t value)
 {
     auto marker = std::make_unique<CQuirMarker>();

@@ -1,7 +1,7 @@
 #pragma once
 // What structure_oracle.py reads from a saved book: its pages, the text of
 // its page blocks and objects, its paragraphs in story order and the pages
-// of their fragments.
+// of their fragments; and builders of structure paragraphs over them.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "model/QuirStructure.h"
 #include "platform/CodePage.h"
 
 inline std::u16string FromHex(const std::string& hex)
@@ -65,5 +66,35 @@ inline OracleView ReadOracle(const std::string& book)
     }
     pclose(pipe);
     return view;
+}
+
+// A paragraph of one fragment on `pageId` holding `pieces`.
+inline CQuirParagraph& AddParagraph(CQuirSection& section, int32_t pageId)
+{
+    auto paragraph = std::make_unique<CQuirParagraph>();
+    auto fragment = std::make_unique<CQuirParagraphFragment>();
+    fragment->PageID = pageId;
+    paragraph->Fragment.push_back(std::move(fragment));
+    section.Paragraph.push_back(std::move(paragraph));
+    return *section.Paragraph.back();
+}
+
+inline CQuirPiece& AddBlockPiece(CQuirParagraphFragment& fragment, const std::vector<int32_t>& blocks)
+{
+    auto piece = std::make_unique<CQuirPiece>();
+    piece->ReferenceBlockList = new std::vector<int32_t>(blocks);
+    fragment.Items.push_back(std::move(piece));
+    return static_cast<CQuirPiece&>(*fragment.Items.back());
+}
+
+inline CQuirPiece& AddObjectPiece(CQuirParagraphFragment& fragment, const std::vector<int32_t>& objects)
+{
+    auto piece = std::make_unique<CQuirPiece>();
+    piece->ReferenceObjList = std::make_unique<CQuirReferenceObjList>();
+    auto entry = std::make_unique<CQuirReferenceObj>();
+    entry->RefIDList = objects;
+    piece->ReferenceObjList->ReferenceObj.push_back(std::move(entry));
+    fragment.Items.push_back(std::move(piece));
+    return static_cast<CQuirPiece&>(*fragment.Items.back());
 }
 
