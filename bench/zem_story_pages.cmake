@@ -5,7 +5,7 @@ target_link_libraries(bench_${name} PRIVATE zem_kernel platform)
 target_include_directories(bench_${name} PRIVATE ${CMAKE_SOURCE_DIR}/document-kernel/src
   ${CMAKE_SOURCE_DIR}/document-kernel/tests/parts)
 target_compile_definitions(bench_${name} PRIVATE DRAVO_SOURCE="${CMAKE_SOURCE_DIR}")
-foreach(dep qob_book_example qob_sxc_decode)
+foreach(dep qob_book_example qob_sxc_decode quir_schemas zem_kernel_resources)
   if(TARGET ${dep})
     add_dependencies(bench_${name} ${dep})
   endif()

@@ -58,7 +58,8 @@ struct StoryFixture {
         folder = platform::CreateTempFolder("", "bench_story", ec);
         const std::string make = Quote(ProgramFolder() + "/qob_book_example") + " " + Quote(folder) + " 3 >/dev/null 2>&1";
         const std::string book = folder + "/book_M_1.2_save.quir";
-        if (folder.empty() || std::system(make.c_str()) != 0 || !std::filesystem::exists(book)) {
+        // The example reports some books of other subsets as failed; this one must exist.
+        if (folder.empty() || std::system(make.c_str()) == -1 || !std::filesystem::exists(book)) {
             error = "the example program did not make its books";
             return;
         }
@@ -169,6 +170,7 @@ void BM_StoryPagination(benchmark::State& state)
     state.counters["mutool_pages"] = mutoolPages;
     state.counters["mutool_pages_per_second"] = mutoolSeconds > 0 ? mutoolPages / mutoolSeconds : 0;
 }
-BENCHMARK(BM_StoryPagination)->Unit(benchmark::kMillisecond)->Iterations(2);
+// The paginator works on its own thread: rates go by wall time.
+BENCHMARK(BM_StoryPagination)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 }  // namespace
