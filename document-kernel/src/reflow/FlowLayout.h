@@ -4,11 +4,44 @@
 // per story; it holds the font cache's lock around every pass. Results: 0,
 // 1 failure, 5 bad arguments, 8 no memory.
 #include <cstdint>
+#include <vector>
 
+#include "reflow/LayoutContext.h"
 #include "reflow/ReflowItems.h"
 
 class CQuirFileContext;
+class CZemFontEngine;
+struct CQuirStyleTable;
 class IZemRenderDevice;
+namespace ostral {
+class IStreamBlockProcessor;
+}
+
+// One laid-out glyph (or picture) of the driver, in layout order.
+struct ZemFlowGlyph {
+    double x = 0.0, y = 0.0;  // origin; 0, 0 for glyphs that are not positioned
+    double box[4] = {};       // x0, y0, x1, y1
+    uint16_t count = 1;       // characters covered
+    uint16_t character = 0;
+    int32_t number = 0;       // character number from the start of the pieces
+    int32_t kind = 0;         // the layout library's glyph kind
+    bool visible = false;
+    int32_t glyphRotation = 0;  // degrees
+    int32_t lineRotation = 0;
+};
+
+struct ZemFlowLine {
+    int32_t firstGlyph = 0;
+    int32_t glyphCount = 0;
+    double x0 = 0.0, x1 = 0.0, y0 = 0.0, y1 = 0.0;
+    int32_t sharing = 0;  // following lines that may share its row
+};
+
+struct ZemFlowLineRun {
+    double top = 0.0;
+    double bottom = 0.0;
+    int32_t lineCount = 0;
+};
 
 // The reflow layout context of a story: device sizes at its resolution and
 // zoom, and the item source that feeds the block processor.
@@ -37,4 +70,36 @@ public:
                          int32_t* glyphOffset);
     int32_t DrawGlyphs(int32_t offsetShift, int32_t firstLine, CQuirLayoutContext* load, IZemRenderDevice* device,
                        int32_t lastLine, double dx, double dy);
+
+    // The box, zoom and resolution of the next layout; the reflow options
+    // come from the style table (none: horizontal, no hyphenation).
+    void SetBox(double width, double height, double zoom, int32_t resolution);
+    void SetStyleTable(const CQuirStyleTable* styles) { m_styles = styles; }
+    const std::vector<ZemFlowGlyph>& Glyphs() const { return m_glyphs; }
+    const std::vector<ZemFlowLine>& Lines() const { return m_lines; }
+    const std::vector<ZemFlowLineRun>& Runs() const { return m_runs; }
+    int32_t FirstLine() const { return m_firstLine; }
+
+private:
+    // Prepares the pieces and sums their characters: -1 for bad arguments.
+    int32_t PreparePieces(CQuirLayoutContext* load, CQuirReflowItemList* pieces, int32_t startOffset);
+    void ResetFeeder(CQuirLayoutContext* load, CQuirReflowItemList* pieces, int32_t startOffset);
+    // Lays out under the font cache's lock: the processor's result.
+    int RunLayout(bool startOfContent, int measureOnly);
+    void ReadRecords();
+
+    CQuirFileContext* m_context = nullptr;
+    const CQuirStyleTable* m_styles = nullptr;
+    double m_width = 0.0, m_height = 0.0, m_zoom = 1.0;
+    int32_t m_resolution = 96;
+    std::vector<ZemFlowGlyph> m_glyphs;
+    std::vector<ZemFlowLine> m_lines;
+    std::vector<ZemFlowLineRun> m_runs;
+    int32_t m_firstLine = 0;
+    bool m_vertical = false;
+    CQuirReflowItemList* m_pieces = nullptr;
+    ostral::IStreamBlockProcessor* m_processor = nullptr;
+    CQuirLayoutContext m_feeder{nullptr};
+    CZemFontEngine* m_fontEngine = nullptr;
+    double m_viewMatrix[6] = {1, 0, 0, 1, 0, 0};
 };

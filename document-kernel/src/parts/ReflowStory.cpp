@@ -1,0 +1,189 @@
+#include "parts/ReflowStory.h"
+
+#include <new>
+
+#include "fonts/FontCache.h"
+#include "model/QuirStructure.h"
+#include "parts/DocumentObject.h"
+#include "parts/PageAccessScope.h"
+#include "parts/StoryPaginator.h"
+#include "parts/StructureItems.h"
+#include "parts/StructureParts.h"
+#include "reflow/StoryBlockLoader.h"
+#include "reflow/FlowLayout.h"
+#include "zem/ZemResult.h"
+
+CQuirReflowStory::CQuirReflowStory(CQuirDocument* document) : m_document(document) {}
+
+CQuirReflowStory::~CQuirReflowStory()
+{
+    // The paginator's thread lays out through the driver and reads the blocks.
+    m_paginator.reset();
+    m_layout.reset();
+    m_loader.reset();
+}
+
+int32_t CQuirReflowStory::ReadStructure(std::unique_ptr<CQuirStructureRoot>& root,
+                                        std::unique_ptr<CQuirStyleTable>& styles)
+{
+    root = std::make_unique<CQuirStructureRoot>();
+    styles = std::make_unique<CQuirStyleTable>();
+    if (const int32_t rc = LoadStructureRoot(*m_document, *root))
+        return rc;
+    if (LoadStyleTable(*m_document, *root, *styles) != 0)
+        styles = std::make_unique<CQuirStyleTable>();
+    return ZEM_OK;
+}
+
+int32_t CQuirReflowStory::Load(bool background)
+{
+    if (!m_document)
+        return ZEM_E_NO_NODE;
+    std::unique_ptr<CQuirStructureRoot> root;
+    std::unique_ptr<CQuirStyleTable> styles;
+    if (const int32_t rc = ReadStructure(root, styles))
+        return rc;
+    return LoadStructure(std::move(root), std::move(styles), background);
+}
+
+int32_t CQuirReflowStory::LoadStructure(std::unique_ptr<CQuirStructureRoot> root,
+                                        std::unique_ptr<CQuirStyleTable> styles, bool background)
+{
+    if (!m_document)
+        return ZEM_E_NO_NODE;
+    if (!root || !styles)
+        return ZEM_E_INVALID_ARG;
+    // Sections of an earlier pagination name blocks of the old structure.
+    m_paginator.reset();
+    m_loader.reset();
+    m_blocks.clear();
+    m_root = std::move(root);
+    m_styles = std::move(styles);
+    if (m_layout)
+        m_layout->SetStyleTable(m_styles.get());
+    auto units = MakeParagraphUnits(*m_root, m_styles.get());
+    if (!background) {
+        CQuirPageAccessScope scope(m_document);
+        for (const auto& unit : units)
+            unit->LoadItems(&scope, 0);
+        m_blocks = std::move(units);
+        return ZEM_OK;
+    }
+    m_loader = std::make_unique<CQuirStoryBlockLoader>();
+    auto pending = std::make_shared<std::vector<std::unique_ptr<CQuirParagraphUnit>>>(std::move(units));
+    CQuirDocument* document = m_document;
+    return m_loader->Start([pending, document](CQuirStoryBlockLoader& loader) {
+        CQuirPageAccessScope scope(document);
+        for (auto& unit : *pending) {
+            unit->LoadItems(&scope, 0);
+            if (!loader.AddBlock(std::move(unit)))
+                break;
+        }
+        return true;
+    });
+}
+
+CQuirParagraphUnit* CQuirReflowStory::Block(int32_t block) const
+{
+    if (block < 0)
+        return nullptr;
+    if (m_loader) {
+        if (m_loader->Request(block) != 0)
+            return nullptr;
+        return static_cast<CQuirParagraphUnit*>(m_loader->GetBlock(block));
+    }
+    return static_cast<size_t>(block) < m_blocks.size() ? m_blocks[static_cast<size_t>(block)].get() : nullptr;
+}
+
+int32_t CQuirReflowStory::GetBlockCount() const
+{
+    if (m_loader) {
+        m_loader->RequestAll();
+        return m_loader->GetBlockCount();
+    }
+    return static_cast<int32_t>(m_blocks.size());
+}
+
+int32_t CQuirReflowStory::GetBlockLength(int32_t block) const
+{
+    const CQuirParagraphUnit* unit = Block(block);
+    return unit ? unit->GetCharCount() : 0;
+}
+
+const CQuirReflowItemList* CQuirReflowStory::GetBlockItems(int32_t block) const
+{
+    CQuirParagraphUnit* unit = Block(block);
+    return unit ? unit->GetItems() : nullptr;
+}
+
+CWideString CQuirReflowStory::GetBlockText(int32_t block) const
+{
+    const CQuirParagraphUnit* unit = Block(block);
+    return unit ? unit->GetText() : CWideString();
+}
+
+bool CQuirReflowStory::EndsSection(int32_t block) const
+{
+    const CQuirParagraphUnit* unit = Block(block);
+    return unit && unit->EndsWithPageBreak();
+}
+
+bool CQuirReflowStory::CollectPieces(int32_t first, int32_t last, CQuirReflowItemList& out) const
+{
+    if (first < 0 || last < first || !Block(last))
+        return false;
+    for (int32_t i = first; i <= last; ++i)
+        if (const CQuirReflowItemList* items = GetBlockItems(i))
+            out.insert(out.end(), items->begin(), items->end());
+    return true;
+}
+
+StoryPosition CQuirReflowStory::PositionOf(int32_t block, int64_t offset) const
+{
+    if (block < 0 || offset < 0)
+        return {};
+    for (int32_t i = block; Block(i); ++i) {
+        const int32_t length = GetBlockLength(i);
+        if (offset < length)
+            return {i, static_cast<int32_t>(offset)};
+        offset -= length;
+    }
+    return {};
+}
+
+CWideString CQuirReflowStory::GetText(StoryPosition from, StoryPosition to) const
+{
+    CWideString text;
+    if (from.IsEnd() || from.block < 0 || from.offset < 0)
+        return text;
+    for (int32_t i = from.block; Block(i); ++i) {
+        if (!to.IsEnd() && i > to.block)
+            break;
+        const CWideString block = GetBlockText(i);
+        const int32_t start = i == from.block ? from.offset : 0;
+        const int32_t end = !to.IsEnd() && i == to.block ? to.offset : block.GetLength();
+        if (end > start)
+            text.AppendString(block.Mid(start, end - start));
+    }
+    return text;
+}
+
+CZemFlowLayout* CQuirReflowStory::GetLayout()
+{
+    if (!m_layout && m_document) {
+        CQuirFileContext* context = m_document->GetFileContext();
+        if (context && CZemFontCache::EnsureCreated(context) != 0)
+            return nullptr;
+        m_layout.reset(new (std::nothrow) CZemFlowLayout(context));
+        if (m_layout)
+            m_layout->SetStyleTable(m_styles.get());
+    }
+    return m_layout.get();
+}
+
+CZemPaginator* CQuirReflowStory::GetPaginator()
+{
+    if (!m_paginator)
+        m_paginator.reset(new (std::nothrow) CZemPaginator(this));
+    return m_paginator.get();
+}
