@@ -17,6 +17,7 @@
 #include "parts/Page.h"
 #include "parts/PageDirectory.h"
 #include "parts/Resources.h"
+#include "parts/StructureParts.h"
 #include "schema/Diagnostics.h"
 #include "schema/QuirGrammars.h"
 #include "schema/SchemaSaxHandler.h"
@@ -44,6 +45,7 @@ CQuirDocument::~CQuirDocument()
     m_outlines.reset();
     m_actions.reset();
     m_extension.reset();
+    m_structure.reset();
     for (PageSlot& slot : m_pageTable)
         if (slot.page != m_placeholder.get())
             delete slot.page;

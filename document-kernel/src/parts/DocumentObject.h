@@ -23,6 +23,8 @@ class CQuirFile;
 class CQuirOutlines;
 class CQuirOutlineView;
 class CQuirPage;
+struct CQuirStructureRoot;
+class CQuirStructureRootObject;
 class CQuirPageDirectory;
 class CQuirResourceContainer;
 struct CQuirCommonData;
@@ -145,6 +147,13 @@ public:
     const CWideString& GetPagePath(int32_t page) const;
     const CWideString& GetFormsPath() const { return m_formsPath; }
     const CWideString& GetStructureRootPath() const { return m_structureRootPath; }
+    // The structure part's model, read on the first call and kept; null
+    // without a structure part or when it cannot be read.
+    CQuirStructureRoot* GetStructureModel();
+    // The structure was edited: the indexes of loaded pages rebuild and the
+    // save writes the part again.
+    void MarkStructureChanged();
+    bool IsStructureChanged() const { return m_structureChanged; }
     std::shared_mutex& GetLock() { return m_lock; }
     // Pages in the cache's list, most recently fetched first.
     const std::list<int32_t>& GetPageLru() const { return m_pageLru; }
@@ -194,4 +203,7 @@ private:
     std::unique_ptr<CQuirPage> m_placeholder;
     std::unique_ptr<CQuirDocumentEdit> m_editor;  // made on the first CastTo(108)
     std::vector<std::unique_ptr<CQuirPage>> m_removedPages;
+    std::unique_ptr<CQuirStructureRootObject> m_structure;
+    bool m_structureRead = false;
+    bool m_structureChanged = false;
 };

@@ -46,6 +46,7 @@ CQuirPage::CQuirPage(CQuirDocument* owner, int32_t pageNumber, const char16_t* p
 
 CQuirPage::~CQuirPage()
 {
+    m_structureIndex.reset();
     m_resources.reset();
     m_marks.reset();
     m_part.reset();
@@ -56,6 +57,10 @@ void* CQuirPage::CastTo(int32_t id)
     switch (id) {
     case 0: return static_cast<CQuirNode*>(this);
     case 52: return static_cast<IQuirPage*>(this);
+    case 155:
+        if (!m_structureIndex)
+            m_structureIndex.reset(new (std::nothrow) CQuirPageStructureIndex(this));
+        return m_structureIndex ? static_cast<IQuirPageStructureIndex*>(m_structureIndex.get()) : nullptr;
     default: return nullptr;
     }
 }

@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "model/QuirStructure.h"
+#include "zem/QuirObject.h"
+
 class CQuirDocument;
 struct CQuirStructureRoot;
 struct CQuirStyleTable;
@@ -17,3 +20,11 @@ int32_t LoadStyleTable(CQuirDocument& document, const CQuirStructureRoot& root, 
 // sections and stories that this leaves empty (ones empty before stay).
 // True when anything was dropped.
 bool PruneStructurePages(CQuirStructureRoot& root, const std::vector<int32_t>& removedPageIds);
+
+// The document's structure root handed out as an object: CastTo(0) gives the
+// model.
+class CQuirStructureRootObject final : public IQuirObject {
+public:
+    void* CastTo(int32_t id) override { return id == 0 ? &Root : nullptr; }
+    CQuirStructureRoot Root;
+};

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "ExampleBooks.h"
+#include "StructureOracle.h"
 #include "model/QuirStructure.h"
 #include "parts/DocumentObject.h"
 #include "parts/FileObject.h"
@@ -53,19 +54,7 @@ struct OracleView {
 OracleView ReadOracle(const std::string& book)
 {
     OracleView view;
-    const char* source = std::getenv("DRAVO_SOURCE_DIR");
-    const char* bin = std::getenv("DRAVO_BIN_DIR");
-    if (!source || !bin)
-        return view;
-    const std::string command = "/usr/bin/python3 '" + std::string(source) +
-                                "/document-kernel/tests/tools/structure_oracle.py' --reader '" + source +
-                                "/builder-kernel/package/tests/xda_reader.py' --decoder '" + bin +
-                                "/qob_sxc_decode' '" + book + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return view;
-    char line[16384];
-    while (fgets(line, sizeof line, pipe)) {
+    for (const std::string& line : RunStructureOracle(book)) {
         std::istringstream fields(line);
         std::string tag, hex;
         int32_t a = 0, b = 0;
@@ -85,7 +74,6 @@ OracleView ReadOracle(const std::string& book)
             view.fragments[static_cast<size_t>(a)].push_back(b);
         }
     }
-    pclose(pipe);
     return view;
 }
 
