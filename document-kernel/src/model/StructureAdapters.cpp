@@ -177,12 +177,24 @@ class CQuirStoryAdapter final
     : public TQuirWriterLevel<CQuirStory, CQuirPlainAdapter, IQuirStoryWriter, QUIR_ID_STORY_WRITER> {
 public:
     using TQuirWriterLevel::TQuirWriterLevel;
+    // Changes below the story stop here: the story remembers them so that
+    // the structure part is written again.
+    bool IsModified() const override { return m_changed; }
+    void* NotifyChanged(int32_t kind) override
+    {
+        m_changed = true;
+        return TQuirWriterLevel::NotifyChanged(kind);
+    }
+    void ClearModified() override { m_changed = false; }
     int32_t RemoveSection(int32_t index) override
     {
         if (Node().Section.empty())
             return ZEM_E_FAIL;
         return index < 0 ? ZEM_E_INVALID_ARG : TakeOutAndDestroy(Node(), Node().Section, static_cast<size_t>(index));
     }
+
+private:
+    bool m_changed = false;
 };
 CQuirWriterAdapter* CQuirStory::GetWriterAdapter() { return AdapterOf<CQuirStoryAdapter>(); }
 

@@ -151,9 +151,12 @@ public:
     // without a structure part or when it cannot be read.
     CQuirStructureRoot* GetStructureModel();
     // The structure was edited: the indexes of loaded pages rebuild and the
-    // save writes the part again.
+    // save writes the part again. Edits through the structure's editing
+    // interfaces count too (its stories remember them).
     void MarkStructureChanged();
-    bool IsStructureChanged() const { return m_structureChanged; }
+    bool IsStructureChanged() const;
+    // After the part was written.
+    void ClearStructureChanged();
     std::shared_mutex& GetLock() { return m_lock; }
     // Pages in the cache's list, most recently fetched first.
     const std::list<int32_t>& GetPageLru() const { return m_pageLru; }

@@ -6,6 +6,7 @@
 
 #include "parts/Page.h"
 #include "parts/StructureParts.h"
+#include "model/QuirNode.h"
 
 CQuirStructureRoot* CQuirDocument::GetStructureModel()
 {
@@ -39,4 +40,24 @@ void CQuirDocument::InvalidateStructureIndexes()
         if (slot.page && slot.page != m_placeholder.get())
             if (CQuirPageStructureIndex* index = slot.page->GetStructureIndex())
                 index->MarkDirty();
+}
+
+bool CQuirDocument::IsStructureChanged() const
+{
+    if (m_structureChanged)
+        return true;
+    if (m_structure)
+        for (const auto& story : m_structure->Root.Story)
+            if (story && story->HasAdapter() && story->GetWriterAdapter()->IsModified())
+                return true;
+    return false;
+}
+
+void CQuirDocument::ClearStructureChanged()
+{
+    m_structureChanged = false;
+    if (m_structure)
+        for (const auto& story : m_structure->Root.Story)
+            if (CQuirWriterAdapter* adapter = story && story->HasAdapter() ? story->GetWriterAdapter() : nullptr)
+                adapter->ClearModified();
 }

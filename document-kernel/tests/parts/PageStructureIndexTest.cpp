@@ -14,6 +14,9 @@
 #include "StructureOracle.h"
 #include "model/QuirGraphics.h"
 #include "model/QuirStructure.h"
+#include "model/QuirWriters.h"
+#include "parts/StructureParts.h"
+#include "zem/QuirDocument.h"
 #include "parts/DocumentObject.h"
 #include "parts/FileObject.h"
 #include "parts/Page.h"
@@ -177,6 +180,55 @@ TEST_F(PageStructureIndexTest, StructureEditsRebuildTheIndexes)
     int32_t result = -1;
     EXPECT_TRUE(MemberIDs(*index, piece, &result).empty());
     EXPECT_EQ(result, 1);  // no reference list
+}
+
+TEST_F(PageStructureIndexTest, EditsThroughTheInterfacesAreSavedInPlace)
+{
+    if (StructuredBooks().empty())
+        GTEST_SKIP() << "the example program is not built";
+    SavedBook book = StructuredBooks().front();
+    const std::string copy = folder + "/edited.quir";
+    std::filesystem::copy_file(book.path, copy, std::filesystem::copy_options::overwrite_existing);
+    book.path = copy;
+    ASSERT_TRUE(Open(book));
+    CQuirStructureRoot* root = document->GetStructureModel();
+    ASSERT_TRUE(root && !root->Story.empty() && !root->Story[0]->Section.empty());
+    std::vector<CQuirParagraph*> paragraphs;
+    CollectParagraphs(*root->Story[0], paragraphs);
+    ASSERT_FALSE(paragraphs.empty());
+    EXPECT_FALSE(document->IsStructureChanged());
+    auto* paragraph = static_cast<IQuirParagraphWriter*>(paragraphs[0]->CastTo(128));
+    ASSERT_NE(paragraph, nullptr);
+    paragraph->SetParagraphName(u"edited");
+    IQuirParagraphFragmentWriter* fragment = paragraph->InsertFragment(INT_MAX);
+    ASSERT_NE(fragment, nullptr);
+    fragment->SetPageID(document->GetPageID(1));
+    auto* marker = static_cast<IQuirMarkerWriter*>(fragment->InsertMarker(0)->CastTo(123));
+    ASSERT_NE(marker, nullptr);
+    marker->SetMarkerType(3);
+    marker->SetMarkerValue(1);
+    EXPECT_TRUE(document->IsStructureChanged());
+    auto* edit = static_cast<IQuirDocumentEdit*>(document->CastTo(108));
+    ASSERT_NE(edit, nullptr);
+    ASSERT_EQ(edit->Save(0), 0);
+    EXPECT_FALSE(document->IsStructureChanged());
+
+    ASSERT_TRUE(Open(book));
+    CQuirStructureRoot reread;
+    ASSERT_EQ(LoadStructureRoot(*document, reread), 0);
+    std::vector<CQuirParagraph*> again;
+    CollectParagraphs(*reread.Story[0], again);
+    ASSERT_EQ(again.size(), paragraphs.size());
+    EXPECT_EQ(std::u16string(again[0]->GetName()), u"edited");
+    ASSERT_FALSE(again[0]->Fragment.empty());
+    const CQuirParagraphFragment& added = *again[0]->Fragment.back();
+    EXPECT_EQ(added.PageID, document->GetPageID(1));
+    ASSERT_EQ(added.Items.size(), 1u);
+    EXPECT_EQ(added.Items[0]->GetChildKind(), 1);
+    // The saved book still reads in the independent reader.
+    std::vector<int32_t> pages;
+    ReadMembers(book.path, pages);
+    EXPECT_EQ(static_cast<int32_t>(pages.size()), document->PageCount());
 }
 
 TEST_F(PageStructureIndexTest, HostileArgumentsGiveCodes)
