@@ -2,6 +2,7 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -43,6 +44,28 @@ inline const std::string& ScratchFolder(const char* prefix)
         }
     } scratch(prefix);
     return scratch.path;
+}
+
+// The folder of the running benchmark, where the suite's programs lie.
+inline std::string ProgramFolder()
+{
+    char buffer[4096];
+    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (length <= 0)
+        return ".";
+    return std::filesystem::path(std::string(buffer, size_t(length))).parent_path().string();
+}
+
+// `text` as one shell word.
+inline std::string ShellQuote(const std::string& text) { return "'" + text + "'"; }
+
+// A PDF of `pages` copies of `picture` made by img2pdf; false when it fails.
+inline bool Img2Pdf(const std::string& picture, int pages, const std::string& pdf)
+{
+    std::string list;
+    for (int n = 0; n < pages; ++n)
+        list.append(1, ' ').append(ShellQuote(picture));
+    return std::system(("img2pdf" + list + " -o " + ShellQuote(pdf)).c_str()) == 0;
 }
 
 // The page count of a PDF as `mutool show` reads it; 0 when it cannot.

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "FuzzPieces.h"
 #include "base/EosMemoryStream.h"
 #include "base/XmlWriter.h"
 #include "model/QuirDocModel.h"
@@ -23,19 +24,6 @@
 #include "serializers/ResourcePartWriter.h"
 #include "storage/SaxHandler.h"
 
-namespace {
-
-const uint8_t* NextPiece(const uint8_t*& at, const uint8_t* end, size_t& length)
-{
-    const uint8_t* start = at;
-    const uint8_t* zero = static_cast<const uint8_t*>(std::memchr(at, 0, size_t(end - at)));
-    length = size_t((zero ? zero : end) - start);
-    at = zero ? zero + 1 : end;
-    return start;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 2)
@@ -44,41 +32,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t* at = data + 1;
     const uint8_t* end = data + size;
     size_t pageLength = 0, resLength = 0, clusterLength = 0;
-    const uint8_t* page = NextPiece(at, end, pageLength);
-    const uint8_t* res = NextPiece(at, end, resLength);
-    const uint8_t* cluster = NextPiece(at, end, clusterLength);
+    const uint8_t* page = NextFuzzPiece(at, end, pageLength);
+    const uint8_t* res = NextFuzzPiece(at, end, resLength);
+    const uint8_t* cluster = NextFuzzPiece(at, end, clusterLength);
     clusterLength = size_t(end - cluster);
 
-    CQuirSchema* schema = GetSchema(kQuirVersion12, QUIR_SUBSET_FULL);
-    if (!schema)
-        return 0;
-    std::unique_ptr<IXmlSaxReader> reader(CreateSaxReader());
-    CQuirDiagnostics diagnostics;
-    CQuirPartObject pagePart, resPart;
-    ReadQuirPartBytes(*schema, *reader, page, pageLength, u"/page.xml", diagnostics, pagePart);
-    ReadQuirPartBytes(*schema, *reader, res, resLength, u"/res.xml", diagnostics, resPart);
-
-    std::vector<uint32_t> pixels(64 * 48, 0xFFFFFFFFu);
-    RenderTarget target;
-    target.width = 64;
-    target.height = 48;
-    target.pixelFormat = ZEM_PIXELS_OPAQUE;
-    target.dpi = 96;
-    target.pixels = pixels.data();
-    std::unique_ptr<IZemRenderDevice> device(NewRenderDevice(ZEM_DEVICE_RASTER, ZEM_TARGET_BUFFER, &target));
-    if (!device || !device->Attach(ZEM_TARGET_BUFFER, &target, false, 0))
+    FuzzPageParts parts(page, pageLength, res, resLength);
+    FuzzRasterDevice raster;
+    IZemRenderDevice* device = raster.device.get();
+    if (!device)
         return 0;
 
-    if (pagePart.Slot() == QUIR_ROOT_PAGE && resPart.Slot() == QUIR_ROOT_RESOURCE) {
-        auto* content = pagePart.As<CQuirPagePart>()->Content.get();
+    if (parts.ok) {
+        auto* content = parts.page.As<CQuirPagePart>()->Content.get();
         CQuirResourcePart resources(nullptr, u"/res.xml", nullptr);
-        resources.SetContent(std::unique_ptr<CQuirResPart>(static_cast<CQuirResPart*>(resPart.Release())));
+        resources.SetContent(std::unique_ptr<CQuirResPart>(static_cast<CQuirResPart*>(parts.res.Release())));
         resources.RegisterMembers();
         if (content && ResolveContent(*content, &resources) == 0) {
             const float scale = 0.25f + float(selector & 7);
             const CFloatMatrix matrices[] = {CFloatMatrix(scale, 0, 0, scale, 0, 0),
                                              CFloatMatrix(scale, 0.5f, -0.5f, scale, 3, -2)};
-            RenderContent(*content, device.get(), matrices[(selector >> 3) & 1], nullptr);
+            RenderContent(*content, device, matrices[(selector >> 3) & 1], nullptr);
             // The content written again for the target chosen by the selector.
             static const int32_t kVersions[] = {0x100, 0x101, 0x102};
             static const int32_t kSubsets[] = {1, 8, 16};
@@ -99,12 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (const IfcImage* image = images.GetImage(number))
                 for (int32_t bits : {1, 8, 24, 32})
                     if (IZemRenderBitmap* bitmap =
-                            ClusterItemBitmap(image->data, image->length, image->width, image->height, bits, device.get())) {
+                            ClusterItemBitmap(image->data, image->length, image->width, image->height, bits, device)) {
                         const double rect[4] = {0, 0, 64, 48};
                         device->DrawImage(bitmap, rect, 1.0f, nullptr);
                         device->DestroyObject(bitmap);
                     }
     }
-    device->Detach();
     return 0;
 }

@@ -21,7 +21,8 @@ namespace {
 int SaveUsage()
 {
     std::fprintf(stderr, "usage: zemtool save-as BOOK OUT [--version 1.0|1.1|1.2] [--subset A|M|Full]\n"
-                         "       zemtool save BOOK [--title TEXT] [--remove FIRST COUNT] [--announce]\n");
+                         "       zemtool save BOOK [--title TEXT] [--remove FIRST COUNT]\n"
+                         "                         [--insert POSITION FILE FIRST COUNT] [--announce]\n");
     return 2;
 }
 
@@ -93,6 +94,8 @@ int RunSave(int argc, char** argv)
     const char* title = nullptr;
     int32_t removeFirst = 0, removeCount = 0;
     bool announce = false;
+    QuirInsertPagesRequest insert{0, nullptr, 0, 0};
+    std::u16string insertPath;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--announce") == 0)
             announce = true;
@@ -101,7 +104,11 @@ int RunSave(int argc, char** argv)
         else if (std::strcmp(argv[i], "--remove") == 0 && i + 2 < argc && (removeFirst = std::atoi(argv[i + 1])) > 0 &&
                  (removeCount = std::atoi(argv[i + 2])) > 0)
             i += 2;
-        else
+        else if (std::strcmp(argv[i], "--insert") == 0 && i + 4 < argc && (insert.position = std::atoi(argv[i + 1])) > 0 &&
+                 (insert.firstPage = std::atoi(argv[i + 3])) > 0 && (insert.count = std::atoi(argv[i + 4])) > 0) {
+            insertPath = platform::Utf8ToUtf16(argv[i + 2]).value_or(u"");
+            i += 4;
+        } else
             return SaveUsage();
     }
     CQuirFile file(u"/nonexistent", nullptr);
@@ -115,15 +122,20 @@ int RunSave(int argc, char** argv)
         result = edit ? edit->SetTitle(text.c_str()) : 8;
     }
     std::string missing;
-    if (result == 0 && removeCount > 0) {
-        // Pages are removed through document 0's editing interface, which
-        // saves the document (and the header) itself.
+    if (result == 0 && (removeCount > 0 || insert.count > 0)) {
+        // Pages are removed and inserted through document 0's editing
+        // interface, which saves the document (and the header) itself.
         IQuirDocument* document = nullptr;
         result = file.GetDocument(&document, 0, nullptr);
         auto* edit = document ? static_cast<CQuirDocumentEdit*>(static_cast<IQuirDocumentEdit*>(document->CastTo(108)))
                               : nullptr;
-        if (result == 0)
-            result = edit ? edit->RemovePages(removeFirst, removeCount) : 8;
+        if (result == 0 && !edit)
+            result = 8;
+        if (result == 0 && removeCount > 0)
+            result = edit->RemovePages(removeFirst, removeCount);
+        insert.path = insertPath.c_str();
+        if (result == 0 && insert.count > 0)
+            result = edit->InsertPagesFromFile(&insert);
         if (result == 0) {
             AnnounceSave(announce);
             result = edit->Save(0);

@@ -30,7 +30,7 @@ const Command kCommands[] = {
     {"text", RunText, "text BOOK [--mode 1|2] [--lines]   every page's text as the page extracts it"},
     {"find", RunFind, "find BOOK QUERY [--case] [--fold] [--word] [--any]   search hits over every page"},
     {"save-as", RunSaveAs, "save-as BOOK OUT [--version V] [--subset S]   the book written whole into a new file"},
-    {"save", RunSave, "save BOOK [--title TEXT] [--remove FIRST COUNT]   document 0 edited and saved in place"},
+    {"save", RunSave, "save BOOK [--title TEXT] [--remove FIRST COUNT] [--insert POSITION FILE FIRST COUNT]   document 0 edited and saved in place"},
     {"set-field", RunSetField, "set-field BOOK FORM:FIELD VALUE [--password P]   a form field of document 0 stored in place"},
     {"validate", RunValidate, "validate BOOK...   every XML part of the books read into the model, with diagnostics"},
 };

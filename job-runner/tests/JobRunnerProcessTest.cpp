@@ -380,22 +380,26 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"NoJobAtAll", {}, "没有指定原文件信息", 0},
         BadInput{"ConvertOfMissingFile", {"-c", "-i", "@/none.png"}, "找不到指定的转换文件", 0},
         BadInput{"SourceOfTheScriptMissing", {"-j", "@/job.xml"}, "源文件不存在：", 0x7002},
-        BadInput{"MergeNeedsTheDocumentKernel", {"-m", "-il", "@/a.pdf", "-o", "@/out.quir"}, "暂不支持合并任务",
-                 0x7003}),
+        BadInput{"MergeOfABrokenSource", {"-m", "-il", "@/a.pdf", "-o", "@/out.quir"}, "任务失败，错误码0x4104",
+                 0x4104}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(RunnerProcess, UnsupportedJobsSayWhyOnTheirReports)
 {
     WriteFile(scratch / "a.pdf", "%PDF-1.4");
+    const std::string script = ConvertScript(scratch / "a.pdf", scratch / "out.pdf", 20002);
+    std::string text = ReadFile(script);
+    text.replace(text.find("Type=\"true\""), 11, "Type=\"false\"");
+    WriteFile(script, text);
     StartListener();
-    const ProcessResult run = RunRunner({"-m", "-il", scratch / "a.pdf", "-o", scratch / "out.quir"});
+    const ProcessResult run = RunRunner({"-j", script});
     EXPECT_EQ(run.status, 255);
     const std::vector<std::string> lines = ListenerLines();
     ASSERT_EQ(lines.size(), 3u);
     const std::vector<std::string> why = Split(lines[0], '\t');
     ASSERT_EQ(why.size(), 9u) << lines[0];
     EXPECT_EQ(why[4], "3");
-    EXPECT_EQ(why[8], "暂不支持合并任务：需要文档内核");
+    EXPECT_EQ(why[8], "暂不支持非QUIR格式的目标文件");
     const std::vector<std::string> end = Split(lines[1], '\t');
     ASSERT_EQ(end.size(), 9u) << lines[1];
     EXPECT_EQ(end[4], "3");
@@ -431,7 +435,8 @@ int LeftoverUnbindFolders(const std::string& root)
     std::error_code ec;
     for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
          !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-        if (it->path().filename().string().rfind("unbind-", 0) == 0)
+        const std::string name = it->path().filename().string();
+        if (name.rfind("unbind-", 0) == 0 || name.rfind("merge-", 0) == 0)
             ++count;
     }
     return count;
@@ -497,6 +502,133 @@ TEST_F(RunnerProcess, UnbindThatFailsLeavesNoPartBehind)
     EXPECT_FALSE(FileExists(scratch / "a.quir")) << "the part made before the failure is removed";
     EXPECT_FALSE(FileExists(scratch / "b.quir"));
     EXPECT_EQ(LeftoverUnbindFolders(scratch.path()), 0);
+}
+
+namespace {
+
+// A Merge job script: each source with its page range, then the cover.
+std::string MergeScript(const ScratchFolder& scratch, const std::string& target,
+                        const std::vector<std::tuple<std::string, int, int>>& sources, const std::string& cover)
+{
+    std::string items = "<ZIDFile Type=\"true\">" + target + "</ZIDFile>";
+    for (const auto& [source, first, last] : sources)
+        items += "<PSFile>" + source + "</PSFile><PageNumberStart>" + std::to_string(first) +
+                 "</PageNumberStart><PageNumberEnd>" + std::to_string(last) + "</PageNumberEnd>";
+    items += "<PSFile>" + cover + "</PSFile><IsCover>1</IsCover>";
+    const std::string path = scratch / "merge.xml";
+    WriteFile(path, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Merge><ZIDItem>" + items + "</ZIDItem><WorkDir>" +
+                        (scratch / "work") + "</WorkDir><JobID>20046</JobID></Merge>");
+    std::filesystem::create_directories(scratch / "work");
+    return path;
+}
+
+// One page of a book drawn by the kernel's tool into a PNG; its bytes.
+std::string PagePixels(const std::string& book, int page, const std::string& png)
+{
+    const ProcessResult run = RunProgram({std::string(DRAVO_BIN_DIR) + "/zemtool", "render", book, "--page",
+                                          std::to_string(page), "--dpi", "20", "--out", png});
+    return run.status == 0 ? ReadFile(png) : std::string();
+}
+
+}  // namespace
+
+TEST_F(RunnerProcess, MergeAppendsEveryBooksRangeAndTheConvertedSource)
+{
+    if (!HaveTool("convert"))
+        GTEST_SKIP() << "imagemagick is not installed";
+    const std::string tiff = scratch / "three.tif";
+    RunProgram({"/usr/bin/python3", TestScript("make_image.py"), "tiff", tiff, "6", "4", "3"});
+    const std::string png = scratch / "one.png";
+    RunProgram({"/usr/bin/python3", TestScript("make_image.py"), "png", png, "5", "7"});
+    const std::string jpeg = scratch / "photo.jpg";
+    const std::string cover = scratch / "cover.jpg";
+    RunProgram({"/usr/bin/convert", "-size", "12x9", "gradient:red-blue", jpeg});
+    RunProgram({"/usr/bin/convert", "-size", "8x8", "xc:orange", cover});
+    const std::string a = scratch / "a.quir", b = scratch / "b.quir", c = scratch / "c.quir";
+    ASSERT_EQ(RunRunner({"-c", "-i", tiff, "-o", a}).status, 0);
+    ASSERT_EQ(RunRunner({"-c", "-i", png, "-o", b}).status, 0);
+    ASSERT_EQ(RunRunner({"-c", "-i", tiff, "-o", c}).status, 0);
+    // Pages: a 1-3, b 1, c 2-3, the photo 1.
+    const std::vector<std::tuple<std::string, int, int>> sources{{a, 1, -1}, {b, 1, 1}, {c, 2, 3}, {jpeg, 1, -1}};
+    const std::string target = scratch / "merged.quir";
+    StartListener();
+    const ProcessResult run = RunRunner({"-j", MergeScript(scratch, target, sources, cover)});
+    const std::vector<std::string> lines = ListenerLines();
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+
+    const ProcessResult book = ReadBook(target);
+    EXPECT_EQ(book.status, 0) << book.out << book.err;
+    EXPECT_NE(book.out.find("PAGES 7\n"), std::string::npos) << book.out;
+    const std::string photoBook = scratch / "photo.quir";
+    ASSERT_EQ(RunRunner({"-c", "-i", jpeg, "-o", photoBook}).status, 0);
+    const std::pair<std::string, int> expected[] = {{a, 1}, {a, 2}, {a, 3}, {b, 1}, {c, 2}, {c, 3}, {photoBook, 1}};
+    for (int page = 1; page <= 7; ++page) {
+        const auto& [source, number] = expected[page - 1];
+        const std::string merged = PagePixels(target, page, scratch / "merged.png");
+        EXPECT_FALSE(merged.empty()) << "page " << page;
+        EXPECT_EQ(merged, PagePixels(source, number, scratch / "source.png")) << "page " << page;
+    }
+    // The cover is the job's cover file, byte for byte.
+    const ProcessResult items = RunProgram({"/usr/bin/python3", TestScript("quir_book.py"), "--cover",
+                                            std::string(DRAVO_SOURCE_DIR) + "/builder-kernel/package/tests/xda_reader.py",
+                                            std::string(DRAVO_BIN_DIR) + "/qob_sxc_decode", target});
+    EXPECT_NE(items.out.find("COVER " + std::to_string(ReadFile(cover).size())), std::string::npos) << items.out;
+    EXPECT_EQ(LeftoverUnbindFolders(scratch.path()), 0);
+
+    // Reports as for a convert job: progress never goes back and ends at the
+    // book's pages, the end with that count.
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines.back(), "eof");
+    int progress = 0;
+    std::vector<std::string> last;
+    for (size_t i = 0; i + 1 < lines.size(); ++i) {
+        const std::vector<std::string> fields = Split(lines[i], '\t');
+        if (fields.empty() || fields[0] != "info")
+            continue;
+        ASSERT_EQ(fields.size(), 9u) << lines[i];
+        if (fields[4] == "10") {
+            EXPECT_GE(std::stoi(fields[2]), progress) << "progress never goes back";
+            progress = std::stoi(fields[2]);
+        }
+        last = fields;
+    }
+    EXPECT_EQ(progress, 7);
+    ASSERT_EQ(last.size(), 9u);
+    EXPECT_EQ(last[8], "任务完成，共转换7页");
+}
+
+TEST_F(RunnerProcess, ConvertJobOfSeveralSourcesIntoOneTargetMerges)
+{
+    const std::string first = scratch / "first.png";
+    const std::string second = scratch / "second.tif";
+    MakePng(first);
+    RunProgram({"/usr/bin/python3", TestScript("make_image.py"), "tiff", second, "6", "4", "2"});
+    const std::string target = scratch / "both.quir";
+    const std::string script = scratch / "job.xml";
+    WriteFile(script, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Convert><ZIDItem><ZIDFile Type=\"true\">" + target +
+                          "</ZIDFile><PSFile>" + first + "</PSFile><PSFile>" + second + "</PSFile></ZIDItem><WorkDir>" +
+                          (scratch / "work") + "</WorkDir><JobID>20047</JobID></Convert>");
+    std::filesystem::create_directories(scratch / "work");
+    const ProcessResult run = RunRunner({"-j", script});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    const ProcessResult book = ReadBook(target);
+    EXPECT_EQ(book.status, 0) << book.out << book.err;
+    EXPECT_NE(book.out.find("PAGES 3\n"), std::string::npos) << book.out;
+    EXPECT_EQ(LeftoverUnbindFolders(scratch.path()), 0);
+}
+
+TEST_F(RunnerProcess, MergeThatFailsLeavesNoTarget)
+{
+    const std::string tiff = scratch / "three.tif";
+    RunProgram({"/usr/bin/python3", TestScript("make_image.py"), "tiff", tiff, "6", "4", "3"});
+    const std::string a = scratch / "a.quir";
+    ASSERT_EQ(RunRunner({"-c", "-i", tiff, "-o", a}).status, 0);
+    const std::string target = scratch / "merged.quir";
+    // The second range lies beyond the book.
+    const ProcessResult run =
+        RunRunner({"-j", MergeScript(scratch, target, {{a, 1, -1}, {a, 5, 6}}, scratch / "none.jpg")});
+    EXPECT_NE(run.status, 0) << run.out;
+    EXPECT_FALSE(FileExists(target));
 }
 
 TEST_F(RunnerProcess, ArgumentsAreUtf8WhateverTheLocale)

@@ -5,12 +5,13 @@ beside XDA_READER.py: the package through the independent reader, binary XML
 parts through the project's decoder with the schema stored in the book),
 every XML part judged by xmllint when it is installed.
 
-usage: quir_book.py XDA_READER.py QOB_SXC_DECODE BOOK
+usage: quir_book.py [--cover] XDA_READER.py QOB_SXC_DECODE BOOK
 
 Prints, one line each:
   MAIN <version> <subset>
   PAGES <count>                     every listed page part exists
   IMAGE <width>x<height> <bytes>    each image resource and the size of its file
+  COVER <bytes>                     with --cover: the size of the cover item
 Exits with 1 and "ERROR <message>" on a fault.
 """
 import os
@@ -29,9 +30,14 @@ def locate(folder, name):
     return name if name.startswith("/") else folder + "/" + name
 
 
-def describe(quir, contents):
+def describe(quir, contents, cover):
     main = quir.xml_part(contents, "/__main.xml")
     print("MAIN %s %s" % (main.get("Version"), main.get("SubsetType")))
+    if cover:
+        name = main.findtext("DocBody/DocInfo/Cover")
+        if not name or locate("", name) not in contents:
+            raise Fault("no cover item")
+        print("COVER %d" % len(contents[locate("", name)]))
     root = main.findtext("DocBody/DocRoot")
     if not root:
         raise Fault("no document root")
@@ -58,6 +64,9 @@ def describe(quir, contents):
 
 
 def main(argv):
+    cover = len(argv) > 1 and argv[1] == "--cover"
+    if cover:
+        argv = argv[:1] + argv[2:]
     if len(argv) != 4:
         print(__doc__, file=sys.stderr)
         return 2
@@ -68,7 +77,7 @@ def main(argv):
             contents = quir.decode_parts(quir.live_items(argv[3]), argv[2], scratch)
             if shutil.which("xmllint") is not None:
                 quir.xmllint({name: text for name, text in contents.items() if name.endswith(".xml")}, scratch)
-            describe(quir, contents)
+            describe(quir, contents, cover)
     except (Fault, quir.Fault, quir.Violation, ET.ParseError) as fault:
         print("ERROR %s" % fault)
         return 1

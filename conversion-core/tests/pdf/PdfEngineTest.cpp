@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -171,6 +172,120 @@ TEST_F(PdfEngineTest, TexDocumentationMatchesTheOutsideTools)
         EXPECT_EQ(out.find("embedded=0"), std::string::npos) << out;
         EXPECT_NE(out.find("embedded=1"), std::string::npos) << out;
     }
+}
+
+// Chinese text reads as pdftotext -raw reads it: on Identity-H with its
+// embedded TrueType program (embedded in every subset), and through the
+// predefined GBK and UCS-2 CMaps of a font without a program (the installed
+// substitute face, embedded in subset A).
+TEST_F(PdfEngineTest, ChineseTextOnIdentityAndPredefinedCMapsMatchesPdftotext)
+{
+    const struct {
+        int32_t subset;
+        int32_t version;
+    } subsets[] = {{0, 2}, {2, 1}, {3, 2}};
+    for (const char* name : {"cjk_identity.pdf", "cjk_cmap.pdf"}) {
+        if (!FileExists(Path(name)))
+            GTEST_SKIP() << name << " not written (WenQuanYi Zen Hei missing)";
+        for (const auto& c : subsets) {
+            SCOPED_TRACE(std::string(name) + " subset " + std::to_string(c.subset));
+            auto options = Subset(c.subset, c.version);
+            const std::string out = ConvertAndCheck(Path(name), options.get(), 1, 1);
+            EXPECT_NE(out.find("SIMILARITY 1 1.0000"), std::string::npos) << out;
+            if (c.subset == 2 || std::string(name) == "cjk_identity.pdf") {
+                EXPECT_EQ(out.find("embedded=0"), std::string::npos) << out;
+                EXPECT_NE(out.find("embedded=1"), std::string::npos) << out;
+            }
+        }
+    }
+}
+
+// Links and outline of the book against qpdf and pikepdf (pdf_links.py):
+// the fixture of every action kind whole and in a range, and TeX documentation.
+TEST_F(PdfEngineTest, LinksAndOutlineMatchQpdfAndPikepdf)
+{
+    const std::string tex = kTexDocs;
+    const struct {
+        std::string pdf;
+        int32_t first, last;
+        int32_t subset, version;
+        const char* expect;  // a line the check prints
+    } cases[] = {
+        {Path("links.pdf"), 1, 4, 0, 2, "LINKS 1 8"},      {Path("links.pdf"), 1, 4, 2, 0, "LINKS 1 7"},
+        {Path("links.pdf"), 1, 4, 3, 1, "OUTLINE 8 7"},    {Path("links.pdf"), 2, 3, 0, 2, "OUTLINE 8 3"},
+        {tex + "latex/amsmath/amsldoc.pdf", 1, 40, 0, 2, nullptr},
+        {tex + "generic/ltxcmds/ltxcmds.pdf", 1, 12, 3, 2, nullptr},
+        {tex + "latex/base/lppl.pdf", 2, 6, 2, 1, nullptr},
+    };
+    for (const auto& c : cases) {
+        if (!FileExists(c.pdf))
+            GTEST_SKIP() << c.pdf << " missing (texlive-latex-base-doc)";
+        SCOPED_TRACE(c.pdf + " " + std::to_string(c.first) + "-" + std::to_string(c.last) + " subset " +
+                     std::to_string(c.subset));
+        auto options = Subset(c.subset, c.version);
+        const std::string output = Path("links.quir");
+        std::remove(output.c_str());
+        ASSERT_EQ(ConvertPath(c.pdf, output, options.get(), c.first, c.last), 0) << Messages();
+        int status = -1;
+        const std::string out = ReadBookWith({"conversion-core/tests/pdf/pdf_links.py"}, output,
+                                             " '" + c.pdf + "' " + std::to_string(c.first) + " " +
+                                                 std::to_string(c.last) + " " + std::to_string(c.subset),
+                                             &status, false);
+        EXPECT_EQ(status, 0) << out;
+        if (c.expect)
+            EXPECT_NE(out.find(c.expect), std::string::npos) << out;
+    }
+    // GoToR, Launch and Named links are left out and reported once.
+    auto options = Subset(0, 2);
+    recorder = CallbackRecorder();
+    ASSERT_EQ(ConvertPath(Path("links.pdf"), Path("noted.quir"), options.get()), 0) << Messages();
+    EXPECT_EQ(recorder.CountText(MessageText(kMsgFirstUnsupportedFeature + 2)), 1u) << Messages();
+    // An outline whose chains loop ends where an item returns (on a page
+    // without content, which is empty).
+    const std::string loop = Path("outline_loop.pdf");
+    ASSERT_EQ(ConvertPath(loop, Path("loop.quir"), options.get()), 0) << Messages();
+    int status = -1;
+    const std::string out =
+        ReadBookWith({"conversion-core/tests/pdf/pdf_links.py"}, Path("loop.quir"), " '" + loop + "' 1 1 0", &status,
+                     false);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("OUTLINE 3 3"), std::string::npos) << out;
+}
+
+// Type 3 glyphs are the graphics of their procedures: the book's page drawn by
+// the document kernel against pdftoppm of the source page (similarity 1 -
+// RMSE at least 0.97); their text stays, invisible, for search.
+TEST_F(PdfEngineTest, Type3GlyphsDrawTheirProceduresAndKeepTheirText)
+{
+#ifndef ZEMTOOL
+    GTEST_SKIP() << "zemtool is not built";
+#else
+    const char* cases[] = {"type3_repeated",  "type3_matrix_step", "type3_tj_adjustment", "type3_without_resources",
+                           "type3_rotated",   "type3_font_matrix", "type3_under_cm",      "type3_missing_code",
+                           "type3_invisible", "type3_text"};
+    for (const char* name : cases) {
+        SCOPED_TRACE(name);
+        auto options = Subset(0, 2);
+        const std::string pdf = Path(std::string(name) + ".pdf");
+        ASSERT_EQ(ConvertPath(pdf, Path("type3.quir"), options.get()), 0) << Messages();
+        int status = -1;
+        std::string out = RunCommand(std::string(ZEMTOOL) + " render '" + Path("type3.quir") +
+                                         "' --page 1 --dpi 72 --out '" + Path("mine.png") + "' 2>&1",
+                                     &status);
+        ASSERT_EQ(status, 0) << out;
+        out = RunCommand("pdftoppm -r 72 -png -singlefile '" + pdf + "' '" + Path("pdf") + "' 2>&1", &status);
+        ASSERT_EQ(status, 0) << out;
+        out = RunCommand("compare -metric RMSE '" + Path("mine.png") + "' '" + Path("pdf.png") + "' null: 2>&1",
+                         &status);
+        const size_t open = out.find('(');
+        ASSERT_NE(open, std::string::npos) << out;
+        EXPECT_GE(1.0 - std::atof(out.c_str() + open + 1), 0.97) << out;
+    }
+    // The text reads as pdftotext -raw reads it ("XYZ").
+    auto options = Subset(0, 2);
+    const std::string text = ConvertAndCheck(Path("type3_text.pdf"), options.get(), 1, 1);
+    EXPECT_NE(text.find("SIMILARITY 1 1.0000"), std::string::npos) << text;
+#endif
 }
 
 TEST_F(PdfEngineTest, BadSourcesEndWithACodeAndAMessageAndNoBook)

@@ -16,9 +16,20 @@ usage: make_pdf.py FOLDER
   truncated.pdf  the first half of pages.pdf; xref.pdf: its cross-reference
                  table and trailer overwritten
   text.pdf, zip.pdf, epub.pdf: other files renamed; book.zid
+  type3_*.pdf    the PDF kernel's Type 3 fixtures (type3_fixtures.py); type3_text.pdf
+                 reads "XYZ" through its ToUnicode map
+  cjk_cmap.pdf   Chinese text in GBK bytes of a font without a program on the predefined
+                 GBK-EUC-H CMap, a line in UniGB-UCS2-H
+  cjk_identity.pdf  Chinese text on Identity-H with an embedded TrueType subset (written
+                 by cairo with the installed WenQuanYi Zen Hei, when there is one)
+  outline_loop.pdf  an outline whose Next chain returns to its first item and whose
+                 child lists itself as its own First
+  links.pdf      the PDF kernel's link fixture: every action kind, named
+                 destinations, a nested outline (check_links.py)
 """
 import io
 import os
+import subprocess
 import sys
 import zipfile
 import zlib
@@ -184,6 +195,58 @@ def lines_pdf(count):
                      for k in range(count)], [])
 
 
+CJK_LINES = ["中文排版测试，你好世界", "没有字体程序的宋体", "第三行：汉字和标点。"]
+
+
+def cjk_cmap_pdf():
+    """A Type 0 font naming a standard Chinese face, no program, on predefined CMaps."""
+    def font(encoding):
+        return (b"<< /Type /Font /Subtype /Type0 /BaseFont /STSong-Light /Encoding /" + encoding +
+                b" /DescendantFonts [<< /Type /Font /Subtype /CIDFontType0 /BaseFont /STSong-Light "
+                b"/CIDSystemInfo << /Registry (Adobe) /Ordering (GB1) /Supplement 4 >> "
+                b"/FontDescriptor << /Type /FontDescriptor /FontName /STSong-Light /Flags 6 "
+                b"/FontBBox [-25 -254 1000 880] /ItalicAngle 0 /Ascent 880 /Descent -120 /CapHeight 880 "
+                b"/StemV 93 >> /DW 1000 >>] >>")
+
+    def hexes(data):
+        return b"<" + data.hex().encode() + b">"
+    content = b""
+    for k, line in enumerate(CJK_LINES[:2]):
+        content += b"BT /C1 20 Tf 40 %d Td %s Tj ET\n" % (320 - 40 * k, hexes(line.encode("gbk")))
+    content += b"BT /C2 20 Tf 40 240 Td %s Tj ET\n" % hexes(CJK_LINES[2].encode("utf-16-be"))
+    objects = [b"<< /Type /Catalog /Pages 2 0 R >>", b"<< /Type /Pages /Kids [5 0 R] /Count 1 >>",
+               font(b"GBK-EUC-H"), font(b"UniGB-UCS2-H"), None, stream(b"", content)]
+    objects[4] = (b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Resources << /Font << /C1 3 0 R "
+                  b"/C2 4 0 R >> >> /Contents 6 0 R >>")
+    return build(objects)
+
+
+def cjk_identity_pdf(path):
+    """Written by cairo, which embeds the face's TrueType subset as a CID font on Identity-H."""
+    import cairo
+    surface = cairo.PDFSurface(path, 400, 300)
+    context = cairo.Context(surface)
+    context.select_font_face("WenQuanYi Zen Hei")
+    context.set_font_size(18)
+    for k, line in enumerate(CJK_LINES):
+        context.move_to(30, 60 + 40 * k)
+        context.show_text(line)
+    surface.finish()
+
+
+def outline_loop_pdf():
+    """Items 5 -> 6 -> 5 by Next; 6's First is 7, whose First is 7 again."""
+    objects = [b"<< /Type /Catalog /Pages 2 0 R /Outlines 4 0 R /PageMode /UseOutlines >>",
+               b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+               b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>",
+               b"<< /Type /Outlines /First 5 0 R /Last 6 0 R /Count 3 >>",
+               b"<< /Title (One) /Parent 4 0 R /Next 6 0 R /Dest [3 0 R /Fit] >>",
+               b"<< /Title (Two) /Parent 4 0 R /Next 5 0 R /Prev 5 0 R /First 7 0 R /Last 7 0 R /Count 1 "
+               b"/Dest [3 0 R /XYZ 10 190 0] >>",
+               b"<< /Title (Deep) /Parent 6 0 R /First 7 0 R /Last 7 0 R /Count 1 /Dest [3 0 R /FitH 100] >>"]
+    return build(objects)
+
+
 def main(folder):
     os.makedirs(folder, exist_ok=True)
 
@@ -220,6 +283,18 @@ def main(folder):
         pdf.save(os.path.join(folder, "owner.pdf"), encryption=pikepdf.Encryption(owner="owner", user="", R=4))
     with pikepdf.open(source) as pdf:
         pdf.save(os.path.join(folder, "user.pdf"), encryption=pikepdf.Encryption(owner="owner", user="user", R=4))
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "pdf-kernel", "tests",
+                                    "tools"))
+    import check_links
+    import type3_fixtures
+    check_links.fixture_links(os.path.join(folder, "links.pdf"))
+    for name, data in type3_fixtures.raster_cases().items():
+        write(name + ".pdf", data)
+    write("type3_text.pdf", type3_fixtures.text_case())
+    write("cjk_cmap.pdf", cjk_cmap_pdf())
+    write("outline_loop.pdf", outline_loop_pdf())
+    if subprocess.run(["fc-list", "WenQuanYi Zen Hei"], capture_output=True, text=True).stdout.strip():
+        cjk_identity_pdf(os.path.join(folder, "cjk_identity.pdf"))
     return 0
 
 

@@ -49,6 +49,21 @@ FT_Fixed ToFixed(double value)
 // could reach gigabytes); outlines take any size the scaler takes.
 constexpr double kMaxImagePpem = 4096;
 
+// A glyph whose outline reaches this far past its em, in ems, gets no image
+// (hostile fonts place points thousands of ems away: the bitmap alone would
+// take seconds to fill); nor does one of more pixels than this.
+constexpr double kMaxImageEms = 8;
+constexpr double kMaxImagePixels = 64.0 * 1024 * 1024;
+
+bool GlyphImageSizeAllowed(FT_Glyph glyph, double ppem)
+{
+    FT_BBox box;
+    FT_Glyph_Get_CBox(glyph, FT_GLYPH_BBOX_PIXELS, &box);
+    const double width = double(box.xMax) - double(box.xMin), height = double(box.yMax) - double(box.yMin);
+    const double side = kMaxImageEms * ppem + 64;
+    return width <= side && height <= side && width * height <= kMaxImagePixels;
+}
+
 // The scaler's pixel size for a request under a scale: false when there is none.
 bool SetPixelSize(CZemFontCache::State& s, const GlyphScale& g, double size, double limit = 65535)
 {
@@ -178,6 +193,10 @@ int32_t LoadGlyphBitmap(CZemFontCache::State& s, const ZemFontRequest& request, 
     image->outlineGlyph = glyph;
     FT_Glyph bitmapGlyph = glyph;
     if (glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
+        if (!GlyphImageSizeAllowed(glyph, std::max(g.sx, g.sy) * request.size)) {
+            ReleaseGlyphs(*image);
+            return 1;
+        }
         FT_Render_Mode mode = !antialias                    ? FT_RENDER_MODE_MONO
                               : lcdMode == 1 || lcdMode == 2 ? FT_RENDER_MODE_LCD
                               : lcdMode == 3 || lcdMode == 4 ? FT_RENDER_MODE_LCD_V

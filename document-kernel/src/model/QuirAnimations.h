@@ -1,5 +1,6 @@
 #pragma once
 // Animations of a page's time line.
+#include "model/AnimationTiming.h"
 #include "model/ModelNode.h"
 #include "model/QuirRecords.h"
 #include "model/QuirViews.h"
@@ -124,6 +125,14 @@ struct CQuirTimeLineCurrent {
     int32_t Word = 0;
 };
 
+// A step of a playing time line: whether a click opens it, and its end.
+struct CQuirTimeLineStep {
+    bool Click = false;
+    TimeValue End;
+};
+
+class CQuirPageObject;
+
 class CQuirTimeLine final : public CQuirModelNode, public IQuirTimeLine {
     QUIR_MODEL_CLASS("TimeLine")
     QUIR_VIEW_INTERFACE(QUIR_ID_TIME_LINE, IQuirTimeLine, CQuirModelNode)
@@ -142,4 +151,15 @@ class CQuirTimeLine final : public CQuirModelNode, public IQuirTimeLine {
     // 0 when the entry with ID `toID` is reached, 1 when either ID is 0, the
     // first is missing or the last is not reached.
     int32_t Walk(CQuirTimeLineFirst& first, CQuirTimeLineCurrent& current, int32_t fromID, int32_t toID) const;
+
+    // Playback (serializers/TimeLineSteps.h): the steps, the page objects the
+    // animations target (not owned), one animator per target and child
+    // animation, those of the running step, and whether the steps must be
+    // built again (set by every change below the time line).
+    std::vector<CQuirTimeLineStep> Steps;
+    std::vector<CQuirPageObject*> AnimatedObjects;
+    std::vector<std::unique_ptr<CQuirAnimationTiming>> Animators;
+    std::vector<CQuirAnimationTiming*> ActiveAnimators;
+    bool StepRunning = false;
+    bool Dirty = true;
 };

@@ -266,6 +266,8 @@ class CQuirPageObject final : public CQuirResourceObject, public IQuirPageObject
     bool BoundaryFromClips = false;
     bool Hidden = false;
     double Offset[2] = {0.0, 0.0};
+    // Set while an animation of the page's time line targets the object.
+    bool Animated = false;
 };
 
 class CQuirPageBlock final : public CQuirResourceObject, public IQuirPageBlock {

@@ -34,7 +34,27 @@ CQuirWriterAdapter* CQuirResourceObject::GetWriterAdapter()
     return AdapterOf<TQuirResourceLevel<CQuirResourceObject>>();
 }
 CQuirWriterAdapter* CQuirGraphic::GetWriterAdapter() { return AdapterOf<TQuirGraphicLevel<CQuirGraphic>>(); }
-CQuirWriterAdapter* CQuirTimeLine::GetWriterAdapter() { return AdapterOf<TQuirResourceLevel<CQuirTimeLine>>(); }
+namespace {
+
+// A change of the time line or of anything below it makes its steps stale.
+class CQuirTimeLineAdapter final : public TQuirResourceLevel<CQuirTimeLine> {
+public:
+    explicit CQuirTimeLineAdapter(CQuirNode* owner) : TQuirResourceLevel<CQuirTimeLine>(owner) {}
+    void* NotifyChanged(int32_t kind) override
+    {
+        static_cast<CQuirTimeLine*>(m_owner)->Dirty = true;
+        return TQuirResourceLevel<CQuirTimeLine>::NotifyChanged(kind);
+    }
+    void* ChildChanged(CQuirNode* child, int32_t kind) override
+    {
+        static_cast<CQuirTimeLine*>(m_owner)->Dirty = true;
+        return TQuirResourceLevel<CQuirTimeLine>::ChildChanged(child, kind);
+    }
+};
+
+}  // namespace
+
+CQuirWriterAdapter* CQuirTimeLine::GetWriterAdapter() { return AdapterOf<CQuirTimeLineAdapter>(); }
 
 class CQuirAnnotAdapter final
     : public TQuirWriterLevel<CQuirAnnot, CQuirPlainAdapter, IQuirAnnotWriter, QUIR_ID_ANNOT_WRITER> {

@@ -239,9 +239,7 @@ void CQuirDocumentEdit::SetFixOptions(uint8_t fixOutline, uint8_t fixStructure)
     m_fixStructure = fixStructure;
 }
 
-// Pages move with the page writers and the reference fixes of the outline,
-// actions and structure.
-int32_t CQuirDocumentEdit::InsertPagesFromFile(const QuirInsertPagesRequest*) { return ZEM_E_PENDING; }
+// Copying single pages and replacing them come with the page editing.
 int32_t CQuirDocumentEdit::InsertPage(int32_t, IQuirPage*) { return ZEM_E_PENDING; }
 int32_t CQuirDocumentEdit::ReplacePageFromFile(int32_t, const char16_t*, int32_t, int32_t) { return ZEM_E_PENDING; }
 int32_t CQuirDocumentEdit::RemovePage(int32_t page) { return RemovePages(page, 1); }

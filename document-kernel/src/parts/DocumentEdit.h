@@ -15,8 +15,16 @@
 #include "zem/QuirDocument.h"
 
 class CQuirDocument;
+class CQuirInsertedItems;
+class CQuirOutlineElem;
+class CQuirPage;
+class CQuirResourcePart;
 struct CQuirStructureRoot;
 class CQuirPasswordEdit;
+
+// The Goto destinations of an outline entry and its children at or after
+// page `first` move by `delta`.
+void ShiftOutlineDestinations(CQuirOutlineElem& entry, int32_t first, int32_t delta);
 
 class CQuirDocumentEdit final : public IQuirDocumentEdit {
 public:
@@ -86,8 +94,17 @@ private:
     // the pages still holding destinations to renumber at the next save,
     // and the items of removed pages deleted by it.
     int32_t CheckPageRemoval(int32_t first, int32_t last);
+    // The parts carried as stored that may hold page references: template
+    // pages, the document's resource parts and the resource parts of every
+    // page outside skipFirst..skipLast (7 for a page that fails to load).
+    int32_t CollectCarriedParts(int32_t skipFirst, int32_t skipLast, std::vector<CWideString>& carried);
     int32_t SaveRemovedPages(int32_t subset, int32_t version);
     void NoteRemovedPage(const CWideString& partPath);
+    // Page insertion: the checks of what the copy cannot follow yet (7 and
+    // `m_missing`), and the copies of a source page and resource part.
+    int32_t CheckInsertion(CQuirDocument& source, int32_t position, bool append);
+    int32_t CopyPage(CQuirPage& page, CQuirInsertedItems& items, int32_t subset, int32_t version);
+    int32_t CopyResourcePart(CQuirResourcePart& part, CQuirInsertedItems& items, int32_t subset, int32_t version);
     // The structure part read for an edit, kept until it is saved.
     int32_t PruneStructure(const std::vector<int32_t>& removedIds);
     int32_t SaveStructure(int32_t version);

@@ -219,6 +219,33 @@ int32_t CQuirDocument::RemovePageRange(int32_t first, int32_t count, std::vector
     return m_pages->AssignPageNumbers(m_pagePaths, m_rootFolder);
 }
 
+int32_t CQuirDocument::InsertPageEntry(int32_t position, int32_t id, const char16_t* baseLoc)
+{
+    std::unique_lock<std::shared_mutex> lock(m_lock);
+    std::lock_guard<std::mutex> cache(m_cacheLock);
+    if (!m_pages || position < 1 || position > m_pageCount + 1 || m_pageCount == INT32_MAX)
+        return 5;
+    try {
+        m_pageTable.reserve(m_pageTable.size() + 1);
+        m_pagePaths.reserve(m_pagePaths.size() + 1);
+    } catch (const std::bad_alloc&) {
+        return 8;
+    }
+    if (int32_t result = m_pages->InsertPage(position, id, baseLoc); result != 0)
+        return result;
+    m_pages->ShiftSectionsForInsertion(position);
+    m_pageTable.insert(m_pageTable.begin() + position, PageSlot{m_placeholder.get(), 0});
+    ++m_pageCount;
+    for (int32_t& page : m_pageLru)
+        if (page >= position)
+            ++page;
+    for (size_t n = static_cast<size_t>(position) + 1; n < m_pageTable.size(); ++n)
+        if (m_pageTable[n].page && m_pageTable[n].page != m_placeholder.get())
+            m_pageTable[n].page->SetPageNumber(static_cast<int32_t>(n));
+    m_pagePaths.assign(static_cast<size_t>(m_pageCount) + 1, CWideString());
+    return m_pages->AssignPageNumbers(m_pagePaths, m_rootFolder);
+}
+
 int32_t CQuirDocument::FetchPage(int32_t page, bool hold, CQuirPage** fetched)
 {
     *fetched = nullptr;

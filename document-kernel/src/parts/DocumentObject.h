@@ -168,6 +168,11 @@ public:
     // them are kept until the document goes, so a holder's pointer stays
     // valid. 5 for a range outside the pages.
     int32_t RemovePageRange(int32_t first, int32_t count, std::vector<CWideString>& removedPaths);
+    // A new page `position` (count + 1 appends) with the object ID `id`, its
+    // part at `baseLoc` (relative to the document's folder), not loaded; the
+    // following pages are numbered again and page sections follow it.
+    // 5 for a position outside, 1 when the directory refuses it, 8 memory.
+    int32_t InsertPageEntry(int32_t position, int32_t id, const char16_t* baseLoc);
 
 private:
     struct PageSlot {

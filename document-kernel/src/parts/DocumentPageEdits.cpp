@@ -87,21 +87,21 @@ void RenumberGotoPages(CQuirActions* actions, const Map& map)
     }
 }
 
-void ShiftOutline(CQuirOutlineElem& entry, int32_t first, int32_t delta)
-{
-    if (entry.Actions)
-        ShiftGotoDestinations(*entry.Actions, first, delta, 1.0);
-    for (const auto& child : entry.OutlineElem)
-        if (child)
-            ShiftOutline(*child, first, delta);
-}
-
 bool IsBelow(const std::u16string& path, const std::u16string& folder)
 {
     return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0;
 }
 
 }  // namespace
+
+void ShiftOutlineDestinations(CQuirOutlineElem& entry, int32_t first, int32_t delta)
+{
+    if (entry.Actions)
+        ShiftGotoDestinations(*entry.Actions, first, delta, 1.0);
+    for (const auto& child : entry.OutlineElem)
+        if (child)
+            ShiftOutlineDestinations(*child, first, delta);
+}
 
 int32_t CQuirDocumentEdit::CheckPageRemoval(int32_t first, int32_t last)
 {
@@ -137,29 +137,14 @@ int32_t CQuirDocumentEdit::CheckPageRemoval(int32_t first, int32_t last)
     }
     // Carried parts keep their references as stored.
     std::vector<CWideString> carried;
-    if (const CQuirCommonData* common = m_document->GetCommonData())
-        for (const auto& templatePage : common->TemplatePage)
-            if (templatePage)
-                carried.push_back(templatePage->BaseLoc);
-    if (CQuirResourceContainer* resources = m_document->GetResourceContainer())
-        for (int32_t i = 0; i < resources->GetPartCount(); ++i)
-            carried.push_back(resources->PartAt(i)->GetPartPath());
+    if (int32_t result = CollectCarriedParts(first, last, carried); result != 0)
+        return result;
     std::vector<std::u16string> renumbered;
     const int32_t pages = m_document->PageCount();
     for (int32_t number = 1; number <= pages; ++number) {
         if (number >= first && number <= last)
             continue;
         const CWideString path = m_document->GetPagePath(number);
-        IQuirPage* fetched = m_document->GetPage(number);
-        if (!fetched) {
-            // A page that failed to load is carried as stored: its
-            // references and resources cannot be followed.
-            m_missing = Named(u"the writers of a page that failed to load", path);
-            return ZEM_E_PENDING;
-        }
-        if (const CQuirPagePart* part = static_cast<CQuirPage*>(fetched)->GetPart())
-            carried.insert(carried.end(), part->PageRes.begin(), part->PageRes.end());
-        m_document->ReleasePageObject(fetched);
         if (ScanPart(*context, path, refs) != 0)
             continue;
         if (RefersInto(refs, first, last, removedIds)) {
@@ -181,6 +166,32 @@ int32_t CQuirDocumentEdit::CheckPageRemoval(int32_t first, int32_t last)
     // Fragments refer to pages by ID, which removal keeps.
     if (withStructure && PruneStructurePages(*m_structure, removedIds))
         m_structureModified = true;
+    return ZEM_OK;
+}
+
+int32_t CQuirDocumentEdit::CollectCarriedParts(int32_t skipFirst, int32_t skipLast, std::vector<CWideString>& carried)
+{
+    if (const CQuirCommonData* common = m_document->GetCommonData())
+        for (const auto& templatePage : common->TemplatePage)
+            if (templatePage)
+                carried.push_back(templatePage->BaseLoc);
+    if (CQuirResourceContainer* resources = m_document->GetResourceContainer())
+        for (int32_t i = 0; i < resources->GetPartCount(); ++i)
+            carried.push_back(resources->PartAt(i)->GetPartPath());
+    for (int32_t number = 1; number <= m_document->PageCount(); ++number) {
+        if (number >= skipFirst && number <= skipLast)
+            continue;
+        IQuirPage* fetched = m_document->GetPage(number);
+        if (!fetched) {
+            // A page that failed to load is carried as stored: its
+            // references and resources cannot be followed.
+            m_missing = Named(u"the writers of a page that failed to load", m_document->GetPagePath(number));
+            return ZEM_E_PENDING;
+        }
+        if (const CQuirPagePart* part = static_cast<CQuirPage*>(fetched)->GetPart())
+            carried.insert(carried.end(), part->PageRes.begin(), part->PageRes.end());
+        m_document->ReleasePageObject(fetched);
+    }
     return ZEM_OK;
 }
 
@@ -281,7 +292,7 @@ int32_t CQuirDocumentEdit::RemovePages(int32_t first, int32_t count)
     // The root part's models stay loaded: renumbered now. Pages may be
     // unloaded and read again before the save, which renumbers them.
     if (m_fixOutline && m_document->GetOutlineForEdit())
-        ShiftOutline(*m_document->GetOutlineForEdit(), last + 1, -count);
+        ShiftOutlineDestinations(*m_document->GetOutlineForEdit(), last + 1, -count);
     if (CQuirActions* actions = m_document->GetActionsForEdit())
         ShiftGotoDestinations(*actions, last + 1, -count, 1.0);
     for (const CWideString& path : removed)

@@ -73,6 +73,11 @@ public:
     }
     // The last temporary ID handed out (0, -1, -2, ...).
     int32_t GetNextTemporaryID() const { return m_nextTemporaryId; }
+    // Added to every object ID as it is written (after a temporary ID is
+    // mapped past MaxUnitID), while this document's parts are copied into
+    // another document.
+    int32_t GetCopyIdOffset() const { return m_copyIdOffset; }
+    void SetCopyIdOffset(int32_t offset) { m_copyIdOffset = offset; }
     // Every part is written on the next save (the encryption changed).
     bool GetRewriteAll() const { return m_rewriteAll; }
     void SetRewriteAll(bool all) { m_rewriteAll = all; }
@@ -212,6 +217,7 @@ private:
     bool m_checkMode = false;
     bool m_hasCounter = false;
     int32_t m_maxUnitId = 0;
+    int32_t m_copyIdOffset = 0;
     bool m_rewriteAll = false;
     bool m_secondPackage = false;
 };

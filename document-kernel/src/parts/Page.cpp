@@ -17,6 +17,7 @@
 #include "schema/Diagnostics.h"
 #include "schema/QuirGrammars.h"
 #include "schema/SchemaSaxHandler.h"
+#include "serializers/TimeLineSteps.h"
 #include "storage/TextFunctions.h"
 #include "zem/ZemResult.h"
 
@@ -266,7 +267,8 @@ int32_t CQuirPage::Render(IZemRenderDevice* device, const CFloatMatrix& matrix, 
             }
         }
     }
-    RenderContent(*m_part->Content, device, matrix, marks.get());
+    RenderPageContent(*m_part, device, matrix, static_cast<const QuirTimeLineRequest*>(timelineRequest),
+                      marks.get());
     if (int32_t result = RenderTemplates(device, matrix, timelineRequest, options, false); result != 0)
         return result;
     if (m_loadLevel < 3)

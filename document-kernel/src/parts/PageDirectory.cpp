@@ -244,6 +244,22 @@ int32_t CQuirPageDirectory::RemovePage(int32_t position)
     return result;
 }
 
+void CQuirPageDirectory::ShiftSectionsForInsertion(int32_t position)
+{
+    if (!m_pages || !m_pages->PageSections)
+        return;
+    for (CQuirPageSection& section : m_pages->PageSections->PageSection) {
+        if (section.PageSeqEnd == INT32_MAX)
+            continue;
+        if (position <= section.PageSeqBegin) {
+            ++section.PageSeqBegin;
+            ++section.PageSeqEnd;
+        } else if (position <= section.PageSeqEnd) {
+            ++section.PageSeqEnd;
+        }
+    }
+}
+
 // Page sections follow a removed page: later ones move down, the one holding
 // it shrinks (its other pages keep their shown numbers) or goes when empty.
 void CQuirPageDirectory::ShiftSectionsAfterRemoval(int32_t position)

@@ -47,6 +47,9 @@ public:
     int32_t InsertPage(int32_t position, int32_t id, const char16_t* baseLoc);
     // 1 when no page has that number.
     int32_t RemovePage(int32_t position);
+    // Page sections follow a page inserted at `position`: later ones move
+    // up, the one holding the position grows.
+    void ShiftSectionsForInsertion(int32_t position);
 
     const CQuirPageSections* GetSections() const;
     CQuirPages* GetModel() const { return m_pages.get(); }

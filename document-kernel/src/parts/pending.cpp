@@ -24,8 +24,6 @@ T& PendingValue()
 
 }  // namespace
 
-CZemScriptEngine* CreateScriptEngine(int32_t languageType, CQuirDocument* document) { return nullptr; }
-double ScriptValueToNumber(uint64_t value) { return 0; }
 int32_t BindToDocument(CQuirResourceObject* object, CQuirParseContext* context) { return ZEM_E_PENDING; }
 int32_t RegisterResource(CQuirParseContext* context, IQuirObject* resource) { return ZEM_E_PENDING; }
 int32_t WriteMember(IXmlWriter* writer, CQuirResourceObject* member, const char16_t* elementName, int32_t subset,
@@ -53,7 +51,6 @@ int32_t CQuirDocument::RenewDocID() { return ZEM_E_PENDING; }
 int32_t CQuirDocument::SaveExtensionData() { return ZEM_E_PENDING; }
 int32_t CQuirPage::ListResources(IQuirObject*** list, int32_t* count) { return ZEM_E_PENDING; }
 void CQuirPage::FreeResourceList(IQuirObject** list, int32_t count) {}
-int32_t CQuirPage::RunScript(const IQuirObject* scriptReference, const char16_t* argument) { return ZEM_E_PENDING; }
 IQuirObject* CQuirPage::GetObjectByAnchorName(const char16_t* name) { return nullptr; }
 int32_t CQuirPage::RenderToDevice(void* a, void* b) { return ZEM_E_PENDING; }
 IQuirObject* CQuirPage::GetParentBlock(IQuirObject* pageObject) { return nullptr; }

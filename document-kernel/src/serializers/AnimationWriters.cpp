@@ -2,6 +2,7 @@
 #include "serializers/AnimationWriters.h"
 
 #include <cmath>
+#include <vector>
 
 #include "base/TextFormat.h"
 #include "model/QuirAnimations.h"
@@ -102,8 +103,12 @@ int32_t WriteAnimationContent(const CQuirAnimation& animation, IXmlWriter* write
     if (!animation.RefIDList || animation.RefIDList->empty())
         return ZEM_E_FAIL;
     CQuirXmlOut out{writer};
+    // The objects it animates are referred to as their IDs are written.
+    std::vector<int32_t> refs;
+    for (int32_t id : *animation.RefIDList)
+        refs.push_back(FinalObjectId(id, animation.GetFileContext()));
     CWideString ids;
-    FormatIntArray(*animation.RefIDList, ids);
+    FormatIntArray(refs, ids);
     out.Text(u"RefIDList", ids);
     static const char16_t* const kTriggers[] = {u"Click", u"Sequence", u"Parallel"};
     if (animation.Trigger < 1 || animation.Trigger > 3)

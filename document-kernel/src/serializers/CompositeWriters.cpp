@@ -12,14 +12,6 @@
 
 namespace {
 
-int32_t WriteRealAttribute(IXmlWriter* writer, const char16_t* name, double value)
-{
-    int32_t code = writer->BeginAttribute(name);
-    if (code == 0)
-        code = writer->WriteDouble(value);
-    return writer->EndAttribute() != 0 || code != 0 ? ZEM_E_FAIL : ZEM_OK;
-}
-
 bool IsChannelDepth(int32_t bits) { return bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16 || bits == 32; }
 
 // The alpha array of a mask; before 1.2 a size equal to the unit's rounded

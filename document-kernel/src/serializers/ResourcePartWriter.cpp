@@ -9,6 +9,7 @@
 #include "serializers/CompositeWriters.h"
 #include "serializers/DrawParamWriters.h"
 #include "serializers/FontWriters.h"
+#include "serializers/ImageWriters.h"
 #include "shared/XmlHelpers.h"
 #include "zem/ZemResult.h"
 
@@ -27,6 +28,8 @@ const char16_t* GroupName(int32_t kind)
     case 9:
     case 10:
         return u"Fonts";
+    case 15:
+        return u"Images";
     case 18:
         return u"CompositeGraphicUnits";
     case 20:
@@ -47,6 +50,8 @@ const char16_t* MemberName(int32_t kind)
         return u"EmbeddedFontCluster";
     case 10:
         return u"Font";
+    case 15:
+        return u"Image";
     case 18:
         return u"CompositeGraphicUnit";
     case 20:
@@ -62,7 +67,7 @@ int32_t GroupKind(const CQuirResourceGroup& group)
 }
 
 int32_t WriteMemberBody(IXmlWriter* writer, CQuirResourceObject& member, const CQuirFileContext* context,
-                        int32_t subset, int32_t version)
+                        const CWideString& baseFolder, int32_t subset, int32_t version)
 {
     switch (member.GetResourceType()) {
     case 7:
@@ -73,6 +78,8 @@ int32_t WriteMemberBody(IXmlWriter* writer, CQuirResourceObject& member, const C
         return WriteFontClusterElement(static_cast<CQuirEmbeddedFontCluster&>(member), writer);
     case 10:
         return WriteFontElement(static_cast<CQuirFont&>(member), writer, subset, version);
+    case 15:
+        return WriteImageElement(writer, static_cast<CQuirImage&>(member), context, baseFolder, subset, version);
     case 18:
         return WriteCompositeUnitElement(writer, static_cast<CQuirCompositeGraphicUnit&>(member), context, subset,
                                          version);
@@ -83,8 +90,8 @@ int32_t WriteMemberBody(IXmlWriter* writer, CQuirResourceObject& member, const C
     }
 }
 
-int32_t WriteGroup(IXmlWriter* writer, CQuirResourceGroup& group, const CQuirFileContext* context, int32_t subset,
-                   int32_t version)
+int32_t WriteGroup(IXmlWriter* writer, CQuirResourceGroup& group, const CQuirFileContext* context,
+                   const CWideString& baseFolder, int32_t subset, int32_t version)
 {
     const char16_t* name = GroupName(GroupKind(group));
     if (!name)
@@ -100,7 +107,7 @@ int32_t WriteGroup(IXmlWriter* writer, CQuirResourceGroup& group, const CQuirFil
             return ZEM_E_PENDING;
         code = writer->StartElement(memberName);
         if (code == 0)
-            code = WriteMemberBody(writer, *member, context, subset, version);
+            code = WriteMemberBody(writer, *member, context, baseFolder, subset, version);
         if (code == 0)
             code = writer->EndElement(memberName);
     }
@@ -144,11 +151,12 @@ int32_t WriteResourcePart(IEosStream* stream, CQuirResourcePart& part, int32_t s
         WriteAttributeString(w, u"BaseLoc", content.BaseLoc) != 0)
         return ZEM_E_FAIL;
     const CQuirFileContext* context = part.GetFileContext();
+    const CWideString baseFolder = GetBaseFolder(&part);
     for (int32_t kind : kGroupOrder) {
         for (const auto& group : content.Groups) {
             if (!group || GroupKind(*group) != kind)
                 continue;
-            if (int32_t code = WriteGroup(w, *group, context, subset, version); code != 0)
+            if (int32_t code = WriteGroup(w, *group, context, baseFolder, subset, version); code != 0)
                 return code;
         }
     }

@@ -29,9 +29,11 @@ int32_t WriteObjectIdAttribute(IXmlWriter* writer, int32_t id, const CQuirFileCo
 
 int32_t FinalObjectId(int32_t id, const CQuirFileContext* context)
 {
-    if (id >= 0)
-        return id;
-    const int64_t written = static_cast<int64_t>(context ? context->GetMaxUnitID() : 0) - id;
+    if (id == 0)
+        return 0;
+    const int64_t offset = context ? context->GetCopyIdOffset() : 0;
+    const int64_t written =
+        id > 0 ? offset + id : offset + static_cast<int64_t>(context ? context->GetMaxUnitID() : 0) - id;
     return written > INT32_MAX ? INT32_MAX : static_cast<int32_t>(written);
 }
 
@@ -44,6 +46,14 @@ int32_t WriteObjectRefAttribute(IXmlWriter* writer, const char16_t* name, int32_
         code = writer->WriteLong(FinalObjectId(id, context));
     int32_t ended = writer->EndAttribute();
     return code != 0 ? ZEM_E_FAIL : ended != 0 ? ZEM_E_FAIL : ZEM_OK;
+}
+
+int32_t WriteRealAttribute(IXmlWriter* writer, const char16_t* name, double value)
+{
+    int32_t code = writer->BeginAttribute(name);
+    if (code == 0)
+        code = writer->WriteDouble(value);
+    return writer->EndAttribute() != 0 || code != 0 ? ZEM_E_FAIL : ZEM_OK;
 }
 
 bool QuirPartNeedsWriting(const CQuirPartAdapter& adapter, const CQuirFileContext* context, bool writeWhenLoaded)

@@ -42,10 +42,13 @@ protected:
 // context's MaxUnitID minus it. 0, 1 when the writer fails, 5 without one.
 int32_t WriteObjectIdAttribute(IXmlWriter* writer, int32_t id, const CQuirFileContext* context);
 // A reference to an object goes through the same mapping as the object's
-// own ID: the ID as written.
+// own ID: the ID as written (moved by the context's copy offset).
 int32_t FinalObjectId(int32_t id, const CQuirFileContext* context);
 // Attribute `name` holding the written form of the object ID `id`.
 int32_t WriteObjectRefAttribute(IXmlWriter* writer, const char16_t* name, int32_t id, const CQuirFileContext* context);
+
+// Attribute `name` holding a real number: 0, or 1 when the writer fails.
+int32_t WriteRealAttribute(IXmlWriter* writer, const char16_t* name, double value);
 
 bool QuirPartNeedsWriting(const CQuirPartAdapter& adapter, const CQuirFileContext* context, bool writeWhenLoaded);
 

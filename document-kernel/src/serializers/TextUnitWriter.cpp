@@ -163,7 +163,7 @@ int32_t WriteTextUnitElement(CQuirTextUnit& unit, IXmlWriter* writer, int32_t su
         return 1032;
     EnsureTextRuns(unit, nullptr);
     TextUnitXml xml{writer};
-    xml.Int(u"Font", unit.Font);
+    xml.Int(u"Font", FinalObjectId(unit.Font, unit.GetFileContext()));
     xml.Real(u"Size", unit.Size);
     if (unit.Stroke)
         xml.Bool(u"Stroke", true);

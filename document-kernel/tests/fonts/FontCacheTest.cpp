@@ -2,6 +2,7 @@
 // fontTools reads them, glyph images as FreeType renders them, outlines,
 // simulated styles, the default-face fallback, automatic IDs, vertical forms,
 // and faces dropped and reopened by the cache manager.
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -363,6 +364,31 @@ TEST_F(FontCacheTest, BadFacesAndSizesFailCleanly)
               1);
     RecordingSink sink;
     EXPECT_EQ(cache.CharOutline(Request(id, 2e4), 'A', &sink, CFloatMatrix(), true, false), 0);
+}
+
+TEST_F(FontCacheTest, GlyphsReachingFarPastTheirEmGetNoImage)
+{
+    // "A" spans 2,000 ems: its bitmap would hold a billion pixels.
+    const std::string path = ::testing::TempDir() + "far_glyph.ttf";
+    const std::string command =
+        std::string("/usr/bin/python3 ") + DRAVO_TEST_DATA "/far_glyph_font.py " + path;
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::u16string wide(path.begin(), path.end());
+    ASSERT_EQ(cache.LoadFaceFile(64, wide.c_str(), 0), 0);
+    for (const bool antialias : {true, false}) {
+        ZemGlyphImage image;
+        EXPECT_EQ(cache.RenderChar(Request(64, 18), 'A', CFloatMatrix(), antialias, false, 0, &image, nullptr,
+                                   nullptr),
+                  1);
+        ASSERT_EQ(cache.RenderChar(Request(64, 18), 'B', CFloatMatrix(), antialias, false, 0, &image, nullptr,
+                                   nullptr),
+                  0);
+        EXPECT_GT(image.width, 0);
+        ReleaseGlyphImage(image);
+    }
+    RecordingSink sink;
+    EXPECT_EQ(cache.CharOutline(Request(64, 18), 'A', &sink, CFloatMatrix(), true, false), 0);
+    std::remove(path.c_str());
 }
 
 }  // namespace

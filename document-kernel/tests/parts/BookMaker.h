@@ -109,9 +109,8 @@ protected:
     IQuirPage* m_page = nullptr;
 };
 
-// Draws the page at scale 1 over the area into a 100 x 80 buffer of `fill`.
-inline int32_t DrawPage(IQuirDocument* document, int32_t page, std::vector<uint32_t>& pixels,
-                        QuirRect area = {0, 0, 100, 80}, uint32_t fill = 0xFFFFFFFFu)
+// A 100 x 80 buffer of `fill` at 96 dpi as a drawing target.
+inline RenderTarget PageBufferTarget(std::vector<uint32_t>& pixels, uint32_t fill = 0xFFFFFFFFu)
 {
     pixels.assign(100 * 80, fill);
     RenderTarget target;
@@ -120,6 +119,14 @@ inline int32_t DrawPage(IQuirDocument* document, int32_t page, std::vector<uint3
     target.pixelFormat = 1;
     target.dpi = 96;
     target.pixels = pixels.data();
+    return target;
+}
+
+// Draws the page at scale 1 over the area into a 100 x 80 buffer of `fill`.
+inline int32_t DrawPage(IQuirDocument* document, int32_t page, std::vector<uint32_t>& pixels,
+                        QuirRect area = {0, 0, 100, 80}, uint32_t fill = 0xFFFFFFFFu)
+{
+    RenderTarget target = PageBufferTarget(pixels, fill);
     QuirRenderRecord record{page, 1, &target, area, 1.0, 1.0, 0.0, 0, 1.0, 0};
     return document->RenderPage(&record, nullptr);
 }

@@ -3,6 +3,7 @@
 // read-only revisions, and the operations still to come changing nothing.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -169,6 +170,137 @@ TEST_F(DocumentEditTest, ReadOnlyRevisionsAndPendingOperationsChangeNothing)
     EXPECT_EQ(edit->GetOrCreateOutlines(), nullptr);
     EXPECT_EQ(document->PageCount(), 2);
     file.ReleaseDocument(document);
+}
+
+// What `xmllint --xpath` prints for an expression over a file.
+std::string XPath(const std::string& file, const std::string& expression)
+{
+    const std::string command = "xmllint --xpath '" + expression + "' '" + file + "'";
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, pipe))
+            out += buffer;
+        pclose(pipe);
+    }
+    return out;
+}
+
+const char kSourcePage[] =
+    R"(<Page><Area><PhysicalBox>0 0 210 297</PhysicalBox></Area><Content><Layer><PageBlock ID="5"/>)"
+    R"(</Layer></Content></Page>)";
+
+// A one-page source book; `extra` goes at the end of its root part.
+std::string SourceRoot(const char* extra)
+{
+    return std::string(R"(<Document><CommonData><MaxUnitID>6</MaxUnitID><PageArea><PhysicalBox>0 0 210 297</PhysicalBox>)"
+                       R"(<ApplicationBox>0 0 210 297</ApplicationBox><ContentBox>0 0 210 297</ContentBox>)"
+                       R"(</PageArea></CommonData><Pages><PageSet Count="1"><Page ID="3" BaseLoc="Page_1/Content.xml"/>)"
+                       R"(</PageSet></Pages>)") +
+           extra + "</Document>";
+}
+
+// Document 0 of a book open for editing, released at the end of the scope.
+struct EditSession {
+    explicit EditSession(const std::u16string& book)
+    {
+        if (file.Open(book.c_str(), 0) == 0 && file.GetDocument(&document, 0, nullptr) == 0 && document)
+            edit = static_cast<IQuirDocumentEdit*>(document->CastTo(108));
+    }
+    ~EditSession()
+    {
+        if (document)
+            file.ReleaseDocument(document);
+    }
+    EditSession(const EditSession&) = delete;
+    EditSession& operator=(const EditSession&) = delete;
+
+    CQuirFile file{u"/nonexistent", nullptr};
+    IQuirDocument* document = nullptr;
+    IQuirDocumentEdit* edit = nullptr;
+};
+
+// Pages inserted before the end: the outline's page references from the
+// position on move by the count, in the saved root part.
+TEST_F(DocumentEditTest, InsertionBeforeTheEndShiftsTheOutline)
+{
+    const char* outline = R"(<Outlines><OutlineElem Title="Second"><Actions><Action Event="LMD"><Goto>)"
+                          R"(<Dest PageNum="2" Type="Fit"/></Goto></Action></Actions></OutlineElem></Outlines>)";
+    const std::string page = R"(<Page><Content><Layer><PageBlock ID="7"/></Layer></Content></Page>)";
+    const std::u16string book = MakeBook({{u"/__main.xml", kEditMain},
+                                          {u"/Doc_0/Document.xml", EditDocument(outline)},
+                                          {u"/Doc_0/Page_1/Content.xml", page},
+                                          {u"/Doc_0/Page_2/Content.xml", page}});
+    const std::u16string source = MakeBook({{u"/__main.xml", kEditMain},
+                                            {u"/Doc_0/Document.xml", SourceRoot("")},
+                                            {u"/Doc_0/Page_1/Content.xml", kSourcePage}});
+    {
+        EditSession session(book);
+        ASSERT_TRUE(session.edit);
+        IQuirDocument* document = session.document;
+        IQuirDocumentEdit* edit = session.edit;
+        const QuirInsertPagesRequest request{1, source.c_str(), 1, 1};
+        ASSERT_EQ(edit->InsertPagesFromFile(&request), 0);
+        EXPECT_EQ(document->PageCount(), 3);
+        EXPECT_EQ(document->GetPageID(1), 43);
+        EXPECT_EQ(document->GetPageID(3), 12);
+        EXPECT_EQ(edit->InsertPagesFromFile(&request), 7) << "stored numbers wait for the save";
+        EXPECT_EQ(edit->Save(0), 0);
+    }
+    WriteFile(Path("shifted.xml"), RootOf(book));
+    EXPECT_EQ(XPath(Path("shifted.xml"), "string(//OutlineElem/Actions/Action/Goto/Dest/@PageNum)"), "3\n");
+    EXPECT_EQ(XPath(Path("shifted.xml"), "string(//Page[1]/@BaseLoc)"), "Ins_1/Doc_0/Page_1/Content.xml\n");
+}
+
+// Pages of another book appended: new IDs past the document's, the copied
+// part below an insertion folder, the root part naming it; what the copy
+// cannot follow yet (a structure part) answers 7 and changes nothing.
+TEST_F(DocumentEditTest, InsertsThePagesOfAnotherBook)
+{
+    const std::u16string book = Book();
+    const std::u16string source = MakeBook({{u"/__main.xml", kEditMain},
+                                            {u"/Doc_0/Document.xml", SourceRoot("")},
+                                            {u"/Doc_0/Page_1/Content.xml", kSourcePage}});
+    const std::u16string withStructure =
+        MakeBook({{u"/__main.xml", kEditMain},
+                  {u"/Doc_0/Document.xml", SourceRoot("<StructureRoot>StructureRoot.xml</StructureRoot>")},
+                  {u"/Doc_0/Page_1/Content.xml", kSourcePage}});
+    {
+        EditSession session(book);
+        ASSERT_TRUE(session.edit);
+        IQuirDocument* document = session.document;
+        IQuirDocumentEdit* edit = session.edit;
+        QuirInsertPagesRequest request{3, withStructure.c_str(), 1, 1};
+        EXPECT_EQ(edit->InsertPagesFromFile(&request), 7);
+        EXPECT_EQ(document->PageCount(), 2);
+        request = {4, source.c_str(), 1, 1};
+        EXPECT_EQ(edit->InsertPagesFromFile(&request), 5) << "beyond the end";
+        request = {3, source.c_str(), 1, 2};
+        EXPECT_EQ(edit->InsertPagesFromFile(&request), 5) << "beyond the source's pages";
+        request = {3, source.c_str(), 1, 0};
+        EXPECT_EQ(edit->InsertPagesFromFile(&request), 0);
+        request = {3, source.c_str(), 1, 1};
+        ASSERT_EQ(edit->InsertPagesFromFile(&request), 0);
+        EXPECT_EQ(document->PageCount(), 3);
+        EXPECT_EQ(document->GetPageID(3), 43);
+        IQuirPage* inserted = document->GetPage(3);
+        EXPECT_NE(inserted, nullptr) << "the inserted page reads before the save";
+        if (inserted)
+            document->ReleasePageObject(inserted);
+        EXPECT_EQ(edit->Save(0), 0);
+    }
+    const std::string root = RootOf(book);
+    EXPECT_NE(root.find("<MaxUnitID>46</MaxUnitID>"), std::string::npos) << root;
+    WriteFile(Path("root.xml"), root);
+    EXPECT_EQ(XPath(Path("root.xml"), "string(//Page[3]/@BaseLoc)"), "Ins_1/Doc_0/Page_1/Content.xml\n");
+    CQuirFile file(u"/nonexistent", nullptr);
+    ASSERT_EQ(file.Open(book.c_str(), 0), 0);
+    uint8_t* bytes = nullptr;
+    int64_t length = 0;
+    ASSERT_EQ(file.GetContext()->ReadItem(QuirKeyInfo(), u"/Doc_0/Ins_1/Doc_0/Page_1/Content.xml", &bytes, &length), 0);
+    const std::string copied(reinterpret_cast<char*>(bytes), static_cast<size_t>(length));
+    delete[] bytes;
+    EXPECT_NE(copied.find("<PageBlock ID=\"45\""), std::string::npos) << copied;
 }
 
 }  // namespace

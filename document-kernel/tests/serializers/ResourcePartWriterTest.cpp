@@ -8,6 +8,7 @@
 #include "WrittenXml.h"
 #include "model/QuirDocModel.h"
 #include "model/QuirGraphics.h"
+#include "parts/FileContext.h"
 #include "parts/Resources.h"
 #include "serializers/ResourcePartWriter.h"
 
@@ -68,6 +69,67 @@ TEST(ResourcePartWriterTest, PartsWithoutWritersOrThatFailedToLoadAreCarried)
     auto failed = SamplePart(nullptr);
     failed->SetLoadFailed(true);
     EXPECT_FALSE(CanWriteResourcePart(*failed));
+}
+
+}  // namespace
+
+namespace {
+
+std::unique_ptr<CQuirImage> ImageNamed(int32_t id, const char16_t* file)
+{
+    auto image = std::make_unique<CQuirImage>();
+    image->ID = id;
+    image->Width = 200;
+    image->Height = 300;
+    image->Data.ImageFile = std::make_unique<CQuirImageFile>();
+    image->Data.ImageFile->Name() = CWideString(file);
+    return image;
+}
+
+// Images: sizes, their file relative to the part's folder of files (also
+// when drawing made the name absolute), cluster items with their references
+// mapped; a context's copy offset moves every ID and reference alike.
+TEST(ResourcePartWriterTest, ImagesNameTheirFilesRelativeToThePartAndMapTheirReferences)
+{
+    auto content = std::make_unique<CQuirResPart>();
+    content->BaseLoc = u"Res";
+    auto group = std::make_unique<CQuirResourceGroup>();
+    group->Items.push_back(ImageNamed(2, u"Image_2.png"));
+    group->Items.push_back(ImageNamed(3, u"/Doc_1/Page_1/Res/Image_3.jpg"));
+    auto clustered = std::make_unique<CQuirImage>();
+    clustered->ID = 6;
+    clustered->UnitWidth = 2.5;
+    clustered->Data.ImageFileEx = std::make_unique<CQuirImageFileEx>();
+    clustered->Data.ImageFileEx->BaseRef = 4;
+    clustered->Data.ImageFileEx->Index = 1;
+    group->Items.push_back(std::move(clustered));
+    content->Groups.push_back(std::move(group));
+    CQuirFileContext context;
+    auto part = std::make_unique<CQuirResourcePart>(nullptr, u"/Doc_1/Page_1/PageRes_1.xml", nullptr);
+    part->SetFileContext(&context);
+    SetBaseLoc(u"Res", part.get());
+    part->SetContent(std::move(content));
+    ASSERT_TRUE(CanWriteResourcePart(*part));
+    for (int32_t offset : {0, 10}) {
+        context.SetCopyIdOffset(offset);
+        CEosDynamicMemoryStream stream;
+        ASSERT_EQ(WriteResourcePart(&stream, *part, 16, 0x102), 0);
+        const std::string xml = StreamBytes(stream);
+        const auto id = [offset](int32_t stored) { return std::to_string(stored + offset); };
+        EXPECT_NE(xml.find("<Images><Image ID=\"" + id(2) + "\" Width=\"200\" Height=\"300\"><Data><ImageFile>"
+                           "Image_2.png</ImageFile></Data></Image><Image ID=\"" + id(3) +
+                           "\" Width=\"200\" Height=\"300\"><Data><ImageFile>Image_3.jpg</ImageFile></Data></Image>"
+                           "<Image ID=\"" + id(6) + "\" UnitWidth=\"2.5\"><Data><ImageFileEx BaseRef=\"" + id(4) +
+                           "\" Index=\"1\" ColorSpace=\"0\"/></Data></Image></Images>"),
+                  std::string::npos)
+            << xml;
+    }
+    // An image without data is refused, not written empty.
+    auto empty = std::make_unique<CQuirImage>();
+    empty->ID = 7;
+    part->GetContent()->Groups.front()->Items.push_back(std::move(empty));
+    CEosDynamicMemoryStream stream;
+    EXPECT_EQ(WriteResourcePart(&stream, *part, 16, 0x102), 1);
 }
 
 }  // namespace

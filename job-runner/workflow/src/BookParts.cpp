@@ -1,11 +1,17 @@
 #include "BookParts.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <optional>
+#include <vector>
 
 #include "quircore/ZemKernelLoader.h"
 #include "settings_env/FileIO.h"
 #include "workflow/ConvertJob.h"
+#include "zem/QuirDocInfo.h"
 #include "zem/QuirDocument.h"
 #include "zem/QuirFile.h"
 
@@ -103,7 +109,106 @@ int32_t KeepRange(const quircore::ZemKernelExports& kernel, const std::u16string
     return 0;
 }
 
+std::u16string CoverFormat(const std::u16string& path)
+{
+    const size_t slash = path.find_last_of(u'/');
+    const size_t dot = path.find_last_of(u'.');
+    if (dot == std::u16string::npos || (slash != std::u16string::npos && dot < slash) || path.size() - dot > 31)
+        return std::u16string();
+    return path.substr(dot + 1);
+}
+
+int32_t SetCover(IQuirFile& file, const std::u16string& cover)
+{
+    const std::optional<std::string> name = ToSystemPath(cover);
+    std::vector<uint8_t> bytes;
+    if (name) {
+        std::ifstream in(*name, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const std::u16string format = CoverFormat(cover);
+    if (bytes.empty() || bytes.size() > INT32_MAX || format.empty())
+        return kWorkflowBadJob;
+    IQuirDocInfo* info = file.GetDocumentEntry(0);
+    auto* edit = info != nullptr ? static_cast<IQuirDocInfoEdit*>(info->CastTo(109)) : nullptr;
+    if (edit == nullptr)
+        return 1;
+    QuirItemData data{};
+    std::copy(format.begin(), format.end(), data.format);
+    data.size = static_cast<int32_t>(bytes.size());
+    data.data = bytes.data();
+    return edit->SetCover(&data);
+}
+
+// Appends a book's range to the open target.
+int32_t AppendBook(const quircore::ZemKernelExports& kernel, IQuirDocument& document, IQuirDocumentEdit& edit,
+                   const BookRange& book)
+{
+    OpenBook source(kernel);
+    if (int32_t result = source.Open(book.path); result != 0)
+        return result;
+    int32_t count = 0;
+    int32_t pages = 0;
+    if (source.Document() == nullptr || source.Document()->GetPageCount(&count) != 0 ||
+        document.GetPageCount(&pages) != 0)
+        return 1;
+    const int32_t last = book.last < 0 || book.last > count ? count : book.last;
+    if (book.first < 1 || book.first > last)
+        return kWorkflowBadJob;
+    const QuirInsertPagesRequest request{pages + 1, book.path.c_str(), book.first, last - book.first + 1};
+    return edit.InsertPagesFromFile(&request);
+}
+
+int32_t MergeInto(const quircore::ZemKernelExports& kernel, const std::vector<BookRange>& books,
+                  const std::u16string& target, const std::u16string& cover,
+                  const std::function<void(int32_t pages)>& merged)
+{
+    int32_t pages = 0;
+    if (int32_t result = CopyBook(kernel, books.front().path, target); result != 0)
+        return result;
+    if (int32_t result = KeepRange(kernel, target, books.front().first, books.front().last, &pages); result != 0)
+        return result;
+    if (merged)
+        merged(pages);
+    OpenBook book(kernel);
+    if (int32_t result = book.Open(target); result != 0)
+        return result;
+    IQuirDocument* document = book.Document();
+    auto* edit = document != nullptr ? static_cast<IQuirDocumentEdit*>(document->CastTo(108)) : nullptr;
+    if (edit == nullptr)
+        return 1;
+    for (size_t i = 1; i < books.size(); ++i) {
+        if (int32_t result = AppendBook(kernel, *document, *edit, books[i]); result != 0)
+            return result;
+        if (document->GetPageCount(&pages) != 0)
+            return 1;
+        if (merged)
+            merged(pages);
+    }
+    if (!cover.empty())
+        if (int32_t result = SetCover(book.File(), cover); result != 0)
+            return result;
+    return books.size() > 1 || !cover.empty() ? edit->Save(0) : 0;
+}
+
 }  // namespace
+
+int32_t MergeBooks(const std::vector<BookRange>& books, const std::u16string& target, const std::u16string& cover,
+                   const std::function<void(int32_t pages)>& merged)
+{
+    if (books.empty())
+        return kWorkflowBadJob;
+    const quircore::ZemKernelExports* kernel = quircore::LoadZemKernel();
+    if (kernel == nullptr)
+        return kWorkflowUnsupported;
+    if (int32_t result = kernel->initialize(kernel->folder.c_str(), nullptr); result != 0)
+        return result;
+    const int32_t result = MergeInto(*kernel, books, target, cover, merged);
+    kernel->destroy();
+    if (result != 0)
+        RemoveFile(target);
+    return result;
+}
 
 void RemoveFile(const std::u16string& path)
 {

@@ -2,7 +2,9 @@
 // Books cut through the document kernel: a copy of a QUIR book that keeps
 // only one range of its pages.
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace workflow {
 
@@ -13,6 +15,21 @@ namespace workflow {
 // the pages the target keeps.
 int32_t SaveBookPart(const std::u16string& source, const std::u16string& target, int32_t first, int32_t last,
                      int32_t* pages);
+
+// One book of a merge and its page range (1-based; last -1 or beyond the
+// end means its last page).
+struct BookRange {
+    std::u16string path;
+    int32_t first = 1;
+    int32_t last = -1;
+};
+
+// Saves the first book's range as `target` and appends each other book's
+// range (`InsertPagesFromFile`); a non-empty `cover` file becomes the book's
+// cover. `merged` is told the target's page count after each book. 0 on
+// success, else as SaveBookPart; a failed call leaves no target.
+int32_t MergeBooks(const std::vector<BookRange>& books, const std::u16string& target, const std::u16string& cover,
+                   const std::function<void(int32_t pages)>& merged);
 
 // Removes a file the job made; nothing when it is gone.
 void RemoveFile(const std::u16string& path);

@@ -77,9 +77,8 @@ const char16_t* OrNull(const char16_t (&field)[kJobTextChars])
     return field[0] != u'\0' ? field : nullptr;
 }
 
-// Why an Unbind job cannot run, or 0 when it can: one source, any QUIR book
-// or convertible file, and one target per part.
-int32_t CheckUnbind(const JobParamEx& job, const RunningJob& running)
+// What every job through the kernel needs: no red-head file, sources and targets.
+int32_t CheckBookJob(const JobParamEx& job, const RunningJob& running)
 {
     if (job.RedHeadFile[0] != u'\0') {
         Report(running, 3, Message(Text::RedHead));
@@ -89,6 +88,15 @@ int32_t CheckUnbind(const JobParamEx& job, const RunningJob& running)
         Report(running, 3, Message(job.Sources == nullptr ? Text::NoSource : Text::NoTarget));
         return kWorkflowBadJob;
     }
+    return kWorkflowOk;
+}
+
+// Why an Unbind job cannot run, or 0 when it can: one source, any QUIR book
+// or convertible file, and one target per part.
+int32_t CheckUnbind(const JobParamEx& job, const RunningJob& running)
+{
+    if (int32_t result = CheckBookJob(job, running); result != kWorkflowOk)
+        return result;
     if (job.Sources->Next != nullptr) {
         Report(running, 3, Message(Text::UnbindSources));
         return kWorkflowBadJob;
@@ -106,6 +114,29 @@ int32_t CheckUnbind(const JobParamEx& job, const RunningJob& running)
     return kWorkflowOk;
 }
 
+// Why a merge cannot run, or 0 when it can: QUIR books or convertible files
+// into one target.
+int32_t CheckMerge(const JobParamEx& job, const RunningJob& running)
+{
+    if (int32_t result = CheckBookJob(job, running); result != kWorkflowOk)
+        return result;
+    if (job.Targets->Next != nullptr) {
+        Report(running, 3, Message(Text::SeveralSources));
+        return kWorkflowBadJob;
+    }
+    std::optional<workflow::Refusal> refusal = workflow::CheckTarget(job, *job.Targets);
+    for (const JobSourceItem* source = job.Sources; !refusal && source != nullptr; source = source->Next) {
+        refusal = workflow::CheckSource(*source, true);
+        if (!refusal && source->Template != nullptr)
+            refusal = workflow::CheckTemplate(*source->Template);
+    }
+    if (refusal) {
+        Report(running, 3, Message(refusal->text, refusal->subject));
+        return refusal->result;
+    }
+    return kWorkflowOk;
+}
+
 // Why a job cannot be converted here, or 0 when it can.
 int32_t CheckJob(const JobParamEx& job, const RunningJob& running)
 {
@@ -113,8 +144,7 @@ int32_t CheckJob(const JobParamEx& job, const RunningJob& running)
     case 0:
         break;
     case 1:
-        Report(running, 3, Message(Text::Merge));
-        return kWorkflowUnsupported;
+        return CheckMerge(job, running);
     case 2:
         return CheckUnbind(job, running);
     case 3:
@@ -138,9 +168,11 @@ int32_t CheckJob(const JobParamEx& job, const RunningJob& running)
         Report(running, 3, Message(sources == 0 ? Text::NoSource : Text::NoTarget));
         return kWorkflowBadJob;
     }
+    if (targets == 1 && sources > 1)
+        return CheckMerge(job, running);
     if (targets < sources) {
         Report(running, 3, Message(Text::SeveralSources));
-        return kWorkflowUnsupported;
+        return kWorkflowBadJob;
     }
     if (targets > sources) {
         Report(running, 3, Message(Text::TooManyTargets));
@@ -164,13 +196,13 @@ int32_t CheckJob(const JobParamEx& job, const RunningJob& running)
 }
 
 int32_t ConvertOne(const JobParamEx& job, const JobSourceItem& source, const JobTargetItem& target,
-                   RunningJob& running)
+                   RunningJob& running, bool withCover = true)
 {
     const std::u16string path = Text16(source.Path);
     const std::u16string targetPath = Text16(target.Path);
     Report(running, 0, Message(Text::Converting, path));
     // A cover that cannot be read is left out, with a warning.
-    const char16_t* cover = OrNull(job.CoverFile);
+    const char16_t* cover = withCover ? OrNull(job.CoverFile) : nullptr;
     if (cover != nullptr && !workflow::CoverReadable(cover)) {
         Report(running, 2, Message(Text::CoverDropped, cover));
         cover = nullptr;
@@ -270,6 +302,66 @@ int32_t Unbind(const JobParamEx& job, RunningJob& running)
     return result;
 }
 
+// Converts each source that is not a book into a temporary book (its page
+// range applied there), then merges the books into the one target, whose
+// cover becomes the job's cover file. Progress counts the target's pages.
+int32_t Merge(const JobParamEx& job, RunningJob& running)
+{
+    std::error_code ec;
+    std::string folder;
+    std::vector<workflow::BookRange> books;
+    int32_t result = kWorkflowOk;
+    const WorkflowProgressCallback progress = running.progress;
+    for (const JobSourceItem* source = job.Sources; source != nullptr && result == kWorkflowOk;
+         source = source->Next) {
+        const std::u16string path = Text16(source->Path);
+        if (workflow::IsQuirBook(path)) {
+            books.push_back({path, std::max(source->PageNumberStart, 1), source->PageNumberEnd});
+            continue;
+        }
+        if (folder.empty())
+            folder = platform::CreateTempFolder("", "merge-", ec);
+        const std::string name = folder + "/source" + std::to_string(books.size() + 1) + ".quir";
+        const std::optional<std::u16string> book = platform::Utf8ToUtf16(name);
+        if (folder.empty() || !book || book->size() >= kJobTextChars) {
+            Report(running, 3, Message(Text::NoBook, u"source.quir"));
+            result = kWorkflowNoBook;
+            break;
+        }
+        JobTargetItem temporary{};
+        std::copy(book->begin(), book->end(), temporary.Path);
+        // The merged book reports the job's progress; temporary books do not.
+        running.progress = nullptr;
+        result = ConvertOne(job, *source, temporary, running, false);
+        running.progress = progress;
+        running.pagesBefore = 0;
+        books.push_back({*book, 1, -1});
+    }
+    const std::u16string target = Text16(job.Targets->Path);
+    if (result == kWorkflowOk) {
+        Report(running, 0, Message(Text::Merge, target));
+        const char16_t* cover = OrNull(job.CoverFile);
+        if (cover != nullptr && !workflow::CoverReadable(cover)) {
+            Report(running, 2, Message(Text::CoverDropped, cover));
+            cover = nullptr;
+        }
+        result = workflow::MergeBooks(books, target, cover != nullptr ? std::u16string(cover) : std::u16string(),
+                                      [&running](int32_t pages) {
+                                          running.pagesBefore = pages;
+                                          const WorkflowProgress record{0, 1, pages};
+                                          if (running.progress != nullptr)
+                                              running.progress(&record);
+                                      });
+        if (result != kWorkflowOk)
+            Report(running, 3, Message(Text::Failed, target, result));
+    }
+    if (result != kWorkflowOk)
+        running.pagesBefore = 0;
+    if (!folder.empty())
+        std::filesystem::remove_all(folder, ec);
+    return result;
+}
+
 }  // namespace
 
 int ConvertJob(JobParamEx* job)
@@ -289,6 +381,9 @@ int ConvertJob(JobParamEx* job)
     g_running = &running;
     if (job->Kind == 2) {
         result = Unbind(*job, running);
+    } else if (job->Kind == 1 || (job->Targets != nullptr && job->Targets->Next == nullptr &&
+                                  job->Sources != nullptr && job->Sources->Next != nullptr)) {
+        result = Merge(*job, running);
     } else {
         const JobTargetItem* target = job->Targets;
         for (const JobSourceItem* source = job->Sources; source != nullptr && result == kWorkflowOk;

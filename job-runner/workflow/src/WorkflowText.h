@@ -9,7 +9,7 @@ enum class Text {
     Converting,      // %s: source path
     SourceMissing,   // %s: source path
     Failed,          // %x: result, %s: source path
-    Merge,
+    Merge,           // %s: target path
     NotQuirTarget,
     RedHead,
     SeveralSources,

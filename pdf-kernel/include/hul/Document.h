@@ -22,6 +22,8 @@
 #include "hul/PdfAnnot.h"
 #include "hul/XRefTable.h"
 
+class CPdfFontEmbedRegistry;
+
 class CDLDoc;
 class CPdfDocObjectCache;
 class CPdfContentResourceRef;
@@ -271,6 +273,13 @@ public:
     // Bounds of the page tree walk.
     static constexpr int32_t kMaxTreeDepth = 256;
 
+    // The font-embedding registry: the glyphs the texts of each page data
+    // parse show, by font dictionary, in first-use order. GetPageData
+    // registers its texts; GetRegisteredGlyphs copies a font's glyphs (false
+    // when none are registered). Both hold the registry's lock.
+    void RegisterTextGlyphs(const CHULDataObjs& objects);
+    bool GetRegisteredGlyphs(int32_t fontObjectNumber, std::vector<HUL_DATA_FONT_GLYPH>* out);
+
 private:
     void DropNewObjects();
     void LoadPages();
@@ -297,4 +306,6 @@ private:
     std::map<int32_t, CHULObjectHandle> m_newObjects;
     std::mutex m_pageIndexLock;
     std::map<int32_t, int32_t> m_pageIndex;
+    std::mutex m_fontRegistryLock;
+    std::unique_ptr<CPdfFontEmbedRegistry> m_fontRegistry;
 };

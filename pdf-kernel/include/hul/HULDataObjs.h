@@ -197,6 +197,14 @@ struct HUL_DATA_FONT {
     int32_t sizes[3] = {};
 };
 
+// A glyph of the document's font-embedding registry: the first Unicode
+// value it showed, its glyph id in the font's program and its name.
+struct HUL_DATA_FONT_GLYPH {
+    uint32_t unicode = 0;
+    int32_t glyphId = 0;
+    std::string name;
+};
+
 struct HUL_DATA_IMAGEDATA {
     int32_t objectNumber = 0;
     int32_t width = 0, height = 0, bitsPerComponent = 0;

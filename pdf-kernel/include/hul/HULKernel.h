@@ -1,11 +1,15 @@
 #pragma once
 // The exported entry points of libSNUParserKernel.so.
+#include <memory>
 #include <vector>
 
 #include "hul/Document.h"
 #include "hul/PdfSecurity.h"
 #include "hul/ProcDoc.h"
 #include "platform/Export.h"
+
+class CPdfAnnotEntry;
+class CPdfOutlineItem;
 
 using HULZidPasswordCallback = int (*)(void* user);
 
@@ -66,3 +70,24 @@ enum HULFontProgramKind : int {
 // empty) when the font carries no program or it cannot be read.
 DRAVO_EXPORT int HUL_GetFontProgram(CDLDoc* doc, int32_t fontObjectNumber, int64_t maxBytes,
                                     std::vector<uint8_t>* out);
+// A font of the document's font-embedding registry (CDLDoc::RegisterTextGlyphs):
+// the program HUL_GetFontProgram gives and its kind (0 and no bytes without
+// one), and the glyphs the parsed pages' texts show in first-use order.
+struct HULEmbedFont {
+    int programKind = 0;
+    std::vector<uint8_t> program;
+    std::vector<HUL_DATA_FONT_GLYPH> glyphs;
+};
+// The registered font of the font dictionary of that number: 1, or 0 (out
+// emptied) when no text of it was registered.
+DRAVO_EXPORT int HUL_GetEmbedFont(CDLDoc* doc, int32_t fontObjectNumber, int64_t maxProgramBytes, HULEmbedFont* out);
+// A page's Link annotations in Annots order (CDLPage::GetLinks; they live as
+// long as the page): the count, or 0 for a null page.
+DRAVO_EXPORT int HUL_GetPageLinks(CDLPage* page, std::vector<const CPdfAnnotEntry*>* out);
+// The matrix that maps the page's user space (link rectangles, destinations)
+// into the device space of its data objects (CDLPage::GetBaseMatrix): 1, or
+// 0 for a null page.
+DRAVO_EXPORT int HUL_GetPageBaseMatrix(CDLPage* page, double out[6]);
+// The document's outline (PdfReadOutline): 1, or 0 (out null) when the
+// catalog has none.
+DRAVO_EXPORT int HUL_ReadOutline(CDLDoc* doc, std::unique_ptr<CPdfOutlineItem>* out);

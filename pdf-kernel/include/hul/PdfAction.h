@@ -130,7 +130,17 @@ CPdfDestination* PdfParseDestination(const CHULObjectHandle& value, CDLDoc* doc)
 CPdfAction* PdfParseAction(const CHULObjectHandle& dict, CDLDoc* doc, const char* basePath);
 
 // The destination of a link target (itself, or a GoTo action's), or null.
-const CPdfDestination* PdfTargetDestination(const CPdfLinkTarget* target);
+// Inline: hosts of the shared library's exports use it too.
+inline const CPdfDestination* PdfTargetDestination(const CPdfLinkTarget* target)
+{
+    if (target == nullptr)
+        return nullptr;
+    if (target->GetKind() == PDFTARGET_DESTINATION)
+        return static_cast<const CPdfDestination*>(target);
+    if (target->GetKind() == PDFTARGET_GOTO)
+        return &static_cast<const CPdfGoToAction*>(target)->destination;
+    return nullptr;
+}
 
 // The value of a key in a name tree (Names pairs, Kids with Limits), or the
 // null value. The walk stops on loops and below kMaxNameTreeDepth levels.

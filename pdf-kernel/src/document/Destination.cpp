@@ -194,14 +194,3 @@ CPdfDestination* PdfParseDestination(const CHULObjectHandle& value, CDLDoc* doc)
     }
     return destination;
 }
-
-const CPdfDestination* PdfTargetDestination(const CPdfLinkTarget* target)
-{
-    if (target == nullptr)
-        return nullptr;
-    if (target->GetKind() == PDFTARGET_DESTINATION)
-        return static_cast<const CPdfDestination*>(target);
-    if (target->GetKind() == PDFTARGET_GOTO)
-        return &static_cast<const CPdfGoToAction*>(target)->destination;
-    return nullptr;
-}

@@ -9,6 +9,7 @@
 #include "content/ContentResources.h"
 #include "content/DocObjectCache.h"
 #include "content/TextPage.h"
+#include "hul/PdfFontEmbedRegistry.h"
 #include "hul/PdfParser.h"
 #include "writer/ContentResourceRef.h"
 
@@ -254,6 +255,10 @@ void CDLDoc::Close()
     DropNewObjects();
     m_pages.clear();
     m_pageIndex.clear();
+    {
+        std::lock_guard registry(m_fontRegistryLock);
+        m_fontRegistry.reset();
+    }
     m_objectCache.reset();
     m_allFontPagesAsked = false;
     m_pagesLoaded = false;

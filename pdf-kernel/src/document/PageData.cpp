@@ -22,7 +22,9 @@ bool CDLPage::GetPageData(CHULDataObjs* objects, CHULFontResMap* fonts, CHULImag
         contents = m_dict.DictGetResolvedByName("Contents");
     }
     const CSLState base(m_rotate, m_hasCropBox ? m_cropBox : m_mediaBox);
-    const bool ok = m_content->RunContent(m_doc, contents, m_resources, base, RUN_DATA_OBJECTS, nullptr);
+    // A page without Contents is empty, not broken.
+    const bool empty = contents.IsNone() || contents.IsNull();
+    const bool ok = empty || m_content->RunContent(m_doc, contents, m_resources, base, RUN_DATA_OBJECTS, nullptr);
     m_content->SetGraphicList(nullptr);
     m_content->SetContentResources(nullptr);
     m_content->Reset();
@@ -30,6 +32,7 @@ bool CDLPage::GetPageData(CHULDataObjs* objects, CHULFontResMap* fonts, CHULImag
     CollectAnnotContent(collector.get(), graphicList.get());
     if (ok)
         m_ready = true;
+    m_doc->RegisterTextGlyphs(CHULDataObjs(&collector->GetDataObjects()));
     m_dataCollector = std::move(collector);
     m_dataGraphicList = std::move(graphicList);
     if (objects != nullptr)

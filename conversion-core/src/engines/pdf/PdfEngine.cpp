@@ -149,6 +149,8 @@ int32_t CGLADocManager::ConvertPages(ConvertContext* context)
         ReportMessage("The page range lies outside the PDF document.", QUIR_MESSAGE_ERROR);
         return QUIR_E_PDF_RANGE;
     }
+    firstPage = first;
+    lastPage = last;
     const int32_t total = last - first + 1;
     const int32_t reportAfter = PdfReportAfterPage(total);
     if (progress)
@@ -177,6 +179,7 @@ int32_t CGLADocManager::ConvertPages(ConvertContext* context)
         ReportMessage("The pages of the PDF document could not be read.", QUIR_MESSAGE_ERROR);
         return QUIR_E_PDF_PAGE;
     }
+    AddOutline();
     EmbedFonts();
     if (progress)
         progress->EndStep();

@@ -25,6 +25,11 @@ class CDLPage;
 class CHULDataObjs;
 class CHULFontResMap;
 class CHULStdioFileOP;
+class CPdfDestination;
+class CPdfOutlineItem;
+class IQOBActionGoto;
+class IQOBOutline;
+class IQOBOutlineRoot;
 class IQOBClip;
 class IQOBColorSpace;
 class IQOBDrawParam;
@@ -41,6 +46,7 @@ struct HUL_DATA_TEXT_OBJ;
 struct HUL_DATA_PATH_OBJ;
 struct HUL_DATA_IMAGE_OBJ;
 struct HUL_DATA_FORM_OBJ;
+struct HUL_DATA_SHADING_GROUP_OBJ;
 struct HUL_DATA_MESH_OBJ;
 
 // Tenths of a millimetre per point.
@@ -67,14 +73,6 @@ public:
         std::u16string name;
         int32_t objectNumber = 0;  // the font dictionary's; 0 without one
         IQOBFont* font = nullptr;
-        // The program's glyphs the texts use, in the order of first use.
-        struct UsedGlyph {
-            int32_t glyphId = 0;
-            std::string name;
-            uint32_t unicode = 0;
-        };
-        std::vector<UsedGlyph> glyphs;
-        std::map<int32_t, size_t> glyphIndex;
         std::vector<char16_t> codes;  // each code once, in the order met
         std::vector<bool> used = std::vector<bool>(0x10000);  // by code: already in `codes`
     };
@@ -88,6 +86,10 @@ private:
     void DrawPath(const HUL_DATA_PATH_OBJ& path);
     void DrawImage(const HUL_DATA_IMAGE_OBJ& image);
     void DrawForm(const HUL_DATA_FORM_OBJ& form, int32_t depth);
+    // Shading groups, and Type 3 glyphs placed by their matrix.
+    void DrawGroup(const HUL_DATA_SHADING_GROUP_OBJ& group, int32_t depth);
+    // Whether the record at index is a Type 3 glyph of text that paints nothing (render modes 3, 7).
+    static bool IsUnpaintedGlyph(const CHULDataObjs& objects, int32_t index);
     // Axial, radial and mesh shadings; false when left out.
     bool DrawShading(const HUL_DATA_OBJ& source);
     bool DrawMesh(const HUL_DATA_MESH_OBJ& mesh);
@@ -95,8 +97,8 @@ private:
     FontRecord* GetFont(int32_t objectNumber, const std::u16string& faceName);
     void EmbedFonts();
     // The document's program of the font, subset (or converted) to the
-    // glyphs used and stored in the cluster; false when there is none or it
-    // cannot be used.
+    // glyphs the kernel's font registry lists, numbered from 3 in its order,
+    // and stored in the cluster; false when there is none or it cannot be used.
     bool EmbedProgram(FontRecord& record, IQOBFontPackage* package);
     // The path's segments in book coordinates; false when it has none.
     bool AddSegments(const HUL_DATA_PATH_OBJ& source, IQOBPath* path) const;
@@ -104,11 +106,24 @@ private:
     IQOBClip* GetClip(const HUL_DATA_CLIP& source);
     int32_t Place(IQOBGraphicRef* reference, IQOBGraphicUnit* unit, IQOBDrawParam* param,
                   const HUL_DATA_STATE* state);
+    // The page's Link annotations as page actions: a click on the link's
+    // rectangle goes to the output page of an in-range target, or opens a
+    // URI outside subset A; other actions are noted.
+    void AddPageLinks(CDLPage* source, CZulPageBuilder* page);
+    // The outline's items: a Goto to the output page, or the title alone.
+    void AddOutline();
+    void AddOutlineItems(const CPdfOutlineItem& parent, IQOBOutline* item, IQOBOutlineRoot* root, int32_t depth);
+    // Points the Goto at the destination's output page and view; false when
+    // the destination's page lies outside the converted range.
+    bool SetGotoTarget(const CPdfDestination& destination, IQOBActionGoto* go);
+    // The output page number of a 0-based source page; 0 outside the range.
+    int32_t OutputPageOf(int32_t pageIndex) const;
     // A device point in book coordinates (through the current form's replay matrix).
     void ToBook(double x, double y, double* bx, double* by) const;
 
     std::unique_ptr<CHULStdioFileOP> file;  // outlives the document
     CDLDoc* document = nullptr;
+    int32_t firstPage = 1, lastPage = 0;  // the converted range, 1-based
     bool kernelStarted = false;
     CZulPageBuilder* currentPage = nullptr;
     CDLPage* currentSource = nullptr;

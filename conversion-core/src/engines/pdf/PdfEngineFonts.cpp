@@ -48,8 +48,8 @@ struct PdfTempFile {
 // An embedded TrueType program subset by glyph id, the glyphs numbered from
 // 3 in the order given; the program and the subset pass through temporary
 // files that are removed before the call returns.
-bool SubsetTrueTypeProgram(const std::vector<uint8_t>& program,
-                           const std::vector<CGLADocManager::FontRecord::UsedGlyph>& used, std::vector<uint8_t>* out)
+bool SubsetTrueTypeProgram(const std::vector<uint8_t>& program, const std::vector<HUL_DATA_FONT_GLYPH>& used,
+                           std::vector<uint8_t>* out)
 {
     PdfTempFile source("pdf-font-"), target("pdf-subset-");
     if (source.path.empty() || target.path.empty())
@@ -136,33 +136,34 @@ CGLADocManager::FontRecord* CGLADocManager::GetFont(int32_t objectNumber, const 
 
 bool CGLADocManager::EmbedProgram(FontRecord& record, IQOBFontPackage* package)
 {
-    if (record.objectNumber <= 0 || record.glyphs.empty() || record.glyphs.size() > kPdfMaxSubsetGlyphs)
+    // The kernel's registry lists the glyphs the pages showed, in first-use order.
+    HULEmbedFont source;
+    if (record.objectNumber <= 0 || !HUL_GetEmbedFont(document, record.objectNumber, kPdfMaxProgramBytes, &source) ||
+        source.programKind == 0 || source.glyphs.empty() || source.glyphs.size() > kPdfMaxSubsetGlyphs)
         return false;
-    std::vector<uint8_t> program;
-    const int kind = HUL_GetFontProgram(document, record.objectNumber, kPdfMaxProgramBytes, &program);
-    if (kind == 0)
-        return false;
+    const std::vector<HUL_DATA_FONT_GLYPH>& used = source.glyphs;
+    const int kind = source.programKind;
     std::vector<uint8_t> subset;
     if (kind == HUL_FONT_PROGRAM_TRUETYPE) {
-        if (!SubsetTrueTypeProgram(program, record.glyphs, &subset))
+        if (!SubsetTrueTypeProgram(source.program, used, &subset))
             return false;
     } else {
         std::vector<ttf::ProgramGlyph> glyphs;
-        for (const FontRecord::UsedGlyph& used : record.glyphs) {
-            ttf::ProgramGlyph glyph;
-            glyph.cid = static_cast<uint32_t>(used.glyphId);
-            glyph.name = used.name;
-            glyphs.push_back(std::move(glyph));
+        for (const HUL_DATA_FONT_GLYPH& glyph : used) {
+            ttf::ProgramGlyph converted;
+            converted.cid = static_cast<uint32_t>(glyph.glyphId);
+            converted.name = glyph.name;
+            glyphs.push_back(std::move(converted));
         }
-        if (!ttf::ConvertFontProgramToTrueType(program.data(), program.size(), static_cast<ttf::FontProgramKind>(kind),
-                                               glyphs, &subset))
+        if (!ttf::ConvertFontProgramToTrueType(source.program.data(), source.program.size(),
+                                               static_cast<ttf::FontProgramKind>(kind), glyphs, &subset))
             return false;
     }
     // Texts carry Unicode: each character maps to the first glyph that showed it.
     std::vector<std::pair<int32_t, int32_t>> codeToGlyph;
     std::vector<bool> mapped(0x110000);
-    for (size_t i = 0; i < record.glyphs.size(); ++i) {
-        const uint32_t unicode = record.glyphs[i].unicode;
+    for (size_t i = 0; i < used.size(); ++i) {
+        const uint32_t unicode = used[i].unicode;
         if (unicode == 0 || unicode >= mapped.size() || mapped[unicode])
             continue;
         mapped[unicode] = true;
@@ -178,7 +179,7 @@ void CGLADocManager::EmbedFonts()
     IQOBObjectFactory* factory = builder->GetObjectFactory();
     IQOBFontPackage* package = nullptr;
     for (const auto& [key, record] : fonts) {
-        if (!record->font || (record->codes.empty() && record->glyphs.empty()))
+        if (!record->font || record->codes.empty())
             continue;
         if (!package) {
             package = factory ? static_cast<IQOBFontPackage*>(factory->CreateObject(QOB_KIND_FONT_PACKAGE)) : nullptr;

@@ -29,6 +29,8 @@ constexpr int64_t kPdfMaxJpegBytes = int64_t(256) << 20;
 constexpr int64_t kPdfMaxImagePixels = int64_t(1) << 26;
 // Unsupported-feature kinds of NoteUnsupportedFeature.
 constexpr int32_t kFeatureShadings = 0, kFeaturePatterns = 1, kFeatureRenderModes = 4;
+// HUL_DATA_FONT::fontType of fonts drawn by glyph procedures.
+constexpr int32_t kPdfType3Font = 3;
 
 // Row-vector matrices [a b c d e f]: p' = p x m.
 void MultiplyPdfMatrix(const double m[6], const double n[6], double out[6])
@@ -104,6 +106,7 @@ int32_t CGLADocManager::DrawPage(CDLPage* source, CZulPageBuilder* page)
     replay[0] = replay[3] = 1.0;
     formsDrawn.clear();
     DrawObjects(objects, 0);
+    AddPageLinks(source, page);
     currentPage = nullptr;
     currentSource = nullptr;
     pageFonts = nullptr;
@@ -140,7 +143,8 @@ void CGLADocManager::DrawObjects(const CHULDataObjs& objects, int32_t depth)
             DrawForm(*static_cast<const HUL_DATA_FORM_OBJ*>(object), depth);
             break;
         case HUL_DATA_SHADING_GROUP:
-            DrawObjects(static_cast<const HUL_DATA_SHADING_GROUP_OBJ*>(object)->objects, depth + 1);
+            if (!IsUnpaintedGlyph(objects, k))
+                DrawGroup(*static_cast<const HUL_DATA_SHADING_GROUP_OBJ*>(object), depth);
             break;
         case HUL_DATA_AXIAL:
         case HUL_DATA_RADIAL:
@@ -177,6 +181,42 @@ void CGLADocManager::DrawForm(const HUL_DATA_FORM_OBJ& form, int32_t depth)
     std::copy_n(replay, 6, saved);
     MultiplyPdfMatrix(step, saved, replay);
     DrawObjects(form.objects, depth + 1);
+    std::copy_n(saved, 6, replay);
+}
+
+bool CGLADocManager::IsUnpaintedGlyph(const CHULDataObjs& objects, int32_t index)
+{
+    // A shown string's glyph groups come before its text record, which has the render mode.
+    const auto* glyph = static_cast<const HUL_DATA_SHADING_GROUP_OBJ*>(objects.GetAt(index));
+    if (!glyph || !glyph->hasMatrix)
+        return false;
+    for (int32_t k = index + 1; k < objects.GetCount(); ++k) {
+        const HUL_DATA_OBJ* next = objects.GetAt(k);
+        if (!next)
+            return false;
+        if (next->kind == HUL_DATA_SHADING_GROUP && static_cast<const HUL_DATA_SHADING_GROUP_OBJ*>(next)->hasMatrix)
+            continue;
+        const auto* text = next->kind == HUL_DATA_TEXT ? static_cast<const HUL_DATA_TEXT_OBJ*>(next) : nullptr;
+        return text && text->fontObjectNumber == glyph->objectNumber && text->renderMode % 4 == 3;
+    }
+    return false;
+}
+
+void CGLADocManager::DrawGroup(const HUL_DATA_SHADING_GROUP_OBJ& group, int32_t depth)
+{
+    if (!group.hasMatrix) {
+        DrawObjects(group.objects, depth + 1);
+        return;
+    }
+    // A Type 3 glyph: its procedure's records, in glyph space, placed by the matrix.
+    double saved[6];
+    std::copy_n(replay, 6, saved);
+    MultiplyPdfMatrix(group.matrix, saved, replay);
+    bool finite = true;
+    for (double value : replay)
+        finite = finite && std::isfinite(value);
+    if (finite)
+        DrawObjects(group.objects, depth + 1);
     std::copy_n(saved, 6, replay);
 }
 
@@ -233,7 +273,9 @@ void CGLADocManager::DrawText(const HUL_DATA_TEXT_OBJ& text)
         object->SetFont(record->font);
         object->SetFill(paint == 0 || paint == 2);
         object->SetStroke(paint == 1 || paint == 2);
-        if (paint == 3)
+        // Glyph procedures draw Type 3 text as graphics; the text stays for search.
+        const HUL_DATA_FONT* source = pageFonts ? pageFonts->Find(text.fontObjectNumber) : nullptr;
+        if (paint == 3 || (source && source->fontType == kPdfType3Font))
             object->SetInvisible(true);
     }
 
@@ -281,15 +323,6 @@ void CGLADocManager::DrawText(const HUL_DATA_TEXT_OBJ& text)
                 record->used[c] = true;
                 record->codes.push_back(c);
             }
-        if (glyph.glyphId >= 0 && record->glyphIndex.emplace(glyph.glyphId, record->glyphs.size()).second) {
-            FontRecord::UsedGlyph used;
-            used.glyphId = glyph.glyphId;
-            for (char16_t c : glyph.name)
-                if (c > 0x20 && c < 0x7F)
-                    used.name.push_back(static_cast<char>(c));
-            used.unicode = glyph.unicode[0];
-            record->glyphs.push_back(std::move(used));
-        }
     }
     flush();
     if (continued)

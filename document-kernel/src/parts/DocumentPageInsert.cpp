@@ -1,0 +1,464 @@
+// Pages of another book inserted into a document. Every item the inserted
+// pages use is copied below one new folder of the document ("Ins_N"), at the
+// source's own package path, so that every relative name the parts hold
+// still resolves. Page parts and resource parts are written again by the
+// writers with the source's object IDs moved past this document's
+// (`SetCopyIdOffset`: every ID and reference goes through `FinalObjectId`),
+// other items are copied byte for byte. The outline, the document's actions
+// and the pages after the position follow the new numbering; what would need
+// a writer still to come (forms, structure, template pages, Goto
+// destinations inside the copied parts) answers 7 before anything changes.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/EosStream.h"
+#include "model/QuirActions.h"
+#include "model/QuirAnimations.h"
+#include "model/QuirDocModel.h"
+#include "model/QuirGraphics.h"
+#include "package/XdaPackage.h"
+#include "parts/DocumentEdit.h"
+#include "parts/DocumentObject.h"
+#include "parts/FileContext.h"
+#include "parts/FileObject.h"
+#include "parts/Page.h"
+#include "parts/Resources.h"
+#include "serializers/ActionWriters.h"
+#include "serializers/ResourcePartWriter.h"
+#include "serializers/SerializationFrame.h"
+#include "serializers/StoredPageRefs.h"
+#include "storage/TextFunctions.h"
+#include "zem/ZemResult.h"
+
+namespace {
+
+std::u16string MissingFor(const char16_t* writer, const CWideString& path)
+{
+    return std::u16string(writer) + u" (" + path.GetText() + u")";
+}
+
+// Whether a stored part holds Goto destinations (page numbers mapped to the
+// document's current numbering) at or after `from`, or any when `from` is 0.
+bool StoredPartRefersFrom(CQuirFileContext& context, const CWideString& path, int32_t from)
+{
+    std::vector<int32_t> numbers;
+    std::vector<int32_t> ids;
+    if (ScanStoredPageRefs(context, path.GetText(), numbers, ids) != 0)
+        return false;
+    if (from == 0)
+        return !numbers.empty() || !ids.empty();
+    return std::any_of(numbers.begin(), numbers.end(),
+                       [&](int32_t number) { return context.MapStoredPageNumber(number) >= from; });
+}
+
+std::u16string InsertedPartFolder(const CWideString& path)
+{
+    CWideString parent;
+    GetParentPath(parent, path);
+    std::u16string folder(parent.GetText());
+    if (folder.empty() || folder.back() != u'/')
+        folder += u'/';
+    return folder;
+}
+
+bool EndsWithXml(const std::u16string& path)
+{
+    return path.size() >= 4 && path.compare(path.size() - 4, 4, u".xml") == 0;
+}
+
+// The source book, open on its first document, closed on every path out.
+class SourceBook {
+public:
+    explicit SourceBook(const CQuirFile& target)
+        : m_file(target.GetResourceFolder().GetText(), target.GetTempBaseFolder().GetText())
+    {
+    }
+    ~SourceBook()
+    {
+        if (m_document)
+            m_file.ReleaseDocument(m_document);
+        if (m_open)
+            m_file.Close();
+    }
+    SourceBook(const SourceBook&) = delete;
+    SourceBook& operator=(const SourceBook&) = delete;
+
+    int32_t Open(const char16_t* path)
+    {
+        int32_t result = m_file.Open(path, 0);
+        m_open = result == 0;
+        if (result != 0)
+            return result;
+        IQuirDocument* document = nullptr;
+        if ((result = m_file.GetDocument(&document, 0, nullptr)) != 0)
+            return result;
+        m_document = static_cast<CQuirDocument*>(document);
+        return m_document && m_document->GetFileContext() ? ZEM_OK : ZEM_E_FAIL;
+    }
+    CQuirDocument& Document() const { return *m_document; }
+
+private:
+    CQuirFile m_file;
+    CQuirDocument* m_document = nullptr;
+    bool m_open = false;
+};
+
+}  // namespace
+
+// The items written into the document for one insertion: the source's
+// package paths below the insertion folder. On failure they are deleted.
+class CQuirInsertedItems {
+public:
+    CQuirInsertedItems(CQuirFileContext& target, CQuirFileContext& source, std::u16string folder)
+        : m_target(target), m_source(source), m_folder(std::move(folder))
+    {
+    }
+    ~CQuirInsertedItems()
+    {
+        if (m_kept)
+            return;
+        if (IXdaPackage* package = m_target.GetPackage())
+            for (const std::u16string& item : m_written)
+                if (package->GetPathKind(item.c_str()) == 2)
+                    package->RemoveItem(item.c_str());
+    }
+    CQuirInsertedItems(const CQuirInsertedItems&) = delete;
+    CQuirInsertedItems& operator=(const CQuirInsertedItems&) = delete;
+
+    std::u16string Map(const std::u16string& sourcePath) const { return m_folder + sourcePath; }
+    bool Done(const std::u16string& sourcePath) const { return m_done.count(sourcePath) != 0; }
+    void Keep() { m_kept = true; }
+
+    // A part written by `write` into a memory stream, stored deflated.
+    template <typename Write>
+    int32_t StorePart(const std::u16string& sourcePath, Write&& write)
+    {
+        IEosStream* raw = nullptr;
+        int32_t result = CreateEosStream(EOS_KIND_DYNAMIC_MEMORY, nullptr, EOS_MODE_CLOSE, &raw);
+        if (result != 0)
+            return result;
+        std::unique_ptr<IEosStream> stream(raw);
+        if ((result = write(stream.get())) != 0)
+            return result;
+        const std::u16string path = Map(sourcePath);
+        m_done.insert(sourcePath);
+        m_written.push_back(path);
+        return m_target.WriteItemStream(XDA_ECS_DEFLATE, m_target.GetDefaultItemKeyInfo(path.c_str(), 0),
+                                        path.c_str(), stream.get());
+    }
+
+    // Every item below `folder` of the source, byte for byte; with
+    // `dataOnly` XML parts are left out (those the writers store).
+    int32_t CopyFolder(const std::u16string& folder, bool dataOnly)
+    {
+        IXdaPackage* package = m_source.GetPackage();
+        std::vector<CWideString> items;
+        if (!package || folder.size() < 2 || package->ListItems(folder.c_str(), items) != 0)
+            return ZEM_OK;
+        for (const CWideString& item : items) {
+            const std::u16string name(item.GetText());
+            if (Done(name) || (dataOnly && EndsWithXml(name)))
+                continue;
+            if (int32_t result = CopyItem(name); result != 0)
+                return result;
+        }
+        return ZEM_OK;
+    }
+
+private:
+    int32_t CopyItem(const std::u16string& sourcePath)
+    {
+        uint8_t* bytes = nullptr;
+        int64_t length = 0;
+        int32_t result =
+            m_source.ReadItem(m_source.GetItemKeyInfo(sourcePath.c_str(), 0), sourcePath.c_str(), &bytes, &length);
+        std::unique_ptr<uint8_t[]> data(bytes);
+        m_done.insert(sourcePath);
+        if (result != 0 || length <= 0)
+            return result;
+        const std::u16string path = Map(sourcePath);
+        m_written.push_back(path);
+        return m_target.WriteItemData(XDA_ECS_END, m_target.GetDefaultItemKeyInfo(path.c_str(), 0), path.c_str(),
+                                      data.get(), length);
+    }
+
+    CQuirFileContext& m_target;
+    CQuirFileContext& m_source;
+    std::u16string m_folder;
+    std::set<std::u16string> m_done;
+    std::vector<std::u16string> m_written;
+    bool m_kept = false;
+};
+
+namespace {
+
+// How many IDs the source's copied objects may take: its counter with the
+// temporary IDs it handed out, and at least its highest page ID.
+int64_t SourceIdSpan(CQuirDocument& source)
+{
+    CQuirFileContext& context = *source.GetFileContext();
+    int64_t span = std::max<int64_t>(context.GetMaxUnitID(), 0) - context.GetNextTemporaryID();
+    for (int32_t page = 1; page <= source.PageCount(); ++page)
+        span = std::max<int64_t>(span, source.GetPageID(page));
+    return span;
+}
+
+// A free folder of the document for the insertion's items.
+std::u16string InsertionFolder(IXdaPackage& package, const CWideString& rootFolder)
+{
+    std::u16string root(rootFolder.GetText());
+    if (root.empty() || root.back() != u'/')
+        root += u'/';
+    for (int32_t n = 1; n < 100000; ++n) {
+        std::u16string folder = root + u"Ins_";
+        for (char c : std::to_string(n))
+            folder += static_cast<char16_t>(c);
+        if (package.GetPathKind(folder.c_str()) == 0)
+            return folder;
+    }
+    return std::u16string();
+}
+
+}  // namespace
+
+// Why the source's resource part cannot be copied (7, with `m_missing`), or
+// its copy: the part written again with the moved IDs, then its files.
+int32_t CQuirDocumentEdit::CopyResourcePart(CQuirResourcePart& part, CQuirInsertedItems& items, int32_t subset,
+                                            int32_t version)
+{
+    CQuirInsertedItems& inserted = items;
+    const std::u16string path(part.GetPartPath().GetText());
+    if (inserted.Done(path))
+        return ZEM_OK;
+    if (!part.GetContent() && !part.IsLoadFailed())
+        LoadPart(&part);
+    CQuirFileContext* source = part.GetFileContext();
+    if (!source)
+        return ZEM_E_FAIL;
+    if (!CanWriteResourcePart(part)) {
+        m_missing = MissingFor(u"the resource part writer of its members", part.GetPartPath());
+        return ZEM_E_PENDING;
+    }
+    if (StoredPartRefersFrom(*source, part.GetPartPath(), 0)) {
+        m_missing = MissingFor(u"the writers of the part's page references", part.GetPartPath());
+        return ZEM_E_PENDING;
+    }
+    // Members write their IDs through their own context.
+    for (const auto& group : part.GetContent()->Groups)
+        if (group)
+            for (const auto& member : group->Items)
+                if (member && !member->GetFileContext())
+                    member->SetFileContext(source);
+    int32_t result = inserted.StorePart(
+        path, [&](IEosStream* stream) { return WriteResourcePart(stream, part, subset, version); });
+    if (result != 0)
+        return result;
+    const CWideString& base = GetBaseFolder(&part);
+    const std::u16string folder = InsertedPartFolder(part.GetPartPath());
+    return base.IsEmpty() || folder == base.GetText() ? inserted.CopyFolder(folder, true)
+                                                      : inserted.CopyFolder(base.GetText(), false);
+}
+
+int32_t CQuirDocumentEdit::InsertPagesFromFile(const QuirInsertPagesRequest* request)
+{
+    if (!request)
+        return ZEM_E_INVALID_ARG;
+    if (request->count == 0)
+        return ZEM_OK;
+    CQuirFileContext* context = m_document ? m_document->GetFileContext() : nullptr;
+    IXdaPackage* package = context ? context->GetPackage() : nullptr;
+    CQuirFile* file = m_document ? m_document->GetFile() : nullptr;
+    if (!request->path || !request->path[0] || !package || !file)
+        return ZEM_E_FAIL;
+    const int32_t pages = m_document->PageCount();
+    const int32_t position = request->position;
+    if (position < 1 || position > pages + 1 || request->firstPage < 1 || request->count < 0)
+        return ZEM_E_INVALID_ARG;
+    int32_t version = 0, subset = 0;
+    if (file->GetVersionAndSubset(&version, &subset) != 0)
+        return ZEM_E_FAIL;
+    m_missing.clear();
+    const bool append = position == pages + 1;
+    if (!m_document->GetFormsPath().IsEmpty()) {
+        m_missing = MissingFor(u"the forms part writer", m_document->GetFormsPath());
+        return ZEM_E_PENDING;
+    }
+    // Stored page numbers already wait for one renumbering.
+    if (!append && context->HasPageShifts()) {
+        m_missing = u"the page writers, to renumber pages moved before the last save";
+        return ZEM_E_PENDING;
+    }
+
+    SourceBook book(*file);
+    if (int32_t result = book.Open(request->path); result != 0)
+        return result;
+    CQuirDocument& sourceDocument = book.Document();
+    CQuirFileContext& source = *sourceDocument.GetFileContext();
+    if (request->firstPage > sourceDocument.PageCount() ||
+        request->count > sourceDocument.PageCount() - request->firstPage + 1)
+        return ZEM_E_INVALID_ARG;
+    const int32_t count = request->count;
+    if (int32_t result = CheckInsertion(sourceDocument, position, append); result != 0)
+        return result;
+
+    // Source IDs move past every ID this document holds or will hand out.
+    const int64_t offset = int64_t(context->GetMaxUnitID()) - context->GetNextTemporaryID();
+    if (offset + SourceIdSpan(sourceDocument) >= INT32_MAX)
+        return ZEM_E_INVALID_ARG;
+    source.SetCopyIdOffset(static_cast<int32_t>(offset));
+
+    const std::u16string folder = InsertionFolder(*package, m_document->GetRootFolder());
+    if (folder.empty())
+        return ZEM_E_FAIL;
+    CQuirInsertedItems items(*context, source, folder);
+    std::vector<CWideString> publicParts;
+    if (CQuirResourceContainer* resources = sourceDocument.GetResourceContainer())
+        for (int32_t i = 0; i < resources->GetPartCount(); ++i) {
+            CQuirResourcePart& part = *resources->PartAt(i);
+            if (int32_t result = CopyResourcePart(part, items, subset, version); result != 0)
+                return result;
+            publicParts.emplace_back(items.Map(part.GetPartPath().GetText()).c_str());
+        }
+
+    struct NewPage {
+        int32_t id;
+        std::u16string path;
+    };
+    std::vector<NewPage> made;
+    for (int32_t k = 0; k < count; ++k) {
+        const int32_t number = request->firstPage + k;
+        IQuirPage* fetched = sourceDocument.GetPage(number);
+        if (!fetched) {
+            m_missing = MissingFor(u"the writers of a page that failed to load", sourceDocument.GetPagePath(number));
+            return ZEM_E_PENDING;
+        }
+        auto* page = static_cast<CQuirPage*>(fetched);
+        int32_t result = CopyPage(*page, items, subset, version);
+        if (result == 0)
+            made.push_back({FinalObjectId(sourceDocument.GetPageID(number), &source),
+                            items.Map(page->GetPartPath().GetText())});
+        sourceDocument.ReleasePageObject(fetched);
+        if (result != 0)
+            return result;
+    }
+
+    // Temporary IDs the source handed out while its pages loaded count too.
+    const int64_t span = SourceIdSpan(sourceDocument);
+    if (offset + span >= INT32_MAX)
+        return ZEM_E_INVALID_ARG;
+
+    // The document follows: its directory, page table and numbering.
+    std::u16string root(m_document->GetRootFolder().GetText());
+    if (root.empty() || root.back() != u'/')
+        root += u'/';
+    for (int32_t k = 0; k < count; ++k) {
+        std::u16string relative = made[size_t(k)].path;
+        if (relative.compare(0, root.size(), root) == 0)
+            relative.erase(0, root.size());
+        if (int32_t result = m_document->InsertPageEntry(position + k, made[size_t(k)].id, relative.c_str());
+            result != 0) {
+            // Pages already entered stay consistent: take them out again.
+            std::vector<CWideString> removed;
+            if (k > 0)
+                m_document->RemovePageRange(position, k, removed);
+            return result;
+        }
+    }
+    items.Keep();
+    // The copied public parts are read as the document's own.
+    if (CQuirResourceContainer* resources = m_document->GetResourceContainer())
+        LoadParts(resources, &publicParts);
+    context->SetMaxUnitID(static_cast<int32_t>(offset + span));
+    if (!append) {
+        context->AddPageShift(position, count);
+        if (m_fixOutline && m_document->GetOutlineForEdit())
+            ShiftOutlineDestinations(*m_document->GetOutlineForEdit(), position, count);
+        if (CQuirActions* actions = m_document->GetActionsForEdit())
+            ShiftGotoDestinations(*actions, position, count, 1.0);
+    }
+    m_rootModified = m_modified = true;
+    return ZEM_OK;
+}
+
+// The checks before anything changes: what the target and the source hold
+// that the copy cannot follow yet answers 7 with `m_missing`.
+int32_t CQuirDocumentEdit::CheckInsertion(CQuirDocument& source, int32_t position, bool append)
+{
+    if (!source.GetFormsPath().IsEmpty()) {
+        m_missing = MissingFor(u"the forms part writer", source.GetFormsPath());
+        return ZEM_E_PENDING;
+    }
+    if (m_fixStructure && !source.GetStructureRootPath().IsEmpty()) {
+        m_missing = MissingFor(u"the structure part writer, to merge the inserted pages' structure",
+                               source.GetStructureRootPath());
+        return ZEM_E_PENDING;
+    }
+    if (const CQuirCommonData* common = source.GetCommonData(); common && !common->TemplatePage.empty()) {
+        m_missing = MissingFor(u"the template page writer", source.GetRootPath());
+        return ZEM_E_PENDING;
+    }
+    const CQuirCommonData* ownCommon = m_document->GetCommonData();
+    const double unit = ownCommon ? ownCommon->DefaultUnit : 0.1;
+    const double sourceUnit = source.GetCommonData() ? source.GetCommonData()->DefaultUnit : 0.1;
+    if (std::fabs(unit) > 0.0001 && std::fabs(sourceUnit / unit - 1.0) > 0.0001) {
+        m_missing = MissingFor(u"the page content scaling writers", source.GetRootPath());
+        return ZEM_E_PENDING;
+    }
+    if (append)
+        return ZEM_OK;
+    // Pages from the position on move: parts carried as stored cannot follow.
+    CQuirFileContext& context = *m_document->GetFileContext();
+    std::vector<CWideString> carried;
+    if (int32_t result = CollectCarriedParts(1, 0, carried); result != 0)
+        return result;
+    std::vector<std::u16string> renumbered;
+    for (int32_t number = 1; number <= m_document->PageCount(); ++number) {
+        const CWideString path = m_document->GetPagePath(number);
+        if (StoredPartRefersFrom(context, path, position))
+            renumbered.emplace_back(path.GetText());
+    }
+    for (const CWideString& path : carried)
+        if (StoredPartRefersFrom(context, path, position)) {
+            m_missing = MissingFor(u"the writers of the part's page references", path);
+            return ZEM_E_PENDING;
+        }
+    m_renumberedParts.insert(m_renumberedParts.end(), renumbered.begin(), renumbered.end());
+    return ZEM_OK;
+}
+
+// One source page: its resource parts, then the page part itself, written
+// with the moved IDs below the insertion folder.
+int32_t CQuirDocumentEdit::CopyPage(CQuirPage& page, CQuirInsertedItems& items, int32_t subset, int32_t version)
+{
+    const CQuirPagePart* part = page.GetPart();
+    CQuirFileContext* source = page.GetFileContext();
+    if (!part || !source)
+        return ZEM_E_FAIL;
+    if (part->Template && !part->Template->empty()) {
+        m_missing = MissingFor(u"the template page writer", page.GetPartPath());
+        return ZEM_E_PENDING;
+    }
+    if (StoredPartRefersFrom(*source, page.GetPartPath(), 0)) {
+        m_missing = MissingFor(u"the actions writer, to move Goto destinations into the document", page.GetPartPath());
+        return ZEM_E_PENDING;
+    }
+    if (CQuirResourceContainer* resources = page.GetResourceContainer())
+        for (int32_t i = 0; i < resources->GetPartCount(); ++i)
+            if (int32_t result = CopyResourcePart(*resources->PartAt(i), items, subset, version); result != 0)
+                return result;
+    // The timeline and its animations write their IDs and references through
+    // their own context.
+    if (CQuirTimeLine* timeline = part->TimeLine.get()) {
+        if (!timeline->GetFileContext())
+            timeline->SetFileContext(source);
+        for (const auto& animation : timeline->Animation)
+            if (animation && !animation->GetFileContext())
+                animation->SetFileContext(source);
+    }
+    return items.StorePart(page.GetPartPath().GetText(),
+                              [&](IEosStream* stream) { return page.WritePart(stream, subset, version); });
+}

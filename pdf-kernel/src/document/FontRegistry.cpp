@@ -1,0 +1,125 @@
+// The document's font-embedding registry: the glyphs the parsed pages'
+// texts show, registered per font dictionary, and its export.
+#include <set>
+#include <string>
+
+#include "hul/Document.h"
+#include "hul/HULKernel.h"
+#include "hul/PdfFontEmbedRegistry.h"
+#include "hul/PdfNames.h"
+
+namespace {
+
+// Nested forms and glyph groups deeper than this are not walked.
+constexpr int32_t kRegistryMaxNesting = 64;
+
+// The object number of a font dictionary's program stream (of its
+// descendant for a Type 0 font); -1 without one.
+int32_t FontProgramObjectNumber(const CHULObjectHandle& font)
+{
+    CHULObjectHandle dict = font;
+    const CHULObjectHandle descendants = font.DictGetResolvedByName("DescendantFonts");
+    if (descendants.GetType() == PDFOBJ_ARRAY && descendants.ArrayGetCount() > 0)
+        dict = descendants.ArrayGetAt(0);
+    if (dict.GetType() != PDFOBJ_DICTIONARY)
+        return -1;
+    const CHULObjectHandle descriptor = dict.DictGetResolvedByName("FontDescriptor");
+    if (descriptor.GetType() != PDFOBJ_DICTIONARY)
+        return -1;
+    for (PdfNameAtom key : {PdfNames::FontFile2, PdfNames::FontFile, PdfNames::FontFile3}) {
+        const CHULObjectHandle raw = descriptor.DictGetRaw(key);
+        if (raw.GetType() == PDFOBJ_REFERENCE)
+            return raw.GetRefObjNum();
+        if (raw.GetType() == PDFOBJ_STREAM)
+            return raw.GetObjNum() > 0 ? raw.GetObjNum() : 0;
+    }
+    return -1;
+}
+
+// A glyph name as the registry keeps it: printable ASCII only.
+std::string RegistryGlyphName(const std::u16string& name)
+{
+    std::string out;
+    for (char16_t c : name)
+        if (c > 0x20 && c < 0x7F)
+            out.push_back(static_cast<char>(c));
+    return out;
+}
+
+struct CRegistryWalk {
+    CPdfFontEmbedRegistry& registry;
+    CILXRefTable* xref;
+    std::set<const HUL_DATA_OBJ*> walked;  // first records of nested lists walked
+
+    void Walk(const CHULDataObjs& objects, int32_t depth)
+    {
+        if (depth > kRegistryMaxNesting || (objects.GetAt(0) && !walked.insert(objects.GetAt(0)).second))
+            return;
+        for (int32_t k = 0; k < objects.GetCount(); ++k) {
+            const HUL_DATA_OBJ* object = objects.GetAt(k);
+            if (!object)
+                continue;
+            if (object->kind == HUL_DATA_FORM)
+                Walk(static_cast<const HUL_DATA_FORM_OBJ*>(object)->objects, depth + 1);
+            else if (object->kind == HUL_DATA_SHADING_GROUP)
+                Walk(static_cast<const HUL_DATA_SHADING_GROUP_OBJ*>(object)->objects, depth + 1);
+            else if (object->kind == HUL_DATA_TEXT)
+                Register(*static_cast<const HUL_DATA_TEXT_OBJ*>(object));
+        }
+    }
+
+    void Register(const HUL_DATA_TEXT_OBJ& text)
+    {
+        if (text.fontObjectNumber <= 0 || text.glyphs.empty())
+            return;
+        const CHULObjectHandle font = xref->Fetch(text.fontObjectNumber, 0);
+        if (font.GetType() != PDFOBJ_DICTIONARY)
+            return;
+        const int32_t program = FontProgramObjectNumber(font);
+        registry.RegisterFont(std::to_string(text.fontObjectNumber), program < 0, font, program);
+        for (const HUL_DATA_GLYPH& glyph : text.glyphs)
+            registry.RegisterGlyph(glyph.unicode[0], glyph.glyphId, RegistryGlyphName(glyph.name).c_str());
+        registry.EndFont();
+    }
+};
+
+}  // namespace
+
+void CDLDoc::RegisterTextGlyphs(const CHULDataObjs& objects)
+{
+    std::lock_guard lock(m_fontRegistryLock);
+    if (m_xref == nullptr)
+        return;
+    if (!m_fontRegistry)
+        m_fontRegistry = std::make_unique<CPdfFontEmbedRegistry>();
+    CRegistryWalk walk{*m_fontRegistry, m_xref.get(), {}};
+    walk.Walk(objects, 0);
+}
+
+bool CDLDoc::GetRegisteredGlyphs(int32_t fontObjectNumber, std::vector<HUL_DATA_FONT_GLYPH>* out)
+{
+    std::lock_guard lock(m_fontRegistryLock);
+    if (out == nullptr)
+        return false;
+    out->clear();
+    const int32_t index = m_fontRegistry ? m_fontRegistry->FindFont(std::to_string(fontObjectNumber)) : -1;
+    const CPdfFontEmbedRegistry::Font* font = m_fontRegistry ? m_fontRegistry->GetFont(index) : nullptr;
+    if (font == nullptr || font->glyphs.empty())
+        return false;
+    out->reserve(font->glyphs.size());
+    for (const CPdfFontEmbedRegistry::Glyph& glyph : font->glyphs)
+        out->push_back({glyph.code, glyph.glyphId, glyph.name});
+    return true;
+}
+
+DRAVO_EXPORT int HUL_GetEmbedFont(CDLDoc* doc, int32_t fontObjectNumber, int64_t maxProgramBytes, HULEmbedFont* out)
+{
+    if (out == nullptr)
+        return 0;
+    out->programKind = 0;
+    out->program.clear();
+    if (doc == nullptr || fontObjectNumber <= 0 || !doc->GetRegisteredGlyphs(fontObjectNumber, &out->glyphs))
+        return 0;
+    out->programKind = HUL_GetFontProgram(doc, fontObjectNumber, maxProgramBytes, &out->program);
+    return 1;
+}

@@ -1,0 +1,102 @@
+// The document's font-embedding registry as page data parses fill it.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "PdfTestSupport.h"
+#include "hul/HULKernel.h"
+
+namespace {
+
+std::string Stream(const std::string& data, const std::string& entries = "")
+{
+    return "<< " + entries + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+constexpr const char* kTrueTypeFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+// Page 1 shows "BA", then a form drawn twice shows "AC"; page 2 shows "CD"
+// and, in a font without a program (no glyph ids, so not registered), "Z".
+// F1 embeds the TrueType program given.
+std::string TwoPages(const std::string& program)
+{
+    const std::string font = "/Font << /F1 6 0 R /F2 7 0 R >>";
+    return BuildPdf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                     {2, "<< /Type /Pages /Kids [3 0 R 8 0 R] /Count 2 >>"},
+                     {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R "
+                         "/Resources << " + font + " /XObject << /Fm 5 0 R >> >> >>"},
+                     {4, Stream("BT /F1 12 Tf 10 150 Td (BA) Tj ET q /Fm Do Q q 1 0 0 1 0 50 cm /Fm Do Q")},
+                     {5, Stream("BT /F1 12 Tf 10 20 Td (AC) Tj ET",
+                                "/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Resources << " + font + " >>")},
+                     {6, "<< /Type /Font /Subtype /TrueType /BaseFont /DejaVuSans /FirstChar 32 /LastChar 126 "
+                         "/Encoding /WinAnsiEncoding /FontDescriptor 10 0 R >>"},
+                     {7, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>"},
+                     {8, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 9 0 R "
+                         "/Resources << " + font + " >> >>"},
+                     {9, Stream("BT /F1 12 Tf 10 150 Td (CD) Tj /F2 12 Tf (Z) Tj ET")},
+                     {10, "<< /Type /FontDescriptor /FontName /DejaVuSans /Flags 32 /FontBBox [-1021 -463 1793 1232] "
+                          "/ItalicAngle 0 /Ascent 928 /Descent -236 /CapHeight 729 /StemV 80 /FontFile2 11 0 R >>"},
+                     {11, Stream(program)}},
+                    "/Root 1 0 R");
+}
+
+std::u32string Characters(const std::vector<HUL_DATA_FONT_GLYPH>& glyphs)
+{
+    std::u32string out;
+    for (const HUL_DATA_FONT_GLYPH& glyph : glyphs)
+        out.push_back(glyph.unicode);
+    return out;
+}
+
+}  // namespace
+
+TEST(PdfFontRegistry, GlyphsOfEveryParsedPageAreListedOncePerFontInFirstUseOrder)
+{
+    // The font manager gives fonts without a program their installed faces.
+    std::ifstream file(kTrueTypeFile, std::ios::binary);
+    if (!file)
+        GTEST_SKIP() << kTrueTypeFile << " missing (fonts-dejavu-core)";
+    const std::string program((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(HUL_Initialize(nullptr, nullptr), 0);
+    MemoryDoc doc(TwoPages(program));
+    ASSERT_TRUE(doc.opened);
+    std::vector<HUL_DATA_FONT_GLYPH> glyphs;
+    EXPECT_FALSE(doc.doc.GetRegisteredGlyphs(6, &glyphs));  // nothing parsed yet
+    CHULDataObjs objects;
+    ASSERT_TRUE(doc.doc.GetPage(1)->GetPageData(&objects, nullptr, nullptr));
+    ASSERT_TRUE(doc.doc.GetRegisteredGlyphs(6, &glyphs));
+    EXPECT_EQ(Characters(glyphs), U"BAC");
+    // A page parsed again adds nothing; the next page adds its new glyphs.
+    ASSERT_TRUE(doc.doc.GetPage(1)->GetPageData(&objects, nullptr, nullptr));
+    ASSERT_TRUE(doc.doc.GetPage(2)->GetPageData(&objects, nullptr, nullptr));
+    ASSERT_TRUE(doc.doc.GetRegisteredGlyphs(6, &glyphs));
+    EXPECT_EQ(Characters(glyphs), U"BACD");
+    // The program's own glyph ids (DejaVu Sans: A is 36).
+    EXPECT_EQ(glyphs[1].glyphId, 36);
+    EXPECT_EQ(glyphs[0].glyphId, 37);
+    EXPECT_FALSE(doc.doc.GetRegisteredGlyphs(7, &glyphs));
+
+    // The export adds the decoded program and its kind.
+    HULEmbedFont font;
+    ASSERT_EQ(HUL_GetEmbedFont(&doc.doc, 6, 8 << 20, &font), 1);
+    EXPECT_EQ(font.programKind, HUL_FONT_PROGRAM_TRUETYPE);
+    EXPECT_EQ(font.program.size(), program.size());
+    EXPECT_EQ(Characters(font.glyphs), U"BACD");
+    // A program beyond the limit is left out; the glyphs stay.
+    ASSERT_EQ(HUL_GetEmbedFont(&doc.doc, 6, 1024, &font), 1);
+    EXPECT_EQ(font.programKind, 0);
+    EXPECT_TRUE(font.program.empty());
+    EXPECT_EQ(Characters(font.glyphs), U"BACD");
+    // Fonts never shown, and objects that are no font, are not registered.
+    EXPECT_EQ(HUL_GetEmbedFont(&doc.doc, 5, 1 << 20, &font), 0);
+    EXPECT_TRUE(font.glyphs.empty());
+    EXPECT_EQ(HUL_GetEmbedFont(&doc.doc, 0, 1 << 20, &font), 0);
+    EXPECT_EQ(HUL_GetEmbedFont(nullptr, 6, 1 << 20, &font), 0);
+    // Closing the document forgets the registry.
+    doc.doc.Close();
+    EXPECT_FALSE(doc.doc.GetRegisteredGlyphs(6, &glyphs));
+    HUL_Destroy();
+}
