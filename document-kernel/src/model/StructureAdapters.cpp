@@ -113,20 +113,11 @@ public:
     using TQuirWriterLevel::TQuirWriterLevel;
     void* SetFragmentName(const char16_t* name) override { return SetOptionalText(Node(), Node().Name, name); }
     void* SetPageID(int32_t id) override { return SetMember(Node(), &CQuirParagraphFragment::PageID, id); }
-    IQuirPiece* InsertPiece(int32_t index) override
-    {
-        CQuirPiece* piece = InsertMade<CQuirPiece>(Node(), Node().Items, index);
-        return piece ? static_cast<IQuirPiece*>(piece) : nullptr;
-    }
-    IQuirMarker* InsertMarker(int32_t index) override
-    {
-        CQuirMarker* marker = InsertMade<CQuirMarker>(Node(), Node().Items, index);
-        return marker ? static_cast<IQuirMarker*>(marker) : nullptr;
-    }
+    IQuirPiece* InsertPiece(int32_t index) override { return InsertItem<CQuirPiece, IQuirPiece>(index); }
+    IQuirMarker* InsertMarker(int32_t index) override { return InsertItem<CQuirMarker, IQuirMarker>(index); }
     IQuirRubyGroup* InsertRubyGroup(int32_t index) override
     {
-        CQuirRubyGroup* group = InsertMade<CQuirRubyGroup>(Node(), Node().Items, index);
-        return group ? static_cast<IQuirRubyGroup*>(group) : nullptr;
+        return InsertItem<CQuirRubyGroup, IQuirRubyGroup>(index);
     }
     int32_t MoveChildFrom(int32_t index, IQuirParagraphFragmentWriter* source, int32_t sourceIndex) override
     {
@@ -137,6 +128,14 @@ public:
     }
     int32_t MoveChild(int32_t from, int32_t to) override { return MoveNotifying(Node(), Node().Items, from, to); }
     int32_t RemoveChild(int32_t index) override { return RemoveNotifying(Node(), Node().Items, index); }
+
+private:
+    template <typename T, typename Face>
+    Face* InsertItem(int32_t index)
+    {
+        T* item = InsertMade<T>(Node(), Node().Items, index);
+        return item ? static_cast<Face*>(item) : nullptr;
+    }
 };
 CQuirWriterAdapter* CQuirParagraphFragment::GetWriterAdapter() { return AdapterOf<CQuirParagraphFragmentAdapter>(); }
 
