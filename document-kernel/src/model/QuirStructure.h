@@ -104,6 +104,7 @@ class CQuirPiece final : public CQuirFragmentItem, public IQuirPiece {
 class CQuirMarker final : public CQuirFragmentItem, public IQuirMarker {
     QUIR_MODEL_CLASS("Marker")
     QUIR_VIEW_INTERFACE(QUIR_ID_MARKER, IQuirMarker, CQuirFragmentItem)
+    CQuirWriterAdapter* GetWriterAdapter() override;
     int32_t GetType() const override { return Type; }
     int32_t GetValue() const override { return Value; }
     int32_t GetChildKind() const override { return 1; }
@@ -136,6 +137,7 @@ class CQuirRubyGroup final : public CQuirFragmentItem, public IQuirRubyGroup {
 class CQuirParagraphFragment final : public CQuirModelNode, public IQuirParagraphFragment {
     QUIR_MODEL_CLASS("ParagraphFragment")
     QUIR_VIEW_INTERFACE(QUIR_ID_PARAGRAPH_FRAGMENT, IQuirParagraphFragment, CQuirModelNode)
+    CQuirWriterAdapter* GetWriterAdapter() override;
     const char16_t* GetName() const override { return Name ? TextOrNull(*Name) : nullptr; }
     int32_t GetPageID() const override { return PageID; }
     std::unique_ptr<CWideString> Name;

@@ -36,6 +36,11 @@ class IQuirRunScriptActionWriter;
 class IQuirAudio;
 class IQuirScript;
 class IQuirVideo;
+class IQuirPiece;
+class IQuirMarker;
+class IQuirRubyGroup;
+class IQuirParagraphFragmentWriter;
+class IQuirReferenceObjListWriter;
 
 QUIR_WRITER(IQuirActionsWriter) {
 public:
@@ -462,6 +467,39 @@ QUIR_WRITER(IQuirParagraphWriter) {
 public:
     virtual void* SetStyleID(int32_t id) = 0;
     virtual void* ClearStyleID() = 0;
+    // Null clears the name.
+    virtual void* SetParagraphName(const char16_t* name) = 0;
+    // A new empty fragment at the index (clamped to the count); its editing
+    // interface, null without memory.
+    virtual IQuirParagraphFragmentWriter* InsertFragment(int32_t index) = 0;
+    // Moves the source's fragment here without destroying it: 5 when the
+    // source has none at sourceIndex, 1 for a null source or this paragraph.
+    virtual int32_t MoveFragmentFrom(int32_t index, IQuirParagraphWriter* source, int32_t sourceIndex) = 0;
+    virtual int32_t MoveFragment(int32_t from, int32_t to) = 0;
+    // 5 outside the list.
+    virtual int32_t RemoveFragment(int32_t index) = 0;
+};
+
+// The content of a fragment: new children go in at the index clamped to the
+// count and are handed out through their read interfaces (null without
+// memory); moves and removals give 5 for an index outside the list.
+QUIR_WRITER(IQuirParagraphFragmentWriter) {
+public:
+    virtual void* SetFragmentName(const char16_t* name) = 0;
+    virtual void* SetPageID(int32_t id) = 0;
+    virtual IQuirPiece* InsertPiece(int32_t index) = 0;
+    virtual IQuirMarker* InsertMarker(int32_t index) = 0;
+    virtual IQuirRubyGroup* InsertRubyGroup(int32_t index) = 0;
+    // The source fragment must lie on the same page, else 1.
+    virtual int32_t MoveChildFrom(int32_t index, IQuirParagraphFragmentWriter* source, int32_t sourceIndex) = 0;
+    virtual int32_t MoveChild(int32_t from, int32_t to) = 0;
+    virtual int32_t RemoveChild(int32_t index) = 0;
+};
+
+QUIR_WRITER(IQuirMarkerWriter) {
+public:
+    virtual void* SetMarkerType(int32_t type) = 0;
+    virtual void* SetMarkerValue(int32_t value) = 0;
 };
 
 // Removers of the story items: 1 without any child, 5 for an index not
@@ -484,12 +522,29 @@ QUIR_WRITER(IQuirRubyGroupWriter) {
 public:
     virtual void* SetAlign(int32_t align) = 0;
     virtual void* SetPosition(int32_t position) = 0;
+    // A new ruby with two empty reference lists at the index (clamped):
+    // 0, or 8 without memory; the lists' editing interfaces go to the
+    // outputs that are given.
+    virtual int32_t InsertRuby(int32_t index, IQuirReferenceObjListWriter** guideText,
+                               IQuirReferenceObjListWriter** base) = 0;
+    virtual int32_t AppendRuby(IQuirReferenceObjListWriter** guideText, IQuirReferenceObjListWriter** base) = 0;
+    virtual int32_t MoveRuby(int32_t from, int32_t to) = 0;
+    // 5 outside the list.
+    virtual int32_t RemoveRuby(int32_t index) = 0;
 };
 
 QUIR_WRITER(IQuirReferenceObjListWriter) {
 public:
     // Appends a reference of the style to the objects: 0, or 8 without memory.
     virtual int32_t Append(int32_t styleID, const int32_t* ids, int32_t count) = 0;
+    // A copy of the IDs as a new reference at the index (clamped): 5 for no
+    // IDs or a count below 1.
+    virtual int32_t InsertReference(int32_t index, int32_t styleID, const int32_t* ids, int32_t count) = 0;
+    // 5 outside the list.
+    virtual int32_t RemoveReference(int32_t index) = 0;
+    virtual int32_t ClearReferences() = 0;
+    // 5 when either index is outside or both are equal.
+    virtual int32_t SwapReferences(int32_t first, int32_t second) = 0;
 };
 
 #undef QUIR_WRITER

@@ -5,6 +5,9 @@
 #include "model/QuirWriters.h"
 #include "zem/ZemResult.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace {
 
 // Takes the child at `index` out of `list`, reports the change, then
@@ -23,6 +26,59 @@ int32_t TakeOutAndDestroy(O& owner, QuirList<T>& list, size_t index)
     return ZEM_OK;
 }
 
+// A unique_ptr<CWideString> member set from a text: null or empty clears it.
+template <typename T>
+void* SetOptionalText(T& owner, std::unique_ptr<CWideString>& member, const char16_t* text)
+{
+    if (!text || !*text) {
+        member.reset();
+    } else if (!member || text != member->GetText()) {
+        auto copy = std::unique_ptr<CWideString>(new (std::nothrow) CWideString(text));
+        if (!copy)
+            return nullptr;
+        member = std::move(copy);
+    }
+    return NotifyNodeModified(owner);
+}
+
+// Makes a node, attaches it and inserts it at `index` (clamped); null
+// without memory.
+template <typename T, typename B, typename O>
+T* InsertMade(O& owner, QuirList<B>& list, int32_t index)
+{
+    auto node = std::unique_ptr<T>(new (std::nothrow) T());
+    if (!node)
+        return nullptr;
+    T* raw = node.get();
+    raw->Attach(&owner);
+    if (InsertListItem(list, static_cast<size_t>(index < 0 ? 0 : index), std::unique_ptr<B>(std::move(node))) != 0)
+        return nullptr;
+    NotifyNodeModified(owner);
+    return raw;
+}
+
+// Moves `from[fromIndex]` to `to` at `index` (clamped) without destroying
+// it: 5 when the source has no such entry, 8 without memory.
+template <typename O, typename T>
+int32_t MoveBetween(O& target, QuirList<T>& to, int32_t index, O& sourceOwner, QuirList<T>& from, int32_t fromIndex)
+{
+    if (fromIndex < 0 || static_cast<size_t>(fromIndex) >= from.size())
+        return ZEM_E_INVALID_ARG;
+    try {
+        to.reserve(to.size() + 1);
+    } catch (const std::bad_alloc&) {
+        return ZEM_E_NO_MEMORY;
+    }
+    std::unique_ptr<T> moved = std::move(from[static_cast<size_t>(fromIndex)]);
+    from.erase(from.begin() + fromIndex);
+    const size_t at = index < 0 ? 0 : std::min(static_cast<size_t>(index), to.size());
+    moved->Attach(&target);
+    to.insert(to.begin() + static_cast<std::ptrdiff_t>(at), std::move(moved));
+    NotifyNodeModified(sourceOwner);
+    NotifyNodeModified(target);
+    return ZEM_OK;
+}
+
 }  // namespace
 
 class CQuirParagraphAdapter final
@@ -31,8 +87,66 @@ public:
     using TQuirWriterLevel::TQuirWriterLevel;
     void* SetStyleID(int32_t id) override { return SetMember(Node(), &CQuirParagraph::StyleID, id); }
     void* ClearStyleID() override { return SetStyleID(0); }
+    void* SetParagraphName(const char16_t* name) override { return SetOptionalText(Node(), Node().Name, name); }
+    IQuirParagraphFragmentWriter* InsertFragment(int32_t index) override
+    {
+        CQuirParagraphFragment* fragment = InsertMade<CQuirParagraphFragment>(Node(), Node().Fragment, index);
+        return fragment ? static_cast<IQuirParagraphFragmentWriter*>(fragment->CastTo(QUIR_ID_PARAGRAPH_FRAGMENT_WRITER))
+                        : nullptr;
+    }
+    int32_t MoveFragmentFrom(int32_t index, IQuirParagraphWriter* source, int32_t sourceIndex) override
+    {
+        auto* adapter = dynamic_cast<CQuirParagraphAdapter*>(source);
+        if (!adapter || &adapter->Node() == &Node())
+            return ZEM_E_FAIL;
+        return MoveBetween(Node(), Node().Fragment, index, adapter->Node(), adapter->Node().Fragment, sourceIndex);
+    }
+    int32_t MoveFragment(int32_t from, int32_t to) override { return MoveNotifying(Node(), Node().Fragment, from, to); }
+    int32_t RemoveFragment(int32_t index) override { return RemoveNotifying(Node(), Node().Fragment, index); }
 };
 CQuirWriterAdapter* CQuirParagraph::GetWriterAdapter() { return AdapterOf<CQuirParagraphAdapter>(); }
+
+class CQuirParagraphFragmentAdapter final
+    : public TQuirWriterLevel<CQuirParagraphFragment, CQuirPlainAdapter, IQuirParagraphFragmentWriter,
+                              QUIR_ID_PARAGRAPH_FRAGMENT_WRITER> {
+public:
+    using TQuirWriterLevel::TQuirWriterLevel;
+    void* SetFragmentName(const char16_t* name) override { return SetOptionalText(Node(), Node().Name, name); }
+    void* SetPageID(int32_t id) override { return SetMember(Node(), &CQuirParagraphFragment::PageID, id); }
+    IQuirPiece* InsertPiece(int32_t index) override { return InsertItem<CQuirPiece, IQuirPiece>(index); }
+    IQuirMarker* InsertMarker(int32_t index) override { return InsertItem<CQuirMarker, IQuirMarker>(index); }
+    IQuirRubyGroup* InsertRubyGroup(int32_t index) override
+    {
+        return InsertItem<CQuirRubyGroup, IQuirRubyGroup>(index);
+    }
+    int32_t MoveChildFrom(int32_t index, IQuirParagraphFragmentWriter* source, int32_t sourceIndex) override
+    {
+        auto* adapter = dynamic_cast<CQuirParagraphFragmentAdapter*>(source);
+        if (!adapter || &adapter->Node() == &Node() || adapter->Node().PageID != Node().PageID)
+            return ZEM_E_FAIL;
+        return MoveBetween(Node(), Node().Items, index, adapter->Node(), adapter->Node().Items, sourceIndex);
+    }
+    int32_t MoveChild(int32_t from, int32_t to) override { return MoveNotifying(Node(), Node().Items, from, to); }
+    int32_t RemoveChild(int32_t index) override { return RemoveNotifying(Node(), Node().Items, index); }
+
+private:
+    template <typename T, typename Face>
+    Face* InsertItem(int32_t index)
+    {
+        T* item = InsertMade<T>(Node(), Node().Items, index);
+        return item ? static_cast<Face*>(item) : nullptr;
+    }
+};
+CQuirWriterAdapter* CQuirParagraphFragment::GetWriterAdapter() { return AdapterOf<CQuirParagraphFragmentAdapter>(); }
+
+class CQuirMarkerAdapter final
+    : public TQuirWriterLevel<CQuirMarker, CQuirPlainAdapter, IQuirMarkerWriter, QUIR_ID_MARKER_WRITER> {
+public:
+    using TQuirWriterLevel::TQuirWriterLevel;
+    void* SetMarkerType(int32_t type) override { return SetMember(Node(), &CQuirMarker::Type, type); }
+    void* SetMarkerValue(int32_t value) override { return SetMember(Node(), &CQuirMarker::Value, value); }
+};
+CQuirWriterAdapter* CQuirMarker::GetWriterAdapter() { return AdapterOf<CQuirMarkerAdapter>(); }
 
 class CQuirSectionAdapter final
     : public TQuirWriterLevel<CQuirSection, CQuirPlainAdapter, IQuirSectionWriter, QUIR_ID_SECTION_WRITER> {
@@ -62,12 +176,24 @@ class CQuirStoryAdapter final
     : public TQuirWriterLevel<CQuirStory, CQuirPlainAdapter, IQuirStoryWriter, QUIR_ID_STORY_WRITER> {
 public:
     using TQuirWriterLevel::TQuirWriterLevel;
+    // Changes below the story stop here: the story remembers them so that
+    // the structure part is written again.
+    bool IsModified() const override { return m_changed; }
+    void* NotifyChanged(int32_t kind) override
+    {
+        m_changed = true;
+        return TQuirWriterLevel::NotifyChanged(kind);
+    }
+    void ClearModified() override { m_changed = false; }
     int32_t RemoveSection(int32_t index) override
     {
         if (Node().Section.empty())
             return ZEM_E_FAIL;
         return index < 0 ? ZEM_E_INVALID_ARG : TakeOutAndDestroy(Node(), Node().Section, static_cast<size_t>(index));
     }
+
+private:
+    bool m_changed = false;
 };
 CQuirWriterAdapter* CQuirStory::GetWriterAdapter() { return AdapterOf<CQuirStoryAdapter>(); }
 
@@ -77,6 +203,23 @@ public:
     using TQuirWriterLevel::TQuirWriterLevel;
     void* SetAlign(int32_t align) override { return SetMember(Node(), &CQuirRubyGroup::Align, align); }
     void* SetPosition(int32_t position) override { return SetMember(Node(), &CQuirRubyGroup::Position, position); }
+    int32_t InsertRuby(int32_t index, IQuirReferenceObjListWriter** guideText, IQuirReferenceObjListWriter** base) override
+    {
+        CQuirRuby* ruby = InsertMade<CQuirRuby>(Node(), Node().Ruby, index);
+        if (!ruby)
+            return ZEM_E_NO_MEMORY;
+        if (guideText)
+            *guideText = static_cast<IQuirReferenceObjListWriter*>(ruby->GuideText.CastTo(QUIR_ID_REFERENCE_OBJ_LIST_WRITER));
+        if (base)
+            *base = static_cast<IQuirReferenceObjListWriter*>(ruby->Base.CastTo(QUIR_ID_REFERENCE_OBJ_LIST_WRITER));
+        return ZEM_OK;
+    }
+    int32_t AppendRuby(IQuirReferenceObjListWriter** guideText, IQuirReferenceObjListWriter** base) override
+    {
+        return InsertRuby(static_cast<int32_t>(std::min<size_t>(Node().Ruby.size(), INT32_MAX)), guideText, base);
+    }
+    int32_t MoveRuby(int32_t from, int32_t to) override { return MoveNotifying(Node(), Node().Ruby, from, to); }
+    int32_t RemoveRuby(int32_t index) override { return RemoveNotifying(Node(), Node().Ruby, index); }
 };
 CQuirWriterAdapter* CQuirRubyGroup::GetWriterAdapter() { return AdapterOf<CQuirRubyGroupAdapter>(); }
 
@@ -101,6 +244,43 @@ public:
         auto& list = Node().ReferenceObj;
         if (InsertListItem(list, list.size(), std::move(reference)) != 0)
             return ZEM_E_NO_MEMORY;
+        NotifyModified();
+        return ZEM_OK;
+    }
+    int32_t InsertReference(int32_t index, int32_t styleID, const int32_t* ids, int32_t count) override
+    {
+        if (!ids || count < 1)
+            return ZEM_E_INVALID_ARG;
+        auto reference = std::unique_ptr<CQuirReferenceObj>(new (std::nothrow) CQuirReferenceObj());
+        if (!reference)
+            return ZEM_E_NO_MEMORY;
+        reference->StyleID = styleID;
+        try {
+            reference->RefIDList.assign(ids, ids + count);
+        } catch (const std::bad_alloc&) {
+            return ZEM_E_NO_MEMORY;
+        }
+        if (InsertListItem(Node().ReferenceObj, static_cast<size_t>(index < 0 ? 0 : index), std::move(reference)) != 0)
+            return ZEM_E_NO_MEMORY;
+        NotifyModified();
+        return ZEM_OK;
+    }
+    int32_t RemoveReference(int32_t index) override { return RemoveNotifying(Node(), Node().ReferenceObj, index); }
+    int32_t ClearReferences() override
+    {
+        if (!Node().ReferenceObj.empty()) {
+            Node().ReferenceObj.clear();
+            NotifyModified();
+        }
+        return ZEM_OK;
+    }
+    int32_t SwapReferences(int32_t first, int32_t second) override
+    {
+        auto& list = Node().ReferenceObj;
+        if (first < 0 || second < 0 || first == second || static_cast<size_t>(first) >= list.size() ||
+            static_cast<size_t>(second) >= list.size())
+            return ZEM_E_INVALID_ARG;
+        std::swap(list[static_cast<size_t>(first)], list[static_cast<size_t>(second)]);
         NotifyModified();
         return ZEM_OK;
     }

@@ -19,6 +19,7 @@
 #include "parts/Page.h"
 #include "parts/PageDirectory.h"
 #include "parts/Resources.h"
+#include "parts/StructureParts.h"
 #include "schema/Diagnostics.h"
 #include "schema/QuirGrammars.h"
 #include "schema/SchemaSaxHandler.h"
@@ -50,6 +51,7 @@ CQuirDocument::~CQuirDocument()
     if (CQuirFileContext* owner = GetFileContext(); owner && m_formsObject && owner->GetForms() == m_formsObject.get())
         owner->SetForms(nullptr);
     m_formsObject.reset();
+    m_structure.reset();
     for (PageSlot& slot : m_pageTable)
         if (slot.page != m_placeholder.get())
             delete slot.page;

@@ -25,6 +25,8 @@ class CQuirForms;
 class CQuirOutlines;
 class CQuirOutlineView;
 class CQuirPage;
+struct CQuirStructureRoot;
+class CQuirStructureRootObject;
 class CQuirPageDirectory;
 class CQuirResourceContainer;
 struct CQuirCommonData;
@@ -151,6 +153,16 @@ public:
     // forms part); null otherwise.
     CQuirForms* GetFormsObject() const { return m_formsObject.get(); }
     const CWideString& GetStructureRootPath() const { return m_structureRootPath; }
+    // The structure part's model, read on the first call and kept; null
+    // without a structure part or when it cannot be read.
+    CQuirStructureRoot* GetStructureModel();
+    // The structure was edited: the indexes of loaded pages rebuild and the
+    // save writes the part again. Edits through the structure's editing
+    // interfaces count too (its stories remember them).
+    void MarkStructureChanged();
+    bool IsStructureChanged() const;
+    // After the part was written.
+    void ClearStructureChanged();
     std::shared_mutex& GetLock() { return m_lock; }
     // The extension list, made (attached to the document) when `create` is set.
     CQuirExtension* GetExtensionForEdit(bool create);
@@ -209,4 +221,7 @@ private:
     std::unique_ptr<CQuirDocumentEdit> m_editor;  // made on the first CastTo(108)
     std::unique_ptr<CQuirDocumentInPlaceEdit> m_inPlaceEditor;  // made on the first CastTo(153)
     std::vector<std::unique_ptr<CQuirPage>> m_removedPages;
+    std::unique_ptr<CQuirStructureRootObject> m_structure;
+    bool m_structureRead = false;
+    bool m_structureChanged = false;
 };

@@ -107,6 +107,9 @@ int32_t CQuirDocumentEdit::CheckPageRemoval(int32_t first, int32_t last)
     if (!context)
         return ZEM_E_FAIL;
     const bool withStructure = m_fixStructure && !m_document->GetStructureRootPath().IsEmpty();
+    if (withStructure && !m_structure)
+        if (CQuirStructureRoot* model = m_document->GetStructureModel())
+            m_structure = std::shared_ptr<CQuirStructureRoot>(model, [](CQuirStructureRoot*) {});
     if (withStructure && !m_structure) {
         auto structure = std::make_shared<CQuirStructureRoot>();
         if (int32_t result = LoadStructureRoot(*m_document, *structure); result != 0) {
@@ -192,7 +195,11 @@ int32_t CQuirDocumentEdit::CollectCarriedParts(int32_t skipFirst, int32_t skipLa
 
 int32_t CQuirDocumentEdit::SaveStructure(int32_t version)
 {
-    if (!m_structureModified || !m_structure)
+    // The document's own structure when edits changed it.
+    if (!m_structure && m_document->IsStructureChanged())
+        if (CQuirStructureRoot* model = m_document->GetStructureModel())
+            m_structure = std::shared_ptr<CQuirStructureRoot>(model, [](CQuirStructureRoot*) {});
+    if (!(m_structureModified || m_document->IsStructureChanged()) || !m_structure)
         return ZEM_OK;
     CQuirFileContext* context = m_document->GetFileContext();
     if (!context)

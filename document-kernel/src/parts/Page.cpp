@@ -48,6 +48,7 @@ CQuirPage::CQuirPage(CQuirDocument* owner, int32_t pageNumber, const char16_t* p
 
 CQuirPage::~CQuirPage()
 {
+    m_structureIndex.reset();
     m_resources.reset();
     m_marks.reset();
     m_part.reset();
@@ -62,6 +63,10 @@ void* CQuirPage::CastTo(int32_t id)
         CQuirWriterAdapter* adapter = GetWriterAdapter();
         return adapter ? static_cast<IQuirPageEditor*>(static_cast<CQuirPageEditor*>(adapter)) : nullptr;
     }
+    case 155:
+        if (!m_structureIndex)
+            m_structureIndex.reset(new (std::nothrow) CQuirPageStructureIndex(this));
+        return m_structureIndex ? static_cast<IQuirPageStructureIndex*>(m_structureIndex.get()) : nullptr;
     default: return nullptr;
     }
 }

@@ -6,6 +6,7 @@
 // (operations: 1 view, 3 print, 4 extract, 5 edit).
 #include <cstdint>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,9 @@
 class CFloatMatrix;
 class CQuirDocument;
 class CQuirPageObject;
+class CQuirPiece;
+class CQuirLayer;
+class CQuirPageStructureIndex;
 class CQuirResourceContainer;
 class CQuirTemplatePage;
 class IEosStream;
@@ -164,6 +168,13 @@ private:
     // clear (first flag) or set (second flag).
     std::unique_ptr<QuirSkipTable> m_marks;
     RWLock m_lock;
+    // Made on the first CastTo(155).
+    std::unique_ptr<CQuirPageStructureIndex> m_structureIndex;
+
+public:
+    // Null before the first request.
+    CQuirPageStructureIndex* GetStructureIndex() const { return m_structureIndex.get(); }
+    CQuirDocument* GetOwner() const { return m_owner; }
 };
 
 class CQuirPageHitTest final : public IQuirPageHitTest {
@@ -201,4 +212,31 @@ public:
     int32_t AddBlock(IQuirObject* block);
     int32_t RemoveBlock(IQuirObject* block);
     void MarkDirty();
+
+    // The page objects in drawing order and their owning structure blocks
+    // (pieces); valid after a rebuild.
+    struct OrderRecord {
+        CQuirPageObject* object;
+        CQuirPiece* owner;
+        CQuirLayer* layer;
+    };
+    const std::vector<OrderRecord>& GetOrder() const { return m_order; }
+    const std::vector<CQuirPiece*>& GetBlocks() const { return m_blocks; }
+    const std::set<int32_t>& GetUsedBlockIDs() const { return m_usedBlockIds; }
+    bool IsValid() const { return m_valid; }
+
+private:
+    // Rebuilds when dirty or when the page's content was read again.
+    int32_t EnsureBuilt();
+    int32_t Rebuild();
+    void CollectUsedBlockIDs();
+
+    CQuirPage* m_page;
+    const void* m_builtOver = nullptr;
+    bool m_valid = false;
+    bool m_dirty = true;
+    std::vector<CQuirPiece*> m_blocks;
+    std::vector<OrderRecord> m_order;
+    std::map<const CQuirPageObject*, size_t> m_byObject;
+    std::set<int32_t> m_usedBlockIds;
 };

@@ -74,19 +74,6 @@ CQuirPageBlock* FindPageBlock(CQuirPage& page, int32_t id)
     return nullptr;
 }
 
-// The page objects of a block that place a unit, in document order.
-void CollectBlockObjects(const CQuirPageBlock& block, std::vector<CQuirPageObject*>& objects, int32_t depth)
-{
-    if (depth > 64)
-        return;
-    block.VisitChildren(
-        [&](const CQuirPageObject& object) {
-            if (object.Unit)
-                objects.push_back(const_cast<CQuirPageObject*>(&object));
-        },
-        [&](const CQuirPageBlock& nested) { CollectBlockObjects(nested, objects, depth + 1); });
-}
-
 CQuirPageObject* PageObjectByID(CQuirPage& page, int32_t id)
 {
     return dynamic_cast<CQuirPageObject*>(page.GetObjectByID(id));
@@ -243,6 +230,18 @@ void EmitRubyItems(CQuirRubyGroup& group, CQuirReflowItemList& items, int32_t mo
 }
 
 }  // namespace
+
+void CollectBlockObjects(const CQuirPageBlock& block, std::vector<CQuirPageObject*>& objects, int32_t depth)
+{
+    if (depth > 64)
+        return;
+    block.VisitChildren(
+        [&](const CQuirPageObject& object) {
+            if (object.Unit)
+                objects.push_back(const_cast<CQuirPageObject*>(&object));
+        },
+        [&](const CQuirPageBlock& nested) { CollectBlockObjects(nested, objects, depth + 1); });
+}
 
 int32_t CheckPiece(CQuirPiece& piece, CQuirDiagnostics* diagnostics)
 {

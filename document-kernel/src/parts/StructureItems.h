@@ -19,6 +19,8 @@ class CQuirPage;
 class CQuirParagraph;
 class CQuirParagraphFragment;
 class CQuirPiece;
+class CQuirPageBlock;
+class CQuirPageObject;
 struct CQuirStructureRoot;
 struct CQuirStyleTable;
 
@@ -52,6 +54,10 @@ constexpr int32_t kQuirMaxMarkerSpaces = 4096;
 // for a piece that references nothing; a LineCount other than 2 or 3 is
 // reported (1193) and dropped. Diagnostics may be null.
 int32_t CheckPiece(CQuirPiece& piece, CQuirDiagnostics* diagnostics);
+
+// The page objects below a page block that place a unit, in document
+// order; nesting deeper than 64 blocks is not followed.
+void CollectBlockObjects(const CQuirPageBlock& block, std::vector<CQuirPageObject*>& objects, int32_t depth = 0);
 
 // Fragments. The page of the fragment's PageID, fetched through the page
 // cache each time (not held: the cache keeps it until it is released);

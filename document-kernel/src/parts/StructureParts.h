@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "base/WideString.h"
+#include "model/QuirStructure.h"
+#include "zem/QuirObject.h"
 
 class CQuirDocument;
 class IEosStream;
@@ -27,3 +29,11 @@ int32_t WriteStyleTablePart(IEosStream* stream, const CQuirStyleTable& table, in
 // sections and stories that this leaves empty (ones empty before stay).
 // True when anything was dropped.
 bool PruneStructurePages(CQuirStructureRoot& root, const std::vector<int32_t>& removedPageIds);
+
+// The document's structure root handed out as an object: CastTo(0) gives the
+// model.
+class CQuirStructureRootObject final : public IQuirObject {
+public:
+    void* CastTo(int32_t id) override { return id == 0 ? &Root : nullptr; }
+    CQuirStructureRoot Root;
+};

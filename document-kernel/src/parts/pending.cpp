@@ -44,13 +44,11 @@ int32_t CQuirDocument::GetNextSignature(int32_t signatureId, int32_t* nextId, in
 const char16_t* CQuirDocument::GetDefaultFaceName(int32_t charset) { return nullptr; }
 void CQuirDocument::SetDefaultFaceName(const char16_t* face, int32_t charset) {}
 IQuirObject* CQuirDocument::GetForms() { return nullptr; }
-IQuirObject* CQuirDocument::GetStructureRoot() { return nullptr; }
 IQuirObject* CQuirDocument::GetGeneratedStructure() { return nullptr; }
 int32_t CQuirDocument::ReleasePendingObjects() { return ZEM_E_PENDING; }
 void CQuirDocument::ApplyPendingSecurity() {}
 int32_t CQuirDocument::RenewDocID() { return ZEM_E_PENDING; }
 int32_t CQuirDocument::SaveExtensionData() { return ZEM_E_PENDING; }
-void CQuirDocument::InvalidateStructureIndexes() {}
 int32_t CQuirPage::ListResources(IQuirObject*** list, int32_t* count) { return ZEM_E_PENDING; }
 void CQuirPage::FreeResourceList(IQuirObject** list, int32_t count) {}
 IQuirObject* CQuirPage::GetObjectByAnchorName(const char16_t* name) { return nullptr; }
@@ -80,28 +78,3 @@ bool CQuirPageHitTest::IsImageAtPoint(const QuirRect* rect) { return false; }
 int32_t CQuirPageHitTest::GetImageAtPoint(const QuirRect* rect, QuirImageAtPoint* image) { return ZEM_E_PENDING; }
 bool CQuirPageHitTest::GetLinkAtPoint(const QuirRect* rect, QuirLinkInfo* link) { return false; }
 int32_t CQuirPageHitTest::GetActionValue(const QuirRect* rect, int32_t kind, int32_t argument) { return ZEM_E_PENDING; }
-CQuirPageStructureIndex::CQuirPageStructureIndex(CQuirPage* page) {}
-CQuirPageStructureIndex::~CQuirPageStructureIndex() {}
-void* CQuirPageStructureIndex::CastTo(int32_t id) { return nullptr; }
-int32_t CQuirPageStructureIndex::GetMembers(IQuirObject* block, IQuirObject*** objects, int32_t* count)
-{
-    return ZEM_E_PENDING;
-}
-void CQuirPageStructureIndex::FreeArray(IQuirObject** objects) {}
-int32_t CQuirPageStructureIndex::SetMembers(IQuirObject* block, IQuirObject** objects, int32_t count)
-{
-    return ZEM_E_PENDING;
-}
-int32_t CQuirPageStructureIndex::AddMembers(IQuirObject* block, IQuirObject** objects, int32_t count)
-{
-    return ZEM_E_PENDING;
-}
-int32_t CQuirPageStructureIndex::RemoveMembers(IQuirObject* block, IQuirObject** objects, int32_t count)
-{
-    return ZEM_E_PENDING;
-}
-int32_t CQuirPageStructureIndex::ClearMembers(IQuirObject* block) { return ZEM_E_PENDING; }
-int32_t CQuirPageStructureIndex::Refresh() { return ZEM_E_PENDING; }
-int32_t CQuirPageStructureIndex::AddBlock(IQuirObject* block) { return ZEM_E_PENDING; }
-int32_t CQuirPageStructureIndex::RemoveBlock(IQuirObject* block) { return ZEM_E_PENDING; }
-void CQuirPageStructureIndex::MarkDirty() {}

@@ -1,17 +1,16 @@
 #pragma once
 // What structure_oracle.py reads from a book's XML alone: pages, page blocks
-// and objects with their texts, paragraphs in story order and the pages of
-// their fragments. Empty when the test runs outside CTest. And the builders
-// of paragraphs over the objects it names.
+// and objects with their texts, paragraphs in story order, the pages of their
+// fragments and the members of pieces. Empty when the test runs outside
+// CTest. And the builders of paragraphs over the objects it names.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <memory>
 
 #include "model/QuirStructure.h"
 #include "platform/CodePage.h"
@@ -32,22 +31,33 @@ struct OracleView {
     std::vector<std::vector<int32_t>> fragments;
 };
 
-inline OracleView ReadOracle(const std::string& book)
+// The lines structure_oracle.py prints for a book; empty when the tools are
+// not at hand.
+inline std::vector<std::string> RunStructureOracle(const std::string& book)
 {
-    OracleView view;
+    std::vector<std::string> lines;
     const char* source = std::getenv("DRAVO_SOURCE_DIR");
     const char* bin = std::getenv("DRAVO_BIN_DIR");
     if (!source || !bin)
-        return view;
+        return lines;
     const std::string command = "/usr/bin/python3 '" + std::string(source) +
                                 "/document-kernel/tests/tools/structure_oracle.py' --reader '" + source +
                                 "/builder-kernel/package/tests/xda_reader.py' --decoder '" + bin +
                                 "/qob_sxc_decode' '" + book + "'";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
-        return view;
+        return lines;
     char line[16384];
-    while (fgets(line, sizeof line, pipe)) {
+    while (fgets(line, sizeof line, pipe))
+        lines.emplace_back(line);
+    pclose(pipe);
+    return lines;
+}
+
+inline OracleView ReadOracle(const std::string& book)
+{
+    OracleView view;
+    for (const std::string& line : RunStructureOracle(book)) {
         std::istringstream fields(line);
         std::string tag, hex;
         int32_t a = 0, b = 0;
@@ -67,7 +77,6 @@ inline OracleView ReadOracle(const std::string& book)
             view.fragments[static_cast<size_t>(a)].push_back(b);
         }
     }
-    pclose(pipe);
     return view;
 }
 

@@ -5,6 +5,10 @@ for the reflow structure tests:
     OBJECT <page ID> <object ID> <text>    every page object
     PARAGRAPH <n> <text>                   paragraphs in story order
     FRAGMENT <n> <page ID>                 the fragments of paragraph n
+    MEMBERS <page ID> <object IDs>         per piece on the page, in story
+                                           order: the page objects with a
+                                           unit beneath what it references
+                                           (IDs comma-separated, "-" none)
 Texts are hex of UTF-8: text units give the text of their text codes (kerning
 values left out), pictures and media U+FFFC, other units nothing. A
 paragraph's text is its children's in order: pieces their references' text,
@@ -51,12 +55,20 @@ def main(argv):
     resources = quir_items.public_resources(texts, document)
     page_ids = [int(p.get("ID")) for p in document.iter("Page")]
     objects, blocks = {}, {}
+    # (page ID, ID) -> the IDs of the page objects with a unit beneath it.
+    members = {}
     for page_id, (_, page, local) in zip(page_ids, quir_items.pages(texts, document, resources)):
         print("PAGE", page_id)
         for obj in page.iter("PageObject"):
             found = local.get(int(obj.get("BaseRef", "0")))
             objects[(page_id, int(obj.get("ID")))] = unit_text(found[0] if found else None)
+        for obj in page.iter("PageObject"):
+            found = local.get(int(obj.get("BaseRef", "0")))
+            members.setdefault((page_id, int(obj.get("ID"))), [int(obj.get("ID"))] if found else [])
         for block in page.iter("PageBlock"):
+            beneath = [int(o.get("ID")) for o in block.iter("PageObject")
+                       if local.get(int(o.get("BaseRef", "0")))]
+            members.setdefault((page_id, int(block.get("ID"))), beneath)
             text = "".join(objects[(page_id, int(o.get("ID")))] for o in block.iter("PageObject"))
             blocks[(page_id, int(block.get("ID")))] = text
     for (page_id, object_id), text in sorted(objects.items()):
@@ -93,6 +105,16 @@ def main(argv):
                 page_id = int(fragment.get("PageID"))
                 print("FRAGMENT", index, page_id)
                 for child in fragment:
+                    if child.tag == "Piece":
+                        ids = []
+                        if child.find("ReferenceObjList") is not None:
+                            for ref in child.find("ReferenceObjList").iter("ReferenceObj"):
+                                ids += quir_items.numbers(ref.get("RefIDList", ""))
+                        else:
+                            for block_ids in child.iter("ReferenceBlockList"):
+                                ids += quir_items.numbers(block_ids.text)
+                        beneath = [m for i in ids if int(i) > 0 for m in members.get((page_id, int(i)), [])]
+                        print("MEMBERS", page_id, ",".join(map(str, beneath)) or "-")
                     if child.tag == "Piece" and child.get("Visible") != "false":
                         ref_list = child.find("ReferenceObjList")
                         if ref_list is not None:
