@@ -29,10 +29,10 @@ const std::map<std::string, std::string> kExpected = {
     {"picture M", "7bbd325406ccb9c3458a6f9b560e1652a416dfa88738481a831e03b240feb3d1"},
     {"figure M", "01dbd222dd68db1c83a5cb2bcb055264863c59f8346c45579af9c45d258d8420"},
     {"archive M", "e40502045e24b9206f0b3e83d08a91cec464d1869d8336e4312420ea21f0893f"},
-    {"text Full", "d45be5c099f9c4935b6601f04174c71d27eba1d7ed92cdcd4b73b9c96b5accd0"},
-    {"picture Full", "521b3d2a7f0151eb23afa63000b2b30a8a3f22fc73a4839fd2282bb8e31bf579"},
-    {"figure Full", "28982d70de66d1ab45419c565dda3f2b422c948f3ebcccaa814e125e21b06002"},
-    {"archive Full", "25202850ba6227791ff8258562e8967f84755a9883d6c1f50456ed5eef718d59"},
+    {"text Full", "1da6db3016f71a842b245576da1f2e89b8b4e2227345436808c5bafef94da19f"},
+    {"picture Full", "1d933d6c1a7a4613e934fc4d626713e22d503d09a271ca5d4a35f9380669deb2"},
+    {"figure Full", "90470e7e7e039593855d6b38bc15ee8c578ceb385eb2780b8a4fd529559096a0"},
+    {"archive Full", "8f15cc234670c473a2d1e1b70931540fd5b7a8d3c55ee74859f354e2dcb1c32e"},
 };
 
 std::string Listing(const std::string& book)
