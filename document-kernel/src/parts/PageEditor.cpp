@@ -1,13 +1,18 @@
 #include "parts/PageEditor.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <memory>
+#include <new>
+#include <numbers>
 #include <vector>
 
 #include "base/RWLock.h"
 #include "model/QuirDocModel.h"
 #include "model/QuirGraphics.h"
 #include "parts/DocumentObject.h"
+#include "parts/FileContext.h"
 #include "parts/Page.h"
 #include "zem/ZemResult.h"
 
@@ -40,6 +45,136 @@ bool RemoveFromBlocks(QuirList<CQuirPageBlock>& blocks, int32_t id)
             return true;
     }
     return false;
+}
+
+// The writer stores body and annotation layers alike without a type, so a
+// layer read back without one is the body layer.
+int32_t PlacementType(int32_t type) { return type == 0 ? 4 : type; }
+
+// A new layer of `type`, attached to the content, with one page block.
+CQuirLayer* NewLayer(CQuirContent& content, int32_t type, size_t at)
+{
+    auto layer = std::make_unique<CQuirLayer>();
+    layer->SetFileContext(content.GetFileContext());
+    layer->Attach(&content);
+    layer->Type.type = type;
+    auto block = std::make_unique<CQuirPageBlock>();
+    block->SetFileContext(content.GetFileContext());
+    block->Attach(layer.get());
+    layer->PageBlock.push_back(std::move(block));
+    CQuirLayer* made = layer.get();
+    content.Layer.insert(content.Layer.begin() + static_cast<std::ptrdiff_t>(at), std::move(layer));
+    return made;
+}
+
+// The block below `blocks` that holds `neighbour` directly, with its index.
+CQuirPageBlock* BlockHolding(QuirList<CQuirPageBlock>& blocks, const IQuirObject* neighbour, size_t& index)
+{
+    for (auto& block : blocks) {
+        if (!block)
+            continue;
+        for (size_t i = 0; i < block->PageObject.size(); ++i)
+            if (block->PageObject[i] && static_cast<IQuirObject*>(block->PageObject[i].get()) == neighbour) {
+                index = i;
+                return block.get();
+            }
+        if (CQuirPageBlock* inner = BlockHolding(block->PageBlock, neighbour, index))
+            return inner;
+    }
+    return nullptr;
+}
+
+// Puts `object` into the block at object position `at`, keeping the block's
+// document order when it has one (the object follows its neighbour there too).
+void InsertIntoBlock(CQuirPageBlock& block, size_t at, std::unique_ptr<CQuirPageObject> object)
+{
+    size_t objects = 0;
+    for (uint8_t kind : block.ChildOrder)
+        objects += kind == 0 ? 1 : 0;
+    const bool ordered = objects == block.PageObject.size() &&
+                         block.ChildOrder.size() == block.PageObject.size() + block.PageBlock.size();
+    if (ordered) {
+        size_t position = block.ChildOrder.size();
+        size_t seen = 0;
+        for (size_t i = 0; i < block.ChildOrder.size(); ++i)
+            if (block.ChildOrder[i] == 0 && seen++ == at) {
+                position = i;
+                break;
+            }
+        block.ChildOrder.insert(block.ChildOrder.begin() + static_cast<std::ptrdiff_t>(position), 0);
+    }
+    object->Attach(&block);
+    block.PageObject.insert(block.PageObject.begin() + static_cast<std::ptrdiff_t>(at), std::move(object));
+}
+
+// Chooses the layer (by index, else by type, made when missing) and places
+// the object next to its neighbour there, else at the end of the layer.
+int32_t PlaceInContent(CQuirPage& page, CQuirPagePart& part, int32_t layerIndex, int32_t layerType,
+                       std::unique_ptr<CQuirPageObject> object, const IQuirObject* neighbour)
+{
+    try {
+        if (!part.Content) {
+            part.Content = std::make_unique<CQuirContent>();
+            part.Content->CQuirNode::Attach(&page);
+        }
+        CQuirContent& content = *part.Content;
+        CQuirLayer* layer = nullptr;
+        if (layerIndex >= 0) {
+            if (static_cast<size_t>(layerIndex) < content.Layer.size())
+                layer = content.Layer[static_cast<size_t>(layerIndex)].get();
+        } else {
+            for (auto& candidate : content.Layer)
+                if (candidate && PlacementType(candidate->Type.type) == PlacementType(layerType)) {
+                    layer = candidate.get();
+                    break;
+                }
+        }
+        if (!layer)
+            layer = NewLayer(content, layerType, content.Layer.size());
+        size_t index = 0;
+        if (CQuirPageBlock* block = neighbour ? BlockHolding(layer->PageBlock, neighbour, index) : nullptr) {
+            InsertIntoBlock(*block, index + 1, std::move(object));
+            return 0;
+        }
+        if (layer->PageBlock.empty() || !layer->PageBlock.back()) {
+            auto block = std::make_unique<CQuirPageBlock>();
+            block->SetFileContext(content.GetFileContext());
+            block->Attach(layer);
+            layer->PageBlock.push_back(std::move(block));
+        }
+        CQuirPageBlock& last = *layer->PageBlock.back();
+        InsertIntoBlock(last, last.PageObject.size(), std::move(object));
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return 8;
+    }
+}
+
+// Page objects take the matrix after their CTM (clip sets too); blocks
+// keep the bounds of their transformed boundary.
+void TransformBlocks(QuirList<CQuirPageBlock>& blocks, const CFloatMatrix& m)
+{
+    for (auto& block : blocks) {
+        if (!block)
+            continue;
+        CGeoRect box;
+        block->Boundary = CFloatMatrix::TransformRectBounds(box, block->Boundary, m);
+        for (auto& object : block->PageObject) {
+            if (!object)
+                continue;
+            CFloatMatrix ctm;
+            CFloatMatrix::Multiply(ctm, object->CTM, m);
+            object->CTM = ctm;
+            object->BoundaryValid = false;
+            for (auto& clips : object->Clips)
+                for (CQuirClipArea& area : clips ? clips->Area : std::vector<CQuirClipArea>{}) {
+                    CFloatMatrix clip;
+                    CFloatMatrix::Multiply(clip, area.CTM, m);
+                    area.CTM = clip;
+                }
+        }
+        TransformBlocks(block->PageBlock, m);
+    }
 }
 
 }  // namespace
@@ -124,12 +259,39 @@ int32_t CQuirPageEditor::AddPageObjectToLayerNear(int32_t layerType, IQuirObject
 {
     return InsertPageObjectAt(-1, layerType, pageObject, neighbour);
 }
-int32_t CQuirPageEditor::InsertPageObjectAt(int32_t, int32_t, IQuirObject** pageObject, IQuirObject*)
+int32_t CQuirPageEditor::InsertPageObjectAt(int32_t layerIndex, int32_t layerType, IQuirObject** pageObject,
+                                            IQuirObject* neighbour)
 {
     if (pageObject)
         *pageObject = nullptr;
-    return ZEM_E_PENDING;
+    CQuirPage* page = Page();
+    if (!page->CheckPermission(kPageEditPermission))
+        return 51;
+    if (int32_t result = page->EnsureLoaded(2); result != 0)
+        return result;
+    CQuirPagePart* part = page->GetPart();
+    CQuirFileContext* context = page->GetFileContext();
+    if (!part || !context)
+        return 8;
+    std::unique_ptr<CQuirPageObject> object(new (std::nothrow) CQuirPageObject());
+    if (!object)
+        return 8;
+    object->SetFileContext(context);
+    object->Boundary = CGeoRect(0.0, 0.0, 0.0, 0.0);  // computed from the unit, as for a read object
+    object->ID = context->NewObjectID();
+    if (object->ID == 0)
+        return 8;
+    CQuirPageObject* placed = object.get();
+    if (int32_t result = PlaceInContent(*page, *part, layerIndex, layerType, std::move(object), neighbour); result != 0)
+        return result;
+    page->ForgetObjectIndex();
+    page->LimitLoadLevel(2);
+    m_modified = true;
+    if (pageObject)
+        *pageObject = static_cast<IQuirObject*>(placed);
+    return 0;
 }
+
 int32_t CQuirPageEditor::Ungroup(IQuirObject*, IQuirObject*** objects)
 {
     if (objects)
@@ -211,4 +373,38 @@ int32_t CQuirPageEditor::MoveTemplate(int32_t from, int32_t to)
 
 int32_t CQuirPageEditor::ReplaceCharacter(int32_t, uint16_t, uint16_t) { return ZEM_E_PENDING; }
 int32_t CQuirPageEditor::ReplaceCharacterOfFont(IQuirObject*, uint16_t, uint16_t) { return ZEM_E_PENDING; }
-int32_t CQuirPageEditor::Rotate(int32_t) { return ZEM_E_PENDING; }
+int32_t CQuirPageEditor::Rotate(int32_t degrees)
+{
+    CQuirPage* page = Page();
+    if (!page->CheckPermission(kPageEditPermission))
+        return 51;
+    if (int32_t result = page->EnsureLoaded(2); result != 0)
+        return result;
+    CQuirPagePart* part = page->GetPart();
+    if (!part || !part->Content)
+        return 8;
+    const double angle = degrees * std::numbers::pi / 180.0;
+    const float c = static_cast<float>(std::cos(angle));
+    const float s = static_cast<float>(std::sin(angle));
+    const CFloatMatrix m(c, s, -s, c, 0.0f, 0.0f);
+    QuirRect area[4];
+    for (int32_t i = 0; i < 4; ++i) {
+        // Boxes hold origin and size.
+        page->GetBox(i, &area[i]);
+        const CGeoRect shown(area[i].left, area[i].top, area[i].left + area[i].right, area[i].top + area[i].bottom);
+        CGeoRect turned = shown;
+        if (area[i].right > 0 && area[i].bottom > 0)
+            CFloatMatrix::TransformRectBounds(turned, shown, m);
+        area[i] = QuirRect{turned.left, turned.top, turned.right - turned.left, turned.bottom - turned.top};
+        turned = CGeoRect(area[i].left, area[i].top, area[i].right, area[i].bottom);
+        AreaBox(part->Area, i) = turned;
+    }
+    page->SetArea(area);
+    for (auto& layer : part->Content->Layer)
+        if (layer)
+            TransformBlocks(layer->PageBlock, m);
+    page->ForgetObjectIndex();
+    page->LimitLoadLevel(2);
+    m_modified = true;
+    return 0;
+}

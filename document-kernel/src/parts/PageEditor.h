@@ -2,10 +2,10 @@
 // CQuirPageEditor: the writer adapter of a page, whose second face is the
 // page's editing interface (CastTo 127). A change marks the page modified,
 // which keeps it in the page cache until the document's save writes its part.
-// Built: the page area, removal of page objects and the template list (a
-// template page is one the document hands out: 5 otherwise). Placing,
-// grouping and ungrouping objects, actions, timelines, character
-// replacement and rotation answer 7 (or null) and change nothing.
+// Built: the page area, placing and removing page objects, the template list
+// (a template page is one the document hands out: 5 otherwise) and page
+// rotation. Grouping and ungrouping objects, actions, timelines and character
+// replacement answer 7 (or null) and change nothing.
 #include <cstdint>
 
 #include "model/QuirNode.h"
@@ -32,6 +32,10 @@ public:
     int32_t AddPageObjectToLayer(int32_t layerType, IQuirObject** pageObject) override;
     int32_t AddPageObjectNear(IQuirObject** pageObject, IQuirObject* neighbour) override;
     int32_t AddPageObjectToLayerNear(int32_t layerType, IQuirObject** pageObject, IQuirObject* neighbour) override;
+    // Edit permission (51); a new page object with a new ID and no unit yet,
+    // in the layer at layerIndex (a new one of layerType past the last), or
+    // with layerIndex < 0 in the first layer of layerType (made when none),
+    // after the neighbour when that layer holds it, else at its end.
     int32_t InsertPageObjectAt(int32_t layerIndex, int32_t layerType, IQuirObject** pageObject,
                                IQuirObject* neighbour) override;
     // Edit permission (51); 3005 when no page object has the ID; the unit
@@ -47,6 +51,8 @@ public:
     int32_t MoveTemplate(int32_t from, int32_t to) override;
     int32_t ReplaceCharacter(int32_t fontId, uint16_t oldCode, uint16_t newCode) override;
     int32_t ReplaceCharacterOfFont(IQuirObject* font, uint16_t oldCode, uint16_t newCode) override;
+    // Edit permission (51); turns the four boxes and every layer's blocks,
+    // objects and clips about the origin; 8 without content.
     int32_t Rotate(int32_t degrees) override;
     void InvalidateLayout() override;
 
