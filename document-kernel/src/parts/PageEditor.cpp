@@ -163,18 +163,64 @@ void TransformBlocks(QuirList<CQuirPageBlock>& blocks, const CFloatMatrix& m)
             if (!object)
                 continue;
             CFloatMatrix ctm;
-            CFloatMatrix::Multiply(ctm, object->CTM, m);
+            CFloatMatrix::Multiply(ctm, m, object->CTM);
             object->CTM = ctm;
             object->BoundaryValid = false;
             for (auto& clips : object->Clips)
                 for (CQuirClipArea& area : clips ? clips->Area : std::vector<CQuirClipArea>{}) {
                     CFloatMatrix clip;
-                    CFloatMatrix::Multiply(clip, area.CTM, m);
+                    CFloatMatrix::Multiply(clip, m, area.CTM);
                     area.CTM = clip;
                 }
         }
         TransformBlocks(block->PageBlock, m);
     }
+}
+
+// The page objects below a block of a composite unit's content in drawing
+// order, with the draw parameter each inherits from its layer.
+void CollectMembers(const CQuirPageBlock& block, int32_t layerDrawParam, std::vector<const CQuirPageObject*>& members,
+                    std::vector<int32_t>& inherited)
+{
+    block.VisitChildren(
+        [&](const CQuirPageObject& object) {
+            members.push_back(&object);
+            inherited.push_back(layerDrawParam);
+        },
+        [&](const CQuirPageBlock& inner) { CollectMembers(inner, layerDrawParam, members, inherited); });
+}
+
+// A page object drawing a member as the composite's page object placed it.
+std::unique_ptr<CQuirPageObject> CopyMember(const CQuirPageObject& member, int32_t inheritedDrawParam,
+                                            const CQuirPageObject& composite)
+{
+    std::unique_ptr<CQuirPageObject> copy(new (std::nothrow) CQuirPageObject());
+    if (!copy)
+        return nullptr;
+    copy->BaseRef = member.BaseRef;
+    copy->DrawParam = member.DrawParam != 0 ? member.DrawParam
+                      : inheritedDrawParam != 0 ? inheritedDrawParam
+                                                : composite.DrawParam;
+    CFloatMatrix::Multiply(copy->CTM, composite.CTM, member.CTM);
+    copy->Boundary = CGeoRect(0.0, 0.0, 0.0, 0.0);
+    try {
+        for (const auto& clips : member.Clips) {
+            if (!clips)
+                continue;
+            auto held = std::make_unique<CQuirClips>();
+            held->Attach(copy.get());
+            held->Area = clips->Area;
+            for (CQuirClipArea& area : held->Area) {
+                CFloatMatrix ctm;
+                CFloatMatrix::Multiply(ctm, composite.CTM, area.CTM);
+                area.CTM = ctm;
+            }
+            copy->Clips.push_back(std::move(held));
+        }
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    return copy;
 }
 
 }  // namespace
@@ -292,11 +338,62 @@ int32_t CQuirPageEditor::InsertPageObjectAt(int32_t layerIndex, int32_t layerTyp
     return 0;
 }
 
-int32_t CQuirPageEditor::Ungroup(IQuirObject*, IQuirObject*** objects)
+int32_t CQuirPageEditor::Ungroup(IQuirObject* composite, IQuirObject*** objects)
 {
     if (objects)
         *objects = nullptr;
-    return -1;
+    CQuirPage* page = Page();
+    auto* placed = dynamic_cast<CQuirPageObject*>(composite);
+    if (!placed || !page->CheckPermission(kPageEditPermission) || page->EnsureLoaded(2) != 0)
+        return -1;
+    auto* unit = placed->Unit && placed->Unit->GetResourceType() == 18
+                     ? static_cast<CQuirCompositeGraphicUnit*>(placed->Unit)
+                     : nullptr;
+    CQuirPagePart* part = page->GetPart();
+    // Members resolved against the unit's own resource part cannot be
+    // placed on the page, whose resources do not hold them.
+    if (!unit || !part || !unit->Res.IsEmpty())
+        return -1;
+    std::vector<const CQuirPageObject*> members;
+    std::vector<int32_t> inherited;
+    try {
+    if (unit->Content)
+        for (const auto& layer : unit->Content->Layer)
+            if (layer)
+                for (const auto& block : layer->PageBlock)
+                    if (block)
+                        CollectMembers(*block, layer->DrawParam, members, inherited);
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+    if (!objects)
+        return static_cast<int32_t>(members.size());
+    CQuirFileContext* context = page->GetFileContext();
+    std::unique_ptr<IQuirObject*[]> made(new (std::nothrow) IQuirObject*[members.size() + 1]);
+    if (!made || !context)
+        return -1;
+    for (size_t i = 0; i < members.size(); ++i) {
+        std::unique_ptr<CQuirPageObject> object = CopyMember(*members[i], inherited[i], *placed);
+        if (!object)
+            return -1;
+        object->SetFileContext(context);
+        object->ID = context->NewObjectID();
+        CQuirPageObject* copy = object.get();
+        if (object->ID == 0 || PlaceInContent(*page, *part, -1, 4, std::move(object), nullptr) != 0)
+            return -1;
+        ResolvePageObject(*copy, page->GetResourceContainer(), 0);
+        made[i] = static_cast<IQuirObject*>(copy);
+    }
+    made[members.size()] = nullptr;
+    const int32_t id = placed->ID;
+    for (auto& layer : part->Content->Layer)
+        if (layer && RemoveFromBlocks(layer->PageBlock, id))
+            break;
+    page->ForgetObjectIndex();
+    page->LimitLoadLevel(2);
+    m_modified = true;
+    *objects = made.release();
+    return static_cast<int32_t>(members.size());
 }
 int32_t CQuirPageEditor::Group(IQuirObject**, int32_t) { return ZEM_E_PENDING; }
 int32_t CQuirPageEditor::AppendTemplate(IQuirObject* templatePage)

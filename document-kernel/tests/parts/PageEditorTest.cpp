@@ -282,12 +282,13 @@ TEST(PageEditorTest, ObjectPlacedNextToItsNeighbour)
 TEST(PageEditorTest, RotatedPageIsSavedAndDrawn)
 {
     // A quarter turn maps (x, y) to (-y, x): the page (0 0 100 80) becomes
-    // (-80 0 80 100) and each rectangle turns with it.
+    // (-80 0 80 100) and each rectangle turns with it, the blue one after
+    // its own shift of 5 to the right.
     const char* turnedRes =
         R"(<Res><DrawParams><DrawParam ID="2"><FillColor Value="[R 255 0 0]"/></DrawParam>)"
         R"(<DrawParam ID="5"><FillColor Value="[R 0 0 255]"/></DrawParam></DrawParams>)"
         R"(<Paths><Path ID="3" Fill="true" Stroke="false"><AbbreviatedData>R -30 10 20 30</AbbreviatedData></Path>)"
-        R"(<Path ID="4" Fill="true" Stroke="false"><AbbreviatedData>R -50 20 30 40</AbbreviatedData></Path></Paths></Res>)";
+        R"(<Path ID="4" Fill="true" Stroke="false"><AbbreviatedData>R -50 25 30 40</AbbreviatedData></Path></Paths></Res>)";
     const char* turnedPage =
         R"(<Page><Area><PhysicalBox>-80 0 80 100</PhysicalBox><ApplicationBox>-80 0 80 100</ApplicationBox></Area>)"
         R"(<PageRes>Res.xml</PageRes><Content><Layer><PageBlock ID="50">)"
@@ -300,7 +301,11 @@ TEST(PageEditorTest, RotatedPageIsSavedAndDrawn)
     std::vector<uint32_t> wanted;
     ASSERT_EQ(DrawPage(expected.Document(), 1, wanted), 0);
 
-    OpenBook book(Book(kTwoRects));
+    const char* shifted = R"(<Page><PageRes>Res.xml</PageRes><Content><Layer><PageBlock ID="50">)"
+                          R"(<PageObject ID="51" BaseRef="3" DrawParam="2"/>)"
+                          R"(<PageObject ID="52" BaseRef="4" DrawParam="5" CTM="1 0 0 1 5 0"/>)"
+                          R"(</PageBlock></Layer></Content></Page>)";
+    OpenBook book(Book(shifted));
     {
         EditedPage edited(book);
         ASSERT_NE(edited.editor, nullptr);
