@@ -323,6 +323,58 @@ TEST(PageEditorTest, RotatedPageIsSavedAndDrawn)
     EXPECT_NEAR(saved.right, 80, 1e-3);
 }
 
+TEST(PageEditorTest, UngroupedMembersAreSavedAndDrawnInPlace)
+{
+    // A composite unit holding both rectangles (blue with its own shift of 5
+    // and with its layer's draw parameter), placed 10 to the right.
+    const std::string resources =
+        std::string(kResources).substr(0, std::string(kResources).size() - 6) +
+        R"(<CompositeGraphicUnits><CompositeGraphicUnit ID="70" Width="100" Height="80"><Content>)"
+        R"(<Layer><PageBlock ID="71"><PageObject ID="72" BaseRef="3" DrawParam="2"/></PageBlock></Layer>)"
+        R"(<Layer DrawParam="5"><PageBlock ID="73"><PageBlock ID="74"><PageObject ID="75" BaseRef="4" CTM="1 0 0 1 5 0"/>)"
+        R"(</PageBlock></PageBlock></Layer></Content></CompositeGraphicUnit></CompositeGraphicUnits></Res>)";
+    const char* grouped = R"(<Page><PageRes>Res.xml</PageRes><Content><Layer><PageBlock ID="50">)"
+                          R"(<PageObject ID="51" BaseRef="70" CTM="1 0 0 1 10 0"/></PageBlock></Layer></Content></Page>)";
+    const char* apart = R"(<Page><PageRes>Res.xml</PageRes><Content><Layer><PageBlock ID="50">)"
+                        R"(<PageObject ID="52" BaseRef="3" DrawParam="2" CTM="1 0 0 1 10 0"/>)"
+                        R"(<PageObject ID="53" BaseRef="4" DrawParam="5" CTM="1 0 0 1 15 0"/>)"
+                        R"(</PageBlock></Layer></Content></Page>)";
+    BookItems expectedItems = Book(apart);
+    expectedItems[u"/Doc_0/Page_1/Res.xml"] = resources;
+    OpenBook expected(expectedItems);
+    ASSERT_NE(expected.Document(), nullptr);
+    std::vector<uint32_t> wanted;
+    ASSERT_EQ(DrawPage(expected.Document(), 1, wanted), 0);
+    ASSERT_NE(wanted, DrawnOnce(kTwoRects));
+
+    BookItems items = Book(grouped);
+    items[u"/Doc_0/Page_1/Res.xml"] = resources;
+    OpenBook book(items);
+    ASSERT_NE(book.Document(), nullptr);
+    std::vector<uint32_t> before;
+    ASSERT_EQ(DrawPage(book.Document(), 1, before), 0);
+    ASSERT_EQ(before, wanted);  // the composite draws as its members do
+    {
+        EditedPage edited(book);
+        ASSERT_NE(edited.editor, nullptr);
+        IQuirObject* composite = edited.page->GetObjectByID(51);
+        ASSERT_NE(composite, nullptr);
+        EXPECT_EQ(edited.editor->Ungroup(nullptr, nullptr), -1);
+        EXPECT_EQ(edited.editor->Ungroup(edited.page, nullptr), -1);
+        EXPECT_EQ(edited.editor->Ungroup(composite, nullptr), 2);  // counted only
+        ASSERT_NE(edited.page->GetObjectByID(51), nullptr);
+        IQuirObject** members = nullptr;
+        ASSERT_EQ(edited.editor->Ungroup(composite, &members), 2);
+        ASSERT_NE(members, nullptr);
+        EXPECT_NE(members[0], nullptr);
+        EXPECT_NE(members[1], nullptr);
+        edited.page->FreeArray(members);
+        EXPECT_EQ(edited.page->GetObjectByID(51), nullptr);
+    }
+    SaveBook(book);
+    EXPECT_EQ(DrawSaved(book), wanted);
+}
+
 TEST(PageEditorTest, OperationsStillToComeChangeNothing)
 {
     OpenBook book(Book(kTwoRects));
@@ -330,7 +382,7 @@ TEST(PageEditorTest, OperationsStillToComeChangeNothing)
     IQuirPage* page = edited.page;
     IQuirPageEditor* editor = edited.editor;
     ASSERT_NE(editor, nullptr);
-    EXPECT_EQ(editor->Ungroup(page->GetObjectByID(51), nullptr), -1);
+    EXPECT_EQ(editor->Ungroup(page->GetObjectByID(51), nullptr), -1);  // not a composite
     EXPECT_EQ(editor->ReplaceCharacter(1, 65, 66), 7);
     QuirRect box{};
     EXPECT_EQ(page->GetBox(0, &box), 0);
