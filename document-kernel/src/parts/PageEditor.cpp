@@ -14,6 +14,8 @@
 #include "parts/DocumentObject.h"
 #include "parts/FileContext.h"
 #include "parts/Page.h"
+#include "parts/Resources.h"
+#include "serializers/ResourcePartWriter.h"
 #include "zem/ZemResult.h"
 
 namespace {
@@ -30,21 +32,32 @@ CGeoRect& AreaBox(CQuirPageArea& area, int32_t type)
     }
 }
 
-// Takes the object of `id` out of the blocks below `blocks`; true when found.
-bool RemoveFromBlocks(QuirList<CQuirPageBlock>& blocks, int32_t id)
+// Takes the object of `id` out of the blocks below `blocks`; null when none has it.
+std::unique_ptr<CQuirPageObject> TakeFromBlocks(QuirList<CQuirPageBlock>& blocks, int32_t id)
 {
     for (auto& block : blocks) {
         if (!block)
             continue;
         for (auto it = block->PageObject.begin(); it != block->PageObject.end(); ++it)
             if (*it && (*it)->ID == id) {
+                std::unique_ptr<CQuirPageObject> taken = std::move(*it);
                 block->PageObject.erase(it);
-                return true;
+                return taken;
             }
-        if (RemoveFromBlocks(block->PageBlock, id))
-            return true;
+        if (auto taken = TakeFromBlocks(block->PageBlock, id))
+            return taken;
     }
-    return false;
+    return nullptr;
+}
+
+// The object of `id` taken out of the page's content.
+std::unique_ptr<CQuirPageObject> TakeFromContent(CQuirContent& content, int32_t id)
+{
+    for (auto& layer : content.Layer)
+        if (layer)
+            if (auto taken = TakeFromBlocks(layer->PageBlock, id))
+                return taken;
+    return nullptr;
 }
 
 // The writer stores body and annotation layers alike without a type, so a
@@ -150,6 +163,47 @@ int32_t PlaceInContent(CQuirPage& page, CQuirPagePart& part, int32_t layerIndex,
     }
 }
 
+// The object's CTM and clip CTMs followed by `m`.
+void TransformObject(CQuirPageObject& object, const CFloatMatrix& m)
+{
+    CFloatMatrix ctm;
+    CFloatMatrix::Multiply(ctm, m, object.CTM);
+    object.CTM = ctm;
+    object.BoundaryValid = false;
+    for (auto& clips : object.Clips)
+        if (clips)
+            for (CQuirClipArea& area : clips->Area) {
+                CFloatMatrix clip;
+                CFloatMatrix::Multiply(clip, m, area.CTM);
+                area.CTM = clip;
+            }
+}
+
+// Enters a new unit into a read resource part: into the group of its kind
+// (made when the part has none) and the part's ID tables.
+void AddResource(CQuirResourcePart& part, std::unique_ptr<CQuirResourceObject> unit)
+{
+    CQuirResPart& content = *part.GetContent();
+    const int32_t kind = unit->GetResourceType();
+    CQuirResourceGroup* group = nullptr;
+    for (auto& candidate : content.Groups)
+        if (candidate && !candidate->Items.empty() && candidate->Items.front() &&
+            candidate->Items.front()->GetResourceType() == kind)
+            group = candidate.get();
+    if (!group) {
+        auto made = std::make_unique<CQuirResourceGroup>();
+        made->SetFileContext(part.GetFileContext());
+        group = made.get();
+        content.Groups.push_back(std::move(made));
+    }
+    CQuirResourceObject* held = unit.get();
+    unit->Attach(group);
+    group->Items.push_back(std::move(unit));
+    part.IdTable().emplace(held->ID, held);
+    if (QuirResourceTable* table = part.EnsureKindTable(kind))
+        table->emplace(held->ID, held);
+}
+
 // Page objects take the matrix after their CTM (clip sets too); blocks
 // keep the bounds of their transformed boundary.
 void TransformBlocks(QuirList<CQuirPageBlock>& blocks, const CFloatMatrix& m)
@@ -159,20 +213,9 @@ void TransformBlocks(QuirList<CQuirPageBlock>& blocks, const CFloatMatrix& m)
             continue;
         CGeoRect box;
         block->Boundary = CFloatMatrix::TransformRectBounds(box, block->Boundary, m);
-        for (auto& object : block->PageObject) {
-            if (!object)
-                continue;
-            CFloatMatrix ctm;
-            CFloatMatrix::Multiply(ctm, m, object->CTM);
-            object->CTM = ctm;
-            object->BoundaryValid = false;
-            for (auto& clips : object->Clips)
-                for (CQuirClipArea& area : clips ? clips->Area : std::vector<CQuirClipArea>{}) {
-                    CFloatMatrix clip;
-                    CFloatMatrix::Multiply(clip, m, area.CTM);
-                    area.CTM = clip;
-                }
-        }
+        for (auto& object : block->PageObject)
+            if (object)
+                TransformObject(*object, m);
         TransformBlocks(block->PageBlock, m);
     }
 }
@@ -273,11 +316,7 @@ int32_t CQuirPageEditor::RemovePageObject(int32_t id, bool)
     CQuirPagePart* part = page->GetPart();
     if (!part || !part->Content)
         return 3005;
-    bool removed = false;
-    for (auto& layer : part->Content->Layer)
-        if (layer && (removed = RemoveFromBlocks(layer->PageBlock, id)))
-            break;
-    if (!removed)
+    if (!TakeFromContent(*part->Content, id))
         return 3005;
     page->ForgetObjectIndex();
     m_modified = true;
@@ -385,17 +424,87 @@ int32_t CQuirPageEditor::Ungroup(IQuirObject* composite, IQuirObject*** objects)
         made[i] = static_cast<IQuirObject*>(copy);
     }
     made[members.size()] = nullptr;
-    const int32_t id = placed->ID;
-    for (auto& layer : part->Content->Layer)
-        if (layer && RemoveFromBlocks(layer->PageBlock, id))
-            break;
+    TakeFromContent(*part->Content, placed->ID);
     page->ForgetObjectIndex();
     page->LimitLoadLevel(2);
     m_modified = true;
     *objects = made.release();
     return static_cast<int32_t>(members.size());
 }
-int32_t CQuirPageEditor::Group(IQuirObject**, int32_t) { return ZEM_E_PENDING; }
+IQuirObject* CQuirPageEditor::Group(IQuirObject** objects, int32_t count)
+{
+    CQuirPage* page = Page();
+    if (!objects || count <= 0 || !page->CheckPermission(kPageEditPermission) || page->EnsureLoaded(2) != 0)
+        return nullptr;
+    CQuirPagePart* part = page->GetPart();
+    CQuirResourceContainer* container = page->GetResourceContainer();
+    CQuirResourcePart* resources = container ? container->PartAt(0) : nullptr;
+    CQuirFileContext* context = page->GetFileContext();
+    // The unit goes into the page's first resource part, which is written again.
+    if (resources && !resources->GetContent() && !resources->IsLoadFailed())
+        LoadPart(resources);
+    if (!part || !part->Content || !resources || !context || !CanWriteResourcePart(*resources))
+        return nullptr;
+    try {
+        // The listed objects of this page (each once) and their joint box.
+        std::vector<int32_t> ids;
+        CGeoRect box;
+        for (int32_t i = 0; i < count; ++i) {
+            auto* object = dynamic_cast<CQuirPageObject*>(objects[i]);
+            if (!object || std::find(ids.begin(), ids.end(), object->ID) != ids.end() ||
+                page->GetObjectByID(object->ID) != objects[i])
+                continue;
+            const CGeoRect& bounds = GetPageObjectBoundary(*object);
+            box = ids.empty() ? bounds : CGeoRect(std::min(box.left, bounds.left), std::min(box.top, bounds.top),
+                                                  std::max(box.right, bounds.right),
+                                                  std::max(box.bottom, bounds.bottom));
+            ids.push_back(object->ID);
+        }
+        if (ids.empty() || !(box.right > box.left) || !(box.bottom > box.top))
+            return nullptr;
+        auto unit = std::make_unique<CQuirCompositeGraphicUnit>();
+        unit->SetFileContext(context);
+        unit->ID = context->NewObjectID();
+        auto object = std::make_unique<CQuirPageObject>();
+        object->SetFileContext(context);
+        object->ID = context->NewObjectID();
+        if (unit->ID == 0 || object->ID == 0)
+            return nullptr;
+        unit->Width = box.right - box.left;
+        unit->Height = box.bottom - box.top;
+        unit->Content = std::make_unique<CQuirContent>();
+        unit->Content->SetFileContext(context);
+        unit->Content->CQuirNode::Attach(unit.get());
+        CQuirPageBlock& block = *NewLayer(*unit->Content, 4, 0)->PageBlock.front();
+        // Members keep their place on the page: the unit's origin is the box's corner.
+        const CFloatMatrix toUnit(1.0f, 0.0f, 0.0f, 1.0f, static_cast<float>(-box.left), static_cast<float>(-box.top));
+        std::vector<std::unique_ptr<CQuirPageObject>> members;
+        for (int32_t id : ids)
+            members.push_back(TakeFromContent(*part->Content, id));
+        for (auto& member : members) {
+            if (!member)
+                continue;
+            TransformObject(*member, toUnit);
+            member->Boundary = CGeoRect(0.0, 0.0, 0.0, 0.0);
+            InsertIntoBlock(block, block.PageObject.size(), std::move(member));
+        }
+        page->ForgetObjectIndex();
+        m_modified = true;
+        object->BaseRef = unit->ID;
+        object->Boundary = CGeoRect(0.0, 0.0, 0.0, 0.0);
+        object->CTM = CFloatMatrix(1.0f, 0.0f, 0.0f, 1.0f, static_cast<float>(box.left), static_cast<float>(box.top));
+        AddResource(*resources, std::move(unit));
+        CQuirPageObject* placed = object.get();
+        if (PlaceInContent(*page, *part, -1, 4, std::move(object), nullptr) != 0)
+            return nullptr;
+        ResolvePageObject(*placed, container, 0);
+        page->MarkResourcesEdited();
+        page->LimitLoadLevel(2);
+        return static_cast<IQuirObject*>(placed);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
 int32_t CQuirPageEditor::AppendTemplate(IQuirObject* templatePage)
 {
     return InsertTemplate(Page()->GetTemplateCount(), templatePage);

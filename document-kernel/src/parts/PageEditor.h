@@ -43,7 +43,7 @@ public:
     // bookkeeping: releaseUnit is not acted on).
     int32_t RemovePageObject(int32_t id, bool releaseUnit) override;
     int32_t Ungroup(IQuirObject* composite, IQuirObject*** objects) override;
-    int32_t Group(IQuirObject** objects, int32_t count) override;
+    IQuirObject* Group(IQuirObject** objects, int32_t count) override;
     int32_t AppendTemplate(IQuirObject* templatePage) override;
     int32_t InsertTemplate(int32_t index, IQuirObject* templatePage) override;
     int32_t RemoveTemplate(int32_t index) override;

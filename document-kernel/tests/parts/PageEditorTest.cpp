@@ -25,7 +25,7 @@ const char kRedOnly[] =
     R"(<PageObject ID="51" BaseRef="3" DrawParam="2"/>)"
     R"(</PageBlock></Layer></Content></Page>)";
 const char kResources[] =
-    R"(<Res><DrawParams><DrawParam ID="2"><FillColor Value="[R 255 0 0]"/></DrawParam>)"
+    R"(<Res BaseLoc="Res"><DrawParams><DrawParam ID="2"><FillColor Value="[R 255 0 0]"/></DrawParam>)"
     R"(<DrawParam ID="5"><FillColor Value="[R 0 0 255]"/></DrawParam></DrawParams>)"
     R"(<Paths><Path ID="3" Fill="true" Stroke="false"><AbbreviatedData>R 10 10 30 20</AbbreviatedData></Path>)"
     R"(<Path ID="4" Fill="true" Stroke="false"><AbbreviatedData>R 20 20 40 30</AbbreviatedData></Path></Paths></Res>)";
@@ -370,6 +370,83 @@ TEST(PageEditorTest, UngroupedMembersAreSavedAndDrawnInPlace)
         EXPECT_NE(members[1], nullptr);
         edited.page->FreeArray(members);
         EXPECT_EQ(edited.page->GetObjectByID(51), nullptr);
+    }
+    SaveBook(book);
+    EXPECT_EQ(DrawSaved(book), wanted);
+}
+
+namespace {
+
+// The rectangles' paths in the document's public resources and the draw
+// parameters in the page's own part, which the kernel can write again.
+BookItems PublicPathsBook(const char* page)
+{
+    const std::string res(kResources);
+    const size_t paths = res.find("<Paths>");
+    BookItems items = Book(page);
+    std::string document = OnePageDocument("0.2645833333", "0 0 100 80");
+    document.insert(document.find("</CommonData>"), "<PublicRes>PublicRes.xml</PublicRes>");
+    items[u"/Doc_0/Document.xml"] = document;
+    items[u"/Doc_0/PublicRes.xml"] = R"(<Res BaseLoc="Res">)" + res.substr(paths);
+    items[u"/Doc_0/Page_1/Res.xml"] = res.substr(0, paths) + "</Res>";
+    return items;
+}
+
+}  // namespace
+
+TEST(PageEditorTest, GroupedObjectsAreSavedAndDrawnInPlace)
+{
+    const char* threeRects = R"(<Page><PageRes>Res.xml</PageRes><Content><Layer><PageBlock ID="50">)"
+                             R"(<PageObject ID="51" BaseRef="3" DrawParam="2"/>)"
+                             R"(<PageObject ID="52" BaseRef="4" DrawParam="5"/>)"
+                             R"(<PageObject ID="53" BaseRef="3" DrawParam="2" CTM="1 0 0 1 30 25"/>)"
+                             R"(</PageBlock></Layer></Content></Page>)";
+    // Grouping red and blue puts them after the third rectangle, which the
+    // blue one then covers where they meet.
+    const char* regrouped = R"(<Page><PageRes>Res.xml</PageRes><Content><Layer><PageBlock ID="50">)"
+                            R"(<PageObject ID="53" BaseRef="3" DrawParam="2" CTM="1 0 0 1 30 25"/>)"
+                            R"(<PageObject ID="51" BaseRef="3" DrawParam="2"/>)"
+                            R"(<PageObject ID="52" BaseRef="4" DrawParam="5"/>)"
+                            R"(</PageBlock></Layer></Content></Page>)";
+    OpenBook expected(PublicPathsBook(regrouped));
+    ASSERT_NE(expected.Document(), nullptr);
+    std::vector<uint32_t> wanted;
+    ASSERT_EQ(DrawPage(expected.Document(), 1, wanted), 0);
+
+    OpenBook book(PublicPathsBook(threeRects));
+    ASSERT_NE(book.Document(), nullptr);
+    std::vector<uint32_t> before;
+    ASSERT_EQ(DrawPage(book.Document(), 1, before), 0);
+    ASSERT_NE(before, wanted);
+    {
+        EditedPage edited(book);
+        ASSERT_NE(edited.editor, nullptr);
+        EXPECT_EQ(edited.editor->Group(nullptr, 1), nullptr);
+        IQuirObject* listed[] = {edited.page->GetObjectByID(51), nullptr, edited.page->GetObjectByID(52)};
+        ASSERT_NE(listed[0], nullptr);
+        ASSERT_NE(listed[2], nullptr);
+        EXPECT_EQ(edited.editor->Group(listed, 0), nullptr);
+        IQuirObject* group = edited.editor->Group(listed, 3);
+        ASSERT_NE(group, nullptr);
+        EXPECT_EQ(edited.page->GetObjectByID(51), nullptr);
+        EXPECT_NE(edited.page->GetObjectByID(53), nullptr);
+    }
+    SaveBook(book);
+    EXPECT_EQ(DrawSaved(book), wanted);
+
+    // The saved group comes apart again into objects drawn in place.
+    {
+        EditedPage edited(book);
+        ASSERT_NE(edited.editor, nullptr);
+        int32_t groupId = 0;
+        for (int32_t id = 91; id < 100 && groupId == 0; ++id)
+            if (IQuirObject* object = edited.page->GetObjectByID(id);
+                object && edited.editor->Ungroup(object, nullptr) == 2)
+                groupId = id;
+        ASSERT_NE(groupId, 0);
+        IQuirObject** members = nullptr;
+        ASSERT_EQ(edited.editor->Ungroup(edited.page->GetObjectByID(groupId), &members), 2);
+        edited.page->FreeArray(members);
     }
     SaveBook(book);
     EXPECT_EQ(DrawSaved(book), wanted);
