@@ -273,6 +273,17 @@ CQuirPageEditor::~CQuirPageEditor() = default;
 
 CQuirPage* CQuirPageEditor::Page() const { return static_cast<CQuirPage*>(GetOwner()); }
 
+int32_t CQuirPageEditor::OpenForEdit(CQuirPagePart*& part)
+{
+    CQuirPage* page = Page();
+    if (!page->CheckPermission(kPageEditPermission))
+        return 51;
+    if (int32_t result = page->EnsureLoaded(2); result != 0)
+        return result;
+    part = page->GetPart();
+    return 0;
+}
+
 void* CQuirPageEditor::CastTo(int32_t id)
 {
     if (id == 127)
@@ -309,11 +320,9 @@ int32_t CQuirPageEditor::SetBox(int32_t type, const QuirRect* box)
 int32_t CQuirPageEditor::RemovePageObject(int32_t id, bool)
 {
     CQuirPage* page = Page();
-    if (!page->CheckPermission(kPageEditPermission))
-        return 51;
-    if (int32_t result = page->EnsureLoaded(2); result != 0)
+    CQuirPagePart* part = nullptr;
+    if (int32_t result = OpenForEdit(part); result != 0)
         return result;
-    CQuirPagePart* part = page->GetPart();
     if (!part || !part->Content)
         return 3005;
     if (!TakeFromContent(*part->Content, id))
@@ -350,11 +359,9 @@ int32_t CQuirPageEditor::InsertPageObjectAt(int32_t layerIndex, int32_t layerTyp
     if (pageObject)
         *pageObject = nullptr;
     CQuirPage* page = Page();
-    if (!page->CheckPermission(kPageEditPermission))
-        return 51;
-    if (int32_t result = page->EnsureLoaded(2); result != 0)
+    CQuirPagePart* part = nullptr;
+    if (int32_t result = OpenForEdit(part); result != 0)
         return result;
-    CQuirPagePart* part = page->GetPart();
     CQuirFileContext* context = page->GetFileContext();
     if (!part || !context)
         return 8;
@@ -383,12 +390,12 @@ int32_t CQuirPageEditor::Ungroup(IQuirObject* composite, IQuirObject*** objects)
         *objects = nullptr;
     CQuirPage* page = Page();
     auto* placed = dynamic_cast<CQuirPageObject*>(composite);
-    if (!placed || !page->CheckPermission(kPageEditPermission) || page->EnsureLoaded(2) != 0)
+    CQuirPagePart* part = nullptr;
+    if (!placed || OpenForEdit(part) != 0)
         return -1;
     auto* unit = placed->Unit && placed->Unit->GetResourceType() == 18
                      ? static_cast<CQuirCompositeGraphicUnit*>(placed->Unit)
                      : nullptr;
-    CQuirPagePart* part = page->GetPart();
     // Members resolved against the unit's own resource part cannot be
     // placed on the page, whose resources do not hold them.
     if (!unit || !part || !unit->Res.IsEmpty())
@@ -434,9 +441,9 @@ int32_t CQuirPageEditor::Ungroup(IQuirObject* composite, IQuirObject*** objects)
 IQuirObject* CQuirPageEditor::Group(IQuirObject** objects, int32_t count)
 {
     CQuirPage* page = Page();
-    if (!objects || count <= 0 || !page->CheckPermission(kPageEditPermission) || page->EnsureLoaded(2) != 0)
+    CQuirPagePart* part = nullptr;
+    if (!objects || count <= 0 || OpenForEdit(part) != 0)
         return nullptr;
-    CQuirPagePart* part = page->GetPart();
     CQuirResourceContainer* container = page->GetResourceContainer();
     CQuirResourcePart* resources = container ? container->PartAt(0) : nullptr;
     CQuirFileContext* context = page->GetFileContext();
@@ -514,9 +521,8 @@ template <typename Edit>
 int32_t CQuirPageEditor::EditTemplates(Edit edit)
 {
     CQuirPage* page = Page();
-    if (!page->CheckPermission(kPageEditPermission))
-        return 51;
-    if (int32_t result = page->EnsureLoaded(2); result != 0)
+    CQuirPagePart* part = nullptr;
+    if (int32_t result = OpenForEdit(part); result != 0)
         return result;
     std::vector<int32_t> ids = page->GetTemplateIds();
     if (int32_t result = edit(ids); result != 0)
@@ -582,11 +588,9 @@ int32_t CQuirPageEditor::ReplaceCharacterOfFont(IQuirObject*, uint16_t, uint16_t
 int32_t CQuirPageEditor::Rotate(int32_t degrees)
 {
     CQuirPage* page = Page();
-    if (!page->CheckPermission(kPageEditPermission))
-        return 51;
-    if (int32_t result = page->EnsureLoaded(2); result != 0)
+    CQuirPagePart* part = nullptr;
+    if (int32_t result = OpenForEdit(part); result != 0)
         return result;
-    CQuirPagePart* part = page->GetPart();
     if (!part || !part->Content)
         return 8;
     const double angle = degrees * std::numbers::pi / 180.0;

@@ -2,9 +2,9 @@
 // CQuirPageEditor: the writer adapter of a page, whose second face is the
 // page's editing interface (CastTo 127). A change marks the page modified,
 // which keeps it in the page cache until the document's save writes its part.
-// Built: the page area, placing and removing page objects, the template list
-// (a template page is one the document hands out: 5 otherwise) and page
-// rotation. Grouping and ungrouping objects, actions, timelines and character
+// Built: the page area, placing, removing, grouping and ungrouping page
+// objects, the template list (a template page is one the document hands out:
+// 5 otherwise) and page rotation. Actions, timelines and character
 // replacement answer 7 (or null) and change nothing.
 #include <cstdint>
 
@@ -12,6 +12,7 @@
 #include "zem/QuirPage.h"
 
 class CQuirPage;
+struct CQuirPagePart;
 
 class CQuirPageEditor final : public CQuirPartAdapter, public IQuirPageEditor {
 public:
@@ -42,7 +43,17 @@ public:
     // stays in its resource part (its removal needs the resource writers'
     // bookkeeping: releaseUnit is not acted on).
     int32_t RemovePageObject(int32_t id, bool releaseUnit) override;
+    // Edit permission; the members of the composite unit the object places
+    // become page objects of the body layer under its CTM, and the object is
+    // removed. objects (when given) receives a null-ended array freed with
+    // the page's FreeArray. The count, -1 when the object is no composite, its
+    // unit has its own resource part, or permission is refused.
     int32_t Ungroup(IQuirObject* composite, IQuirObject*** objects) override;
+    // Edit permission; the listed page objects of this page move into a new
+    // composite unit of the page's first resource part (which must be
+    // writable; the page's save writes it again), its origin the corner of
+    // their joint boundary; a new body-layer object places it there. Null on
+    // any failure.
     IQuirObject* Group(IQuirObject** objects, int32_t count) override;
     int32_t AppendTemplate(IQuirObject* templatePage) override;
     int32_t InsertTemplate(int32_t index, IQuirObject* templatePage) override;
@@ -58,6 +69,9 @@ public:
 
 private:
     CQuirPage* Page() const;
+    // Edit permission (51) and the page loaded to level 2; `part` the page's
+    // part (null when it has none).
+    int32_t OpenForEdit(CQuirPagePart*& part);
     // Edit permission (51), the page loaded, `edit` run on a copy of the
     // template IDs (its code returned), the result stored as the page's own list.
     template <typename Edit>

@@ -248,30 +248,23 @@ TEST(PageEditorTest, ObjectPlacedNextToItsNeighbour)
     ASSERT_NE(blueOver, redOver);
     ASSERT_EQ(DrawnOnce(twoLayers), redOver);
 
-    {
-        // Next to red in the body layer: after it, so over it.
-        OpenBook book(Book(kRedOnly));
+    // Next to red in the body layer: after it, so over it. Next to blue, but
+    // into the foreground layer: blue lies elsewhere, so the new blue goes to
+    // the end of the foreground layer, over red.
+    struct Case {
+        const char* start;
+        int32_t layerType;
+        int32_t neighbour;
+    };
+    for (const Case& c : {Case{kRedOnly, 4, 51}, Case{twoLayers, 2, 52}}) {
+        SCOPED_TRACE(c.layerType);
+        OpenBook book(Book(c.start));
         EditedPage edited(book);
         ASSERT_NE(edited.editor, nullptr);
-        IQuirObject* red = edited.page->GetObjectByID(51);
-        ASSERT_NE(red, nullptr);
+        IQuirObject* neighbour = edited.page->GetObjectByID(c.neighbour);
+        ASSERT_NE(neighbour, nullptr);
         IQuirObject* made = nullptr;
-        ASSERT_EQ(edited.editor->AddPageObjectNear(&made, red), 0);
-        Place(edited.page, made, 4, 5);
-        edited.Release();
-        SaveBook(book);
-        EXPECT_EQ(DrawSaved(book), blueOver);
-    }
-    {
-        // Next to blue, but into the foreground layer: blue lies elsewhere,
-        // so the new blue goes to the end of the foreground layer, over red.
-        OpenBook book(Book(twoLayers));
-        EditedPage edited(book);
-        ASSERT_NE(edited.editor, nullptr);
-        IQuirObject* blue = edited.page->GetObjectByID(52);
-        ASSERT_NE(blue, nullptr);
-        IQuirObject* made = nullptr;
-        ASSERT_EQ(edited.editor->AddPageObjectToLayerNear(2, &made, blue), 0);
+        ASSERT_EQ(edited.editor->AddPageObjectToLayerNear(c.layerType, &made, neighbour), 0);
         Place(edited.page, made, 4, 5);
         edited.Release();
         SaveBook(book);
