@@ -159,7 +159,7 @@ public:
                                        IQuirObject* neighbour) = 0;
     virtual int32_t RemovePageObject(int32_t id, bool releaseUnit) = 0;
     virtual int32_t Ungroup(IQuirObject* composite, IQuirObject*** objects) = 0;
-    virtual int32_t Group(IQuirObject** objects, int32_t count) = 0;
+    virtual IQuirObject* Group(IQuirObject** objects, int32_t count) = 0;
     virtual int32_t AppendTemplate(IQuirObject* templatePage) = 0;
     virtual int32_t InsertTemplate(int32_t index, IQuirObject* templatePage) = 0;
     virtual int32_t RemoveTemplate(int32_t index) = 0;

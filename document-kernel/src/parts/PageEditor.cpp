@@ -1,14 +1,21 @@
 #include "parts/PageEditor.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <memory>
+#include <new>
+#include <numbers>
 #include <vector>
 
 #include "base/RWLock.h"
 #include "model/QuirDocModel.h"
 #include "model/QuirGraphics.h"
 #include "parts/DocumentObject.h"
+#include "parts/FileContext.h"
 #include "parts/Page.h"
+#include "parts/Resources.h"
+#include "serializers/ResourcePartWriter.h"
 #include "zem/ZemResult.h"
 
 namespace {
@@ -25,21 +32,238 @@ CGeoRect& AreaBox(CQuirPageArea& area, int32_t type)
     }
 }
 
-// Takes the object of `id` out of the blocks below `blocks`; true when found.
-bool RemoveFromBlocks(QuirList<CQuirPageBlock>& blocks, int32_t id)
+// Takes the object of `id` out of the blocks below `blocks`; null when none has it.
+std::unique_ptr<CQuirPageObject> TakeFromBlocks(QuirList<CQuirPageBlock>& blocks, int32_t id)
 {
     for (auto& block : blocks) {
         if (!block)
             continue;
         for (auto it = block->PageObject.begin(); it != block->PageObject.end(); ++it)
             if (*it && (*it)->ID == id) {
+                std::unique_ptr<CQuirPageObject> taken = std::move(*it);
                 block->PageObject.erase(it);
-                return true;
+                return taken;
             }
-        if (RemoveFromBlocks(block->PageBlock, id))
-            return true;
+        if (auto taken = TakeFromBlocks(block->PageBlock, id))
+            return taken;
     }
-    return false;
+    return nullptr;
+}
+
+// The object of `id` taken out of the page's content.
+std::unique_ptr<CQuirPageObject> TakeFromContent(CQuirContent& content, int32_t id)
+{
+    for (auto& layer : content.Layer)
+        if (layer)
+            if (auto taken = TakeFromBlocks(layer->PageBlock, id))
+                return taken;
+    return nullptr;
+}
+
+// The writer stores body and annotation layers alike without a type, so a
+// layer read back without one is the body layer.
+int32_t PlacementType(int32_t type) { return type == 0 ? 4 : type; }
+
+// A new layer of `type`, attached to the content, with one page block.
+CQuirLayer* NewLayer(CQuirContent& content, int32_t type, size_t at)
+{
+    auto layer = std::make_unique<CQuirLayer>();
+    layer->SetFileContext(content.GetFileContext());
+    layer->Attach(&content);
+    layer->Type.type = type;
+    auto block = std::make_unique<CQuirPageBlock>();
+    block->SetFileContext(content.GetFileContext());
+    block->Attach(layer.get());
+    layer->PageBlock.push_back(std::move(block));
+    CQuirLayer* made = layer.get();
+    content.Layer.insert(content.Layer.begin() + static_cast<std::ptrdiff_t>(at), std::move(layer));
+    return made;
+}
+
+// The block below `blocks` that holds `neighbour` directly, with its index.
+CQuirPageBlock* BlockHolding(QuirList<CQuirPageBlock>& blocks, const IQuirObject* neighbour, size_t& index)
+{
+    for (auto& block : blocks) {
+        if (!block)
+            continue;
+        for (size_t i = 0; i < block->PageObject.size(); ++i)
+            if (block->PageObject[i] && static_cast<IQuirObject*>(block->PageObject[i].get()) == neighbour) {
+                index = i;
+                return block.get();
+            }
+        if (CQuirPageBlock* inner = BlockHolding(block->PageBlock, neighbour, index))
+            return inner;
+    }
+    return nullptr;
+}
+
+// Puts `object` into the block at object position `at`, keeping the block's
+// document order when it has one (the object follows its neighbour there too).
+void InsertIntoBlock(CQuirPageBlock& block, size_t at, std::unique_ptr<CQuirPageObject> object)
+{
+    size_t objects = 0;
+    for (uint8_t kind : block.ChildOrder)
+        objects += kind == 0 ? 1 : 0;
+    const bool ordered = objects == block.PageObject.size() &&
+                         block.ChildOrder.size() == block.PageObject.size() + block.PageBlock.size();
+    if (ordered) {
+        size_t position = block.ChildOrder.size();
+        size_t seen = 0;
+        for (size_t i = 0; i < block.ChildOrder.size(); ++i)
+            if (block.ChildOrder[i] == 0 && seen++ == at) {
+                position = i;
+                break;
+            }
+        block.ChildOrder.insert(block.ChildOrder.begin() + static_cast<std::ptrdiff_t>(position), 0);
+    }
+    object->Attach(&block);
+    block.PageObject.insert(block.PageObject.begin() + static_cast<std::ptrdiff_t>(at), std::move(object));
+}
+
+// Chooses the layer (by index, else by type, made when missing) and places
+// the object next to its neighbour there, else at the end of the layer.
+int32_t PlaceInContent(CQuirPage& page, CQuirPagePart& part, int32_t layerIndex, int32_t layerType,
+                       std::unique_ptr<CQuirPageObject> object, const IQuirObject* neighbour)
+{
+    try {
+        if (!part.Content) {
+            part.Content = std::make_unique<CQuirContent>();
+            part.Content->CQuirNode::Attach(&page);
+        }
+        CQuirContent& content = *part.Content;
+        CQuirLayer* layer = nullptr;
+        if (layerIndex >= 0) {
+            if (static_cast<size_t>(layerIndex) < content.Layer.size())
+                layer = content.Layer[static_cast<size_t>(layerIndex)].get();
+        } else {
+            for (auto& candidate : content.Layer)
+                if (candidate && PlacementType(candidate->Type.type) == PlacementType(layerType)) {
+                    layer = candidate.get();
+                    break;
+                }
+        }
+        if (!layer)
+            layer = NewLayer(content, layerType, content.Layer.size());
+        size_t index = 0;
+        if (CQuirPageBlock* block = neighbour ? BlockHolding(layer->PageBlock, neighbour, index) : nullptr) {
+            InsertIntoBlock(*block, index + 1, std::move(object));
+            return 0;
+        }
+        if (layer->PageBlock.empty() || !layer->PageBlock.back()) {
+            auto block = std::make_unique<CQuirPageBlock>();
+            block->SetFileContext(content.GetFileContext());
+            block->Attach(layer);
+            layer->PageBlock.push_back(std::move(block));
+        }
+        CQuirPageBlock& last = *layer->PageBlock.back();
+        InsertIntoBlock(last, last.PageObject.size(), std::move(object));
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return 8;
+    }
+}
+
+// The object's CTM and clip CTMs followed by `m`.
+void TransformObject(CQuirPageObject& object, const CFloatMatrix& m)
+{
+    CFloatMatrix ctm;
+    CFloatMatrix::Multiply(ctm, m, object.CTM);
+    object.CTM = ctm;
+    object.BoundaryValid = false;
+    for (auto& clips : object.Clips)
+        if (clips)
+            for (CQuirClipArea& area : clips->Area) {
+                CFloatMatrix clip;
+                CFloatMatrix::Multiply(clip, m, area.CTM);
+                area.CTM = clip;
+            }
+}
+
+// Enters a new unit into a read resource part: into the group of its kind
+// (made when the part has none) and the part's ID tables.
+void AddResource(CQuirResourcePart& part, std::unique_ptr<CQuirResourceObject> unit)
+{
+    CQuirResPart& content = *part.GetContent();
+    const int32_t kind = unit->GetResourceType();
+    CQuirResourceGroup* group = nullptr;
+    for (auto& candidate : content.Groups)
+        if (candidate && !candidate->Items.empty() && candidate->Items.front() &&
+            candidate->Items.front()->GetResourceType() == kind)
+            group = candidate.get();
+    if (!group) {
+        auto made = std::make_unique<CQuirResourceGroup>();
+        made->SetFileContext(part.GetFileContext());
+        group = made.get();
+        content.Groups.push_back(std::move(made));
+    }
+    CQuirResourceObject* held = unit.get();
+    unit->Attach(group);
+    group->Items.push_back(std::move(unit));
+    part.IdTable().emplace(held->ID, held);
+    if (QuirResourceTable* table = part.EnsureKindTable(kind))
+        table->emplace(held->ID, held);
+}
+
+// Page objects take the matrix after their CTM (clip sets too); blocks
+// keep the bounds of their transformed boundary.
+void TransformBlocks(QuirList<CQuirPageBlock>& blocks, const CFloatMatrix& m)
+{
+    for (auto& block : blocks) {
+        if (!block)
+            continue;
+        CGeoRect box;
+        block->Boundary = CFloatMatrix::TransformRectBounds(box, block->Boundary, m);
+        for (auto& object : block->PageObject)
+            if (object)
+                TransformObject(*object, m);
+        TransformBlocks(block->PageBlock, m);
+    }
+}
+
+// The page objects below a block of a composite unit's content in drawing
+// order, with the draw parameter each inherits from its layer.
+void CollectMembers(const CQuirPageBlock& block, int32_t layerDrawParam, std::vector<const CQuirPageObject*>& members,
+                    std::vector<int32_t>& inherited)
+{
+    block.VisitChildren(
+        [&](const CQuirPageObject& object) {
+            members.push_back(&object);
+            inherited.push_back(layerDrawParam);
+        },
+        [&](const CQuirPageBlock& inner) { CollectMembers(inner, layerDrawParam, members, inherited); });
+}
+
+// A page object drawing a member as the composite's page object placed it.
+std::unique_ptr<CQuirPageObject> CopyMember(const CQuirPageObject& member, int32_t inheritedDrawParam,
+                                            const CQuirPageObject& composite)
+{
+    std::unique_ptr<CQuirPageObject> copy(new (std::nothrow) CQuirPageObject());
+    if (!copy)
+        return nullptr;
+    copy->BaseRef = member.BaseRef;
+    copy->DrawParam = member.DrawParam != 0 ? member.DrawParam
+                      : inheritedDrawParam != 0 ? inheritedDrawParam
+                                                : composite.DrawParam;
+    CFloatMatrix::Multiply(copy->CTM, composite.CTM, member.CTM);
+    copy->Boundary = CGeoRect(0.0, 0.0, 0.0, 0.0);
+    try {
+        for (const auto& clips : member.Clips) {
+            if (!clips)
+                continue;
+            auto held = std::make_unique<CQuirClips>();
+            held->Attach(copy.get());
+            held->Area = clips->Area;
+            for (CQuirClipArea& area : held->Area) {
+                CFloatMatrix ctm;
+                CFloatMatrix::Multiply(ctm, composite.CTM, area.CTM);
+                area.CTM = ctm;
+            }
+            copy->Clips.push_back(std::move(held));
+        }
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    return copy;
 }
 
 }  // namespace
@@ -48,6 +272,17 @@ CQuirPageEditor::CQuirPageEditor(CQuirNode* page) : CQuirPartAdapter(page) {}
 CQuirPageEditor::~CQuirPageEditor() = default;
 
 CQuirPage* CQuirPageEditor::Page() const { return static_cast<CQuirPage*>(GetOwner()); }
+
+int32_t CQuirPageEditor::OpenForEdit(CQuirPagePart*& part)
+{
+    CQuirPage* page = Page();
+    if (!page->CheckPermission(kPageEditPermission))
+        return 51;
+    if (int32_t result = page->EnsureLoaded(2); result != 0)
+        return result;
+    part = page->GetPart();
+    return 0;
+}
 
 void* CQuirPageEditor::CastTo(int32_t id)
 {
@@ -85,18 +320,12 @@ int32_t CQuirPageEditor::SetBox(int32_t type, const QuirRect* box)
 int32_t CQuirPageEditor::RemovePageObject(int32_t id, bool)
 {
     CQuirPage* page = Page();
-    if (!page->CheckPermission(kPageEditPermission))
-        return 51;
-    if (int32_t result = page->EnsureLoaded(2); result != 0)
+    CQuirPagePart* part = nullptr;
+    if (int32_t result = OpenForEdit(part); result != 0)
         return result;
-    CQuirPagePart* part = page->GetPart();
     if (!part || !part->Content)
         return 3005;
-    bool removed = false;
-    for (auto& layer : part->Content->Layer)
-        if (layer && (removed = RemoveFromBlocks(layer->PageBlock, id)))
-            break;
-    if (!removed)
+    if (!TakeFromContent(*part->Content, id))
         return 3005;
     page->ForgetObjectIndex();
     m_modified = true;
@@ -124,19 +353,165 @@ int32_t CQuirPageEditor::AddPageObjectToLayerNear(int32_t layerType, IQuirObject
 {
     return InsertPageObjectAt(-1, layerType, pageObject, neighbour);
 }
-int32_t CQuirPageEditor::InsertPageObjectAt(int32_t, int32_t, IQuirObject** pageObject, IQuirObject*)
+int32_t CQuirPageEditor::InsertPageObjectAt(int32_t layerIndex, int32_t layerType, IQuirObject** pageObject,
+                                            IQuirObject* neighbour)
 {
     if (pageObject)
         *pageObject = nullptr;
-    return ZEM_E_PENDING;
+    CQuirPage* page = Page();
+    CQuirPagePart* part = nullptr;
+    if (int32_t result = OpenForEdit(part); result != 0)
+        return result;
+    CQuirFileContext* context = page->GetFileContext();
+    if (!part || !context)
+        return 8;
+    std::unique_ptr<CQuirPageObject> object(new (std::nothrow) CQuirPageObject());
+    if (!object)
+        return 8;
+    object->SetFileContext(context);
+    object->Boundary = CGeoRect(0.0, 0.0, 0.0, 0.0);  // computed from the unit, as for a read object
+    object->ID = context->NewObjectID();
+    if (object->ID == 0)
+        return 8;
+    CQuirPageObject* placed = object.get();
+    if (int32_t result = PlaceInContent(*page, *part, layerIndex, layerType, std::move(object), neighbour); result != 0)
+        return result;
+    page->ForgetObjectIndex();
+    page->LimitLoadLevel(2);
+    m_modified = true;
+    if (pageObject)
+        *pageObject = static_cast<IQuirObject*>(placed);
+    return 0;
 }
-int32_t CQuirPageEditor::Ungroup(IQuirObject*, IQuirObject*** objects)
+
+int32_t CQuirPageEditor::Ungroup(IQuirObject* composite, IQuirObject*** objects)
 {
     if (objects)
         *objects = nullptr;
-    return -1;
+    CQuirPage* page = Page();
+    auto* placed = dynamic_cast<CQuirPageObject*>(composite);
+    CQuirPagePart* part = nullptr;
+    if (!placed || OpenForEdit(part) != 0)
+        return -1;
+    auto* unit = placed->Unit && placed->Unit->GetResourceType() == 18
+                     ? static_cast<CQuirCompositeGraphicUnit*>(placed->Unit)
+                     : nullptr;
+    // Members resolved against the unit's own resource part cannot be
+    // placed on the page, whose resources do not hold them.
+    if (!unit || !part || !unit->Res.IsEmpty())
+        return -1;
+    std::vector<const CQuirPageObject*> members;
+    std::vector<int32_t> inherited;
+    try {
+    if (unit->Content)
+        for (const auto& layer : unit->Content->Layer)
+            if (layer)
+                for (const auto& block : layer->PageBlock)
+                    if (block)
+                        CollectMembers(*block, layer->DrawParam, members, inherited);
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+    if (!objects)
+        return static_cast<int32_t>(members.size());
+    CQuirFileContext* context = page->GetFileContext();
+    std::unique_ptr<IQuirObject*[]> made(new (std::nothrow) IQuirObject*[members.size() + 1]);
+    if (!made || !context)
+        return -1;
+    for (size_t i = 0; i < members.size(); ++i) {
+        std::unique_ptr<CQuirPageObject> object = CopyMember(*members[i], inherited[i], *placed);
+        if (!object)
+            return -1;
+        object->SetFileContext(context);
+        object->ID = context->NewObjectID();
+        CQuirPageObject* copy = object.get();
+        if (object->ID == 0 || PlaceInContent(*page, *part, -1, 4, std::move(object), nullptr) != 0)
+            return -1;
+        ResolvePageObject(*copy, page->GetResourceContainer(), 0);
+        made[i] = static_cast<IQuirObject*>(copy);
+    }
+    made[members.size()] = nullptr;
+    TakeFromContent(*part->Content, placed->ID);
+    page->ForgetObjectIndex();
+    page->LimitLoadLevel(2);
+    m_modified = true;
+    *objects = made.release();
+    return static_cast<int32_t>(members.size());
 }
-int32_t CQuirPageEditor::Group(IQuirObject**, int32_t) { return ZEM_E_PENDING; }
+IQuirObject* CQuirPageEditor::Group(IQuirObject** objects, int32_t count)
+{
+    CQuirPage* page = Page();
+    CQuirPagePart* part = nullptr;
+    if (!objects || count <= 0 || OpenForEdit(part) != 0)
+        return nullptr;
+    CQuirResourceContainer* container = page->GetResourceContainer();
+    CQuirResourcePart* resources = container ? container->PartAt(0) : nullptr;
+    CQuirFileContext* context = page->GetFileContext();
+    // The unit goes into the page's first resource part, which is written again.
+    if (resources && !resources->GetContent() && !resources->IsLoadFailed())
+        LoadPart(resources);
+    if (!part || !part->Content || !resources || !context || !CanWriteResourcePart(*resources))
+        return nullptr;
+    try {
+        // The listed objects of this page (each once) and their joint box.
+        std::vector<int32_t> ids;
+        CGeoRect box;
+        for (int32_t i = 0; i < count; ++i) {
+            auto* object = dynamic_cast<CQuirPageObject*>(objects[i]);
+            if (!object || std::find(ids.begin(), ids.end(), object->ID) != ids.end() ||
+                page->GetObjectByID(object->ID) != objects[i])
+                continue;
+            const CGeoRect& bounds = GetPageObjectBoundary(*object);
+            box = ids.empty() ? bounds : CGeoRect(std::min(box.left, bounds.left), std::min(box.top, bounds.top),
+                                                  std::max(box.right, bounds.right),
+                                                  std::max(box.bottom, bounds.bottom));
+            ids.push_back(object->ID);
+        }
+        if (ids.empty() || !(box.right > box.left) || !(box.bottom > box.top))
+            return nullptr;
+        auto unit = std::make_unique<CQuirCompositeGraphicUnit>();
+        unit->SetFileContext(context);
+        unit->ID = context->NewObjectID();
+        auto object = std::make_unique<CQuirPageObject>();
+        object->SetFileContext(context);
+        object->ID = context->NewObjectID();
+        if (unit->ID == 0 || object->ID == 0)
+            return nullptr;
+        unit->Width = box.right - box.left;
+        unit->Height = box.bottom - box.top;
+        unit->Content = std::make_unique<CQuirContent>();
+        unit->Content->SetFileContext(context);
+        unit->Content->CQuirNode::Attach(unit.get());
+        CQuirPageBlock& block = *NewLayer(*unit->Content, 4, 0)->PageBlock.front();
+        // Members keep their place on the page: the unit's origin is the box's corner.
+        const CFloatMatrix toUnit(1.0f, 0.0f, 0.0f, 1.0f, static_cast<float>(-box.left), static_cast<float>(-box.top));
+        std::vector<std::unique_ptr<CQuirPageObject>> members;
+        for (int32_t id : ids)
+            members.push_back(TakeFromContent(*part->Content, id));
+        for (auto& member : members) {
+            if (!member)
+                continue;
+            TransformObject(*member, toUnit);
+            member->Boundary = CGeoRect(0.0, 0.0, 0.0, 0.0);
+            InsertIntoBlock(block, block.PageObject.size(), std::move(member));
+        }
+        page->ForgetObjectIndex();
+        m_modified = true;
+        object->BaseRef = unit->ID;
+        object->Boundary = CGeoRect(0.0, 0.0, 0.0, 0.0);
+        object->CTM = CFloatMatrix(1.0f, 0.0f, 0.0f, 1.0f, static_cast<float>(box.left), static_cast<float>(box.top));
+        AddResource(*resources, std::move(unit));
+        CQuirPageObject* placed = object.get();
+        if (PlaceInContent(*page, *part, -1, 4, std::move(object), nullptr) != 0)
+            return nullptr;
+        ResolvePageObject(*placed, container, 0);
+        page->MarkResourcesEdited();
+        page->LimitLoadLevel(2);
+        return static_cast<IQuirObject*>(placed);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
 int32_t CQuirPageEditor::AppendTemplate(IQuirObject* templatePage)
 {
     return InsertTemplate(Page()->GetTemplateCount(), templatePage);
@@ -146,9 +521,8 @@ template <typename Edit>
 int32_t CQuirPageEditor::EditTemplates(Edit edit)
 {
     CQuirPage* page = Page();
-    if (!page->CheckPermission(kPageEditPermission))
-        return 51;
-    if (int32_t result = page->EnsureLoaded(2); result != 0)
+    CQuirPagePart* part = nullptr;
+    if (int32_t result = OpenForEdit(part); result != 0)
         return result;
     std::vector<int32_t> ids = page->GetTemplateIds();
     if (int32_t result = edit(ids); result != 0)
@@ -211,4 +585,36 @@ int32_t CQuirPageEditor::MoveTemplate(int32_t from, int32_t to)
 
 int32_t CQuirPageEditor::ReplaceCharacter(int32_t, uint16_t, uint16_t) { return ZEM_E_PENDING; }
 int32_t CQuirPageEditor::ReplaceCharacterOfFont(IQuirObject*, uint16_t, uint16_t) { return ZEM_E_PENDING; }
-int32_t CQuirPageEditor::Rotate(int32_t) { return ZEM_E_PENDING; }
+int32_t CQuirPageEditor::Rotate(int32_t degrees)
+{
+    CQuirPage* page = Page();
+    CQuirPagePart* part = nullptr;
+    if (int32_t result = OpenForEdit(part); result != 0)
+        return result;
+    if (!part || !part->Content)
+        return 8;
+    const double angle = degrees * std::numbers::pi / 180.0;
+    const float c = static_cast<float>(std::cos(angle));
+    const float s = static_cast<float>(std::sin(angle));
+    const CFloatMatrix m(c, s, -s, c, 0.0f, 0.0f);
+    QuirRect area[4];
+    for (int32_t i = 0; i < 4; ++i) {
+        // Boxes hold origin and size.
+        page->GetBox(i, &area[i]);
+        const CGeoRect shown(area[i].left, area[i].top, area[i].left + area[i].right, area[i].top + area[i].bottom);
+        CGeoRect turned = shown;
+        if (area[i].right > 0 && area[i].bottom > 0)
+            CFloatMatrix::TransformRectBounds(turned, shown, m);
+        area[i] = QuirRect{turned.left, turned.top, turned.right - turned.left, turned.bottom - turned.top};
+        turned = CGeoRect(area[i].left, area[i].top, area[i].right, area[i].bottom);
+        AreaBox(part->Area, i) = turned;
+    }
+    page->SetArea(area);
+    for (auto& layer : part->Content->Layer)
+        if (layer)
+            TransformBlocks(layer->PageBlock, m);
+    page->ForgetObjectIndex();
+    page->LimitLoadLevel(2);
+    m_modified = true;
+    return 0;
+}

@@ -2,16 +2,17 @@
 // CQuirPageEditor: the writer adapter of a page, whose second face is the
 // page's editing interface (CastTo 127). A change marks the page modified,
 // which keeps it in the page cache until the document's save writes its part.
-// Built: the page area, removal of page objects and the template list (a
-// template page is one the document hands out: 5 otherwise). Placing,
-// grouping and ungrouping objects, actions, timelines, character
-// replacement and rotation answer 7 (or null) and change nothing.
+// Built: the page area, placing, removing, grouping and ungrouping page
+// objects, the template list (a template page is one the document hands out:
+// 5 otherwise) and page rotation. Actions, timelines and character
+// replacement answer 7 (or null) and change nothing.
 #include <cstdint>
 
 #include "model/QuirNode.h"
 #include "zem/QuirPage.h"
 
 class CQuirPage;
+struct CQuirPagePart;
 
 class CQuirPageEditor final : public CQuirPartAdapter, public IQuirPageEditor {
 public:
@@ -32,14 +33,28 @@ public:
     int32_t AddPageObjectToLayer(int32_t layerType, IQuirObject** pageObject) override;
     int32_t AddPageObjectNear(IQuirObject** pageObject, IQuirObject* neighbour) override;
     int32_t AddPageObjectToLayerNear(int32_t layerType, IQuirObject** pageObject, IQuirObject* neighbour) override;
+    // Edit permission (51); a new page object with a new ID and no unit yet,
+    // in the layer at layerIndex (a new one of layerType past the last), or
+    // with layerIndex < 0 in the first layer of layerType (made when none),
+    // after the neighbour when that layer holds it, else at its end.
     int32_t InsertPageObjectAt(int32_t layerIndex, int32_t layerType, IQuirObject** pageObject,
                                IQuirObject* neighbour) override;
     // Edit permission (51); 3005 when no page object has the ID; the unit
     // stays in its resource part (its removal needs the resource writers'
     // bookkeeping: releaseUnit is not acted on).
     int32_t RemovePageObject(int32_t id, bool releaseUnit) override;
+    // Edit permission; the members of the composite unit the object places
+    // become page objects of the body layer under its CTM, and the object is
+    // removed. objects (when given) receives a null-ended array freed with
+    // the page's FreeArray. The count, -1 when the object is no composite, its
+    // unit has its own resource part, or permission is refused.
     int32_t Ungroup(IQuirObject* composite, IQuirObject*** objects) override;
-    int32_t Group(IQuirObject** objects, int32_t count) override;
+    // Edit permission; the listed page objects of this page move into a new
+    // composite unit of the page's first resource part (which must be
+    // writable; the page's save writes it again), its origin the corner of
+    // their joint boundary; a new body-layer object places it there. Null on
+    // any failure.
+    IQuirObject* Group(IQuirObject** objects, int32_t count) override;
     int32_t AppendTemplate(IQuirObject* templatePage) override;
     int32_t InsertTemplate(int32_t index, IQuirObject* templatePage) override;
     int32_t RemoveTemplate(int32_t index) override;
@@ -47,11 +62,16 @@ public:
     int32_t MoveTemplate(int32_t from, int32_t to) override;
     int32_t ReplaceCharacter(int32_t fontId, uint16_t oldCode, uint16_t newCode) override;
     int32_t ReplaceCharacterOfFont(IQuirObject* font, uint16_t oldCode, uint16_t newCode) override;
+    // Edit permission (51); turns the four boxes and every layer's blocks,
+    // objects and clips about the origin; 8 without content.
     int32_t Rotate(int32_t degrees) override;
     void InvalidateLayout() override;
 
 private:
     CQuirPage* Page() const;
+    // Edit permission (51) and the page loaded to level 2; `part` the page's
+    // part (null when it has none).
+    int32_t OpenForEdit(CQuirPagePart*& part);
     // Edit permission (51), the page loaded, `edit` run on a copy of the
     // template IDs (its code returned), the result stored as the page's own list.
     template <typename Edit>

@@ -10,10 +10,12 @@
 #include "package/XdaPackage.h"
 #include "parts/FileContext.h"
 #include "parts/Page.h"
+#include "parts/Resources.h"
 #include "serializers/DocumentRootWriter.h"
 #include "serializers/PageContentWriters.h"
 #include "serializers/PageExtrasWriters.h"
 #include "serializers/PartNaming.h"
+#include "serializers/ResourcePartWriter.h"
 #include "serializers/SerializationFrame.h"
 #include "shared/XmlHelpers.h"
 #include "storage/TextFunctions.h"
@@ -102,6 +104,21 @@ int32_t CQuirPage::Save(int32_t subset, int32_t version, IQuirSaveProgress*)
     if ((result = WritePart(stream.get(), subset, version)) != 0)
         return result;
     // Deflated XML, as every part the kernel stores in place.
-    return context->WriteItemStream(XDA_ECS_DEFLATE, context->GetDefaultItemKeyInfo(m_partPath.GetText(), 0),
-                                    m_partPath.GetText(), stream.get());
+    result = context->WriteItemStream(XDA_ECS_DEFLATE, context->GetDefaultItemKeyInfo(m_partPath.GetText(), 0),
+                                      m_partPath.GetText(), stream.get());
+    CQuirResourcePart* resources = m_resources ? m_resources->PartAt(0) : nullptr;
+    if (result != 0 || !m_resourcesEdited || !resources)
+        return result;
+    raw = nullptr;
+    if ((result = CreateEosStream(EOS_KIND_DYNAMIC_MEMORY, nullptr, EOS_MODE_CLOSE, &raw)) != 0)
+        return result;
+    std::unique_ptr<IEosStream> resourceStream(raw);
+    if ((result = WriteResourcePart(resourceStream.get(), *resources, subset, version)) != 0)
+        return result;
+    const char16_t* path = resources->GetPartPath().GetText();
+    result = context->WriteItemStream(XDA_ECS_DEFLATE, context->GetDefaultItemKeyInfo(path, 0), path,
+                                      resourceStream.get());
+    if (result == 0)
+        m_resourcesEdited = false;
+    return result;
 }

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "BookMaker.h"
+#include "model/QuirGraphics.h"
+#include "parts/Page.h"
+#include "parts/Resources.h"
 #include "zem/QuirPage.h"
 
 namespace {
@@ -22,7 +25,7 @@ const char kRedOnly[] =
     R"(<PageObject ID="51" BaseRef="3" DrawParam="2"/>)"
     R"(</PageBlock></Layer></Content></Page>)";
 const char kResources[] =
-    R"(<Res><DrawParams><DrawParam ID="2"><FillColor Value="[R 255 0 0]"/></DrawParam>)"
+    R"(<Res BaseLoc="Res"><DrawParams><DrawParam ID="2"><FillColor Value="[R 255 0 0]"/></DrawParam>)"
     R"(<DrawParam ID="5"><FillColor Value="[R 0 0 255]"/></DrawParam></DrawParams>)"
     R"(<Paths><Path ID="3" Fill="true" Stroke="false"><AbbreviatedData>R 10 10 30 20</AbbreviatedData></Path>)"
     R"(<Path ID="4" Fill="true" Stroke="false"><AbbreviatedData>R 20 20 40 30</AbbreviatedData></Path></Paths></Res>)";
@@ -139,6 +142,309 @@ TEST(PageEditorTest, BoxesAreStoredAndDrawn)
     EXPECT_EQ(saved.bottom, 40);
 }
 
+// Gives a page object the editor made its unit and draw parameter, bound
+// against the page's resources.
+void Place(IQuirPage* page, IQuirObject* made, int32_t unit, int32_t drawParam)
+{
+    auto* object = dynamic_cast<CQuirPageObject*>(made);
+    auto* held = dynamic_cast<CQuirPage*>(page);
+    ASSERT_NE(object, nullptr);
+    ASSERT_NE(held, nullptr);
+    object->BaseRef = unit;
+    object->DrawParam = drawParam;
+    EXPECT_EQ(ResolvePageObject(*object, held->GetResourceContainer(), 0), 0);
+}
+
+int32_t IdOf(IQuirObject* made) { return dynamic_cast<CQuirPageObject*>(made)->ID; }
+
+std::vector<uint32_t> DrawnOnce(const char* page)
+{
+    OpenBook book(Book(page));
+    std::vector<uint32_t> pixels;
+    EXPECT_NE(book.Document(), nullptr);
+    if (book.Document())
+        EXPECT_EQ(DrawPage(book.Document(), 1, pixels), 0);
+    return pixels;
+}
+
+void SaveBook(const OpenBook& book)
+{
+    auto* edit = static_cast<IQuirDocumentEdit*>(book.Document()->CastTo(108));
+    ASSERT_NE(edit, nullptr);
+    ASSERT_EQ(edit->Save(0), 0);
+}
+
+TEST(PageEditorTest, AddedObjectsAreSavedAndDrawn)
+{
+    // The blue rectangle placed before the red one (next to it), or in a
+    // foreground layer made for it, or by index into a new layer.
+    const char* blueUnder = R"(<Page><PageRes>Res.xml</PageRes><Content><Layer><PageBlock ID="50">)"
+                            R"(<PageObject ID="52" BaseRef="4" DrawParam="5"/><PageObject ID="51" BaseRef="3" DrawParam="2"/>)"
+                            R"(</PageBlock></Layer></Content></Page>)";
+    const char* blueOnly = R"(<Page><PageRes>Res.xml</PageRes><Content><Layer><PageBlock ID="50">)"
+                           R"(<PageObject ID="51" BaseRef="4" DrawParam="5"/>)"
+                           R"(</PageBlock></Layer></Content></Page>)";
+    const std::vector<uint32_t> over = DrawnOnce(kTwoRects);
+    const std::vector<uint32_t> under = DrawnOnce(blueUnder);
+    ASSERT_NE(over, under);
+
+    struct Case {
+        const char* name;
+        const char* start;
+        int32_t layerIndex;  // -1: by layer type
+        int32_t layerType;
+        bool nextToFirst;    // next to the first object of the start page
+        bool moveRed;        // the red object removed and placed again
+        const std::vector<uint32_t>* wanted;
+    };
+    const Case cases[] = {
+        {"appended to the body layer", kRedOnly, -1, 4, false, false, &over},
+        {"foreground layer made for it", kRedOnly, -1, 2, false, false, &over},
+        {"new layer by index", kRedOnly, 7, 4, false, false, &over},
+        {"into the first layer by index", kRedOnly, 0, 4, false, false, &over},
+        {"red moved over blue into a new layer", blueOnly, 3, 2, false, true, &under},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenBook book(Book(c.start));
+        ASSERT_NE(book.Document(), nullptr);
+        {
+            EditedPage edited(book);
+            ASSERT_NE(edited.editor, nullptr);
+            IQuirObject* made = nullptr;
+            if (c.moveRed) {
+                ASSERT_EQ(edited.editor->RemovePageObject(51, false), 0);
+                ASSERT_EQ(edited.editor->InsertPageObjectAt(c.layerIndex, c.layerType, &made, nullptr), 0);
+                ASSERT_NE(made, nullptr);
+                Place(edited.page, made, 3, 2);
+                // The first object added is the blue one again, under the red.
+                IQuirObject* blue = nullptr;
+                ASSERT_EQ(edited.editor->AddPageObject(&blue), 0);
+                Place(edited.page, blue, 4, 5);
+                EXPECT_NE(IdOf(blue), IdOf(made));
+            } else {
+                ASSERT_EQ(edited.editor->InsertPageObjectAt(c.layerIndex, c.layerType, &made, nullptr), 0);
+                ASSERT_NE(made, nullptr);
+                Place(edited.page, made, 4, 5);
+            }
+        }
+        SaveBook(book);
+        EXPECT_EQ(DrawSaved(book), *c.wanted);
+    }
+}
+
+TEST(PageEditorTest, ObjectPlacedNextToItsNeighbour)
+{
+    const char* blueUnder = R"(<Page><PageRes>Res.xml</PageRes><Content><Layer><PageBlock ID="50">)"
+                            R"(<PageObject ID="52" BaseRef="4" DrawParam="5"/><PageObject ID="51" BaseRef="3" DrawParam="2"/>)"
+                            R"(</PageBlock></Layer></Content></Page>)";
+    // Blue in the body layer, red in a foreground layer over it.
+    const char* twoLayers = R"(<Page><PageRes>Res.xml</PageRes><Content><Layer><PageBlock ID="50">)"
+                            R"(<PageObject ID="52" BaseRef="4" DrawParam="5"/></PageBlock></Layer>)"
+                            R"(<Layer Type="Foreground"><PageBlock ID="60"><PageObject ID="51" BaseRef="3" DrawParam="2"/>)"
+                            R"(</PageBlock></Layer></Content></Page>)";
+    const std::vector<uint32_t> blueOver = DrawnOnce(kTwoRects);
+    const std::vector<uint32_t> redOver = DrawnOnce(blueUnder);
+    ASSERT_NE(blueOver, redOver);
+    ASSERT_EQ(DrawnOnce(twoLayers), redOver);
+
+    // Next to red in the body layer: after it, so over it. Next to blue, but
+    // into the foreground layer: blue lies elsewhere, so the new blue goes to
+    // the end of the foreground layer, over red.
+    struct Case {
+        const char* start;
+        int32_t layerType;
+        int32_t neighbour;
+    };
+    for (const Case& c : {Case{kRedOnly, 4, 51}, Case{twoLayers, 2, 52}}) {
+        SCOPED_TRACE(c.layerType);
+        OpenBook book(Book(c.start));
+        EditedPage edited(book);
+        ASSERT_NE(edited.editor, nullptr);
+        IQuirObject* neighbour = edited.page->GetObjectByID(c.neighbour);
+        ASSERT_NE(neighbour, nullptr);
+        IQuirObject* made = nullptr;
+        ASSERT_EQ(edited.editor->AddPageObjectToLayerNear(c.layerType, &made, neighbour), 0);
+        Place(edited.page, made, 4, 5);
+        edited.Release();
+        SaveBook(book);
+        EXPECT_EQ(DrawSaved(book), blueOver);
+    }
+}
+
+TEST(PageEditorTest, RotatedPageIsSavedAndDrawn)
+{
+    // A quarter turn maps (x, y) to (-y, x): the page (0 0 100 80) becomes
+    // (-80 0 80 100) and each rectangle turns with it, the blue one after
+    // its own shift of 5 to the right.
+    const char* turnedRes =
+        R"(<Res><DrawParams><DrawParam ID="2"><FillColor Value="[R 255 0 0]"/></DrawParam>)"
+        R"(<DrawParam ID="5"><FillColor Value="[R 0 0 255]"/></DrawParam></DrawParams>)"
+        R"(<Paths><Path ID="3" Fill="true" Stroke="false"><AbbreviatedData>R -30 10 20 30</AbbreviatedData></Path>)"
+        R"(<Path ID="4" Fill="true" Stroke="false"><AbbreviatedData>R -50 25 30 40</AbbreviatedData></Path></Paths></Res>)";
+    const char* turnedPage =
+        R"(<Page><Area><PhysicalBox>-80 0 80 100</PhysicalBox><ApplicationBox>-80 0 80 100</ApplicationBox></Area>)"
+        R"(<PageRes>Res.xml</PageRes><Content><Layer><PageBlock ID="50">)"
+        R"(<PageObject ID="51" BaseRef="3" DrawParam="2"/><PageObject ID="52" BaseRef="4" DrawParam="5"/>)"
+        R"(</PageBlock></Layer></Content></Page>)";
+    BookItems turned = Book(turnedPage);
+    turned[u"/Doc_0/Page_1/Res.xml"] = turnedRes;
+    OpenBook expected(turned);
+    ASSERT_NE(expected.Document(), nullptr);
+    std::vector<uint32_t> wanted;
+    ASSERT_EQ(DrawPage(expected.Document(), 1, wanted), 0);
+
+    const char* shifted = R"(<Page><PageRes>Res.xml</PageRes><Content><Layer><PageBlock ID="50">)"
+                          R"(<PageObject ID="51" BaseRef="3" DrawParam="2"/>)"
+                          R"(<PageObject ID="52" BaseRef="4" DrawParam="5" CTM="1 0 0 1 5 0"/>)"
+                          R"(</PageBlock></Layer></Content></Page>)";
+    OpenBook book(Book(shifted));
+    {
+        EditedPage edited(book);
+        ASSERT_NE(edited.editor, nullptr);
+        ASSERT_EQ(edited.editor->Rotate(90), 0);
+        QuirRect box{};
+        EXPECT_EQ(edited.page->GetBox(0, &box), 0);
+        EXPECT_NEAR(box.left, -80, 1e-3);  // origin and size
+        EXPECT_NEAR(box.right, 80, 1e-3);
+        EXPECT_NEAR(box.bottom, 100, 1e-3);
+    }
+    SaveBook(book);
+    QuirRect saved{};
+    EXPECT_EQ(DrawSaved(book, &saved), wanted);
+    EXPECT_NEAR(saved.left, -80, 1e-3);
+    EXPECT_NEAR(saved.right, 80, 1e-3);
+}
+
+TEST(PageEditorTest, UngroupedMembersAreSavedAndDrawnInPlace)
+{
+    // A composite unit holding both rectangles (blue with its own shift of 5
+    // and with its layer's draw parameter), placed 10 to the right.
+    const std::string resources =
+        std::string(kResources).substr(0, std::string(kResources).size() - 6) +
+        R"(<CompositeGraphicUnits><CompositeGraphicUnit ID="70" Width="100" Height="80"><Content>)"
+        R"(<Layer><PageBlock ID="71"><PageObject ID="72" BaseRef="3" DrawParam="2"/></PageBlock></Layer>)"
+        R"(<Layer DrawParam="5"><PageBlock ID="73"><PageBlock ID="74"><PageObject ID="75" BaseRef="4" CTM="1 0 0 1 5 0"/>)"
+        R"(</PageBlock></PageBlock></Layer></Content></CompositeGraphicUnit></CompositeGraphicUnits></Res>)";
+    const char* grouped = R"(<Page><PageRes>Res.xml</PageRes><Content><Layer><PageBlock ID="50">)"
+                          R"(<PageObject ID="51" BaseRef="70" CTM="1 0 0 1 10 0"/></PageBlock></Layer></Content></Page>)";
+    const char* apart = R"(<Page><PageRes>Res.xml</PageRes><Content><Layer><PageBlock ID="50">)"
+                        R"(<PageObject ID="52" BaseRef="3" DrawParam="2" CTM="1 0 0 1 10 0"/>)"
+                        R"(<PageObject ID="53" BaseRef="4" DrawParam="5" CTM="1 0 0 1 15 0"/>)"
+                        R"(</PageBlock></Layer></Content></Page>)";
+    BookItems expectedItems = Book(apart);
+    expectedItems[u"/Doc_0/Page_1/Res.xml"] = resources;
+    OpenBook expected(expectedItems);
+    ASSERT_NE(expected.Document(), nullptr);
+    std::vector<uint32_t> wanted;
+    ASSERT_EQ(DrawPage(expected.Document(), 1, wanted), 0);
+    ASSERT_NE(wanted, DrawnOnce(kTwoRects));
+
+    BookItems items = Book(grouped);
+    items[u"/Doc_0/Page_1/Res.xml"] = resources;
+    OpenBook book(items);
+    ASSERT_NE(book.Document(), nullptr);
+    std::vector<uint32_t> before;
+    ASSERT_EQ(DrawPage(book.Document(), 1, before), 0);
+    ASSERT_EQ(before, wanted);  // the composite draws as its members do
+    {
+        EditedPage edited(book);
+        ASSERT_NE(edited.editor, nullptr);
+        IQuirObject* composite = edited.page->GetObjectByID(51);
+        ASSERT_NE(composite, nullptr);
+        EXPECT_EQ(edited.editor->Ungroup(nullptr, nullptr), -1);
+        EXPECT_EQ(edited.editor->Ungroup(edited.page, nullptr), -1);
+        EXPECT_EQ(edited.editor->Ungroup(composite, nullptr), 2);  // counted only
+        ASSERT_NE(edited.page->GetObjectByID(51), nullptr);
+        IQuirObject** members = nullptr;
+        ASSERT_EQ(edited.editor->Ungroup(composite, &members), 2);
+        ASSERT_NE(members, nullptr);
+        EXPECT_NE(members[0], nullptr);
+        EXPECT_NE(members[1], nullptr);
+        edited.page->FreeArray(members);
+        EXPECT_EQ(edited.page->GetObjectByID(51), nullptr);
+    }
+    SaveBook(book);
+    EXPECT_EQ(DrawSaved(book), wanted);
+}
+
+namespace {
+
+// The rectangles' paths in the document's public resources and the draw
+// parameters in the page's own part, which the kernel can write again.
+BookItems PublicPathsBook(const char* page)
+{
+    const std::string res(kResources);
+    const size_t paths = res.find("<Paths>");
+    BookItems items = Book(page);
+    std::string document = OnePageDocument("0.2645833333", "0 0 100 80");
+    document.insert(document.find("</CommonData>"), "<PublicRes>PublicRes.xml</PublicRes>");
+    items[u"/Doc_0/Document.xml"] = document;
+    items[u"/Doc_0/PublicRes.xml"] = R"(<Res BaseLoc="Res">)" + res.substr(paths);
+    items[u"/Doc_0/Page_1/Res.xml"] = res.substr(0, paths) + "</Res>";
+    return items;
+}
+
+}  // namespace
+
+TEST(PageEditorTest, GroupedObjectsAreSavedAndDrawnInPlace)
+{
+    const char* threeRects = R"(<Page><PageRes>Res.xml</PageRes><Content><Layer><PageBlock ID="50">)"
+                             R"(<PageObject ID="51" BaseRef="3" DrawParam="2"/>)"
+                             R"(<PageObject ID="52" BaseRef="4" DrawParam="5"/>)"
+                             R"(<PageObject ID="53" BaseRef="3" DrawParam="2" CTM="1 0 0 1 30 25"/>)"
+                             R"(</PageBlock></Layer></Content></Page>)";
+    // Grouping red and blue puts them after the third rectangle, which the
+    // blue one then covers where they meet.
+    const char* regrouped = R"(<Page><PageRes>Res.xml</PageRes><Content><Layer><PageBlock ID="50">)"
+                            R"(<PageObject ID="53" BaseRef="3" DrawParam="2" CTM="1 0 0 1 30 25"/>)"
+                            R"(<PageObject ID="51" BaseRef="3" DrawParam="2"/>)"
+                            R"(<PageObject ID="52" BaseRef="4" DrawParam="5"/>)"
+                            R"(</PageBlock></Layer></Content></Page>)";
+    OpenBook expected(PublicPathsBook(regrouped));
+    ASSERT_NE(expected.Document(), nullptr);
+    std::vector<uint32_t> wanted;
+    ASSERT_EQ(DrawPage(expected.Document(), 1, wanted), 0);
+
+    OpenBook book(PublicPathsBook(threeRects));
+    ASSERT_NE(book.Document(), nullptr);
+    std::vector<uint32_t> before;
+    ASSERT_EQ(DrawPage(book.Document(), 1, before), 0);
+    ASSERT_NE(before, wanted);
+    {
+        EditedPage edited(book);
+        ASSERT_NE(edited.editor, nullptr);
+        EXPECT_EQ(edited.editor->Group(nullptr, 1), nullptr);
+        IQuirObject* listed[] = {edited.page->GetObjectByID(51), nullptr, edited.page->GetObjectByID(52)};
+        ASSERT_NE(listed[0], nullptr);
+        ASSERT_NE(listed[2], nullptr);
+        EXPECT_EQ(edited.editor->Group(listed, 0), nullptr);
+        IQuirObject* group = edited.editor->Group(listed, 3);
+        ASSERT_NE(group, nullptr);
+        EXPECT_EQ(edited.page->GetObjectByID(51), nullptr);
+        EXPECT_NE(edited.page->GetObjectByID(53), nullptr);
+    }
+    SaveBook(book);
+    EXPECT_EQ(DrawSaved(book), wanted);
+
+    // The saved group comes apart again into objects drawn in place.
+    {
+        EditedPage edited(book);
+        ASSERT_NE(edited.editor, nullptr);
+        int32_t groupId = 0;
+        for (int32_t id = 91; id < 100 && groupId == 0; ++id)
+            if (IQuirObject* object = edited.page->GetObjectByID(id);
+                object && edited.editor->Ungroup(object, nullptr) == 2)
+                groupId = id;
+        ASSERT_NE(groupId, 0);
+        IQuirObject** members = nullptr;
+        ASSERT_EQ(edited.editor->Ungroup(edited.page->GetObjectByID(groupId), &members), 2);
+        edited.page->FreeArray(members);
+    }
+    SaveBook(book);
+    EXPECT_EQ(DrawSaved(book), wanted);
+}
+
 TEST(PageEditorTest, OperationsStillToComeChangeNothing)
 {
     OpenBook book(Book(kTwoRects));
@@ -146,11 +452,7 @@ TEST(PageEditorTest, OperationsStillToComeChangeNothing)
     IQuirPage* page = edited.page;
     IQuirPageEditor* editor = edited.editor;
     ASSERT_NE(editor, nullptr);
-    IQuirObject* made = page;
-    EXPECT_EQ(editor->AddPageObject(&made), 7);
-    EXPECT_EQ(made, nullptr);
-    EXPECT_EQ(editor->Rotate(90), 7);
-    EXPECT_EQ(editor->Ungroup(page->GetObjectByID(51), nullptr), -1);
+    EXPECT_EQ(editor->Ungroup(page->GetObjectByID(51), nullptr), -1);  // not a composite
     EXPECT_EQ(editor->ReplaceCharacter(1, 65, 66), 7);
     QuirRect box{};
     EXPECT_EQ(page->GetBox(0, &box), 0);
