@@ -62,6 +62,10 @@ void* CQuirPage::CastTo(int32_t id)
         CQuirWriterAdapter* adapter = GetWriterAdapter();
         return adapter ? static_cast<IQuirPageEditor*>(static_cast<CQuirPageEditor*>(adapter)) : nullptr;
     }
+    case 154:
+        if (!m_hitTest)
+            m_hitTest.reset(new (std::nothrow) CQuirPageHitTest(this));
+        return m_hitTest ? static_cast<IQuirPageHitTest*>(m_hitTest.get()) : nullptr;
     default: return nullptr;
     }
 }

@@ -6,6 +6,7 @@
 // (operations: 1 view, 3 print, 4 extract, 5 edit).
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 
 class CFloatMatrix;
 class CQuirDocument;
+class CQuirPageHitTest;
 class CQuirPageObject;
 class CQuirResourceContainer;
 class CQuirTemplatePage;
@@ -164,6 +166,8 @@ private:
     // clear (first flag) or set (second flag).
     std::unique_ptr<QuirSkipTable> m_marks;
     RWLock m_lock;
+    // Made on the first cast to 154; lives as long as the page.
+    std::unique_ptr<CQuirPageHitTest> m_hitTest;
 };
 
 class CQuirPageHitTest final : public IQuirPageHitTest {
@@ -181,6 +185,16 @@ public:
     int32_t GetImageAtPoint(const QuirRect* rect, QuirImageAtPoint* image) override;
     bool GetLinkAtPoint(const QuirRect* rect, QuirLinkInfo* link) override;
     int32_t GetActionValue(const QuirRect* rect, int32_t kind, int32_t argument) override;
+
+    // Frees what the last selection handed out (the page's Unload).
+    void ReleaseSelection();
+
+private:
+    CQuirPage* m_page;
+    // Guards the selection's rectangles and text below.
+    std::mutex m_selectionLock;
+    std::vector<QuirRect> m_selectionRects;
+    std::u16string m_selectionText;
 };
 
 class CQuirPageStructureIndex final : public IQuirPageStructureIndex {
