@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "fonts/FontCache.h"
 #include "package/XdaPackage.h"
+#include "parts/DocumentObject.h"
+#include "parts/FileContext.h"
 #include "parts/FileObject.h"
 #include "platform/CodePage.h"
 #include "platform/TempNames.h"
@@ -99,6 +102,17 @@ protected:
         ASSERT_NE(m_document, nullptr);
         m_page = m_document->GetPage(1);
         ASSERT_NE(m_page, nullptr);
+    }
+    // A 200 x 200 page in points whose text runs, placed by fixed character
+    // distances, measure without glyph metrics (a bare font cache).
+    void OpenTextPage(const char* page, const char* resources)
+    {
+        OpenPage(OnePageDocument("0.35277777777777775", "0 0 200 200"), page, resources);
+        ASSERT_NE(m_page, nullptr);
+        CQuirFileContext* context = static_cast<CQuirDocument*>(m_document)->GetFileContext();
+        ASSERT_NE(context, nullptr);
+        if (CZemFontCache::EnsureCreated(context) != 0 && !context->GetFontCache())
+            context->SetFontCache(new CZemFontCache());
     }
     void TearDown() override
     {

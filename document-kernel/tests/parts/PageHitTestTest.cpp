@@ -39,12 +39,8 @@ class PageHitTestTest : public OnePageBookTest {
 protected:
     void SetUp() override
     {
-        OpenPage(OnePageDocument("0.35277777777777775", "0 0 200 200"), kPage, kResources);
-        ASSERT_NE(m_page, nullptr);
-        CQuirFileContext* context = static_cast<CQuirDocument*>(m_document)->GetFileContext();
-        ASSERT_NE(context, nullptr);
-        if (CZemFontCache::EnsureCreated(context) != 0 && !context->GetFontCache())
-            context->SetFontCache(new CZemFontCache());
+        OpenTextPage(kPage, kResources);
+        ASSERT_FALSE(HasFatalFailure());
         m_hit = static_cast<IQuirPageHitTest*>(m_page->CastTo(154));
         ASSERT_NE(m_hit, nullptr);
     }
