@@ -17,11 +17,12 @@
 namespace {
 
 // "Hello" at (10, 20) and "world" at (10, 40), characters 6 wide (boxes
-// 10..40 across, 10.5..23 and 30.5..43 down), a link annotation over
+// 10..40 across, 10.5..23 and 30.5..43 down), "abc" read downwards from
+// (150, 20), a link annotation over
 // (60, 60)-(80, 70) and an image placed over (60, 100)-(80, 110).
 const char kPage[] =
     R"(<Page><PageRes>Res.xml</PageRes><Content><Layer><PageBlock ID="50">)"
-    R"(<PageObject ID="51" BaseRef="21"/><PageObject ID="52" BaseRef="22"/>)"
+    R"(<PageObject ID="51" BaseRef="21"/><PageObject ID="52" BaseRef="22"/><PageObject ID="55" BaseRef="23"/>)"
     R"(<PageObject ID="53" BaseRef="4"/><PageObject ID="54" BaseRef="20" CTM="[20 0 0 10 60 100]"/>)"
     R"(</PageBlock></Layer></Content></Page>)";
 
@@ -29,7 +30,8 @@ const char kResources[] =
     R"(<Res><Paths><Path ID="4" Fill="true" Stroke="false"><Annot Type="Link" Creator="c" Flag="0" LastModDate="d"/>)"
     R"(<AbbreviatedData>R 60 60 20 10</AbbreviatedData></Path></Paths>)"
     R"(<Texts><Text ID="21" Font="1" Size="10"><TextCode x="10" y="20" CharDistance="6">Hello</TextCode></Text>)"
-    R"(<Text ID="22" Font="1" Size="10"><TextCode x="10" y="40" CharDistance="6">world</TextCode></Text></Texts>)"
+    R"(<Text ID="22" Font="1" Size="10"><TextCode x="10" y="40" CharDistance="6">world</TextCode></Text>)"
+    R"(<Text ID="23" Font="1" Size="10" ReadDirection="90"><TextCode x="150" y="20" CharDistance="6">abc</TextCode></Text></Texts>)"
     R"(<Images><Image ID="20" Width="2" Height="1"><Data><ImageFile>two.bmp</ImageFile></Data></Image></Images></Res>)";
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -88,19 +90,20 @@ TEST_F(PageHitTestTest, PointsOnAndOffText)
 {
     const struct {
         QuirPoint point;
-        int32_t result;
+        int32_t result, rotation;
     } cases[] = {
-        {{13, 18}, 1},      // inside "Hello"
-        {{39, 42}, 1},      // inside "world"
-        {{150, 150}, 2},    // far from any text
-        {{-500, 18}, 2},    // off the page
-        {{kNaN, 18}, 2},
-        {{kHuge, -kHuge}, 2},
+        {{13, 18}, 1, 0},        // inside "Hello"
+        {{39, 42}, 1, 0},        // inside "world"
+        {{150, 15}, 1, 90},      // on "abc"
+        {{20, 150}, 2, 0},       // far below "world"
+        {{-500, 18}, 2, 0},      // off the page
+        {{kNaN, 18}, 2, 0},
+        {{kHuge, -kHuge}, 2, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(&c - cases);
         EXPECT_EQ(m_hit->IsPointOnText(&c.point), c.result);
-        EXPECT_EQ(m_hit->GetTextRotationAt(&c.point), 0);
+        EXPECT_EQ(m_hit->GetTextRotationAt(&c.point), c.rotation);
     }
     EXPECT_EQ(m_hit->IsPointOnText(nullptr), 2);
 }
@@ -189,7 +192,7 @@ TEST_F(PageHitTestTest, HostileSelectionArgumentsGiveCodes)
     EXPECT_EQ(Select({0, 0}, {INFINITY, 10}, 2).result, 5);
     const Selection huge = Select({-kHuge, -kHuge}, {kHuge, kHuge}, 2);
     EXPECT_EQ(huge.result, 0);
-    EXPECT_EQ(huge.text, u"Hello\nworld");
+    EXPECT_EQ(huge.text, u"Hello\nworld\nabc");
     EXPECT_EQ(Select({-kHuge, -kHuge}, {kHuge, kHuge}, 1).result, 0);
     QuirPoint a{1, 1}, b{2, 2};
     QuirRect* rects = nullptr;
