@@ -195,6 +195,8 @@ private:
     std::mutex m_selectionLock;
     std::vector<QuirRect> m_selectionRects;
     std::u16string m_selectionText;
+    // BGRA rows of the last image GetImageAtPoint returned.
+    std::vector<uint8_t> m_imageBuffer;
 };
 
 class CQuirPageStructureIndex final : public IQuirPageStructureIndex {

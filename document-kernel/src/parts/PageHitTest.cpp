@@ -7,6 +7,8 @@
 
 #include "base/FloatMatrix.h"
 #include "model/QuirDocModel.h"
+#include "render/RasterDevice.h"
+#include "parts/GraphicUnit.h"
 #include "parts/Page.h"
 #include "parts/PageContent.h"
 #include "serializers/TreeEnumerator.h"
@@ -20,6 +22,8 @@ namespace {
 constexpr int32_t kTextPermission = 4;
 constexpr int32_t kNoPermission = 51;
 constexpr int32_t kImageKind = 15;
+// Decoded images larger than this many pixels are not copied out.
+constexpr int64_t kMaxImagePixels = int64_t{1} << 24;
 
 struct PageTextRuns {
     std::vector<CTextChunk> chunks;
@@ -391,21 +395,72 @@ int32_t CQuirPageHitTest::GetTextPositions(const QuirPoint* a, const QuirPoint* 
     return ZEM_OK;
 }
 
+// The topmost image object under the rectangle, or null.
+static CQuirPageObject* ImageObjectAt(CQuirPage& page, const QuirRect& rect)
+{
+    const QuirRect area = Ordered(rect);
+    IQuirObject* after = nullptr;
+    while (IQuirObject* found = page.HitTestObject(&area, after, false)) {
+        auto* object = dynamic_cast<CQuirPageObject*>(found);
+        if (object && object->Unit && object->Unit->GetResourceType() == kImageKind)
+            return object;
+        after = found;
+    }
+    return nullptr;
+}
+
 bool CQuirPageHitTest::IsImageAtPoint(const QuirRect* rect)
 {
     if (!FiniteRect(rect))
         return false;
     RWLockScope hold(m_page->GetLock(), RWLockShared);
-    const QuirRect area = Ordered(*rect);
-    IQuirObject* after = nullptr;
-    // Every object under the rectangle, topmost first, until an image.
-    while (IQuirObject* found = m_page->HitTestObject(&area, after, false)) {
-        auto* object = dynamic_cast<CQuirPageObject*>(found);
-        if (object && object->Unit && object->Unit->GetResourceType() == kImageKind)
-            return true;
-        after = found;
+    return ImageObjectAt(*m_page, *rect) != nullptr;
+}
+
+int32_t CQuirPageHitTest::GetImageAtPoint(const QuirRect* rect, QuirImageAtPoint* image)
+{
+    if (!FiniteRect(rect) || !image || !m_page->CheckPermission(kTextPermission))
+        return ZEM_E_FAIL;
+    RWLockScope hold(m_page->GetLock(), RWLockExclusive);
+    CQuirPageObject* object = ImageObjectAt(*m_page, *rect);
+    auto* unit = object ? dynamic_cast<CQuirImage*>(object->Unit) : nullptr;
+    if (!unit)
+        return ZEM_E_FAIL;
+    CZemRasterDevice device;
+    IZemRenderBitmap* bitmap = ImageUnitBitmap(*unit, &device);
+    std::vector<uint8_t> pixels;
+    int32_t width = 0, height = 0;
+    if (bitmap) {
+        width = bitmap->GetWidth();
+        height = bitmap->GetHeight();
+        if (width <= 0 || height <= 0 || int64_t{width} * height > kMaxImagePixels) {
+            width = height = 0;
+        } else {
+            try {
+                pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+            } catch (const std::bad_alloc&) {
+                device.DestroyObject(bitmap);
+                return ZEM_E_NO_MEMORY;
+            }
+            for (int32_t y = 0; y < height; ++y)
+                for (int32_t x = 0; x < width; ++x)
+                    bitmap->GetPixel(x, y, &pixels[(static_cast<size_t>(y) * width + x) * 4]);
+        }
+        device.DestroyObject(bitmap);
     }
-    return false;
+    m_imageBuffer.swap(pixels);
+    const CGeoRect& box = GetPageObjectBoundary(*object);
+    const CFloatMatrix& m = object->CTM;
+    *image = QuirImageAtPoint{static_cast<double>(unit->Width),
+                              static_cast<double>(unit->Height),
+                              QuirRect{box.left, box.top, box.right, box.bottom},
+                              {m.a, m.b, m.c, m.d, m.e, m.f},
+                              0,  // an image unit carries no mask of its own
+                              width,
+                              height,
+                              width * 4,
+                              m_imageBuffer.empty() ? nullptr : m_imageBuffer.data()};
+    return ZEM_OK;
 }
 
 bool CQuirPageHitTest::GetLinkAtPoint(const QuirRect* rect, QuirLinkInfo* link)

@@ -60,7 +60,6 @@ int32_t CQuirPage::FindObjectLayer(IQuirObject* pageObject, IQuirObject** layer,
 {
     return ZEM_E_PENDING;
 }
-int32_t CQuirPageHitTest::GetImageAtPoint(const QuirRect* rect, QuirImageAtPoint* image) { return ZEM_E_PENDING; }
 int32_t CQuirPageHitTest::GetActionValue(const QuirRect* rect, int32_t kind, int32_t argument) { return ZEM_E_PENDING; }
 CQuirPageStructureIndex::CQuirPageStructureIndex(CQuirPage* page) {}
 CQuirPageStructureIndex::~CQuirPageStructureIndex() {}

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "BookMaker.h"
+#include "TestPictures.h"
 #include "fonts/FontCache.h"
 #include "parts/DocumentObject.h"
 #include "parts/FileContext.h"
@@ -41,7 +42,7 @@ class PageHitTestTest : public OnePageBookTest {
 protected:
     void SetUp() override
     {
-        OpenTextPage(kPage, kResources);
+        OpenTextPage(kPage, kResources, {{u"/Doc_0/Page_1/two.bmp", TwoPixelBmp()}});
         ASSERT_FALSE(HasFatalFailure());
         m_hit = static_cast<IQuirPageHitTest*>(m_page->CastTo(154));
         ASSERT_NE(m_hit, nullptr);
@@ -223,6 +224,31 @@ TEST_F(PageHitTestTest, LinksAndImagesUnderRectangles)
     EXPECT_FALSE(m_hit->IsImageAtPoint(&onText));
     EXPECT_FALSE(m_hit->IsImageAtPoint(&onLink));
     EXPECT_FALSE(m_hit->IsImageAtPoint(&hostile));
+}
+
+TEST_F(PageHitTestTest, ImagePixelsUnderARectangle)
+{
+    QuirImageAtPoint image{};
+    const QuirRect onImage{65, 102, 70, 106}, onText{12, 12, 14, 14}, hostile{0, kNaN, 1, 1};
+    ASSERT_EQ(m_hit->GetImageAtPoint(&onImage, &image), 0);
+    EXPECT_DOUBLE_EQ(image.width, 2);
+    EXPECT_DOUBLE_EQ(image.height, 1);
+    EXPECT_NEAR(image.boundary.left, 60, 1);
+    EXPECT_NEAR(image.boundary.bottom, 110, 1);
+    EXPECT_DOUBLE_EQ(image.transform[0], 20);
+    EXPECT_DOUBLE_EQ(image.transform[5], 100);
+    ASSERT_EQ(image.pixelWidth, 2);
+    ASSERT_EQ(image.pixelHeight, 1);
+    EXPECT_EQ(image.stride, 8);
+    ASSERT_NE(image.pixels, nullptr);
+    const std::vector<uint8_t> bgra(image.pixels, image.pixels + 8);
+    EXPECT_EQ(bgra, (std::vector<uint8_t>{255, 0, 0, 255, 0, 255, 0, 255}));
+    // Misses keep the last image's pixels.
+    QuirImageAtPoint missed{};
+    EXPECT_EQ(m_hit->GetImageAtPoint(&onText, &missed), 1);
+    EXPECT_EQ(m_hit->GetImageAtPoint(&hostile, &missed), 1);
+    EXPECT_EQ(m_hit->GetImageAtPoint(&onImage, nullptr), 1);
+    EXPECT_EQ(std::vector<uint8_t>(image.pixels, image.pixels + 8), bgra);
 }
 
 TEST_F(PageHitTestTest, SelectionSurvivesUnload)
