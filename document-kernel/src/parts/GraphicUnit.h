@@ -57,6 +57,10 @@ bool HitTestPath(CQuirPath& path, const int32_t rect[4], IZemRenderDevice* devic
 bool GetShadingBounds(const CQuirShading& shading, CGeoRect& box);
 void DrawShading(const CQuirShading& shading, IZemRenderDevice* device, const CFloatMatrix& matrix);
 void DrawImage(CQuirImage& image, IZemRenderDevice* device, const CFloatMatrix& matrix);
+// The image's picture (file or image-cluster item) as a bitmap of the
+// device, or null; the caller destroys it through the device.
+class IZemRenderBitmap;
+IZemRenderBitmap* ImageUnitBitmap(CQuirImage& image, IZemRenderDevice* device);
 // A bitmap of an image-cluster item's rows (null when the sizes do not match
 // or the bits are not 1, 8, 24 or 32).
 class IZemRenderBitmap;

@@ -112,24 +112,31 @@ IZemRenderBitmap* ClusterItemBitmap(const uint8_t* pixels, int64_t length, int32
     return device->CreateBitmapFromDib(header, pixels);
 }
 
-void DrawImage(CQuirImage& image, IZemRenderDevice* device, const CFloatMatrix& matrix)
+IZemRenderBitmap* ImageUnitBitmap(CQuirImage& image, IZemRenderDevice* device)
 {
-    if (!device || image.Invisible)
-        return;
-    IZemRenderBitmap* bitmap = nullptr;
-    if (image.Data.ImageFile) {
-        bitmap = BitmapFromFile(image, device);
-    } else if (CQuirImageFileEx* ex = image.Data.ImageFileEx.get(); ex && ex->Cluster && ex->ColorSpaceObject) {
+    if (!device)
+        return nullptr;
+    if (image.Data.ImageFile)
+        return BitmapFromFile(image, device);
+    if (CQuirImageFileEx* ex = image.Data.ImageFileEx.get(); ex && ex->Cluster && ex->ColorSpaceObject) {
         // The item's pixels stay with the cluster; the lock covers the
         // parser, which inflates items on first use.
         std::lock_guard<std::mutex> lock(PictureLock());
         CImageClusterWriter* cluster = LoadedCluster(*ex->Cluster);
         const IfcImage* item = cluster ? cluster->GetImage(ex->Index) : nullptr;
         if (!item)
-            return;
-        bitmap = ClusterItemBitmap(item->data, item->length, item->width, item->height,
-                                   ex->ColorSpaceObject->BitsPerComponent, device);
+            return nullptr;
+        return ClusterItemBitmap(item->data, item->length, item->width, item->height,
+                                 ex->ColorSpaceObject->BitsPerComponent, device);
     }
+    return nullptr;
+}
+
+void DrawImage(CQuirImage& image, IZemRenderDevice* device, const CFloatMatrix& matrix)
+{
+    if (!device || image.Invisible)
+        return;
+    IZemRenderBitmap* bitmap = ImageUnitBitmap(image, device);
     if (!bitmap)
         return;
     const double rect[4] = {0.0, 0.0, image.UnitWidth, image.UnitHeight};

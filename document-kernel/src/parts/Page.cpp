@@ -67,6 +67,10 @@ void* CQuirPage::CastTo(int32_t id)
         if (!m_structureIndex)
             m_structureIndex.reset(new (std::nothrow) CQuirPageStructureIndex(this));
         return m_structureIndex ? static_cast<IQuirPageStructureIndex*>(m_structureIndex.get()) : nullptr;
+    case 154:
+        if (!m_hitTest)
+            m_hitTest.reset(new (std::nothrow) CQuirPageHitTest(this));
+        return m_hitTest ? static_cast<IQuirPageHitTest*>(m_hitTest.get()) : nullptr;
     default: return nullptr;
     }
 }

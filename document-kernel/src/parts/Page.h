@@ -6,8 +6,9 @@
 // (operations: 1 view, 3 print, 4 extract, 5 edit).
 #include <cstdint>
 #include <map>
-#include <set>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 
 class CFloatMatrix;
 class CQuirDocument;
+class CQuirPageHitTest;
 class CQuirPageObject;
 class CQuirPiece;
 class CQuirLayer;
@@ -173,6 +175,8 @@ private:
     RWLock m_lock;
     // Made on the first CastTo(155).
     std::unique_ptr<CQuirPageStructureIndex> m_structureIndex;
+    // Made on the first cast to 154; lives as long as the page.
+    std::unique_ptr<CQuirPageHitTest> m_hitTest;
 
 public:
     // Null before the first request.
@@ -195,6 +199,18 @@ public:
     int32_t GetImageAtPoint(const QuirRect* rect, QuirImageAtPoint* image) override;
     bool GetLinkAtPoint(const QuirRect* rect, QuirLinkInfo* link) override;
     int32_t GetActionValue(const QuirRect* rect, int32_t kind, int32_t argument) override;
+
+    // Frees what the last selection handed out (the page's Unload).
+    void ReleaseSelection();
+
+private:
+    CQuirPage* m_page;
+    // Guards the selection's rectangles and text below.
+    std::mutex m_selectionLock;
+    std::vector<QuirRect> m_selectionRects;
+    std::u16string m_selectionText;
+    // BGRA rows of the last image GetImageAtPoint returned.
+    std::vector<uint8_t> m_imageBuffer;
 };
 
 class CQuirPageStructureIndex final : public IQuirPageStructureIndex {

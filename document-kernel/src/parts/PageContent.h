@@ -21,6 +21,7 @@ class CQuirResourceObject;
 class IZemRenderDevice;
 class IZemRenderPath;
 struct RenderTarget;
+struct CTextChunk;
 
 // Resolves the unit (kinds 12, 13, 15-22; else 1130), the draw parameter (the
 // inherited one when DrawParam is 0; 1131 when missing) and the clip sets.
@@ -84,6 +85,15 @@ void RenderContent(CQuirContent& content, IZemRenderDevice* device, const CFloat
                    const QuirSkipTable* skips);
 
 // Whether the page point hits the object placed by M (unit space to page).
+// Which text unit (page object ID) and which of its runs a chunk comes from.
+struct PageChunkOwner {
+    int32_t objectId;
+    int32_t runIndex;
+};
+// A chunk of every run of every text unit of the content, in content order.
+void CollectPageChunks(CQuirContent& content, std::vector<CTextChunk>& chunks,
+                       std::vector<PageChunkOwner>* owners = nullptr);
+
 bool HitTestPageObjectWithMatrix(CQuirPageObject& object, double x, double y, const CFloatMatrix& m);
 
 // What RenderPageObjectToTarget draws into.

@@ -20,25 +20,6 @@ namespace {
 // One line of chunks.
 using ChunkLine = std::vector<CTextChunk>;
 
-// A chunk of every run of every text unit of the content, in content order.
-void CollectChunks(CQuirContent& content, std::vector<CTextChunk>& chunks)
-{
-    CQuirTreeEnumerator walk(&content.Layer, 12);
-    while (walk.MoveNext()) {
-        CQuirPageObject* object = walk.Current();
-        auto* unit = object ? dynamic_cast<CQuirTextUnit*>(object->Unit) : nullptr;
-        if (!unit)
-            continue;
-        EnsureMeasured(*unit);
-        const CFloatMatrix& m = walk.CurrentMatrix();
-        const float transform[6] = {m.a, m.b, m.c, m.d, m.e, m.f};
-        for (TextRun* run = unit->FirstRun.get(); run; run = run->next.get()) {
-            chunks.emplace_back();
-            MakeChunk(run, chunks.back(), transform, unit->ReadDirection);
-        }
-    }
-}
-
 // Lines in content order: chunks on the previous chunk's line join it
 // (repeats dropped, gaps spaced); others open a new line.
 std::vector<ChunkLine> ContentLines(std::vector<CTextChunk>& chunks, bool raw)
@@ -193,6 +174,27 @@ int32_t RoundOut(double value, bool up)
 
 }  // namespace
 
+void CollectPageChunks(CQuirContent& content, std::vector<CTextChunk>& chunks, std::vector<PageChunkOwner>* owners)
+{
+    CQuirTreeEnumerator walk(&content.Layer, 12);
+    while (walk.MoveNext()) {
+        CQuirPageObject* object = walk.Current();
+        auto* unit = object ? dynamic_cast<CQuirTextUnit*>(object->Unit) : nullptr;
+        if (!unit)
+            continue;
+        EnsureMeasured(*unit);
+        const CFloatMatrix& m = walk.CurrentMatrix();
+        const float transform[6] = {m.a, m.b, m.c, m.d, m.e, m.f};
+        int32_t index = 0;
+        for (TextRun* run = unit->FirstRun.get(); run; run = run->next.get(), ++index) {
+            chunks.emplace_back();
+            MakeChunk(run, chunks.back(), transform, unit->ReadDirection);
+            if (owners)
+                owners->push_back(PageChunkOwner{object->ID, index});
+        }
+    }
+}
+
 int32_t CQuirPage::GetText(const char16_t** text, int32_t* length, bool withLineBreaks, int32_t mode)
 {
     if (text)
@@ -208,7 +210,7 @@ int32_t CQuirPage::GetText(const char16_t** text, int32_t* length, bool withLine
     try {
         std::vector<CTextChunk> chunks;
         if (m_part && m_part->Content)
-            CollectChunks(*m_part->Content, chunks);
+            CollectPageChunks(*m_part->Content, chunks);
         // Lines keep their hyphens when they are kept apart.
         const std::vector<ChunkLine> lines = mode == 1 ? ContentLines(chunks, withLineBreaks)
                                                        : ReadingLines(chunks, m_area[0], withLineBreaks);
@@ -242,7 +244,7 @@ int32_t CQuirPage::FindText(const QuirSearchQuery* query, QuirSearchHit** hits, 
             return 4;
         std::vector<CTextChunk> chunks;
         if (m_part && m_part->Content)
-            CollectChunks(*m_part->Content, chunks);
+            CollectPageChunks(*m_part->Content, chunks);
         const std::vector<ChunkLine> lines = ContentLines(chunks, false);
         // The page text with, for each character, its chunk and place in it.
         CWideString pageText;
@@ -319,4 +321,6 @@ void CQuirPage::Unload()
     m_searchHits.clear();
     m_searchHits.shrink_to_fit();
     m_extractLists.reset();
+    if (m_hitTest)
+        m_hitTest->ReleaseSelection();
 }

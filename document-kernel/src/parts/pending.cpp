@@ -58,23 +58,4 @@ int32_t CQuirPage::FindObjectLayer(IQuirObject* pageObject, IQuirObject** layer,
 {
     return ZEM_E_PENDING;
 }
-CQuirPageHitTest::CQuirPageHitTest(CQuirPage* page) {}
-CQuirPageHitTest::~CQuirPageHitTest() {}
-void* CQuirPageHitTest::CastTo(int32_t id) { return nullptr; }
-int32_t CQuirPageHitTest::IsPointOnText(const QuirPoint* point) { return ZEM_E_PENDING; }
-int32_t CQuirPageHitTest::GetTextRotationAt(const QuirPoint* point) { return ZEM_E_PENDING; }
-bool CQuirPageHitTest::IsTextInRect(const QuirRect* rect) { return false; }
-int32_t CQuirPageHitTest::SelectText(const QuirPoint* a, const QuirPoint* b, int32_t mode, QuirRect** rects,
-                                     int32_t* rectCount, char16_t** text, int32_t* textLength)
-{
-    return ZEM_E_PENDING;
-}
-int32_t CQuirPageHitTest::GetTextPositions(const QuirPoint* a, const QuirPoint* b, QuirTextPosition* positionA,
-                                           QuirTextPosition* positionB, bool textOnly)
-{
-    return ZEM_E_PENDING;
-}
-bool CQuirPageHitTest::IsImageAtPoint(const QuirRect* rect) { return false; }
-int32_t CQuirPageHitTest::GetImageAtPoint(const QuirRect* rect, QuirImageAtPoint* image) { return ZEM_E_PENDING; }
-bool CQuirPageHitTest::GetLinkAtPoint(const QuirRect* rect, QuirLinkInfo* link) { return false; }
 int32_t CQuirPageHitTest::GetActionValue(const QuirRect* rect, int32_t kind, int32_t argument) { return ZEM_E_PENDING; }

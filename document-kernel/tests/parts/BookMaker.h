@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "fonts/FontCache.h"
 #include "package/XdaPackage.h"
+#include "parts/DocumentObject.h"
+#include "parts/FileContext.h"
 #include "parts/FileObject.h"
 #include "platform/CodePage.h"
 #include "platform/TempNames.h"
@@ -89,16 +92,30 @@ inline std::string OnePageDocument(const char* unitMm, const char* box)
 // page fetched for each case.
 class OnePageBookTest : public ::testing::Test {
 protected:
-    void OpenPage(const std::string& document, const char* page, const char* resources)
+    void OpenPage(const std::string& document, const char* page, const char* resources,
+                  const BookItems& extra = {})
     {
-        m_book = std::make_unique<OpenBook>(BookItems{{u"/__main.xml", BookMainHeader()},
-                                                      {u"/Doc_0/Document.xml", document},
-                                                      {u"/Doc_0/Page_1/Content.xml", page},
-                                                      {u"/Doc_0/Page_1/Res.xml", resources}});
+        BookItems items{{u"/__main.xml", BookMainHeader()},
+                        {u"/Doc_0/Document.xml", document},
+                        {u"/Doc_0/Page_1/Content.xml", page},
+                        {u"/Doc_0/Page_1/Res.xml", resources}};
+        items.insert(extra.begin(), extra.end());
+        m_book = std::make_unique<OpenBook>(items);
         m_document = m_book->Document();
         ASSERT_NE(m_document, nullptr);
         m_page = m_document->GetPage(1);
         ASSERT_NE(m_page, nullptr);
+    }
+    // A 200 x 200 page in points whose text runs, placed by fixed character
+    // distances, measure without glyph metrics (a bare font cache).
+    void OpenTextPage(const char* page, const char* resources, const BookItems& extra = {})
+    {
+        OpenPage(OnePageDocument("0.35277777777777775", "0 0 200 200"), page, resources, extra);
+        ASSERT_NE(m_page, nullptr);
+        CQuirFileContext* context = static_cast<CQuirDocument*>(m_document)->GetFileContext();
+        ASSERT_NE(context, nullptr);
+        if (CZemFontCache::EnsureCreated(context) != 0 && !context->GetFontCache())
+            context->SetFontCache(new CZemFontCache());
     }
     void TearDown() override
     {

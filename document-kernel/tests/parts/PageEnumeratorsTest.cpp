@@ -34,13 +34,7 @@ class PageEnumeratorsTest : public OnePageBookTest {
 protected:
     void Open(const char* page)
     {
-        OpenPage(OnePageDocument("0.35277777777777775", "0 0 200 200"), page, kResources);
-        ASSERT_NE(m_page, nullptr);
-        // Runs with fixed distances measure without glyph metrics.
-        CQuirFileContext* context = static_cast<CQuirDocument*>(m_document)->GetFileContext();
-        ASSERT_NE(context, nullptr);
-        if (CZemFontCache::EnsureCreated(context) != 0 && !context->GetFontCache())
-            context->SetFontCache(new CZemFontCache());
+        OpenTextPage(page, kResources);
     }
     std::vector<IQuirObject*> Walk(IZemObjectEnumerator* walk)
     {

@@ -41,13 +41,7 @@ class PageTextTest : public OnePageBookTest {
 protected:
     void SetUp() override
     {
-        OpenPage(OnePageDocument("0.35277777777777775", "0 0 200 200"), kPage, kResources);
-        ASSERT_NE(m_page, nullptr);
-        // Runs with fixed distances measure without glyph metrics.
-        CQuirFileContext* context = static_cast<CQuirDocument*>(m_document)->GetFileContext();
-        ASSERT_NE(context, nullptr);
-        if (CZemFontCache::EnsureCreated(context) != 0 && !context->GetFontCache())
-            context->SetFontCache(new CZemFontCache());
+        OpenTextPage(kPage, kResources);
     }
 
     std::u16string Text(bool lines, int32_t mode, int32_t* result = nullptr)
