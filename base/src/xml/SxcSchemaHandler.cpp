@@ -129,7 +129,8 @@ bool CSxcSchemaHandler::Locate(const std::string& name) {
 bool CSxcSchemaHandler::TakeAttributes(const SchemaNode* node, const char** attributes) {
   if (node->attributes.empty() || !attributes)
     return true;
-  std::vector<bool> present(node->attributes.size());
+  std::vector<bool>& present = m_present;
+  present.assign(node->attributes.size(), false);
   for (size_t i = 0; attributes[i]; i += 2) {
     const char* name = attributes[i];
     const char* value = attributes[i + 1] ? attributes[i + 1] : "";
