@@ -262,14 +262,7 @@ public:
     m_bytes.insert(m_bytes.end(), in, in + count);
   }
   void AppendByte(uint8_t byte) { m_bytes.push_back(byte); }
-  bool AppendCoded(uint32_t value) {
-    uint8_t code[ByteCoder::kMaxBytes];
-    int n = ByteCoder::EncodeInt(value, code);
-    if (n == 0)
-      return false;
-    Append(code, static_cast<size_t>(n));
-    return true;
-  }
+  bool AppendCoded(uint32_t value) { return AppendByteCoded(*this, value); }
 
 private:
   std::vector<uint8_t>& m_bytes;
