@@ -53,20 +53,23 @@ std::string OutputFolder()
     return std::filesystem::temp_directory_path(ec).string();
 }
 
-// Pages 1 to last (-1: all) into a book; the page count, or -1.
+// Pages 1 to last (-1: all) into a book (kept where BENCH_PDF_OUT says); the page count, or -1.
 int ConvertPdf(const std::string& path, int32_t last)
 {
-    const std::string output = OutputFolder() + "/bench_pdf_engine.quir";
+    const char* keep = std::getenv("BENCH_PDF_OUT");
+    const std::string output = keep ? std::string(keep) : OutputFolder() + "/bench_pdf_engine.quir";
     ConvertOptions options;
     g_pages = 0;
     const int result = ConvertPages(path, output, &options, last, &CountPage);
     std::error_code ec;
-    std::filesystem::remove(output, ec);
+    if (!keep)
+        std::filesystem::remove(output, ec);
     return result == 0 ? g_pages : -1;
 }
 
 // A fresh process (this program run again with BENCH_PDF_PEAK="<last> <path>"
-// in its environment) converts once before main and exits.
+// in its environment) converts once before main and exits. BENCH_PDF_OUT
+// names a book to keep, to compare the books of two builds.
 [[maybe_unused]] const bool kPeakChild = [] {
     const char* request = std::getenv("BENCH_PDF_PEAK");
     if (!request)

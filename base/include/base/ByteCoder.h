@@ -27,6 +27,18 @@ public:
   static uint32_t DecodeInt(const uint8_t* bytes, const uint8_t* end, int* used);
 };
 
+// Appends the ByteCoder form of `value` through out.Append(data, count); false
+// (nothing appended) when out of range.
+template <class Out>
+bool AppendByteCoded(Out& out, uint32_t value) {
+  uint8_t code[ByteCoder::kMaxBytes];
+  int n = ByteCoder::EncodeInt(value, code);
+  if (n == 0)
+    return false;
+  out.Append(code, static_cast<size_t>(n));
+  return true;
+}
+
 class ByteList {
 public:
   static constexpr size_t kChunkSize = 1024;

@@ -46,6 +46,7 @@ private:
   std::vector<std::unique_ptr<SxcRecord[]>> m_blocks;
   size_t m_usedInLast = kBlock;
   std::vector<SxcRecord*> m_free;
+  std::vector<SxcRecord*> m_stack;  // FreeChildren's walk, kept for reuse
 };
 
 // Appends `record`'s coded form to `out`. False when the record cannot be

@@ -76,6 +76,7 @@ private:
   SxcValueTables& m_tables;
   std::vector<SchemaFrame> m_frames;
   std::string m_pending;
+  std::vector<bool> m_present;  // TakeAttributes' marks, kept for reuse
   bool m_hasPending = false;
   int m_searchSteps = 0;
   bool m_stop = false;

@@ -92,12 +92,7 @@ void ByteList::Append(const void* data, size_t count) {
 }
 
 bool ByteList::AppendCoded(uint32_t value) {
-  uint8_t code[ByteCoder::kMaxBytes];
-  int n = ByteCoder::EncodeInt(value, code);
-  if (n == 0)
-    return false;
-  Append(code, static_cast<size_t>(n));
-  return true;
+  return AppendByteCoded(*this, value);
 }
 
 void ByteList::AppendList(const ByteList& other) {

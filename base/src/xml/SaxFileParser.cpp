@@ -70,29 +70,34 @@ unsigned long ProcessHashSalt() {
   return salt;
 }
 
-// Feeds what `read` gives (blocks of at most 64 KiB; fewer bytes end the
-// document) to a new Expat parser on `handler`.
-template <typename Read>
-bool ParseBlocks(CSxcSchemaHandler& handler, Read read) {
-  std::unique_ptr<XML_ParserStruct, ParserFree> parser(XML_ParserCreate(nullptr));
+// The parser of this thread, reset for each document: creating one per part
+// costs more than parsing a typical page part.
+XML_Parser ThreadParser() {
+  thread_local std::unique_ptr<XML_ParserStruct, ParserFree> parser;
+  if (parser && XML_ParserReset(parser.get(), nullptr) != XML_TRUE)
+    parser.reset();
+  if (!parser)
+    parser.reset(XML_ParserCreate(nullptr));
+  if (parser)
+    XML_SetHashSalt(parser.get(), ProcessHashSalt());
+  return parser.get();
+}
+
+// Calls `feed(parser)` on this thread's parser set up for `handler`; `feed`
+// answers false when the document is not well-formed.
+template <typename Feed>
+bool ParseWith(CSxcSchemaHandler& handler, Feed feed) {
+  XML_Parser parser = ThreadParser();
   if (!parser)
     return false;
-  XML_SetHashSalt(parser.get(), ProcessHashSalt());
-  ParseContext context{parser.get(), &handler};
-  XML_SetUserData(parser.get(), &context);
-  XML_SetElementHandler(parser.get(), OnStart, OnEnd);
-  XML_SetCharacterDataHandler(parser.get(), OnCharacters);
-  for (;;) {
-    void* buffer = XML_GetBuffer(parser.get(), kBlockSize);
-    if (!buffer)
-      return false;
-    size_t got = read(buffer);
-    bool last = got < static_cast<size_t>(kBlockSize);
-    if (XML_ParseBuffer(parser.get(), static_cast<int>(got), last) != XML_STATUS_OK)
-      return false;
-    if (last)
-      break;
-  }
+  ParseContext context{parser, &handler};
+  XML_SetUserData(parser, &context);
+  XML_SetElementHandler(parser, OnStart, OnEnd);
+  XML_SetCharacterDataHandler(parser, OnCharacters);
+  bool ok = feed(parser);
+  XML_SetUserData(parser, nullptr);
+  if (!ok)
+    return false;
   handler.EndDocument();
   return true;
 }
@@ -109,26 +114,38 @@ bool SaxFileParser::Parse(const char16_t* path) {
   std::unique_ptr<FILE, FileCloser> file(std::fopen(native->c_str(), "rb"));
   if (!file)
     return false;
-  return ParseBlocks(m_handler, [&file](void* buffer) { return std::fread(buffer, 1, kBlockSize, file.get()); });
+  return ParseWith(m_handler, [&file](XML_Parser parser) {
+    for (;;) {
+      void* buffer = XML_GetBuffer(parser, kBlockSize);
+      if (!buffer)
+        return false;
+      size_t got = std::fread(buffer, 1, kBlockSize, file.get());
+      bool last = got < static_cast<size_t>(kBlockSize);
+      if (XML_ParseBuffer(parser, static_cast<int>(got), last) != XML_STATUS_OK)
+        return false;
+      if (last)
+        return true;
+    }
+  });
 }
 
 bool SaxFileParser::ParsePieces(const std::vector<SxcPiece>& pieces) {
   m_handler.StartDocument();
-  size_t piece = 0, offset = 0;
-  return ParseBlocks(m_handler, [&](void* buffer) {
-    auto* out = static_cast<uint8_t*>(buffer);
-    size_t got = 0;
-    while (got < static_cast<size_t>(kBlockSize) && piece < pieces.size()) {
-      size_t take = std::min(static_cast<size_t>(kBlockSize) - got, pieces[piece].size - offset);
-      std::memcpy(out + got, pieces[piece].data + offset, take);
-      got += take;
-      offset += take;
-      if (offset == pieces[piece].size) {
-        ++piece;
-        offset = 0;
-      }
+  return ParseWith(m_handler, [&pieces](XML_Parser parser) {
+    for (size_t i = 0; i < pieces.size(); ++i) {
+      // Expat takes an int length: larger pieces go in slices.
+      const char* data = reinterpret_cast<const char*>(pieces[i].data);
+      size_t left = pieces[i].size;
+      do {
+        int take = static_cast<int>(std::min<size_t>(left, kBlockSize));
+        bool last = i + 1 == pieces.size() && static_cast<size_t>(take) == left;
+        if (XML_Parse(parser, data, take, last) != XML_STATUS_OK)
+          return false;
+        data += take;
+        left -= static_cast<size_t>(take);
+      } while (left > 0);
     }
-    return got;
+    return pieces.empty() ? XML_Parse(parser, nullptr, 0, XML_TRUE) == XML_STATUS_OK : true;
   });
 }
 

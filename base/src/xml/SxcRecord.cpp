@@ -22,7 +22,8 @@ SxcRecord* SxcRecordPool::Take(const SchemaNode* node) {
 }
 
 void SxcRecordPool::FreeChildren(SxcRecord* record) {
-  std::vector<SxcRecord*> stack;
+  std::vector<SxcRecord*>& stack = m_stack;
+  stack.clear();
   for (SxcRecord* c = record->firstChild; c; c = c->nextSibling)
     stack.push_back(c);
   record->firstChild = record->lastChild = nullptr;
@@ -75,9 +76,10 @@ void SxcRecordPool::RemoveLastChild(SxcRecord* parent) {
 namespace {
 
 // Packs presence bits most significant bit first.
+template <class Out>
 class BitWriter {
 public:
-  explicit BitWriter(ByteList& out) : m_out(out) {}
+  explicit BitWriter(Out& out) : m_out(out) {}
   void Put(bool bit) {
     m_byte = static_cast<uint8_t>(m_byte | (bit ? 0x80 >> m_count : 0));
     if (++m_count == 8)
@@ -94,14 +96,18 @@ private:
     m_byte = 0;
     m_count = 0;
   }
-  ByteList& m_out;
+  Out& m_out;
   uint8_t m_byte = 0;
   int m_count = 0;
 };
 
-bool AppendRecordBytes(SxcRecordPool& pool, SxcRecord* record, ByteList& out) {
+template <class Out>
+bool EncodeAny(SxcRecordPool& pool, SxcRecord* record, Out& out);
+
+template <class Out>
+bool AppendRecordBytes(SxcRecordPool& pool, SxcRecord* record, Out& out) {
   if (!record->coded)
-    return EncodeRecord(pool, record, out);
+    return EncodeAny(pool, record, out);
   out.Append(record->bytes.data(), record->bytes.size());
   return true;
 }
@@ -119,7 +125,8 @@ struct Run {
   size_t count;
 };
 
-bool WriteRuns(SxcRecordPool& pool, const std::vector<Run>& runs, const SchemaNode* owner, ByteList& out) {
+template <class Out>
+bool WriteRuns(SxcRecordPool& pool, const std::vector<Run>& runs, const SchemaNode* owner, Out& out) {
   for (const Run& run : runs) {
     const SchemaNode* node = owner->children[static_cast<size_t>(run.position)];
     if (node->HasCodedCount() && (run.count >= ByteCoder::kLimit || !out.AppendCoded(static_cast<uint32_t>(run.count))))
@@ -149,7 +156,8 @@ bool CollectRuns(const SchemaNode* node, SxcRecord* first, std::vector<Run>& run
   return true;
 }
 
-bool EncodeContent(SxcRecordPool& pool, SxcRecord* record, ByteList& out) {
+template <class Out>
+bool EncodeContent(SxcRecordPool& pool, SxcRecord* record, Out& out) {
   const SchemaNode* node = record->node;
   std::vector<bool> attributePresent(node->attributes.size());
   SxcRecord* child = record->firstChild;
@@ -163,7 +171,7 @@ bool EncodeContent(SxcRecordPool& pool, SxcRecord* record, ByteList& out) {
   if (!CollectRuns(node, child, runs))
     return false;
 
-  BitWriter bits(out);
+  BitWriter<Out> bits(out);
   for (size_t i = 0; i < node->attributes.size(); ++i) {
     if (node->attributes[i]->IsOptional())
       bits.Put(attributePresent[i]);
@@ -187,7 +195,8 @@ bool EncodeContent(SxcRecordPool& pool, SxcRecord* record, ByteList& out) {
   return WriteRuns(pool, runs, node, out);
 }
 
-bool EncodeChoice(SxcRecordPool& pool, SxcRecord* record, ByteList& out) {
+template <class Out>
+bool EncodeChoice(SxcRecordPool& pool, SxcRecord* record, Out& out) {
   const SchemaNode* node = record->node;
   if (!record->firstChild) {
     out.AppendByte(0);
@@ -202,7 +211,8 @@ bool EncodeChoice(SxcRecordPool& pool, SxcRecord* record, ByteList& out) {
   return out.AppendCoded(static_cast<uint32_t>(runs[0].position) + 1) && WriteRuns(pool, runs, node, out);
 }
 
-bool EncodeAll(SxcRecordPool& pool, SxcRecord* record, ByteList& out) {
+template <class Out>
+bool EncodeAll(SxcRecordPool& pool, SxcRecord* record, Out& out) {
   const SchemaNode* node = record->node;
   std::vector<bool> seen(node->children.size());
   uint32_t optionalPresent = 0;
@@ -225,9 +235,8 @@ bool EncodeAll(SxcRecordPool& pool, SxcRecord* record, ByteList& out) {
   return true;
 }
 
-}  // namespace
-
-bool EncodeRecord(SxcRecordPool& pool, SxcRecord* record, ByteList& out) {
+template <class Out>
+bool EncodeAny(SxcRecordPool& pool, SxcRecord* record, Out& out) {
   if (!record || !record->node)
     return false;
   switch (record->node->kind) {
@@ -243,11 +252,33 @@ bool EncodeRecord(SxcRecordPool& pool, SxcRecord* record, ByteList& out) {
   }
 }
 
+// A record's own bytes, appended to in place: closing a record costs no
+// chunk list of its own.
+class VectorOut {
+public:
+  explicit VectorOut(std::vector<uint8_t>& bytes) : m_bytes(bytes) {}
+  void Append(const void* data, size_t count) {
+    auto* in = static_cast<const uint8_t*>(data);
+    m_bytes.insert(m_bytes.end(), in, in + count);
+  }
+  void AppendByte(uint8_t byte) { m_bytes.push_back(byte); }
+  bool AppendCoded(uint32_t value) { return AppendByteCoded(*this, value); }
+
+private:
+  std::vector<uint8_t>& m_bytes;
+};
+
+}  // namespace
+
+bool EncodeRecord(SxcRecordPool& pool, SxcRecord* record, ByteList& out) {
+  return EncodeAny(pool, record, out);
+}
+
 bool CloseRecord(SxcRecordPool& pool, SxcRecord* record) {
-  ByteList coded;
-  bool ok = EncodeRecord(pool, record, coded);
-  record->bytes.resize(coded.Size());
-  coded.ReadOut(record->bytes.data(), record->bytes.size());
+  std::vector<uint8_t> coded;
+  VectorOut out(coded);
+  bool ok = EncodeAny(pool, record, out);
+  record->bytes = std::move(coded);
   record->coded = true;
   pool.FreeChildren(record);
   return ok;

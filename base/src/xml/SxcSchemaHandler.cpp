@@ -1,6 +1,7 @@
 #include <base/XmlReader.h>
 
 #include <cstdio>
+#include <string_view>
 
 namespace {
 
@@ -129,15 +130,21 @@ bool CSxcSchemaHandler::Locate(const std::string& name) {
 bool CSxcSchemaHandler::TakeAttributes(const SchemaNode* node, const char** attributes) {
   if (node->attributes.empty() || !attributes)
     return true;
-  std::vector<bool> present(node->attributes.size());
+  std::vector<bool>& present = m_present;
+  present.assign(node->attributes.size(), false);
+  size_t next = 0;
   for (size_t i = 0; attributes[i]; i += 2) {
-    const char* name = attributes[i];
+    std::string_view name(attributes[i]);
     const char* value = attributes[i + 1] ? attributes[i + 1] : "";
-    size_t position = 0;
-    while (position < node->attributes.size() && node->attributes[position]->nameUtf8 != name)
-      ++position;
-    if (position == node->attributes.size())
+    // Writers mostly follow the schema's order: look from the previous match on.
+    size_t count = node->attributes.size(), position = next, tried = 0;
+    while (tried < count && node->attributes[position]->nameUtf8 != name) {
+      position = position + 1 == count ? 0 : position + 1;
+      ++tried;
+    }
+    if (tried == count)
       continue;
+    next = position + 1 == count ? 0 : position + 1;
     const SchemaNode* attribute = node->attributes[position];
     present[position] = true;
     m_pool.AppendChild(Top().record, attribute);
