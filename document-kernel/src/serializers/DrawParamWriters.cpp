@@ -13,18 +13,6 @@
 
 namespace {
 
-// The value of a colour reference as colour text; an empty text without one.
-int32_t WriteColorChild(IXmlWriter* writer, const char16_t* name, const CQuirColorRef* color)
-{
-    CWideString text;
-    if (color && color->Value)
-        color->Value->FormatColor(text);
-    if (writer->StartElement(name) != 0 || WriteAttributeString(writer, u"Value", text) != 0 ||
-        writer->EndElement(name) != 0)
-        return ZEM_E_FAIL;
-    return ZEM_OK;
-}
-
 // Stored 1 and 2 trade places in the file; 3 and more are written as 0.
 const char16_t* CapJoinText(int32_t value)
 {
@@ -70,6 +58,17 @@ std::u16string DashText(const DashPattern& dash)
 
 }  // namespace
 
+int32_t WriteColorValueElement(IXmlWriter* writer, const char16_t* name, const CQuirColorRef* color)
+{
+    CWideString text;
+    if (color && color->Value)
+        color->Value->FormatColor(text);
+    if (writer->StartElement(name) != 0 || WriteAttributeString(writer, u"Value", text) != 0 ||
+        writer->EndElement(name) != 0)
+        return ZEM_E_FAIL;
+    return ZEM_OK;
+}
+
 int32_t WriteDrawParamElement(IXmlWriter* writer, const CQuirDrawParam& param, const CQuirFileContext* context,
                               int32_t version)
 {
@@ -82,8 +81,8 @@ int32_t WriteDrawParamElement(IXmlWriter* writer, const CQuirDrawParam& param, c
     if (param.ColorSpace > 0 &&
         WriteLongElement(writer, u"ColorSpace", FinalObjectId(param.ColorSpace, context)) != 0)
         return ZEM_E_FAIL;
-    if (WriteColorChild(writer, u"FillColor", param.FillColor.get()) != 0 ||
-        WriteColorChild(writer, u"StrokeColor", param.StrokeColor.get()) != 0)
+    if (WriteColorValueElement(writer, u"FillColor", param.FillColor.get()) != 0 ||
+        WriteColorValueElement(writer, u"StrokeColor", param.StrokeColor.get()) != 0)
         return ZEM_E_FAIL;
     if (param.Width > 0) {
         int32_t code = writer->StartElement(u"Width");

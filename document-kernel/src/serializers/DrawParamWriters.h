@@ -6,6 +6,7 @@
 // for a colour space with a palette (its writer is still to come).
 #include <cstdint>
 
+struct CQuirColorRef;
 class CQuirColorSpace;
 class CQuirDrawParam;
 class CQuirFileContext;
@@ -14,3 +15,6 @@ class IXmlWriter;
 int32_t WriteDrawParamElement(IXmlWriter* writer, const CQuirDrawParam& param, const CQuirFileContext* context,
                               int32_t version);
 int32_t WriteColorSpaceElement(IXmlWriter* writer, const CQuirColorSpace& space, const CQuirFileContext* context);
+// Element `name` with attribute `Value`, the colour as colour text (empty
+// without a colour).
+int32_t WriteColorValueElement(IXmlWriter* writer, const char16_t* name, const CQuirColorRef* color);

@@ -12,6 +12,7 @@
 #include "serializers/DrawParamWriters.h"
 #include "serializers/FontWriters.h"
 #include "serializers/ImageWriters.h"
+#include "serializers/ShadingWriters.h"
 #include "shared/XmlHelpers.h"
 #include "zem/ZemResult.h"
 
@@ -34,6 +35,8 @@ const char16_t* GroupName(int32_t kind)
         return u"Images";
     case 18:
         return u"CompositeGraphicUnits";
+    case 19:
+        return u"Shadings";
     case 20:
         return u"Patterns";
     case 21:
@@ -61,6 +64,8 @@ const char16_t* MemberName(const CQuirResourceObject& member)
         return u"Image";
     case 18:
         return u"CompositeGraphicUnit";
+    case 19:
+        return ShadingElementName(static_cast<const CQuirShading&>(member));
     case 20:
         return u"Pattern";
     default:
@@ -90,6 +95,8 @@ int32_t WriteMemberBody(IXmlWriter* writer, CQuirResourceObject& member, const C
     case 18:
         return WriteCompositeUnitElement(writer, static_cast<CQuirCompositeGraphicUnit&>(member), context, subset,
                                          version);
+    case 19:
+        return WriteShadingElement(writer, static_cast<CQuirShading&>(member), context, subset, version);
     case 20:
         return WritePatternElement(writer, static_cast<CQuirPattern&>(member), context, subset, version);
     case 21:
