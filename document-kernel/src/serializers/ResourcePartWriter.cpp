@@ -31,6 +31,7 @@ const char16_t* GroupName(int32_t kind)
     case 9:
     case 10:
         return u"Fonts";
+    case 14:
     case 15:
         return u"Images";
     case 18:
@@ -60,6 +61,8 @@ const char16_t* MemberName(const CQuirResourceObject& member)
         return u"EmbeddedFontCluster";
     case 10:
         return u"Font";
+    case 14:
+        return u"ImageFileCluster";
     case 15:
         return u"Image";
     case 18:
@@ -90,6 +93,9 @@ int32_t WriteMemberBody(IXmlWriter* writer, CQuirResourceObject& member, const C
         return WriteFontClusterElement(static_cast<CQuirEmbeddedFontCluster&>(member), writer);
     case 10:
         return WriteFontElement(static_cast<CQuirFont&>(member), writer, subset, version);
+    case 14:
+        return WriteImageFileClusterElement(writer, static_cast<CQuirImageFileCluster&>(member), context,
+                                            baseFolder);
     case 15:
         return WriteImageElement(writer, static_cast<CQuirImage&>(member), context, baseFolder, subset, version);
     case 18:

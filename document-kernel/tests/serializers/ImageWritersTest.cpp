@@ -1,4 +1,4 @@
-// The Image writer: images read, written and read again for every version
+// The Image and ImageFileCluster writers: images and clusters read, written and read again for every version
 // and subset, the written part judged by xmllint and the binary XML coder.
 #include <gtest/gtest.h>
 
@@ -39,12 +39,17 @@ std::string WrittenImages(const PartRead& read, int32_t subset, int32_t version,
             for (const auto& member : part->Groups[0]->Items) {
                 if (result != 0 || !member)
                     break;
-                result = w->StartElement(u"Image");
+                const bool cluster = member->GetResourceType() == 14;
+                const char16_t* name = cluster ? u"ImageFileCluster" : u"Image";
+                const CWideString base(u"/Doc_1/Res/");
+                result = w->StartElement(name);
                 if (result == 0)
-                    result = WriteImageElement(w, static_cast<const CQuirImage&>(*member), nullptr,
-                                               CWideString(u"/Doc_1/Res/"), subset, version);
+                    result = cluster ? WriteImageFileClusterElement(
+                                           w, static_cast<const CQuirImageFileCluster&>(*member), nullptr, base)
+                                     : WriteImageElement(w, static_cast<const CQuirImage&>(*member), nullptr, base,
+                                                         subset, version);
                 if (result == 0)
-                    result = w->EndElement(u"Image");
+                    result = w->EndElement(name);
             }
             if (result == 0)
                 result = w->EndElement(u"Images") != 0 || w->EndElement(u"Res") != 0 ? 1 : 0;
@@ -62,12 +67,13 @@ TEST(ImageWritersTest, ImagesReadBackAsTheyWereRead)
     const std::string clustered =
         R"(<Image ID="6" Width="10" Height="12"><Data><ImageFileEx BaseRef="4" Index="2" ColorSpace="5"/></Data>)"
         R"(</Image>)";
+    const std::string cluster = R"(<ImageFileCluster ID="4" BaseLoc="Images/cluster_1.bin"/>)";
     const struct {
         int32_t version, subset;
     } targets[] = {{k10, kFull}, {k11, kA}, {k11, kM}, {k11, kFull}, {k12, kA}, {k12, kM}, {k12, kFull}};
     int checked = 0;
     for (const auto& target : targets) {
-        for (const std::string& images : {file, hidden, clustered, file + clustered}) {
+        for (const std::string& images : {file, hidden, clustered, file + clustered, cluster + clustered + file}) {
             SCOPED_TRACE(std::to_string(target.version) + "/" + std::to_string(target.subset) + " " + images);
             PartRead first = ReadPartText(target.version, target.subset, ImagesRes(images));
             if (first.result != 0 || !first.log.empty())
@@ -87,6 +93,38 @@ TEST(ImageWritersTest, ImagesReadBackAsTheyWereRead)
         }
     }
     EXPECT_GE(checked, 20) << "most versions and subsets read these images";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ImageWritersTest, ClusterNamesAreWrittenRelativeToThePartFolder)
+{
+    const struct {
+        const char16_t* stored;
+        const char* written;
+    } cases[] = {{u"/Doc_1/Res/Images/c.bin", "Images/c.bin"},
+                 {u"/Doc_1/Other/c.bin", "/Doc_1/Other/c.bin"},
+                 {u"c.bin", "c.bin"}};
+    for (const auto& c : cases) {
+        CQuirImageFileCluster cluster;
+        cluster.ID = 4;
+        cluster.BaseLoc = CWideString(c.stored);
+        int32_t code = -1;
+        const std::string xml = WriteXml(
+            [&](IXmlWriter* w) {
+                int32_t result = w->StartElement(u"ImageFileCluster");
+                if (result == 0)
+                    result = WriteImageFileClusterElement(w, cluster, nullptr, CWideString(u"/Doc_1/Res"));
+                return result == 0 ? w->EndElement(u"ImageFileCluster") : result;
+            },
+            &code);
+        ASSERT_EQ(code, 0);
+        EXPECT_EQ(xml, std::string(R"(<ImageFileCluster ID="4" BaseLoc=")") + c.written + "\"/>");
+    }
+    CQuirImageFileCluster cluster;
+    EXPECT_EQ(WriteImageFileClusterElement(nullptr, cluster, nullptr, CWideString()), 5);
 }
 
 }  // namespace
