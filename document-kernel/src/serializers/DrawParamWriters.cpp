@@ -28,27 +28,11 @@ const char16_t* CapJoinText(int32_t value)
     }
 }
 
-void AppendFixed(std::u16string& text, double value)
-{
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.3f", value);
-    for (const char* c = buffer; *c; ++c)
-        text.push_back(static_cast<char16_t>(*c));
-}
-
 // "[a b ...]", preceded by the phase as "[phase [a b ...]]" when it is not
 // about 0; fewer than two lengths are "[]".
 std::u16string DashText(const DashPattern& dash)
 {
-    std::u16string lengths = u"[";
-    if (dash.lengths && dash.count >= 2) {
-        for (int32_t i = 0; i < dash.count; ++i) {
-            if (i > 0)
-                lengths += u' ';
-            AppendFixed(lengths, dash.lengths[i]);
-        }
-    }
-    lengths += u']';
+    const std::u16string lengths = DashLengthsText(dash.lengths.get(), dash.count);
     if (std::fabs(dash.phase) < 0.0001)
         return lengths;
     std::u16string text = u"[";
@@ -57,6 +41,27 @@ std::u16string DashText(const DashPattern& dash)
 }
 
 }  // namespace
+
+void AppendFixed(std::u16string& text, double value)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.3f", value);
+    for (const char* c = buffer; *c; ++c)
+        text.push_back(static_cast<char16_t>(*c));
+}
+
+std::u16string DashLengthsText(const double* lengths, int32_t count)
+{
+    std::u16string text = u"[";
+    if (lengths && count >= 2) {
+        for (int32_t i = 0; i < count; ++i) {
+            if (i > 0)
+                text += u' ';
+            AppendFixed(text, lengths[i]);
+        }
+    }
+    return text + u']';
+}
 
 int32_t WriteColorValueElement(IXmlWriter* writer, const char16_t* name, const CQuirColorRef* color)
 {

@@ -12,6 +12,7 @@
 #include "serializers/DrawParamWriters.h"
 #include "serializers/FontWriters.h"
 #include "serializers/ImageWriters.h"
+#include "serializers/MediaWriters.h"
 #include "serializers/ShadingWriters.h"
 #include "shared/XmlHelpers.h"
 #include "zem/ZemResult.h"
@@ -34,6 +35,9 @@ const char16_t* GroupName(int32_t kind)
     case 14:
     case 15:
         return u"Images";
+    case 16:
+    case 17:
+        return u"Media";
     case 18:
         return u"CompositeGraphicUnits";
     case 19:
@@ -65,6 +69,10 @@ const char16_t* MemberName(const CQuirResourceObject& member)
         return u"ImageFileCluster";
     case 15:
         return u"Image";
+    case 16:
+        return u"Audio";
+    case 17:
+        return u"Video";
     case 18:
         return u"CompositeGraphicUnit";
     case 19:
@@ -98,6 +106,10 @@ int32_t WriteMemberBody(IXmlWriter* writer, CQuirResourceObject& member, const C
                                             baseFolder);
     case 15:
         return WriteImageElement(writer, static_cast<CQuirImage&>(member), context, baseFolder, subset, version);
+    case 16:
+        return WriteAudioElement(writer, static_cast<CQuirAudio&>(member), context, subset, version);
+    case 17:
+        return WriteVideoElement(writer, static_cast<CQuirVideo&>(member), context, subset, version);
     case 18:
         return WriteCompositeUnitElement(writer, static_cast<CQuirCompositeGraphicUnit&>(member), context, subset,
                                          version);
@@ -119,9 +131,11 @@ int32_t WriteGroup(IXmlWriter* writer, CQuirResourceGroup& group, const CQuirFil
     const char16_t* name = GroupName(kind);
     if (!name)
         return ZEM_E_PENDING;
-    // Controls are held by QUIR_Full from 1.1 on; the page objects placing
-    // them are left out for other targets.
+    // Controls are held by QUIR_Full from 1.1 on, media outside QUIR_A; the
+    // page objects placing them are left out for other targets.
     if (kind == 21 && (subset != 16 || version < 0x101))
+        return ZEM_OK;
+    if ((kind == 16 || kind == 17) && subset == 1)
         return ZEM_OK;
     int32_t code = writer->StartElement(name);
     for (const auto& member : group.Items) {
