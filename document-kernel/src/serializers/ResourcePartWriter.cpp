@@ -14,6 +14,8 @@
 #include "serializers/ImageWriters.h"
 #include "serializers/MediaWriters.h"
 #include "serializers/ShadingWriters.h"
+#include "serializers/TextUnitWriter.h"
+#include "serializers/UnitWriters.h"
 #include "shared/XmlHelpers.h"
 #include "zem/ZemResult.h"
 
@@ -32,6 +34,8 @@ const char16_t* GroupName(int32_t kind)
     case 9:
     case 10:
         return u"Fonts";
+    case 12:
+        return u"Texts";
     case 14:
     case 15:
         return u"Images";
@@ -65,6 +69,8 @@ const char16_t* MemberName(const CQuirResourceObject& member)
         return u"EmbeddedFontCluster";
     case 10:
         return u"Font";
+    case 12:
+        return u"Text";
     case 14:
         return u"ImageFileCluster";
     case 15:
@@ -101,6 +107,11 @@ int32_t WriteMemberBody(IXmlWriter* writer, CQuirResourceObject& member, const C
         return WriteFontClusterElement(static_cast<CQuirEmbeddedFontCluster&>(member), writer);
     case 10:
         return WriteFontElement(static_cast<CQuirFont&>(member), writer, subset, version);
+    case 12: {
+        auto& text = static_cast<CQuirTextUnit&>(member);
+        const int32_t code = WriteGraphicAttributes(writer, text, context);
+        return code != 0 ? code : WriteTextUnitElement(text, writer, subset, version);
+    }
     case 14:
         return WriteImageFileClusterElement(writer, static_cast<CQuirImageFileCluster&>(member), context,
                                             baseFolder);

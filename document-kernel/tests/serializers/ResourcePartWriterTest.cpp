@@ -133,3 +133,40 @@ TEST(ResourcePartWriterTest, ImagesNameTheirFilesRelativeToThePartAndMapTheirRef
 }
 
 }  // namespace
+
+namespace {
+
+// Media are left out of QUIR_A with the page objects placing them; text
+// units write their common attributes before the unit's own.
+TEST(ResourcePartWriterTest, MediaGroupsAreGatedAndTextUnitsWritten)
+{
+    auto video = std::make_unique<CQuirVideo>();
+    video->ID = 7;
+    video->File = CWideString(u"Media_7.avi");
+    auto part = SamplePart(std::move(video));
+    ASSERT_TRUE(CanWriteResourcePart(*part));
+    CEosDynamicMemoryStream inFull;
+    EXPECT_EQ(WriteResourcePart(&inFull, *part, 16, 0x102), 0);
+    std::string xml = StreamBytes(inFull);
+    EXPECT_NE(xml.find(R"(<Media><Video ID="7" Type="application/octet-stream"><File>Media_7.avi</File></Video></Media>)"),
+              std::string::npos)
+        << xml;
+    CEosDynamicMemoryStream inA;
+    EXPECT_EQ(WriteResourcePart(&inA, *part, 1, 0x102), 0);
+    xml = StreamBytes(inA);
+    EXPECT_EQ(xml.find("Media"), std::string::npos) << xml;
+
+    auto text = std::make_unique<CQuirTextUnit>();
+    text->ID = 8;
+    text->Name = std::make_unique<CWideString>(u"caption");
+    text->Font = 3;
+    text->Size = 10;
+    auto withText = SamplePart(std::move(text));
+    ASSERT_TRUE(CanWriteResourcePart(*withText));
+    CEosDynamicMemoryStream stream;
+    EXPECT_EQ(WriteResourcePart(&stream, *withText, 16, 0x102), 0);
+    xml = StreamBytes(stream);
+    EXPECT_NE(xml.find(R"(<Texts><Text ID="8" Name="caption" Font="3" Size="10"/></Texts>)"), std::string::npos) << xml;
+}
+
+}  // namespace
