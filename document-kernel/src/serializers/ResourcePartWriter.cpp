@@ -7,6 +7,7 @@
 #include "model/QuirGraphics.h"
 #include "parts/Resources.h"
 #include "model/QuirControls.h"
+#include "serializers/AnimationWriters.h"
 #include "serializers/CompositeWriters.h"
 #include "serializers/ControlWriters.h"
 #include "serializers/DrawParamWriters.h"
@@ -34,6 +35,8 @@ const char16_t* GroupName(int32_t kind)
     case 9:
     case 10:
         return u"Fonts";
+    case 11:
+        return u"Scripts";
     case 12:
         return u"Texts";
     case 14:
@@ -69,6 +72,8 @@ const char16_t* MemberName(const CQuirResourceObject& member)
         return u"EmbeddedFontCluster";
     case 10:
         return u"Font";
+    case 11:
+        return u"Script";
     case 12:
         return u"Text";
     case 14:
@@ -107,6 +112,8 @@ int32_t WriteMemberBody(IXmlWriter* writer, CQuirResourceObject& member, const C
         return WriteFontClusterElement(static_cast<CQuirEmbeddedFontCluster&>(member), writer);
     case 10:
         return WriteFontElement(static_cast<CQuirFont&>(member), writer, subset, version);
+    case 11:
+        return WriteScriptContent(static_cast<CQuirScript&>(member), writer, subset, version);
     case 12: {
         auto& text = static_cast<CQuirTextUnit&>(member);
         const int32_t code = WriteGraphicAttributes(writer, text, context);
@@ -142,11 +149,14 @@ int32_t WriteGroup(IXmlWriter* writer, CQuirResourceGroup& group, const CQuirFil
     const char16_t* name = GroupName(kind);
     if (!name)
         return ZEM_E_PENDING;
-    // Controls are held by QUIR_Full from 1.1 on, media outside QUIR_A; the
-    // page objects placing them are left out for other targets.
+    // Controls are held by QUIR_Full from 1.1 on, media outside QUIR_A and
+    // scripts by QUIR_Full 1.2 only; what places or runs them is left out for
+    // other targets.
     if (kind == 21 && (subset != 16 || version < 0x101))
         return ZEM_OK;
     if ((kind == 16 || kind == 17) && subset == 1)
+        return ZEM_OK;
+    if (kind == 11 && (subset != 16 || version != 0x102))
         return ZEM_OK;
     int32_t code = writer->StartElement(name);
     for (const auto& member : group.Items) {

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "WrittenXml.h"
 #include "model/QuirDocModel.h"
@@ -167,6 +168,37 @@ TEST(ResourcePartWriterTest, MediaGroupsAreGatedAndTextUnitsWritten)
     EXPECT_EQ(WriteResourcePart(&stream, *withText, 16, 0x102), 0);
     xml = StreamBytes(stream);
     EXPECT_NE(xml.find(R"(<Texts><Text ID="8" Name="caption" Font="3" Size="10"/></Texts>)"), std::string::npos) << xml;
+}
+
+}  // namespace
+
+namespace {
+
+// Scripts are held by QUIR_Full 1.2 only; their includes move with the IDs.
+TEST(ResourcePartWriterTest, ScriptsAreWrittenForFull12WithTheirIncludesMapped)
+{
+    CQuirFileContext context;
+    context.SetCopyIdOffset(10);
+    auto script = std::make_unique<CQuirScript>();
+    script->ID = 7;
+    script->Include = {6};
+    script->Code = CWideString(u"go();");
+    script->SetFileContext(&context);
+    auto part = SamplePart(std::move(script));
+    ASSERT_TRUE(CanWriteResourcePart(*part));
+    CEosDynamicMemoryStream full;
+    EXPECT_EQ(WriteResourcePart(&full, *part, 16, 0x102), 0);
+    std::string xml = StreamBytes(full);
+    EXPECT_NE(xml.find(R"(<Scripts><Script ID="17" LanguageType="JavaScript"><Include RefID="16"/>)"
+                       R"(<Code>go();</Code></Script></Scripts>)"),
+              std::string::npos)
+        << xml;
+    for (const auto& [subset, version] : {std::pair{16, 0x101}, std::pair{8, 0x102}, std::pair{1, 0x102}}) {
+        CEosDynamicMemoryStream other;
+        EXPECT_EQ(WriteResourcePart(&other, *part, subset, version), 0);
+        xml = StreamBytes(other);
+        EXPECT_EQ(xml.find("Script"), std::string::npos) << xml;
+    }
 }
 
 }  // namespace
