@@ -16,13 +16,8 @@ namespace {
 
 using roundtrip::WriteXml;
 
-constexpr int32_t k10 = 0x100, k11 = 0x101, k12 = 0x102;
-constexpr int32_t kA = 1, kM = 8, kFull = 16;
-
-std::string MediaRes(const std::string& media)
-{
-    return R"(<Res BaseLoc="Res"><Media>)" + media + "</Media></Res>";
-}
+constexpr int32_t k11 = 0x101, k12 = 0x102;
+constexpr int32_t kFull = 16;
 
 int32_t WriteMedia(IXmlWriter* w, const CQuirResourceObject& member, int32_t subset, int32_t version)
 {
@@ -33,30 +28,6 @@ int32_t WriteMedia(IXmlWriter* w, const CQuirResourceObject& member, int32_t sub
         result = audio ? WriteAudioElement(w, static_cast<const CQuirAudio&>(member), nullptr, subset, version)
                        : WriteVideoElement(w, static_cast<const CQuirVideo&>(member), nullptr, subset, version);
     return result == 0 ? w->EndElement(name) : result;
-}
-
-std::string WrittenMedia(const PartRead& read, int32_t subset, int32_t version, int32_t* code)
-{
-    auto* part = read.part.As<CQuirResPart>();
-    if (!part || part->Groups.empty()) {
-        *code = -1;
-        return std::string();
-    }
-    return WriteXml(
-        [&](IXmlWriter* w) {
-            int32_t result = w->StartElement(u"Res") != 0 || w->BeginAttribute(u"BaseLoc") != 0 ||
-                                     w->WriteString(CWideString(u"Res")) != 0 || w->EndAttribute() != 0 ||
-                                     w->StartElement(u"Media") != 0
-                                 ? 1
-                                 : 0;
-            for (const auto& member : part->Groups[0]->Items)
-                if (result == 0 && member)
-                    result = WriteMedia(w, *member, subset, version);
-            if (result == 0)
-                result = w->EndElement(u"Media") != 0 || w->EndElement(u"Res") != 0 ? 1 : 0;
-            return result;
-        },
-        code);
 }
 
 TEST(MediaWritersTest, MediaReadBackAsTheyWereRead)
@@ -70,30 +41,18 @@ TEST(MediaWritersTest, MediaReadBackAsTheyWereRead)
                               R"(<BC Value="[R 1 2 3]"/></Border></Video>)";
     const std::string video12 = R"(<Video ID="6" Type="video/mp4" UnitWidth="0.5"><File>Media_6.mp4</File>)"
                                 R"(<Poster><Image>2</Image></Poster></Video>)";
-    const struct {
-        int32_t version, subset;
-    } targets[] = {{k10, kFull}, {k11, kA}, {k11, kM}, {k11, kFull}, {k12, kA}, {k12, kM}, {k12, kFull}};
-    int checked = 0;
-    for (const auto& target : targets) {
-        for (const std::string& media : {audio, audio12, video, video12, audio + video}) {
-            SCOPED_TRACE(std::to_string(target.version) + "/" + std::to_string(target.subset) + " " + media);
-            PartRead first = ReadPartText(target.version, target.subset, MediaRes(media));
-            if (first.result != 0 || !first.log.empty())
-                continue;  // not a part of this version and subset
-            ++checked;
-            int32_t code = -1;
-            const std::string written = WrittenMedia(first, target.subset, target.version, &code);
-            ASSERT_EQ(code, 0);
-            EXPECT_TRUE(roundtrip::XmllintAccepts(written)) << written;
-            EXPECT_TRUE(roundtrip::SchemaCodes(target.version, target.subset, written)) << written;
-            PartRead second = ReadPartText(target.version, target.subset, written);
-            ASSERT_EQ(second.result, 0) << written;
-            EXPECT_TRUE(second.log.empty()) << written;
-            const std::string before = roundtrip::ModelText(target.version, target.subset, first.part);
-            EXPECT_EQ(roundtrip::ModelText(target.version, target.subset, second.part), before) << written;
-        }
-    }
-    EXPECT_GE(checked, 12) << "the versions and subsets holding media read these";
+    const auto name = [](const CQuirResourceObject& member) {
+        return member.GetResourceType() == 16 ? u"Audio" : u"Video";
+    };
+    const roundtrip::MemberWriter body = [](IXmlWriter* w, const CQuirResourceObject& member, int32_t subset,
+                                            int32_t version) {
+        return member.GetResourceType() == 16
+                   ? WriteAudioElement(w, static_cast<const CQuirAudio&>(member), nullptr, subset, version)
+                   : WriteVideoElement(w, static_cast<const CQuirVideo&>(member), nullptr, subset, version);
+    };
+    for (const std::string& media : {audio, audio12, video, video12, audio + video})
+        EXPECT_GE(roundtrip::CheckResourceGroup("Media", media, name, body), 2)
+            << "the versions and subsets holding media read these";
 }
 
 std::string MediaXml(const CQuirResourceObject& member, int32_t version, int32_t* code)

@@ -16,48 +16,8 @@ namespace {
 
 using roundtrip::WriteXml;
 
-constexpr int32_t k10 = 0x100, k11 = 0x101, k12 = 0x102;
+constexpr int32_t k12 = 0x102;
 constexpr int32_t kA = 1, kM = 8, kFull = 16;
-
-std::string ShadingsRes(const std::string& shadings)
-{
-    return R"(<Res BaseLoc="Res"><Shadings>)" + shadings + "</Shadings></Res>";
-}
-
-// The shadings of a read part written back as the same part.
-std::string WrittenShadings(const PartRead& read, int32_t subset, int32_t version, int32_t* code)
-{
-    auto* part = read.part.As<CQuirResPart>();
-    if (!part || part->Groups.empty()) {
-        *code = -1;
-        return std::string();
-    }
-    return WriteXml(
-        [&](IXmlWriter* w) {
-            int32_t result = w->StartElement(u"Res") != 0 || w->BeginAttribute(u"BaseLoc") != 0 ||
-                                     w->WriteString(CWideString(u"Res")) != 0 || w->EndAttribute() != 0 ||
-                                     w->StartElement(u"Shadings") != 0
-                                 ? 1
-                                 : 0;
-            for (const auto& member : part->Groups[0]->Items) {
-                if (result != 0 || !member)
-                    break;
-                const auto& shading = static_cast<const CQuirShading&>(*member);
-                const char16_t* name = ShadingElementName(shading);
-                if (!name)
-                    return -2;
-                result = w->StartElement(name);
-                if (result == 0)
-                    result = WriteShadingElement(w, shading, nullptr, subset, version);
-                if (result == 0)
-                    result = w->EndElement(name);
-            }
-            if (result == 0)
-                result = w->EndElement(u"Shadings") != 0 || w->EndElement(u"Res") != 0 ? 1 : 0;
-            return result;
-        },
-        code);
-}
 
 const std::string kAxial =
     R"(<AxialShd ID="3" Name="sky" Alpha="0.5" MapType="Reflect" MapUnit="2.5" Extend="3" StartPoint="1 2" )"
@@ -74,33 +34,18 @@ const std::string kTriangle =
 
 TEST(ShadingWritersTest, ShadingsReadBackAsTheyWereRead)
 {
-    const struct {
-        int32_t version, subset;
-    } targets[] = {{k10, kFull}, {k11, kA}, {k11, kM}, {k11, kFull}, {k12, kA}, {k12, kM}, {k12, kFull}};
     const std::string plainAxial = R"(<AxialShd ID="6" StartPoint="0 0" EndPoint="1 1"><ColorSpace>2</ColorSpace>)"
                                    R"(<StartColor Value="[R 1 1 1]"/><EndColor Value="[R 2 2 2]"/></AxialShd>)";
-    int checked = 0;
-    for (const auto& target : targets) {
-        for (const std::string& shadings : {kAxial, kRadial, kTriangle, plainAxial + kTriangle + kRadial}) {
-            SCOPED_TRACE(std::to_string(target.version) + "/" + std::to_string(target.subset) + " " + shadings);
-            PartRead first = ReadPartText(target.version, target.subset, ShadingsRes(shadings));
-            if (first.result != 0 || !first.log.empty())
-                continue;  // not a part of this version and subset
-            ++checked;
-            int32_t code = -1;
-            const std::string written = WrittenShadings(first, target.subset, target.version, &code);
-            ASSERT_EQ(code, 0);
-            EXPECT_TRUE(roundtrip::XmllintAccepts(written)) << written;
-            EXPECT_TRUE(roundtrip::SchemaCodes(target.version, target.subset, written)) << written;
-            PartRead second = ReadPartText(target.version, target.subset, written);
-            ASSERT_EQ(second.result, 0) << written;
-            EXPECT_TRUE(second.log.empty()) << written;
-            const std::string before = roundtrip::ModelText(target.version, target.subset, first.part);
-            EXPECT_NE(before.find("Shd"), std::string::npos) << before;
-            EXPECT_EQ(roundtrip::ModelText(target.version, target.subset, second.part), before) << written;
-        }
-    }
-    EXPECT_GE(checked, 20) << "most versions and subsets read these shadings";
+    const auto name = [](const CQuirResourceObject& member) {
+        return ShadingElementName(static_cast<const CQuirShading&>(member));
+    };
+    const roundtrip::MemberWriter body = [](IXmlWriter* w, const CQuirResourceObject& member, int32_t subset,
+                                            int32_t version) {
+        return WriteShadingElement(w, static_cast<const CQuirShading&>(member), nullptr, subset, version);
+    };
+    for (const std::string& shadings : {kAxial, kRadial, kTriangle, plainAxial + kTriangle + kRadial})
+        EXPECT_GE(roundtrip::CheckResourceGroup("Shadings", shadings, name, body), 5)
+            << "the versions and subsets (QUIR_A without Function) read these shadings";
 }
 
 std::string ShadingXml(const CQuirShading& shading, int32_t subset, int32_t* code)
