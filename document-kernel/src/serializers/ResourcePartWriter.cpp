@@ -15,8 +15,6 @@
 #include "serializers/ImageWriters.h"
 #include "serializers/MediaWriters.h"
 #include "serializers/ShadingWriters.h"
-#include "serializers/TextUnitWriter.h"
-#include "serializers/UnitWriters.h"
 #include "shared/XmlHelpers.h"
 #include "zem/ZemResult.h"
 
@@ -37,8 +35,6 @@ const char16_t* GroupName(int32_t kind)
         return u"Fonts";
     case 11:
         return u"Scripts";
-    case 12:
-        return u"Texts";
     case 14:
     case 15:
         return u"Images";
@@ -74,8 +70,6 @@ const char16_t* MemberName(const CQuirResourceObject& member)
         return u"Font";
     case 11:
         return u"Script";
-    case 12:
-        return u"Text";
     case 14:
         return u"ImageFileCluster";
     case 15:
@@ -114,11 +108,6 @@ int32_t WriteMemberBody(IXmlWriter* writer, CQuirResourceObject& member, const C
         return WriteFontElement(static_cast<CQuirFont&>(member), writer, subset, version);
     case 11:
         return WriteScriptContent(static_cast<CQuirScript&>(member), writer, subset, version);
-    case 12: {
-        auto& text = static_cast<CQuirTextUnit&>(member);
-        const int32_t code = WriteGraphicAttributes(writer, text, context);
-        return code != 0 ? code : WriteTextUnitElement(text, writer, subset, version);
-    }
     case 14:
         return WriteImageFileClusterElement(writer, static_cast<CQuirImageFileCluster&>(member), context,
                                             baseFolder);
@@ -185,17 +174,25 @@ bool CanWriteResourcePart(const CQuirResourcePart& part)
     const CQuirResPart* content = part.GetContent();
     if (part.IsLoadFailed() || !content)
         return false;
+    // The font writers still write the item names binding made absolute, so
+    // a part holding fonts beside scripts, image clusters, media or shadings
+    // is carried as stored, as it was before those had writers.
+    bool fonts = false, later = false;
     for (const auto& group : content->Groups) {
         if (!group)
             continue;
-        for (const auto& member : group->Items)
+        for (const auto& member : group->Items) {
             if (member && !MemberName(*member))
                 return false;
+            const int32_t kind = member ? member->GetResourceType() : 0;
+            fonts = fonts || kind == 9 || kind == 10;
+            later = later || kind == 11 || kind == 14 || kind == 16 || kind == 17 || kind == 19;
+        }
         const int32_t kind = GroupKind(*group);
         if (kind != 0 && !GroupName(kind))
             return false;
     }
-    return true;
+    return !(fonts && later);
 }
 
 int32_t WriteResourcePart(IEosStream* stream, CQuirResourcePart& part, int32_t subset, int32_t version)

@@ -137,9 +137,8 @@ TEST(ResourcePartWriterTest, ImagesNameTheirFilesRelativeToThePartAndMapTheirRef
 
 namespace {
 
-// Media are left out of QUIR_A with the page objects placing them; text
-// units write their common attributes before the unit's own.
-TEST(ResourcePartWriterTest, MediaGroupsAreGatedAndTextUnitsWritten)
+// Media are left out of QUIR_A with the page objects placing them.
+TEST(ResourcePartWriterTest, MediaGroupsAreLeftOutOfSubsetA)
 {
     auto video = std::make_unique<CQuirVideo>();
     video->ID = 7;
@@ -157,17 +156,6 @@ TEST(ResourcePartWriterTest, MediaGroupsAreGatedAndTextUnitsWritten)
     xml = StreamBytes(inA);
     EXPECT_EQ(xml.find("Media"), std::string::npos) << xml;
 
-    auto text = std::make_unique<CQuirTextUnit>();
-    text->ID = 8;
-    text->Name = std::make_unique<CWideString>(u"caption");
-    text->Font = 3;
-    text->Size = 10;
-    auto withText = SamplePart(std::move(text));
-    ASSERT_TRUE(CanWriteResourcePart(*withText));
-    CEosDynamicMemoryStream stream;
-    EXPECT_EQ(WriteResourcePart(&stream, *withText, 16, 0x102), 0);
-    xml = StreamBytes(stream);
-    EXPECT_NE(xml.find(R"(<Texts><Text ID="8" Name="caption" Font="3" Size="10"/></Texts>)"), std::string::npos) << xml;
 }
 
 }  // namespace
