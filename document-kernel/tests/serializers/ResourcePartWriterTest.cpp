@@ -190,3 +190,21 @@ TEST(ResourcePartWriterTest, ScriptsAreWrittenForFull12WithTheirIncludesMapped)
 }
 
 }  // namespace
+
+namespace {
+
+// Fonts beside a shading: the font writers' absolute item names would leak,
+// so the part is carried; the shading alone is written.
+TEST(ResourcePartWriterTest, FontsBesideShadingsAreCarried)
+{
+    auto shading = std::make_unique<CQuirTriShd>();
+    shading->ID = 8;
+    auto part = SamplePart(std::move(shading));
+    EXPECT_TRUE(CanWriteResourcePart(*part));
+    auto font = std::make_unique<CQuirFont>();
+    font->ID = 9;
+    part->GetContent()->Groups.push_back(GroupOf(std::move(font)));
+    EXPECT_FALSE(CanWriteResourcePart(*part));
+}
+
+}  // namespace
