@@ -1,5 +1,5 @@
-// The action, timeline, annotation, script, form control and control style
-// writers over models read from
+// The action, timeline, annotation, script, form control, control style,
+// shading and media writers over models read from
 // hostile parts. The first byte chooses the schema as in fuzz_zem_parts; the
 // rest is a part as XML text. What it holds is written back, for every
 // subset and version, into memory.
@@ -18,6 +18,8 @@
 #include "serializers/ControlStyleWriters.h"
 #include "serializers/ControlWriters.h"
 #include "serializers/DocumentRootWriter.h"
+#include "serializers/MediaWriters.h"
+#include "serializers/ShadingWriters.h"
 #include "model/QuirControls.h"
 #include "model/QuirStructure.h"
 #include "storage/SaxHandler.h"
@@ -54,6 +56,12 @@ void WriteHeld(const CQuirPartObject& part, IXmlWriter* writer, int32_t subset, 
                         writer->StartElement(name ? name : u"Control");
                         WriteControlElement(writer, *control, nullptr, subset, version);
                         writer->EndElement(name ? name : u"Control");
+                    } else if (auto* shading = dynamic_cast<CQuirShading*>(unit)) {
+                        WriteShadingElement(writer, *shading, nullptr, subset, version);
+                    } else if (auto* audio = dynamic_cast<CQuirAudio*>(unit)) {
+                        WriteAudioElement(writer, *audio, nullptr, subset, version);
+                    } else if (auto* video = dynamic_cast<CQuirVideo*>(unit)) {
+                        WriteVideoElement(writer, *video, nullptr, subset, version);
                     }
                 } else if (auto* script = dynamic_cast<CQuirScript*>(item.get())) {
                     WriteScriptContent(*script, writer, subset, version);

@@ -175,7 +175,7 @@ int32_t WriteScriptContent(const CQuirScript& script, IXmlWriter* writer, int32_
     out.Word(u"LanguageType", u"JavaScript");
     for (int32_t id : script.Include) {
         out.Start(u"Include");
-        out.Int(u"RefID", id);
+        out.Int(u"RefID", FinalObjectId(id, script.GetFileContext()));
         out.End(u"Include");
     }
     out.TextElement(u"Code", script.Code);

@@ -13,18 +13,6 @@
 
 namespace {
 
-// The value of a colour reference as colour text; an empty text without one.
-int32_t WriteColorChild(IXmlWriter* writer, const char16_t* name, const CQuirColorRef* color)
-{
-    CWideString text;
-    if (color && color->Value)
-        color->Value->FormatColor(text);
-    if (writer->StartElement(name) != 0 || WriteAttributeString(writer, u"Value", text) != 0 ||
-        writer->EndElement(name) != 0)
-        return ZEM_E_FAIL;
-    return ZEM_OK;
-}
-
 // Stored 1 and 2 trade places in the file; 3 and more are written as 0.
 const char16_t* CapJoinText(int32_t value)
 {
@@ -40,27 +28,11 @@ const char16_t* CapJoinText(int32_t value)
     }
 }
 
-void AppendFixed(std::u16string& text, double value)
-{
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.3f", value);
-    for (const char* c = buffer; *c; ++c)
-        text.push_back(static_cast<char16_t>(*c));
-}
-
 // "[a b ...]", preceded by the phase as "[phase [a b ...]]" when it is not
 // about 0; fewer than two lengths are "[]".
 std::u16string DashText(const DashPattern& dash)
 {
-    std::u16string lengths = u"[";
-    if (dash.lengths && dash.count >= 2) {
-        for (int32_t i = 0; i < dash.count; ++i) {
-            if (i > 0)
-                lengths += u' ';
-            AppendFixed(lengths, dash.lengths[i]);
-        }
-    }
-    lengths += u']';
+    const std::u16string lengths = DashLengthsText(dash.lengths.get(), dash.count);
     if (std::fabs(dash.phase) < 0.0001)
         return lengths;
     std::u16string text = u"[";
@@ -69,6 +41,38 @@ std::u16string DashText(const DashPattern& dash)
 }
 
 }  // namespace
+
+void AppendFixed(std::u16string& text, double value)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.3f", value);
+    for (const char* c = buffer; *c; ++c)
+        text.push_back(static_cast<char16_t>(*c));
+}
+
+std::u16string DashLengthsText(const double* lengths, int32_t count)
+{
+    std::u16string text = u"[";
+    if (lengths && count >= 2) {
+        for (int32_t i = 0; i < count; ++i) {
+            if (i > 0)
+                text += u' ';
+            AppendFixed(text, lengths[i]);
+        }
+    }
+    return text + u']';
+}
+
+int32_t WriteColorValueElement(IXmlWriter* writer, const char16_t* name, const CQuirColorRef* color)
+{
+    CWideString text;
+    if (color && color->Value)
+        color->Value->FormatColor(text);
+    if (writer->StartElement(name) != 0 || WriteAttributeString(writer, u"Value", text) != 0 ||
+        writer->EndElement(name) != 0)
+        return ZEM_E_FAIL;
+    return ZEM_OK;
+}
 
 int32_t WriteDrawParamElement(IXmlWriter* writer, const CQuirDrawParam& param, const CQuirFileContext* context,
                               int32_t version)
@@ -82,8 +86,8 @@ int32_t WriteDrawParamElement(IXmlWriter* writer, const CQuirDrawParam& param, c
     if (param.ColorSpace > 0 &&
         WriteLongElement(writer, u"ColorSpace", FinalObjectId(param.ColorSpace, context)) != 0)
         return ZEM_E_FAIL;
-    if (WriteColorChild(writer, u"FillColor", param.FillColor.get()) != 0 ||
-        WriteColorChild(writer, u"StrokeColor", param.StrokeColor.get()) != 0)
+    if (WriteColorValueElement(writer, u"FillColor", param.FillColor.get()) != 0 ||
+        WriteColorValueElement(writer, u"StrokeColor", param.StrokeColor.get()) != 0)
         return ZEM_E_FAIL;
     if (param.Width > 0) {
         int32_t code = writer->StartElement(u"Width");

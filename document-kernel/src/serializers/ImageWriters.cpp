@@ -64,3 +64,14 @@ int32_t WriteImageElement(IXmlWriter* writer, const CQuirImage& image, const CQu
     }
     return writer->EndElement(u"Data") != 0 ? ZEM_E_FAIL : ZEM_OK;
 }
+
+int32_t WriteImageFileClusterElement(IXmlWriter* writer, const CQuirImageFileCluster& cluster,
+                                     const CQuirFileContext* context, const CWideString& baseFolder)
+{
+    if (!writer)
+        return ZEM_E_INVALID_ARG;
+    if (WriteObjectIdAttribute(writer, cluster.ID, context) != 0 ||
+        WriteAttributeText(writer, u"BaseLoc", ImageFileName(cluster.BaseLoc, baseFolder).c_str()) != 0)
+        return ZEM_E_FAIL;
+    return ZEM_OK;
+}

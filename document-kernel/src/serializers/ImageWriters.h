@@ -10,8 +10,13 @@
 
 class CQuirFileContext;
 class CQuirImage;
+class CQuirImageFileCluster;
 class CWideString;
 class IXmlWriter;
 
 int32_t WriteImageElement(IXmlWriter* writer, const CQuirImage& image, const CQuirFileContext* context,
                           const CWideString& baseFolder, int32_t subset, int32_t version);
+// An ImageFileCluster's `ID` and `BaseLoc` (relative to `baseFolder` when
+// it lies below it). Results: 0, 1 for a writer failure, 5 for a null writer.
+int32_t WriteImageFileClusterElement(IXmlWriter* writer, const CQuirImageFileCluster& cluster,
+                                     const CQuirFileContext* context, const CWideString& baseFolder);

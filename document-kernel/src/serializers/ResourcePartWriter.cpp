@@ -7,11 +7,14 @@
 #include "model/QuirGraphics.h"
 #include "parts/Resources.h"
 #include "model/QuirControls.h"
+#include "serializers/AnimationWriters.h"
 #include "serializers/CompositeWriters.h"
 #include "serializers/ControlWriters.h"
 #include "serializers/DrawParamWriters.h"
 #include "serializers/FontWriters.h"
 #include "serializers/ImageWriters.h"
+#include "serializers/MediaWriters.h"
+#include "serializers/ShadingWriters.h"
 #include "shared/XmlHelpers.h"
 #include "zem/ZemResult.h"
 
@@ -30,10 +33,18 @@ const char16_t* GroupName(int32_t kind)
     case 9:
     case 10:
         return u"Fonts";
+    case 11:
+        return u"Scripts";
+    case 14:
     case 15:
         return u"Images";
+    case 16:
+    case 17:
+        return u"Media";
     case 18:
         return u"CompositeGraphicUnits";
+    case 19:
+        return u"Shadings";
     case 20:
         return u"Patterns";
     case 21:
@@ -57,10 +68,20 @@ const char16_t* MemberName(const CQuirResourceObject& member)
         return u"EmbeddedFontCluster";
     case 10:
         return u"Font";
+    case 11:
+        return u"Script";
+    case 14:
+        return u"ImageFileCluster";
     case 15:
         return u"Image";
+    case 16:
+        return u"Audio";
+    case 17:
+        return u"Video";
     case 18:
         return u"CompositeGraphicUnit";
+    case 19:
+        return ShadingElementName(static_cast<const CQuirShading&>(member));
     case 20:
         return u"Pattern";
     default:
@@ -85,11 +106,22 @@ int32_t WriteMemberBody(IXmlWriter* writer, CQuirResourceObject& member, const C
         return WriteFontClusterElement(static_cast<CQuirEmbeddedFontCluster&>(member), writer);
     case 10:
         return WriteFontElement(static_cast<CQuirFont&>(member), writer, subset, version);
+    case 11:
+        return WriteScriptContent(static_cast<CQuirScript&>(member), writer, subset, version);
+    case 14:
+        return WriteImageFileClusterElement(writer, static_cast<CQuirImageFileCluster&>(member), context,
+                                            baseFolder);
     case 15:
         return WriteImageElement(writer, static_cast<CQuirImage&>(member), context, baseFolder, subset, version);
+    case 16:
+        return WriteAudioElement(writer, static_cast<CQuirAudio&>(member), context, subset, version);
+    case 17:
+        return WriteVideoElement(writer, static_cast<CQuirVideo&>(member), context, subset, version);
     case 18:
         return WriteCompositeUnitElement(writer, static_cast<CQuirCompositeGraphicUnit&>(member), context, subset,
                                          version);
+    case 19:
+        return WriteShadingElement(writer, static_cast<CQuirShading&>(member), context, subset, version);
     case 20:
         return WritePatternElement(writer, static_cast<CQuirPattern&>(member), context, subset, version);
     case 21:
@@ -106,9 +138,14 @@ int32_t WriteGroup(IXmlWriter* writer, CQuirResourceGroup& group, const CQuirFil
     const char16_t* name = GroupName(kind);
     if (!name)
         return ZEM_E_PENDING;
-    // Controls are held by QUIR_Full from 1.1 on; the page objects placing
-    // them are left out for other targets.
+    // Controls are held by QUIR_Full from 1.1 on, media outside QUIR_A and
+    // scripts by QUIR_Full 1.2 only; what places or runs them is left out for
+    // other targets.
     if (kind == 21 && (subset != 16 || version < 0x101))
+        return ZEM_OK;
+    if ((kind == 16 || kind == 17) && subset == 1)
+        return ZEM_OK;
+    if (kind == 11 && (subset != 16 || version != 0x102))
         return ZEM_OK;
     int32_t code = writer->StartElement(name);
     for (const auto& member : group.Items) {
@@ -137,17 +174,25 @@ bool CanWriteResourcePart(const CQuirResourcePart& part)
     const CQuirResPart* content = part.GetContent();
     if (part.IsLoadFailed() || !content)
         return false;
+    // The font writers still write the item names binding made absolute, so
+    // a part holding fonts beside scripts, image clusters, media or shadings
+    // is carried as stored, as it was before those had writers.
+    bool fonts = false, later = false;
     for (const auto& group : content->Groups) {
         if (!group)
             continue;
-        for (const auto& member : group->Items)
+        for (const auto& member : group->Items) {
             if (member && !MemberName(*member))
                 return false;
+            const int32_t kind = member ? member->GetResourceType() : 0;
+            fonts = fonts || kind == 9 || kind == 10;
+            later = later || kind == 11 || kind == 14 || kind == 16 || kind == 17 || kind == 19;
+        }
         const int32_t kind = GroupKind(*group);
         if (kind != 0 && !GroupName(kind))
             return false;
     }
-    return true;
+    return !(fonts && later);
 }
 
 int32_t WriteResourcePart(IEosStream* stream, CQuirResourcePart& part, int32_t subset, int32_t version)

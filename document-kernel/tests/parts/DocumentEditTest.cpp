@@ -3,10 +3,12 @@
 // read-only revisions, and the operations still to come changing nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "BookMaker.h"
 #include "TestBooks.h"
 #include "model/QuirDocModel.h"
 #include "parts/DocumentObject.h"
@@ -301,6 +303,65 @@ TEST_F(DocumentEditTest, InsertsThePagesOfAnotherBook)
     const std::string copied(reinterpret_cast<char*>(bytes), static_cast<size_t>(length));
     delete[] bytes;
     EXPECT_NE(copied.find("<PageBlock ID=\"45\""), std::string::npos) << copied;
+}
+
+
+// A page placing shadings from its resource part: the part is written again
+// with the moved IDs, and the inserted page draws as its source page.
+TEST_F(DocumentEditTest, InsertedShadingsDrawAsOnTheSourcePage)
+{
+    const std::string page =
+        R"(<Page><Area><PhysicalBox>0 0 210 297</PhysicalBox></Area><PageRes>Res.xml</PageRes><Content><Layer>)"
+        R"(<PageBlock ID="5"><PageObject ID="6" BaseRef="20"/><PageObject ID="7" BaseRef="21"/>)"
+        R"(<PageObject ID="8" BaseRef="22"/></PageBlock></Layer></Content></Page>)";
+    const std::string res =
+        R"(<Res BaseLoc="Res"><ColorSpaces><ColorSpace ID="19" Type="RGB"/></ColorSpaces><Shadings>)"
+        R"(<AxialShd ID="20" StartPoint="6 6" EndPoint="36 6"><ColorSpace>19</ColorSpace>)"
+        R"(<StartColor Value="[R 255 0 0]"/><EndColor Value="[R 0 0 255]"/></AxialShd>)"
+        R"(<RadialShd ID="21"><ColorSpace>19</ColorSpace><Ellipse Center="54 18" Radius="0"><Color Value="[R 255 255 0]"/>)"
+        R"(</Ellipse><Ellipse Center="54 18" Radius="15"><Color Value="[R 0 128 0]"/></Ellipse></RadialShd>)"
+        R"(<TriShd ID="22"><ColorSpace>19</ColorSpace><Point Pos="6 36"><Color Value="[R 255 0 0]"/></Point>)"
+        R"(<Point Pos="60 42"><Color Value="[R 0 255 0]"/></Point><Point Pos="24 60"><Color Value="[R 0 0 255]"/></Point>)"
+        R"(</TriShd></Shadings></Res>)";
+    const std::u16string book = Book();
+    const std::u16string source = MakeBook({{u"/__main.xml", kEditMain},
+                                            {u"/Doc_0/Document.xml", SourceRoot("")},
+                                            {u"/Doc_0/Page_1/Content.xml", page},
+                                            {u"/Doc_0/Page_1/Res.xml", res}});
+    {
+        EditSession session(book);
+        ASSERT_TRUE(session.edit);
+        const QuirInsertPagesRequest request{3, source.c_str(), 1, 1};
+        ASSERT_EQ(session.edit->InsertPagesFromFile(&request), 0);
+        EXPECT_EQ(session.edit->Save(0), 0);
+    }
+    CQuirFile file(u"/nonexistent", nullptr);
+    ASSERT_EQ(file.Open(book.c_str(), 0), 0);
+    uint8_t* bytes = nullptr;
+    int64_t length = 0;
+    ASSERT_EQ(file.GetContext()->ReadItem(QuirKeyInfo(), u"/Doc_0/Ins_1/Doc_0/Page_1/Res.xml", &bytes, &length), 0);
+    const std::string written(reinterpret_cast<char*>(bytes), static_cast<size_t>(length));
+    delete[] bytes;
+    EXPECT_NE(written.find(R"(<AxialShd ID="60")"), std::string::npos) << written;
+    EXPECT_NE(written.find("<ColorSpace>59</ColorSpace>"), std::string::npos) << written;
+    file.Close();
+
+    std::vector<uint32_t> expected, inserted;
+    {
+        EditSession original(source);
+        ASSERT_TRUE(original.document);
+        ASSERT_EQ(DrawPage(original.document, 1, expected), 0);
+    }
+    {
+        EditSession saved(book);
+        ASSERT_TRUE(saved.document);
+        ASSERT_EQ(saved.document->PageCount(), 3);
+        ASSERT_EQ(DrawPage(saved.document, 3, inserted), 0);
+    }
+    const size_t drawn = size_t(std::count_if(expected.begin(), expected.end(),
+                                              [](uint32_t pixel) { return (pixel & 0xFFFFFFu) != 0xFFFFFFu; }));
+    EXPECT_GT(drawn, 200u) << "the shadings draw";
+    EXPECT_TRUE(expected == inserted) << "the inserted page draws as its source page";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "WrittenXml.h"
 #include "model/QuirDocModel.h"
@@ -130,6 +131,80 @@ TEST(ResourcePartWriterTest, ImagesNameTheirFilesRelativeToThePartAndMapTheirRef
     part->GetContent()->Groups.front()->Items.push_back(std::move(empty));
     CEosDynamicMemoryStream stream;
     EXPECT_EQ(WriteResourcePart(&stream, *part, 16, 0x102), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Media are left out of QUIR_A with the page objects placing them.
+TEST(ResourcePartWriterTest, MediaGroupsAreLeftOutOfSubsetA)
+{
+    auto video = std::make_unique<CQuirVideo>();
+    video->ID = 7;
+    video->File = CWideString(u"Media_7.avi");
+    auto part = SamplePart(std::move(video));
+    ASSERT_TRUE(CanWriteResourcePart(*part));
+    CEosDynamicMemoryStream inFull;
+    EXPECT_EQ(WriteResourcePart(&inFull, *part, 16, 0x102), 0);
+    std::string xml = StreamBytes(inFull);
+    EXPECT_NE(xml.find(R"(<Media><Video ID="7" Type="application/octet-stream"><File>Media_7.avi</File></Video></Media>)"),
+              std::string::npos)
+        << xml;
+    CEosDynamicMemoryStream inA;
+    EXPECT_EQ(WriteResourcePart(&inA, *part, 1, 0x102), 0);
+    xml = StreamBytes(inA);
+    EXPECT_EQ(xml.find("Media"), std::string::npos) << xml;
+
+}
+
+}  // namespace
+
+namespace {
+
+// Scripts are held by QUIR_Full 1.2 only; their includes move with the IDs.
+TEST(ResourcePartWriterTest, ScriptsAreWrittenForFull12WithTheirIncludesMapped)
+{
+    CQuirFileContext context;
+    context.SetCopyIdOffset(10);
+    auto script = std::make_unique<CQuirScript>();
+    script->ID = 7;
+    script->Include = {6};
+    script->Code = CWideString(u"go();");
+    script->SetFileContext(&context);
+    auto part = SamplePart(std::move(script));
+    ASSERT_TRUE(CanWriteResourcePart(*part));
+    CEosDynamicMemoryStream full;
+    EXPECT_EQ(WriteResourcePart(&full, *part, 16, 0x102), 0);
+    std::string xml = StreamBytes(full);
+    EXPECT_NE(xml.find(R"(<Scripts><Script ID="17" LanguageType="JavaScript"><Include RefID="16"/>)"
+                       R"(<Code>go();</Code></Script></Scripts>)"),
+              std::string::npos)
+        << xml;
+    for (const auto& [subset, version] : {std::pair{16, 0x101}, std::pair{8, 0x102}, std::pair{1, 0x102}}) {
+        CEosDynamicMemoryStream other;
+        EXPECT_EQ(WriteResourcePart(&other, *part, subset, version), 0);
+        xml = StreamBytes(other);
+        EXPECT_EQ(xml.find("Script"), std::string::npos) << xml;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Fonts beside a shading: the font writers' absolute item names would leak,
+// so the part is carried; the shading alone is written.
+TEST(ResourcePartWriterTest, FontsBesideShadingsAreCarried)
+{
+    auto shading = std::make_unique<CQuirTriShd>();
+    shading->ID = 8;
+    auto part = SamplePart(std::move(shading));
+    EXPECT_TRUE(CanWriteResourcePart(*part));
+    auto font = std::make_unique<CQuirFont>();
+    font->ID = 9;
+    part->GetContent()->Groups.push_back(GroupOf(std::move(font)));
+    EXPECT_FALSE(CanWriteResourcePart(*part));
 }
 
 }  // namespace

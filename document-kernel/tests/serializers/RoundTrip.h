@@ -16,6 +16,7 @@
 #include "base/EosMemoryStream.h"
 #include "base/XmlReader.h"
 #include "base/XmlWriter.h"
+#include "model/QuirDocModel.h"
 #include "platform/CodePage.h"
 #include "schema/ModelBindings.h"
 #include "schema/PartFixture.h"
@@ -131,6 +132,74 @@ inline bool SchemaCodes(int32_t version, int32_t subset, const std::string& xml)
     chunks[0].size = xml.size();
     std::vector<uint8_t> coded;
     return SxcEncodeMemory(chunks, schema, coded, size_t(1) << 24) == SxcMemoryResult::Done;
+}
+
+// Writes one resource member inside the start tag of its element.
+using MemberWriter = std::function<int32_t(IXmlWriter*, const CQuirResourceObject&, int32_t subset, int32_t version)>;
+
+// For every version and subset whose grammar reads `members` as the group
+// `group` of a resource part: the members written back by `name` and `body`
+// as the same part, judged by xmllint and the binary XML coder, and read
+// again to the same model. Answers how many targets read the part.
+inline int CheckResourceGroup(const std::string& group, const std::string& members,
+                              const std::function<const char16_t*(const CQuirResourceObject&)>& name,
+                              const MemberWriter& body)
+{
+    static const struct {
+        int32_t version, subset;
+    } targets[] = {{0x100, 16}, {0x101, 1}, {0x101, 8}, {0x101, 16}, {0x102, 1}, {0x102, 8}, {0x102, 16}};
+    const std::u16string group16(group.begin(), group.end());
+    int checked = 0;
+    for (const auto& target : targets) {
+        SCOPED_TRACE(std::to_string(target.version) + "/" + std::to_string(target.subset) + " " + members);
+        const std::string text = R"(<Res BaseLoc="Res"><)" + group + ">" + members + "</" + group + "></Res>";
+        PartRead first = ReadPartText(target.version, target.subset, text);
+        if (first.result != 0 || !first.log.empty())
+            continue;  // not a part of this version and subset
+        ++checked;
+        auto* part = first.part.As<CQuirResPart>();
+        if (!part || part->Groups.empty() || !part->Groups[0]) {
+            ADD_FAILURE() << "no group read";
+            continue;
+        }
+        int32_t code = -1;
+        const std::string written = WriteXml(
+            [&](IXmlWriter* w) {
+                int32_t result = w->StartElement(u"Res") != 0 || w->BeginAttribute(u"BaseLoc") != 0 ||
+                                         w->WriteString(CWideString(u"Res")) != 0 || w->EndAttribute() != 0 ||
+                                         w->StartElement(group16.c_str()) != 0
+                                     ? 1
+                                     : 0;
+                for (const auto& member : part->Groups[0]->Items) {
+                    if (result != 0 || !member)
+                        break;
+                    const char16_t* element = name(*member);
+                    if (!element)
+                        return -2;
+                    result = w->StartElement(element);
+                    if (result == 0)
+                        result = body(w, *member, target.subset, target.version);
+                    if (result == 0)
+                        result = w->EndElement(element);
+                }
+                if (result == 0)
+                    result = w->EndElement(group16.c_str()) != 0 || w->EndElement(u"Res") != 0 ? 1 : 0;
+                return result;
+            },
+            &code);
+        EXPECT_EQ(code, 0) << written;
+        if (code != 0)
+            continue;
+        EXPECT_TRUE(XmllintAccepts(written)) << written;
+        EXPECT_TRUE(SchemaCodes(target.version, target.subset, written)) << written;
+        PartRead second = ReadPartText(target.version, target.subset, written);
+        EXPECT_EQ(second.result, 0) << written;
+        EXPECT_TRUE(second.log.empty()) << written;
+        const std::string before = ModelText(target.version, target.subset, first.part);
+        EXPECT_NE(before.find("/" + group + "/"), std::string::npos) << before;
+        EXPECT_EQ(ModelText(target.version, target.subset, second.part), before) << written;
+    }
+    return checked;
 }
 
 }  // namespace roundtrip
