@@ -232,38 +232,13 @@ public:
     {
         if (count < 0 || (count > 0 && !ids))
             return ZEM_E_INVALID_ARG;
-        auto reference = std::unique_ptr<CQuirReferenceObj>(new (std::nothrow) CQuirReferenceObj());
-        if (!reference)
-            return ZEM_E_NO_MEMORY;
-        reference->StyleID = styleID;
-        try {
-            reference->RefIDList.assign(ids, ids + count);
-        } catch (const std::bad_alloc&) {
-            return ZEM_E_NO_MEMORY;
-        }
-        auto& list = Node().ReferenceObj;
-        if (InsertListItem(list, list.size(), std::move(reference)) != 0)
-            return ZEM_E_NO_MEMORY;
-        NotifyModified();
-        return ZEM_OK;
+        return InsertAt(Node().ReferenceObj.size(), styleID, ids, count);
     }
     int32_t InsertReference(int32_t index, int32_t styleID, const int32_t* ids, int32_t count) override
     {
         if (!ids || count < 1)
             return ZEM_E_INVALID_ARG;
-        auto reference = std::unique_ptr<CQuirReferenceObj>(new (std::nothrow) CQuirReferenceObj());
-        if (!reference)
-            return ZEM_E_NO_MEMORY;
-        reference->StyleID = styleID;
-        try {
-            reference->RefIDList.assign(ids, ids + count);
-        } catch (const std::bad_alloc&) {
-            return ZEM_E_NO_MEMORY;
-        }
-        if (InsertListItem(Node().ReferenceObj, static_cast<size_t>(index < 0 ? 0 : index), std::move(reference)) != 0)
-            return ZEM_E_NO_MEMORY;
-        NotifyModified();
-        return ZEM_OK;
+        return InsertAt(static_cast<size_t>(index < 0 ? 0 : index), styleID, ids, count);
     }
     int32_t RemoveReference(int32_t index) override { return RemoveNotifying(Node(), Node().ReferenceObj, index); }
     int32_t ClearReferences() override
@@ -281,6 +256,25 @@ public:
             static_cast<size_t>(second) >= list.size())
             return ZEM_E_INVALID_ARG;
         std::swap(list[static_cast<size_t>(first)], list[static_cast<size_t>(second)]);
+        NotifyModified();
+        return ZEM_OK;
+    }
+
+private:
+    // A reference of `count` IDs inserted at `index` (clamped to the list).
+    int32_t InsertAt(size_t index, int32_t styleID, const int32_t* ids, int32_t count)
+    {
+        auto reference = std::unique_ptr<CQuirReferenceObj>(new (std::nothrow) CQuirReferenceObj());
+        if (!reference)
+            return ZEM_E_NO_MEMORY;
+        reference->StyleID = styleID;
+        try {
+            reference->RefIDList.assign(ids, ids + count);
+        } catch (const std::bad_alloc&) {
+            return ZEM_E_NO_MEMORY;
+        }
+        if (InsertListItem(Node().ReferenceObj, index, std::move(reference)) != 0)
+            return ZEM_E_NO_MEMORY;
         NotifyModified();
         return ZEM_OK;
     }
