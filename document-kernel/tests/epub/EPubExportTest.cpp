@@ -48,10 +48,8 @@ protected:
     bool Open(const SavedBook& book)
     {
         helper.reset();
-        file = std::make_unique<CQuirFile>(u"/nonexistent", nullptr);
-        std::u16string path = platform::Utf8ToUtf16(book.path).value_or(u"");
-        IQuirDocument* view = nullptr;
-        if (file->Open(path.c_str(), 0) != 0 || file->GetDocument(&view, 0, nullptr) != 0)
+        IQuirDocument* view = OpenSavedDocument(file, book);
+        if (!view)
             return false;
         IZemEPubHelper* made = nullptr;
         if (zem::CreateEPubHelper(view, &made) != 0)

@@ -4,9 +4,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "parts/DocumentObject.h"
+#include "parts/FileObject.h"
+#include "platform/CodePage.h"
 
 struct SavedBook {
     int32_t subset;
@@ -39,4 +44,16 @@ inline std::vector<SavedBook> MakeExampleBooks(const std::string& folder)
     pclose(pipe);
     return books;
 #endif
+}
+
+// Document 0 of a saved book, opened into a new `file`; null when the book or
+// its document does not open.
+inline CQuirDocument* OpenSavedDocument(std::unique_ptr<CQuirFile>& file, const SavedBook& book)
+{
+    file = std::make_unique<CQuirFile>(u"/nonexistent", nullptr);
+    const std::u16string path = platform::Utf8ToUtf16(book.path).value_or(u"");
+    IQuirDocument* view = nullptr;
+    if (file->Open(path.c_str(), 0) != 0 || file->GetDocument(&view, 0, nullptr) != 0)
+        return nullptr;
+    return static_cast<CQuirDocument*>(view);
 }

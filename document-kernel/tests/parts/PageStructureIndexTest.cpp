@@ -76,12 +76,8 @@ protected:
 
     bool Open(const SavedBook& book)
     {
-        file = std::make_unique<CQuirFile>(u"/nonexistent", nullptr);
-        std::u16string path = platform::Utf8ToUtf16(book.path).value_or(u"");
-        IQuirDocument* view = nullptr;
-        if (file->Open(path.c_str(), 0) != 0 || file->GetDocument(&view, 0, nullptr) != 0)
+        if (!(document = OpenSavedDocument(file, book)))
             return false;
-        document = static_cast<CQuirDocument*>(view);
         return true;
     }
 

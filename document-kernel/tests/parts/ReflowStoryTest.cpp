@@ -72,12 +72,8 @@ protected:
 
     std::unique_ptr<CQuirReflowStory> Open(const SavedBook& book)
     {
-        file = std::make_unique<CQuirFile>(u"/nonexistent", nullptr);
-        std::u16string path = platform::Utf8ToUtf16(book.path).value_or(u"");
-        IQuirDocument* view = nullptr;
-        if (file->Open(path.c_str(), 0) != 0 || file->GetDocument(&view, 0, nullptr) != 0)
+        if (!(document = OpenSavedDocument(file, book)))
             return nullptr;
-        document = static_cast<CQuirDocument*>(view);
         auto story = std::make_unique<CQuirReflowStory>(document);
         if (story->Load() != 0)
             return nullptr;

@@ -60,12 +60,8 @@ protected:
     // Opens the book and reads its structure and style table.
     bool Open(const SavedBook& book)
     {
-        file = std::make_unique<CQuirFile>(u"/nonexistent", nullptr);
-        std::u16string path = platform::Utf8ToUtf16(book.path).value_or(u"");
-        IQuirDocument* view = nullptr;
-        if (file->Open(path.c_str(), 0) != 0 || file->GetDocument(&view, 0, nullptr) != 0)
+        if (!(document = OpenSavedDocument(file, book)))
             return false;
-        document = static_cast<CQuirDocument*>(view);
         root = std::make_unique<CQuirStructureRoot>();
         styles = std::make_unique<CQuirStyleTable>();
         return LoadStructureRoot(*document, *root) == 0 && LoadStyleTable(*document, *root, *styles) == 0;
