@@ -91,6 +91,11 @@ def main(argv):
     rounds, seed = own["--rounds"], own["--seed"]
     generator = random.Random(seed)
     with tempfile.TemporaryDirectory() as folder:
+        # A killed save leaves its temporary items behind: the saves keep
+        # them in a private folder of this run, removed with it.
+        runtime = os.path.join(folder, "runtime")
+        os.makedirs(runtime, mode=0o700)
+        os.environ["XDG_RUNTIME_DIR"] = runtime
         books_folder = os.path.join(folder, "books")
         os.makedirs(books_folder)
         books = example_books.make_books(args.example, books_folder, args.pages)
