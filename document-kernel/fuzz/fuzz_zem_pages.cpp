@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "FuzzPieces.h"
+#include "FuzzPageInput.h"
 #include "base/EosMemoryStream.h"
 #include "base/XmlWriter.h"
 #include "model/QuirDocModel.h"
@@ -32,9 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t* at = data + 1;
     const uint8_t* end = data + size;
     size_t pageLength = 0, resLength = 0, clusterLength = 0;
-    const uint8_t* page = NextFuzzPiece(at, end, pageLength);
-    const uint8_t* res = NextFuzzPiece(at, end, resLength);
-    const uint8_t* cluster = NextFuzzPiece(at, end, clusterLength);
+    const uint8_t* page = NextFuzzField(at, end, pageLength);
+    const uint8_t* res = NextFuzzField(at, end, resLength);
+    const uint8_t* cluster = NextFuzzField(at, end, clusterLength);
     clusterLength = size_t(end - cluster);
 
     FuzzPageParts parts(page, pageLength, res, resLength);

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "FuzzPieces.h"
+#include "FuzzPageInput.h"
 #include "model/QuirAnimations.h"
 #include "model/QuirDocModel.h"
 #include "parts/PageContent.h"
@@ -26,8 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t* at = data + 1;
     const uint8_t* end = data + size;
     size_t pageLength = 0, resLength = 0;
-    const uint8_t* page = NextFuzzPiece(at, end, pageLength);
-    const uint8_t* res = NextFuzzPiece(at, end, resLength);
+    const uint8_t* page = NextFuzzField(at, end, pageLength);
+    const uint8_t* res = NextFuzzField(at, end, resLength);
     resLength = size_t(end - res);
 
     FuzzPageParts parts(page, pageLength, res, resLength);

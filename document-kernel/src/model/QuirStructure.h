@@ -73,7 +73,7 @@ class CQuirPiece final : public CQuirFragmentItem, public IQuirPiece {
     IQuirReferenceObjList* GetReferenceObjList() override { return ReferenceObjList.get(); }
     ~CQuirPiece() override { delete ReferenceBlockList; }
 
-    // Editing (model/PieceStyles.cpp). A piece keeps block IDs or a
+    // Editing (model/StoryContent.cpp). A piece keeps block IDs or a
     // reference list, never both: appending blocks drops the list, making
     // the list drops the blocks. 5 for no IDs, 8 without memory.
     int32_t AppendReferenceBlocks(const int32_t* ids, int32_t count);
@@ -260,7 +260,7 @@ class CQuirPieceStyle final : public CQuirResourceObject, public IQuirPieceStyle
     int32_t GetFont(int32_t index, QuirStyleFontRecord* record) const override;
     int32_t GetMargin(double margins[4]) const override;
 
-    // Setters (model/PieceStyles.cpp): each applies the same change to the
+    // Setters (model/StoryContent.cpp): each applies the same change to the
     // working copy first, then to the style, and marks the style changed
     // (a working copy never marks anything). The text colour becomes ARGB.
     int32_t SetText(const QuirStyleTextRecord& record);

@@ -8,7 +8,7 @@
 
 namespace {
 
-TEST(PieceStylesTest, RecordsAnswerOrFailWithoutThem)
+TEST(StoryContentTest, RecordsAnswerOrFailWithoutThem)
 {
     CQuirPieceStyle style;
     QuirStyleTextRecord text{};
@@ -56,7 +56,7 @@ TEST(PieceStylesTest, RecordsAnswerOrFailWithoutThem)
     EXPECT_EQ(margins[3], 4);
 }
 
-TEST(PieceStylesTest, AWorkingCopyFollowsTheStyleButNotTheOtherWay)
+TEST(StoryContentTest, AWorkingCopyFollowsTheStyleButNotTheOtherWay)
 {
     CQuirPieceStyle style;
     style.ID = 32;

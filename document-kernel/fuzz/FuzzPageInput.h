@@ -1,12 +1,12 @@
 #pragma once
-// Fuzz inputs made of pieces separated by zero bytes, the page and resource
+// Fuzz inputs made of fields separated by zero bytes, the page and resource
 // parts they hold, and the small raster device they are drawn on.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-// The piece at `at` up to the next zero byte (or the end); `at` moves past the zero.
-inline const uint8_t* NextFuzzPiece(const uint8_t*& at, const uint8_t* end, size_t& length)
+// The field at `at` up to the next zero byte (or the end); `at` moves past the zero.
+inline const uint8_t* NextFuzzField(const uint8_t*& at, const uint8_t* end, size_t& length)
 {
     const uint8_t* start = at;
     const uint8_t* zero = static_cast<const uint8_t*>(std::memchr(at, 0, size_t(end - at)));
