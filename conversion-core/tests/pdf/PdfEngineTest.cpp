@@ -80,13 +80,21 @@ protected:
                                              output, range, &status);
         EXPECT_EQ(status, 0) << out;
         EXPECT_EQ(recorder.pageEvents.size(), static_cast<size_t>(last - first + 1));
-        if (glyphs) {
-            ::mkdir(Path("glyphs").c_str(), 0700);
-            *glyphs = ReadBookWith({"conversion-core/tests/pdf/pdf_glyphs.py", "conversion-core/tests/text/text_book.py"},
-                                   output, " '" + pdf + "' '" + Path("glyphs") + "'", &status);
-            EXPECT_EQ(status, 0) << *glyphs;
-        }
+        if (glyphs)
+            *glyphs = ReadGlyphs(output, pdf);
         std::remove(output.c_str());
+        return out;
+    }
+
+    // pdf_glyphs.py's output on the book of the PDF; the programs it names lie in the folder "glyphs".
+    std::string ReadGlyphs(const std::string& book, const std::string& pdf)
+    {
+        ::mkdir(Path("glyphs").c_str(), 0700);
+        int status = -1;
+        const std::string out =
+            ReadBookWith({"conversion-core/tests/pdf/pdf_glyphs.py", "conversion-core/tests/text/text_book.py"}, book,
+                         " '" + pdf + "' '" + Path("glyphs") + "'", &status);
+        EXPECT_EQ(status, 0) << out;
         return out;
     }
 
@@ -348,6 +356,34 @@ TEST_F(PdfEngineTest, EmbeddedProgramsGiveTheirTextsTheSubsetsGlyphIds)
         EXPECT_GE(compared, 20) << glyphs;
         EXPECT_TRUE(mismatched.empty()) << mismatched.size() << " of " << compared << ", first: " << mismatched[0];
     }
+}
+
+// A glyph that fails conversion after its font's first use stays in its
+// place as an empty glyph, and the other ids still draw their source glyphs;
+// a font whose first text shows such a glyph takes the substitute.
+TEST_F(PdfEngineTest, GlyphsFailingAfterTheFirstUseStayInPlaceEmpty)
+{
+    auto options = Subset(0, 2);
+    ASSERT_EQ(ConvertPath(Path("damaged.pdf"), Path("damaged.quir"), options.get()), 0) << Messages();
+    const std::string glyphs = ReadGlyphs(Path("damaged.quir"), Path("damaged.pdf"));
+    EXPECT_EQ(GlyphFacts(glyphs, "IDS", "Limit"), (std::vector<int>{2, 1, 0})) << glyphs;
+    EXPECT_EQ(GlyphFacts(glyphs, "IDS", "LimitToo"), (std::vector<int>{0, 0, 2})) << glyphs;
+    int compared = 0;
+    const std::vector<std::string> mismatched = MismatchedGlyphs(glyphs, &compared);
+    EXPECT_EQ(compared, 2) << glyphs;
+    // "A" (id 3) draws the sound glyph; "B" (id 4, hex 42) nothing.
+    ASSERT_EQ(mismatched.size(), 1u) << glyphs;
+    std::istringstream fields(mismatched[0]);
+    std::string tag, book, characters;
+    FT_UInt id = 0;
+    ASSERT_TRUE(fields >> tag >> book >> id >> characters) << mismatched[0];
+    EXPECT_EQ(id, 4u);
+    EXPECT_EQ(characters, "42");
+    const std::string bytes = ReadFile(book);
+    GlyphFace face(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    ASSERT_TRUE(face.get());
+    EXPECT_EQ(face->num_glyphs, 5);
+    EXPECT_EQ(RenderGlyph(face.get(), id).gray.size(), 0u);
 }
 
 // Links and outline of the book against qpdf and pikepdf (pdf_links.py):

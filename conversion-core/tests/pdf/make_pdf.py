@@ -24,6 +24,8 @@ usage: make_pdf.py FOLDER
                  by cairo with the installed WenQuanYi Zen Hei, when there is one)
   programs.pdf   embedded Type 1, CFF, CID-keyed CFF and TrueType programs over two pages (a
                  form on the second), and a Type 0 font whose program is noise
+  damaged.pdf    two fonts over an OpenType CFF program with a glyph far past its box, the
+                 first showing it only on page 2, the second at its first use
   outline_loop.pdf  an outline whose Next chain returns to its first item and whose
                  child lists itself as its own First
   links.pdf      the PDF kernel's link fixture: every action kind, named
@@ -242,14 +244,44 @@ CID_GLYPHS = [27, 28, 34, 35, 40, 41, 42, 43]
 REFUSED_TEXT = "refused, still refused"
 
 
-def to_unicode(pairs):
-    """A ToUnicode CMap of two-byte codes: (code, text) pairs."""
-    body = "".join("<%04X> <%s>\n" % (code, text.encode("utf-16-be").hex().upper()) for code, text in pairs)
+def to_unicode(pairs, width=2):
+    """A ToUnicode CMap of codes of width bytes: (code, text) pairs."""
+    code = "<%%0%dX>" % (2 * width)
+    body = "".join((code + " <%s>\n") % (c, text.encode("utf-16-be").hex().upper()) for c, text in pairs)
     return ("/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
             "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
-            "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n1 begincodespacerange\n<0000> <FFFF>\n"
+            "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n1 begincodespacerange\n%s %s\n"
             "endcodespacerange\n%d beginbfchar\n%sendbfchar\nendcmap\n"
-            "CMapName currentdict /CMap defineresource pop\nend\nend\n" % (len(pairs), body)).encode()
+            "CMapName currentdict /CMap defineresource pop\nend\nend\n"
+            % (code % 0, code % (256 ** width - 1), len(pairs), body)).encode()
+
+
+def damaged_pdf(folder):
+    """Two fonts over one OpenType CFF program (font_program_check.py's
+    far.otf) whose glyph "damaged" lies far past its box: "Limit" shows the
+    sound glyph first (A) and the damaged one (B) on page 2; "LimitToo"
+    shows the damaged one first."""
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fonts"))
+    import font_program_check
+    font_program_check.make(folder)
+    with open(os.path.join(folder, "far.otf"), "rb") as f:
+        program = f.read()
+    for made in ("far.otf", "many-points.otf"):
+        os.remove(os.path.join(folder, made))
+    objects = [b"<< /Type /Catalog /Pages 2 0 R >>", b"<< /Type /Pages /Kids [8 0 R 10 0 R] /Count 2 >>",
+               stream(b"/Subtype /OpenType", program), stream(b"", to_unicode([(65, "A"), (66, "B")], 1))]
+    for name in (b"Limit", b"LimitToo"):
+        objects.append(b"<< /Type /Font /Subtype /Type1 /BaseFont /" + name + b" /FirstChar 65 /LastChar 66 "
+                       b"/Widths [600 600] /Encoding << /Type /Encoding /Differences [65 /sound /damaged] >> "
+                       b"/ToUnicode 4 0 R /FontDescriptor << /Type /FontDescriptor /FontName /" + name +
+                       b" /Flags 4 /FontBBox [0 0 600 700] /ItalicAngle 0 /Ascent 800 /Descent -200 "
+                       b"/CapHeight 700 /StemV 80 /FontFile3 3 0 R >> >>")
+    resources = b"/Resources << /Font << /F1 5 0 R /F2 6 0 R >> >>"
+    objects.append(stream(b"", b"BT /F1 24 Tf 40 300 Td (AA) Tj ET\nBT /F2 24 Tf 40 250 Td (BA) Tj ET\n"))
+    objects.append(b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] " + resources + b" /Contents 7 0 R >>")
+    objects.append(stream(b"", b"BT /F1 24 Tf 40 300 Td (BAB) Tj ET\n"))
+    objects.append(b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] " + resources + b" /Contents 9 0 R >>")
+    return build(objects)
 
 
 def programs_pdf():
@@ -393,6 +425,7 @@ def main(folder):
     write("cjk_cmap.pdf", cjk_cmap_pdf())
     write("outline_loop.pdf", outline_loop_pdf())
     write("programs.pdf", programs_pdf())
+    write("damaged.pdf", damaged_pdf(folder))
     if subprocess.run(["fc-list", "WenQuanYi Zen Hei"], capture_output=True, text=True).stdout.strip():
         cjk_identity_pdf(os.path.join(folder, "cjk_identity.pdf"))
     return 0

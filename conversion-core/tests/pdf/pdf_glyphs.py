@@ -17,25 +17,11 @@ programs and the PDF's programs are written into SCRATCH. Prints:
   FAIL <what>   and exit status 1: an id the embedded program lacks, ids
                 without an embedded program, a transform outside its code
 """
-import importlib.util
 import io
 import os
 import re
 import sys
 import tempfile
-
-
-def load(name, path):
-    found = importlib.util.spec_from_file_location(name, path)
-    module = importlib.util.module_from_spec(found)
-    found.loader.exec_module(module)
-    return module
-
-
-def unescape(text):
-    """Text codes keep controls as "\\XXXX" and a backslash as two."""
-    return re.sub(r"\\\\|\\([0-9A-Fa-f]{4})", lambda m: "\\" if m.group(0) == "\\\\" else chr(int(m.group(1), 16)),
-                  text)
 
 
 def without_tag(name):
@@ -157,8 +143,8 @@ def source_fonts(pdf_path, scratch):
             if descriptor is None:
                 continue
             kind = next((key for key in ("/FontFile", "/FontFile2", "/FontFile3") if key in descriptor), None)
-            if kind is None or (kind == "/FontFile3" and not composite and
-                                descriptor[kind].get("/Subtype") != "/Type1C"):
+            program_type = descriptor[kind].get("/Subtype") if kind == "/FontFile3" else None
+            if kind is None or (not composite and program_type not in (None, "/Type1C", "/OpenType")):
                 continue
             data = descriptor[kind].read_bytes()
             path = os.path.join(scratch, "source-%d.bin" % number)
@@ -186,7 +172,7 @@ def source_fonts(pdf_path, scratch):
                         cmap, order = face.getBestCmap() or {}, face.getGlyphOrder()
                     except Exception:
                         continue
-                builtin = None if true_type else builtin_names(data, kind)
+                builtin = None if true_type or program_type == "/OpenType" else builtin_names(data, kind)
                 for code, name in simple_names(font, builtin).items():
                     text = unicode_map.get(code) or agl.toUnicode(name)
                     if not text:
@@ -204,10 +190,12 @@ def source_fonts(pdf_path, scratch):
 def main(argv):
     import struct
     from fontTools.ttLib import TTFont
-    text_book = load("text_book", argv[1])
-    sys.path.insert(0, os.path.dirname(os.path.abspath(argv[2])))
+    for script in (argv[1], argv[2], argv[3], __file__):
+        sys.path.insert(0, os.path.dirname(os.path.abspath(script)))
+    import family_book_items as family
     import quir_items as quir
-    family = load("family_book_items", argv[3])
+    import text_book
+    from pdf_book import unescape
     decoder, book, pdf, scratch = argv[4], argv[5], argv[6], argv[7]
     items = quir.live_items(book)
     with tempfile.TemporaryDirectory() as parts:
