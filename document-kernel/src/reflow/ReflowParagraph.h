@@ -25,6 +25,11 @@ public:
     int32_t GetPageNumber() const { return m_entries.empty() ? 0 : m_entries.front().pageNumber; }
     // The box of piece `index`; null out of range.
     const double* GetPieceBox(size_t index) const;
+    // The ID of the page object piece `index` was made from; 0 out of range.
+    int32_t GetPieceObjectId(size_t index) const
+    {
+        return index < m_entries.size() ? m_entries[index].objectId : 0;
+    }
 
     // The pieces are the items; loading and clearing leave them.
     void LoadItems(CQuirPageAccessScope*, int32_t) override {}
