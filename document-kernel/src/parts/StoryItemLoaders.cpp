@@ -4,8 +4,6 @@
 
 #include <climits>
 #include <new>
-#include <string_view>
-#include <vector>
 
 #include "model/QuirStructure.h"
 #include "parts/DocumentObject.h"
@@ -13,6 +11,7 @@
 #include "parts/PageAccessScope.h"
 #include "parts/ReflowPageProducer.h"
 #include "parts/StructureItems.h"
+#include "parts/StoryPartFeed.h"
 #include "parts/StructureParts.h"
 #include "reflow/StoryBlockLoader.h"
 #include "schema/Diagnostics.h"
@@ -68,116 +67,33 @@ int32_t CQuirPageItemLoader::Reset() { return m_collector ? m_collector->Reset()
 
 namespace {
 
-// Passes a story part's events to the grammar's handler and takes every
-// paragraph out of the model as soon as it is complete, in story order: a
-// section's own paragraphs before its subsections'. Paragraphs of top-level
-// sections go to the loader at once; those of subsections wait until their
-// top-level section ends.
-class CStoryParagraphFeed final : public IXmlSaxHandler {
-public:
-    CStoryParagraphFeed(CQuirSchemaSaxHandler& handler, CQuirStoryBlockLoader& loader, CQuirStyleTable* styles,
-                        CQuirDocument* document)
-        : m_handler(handler), m_loader(loader), m_styles(styles), m_scope(document)
-    {
-    }
-
-    int32_t StartDocument() override { return m_handler.StartDocument(); }
-    int32_t Attribute(const char16_t* name, const SaxValue* value) override { return m_handler.Attribute(name, value); }
-    int32_t Characters(const SaxValue* value) override { return m_handler.Characters(value); }
-    int32_t EndDocument() override { return m_handler.EndDocument(); }
-
-    int32_t StartElement(const char16_t* name) override
-    {
-        const int32_t depth = m_handler.GetDepth();
-        const int32_t result = m_handler.StartElement(name);
-        const std::u16string_view element(name ? name : u"");
-        if (m_handler.GetDepth() > depth && (element == u"Section" || element == u"SubSection"))
-            m_sections.push_back(SectionFrame{m_handler.GetDepth(), m_sections.empty(), {}, {}});
-        return result;
-    }
-
-    int32_t EndElement(const char16_t* name) override
-    {
-        const int32_t depth = m_handler.GetDepth();
-        CQuirSection* section = nullptr;
-        size_t held = 0;
-        if (name && std::u16string_view(name) == u"Paragraph" && !m_sections.empty() &&
-            m_sections.back().depth == depth - 1) {
-            section = static_cast<CQuirSection*>(m_handler.GetOpenObject(1));
-            held = section ? section->Paragraph.size() : 0;
-        }
-        const int32_t result = m_handler.EndElement(name);
-        if (section && m_handler.GetDepth() < depth && section->Paragraph.size() > held) {
-            std::unique_ptr<CQuirParagraph> paragraph = std::move(section->Paragraph.back());
-            section->Paragraph.pop_back();
-            if (m_sections.back().topLevel)
-                Emit(std::move(paragraph));
-            else
-                m_sections.back().own.push_back(std::move(paragraph));
-        } else if (!m_sections.empty() && m_sections.back().depth == depth && m_handler.GetDepth() < depth) {
-            SectionFrame closed = std::move(m_sections.back());
-            m_sections.pop_back();
-            if (closed.topLevel) {
-                for (auto& paragraph : closed.nested)
-                    Emit(std::move(paragraph));
-            } else {
-                auto& into = m_sections.back().nested;
-                for (auto* list : {&closed.own, &closed.nested})
-                    for (auto& paragraph : *list)
-                        into.push_back(std::move(paragraph));
-            }
-        }
-        return result;
-    }
-
-    bool Stopped() const { return m_stopped; }
-
-private:
-    struct SectionFrame {
-        int32_t depth;
-        bool topLevel;
-        std::vector<std::unique_ptr<CQuirParagraph>> own;
-        std::vector<std::unique_ptr<CQuirParagraph>> nested;
-    };
-
-    // The paragraph's items are loaded here, on the loader thread; a loader
-    // that must stop ends the parse.
-    void Emit(std::unique_ptr<CQuirParagraph> paragraph)
-    {
-        if (m_stopped)
-            return;
-        auto unit = std::make_unique<CQuirParagraphUnit>(std::move(paragraph), m_styles);
-        unit->LoadItems(&m_scope, 0);
-        if (!m_loader.AddBlock(std::move(unit))) {
-            m_stopped = true;
-            throw CQuirReadAbort("stopped");
-        }
-    }
-
-    CQuirSchemaSaxHandler& m_handler;
-    CQuirStoryBlockLoader& m_loader;
-    CQuirStyleTable* m_styles;
-    CQuirPageAccessScope m_scope;
-    std::vector<SectionFrame> m_sections;
-    bool m_stopped = false;
-};
-
 bool ParseStoryPart(CQuirDocument* document, const CWideString& path, CQuirStyleTable* styles,
                     CQuirStoryBlockLoader& loader)
 {
     CQuirFileContext* context = document->GetFileContext();
     CQuirDiagnostics* diagnostics = context ? context->GetDiagnostics() : nullptr;
-    CQuirSchemaElement* root = context ? StoryPartRoot(*context) : nullptr;
+    CQuirSchemaElement* root = context ? StoryPartRoot(context->GetVersion(), context->GetSubset()) : nullptr;
     if (!root || !context->GetPackage())
         return false;
     if (diagnostics)
         diagnostics->SetCurrentPath(path.GetText());
+    bool stopped = false;
     try {
+        // The paragraphs' items are loaded here, on the loader thread; a
+        // loader that must stop ends the read.
+        CQuirPageAccessScope scope(document);
         CQuirStory story;
         CQuirSchemaSaxHandler handler(root, &story, diagnostics);
-        CStoryParagraphFeed feed(handler, loader, styles, document);
+        CQuirStoryPartFeed feed(handler, [&](std::unique_ptr<CQuirParagraph> paragraph) {
+            auto unit = std::make_unique<CQuirParagraphUnit>(std::move(paragraph), styles);
+            unit->LoadItems(&scope, 0);
+            if (!loader.AddBlock(std::move(unit))) {
+                stopped = true;
+                throw CQuirReadAbort("stopped");
+            }
+        });
         const int32_t result = context->OpenPartStream(context->GetKeyInfo(), path.GetText(), &feed, nullptr);
-        return result == 0 || feed.Stopped();
+        return result == 0 || stopped;
     } catch (const std::bad_alloc&) {
         return false;
     }

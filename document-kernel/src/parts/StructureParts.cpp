@@ -56,9 +56,9 @@ int32_t LoadStructureRoot(CQuirDocument& document, CQuirStructureRoot& root)
     return ReadReflowPart(document, path, QUIR_ROOT_STRUCTURE, &root);
 }
 
-CQuirSchemaElement* StoryPartRoot(CQuirFileContext& context)
+CQuirSchemaElement* StoryPartRoot(int32_t version, int32_t subset)
 {
-    CQuirSchemaElement* root = GetQuirRoot(context.GetVersion(), context.GetSubset(), QUIR_ROOT_STRUCTURE);
+    CQuirSchemaElement* root = GetQuirRoot(version, subset, QUIR_ROOT_STRUCTURE);
     if (!root || root->IsAbsent())
         return nullptr;
     for (size_t i = 0; i < root->GetChildCount(); ++i)
@@ -72,7 +72,7 @@ int32_t LoadStoryPart(CQuirDocument& document, const CWideString& path, CQuirSto
     CQuirFileContext* context = document.GetFileContext();
     if (path.IsEmpty() || !context)
         return ZEM_E_FAIL;
-    CQuirSchemaElement* root = StoryPartRoot(*context);
+    CQuirSchemaElement* root = StoryPartRoot(context->GetVersion(), context->GetSubset());
     return root ? ReadReflowPartWith(document, path, root, &story) : 23;
 }
 

@@ -9,7 +9,6 @@
 #include "zem/QuirObject.h"
 
 class CQuirDocument;
-class CQuirFileContext;
 class CQuirSchemaElement;
 class IEosStream;
 struct CQuirStructureRoot;
@@ -20,7 +19,7 @@ int32_t LoadStructureRoot(CQuirDocument& document, CQuirStructureRoot& root);
 // The grammar of a story stored as a part of its own (root "Story", read
 // into a CQuirStory): the Story element of the structure part's grammar;
 // null when the book's subset and version hold no structure.
-CQuirSchemaElement* StoryPartRoot(CQuirFileContext& context);
+CQuirSchemaElement* StoryPartRoot(int32_t version, int32_t subset);
 // Reads such a part: 1 for an empty path, 23 when the book holds no
 // structure, else the reader's code.
 int32_t LoadStoryPart(CQuirDocument& document, const CWideString& path, CQuirStory& story);
