@@ -15,8 +15,6 @@
 
 #include "ExampleBooks.h"
 #include "StructureOracle.h"
-#include "base/EosMemoryStream.h"
-#include "base/XmlWriter.h"
 #include "model/QuirStructure.h"
 #include "parts/DocumentObject.h"
 #include "parts/FileContext.h"
@@ -28,6 +26,7 @@
 #include "platform/CodePage.h"
 #include "platform/TempNames.h"
 #include "reflow/ReflowParagraph.h"
+#include "serializers/RoundTrip.h"
 #include "serializers/StructureWriter.h"
 
 namespace {
@@ -217,20 +216,10 @@ TEST_F(StoryItemLoadersTest, TheBooksStoryStoredAsAPartReadsAsItDoesInline)
         ASSERT_TRUE(document = OpenSavedDocument(file, book)) << book.path;
         CQuirStructureRoot root;
         ASSERT_EQ(LoadStructureRoot(*document, root), 0) << book.path;
-        CEosDynamicMemoryStream stream;
-        {
-            std::unique_ptr<IXmlWriter> writer(CreateXmlTextWriter(&stream));
-            XmlWriterOptions options;
-            options.omitDeclaration = true;
-            options.omitByteOrderMark = true;
-            writer->StartDocument(&options);
-            ASSERT_EQ(WriteStructureRootElement(writer.get(), root, book.version), 0);
-            writer->EndDocument();
-        }
-        stream.Open(EOS_MODE_READ);
-        std::string written(size_t(stream.GetSize()), '\0');
-        int64_t got = 0;
-        stream.Read(written.data(), int64_t(written.size()), got);
+        int32_t code = -1;
+        const std::string written = roundtrip::WriteXml(
+            [&](IXmlWriter* writer) { return WriteStructureRootElement(writer, root, book.version); }, &code);
+        ASSERT_EQ(code, 0);
         const size_t from = written.find("<Story"), to = written.rfind("</Story>");
         ASSERT_NE(from, std::string::npos) << written;
         ASSERT_NE(to, std::string::npos) << written;
