@@ -22,6 +22,7 @@
 #include "parts/PageAccessScope.h"
 #include "parts/ReflowStory.h"
 #include "parts/StoryItemLoaders.h"
+#include "parts/StoryPaginator.h"
 #include "parts/StructureParts.h"
 #include "platform/CodePage.h"
 #include "platform/TempNames.h"
@@ -351,6 +352,30 @@ TEST_F(StoryItemLoadersTest, ABookWithoutAStructurePartReflowsItsPages)
         EXPECT_EQ(BlockTexts(story), expected) << book.path;
         EXPECT_EQ(story.GetBlockCount(), int32_t(expected.size()));
         EXPECT_GT(story.GetStyleTable()->PieceStyle.size(), 1u);
+
+        // The page paragraphs paginate at 600 x 800 into pages that follow
+        // each other and hold the whole text.
+        CZemPaginator* paginator = story.GetPaginator();
+        ASSERT_NE(paginator, nullptr);
+        paginator->SetPageSize(600, 800);
+        paginator->Start();
+        ASSERT_TRUE(paginator->Wait()) << book.path;
+        ASSERT_GT(paginator->TotalPageCount(), 0);
+        std::u16string paged, whole;
+        StoryPosition previous{0, 0};
+        for (int32_t n = 1; n <= paginator->TotalPageCount(); ++n) {
+            int32_t section = -1, page = -1;
+            ZemPageRange range;
+            ASSERT_EQ(paginator->FindPage(n, &section, &page), 0);
+            ASSERT_EQ(paginator->GetPageRange(section, page, &range.start, &range.end), 0);
+            EXPECT_EQ(range.start, previous);
+            previous = range.end;
+            paged += story.GetText(range.start, range.end).GetText();
+        }
+        EXPECT_EQ(previous, (StoryPosition{story.GetBlockCount(), 0}));
+        for (const std::u16string& text : expected)
+            whole += text;
+        EXPECT_EQ(Utf8(Compact(paged)), Utf8(Compact(whole))) << book.path;
     }
 }
 
