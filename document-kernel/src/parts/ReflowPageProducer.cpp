@@ -12,6 +12,7 @@
 #include "parts/DocumentObject.h"
 #include "parts/Page.h"
 #include "parts/PageAccessScope.h"
+#include "parts/PageContent.h"
 #include "reflow/StoryUnit.h"
 #include "serializers/TreeEnumerator.h"
 #include "zem/ZemResult.h"
@@ -40,11 +41,6 @@ bool VisibleArea(CQuirPage& page, QuirRect& area)
         area.bottom = std::min(area.bottom, box.bottom);
     }
     return any;
-}
-
-bool Meets(const CGeoRect& r, const QuirRect& area)
-{
-    return r.left <= area.right && r.right >= area.left && r.top <= area.bottom && r.bottom >= area.top;
 }
 
 }  // namespace
@@ -104,7 +100,7 @@ void CReflowPageProducer::CollectPage(CQuirPage& page, int32_t pageNumber, CRefl
     CQuirTreeEnumerator walk(&page.GetPart()->Content->Layer, 0);
     while (walk.MoveNext()) {
         CQuirPageObject* object = walk.Current();
-        if (!object || (object->BoundaryValid && !Meets(object->Boundary, area)))
+        if (!object || (object->BoundaryValid && !BoxMeetsRect(object->Boundary, area)))
             continue;
         const CFloatMatrix& m = walk.CurrentMatrix();
         const float transform[6] = {m.a, m.b, m.c, m.d, m.e, m.f};

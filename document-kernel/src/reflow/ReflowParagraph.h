@@ -3,6 +3,7 @@
 // assembler, a story unit whose items are its pieces. Each piece keeps the
 // page it came from (ID and number) and its box there; the paragraph owns
 // its pieces.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
