@@ -164,10 +164,11 @@ private:
     // The item's content as a kept copy (reused when one fits); the copy stays the package's.
     int32_t ReadContent(const CWideString& path, CXdaItem** item, uint32_t entryLimit, XdaKeyInfo* keyInfo,
                         bool assemble, bool toTempFile);
-    // The stored data of an item held by one content record (a clone, closed)
-    // and that record's encodings; XDA_E_NOT_IMPLEMENTED for several records.
+    // The stored data of an item held by one content record (a clone, closed),
+    // that record's encodings and its path (shared);
+    // XDA_E_NOT_IMPLEMENTED for several records.
     int32_t CloneStoredData(const CWideString& path, std::unique_ptr<IEosStream>& data,
-                            std::vector<uint8_t>& kinds);
+                            std::vector<uint8_t>& kinds, XdaPath& shared);
     int32_t DecodeRecord(CXdaItemRecord* record, int32_t rawKind, const XdaKeyInfo* keyInfo, CXdaItem& holder);
     int32_t TakeAssemblyStream(XdaTempStream** assembly);
     void KeepCopy(const CWideString& path, CXdaItem* item);

@@ -326,7 +326,7 @@ int32_t CXdaPackage::AddItemEcs(const char16_t* path, const XdaEcsPair* ecs, int
 }
 
 int32_t CXdaPackage::CloneStoredData(const CWideString& path, std::unique_ptr<IEosStream>& data,
-                                     std::vector<uint8_t>& kinds)
+                                     std::vector<uint8_t>& kinds, XdaPath& shared)
 {
     // Whether the item's newest record has no data stream yet (CollectContent locates it).
     bool located = false;
@@ -342,6 +342,7 @@ int32_t CXdaPackage::CloneStoredData(const CWideString& path, std::unique_ptr<IE
     if (records.size() > 1)
         return XDA_E_NOT_IMPLEMENTED;
     CXdaItemRecord* record = records.front();
+    shared = record->path;
     data.reset(record->data ? record->data->Clone() : nullptr);
     // A window located over the package's file for this copy is made again
     // when needed: a book copied item by item keeps none of them.
@@ -370,9 +371,11 @@ int32_t CXdaPackage::AddStoredItemOf(IXdaPackage& source, const char16_t* path, 
         return code;
     std::unique_ptr<IEosStream> data;
     std::vector<uint8_t> kinds;
+    // The new record shares the source's spelling of the path (one copy for both packages).
+    XdaPath shared;
     {
         RWLockScope lock(other->m_lock, RWLockExclusive);
-        code = other->CloneStoredData(theirs, data, kinds);
+        code = other->CloneStoredData(theirs, data, kinds, shared);
     }
     if (code != XDA_OK)
         return code;
@@ -392,10 +395,11 @@ int32_t CXdaPackage::AddStoredItemOf(IXdaPackage& source, const char16_t* path, 
     if ((code = EnsureOpenEntry(&entry)) != XDA_OK)
         return code;
     // A streaming entry writes the bytes into its container at once; others
-    // stage them (a window over the source's file would not outlive it).
+    // stage them, and a package without temporary folder keeps them as the
+    // record's data (a window over the source would not outlive it).
     std::unique_ptr<IEosStream> staged;
     IEosStream* stored = data.get();
-    if (!entry->IsStreaming()) {
+    if (!entry->IsStreaming() || HasNoTempFolder()) {
         IEosStream* memory = nullptr;
         if (CreateEosStream(EOS_KIND_DYNAMIC_MEMORY, nullptr, EOS_MODE_CLOSE, &memory) != XDA_OK || !memory)
             return XDA_E_NO_MEMORY;
@@ -415,7 +419,8 @@ int32_t CXdaPackage::AddStoredItemOf(IXdaPackage& source, const char16_t* path, 
         return code;
     CXdaItemRecord* record = nullptr;
     code = entry->AddStoredItem(fresh ? XDA_RECORD_ADDED : XDA_RECORD_REPLACED, normal, stored, kinds.data(),
-                                static_cast<uint32_t>(kinds.size()), &record);
+                                static_cast<uint32_t>(kinds.size()), &record,
+                                !shared.IsEmpty() && shared.Compare(normal) == 0 ? &shared : nullptr);
     if (record && record->data == stored)
         (void)staged.release();  // the record keeps the memory stream as its data
     else

@@ -394,6 +394,18 @@ TEST_F(PackageItems, StoredItemsOfAnotherPackageAreCopiedAsStored)
     EXPECT_EQ(carried, original);
     ASSERT_EQ(copy->Save(1, 0), 0);
     copy.reset();
+    // A package without temporary folder keeps copies of its own: they
+    // outlive the source.
+    PackageOptions memoryOnly = options;
+    memoryOnly.noTempFolder = true;
+    std::unique_ptr<IXdaPackage> kept = MakePackage(memoryOnly);
+    ASSERT_EQ(kept->Create(u"", kXdaSubsetFull, kXdaVersion12, 0, 0), 0);
+    ASSERT_EQ(kept->AddStoredItemOf(*opened, u"/Doc/plain", 0), 0);
+    opened.reset();
+    EXPECT_EQ(Read(u"/Doc/plain"), noise);
+    Bytes held;
+    ASSERT_EQ(ReadItemBytes(*kept, u"/Doc/plain", held), 0);
+    EXPECT_EQ(held, noise);
     XdaKeyInfo key{kXdaRawAll, &kCipher};
     ExpectPackageContent(target, {{"/Doc/both", text}, {"/Doc/plain", noise}},
                          "--key 0102030405060708090a0b0c0d0e0f10 --iv-header", &key, kXdaVersion12);
