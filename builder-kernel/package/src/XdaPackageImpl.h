@@ -158,6 +158,9 @@ private:
     int32_t WriteItemFromFile(uint8_t mode, const char16_t* path, const char16_t* sourcePath,
                               const XdaEcsPair* ecs, int32_t ecsCount, uint8_t mark);
     int32_t EnsureOpenEntry(CXdaEntry** entry);
+    // A new record of the item registered: kept copies released, the path
+    // map and the item tree updated, the package modified.
+    void ItemWritten(CXdaItemRecord* record, const CWideString& normal, uint8_t mark, bool binaryXml);
     void RegisterRecord(CXdaItemRecord* record, uint8_t mark);
     int32_t CollectContent(const CWideString& path, uint32_t entryLimit, int32_t& rawKind,
                            std::vector<CXdaItemRecord*>& records);

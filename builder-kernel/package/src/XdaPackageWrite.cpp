@@ -1,4 +1,5 @@
 // Item writes, removals and re-encodings.
+#include <algorithm>
 #include <memory>
 #include <new>
 
@@ -121,14 +122,19 @@ int32_t CXdaPackage::WriteItem(uint8_t mode, const char16_t* path, IEosStream* s
     source->Close();
     if (code != XDA_OK)
         return code;
-    if (UsesSchema(ecs, ecsCount))
+    ItemWritten(record, normal, mark, UsesSchema(ecs, ecsCount));
+    return XDA_OK;
+}
+
+void CXdaPackage::ItemWritten(CXdaItemRecord* record, const CWideString& normal, uint8_t mark, bool binaryXml)
+{
+    if (binaryXml)
         m_schemaNeeded = 1;
     ReleaseCopies(normal);
     RegisterRecord(record, mark);
     if (!m_flat && m_root)
         AddPathToTree(normal);
     m_modified = 1;
-    return XDA_OK;
 }
 
 int32_t CXdaPackage::WriteItemFromMemory(uint8_t mode, const char16_t* path, const void* data, int64_t length,
@@ -427,13 +433,6 @@ int32_t CXdaPackage::AddStoredItemOf(IXdaPackage& source, const char16_t* path, 
         stored->Close();
     if (code != XDA_OK)
         return code;
-    for (uint8_t kind : kinds)
-        if (kind == XDA_ECS_SXC)
-            m_schemaNeeded = 1;
-    ReleaseCopies(normal);
-    RegisterRecord(record, mark);
-    if (!m_flat && m_root)
-        AddPathToTree(normal);
-    m_modified = 1;
+    ItemWritten(record, normal, mark, std::find(kinds.begin(), kinds.end(), XDA_ECS_SXC) != kinds.end());
     return XDA_OK;
 }
