@@ -389,7 +389,8 @@ TEST_F(DocumentSecurityTest, SaveAsKeepsTheBookSecured)
 }
 
 // Save in place of a secured book after removing its last page (in no
-// segment): the parts written again are enciphered with their keys.
+// segment): the parts written again are enciphered with their keys. A
+// removal that would move pages into another segment's numbers is refused.
 TEST_F(DocumentSecurityTest, SaveInPlaceKeepsTheBookSecured)
 {
     std::u16string book = Secured(16, 0x102);
@@ -401,6 +402,9 @@ TEST_F(DocumentSecurityTest, SaveInPlaceKeepsTheBookSecured)
         ASSERT_EQ(file.GetDocument(&document, 0, kOwner), 0);
         auto* edit = static_cast<IQuirDocumentEdit*>(document->CastTo(108));
         ASSERT_NE(edit, nullptr);
+        // Page 3 (segment 2) would take page 2's number (segment 1).
+        EXPECT_EQ(edit->RemovePages(1, 1), 7);
+        EXPECT_EQ(document->PageCount(), 5);
         ASSERT_EQ(edit->RemovePages(5, 1), 0)
             << platform::Utf16ToUtf8(static_cast<CQuirDocumentEdit*>(edit)->GetMissingWriter()).value_or("");
         ASSERT_EQ(edit->Save(0), 0);
