@@ -53,9 +53,4 @@ int32_t CQuirPage::ListResources(IQuirObject*** list, int32_t* count) { return Z
 void CQuirPage::FreeResourceList(IQuirObject** list, int32_t count) {}
 IQuirObject* CQuirPage::GetObjectByAnchorName(const char16_t* name) { return nullptr; }
 int32_t CQuirPage::RenderToDevice(void* a, void* b) { return ZEM_E_PENDING; }
-IQuirObject* CQuirPage::GetParentBlock(IQuirObject* pageObject) { return nullptr; }
-int32_t CQuirPage::FindObjectLayer(IQuirObject* pageObject, IQuirObject** layer, int32_t* index)
-{
-    return ZEM_E_PENDING;
-}
 int32_t CQuirPageHitTest::GetActionValue(const QuirRect* rect, int32_t kind, int32_t argument) { return ZEM_E_PENDING; }
