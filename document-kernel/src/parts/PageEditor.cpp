@@ -163,6 +163,15 @@ int32_t PlaceInContent(CQuirPage& page, CQuirPagePart& part, int32_t layerIndex,
     }
 }
 
+// Lookups over the page's objects are built again: its object index and
+// its structure index.
+void NoteContentEdit(CQuirPage& page)
+{
+    page.ForgetObjectIndex();
+    if (CQuirPageStructureIndex* index = page.GetStructureIndex())
+        index->MarkDirty();
+}
+
 // The object's CTM and clip CTMs followed by `m`.
 void TransformObject(CQuirPageObject& object, const CFloatMatrix& m)
 {
@@ -327,7 +336,7 @@ int32_t CQuirPageEditor::RemovePageObject(int32_t id, bool)
         return 3005;
     if (!TakeFromContent(*part->Content, id))
         return 3005;
-    page->ForgetObjectIndex();
+    NoteContentEdit(*page);
     m_modified = true;
     return 0;
 }
@@ -376,7 +385,7 @@ int32_t CQuirPageEditor::InsertPageObjectAt(int32_t layerIndex, int32_t layerTyp
     CQuirPageObject* placed = object.get();
     if (int32_t result = PlaceInContent(*page, *part, layerIndex, layerType, std::move(object), neighbour); result != 0)
         return result;
-    page->ForgetObjectIndex();
+    NoteContentEdit(*page);
     page->LimitLoadLevel(2);
     m_modified = true;
     if (pageObject)
@@ -432,7 +441,7 @@ int32_t CQuirPageEditor::Ungroup(IQuirObject* composite, IQuirObject*** objects)
     }
     made[members.size()] = nullptr;
     TakeFromContent(*part->Content, placed->ID);
-    page->ForgetObjectIndex();
+    NoteContentEdit(*page);
     page->LimitLoadLevel(2);
     m_modified = true;
     *objects = made.release();
@@ -495,7 +504,7 @@ IQuirObject* CQuirPageEditor::Group(IQuirObject** objects, int32_t count)
             member->Boundary = CGeoRect(0.0, 0.0, 0.0, 0.0);
             InsertIntoBlock(block, block.PageObject.size(), std::move(member));
         }
-        page->ForgetObjectIndex();
+        NoteContentEdit(*page);
         m_modified = true;
         object->BaseRef = unit->ID;
         object->Boundary = CGeoRect(0.0, 0.0, 0.0, 0.0);
@@ -613,7 +622,7 @@ int32_t CQuirPageEditor::Rotate(int32_t degrees)
     for (auto& layer : part->Content->Layer)
         if (layer)
             TransformBlocks(layer->PageBlock, m);
-    page->ForgetObjectIndex();
+    NoteContentEdit(*page);
     page->LimitLoadLevel(2);
     m_modified = true;
     return 0;

@@ -20,6 +20,8 @@ public:
     ~CQuirPageEditor() override;
 
     bool IsModified() const override { return m_modified; }
+    // A change of the page made outside the editor (the structure index's regrouping).
+    void MarkPageModified() { m_modified = true; }
     void ClearModified() override { m_modified = false; }
 
     void* CastTo(int32_t id) override;
