@@ -15,7 +15,11 @@
 #include "parts/FileContext.h"
 #include "parts/Page.h"
 #include "parts/Resources.h"
+#include "model/ModelWriting.h"
 #include "serializers/ResourcePartWriter.h"
+#include "serializers/TreeEnumerator.h"
+#include "text/TextLayout.h"
+#include "text/TextRuns.h"
 #include "zem/ZemResult.h"
 
 namespace {
@@ -592,8 +596,85 @@ int32_t CQuirPageEditor::MoveTemplate(int32_t from, int32_t to)
     });
 }
 
-int32_t CQuirPageEditor::ReplaceCharacter(int32_t, uint16_t, uint16_t) { return ZEM_E_PENDING; }
-int32_t CQuirPageEditor::ReplaceCharacterOfFont(IQuirObject*, uint16_t, uint16_t) { return ZEM_E_PENDING; }
+int32_t CQuirPageEditor::ReplaceCharacter(int32_t fontId, uint16_t oldCode, uint16_t newCode)
+{
+    CQuirPage* page = Page();
+    if (!page->CheckPermission(kPageEditPermission))
+        return 51;
+    if (oldCode == newCode)
+        return 0;
+    // A code 0 would end the run's text where it is written.
+    if (newCode == 0)
+        return 5;
+    CQuirPagePart* part = nullptr;
+    if (int32_t result = OpenForEdit(part); result != 0)
+        return result;
+    if (!part || !part->Content)
+        return 0;
+    std::vector<CQuirTextUnit*> units;
+    try {
+        // The text units of the font that hold the code, each once.
+        CQuirTreeEnumerator walk(&part->Content->Layer, 12);
+        while (walk.MoveNext()) {
+            auto* unit = static_cast<CQuirTextUnit*>(walk.Current()->Unit);
+            if (unit->Font != fontId || std::find(units.begin(), units.end(), unit) != units.end())
+                continue;
+            CQuirFileContext* context = unit->GetFileContext();
+            EnsureTextRuns(*unit, context ? context->GetDiagnostics() : nullptr);
+            for (const TextRun* run = unit->FirstRun.get(); run; run = run->next.get())
+                if (run->text.find(static_cast<char16_t>(oldCode)) != std::u16string::npos) {
+                    units.push_back(unit);
+                    break;
+                }
+        }
+    } catch (const std::bad_alloc&) {
+        return 8;
+    }
+    if (units.empty())
+        return 0;
+    // The page's save writes its first resource part again; units elsewhere
+    // (further page parts, the document's resources) would not be stored.
+    CQuirResourceContainer* container = page->GetResourceContainer();
+    CQuirResourcePart* resources = container ? container->PartAt(0) : nullptr;
+    if (!resources || !resources->GetContent() || !CanWriteResourcePart(*resources))
+        return ZEM_E_PENDING;
+    for (CQuirTextUnit* unit : units) {
+        bool held = false;
+        for (const auto& group : resources->GetContent()->Groups)
+            for (size_t i = 0; group && !held && i < group->Items.size(); ++i)
+                held = group->Items[i].get() == unit;
+        if (!held)
+            return ZEM_E_PENDING;
+    }
+    for (CQuirTextUnit* unit : units) {
+        for (TextRun* run = unit->FirstRun.get(); run; run = run->next.get()) {
+            bool changed = false;
+            for (char16_t& c : run->text)
+                if (c == oldCode) {
+                    c = static_cast<char16_t>(newCode);
+                    changed = true;
+                }
+            if (changed)
+                MeasureRun(*unit, run);
+        }
+        NotifyNodeModified(*unit);
+    }
+    page->MarkResourcesEdited();
+    page->LimitLoadLevel(2);
+    m_modified = true;
+    return 0;
+}
+
+int32_t CQuirPageEditor::ReplaceCharacterOfFont(IQuirObject* font, uint16_t oldCode, uint16_t newCode)
+{
+    // A font resource, or its view from a resource lookup.
+    if (auto* view = dynamic_cast<CQuirResourceView*>(font))
+        return view->GetResourceKind() == 10 ? ReplaceCharacter(view->GetID(), oldCode, newCode) : 5;
+    auto* resource = dynamic_cast<CQuirResourceObject*>(font);
+    if (!resource || resource->GetResourceType() != 10)
+        return 5;
+    return ReplaceCharacter(resource->ID, oldCode, newCode);
+}
 int32_t CQuirPageEditor::Rotate(int32_t degrees)
 {
     CQuirPage* page = Page();

@@ -4,8 +4,8 @@
 // which keeps it in the page cache until the document's save writes its part.
 // Built: the page area, placing, removing, grouping and ungrouping page
 // objects, the template list (a template page is one the document hands out:
-// 5 otherwise) and page rotation. Actions, timelines and character
-// replacement answer 7 (or null) and change nothing.
+// 5 otherwise), character replacement and page rotation. Actions and
+// timelines answer null and change nothing.
 #include <cstdint>
 
 #include "model/QuirNode.h"
@@ -62,7 +62,13 @@ public:
     int32_t RemoveTemplate(int32_t index) override;
     int32_t ClearTemplates() override;
     int32_t MoveTemplate(int32_t from, int32_t to) override;
+    // Edit permission (51); equal codes change nothing (0); a new code 0 gives
+    // 5. Every text unit of the page's objects with the font has the code
+    // replaced in its runs (glyph clusters kept: the glyphs drawn stay). 7,
+    // with nothing changed, when such a unit lies outside the page's first
+    // resource part, which is the one the page's save writes.
     int32_t ReplaceCharacter(int32_t fontId, uint16_t oldCode, uint16_t newCode) override;
+    // 5 when `font` is no font resource.
     int32_t ReplaceCharacterOfFont(IQuirObject* font, uint16_t oldCode, uint16_t newCode) override;
     // Edit permission (51); turns the four boxes and every layer's blocks,
     // objects and clips about the origin; 8 without content.

@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "BookMaker.h"
+#include "fonts/FontManager.h"
 #include "model/QuirGraphics.h"
 #include "parts/Page.h"
 #include "parts/Resources.h"
 #include "zem/QuirPage.h"
+#include "zem/QuirResources.h"
 
 namespace {
 
@@ -47,6 +49,8 @@ std::vector<uint32_t> DrawSaved(const OpenBook& book, QuirRect* physicalBox = nu
     IQuirDocument* document = nullptr;
     if (file.Open(path.c_str(), 0) != 0 || file.GetDocument(&document, 0, nullptr) != 0)
         return pixels;
+    // Text units draw with the fonts the cache registers as pages read their resources.
+    CZemFontCache::EnsureCreated(static_cast<CQuirDocument*>(document)->GetFileContext());
     if (physicalBox) {
         IQuirPage* page = document->GetPage(1);
         if (page) {
@@ -453,7 +457,6 @@ TEST(PageEditorTest, OperationsStillToComeChangeNothing)
     IQuirPageEditor* editor = edited.editor;
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->Ungroup(page->GetObjectByID(51), nullptr), -1);  // not a composite
-    EXPECT_EQ(editor->ReplaceCharacter(1, 65, 66), 7);
     QuirRect box{};
     EXPECT_EQ(page->GetBox(0, &box), 0);
     EXPECT_EQ(box.right, 100);
@@ -549,4 +552,84 @@ TEST(PageEditorTest, TemplatesSetOnThePageAreSavedAndDrawn)
     }
     ASSERT_EQ(static_cast<IQuirDocumentEdit*>(document->CastTo(108))->Save(0), 0);
     EXPECT_EQ(DrawSaved(book), plain);
+}
+
+namespace {
+
+// "aXa" in font 1 and "a" in font 2; the page gives each unit a page object.
+std::string TextResources(const char* first, const char* second)
+{
+    return std::string(R"(<Res><Fonts><Font ID="1" FontName="DejaVu Sans" FamilyName="DejaVu Sans"/>)"
+                       R"(<Font ID="2" FontName="DejaVu Serif" FamilyName="DejaVu Serif"/></Fonts><Texts>)"
+                       R"(<Text ID="3" Font="1" Size="20"><TextCode x="5" y="30">)") +
+           first + R"(</TextCode></Text><Text ID="4" Font="2" Size="20"><TextCode x="5" y="60">)" + second +
+           R"(</TextCode></Text></Texts></Res>)";
+}
+
+BookItems TextBook(const char* first, const char* second)
+{
+    BookItems items = Book(R"(<Page><PageRes>Res.xml</PageRes><Content><Layer><PageBlock ID="50">)"
+                           R"(<PageObject ID="51" BaseRef="3"/><PageObject ID="52" BaseRef="4"/>)"
+                           R"(</PageBlock></Layer></Content></Page>)");
+    items[u"/Doc_0/Page_1/Res.xml"] = TextResources(first, second);
+    return items;
+}
+
+void WithFonts(IQuirDocument* document)
+{
+    if (document)
+        CZemFontCache::EnsureCreated(static_cast<CQuirDocument*>(document)->GetFileContext());
+}
+
+std::vector<uint32_t> DrawnTextBook(const BookItems& items)
+{
+    OpenBook book(items);
+    WithFonts(book.Document());
+    std::vector<uint32_t> pixels;
+    EXPECT_NE(book.Document(), nullptr);
+    if (book.Document())
+        EXPECT_EQ(DrawPage(book.Document(), 1, pixels), 0);
+    return pixels;
+}
+
+}  // namespace
+
+// Text units find their faces through the process's font manager.
+class PageEditorTextTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_EQ(CreateZemFontManager(u"/nonexistent/kernel/"), 0); }
+    static void TearDownTestSuite() { DestroyZemFontManager(); }
+};
+
+// The resource part writer does not store text units yet: a replacement
+// they would need is refused before anything changes, and the saved page
+// draws as before.
+TEST_F(PageEditorTextTest, CharacterReplacementChecksItsArgumentsAndChangesNothingItCannotStore)
+{
+    const std::vector<uint32_t> original = DrawnTextBook(TextBook("aXa", "a"));
+    ASSERT_NE(original, DrawnTextBook(TextBook("bXb", "a")));
+
+    OpenBook book(TextBook("aXa", "a"));
+    WithFonts(book.Document());
+    {
+        EditedPage edited(book);
+        IQuirPageEditor* editor = edited.editor;
+        ASSERT_NE(editor, nullptr);
+        auto* adapter = dynamic_cast<CQuirWriterAdapter*>(editor);
+        EXPECT_EQ(editor->ReplaceCharacter(1, u'a', u'a'), 0);
+        EXPECT_EQ(editor->ReplaceCharacter(1, u'a', 0), 5);
+        EXPECT_EQ(editor->ReplaceCharacter(9, u'a', u'b'), 0);  // no unit of that font
+        EXPECT_EQ(editor->ReplaceCharacter(1, u'q', u'b'), 0);  // no unit holding the code
+        EXPECT_EQ(editor->ReplaceCharacterOfFont(nullptr, u'a', u'b'), 5);
+        EXPECT_EQ(editor->ReplaceCharacterOfFont(edited.page->GetObjectByID(51), u'a', u'b'), 5);  // no font
+        auto* resources = static_cast<IQuirResourceLookup*>(edited.page->GetResources());
+        ASSERT_NE(resources, nullptr);
+        IQuirResource* font = resources->FindResource(1, 0);
+        ASSERT_NE(font, nullptr);
+        EXPECT_EQ(editor->ReplaceCharacterOfFont(font, u'a', u'b'), 7);
+        EXPECT_EQ(editor->ReplaceCharacterOfFont(resources->FindResource(3, 0), u'a', u'b'), 5);  // a text unit
+        EXPECT_FALSE(adapter->IsModified());
+    }
+    SaveBook(book);
+    EXPECT_EQ(DrawSaved(book), original);
 }
