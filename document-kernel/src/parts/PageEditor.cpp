@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "base/RWLock.h"
+#include "model/QuirActions.h"
+#include "model/QuirAnimations.h"
 #include "model/QuirDocModel.h"
 #include "model/QuirGraphics.h"
 #include "parts/DocumentObject.h"
@@ -347,12 +349,59 @@ int32_t CQuirPageEditor::RemovePageObject(int32_t id, bool)
 
 void CQuirPageEditor::InvalidateLayout() { Page()->LimitLoadLevel(2); }
 
-// Operations whose building blocks (new units, composite bookkeeping, the
-// content's transforms) are still to come.
-IQuirObject* CQuirPageEditor::GetOrCreateActions() { return nullptr; }
-void CQuirPageEditor::RemoveActions() {}
-IQuirObject* CQuirPageEditor::GetOrCreateTimeLine() { return nullptr; }
-void CQuirPageEditor::RemoveTimeLine() {}
+IQuirObject* CQuirPageEditor::GetOrCreateActions()
+{
+    CQuirPagePart* part = nullptr;
+    if (OpenForEdit(part) != 0 || !part)
+        return nullptr;
+    if (!part->Actions) {
+        part->Actions.reset(new (std::nothrow) CQuirActions());
+        if (!part->Actions)
+            return nullptr;
+        m_modified = true;
+    }
+    // Edits through the holder reach the page, which the save then writes.
+    part->Actions->Attach(Page());
+    return static_cast<IQuirObject*>(part->Actions.get());
+}
+
+void CQuirPageEditor::RemoveActions()
+{
+    CQuirPagePart* part = nullptr;
+    if (OpenForEdit(part) != 0 || !part || !part->Actions)
+        return;
+    part->Actions.reset();
+    m_modified = true;
+}
+
+IQuirObject* CQuirPageEditor::GetOrCreateTimeLine()
+{
+    CQuirPagePart* part = nullptr;
+    if (OpenForEdit(part) != 0 || !part)
+        return nullptr;
+    if (!part->TimeLine) {
+        CQuirFileContext* context = Page()->GetFileContext();
+        std::unique_ptr<CQuirTimeLine> made(new (std::nothrow) CQuirTimeLine());
+        if (!made || !context || (made->ID = context->NewObjectID()) == 0)
+            return nullptr;
+        part->TimeLine = std::move(made);
+        m_modified = true;
+    }
+    part->TimeLine->Attach(Page());
+    return static_cast<IQuirObject*>(part->TimeLine.get());
+}
+
+void CQuirPageEditor::RemoveTimeLine()
+{
+    CQuirPagePart* part = nullptr;
+    if (OpenForEdit(part) != 0 || !part || !part->TimeLine)
+        return;
+    for (CQuirPageObject* object : part->TimeLine->AnimatedObjects)
+        object->Animated = false;
+    part->TimeLine.reset();
+    m_modified = true;
+}
+
 int32_t CQuirPageEditor::AddPageObject(IQuirObject** pageObject) { return AddPageObjectNear(pageObject, nullptr); }
 int32_t CQuirPageEditor::AddPageObjectToLayer(int32_t layerType, IQuirObject** pageObject)
 {

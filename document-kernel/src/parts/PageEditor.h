@@ -4,8 +4,8 @@
 // which keeps it in the page cache until the document's save writes its part.
 // Built: the page area, placing, removing, grouping and ungrouping page
 // objects, the template list (a template page is one the document hands out:
-// 5 otherwise), character replacement and page rotation. Actions and
-// timelines answer null and change nothing.
+// 5 otherwise), character replacement, the page's actions and timeline, and
+// page rotation.
 #include <cstdint>
 
 #include "model/QuirNode.h"
@@ -19,14 +19,23 @@ public:
     explicit CQuirPageEditor(CQuirNode* page);
     ~CQuirPageEditor() override;
 
-    bool IsModified() const override { return m_modified; }
+    // Changed by the editor, or by an edit of a node below the page
+    // (its actions, its timeline) reported through the adapter.
+    bool IsModified() const override { return m_modified || CQuirPartAdapter::IsModified(); }
     // A change of the page made outside the editor (the structure index's regrouping).
     void MarkPageModified() { m_modified = true; }
-    void ClearModified() override { m_modified = false; }
+    void ClearModified() override
+    {
+        m_modified = false;
+        CQuirPartAdapter::ClearModified();
+    }
 
     void* CastTo(int32_t id) override;
     // Edit permission (51); type outside 0-3 or no box gives 5.
     int32_t SetBox(int32_t type, const QuirRect* box) override;
+    // Edit permission (null or nothing); the page's holder (made empty when
+    // missing), whose edits mark the page modified. A new timeline takes a
+    // new object ID; one without animations is not written.
     IQuirObject* GetOrCreateActions() override;
     void RemoveActions() override;
     IQuirObject* GetOrCreateTimeLine() override;

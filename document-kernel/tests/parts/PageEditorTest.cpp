@@ -8,7 +8,9 @@
 
 #include "BookMaker.h"
 #include "fonts/FontManager.h"
+#include "model/QuirDocModel.h"
 #include "model/QuirGraphics.h"
+#include "model/QuirWriters.h"
 #include "parts/Page.h"
 #include "parts/Resources.h"
 #include "zem/QuirPage.h"
@@ -632,4 +634,78 @@ TEST_F(PageEditorTextTest, CharacterReplacementChecksItsArgumentsAndChangesNothi
     }
     SaveBook(book);
     EXPECT_EQ(DrawSaved(book), original);
+}
+
+namespace {
+
+// The page's actions and timeline as the saved book reads them.
+struct SavedExtras {
+    int32_t actions = -1;  // -1: no holder
+    bool timeline = false;
+};
+
+SavedExtras ReadSavedExtras(const OpenBook& book)
+{
+    SavedExtras extras;
+    CQuirFile file(u"/nonexistent", nullptr);
+    const std::u16string path = platform::Utf8ToUtf16(book.Folder() + "/book.quir").value_or(u"");
+    IQuirDocument* document = nullptr;
+    if (file.Open(path.c_str(), 0) != 0 || file.GetDocument(&document, 0, nullptr) != 0)
+        return extras;
+    if (IQuirPage* page = document->GetPage(1)) {
+        if (auto* actions = dynamic_cast<CQuirActions*>(page->GetActions()))
+            extras.actions = actions->GetActionCount();
+        extras.timeline = page->GetTimeLine() != nullptr;
+        document->ReleasePageObject(page);
+    }
+    return extras;
+}
+
+}  // namespace
+
+TEST(PageEditorTest, ActionsAndTimelineAreMadeEditedAndRemoved)
+{
+    OpenBook book(Book(kTwoRects));
+    {
+        EditedPage edited(book);
+        IQuirPageEditor* editor = edited.editor;
+        ASSERT_NE(editor, nullptr);
+        auto* adapter = dynamic_cast<CQuirWriterAdapter*>(editor);
+        IQuirObject* holder = editor->GetOrCreateActions();
+        ASSERT_NE(holder, nullptr);
+        EXPECT_EQ(editor->GetOrCreateActions(), holder);
+        EXPECT_EQ(edited.page->GetActions(), holder);
+        adapter->ClearModified();
+        // An action added through the holder marks the page.
+        auto* actions = static_cast<IQuirActionsWriter*>(holder->CastTo(QUIR_ID_ACTIONS_WRITER));
+        ASSERT_NE(actions, nullptr);
+        IQuirActionWriter* action = actions->AddAction();
+        ASSERT_NE(action, nullptr);
+        action->SetEvent(3);
+        action->NewURI()->SetURI(u"http://example.org/");
+        EXPECT_TRUE(adapter->IsModified());
+
+        auto* timeline = dynamic_cast<CQuirTimeLine*>(editor->GetOrCreateTimeLine());
+        ASSERT_NE(timeline, nullptr);
+        EXPECT_GT(timeline->ID, 0);
+        EXPECT_EQ(editor->GetOrCreateTimeLine(), static_cast<IQuirObject*>(timeline));
+        EXPECT_EQ(edited.page->GetTimeLine(), static_cast<IQuirObject*>(timeline));
+    }
+    SaveBook(book);
+    // The action is stored; the empty timeline has no form and is left out.
+    SavedExtras saved = ReadSavedExtras(book);
+    EXPECT_EQ(saved.actions, 1);
+    EXPECT_FALSE(saved.timeline);
+    {
+        EditedPage edited(book);
+        edited.editor->RemoveActions();
+        edited.editor->RemoveTimeLine();
+        EXPECT_EQ(edited.page->GetActions(), nullptr);
+        EXPECT_EQ(edited.page->GetTimeLine(), nullptr);
+        edited.editor->RemoveActions();  // none left: nothing happens
+    }
+    SaveBook(book);
+    saved = ReadSavedExtras(book);
+    EXPECT_EQ(saved.actions, -1);
+    EXPECT_FALSE(saved.timeline);
 }
