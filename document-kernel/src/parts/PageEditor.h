@@ -84,6 +84,18 @@ public:
     int32_t Rotate(int32_t degrees) override;
     void InvalidateLayout() override;
 
+    // Page import, for pages the document takes from another document: the
+    // page made ready, the source page's area, resources, content and
+    // actions copied with a scale, and object IDs remapped. They answer 7:
+    // resource import with scale, content import and the remapping of
+    // actions and resource containers are still to come (the document's
+    // page insertion copies stored parts instead).
+    int32_t PrepareImport();
+    int32_t ImportPage(IQuirPage* sourcePage, double scale, bool scaleArea, int32_t contentMode,
+                       IQuirObject* sourceDocumentResources);
+    int32_t RemapIDs(int32_t from, int32_t to);
+    int32_t RemapIDsScaled(int32_t start, int32_t count, double scale);
+
 private:
     CQuirPage* Page() const;
     // Edit permission (51) and the page loaded to level 2; `part` the page's
