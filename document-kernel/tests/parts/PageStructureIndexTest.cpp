@@ -359,12 +359,12 @@ TEST_F(PageStructureIndexTest, MembershipChangesAreRegroupedAndSaved)
         CQuirPageAccessScope scope(document);
         CQuirPageStructureIndex* index = IndexOf(scope, 1);
         ASSERT_NE(index, nullptr);
+        ASSERT_EQ(index->GetBlocks().size(), 3u);
         EXPECT_EQ(IndexMembersOf(*index)[1], (std::vector<int32_t>{body[0], body[2], body[3]}));
         EXPECT_EQ(IndexMembersOf(*index)[2], first);
         IQuirPage* page = scope.GetPage(1, nullptr);
         EXPECT_EQ(index->Refresh(), 0);
         EXPECT_FALSE(PageModified(page));
-        ASSERT_EQ(index->GetBlocks().size(), 3u);
         CQuirPiece* a = index->GetBlocks()[1];
         CQuirPiece* b = index->GetBlocks()[2];
         // B takes two of A's objects, then A loses the last one.
@@ -382,7 +382,7 @@ TEST_F(PageStructureIndexTest, MembershipChangesAreRegroupedAndSaved)
     std::vector<int32_t> pages;
     OracleMembers oracle = ReadMembers(book.path, pages);
     // A piece left without references is not written.
-    EXPECT_EQ(oracle[pageId].size(), 2u);
+    ASSERT_EQ(oracle[pageId].size(), 2u);
     EXPECT_EQ(oracle[pageId].back(), (std::vector<int32_t>{body[0], body[2]}));
 }
 
