@@ -261,6 +261,8 @@ private:
     int32_t BeginChange();
     CQuirPiece* ListedPiece(IQuirObject* block) const;
     void SetOwners(IQuirObject** objects, int32_t count, CQuirPiece* owner, const CQuirPiece* from, bool anyOwner);
+    enum class MemberChange { Set, Add, Remove };
+    int32_t ChangeMembers(IQuirObject* block, IQuirObject** objects, int32_t count, MemberChange change);
     int32_t Regroup();
 
     CQuirPage* m_page;

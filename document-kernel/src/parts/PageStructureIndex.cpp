@@ -472,40 +472,40 @@ void CQuirPageStructureIndex::SetOwners(IQuirObject** objects, int32_t count, CQ
     }
 }
 
-int32_t CQuirPageStructureIndex::SetMembers(IQuirObject* block, IQuirObject** objects, int32_t count)
+// Set (the piece's members replaced), add or remove: the owners change in
+// the index, then the page is regrouped.
+int32_t CQuirPageStructureIndex::ChangeMembers(IQuirObject* block, IQuirObject** objects, int32_t count,
+                                               MemberChange change)
 {
     if (int32_t result = BeginChange(); result != 0)
         return result;
     CQuirPiece* piece = ListedPiece(block);
     if (!piece || !objects || count <= 0)
         return ZEM_E_INVALID_ARG;
-    for (OrderRecord& record : m_order)
-        if (record.owner == piece)
-            record.owner = nullptr;
-    SetOwners(objects, count, piece, nullptr, true);
+    if (change == MemberChange::Set)
+        for (OrderRecord& record : m_order)
+            if (record.owner == piece)
+                record.owner = nullptr;
+    if (change == MemberChange::Remove)
+        SetOwners(objects, count, nullptr, piece, false);
+    else
+        SetOwners(objects, count, piece, nullptr, true);
     return Regroup();
+}
+
+int32_t CQuirPageStructureIndex::SetMembers(IQuirObject* block, IQuirObject** objects, int32_t count)
+{
+    return ChangeMembers(block, objects, count, MemberChange::Set);
 }
 
 int32_t CQuirPageStructureIndex::AddMembers(IQuirObject* block, IQuirObject** objects, int32_t count)
 {
-    if (int32_t result = BeginChange(); result != 0)
-        return result;
-    CQuirPiece* piece = ListedPiece(block);
-    if (!piece || !objects || count <= 0)
-        return ZEM_E_INVALID_ARG;
-    SetOwners(objects, count, piece, nullptr, true);
-    return Regroup();
+    return ChangeMembers(block, objects, count, MemberChange::Add);
 }
 
 int32_t CQuirPageStructureIndex::RemoveMembers(IQuirObject* block, IQuirObject** objects, int32_t count)
 {
-    if (int32_t result = BeginChange(); result != 0)
-        return result;
-    CQuirPiece* piece = ListedPiece(block);
-    if (!piece || !objects || count <= 0)
-        return ZEM_E_INVALID_ARG;
-    SetOwners(objects, count, nullptr, piece, false);
-    return Regroup();
+    return ChangeMembers(block, objects, count, MemberChange::Remove);
 }
 
 int32_t CQuirPageStructureIndex::ClearMembers(IQuirObject* block)

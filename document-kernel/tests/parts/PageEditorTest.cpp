@@ -42,6 +42,13 @@ BookItems Book(const char* page)
             {u"/Doc_0/Page_1/Res.xml", kResources}};
 }
 
+// Text units draw with the fonts the cache registers as pages read their resources.
+void WithFonts(IQuirDocument* document)
+{
+    if (document)
+        CZemFontCache::EnsureCreated(static_cast<CQuirDocument*>(document)->GetFileContext());
+}
+
 // The book file of `book` opened afresh and page 1 drawn.
 std::vector<uint32_t> DrawSaved(const OpenBook& book, QuirRect* physicalBox = nullptr)
 {
@@ -51,8 +58,7 @@ std::vector<uint32_t> DrawSaved(const OpenBook& book, QuirRect* physicalBox = nu
     IQuirDocument* document = nullptr;
     if (file.Open(path.c_str(), 0) != 0 || file.GetDocument(&document, 0, nullptr) != 0)
         return pixels;
-    // Text units draw with the fonts the cache registers as pages read their resources.
-    CZemFontCache::EnsureCreated(static_cast<CQuirDocument*>(document)->GetFileContext());
+    WithFonts(document);
     if (physicalBox) {
         IQuirPage* page = document->GetPage(1);
         if (page) {
@@ -501,6 +507,7 @@ BookItems TemplatedBook(const char* templates)
 std::vector<uint32_t> DrawnBook(const BookItems& items)
 {
     OpenBook book(items);
+    WithFonts(book.Document());
     std::vector<uint32_t> pixels;
     EXPECT_NE(book.Document(), nullptr);
     if (book.Document())
@@ -577,22 +584,6 @@ BookItems TextBook(const char* first, const char* second)
     return items;
 }
 
-void WithFonts(IQuirDocument* document)
-{
-    if (document)
-        CZemFontCache::EnsureCreated(static_cast<CQuirDocument*>(document)->GetFileContext());
-}
-
-std::vector<uint32_t> DrawnTextBook(const BookItems& items)
-{
-    OpenBook book(items);
-    WithFonts(book.Document());
-    std::vector<uint32_t> pixels;
-    EXPECT_NE(book.Document(), nullptr);
-    if (book.Document())
-        EXPECT_EQ(DrawPage(book.Document(), 1, pixels), 0);
-    return pixels;
-}
 
 }  // namespace
 
@@ -608,8 +599,8 @@ protected:
 // draws as before.
 TEST_F(PageEditorTextTest, CharacterReplacementChecksItsArgumentsAndChangesNothingItCannotStore)
 {
-    const std::vector<uint32_t> original = DrawnTextBook(TextBook("aXa", "a"));
-    ASSERT_NE(original, DrawnTextBook(TextBook("bXb", "a")));
+    const std::vector<uint32_t> original = DrawnBook(TextBook("aXa", "a"));
+    ASSERT_NE(original, DrawnBook(TextBook("bXb", "a")));
 
     OpenBook book(TextBook("aXa", "a"));
     WithFonts(book.Document());
