@@ -2,6 +2,8 @@
 // the document root and graphic units, through their element writers.
 #include "serializers/PageExtrasWriters.h"
 
+#include "model/QuirAnimations.h"
+
 #include "serializers/ActionWriters.h"
 #include "serializers/AnimationWriters.h"
 #include "serializers/AnnotWriter.h"
