@@ -700,3 +700,34 @@ TEST(PageEditorTest, ActionsAndTimelineAreMadeEditedAndRemoved)
     EXPECT_EQ(saved.actions, -1);
     EXPECT_FALSE(saved.timeline);
 }
+
+TEST(PageEditorTest, TimelineReadWithThePageIsKeptUntilRemoved)
+{
+    OpenBook book(Book(R"(<Page><PageRes>Res.xml</PageRes><Content><Layer><PageBlock ID="50">)"
+                       R"(<PageObject ID="51" BaseRef="3" DrawParam="2"/></PageBlock></Layer></Content>)"
+                       R"(<TimeLine ID="31"><Animation Trigger="Click"><RefIDList>[3]</RefIDList>)"
+                       R"(<SimpleAnimation From="1" To="0.25" Duration="1.5" AttributeName="Alpha"/>)"
+                       R"(</Animation></TimeLine></Page>)"));
+    {
+        EditedPage edited(book);
+        auto* timeline = dynamic_cast<CQuirTimeLine*>(edited.editor->GetOrCreateTimeLine());
+        ASSERT_NE(timeline, nullptr);
+        EXPECT_EQ(timeline->ID, 31);
+        EXPECT_EQ(timeline->Animation.size(), 1u);
+        EXPECT_FALSE(dynamic_cast<CQuirWriterAdapter*>(edited.editor)->IsModified());
+        IQuirPageEditor* editor = edited.editor;
+        editor->SetBox(0, nullptr);  // refused: the page stays unmodified
+        EXPECT_FALSE(dynamic_cast<CQuirWriterAdapter*>(edited.editor)->IsModified());
+        QuirRect box{0, 0, 100, 80};
+        ASSERT_EQ(editor->SetBox(0, &box), 0);
+    }
+    SaveBook(book);
+    EXPECT_TRUE(ReadSavedExtras(book).timeline);
+    {
+        EditedPage edited(book);
+        edited.editor->RemoveTimeLine();
+        EXPECT_TRUE(dynamic_cast<CQuirWriterAdapter*>(edited.editor)->IsModified());
+    }
+    SaveBook(book);
+    EXPECT_FALSE(ReadSavedExtras(book).timeline);
+}
