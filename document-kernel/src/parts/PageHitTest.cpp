@@ -462,20 +462,3 @@ int32_t CQuirPageHitTest::GetImageAtPoint(const QuirRect* rect, QuirImageAtPoint
                               m_imageBuffer.empty() ? nullptr : m_imageBuffer.data()};
     return ZEM_OK;
 }
-
-bool CQuirPageHitTest::GetLinkAtPoint(const QuirRect* rect, QuirLinkInfo* link)
-{
-    if (!FiniteRect(rect) || !link)
-        return false;
-    RWLockScope hold(m_page->GetLock(), RWLockShared);
-    const QuirRect area = Ordered(*rect);
-    IQuirObject* found = m_page->HitTestObject(&area, nullptr, true);
-    if (!found)
-        return false;
-    auto* object = dynamic_cast<CQuirPageObject*>(found);
-    if (!object)
-        return false;
-    const CGeoRect& box = GetPageObjectBoundary(*object);
-    *link = QuirLinkInfo{QuirRect{box.left, box.top, box.right, box.bottom}, 0, 3, 0};
-    return true;
-}

@@ -54,4 +54,3 @@ int32_t CQuirPage::FindObjectLayer(IQuirObject* pageObject, IQuirObject** layer,
 {
     return ZEM_E_PENDING;
 }
-int32_t CQuirPageHitTest::GetActionValue(const QuirRect* rect, int32_t kind, int32_t argument) { return ZEM_E_PENDING; }
