@@ -26,6 +26,7 @@ constexpr uint32_t kMarkColor = 0xFF000000u;
 constexpr uint32_t kNeutralMarkColor = 0xFF808080u;
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
 constexpr int32_t kChineseCharset = 134;
+constexpr int kMaxControlNesting = 4;
 
 struct ControlObjectRelease {
     IZemRenderDevice* device;
@@ -626,8 +627,14 @@ int32_t LookUpBoundValue(const CQuirControl& control, CWideString& value)
 
 void DrawControl(CQuirControl& control, IZemRenderDevice* device, const CFloatMatrix& matrix)
 {
-    if (!device || control.Invisible)
+    // A caption may place a control (even its own): nesting is bounded.
+    static thread_local int tControlNesting = 0;
+    if (!device || control.Invisible || tControlNesting >= kMaxControlNesting)
         return;
+    struct NestingScope {
+        NestingScope() { ++tControlNesting; }
+        ~NestingScope() { --tControlNesting; }
+    } nesting;
     DrawBaseFrame(control, device, matrix);
     CQuirClipState clips(matrix, device);
     for (const auto& caption : control.Caption.TextObj)

@@ -46,7 +46,7 @@ std::string Field(int id, int width, const char* binding, const char* direction)
 // 30 x 20) the picture 52 stretched over 20 x 10; field 33 (100, 4, 24 x 90)
 // is vertical, 34 (4, 40, 90 x 20) right to left and 35 (4, 70) left to
 // right, both holding "abc".
-std::string CaptionResources()
+std::string CaptionResources(const std::string& extraControls)
 {
     const std::string verticalField =
         R"(<TextField ID="33" Width="24" Height="90" Binding="F:v" UIBoundary="0 0 24 90" Vertical="true"><Caption/>)"
@@ -61,20 +61,22 @@ std::string CaptionResources()
            R"(<Border LineWidth="1" Color="[R 0 0 0]"/><Background><Color Value="[R 230 230 230]"/></Background></Button>)"
            R"(<Button ID="32" Width="30" Height="20"><Caption><TextObj ID="62" BaseRef="52" CTM="[20 0 0 10 5 5]"/></Caption>)"
            R"(<Border LineWidth="1" Color="[R 0 0 0]"/></Button>)" +
-           verticalField + Field(34, 90, "F:r", R"(RightToLeft="true")") + Field(35, 90, "F:r", "") +
+           verticalField + Field(34, 90, "F:r", R"(RightToLeft="true")") + Field(35, 90, "F:r", "") + extraControls +
            "</Controls></Res>";
 }
 
-BookItems CaptionBookItems()
+// With `extraControls` placed by `extraObjects`.
+BookItems CaptionBookItems(const std::string& extraControls = "", const std::string& extraObjects = "")
 {
     const std::string page = "<Page><PageRes>Res.xml</PageRes><Content><Layer><PageBlock ID=\"20\">" +
                              PlacedControl(21, 31, 4, 4, 50, 20) + PlacedControl(22, 32, 60, 4, 30, 20) +
                              PlacedControl(23, 33, 100, 4, 24, 90) + PlacedControl(24, 34, 4, 40, 90, 20) +
-                             PlacedControl(25, 35, 4, 70, 90, 20) + "</PageBlock></Layer></Content></Page>";
+                             PlacedControl(25, 35, 4, 70, 90, 20) + extraObjects +
+                             "</PageBlock></Layer></Content></Page>";
     return {{u"/__main.xml", kSecuredTestMain},
             {u"/Doc_0/Document.xml", kCaptionDocument},
             {u"/Doc_0/Page_1/Content.xml", page},
-            {u"/Doc_0/Page_1/Res.xml", CaptionResources()},
+            {u"/Doc_0/Page_1/Res.xml", CaptionResources(extraControls)},
             {u"/Doc_0/Page_1/two.bmp", TwoPixelBmp()},
             {u"/Doc_0/Forms.xml", kCaptionForms},
             {u"/Doc_0/F_Data.xml", "<FormData><v>\u6587\u5b57ab</v><r>abc</r></FormData>"},
@@ -146,4 +148,25 @@ TEST_F(FormCaptionsTest, CaptionsAndTextDirectionsDraw)
 
     const std::string golden = std::string(DRAVO_SOURCE_DIR) + "/document-kernel/tests/parts/goldens/form_captions.png";
     EXPECT_GE(GoldenSimilarity(ppm, golden), 0.97);
+}
+
+TEST_F(FormCaptionsTest, CaptionPlacingItsOwnControlIsBounded)
+{
+    // Button 36 (130, 60, 20 x 20) is its own caption, drawn a few levels deep
+    // at (2, 2) further each time.
+    OpenBook book(CaptionBookItems(R"(<Button ID="36" Width="20" Height="20"><Caption>)"
+                                   R"(<TextObj ID="63" BaseRef="36" CTM="[1 0 0 1 2 2]"/></Caption>)"
+                                   R"(<Border LineWidth="1" Color="[R 0 0 0]"/></Button>)",
+                                   PlacedControl(26, 36, 130, 60, 20, 20)));
+    ASSERT_NE(book.Document(), nullptr);
+    const std::string ppm = book.Folder() + "/nested.ppm";
+    ASSERT_TRUE(RenderToPpm(book.Document(), 1, 96, ppm));
+    const PpmPicture page = ReadPpm(ppm);
+    ASSERT_EQ(page.width, 160);
+    // The left edges of the outer frame and of the three nested in it; the
+    // fifth level is not drawn.
+    for (int x : {130, 132, 134, 136})
+        EXPECT_NE(page.At(x, 75), 0xFFFFFFu) << x;
+    for (int x : {138, 140})
+        EXPECT_EQ(page.At(x, 75), 0xFFFFFFu) << x;
 }
