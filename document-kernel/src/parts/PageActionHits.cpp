@@ -41,17 +41,6 @@ ActionProbe ProbeOf(const QuirRect& rect)
     return probe;
 }
 
-bool ObjectUnderProbe(CQuirPageObject& object, const CFloatMatrix& matrix, const ActionProbe& probe)
-{
-    if (!object.Unit)
-        return false;
-    const CGeoRect& box = GetPageObjectBoundary(object);
-    if (box.left > probe.area.right || box.right < probe.area.left || box.top > probe.area.bottom ||
-        box.bottom < probe.area.top)
-        return false;
-    return HitTestPageObjectWithMatrix(object, probe.centre.x, probe.centre.y, matrix);
-}
-
 bool HasObjectActions(const CQuirPageObject& object)
 {
     return object.Unit && object.Unit->Actions && !object.Unit->Actions->Action.empty();
@@ -133,6 +122,25 @@ const CQuirActionItem* FirstOperation(const CQuirPageObject& object, const CFloa
     return nullptr;
 }
 
+// Calls `visit` with each page object under the probe that has actions or
+// an annotation, in drawing order, until it answers true; false when none
+// does or the page has no content.
+template <typename Visit>
+bool VisitObjectsUnderProbe(CQuirPage& page, const ActionProbe& probe, Visit visit)
+{
+    CQuirPagePart* part = page.EnsureLoaded(2) == 0 ? page.GetPart() : nullptr;
+    if (!part || !part->Content)
+        return false;
+    CQuirTreeEnumerator walk(&part->Content->Layer, 0);
+    while (walk.MoveNext()) {
+        CQuirPageObject* object = walk.Current();
+        if (object && object->Unit && (object->Unit->Annot || HasObjectActions(*object)) &&
+            PageObjectMatchesRect(*object, walk.CurrentMatrix(), probe.area) && visit(*object, walk.CurrentMatrix()))
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool CQuirPageHitTest::GetLinkAtPoint(const QuirRect* rect, QuirLinkInfo* link)
@@ -141,32 +149,24 @@ bool CQuirPageHitTest::GetLinkAtPoint(const QuirRect* rect, QuirLinkInfo* link)
         return false;
     const ActionProbe probe = ProbeOf(*rect);
     RWLockScope hold(m_page->GetLock(), RWLockShared);
-    CQuirPagePart* part = m_page->EnsureLoaded(2) == 0 ? m_page->GetPart() : nullptr;
-    if (!part || !part->Content)
-        return false;
     CZemRasterDevice device;
-    CQuirTreeEnumerator walk(&part->Content->Layer, 0);
-    while (walk.MoveNext()) {
-        CQuirPageObject* object = walk.Current();
-        if (!object || !object->Unit || (!object->Unit->Annot && !HasObjectActions(*object)))
-            continue;
-        const CFloatMatrix& matrix = walk.CurrentMatrix();
-        if (!ObjectUnderProbe(*object, matrix, probe))
-            continue;
-        const CGeoRect& box = GetPageObjectBoundary(*object);
+    bool filled = false;
+    // Only the first object under the probe answers.
+    VisitObjectsUnderProbe(*m_page, probe, [&](CQuirPageObject& object, const CFloatMatrix& matrix) {
+        const CGeoRect& box = GetPageObjectBoundary(object);
         const QuirRect boundary{box.left, box.top, box.right, box.bottom};
-        if (object->Unit->Annot) {
+        if (object.Unit->Annot) {
             *link = QuirLinkInfo{boundary, 0, 3, 0};
-            return true;
+            filled = true;
+        } else if (const CQuirActionItem* operation =
+                       FirstOperation(object, matrix, probe, device,
+                                      [](int32_t kind) { return kind >= 1 && kind <= kLastLinkKind; })) {
+            *link = QuirLinkInfo{boundary, 1, operation->GetActionType(), OperationValue(*operation, false)};
+            filled = true;
         }
-        const CQuirActionItem* operation = FirstOperation(
-            *object, matrix, probe, device, [](int32_t kind) { return kind >= 1 && kind <= kLastLinkKind; });
-        if (!operation)
-            return false;
-        *link = QuirLinkInfo{boundary, 1, operation->GetActionType(), OperationValue(*operation, false)};
         return true;
-    }
-    return false;
+    });
+    return filled;
 }
 
 int32_t CQuirPageHitTest::GetActionValue(const QuirRect* rect, int32_t kind, int32_t argument)
@@ -175,18 +175,16 @@ int32_t CQuirPageHitTest::GetActionValue(const QuirRect* rect, int32_t kind, int
         return ZEM_E_INVALID_ARG;
     const ActionProbe probe = ProbeOf(*rect);
     RWLockScope hold(m_page->GetLock(), RWLockShared);
-    CQuirPagePart* part = m_page->EnsureLoaded(2) == 0 ? m_page->GetPart() : nullptr;
-    if (!part || !part->Content)
-        return ZEM_E_FAIL;
     CZemRasterDevice device;
-    CQuirTreeEnumerator walk(&part->Content->Layer, 0);
-    while (walk.MoveNext()) {
-        CQuirPageObject* object = walk.Current();
-        if (!object || !HasObjectActions(*object) || !ObjectUnderProbe(*object, walk.CurrentMatrix(), probe))
-            continue;
-        if (const CQuirActionItem* operation = FirstOperation(*object, walk.CurrentMatrix(), probe, device,
-                                                              [kind](int32_t found) { return found == kind; }))
-            return OperationValue(*operation, argument == 1);
-    }
-    return ZEM_E_FAIL;
+    int32_t value = ZEM_E_FAIL;
+    VisitObjectsUnderProbe(*m_page, probe, [&](CQuirPageObject& object, const CFloatMatrix& matrix) {
+        if (!HasObjectActions(object))
+            return false;
+        const CQuirActionItem* operation =
+            FirstOperation(object, matrix, probe, device, [kind](int32_t found) { return found == kind; });
+        if (operation)
+            value = OperationValue(*operation, argument == 1);
+        return operation != nullptr;
+    });
+    return value;
 }

@@ -286,13 +286,7 @@ bool CQuirPageHitTest::IsTextInRect(const QuirRect* rect)
     CQuirTreeEnumerator walk(&part->Content->Layer, 12);
     while (walk.MoveNext()) {
         CQuirPageObject* object = walk.Current();
-        if (!object || !object->Unit)
-            continue;
-        const CGeoRect& box = GetPageObjectBoundary(*object);
-        if (box.left > area.right || box.right < area.left || box.top > area.bottom || box.bottom < area.top)
-            continue;
-        if (HitTestPageObjectWithMatrix(*object, (area.left + area.right) / 2.0, (area.top + area.bottom) / 2.0,
-                                        walk.CurrentMatrix()))
+        if (object && PageObjectMatchesRect(*object, walk.CurrentMatrix(), area))
             return true;
     }
     return false;
