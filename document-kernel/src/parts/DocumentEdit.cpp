@@ -11,9 +11,11 @@
 #include "parts/DocumentObject.h"
 #include "parts/FileContext.h"
 #include "parts/FileObject.h"
+#include "parts/Forms.h"
 #include "parts/Page.h"
 #include "parts/SecurityWriter.h"
 #include "serializers/DocumentRootWriter.h"
+#include "serializers/FormsWriter.h"
 #include "zem/ZemResult.h"
 
 CQuirDocumentEdit::CQuirDocumentEdit(CQuirDocument* document) : m_document(document) {}
@@ -64,6 +66,16 @@ int32_t CQuirDocumentEdit::SaveDocument(int32_t mode, void* packageArgument, boo
     const CQuirCommonData* common = m_document->GetCommonData();
     if (common && (context->GetMaxUnitID() != common->MaxUnitID || (version > 0x100 && context->GetNextTemporaryID() < 0)))
         m_rootModified = m_modified = true;
+    if (subset != 1)
+        if (int32_t result = m_document->SaveExtensionData(); result != 0)
+            return result;
+    // Forms are kept by QUIR_Full books from 1.1; a container without forms
+    // is neither written nor named by the root part.
+    if (CQuirForms* forms = m_document->GetFormsObject();
+        forms && forms->GetFormCount() > 0 && subset == 16 && version >= 0x101) {
+        if (int32_t result = SaveFormsPart(*forms, context, subset, version); result != 0)
+            return result;
+    }
     // Pages their editors changed are written; the others are only reported.
     const int32_t pages = m_document->PageCount();
     for (int32_t page = 1; page <= pages; ++page) {
@@ -110,6 +122,7 @@ int32_t CQuirDocumentEdit::SaveDocument(int32_t mode, void* packageArgument, boo
         m_removedItems.clear();
         m_structureModified = false;
         m_document->ClearStructureChanged();
+        m_document->ReleasePendingObjects();
     }
     return result;
 }
@@ -289,8 +302,24 @@ IQuirObject* CQuirDocumentEdit::GetOrCreateOutlines() { return nullptr; }
 void CQuirDocumentEdit::RemoveOutlines() {}
 IQuirObject* CQuirDocumentEdit::GetOrCreateActions() { return nullptr; }
 void CQuirDocumentEdit::RemoveActions() {}
-IQuirObject* CQuirDocumentEdit::GetOrCreateForms() { return nullptr; }
-void CQuirDocumentEdit::RemoveForms() {}
+IQuirObject* CQuirDocumentEdit::GetOrCreateForms()
+{
+    const bool had = m_document->GetFormsObject() != nullptr;
+    CQuirForms* forms = m_document->GetOrCreateFormsObject();
+    if (!forms)
+        return nullptr;
+    if (!had)
+        NoteRootChanged();
+    return forms->View();
+}
+
+void CQuirDocumentEdit::RemoveForms()
+{
+    if (!m_document->GetFormsObject())
+        return;
+    m_document->RemoveFormsObject();
+    NoteRootChanged();
+}
 IQuirObject* CQuirDocumentEdit::GetOrCreateStructureRoot() { return nullptr; }
 void CQuirDocumentEdit::RemoveStructureRoot() {}
 
