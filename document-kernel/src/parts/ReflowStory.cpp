@@ -11,6 +11,7 @@
 #include "parts/StructureParts.h"
 #include "reflow/StoryBlockLoader.h"
 #include "reflow/FlowLayout.h"
+#include "reflow/PageContext.h"
 #include "zem/ZemResult.h"
 
 CQuirReflowStory::CQuirReflowStory(CQuirDocument* document) : m_document(document) {}
@@ -53,8 +54,12 @@ int32_t CQuirReflowStory::LoadStructure(std::unique_ptr<CQuirStructureRoot> root
         return ZEM_E_NO_NODE;
     if (!root || !styles)
         return ZEM_E_INVALID_ARG;
-    // Sections of an earlier pagination name blocks of the old structure.
+    // Sections of an earlier pagination name blocks of the old structure,
+    // and the last layout their pieces.
     m_paginator.reset();
+    m_layoutPieces.clear();
+    if (m_layout)
+        m_layout->Reset();
     m_loader.reset();
     m_blocks.clear();
     m_root = std::move(root);

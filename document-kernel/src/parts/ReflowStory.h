@@ -14,6 +14,10 @@
 #include "reflow/StoryPosition.h"
 
 class CQuirDocument;
+class CQuirPageContext;
+struct RenderTarget;
+struct StoryFindRequest;
+struct StoryFindResult;
 class CQuirParagraphUnit;
 class CZemFlowLayout;
 class CZemPaginator;
@@ -58,6 +62,23 @@ public:
     // The block's items and text; null or empty for a bad index.
     const CQuirReflowItemList* GetBlockItems(int32_t block) const;
     CWideString GetBlockText(int32_t block) const;
+    // Lays the text of [start, end) out as one page of width x height device
+    // units (end (-1, -1): to the end of the story): 0, 5 for a bad range,
+    // box, zoom or resolution, or the layout driver's code.
+    int32_t LayoutPage(StoryPosition start, StoryPosition end, double width, double height, double zoom,
+                       int32_t resolution);
+    // Draws the last layout's lines on the target (a 32-bit buffer), the
+    // layout's point (x, y) at the target's (x + dx, y + dy): 0, 1 without
+    // a layout or when the target cannot be drawn on, 5 bad arguments.
+    int32_t DrawLayout(const RenderTarget* target, double dx, double dy);
+    // The matches of the request in the block of *position, from its offset
+    // on; *position moves to the next block. 0 with results, 1 none,
+    // 2 past the end of the story (the position becomes (0, 0)), 3 an
+    // empty query or no memory, 5 bad arguments. The results are freed
+    // with FreeFindResults.
+    int32_t FindText(const StoryFindRequest* request, StoryPosition* position, StoryFindResult** results,
+                     int32_t* count);
+    static void FreeFindResults(StoryFindResult* results, int32_t count);
     // Null when it cannot be made.
     CZemFlowLayout* GetLayout();
     CZemPaginator* GetPaginator();
@@ -74,4 +95,8 @@ private:
     std::unique_ptr<CQuirStoryBlockLoader> m_loader;
     std::unique_ptr<CZemFlowLayout> m_layout;
     std::unique_ptr<CZemPaginator> m_paginator;
+    // The pieces of the last layout (the blocks own them) and the pages its
+    // objects are drawn from.
+    CQuirReflowItemList m_layoutPieces;
+    std::unique_ptr<CQuirPageContext> m_pages;
 };

@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "ExampleBooks.h"
+#include "ReflowBooks.h"
 #include "StructureOracle.h"
 #include "model/QuirStructure.h"
 #include "parts/DocumentObject.h"
@@ -109,30 +110,11 @@ TEST_F(ReflowStoryTest, BooksPaginateIntoPagesThatHoldTheSourceText)
         ASSERT_TRUE(story) << book.path;
         const OracleView oracle = ReadOracle(book.path);
         ASSERT_FALSE(oracle.paragraphs.empty()) << book.path;
+        // The book's own story, then many pages of paragraphs over its blocks.
         std::u16string source;
-        for (const std::u16string& paragraph : oracle.paragraphs)
-            source += paragraph;
-        // The book's own story, then paragraphs over every block of a page,
-        // the pages taken in turn, enough for many pages.
-        auto root = std::make_unique<CQuirStructureRoot>();
+        auto root = ManyPageStructure(*document, oracle, source);
+        ASSERT_TRUE(root);
         auto styles = std::make_unique<CQuirStyleTable>();
-        ASSERT_EQ(LoadStructureRoot(*document, *root), 0);
-        auto extra = std::make_unique<CQuirStory>();
-        auto section = std::make_unique<CQuirSection>();
-        for (size_t i = 0; i < 240; ++i) {
-            const int32_t page = oracle.pages[i % oracle.pages.size()];
-            std::vector<int32_t> blockIds;
-            for (const auto& [key, value] : oracle.blocks)
-                if (key.first == page) {
-                    blockIds.push_back(key.second);
-                    source += value;
-                }
-            if (blockIds.empty())
-                continue;
-            AddBlockPiece(*AddParagraph(*section, page).Fragment.front(), blockIds);
-        }
-        extra->Section.push_back(std::move(section));
-        root->Story.push_back(std::move(extra));
         ASSERT_EQ(story->LoadStructure(std::move(root), std::move(styles), false), 0);
 
         CZemPaginator* paginator = story->GetPaginator();
