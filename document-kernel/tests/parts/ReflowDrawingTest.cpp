@@ -17,22 +17,15 @@
 #include <string>
 #include <vector>
 
-#include "ExampleBooks.h"
 #include "ReflowBooks.h"
 #include "RunCommand.h"
-#include "api/KernelState.h"
-#include "parts/FileObject.h"
 #include "parts/ReflowStory.h"
 #include "parts/StoryPaginator.h"
-#include "parts/StorySearch.h"
 #include "platform/CodePage.h"
-#include "platform/TempNames.h"
 #include "reflow/FlowLayout.h"
 #include "render/RenderDevice.h"
 
 namespace {
-
-constexpr int kWidth = 600, kHeight = 800;
 
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\n' || c == u'\r' || c == u'\t' || c == u'\u3000'; }
 
@@ -82,64 +75,7 @@ Picture Draw(CQuirReflowStory& story, int x0, int y0, int x1, int y1)
     return picture;
 }
 
-class ReflowDrawingTest : public ::testing::Test {
-protected:
-    // The kernel's font manager finds the faces the pieces name.
-    static void SetUpTestSuite()
-    {
-        kernel = zem::KernelInitialize(nullptr, nullptr) == 0;
-        std::error_code error;
-        folder = platform::CreateTempFolder("", "quirdraw", error);
-        for (const SavedBook& book : MakeExampleBooks(folder))
-            if (book.subset == 8 && book.version >= 0x101)
-                books.push_back(book);
-    }
-    static void TearDownTestSuite()
-    {
-        std::filesystem::remove_all(folder);
-        if (kernel)
-            zem::KernelDestroy();
-    }
-
-    // The book's story over many pages, paginated at 600 x 800.
-    std::unique_ptr<CQuirReflowStory> OpenPaginated(const SavedBook& book, OracleView& oracle, std::u16string& source)
-    {
-        if (!(document = OpenSavedDocument(file, book)))
-            return nullptr;
-        oracle = ReadOracle(book.path);
-        auto root = ManyPageStructure(*document, oracle, source);
-        if (!root)
-            return nullptr;
-        auto story = std::make_unique<CQuirReflowStory>(document);
-        if (story->LoadStructure(std::move(root), std::make_unique<CQuirStyleTable>(), false) != 0)
-            return nullptr;
-        CZemPaginator* paginator = story->GetPaginator();
-        paginator->SetPageSize(kWidth, kHeight);
-        paginator->Start();
-        if (!paginator->Wait())
-            return nullptr;
-        return story;
-    }
-
-    static std::vector<ZemPageRange> Pages(CZemPaginator& paginator)
-    {
-        std::vector<ZemPageRange> pages;
-        for (int32_t n = 1; n <= paginator.TotalPageCount(); ++n) {
-            int32_t section = -1, page = -1;
-            ZemPageRange range;
-            if (paginator.FindPage(n, &section, &page) == 0 &&
-                paginator.GetPageRange(section, page, &range.start, &range.end) == 0)
-                pages.push_back(range);
-        }
-        return pages;
-    }
-
-    static inline bool kernel = false;
-    static inline std::string folder;
-    static inline std::vector<SavedBook> books;
-    std::unique_ptr<CQuirFile> file;
-    CQuirDocument* document = nullptr;
-};
+class ReflowDrawingTest : public ReflowBookTest {};
 
 TEST_F(ReflowDrawingTest, PagesDrawTheirTextInsideTheLineBoxes)
 {
