@@ -46,7 +46,8 @@ void PrintLines(CZemFlowLayout& layout)
         for (int32_t k = 0; k < line.glyphCount; ++k) {
             const ZemFlowGlyph& glyph = glyphs[static_cast<size_t>(line.firstGlyph + k)];
             text += glyph.kind == 0 ? (glyph.character ? static_cast<char16_t>(glyph.character) : u' ')
-                                    : glyph.kind == 1 ? u' ' : u'\xfffc';
+                : glyph.kind == 1   ? u' '
+                                    : u'\xfffc';
         }
         std::printf("%.2f %.2f %.2f %.2f %s\n", line.x0, line.y0, line.x1, line.y1,
                     platform::Utf16ToUtf8(text).value_or("").c_str());
@@ -123,8 +124,8 @@ int RunReflow(int argc, char** argv)
             paginator->SetPageSize(width, height);
             paginator->Start();
             paginator->Wait();
-            if (paginator->FindPage(static_cast<int32_t>(page), &section, &number) != 0 ||
-                paginator->GetPageRange(section, number, &start, &end) != 0) {
+            if (paginator->FindPage(static_cast<int32_t>(page), &section, &number) != 0
+                || paginator->GetPageRange(section, number, &start, &end) != 0) {
                 std::fprintf(stderr, "zemtool reflow: no page %d of %d\n", static_cast<int>(page),
                              paginator->TotalPageCount());
             } else if (const int32_t laid = story.LayoutPage(start, end, width, height, 1.0, 96); laid != 0) {

@@ -58,6 +58,7 @@ int32_t CQuirReflowStory::LoadStructure(std::unique_ptr<CQuirStructureRoot> root
     // and the last layout their pieces.
     m_paginator.reset();
     m_layoutPieces.clear();
+    m_layoutBlockStarts.clear();
     if (m_layout)
         m_layout->Reset();
     m_loader.reset();

@@ -71,6 +71,16 @@ public:
     // layout's point (x, y) at the target's (x + dx, y + dy): 0, 1 without
     // a layout or when the target cannot be drawn on, 5 bad arguments.
     int32_t DrawLayout(const RenderTarget* target, double dx, double dy);
+    // The story positions under two points of the last layout (its device
+    // units), in story order whichever comes first: 0, 1 without a layout
+    // or lines, 5 bad arguments.
+    int32_t HitTest(const double first[2], const double second[2], StoryPosition* from, StoryPosition* to);
+    // Rectangles (x0, y0, x1, y1 each, new[]) covering the characters of the
+    // last layout between two positions, glyphs of one row merged; with
+    // kind 1 or 2 only characters or only objects. 0, 1 without a layout,
+    // 5 unless from < to, 8 no memory. Positions outside the layout are
+    // cut to it (no rectangles).
+    int32_t GetSelectionRects(StoryPosition from, StoryPosition to, int32_t kind, double** rects, int32_t* count);
     // The matches of the request in the block of *position, from its offset
     // on; *position moves to the next block. 0 with results, 1 none,
     // 2 past the end of the story (the position becomes (0, 0)), 3 an
@@ -86,6 +96,10 @@ public:
 private:
     // The block, requested from the loader first; null for a bad index.
     CQuirParagraphUnit* Block(int32_t block) const;
+    // A story position as a character number of the last layout's pieces,
+    // and back; -1 and (-1, -1) outside it.
+    int32_t LayoutNumberOf(StoryPosition position) const;
+    StoryPosition LayoutPositionOf(int32_t number) const;
     int32_t ReadStructure(std::unique_ptr<CQuirStructureRoot>& root, std::unique_ptr<CQuirStyleTable>& styles);
 
     CQuirDocument* m_document = nullptr;
@@ -98,5 +112,9 @@ private:
     // The pieces of the last layout (the blocks own them) and the pages its
     // objects are drawn from.
     CQuirReflowItemList m_layoutPieces;
+    // The first block of the last layout and the first character of each of
+    // its blocks among the pieces.
+    int32_t m_layoutBlock = 0;
+    std::vector<int32_t> m_layoutBlockStarts;
     std::unique_ptr<CQuirPageContext> m_pages;
 };

@@ -16,8 +16,8 @@ int32_t CQuirReflowStory::LayoutPage(StoryPosition start, StoryPosition end, dou
 {
     if (start.IsEnd() || start.block < 0 || start.offset < 0 || (!end.IsEnd() && !(start < end)))
         return ZEM_E_INVALID_ARG;
-    if (!(width > 0.0001) || !(height > 0.0001) || !(zoom > 0.0001) || resolution < 1 || !std::isfinite(width) ||
-        !std::isfinite(height) || !std::isfinite(zoom))
+    if (!(width > 0.0001) || !(height > 0.0001) || !(zoom > 0.0001) || resolution < 1 || !std::isfinite(width)
+        || !std::isfinite(height) || !std::isfinite(zoom))
         return ZEM_E_INVALID_ARG;
     if (start.offset >= GetBlockLength(start.block) && start.offset > 0)
         return ZEM_E_INVALID_ARG;
@@ -32,8 +32,16 @@ int32_t CQuirReflowStory::LayoutPage(StoryPosition start, StoryPosition end, dou
         last = end.offset > 0 ? end.block : end.block - 1;
     layout->Reset();
     m_layoutPieces.clear();
+    m_layoutBlockStarts.clear();
+    m_layoutBlock = start.block;
     if (last < start.block || !CollectPieces(start.block, last, m_layoutPieces))
         return ZEM_E_INVALID_ARG;
+    int32_t characters = 0;
+    for (int32_t block = start.block; block <= last; ++block) {
+        m_layoutBlockStarts.push_back(characters);
+        if (const CQuirReflowItemList* items = GetBlockItems(block))
+            characters += CountReflowCharacters(*items);
+    }
     layout->SetBox(width, height, zoom, resolution);
     CQuirLayoutContext load(nullptr);
     return layout->LayoutRegion(&load, &m_layoutPieces, start.offset, true, 0.0);
@@ -56,8 +64,8 @@ int32_t CQuirReflowStory::DrawLayout(const RenderTarget* target, double dx, doub
         m_pages.reset(new (std::nothrow) CQuirPageContext(m_document));
     CQuirLayoutContext load(nullptr);
     load.Pages = m_pages.get();
-    const int32_t result = layout->DrawGlyphs(0, 0, &load, device.get(),
-                                              static_cast<int32_t>(layout->Lines().size()) - 1, dx, dy);
+    const int32_t result
+        = layout->DrawGlyphs(0, 0, &load, device.get(), static_cast<int32_t>(layout->Lines().size()) - 1, dx, dy);
     device->Detach();
     return result;
 }

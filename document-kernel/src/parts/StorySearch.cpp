@@ -69,8 +69,8 @@ void Fold(CWideString& text, const StoryFindRequest& request)
 
 }  // namespace
 
-int32_t CQuirReflowStory::FindText(const StoryFindRequest* request, StoryPosition* position,
-                                   StoryFindResult** results, int32_t* count)
+int32_t CQuirReflowStory::FindText(const StoryFindRequest* request, StoryPosition* position, StoryFindResult** results,
+                                   int32_t* count)
 {
     if (!request || !position || !results || !count)
         return ZEM_E_INVALID_ARG;
@@ -79,12 +79,12 @@ int32_t CQuirReflowStory::FindText(const StoryFindRequest* request, StoryPositio
     if (!request->query || !*request->query)
         return 3;
     if (position->IsEnd() || position->block < 0 || !HasBlock(position->block)) {
-        *position = StoryPosition{0, 0};
+        *position = StoryPosition {0, 0};
         return 2;
     }
     const int32_t block = position->block;
     const int32_t from = std::max(position->offset, 0);
-    *position = StoryPosition{block + 1, 0};
+    *position = StoryPosition {block + 1, 0};
 
     CWideString query(request->query);
     std::vector<CWideString> terms;
@@ -113,8 +113,9 @@ int32_t CQuirReflowStory::FindText(const StoryFindRequest* request, StoryPositio
             break;
         const int32_t matchLength = term->GetLength();
         const int32_t matchEnd = match + matchLength;
-        if (wholeWord && ((match > 0 && IsAsciiAlnum(folded.GetAt(match - 1))) ||
-                          (matchEnd < length && IsAsciiAlnum(folded.GetAt(matchEnd))))) {
+        if (wholeWord
+            && ((match > 0 && IsAsciiAlnum(folded.GetAt(match - 1)))
+                || (matchEnd < length && IsAsciiAlnum(folded.GetAt(matchEnd))))) {
             at = match + 1;
             continue;
         }
@@ -122,8 +123,8 @@ int32_t CQuirReflowStory::FindText(const StoryFindRequest* request, StoryPositio
         if (source.offsets[size_t(match)] < from)
             continue;
         StoryFindResult result;
-        result.start = StoryPosition{block, source.offsets[size_t(match)]};
-        result.end = StoryPosition{block, source.offsets[size_t(matchEnd - 1)] + 1};
+        result.start = StoryPosition {block, source.offsets[size_t(match)]};
+        result.end = StoryPosition {block, source.offsets[size_t(matchEnd - 1)] + 1};
         const int32_t n = request->contextLength;
         const int32_t contextStart = n < 0 ? match : std::max(0, match - n);
         const int64_t wanted = n < 0 ? matchLength : int64_t(matchLength) + 2 * int64_t(n);

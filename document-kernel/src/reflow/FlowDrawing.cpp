@@ -125,10 +125,10 @@ int32_t CZemFlowLayout::GetLineBoxes(int32_t line, int32_t* glyphCount, bool clo
         item.box[2] = glyph.box[2] + dx;
         item.box[3] = glyph.box[3] + dy;
         item.flags = glyph.visible ? 1 : 0;
-        const CQuirReflowItem* piece =
-            m_pieces && glyph.piece >= 0 && static_cast<size_t>(glyph.piece) < m_pieces->size()
-                ? (*m_pieces)[static_cast<size_t>(glyph.piece)]
-                : nullptr;
+        const CQuirReflowItem* piece
+            = m_pieces && glyph.piece >= 0 && static_cast<size_t>(glyph.piece) < m_pieces->size()
+            ? (*m_pieces)[static_cast<size_t>(glyph.piece)]
+            : nullptr;
         if (piece && piece->GetKind() == QUIR_REFLOW_PICTURE) {
             const auto* picture = static_cast<const CQuirPictureItem*>(piece);
             item.kind = 2;
@@ -307,14 +307,15 @@ int32_t CZemFlowLayout::DrawGlyphs(int32_t offsetShift, int32_t firstLine, CQuir
     for (int32_t i = firstLine; i <= lastLine; ++i) {
         const ZemFlowLine& line = m_lines[static_cast<size_t>(i)];
         const int64_t begin = std::max<int64_t>(0, int64_t(line.firstGlyph) + offsetShift);
-        const int64_t end = std::min<int64_t>(int64_t(m_glyphs.size()), int64_t(line.firstGlyph) + line.glyphCount + offsetShift);
+        const int64_t end
+            = std::min<int64_t>(int64_t(m_glyphs.size()), int64_t(line.firstGlyph) + line.glyphCount + offsetShift);
         // Consecutive glyphs of one piece are drawn together; the line's end
         // glyph goes with the last text piece.
         for (int64_t k = begin; k < end;) {
             const int32_t pieceIndex = m_glyphs[static_cast<size_t>(k)].piece;
             const CQuirReflowItem* piece = pieceIndex >= 0 && static_cast<size_t>(pieceIndex) < m_pieces->size()
-                                               ? (*m_pieces)[static_cast<size_t>(pieceIndex)]
-                                               : nullptr;
+                ? (*m_pieces)[static_cast<size_t>(pieceIndex)]
+                : nullptr;
             run.clear();
             for (; k < end && m_glyphs[static_cast<size_t>(k)].piece == pieceIndex; ++k)
                 run.push_back(&m_glyphs[static_cast<size_t>(k)]);
@@ -323,7 +324,8 @@ int32_t CZemFlowLayout::DrawGlyphs(int32_t offsetShift, int32_t firstLine, CQuir
             if (piece->GetKind() == QUIR_REFLOW_TEXT) {
                 if (k == end && line.hasLineEnd)
                     run.push_back(&line.lineEnd);
-                if (const int32_t rc = DrawTextRun(*piece, run.data(), static_cast<int32_t>(run.size()), device, dx, dy))
+                if (const int32_t rc
+                    = DrawTextRun(*piece, run.data(), static_cast<int32_t>(run.size()), device, dx, dy))
                     return rc;
             } else if (piece->GetKind() == QUIR_REFLOW_PICTURE) {
                 for (const ZemFlowGlyph* glyph : run)

@@ -145,8 +145,8 @@ TEST_F(ReflowDrawingTest, PagesDrawTheirTextInsideTheLineBoxes)
             int differing = 0;
             for (int y = 0; y < region.height; ++y)
                 for (int x = 0; x < region.width; ++x)
-                    differing += region.pixels[size_t(y) * size_t(region.width) + size_t(x)] !=
-                                 picture.pixels[size_t(y + 150) * kWidth + size_t(x + 100)];
+                    differing += region.pixels[size_t(y) * size_t(region.width) + size_t(x)]
+                        != picture.pixels[size_t(y + 150) * kWidth + size_t(x + 100)];
             EXPECT_EQ(differing, 0);
 
             // A glyph's centre hit tests to that glyph; the line's items are
@@ -191,8 +191,8 @@ TEST_F(ReflowDrawingTest, PagesDrawTheirTextInsideTheLineBoxes)
             const Picture expected = Draw(*own, 20, 30, 580, 430);
             const std::string png = folder + "/region.png";
             int status = -1;
-            RunCommand(std::string(ZEMTOOL) + " reflow '" + book.path + "' --page 1 --region 20 30 580 430 --out '" +
-                           png + "' 2>&1",
+            RunCommand(std::string(ZEMTOOL) + " reflow '" + book.path + "' --page 1 --region 20 30 580 430 --out '"
+                           + png + "' 2>&1",
                        &status);
             ASSERT_EQ(status, 0);
             RunCommand("pngcheck -q '" + png + "' 2>&1", &status);
@@ -208,7 +208,8 @@ TEST_F(ReflowDrawingTest, PagesDrawTheirTextInsideTheLineBoxes)
                 for (int x = 0; x < expected.width; ++x) {
                     uint32_t pixel = 0;
                     std::memcpy(&pixel, data + size_t(y) * size_t(stride) + size_t(x) * 4, 4);
-                    differing += (pixel & 0xFFFFFF) != (expected.pixels[size_t(y) * size_t(expected.width) + size_t(x)] & 0xFFFFFF);
+                    differing += (pixel & 0xFFFFFF)
+                        != (expected.pixels[size_t(y) * size_t(expected.width) + size_t(x)] & 0xFFFFFF);
                 }
             cairo_surface_destroy(surface);
             EXPECT_EQ(differing, 0);
@@ -236,15 +237,15 @@ TEST_F(ReflowDrawingTest, BadArgumentsGiveCodes)
     std::u16string source;
     auto story = OpenPaginated(books.front(), oracle, source);
     ASSERT_TRUE(story);
-    const StoryPosition start{0, 0}, end{1, 0};
+    const StoryPosition start {0, 0}, end {1, 0};
     EXPECT_EQ(story->DrawLayout(nullptr, 0, 0), 5);
     EXPECT_EQ(story->LayoutPage(start, end, 0, kHeight, 1.0, 96), 5);
     EXPECT_EQ(story->LayoutPage(start, end, kWidth, kHeight, 0.0, 96), 5);
     EXPECT_EQ(story->LayoutPage(start, end, kWidth, kHeight, 1.0, 0), 5);
     EXPECT_EQ(story->LayoutPage(end, start, kWidth, kHeight, 1.0, 96), 5);
-    EXPECT_EQ(story->LayoutPage(StoryPosition{}, end, kWidth, kHeight, 1.0, 96), 5);
-    EXPECT_EQ(story->LayoutPage(StoryPosition{0, 1 << 30}, StoryPosition{}, kWidth, kHeight, 1.0, 96), 5);
-    EXPECT_EQ(story->LayoutPage(StoryPosition{1 << 30, 0}, StoryPosition{}, kWidth, kHeight, 1.0, 96), 5);
+    EXPECT_EQ(story->LayoutPage(StoryPosition {}, end, kWidth, kHeight, 1.0, 96), 5);
+    EXPECT_EQ(story->LayoutPage(StoryPosition {0, 1 << 30}, StoryPosition {}, kWidth, kHeight, 1.0, 96), 5);
+    EXPECT_EQ(story->LayoutPage(StoryPosition {1 << 30, 0}, StoryPosition {}, kWidth, kHeight, 1.0, 96), 5);
     ASSERT_EQ(story->LayoutPage(start, end, kWidth, kHeight, 1.0, 96), 0);
     const double nan = std::numeric_limits<double>::quiet_NaN();
     RenderTarget target;

@@ -11,6 +11,7 @@
 
 #include "ReflowBooks.h"
 #include "parts/StorySearch.h"
+#include "reflow/FlowLayout.h"
 
 namespace {
 
@@ -50,9 +51,9 @@ std::vector<Hit> SearchAll(CQuirReflowStory& story, StoryFindRequest request, St
             EXPECT_EQ(result.start.block, result.end.block);
             EXPECT_EQ(result.end.offset - result.start.offset, result.matchLength);
             EXPECT_EQ(int32_t(std::u16string(result.context).size()), result.contextLength);
-            hits.push_back(Hit{result.start.block, result.start.offset,
-                               std::u16string(result.context, size_t(result.contextLength)), result.matchStart,
-                               result.matchLength});
+            hits.push_back(Hit {result.start.block, result.start.offset,
+                                std::u16string(result.context, size_t(result.contextLength)), result.matchStart,
+                                result.matchLength});
         }
         CQuirReflowStory::FreeFindResults(results, count);
     }
@@ -96,13 +97,14 @@ std::vector<Hit> OracleHits(const std::vector<std::u16string>& paragraphs, const
         size_t size = 0;
         for (size_t at = next(haystack, 0, size); at != std::u16string::npos;) {
             const size_t end = at + size;
-            if (wholeWord && ((at > 0 && IsAlnum(haystack[at - 1])) || (end < haystack.size() && IsAlnum(haystack[end])))) {
+            if (wholeWord
+                && ((at > 0 && IsAlnum(haystack[at - 1])) || (end < haystack.size() && IsAlnum(haystack[end])))) {
                 at = next(haystack, at + 1, size);
                 continue;
             }
             const size_t from = n < 0 ? at : at - std::min(at, size_t(n));
             const size_t length = n < 0 ? size : size + 2 * size_t(n);
-            hits.push_back(Hit{int32_t(b), offsets[at], text.substr(from, length), int32_t(at - from), int32_t(size)});
+            hits.push_back(Hit {int32_t(b), offsets[at], text.substr(from, length), int32_t(at - from), int32_t(size)});
             at = next(haystack, end, size);
         }
     }
@@ -127,8 +129,8 @@ void EndParagraphs(CQuirReflowStory& story, std::vector<std::u16string>& paragra
 {
     for (size_t b = 0; b < paragraphs.size(); ++b) {
         const CWideString text = story.GetBlockText(int32_t(b));
-        if (text.GetLength() > 0 && text.GetAt(text.GetLength() - 1) == u'\n' &&
-            (paragraphs[b].empty() || paragraphs[b].back() != u'\n'))
+        if (text.GetLength() > 0 && text.GetAt(text.GetLength() - 1) == u'\n'
+            && (paragraphs[b].empty() || paragraphs[b].back() != u'\n'))
             paragraphs[b] += u'\n';
     }
 }
@@ -212,8 +214,8 @@ TEST_F(ReflowSearchTest, EveryOccurrenceIsFoundWithItsContext)
         request = StoryFindRequest();
         request.query = two.c_str();
         request.splitWords = true;
-        ExpectSameHits(SearchAll(*story, request), OracleHits(paragraphs, {word, std::u16string(1, frequent)}, 0, true, false),
-                       "any word");
+        ExpectSameHits(SearchAll(*story, request),
+                       OracleHits(paragraphs, {word, std::u16string(1, frequent)}, 0, true, false), "any word");
         // From inside a block only the later hits of that block come.
         const std::vector<Hit> all = OracleHits(paragraphs, {std::u16string(1, frequent)}, 0, false, false);
         ASSERT_GT(all.size(), 2u);
@@ -222,7 +224,7 @@ TEST_F(ReflowSearchTest, EveryOccurrenceIsFoundWithItsContext)
         request.matchCase = true;
         const std::u16string single(1, frequent);
         request.query = single.c_str();
-        StoryPosition position{middle.block, middle.offset};
+        StoryPosition position {middle.block, middle.offset};
         StoryFindResult* results = nullptr;
         int32_t count = 0;
         ASSERT_EQ(story->FindText(&request, &position, &results, &count), 0);
@@ -230,8 +232,8 @@ TEST_F(ReflowSearchTest, EveryOccurrenceIsFoundWithItsContext)
         for (const Hit& hit : all)
             later += hit.block == middle.block && hit.offset >= middle.offset;
         EXPECT_EQ(size_t(count), later);
-        EXPECT_EQ(results[0].start, (StoryPosition{middle.block, middle.offset}));
-        EXPECT_EQ(position, (StoryPosition{middle.block + 1, 0}));
+        EXPECT_EQ(results[0].start, (StoryPosition {middle.block, middle.offset}));
+        EXPECT_EQ(position, (StoryPosition {middle.block + 1, 0}));
         CQuirReflowStory::FreeFindResults(results, count);
     }
 }
@@ -247,7 +249,7 @@ TEST_F(ReflowSearchTest, EmptyQueriesAndPositionsPastTheEnd)
     ASSERT_TRUE(story);
     EndParagraphs(*story, paragraphs);
     StoryFindRequest request;
-    StoryPosition position{0, 0};
+    StoryPosition position {0, 0};
     StoryFindResult* results = nullptr;
     int32_t count = 0;
     EXPECT_EQ(story->FindText(&request, &position, &results, &count), 3);
@@ -257,18 +259,18 @@ TEST_F(ReflowSearchTest, EmptyQueriesAndPositionsPastTheEnd)
     EXPECT_EQ(story->FindText(&request, nullptr, &results, &count), 5);
     EXPECT_EQ(story->FindText(&request, &position, nullptr, &count), 5);
     request.query = u"e";
-    for (StoryPosition past : {StoryPosition{story->GetBlockCount(), 0}, StoryPosition{-4, 0}, StoryPosition{}}) {
+    for (StoryPosition past : {StoryPosition {story->GetBlockCount(), 0}, StoryPosition {-4, 0}, StoryPosition {}}) {
         position = past;
         EXPECT_EQ(story->FindText(&request, &position, &results, &count), 2);
-        EXPECT_EQ(position, (StoryPosition{0, 0}));
+        EXPECT_EQ(position, (StoryPosition {0, 0}));
         EXPECT_EQ(results, nullptr);
         EXPECT_EQ(count, 0);
     }
     // No hit: 1, and the position still moves on.
     request.query = u"\u2603\u2603";
-    position = StoryPosition{1, 0};
+    position = StoryPosition {1, 0};
     EXPECT_EQ(story->FindText(&request, &position, &results, &count), 1);
-    EXPECT_EQ(position, (StoryPosition{2, 0}));
+    EXPECT_EQ(position, (StoryPosition {2, 0}));
     // A match of two characters at index 1 with three characters of context:
     // the eight characters from index 0.
     const size_t block = paragraphs.size() - 1;
@@ -277,11 +279,127 @@ TEST_F(ReflowSearchTest, EmptyQueriesAndPositionsPastTheEnd)
     request.query = term.c_str();
     request.matchCase = true;
     request.contextLength = 3;
-    position = StoryPosition{int32_t(block), 1};
+    position = StoryPosition {int32_t(block), 1};
     ASSERT_EQ(story->FindText(&request, &position, &results, &count), 0);
     EXPECT_TRUE(std::u16string(results[0].context) == paragraphs[block].substr(0, 8));
     EXPECT_EQ(results[0].matchStart, 1);
     CQuirReflowStory::FreeFindResults(results, count);
+}
+
+TEST_F(ReflowSearchTest, HitsAndSelectionsAgreeInBothDirections)
+{
+    if (books.empty())
+        GTEST_SKIP() << "the example program is not built";
+    OracleView oracle;
+    std::u16string source;
+    std::vector<std::u16string> paragraphs;
+    auto story = OpenPaginated(books.front(), oracle, source, &paragraphs);
+    ASSERT_TRUE(story);
+    const std::vector<ZemPageRange> pages = Pages(*story->GetPaginator());
+    ASSERT_GT(pages.size(), 3u);
+    const ZemPageRange page = pages[pages.size() / 2];
+    ASSERT_EQ(story->LayoutPage(page.start, page.end, kWidth, kHeight, 1.0, 96), 0);
+    const CZemFlowLayout& layout = *story->GetLayout();
+    ASSERT_GT(layout.Lines().size(), 2u);
+    auto centre = [](const ZemFlowGlyph& glyph) {
+        return std::pair<double, double> {(glyph.box[0] + glyph.box[2]) / 2, (glyph.box[1] + glyph.box[3]) / 2};
+    };
+    auto inside = [](const double* rects, int32_t count, double x, double y) {
+        for (int32_t i = 0; i < count; ++i)
+            if (x >= rects[i * 4] && x <= rects[i * 4 + 2] && y >= rects[i * 4 + 1] && y <= rects[i * 4 + 3])
+                return true;
+        return false;
+    };
+
+    // Pairs of visible glyphs: the same positions and rectangles dragged
+    // either way, the text from the first glyph's character to the last's.
+    std::vector<size_t> visible;
+    for (size_t g = 0; g < layout.Glyphs().size(); ++g)
+        if (layout.Glyphs()[g].visible && layout.Glyphs()[g].kind == 0
+            && layout.Glyphs()[g].box[2] - layout.Glyphs()[g].box[0] > 0.5)
+            visible.push_back(g);
+    ASSERT_GT(visible.size(), 20u);
+    for (size_t step = 0; step + 7 < visible.size(); step += visible.size() / 9) {
+        const ZemFlowGlyph& a = layout.Glyphs()[visible[step]];
+        const ZemFlowGlyph& b = layout.Glyphs()[visible[step + 7]];
+        const auto [ax, ay] = centre(a);
+        const auto [bx, by] = centre(b);
+        const double pa[2] = {ax, ay}, pb[2] = {bx, by};
+        StoryPosition from, to, backFrom, backTo;
+        ASSERT_EQ(story->HitTest(pa, pb, &from, &to), 0);
+        ASSERT_EQ(story->HitTest(pb, pa, &backFrom, &backTo), 0);
+        EXPECT_EQ(from, backFrom);
+        EXPECT_EQ(to, backTo);
+        ASSERT_TRUE(from < to);
+        const std::u16string text(story->GetText(from, to).GetText());
+        ASSERT_FALSE(text.empty());
+        EXPECT_EQ(text.front(), char16_t(a.character));
+        EXPECT_EQ(text.back(), char16_t(b.character));
+        double* rects = nullptr;
+        int32_t count = 0;
+        ASSERT_EQ(story->GetSelectionRects(from, to, 0, &rects, &count), 0);
+        ASSERT_GT(count, 0);
+        EXPECT_TRUE(inside(rects, count, ax, ay));
+        EXPECT_TRUE(inside(rects, count, bx, by));
+        delete[] rects;
+    }
+
+    // A search hit on the page: one rectangle when it stays on one line,
+    // whose inner edges hit test back to the hit.
+    const std::u16string word = WordOf(source, 5);
+    StoryFindRequest request;
+    request.query = word.c_str();
+    request.matchCase = true;
+    int checked = 0;
+    for (StoryPosition position = page.start;
+         position.block < page.end.block || (position.block == page.end.block && position.offset < page.end.offset);) {
+        StoryFindResult* results = nullptr;
+        int32_t count = 0;
+        if (story->FindText(&request, &position, &results, &count) == 2)
+            break;
+        for (int32_t i = 0; i < count; ++i) {
+            const StoryFindResult& hit = results[i];
+            if (hit.start < page.start || !(hit.end < page.end))
+                continue;
+            double* rects = nullptr;
+            int32_t rectCount = 0;
+            ASSERT_EQ(story->GetSelectionRects(hit.start, hit.end, 1, &rects, &rectCount), 0);
+            ASSERT_GE(rectCount, 1);
+            if (rectCount == 1) {
+                const double middle = (rects[1] + rects[3]) / 2;
+                const double left[2] = {rects[0] + 0.5, middle}, right[2] = {rects[2] - 0.5, middle};
+                StoryPosition from, to;
+                ASSERT_EQ(story->HitTest(right, left, &from, &to), 0);
+                EXPECT_EQ(from, hit.start);
+                EXPECT_EQ(to, hit.end);
+                ++checked;
+            }
+            delete[] rects;
+        }
+        CQuirReflowStory::FreeFindResults(results, count);
+    }
+    EXPECT_GT(checked, 0);
+
+    // Two lines of one height: two rectangles.
+    const ZemFlowLine& line0 = layout.Lines()[0];
+    const ZemFlowLine& line1 = layout.Lines()[1];
+    const double first[2]
+        = {(layout.Glyphs()[size_t(line0.firstGlyph)].box[0] + layout.Glyphs()[size_t(line0.firstGlyph)].box[2]) / 2,
+           (line0.y0 + line0.y1) / 2};
+    const ZemFlowGlyph& lastOfSecond = layout.Glyphs()[size_t(line1.firstGlyph + line1.glyphCount - 1)];
+    const double second[2] = {centre(lastOfSecond).first, centre(lastOfSecond).second};
+    StoryPosition from, to;
+    ASSERT_EQ(story->HitTest(first, second, &from, &to), 0);
+    double* rects = nullptr;
+    int32_t count = 0;
+    ASSERT_EQ(story->GetSelectionRects(from, to, 0, &rects, &count), 0);
+    EXPECT_EQ(count, 2);
+    delete[] rects;
+    EXPECT_EQ(story->GetSelectionRects(from, from, 0, &rects, &count), 5);
+    EXPECT_EQ(story->GetSelectionRects(to, from, 0, &rects, &count), 5);
+    EXPECT_EQ(story->GetSelectionRects(from, to, 3, &rects, &count), 5);
+    EXPECT_EQ(story->GetSelectionRects(from, to, 0, nullptr, &count), 5);
+    EXPECT_EQ(story->HitTest(nullptr, second, &from, &to), 5);
 }
 
 }  // namespace
