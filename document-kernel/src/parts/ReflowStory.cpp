@@ -134,13 +134,30 @@ bool CQuirReflowStory::EndsSection(int32_t block) const
     return unit && unit->EndsWithPageBreak();
 }
 
+void ExpandPieces(const CQuirReflowItemList& items, CQuirReflowItemList& out)
+{
+    for (CQuirReflowItem* item : items) {
+        const int32_t kind = item ? item->GetKind() : 0;
+        if (kind != QUIR_REFLOW_FLAG_GROUP && kind != QUIR_REFLOW_INT_GROUP && kind != QUIR_REFLOW_RUBY) {
+            out.push_back(item);
+            continue;
+        }
+        CQuirReflowItemList children;
+        item->Flatten(children);
+        if (children.size() == 1 && children.front() == item)
+            out.push_back(item);
+        else
+            ExpandPieces(children, out);
+    }
+}
+
 bool CQuirReflowStory::CollectPieces(int32_t first, int32_t last, CQuirReflowItemList& out) const
 {
     if (first < 0 || last < first || !Block(last))
         return false;
     for (int32_t i = first; i <= last; ++i)
         if (const CQuirReflowItemList* items = GetBlockItems(i))
-            out.insert(out.end(), items->begin(), items->end());
+            ExpandPieces(*items, out);
     return true;
 }
 

@@ -25,6 +25,10 @@ class CQuirStoryBlockLoader;
 struct CQuirStructureRoot;
 struct CQuirStyleTable;
 
+// Appends the items, each group and ruby group replaced by the items it
+// expands into (down to items that are no groups).
+void ExpandPieces(const CQuirReflowItemList& items, CQuirReflowItemList& out);
+
 class CQuirReflowStory {
 public:
     explicit CQuirReflowStory(CQuirDocument* document);
@@ -50,8 +54,8 @@ public:
     int32_t GetBlockLength(int32_t block) const;
     // A block that ends with a page break ends a section.
     bool EndsSection(int32_t block) const;
-    // Appends the items of blocks first..last (not owned): false when the
-    // range is bad.
+    // Appends the items of blocks first..last (not owned), groups and ruby
+    // groups expanded into their items: false when the range is bad.
     bool CollectPieces(int32_t first, int32_t last, CQuirReflowItemList& out) const;
     // The position of the character `offset` characters after the start of
     // `block`; past the end of the story (-1, -1).

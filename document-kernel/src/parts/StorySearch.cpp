@@ -19,29 +19,22 @@ struct SearchText {
     std::vector<int32_t> offsets;
 };
 
-void AppendItems(const CQuirReflowItemList& items, SearchText& out, int32_t& offset)
+void AppendItems(const CQuirReflowItemList& items, SearchText& out)
 {
-    for (CQuirReflowItem* item : items) {
+    CQuirReflowItemList expanded;
+    ExpandPieces(items, expanded);
+    int32_t offset = 0;
+    for (CQuirReflowItem* item : expanded) {
         if (!item)
             continue;
-        const int32_t kind = item->GetKind();
-        if (kind == QUIR_REFLOW_FLAG_GROUP || kind == QUIR_REFLOW_INT_GROUP || kind == QUIR_REFLOW_RUBY) {
-            CQuirReflowItemList children;
-            item->Flatten(children);
-            if (!(children.size() == 1 && children.front() == item)) {
-                AppendItems(children, out, offset);
-                continue;
-            }
-        }
-        const int32_t length = std::max(item->GetLength(), 0);
-        if (kind == QUIR_REFLOW_TEXT) {
+        if (item->GetKind() == QUIR_REFLOW_TEXT) {
             const CWideString& text = static_cast<const CQuirTextPiece*>(item)->text;
             for (int32_t k = 0; k < text.GetLength(); ++k) {
                 out.text.AppendChar(text.GetAt(k));
                 out.offsets.push_back(offset + k);
             }
         }
-        offset += length;
+        offset += std::max(item->GetLength(), 0);
     }
 }
 
@@ -95,9 +88,8 @@ int32_t CQuirReflowStory::FindText(const StoryFindRequest* request, StoryPositio
     const bool wholeWord = request->wholeWord && AllAsciiAlnum(request->query);
 
     SearchText source;
-    int32_t offset = 0;
     if (const CQuirReflowItemList* items = GetBlockItems(block))
-        AppendItems(*items, source, offset);
+        AppendItems(*items, source);
     CWideString folded = source.text;
     Fold(folded, *request);
     for (CWideString& term : terms)

@@ -75,7 +75,7 @@ Picture Draw(CQuirReflowStory& story, int x0, int y0, int x1, int y1)
     return picture;
 }
 
-class ReflowDrawingTest : public ReflowBookTest {};
+class ReflowDrawingTest : public ReflowBookTest { };
 
 TEST_F(ReflowDrawingTest, PagesDrawTheirTextInsideTheLineBoxes)
 {
@@ -213,6 +213,13 @@ TEST_F(ReflowDrawingTest, PagesDrawTheirTextInsideTheLineBoxes)
                 }
             cairo_surface_destroy(surface);
             EXPECT_EQ(differing, 0);
+            // Ink wherever the page has text (the region is most of the page).
+            const std::u16string shown = WithoutBlanks(std::u16string(own->GetText(first.start, first.end).GetText()));
+            int ink = 0;
+            for (int y = 0; y < expected.height; ++y)
+                for (int x = 0; x < expected.width; ++x)
+                    ink += expected.Ink(x, y);
+            EXPECT_EQ(ink > 0, !shown.empty()) << book.path;
             std::filesystem::remove(png);
         }
     }
