@@ -281,4 +281,142 @@ TEST_F(ReflowDrawingTest, BadArgumentsGiveCodes)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
 }
 
+// Long words in a narrow box with English hyphenation: the hyphens the
+// layout adds become their lines' end glyphs, the glyph records one per
+// character in order, and the hyphens are drawn.
+TEST_F(ReflowDrawingTest, AddedHyphensEndTheirLines)
+{
+    if (books.empty())
+        GTEST_SKIP() << "the example program is not built";
+    OracleView oracle;
+    std::u16string source;
+    auto story = OpenPaginated(books.front(), oracle, source);
+    ASSERT_TRUE(story);
+    CZemFlowLayout* layout = story->GetLayout();
+    ASSERT_NE(layout, nullptr);
+    CQuirStyleTable styles;
+    styles.Hyphenation = 2;
+    layout->SetStyleTable(&styles);
+    const std::u16string words = u"to be or not incomprehensibilities of a counterrevolutionaries in an "
+                                 u"characteristically to electroencephalographically at institutionalization";
+    CQuirReflowItemList pieces = {new CQuirTextPiece(CWideString(words.c_str()), 0, 0)};
+    layout->SetBox(190, 800, 1.0, 96);
+    CQuirLayoutContext load(nullptr);
+    ASSERT_EQ(layout->LayoutRegion(&load, &pieces, 0, true, 0), 0);
+    int hyphens = 0;
+    int32_t previous = -1;
+    for (const ZemFlowLine& line : layout->Lines()) {
+        for (int32_t k = 0; k < line.glyphCount; ++k) {
+            const ZemFlowGlyph& glyph = layout->Glyphs()[size_t(line.firstGlyph + k)];
+            EXPECT_EQ(glyph.number, previous + 1);
+            EXPECT_EQ(glyph.character, words[size_t(glyph.number)]);
+            previous = glyph.number;
+        }
+        if (line.hasLineEnd) {
+            ++hyphens;
+            EXPECT_EQ(line.lineEnd.number, previous);
+            EXPECT_NE(line.lineEnd.character, words[size_t(previous)]);
+        }
+    }
+    EXPECT_EQ(previous + 1, int32_t(words.size()));
+    ASSERT_GT(hyphens, 0);
+
+    // Drawn: ink in every line-end glyph's box; the items of a line that is
+    // not closed end with it.
+    Picture picture;
+    picture.width = 200;
+    picture.height = 800;
+    picture.pixels.assign(size_t(picture.width) * size_t(picture.height), 0xFFFFFFFFu);
+    RenderTarget target;
+    target.width = picture.width;
+    target.height = picture.height;
+    target.pixelFormat = ZEM_PIXELS_OPAQUE;
+    target.stride = picture.width * 4;
+    target.dpi = 96;
+    target.pixels = picture.pixels.data();
+    std::unique_ptr<IZemRenderDevice> device(NewRenderDevice(ZEM_DEVICE_RASTER, ZEM_TARGET_BUFFER, &target));
+    ASSERT_TRUE(device && device->Attach(ZEM_TARGET_BUFFER, &target, false, 0));
+    ASSERT_EQ(layout->DrawGlyphs(0, 0, &load, device.get(), int32_t(layout->Lines().size()) - 1, 0, 0), 0);
+    device->Detach();
+    for (int32_t i = 0; i < int32_t(layout->Lines().size()); ++i) {
+        const ZemFlowLine& line = layout->Lines()[size_t(i)];
+        if (!line.hasLineEnd)
+            continue;
+        const double* box = line.lineEnd.box;
+        EXPECT_GT(picture.InkIn(box[0], box[1], box[2], box[3]), 0) << "line " << i;
+        std::vector<ZemFlowItem> items(size_t(line.glyphCount) + 1);
+        int32_t count = int32_t(items.size());
+        ASSERT_EQ(layout->GetLineBoxes(i, &count, false, items.data(), 0, 0), 0);
+        ASSERT_EQ(count, line.glyphCount + 1);
+        EXPECT_EQ(items.back().glyph, -1);
+        EXPECT_EQ(items.back().code, line.lineEnd.character);
+    }
+    layout->Reset();
+    layout->SetStyleTable(story->GetStyleTable());
+    DestroyReflowItems(pieces);
+}
+
+// A paragraph of a page's picture object: one picture glyph, drawn from
+// the page's resource inside the glyph's box.
+TEST_F(ReflowDrawingTest, PicturesAreDrawnInTheirBoxes)
+{
+    if (books.empty())
+        GTEST_SKIP() << "the example program is not built";
+    OracleView oracle;
+    std::u16string source;
+    auto story = OpenPaginated(books.front(), oracle, source);
+    ASSERT_TRUE(story);
+    auto root = std::make_unique<CQuirStructureRoot>();
+    auto section = std::make_unique<CQuirSection>();
+    int pictures = 0;
+    for (const auto& [key, text] : oracle.objects)
+        if (text == u"\xfffc") {
+            AddObjectPiece(*AddParagraph(*section, key.first).Fragment.front(), {key.second});
+            ++pictures;
+        }
+    ASSERT_GT(pictures, 0);
+    auto extra = std::make_unique<CQuirStory>();
+    extra->Section.push_back(std::move(section));
+    root->Story.push_back(std::move(extra));
+    ASSERT_EQ(story->LoadStructure(std::move(root), std::make_unique<CQuirStyleTable>(), false), 0);
+    // The pictures' places on their pages are not computed yet: each gets a
+    // box of 40 x 30 units.
+    for (int32_t block = 0; block < story->GetBlockCount(); ++block)
+        for (CQuirReflowItem* item : *story->GetBlockItems(block))
+            if (item->GetKind() == QUIR_REFLOW_PICTURE) {
+                double* bounds = static_cast<CQuirPictureItem*>(item)->bounds;
+                if (!(bounds[2] > bounds[0]))
+                    bounds[0] = 0, bounds[1] = 0, bounds[2] = 40, bounds[3] = 30;
+            }
+    ASSERT_EQ(story->LayoutPage(StoryPosition {0, 0}, StoryPosition {}, kWidth, kHeight, 1.0, 96), 0);
+    const CZemFlowLayout& layout = *story->GetLayout();
+    const Picture picture = Draw(*story, 0, 0, kWidth, kHeight);
+    int drawn = 0, found = 0;
+    std::vector<uint8_t> covered(size_t(kWidth) * kHeight, 0);
+    for (size_t i = 0; i < layout.Lines().size(); ++i) {
+        int32_t count = 0;
+        ASSERT_EQ(const_cast<CZemFlowLayout&>(layout).GetLineBoxes(int32_t(i), &count, true, nullptr, 0, 0), 0);
+        std::vector<ZemFlowItem> items(static_cast<size_t>(count));
+        ASSERT_EQ(const_cast<CZemFlowLayout&>(layout).GetLineBoxes(int32_t(i), &count, true, items.data(), 0, 0), 0);
+        for (const ZemFlowItem& item : items) {
+            if (item.kind != 2 || item.box[3] > kHeight)
+                continue;
+            ++found;
+            EXPECT_GT(item.references[0], 0);
+            drawn += picture.InkIn(item.box[0], item.box[1], item.box[2], item.box[3]) > 0;
+            for (int y = std::max(0, int(item.box[1]) - 1); y < std::min(kHeight, int(item.box[3]) + 2); ++y)
+                for (int x = std::max(0, int(item.box[0]) - 1); x < std::min(kWidth, int(item.box[2]) + 2); ++x)
+                    covered[size_t(y) * kWidth + size_t(x)] = 1;
+        }
+    }
+    EXPECT_GT(found, 0);
+    EXPECT_EQ(drawn, found);
+    // Nothing is drawn outside the pictures' boxes.
+    int outside = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            outside += picture.Ink(x, y) && !covered[size_t(y) * kWidth + size_t(x)];
+    EXPECT_EQ(outside, 0);
+}
+
 }  // namespace
