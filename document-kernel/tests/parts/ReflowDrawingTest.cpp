@@ -75,7 +75,7 @@ Picture Draw(CQuirReflowStory& story, int x0, int y0, int x1, int y1)
     return picture;
 }
 
-class ReflowDrawingTest : public ReflowBookTest { };
+class ReflowDrawingTest : public ReflowBookTest {};
 
 TEST_F(ReflowDrawingTest, PagesDrawTheirTextInsideTheLineBoxes)
 {
