@@ -3,8 +3,6 @@
 // every line of the page: its box and its characters.
 #include "ReflowCommand.h"
 
-#include <cairo.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "KernelSession.h"
+#include "PngOutput.h"
 #include "parts/DocumentObject.h"
 #include "parts/FileObject.h"
 #include "parts/ReflowStory.h"
@@ -150,15 +149,9 @@ int RunReflow(int argc, char** argv)
             if (const int32_t drawn = story.DrawLayout(&target, -region[0], -region[1]); drawn != 0) {
                 std::fprintf(stderr, "zemtool reflow: drawing gives %d\n", drawn);
                 status = 1;
-            } else {
-                cairo_surface_t* surface = cairo_image_surface_create_for_data(
-                    reinterpret_cast<unsigned char*>(buffer.data()), CAIRO_FORMAT_RGB24, w, h, w * 4);
-                const cairo_status_t written = cairo_surface_write_to_png(surface, out.c_str());
-                cairo_surface_destroy(surface);
-                if (written != CAIRO_STATUS_SUCCESS) {
-                    std::fprintf(stderr, "zemtool reflow: cannot write %s\n", out.c_str());
-                    status = 1;
-                }
+            } else if (!WriteOpaquePng(buffer, w, h, out)) {
+                std::fprintf(stderr, "zemtool reflow: cannot write %s\n", out.c_str());
+                status = 1;
             }
         }
     }

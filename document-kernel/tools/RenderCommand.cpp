@@ -4,8 +4,6 @@
 // 0xFF, over the intersection of page boxes 0 and 1.
 #include "RenderCommand.h"
 
-#include <cairo.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -15,6 +13,7 @@
 #include <vector>
 
 #include "KernelSession.h"
+#include "PngOutput.h"
 #include "parts/FileObject.h"
 #include "platform/CodePage.h"
 #include "render/RenderDevice.h"
@@ -128,11 +127,7 @@ int RunRender(int argc, char** argv)
         std::fprintf(stderr, "zemtool render: page %d gives %d\n", static_cast<int>(page), result);
         return 1;
     }
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels.data()),
-                                                                   CAIRO_FORMAT_RGB24, w, h, w * 4);
-    cairo_status_t written = cairo_surface_write_to_png(surface, out.c_str());
-    cairo_surface_destroy(surface);
-    if (written != CAIRO_STATUS_SUCCESS) {
+    if (!WriteOpaquePng(pixels, w, h, out)) {
         std::fprintf(stderr, "zemtool render: cannot write %s\n", out.c_str());
         return 1;
     }

@@ -41,13 +41,8 @@ inline std::unique_ptr<CQuirStructureRoot> ManyPageStructure(CQuirDocument& docu
     auto section = std::make_unique<CQuirSection>();
     for (size_t i = 0; i < 240; ++i) {
         const int32_t page = oracle.pages[i % oracle.pages.size()];
-        std::vector<int32_t> blockIds;
         std::u16string text;
-        for (const auto& [key, value] : oracle.blocks)
-            if (key.first == page) {
-                blockIds.push_back(key.second);
-                text += value;
-            }
+        const std::vector<int32_t> blockIds = BlocksOfPage(oracle, page, &text);
         if (blockIds.empty())
             continue;
         source += text;
@@ -82,14 +77,26 @@ protected:
             zem::KernelDestroy();
     }
 
-    // The book's story over many pages, paginated at 600 x 800.
-    std::unique_ptr<CQuirReflowStory> OpenPaginated(const SavedBook& book, OracleView& oracle, std::u16string& source,
-                                                    std::vector<std::u16string>* paragraphs = nullptr)
+    // The book's own story, loaded.
+    std::unique_ptr<CQuirReflowStory> Open(const SavedBook& book)
+    {
+        if (!(document = OpenSavedDocument(file, book)))
+            return nullptr;
+        auto story = std::make_unique<CQuirReflowStory>(document);
+        if (story->Load() != 0)
+            return nullptr;
+        return story;
+    }
+
+    // The book's story over many pages, paginated at 600 x 800; the oracle,
+    // the text and the paragraphs' texts in `oracle`, `source` and
+    // `paragraphs`.
+    std::unique_ptr<CQuirReflowStory> OpenPaginated(const SavedBook& book)
     {
         if (!(document = OpenSavedDocument(file, book)))
             return nullptr;
         oracle = ReadOracle(book.path);
-        auto root = ManyPageStructure(*document, oracle, source, paragraphs);
+        auto root = ManyPageStructure(*document, oracle, source, &paragraphs);
         if (!root)
             return nullptr;
         auto story = std::make_unique<CQuirReflowStory>(document);
@@ -121,5 +128,8 @@ protected:
     static inline std::vector<SavedBook> books;
     std::unique_ptr<CQuirFile> file;
     CQuirDocument* document = nullptr;
+    OracleView oracle;
+    std::u16string source;
+    std::vector<std::u16string> paragraphs;
 };
 

@@ -57,13 +57,18 @@ struct Picture {
     }
 };
 
-// The story's last layout drawn into a white picture of the region.
-Picture Draw(CQuirReflowStory& story, int x0, int y0, int x1, int y1)
+// A white picture and the buffer target over its pixels.
+Picture WhitePicture(int width, int height)
 {
     Picture picture;
-    picture.width = x1 - x0;
-    picture.height = y1 - y0;
-    picture.pixels.assign(size_t(picture.width) * size_t(picture.height), 0xFFFFFFFFu);
+    picture.width = width;
+    picture.height = height;
+    picture.pixels.assign(size_t(width) * size_t(height), 0xFFFFFFFFu);
+    return picture;
+}
+
+RenderTarget TargetOf(Picture& picture)
+{
     RenderTarget target;
     target.width = picture.width;
     target.height = picture.height;
@@ -71,6 +76,14 @@ Picture Draw(CQuirReflowStory& story, int x0, int y0, int x1, int y1)
     target.stride = picture.width * 4;
     target.dpi = 96;
     target.pixels = picture.pixels.data();
+    return target;
+}
+
+// The story's last layout drawn into a white picture of the region.
+Picture Draw(CQuirReflowStory& story, int x0, int y0, int x1, int y1)
+{
+    Picture picture = WhitePicture(x1 - x0, y1 - y0);
+    const RenderTarget target = TargetOf(picture);
     EXPECT_EQ(story.DrawLayout(&target, -x0, -y0), 0);
     return picture;
 }
@@ -82,9 +95,7 @@ TEST_F(ReflowDrawingTest, PagesDrawTheirTextInsideTheLineBoxes)
     if (books.empty())
         GTEST_SKIP() << "the example program is not built";
     for (const SavedBook& book : books) {
-        OracleView oracle;
-        std::u16string source;
-        auto story = OpenPaginated(book, oracle, source);
+        auto story = OpenPaginated(book);
         ASSERT_TRUE(story) << book.path;
         const std::vector<ZemPageRange> pages = Pages(*story->GetPaginator());
         ASSERT_GT(pages.size(), 3u) << book.path;
@@ -240,9 +251,7 @@ TEST_F(ReflowDrawingTest, BadArgumentsGiveCodes)
     EXPECT_EQ(empty.DrawGlyphs(0, 0, nullptr, nullptr, 0, 0, 0), 5);
     if (books.empty())
         GTEST_SKIP() << "the example program is not built";
-    OracleView oracle;
-    std::u16string source;
-    auto story = OpenPaginated(books.front(), oracle, source);
+    auto story = OpenPaginated(books.front());
     ASSERT_TRUE(story);
     const StoryPosition start {0, 0}, end {1, 0};
     EXPECT_EQ(story->DrawLayout(nullptr, 0, 0), 5);
@@ -288,9 +297,7 @@ TEST_F(ReflowDrawingTest, AddedHyphensEndTheirLines)
 {
     if (books.empty())
         GTEST_SKIP() << "the example program is not built";
-    OracleView oracle;
-    std::u16string source;
-    auto story = OpenPaginated(books.front(), oracle, source);
+    auto story = OpenPaginated(books.front());
     ASSERT_TRUE(story);
     CZemFlowLayout* layout = story->GetLayout();
     ASSERT_NE(layout, nullptr);
@@ -323,17 +330,8 @@ TEST_F(ReflowDrawingTest, AddedHyphensEndTheirLines)
 
     // Drawn: ink in every line-end glyph's box; the items of a line that is
     // not closed end with it.
-    Picture picture;
-    picture.width = 200;
-    picture.height = 800;
-    picture.pixels.assign(size_t(picture.width) * size_t(picture.height), 0xFFFFFFFFu);
-    RenderTarget target;
-    target.width = picture.width;
-    target.height = picture.height;
-    target.pixelFormat = ZEM_PIXELS_OPAQUE;
-    target.stride = picture.width * 4;
-    target.dpi = 96;
-    target.pixels = picture.pixels.data();
+    Picture picture = WhitePicture(200, 800);
+    RenderTarget target = TargetOf(picture);
     std::unique_ptr<IZemRenderDevice> device(NewRenderDevice(ZEM_DEVICE_RASTER, ZEM_TARGET_BUFFER, &target));
     ASSERT_TRUE(device && device->Attach(ZEM_TARGET_BUFFER, &target, false, 0));
     ASSERT_EQ(layout->DrawGlyphs(0, 0, &load, device.get(), int32_t(layout->Lines().size()) - 1, 0, 0), 0);
@@ -362,9 +360,7 @@ TEST_F(ReflowDrawingTest, PicturesAreDrawnInTheirBoxes)
 {
     if (books.empty())
         GTEST_SKIP() << "the example program is not built";
-    OracleView oracle;
-    std::u16string source;
-    auto story = OpenPaginated(books.front(), oracle, source);
+    auto story = OpenPaginated(books.front());
     ASSERT_TRUE(story);
     auto root = std::make_unique<CQuirStructureRoot>();
     auto section = std::make_unique<CQuirSection>();

@@ -154,10 +154,7 @@ TEST_F(ReflowSearchTest, EveryOccurrenceIsFoundWithItsContext)
     if (books.empty())
         GTEST_SKIP() << "the example program is not built";
     for (const SavedBook& book : books) {
-        OracleView oracle;
-        std::u16string source;
-        std::vector<std::u16string> paragraphs;
-        auto story = OpenPaginated(book, oracle, source, &paragraphs);
+        auto story = OpenPaginated(book);
         ASSERT_TRUE(story) << book.path;
         ASSERT_EQ(story->GetBlockCount(), int32_t(paragraphs.size())) << book.path;
         EndParagraphs(*story, paragraphs);
@@ -242,10 +239,7 @@ TEST_F(ReflowSearchTest, EmptyQueriesAndPositionsPastTheEnd)
 {
     if (books.empty())
         GTEST_SKIP() << "the example program is not built";
-    OracleView oracle;
-    std::u16string source;
-    std::vector<std::u16string> paragraphs;
-    auto story = OpenPaginated(books.front(), oracle, source, &paragraphs);
+    auto story = OpenPaginated(books.front());
     ASSERT_TRUE(story);
     EndParagraphs(*story, paragraphs);
     StoryFindRequest request;
@@ -290,10 +284,7 @@ TEST_F(ReflowSearchTest, HitsAndSelectionsAgreeInBothDirections)
 {
     if (books.empty())
         GTEST_SKIP() << "the example program is not built";
-    OracleView oracle;
-    std::u16string source;
-    std::vector<std::u16string> paragraphs;
-    auto story = OpenPaginated(books.front(), oracle, source, &paragraphs);
+    auto story = OpenPaginated(books.front());
     ASSERT_TRUE(story);
     const std::vector<ZemPageRange> pages = Pages(*story->GetPaginator());
     ASSERT_GT(pages.size(), 3u);

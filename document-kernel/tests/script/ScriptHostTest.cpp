@@ -52,9 +52,14 @@ BookItems ScriptBookWithText()
 
 class ScriptHostTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { OpenItems(ScriptBook()); }
+    // Opens the book of the items in place of the one open, its page 1 loaded.
+    void OpenItems(const BookItems& items)
     {
-        m_book = std::make_unique<OpenBook>(ScriptBook());
+        if (m_face)
+            m_document->ReleasePageObject(m_face);
+        m_face = nullptr;
+        m_book = std::make_unique<OpenBook>(items);
         m_document = static_cast<CQuirDocument*>(m_book->Document());
         ASSERT_NE(m_document, nullptr);
         m_face = m_document->GetPage(1);
@@ -251,15 +256,8 @@ TEST_F(ScriptHostTest, TextFontNameAndCharacterDirection)
     struct KernelGuard {
         ~KernelGuard() { zem::KernelDestroy(); }
     } guard;
-    m_document->ReleasePageObject(m_face);
-    m_face = nullptr;
-    m_book = std::make_unique<OpenBook>(ScriptBookWithText());
-    m_document = static_cast<CQuirDocument*>(m_book->Document());
-    ASSERT_NE(m_document, nullptr);
-    m_face = m_document->GetPage(1);
-    m_page = dynamic_cast<CQuirPage*>(m_face);
-    ASSERT_NE(m_page, nullptr);
-    ASSERT_EQ(m_page->EnsureLoaded(2), 0);
+    OpenItems(ScriptBookWithText());
+    ASSERT_FALSE(HasFatalFailure());
     auto* object = dynamic_cast<CQuirPageObject*>(m_page->GetObjectByID(54));
     ASSERT_NE(object, nullptr);
     auto* text = dynamic_cast<CQuirTextUnit*>(object->Unit);
