@@ -139,13 +139,7 @@ int RunReflow(int argc, char** argv)
             const int w = static_cast<int>(std::ceil(region[2] - region[0]));
             const int h = static_cast<int>(std::ceil(region[3] - region[1]));
             std::vector<uint32_t> buffer(static_cast<size_t>(w) * static_cast<size_t>(h), 0xFFFFFFFFu);
-            RenderTarget target;
-            target.width = w;
-            target.height = h;
-            target.pixelFormat = ZEM_PIXELS_OPAQUE;
-            target.stride = w * 4;
-            target.dpi = 96;
-            target.pixels = buffer.data();
+            const RenderTarget target = OpaqueBufferTarget(buffer.data(), w, h, 96);
             if (const int32_t drawn = story.DrawLayout(&target, -region[0], -region[1]); drawn != 0) {
                 std::fprintf(stderr, "zemtool reflow: drawing gives %d\n", drawn);
                 status = 1;

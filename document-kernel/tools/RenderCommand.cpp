@@ -110,13 +110,7 @@ int RunRender(int argc, char** argv)
     }
     const int w = static_cast<int>(width), h = static_cast<int>(height);
     std::vector<uint32_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h), 0xFFFFFFFFu);
-    RenderTarget target;
-    target.width = w;
-    target.height = h;
-    target.pixelFormat = ZEM_PIXELS_OPAQUE;
-    target.stride = w * 4;
-    target.dpi = static_cast<int32_t>(std::lround(dpi));
-    target.pixels = pixels.data();
+    RenderTarget target = OpaqueBufferTarget(pixels.data(), w, h, static_cast<int32_t>(std::lround(dpi)));
     QuirRenderRecord record{static_cast<int32_t>(page), ZEM_DEVICE_RASTER, &target, box, scale, scale, 0.0, flags,
                             1.0, 0};
     int32_t result = document->RenderPage(&record, nullptr);

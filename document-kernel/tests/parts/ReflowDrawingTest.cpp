@@ -69,14 +69,7 @@ Picture WhitePicture(int width, int height)
 
 RenderTarget TargetOf(Picture& picture)
 {
-    RenderTarget target;
-    target.width = picture.width;
-    target.height = picture.height;
-    target.pixelFormat = ZEM_PIXELS_OPAQUE;
-    target.stride = picture.width * 4;
-    target.dpi = 96;
-    target.pixels = picture.pixels.data();
-    return target;
+    return OpaqueBufferTarget(picture.pixels.data(), picture.width, picture.height, 96);
 }
 
 // The story's last layout drawn into a white picture of the region.
