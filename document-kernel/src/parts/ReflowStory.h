@@ -66,9 +66,11 @@ public:
     // The block's items and text; null or empty for a bad index.
     const CQuirReflowItemList* GetBlockItems(int32_t block) const;
     CWideString GetBlockText(int32_t block) const;
-    // Lays the text of [start, end) out as one page of width x height device
-    // units (end (-1, -1): to the end of the story): 0, 5 for a bad range,
-    // box, zoom or resolution, or the layout driver's code.
+    // Lays a page of width x height device units out from start, over the
+    // blocks up to the one that holds the character before end (end (-1, -1)
+    // or past the blocks: to the last block), as the paginator's page ranges
+    // give them: 0, 5 for a bad range, box, zoom or resolution, or the
+    // layout driver's code.
     int32_t LayoutPage(StoryPosition start, StoryPosition end, double width, double height, double zoom,
                        int32_t resolution);
     // Draws the last layout's lines on the target (a 32-bit buffer), the
