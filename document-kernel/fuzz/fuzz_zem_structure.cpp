@@ -4,6 +4,8 @@
 // markers' items and the paragraphs as story units (without pages) with
 // their XHTML; a short text laid out, drawn and hit tested under a style
 // table read.
+// Bit 3 of the first byte reads the rest as a story part of its own (root
+// "Story") through the feed that hands its paragraphs over one by one.
 // The first byte chooses version (low two bits: 1.1, 1.2) and subset (bit 2:
 // QUIR_M or QUIR_Full); the rest is a part as XML text or binary XML.
 #include <cstdint>
@@ -14,13 +16,16 @@
 #include "fonts/FontCache.h"
 #include "model/QuirStructure.h"
 #include "parts/FileContext.h"
+#include "parts/StoryPartFeed.h"
 #include "parts/StructureItems.h"
+#include "parts/StructureParts.h"
 #include "reflow/FlowLayout.h"
 #include "reflow/LayoutContext.h"
 #include "reflow/StyleSheet.h"
 #include "reflow/XhtmlWriter.h"
 #include "render/RenderDevice.h"
 #include "schema/PartReader.h"
+#include "schema/SchemaSaxHandler.h"
 #include "storage/SaxHandler.h"
 
 namespace {
@@ -117,6 +122,28 @@ void LayOutUnder(const CQuirStyleTable& table)
     DestroyReflowItems(pieces);
 }
 
+// A story part read paragraph by paragraph, each walked as a story unit.
+void ReadStoryPart(int32_t version, int32_t subset, const uint8_t* data, size_t size)
+{
+    CQuirSchemaElement* root = StoryPartRoot(version, subset);
+    std::unique_ptr<IXmlSaxReader> reader(CreateSaxReader());
+    if (!root || !reader || size == 0)
+        return;
+    CQuirDiagnostics diagnostics;
+    CQuirStory story;
+    CQuirSchemaSaxHandler handler(root, &story, &diagnostics);
+    size_t count = 0;
+    CQuirStoryPartFeed feed(handler, [&](std::unique_ptr<CQuirParagraph> paragraph) {
+        CQuirParagraphUnit unit(std::move(paragraph), nullptr);
+        WalkUnit(unit, diagnostics);
+        if (++count > 1000)
+            throw CQuirReadAbort("enough");
+    });
+    reader->SetHandler(&feed);
+    reader->ParseMemory(data, static_cast<int64_t>(size));
+    reader->SetHandler(nullptr);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -128,6 +155,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CQuirSchema* schema = GetSchema(version, subset);
     if (!schema)
         return 0;
+    if (data[0] & 8) {
+        ReadStoryPart(version, subset, data + 1, size - 1);
+        return 0;
+    }
     std::unique_ptr<IXmlSaxReader> reader(CreateSaxReader());
     CQuirDiagnostics diagnostics;
     CQuirPartObject part;

@@ -1,6 +1,8 @@
 #include "parts/DocumentEdit.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "base/EosStream.h"
 #include "model/QuirDocModel.h"
@@ -229,7 +231,48 @@ int32_t CQuirDocumentEdit::AddSegmentPageRange(int32_t segmentId, int32_t first,
     return result;
 }
 
-int32_t CQuirDocumentEdit::SetSegmentKey(int32_t, const char16_t*) { return ZEM_E_PENDING; }
+// A key sets the segment's own key; an empty key makes the parts of the
+// segment's pages (each page part and its resource parts) its item list. 1
+// for a missing segment or a range past the last page.
+int32_t CQuirDocumentEdit::SetSegmentKey(int32_t segmentId, const char16_t* key)
+{
+    int32_t result = EnsurePasswordEdit();
+    if (result != 0)
+        return result;
+    CQuirSegmentEdit& segments = m_passwords->Segments();
+    const CQuirSegmentEdit::Segment* segment = segments.FindSegment(segmentId);
+    if (!segment)
+        return 1;
+    if (key && *key) {
+        if ((result = segments.SetKey(segmentId, key)) == 0)
+            m_passwords->MarkChanged();
+        return result;
+    }
+    const uint32_t pages = static_cast<uint32_t>(m_document->PageCount());
+    std::vector<std::u16string> parts;
+    for (const auto& [first, last] : segment->ranges) {
+        if (first < 1 || last > pages)
+            return 1;
+        for (uint32_t number = first; number <= last; ++number) {
+            const CWideString& path = m_document->GetPagePath(static_cast<int32_t>(number));
+            if (path.IsEmpty())
+                return 1;
+            parts.push_back(path.GetText()[0] == u'/' ? path.GetText() : u"/" + std::u16string(path.GetText()));
+            IQuirPage* fetched = m_document->GetPage(static_cast<int32_t>(number));
+            const CQuirPagePart* part = fetched ? static_cast<CQuirPage*>(fetched)->GetPart() : nullptr;
+            if (part)
+                for (const CWideString& resources : part->PageRes)
+                    parts.emplace_back(resources.GetText());
+            if (fetched)
+                m_document->ReleasePageObject(fetched);
+            if (!part)
+                return 1;  // the page's resource parts are not known
+        }
+    }
+    if ((result = segments.SetComponents(segmentId, parts)) == 0)
+        m_passwords->MarkChanged();
+    return result;
+}
 
 int32_t CQuirDocumentEdit::SetPermission(int32_t segment, int32_t kind, int32_t typeMask)
 {

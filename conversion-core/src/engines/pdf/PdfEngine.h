@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -75,6 +76,13 @@ public:
         IQOBFont* font = nullptr;
         std::vector<char16_t> codes;  // each code once, in the order met
         std::vector<bool> used = std::vector<bool>(0x10000);  // by code: already in `codes`
+        // Whether the font's own program serves its texts, decided at its
+        // first use: their codes then carry the ids of its subset (3 + the
+        // glyph's place in the kernel's registry); else the substitute face
+        // serves them by Unicode alone.
+        bool program = false;
+        std::unordered_map<int32_t, int32_t> places;  // program glyph id -> place in the registry
+        int32_t placesPage = -1;  // the page after whose data the registry was last read
     };
 
 private:
@@ -95,10 +103,17 @@ private:
     bool DrawMesh(const HUL_DATA_MESH_OBJ& mesh);
     IQOBColorSpace* GetRgbSpace();
     FontRecord* GetFont(int32_t objectNumber, const std::u16string& faceName);
+    // Decides at a font's first use whether its program serves its texts:
+    // FreeType loads it and its subset (conversion for Type 1 and CFF) can
+    // be made for the glyphs registered so far.
+    void DecideProgram(FontRecord& record);
+    // The subset's id of a glyph of the font's program, 0 when it has none.
+    uint32_t SubsetGlyphId(FontRecord& record, int32_t programGlyph);
     void EmbedFonts();
     // The document's program of the font, subset (or converted) to the
-    // glyphs the kernel's font registry lists, numbered from 3 in its order,
-    // and stored in the cluster; false when there is none or it cannot be used.
+    // glyphs the kernel's font registry lists, numbered from 3 in its order
+    // (a glyph that fails conversion stays in its place, empty), and stored
+    // in the cluster; false when there is none or it cannot be used.
     bool EmbedProgram(FontRecord& record, IQOBFontPackage* package);
     // The path's segments in book coordinates; false when it has none.
     bool AddSegments(const HUL_DATA_PATH_OBJ& source, IQOBPath* path) const;
@@ -124,6 +139,7 @@ private:
     std::unique_ptr<CHULStdioFileOP> file;  // outlives the document
     CDLDoc* document = nullptr;
     int32_t firstPage = 1, lastPage = 0;  // the converted range, 1-based
+    int32_t pagesRead = 0;  // pages whose data the kernel gave
     bool kernelStarted = false;
     CZulPageBuilder* currentPage = nullptr;
     CDLPage* currentSource = nullptr;
