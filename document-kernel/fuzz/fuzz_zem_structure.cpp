@@ -2,7 +2,8 @@
 // reflow asks of a style table read (its ID index and its CSS style sheet)
 // and of a structure read: outline entries, paragraph ranges, references,
 // markers' items and the paragraphs as story units (without pages) with
-// their XHTML.
+// their XHTML; a short text laid out, drawn and hit tested under a style
+// table read.
 // Bit 3 of the first byte reads the rest as a story part of its own (root
 // "Story") through the feed that hands its paragraphs over one by one.
 // The first byte chooses version (low two bits: 1.1, 1.2) and subset (bit 2:
@@ -10,12 +11,19 @@
 #include <cstdint>
 #include <memory>
 
+#include <vector>
+
+#include "fonts/FontCache.h"
 #include "model/QuirStructure.h"
+#include "parts/FileContext.h"
 #include "parts/StoryPartFeed.h"
 #include "parts/StructureItems.h"
 #include "parts/StructureParts.h"
+#include "reflow/FlowLayout.h"
+#include "reflow/LayoutContext.h"
 #include "reflow/StyleSheet.h"
 #include "reflow/XhtmlWriter.h"
+#include "render/RenderDevice.h"
 #include "schema/PartReader.h"
 #include "schema/SchemaSaxHandler.h"
 #include "storage/SaxHandler.h"
@@ -77,6 +85,43 @@ void WalkStructure(CQuirStructureRoot& root, CQuirDiagnostics& diagnostics)
         WalkUnit(*unit, diagnostics);
 }
 
+// The table's reflow options (direction, hyphenation, text flags, size
+// limit) and its first style steer a layout of a short text in a small box,
+// its drawing, a hit test and a line's items.
+void LayOutUnder(const CQuirStyleTable& table)
+{
+    static CQuirFileContext* context = [] {
+        auto* made = new CQuirFileContext(u"/nonexistent/");
+        CZemFontCache::EnsureCreated(made);
+        return made;
+    }();
+    constexpr int kSide = 96;
+    CZemFlowLayout layout(context);
+    layout.SetStyleTable(&table);
+    auto* piece = new CQuirTextPiece(CWideString(u"Reflowed hyphenation text\n\u4e2d\u6587 end"), 0, 1);
+    piece->style = table.PieceStyle.empty() ? nullptr : table.PieceStyle.front().get();
+    piece->paragraphStyle = piece->style;
+    CQuirReflowItemList pieces = {piece, new CQuirLineBreakItem(0)};
+    layout.SetBox(kSide, kSide, 1.0, 96);
+    CQuirLayoutContext load(nullptr);
+    if (layout.LayoutRegion(&load, &pieces, 0, true, 0) == 0 && !layout.Lines().empty()) {
+        const int32_t lines = static_cast<int32_t>(layout.Lines().size());
+        std::vector<uint32_t> pixels(size_t(kSide) * kSide, 0xFFFFFFFFu);
+        const RenderTarget target = OpaqueBufferTarget(pixels.data(), kSide, kSide, 96);
+        std::unique_ptr<IZemRenderDevice> device(NewRenderDevice(ZEM_DEVICE_RASTER, ZEM_TARGET_BUFFER, &target));
+        if (device && device->Attach(ZEM_TARGET_BUFFER, &target, false, 0)) {
+            layout.DrawGlyphs(0, 0, &load, device.get(), lines - 1, 0, 0);
+            device->Detach();
+        }
+        int32_t glyph = -1;
+        layout.HitTestLines(kSide / 3.0, kSide / 4.0, 0, lines, 0, 0, &glyph);
+        ZemFlowItem items[8];
+        int32_t count = 8;
+        layout.GetLineBoxes(lines - 1, &count, false, items, 0, 0);
+    }
+    DestroyReflowItems(pieces);
+}
+
 // A story part read paragraph by paragraph, each walked as a story unit.
 void ReadStoryPart(int32_t version, int32_t subset, const uint8_t* data, size_t size)
 {
@@ -126,6 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         char16_t* css = nullptr;
         if (table->GetCSS(&css, (data[0] & 2) ? 0.0 : 0.25) == 0)
             delete[] css;
+        LayOutUnder(*table);
     } else if (part.Slot() == QUIR_ROOT_STRUCTURE && part.Object()) {
         WalkStructure(*part.As<CQuirStructureRoot>(), diagnostics);
     }

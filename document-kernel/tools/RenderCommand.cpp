@@ -4,8 +4,6 @@
 // 0xFF, over the intersection of page boxes 0 and 1.
 #include "RenderCommand.h"
 
-#include <cairo.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -15,6 +13,7 @@
 #include <vector>
 
 #include "KernelSession.h"
+#include "PngOutput.h"
 #include "parts/FileObject.h"
 #include "platform/CodePage.h"
 #include "render/RenderDevice.h"
@@ -111,13 +110,7 @@ int RunRender(int argc, char** argv)
     }
     const int w = static_cast<int>(width), h = static_cast<int>(height);
     std::vector<uint32_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h), 0xFFFFFFFFu);
-    RenderTarget target;
-    target.width = w;
-    target.height = h;
-    target.pixelFormat = ZEM_PIXELS_OPAQUE;
-    target.stride = w * 4;
-    target.dpi = static_cast<int32_t>(std::lround(dpi));
-    target.pixels = pixels.data();
+    RenderTarget target = OpaqueBufferTarget(pixels.data(), w, h, static_cast<int32_t>(std::lround(dpi)));
     QuirRenderRecord record{static_cast<int32_t>(page), ZEM_DEVICE_RASTER, &target, box, scale, scale, 0.0, flags,
                             1.0, 0};
     int32_t result = document->RenderPage(&record, nullptr);
@@ -128,11 +121,7 @@ int RunRender(int argc, char** argv)
         std::fprintf(stderr, "zemtool render: page %d gives %d\n", static_cast<int>(page), result);
         return 1;
     }
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels.data()),
-                                                                   CAIRO_FORMAT_RGB24, w, h, w * 4);
-    cairo_status_t written = cairo_surface_write_to_png(surface, out.c_str());
-    cairo_surface_destroy(surface);
-    if (written != CAIRO_STATUS_SUCCESS) {
+    if (!WriteOpaquePng(pixels, w, h, out)) {
         std::fprintf(stderr, "zemtool render: cannot write %s\n", out.c_str());
         return 1;
     }

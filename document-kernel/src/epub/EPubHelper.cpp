@@ -10,6 +10,7 @@
 #include <set>
 
 #include "epub/ExportStory.h"
+#include "epub/ReflowExportStory.h"
 #include "fonts/FontCache.h"
 #include "fonts/FontEngine.h"
 #include "fonts/FontManager.h"
@@ -94,13 +95,21 @@ void CZemEPubHelper::FreeResult(EPubExportResult* result)
     delete result;
 }
 
-CZemExportStory* CZemEPubHelper::FindStory(int32_t selector)
+IZemExportStory* CZemEPubHelper::FindStory(int32_t selector)
 {
-    if (selector != 0 || !m_document)
+    if (!m_document)
         return nullptr;
-    if (!m_story)
-        m_story = std::make_unique<CZemExportStory>(m_document);
-    return m_story.get();
+    if (selector == 0) {
+        if (!m_story)
+            m_story = std::make_unique<CZemExportStory>(m_document);
+        return m_story.get();
+    }
+    if (selector == 1) {
+        if (!m_reflowStory)
+            m_reflowStory = std::make_unique<CZemReflowExportStory>(m_document);
+        return m_reflowStory.get();
+    }
+    return nullptr;
 }
 
 namespace {
@@ -135,7 +144,7 @@ int32_t CopyIds(const std::set<int32_t>& ids, EPubExportResult& result)
 
 int32_t CZemEPubHelper::ExportInto(const EPubExportRequest& request, EPubExportResult& result)
 {
-    CZemExportStory* story = FindStory(request.story);
+    IZemExportStory* story = FindStory(request.story);
     if (!story)
         return 1;
     if (int32_t loaded = story->EnsureLoaded(); loaded != 0)
@@ -174,7 +183,7 @@ int32_t CZemEPubHelper::ExportInto(const EPubExportRequest& request, EPubExportR
         return CopyText(text, result);
     }
     case EPUB_EXPORT_CSS: {
-        CQuirStyleTable* styles = story->GetStyleTable();
+        const CQuirStyleTable* styles = story->GetStyleTable();
         if (!styles)
             return 1;
         if (int32_t built = styles->BuildCSS(text, m_document->UnitsToMm(1.0)); built != 0)

@@ -9,6 +9,8 @@
 class CQuirDocument;
 class CQuirFileContext;
 class CZemExportStory;
+class CZemReflowExportStory;
+class IZemExportStory;
 class IQuirDocument;
 
 class CZemEPubHelper final : public IZemEPubHelper {
@@ -28,12 +30,15 @@ public:
     int32_t GetImageSize(IEosStream* image, int32_t* width, int32_t* height) override;
 
 private:
-    // Story 0, made and loaded on first use; null for other selectors.
-    CZemExportStory* FindStory(int32_t selector);
+    // Story 0 (the structure part's paragraphs by structure node) or story 1
+    // (the document's reflow story), made on first use and kept; null for
+    // other selectors.
+    IZemExportStory* FindStory(int32_t selector);
     int32_t ExportInto(const EPubExportRequest& request, EPubExportResult& result);
 
     CQuirDocument* m_document;
     CQuirFileContext* m_context = nullptr;
     std::unique_ptr<CZemFontEngine> m_fontEngine;
     std::unique_ptr<CZemExportStory> m_story;
+    std::unique_ptr<CZemReflowExportStory> m_reflowStory;
 };

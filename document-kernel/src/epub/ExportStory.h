@@ -16,7 +16,25 @@ class CQuirParagraphUnit;
 struct CQuirStructureRoot;
 struct CQuirStyleTable;
 
-class CZemExportStory final : public IQuirParagraphSource {
+// A story as the export walks it: its paragraphs (blocks), its kind (0
+// with structure nodes, 1 without), the objects paragraphs use and the style
+// table of its CSS.
+class IZemExportStory : public IQuirParagraphSource {
+public:
+    // 0 once the story's content can be read; else a code, kept for later calls.
+    virtual int32_t EnsureLoaded() = 0;
+    virtual int32_t GetKind() const = 0;
+    virtual int32_t ParagraphCount() const = 0;
+    // The paragraphs [first, end) of structure node `nodeId`; false when
+    // there is no such node.
+    virtual bool FindNodeRange(int32_t nodeId, int32_t* first, int32_t* end) const = 0;
+    // The object IDs paragraphs [first, end) use.
+    virtual void CollectObjectIds(int32_t first, int32_t end, std::set<int32_t>& ids) const = 0;
+    // Null without one.
+    virtual const CQuirStyleTable* GetStyleTable() const = 0;
+};
+
+class CZemExportStory final : public IZemExportStory {
 public:
     explicit CZemExportStory(CQuirDocument* document);
     ~CZemExportStory() override;
@@ -26,17 +44,15 @@ public:
     // 0 once the structure part and its style table are read (an empty
     // table when the part names none or it fails to load); else the
     // structure reader's code, kept for later calls.
-    int32_t EnsureLoaded();
-    int32_t GetKind() const { return 0; }
-    int32_t ParagraphCount() const { return int32_t(m_units.size()); }
+    int32_t EnsureLoaded() override;
+    int32_t GetKind() const override { return 0; }
+    int32_t ParagraphCount() const override { return int32_t(m_units.size()); }
     // Loads the paragraph's items on first use; null out of range.
     CQuirReflowItemList* GetParagraphItems(int32_t index) override;
-    // The paragraphs [first, end) of structure node `nodeId`; false when
-    // there is no such node.
-    bool FindNodeRange(int32_t nodeId, int32_t* first, int32_t* end) const;
+    bool FindNodeRange(int32_t nodeId, int32_t* first, int32_t* end) const override;
     // The object and block IDs the pieces of paragraphs [first, end) refer to.
-    void CollectObjectIds(int32_t first, int32_t end, std::set<int32_t>& ids) const;
-    CQuirStyleTable* GetStyleTable() const { return m_styles.get(); }
+    void CollectObjectIds(int32_t first, int32_t end, std::set<int32_t>& ids) const override;
+    const CQuirStyleTable* GetStyleTable() const override { return m_styles.get(); }
 
 private:
     CQuirDocument* m_document;

@@ -13,6 +13,7 @@
 #include "reflow/StoryBlockLoader.h"
 #include "reflow/FlowLayout.h"
 #include "reflow/ItemLoader.h"
+#include "reflow/PageContext.h"
 #include "zem/ZemResult.h"
 
 CQuirReflowStory::CQuirReflowStory(CQuirDocument* document) : m_document(document) {}
@@ -28,8 +29,13 @@ CQuirReflowStory::~CQuirReflowStory()
 
 void CQuirReflowStory::DropBlocks()
 {
-    // Sections of an earlier pagination name blocks of the old source.
+    // Sections of an earlier pagination name blocks of the old source, and
+    // the last layout their pieces.
     m_paginator.reset();
+    m_layoutPieces.clear();
+    m_layoutBlockStarts.clear();
+    if (m_layout)
+        m_layout->Reset();
     m_loader.reset();
     m_items.reset();
     m_blocks.clear();
@@ -187,13 +193,30 @@ bool CQuirReflowStory::EndsSection(int32_t block) const
     return unit && unit->EndsWithPageBreak();
 }
 
+void ExpandPieces(const CQuirReflowItemList& items, CQuirReflowItemList& out)
+{
+    for (CQuirReflowItem* item : items) {
+        const int32_t kind = item ? item->GetKind() : 0;
+        if (kind != QUIR_REFLOW_FLAG_GROUP && kind != QUIR_REFLOW_INT_GROUP && kind != QUIR_REFLOW_RUBY) {
+            out.push_back(item);
+            continue;
+        }
+        CQuirReflowItemList children;
+        item->Flatten(children);
+        if (children.size() == 1 && children.front() == item)
+            out.push_back(item);
+        else
+            ExpandPieces(children, out);
+    }
+}
+
 bool CQuirReflowStory::CollectPieces(int32_t first, int32_t last, CQuirReflowItemList& out) const
 {
     if (first < 0 || last < first || !Block(last))
         return false;
     for (int32_t i = first; i <= last; ++i)
         if (const CQuirReflowItemList* items = GetBlockItems(i))
-            out.insert(out.end(), items->begin(), items->end());
+            ExpandPieces(*items, out);
     return true;
 }
 

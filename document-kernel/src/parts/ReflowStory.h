@@ -15,6 +15,10 @@
 #include "reflow/StoryPosition.h"
 
 class CQuirDocument;
+class CQuirPageContext;
+struct RenderTarget;
+struct StoryFindRequest;
+struct StoryFindResult;
 class CQuirParagraphUnit;
 class CZemFlowLayout;
 class CZemPaginator;
@@ -23,6 +27,10 @@ class IQuirItemLoader;
 class IQuirStoryUnit;
 struct CQuirStructureRoot;
 struct CQuirStyleTable;
+
+// Appends the items, each group and ruby group replaced by the items it
+// expands into (down to items that are no groups).
+void ExpandPieces(const CQuirReflowItemList& items, CQuirReflowItemList& out);
 
 class CQuirReflowStory {
 public:
@@ -57,8 +65,8 @@ public:
     int32_t GetBlockLength(int32_t block) const;
     // A block that ends with a page break ends a section.
     bool EndsSection(int32_t block) const;
-    // Appends the items of blocks first..last (not owned): false when the
-    // range is bad.
+    // Appends the items of blocks first..last (not owned), groups and ruby
+    // groups expanded into their items: false when the range is bad.
     bool CollectPieces(int32_t first, int32_t last, CQuirReflowItemList& out) const;
     // The position of the character `offset` characters after the start of
     // `block`; past the end of the story (-1, -1).
@@ -69,6 +77,35 @@ public:
     // The block's items and text; null or empty for a bad index.
     const CQuirReflowItemList* GetBlockItems(int32_t block) const;
     CWideString GetBlockText(int32_t block) const;
+    // Lays a page of width x height device units out from start, over the
+    // blocks up to the one that holds the character before end (end (-1, -1)
+    // or past the blocks: to the last block), as the paginator's page ranges
+    // give them: 0, 5 for a bad range, box, zoom or resolution, or the
+    // layout driver's code.
+    int32_t LayoutPage(StoryPosition start, StoryPosition end, double width, double height, double zoom,
+                       int32_t resolution);
+    // Draws the last layout's lines on the target (a 32-bit buffer), the
+    // layout's point (x, y) at the target's (x + dx, y + dy): 0, 1 without
+    // a layout or when the target cannot be drawn on, 5 bad arguments.
+    int32_t DrawLayout(const RenderTarget* target, double dx, double dy);
+    // The story positions under two points of the last layout (its device
+    // units), in story order whichever comes first: 0, 1 without a layout
+    // or lines, 5 bad arguments.
+    int32_t HitTest(const double first[2], const double second[2], StoryPosition* from, StoryPosition* to);
+    // Rectangles (x0, y0, x1, y1 each, new[]) covering the characters of the
+    // last layout between two positions, glyphs of one row merged; with
+    // kind 1 or 2 only characters or only objects. 0, 1 without a layout,
+    // 5 unless from < to, 8 no memory. Positions outside the layout are
+    // cut to it (no rectangles).
+    int32_t GetSelectionRects(StoryPosition from, StoryPosition to, int32_t kind, double** rects, int32_t* count);
+    // The matches of the request in the block of *position, from its offset
+    // on; *position moves to the next block. 0 with results, 1 none,
+    // 2 past the end of the story (the position becomes (0, 0)), 3 an
+    // empty query or no memory, 5 bad arguments. The results are freed
+    // with FreeFindResults.
+    int32_t FindText(const StoryFindRequest* request, StoryPosition* position, StoryFindResult** results,
+                     int32_t* count);
+    static void FreeFindResults(StoryFindResult* results, int32_t count);
     // Null when it cannot be made.
     CZemFlowLayout* GetLayout();
     CZemPaginator* GetPaginator();
@@ -80,6 +117,10 @@ private:
     int32_t StartItems(std::unique_ptr<IQuirItemLoader> items, std::unique_ptr<CQuirStyleTable> styles);
     // Drops every block source and the paginator.
     void DropBlocks();
+    // A story position as a character number of the last layout's pieces,
+    // and back; -1 and (-1, -1) outside it.
+    int32_t LayoutNumberOf(StoryPosition position) const;
+    StoryPosition LayoutPositionOf(int32_t number) const;
     int32_t ReadStructure(std::unique_ptr<CQuirStructureRoot>& root, std::unique_ptr<CQuirStyleTable>& styles);
 
     CQuirDocument* m_document = nullptr;
@@ -92,4 +133,12 @@ private:
     mutable std::mutex m_itemsGuard;
     std::unique_ptr<CZemFlowLayout> m_layout;
     std::unique_ptr<CZemPaginator> m_paginator;
+    // The pieces of the last layout (the blocks own them) and the pages its
+    // objects are drawn from.
+    CQuirReflowItemList m_layoutPieces;
+    // The first block of the last layout and the first character of each of
+    // its blocks among the pieces.
+    int32_t m_layoutBlock = 0;
+    std::vector<int32_t> m_layoutBlockStarts;
+    std::unique_ptr<CQuirPageContext> m_pages;
 };

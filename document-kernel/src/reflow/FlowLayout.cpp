@@ -54,6 +54,7 @@ void CZemFlowLayout::Reset()
     m_lines.clear();
     m_runs.clear();
     m_pieces = nullptr;
+    m_pieceStarts.clear();
     m_firstLine = 0;
 }
 
@@ -103,12 +104,15 @@ int32_t CZemFlowLayout::PreparePieces(CQuirLayoutContext* load, CQuirReflowItemL
     if (!pieces || !(m_width > 0.0) || !(m_height > 0.0) || !(m_zoom > 0.0) || startOffset < 0)
         return -1;
     m_pieces = pieces;
+    m_pieceStarts.clear();
+    m_pieceStarts.reserve(pieces->size());
     int64_t total = 0;
     for (CQuirReflowItem* piece : *pieces) {
+        m_pieceStarts.push_back(static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX)));
         if (!piece)
             continue;
         piece->LoadPageResources(nullptr);
-        total += piece->GetLength();
+        total += std::max(piece->GetLength(), 0);
     }
     (void)load;
     return static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX));
@@ -203,6 +207,9 @@ int32_t CZemFlowLayout::LayoutRegion(CQuirLayoutContext* load, CQuirReflowItemLi
             for (ZemFlowLine& line : m_lines) {
                 line.y0 += shift;
                 line.y1 += shift;
+                line.lineEnd.y += shift;
+                line.lineEnd.box[1] += shift;
+                line.lineEnd.box[3] += shift;
             }
         }
     }
@@ -223,6 +230,7 @@ void CZemFlowLayout::ReadRecords()
     m_viewMatrix[3] = transform.d;
     m_viewMatrix[4] = m_vertical ? m_width : transform.e;
     m_viewMatrix[5] = transform.f;
+    std::vector<ZemFlowGlyph> glyphs;
     enumerator->Reset();
     while (enumerator->NextGlyph()) {
         ostral::FlowGlyph source;
@@ -242,25 +250,43 @@ void CZemFlowLayout::ReadRecords()
         glyph.box[3] = source.boxBottom;
         glyph.glyphRotation = RotationDegrees(source.orientation);
         glyph.lineRotation = RotationDegrees(source.followsLine);
-        m_glyphs.push_back(glyph);
+        glyph.piece = PieceOfCharacter(glyph.number);
+        glyphs.push_back(glyph);
     }
     enumerator->Reset();
-    int32_t next = 0;
+    // The layout counts a glyph it adds at a break (a hyphen, numbered like
+    // the character before it) among the line's glyphs: it leaves the glyph
+    // records and becomes the line's end glyph, the later records moving
+    // down by one, so that each record stands for characters of the text.
+    size_t next = 0;
     const int32_t lineCount = enumerator->GetLineCount();
     for (int32_t i = 0; i < lineCount && enumerator->NextLine(); ++i) {
         ostral::FlowLine source;
         enumerator->GetLine(&source);
         ZemFlowLine line;
-        line.firstGlyph = next;
-        line.glyphCount = std::max(source.glyphCount, 0);
+        line.firstGlyph = static_cast<int32_t>(m_glyphs.size());
         line.x0 = source.start;
         line.x1 = source.end;
         line.y0 = source.top;
         line.y1 = source.bottom;
         line.sharing = std::max(source.linesBeside, 0);
-        next += line.glyphCount;
+        const size_t end = std::min(glyphs.size(), next + static_cast<size_t>(std::max(source.glyphCount, 0)));
+        for (size_t k = next; k < end; ++k) {
+            const bool added = k > next && glyphs[k].kind == 0 && glyphs[k].number == glyphs[k - 1].number;
+            if (!added) {
+                m_glyphs.push_back(glyphs[k]);
+            } else if (k + 1 == end) {
+                line.hasLineEnd = true;
+                line.lineEnd = glyphs[k];
+            }
+        }
+        line.glyphCount = static_cast<int32_t>(m_glyphs.size()) - line.firstGlyph;
+        next = end;
         m_lines.push_back(line);
     }
+    // Records no line holds (a layout without lines) stay in order.
+    for (; next < glyphs.size(); ++next)
+        m_glyphs.push_back(glyphs[next]);
 }
 
 void CZemFlowLayout::BuildLineRuns()

@@ -28,6 +28,7 @@ struct ZemFlowGlyph {
     bool visible = false;
     int32_t glyphRotation = 0;  // degrees
     int32_t lineRotation = 0;
+    int32_t piece = -1;         // index of its piece in the laid-out pieces
 };
 
 struct ZemFlowLine {
@@ -35,6 +36,22 @@ struct ZemFlowLine {
     int32_t glyphCount = 0;
     double x0 = 0.0, x1 = 0.0, y0 = 0.0, y1 = 0.0;
     int32_t sharing = 0;  // following lines that may share its row
+    // A glyph the layout added at the line's end (a hyphen), kept apart so
+    // that the glyph records follow the characters.
+    bool hasLineEnd = false;
+    ZemFlowGlyph lineEnd;
+};
+
+// One character or object of a line, from GetLineBoxes: kind 1 a character
+// (its code), kind 2 an object (its unit and resource IDs).
+struct ZemFlowItem {
+    int32_t kind = 0;
+    uint32_t code = 0;
+    int32_t flags = 0;
+    int32_t references[2] = {0, 0};
+    int32_t glyph = -1;  // index of its glyph record; -1 for a line-end glyph
+    double x = 0.0, y = 0.0;
+    double box[4] = {};  // x0, y0, x1, y1
 };
 
 struct ZemFlowLineRun {
@@ -65,7 +82,10 @@ public:
                          double anchorY);
     void BuildLineRuns();
     int32_t RunOfGlyph(int32_t glyph, int32_t* run);
-    int32_t GetLineBoxes(int32_t line, int32_t* glyphCount, bool closed, double* items, double dx, double dy);
+    // Up to *glyphCount items of the line (all when items is null), the line
+    // end glyph too unless closed; *glyphCount becomes the number given.
+    int32_t GetLineBoxes(int32_t line, int32_t* glyphCount, bool closed, ZemFlowItem* items, double dx, double dy);
+    // The glyph record under the point (the nearest line's nearest glyph).
     int32_t HitTestLines(double x, double y, int32_t firstLine, int32_t lineCount, double dx, double dy,
                          int32_t* glyphOffset);
     int32_t DrawGlyphs(int32_t offsetShift, int32_t firstLine, CQuirLayoutContext* load, IZemRenderDevice* device,
@@ -79,6 +99,9 @@ public:
     const std::vector<ZemFlowLine>& Lines() const { return m_lines; }
     const std::vector<ZemFlowLineRun>& Runs() const { return m_runs; }
     int32_t FirstLine() const { return m_firstLine; }
+    const CQuirReflowItemList* Pieces() const { return m_pieces; }
+    // The block's transform of the last region layout (a, b, c, d, e, f).
+    const double* ViewMatrix() const { return m_viewMatrix; }
 
 private:
     // Prepares the pieces and sums their characters: -1 for bad arguments.
@@ -87,6 +110,13 @@ private:
     // Lays out under the font cache's lock: the processor's result.
     int RunLayout(bool startOfContent, int measureOnly);
     void ReadRecords();
+    // The index of the piece that holds character `number`; -1 past the end.
+    int32_t PieceOfCharacter(int32_t number) const;
+    // Glyphs of one text piece in the piece's font, size and colour.
+    int32_t DrawTextRun(const CQuirReflowItem& piece, const ZemFlowGlyph* const* glyphs, int32_t count,
+                        IZemRenderDevice* device, double dx, double dy);
+    void DrawObjectPiece(CQuirLayoutContext* load, const CQuirReflowItem& piece, const ZemFlowGlyph& glyph,
+                         IZemRenderDevice* device, double dx, double dy);
 
     CQuirFileContext* m_context = nullptr;
     const CQuirStyleTable* m_styles = nullptr;
@@ -98,6 +128,7 @@ private:
     int32_t m_firstLine = 0;
     bool m_vertical = false;
     CQuirReflowItemList* m_pieces = nullptr;
+    std::vector<int32_t> m_pieceStarts;  // first character of each piece
     ostral::IStreamBlockProcessor* m_processor = nullptr;
     CQuirLayoutContext m_feeder{nullptr};
     CZemFontEngine* m_fontEngine = nullptr;

@@ -8,6 +8,7 @@
 #include "reflow/ReflowItems.h"
 
 class CQuirFileContext;
+class CQuirPageContext;
 
 // The text style of reflowed text: italic and bold 2 when requested, 1 not.
 struct QuirReflowTextStyle {
@@ -36,6 +37,9 @@ public:
     bool FirstOfParagraph = true;
     double AvailableWidth = 0.0;
     double AvailableHeight = 0.0;
+    // Pages and resources that drawing reaches for objects (not owned);
+    // null: objects are not drawn.
+    CQuirPageContext* Pages = nullptr;
 };
 
 // The default style of every new layout context: font ID 0, size 10 and the

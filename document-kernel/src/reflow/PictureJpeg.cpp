@@ -106,13 +106,7 @@ int32_t RenderUnitToJpeg(CQuirGraphic* unit, double width, double height, double
     } catch (const std::bad_alloc&) {
         return 8;
     }
-    RenderTarget target;
-    target.width = pw;
-    target.height = ph;
-    target.pixelFormat = ZEM_PIXELS_OPAQUE;
-    target.stride = pw * 4;
-    target.dpi = 96;
-    target.pixels = pixels.data();
+    RenderTarget target = OpaqueBufferTarget(pixels.data(), pw, ph, 96);
     std::unique_ptr<IZemRenderDevice> device(NewRenderDevice(ZEM_DEVICE_RASTER, ZEM_TARGET_BUFFER, &target));
     if (!device)
         return 7;

@@ -36,6 +36,19 @@ enum ZemTargetKind : int32_t { ZEM_TARGET_BUFFER = 1, ZEM_TARGET_DC = 2 };
 enum ZemDeviceKind : int32_t { ZEM_DEVICE_RASTER = 1, ZEM_DEVICE_GDIP = 2 };
 enum ZemPixelFormat : int32_t { ZEM_PIXELS_OPAQUE = 1, ZEM_PIXELS_ALPHA = 2 };
 
+// A buffer target over opaque 32-bit pixels, rows of width x 4 bytes.
+inline RenderTarget OpaqueBufferTarget(void* pixels, int32_t width, int32_t height, int32_t dpi)
+{
+    RenderTarget target;
+    target.width = width;
+    target.height = height;
+    target.pixelFormat = ZEM_PIXELS_OPAQUE;
+    target.stride = width * 4;
+    target.dpi = dpi;
+    target.pixels = pixels;
+    return target;
+}
+
 enum ZemRenderFlags : int32_t {
     RF_FILTER_BITMAPS = 0x02,
     RF_ANTIALIAS = 0x04,

@@ -15,6 +15,7 @@
 #include "parts/Page.h"
 #include "parts/Resources.h"
 #include "script/ScriptHost.h"
+#include "text/TextLayout.h"
 
 namespace {
 
@@ -272,6 +273,7 @@ bool TextSet(JSContext* context, const JS::CallArgs& args, int32_t id)
         return true;
     case 17:
     case 18:
+        // The character rotation is built from CharDirection at each drawing.
         if (value.isNumber() && DirectionValue(value, direction))
             (id == 17 ? text->ReadDirection : text->CharDirection) = direction;
         return true;
@@ -283,6 +285,11 @@ bool TextSet(JSContext* context, const JS::CallArgs& args, int32_t id)
         if (!ScriptValueToText(context, value, name))
             return false;
         font->FontName = name;
+        // The cache drops the face it chose for the font; the unit's runs are
+        // measured again in the face the new name selects.
+        if (CZemFontCache* cache = TextFontCache(text->GetFileContext()))
+            cache->RemoveFont(text->Font);
+        MeasureAll(*text);
         return true;
     }
     default: return true;

@@ -7,6 +7,7 @@
 // objects of each page in ID order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -66,10 +67,10 @@ protected:
         return helper->Export(&request, out);
     }
 
-    std::u16string Xhtml(IZemEPubSink* sink, int32_t first, int32_t end)
+    std::u16string Xhtml(IZemEPubSink* sink, int32_t first, int32_t end, int32_t story = 0)
     {
         EPubExportResult* result = nullptr;
-        EXPECT_EQ(Export({EPUB_EXPORT_RANGE_XHTML, 0, sink, 0, first, end}, &result), 0);
+        EXPECT_EQ(Export({EPUB_EXPORT_RANGE_XHTML, story, sink, 0, first, end}, &result), 0);
         std::u16string text = TextOf(result);
         helper->FreeResult(result);
         return text;
@@ -238,7 +239,10 @@ TEST_F(EPubExportTest, NodesRangesAndBadRequestsAnswerAsDocumented)
         {{EPUB_EXPORT_NODE_XHTML, 0, nullptr, 0, 0, 0}, 1},
         {{EPUB_EXPORT_NODE_XHTML, 0, &sink, 100000, 0, 0}, 1},
         {{EPUB_EXPORT_NODE_IDS, 0, nullptr, -1, 0, 0}, 1},
-        {{EPUB_EXPORT_RANGE_XHTML, 1, &sink, 0, 0, -1}, 1},
+        {{EPUB_EXPORT_NODE_XHTML, 1, &sink, 0, 0, 0}, 1},
+        {{EPUB_EXPORT_NODE_IDS, 1, nullptr, 0, 0, 0}, 1},
+        {{EPUB_EXPORT_RANGE_XHTML, 1, nullptr, 0, 0, -1}, 1},
+        {{EPUB_EXPORT_RANGE_XHTML, -1, &sink, 0, 0, -1}, 1},
         {{EPUB_EXPORT_RANGE_XHTML, 7, &sink, 0, 0, -1}, 1},
     };
     for (const auto& c : cases) {
@@ -251,6 +255,37 @@ TEST_F(EPubExportTest, NodesRangesAndBadRequestsAnswerAsDocumented)
     IZemEPubHelper* none = reinterpret_cast<IZemEPubHelper*>(0x1);
     EXPECT_EQ(zem::CreateEPubHelper(nullptr, &none), 5);
     EXPECT_EQ(none, nullptr);
+}
+
+// Story 1, the document's reflow story, exports the same paragraphs as the
+// structure part's story: the same XHTML, sheet and objects.
+TEST_F(EPubExportTest, TheReflowStoryExportsLikeTheStructureStory)
+{
+    if (books.empty())
+        GTEST_SKIP() << "the example program is not built";
+    for (const SavedBook& book : books) {
+        ASSERT_TRUE(Open(book)) << book.path;
+        RecordingSink sink;
+        const std::u16string whole = Xhtml(&sink, 0, -1, 1);
+        EXPECT_FALSE(whole.empty()) << book.path;
+        EXPECT_EQ(whole, Xhtml(&sink, 0, -1, 0)) << book.path;
+        EXPECT_EQ(Xhtml(&sink, 1, 3, 1), Xhtml(&sink, 1, 3, 0)) << book.path;
+        EXPECT_EQ(Xhtml(&sink, 2, 2, 1), u"");
+        EPubExportResult* sheets[2] = {};
+        EPubExportResult* ids[2] = {};
+        for (int32_t story = 0; story < 2; ++story) {
+            ASSERT_EQ(Export({EPUB_EXPORT_CSS, story, &sink, 0, 0, 0}, &sheets[story]), 0);
+            ASSERT_EQ(Export({EPUB_EXPORT_RANGE_IDS, story, nullptr, 0, 0, -1}, &ids[story]), 0);
+        }
+        EXPECT_EQ(TextOf(sheets[1]), TextOf(sheets[0]));
+        // The structure story also lists the blocks its pieces name; the
+        // reflow story the objects it holds, each of them among those.
+        ASSERT_NE(ids[0], nullptr);
+        for (int32_t i = 0; ids[1] && i < ids[1]->count; ++i)
+            EXPECT_TRUE(std::binary_search(ids[0]->ids, ids[0]->ids + ids[0]->count, ids[1]->ids[i])) << ids[1]->ids[i];
+        for (EPubExportResult* result : {sheets[0], sheets[1], ids[0], ids[1]})
+            helper->FreeResult(result);
+    }
 }
 
 }  // namespace

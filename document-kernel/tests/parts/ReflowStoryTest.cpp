@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "ExampleBooks.h"
+#include "ReflowBooks.h"
 #include "StructureOracle.h"
 #include "model/QuirStructure.h"
 #include "parts/DocumentObject.h"
@@ -58,47 +59,7 @@ private:
     std::vector<std::string> m_calls;
 };
 
-class ReflowStoryTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        std::error_code error;
-        folder = platform::CreateTempFolder("", "quirstory", error);
-        for (const SavedBook& book : MakeExampleBooks(folder))
-            if (book.subset == 8 && book.version >= 0x101)
-                books.push_back(book);
-    }
-    static void TearDownTestSuite() { std::filesystem::remove_all(folder); }
-
-    std::unique_ptr<CQuirReflowStory> Open(const SavedBook& book)
-    {
-        if (!(document = OpenSavedDocument(file, book)))
-            return nullptr;
-        auto story = std::make_unique<CQuirReflowStory>(document);
-        if (story->Load() != 0)
-            return nullptr;
-        return story;
-    }
-
-    // Every page range of a finished run, in order.
-    static std::vector<ZemPageRange> Pages(CZemPaginator& paginator)
-    {
-        std::vector<ZemPageRange> pages;
-        for (int32_t n = 1; n <= paginator.TotalPageCount(); ++n) {
-            int32_t section = -1, page = -1;
-            EXPECT_EQ(paginator.FindPage(n, &section, &page), 0);
-            ZemPageRange range;
-            EXPECT_EQ(paginator.GetPageRange(section, page, &range.start, &range.end), 0);
-            pages.push_back(range);
-        }
-        return pages;
-    }
-
-    static inline std::string folder;
-    static inline std::vector<SavedBook> books;
-    std::unique_ptr<CQuirFile> file;
-    CQuirDocument* document = nullptr;
-};
+class ReflowStoryTest : public ReflowBookTest {};
 
 TEST_F(ReflowStoryTest, BooksPaginateIntoPagesThatHoldTheSourceText)
 {
@@ -107,32 +68,12 @@ TEST_F(ReflowStoryTest, BooksPaginateIntoPagesThatHoldTheSourceText)
     for (const SavedBook& book : books) {
         auto story = Open(book);
         ASSERT_TRUE(story) << book.path;
-        const OracleView oracle = ReadOracle(book.path);
+        oracle = ReadOracle(book.path);
         ASSERT_FALSE(oracle.paragraphs.empty()) << book.path;
-        std::u16string source;
-        for (const std::u16string& paragraph : oracle.paragraphs)
-            source += paragraph;
-        // The book's own story, then paragraphs over every block of a page,
-        // the pages taken in turn, enough for many pages.
-        auto root = std::make_unique<CQuirStructureRoot>();
+        // The book's own story, then many pages of paragraphs over its blocks.
+        auto root = ManyPageStructure(*document, oracle, source);
+        ASSERT_TRUE(root);
         auto styles = std::make_unique<CQuirStyleTable>();
-        ASSERT_EQ(LoadStructureRoot(*document, *root), 0);
-        auto extra = std::make_unique<CQuirStory>();
-        auto section = std::make_unique<CQuirSection>();
-        for (size_t i = 0; i < 240; ++i) {
-            const int32_t page = oracle.pages[i % oracle.pages.size()];
-            std::vector<int32_t> blockIds;
-            for (const auto& [key, value] : oracle.blocks)
-                if (key.first == page) {
-                    blockIds.push_back(key.second);
-                    source += value;
-                }
-            if (blockIds.empty())
-                continue;
-            AddBlockPiece(*AddParagraph(*section, page).Fragment.front(), blockIds);
-        }
-        extra->Section.push_back(std::move(section));
-        root->Story.push_back(std::move(extra));
         ASSERT_EQ(story->LoadStructure(std::move(root), std::move(styles), false), 0);
 
         CZemPaginator* paginator = story->GetPaginator();

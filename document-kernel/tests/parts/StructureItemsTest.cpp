@@ -116,13 +116,8 @@ TEST_F(StructureItemsTest, PiecesOverEveryBlockAndObjectGiveTheirText)
             // All blocks of the page in one piece, then all objects in
             // reverse order in a reference list, with markers between.
             CQuirParagraphFragment& blocks = *AddParagraph(*section, page).Fragment.front();
-            std::vector<int32_t> blockIds;
             std::u16string text;
-            for (const auto& [key, value] : oracle.blocks)
-                if (key.first == page) {
-                    blockIds.push_back(key.second);
-                    text += value;
-                }
+            const std::vector<int32_t> blockIds = BlocksOfPage(oracle, page, &text);
             AddBlockPiece(blocks, blockIds).StyleID = styles->PieceStyle.front()->ID;
             AddMarker(blocks, 1, 3);
             AddMarker(blocks, 2, 1);
@@ -145,10 +140,7 @@ TEST_F(StructureItemsTest, PiecesOverEveryBlockAndObjectGiveTheirText)
         AddBlockPiece(*spread.Fragment.front(), {oracle.blocks.begin()->first.second});
         auto second = std::make_unique<CQuirParagraphFragment>();
         second->PageID = oracle.pages.back();
-        std::vector<int32_t> lastBlocks;
-        for (const auto& [key, value] : oracle.blocks)
-            if (key.first == oracle.pages.back())
-                lastBlocks.push_back(key.second);
+        const std::vector<int32_t> lastBlocks = BlocksOfPage(oracle, oracle.pages.back());
         AddBlockPiece(*second, lastBlocks);
         spread.Fragment.push_back(std::move(second));
         story->Section.push_back(std::move(section));
@@ -234,11 +226,7 @@ TEST_F(StructureItemsTest, FragmentsFetchTheirPageAgainAfterTheCacheDroppedIt)
     paragraph.Fragment.push_back(std::make_unique<CQuirParagraphFragment>());
     paragraph.Fragment.front()->PageID = first.PageID;
     const OracleView oracle = ReadOracle(books.back().path);
-    std::vector<int32_t> blocks;
-    for (const auto& [key, value] : oracle.blocks)
-        if (key.first == first.PageID)
-            blocks.push_back(key.second);
-    AddBlockPiece(*paragraph.Fragment.front(), blocks);
+    AddBlockPiece(*paragraph.Fragment.front(), BlocksOfPage(oracle, first.PageID));
     CQuirParagraphUnit unit(paragraph, styles.get());
     std::u16string before;
     {

@@ -31,6 +31,20 @@ struct OracleView {
     std::vector<std::vector<int32_t>> fragments;
 };
 
+// The IDs of the page's blocks in ID order and, when asked, their text
+// joined.
+inline std::vector<int32_t> BlocksOfPage(const OracleView& oracle, int32_t page, std::u16string* text = nullptr)
+{
+    std::vector<int32_t> ids;
+    for (const auto& [key, value] : oracle.blocks)
+        if (key.first == page) {
+            ids.push_back(key.second);
+            if (text)
+                *text += value;
+        }
+    return ids;
+}
+
 // The lines structure_oracle.py prints for a book; empty when the tools are
 // not at hand.
 inline std::vector<std::string> RunStructureOracle(const std::string& book)

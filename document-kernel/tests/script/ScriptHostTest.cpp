@@ -17,7 +17,9 @@
 #include "parts/FileObject.h"
 #include "parts/Page.h"
 #include "parts/Resources.h"
+#include "api/KernelState.h"
 #include "script/ScriptEngine.h"
+#include "text/TextLayout.h"
 
 namespace {
 
@@ -29,11 +31,35 @@ BookItems ScriptBook()
     return items;
 }
 
+// The script book with a text unit "caption" in a Font resource named
+// "DejaVu Sans", placed by page object 54.
+BookItems ScriptBookWithText()
+{
+    BookItems items = ScriptBook();
+    std::string& content = items[u"/Doc_0/Page_1/Content.xml"];
+    const std::string last = R"(<PageObject ID="53" BaseRef="4"/>)";
+    content.replace(content.find(last), last.size(), last + R"(<PageObject ID="54" BaseRef="6"/>)");
+    std::string& res = items[u"/Doc_0/Page_1/Res.xml"];
+    const std::string paths = "<Paths>";
+    res.replace(res.find(paths), paths.size(),
+                R"(<Fonts><Font ID="5" FontName="DejaVu Sans"/></Fonts><Paths>)");
+    const std::string images = "<Images>";
+    res.replace(res.find(images), images.size(),
+                R"(<Texts><Text ID="6" Name="caption" Font="5" Size="10"><TextCode>iiiiWWWW</TextCode></Text></Texts>)"
+                "<Images>");
+    return items;
+}
+
 class ScriptHostTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { OpenItems(ScriptBook()); }
+    // Opens the book of the items in place of the one open, its page 1 loaded.
+    void OpenItems(const BookItems& items)
     {
-        m_book = std::make_unique<OpenBook>(ScriptBook());
+        if (m_face)
+            m_document->ReleasePageObject(m_face);
+        m_face = nullptr;
+        m_book = std::make_unique<OpenBook>(items);
         m_document = static_cast<CQuirDocument*>(m_book->Document());
         ASSERT_NE(m_document, nullptr);
         m_face = m_document->GetPage(1);
@@ -218,6 +244,68 @@ TEST_F(ScriptHostTest, PageScriptChangesReachTheSavedBook)
     document->ReleasePageObject(page);
     file.ReleaseDocument(document);
     file.Close();
+}
+
+// "FontName" renames the text's Font resource: the cache drops its face and
+// the runs are measured again in the face the new name selects;
+// "CharDirection" turns the characters.
+TEST_F(ScriptHostTest, TextFontNameAndCharacterDirection)
+{
+    // The font manager finds the faces by name.
+    ASSERT_EQ(zem::KernelInitialize(nullptr, nullptr), 0);
+    struct KernelGuard {
+        ~KernelGuard() { zem::KernelDestroy(); }
+    } guard;
+    OpenItems(ScriptBookWithText());
+    ASSERT_FALSE(HasFatalFailure());
+    auto* object = dynamic_cast<CQuirPageObject*>(m_page->GetObjectByID(54));
+    ASSERT_NE(object, nullptr);
+    auto* text = dynamic_cast<CQuirTextUnit*>(object->Unit);
+    ASSERT_NE(text, nullptr);
+    // The runs' advances are pen positions from the run's start.
+    auto width = [text] {
+        double sum = 0;
+        for (TextRun* run = text->FirstRun.get(); run; run = run->next.get())
+            if (!run->advances.empty())
+                sum += run->advances.back();
+        return sum;
+    };
+    MeasureAll(*text);
+    const double proportional = width();
+    ASSERT_GT(proportional, 0);
+
+    ASSERT_EQ(Run(u"var t = GetObjectByName('caption');"
+                  u" if (t.FontName != 'DejaVu Sans') throw 0;"
+                  u" t.FontName = 'DejaVu Sans Mono'; if (t.FontName != 'DejaVu Sans Mono') throw 1;"),
+              0);
+    auto* font = dynamic_cast<CQuirFont*>(QuirFindResource(m_page->GetResourceContainer(), 10, 5));
+    ASSERT_NE(font, nullptr);
+    EXPECT_TRUE(font->FontName == u"DejaVu Sans Mono");
+    // Monospaced: the narrow and wide letters now take the same room, and a
+    // measure from scratch finds the same advances.
+    EXPECT_NE(width(), proportional);
+    std::vector<double> advances = text->FirstRun->advances;
+    ASSERT_GT(advances.size(), 2u);
+    for (size_t i = 1; i < advances.size(); ++i)
+        EXPECT_NEAR(advances[i] - advances[i - 1], advances[1] - advances[0], 1e-6);
+    MeasureAll(*text);
+    EXPECT_EQ(text->FirstRun->advances, advances);
+
+    // A quarter turn (450 counts as 90): drawing turns the characters.
+    ASSERT_EQ(Run(u"var t = GetObjectByName('caption'); if (t.CharDirection != 0) throw 0;"
+                  u" t.CharDirection = 450; if (t.CharDirection != 90) throw 1; t.CharDirection = 45;"),
+              0);
+    EXPECT_EQ(text->CharDirection, 90);
+    TextDrawState state;
+    BuildDrawState(state, *text);
+    EXPECT_TRUE(state.rotate);
+    CFloatMatrix quarter;
+    CFloatMatrix::SetRightAngleRotation(quarter, 90);
+    ASSERT_NE(state.rotation, nullptr);
+    EXPECT_EQ(state.rotation->b, quarter.b);
+    EXPECT_EQ(state.rotation->c, quarter.c);
+    // Any value is taken as a name: a number too.
+    ASSERT_EQ(Run(u"var t = GetObjectByName('caption'); t.FontName = 7; if (t.FontName != '7') throw 0;"), 0);
 }
 
 }  // namespace
