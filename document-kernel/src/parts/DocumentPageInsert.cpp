@@ -4,10 +4,11 @@
 // still resolves. Page parts and resource parts are written again by the
 // writers with the source's object IDs moved past this document's
 // (`SetCopyIdOffset`: every ID and reference goes through `FinalObjectId`),
-// other items are copied byte for byte. The outline, the document's actions
-// and the pages after the position follow the new numbering; what would need
-// a writer still to come (forms, structure, template pages, Goto
-// destinations inside the copied parts) answers 7 before anything changes.
+// other items are copied byte for byte. Gotos in the copied parts land on the
+// copied pages (those into other pages are dropped). The outline, the
+// document's actions and the pages after the position follow the new
+// numbering; what would need a writer still to come (forms, structure,
+// template pages) answers 7 before anything changes.
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -130,6 +131,58 @@ public:
     CQuirInsertedItems& operator=(const CQuirInsertedItems&) = delete;
 
     std::u16string Map(const std::u16string& sourcePath) const { return m_folder + sourcePath; }
+
+    // The source pages [first, first + count) become the document's pages
+    // from `position` on.
+    void SetPages(int32_t first, int32_t count, int32_t position)
+    {
+        m_first = first;
+        m_count = count;
+        m_position = position;
+    }
+    // The Gotos of a copied part's actions land on the copies of their pages
+    // (numbers in the document's numbering, IDs moved as the pages' own);
+    // those into pages not copied are dropped, with entries left without an
+    // operation. Answers how many Gotos there were.
+    size_t MapGotos(CQuirActions* actions) const
+    {
+        if (!actions)
+            return 0;
+        size_t gotos = 0;
+        for (auto& entry : actions->Action) {
+            if (!entry)
+                continue;
+            auto& items = entry->Operations;
+            const size_t before = items.size();
+            for (size_t i = items.size(); i-- > 0;) {
+                if (!items[i] || items[i]->GetActionType() != QUIR_ACTION_GOTO)
+                    continue;
+                ++gotos;
+                auto& go = static_cast<CQuirGotoAction&>(*items[i]);
+                const int64_t index = int64_t(go.GetPageNum()) - m_first;
+                if (index < 0 || index >= m_count) {
+                    items.erase(items.begin() + static_cast<std::ptrdiff_t>(i));
+                    continue;
+                }
+                const int32_t id = go.GetPageID();
+                go.Dest.PageNum = m_position + static_cast<int32_t>(index);
+                go.Dest.PageID = id > 0 ? FinalObjectId(id, &m_source) : 0;
+            }
+            if (before != 0 && items.empty())
+                entry.reset();
+        }
+        auto& entries = actions->Action;
+        entries.erase(std::remove(entries.begin(), entries.end(), nullptr), entries.end());
+        return gotos;
+    }
+    // An item of the source named by a copied part, byte for byte, once.
+    int32_t CopyNamedItem(const std::u16string& sourcePath)
+    {
+        IXdaPackage* package = m_source.GetPackage();
+        if (Done(sourcePath) || !package || package->GetPathKind(sourcePath.c_str()) != 2)
+            return ZEM_OK;
+        return CopyItem(sourcePath);
+    }
     bool Done(const std::u16string& sourcePath) const { return m_done.count(sourcePath) != 0; }
     void Keep() { m_kept = true; }
 
@@ -189,6 +242,9 @@ private:
     CQuirFileContext& m_target;
     CQuirFileContext& m_source;
     std::u16string m_folder;
+    int32_t m_first = 1;
+    int32_t m_count = 0;
+    int32_t m_position = 1;
     std::set<std::u16string> m_done;
     std::vector<std::u16string> m_written;
     bool m_kept = false;
@@ -225,6 +281,39 @@ std::u16string InsertionFolder(IXdaPackage& package, const CWideString& rootFold
 
 }  // namespace
 
+namespace {
+
+// The package paths of the items a resource part's fonts and images name
+// (font files, font and image clusters, image files).
+std::vector<std::u16string> NamedItems(CQuirResourcePart& part)
+{
+    std::vector<std::u16string> names;
+    const auto add = [&](const CWideString& name) {
+        if (name.IsEmpty())
+            return;
+        CWideString resolved = name;
+        ResolvePartItemName(resolved, &part);
+        names.emplace_back(resolved.GetText());
+    };
+    for (const auto& group : part.GetContent()->Groups) {
+        if (!group)
+            continue;
+        for (const auto& member : group->Items) {
+            if (auto* font = dynamic_cast<CQuirFont*>(member.get()); font && font->EmbeddedFont)
+                add(font->EmbeddedFont->FontFile);
+            else if (auto* fonts = dynamic_cast<CQuirEmbeddedFontCluster*>(member.get()))
+                add(fonts->BaseLoc);
+            else if (auto* pictures = dynamic_cast<CQuirImageFileCluster*>(member.get()))
+                add(pictures->BaseLoc);
+            else if (auto* image = dynamic_cast<CQuirImage*>(member.get()); image && image->Data.ImageFile)
+                add(image->Data.ImageFile->Name());
+        }
+    }
+    return names;
+}
+
+}  // namespace
+
 // Why the source's resource part cannot be copied (7, with `m_missing`), or
 // its copy: the part written again with the moved IDs, then its files.
 int32_t CQuirDocumentEdit::CopyResourcePart(CQuirResourcePart& part, CQuirInsertedItems& items, int32_t subset,
@@ -243,24 +332,35 @@ int32_t CQuirDocumentEdit::CopyResourcePart(CQuirResourcePart& part, CQuirInsert
         m_missing = MissingFor(u"the resource part writer of its members", part.GetPartPath());
         return ZEM_E_PENDING;
     }
-    if (StoredPartRefersFrom(*source, part.GetPartPath(), 0)) {
+    // Members write their IDs through their own context; their Gotos land
+    // on the copied pages.
+    size_t gotos = 0;
+    for (const auto& group : part.GetContent()->Groups)
+        if (group)
+            for (const auto& member : group->Items) {
+                if (member && !member->GetFileContext())
+                    member->SetFileContext(source);
+                if (auto* unit = dynamic_cast<CQuirGraphic*>(member.get()))
+                    gotos += inserted.MapGotos(unit->Actions.get());
+            }
+    if (gotos == 0 && StoredPartRefersFrom(*source, part.GetPartPath(), 0)) {
         m_missing = MissingFor(u"the writers of the part's page references", part.GetPartPath());
         return ZEM_E_PENDING;
     }
-    // Members write their IDs through their own context.
-    for (const auto& group : part.GetContent()->Groups)
-        if (group)
-            for (const auto& member : group->Items)
-                if (member && !member->GetFileContext())
-                    member->SetFileContext(source);
     int32_t result = inserted.StorePart(
         path, [&](IEosStream* stream) { return WriteResourcePart(stream, part, subset, version); });
     if (result != 0)
         return result;
     const CWideString& base = GetBaseFolder(&part);
     const std::u16string folder = InsertedPartFolder(part.GetPartPath());
-    return base.IsEmpty() || folder == base.GetText() ? inserted.CopyFolder(folder, true)
-                                                      : inserted.CopyFolder(base.GetText(), false);
+    result = base.IsEmpty() || folder == base.GetText() ? inserted.CopyFolder(folder, true)
+                                                        : inserted.CopyFolder(base.GetText(), false);
+    // Items named outside those folders: the written names reach them with
+    // ".." steps, below the insertion folder as in the source.
+    for (const std::u16string& name : NamedItems(part))
+        if (result == 0)
+            result = inserted.CopyNamedItem(name);
+    return result;
 }
 
 int32_t CQuirDocumentEdit::InsertPagesFromFile(const QuirInsertPagesRequest* request)
@@ -315,6 +415,7 @@ int32_t CQuirDocumentEdit::InsertPagesFromFile(const QuirInsertPagesRequest* req
     if (folder.empty())
         return ZEM_E_FAIL;
     CQuirInsertedItems items(*context, source, folder);
+    items.SetPages(request->firstPage, count, position);
     std::vector<CWideString> publicParts;
     if (CQuirResourceContainer* resources = sourceDocument.GetResourceContainer())
         for (int32_t i = 0; i < resources->GetPartCount(); ++i) {
@@ -442,7 +543,7 @@ int32_t CQuirDocumentEdit::CopyPage(CQuirPage& page, CQuirInsertedItems& items, 
         m_missing = MissingFor(u"the template page writer", page.GetPartPath());
         return ZEM_E_PENDING;
     }
-    if (StoredPartRefersFrom(*source, page.GetPartPath(), 0)) {
+    if (items.MapGotos(page.GetPart()->Actions.get()) == 0 && StoredPartRefersFrom(*source, page.GetPartPath(), 0)) {
         m_missing = MissingFor(u"the actions writer, to move Goto destinations into the document", page.GetPartPath());
         return ZEM_E_PENDING;
     }

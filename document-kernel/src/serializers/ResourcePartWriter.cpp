@@ -16,6 +16,7 @@
 #include "serializers/MediaWriters.h"
 #include "serializers/ShadingWriters.h"
 #include "shared/XmlHelpers.h"
+#include "storage/TextFunctions.h"
 #include "zem/ZemResult.h"
 
 namespace {
@@ -103,9 +104,9 @@ int32_t WriteMemberBody(IXmlWriter* writer, CQuirResourceObject& member, const C
     case 8:
         return WriteDrawParamElement(writer, static_cast<CQuirDrawParam&>(member), context, version);
     case 9:
-        return WriteFontClusterElement(static_cast<CQuirEmbeddedFontCluster&>(member), writer);
+        return WriteFontClusterElement(static_cast<CQuirEmbeddedFontCluster&>(member), writer, baseFolder);
     case 10:
-        return WriteFontElement(static_cast<CQuirFont&>(member), writer, subset, version);
+        return WriteFontElement(static_cast<CQuirFont&>(member), writer, subset, version, baseFolder);
     case 11:
         return WriteScriptContent(static_cast<CQuirScript&>(member), writer, subset, version);
     case 14:
@@ -174,25 +175,17 @@ bool CanWriteResourcePart(const CQuirResourcePart& part)
     const CQuirResPart* content = part.GetContent();
     if (part.IsLoadFailed() || !content)
         return false;
-    // The font writers still write the item names binding made absolute, so
-    // a part holding fonts beside scripts, image clusters, media or shadings
-    // is carried as stored, as it was before those had writers.
-    bool fonts = false, later = false;
     for (const auto& group : content->Groups) {
         if (!group)
             continue;
-        for (const auto& member : group->Items) {
+        for (const auto& member : group->Items)
             if (member && !MemberName(*member))
                 return false;
-            const int32_t kind = member ? member->GetResourceType() : 0;
-            fonts = fonts || kind == 9 || kind == 10;
-            later = later || kind == 11 || kind == 14 || kind == 16 || kind == 17 || kind == 19;
-        }
         const int32_t kind = GroupKind(*group);
         if (kind != 0 && !GroupName(kind))
             return false;
     }
-    return !(fonts && later);
+    return true;
 }
 
 int32_t WriteResourcePart(IEosStream* stream, CQuirResourcePart& part, int32_t subset, int32_t version)
@@ -210,7 +203,10 @@ int32_t WriteResourcePart(IEosStream* stream, CQuirResourcePart& part, int32_t s
         WriteAttributeString(w, u"BaseLoc", content.BaseLoc) != 0)
         return ZEM_E_FAIL;
     const CQuirFileContext* context = part.GetFileContext();
-    const CWideString baseFolder = GetBaseFolder(&part);
+    // Item names resolve against the part's folder of files, else its own folder.
+    CWideString baseFolder = GetBaseFolder(&part);
+    if (baseFolder.IsEmpty())
+        GetParentPath(baseFolder, part.GetPartPath());
     for (int32_t kind : kGroupOrder) {
         for (const auto& group : content.Groups) {
             if (!group || GroupKind(*group) != kind)
