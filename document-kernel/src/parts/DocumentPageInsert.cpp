@@ -158,15 +158,20 @@ public:
                 if (!items[i] || items[i]->GetActionType() != QUIR_ACTION_GOTO)
                     continue;
                 ++gotos;
-                auto& go = static_cast<CQuirGotoAction&>(*items[i]);
-                const int64_t index = int64_t(go.GetPageNum()) - m_first;
+                // Resolved through the source's page table: operations read
+                // from a part carry no context of their own.
+                CQuirDest& dest = static_cast<CQuirGotoAction&>(*items[i]).Dest;
+                const int32_t number = dest.PageNum != 0 ? dest.PageNum
+                                       : dest.PageID > 0 ? QuirDocumentPageNumber(&m_source, dest.PageID)
+                                                         : 0;
+                const int64_t index = int64_t(number) - m_first;
                 if (index < 0 || index >= m_count) {
                     items.erase(items.begin() + static_cast<std::ptrdiff_t>(i));
                     continue;
                 }
-                const int32_t id = go.GetPageID();
-                go.Dest.PageNum = m_position + static_cast<int32_t>(index);
-                go.Dest.PageID = id > 0 ? FinalObjectId(id, &m_source) : 0;
+                const int32_t id = dest.PageID > 0 ? dest.PageID : QuirDocumentPageID(&m_source, number);
+                dest.PageNum = m_position + static_cast<int32_t>(index);
+                dest.PageID = id > 0 ? FinalObjectId(id, &m_source) : 0;
             }
             if (before != 0 && items.empty())
                 entry.reset();

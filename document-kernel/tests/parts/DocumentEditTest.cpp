@@ -364,4 +364,73 @@ TEST_F(DocumentEditTest, InsertedShadingsDrawAsOnTheSourcePage)
     EXPECT_TRUE(expected == inserted) << "the inserted page draws as its source page";
 }
 
+// Gotos inside the copied parts land on the copies of their pages: by
+// number in 1.1 (in the document's numbering after a mid insertion), by the
+// moved page ID in 1.2; a Goto into a page not copied is dropped with the
+// entry it leaves empty.
+TEST_F(DocumentEditTest, GotosInCopiedPartsLandOnTheCopiedPages)
+{
+    const auto gotoTo = [](const char* event, int32_t page) {
+        return std::string(R"(<Action Event=")") + event + R"("><Goto><Dest PageNum=")" + std::to_string(page) +
+               R"(" Type="Fit"/></Goto></Action>)";
+    };
+    const std::string linking =
+        R"(<Page><Area><PhysicalBox>0 0 210 297</PhysicalBox></Area><PageRes>Res.xml</PageRes><Content><Layer>)"
+        R"(<PageBlock ID="9"><PageObject ID="10" BaseRef="20"/></PageBlock></Layer></Content><Actions>)" +
+        gotoTo("LMD", 2) + gotoTo("LMU", 3) + "</Actions></Page>";
+    const std::string res =
+        R"(<Res BaseLoc="Res"><ColorSpaces><ColorSpace ID="19" Type="RGB"/></ColorSpaces><Shadings>)"
+        R"(<AxialShd ID="20" StartPoint="6 6" EndPoint="36 6"><Actions>)" +
+        gotoTo("LMD", 1) + R"(</Actions><ColorSpace>19</ColorSpace><StartColor Value="[R 255 0 0]"/>)"
+        R"(<EndColor Value="[R 0 0 255]"/></AxialShd></Shadings></Res>)";
+    const std::string root =
+        R"(<Document><CommonData><MaxUnitID>21</MaxUnitID><PageArea><PhysicalBox>0 0 210 297</PhysicalBox>)"
+        R"(<ApplicationBox>0 0 210 297</ApplicationBox><ContentBox>0 0 210 297</ContentBox></PageArea></CommonData><Pages><PageSet Count="3"><Page ID="3" BaseLoc="Page_1/Content.xml"/>)"
+        R"(<Page ID="4" BaseLoc="Page_2/Content.xml"/><Page ID="5" BaseLoc="Page_3/Content.xml"/>)"
+        R"(</PageSet></Pages></Document>)";
+    for (const char* version : {"1.1", "1.2"}) {
+        SCOPED_TRACE(version);
+        std::string main = kEditMain;
+        main.replace(main.find("\"1.1\""), 5, std::string("\"") + version + "\"");
+        const std::u16string book = MakeBook({{u"/__main.xml", main},
+                                              {u"/Doc_0/Document.xml", EditDocument("")},
+                                              {u"/Doc_0/Page_1/Content.xml", kSourcePage},
+                                              {u"/Doc_0/Page_2/Content.xml", kSourcePage}});
+        const std::u16string source = MakeBook({{u"/__main.xml", main},
+                                                {u"/Doc_0/Document.xml", root},
+                                                {u"/Doc_0/Page_1/Content.xml", linking},
+                                                {u"/Doc_0/Page_1/Res.xml", res},
+                                                {u"/Doc_0/Page_2/Content.xml", linking},
+                                                {u"/Doc_0/Page_2/Res.xml", res},
+                                                {u"/Doc_0/Page_3/Content.xml", kSourcePage}});
+        {
+            EditSession session(book);
+            ASSERT_TRUE(session.edit);
+            const QuirInsertPagesRequest request{2, source.c_str(), 1, 2};
+            ASSERT_EQ(session.edit->InsertPagesFromFile(&request), 0);
+            EXPECT_EQ(session.document->GetPageID(2), 43);
+            EXPECT_EQ(session.document->GetPageID(3), 44);
+            EXPECT_EQ(session.edit->Save(0), 0);
+        }
+        CQuirFile file(u"/nonexistent", nullptr);
+        ASSERT_EQ(file.Open(book.c_str(), 0), 0);
+        const auto stored = [&](const char16_t* item, const char* name) {
+            uint8_t* bytes = nullptr;
+            int64_t length = 0;
+            EXPECT_EQ(file.GetContext()->ReadItem(QuirKeyInfo(), item, &bytes, &length), 0);
+            WriteFile(Path(name), std::string(reinterpret_cast<char*>(bytes), static_cast<size_t>(length)));
+            delete[] bytes;
+            return Path(name);
+        };
+        const std::string page = stored(u"/Doc_0/Ins_1/Doc_0/Page_1/Content.xml", "page.xml");
+        const std::string part = stored(u"/Doc_0/Ins_1/Doc_0/Page_1/Res.xml", "res.xml");
+        const bool byId = std::string(version) == "1.2";
+        const std::string dest = byId ? "@PageID" : "@PageNum";
+        EXPECT_EQ(XPath(page, "count(//Actions/Action)"), "1\n") << "the Goto into page 3 is dropped";
+        EXPECT_EQ(XPath(page, "string(//Action[@Event=\"LMD\"]/Goto/Dest/" + dest + ")"), byId ? "44\n" : "3\n");
+        EXPECT_EQ(XPath(part, "string(//AxialShd/Actions/Action/Goto/Dest/" + dest + ")"), byId ? "43\n" : "2\n");
+        EXPECT_EQ(XPath(part, "string(//AxialShd/@ID)"), "60\n");
+    }
+}
+
 }  // namespace
