@@ -14,7 +14,10 @@
 #include "serializers/FontWriters.h"
 #include "serializers/ImageWriters.h"
 #include "serializers/MediaWriters.h"
+#include "serializers/PathWriter.h"
 #include "serializers/ShadingWriters.h"
+#include "serializers/TextUnitWriter.h"
+#include "serializers/UnitWriters.h"
 #include "shared/XmlHelpers.h"
 #include "storage/TextFunctions.h"
 #include "zem/ZemResult.h"
@@ -36,6 +39,10 @@ const char16_t* GroupName(int32_t kind)
         return u"Fonts";
     case 11:
         return u"Scripts";
+    case 12:
+        return u"Texts";
+    case 13:
+        return u"Paths";
     case 14:
     case 15:
         return u"Images";
@@ -71,6 +78,10 @@ const char16_t* MemberName(const CQuirResourceObject& member)
         return u"Font";
     case 11:
         return u"Script";
+    case 12:
+        return u"Text";
+    case 13:
+        return u"Path";
     case 14:
         return u"ImageFileCluster";
     case 15:
@@ -109,6 +120,13 @@ int32_t WriteMemberBody(IXmlWriter* writer, CQuirResourceObject& member, const C
         return WriteFontElement(static_cast<CQuirFont&>(member), writer, subset, version, baseFolder);
     case 11:
         return WriteScriptContent(static_cast<CQuirScript&>(member), writer, subset, version);
+    case 12: {
+        auto& text = static_cast<CQuirTextUnit&>(member);
+        const int32_t code = WriteGraphicAttributes(writer, text, context);
+        return code != 0 ? code : WriteTextUnitElement(text, writer, subset, version);
+    }
+    case 13:
+        return WritePathElement(writer, static_cast<CQuirPath&>(member), context, subset, version);
     case 14:
         return WriteImageFileClusterElement(writer, static_cast<CQuirImageFileCluster&>(member), context,
                                             baseFolder);

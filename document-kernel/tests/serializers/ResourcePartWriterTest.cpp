@@ -61,12 +61,12 @@ TEST(ResourcePartWriterTest, GroupsFollowTheKindOrderAndEmptyOnesGo)
 
 TEST(ResourcePartWriterTest, PartsWithoutWritersOrThatFailedToLoadAreCarried)
 {
-    auto path = std::make_unique<CQuirPath>();
-    path->ID = 9;
-    auto withPath = SamplePart(std::move(path));
-    EXPECT_FALSE(CanWriteResourcePart(*withPath));
+    auto table = std::make_unique<CQuirTable>();
+    table->ID = 9;
+    auto withTable = SamplePart(std::move(table));
+    EXPECT_FALSE(CanWriteResourcePart(*withTable));
     CEosDynamicMemoryStream stream;
-    EXPECT_EQ(WriteResourcePart(&stream, *withPath, 16, 0x102), 7);
+    EXPECT_EQ(WriteResourcePart(&stream, *withTable, 16, 0x102), 7);
     auto failed = SamplePart(nullptr);
     failed->SetLoadFailed(true);
     EXPECT_FALSE(CanWriteResourcePart(*failed));
@@ -155,7 +155,22 @@ TEST(ResourcePartWriterTest, MediaGroupsAreLeftOutOfSubsetA)
     EXPECT_EQ(WriteResourcePart(&inA, *part, 1, 0x102), 0);
     xml = StreamBytes(inA);
     EXPECT_EQ(xml.find("Media"), std::string::npos) << xml;
+}
 
+// Text units write their common attributes before the unit's own.
+TEST(ResourcePartWriterTest, TextUnitsAreWritten)
+{
+    auto text = std::make_unique<CQuirTextUnit>();
+    text->ID = 8;
+    text->Name = std::make_unique<CWideString>(u"caption");
+    text->Font = 3;
+    text->Size = 10;
+    auto part = SamplePart(std::move(text));
+    ASSERT_TRUE(CanWriteResourcePart(*part));
+    CEosDynamicMemoryStream stream;
+    EXPECT_EQ(WriteResourcePart(&stream, *part, 16, 0x102), 0);
+    const std::string xml = StreamBytes(stream);
+    EXPECT_NE(xml.find(R"(<Texts><Text ID="8" Name="caption" Font="3" Size="10"/></Texts>)"), std::string::npos) << xml;
 }
 
 }  // namespace

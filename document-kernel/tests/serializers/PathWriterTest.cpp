@@ -1,0 +1,127 @@
+// The path writer: paths read, written and read again for every version and
+// subset (elements in 1.0, the abbreviated text from 1.1), the written part
+// judged by xmllint and the binary XML coder; what 1.0 leaves out and the
+// paths it refuses.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "model/QuirGraphics.h"
+#include "parts/PathGeometry.h"
+#include "schema/PartFixture.h"
+#include "serializers/PathWriter.h"
+#include "serializers/RoundTrip.h"
+
+namespace {
+
+// The compiled commands of every path of a part read from `xml`, and the
+// rest of its model (compiling releases the texts and elements as read).
+std::string CompiledPaths(int32_t version, int32_t subset, const std::string& xml, std::string* model)
+{
+    PartRead read = ReadPartText(version, subset, xml);
+    auto* part = read.part.As<CQuirResPart>();
+    if (read.result != 0 || !read.log.empty() || !part || part->Groups.empty())
+        return "unread";
+    std::string out;
+    for (const auto& member : part->Groups[0]->Items)
+        if (auto* path = dynamic_cast<CQuirPath*>(member.get()); path && CompilePath(*path) == 0)
+            out += roundtrip::Utf8(FormatPathText(*path).GetText()) + "\n";
+    *model = roundtrip::ModelText(version, subset, read.part);
+    return out;
+}
+
+// For every target whose grammar reads `paths`: written back, judged by
+// xmllint and the binary XML coder, read again to the same commands and
+// values. Answers how many targets read them.
+int CheckPaths(const std::string& paths)
+{
+    static const std::pair<int32_t, int32_t> targets[] = {{0x100, 16}, {0x101, 1}, {0x101, 8}, {0x101, 16},
+                                                          {0x102, 1},  {0x102, 8}, {0x102, 16}};
+    int checked = 0;
+    for (const auto& [version, subset] : targets) {
+        SCOPED_TRACE(std::to_string(version) + "/" + std::to_string(subset));
+        const std::string text = R"(<Res BaseLoc="Res"><Paths>)" + paths + "</Paths></Res>";
+        PartRead first = ReadPartText(version, subset, text);
+        auto* part = first.part.As<CQuirResPart>();
+        if (first.result != 0 || !first.log.empty() || !part)
+            continue;
+        ++checked;
+        int32_t code = -1;
+        const std::string written = roundtrip::WriteXml(
+            [&, version = version, subset = subset](IXmlWriter* w) {
+                int32_t result = w->StartElement(u"Res") != 0 || w->BeginAttribute(u"BaseLoc") != 0 ||
+                                         w->WriteString(CWideString(u"Res")) != 0 || w->EndAttribute() != 0 ||
+                                         w->StartElement(u"Paths") != 0
+                                     ? 1
+                                     : 0;
+                for (const auto& member : part->Groups[0]->Items) {
+                    if (result == 0)
+                        result = w->StartElement(u"Path");
+                    if (result == 0)
+                        result = WritePathElement(w, static_cast<CQuirPath&>(*member), nullptr, subset, version);
+                    if (result == 0)
+                        result = w->EndElement(u"Path");
+                }
+                return result == 0 && w->EndElement(u"Paths") == 0 && w->EndElement(u"Res") == 0 ? 0 : 1;
+            },
+            &code);
+        EXPECT_EQ(code, 0) << written;
+        if (code != 0)
+            continue;
+        EXPECT_TRUE(roundtrip::XmllintAccepts(written)) << written;
+        EXPECT_TRUE(roundtrip::SchemaCodes(version, subset, written)) << written;
+        std::string before, after;
+        const std::string commands = CompiledPaths(version, subset, text, &before);
+        EXPECT_EQ(CompiledPaths(version, subset, written, &after), commands) << written;
+        EXPECT_EQ(after, before) << written;
+    }
+    return checked;
+}
+
+TEST(PathWriterTest, PathsReadBackAsTheyWereRead)
+{
+    EXPECT_EQ(CheckPaths(R"(<Path ID="4" Name="frame" Fill="true" Rule="Even-Odd"><AbbreviatedData>)"
+                         R"(S 0 0 M 1.5 2 L 10 0 Q 10 5 5 5 B 1 2 3 4 5 6 A 5 4 30 1 0 20 20 C</AbbreviatedData></Path>)"
+                         R"(<Path ID="5" Stroke="false"><AbbreviatedData>R 1 2 30 40 E 10 10 5 0.5 30)"
+                         R"(</AbbreviatedData></Path>)"),
+              6)
+        << "1.1 and 1.2";
+    EXPECT_EQ(CheckPaths(R"(<Path ID="4" Fill="true"><Start>0 0</Start><Current>1.5 2</Current><Line>10 0</Line>)"
+                         R"(<QuadraticBezier Point1="10 5" Point2="5 5"/><CubicBezier Point1="1 2" Point2="3 4" )"
+                         R"(Point3="5 6"/><Arc EndPoint="20 20" EllipseSize="[5]" RotationAngle="30" LargeArc="true" )"
+                         R"(SweepDirection="false"/><Close>true</Close></Path>)"),
+              7)
+        << "the element form reads everywhere and is written as text from 1.1";
+}
+
+TEST(PathWriterTest, VersionOneLeavesOutWhatItHasNoElementFor)
+{
+    auto path = std::make_unique<CQuirPath>();
+    path->ID = 7;
+    const std::string text = "S 0 0 L 1 1 R 2 2 3 3 A 4.25 4.25 0 0 1 9 9 E 1 1 1 0 0";
+    path->AbbreviatedData = std::make_unique<CQuirNarrowText>();
+    path->AbbreviatedData->Text = new char[text.size() + 1];
+    std::copy(text.c_str(), text.c_str() + text.size() + 1, path->AbbreviatedData->Text);
+    int32_t code = -1;
+    std::string xml = roundtrip::WriteXml(
+        [&](IXmlWriter* w) {
+            int32_t result = w->StartElement(u"Path");
+            if (result == 0)
+                result = WritePathElement(w, *path, nullptr, 1, 0x100);
+            return result == 0 ? w->EndElement(u"Path") : result;
+        },
+        &code);
+    ASSERT_EQ(code, 0);
+    EXPECT_EQ(xml, R"(<Path ID="7"><Start>0 0</Start><Line>1 1</Line></Path>)");
+    EXPECT_EQ(FormatPathText(*path), CWideString(u"S 0 0 L 1 1 R 2 2 3 3 A 4.25 4.25 0 0 1 9 9 E 1 1 1 0 0"));
+
+    CQuirPath empty;
+    empty.ID = 8;
+    xml = roundtrip::WriteXml([&](IXmlWriter* w) { return WritePathElement(w, empty, nullptr, 16, 0x102); }, &code);
+    EXPECT_NE(code, 0) << "a path without commands";
+    EXPECT_EQ(WritePathElement(nullptr, *path, nullptr, 16, 0x102), 5);
+}
+
+}  // namespace
