@@ -34,8 +34,8 @@ void ArcTextOrder(const double* operands, double out[7])
         out[i] = order[i];
 }
 
-// One command as its 1.0 element; rectangles and ellipses have none.
-void WritePathItem(CQuirXmlOut& out, int32_t code, const double* v, bool arcs)
+// One command as its 1.0 element (rectangles and ellipses have none).
+void WritePathItem(CQuirXmlOut& out, int32_t code, const double* v)
 {
     switch (code) {
     case QUIR_PATH_START:
@@ -61,8 +61,6 @@ void WritePathItem(CQuirXmlOut& out, int32_t code, const double* v, bool arcs)
         out.End(u"CubicBezier");
         break;
     case QUIR_PATH_ARC: {
-        if (!arcs)
-            break;
         out.Start(u"Arc");
         out.Text(u"EndPoint", PathPointText(v[0], v[1]));
         const std::u16string size = std::fabs(v[2] - v[3]) <= 0.0001 ? u"[" + PathNumber(v[2]) + u"]"
@@ -116,7 +114,11 @@ int32_t WritePathElement(IXmlWriter* writer, CQuirPath& path, const CQuirFileCon
 {
     if (!writer)
         return ZEM_E_INVALID_ARG;
-    if (int32_t code = CompilePath(path); code != 0)
+    // A path read without commands (1.0 books hold them where the builder
+    // had no element for a rectangle) is written back without commands.
+    const bool readEmpty = !path.Compiled && (!path.AbbreviatedData || !path.AbbreviatedData->Text ||
+                                              !*path.AbbreviatedData->Text) && path.Operations.empty();
+    if (int32_t code = CompilePath(path); code != 0 && !readEmpty)
         return code;
     if (int32_t code = WriteGraphicAttributes(writer, path, context); code != 0)
         return code;
@@ -133,14 +135,19 @@ int32_t WritePathElement(IXmlWriter* writer, CQuirPath& path, const CQuirFileCon
     if (int32_t code = WriteGraphicChildren(writer, path, subset, version); code != 0)
         return code;
     if (path.Commands.empty())
-        return ZEM_E_FAIL;
+        return out.code;
     if (version >= 0x101) {
         out.TextElement(u"AbbreviatedData", FormatPathText(path));
     } else {
+        // 1.0 has no element for a rectangle or an ellipse, and arcs only in
+        // QUIR_Full: such a path is refused rather than drawn otherwise.
+        for (uint8_t code : path.Commands)
+            if (code == QUIR_PATH_RECT || code == QUIR_PATH_ELLIPSE || (code == QUIR_PATH_ARC && subset != 16))
+                return ZEM_E_PENDING;
         for (CQuirPathIterator it(path); !it.AtEnd() && out.Ok(); it.Next()) {
             const double* operands = nullptr;
             const int32_t code = it.Current(&operands, nullptr);
-            WritePathItem(out, code, operands, subset == 16);
+            WritePathItem(out, code, operands);
         }
     }
     return out.code;

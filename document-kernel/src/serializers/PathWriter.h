@@ -3,10 +3,12 @@
 // caller opened from its compiled form: the common unit attributes, Stroke
 // (only when off), Fill (only when on) and Rule ("Even-Odd" for a filled
 // even-odd path), the common unit children, then the commands: in 1.0 one
-// element per command (rectangles and ellipses have none; arcs only in
-// QUIR_Full), from 1.1 one AbbreviatedData text. Results: 0, the compile's
-// code (1060-1062), 1 for a path without commands or a writer failure, 5 for
-// a null writer; the codes of the unit child writers.
+// element per command, from 1.1 one AbbreviatedData text; a path without
+// commands is written without them, as such paths are read. Results: 0, the
+// compile's code for texts and elements that do not compile (1061, 1062), 1
+// for a writer failure, 5 for a null writer, 7 for a 1.0 target without an element for a
+// command (rectangles, ellipses, arcs outside QUIR_Full); the codes of the
+// unit child writers.
 #include <cstdint>
 
 #include "base/WideString.h"

@@ -16,6 +16,7 @@
 #include "serializers/MediaWriters.h"
 #include "serializers/PathWriter.h"
 #include "serializers/ShadingWriters.h"
+#include "serializers/TableWriter.h"
 #include "serializers/TextUnitWriter.h"
 #include "serializers/UnitWriters.h"
 #include "shared/XmlHelpers.h"
@@ -57,6 +58,8 @@ const char16_t* GroupName(int32_t kind)
         return u"Patterns";
     case 21:
         return u"Controls";
+    case 22:
+        return u"Tables";
     default:
         return nullptr;
     }
@@ -96,6 +99,8 @@ const char16_t* MemberName(const CQuirResourceObject& member)
         return ShadingElementName(static_cast<const CQuirShading&>(member));
     case 20:
         return u"Pattern";
+    case 22:
+        return u"Table";
     default:
         return nullptr;
     }
@@ -145,6 +150,8 @@ int32_t WriteMemberBody(IXmlWriter* writer, CQuirResourceObject& member, const C
         return WritePatternElement(writer, static_cast<CQuirPattern&>(member), context, subset, version);
     case 21:
         return WriteControlElement(writer, static_cast<CQuirControl&>(member), context, subset, version);
+    case 22:
+        return WriteTableElement(writer, static_cast<CQuirTable&>(member), context, subset, version);
     default:
         return ZEM_E_PENDING;
     }
@@ -166,6 +173,10 @@ int32_t WriteGroup(IXmlWriter* writer, CQuirResourceGroup& group, const CQuirFil
         return ZEM_OK;
     if (kind == 11 && (subset != 16 || version != 0x102))
         return ZEM_OK;
+    // Tables are held from 1.1 outside QUIR_A; the page objects placing them
+    // stay, so the part is refused there.
+    if (kind == 22 && (subset == 1 || version < 0x101))
+        return ZEM_E_PENDING;
     int32_t code = writer->StartElement(name);
     for (const auto& member : group.Items) {
         if (code != 0)

@@ -58,7 +58,7 @@ protected:
         if (file.Open(path.c_str(), 0) != 0)
             return ids;
         std::vector<CWideString> items;
-        file.GetContext()->GetPackage()->ListItems(u"/Doc_0/", items);
+        file.GetContext()->GetPackage()->ListItems(u"/", items);
         const std::regex id(R"(<\w+ ID="(\d+)\")");
         for (const CWideString& item : items) {
             const std::string name = platform::Utf16ToUtf8(item.GetText()).value_or("");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -96,31 +97,49 @@ TEST(PathWriterTest, PathsReadBackAsTheyWereRead)
         << "the element form reads everywhere and is written as text from 1.1";
 }
 
-TEST(PathWriterTest, VersionOneLeavesOutWhatItHasNoElementFor)
+TEST(PathWriterTest, VersionOneRefusesWhatItHasNoElementFor)
 {
-    auto path = std::make_unique<CQuirPath>();
-    path->ID = 7;
-    const std::string text = "S 0 0 L 1 1 R 2 2 3 3 A 4.25 4.25 0 0 1 9 9 E 1 1 1 0 0";
-    path->AbbreviatedData = std::make_unique<CQuirNarrowText>();
-    path->AbbreviatedData->Text = new char[text.size() + 1];
-    std::copy(text.c_str(), text.c_str() + text.size() + 1, path->AbbreviatedData->Text);
-    int32_t code = -1;
-    std::string xml = roundtrip::WriteXml(
-        [&](IXmlWriter* w) {
-            int32_t result = w->StartElement(u"Path");
-            if (result == 0)
-                result = WritePathElement(w, *path, nullptr, 1, 0x100);
-            return result == 0 ? w->EndElement(u"Path") : result;
-        },
-        &code);
-    ASSERT_EQ(code, 0);
-    EXPECT_EQ(xml, R"(<Path ID="7"><Start>0 0</Start><Line>1 1</Line></Path>)");
-    EXPECT_EQ(FormatPathText(*path), CWideString(u"S 0 0 L 1 1 R 2 2 3 3 A 4.25 4.25 0 0 1 9 9 E 1 1 1 0 0"));
-
+    const auto pathOf = [](const std::string& text) {
+        auto path = std::make_unique<CQuirPath>();
+        path->ID = 7;
+        path->AbbreviatedData = std::make_unique<CQuirNarrowText>();
+        path->AbbreviatedData->Text = new char[text.size() + 1];
+        std::copy(text.c_str(), text.c_str() + text.size() + 1, path->AbbreviatedData->Text);
+        return path;
+    };
+    const struct {
+        const char* text;
+        int32_t subset, expected;
+    } cases[] = {{"S 0 0 L 1 1 A 4.25 4.25 0 0 1 9 9", 16, 0}, {"S 0 0 L 1 1 A 4.25 4.25 0 0 1 9 9", 1, 7},
+                 {"S 0 0 L 1 1 R 2 2 3 3", 16, 7},            {"E 1 1 1 0 0", 16, 7}};
+    for (const auto& c : cases) {
+        auto path = pathOf(c.text);
+        int32_t code = -1;
+        roundtrip::WriteXml([&](IXmlWriter* w) { return WritePathElement(w, *path, nullptr, c.subset, 0x100); }, &code);
+        EXPECT_EQ(code, c.expected) << c.text << " " << c.subset;
+        EXPECT_EQ(FormatPathText(*path), CWideString(std::u16string(c.text, c.text + std::strlen(c.text)).c_str()));
+    }
+    auto path = pathOf("S 0 0 L 1 1");
     CQuirPath empty;
     empty.ID = 8;
-    xml = roundtrip::WriteXml([&](IXmlWriter* w) { return WritePathElement(w, empty, nullptr, 16, 0x102); }, &code);
-    EXPECT_NE(code, 0) << "a path without commands";
+    int32_t code = -1;
+    EXPECT_EQ(roundtrip::WriteXml(
+                  [&](IXmlWriter* w) {
+                      int32_t result = w->StartElement(u"Path");
+                      if (result == 0)
+                          result = WritePathElement(w, empty, nullptr, 16, 0x100);
+                      return result == 0 ? w->EndElement(u"Path") : result;
+                  },
+                  &code),
+              R"(<Path ID="8"/>)")
+        << "a path read without commands is written as read";
+    EXPECT_EQ(code, 0);
+    CQuirPath broken;
+    broken.ID = 9;
+    broken.AbbreviatedData = std::make_unique<CQuirNarrowText>();
+    broken.AbbreviatedData->Text = new char[4]{'L', ' ', '1', 0};
+    roundtrip::WriteXml([&](IXmlWriter* w) { return WritePathElement(w, broken, nullptr, 16, 0x102); }, &code);
+    EXPECT_EQ(code, 1062) << "a text that does not parse";
     EXPECT_EQ(WritePathElement(nullptr, *path, nullptr, 16, 0x102), 5);
 }
 

@@ -59,17 +59,13 @@ TEST(ResourcePartWriterTest, GroupsFollowTheKindOrderAndEmptyOnesGo)
         << xml;
 }
 
-TEST(ResourcePartWriterTest, PartsWithoutWritersOrThatFailedToLoadAreCarried)
+TEST(ResourcePartWriterTest, PartsThatFailedToLoadAreCarried)
 {
-    auto table = std::make_unique<CQuirTable>();
-    table->ID = 9;
-    auto withTable = SamplePart(std::move(table));
-    EXPECT_FALSE(CanWriteResourcePart(*withTable));
-    CEosDynamicMemoryStream stream;
-    EXPECT_EQ(WriteResourcePart(&stream, *withTable, 16, 0x102), 7);
     auto failed = SamplePart(nullptr);
     failed->SetLoadFailed(true);
     EXPECT_FALSE(CanWriteResourcePart(*failed));
+    CEosDynamicMemoryStream stream;
+    EXPECT_EQ(WriteResourcePart(&stream, *failed, 16, 0x102), 7);
 }
 
 }  // namespace
