@@ -28,6 +28,7 @@
 #include "parts/FileObject.h"
 #include "parts/Page.h"
 #include "parts/Resources.h"
+#include "parts/TemplatePages.h"
 #include "serializers/ActionWriters.h"
 #include "serializers/ResourcePartWriter.h"
 #include "serializers/SerializationFrame.h"
@@ -131,6 +132,16 @@ public:
     CQuirInsertedItems& operator=(const CQuirInsertedItems&) = delete;
 
     std::u16string Map(const std::u16string& sourcePath) const { return m_folder + sourcePath; }
+
+    // Template pages copied for the inserted pages, entered into the
+    // document's list once the pages are in.
+    struct CopiedTemplate {
+        int32_t id;
+        std::u16string path;
+        CWideString name;
+        int32_t zOrder;
+    };
+    std::vector<CopiedTemplate> templates;
 
     // The source pages [first, first + count) become the document's pages
     // from `position` on.
@@ -475,6 +486,15 @@ int32_t CQuirDocumentEdit::InsertPagesFromFile(const QuirInsertPagesRequest* req
         }
     }
     items.Keep();
+    if (CQuirCommonData* common = m_document->GetCommonDataForEdit())
+        for (const auto& copied : items.templates) {
+            auto entry = std::make_unique<CQuirTemplatePage>();
+            entry->ID = copied.id;
+            entry->BaseLoc = CWideString(copied.path.c_str());
+            entry->Name = copied.name;
+            entry->ZOrderType = copied.zOrder;
+            common->TemplatePage.push_back(std::move(entry));
+        }
     // The copied public parts are read as the document's own.
     if (CQuirResourceContainer* resources = m_document->GetResourceContainer())
         LoadParts(resources, &publicParts);
@@ -503,10 +523,7 @@ int32_t CQuirDocumentEdit::CheckInsertion(CQuirDocument& source, int32_t positio
                                source.GetStructureRootPath());
         return ZEM_E_PENDING;
     }
-    if (const CQuirCommonData* common = source.GetCommonData(); common && !common->TemplatePage.empty()) {
-        m_missing = MissingFor(u"the template page writer", source.GetRootPath());
-        return ZEM_E_PENDING;
-    }
+
     const CQuirCommonData* ownCommon = m_document->GetCommonData();
     const double unit = ownCommon ? ownCommon->DefaultUnit : 0.1;
     const double sourceUnit = source.GetCommonData() ? source.GetCommonData()->DefaultUnit : 0.1;
@@ -536,6 +553,47 @@ int32_t CQuirDocumentEdit::CheckInsertion(CQuirDocument& source, int32_t positio
     return ZEM_OK;
 }
 
+// A template page of the source (by ID) with its resource parts, written
+// once below the insertion folder and kept for the document's list.
+int32_t CQuirDocumentEdit::CopyTemplatePage(int32_t id, CQuirFileContext& source, CQuirInsertedItems& items,
+                                            int32_t subset, int32_t version)
+{
+    CQuirDocument* document = source.GetDocument();
+    const CQuirCommonData* common = document ? document->GetCommonData() : nullptr;
+    CQuirTemplatePage* found = nullptr;
+    if (common)
+        for (const auto& candidate : common->TemplatePage)
+            if (candidate && candidate->ID == id)
+                found = candidate.get();
+    if (!found)
+        return ZEM_OK;  // a page's template the source does not list draws nothing
+    if (version < 0x101) {
+        m_missing = MissingFor(u"the template page writer of a target without template pages", found->BaseLoc);
+        return ZEM_E_PENDING;
+    }
+    const std::u16string path(found->BaseLoc.GetText());
+    if (items.Done(path))
+        return ZEM_OK;
+    CQuirPage* content = LoadTemplatePage(found, document) == 0 ? GetTemplateContentPage(found) : nullptr;
+    if (!content || !content->GetPart()) {
+        m_missing = MissingFor(u"the writers of a template page that failed to load", found->BaseLoc);
+        return ZEM_E_PENDING;
+    }
+    if (items.MapGotos(content->GetPart()->Actions.get()) == 0 && StoredPartRefersFrom(source, found->BaseLoc, 0)) {
+        m_missing = MissingFor(u"the actions writer, to move Goto destinations into the document", found->BaseLoc);
+        return ZEM_E_PENDING;
+    }
+    if (CQuirResourceContainer* resources = content->GetResourceContainer())
+        for (int32_t i = 0; i < resources->GetPartCount(); ++i)
+            if (int32_t result = CopyResourcePart(*resources->PartAt(i), items, subset, version); result != 0)
+                return result;
+    int32_t result =
+        items.StorePart(path, [&](IEosStream* stream) { return content->WritePart(stream, subset, version); });
+    if (result == 0)
+        items.templates.push_back({FinalObjectId(id, &source), items.Map(path), found->Name, found->ZOrderType});
+    return result;
+}
+
 // One source page: its resource parts, then the page part itself, written
 // with the moved IDs below the insertion folder.
 int32_t CQuirDocumentEdit::CopyPage(CQuirPage& page, CQuirInsertedItems& items, int32_t subset, int32_t version)
@@ -544,10 +602,14 @@ int32_t CQuirDocumentEdit::CopyPage(CQuirPage& page, CQuirInsertedItems& items, 
     CQuirFileContext* source = page.GetFileContext();
     if (!part || !source)
         return ZEM_E_FAIL;
-    if (part->Template && !part->Template->empty()) {
-        m_missing = MissingFor(u"the template page writer", page.GetPartPath());
-        return ZEM_E_PENDING;
-    }
+    // The page's template pages go with it; the copy names them itself, as
+    // the document's page sets know nothing of them.
+    const std::vector<int32_t> templateIds = page.GetTemplateIds();
+    for (int32_t id : templateIds)
+        if (int32_t result = CopyTemplatePage(id, *source, items, subset, version); result != 0)
+            return result;
+    if (!templateIds.empty())
+        page.GetPart()->Template = std::make_unique<std::vector<int32_t>>(templateIds);
     if (items.MapGotos(page.GetPart()->Actions.get()) == 0 && StoredPartRefersFrom(*source, page.GetPartPath(), 0)) {
         m_missing = MissingFor(u"the actions writer, to move Goto destinations into the document", page.GetPartPath());
         return ZEM_E_PENDING;

@@ -433,4 +433,68 @@ TEST_F(DocumentEditTest, GotosInCopiedPartsLandOnTheCopiedPages)
     }
 }
 
+// A page drawing a template page: the template page and its resource part
+// are copied, the document lists it under its moved ID, the copied page names
+// it, and the inserted page draws as its source page.
+TEST_F(DocumentEditTest, InsertedPagesBringTheirTemplatePages)
+{
+    const std::string templatePage =
+        R"(<Page><PageRes>Res.xml</PageRes><Content><Layer><PageBlock ID="31"><PageObject ID="32" BaseRef="20"/>)"
+        R"(</PageBlock></Layer></Content></Page>)";
+    const std::string res =
+        R"(<Res BaseLoc="Res"><ColorSpaces><ColorSpace ID="19" Type="RGB"/></ColorSpaces><Shadings>)"
+        R"(<AxialShd ID="20" StartPoint="6 6" EndPoint="36 6"><ColorSpace>19</ColorSpace>)"
+        R"(<StartColor Value="[R 255 0 0]"/><EndColor Value="[R 0 0 255]"/></AxialShd></Shadings></Res>)";
+    const std::string root =
+        R"(<Document><CommonData><MaxUnitID>33</MaxUnitID><PageArea><PhysicalBox>0 0 210 297</PhysicalBox>)"
+        R"(<ApplicationBox>0 0 210 297</ApplicationBox><ContentBox>0 0 210 297</ContentBox></PageArea>)"
+        R"(<TemplatePage ID="30" BaseLoc="Tpl_1/Content.xml" Name="stripe" ZOrderType="Background"/></CommonData>)"
+        R"(<Pages><PageSet Count="1" Template="30"><Page ID="3" BaseLoc="Page_1/Content.xml"/></PageSet></Pages>)"
+        R"(</Document>)";
+    const std::u16string book = Book();
+    const std::u16string source = MakeBook({{u"/__main.xml", kEditMain},
+                                            {u"/Doc_0/Document.xml", root},
+                                            {u"/Doc_0/Page_1/Content.xml", kSourcePage},
+                                            {u"/Doc_0/Tpl_1/Content.xml", templatePage},
+                                            {u"/Doc_0/Tpl_1/Res.xml", res}});
+    {
+        EditSession session(book);
+        ASSERT_TRUE(session.edit);
+        const QuirInsertPagesRequest request{3, source.c_str(), 1, 1};
+        ASSERT_EQ(session.edit->InsertPagesFromFile(&request), 0);
+        EXPECT_EQ(session.edit->Save(0), 0);
+    }
+    WriteFile(Path("root.xml"), RootOf(book));
+    EXPECT_EQ(XPath(Path("root.xml"), "string(//TemplatePage/@ID)"), "70\n");
+    EXPECT_EQ(XPath(Path("root.xml"), "string(//TemplatePage/@Name)"), "stripe\n");
+    CQuirFile file(u"/nonexistent", nullptr);
+    ASSERT_EQ(file.Open(book.c_str(), 0), 0);
+    uint8_t* bytes = nullptr;
+    int64_t length = 0;
+    ASSERT_EQ(file.GetContext()->ReadItem(QuirKeyInfo(), u"/Doc_0/Ins_1/Doc_0/Page_1/Content.xml", &bytes, &length), 0);
+    WriteFile(Path("page.xml"), std::string(reinterpret_cast<char*>(bytes), static_cast<size_t>(length)));
+    delete[] bytes;
+    EXPECT_EQ(XPath(Path("page.xml"), "string(/Page/@Template)"), "[70]\n");
+    file.Close();
+
+    std::vector<uint32_t> expected, inserted;
+    {
+        EditSession original(source);
+        ASSERT_TRUE(original.document);
+        ASSERT_EQ(DrawPage(original.document, 1, expected), 0);
+    }
+    {
+        EditSession saved(book);
+        ASSERT_TRUE(saved.document);
+        ASSERT_EQ(saved.document->PageCount(), 3);
+        ASSERT_EQ(DrawPage(saved.document, 3, inserted), 0);
+    }
+    const auto drawn = [](const std::vector<uint32_t>& pixels) {
+        return size_t(std::count_if(pixels.begin(), pixels.end(),
+                                    [](uint32_t pixel) { return (pixel & 0xFFFFFFu) != 0xFFFFFFu; }));
+    };
+    EXPECT_GT(drawn(expected), 100u) << "the template draws";
+    EXPECT_TRUE(expected == inserted) << "the inserted page draws as its source page";
+}
+
 }  // namespace
