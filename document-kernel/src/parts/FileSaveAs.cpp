@@ -391,7 +391,7 @@ int32_t SaveAsWriteResources(CQuirResourceContainer* container, int32_t subset, 
 {
     for (int32_t i = 0; container && i < container->GetPartCount(); ++i) {
         CQuirResourcePart* part = container->PartAt(i);
-        if (!part || !CanWriteResourcePart(*part))
+        if (!part || !CanWriteResourcePart(*part) || HoldsUnitsConversionsCarry(*part))
             continue;
         std::unique_ptr<IEosStream> stream;
         int32_t result = SaveAsNewStream(stream);

@@ -217,6 +217,21 @@ bool CanWriteResourcePart(const CQuirResourcePart& part)
     return true;
 }
 
+bool HoldsUnitsConversionsCarry(const CQuirResourcePart& part)
+{
+    const CQuirResPart* content = part.GetContent();
+    if (!content)
+        return false;
+    for (const auto& group : content->Groups)
+        if (group)
+            for (const auto& member : group->Items) {
+                const int32_t kind = member ? member->GetResourceType() : 0;
+                if (kind == 12 || kind == 13 || kind == 22)
+                    return true;
+            }
+    return false;
+}
+
 int32_t WriteResourcePart(IEosStream* stream, CQuirResourcePart& part, int32_t subset, int32_t version)
 {
     if (!stream)

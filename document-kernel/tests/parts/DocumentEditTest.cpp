@@ -222,6 +222,41 @@ struct EditSession {
     IQuirDocumentEdit* edit = nullptr;
 };
 
+// The decoded content of an item of a book; empty when it does not read.
+std::string StoredItem(const std::u16string& book, const char16_t* item)
+{
+    CQuirFile file(u"/nonexistent", nullptr);
+    uint8_t* bytes = nullptr;
+    int64_t length = 0;
+    if (file.Open(book.c_str(), 0) != 0 || file.GetContext()->ReadItem(QuirKeyInfo(), item, &bytes, &length) != 0)
+        return std::string();
+    std::string text(reinterpret_cast<char*>(bytes), static_cast<size_t>(length));
+    delete[] bytes;
+    return text;
+}
+
+// Whether page `page` of `book` draws as page 1 of `source` (the book of
+// `pages` pages); `ink` gets the count of the source page's drawn pixels.
+void ExpectDrawsAsSourcePage(const std::u16string& source, const std::u16string& book, int32_t pages, int32_t page,
+                             size_t& ink)
+{
+    std::vector<uint32_t> expected, inserted;
+    {
+        EditSession original(source);
+        ASSERT_TRUE(original.document);
+        ASSERT_EQ(DrawPage(original.document, 1, expected), 0);
+    }
+    {
+        EditSession saved(book);
+        ASSERT_TRUE(saved.document);
+        ASSERT_EQ(saved.document->PageCount(), pages);
+        ASSERT_EQ(DrawPage(saved.document, page, inserted), 0);
+    }
+    ink = size_t(std::count_if(expected.begin(), expected.end(),
+                               [](uint32_t pixel) { return (pixel & 0xFFFFFFu) != 0xFFFFFFu; }));
+    EXPECT_TRUE(expected == inserted) << "the inserted page draws as its source page";
+}
+
 // Pages inserted before the end: the outline's page references from the
 // position on move by the count, in the saved root part.
 TEST_F(DocumentEditTest, InsertionBeforeTheEndShiftsTheOutline)
@@ -335,33 +370,12 @@ TEST_F(DocumentEditTest, InsertedShadingsDrawAsOnTheSourcePage)
         ASSERT_EQ(session.edit->InsertPagesFromFile(&request), 0);
         EXPECT_EQ(session.edit->Save(0), 0);
     }
-    CQuirFile file(u"/nonexistent", nullptr);
-    ASSERT_EQ(file.Open(book.c_str(), 0), 0);
-    uint8_t* bytes = nullptr;
-    int64_t length = 0;
-    ASSERT_EQ(file.GetContext()->ReadItem(QuirKeyInfo(), u"/Doc_0/Ins_1/Doc_0/Page_1/Res.xml", &bytes, &length), 0);
-    const std::string written(reinterpret_cast<char*>(bytes), static_cast<size_t>(length));
-    delete[] bytes;
+    const std::string written = StoredItem(book, u"/Doc_0/Ins_1/Doc_0/Page_1/Res.xml");
     EXPECT_NE(written.find(R"(<AxialShd ID="60")"), std::string::npos) << written;
     EXPECT_NE(written.find("<ColorSpace>59</ColorSpace>"), std::string::npos) << written;
-    file.Close();
-
-    std::vector<uint32_t> expected, inserted;
-    {
-        EditSession original(source);
-        ASSERT_TRUE(original.document);
-        ASSERT_EQ(DrawPage(original.document, 1, expected), 0);
-    }
-    {
-        EditSession saved(book);
-        ASSERT_TRUE(saved.document);
-        ASSERT_EQ(saved.document->PageCount(), 3);
-        ASSERT_EQ(DrawPage(saved.document, 3, inserted), 0);
-    }
-    const size_t drawn = size_t(std::count_if(expected.begin(), expected.end(),
-                                              [](uint32_t pixel) { return (pixel & 0xFFFFFFu) != 0xFFFFFFu; }));
-    EXPECT_GT(drawn, 200u) << "the shadings draw";
-    EXPECT_TRUE(expected == inserted) << "the inserted page draws as its source page";
+    size_t ink = 0;
+    ExpectDrawsAsSourcePage(source, book, 3, 3, ink);
+    EXPECT_GT(ink, 200u) << "the shadings draw";
 }
 
 // Gotos inside the copied parts land on the copies of their pages: by
@@ -412,14 +426,8 @@ TEST_F(DocumentEditTest, GotosInCopiedPartsLandOnTheCopiedPages)
             EXPECT_EQ(session.document->GetPageID(3), 44);
             EXPECT_EQ(session.edit->Save(0), 0);
         }
-        CQuirFile file(u"/nonexistent", nullptr);
-        ASSERT_EQ(file.Open(book.c_str(), 0), 0);
         const auto stored = [&](const char16_t* item, const char* name) {
-            uint8_t* bytes = nullptr;
-            int64_t length = 0;
-            EXPECT_EQ(file.GetContext()->ReadItem(QuirKeyInfo(), item, &bytes, &length), 0);
-            WriteFile(Path(name), std::string(reinterpret_cast<char*>(bytes), static_cast<size_t>(length)));
-            delete[] bytes;
+            WriteFile(Path(name), StoredItem(book, item));
             return Path(name);
         };
         const std::string page = stored(u"/Doc_0/Ins_1/Doc_0/Page_1/Content.xml", "page.xml");
@@ -467,34 +475,11 @@ TEST_F(DocumentEditTest, InsertedPagesBringTheirTemplatePages)
     WriteFile(Path("root.xml"), RootOf(book));
     EXPECT_EQ(XPath(Path("root.xml"), "string(//TemplatePage/@ID)"), "70\n");
     EXPECT_EQ(XPath(Path("root.xml"), "string(//TemplatePage/@Name)"), "stripe\n");
-    CQuirFile file(u"/nonexistent", nullptr);
-    ASSERT_EQ(file.Open(book.c_str(), 0), 0);
-    uint8_t* bytes = nullptr;
-    int64_t length = 0;
-    ASSERT_EQ(file.GetContext()->ReadItem(QuirKeyInfo(), u"/Doc_0/Ins_1/Doc_0/Page_1/Content.xml", &bytes, &length), 0);
-    WriteFile(Path("page.xml"), std::string(reinterpret_cast<char*>(bytes), static_cast<size_t>(length)));
-    delete[] bytes;
+    WriteFile(Path("page.xml"), StoredItem(book, u"/Doc_0/Ins_1/Doc_0/Page_1/Content.xml"));
     EXPECT_EQ(XPath(Path("page.xml"), "string(/Page/@Template)"), "[70]\n");
-    file.Close();
-
-    std::vector<uint32_t> expected, inserted;
-    {
-        EditSession original(source);
-        ASSERT_TRUE(original.document);
-        ASSERT_EQ(DrawPage(original.document, 1, expected), 0);
-    }
-    {
-        EditSession saved(book);
-        ASSERT_TRUE(saved.document);
-        ASSERT_EQ(saved.document->PageCount(), 3);
-        ASSERT_EQ(DrawPage(saved.document, 3, inserted), 0);
-    }
-    const auto drawn = [](const std::vector<uint32_t>& pixels) {
-        return size_t(std::count_if(pixels.begin(), pixels.end(),
-                                    [](uint32_t pixel) { return (pixel & 0xFFFFFFu) != 0xFFFFFFu; }));
-    };
-    EXPECT_GT(drawn(expected), 100u) << "the template draws";
-    EXPECT_TRUE(expected == inserted) << "the inserted page draws as its source page";
+    size_t ink = 0;
+    ExpectDrawsAsSourcePage(source, book, 3, 3, ink);
+    EXPECT_GT(ink, 100u) << "the template draws";
 }
 
 }  // namespace
