@@ -5,10 +5,11 @@
 // writers with the source's object IDs moved past this document's
 // (`SetCopyIdOffset`: every ID and reference goes through `FinalObjectId`),
 // other items are copied byte for byte. Gotos in the copied parts land on the
-// copied pages (those into other pages are dropped). The outline, the
-// document's actions and the pages after the position follow the new
-// numbering; what would need a writer still to come (forms, structure,
-// template pages) answers 7 before anything changes.
+// copied pages (those into other pages are dropped), and the template pages
+// the copied pages draw come with them. The outline, the document's actions
+// and the pages after the position follow the new numbering; what would need
+// a writer still to come (forms, structure, another page unit) answers 7
+// before anything changes.
 #include <algorithm>
 #include <cmath>
 #include <memory>
