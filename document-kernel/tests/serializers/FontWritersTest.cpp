@@ -192,28 +192,19 @@ TEST(FontWritersTest, WrittenFontsReadBackEqual)
         auto* part = first.part.As<CQuirResPart>();
         ASSERT_TRUE(part && !part->Groups.empty() && part->Groups[0]);
         int32_t code = -1;
-        const std::string written = roundtrip::WriteXml(
-            [&](IXmlWriter* w) {
-                int32_t result = w->StartElement(u"Res") != 0 || w->BeginAttribute(u"BaseLoc") != 0 ||
-                                         w->WriteString(CWideString(u"Res")) != 0 || w->EndAttribute() != 0 ||
-                                         w->StartElement(u"Fonts") != 0
-                                     ? 1
-                                     : 0;
-                for (const auto& member : part->Groups[0]->Items) {
-                    auto* font = dynamic_cast<CQuirFont*>(member.get());
-                    auto* cluster = dynamic_cast<CQuirEmbeddedFontCluster*>(member.get());
-                    const char16_t* name = font ? u"Font" : u"EmbeddedFontCluster";
-                    if (result == 0)
-                        result = w->StartElement(name);
-                    if (result == 0)
-                        result = font ? WriteFontElement(*font, w, subset, version, CWideString(u"/Doc_1/Res"))
-                                      : WriteFontClusterElement(*cluster, w, CWideString(u"/Doc_1/Res"));
-                    if (result == 0)
-                        result = w->EndElement(name);
-                }
-                return result == 0 && w->EndElement(u"Fonts") == 0 && w->EndElement(u"Res") == 0 ? 0 : 1;
+        const std::string written = roundtrip::WriteGroupPart(
+            u"Fonts", *part->Groups[0],
+            [](const CQuirResourceObject& member) {
+                return dynamic_cast<const CQuirFont*>(&member) ? u"Font" : u"EmbeddedFontCluster";
             },
-            &code);
+            [](IXmlWriter* w, const CQuirResourceObject& member, int32_t subset, int32_t version) {
+                auto& object = const_cast<CQuirResourceObject&>(member);
+                if (auto* font = dynamic_cast<CQuirFont*>(&object))
+                    return WriteFontElement(*font, w, subset, version, CWideString(u"/Doc_1/Res"));
+                return WriteFontClusterElement(static_cast<CQuirEmbeddedFontCluster&>(object), w,
+                                               CWideString(u"/Doc_1/Res"));
+            },
+            subset, version, &code);
         ASSERT_EQ(code, 0) << written;
         EXPECT_NE(written.find("<Widths>[32 [318 401 460] 40 45 500 ]</Widths>"), std::string::npos) << written;
         EXPECT_TRUE(roundtrip::XmllintAccepts(written)) << written;

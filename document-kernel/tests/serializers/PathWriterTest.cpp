@@ -50,24 +50,13 @@ int CheckPaths(const std::string& paths)
             continue;
         ++checked;
         int32_t code = -1;
-        const std::string written = roundtrip::WriteXml(
-            [&, version = version, subset = subset](IXmlWriter* w) {
-                int32_t result = w->StartElement(u"Res") != 0 || w->BeginAttribute(u"BaseLoc") != 0 ||
-                                         w->WriteString(CWideString(u"Res")) != 0 || w->EndAttribute() != 0 ||
-                                         w->StartElement(u"Paths") != 0
-                                     ? 1
-                                     : 0;
-                for (const auto& member : part->Groups[0]->Items) {
-                    if (result == 0)
-                        result = w->StartElement(u"Path");
-                    if (result == 0)
-                        result = WritePathElement(w, static_cast<CQuirPath&>(*member), nullptr, subset, version);
-                    if (result == 0)
-                        result = w->EndElement(u"Path");
-                }
-                return result == 0 && w->EndElement(u"Paths") == 0 && w->EndElement(u"Res") == 0 ? 0 : 1;
+        const std::string written = roundtrip::WriteGroupPart(
+            u"Paths", *part->Groups[0], [](const CQuirResourceObject&) { return u"Path"; },
+            [](IXmlWriter* w, const CQuirResourceObject& member, int32_t subset, int32_t version) {
+                return WritePathElement(w, const_cast<CQuirPath&>(static_cast<const CQuirPath&>(member)), nullptr,
+                                        subset, version);
             },
-            &code);
+            subset, version, &code);
         EXPECT_EQ(code, 0) << written;
         if (code != 0)
             continue;
