@@ -235,6 +235,15 @@ std::string StoredItem(const std::u16string& book, const char16_t* item)
     return text;
 }
 
+// Pages inserted into document 0 of `book` by `request`, saved in place.
+void InsertAndSave(const std::u16string& book, const QuirInsertPagesRequest& request)
+{
+    EditSession session(book);
+    ASSERT_TRUE(session.edit);
+    ASSERT_EQ(session.edit->InsertPagesFromFile(&request), 0);
+    EXPECT_EQ(session.edit->Save(0), 0);
+}
+
 // Whether page `page` of `book` draws as page 1 of `source` (the book of
 // `pages` pages); `ink` gets the count of the source page's drawn pixels.
 void ExpectDrawsAsSourcePage(const std::u16string& source, const std::u16string& book, int32_t pages, int32_t page,
@@ -363,13 +372,7 @@ TEST_F(DocumentEditTest, InsertedShadingsDrawAsOnTheSourcePage)
                                             {u"/Doc_0/Document.xml", SourceRoot("")},
                                             {u"/Doc_0/Page_1/Content.xml", page},
                                             {u"/Doc_0/Page_1/Res.xml", res}});
-    {
-        EditSession session(book);
-        ASSERT_TRUE(session.edit);
-        const QuirInsertPagesRequest request{3, source.c_str(), 1, 1};
-        ASSERT_EQ(session.edit->InsertPagesFromFile(&request), 0);
-        EXPECT_EQ(session.edit->Save(0), 0);
-    }
+    InsertAndSave(book, QuirInsertPagesRequest{3, source.c_str(), 1, 1});
     const std::string written = StoredItem(book, u"/Doc_0/Ins_1/Doc_0/Page_1/Res.xml");
     EXPECT_NE(written.find(R"(<AxialShd ID="60")"), std::string::npos) << written;
     EXPECT_NE(written.find("<ColorSpace>59</ColorSpace>"), std::string::npos) << written;
@@ -465,13 +468,7 @@ TEST_F(DocumentEditTest, InsertedPagesBringTheirTemplatePages)
                                             {u"/Doc_0/Page_1/Content.xml", kSourcePage},
                                             {u"/Doc_0/Tpl_1/Content.xml", templatePage},
                                             {u"/Doc_0/Tpl_1/Res.xml", res}});
-    {
-        EditSession session(book);
-        ASSERT_TRUE(session.edit);
-        const QuirInsertPagesRequest request{3, source.c_str(), 1, 1};
-        ASSERT_EQ(session.edit->InsertPagesFromFile(&request), 0);
-        EXPECT_EQ(session.edit->Save(0), 0);
-    }
+    InsertAndSave(book, QuirInsertPagesRequest{3, source.c_str(), 1, 1});
     WriteFile(Path("root.xml"), RootOf(book));
     EXPECT_EQ(XPath(Path("root.xml"), "string(//TemplatePage/@ID)"), "70\n");
     EXPECT_EQ(XPath(Path("root.xml"), "string(//TemplatePage/@Name)"), "stripe\n");
