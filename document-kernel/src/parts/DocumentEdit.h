@@ -105,6 +105,8 @@ private:
     int32_t CheckInsertion(CQuirDocument& source, int32_t position, bool append);
     int32_t CopyPage(CQuirPage& page, CQuirInsertedItems& items, int32_t subset, int32_t version);
     int32_t CopyResourcePart(CQuirResourcePart& part, CQuirInsertedItems& items, int32_t subset, int32_t version);
+    int32_t CopyTemplatePage(int32_t id, CQuirFileContext& source, CQuirInsertedItems& items, int32_t subset,
+                             int32_t version);
     // The part of a loaded page whose editor changed it, written for the book.
     int32_t SaveEditedPage(int32_t number, int32_t subset, int32_t version);
     // A member of the root part changed: the part is written at the next save.

@@ -4,10 +4,12 @@
 // still resolves. Page parts and resource parts are written again by the
 // writers with the source's object IDs moved past this document's
 // (`SetCopyIdOffset`: every ID and reference goes through `FinalObjectId`),
-// other items are copied byte for byte. The outline, the document's actions
+// other items are copied byte for byte. Gotos in the copied parts land on the
+// copied pages (those into other pages are dropped), and the template pages
+// the copied pages draw come with them. The outline, the document's actions
 // and the pages after the position follow the new numbering; what would need
-// a writer still to come (forms, structure, template pages, Goto
-// destinations inside the copied parts) answers 7 before anything changes.
+// a writer still to come (forms, structure, another page unit) answers 7
+// before anything changes.
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -27,6 +29,7 @@
 #include "parts/FileObject.h"
 #include "parts/Page.h"
 #include "parts/Resources.h"
+#include "parts/TemplatePages.h"
 #include "serializers/ActionWriters.h"
 #include "serializers/ResourcePartWriter.h"
 #include "serializers/SerializationFrame.h"
@@ -130,6 +133,73 @@ public:
     CQuirInsertedItems& operator=(const CQuirInsertedItems&) = delete;
 
     std::u16string Map(const std::u16string& sourcePath) const { return m_folder + sourcePath; }
+
+    // Template pages copied for the inserted pages, entered into the
+    // document's list once the pages are in.
+    struct CopiedTemplate {
+        int32_t id;
+        std::u16string path;
+        CWideString name;
+        int32_t zOrder;
+    };
+    std::vector<CopiedTemplate> templates;
+
+    // The source pages [first, first + count) become the document's pages
+    // from `position` on.
+    void SetPages(int32_t first, int32_t count, int32_t position)
+    {
+        m_first = first;
+        m_count = count;
+        m_position = position;
+    }
+    // The Gotos of a copied part's actions land on the copies of their pages
+    // (numbers in the document's numbering, IDs moved as the pages' own);
+    // those into pages not copied are dropped, with entries left without an
+    // operation. Answers how many Gotos there were.
+    size_t MapGotos(CQuirActions* actions) const
+    {
+        if (!actions)
+            return 0;
+        size_t gotos = 0;
+        for (auto& entry : actions->Action) {
+            if (!entry)
+                continue;
+            auto& items = entry->Operations;
+            const size_t before = items.size();
+            for (size_t i = items.size(); i-- > 0;) {
+                if (!items[i] || items[i]->GetActionType() != QUIR_ACTION_GOTO)
+                    continue;
+                ++gotos;
+                // Resolved through the source's page table: operations read
+                // from a part carry no context of their own.
+                CQuirDest& dest = static_cast<CQuirGotoAction&>(*items[i]).Dest;
+                const int32_t number = dest.PageNum != 0 ? dest.PageNum
+                                       : dest.PageID > 0 ? QuirDocumentPageNumber(&m_source, dest.PageID)
+                                                         : 0;
+                const int64_t index = int64_t(number) - m_first;
+                if (index < 0 || index >= m_count) {
+                    items.erase(items.begin() + static_cast<std::ptrdiff_t>(i));
+                    continue;
+                }
+                const int32_t id = dest.PageID > 0 ? dest.PageID : QuirDocumentPageID(&m_source, number);
+                dest.PageNum = m_position + static_cast<int32_t>(index);
+                dest.PageID = id > 0 ? FinalObjectId(id, &m_source) : 0;
+            }
+            if (before != 0 && items.empty())
+                entry.reset();
+        }
+        auto& entries = actions->Action;
+        entries.erase(std::remove(entries.begin(), entries.end(), nullptr), entries.end());
+        return gotos;
+    }
+    // An item of the source named by a copied part, byte for byte, once.
+    int32_t CopyNamedItem(const std::u16string& sourcePath)
+    {
+        IXdaPackage* package = m_source.GetPackage();
+        if (Done(sourcePath) || !package || package->GetPathKind(sourcePath.c_str()) != 2)
+            return ZEM_OK;
+        return CopyItem(sourcePath);
+    }
     bool Done(const std::u16string& sourcePath) const { return m_done.count(sourcePath) != 0; }
     void Keep() { m_kept = true; }
 
@@ -189,6 +259,9 @@ private:
     CQuirFileContext& m_target;
     CQuirFileContext& m_source;
     std::u16string m_folder;
+    int32_t m_first = 1;
+    int32_t m_count = 0;
+    int32_t m_position = 1;
     std::set<std::u16string> m_done;
     std::vector<std::u16string> m_written;
     bool m_kept = false;
@@ -225,6 +298,39 @@ std::u16string InsertionFolder(IXdaPackage& package, const CWideString& rootFold
 
 }  // namespace
 
+namespace {
+
+// The package paths of the items a resource part's fonts and images name
+// (font files, font and image clusters, image files).
+std::vector<std::u16string> NamedItems(CQuirResourcePart& part)
+{
+    std::vector<std::u16string> names;
+    const auto add = [&](const CWideString& name) {
+        if (name.IsEmpty())
+            return;
+        CWideString resolved = name;
+        ResolvePartItemName(resolved, &part);
+        names.emplace_back(resolved.GetText());
+    };
+    for (const auto& group : part.GetContent()->Groups) {
+        if (!group)
+            continue;
+        for (const auto& member : group->Items) {
+            if (auto* font = dynamic_cast<CQuirFont*>(member.get()); font && font->EmbeddedFont)
+                add(font->EmbeddedFont->FontFile);
+            else if (auto* fonts = dynamic_cast<CQuirEmbeddedFontCluster*>(member.get()))
+                add(fonts->BaseLoc);
+            else if (auto* pictures = dynamic_cast<CQuirImageFileCluster*>(member.get()))
+                add(pictures->BaseLoc);
+            else if (auto* image = dynamic_cast<CQuirImage*>(member.get()); image && image->Data.ImageFile)
+                add(image->Data.ImageFile->Name());
+        }
+    }
+    return names;
+}
+
+}  // namespace
+
 // Why the source's resource part cannot be copied (7, with `m_missing`), or
 // its copy: the part written again with the moved IDs, then its files.
 int32_t CQuirDocumentEdit::CopyResourcePart(CQuirResourcePart& part, CQuirInsertedItems& items, int32_t subset,
@@ -243,24 +349,35 @@ int32_t CQuirDocumentEdit::CopyResourcePart(CQuirResourcePart& part, CQuirInsert
         m_missing = MissingFor(u"the resource part writer of its members", part.GetPartPath());
         return ZEM_E_PENDING;
     }
-    if (StoredPartRefersFrom(*source, part.GetPartPath(), 0)) {
+    // Members write their IDs through their own context; their Gotos land
+    // on the copied pages.
+    size_t gotos = 0;
+    for (const auto& group : part.GetContent()->Groups)
+        if (group)
+            for (const auto& member : group->Items) {
+                if (member && !member->GetFileContext())
+                    member->SetFileContext(source);
+                if (auto* unit = dynamic_cast<CQuirGraphic*>(member.get()))
+                    gotos += inserted.MapGotos(unit->Actions.get());
+            }
+    if (gotos == 0 && StoredPartRefersFrom(*source, part.GetPartPath(), 0)) {
         m_missing = MissingFor(u"the writers of the part's page references", part.GetPartPath());
         return ZEM_E_PENDING;
     }
-    // Members write their IDs through their own context.
-    for (const auto& group : part.GetContent()->Groups)
-        if (group)
-            for (const auto& member : group->Items)
-                if (member && !member->GetFileContext())
-                    member->SetFileContext(source);
     int32_t result = inserted.StorePart(
         path, [&](IEosStream* stream) { return WriteResourcePart(stream, part, subset, version); });
     if (result != 0)
         return result;
     const CWideString& base = GetBaseFolder(&part);
     const std::u16string folder = InsertedPartFolder(part.GetPartPath());
-    return base.IsEmpty() || folder == base.GetText() ? inserted.CopyFolder(folder, true)
-                                                      : inserted.CopyFolder(base.GetText(), false);
+    result = base.IsEmpty() || folder == base.GetText() ? inserted.CopyFolder(folder, true)
+                                                        : inserted.CopyFolder(base.GetText(), false);
+    // Items named outside those folders: the written names reach them with
+    // ".." steps, below the insertion folder as in the source.
+    for (const std::u16string& name : NamedItems(part))
+        if (result == 0)
+            result = inserted.CopyNamedItem(name);
+    return result;
 }
 
 int32_t CQuirDocumentEdit::InsertPagesFromFile(const QuirInsertPagesRequest* request)
@@ -315,6 +432,7 @@ int32_t CQuirDocumentEdit::InsertPagesFromFile(const QuirInsertPagesRequest* req
     if (folder.empty())
         return ZEM_E_FAIL;
     CQuirInsertedItems items(*context, source, folder);
+    items.SetPages(request->firstPage, count, position);
     std::vector<CWideString> publicParts;
     if (CQuirResourceContainer* resources = sourceDocument.GetResourceContainer())
         for (int32_t i = 0; i < resources->GetPartCount(); ++i) {
@@ -369,6 +487,15 @@ int32_t CQuirDocumentEdit::InsertPagesFromFile(const QuirInsertPagesRequest* req
         }
     }
     items.Keep();
+    if (CQuirCommonData* common = m_document->GetCommonDataForEdit())
+        for (const auto& copied : items.templates) {
+            auto entry = std::make_unique<CQuirTemplatePage>();
+            entry->ID = copied.id;
+            entry->BaseLoc = CWideString(copied.path.c_str());
+            entry->Name = copied.name;
+            entry->ZOrderType = copied.zOrder;
+            common->TemplatePage.push_back(std::move(entry));
+        }
     // The copied public parts are read as the document's own.
     if (CQuirResourceContainer* resources = m_document->GetResourceContainer())
         LoadParts(resources, &publicParts);
@@ -397,10 +524,7 @@ int32_t CQuirDocumentEdit::CheckInsertion(CQuirDocument& source, int32_t positio
                                source.GetStructureRootPath());
         return ZEM_E_PENDING;
     }
-    if (const CQuirCommonData* common = source.GetCommonData(); common && !common->TemplatePage.empty()) {
-        m_missing = MissingFor(u"the template page writer", source.GetRootPath());
-        return ZEM_E_PENDING;
-    }
+
     const CQuirCommonData* ownCommon = m_document->GetCommonData();
     const double unit = ownCommon ? ownCommon->DefaultUnit : 0.1;
     const double sourceUnit = source.GetCommonData() ? source.GetCommonData()->DefaultUnit : 0.1;
@@ -430,6 +554,47 @@ int32_t CQuirDocumentEdit::CheckInsertion(CQuirDocument& source, int32_t positio
     return ZEM_OK;
 }
 
+// A template page of the source (by ID) with its resource parts, written
+// once below the insertion folder and kept for the document's list.
+int32_t CQuirDocumentEdit::CopyTemplatePage(int32_t id, CQuirFileContext& source, CQuirInsertedItems& items,
+                                            int32_t subset, int32_t version)
+{
+    CQuirDocument* document = source.GetDocument();
+    const CQuirCommonData* common = document ? document->GetCommonData() : nullptr;
+    CQuirTemplatePage* found = nullptr;
+    if (common)
+        for (const auto& candidate : common->TemplatePage)
+            if (candidate && candidate->ID == id)
+                found = candidate.get();
+    if (!found)
+        return ZEM_OK;  // a page's template the source does not list draws nothing
+    if (version < 0x101) {
+        m_missing = MissingFor(u"the template page writer of a target without template pages", found->BaseLoc);
+        return ZEM_E_PENDING;
+    }
+    const std::u16string path(found->BaseLoc.GetText());
+    if (items.Done(path))
+        return ZEM_OK;
+    CQuirPage* content = LoadTemplatePage(found, document) == 0 ? GetTemplateContentPage(found) : nullptr;
+    if (!content || !content->GetPart()) {
+        m_missing = MissingFor(u"the writers of a template page that failed to load", found->BaseLoc);
+        return ZEM_E_PENDING;
+    }
+    if (items.MapGotos(content->GetPart()->Actions.get()) == 0 && StoredPartRefersFrom(source, found->BaseLoc, 0)) {
+        m_missing = MissingFor(u"the actions writer, to move Goto destinations into the document", found->BaseLoc);
+        return ZEM_E_PENDING;
+    }
+    if (CQuirResourceContainer* resources = content->GetResourceContainer())
+        for (int32_t i = 0; i < resources->GetPartCount(); ++i)
+            if (int32_t result = CopyResourcePart(*resources->PartAt(i), items, subset, version); result != 0)
+                return result;
+    int32_t result =
+        items.StorePart(path, [&](IEosStream* stream) { return content->WritePart(stream, subset, version); });
+    if (result == 0)
+        items.templates.push_back({FinalObjectId(id, &source), items.Map(path), found->Name, found->ZOrderType});
+    return result;
+}
+
 // One source page: its resource parts, then the page part itself, written
 // with the moved IDs below the insertion folder.
 int32_t CQuirDocumentEdit::CopyPage(CQuirPage& page, CQuirInsertedItems& items, int32_t subset, int32_t version)
@@ -438,11 +603,15 @@ int32_t CQuirDocumentEdit::CopyPage(CQuirPage& page, CQuirInsertedItems& items, 
     CQuirFileContext* source = page.GetFileContext();
     if (!part || !source)
         return ZEM_E_FAIL;
-    if (part->Template && !part->Template->empty()) {
-        m_missing = MissingFor(u"the template page writer", page.GetPartPath());
-        return ZEM_E_PENDING;
-    }
-    if (StoredPartRefersFrom(*source, page.GetPartPath(), 0)) {
+    // The page's template pages go with it; the copy names them itself, as
+    // the document's page sets know nothing of them.
+    const std::vector<int32_t> templateIds = page.GetTemplateIds();
+    for (int32_t id : templateIds)
+        if (int32_t result = CopyTemplatePage(id, *source, items, subset, version); result != 0)
+            return result;
+    if (!templateIds.empty())
+        page.GetPart()->Template = std::make_unique<std::vector<int32_t>>(templateIds);
+    if (items.MapGotos(page.GetPart()->Actions.get()) == 0 && StoredPartRefersFrom(*source, page.GetPartPath(), 0)) {
         m_missing = MissingFor(u"the actions writer, to move Goto destinations into the document", page.GetPartPath());
         return ZEM_E_PENDING;
     }

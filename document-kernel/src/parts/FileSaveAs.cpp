@@ -432,12 +432,16 @@ int32_t SaveAsWriteResources(CQuirResourceContainer* container, int32_t subset, 
 {
     for (int32_t i = 0; container && i < container->GetPartCount(); ++i) {
         CQuirResourcePart* part = container->PartAt(i);
-        if (!part || !CanWriteResourcePart(*part))
+        if (!part || !CanWriteResourcePart(*part) || HoldsUnitsConversionsCarry(*part))
             continue;
         std::unique_ptr<IEosStream> stream;
         int32_t result = SaveAsNewStream(stream);
         if (result == 0)
             result = WriteResourcePart(stream.get(), *part, subset, version);
+        // A member the target cannot hold leaves the part carried: the check
+        // under the target's grammar names what is missing.
+        if (result == ZEM_E_PENDING)
+            continue;
         if (result != 0)
             return result;
         parts.streams[part->GetPartPath().GetText()] = std::move(stream);

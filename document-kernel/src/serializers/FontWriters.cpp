@@ -87,7 +87,8 @@ int32_t WriteWidthTable(CQuirWidthTable& table, IXmlWriter* writer)
     return out.code;
 }
 
-int32_t WriteFontElement(CQuirFont& font, IXmlWriter* writer, int32_t subset, int32_t version)
+int32_t WriteFontElement(CQuirFont& font, IXmlWriter* writer, int32_t subset, int32_t version,
+                         const CWideString& folder)
 {
     if (!writer)
         return ZEM_E_INVALID_ARG;
@@ -132,7 +133,7 @@ int32_t WriteFontElement(CQuirFont& font, IXmlWriter* writer, int32_t subset, in
         if (out.code == 0)
             out.code = writer->EndElement(u"Base");
         if (!inCluster) {
-            out.TextElement(u"FontFile", embedded->FontFile);
+            out.TextElement(u"FontFile", CWideString(RelativeItemName(embedded->FontFile, folder).c_str()));
         } else if (out.code == 0) {
             out.code = writer->StartElement(u"FontFileEx");
             out.Long(u"BaseRef", FinalObjectId(embedded->FontFileEx.BaseRef, font.GetFileContext()));
@@ -164,7 +165,7 @@ int32_t WriteFontElement(CQuirFont& font, IXmlWriter* writer, int32_t subset, in
     return out.code;
 }
 
-int32_t WriteFontClusterElement(CQuirEmbeddedFontCluster& cluster, IXmlWriter* writer)
+int32_t WriteFontClusterElement(CQuirEmbeddedFontCluster& cluster, IXmlWriter* writer, const CWideString& folder)
 {
     if (!writer)
         return ZEM_E_INVALID_ARG;
@@ -172,7 +173,7 @@ int32_t WriteFontClusterElement(CQuirEmbeddedFontCluster& cluster, IXmlWriter* w
     if (code != 0)
         return code;
     FontAttributeWriter out{writer};
-    out.Text(u"BaseLoc", cluster.BaseLoc);
+    out.Text(u"BaseLoc", CWideString(RelativeItemName(cluster.BaseLoc, folder).c_str()));
     return out.code;
 }
 

@@ -9,24 +9,6 @@
 #include "shared/XmlHelpers.h"
 #include "zem/ZemResult.h"
 
-namespace {
-
-// An item name made absolute when the image was drawn is written relative to
-// the part's folder of files again, as it was read.
-std::u16string ImageFileName(const CWideString& name, const CWideString& baseFolder)
-{
-    std::u16string text(name.GetText());
-    std::u16string base(baseFolder.GetText());
-    if (!base.empty() && base.back() != u'/')
-        base += u'/';
-    if (!text.empty() && text.front() == u'/' && base.size() > 1 && text.size() > base.size() &&
-        text.compare(0, base.size(), base) == 0)
-        return text.substr(base.size());
-    return text;
-}
-
-}  // namespace
-
 int32_t WriteImageElement(IXmlWriter* writer, const CQuirImage& image, const CQuirFileContext* context,
                           const CWideString& baseFolder, int32_t subset, int32_t version)
 {
@@ -52,7 +34,7 @@ int32_t WriteImageElement(IXmlWriter* writer, const CQuirImage& image, const CQu
     if (writer->StartElement(u"Data") != 0)
         return ZEM_E_FAIL;
     if (file && !file->Name().IsEmpty()) {
-        if (WriteTextElement(writer, u"ImageFile", ImageFileName(file->Name(), baseFolder).c_str()) != 0)
+        if (WriteTextElement(writer, u"ImageFile", RelativeItemName(file->Name(), baseFolder).c_str()) != 0)
             return ZEM_E_FAIL;
     } else {
         if (writer->StartElement(u"ImageFileEx") != 0 ||
@@ -71,7 +53,7 @@ int32_t WriteImageFileClusterElement(IXmlWriter* writer, const CQuirImageFileClu
     if (!writer)
         return ZEM_E_INVALID_ARG;
     if (WriteObjectIdAttribute(writer, cluster.ID, context) != 0 ||
-        WriteAttributeText(writer, u"BaseLoc", ImageFileName(cluster.BaseLoc, baseFolder).c_str()) != 0)
+        WriteAttributeText(writer, u"BaseLoc", RelativeItemName(cluster.BaseLoc, baseFolder).c_str()) != 0)
         return ZEM_E_FAIL;
     return ZEM_OK;
 }

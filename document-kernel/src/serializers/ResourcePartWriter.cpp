@@ -14,8 +14,13 @@
 #include "serializers/FontWriters.h"
 #include "serializers/ImageWriters.h"
 #include "serializers/MediaWriters.h"
+#include "serializers/PathWriter.h"
 #include "serializers/ShadingWriters.h"
+#include "serializers/TableWriter.h"
+#include "serializers/TextUnitWriter.h"
+#include "serializers/UnitWriters.h"
 #include "shared/XmlHelpers.h"
+#include "storage/TextFunctions.h"
 #include "zem/ZemResult.h"
 
 namespace {
@@ -35,6 +40,10 @@ const char16_t* GroupName(int32_t kind)
         return u"Fonts";
     case 11:
         return u"Scripts";
+    case 12:
+        return u"Texts";
+    case 13:
+        return u"Paths";
     case 14:
     case 15:
         return u"Images";
@@ -49,6 +58,8 @@ const char16_t* GroupName(int32_t kind)
         return u"Patterns";
     case 21:
         return u"Controls";
+    case 22:
+        return u"Tables";
     default:
         return nullptr;
     }
@@ -70,6 +81,10 @@ const char16_t* MemberName(const CQuirResourceObject& member)
         return u"Font";
     case 11:
         return u"Script";
+    case 12:
+        return u"Text";
+    case 13:
+        return u"Path";
     case 14:
         return u"ImageFileCluster";
     case 15:
@@ -84,6 +99,8 @@ const char16_t* MemberName(const CQuirResourceObject& member)
         return ShadingElementName(static_cast<const CQuirShading&>(member));
     case 20:
         return u"Pattern";
+    case 22:
+        return u"Table";
     default:
         return nullptr;
     }
@@ -103,11 +120,18 @@ int32_t WriteMemberBody(IXmlWriter* writer, CQuirResourceObject& member, const C
     case 8:
         return WriteDrawParamElement(writer, static_cast<CQuirDrawParam&>(member), context, version);
     case 9:
-        return WriteFontClusterElement(static_cast<CQuirEmbeddedFontCluster&>(member), writer);
+        return WriteFontClusterElement(static_cast<CQuirEmbeddedFontCluster&>(member), writer, baseFolder);
     case 10:
-        return WriteFontElement(static_cast<CQuirFont&>(member), writer, subset, version);
+        return WriteFontElement(static_cast<CQuirFont&>(member), writer, subset, version, baseFolder);
     case 11:
         return WriteScriptContent(static_cast<CQuirScript&>(member), writer, subset, version);
+    case 12: {
+        auto& text = static_cast<CQuirTextUnit&>(member);
+        const int32_t code = WriteGraphicAttributes(writer, text, context);
+        return code != 0 ? code : WriteTextUnitElement(text, writer, subset, version);
+    }
+    case 13:
+        return WritePathElement(writer, static_cast<CQuirPath&>(member), context, subset, version);
     case 14:
         return WriteImageFileClusterElement(writer, static_cast<CQuirImageFileCluster&>(member), context,
                                             baseFolder);
@@ -126,6 +150,8 @@ int32_t WriteMemberBody(IXmlWriter* writer, CQuirResourceObject& member, const C
         return WritePatternElement(writer, static_cast<CQuirPattern&>(member), context, subset, version);
     case 21:
         return WriteControlElement(writer, static_cast<CQuirControl&>(member), context, subset, version);
+    case 22:
+        return WriteTableElement(writer, static_cast<CQuirTable&>(member), context, subset, version);
     default:
         return ZEM_E_PENDING;
     }
@@ -147,6 +173,10 @@ int32_t WriteGroup(IXmlWriter* writer, CQuirResourceGroup& group, const CQuirFil
         return ZEM_OK;
     if (kind == 11 && (subset != 16 || version != 0x102))
         return ZEM_OK;
+    // Tables are held from 1.1 outside QUIR_A; the page objects placing them
+    // stay, so the part is refused there.
+    if (kind == 22 && (subset == 1 || version < 0x101))
+        return ZEM_E_PENDING;
     int32_t code = writer->StartElement(name);
     for (const auto& member : group.Items) {
         if (code != 0)
@@ -174,25 +204,32 @@ bool CanWriteResourcePart(const CQuirResourcePart& part)
     const CQuirResPart* content = part.GetContent();
     if (part.IsLoadFailed() || !content)
         return false;
-    // The font writers still write the item names binding made absolute, so
-    // a part holding fonts beside scripts, image clusters, media or shadings
-    // is carried as stored, as it was before those had writers.
-    bool fonts = false, later = false;
     for (const auto& group : content->Groups) {
         if (!group)
             continue;
-        for (const auto& member : group->Items) {
+        for (const auto& member : group->Items)
             if (member && !MemberName(*member))
                 return false;
-            const int32_t kind = member ? member->GetResourceType() : 0;
-            fonts = fonts || kind == 9 || kind == 10;
-            later = later || kind == 11 || kind == 14 || kind == 16 || kind == 17 || kind == 19;
-        }
         const int32_t kind = GroupKind(*group);
         if (kind != 0 && !GroupName(kind))
             return false;
     }
-    return !(fonts && later);
+    return true;
+}
+
+bool HoldsUnitsConversionsCarry(const CQuirResourcePart& part)
+{
+    const CQuirResPart* content = part.GetContent();
+    if (!content)
+        return false;
+    for (const auto& group : content->Groups)
+        if (group)
+            for (const auto& member : group->Items) {
+                const int32_t kind = member ? member->GetResourceType() : 0;
+                if (kind == 12 || kind == 13 || kind == 22)
+                    return true;
+            }
+    return false;
 }
 
 int32_t WriteResourcePart(IEosStream* stream, CQuirResourcePart& part, int32_t subset, int32_t version)
@@ -210,7 +247,10 @@ int32_t WriteResourcePart(IEosStream* stream, CQuirResourcePart& part, int32_t s
         WriteAttributeString(w, u"BaseLoc", content.BaseLoc) != 0)
         return ZEM_E_FAIL;
     const CQuirFileContext* context = part.GetFileContext();
-    const CWideString baseFolder = GetBaseFolder(&part);
+    // Item names resolve against the part's folder of files, else its own folder.
+    CWideString baseFolder = GetBaseFolder(&part);
+    if (baseFolder.IsEmpty())
+        GetParentPath(baseFolder, part.GetPartPath());
     for (int32_t kind : kGroupOrder) {
         for (const auto& group : content.Groups) {
             if (!group || GroupKind(*group) != kind)

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "base/XmlWriter.h"
 #include "parts/FileContext.h"
@@ -87,4 +89,39 @@ void QuirPartFilters(int32_t subset, bool encrypted, int32_t filters[2])
 {
     filters[0] = subset == 1 ? 2 : 1;
     filters[1] = encrypted ? 128 : 255;
+}
+
+std::u16string RelativeItemName(const CWideString& name, const CWideString& folder)
+{
+    const std::u16string text(name.GetText());
+    const std::u16string base(folder.GetText());
+    if (text.empty() || text.front() != u'/' || base.empty() || base.front() != u'/')
+        return text;
+    const auto split = [](const std::u16string& path) {
+        std::vector<std::u16string> segments;
+        size_t start = 1;
+        while (start <= path.size()) {
+            size_t end = path.find(u'/', start);
+            if (end == std::u16string::npos)
+                end = path.size();
+            if (end > start)
+                segments.push_back(path.substr(start, end - start));
+            start = end + 1;
+        }
+        return segments;
+    };
+    const std::vector<std::u16string> target = split(text);
+    const std::vector<std::u16string> from = split(base);
+    size_t common = 0;
+    while (common < from.size() && common + 1 < target.size() && from[common] == target[common])
+        ++common;
+    std::u16string relative;
+    for (size_t i = common; i < from.size(); ++i)
+        relative += u"../";
+    for (size_t i = common; i < target.size(); ++i) {
+        if (i > common)
+            relative += u'/';
+        relative += target[i];
+    }
+    return relative;
 }

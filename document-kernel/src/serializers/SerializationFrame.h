@@ -7,7 +7,9 @@
 // goes up unchanged.
 #include <cstdint>
 #include <map>
+#include <string>
 
+#include "base/WideString.h"
 #include "model/QuirNode.h"
 
 class IEosStream;
@@ -46,6 +48,12 @@ int32_t WriteObjectIdAttribute(IXmlWriter* writer, int32_t id, const CQuirFileCo
 int32_t FinalObjectId(int32_t id, const CQuirFileContext* context);
 // Attribute `name` holding the written form of the object ID `id`.
 int32_t WriteObjectRefAttribute(IXmlWriter* writer, const char16_t* name, int32_t id, const CQuirFileContext* context);
+
+// An item name that binding made absolute, written relative to `folder` (the
+// folder the part's names resolve against) again: the rest of the path below
+// it, else with ".." steps up to the common folder. Relative names, and any
+// name when `folder` is empty, stay as they are.
+std::u16string RelativeItemName(const CWideString& name, const CWideString& folder);
 
 // Attribute `name` holding a real number: 0, or 1 when the writer fails.
 int32_t WriteRealAttribute(IXmlWriter* writer, const char16_t* name, double value);

@@ -111,6 +111,11 @@ def main(argv):
         faults.append("fonts share a cluster: %s" % fonts)
     for font, cluster in sorted(fonts.items()):
         item = clusters.get(cluster)
+        if item is not None and not item.startswith("/"):
+            # Written relative to its part's folder of files: the one item
+            # whose path ends with it.
+            found = [name for name in items if name.endswith("/" + item)]
+            item = found[0] if len(found) == 1 else item
         if item is None or item not in items:
             faults.append("font %d: cluster %s has no item (%s)" % (font, cluster, item))
             continue

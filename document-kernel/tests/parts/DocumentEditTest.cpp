@@ -222,6 +222,50 @@ struct EditSession {
     IQuirDocumentEdit* edit = nullptr;
 };
 
+// The decoded content of an item of a book; empty when it does not read.
+std::string StoredItem(const std::u16string& book, const char16_t* item)
+{
+    CQuirFile file(u"/nonexistent", nullptr);
+    uint8_t* bytes = nullptr;
+    int64_t length = 0;
+    if (file.Open(book.c_str(), 0) != 0 || file.GetContext()->ReadItem(QuirKeyInfo(), item, &bytes, &length) != 0)
+        return std::string();
+    std::string text(reinterpret_cast<char*>(bytes), static_cast<size_t>(length));
+    delete[] bytes;
+    return text;
+}
+
+// Pages inserted into document 0 of `book` by `request`, saved in place.
+void InsertAndSave(const std::u16string& book, const QuirInsertPagesRequest& request)
+{
+    EditSession session(book);
+    ASSERT_TRUE(session.edit);
+    ASSERT_EQ(session.edit->InsertPagesFromFile(&request), 0);
+    EXPECT_EQ(session.edit->Save(0), 0);
+}
+
+// Whether page `page` of `book` draws as page 1 of `source` (the book of
+// `pages` pages); `ink` gets the count of the source page's drawn pixels.
+void ExpectDrawsAsSourcePage(const std::u16string& source, const std::u16string& book, int32_t pages, int32_t page,
+                             size_t& ink)
+{
+    std::vector<uint32_t> expected, inserted;
+    {
+        EditSession original(source);
+        ASSERT_TRUE(original.document);
+        ASSERT_EQ(DrawPage(original.document, 1, expected), 0);
+    }
+    {
+        EditSession saved(book);
+        ASSERT_TRUE(saved.document);
+        ASSERT_EQ(saved.document->PageCount(), pages);
+        ASSERT_EQ(DrawPage(saved.document, page, inserted), 0);
+    }
+    ink = size_t(std::count_if(expected.begin(), expected.end(),
+                               [](uint32_t pixel) { return (pixel & 0xFFFFFFu) != 0xFFFFFFu; }));
+    EXPECT_TRUE(expected == inserted) << "the inserted page draws as its source page";
+}
+
 // Pages inserted before the end: the outline's page references from the
 // position on move by the count, in the saved root part.
 TEST_F(DocumentEditTest, InsertionBeforeTheEndShiftsTheOutline)
@@ -328,40 +372,111 @@ TEST_F(DocumentEditTest, InsertedShadingsDrawAsOnTheSourcePage)
                                             {u"/Doc_0/Document.xml", SourceRoot("")},
                                             {u"/Doc_0/Page_1/Content.xml", page},
                                             {u"/Doc_0/Page_1/Res.xml", res}});
-    {
-        EditSession session(book);
-        ASSERT_TRUE(session.edit);
-        const QuirInsertPagesRequest request{3, source.c_str(), 1, 1};
-        ASSERT_EQ(session.edit->InsertPagesFromFile(&request), 0);
-        EXPECT_EQ(session.edit->Save(0), 0);
-    }
-    CQuirFile file(u"/nonexistent", nullptr);
-    ASSERT_EQ(file.Open(book.c_str(), 0), 0);
-    uint8_t* bytes = nullptr;
-    int64_t length = 0;
-    ASSERT_EQ(file.GetContext()->ReadItem(QuirKeyInfo(), u"/Doc_0/Ins_1/Doc_0/Page_1/Res.xml", &bytes, &length), 0);
-    const std::string written(reinterpret_cast<char*>(bytes), static_cast<size_t>(length));
-    delete[] bytes;
+    InsertAndSave(book, QuirInsertPagesRequest{3, source.c_str(), 1, 1});
+    const std::string written = StoredItem(book, u"/Doc_0/Ins_1/Doc_0/Page_1/Res.xml");
     EXPECT_NE(written.find(R"(<AxialShd ID="60")"), std::string::npos) << written;
     EXPECT_NE(written.find("<ColorSpace>59</ColorSpace>"), std::string::npos) << written;
-    file.Close();
+    size_t ink = 0;
+    ExpectDrawsAsSourcePage(source, book, 3, 3, ink);
+    EXPECT_GT(ink, 200u) << "the shadings draw";
+}
 
-    std::vector<uint32_t> expected, inserted;
-    {
-        EditSession original(source);
-        ASSERT_TRUE(original.document);
-        ASSERT_EQ(DrawPage(original.document, 1, expected), 0);
+// Gotos inside the copied parts land on the copies of their pages: by
+// number in 1.1 (in the document's numbering after a mid insertion), by the
+// moved page ID in 1.2; a Goto into a page not copied is dropped with the
+// entry it leaves empty.
+TEST_F(DocumentEditTest, GotosInCopiedPartsLandOnTheCopiedPages)
+{
+    const auto gotoTo = [](const char* event, int32_t page) {
+        return std::string(R"(<Action Event=")") + event + R"("><Goto><Dest PageNum=")" + std::to_string(page) +
+               R"(" Type="Fit"/></Goto></Action>)";
+    };
+    const std::string linking =
+        R"(<Page><Area><PhysicalBox>0 0 210 297</PhysicalBox></Area><PageRes>Res.xml</PageRes><Content><Layer>)"
+        R"(<PageBlock ID="9"><PageObject ID="10" BaseRef="20"/></PageBlock></Layer></Content><Actions>)" +
+        gotoTo("LMD", 2) + gotoTo("LMU", 3) + "</Actions></Page>";
+    const std::string res =
+        R"(<Res BaseLoc="Res"><ColorSpaces><ColorSpace ID="19" Type="RGB"/></ColorSpaces><Shadings>)"
+        R"(<AxialShd ID="20" StartPoint="6 6" EndPoint="36 6"><Actions>)" +
+        gotoTo("LMD", 1) + R"(</Actions><ColorSpace>19</ColorSpace><StartColor Value="[R 255 0 0]"/>)"
+        R"(<EndColor Value="[R 0 0 255]"/></AxialShd></Shadings></Res>)";
+    const std::string root =
+        R"(<Document><CommonData><MaxUnitID>21</MaxUnitID><PageArea><PhysicalBox>0 0 210 297</PhysicalBox>)"
+        R"(<ApplicationBox>0 0 210 297</ApplicationBox><ContentBox>0 0 210 297</ContentBox></PageArea></CommonData><Pages><PageSet Count="3"><Page ID="3" BaseLoc="Page_1/Content.xml"/>)"
+        R"(<Page ID="4" BaseLoc="Page_2/Content.xml"/><Page ID="5" BaseLoc="Page_3/Content.xml"/>)"
+        R"(</PageSet></Pages></Document>)";
+    for (const char* version : {"1.1", "1.2"}) {
+        SCOPED_TRACE(version);
+        std::string main = kEditMain;
+        main.replace(main.find("\"1.1\""), 5, std::string("\"") + version + "\"");
+        const std::u16string book = MakeBook({{u"/__main.xml", main},
+                                              {u"/Doc_0/Document.xml", EditDocument("")},
+                                              {u"/Doc_0/Page_1/Content.xml", kSourcePage},
+                                              {u"/Doc_0/Page_2/Content.xml", kSourcePage}});
+        const std::u16string source = MakeBook({{u"/__main.xml", main},
+                                                {u"/Doc_0/Document.xml", root},
+                                                {u"/Doc_0/Page_1/Content.xml", linking},
+                                                {u"/Doc_0/Page_1/Res.xml", res},
+                                                {u"/Doc_0/Page_2/Content.xml", linking},
+                                                {u"/Doc_0/Page_2/Res.xml", res},
+                                                {u"/Doc_0/Page_3/Content.xml", kSourcePage}});
+        {
+            EditSession session(book);
+            ASSERT_TRUE(session.edit);
+            const QuirInsertPagesRequest request{2, source.c_str(), 1, 2};
+            ASSERT_EQ(session.edit->InsertPagesFromFile(&request), 0);
+            EXPECT_EQ(session.document->GetPageID(2), 43);
+            EXPECT_EQ(session.document->GetPageID(3), 44);
+            EXPECT_EQ(session.edit->Save(0), 0);
+        }
+        const auto stored = [&](const char16_t* item, const char* name) {
+            WriteFile(Path(name), StoredItem(book, item));
+            return Path(name);
+        };
+        const std::string page = stored(u"/Doc_0/Ins_1/Doc_0/Page_1/Content.xml", "page.xml");
+        const std::string part = stored(u"/Doc_0/Ins_1/Doc_0/Page_1/Res.xml", "res.xml");
+        const bool byId = std::string(version) == "1.2";
+        const std::string dest = byId ? "@PageID" : "@PageNum";
+        EXPECT_EQ(XPath(page, "count(//Actions/Action)"), "1\n") << "the Goto into page 3 is dropped";
+        EXPECT_EQ(XPath(page, "string(//Action[@Event=\"LMD\"]/Goto/Dest/" + dest + ")"), byId ? "44\n" : "3\n");
+        EXPECT_EQ(XPath(part, "string(//AxialShd/Actions/Action/Goto/Dest/" + dest + ")"), byId ? "43\n" : "2\n");
+        EXPECT_EQ(XPath(part, "string(//AxialShd/@ID)"), "60\n");
     }
-    {
-        EditSession saved(book);
-        ASSERT_TRUE(saved.document);
-        ASSERT_EQ(saved.document->PageCount(), 3);
-        ASSERT_EQ(DrawPage(saved.document, 3, inserted), 0);
-    }
-    const size_t drawn = size_t(std::count_if(expected.begin(), expected.end(),
-                                              [](uint32_t pixel) { return (pixel & 0xFFFFFFu) != 0xFFFFFFu; }));
-    EXPECT_GT(drawn, 200u) << "the shadings draw";
-    EXPECT_TRUE(expected == inserted) << "the inserted page draws as its source page";
+}
+
+// A page drawing a template page: the template page and its resource part
+// are copied, the document lists it under its moved ID, the copied page names
+// it, and the inserted page draws as its source page.
+TEST_F(DocumentEditTest, InsertedPagesBringTheirTemplatePages)
+{
+    const std::string templatePage =
+        R"(<Page><PageRes>Res.xml</PageRes><Content><Layer><PageBlock ID="31"><PageObject ID="32" BaseRef="20"/>)"
+        R"(</PageBlock></Layer></Content></Page>)";
+    const std::string res =
+        R"(<Res BaseLoc="Res"><ColorSpaces><ColorSpace ID="19" Type="RGB"/></ColorSpaces><Shadings>)"
+        R"(<AxialShd ID="20" StartPoint="6 6" EndPoint="36 6"><ColorSpace>19</ColorSpace>)"
+        R"(<StartColor Value="[R 255 0 0]"/><EndColor Value="[R 0 0 255]"/></AxialShd></Shadings></Res>)";
+    const std::string root =
+        R"(<Document><CommonData><MaxUnitID>33</MaxUnitID><PageArea><PhysicalBox>0 0 210 297</PhysicalBox>)"
+        R"(<ApplicationBox>0 0 210 297</ApplicationBox><ContentBox>0 0 210 297</ContentBox></PageArea>)"
+        R"(<TemplatePage ID="30" BaseLoc="Tpl_1/Content.xml" Name="stripe" ZOrderType="Background"/></CommonData>)"
+        R"(<Pages><PageSet Count="1" Template="30"><Page ID="3" BaseLoc="Page_1/Content.xml"/></PageSet></Pages>)"
+        R"(</Document>)";
+    const std::u16string book = Book();
+    const std::u16string source = MakeBook({{u"/__main.xml", kEditMain},
+                                            {u"/Doc_0/Document.xml", root},
+                                            {u"/Doc_0/Page_1/Content.xml", kSourcePage},
+                                            {u"/Doc_0/Tpl_1/Content.xml", templatePage},
+                                            {u"/Doc_0/Tpl_1/Res.xml", res}});
+    InsertAndSave(book, QuirInsertPagesRequest{3, source.c_str(), 1, 1});
+    WriteFile(Path("root.xml"), RootOf(book));
+    EXPECT_EQ(XPath(Path("root.xml"), "string(//TemplatePage/@ID)"), "70\n");
+    EXPECT_EQ(XPath(Path("root.xml"), "string(//TemplatePage/@Name)"), "stripe\n");
+    WriteFile(Path("page.xml"), StoredItem(book, u"/Doc_0/Ins_1/Doc_0/Page_1/Content.xml"));
+    EXPECT_EQ(XPath(Path("page.xml"), "string(/Page/@Template)"), "[70]\n");
+    size_t ink = 0;
+    ExpectDrawsAsSourcePage(source, book, 3, 3, ink);
+    EXPECT_GT(ink, 100u) << "the template draws";
 }
 
 }  // namespace

@@ -43,13 +43,16 @@ TEST(ImageWritersTest, ImagesReadBackAsTheyWereRead)
 
 namespace {
 
+// Names outside the folder go up with ".." steps, so that a part copied with
+// its items below another folder still finds them.
 TEST(ImageWritersTest, ClusterNamesAreWrittenRelativeToThePartFolder)
 {
     const struct {
         const char16_t* stored;
         const char* written;
     } cases[] = {{u"/Doc_1/Res/Images/c.bin", "Images/c.bin"},
-                 {u"/Doc_1/Other/c.bin", "/Doc_1/Other/c.bin"},
+                 {u"/Doc_1/Other/c.bin", "../Other/c.bin"},
+                 {u"/Top/c.bin", "../../Top/c.bin"},
                  {u"c.bin", "c.bin"}};
     for (const auto& c : cases) {
         CQuirImageFileCluster cluster;

@@ -59,17 +59,13 @@ TEST(ResourcePartWriterTest, GroupsFollowTheKindOrderAndEmptyOnesGo)
         << xml;
 }
 
-TEST(ResourcePartWriterTest, PartsWithoutWritersOrThatFailedToLoadAreCarried)
+TEST(ResourcePartWriterTest, PartsThatFailedToLoadAreCarried)
 {
-    auto path = std::make_unique<CQuirPath>();
-    path->ID = 9;
-    auto withPath = SamplePart(std::move(path));
-    EXPECT_FALSE(CanWriteResourcePart(*withPath));
-    CEosDynamicMemoryStream stream;
-    EXPECT_EQ(WriteResourcePart(&stream, *withPath, 16, 0x102), 7);
     auto failed = SamplePart(nullptr);
     failed->SetLoadFailed(true);
     EXPECT_FALSE(CanWriteResourcePart(*failed));
+    CEosDynamicMemoryStream stream;
+    EXPECT_EQ(WriteResourcePart(&stream, *failed, 16, 0x102), 7);
 }
 
 }  // namespace
@@ -155,7 +151,22 @@ TEST(ResourcePartWriterTest, MediaGroupsAreLeftOutOfSubsetA)
     EXPECT_EQ(WriteResourcePart(&inA, *part, 1, 0x102), 0);
     xml = StreamBytes(inA);
     EXPECT_EQ(xml.find("Media"), std::string::npos) << xml;
+}
 
+// Text units write their common attributes before the unit's own.
+TEST(ResourcePartWriterTest, TextUnitsAreWritten)
+{
+    auto text = std::make_unique<CQuirTextUnit>();
+    text->ID = 8;
+    text->Name = std::make_unique<CWideString>(u"caption");
+    text->Font = 3;
+    text->Size = 10;
+    auto part = SamplePart(std::move(text));
+    ASSERT_TRUE(CanWriteResourcePart(*part));
+    CEosDynamicMemoryStream stream;
+    EXPECT_EQ(WriteResourcePart(&stream, *part, 16, 0x102), 0);
+    const std::string xml = StreamBytes(stream);
+    EXPECT_NE(xml.find(R"(<Texts><Text ID="8" Name="caption" Font="3" Size="10"/></Texts>)"), std::string::npos) << xml;
 }
 
 }  // namespace
@@ -193,18 +204,35 @@ TEST(ResourcePartWriterTest, ScriptsAreWrittenForFull12WithTheirIncludesMapped)
 
 namespace {
 
-// Fonts beside a shading: the font writers' absolute item names would leak,
-// so the part is carried; the shading alone is written.
-TEST(ResourcePartWriterTest, FontsBesideShadingsAreCarried)
+// Fonts beside an image cluster are written with the names binding made
+// absolute relative to the part's folder of files ("/Doc_1/Res/") again.
+TEST(ResourcePartWriterTest, FontsBesideImageClustersNameTheirFilesRelative)
 {
-    auto shading = std::make_unique<CQuirTriShd>();
-    shading->ID = 8;
-    auto part = SamplePart(std::move(shading));
-    EXPECT_TRUE(CanWriteResourcePart(*part));
+    auto pictures = std::make_unique<CQuirImageFileCluster>();
+    pictures->ID = 8;
+    pictures->BaseLoc = u"/Doc_1/Res/pictures.bin";
+    auto part = SamplePart(std::move(pictures));
     auto font = std::make_unique<CQuirFont>();
     font->ID = 9;
-    part->GetContent()->Groups.push_back(GroupOf(std::move(font)));
-    EXPECT_FALSE(CanWriteResourcePart(*part));
+    font->FontName = u"Song";
+    font->EmbeddedFont = std::make_unique<CQuirEmbeddedFont>();
+    font->EmbeddedFont->FontFile = u"/Doc_1/Res/Font_9.ttf";
+    auto cluster = std::make_unique<CQuirEmbeddedFontCluster>();
+    cluster->ID = 10;
+    cluster->BaseLoc = u"/Fonts/all.efc";
+    auto fonts = GroupOf(std::move(cluster));
+    fonts->Items.push_back(std::move(font));
+    part->GetContent()->Groups.push_back(std::move(fonts));
+    ASSERT_TRUE(CanWriteResourcePart(*part));
+    CEosDynamicMemoryStream stream;
+    ASSERT_EQ(WriteResourcePart(&stream, *part, 16, 0x102), 0);
+    const std::string xml = StreamBytes(stream);
+    EXPECT_NE(xml.find(R"(<Fonts><EmbeddedFontCluster ID="10" BaseLoc="../../Fonts/all.efc"/><Font ID="9" FontName="Song">)"
+                       R"(<EmbeddedFont><Base FontName="Song"/><FontFile>Font_9.ttf</FontFile></EmbeddedFont></Font>)"
+                       R"(</Fonts>)"),
+              std::string::npos)
+        << xml;
+    EXPECT_NE(xml.find(R"(<ImageFileCluster ID="8" BaseLoc="pictures.bin"/>)"), std::string::npos) << xml;
 }
 
 }  // namespace

@@ -137,6 +137,39 @@ inline bool SchemaCodes(int32_t version, int32_t subset, const std::string& xml)
 // Writes one resource member inside the start tag of its element.
 using MemberWriter = std::function<int32_t(IXmlWriter*, const CQuirResourceObject&, int32_t subset, int32_t version)>;
 
+// A resource part ("Res" with BaseLoc "Res") holding `members` as the group
+// `group`, each member written by `name` and `body` for the target; `code`
+// gets the first failure (-2 for a member without a name).
+inline std::string WriteGroupPart(const std::u16string& group, const CQuirResourceGroup& members,
+                                  const std::function<const char16_t*(const CQuirResourceObject&)>& name,
+                                  const MemberWriter& body, int32_t subset, int32_t version, int32_t* code)
+{
+    return WriteXml(
+        [&](IXmlWriter* w) {
+            int32_t result = w->StartElement(u"Res") != 0 || w->BeginAttribute(u"BaseLoc") != 0 ||
+                                     w->WriteString(CWideString(u"Res")) != 0 || w->EndAttribute() != 0 ||
+                                     w->StartElement(group.c_str()) != 0
+                                 ? 1
+                                 : 0;
+            for (const auto& member : members.Items) {
+                if (result != 0 || !member)
+                    break;
+                const char16_t* element = name(*member);
+                if (!element)
+                    return -2;
+                result = w->StartElement(element);
+                if (result == 0)
+                    result = body(w, *member, subset, version);
+                if (result == 0)
+                    result = w->EndElement(element);
+            }
+            if (result == 0)
+                result = w->EndElement(group.c_str()) != 0 || w->EndElement(u"Res") != 0 ? 1 : 0;
+            return result;
+        },
+        code);
+}
+
 // For every version and subset whose grammar reads `members` as the group
 // `group` of a resource part: the members written back by `name` and `body`
 // as the same part, judged by xmllint and the binary XML coder, and read
@@ -163,30 +196,8 @@ inline int CheckResourceGroup(const std::string& group, const std::string& membe
             continue;
         }
         int32_t code = -1;
-        const std::string written = WriteXml(
-            [&](IXmlWriter* w) {
-                int32_t result = w->StartElement(u"Res") != 0 || w->BeginAttribute(u"BaseLoc") != 0 ||
-                                         w->WriteString(CWideString(u"Res")) != 0 || w->EndAttribute() != 0 ||
-                                         w->StartElement(group16.c_str()) != 0
-                                     ? 1
-                                     : 0;
-                for (const auto& member : part->Groups[0]->Items) {
-                    if (result != 0 || !member)
-                        break;
-                    const char16_t* element = name(*member);
-                    if (!element)
-                        return -2;
-                    result = w->StartElement(element);
-                    if (result == 0)
-                        result = body(w, *member, target.subset, target.version);
-                    if (result == 0)
-                        result = w->EndElement(element);
-                }
-                if (result == 0)
-                    result = w->EndElement(group16.c_str()) != 0 || w->EndElement(u"Res") != 0 ? 1 : 0;
-                return result;
-            },
-            &code);
+        const std::string written =
+            WriteGroupPart(group16, *part->Groups[0], name, body, target.subset, target.version, &code);
         EXPECT_EQ(code, 0) << written;
         if (code != 0)
             continue;

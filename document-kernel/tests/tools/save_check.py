@@ -51,6 +51,48 @@ def check_sound(quir, args, book, scratch):
     return {name: quir.undo_outer(name, entry)[0] for name, entry in items.items()}, texts
 
 
+def metric_runs(text, size):
+    """A width table's array ("[c [v ...] c1 c2 v ...]", `size` numbers a
+    code) as its code -> values map; None when it is malformed."""
+    tokens = text.replace("[", " [ ").replace("]", " ] ").split()
+    if len(tokens) < 2 or tokens[0] != "[" or tokens[-1] != "]":
+        return None
+    tokens = tokens[1:-1]
+    values = {}
+    i = 0
+    try:
+        while i < len(tokens):
+            first = int(tokens[i])
+            if i + 1 < len(tokens) and tokens[i + 1] == "[":
+                end = tokens.index("]", i + 2)
+                inner = [int(t) for t in tokens[i + 2:end]]
+                for k in range(len(inner) // size):
+                    values[first + k] = tuple(inner[k * size:(k + 1) * size])
+                i = end + 1
+            else:
+                last = int(tokens[i + 1])
+                value = tuple(int(t) for t in tokens[i + 2:i + 2 + size])
+                if len(value) != size:
+                    return None
+                for code in range(first, last + 1):
+                    values[code] = value
+                i += 2 + size
+    except ValueError:
+        return None
+    return sorted(values.items())
+
+
+def canonical_metrics(line):
+    """Width table arrays compare by their codes and values: the writer
+    writes the compact runs of what the reader parsed."""
+    fields = line.split("\t")
+    if len(fields) == 4 and fields[1] == "#text":
+        for name, size in (("/WidthTable/Widths", 1), ("/WidthTable/VMetrics", 3)):
+            if fields[0].endswith(name):
+                return "\t".join(fields[:3] + [repr(metric_runs(fields[3], size))])
+    return line
+
+
 def model_lines(args, book):
     """What the model holds; a save as another file gives the document a new
     DocID and its root path in the absolute form."""
@@ -58,7 +100,8 @@ def model_lines(args, book):
     for line in run([args.zemtool, "dump-model", book]).decode().splitlines():
         if line.startswith("/__main/DocBody/DocInfo/DocID\t"):
             continue
-        lines.append(line.replace("\ttext\t/", "\ttext\t") if line.startswith("/__main/DocBody/DocRoot\t") else line)
+        lines.append(line.replace("\ttext\t/", "\ttext\t") if line.startswith("/__main/DocBody/DocRoot\t")
+                     else canonical_metrics(line))
     return lines
 
 
