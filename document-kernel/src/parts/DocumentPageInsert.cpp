@@ -476,12 +476,15 @@ int32_t CQuirDocumentEdit::ImportPageParts(CQuirPage& page, bool withDocumentRes
     CQuirFileContext* source = page.GetFileContext();
     if (!package || !file || !sourceDocument || !source)
         return ZEM_E_FAIL;
-    if (source == context)
-        return ZEM_E_INVALID_ARG;
     int32_t version = 0, subset = 0;
     if (file->GetVersionAndSubset(&version, &subset) != 0)
         return ZEM_E_FAIL;
     m_missing.clear();
+    // Copies move IDs by the source's context: one of this document would move its own.
+    if (source == context) {
+        m_missing = MissingFor(u"the copy of a page within its own document", page.GetPartPath());
+        return ZEM_E_PENDING;
+    }
     if (page.EnsureLoaded(2) != 0 || !page.GetPart())
         return ZEM_E_FAIL;
     const CQuirPagePart& sourcePart = *page.GetPart();

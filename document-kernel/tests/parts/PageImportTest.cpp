@@ -246,6 +246,28 @@ TEST(PageImportTest, BadArgumentsAndUncopiablePagesChangeNothing)
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->ImportPage(nullptr, 1.0, false, 0, nullptr), 8);
     EXPECT_EQ(editor->ImportPage(into, 1.0, false, 0, nullptr), 5);  // itself
+    {
+        // Another page of the same book: its IDs cannot be moved apart yet.
+        BookItems twoPages = RectBook();
+        twoPages[u"/Doc_0/Document.xml"] =
+            R"(<Document><CommonData><DefaultUnit>0.2645833333</DefaultUnit><MaxUnitID>90</MaxUnitID>)"
+            R"(<PageArea><PhysicalBox>0 0 100 80</PhysicalBox><ApplicationBox>0 0 100 80</ApplicationBox></PageArea>)"
+            R"(</CommonData><Pages><PageSet Count="2">)"
+            R"(<Page ID="11" BaseLoc="Page_1/Content.xml"/><Page ID="12" BaseLoc="Page_2/Content.xml"/>)"
+            R"(</PageSet></Pages></Document>)";
+        twoPages[u"/Doc_0/Page_2/Content.xml"] = RectPage();
+        twoPages[u"/Doc_0/Page_2/Res.xml"] = kRectResources;
+        OpenBook same(twoPages);
+        ASSERT_NE(same.Document(), nullptr);
+        IQuirPage* first = same.Document()->GetPage(1);
+        IQuirPage* second = same.Document()->GetPage(2);
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(EditorOf(first)->ImportPage(second, 1.0, false, 0, nullptr), 7);
+        EXPECT_FALSE(EditorOf(first)->IsModified());
+        same.Document()->ReleasePageObject(second);
+        same.Document()->ReleasePageObject(first);
+    }
     for (double scale : {0.0, -1.0, std::nan(""), std::numeric_limits<double>::infinity()})
         EXPECT_EQ(editor->ImportPage(from, scale, true, 0, nullptr), 5) << scale;
     EXPECT_EQ(editor->ImportPage(from, 1.0, false, 0, nullptr), 7);
