@@ -116,9 +116,8 @@ SavedPage ReadSaved(const OpenBook& book)
 {
     SavedPage saved;
     CQuirFile file(u"/nonexistent", nullptr);
-    const std::u16string path = platform::Utf8ToUtf16(book.Folder() + "/book.quir").value_or(u"");
-    IQuirDocument* document = nullptr;
-    if (file.Open(path.c_str(), 0) != 0 || file.GetDocument(&document, 0, nullptr) != 0)
+    IQuirDocument* document = ReopenBook(book, file);
+    if (!document)
         return saved;
     EXPECT_EQ(DrawPage(document, 1, saved.pixels), 0);
     IQuirPage* fetched = document->GetPage(1);
