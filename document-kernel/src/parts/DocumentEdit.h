@@ -19,6 +19,7 @@ class CQuirInsertedItems;
 class CQuirOutlineElem;
 class CQuirPage;
 class CQuirResourcePart;
+struct CQuirPagePart;
 struct CQuirStructureRoot;
 class CQuirPasswordEdit;
 
@@ -80,6 +81,16 @@ public:
     CQuirPasswordEdit* GetPasswordEdit() const { return m_passwords.get(); }
     // What the last page operation answering 7 lacked; empty otherwise.
     const std::u16string& GetMissingWriter() const { return m_missing; }
+    // A page of another open document brought into `target` (page import):
+    // the source page's resource parts (and, with `withDocumentResources`,
+    // its document's public parts) copied below a new "Ins_N" folder with the
+    // source's IDs moved past this document's, as page insertion copies them;
+    // `copied` the source page part read back with the moved IDs, `parts`
+    // the package paths of the copied resource parts. 7 with the missing
+    // writer for what the copy cannot follow (template lists, Goto
+    // destinations, page actions and timelines, members without writers).
+    int32_t ImportPageParts(CQuirPage& source, bool withDocumentResources, std::vector<CWideString>& parts,
+                            std::unique_ptr<CQuirPagePart>& copied);
 
 private:
     // The password security to edit, made on first use: 23 on QUIR_A, 51

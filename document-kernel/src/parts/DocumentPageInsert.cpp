@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <new>
 #include <set>
 #include <string>
 #include <vector>
@@ -30,6 +31,8 @@
 #include "parts/Page.h"
 #include "parts/Resources.h"
 #include "parts/TemplatePages.h"
+#include "schema/QuirGrammars.h"
+#include "schema/SchemaSaxHandler.h"
 #include "serializers/ActionWriters.h"
 #include "serializers/ResourcePartWriter.h"
 #include "serializers/SerializationFrame.h"
@@ -630,4 +633,93 @@ int32_t CQuirDocumentEdit::CopyPage(CQuirPage& page, CQuirInsertedItems& items, 
     }
     return items.StorePart(page.GetPartPath().GetText(),
                               [&](IEosStream* stream) { return page.WritePart(stream, subset, version); });
+}
+
+int32_t CQuirDocumentEdit::ImportPageParts(CQuirPage& page, bool withDocumentResources,
+                                           std::vector<CWideString>& parts, std::unique_ptr<CQuirPagePart>& copied)
+{
+    CQuirFileContext* context = m_document ? m_document->GetFileContext() : nullptr;
+    IXdaPackage* package = context ? context->GetPackage() : nullptr;
+    CQuirFile* file = m_document ? m_document->GetFile() : nullptr;
+    CQuirDocument* sourceDocument = page.GetDocument();
+    CQuirFileContext* source = page.GetFileContext();
+    if (!package || !file || !sourceDocument || !source)
+        return ZEM_E_FAIL;
+    int32_t version = 0, subset = 0;
+    if (file->GetVersionAndSubset(&version, &subset) != 0)
+        return ZEM_E_FAIL;
+    m_missing.clear();
+    // Copies move IDs by the source's context: one of this document would move its own.
+    if (source == context) {
+        m_missing = MissingFor(u"the copy of a page within its own document", page.GetPartPath());
+        return ZEM_E_PENDING;
+    }
+    if (page.EnsureLoaded(2) != 0 || !page.GetPart())
+        return ZEM_E_FAIL;
+    const CQuirPagePart& sourcePart = *page.GetPart();
+    if (sourcePart.Actions || sourcePart.TimeLine) {
+        m_missing = MissingFor(u"the page actions and timeline copy", page.GetPartPath());
+        return ZEM_E_PENDING;
+    }
+    const CQuirCommonData* ownCommon = m_document->GetCommonData();
+    const CQuirCommonData* sourceCommon = sourceDocument->GetCommonData();
+    const double unit = ownCommon ? ownCommon->DefaultUnit : 0.1;
+    const double sourceUnit = sourceCommon ? sourceCommon->DefaultUnit : 0.1;
+    if (std::fabs(unit) > 0.0001 && std::fabs(sourceUnit / unit - 1.0) > 0.0001) {
+        m_missing = MissingFor(u"the page content scaling writers", sourceDocument->GetRootPath());
+        return ZEM_E_PENDING;
+    }
+
+    const int64_t offset = int64_t(context->GetMaxUnitID()) - context->GetNextTemporaryID();
+    if (offset + SourceIdSpan(*sourceDocument) >= INT32_MAX)
+        return ZEM_E_INVALID_ARG;
+    // The source stays open: its own numbering comes back on every path out.
+    struct OffsetScope {
+        CQuirFileContext& context;
+        ~OffsetScope() { context.SetCopyIdOffset(0); }
+    } scope{*source};
+    source->SetCopyIdOffset(static_cast<int32_t>(offset));
+
+    const std::u16string folder = InsertionFolder(*package, m_document->GetRootFolder());
+    if (folder.empty())
+        return ZEM_E_FAIL;
+    CQuirInsertedItems items(*context, *source, folder);
+    std::vector<CWideString> copiedParts;
+    std::vector<CQuirResourceContainer*> containers;
+    if (withDocumentResources)
+        containers.push_back(sourceDocument->GetResourceContainer());
+    containers.push_back(page.GetResourceContainer());
+    for (CQuirResourceContainer* resources : containers)
+        for (int32_t i = 0; resources && i < resources->GetPartCount(); ++i) {
+            CQuirResourcePart& part = *resources->PartAt(i);
+            if (int32_t result = CopyResourcePart(part, items, subset, version); result != 0)
+                return result;
+            copiedParts.emplace_back(items.Map(part.GetPartPath().GetText()).c_str());
+        }
+    // The page part written with the moved IDs is read back as the copy, then dropped.
+    int32_t result = CopyPage(page, items, subset, version);
+    if (result != 0)
+        return result;
+    const std::u16string pagePath = items.Map(page.GetPartPath().GetText());
+    CQuirSchemaElement* root = GetQuirRoot(context->GetVersion(), context->GetSubset(), QUIR_ROOT_PAGE);
+    std::unique_ptr<CQuirPagePart> read(new (std::nothrow) CQuirPagePart);
+    if (!root || !read)
+        return ZEM_E_NO_MEMORY;
+    {
+        CQuirSchemaSaxHandler handler(root, read.get(), context->GetDiagnostics());
+        result = context->OpenPartStream(context->GetItemKeyInfo(pagePath.c_str(), 0), pagePath.c_str(), &handler,
+                                         nullptr);
+    }
+    package->RemoveItem(pagePath.c_str());
+    if (result != 0)
+        return result;
+    const int64_t span = SourceIdSpan(*sourceDocument);
+    if (offset + span >= INT32_MAX)
+        return ZEM_E_INVALID_ARG;
+    items.Keep();
+    context->SetMaxUnitID(static_cast<int32_t>(std::max<int64_t>(offset + span, context->GetMaxUnitID())));
+    parts.insert(parts.end(), copiedParts.begin(), copiedParts.end());
+    copied = std::move(read);
+    m_modified = true;
+    return ZEM_OK;
 }

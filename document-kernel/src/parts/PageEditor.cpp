@@ -13,7 +13,9 @@
 #include "model/QuirAnimations.h"
 #include "model/QuirDocModel.h"
 #include "model/QuirGraphics.h"
+#include "parts/DocumentEdit.h"
 #include "parts/DocumentObject.h"
+#include "parts/PageContent.h"
 #include "parts/FileContext.h"
 #include "parts/Page.h"
 #include "parts/Resources.h"
@@ -757,3 +759,90 @@ int32_t CQuirPageEditor::Rotate(int32_t degrees)
     m_modified = true;
     return 0;
 }
+
+int32_t CQuirPageEditor::PrepareImport()
+{
+    CQuirPage* page = Page();
+    if (int32_t result = page->EnsureLoaded(2); result != 0)
+        return result;
+    CQuirPagePart* part = page->GetPart();
+    if (!part || !page->GetResourceContainer())
+        return 8;
+    if (!part->Content) {
+        part->Content.reset(new (std::nothrow) CQuirContent);
+        if (!part->Content)
+            return 8;
+        part->Content->CQuirNode::Attach(page);
+    }
+    page->LimitLoadLevel(2);
+    return 0;
+}
+
+int32_t CQuirPageEditor::ImportPage(IQuirPage* sourcePage, double scale, bool scaleArea, int32_t contentMode,
+                                    IQuirObject* sourceDocumentResources)
+{
+    CQuirPage* page = Page();
+    auto* source = sourcePage ? static_cast<CQuirPage*>(static_cast<IQuirPage*>(sourcePage->CastTo(52))) : nullptr;
+    if (!source)
+        return 8;
+    if (source == page || !std::isfinite(scale) || scale <= 0.0)
+        return 5;
+    const bool scaled = std::fabs(scale - 1.0) > 0.0001;
+    const bool takeArea = page->GetLoadLevel() == 0;
+    if (int32_t result = PrepareImport(); result != 0)
+        return result;
+    CQuirPagePart* part = nullptr;
+    if (int32_t result = OpenForEdit(part); result != 0)
+        return result;
+    CQuirDocument* document = page->GetDocument();
+    auto* edit = document ? static_cast<IQuirDocumentEdit*>(document->CastTo(108)) : nullptr;
+    if (!part || !part->Content || !edit)
+        return 8;
+    CQuirDocumentEdit& documentEdit = *static_cast<CQuirDocumentEdit*>(edit);
+    std::vector<CWideString> parts;
+    std::unique_ptr<CQuirPagePart> copied;
+    if (int32_t result = documentEdit.ImportPageParts(*source, sourceDocumentResources != nullptr, parts, copied);
+        result != 0)
+        return result;
+    if (takeArea) {
+        QuirRect area[4];
+        for (int32_t i = 0; i < 4; ++i) {
+            source->GetBox(i, &area[i]);
+            if (scaleArea && scaled)
+                area[i] = QuirRect{area[i].left * scale, area[i].top * scale, area[i].right * scale,
+                                   area[i].bottom * scale};
+            AreaBox(part->Area, i) = CGeoRect(area[i].left, area[i].top, area[i].right, area[i].bottom);
+        }
+        page->SetArea(area);
+    }
+    CQuirContent& content = *part->Content;
+    const CFloatMatrix m(static_cast<float>(scale), 0.0f, 0.0f, static_cast<float>(scale), 0.0f, 0.0f);
+    try {
+        size_t front = 0;
+        if (copied->Content)
+            for (auto& layer : copied->Content->Layer) {
+                if (!layer)
+                    continue;
+                if (scaled)
+                    TransformBlocks(layer->PageBlock, m);
+                layer->Attach(&content);
+                if (contentMode == 1)
+                    content.Layer.insert(content.Layer.begin() + std::ptrdiff_t(front++), std::move(layer));
+                else
+                    content.Layer.push_back(std::move(layer));
+            }
+        part->PageRes.insert(part->PageRes.end(), parts.begin(), parts.end());
+    } catch (const std::bad_alloc&) {
+        return 8;
+    }
+    if (int32_t result = LoadParts(page->GetResourceContainer(), &parts); result != 0)
+        return result;
+    ResolveContent(content, page->GetResourceContainer());
+    NoteContentEdit(*page);
+    page->LimitLoadLevel(2);
+    m_modified = true;
+    return 0;
+}
+
+int32_t CQuirPageEditor::RemapIDs(int32_t, int32_t) { return ZEM_E_PENDING; }
+int32_t CQuirPageEditor::RemapIDsScaled(int32_t, int32_t, double) { return ZEM_E_PENDING; }

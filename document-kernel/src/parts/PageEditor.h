@@ -84,15 +84,22 @@ public:
     int32_t Rotate(int32_t degrees) override;
     void InvalidateLayout() override;
 
-    // Page import, for pages the document takes from another document: the
-    // page made ready, the source page's area, resources, content and
-    // actions copied with a scale, and object IDs remapped. They answer 7:
-    // resource import with scale, content import and the remapping of
-    // actions and resource containers are still to come (the document's
-    // page insertion copies stored parts instead).
+    // Page import, for pages the document takes from another document.
+    // PrepareImport: the page at load level 2 with a resource container and
+    // a content (8 when either cannot be made).
     int32_t PrepareImport();
+    // Edit permission (51); 8 without source page. The source page's
+    // resource parts (with sourceDocumentResources given, its document's
+    // public parts first) are copied into this document with their IDs moved
+    // past its own (the page insertion's copy), and its layers are added to
+    // this page's content, at the front when contentMode is 1, else at the
+    // end, under the scale when |scale - 1| > 0.0001 (the area too with
+    // scaleArea, when the page had none loaded). 7 with the document editor's
+    // missing writer, nothing changed, for what the copy cannot follow.
     int32_t ImportPage(IQuirPage* sourcePage, double scale, bool scaleArea, int32_t contentMode,
                        IQuirObject* sourceDocumentResources);
+    // The copy moves the IDs as it writes (FinalObjectId): a second
+    // remapping of the page's actions and resource parts answers 7.
     int32_t RemapIDs(int32_t from, int32_t to);
     int32_t RemapIDsScaled(int32_t start, int32_t count, double scale);
 
@@ -107,3 +114,4 @@ private:
     int32_t EditTemplates(Edit edit);
     bool m_modified = false;
 };
+

@@ -50,7 +50,3 @@ int32_t CQuirPage::ListResources(IQuirObject*** list, int32_t* count) { return Z
 void CQuirPage::FreeResourceList(IQuirObject** list, int32_t count) {}
 IQuirObject* CQuirPage::GetObjectByAnchorName(const char16_t* name) { return nullptr; }
 int32_t CQuirPage::RenderToDevice(void* a, void* b) { return ZEM_E_PENDING; }
-int32_t CQuirPageEditor::PrepareImport() { return ZEM_E_PENDING; }
-int32_t CQuirPageEditor::ImportPage(IQuirPage*, double, bool, int32_t, IQuirObject*) { return ZEM_E_PENDING; }
-int32_t CQuirPageEditor::RemapIDs(int32_t, int32_t) { return ZEM_E_PENDING; }
-int32_t CQuirPageEditor::RemapIDsScaled(int32_t, int32_t, double) { return ZEM_E_PENDING; }

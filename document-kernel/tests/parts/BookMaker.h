@@ -78,6 +78,17 @@ private:
     IQuirDocument* m_document = nullptr;
 };
 
+// The book file of `book` opened afresh in `file` on its first document;
+// null when it cannot be read.
+inline IQuirDocument* ReopenBook(const OpenBook& book, CQuirFile& file)
+{
+    const std::u16string path = platform::Utf8ToUtf16(book.Folder() + "/book.quir").value_or(u"");
+    IQuirDocument* document = nullptr;
+    if (file.Open(path.c_str(), 0) != 0 || file.GetDocument(&document, 0, nullptr) != 0)
+        return nullptr;
+    return document;
+}
+
 // A document part of one page ("Page_1/Content.xml") with a unit of
 // `unitMm` millimetres and the physical and application box `box`.
 inline std::string OnePageDocument(const char* unitMm, const char* box)

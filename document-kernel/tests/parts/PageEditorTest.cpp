@@ -53,10 +53,9 @@ void WithFonts(IQuirDocument* document)
 std::vector<uint32_t> DrawSaved(const OpenBook& book, QuirRect* physicalBox = nullptr)
 {
     CQuirFile file(u"/nonexistent", nullptr);
-    const std::u16string path = platform::Utf8ToUtf16(book.Folder() + "/book.quir").value_or(u"");
     std::vector<uint32_t> pixels;
-    IQuirDocument* document = nullptr;
-    if (file.Open(path.c_str(), 0) != 0 || file.GetDocument(&document, 0, nullptr) != 0)
+    IQuirDocument* document = ReopenBook(book, file);
+    if (!document)
         return pixels;
     WithFonts(document);
     if (physicalBox) {
@@ -639,9 +638,8 @@ SavedExtras ReadSavedExtras(const OpenBook& book)
 {
     SavedExtras extras;
     CQuirFile file(u"/nonexistent", nullptr);
-    const std::u16string path = platform::Utf8ToUtf16(book.Folder() + "/book.quir").value_or(u"");
-    IQuirDocument* document = nullptr;
-    if (file.Open(path.c_str(), 0) != 0 || file.GetDocument(&document, 0, nullptr) != 0)
+    IQuirDocument* document = ReopenBook(book, file);
+    if (!document)
         return extras;
     if (IQuirPage* page = document->GetPage(1)) {
         if (auto* actions = dynamic_cast<CQuirActions*>(page->GetActions()))

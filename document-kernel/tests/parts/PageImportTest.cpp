@@ -1,0 +1,283 @@
+// Page import: a page of another book brought into a page, saved in place,
+// and the book opened again and drawn, compared with a book built directly
+// with both contents.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "BookMaker.h"
+#include "model/QuirDocModel.h"
+#include "model/QuirGraphics.h"
+#include "parts/DocumentEdit.h"
+#include "parts/Page.h"
+#include "parts/PageEditor.h"
+#include "parts/Resources.h"
+#include "zem/QuirPage.h"
+
+namespace {
+
+// The own page: a red rectangle drawn with a path of its resource part.
+std::string RectPage()
+{
+    return R"(<Page><PageRes>Res.xml</PageRes><Content><Layer><PageBlock ID="50">)"
+           R"(<PageObject ID="51" BaseRef="3" DrawParam="2"/></PageBlock></Layer></Content></Page>)";
+}
+
+const char kRectResources[] =
+    R"(<Res BaseLoc="Res"><DrawParams><DrawParam ID="2"><FillColor Value="[R 255 0 0]"/></DrawParam></DrawParams>)"
+    R"(<Paths><Path ID="3" Fill="true" Stroke="false"><AbbreviatedData>R 10 10 30 20</AbbreviatedData></Path>)"
+    R"(</Paths></Res>)";
+
+// The imported page: a green triangle, a shading whose IDs (`space`,
+// `unit`) are the own page's in the source book.
+std::string TrianglePage(const char* unit = "3", const char* extra = "")
+{
+    return std::string(R"(<Page><PageRes>Res.xml</PageRes><Content><Layer><PageBlock ID="50">)"
+                       R"(<PageObject ID="51" BaseRef=")") +
+           unit + R"("/></PageBlock></Layer></Content>)" + extra + "</Page>";
+}
+
+std::string TriangleResources(const char* points[3], const char* space = "2", const char* unit = "3")
+{
+    std::string res = std::string(R"(<Res BaseLoc="Res"><ColorSpaces><ColorSpace ID=")") + space +
+                      R"(" Type="RGB"/></ColorSpaces><Shadings><TriShd ID=")" + unit + R"("><ColorSpace>)" + space +
+                      "</ColorSpace>";
+    for (int i = 0; i < 3; ++i)
+        res += std::string(R"(<Point Pos=")") + points[i] + R"("><Color Value="[R 0 160 0]"/></Point>)";
+    return res + "</TriShd></Shadings></Res>";
+}
+
+const char* kTriangle[3] = {"30 20", "70 20", "50 50"};
+const char* kHalfTriangle[3] = {"15 10", "35 10", "25 25"};
+
+BookItems PageBook(const std::string& page, const std::string& resources)
+{
+    return {{u"/__main.xml", BookMainHeader()},
+            {u"/Doc_0/Document.xml", OnePageDocument("0.2645833333", "0 0 100 80")},
+            {u"/Doc_0/Page_1/Content.xml", page},
+            {u"/Doc_0/Page_1/Res.xml", resources}};
+}
+
+BookItems RectBook() { return PageBook(RectPage(), kRectResources); }
+BookItems TriangleBook() { return PageBook(TrianglePage(), TriangleResources(kTriangle)); }
+
+// One page with the rectangle's layer and the triangle's (`triangleFirst`:
+// the triangle's below), each unit from its own resource part (IDs apart).
+BookItems OverlaidBook(const char* triangle[3], bool triangleFirst)
+{
+    const std::string rectLayer =
+        R"(<Layer><PageBlock ID="50"><PageObject ID="51" BaseRef="3" DrawParam="2"/></PageBlock></Layer>)";
+    const std::string triangleLayer =
+        R"(<Layer><PageBlock ID="60"><PageObject ID="61" BaseRef="73"/></PageBlock></Layer>)";
+    const std::string page = R"(<Page><PageRes>Res.xml</PageRes><PageRes>Res2.xml</PageRes><Content>)" +
+                             (triangleFirst ? triangleLayer + rectLayer : rectLayer + triangleLayer) +
+                             "</Content></Page>";
+    BookItems items = PageBook(page, kRectResources);
+    items[u"/Doc_0/Page_1/Res2.xml"] = TriangleResources(triangle, "72", "73");
+    return items;
+}
+
+std::vector<uint32_t> Drawn(const BookItems& items)
+{
+    OpenBook book(items);
+    std::vector<uint32_t> pixels;
+    EXPECT_NE(book.Document(), nullptr);
+    if (book.Document())
+        EXPECT_EQ(DrawPage(book.Document(), 1, pixels), 0);
+    return pixels;
+}
+
+// Page 1 of the saved book: its drawing and every object ID it holds (page
+// blocks, page objects, members of its resource parts), repeated ones twice.
+struct SavedPage {
+    std::vector<uint32_t> pixels;
+    std::multiset<int32_t> ids;
+};
+
+void CollectBlockIds(const QuirList<CQuirPageBlock>& blocks, std::multiset<int32_t>& ids)
+{
+    for (const auto& block : blocks) {
+        if (!block)
+            continue;
+        ids.insert(block->ID);
+        for (const auto& object : block->PageObject)
+            if (object)
+                ids.insert(object->ID);
+        CollectBlockIds(block->PageBlock, ids);
+    }
+}
+
+SavedPage ReadSaved(const OpenBook& book)
+{
+    SavedPage saved;
+    CQuirFile file(u"/nonexistent", nullptr);
+    IQuirDocument* document = ReopenBook(book, file);
+    if (!document)
+        return saved;
+    EXPECT_EQ(DrawPage(document, 1, saved.pixels), 0);
+    IQuirPage* fetched = document->GetPage(1);
+    if (!fetched)
+        return saved;
+    auto* page = static_cast<CQuirPage*>(fetched);
+    if (page->EnsureLoaded(2) == 0 && page->GetPart() && page->GetPart()->Content) {
+        for (const auto& layer : page->GetPart()->Content->Layer)
+            if (layer)
+                CollectBlockIds(layer->PageBlock, saved.ids);
+        if (CQuirResourceContainer* resources = page->GetResourceContainer())
+            for (int32_t i = 0; i < resources->GetPartCount(); ++i)
+                for (const auto& [id, member] : resources->PartAt(i)->IdTable())
+                    saved.ids.insert(id);
+    }
+    document->ReleasePageObject(fetched);
+    return saved;
+}
+
+CQuirPageEditor* EditorOf(IQuirPage* page)
+{
+    auto* editor = page ? static_cast<IQuirPageEditor*>(page->CastTo(127)) : nullptr;
+    return static_cast<CQuirPageEditor*>(editor);
+}
+
+void Save(const OpenBook& book)
+{
+    auto* edit = static_cast<IQuirDocumentEdit*>(book.Document()->CastTo(108));
+    ASSERT_NE(edit, nullptr);
+    ASSERT_EQ(edit->Save(0), 0);
+}
+
+}  // namespace
+
+TEST(PageImportTest, ImportedPageIsSavedAndDrawnOverTheOwnContent)
+{
+    struct Case {
+        const char* name;
+        double scale;
+        int32_t contentMode;
+        BookItems expected;
+    };
+    const Case cases[] = {
+        {"over", 1.0, 0, OverlaidBook(kTriangle, false)},
+        {"under", 1.0, 1, OverlaidBook(kTriangle, true)},
+        {"half size", 0.5, 0, OverlaidBook(kHalfTriangle, false)},
+    };
+    const std::vector<uint32_t> own = Drawn(RectBook());
+    ASSERT_NE(Drawn(cases[0].expected), Drawn(cases[1].expected));  // the two overlap
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint32_t> wanted = Drawn(c.expected);
+        ASSERT_NE(wanted, own);
+        OpenBook source(TriangleBook());
+        OpenBook book(RectBook());
+        ASSERT_NE(source.Document(), nullptr);
+        ASSERT_NE(book.Document(), nullptr);
+        std::vector<uint32_t> sourceBefore;
+        ASSERT_EQ(DrawPage(source.Document(), 1, sourceBefore), 0);
+        {
+            IQuirPage* from = source.Document()->GetPage(1);
+            IQuirPage* into = book.Document()->GetPage(1);
+            CQuirPageEditor* editor = EditorOf(into);
+            ASSERT_NE(editor, nullptr);
+            ASSERT_EQ(editor->ImportPage(from, c.scale, false, c.contentMode, nullptr), 0);
+            source.Document()->ReleasePageObject(from);
+            book.Document()->ReleasePageObject(into);
+        }
+        Save(book);
+        const SavedPage saved = ReadSaved(book);
+        EXPECT_EQ(saved.pixels, wanted);
+        // Two blocks, two objects, a path, a draw parameter, a shading and its colour space.
+        EXPECT_EQ(saved.ids.size(), 8u);
+        EXPECT_EQ(std::set<int32_t>(saved.ids.begin(), saved.ids.end()).size(), saved.ids.size());
+        // The source book keeps its own numbering.
+        std::vector<uint32_t> sourceAfter;
+        ASSERT_EQ(DrawPage(source.Document(), 1, sourceAfter), 0);
+        EXPECT_EQ(sourceAfter, sourceBefore);
+    }
+}
+
+TEST(PageImportTest, SourceDocumentResourcesComeWithThePage)
+{
+    // The source's shading lies in its document's public part.
+    BookItems sourceItems = PageBook(TrianglePage().replace(0, std::strlen("<Page><PageRes>Res.xml</PageRes>"), "<Page>"), "");
+    sourceItems.erase(u"/Doc_0/Page_1/Res.xml");
+    sourceItems[u"/Doc_0/Document.xml"] =
+        R"(<Document><CommonData><DefaultUnit>0.2645833333</DefaultUnit><MaxUnitID>90</MaxUnitID>)"
+        R"(<PageArea><PhysicalBox>0 0 100 80</PhysicalBox><ApplicationBox>0 0 100 80</ApplicationBox></PageArea>)"
+        R"(<PublicRes>PublicRes.xml</PublicRes></CommonData><Pages><PageSet Count="1">)"
+        R"(<Page ID="11" BaseLoc="Page_1/Content.xml"/></PageSet></Pages></Document>)";
+    sourceItems[u"/Doc_0/PublicRes.xml"] = TriangleResources(kTriangle);
+    OpenBook source(sourceItems);
+    OpenBook book(RectBook());
+    ASSERT_NE(source.Document(), nullptr);
+    ASSERT_NE(book.Document(), nullptr);
+    {
+        IQuirPage* from = source.Document()->GetPage(1);
+        IQuirPage* into = book.Document()->GetPage(1);
+        CQuirPageEditor* editor = EditorOf(into);
+        ASSERT_NE(editor, nullptr);
+        ASSERT_EQ(editor->ImportPage(from, 1.0, false, 0, from), 0);
+        source.Document()->ReleasePageObject(from);
+        book.Document()->ReleasePageObject(into);
+    }
+    Save(book);
+    const SavedPage saved = ReadSaved(book);
+    EXPECT_EQ(saved.pixels, Drawn(OverlaidBook(kTriangle, false)));
+    EXPECT_EQ(std::set<int32_t>(saved.ids.begin(), saved.ids.end()).size(), saved.ids.size());
+}
+
+TEST(PageImportTest, BadArgumentsAndUncopiablePagesChangeNothing)
+{
+    // The source page holds page actions, which the copy cannot carry yet.
+    OpenBook source(PageBook(
+        TrianglePage("3", R"(<Actions><Action Event="PO"><URI URI="https://example.org/"/></Action></Actions>)"),
+        TriangleResources(kTriangle)));
+    OpenBook book(RectBook());
+    ASSERT_NE(source.Document(), nullptr);
+    ASSERT_NE(book.Document(), nullptr);
+    const std::vector<uint32_t> before = Drawn(RectBook());
+    IQuirPage* from = source.Document()->GetPage(1);
+    IQuirPage* into = book.Document()->GetPage(1);
+    CQuirPageEditor* editor = EditorOf(into);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->ImportPage(nullptr, 1.0, false, 0, nullptr), 8);
+    EXPECT_EQ(editor->ImportPage(into, 1.0, false, 0, nullptr), 5);  // itself
+    {
+        // Another page of the same book: its IDs cannot be moved apart yet.
+        BookItems twoPages = RectBook();
+        twoPages[u"/Doc_0/Document.xml"] =
+            R"(<Document><CommonData><DefaultUnit>0.2645833333</DefaultUnit><MaxUnitID>90</MaxUnitID>)"
+            R"(<PageArea><PhysicalBox>0 0 100 80</PhysicalBox><ApplicationBox>0 0 100 80</ApplicationBox></PageArea>)"
+            R"(</CommonData><Pages><PageSet Count="2">)"
+            R"(<Page ID="11" BaseLoc="Page_1/Content.xml"/><Page ID="12" BaseLoc="Page_2/Content.xml"/>)"
+            R"(</PageSet></Pages></Document>)";
+        twoPages[u"/Doc_0/Page_2/Content.xml"] = RectPage();
+        twoPages[u"/Doc_0/Page_2/Res.xml"] = kRectResources;
+        OpenBook same(twoPages);
+        ASSERT_NE(same.Document(), nullptr);
+        IQuirPage* first = same.Document()->GetPage(1);
+        IQuirPage* second = same.Document()->GetPage(2);
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(EditorOf(first)->ImportPage(second, 1.0, false, 0, nullptr), 7);
+        EXPECT_FALSE(EditorOf(first)->IsModified());
+        same.Document()->ReleasePageObject(second);
+        same.Document()->ReleasePageObject(first);
+    }
+    for (double scale : {0.0, -1.0, std::nan(""), std::numeric_limits<double>::infinity()})
+        EXPECT_EQ(editor->ImportPage(from, scale, true, 0, nullptr), 5) << scale;
+    EXPECT_EQ(editor->ImportPage(from, 1.0, false, 0, nullptr), 7);
+    auto* edit = static_cast<CQuirDocumentEdit*>(static_cast<IQuirDocumentEdit*>(book.Document()->CastTo(108)));
+    EXPECT_NE(edit->GetMissingWriter().find(u"actions"), std::u16string::npos);
+    EXPECT_EQ(editor->RemapIDs(3, 300), 7);
+    EXPECT_EQ(editor->RemapIDsScaled(1, 10, 2.0), 7);
+    EXPECT_FALSE(editor->IsModified());
+    source.Document()->ReleasePageObject(from);
+    book.Document()->ReleasePageObject(into);
+    Save(book);
+    const SavedPage saved = ReadSaved(book);
+    EXPECT_EQ(saved.pixels, before);
+}
