@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <map>
 #include <memory>
 #include <new>
@@ -243,6 +244,22 @@ int32_t SaveAsSegmentKeys(const CQuirFile& file, const CQuirPasswordEdit& passwo
     return 0;
 }
 
+// The package's items in a list whose room is freed from the front as names are taken.
+int32_t SaveAsListItems(IXdaPackage& source, std::deque<CWideString>& items)
+{
+    std::vector<CWideString> listed;
+    int32_t result = source.ListItems(u"/", listed);
+    if (result != 0)
+        return result;
+    try {
+        for (CWideString& item : listed)
+            items.push_back(std::move(item));
+    } catch (const std::bad_alloc&) {
+        return 8;
+    }
+    return 0;
+}
+
 // The schema item first, so that binary XML items are coded with it. Items
 // go over as they are stored (encoded bytes copied, never decoded) from the
 // file's own package, which holds what was staged since the last save; an
@@ -255,8 +272,8 @@ int32_t SaveAsCarryItems(const CQuirFile& file, SaveAsTarget& made, const SaveAs
 {
     IXdaPackage& source = *file.GetPackage();
     IXdaPackage& target = *made.Package();
-    std::vector<CWideString> items;
-    int32_t result = source.ListItems(u"/", items);
+    std::deque<CWideString> items;
+    int32_t result = SaveAsListItems(source, items);
     if (result != 0)
         return result;
     CWideString schema;
@@ -275,9 +292,10 @@ int32_t SaveAsCarryItems(const CQuirFile& file, SaveAsTarget& made, const SaveAs
             return ZEM_E_PENDING;  // binary XML cannot be carried without it
         target.SetSchemaFile(schema.GetText());
     }
-    for (CWideString& listed : items) {
-        // Each name goes once carried: the list shrinks as the new package grows.
-        const CWideString item = std::move(listed);
+    while (!items.empty()) {
+        // Each name goes once carried: the list and its room shrink as the new package grows.
+        const CWideString item = std::move(items.front());
+        items.pop_front();
         const std::u16string_view name(item.GetText(), static_cast<size_t>(item.GetLength()));
         if (name == kSaveAsMainHeader || name == kXdaSchemaItemPath)
             continue;
