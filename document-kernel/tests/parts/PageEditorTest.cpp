@@ -565,24 +565,26 @@ TEST(PageEditorTest, TemplatesSetOnThePageAreSavedAndDrawn)
 namespace {
 
 // "aXa" in font 1 and "a" in font 2; the page gives each unit a page object.
-std::string TextResources(const char* first, const char* second)
+// Without its required "BaseLoc" the part fails to load: its units still
+// draw but the part cannot be written again.
+std::string TextResources(const char* first, const char* second, bool loadable = true)
 {
-    return std::string(R"(<Res><Fonts><Font ID="1" FontName="DejaVu Sans" FamilyName="DejaVu Sans"/>)"
-                       R"(<Font ID="2" FontName="DejaVu Serif" FamilyName="DejaVu Serif"/></Fonts><Texts>)"
-                       R"(<Text ID="3" Font="1" Size="20"><TextCode x="5" y="30">)") +
+    return std::string(loadable ? R"(<Res BaseLoc="Res">)" : "<Res>") +
+           R"(<Fonts><Font ID="1" FontName="DejaVu Sans" FamilyName="DejaVu Sans"/>)"
+           R"(<Font ID="2" FontName="DejaVu Serif" FamilyName="DejaVu Serif"/></Fonts><Texts>)"
+           R"(<Text ID="3" Font="1" Size="20"><TextCode x="5" y="30">)" +
            first + R"(</TextCode></Text><Text ID="4" Font="2" Size="20"><TextCode x="5" y="60">)" + second +
            R"(</TextCode></Text></Texts></Res>)";
 }
 
-BookItems TextBook(const char* first, const char* second)
+BookItems TextBook(const char* first, const char* second, bool loadable = true)
 {
     BookItems items = Book(R"(<Page><PageRes>Res.xml</PageRes><Content><Layer><PageBlock ID="50">)"
                            R"(<PageObject ID="51" BaseRef="3"/><PageObject ID="52" BaseRef="4"/>)"
                            R"(</PageBlock></Layer></Content></Page>)");
-    items[u"/Doc_0/Page_1/Res.xml"] = TextResources(first, second);
+    items[u"/Doc_0/Page_1/Res.xml"] = TextResources(first, second, loadable);
     return items;
 }
-
 
 }  // namespace
 
@@ -593,13 +595,12 @@ protected:
     static void TearDownTestSuite() { DestroyZemFontManager(); }
 };
 
-// The resource part writer does not store text units yet: a replacement
-// they would need is refused before anything changes, and the saved page
-// draws as before.
-TEST_F(PageEditorTextTest, CharacterReplacementChecksItsArgumentsAndChangesNothingItCannotStore)
+// Only the units of the given font change; after saving, the page draws as
+// a book built with the replaced text.
+TEST_F(PageEditorTextTest, CharacterReplacementChecksItsArgumentsAndIsSaved)
 {
-    const std::vector<uint32_t> original = DrawnBook(TextBook("aXa", "a"));
-    ASSERT_NE(original, DrawnBook(TextBook("bXb", "a")));
+    const std::vector<uint32_t> replaced = DrawnBook(TextBook("bXb", "a"));
+    ASSERT_NE(DrawnBook(TextBook("aXa", "a")), replaced);
 
     OpenBook book(TextBook("aXa", "a"));
     WithFonts(book.Document());
@@ -616,10 +617,31 @@ TEST_F(PageEditorTextTest, CharacterReplacementChecksItsArgumentsAndChangesNothi
         EXPECT_EQ(editor->ReplaceCharacterOfFont(edited.page->GetObjectByID(51), u'a', u'b'), 5);  // no font
         auto* resources = static_cast<IQuirResourceLookup*>(edited.page->GetResources());
         ASSERT_NE(resources, nullptr);
+        EXPECT_EQ(editor->ReplaceCharacterOfFont(resources->FindResource(3, 0), u'a', u'b'), 5);  // a text unit
+        EXPECT_FALSE(adapter->IsModified());
         IQuirResource* font = resources->FindResource(1, 0);
         ASSERT_NE(font, nullptr);
-        EXPECT_EQ(editor->ReplaceCharacterOfFont(font, u'a', u'b'), 7);
-        EXPECT_EQ(editor->ReplaceCharacterOfFont(resources->FindResource(3, 0), u'a', u'b'), 5);  // a text unit
+        EXPECT_EQ(editor->ReplaceCharacterOfFont(font, u'a', u'b'), 0);
+        EXPECT_TRUE(adapter->IsModified());
+    }
+    SaveBook(book);
+    EXPECT_EQ(DrawSaved(book), replaced);
+}
+
+// A resource part that failed to load cannot be written: the replacement is
+// refused before anything changes, and the saved page draws as before.
+TEST_F(PageEditorTextTest, CharacterReplacementInAPartThatFailedToLoadChangesNothing)
+{
+    const std::vector<uint32_t> original = DrawnBook(TextBook("aXa", "a", false));
+    ASSERT_NE(original, DrawnBook(TextBook("bXb", "a", false)));
+
+    OpenBook book(TextBook("aXa", "a", false));
+    WithFonts(book.Document());
+    {
+        EditedPage edited(book);
+        ASSERT_NE(edited.editor, nullptr);
+        auto* adapter = dynamic_cast<CQuirWriterAdapter*>(edited.editor);
+        EXPECT_EQ(edited.editor->ReplaceCharacter(1, u'a', u'b'), 7);
         EXPECT_FALSE(adapter->IsModified());
     }
     SaveBook(book);
