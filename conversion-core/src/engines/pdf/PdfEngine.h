@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +26,7 @@ class CDLPage;
 class CHULDataObjs;
 class CHULFontResMap;
 class CHULStdioFileOP;
+class CPdfPageReader;
 class CPdfDestination;
 class CPdfOutlineItem;
 class IQOBActionGoto;
@@ -48,6 +50,7 @@ struct HUL_DATA_IMAGE_OBJ;
 struct HUL_DATA_FORM_OBJ;
 struct HUL_DATA_SHADING_GROUP_OBJ;
 struct HUL_DATA_MESH_OBJ;
+struct PdfPageData;
 
 // Tenths of a millimetre per point.
 inline constexpr double kPdfPointToBook = 3.5277777777777777;
@@ -80,7 +83,11 @@ public:
 private:
     int32_t OpenDocument(ConvertContext* context);
     int32_t ConvertPages(ConvertContext* context);
-    int32_t DrawPage(CDLPage* source, CZulPageBuilder* page);
+    // Draws a page the reader parsed and releases its data.
+    int32_t DrawPage(const PdfPageData& data, CZulPageBuilder* page);
+    void ReleasePageData(const PdfPageData& data);
+    // Held around every kernel call while the page reader's thread runs.
+    std::unique_lock<std::mutex> LockKernel();
     void DrawObjects(const CHULDataObjs& objects, int32_t depth);
     void DrawText(const HUL_DATA_TEXT_OBJ& text);
     void DrawPath(const HUL_DATA_PATH_OBJ& path);
@@ -123,6 +130,7 @@ private:
 
     std::unique_ptr<CHULStdioFileOP> file;  // outlives the document
     CDLDoc* document = nullptr;
+    CPdfPageReader* pageReader = nullptr;  // while the pages are converted
     int32_t firstPage = 1, lastPage = 0;  // the converted range, 1-based
     bool kernelStarted = false;
     CZulPageBuilder* currentPage = nullptr;
