@@ -1,6 +1,7 @@
 // Font programs through the converter to TrueType. The first byte picks the
-// program kind, the second how many glyphs are asked for (at most 8); the
-// rest is the program.
+// program kind (and, by its high bit, whether failing glyphs are left
+// empty), the second how many glyphs are asked for (at most 8); the rest is
+// the program.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -19,6 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (uint32_t i = 0; i < data[1] % 9u; ++i)
         glyphs.push_back(ttf::ProgramGlyph{27 + 7 * i, kNames[i], 'a' + i});
     std::vector<uint8_t> out;
-    ttf::ConvertFontProgramToTrueType(data + 2, size - 2, kind, glyphs, &out);
+    std::vector<size_t> emptied;
+    ttf::ConvertFontProgramToTrueType(data + 2, size - 2, kind, glyphs, &out, data[0] & 0x80 ? &emptied : nullptr);
     return 0;
 }

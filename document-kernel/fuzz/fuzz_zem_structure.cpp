@@ -3,16 +3,21 @@
 // and of a structure read: outline entries, paragraph ranges, references,
 // markers' items and the paragraphs as story units (without pages) with
 // their XHTML.
+// Bit 3 of the first byte reads the rest as a story part of its own (root
+// "Story") through the feed that hands its paragraphs over one by one.
 // The first byte chooses version (low two bits: 1.1, 1.2) and subset (bit 2:
 // QUIR_M or QUIR_Full); the rest is a part as XML text or binary XML.
 #include <cstdint>
 #include <memory>
 
 #include "model/QuirStructure.h"
+#include "parts/StoryPartFeed.h"
 #include "parts/StructureItems.h"
+#include "parts/StructureParts.h"
 #include "reflow/StyleSheet.h"
 #include "reflow/XhtmlWriter.h"
 #include "schema/PartReader.h"
+#include "schema/SchemaSaxHandler.h"
 #include "storage/SaxHandler.h"
 
 namespace {
@@ -72,6 +77,28 @@ void WalkStructure(CQuirStructureRoot& root, CQuirDiagnostics& diagnostics)
         WalkUnit(*unit, diagnostics);
 }
 
+// A story part read paragraph by paragraph, each walked as a story unit.
+void ReadStoryPart(int32_t version, int32_t subset, const uint8_t* data, size_t size)
+{
+    CQuirSchemaElement* root = StoryPartRoot(version, subset);
+    std::unique_ptr<IXmlSaxReader> reader(CreateSaxReader());
+    if (!root || !reader || size == 0)
+        return;
+    CQuirDiagnostics diagnostics;
+    CQuirStory story;
+    CQuirSchemaSaxHandler handler(root, &story, &diagnostics);
+    size_t count = 0;
+    CQuirStoryPartFeed feed(handler, [&](std::unique_ptr<CQuirParagraph> paragraph) {
+        CQuirParagraphUnit unit(std::move(paragraph), nullptr);
+        WalkUnit(unit, diagnostics);
+        if (++count > 1000)
+            throw CQuirReadAbort("enough");
+    });
+    reader->SetHandler(&feed);
+    reader->ParseMemory(data, static_cast<int64_t>(size));
+    reader->SetHandler(nullptr);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -83,6 +110,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CQuirSchema* schema = GetSchema(version, subset);
     if (!schema)
         return 0;
+    if (data[0] & 8) {
+        ReadStoryPart(version, subset, data + 1, size - 1);
+        return 0;
+    }
     std::unique_ptr<IXmlSaxReader> reader(CreateSaxReader());
     CQuirDiagnostics diagnostics;
     CQuirPartObject part;

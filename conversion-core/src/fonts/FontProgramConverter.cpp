@@ -300,8 +300,11 @@ OutlineFontInfo ProgramFontInfo(FT_Face face)
 }  // namespace
 
 bool ConvertFontProgramToTrueType(const uint8_t* program, size_t size, FontProgramKind kind,
-                                  const std::vector<ProgramGlyph>& glyphs, std::vector<uint8_t>* out)
+                                  const std::vector<ProgramGlyph>& glyphs, std::vector<uint8_t>* out,
+                                  std::vector<size_t>* emptied)
 {
+    if (emptied)
+        emptied->clear();
     if (!out)
         return false;
     out->clear();
@@ -329,18 +332,29 @@ bool ConvertFontProgramToTrueType(const uint8_t* program, size_t size, FontProgr
     std::vector<uint32_t> codes;
     outlines.reserve(glyphs.size());
     codes.reserve(glyphs.size());
-    for (const ProgramGlyph& glyph : glyphs) {
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+        const ProgramGlyph& glyph = glyphs[i];
         FT_UInt index = byCid ? cids->Index(glyph.cid) : ProgramSimpleIndex(raw, glyph);
-        if (FT_Load_Glyph(raw, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0 ||
-            raw->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
-            return false;
-        FT_Outline* outline = &raw->glyph->outline;
-        ProgramOutlineCollector collector(bounds, tolerance);
         OutlineGlyph converted;
-        if (!collector.Collect(outline) ||
-            !collector.Emit((outline->flags & FT_OUTLINE_REVERSE_FILL) != 0, converted))
-            return false;
-        converted.advanceWidth = uint16_t(std::clamp<FT_Pos>(raw->glyph->metrics.horiAdvance, 0, 0xFFFF));
+        const bool loaded = FT_Load_Glyph(raw, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0 &&
+                            raw->glyph->format == FT_GLYPH_FORMAT_OUTLINE;
+        bool sound = loaded;
+        if (loaded) {
+            FT_Outline* outline = &raw->glyph->outline;
+            ProgramOutlineCollector collector(bounds, tolerance);
+            sound = collector.Collect(outline) &&
+                    collector.Emit((outline->flags & FT_OUTLINE_REVERSE_FILL) != 0, converted);
+            converted.advanceWidth = uint16_t(std::clamp<FT_Pos>(raw->glyph->metrics.horiAdvance, 0, 0xFFFF));
+        }
+        if (!sound) {
+            if (!emptied)
+                return false;
+            // Kept in its place as an empty glyph, so that later glyphs keep their ids.
+            const uint16_t advance = loaded ? converted.advanceWidth : 0;
+            converted = OutlineGlyph{};
+            converted.advanceWidth = advance;
+            emptied->push_back(i);
+        }
         outlines.push_back(std::move(converted));
         codes.push_back(glyph.code);
     }
@@ -348,6 +362,8 @@ bool ConvertFontProgramToTrueType(const uint8_t* program, size_t size, FontProgr
     CTTFReader writer;
     if (writer.WriteOutlineSubset(info, outlines, codes, *out) != 0) {
         out->clear();
+        if (emptied)
+            emptied->clear();
         return false;
     }
     return true;

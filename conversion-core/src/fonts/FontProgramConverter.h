@@ -30,8 +30,11 @@ struct ProgramGlyph {
 // A glyph the program lacks becomes a copy of its .notdef glyph. Damaged
 // outlines: a glyph of more than 65535 points after conversion, or points
 // more than two ems beyond the union of the font's bounding box and its em
-// square.
+// square. With `emptied`, a glyph that does not load or is damaged does not
+// fail the call: it is written as an empty glyph in its place (its advance
+// kept when it loaded) and its index in glyphs is listed there.
 bool ConvertFontProgramToTrueType(const uint8_t* program, size_t size, FontProgramKind kind,
-                                  const std::vector<ProgramGlyph>& glyphs, std::vector<uint8_t>* out);
+                                  const std::vector<ProgramGlyph>& glyphs, std::vector<uint8_t>* out,
+                                  std::vector<size_t>* emptied = nullptr);
 
 }  // namespace ttf

@@ -4,9 +4,6 @@
 // fontTools and the OpenType sanitizer; damaged programs are refused.
 #include <gtest/gtest.h>
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "GlyphCoverage.h"
 #include "fonts/FontProgramConverter.h"
 #include "platform/TempNames.h"
 
@@ -74,80 +72,12 @@ std::vector<uint8_t> SfntTable(const std::vector<uint8_t>& font, const char* tag
     return {};
 }
 
-class FreeTypeFace
-{
-public:
-    explicit FreeTypeFace(const std::vector<uint8_t>& bytes) : m_bytes(bytes)
-    {
-        if (FT_Init_FreeType(&m_library) == 0 &&
-            FT_New_Memory_Face(m_library, m_bytes.data(), FT_Long(m_bytes.size()), 0, &m_face) != 0)
-            m_face = nullptr;
-    }
-    ~FreeTypeFace()
-    {
-        if (m_face)
-            FT_Done_Face(m_face);
-        if (m_library)
-            FT_Done_FreeType(m_library);
-    }
-    FT_Face operator->() const { return m_face; }
-    FT_Face get() const { return m_face; }
-
-private:
-    std::vector<uint8_t> m_bytes;
-    FT_Library m_library = nullptr;
-    FT_Face m_face = nullptr;
-};
-
 // A glyph's advance in font units; -1 when it does not load.
 long Advance(FT_Face face, FT_UInt index)
 {
     if (FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE) != 0)
         return -1;
     return face->glyph->metrics.horiAdvance;
-}
-
-struct Coverage {
-    int left = 0, top = 0, width = 0, rows = 0;
-    std::vector<uint8_t> gray;  // rows x width, 0 .. 255
-    int At(int x, int y) const
-    {
-        int col = x - left, row = top - 1 - y;
-        return col >= 0 && col < width && row >= 0 && row < rows ? gray[size_t(row * width + col)] : 0;
-    }
-};
-
-Coverage Render(FT_Face face, FT_UInt index)
-{
-    Coverage out;
-    FT_Set_Pixel_Sizes(face, 0, 100);
-    if (FT_Load_Glyph(face, index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP | FT_LOAD_RENDER) != 0)
-        return out;
-    const FT_Bitmap& bitmap = face->glyph->bitmap;
-    out.left = face->glyph->bitmap_left;
-    out.top = face->glyph->bitmap_top;
-    out.width = int(bitmap.width);
-    out.rows = int(bitmap.rows);
-    out.gray.resize(size_t(out.width) * size_t(out.rows));
-    for (int row = 0; row < out.rows; ++row)
-        for (int col = 0; col < out.width; ++col)
-            out.gray[size_t(row * out.width + col)] = bitmap.buffer[row * bitmap.pitch + col];
-    return out;
-}
-
-// Pixels whose coverage differs by more than a quarter, and pixels at
-// least half covered in a.
-std::pair<int, int> Difference(const Coverage& a, const Coverage& b)
-{
-    int x0 = std::min(a.left, b.left), x1 = std::max(a.left + a.width, b.left + b.width);
-    int y0 = std::min(a.top - a.rows, b.top - b.rows), y1 = std::max(a.top, b.top);
-    int differing = 0, covered = 0;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) {
-            differing += std::abs(a.At(x, y) - b.At(x, y)) > 64;
-            covered += a.At(x, y) >= 128;
-        }
-    return {differing, covered};
 }
 
 int RunQuiet(const std::string& command)
@@ -296,7 +226,7 @@ TEST(FontProgramConverter, GlyphsKeepTheirPlaceAdvanceAndShape)
         std::vector<uint8_t> converted;
         ASSERT_TRUE(ConvertFontProgramToTrueType(program.data(), program.size(), c.kind, GlyphsOf(c), &converted));
 
-        FreeTypeFace source(program), result(converted);
+        GlyphFace source(program), result(converted);
         ASSERT_TRUE(source.get() && result.get());
         EXPECT_EQ(result->num_glyphs, long(3 + c.glyphs.size()));
         EXPECT_EQ(result->units_per_EM, source->units_per_EM);
@@ -307,8 +237,8 @@ TEST(FontProgramConverter, GlyphsKeepTheirPlaceAdvanceAndShape)
             ASSERT_NE(sourceIndex, 0u);
             FT_UInt resultIndex = FT_UInt(3 + i);
             EXPECT_EQ(Advance(result.get(), resultIndex), Advance(source.get(), sourceIndex));
-            Coverage expected = Render(source.get(), sourceIndex), actual = Render(result.get(), resultIndex);
-            auto [differing, covered] = Difference(expected, actual);
+            GlyphCoverage expected = RenderGlyph(source.get(), sourceIndex), actual = RenderGlyph(result.get(), resultIndex);
+            auto [differing, covered] = CoverageDifference(expected, actual);
             EXPECT_LE(differing, 2) << covered << " pixels covered";
             if (g.glyph.name != "space")
                 EXPECT_GT(covered, 20);
@@ -341,7 +271,7 @@ TEST(FontProgramConverter, MissingGlyphsBecomeTheNotdefGlyph)
     std::vector<ProgramGlyph> glyphs = {Named("no-such-glyph", 0x4E2D), Coded(0x4E2D)};
     ASSERT_TRUE(ConvertFontProgramToTrueType(program.data(), program.size(), FontProgramKind::Type1, glyphs,
                                              &converted));
-    FreeTypeFace source(program), result(converted);
+    GlyphFace source(program), result(converted);
     ASSERT_TRUE(result.get());
     EXPECT_EQ(result->num_glyphs, 5);
     EXPECT_EQ(Advance(result.get(), 3), Advance(source.get(), 0));
@@ -349,7 +279,7 @@ TEST(FontProgramConverter, MissingGlyphsBecomeTheNotdefGlyph)
 
     std::vector<uint8_t> empty;
     ASSERT_TRUE(ConvertFontProgramToTrueType(program.data(), program.size(), FontProgramKind::Type1, {}, &empty));
-    FreeTypeFace none(empty);
+    GlyphFace none(empty);
     ASSERT_TRUE(none.get());
     EXPECT_EQ(none->num_glyphs, 3);
 }
@@ -428,6 +358,38 @@ TEST_F(MadeProgramsTest, OutlinesPastTheLimitsAreRefused)
     }
 }
 
+// Asked to keep going, a damaged glyph stays in its place as an empty glyph
+// with its advance, and the glyphs after it keep their ids.
+TEST_F(MadeProgramsTest, DamagedGlyphsCanBeLeftEmptyInTheirPlace)
+{
+    for (const char* name : {"far.otf", "many-points.otf"}) {
+        SCOPED_TRACE(name);
+        std::vector<uint8_t> program = Made(name);
+        ASSERT_FALSE(program.empty());
+        std::vector<uint8_t> out;
+        std::vector<size_t> emptied = {7};
+        ASSERT_TRUE(ConvertFontProgramToTrueType(program.data(), program.size(), FontProgramKind::OpenType,
+                                                 {Named("sound"), Named("damaged"), Named("sound")}, &out, &emptied));
+        EXPECT_EQ(emptied, std::vector<size_t>{1});
+        GlyphFace source(program), result(out);
+        ASSERT_TRUE(source.get() && result.get());
+        EXPECT_EQ(result->num_glyphs, 6);
+        ASSERT_EQ(FT_Load_Glyph(result.get(), 4, FT_LOAD_NO_SCALE), 0);
+        EXPECT_EQ(result->glyph->outline.n_points, 0);
+        EXPECT_EQ(result->glyph->metrics.horiAdvance, 600);
+        const FT_UInt sound = FT_Get_Name_Index(source.get(), "sound");
+        for (FT_UInt id : {3u, 5u}) {
+            auto [differing, covered] = CoverageDifference(RenderGlyph(source.get(), sound), RenderGlyph(result.get(), id));
+            EXPECT_LE(differing, 2) << id;
+            EXPECT_GT(covered, 20) << id;
+        }
+        // Sound glyphs leave the list empty.
+        ASSERT_TRUE(ConvertFontProgramToTrueType(program.data(), program.size(), FontProgramKind::OpenType,
+                                                 {Named("sound")}, &out, &emptied));
+        EXPECT_TRUE(emptied.empty());
+    }
+}
+
 // The CID-keyed program of the fixture in an OpenType file, where glyph ids
 // are not CIDs: each CID reaches the glyph the bare program holds under it.
 TEST_F(MadeProgramsTest, CidKeyedOpenTypeFindsGlyphsThroughItsCharset)
@@ -438,13 +400,13 @@ TEST_F(MadeProgramsTest, CidKeyedOpenTypeFindsGlyphsThroughItsCharset)
     for (FontProgramKind kind : {FontProgramKind::OpenType, FontProgramKind::CidCff}) {
         std::vector<uint8_t> converted;
         ASSERT_TRUE(ConvertFontProgramToTrueType(program.data(), program.size(), kind, glyphs, &converted));
-        FreeTypeFace source(bare), result(converted);
+        GlyphFace source(bare), result(converted);
         ASSERT_TRUE(source.get() && result.get());
         for (size_t i = 0; i < glyphs.size(); ++i) {
             SCOPED_TRACE(glyphs[i].cid);
             EXPECT_EQ(Advance(result.get(), FT_UInt(3 + i)), Advance(source.get(), glyphs[i].cid));
             auto [differing, covered] =
-                Difference(Render(source.get(), glyphs[i].cid), Render(result.get(), FT_UInt(3 + i)));
+                CoverageDifference(RenderGlyph(source.get(), glyphs[i].cid), RenderGlyph(result.get(), FT_UInt(3 + i)));
             EXPECT_LE(differing, 2);
             EXPECT_GT(covered, 20);
         }

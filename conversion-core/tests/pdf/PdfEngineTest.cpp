@@ -4,14 +4,20 @@
 // pikepdf.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../CoreTestSupport.h"
+#include "../fonts/GlyphCoverage.h"
 #include "core/ConvertCallbacks.h"
 #include "engines/pdf/PdfEngine.h"
 #include "quircore/ConvertOptions.h"
@@ -58,8 +64,10 @@ protected:
     bool HasErrorMessage() const { return recorder.HasError(); }
 
     // Converts pages first..last of the PDF and checks the book with
-    // pdf_book.py; its output.
-    std::string ConvertAndCheck(const std::string& pdf, ConvertOptions* options, int32_t first, int32_t last)
+    // pdf_book.py; its output. With glyphs, also pdf_glyphs.py's output
+    // (the programs it names lie in the folder "glyphs").
+    std::string ConvertAndCheck(const std::string& pdf, ConvertOptions* options, int32_t first, int32_t last,
+                                std::string* glyphs = nullptr)
     {
         const std::string output = Path("checked.quir");
         std::remove(output.c_str());
@@ -72,12 +80,109 @@ protected:
                                              output, range, &status);
         EXPECT_EQ(status, 0) << out;
         EXPECT_EQ(recorder.pageEvents.size(), static_cast<size_t>(last - first + 1));
+        if (glyphs)
+            *glyphs = ReadGlyphs(output, pdf);
         std::remove(output.c_str());
+        return out;
+    }
+
+    // pdf_glyphs.py's output on the book of the PDF; the programs it names lie in the folder "glyphs".
+    std::string ReadGlyphs(const std::string& book, const std::string& pdf)
+    {
+        ::mkdir(Path("glyphs").c_str(), 0700);
+        int status = -1;
+        const std::string out =
+            ReadBookWith({"conversion-core/tests/pdf/pdf_glyphs.py", "conversion-core/tests/text/text_book.py"}, book,
+                         " '" + pdf + "' '" + Path("glyphs") + "'", &status);
+        EXPECT_EQ(status, 0) << out;
         return out;
     }
 
     CallbackRecorder recorder;
 };
+
+// The GLYPH lines of pdf_glyphs.py whose book glyph, drawn by FreeType at
+// 100 px/em, matches none of its source glyphs (at most 2 pixels differ by
+// more than a quarter); compared counts the lines.
+std::vector<std::string> MismatchedGlyphs(const std::string& listing, int* compared)
+{
+    std::map<std::string, std::unique_ptr<GlyphFace>> faces;
+    auto face = [&](const std::string& path) {
+        std::unique_ptr<GlyphFace>& slot = faces[path];
+        if (!slot) {
+            const std::string bytes = ReadFile(path);
+            slot = std::make_unique<GlyphFace>(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+        }
+        return slot->get();
+    };
+    std::vector<std::string> mismatched;
+    *compared = 0;
+    std::istringstream lines(listing);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string tag, book, characters, candidates;
+        FT_UInt id = 0;
+        if (!(fields >> tag >> book >> id >> characters >> candidates) || tag != "GLYPH")
+            continue;
+        ++*compared;
+        FT_Face drawn = face(book);
+        const GlyphCoverage glyph = drawn ? RenderGlyph(drawn, id) : GlyphCoverage{};
+        bool same = false;
+        std::istringstream list(candidates);
+        std::string candidate;
+        while (!same && std::getline(list, candidate, ',')) {
+            const size_t colon = candidate.rfind(':');
+            FT_Face source = colon == std::string::npos ? nullptr : face(candidate.substr(0, colon));
+            if (!drawn || !source)
+                continue;
+            const std::string selector = candidate.substr(colon + 1);
+            const FT_UInt index = selector.rfind("name=", 0) == 0
+                                      ? FT_Get_Name_Index(source, selector.substr(5).c_str())
+                                      : FT_UInt(std::strtoul(selector.c_str() + 6, nullptr, 10));
+            same = CoverageDifference(RenderGlyph(source, index), glyph).first <= 2;
+        }
+        if (!same)
+            mismatched.push_back(line);
+    }
+    return mismatched;
+}
+
+// The numbers of pdf_glyphs.py's line of that tag for a font name ("IDS": pairs, embedded, characters
+// without an id; "MATCH": matched, unmatched); empty when there is none.
+std::vector<int> GlyphFacts(const std::string& listing, const std::string& tag, const std::string& name)
+{
+    std::istringstream lines(listing);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string found, ident, font;
+        if (!(fields >> found) || found != tag || (tag == "IDS" && !(fields >> ident)) || !(fields >> font) ||
+            font != name)
+            continue;
+        std::vector<int> values;
+        for (int value = 0; fields >> value;)
+            values.push_back(value);
+        return values;
+    }
+    return {};
+}
+
+// The fonts of pdf_glyphs.py's IDS lines that are embedded and show characters without an id.
+std::vector<std::string> EmbeddedFontsWithBareCharacters(const std::string& listing)
+{
+    std::vector<std::string> found;
+    std::istringstream lines(listing);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string tag, ident, font;
+        int ids = 0, embedded = 0, bare = 0;
+        if ((fields >> tag >> ident >> font >> ids >> embedded >> bare) && tag == "IDS" && embedded == 1 && bare > 0)
+            found.push_back(font);
+    }
+    return found;
+}
 
 TEST(PdfEngineHelpersTest, PageSizeTurnsWithRotationAndScalesWithTheUserUnit)
 {
@@ -198,6 +303,87 @@ TEST_F(PdfEngineTest, ChineseTextOnIdentityAndPredefinedCMapsMatchesPdftotext)
             }
         }
     }
+}
+
+// Texts of fonts whose programs are embedded carry glyph ids of the embedded
+// subset (pdf_glyphs.py: each id within the subset, by fontTools), and each
+// id draws what the source program draws for its characters (FreeType); a
+// program FreeType refuses leaves its texts to the substitute face, by
+// Unicode alone.
+TEST_F(PdfEngineTest, EmbeddedProgramsGiveTheirTextsTheSubsetsGlyphIds)
+{
+    const struct {
+        int32_t subset;
+        int32_t version;
+    } subsets[] = {{0, 2}, {2, 1}, {3, 1}};
+    for (const auto& c : subsets) {
+        SCOPED_TRACE("subset " + std::to_string(c.subset));
+        auto options = Subset(c.subset, c.version);
+        std::string glyphs;
+        const std::string out = ConvertAndCheck(Path("programs.pdf"), options.get(), 1, 2, &glyphs);
+        EXPECT_NE(out.find("SIMILARITY 1 1.0000"), std::string::npos) << out;
+        EXPECT_NE(out.find("SIMILARITY 2 1.0000"), std::string::npos) << out;
+        // Every character has its id; every id its source glyph.
+        for (const char* font : {"CMSS9", "C059-Italic", "LMRoman10-Regular", "LiberationSans"}) {
+            SCOPED_TRACE(font);
+            const std::vector<int> ids = GlyphFacts(glyphs, "IDS", font);
+            ASSERT_EQ(ids.size(), 3u) << glyphs;
+            EXPECT_GT(ids[0], 4) << glyphs;
+            EXPECT_EQ(ids[1], 1) << glyphs;
+            EXPECT_EQ(ids[2], 0) << glyphs;
+            EXPECT_EQ(GlyphFacts(glyphs, "MATCH", font), (std::vector<int>{ids[0], 0})) << glyphs;
+        }
+        // The noise program: no ids; the substitute stands in (embedded in subset A).
+        EXPECT_EQ(GlyphFacts(glyphs, "IDS", "Refused"), (std::vector<int>{0, c.subset == 2 ? 1 : 0, 19})) << glyphs;
+        int compared = 0;
+        const std::vector<std::string> mismatched = MismatchedGlyphs(glyphs, &compared);
+        EXPECT_GE(compared, 40) << glyphs;
+        EXPECT_TRUE(mismatched.empty()) << mismatched.size() << " of " << compared << ", first: " << mismatched[0];
+    }
+    // A TrueType subset on Identity-H, and Type 1 programs of TeX documentation.
+    const std::pair<std::string, int32_t> more[] = {{Path("cjk_identity.pdf"), 1},
+                                                    {std::string(kTexDocs) + "latex/base/lppl.pdf", 2}};
+    for (const auto& [pdf, last] : more) {
+        if (!FileExists(pdf))
+            continue;
+        SCOPED_TRACE(pdf);
+        auto options = Subset(0, 2);
+        std::string glyphs;
+        ConvertAndCheck(pdf, options.get(), 1, last, &glyphs);
+        EXPECT_EQ(EmbeddedFontsWithBareCharacters(glyphs), std::vector<std::string>{}) << glyphs;
+        int compared = 0;
+        const std::vector<std::string> mismatched = MismatchedGlyphs(glyphs, &compared);
+        EXPECT_GE(compared, 20) << glyphs;
+        EXPECT_TRUE(mismatched.empty()) << mismatched.size() << " of " << compared << ", first: " << mismatched[0];
+    }
+}
+
+// A glyph that fails conversion after its font's first use stays in its
+// place as an empty glyph, and the other ids still draw their source glyphs;
+// a font whose first text shows such a glyph takes the substitute.
+TEST_F(PdfEngineTest, GlyphsFailingAfterTheFirstUseStayInPlaceEmpty)
+{
+    auto options = Subset(0, 2);
+    ASSERT_EQ(ConvertPath(Path("damaged.pdf"), Path("damaged.quir"), options.get()), 0) << Messages();
+    const std::string glyphs = ReadGlyphs(Path("damaged.quir"), Path("damaged.pdf"));
+    EXPECT_EQ(GlyphFacts(glyphs, "IDS", "Limit"), (std::vector<int>{2, 1, 0})) << glyphs;
+    EXPECT_EQ(GlyphFacts(glyphs, "IDS", "LimitToo"), (std::vector<int>{0, 0, 2})) << glyphs;
+    int compared = 0;
+    const std::vector<std::string> mismatched = MismatchedGlyphs(glyphs, &compared);
+    EXPECT_EQ(compared, 2) << glyphs;
+    // "A" (id 3) draws the sound glyph; "B" (id 4, hex 42) nothing.
+    ASSERT_EQ(mismatched.size(), 1u) << glyphs;
+    std::istringstream fields(mismatched[0]);
+    std::string tag, book, characters;
+    FT_UInt id = 0;
+    ASSERT_TRUE(fields >> tag >> book >> id >> characters) << mismatched[0];
+    EXPECT_EQ(id, 4u);
+    EXPECT_EQ(characters, "42");
+    const std::string bytes = ReadFile(book);
+    GlyphFace face(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    ASSERT_TRUE(face.get());
+    EXPECT_EQ(face->num_glyphs, 5);
+    EXPECT_EQ(RenderGlyph(face.get(), id).gray.size(), 0u);
 }
 
 // Links and outline of the book against qpdf and pikepdf (pdf_links.py):

@@ -22,6 +22,10 @@ usage: make_pdf.py FOLDER
                  GBK-EUC-H CMap, a line in UniGB-UCS2-H
   cjk_identity.pdf  Chinese text on Identity-H with an embedded TrueType subset (written
                  by cairo with the installed WenQuanYi Zen Hei, when there is one)
+  programs.pdf   embedded Type 1, CFF, CID-keyed CFF and TrueType programs over two pages (a
+                 form on the second), and a Type 0 font whose program is noise
+  damaged.pdf    two fonts over an OpenType CFF program with a glyph far past its box, the
+                 first showing it only on page 2, the second at its first use
   outline_loop.pdf  an outline whose Next chain returns to its first item and whose
                  child lists itself as its own First
   links.pdf      the PDF kernel's link fixture: every action kind, named
@@ -234,6 +238,133 @@ def cjk_identity_pdf(path):
     surface.finish()
 
 
+FONT_DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fonts", "data")
+CID_TEXT = "AaBb[]Cc"  # the characters of CID_GLYPHS, through the ToUnicode map
+CID_GLYPHS = [27, 28, 34, 35, 40, 41, 42, 43]
+REFUSED_TEXT = "refused, still refused"
+
+
+def to_unicode(pairs, width=2):
+    """A ToUnicode CMap of codes of width bytes: (code, text) pairs."""
+    code = "<%%0%dX>" % (2 * width)
+    body = "".join((code + " <%s>\n") % (c, text.encode("utf-16-be").hex().upper()) for c, text in pairs)
+    return ("/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+            "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+            "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n1 begincodespacerange\n%s %s\n"
+            "endcodespacerange\n%d beginbfchar\n%sendbfchar\nendcmap\n"
+            "CMapName currentdict /CMap defineresource pop\nend\nend\n"
+            % (code % 0, code % (256 ** width - 1), len(pairs), body)).encode()
+
+
+def damaged_pdf(folder):
+    """Two fonts over one OpenType CFF program (font_program_check.py's
+    far.otf) whose glyph "damaged" lies far past its box: "Limit" shows the
+    sound glyph first (A) and the damaged one (B) on page 2; "LimitToo"
+    shows the damaged one first."""
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fonts"))
+    import font_program_check
+    font_program_check.make(folder)
+    with open(os.path.join(folder, "far.otf"), "rb") as f:
+        program = f.read()
+    for made in ("far.otf", "many-points.otf"):
+        os.remove(os.path.join(folder, made))
+    objects = [b"<< /Type /Catalog /Pages 2 0 R >>", b"<< /Type /Pages /Kids [8 0 R 10 0 R] /Count 2 >>",
+               stream(b"/Subtype /OpenType", program), stream(b"", to_unicode([(65, "A"), (66, "B")], 1))]
+    for name in (b"Limit", b"LimitToo"):
+        objects.append(b"<< /Type /Font /Subtype /Type1 /BaseFont /" + name + b" /FirstChar 65 /LastChar 66 "
+                       b"/Widths [600 600] /Encoding << /Type /Encoding /Differences [65 /sound /damaged] >> "
+                       b"/ToUnicode 4 0 R /FontDescriptor << /Type /FontDescriptor /FontName /" + name +
+                       b" /Flags 4 /FontBBox [0 0 600 700] /ItalicAngle 0 /Ascent 800 /Descent -200 "
+                       b"/CapHeight 700 /StemV 80 /FontFile3 3 0 R >> >>")
+    resources = b"/Resources << /Font << /F1 5 0 R /F2 6 0 R >> >>"
+    objects.append(stream(b"", b"BT /F1 24 Tf 40 300 Td (AA) Tj ET\nBT /F2 24 Tf 40 250 Td (BA) Tj ET\n"))
+    objects.append(b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] " + resources + b" /Contents 7 0 R >>")
+    objects.append(stream(b"", b"BT /F1 24 Tf 40 300 Td (BAB) Tj ET\n"))
+    objects.append(b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] " + resources + b" /Contents 9 0 R >>")
+    return build(objects)
+
+
+def programs_pdf():
+    """Fonts with embedded programs over two pages, page 2 adding glyphs and a
+    form: a Type 1 program (FontFile), a bare CFF program (FontFile3 /Type1C),
+    a CID-keyed CFF program on Identity-H, a TrueType program (FontFile2)
+    of a simple font, and a Type 0 font whose TrueType program is noise."""
+    from fontTools.ttLib import TTFont
+    import random
+    objects = [b"<< /Type /Catalog /Pages 2 0 R >>", None]
+
+    def add(body):
+        objects.append(body)
+        return len(objects)
+
+    def descriptor(name, flags, entry, program):
+        return add(b"<< /Type /FontDescriptor /FontName /" + name + b" /Flags %d /FontBBox [-200 -300 1200 1000] "
+                   b"/ItalicAngle 0 /Ascent 900 /Descent -250 /CapHeight 700 /StemV 80 /" % flags + entry +
+                   b" %d 0 R >>" % program)
+
+    with open(os.path.join(FONT_DATA, "cmss9-subset.fontfile"), "rb") as f:
+        type1 = f.read()
+    clear = type1.find(b"eexec") + 6
+    program = add(stream(b"/Length1 %d /Length2 %d /Length3 0" % (clear, len(type1) - clear), type1))
+    fonts = {b"T1": add(b"<< /Type /Font /Subtype /Type1 /BaseFont /QWERTY+CMSS9 /FirstChar 97 /LastChar 112 "
+                        b"/Widths [" + b"520 " * 16 + b"] /Encoding << /Type /Encoding /Differences "
+                        b"[97 /a 99 /c 101 /e 103 /g 107 /k 112 /p] >> /FontDescriptor %d 0 R >>"
+                        % descriptor(b"QWERTY+CMSS9", 4, b"FontFile", program))}
+    cff = TTFont("/usr/share/fonts/opentype/urw-base35/C059-Italic.otf").getTableData("CFF ")
+    program = add(stream(b"/Subtype /Type1C", cff))
+    fonts[b"C1"] = add(b"<< /Type /Font /Subtype /Type1 /BaseFont /C059-Italic /FirstChar 32 /LastChar 126 /Widths [" +
+                       b"560 " * 95 + b"] /Encoding /WinAnsiEncoding /FontDescriptor %d 0 R >>"
+                       % descriptor(b"C059-Italic", 96, b"FontFile3", program))
+    with open(os.path.join(FONT_DATA, "lmroman10-subset.cidcff"), "rb") as f:
+        program = add(stream(b"/Subtype /CIDFontType0C", f.read()))
+    unicode_map = add(stream(b"", to_unicode(list(zip(CID_GLYPHS, CID_TEXT)))))
+    fonts[b"K1"] = add(b"<< /Type /Font /Subtype /Type0 /BaseFont /OBVFGO+LMRoman10-Regular /Encoding /Identity-H "
+                       b"/DescendantFonts [<< /Type /Font /Subtype /CIDFontType0 /BaseFont /OBVFGO+LMRoman10-Regular "
+                       b"/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 600 "
+                       b"/FontDescriptor %d 0 R >>] /ToUnicode %d 0 R >>"
+                       % (descriptor(b"OBVFGO+LMRoman10-Regular", 4, b"FontFile3", program), unicode_map))
+    with open("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", "rb") as f:
+        data = f.read()
+    program = add(stream(b"/Length1 %d" % len(data), data))
+    fonts[b"L1"] = add(b"<< /Type /Font /Subtype /TrueType /BaseFont /LiberationSans /FirstChar 32 /LastChar 126 "
+                       b"/Widths [" + b"600 " * 95 + b"] /Encoding /WinAnsiEncoding /FontDescriptor %d 0 R >>"
+                       % descriptor(b"LiberationSans", 32, b"FontFile2", program))
+    noise = random.Random(20)
+    program = add(stream(b"/Length1 3000", b"\x00\x01\x00\x00" + bytes(noise.randrange(256) for _ in range(2996))))
+    letters = sorted(set(REFUSED_TEXT))
+    unicode_map = add(stream(b"", to_unicode([(k + 1, c) for k, c in enumerate(letters)])))
+    fonts[b"R1"] = add(b"<< /Type /Font /Subtype /Type0 /BaseFont /Refused /Encoding /Identity-H "
+                       b"/DescendantFonts [<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Refused "
+                       b"/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 600 "
+                       b"/CIDToGIDMap /Identity /FontDescriptor %d 0 R >>] /ToUnicode %d 0 R >>"
+                       % (descriptor(b"Refused", 4, b"FontFile2", program), unicode_map))
+    resources = b"/Font << " + b"".join(b"/%s %d 0 R " % item for item in fonts.items()) + b">>"
+
+    def cids(glyphs):
+        return b"<" + b"".join(b"%04X" % g for g in glyphs) + b">"
+
+    def refused(text):
+        return b"<" + b"".join(b"%04X" % (letters.index(c) + 1) for c in text) + b">"
+
+    def show(font, y, string):
+        return b"BT /%s 24 Tf 40 %d Td %s Tj ET\n" % (font, y, string)
+    form = add(stream(b"/Type /XObject /Subtype /Form /BBox [0 0 300 40] /Resources << " + resources + b" >>",
+                      show(b"L1", 10, b"(Form 9)")))
+    contents = [show(b"T1", 560, b"(package)") + show(b"C1", 520, b"(Quiz & fjord)") +
+                show(b"K1", 480, cids(CID_GLYPHS[:5])) + show(b"L1", 440, b"(Liberation Sans)") +
+                show(b"R1", 400, refused(REFUSED_TEXT[:7])),
+                b"q 1 0 0 1 40 560 cm /X1 Do Q\n" + show(b"T1", 520, b"(cage peak)") +
+                show(b"C1", 480, b"(Hello Quiz)") + show(b"K1", 440, cids(CID_GLYPHS[3:])) +
+                show(b"L1", 400, b"(Quick 8 & zebra)") + show(b"R1", 360, refused(REFUSED_TEXT[9:]))]
+    kids = []
+    for content in contents:
+        number = add(stream(b"", content))
+        kids.append(add(b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 500 600] /Resources << " + resources +
+                        b" /XObject << /X1 %d 0 R >> >> /Contents %d 0 R >>" % (form, number)))
+    objects[1] = b"<< /Type /Pages /Kids [" + b" ".join(b"%d 0 R" % k for k in kids) + b"] /Count %d >>" % len(kids)
+    return build(objects)
+
+
 def outline_loop_pdf():
     """Items 5 -> 6 -> 5 by Next; 6's First is 7, whose First is 7 again."""
     objects = [b"<< /Type /Catalog /Pages 2 0 R /Outlines 4 0 R /PageMode /UseOutlines >>",
@@ -293,6 +424,8 @@ def main(folder):
     write("type3_text.pdf", type3_fixtures.text_case())
     write("cjk_cmap.pdf", cjk_cmap_pdf())
     write("outline_loop.pdf", outline_loop_pdf())
+    write("programs.pdf", programs_pdf())
+    write("damaged.pdf", damaged_pdf(folder))
     if subprocess.run(["fc-list", "WenQuanYi Zen Hei"], capture_output=True, text=True).stdout.strip():
         cjk_identity_pdf(os.path.join(folder, "cjk_identity.pdf"))
     return 0

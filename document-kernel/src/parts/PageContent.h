@@ -8,6 +8,7 @@
 
 #include "base/FloatMatrix.h"
 #include "base/GeoRect.h"
+#include "zem/QuirTypes.h"
 
 class CQuirClips;
 class CQuirContent;
@@ -40,6 +41,11 @@ CGeoRect GetPageObjectClipBounds(const CQuirPageObject& object);
 // from its clip bounds when the unit has no extent.
 void ComputePageObjectBoundary(CQuirPageObject& object);
 const CGeoRect& GetPageObjectBoundary(CQuirPageObject& object);
+// A box and a rectangle overlap or touch.
+inline bool BoxMeetsRect(const CGeoRect& box, const QuirRect& rect)
+{
+    return box.left <= rect.right && box.right >= rect.left && box.top <= rect.bottom && box.bottom >= rect.top;
+}
 // After a CTM change: the stored unit box under the new CTM.
 void SetPageObjectCTM(CQuirPageObject& object, const CFloatMatrix& ctm);
 

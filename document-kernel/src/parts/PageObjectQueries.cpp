@@ -13,11 +13,6 @@
 
 namespace {
 
-bool Meets(const CGeoRect& box, const QuirRect& rect)
-{
-    return box.left <= rect.right && box.right >= rect.left && box.top <= rect.bottom && box.bottom >= rect.top;
-}
-
 QuirRect Normalized(const QuirRect& rect)
 {
     return QuirRect{std::min(rect.left, rect.right), std::min(rect.top, rect.bottom), std::max(rect.left, rect.right),
@@ -27,7 +22,7 @@ QuirRect Normalized(const QuirRect& rect)
 // The rectangle meets the object's box and its centre hits the unit.
 bool MatchesRect(CQuirPageObject& object, const CFloatMatrix& matrix, const QuirRect& rect)
 {
-    if (!object.Unit || !Meets(GetPageObjectBoundary(object), rect))
+    if (!object.Unit || !BoxMeetsRect(GetPageObjectBoundary(object), rect))
         return false;
     return HitTestPageObjectWithMatrix(object, (rect.left + rect.right) / 2.0, (rect.top + rect.bottom) / 2.0,
                                        matrix);
@@ -120,7 +115,7 @@ int32_t CQuirPage::GetObjectsInRect(const QuirRect* rect, int32_t mode, IQuirObj
             const CGeoRect& box = GetPageObjectBoundary(*object);
             const bool inside = box.left >= area.left && box.right <= area.right && box.top >= area.top &&
                                 box.bottom <= area.bottom;
-            if ((mode == 0 && !inside) || (mode == 1 && !Meets(box, area)))
+            if ((mode == 0 && !inside) || (mode == 1 && !BoxMeetsRect(box, area)))
                 continue;
             found.push_back(Face(object));
         }

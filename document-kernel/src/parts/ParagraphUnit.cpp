@@ -18,6 +18,11 @@ CQuirParagraphUnit::CQuirParagraphUnit(CQuirParagraph& paragraph, CQuirStyleTabl
 {
 }
 
+CQuirParagraphUnit::CQuirParagraphUnit(std::unique_ptr<CQuirParagraph> paragraph, CQuirStyleTable* styles)
+    : m_paragraph(*paragraph), m_owned(std::move(paragraph)), m_styles(styles)
+{
+}
+
 CQuirParagraphUnit::~CQuirParagraphUnit() { Clear(); }
 
 void CQuirParagraphUnit::Clear()
@@ -327,24 +332,7 @@ void* CQuirParagraphUnit::GetItemAt(int32_t offset)
     return hit;
 }
 
-CWideString CQuirParagraphUnit::GetText() const
-{
-    CWideString text;
-    if (!m_items)
-        return text;
-    CQuirReflowItemList flat;
-    for (CQuirReflowItem* item : *m_items)
-        item->Flatten(flat);
-    for (const CQuirReflowItem* item : flat) {
-        if (item->GetKind() == QUIR_REFLOW_TEXT)
-            text.AppendString(static_cast<const CQuirTextPiece*>(item)->text);
-        else if (item->GetKind() == QUIR_REFLOW_PICTURE)
-            text += u'\xfffc';
-        else if (item->GetKind() == QUIR_REFLOW_LINE_BREAK)
-            text += u'\n';
-    }
-    return text;
-}
+CWideString CQuirParagraphUnit::GetText() const { return m_items ? ReflowItemsText(*m_items) : CWideString(); }
 
 std::vector<std::unique_ptr<CQuirParagraphUnit>> MakeParagraphUnits(CQuirStructureRoot& root,
                                                                      CQuirStyleTable* styles)

@@ -6,11 +6,13 @@
 #include "model/QuirStructure.h"
 #include "parts/DocumentObject.h"
 #include "parts/PageAccessScope.h"
+#include "parts/StoryItemLoaders.h"
 #include "parts/StoryPaginator.h"
 #include "parts/StructureItems.h"
 #include "parts/StructureParts.h"
 #include "reflow/StoryBlockLoader.h"
 #include "reflow/FlowLayout.h"
+#include "reflow/ItemLoader.h"
 #include "zem/ZemResult.h"
 
 CQuirReflowStory::CQuirReflowStory(CQuirDocument* document) : m_document(document) {}
@@ -21,6 +23,49 @@ CQuirReflowStory::~CQuirReflowStory()
     m_paginator.reset();
     m_layout.reset();
     m_loader.reset();
+    m_items.reset();
+}
+
+void CQuirReflowStory::DropBlocks()
+{
+    // Sections of an earlier pagination name blocks of the old source.
+    m_paginator.reset();
+    m_loader.reset();
+    m_items.reset();
+    m_blocks.clear();
+}
+
+int32_t CQuirReflowStory::StartItems(std::unique_ptr<IQuirItemLoader> items, std::unique_ptr<CQuirStyleTable> styles)
+{
+    DropBlocks();
+    m_root.reset();
+    m_styles = std::move(styles);
+    if (m_layout)
+        m_layout->SetStyleTable(m_styles.get());
+    m_items = std::move(items);
+    return m_items->Start(m_document);
+}
+
+int32_t CQuirReflowStory::LoadStoryPart(const CWideString& path, bool background)
+{
+    if (!m_document)
+        return ZEM_E_NO_NODE;
+    auto styles = std::make_unique<CQuirStyleTable>();
+    if (!m_document->GetStructureRootPath().IsEmpty()) {
+        CQuirStructureRoot root;
+        if (LoadStructureRoot(*m_document, root) == 0 && LoadStyleTable(*m_document, root, *styles) != 0)
+            styles = std::make_unique<CQuirStyleTable>();
+    }
+    if (background) {
+        auto loader = std::make_unique<CQuirBackgroundItemLoader>(path, styles.get());
+        return StartItems(std::move(loader), std::move(styles));
+    }
+    auto root = std::make_unique<CQuirStructureRoot>();
+    auto story = std::make_unique<CQuirStory>();
+    if (::LoadStoryPart(*m_document, path, *story) != 0)
+        return ZEM_E_FAIL;
+    root->Story.push_back(std::move(story));
+    return LoadStructure(std::move(root), std::move(styles), false);
 }
 
 int32_t CQuirReflowStory::ReadStructure(std::unique_ptr<CQuirStructureRoot>& root,
@@ -39,6 +84,11 @@ int32_t CQuirReflowStory::Load(bool background)
 {
     if (!m_document)
         return ZEM_E_NO_NODE;
+    if (m_document->GetStructureRootPath().IsEmpty()) {
+        auto styles = std::make_unique<CQuirStyleTable>();
+        auto loader = std::make_unique<CQuirPageItemLoader>(styles.get());
+        return StartItems(std::move(loader), std::move(styles));
+    }
     std::unique_ptr<CQuirStructureRoot> root;
     std::unique_ptr<CQuirStyleTable> styles;
     if (const int32_t rc = ReadStructure(root, styles))
@@ -53,10 +103,7 @@ int32_t CQuirReflowStory::LoadStructure(std::unique_ptr<CQuirStructureRoot> root
         return ZEM_E_NO_NODE;
     if (!root || !styles)
         return ZEM_E_INVALID_ARG;
-    // Sections of an earlier pagination name blocks of the old structure.
-    m_paginator.reset();
-    m_loader.reset();
-    m_blocks.clear();
+    DropBlocks();
     m_root = std::move(root);
     m_styles = std::move(styles);
     if (m_layout)
@@ -83,20 +130,31 @@ int32_t CQuirReflowStory::LoadStructure(std::unique_ptr<CQuirStructureRoot> root
     });
 }
 
-CQuirParagraphUnit* CQuirReflowStory::Block(int32_t block) const
+IQuirStoryUnit* CQuirReflowStory::Block(int32_t block) const
 {
     if (block < 0)
         return nullptr;
+    if (m_items) {
+        std::lock_guard<std::mutex> hold(m_itemsGuard);
+        CQuirPageAccessScope scope(m_document);
+        return m_items->EnsureLoaded(block, &scope) == 0 ? m_items->GetItem(block) : nullptr;
+    }
     if (m_loader) {
         if (m_loader->Request(block) != 0)
             return nullptr;
-        return static_cast<CQuirParagraphUnit*>(m_loader->GetBlock(block));
+        return m_loader->GetBlock(block);
     }
     return static_cast<size_t>(block) < m_blocks.size() ? m_blocks[static_cast<size_t>(block)].get() : nullptr;
 }
 
 int32_t CQuirReflowStory::GetBlockCount() const
 {
+    if (m_items) {
+        std::lock_guard<std::mutex> hold(m_itemsGuard);
+        CQuirPageAccessScope scope(m_document);
+        m_items->LoadAll(&scope);
+        return m_items->GetCount();
+    }
     if (m_loader) {
         m_loader->RequestAll();
         return m_loader->GetBlockCount();
@@ -106,25 +164,26 @@ int32_t CQuirReflowStory::GetBlockCount() const
 
 int32_t CQuirReflowStory::GetBlockLength(int32_t block) const
 {
-    const CQuirParagraphUnit* unit = Block(block);
+    const IQuirStoryUnit* unit = Block(block);
     return unit ? unit->GetCharCount() : 0;
 }
 
 const CQuirReflowItemList* CQuirReflowStory::GetBlockItems(int32_t block) const
 {
-    CQuirParagraphUnit* unit = Block(block);
+    IQuirStoryUnit* unit = Block(block);
     return unit ? unit->GetItems() : nullptr;
 }
 
 CWideString CQuirReflowStory::GetBlockText(int32_t block) const
 {
-    const CQuirParagraphUnit* unit = Block(block);
-    return unit ? unit->GetText() : CWideString();
+    IQuirStoryUnit* unit = Block(block);
+    const CQuirReflowItemList* items = unit ? unit->GetItems() : nullptr;
+    return items ? ReflowItemsText(*items) : CWideString();
 }
 
 bool CQuirReflowStory::EndsSection(int32_t block) const
 {
-    const CQuirParagraphUnit* unit = Block(block);
+    const IQuirStoryUnit* unit = Block(block);
     return unit && unit->EndsWithPageBreak();
 }
 

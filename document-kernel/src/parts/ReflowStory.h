@@ -7,6 +7,7 @@
 // before either goes, the loader's after the paginator's.
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "base/WideString.h"
@@ -18,6 +19,8 @@ class CQuirParagraphUnit;
 class CZemFlowLayout;
 class CZemPaginator;
 class CQuirStoryBlockLoader;
+class IQuirItemLoader;
+class IQuirStoryUnit;
 struct CQuirStructureRoot;
 struct CQuirStyleTable;
 
@@ -31,8 +34,16 @@ public:
     // Reads the structure part and its style table and loads every block's
     // items: 0, 4 without a document, or the reader's code. In the
     // background the loader thread reads and loads; the call waits for the
-    // first block (1 when the parse fails).
+    // first block (1 when the parse fails). A document without a structure
+    // part gives paragraphs made from its pages, page by page as far as
+    // blocks are asked for (their piece styles go into the story's table).
     int32_t Load(bool background = false);
+    // The blocks of a story stored as a part of its own (root "Story"), with
+    // the style table of the document's structure part when it has one. In
+    // the background a loader thread parses the part and hands over each
+    // paragraph once read: 0, 4 without a document, 1 when the part cannot be
+    // read (the parse failing before the first paragraph in the background).
+    int32_t LoadStoryPart(const CWideString& path, bool background);
     // Takes a structure and style table read before (both non-null): 0, or
     // 5, or 1 when the background parse fails. Both loads drop the paginator
     // (its sections name the old blocks).
@@ -64,7 +75,11 @@ public:
 
 private:
     // The block, requested from the loader first; null for a bad index.
-    CQuirParagraphUnit* Block(int32_t block) const;
+    IQuirStoryUnit* Block(int32_t block) const;
+    // Starts an item loader as the block source: its result.
+    int32_t StartItems(std::unique_ptr<IQuirItemLoader> items, std::unique_ptr<CQuirStyleTable> styles);
+    // Drops every block source and the paginator.
+    void DropBlocks();
     int32_t ReadStructure(std::unique_ptr<CQuirStructureRoot>& root, std::unique_ptr<CQuirStyleTable>& styles);
 
     CQuirDocument* m_document = nullptr;
@@ -72,6 +87,9 @@ private:
     std::unique_ptr<CQuirStyleTable> m_styles;
     std::vector<std::unique_ptr<CQuirParagraphUnit>> m_blocks;
     std::unique_ptr<CQuirStoryBlockLoader> m_loader;
+    // Blocks from the pages or from a story part; asked under the guard.
+    std::unique_ptr<IQuirItemLoader> m_items;
+    mutable std::mutex m_itemsGuard;
     std::unique_ptr<CZemFlowLayout> m_layout;
     std::unique_ptr<CZemPaginator> m_paginator;
 };

@@ -75,6 +75,8 @@ void EndFragmentParagraph(CQuirParagraphFragment& fragment, CQuirReflowItemList&
 class CQuirParagraphUnit final : public IQuirStoryUnit {
 public:
     CQuirParagraphUnit(CQuirParagraph& paragraph, CQuirStyleTable* styles);
+    // A unit that owns its paragraph (one taken out of a parse).
+    CQuirParagraphUnit(std::unique_ptr<CQuirParagraph> paragraph, CQuirStyleTable* styles);
     ~CQuirParagraphUnit() override;
     CQuirParagraphUnit(const CQuirParagraphUnit&) = delete;
     CQuirParagraphUnit& operator=(const CQuirParagraphUnit&) = delete;
@@ -107,6 +109,7 @@ private:
     int32_t CharactersOf(size_t first, size_t last) const;
 
     CQuirParagraph& m_paragraph;
+    std::unique_ptr<CQuirParagraph> m_owned;
     CQuirStyleTable* m_styles;
     std::unique_ptr<CQuirReflowItemList> m_items;
     int32_t m_charCount = 0;

@@ -16,16 +16,17 @@
 
 #include <algorithm>
 #include <memory>
+#include <string_view>
 
 namespace {
 
-int32_t ReadReflowPart(CQuirDocument& document, const CWideString& path, QuirRootSlot rootKind, void* object)
+int32_t ReadReflowPartWith(CQuirDocument& document, const CWideString& path, CQuirSchemaElement* root,
+                           void* object)
 {
     CQuirFileContext* context = document.GetFileContext();
     if (!context || !context->GetPackage())
         return ZEM_E_FAIL;
     CQuirDiagnostics* diagnostics = context->GetDiagnostics();
-    CQuirSchemaElement* root = GetQuirRoot(context->GetVersion(), context->GetSubset(), rootKind);
     if (!diagnostics || !root)
         return ZEM_E_NO_MEMORY;
     diagnostics->SetCurrentPath(path.GetText());
@@ -36,6 +37,15 @@ int32_t ReadReflowPart(CQuirDocument& document, const CWideString& path, QuirRoo
     return result;
 }
 
+int32_t ReadReflowPart(CQuirDocument& document, const CWideString& path, QuirRootSlot rootKind, void* object)
+{
+    CQuirFileContext* context = document.GetFileContext();
+    if (!context || !context->GetPackage())
+        return ZEM_E_FAIL;
+    return ReadReflowPartWith(document, path, GetQuirRoot(context->GetVersion(), context->GetSubset(), rootKind),
+                              object);
+}
+
 }  // namespace
 
 int32_t LoadStructureRoot(CQuirDocument& document, CQuirStructureRoot& root)
@@ -44,6 +54,26 @@ int32_t LoadStructureRoot(CQuirDocument& document, CQuirStructureRoot& root)
     if (path.IsEmpty())
         return ZEM_E_FAIL;
     return ReadReflowPart(document, path, QUIR_ROOT_STRUCTURE, &root);
+}
+
+CQuirSchemaElement* StoryPartRoot(int32_t version, int32_t subset)
+{
+    CQuirSchemaElement* root = GetQuirRoot(version, subset, QUIR_ROOT_STRUCTURE);
+    if (!root || root->IsAbsent())
+        return nullptr;
+    for (size_t i = 0; i < root->GetChildCount(); ++i)
+        if (CQuirSchemaElement* child = root->GetChild(i); child && std::u16string_view(child->GetName()) == u"Story")
+            return child;
+    return nullptr;
+}
+
+int32_t LoadStoryPart(CQuirDocument& document, const CWideString& path, CQuirStory& story)
+{
+    CQuirFileContext* context = document.GetFileContext();
+    if (path.IsEmpty() || !context)
+        return ZEM_E_FAIL;
+    CQuirSchemaElement* root = StoryPartRoot(context->GetVersion(), context->GetSubset());
+    return root ? ReadReflowPartWith(document, path, root, &story) : 23;
 }
 
 CWideString StyleTablePath(const CQuirDocument& document, const CQuirStructureRoot& root)

@@ -9,12 +9,20 @@
 #include "zem/QuirObject.h"
 
 class CQuirDocument;
+class CQuirSchemaElement;
 class IEosStream;
 struct CQuirStructureRoot;
 struct CQuirStyleTable;
 
 // 1 for a document without a structure part; the reader's code otherwise.
 int32_t LoadStructureRoot(CQuirDocument& document, CQuirStructureRoot& root);
+// The grammar of a story stored as a part of its own (root "Story", read
+// into a CQuirStory): the Story element of the structure part's grammar;
+// null when the book's subset and version hold no structure.
+CQuirSchemaElement* StoryPartRoot(int32_t version, int32_t subset);
+// Reads such a part: 1 for an empty path, 23 when the book holds no
+// structure, else the reader's code.
+int32_t LoadStoryPart(CQuirDocument& document, const CWideString& path, CQuirStory& story);
 // The style table named by the structure part's Styles (beside it): 1191
 // when it names none; on success the ID index is rebuilt.
 int32_t LoadStyleTable(CQuirDocument& document, const CQuirStructureRoot& root, CQuirStyleTable& table);

@@ -210,6 +210,24 @@ int32_t CountReflowCharacters(const CQuirReflowItemList& items)
     return count > INT32_MAX ? INT32_MAX : static_cast<int32_t>(count);
 }
 
+CWideString ReflowItemsText(const CQuirReflowItemList& items)
+{
+    CWideString text;
+    CQuirReflowItemList flat;
+    for (CQuirReflowItem* item : items)
+        if (item)
+            item->Flatten(flat);
+    for (const CQuirReflowItem* item : flat) {
+        if (item->GetKind() == QUIR_REFLOW_TEXT)
+            text.AppendString(static_cast<const CQuirTextPiece*>(item)->text);
+        else if (item->GetKind() == QUIR_REFLOW_PICTURE)
+            text += u'\xfffc';
+        else if (item->GetKind() == QUIR_REFLOW_LINE_BREAK)
+            text += u'\n';
+    }
+    return text;
+}
+
 void FillTextPieceFromUnit(int32_t pageId, CQuirPageObject* object, CQuirTextPiece& piece)
 {
     auto* unit = object ? dynamic_cast<CQuirTextUnit*>(object->Unit) : nullptr;

@@ -161,6 +161,9 @@ public:
 void DestroyReflowItems(CQuirReflowItemList& items);
 // The characters of the items (GetLength summed).
 int32_t CountReflowCharacters(const CQuirReflowItemList& items);
+// The text of the items flattened: text pieces, U+FFFC per picture, a line
+// feed per line break.
+CWideString ReflowItemsText(const CQuirReflowItemList& items);
 
 // Text units only: page, font and draw parameter references, the size
 // scaled by the text matrix's first column, and the scale.

@@ -90,6 +90,12 @@ bool CQuirStoryBlockLoader::Failed()
     return m_failed;
 }
 
+bool CQuirStoryBlockLoader::IsFinished()
+{
+    std::lock_guard<std::mutex> hold(m_guard);
+    return m_finished;
+}
+
 bool CQuirStoryBlockLoader::AddBlock(std::unique_ptr<IQuirStoryUnit> block)
 {
     std::unique_lock<std::mutex> hold(m_guard);

@@ -39,6 +39,8 @@ public:
     IQuirStoryUnit* GetBlock(int32_t index);
     int32_t GetBlockCount();
     bool Failed();
+    // The parse has ended (or never started).
+    bool IsFinished();
     // Loader thread: takes the block; false once the loader must stop.
     bool AddBlock(std::unique_ptr<IQuirStoryUnit> block);
 

@@ -294,8 +294,11 @@ bool CConverter::Format(const void* storage, CWideString& text, const char*& for
         if (!list)
             return false;
         std::string joined;
-        for (int32_t id : *list)
-            joined += (joined.empty() ? "" : " ") + std::to_string(id);
+        for (int32_t id : *list) {
+            if (!joined.empty())
+                joined += ' ';
+            joined += std::to_string(id);
+        }
         SetAscii(text, joined);
         form = "ids";
         return true;

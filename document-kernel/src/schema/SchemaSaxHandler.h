@@ -33,6 +33,12 @@ public:
     int32_t Finish();
 
     int32_t GetDepth() const { return static_cast<int32_t>(m_frames.size()); }
+    // The object of an open element, `fromTop` levels out from the innermost;
+    // null beyond the outermost.
+    void* GetOpenObject(size_t fromTop) const
+    {
+        return fromTop < m_frames.size() ? m_frames[m_frames.size() - 1 - fromTop].object : nullptr;
+    }
     bool IsStopped() const { return m_stopped; }
 
 private:

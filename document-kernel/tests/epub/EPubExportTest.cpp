@@ -116,9 +116,8 @@ TEST_F(EPubExportTest, ExportedBooksPassTheEpubChecksAndHoldTheStoryText)
 {
     if (books.empty())
         GTEST_SKIP() << "the example program is not built";
-    const char* source = std::getenv("DRAVO_SOURCE_DIR");
-    const char* bin = std::getenv("DRAVO_BIN_DIR");
-    ASSERT_TRUE(source && bin);
+    const std::string source = DRAVO_SOURCE_DIR;
+    const std::string bin = DRAVO_BIN_DIR;
     for (size_t bookIndex = 0; bookIndex < books.size(); ++bookIndex) {
         const SavedBook& book = books[bookIndex];
         const bool packed = bookIndex + 1 == books.size();

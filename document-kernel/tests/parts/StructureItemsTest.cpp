@@ -108,6 +108,7 @@ TEST_F(StructureItemsTest, PiecesOverEveryBlockAndObjectGiveTheirText)
     for (const SavedBook& book : books) {
         ASSERT_TRUE(Open(book)) << book.path;
         const OracleView oracle = ReadOracle(book.path);
+        ASSERT_FALSE(oracle.pages.empty() || oracle.blocks.empty()) << book.path;
         auto story = std::make_unique<CQuirStory>();
         auto section = std::make_unique<CQuirSection>();
         std::vector<std::u16string> expected;

@@ -36,10 +36,8 @@ struct OracleView {
 inline std::vector<std::string> RunStructureOracle(const std::string& book)
 {
     std::vector<std::string> lines;
-    const char* source = std::getenv("DRAVO_SOURCE_DIR");
-    const char* bin = std::getenv("DRAVO_BIN_DIR");
-    if (!source || !bin)
-        return lines;
+    const char* source = DRAVO_SOURCE_DIR;
+    const char* bin = DRAVO_BIN_DIR;
     const std::string command = "/usr/bin/python3 '" + std::string(source) +
                                 "/document-kernel/tests/tools/structure_oracle.py' --reader '" + source +
                                 "/builder-kernel/package/tests/xda_reader.py' --decoder '" + bin +

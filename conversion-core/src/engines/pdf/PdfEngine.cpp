@@ -157,7 +157,7 @@ int32_t CGLADocManager::ConvertPages(ConvertContext* context)
     if (progress)
         progress->BeginStep();
     int32_t drawn = 0;
-    CPdfPageReader reader(source, first, last);
+    CPdfPageReader reader(document, first, last);
     pageReader = &reader;
     struct ReaderScope {
         CPdfPageReader*& reader;

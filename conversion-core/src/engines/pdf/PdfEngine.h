@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -51,6 +52,7 @@ struct HUL_DATA_FORM_OBJ;
 struct HUL_DATA_SHADING_GROUP_OBJ;
 struct HUL_DATA_MESH_OBJ;
 struct PdfPageData;
+struct HULEmbedFont;
 
 // Tenths of a millimetre per point.
 inline constexpr double kPdfPointToBook = 3.5277777777777777;
@@ -78,6 +80,13 @@ public:
         IQOBFont* font = nullptr;
         std::vector<char16_t> codes;  // each code once, in the order met
         std::vector<bool> used = std::vector<bool>(0x10000);  // by code: already in `codes`
+        // Whether the font's own program serves its texts, decided at its
+        // first use: their codes then carry the ids of its subset (3 + the
+        // glyph's place in the kernel's registry); else the substitute face
+        // serves them by Unicode alone.
+        bool program = false;
+        std::unordered_map<int32_t, int32_t> places;  // program glyph id -> place in the registry
+        int32_t placesPage = -1;  // the page after whose data the registry was last read
     };
 
 private:
@@ -102,10 +111,20 @@ private:
     bool DrawMesh(const HUL_DATA_MESH_OBJ& mesh);
     IQOBColorSpace* GetRgbSpace();
     FontRecord* GetFont(int32_t objectNumber, const std::u16string& faceName);
+    // Decides at a font's first use whether its program serves its texts:
+    // FreeType loads it and its subset (conversion for Type 1 and CFF) can
+    // be made for the glyphs registered so far.
+    void DecideProgram(FontRecord& record);
+    // The subset's id of a glyph of the font's program, 0 when it has none.
+    uint32_t SubsetGlyphId(FontRecord& record, int32_t programGlyph);
+    // The registry's glyphs of a font as they stood once the page being drawn
+    // was parsed (under the kernel lock); false when none were registered.
+    bool RegisteredGlyphs(int32_t objectNumber, int64_t maxProgramBytes, HULEmbedFont* out);
     void EmbedFonts();
     // The document's program of the font, subset (or converted) to the
-    // glyphs the kernel's font registry lists, numbered from 3 in its order,
-    // and stored in the cluster; false when there is none or it cannot be used.
+    // glyphs the kernel's font registry lists, numbered from 3 in its order
+    // (a glyph that fails conversion stays in its place, empty), and stored
+    // in the cluster; false when there is none or it cannot be used.
     bool EmbedProgram(FontRecord& record, IQOBFontPackage* package);
     // The path's segments in book coordinates; false when it has none.
     bool AddSegments(const HUL_DATA_PATH_OBJ& source, IQOBPath* path) const;
@@ -132,10 +151,14 @@ private:
     CDLDoc* document = nullptr;
     CPdfPageReader* pageReader = nullptr;  // while the pages are converted
     int32_t firstPage = 1, lastPage = 0;  // the converted range, 1-based
+    int32_t pagesRead = 0;  // pages whose data the kernel gave
     bool kernelStarted = false;
     CZulPageBuilder* currentPage = nullptr;
     CDLPage* currentSource = nullptr;
     const CHULFontResMap* pageFonts = nullptr;
+    // The registry's glyph counts once the page being drawn was parsed (the
+    // reader may have parsed the next page since): null outside pages.
+    const std::map<int32_t, size_t>* pageRegistered = nullptr;
     double userUnit = 1.0;
     // Maps a form's first drawing onto a later one (records of a form drawn
     // again are the first drawing's).

@@ -1,6 +1,8 @@
 // The PDF engine's fonts: one font object per PDF font the pages use, named
-// after the font without its subset tag; subset A books embed a subset of
-// the substitute face of each font for the characters used.
+// after the font without its subset tag. A font whose program serves its
+// texts embeds a subset of it (converted to TrueType unless it is TrueType)
+// in every subset; subset A books embed a subset of the substitute face of
+// each other font for the characters used.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +13,7 @@
 #include "TrueTypeReader.h"
 #include "core/DocBuilder.h"
 #include "core/CoreStreams.h"
+#include "core/FreeTypeHolders.h"
 #include "engines/pdf/PdfEngine.h"
 #include "fonts/FontProgramConverter.h"
 #include "fonts/FontSubsetEmbedder.h"
@@ -76,6 +79,43 @@ bool SubsetTrueTypeProgram(const std::vector<uint8_t>& program, const std::vecto
     return reader.WriteSubset() == 0 && ReadWholeFile(targetPath.c_str(), *out, kPdfMaxProgramBytes) && !out->empty();
 }
 
+// The registry's glyphs past what a subset holds are left out (they get no id).
+void LimitSubsetGlyphs(std::vector<HUL_DATA_FONT_GLYPH>& glyphs)
+{
+    if (glyphs.size() > kPdfMaxSubsetGlyphs)
+        glyphs.resize(kPdfMaxSubsetGlyphs);
+}
+
+// The subset of a font's program holding the registry's glyphs, glyph i at
+// 3 + i: a TrueType program (which FreeType must load) subset by glyph id,
+// others converted (CID-keyed CFF by CID, Type 1 and CFF by glyph name). With
+// `emptied`, a glyph that fails conversion is an empty glyph in its place;
+// without, it fails the subset.
+bool BuildProgramSubset(const HULEmbedFont& source, std::vector<uint8_t>* subset, std::vector<size_t>* emptied)
+{
+    if (source.programKind == HUL_FONT_PROGRAM_TRUETYPE) {
+        FreeTypeLibraryHolder library;
+        if (!library.Init())
+            return false;
+        FreeTypeFace face(library.Get());
+        if (!face.OpenMemory(source.program.data(), source.program.size()))
+            return false;
+        face.Close();
+        return SubsetTrueTypeProgram(source.program, source.glyphs, subset);
+    }
+    std::vector<ttf::ProgramGlyph> glyphs;
+    glyphs.reserve(source.glyphs.size());
+    for (const HUL_DATA_FONT_GLYPH& glyph : source.glyphs) {
+        ttf::ProgramGlyph converted;
+        converted.cid = static_cast<uint32_t>(glyph.glyphId);
+        converted.name = glyph.name;
+        glyphs.push_back(std::move(converted));
+    }
+    return ttf::ConvertFontProgramToTrueType(source.program.data(), source.program.size(),
+                                             static_cast<ttf::FontProgramKind>(source.programKind), glyphs, subset,
+                                             emptied);
+}
+
 // "ABCDEF+Name" -> "Name".
 std::u16string WithoutSubsetTag(const std::u16string& name)
 {
@@ -131,7 +171,60 @@ CGLADocManager::FontRecord* CGLADocManager::GetFont(int32_t objectNumber, const 
     font->SetUnicodeText(true);
     FontRecord* made = record.get();
     fonts.emplace(key, std::move(record));
+    DecideProgram(*made);
     return made;
+}
+
+void CGLADocManager::DecideProgram(FontRecord& record)
+{
+    // The registry already holds the glyphs of the page being drawn.
+    HULEmbedFont source;
+    if (record.objectNumber <= 0 || !RegisteredGlyphs(record.objectNumber, kPdfMaxProgramBytes, &source) ||
+        source.programKind == 0 || source.glyphs.empty())
+        return;
+    LimitSubsetGlyphs(source.glyphs);
+    std::vector<uint8_t> subset;
+    if (!BuildProgramSubset(source, &subset, nullptr))
+        return;
+    record.program = true;
+    for (size_t i = 0; i < source.glyphs.size(); ++i)
+        record.places.emplace(source.glyphs[i].glyphId, static_cast<int32_t>(i));
+    record.placesPage = pagesRead;
+}
+
+bool CGLADocManager::RegisteredGlyphs(int32_t objectNumber, int64_t maxProgramBytes, HULEmbedFont* out)
+{
+    {
+        const auto kernel = LockKernel();
+        if (!HUL_GetEmbedFont(document, objectNumber, maxProgramBytes, out))
+            return false;
+    }
+    // Glyphs appended by the parse of a later page are not this page's yet.
+    if (pageRegistered) {
+        const auto found = pageRegistered->find(objectNumber);
+        if (found != pageRegistered->end() && found->second < out->glyphs.size())
+            out->glyphs.resize(found->second);
+    }
+    return !out->glyphs.empty();
+}
+
+uint32_t CGLADocManager::SubsetGlyphId(FontRecord& record, int32_t programGlyph)
+{
+    if (!record.program || programGlyph < 0)
+        return 0;
+    auto found = record.places.find(programGlyph);
+    if (found == record.places.end() && record.placesPage != pagesRead) {
+        // A glyph first shown on this page: the registry lists it since the page's data was read.
+        record.placesPage = pagesRead;
+        HULEmbedFont glyphs;
+        if (RegisteredGlyphs(record.objectNumber, 0, &glyphs)) {
+            LimitSubsetGlyphs(glyphs.glyphs);
+            for (size_t i = record.places.size(); i < glyphs.glyphs.size(); ++i)
+                record.places.emplace(glyphs.glyphs[i].glyphId, static_cast<int32_t>(i));
+        }
+        found = record.places.find(programGlyph);
+    }
+    return found == record.places.end() ? 0 : static_cast<uint32_t>(kPdfFirstSubsetGlyph + found->second);
 }
 
 bool CGLADocManager::EmbedProgram(FontRecord& record, IQOBFontPackage* package)
@@ -139,27 +232,15 @@ bool CGLADocManager::EmbedProgram(FontRecord& record, IQOBFontPackage* package)
     // The kernel's registry lists the glyphs the pages showed, in first-use order.
     HULEmbedFont source;
     if (record.objectNumber <= 0 || !HUL_GetEmbedFont(document, record.objectNumber, kPdfMaxProgramBytes, &source) ||
-        source.programKind == 0 || source.glyphs.empty() || source.glyphs.size() > kPdfMaxSubsetGlyphs)
+        source.programKind == 0 || source.glyphs.empty())
         return false;
+    LimitSubsetGlyphs(source.glyphs);
     const std::vector<HUL_DATA_FONT_GLYPH>& used = source.glyphs;
-    const int kind = source.programKind;
     std::vector<uint8_t> subset;
-    if (kind == HUL_FONT_PROGRAM_TRUETYPE) {
-        if (!SubsetTrueTypeProgram(source.program, used, &subset))
-            return false;
-    } else {
-        std::vector<ttf::ProgramGlyph> glyphs;
-        for (const HUL_DATA_FONT_GLYPH& glyph : used) {
-            ttf::ProgramGlyph converted;
-            converted.cid = static_cast<uint32_t>(glyph.glyphId);
-            converted.name = glyph.name;
-            glyphs.push_back(std::move(converted));
-        }
-        if (!ttf::ConvertFontProgramToTrueType(source.program.data(), source.program.size(),
-                                               static_cast<ttf::FontProgramKind>(kind), glyphs, &subset))
-            return false;
-    }
-    // Texts carry Unicode: each character maps to the first glyph that showed it.
+    std::vector<size_t> emptied;
+    if (!BuildProgramSubset(source, &subset, &emptied))
+        return false;
+    // Each character maps to the first glyph that showed it.
     std::vector<std::pair<int32_t, int32_t>> codeToGlyph;
     std::vector<bool> mapped(0x110000);
     for (size_t i = 0; i < used.size(); ++i) {
@@ -187,7 +268,13 @@ void CGLADocManager::EmbedFonts()
                 return;
             builder->AddPublicResource(package);
         }
-        if (EmbedProgram(*record, package) || !subsetA || record->codes.empty())
+        if (record->program) {
+            // Its texts carry the subset's glyph ids: no other face may stand in.
+            if (!EmbedProgram(*record, package))
+                ReportMessage("A font of the PDF document could not be embedded.", QUIR_MESSAGE_WARNING);
+            continue;
+        }
+        if (!subsetA)
             continue;
         // Fonts without a usable program take the installed face that stands in for them.
         FontSubsetEmbedder embedder;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "core/ConvertCallbacks.h"
 #include "core/DocBuilder.h"
@@ -111,9 +112,11 @@ int32_t CGLADocManager::DrawPage(const PdfPageData& data, CZulPageBuilder* page)
     PdfPageSizeInBook(box, source->GetRotate(), userUnit, &width, &height);
     page->SetPageBoxes(QOBRect{0.0, 0.0, width, height});
 
+    ++pagesRead;
     currentSource = source;
     currentPage = page;
     pageFonts = &data.fonts;
+    pageRegistered = &data.registered;
     std::fill_n(replay, 6, 0.0);
     replay[0] = replay[3] = 1.0;
     formsDrawn.clear();
@@ -122,6 +125,7 @@ int32_t CGLADocManager::DrawPage(const PdfPageData& data, CZulPageBuilder* page)
     currentPage = nullptr;
     currentSource = nullptr;
     pageFonts = nullptr;
+    pageRegistered = nullptr;
     formsDrawn.clear();
     clips.clear();
     // The page's records are drawn: one page's data at a time.
@@ -291,20 +295,29 @@ void CGLADocManager::DrawText(const HUL_DATA_TEXT_OBJ& text)
             object->SetInvisible(true);
     }
 
-    // One text code per stretch of glyphs on one baseline.
+    // One text code per stretch of glyphs on one baseline; with the font's
+    // program, one glyph transform per glyph names its id in the subset.
     std::u16string run;
+    std::vector<CGTransformRecord> transforms;
+    std::vector<uint32_t> glyphIds;  // parallel to transforms
     double runX = 0.0, runY = 0.0, lastX = 0.0, lastY = 0.0;
     const double lineTolerance = std::max(0.5, size * kPdfPointToBook * 0.05);
     const double gapLimit = size * kPdfPointToBook * 2.0;
     auto flush = [&]() {
         if (!run.empty()) {
+            for (size_t k = 0; k < transforms.size(); ++k)
+                transforms[k].glyphs = &glyphIds[k];
             TextCodeRecord code{};
             code.text = run.c_str();
             code.x = runX;
             code.y = runY;
+            code.transformCount = static_cast<int32_t>(transforms.size());
+            code.transforms = transforms.empty() ? nullptr : transforms.data();
             object->AddTextCode(code);
         }
         run.clear();
+        transforms.clear();
+        glyphIds.clear();
     };
     for (const HUL_DATA_GLYPH& glyph : text.glyphs) {
         std::u16string characters;
@@ -326,6 +339,11 @@ void CGLADocManager::DrawText(const HUL_DATA_TEXT_OBJ& text)
             flush();
             runX = x;
             runY = y;
+        }
+        if (const uint32_t id = SubsetGlyphId(*record, glyph.glyphId)) {
+            transforms.push_back(CGTransformRecord{static_cast<int32_t>(run.size()),
+                                                   static_cast<int32_t>(characters.size()), 1, nullptr, 0, nullptr});
+            glyphIds.push_back(id);
         }
         run += characters;
         lastX = x;

@@ -5,7 +5,7 @@
 #include "hul/HULDoc.h"
 #include "hul/HULKernel.h"
 
-CPdfPageReader::CPdfPageReader(IHULDoc* document, int32_t first, int32_t last)
+CPdfPageReader::CPdfPageReader(CDLDoc* document, int32_t first, int32_t last)
     : m_document(document), m_next(first), m_last(last)
 {
     if (!document || first > last)
@@ -36,8 +36,17 @@ PdfPageData CPdfPageReader::Read(int32_t number)
     data.number = number;
     std::lock_guard kernel(m_kernel);
     try {
-        data.page = m_document->GetPage(number);
+        IHULDoc* document = m_document;
+        data.page = document->GetPage(number);
         data.parsed = data.page && HUL_GetPageData(data.page, &data.objects, &data.fonts, nullptr) != 0;
+        if (const auto* fonts = data.fonts.GetMap()) {
+            for (const auto& [objectNumber, font] : *fonts) {
+                HULEmbedFont registered;
+                if (objectNumber > 0)
+                    data.registered[objectNumber] =
+                        HUL_GetEmbedFont(m_document, objectNumber, 0, &registered) ? registered.glyphs.size() : 0;
+            }
+        }
     } catch (...) {
         // A page the kernel could not parse (no memory) is drawn as far as it got.
         data.parsed = false;

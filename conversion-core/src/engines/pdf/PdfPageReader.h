@@ -10,15 +10,17 @@
 // the lock) when it is drawn. Without a thread (it could not be started) the
 // pages are parsed in Next.
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
 
 #include "hul/HULDataObjs.h"
 
+class CDLDoc;
 class CDLPage;
-class IHULDoc;
 
 struct PdfPageData {
     int32_t number = 0;         // 1-based page of the document
@@ -26,13 +28,16 @@ struct PdfPageData {
     bool parsed = false;        // the kernel read the whole content
     CHULDataObjs objects;
     CHULFontResMap fonts;
+    // Per font of the page: how many glyphs the kernel's font registry listed
+    // once this page was parsed (later parses append to the list).
+    std::map<int32_t, size_t> registered;
 };
 
 class CPdfPageReader
 {
 public:
     // Starts reading pages first..last (1-based) of `document`.
-    CPdfPageReader(IHULDoc* document, int32_t first, int32_t last);
+    CPdfPageReader(CDLDoc* document, int32_t first, int32_t last);
     // Stops the thread and releases the data of pages parsed and not taken.
     ~CPdfPageReader();
     CPdfPageReader(const CPdfPageReader&) = delete;
@@ -47,7 +52,7 @@ private:
     // Parses page `number` under the kernel lock.
     PdfPageData Read(int32_t number);
 
-    IHULDoc* m_document;
+    CDLDoc* m_document;
     int32_t m_next;   // the page Next hands out next
     int32_t m_last;
     std::mutex m_kernel;
