@@ -34,11 +34,13 @@ struct FuzzPageParts {
     FuzzPageParts(const uint8_t* pageBytes, size_t pageLength, const uint8_t* resBytes, size_t resLength)
     {
         CQuirSchema* schema = GetSchema(kQuirVersion12, QUIR_SUBSET_FULL);
-        std::unique_ptr<IXmlSaxReader> reader(CreateSaxReader());
-        if (!schema || !reader)
+        // A reader reads one document: each part gets its own.
+        std::unique_ptr<IXmlSaxReader> pageReader(CreateSaxReader());
+        std::unique_ptr<IXmlSaxReader> resReader(CreateSaxReader());
+        if (!schema || !pageReader || !resReader)
             return;
-        ReadQuirPartBytes(*schema, *reader, pageBytes, pageLength, u"/page.xml", diagnostics, page);
-        ReadQuirPartBytes(*schema, *reader, resBytes, resLength, u"/res.xml", diagnostics, res);
+        ReadQuirPartBytes(*schema, *pageReader, pageBytes, pageLength, u"/page.xml", diagnostics, page);
+        ReadQuirPartBytes(*schema, *resReader, resBytes, resLength, u"/res.xml", diagnostics, res);
         ok = page.Slot() == QUIR_ROOT_PAGE && res.Slot() == QUIR_ROOT_RESOURCE;
     }
 };

@@ -1,6 +1,7 @@
 // Documents of hostile packages: the input is written to a private temporary
 // file, opened, and each document opened (without and with a password),
-// counted, its pages, outline and resources walked, and checked.
+// counted, its pages, outline, resources and forms walked, links and object
+// actions of its first page hit at a few points, and checked.
 #include <cstdint>
 #include <string>
 #include <system_error>
@@ -10,7 +11,9 @@
 #include "parts/FileObject.h"
 #include "platform/CodePage.h"
 #include "zem/QuirDocument.h"
+#include "model/QuirViews.h"
 #include "zem/QuirOutline.h"
+#include "zem/QuirPage.h"
 #include "zem/QuirResources.h"
 
 namespace {
@@ -48,6 +51,27 @@ void Examine(IQuirDocument* document)
         document->FreeExtPartInfo(&info);
     QuirPageSection section{};
     document->GetPageSection(0, &section);
+    if (IQuirObject* object = document->GetForms())
+        if (auto* forms = static_cast<IQuirForms*>(object->CastTo(QUIR_FORMS_INTERFACE))) {
+            const char16_t* value = nullptr;
+            for (int32_t i = 0; i < forms->GetFormCount() && i < 8; ++i)
+                if (IQuirForm* form = forms->GetForm(i); form && form->GetName())
+                    forms->FindForm(form->GetName());
+            forms->GetFieldValue(u"F:a", &value);
+        }
+    if (pages > 0)
+        if (IQuirPage* page = document->GetPage(1)) {
+            if (auto* hit = static_cast<IQuirPageHitTest*>(page->CastTo(154))) {
+                QuirLinkInfo link{};
+                for (double at : {-1.0, 5.0, 50.0, 400.0}) {
+                    const QuirRect rect{at, at, at + 2, at + 2};
+                    hit->GetLinkAtPoint(&rect, &link);
+                    for (int32_t kind = 0; kind <= 10; kind += 3)
+                        hit->GetActionValue(&rect, kind, kind & 1);
+                }
+            }
+            document->ReleasePage(1);
+        }
 }
 
 }  // namespace

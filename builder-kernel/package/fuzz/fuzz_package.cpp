@@ -1,7 +1,8 @@
 // Package bytes from outside through the package reader: open (whole and up to
 // one entry), list, read every item (decoded, raw and with a key), item
-// information, check bytes, and a full and a merging save of what was read
-// into a stream. Every step must end in a code, never a crash.
+// information, check bytes, every item copied as stored into a new package
+// (saved in memory), and a full and a merging save of what was read into a
+// stream. Every step must end in a code, never a crash.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -55,6 +56,25 @@ void ReadEverything(IXdaPackage& package)
     package.CheckItems(0);
 }
 
+// Every item of the package copied as stored into a new package, which is
+// saved (its streamed entry completed) and read again.
+void CopyStored(IXdaPackage& package)
+{
+    XdaPackageParams params{nullptr, u"/nonexistent", 3, 1, 1};
+    IXdaPackage* made = nullptr;
+    if (CreateXdaPackage(&params, &made) != XDA_OK || !made)
+        return;
+    std::unique_ptr<IXdaPackage> copy(made);
+    std::vector<CWideString> items;
+    if (copy->Create(u"", kXdaSubsetFull, kXdaVersion12, 0, 0) != XDA_OK ||
+        package.ListItems(u"/", items) != XDA_OK)
+        return;
+    for (const CWideString& item : items)
+        copy->AddStoredItemOf(package, item.GetText(), package.GetItemMark(item.GetText()));
+    if (copy->Save(1, 0) == XDA_OK)
+        ReadEverything(*copy);
+}
+
 uint64_t Little(const std::vector<uint8_t>& bytes, size_t at, int width)
 {
     uint64_t value = 0;
@@ -98,6 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (package->OpenMemory(data, static_cast<int64_t>(size), 0) != XDA_OK)
         return 0;
     ReadEverything(*package);
+    CopyStored(*package);
 
     // Saving what was read: every record's data is copied again.
     IEosStream* stream = nullptr;

@@ -66,6 +66,12 @@ DeflateWriter::~DeflateWriter()
     delete m_memory;
 }
 
+namespace {
+
+constexpr uint8_t kEntryTableLevel = 6;
+
+}  // namespace
+
 int32_t DeflateWriter::Begin()
 {
     if (m_memory)
@@ -75,7 +81,9 @@ int32_t DeflateWriter::Begin()
         return code;
     if (!m_memory)
         return XDA_E_NO_MEMORY;
-    EosDeflateStreamParams deflate{new CBorrowedStream(m_memory), 0};
+    // zlib's default level: on the repetitive name tables and item lists of
+    // large entries level 9 takes several times as long for a few bytes.
+    EosDeflateStreamParams deflate{new CBorrowedStream(m_memory), 0, kEntryTableLevel};
     return CreateEosStream(EOS_KIND_DEFLATE, &deflate, EOS_MODE_WRITE, &m_stream);
 }
 

@@ -53,9 +53,10 @@ public:
     int32_t AddItem(uint8_t kind, const CWideString& path, IEosStream* source, const XdaEcsPair* ecs,
                     int32_t ecsCount, CXdaItemRecord** record,
                     const std::vector<uint8_t>* storedKinds = nullptr);
-    // Stores the already encoded bytes of `stored` with the given kinds.
+    // Stores the already encoded bytes of `stored` with the given kinds. The
+    // record shares `shared` as its path when given (it spells `path`).
     int32_t AddStoredItem(uint8_t kind, const CWideString& path, IEosStream* stored, const uint8_t* kinds,
-                          uint32_t kindCount, CXdaItemRecord** record);
+                          uint32_t kindCount, CXdaItemRecord** record, const XdaPath* shared = nullptr);
     int32_t AddRemoval(const CWideString& path, CXdaItemRecord** record);
     // Takes a record out of the entry and frees it.
     void DiscardRecord(CXdaItemRecord* record);

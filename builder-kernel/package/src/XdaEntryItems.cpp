@@ -117,7 +117,7 @@ int32_t CXdaEntry::AddItem(uint8_t kind, const CWideString& path, IEosStream* so
 }
 
 int32_t CXdaEntry::AddStoredItem(uint8_t kind, const CWideString& path, IEosStream* stored, const uint8_t* kinds,
-                                 uint32_t kindCount, CXdaItemRecord** out)
+                                 uint32_t kindCount, CXdaItemRecord** out, const XdaPath* shared)
 {
     if (out)
         *out = nullptr;
@@ -136,7 +136,7 @@ int32_t CXdaEntry::AddStoredItem(uint8_t kind, const CWideString& path, IEosStre
     m_package->NextIdentifier(record->identifier, record->sequence);
     record->inUse = 1;
     try {
-        record->path = XdaPath(path);
+        record->path = shared ? *shared : XdaPath(path);
     } catch (const std::bad_alloc&) {
         delete record;
         return XDA_E_NO_MEMORY;

@@ -81,6 +81,7 @@ public:
     int32_t AppendItemFromFile(const char16_t* path, const char16_t* sourcePath, const XdaEcsPair* ecs,
                                int32_t ecsCount, uint8_t mark) override;
     int32_t AddItemEcs(const char16_t* path, const XdaEcsPair* ecs, int32_t ecsCount) override;
+    int32_t AddStoredItemOf(IXdaPackage& source, const char16_t* path, uint8_t mark) override;
     uint8_t GetItemMark(const char16_t* path) override;
     int32_t ReadItem(const char16_t* path, void* buffer, int64_t* size, uint32_t entryLimit,
                      XdaKeyInfo* keyInfo) override;
@@ -157,12 +158,20 @@ private:
     int32_t WriteItemFromFile(uint8_t mode, const char16_t* path, const char16_t* sourcePath,
                               const XdaEcsPair* ecs, int32_t ecsCount, uint8_t mark);
     int32_t EnsureOpenEntry(CXdaEntry** entry);
+    // A new record of the item registered: kept copies released, the path
+    // map and the item tree updated, the package modified.
+    void ItemWritten(CXdaItemRecord* record, const CWideString& normal, uint8_t mark, bool binaryXml);
     void RegisterRecord(CXdaItemRecord* record, uint8_t mark);
     int32_t CollectContent(const CWideString& path, uint32_t entryLimit, int32_t& rawKind,
                            std::vector<CXdaItemRecord*>& records);
     // The item's content as a kept copy (reused when one fits); the copy stays the package's.
     int32_t ReadContent(const CWideString& path, CXdaItem** item, uint32_t entryLimit, XdaKeyInfo* keyInfo,
                         bool assemble, bool toTempFile);
+    // The stored data of an item held by one content record (a clone, closed),
+    // that record's encodings and its path (shared);
+    // XDA_E_NOT_IMPLEMENTED for several records.
+    int32_t CloneStoredData(const CWideString& path, std::unique_ptr<IEosStream>& data,
+                            std::vector<uint8_t>& kinds, XdaPath& shared);
     int32_t DecodeRecord(CXdaItemRecord* record, int32_t rawKind, const XdaKeyInfo* keyInfo, CXdaItem& holder);
     int32_t TakeAssemblyStream(XdaTempStream** assembly);
     void KeepCopy(const CWideString& path, CXdaItem* item);

@@ -1,4 +1,5 @@
 // Item writes, removals and re-encodings.
+#include <algorithm>
 #include <memory>
 #include <new>
 
@@ -121,14 +122,19 @@ int32_t CXdaPackage::WriteItem(uint8_t mode, const char16_t* path, IEosStream* s
     source->Close();
     if (code != XDA_OK)
         return code;
-    if (UsesSchema(ecs, ecsCount))
+    ItemWritten(record, normal, mark, UsesSchema(ecs, ecsCount));
+    return XDA_OK;
+}
+
+void CXdaPackage::ItemWritten(CXdaItemRecord* record, const CWideString& normal, uint8_t mark, bool binaryXml)
+{
+    if (binaryXml)
         m_schemaNeeded = 1;
     ReleaseCopies(normal);
     RegisterRecord(record, mark);
     if (!m_flat && m_root)
         AddPathToTree(normal);
     m_modified = 1;
-    return XDA_OK;
 }
 
 int32_t CXdaPackage::WriteItemFromMemory(uint8_t mode, const char16_t* path, const void* data, int64_t length,
@@ -323,4 +329,110 @@ int32_t CXdaPackage::AddItemEcs(const char16_t* path, const XdaEcsPair* ecs, int
         m_modified = 1;
     }
     return code;
+}
+
+int32_t CXdaPackage::CloneStoredData(const CWideString& path, std::unique_ptr<IEosStream>& data,
+                                     std::vector<uint8_t>& kinds, XdaPath& shared)
+{
+    // Whether the item's newest record has no data stream yet (CollectContent locates it).
+    bool located = false;
+    if (auto found = m_pathMap.find(path); found != m_pathMap.end() && !found->second.empty())
+        located = found->second.back() && !found->second.back()->data;
+    int32_t rawKind = kXdaRawStored;
+    std::vector<CXdaItemRecord*> records;
+    int32_t code = CollectContent(path, 0, rawKind, records);
+    if (code != XDA_OK)
+        return code;
+    if (records.empty())
+        return XDA_E_NO_DATA;
+    if (records.size() > 1)
+        return XDA_E_NOT_IMPLEMENTED;
+    CXdaItemRecord* record = records.front();
+    shared = record->path;
+    data.reset(record->data ? record->data->Clone() : nullptr);
+    // A window located over the package's file for this copy is made again
+    // when needed: a book copied item by item keeps none of them.
+    if (located && record->dataOffset > 0 && record->entryIndex >= 0 &&
+        static_cast<size_t>(record->entryIndex) < m_entries.size() && m_entries[record->entryIndex]->IsWritten())
+        record->DropData();
+    if (!data)
+        return XDA_E_FAULTY_DATA;
+    const uint32_t count = record->ecsCount < kXdaMaxStoredEcs ? record->ecsCount : kXdaMaxStoredEcs;
+    try {
+        kinds.assign(record->ecsKinds, record->ecsKinds + count);
+    } catch (const std::bad_alloc&) {
+        return XDA_E_NO_MEMORY;
+    }
+    return XDA_OK;
+}
+
+int32_t CXdaPackage::AddStoredItemOf(IXdaPackage& source, const char16_t* path, uint8_t mark)
+{
+    auto* other = dynamic_cast<CXdaPackage*>(&source);
+    if (!other || other == this)
+        return XDA_E_INVALID_INPUT;
+    CWideString theirs;
+    int32_t code = other->NormalizeItemPath(path, theirs);
+    if (code != XDA_OK)
+        return code;
+    std::unique_ptr<IEosStream> data;
+    std::vector<uint8_t> kinds;
+    // The new record shares the source's spelling of the path (one copy for both packages).
+    XdaPath shared;
+    {
+        RWLockScope lock(other->m_lock, RWLockExclusive);
+        code = other->CloneStoredData(theirs, data, kinds, shared);
+    }
+    if (code != XDA_OK)
+        return code;
+
+    RWLockScope lock(m_lock, RWLockExclusive);
+    if (!m_header)
+        return XDA_E_FAIL;
+    if (m_docVersion < 258)
+        mark = 0;
+    CWideString normal;
+    if ((code = NormalizeItemPath(path, normal)) != XDA_OK)
+        return code;
+    auto found = m_pathMap.find(normal);
+    const bool fresh =
+        found == m_pathMap.end() || found->second.empty() || found->second.back()->kind == XDA_RECORD_DELETED;
+    CXdaEntry* entry = nullptr;
+    if ((code = EnsureOpenEntry(&entry)) != XDA_OK)
+        return code;
+    // A streaming entry writes the bytes into its container at once; others
+    // stage them, and a package without temporary folder keeps them as the
+    // record's data (a window over the source would not outlive it).
+    std::unique_ptr<IEosStream> staged;
+    IEosStream* stored = data.get();
+    if (!entry->IsStreaming() || HasNoTempFolder()) {
+        IEosStream* memory = nullptr;
+        if (CreateEosStream(EOS_KIND_DYNAMIC_MEMORY, nullptr, EOS_MODE_CLOSE, &memory) != XDA_OK || !memory)
+            return XDA_E_NO_MEMORY;
+        staged.reset(memory);
+        code = staged->Open(EOS_MODE_WRITE);
+        if (code == XDA_OK)
+            code = data->Open(EOS_MODE_READ);
+        if (code == XDA_OK)
+            code = CopyEosStream(staged.get(), data.get(), nullptr, EOS_SEEK_BEGIN, 0);
+        data->Close();
+        staged->Close();
+        if (code != XDA_OK)
+            return code;
+        stored = staged.get();
+    }
+    if ((code = stored->Open(EOS_MODE_READ)) != XDA_OK)
+        return code;
+    CXdaItemRecord* record = nullptr;
+    code = entry->AddStoredItem(fresh ? XDA_RECORD_ADDED : XDA_RECORD_REPLACED, normal, stored, kinds.data(),
+                                static_cast<uint32_t>(kinds.size()), &record,
+                                !shared.IsEmpty() && shared.Compare(normal) == 0 ? &shared : nullptr);
+    if (record && record->data == stored)
+        (void)staged.release();  // the record keeps the memory stream as its data
+    else
+        stored->Close();
+    if (code != XDA_OK)
+        return code;
+    ItemWritten(record, normal, mark, std::find(kinds.begin(), kinds.end(), XDA_ECS_SXC) != kinds.end());
+    return XDA_OK;
 }

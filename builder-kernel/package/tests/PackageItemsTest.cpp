@@ -362,6 +362,55 @@ TEST_F(PackageItems, RawReadsReturnStoredOrPartlyDecodedBytes)
     EXPECT_EQ(ReadItemBytes(*package, u"/both", content), 1);
 }
 
+// Items copied from another package as they are stored: the same stored
+// bytes and encodings, read back with the same key, in a new package whose
+// streamed entry its incremental save completes in place.
+TEST_F(PackageItems, StoredItemsOfAnotherPackageAreCopiedAsStored)
+{
+    Bytes text = TextBytes(5000, 4), noise = NoiseBytes(300000, 5);
+    XdaEcsPair both[] = {{XDA_ECS_DEFLATE, nullptr}, {XDA_ECS_CIPHER, const_cast<XdaCipherKey*>(&kCipher)}};
+    ASSERT_EQ(Add(u"/Doc/both", text, both, 2), 0);
+    ASSERT_EQ(Add(u"/Doc/plain", noise), 0);
+    ASSERT_EQ(Add(u"/Doc/log", text, kDeflate, 1), 0);
+    ASSERT_EQ(package->AppendItemFromMemory(u"/Doc/log", noise.data(), 100, nullptr, 0, 0), 0);
+    const std::string source = SaveFull("source.xda");
+    std::unique_ptr<IXdaPackage> opened = MakePackage(options);
+    ASSERT_EQ(opened->OpenFile(U16(source).c_str(), 1), 0);
+
+    std::unique_ptr<IXdaPackage> copy = MakePackage(options);
+    const std::string target = scratch / "copy.xda";
+    ASSERT_EQ(copy->Create(U16(target).c_str(), kXdaSubsetFull, kXdaVersion12, 0, 0), 0);
+    for (const char16_t* path : {u"/Doc/both", u"/Doc/plain"})
+        EXPECT_EQ(copy->AddStoredItemOf(*opened, path, 0), 0);
+    // Staged, not yet saved, items of the source come over as well.
+    EXPECT_EQ(copy->AddStoredItemOf(*package, u"/Doc/plain", 0), 0);
+    EXPECT_EQ(copy->AddStoredItemOf(*opened, u"/Doc/log", 0), 3) << "several records";
+    EXPECT_EQ(copy->AddStoredItemOf(*opened, u"/Doc/none", 0), 5054);
+    EXPECT_EQ(copy->AddStoredItemOf(*copy, u"/Doc/both", 0), 5);
+    XdaKeyInfo stored{kXdaRawStored, nullptr}, copied{kXdaRawStored, nullptr};
+    Bytes original, carried;
+    ASSERT_EQ(ReadItemBytes(*opened, u"/Doc/both", original, 0, &stored), 0);
+    ASSERT_EQ(ReadItemBytes(*copy, u"/Doc/both", carried, 0, &copied), 0);
+    EXPECT_EQ(carried, original);
+    ASSERT_EQ(copy->Save(1, 0), 0);
+    copy.reset();
+    // A package without temporary folder keeps copies of its own: they
+    // outlive the source.
+    PackageOptions memoryOnly = options;
+    memoryOnly.noTempFolder = true;
+    std::unique_ptr<IXdaPackage> kept = MakePackage(memoryOnly);
+    ASSERT_EQ(kept->Create(u"", kXdaSubsetFull, kXdaVersion12, 0, 0), 0);
+    ASSERT_EQ(kept->AddStoredItemOf(*opened, u"/Doc/plain", 0), 0);
+    opened.reset();
+    EXPECT_EQ(Read(u"/Doc/plain"), noise);
+    Bytes held;
+    ASSERT_EQ(ReadItemBytes(*kept, u"/Doc/plain", held), 0);
+    EXPECT_EQ(held, noise);
+    XdaKeyInfo key{kXdaRawAll, &kCipher};
+    ExpectPackageContent(target, {{"/Doc/both", text}, {"/Doc/plain", noise}},
+                         "--key 0102030405060708090a0b0c0d0e0f10 --iv-header", &key, kXdaVersion12);
+}
+
 TEST_F(PackageItems, CompressedPicturesAreDeflatedIntoStoredBlocks)
 {
     struct Case {

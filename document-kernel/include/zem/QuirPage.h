@@ -131,10 +131,13 @@ public:
     virtual int32_t GetObjectsInRect(const QuirRect* rect, int32_t mode, IQuirObject*** objects,
                                      int32_t* count) = 0;
     virtual void FreeArray(IQuirObject** objects) = 0;
+    // The page block that holds the page object directly; null when none.
     virtual IQuirObject* GetParentBlock(IQuirObject* pageObject) = 0;
     virtual int32_t SetObjectMarks(IQuirObject* pageObject, uint8_t flagA, uint8_t flagB) = 0;
     virtual int32_t MarkObject(IQuirObject* pageObject) = 0;
     virtual void ClearObjectMarks() = 0;
+    // The first layer holding the page object and its index (outputs left
+    // as they are when none does): 0; 1 without content.
     virtual int32_t FindObjectLayer(IQuirObject* pageObject, IQuirObject** layer, int32_t* index) = 0;
     virtual int32_t GetTemplateCount() = 0;
     virtual IQuirObject* GetTemplate(int32_t index) = 0;

@@ -379,6 +379,22 @@ public:
     virtual const char16_t* GetName() const = 0;
 };
 
+// The forms container of a document, by its CastTo(QUIR_FORMS_INTERFACE).
+constexpr int32_t QUIR_FORMS_INTERFACE = 39;
+QUIR_VIEW(IQuirForms) {
+public:
+    // The current value of "form:field", null when it is empty; the text
+    // stays valid until the next call. 1 when the form, its data or the
+    // field is missing.
+    virtual int32_t GetFieldValue(const char16_t* path, const char16_t** text) = 0;
+    virtual int32_t GetFormCount() const = 0;
+    // Null when the index is outside.
+    virtual IQuirForm* GetForm(int32_t index) = 0;
+    // Null for a null, empty or unknown name.
+    virtual IQuirForm* FindForm(const char16_t* name) = 0;
+    virtual IQuirControlStyle* FindControlStyle(const char16_t* name) = 0;
+};
+
 // Page content and media.
 QUIR_VIEW(IQuirLayer) {
 public:

@@ -26,6 +26,7 @@ constexpr uint32_t kMarkColor = 0xFF000000u;
 constexpr uint32_t kNeutralMarkColor = 0xFF808080u;
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
 constexpr int32_t kChineseCharset = 134;
+constexpr int kMaxControlNesting = 4;
 
 struct ControlObjectRelease {
     IZemRenderDevice* device;
@@ -338,8 +339,45 @@ bool LaidOutHeight(ostral::ISimpleBlockLayoutEnumerator* lines, double* height)
     return any;
 }
 
+// How a text field's lines run: down the field from its right edge
+// (vertical), or from right to left.
+struct FieldTextDirection {
+    bool vertical = false;
+    bool rightToLeft = false;
+};
+
+// Glyph painters over one transform, drawing into the device directly or
+// through an outline path for large glyphs.
+class FieldGlyphPainter {
+public:
+    FieldGlyphPainter(IZemRenderDevice* device, TextDrawState& state, const CFloatMatrix& transform)
+        : m_outline(nullptr, ControlObjectRelease{device})
+    {
+        if (device->WantsOutlineText() || IsLargeGlyph(state.request.size, transform)) {
+            m_outline.reset(device->CreatePath(nullptr));
+            if (m_outline)
+                m_painter.reset(new (std::nothrow)
+                                    COutlineGlyphPainter(transform, &state, device, m_outline.get(), true));
+        } else {
+            m_painter.reset(new (std::nothrow) CBitmapGlyphPainter(transform, &state, device));
+        }
+    }
+    CGlyphPainter* get() const { return m_painter.get(); }
+
+private:
+    std::unique_ptr<CGlyphPainter> m_painter;
+    ControlPath m_outline;
+};
+
+CFloatMatrix BlockMatrix(const ostral::BlockTransform& t)
+{
+    return CFloatMatrix(static_cast<float>(t.a), static_cast<float>(t.b), static_cast<float>(t.c),
+                        static_cast<float>(t.d), static_cast<float>(t.e), static_cast<float>(t.f));
+}
+
 void DrawFieldText(IZemRenderDevice* device, const CWideString& text, const CQuirControl& control,
-                   const CFloatMatrix& matrix, const double rect[4], const FieldTextStyle& style, bool multiLine)
+                   const CFloatMatrix& matrix, const double rect[4], const FieldTextStyle& style, bool multiLine,
+                   FieldTextDirection direction)
 {
     CQuirFileContext* context = control.GetFileContext();
     CZemFontCache* cache = TextFontCache(context);
@@ -351,30 +389,35 @@ void DrawFieldText(IZemRenderDevice* device, const CWideString& text, const CQui
     auto processor = FieldProcessor(engine, context, style, width, height);
     if (!processor)
         return;
+    if (direction.vertical)
+        processor->SetWritingMode(1);
     const int result = processor->LayoutString(text.GetText(), 0);
     ostral::ISimpleBlockLayoutEnumerator* glyphs = processor->GetLayoutEnumerator();
     if (!glyphs || (result != ostral::kLayoutDone && result != ostral::kLayoutBlockFull))
         return;
+    // Lines are laid out along x and stacked along y; the block transform
+    // turns them into the field (a quarter turn for vertical text).
+    ostral::BlockTransform block;
+    glyphs->GetBlockSummary(&block);
+    const double across = direction.vertical ? width : height;
+    const double along = direction.vertical ? height : width;
     double shift = 0.0, used = 0.0;
-    if (result == ostral::kLayoutDone && LaidOutHeight(glyphs, &used) && used < height)
-        shift = style.vAlign == 1 ? (height - used) / 2 : style.vAlign == 2 ? height - used : 0.0;
-    CFloatMatrix placed;
+    if (result == ostral::kLayoutDone && LaidOutHeight(glyphs, &used) && used < across)
+        shift = style.vAlign == 1 ? (across - used) / 2 : style.vAlign == 2 ? across - used : 0.0;
+    CFloatMatrix placed, blockPlaced, layout;
     CFloatMatrix::Multiply(placed, matrix,
-                           CFloatMatrix(1, 0, 0, 1, static_cast<float>(rect[0]), static_cast<float>(rect[1] + shift)));
+                           CFloatMatrix(1, 0, 0, 1, static_cast<float>(rect[0]), static_cast<float>(rect[1])));
+    CFloatMatrix::Multiply(blockPlaced, placed, BlockMatrix(block));
+    CFloatMatrix::Multiply(layout, blockPlaced, CFloatMatrix(1, 0, 0, 1, 0, static_cast<float>(shift)));
     TextDrawState state;
     state.owner = context;
     if (const ZemFontRequest* current = engine.GetCurrentFont())
         state.request = *current;
-    std::unique_ptr<CGlyphPainter> painter;
-    ControlPath outline(nullptr, ControlObjectRelease{device});
-    if (device->WantsOutlineText() || IsLargeGlyph(state.request.size, placed)) {
-        outline.reset(device->CreatePath(nullptr));
-        if (outline)
-            painter.reset(new (std::nothrow) COutlineGlyphPainter(placed, &state, device, outline.get(), true));
-    } else {
-        painter.reset(new (std::nothrow) CBitmapGlyphPainter(placed, &state, device));
-    }
-    if (!painter)
+    // Glyphs along the lines, and (vertical text) upright glyphs placed in
+    // the field without the quarter turn.
+    FieldGlyphPainter alongLines(device, state, layout);
+    FieldGlyphPainter upright(device, state, placed);
+    if (!alongLines.get() || !upright.get())
         return;
     if (IZemRenderBrush* brush = device->GetBrush())
         brush->SetColor(style.color);
@@ -389,14 +432,27 @@ void DrawFieldText(IZemRenderDevice* device, const CWideString& text, const CQui
         if (!multiLine && line.firstGlyph != firstLine)
             break;
         glyphs->GetGlyph(&glyph);
-        if (glyph.ink)
-            painter->Draw(0, glyph.character, nullptr, false, glyph.x, glyph.y);
+        if (!glyph.ink)
+            continue;
+        if (direction.vertical && !glyph.turned) {
+            CGeoPoint at(glyph.x, glyph.y);
+            CFloatMatrix::TransformPoint(CFloatMatrix(1, 0, 0, 1, 0, static_cast<float>(shift)), at);
+            CFloatMatrix::TransformPoint(BlockMatrix(block), at);
+            upright.get()->Draw(0, glyph.character, nullptr, true, at.x, at.y);
+            continue;
+        }
+        // Right to left: each glyph's box mirrored within the line.
+        const double x = direction.rightToLeft && !direction.vertical
+                             ? along - glyph.boxRight + (glyph.x - glyph.boxLeft)
+                             : glyph.x;
+        alongLines.get()->Draw(0, glyph.character, nullptr, false, x, glyph.y);
     }
 }
 
 // Within the clip of (0, 0, Width, Height).
 void DrawClippedText(IZemRenderDevice* device, const CWideString& text, const CQuirControl& control,
-                     const CFloatMatrix& matrix, const double rect[4], const FieldTextStyle& style, bool multiLine)
+                     const CFloatMatrix& matrix, const double rect[4], const FieldTextStyle& style, bool multiLine,
+                     FieldTextDirection direction = {})
 {
     void* saved = device->SaveClip();
     ControlPath clip = NewPath(device);
@@ -405,7 +461,7 @@ void DrawClippedText(IZemRenderDevice* device, const CWideString& text, const CQ
         AddMappedRect(clip.get(), matrix, bounds);
         device->ClipPath(clip.get(), ZEM_CLIP_INTERSECT);
     }
-    DrawFieldText(device, text, control, matrix, rect, style, multiLine);
+    DrawFieldText(device, text, control, matrix, rect, style, multiLine, direction);
     device->RestoreClip(saved);
 }
 
@@ -447,7 +503,8 @@ void DrawTextField(const CQuirTextField& field, IZemRenderDevice* device, const 
     if (LookUpBoundValue(field, value) != 0 || value.IsEmpty())
         return;
     const double inner[4] = {rect[0] + 1, rect[1] + 1, rect[2] - 1, rect[3] - 1};
-    DrawClippedText(device, value, field, matrix, inner, TextStyleOf(field), field.MultipleLine != 0);
+    DrawClippedText(device, value, field, matrix, inner, TextStyleOf(field), field.MultipleLine != 0,
+                    FieldTextDirection{field.Vertical != 0, field.RightToLeft != 0});
 }
 
 double ItemRowHeight(const CQuirChoiceControl& list, const FieldTextStyle& style)
@@ -570,8 +627,14 @@ int32_t LookUpBoundValue(const CQuirControl& control, CWideString& value)
 
 void DrawControl(CQuirControl& control, IZemRenderDevice* device, const CFloatMatrix& matrix)
 {
-    if (!device || control.Invisible)
+    // A caption may place a control (even its own): nesting is bounded.
+    static thread_local int tControlNesting = 0;
+    if (!device || control.Invisible || tControlNesting >= kMaxControlNesting)
         return;
+    struct NestingScope {
+        NestingScope() { ++tControlNesting; }
+        ~NestingScope() { --tControlNesting; }
+    } nesting;
     DrawBaseFrame(control, device, matrix);
     CQuirClipState clips(matrix, device);
     for (const auto& caption : control.Caption.TextObj)

@@ -1,7 +1,8 @@
 #pragma once
 // Form controls drawn on a page: each kind's frame, caption, marks and the
 // text of the form data value bound to it, laid out by a simple block
-// processor through the document's font engine.
+// processor through the document's font engine (text fields also down the
+// field or from right to left).
 #include <cstdint>
 
 class CFloatMatrix;

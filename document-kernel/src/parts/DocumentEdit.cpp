@@ -1,6 +1,8 @@
 #include "parts/DocumentEdit.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "base/EosStream.h"
 #include "model/QuirDocModel.h"
@@ -9,9 +11,11 @@
 #include "parts/DocumentObject.h"
 #include "parts/FileContext.h"
 #include "parts/FileObject.h"
+#include "parts/Forms.h"
 #include "parts/Page.h"
 #include "parts/SecurityWriter.h"
 #include "serializers/DocumentRootWriter.h"
+#include "serializers/FormsWriter.h"
 #include "zem/ZemResult.h"
 
 CQuirDocumentEdit::CQuirDocumentEdit(CQuirDocument* document) : m_document(document) {}
@@ -62,6 +66,16 @@ int32_t CQuirDocumentEdit::SaveDocument(int32_t mode, void* packageArgument, boo
     const CQuirCommonData* common = m_document->GetCommonData();
     if (common && (context->GetMaxUnitID() != common->MaxUnitID || (version > 0x100 && context->GetNextTemporaryID() < 0)))
         m_rootModified = m_modified = true;
+    if (subset != 1)
+        if (int32_t result = m_document->SaveExtensionData(); result != 0)
+            return result;
+    // Forms are kept by QUIR_Full books from 1.1; a container without forms
+    // is neither written nor named by the root part.
+    if (CQuirForms* forms = m_document->GetFormsObject();
+        forms && forms->GetFormCount() > 0 && subset == 16 && version >= 0x101) {
+        if (int32_t result = SaveFormsPart(*forms, context, subset, version); result != 0)
+            return result;
+    }
     // Pages their editors changed are written; the others are only reported.
     const int32_t pages = m_document->PageCount();
     for (int32_t page = 1; page <= pages; ++page) {
@@ -108,6 +122,7 @@ int32_t CQuirDocumentEdit::SaveDocument(int32_t mode, void* packageArgument, boo
         m_removedItems.clear();
         m_structureModified = false;
         m_document->ClearStructureChanged();
+        m_document->ReleasePendingObjects();
     }
     return result;
 }
@@ -229,7 +244,48 @@ int32_t CQuirDocumentEdit::AddSegmentPageRange(int32_t segmentId, int32_t first,
     return result;
 }
 
-int32_t CQuirDocumentEdit::SetSegmentKey(int32_t, const char16_t*) { return ZEM_E_PENDING; }
+// A key sets the segment's own key; an empty key makes the parts of the
+// segment's pages (each page part and its resource parts) its item list. 1
+// for a missing segment or a range past the last page.
+int32_t CQuirDocumentEdit::SetSegmentKey(int32_t segmentId, const char16_t* key)
+{
+    int32_t result = EnsurePasswordEdit();
+    if (result != 0)
+        return result;
+    CQuirSegmentEdit& segments = m_passwords->Segments();
+    const CQuirSegmentEdit::Segment* segment = segments.FindSegment(segmentId);
+    if (!segment)
+        return 1;
+    if (key && *key) {
+        if ((result = segments.SetKey(segmentId, key)) == 0)
+            m_passwords->MarkChanged();
+        return result;
+    }
+    const uint32_t pages = static_cast<uint32_t>(m_document->PageCount());
+    std::vector<std::u16string> parts;
+    for (const auto& [first, last] : segment->ranges) {
+        if (first < 1 || last > pages)
+            return 1;
+        for (uint32_t number = first; number <= last; ++number) {
+            const CWideString& path = m_document->GetPagePath(static_cast<int32_t>(number));
+            if (path.IsEmpty())
+                return 1;
+            parts.push_back(path.GetText()[0] == u'/' ? path.GetText() : u"/" + std::u16string(path.GetText()));
+            IQuirPage* fetched = m_document->GetPage(static_cast<int32_t>(number));
+            const CQuirPagePart* part = fetched ? static_cast<CQuirPage*>(fetched)->GetPart() : nullptr;
+            if (part)
+                for (const CWideString& resources : part->PageRes)
+                    parts.emplace_back(resources.GetText());
+            if (fetched)
+                m_document->ReleasePageObject(fetched);
+            if (!part)
+                return 1;  // the page's resource parts are not known
+        }
+    }
+    if ((result = segments.SetComponents(segmentId, parts)) == 0)
+        m_passwords->MarkChanged();
+    return result;
+}
 
 int32_t CQuirDocumentEdit::SetPermission(int32_t segment, int32_t kind, int32_t typeMask)
 {
@@ -246,8 +302,24 @@ IQuirObject* CQuirDocumentEdit::GetOrCreateOutlines() { return nullptr; }
 void CQuirDocumentEdit::RemoveOutlines() {}
 IQuirObject* CQuirDocumentEdit::GetOrCreateActions() { return nullptr; }
 void CQuirDocumentEdit::RemoveActions() {}
-IQuirObject* CQuirDocumentEdit::GetOrCreateForms() { return nullptr; }
-void CQuirDocumentEdit::RemoveForms() {}
+IQuirObject* CQuirDocumentEdit::GetOrCreateForms()
+{
+    const bool had = m_document->GetFormsObject() != nullptr;
+    CQuirForms* forms = m_document->GetOrCreateFormsObject();
+    if (!forms)
+        return nullptr;
+    if (!had)
+        NoteRootChanged();
+    return forms->View();
+}
+
+void CQuirDocumentEdit::RemoveForms()
+{
+    if (!m_document->GetFormsObject())
+        return;
+    m_document->RemoveFormsObject();
+    NoteRootChanged();
+}
 IQuirObject* CQuirDocumentEdit::GetOrCreateStructureRoot() { return nullptr; }
 void CQuirDocumentEdit::RemoveStructureRoot() {}
 

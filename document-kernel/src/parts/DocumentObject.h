@@ -108,9 +108,18 @@ public:
     void ReleasePageLocked(IQuirPage* page);
 
     // Save steps of the editing adapter.
+    // After a save: the part names handed out are forgotten (the package now
+    // holds them). Removed pages stay until the document goes, so a page a
+    // caller still holds stays valid. 0.
     int32_t ReleasePendingObjects();
     void ApplyPendingSecurity();
+    // A new DocID for the document information (stored with the main
+    // header): 1 without document information, 8 without its editor.
     int32_t RenewDocID();
+    // Each extension's data item read with the current key information and
+    // stored with that of the next save (only when the context rewrites
+    // every part; data set by editing is stored at once): 0 without
+    // extensions, else the first failure.
     int32_t SaveExtensionData();
     void InvalidateStructureIndexes();
 
@@ -152,6 +161,12 @@ public:
     // The forms read when the document loaded (QUIR_Full from 1.1 with a
     // forms part); null otherwise.
     CQuirForms* GetFormsObject() const { return m_formsObject.get(); }
+    // The forms container, made empty with a new forms part path when the
+    // document has none; the file context's forms then point to it. Null
+    // when memory runs out or no part name can be given.
+    CQuirForms* GetOrCreateFormsObject();
+    // Drops the container and its path (the file context's forms too).
+    void RemoveFormsObject();
     const CWideString& GetStructureRootPath() const { return m_structureRootPath; }
     // The structure part's model, read on the first call and kept; null
     // without a structure part or when it cannot be read.

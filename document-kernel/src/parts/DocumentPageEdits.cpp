@@ -106,6 +106,17 @@ int32_t CQuirDocumentEdit::CheckPageRemoval(int32_t first, int32_t last)
     CQuirFileContext* context = m_document->GetFileContext();
     if (!context)
         return ZEM_E_FAIL;
+    // The security part gives segments by page number: a page that would
+    // take another segment's number keeps items enciphered with its own
+    // segment's key, and rewriting the ranges needs the security writer.
+    const int32_t count = last - first + 1;
+    for (int32_t page = last + 1; page <= m_document->PageCount(); ++page)
+        if (m_document->GetSegmentOfPage(page) != m_document->GetSegmentOfPage(page - count)) {
+            const CQuirDocBody* entry = m_document->GetEntry();
+            m_missing = Named(u"the security part writer for moved segment pages",
+                              entry ? entry->SecDescription : CWideString());
+            return ZEM_E_PENDING;
+        }
     const bool withStructure = m_fixStructure && !m_document->GetStructureRootPath().IsEmpty();
     if (withStructure && !m_structure)
         if (CQuirStructureRoot* model = m_document->GetStructureModel())

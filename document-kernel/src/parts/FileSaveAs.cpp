@@ -9,6 +9,7 @@
 // such a save answer 7.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -40,6 +41,7 @@
 #include "platform/FolderWalk.h"
 #include "platform/TempNames.h"
 #include "serializers/MainHeaderWriter.h"
+#include "serializers/PartNaming.h"
 #include "schema/Diagnostics.h"
 #include "schema/PartReader.h"
 #include "schema/SchemaItems.h"
@@ -83,7 +85,8 @@ public:
             return 1;
         m_wideFolder = platform::Utf8ToUtf16(m_folder).value_or(u"");
         m_resources = file.GetResourceFolder().GetText();
-        XdaPackageParams params{m_wideFolder.c_str(), m_resources.c_str(), 3, 0, 0};
+        // The new package is only written: it keeps no item tree.
+        XdaPackageParams params{m_wideFolder.c_str(), m_resources.c_str(), 3, 0, 1};
         if (CreateXdaPackage(&params, &m_package) != 0 || m_package == nullptr)
             return 1;
         return 0;
@@ -114,10 +117,10 @@ private:
 };
 
 // One item read whole (every encoding undone) and added with the same
-// encodings, enciphered with `cipher` when given. Enciphered items need the
-// security writer: 7.
+// encodings. An enciphered item is read and enciphered again with
+// `decipher` (its key); `cipher` enciphers an item that was clear.
 int32_t SaveAsCarryItem(IXdaPackage& source, IXdaPackage& target, const char16_t* path,
-                        const XdaCipherKey* cipher = nullptr)
+                        const XdaCipherKey* cipher = nullptr, const XdaCipherKey* decipher = nullptr)
 {
     XdaItemInfo info;
     int32_t result = source.GetItemInfoByPath(info, path, 0);
@@ -128,14 +131,17 @@ int32_t SaveAsCarryItem(IXdaPackage& source, IXdaPackage& target, const char16_t
         const int32_t kind = info.ecsKinds[i];
         if (kind == XDA_ECS_END)
             break;
-        if (kind != XDA_ECS_SXC && kind != XDA_ECS_DEFLATE)
+        if (kind == XDA_ECS_CIPHER && decipher)
+            encodings.push_back({kind, const_cast<XdaCipherKey*>(decipher)});
+        else if (kind == XDA_ECS_SXC || kind == XDA_ECS_DEFLATE)
+            encodings.push_back({kind, nullptr});
+        else
             return ZEM_E_PENDING;
-        encodings.push_back({kind, nullptr});
     }
     if (cipher)
         encodings.push_back({XDA_ECS_CIPHER, const_cast<XdaCipherKey*>(cipher)});
     int64_t size = 0;
-    XdaKeyInfo all{kXdaRawAll, nullptr};
+    XdaKeyInfo all{kXdaRawAll, decipher};
     if ((result = source.ReadItem(path, nullptr, &size, 0, &all)) != 0)
         return result;
     if (size < 0)
@@ -143,7 +149,7 @@ int32_t SaveAsCarryItem(IXdaPackage& source, IXdaPackage& target, const char16_t
     std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[static_cast<size_t>(size) + 1]);
     if (!bytes)
         return 8;
-    all = {kXdaRawAll, nullptr};
+    all = {kXdaRawAll, decipher};
     if ((result = source.ReadItem(path, bytes.get(), &size, 0, &all)) != 0)
         return result;
     return target.AddItemFromMemory(path, bytes.get(), size, encodings.empty() ? nullptr : encodings.data(),
@@ -178,12 +184,17 @@ struct SaveAsItemKeys {
     std::u16string folder;  // the document's folder; its security part stays clear
     std::vector<uint8_t> contentKey;
     std::vector<std::pair<std::u16string, std::vector<uint8_t>>> pageFolderKeys;
+    // The items segments list, with their segment's key.
+    std::vector<std::pair<std::u16string, std::vector<uint8_t>>> componentKeys;
 
     // The key of an item; empty for an item that is not enciphered.
     const std::vector<uint8_t>* KeyOf(std::u16string_view name) const
     {
         if (folder.empty() || name.substr(0, folder.size()) != folder || name.substr(folder.size()) == u"Sec.xml")
             return nullptr;
+        for (const auto& [component, key] : componentKeys)
+            if (ComparePartNames(component.c_str(), std::u16string(name).c_str()) == 0)
+                return &key;
         for (const auto& [pageFolder, key] : pageFolderKeys)
             if (name.substr(0, pageFolder.size()) == pageFolder)
                 return &key;
@@ -201,6 +212,15 @@ int32_t SaveAsSegmentKeys(const CQuirFile& file, const CQuirPasswordEdit& passwo
         return 0;
     if (!document || document->GetPageCount(&count) != 0)
         return 1;
+    for (const CQuirSegmentEdit::Segment& segment : passwords.Segments().Segments()) {
+        if (segment.components.empty())
+            continue;
+        std::vector<uint8_t> key;
+        if (int32_t result = passwords.SegmentKey(segment.id, key); result != 0)
+            return result;
+        for (const std::u16string& component : segment.components)
+            keys.componentKeys.emplace_back(component, key);
+    }
     for (int32_t page = 1; page <= count; ++page) {
         const int32_t segment = passwords.Segments().SegmentOfPage(uint32_t(page));
         if (segment == 0)
@@ -223,11 +243,15 @@ int32_t SaveAsSegmentKeys(const CQuirFile& file, const CQuirPasswordEdit& passwo
     return 0;
 }
 
-// The schema item first, so that binary XML items are coded with it. Plain
-// items come from the file's own package (it holds what was staged since
-// the last save); binary XML from the decoding reader. Secured documents'
-// items are enciphered with the keys `keys` gives.
-int32_t SaveAsCarryItems(const CQuirFile& file, SaveAsTarget& made, const SaveAsItemKeys* keys = nullptr)
+// The schema item first, so that binary XML items are coded with it. Items
+// go over as they are stored (encoded bytes copied, never decoded) from the
+// file's own package, which holds what was staged since the last save; an
+// item of several records is read decoded (binary XML through the decoding
+// reader) and encoded again. Items of a document given new security are
+// enciphered with the keys `keys` gives; items enciphered in the book keep
+// their ciphers (`secured`: the context whose keys read them).
+int32_t SaveAsCarryItems(const CQuirFile& file, SaveAsTarget& made, const SaveAsItemKeys* keys = nullptr,
+                         const CQuirFileContext* secured = nullptr)
 {
     IXdaPackage& source = *file.GetPackage();
     IXdaPackage& target = *made.Package();
@@ -236,32 +260,49 @@ int32_t SaveAsCarryItems(const CQuirFile& file, SaveAsTarget& made, const SaveAs
     if (result != 0)
         return result;
     CWideString schema;
-    if (source.GetPathKind(kXdaSchemaItemPath) == 2) {
+    // Found in the list: asking the package by path would build its item tree.
+    const bool hasSchema = std::any_of(items.begin(), items.end(), [](const CWideString& item) {
+        return std::u16string_view(item.GetText(), static_cast<size_t>(item.GetLength())) == kXdaSchemaItemPath;
+    });
+    if (hasSchema) {
         IXdaPackage* reader = made.Reader(file);
-        if ((result = SaveAsCarryItem(source, target, kXdaSchemaItemPath)) != 0)
+        result = target.AddStoredItemOf(source, kXdaSchemaItemPath, 0);
+        if (result == XDA_E_NOT_IMPLEMENTED)
+            result = SaveAsCarryItem(source, target, kXdaSchemaItemPath);
+        if (result != 0)
             return result;
         if (reader == nullptr || reader->GetSchemaPath(schema) != 0 || schema.IsEmpty())
             return ZEM_E_PENDING;  // binary XML cannot be carried without it
         target.SetSchemaFile(schema.GetText());
     }
-    const bool pristine = source.IsModified() == 0;
-    for (const CWideString& item : items) {
+    for (CWideString& listed : items) {
+        // Each name goes once carried: the list shrinks as the new package grows.
+        const CWideString item = std::move(listed);
         const std::u16string_view name(item.GetText(), static_cast<size_t>(item.GetLength()));
         if (name == kSaveAsMainHeader || name == kXdaSchemaItemPath)
             continue;
+        const std::vector<uint8_t>* key = keys ? keys->KeyOf(name) : nullptr;
+        if (!key) {
+            result = target.AddStoredItemOf(source, item.GetText(), source.GetItemMark(item.GetText()));
+            if (result != XDA_E_NOT_IMPLEMENTED) {
+                if (result != 0)
+                    return result;
+                continue;
+            }
+        }
         const bool binary = IsBinaryXmlItem(source, item.GetText());
-        // Without staged changes every item comes from the second reader,
-        // which drops its decoded copy of each item once carried (the open
-        // file's package keeps them: memory would grow with the book).
-        IXdaPackage* reader = binary || pristine ? made.Reader(file) : nullptr;
+        IXdaPackage* reader = binary ? made.Reader(file) : nullptr;
         IXdaPackage* from = reader ? reader : binary ? nullptr : &source;
         if (from == nullptr)
             return ZEM_E_PENDING;
-        const std::vector<uint8_t>* key = keys ? keys->KeyOf(name) : nullptr;
         const XdaCipherKey cipher{key ? key->data() : nullptr, key ? static_cast<int32_t>(key->size()) : 0,
                                   u"AES-128-CTR"};
+        // The key that reads an item enciphered in the book enciphers it again.
+        const QuirKeyInfo held = secured ? secured->GetItemKeyInfo(item.GetText(), 0) : QuirKeyInfo();
+        const XdaCipherKey decipher{held.keyBytes, held.keyLength, held.method.GetText()};
         const SaveAsReleasedItem release{reader, item.GetText()};
-        if ((result = SaveAsCarryItem(*from, target, item.GetText(), key ? &cipher : nullptr)) != 0)
+        if ((result = SaveAsCarryItem(*from, target, item.GetText(), key ? &cipher : nullptr,
+                                      held.HasKey() ? &decipher : nullptr)) != 0)
             return result;
     }
     return 0;
@@ -601,6 +642,29 @@ CQuirPasswordEdit* SaveAsPasswords(const CQuirFile& file)
     return editor ? editor->GetPasswordEdit() : nullptr;
 }
 
+// The main header in full form for the target but without revision track:
+// the documents keep their DocIDs and security parts (a DocID keys the
+// values of its document's security part).
+int32_t SaveAsHeaderKeepingIds(CQuirMainHeader& header, CQuirFileContext& context, IXdaPackage& target,
+                               int32_t subset, int32_t version)
+{
+    IEosStream* raw = nullptr;
+    int32_t result = CreateEosStream(EOS_KIND_DYNAMIC_MEMORY, nullptr, EOS_MODE_CLOSE, &raw);
+    if (result != 0 || !raw)
+        return 8;
+    std::unique_ptr<IEosStream> stream(raw);
+    auto track = std::move(header.RevisionTrack);
+    header.RevisionTrack.clear();
+    result = WriteMainHeader(stream.get(), header, version, subset, false);
+    header.RevisionTrack = std::move(track);
+    if (result == 0) {
+        context.SetInnerPackage(&target);
+        result = context.WriteItemStream(2, QuirKeyInfo(), kSaveAsMainHeader, stream.get());
+        context.SetInnerPackage(nullptr);
+    }
+    return result;
+}
+
 // The security part of document 0 into the new package (deflated, never
 // enciphered), then the main header naming it: the copy's new DocID, which
 // keys the security, and no revision track. The open book's header is
@@ -630,30 +694,12 @@ int32_t SaveAsSecuredHeader(CQuirPasswordEdit& passwords, CQuirMainHeader& heade
     if ((result = target.AddItemFromStream(path.c_str(), stream.get(), deflate, 1, 0)) != 0)
         return result;
 
-    CWideString oldId = body->DocInfo->DocID, oldDescription = body->SecDescription, oldRoot = body->DocRoot;
-    auto track = std::move(header.RevisionTrack);
-    header.RevisionTrack.clear();
+    CWideString oldId = body->DocInfo->DocID, oldDescription = body->SecDescription;
     body->DocInfo->DocID = docId;
-    // Entry paths are stored relative to the package root.
-    body->SecDescription = CWideString(path.c_str() + 1);
-    if (root[0] == u'/')
-        body->DocRoot = CWideString(root.c_str() + 1);
-    result = CreateEosStream(EOS_KIND_DYNAMIC_MEMORY, nullptr, EOS_MODE_CLOSE, &raw);
-    if (result == 0 && raw) {
-        stream.reset(raw);
-        result = WriteMainHeader(stream.get(), header, version, subset, false);
-        if (result == 0) {
-            context.SetInnerPackage(&target);
-            result = context.WriteItemStream(2, QuirKeyInfo(), kSaveAsMainHeader, stream.get());
-            context.SetInnerPackage(nullptr);
-        }
-    } else if (result == 0) {
-        result = 8;
-    }
-    header.RevisionTrack = std::move(track);
+    body->SecDescription = CWideString(path.c_str());
+    result = SaveAsHeaderKeepingIds(header, context, target, subset, version);
     body->DocInfo->DocID = oldId;
     body->SecDescription = oldDescription;
-    body->DocRoot = oldRoot;
     return result;
 }
 
@@ -679,17 +725,28 @@ int32_t CQuirFileSave::SaveAs(const char16_t* path, int32_t version, int32_t sub
     int32_t sourceSubset = 0;
     if (m_file->GetDocumentCount(&documents) != 0 || m_file->GetVersionAndSubset(&sourceVersion, &sourceSubset) != 0)
         return 1;
+    m_missing.clear();
+    const bool converting = version != sourceVersion || subset != sourceSubset;
+    // A secured document keeps its security part, its DocID (which keys it)
+    // and its items' ciphers; only its owner writes it into a new file.
+    const CQuirFileContext* secured = nullptr;
     for (int32_t index = 0; index < documents; ++index) {
         if (!m_file->IsDocumentSecured(index))
             continue;
-        if (!m_file->HasOpenDocument(index))
+        CQuirDocument* document = m_file->GetOpenDocument(index);
+        if (!document)
             return 50;
         if (version == 0x100 && m_file->GetDocumentSecurityKind(index) == 1)
             return 53;
-        return ZEM_E_PENDING;  // enciphered parts need the security writer
+        if (document->GetAccessLevel() != 99)
+            return 51;
+        if (converting) {
+            m_missing = u"the enciphering of converted parts";
+            return ZEM_E_PENDING;
+        }
+        if (index == 0)
+            secured = document->GetFileContext();
     }
-    m_missing.clear();
-    const bool converting = version != sourceVersion || subset != sourceSubset;
     CQuirPasswordEdit* passwords = SaveAsPasswords(*m_file);
     if (passwords && version == 0x100)
         return 53;
@@ -730,6 +787,9 @@ int32_t CQuirFileSave::SaveAs(const char16_t* path, int32_t version, int32_t sub
         CQuirMainHeader* edited = m_file->GetMainHeaderForEdit();
         result = edited ? SaveAsSecuredHeader(*passwords, *edited, *context, *package, subset, version, secretFolder)
                         : 1;
+    } else if (result == 0 && secured) {
+        CQuirMainHeader* edited = m_file->GetMainHeaderForEdit();
+        result = edited ? SaveAsHeaderKeepingIds(*edited, *context, *package, subset, version) : 1;
     } else if (result == 0) {
         context->SetInnerPackage(package);
         result = SaveMainHeader(*header, *context, true, true, version, subset);
@@ -746,7 +806,7 @@ int32_t CQuirFileSave::SaveAs(const char16_t* path, int32_t version, int32_t sub
             progress->BeginDocument(documents, index);
         if (index == 0)
             result = converting ? SaveAsConvertItems(*m_file, made, written, subset, version, m_missing)
-                                : SaveAsCarryItems(*m_file, made, passwords ? &keys : nullptr);
+                                : SaveAsCarryItems(*m_file, made, passwords ? &keys : nullptr, secured);
         if (result == 0 && progress && progress->IsCancelled())
             result = 11;
         if (result == 0 && progress)
@@ -755,7 +815,11 @@ int32_t CQuirFileSave::SaveAs(const char16_t* path, int32_t version, int32_t sub
     if (result == 0) {
         if (progress)
             progress->BeginCommit();
-        result = package->Save(0, 0);
+        // A carried book's items were streamed into the new file as they
+        // were added: its own save completes that entry in place instead of
+        // copying every item once more (a conversion's probes left unused
+        // bytes there, which a full save drops).
+        result = package->Save(converting ? 0 : 1, 0);
         if (result == 0 && progress)
             progress->EndCommit();
     }

@@ -4,6 +4,7 @@
 
 #include "model/QuirControls.h"
 #include "parts/FileContext.h"
+#include "parts/FormsView.h"
 #include "parts/MainHeader.h"
 #include "schema/Diagnostics.h"
 #include "schema/QuirGrammars.h"
@@ -52,6 +53,16 @@ int32_t CQuirForms::Load()
     m_root = std::move(root);
     BuildIndex();
     return 0;
+}
+
+CQuirForms::CQuirForms(CQuirFileContext* context) : m_context(context) {}
+CQuirForms::~CQuirForms() = default;
+
+IQuirForms* CQuirForms::View()
+{
+    if (!m_view)
+        m_view.reset(new (std::nothrow) CQuirFormsView(*this));
+    return m_view.get();
 }
 
 void CQuirForms::Adopt(std::unique_ptr<CQuirFormsRoot> root)

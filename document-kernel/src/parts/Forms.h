@@ -14,10 +14,17 @@
 class CQuirFileContext;
 class CQuirForm;
 class CQuirControlStyle;
+class CQuirFormsView;
+class IQuirForms;
 
 class CQuirForms {
 public:
-    explicit CQuirForms(CQuirFileContext* context) : m_context(context) {}
+    explicit CQuirForms(CQuirFileContext* context);
+    ~CQuirForms();
+
+    // The container's IQuirForms face, made on first request and owned here;
+    // null when memory runs out.
+    IQuirForms* View();
 
     // 0 when already loaded; 1 without a part path; the parse failure; 1140
     // when the part holds no form. Errors of single forms and styles are
@@ -107,4 +114,5 @@ private:
     CWideString m_valueBuffer;
     bool m_modified = false;
     std::vector<CWideString> m_removedParts;
+    std::unique_ptr<CQuirFormsView> m_view;
 };

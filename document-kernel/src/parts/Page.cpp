@@ -185,7 +185,10 @@ int32_t CQuirPage::LoadPart()
     int32_t result = 0;
     {
         CQuirSchemaSaxHandler handler(root, part.get(), diagnostics);
-        result = context->OpenPartStream(context->GetKeyInfo(), m_partPath.GetText(), &handler, nullptr);
+        // A page in a segment has its part enciphered with the segment's key.
+        const int32_t segment = m_owner ? m_owner->GetSegmentOfPage(m_pageNumber) : 0;
+        result = context->OpenPartStream(context->GetItemKeyInfo(m_partPath.GetText(), segment),
+                                         m_partPath.GetText(), &handler, nullptr);
         if (result != 0 && !handler.IsStopped() && handler.GetDepth() > 0)
             diagnostics->ReportFatal(QUIR_READ_NOT_WELL_FORMED, nullptr);
     }

@@ -227,6 +227,14 @@ public:
     int32_t ClearMembers(IQuirObject* block) override;
     int32_t Refresh() override;
 
+    // Membership changes and Refresh regroup the page's objects: each run
+    // of one layer and one owning piece in drawing order becomes one page
+    // block (IDs of the page's earlier blocks reused, smallest first), which
+    // the owner references; a run no piece owns gets a block no piece
+    // references. Pieces not on this page's fragments give 5. A failure
+    // (1 no ID left, 8) changes nothing; regrouping marks the page modified
+    // and the pieces changed.
+
     // Called by the structure tree's editing.
     int32_t AddBlock(IQuirObject* block);
     int32_t RemoveBlock(IQuirObject* block);
@@ -249,6 +257,13 @@ private:
     int32_t EnsureBuilt();
     int32_t Rebuild();
     void CollectUsedBlockIDs();
+    // EnsureBuilt and the used page-block IDs collected again.
+    int32_t BeginChange();
+    CQuirPiece* ListedPiece(IQuirObject* block) const;
+    void SetOwners(IQuirObject** objects, int32_t count, CQuirPiece* owner, const CQuirPiece* from, bool anyOwner);
+    enum class MemberChange { Set, Add, Remove };
+    int32_t ChangeMembers(IQuirObject* block, IQuirObject** objects, int32_t count, MemberChange change);
+    int32_t Regroup();
 
     CQuirPage* m_page;
     const void* m_builtOver = nullptr;

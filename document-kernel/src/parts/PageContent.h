@@ -101,6 +101,10 @@ void CollectPageChunks(CQuirContent& content, std::vector<CTextChunk>& chunks,
                        std::vector<PageChunkOwner>* owners = nullptr);
 
 bool HitTestPageObjectWithMatrix(CQuirPageObject& object, double x, double y, const CFloatMatrix& m);
+// The object (drawn under `m`) has a unit, its box meets the rectangle
+// (ordered: left <= right, top <= bottom) and its unit holds the
+// rectangle's centre.
+bool PageObjectMatchesRect(CQuirPageObject& object, const CFloatMatrix& m, const QuirRect& area);
 
 // What RenderPageObjectToTarget draws into.
 struct QuirObjectRenderRequest {

@@ -9,13 +9,19 @@
 #include <vector>
 
 #include "base/RWLock.h"
+#include "model/QuirActions.h"
+#include "model/QuirAnimations.h"
 #include "model/QuirDocModel.h"
 #include "model/QuirGraphics.h"
 #include "parts/DocumentObject.h"
 #include "parts/FileContext.h"
 #include "parts/Page.h"
 #include "parts/Resources.h"
+#include "model/ModelWriting.h"
 #include "serializers/ResourcePartWriter.h"
+#include "serializers/TreeEnumerator.h"
+#include "text/TextLayout.h"
+#include "text/TextRuns.h"
 #include "zem/ZemResult.h"
 
 namespace {
@@ -161,6 +167,15 @@ int32_t PlaceInContent(CQuirPage& page, CQuirPagePart& part, int32_t layerIndex,
     } catch (const std::bad_alloc&) {
         return 8;
     }
+}
+
+// Lookups over the page's objects are built again: its object index and
+// its structure index.
+void NoteContentEdit(CQuirPage& page)
+{
+    page.ForgetObjectIndex();
+    if (CQuirPageStructureIndex* index = page.GetStructureIndex())
+        index->MarkDirty();
 }
 
 // The object's CTM and clip CTMs followed by `m`.
@@ -327,19 +342,66 @@ int32_t CQuirPageEditor::RemovePageObject(int32_t id, bool)
         return 3005;
     if (!TakeFromContent(*part->Content, id))
         return 3005;
-    page->ForgetObjectIndex();
+    NoteContentEdit(*page);
     m_modified = true;
     return 0;
 }
 
 void CQuirPageEditor::InvalidateLayout() { Page()->LimitLoadLevel(2); }
 
-// Operations whose building blocks (new units, composite bookkeeping, the
-// content's transforms) are still to come.
-IQuirObject* CQuirPageEditor::GetOrCreateActions() { return nullptr; }
-void CQuirPageEditor::RemoveActions() {}
-IQuirObject* CQuirPageEditor::GetOrCreateTimeLine() { return nullptr; }
-void CQuirPageEditor::RemoveTimeLine() {}
+IQuirObject* CQuirPageEditor::GetOrCreateActions()
+{
+    CQuirPagePart* part = nullptr;
+    if (OpenForEdit(part) != 0 || !part)
+        return nullptr;
+    if (!part->Actions) {
+        part->Actions.reset(new (std::nothrow) CQuirActions());
+        if (!part->Actions)
+            return nullptr;
+        m_modified = true;
+    }
+    // Edits through the holder reach the page, which the save then writes.
+    part->Actions->Attach(Page());
+    return static_cast<IQuirObject*>(part->Actions.get());
+}
+
+void CQuirPageEditor::RemoveActions()
+{
+    CQuirPagePart* part = nullptr;
+    if (OpenForEdit(part) != 0 || !part || !part->Actions)
+        return;
+    part->Actions.reset();
+    m_modified = true;
+}
+
+IQuirObject* CQuirPageEditor::GetOrCreateTimeLine()
+{
+    CQuirPagePart* part = nullptr;
+    if (OpenForEdit(part) != 0 || !part)
+        return nullptr;
+    if (!part->TimeLine) {
+        CQuirFileContext* context = Page()->GetFileContext();
+        std::unique_ptr<CQuirTimeLine> made(new (std::nothrow) CQuirTimeLine());
+        if (!made || !context || (made->ID = context->NewObjectID()) == 0)
+            return nullptr;
+        part->TimeLine = std::move(made);
+        m_modified = true;
+    }
+    part->TimeLine->Attach(Page());
+    return static_cast<IQuirObject*>(part->TimeLine.get());
+}
+
+void CQuirPageEditor::RemoveTimeLine()
+{
+    CQuirPagePart* part = nullptr;
+    if (OpenForEdit(part) != 0 || !part || !part->TimeLine)
+        return;
+    for (CQuirPageObject* object : part->TimeLine->AnimatedObjects)
+        object->Animated = false;
+    part->TimeLine.reset();
+    m_modified = true;
+}
+
 int32_t CQuirPageEditor::AddPageObject(IQuirObject** pageObject) { return AddPageObjectNear(pageObject, nullptr); }
 int32_t CQuirPageEditor::AddPageObjectToLayer(int32_t layerType, IQuirObject** pageObject)
 {
@@ -376,7 +438,7 @@ int32_t CQuirPageEditor::InsertPageObjectAt(int32_t layerIndex, int32_t layerTyp
     CQuirPageObject* placed = object.get();
     if (int32_t result = PlaceInContent(*page, *part, layerIndex, layerType, std::move(object), neighbour); result != 0)
         return result;
-    page->ForgetObjectIndex();
+    NoteContentEdit(*page);
     page->LimitLoadLevel(2);
     m_modified = true;
     if (pageObject)
@@ -432,7 +494,7 @@ int32_t CQuirPageEditor::Ungroup(IQuirObject* composite, IQuirObject*** objects)
     }
     made[members.size()] = nullptr;
     TakeFromContent(*part->Content, placed->ID);
-    page->ForgetObjectIndex();
+    NoteContentEdit(*page);
     page->LimitLoadLevel(2);
     m_modified = true;
     *objects = made.release();
@@ -495,7 +557,7 @@ IQuirObject* CQuirPageEditor::Group(IQuirObject** objects, int32_t count)
             member->Boundary = CGeoRect(0.0, 0.0, 0.0, 0.0);
             InsertIntoBlock(block, block.PageObject.size(), std::move(member));
         }
-        page->ForgetObjectIndex();
+        NoteContentEdit(*page);
         m_modified = true;
         object->BaseRef = unit->ID;
         object->Boundary = CGeoRect(0.0, 0.0, 0.0, 0.0);
@@ -583,8 +645,85 @@ int32_t CQuirPageEditor::MoveTemplate(int32_t from, int32_t to)
     });
 }
 
-int32_t CQuirPageEditor::ReplaceCharacter(int32_t, uint16_t, uint16_t) { return ZEM_E_PENDING; }
-int32_t CQuirPageEditor::ReplaceCharacterOfFont(IQuirObject*, uint16_t, uint16_t) { return ZEM_E_PENDING; }
+int32_t CQuirPageEditor::ReplaceCharacter(int32_t fontId, uint16_t oldCode, uint16_t newCode)
+{
+    CQuirPage* page = Page();
+    if (!page->CheckPermission(kPageEditPermission))
+        return 51;
+    if (oldCode == newCode)
+        return 0;
+    // A code 0 would end the run's text where it is written.
+    if (newCode == 0)
+        return 5;
+    CQuirPagePart* part = nullptr;
+    if (int32_t result = OpenForEdit(part); result != 0)
+        return result;
+    if (!part || !part->Content)
+        return 0;
+    std::vector<CQuirTextUnit*> units;
+    try {
+        // The text units of the font that hold the code, each once.
+        CQuirTreeEnumerator walk(&part->Content->Layer, 12);
+        while (walk.MoveNext()) {
+            auto* unit = static_cast<CQuirTextUnit*>(walk.Current()->Unit);
+            if (unit->Font != fontId || std::find(units.begin(), units.end(), unit) != units.end())
+                continue;
+            CQuirFileContext* context = unit->GetFileContext();
+            EnsureTextRuns(*unit, context ? context->GetDiagnostics() : nullptr);
+            for (const TextRun* run = unit->FirstRun.get(); run; run = run->next.get())
+                if (run->text.find(static_cast<char16_t>(oldCode)) != std::u16string::npos) {
+                    units.push_back(unit);
+                    break;
+                }
+        }
+    } catch (const std::bad_alloc&) {
+        return 8;
+    }
+    if (units.empty())
+        return 0;
+    // The page's save writes its first resource part again; units elsewhere
+    // (further page parts, the document's resources) would not be stored.
+    CQuirResourceContainer* container = page->GetResourceContainer();
+    CQuirResourcePart* resources = container ? container->PartAt(0) : nullptr;
+    if (!resources || !resources->GetContent() || !CanWriteResourcePart(*resources))
+        return ZEM_E_PENDING;
+    for (CQuirTextUnit* unit : units) {
+        bool held = false;
+        for (const auto& group : resources->GetContent()->Groups)
+            for (size_t i = 0; group && !held && i < group->Items.size(); ++i)
+                held = group->Items[i].get() == unit;
+        if (!held)
+            return ZEM_E_PENDING;
+    }
+    for (CQuirTextUnit* unit : units) {
+        for (TextRun* run = unit->FirstRun.get(); run; run = run->next.get()) {
+            bool changed = false;
+            for (char16_t& c : run->text)
+                if (c == oldCode) {
+                    c = static_cast<char16_t>(newCode);
+                    changed = true;
+                }
+            if (changed)
+                MeasureRun(*unit, run);
+        }
+        NotifyNodeModified(*unit);
+    }
+    page->MarkResourcesEdited();
+    page->LimitLoadLevel(2);
+    m_modified = true;
+    return 0;
+}
+
+int32_t CQuirPageEditor::ReplaceCharacterOfFont(IQuirObject* font, uint16_t oldCode, uint16_t newCode)
+{
+    // A font resource, or its view from a resource lookup.
+    if (auto* view = dynamic_cast<CQuirResourceView*>(font))
+        return view->GetResourceKind() == 10 ? ReplaceCharacter(view->GetID(), oldCode, newCode) : 5;
+    auto* resource = dynamic_cast<CQuirResourceObject*>(font);
+    if (!resource || resource->GetResourceType() != 10)
+        return 5;
+    return ReplaceCharacter(resource->ID, oldCode, newCode);
+}
 int32_t CQuirPageEditor::Rotate(int32_t degrees)
 {
     CQuirPage* page = Page();
@@ -613,7 +752,7 @@ int32_t CQuirPageEditor::Rotate(int32_t degrees)
     for (auto& layer : part->Content->Layer)
         if (layer)
             TransformBlocks(layer->PageBlock, m);
-    page->ForgetObjectIndex();
+    NoteContentEdit(*page);
     page->LimitLoadLevel(2);
     m_modified = true;
     return 0;

@@ -4,8 +4,8 @@
 // which keeps it in the page cache until the document's save writes its part.
 // Built: the page area, placing, removing, grouping and ungrouping page
 // objects, the template list (a template page is one the document hands out:
-// 5 otherwise) and page rotation. Actions, timelines and character
-// replacement answer 7 (or null) and change nothing.
+// 5 otherwise), character replacement, the page's actions and timeline, and
+// page rotation.
 #include <cstdint>
 
 #include "model/QuirNode.h"
@@ -19,12 +19,23 @@ public:
     explicit CQuirPageEditor(CQuirNode* page);
     ~CQuirPageEditor() override;
 
-    bool IsModified() const override { return m_modified; }
-    void ClearModified() override { m_modified = false; }
+    // Changed by the editor, or by an edit of a node below the page
+    // (its actions, its timeline) reported through the adapter.
+    bool IsModified() const override { return m_modified || CQuirPartAdapter::IsModified(); }
+    // A change of the page made outside the editor (the structure index's regrouping).
+    void MarkPageModified() { m_modified = true; }
+    void ClearModified() override
+    {
+        m_modified = false;
+        CQuirPartAdapter::ClearModified();
+    }
 
     void* CastTo(int32_t id) override;
     // Edit permission (51); type outside 0-3 or no box gives 5.
     int32_t SetBox(int32_t type, const QuirRect* box) override;
+    // Edit permission (null or nothing); the page's holder (made empty when
+    // missing), whose edits mark the page modified. A new timeline takes a
+    // new object ID; one without animations is not written.
     IQuirObject* GetOrCreateActions() override;
     void RemoveActions() override;
     IQuirObject* GetOrCreateTimeLine() override;
@@ -60,12 +71,30 @@ public:
     int32_t RemoveTemplate(int32_t index) override;
     int32_t ClearTemplates() override;
     int32_t MoveTemplate(int32_t from, int32_t to) override;
+    // Edit permission (51); equal codes change nothing (0); a new code 0 gives
+    // 5. Every text unit of the page's objects with the font has the code
+    // replaced in its runs (glyph clusters kept: the glyphs drawn stay). 7,
+    // with nothing changed, when such a unit lies outside the page's first
+    // resource part, which is the one the page's save writes.
     int32_t ReplaceCharacter(int32_t fontId, uint16_t oldCode, uint16_t newCode) override;
+    // 5 when `font` is no font resource.
     int32_t ReplaceCharacterOfFont(IQuirObject* font, uint16_t oldCode, uint16_t newCode) override;
     // Edit permission (51); turns the four boxes and every layer's blocks,
     // objects and clips about the origin; 8 without content.
     int32_t Rotate(int32_t degrees) override;
     void InvalidateLayout() override;
+
+    // Page import, for pages the document takes from another document: the
+    // page made ready, the source page's area, resources, content and
+    // actions copied with a scale, and object IDs remapped. They answer 7:
+    // resource import with scale, content import and the remapping of
+    // actions and resource containers are still to come (the document's
+    // page insertion copies stored parts instead).
+    int32_t PrepareImport();
+    int32_t ImportPage(IQuirPage* sourcePage, double scale, bool scaleArea, int32_t contentMode,
+                       IQuirObject* sourceDocumentResources);
+    int32_t RemapIDs(int32_t from, int32_t to);
+    int32_t RemapIDsScaled(int32_t start, int32_t count, double scale);
 
 private:
     CQuirPage* Page() const;

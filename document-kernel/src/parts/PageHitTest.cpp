@@ -286,13 +286,7 @@ bool CQuirPageHitTest::IsTextInRect(const QuirRect* rect)
     CQuirTreeEnumerator walk(&part->Content->Layer, 12);
     while (walk.MoveNext()) {
         CQuirPageObject* object = walk.Current();
-        if (!object || !object->Unit)
-            continue;
-        const CGeoRect& box = GetPageObjectBoundary(*object);
-        if (box.left > area.right || box.right < area.left || box.top > area.bottom || box.bottom < area.top)
-            continue;
-        if (HitTestPageObjectWithMatrix(*object, (area.left + area.right) / 2.0, (area.top + area.bottom) / 2.0,
-                                        walk.CurrentMatrix()))
+        if (object && PageObjectMatchesRect(*object, walk.CurrentMatrix(), area))
             return true;
     }
     return false;
@@ -461,21 +455,4 @@ int32_t CQuirPageHitTest::GetImageAtPoint(const QuirRect* rect, QuirImageAtPoint
                               width * 4,
                               m_imageBuffer.empty() ? nullptr : m_imageBuffer.data()};
     return ZEM_OK;
-}
-
-bool CQuirPageHitTest::GetLinkAtPoint(const QuirRect* rect, QuirLinkInfo* link)
-{
-    if (!FiniteRect(rect) || !link)
-        return false;
-    RWLockScope hold(m_page->GetLock(), RWLockShared);
-    const QuirRect area = Ordered(*rect);
-    IQuirObject* found = m_page->HitTestObject(&area, nullptr, true);
-    if (!found)
-        return false;
-    auto* object = dynamic_cast<CQuirPageObject*>(found);
-    if (!object)
-        return false;
-    const CGeoRect& box = GetPageObjectBoundary(*object);
-    *link = QuirLinkInfo{QuirRect{box.left, box.top, box.right, box.bottom}, 0, 3, 0};
-    return true;
 }

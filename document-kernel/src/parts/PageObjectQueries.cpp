@@ -19,18 +19,16 @@ QuirRect Normalized(const QuirRect& rect)
                     std::max(rect.top, rect.bottom)};
 }
 
-// The rectangle meets the object's box and its centre hits the unit.
-bool MatchesRect(CQuirPageObject& object, const CFloatMatrix& matrix, const QuirRect& rect)
-{
-    if (!object.Unit || !BoxMeetsRect(GetPageObjectBoundary(object), rect))
-        return false;
-    return HitTestPageObjectWithMatrix(object, (rect.left + rect.right) / 2.0, (rect.top + rect.bottom) / 2.0,
-                                       matrix);
-}
-
 IQuirObject* Face(CQuirPageObject* object) { return static_cast<IQuirObject*>(object); }
 
 }  // namespace
+
+bool PageObjectMatchesRect(CQuirPageObject& object, const CFloatMatrix& m, const QuirRect& area)
+{
+    if (!object.Unit || !BoxMeetsRect(GetPageObjectBoundary(object), area))
+        return false;
+    return HitTestPageObjectWithMatrix(object, (area.left + area.right) / 2.0, (area.top + area.bottom) / 2.0, m);
+}
 
 IQuirObject* CQuirPage::GetObjectByID(int32_t id)
 {
@@ -60,7 +58,8 @@ bool CQuirPage::GetObjectInfoAtPoint(const QuirRect* rect, QuirObjectInfo* info)
     CQuirPageObject* hit = nullptr;
     CQuirTreeEnumerator walk(&m_part->Content->Layer, 0);
     while (walk.MoveNext())
-        if (CQuirPageObject* object = walk.Current(); object && MatchesRect(*object, walk.CurrentMatrix(), area))
+        if (CQuirPageObject* object = walk.Current();
+            object && PageObjectMatchesRect(*object, walk.CurrentMatrix(), area))
             hit = object;
     *info = QuirObjectInfo{};
     if (!hit)
@@ -88,7 +87,7 @@ IQuirObject* CQuirPage::HitTestObject(const QuirRect* rect, IQuirObject* after, 
             break;
         if (onlyAnnotations && (!object->Unit || !object->Unit->Annot))
             continue;
-        if (MatchesRect(*object, walk.CurrentMatrix(), area))
+        if (PageObjectMatchesRect(*object, walk.CurrentMatrix(), area))
             hit = object;
     }
     return hit ? Face(hit) : nullptr;

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "model/ModelUtilities.h"
+#include "model/QuirControls.h"
 #include "model/QuirGraphics.h"
 #include "parts/DocSecurity.h"
 #include "parts/FileContext.h"
@@ -172,6 +173,14 @@ CQuirResourceHolder* CompositeResources(CQuirCompositeGraphicUnit& unit, CQuirRe
     return static_cast<CQuirResourcePart*>(unit.OwnResources.get());
 }
 
+// Caption objects not yet bound to their units.
+void ResolveCaptionObjects(CQuirControl& control, CQuirResourceHolder* container)
+{
+    for (auto& caption : control.Caption.TextObj)
+        if (caption && !caption->Unit)
+            ResolvePageObject(*caption, container, 0);
+}
+
 // A unit read from a resource part takes the container's file context; its
 // item names are resolved once; the contents of patterns are resolved
 // against the same container, those of composite units against their own
@@ -244,6 +253,21 @@ void BindUnitToContainer(CQuirGraphic* unit, CQuirResourceHolder* container)
         return;
     }
     case 20: content = static_cast<CQuirPattern*>(unit)->CellContent.get(); break;
+    case 21: {
+        // The caption objects of a control (and of a group's radios) draw
+        // the units they place from the control's resources.
+        auto* control = static_cast<CQuirControl*>(unit);
+        if (tResolveDepth >= 8)
+            return;
+        ++tResolveDepth;
+        ResolveCaptionObjects(*control, container);
+        if (control->GetControlType() == 4)
+            for (auto& radio : static_cast<CQuirRadioGroup*>(control)->Radio)
+                if (radio)
+                    ResolveCaptionObjects(*radio, container);
+        --tResolveDepth;
+        return;
+    }
     case 22: {
         auto* table = static_cast<CQuirTable*>(unit);
         if (tResolveDepth >= 8)

@@ -8,6 +8,7 @@
 #include "model/QuirGraphics.h"
 #include "parts/Page.h"
 #include "parts/Resources.h"
+#include "serializers/TreeEnumerator.h"
 #include "zem/ZemResult.h"
 
 IQuirObject* CQuirPage::GetContent()
@@ -40,6 +41,34 @@ IQuirObject* CQuirPage::GetActions()
 
 // Never loads the page: null until the part with its timeline has been read.
 IQuirObject* CQuirPage::GetTimeLine() { return m_part ? m_part->TimeLine.get() : nullptr; }
+
+IQuirObject* CQuirPage::GetParentBlock(IQuirObject* pageObject)
+{
+    auto* object = dynamic_cast<CQuirPageObject*>(pageObject);
+    if (!object || EnsureLoaded(1) != 0 || !m_part || !m_part->Content)
+        return nullptr;
+    for (const auto& layer : m_part->Content->Layer)
+        if (CQuirPageBlock* block = FindBlockHolding(layer.get(), object))
+            return static_cast<IQuirObject*>(block);
+    return nullptr;
+}
+
+int32_t CQuirPage::FindObjectLayer(IQuirObject* pageObject, IQuirObject** layer, int32_t* index)
+{
+    if (EnsureLoaded(1) != 0 || !m_part || !m_part->Content)
+        return ZEM_E_FAIL;
+    auto* object = dynamic_cast<CQuirPageObject*>(pageObject);
+    const auto& layers = m_part->Content->Layer;
+    for (size_t i = 0; object && i < layers.size(); ++i)
+        if (FindBlockHolding(layers[i].get(), object)) {
+            if (layer)
+                *layer = static_cast<IQuirObject*>(layers[i].get());
+            if (index)
+                *index = static_cast<int32_t>(i);
+            return 0;
+        }
+    return 0;
+}
 
 int32_t CQuirPage::SetObjectMarks(IQuirObject* pageObject, uint8_t flagA, uint8_t flagB)
 {

@@ -3,11 +3,16 @@
 #include <algorithm>
 #include <new>
 
+#include "model/ModelWriting.h"
 #include "model/QuirDocModel.h"
 #include "model/QuirStructure.h"
 #include "parts/DocumentObject.h"
+#include "parts/FileContext.h"
 #include "parts/Page.h"
+#include "parts/PageContent.h"
+#include "parts/PageEditor.h"
 #include "parts/StructureItems.h"
+#include "serializers/TreeEnumerator.h"
 #include "zem/ZemResult.h"
 
 namespace {
@@ -73,6 +78,81 @@ void AppendMembers(const IndexedItem& item, std::vector<CQuirPageObject*>& objec
 }
 
 CQuirPiece* AsPiece(IQuirObject* block) { return block ? dynamic_cast<CQuirPiece*>(block) : nullptr; }
+
+// The union of a new page block's boundary and an object's (the object's
+// alone for the first).
+void ExtendBlockBoundary(CQuirPageBlock& block, const CGeoRect& box, bool first)
+{
+    if (first) {
+        block.Boundary = box;
+        return;
+    }
+    CGeoRect& held = block.Boundary;
+    held = CGeoRect(std::min(held.left, box.left), std::min(held.top, box.top), std::max(held.right, box.right),
+                    std::max(held.bottom, box.bottom));
+}
+
+// The flag, layout, anchor name and custom tags of `source` when it holds
+// exactly the `count` page objects of `records`.
+template <typename Record>
+void CopyBlockHints(CQuirPageBlock& block, const CQuirPageBlock& source, const Record* records, size_t count)
+{
+    if (source.PageObject.size() != count)
+        return;
+    for (size_t k = 0; k < count; ++k)
+        if (source.PageObject[k].get() != records[k].object)
+            return;
+    block.Flag = source.Flag;
+    block.Layout = source.Layout;
+    if (source.AnchorName)
+        block.AnchorName = std::make_unique<CWideString>(*source.AnchorName);
+    block.CustomTag = source.CustomTag;
+}
+
+// Where regrouping puts a page object: a slot of a new page block.
+struct RegroupSlot {
+    std::unique_ptr<CQuirPageObject>* slot;
+    CQuirPageBlock* block;
+};
+
+// Counts the page objects below `block` that have a slot; false when one has
+// none or the blocks nest deeper than the index walks.
+bool AllPlanned(const CQuirPageBlock& block, const std::map<const CQuirPageObject*, RegroupSlot>& slots, size_t& count,
+                int32_t depth)
+{
+    if (depth > 64)
+        return false;
+    for (const auto& object : block.PageObject)
+        if (object) {
+            if (!slots.count(object.get()))
+                return false;
+            ++count;
+        }
+    for (const auto& nested : block.PageBlock)
+        if (nested && !AllPlanned(*nested, slots, count, depth + 1))
+            return false;
+    return true;
+}
+
+// Moves every page object below `block` into its slot (AllPlanned has
+// checked that each has one); allocates nothing.
+void MoveIntoSlots(CQuirPageBlock& block, const std::map<const CQuirPageObject*, RegroupSlot>& slots, int32_t depth)
+{
+    if (depth > 64)
+        return;
+    for (auto& object : block.PageObject) {
+        if (!object)
+            continue;
+        const auto found = slots.find(object.get());
+        if (found == slots.end())
+            continue;
+        object->Attach(found->second.block);
+        *found->second.slot = std::move(object);
+    }
+    for (auto& nested : block.PageBlock)
+        if (nested)
+            MoveIntoSlots(*nested, slots, depth + 1);
+}
 
 }  // namespace
 
@@ -202,39 +282,252 @@ int32_t CQuirPageStructureIndex::GetMembers(IQuirObject* block, IQuirObject*** o
 
 void CQuirPageStructureIndex::FreeArray(IQuirObject** objects) { delete[] objects; }
 
-// Membership changes regroup the page's objects into one page block per run
-// of one owner; layers hold page objects only inside page blocks, so the
-// objects no block owns would have no place. The changes check their
-// arguments and answer 7 until layers can hold them.
+// Regrouping, in two steps so that a failure changes nothing: first every
+// new page block, ID and reference list is made, then the page objects move
+// into the new blocks, the old blocks go and the pieces take their lists.
+// Layers hold page objects only inside page blocks (the file has no other
+// place for them), so a run no piece owns gets a page block of its own that
+// no piece references. A page already grouped so is left as it is.
+int32_t CQuirPageStructureIndex::Regroup()
+{
+    CQuirPagePart* part = m_page->GetPart();
+    CQuirFileContext* context = m_page->GetFileContext();
+    if (!part || !part->Content || !context)
+        return ZEM_E_FAIL;
+    struct Run {
+        size_t first;
+        size_t count;
+        int32_t id;
+    };
+    try {
+        std::vector<Run> runs;
+        for (size_t i = 0; i < m_order.size(); ++i) {
+            if (!runs.empty() && m_order[i].layer == m_order[i - 1].layer && m_order[i].owner == m_order[i - 1].owner)
+                ++runs.back().count;
+            else
+                runs.push_back(Run{i, 1, 0});
+        }
+        auto id = m_usedBlockIds.begin();
+        bool newIds = false;
+        for (Run& run : runs) {
+            if (id != m_usedBlockIds.end()) {
+                run.id = *id++;
+                continue;
+            }
+            newIds = true;
+            if ((run.id = context->NextUnitID()) == 0)
+                return ZEM_E_FAIL;
+        }
+        // The reference lists the pieces get.
+        std::vector<std::vector<int32_t>> references(m_blocks.size());
+        for (const Run& run : runs)
+            if (CQuirPiece* owner = m_order[run.first].owner) {
+                const auto at = std::find(m_blocks.begin(), m_blocks.end(), owner);
+                if (at != m_blocks.end())
+                    references[static_cast<size_t>(at - m_blocks.begin())].push_back(run.id);
+            }
+        auto& layers = part->Content->Layer;
+        // Already grouped so: flat page blocks, one per run, with the run's
+        // ID and objects, and every piece referencing its runs' blocks.
+        const auto grouped = [&] {
+            size_t r = 0;
+            for (const auto& held : layers)
+                for (size_t b = 0; held && b < held->PageBlock.size(); ++b, ++r) {
+                    const CQuirPageBlock* block = held->PageBlock[b].get();
+                    if (!block || r == runs.size() || m_order[runs[r].first].layer != held.get() ||
+                        block->ID != runs[r].id || !block->PageBlock.empty() ||
+                        block->PageObject.size() != runs[r].count)
+                        return false;
+                    for (size_t k = 0; k < runs[r].count; ++k)
+                        if (block->PageObject[k].get() != m_order[runs[r].first + k].object)
+                            return false;
+                }
+            if (r != runs.size())
+                return false;
+            for (size_t k = 0; k < m_blocks.size(); ++k) {
+                const CQuirPiece& piece = *m_blocks[k];
+                const bool blocks = piece.ReferenceBlockList && !piece.ReferenceBlockList->empty();
+                if (references[k].empty() ? blocks
+                                          : !blocks || piece.ReferenceObjList || *piece.ReferenceBlockList != references[k])
+                    return false;
+            }
+            return true;
+        };
+        if (!newIds && grouped())
+            return 0;
+
+        // A block that keeps exactly its objects keeps its reflow hints and anchor.
+        std::map<const CQuirPageObject*, const CQuirPageBlock*> kept;
+        for (const auto& held : layers)
+            for (size_t b = 0; held && b < held->PageBlock.size(); ++b)
+                if (const CQuirPageBlock* block = held->PageBlock[b].get();
+                    block && block->PageBlock.empty() && !block->PageObject.empty() && block->PageObject[0])
+                    kept.emplace(block->PageObject[0].get(), block);
+        std::vector<QuirList<CQuirPageBlock>> made(layers.size());
+        std::map<const CQuirPageObject*, RegroupSlot> slots;
+        size_t layer = 0;
+        for (const Run& run : runs) {
+            CQuirLayer* target = m_order[run.first].layer;
+            while (layer < layers.size() && layers[layer].get() != target)
+                ++layer;
+            if (layer == layers.size())
+                return ZEM_E_FAIL;
+            auto block = std::make_unique<CQuirPageBlock>();
+            block->Attach(target);
+            block->SetFileContext(context);
+            block->ID = run.id;
+            block->PageObject.resize(run.count);
+            block->ChildOrder.assign(run.count, 0);
+            for (size_t k = 0; k < run.count; ++k) {
+                CQuirPageObject* object = m_order[run.first + k].object;
+                ExtendBlockBoundary(*block, GetPageObjectBoundary(*object), k == 0);
+                if (!slots.emplace(object, RegroupSlot{&block->PageObject[k], block.get()}).second)
+                    return ZEM_E_FAIL;
+            }
+            if (const auto source = kept.find(m_order[run.first].object); source != kept.end())
+                CopyBlockHints(*block, *source->second, &m_order[run.first], run.count);
+            made[layer].push_back(std::move(block));
+        }
+        // Every page object of the page has its place, none twice.
+        size_t placed = 0;
+        for (const auto& held : layers)
+            if (held)
+                for (const auto& block : held->PageBlock)
+                    if (block && !AllPlanned(*block, slots, placed, 0))
+                        return ZEM_E_FAIL;
+        if (placed != slots.size())
+            return ZEM_E_FAIL;
+        std::set<int32_t> used;
+        for (const Run& run : runs)
+            used.insert(run.id);
+        std::vector<std::unique_ptr<std::vector<int32_t>>> lists(m_blocks.size());
+        for (size_t k = 0; k < m_blocks.size(); ++k)
+            if (!references[k].empty())
+                lists[k] = std::make_unique<std::vector<int32_t>>(std::move(references[k]));
+
+        for (size_t i = 0; i < layers.size(); ++i) {
+            if (!layers[i])
+                continue;
+            QuirList<CQuirPageBlock> old = std::move(layers[i]->PageBlock);
+            layers[i]->PageBlock = std::move(made[i]);
+            for (auto& block : old)
+                if (block)
+                    MoveIntoSlots(*block, slots, 0);
+            DropBlockIndex(layers[i].get());
+        }
+        for (size_t k = 0; k < m_blocks.size(); ++k) {
+            CQuirPiece& piece = *m_blocks[k];
+            if (!lists[k]) {
+                piece.ClearReferenceBlockList();
+                continue;
+            }
+            piece.RemoveReferenceObjList();
+            delete piece.ReferenceBlockList;
+            piece.ReferenceBlockList = lists[k].release();
+            NotifyNodeModified(piece);
+        }
+        m_usedBlockIds.swap(used);
+    } catch (const std::bad_alloc&) {
+        return ZEM_E_NO_MEMORY;
+    }
+    if (auto* editor = static_cast<CQuirPageEditor*>(m_page->GetWriterAdapter()))
+        editor->MarkPageModified();
+    m_page->LimitLoadLevel(2);
+    return 0;
+}
+
+int32_t CQuirPageStructureIndex::BeginChange()
+{
+    if (!m_page || EnsureBuilt() != 0)
+        return ZEM_E_FAIL;
+    m_usedBlockIds.clear();
+    try {
+        CollectUsedBlockIDs();
+    } catch (const std::bad_alloc&) {
+        return ZEM_E_NO_MEMORY;
+    }
+    return 0;
+}
+
+// The pieces this page's fragments hold; others would reference page
+// blocks of a page their fragment does not name.
+CQuirPiece* CQuirPageStructureIndex::ListedPiece(IQuirObject* block) const
+{
+    CQuirPiece* piece = AsPiece(block);
+    return piece && std::find(m_blocks.begin(), m_blocks.end(), piece) != m_blocks.end() ? piece : nullptr;
+}
+
+// Gives `owner` to every listed page object of the page whose record is
+// owned by `from` (any owner when `from` is null); objects of other pages,
+// null entries and other objects are skipped.
+void CQuirPageStructureIndex::SetOwners(IQuirObject** objects, int32_t count, CQuirPiece* owner, const CQuirPiece* from,
+                                        bool anyOwner)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        if (!objects[i])
+            continue;
+        for (OrderRecord& record : m_order)
+            if (static_cast<IQuirObject*>(record.object) == objects[i] && (anyOwner || record.owner == from))
+                record.owner = owner;
+    }
+}
+
+// Set (the piece's members replaced), add or remove: the owners change in
+// the index, then the page is regrouped.
+int32_t CQuirPageStructureIndex::ChangeMembers(IQuirObject* block, IQuirObject** objects, int32_t count,
+                                               MemberChange change)
+{
+    if (int32_t result = BeginChange(); result != 0)
+        return result;
+    CQuirPiece* piece = ListedPiece(block);
+    if (!piece || !objects || count <= 0)
+        return ZEM_E_INVALID_ARG;
+    if (change == MemberChange::Set)
+        for (OrderRecord& record : m_order)
+            if (record.owner == piece)
+                record.owner = nullptr;
+    if (change == MemberChange::Remove)
+        SetOwners(objects, count, nullptr, piece, false);
+    else
+        SetOwners(objects, count, piece, nullptr, true);
+    return Regroup();
+}
+
 int32_t CQuirPageStructureIndex::SetMembers(IQuirObject* block, IQuirObject** objects, int32_t count)
 {
-    if (EnsureBuilt() != 0)
-        return ZEM_E_FAIL;
-    if (!AsPiece(block) || !objects || count <= 0)
-        return 5;
-    return ZEM_E_PENDING;
+    return ChangeMembers(block, objects, count, MemberChange::Set);
 }
 
 int32_t CQuirPageStructureIndex::AddMembers(IQuirObject* block, IQuirObject** objects, int32_t count)
 {
-    return SetMembers(block, objects, count);
+    return ChangeMembers(block, objects, count, MemberChange::Add);
 }
 
 int32_t CQuirPageStructureIndex::RemoveMembers(IQuirObject* block, IQuirObject** objects, int32_t count)
 {
-    return SetMembers(block, objects, count);
+    return ChangeMembers(block, objects, count, MemberChange::Remove);
 }
 
 int32_t CQuirPageStructureIndex::ClearMembers(IQuirObject* block)
 {
-    if (EnsureBuilt() != 0)
-        return ZEM_E_FAIL;
-    if (!AsPiece(block))
-        return 5;
-    return ZEM_E_PENDING;
+    if (int32_t result = BeginChange(); result != 0)
+        return result;
+    CQuirPiece* piece = ListedPiece(block);
+    if (!piece)
+        return ZEM_E_INVALID_ARG;
+    for (OrderRecord& record : m_order)
+        if (record.owner == piece)
+            record.owner = nullptr;
+    return Regroup();
 }
 
-int32_t CQuirPageStructureIndex::Refresh() { return EnsureBuilt(); }
+int32_t CQuirPageStructureIndex::Refresh()
+{
+    if (int32_t result = BeginChange(); result != 0)
+        return result;
+    return Regroup();
+}
+
 
 int32_t CQuirPageStructureIndex::AddBlock(IQuirObject* block)
 {
@@ -256,15 +549,19 @@ int32_t CQuirPageStructureIndex::RemoveBlock(IQuirObject* block)
     CQuirPiece* piece = AsPiece(block);
     if (!piece)
         return 5;
-    EnsureBuilt();
+    const int32_t begun = BeginChange();
     const auto found = std::find(m_blocks.begin(), m_blocks.end(), piece);
     if (found == m_blocks.end())
         return ZEM_E_FAIL;
-    for (OrderRecord& record : m_order)
-        if (record.owner == piece)
-            record.owner = nullptr;
-    m_blocks.erase(found);
-    return 0;
+    int32_t result = begun;
+    if (result == 0) {
+        for (OrderRecord& record : m_order)
+            if (record.owner == piece)
+                record.owner = nullptr;
+        result = Regroup();
+    }
+    m_blocks.erase(std::find(m_blocks.begin(), m_blocks.end(), piece));
+    return result;
 }
 
 void CQuirPageStructureIndex::MarkDirty() { m_dirty = true; }

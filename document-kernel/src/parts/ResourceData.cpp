@@ -65,22 +65,23 @@ int32_t CQuirResourceData::ReadAllData(const QuirKeyInfo& key, std::vector<uint8
     return result;
 }
 
-int32_t CQuirResourceData::SaveData(const QuirKeyInfo& key)
+int32_t CQuirResourceData::SaveData(const QuirKeyInfo& key, const QuirKeyInfo* storeKey)
 {
+    const QuirKeyInfo& store = storeKey ? *storeKey : key;
     if (!m_modified && !(m_context && m_context->GetRewriteAll()))
         return 0;
     if (m_baseLoc.IsEmpty() || !m_context)
         return 1;
     int32_t result = 0;
     if (m_modified && !m_pendingPath.IsEmpty()) {
-        result = m_context->WriteItemFromFile(key, m_baseLoc.GetText(), m_pendingPath.GetText());
+        result = m_context->WriteItemFromFile(store, m_baseLoc.GetText(), m_pendingPath.GetText());
     } else {
         std::vector<uint8_t> data;
         if (m_modified)
             data = m_pendingData;
         else if ((result = ReadAllData(key, data)) != 0)
             return result;
-        result = m_context->WriteItemData(2, key, m_baseLoc.GetText(), data.data(), static_cast<int64_t>(data.size()));
+        result = m_context->WriteItemData(2, store, m_baseLoc.GetText(), data.data(), static_cast<int64_t>(data.size()));
     }
     if (result == 0) {
         m_pendingData.clear();

@@ -27,8 +27,9 @@ public:
     int32_t ReadAllData(const QuirKeyInfo& key, std::vector<uint8_t>& data) const;
     // Stores pending data (or, when the context rewrites every part, the
     // current data) as the item `BaseLoc`; nothing when unchanged. 1 for an
-    // empty `BaseLoc`. The pending data goes after a successful store.
-    int32_t SaveData(const QuirKeyInfo& key);
+    // empty `BaseLoc`. The pending data goes after a successful store. The
+    // item is read with `key` and stored with `storeKey` when one is given.
+    int32_t SaveData(const QuirKeyInfo& key, const QuirKeyInfo* storeKey = nullptr);
 
 private:
     CQuirFileContext* m_context;

@@ -251,6 +251,14 @@ int32_t CQuirPasswordEdit::WriteSecurityPart(IEosStream* stream, int32_t id, con
 int32_t CQuirPasswordEdit::SegmentKey(int32_t id, std::vector<uint8_t>& key) const
 {
     key.clear();
+    if (const CQuirSegmentEdit::Segment* segment = m_segments.FindSegment(id); segment && !segment->key.empty()) {
+        try {
+            key = segment->key;
+        } catch (const std::bad_alloc&) {
+            return 8;
+        }
+        return 0;
+    }
     if (m_documentKey.empty())
         return 1;
     std::unique_ptr<CDocSecDigest> digest(CreateDocSecDigest(0));
@@ -291,7 +299,7 @@ int32_t CQuirSegmentEdit::AddSegment(uint32_t first, uint32_t last, int32_t* id)
     if (largest == INT32_MAX)
         return 1;
     try {
-        m_segments.push_back({largest + 1, {{low, high}}, {}});
+        m_segments.push_back({largest + 1, {{low, high}}, {}, {}});
     } catch (const std::bad_alloc&) {
         return 8;
     }
@@ -336,7 +344,50 @@ int32_t CQuirSegmentEdit::RemoveSegment(int32_t id)
                                     [id](const Segment& segment) { return segment.id == id; });
     if (found == m_segments.end())
         return 1;
+    Wipe(found->key);
     m_segments.erase(found);
+    return 0;
+}
+
+void CQuirSegmentEdit::Clear()
+{
+    for (Segment& segment : m_segments)
+        Wipe(segment.key);
+    m_segments.clear();
+}
+
+const CQuirSegmentEdit::Segment* CQuirSegmentEdit::FindSegment(int32_t id) const
+{
+    for (const Segment& segment : m_segments)
+        if (segment.id == id)
+            return &segment;
+    return nullptr;
+}
+
+int32_t CQuirSegmentEdit::SetKey(int32_t id, const char16_t* text)
+{
+    Segment* segment = Find(id);
+    if (!segment || !text || !*text)
+        return 1;
+    return StorePassword(text, segment->key);
+}
+
+int32_t CQuirSegmentEdit::SetComponents(int32_t id, const std::vector<std::u16string>& paths)
+{
+    Segment* segment = Find(id);
+    if (!segment)
+        return 1;
+    std::vector<std::u16string> listed;
+    try {
+        for (const std::u16string& path : paths)
+            if (!path.empty() && std::none_of(listed.begin(), listed.end(), [&path](const std::u16string& known) {
+                    return ComparePartNames(known.c_str(), path.c_str()) == 0;
+                }))
+                listed.push_back(path);
+    } catch (const std::bad_alloc&) {
+        return 8;
+    }
+    segment->components = std::move(listed);
     return 0;
 }
 

@@ -23,6 +23,8 @@ public:
         int32_t id = 0;
         std::vector<std::pair<uint32_t, uint32_t>> ranges;
         std::vector<std::u16string> components;
+        // A key the caller set (wiped when dropped); empty: derived from the content key.
+        std::vector<uint8_t> key;
     };
 
     // A new segment over the pages from `first` to `last` (in either order),
@@ -35,7 +37,18 @@ public:
     int32_t AddComponent(int32_t id, const char16_t* path);
     // 1 when absent.
     int32_t RemoveSegment(int32_t id);
-    void Clear() { m_segments.clear(); }
+    // The segment's own key: the text's UTF-16LE code units. 1 for a
+    // missing segment or an empty text, 8 on memory.
+    int32_t SetKey(int32_t id, const char16_t* text);
+    // The segment's item list replaced by `paths` (duplicates, in any case,
+    // listed once). 1 for a missing segment, 8 on memory.
+    int32_t SetComponents(int32_t id, const std::vector<std::u16string>& paths);
+    const Segment* FindSegment(int32_t id) const;
+    ~CQuirSegmentEdit() { Clear(); }
+    CQuirSegmentEdit() = default;
+    CQuirSegmentEdit(const CQuirSegmentEdit&) = delete;
+    CQuirSegmentEdit& operator=(const CQuirSegmentEdit&) = delete;
+    void Clear();
     bool IsEmpty() const { return m_segments.empty(); }
     // The first segment holding the page; 0 for none.
     int32_t SegmentOfPage(uint32_t page) const;
@@ -71,9 +84,9 @@ public:
     CQuirSegmentEdit& Segments() { return m_segments; }
     const CQuirSegmentEdit& Segments() const { return m_segments; }
     void MarkChanged() { m_changed = true; }
-    // The key of the segment's items: the digest (SHA-1) of the content key
-    // in Base64 followed by the segment's ID in decimal. Needs the content
-    // key a write derived; 1 without it.
+    // The key of the segment's items: the key set for the segment, else the
+    // digest (SHA-1) of the content key in Base64 followed by the segment's
+    // ID in decimal. Needs the content key a write derived; 1 without it.
     int32_t SegmentKey(int32_t id, std::vector<uint8_t>& key) const;
 
     // The whole security part for version and subset: the ID, the methods,

@@ -9,6 +9,7 @@
 #include "parts/FileObject.h"
 #include "parts/DocumentObject.h"
 #include "parts/Page.h"
+#include "parts/PageEditor.h"
 #include "base/FloatMatrix.h"
 #include "zem/ZemResult.h"
 
@@ -43,19 +44,13 @@ int32_t CQuirDocument::GetNextSignature(int32_t signatureId, int32_t* nextId, in
 }
 const char16_t* CQuirDocument::GetDefaultFaceName(int32_t charset) { return nullptr; }
 void CQuirDocument::SetDefaultFaceName(const char16_t* face, int32_t charset) {}
-IQuirObject* CQuirDocument::GetForms() { return nullptr; }
 IQuirObject* CQuirDocument::GetGeneratedStructure() { return nullptr; }
-int32_t CQuirDocument::ReleasePendingObjects() { return ZEM_E_PENDING; }
 void CQuirDocument::ApplyPendingSecurity() {}
-int32_t CQuirDocument::RenewDocID() { return ZEM_E_PENDING; }
-int32_t CQuirDocument::SaveExtensionData() { return ZEM_E_PENDING; }
 int32_t CQuirPage::ListResources(IQuirObject*** list, int32_t* count) { return ZEM_E_PENDING; }
 void CQuirPage::FreeResourceList(IQuirObject** list, int32_t count) {}
 IQuirObject* CQuirPage::GetObjectByAnchorName(const char16_t* name) { return nullptr; }
 int32_t CQuirPage::RenderToDevice(void* a, void* b) { return ZEM_E_PENDING; }
-IQuirObject* CQuirPage::GetParentBlock(IQuirObject* pageObject) { return nullptr; }
-int32_t CQuirPage::FindObjectLayer(IQuirObject* pageObject, IQuirObject** layer, int32_t* index)
-{
-    return ZEM_E_PENDING;
-}
-int32_t CQuirPageHitTest::GetActionValue(const QuirRect* rect, int32_t kind, int32_t argument) { return ZEM_E_PENDING; }
+int32_t CQuirPageEditor::PrepareImport() { return ZEM_E_PENDING; }
+int32_t CQuirPageEditor::ImportPage(IQuirPage*, double, bool, int32_t, IQuirObject*) { return ZEM_E_PENDING; }
+int32_t CQuirPageEditor::RemapIDs(int32_t, int32_t) { return ZEM_E_PENDING; }
+int32_t CQuirPageEditor::RemapIDsScaled(int32_t, int32_t, double) { return ZEM_E_PENDING; }

@@ -9,6 +9,7 @@
 #include "model/QuirDocModel.h"
 #include "parts/DocumentObject.h"
 #include "parts/FileContext.h"
+#include "parts/Forms.h"
 #include "parts/PageDirectory.h"
 #include "parts/Resources.h"
 #include "serializers/OutlineWriter.h"
@@ -259,6 +260,7 @@ int32_t WriteDocumentRoot(IEosStream* stream, CQuirDocument& document, int32_t s
     }
     if (subset != 1) {
         if (subset == 16 && version >= 0x101 && !document.GetFormsPath().IsEmpty() && document.GetFormsObject() &&
+            document.GetFormsObject()->GetFormCount() > 0 &&
             WriteTextElement(writer.get(), u"Forms", document.GetFormsPath()) != 0)
             return 1;
         if (const CQuirActions* actions = document.GetActionsModel()) {

@@ -47,11 +47,21 @@ int32_t WriteDocRevisions(IXmlWriter* writer, const CQuirDocInfoItem& track)
     return 0;
 }
 
+// Entry paths are stored relative to the package root (the model keeps them
+// as read, or "/"-rooted).
+int32_t WriteEntryPath(IXmlWriter* writer, const char16_t* name, const CWideString& path)
+{
+    const char16_t* text = path.GetText();
+    while (text && (*text == u'/' || *text == u'\\'))
+        ++text;
+    return WriteTextElement(writer, name, text ? text : u"") != 0 ? 1 : 0;
+}
+
 int32_t WriteDocBody(IXmlWriter* writer, const CQuirDocBody& body, int32_t version, bool reduced)
 {
     if (!writer)
         return 5;
-    if (!reduced && !body.SecDescription.IsEmpty() && WriteTextElement(writer, u"SecDescription", body.SecDescription))
+    if (!reduced && !body.SecDescription.IsEmpty() && WriteEntryPath(writer, u"SecDescription", body.SecDescription))
         return 1;
     if (!body.DocInfo)
         return 1;
@@ -64,7 +74,7 @@ int32_t WriteDocBody(IXmlWriter* writer, const CQuirDocBody& body, int32_t versi
         return result;
     if (body.DocRoot.IsEmpty())
         return 1182;
-    return WriteTextElement(writer, u"DocRoot", body.DocRoot) != 0 ? 1 : 0;
+    return WriteEntryPath(writer, u"DocRoot", body.DocRoot);
 }
 
 int32_t WriteMainHeader(IEosStream* stream, const CQuirMainHeader& header, int32_t version, int32_t subset,

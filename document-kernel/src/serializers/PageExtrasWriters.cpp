@@ -2,6 +2,8 @@
 // the document root and graphic units, through their element writers.
 #include "serializers/PageExtrasWriters.h"
 
+#include "model/QuirAnimations.h"
+
 #include "serializers/ActionWriters.h"
 #include "serializers/AnimationWriters.h"
 #include "serializers/AnnotWriter.h"
@@ -16,7 +18,9 @@ int32_t WritePageActionsElement(IXmlWriter* writer, const CQuirActions& actions,
 int32_t WritePageTimeLineElement(IXmlWriter* writer, const CQuirTimeLine& timeline, CQuirFileContext&,
                                  const char16_t*, int32_t subset, int32_t version)
 {
-    if (subset == 1 || version < 0x102)
+    // A timeline the page editor made and nothing filled has no element form
+    // (a TimeLine holds at least one Animation): it is left out.
+    if (subset == 1 || version < 0x102 || timeline.Animation.empty())
         return 0;
     return WriteTimeLineElement(&timeline, writer, subset, version);
 }

@@ -147,8 +147,12 @@ int32_t WriteFragment(CQuirXmlOut& out, const CQuirParagraphFragment& fragment, 
     for (const auto& item : fragment.Items) {
         if (!out.Ok())
             break;
-        if (const auto* piece = dynamic_cast<const CQuirPiece*>(item.get()))
-            WriteStructurePiece(out, *piece, version);
+        // A piece whose members all left it (page structure index)
+        // references nothing: it is left out.
+        if (const auto* piece = dynamic_cast<const CQuirPiece*>(item.get())) {
+            if (piece->ReferenceObjList || (piece->ReferenceBlockList && !piece->ReferenceBlockList->empty()))
+                WriteStructurePiece(out, *piece, version);
+        }
         else if (const auto* marker = dynamic_cast<const CQuirMarker*>(item.get()))
             WriteMarker(out, *marker);
         else if (const auto* group = dynamic_cast<const CQuirRubyGroup*>(item.get()); group && version >= kQuirVersion12)

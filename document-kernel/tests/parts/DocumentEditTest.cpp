@@ -165,7 +165,7 @@ TEST_F(DocumentEditTest, ReadOnlyRevisionsAndPendingOperationsChangeNothing)
     EXPECT_NE(edit->Save(0), 0) << "an earlier revision is read-only";
     EXPECT_EQ(edit->RemovePages(1, 1), 7);
     EXPECT_EQ(edit->RemovePage(2), 7);
-    EXPECT_EQ(edit->SetSegmentKey(1, u"key"), 7);
+    EXPECT_EQ(edit->SetSegmentKey(1, u"key"), 1) << "no such segment";
     bool saved = true;
     EXPECT_EQ(edit->SignDocument(1, nullptr, &saved, nullptr), 5) << "no key";
     EXPECT_FALSE(saved);

@@ -2,7 +2,8 @@
 // password open as 99, 10 and 50; permissions and segments as the security
 // part states them, with the folding of Play, Annotate and Fill before 1.2;
 // encrypted parts read back in the clear, byte for byte as the builder's
-// independent reader deciphers them.
+// independent reader deciphers them. Saved again (SaveAs, Save in place) a
+// secured book stays secured for that reader.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "model/QuirDocModel.h"
 #include "package/XdaPackage.h"
 #include "parts/DocSecurity.h"
+#include "parts/DocumentEdit.h"
 #include "parts/DocumentObject.h"
 #include "parts/FileContext.h"
 #include "parts/FileObject.h"
@@ -25,6 +27,7 @@
 #include "storage/XmlDom.h"
 #include "zem/QuirDocument.h"
 #include "zem/QuirResources.h"
+#include "SecuredBookReader.h"
 
 namespace {
 
@@ -311,25 +314,104 @@ TEST(PermissionRecordTest, ConstraintsTypesAndFolding)
     }
 }
 
-// Secured documents are not written as new files until their parts can be
-// enciphered again: refused before any file is made.
-TEST_F(DocumentSecurityTest, SaveAsRefusesSecuredDocuments)
+// Every page part of a secured book opened with `password` reads in the
+// clear with the key its segment gives.
+void ExpectPagesRead(const std::u16string& book, const char16_t* password, int32_t pages)
 {
-    std::u16string book = Secured(16, 0x101);
-    ASSERT_FALSE(book.empty());
-    const std::string target = m_folder + "/copy.quir";
-    const std::u16string wideTarget = platform::Utf8ToUtf16(target).value_or(u"");
     CQuirFile file(u"/nonexistent", nullptr);
     ASSERT_EQ(file.Open(book.c_str(), 0), 0);
-    auto* saver = static_cast<IQuirFileSave*>(file.CastTo(100));
-    ASSERT_NE(saver, nullptr);
-    EXPECT_EQ(saver->SaveAsNoProgress(wideTarget.c_str(), 0x101, 16), 50) << "not opened with its password";
+    EXPECT_TRUE(file.IsDocumentSecured(0));
     IQuirDocument* document = nullptr;
-    ASSERT_EQ(file.GetDocument(&document, 0, kOwner), 0);
-    EXPECT_EQ(saver->SaveAsNoProgress(wideTarget.c_str(), 0x100, 16), 53);
-    EXPECT_EQ(saver->SaveAsNoProgress(wideTarget.c_str(), 0x101, 16), 7);
-    EXPECT_FALSE(std::filesystem::exists(target));
+    EXPECT_EQ(file.GetDocument(&document, 0, u"wrong"), 50);
+    ASSERT_EQ(file.GetDocument(&document, 0, password), 0);
+    ASSERT_EQ(document->PageCount(), pages);
+    auto* object = static_cast<CQuirDocument*>(document);
+    CQuirFileContext* context = object->GetFileContext();
+    for (int32_t page = 1; page <= pages; ++page) {
+        const CWideString& path = object->GetPagePath(page);
+        ElementCounter counter;
+        EXPECT_EQ(context->OpenPartStream(context->GetItemKeyInfo(path.GetText(), document->GetSegmentOfPage(page)),
+                                          path.GetText(), &counter, nullptr),
+                  0)
+            << page;
+        EXPECT_GT(counter.elements, 3) << page;
+    }
     file.ReleaseDocument(document);
+}
+
+// The independent reader derives every key of the book from the right
+// passwords and deciphers every item; wrong passwords derive nothing.
+void ExpectSecuredForReader(const std::string& folder, const std::u16string& book)
+{
+    const std::string path = platform::Utf16ToUtf8(book).value_or("");
+    const std::string right = ReadSecuredBook(folder, path, kUser, kOwner);
+    EXPECT_NE(right.find("USER ok"), std::string::npos) << right;
+    EXPECT_NE(right.find("ADMIN ok"), std::string::npos) << right;
+    EXPECT_NE(right.find("/Document.xml"), std::string::npos) << right;
+    EXPECT_EQ(right.find("unreadable"), std::string::npos) << right;
+    EXPECT_EQ(right.find("CLEAR"), std::string::npos) << right;
+    EXPECT_EQ(right.find("FAILED"), std::string::npos) << right;
+    const std::string wrong = ReadSecuredBook(folder, path, u"guess", u"guess too");
+    EXPECT_NE(wrong.find("USER mismatch"), std::string::npos) << wrong;
+    EXPECT_NE(wrong.find("ADMIN mismatch"), std::string::npos) << wrong;
+}
+
+// SaveAs of a secured book: its owner writes it into its own version and
+// subset, security part, DocID and ciphers kept; without the password, with
+// the user's only, into 1.0 or into another version it is refused before
+// any file is made.
+TEST_F(DocumentSecurityTest, SaveAsKeepsTheBookSecured)
+{
+    for (int32_t version : {0x101, 0x102}) {
+        std::u16string book = Secured(16, version);
+        ASSERT_FALSE(book.empty());
+        const std::string target = m_folder + "/copy" + std::to_string(version) + ".quir";
+        const std::u16string wideTarget = platform::Utf8ToUtf16(target).value_or(u"");
+        CQuirFile file(u"/nonexistent", nullptr);
+        ASSERT_EQ(file.Open(book.c_str(), 0), 0);
+        auto* saver = static_cast<IQuirFileSave*>(file.CastTo(100));
+        ASSERT_NE(saver, nullptr);
+        EXPECT_EQ(saver->SaveAsNoProgress(wideTarget.c_str(), version, 16), 50) << "not opened with its password";
+        IQuirDocument* document = nullptr;
+        ASSERT_EQ(file.GetDocument(&document, 0, kUser), 0);
+        EXPECT_EQ(saver->SaveAsNoProgress(wideTarget.c_str(), version, 16), 51) << "the user's password only";
+        EXPECT_EQ(document->CheckPassword(kOwner), 99);
+        EXPECT_EQ(saver->SaveAsNoProgress(wideTarget.c_str(), 0x100, 16), 53);
+        EXPECT_EQ(saver->SaveAsNoProgress(wideTarget.c_str(), version == 0x101 ? 0x102 : 0x101, 16), 7);
+        EXPECT_FALSE(std::filesystem::exists(target));
+        ASSERT_EQ(saver->SaveAsNoProgress(wideTarget.c_str(), version, 16), 0);
+        file.ReleaseDocument(document);
+
+        ExpectSecuredForReader(m_folder, wideTarget);
+        ExpectPagesRead(wideTarget, kUser, 5);
+        ExpectPagesRead(wideTarget, kOwner, 5);
+    }
+}
+
+// Save in place of a secured book after removing its last page (in no
+// segment): the parts written again are enciphered with their keys. A
+// removal that would move pages into another segment's numbers is refused.
+TEST_F(DocumentSecurityTest, SaveInPlaceKeepsTheBookSecured)
+{
+    std::u16string book = Secured(16, 0x102);
+    ASSERT_FALSE(book.empty());
+    {
+        CQuirFile file(u"/nonexistent", nullptr);
+        ASSERT_EQ(file.Open(book.c_str(), 0), 0);
+        IQuirDocument* document = nullptr;
+        ASSERT_EQ(file.GetDocument(&document, 0, kOwner), 0);
+        auto* edit = static_cast<IQuirDocumentEdit*>(document->CastTo(108));
+        ASSERT_NE(edit, nullptr);
+        // Page 3 (segment 2) would take page 2's number (segment 1).
+        EXPECT_EQ(edit->RemovePages(1, 1), 7);
+        EXPECT_EQ(document->PageCount(), 5);
+        ASSERT_EQ(edit->RemovePages(5, 1), 0)
+            << platform::Utf16ToUtf8(static_cast<CQuirDocumentEdit*>(edit)->GetMissingWriter()).value_or("");
+        ASSERT_EQ(edit->Save(0), 0);
+        file.ReleaseDocument(document);
+    }
+    ExpectSecuredForReader(m_folder, book);
+    ExpectPagesRead(book, kUser, 4);
 }
 
 }  // namespace

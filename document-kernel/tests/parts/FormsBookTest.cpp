@@ -194,40 +194,6 @@ BookItems DrawnBookItems()
             {u"/Doc_0/F_Default.xml", "<FormData/>"}};
 }
 
-// The drawn page as RGB rows (120 x 90).
-struct DrawnPage {
-    std::vector<uint8_t> rgb;
-    uint32_t At(int x, int y) const
-    {
-        const size_t i = (size_t(y) * 120 + size_t(x)) * 3;
-        return uint32_t(rgb[i]) << 16 | uint32_t(rgb[i + 1]) << 8 | rgb[i + 2];
-    }
-    // Pixels in the box darker than mid grey in every channel.
-    int Dark(int x0, int y0, int x1, int y1) const
-    {
-        int count = 0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) {
-                const uint32_t c = At(x, y);
-                count += ((c >> 16) & 0xFF) < 128 && ((c >> 8) & 0xFF) < 128 && (c & 0xFF) < 200;
-            }
-        return count;
-    }
-};
-
-DrawnPage ReadPpm(const std::string& path)
-{
-    DrawnPage page;
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    int w = 0, h = 0, depth = 0;
-    in >> magic >> w >> h >> depth;
-    in.get();
-    page.rgb.resize(size_t(w) * size_t(h) * 3);
-    in.read(reinterpret_cast<char*>(page.rgb.data()), std::streamsize(page.rgb.size()));
-    return page;
-}
-
 // Faces by name come from the font manager, which ZEM_Initialize makes.
 class FormsDrawingTest : public ::testing::Test {
 protected:
@@ -241,8 +207,9 @@ TEST_F(FormsDrawingTest, ControlsDrawTheirFramesMarksAndBoundText)
     ASSERT_NE(book.Document(), nullptr);
     const std::string ppm = book.Folder() + "/controls.ppm";
     ASSERT_TRUE(RenderToPpm(book.Document(), 1, 96, ppm));
-    const DrawnPage page = ReadPpm(ppm);
-    ASSERT_EQ(page.rgb.size(), size_t(120 * 90 * 3));
+    const PpmPicture page = ReadPpm(ppm);
+    ASSERT_EQ(page.width, 120);
+    ASSERT_EQ(page.height, 90);
     // The checked box holds its mark, the neutral one a grey mark, the third none.
     EXPECT_GT(page.Dark(7, 7, 13, 13), 3);
     EXPECT_EQ(page.Dark(23, 7, 29, 13), 0);
@@ -269,11 +236,7 @@ TEST_F(FormsDrawingTest, ControlsDrawTheirFramesMarksAndBoundText)
 
     // Against the golden (made with DRAVO_UPDATE_GOLDENS set).
     const std::string golden = std::string(DRAVO_SOURCE_DIR) + "/document-kernel/tests/parts/goldens/form_controls.png";
-    const std::string png = book.Folder() + "/controls.png";
-    ASSERT_EQ(RunOutput("convert '" + ppm + "' '" + png + "'"), "");
-    if (std::getenv("DRAVO_UPDATE_GOLDENS"))
-        std::filesystem::copy_file(png, golden, std::filesystem::copy_options::overwrite_existing);
-    EXPECT_GE(Similarity(png, golden), 0.97);
+    EXPECT_GE(GoldenSimilarity(ppm, golden), 0.97);
 }
 
 // A control of the drawn page's resources, by ID.

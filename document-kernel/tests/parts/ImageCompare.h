@@ -65,3 +65,56 @@ inline double Similarity(const std::string& a, const std::string& b)
         return -1;
     return 1.0 - std::atof(output.c_str() + open + 1);
 }
+
+// A binary PPM read back as RGB rows (empty when it does not read).
+struct PpmPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;
+    uint32_t At(int x, int y) const
+    {
+        const size_t i = (size_t(y) * size_t(width) + size_t(x)) * 3;
+        return uint32_t(rgb[i]) << 16 | uint32_t(rgb[i + 1]) << 8 | rgb[i + 2];
+    }
+    // Pixels in the box darker than mid grey in every channel.
+    int Dark(int x0, int y0, int x1, int y1) const
+    {
+        int count = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const uint32_t c = At(x, y);
+                count += ((c >> 16) & 0xFF) < 128 && ((c >> 8) & 0xFF) < 128 && (c & 0xFF) < 200;
+            }
+        return count;
+    }
+};
+
+inline PpmPicture ReadPpm(const std::string& path)
+{
+    PpmPicture picture;
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int depth = 0;
+    in >> magic >> picture.width >> picture.height >> depth;
+    in.get();
+    if (!in || magic != "P6" || picture.width <= 0 || picture.height <= 0 || picture.width > 10000 ||
+        picture.height > 10000) {
+        picture.width = picture.height = 0;
+        return picture;
+    }
+    picture.rgb.resize(size_t(picture.width) * size_t(picture.height) * 3);
+    in.read(reinterpret_cast<char*>(picture.rgb.data()), std::streamsize(picture.rgb.size()));
+    return picture;
+}
+
+// The PPM written as PNG beside it and compared with the golden (rewritten
+// from it when DRAVO_UPDATE_GOLDENS is set); -1 when conversion fails.
+inline double GoldenSimilarity(const std::string& ppm, const std::string& golden)
+{
+    const std::string png = ppm.substr(0, ppm.rfind('.')) + ".png";
+    if (!RunOutput("convert '" + ppm + "' '" + png + "'").empty())
+        return -1;
+    if (std::getenv("DRAVO_UPDATE_GOLDENS"))
+        RunOutput("cp '" + png + "' '" + golden + "'");
+    return Similarity(png, golden);
+}

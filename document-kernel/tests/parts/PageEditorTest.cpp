@@ -7,10 +7,14 @@
 #include <vector>
 
 #include "BookMaker.h"
+#include "fonts/FontManager.h"
+#include "model/QuirDocModel.h"
 #include "model/QuirGraphics.h"
+#include "model/QuirWriters.h"
 #include "parts/Page.h"
 #include "parts/Resources.h"
 #include "zem/QuirPage.h"
+#include "zem/QuirResources.h"
 
 namespace {
 
@@ -38,6 +42,13 @@ BookItems Book(const char* page)
             {u"/Doc_0/Page_1/Res.xml", kResources}};
 }
 
+// Text units draw with the fonts the cache registers as pages read their resources.
+void WithFonts(IQuirDocument* document)
+{
+    if (document)
+        CZemFontCache::EnsureCreated(static_cast<CQuirDocument*>(document)->GetFileContext());
+}
+
 // The book file of `book` opened afresh and page 1 drawn.
 std::vector<uint32_t> DrawSaved(const OpenBook& book, QuirRect* physicalBox = nullptr)
 {
@@ -47,6 +58,7 @@ std::vector<uint32_t> DrawSaved(const OpenBook& book, QuirRect* physicalBox = nu
     IQuirDocument* document = nullptr;
     if (file.Open(path.c_str(), 0) != 0 || file.GetDocument(&document, 0, nullptr) != 0)
         return pixels;
+    WithFonts(document);
     if (physicalBox) {
         IQuirPage* page = document->GetPage(1);
         if (page) {
@@ -453,7 +465,6 @@ TEST(PageEditorTest, OperationsStillToComeChangeNothing)
     IQuirPageEditor* editor = edited.editor;
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->Ungroup(page->GetObjectByID(51), nullptr), -1);  // not a composite
-    EXPECT_EQ(editor->ReplaceCharacter(1, 65, 66), 7);
     QuirRect box{};
     EXPECT_EQ(page->GetBox(0, &box), 0);
     EXPECT_EQ(box.right, 100);
@@ -496,6 +507,7 @@ BookItems TemplatedBook(const char* templates)
 std::vector<uint32_t> DrawnBook(const BookItems& items)
 {
     OpenBook book(items);
+    WithFonts(book.Document());
     std::vector<uint32_t> pixels;
     EXPECT_NE(book.Document(), nullptr);
     if (book.Document())
@@ -549,4 +561,173 @@ TEST(PageEditorTest, TemplatesSetOnThePageAreSavedAndDrawn)
     }
     ASSERT_EQ(static_cast<IQuirDocumentEdit*>(document->CastTo(108))->Save(0), 0);
     EXPECT_EQ(DrawSaved(book), plain);
+}
+
+namespace {
+
+// "aXa" in font 1 and "a" in font 2; the page gives each unit a page object.
+std::string TextResources(const char* first, const char* second)
+{
+    return std::string(R"(<Res><Fonts><Font ID="1" FontName="DejaVu Sans" FamilyName="DejaVu Sans"/>)"
+                       R"(<Font ID="2" FontName="DejaVu Serif" FamilyName="DejaVu Serif"/></Fonts><Texts>)"
+                       R"(<Text ID="3" Font="1" Size="20"><TextCode x="5" y="30">)") +
+           first + R"(</TextCode></Text><Text ID="4" Font="2" Size="20"><TextCode x="5" y="60">)" + second +
+           R"(</TextCode></Text></Texts></Res>)";
+}
+
+BookItems TextBook(const char* first, const char* second)
+{
+    BookItems items = Book(R"(<Page><PageRes>Res.xml</PageRes><Content><Layer><PageBlock ID="50">)"
+                           R"(<PageObject ID="51" BaseRef="3"/><PageObject ID="52" BaseRef="4"/>)"
+                           R"(</PageBlock></Layer></Content></Page>)");
+    items[u"/Doc_0/Page_1/Res.xml"] = TextResources(first, second);
+    return items;
+}
+
+
+}  // namespace
+
+// Text units find their faces through the process's font manager.
+class PageEditorTextTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_EQ(CreateZemFontManager(u"/nonexistent/kernel/"), 0); }
+    static void TearDownTestSuite() { DestroyZemFontManager(); }
+};
+
+// The resource part writer does not store text units yet: a replacement
+// they would need is refused before anything changes, and the saved page
+// draws as before.
+TEST_F(PageEditorTextTest, CharacterReplacementChecksItsArgumentsAndChangesNothingItCannotStore)
+{
+    const std::vector<uint32_t> original = DrawnBook(TextBook("aXa", "a"));
+    ASSERT_NE(original, DrawnBook(TextBook("bXb", "a")));
+
+    OpenBook book(TextBook("aXa", "a"));
+    WithFonts(book.Document());
+    {
+        EditedPage edited(book);
+        IQuirPageEditor* editor = edited.editor;
+        ASSERT_NE(editor, nullptr);
+        auto* adapter = dynamic_cast<CQuirWriterAdapter*>(editor);
+        EXPECT_EQ(editor->ReplaceCharacter(1, u'a', u'a'), 0);
+        EXPECT_EQ(editor->ReplaceCharacter(1, u'a', 0), 5);
+        EXPECT_EQ(editor->ReplaceCharacter(9, u'a', u'b'), 0);  // no unit of that font
+        EXPECT_EQ(editor->ReplaceCharacter(1, u'q', u'b'), 0);  // no unit holding the code
+        EXPECT_EQ(editor->ReplaceCharacterOfFont(nullptr, u'a', u'b'), 5);
+        EXPECT_EQ(editor->ReplaceCharacterOfFont(edited.page->GetObjectByID(51), u'a', u'b'), 5);  // no font
+        auto* resources = static_cast<IQuirResourceLookup*>(edited.page->GetResources());
+        ASSERT_NE(resources, nullptr);
+        IQuirResource* font = resources->FindResource(1, 0);
+        ASSERT_NE(font, nullptr);
+        EXPECT_EQ(editor->ReplaceCharacterOfFont(font, u'a', u'b'), 7);
+        EXPECT_EQ(editor->ReplaceCharacterOfFont(resources->FindResource(3, 0), u'a', u'b'), 5);  // a text unit
+        EXPECT_FALSE(adapter->IsModified());
+    }
+    SaveBook(book);
+    EXPECT_EQ(DrawSaved(book), original);
+}
+
+namespace {
+
+// The page's actions and timeline as the saved book reads them.
+struct SavedExtras {
+    int32_t actions = -1;  // -1: no holder
+    bool timeline = false;
+};
+
+SavedExtras ReadSavedExtras(const OpenBook& book)
+{
+    SavedExtras extras;
+    CQuirFile file(u"/nonexistent", nullptr);
+    const std::u16string path = platform::Utf8ToUtf16(book.Folder() + "/book.quir").value_or(u"");
+    IQuirDocument* document = nullptr;
+    if (file.Open(path.c_str(), 0) != 0 || file.GetDocument(&document, 0, nullptr) != 0)
+        return extras;
+    if (IQuirPage* page = document->GetPage(1)) {
+        if (auto* actions = dynamic_cast<CQuirActions*>(page->GetActions()))
+            extras.actions = actions->GetActionCount();
+        extras.timeline = page->GetTimeLine() != nullptr;
+        document->ReleasePageObject(page);
+    }
+    return extras;
+}
+
+}  // namespace
+
+TEST(PageEditorTest, ActionsAndTimelineAreMadeEditedAndRemoved)
+{
+    OpenBook book(Book(kTwoRects));
+    {
+        EditedPage edited(book);
+        IQuirPageEditor* editor = edited.editor;
+        ASSERT_NE(editor, nullptr);
+        auto* adapter = dynamic_cast<CQuirWriterAdapter*>(editor);
+        IQuirObject* holder = editor->GetOrCreateActions();
+        ASSERT_NE(holder, nullptr);
+        EXPECT_EQ(editor->GetOrCreateActions(), holder);
+        EXPECT_EQ(edited.page->GetActions(), holder);
+        adapter->ClearModified();
+        // An action added through the holder marks the page.
+        auto* actions = static_cast<IQuirActionsWriter*>(holder->CastTo(QUIR_ID_ACTIONS_WRITER));
+        ASSERT_NE(actions, nullptr);
+        IQuirActionWriter* action = actions->AddAction();
+        ASSERT_NE(action, nullptr);
+        action->SetEvent(3);
+        action->NewURI()->SetURI(u"http://example.org/");
+        EXPECT_TRUE(adapter->IsModified());
+
+        auto* timeline = dynamic_cast<CQuirTimeLine*>(editor->GetOrCreateTimeLine());
+        ASSERT_NE(timeline, nullptr);
+        EXPECT_GT(timeline->ID, 0);
+        EXPECT_EQ(editor->GetOrCreateTimeLine(), static_cast<IQuirObject*>(timeline));
+        EXPECT_EQ(edited.page->GetTimeLine(), static_cast<IQuirObject*>(timeline));
+    }
+    SaveBook(book);
+    // The action is stored; the empty timeline has no form and is left out.
+    SavedExtras saved = ReadSavedExtras(book);
+    EXPECT_EQ(saved.actions, 1);
+    EXPECT_FALSE(saved.timeline);
+    {
+        EditedPage edited(book);
+        edited.editor->RemoveActions();
+        edited.editor->RemoveTimeLine();
+        EXPECT_EQ(edited.page->GetActions(), nullptr);
+        EXPECT_EQ(edited.page->GetTimeLine(), nullptr);
+        edited.editor->RemoveActions();  // none left: nothing happens
+    }
+    SaveBook(book);
+    saved = ReadSavedExtras(book);
+    EXPECT_EQ(saved.actions, -1);
+    EXPECT_FALSE(saved.timeline);
+}
+
+TEST(PageEditorTest, TimelineReadWithThePageIsKeptUntilRemoved)
+{
+    OpenBook book(Book(R"(<Page><PageRes>Res.xml</PageRes><Content><Layer><PageBlock ID="50">)"
+                       R"(<PageObject ID="51" BaseRef="3" DrawParam="2"/></PageBlock></Layer></Content>)"
+                       R"(<TimeLine ID="31"><Animation Trigger="Click"><RefIDList>[3]</RefIDList>)"
+                       R"(<SimpleAnimation From="1" To="0.25" Duration="1.5" AttributeName="Alpha"/>)"
+                       R"(</Animation></TimeLine></Page>)"));
+    {
+        EditedPage edited(book);
+        auto* timeline = dynamic_cast<CQuirTimeLine*>(edited.editor->GetOrCreateTimeLine());
+        ASSERT_NE(timeline, nullptr);
+        EXPECT_EQ(timeline->ID, 31);
+        EXPECT_EQ(timeline->Animation.size(), 1u);
+        EXPECT_FALSE(dynamic_cast<CQuirWriterAdapter*>(edited.editor)->IsModified());
+        IQuirPageEditor* editor = edited.editor;
+        editor->SetBox(0, nullptr);  // refused: the page stays unmodified
+        EXPECT_FALSE(dynamic_cast<CQuirWriterAdapter*>(edited.editor)->IsModified());
+        QuirRect box{0, 0, 100, 80};
+        ASSERT_EQ(editor->SetBox(0, &box), 0);
+    }
+    SaveBook(book);
+    EXPECT_TRUE(ReadSavedExtras(book).timeline);
+    {
+        EditedPage edited(book);
+        edited.editor->RemoveTimeLine();
+        EXPECT_TRUE(dynamic_cast<CQuirWriterAdapter*>(edited.editor)->IsModified());
+    }
+    SaveBook(book);
+    EXPECT_FALSE(ReadSavedExtras(book).timeline);
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "BookMaker.h"
+#include "model/QuirGraphics.h"
 #include "zem/QuirPage.h"
 
 namespace {
@@ -90,3 +91,56 @@ TEST_F(PageObjectQueriesTest, HitsWalkDownThroughOverlappingObjects)
 }
 
 }  // namespace
+
+namespace {
+
+// Object 51 in block 50 of the body layer; 52 two blocks deep (61 in 60) of
+// a foreground layer.
+const char kLayeredPage[] =
+    R"(<Page><PageRes>Res.xml</PageRes><Content><Layer><PageBlock ID="50"><PageObject ID="51" BaseRef="3"/>)"
+    R"(</PageBlock></Layer><Layer Type="Foreground"><PageBlock ID="60"><PageBlock ID="61">)"
+    R"(<PageObject ID="52" BaseRef="4"/></PageBlock></PageBlock></Layer></Content></Page>)";
+
+class PageBlockLookupTest : public OnePageBookTest {};
+
+int32_t IdOf(IQuirObject* block)
+{
+    auto* found = dynamic_cast<CQuirPageBlock*>(block);
+    return found ? found->ID : 0;
+}
+
+}  // namespace
+
+TEST_F(PageBlockLookupTest, ParentBlocksAndLayersOfObjects)
+{
+    OpenPage(OnePageDocument("0.2645833333", "0 0 100 80"), kLayeredPage, kResources);
+    IQuirObject* first = m_page->GetObjectByID(51);
+    IQuirObject* deep = m_page->GetObjectByID(52);
+    ASSERT_TRUE(first && deep);
+    EXPECT_EQ(IdOf(m_page->GetParentBlock(first)), 50);
+    EXPECT_EQ(IdOf(m_page->GetParentBlock(deep)), 61);
+    CQuirPageObject stranger;
+    EXPECT_EQ(m_page->GetParentBlock(static_cast<IQuirObject*>(&stranger)), nullptr);
+    EXPECT_EQ(m_page->GetParentBlock(nullptr), nullptr);
+    EXPECT_EQ(m_page->GetParentBlock(m_page), nullptr);  // not a page object
+
+    IQuirObject* layer = nullptr;
+    int32_t index = -1;
+    ASSERT_EQ(m_page->FindObjectLayer(deep, &layer, &index), 0);
+    EXPECT_EQ(index, 1);
+    auto* foreground = dynamic_cast<CQuirLayer*>(layer);
+    ASSERT_NE(foreground, nullptr);
+    EXPECT_EQ(foreground->Type.type, 2);
+    ASSERT_EQ(m_page->FindObjectLayer(first, &layer, &index), 0);
+    EXPECT_EQ(index, 0);
+    EXPECT_NE(layer, static_cast<IQuirObject*>(foreground));
+    // Nothing found: 0, the outputs as they were.
+    IQuirObject* untouched = m_page;
+    index = 7;
+    for (IQuirObject* object : {static_cast<IQuirObject*>(&stranger), static_cast<IQuirObject*>(nullptr)}) {
+        EXPECT_EQ(m_page->FindObjectLayer(object, &untouched, &index), 0);
+        EXPECT_EQ(untouched, m_page);
+        EXPECT_EQ(index, 7);
+    }
+    EXPECT_EQ(m_page->FindObjectLayer(first, nullptr, nullptr), 0);
+}

@@ -10,8 +10,10 @@
 #include <sstream>
 #include <string>
 
+#include "BookMaker.h"
 #include "ExampleBooks.h"
 #include "StructureOracle.h"
+#include "model/QuirDocModel.h"
 #include "model/QuirGraphics.h"
 #include "model/QuirStructure.h"
 #include "model/QuirWriters.h"
@@ -86,6 +88,39 @@ protected:
         IQuirPage* view = scope.GetPage(page, nullptr);
         auto* index = view ? static_cast<IQuirPageStructureIndex*>(view->CastTo(155)) : nullptr;
         return static_cast<CQuirPageStructureIndex*>(index);
+    }
+
+    // Saves the open book in place, opens it again and compares every page's
+    // index with the independent reader, and page 1 with its drawing.
+    void SaveAndCheck(const SavedBook& book, const QuirRect& area, const std::vector<uint32_t>& drawn)
+    {
+        auto* edit = static_cast<IQuirDocumentEdit*>(document->CastTo(108));
+        ASSERT_NE(edit, nullptr);
+        ASSERT_EQ(edit->Save(0), 0);
+        ASSERT_TRUE(Open(book));
+        std::vector<int32_t> pages;
+        OracleMembers oracle = ReadMembers(book.path, pages);
+        ASSERT_EQ(static_cast<int32_t>(pages.size()), document->PageCount());
+        CQuirPageAccessScope scope(document);
+        for (size_t i = 0; i < pages.size(); ++i) {
+            CQuirPageStructureIndex* index = IndexOf(scope, static_cast<int32_t>(i + 1));
+            ASSERT_NE(index, nullptr);
+            EXPECT_EQ(IndexMembersOf(*index), oracle[pages[i]]) << "page " << i + 1;
+        }
+        std::vector<uint32_t> again;
+        EXPECT_EQ(DrawPage(document, 1, again, area), 0);
+        EXPECT_EQ(again, drawn);
+    }
+    // The members of every piece on the page, in story order.
+    static std::vector<std::vector<int32_t>> IndexMembersOf(CQuirPageStructureIndex& index)
+    {
+        std::vector<std::vector<int32_t>> members;
+        for (CQuirPiece* piece : index.GetBlocks()) {
+            int32_t result = -1;
+            members.push_back(MemberIDs(index, piece, &result));
+            EXPECT_EQ(result, members.back().empty() && !piece->ReferenceBlockList ? 1 : 0);
+        }
+        return members;
     }
 
     std::vector<SavedBook> StructuredBooks() const
@@ -227,6 +262,130 @@ TEST_F(PageStructureIndexTest, EditsThroughTheInterfacesAreSavedInPlace)
     EXPECT_EQ(static_cast<int32_t>(pages.size()), document->PageCount());
 }
 
+namespace {
+
+IQuirObject** Objects(std::initializer_list<IQuirObject*> list, std::vector<IQuirObject*>& held)
+{
+    held.assign(list);
+    return held.data();
+}
+
+bool PageModified(IQuirPage* page)
+{
+    auto* editor = static_cast<IQuirPageEditor*>(page->CastTo(127));
+    return editor && dynamic_cast<CQuirWriterAdapter*>(editor)->IsModified();
+}
+
+}  // namespace
+
+// Pieces on page 1 over the objects of its second layer's block (A) and its
+// first layer's object (B, by a reference list); membership changes regroup
+// the page, are saved in place and read back by the independent reader.
+TEST_F(PageStructureIndexTest, MembershipChangesAreRegroupedAndSaved)
+{
+    SavedBook book;
+    for (const SavedBook& candidate : StructuredBooks())
+        if (candidate.version == 0x102)
+            book = candidate;
+    if (book.path.empty())
+        GTEST_SKIP() << "the example program is not built";
+    const std::string copy = folder + "/regrouped.quir";
+    std::filesystem::copy_file(book.path, copy, std::filesystem::copy_options::overwrite_existing);
+    book.path = copy;
+    ASSERT_TRUE(Open(book));
+    std::vector<uint32_t> drawn;
+    const QuirRect area{0, 0, 210, 297};
+    ASSERT_EQ(DrawPage(document, 1, drawn, area), 0);
+    const int32_t pageId = document->GetPageID(1);
+    std::vector<int32_t> body, first;  // object IDs of layer 2's block, of layer 1
+    {
+        CQuirPageAccessScope scope(document);
+        auto* page = static_cast<CQuirPage*>(scope.GetPage(1, nullptr));
+        ASSERT_TRUE(page && page->EnsureLoaded(2) == 0 && page->GetPart()->Content->Layer.size() == 3);
+        for (const auto& object : page->GetPart()->Content->Layer[1]->PageBlock[0]->PageObject)
+            body.push_back(object->ID);
+        first.push_back(page->GetPart()->Content->Layer[0]->PageBlock[0]->PageObject[0]->ID);
+        ASSERT_EQ(body.size(), 4u);
+        const int32_t block = page->GetPart()->Content->Layer[1]->PageBlock[0]->ID;
+
+        std::vector<CQuirParagraph*> paragraphs;
+        CollectParagraphs(*document->GetStructureModel()->Story[0], paragraphs);
+        ASSERT_FALSE(paragraphs.empty());
+        auto* paragraph = static_cast<IQuirParagraphWriter*>(paragraphs[0]->CastTo(128));
+        IQuirParagraphFragmentWriter* fragment = paragraph->InsertFragment(INT_MAX);
+        ASSERT_NE(fragment, nullptr);
+        fragment->SetPageID(pageId);
+        auto* a = dynamic_cast<CQuirPiece*>(fragment->InsertPiece(INT_MAX));
+        auto* b = dynamic_cast<CQuirPiece*>(fragment->InsertPiece(INT_MAX));
+        ASSERT_TRUE(a && b);
+        ASSERT_EQ(a->AppendReferenceBlocks(&block, 1), 0);
+        CQuirReferenceObjList* list = b->GetOrCreateReferenceObjList();
+        list->ReferenceObj.push_back(std::make_unique<CQuirReferenceObj>());
+        list->ReferenceObj.back()->RefIDList = first;
+
+        CQuirPageStructureIndex* index = IndexOf(scope, 1);
+        ASSERT_NE(index, nullptr);
+        ASSERT_EQ(index->Refresh(), 0);
+        ASSERT_EQ(index->GetBlocks().size(), 3u);
+        ASSERT_EQ(index->GetBlocks()[1], a);
+        EXPECT_EQ(IndexMembersOf(*index)[1], body);
+        // B's reference list became a block list; A's block kept its objects
+        // and so its reflow flag.
+        EXPECT_EQ(b->ReferenceObjList, nullptr);
+        ASSERT_NE(b->ReferenceBlockList, nullptr);
+        EXPECT_EQ(page->GetPart()->Content->Layer[1]->PageBlock[0]->Flag, 1);
+
+        // Taking the second object out of A leaves A two runs around it.
+        std::vector<IQuirObject*> held;
+        EXPECT_EQ(index->RemoveMembers(a, Objects({page->GetObjectByID(body[1])}, held), 1), 0);
+        EXPECT_EQ(IndexMembersOf(*index)[1], (std::vector<int32_t>{body[0], body[2], body[3]}));
+        ASSERT_NE(a->ReferenceBlockList, nullptr);
+        EXPECT_EQ(a->ReferenceBlockList->size(), 2u);
+        EXPECT_EQ(page->GetPart()->Content->Layer[1]->PageBlock.size(), 3u);
+        EXPECT_TRUE(PageModified(page));
+        EXPECT_TRUE(document->IsStructureChanged());
+        // Objects no piece owns, of other pages, or null are skipped.
+        CQuirPageObject stranger;
+        EXPECT_EQ(index->AddMembers(b,
+                                    Objects({nullptr, static_cast<IQuirObject*>(&stranger), static_cast<IQuirObject*>(a)},
+                                            held),
+                                    3),
+                  0);
+        EXPECT_EQ(IndexMembersOf(*index)[2], first);
+    }
+    SaveAndCheck(book, area, drawn);
+    {
+        // Read back: a page grouped as the index groups it changes nothing.
+        CQuirPageAccessScope scope(document);
+        CQuirPageStructureIndex* index = IndexOf(scope, 1);
+        ASSERT_NE(index, nullptr);
+        ASSERT_EQ(index->GetBlocks().size(), 3u);
+        EXPECT_EQ(IndexMembersOf(*index)[1], (std::vector<int32_t>{body[0], body[2], body[3]}));
+        EXPECT_EQ(IndexMembersOf(*index)[2], first);
+        IQuirPage* page = scope.GetPage(1, nullptr);
+        EXPECT_EQ(index->Refresh(), 0);
+        EXPECT_FALSE(PageModified(page));
+        CQuirPiece* a = index->GetBlocks()[1];
+        CQuirPiece* b = index->GetBlocks()[2];
+        // B takes two of A's objects, then A loses the last one.
+        std::vector<IQuirObject*> held;
+        EXPECT_EQ(index->SetMembers(b, Objects({page->GetObjectByID(body[0]), page->GetObjectByID(body[2])}, held), 2),
+                  0);
+        EXPECT_EQ(IndexMembersOf(*index)[1], (std::vector<int32_t>{body[3]}));
+        EXPECT_EQ(index->ClearMembers(a), 0);
+        EXPECT_EQ(a->ReferenceBlockList, nullptr);
+        EXPECT_EQ(IndexMembersOf(*index)[2], (std::vector<int32_t>{body[0], body[2]}));
+        for (const auto& record : index->GetOrder())
+            EXPECT_NE(record.owner, a);
+    }
+    SaveAndCheck(book, area, drawn);
+    std::vector<int32_t> pages;
+    OracleMembers oracle = ReadMembers(book.path, pages);
+    // A piece left without references is not written.
+    ASSERT_EQ(oracle[pageId].size(), 2u);
+    EXPECT_EQ(oracle[pageId].back(), (std::vector<int32_t>{body[0], body[2]}));
+}
+
 TEST_F(PageStructureIndexTest, HostileArgumentsGiveCodes)
 {
     if (StructuredBooks().empty())
@@ -264,14 +423,17 @@ TEST_F(PageStructureIndexTest, HostileArgumentsGiveCodes)
         int32_t count;
         int32_t expected;
     };
+    // The stranger lies on no fragment of the page: its references would
+    // name blocks of a page its fragment does not.
     const Case cases[] = {{nullptr, one, 1, 5}, {one[0], nullptr, 1, 5}, {one[0], one, 0, 5}, {one[0], one, -3, 5},
-                          {one[0], one, 1, 7}};
+                          {one[0], one, 1, 5}};
     for (const Case& c : cases) {
         EXPECT_EQ(index->SetMembers(c.block, c.objects, c.count), c.expected);
         EXPECT_EQ(index->AddMembers(c.block, c.objects, c.count), c.expected);
         EXPECT_EQ(index->RemoveMembers(c.block, c.objects, c.count), c.expected);
     }
     EXPECT_EQ(index->ClearMembers(nullptr), 5);
+    EXPECT_EQ(index->ClearMembers(one[0]), 5);
 
     // Blocks listed by the structure editing: once each.
     EXPECT_EQ(index->AddBlock(nullptr), 5);

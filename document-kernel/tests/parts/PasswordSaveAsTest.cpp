@@ -14,10 +14,13 @@
 
 #include "ExampleBooks.h"
 #include "OnePageBook.h"
+#include "SecuredBookReader.h"
 #include "TestBooks.h"
 #include "base/EosStream.h"
 #include "base/XmlWriter.h"
+#include "package/XdaPackage.h"
 #include "parts/DocSecurity.h"
+#include "parts/DocumentEdit.h"
 #include "parts/FileObject.h"
 #include "parts/Permissions.h"
 #include "parts/SecurityWriter.h"
@@ -45,25 +48,23 @@ protected:
                          {u"/Doc_0/Res/picture.bin", std::string("\x00\x01\x02\xff", 4)}});
     }
 
-    // What the independent reader prints for the book with these passwords.
+    // Two pages; page 2's folder holds a data item besides its part.
+    std::u16string TwoPageBook()
+    {
+        std::string document = kDocument;
+        document.replace(document.find("<PageSet Count=\"1\">"), 19, "<PageSet Count=\"2\">");
+        document.replace(document.find("</PageSet>"), 10,
+                         "<Page ID=\"12\" BaseLoc=\"Page_2/Content.xml\"/></PageSet>");
+        return MakeBook({{u"/__main.xml", kMain},
+                         {u"/Doc_0/Document.xml", document},
+                         {u"/Doc_0/Page_1/Content.xml", kPage},
+                         {u"/Doc_0/Page_2/Content.xml", kPage},
+                         {u"/Doc_0/Page_2/extra.bin", std::string("\x05\x06", 2)}});
+    }
+
     std::string ReadSecured(const std::string& book, const std::u16string& user, const std::u16string& owner)
     {
-        const std::string passwords = Path("passwords.txt");
-        {
-            std::ofstream out(passwords, std::ios::binary);
-            out << platform::Utf16ToUtf8(user).value_or("") << "\n"
-                << platform::Utf16ToUtf8(owner).value_or("") << "\n";
-        }
-        const std::string report = Path("report.txt");
-        const std::string command = "python3 '" + std::string(DRAVO_SOURCE_DIR) +
-                                    "/builder-kernel/builder/tests/secured_book_reader.py' --reader '" +
-                                    DRAVO_SOURCE_DIR + "/builder-kernel/package/tests/xda_reader.py' --decoder '" +
-                                    DRAVO_BIN_DIR + "/qob_sxc_decode' --passwords '" + passwords + "' '" + book +
-                                    "' > '" + report + "' 2>&1";
-        const int status = std::system(command.c_str());
-        std::ifstream in(report, std::ios::binary);
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        return status == 0 ? text : "FAILED " + text;
+        return ReadSecuredBook(m_folder, book, user, owner);
     }
 };
 
@@ -119,14 +120,7 @@ TEST_F(PasswordSaveAsTest, SavedBookDeciphersWithTheRightPasswordsOnly)
 // reads the permissions back.
 TEST_F(PasswordSaveAsTest, SegmentsAndPermissionsAreWrittenAndEnciphered)
 {
-    std::string document = kDocument;
-    document.replace(document.find("<PageSet Count=\"1\">"), 19, "<PageSet Count=\"2\">");
-    document.replace(document.find("</PageSet>"), 10, "<Page ID=\"12\" BaseLoc=\"Page_2/Content.xml\"/></PageSet>");
-    const std::u16string book = MakeBook({{u"/__main.xml", kMain},
-                                          {u"/Doc_0/Document.xml", document},
-                                          {u"/Doc_0/Page_1/Content.xml", kPage},
-                                          {u"/Doc_0/Page_2/Content.xml", kPage},
-                                          {u"/Doc_0/Page_2/extra.bin", std::string("\x05\x06", 2)}});
+    const std::u16string book = TwoPageBook();
     CQuirFile file(u"/nonexistent", nullptr);
     ASSERT_EQ(file.Open(book.c_str(), 0), 0);
     IQuirDocument* view = nullptr;
@@ -187,7 +181,74 @@ TEST_F(PasswordSaveAsTest, SegmentsAndPermissionsAreWrittenAndEnciphered)
     ASSERT_NE(securedEdit, nullptr);
     EXPECT_EQ(securedEdit->SetPermission(2, 3, 0x1), 51);
     EXPECT_EQ(securedEdit->SetUserPassword(u"other"), 51);
+    EXPECT_EQ(securedEdit->SetSegmentKey(1, u"other"), 51);
     copy.ReleaseDocument(secured);
+}
+
+// SetSegmentKey: an empty key makes the parts of the segment's pages its
+// item list (written as its components); a key replaces the derived one, so
+// the segment's items decipher with that key and no longer with the key the
+// passwords derive. 1 for a missing segment or a range past the last page.
+TEST_F(PasswordSaveAsTest, SegmentKeysAndItemLists)
+{
+    const std::u16string book = TwoPageBook();
+    CQuirFile file(u"/nonexistent", nullptr);
+    ASSERT_EQ(file.Open(book.c_str(), 0), 0);
+    IQuirDocument* view = nullptr;
+    ASSERT_EQ(file.GetDocument(&view, 0, nullptr), 0);
+    auto* edit = static_cast<IQuirDocumentEdit*>(view->CastTo(108));
+    ASSERT_EQ(edit->SetUserPassword(kUser), 0);
+    ASSERT_EQ(edit->SetAdminPassword(kOwner), 0);
+    int32_t segment = 0, beyond = 0;
+    ASSERT_EQ(edit->AddSegment(2, 2, &segment), 0);
+    ASSERT_EQ(edit->AddSegment(3, 4, &beyond), 0);
+    EXPECT_EQ(edit->SetSegmentKey(9, u"key"), 1) << "no such segment";
+    EXPECT_EQ(edit->SetSegmentKey(0, u""), 1);
+    EXPECT_EQ(edit->SetSegmentKey(beyond, nullptr), 1) << "pages 3 and 4 do not exist";
+    ASSERT_EQ(edit->SetSegmentKey(segment, u""), 0);
+    const CQuirSegmentEdit::Segment* listed =
+        static_cast<CQuirDocumentEdit*>(edit)->GetPasswordEdit()->Segments().FindSegment(segment);
+    ASSERT_NE(listed, nullptr);
+    EXPECT_EQ(listed->components, std::vector<std::u16string>{u"/Doc_0/Page_2/Content.xml"});
+    const char16_t kKeyText[] = u"segment8";  // 16 bytes in UTF-16LE: an AES-128 key
+    ASSERT_EQ(edit->SetSegmentKey(segment, kKeyText), 0);
+    ASSERT_EQ(edit->RemoveSegment(beyond), 0);
+
+    auto* saver = static_cast<IQuirFileSave*>(file.CastTo(100));
+    const std::string target = Path("keyed.quir");
+    const std::u16string wide(target.begin(), target.end());
+    ASSERT_EQ(saver->SaveAsNoProgress(wide.c_str(), 0x101, 16), 0);
+    file.ReleaseDocument(view);
+
+    const std::string report = ReadSecured(target, kUser, kOwner);
+    EXPECT_NE(report.find("USER ok"), std::string::npos) << report;
+    EXPECT_NE(report.find("ITEM /Doc_0/Page_1/Content.xml content ok"), std::string::npos) << report;
+
+    XdaPackageParams params{nullptr, u"/nonexistent", 0, 1, 0};
+    IXdaPackage* raw = nullptr;
+    ASSERT_EQ(CreateXdaPackage(&params, &raw), 0);
+    std::unique_ptr<IXdaPackage> package(raw);
+    ASSERT_EQ(package->OpenFile(wide.c_str(), 1), 0);
+    std::vector<uint8_t> key;
+    for (const char16_t* c = kKeyText; *c; ++c)
+        key.insert(key.end(), {static_cast<uint8_t>(*c & 0xff), static_cast<uint8_t>(*c >> 8)});
+    std::vector<uint8_t> other = key;
+    other.back() ^= 1;
+    for (const char16_t* item : {u"/Doc_0/Page_2/Content.xml", u"/Doc_0/Page_2/extra.bin"})
+        for (const std::vector<uint8_t>* tried : {&key, &other}) {
+            const XdaCipherKey cipher{tried->data(), static_cast<int32_t>(tried->size()), u"AES-128-CTR"};
+            XdaKeyInfo info{kXdaRawAll, &cipher};
+            int64_t size = 0;
+            ASSERT_EQ(package->ReadItem(item, nullptr, &size, 0, &info), 0);
+            std::string bytes(static_cast<size_t>(size), '\0');
+            info = XdaKeyInfo{kXdaRawAll, &cipher};
+            ASSERT_EQ(package->ReadItem(item, bytes.data(), &size, 0, &info), 0);
+            ASSERT_EQ(package->ReleaseItem(item), 0);
+            const std::string expected = std::u16string(item).find(u"extra") != std::u16string::npos
+                                             ? std::string("\x05\x06", 2)
+                                             : std::string(kPage);
+            EXPECT_EQ(bytes == expected, tried == &key);
+        }
 }
 
 TEST(PermissionEditTest, EditsAndTheirElementText)
@@ -311,6 +372,7 @@ TEST_F(PasswordSaveAsTest, SubsetAIsRefused)
     auto* edit = static_cast<IQuirDocumentEdit*>(document->CastTo(108));
     EXPECT_EQ(edit->SetUserPassword(kUser), 23);
     EXPECT_EQ(edit->SetAdminPassword(kOwner), 23);
+    EXPECT_EQ(edit->SetSegmentKey(1, u"key"), 23);
     file.ReleaseDocument(document);
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "RoundTrip.h"
 #include "WrittenXml.h"
 #include "model/QuirGraphics.h"
 #include "serializers/CompositeWriters.h"
@@ -99,6 +100,36 @@ TEST(CompositeWritersTest, PatternsWriteStepsThatDifferFromTheCell)
     pattern.CellContent.reset();
     xml();
     EXPECT_EQ(code, 1);
+}
+
+// A pattern cell's custom tags are written before its layers, and every
+// schema that holds patterns codes them.
+TEST(CompositeWritersTest, PatternCellCustomTagsFitTheSchema)
+{
+    CQuirPattern pattern;
+    pattern.ID = 9;
+    pattern.Width = 100;
+    pattern.Height = 50;
+    pattern.CellContent = std::make_unique<CQuirCellContent>();
+    pattern.CellContent->CellWidth = 20;
+    pattern.CellContent->CellHeight = 10;
+    pattern.CellContent->CustomTag.resize(2);
+    static const struct {
+        int32_t version, subset;
+    } targets[] = {{0x100, 16}, {0x101, 1}, {0x101, 8}, {0x101, 16}, {0x102, 1}, {0x102, 8}, {0x102, 16}};
+    for (const auto& target : targets) {
+        int32_t code = -1;
+        const std::string xml = Element(
+            u"Pattern", [&](IXmlWriter* w) { return WritePatternElement(w, pattern, nullptr, target.subset, target.version); },
+            &code);
+        ASSERT_EQ(code, 0);
+        EXPECT_NE(xml.find("<CellContent CellWidth=\"20\" CellHeight=\"10\"><CustomTag/><CustomTag/></CellContent>"),
+                  std::string::npos)
+            << xml;
+        EXPECT_TRUE(roundtrip::SchemaCodes(target.version, target.subset,
+                                           "<Res BaseLoc=\"Res\"><Patterns>" + xml + "</Patterns></Res>"))
+            << target.version << "/" << target.subset << " " << xml;
+    }
 }
 
 }  // namespace

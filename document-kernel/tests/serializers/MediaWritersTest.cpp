@@ -37,7 +37,7 @@ TEST(MediaWritersTest, MediaReadBackAsTheyWereRead)
     const std::string audio12 = R"(<Audio ID="4" Type="audio/mpeg" IconType="Speaker" UnitWidth="2" UnitHeight="3">)"
                                 R"(<File>sub/Media_4.mp3</File></Audio>)";
     const std::string video = R"(<Video ID="5" Title="clip" Width="320" Height="240" Rotate="270"><File>Media_5.avi</File>)"
-                              R"(<Poster><Local>false</Local></Poster><Border><BS>[1 2 3]</BS>)"
+                              R"(<Poster><Local>false</Local></Poster><Border><BS>[1 2 3]</BS><BCS>7</BCS>)"
                               R"(<BC Value="[R 1 2 3]"/></Border></Video>)";
     const std::string video12 = R"(<Video ID="6" Type="video/mp4" UnitWidth="0.5"><File>Media_6.mp4</File>)"
                                 R"(<Poster><Image>2</Image></Poster></Video>)";

@@ -137,7 +137,7 @@ TEST(StructureWriterTest, GatesAndRefusals)
         {k11, piece(5, {1}, false), 0, "<ReferenceBlockList>[1]</ReferenceBlockList>", "Type="},
         {k11, piece(1, {}, true), 1, nullptr, nullptr},
         {k12, piece(1, {}, true), 0, "<ReferenceObj RefIDList=\"[4 9 12]\"", "StyleID=\"0\""},
-        {k12, piece(0, {}, false), 1, nullptr, nullptr},
+        {k12, piece(0, {}, false), 0, "<Fragment PageID=\"3\"", "<Piece"},  // references nothing
         {k12, marker(2, 3), 0, "Type=\"Tab\" Value=\"3\"", nullptr},
         {k12, marker(3, 2), 1192, nullptr, nullptr},
         {k12, marker(1, -1), 1192, nullptr, nullptr},

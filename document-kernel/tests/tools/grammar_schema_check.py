@@ -20,7 +20,7 @@ KNOWN_KERNEL_ONLY = [
     "Path/Close", "Path/Rect", "Path/Ellipse", "Arc/@EndPoint", "Arc/@EllipseSize", "Arc/@RotationAngle",
     "Arc/@LargeArc", "Arc/@SweepDirection", "Ellipse/@Eccentricity", "Ellipse/@Angle",
     # Items the builder never writes.
-    "Border/BCS", "CellContent/CustomTag", "Row/@RowNum",
+    "Row/@RowNum",
     "TextCode/@UnderLine", "TextCode/@DeleteLine",
 ]
 KNOWN_SCHEMA_ONLY = [

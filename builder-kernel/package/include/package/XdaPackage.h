@@ -140,6 +140,12 @@ public:
     virtual int32_t AppendItemFromFile(const char16_t* path, const char16_t* sourcePath,
                                        const XdaEcsPair* ecs, int32_t ecsCount, uint8_t mark) = 0;
     virtual int32_t AddItemEcs(const char16_t* path, const XdaEcsPair* ecs, int32_t ecsCount) = 0;
+    // Adds the item `path` of another package (made by CreateXdaPackage) as
+    // it is stored there: its encoded bytes and their encodings, neither
+    // decoded nor encoded again. XDA_E_NO_DATA when the source has no such
+    // item, XDA_E_NOT_IMPLEMENTED when its content spans several records
+    // (appended parts): the caller reads it decoded instead.
+    virtual int32_t AddStoredItemOf(IXdaPackage& source, const char16_t* path, uint8_t mark) = 0;
     virtual uint8_t GetItemMark(const char16_t* path) = 0;
 
     // Null buffer: *size receives the content size. Else *size is the

@@ -1,0 +1,22 @@
+#pragma once
+// CQuirFormsView: the IQuirForms face of a document's forms container,
+// owned by the container and made on its first request.
+#include "model/QuirViews.h"
+
+class CQuirForms;
+
+class CQuirFormsView final : public IQuirForms {
+public:
+    explicit CQuirFormsView(CQuirForms& forms) : m_forms(forms) {}
+
+    // QUIR_FORMS_INTERFACE this face, 0 the container itself.
+    void* CastTo(int32_t id) override;
+    int32_t GetFieldValue(const char16_t* path, const char16_t** text) override;
+    int32_t GetFormCount() const override;
+    IQuirForm* GetForm(int32_t index) override;
+    IQuirForm* FindForm(const char16_t* name) override;
+    IQuirControlStyle* FindControlStyle(const char16_t* name) override;
+
+private:
+    CQuirForms& m_forms;
+};

@@ -1,0 +1,190 @@
+// The page's links and object actions under a rectangle: the annotation or
+// the action of the first page object (drawing order) under its centre,
+// and the value of an object action of a given kind.
+#include <cmath>
+
+#include "base/FloatMatrix.h"
+#include "model/QuirActions.h"
+#include "model/QuirDocModel.h"
+#include "parts/GraphicUnit.h"
+#include "parts/Page.h"
+#include "parts/PageContent.h"
+#include "parts/PathGeometry.h"
+#include "render/RasterDevice.h"
+#include "render/RenderObjects.h"
+#include "serializers/TreeEnumerator.h"
+#include "zem/ZemResult.h"
+
+namespace {
+
+// Kinds a link record reports: Goto to Movie.
+constexpr int32_t kLastLinkKind = QUIR_ACTION_MOVIE;
+
+bool FiniteArea(const QuirRect* rect)
+{
+    return rect && std::isfinite(rect->left) && std::isfinite(rect->top) && std::isfinite(rect->right) &&
+           std::isfinite(rect->bottom);
+}
+
+// What an action hit is asked at: the rectangle's centre on the page.
+struct ActionProbe {
+    QuirRect area;
+    CGeoPoint centre;
+};
+
+ActionProbe ProbeOf(const QuirRect& rect)
+{
+    ActionProbe probe;
+    probe.area = QuirRect{std::fmin(rect.left, rect.right), std::fmin(rect.top, rect.bottom),
+                          std::fmax(rect.left, rect.right), std::fmax(rect.top, rect.bottom)};
+    probe.centre = CGeoPoint((probe.area.left + probe.area.right) / 2.0, (probe.area.top + probe.area.bottom) / 2.0);
+    return probe;
+}
+
+bool HasObjectActions(const CQuirPageObject& object)
+{
+    return object.Unit && object.Unit->Actions && !object.Unit->Actions->Action.empty();
+}
+
+// An action without a region covers its whole object; otherwise one of the
+// region's areas (in the unit's coordinates) must hold the probe's centre.
+bool RegionHoldsProbe(const CQuirAction& action, const CFloatMatrix& matrix, const ActionProbe& probe,
+                      IZemRenderDevice& device)
+{
+    if (!action.Region || action.Region->Area.empty())
+        return true;
+    CFloatMatrix inverse;
+    if (!CFloatMatrix::Invert(matrix, inverse))
+        return false;
+    CGeoPoint local = probe.centre;
+    CFloatMatrix::TransformPoint(inverse, local);
+    for (const auto& area : action.Region->Area) {
+        if (!area)
+            continue;
+        IZemRenderPath* path = device.CreatePath(nullptr);
+        if (!path)
+            return false;
+        const bool holds = BuildDevicePath(*area, CFloatMatrix(), path) == 0 && path->IsVisible(local.x, local.y);
+        device.DestroyObject(path);
+        if (holds)
+            return true;
+    }
+    return false;
+}
+
+// The value a link record carries for an operation: the destination page
+// number of Goto and GotoR, Launch's OSType, the unit ID of Sound and
+// Movie, Submit's Type, the script ID of RunScript; 0 for URI and Reset.
+// `second` asks for the next value instead: the destination's Type, Sound's
+// Volume, Movie's Operator, RunScript's Refresh; 0 for the others.
+int32_t OperationValue(const CQuirActionItem& item, bool second)
+{
+    switch (item.GetActionType()) {
+    case QUIR_ACTION_GOTO: {
+        const auto& go = static_cast<const CQuirGotoAction&>(item);
+        return second ? go.Dest.Type : go.GetPageNum();
+    }
+    case QUIR_ACTION_GOTO_R: {
+        const auto& go = static_cast<const CQuirGotoRAction&>(item);
+        return second ? go.Dest.Type : go.Dest.PageNum;
+    }
+    case QUIR_ACTION_LAUNCH: return second ? 0 : static_cast<const CQuirLaunchAction&>(item).OSType;
+    case QUIR_ACTION_SOUND: {
+        const auto& sound = static_cast<const CQuirSoundAction&>(item);
+        return second ? sound.Volume : sound.Sound;
+    }
+    case QUIR_ACTION_MOVIE: {
+        const auto& movie = static_cast<const CQuirMovieAction&>(item);
+        return second ? movie.Operator : movie.Movie;
+    }
+    case QUIR_ACTION_SUBMIT: return second ? 0 : static_cast<const CQuirSubmitAction&>(item).Type;
+    case QUIR_ACTION_RUN_SCRIPT: {
+        const auto& script = static_cast<const CQuirRunScriptAction&>(item);
+        return second ? script.Refresh : script.Script;
+    }
+    default: return 0;
+    }
+}
+
+// The first operation of the object's actions that holds the probe and
+// whose kind `accept` takes.
+template <typename Accept>
+const CQuirActionItem* FirstOperation(const CQuirPageObject& object, const CFloatMatrix& matrix,
+                                      const ActionProbe& probe, IZemRenderDevice& device, Accept accept)
+{
+    for (const auto& action : object.Unit->Actions->Action) {
+        if (!action || !RegionHoldsProbe(*action, matrix, probe, device))
+            continue;
+        for (const auto& operation : action->Operations)
+            if (operation && accept(operation->GetActionType()))
+                return operation.get();
+    }
+    return nullptr;
+}
+
+// Calls `visit` with each page object under the probe that has actions or
+// an annotation, in drawing order, until it answers true; false when none
+// does or the page has no content.
+template <typename Visit>
+bool VisitObjectsUnderProbe(CQuirPage& page, const ActionProbe& probe, Visit visit)
+{
+    CQuirPagePart* part = page.EnsureLoaded(2) == 0 ? page.GetPart() : nullptr;
+    if (!part || !part->Content)
+        return false;
+    CQuirTreeEnumerator walk(&part->Content->Layer, 0);
+    while (walk.MoveNext()) {
+        CQuirPageObject* object = walk.Current();
+        if (object && object->Unit && (object->Unit->Annot || HasObjectActions(*object)) &&
+            PageObjectMatchesRect(*object, walk.CurrentMatrix(), probe.area) && visit(*object, walk.CurrentMatrix()))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool CQuirPageHitTest::GetLinkAtPoint(const QuirRect* rect, QuirLinkInfo* link)
+{
+    if (!FiniteArea(rect) || !link)
+        return false;
+    const ActionProbe probe = ProbeOf(*rect);
+    RWLockScope hold(m_page->GetLock(), RWLockShared);
+    CZemRasterDevice device;
+    bool filled = false;
+    // Only the first object under the probe answers.
+    VisitObjectsUnderProbe(*m_page, probe, [&](CQuirPageObject& object, const CFloatMatrix& matrix) {
+        const CGeoRect& box = GetPageObjectBoundary(object);
+        const QuirRect boundary{box.left, box.top, box.right, box.bottom};
+        if (object.Unit->Annot) {
+            *link = QuirLinkInfo{boundary, 0, 3, 0};
+            filled = true;
+        } else if (const CQuirActionItem* operation =
+                       FirstOperation(object, matrix, probe, device,
+                                      [](int32_t kind) { return kind >= 1 && kind <= kLastLinkKind; })) {
+            *link = QuirLinkInfo{boundary, 1, operation->GetActionType(), OperationValue(*operation, false)};
+            filled = true;
+        }
+        return true;
+    });
+    return filled;
+}
+
+int32_t CQuirPageHitTest::GetActionValue(const QuirRect* rect, int32_t kind, int32_t argument)
+{
+    if (!FiniteArea(rect) || kind < QUIR_ACTION_GOTO || kind > QUIR_ACTION_RUN_SCRIPT || argument < 0 || argument > 1)
+        return ZEM_E_INVALID_ARG;
+    const ActionProbe probe = ProbeOf(*rect);
+    RWLockScope hold(m_page->GetLock(), RWLockShared);
+    CZemRasterDevice device;
+    int32_t value = ZEM_E_FAIL;
+    VisitObjectsUnderProbe(*m_page, probe, [&](CQuirPageObject& object, const CFloatMatrix& matrix) {
+        if (!HasObjectActions(object))
+            return false;
+        const CQuirActionItem* operation =
+            FirstOperation(object, matrix, probe, device, [kind](int32_t found) { return found == kind; });
+        if (operation)
+            value = OperationValue(*operation, argument == 1);
+        return operation != nullptr;
+    });
+    return value;
+}
