@@ -5,6 +5,7 @@
 #include <platform/CodePage.h>
 
 #include "Utf8.h"
+#include "XmlValueText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -41,9 +42,9 @@ public:
   int32_t WriteRect(const CGeoRect& rect) override;
   int32_t WriteMatrix(const float matrix[6]) override;
   int32_t WritePoint(double x, double y) override;
-  int32_t WriteLong(int32_t value) override { return WriteNarrowValue(Integer(value)); }
-  int32_t WriteDouble(double value) override { return WriteNarrowValue(Real(value)); }
-  int32_t WriteInt(int32_t value) override { return WriteNarrowValue(Integer(value)); }
+  int32_t WriteLong(int32_t value) override { return WriteNarrowValue(xmltext::Integer(value)); }
+  int32_t WriteDouble(double value) override { return WriteNarrowValue(xmltext::Real(value, m_options.decimals)); }
+  int32_t WriteInt(int32_t value) override { return WriteNarrowValue(xmltext::Integer(value)); }
   int32_t WriteBool(bool value) override { return WriteNarrowValue(value ? "true" : "false"); }
   int32_t WriteString(const CWideString& text) override;
   int32_t WriteAnsiText(const char* text, int32_t length) override;
@@ -69,10 +70,6 @@ private:
     return code;
   }
   int32_t WriteNarrowValue(const std::string& text);
-  std::string Integer(int32_t value) const;
-  std::string Real(double value) const;
-  // The parts joined by single blanks between `open` and `close`.
-  std::string Joined(std::initializer_list<std::string> parts, const char* open, const char* close) const;
 
   IEosStream* m_stream;
   bool m_inAttribute = false;
@@ -276,26 +273,6 @@ int32_t CXmlTextWriter::EndAttribute() {
   return code;
 }
 
-std::string CXmlTextWriter::Integer(int32_t value) const {
-  char buffer[16];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
-}
-
-std::string CXmlTextWriter::Real(double value) const {
-  int decimals = static_cast<int>(static_cast<uint32_t>(m_options.decimals) % 11);
-  char buffer[400];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-  std::string text(buffer, result.ec == std::errc() ? result.ptr : buffer);
-  if (text.find('.') != std::string::npos) {
-    while (!text.empty() && text.back() == '0')
-      text.pop_back();
-    if (!text.empty() && text.back() == '.')
-      text.pop_back();
-  }
-  return text;
-}
-
 int32_t CXmlTextWriter::WriteNarrowValue(const std::string& text) {
   if (!m_started)
     return 1;
@@ -305,50 +282,28 @@ int32_t CXmlTextWriter::WriteNarrowValue(const std::string& text) {
   return EndContent(code);
 }
 
-std::string CXmlTextWriter::Joined(std::initializer_list<std::string> parts, const char* open, const char* close) const {
-  std::string text = open;
-  bool first = true;
-  for (const std::string& part : parts) {
-    if (!first)
-      text += ' ';
-    text += part;
-    first = false;
-  }
-  text += close;
-  return text;
-}
-
 int32_t CXmlTextWriter::WriteColorARGB(int32_t alpha, int32_t red, int32_t green, int32_t blue) {
-  return WriteNarrowValue(Joined({Integer(alpha), Integer(red), Integer(green), Integer(blue)}, "[AR ", "]"));
+  return WriteNarrowValue(xmltext::ColorARGB(alpha, red, green, blue));
 }
 
 int32_t CXmlTextWriter::WriteColorRGB(int32_t red, int32_t green, int32_t blue) {
-  return WriteNarrowValue(Joined({Integer(red), Integer(green), Integer(blue)}, "[R ", "]"));
+  return WriteNarrowValue(xmltext::ColorRGB(red, green, blue));
 }
 
 int32_t CXmlTextWriter::WriteColorRGB(uint32_t packed) {
-  return WriteColorRGB(static_cast<int32_t>((packed >> 16) & 0xFF), static_cast<int32_t>((packed >> 8) & 0xFF),
-                       static_cast<int32_t>(packed & 0xFF));
+  return WriteNarrowValue(xmltext::ColorRGB(packed));
 }
 
 int32_t CXmlTextWriter::WriteRect(const CGeoRect& rect) {
-  return WriteNarrowValue(
-      Joined({Real(rect.left), Real(rect.top), Real(rect.right - rect.left), Real(rect.bottom - rect.top)}, "", ""));
+  return WriteNarrowValue(xmltext::Rect(rect, m_options.decimals));
 }
 
 int32_t CXmlTextWriter::WriteMatrix(const float matrix[6]) {
-  std::string text = "[";
-  for (int i = 0; i < 6; ++i) {
-    if (i)
-      text += ' ';
-    text += Real(static_cast<double>(matrix[i]));
-  }
-  text += ']';
-  return WriteNarrowValue(text);
+  return WriteNarrowValue(xmltext::Matrix(matrix, m_options.decimals));
 }
 
 int32_t CXmlTextWriter::WritePoint(double x, double y) {
-  return WriteNarrowValue(Joined({Real(x), Real(y)}, "", ""));
+  return WriteNarrowValue(xmltext::Point(x, y, m_options.decimals));
 }
 
 int32_t CXmlTextWriter::WriteString(const CWideString& text) {

@@ -35,6 +35,8 @@ int32_t CXdaPackage::BuildEcsChain(CXdaItem& holder, const XdaEcsPair* pairs, in
         int32_t code = XDA_OK;
         switch (pairs[i].kind) {
         case XDA_ECS_SXC: {
+            if (const auto* sxc = static_cast<const XdaSxcParams*>(pairs[i].param); sxc && sxc->coded)
+                continue;  // coded by the caller
             CWideString schema;
             if (m_noTempFolder || m_tempFolder.IsEmpty()) {
                 code = XDA_E_FAIL;

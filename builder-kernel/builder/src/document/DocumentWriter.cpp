@@ -257,7 +257,7 @@ int32_t CQOBDocument::WritePagePart(CQOBPage* page, int32_t number, int32_t subs
     CPackageWriter* package = PackageWriter();
     if (package == nullptr)
         return QOB_E_FAIL;
-    int32_t code = part.Begin(false);
+    int32_t code = part.BeginCoded(DocumentPartSchema(m_key.get(), subset));
     if (code != QOB_OK)
         return code;
     if (part.Writer()->StartElement(u"Page") != 0)
@@ -278,7 +278,7 @@ int32_t CQOBDocument::StorePagePart(const char16_t* name, int32_t number, int32_
     if (package == nullptr)
         return QOB_E_FAIL;
     package->SetCurrentPage(number);
-    int32_t code = WriteDocumentPart(name, part.Stream(), m_key.get(), subset, true);
+    int32_t code = WriteDocumentPart(name, part, m_key.get(), subset, true);
     package->SetCurrentPage(0);
     return code;
 }

@@ -88,7 +88,7 @@ int32_t WritePageResource(IXmlWriter* writer, CQOBResource* container, int32_t i
     if (code != QOB_OK)
         return code;
     CXmlPart part;
-    code = part.Begin(false);
+    code = part.BeginCoded(DocumentPartSchema(key, subset));
     if (code != QOB_OK)
         return code;
     if (part.Writer()->StartElement(u"Res") != 0)
@@ -98,7 +98,7 @@ int32_t WritePageResource(IXmlWriter* writer, CQOBResource* container, int32_t i
         return code;
     if (part.Writer()->EndElement(u"Res") != 0 || part.End() != 0)
         return QOB_E_FAIL;
-    return WriteDocumentPart(name.GetText(), part.Stream(), key, subset, true);
+    return WriteDocumentPart(name.GetText(), part, key, subset, true);
 }
 
 const char16_t* NumberStyleWord(int32_t style, int32_t version)

@@ -1,6 +1,8 @@
 #include "kernel/ItemStore.h"
 
+#include "base/EosStream.h"
 #include "kernel/PackageWriter.h"
+#include "kernel/XmlPart.h"
 #include "kernel/Registry.h"
 #include "qob/QOBReturnCodes.h"
 
@@ -38,4 +40,22 @@ int32_t WriteDocumentPart(const char16_t* name, IEosStream* stream, QOBDocumentK
         return QOB_E_FAIL;
     int32_t kind = subset == QOB_SUBSET_A ? CPackageWriter::kDeflate : CPackageWriter::kSxc;
     return writer->WritePartStream(name, stream, kind, false, replace);
+}
+
+const SchemaRef* DocumentPartSchema(QOBDocumentKey key, int32_t subset)
+{
+    CPackageWriter* writer = subset == QOB_SUBSET_A ? nullptr : LookupPackageWriter(key);
+    return writer != nullptr ? writer->PartSchema() : nullptr;
+}
+
+int32_t WriteDocumentPart(const char16_t* name, CXmlPart& part, QOBDocumentKey key, int32_t subset, bool replace)
+{
+    if (!part.IsCoded())
+        return WriteDocumentPart(name, part.Stream(), key, subset, replace);
+    if (part.Refused())
+        return EOS_E_ENCODE;
+    CPackageWriter* writer = LookupPackageWriter(key);
+    if (writer == nullptr || LookupDocument(key) == nullptr)
+        return QOB_E_FAIL;
+    return writer->WritePartStream(name, part.Stream(), CPackageWriter::kSxcCoded, false, replace);
 }

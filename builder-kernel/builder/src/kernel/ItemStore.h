@@ -12,7 +12,9 @@
 
 #include "qob/QOBTypes.h"
 
+class CXmlPart;
 class IEosStream;
+struct SchemaRef;
 
 // Deflated data item (encrypted when the document is secured).
 int32_t StoreBufferForDocument(const char16_t* name, QOBDocumentKey key, const void* data, int64_t length);
@@ -24,3 +26,10 @@ int32_t ReserveItemForDocument(const char16_t* name, QOBDocumentKey key);
 // takes the place of a placeholder. 5 without stream.
 int32_t WriteDocumentPart(const char16_t* name, IEosStream* stream, QOBDocumentKey key, int32_t subset,
                           bool replace);
+// The schema a page's parts are coded against by their writer (CXmlPart::
+// BeginCoded): the package's, outside subset A; null otherwise.
+const SchemaRef* DocumentPartSchema(QOBDocumentKey key, int32_t subset);
+// The part as WriteDocumentPart writes its stream; a part its writer coded is
+// stored as coded, and one the schema refused gives EOS_E_ENCODE as the
+// package's coder would.
+int32_t WriteDocumentPart(const char16_t* name, CXmlPart& part, QOBDocumentKey key, int32_t subset, bool replace);

@@ -70,6 +70,18 @@ int32_t CPackageWriter::ReserveItem(const char16_t* name)
     return m_package->AddItemFromMemory(path.GetText(), &placeholder, 1, ecs, 1, 0);
 }
 
+const SchemaRef* CPackageWriter::PartSchema()
+{
+    CWideString path;
+    if (m_package == nullptr || m_package->GetSchemaPath(path) != XDA_OK)
+        return nullptr;
+    if (!m_schemaLoaded || path != m_schemaPath) {
+        m_schemaPath = path;
+        m_schemaLoaded = LoadBinarySchema(path.GetText(), m_schema);
+    }
+    return m_schemaLoaded ? &m_schema : nullptr;
+}
+
 int32_t CPackageWriter::WritePartStream(const char16_t* name, IEosStream* stream, int32_t kind, bool plain,
                                         bool replace)
 {
@@ -82,7 +94,10 @@ int32_t CPackageWriter::WritePartStream(const char16_t* name, IEosStream* stream
     if (code != QOB_OK)
         return code;
 
+    XdaSxcParams coded{1};
     XdaEcsPair ecs[3] = {{plain ? XDA_ECS_DEFLATE : kind, nullptr}, {XDA_ECS_END, nullptr}, {XDA_ECS_END, nullptr}};
+    if (!plain && kind == kSxcCoded)
+        ecs[0] = {XDA_ECS_SXC, &coded};
     int32_t count = 2;
     XdaCipherKey cipher{};
     if (!plain && m_keySource != nullptr) {

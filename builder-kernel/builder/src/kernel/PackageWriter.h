@@ -10,6 +10,7 @@
 // the package's temporary folder) last. One thread at a time.
 #include <cstdint>
 
+#include "base/BinarySchema.h"
 #include "base/WideString.h"
 
 class IEosStream;
@@ -33,6 +34,8 @@ public:
     // Encoding kinds of WritePartStream.
     static constexpr int32_t kSxc = 1;
     static constexpr int32_t kDeflate = 2;
+    // SXC bytes the caller coded against PartSchema(), stored as given.
+    static constexpr int32_t kSxcCoded = 3;
 
     CPackageWriter();
     ~CPackageWriter();
@@ -64,7 +67,10 @@ public:
 
     // A one-byte placeholder that fixes the item's place in the package order.
     int32_t ReserveItem(const char16_t* name);
-    // kind: kSxc or kDeflate; plain parts are deflated and never encrypted.
+    // The schema the package codes SXC parts against (loaded once per path),
+    // or null when it has none or it cannot be read.
+    const SchemaRef* PartSchema();
+    // kind: kSxc, kSxcCoded or kDeflate; plain parts are deflated and never encrypted.
     int32_t WritePartStream(const char16_t* name, IEosStream* stream, int32_t kind, bool plain, bool replace);
     int32_t WritePartBuffer(const char16_t* name, const void* data, int64_t length, bool plain);
     int32_t SelectItemGroup(const char16_t* name);
@@ -81,4 +87,7 @@ private:
     IQOBPartKeySource* m_keySource = nullptr;
     int32_t m_subset = 16;
     int32_t m_version = 256;
+    CWideString m_schemaPath;
+    SchemaRef m_schema;
+    bool m_schemaLoaded = false;
 };

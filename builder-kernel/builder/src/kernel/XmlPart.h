@@ -7,7 +7,9 @@
 #include <cstdint>
 
 class IEosStream;
+class IXmlSxcWriter;
 class IXmlWriter;
+struct SchemaRef;
 
 class CXmlPart
 {
@@ -21,13 +23,22 @@ public:
     // into a part; else the defaults of a whole part. 4997 when the stream or
     // the writer cannot be made, else the writer's code.
     int32_t Begin(bool fragment);
-    // Ends the document and frees the writer; the writer's code.
+    // A whole part coded straight into SXC binary XML against `schema` (not
+    // owned), its text never made; null: Begin(false).
+    int32_t BeginCoded(const SchemaRef* schema);
+    // Ends the document and frees the writer; the writer's code. A coded
+    // part's stream then holds its SXC bytes, unless the schema refused it.
     int32_t End();
 
     IXmlWriter* Writer() const { return m_writer; }
     IEosStream* Stream() const { return m_stream; }
+    bool IsCoded() const { return m_coded; }
+    bool Refused() const { return m_refused; }
 
 private:
     IEosStream* m_stream = nullptr;
     IXmlWriter* m_writer = nullptr;
+    IXmlSxcWriter* m_coder = nullptr;  // m_writer, when the part is coded
+    bool m_coded = false;
+    bool m_refused = false;
 };

@@ -36,6 +36,13 @@ enum XdaEcsKind : int32_t {
     XDA_ECS_END = 255,     // ends the list
 };
 
+// Parameter of XDA_ECS_SXC: null, the source is XML text the package codes;
+// or one with `coded` set: the source is SXC already, coded by the caller
+// against the package's schema (GetSchemaPath), and is stored as given.
+struct XdaSxcParams {
+    uint8_t coded;
+};
+
 // Raw kinds of XdaKeyInfo.
 inline constexpr int32_t kXdaRawAll = 255;     // decode every layer
 inline constexpr int32_t kXdaRawStored = 0;    // the stored bytes as they are

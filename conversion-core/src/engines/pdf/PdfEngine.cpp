@@ -11,6 +11,7 @@
 #include "core/Extensions.h"
 #include "core/PageBuilder.h"
 #include "core/WideText.h"
+#include "engines/pdf/PdfPageReader.h"
 #include "hul/HULKernel.h"
 #include "quircore/ConvertOptions.h"
 #include "quircore/ResultCodes.h"
@@ -156,17 +157,27 @@ int32_t CGLADocManager::ConvertPages(ConvertContext* context)
     if (progress)
         progress->BeginStep();
     int32_t drawn = 0;
+    CPdfPageReader reader(document, first, last);
+    pageReader = &reader;
+    struct ReaderScope {
+        CPdfPageReader*& reader;
+        ~ReaderScope() { reader = nullptr; }
+    } readerScope{pageReader};
     for (int32_t i = first; i <= last; ++i) {
         const int32_t number = context->FirstPageNumber + i - first;
         builder->FlushFinishedPages();
+        PdfPageData data;
+        if (!reader.Next(data))
+            break;
         auto fresh = std::make_unique<CZulPageBuilder>();
-        if (int32_t failed = fresh->Initialize(builder))
+        if (int32_t failed = fresh->Initialize(builder)) {
+            ReleasePageData(data);
             return failed;
+        }
         fresh->PageNumber = number;
         CZulPageBuilder* page = fresh.get();
         builder->AddPage(fresh.release());
-        CDLPage* sourcePage = source->GetPage(i);
-        if (sourcePage && DrawPage(sourcePage, page) == QUIR_OK)
+        if (data.page && DrawPage(data, page) == QUIR_OK)
             ++drawn;
         SendPageEvent(number);
         const int32_t done = i - first + 1;

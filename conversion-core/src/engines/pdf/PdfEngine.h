@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -26,6 +27,7 @@ class CDLPage;
 class CHULDataObjs;
 class CHULFontResMap;
 class CHULStdioFileOP;
+class CPdfPageReader;
 class CPdfDestination;
 class CPdfOutlineItem;
 class IQOBActionGoto;
@@ -49,6 +51,8 @@ struct HUL_DATA_IMAGE_OBJ;
 struct HUL_DATA_FORM_OBJ;
 struct HUL_DATA_SHADING_GROUP_OBJ;
 struct HUL_DATA_MESH_OBJ;
+struct PdfPageData;
+struct HULEmbedFont;
 
 // Tenths of a millimetre per point.
 inline constexpr double kPdfPointToBook = 3.5277777777777777;
@@ -88,7 +92,11 @@ public:
 private:
     int32_t OpenDocument(ConvertContext* context);
     int32_t ConvertPages(ConvertContext* context);
-    int32_t DrawPage(CDLPage* source, CZulPageBuilder* page);
+    // Draws a page the reader parsed and releases its data.
+    int32_t DrawPage(const PdfPageData& data, CZulPageBuilder* page);
+    void ReleasePageData(const PdfPageData& data);
+    // Held around every kernel call while the page reader's thread runs.
+    std::unique_lock<std::mutex> LockKernel();
     void DrawObjects(const CHULDataObjs& objects, int32_t depth);
     void DrawText(const HUL_DATA_TEXT_OBJ& text);
     void DrawPath(const HUL_DATA_PATH_OBJ& path);
@@ -109,6 +117,9 @@ private:
     void DecideProgram(FontRecord& record);
     // The subset's id of a glyph of the font's program, 0 when it has none.
     uint32_t SubsetGlyphId(FontRecord& record, int32_t programGlyph);
+    // The registry's glyphs of a font as they stood once the page being drawn
+    // was parsed (under the kernel lock); false when none were registered.
+    bool RegisteredGlyphs(int32_t objectNumber, int64_t maxProgramBytes, HULEmbedFont* out);
     void EmbedFonts();
     // The document's program of the font, subset (or converted) to the
     // glyphs the kernel's font registry lists, numbered from 3 in its order
@@ -138,12 +149,16 @@ private:
 
     std::unique_ptr<CHULStdioFileOP> file;  // outlives the document
     CDLDoc* document = nullptr;
+    CPdfPageReader* pageReader = nullptr;  // while the pages are converted
     int32_t firstPage = 1, lastPage = 0;  // the converted range, 1-based
     int32_t pagesRead = 0;  // pages whose data the kernel gave
     bool kernelStarted = false;
     CZulPageBuilder* currentPage = nullptr;
     CDLPage* currentSource = nullptr;
     const CHULFontResMap* pageFonts = nullptr;
+    // The registry's glyph counts once the page being drawn was parsed (the
+    // reader may have parsed the next page since): null outside pages.
+    const std::map<int32_t, size_t>* pageRegistered = nullptr;
     double userUnit = 1.0;
     // Maps a form's first drawing onto a later one (records of a form drawn
     // again are the first drawing's).

@@ -179,7 +179,7 @@ void CGLADocManager::DecideProgram(FontRecord& record)
 {
     // The registry already holds the glyphs of the page being drawn.
     HULEmbedFont source;
-    if (record.objectNumber <= 0 || !HUL_GetEmbedFont(document, record.objectNumber, kPdfMaxProgramBytes, &source) ||
+    if (record.objectNumber <= 0 || !RegisteredGlyphs(record.objectNumber, kPdfMaxProgramBytes, &source) ||
         source.programKind == 0 || source.glyphs.empty())
         return;
     LimitSubsetGlyphs(source.glyphs);
@@ -192,6 +192,22 @@ void CGLADocManager::DecideProgram(FontRecord& record)
     record.placesPage = pagesRead;
 }
 
+bool CGLADocManager::RegisteredGlyphs(int32_t objectNumber, int64_t maxProgramBytes, HULEmbedFont* out)
+{
+    {
+        const auto kernel = LockKernel();
+        if (!HUL_GetEmbedFont(document, objectNumber, maxProgramBytes, out))
+            return false;
+    }
+    // Glyphs appended by the parse of a later page are not this page's yet.
+    if (pageRegistered) {
+        const auto found = pageRegistered->find(objectNumber);
+        if (found != pageRegistered->end() && found->second < out->glyphs.size())
+            out->glyphs.resize(found->second);
+    }
+    return !out->glyphs.empty();
+}
+
 uint32_t CGLADocManager::SubsetGlyphId(FontRecord& record, int32_t programGlyph)
 {
     if (!record.program || programGlyph < 0)
@@ -201,7 +217,7 @@ uint32_t CGLADocManager::SubsetGlyphId(FontRecord& record, int32_t programGlyph)
         // A glyph first shown on this page: the registry lists it since the page's data was read.
         record.placesPage = pagesRead;
         HULEmbedFont glyphs;
-        if (HUL_GetEmbedFont(document, record.objectNumber, 0, &glyphs)) {
+        if (RegisteredGlyphs(record.objectNumber, 0, &glyphs)) {
             LimitSubsetGlyphs(glyphs.glyphs);
             for (size_t i = record.places.size(); i < glyphs.glyphs.size(); ++i)
                 record.places.emplace(glyphs.glyphs[i].glyphId, static_cast<int32_t>(i));

@@ -83,9 +83,15 @@ bool CGLADocManager::SetGotoTarget(const CPdfDestination& destination, IQOBActio
         return false;
     go->SetDestPageNum(output);
     IHULDoc* source = document;
-    CDLPage* page = source->GetPage(destination.pageIndex + 1);
     PdfUserToBook map;
-    if (!map.Load(page)) {
+    CDLPage* page = nullptr;
+    bool loaded = false;
+    {
+        const auto kernel = LockKernel();
+        page = source->GetPage(destination.pageIndex + 1);
+        loaded = map.Load(page);
+    }
+    if (!loaded) {
         go->SetDestType(QOB_DEST_FIT);
         return true;
     }
@@ -139,8 +145,13 @@ void CGLADocManager::AddPageLinks(CDLPage* source, CZulPageBuilder* page)
 {
     std::vector<const CPdfAnnotEntry*> links;
     PdfUserToBook map;
-    if (!page || !page->page || HUL_GetPageLinks(source, &links) == 0 || !map.Load(source))
+    if (!page || !page->page)
         return;
+    {
+        const auto kernel = LockKernel();
+        if (HUL_GetPageLinks(source, &links) == 0 || !map.Load(source))
+            return;
+    }
     const bool uriAllowed = !(options && options->QUIRFileType == 2);
     for (const CPdfAnnotEntry* link : links) {
         const CPdfLinkTarget* target = link ? link->target : nullptr;

@@ -11,6 +11,7 @@
 #include "core/PageBuilder.h"
 #include "engines/pdf/PdfEngine.h"
 #include "engines/pdf/PdfImagePixels.h"
+#include "engines/pdf/PdfPageReader.h"
 #include "hul/HULKernel.h"
 #include "qob/objects/DrawParam.h"
 #include "qob/objects/GraphicUnit.h"
@@ -89,34 +90,47 @@ void CGLADocManager::ToBook(double x, double y, double* bx, double* by) const
     *by = -dy * userUnit * kPdfPointToBook;
 }
 
-int32_t CGLADocManager::DrawPage(CDLPage* source, CZulPageBuilder* page)
+std::unique_lock<std::mutex> CGLADocManager::LockKernel()
 {
+    return pageReader ? std::unique_lock<std::mutex>(pageReader->KernelLock()) : std::unique_lock<std::mutex>();
+}
+
+void CGLADocManager::ReleasePageData(const PdfPageData& data)
+{
+    if (!data.page)
+        return;
+    const auto kernel = LockKernel();
+    HUL_ReleasePageData(data.page);
+}
+
+int32_t CGLADocManager::DrawPage(const PdfPageData& data, CZulPageBuilder* page)
+{
+    CDLPage* source = data.page;
     const double* box = source->HasCropBox() ? source->GetCropBox() : source->GetMediaBox();
     userUnit = source->GetUserUnit() > 0.0 && std::isfinite(source->GetUserUnit()) ? source->GetUserUnit() : 1.0;
     double width = 0.0, height = 0.0;
     PdfPageSizeInBook(box, source->GetRotate(), userUnit, &width, &height);
     page->SetPageBoxes(QOBRect{0.0, 0.0, width, height});
 
-    CHULDataObjs objects;
-    CHULFontResMap fontMap;
-    const bool ok = HUL_GetPageData(source, &objects, &fontMap, nullptr) != 0;
     ++pagesRead;
     currentSource = source;
     currentPage = page;
-    pageFonts = &fontMap;
+    pageFonts = &data.fonts;
+    pageRegistered = &data.registered;
     std::fill_n(replay, 6, 0.0);
     replay[0] = replay[3] = 1.0;
     formsDrawn.clear();
-    DrawObjects(objects, 0);
+    DrawObjects(data.objects, 0);
     AddPageLinks(source, page);
     currentPage = nullptr;
     currentSource = nullptr;
     pageFonts = nullptr;
+    pageRegistered = nullptr;
     formsDrawn.clear();
     clips.clear();
     // The page's records are drawn: one page's data at a time.
-    HUL_ReleasePageData(source);
-    return ok ? QUIR_OK : QUIR_E_PDF_PAGE;
+    ReleasePageData(data);
+    return data.parsed ? QUIR_OK : QUIR_E_PDF_PAGE;
 }
 
 void CGLADocManager::DrawObjects(const CHULDataObjs& objects, int32_t depth)
@@ -483,15 +497,20 @@ void CGLADocManager::DrawImage(const HUL_DATA_IMAGE_OBJ& image)
     // Plain JPEG data passes through byte for byte; other images, and inline
     // ones, become PNG with the alpha of their masks.
     const char16_t* format = u"jpg";
+    auto kernel = LockKernel();
     if (image.objectNumber <= 0 || !HUL_GetJpegImageBytes(document, image.objectNumber, kPdfMaxJpegBytes, &jpegBytes)) {
         format = u"png";
         PdfRgbaImage pixels;
-        if (!PdfImageRecordRgba(document, currentSource, image, kPdfMaxImagePixels, &pixels) ||
-            !PdfRgbaToPng(pixels, &jpegBytes)) {
+        const bool decoded = PdfImageRecordRgba(document, currentSource, image, kPdfMaxImagePixels, &pixels);
+        if (kernel.owns_lock())
+            kernel.unlock();
+        if (!decoded || !PdfRgbaToPng(pixels, &jpegBytes)) {
             ++imageFailures;
             return;
         }
     }
+    if (kernel.owns_lock())
+        kernel.unlock();
     IQOBObjectFactory* factory = builder->GetObjectFactory();
     auto* object = factory ? static_cast<IQOBImage*>(factory->CreateObject(QOB_KIND_IMAGE)) : nullptr;
     if (!object) {

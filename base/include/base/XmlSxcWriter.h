@@ -1,0 +1,28 @@
+#pragma once
+// An XML writer that codes its document straight into SXC binary XML. The
+// schema check (CSxcSchemaHandler) receives the events an XML parser reports
+// for the text writer's output of the same calls - names, attribute values
+// and text after entity decoding and white-space normalisation - so Finish
+// gives the bytes SxcEncodeMemory makes of that text, without writing or
+// parsing it. Calls whose text would not be well-formed XML (a mismatched or
+// missing end tag, a duplicate attribute, text outside the document element,
+// characters XML cannot carry) refuse the document. WriteStream, WriteRaw
+// and the options rawText and sortAttributes are not taken (code 1).
+#include <base/BinarySchema.h>
+#include <base/XmlReader.h>
+#include <base/XmlWriter.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class IXmlSxcWriter : public IXmlWriter {
+public:
+  // After EndDocument: the coded document in `destination`, Failed when it
+  // was refused, OverLimit past `limit` bytes.
+  virtual SxcMemoryResult Finish(std::vector<uint8_t>& destination, size_t limit) = 0;
+};
+
+// A writer coding against `schema` (a copy of the reference is kept),
+// or null without memory.
+IXmlSxcWriter* CreateXmlSxcWriter(const SchemaRef& schema);

@@ -1,0 +1,441 @@
+#include <base/XmlSxcWriter.h>
+
+#include <base/MemoryFileStream.h>
+#include <base/Sxc.h>
+#include <base/WideString.h>
+#include <platform/CodePage.h>
+
+#include "Utf8.h"
+#include "XmlValueText.h"
+
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace {
+
+struct CodedAttribute {
+  std::string name;
+  std::string value;
+};
+
+// XML white space: what may stand outside the document element.
+bool IsXmlBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+class CXmlSxcWriter final : public IXmlSxcWriter {
+public:
+  explicit CXmlSxcWriter(const SchemaRef& schema) : m_schema(schema) {}
+
+  int32_t StartDocument(const XmlWriterOptions* options) override;
+  int32_t EndDocument() override;
+  int32_t StartElement(const char16_t* name) override;
+  int32_t EndElement(const char16_t* name) override;
+  int32_t WriteColorARGB(int32_t alpha, int32_t red, int32_t green, int32_t blue) override {
+    return WriteNarrowValue(xmltext::ColorARGB(alpha, red, green, blue));
+  }
+  int32_t WriteColorRGB(int32_t red, int32_t green, int32_t blue) override {
+    return WriteNarrowValue(xmltext::ColorRGB(red, green, blue));
+  }
+  int32_t WriteColorRGB(uint32_t packed) override { return WriteNarrowValue(xmltext::ColorRGB(packed)); }
+  int32_t WriteRect(const CGeoRect& rect) override { return WriteNarrowValue(xmltext::Rect(rect, m_decimals)); }
+  int32_t WriteMatrix(const float matrix[6]) override {
+    return WriteNarrowValue(xmltext::Matrix(matrix, m_decimals));
+  }
+  int32_t WritePoint(double x, double y) override { return WriteNarrowValue(xmltext::Point(x, y, m_decimals)); }
+  int32_t WriteLong(int32_t value) override { return WriteNarrowValue(xmltext::Integer(value)); }
+  int32_t WriteDouble(double value) override { return WriteNarrowValue(xmltext::Real(value, m_decimals)); }
+  int32_t WriteInt(int32_t value) override { return WriteNarrowValue(xmltext::Integer(value)); }
+  int32_t WriteBool(bool value) override { return WriteNarrowValue(value ? "true" : "false"); }
+  int32_t WriteString(const CWideString& text) override { return WriteText(text.GetText(), text.GetLength(), 0); }
+  int32_t WriteAnsiText(const char* text, int32_t length) override;
+  int32_t WriteText(const char16_t* text, int32_t length, int32_t mode) override;
+  int32_t WriteStream(IEosStream* source) override { return source ? 1 : 5; }
+  int32_t WriteRaw(const char*, int32_t) override { return 1; }
+  int32_t BeginAttribute(const char16_t* name) override;
+  int32_t EndAttribute() override;
+
+  SxcMemoryResult Finish(std::vector<uint8_t>& destination, size_t limit) override;
+
+private:
+  // The UTF-8 form of a name or a run of text; false for text that has none.
+  static bool ToUtf8(std::u16string_view text, std::string& out);
+  // Appends the characters of UTF-8 text as the parser reads them: line ends
+  // folded, and in attribute values white space as blanks. Characters XML
+  // cannot carry break the document.
+  void Put(std::string_view text);
+  void PutChar(char c) { Put(std::string_view(&c, 1)); }
+  bool InTagAttribute() const { return m_inAttribute && m_attributeInTag; }
+  // Where characters go: the open attribute's value, or the content.
+  std::string& Target() { return InTagAttribute() ? m_attributes[m_attributeCount - 1].value : m_text; }
+  // Content ahead of markup: closes an open start tag outside an attribute.
+  void BeginContent() {
+    if (!m_inAttribute)
+      CloseStartTag();
+  }
+  void CloseStartTag();
+  void FlushText();
+  int32_t WriteNarrowValue(std::string_view text);
+  void Deliver() {
+    if (m_handler->Finished())
+      m_halted = true;
+  }
+  bool Live() const { return !m_broken && !m_halted; }
+  // What would not be well-formed refuses the document until its element
+  // ends; the parser's complaints about anything after it change nothing.
+  void Break() {
+    if (!m_rootEnded)
+      m_broken = true;
+  }
+
+  const SchemaRef m_schema;
+  std::unique_ptr<SxcRecordPool> m_pool;
+  std::unique_ptr<SxcValueTables> m_tables;
+  std::unique_ptr<CSxcSchemaHandler> m_handler;
+  SxcRecord* m_tree = nullptr;
+  int32_t m_decimals = 3;
+  bool m_started = false;
+  bool m_broken = false;     // the text would not be well-formed
+  bool m_halted = false;     // the schema check has reported a rejection
+  bool m_rootEnded = false;
+  bool m_startTagOpen = false;
+  bool m_inAttribute = false;
+  bool m_attributeInTag = false;  // the open attribute belongs to the open start tag
+  bool m_afterCarriageReturn = false;
+  std::string m_tagName;
+  std::vector<CodedAttribute> m_attributes;
+  size_t m_attributeCount = 0;  // m_attributes in use (their strings are reused)
+  std::vector<const char*> m_attributeList;
+  std::vector<std::string> m_open;  // names of the open elements
+  size_t m_depth = 0;
+  std::string m_text;  // content not yet handed to the check
+  std::string m_utf8;
+};
+
+bool CXmlSxcWriter::ToUtf8(std::u16string_view text, std::string& out) {
+  out.resize(text.size());
+  size_t i = 0;
+  for (; i < text.size() && text[i] < 0x80; ++i)
+    out[i] = static_cast<char>(text[i]);
+  if (i == text.size())
+    return true;
+  auto utf8 = platform::Utf16ToUtf8(text, platform::OnInvalid::Fail);
+  if (!utf8)
+    return false;
+  out = std::move(*utf8);
+  return true;
+}
+
+void CXmlSxcWriter::Put(std::string_view text) {
+  const bool attribute = InTagAttribute();
+  std::string& target = Target();
+  for (size_t i = 0; i < text.size(); ++i) {
+    // Plain characters go in runs.
+    size_t end = i;
+    while (end < text.size() && static_cast<unsigned char>(text[end]) >= 0x20 &&
+           static_cast<unsigned char>(text[end]) != 0xEF)
+      ++end;
+    if (end > i) {
+      target.append(text.data() + i, end - i);
+      m_afterCarriageReturn = false;
+      i = end - 1;
+      continue;
+    }
+    const char c = text[i];
+    const auto byte = static_cast<unsigned char>(c);
+    const bool returned = m_afterCarriageReturn;
+    m_afterCarriageReturn = false;
+    if (c == '\r') {
+      m_afterCarriageReturn = true;
+      target += attribute ? ' ' : '\n';
+    } else if (c == '\n') {
+      if (!returned)
+        target += attribute ? ' ' : '\n';
+    } else if (c == '\t') {
+      target += attribute ? ' ' : '\t';
+    } else if (byte < 0x20) {
+      Break();
+    } else if (byte == 0xEF && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
+               static_cast<unsigned char>(text[i + 2]) >= 0xBE) {
+      Break();  // U+FFFE and U+FFFF
+    } else {
+      target += c;
+    }
+  }
+}
+
+int32_t CXmlSxcWriter::StartDocument(const XmlWriterOptions* options) {
+  const XmlWriterOptions chosen = options ? *options : XmlWriterOptions();
+  m_started = false;
+  if (chosen.encoding != 0 && chosen.encoding != 1)
+    return 3;
+  if (chosen.rawText || chosen.sortAttributes || !m_schema.schema)
+    return 1;
+  try {
+    m_pool = std::make_unique<SxcRecordPool>();
+    m_tables = std::make_unique<SxcValueTables>();
+    m_tree = m_pool->Take(nullptr);
+    m_handler = std::make_unique<CSxcSchemaHandler>(m_schema, *m_pool, m_tree, *m_tables);
+  } catch (const std::bad_alloc&) {
+    return 8;
+  }
+  m_decimals = chosen.decimals;
+  m_broken = m_halted = m_rootEnded = m_startTagOpen = m_inAttribute = m_attributeInTag = false;
+  m_afterCarriageReturn = false;
+  m_attributeCount = 0;
+  m_depth = 0;
+  m_text.clear();
+  m_handler->StartDocument();
+  Deliver();
+  m_started = true;
+  return 0;
+}
+
+int32_t CXmlSxcWriter::EndDocument() {
+  if (!m_started)
+    return 1;
+  CloseStartTag();
+  FlushText();
+  m_started = false;
+  return 0;
+}
+
+void CXmlSxcWriter::FlushText() {
+  m_afterCarriageReturn = false;
+  if (m_text.empty())
+    return;
+  if (m_rootEnded) {
+    m_text.clear();
+    return;
+  }
+  if (m_depth == 0) {
+    // Outside the document element only white space is allowed.
+    for (char c : m_text)
+      if (!IsXmlBlank(c))
+        Break();
+  } else if (Live()) {
+    m_handler->Characters(m_text.data(), static_cast<int>(m_text.size()));
+    Deliver();
+  }
+  m_text.clear();
+}
+
+void CXmlSxcWriter::CloseStartTag() {
+  if (!m_startTagOpen)
+    return;
+  m_startTagOpen = false;
+  m_afterCarriageReturn = false;
+  if (m_rootEnded)
+    return;
+  if (m_open.size() <= m_depth)
+    m_open.emplace_back();
+  m_open[m_depth].swap(m_tagName);
+  ++m_depth;
+  if (!Live())
+    return;
+  m_attributeList.clear();
+  for (size_t i = 0; i < m_attributeCount; ++i) {
+    m_attributeList.push_back(m_attributes[i].name.c_str());
+    m_attributeList.push_back(m_attributes[i].value.c_str());
+  }
+  m_attributeList.push_back(nullptr);
+  const char* name = m_open[m_depth - 1].c_str();
+  m_handler->StartElement(name, name, m_attributeList.data());
+  Deliver();
+}
+
+int32_t CXmlSxcWriter::StartElement(const char16_t* name) {
+  if (!m_started || !name || !*name)
+    return 1;
+  if (m_inAttribute && m_attributeInTag)
+    Break();  // markup inside an attribute value
+  CloseStartTag();
+  FlushText();
+  if (!ToUtf8(name, m_tagName)) {
+    Break();  // the text writer leaves a bare "<"
+    return 1;
+  }
+  m_startTagOpen = true;
+  m_inAttribute = false;
+  m_attributeCount = 0;
+  return 0;
+}
+
+int32_t CXmlSxcWriter::EndElement(const char16_t* name) {
+  if (!m_started || !name || !*name)
+    return 1;
+  if (m_inAttribute && m_attributeInTag)
+    Break();
+  CloseStartTag();
+  FlushText();
+  if (!ToUtf8(name, m_utf8)) {
+    Break();
+    return 1;
+  }
+  if (m_rootEnded)
+    return 0;
+  if (m_depth == 0 || m_open[m_depth - 1] != m_utf8) {
+    Break();  // an end tag that closes nothing open
+    return 0;
+  }
+  --m_depth;
+  if (m_depth == 0)
+    m_rootEnded = true;
+  if (Live()) {
+    m_handler->EndElement(m_utf8.c_str(), m_utf8.c_str());
+    Deliver();
+  }
+  return 0;
+}
+
+int32_t CXmlSxcWriter::BeginAttribute(const char16_t* name) {
+  if (!m_started || !name || !*name)
+    return 1;
+  if (m_inAttribute && m_attributeInTag)
+    Break();  // the new name would stand inside the open value
+  if (!ToUtf8(name, m_utf8)) {
+    Break();
+    return 1;
+  }
+  m_inAttribute = true;
+  m_afterCarriageReturn = false;
+  m_attributeInTag = m_startTagOpen;
+  if (!m_attributeInTag) {
+    // Outside a start tag the writer's text is content.
+    PutChar(' ');
+    Put(m_utf8);
+    Put("=\"");
+    return 0;
+  }
+  for (size_t i = 0; i < m_attributeCount; ++i)
+    if (m_attributes[i].name == m_utf8)
+      Break();  // a duplicate attribute
+  if (m_attributes.size() <= m_attributeCount)
+    m_attributes.emplace_back();
+  m_attributes[m_attributeCount].name.swap(m_utf8);
+  m_attributes[m_attributeCount].value.clear();
+  ++m_attributeCount;
+  return 0;
+}
+
+int32_t CXmlSxcWriter::EndAttribute() {
+  if (!m_started)
+    return 1;
+  if (m_inAttribute && m_attributeInTag) {
+    m_inAttribute = false;
+    m_afterCarriageReturn = false;
+    return 0;
+  }
+  if (m_startTagOpen)
+    Break();  // a quote inside a start tag
+  m_inAttribute = false;
+  PutChar('"');
+  return 0;
+}
+
+int32_t CXmlSxcWriter::WriteNarrowValue(std::string_view text) {
+  if (!m_started)
+    return 1;
+  BeginContent();
+  Put(text);
+  return 0;
+}
+
+int32_t CXmlSxcWriter::WriteText(const char16_t* text, int32_t length, int32_t mode) {
+  if (!m_started)
+    return 1;
+  BeginContent();
+  if (!text)
+    return 0;
+  std::u16string_view all =
+      length < 0 ? std::u16string_view(text) : std::u16string_view(text, static_cast<size_t>(length));
+  const bool escaped = mode == 1;
+  std::string& target = Target();
+  for (const char16_t c : all) {
+    // The text writer's replacements, as the parser reads them back.
+    if (c >= 0x20 && c < 0x80 && !(escaped && c == u'\\')) {
+      target += static_cast<char>(c);
+      m_afterCarriageReturn = false;
+    } else if (c == u'\\') {
+      Put("\\\\");
+    } else if (c == u'\n' || c == u'\r') {
+      if (escaped)
+        Put(c == u'\n' ? "\\000A" : "\\000D");
+      else
+        PutChar(static_cast<char>(c));
+    } else if (c == u'\t') {
+      PutChar('\t');
+    } else if (c == 0) {
+      return 0;
+    } else if (c < 0x20 || (c >= 0xD800 && c <= 0xDFFF) || c == 0xFFFE || c == 0xFFFF) {
+      if (escaped) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "\\%04X", static_cast<unsigned>(c));
+        Put(hex);
+      } else {
+        PutChar(' ');
+      }
+    } else {
+      // A character of the Basic Multilingual Plane in UTF-8 (surrogates are replaced above).
+      if (c < 0x800) {
+        target += static_cast<char>(0xC0 | (c >> 6));
+      } else {
+        target += static_cast<char>(0xE0 | (c >> 12));
+        target += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      }
+      target += static_cast<char>(0x80 | (c & 0x3F));
+      m_afterCarriageReturn = false;
+    }
+  }
+  return 0;
+}
+
+int32_t CXmlSxcWriter::WriteAnsiText(const char* text, int32_t length) {
+  if (!m_started)
+    return 1;
+  BeginContent();
+  if (!text)
+    return 0;
+  std::string_view all = length < 0 ? std::string_view(text) : std::string_view(text, static_cast<size_t>(length));
+  all = all.substr(0, all.find('\0'));
+  if (xmlutf::IsAscii(all)) {
+    Put(all);
+    return 0;
+  }
+  std::optional<std::u16string> wide;
+  try {
+    wide = platform::AnsiToUtf16(all, platform::OnInvalid::Fail);
+  } catch (const std::bad_alloc&) {
+    return 8;
+  }
+  if (!wide || !ToUtf8(*wide, m_utf8))
+    return 1;
+  Put(m_utf8);
+  return 0;
+}
+
+SxcMemoryResult CXmlSxcWriter::Finish(std::vector<uint8_t>& destination, size_t limit) {
+  if (m_started)
+    EndDocument();
+  if (!m_handler || m_broken || m_halted || m_depth != 0 || !m_rootEnded || !m_handler->Succeeded())
+    return SxcMemoryResult::Failed;
+  const SxcRecord* root = m_tree->firstChild;
+  if (!root)
+    return SxcMemoryResult::Failed;
+  CMemoryFileStream stream(destination, limit);
+  if (WriteSxcStream(stream, m_schema, root, *m_tables))
+    return SxcMemoryResult::Done;
+  return stream.Overflowed() ? SxcMemoryResult::OverLimit : SxcMemoryResult::Failed;
+}
+
+}  // namespace
+
+IXmlSxcWriter* CreateXmlSxcWriter(const SchemaRef& schema) {
+  return new (std::nothrow) CXmlSxcWriter(schema);
+}

@@ -1,0 +1,23 @@
+#pragma once
+// The text forms of the XML writers' typed values, shared by the text writer
+// and the SXC-coding writer: both give a value the same characters.
+#include <cstdint>
+#include <string>
+
+class CGeoRect;
+
+namespace xmltext {
+
+std::string Integer(int32_t value);
+// Fixed with `decimals` fraction digits (the option taken modulo 11 as
+// unsigned), trailing zeros and a bare point removed.
+std::string Real(double value, int32_t decimals);
+std::string ColorARGB(int32_t alpha, int32_t red, int32_t green, int32_t blue);  // "[AR a r g b]"
+std::string ColorRGB(int32_t red, int32_t green, int32_t blue);                  // "[R r g b]"
+// Packed colour, bytes in memory order blue, green, red, alpha.
+std::string ColorRGB(uint32_t packed);
+std::string Rect(const CGeoRect& rect, int32_t decimals);  // left top width height
+std::string Matrix(const float matrix[6], int32_t decimals);  // "[a b c d e f]"
+std::string Point(double x, double y, int32_t decimals);
+
+}  // namespace xmltext

@@ -1,0 +1,296 @@
+// The SXC-coding writer gives, for every sequence of writer calls, what the
+// text writer's output of the same calls gives through SxcEncodeMemory: the
+// same bytes when the document is accepted, a refusal when it is not.
+#include <base/EosStream.h>
+#include <base/GeoRect.h>
+#include <base/WideString.h>
+#include <base/XmlSxcWriter.h>
+#include <base/XmlWriter.h>
+
+#include "SxcFixture.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Script = std::function<void(IXmlWriter&)>;
+
+struct Coded {
+  SxcMemoryResult result = SxcMemoryResult::Failed;
+  std::vector<uint8_t> bytes;
+};
+
+// The script through the text writer, then coded from its text.
+Coded ThroughText(const SchemaRef& schema, const Script& script) {
+  IEosStream* stream = nullptr;
+  EXPECT_EQ(CreateEosStream(EOS_KIND_DYNAMIC_MEMORY, nullptr, EOS_MODE_CLOSE, &stream), EOS_OK);
+  std::unique_ptr<IEosStream> owned(stream);
+  {
+    std::unique_ptr<IXmlWriter> writer(CreateXmlTextWriter(stream));
+    EXPECT_EQ(writer->StartDocument(nullptr), 0);
+    script(*writer);
+    writer->EndDocument();
+  }
+  EXPECT_EQ(stream->Open(EOS_MODE_READ), EOS_OK);
+  uint8_t* raw = nullptr;
+  int64_t size = 0;
+  EXPECT_EQ(ReadEosStreamAll(stream, &raw, &size), EOS_OK);
+  std::unique_ptr<uint8_t[]> text(raw);
+  Coded coded;
+  testing::internal::CaptureStdout();
+  coded.result = SxcEncodeMemory({{text.get(), static_cast<size_t>(size)}}, schema, coded.bytes, size_t(1) << 24);
+  testing::internal::GetCapturedStdout();
+  return coded;
+}
+
+Coded Direct(const SchemaRef& schema, const Script& script) {
+  std::unique_ptr<IXmlSxcWriter> writer(CreateXmlSxcWriter(schema));
+  EXPECT_EQ(writer->StartDocument(nullptr), 0);
+  Coded coded;
+  testing::internal::CaptureStdout();
+  script(*writer);
+  writer->EndDocument();
+  coded.result = writer->Finish(coded.bytes, size_t(1) << 24);
+  testing::internal::GetCapturedStdout();
+  return coded;
+}
+
+void Attribute(IXmlWriter& w, const char16_t* name, const std::function<void()>& value) {
+  w.BeginAttribute(name);
+  value();
+  w.EndAttribute();
+}
+
+void Text(IXmlWriter& w, const std::u16string& text, int32_t mode = 0) {
+  w.WriteText(text.data(), static_cast<int32_t>(text.size()), mode);
+}
+
+// The required tail of a "doc": its real and the two fixed elements.
+void Tail(IXmlWriter& w) {
+  w.StartElement(u"y");
+  w.WriteDouble(2.5);
+  w.EndElement(u"y");
+  w.StartElement(u"fixed");
+  w.EndElement(u"fixed");
+  w.StartElement(u"fixed");
+  w.EndElement(u"fixed");
+}
+
+void DocStart(IXmlWriter& w) {
+  w.StartElement(u"doc");
+  Attribute(w, u"id", [&] { w.WriteLong(3); });
+}
+
+struct Case {
+  const char* name;
+  bool accepted;
+  Script script;
+};
+
+const std::vector<Case>& Cases() {
+  static const std::vector<Case> cases = {
+      {"attributes of every type, escaped characters", true,
+       [](IXmlWriter& w) {
+         w.StartElement(u"doc");
+         Attribute(w, u"id", [&] { w.WriteInt(-12); });
+         Attribute(w, u"title", [&] { Text(w, u"a & <b> \"q\" 'x'"); });
+         Attribute(w, u"scale", [&] { w.WriteDouble(0.1254); });
+         Attribute(w, u"flag", [&] { w.WriteBool(true); });
+         w.StartElement(u"head");
+         Text(w, u"h < & >");
+         w.EndElement(u"head");
+         Tail(w);
+         w.EndElement(u"doc");
+       }},
+      {"white space in attributes becomes blanks, CR LF one", true,
+       [](IXmlWriter& w) {
+         DocStart(w);
+         Attribute(w, u"title", [&] {
+           Text(w, u"a\tb\nc\r\nd\re\r");
+           Text(w, u"\nf");
+         });
+         Tail(w);
+         w.EndElement(u"doc");
+       }},
+      {"line ends in text fold, also across calls", true,
+       [](IXmlWriter& w) {
+         DocStart(w);
+         w.StartElement(u"p");
+         Text(w, u"one\r\ntwo\rthree\r");
+         Text(w, u"\nfour\t");
+         w.StartElement(u"b");
+         Text(w, u"\r");
+         w.EndElement(u"b");
+         Text(w, u"\nafter");
+         w.EndElement(u"p");
+         Tail(w);
+         w.EndElement(u"doc");
+       }},
+      {"controls, surrogates and non-characters, plain and escaped", true,
+       [](IXmlWriter& w) {
+         DocStart(w);
+         w.StartElement(u"p");
+         const std::u16string odd = std::u16string(u"a") + char16_t(1) + u"b" + char16_t(0xD83D) + char16_t(0xDE00) +
+                                    u"c" + char16_t(0xDC00) + char16_t(0xFFFE) + char16_t(0xFFFF) + u"\u4E2D\\n\n\r";
+         Text(w, odd);
+         Text(w, odd, 1);
+         Text(w, std::u16string(u"cut\0here", 8));
+         w.EndElement(u"p");
+         Tail(w);
+         w.EndElement(u"doc");
+       }},
+      {"values of the typed writes", true,
+       [](IXmlWriter& w) {
+         DocStart(w);
+         w.StartElement(u"head");
+         w.WriteColorARGB(1, 2, 3, 4);
+         w.WriteColorRGB(5, 6, 7);
+         w.WriteColorRGB(0x11223344u);
+         w.WriteRect(CGeoRect(1.5, 2.25, 10.125, 20.0625));
+         const float matrix[6] = {1, 0.5f, -0.25f, 2, 100.0001f, -3};
+         w.WriteMatrix(matrix);
+         w.WritePoint(-0.0004, 7);
+         w.WriteString(CWideString(u"str"));
+         w.WriteAnsiText("ansi & <text>", -1);
+         w.EndElement(u"head");
+         Tail(w);
+         w.EndElement(u"doc");
+       }},
+      {"the second root, its text with an entity", true,
+       [](IXmlWriter& w) {
+         w.StartElement(u"alt");
+         Text(w, u"text <kept>");
+         w.EndElement(u"alt");
+       }},
+      {"white space around the document element", true,
+       [](IXmlWriter& w) {
+         Text(w, u" \n\t");
+         w.StartElement(u"alt");
+         w.EndElement(u"alt");
+         Text(w, u"\r\n ");
+       }},
+      {"a required attribute missing", false,
+       [](IXmlWriter& w) {
+         w.StartElement(u"doc");
+         Tail(w);
+         w.EndElement(u"doc");
+       }},
+      {"an element the schema does not have", false,
+       [](IXmlWriter& w) {
+         DocStart(w);
+         w.StartElement(u"unknown");
+         w.EndElement(u"unknown");
+         Tail(w);
+         w.EndElement(u"doc");
+       }},
+      {"an end tag that closes another element", false,
+       [](IXmlWriter& w) {
+         DocStart(w);
+         w.StartElement(u"head");
+         w.EndElement(u"doc");
+       }},
+      {"a duplicate attribute", false,
+       [](IXmlWriter& w) {
+         DocStart(w);
+         Attribute(w, u"id", [&] { w.WriteLong(4); });
+         Tail(w);
+         w.EndElement(u"doc");
+       }},
+      {"the document element left open", false, [](IXmlWriter& w) { DocStart(w); }},
+      {"text ahead of the document element", false,
+       [](IXmlWriter& w) {
+         Text(w, u"before");
+         w.StartElement(u"alt");
+         w.EndElement(u"alt");
+       }},
+      {"what follows the document element is not looked at", true,
+       [](IXmlWriter& w) {
+         w.StartElement(u"alt");
+         w.EndElement(u"alt");
+         Text(w, u"after");
+         w.StartElement(u"alt");
+         w.BeginAttribute(u"a");
+         w.EndAttribute();
+         w.BeginAttribute(u"a");
+         w.EndAttribute();
+         w.EndElement(u"other");
+       }},
+      {"a control character of ANSI text", false,
+       [](IXmlWriter& w) {
+         w.StartElement(u"alt");
+         w.WriteAnsiText("a\x01z", 3);
+         w.EndElement(u"alt");
+       }},
+      {"an element inside an attribute value", false,
+       [](IXmlWriter& w) {
+         w.StartElement(u"doc");
+         w.BeginAttribute(u"id");
+         w.StartElement(u"head");
+         w.EndElement(u"head");
+         w.EndAttribute();
+         w.EndElement(u"doc");
+       }},
+      {"nothing written", false, [](IXmlWriter&) {}},
+  };
+  return cases;
+}
+
+class XmlSxcWriterTest : public SxcTest {};
+
+TEST_F(XmlSxcWriterTest, CodesWhatTheTextWriterOutputCodesTo) {
+  const SchemaRef schema = Load(BookSchema());
+  ASSERT_NE(schema.schema, nullptr);
+  for (const Case& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    const Coded text = ThroughText(schema, c.script);
+    const Coded direct = Direct(schema, c.script);
+    EXPECT_EQ(text.result == SxcMemoryResult::Done, c.accepted);
+    EXPECT_EQ(direct.result == SxcMemoryResult::Done, c.accepted);
+    EXPECT_EQ(direct.bytes, text.bytes);
+  }
+}
+
+TEST_F(XmlSxcWriterTest, RefusesWhatItCannotCode) {
+  const SchemaRef schema = Load(BookSchema());
+  std::unique_ptr<IXmlSxcWriter> writer(CreateXmlSxcWriter(schema));
+  XmlWriterOptions options;
+  options.sortAttributes = true;
+  EXPECT_EQ(writer->StartDocument(&options), 1);
+  options = XmlWriterOptions();
+  options.rawText = true;
+  EXPECT_EQ(writer->StartDocument(&options), 1);
+  EXPECT_EQ(writer->StartElement(u"alt"), 1) << "not started";
+  ASSERT_EQ(writer->StartDocument(nullptr), 0);
+  EXPECT_EQ(writer->WriteRaw("<alt/>", -1), 1);
+  EXPECT_EQ(writer->WriteStream(nullptr), 5);
+  std::unique_ptr<IXmlSxcWriter> unloaded(CreateXmlSxcWriter(SchemaRef()));
+  EXPECT_EQ(unloaded->StartDocument(nullptr), 1);
+  std::vector<uint8_t> bytes;
+  EXPECT_EQ(unloaded->Finish(bytes, 1000), SxcMemoryResult::Failed);
+}
+
+TEST_F(XmlSxcWriterTest, DecimalsOptionShapesReals) {
+  const SchemaRef schema = Load(BookSchema());
+  const Script script = [](IXmlWriter& w) {
+    DocStart(w);
+    Attribute(w, u"scale", [&] { w.WriteDouble(1.23456789); });
+    Tail(w);
+    w.EndElement(u"doc");
+  };
+  XmlWriterOptions options;
+  options.decimals = 1;
+  std::unique_ptr<IXmlSxcWriter> one(CreateXmlSxcWriter(schema));
+  ASSERT_EQ(one->StartDocument(&options), 0);
+  script(*one);
+  one->EndDocument();
+  std::vector<uint8_t> shortBytes;
+  ASSERT_EQ(one->Finish(shortBytes, 1 << 20), SxcMemoryResult::Done);
+  const Coded standard = Direct(schema, script);
+  ASSERT_EQ(standard.result, SxcMemoryResult::Done);
+  EXPECT_NE(shortBytes, standard.bytes);
+}
+
+}  // namespace

@@ -1,0 +1,92 @@
+#include "engines/pdf/PdfPageReader.h"
+
+#include <system_error>
+
+#include "hul/HULDoc.h"
+#include "hul/HULKernel.h"
+
+CPdfPageReader::CPdfPageReader(CDLDoc* document, int32_t first, int32_t last)
+    : m_document(document), m_next(first), m_last(last)
+{
+    if (!document || first > last)
+        return;
+    try {
+        m_thread = std::thread([this, first] { Run(first); });
+    } catch (const std::system_error&) {
+        // Next parses each page itself.
+    }
+}
+
+CPdfPageReader::~CPdfPageReader()
+{
+    {
+        std::lock_guard guard(m_lock);
+        m_stop = true;
+    }
+    m_changed.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+    if (m_ready && m_ready->page)
+        HUL_ReleasePageData(m_ready->page);
+}
+
+PdfPageData CPdfPageReader::Read(int32_t number)
+{
+    PdfPageData data;
+    data.number = number;
+    std::lock_guard kernel(m_kernel);
+    try {
+        IHULDoc* document = m_document;
+        data.page = document->GetPage(number);
+        data.parsed = data.page && HUL_GetPageData(data.page, &data.objects, &data.fonts, nullptr) != 0;
+        if (const auto* fonts = data.fonts.GetMap()) {
+            for (const auto& [objectNumber, font] : *fonts) {
+                HULEmbedFont registered;
+                if (objectNumber > 0)
+                    data.registered[objectNumber] =
+                        HUL_GetEmbedFont(m_document, objectNumber, 0, &registered) ? registered.glyphs.size() : 0;
+            }
+        }
+    } catch (...) {
+        // A page the kernel could not parse (no memory) is drawn as far as it got.
+        data.parsed = false;
+    }
+    return data;
+}
+
+void CPdfPageReader::Run(int32_t first)
+{
+    for (int32_t number = first; number <= m_last; ++number) {
+        {
+            std::unique_lock guard(m_lock);
+            m_changed.wait(guard, [this] { return m_stop || !m_ready; });
+            if (m_stop)
+                return;
+        }
+        PdfPageData data = Read(number);
+        {
+            std::lock_guard guard(m_lock);
+            m_ready = data;
+        }
+        m_changed.notify_all();
+    }
+}
+
+bool CPdfPageReader::Next(PdfPageData& out)
+{
+    if (!m_document || m_next > m_last)
+        return false;
+    if (!m_thread.joinable()) {
+        out = Read(m_next++);
+        return true;
+    }
+    {
+        std::unique_lock guard(m_lock);
+        m_changed.wait(guard, [this] { return m_ready.has_value(); });
+        out = *m_ready;
+        m_ready.reset();
+    }
+    m_changed.notify_all();
+    ++m_next;
+    return true;
+}
