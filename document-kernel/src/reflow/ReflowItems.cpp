@@ -10,6 +10,7 @@
 #include "model/QuirGraphics.h"
 #include "model/QuirStructure.h"
 #include "ostral/ContentItems.h"
+#include "parts/PageContent.h"
 #include "reflow/FlowLayout.h"
 #include "reflow/LayoutContext.h"
 #include "text/TextExtraction.h"
@@ -122,7 +123,9 @@ CQuirPictureItem::CQuirPictureItem(CQuirPageObject* object, int32_t page) : page
         return;
     unitId = object->ID;
     resourceId = object->BaseRef;
-    const CGeoRect& box = object->Boundary;
+    // The stored boundary is not read back: the box comes from the unit's
+    // bounds under the object's CTM.
+    const CGeoRect& box = GetPageObjectBoundary(*object);
     bounds[0] = box.left;
     bounds[1] = box.top;
     bounds[2] = box.right;

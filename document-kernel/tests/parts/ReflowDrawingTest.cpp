@@ -368,15 +368,22 @@ TEST_F(ReflowDrawingTest, PicturesAreDrawnInTheirBoxes)
     extra->Section.push_back(std::move(section));
     root->Story.push_back(std::move(extra));
     ASSERT_EQ(story->LoadStructure(std::move(root), std::make_unique<CQuirStyleTable>(), false), 0);
-    // The pictures' places on their pages are not computed yet: each gets a
-    // box of 40 x 30 units.
+    // Each picture carries its page object's box: the unit's bounds under
+    // its CTM (the example's pictures are 1 x 1 units at the page origin).
+    // They are drawn at 40 x 30 units here to be seen.
+    int boxes = 0;
     for (int32_t block = 0; block < story->GetBlockCount(); ++block)
         for (CQuirReflowItem* item : *story->GetBlockItems(block))
             if (item->GetKind() == QUIR_REFLOW_PICTURE) {
                 double* bounds = static_cast<CQuirPictureItem*>(item)->bounds;
-                if (!(bounds[2] > bounds[0]))
-                    bounds[0] = 0, bounds[1] = 0, bounds[2] = 40, bounds[3] = 30;
+                EXPECT_GT(bounds[2], bounds[0]);
+                EXPECT_GT(bounds[3], bounds[1]);
+                EXPECT_GE(bounds[0], 0.0);
+                EXPECT_GE(bounds[1], 0.0);
+                boxes += bounds[2] > bounds[0] && bounds[3] > bounds[1];
+                bounds[2] = bounds[0] + 40, bounds[3] = bounds[1] + 30;
             }
+    EXPECT_EQ(boxes, pictures);
     ASSERT_EQ(story->LayoutPage(StoryPosition {0, 0}, StoryPosition {}, kWidth, kHeight, 1.0, 96), 0);
     const CZemFlowLayout& layout = *story->GetLayout();
     const Picture picture = Draw(*story, 0, 0, kWidth, kHeight);
