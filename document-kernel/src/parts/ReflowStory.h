@@ -164,6 +164,13 @@ public:
     int32_t FindText(const StoryFindRequest* request, StoryPosition* position, StoryFindResult** results,
                      int32_t* count);
     static void FreeFindResults(StoryFindResult* results, int32_t count);
+    // Drops the items of a story reflowed from its pages so that they are
+    // made again (with the paginator and the last layout, which name
+    // them): 0, 1 for a story whose blocks come from elsewhere.
+    int32_t ResetItems();
+    // Loads every block (before the story is edited): 0, 1 when the blocks
+    // cannot all be loaded or there are none.
+    int32_t DrainLoader();
     // Null when it cannot be made.
     CZemFlowLayout* GetLayout();
     CZemPaginator* GetPaginator();
