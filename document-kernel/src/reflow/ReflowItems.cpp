@@ -2,6 +2,7 @@
 // feed, and the building of items from the graphic units of a page.
 #include "reflow/ReflowItems.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -126,10 +127,13 @@ CQuirPictureItem::CQuirPictureItem(CQuirPageObject* object, int32_t page) : page
     // The stored boundary is not read back: the box comes from the unit's
     // bounds under the object's CTM.
     const CGeoRect& box = GetPageObjectBoundary(*object);
-    bounds[0] = box.left;
-    bounds[1] = box.top;
-    bounds[2] = box.right;
-    bounds[3] = box.bottom;
+    const double edges[4] = {box.left, box.top, box.right, box.bottom};
+    // A hostile CTM leaves the picture without a box rather than one the
+    // layout cannot place.
+    for (double edge : edges)
+        if (!std::isfinite(edge) || std::fabs(edge) > 1e9)
+            return;
+    std::copy(edges, edges + 4, bounds);
 }
 int32_t CQuirPictureItem::GetKind() const { return QUIR_REFLOW_PICTURE; }
 int32_t CQuirPictureItem::GetLength() const { return 1; }

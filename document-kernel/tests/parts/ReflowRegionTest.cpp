@@ -29,26 +29,15 @@ std::u16string Printable(const std::u16string& text)
     return out;
 }
 
-struct Canvas {
-    int width = 0, height = 0;
-    std::vector<uint32_t> pixels;
+// A white picture and the buffer target over its pixels.
+struct Canvas : InkPicture {
     RenderTarget target;
-    Canvas(int w, int h) : width(w), height(h), pixels(size_t(w) * size_t(h), 0xFFFFFFFFu)
+    Canvas(int w, int h)
     {
+        width = w;
+        height = h;
+        pixels.assign(size_t(w) * size_t(h), 0xFFFFFFFFu);
         target = OpaqueBufferTarget(pixels.data(), width, height, 96);
-    }
-    bool Ink(int x, int y) const
-    {
-        const uint32_t p = pixels[size_t(y) * size_t(width) + size_t(x)];
-        return ((p >> 16) & 0xFF) < 200 || ((p >> 8) & 0xFF) < 200 || (p & 0xFF) < 200;
-    }
-    int InkIn(double x0, double y0, double x1, double y1) const
-    {
-        int count = 0;
-        for (int y = std::max(0, int(y0)); y < std::min(height, int(y1) + 1); ++y)
-            for (int x = std::max(0, int(x0)); x < std::min(width, int(x1) + 1); ++x)
-                count += Ink(x, y);
-        return count;
     }
 };
 
