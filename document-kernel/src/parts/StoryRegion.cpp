@@ -3,6 +3,7 @@
 // Layout coordinates along the flow run from the box's start edge (0).
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <new>
 
