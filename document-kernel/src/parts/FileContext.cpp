@@ -9,6 +9,7 @@
 #include "package/XdaPackage.h"
 #include "parts/DocSecurity.h"
 #include "parts/ModelLookups.h"
+#include "parts/ReflowStory.h"
 #include "schema/Diagnostics.h"
 #include "schema/SchemaItems.h"
 #include "serializers/PartNaming.h"
@@ -341,9 +342,17 @@ int32_t CQuirFileContext::ParsePart(const char16_t* itemPath, IXmlSaxHandler* co
     return OpenPartStream(QuirKeyInfo(), itemPath, content, errors);
 }
 
-// The reflow story is bound to the context by the document load that lands with it.
-void CQuirFileContext::ResetStory() {}
-void CQuirFileContext::CompleteStoryLoad() {}
+void CQuirFileContext::ResetStory()
+{
+    if (m_story)
+        m_story->ResetItems();
+}
+
+void CQuirFileContext::CompleteStoryLoad()
+{
+    if (m_story)
+        m_story->DrainLoader();
+}
 
 void CQuirFileContext::MarkModified(CQuirNode* node)
 {

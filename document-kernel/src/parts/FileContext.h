@@ -19,6 +19,7 @@ class CQuirForms;
 class CQuirKind29;
 class CQuirNode;
 class CQuirPartNameRegistry;
+class CQuirReflowStory;
 class CQuirSchema;
 class CQuirDiagnostics;
 class IXdaPackage;
@@ -137,7 +138,12 @@ public:
                            IXmlSaxHandler* errors);
     int32_t ParsePart(const char16_t* itemPath, IXmlSaxHandler* content, IXmlSaxHandler* errors);
 
-    // Story.
+    // The document's reflow story (not owned; a story binds itself when it
+    // loads and unbinds when destroyed). ResetStory has it load its page
+    // items again (the access level rose); CompleteStoryLoad has it load
+    // every item before it is edited.
+    void SetStory(CQuirReflowStory* story) { m_story = story; }
+    CQuirReflowStory* GetStory() const { return m_story; }
     void ResetStory();
     void CompleteStoryLoad();
 
@@ -203,6 +209,7 @@ private:
     std::unique_ptr<CQuirPartNameRegistry> m_partNamer;
     std::unique_ptr<char> m_openMarker;
     CQuirDocument* m_document = nullptr;
+    CQuirReflowStory* m_story = nullptr;
     CQuirForms* m_forms = nullptr;
     CQuirKind29* m_formData = nullptr;
     CZemFontCache* m_fontCache = nullptr;

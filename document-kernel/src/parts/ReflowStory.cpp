@@ -5,6 +5,7 @@
 #include "fonts/FontCache.h"
 #include "model/QuirStructure.h"
 #include "parts/DocumentObject.h"
+#include "parts/FileContext.h"
 #include "parts/PageAccessScope.h"
 #include "parts/StoryItemLoaders.h"
 #include "parts/StoryPaginator.h"
@@ -25,10 +26,16 @@ CQuirReflowStory::~CQuirReflowStory()
     m_layout.reset();
     m_loader.reset();
     m_items.reset();
+    if (CQuirFileContext* context = m_document ? m_document->GetFileContext() : nullptr)
+        if (context->GetStory() == this)
+            context->SetStory(nullptr);
 }
 
 void CQuirReflowStory::DropBlocks()
 {
+    // The story that loads last is the one its file context resets.
+    if (CQuirFileContext* context = m_document ? m_document->GetFileContext() : nullptr)
+        context->SetStory(this);
     // Sections of an earlier pagination name blocks of the old source, and
     // the last layout their pieces.
     m_paginator.reset();
@@ -151,6 +158,34 @@ IQuirStoryUnit* CQuirReflowStory::Block(int32_t block) const
         return m_loader->GetBlock(block);
     }
     return static_cast<size_t>(block) < m_blocks.size() ? m_blocks[static_cast<size_t>(block)].get() : nullptr;
+}
+
+int32_t CQuirReflowStory::ResetItems()
+{
+    auto* pages = dynamic_cast<CQuirPageItemLoader*>(m_items.get());
+    if (!pages)
+        return ZEM_E_FAIL;
+    // The paginator's sections and the last layout's pieces name the items.
+    m_paginator.reset();
+    m_layoutPieces.clear();
+    m_layoutBlockStarts.clear();
+    if (m_layout)
+        m_layout->Reset();
+    m_windowChars = 0;
+    std::lock_guard<std::mutex> hold(m_itemsGuard);
+    return pages->Reset();
+}
+
+int32_t CQuirReflowStory::DrainLoader()
+{
+    if (!m_items && !m_loader && m_blocks.empty())
+        return ZEM_E_FAIL;
+    GetBlockCount();
+    if (m_items) {
+        std::lock_guard<std::mutex> hold(m_itemsGuard);
+        return m_items->IsDone() ? ZEM_OK : ZEM_E_FAIL;
+    }
+    return ZEM_OK;
 }
 
 int32_t CQuirReflowStory::GetBlockCount() const

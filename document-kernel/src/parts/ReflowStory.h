@@ -28,6 +28,54 @@ class IQuirStoryUnit;
 struct CQuirStructureRoot;
 struct CQuirStyleTable;
 
+// A drawing of the story's text around an anchor position (DrawRegion) or
+// from a start position (DrawBlocks) into the box x0, y0, x1, y1 of the
+// target. Along the flow the box runs from its start edge to its end edge
+// (top to bottom; for vertical text right to left).
+struct StoryDrawRequest {
+    const RenderTarget* target = nullptr;
+    int32_t resolution = 96;
+    double box[4] = {};
+    // DrawRegion: the anchor's line is laid at the anchor coordinate (a y,
+    // or an x for vertical text); alignment 1 or 2 then moves a line's top
+    // onto the start edge (1: the first line starting inside the box, 2:
+    // the first line reaching into it), 0 leaves the text where it lies.
+    StoryPosition anchor;
+    double anchorCoordinate = 0.0;
+    int32_t alignment = 0;
+    // DrawBlocks: the last block drawn.
+    int32_t lastBlock = -1;
+    // When positive only lines within this extent from the start edge are
+    // drawn.
+    double secondExtent = 0.0;
+    double zoom = 1.0;
+    int32_t renderFlags = 0;
+    double gamma = 0.0;  // the device's own when not positive
+    bool measureOnly = false;
+};
+
+// The lines a drawing shows: their count, the first visible position and
+// the one after the last visible line, and whether those are the story's
+// first and last positions.
+struct StoryDrawResult {
+    int32_t lineCount = 0;
+    StoryPosition first;
+    StoryPosition last;
+    bool atStart = false;
+    bool atEnd = false;
+};
+
+// A drawing relative to two positions: mode 0 shows a from the start edge,
+// mode 1 shows what precedes a up to the end edge, mode 2 shows b from the
+// start edge.
+struct StoryShowRequest {
+    StoryDrawRequest draw;  // its anchor, anchor coordinate and alignment are set from the rest
+    StoryPosition a;
+    StoryPosition b;
+    int32_t mode = 0;
+    double fraction = 0.0;
+};
+
 // Appends the items, each group and ruby group replaced by the items it
 // expands into (down to items that are no groups).
 void ExpandPieces(const CQuirReflowItemList& items, CQuirReflowItemList& out);
@@ -88,6 +136,16 @@ public:
     // layout's point (x, y) at the target's (x + dx, y + dy): 0, 1 without
     // a layout or when the target cannot be drawn on, 5 bad arguments.
     int32_t DrawLayout(const RenderTarget* target, double dx, double dy);
+    // Lays out the window of blocks around the request's anchor so that the
+    // box is covered and draws its visible lines (clipped to the box): 0,
+    // 1 when the target cannot be drawn on or the direction is unknown, 5
+    // bad arguments, 8 no memory, or the layout driver's code.
+    int32_t DrawRegion(const StoryDrawRequest& request, StoryDrawResult* result);
+    int32_t ShowPosition(const StoryShowRequest& request, StoryDrawResult* result);
+    // Lays out blocks from the anchor position to lastBlock, unbounded along
+    // the flow, the anchor's line at the start edge, and draws them: codes
+    // as DrawRegion's.
+    int32_t DrawBlocks(const StoryDrawRequest& request);
     // The story positions under two points of the last layout (its device
     // units), in story order whichever comes first: 0, 1 without a layout
     // or lines, 5 bad arguments.
@@ -106,6 +164,13 @@ public:
     int32_t FindText(const StoryFindRequest* request, StoryPosition* position, StoryFindResult** results,
                      int32_t* count);
     static void FreeFindResults(StoryFindResult* results, int32_t count);
+    // Drops the items of a story reflowed from its pages so that they are
+    // made again (with the paginator and the last layout, which name
+    // them): 0, 1 for a story whose blocks come from elsewhere.
+    int32_t ResetItems();
+    // Loads every block (before the story is edited): 0, 1 when the blocks
+    // cannot all be loaded or there are none.
+    int32_t DrainLoader();
     // Null when it cannot be made.
     CZemFlowLayout* GetLayout();
     CZemPaginator* GetPaginator();
@@ -121,6 +186,16 @@ private:
     // and back; -1 and (-1, -1) outside it.
     int32_t LayoutNumberOf(StoryPosition position) const;
     StoryPosition LayoutPositionOf(int32_t number) const;
+    // Collects blocks first..last as the last layout's pieces: false when
+    // the range is bad.
+    bool CollectLayoutWindow(int32_t first, int32_t last);
+    // The blocks reached going back or on by a number of characters from a
+    // position.
+    int32_t BlockBefore(StoryPosition position, int64_t characters) const;
+    int32_t BlockAfter(StoryPosition position, int64_t characters) const;
+    // Draws lines first..last of the last layout on the request's target
+    // at (dx, dy), clipped to its box.
+    int32_t DrawLines(const StoryDrawRequest& request, int32_t first, int32_t last, double dx, double dy);
     int32_t ReadStructure(std::unique_ptr<CQuirStructureRoot>& root, std::unique_ptr<CQuirStyleTable>& styles);
 
     CQuirDocument* m_document = nullptr;
@@ -141,4 +216,10 @@ private:
     int32_t m_layoutBlock = 0;
     std::vector<int32_t> m_layoutBlockStarts;
     std::unique_ptr<CQuirPageContext> m_pages;
+    // Characters of the last drawing's visible lines (the size of the next
+    // window) and its visible range.
+    int32_t m_windowChars = 0;
+    int32_t m_visibleFirstLine = 0;
+    int32_t m_visibleLineCount = 0;
+    double m_origin[2] = {0.0, 0.0};
 };

@@ -31,20 +31,27 @@ int32_t CQuirReflowStory::LayoutPage(StoryPosition start, StoryPosition end, dou
     else
         last = end.offset > 0 ? end.block : end.block - 1;
     layout->Reset();
+    if (!CollectLayoutWindow(start.block, last))
+        return ZEM_E_INVALID_ARG;
+    layout->SetBox(width, height, zoom, resolution);
+    CQuirLayoutContext load(nullptr);
+    return layout->LayoutRegion(&load, &m_layoutPieces, start.offset, true, 0.0);
+}
+
+bool CQuirReflowStory::CollectLayoutWindow(int32_t first, int32_t last)
+{
     m_layoutPieces.clear();
     m_layoutBlockStarts.clear();
-    m_layoutBlock = start.block;
-    if (last < start.block || !CollectPieces(start.block, last, m_layoutPieces))
-        return ZEM_E_INVALID_ARG;
+    m_layoutBlock = first;
+    if (last < first || !CollectPieces(first, last, m_layoutPieces))
+        return false;
     int32_t characters = 0;
-    for (int32_t block = start.block; block <= last; ++block) {
+    for (int32_t block = first; block <= last; ++block) {
         m_layoutBlockStarts.push_back(characters);
         if (const CQuirReflowItemList* items = GetBlockItems(block))
             characters += CountReflowCharacters(*items);
     }
-    layout->SetBox(width, height, zoom, resolution);
-    CQuirLayoutContext load(nullptr);
-    return layout->LayoutRegion(&load, &m_layoutPieces, start.offset, true, 0.0);
+    return true;
 }
 
 int32_t CQuirReflowStory::DrawLayout(const RenderTarget* target, double dx, double dy)

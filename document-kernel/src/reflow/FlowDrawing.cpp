@@ -235,8 +235,10 @@ int32_t CZemFlowLayout::DrawTextRun(const CQuirReflowItem& piece, const ZemFlowG
             continue;
         if (m_vertical)
             painter->SetRotation(glyph.glyphRotation == 270 ? 0 : glyph.glyphRotation);
-        painter->Draw(0, glyph.character, nullptr, m_vertical && glyph.glyphRotation == 270, glyph.x + dx,
-                      glyph.y + dy);
+        // The layout measured a vertical form by its glyph index: draw that
+        // glyph, not the character's horizontal one.
+        painter->Draw(m_vertical ? glyph.verticalGlyph : 0, glyph.character, nullptr,
+                      m_vertical && glyph.glyphRotation == 270, glyph.x + dx, glyph.y + dy);
     }
     painter.reset();
     if (path)

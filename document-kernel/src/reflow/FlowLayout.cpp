@@ -251,6 +251,8 @@ void CZemFlowLayout::ReadRecords()
         glyph.glyphRotation = RotationDegrees(source.orientation);
         glyph.lineRotation = RotationDegrees(source.followsLine);
         glyph.piece = PieceOfCharacter(glyph.number);
+        if (m_vertical && source.verticalGlyph > 0)
+            glyph.verticalGlyph = static_cast<uint32_t>(source.verticalGlyph);
         glyphs.push_back(glyph);
     }
     enumerator->Reset();

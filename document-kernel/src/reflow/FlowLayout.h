@@ -29,6 +29,7 @@ struct ZemFlowGlyph {
     int32_t glyphRotation = 0;  // degrees
     int32_t lineRotation = 0;
     int32_t piece = -1;         // index of its piece in the laid-out pieces
+    uint32_t verticalGlyph = 0;  // the face's vertical form chosen by the layout; 0 none
 };
 
 struct ZemFlowLine {

@@ -2,6 +2,7 @@
 // feed, and the building of items from the graphic units of a page.
 #include "reflow/ReflowItems.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -10,6 +11,7 @@
 #include "model/QuirGraphics.h"
 #include "model/QuirStructure.h"
 #include "ostral/ContentItems.h"
+#include "parts/PageContent.h"
 #include "reflow/FlowLayout.h"
 #include "reflow/LayoutContext.h"
 #include "text/TextExtraction.h"
@@ -122,11 +124,16 @@ CQuirPictureItem::CQuirPictureItem(CQuirPageObject* object, int32_t page) : page
         return;
     unitId = object->ID;
     resourceId = object->BaseRef;
-    const CGeoRect& box = object->Boundary;
-    bounds[0] = box.left;
-    bounds[1] = box.top;
-    bounds[2] = box.right;
-    bounds[3] = box.bottom;
+    // The stored boundary is not read back: the box comes from the unit's
+    // bounds under the object's CTM.
+    const CGeoRect& box = GetPageObjectBoundary(*object);
+    const double edges[4] = {box.left, box.top, box.right, box.bottom};
+    // A hostile CTM leaves the picture without a box rather than one the
+    // layout cannot place.
+    for (double edge : edges)
+        if (!std::isfinite(edge) || std::fabs(edge) > 1e9)
+            return;
+    std::copy(edges, edges + 4, bounds);
 }
 int32_t CQuirPictureItem::GetKind() const { return QUIR_REFLOW_PICTURE; }
 int32_t CQuirPictureItem::GetLength() const { return 1; }

@@ -4,6 +4,8 @@
 // turn, enough text for many pages at 600 x 800.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -21,6 +23,26 @@
 #include "platform/TempNames.h"
 
 constexpr int kWidth = 600, kHeight = 800;
+
+// A drawing's pixels (32-bit, white background) and where they are inked.
+struct InkPicture {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    bool Ink(int x, int y) const
+    {
+        const uint32_t p = pixels[size_t(y) * size_t(width) + size_t(x)];
+        return ((p >> 16) & 0xFF) < 200 || ((p >> 8) & 0xFF) < 200 || (p & 0xFF) < 200;
+    }
+    // Ink pixels in the box (clipped to the picture).
+    int InkIn(double x0, double y0, double x1, double y1) const
+    {
+        int count = 0;
+        for (int y = std::max(0, int(y0)); y < std::min(height, int(y1) + 1); ++y)
+            for (int x = std::max(0, int(x0)); x < std::min(width, int(x1) + 1); ++x)
+                count += Ink(x, y);
+        return count;
+    }
+};
 
 // The structure, or null when the book's structure part does not read;
 // `source` receives the text its paragraphs hold, in order, and

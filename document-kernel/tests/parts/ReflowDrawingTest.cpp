@@ -38,44 +38,26 @@ std::u16string WithoutBlanks(const std::u16string& text)
     return out;
 }
 
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<uint32_t> pixels;
-    bool Ink(int x, int y) const
-    {
-        const uint32_t p = pixels[size_t(y) * size_t(width) + size_t(x)];
-        return ((p >> 16) & 0xFF) < 200 || ((p >> 8) & 0xFF) < 200 || (p & 0xFF) < 200;
-    }
-    // Ink pixels in the box (clipped to the picture).
-    int InkIn(double x0, double y0, double x1, double y1) const
-    {
-        int count = 0;
-        for (int y = std::max(0, int(y0)); y < std::min(height, int(y1) + 1); ++y)
-            for (int x = std::max(0, int(x0)); x < std::min(width, int(x1) + 1); ++x)
-                count += Ink(x, y);
-        return count;
-    }
-};
 
 // A white picture and the buffer target over its pixels.
-Picture WhitePicture(int width, int height)
+InkPicture WhitePicture(int width, int height)
 {
-    Picture picture;
+    InkPicture picture;
     picture.width = width;
     picture.height = height;
     picture.pixels.assign(size_t(width) * size_t(height), 0xFFFFFFFFu);
     return picture;
 }
 
-RenderTarget TargetOf(Picture& picture)
+RenderTarget TargetOf(InkPicture& picture)
 {
     return OpaqueBufferTarget(picture.pixels.data(), picture.width, picture.height, 96);
 }
 
 // The story's last layout drawn into a white picture of the region.
-Picture Draw(CQuirReflowStory& story, int x0, int y0, int x1, int y1)
+InkPicture Draw(CQuirReflowStory& story, int x0, int y0, int x1, int y1)
 {
-    Picture picture = WhitePicture(x1 - x0, y1 - y0);
+    InkPicture picture = WhitePicture(x1 - x0, y1 - y0);
     const RenderTarget target = TargetOf(picture);
     EXPECT_EQ(story.DrawLayout(&target, -x0, -y0), 0);
     return picture;
@@ -99,7 +81,7 @@ TEST_F(ReflowDrawingTest, PagesDrawTheirTextInsideTheLineBoxes)
             ASSERT_EQ(story->LayoutPage(page.start, page.end, kWidth, kHeight, 1.0, 96), 0);
             CZemFlowLayout& layout = *story->GetLayout();
             ASSERT_FALSE(layout.Lines().empty());
-            const Picture picture = Draw(*story, 0, 0, kWidth, kHeight);
+            const InkPicture picture = Draw(*story, 0, 0, kWidth, kHeight);
 
             // Every ink pixel lies in a line's box (with its glyphs' boxes).
             std::vector<uint8_t> allowed(size_t(kWidth) * kHeight, 0);
@@ -145,7 +127,7 @@ TEST_F(ReflowDrawingTest, PagesDrawTheirTextInsideTheLineBoxes)
 
             // The same pixels again, and a region is the same part of the page.
             EXPECT_TRUE(Draw(*story, 0, 0, kWidth, kHeight).pixels == picture.pixels);
-            const Picture region = Draw(*story, 100, 150, 400, 500);
+            const InkPicture region = Draw(*story, 100, 150, 400, 500);
             int differing = 0;
             for (int y = 0; y < region.height; ++y)
                 for (int x = 0; x < region.width; ++x)
@@ -192,7 +174,7 @@ TEST_F(ReflowDrawingTest, PagesDrawTheirTextInsideTheLineBoxes)
             ASSERT_EQ(own->GetPaginator()->FindPage(1, &section, &number), 0);
             ASSERT_EQ(own->GetPaginator()->GetPageRange(section, number, &first.start, &first.end), 0);
             ASSERT_EQ(own->LayoutPage(first.start, first.end, kWidth, kHeight, 1.0, 96), 0);
-            const Picture expected = Draw(*own, 20, 30, 580, 430);
+            const InkPicture expected = Draw(*own, 20, 30, 580, 430);
             const std::string png = folder + "/region.png";
             int status = -1;
             RunCommand(std::string(ZEMTOOL) + " reflow '" + book.path + "' --page 1 --region 20 30 580 430 --out '"
@@ -323,7 +305,7 @@ TEST_F(ReflowDrawingTest, AddedHyphensEndTheirLines)
 
     // Drawn: ink in every line-end glyph's box; the items of a line that is
     // not closed end with it.
-    Picture picture = WhitePicture(200, 800);
+    InkPicture picture = WhitePicture(200, 800);
     RenderTarget target = TargetOf(picture);
     std::unique_ptr<IZemRenderDevice> device(NewRenderDevice(ZEM_DEVICE_RASTER, ZEM_TARGET_BUFFER, &target));
     ASSERT_TRUE(device && device->Attach(ZEM_TARGET_BUFFER, &target, false, 0));
@@ -368,18 +350,25 @@ TEST_F(ReflowDrawingTest, PicturesAreDrawnInTheirBoxes)
     extra->Section.push_back(std::move(section));
     root->Story.push_back(std::move(extra));
     ASSERT_EQ(story->LoadStructure(std::move(root), std::make_unique<CQuirStyleTable>(), false), 0);
-    // The pictures' places on their pages are not computed yet: each gets a
-    // box of 40 x 30 units.
+    // Each picture carries its page object's box: the unit's bounds under
+    // its CTM (the example's pictures are 1 x 1 units at the page origin).
+    // They are drawn at 40 x 30 units here to be seen.
+    int boxes = 0;
     for (int32_t block = 0; block < story->GetBlockCount(); ++block)
         for (CQuirReflowItem* item : *story->GetBlockItems(block))
             if (item->GetKind() == QUIR_REFLOW_PICTURE) {
                 double* bounds = static_cast<CQuirPictureItem*>(item)->bounds;
-                if (!(bounds[2] > bounds[0]))
-                    bounds[0] = 0, bounds[1] = 0, bounds[2] = 40, bounds[3] = 30;
+                EXPECT_GT(bounds[2], bounds[0]);
+                EXPECT_GT(bounds[3], bounds[1]);
+                EXPECT_GE(bounds[0], 0.0);
+                EXPECT_GE(bounds[1], 0.0);
+                boxes += bounds[2] > bounds[0] && bounds[3] > bounds[1];
+                bounds[2] = bounds[0] + 40, bounds[3] = bounds[1] + 30;
             }
+    EXPECT_EQ(boxes, pictures);
     ASSERT_EQ(story->LayoutPage(StoryPosition {0, 0}, StoryPosition {}, kWidth, kHeight, 1.0, 96), 0);
     const CZemFlowLayout& layout = *story->GetLayout();
-    const Picture picture = Draw(*story, 0, 0, kWidth, kHeight);
+    const InkPicture picture = Draw(*story, 0, 0, kWidth, kHeight);
     int drawn = 0, found = 0;
     std::vector<uint8_t> covered(size_t(kWidth) * kHeight, 0);
     for (size_t i = 0; i < layout.Lines().size(); ++i) {

@@ -376,6 +376,33 @@ TEST_F(StoryItemLoadersTest, ABookWithoutAStructurePartReflowsItsPages)
         for (const std::u16string& text : expected)
             whole += text;
         EXPECT_EQ(Utf8(Compact(paged)), Utf8(Compact(whole))) << book.path;
+
+        // The file context knows the story: a reset drops its page items
+        // (and the paginator), which are made again as they were; loading
+        // the story completely gives them all.
+        CQuirFileContext* context = document->GetFileContext();
+        ASSERT_EQ(context->GetStory(), &story);
+        context->ResetStory();
+        EXPECT_EQ(std::u16string(story.GetBlockText(0).GetText()), expected.front());
+        context->CompleteStoryLoad();
+        EXPECT_EQ(BlockTexts(story), expected) << book.path;
+        EXPECT_EQ(story.DrainLoader(), 0);
+    }
+    // A story of a structure has no page items to drop; one without blocks
+    // cannot be completed; a story that goes unbinds itself.
+    {
+        CQuirReflowStory story(document);
+        EXPECT_EQ(story.ResetItems(), 1);
+        EXPECT_EQ(story.DrainLoader(), 1);
+        CQuirFileContext* context = document->GetFileContext();
+        {
+            CQuirReflowStory other(document);
+            ASSERT_EQ(other.Load(), 0);
+            EXPECT_EQ(context->GetStory(), &other);
+        }
+        EXPECT_EQ(context->GetStory(), nullptr);
+        context->ResetStory();
+        context->CompleteStoryLoad();
     }
 }
 
