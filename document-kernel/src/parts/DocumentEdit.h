@@ -15,6 +15,7 @@
 #include "zem/QuirDocument.h"
 
 class CQuirDocument;
+class CQuirFileContext;
 class CQuirInsertedItems;
 class CQuirOutlineElem;
 class CQuirPage;

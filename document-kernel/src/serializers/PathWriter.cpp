@@ -63,9 +63,14 @@ void WritePathItem(CQuirXmlOut& out, int32_t code, const double* v)
     case QUIR_PATH_ARC: {
         out.Start(u"Arc");
         out.Text(u"EndPoint", PathPointText(v[0], v[1]));
-        const std::u16string size = std::fabs(v[2] - v[3]) <= 0.0001 ? u"[" + PathNumber(v[2]) + u"]"
-                                                                       : u"[" + PathNumber(v[2]) + u" " +
-                                                                             PathNumber(v[3]) + u"]";
+        // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on u"[" + text.
+        std::u16string size = u"[";
+        size += PathNumber(v[2]);
+        if (!(std::fabs(v[2] - v[3]) <= 0.0001)) {
+            size += u' ';
+            size += PathNumber(v[3]);
+        }
+        size += u']';
         out.Text(u"EllipseSize", CWideString(size.c_str()));
         out.Double(u"RotationAngle", v[4]);
         out.Word(u"LargeArc", v[5] != 0 ? u"true" : u"false");

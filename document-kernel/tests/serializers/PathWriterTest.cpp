@@ -81,7 +81,8 @@ TEST(PathWriterTest, PathsReadBackAsTheyWereRead)
     EXPECT_EQ(CheckPaths(R"(<Path ID="4" Fill="true"><Start>0 0</Start><Current>1.5 2</Current><Line>10 0</Line>)"
                          R"(<QuadraticBezier Point1="10 5" Point2="5 5"/><CubicBezier Point1="1 2" Point2="3 4" )"
                          R"(Point3="5 6"/><Arc EndPoint="20 20" EllipseSize="[5]" RotationAngle="30" LargeArc="true" )"
-                         R"(SweepDirection="false"/><Close>true</Close></Path>)"),
+                         R"(SweepDirection="false"/><Arc EndPoint="30 30" EllipseSize="[5 4]" RotationAngle="0" )"
+                         R"(LargeArc="false" SweepDirection="true"/><Close>true</Close></Path>)"),
               7)
         << "the element form reads everywhere and is written as text from 1.1";
 }
