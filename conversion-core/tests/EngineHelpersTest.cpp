@@ -31,7 +31,7 @@ TEST(Extensions, HasExtensionComparesTheWholeTailWithoutCase)
     };
     for (const Case& c : cases)
         EXPECT_EQ(HasExtension(c.path, c.ext), c.result) << (c.path ? U8(c.path) : "null");
-    std::u16string longPath = u"/" + std::u16string(300, u'a') + u".pdf";
+    std::u16string longPath = std::u16string(u"/").append(300, u'a').append(u".pdf");
     EXPECT_FALSE(HasExtension(longPath.c_str(), u"pdf"));
 }
 

@@ -393,7 +393,7 @@ TEST_F(Entry, BadRecordsGiveCodes)
 
     // What is no regular file is refused before any engine, never waited on.
     ::mkfifo(Path("fifo.png").c_str(), 0600);
-    for (const std::string& name : {"fifo.png", "missing.png", "."}) {
+    for (const char* name : {"fifo.png", "missing.png", "."}) {
         std::u16string path = WidePath(name);
         ConvertParams& params = Params("scan.png");
         params.SourcePath = path.c_str();

@@ -165,7 +165,7 @@ TEST(Queries, CountsThePagesOfPdfFiles)
         EXPECT_EQ(GetPageCount(wide(copy).c_str()), std::stoi(info.substr(at + 6)));
     }
     const std::string text = write("text.pdf", "Plain text, not a document.\n");
-    const std::string zip = write("archive.pdf", std::string("PK\x03\x04\x14\x00\x00\x00", 8) + std::string(100, '\0'));
+    const std::string zip = write("archive.pdf", std::string("PK\x03\x04\x14\x00\x00\x00", 8).append(100, '\0'));
     EXPECT_EQ(GetPageCount(wide(text).c_str()), 0);
     EXPECT_EQ(GetPageCount(wide(zip).c_str()), 0);
     std::filesystem::remove_all(folder);

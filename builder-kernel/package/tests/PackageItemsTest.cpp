@@ -130,7 +130,7 @@ TEST_F(PackageItems, PathsAreNormalisedOrRefused)
             EXPECT_NE(std::find(listed.begin(), listed.end(), c.stored), listed.end()) << c.given;
         }
     }
-    std::string longest = "/" + std::string(258, 'p');
+    std::string longest = std::string("/").append(258, 'p');
     EXPECT_EQ(Add(U16(longest), one), 0);
     EXPECT_EQ(Add(U16(longest + "q"), one), 5050);
     std::vector<std::string> folder = Listed(u"\\a\\\\b\\");

@@ -240,8 +240,9 @@ TEST(FontProgramConverter, GlyphsKeepTheirPlaceAdvanceAndShape)
             GlyphCoverage expected = RenderGlyph(source.get(), sourceIndex), actual = RenderGlyph(result.get(), resultIndex);
             auto [differing, covered] = CoverageDifference(expected, actual);
             EXPECT_LE(differing, 2) << covered << " pixels covered";
-            if (g.glyph.name != "space")
+            if (g.glyph.name != "space") {
                 EXPECT_GT(covered, 20);
+            }
         }
     }
 }

@@ -126,8 +126,9 @@ TEST(PatternData, CellsByCellPath)
         for (size_t i = 0; i < 6; ++i)
             EXPECT_NEAR(pattern->matrix[i], c.matrix[i], 1e-9) << c.name << " matrix #" << i;
         // The cell's records have state records of their own.
-        if (!c.paints.empty())
+        if (!c.paints.empty()) {
             EXPECT_NE(pattern->objects.GetAt(0)->state, paths[0]->state) << c.name;
+        }
     }
 }
 

@@ -89,8 +89,9 @@ TEST(CPdfAnnotEntry, HitTestTakesEdgesAndTheKind)
         double out[4] = {0, 0, 0, 0};
         const double point[2] = {c.x, c.y};
         EXPECT_EQ(PdfAnnotHitTest(&link, point, out, c.kind), c.hit) << c.x << " " << c.y << " " << c.kind;
-        if (c.hit)
+        if (c.hit) {
             EXPECT_EQ(out[1], 100);
+        }
     }
     const double point[2] = {30, 60};
     EXPECT_FALSE(PdfAnnotHitTest(nullptr, point, nullptr, 3));

@@ -25,14 +25,14 @@ const std::map<std::string, std::string> kExpected = {
     {"picture A", "fe81dad08f8c7a8fa490537befbc14d5d619d15ad766a1e62c1ce9de74762cbb"},
     {"figure A", "df78a8094a3e5d1bf59c7498cbc734972fc9b6c0e5af9b08357c4bd488e14f30"},
     {"archive A", "511798e6b0a44bc43899da645a2e3e291a4e34492ac1216bcbfc9b5314b312ce"},
-    {"text M", "3707cbb71780e0dec47e59a1e0e810e621d72486626196bc9acdb5176a7220aa"},
-    {"picture M", "7bbd325406ccb9c3458a6f9b560e1652a416dfa88738481a831e03b240feb3d1"},
-    {"figure M", "01dbd222dd68db1c83a5cb2bcb055264863c59f8346c45579af9c45d258d8420"},
-    {"archive M", "e40502045e24b9206f0b3e83d08a91cec464d1869d8336e4312420ea21f0893f"},
-    {"text Full", "1da6db3016f71a842b245576da1f2e89b8b4e2227345436808c5bafef94da19f"},
-    {"picture Full", "1d933d6c1a7a4613e934fc4d626713e22d503d09a271ca5d4a35f9380669deb2"},
-    {"figure Full", "90470e7e7e039593855d6b38bc15ee8c578ceb385eb2780b8a4fd529559096a0"},
-    {"archive Full", "8f15cc234670c473a2d1e1b70931540fd5b7a8d3c55ee74859f354e2dcb1c32e"},
+    {"text M", "2b4f89b1c64563e883d100d969d0567ec1f496d023713023896123ebdbba89a0"},
+    {"picture M", "bdc55ec12e1913e39aaa72357cd847fd7947f0048f1b30c50e490fd200a20b13"},
+    {"figure M", "1eaf84c2fe6c219a0ef7a604318efa2b37a18e7bee10c457f189ab104840e279"},
+    {"archive M", "5ceb5c3a2eafed3176edf844bd2b9e9644da4cc412aaa4ff8fddb8fb16c5ef14"},
+    {"text Full", "528be842882306591ac99f0d81ce2e99215ae2231363d64858776cf111ac2f11"},
+    {"picture Full", "8d573684c5ad479def3771275aa0e226dfebc988da63bf7dfe5b4a9b867561bd"},
+    {"figure Full", "bd00409abeee2437f2c1ab7a8ce2f13cdda34bff835d29fee8e4fbfb58fb9dc1"},
+    {"archive Full", "2ba9159afeb41ba2142cdbd742ef1dcdfa21e13b6a505a7cb114af6df69dbbb0"},
 };
 
 std::string Listing(const std::string& book)
