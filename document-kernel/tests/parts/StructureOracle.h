@@ -50,8 +50,15 @@ inline std::vector<int32_t> BlocksOfPage(const OracleView& oracle, int32_t page,
 inline std::vector<std::string> RunStructureOracle(const std::string& book)
 {
     std::vector<std::string> lines;
+#if defined(DRAVO_SOURCE_DIR) && defined(DRAVO_BIN_DIR)
     const char* source = DRAVO_SOURCE_DIR;
     const char* bin = DRAVO_BIN_DIR;
+#else
+    const char* source = std::getenv("DRAVO_SOURCE_DIR");
+    const char* bin = std::getenv("DRAVO_BIN_DIR");
+    if (!source || !bin)
+        return lines;
+#endif
     const std::string command = "/usr/bin/python3 '" + std::string(source) +
                                 "/document-kernel/tests/tools/structure_oracle.py' --reader '" + source +
                                 "/builder-kernel/package/tests/xda_reader.py' --decoder '" + bin +

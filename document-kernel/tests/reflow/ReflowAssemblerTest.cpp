@@ -18,7 +18,7 @@
 
 namespace {
 
-struct RunSpec {
+struct RunFixture {
     const char16_t* text;
     double box[4];  // left, top, right, bottom
 };
@@ -32,7 +32,7 @@ protected:
     }
 
     // A text unit whose runs are already measured, placed unmoved.
-    CQuirPageObject* Text(std::vector<RunSpec> runs, double size = 10, int32_t font = 1, int32_t direction = 0,
+    CQuirPageObject* Text(std::vector<RunFixture> runs, double size = 10, int32_t font = 1, int32_t direction = 0,
                           CQuirDrawParam* drawParam = nullptr)
     {
         auto unit = std::make_unique<CQuirTextUnit>();
@@ -42,10 +42,10 @@ protected:
         unit->ReadDirection = direction;
         unit->RunsBuilt = true;
         std::unique_ptr<TextRun>* tail = &unit->FirstRun;
-        for (const RunSpec& spec : runs) {
+        for (const RunFixture& run : runs) {
             *tail = std::make_unique<TextRun>();
-            (*tail)->text = spec.text;
-            std::copy(spec.box, spec.box + 4, (*tail)->box);
+            (*tail)->text = run.text;
+            std::copy(run.box, run.box + 4, (*tail)->box);
             (*tail)->advances.assign((*tail)->text.size(), 1.0);
             tail = &(*tail)->next;
         }
