@@ -33,7 +33,7 @@ function(_dravo_test_pch)
   endif()
   add_executable(dravo_test_pch ${CMAKE_SOURCE_DIR}/cmake/TestPch.cpp)
   target_link_libraries(dravo_test_pch PRIVATE GTest::gtest GTest::gmock Threads::Threads)
-  target_compile_options(dravo_test_pch PRIVATE $<$<CONFIG:Debug>:-O0> -pthread)
+  target_compile_options(dravo_test_pch PRIVATE -O0 -pthread)
   target_precompile_headers(dravo_test_pch PRIVATE ${DRAVO_TEST_PCH})
   set_target_properties(dravo_test_pch PROPERTIES UNITY_BUILD OFF DRAVO_TEST_PROGRAM ON)
 endfunction()
@@ -58,7 +58,7 @@ function(dravo_test target testdir)
   # per program: together they take two thirds off a test file's compile.
   # -pthread on every test program: some get it from their libraries, and the shared
   # precompiled header must see the same language options.
-  target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-O0> -pthread)
+  target_compile_options(${target} PRIVATE -O0 -pthread)
   _dravo_test_pch()
   target_precompile_headers(${target} REUSE_FROM dravo_test_pch)
   # Test files keep file-local fixtures under common names: each is its own unit.

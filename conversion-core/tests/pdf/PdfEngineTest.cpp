@@ -225,8 +225,9 @@ TEST_F(PdfEngineTest, FixturesInEverySubsetAndVersionMatchTheOutsideTools)
         // The grey and the RGB JPEG pass through; the others become PNG.
         EXPECT_NE(images.find("JPEG 1 2 2"), std::string::npos) << images;
         EXPECT_NE(images.find("PNG 1 6 6"), std::string::npos) << images;
-        if (c.subset == 2)
+        if (c.subset == 2) {
             EXPECT_NE(pages.find("embedded=1"), std::string::npos) << pages;
+        }
     }
 }
 
@@ -418,8 +419,9 @@ TEST_F(PdfEngineTest, LinksAndOutlineMatchQpdfAndPikepdf)
                                                  std::to_string(c.last) + " " + std::to_string(c.subset),
                                              &status, false);
         EXPECT_EQ(status, 0) << out;
-        if (c.expect)
+        if (c.expect) {
             EXPECT_NE(out.find(c.expect), std::string::npos) << out;
+        }
     }
     // GoToR, Launch and Named links are left out and reported once.
     auto options = Subset(0, 2);
@@ -521,8 +523,9 @@ TEST_F(PdfEngineTest, ProgressReportsOnceAndSendsOnePageEventPerPage)
         const auto reports = std::count_if(sink.calls.begin(), sink.calls.end(),
                                            [](const std::string& call) { return call.rfind("report ", 0) == 0; });
         EXPECT_EQ(reports, c.report ? 1 : 0);
-        if (c.report)
+        if (c.report) {
             EXPECT_NE(std::find(sink.calls.begin(), sink.calls.end(), c.report), sink.calls.end());
+        }
         const size_t all = std::string(c.name) == "long.pdf" ? 45u : 12u;
         const size_t pages = c.last == -1 ? all : static_cast<size_t>(c.last);
         EXPECT_EQ(recorder.pageEvents.size(), pages);

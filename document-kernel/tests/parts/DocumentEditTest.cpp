@@ -140,8 +140,9 @@ TEST_F(DocumentEditTest, NewObjectIDsRewriteTheRootPart)
         }
         const std::string root = RootOf(book);
         EXPECT_NE(root.find("<MaxUnitID>41</MaxUnitID>"), std::string::npos) << root;
-        if (*outline != '\0')
+        if (*outline != '\0') {
             EXPECT_NE(root.find(R"(<OutlineElem Title="Start")"), std::string::npos) << "the outline is written";
+        }
         WriteFile(Path("root.xml"), root);
         EXPECT_EQ(std::system(("xmllint --noout '" + Path("root.xml") + "'").c_str()), 0) << root;
         CQuirFile file(u"/nonexistent", nullptr);

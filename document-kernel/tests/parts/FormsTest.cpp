@@ -463,8 +463,9 @@ TEST_F(FormsBook, FormsPartWriterCodes)
             test.edit(*form);
         EXPECT_EQ(SaveFormsPart(forms, &context, test.subset, test.version), test.code) << test.name;
         form->Name = name;
-        if (test.code != 0)
+        if (test.code != 0) {
             EXPECT_EQ(ReadItemText(context, u"/Doc_0/Forms.xml"), "<unread>") << test.name;
+        }
     }
     CQuirForms unnamed(&context);
     EXPECT_EQ(SaveFormsPart(unnamed, &context, 16, 0x102), 1);

@@ -173,8 +173,9 @@ std::vector<uint32_t> DrawnOnce(const char* page)
     OpenBook book(Book(page));
     std::vector<uint32_t> pixels;
     EXPECT_NE(book.Document(), nullptr);
-    if (book.Document())
+    if (book.Document()) {
         EXPECT_EQ(DrawPage(book.Document(), 1, pixels), 0);
+    }
     return pixels;
 }
 
@@ -509,8 +510,9 @@ std::vector<uint32_t> DrawnBook(const BookItems& items)
     WithFonts(book.Document());
     std::vector<uint32_t> pixels;
     EXPECT_NE(book.Document(), nullptr);
-    if (book.Document())
+    if (book.Document()) {
         EXPECT_EQ(DrawPage(book.Document(), 1, pixels), 0);
+    }
     return pixels;
 }
 

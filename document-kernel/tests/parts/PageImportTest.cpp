@@ -87,8 +87,9 @@ std::vector<uint32_t> Drawn(const BookItems& items)
     OpenBook book(items);
     std::vector<uint32_t> pixels;
     EXPECT_NE(book.Document(), nullptr);
-    if (book.Document())
+    if (book.Document()) {
         EXPECT_EQ(DrawPage(book.Document(), 1, pixels), 0);
+    }
     return pixels;
 }
 

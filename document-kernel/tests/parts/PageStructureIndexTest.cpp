@@ -171,9 +171,10 @@ TEST_F(PageStructureIndexTest, EveryPageAnswersThePiecesAndObjectsTheXmlPutsOnIt
                 // Each member is in the drawing order, owned by this piece
                 // or by an earlier one referencing it too.
                 for (const auto& record : index->GetOrder())
-                    if (record.owner == piece)
+                    if (record.owner == piece) {
                         EXPECT_NE(std::find(expected[i].begin(), expected[i].end(), record.object->ID),
                                   expected[i].end());
+                    }
             }
             for (const auto& record : index->GetOrder())
                 EXPECT_EQ(owners.at(record.object), record.owner);

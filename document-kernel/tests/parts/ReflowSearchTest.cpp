@@ -195,8 +195,9 @@ TEST_F(ReflowSearchTest, EveryOccurrenceIsFoundWithItsContext)
         request.contextLength = 5;
         ExpectSameHits(SearchAll(*story, request), OracleHits(paragraphs, {word}, 5, true, false), "folded");
         request.matchCase = true;
-        if (upper != word)
+        if (upper != word) {
             EXPECT_TRUE(SearchAll(*story, request).empty());
+        }
         // Whole words: the three first letters alone are no word of the text
         // where they begin a longer one.
         const std::u16string prefix = word.substr(0, 3);

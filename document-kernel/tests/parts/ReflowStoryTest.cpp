@@ -93,8 +93,9 @@ TEST_F(ReflowStoryTest, BooksPaginateIntoPagesThatHoldTheSourceText)
         EXPECT_EQ(pages.back().end, (StoryPosition{story->GetBlockCount(), 0}));
         std::u16string paged;
         for (size_t i = 0; i < pages.size(); ++i) {
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_EQ(pages[i].start, pages[i - 1].end) << book.path << " page " << i;
+            }
             EXPECT_TRUE(pages[i].start < pages[i].end);
             paged += std::u16string(story->GetText(pages[i].start, pages[i].end).GetText());
             int32_t section = -1, number = -1;

@@ -316,8 +316,9 @@ TEST(StructureMarkers, ValidationRepairsValuesAndEmissionGivesOneItem)
         ASSERT_EQ(items.size(), c.kind >= 0 ? 1u : 0u) << c.type;
         if (c.kind >= 0) {
             EXPECT_EQ(items[0]->GetKind(), c.kind);
-            if (c.kind == 3)
+            if (c.kind == 3) {
                 EXPECT_EQ(std::u16string(static_cast<CQuirTextPiece*>(items[0])->text.GetText()), c.text);
+            }
         }
         DestroyReflowItems(items);
     }

@@ -204,10 +204,11 @@ TEST(ControlWritersTest, CodesAndDefaults)
             ControlElementName(control.GetControlType()),
             [&](IXmlWriter* writer) { return WriteControlElement(writer, control, nullptr, kFull, k12); }, &code);
         EXPECT_EQ(code, test.code) << test.name << ": " << xml;
-        if (test.expected && test.expected[0] == '!')
+        if (test.expected && test.expected[0] == '!') {
             EXPECT_EQ(xml.find(test.expected + 1), std::string::npos) << test.name << ": " << xml;
-        else if (test.expected)
+        } else if (test.expected) {
             EXPECT_NE(xml.find(test.expected), std::string::npos) << test.name << ": " << xml;
+        }
     }
     CQuirButton button;
     EXPECT_EQ(WriteControlElement(nullptr, button, nullptr, kFull, k12), 5);

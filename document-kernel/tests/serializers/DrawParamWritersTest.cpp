@@ -100,8 +100,9 @@ TEST(DrawParamWritersTest, ColorSpacesCheckTheirBitsAndTypes)
         int32_t code = -1;
         const std::string xml = SpaceXml(space, &code);
         EXPECT_EQ(code, c.code) << c.type;
-        if (c.xml)
+        if (c.xml) {
             EXPECT_EQ(xml, c.xml);
+        }
     }
 }
 

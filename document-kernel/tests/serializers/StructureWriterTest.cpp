@@ -156,10 +156,12 @@ TEST(StructureWriterTest, GatesAndRefusals)
         const std::string written = roundtrip::WriteXml(
             [&](IXmlWriter* writer) { return WriteStructureRootElement(writer, root, c.version); }, &code);
         EXPECT_EQ(code, c.code) << written;
-        if (c.present)
+        if (c.present) {
             EXPECT_NE(written.find(c.present), std::string::npos) << written;
-        if (c.absent)
+        }
+        if (c.absent) {
             EXPECT_EQ(written.find(c.absent), std::string::npos) << written;
+        }
     }
     auto anonymous = std::make_unique<CQuirParagraphFragment>();
     CQuirStructureRoot root = RootWith(std::move(anonymous));

@@ -212,8 +212,9 @@ TEST_F(TextUnitWriterTest, WrittenUnitsReadBackToTheSameRuns)
             open.pop_back();
             continue;
         }
-        if (!open.empty())
+        if (!open.empty()) {
             EXPECT_EQ(schema.at(open.back()).count(name), 1u) << open.back() << " > " << name;
+        }
         const std::string attributes = (*it)[3];
         for (auto a = std::sregex_iterator(attributes.begin(), attributes.end(), attribute);
              a != std::sregex_iterator(); ++a)
