@@ -8,7 +8,6 @@
 #include "Utf8.h"
 #include "XmlValueText.h"
 
-#include <cstdio>
 #include <memory>
 #include <new>
 #include <optional>
@@ -357,30 +356,18 @@ int32_t CXmlSxcWriter::WriteText(const char16_t* text, int32_t length, int32_t m
       length < 0 ? std::u16string_view(text) : std::u16string_view(text, static_cast<size_t>(length));
   const bool escaped = mode == 1;
   std::string& target = Target();
+  char hex[8];
   for (const char16_t c : all) {
     // The text writer's replacements, as the parser reads them back.
     if (c >= 0x20 && c < 0x80 && !(escaped && c == u'\\')) {
       target += static_cast<char>(c);
       m_afterCarriageReturn = false;
-    } else if (c == u'\\') {
-      Put("\\\\");
-    } else if (c == u'\n' || c == u'\r') {
-      if (escaped)
-        Put(c == u'\n' ? "\\000A" : "\\000D");
-      else
-        PutChar(static_cast<char>(c));
-    } else if (c == u'\t') {
-      PutChar('\t');
     } else if (c == 0) {
       return 0;
-    } else if (c < 0x20 || (c >= 0xD800 && c <= 0xDFFF) || c == 0xFFFE || c == 0xFFFF) {
-      if (escaped) {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "\\%04X", static_cast<unsigned>(c));
-        Put(hex);
-      } else {
-        PutChar(' ');
-      }
+    } else if (const char* replacement = xmltext::TextReplacement(c, escaped, hex)) {
+      Put(replacement);
+    } else if (c < 0x80) {
+      PutChar(static_cast<char>(c));  // a tab or a line end
     } else {
       // A character of the Basic Multilingual Plane in UTF-8 (surrogates are replaced above).
       if (c < 0x800) {

@@ -8,8 +8,6 @@
 #include "XmlValueText.h"
 
 #include <algorithm>
-#include <charconv>
-#include <initializer_list>
 #include <memory>
 #include <new>
 #include <string>
@@ -331,32 +329,8 @@ int32_t CXmlTextWriter::WriteText(const char16_t* text, int32_t length, int32_t 
     case u'>': replacement = "&gt;"; break;
     case u'\'': replacement = "&apos;"; break;
     case u'"': replacement = "&quot;"; break;
-    case u'\\':
-      if (escaped)
-        replacement = "\\\\";
-      break;
-    case u'\n':
-    case u'\r':
-      if (escaped) {
-        std::snprintf(hex, sizeof hex, "\\%04X", static_cast<unsigned>(c));
-        replacement = hex;
-      }
-      break;
-    case u'\t':
-      break;
-    default:
-      if (c == 0) {
-        return EndContent(PutWide(all.substr(run, i - run)));
-      }
-      if (c < 0x20 || (c >= 0xD800 && c <= 0xDFFF) || c == 0xFFFE || c == 0xFFFF) {
-        if (escaped) {
-          std::snprintf(hex, sizeof hex, "\\%04X", static_cast<unsigned>(c));
-          replacement = hex;
-        } else {
-          replacement = " ";
-        }
-      }
-      break;
+    case 0: return EndContent(PutWide(all.substr(run, i - run)));
+    default: replacement = xmltext::TextReplacement(c, escaped, hex); break;
     }
     if (!replacement)
       continue;

@@ -2,6 +2,7 @@
 // The text forms of the XML writers' typed values, shared by the text writer
 // and the SXC-coding writer: both give a value the same characters.
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 class CGeoRect;
@@ -19,5 +20,21 @@ std::string ColorRGB(uint32_t packed);
 std::string Rect(const CGeoRect& rect, int32_t decimals);  // left top width height
 std::string Matrix(const float matrix[6], int32_t decimals);  // "[a b c d e f]"
 std::string Point(double x, double y, int32_t decimals);
+
+// What the writers put for a character of text written escaped (mode 1) or
+// not: a backslash escape, or a blank for a character XML cannot carry; null
+// when it stands as it is (a zero unit, which ends the text, included).
+inline const char* TextReplacement(char16_t c, bool escaped, char (&hex)[8]) {
+  if (c == u'\\')
+    return escaped ? "\\\\" : nullptr;
+  const bool lineEnd = c == u'\n' || c == u'\r';
+  const bool unwritable = (c < 0x20 && c != 0 && c != u'\t' && !lineEnd) || (c >= 0xD800 && c <= 0xDFFF) ||
+                          c == 0xFFFE || c == 0xFFFF;
+  if (escaped && (lineEnd || unwritable)) {
+    std::snprintf(hex, sizeof hex, "\\%04X", static_cast<unsigned>(c));
+    return hex;
+  }
+  return unwritable ? " " : nullptr;
+}
 
 }  // namespace xmltext
