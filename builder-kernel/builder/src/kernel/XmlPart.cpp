@@ -14,7 +14,7 @@ CXmlPart::~CXmlPart()
     delete m_stream;
 }
 
-int32_t CXmlPart::Begin(bool fragment)
+bool CXmlPart::Reset()
 {
     delete m_writer;
     m_writer = nullptr;
@@ -22,7 +22,12 @@ int32_t CXmlPart::Begin(bool fragment)
     m_coded = m_refused = false;
     delete m_stream;
     m_stream = nullptr;
-    if (CreateEosStream(EOS_KIND_DYNAMIC_MEMORY, nullptr, 0, &m_stream) != EOS_OK || m_stream == nullptr)
+    return CreateEosStream(EOS_KIND_DYNAMIC_MEMORY, nullptr, 0, &m_stream) == EOS_OK && m_stream != nullptr;
+}
+
+int32_t CXmlPart::Begin(bool fragment)
+{
+    if (!Reset())
         return QOB_E_XML_DOCUMENT;
     m_writer = CreateXmlTextWriter(m_stream);
     if (m_writer == nullptr)
@@ -39,11 +44,9 @@ int32_t CXmlPart::BeginCoded(const SchemaRef* schema)
 {
     if (schema == nullptr)
         return Begin(false);
-    int32_t code = Begin(false);
-    if (code != QOB_OK)
-        return code;
     // The stream stays empty until End puts the coded bytes in.
-    delete m_writer;
+    if (!Reset())
+        return QOB_E_XML_DOCUMENT;
     m_coder = CreateXmlSxcWriter(*schema);
     m_writer = m_coder;
     if (m_writer == nullptr)

@@ -36,6 +36,9 @@ public:
     bool Refused() const { return m_refused; }
 
 private:
+    // Frees the writer and the stream and makes an empty stream; false when it cannot be made.
+    bool Reset();
+
     IEosStream* m_stream = nullptr;
     IXmlWriter* m_writer = nullptr;
     IXmlSxcWriter* m_coder = nullptr;  // m_writer, when the part is coded
