@@ -1,6 +1,7 @@
 #include "engines/pdf/PdfPageReader.h"
 
 #include <system_error>
+#include <utility>
 
 #include "hul/HULDoc.h"
 #include "hul/HULKernel.h"
@@ -66,7 +67,7 @@ void CPdfPageReader::Run(int32_t first)
         PdfPageData data = Read(number);
         {
             std::lock_guard guard(m_lock);
-            m_ready = data;
+            m_ready = std::move(data);
         }
         m_changed.notify_all();
     }
@@ -83,7 +84,7 @@ bool CPdfPageReader::Next(PdfPageData& out)
     {
         std::unique_lock guard(m_lock);
         m_changed.wait(guard, [this] { return m_ready.has_value(); });
-        out = *m_ready;
+        out = std::move(*m_ready);
         m_ready.reset();
     }
     m_changed.notify_all();
