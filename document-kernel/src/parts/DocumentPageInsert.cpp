@@ -303,6 +303,17 @@ std::u16string InsertionFolder(IXdaPackage& package, const CWideString& rootFold
 
 namespace {
 
+// Whether the source's pages are drawn in another unit than the document's
+// (their content would need scaling).
+bool PagesNeedScaling(const CQuirDocument& document, const CQuirDocument& source)
+{
+    const CQuirCommonData* ownCommon = document.GetCommonData();
+    const CQuirCommonData* sourceCommon = source.GetCommonData();
+    const double unit = ownCommon ? ownCommon->DefaultUnit : 0.1;
+    const double sourceUnit = sourceCommon ? sourceCommon->DefaultUnit : 0.1;
+    return std::fabs(unit) > 0.0001 && std::fabs(sourceUnit / unit - 1.0) > 0.0001;
+}
+
 // The package paths of the items a resource part's fonts and images name
 // (font files, font and image clusters, image files).
 std::vector<std::u16string> NamedItems(CQuirResourcePart& part)
@@ -527,11 +538,7 @@ int32_t CQuirDocumentEdit::CheckInsertion(CQuirDocument& source, int32_t positio
                                source.GetStructureRootPath());
         return ZEM_E_PENDING;
     }
-
-    const CQuirCommonData* ownCommon = m_document->GetCommonData();
-    const double unit = ownCommon ? ownCommon->DefaultUnit : 0.1;
-    const double sourceUnit = source.GetCommonData() ? source.GetCommonData()->DefaultUnit : 0.1;
-    if (std::fabs(unit) > 0.0001 && std::fabs(sourceUnit / unit - 1.0) > 0.0001) {
+    if (PagesNeedScaling(*m_document, source)) {
         m_missing = MissingFor(u"the page content scaling writers", source.GetRootPath());
         return ZEM_E_PENDING;
     }
@@ -661,11 +668,7 @@ int32_t CQuirDocumentEdit::ImportPageParts(CQuirPage& page, bool withDocumentRes
         m_missing = MissingFor(u"the page actions and timeline copy", page.GetPartPath());
         return ZEM_E_PENDING;
     }
-    const CQuirCommonData* ownCommon = m_document->GetCommonData();
-    const CQuirCommonData* sourceCommon = sourceDocument->GetCommonData();
-    const double unit = ownCommon ? ownCommon->DefaultUnit : 0.1;
-    const double sourceUnit = sourceCommon ? sourceCommon->DefaultUnit : 0.1;
-    if (std::fabs(unit) > 0.0001 && std::fabs(sourceUnit / unit - 1.0) > 0.0001) {
+    if (PagesNeedScaling(*m_document, *sourceDocument)) {
         m_missing = MissingFor(u"the page content scaling writers", sourceDocument->GetRootPath());
         return ZEM_E_PENDING;
     }

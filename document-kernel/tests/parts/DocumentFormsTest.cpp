@@ -3,36 +3,17 @@
 // (the forms part and the root part checked with xmllint).
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
+#include "BookItemXPath.h"
 #include "BookMaker.h"
 #include "ExampleBooks.h"
 #include "OnePageBook.h"
-#include "RunCommand.h"
 #include "model/QuirControls.h"
 #include "parts/Forms.h"
 #include "zem/QuirDocument.h"
 
 namespace {
-
-const std::string kPackageTools = std::string(DRAVO_SOURCE_DIR) + "/builder-kernel/package/tests";
-
-// xmllint's answer for an XPath over a part of the book.
-std::string PartXPath(const std::string& book, const char* item, const std::string& xpath)
-{
-    const std::string part = book + ".part.xml";
-    const std::string extract = "/usr/bin/python3 -c 'import sys; sys.path.insert(0, sys.argv[1]); import quir_items as q; "
-                                "open(sys.argv[4], \"wb\").write(q.plain(q.live_items(sys.argv[2])[sys.argv[3]]))' '" +
-                                kPackageTools + "' '" + book + "' '" + item + "' '" + part + "' 2>&1";
-    if (!RunCommand(extract).empty())
-        return "unreadable";
-    std::string answer = RunCommand("xmllint --xpath '" + xpath + "' '" + part + "' 2>&1");
-    while (!answer.empty() && answer.back() == '\n')
-        answer.pop_back();
-    std::remove(part.c_str());
-    return answer;
-}
 
 BookItems BookWithoutForms()
 {
@@ -88,9 +69,9 @@ TEST(DocumentFormsTest, BookWithoutFormsGetsOneAndSavesIt)
     ASSERT_EQ(edit->Save(0), 0);
 
     const std::string path = book.Folder() + "/book.quir";
-    EXPECT_EQ(PartXPath(path, "/Doc_0/Document.xml", "string(/Document/Forms)"), "/Doc_0/Forms.xml");
-    EXPECT_EQ(PartXPath(path, "/Doc_0/Forms.xml", "string(/Forms/Form/@Name)"), "Tax");
-    EXPECT_EQ(PartXPath(path, "/Doc_0/Tax_Data.xml", "string(//year)"), "2026");
+    EXPECT_EQ(BookItemXPath(path, "/Doc_0/Document.xml", "string(/Document/Forms)"), "/Doc_0/Forms.xml");
+    EXPECT_EQ(BookItemXPath(path, "/Doc_0/Forms.xml", "string(/Forms/Form/@Name)"), "Tax");
+    EXPECT_EQ(BookItemXPath(path, "/Doc_0/Tax_Data.xml", "string(//year)"), "2026");
 
     std::unique_ptr<CQuirFile> file;
     CQuirDocument* saved = OpenSavedDocument(file, SavedBook{16, 0x101, path});
@@ -113,7 +94,7 @@ TEST(DocumentFormsTest, EmptyContainerAndRemovedFormsLeaveTheRootWithoutForms)
     ASSERT_NE(edit->GetOrCreateForms(), nullptr);
     ASSERT_EQ(edit->Save(0), 0);
     const std::string path = book.Folder() + "/book.quir";
-    EXPECT_EQ(PartXPath(path, "/Doc_0/Document.xml", "count(/Document/Forms)"), "0");
+    EXPECT_EQ(BookItemXPath(path, "/Doc_0/Document.xml", "count(/Document/Forms)"), "0");
 
     auto* container = static_cast<CQuirForms*>(FormsFace(edit->GetOrCreateForms())->CastTo(0));
     ASSERT_NE(container->AddForm(CWideString(u"A")), nullptr);
@@ -121,5 +102,5 @@ TEST(DocumentFormsTest, EmptyContainerAndRemovedFormsLeaveTheRootWithoutForms)
     EXPECT_EQ(book.Document()->GetForms(), nullptr);
     EXPECT_EQ(static_cast<CQuirDocument*>(book.Document())->GetFileContext()->GetForms(), nullptr);
     ASSERT_EQ(edit->Save(0), 0);
-    EXPECT_EQ(PartXPath(path, "/Doc_0/Document.xml", "count(/Document/Forms)"), "0");
+    EXPECT_EQ(BookItemXPath(path, "/Doc_0/Document.xml", "count(/Document/Forms)"), "0");
 }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "BookItemXPath.h"
 #include "BookMaker.h"
 #include "RunCommand.h"
 #include "parts/DocumentObject.h"
@@ -21,28 +22,6 @@ std::string RunText(const std::string& command)
     std::string answer = RunCommand(command);
     while (!answer.empty() && answer.back() == '\n')
         answer.pop_back();
-    return answer;
-}
-
-const std::string kPackageTools = std::string(DRAVO_SOURCE_DIR) + "/builder-kernel/package/tests";
-
-// An item of the book file as the independent reader undoes it, into `out`.
-bool ExtractItem(const std::string& book, const char* item, const std::string& out)
-{
-    const std::string command = "/usr/bin/python3 -c 'import sys; sys.path.insert(0, sys.argv[1]); import quir_items as q; "
-                                "open(sys.argv[4], \"wb\").write(q.plain(q.live_items(sys.argv[2])[sys.argv[3]]))' '" +
-                                kPackageTools + "' '" + book + "' '" + item + "' '" + out + "' 2>&1";
-    return RunText(command).empty();
-}
-
-// xmllint's answer for an XPath over the book's root part.
-std::string RootXPath(const std::string& book, const std::string& xpath)
-{
-    const std::string root = book + ".root.xml";
-    if (!ExtractItem(book, "/Doc_0/Document.xml", root))
-        return "unreadable";
-    std::string answer = RunText("xmllint --xpath '" + xpath + "' '" + root + "' 2>&1");
-    std::remove(root.c_str());
     return answer;
 }
 
@@ -76,7 +55,7 @@ protected:
         ASSERT_NE(m_edit, nullptr);
         m_path = m_book->Folder() + "/book.quir";
     }
-    std::string Root(const std::string& xpath) { return RootXPath(m_path, xpath); }
+    std::string Root(const std::string& xpath) { return BookItemXPath(m_path, "/Doc_0/Document.xml", xpath); }
 
     std::unique_ptr<OpenBook> m_book;
     IQuirDocumentInPlaceEdit* m_edit = nullptr;
@@ -108,7 +87,7 @@ TEST_F(ExtensionPartsTest, WrittenUpdatedAndDeletedInPlace)
     const std::string data = Root("string(/Document/Extension/ExtPart[1]/Data)");
     ASSERT_FALSE(data.empty());
     const std::string item = m_book->Folder() + "/item.bin";
-    ASSERT_TRUE(ExtractItem(m_path, ("/Doc_0/" + data).c_str(), item)) << data;
+    ASSERT_TRUE(ExtractBookItem(m_path, ("/Doc_0/" + data).c_str(), item)) << data;
     EXPECT_EQ(RunText("cat '" + item + "'"), "alpha");
 
     // The same PartID in other letters with unchanged texts: the data alone
@@ -124,7 +103,7 @@ TEST_F(ExtensionPartsTest, WrittenUpdatedAndDeletedInPlace)
     EXPECT_EQ(RunText("/usr/bin/python3 '" + kPackageTools + "/xda_reader.py' '" + m_path +
                       "' | grep ' /Doc_0/Document.xml$'"),
               rootBefore);
-    ASSERT_TRUE(ExtractItem(m_path, ("/Doc_0/" + data).c_str(), item));
+    ASSERT_TRUE(ExtractBookItem(m_path, ("/Doc_0/" + data).c_str(), item));
     EXPECT_EQ(RunText("cat '" + item + "'"), "ALPHA");
 
     // Changed texts update the one entry, which keeps one Data element.

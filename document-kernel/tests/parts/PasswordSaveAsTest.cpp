@@ -66,19 +66,27 @@ protected:
     {
         return ReadSecuredBook(m_folder, book, user, owner);
     }
+
+    // `book` opened in `file`: its first document and that document's
+    // editor, with both passwords set.
+    static void OpenWithPasswords(CQuirFile& file, const std::u16string& book, IQuirDocument*& document,
+                                  IQuirDocumentEdit*& edit)
+    {
+        ASSERT_EQ(file.Open(book.c_str(), 0), 0);
+        ASSERT_EQ(file.GetDocument(&document, 0, nullptr), 0);
+        edit = static_cast<IQuirDocumentEdit*>(document->CastTo(108));
+        ASSERT_NE(edit, nullptr);
+        ASSERT_EQ(edit->SetUserPassword(kUser), 0);
+        ASSERT_EQ(edit->SetAdminPassword(kOwner), 0);
+    }
 };
 
 TEST_F(PasswordSaveAsTest, SavedBookDeciphersWithTheRightPasswordsOnly)
 {
-    const std::u16string book = Book();
     CQuirFile file(u"/nonexistent", nullptr);
-    ASSERT_EQ(file.Open(book.c_str(), 0), 0);
     IQuirDocument* document = nullptr;
-    ASSERT_EQ(file.GetDocument(&document, 0, nullptr), 0);
-    auto* edit = static_cast<IQuirDocumentEdit*>(document->CastTo(108));
-    ASSERT_NE(edit, nullptr);
-    ASSERT_EQ(edit->SetUserPassword(kUser), 0);
-    ASSERT_EQ(edit->SetAdminPassword(kOwner), 0);
+    IQuirDocumentEdit* edit = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenWithPasswords(file, Book(), document, edit));
     EXPECT_EQ(edit->RemoveSegment(0), 5);
     EXPECT_EQ(edit->RemoveSegment(3), 0) << "no segment and no permission entry names it";
 
@@ -90,17 +98,9 @@ TEST_F(PasswordSaveAsTest, SavedBookDeciphersWithTheRightPasswordsOnly)
     EXPECT_FALSE(std::ifstream(target).good());
     ASSERT_EQ(saver->SaveAsNoProgress(wide.c_str(), 0x101, 16), 0);
 
-    const std::string right = ReadSecured(target, kUser, kOwner);
-    EXPECT_NE(right.find("USER ok"), std::string::npos) << right;
-    EXPECT_NE(right.find("ADMIN ok"), std::string::npos) << right;
+    const std::string right = ExpectReadSecured(m_folder, target, kUser, kOwner);
     for (const char* item : {"/Doc_0/Document.xml", "/Doc_0/Page_1/Content.xml", "/Doc_0/Res/picture.bin"})
         EXPECT_NE(right.find(std::string("ITEM ") + item), std::string::npos) << item << "\n" << right;
-    EXPECT_EQ(right.find("unreadable"), std::string::npos) << right;
-    EXPECT_EQ(right.find("CLEAR"), std::string::npos) << right;
-
-    const std::string wrong = ReadSecured(target, u"guess", u"guess too");
-    EXPECT_NE(wrong.find("USER mismatch"), std::string::npos) << wrong;
-    EXPECT_NE(wrong.find("ADMIN mismatch"), std::string::npos) << wrong;
 
     // The kernel itself opens the copy with either password.
     CQuirFile copy(u"/nonexistent", nullptr);
@@ -120,14 +120,10 @@ TEST_F(PasswordSaveAsTest, SavedBookDeciphersWithTheRightPasswordsOnly)
 // reads the permissions back.
 TEST_F(PasswordSaveAsTest, SegmentsAndPermissionsAreWrittenAndEnciphered)
 {
-    const std::u16string book = TwoPageBook();
     CQuirFile file(u"/nonexistent", nullptr);
-    ASSERT_EQ(file.Open(book.c_str(), 0), 0);
     IQuirDocument* view = nullptr;
-    ASSERT_EQ(file.GetDocument(&view, 0, nullptr), 0);
-    auto* edit = static_cast<IQuirDocumentEdit*>(view->CastTo(108));
-    ASSERT_EQ(edit->SetUserPassword(kUser), 0);
-    ASSERT_EQ(edit->SetAdminPassword(kOwner), 0);
+    IQuirDocumentEdit* edit = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenWithPasswords(file, TwoPageBook(), view, edit));
     int32_t first = 0, second = 0;
     EXPECT_EQ(edit->AddSegment(0, 2, &first), 5);
     EXPECT_EQ(edit->AddSegment(-1, 2, &first), 5);
@@ -191,14 +187,10 @@ TEST_F(PasswordSaveAsTest, SegmentsAndPermissionsAreWrittenAndEnciphered)
 // passwords derive. 1 for a missing segment or a range past the last page.
 TEST_F(PasswordSaveAsTest, SegmentKeysAndItemLists)
 {
-    const std::u16string book = TwoPageBook();
     CQuirFile file(u"/nonexistent", nullptr);
-    ASSERT_EQ(file.Open(book.c_str(), 0), 0);
     IQuirDocument* view = nullptr;
-    ASSERT_EQ(file.GetDocument(&view, 0, nullptr), 0);
-    auto* edit = static_cast<IQuirDocumentEdit*>(view->CastTo(108));
-    ASSERT_EQ(edit->SetUserPassword(kUser), 0);
-    ASSERT_EQ(edit->SetAdminPassword(kOwner), 0);
+    IQuirDocumentEdit* edit = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenWithPasswords(file, TwoPageBook(), view, edit));
     int32_t segment = 0, beyond = 0;
     ASSERT_EQ(edit->AddSegment(2, 2, &segment), 0);
     ASSERT_EQ(edit->AddSegment(3, 4, &beyond), 0);
@@ -336,12 +328,9 @@ TEST_F(PasswordSaveAsTest, ExampleBookSavesSecured)
         SCOPED_TRACE(example.path);
         const std::u16string book(example.path.begin(), example.path.end());
         CQuirFile file(u"/nonexistent", nullptr);
-        ASSERT_EQ(file.Open(book.c_str(), 0), 0);
         IQuirDocument* document = nullptr;
-        ASSERT_EQ(file.GetDocument(&document, 0, nullptr), 0);
-        auto* edit = static_cast<IQuirDocumentEdit*>(document->CastTo(108));
-        ASSERT_EQ(edit->SetUserPassword(kUser), 0);
-        ASSERT_EQ(edit->SetAdminPassword(kOwner), 0);
+        IQuirDocumentEdit* edit = nullptr;
+        ASSERT_NO_FATAL_FAILURE(OpenWithPasswords(file, book, document, edit));
         const std::string target = example.path + ".secured.quir";
         const std::u16string wide(target.begin(), target.end());
         auto* saver = static_cast<IQuirFileSave*>(file.CastTo(100));

@@ -5,6 +5,8 @@
 // ok|mismatch", one "ITEM ... ok|unreadable" per enciphered item and "CLEAR"
 // for a document's item left clear. "FAILED " leads the text when the reader
 // found the book itself faulty. The passwords and the report go into `folder`.
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -30,4 +32,22 @@ inline std::string ReadSecuredBook(const std::string& folder, const std::string&
     std::ifstream in(report, std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return status == 0 ? text : "FAILED " + text;
+}
+
+// Expects the reader to derive every key of `book` from the right passwords
+// and decipher every item, and to derive nothing from wrong ones; the report
+// for the right passwords.
+inline std::string ExpectReadSecured(const std::string& folder, const std::string& book, const std::u16string& user,
+                                     const std::u16string& owner)
+{
+    const std::string right = ReadSecuredBook(folder, book, user, owner);
+    EXPECT_NE(right.find("USER ok"), std::string::npos) << right;
+    EXPECT_NE(right.find("ADMIN ok"), std::string::npos) << right;
+    EXPECT_EQ(right.find("unreadable"), std::string::npos) << right;
+    EXPECT_EQ(right.find("CLEAR"), std::string::npos) << right;
+    EXPECT_EQ(right.find("FAILED"), std::string::npos) << right;
+    const std::string wrong = ReadSecuredBook(folder, book, u"guess", u"guess too");
+    EXPECT_NE(wrong.find("USER mismatch"), std::string::npos) << wrong;
+    EXPECT_NE(wrong.find("ADMIN mismatch"), std::string::npos) << wrong;
+    return right;
 }
