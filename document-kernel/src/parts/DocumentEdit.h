@@ -115,7 +115,8 @@ private:
     // Page insertion: the checks of what the copy cannot follow yet (7 and
     // `m_missing`), and the copies of a source page and resource part.
     int32_t CheckInsertion(CQuirDocument& source, int32_t position, bool append);
-    int32_t CopyPage(CQuirPage& page, CQuirInsertedItems& items, int32_t subset, int32_t version);
+    int32_t CopyPage(CQuirPage& page, CQuirInsertedItems& items, int32_t subset, int32_t version,
+                     bool withTemplates = true);
     int32_t CopyResourcePart(CQuirResourcePart& part, CQuirInsertedItems& items, int32_t subset, int32_t version);
     int32_t CopyTemplatePage(int32_t id, CQuirFileContext& source, CQuirInsertedItems& items, int32_t subset,
                              int32_t version);

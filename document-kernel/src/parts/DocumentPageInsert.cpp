@@ -605,9 +605,10 @@ int32_t CQuirDocumentEdit::CopyTemplatePage(int32_t id, CQuirFileContext& source
     return result;
 }
 
-// One source page: its resource parts, then the page part itself, written
-// with the moved IDs below the insertion folder.
-int32_t CQuirDocumentEdit::CopyPage(CQuirPage& page, CQuirInsertedItems& items, int32_t subset, int32_t version)
+// One source page: its template pages (when asked), its resource parts, then
+// the page part itself, written with the moved IDs below the insertion folder.
+int32_t CQuirDocumentEdit::CopyPage(CQuirPage& page, CQuirInsertedItems& items, int32_t subset, int32_t version,
+                                    bool withTemplates)
 {
     const CQuirPagePart* part = page.GetPart();
     CQuirFileContext* source = page.GetFileContext();
@@ -615,7 +616,7 @@ int32_t CQuirDocumentEdit::CopyPage(CQuirPage& page, CQuirInsertedItems& items, 
         return ZEM_E_FAIL;
     // The page's template pages go with it; the copy names them itself, as
     // the document's page sets know nothing of them.
-    const std::vector<int32_t> templateIds = page.GetTemplateIds();
+    const std::vector<int32_t> templateIds = withTemplates ? page.GetTemplateIds() : std::vector<int32_t>();
     for (int32_t id : templateIds)
         if (int32_t result = CopyTemplatePage(id, *source, items, subset, version); result != 0)
             return result;
@@ -699,8 +700,9 @@ int32_t CQuirDocumentEdit::ImportPageParts(CQuirPage& page, bool withDocumentRes
                 return result;
             copiedParts.emplace_back(items.Map(part.GetPartPath().GetText()).c_str());
         }
-    // The page part written with the moved IDs is read back as the copy, then dropped.
-    int32_t result = CopyPage(page, items, subset, version);
+    // The page part written with the moved IDs is read back as the copy, then
+    // dropped; an import takes the content layers only, never the templates.
+    int32_t result = CopyPage(page, items, subset, version, false);
     if (result != 0)
         return result;
     const std::u16string pagePath = items.Map(page.GetPartPath().GetText());

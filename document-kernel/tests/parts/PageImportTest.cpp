@@ -13,7 +13,10 @@
 #include "BookMaker.h"
 #include "model/QuirDocModel.h"
 #include "model/QuirGraphics.h"
+#include "package/XdaPackage.h"
 #include "parts/DocumentEdit.h"
+#include "parts/DocumentObject.h"
+#include "parts/FileContext.h"
 #include "parts/Page.h"
 #include "parts/PageEditor.h"
 #include "parts/Resources.h"
@@ -228,6 +231,40 @@ TEST(PageImportTest, SourceDocumentResourcesComeWithThePage)
     const SavedPage saved = ReadSaved(book);
     EXPECT_EQ(saved.pixels, Drawn(OverlaidBook(kTriangle, false)));
     EXPECT_EQ(std::set<int32_t>(saved.ids.begin(), saved.ids.end()).size(), saved.ids.size());
+}
+
+// An import takes the content layers only: the source page's template
+// pages are not copied (nothing in the book would name them).
+TEST(PageImportTest, TemplatesOfTheSourcePageStayBehind)
+{
+    BookItems sourceItems = TriangleBook();
+    sourceItems[u"/Doc_0/Document.xml"] =
+        R"(<Document><CommonData><DefaultUnit>0.2645833333</DefaultUnit><MaxUnitID>90</MaxUnitID>)"
+        R"(<PageArea><PhysicalBox>0 0 100 80</PhysicalBox><ApplicationBox>0 0 100 80</ApplicationBox></PageArea>)"
+        R"(<TemplatePage ID="5" BaseLoc="Tpl_5/Content.xml"/></CommonData><Pages><PageSet Count="1" Template="[5]">)"
+        R"(<Page ID="11" BaseLoc="Page_1/Content.xml"/></PageSet></Pages></Document>)";
+    sourceItems[u"/Doc_0/Tpl_5/Content.xml"] = R"(<Page><Content><Layer><PageBlock ID="40"/></Layer></Content></Page>)";
+    OpenBook source(sourceItems);
+    OpenBook book(RectBook());
+    ASSERT_NE(source.Document(), nullptr);
+    ASSERT_NE(book.Document(), nullptr);
+    {
+        IQuirPage* from = source.Document()->GetPage(1);
+        IQuirPage* into = book.Document()->GetPage(1);
+        ASSERT_EQ(static_cast<CQuirPage*>(from)->EnsureLoaded(2), 0);
+        ASSERT_EQ(static_cast<CQuirPage*>(from)->GetTemplateIds(), std::vector<int32_t>{5});
+        CQuirPageEditor* editor = EditorOf(into);
+        ASSERT_NE(editor, nullptr);
+        ASSERT_EQ(editor->ImportPage(from, 1.0, false, 0, nullptr), 0);
+        source.Document()->ReleasePageObject(from);
+        book.Document()->ReleasePageObject(into);
+    }
+    Save(book);
+    EXPECT_EQ(ReadSaved(book).pixels, Drawn(OverlaidBook(kTriangle, false)));
+    std::vector<CWideString> items;
+    ASSERT_EQ(static_cast<CQuirDocument*>(book.Document())->GetFileContext()->GetPackage()->ListItems(u"/", items), 0);
+    for (const CWideString& item : items)
+        EXPECT_EQ(std::u16string(item.GetText()).find(u"Tpl_5"), std::u16string::npos);
 }
 
 TEST(PageImportTest, BadArgumentsAndUncopiablePagesChangeNothing)
