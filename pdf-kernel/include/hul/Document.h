@@ -276,9 +276,11 @@ public:
     // The font-embedding registry: the glyphs the texts of each page data
     // parse show, by font dictionary, in first-use order. GetPageData
     // registers its texts; GetRegisteredGlyphs copies a font's glyphs (false
-    // when none are registered). Both hold the registry's lock.
+    // when none are registered), GetRegisteredGlyphCount counts them. All
+    // hold the registry's lock.
     void RegisterTextGlyphs(const CHULDataObjs& objects);
     bool GetRegisteredGlyphs(int32_t fontObjectNumber, std::vector<HUL_DATA_FONT_GLYPH>* out);
+    size_t GetRegisteredGlyphCount(int32_t fontObjectNumber);
 
 private:
     void DropNewObjects();

@@ -81,6 +81,8 @@ struct HULEmbedFont {
 // The registered font of the font dictionary of that number: 1, or 0 (out
 // emptied) when no text of it was registered.
 DRAVO_EXPORT int HUL_GetEmbedFont(CDLDoc* doc, int32_t fontObjectNumber, int64_t maxProgramBytes, HULEmbedFont* out);
+// How many glyphs of that font the registry holds so far (0 for none).
+DRAVO_EXPORT size_t HUL_GetEmbedGlyphCount(CDLDoc* doc, int32_t fontObjectNumber);
 // A page's Link annotations in Annots order (CDLPage::GetLinks; they live as
 // long as the page): the count, or 0 for a null page.
 DRAVO_EXPORT int HUL_GetPageLinks(CDLPage* page, std::vector<const CPdfAnnotEntry*>* out);

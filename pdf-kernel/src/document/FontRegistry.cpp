@@ -112,6 +112,19 @@ bool CDLDoc::GetRegisteredGlyphs(int32_t fontObjectNumber, std::vector<HUL_DATA_
     return true;
 }
 
+size_t CDLDoc::GetRegisteredGlyphCount(int32_t fontObjectNumber)
+{
+    std::lock_guard lock(m_fontRegistryLock);
+    const int32_t index = m_fontRegistry ? m_fontRegistry->FindFont(std::to_string(fontObjectNumber)) : -1;
+    const CPdfFontEmbedRegistry::Font* font = m_fontRegistry ? m_fontRegistry->GetFont(index) : nullptr;
+    return font ? font->glyphs.size() : 0;
+}
+
+DRAVO_EXPORT size_t HUL_GetEmbedGlyphCount(CDLDoc* doc, int32_t fontObjectNumber)
+{
+    return doc && fontObjectNumber > 0 ? doc->GetRegisteredGlyphCount(fontObjectNumber) : 0;
+}
+
 DRAVO_EXPORT int HUL_GetEmbedFont(CDLDoc* doc, int32_t fontObjectNumber, int64_t maxProgramBytes, HULEmbedFont* out)
 {
     if (out == nullptr)

@@ -85,6 +85,7 @@ TEST(PdfFontRegistry, GlyphsOfEveryParsedPageAreListedOncePerFontInFirstUseOrder
     EXPECT_EQ(font.programKind, HUL_FONT_PROGRAM_TRUETYPE);
     EXPECT_EQ(font.program.size(), program.size());
     EXPECT_EQ(Characters(font.glyphs), U"BACD");
+    EXPECT_EQ(HUL_GetEmbedGlyphCount(&doc.doc, 6), 4u);
     // A program beyond the limit is left out; the glyphs stay.
     ASSERT_EQ(HUL_GetEmbedFont(&doc.doc, 6, 1024, &font), 1);
     EXPECT_EQ(font.programKind, 0);
@@ -93,6 +94,8 @@ TEST(PdfFontRegistry, GlyphsOfEveryParsedPageAreListedOncePerFontInFirstUseOrder
     // Fonts never shown, and objects that are no font, are not registered.
     EXPECT_EQ(HUL_GetEmbedFont(&doc.doc, 5, 1 << 20, &font), 0);
     EXPECT_TRUE(font.glyphs.empty());
+    EXPECT_EQ(HUL_GetEmbedGlyphCount(&doc.doc, 5), 0u);
+    EXPECT_EQ(HUL_GetEmbedGlyphCount(nullptr, 6), 0u);
     EXPECT_EQ(HUL_GetEmbedFont(&doc.doc, 0, 1 << 20, &font), 0);
     EXPECT_EQ(HUL_GetEmbedFont(nullptr, 6, 1 << 20, &font), 0);
     // Closing the document forgets the registry.

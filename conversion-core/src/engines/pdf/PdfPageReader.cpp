@@ -41,12 +41,9 @@ PdfPageData CPdfPageReader::Read(int32_t number)
         data.page = document->GetPage(number);
         data.parsed = data.page && HUL_GetPageData(data.page, &data.objects, &data.fonts, nullptr) != 0;
         if (const auto* fonts = data.fonts.GetMap()) {
-            for (const auto& [objectNumber, font] : *fonts) {
-                HULEmbedFont registered;
+            for (const auto& [objectNumber, font] : *fonts)
                 if (objectNumber > 0)
-                    data.registered[objectNumber] =
-                        HUL_GetEmbedFont(m_document, objectNumber, 0, &registered) ? registered.glyphs.size() : 0;
-            }
+                    data.registered[objectNumber] = HUL_GetEmbedGlyphCount(m_document, objectNumber);
         }
     } catch (...) {
         // A page the kernel could not parse (no memory) is drawn as far as it got.
