@@ -361,7 +361,6 @@ int32_t CQuirPageHitTest::GetTextPositions(const QuirPoint* a, const QuirPoint* 
     if (!m_page->CheckPermission(kTextPermission))
         return kNoPermission;
     RWLockScope hold(m_page->GetLock(), RWLockShared);
-    std::lock_guard<std::mutex> selecting(m_selectionLock);
     PageTextRuns runs;
     if (!LoadTextRuns(*m_page, runs))
         return ZEM_E_FAIL;
