@@ -1,8 +1,6 @@
 // The page's links and object actions under a rectangle: the annotation or
 // the action of the first page object (drawing order) under its centre,
 // and the value of an object action of a given kind.
-#include <cmath>
-
 #include "base/FloatMatrix.h"
 #include "model/QuirActions.h"
 #include "model/QuirDocModel.h"
@@ -20,12 +18,6 @@ namespace {
 // Kinds a link record reports: Goto to Movie.
 constexpr int32_t kLastLinkKind = QUIR_ACTION_MOVIE;
 
-bool FiniteArea(const QuirRect* rect)
-{
-    return rect && std::isfinite(rect->left) && std::isfinite(rect->top) && std::isfinite(rect->right) &&
-           std::isfinite(rect->bottom);
-}
-
 // What an action hit is asked at: the rectangle's centre on the page.
 struct ActionProbe {
     QuirRect area;
@@ -35,8 +27,7 @@ struct ActionProbe {
 ActionProbe ProbeOf(const QuirRect& rect)
 {
     ActionProbe probe;
-    probe.area = QuirRect{std::fmin(rect.left, rect.right), std::fmin(rect.top, rect.bottom),
-                          std::fmax(rect.left, rect.right), std::fmax(rect.top, rect.bottom)};
+    probe.area = OrderedRect(rect);
     probe.centre = CGeoPoint((probe.area.left + probe.area.right) / 2.0, (probe.area.top + probe.area.bottom) / 2.0);
     return probe;
 }
@@ -145,7 +136,7 @@ bool VisitObjectsUnderProbe(CQuirPage& page, const ActionProbe& probe, Visit vis
 
 bool CQuirPageHitTest::GetLinkAtPoint(const QuirRect* rect, QuirLinkInfo* link)
 {
-    if (!FiniteArea(rect) || !link)
+    if (!IsFiniteRect(rect) || !link)
         return false;
     const ActionProbe probe = ProbeOf(*rect);
     RWLockScope hold(m_page->GetLock(), RWLockShared);
@@ -171,7 +162,7 @@ bool CQuirPageHitTest::GetLinkAtPoint(const QuirRect* rect, QuirLinkInfo* link)
 
 int32_t CQuirPageHitTest::GetActionValue(const QuirRect* rect, int32_t kind, int32_t argument)
 {
-    if (!FiniteArea(rect) || kind < QUIR_ACTION_GOTO || kind > QUIR_ACTION_RUN_SCRIPT || argument < 0 || argument > 1)
+    if (!IsFiniteRect(rect) || kind < QUIR_ACTION_GOTO || kind > QUIR_ACTION_RUN_SCRIPT || argument < 0 || argument > 1)
         return ZEM_E_INVALID_ARG;
     const ActionProbe probe = ProbeOf(*rect);
     RWLockScope hold(m_page->GetLock(), RWLockShared);

@@ -3,6 +3,8 @@
 // container, their boundaries, clip sets and clip state, and the walk over
 // layers and page blocks that draws them. The content does not own the
 // units and draw parameters it resolves; they must outlive it.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -45,6 +47,18 @@ const CGeoRect& GetPageObjectBoundary(CQuirPageObject& object);
 inline bool BoxMeetsRect(const CGeoRect& box, const QuirRect& rect)
 {
     return box.left <= rect.right && box.right >= rect.left && box.top <= rect.bottom && box.bottom >= rect.top;
+}
+// The rectangle given and all its sides finite.
+inline bool IsFiniteRect(const QuirRect* rect)
+{
+    return rect && std::isfinite(rect->left) && std::isfinite(rect->top) && std::isfinite(rect->right) &&
+           std::isfinite(rect->bottom);
+}
+// The rectangle with its corners ordered: left <= right, top <= bottom.
+inline QuirRect OrderedRect(const QuirRect& rect)
+{
+    return QuirRect{std::min(rect.left, rect.right), std::min(rect.top, rect.bottom), std::max(rect.left, rect.right),
+                    std::max(rect.top, rect.bottom)};
 }
 // After a CTM change: the stored unit box under the new CTM.
 void SetPageObjectCTM(CQuirPageObject& object, const CFloatMatrix& ctm);

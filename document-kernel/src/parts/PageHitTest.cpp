@@ -44,18 +44,6 @@ bool LoadTextRuns(CQuirPage& page, PageTextRuns& runs)
 
 bool FinitePoint(const QuirPoint* point) { return point && std::isfinite(point->x) && std::isfinite(point->y); }
 
-bool FiniteRect(const QuirRect* rect)
-{
-    return rect && std::isfinite(rect->left) && std::isfinite(rect->top) && std::isfinite(rect->right) &&
-           std::isfinite(rect->bottom);
-}
-
-QuirRect Ordered(const QuirRect& rect)
-{
-    return QuirRect{std::min(rect.left, rect.right), std::min(rect.top, rect.bottom), std::max(rect.left, rect.right),
-                    std::max(rect.top, rect.bottom)};
-}
-
 int32_t RunLength(const CTextChunk& chunk)
 {
     return chunk.run ? static_cast<int32_t>(std::min<size_t>(chunk.run->text.size(), INT32_MAX)) : 0;
@@ -276,9 +264,9 @@ int32_t CQuirPageHitTest::GetTextRotationAt(const QuirPoint* point)
 
 bool CQuirPageHitTest::IsTextInRect(const QuirRect* rect)
 {
-    if (!FiniteRect(rect))
+    if (!IsFiniteRect(rect))
         return false;
-    const QuirRect area = Ordered(*rect);
+    const QuirRect area = OrderedRect(*rect);
     RWLockScope hold(m_page->GetLock(), RWLockShared);
     CQuirPagePart* part = m_page->EnsureLoaded(2) == 0 ? m_page->GetPart() : nullptr;
     if (!part || !part->Content)
@@ -335,8 +323,7 @@ int32_t CQuirPageHitTest::SelectText(const QuirPoint* a, const QuirPoint* b, int
                 builder.Add(i, i == from.chunk ? from.index : 0,
                             i == to.chunk ? to.index : RunLength(runs.chunks[i]));
         } else {
-            const QuirRect area{std::min(a->x, b->x), std::min(a->y, b->y), std::max(a->x, b->x),
-                                std::max(a->y, b->y)};
+            const QuirRect area = OrderedRect(QuirRect{a->x, a->y, b->x, b->y});
             for (size_t i = 0; i < runs.chunks.size(); ++i) {
                 int32_t low = -1, high = -1;
                 for (int32_t k = 0; k < RunLength(runs.chunks[i]); ++k) {
@@ -374,7 +361,6 @@ int32_t CQuirPageHitTest::GetTextPositions(const QuirPoint* a, const QuirPoint* 
     if (!m_page->CheckPermission(kTextPermission))
         return kNoPermission;
     RWLockScope hold(m_page->GetLock(), RWLockShared);
-    std::lock_guard<std::mutex> selecting(m_selectionLock);
     PageTextRuns runs;
     if (!LoadTextRuns(*m_page, runs))
         return ZEM_E_FAIL;
@@ -392,7 +378,7 @@ int32_t CQuirPageHitTest::GetTextPositions(const QuirPoint* a, const QuirPoint* 
 // The topmost image object under the rectangle, or null.
 static CQuirPageObject* ImageObjectAt(CQuirPage& page, const QuirRect& rect)
 {
-    const QuirRect area = Ordered(rect);
+    const QuirRect area = OrderedRect(rect);
     IQuirObject* after = nullptr;
     while (IQuirObject* found = page.HitTestObject(&area, after, false)) {
         auto* object = dynamic_cast<CQuirPageObject*>(found);
@@ -405,7 +391,7 @@ static CQuirPageObject* ImageObjectAt(CQuirPage& page, const QuirRect& rect)
 
 bool CQuirPageHitTest::IsImageAtPoint(const QuirRect* rect)
 {
-    if (!FiniteRect(rect))
+    if (!IsFiniteRect(rect))
         return false;
     RWLockScope hold(m_page->GetLock(), RWLockShared);
     return ImageObjectAt(*m_page, *rect) != nullptr;
@@ -413,7 +399,7 @@ bool CQuirPageHitTest::IsImageAtPoint(const QuirRect* rect)
 
 int32_t CQuirPageHitTest::GetImageAtPoint(const QuirRect* rect, QuirImageAtPoint* image)
 {
-    if (!FiniteRect(rect) || !image || !m_page->CheckPermission(kTextPermission))
+    if (!IsFiniteRect(rect) || !image || !m_page->CheckPermission(kTextPermission))
         return ZEM_E_FAIL;
     RWLockScope hold(m_page->GetLock(), RWLockExclusive);
     CQuirPageObject* object = ImageObjectAt(*m_page, *rect);

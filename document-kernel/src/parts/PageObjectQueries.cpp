@@ -13,12 +13,6 @@
 
 namespace {
 
-QuirRect Normalized(const QuirRect& rect)
-{
-    return QuirRect{std::min(rect.left, rect.right), std::min(rect.top, rect.bottom), std::max(rect.left, rect.right),
-                    std::max(rect.top, rect.bottom)};
-}
-
 IQuirObject* Face(CQuirPageObject* object) { return static_cast<IQuirObject*>(object); }
 
 }  // namespace
@@ -54,7 +48,7 @@ bool CQuirPage::GetObjectInfoAtPoint(const QuirRect* rect, QuirObjectInfo* info)
 {
     if (!rect || !info || EnsureLoaded(2) != 0 || !m_part || !m_part->Content)
         return false;
-    const QuirRect area = Normalized(*rect);
+    const QuirRect area = OrderedRect(*rect);
     CQuirPageObject* hit = nullptr;
     CQuirTreeEnumerator walk(&m_part->Content->Layer, 0);
     while (walk.MoveNext())
@@ -76,7 +70,7 @@ IQuirObject* CQuirPage::HitTestObject(const QuirRect* rect, IQuirObject* after, 
 {
     if (!rect || EnsureLoaded(2) != 0 || !m_part || !m_part->Content)
         return nullptr;
-    const QuirRect area = Normalized(*rect);
+    const QuirRect area = OrderedRect(*rect);
     CQuirPageObject* hit = nullptr;
     CQuirTreeEnumerator walk(&m_part->Content->Layer, 0);
     while (walk.MoveNext()) {
@@ -103,7 +97,7 @@ int32_t CQuirPage::GetObjectsInRect(const QuirRect* rect, int32_t mode, IQuirObj
         return ZEM_E_INVALID_ARG;
     if (EnsureLoaded(2) != 0 || !m_part || !m_part->Content)
         return ZEM_E_FAIL;
-    const QuirRect area = Normalized(*rect);
+    const QuirRect area = OrderedRect(*rect);
     std::vector<IQuirObject*> found;
     try {
         CQuirTreeEnumerator walk(&m_part->Content->Layer, 0);

@@ -93,14 +93,15 @@ TEST_F(PageActionHitsTest, LinksReportTheFirstActionOfEachKind)
         {80, 80, 0, 3, 0, 70, 90},                     // the annotation wins over its actions
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
         QuirLinkInfo link{};
         const QuirRect at = Around(c.x, c.y);
-        ASSERT_TRUE(m_hit->GetLinkAtPoint(&at, &link)) << c.x << "," << c.y;
-        EXPECT_EQ(link.isAction, c.isAction) << c.x << "," << c.y;
-        EXPECT_EQ(link.actionKind, c.kind) << c.x << "," << c.y;
-        EXPECT_EQ(link.actionValue, c.value) << c.x << "," << c.y;
-        EXPECT_NEAR(link.boundary.left, c.left, 1) << c.x << "," << c.y;
-        EXPECT_NEAR(link.boundary.right, c.right, 1) << c.x << "," << c.y;
+        ASSERT_TRUE(m_hit->GetLinkAtPoint(&at, &link));
+        EXPECT_EQ(link.isAction, c.isAction);
+        EXPECT_EQ(link.actionKind, c.kind);
+        EXPECT_EQ(link.actionValue, c.value);
+        EXPECT_NEAR(link.boundary.left, c.left, 1);
+        EXPECT_NEAR(link.boundary.right, c.right, 1);
     }
     // Outside the Goto's region only the Reset applies, which is no link;
     // nothing lies between the objects.

@@ -260,21 +260,17 @@ TEST_F(PageHitTestTest, SelectionSurvivesUnload)
 }
 
 // A page without text: no positions, no text hits.
-TEST(PageHitTestWithoutText, AnswersNoText)
+class PageHitTestWithoutText : public OnePageBookTest {};
+
+TEST_F(PageHitTestWithoutText, AnswersNoText)
 {
-    struct Book : OnePageBookTest {
-        void TestBody() override {}
-        using OnePageBookTest::OpenPage;
-        using OnePageBookTest::m_page;
-        using OnePageBookTest::TearDown;
-    } book;
-    book.OpenPage(OnePageDocument("0.2645833333", "0 0 100 80"),
-                  R"(<Page><PageRes>Res.xml</PageRes><Content><Layer><PageBlock ID="50">)"
-                  R"(<PageObject ID="51" BaseRef="3"/></PageBlock></Layer></Content></Page>)",
-                  R"(<Res><Paths><Path ID="3" Fill="true" Stroke="false"><AbbreviatedData>R 10 10 30 20</AbbreviatedData>)"
-                  R"(</Path></Paths></Res>)");
-    ASSERT_NE(book.m_page, nullptr);
-    auto* hit = static_cast<IQuirPageHitTest*>(book.m_page->CastTo(154));
+    OpenPage(OnePageDocument("0.2645833333", "0 0 100 80"),
+             R"(<Page><PageRes>Res.xml</PageRes><Content><Layer><PageBlock ID="50">)"
+             R"(<PageObject ID="51" BaseRef="3"/></PageBlock></Layer></Content></Page>)",
+             R"(<Res><Paths><Path ID="3" Fill="true" Stroke="false"><AbbreviatedData>R 10 10 30 20</AbbreviatedData>)"
+             R"(</Path></Paths></Res>)");
+    ASSERT_NE(m_page, nullptr);
+    auto* hit = static_cast<IQuirPageHitTest*>(m_page->CastTo(154));
     ASSERT_NE(hit, nullptr);
     const QuirPoint point{20, 15};
     EXPECT_EQ(hit->IsPointOnText(&point), 2);
@@ -284,7 +280,6 @@ TEST(PageHitTestWithoutText, AnswersNoText)
     const QuirRect rect{15, 12, 16, 14};
     EXPECT_FALSE(hit->GetLinkAtPoint(&rect, &link));
     EXPECT_FALSE(hit->IsImageAtPoint(&rect));
-    book.TearDown();
 }
 
 }  // namespace
