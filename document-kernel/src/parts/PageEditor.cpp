@@ -529,9 +529,10 @@ IQuirObject* CQuirPageEditor::Group(IQuirObject** objects, int32_t count)
                 page->GetObjectByID(object->ID) != objects[i])
                 continue;
             const CGeoRect& bounds = GetPageObjectBoundary(*object);
-            box = ids.empty() ? bounds : CGeoRect(std::min(box.left, bounds.left), std::min(box.top, bounds.top),
-                                                  std::max(box.right, bounds.right),
-                                                  std::max(box.bottom, bounds.bottom));
+            if (ids.empty())
+                box = bounds;
+            else
+                box.Union(bounds);
             ids.push_back(object->ID);
         }
         if (ids.empty() || !(box.right > box.left) || !(box.bottom > box.top))

@@ -97,19 +97,6 @@ void Disown(std::vector<CQuirPageStructureIndex::OrderRecord>& order, const CQui
             record.owner = nullptr;
 }
 
-// The union of a new page block's boundary and an object's (the object's
-// alone for the first).
-void ExtendBlockBoundary(CQuirPageBlock& block, const CGeoRect& box, bool first)
-{
-    if (first) {
-        block.Boundary = box;
-        return;
-    }
-    CGeoRect& held = block.Boundary;
-    held = CGeoRect(std::min(held.left, box.left), std::min(held.top, box.top), std::max(held.right, box.right),
-                    std::max(held.bottom, box.bottom));
-}
-
 // The flag, layout, anchor name and custom tags of `source` when it holds
 // exactly the `count` page objects of `records`.
 template <typename Record>
@@ -385,7 +372,12 @@ int32_t CQuirPageStructureIndex::Regroup()
             block->ChildOrder.assign(run.count, 0);
             for (size_t k = 0; k < run.count; ++k) {
                 CQuirPageObject* object = m_order[run.first + k].object;
-                ExtendBlockBoundary(*block, GetPageObjectBoundary(*object), k == 0);
+                // The new block's boundary: the union of its objects'.
+                const CGeoRect& bounds = GetPageObjectBoundary(*object);
+                if (k == 0)
+                    block->Boundary = bounds;
+                else
+                    block->Boundary.Union(bounds);
                 if (!slots.emplace(object, RegroupSlot{&block->PageObject[k], block.get()}).second)
                     return ZEM_E_FAIL;
             }
