@@ -256,11 +256,10 @@ private:
     // Rebuilds when dirty or when the page's content was read again.
     int32_t EnsureBuilt();
     int32_t Rebuild();
-    void CollectUsedBlockIDs();
     // EnsureBuilt and the used page-block IDs collected again.
     int32_t BeginChange();
     CQuirPiece* ListedPiece(IQuirObject* block) const;
-    void SetOwners(IQuirObject** objects, int32_t count, CQuirPiece* owner, const CQuirPiece* from, bool anyOwner);
+    void SetOwners(IQuirObject** objects, int32_t count, CQuirPiece* owner, const CQuirPiece* from);
     enum class MemberChange { Set, Add, Remove };
     int32_t ChangeMembers(IQuirObject* block, IQuirObject** objects, int32_t count, MemberChange change);
     int32_t Regroup();
@@ -271,6 +270,5 @@ private:
     bool m_dirty = true;
     std::vector<CQuirPiece*> m_blocks;
     std::vector<OrderRecord> m_order;
-    std::map<const CQuirPageObject*, size_t> m_byObject;
     std::set<int32_t> m_usedBlockIds;
 };

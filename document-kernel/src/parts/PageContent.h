@@ -104,7 +104,6 @@ void RenderLayer(CQuirLayer& layer, IZemRenderDevice* device, const CFloatMatrix
 void RenderContent(CQuirContent& content, IZemRenderDevice* device, const CFloatMatrix& matrix,
                    const QuirSkipTable* skips);
 
-// Whether the page point hits the object placed by M (unit space to page).
 // Which text unit (page object ID) and which of its runs a chunk comes from.
 struct PageChunkOwner {
     int32_t objectId;
@@ -114,6 +113,7 @@ struct PageChunkOwner {
 void CollectPageChunks(CQuirContent& content, std::vector<CTextChunk>& chunks,
                        std::vector<PageChunkOwner>* owners = nullptr);
 
+// Whether the page point hits the object placed by M (unit space to page).
 bool HitTestPageObjectWithMatrix(CQuirPageObject& object, double x, double y, const CFloatMatrix& m);
 // The object (drawn under `m`) has a unit, its box meets the rectangle
 // (ordered: left <= right, top <= bottom) and its unit holds the

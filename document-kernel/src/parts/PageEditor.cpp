@@ -72,6 +72,16 @@ std::unique_ptr<CQuirPageObject> TakeFromContent(CQuirContent& content, int32_t 
 // layer read back without one is the body layer.
 int32_t PlacementType(int32_t type) { return type == 0 ? 4 : type; }
 
+// A new empty page block at the end of the layer.
+CQuirPageBlock& AppendBlock(CQuirLayer& layer, CQuirFileContext* context)
+{
+    auto block = std::make_unique<CQuirPageBlock>();
+    block->SetFileContext(context);
+    block->Attach(&layer);
+    layer.PageBlock.push_back(std::move(block));
+    return *layer.PageBlock.back();
+}
+
 // A new layer of `type`, attached to the content, with one page block.
 CQuirLayer* NewLayer(CQuirContent& content, int32_t type, size_t at)
 {
@@ -79,10 +89,7 @@ CQuirLayer* NewLayer(CQuirContent& content, int32_t type, size_t at)
     layer->SetFileContext(content.GetFileContext());
     layer->Attach(&content);
     layer->Type.type = type;
-    auto block = std::make_unique<CQuirPageBlock>();
-    block->SetFileContext(content.GetFileContext());
-    block->Attach(layer.get());
-    layer->PageBlock.push_back(std::move(block));
+    AppendBlock(*layer, content.GetFileContext());
     CQuirLayer* made = layer.get();
     content.Layer.insert(content.Layer.begin() + static_cast<std::ptrdiff_t>(at), std::move(layer));
     return made;
@@ -157,13 +164,9 @@ int32_t PlaceInContent(CQuirPage& page, CQuirPagePart& part, int32_t layerIndex,
             InsertIntoBlock(*block, index + 1, std::move(object));
             return 0;
         }
-        if (layer->PageBlock.empty() || !layer->PageBlock.back()) {
-            auto block = std::make_unique<CQuirPageBlock>();
-            block->SetFileContext(content.GetFileContext());
-            block->Attach(layer);
-            layer->PageBlock.push_back(std::move(block));
-        }
-        CQuirPageBlock& last = *layer->PageBlock.back();
+        CQuirPageBlock& last = layer->PageBlock.empty() || !layer->PageBlock.back()
+                                   ? AppendBlock(*layer, content.GetFileContext())
+                                   : *layer->PageBlock.back();
         InsertIntoBlock(last, last.PageObject.size(), std::move(object));
         return 0;
     } catch (const std::bad_alloc&) {
@@ -467,12 +470,12 @@ int32_t CQuirPageEditor::Ungroup(IQuirObject* composite, IQuirObject*** objects)
     std::vector<const CQuirPageObject*> members;
     std::vector<int32_t> inherited;
     try {
-    if (unit->Content)
-        for (const auto& layer : unit->Content->Layer)
-            if (layer)
-                for (const auto& block : layer->PageBlock)
-                    if (block)
-                        CollectMembers(*block, layer->DrawParam, members, inherited);
+        if (unit->Content)
+            for (const auto& layer : unit->Content->Layer)
+                if (layer)
+                    for (const auto& block : layer->PageBlock)
+                        if (block)
+                            CollectMembers(*block, layer->DrawParam, members, inherited);
     } catch (const std::bad_alloc&) {
         return -1;
     }
@@ -526,9 +529,10 @@ IQuirObject* CQuirPageEditor::Group(IQuirObject** objects, int32_t count)
                 page->GetObjectByID(object->ID) != objects[i])
                 continue;
             const CGeoRect& bounds = GetPageObjectBoundary(*object);
-            box = ids.empty() ? bounds : CGeoRect(std::min(box.left, bounds.left), std::min(box.top, bounds.top),
-                                                  std::max(box.right, bounds.right),
-                                                  std::max(box.bottom, bounds.bottom));
+            if (ids.empty())
+                box = bounds;
+            else
+                box.Union(bounds);
             ids.push_back(object->ID);
         }
         if (ids.empty() || !(box.right > box.left) || !(box.bottom > box.top))
@@ -689,14 +693,9 @@ int32_t CQuirPageEditor::ReplaceCharacter(int32_t fontId, uint16_t oldCode, uint
     CQuirResourcePart* resources = container ? container->PartAt(0) : nullptr;
     if (!resources || !resources->GetContent() || !CanWriteResourcePart(*resources))
         return ZEM_E_PENDING;
-    for (CQuirTextUnit* unit : units) {
-        bool held = false;
-        for (const auto& group : resources->GetContent()->Groups)
-            for (size_t i = 0; group && !held && i < group->Items.size(); ++i)
-                held = group->Items[i].get() == unit;
-        if (!held)
+    for (CQuirTextUnit* unit : units)
+        if (resources->Find(unit->ID, unit->GetResourceType()) != unit)
             return ZEM_E_PENDING;
-    }
     for (CQuirTextUnit* unit : units) {
         for (TextRun* run = unit->FirstRun.get(); run; run = run->next.get()) {
             bool changed = false;

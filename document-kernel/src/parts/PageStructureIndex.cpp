@@ -69,6 +69,16 @@ std::map<int32_t, IndexedItem> IndexPage(CQuirPagePart& part)
     return items;
 }
 
+// The IDs of the page blocks of an index of the page.
+std::set<int32_t> BlockIDs(const std::map<int32_t, IndexedItem>& items)
+{
+    std::set<int32_t> ids;
+    for (const auto& [id, item] : items)
+        if (item.block)
+            ids.insert(id);
+    return ids;
+}
+
 void AppendMembers(const IndexedItem& item, std::vector<CQuirPageObject*>& objects)
 {
     if (item.block)
@@ -79,17 +89,12 @@ void AppendMembers(const IndexedItem& item, std::vector<CQuirPageObject*>& objec
 
 CQuirPiece* AsPiece(IQuirObject* block) { return block ? dynamic_cast<CQuirPiece*>(block) : nullptr; }
 
-// The union of a new page block's boundary and an object's (the object's
-// alone for the first).
-void ExtendBlockBoundary(CQuirPageBlock& block, const CGeoRect& box, bool first)
+// The records `piece` owns left without owner.
+void Disown(std::vector<CQuirPageStructureIndex::OrderRecord>& order, const CQuirPiece* piece)
 {
-    if (first) {
-        block.Boundary = box;
-        return;
-    }
-    CGeoRect& held = block.Boundary;
-    held = CGeoRect(std::min(held.left, box.left), std::min(held.top, box.top), std::max(held.right, box.right),
-                    std::max(held.bottom, box.bottom));
+    for (auto& record : order)
+        if (record.owner == piece)
+            record.owner = nullptr;
 }
 
 // The flag, layout, anchor name and custom tags of `source` when it holds
@@ -181,7 +186,6 @@ int32_t CQuirPageStructureIndex::Rebuild()
     m_valid = false;
     m_blocks.clear();
     m_order.clear();
-    m_byObject.clear();
     m_usedBlockIds.clear();
     m_builtOver = nullptr;
     CQuirDocument* document = m_page ? m_page->GetOwner() : nullptr;
@@ -223,30 +227,18 @@ int32_t CQuirPageStructureIndex::Rebuild()
                     CollectOrderObjects(*block, objects, 0);
             for (CQuirPageObject* object : objects) {
                 const auto owner = owners.find(object);
-                m_byObject.emplace(object, m_order.size());
                 m_order.push_back({object, owner == owners.end() ? nullptr : owner->second, layer.get()});
             }
         }
-        CollectUsedBlockIDs();
+        m_usedBlockIds = BlockIDs(items);
     } catch (const std::bad_alloc&) {
         m_blocks.clear();
         m_order.clear();
-        m_byObject.clear();
         m_usedBlockIds.clear();
         return ZEM_E_NO_MEMORY;
     }
     m_valid = true;
     return 0;
-}
-
-void CQuirPageStructureIndex::CollectUsedBlockIDs()
-{
-    if (!m_page || !m_page->GetPart() || !m_page->GetPart()->Content)
-        return;
-    std::map<int32_t, IndexedItem> items = IndexPage(*m_page->GetPart());
-    for (const auto& [id, item] : items)
-        if (item.block)
-            m_usedBlockIds.insert(id);
 }
 
 int32_t CQuirPageStructureIndex::GetMembers(IQuirObject* block, IQuirObject*** objects, int32_t* count)
@@ -380,7 +372,12 @@ int32_t CQuirPageStructureIndex::Regroup()
             block->ChildOrder.assign(run.count, 0);
             for (size_t k = 0; k < run.count; ++k) {
                 CQuirPageObject* object = m_order[run.first + k].object;
-                ExtendBlockBoundary(*block, GetPageObjectBoundary(*object), k == 0);
+                // The new block's boundary: the union of its objects'.
+                const CGeoRect& bounds = GetPageObjectBoundary(*object);
+                if (k == 0)
+                    block->Boundary = bounds;
+                else
+                    block->Boundary.Union(bounds);
                 if (!slots.emplace(object, RegroupSlot{&block->PageObject[k], block.get()}).second)
                     return ZEM_E_FAIL;
             }
@@ -442,7 +439,8 @@ int32_t CQuirPageStructureIndex::BeginChange()
         return ZEM_E_FAIL;
     m_usedBlockIds.clear();
     try {
-        CollectUsedBlockIDs();
+        if (CQuirPagePart* part = m_page->GetPart(); part && part->Content)
+            m_usedBlockIds = BlockIDs(IndexPage(*part));
     } catch (const std::bad_alloc&) {
         return ZEM_E_NO_MEMORY;
     }
@@ -460,14 +458,13 @@ CQuirPiece* CQuirPageStructureIndex::ListedPiece(IQuirObject* block) const
 // Gives `owner` to every listed page object of the page whose record is
 // owned by `from` (any owner when `from` is null); objects of other pages,
 // null entries and other objects are skipped.
-void CQuirPageStructureIndex::SetOwners(IQuirObject** objects, int32_t count, CQuirPiece* owner, const CQuirPiece* from,
-                                        bool anyOwner)
+void CQuirPageStructureIndex::SetOwners(IQuirObject** objects, int32_t count, CQuirPiece* owner, const CQuirPiece* from)
 {
     for (int32_t i = 0; i < count; ++i) {
         if (!objects[i])
             continue;
         for (OrderRecord& record : m_order)
-            if (static_cast<IQuirObject*>(record.object) == objects[i] && (anyOwner || record.owner == from))
+            if (static_cast<IQuirObject*>(record.object) == objects[i] && (!from || record.owner == from))
                 record.owner = owner;
     }
 }
@@ -483,13 +480,11 @@ int32_t CQuirPageStructureIndex::ChangeMembers(IQuirObject* block, IQuirObject**
     if (!piece || !objects || count <= 0)
         return ZEM_E_INVALID_ARG;
     if (change == MemberChange::Set)
-        for (OrderRecord& record : m_order)
-            if (record.owner == piece)
-                record.owner = nullptr;
+        Disown(m_order, piece);
     if (change == MemberChange::Remove)
-        SetOwners(objects, count, nullptr, piece, false);
+        SetOwners(objects, count, nullptr, piece);
     else
-        SetOwners(objects, count, piece, nullptr, true);
+        SetOwners(objects, count, piece, nullptr);
     return Regroup();
 }
 
@@ -515,9 +510,7 @@ int32_t CQuirPageStructureIndex::ClearMembers(IQuirObject* block)
     CQuirPiece* piece = ListedPiece(block);
     if (!piece)
         return ZEM_E_INVALID_ARG;
-    for (OrderRecord& record : m_order)
-        if (record.owner == piece)
-            record.owner = nullptr;
+    Disown(m_order, piece);
     return Regroup();
 }
 
@@ -527,7 +520,6 @@ int32_t CQuirPageStructureIndex::Refresh()
         return result;
     return Regroup();
 }
-
 
 int32_t CQuirPageStructureIndex::AddBlock(IQuirObject* block)
 {
@@ -555,12 +547,10 @@ int32_t CQuirPageStructureIndex::RemoveBlock(IQuirObject* block)
         return ZEM_E_FAIL;
     int32_t result = begun;
     if (result == 0) {
-        for (OrderRecord& record : m_order)
-            if (record.owner == piece)
-                record.owner = nullptr;
+        Disown(m_order, piece);
         result = Regroup();
     }
-    m_blocks.erase(std::find(m_blocks.begin(), m_blocks.end(), piece));
+    m_blocks.erase(found);
     return result;
 }
 

@@ -23,6 +23,11 @@ const char kTwoRects[] =
     R"(<Page><PageRes>Res.xml</PageRes><Content><Layer><PageBlock ID="50">)"
     R"(<PageObject ID="51" BaseRef="3" DrawParam="2"/><PageObject ID="52" BaseRef="4" DrawParam="5"/>)"
     R"(</PageBlock></Layer></Content></Page>)";
+// The same rectangles with the blue one placed first, so under the red.
+const char kBlueUnder[] =
+    R"(<Page><PageRes>Res.xml</PageRes><Content><Layer><PageBlock ID="50">)"
+    R"(<PageObject ID="52" BaseRef="4" DrawParam="5"/><PageObject ID="51" BaseRef="3" DrawParam="2"/>)"
+    R"(</PageBlock></Layer></Content></Page>)";
 // The same page built with the blue rectangle left out.
 const char kRedOnly[] =
     R"(<Page><PageRes>Res.xml</PageRes><Content><Layer><PageBlock ID="50">)"
@@ -69,6 +74,27 @@ std::vector<uint32_t> DrawSaved(const OpenBook& book, QuirRect* physicalBox = nu
     return pixels;
 }
 
+// The open book saved in place.
+void SaveBook(const OpenBook& book)
+{
+    auto* edit = static_cast<IQuirDocumentEdit*>(book.Document()->CastTo(108));
+    ASSERT_NE(edit, nullptr);
+    ASSERT_EQ(edit->Save(0), 0);
+}
+
+// Page 1 of a book built from `items`, drawn.
+std::vector<uint32_t> DrawnBook(const BookItems& items)
+{
+    OpenBook book(items);
+    WithFonts(book.Document());
+    std::vector<uint32_t> pixels;
+    EXPECT_NE(book.Document(), nullptr);
+    if (book.Document()) {
+        EXPECT_EQ(DrawPage(book.Document(), 1, pixels), 0);
+    }
+    return pixels;
+}
+
 // Page 1 of an open book and its editor; the page is released with the holder.
 struct EditedPage {
     explicit EditedPage(const OpenBook& book) : document(book.Document())
@@ -92,10 +118,7 @@ struct EditedPage {
 
 TEST(PageEditorTest, RemovedObjectIsGoneAfterTheSave)
 {
-    OpenBook expected(Book(kRedOnly));
-    ASSERT_NE(expected.Document(), nullptr);
-    std::vector<uint32_t> wanted;
-    ASSERT_EQ(DrawPage(expected.Document(), 1, wanted), 0);
+    const std::vector<uint32_t> wanted = DrawnBook(Book(kRedOnly));
 
     OpenBook book(Book(kTwoRects));
     ASSERT_NE(book.Document(), nullptr);
@@ -115,9 +138,7 @@ TEST(PageEditorTest, RemovedObjectIsGoneAfterTheSave)
     EXPECT_EQ(page->GetObjectByID(52), nullptr);
     EXPECT_NE(page->GetObjectByID(51), nullptr);
     edited.Release();
-    auto* edit = static_cast<IQuirDocumentEdit*>(book.Document()->CastTo(108));
-    ASSERT_NE(edit, nullptr);
-    ASSERT_EQ(edit->Save(0), 0);
+    SaveBook(book);
     EXPECT_EQ(DrawSaved(book), wanted);
 }
 
@@ -127,10 +148,7 @@ TEST(PageEditorTest, BoxesAreStoredAndDrawn)
                          R"(</Area><PageRes>Res.xml</PageRes><Content><Layer><PageBlock ID="50">)"
                          R"(<PageObject ID="51" BaseRef="3" DrawParam="2"/><PageObject ID="52" BaseRef="4" DrawParam="5"/>)"
                          R"(</PageBlock></Layer></Content></Page>)";
-    OpenBook expected(Book(page50));
-    ASSERT_NE(expected.Document(), nullptr);
-    std::vector<uint32_t> wanted;
-    ASSERT_EQ(DrawPage(expected.Document(), 1, wanted), 0);
+    const std::vector<uint32_t> wanted = DrawnBook(Book(page50));
 
     OpenBook book(Book(kTwoRects));
     EditedPage edited(book);
@@ -146,7 +164,7 @@ TEST(PageEditorTest, BoxesAreStoredAndDrawn)
     EXPECT_EQ(page->GetBox(1, &read), 0);
     EXPECT_EQ(read.right, 50);
     edited.Release();
-    ASSERT_EQ(static_cast<IQuirDocumentEdit*>(book.Document()->CastTo(108))->Save(0), 0);
+    SaveBook(book);
     QuirRect saved{};
     EXPECT_EQ(DrawSaved(book, &saved), wanted);
     EXPECT_EQ(saved.right, 50);
@@ -168,36 +186,15 @@ void Place(IQuirPage* page, IQuirObject* made, int32_t unit, int32_t drawParam)
 
 int32_t IdOf(IQuirObject* made) { return dynamic_cast<CQuirPageObject*>(made)->ID; }
 
-std::vector<uint32_t> DrawnOnce(const char* page)
-{
-    OpenBook book(Book(page));
-    std::vector<uint32_t> pixels;
-    EXPECT_NE(book.Document(), nullptr);
-    if (book.Document()) {
-        EXPECT_EQ(DrawPage(book.Document(), 1, pixels), 0);
-    }
-    return pixels;
-}
-
-void SaveBook(const OpenBook& book)
-{
-    auto* edit = static_cast<IQuirDocumentEdit*>(book.Document()->CastTo(108));
-    ASSERT_NE(edit, nullptr);
-    ASSERT_EQ(edit->Save(0), 0);
-}
-
 TEST(PageEditorTest, AddedObjectsAreSavedAndDrawn)
 {
     // The blue rectangle placed before the red one (next to it), or in a
     // foreground layer made for it, or by index into a new layer.
-    const char* blueUnder = R"(<Page><PageRes>Res.xml</PageRes><Content><Layer><PageBlock ID="50">)"
-                            R"(<PageObject ID="52" BaseRef="4" DrawParam="5"/><PageObject ID="51" BaseRef="3" DrawParam="2"/>)"
-                            R"(</PageBlock></Layer></Content></Page>)";
     const char* blueOnly = R"(<Page><PageRes>Res.xml</PageRes><Content><Layer><PageBlock ID="50">)"
                            R"(<PageObject ID="51" BaseRef="4" DrawParam="5"/>)"
                            R"(</PageBlock></Layer></Content></Page>)";
-    const std::vector<uint32_t> over = DrawnOnce(kTwoRects);
-    const std::vector<uint32_t> under = DrawnOnce(blueUnder);
+    const std::vector<uint32_t> over = DrawnBook(Book(kTwoRects));
+    const std::vector<uint32_t> under = DrawnBook(Book(kBlueUnder));
     ASSERT_NE(over, under);
 
     struct Case {
@@ -247,18 +244,15 @@ TEST(PageEditorTest, AddedObjectsAreSavedAndDrawn)
 
 TEST(PageEditorTest, ObjectPlacedNextToItsNeighbour)
 {
-    const char* blueUnder = R"(<Page><PageRes>Res.xml</PageRes><Content><Layer><PageBlock ID="50">)"
-                            R"(<PageObject ID="52" BaseRef="4" DrawParam="5"/><PageObject ID="51" BaseRef="3" DrawParam="2"/>)"
-                            R"(</PageBlock></Layer></Content></Page>)";
     // Blue in the body layer, red in a foreground layer over it.
     const char* twoLayers = R"(<Page><PageRes>Res.xml</PageRes><Content><Layer><PageBlock ID="50">)"
                             R"(<PageObject ID="52" BaseRef="4" DrawParam="5"/></PageBlock></Layer>)"
                             R"(<Layer Type="Foreground"><PageBlock ID="60"><PageObject ID="51" BaseRef="3" DrawParam="2"/>)"
                             R"(</PageBlock></Layer></Content></Page>)";
-    const std::vector<uint32_t> blueOver = DrawnOnce(kTwoRects);
-    const std::vector<uint32_t> redOver = DrawnOnce(blueUnder);
+    const std::vector<uint32_t> blueOver = DrawnBook(Book(kTwoRects));
+    const std::vector<uint32_t> redOver = DrawnBook(Book(kBlueUnder));
     ASSERT_NE(blueOver, redOver);
-    ASSERT_EQ(DrawnOnce(twoLayers), redOver);
+    ASSERT_EQ(DrawnBook(Book(twoLayers)), redOver);
 
     // Next to red in the body layer: after it, so over it. Next to blue, but
     // into the foreground layer: blue lies elsewhere, so the new blue goes to
@@ -301,10 +295,7 @@ TEST(PageEditorTest, RotatedPageIsSavedAndDrawn)
         R"(</PageBlock></Layer></Content></Page>)";
     BookItems turned = Book(turnedPage);
     turned[u"/Doc_0/Page_1/Res.xml"] = turnedRes;
-    OpenBook expected(turned);
-    ASSERT_NE(expected.Document(), nullptr);
-    std::vector<uint32_t> wanted;
-    ASSERT_EQ(DrawPage(expected.Document(), 1, wanted), 0);
+    const std::vector<uint32_t> wanted = DrawnBook(turned);
 
     const char* shifted = R"(<Page><PageRes>Res.xml</PageRes><Content><Layer><PageBlock ID="50">)"
                           R"(<PageObject ID="51" BaseRef="3" DrawParam="2"/>)"
@@ -346,11 +337,8 @@ TEST(PageEditorTest, UngroupedMembersAreSavedAndDrawnInPlace)
                         R"(</PageBlock></Layer></Content></Page>)";
     BookItems expectedItems = Book(apart);
     expectedItems[u"/Doc_0/Page_1/Res.xml"] = resources;
-    OpenBook expected(expectedItems);
-    ASSERT_NE(expected.Document(), nullptr);
-    std::vector<uint32_t> wanted;
-    ASSERT_EQ(DrawPage(expected.Document(), 1, wanted), 0);
-    ASSERT_NE(wanted, DrawnOnce(kTwoRects));
+    const std::vector<uint32_t> wanted = DrawnBook(expectedItems);
+    ASSERT_NE(wanted, DrawnBook(Book(kTwoRects)));
 
     BookItems items = Book(grouped);
     items[u"/Doc_0/Page_1/Res.xml"] = resources;
@@ -413,10 +401,7 @@ TEST(PageEditorTest, GroupedObjectsAreSavedAndDrawnInPlace)
                             R"(<PageObject ID="51" BaseRef="3" DrawParam="2"/>)"
                             R"(<PageObject ID="52" BaseRef="4" DrawParam="5"/>)"
                             R"(</PageBlock></Layer></Content></Page>)";
-    OpenBook expected(PublicPathsBook(regrouped));
-    ASSERT_NE(expected.Document(), nullptr);
-    std::vector<uint32_t> wanted;
-    ASSERT_EQ(DrawPage(expected.Document(), 1, wanted), 0);
+    const std::vector<uint32_t> wanted = DrawnBook(PublicPathsBook(regrouped));
 
     OpenBook book(PublicPathsBook(threeRects));
     ASSERT_NE(book.Document(), nullptr);
@@ -504,18 +489,6 @@ BookItems TemplatedBook(const char* templates)
     return items;
 }
 
-std::vector<uint32_t> DrawnBook(const BookItems& items)
-{
-    OpenBook book(items);
-    WithFonts(book.Document());
-    std::vector<uint32_t> pixels;
-    EXPECT_NE(book.Document(), nullptr);
-    if (book.Document()) {
-        EXPECT_EQ(DrawPage(book.Document(), 1, pixels), 0);
-    }
-    return pixels;
-}
-
 }  // namespace
 
 TEST(PageEditorTest, TemplatesSetOnThePageAreSavedAndDrawn)
@@ -541,7 +514,7 @@ TEST(PageEditorTest, TemplatesSetOnThePageAreSavedAndDrawn)
         EXPECT_EQ(editor->RemoveTemplate(2), 5);
         EXPECT_EQ(edited.page->GetTemplateCount(), 2);
     }
-    ASSERT_EQ(static_cast<IQuirDocumentEdit*>(document->CastTo(108))->Save(0), 0);
+    SaveBook(book);
     EXPECT_EQ(DrawSaved(book), both);
 
     {
@@ -553,14 +526,14 @@ TEST(PageEditorTest, TemplatesSetOnThePageAreSavedAndDrawn)
         ASSERT_EQ(edited.editor->RemoveTemplate(0), 0);
         EXPECT_EQ(edited.page->GetTemplateCount(), 1);
     }
-    ASSERT_EQ(static_cast<IQuirDocumentEdit*>(document->CastTo(108))->Save(0), 0);
+    SaveBook(book);
     EXPECT_EQ(DrawSaved(book), DrawnBook(TemplatedBook(R"( Template="[5]")")));
 
     {
         EditedPage edited(book);
         ASSERT_EQ(edited.editor->ClearTemplates(), 0);
     }
-    ASSERT_EQ(static_cast<IQuirDocumentEdit*>(document->CastTo(108))->Save(0), 0);
+    SaveBook(book);
     EXPECT_EQ(DrawSaved(book), plain);
 }
 
