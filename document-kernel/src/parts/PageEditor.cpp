@@ -483,17 +483,28 @@ int32_t CQuirPageEditor::Ungroup(IQuirObject* composite, IQuirObject*** objects)
         return static_cast<int32_t>(members.size());
     CQuirFileContext* context = page->GetFileContext();
     std::unique_ptr<IQuirObject*[]> made(new (std::nothrow) IQuirObject*[members.size() + 1]);
-    if (!made || !context)
+    std::unique_ptr<int32_t[]> placedIds(new (std::nothrow) int32_t[members.size() + 1]);
+    if (!made || !placedIds || !context)
         return -1;
+    // A failure part way takes back the copies already placed: the page
+    // keeps the composite and nothing else.
+    size_t placedCount = 0;
+    auto undo = [&] {
+        for (size_t j = 0; j < placedCount; ++j)
+            TakeFromContent(*part->Content, placedIds[j]);
+        return -1;
+    };
     for (size_t i = 0; i < members.size(); ++i) {
         std::unique_ptr<CQuirPageObject> object = CopyMember(*members[i], inherited[i], *placed);
         if (!object)
-            return -1;
+            return undo();
         object->SetFileContext(context);
         object->ID = context->NewObjectID();
         CQuirPageObject* copy = object.get();
-        if (object->ID == 0 || PlaceInContent(*page, *part, -1, 4, std::move(object), nullptr) != 0)
-            return -1;
+        const int32_t id = object->ID;
+        if (id == 0 || PlaceInContent(*page, *part, -1, 4, std::move(object), nullptr) != 0)
+            return undo();
+        placedIds[placedCount++] = id;
         ResolvePageObject(*copy, page->GetResourceContainer(), 0);
         made[i] = static_cast<IQuirObject*>(copy);
     }

@@ -2,6 +2,7 @@
 // with a book built directly with the edit.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,8 +12,10 @@
 #include "model/QuirDocModel.h"
 #include "model/QuirGraphics.h"
 #include "model/QuirWriters.h"
+#include "parts/FileContext.h"
 #include "parts/Page.h"
 #include "parts/Resources.h"
+#include "serializers/TreeEnumerator.h"
 #include "zem/QuirPage.h"
 #include "zem/QuirResources.h"
 
@@ -356,7 +359,25 @@ TEST(PageEditorTest, UngroupedMembersAreSavedAndDrawnInPlace)
         EXPECT_EQ(edited.editor->Ungroup(edited.page, nullptr), -1);
         EXPECT_EQ(edited.editor->Ungroup(composite, nullptr), 2);  // counted only
         ASSERT_NE(edited.page->GetObjectByID(51), nullptr);
+        // IDs run out after the first member: the copy placed is taken back.
+        auto* held = dynamic_cast<CQuirPage*>(edited.page);
+        ASSERT_NE(held, nullptr);
+        CQuirFileContext* context = held->GetFileContext();
+        ASSERT_NE(context, nullptr);
+        const int32_t maxId = context->GetMaxUnitID();
+        context->SetMaxUnitID(INT32_MAX - 1);
         IQuirObject** members = nullptr;
+        EXPECT_EQ(edited.editor->Ungroup(composite, &members), -1);
+        EXPECT_EQ(members, nullptr);
+        context->SetMaxUnitID(maxId);
+        size_t objects = 0;
+        CQuirTreeEnumerator walk(&held->GetPart()->Content->Layer, 0);
+        while (walk.MoveNext())
+            objects += walk.Current() != nullptr;
+        EXPECT_EQ(objects, 1u);
+        std::vector<uint32_t> afterFailure;
+        ASSERT_EQ(DrawPage(book.Document(), 1, afterFailure), 0);
+        EXPECT_EQ(afterFailure, wanted);
         ASSERT_EQ(edited.editor->Ungroup(composite, &members), 2);
         ASSERT_NE(members, nullptr);
         EXPECT_NE(members[0], nullptr);
