@@ -82,13 +82,8 @@ struct StoryFixture {
         auto section = std::make_unique<CQuirSection>();
         for (size_t i = 0; characters < kCharacters; ++i) {
             const int32_t page = oracle.pages[i % oracle.pages.size()];
-            std::vector<int32_t> blockIds;
             std::u16string text;
-            for (const auto& [key, value] : oracle.blocks)
-                if (key.first == page) {
-                    blockIds.push_back(key.second);
-                    text += value;
-                }
+            const std::vector<int32_t> blockIds = BlocksOfPage(oracle, page, &text);
             if (blockIds.empty())
                 continue;
             AddBlockPiece(*AddParagraph(*section, page).Fragment.front(), blockIds);

@@ -5,12 +5,12 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "KernelSession.h"
+#include "NumberArgument.h"
 #include "PngOutput.h"
 #include "parts/DocumentObject.h"
 #include "parts/FileObject.h"
@@ -28,13 +28,6 @@ int ReflowUsage()
                  "usage: zemtool reflow BOOK [--size W H] [--page N] [--region X0 Y0 X1 Y1] [--out FILE.png] "
                  "[--lines]\n");
     return 2;
-}
-
-bool ParseValue(const char* text, double low, double high, double& out)
-{
-    char* end = nullptr;
-    out = std::strtod(text, &end);
-    return end && end != text && *end == '\0' && out >= low && out <= high;
 }
 
 void PrintLines(CZemFlowLayout& layout)
@@ -69,15 +62,15 @@ int RunReflow(int argc, char** argv)
         if (std::strcmp(argv[i], "--lines") == 0) {
             lines = true;
         } else if (std::strcmp(argv[i], "--size") == 0 && left >= 2) {
-            if (!ParseValue(argv[i + 1], 1, 30000, width) || !ParseValue(argv[i + 2], 1, 30000, height))
+            if (!ParseNumber(argv[i + 1], 1, 30000, width) || !ParseNumber(argv[i + 2], 1, 30000, height))
                 return ReflowUsage();
             i += 2;
         } else if (std::strcmp(argv[i], "--page") == 0 && left >= 1) {
-            if (!ParseValue(argv[++i], 1, 1e9, page) || page != std::floor(page))
+            if (!ParseNumber(argv[++i], 1, 1e9, page) || page != std::floor(page))
                 return ReflowUsage();
         } else if (std::strcmp(argv[i], "--region") == 0 && left >= 4) {
             for (int k = 0; k < 4; ++k)
-                if (!ParseValue(argv[i + 1 + k], -30000, 30000, region[k]))
+                if (!ParseNumber(argv[i + 1 + k], -30000, 30000, region[k]))
                     return ReflowUsage();
             i += 4;
             if (!(region[2] > region[0]) || !(region[3] > region[1]))

@@ -7,12 +7,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "KernelSession.h"
+#include "NumberArgument.h"
 #include "PngOutput.h"
 #include "parts/FileObject.h"
 #include "platform/CodePage.h"
@@ -26,13 +26,6 @@ int RenderUsage()
 {
     std::fprintf(stderr, "usage: zemtool render BOOK [--page N] [--dpi D] [--print] [--out FILE.png]\n");
     return 2;
-}
-
-bool ParseNumber(const char* text, double low, double high, double& out)
-{
-    char* end = nullptr;
-    out = std::strtod(text, &end);
-    return end && *end == '\0' && out >= low && out <= high;
 }
 
 }  // namespace

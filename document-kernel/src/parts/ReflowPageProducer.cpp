@@ -133,9 +133,3 @@ int32_t CReflowPageProducer::ProduceUpTo(uint32_t index, CQuirPageAccessScope* p
     }
     return index < m_paragraphs.size() ? ZEM_OK : ZEM_E_FAIL;
 }
-
-int32_t CReflowPageProducer::ProduceAll(CQuirPageAccessScope* pages)
-{
-    const int32_t result = ProduceUpTo(UINT32_MAX, pages);
-    return result == ZEM_OK || m_finished ? ZEM_OK : result;
-}

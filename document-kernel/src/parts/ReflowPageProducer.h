@@ -9,24 +9,27 @@
 
 #include "reflow/ReflowAssembler.h"
 
+class CQuirDocument;
 class CQuirPage;
+class CQuirPageAccessScope;
 
-class CReflowPageProducer final : public IQuirPartSink {
+class CReflowPageProducer final {
 public:
     // The table (not owned) receives the piece styles; it may be null.
     explicit CReflowPageProducer(CQuirStyleTable* styles);
-    ~CReflowPageProducer() override;
+    ~CReflowPageProducer();
     CReflowPageProducer(const CReflowPageProducer&) = delete;
     CReflowPageProducer& operator=(const CReflowPageProducer&) = delete;
 
-    int32_t Begin(CQuirDocument* document) override;
-    bool IsFinished() const override { return m_finished; }
+    // Binds the producer to a document and resets it: 0, 5 for none, 8.
+    int32_t Begin(CQuirDocument* document);
+    bool IsFinished() const { return m_finished; }
+    // 0 once paragraph `index` exists, 1 when the pages ended before it.
     // Pages that may not be viewed give nothing.
-    int32_t ProduceUpTo(uint32_t index, CQuirPageAccessScope* pages) override;
-    int32_t ProduceAll(CQuirPageAccessScope* pages) override;
-    bool IsUntouched() const override { return false; }
-    int32_t Count() const override { return static_cast<int32_t>(m_paragraphs.size()); }
-    IQuirStoryUnit* GetAt(int32_t index) const override;
+    int32_t ProduceUpTo(uint32_t index, CQuirPageAccessScope* pages);
+    int32_t Count() const { return static_cast<int32_t>(m_paragraphs.size()); }
+    // Null beyond the count.
+    IQuirStoryUnit* GetAt(int32_t index) const;
     // Drops the paragraphs and the table's styles and starts at page 1
     // again: 0, 1 when not bound.
     int32_t Reset();

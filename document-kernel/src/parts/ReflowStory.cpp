@@ -24,7 +24,6 @@ CQuirReflowStory::~CQuirReflowStory()
     // The paginator's thread lays out through the driver and reads the blocks.
     m_paginator.reset();
     m_layout.reset();
-    m_loader.reset();
     m_items.reset();
     if (CQuirFileContext* context = m_document ? m_document->GetFileContext() : nullptr)
         if (context->GetStory() == this)
@@ -43,7 +42,6 @@ void CQuirReflowStory::DropBlocks()
     m_layoutBlockStarts.clear();
     if (m_layout)
         m_layout->Reset();
-    m_loader.reset();
     m_items.reset();
     m_blocks.clear();
 }
@@ -116,31 +114,35 @@ int32_t CQuirReflowStory::LoadStructure(std::unique_ptr<CQuirStructureRoot> root
         return ZEM_E_NO_NODE;
     if (!root || !styles)
         return ZEM_E_INVALID_ARG;
+    auto units = MakeParagraphUnits(*root, styles.get());
+    if (background) {
+        // The units point into the root, which the story keeps once the
+        // loader has started.
+        auto pending = std::make_shared<std::vector<std::unique_ptr<CQuirParagraphUnit>>>(std::move(units));
+        auto loader = std::make_unique<CQuirBackgroundItemLoader>(
+            [pending](CQuirDocument* document, CQuirStoryBlockLoader& blocks) {
+                CQuirPageAccessScope scope(document);
+                for (auto& unit : *pending) {
+                    unit->LoadItems(&scope, 0);
+                    if (!blocks.AddBlock(std::move(unit)))
+                        break;
+                }
+                return true;
+            });
+        const int32_t started = StartItems(std::move(loader), std::move(styles));
+        m_root = std::move(root);
+        return started;
+    }
     DropBlocks();
     m_root = std::move(root);
     m_styles = std::move(styles);
     if (m_layout)
         m_layout->SetStyleTable(m_styles.get());
-    auto units = MakeParagraphUnits(*m_root, m_styles.get());
-    if (!background) {
-        CQuirPageAccessScope scope(m_document);
-        for (const auto& unit : units)
-            unit->LoadItems(&scope, 0);
-        m_blocks = std::move(units);
-        return ZEM_OK;
-    }
-    m_loader = std::make_unique<CQuirStoryBlockLoader>();
-    auto pending = std::make_shared<std::vector<std::unique_ptr<CQuirParagraphUnit>>>(std::move(units));
-    CQuirDocument* document = m_document;
-    return m_loader->Start([pending, document](CQuirStoryBlockLoader& loader) {
-        CQuirPageAccessScope scope(document);
-        for (auto& unit : *pending) {
-            unit->LoadItems(&scope, 0);
-            if (!loader.AddBlock(std::move(unit)))
-                break;
-        }
-        return true;
-    });
+    CQuirPageAccessScope scope(m_document);
+    for (const auto& unit : units)
+        unit->LoadItems(&scope, 0);
+    m_blocks = std::move(units);
+    return ZEM_OK;
 }
 
 IQuirStoryUnit* CQuirReflowStory::Block(int32_t block) const
@@ -151,11 +153,6 @@ IQuirStoryUnit* CQuirReflowStory::Block(int32_t block) const
         std::lock_guard<std::mutex> hold(m_itemsGuard);
         CQuirPageAccessScope scope(m_document);
         return m_items->EnsureLoaded(block, &scope) == 0 ? m_items->GetItem(block) : nullptr;
-    }
-    if (m_loader) {
-        if (m_loader->Request(block) != 0)
-            return nullptr;
-        return m_loader->GetBlock(block);
     }
     return static_cast<size_t>(block) < m_blocks.size() ? m_blocks[static_cast<size_t>(block)].get() : nullptr;
 }
@@ -178,7 +175,7 @@ int32_t CQuirReflowStory::ResetItems()
 
 int32_t CQuirReflowStory::DrainLoader()
 {
-    if (!m_items && !m_loader && m_blocks.empty())
+    if (!m_items && m_blocks.empty())
         return ZEM_E_FAIL;
     GetBlockCount();
     if (m_items) {
@@ -195,10 +192,6 @@ int32_t CQuirReflowStory::GetBlockCount() const
         CQuirPageAccessScope scope(m_document);
         m_items->LoadAll(&scope);
         return m_items->GetCount();
-    }
-    if (m_loader) {
-        m_loader->RequestAll();
-        return m_loader->GetBlockCount();
     }
     return static_cast<int32_t>(m_blocks.size());
 }

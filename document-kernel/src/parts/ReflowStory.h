@@ -22,7 +22,6 @@ struct StoryFindResult;
 class CQuirParagraphUnit;
 class CZemFlowLayout;
 class CZemPaginator;
-class CQuirStoryBlockLoader;
 class IQuirItemLoader;
 class IQuirStoryUnit;
 struct CQuirStructureRoot;
@@ -202,8 +201,8 @@ private:
     std::unique_ptr<CQuirStructureRoot> m_root;
     std::unique_ptr<CQuirStyleTable> m_styles;
     std::vector<std::unique_ptr<CQuirParagraphUnit>> m_blocks;
-    std::unique_ptr<CQuirStoryBlockLoader> m_loader;
-    // Blocks from the pages or from a story part; asked under the guard.
+    // Blocks from the pages, from a story part or from a structure loaded in
+    // the background; asked under the guard.
     std::unique_ptr<IQuirItemLoader> m_items;
     mutable std::mutex m_itemsGuard;
     std::unique_ptr<CZemFlowLayout> m_layout;

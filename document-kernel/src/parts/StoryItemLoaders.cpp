@@ -102,23 +102,25 @@ bool ParseStoryPart(CQuirDocument* document, const CWideString& path, CQuirStyle
 }  // namespace
 
 CQuirBackgroundItemLoader::CQuirBackgroundItemLoader(const CWideString& path, CQuirStyleTable* styles)
-    : m_path(path), m_styles(styles)
+    : m_parse([path, styles](CQuirDocument* document, CQuirStoryBlockLoader& loader) {
+          return ParseStoryPart(document, path, styles, loader);
+      })
 {
 }
+
+CQuirBackgroundItemLoader::CQuirBackgroundItemLoader(Parse parse) : m_parse(std::move(parse)) {}
 
 CQuirBackgroundItemLoader::~CQuirBackgroundItemLoader() { m_loader.reset(); }
 
 int32_t CQuirBackgroundItemLoader::Start(CQuirDocument* document)
 {
-    if (!document || m_loader)
+    if (!document || m_loader || !m_parse)
         return ZEM_E_INVALID_ARG;
     m_loader.reset(new (std::nothrow) CQuirStoryBlockLoader());
     if (!m_loader)
         return ZEM_E_FAIL;
-    const CWideString path = m_path;
-    CQuirStyleTable* styles = m_styles;
-    return m_loader->Start([document, path, styles](CQuirStoryBlockLoader& loader) {
-        return ParseStoryPart(document, path, styles, loader);
+    return m_loader->Start([document, parse = m_parse](CQuirStoryBlockLoader& loader) {
+        return parse(document, loader);
     });
 }
 

@@ -2,10 +2,12 @@
 // The two item loaders of a reflow story. CQuirPageItemLoader collects
 // paragraphs from the pages as far as they are asked for (a document without
 // a story part). CQuirBackgroundItemLoader parses a story part on a loader
-// thread and hands each paragraph over as soon as it is read, pausing
-// whenever it is ahead of what was asked for; its hand-over is the block
-// loader's one mutex and condition variable, which live as long as it.
+// thread (or runs another parse of blocks there) and hands each paragraph
+// over as soon as it is read, pausing whenever it is ahead of what was asked
+// for; its hand-over is the block loader's one mutex and condition variable,
+// which live as long as it.
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "base/WideString.h"
@@ -42,9 +44,14 @@ private:
 
 class CQuirBackgroundItemLoader final : public IQuirItemLoader {
 public:
+    // The loader thread's work: hands every block of the document to the
+    // loader in order; false when it fails.
+    using Parse = std::function<bool(CQuirDocument*, CQuirStoryBlockLoader&)>;
+
     // The story part at `path` (root "Story"); paragraph styles from
     // `styles` (not owned, read on the loader thread while it parses).
     CQuirBackgroundItemLoader(const CWideString& path, CQuirStyleTable* styles);
+    explicit CQuirBackgroundItemLoader(Parse parse);
     // Stops the loader thread (a paused parse ends) and waits for it.
     ~CQuirBackgroundItemLoader() override;
     CQuirBackgroundItemLoader(const CQuirBackgroundItemLoader&) = delete;
@@ -63,7 +70,6 @@ public:
     bool Failed() const;
 
 private:
-    CWideString m_path;
-    CQuirStyleTable* m_styles;
+    Parse m_parse;
     std::unique_ptr<CQuirStoryBlockLoader> m_loader;
 };

@@ -4,7 +4,7 @@
 // page's pictures, tables and composite units into object items, places the
 // objects after their nearest item, marks where paragraphs start and makes a
 // CReflowParagraph of each. CReflowFontResolver maps the fonts met to piece
-// styles of a style table. IQuirPartSink is the producer of such paragraphs.
+// styles of a style table.
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -14,10 +14,8 @@
 
 #include "base/WideString.h"
 
-class CQuirDocument;
 class CQuirDrawParam;
 class CQuirPageObject;
-class CQuirPageAccessScope;
 class CQuirPieceStyle;
 class CQuirReflowItem;
 class CQuirTextUnit;
@@ -163,19 +161,4 @@ private:
     ReflowColorSource m_paragraphColor = nullptr;
     std::deque<ReflowFontRecord> m_fonts;
     std::map<const CQuirPageObject*, const ReflowFontRecord*> m_objectFonts;
-};
-
-// The producer of reflow paragraphs.
-class IQuirPartSink {
-public:
-    virtual ~IQuirPartSink() = default;
-    // Binds the producer to a document and resets it: 0, 5 for none, 8.
-    virtual int32_t Begin(CQuirDocument* document) = 0;
-    virtual bool IsFinished() const = 0;
-    // 0 once paragraph `index` exists, 1 when the pages ended before it.
-    virtual int32_t ProduceUpTo(uint32_t index, CQuirPageAccessScope* pages) = 0;
-    virtual int32_t ProduceAll(CQuirPageAccessScope* pages) = 0;
-    virtual bool IsUntouched() const = 0;
-    virtual int32_t Count() const = 0;
-    virtual IQuirStoryUnit* GetAt(int32_t index) const = 0;
 };

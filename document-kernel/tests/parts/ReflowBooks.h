@@ -44,6 +44,16 @@ struct InkPicture {
     }
 };
 
+// A picture of the size, white throughout.
+inline InkPicture WhitePicture(int width, int height)
+{
+    InkPicture picture;
+    picture.width = width;
+    picture.height = height;
+    picture.pixels.assign(size_t(width) * size_t(height), 0xFFFFFFFFu);
+    return picture;
+}
+
 // The structure, or null when the book's structure part does not read;
 // `source` receives the text its paragraphs hold, in order, and
 // `paragraphs`, when given, each paragraph's text.

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "BlankText.h"
 #include "ReflowBooks.h"
 #include "RunCommand.h"
 #include "parts/ReflowStory.h"
@@ -27,28 +28,7 @@
 
 namespace {
 
-bool IsBlank(char16_t c) { return c == u' ' || c == u'\n' || c == u'\r' || c == u'\t' || c == u'\u3000'; }
-
-std::u16string WithoutBlanks(const std::u16string& text)
-{
-    std::u16string out;
-    for (char16_t c : text)
-        if (!IsBlank(c))
-            out += c;
-    return out;
-}
-
-
-// A white picture and the buffer target over its pixels.
-InkPicture WhitePicture(int width, int height)
-{
-    InkPicture picture;
-    picture.width = width;
-    picture.height = height;
-    picture.pixels.assign(size_t(width) * size_t(height), 0xFFFFFFFFu);
-    return picture;
-}
-
+// The buffer target over a picture's pixels.
 RenderTarget TargetOf(InkPicture& picture)
 {
     return OpaqueBufferTarget(picture.pixels.data(), picture.width, picture.height, 96);
@@ -114,7 +94,7 @@ TEST_F(ReflowDrawingTest, PagesDrawTheirTextInsideTheLineBoxes)
             std::u16string inked;
             int bare = 0;
             for (const ZemFlowGlyph& glyph : layout.Glyphs()) {
-                if (glyph.kind != 0 || !glyph.visible || IsBlank(char16_t(glyph.character)) || !glyph.character)
+                if (glyph.kind != 0 || !glyph.visible || IsBlankCharacter(char16_t(glyph.character)) || !glyph.character)
                     continue;
                 inked += char16_t(glyph.character);
                 if (picture.InkIn(glyph.box[0], glyph.box[1], glyph.box[2], glyph.box[3]) == 0)

@@ -11,14 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "BlankText.h"
 #include "ReflowBooks.h"
 #include "parts/ReflowStory.h"
 #include "reflow/FlowLayout.h"
 #include "render/RenderDevice.h"
 
 namespace {
-
-bool IsBlankCharacter(char16_t c) { return c == u' ' || c == u'\n' || c == u'\r' || c == u'\t' || c == u'\u3000'; }
 
 std::u16string Printable(const std::u16string& text)
 {
@@ -32,11 +31,8 @@ std::u16string Printable(const std::u16string& text)
 // A white picture and the buffer target over its pixels.
 struct Canvas : InkPicture {
     RenderTarget target;
-    Canvas(int w, int h)
+    Canvas(int w, int h) : InkPicture(WhitePicture(w, h))
     {
-        width = w;
-        height = h;
-        pixels.assign(size_t(w) * size_t(h), 0xFFFFFFFFu);
         target = OpaqueBufferTarget(pixels.data(), width, height, 96);
     }
 };

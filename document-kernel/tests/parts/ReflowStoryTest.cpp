@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 
+#include "BlankText.h"
 #include "ExampleBooks.h"
 #include "ReflowBooks.h"
 #include "StructureOracle.h"
@@ -24,15 +25,6 @@
 #include "reflow/LayoutContext.h"
 
 namespace {
-
-std::u16string WithoutSpaces(const std::u16string& text)
-{
-    std::u16string out;
-    for (char16_t c : text)
-        if (c != u' ' && c != u'\n' && c != u'\r' && c != u'\t' && c != u'\u3000')
-            out += c;
-    return out;
-}
 
 // Records the sink's calls.
 class RecordingSink final : public IZemPaginationSink {
@@ -101,7 +93,7 @@ TEST_F(ReflowStoryTest, BooksPaginateIntoPagesThatHoldTheSourceText)
             int32_t section = -1, number = -1;
             EXPECT_EQ(paginator->FindPageOfPosition(pages[i].start, &section, &number), 0);
         }
-        EXPECT_EQ(WithoutSpaces(paged), WithoutSpaces(source)) << book.path;
+        EXPECT_EQ(WithoutBlanks(paged), WithoutBlanks(source)) << book.path;
 
         // Each page laid out for drawing places exactly its own characters.
         CZemFlowLayout* layout = story->GetLayout();
@@ -122,7 +114,7 @@ TEST_F(ReflowStoryTest, BooksPaginateIntoPagesThatHoldTheSourceText)
                     drawn += u'\xfffc';
                 previous = glyph.number;
             }
-            EXPECT_EQ(WithoutSpaces(drawn), WithoutSpaces(std::u16string(story->GetText(page.start, page.end).GetText())))
+            EXPECT_EQ(WithoutBlanks(drawn), WithoutBlanks(std::u16string(story->GetText(page.start, page.end).GetText())))
                 << book.path;
             EXPECT_FALSE(layout->Runs().empty());
         }

@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 
+#include "BlankText.h"
 #include "ExampleBooks.h"
 #include "StructureOracle.h"
 #include "model/QuirStructure.h"
@@ -31,15 +32,6 @@
 #include "serializers/StructureWriter.h"
 
 namespace {
-
-std::u16string Compact(const std::u16string& text)
-{
-    std::u16string out;
-    for (char16_t c : text)
-        if (c != u' ' && c != u'\n' && c != u'\r' && c != u'\t' && c != u'\u3000')
-            out += c;
-    return out;
-}
 
 // The text without pictures, and the pictures counted.
 std::u16string WithoutPictures(const std::u16string& text, size_t* pictures)
@@ -134,8 +126,8 @@ TEST_F(StoryItemLoadersTest, PageParagraphsHoldEachPageTextAsTheBookHasIt)
             // Pictures go after their nearest line, the oracle has them in
             // drawing order.
             size_t producedPictures = 0, expectedPictures = 0;
-            EXPECT_EQ(Utf8(Compact(WithoutPictures(produced, &producedPictures))),
-                      Utf8(Compact(WithoutPictures(expected, &expectedPictures))))
+            EXPECT_EQ(Utf8(WithoutBlanks(WithoutPictures(produced, &producedPictures))),
+                      Utf8(WithoutBlanks(WithoutPictures(expected, &expectedPictures))))
                 << book.path << " page " << pageId;
             EXPECT_EQ(producedPictures, expectedPictures) << book.path << " page " << pageId;
         }
@@ -199,8 +191,8 @@ TEST_F(StoryItemLoadersTest, AStoryPartOfThePageParagraphsGivesTheSameItemsInThe
         for (const std::u16string& text : texts)
             storyText += text;
         size_t storyPictures = 0, pagePictures = 0;
-        EXPECT_EQ(Utf8(Compact(WithoutPictures(storyText, &storyPictures))),
-                  Utf8(Compact(WithoutPictures(pageText, &pagePictures))))
+        EXPECT_EQ(Utf8(WithoutBlanks(WithoutPictures(storyText, &storyPictures))),
+                  Utf8(WithoutBlanks(WithoutPictures(pageText, &pagePictures))))
             << book.path;
         EXPECT_EQ(storyPictures, pagePictures) << book.path;
         EXPECT_EQ(background.GetBlockCount(), int32_t(texts.size()));
@@ -265,7 +257,7 @@ TEST_F(StoryItemLoadersTest, SectionsGiveTheirParagraphsBeforeTheirSubsectionsAn
     ASSERT_EQ(background.LoadStoryPart(u"/Doc_1/Nested.xml", true), 0);
     std::vector<size_t> lengths;
     for (const std::u16string& text : BlockTexts(background))
-        lengths.push_back(Compact(text).empty() ? text.size() : 0);
+        lengths.push_back(WithoutBlanks(text).empty() ? text.size() : 0);
     EXPECT_EQ(BlockTexts(background), BlockTexts(atOnce));
     ASSERT_EQ(lengths.size(), 6u);
     // A's own 1 and 5, then B's 2 and 4, then C's 3, then D's 6 (each with
@@ -375,7 +367,7 @@ TEST_F(StoryItemLoadersTest, ABookWithoutAStructurePartReflowsItsPages)
         EXPECT_EQ(previous, (StoryPosition{story.GetBlockCount(), 0}));
         for (const std::u16string& text : expected)
             whole += text;
-        EXPECT_EQ(Utf8(Compact(paged)), Utf8(Compact(whole))) << book.path;
+        EXPECT_EQ(Utf8(WithoutBlanks(paged)), Utf8(WithoutBlanks(whole))) << book.path;
 
         // The file context knows the story: a reset drops its page items
         // (and the paginator), which are made again as they were; loading
