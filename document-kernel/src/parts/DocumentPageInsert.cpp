@@ -125,6 +125,7 @@ public:
     }
     ~CQuirInsertedItems()
     {
+        RestoreGotos();
         if (m_kept)
             return;
         if (IXdaPackage* package = m_target.GetPackage())
@@ -155,11 +156,24 @@ public:
         m_count = count;
         m_position = position;
     }
+    // An import copies one page of a document the caller keeps open: Gotos
+    // into it land on the page `pageNumber` (ID `pageId`) of this document,
+    // with their views scaled as its content, and the source's Gotos get
+    // their own back once the copy is written.
+    void SetImportTarget(int32_t sourcePage, int32_t pageNumber, int32_t pageId, double scale)
+    {
+        SetPages(sourcePage, 1, pageNumber);
+        m_targetPageId = pageId;
+        m_viewScale = scale;
+        m_undoGotos = true;
+    }
+    // False when an import could not record a Goto edit (no memory).
+    bool GotosRecorded() const { return !m_undoFailed; }
     // The Gotos of a copied part's actions land on the copies of their pages
     // (numbers in the document's numbering, IDs moved as the pages' own);
     // those into pages not copied are dropped, with entries left without an
     // operation. Answers how many Gotos there were.
-    size_t MapGotos(CQuirActions* actions) const
+    size_t MapGotos(CQuirActions* actions)
     {
         if (!actions)
             return 0;
@@ -180,15 +194,25 @@ public:
                                        : dest.PageID > 0 ? QuirDocumentPageNumber(&m_source, dest.PageID)
                                                          : 0;
                 const int64_t index = int64_t(number) - m_first;
+                if (m_undoGotos && !RecordGoto(entry.get(), i, dest))
+                    continue;
                 if (index < 0 || index >= m_count) {
+                    if (m_undoGotos)
+                        m_removedGotos.back().item = std::move(items[i]);
                     items.erase(items.begin() + static_cast<std::ptrdiff_t>(i));
                     continue;
                 }
                 const int32_t id = dest.PageID > 0 ? dest.PageID : QuirDocumentPageID(&m_source, number);
                 dest.PageNum = m_position + static_cast<int32_t>(index);
-                dest.PageID = id > 0 ? FinalObjectId(id, &m_source) : 0;
+                dest.PageID = m_targetPageId > 0 ? m_targetPageId : id > 0 ? FinalObjectId(id, &m_source) : 0;
+                dest.Left *= m_viewScale;
+                dest.Top *= m_viewScale;
+                dest.Right *= m_viewScale;
+                dest.Bottom *= m_viewScale;
             }
-            if (before != 0 && items.empty())
+            // The writer leaves out entries without operations; an import
+            // keeps them for the source.
+            if (before != 0 && items.empty() && !m_undoGotos)
                 entry.reset();
         }
         auto& entries = actions->Action;
@@ -243,6 +267,40 @@ public:
     }
 
 private:
+    // One Goto an import changed: its destination as it was, and the
+    // operation itself when it was taken out of its entry at `index`.
+    struct ChangedGoto {
+        CQuirAction* entry;
+        size_t index;
+        CQuirDest* dest;
+        CQuirDest before;
+        std::unique_ptr<CQuirActionItem> item;
+    };
+    bool RecordGoto(CQuirAction* entry, size_t index, CQuirDest& dest)
+    {
+        try {
+            m_removedGotos.push_back({entry, index, &dest, dest, nullptr});
+            return true;
+        } catch (const std::bad_alloc&) {
+            m_undoFailed = true;
+            return false;
+        }
+    }
+    // Last change first, so that every operation returns to its index.
+    void RestoreGotos()
+    {
+        for (auto it = m_removedGotos.rbegin(); it != m_removedGotos.rend(); ++it) {
+            *it->dest = it->before;
+            if (it->item) {
+                // Back into the room its removal left: no allocation.
+                auto& items = it->entry->Operations;
+                items.insert(items.begin() + static_cast<std::ptrdiff_t>(std::min(it->index, items.size())),
+                             std::move(it->item));
+            }
+        }
+        m_removedGotos.clear();
+    }
+
     int32_t CopyItem(const std::u16string& sourcePath)
     {
         uint8_t* bytes = nullptr;
@@ -265,6 +323,11 @@ private:
     int32_t m_first = 1;
     int32_t m_count = 0;
     int32_t m_position = 1;
+    int32_t m_targetPageId = 0;
+    double m_viewScale = 1.0;
+    bool m_undoGotos = false;
+    bool m_undoFailed = false;
+    std::vector<ChangedGoto> m_removedGotos;
     std::set<std::u16string> m_done;
     std::vector<std::u16string> m_written;
     bool m_kept = false;
@@ -643,7 +706,7 @@ int32_t CQuirDocumentEdit::CopyPage(CQuirPage& page, CQuirInsertedItems& items, 
                               [&](IEosStream* stream) { return page.WritePart(stream, subset, version); });
 }
 
-int32_t CQuirDocumentEdit::ImportPageParts(CQuirPage& page, bool withDocumentResources,
+int32_t CQuirDocumentEdit::ImportPageParts(CQuirPage& page, CQuirPage& target, double scale, bool withDocumentResources,
                                            std::vector<CWideString>& parts, std::unique_ptr<CQuirPagePart>& copied)
 {
     CQuirFileContext* context = m_document ? m_document->GetFileContext() : nullptr;
@@ -664,11 +727,6 @@ int32_t CQuirDocumentEdit::ImportPageParts(CQuirPage& page, bool withDocumentRes
     }
     if (page.EnsureLoaded(2) != 0 || !page.GetPart())
         return ZEM_E_FAIL;
-    const CQuirPagePart& sourcePart = *page.GetPart();
-    if (sourcePart.Actions || sourcePart.TimeLine) {
-        m_missing = MissingFor(u"the page actions and timeline copy", page.GetPartPath());
-        return ZEM_E_PENDING;
-    }
     if (PagesNeedScaling(*m_document, *sourceDocument)) {
         m_missing = MissingFor(u"the page content scaling writers", sourceDocument->GetRootPath());
         return ZEM_E_PENDING;
@@ -688,6 +746,8 @@ int32_t CQuirDocumentEdit::ImportPageParts(CQuirPage& page, bool withDocumentRes
     if (folder.empty())
         return ZEM_E_FAIL;
     CQuirInsertedItems items(*context, *source, folder);
+    // Gotos into the source page land on the target page; others are dropped.
+    items.SetImportTarget(page.GetPageNumber(), target.GetPageNumber(), target.GetPageID(), scale);
     std::vector<CWideString> copiedParts;
     std::vector<CQuirResourceContainer*> containers;
     if (withDocumentResources)
@@ -703,6 +763,8 @@ int32_t CQuirDocumentEdit::ImportPageParts(CQuirPage& page, bool withDocumentRes
     // The page part written with the moved IDs is read back as the copy, then
     // dropped; an import takes the content layers only, never the templates.
     int32_t result = CopyPage(page, items, subset, version, false);
+    if (result == 0 && !items.GotosRecorded())
+        result = ZEM_E_NO_MEMORY;
     if (result != 0)
         return result;
     const std::u16string pagePath = items.Map(page.GetPartPath().GetText());

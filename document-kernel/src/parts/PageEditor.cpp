@@ -20,6 +20,7 @@
 #include "parts/Page.h"
 #include "parts/Resources.h"
 #include "model/ModelWriting.h"
+#include "serializers/ActionWriters.h"
 #include "serializers/ResourcePartWriter.h"
 #include "serializers/TreeEnumerator.h"
 #include "text/TextLayout.h"
@@ -788,6 +789,43 @@ int32_t CQuirPageEditor::PrepareImport()
     return 0;
 }
 
+// The copied part's actions join the page's (made when missing), its
+// timeline's animations the page's timeline (the copied one when the page
+// has none).
+int32_t CQuirPageEditor::TakeImportedBehaviour(CQuirPagePart& part, CQuirPagePart& copied)
+{
+    CQuirPage* page = Page();
+    if (copied.Actions && !copied.Actions->Action.empty()) {
+        if (!part.Actions) {
+            part.Actions.reset(new (std::nothrow) CQuirActions());
+            if (!part.Actions)
+                return ZEM_E_NO_MEMORY;
+        }
+        part.Actions->Attach(page);
+        if (int32_t result = CopyActionsFrom(*part.Actions, copied.Actions.get()); result != 0)
+            return result;
+    }
+    if (!copied.TimeLine)
+        return ZEM_OK;
+    if (!part.TimeLine) {
+        part.TimeLine = std::move(copied.TimeLine);
+        part.TimeLine->Attach(page);
+        return ZEM_OK;
+    }
+    CQuirTimeLine& timeline = *part.TimeLine;
+    try {
+        for (auto& animation : copied.TimeLine->Animation)
+            if (animation) {
+                animation->Attach(&timeline);
+                timeline.Animation.push_back(std::move(animation));
+            }
+    } catch (const std::bad_alloc&) {
+        return ZEM_E_NO_MEMORY;
+    }
+    NotifyNodeModified(timeline);
+    return ZEM_OK;
+}
+
 int32_t CQuirPageEditor::ImportPage(IQuirPage* sourcePage, double scale, bool scaleArea, int32_t contentMode,
                                     IQuirObject* sourceDocumentResources)
 {
@@ -811,7 +849,7 @@ int32_t CQuirPageEditor::ImportPage(IQuirPage* sourcePage, double scale, bool sc
     CQuirDocumentEdit& documentEdit = *static_cast<CQuirDocumentEdit*>(edit);
     std::vector<CWideString> parts;
     std::unique_ptr<CQuirPagePart> copied;
-    if (int32_t result = documentEdit.ImportPageParts(*source, sourceDocumentResources != nullptr, parts, copied);
+    if (int32_t result = documentEdit.ImportPageParts(*source, *page, scaled ? scale : 1.0, sourceDocumentResources != nullptr, parts, copied);
         result != 0)
         return result;
     if (takeArea) {
@@ -845,6 +883,8 @@ int32_t CQuirPageEditor::ImportPage(IQuirPage* sourcePage, double scale, bool sc
     } catch (const std::bad_alloc&) {
         return 8;
     }
+    if (int32_t result = TakeImportedBehaviour(*part, *copied); result != 0)
+        return result;
     if (int32_t result = LoadParts(page->GetResourceContainer(), &parts); result != 0)
         return result;
     ResolveContent(content, page->GetResourceContainer());
@@ -854,5 +894,3 @@ int32_t CQuirPageEditor::ImportPage(IQuirPage* sourcePage, double scale, bool sc
     return 0;
 }
 
-int32_t CQuirPageEditor::RemapIDs(int32_t, int32_t) { return ZEM_E_PENDING; }
-int32_t CQuirPageEditor::RemapIDsScaled(int32_t, int32_t, double) { return ZEM_E_PENDING; }
