@@ -149,6 +149,34 @@ CQuirPageEditor* EditorOf(IQuirPage* page)
     return static_cast<CQuirPageEditor*>(editor);
 }
 
+// Page 1 of `source` imported into page 1 of `book` (with the source's
+// document resources when asked); `inspect` sees the source page after a
+// successful import. False when the import fails.
+template <typename Inspect>
+bool ImportFirstPage(const OpenBook& source, const OpenBook& book, double scale, int32_t contentMode,
+                     bool documentResources, Inspect inspect)
+{
+    if (!source.Document() || !book.Document())
+        return false;
+    IQuirPage* from = source.Document()->GetPage(1);
+    IQuirPage* into = book.Document()->GetPage(1);
+    CQuirPageEditor* editor = EditorOf(into);
+    const int32_t result =
+        editor ? editor->ImportPage(from, scale, false, contentMode, documentResources ? from : nullptr) : -1;
+    EXPECT_EQ(result, 0);
+    if (result == 0)
+        inspect(*static_cast<CQuirPage*>(from));
+    source.Document()->ReleasePageObject(from);
+    book.Document()->ReleasePageObject(into);
+    return result == 0;
+}
+
+bool ImportFirstPage(const OpenBook& source, const OpenBook& book, double scale, int32_t contentMode,
+                     bool documentResources = false)
+{
+    return ImportFirstPage(source, book, scale, contentMode, documentResources, [](CQuirPage&) {});
+}
+
 void Save(const OpenBook& book)
 {
     auto* edit = static_cast<IQuirDocumentEdit*>(book.Document()->CastTo(108));
@@ -183,15 +211,7 @@ TEST(PageImportTest, ImportedPageIsSavedAndDrawnOverTheOwnContent)
         ASSERT_NE(book.Document(), nullptr);
         std::vector<uint32_t> sourceBefore;
         ASSERT_EQ(DrawPage(source.Document(), 1, sourceBefore), 0);
-        {
-            IQuirPage* from = source.Document()->GetPage(1);
-            IQuirPage* into = book.Document()->GetPage(1);
-            CQuirPageEditor* editor = EditorOf(into);
-            ASSERT_NE(editor, nullptr);
-            ASSERT_EQ(editor->ImportPage(from, c.scale, false, c.contentMode, nullptr), 0);
-            source.Document()->ReleasePageObject(from);
-            book.Document()->ReleasePageObject(into);
-        }
+        ASSERT_TRUE(ImportFirstPage(source, book, c.scale, c.contentMode));
         Save(book);
         const SavedPage saved = ReadSaved(book);
         EXPECT_EQ(saved.pixels, wanted);
@@ -218,17 +238,7 @@ TEST(PageImportTest, SourceDocumentResourcesComeWithThePage)
     sourceItems[u"/Doc_0/PublicRes.xml"] = TriangleResources(kTriangle);
     OpenBook source(sourceItems);
     OpenBook book(RectBook());
-    ASSERT_NE(source.Document(), nullptr);
-    ASSERT_NE(book.Document(), nullptr);
-    {
-        IQuirPage* from = source.Document()->GetPage(1);
-        IQuirPage* into = book.Document()->GetPage(1);
-        CQuirPageEditor* editor = EditorOf(into);
-        ASSERT_NE(editor, nullptr);
-        ASSERT_EQ(editor->ImportPage(from, 1.0, false, 0, from), 0);
-        source.Document()->ReleasePageObject(from);
-        book.Document()->ReleasePageObject(into);
-    }
+    ASSERT_TRUE(ImportFirstPage(source, book, 1.0, 0, true));
     Save(book);
     const SavedPage saved = ReadSaved(book);
     EXPECT_EQ(saved.pixels, Drawn(OverlaidBook(kTriangle, false)));
@@ -375,21 +385,13 @@ TEST(PageImportTest, ActionsAndTimelineComeWithThePage)
                                               R"(</RefIDList><SimpleAnimation From="1" To="0.5" Duration="1")"
                                               R"( AttributeName="Alpha"/></Animation></TimeLine>)"),
                            kRectResources));
-    ASSERT_NE(source.Document(), nullptr);
-    ASSERT_NE(book.Document(), nullptr);
-    {
-        IQuirPage* from = source.Document()->GetPage(1);
-        IQuirPage* into = book.Document()->GetPage(1);
-        CQuirPageEditor* editor = EditorOf(into);
-        ASSERT_NE(editor, nullptr);
-        ASSERT_EQ(editor->ImportPage(from, 0.5, false, 0, nullptr), 0);
+    ASSERT_TRUE(ImportFirstPage(source, book, 0.5, 0, false, [](CQuirPage& sourcePage) {
         // The source keeps its own Gotos, in place.
-        auto* sourcePage = static_cast<CQuirPage*>(from);
         const std::vector<std::pair<int32_t, double>> own{{1, 10.0}, {2, 0.0}};
-        EXPECT_EQ(Gotos(sourcePage->GetPart()->Actions.get()), own);
-        EXPECT_EQ(sourcePage->GetPart()->Actions->Action.size(), 3u);
-        ASSERT_NE(sourcePage->GetPart()->TimeLine, nullptr);
-        CQuirResourceContainer* resources = sourcePage->GetResourceContainer();
+        EXPECT_EQ(Gotos(sourcePage.GetPart()->Actions.get()), own);
+        EXPECT_EQ(sourcePage.GetPart()->Actions->Action.size(), 3u);
+        EXPECT_NE(sourcePage.GetPart()->TimeLine, nullptr);
+        CQuirResourceContainer* resources = sourcePage.GetResourceContainer();
         ASSERT_NE(resources, nullptr);
         CQuirGraphic* shading = nullptr;
         for (const auto& [id, member] : resources->PartAt(0)->IdTable())
@@ -398,9 +400,7 @@ TEST(PageImportTest, ActionsAndTimelineComeWithThePage)
         ASSERT_NE(shading, nullptr);
         const std::vector<std::pair<int32_t, double>> unitGotos{{1, 0.0}, {2, 0.0}};
         EXPECT_EQ(Gotos(shading->Actions.get()), unitGotos);
-        source.Document()->ReleasePageObject(from);
-        book.Document()->ReleasePageObject(into);
-    }
+    }));
     Save(book);
     const char* page = "/Doc_0/Page_1/Content.xml";
     // The Goto to page 2 is dropped with its entry; the one to the source
