@@ -429,3 +429,20 @@ TEST(PageImportTest, ActionsAndTimelineComeWithThePage)
     EXPECT_EQ(SavedXPath(book, copiedRes.c_str(), "string(//TriShd/Actions//Goto/Dest/@PageID)"), "11");
     EXPECT_EQ(ReadSaved(book).pixels, Drawn(OverlaidBook(kHalfTriangle, false)));
 }
+
+// A page without a timeline takes the copied one, its ID moved.
+TEST(PageImportTest, TimelineOfTheSourceBecomesThePagesOwn)
+{
+    OpenBook source(BehaviourBook());
+    OpenBook book(RectBook());
+    ASSERT_TRUE(ImportFirstPage(source, book, 1.0, 0));
+    Save(book);
+    const char* page = "/Doc_0/Page_1/Content.xml";
+    EXPECT_EQ(SavedXPath(book, page, "count(/Page/TimeLine/Animation)"), "1");
+    const std::string id = SavedXPath(book, page, "string(/Page/TimeLine/@ID)");
+    EXPECT_FALSE(id.empty());
+    EXPECT_NE(id, "31");
+    const std::string moved = SavedXPath(book, page, "string(/Page/Content/Layer[2]//PageObject/@ID)");
+    EXPECT_EQ(SavedXPath(book, page, "string(/Page/TimeLine/Animation/@RefIDList)"), "[" + moved + "]");
+    EXPECT_EQ(SavedXPath(book, page, "string(//Goto/Dest/@Left)"), "10");
+}
