@@ -444,14 +444,20 @@ int32_t SaveAsNewStream(std::unique_ptr<IEosStream>& stream)
 }
 
 // The resource parts whose members all have writers, written for the
-// target; the others (and parts that failed to load) are carried.
+// target; the others (and parts that failed to load) are carried. A part
+// whose drawing the target's gates would cut refuses the save (7, naming
+// what it would lose).
 int32_t SaveAsWriteResources(CQuirResourceContainer* container, int32_t subset, int32_t version,
-                             SaveAsWrittenParts& parts)
+                             SaveAsWrittenParts& parts, std::u16string& missing)
 {
     for (int32_t i = 0; container && i < container->GetPartCount(); ++i) {
         CQuirResourcePart* part = container->PartAt(i);
-        if (!part || !CanWriteResourcePart(*part) || HoldsUnitsConversionsCarry(*part))
+        if (!part || !CanWriteResourcePart(*part))
             continue;
+        if (const char16_t* lost = ResourcePartDrawingLeftOut(*part, subset, version)) {
+            missing = u"a target that holds " + std::u16string(lost) + u" (" + part->GetPartPath().GetText() + u")";
+            return ZEM_E_PENDING;
+        }
         std::unique_ptr<IEosStream> stream;
         int32_t result = SaveAsNewStream(stream);
         if (result == 0)
@@ -546,11 +552,11 @@ int32_t SaveAsWriteDocument(CQuirDocument& document, int32_t subset, int32_t ver
             (result = page->WritePart(stream.get(), subset, version)) == 0)
             parts.streams[page->GetPartPath().GetText()] = std::move(stream);
         if (result == 0)
-            result = SaveAsWriteResources(page->GetResourceContainer(), subset, version, parts);
+            result = SaveAsWriteResources(page->GetResourceContainer(), subset, version, parts, missing);
         document.ReleasePageObject(fetched);
     }
     if (result == 0)
-        result = SaveAsWriteResources(document.GetResourceContainer(), subset, version, parts);
+        result = SaveAsWriteResources(document.GetResourceContainer(), subset, version, parts, missing);
     if (result == 0)
         result = SaveAsWriteStructure(document, subset, version, parts);
     if (result == 0)

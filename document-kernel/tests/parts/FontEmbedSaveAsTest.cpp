@@ -14,6 +14,7 @@
 #include <string>
 
 #include "CoreTextBooks.h"
+#include "ImageCompare.h"
 #include "fonts/FontManager.h"
 #include "model/QuirDocModel.h"
 #include "model/QuirGraphics.h"
@@ -91,33 +92,73 @@ TEST_F(FontEmbedSaveAsTest, FontsAreEmbeddedOneClusterEachAndTheOpenBookKeepsIts
     const std::string source = MakeCoreTextBook(s_core, folder, "plain", "\xEF\xBB\xBF" +
                                                 platform::Utf16ToUtf8(kText).value(), 0);
     ASSERT_FALSE(source.empty());
-    const std::string saved = folder + "/embedded.quir";
-    {
-        CQuirFile file(Installed().c_str(), nullptr);
-        ASSERT_EQ(file.Open(platform::Utf8ToUtf16(source).value().c_str(), 0), 0);
-        IQuirDocument* view = nullptr;
-        ASSERT_EQ(file.GetDocument(&view, 0, nullptr), 0);
-        auto* document = static_cast<CQuirDocument*>(view);
-        const std::map<int32_t, bool> before = FontsOf(*document);
-        ASSERT_GE(before.size(), 2u);
-        for (const auto& [id, embedded] : before)
-            ASSERT_FALSE(embedded) << id;
-        auto* saver = static_cast<IQuirFileSave*>(file.CastTo(100));
-        ASSERT_EQ(saver->SaveAsNoProgress(platform::Utf8ToUtf16(saved).value().c_str(), 0x100, 1), 0)
-            << platform::Utf16ToUtf8(static_cast<CQuirFileSave*>(saver)->GetMissingWriter()).value_or("");
-        EXPECT_EQ(TemporaryFonts(), 0);
-        EXPECT_EQ(FontsOf(*document), before);
-        // Saving again gives the same clusters.
-        const std::string again = folder + "/again.quir";
-        ASSERT_EQ(saver->SaveAsNoProgress(platform::Utf8ToUtf16(again).value().c_str(), 0x100, 1), 0);
-        file.ReleaseDocument(view);
+    // Every QUIR_A version: the parts holding the fonts and the text units
+    // that show them are written for the target.
+    const std::pair<int32_t, const char*> targets[] = {{0x100, "1.0"}, {0x101, "1.1"}, {0x102, "1.2"}};
+    for (const auto& [version, name] : targets) {
+        SCOPED_TRACE(name);
+        const std::string saved = folder + "/embedded" + name + ".quir";
+        {
+            CQuirFile file(Installed().c_str(), nullptr);
+            ASSERT_EQ(file.Open(platform::Utf8ToUtf16(source).value().c_str(), 0), 0);
+            IQuirDocument* view = nullptr;
+            ASSERT_EQ(file.GetDocument(&view, 0, nullptr), 0);
+            auto* document = static_cast<CQuirDocument*>(view);
+            const std::map<int32_t, bool> before = FontsOf(*document);
+            ASSERT_GE(before.size(), 2u);
+            for (const auto& [id, embedded] : before)
+                ASSERT_FALSE(embedded) << id;
+            auto* saver = static_cast<IQuirFileSave*>(file.CastTo(100));
+            ASSERT_EQ(saver->SaveAsNoProgress(platform::Utf8ToUtf16(saved).value().c_str(), version, 1), 0)
+                << platform::Utf16ToUtf8(static_cast<CQuirFileSave*>(saver)->GetMissingWriter()).value_or("");
+            EXPECT_EQ(TemporaryFonts(), 0);
+            EXPECT_EQ(FontsOf(*document), before);
+            // Saving again gives the same clusters.
+            const std::string again = folder + "/again.quir";
+            ASSERT_EQ(saver->SaveAsNoProgress(platform::Utf8ToUtf16(again).value().c_str(), version, 1), 0);
+            file.ReleaseDocument(view);
+        }
+        const std::string scratch = folder + "/scratch" + name;
+        std::filesystem::create_directories(scratch);
+        const std::string command = "python3 '" + std::string(DRAVO_SOURCE_DIR) +
+                                    "/document-kernel/tests/fonts/embedded_save_check.py' --reader '" +
+                                    DRAVO_SOURCE_DIR + "/builder-kernel/package/tests/xda_reader.py' --zemtool '" +
+                                    ZEMTOOL + "' '" + source + "' '" + saved + "' '" + scratch + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
     }
-    std::filesystem::create_directories(folder + "/scratch");
-    const std::string command = "python3 '" + std::string(DRAVO_SOURCE_DIR) +
-                                "/document-kernel/tests/fonts/embedded_save_check.py' --reader '" + DRAVO_SOURCE_DIR +
-                                "/builder-kernel/package/tests/xda_reader.py' --zemtool '" + ZEMTOOL + "' '" + source +
-                                "' '" + saved + "' '" + folder + "/scratch'";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+TEST_F(FontEmbedSaveAsTest, TextBookGoesToEveryFullVersionDrawingTheSame)
+{
+    const std::string source = MakeCoreTextBook(s_core, folder, "full", "\xEF\xBB\xBF" +
+                                                platform::Utf16ToUtf8(kText).value(), 0);
+    ASSERT_FALSE(source.empty());
+    CQuirFile file(Installed().c_str(), nullptr);
+    ASSERT_EQ(file.Open(platform::Utf8ToUtf16(source).value().c_str(), 0), 0);
+    int32_t own = 0, subset = 0;
+    ASSERT_EQ(file.GetVersionAndSubset(&own, &subset), 0);
+    IQuirDocument* view = nullptr;
+    ASSERT_EQ(file.GetDocument(&view, 0, nullptr), 0);
+    ASSERT_TRUE(RenderToPpm(view, 1, 60, folder + "/source.ppm"));
+    file.ReleaseDocument(view);
+    auto* saver = static_cast<IQuirFileSave*>(file.CastTo(100));
+    for (int32_t version : {0x100, 0x101, 0x102}) {
+        if (version == own)
+            continue;
+        SCOPED_TRACE(version);
+        const std::string saved = folder + "/full" + std::to_string(version) + ".quir";
+        ASSERT_EQ(saver->SaveAsNoProgress(platform::Utf8ToUtf16(saved).value().c_str(), version, 16), 0)
+            << platform::Utf16ToUtf8(static_cast<CQuirFileSave*>(saver)->GetMissingWriter()).value_or("");
+        CQuirFile back(Installed().c_str(), nullptr);
+        ASSERT_EQ(back.Open(platform::Utf8ToUtf16(saved).value().c_str(), 0), 0);
+        IQuirDocument* again = nullptr;
+        ASSERT_EQ(back.GetDocument(&again, 0, nullptr), 0);
+        const std::string drawn = folder + "/saved" + std::to_string(version) + ".ppm";
+        ASSERT_TRUE(RenderToPpm(again, 1, 60, drawn));
+        back.ReleaseDocument(again);
+        EXPECT_EQ(std::system(("cmp -s '" + folder + "/source.ppm' '" + drawn + "'").c_str()), 0) << drawn;
+    }
+    EXPECT_EQ(TemporaryFonts(), 0);
 }
 
 TEST_F(FontEmbedSaveAsTest, BookWithEmbeddedFontsSavesAsItIs)
