@@ -1,12 +1,13 @@
 // SaveAs: the whole file written as a new package at another path. The main
 // header is written for the target. Into the book's own version and subset
 // every other item is carried over byte for byte with its encodings. Into
-// another version or subset the page parts and document roots are written
-// again by their writers, with the writers' gates; every other part is
-// carried with its content (XML parts re-coded for the target: binary XML,
-// deflated XML for QUIR_A). A part that would need a writer still to come
-// (forms, template pages; the structure and style table into QUIR_A) makes
-// such a save answer 7.
+// another version or subset the page parts, the resource parts and the
+// document roots are written again by their writers, with the writers'
+// gates; every other part is carried with its content (XML parts re-coded
+// for the target: binary XML, deflated XML for QUIR_A). A part that would
+// need a writer still to come (template pages; the structure and style table
+// into QUIR_A), or whose drawing the gates would cut, makes such a save
+// answer 7.
 #include <sys/stat.h>
 
 #include <algorithm>
