@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "CoreTextBooks.h"
 #include "ImageCompare.h"
@@ -128,35 +129,49 @@ TEST_F(FontEmbedSaveAsTest, FontsAreEmbeddedOneClusterEachAndTheOpenBookKeepsIts
     }
 }
 
-TEST_F(FontEmbedSaveAsTest, TextBookGoesToEveryFullVersionDrawingTheSame)
+// The core's text books into every other version and subset that keeps
+// their fonts as they are (QUIR_A needs embedded fonts: only the book whose
+// fonts are embedded goes there), each page drawn to the same pixels.
+TEST_F(FontEmbedSaveAsTest, TextBooksGoToEveryVersionDrawingTheSame)
 {
-    const std::string source = MakeCoreTextBook(s_core, folder, "full", "\xEF\xBB\xBF" +
-                                                platform::Utf16ToUtf8(kText).value(), 0);
-    ASSERT_FALSE(source.empty());
-    CQuirFile file(Installed().c_str(), nullptr);
-    ASSERT_EQ(file.Open(platform::Utf8ToUtf16(source).value().c_str(), 0), 0);
-    int32_t own = 0, subset = 0;
-    ASSERT_EQ(file.GetVersionAndSubset(&own, &subset), 0);
-    IQuirDocument* view = nullptr;
-    ASSERT_EQ(file.GetDocument(&view, 0, nullptr), 0);
-    ASSERT_TRUE(RenderToPpm(view, 1, 60, folder + "/source.ppm"));
-    file.ReleaseDocument(view);
-    auto* saver = static_cast<IQuirFileSave*>(file.CastTo(100));
-    for (int32_t version : {0x100, 0x101, 0x102}) {
-        if (version == own)
-            continue;
-        SCOPED_TRACE(version);
-        const std::string saved = folder + "/full" + std::to_string(version) + ".quir";
-        ASSERT_EQ(saver->SaveAsNoProgress(platform::Utf8ToUtf16(saved).value().c_str(), version, 16), 0)
-            << platform::Utf16ToUtf8(static_cast<CQuirFileSave*>(saver)->GetMissingWriter()).value_or("");
-        CQuirFile back(Installed().c_str(), nullptr);
-        ASSERT_EQ(back.Open(platform::Utf8ToUtf16(saved).value().c_str(), 0), 0);
-        IQuirDocument* again = nullptr;
-        ASSERT_EQ(back.GetDocument(&again, 0, nullptr), 0);
-        const std::string drawn = folder + "/saved" + std::to_string(version) + ".ppm";
-        ASSERT_TRUE(RenderToPpm(again, 1, 60, drawn));
-        back.ReleaseDocument(again);
-        EXPECT_EQ(std::system(("cmp -s '" + folder + "/source.ppm' '" + drawn + "'").c_str()), 0) << drawn;
+    const struct {
+        const char* name;
+        int32_t fileType;
+        std::vector<int32_t> subsets;
+    } books[] = {{"full", 0, {16}}, {"embedded", 2, {1, 16}}};
+    for (const auto& book : books) {
+        SCOPED_TRACE(book.name);
+        const std::string source = MakeCoreTextBook(s_core, folder, book.name, "\xEF\xBB\xBF" +
+                                                    platform::Utf16ToUtf8(kText).value(), book.fileType);
+        ASSERT_FALSE(source.empty());
+        CQuirFile file(Installed().c_str(), nullptr);
+        ASSERT_EQ(file.Open(platform::Utf8ToUtf16(source).value().c_str(), 0), 0);
+        int32_t ownVersion = 0, ownSubset = 0;
+        ASSERT_EQ(file.GetVersionAndSubset(&ownVersion, &ownSubset), 0);
+        IQuirDocument* view = nullptr;
+        ASSERT_EQ(file.GetDocument(&view, 0, nullptr), 0);
+        const std::string drawnSource = folder + "/" + book.name + ".ppm";
+        ASSERT_TRUE(RenderToPpm(view, 1, 60, drawnSource));
+        file.ReleaseDocument(view);
+        auto* saver = static_cast<IQuirFileSave*>(file.CastTo(100));
+        for (int32_t subset : book.subsets)
+            for (int32_t version : {0x100, 0x101, 0x102}) {
+                if (version == ownVersion && subset == ownSubset)
+                    continue;
+                SCOPED_TRACE(testing::Message() << subset << " " << version);
+                const std::string saved = folder + "/saved.quir";
+                std::filesystem::remove(saved);
+                ASSERT_EQ(saver->SaveAsNoProgress(platform::Utf8ToUtf16(saved).value().c_str(), version, subset), 0)
+                    << platform::Utf16ToUtf8(static_cast<CQuirFileSave*>(saver)->GetMissingWriter()).value_or("");
+                CQuirFile back(Installed().c_str(), nullptr);
+                ASSERT_EQ(back.Open(platform::Utf8ToUtf16(saved).value().c_str(), 0), 0);
+                IQuirDocument* again = nullptr;
+                ASSERT_EQ(back.GetDocument(&again, 0, nullptr), 0);
+                const std::string drawn = folder + "/saved.ppm";
+                ASSERT_TRUE(RenderToPpm(again, 1, 60, drawn));
+                back.ReleaseDocument(again);
+                EXPECT_EQ(std::system(("cmp -s '" + drawnSource + "' '" + drawn + "'").c_str()), 0);
+            }
     }
     EXPECT_EQ(TemporaryFonts(), 0);
 }
