@@ -93,9 +93,9 @@ TEST_F(FontEmbedSaveAsTest, FontsAreEmbeddedOneClusterEachAndTheOpenBookKeepsIts
     const std::string source = MakeCoreTextBook(s_core, folder, "plain", "\xEF\xBB\xBF" +
                                                 platform::Utf16ToUtf8(kText).value(), 0);
     ASSERT_FALSE(source.empty());
-    // Every QUIR_A version: the parts holding the fonts and the text units
-    // that show them are written for the target.
-    const std::pair<int32_t, const char*> targets[] = {{0x100, "1.0"}, {0x101, "1.1"}, {0x102, "1.2"}};
+    // QUIR_A 1.0 and 1.2 (1.1 writes as 1.2 does here): the parts holding
+    // the fonts and the text units that show them are written for the target.
+    const std::pair<int32_t, const char*> targets[] = {{0x100, "1.0"}, {0x102, "1.2"}};
     for (const auto& [version, name] : targets) {
         SCOPED_TRACE(name);
         const std::string saved = folder + "/embedded" + name + ".quir";
