@@ -28,6 +28,7 @@
 #include "parts/DocumentObject.h"
 #include "parts/FileContext.h"
 #include "parts/FileObject.h"
+#include "parts/InsertForms.h"
 #include "parts/Page.h"
 #include "parts/Resources.h"
 #include "parts/TemplatePages.h"
@@ -146,6 +147,8 @@ public:
         int32_t zOrder;
     };
     std::vector<CopiedTemplate> templates;
+    // The forms the inserted pages bring (null for a page import).
+    CQuirInsertedForms* forms = nullptr;
 
     // The source pages [first, first + count) become the document's pages
     // from `position` on.
@@ -373,6 +376,8 @@ int32_t CQuirDocumentEdit::CopyResourcePart(CQuirResourcePart& part, CQuirInsert
                     member->SetFileContext(source);
                 if (auto* unit = dynamic_cast<CQuirGraphic*>(member.get()))
                     gotos += inserted.MapGotos(unit->Actions.get());
+                if (inserted.forms)
+                    inserted.forms->Rebind(member.get());
             }
     if (gotos == 0 && StoredPartRefersFrom(*source, part.GetPartPath(), 0)) {
         m_missing = MissingFor(u"the writers of the part's page references", part.GetPartPath());
@@ -414,10 +419,6 @@ int32_t CQuirDocumentEdit::InsertPagesFromFile(const QuirInsertPagesRequest* req
         return ZEM_E_FAIL;
     m_missing.clear();
     const bool append = position == pages + 1;
-    if (!m_document->GetFormsPath().IsEmpty()) {
-        m_missing = MissingFor(u"the forms part writer", m_document->GetFormsPath());
-        return ZEM_E_PENDING;
-    }
     // Stored page numbers already wait for one renumbering.
     if (!append && context->HasPageShifts()) {
         m_missing = u"the page writers, to renumber pages moved before the last save";
@@ -447,6 +448,10 @@ int32_t CQuirDocumentEdit::InsertPagesFromFile(const QuirInsertPagesRequest* req
         return ZEM_E_FAIL;
     CQuirInsertedItems items(*context, source, folder);
     items.SetPages(request->firstPage, count, position);
+    CQuirInsertedForms forms(*m_document, sourceDocument, subset, version);
+    if (int32_t result = forms.Plan(m_missing); result != 0)
+        return result;
+    items.forms = &forms;
     std::vector<CWideString> publicParts;
     if (CQuirResourceContainer* resources = sourceDocument.GetResourceContainer())
         for (int32_t i = 0; i < resources->GetPartCount(); ++i) {
@@ -469,6 +474,7 @@ int32_t CQuirDocumentEdit::InsertPagesFromFile(const QuirInsertPagesRequest* req
             return ZEM_E_PENDING;
         }
         auto* page = static_cast<CQuirPage*>(fetched);
+        forms.NotePage(*page);
         int32_t result = CopyPage(*page, items, subset, version);
         if (result == 0)
             made.push_back({FinalObjectId(sourceDocument.GetPageID(number), &source),
@@ -482,6 +488,10 @@ int32_t CQuirDocumentEdit::InsertPagesFromFile(const QuirInsertPagesRequest* req
     const int64_t span = SourceIdSpan(sourceDocument);
     if (offset + span >= INT32_MAX)
         return ZEM_E_INVALID_ARG;
+    if (int32_t result = forms.CopyData(
+            [&](const std::u16string& path) { return items.CopyNamedItem(path); }, m_missing);
+        result != 0)
+        return result;
 
     // The document follows: its directory, page table and numbering.
     std::u16string root(m_document->GetRootFolder().GetText());
@@ -514,6 +524,7 @@ int32_t CQuirDocumentEdit::InsertPagesFromFile(const QuirInsertPagesRequest* req
     if (CQuirResourceContainer* resources = m_document->GetResourceContainer())
         LoadParts(resources, &publicParts);
     context->SetMaxUnitID(static_cast<int32_t>(offset + span));
+    const int32_t formsResult = forms.AddToDocument([&](const std::u16string& path) { return items.Map(path); });
     if (!append) {
         context->AddPageShift(position, count);
         if (m_fixOutline && m_document->GetOutlineForEdit())
@@ -522,17 +533,13 @@ int32_t CQuirDocumentEdit::InsertPagesFromFile(const QuirInsertPagesRequest* req
             ShiftGotoDestinations(*actions, position, count, 1.0);
     }
     m_rootModified = m_modified = true;
-    return ZEM_OK;
+    return formsResult;
 }
 
 // The checks before anything changes: what the target and the source hold
 // that the copy cannot follow yet answers 7 with `m_missing`.
 int32_t CQuirDocumentEdit::CheckInsertion(CQuirDocument& source, int32_t position, bool append)
 {
-    if (!source.GetFormsPath().IsEmpty()) {
-        m_missing = MissingFor(u"the forms part writer", source.GetFormsPath());
-        return ZEM_E_PENDING;
-    }
     if (m_fixStructure && !source.GetStructureRootPath().IsEmpty()) {
         m_missing = MissingFor(u"the structure part writer, to merge the inserted pages' structure",
                                source.GetStructureRootPath());
