@@ -6,9 +6,10 @@
 // (`SetCopyIdOffset`: every ID and reference goes through `FinalObjectId`),
 // other items are copied byte for byte. Gotos in the copied parts land on the
 // copied pages (those into other pages are dropped), and the template pages
-// the copied pages draw come with them. The outline, the document's actions
-// and the pages after the position follow the new numbering; what would need
-// a writer still to come (forms, structure, another page unit) answers 7
+// the copied pages draw come with them, as do the forms their controls use
+// (InsertForms.h). Pages of another unit are written scaled. The outline, the
+// document's actions and the pages after the position follow the new
+// numbering; what would need a writer still to come (structure) answers 7
 // before anything changes.
 #include <algorithm>
 #include <cmath>
@@ -27,6 +28,7 @@
 #include "parts/DocumentEdit.h"
 #include "parts/DocumentObject.h"
 #include "parts/FileContext.h"
+#include "parts/ContentTransform.h"
 #include "parts/FileObject.h"
 #include "parts/InsertForms.h"
 #include "parts/Page.h"
@@ -149,6 +151,10 @@ public:
     std::vector<CopiedTemplate> templates;
     // The forms the inserted pages bring (null for a page import).
     CQuirInsertedForms* forms = nullptr;
+    // The source's unit over the document's: copied pages and template
+    // pages are written that much larger.
+    double scale = 1.0;
+    bool Scaled() const { return std::fabs(scale - 1.0) > 0.0001; }
 
     // The source pages [first, first + count) become the document's pages
     // from `position` on.
@@ -306,15 +312,21 @@ std::u16string InsertionFolder(IXdaPackage& package, const CWideString& rootFold
 
 namespace {
 
-// Whether the source's pages are drawn in another unit than the document's
-// (their content would need scaling).
-bool PagesNeedScaling(const CQuirDocument& document, const CQuirDocument& source)
+// The source's unit over the document's (1 for a document unit near 0).
+double UnitRatio(const CQuirDocument& document, const CQuirDocument& source)
 {
     const CQuirCommonData* ownCommon = document.GetCommonData();
     const CQuirCommonData* sourceCommon = source.GetCommonData();
     const double unit = ownCommon ? ownCommon->DefaultUnit : 0.1;
     const double sourceUnit = sourceCommon ? sourceCommon->DefaultUnit : 0.1;
-    return std::fabs(unit) > 0.0001 && std::fabs(sourceUnit / unit - 1.0) > 0.0001;
+    return std::fabs(unit) > 0.0001 ? sourceUnit / unit : 1.0;
+}
+
+// Whether the source's pages are drawn in another unit than the document's
+// (their content would need scaling).
+bool PagesNeedScaling(const CQuirDocument& document, const CQuirDocument& source)
+{
+    return std::fabs(UnitRatio(document, source) - 1.0) > 0.0001;
 }
 
 // The package paths of the items a resource part's fonts and images name
@@ -448,6 +460,7 @@ int32_t CQuirDocumentEdit::InsertPagesFromFile(const QuirInsertPagesRequest* req
         return ZEM_E_FAIL;
     CQuirInsertedItems items(*context, source, folder);
     items.SetPages(request->firstPage, count, position);
+    items.scale = UnitRatio(*m_document, sourceDocument);
     CQuirInsertedForms forms(*m_document, sourceDocument, subset, version);
     if (int32_t result = forms.Plan(m_missing); result != 0)
         return result;
@@ -545,10 +558,6 @@ int32_t CQuirDocumentEdit::CheckInsertion(CQuirDocument& source, int32_t positio
                                source.GetStructureRootPath());
         return ZEM_E_PENDING;
     }
-    if (PagesNeedScaling(*m_document, source)) {
-        m_missing = MissingFor(u"the page content scaling writers", source.GetRootPath());
-        return ZEM_E_PENDING;
-    }
     if (append)
         return ZEM_OK;
     // Pages from the position on move: parts carried as stored cannot follow.
@@ -605,6 +614,9 @@ int32_t CQuirDocumentEdit::CopyTemplatePage(int32_t id, CQuirFileContext& source
         for (int32_t i = 0; i < resources->GetPartCount(); ++i)
             if (int32_t result = CopyResourcePart(*resources->PartAt(i), items, subset, version); result != 0)
                 return result;
+    if (items.Scaled())
+        if (int32_t result = ScalePageContent(*content, items.scale); result != 0)
+            return result;
     int32_t result =
         items.StorePart(path, [&](IEosStream* stream) { return content->WritePart(stream, subset, version); });
     if (result == 0)
@@ -646,6 +658,9 @@ int32_t CQuirDocumentEdit::CopyPage(CQuirPage& page, CQuirInsertedItems& items, 
             if (animation && !animation->GetFileContext())
                 animation->SetFileContext(source);
     }
+    if (items.Scaled())
+        if (int32_t result = ScalePageContent(page, items.scale); result != 0)
+            return result;
     return items.StorePart(page.GetPartPath().GetText(),
                               [&](IEosStream* stream) { return page.WritePart(stream, subset, version); });
 }
