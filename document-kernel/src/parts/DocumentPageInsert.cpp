@@ -633,13 +633,13 @@ int32_t CQuirDocumentEdit::CopyPage(CQuirPage& page, CQuirInsertedItems& items, 
     CQuirFileContext* source = page.GetFileContext();
     if (!part || !source)
         return ZEM_E_FAIL;
-    // The page's template pages go with it; the copy names them itself, as
-    // the document's page sets know nothing of them.
+    // The page's template pages go with it; the copy names them itself (an
+    // empty list too), as the document's page sets know nothing of them.
     const std::vector<int32_t> templateIds = withTemplates ? page.GetTemplateIds() : std::vector<int32_t>();
     for (int32_t id : templateIds)
         if (int32_t result = CopyTemplatePage(id, *source, items, subset, version); result != 0)
             return result;
-    if (!templateIds.empty())
+    if (withTemplates)
         page.GetPart()->Template = std::make_unique<std::vector<int32_t>>(templateIds);
     if (items.MapGotos(page.GetPart()->Actions.get()) == 0 && StoredPartRefersFrom(*source, page.GetPartPath(), 0)) {
         m_missing = MissingFor(u"the actions writer, to move Goto destinations into the document", page.GetPartPath());

@@ -480,4 +480,44 @@ TEST_F(DocumentEditTest, InsertedPagesBringTheirTemplatePages)
     EXPECT_GT(ink, 100u) << "the template draws";
 }
 
+// A page drawing no template page inserted into a book whose page set
+// names one: the copy names its own empty list, so it still draws none.
+TEST_F(DocumentEditTest, InsertedPagesWithoutTemplatesKeepDrawingNone)
+{
+    const std::string templatePage =
+        R"(<Page><PageRes>Res.xml</PageRes><Content><Layer><PageBlock ID="31"><PageObject ID="32" BaseRef="20"/>)"
+        R"(</PageBlock></Layer></Content></Page>)";
+    const std::string res =
+        R"(<Res BaseLoc="Res"><ColorSpaces><ColorSpace ID="19" Type="RGB"/></ColorSpaces><Shadings>)"
+        R"(<AxialShd ID="20" StartPoint="6 6" EndPoint="36 6"><ColorSpace>19</ColorSpace>)"
+        R"(<StartColor Value="[R 255 0 0]"/><EndColor Value="[R 0 0 255]"/></AxialShd></Shadings></Res>)";
+    const std::string root =
+        R"(<Document><CommonData><MaxUnitID>40</MaxUnitID><PageArea><PhysicalBox>0 0 210 297</PhysicalBox>)"
+        R"(<ApplicationBox>0 0 210 297</ApplicationBox><ContentBox>0 0 210 297</ContentBox></PageArea>)"
+        R"(<TemplatePage ID="30" BaseLoc="Tpl_1/Content.xml" Name="ink" ZOrderType="Background"/></CommonData>)"
+        R"(<Pages><PageSet Count="1" Template="30"><Page ID="11" BaseLoc="Page_1/Content.xml"/></PageSet></Pages>)"
+        R"(</Document>)";
+    const std::u16string book = MakeBook({{u"/__main.xml", kEditMain},
+                                          {u"/Doc_0/Document.xml", root},
+                                          {u"/Doc_0/Page_1/Content.xml", kSourcePage},
+                                          {u"/Doc_0/Tpl_1/Content.xml", templatePage},
+                                          {u"/Doc_0/Tpl_1/Res.xml", res}});
+    const std::u16string source = MakeBook({{u"/__main.xml", kEditMain},
+                                            {u"/Doc_0/Document.xml", SourceRoot("")},
+                                            {u"/Doc_0/Page_1/Content.xml", kSourcePage}});
+    InsertAndSave(book, QuirInsertPagesRequest{2, source.c_str(), 1, 1});
+    WriteFile(Path("page.xml"), StoredItem(book, u"/Doc_0/Ins_1/Doc_0/Page_1/Content.xml"));
+    EXPECT_EQ(XPath(Path("page.xml"), "string(/Page/@Template)"), "[]\n");
+    size_t ink = 0;
+    ExpectDrawsAsSourcePage(source, book, 2, 2, ink);
+    EXPECT_EQ(ink, 0u);
+    std::vector<uint32_t> own;
+    EditSession saved(book);
+    ASSERT_TRUE(saved.document);
+    ASSERT_EQ(DrawPage(saved.document, 1, own), 0);
+    EXPECT_GT(std::count_if(own.begin(), own.end(), [](uint32_t pixel) { return (pixel & 0xFFFFFFu) != 0xFFFFFFu; }),
+              100)
+        << "the document's own page draws the template";
+}
+
 }  // namespace
