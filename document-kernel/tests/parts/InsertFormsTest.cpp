@@ -189,4 +189,67 @@ TEST_F(InsertFormsTest, InsertedPagesBringTheFormsTheirControlsUse)
     file.ReleaseDocument(document);
 }
 
+// A book without forms gets a forms part for the forms the inserted page
+// brings; forms that cannot be merged (a forms part of either book that did
+// not read) answer 7 and change nothing.
+TEST_F(InsertFormsTest, FormsPartsMadeOrRefused)
+{
+    const std::u16string source = Source();
+    std::string withoutForms = FormsRoot(1);
+    withoutForms.erase(withoutForms.find("<Forms>"), std::string("<Forms>Forms.xml</Forms>").size());
+    const BookItems plain{{u"/__main.xml", kMain},
+                          {u"/Doc_0/Document.xml", withoutForms},
+                          {u"/Doc_0/Page_1/Content.xml", "<Page/>"}};
+    // An empty forms part does not read (1140).
+    BookItems unreadable = plain;
+    unreadable[u"/Doc_0/Document.xml"] = FormsRoot(1);
+    unreadable[u"/Doc_0/Forms.xml"] = "<Forms/>";
+    const std::u16string brokenSource = MakeBook({{u"/__main.xml", kMain},
+                                                  {u"/Doc_0/Document.xml", FormsRoot(1)},
+                                                  {u"/Doc_0/Page_1/Content.xml", kPage},
+                                                  {u"/Doc_0/Page_1/Res.xml", Controls("F")},
+                                                  {u"/Doc_0/Forms.xml", "<Forms/>"}});
+    const struct {
+        const char* name;
+        BookItems target;
+        std::u16string source;
+        int32_t result;
+    } cases[] = {{"a book without forms", plain, source, 0},
+                 {"a forms part that did not read", unreadable, source, 7},
+                 {"a source's forms part that did not read", plain, brokenSource, 7}};
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        const std::u16string book = MakeBook(entry.target);
+        {
+            CQuirFile file(u"/nonexistent", nullptr);
+            ASSERT_EQ(file.Open(book.c_str(), 0), 0);
+            IQuirDocument* document = nullptr;
+            ASSERT_EQ(file.GetDocument(&document, 0, nullptr), 0);
+            auto* edit = static_cast<IQuirDocumentEdit*>(document->CastTo(108));
+            const QuirInsertPagesRequest request{2, entry.source.c_str(), 1, 1};
+            EXPECT_EQ(edit->InsertPagesFromFile(&request), entry.result);
+            EXPECT_EQ(document->PageCount(), entry.result == 0 ? 2 : 1);
+            if (entry.result != 0)
+                EXPECT_NE(static_cast<CQuirDocumentEdit*>(edit)->GetMissingWriter().find(u"forms"), std::u16string::npos);
+            EXPECT_EQ(edit->Save(0), 0);
+            file.ReleaseDocument(document);
+        }
+        if (entry.result != 0)
+            continue;
+        const std::string path = Utf8(book);
+        EXPECT_EQ(BookItemXPath(path, "/Doc_0/Document.xml", "string(/Document/Forms)"), "/Doc_0/Forms.xml");
+        EXPECT_EQ(BookItemXPath(path, "/Doc_0/Forms.xml", "string(/Forms/Form/@Name)"), "F");
+        EXPECT_EQ(BookItemXPath(path, "/Doc_0/Forms.xml", "string(/Forms/ControlStyle/@Name)"), "S");
+        EXPECT_EQ(BookItemXPath(path, "/Doc_0/Ins_1/Doc_0/Page_1/Res.xml", "string(//TextField/@Binding)"), "F:name");
+        CQuirFile file(u"/nonexistent", nullptr);
+        ASSERT_EQ(file.Open(book.c_str(), 0), 0);
+        IQuirDocument* document = nullptr;
+        ASSERT_EQ(file.GetDocument(&document, 0, nullptr), 0);
+        CQuirForms* forms = static_cast<CQuirDocument*>(document)->GetFormsObject();
+        ASSERT_NE(forms, nullptr);
+        EXPECT_EQ(FieldValue(*forms, u"F:name"), u"Bob");
+        file.ReleaseDocument(document);
+    }
+}
+
 }  // namespace
