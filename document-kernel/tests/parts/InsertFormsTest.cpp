@@ -8,6 +8,7 @@
 #include <string>
 
 #include "BookItemXPath.h"
+#include "EditSession.h"
 #include "ImageCompare.h"
 #include "TestBooks.h"
 #include "fonts/FontManager.h"
@@ -126,11 +127,10 @@ TEST_F(InsertFormsTest, InsertedPagesBringTheFormsTheirControlsUse)
     const std::u16string book = Target();
     const std::u16string source = Source();
     {
-        CQuirFile file(u"/nonexistent", nullptr);
-        ASSERT_EQ(file.Open(book.c_str(), 0), 0);
-        IQuirDocument* document = nullptr;
-        ASSERT_EQ(file.GetDocument(&document, 0, nullptr), 0);
-        auto* edit = static_cast<IQuirDocumentEdit*>(document->CastTo(108));
+        EditSession session(book);
+        ASSERT_TRUE(session.edit);
+        IQuirDocument* document = session.document;
+        IQuirDocumentEdit* edit = session.edit;
         // Before the document's own page: that page moves to 2.
         const QuirInsertPagesRequest request{1, source.c_str(), 1, 1};
         ASSERT_EQ(edit->InsertPagesFromFile(&request), 0)
@@ -142,7 +142,6 @@ TEST_F(InsertFormsTest, InsertedPagesBringTheFormsTheirControlsUse)
         EXPECT_EQ(FieldValue(*forms, u"F:name"), u"Ann");
         EXPECT_EQ(FieldValue(*forms, u"F_2:name"), u"Bob");
         EXPECT_EQ(edit->Save(0), 0);
-        file.ReleaseDocument(document);
     }
     const std::string path = Utf8(book);
     EXPECT_EQ(std::system(("/usr/bin/python3 '" + kPackageTools + "/xda_reader.py' '" + path + "' >/dev/null").c_str()),
@@ -164,20 +163,17 @@ TEST_F(InsertFormsTest, InsertedPagesBringTheFormsTheirControlsUse)
 
     // Read back: both forms with their values; the inserted page draws as
     // its source page (the box checked, "Bob" in the field).
-    CQuirFile file(u"/nonexistent", nullptr);
-    ASSERT_EQ(file.Open(book.c_str(), 0), 0);
-    IQuirDocument* document = nullptr;
-    ASSERT_EQ(file.GetDocument(&document, 0, nullptr), 0);
+    EditSession saved(book);
+    IQuirDocument* document = saved.document;
+    ASSERT_NE(document, nullptr);
     CQuirForms* forms = static_cast<CQuirDocument*>(document)->GetFormsObject();
     ASSERT_NE(forms, nullptr);
     EXPECT_EQ(FieldValue(*forms, u"F:name"), u"Ann");
     EXPECT_EQ(FieldValue(*forms, u"F_2:name"), u"Bob");
     EXPECT_EQ(FieldValue(*forms, u"F_2:agree"), u"True");
-    CQuirFile original(u"/nonexistent", nullptr);
-    ASSERT_EQ(original.Open(source.c_str(), 0), 0);
-    IQuirDocument* sourceDocument = nullptr;
-    ASSERT_EQ(original.GetDocument(&sourceDocument, 0, nullptr), 0);
-    ASSERT_TRUE(RenderToPpm(sourceDocument, 1, 96, Path("source.ppm")));
+    EditSession original(source);
+    ASSERT_NE(original.document, nullptr);
+    ASSERT_TRUE(RenderToPpm(original.document, 1, 96, Path("source.ppm")));
     ASSERT_TRUE(RenderToPpm(document, 1, 96, Path("inserted.ppm")));
     ASSERT_TRUE(RenderToPpm(document, 2, 96, Path("own.ppm")));
     const PpmPicture inserted = ReadPpm(Path("inserted.ppm"));
@@ -185,8 +181,6 @@ TEST_F(InsertFormsTest, InsertedPagesBringTheFormsTheirControlsUse)
     EXPECT_EQ(ReadPpm(Path("own.ppm")).Dark(7, 7, 13, 13), 0) << "the document's own box is not";
     EXPECT_GE(Similarity(Path("source.ppm"), Path("inserted.ppm")), 0.999);
     EXPECT_LT(Similarity(Path("own.ppm"), Path("inserted.ppm")), 0.999);
-    original.ReleaseDocument(sourceDocument);
-    file.ReleaseDocument(document);
 }
 
 // A book without forms gets a forms part for the forms the inserted page
@@ -221,18 +215,15 @@ TEST_F(InsertFormsTest, FormsPartsMadeOrRefused)
         SCOPED_TRACE(entry.name);
         const std::u16string book = MakeBook(entry.target);
         {
-            CQuirFile file(u"/nonexistent", nullptr);
-            ASSERT_EQ(file.Open(book.c_str(), 0), 0);
-            IQuirDocument* document = nullptr;
-            ASSERT_EQ(file.GetDocument(&document, 0, nullptr), 0);
-            auto* edit = static_cast<IQuirDocumentEdit*>(document->CastTo(108));
+            EditSession session(book);
+            ASSERT_TRUE(session.edit);
             const QuirInsertPagesRequest request{2, entry.source.c_str(), 1, 1};
-            EXPECT_EQ(edit->InsertPagesFromFile(&request), entry.result);
-            EXPECT_EQ(document->PageCount(), entry.result == 0 ? 2 : 1);
+            EXPECT_EQ(session.edit->InsertPagesFromFile(&request), entry.result);
+            EXPECT_EQ(session.document->PageCount(), entry.result == 0 ? 2 : 1);
             if (entry.result != 0)
-                EXPECT_NE(static_cast<CQuirDocumentEdit*>(edit)->GetMissingWriter().find(u"forms"), std::u16string::npos);
-            EXPECT_EQ(edit->Save(0), 0);
-            file.ReleaseDocument(document);
+                EXPECT_NE(static_cast<CQuirDocumentEdit*>(session.edit)->GetMissingWriter().find(u"forms"),
+                          std::u16string::npos);
+            EXPECT_EQ(session.edit->Save(0), 0);
         }
         if (entry.result != 0)
             continue;
@@ -241,14 +232,11 @@ TEST_F(InsertFormsTest, FormsPartsMadeOrRefused)
         EXPECT_EQ(BookItemXPath(path, "/Doc_0/Forms.xml", "string(/Forms/Form/@Name)"), "F");
         EXPECT_EQ(BookItemXPath(path, "/Doc_0/Forms.xml", "string(/Forms/ControlStyle/@Name)"), "S");
         EXPECT_EQ(BookItemXPath(path, "/Doc_0/Ins_1/Doc_0/Page_1/Res.xml", "string(//TextField/@Binding)"), "F:name");
-        CQuirFile file(u"/nonexistent", nullptr);
-        ASSERT_EQ(file.Open(book.c_str(), 0), 0);
-        IQuirDocument* document = nullptr;
-        ASSERT_EQ(file.GetDocument(&document, 0, nullptr), 0);
-        CQuirForms* forms = static_cast<CQuirDocument*>(document)->GetFormsObject();
+        EditSession saved(book);
+        ASSERT_NE(saved.document, nullptr);
+        CQuirForms* forms = static_cast<CQuirDocument*>(saved.document)->GetFormsObject();
         ASSERT_NE(forms, nullptr);
         EXPECT_EQ(FieldValue(*forms, u"F:name"), u"Bob");
-        file.ReleaseDocument(document);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "BookItemXPath.h"
+#include "EditSession.h"
 #include "ImageCompare.h"
 #include "TestBooks.h"
 #include "parts/DocumentEdit.h"
@@ -84,17 +85,13 @@ TEST_F(InsertScaledPagesTest, PagesOfAnotherUnitDrawAsTheirSourcePages)
                                             {u"/Doc_0/Tpl_1/Content.xml", kTemplatePage},
                                             {u"/Doc_0/Tpl_1/Res.xml", kTemplateResources}});
     {
-        CQuirFile file(u"/nonexistent", nullptr);
-        ASSERT_EQ(file.Open(book.c_str(), 0), 0);
-        IQuirDocument* document = nullptr;
-        ASSERT_EQ(file.GetDocument(&document, 0, nullptr), 0);
-        auto* edit = static_cast<IQuirDocumentEdit*>(document->CastTo(108));
+        EditSession session(book);
+        ASSERT_TRUE(session.edit);
         const QuirInsertPagesRequest request{2, source.c_str(), 1, 2};
-        ASSERT_EQ(edit->InsertPagesFromFile(&request), 0)
-            << Utf8(static_cast<CQuirDocumentEdit*>(edit)->GetMissingWriter());
-        EXPECT_EQ(document->PageCount(), 3);
-        EXPECT_EQ(edit->Save(0), 0);
-        file.ReleaseDocument(document);
+        ASSERT_EQ(session.edit->InsertPagesFromFile(&request), 0)
+            << Utf8(static_cast<CQuirDocumentEdit*>(session.edit)->GetMissingWriter());
+        EXPECT_EQ(session.document->PageCount(), 3);
+        EXPECT_EQ(session.edit->Save(0), 0);
     }
     const std::string path = Utf8(book);
     EXPECT_EQ(std::system(("/usr/bin/python3 '" + kPackageTools + "/xda_reader.py' '" + path + "' >/dev/null").c_str()),
@@ -110,20 +107,15 @@ TEST_F(InsertScaledPagesTest, PagesOfAnotherUnitDrawAsTheirSourcePages)
               "[2 0 0 2 0 0]")
         << "the template page is scaled too";
 
-    CQuirFile original(u"/nonexistent", nullptr);
-    ASSERT_EQ(original.Open(source.c_str(), 0), 0);
-    IQuirDocument* sourceDocument = nullptr;
-    ASSERT_EQ(original.GetDocument(&sourceDocument, 0, nullptr), 0);
-    CQuirFile file(u"/nonexistent", nullptr);
-    ASSERT_EQ(file.Open(book.c_str(), 0), 0);
-    IQuirDocument* document = nullptr;
-    ASSERT_EQ(file.GetDocument(&document, 0, nullptr), 0);
+    EditSession original(source);
+    EditSession saved(book);
+    ASSERT_TRUE(original.document && saved.document);
     for (int32_t page : {1, 2}) {
         SCOPED_TRACE(page);
         const std::string expected = Path("source" + std::to_string(page) + ".ppm");
         const std::string inserted = Path("inserted" + std::to_string(page) + ".ppm");
-        ASSERT_TRUE(RenderToPpm(sourceDocument, page, 96, expected));
-        ASSERT_TRUE(RenderToPpm(document, page + 1, 96, inserted));
+        ASSERT_TRUE(RenderToPpm(original.document, page, 96, expected));
+        ASSERT_TRUE(RenderToPpm(saved.document, page + 1, 96, inserted));
         const PpmPicture picture = ReadPpm(inserted);
         ASSERT_EQ(picture.width, 120);
         int red = 0;
@@ -133,8 +125,6 @@ TEST_F(InsertScaledPagesTest, PagesOfAnotherUnitDrawAsTheirSourcePages)
         EXPECT_GT(red, 500) << "the filled rectangle at twice its units";
         EXPECT_GE(Similarity(expected, inserted), 0.995);
     }
-    original.ReleaseDocument(sourceDocument);
-    file.ReleaseDocument(document);
 }
 
 }  // namespace
