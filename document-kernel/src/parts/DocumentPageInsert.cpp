@@ -462,7 +462,7 @@ int32_t CQuirDocumentEdit::InsertPagesFromFile(const QuirInsertPagesRequest* req
     items.SetPages(request->firstPage, count, position);
     items.scale = UnitRatio(*m_document, sourceDocument);
     CQuirInsertedForms forms(*m_document, sourceDocument, subset, version);
-    if (int32_t result = forms.Plan(m_missing); result != 0)
+    if (int32_t result = forms.Plan(); result != 0)
         return result;
     items.forms = &forms;
     std::vector<CWideString> publicParts;

@@ -73,16 +73,15 @@ CQuirInsertedForms::CQuirInsertedForms(CQuirDocument& target, CQuirDocument& sou
 {
 }
 
-int32_t CQuirInsertedForms::Plan(std::u16string& missing)
+int32_t CQuirInsertedForms::Plan()
 {
     if (!m_enabled || m_source.GetFormsPath().IsEmpty())
         return ZEM_OK;
     CQuirForms* sourceForms = m_source.GetFormsObject();
-    if (!sourceForms) {
-        missing = std::u16string(u"the forms of a book whose forms part did not read (") +
-                  m_source.GetFormsPath().GetText() + u")";
-        return ZEM_E_PENDING;
-    }
+    // Refused only once a control of an inserted page turns out bound.
+    m_unreadSource = !sourceForms;
+    if (!sourceForms)
+        return ZEM_OK;
     std::set<CWideString> targetForms, targetStyles;
     if (const CQuirForms* own = m_target.GetFormsObject(); own && own->Root()) {
         for (const auto& form : own->Root()->Form)
@@ -120,7 +119,7 @@ void CQuirInsertedForms::Rebind(CQuirResourceObject* member) const
 void CQuirInsertedForms::NotePage(CQuirPage& page)
 {
     CQuirForms* sourceForms = m_source.GetFormsObject();
-    if (m_formNames.empty() || !sourceForms || page.EnsureLoaded(2) != 0 || !page.GetPart() ||
+    if ((m_formNames.empty() && !m_unreadSource) || page.EnsureLoaded(2) != 0 || !page.GetPart() ||
         !page.GetPart()->Content)
         return;
     // Bindings name the forms by their source names until their parts are
@@ -139,6 +138,10 @@ void CQuirInsertedForms::NotePage(CQuirPage& page)
             continue;
         std::u16string field;
         const CWideString form = BoundFormName(control->Binding, field);
+        if (!sourceForms) {
+            m_boundToUnread = m_boundToUnread || !form.IsEmpty();
+            continue;
+        }
         if (CQuirForm* found = form.IsEmpty() ? nullptr : sourceForms->FindForm(sourceName(m_formNames, form).GetText()))
             m_forms.insert(found);
         if (CQuirControlStyle* style = control->StyleName.IsEmpty()
@@ -152,6 +155,11 @@ void CQuirInsertedForms::NotePage(CQuirPage& page)
 int32_t CQuirInsertedForms::CopyData(const std::function<int32_t(const std::u16string&)>& copy,
                                      std::u16string& missing)
 {
+    if (m_boundToUnread) {
+        missing = std::u16string(u"the forms of a book whose forms part did not read (") +
+                  m_source.GetFormsPath().GetText() + u")";
+        return ZEM_E_PENDING;
+    }
     if (m_forms.empty() && m_styles.empty())
         return ZEM_OK;
     // A forms part kept as stored cannot take forms.

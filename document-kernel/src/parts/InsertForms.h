@@ -24,15 +24,16 @@ public:
     CQuirInsertedForms& operator=(const CQuirInsertedForms&) = delete;
 
     // Names every source form and control style may take in the document.
-    // 7 with `missing` when the source's forms part did not read.
-    int32_t Plan(std::u16string& missing);
+    int32_t Plan();
     // A member of a copied resource part: a control is bound to its form's
     // and its style's names in the document.
     void Rebind(CQuirResourceObject* member) const;
     // The forms and styles the controls placed on an inserted page use.
     void NotePage(CQuirPage& page);
     // The data items of the forms to bring, copied by `copy` (source path);
-    // 7 with `missing` when the document's forms part is kept as stored.
+    // 7 with `missing` when controls of the inserted pages are bound to forms
+    // of a source whose forms part did not read, or forms are to be brought
+    // into a forms part kept as stored.
     int32_t CopyData(const std::function<int32_t(const std::u16string&)>& copy, std::u16string& missing);
     // The forms (data at `map`'s paths) and styles enter the document's forms.
     int32_t AddToDocument(const std::function<std::u16string(const std::u16string&)>& map);
@@ -41,6 +42,8 @@ private:
     CQuirDocument& m_target;
     CQuirDocument& m_source;
     bool m_enabled = false;
+    bool m_unreadSource = false;
+    bool m_boundToUnread = false;
     std::map<CWideString, CWideString> m_formNames;
     std::map<CWideString, CWideString> m_styleNames;
     std::set<CQuirForm*> m_forms;

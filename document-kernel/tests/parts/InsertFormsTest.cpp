@@ -203,14 +203,20 @@ TEST_F(InsertFormsTest, FormsPartsMadeOrRefused)
                                                   {u"/Doc_0/Page_1/Content.xml", kPage},
                                                   {u"/Doc_0/Page_1/Res.xml", Controls("F")},
                                                   {u"/Doc_0/Forms.xml", "<Forms/>"}});
+    const std::u16string quietSource = MakeBook({{u"/__main.xml", kMain},
+                                                 {u"/Doc_0/Document.xml", FormsRoot(1)},
+                                                 {u"/Doc_0/Page_1/Content.xml", "<Page/>"},
+                                                 {u"/Doc_0/Forms.xml", "<Forms/>"}});
     const struct {
         const char* name;
         BookItems target;
         std::u16string source;
         int32_t result;
-    } cases[] = {{"a book without forms", plain, source, 0},
-                 {"a forms part that did not read", unreadable, source, 7},
-                 {"a source's forms part that did not read", plain, brokenSource, 7}};
+        bool brought;
+    } cases[] = {{"a book without forms", plain, source, 0, true},
+                 {"a forms part that did not read", unreadable, source, 7, false},
+                 {"a source's forms part that did not read", plain, brokenSource, 7, false},
+                 {"a source's forms part no inserted control uses", plain, quietSource, 0, false}};
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.name);
         const std::u16string book = MakeBook(entry.target);
@@ -225,9 +231,13 @@ TEST_F(InsertFormsTest, FormsPartsMadeOrRefused)
                           std::u16string::npos);
             EXPECT_EQ(session.edit->Save(0), 0);
         }
-        if (entry.result != 0)
-            continue;
         const std::string path = Utf8(book);
+        if (!entry.brought) {
+            const bool named = entry.target.at(u"/Doc_0/Document.xml").find("<Forms>") != std::string::npos;
+            EXPECT_EQ(BookItemXPath(path, "/Doc_0/Document.xml", "count(/Document/Forms)"), named ? "1" : "0")
+                << "the document's forms as they were";
+            continue;
+        }
         EXPECT_EQ(BookItemXPath(path, "/Doc_0/Document.xml", "string(/Document/Forms)"), "/Doc_0/Forms.xml");
         EXPECT_EQ(BookItemXPath(path, "/Doc_0/Forms.xml", "string(/Forms/Form/@Name)"), "F");
         EXPECT_EQ(BookItemXPath(path, "/Doc_0/Forms.xml", "string(/Forms/ControlStyle/@Name)"), "S");
