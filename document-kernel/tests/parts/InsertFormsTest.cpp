@@ -226,9 +226,10 @@ TEST_F(InsertFormsTest, FormsPartsMadeOrRefused)
             const QuirInsertPagesRequest request{2, entry.source.c_str(), 1, 1};
             EXPECT_EQ(session.edit->InsertPagesFromFile(&request), entry.result);
             EXPECT_EQ(session.document->PageCount(), entry.result == 0 ? 2 : 1);
-            if (entry.result != 0)
+            if (entry.result != 0) {
                 EXPECT_NE(static_cast<CQuirDocumentEdit*>(session.edit)->GetMissingWriter().find(u"forms"),
                           std::u16string::npos);
+            }
             EXPECT_EQ(session.edit->Save(0), 0);
         }
         const std::string path = Utf8(book);
