@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "model/QuirActions.h"
 #include "model/QuirDocModel.h"
 #include "model/QuirGraphics.h"
 #include "parts/Page.h"
@@ -79,6 +80,11 @@ int32_t ScalePageContent(CQuirPage& page, double scale)
     CQuirPagePart* part = page.GetPart();
     if (!part)
         return ZEM_E_FAIL;
+    // Regions are paths in page coordinates, which nothing scales yet.
+    if (part->Actions)
+        for (const auto& action : part->Actions->Action)
+            if (action && action->Region)
+                return ZEM_E_PENDING;
     const auto s = static_cast<float>(scale);
     const CFloatMatrix m(s, 0.0f, 0.0f, s, 0.0f, 0.0f);
     if (part->Content)

@@ -23,5 +23,6 @@ void TransformPageBlocks(QuirList<CQuirPageBlock>& blocks, const CFloatMatrix& m
 // A loaded page's content, its objects' stored boundaries and its boxes
 // (as the page shows them) multiplied by `scale`, so that the page part
 // written next draws the same in a unit `scale` times smaller; the units
-// keep their coordinates. 5 for a scale that is not positive and finite.
+// keep their coordinates. 5 for a scale that is not positive and finite, 7
+// (nothing changed) when the page's actions have regions.
 int32_t ScalePageContent(CQuirPage& page, double scale);

@@ -196,6 +196,10 @@ public:
                 const int32_t id = dest.PageID > 0 ? dest.PageID : QuirDocumentPageID(&m_source, number);
                 dest.PageNum = m_position + static_cast<int32_t>(index);
                 dest.PageID = id > 0 ? FinalObjectId(id, &m_source) : 0;
+                // The copied page is drawn `scale` times larger.
+                if (Scaled())
+                    for (double* at : {&dest.Left, &dest.Right, &dest.Top, &dest.Bottom})
+                        *at *= scale;
             }
             if (before != 0 && items.empty())
                 entry.reset();
@@ -615,8 +619,10 @@ int32_t CQuirDocumentEdit::CopyTemplatePage(int32_t id, CQuirFileContext& source
             if (int32_t result = CopyResourcePart(*resources->PartAt(i), items, subset, version); result != 0)
                 return result;
     if (items.Scaled())
-        if (int32_t result = ScalePageContent(*content, items.scale); result != 0)
+        if (int32_t result = ScalePageContent(*content, items.scale); result != 0) {
+            m_missing = MissingFor(u"the region writers of a page of another unit", found->BaseLoc);
             return result;
+        }
     int32_t result =
         items.StorePart(path, [&](IEosStream* stream) { return content->WritePart(stream, subset, version); });
     if (result == 0)
@@ -659,8 +665,10 @@ int32_t CQuirDocumentEdit::CopyPage(CQuirPage& page, CQuirInsertedItems& items, 
                 animation->SetFileContext(source);
     }
     if (items.Scaled())
-        if (int32_t result = ScalePageContent(page, items.scale); result != 0)
+        if (int32_t result = ScalePageContent(page, items.scale); result != 0) {
+            m_missing = MissingFor(u"the region writers of a page of another unit", page.GetPartPath());
             return result;
+        }
     return items.StorePart(page.GetPartPath().GetText(),
                               [&](IEosStream* stream) { return page.WritePart(stream, subset, version); });
 }

@@ -48,15 +48,21 @@ const char kResources[] =
     R"(</Paths><Shadings><AxialShd ID="24" StartPoint="25 5" EndPoint="55 5"><ColorSpace>19</ColorSpace>)"
     R"(<StartColor Value="[R 255 255 0]"/><EndColor Value="[R 0 128 0]"/></AxialShd></Shadings></Res>)";
 
-std::string SourcePage(bool ownArea)
+// `actions` at the end of the page part.
+std::string SourcePage(bool ownArea, const char* actions = "")
 {
     return std::string("<Page>") +
            (ownArea ? "<Area><PhysicalBox>0 0 60 45</PhysicalBox><ApplicationBox>0 0 60 45</ApplicationBox></Area>"
                     : "") +
            R"(<PageRes>Res.xml</PageRes><Content><Layer><PageBlock ID="5">)"
            R"(<PageObject ID="6" BaseRef="22" DrawParam="21"/><PageObject ID="7" BaseRef="23" DrawParam="21"/>)"
-           R"(<PageObject ID="8" BaseRef="24" CTM="[1 0 0 1 0 10]"/></PageBlock></Layer></Content></Page>)";
+           R"(<PageObject ID="8" BaseRef="24" CTM="[1 0 0 1 0 10]"/></PageBlock></Layer></Content>)" + actions +
+           "</Page>";
 }
+
+// A link to the second page's point (10, 20).
+const char kLink[] =
+    R"(<Actions><Action Event="LMD"><Goto><Dest PageNum="2" Type="XYZ" Left="10" Top="20"/></Goto></Action></Actions>)";
 
 const char kTemplatePage[] =
     R"(<Page><PageRes>Res.xml</PageRes><Content><Layer><PageBlock ID="31">)"
@@ -78,7 +84,7 @@ TEST_F(InsertScaledPagesTest, PagesOfAnotherUnitDrawAsTheirSourcePages)
                                           {u"/Doc_0/Page_1/Content.xml", "<Page/>"}});
     const std::u16string source = MakeBook({{u"/__main.xml", kMain},
                                             {u"/Doc_0/Document.xml", kSourceRoot},
-                                            {u"/Doc_0/Page_1/Content.xml", SourcePage(true)},
+                                            {u"/Doc_0/Page_1/Content.xml", SourcePage(true, kLink)},
                                             {u"/Doc_0/Page_1/Res.xml", kResources},
                                             {u"/Doc_0/Page_2/Content.xml", SourcePage(false)},
                                             {u"/Doc_0/Page_2/Res.xml", kResources},
@@ -103,6 +109,9 @@ TEST_F(InsertScaledPagesTest, PagesOfAnotherUnitDrawAsTheirSourcePages)
             << "the page's area, its own or the source document's, scaled";
         EXPECT_EQ(BookItemXPath(path, page, "string(//PageObject[@ID=\"48\"]/@CTM)"), "[2 0 0 2 0 20]");
     }
+    const std::string dest = BookItemXPath(path, "/Doc_0/Ins_1/Doc_0/Page_1/Content.xml",
+                                           "concat(//Dest/@PageNum, \" \", //Dest/@Left, \" \", //Dest/@Top)");
+    EXPECT_EQ(dest, "3 20 40") << "the link lands on the copy of page 2 at the scaled point";
     EXPECT_EQ(BookItemXPath(path, "/Doc_0/Ins_1/Doc_0/Tpl_1/Content.xml", "string(//PageObject/@CTM)"),
               "[2 0 0 2 0 0]")
         << "the template page is scaled too";
@@ -125,6 +134,31 @@ TEST_F(InsertScaledPagesTest, PagesOfAnotherUnitDrawAsTheirSourcePages)
         EXPECT_GT(red, 500) << "the filled rectangle at twice its units";
         EXPECT_GE(Similarity(expected, inserted), 0.995);
     }
+}
+
+// A page whose actions have a region (a path in page coordinates) cannot be
+// scaled yet: 7, and the document keeps its pages.
+TEST_F(InsertScaledPagesTest, PagesWithActionRegionsAreRefused)
+{
+    const std::u16string book = MakeBook({{u"/__main.xml", kMain},
+                                          {u"/Doc_0/Document.xml", kTargetRoot},
+                                          {u"/Doc_0/Page_1/Content.xml", "<Page/>"}});
+    const char region[] = R"(<Actions><Action Event="LMD"><Region><Area Start="10 20"><Line>30 40</Line></Area>)"
+                          R"(</Region><URI URI="https://example.org/"/></Action></Actions>)";
+    const std::u16string source = MakeBook({{u"/__main.xml", kMain},
+                                            {u"/Doc_0/Document.xml", kSourceRoot},
+                                            {u"/Doc_0/Page_1/Content.xml", SourcePage(true, region)},
+                                            {u"/Doc_0/Page_1/Res.xml", kResources},
+                                            {u"/Doc_0/Page_2/Content.xml", SourcePage(false)},
+                                            {u"/Doc_0/Page_2/Res.xml", kResources},
+                                            {u"/Doc_0/Tpl_1/Content.xml", kTemplatePage},
+                                            {u"/Doc_0/Tpl_1/Res.xml", kTemplateResources}});
+    EditSession session(book);
+    ASSERT_TRUE(session.edit);
+    const QuirInsertPagesRequest request{2, source.c_str(), 1, 1};
+    EXPECT_EQ(session.edit->InsertPagesFromFile(&request), 7);
+    EXPECT_NE(static_cast<CQuirDocumentEdit*>(session.edit)->GetMissingWriter().find(u"region"), std::u16string::npos);
+    EXPECT_EQ(session.document->PageCount(), 1);
 }
 
 }  // namespace
