@@ -25,10 +25,10 @@
 #include "model/QuirDocModel.h"
 #include "model/QuirGraphics.h"
 #include "package/XdaPackage.h"
+#include "parts/ContentTransform.h"
 #include "parts/DocumentEdit.h"
 #include "parts/DocumentObject.h"
 #include "parts/FileContext.h"
-#include "parts/ContentTransform.h"
 #include "parts/FileObject.h"
 #include "parts/InsertForms.h"
 #include "parts/Page.h"
@@ -620,7 +620,8 @@ int32_t CQuirDocumentEdit::CopyTemplatePage(int32_t id, CQuirFileContext& source
                 return result;
     if (items.Scaled())
         if (int32_t result = ScalePageContent(*content, items.scale); result != 0) {
-            m_missing = MissingFor(u"the region writers of a page of another unit", found->BaseLoc);
+            if (result == ZEM_E_PENDING)
+                m_missing = MissingFor(u"the region writers of a page of another unit", found->BaseLoc);
             return result;
         }
     int32_t result =
@@ -666,7 +667,8 @@ int32_t CQuirDocumentEdit::CopyPage(CQuirPage& page, CQuirInsertedItems& items, 
     }
     if (items.Scaled())
         if (int32_t result = ScalePageContent(page, items.scale); result != 0) {
-            m_missing = MissingFor(u"the region writers of a page of another unit", page.GetPartPath());
+            if (result == ZEM_E_PENDING)
+                m_missing = MissingFor(u"the region writers of a page of another unit", page.GetPartPath());
             return result;
         }
     return items.StorePart(page.GetPartPath().GetText(),
