@@ -73,23 +73,35 @@ const char kTemplateResources[] =
     R"(</DrawParams><Paths><Path ID="20" Fill="true" Stroke="false"><AbbreviatedData>R 0 38 60 4</AbbreviatedData>)"
     R"(</Path></Paths></Res>)";
 
-class InsertScaledPagesTest : public TestBookFolder {};
+class InsertScaledPagesTest : public TestBookFolder {
+protected:
+    // A book of one page in the document's unit.
+    std::u16string Target()
+    {
+        return MakeBook({{u"/__main.xml", kMain},
+                         {u"/Doc_0/Document.xml", kTargetRoot},
+                         {u"/Doc_0/Page_1/Content.xml", "<Page/>"}});
+    }
+    // Two pages in twice the unit, the first with `actions`.
+    std::u16string Source(const char* actions)
+    {
+        return MakeBook({{u"/__main.xml", kMain},
+                         {u"/Doc_0/Document.xml", kSourceRoot},
+                         {u"/Doc_0/Page_1/Content.xml", SourcePage(true, actions)},
+                         {u"/Doc_0/Page_1/Res.xml", kResources},
+                         {u"/Doc_0/Page_2/Content.xml", SourcePage(false)},
+                         {u"/Doc_0/Page_2/Res.xml", kResources},
+                         {u"/Doc_0/Tpl_1/Content.xml", kTemplatePage},
+                         {u"/Doc_0/Tpl_1/Res.xml", kTemplateResources}});
+    }
+};
 
 std::string Utf8(const std::u16string& text) { return std::string(text.begin(), text.end()); }
 
 TEST_F(InsertScaledPagesTest, PagesOfAnotherUnitDrawAsTheirSourcePages)
 {
-    const std::u16string book = MakeBook({{u"/__main.xml", kMain},
-                                          {u"/Doc_0/Document.xml", kTargetRoot},
-                                          {u"/Doc_0/Page_1/Content.xml", "<Page/>"}});
-    const std::u16string source = MakeBook({{u"/__main.xml", kMain},
-                                            {u"/Doc_0/Document.xml", kSourceRoot},
-                                            {u"/Doc_0/Page_1/Content.xml", SourcePage(true, kLink)},
-                                            {u"/Doc_0/Page_1/Res.xml", kResources},
-                                            {u"/Doc_0/Page_2/Content.xml", SourcePage(false)},
-                                            {u"/Doc_0/Page_2/Res.xml", kResources},
-                                            {u"/Doc_0/Tpl_1/Content.xml", kTemplatePage},
-                                            {u"/Doc_0/Tpl_1/Res.xml", kTemplateResources}});
+    const std::u16string book = Target();
+    const std::u16string source = Source(kLink);
     {
         EditSession session(book);
         ASSERT_TRUE(session.edit);
@@ -140,19 +152,10 @@ TEST_F(InsertScaledPagesTest, PagesOfAnotherUnitDrawAsTheirSourcePages)
 // scaled yet: 7, and the document keeps its pages.
 TEST_F(InsertScaledPagesTest, PagesWithActionRegionsAreRefused)
 {
-    const std::u16string book = MakeBook({{u"/__main.xml", kMain},
-                                          {u"/Doc_0/Document.xml", kTargetRoot},
-                                          {u"/Doc_0/Page_1/Content.xml", "<Page/>"}});
+    const std::u16string book = Target();
     const char region[] = R"(<Actions><Action Event="LMD"><Region><Area Start="10 20"><Line>30 40</Line></Area>)"
                           R"(</Region><URI URI="https://example.org/"/></Action></Actions>)";
-    const std::u16string source = MakeBook({{u"/__main.xml", kMain},
-                                            {u"/Doc_0/Document.xml", kSourceRoot},
-                                            {u"/Doc_0/Page_1/Content.xml", SourcePage(true, region)},
-                                            {u"/Doc_0/Page_1/Res.xml", kResources},
-                                            {u"/Doc_0/Page_2/Content.xml", SourcePage(false)},
-                                            {u"/Doc_0/Page_2/Res.xml", kResources},
-                                            {u"/Doc_0/Tpl_1/Content.xml", kTemplatePage},
-                                            {u"/Doc_0/Tpl_1/Res.xml", kTemplateResources}});
+    const std::u16string source = Source(region);
     EditSession session(book);
     ASSERT_TRUE(session.edit);
     const QuirInsertPagesRequest request{2, source.c_str(), 1, 1};
