@@ -6,9 +6,10 @@
 // (`SetCopyIdOffset`: every ID and reference goes through `FinalObjectId`),
 // other items are copied byte for byte. Gotos in the copied parts land on the
 // copied pages (those into other pages are dropped), and the template pages
-// the copied pages draw come with them. The outline, the document's actions
-// and the pages after the position follow the new numbering; what would need
-// a writer still to come (forms, structure, another page unit) answers 7
+// the copied pages draw come with them, as do the forms their controls use
+// (InsertForms.h). Pages of another unit are written scaled. The outline, the
+// document's actions and the pages after the position follow the new
+// numbering; what would need a writer still to come (structure) answers 7
 // before anything changes.
 #include <algorithm>
 #include <cmath>
@@ -24,10 +25,12 @@
 #include "model/QuirDocModel.h"
 #include "model/QuirGraphics.h"
 #include "package/XdaPackage.h"
+#include "parts/ContentTransform.h"
 #include "parts/DocumentEdit.h"
 #include "parts/DocumentObject.h"
 #include "parts/FileContext.h"
 #include "parts/FileObject.h"
+#include "parts/InsertForms.h"
 #include "parts/Page.h"
 #include "parts/Resources.h"
 #include "parts/TemplatePages.h"
@@ -147,6 +150,12 @@ public:
         int32_t zOrder;
     };
     std::vector<CopiedTemplate> templates;
+    // The forms the inserted pages bring (null for a page import).
+    CQuirInsertedForms* forms = nullptr;
+    // The source's unit over the document's: copied pages and template
+    // pages are written that much larger.
+    double scale = 1.0;
+    bool Scaled() const { return std::fabs(scale - 1.0) > 0.0001; }
 
     // The source pages [first, first + count) become the document's pages
     // from `position` on.
@@ -205,10 +214,10 @@ public:
                 const int32_t id = dest.PageID > 0 ? dest.PageID : QuirDocumentPageID(&m_source, number);
                 dest.PageNum = m_position + static_cast<int32_t>(index);
                 dest.PageID = m_targetPageId > 0 ? m_targetPageId : id > 0 ? FinalObjectId(id, &m_source) : 0;
-                dest.Left *= m_viewScale;
-                dest.Top *= m_viewScale;
-                dest.Right *= m_viewScale;
-                dest.Bottom *= m_viewScale;
+                // The copied page is drawn that many times larger.
+                const double view = m_undoGotos ? m_viewScale : scale;
+                for (double* at : {&dest.Left, &dest.Right, &dest.Top, &dest.Bottom})
+                    *at *= view;
             }
             // The writer leaves out entries without operations; an import
             // keeps them for the source.
@@ -366,15 +375,21 @@ std::u16string InsertionFolder(IXdaPackage& package, const CWideString& rootFold
 
 namespace {
 
-// Whether the source's pages are drawn in another unit than the document's
-// (their content would need scaling).
-bool PagesNeedScaling(const CQuirDocument& document, const CQuirDocument& source)
+// The source's unit over the document's (1 for a document unit near 0).
+double UnitRatio(const CQuirDocument& document, const CQuirDocument& source)
 {
     const CQuirCommonData* ownCommon = document.GetCommonData();
     const CQuirCommonData* sourceCommon = source.GetCommonData();
     const double unit = ownCommon ? ownCommon->DefaultUnit : 0.1;
     const double sourceUnit = sourceCommon ? sourceCommon->DefaultUnit : 0.1;
-    return std::fabs(unit) > 0.0001 && std::fabs(sourceUnit / unit - 1.0) > 0.0001;
+    return std::fabs(unit) > 0.0001 ? sourceUnit / unit : 1.0;
+}
+
+// Whether the source's pages are drawn in another unit than the document's
+// (their content would need scaling).
+bool PagesNeedScaling(const CQuirDocument& document, const CQuirDocument& source)
+{
+    return std::fabs(UnitRatio(document, source) - 1.0) > 0.0001;
 }
 
 // The package paths of the items a resource part's fonts and images name
@@ -436,6 +451,8 @@ int32_t CQuirDocumentEdit::CopyResourcePart(CQuirResourcePart& part, CQuirInsert
                     member->SetFileContext(source);
                 if (auto* unit = dynamic_cast<CQuirGraphic*>(member.get()))
                     gotos += inserted.MapGotos(unit->Actions.get());
+                if (inserted.forms)
+                    inserted.forms->Rebind(member.get());
             }
     if (gotos == 0 && StoredPartRefersFrom(*source, part.GetPartPath(), 0)) {
         m_missing = MissingFor(u"the writers of the part's page references", part.GetPartPath());
@@ -477,10 +494,6 @@ int32_t CQuirDocumentEdit::InsertPagesFromFile(const QuirInsertPagesRequest* req
         return ZEM_E_FAIL;
     m_missing.clear();
     const bool append = position == pages + 1;
-    if (!m_document->GetFormsPath().IsEmpty()) {
-        m_missing = MissingFor(u"the forms part writer", m_document->GetFormsPath());
-        return ZEM_E_PENDING;
-    }
     // Stored page numbers already wait for one renumbering.
     if (!append && context->HasPageShifts()) {
         m_missing = u"the page writers, to renumber pages moved before the last save";
@@ -510,6 +523,11 @@ int32_t CQuirDocumentEdit::InsertPagesFromFile(const QuirInsertPagesRequest* req
         return ZEM_E_FAIL;
     CQuirInsertedItems items(*context, source, folder);
     items.SetPages(request->firstPage, count, position);
+    items.scale = UnitRatio(*m_document, sourceDocument);
+    CQuirInsertedForms forms(*m_document, sourceDocument, subset, version);
+    if (int32_t result = forms.Plan(); result != 0)
+        return result;
+    items.forms = &forms;
     std::vector<CWideString> publicParts;
     if (CQuirResourceContainer* resources = sourceDocument.GetResourceContainer())
         for (int32_t i = 0; i < resources->GetPartCount(); ++i) {
@@ -532,6 +550,7 @@ int32_t CQuirDocumentEdit::InsertPagesFromFile(const QuirInsertPagesRequest* req
             return ZEM_E_PENDING;
         }
         auto* page = static_cast<CQuirPage*>(fetched);
+        forms.NotePage(*page);
         int32_t result = CopyPage(*page, items, subset, version);
         if (result == 0)
             made.push_back({FinalObjectId(sourceDocument.GetPageID(number), &source),
@@ -545,6 +564,10 @@ int32_t CQuirDocumentEdit::InsertPagesFromFile(const QuirInsertPagesRequest* req
     const int64_t span = SourceIdSpan(sourceDocument);
     if (offset + span >= INT32_MAX)
         return ZEM_E_INVALID_ARG;
+    if (int32_t result = forms.CopyData(
+            [&](const std::u16string& path) { return items.CopyNamedItem(path); }, m_missing);
+        result != 0)
+        return result;
 
     // The document follows: its directory, page table and numbering.
     std::u16string root(m_document->GetRootFolder().GetText());
@@ -577,6 +600,7 @@ int32_t CQuirDocumentEdit::InsertPagesFromFile(const QuirInsertPagesRequest* req
     if (CQuirResourceContainer* resources = m_document->GetResourceContainer())
         LoadParts(resources, &publicParts);
     context->SetMaxUnitID(static_cast<int32_t>(offset + span));
+    const int32_t formsResult = forms.AddToDocument([&](const std::u16string& path) { return items.Map(path); });
     if (!append) {
         context->AddPageShift(position, count);
         if (m_fixOutline && m_document->GetOutlineForEdit())
@@ -585,24 +609,16 @@ int32_t CQuirDocumentEdit::InsertPagesFromFile(const QuirInsertPagesRequest* req
             ShiftGotoDestinations(*actions, position, count, 1.0);
     }
     m_rootModified = m_modified = true;
-    return ZEM_OK;
+    return formsResult;
 }
 
 // The checks before anything changes: what the target and the source hold
 // that the copy cannot follow yet answers 7 with `m_missing`.
 int32_t CQuirDocumentEdit::CheckInsertion(CQuirDocument& source, int32_t position, bool append)
 {
-    if (!source.GetFormsPath().IsEmpty()) {
-        m_missing = MissingFor(u"the forms part writer", source.GetFormsPath());
-        return ZEM_E_PENDING;
-    }
     if (m_fixStructure && !source.GetStructureRootPath().IsEmpty()) {
         m_missing = MissingFor(u"the structure part writer, to merge the inserted pages' structure",
                                source.GetStructureRootPath());
-        return ZEM_E_PENDING;
-    }
-    if (PagesNeedScaling(*m_document, source)) {
-        m_missing = MissingFor(u"the page content scaling writers", source.GetRootPath());
         return ZEM_E_PENDING;
     }
     if (append)
@@ -661,6 +677,12 @@ int32_t CQuirDocumentEdit::CopyTemplatePage(int32_t id, CQuirFileContext& source
         for (int32_t i = 0; i < resources->GetPartCount(); ++i)
             if (int32_t result = CopyResourcePart(*resources->PartAt(i), items, subset, version); result != 0)
                 return result;
+    if (items.Scaled())
+        if (int32_t result = ScalePageContent(*content, items.scale); result != 0) {
+            if (result == ZEM_E_PENDING)
+                m_missing = MissingFor(u"the region writers of a page of another unit", found->BaseLoc);
+            return result;
+        }
     int32_t result =
         items.StorePart(path, [&](IEosStream* stream) { return content->WritePart(stream, subset, version); });
     if (result == 0)
@@ -677,13 +699,13 @@ int32_t CQuirDocumentEdit::CopyPage(CQuirPage& page, CQuirInsertedItems& items, 
     CQuirFileContext* source = page.GetFileContext();
     if (!part || !source)
         return ZEM_E_FAIL;
-    // The page's template pages go with it; the copy names them itself, as
-    // the document's page sets know nothing of them.
+    // The page's template pages go with it; the copy names them itself (an
+    // empty list too), as the document's page sets know nothing of them.
     const std::vector<int32_t> templateIds = withTemplates ? page.GetTemplateIds() : std::vector<int32_t>();
     for (int32_t id : templateIds)
         if (int32_t result = CopyTemplatePage(id, *source, items, subset, version); result != 0)
             return result;
-    if (!templateIds.empty())
+    if (withTemplates)
         page.GetPart()->Template = std::make_unique<std::vector<int32_t>>(templateIds);
     if (items.MapGotos(page.GetPart()->Actions.get()) == 0 && StoredPartRefersFrom(*source, page.GetPartPath(), 0)) {
         m_missing = MissingFor(u"the actions writer, to move Goto destinations into the document", page.GetPartPath());
@@ -702,6 +724,12 @@ int32_t CQuirDocumentEdit::CopyPage(CQuirPage& page, CQuirInsertedItems& items, 
             if (animation && !animation->GetFileContext())
                 animation->SetFileContext(source);
     }
+    if (items.Scaled())
+        if (int32_t result = ScalePageContent(page, items.scale); result != 0) {
+            if (result == ZEM_E_PENDING)
+                m_missing = MissingFor(u"the region writers of a page of another unit", page.GetPartPath());
+            return result;
+        }
     return items.StorePart(page.GetPartPath().GetText(),
                               [&](IEosStream* stream) { return page.WritePart(stream, subset, version); });
 }
