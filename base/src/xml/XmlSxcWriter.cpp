@@ -61,6 +61,10 @@ public:
   int32_t EndAttribute() override;
 
   SxcMemoryResult Finish(std::vector<uint8_t>& destination, size_t limit) override;
+  bool Accepted() const override {
+    return m_handler && !m_started && !m_broken && !m_halted && m_depth == 0 && m_rootEnded &&
+           m_handler->Succeeded() && m_tree->firstChild;
+  }
 
 private:
   // The UTF-8 form of a name or a run of text; false for text that has none.
@@ -410,11 +414,9 @@ int32_t CXmlSxcWriter::WriteAnsiText(const char* text, int32_t length) {
 SxcMemoryResult CXmlSxcWriter::Finish(std::vector<uint8_t>& destination, size_t limit) {
   if (m_started)
     EndDocument();
-  if (!m_handler || m_broken || m_halted || m_depth != 0 || !m_rootEnded || !m_handler->Succeeded())
+  if (!Accepted())
     return SxcMemoryResult::Failed;
   const SxcRecord* root = m_tree->firstChild;
-  if (!root)
-    return SxcMemoryResult::Failed;
   CMemoryFileStream stream(destination, limit);
   if (WriteSxcStream(stream, m_schema, root, *m_tables))
     return SxcMemoryResult::Done;
