@@ -42,6 +42,10 @@ public:
   void RemoveLastChild(SxcRecord* parent);
 
 private:
+  // Bytes a freed record keeps for its next use; larger ones are given back.
+  static constexpr size_t kKeptBytes = 256;
+  void Release(SxcRecord* record);
+
   static constexpr size_t kBlock = 1024;
   std::vector<std::unique_ptr<SxcRecord[]>> m_blocks;
   size_t m_usedInLast = kBlock;

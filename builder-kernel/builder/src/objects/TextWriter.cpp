@@ -16,7 +16,7 @@ constexpr int32_t kNoFont = 4210;
 constexpr int32_t kNoCode = 4211;
 constexpr int32_t kEmptyCode = 4212;
 constexpr int32_t kBadScale = 4214;
-constexpr int32_t kBadSize = 4215;
+constexpr int32_t kBadTextSize = 4215;
 constexpr int32_t kKerningVersion = 4217;
 constexpr double kScaleTolerance = 0.0001;
 constexpr double kPositionTolerance = 0.001;
@@ -45,7 +45,7 @@ int32_t WriteProperties(IXmlWriter* writer, const TextProperties& p, int32_t ver
     if (WriteAttrLong(writer, u"Font", p.fontId) != 0)
         return QOB_E_FAIL;
     if (p.size <= 0.0)
-        return kBadSize;
+        return kBadTextSize;
     if (WriteAttrDouble(writer, u"Size", p.size) != 0)
         return QOB_E_FAIL;
     if (p.stroke && WriteAttrWord(writer, u"Stroke", u"true") != 0)
