@@ -327,9 +327,19 @@ bool CloseRecord(SxcRecordPool& pool, SxcRecord* record) {
 }
 
 SxcValueTables::Table& SxcValueTables::Get(const SchemaNode* node) {
-  auto it = m_tables.find(node->index);
+  // Node indexes are small (the schema's node count): a table is found by
+  // index; the map keeps them in the order they are written.
+  const int32_t index = node->index;
+  if (index >= 0 && static_cast<size_t>(index) < m_byIndex.size() && m_byIndex[static_cast<size_t>(index)])
+    return *m_byIndex[static_cast<size_t>(index)];
+  auto it = m_tables.find(index);
   if (it == m_tables.end())
-    it = m_tables.emplace(node->index, Table{node, ByteList()}).first;
+    it = m_tables.emplace(index, Table{node, ByteList()}).first;
+  if (index >= 0 && index < kIndexedNodes) {
+    if (static_cast<size_t>(index) >= m_byIndex.size())
+      m_byIndex.resize(static_cast<size_t>(index) + 1, nullptr);
+    m_byIndex[static_cast<size_t>(index)] = &it->second;
+  }
   return it->second;
 }
 

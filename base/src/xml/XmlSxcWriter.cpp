@@ -69,6 +69,8 @@ public:
 private:
   // The UTF-8 form of a name or a run of text; false for text that has none.
   static bool ToUtf8(std::u16string_view text, std::string& out);
+  // The same for a zero-terminated name.
+  static bool NameToUtf8(const char16_t* name, std::string& out);
   // Appends the characters of UTF-8 text as the parser reads them: line ends
   // folded, and in attribute values white space as blanks. Characters XML
   // cannot carry break the document.
@@ -120,6 +122,19 @@ private:
   std::string m_text;  // content not yet handed to the check
   std::string m_utf8;
 };
+
+bool CXmlSxcWriter::NameToUtf8(const char16_t* name, std::string& out) {
+  // Names are short and ASCII: narrowed on the stack, then copied once.
+  char narrow[64];
+  size_t n = 0;
+  for (; n < sizeof narrow && name[n] != 0 && name[n] < 0x80; ++n)
+    narrow[n] = static_cast<char>(name[n]);
+  if (n < sizeof narrow && name[n] == 0) {
+    out.assign(narrow, n);
+    return true;
+  }
+  return ToUtf8(name, out);
+}
 
 bool CXmlSxcWriter::ToUtf8(std::u16string_view text, std::string& out) {
   out.resize(text.size());
@@ -260,7 +275,7 @@ int32_t CXmlSxcWriter::StartElement(const char16_t* name) {
     Break();  // markup inside an attribute value
   CloseStartTag();
   FlushText();
-  if (!ToUtf8(name, m_tagName)) {
+  if (!NameToUtf8(name, m_tagName)) {
     Break();  // the text writer leaves a bare "<"
     return 1;
   }
@@ -277,7 +292,7 @@ int32_t CXmlSxcWriter::EndElement(const char16_t* name) {
     Break();
   CloseStartTag();
   FlushText();
-  if (!ToUtf8(name, m_utf8)) {
+  if (!NameToUtf8(name, m_utf8)) {
     Break();
     return 1;
   }
@@ -302,7 +317,7 @@ int32_t CXmlSxcWriter::BeginAttribute(const char16_t* name) {
     return 1;
   if (m_inAttribute && m_attributeInTag)
     Break();  // the new name would stand inside the open value
-  if (!ToUtf8(name, m_utf8)) {
+  if (!NameToUtf8(name, m_utf8)) {
     Break();
     return 1;
   }
