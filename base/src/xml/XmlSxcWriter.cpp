@@ -23,6 +23,15 @@ struct CodedAttribute {
   std::string value;
 };
 
+// True when the zero-terminated name is `ascii`, whose bytes are all below 0x80.
+bool IsAsciiName(const char16_t* name, const std::string& ascii) {
+  size_t i = 0;
+  for (; i < ascii.size(); ++i)
+    if (name[i] != static_cast<unsigned char>(ascii[i]) || name[i] >= 0x80)
+      return false;
+  return name[i] == 0;
+}
+
 // XML white space: what may stand outside the document element.
 bool IsXmlBlank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -292,6 +301,17 @@ int32_t CXmlSxcWriter::EndElement(const char16_t* name) {
     Break();
   CloseStartTag();
   FlushText();
+  if (!m_rootEnded && m_depth > 0 && IsAsciiName(name, m_open[m_depth - 1])) {
+    // The usual end tag, of the element open: no conversion.
+    if (--m_depth == 0)
+      m_rootEnded = true;
+    if (Live()) {
+      const char* open = m_open[m_depth].c_str();
+      m_handler->EndElement(open, open);
+      Deliver();
+    }
+    return 0;
+  }
   if (!NameToUtf8(name, m_utf8)) {
     Break();
     return 1;
