@@ -118,16 +118,34 @@ TEST_F(PackageWriterItems, EncodingsByKindPlainFlagAndKey)
     delete stream;
 }
 
+// A package of subset Full and the schema its coded parts are coded against.
+class CodedParts : public PackageWriterItems
+{
+protected:
+    void SetUp() override
+    {
+        PackageWriterItems::SetUp();
+        package = Start(writer, QOB_SUBSET_FULL);
+        ASSERT_NE(package, nullptr);
+        schema = writer.PartSchema();
+        ASSERT_NE(schema, nullptr);
+    }
+    void TearDown() override
+    {
+        writer.SetPackage(nullptr);  // the package goes before the kernel's state
+        PackageWriterItems::TearDown();
+    }
+
+    CPackageWriter writer;
+    IXdaPackage* package = nullptr;  // owned by the writer
+    const SchemaRef* schema = nullptr;
+};
+
 // Coded parts are finished on the part coder's thread; each is stored in the
 // place of its call, before the writes that follow it, with the folder and key
 // of that moment.
-TEST_F(PackageWriterItems, CodedPartsKeepTheirPlaceFolderAndKey)
+TEST_F(CodedParts, KeepTheirPlaceFolderAndKey)
 {
-    CPackageWriter writer;
-    IXdaPackage* package = Start(writer, QOB_SUBSET_FULL);
-    ASSERT_NE(package, nullptr);
-    const SchemaRef* schema = writer.PartSchema();
-    ASSERT_NE(schema, nullptr);
     FixedKey key;
     auto coded = [&](const char16_t* name) {
         CXmlPart part;
@@ -170,13 +188,8 @@ TEST_F(PackageWriterItems, CodedPartsKeepTheirPlaceFolderAndKey)
 
 // A part whose bytes cannot be made fails the next operation on the package
 // and every write after it.
-TEST_F(PackageWriterItems, AFailedCodedPartFailsLaterWrites)
+TEST_F(CodedParts, AFailedOneFailsLaterWrites)
 {
-    CPackageWriter writer;
-    IXdaPackage* package = Start(writer, QOB_SUBSET_FULL);
-    ASSERT_NE(package, nullptr);
-    const SchemaRef* schema = writer.PartSchema();
-    ASSERT_NE(schema, nullptr);
     std::unique_ptr<IXmlSxcWriter> unstarted(CreateXmlSxcWriter(*schema));
     ASSERT_EQ(writer.WriteCodedPart(u"broken.xml", std::move(unstarted), false), 0);
     EXPECT_EQ(writer.WriteCodedPart(u"none.xml", nullptr, false), 5);
