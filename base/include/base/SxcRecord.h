@@ -42,6 +42,10 @@ public:
   void RemoveLastChild(SxcRecord* parent);
 
 private:
+  // Bytes a freed record keeps for its next use; larger ones are given back.
+  static constexpr size_t kKeptBytes = 256;
+  void Release(SxcRecord* record);
+
   static constexpr size_t kBlock = 1024;
   std::vector<std::unique_ptr<SxcRecord[]>> m_blocks;
   size_t m_usedInLast = kBlock;
@@ -61,6 +65,10 @@ bool CloseRecord(SxcRecordPool& pool, SxcRecord* record);
 // Value tables: per schema node, its values one after another, in node index order.
 class SxcValueTables {
 public:
+  SxcValueTables() = default;
+  SxcValueTables(const SxcValueTables&) = delete;  // m_byIndex points into m_tables
+  SxcValueTables& operator=(const SxcValueTables&) = delete;
+
   struct Table {
     const SchemaNode* node;
     ByteList values;
@@ -70,7 +78,9 @@ public:
   const std::map<int32_t, Table>& Tables() const { return m_tables; }
 
 private:
+  static constexpr int32_t kIndexedNodes = 1 << 16;
   std::map<int32_t, Table> m_tables;
+  std::vector<Table*> m_byIndex;  // the map's tables by node index (null: none yet)
 };
 
 // Appends a value given as UTF-8 text in the form of `valueType`: a boolean

@@ -21,6 +21,9 @@ public:
   // After EndDocument: the coded document in `destination`, Failed when it
   // was refused, OverLimit past `limit` bytes.
   virtual SxcMemoryResult Finish(std::vector<uint8_t>& destination, size_t limit) = 0;
+  // After EndDocument: false when Finish would refuse the document. Finish
+  // may then run on another thread (one at a time).
+  virtual bool Accepted() const = 0;
 };
 
 // A writer coding against `schema` (a copy of the reference is kept),

@@ -16,9 +16,21 @@ SxcRecord* SxcRecordPool::Take(const SchemaNode* node) {
     }
     record = &m_blocks.back()[m_usedInLast++];
   }
+  // A reused record keeps the room of its bytes (FreeChildren bounds it).
+  std::vector<uint8_t> bytes = std::move(record->bytes);
+  bytes.clear();
   *record = SxcRecord();
+  record->bytes = std::move(bytes);
   record->node = node;
   return record;
+}
+
+void SxcRecordPool::Release(SxcRecord* record) {
+  if (record->bytes.capacity() > kKeptBytes)
+    std::vector<uint8_t>().swap(record->bytes);
+  else
+    record->bytes.clear();
+  m_free.push_back(record);
 }
 
 void SxcRecordPool::FreeChildren(SxcRecord* record) {
@@ -32,9 +44,7 @@ void SxcRecordPool::FreeChildren(SxcRecord* record) {
     stack.pop_back();
     for (SxcRecord* c = r->firstChild; c; c = c->nextSibling)
       stack.push_back(c);
-    r->bytes.clear();
-    r->bytes.shrink_to_fit();
-    m_free.push_back(r);
+    Release(r);
   }
 }
 
@@ -42,9 +52,7 @@ void SxcRecordPool::Free(SxcRecord* record) {
   if (!record)
     return;
   FreeChildren(record);
-  record->bytes.clear();
-  record->bytes.shrink_to_fit();
-  m_free.push_back(record);
+  Release(record);
 }
 
 SxcRecord* SxcRecordPool::AppendChild(SxcRecord* parent, const SchemaNode* node) {
@@ -112,6 +120,36 @@ bool AppendRecordBytes(SxcRecordPool& pool, SxcRecord* record, Out& out) {
   return true;
 }
 
+// A list that lives on the stack up to N entries: a record is coded with
+// no allocation for the usual few attributes and runs.
+template <class T, size_t N>
+class SmallList {
+public:
+  void push_back(const T& value) {
+    if (m_size < N) {
+      m_inline[m_size] = value;
+    } else {
+      if (m_size == N)
+        m_more.assign(m_inline, m_inline + N);
+      m_more.push_back(value);
+    }
+    ++m_size;
+  }
+  T* begin() { return m_size <= N ? m_inline : m_more.data(); }
+  T* end() { return begin() + m_size; }
+  const T* begin() const { return m_size <= N ? m_inline : m_more.data(); }
+  const T* end() const { return begin() + m_size; }
+  T& back() { return begin()[m_size - 1]; }
+  bool empty() const { return m_size == 0; }
+  size_t size() const { return m_size; }
+  T& operator[](size_t i) { return begin()[i]; }
+
+private:
+  T m_inline[N] = {};
+  std::vector<T> m_more;
+  size_t m_size = 0;
+};
+
 // The number of records of a child the decoder reads without a coded count.
 bool CountFits(const SchemaNode* node, size_t count) {
   if (node->HasCodedCount())
@@ -125,8 +163,10 @@ struct Run {
   size_t count;
 };
 
+using RunList = SmallList<Run, 8>;
+
 template <class Out>
-bool WriteRuns(SxcRecordPool& pool, const std::vector<Run>& runs, const SchemaNode* owner, Out& out) {
+bool WriteRuns(SxcRecordPool& pool, const RunList& runs, const SchemaNode* owner, Out& out) {
   for (const Run& run : runs) {
     const SchemaNode* node = owner->children[static_cast<size_t>(run.position)];
     if (node->HasCodedCount() && (run.count >= ByteCoder::kLimit || !out.AppendCoded(static_cast<uint32_t>(run.count))))
@@ -140,7 +180,7 @@ bool WriteRuns(SxcRecordPool& pool, const std::vector<Run>& runs, const SchemaNo
 }
 
 // Groups the content records into runs of one node each, in child-list order.
-bool CollectRuns(const SchemaNode* node, SxcRecord* first, std::vector<Run>& runs) {
+bool CollectRuns(const SchemaNode* node, SxcRecord* first, RunList& runs) {
   for (SxcRecord* c = first; c; c = c->nextSibling) {
     int32_t position = node->ChildPosition(c->node);
     if (position < 0)
@@ -159,15 +199,17 @@ bool CollectRuns(const SchemaNode* node, SxcRecord* first, std::vector<Run>& run
 template <class Out>
 bool EncodeContent(SxcRecordPool& pool, SxcRecord* record, Out& out) {
   const SchemaNode* node = record->node;
-  std::vector<bool> attributePresent(node->attributes.size());
+  SmallList<uint8_t, 32> attributePresent;
+  for (size_t i = 0; i < node->attributes.size(); ++i)
+    attributePresent.push_back(0);
   SxcRecord* child = record->firstChild;
   for (; child && child->node->kind == SCHEMA_ATTRIBUTE; child = child->nextSibling) {
     int32_t position = node->AttributePosition(child->node);
     if (position < 0)
       return false;
-    attributePresent[static_cast<size_t>(position)] = true;
+    attributePresent[static_cast<size_t>(position)] = 1;
   }
-  std::vector<Run> runs;
+  RunList runs;
   if (!CollectRuns(node, child, runs))
     return false;
 
@@ -202,7 +244,7 @@ bool EncodeChoice(SxcRecordPool& pool, SxcRecord* record, Out& out) {
     out.AppendByte(0);
     return true;
   }
-  std::vector<Run> runs;
+  RunList runs;
   if (!CollectRuns(node, record->firstChild, runs) || runs.size() != 1)
     return false;
   const SchemaNode* chosen = node->children[static_cast<size_t>(runs[0].position)];
@@ -275,19 +317,29 @@ bool EncodeRecord(SxcRecordPool& pool, SxcRecord* record, ByteList& out) {
 }
 
 bool CloseRecord(SxcRecordPool& pool, SxcRecord* record) {
-  std::vector<uint8_t> coded;
-  VectorOut out(coded);
+  // An open record holds no bytes: its coded form goes straight into them.
+  record->bytes.clear();
+  VectorOut out(record->bytes);
   bool ok = EncodeAny(pool, record, out);
-  record->bytes = std::move(coded);
   record->coded = true;
   pool.FreeChildren(record);
   return ok;
 }
 
 SxcValueTables::Table& SxcValueTables::Get(const SchemaNode* node) {
-  auto it = m_tables.find(node->index);
+  // Node indexes are small (the schema's node count): a table is found by
+  // index; the map keeps them in the order they are written.
+  const int32_t index = node->index;
+  if (index >= 0 && static_cast<size_t>(index) < m_byIndex.size() && m_byIndex[static_cast<size_t>(index)])
+    return *m_byIndex[static_cast<size_t>(index)];
+  auto it = m_tables.find(index);
   if (it == m_tables.end())
-    it = m_tables.emplace(node->index, Table{node, ByteList()}).first;
+    it = m_tables.emplace(index, Table{node, ByteList()}).first;
+  if (index >= 0 && index < kIndexedNodes) {
+    if (static_cast<size_t>(index) >= m_byIndex.size())
+      m_byIndex.resize(static_cast<size_t>(index) + 1, nullptr);
+    m_byIndex[static_cast<size_t>(index)] = &it->second;
+  }
   return it->second;
 }
 

@@ -23,6 +23,15 @@ struct CodedAttribute {
   std::string value;
 };
 
+// True when the zero-terminated name is `ascii`, whose bytes are all below 0x80.
+bool IsAsciiName(const char16_t* name, const std::string& ascii) {
+  size_t i = 0;
+  for (; i < ascii.size(); ++i)
+    if (name[i] != static_cast<unsigned char>(ascii[i]) || name[i] >= 0x80)
+      return false;
+  return name[i] == 0;
+}
+
 // XML white space: what may stand outside the document element.
 bool IsXmlBlank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -61,10 +70,16 @@ public:
   int32_t EndAttribute() override;
 
   SxcMemoryResult Finish(std::vector<uint8_t>& destination, size_t limit) override;
+  bool Accepted() const override {
+    return m_handler && !m_started && !m_broken && !m_halted && m_depth == 0 && m_rootEnded &&
+           m_handler->Succeeded() && m_tree->firstChild;
+  }
 
 private:
   // The UTF-8 form of a name or a run of text; false for text that has none.
   static bool ToUtf8(std::u16string_view text, std::string& out);
+  // The same for a zero-terminated name.
+  static bool NameToUtf8(const char16_t* name, std::string& out);
   // Appends the characters of UTF-8 text as the parser reads them: line ends
   // folded, and in attribute values white space as blanks. Characters XML
   // cannot carry break the document.
@@ -116,6 +131,19 @@ private:
   std::string m_text;  // content not yet handed to the check
   std::string m_utf8;
 };
+
+bool CXmlSxcWriter::NameToUtf8(const char16_t* name, std::string& out) {
+  // Names are short and ASCII: narrowed on the stack, then copied once.
+  char narrow[64];
+  size_t n = 0;
+  for (; n < sizeof narrow && name[n] != 0 && name[n] < 0x80; ++n)
+    narrow[n] = static_cast<char>(name[n]);
+  if (n < sizeof narrow && name[n] == 0) {
+    out.assign(narrow, n);
+    return true;
+  }
+  return ToUtf8(name, out);
+}
 
 bool CXmlSxcWriter::ToUtf8(std::u16string_view text, std::string& out) {
   out.resize(text.size());
@@ -256,7 +284,7 @@ int32_t CXmlSxcWriter::StartElement(const char16_t* name) {
     Break();  // markup inside an attribute value
   CloseStartTag();
   FlushText();
-  if (!ToUtf8(name, m_tagName)) {
+  if (!NameToUtf8(name, m_tagName)) {
     Break();  // the text writer leaves a bare "<"
     return 1;
   }
@@ -273,7 +301,18 @@ int32_t CXmlSxcWriter::EndElement(const char16_t* name) {
     Break();
   CloseStartTag();
   FlushText();
-  if (!ToUtf8(name, m_utf8)) {
+  if (!m_rootEnded && m_depth > 0 && IsAsciiName(name, m_open[m_depth - 1])) {
+    // The usual end tag, of the element open: no conversion.
+    if (--m_depth == 0)
+      m_rootEnded = true;
+    if (Live()) {
+      const char* open = m_open[m_depth].c_str();
+      m_handler->EndElement(open, open);
+      Deliver();
+    }
+    return 0;
+  }
+  if (!NameToUtf8(name, m_utf8)) {
     Break();
     return 1;
   }
@@ -298,7 +337,7 @@ int32_t CXmlSxcWriter::BeginAttribute(const char16_t* name) {
     return 1;
   if (m_inAttribute && m_attributeInTag)
     Break();  // the new name would stand inside the open value
-  if (!ToUtf8(name, m_utf8)) {
+  if (!NameToUtf8(name, m_utf8)) {
     Break();
     return 1;
   }
@@ -410,11 +449,9 @@ int32_t CXmlSxcWriter::WriteAnsiText(const char* text, int32_t length) {
 SxcMemoryResult CXmlSxcWriter::Finish(std::vector<uint8_t>& destination, size_t limit) {
   if (m_started)
     EndDocument();
-  if (!m_handler || m_broken || m_halted || m_depth != 0 || !m_rootEnded || !m_handler->Succeeded())
+  if (!Accepted())
     return SxcMemoryResult::Failed;
   const SxcRecord* root = m_tree->firstChild;
-  if (!root)
-    return SxcMemoryResult::Failed;
   CMemoryFileStream stream(destination, limit);
   if (WriteSxcStream(stream, m_schema, root, *m_tables))
     return SxcMemoryResult::Done;

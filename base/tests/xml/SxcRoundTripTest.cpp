@@ -180,6 +180,44 @@ TEST_F(SxcTest, FailedWriteFailsTheEncoding) {
   EXPECT_TRUE(SxcEncodeFile(U16(folder / "big.xml").c_str(), schema, U16(folder / "big.sxc").c_str()));
 }
 
+// An element of more attributes and child kinds than a record codes on the
+// stack, and records reused after holding many children, come back whole.
+TEST_F(SxcTest, WideElementsAndReusedRecordsComeBack) {
+  using B = BsgBuilder;
+  B b;
+  const int wide = b.Element("wide", B::kNone);
+  for (int i = 0; i < 40; ++i)
+    b.Attr(wide, b.Attribute("a" + std::to_string(i), B::kInt, false));
+  for (int i = 0; i < 12; ++i)
+    b.Child(wide, b.Element("c" + std::to_string(i), B::kText, 0, -1));
+  const int group = b.Element("g", B::kNone, 0, -1);
+  const int item = b.Element("i", B::kNone, 0, -1);
+  b.Attr(item, b.Attribute("n", B::kInt, true));
+  b.Child(wide, group).Child(group, item).Root(wide);
+  SchemaRef schema = Load(b);
+
+  std::string xml = "<wide";
+  for (int i = 0; i < 40; ++i)
+    if (i % 4 != 1)
+      xml += " a" + std::to_string(i) + "=\"" + std::to_string(i * 1000) + "\"";
+  xml += ">";
+  for (int i = 0; i < 12; ++i)
+    for (int k = 0; k < (i == 3 ? 3 : 1); ++k)
+      xml += "<c" + std::to_string(i) + ">text " + std::to_string(i) + std::string(k * 500, 'x') + "</c" +
+             std::to_string(i) + ">";
+  for (int count : {600, 2, 300, 0, 1}) {
+    xml += "<g>";
+    for (int n = 0; n < count; ++n)
+      xml += "<i n=\"" + std::to_string(n) + "\"></i>";
+    xml += "</g>";
+  }
+  xml += "</wide>";
+  ASSERT_TRUE(Encode(schema, xml, "wide"));
+  std::string decoded;
+  ASSERT_TRUE(Decode(schema, "wide", &decoded));
+  EXPECT_EQ(decoded, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + xml);
+}
+
 // Two documents saved on two threads at once, against one cached schema.
 TEST_F(SxcTest, TwoThreadsEncodeAndDecodeAtOnce) {
   SchemaRef schema = Load(BookSchema());

@@ -21,6 +21,7 @@ using Script = std::function<void(IXmlWriter&)>;
 struct Coded {
   SxcMemoryResult result = SxcMemoryResult::Failed;
   std::vector<uint8_t> bytes;
+  bool accepted = false;  // Accepted() before Finish (direct coding only)
 };
 
 // The script through the text writer, then coded from its text.
@@ -53,6 +54,7 @@ Coded Direct(const SchemaRef& schema, const Script& script) {
   testing::internal::CaptureStdout();
   script(*writer);
   writer->EndDocument();
+  coded.accepted = writer->Accepted();
   coded.result = writer->Finish(coded.bytes, size_t(1) << 24);
   testing::internal::GetCapturedStdout();
   return coded;
@@ -234,6 +236,36 @@ const std::vector<Case>& Cases() {
          w.EndElement(u"doc");
        }},
       {"nothing written", false, [](IXmlWriter&) {}},
+      {"an element name longer than 64 characters", false,
+       [](IXmlWriter& w) {
+         DocStart(w);
+         const std::u16string name(70, u'p');
+         w.StartElement(name.c_str());
+         w.EndElement(name.c_str());
+         Tail(w);
+         w.EndElement(u"doc");
+       }},
+      {"a name of other than ASCII characters", false,
+       [](IXmlWriter& w) {
+         DocStart(w);
+         w.StartElement(u"p\u00e9");
+         w.EndElement(u"p\u00e9");
+         Tail(w);
+         w.EndElement(u"doc");
+       }},
+      {"many paragraphs, short and long", true,
+       [](IXmlWriter& w) {
+         DocStart(w);
+         for (int i = 0; i < 300; ++i) {
+           w.StartElement(u"p");
+           Text(w, std::u16string(static_cast<size_t>(i % 7 == 0 ? 400 : 3), u'a'));
+           w.StartElement(u"b");
+           w.EndElement(u"b");
+           w.EndElement(u"p");
+         }
+         Tail(w);
+         w.EndElement(u"doc");
+       }},
   };
   return cases;
 }
@@ -249,6 +281,7 @@ TEST_F(XmlSxcWriterTest, CodesWhatTheTextWriterOutputCodesTo) {
     const Coded direct = Direct(schema, c.script);
     EXPECT_EQ(text.result == SxcMemoryResult::Done, c.accepted);
     EXPECT_EQ(direct.result == SxcMemoryResult::Done, c.accepted);
+    EXPECT_EQ(direct.accepted, c.accepted);
     EXPECT_EQ(direct.bytes, text.bytes);
   }
 }

@@ -5,6 +5,7 @@
 #include "base/EosStream.h"
 #include "kernel/PackageWriter.h"
 #include "kernel/Registry.h"
+#include "kernel/XmlPart.h"
 #include "package/XdaPackage.h"
 
 namespace {
@@ -69,17 +70,25 @@ private:
 
 class PackageWriterItems : public KernelTest
 {
+protected:
+    // A new package in `writer`, started for version 1.2 and `subset`; null on failure.
+    IXdaPackage* Start(CPackageWriter& writer, int32_t subset)
+    {
+        const std::u16string resource = U16(DRAVO_BIN_DIR);
+        XdaPackageParams params{nullptr, resource.c_str(), 3, 0, 0};
+        IXdaPackage* package = nullptr;
+        if (CreateXdaPackage(&params, &package) != 0)
+            return nullptr;
+        writer.SetPackage(package);
+        return writer.StartPackage(QOB_VERSION_12, subset, u"") == 0 ? package : nullptr;
+    }
 };
 
 TEST_F(PackageWriterItems, EncodingsByKindPlainFlagAndKey)
 {
-    std::u16string resource = U16(DRAVO_BIN_DIR);
-    XdaPackageParams params{nullptr, resource.c_str(), 3, 0, 0};
-    IXdaPackage* package = nullptr;
-    ASSERT_EQ(CreateXdaPackage(&params, &package), 0);
     CPackageWriter writer;
-    writer.SetPackage(package);
-    ASSERT_EQ(writer.StartPackage(QOB_VERSION_12, QOB_SUBSET_A, u""), 0);
+    IXdaPackage* package = Start(writer, QOB_SUBSET_A);
+    ASSERT_NE(package, nullptr);
     EXPECT_EQ(writer.GetSubset(), QOB_SUBSET_A);
 
     const char text[] = "<Page/>";
@@ -107,6 +116,88 @@ TEST_F(PackageWriterItems, EncodingsByKindPlainFlagAndKey)
     EXPECT_EQ(kinds(u"/Doc_1/open.xml"), (std::vector<uint8_t>{2}));
     EXPECT_EQ(kinds(u"/Doc_1/data.bin"), (std::vector<uint8_t>{2, 128}));
     delete stream;
+}
+
+// A package of subset Full and the schema its coded parts are coded against.
+class CodedParts : public PackageWriterItems
+{
+protected:
+    void SetUp() override
+    {
+        PackageWriterItems::SetUp();
+        package = Start(writer, QOB_SUBSET_FULL);
+        ASSERT_NE(package, nullptr);
+        schema = writer.PartSchema();
+        ASSERT_NE(schema, nullptr);
+    }
+    void TearDown() override
+    {
+        writer.SetPackage(nullptr);  // the package goes before the kernel's state
+        PackageWriterItems::TearDown();
+    }
+
+    CPackageWriter writer;
+    IXdaPackage* package = nullptr;  // owned by the writer
+    const SchemaRef* schema = nullptr;
+};
+
+// Coded parts are finished on the part coder's thread; each is stored in the
+// place of its call, before the writes that follow it, with the folder and key
+// of that moment.
+TEST_F(CodedParts, KeepTheirPlaceFolderAndKey)
+{
+    FixedKey key;
+    auto coded = [&](const char16_t* name) {
+        CXmlPart part;
+        EXPECT_EQ(part.BeginCoded(schema), 0);
+        EXPECT_EQ(part.Writer()->StartElement(u"Page"), 0);
+        EXPECT_EQ(part.Writer()->EndElement(u"Page"), 0);
+        EXPECT_EQ(part.End(), 0);
+        return writer.WriteCodedPart(name, part.TakeCoder(), false);
+    };
+    const uint8_t byte = 7;
+    std::vector<std::u16string> order;
+    for (int i = 0; i < 6; ++i) {
+        const std::u16string folder = u"Page_" + U16(std::to_string(i));
+        ASSERT_EQ(writer.SetCurrentFolder(nullptr), 0);
+        ASSERT_EQ(writer.SetCurrentFolder(folder.c_str()), 0);
+        writer.SetKeySource(i % 2 ? &key : nullptr);
+        writer.SetCurrentPage(i + 1);
+        ASSERT_EQ(coded(u"Content.xml"), 0);
+        writer.SetKeySource(nullptr);
+        ASSERT_EQ(writer.WritePartBuffer(u"data.bin", &byte, 1, true), 0);
+        order.push_back(u"/" + folder + u"/Content.xml");
+        order.push_back(u"/" + folder + u"/data.bin");
+    }
+    EXPECT_EQ(key.pages, (std::vector<int32_t>{2, 4, 6}));
+    ASSERT_EQ(writer.SettleParts(), 0);
+    int64_t last = -1;
+    for (size_t i = 0; i < order.size(); ++i) {
+        SCOPED_TRACE(i);
+        XdaItemInfo info;
+        ASSERT_EQ(package->GetItemInfoByPath(info, order[i].c_str(), 0), 0);
+        const std::vector<uint8_t> kinds(info.ecsKinds, info.ecsKinds + info.ecsCount);
+        if (i % 2 == 1)
+            EXPECT_EQ(kinds, (std::vector<uint8_t>{2}));
+        else
+            EXPECT_EQ(kinds, (i / 2) % 2 ? (std::vector<uint8_t>{1, 128}) : (std::vector<uint8_t>{1}));
+        EXPECT_GT(info.dataOffset, last) << "stored in the order of the calls";
+        last = info.dataOffset;
+    }
+}
+
+// A part whose bytes cannot be made fails the next operation on the package
+// and every write after it.
+TEST_F(CodedParts, AFailedOneFailsLaterWrites)
+{
+    std::unique_ptr<IXmlSxcWriter> unstarted(CreateXmlSxcWriter(*schema));
+    ASSERT_EQ(writer.WriteCodedPart(u"broken.xml", std::move(unstarted), false), 0);
+    EXPECT_EQ(writer.WriteCodedPart(u"none.xml", nullptr, false), 5);
+    const uint8_t byte = 1;
+    EXPECT_EQ(writer.WritePartBuffer(u"after.bin", &byte, 1, true), EOS_E_ENCODE);
+    EXPECT_EQ(writer.ReserveItem(u"later.xml"), EOS_E_ENCODE);
+    XdaItemInfo info;
+    EXPECT_NE(package->GetItemInfoByPath(info, u"/after.bin", 0), 0);
 }
 
 }  // namespace

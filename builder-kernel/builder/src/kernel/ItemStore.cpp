@@ -57,5 +57,5 @@ int32_t WriteDocumentPart(const char16_t* name, CXmlPart& part, QOBDocumentKey k
     CPackageWriter* writer = LookupPackageWriter(key);
     if (writer == nullptr || LookupDocument(key) == nullptr)
         return QOB_E_FAIL;
-    return writer->WritePartStream(name, part.Stream(), CPackageWriter::kSxcCoded, false, replace);
+    return writer->WriteCodedPart(name, part.TakeCoder(), replace);
 }

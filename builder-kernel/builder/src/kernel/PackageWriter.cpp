@@ -1,5 +1,9 @@
 #include "kernel/PackageWriter.h"
 
+#include <new>
+#include <utility>
+
+#include "base/EosStream.h"
 #include "base/FileUtils.h"
 #include "package/XdaPackage.h"
 #include "qob/QOBReturnCodes.h"
@@ -15,11 +19,14 @@ CPackageWriter::CPackageWriter() : m_currentFolder(u"/") {}
 
 CPackageWriter::~CPackageWriter()
 {
+    m_coder.reset();  // parts still waiting are dropped with the package
+    m_waiting.clear();
     delete m_package;
 }
 
 void CPackageWriter::SetPackage(IXdaPackage* package)
 {
+    SettleParts();
     if (package != m_package)
         delete m_package;
     m_package = package;
@@ -29,6 +36,8 @@ int32_t CPackageWriter::StartPackage(int32_t version, int32_t subset, const char
 {
     if (m_package == nullptr)
         return QOB_E_INVALID_INPUT;
+    if (int32_t settled = SettleParts())
+        return settled;
     m_subset = subset;
     m_version = version;
     return m_package->Create(path != nullptr ? path : u"", static_cast<uint32_t>(subset), version, 0, 0);
@@ -61,6 +70,8 @@ int32_t CPackageWriter::ReserveItem(const char16_t* name)
 {
     if (m_package == nullptr)
         return QOB_E_INVALID_INPUT;
+    if (int32_t settled = SettleParts())
+        return settled;
     CWideString path;
     int32_t code = ItemPath(name, path);
     if (code != QOB_OK)
@@ -87,6 +98,8 @@ int32_t CPackageWriter::WritePartStream(const char16_t* name, IEosStream* stream
 {
     if (m_package == nullptr)
         return QOB_E_INVALID_INPUT;
+    if (int32_t settled = SettleParts())
+        return settled;
     if (stream == nullptr)
         return QOB_E_INVALID_INPUT;
     CWideString path;
@@ -116,6 +129,8 @@ int32_t CPackageWriter::WritePartBuffer(const char16_t* name, const void* data, 
 {
     if (m_package == nullptr)
         return QOB_E_INVALID_INPUT;
+    if (int32_t settled = SettleParts())
+        return settled;
     CWideString path;
     int32_t code = ItemPath(name, path);
     if (code != QOB_OK)
@@ -134,10 +149,93 @@ int32_t CPackageWriter::WritePartBuffer(const char16_t* name, const void* data, 
     return m_package->AddItemFromMemory(path.GetText(), data, length, ecs, count, 0);
 }
 
+int32_t CPackageWriter::WriteCodedPart(const char16_t* name, std::unique_ptr<IXmlSxcWriter> coder, bool replace)
+{
+    if (m_package == nullptr || coder == nullptr)
+        return QOB_E_INVALID_INPUT;
+    if (m_settleError != QOB_OK)
+        return m_settleError;
+    WaitingPart part;
+    if (int32_t code = ItemPath(name, part.path))
+        return code;
+    part.replace = replace;
+    if (m_keySource != nullptr) {
+        const uint8_t* key = nullptr;
+        int32_t length = 0;
+        if (!m_keySource->GetPartKey(m_currentPage, &key, &length) || key == nullptr || length < 0)
+            return QOB_E_FAIL;
+        part.ciphered = true;
+        part.key.assign(key, key + length);
+    }
+    while (m_waiting.size() >= kWaitingParts) {
+        if (int32_t code = SettleOldest())
+            return code;
+    }
+    try {
+        if (!m_coder)
+            m_coder = std::make_unique<CPartCoder>();
+        part.job = std::make_shared<CPartCoder::Job>();
+        part.job->coder = std::move(coder);
+        m_waiting.push_back(std::move(part));
+    } catch (const std::bad_alloc&) {
+        return QOB_E_NO_MEMORY;
+    }
+    m_coder->Submit(m_waiting.back().job);
+    return QOB_OK;
+}
+
+int32_t CPackageWriter::SettleOldest()
+{
+    WaitingPart part = std::move(m_waiting.front());
+    m_waiting.pop_front();
+    m_coder->Wait(*part.job);
+    if (m_settleError != QOB_OK)
+        return m_settleError;
+    if (!part.job->coded) {
+        m_settleError = EOS_E_ENCODE;
+        return m_settleError;
+    }
+    XdaSxcParams coded{1};
+    XdaCipherKey cipher{};
+    XdaEcsPair ecs[3] = {{XDA_ECS_SXC, &coded}, {XDA_ECS_END, nullptr}, {XDA_ECS_END, nullptr}};
+    int32_t count = 2;
+    if (part.ciphered) {
+        cipher.key = part.key.data();
+        cipher.keyLength = static_cast<int32_t>(part.key.size());
+        cipher.method = kCipherMethod;
+        ecs[1] = {XDA_ECS_CIPHER, &cipher};
+        count = 3;
+    }
+    static const uint8_t kNothing = 0;
+    const std::vector<uint8_t>& bytes = part.job->bytes;
+    const uint8_t* data = bytes.empty() ? &kNothing : bytes.data();
+    const auto length = static_cast<int64_t>(bytes.size());
+    const int32_t code = part.replace
+                             ? m_package->ReplaceItemFromMemory(part.path.GetText(), data, length, ecs, count, 0)
+                             : m_package->AddItemFromMemory(part.path.GetText(), data, length, ecs, count, 0);
+    if (code != QOB_OK)
+        m_settleError = code;
+    return code;
+}
+
+int32_t CPackageWriter::SettleParts()
+{
+    while (!m_waiting.empty()) {
+        if (m_package == nullptr) {
+            m_waiting.clear();
+            break;
+        }
+        SettleOldest();
+    }
+    return m_settleError;
+}
+
 int32_t CPackageWriter::SelectItemGroup(const char16_t* name)
 {
     if (m_package == nullptr)
         return QOB_E_INVALID_INPUT;
+    if (int32_t settled = SettleParts())
+        return settled;
     CWideString path;
     int32_t code = ItemPath(name, path);
     if (code != QOB_OK)
@@ -147,6 +245,7 @@ int32_t CPackageWriter::SelectItemGroup(const char16_t* name)
 
 void CPackageWriter::ResetItemGroup()
 {
+    SettleParts();
     if (m_package != nullptr)
         m_package->ResetItemId();
 }
@@ -155,6 +254,8 @@ int32_t CPackageWriter::ClosePackage()
 {
     if (m_package == nullptr)
         return QOB_E_INVALID_INPUT;
+    if (int32_t settled = SettleParts())
+        return settled;
     return m_package->Close();
 }
 
@@ -162,5 +263,7 @@ int32_t CPackageWriter::SavePackageAs(const char16_t* path)
 {
     if (m_package == nullptr)
         return QOB_E_INVALID_INPUT;
+    if (int32_t settled = SettleParts())
+        return settled;
     return m_package->SaveAs(path, 0, 0);
 }

@@ -6,12 +6,21 @@
 // those of subset A, and, while a part key source is registered, a cipher
 // layer on every part but the plain ones.
 //
+// Coded parts given to WriteCodedPart are finished on the part coder's thread
+// and stored, in the order given, before any later operation on the package
+// (at most kWaitingParts wait); a failure to store one is the answer of that
+// operation and of every later write.
+//
 // Owned by its file object, which destroys it (and with it the package and
 // the package's temporary folder) last. One thread at a time.
 #include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
 
 #include "base/BinarySchema.h"
 #include "base/WideString.h"
+#include "kernel/PartCoder.h"
 
 class IEosStream;
 class IXdaPackage;
@@ -41,6 +50,9 @@ public:
     ~CPackageWriter();
     CPackageWriter(const CPackageWriter&) = delete;
     CPackageWriter& operator=(const CPackageWriter&) = delete;
+
+    // Coded parts that may wait for their bytes at once.
+    static constexpr size_t kWaitingParts = 4;
 
     // Takes ownership of the package (null allowed).
     void SetPackage(IXdaPackage* package);
@@ -73,13 +85,28 @@ public:
     // kind: kSxc, kSxcCoded or kDeflate; plain parts are deflated and never encrypted.
     int32_t WritePartStream(const char16_t* name, IEosStream* stream, int32_t kind, bool plain, bool replace);
     int32_t WritePartBuffer(const char16_t* name, const void* data, int64_t length, bool plain);
+    // A part coded against PartSchema(), stored as kSxcCoded once the part
+    // coder has finished it; name, folder and key are taken now.
+    int32_t WriteCodedPart(const char16_t* name, std::unique_ptr<IXmlSxcWriter> coder, bool replace);
+    // Stores the coded parts still waiting, in order. The first failure, kept.
+    int32_t SettleParts();
     int32_t SelectItemGroup(const char16_t* name);
     void ResetItemGroup();
     int32_t ClosePackage();
     int32_t SavePackageAs(const char16_t* path);
 
 private:
+    struct WaitingPart {
+        CWideString path;
+        bool replace = false;
+        bool ciphered = false;
+        std::vector<uint8_t> key;
+        std::shared_ptr<CPartCoder::Job> job;
+    };
+
     int32_t ItemPath(const char16_t* name, CWideString& path) const;
+    // Stores the oldest waiting part once it is finished.
+    int32_t SettleOldest();
 
     IXdaPackage* m_package = nullptr;
     int32_t m_currentPage = 0;
@@ -90,4 +117,7 @@ private:
     CWideString m_schemaPath;
     SchemaRef m_schema;
     bool m_schemaLoaded = false;
+    std::deque<WaitingPart> m_waiting;
+    int32_t m_settleError = 0;
+    std::unique_ptr<CPartCoder> m_coder;  // started with the first coded part
 };

@@ -1,7 +1,6 @@
 #include "kernel/XmlPart.h"
 
 #include <cstdint>
-#include <vector>
 
 #include "base/EosStream.h"
 #include "base/XmlSxcWriter.h"
@@ -10,15 +9,23 @@
 
 CXmlPart::~CXmlPart()
 {
-    delete m_writer;  // the coder too
+    FreeWriter();
     delete m_stream;
+}
+
+void CXmlPart::FreeWriter()
+{
+    if (m_coder != nullptr)
+        delete m_coder;  // m_writer too, while it is open
+    else
+        delete m_writer;
+    m_writer = nullptr;
+    m_coder = nullptr;
 }
 
 bool CXmlPart::Reset()
 {
-    delete m_writer;
-    m_writer = nullptr;
-    m_coder = nullptr;
+    FreeWriter();
     m_coded = m_refused = false;
     delete m_stream;
     m_stream = nullptr;
@@ -59,19 +66,23 @@ int32_t CXmlPart::End()
 {
     if (m_writer == nullptr)
         return QOB_E_FAIL;
-    int32_t code = m_writer->EndDocument();
-    if (code == 0 && m_coder != nullptr) {
-        std::vector<uint8_t> coded;
-        m_refused = m_coder->Finish(coded, SIZE_MAX) != SxcMemoryResult::Done;
-        if (!m_refused && (code = m_stream->Open(EOS_MODE_WRITE)) == EOS_OK) {
-            code = m_stream->Write(coded.data(), static_cast<int64_t>(coded.size()));
-            const int32_t closed = m_stream->Close();
-            if (code == EOS_OK)
-                code = closed;
-        }
+    const int32_t code = m_writer->EndDocument();
+    if (m_coder != nullptr) {
+        // The coder stays for TakeCoder: its bytes are made where the part is stored.
+        m_refused = code != 0 || !m_coder->Accepted();
+        m_writer = nullptr;
+        return code;
     }
     delete m_writer;
     m_writer = nullptr;
-    m_coder = nullptr;
     return code;
+}
+
+std::unique_ptr<IXmlSxcWriter> CXmlPart::TakeCoder()
+{
+    if (m_writer != nullptr || m_refused)
+        return nullptr;
+    std::unique_ptr<IXmlSxcWriter> coder(m_coder);
+    m_coder = nullptr;
+    return coder;
 }

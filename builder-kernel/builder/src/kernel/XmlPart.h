@@ -5,9 +5,11 @@
 // stream for the package (WriteDocumentPart) or for copying into another
 // part (IXmlWriter::WriteStream). The destructor frees whatever is left.
 #include <cstdint>
+#include <memory>
+
+#include "base/XmlSxcWriter.h"
 
 class IEosStream;
-class IXmlSxcWriter;
 class IXmlWriter;
 struct SchemaRef;
 
@@ -27,8 +29,11 @@ public:
     // owned), its text never made; null: Begin(false).
     int32_t BeginCoded(const SchemaRef* schema);
     // Ends the document and frees the writer; the writer's code. A coded
-    // part's stream then holds its SXC bytes, unless the schema refused it.
+    // part keeps its coder, whose Finish gives the SXC bytes (TakeCoder);
+    // its stream stays empty.
     int32_t End();
+    // After End, a coded part's coder, unless the schema refused the part.
+    std::unique_ptr<IXmlSxcWriter> TakeCoder();
 
     IXmlWriter* Writer() const { return m_writer; }
     IEosStream* Stream() const { return m_stream; }
@@ -38,10 +43,11 @@ public:
 private:
     // Frees the writer and the stream and makes an empty stream; false when it cannot be made.
     bool Reset();
+    void FreeWriter();
 
     IEosStream* m_stream = nullptr;
     IXmlWriter* m_writer = nullptr;
-    IXmlSxcWriter* m_coder = nullptr;  // m_writer, when the part is coded
+    IXmlSxcWriter* m_coder = nullptr;  // m_writer while a coded part is open; kept after End
     bool m_coded = false;
     bool m_refused = false;
 };

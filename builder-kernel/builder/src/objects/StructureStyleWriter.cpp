@@ -22,7 +22,7 @@ bool Near(double value, double initial)
 }
 
 // The zero test of spacing and margins: strictly inside the tolerance.
-bool NearZero(double value)
+bool StyleNearZero(double value)
 {
     return value > -kTolerance && value < kTolerance;
 }
@@ -83,7 +83,7 @@ int32_t WriteSpacing(IXmlWriter* writer, const char16_t* name, double value, dou
 {
     if (IsNegative(value))
         return kBadText;
-    bool atInitial = initial == 0.0 ? NearZero(value) : Near(value, initial);
+    bool atInitial = initial == 0.0 ? StyleNearZero(value) : Near(value, initial);
     if (atInitial)
         return QOB_OK;
     return WriteDoubleElement(writer, name, value) != 0 ? QOB_E_FAIL : QOB_OK;
@@ -136,7 +136,7 @@ int32_t WritePieceStyle(IXmlWriter* writer, CQOBPieceStyle* style, int32_t versi
     const int32_t* rgb = style->m_textColor;
     const bool black = rgb[0] == 0 && rgb[1] == 0 && rgb[2] == 0;
     if (!black || style->m_align != 0 || !Near(style->m_indent, 2.0) || !Near(style->m_lineGap, 1.0) ||
-        !NearZero(style->m_paraSpacing)) {
+        !StyleNearZero(style->m_paraSpacing)) {
         static const char16_t* const kAligns[] = {u"Right", u"Center", u"Justify"};
         if (style->m_align < 0 || style->m_align > 3)
             return kBadText;
@@ -194,14 +194,14 @@ int32_t WritePieceStyle(IXmlWriter* writer, CQOBPieceStyle* style, int32_t versi
     for (double margin : style->m_margins) {
         if (IsNegative(margin))
             return kBadMargin;
-        anyMargin = anyMargin || !NearZero(margin);
+        anyMargin = anyMargin || !StyleNearZero(margin);
     }
     if (anyMargin) {
         static const char16_t* const kSides[] = {u"Left", u"Right", u"Top", u"Bottom"};
         if (writer->StartElement(u"Margin") != 0)
             return QOB_E_FAIL;
         for (int i = 0; i < 4; ++i) {
-            if (!NearZero(style->m_margins[i]) && WriteDoubleElement(writer, kSides[i], style->m_margins[i]) != 0)
+            if (!StyleNearZero(style->m_margins[i]) && WriteDoubleElement(writer, kSides[i], style->m_margins[i]) != 0)
                 return QOB_E_FAIL;
         }
         if (writer->EndElement(u"Margin") != 0)

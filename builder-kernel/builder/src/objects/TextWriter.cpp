@@ -1,6 +1,8 @@
 // The "Text" element: properties as attributes, then one "TextCode" child per
 // code, each led by its glyph transforms.
+#include <charconv>
 #include <cmath>
+#include <string>
 
 #include "base/TextFormat.h"
 #include "base/XmlWriter.h"
@@ -14,7 +16,7 @@ constexpr int32_t kNoFont = 4210;
 constexpr int32_t kNoCode = 4211;
 constexpr int32_t kEmptyCode = 4212;
 constexpr int32_t kBadScale = 4214;
-constexpr int32_t kBadSize = 4215;
+constexpr int32_t kBadTextSize = 4215;
 constexpr int32_t kKerningVersion = 4217;
 constexpr double kScaleTolerance = 0.0001;
 constexpr double kPositionTolerance = 0.001;
@@ -43,7 +45,7 @@ int32_t WriteProperties(IXmlWriter* writer, const TextProperties& p, int32_t ver
     if (WriteAttrLong(writer, u"Font", p.fontId) != 0)
         return QOB_E_FAIL;
     if (p.size <= 0.0)
-        return kBadSize;
+        return kBadTextSize;
     if (WriteAttrDouble(writer, u"Size", p.size) != 0)
         return QOB_E_FAIL;
     if (p.stroke && WriteAttrWord(writer, u"Stroke", u"true") != 0)
@@ -70,6 +72,23 @@ void AppendReal(CWideString& text, double value)
     text += number;
 }
 
+// "[g1 g2 ...]" with each id as "%d" writes it, in a buffer kept per thread:
+// a page writes one such text per glyph.
+std::u16string& GlyphText(const uint32_t* glyphs, int32_t count)
+{
+    thread_local std::u16string text;
+    text.assign(1, u'[');
+    for (int32_t i = 0; i < count; ++i) {
+        char digits[16];
+        const auto end = std::to_chars(digits, digits + sizeof digits, static_cast<int32_t>(glyphs[i])).ptr;
+        if (i > 0)
+            text += u' ';
+        text.append(digits, end);
+    }
+    text += u']';
+    return text;
+}
+
 int32_t WriteTransform(IXmlWriter* writer, const CGTransformRecord& t)
 {
     if (writer->StartElement(u"CGTransform") != 0 || WriteAttributeInt(writer, u"CodePosition", t.codePosition) != 0)
@@ -79,14 +98,10 @@ int32_t WriteTransform(IXmlWriter* writer, const CGTransformRecord& t)
     if (t.glyphCount > 1 && WriteAttributeInt(writer, u"GlyphCount", t.glyphCount) != 0)
         return QOB_E_FAIL;
     if (t.glyphCount > 0 && t.glyphs != nullptr) {
-        CWideString text(u"[");
-        for (int32_t i = 0; i < t.glyphCount; ++i) {
-            CWideString number;
-            number.Format(i == 0 ? u"%d" : u" %d", static_cast<int32_t>(t.glyphs[i]));
-            text += number;
-        }
-        text += u"]";
-        if (WriteTextElement(writer, u"Glyphs", text) != 0)
+        std::u16string& text = GlyphText(t.glyphs, t.glyphCount);
+        if (writer->StartElement(u"Glyphs") != 0 ||
+            writer->WriteText(text.data(), static_cast<int32_t>(text.size()), 0) != 0 ||
+            writer->EndElement(u"Glyphs") != 0)
             return QOB_E_FAIL;
     }
     for (int32_t i = 0; i < t.advancedPositionCount && t.advancedPositions != nullptr; ++i) {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "core/QUIREngine.h"
+#include "qob/objects/Text.h"
 
 class CDLDoc;
 class CDLPage;
@@ -180,6 +181,10 @@ private:
         IQOBDrawParam* param = nullptr;
         const HUL_DATA_STATE* state = nullptr;
     } lastText;
+    // DrawText's buffers for one text code, kept from record to record.
+    std::u16string textRun;
+    std::vector<CGTransformRecord> textTransforms;
+    std::vector<uint32_t> textGlyphIds;  // parallel to textTransforms
     int32_t objectFailures = 0;
     int32_t imageFailures = 0;
 };

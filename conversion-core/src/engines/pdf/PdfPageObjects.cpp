@@ -297,9 +297,12 @@ void CGLADocManager::DrawText(const HUL_DATA_TEXT_OBJ& text)
 
     // One text code per stretch of glyphs on one baseline; with the font's
     // program, one glyph transform per glyph names its id in the subset.
-    std::u16string run;
-    std::vector<CGTransformRecord> transforms;
-    std::vector<uint32_t> glyphIds;  // parallel to transforms
+    std::u16string& run = textRun;
+    std::vector<CGTransformRecord>& transforms = textTransforms;
+    std::vector<uint32_t>& glyphIds = textGlyphIds;
+    run.clear();
+    transforms.clear();
+    glyphIds.clear();
     double runX = 0.0, runY = 0.0, lastX = 0.0, lastY = 0.0;
     const double lineTolerance = std::max(0.5, size * kPdfPointToBook * 0.05);
     const double gapLimit = size * kPdfPointToBook * 2.0;

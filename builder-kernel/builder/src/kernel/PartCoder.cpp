@@ -1,0 +1,80 @@
+#include "kernel/PartCoder.h"
+
+#include <cstddef>
+#include <new>
+#include <system_error>
+#include <utility>
+
+CPartCoder::~CPartCoder()
+{
+    {
+        std::lock_guard guard(m_lock);
+        m_stop = true;
+    }
+    m_changed.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void CPartCoder::Finish(Job& job)
+{
+    try {
+        job.coded = job.coder && job.coder->Finish(job.bytes, SIZE_MAX) == SxcMemoryResult::Done;
+    } catch (const std::bad_alloc&) {
+        job.coded = false;
+    }
+    job.coder.reset();
+}
+
+void CPartCoder::Submit(const std::shared_ptr<Job>& job)
+{
+    {
+        std::lock_guard guard(m_lock);
+        if (!m_thread.joinable() && !m_failed) {
+            try {
+                m_thread = std::thread([this] { Run(); });
+            } catch (const std::system_error&) {
+                m_failed = true;
+            }
+        }
+        if (!m_failed) {
+            try {
+                m_queue.push_back(job);
+                m_changed.notify_all();
+                return;
+            } catch (const std::bad_alloc&) {
+                // finished here
+            }
+        }
+    }
+    Finish(*job);
+    std::lock_guard guard(m_lock);
+    job->done = true;
+}
+
+void CPartCoder::Wait(const Job& job)
+{
+    std::unique_lock guard(m_lock);
+    m_changed.wait(guard, [&job] { return job.done; });
+}
+
+void CPartCoder::Run()
+{
+    for (;;) {
+        std::shared_ptr<Job> job;
+        {
+            std::unique_lock guard(m_lock);
+            m_changed.wait(guard, [this] { return m_stop || !m_queue.empty(); });
+            if (m_queue.empty())
+                return;  // stopped with nothing left
+            job = std::move(m_queue.front());
+            m_queue.pop_front();
+        }
+        Finish(*job);
+        {
+            std::lock_guard guard(m_lock);
+            job->done = true;
+        }
+        m_changed.notify_all();
+    }
+}

@@ -1,0 +1,47 @@
+#pragma once
+// CPartCoder: finishes coded parts (the SXC coder's value tables and deflate)
+// on a thread of its own, in the order they are given, while the caller goes
+// on writing. The package writer stores each result in its place in the
+// package order; the caller bounds how many jobs wait.
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "base/XmlSxcWriter.h"
+
+class CPartCoder
+{
+public:
+    struct Job {
+        std::unique_ptr<IXmlSxcWriter> coder;  // freed once finished
+        std::vector<uint8_t> bytes;
+        bool coded = false;  // Finish gave the bytes
+        bool done = false;   // guarded by the coder's lock
+    };
+
+    CPartCoder() = default;
+    // Finishes the jobs given and stops the thread.
+    ~CPartCoder();
+    CPartCoder(const CPartCoder&) = delete;
+    CPartCoder& operator=(const CPartCoder&) = delete;
+
+    // Queues the job; without a thread (it could not be started) it is finished here.
+    void Submit(const std::shared_ptr<Job>& job);
+    // Returns once the job is finished.
+    void Wait(const Job& job);
+
+private:
+    void Run();
+    static void Finish(Job& job);
+
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::deque<std::shared_ptr<Job>> m_queue;
+    bool m_stop = false;
+    bool m_failed = false;  // the thread could not be started
+    std::thread m_thread;
+};
