@@ -38,15 +38,17 @@ function(_dravo_test_pch)
   set_target_properties(dravo_test_pch PROPERTIES UNITY_BUILD OFF DRAVO_TEST_PROGRAM ON)
 endfunction()
 
-# dravo_test(<target> <test-dir> [LIBS ...])
-#   One GoogleTest program of every .cpp in <test-dir>, registered with CTest.
+# dravo_test(<target> <test-dir> [SHARDS n] [LIBS ...])
+#   One GoogleTest program of every .cpp in <test-dir>, registered with CTest
+#   (as n entries <target>_1..n, each running one GoogleTest shard, when SHARDS
+#   is more than 1: a long program then spreads over the cores).
 #   Tests run with the build's bin/ folder as working folder and find their
 #   fixtures through DRAVO_TEST_DATA (the test folder) and DRAVO_SOURCE_DIR.
 function(dravo_test target testdir)
   if(NOT DRAVO_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "SHARDS" "LIBS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${testdir}/*.cpp)
   if(NOT srcs)
     return()
@@ -67,9 +69,18 @@ function(dravo_test target testdir)
     DRAVO_TEST_DATA="${testdir}" DRAVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}" DRAVO_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
   # One CTest entry per program: fixtures that a program builds once (locales,
   # fonts, interpreters) are not rebuilt for every case.
-  add_test(NAME ${target} COMMAND ${target} --gtest_brief=1 WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
-  set_tests_properties(${target} PROPERTIES
-    ENVIRONMENT "DRAVO_SOURCE_DIR=${CMAKE_SOURCE_DIR};DRAVO_BIN_DIR=${CMAKE_BINARY_DIR}/bin;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp")
+  set(env "DRAVO_SOURCE_DIR=${CMAKE_SOURCE_DIR};DRAVO_BIN_DIR=${CMAKE_BINARY_DIR}/bin;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp")
+  if(NOT A_SHARDS OR A_SHARDS LESS 2)
+    add_test(NAME ${target} COMMAND ${target} --gtest_brief=1 WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+    set_tests_properties(${target} PROPERTIES ENVIRONMENT "${env}")
+    return()
+  endif()
+  foreach(shard RANGE 1 ${A_SHARDS})
+    math(EXPR index "${shard} - 1")
+    add_test(NAME ${target}_${shard} COMMAND ${target} --gtest_brief=1 WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+    set_tests_properties(${target}_${shard} PROPERTIES
+      ENVIRONMENT "${env};GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${index}")
+  endforeach()
 endfunction()
 
 # dravo_test_tool(<target>...): programs the tests drive (dump and probe tools) are
