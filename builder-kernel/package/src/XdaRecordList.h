@@ -18,6 +18,17 @@ public:
     }
     XdaRecordList(const XdaRecordList&) = delete;
     XdaRecordList& operator=(const XdaRecordList&) = delete;
+    // The other list is left empty.
+    XdaRecordList(XdaRecordList&& other) noexcept { Take(other); }
+    XdaRecordList& operator=(XdaRecordList&& other) noexcept
+    {
+        if (this != &other) {
+            if (m_capacity > 1)
+                delete[] m_many;
+            Take(other);
+        }
+        return *this;
+    }
 
     size_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
@@ -49,6 +60,18 @@ public:
     }
 
 private:
+    void Take(XdaRecordList& other) noexcept
+    {
+        if (other.m_capacity > 1)
+            m_many = other.m_many;
+        else
+            m_one = other.m_one;
+        m_size = other.m_size;
+        m_capacity = other.m_capacity;
+        other.m_one = nullptr;
+        other.m_size = 0;
+        other.m_capacity = 1;
+    }
     CXdaItemRecord** Items() { return m_capacity > 1 ? m_many : &m_one; }
     CXdaItemRecord* const* Items() const { return m_capacity > 1 ? m_many : &m_one; }
 
