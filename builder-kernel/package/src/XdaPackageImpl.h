@@ -102,6 +102,7 @@ public:
     int32_t CheckItems(uint8_t all) override;
     int32_t SelectItemId(const char16_t* path) override;
     void ResetItemId() override;
+    int32_t ListItemsAfter(const char16_t* after, uint32_t count, std::vector<CWideString>& items) override;
 
     // Services for the entries and the record collection (called under the lock).
     void NextIdentifier(int32_t& identifier, int32_t& sequence);
