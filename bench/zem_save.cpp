@@ -8,6 +8,8 @@
 // - Peak memory: each save runs in a child process, whose peak resident size
 //   is reported (counter peak_rss_kib). Target: 2,000 pages at most 1.2 times
 //   the peak of 100 pages (SavePeakRatio fails above it).
+// - BENCH_ZEM_SAVE_OUT=FOLDER keeps each book and its peak run's saved copy
+//   there (bookN.quir, savedN.quir).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -17,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -119,6 +122,22 @@ double TimedDeflate(const std::vector<std::vector<uint8_t>>& items)
     return spent.count();
 }
 
+// A saved book and its source kept in the folder BENCH_ZEM_SAVE_OUT names (to
+// compare the books of two builds); otherwise the saved book is removed.
+void KeepOrRemove(int i, const std::string& out)
+{
+    const char* keep = std::getenv("BENCH_ZEM_SAVE_OUT");
+    std::error_code ec;
+    if (keep && *keep) {
+        const std::string pages = std::to_string(kPages[i]);
+        std::filesystem::create_directories(keep, ec);
+        std::filesystem::copy_file(Files().quir[i], std::string(keep) + "/book" + pages + ".quir",
+                                   std::filesystem::copy_options::overwrite_existing, ec);
+        std::filesystem::rename(out, std::string(keep) + "/saved" + pages + ".quir", ec);
+    }
+    std::filesystem::remove(out, ec);
+}
+
 // Peak resident size in KiB of a child process that saves the book; -1 on failure.
 long PeakOfSave(int i)
 {
@@ -129,7 +148,7 @@ long PeakOfSave(int i)
     int status = 0;
     struct rusage usage {};
     pid_t done = wait4(child, &status, 0, &usage);
-    std::remove(out.c_str());
+    KeepOrRemove(i, out);
     if (done != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return -1;
     return usage.ru_maxrss;

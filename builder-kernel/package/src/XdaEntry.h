@@ -16,7 +16,7 @@
 // Not locked: the package calls it under its own lock.
 #include <array>
 #include <cstdint>
-#include <map>
+#include <utility>
 #include <vector>
 
 #include "XdaItemRecord.h"
@@ -109,6 +109,7 @@ private:
     int32_t ReadBasicInfo(int64_t sourceSize);
     int32_t ReadCheckValue(std::vector<uint8_t>& stored);
     int32_t ReadNameTable(const std::vector<uint8_t>& stored);
+    void SortNames();
     int32_t ReadItemList(const std::vector<uint8_t>& stored);
     void NumberNames();
     int32_t WriteBasicInfo();
@@ -156,7 +157,9 @@ private:
     int32_t m_recordCount = 0;
     int32_t m_nameCount = 0;
     using NameKey = std::array<uint8_t, 16>;
-    std::map<NameKey, XdaPath> m_keyToPath;   // records of the entry share these
+    // While reading: the name table by key (sorted, one path a key); records
+    // of the entry share these paths.
+    std::vector<std::pair<NameKey, XdaPath>> m_keyToPath;
     // Writing: per record, the number of the name record the item list names
     // it by (0 for records not in use).
     std::vector<uint32_t> m_nameKeys;

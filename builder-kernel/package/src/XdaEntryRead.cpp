@@ -1,5 +1,6 @@
 // Reading an entry: basic information, check value, name table and item list.
 // Every length read is bounded by the source's size and checked in 64 bits.
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -32,9 +33,12 @@ int32_t CXdaEntry::Read(IEosStream* source, int64_t offset)
         code = ReadCheckValue(stored);
     if (code == XDA_OK)
         code = ReadNameTable(stored);
-    if (code == XDA_OK)
+    if (code == XDA_OK) {
+        // Sorted once the plain name table is gone: the sort's buffer takes its room.
+        SortNames();
         code = ReadItemList(stored);
-    m_keyToPath.clear();
+    }
+    std::vector<std::pair<NameKey, XdaPath>>().swap(m_keyToPath);
     if (code != XDA_OK) {
         Reset();
         return code;
@@ -119,6 +123,7 @@ int32_t CXdaEntry::ReadNameTable(const std::vector<uint8_t>& stored)
     m_keyToPath.clear();
     size_t at = 4;
     try {
+        m_keyToPath.reserve(static_cast<size_t>(count));
         for (int32_t i = 0; i < count; ++i) {
             if (length - at <= 16)
                 return XDA_E_NAME_TABLE_READ;
@@ -139,12 +144,22 @@ int32_t CXdaEntry::ReadNameTable(const std::vector<uint8_t>& stored)
             std::optional<std::u16string> wide = platform::Utf8ToUtf16(name, platform::OnInvalid::Fail);
             if (!wide || wide->find(u'\0') != std::u16string::npos)
                 continue;
-            m_keyToPath.emplace(key, XdaPath(std::u16string_view(wide->c_str())));
+            m_keyToPath.emplace_back(key, XdaPath(std::u16string_view(wide->c_str())));
         }
     } catch (const std::bad_alloc&) {
         return XDA_E_NO_MEMORY;
     }
     return XDA_OK;
+}
+
+void CXdaEntry::SortNames()
+{
+    // A key named twice keeps its first name.
+    std::stable_sort(m_keyToPath.begin(), m_keyToPath.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    m_keyToPath.erase(std::unique(m_keyToPath.begin(), m_keyToPath.end(),
+                                  [](const auto& a, const auto& b) { return a.first == b.first; }),
+                      m_keyToPath.end());
 }
 
 int32_t CXdaEntry::ReadItemList(const std::vector<uint8_t>& stored)
@@ -176,8 +191,9 @@ int32_t CXdaEntry::ReadItemList(const std::vector<uint8_t>& stored)
             return XDA_E_ITEM_LIST_READ;
         NameKey key;
         std::memcpy(key.data(), item + 1 + m_width, 16);
-        auto found = m_keyToPath.find(key);
-        if (found == m_keyToPath.end())
+        auto found = std::lower_bound(m_keyToPath.begin(), m_keyToPath.end(), key,
+                                      [](const auto& named, const NameKey& k) { return named.first < k; });
+        if (found == m_keyToPath.end() || found->first != key)
             return XDA_E_ITEM_LIST_READ;
         CXdaItemRecord* record = new (std::nothrow) CXdaItemRecord;
         if (!record)

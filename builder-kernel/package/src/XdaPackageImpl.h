@@ -16,7 +16,7 @@
 #include "XdaEntry.h"
 #include "XdaHeader.h"
 #include "XdaItemRecord.h"
-#include "XdaRecordList.h"
+#include "XdaPathMap.h"
 #include "base/RWLock.h"
 #include "base/WideString.h"
 #include "package/XdaPackage.h"
@@ -28,9 +28,6 @@ struct XdaTempStream {
     IEosStream* stream = nullptr;
     CWideString path;
 };
-
-// Keyed by the path its records share (see PathListOf).
-using XdaPathMap = std::map<XdaPath, XdaRecordList, XdaPathLess>;
 
 enum XdaContainerState : int32_t {
     XDA_STATE_CLOSED = 0,
@@ -105,6 +102,7 @@ public:
     int32_t CheckItems(uint8_t all) override;
     int32_t SelectItemId(const char16_t* path) override;
     void ResetItemId() override;
+    int32_t ListItemsAfter(const char16_t* after, uint32_t count, std::vector<CWideString>& items) override;
 
     // Services for the entries and the record collection (called under the lock).
     void NextIdentifier(int32_t& identifier, int32_t& sequence);
@@ -220,7 +218,7 @@ private:
     std::vector<CXdaEntry*> m_superseded;
     CWideString m_currentFolder;
     std::unique_ptr<CXdaPathNode> m_root;
-    XdaPathMap m_pathMap;
+    XdaPathMap m_pathMap;   // keyed by the path its records share (see PathListOf)
     int32_t m_width = 4;
     int32_t m_rawWidth = 4;
     int32_t m_headerFlag = 0;

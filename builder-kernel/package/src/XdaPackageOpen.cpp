@@ -1,6 +1,7 @@
 // Opening a package from a file, a caller's stream or a memory block.
 #include <new>
 #include <set>
+#include <vector>
 
 #include "XdaPackageImpl.h"
 #include "base/EosStream.h"
@@ -47,10 +48,12 @@ int32_t CXdaPackage::OpenImpl(IEosStream* stream, const CWideString& path, int32
                 return fail(code);
             }
             m_entries.push_back(entry);
-            for (CXdaItemRecord* record : entry->Records())
-                PathListOf(record).push_back(record);
             offset = entry->GetNextOffset();
         }
+        std::vector<CXdaItemRecord*> records;
+        for (CXdaEntry* entry : m_entries)
+            records.insert(records.end(), entry->Records().begin(), entry->Records().end());
+        m_pathMap.Assign(records);
     } catch (const std::bad_alloc&) {
         return fail(XDA_E_NO_MEMORY);
     }

@@ -1,4 +1,6 @@
 // Queries: path kinds, listings, nodes, item information and locations, check bytes.
+#include <new>
+
 #include "XdaPackageImpl.h"
 #include "XdaSaveRecords.h"
 #include "base/EosStream.h"
@@ -55,6 +57,32 @@ int32_t CXdaPackage::ListItems(const char16_t* folder, std::vector<CWideString>&
         const XdaRecordList& list = it->second;
         if (!list.empty() && list.back()->inUse && list.back()->HasContent())
             items.push_back(stored.ToWide());
+    }
+    return XDA_OK;
+}
+
+int32_t CXdaPackage::ListItemsAfter(const char16_t* after, uint32_t count, std::vector<CWideString>& items)
+{
+    RWLockScope lock(m_lock, RWLockShared);
+    items.clear();
+    auto it = m_pathMap.begin();
+    if (after && *after) {
+        CWideString normal;
+        if (NormalizeItemPath(after, normal) != XDA_OK)
+            return XDA_E_FAIL;
+        it = m_pathMap.lower_bound(normal);
+        if (it != m_pathMap.end() && it->first.Compare(normal) == 0)
+            ++it;
+    }
+    try {
+        for (; it != m_pathMap.end() && items.size() < count; ++it) {
+            const XdaRecordList& list = it->second;
+            if (!list.empty() && list.back()->inUse && list.back()->HasContent())
+                items.push_back(it->first.ToWide());
+        }
+    } catch (const std::bad_alloc&) {
+        items.clear();
+        return XDA_E_NO_MEMORY;
     }
     return XDA_OK;
 }

@@ -61,12 +61,14 @@ void CXdaPackage::RebuildPathMap()
 {
     m_pathMap.clear();
     m_root.reset();
+    std::vector<CXdaItemRecord*> records;
     for (CXdaEntry* entry : m_entries) {
         for (CXdaItemRecord* record : entry->Records()) {
             if (record->inUse)
-                PathListOf(record).push_back(record);
+                records.push_back(record);
         }
     }
+    m_pathMap.Assign(records);
 }
 
 int32_t CXdaPackage::CompleteStreamingEntry(CXdaEntry* entry)

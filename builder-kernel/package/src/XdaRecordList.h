@@ -1,9 +1,12 @@
 #pragma once
 // XdaRecordList: the records of one item path, oldest first. Most items have
-// a single record, which is held in place; longer lists go to the heap.
+// a single record, which is held in place: the list is one pointer wide.
+// Longer lists go to the heap, tagged by the pointer's low bit (records and
+// the heap part are aligned, so the bit is free).
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 class CXdaItemRecord;
 
@@ -11,51 +14,99 @@ class XdaRecordList
 {
 public:
     XdaRecordList() = default;
-    ~XdaRecordList()
-    {
-        if (m_capacity > 1)
-            delete[] m_many;
-    }
+    ~XdaRecordList() { delete Heap(); }
     XdaRecordList(const XdaRecordList&) = delete;
     XdaRecordList& operator=(const XdaRecordList&) = delete;
+    // The other list is left empty.
+    XdaRecordList(XdaRecordList&& other) noexcept : m_one(other.m_one) { other.m_one = nullptr; }
+    XdaRecordList& operator=(XdaRecordList&& other) noexcept
+    {
+        if (this != &other) {
+            delete Heap();
+            m_one = other.m_one;
+            other.m_one = nullptr;
+        }
+        return *this;
+    }
 
-    size_t size() const { return m_size; }
-    bool empty() const { return m_size == 0; }
+    size_t size() const
+    {
+        const Many* many = Heap();
+        return many ? many->size : m_one ? 1 : 0;
+    }
+    bool empty() const { return size() == 0; }
     CXdaItemRecord** begin() { return Items(); }
-    CXdaItemRecord** end() { return Items() + m_size; }
+    CXdaItemRecord** end() { return Items() + size(); }
     CXdaItemRecord* const* begin() const { return Items(); }
-    CXdaItemRecord* const* end() const { return Items() + m_size; }
+    CXdaItemRecord* const* end() const { return Items() + size(); }
     CXdaItemRecord*& operator[](size_t i) { return Items()[i]; }
     CXdaItemRecord* operator[](size_t i) const { return Items()[i]; }
     CXdaItemRecord*& front() { return Items()[0]; }
     CXdaItemRecord* front() const { return Items()[0]; }
-    CXdaItemRecord*& back() { return Items()[m_size - 1]; }
-    CXdaItemRecord* back() const { return Items()[m_size - 1]; }
-    void pop_back() { --m_size; }
+    CXdaItemRecord*& back() { return Items()[size() - 1]; }
+    CXdaItemRecord* back() const { return Items()[size() - 1]; }
+    void pop_back()
+    {
+        if (Many* many = Heap())
+            --many->size;
+        else
+            m_one = nullptr;
+    }
 
-    // Throws std::bad_alloc when the list cannot grow.
+    // Throws std::bad_alloc when the list cannot grow. Records are never null.
     void push_back(CXdaItemRecord* record)
     {
-        if (m_size == m_capacity) {
-            uint32_t capacity = m_capacity * 2;
-            CXdaItemRecord** grown = new CXdaItemRecord*[capacity];
-            std::memcpy(grown, Items(), m_size * sizeof(CXdaItemRecord*));
-            if (m_capacity > 1)
-                delete[] m_many;
-            m_many = grown;
-            m_capacity = capacity;
+        Many* many = Heap();
+        if (!many && !m_one) {
+            m_one = record;
+            return;
         }
-        Items()[m_size++] = record;
+        if (!many) {
+            CXdaItemRecord** items = new CXdaItemRecord*[2];
+            many = new (std::nothrow) Many;
+            if (!many) {
+                delete[] items;
+                throw std::bad_alloc();
+            }
+            many->items = items;
+            many->items[0] = m_one;
+            many->size = 1;
+            many->capacity = 2;
+            m_one = reinterpret_cast<CXdaItemRecord*>(reinterpret_cast<uintptr_t>(many) | 1u);
+        } else if (many->size == many->capacity) {
+            const uint32_t capacity = many->capacity * 2;
+            CXdaItemRecord** grown = new CXdaItemRecord*[capacity];
+            std::memcpy(grown, many->items, many->size * sizeof(CXdaItemRecord*));
+            delete[] many->items;
+            many->items = grown;
+            many->capacity = capacity;
+        }
+        many->items[many->size++] = record;
     }
 
 private:
-    CXdaItemRecord** Items() { return m_capacity > 1 ? m_many : &m_one; }
-    CXdaItemRecord* const* Items() const { return m_capacity > 1 ? m_many : &m_one; }
-
-    union {
-        CXdaItemRecord* m_one = nullptr;
-        CXdaItemRecord** m_many;
+    struct Many {
+        ~Many() { delete[] items; }
+        CXdaItemRecord** items = nullptr;
+        uint32_t size = 0;
+        uint32_t capacity = 0;
     };
-    uint32_t m_size = 0;
-    uint32_t m_capacity = 1;
+    Many* Heap() const
+    {
+        const uintptr_t value = reinterpret_cast<uintptr_t>(m_one);
+        return (value & 1u) != 0 ? reinterpret_cast<Many*>(value & ~uintptr_t{1}) : nullptr;
+    }
+    CXdaItemRecord** Items()
+    {
+        Many* many = Heap();
+        return many ? many->items : &m_one;
+    }
+    CXdaItemRecord* const* Items() const
+    {
+        const Many* many = Heap();
+        return many ? many->items : &m_one;
+    }
+
+    // One record, null when empty, or the tagged heap part.
+    CXdaItemRecord* m_one = nullptr;
 };

@@ -278,6 +278,36 @@ TEST_F(PackageItems, PathsOfNarrowAndWideUnitsKeepUnitOrder)
     EXPECT_EQ(reopened->GetPathKind(u"/m/\u00e9"), 0);
 }
 
+// Batches from ListItemsAfter walk the same live items as ListItems("/"),
+// resuming after the last name given, whether it is still an item or not.
+TEST_F(PackageItems, ListsLiveItemsInBatchesAfterAName)
+{
+    for (const char16_t* path : {u"/c", u"/b/2", u"/a", u"/b/0", u"/b/1", u"/d"})
+        ASSERT_EQ(Add(path, Bytes{1}), 0);
+    ASSERT_EQ(package->Save(1, 0), 0);
+    ASSERT_EQ(package->RemoveItem(u"/b/0"), 0);
+    ASSERT_EQ(package->RemoveItem(u"/d"), 0);
+    auto batch = [this](const char16_t* after, uint32_t count) {
+        std::vector<CWideString> items{CWideString(u"stale")};
+        EXPECT_EQ(package->ListItemsAfter(after, count, items), 0);
+        std::vector<std::string> out;
+        for (const CWideString& item : items)
+            out.push_back(U8(item));
+        return out;
+    };
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(batch(nullptr, 2), (Names{"/a", "/b/1"}));
+    EXPECT_EQ(batch(u"/b/1", 2), (Names{"/b/2", "/c"}));
+    EXPECT_EQ(batch(u"/c", 2), Names{});
+    EXPECT_EQ(batch(u"/b/0", 1), (Names{"/b/1"}));   // removed: the walk goes on after it
+    EXPECT_EQ(batch(u"/b", 10), (Names{"/b/1", "/b/2", "/c"}));
+    EXPECT_EQ(batch(u"", 0), Names{});
+    Names walked;
+    for (Names next = batch(u"", 1); !next.empty(); next = batch(U16(walked.back()).c_str(), 1))
+        walked.insert(walked.end(), next.begin(), next.end());
+    EXPECT_EQ(walked, Listed());
+}
+
 TEST_F(PackageItems, AppendsFollowTheFullRecord)
 {
     ASSERT_EQ(Add(u"/log", TextBytes(100, 1), kDeflate, 1), 0);

@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <deque>
 #include <map>
 #include <memory>
 #include <new>
@@ -245,20 +244,21 @@ int32_t SaveAsSegmentKeys(const CQuirFile& file, const CQuirPasswordEdit& passwo
     return 0;
 }
 
-// The package's items in a list whose room is freed from the front as names are taken.
-int32_t SaveAsListItems(IXdaPackage& source, std::deque<CWideString>& items)
+// Names of the source's items are taken this many at a time: a long book's
+// names are never all held while the new package grows.
+constexpr uint32_t kSaveAsNameBatch = 256;
+
+// Whether the package holds the schema item (listed from its folder: asking
+// by path would build the item tree).
+int32_t SaveAsHasSchema(IXdaPackage& source, bool& found)
 {
+    std::u16string_view path(kXdaSchemaItemPath);
     std::vector<CWideString> listed;
-    int32_t result = source.ListItems(u"/", listed);
-    if (result != 0)
-        return result;
-    try {
-        for (CWideString& item : listed)
-            items.push_back(std::move(item));
-    } catch (const std::bad_alloc&) {
-        return 8;
-    }
-    return 0;
+    int32_t result = source.ListItems(std::u16string(path.substr(0, path.rfind(u'/') + 1)).c_str(), listed);
+    found = std::any_of(listed.begin(), listed.end(), [&](const CWideString& item) {
+        return std::u16string_view(item.GetText(), static_cast<size_t>(item.GetLength())) == path;
+    });
+    return result;
 }
 
 // The schema item first, so that binary XML items are coded with it. Items
@@ -273,15 +273,11 @@ int32_t SaveAsCarryItems(const CQuirFile& file, SaveAsTarget& made, const SaveAs
 {
     IXdaPackage& source = *file.GetPackage();
     IXdaPackage& target = *made.Package();
-    std::deque<CWideString> items;
-    int32_t result = SaveAsListItems(source, items);
+    bool hasSchema = false;
+    int32_t result = SaveAsHasSchema(source, hasSchema);
     if (result != 0)
         return result;
     CWideString schema;
-    // Found in the list: asking the package by path would build its item tree.
-    const bool hasSchema = std::any_of(items.begin(), items.end(), [](const CWideString& item) {
-        return std::u16string_view(item.GetText(), static_cast<size_t>(item.GetLength())) == kXdaSchemaItemPath;
-    });
     if (hasSchema) {
         IXdaPackage* reader = made.Reader(file);
         result = target.AddStoredItemOf(source, kXdaSchemaItemPath, 0);
@@ -293,36 +289,42 @@ int32_t SaveAsCarryItems(const CQuirFile& file, SaveAsTarget& made, const SaveAs
             return ZEM_E_PENDING;  // binary XML cannot be carried without it
         target.SetSchemaFile(schema.GetText());
     }
-    while (!items.empty()) {
-        // Each name goes once carried: the list and its room shrink as the new package grows.
-        const CWideString item = std::move(items.front());
-        items.pop_front();
-        const std::u16string_view name(item.GetText(), static_cast<size_t>(item.GetLength()));
-        if (name == kSaveAsMainHeader || name == kXdaSchemaItemPath)
-            continue;
-        const std::vector<uint8_t>* key = keys ? keys->KeyOf(name) : nullptr;
-        if (!key) {
-            result = target.AddStoredItemOf(source, item.GetText(), source.GetItemMark(item.GetText()));
-            if (result != XDA_E_NOT_IMPLEMENTED) {
-                if (result != 0)
-                    return result;
-                continue;
-            }
-        }
-        const bool binary = IsBinaryXmlItem(source, item.GetText());
-        IXdaPackage* reader = binary ? made.Reader(file) : nullptr;
-        IXdaPackage* from = reader ? reader : binary ? nullptr : &source;
-        if (from == nullptr)
-            return ZEM_E_PENDING;
-        const XdaCipherKey cipher{key ? key->data() : nullptr, key ? static_cast<int32_t>(key->size()) : 0,
-                                  u"AES-128-CTR"};
-        // The key that reads an item enciphered in the book enciphers it again.
-        const QuirKeyInfo held = secured ? secured->GetItemKeyInfo(item.GetText(), 0) : QuirKeyInfo();
-        const XdaCipherKey decipher{held.keyBytes, held.keyLength, held.method.GetText()};
-        const SaveAsReleasedItem release{reader, item.GetText()};
-        if ((result = SaveAsCarryItem(*from, target, item.GetText(), key ? &cipher : nullptr,
-                                      held.HasKey() ? &decipher : nullptr)) != 0)
+    std::vector<CWideString> items;
+    CWideString after;
+    for (;;) {
+        if ((result = source.ListItemsAfter(after.GetText(), kSaveAsNameBatch, items)) != 0)
             return result;
+        if (items.empty())
+            break;
+        after = items.back();
+        for (const CWideString& item : items) {
+            const std::u16string_view name(item.GetText(), static_cast<size_t>(item.GetLength()));
+            if (name == kSaveAsMainHeader || name == kXdaSchemaItemPath)
+                continue;
+            const std::vector<uint8_t>* key = keys ? keys->KeyOf(name) : nullptr;
+            if (!key) {
+                result = target.AddStoredItemOf(source, item.GetText(), source.GetItemMark(item.GetText()));
+                if (result != XDA_E_NOT_IMPLEMENTED) {
+                    if (result != 0)
+                        return result;
+                    continue;
+                }
+            }
+            const bool binary = IsBinaryXmlItem(source, item.GetText());
+            IXdaPackage* reader = binary ? made.Reader(file) : nullptr;
+            IXdaPackage* from = reader ? reader : binary ? nullptr : &source;
+            if (from == nullptr)
+                return ZEM_E_PENDING;
+            const XdaCipherKey cipher{key ? key->data() : nullptr, key ? static_cast<int32_t>(key->size()) : 0,
+                                      u"AES-128-CTR"};
+            // The key that reads an item enciphered in the book enciphers it again.
+            const QuirKeyInfo held = secured ? secured->GetItemKeyInfo(item.GetText(), 0) : QuirKeyInfo();
+            const XdaCipherKey decipher{held.keyBytes, held.keyLength, held.method.GetText()};
+            const SaveAsReleasedItem release{reader, item.GetText()};
+            if ((result = SaveAsCarryItem(*from, target, item.GetText(), key ? &cipher : nullptr,
+                                          held.HasKey() ? &decipher : nullptr)) != 0)
+                return result;
+        }
     }
     return 0;
 }

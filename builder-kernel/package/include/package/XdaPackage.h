@@ -179,6 +179,10 @@ public:
     virtual int32_t CheckItems(uint8_t all) = 0;
     virtual int32_t SelectItemId(const char16_t* path) = 0;
     virtual void ResetItemId() = 0;
+    // Live item paths as ListItems("/") gives them, at most `count`, from the
+    // first that orders after `after` (null or empty: from the first), so
+    // that a long package is walked without holding every name at once.
+    virtual int32_t ListItemsAfter(const char16_t* after, uint32_t count, std::vector<CWideString>& items) = 0;
 };
 
 // Makes a package object with its private temporary folder ("~XDAPAC...",
