@@ -223,8 +223,22 @@ int32_t CQuirDocumentEdit::SaveStructure(int32_t version)
     if ((result = WriteStructurePart(stream.get(), *m_structure, version)) != 0)
         return result;
     const CWideString& path = m_document->GetStructureRootPath();
-    return context->WriteItemStream(XDA_ECS_DEFLATE, context->GetDefaultItemKeyInfo(path.GetText(), 0),
-                                    path.GetText(), stream.get());
+    if ((result = context->WriteItemStream(XDA_ECS_DEFLATE, context->GetDefaultItemKeyInfo(path.GetText(), 0),
+                                           path.GetText(), stream.get())) != 0 ||
+        !m_styleTable || !m_styleTableModified)
+        return result;
+    // The style table an insertion merged styles into, beside the part.
+    const CWideString stylesPath = StyleTablePath(*m_document, *m_structure);
+    if (stylesPath.IsEmpty())
+        return ZEM_E_FAIL;
+    stream.reset();
+    if ((result = CreateEosStream(EOS_KIND_DYNAMIC_MEMORY, nullptr, EOS_MODE_CLOSE, &raw)) != 0)
+        return result;
+    stream.reset(raw);
+    if ((result = WriteStyleTablePart(stream.get(), *m_styleTable, version)) != 0)
+        return result;
+    return context->WriteItemStream(XDA_ECS_DEFLATE, context->GetDefaultItemKeyInfo(stylesPath.GetText(), 0),
+                                    stylesPath.GetText(), stream.get());
 }
 
 // The items of a removed page: the page part, and everything below its

@@ -8,8 +8,9 @@
 // copied pages (those into other pages are dropped), and the template pages
 // the copied pages draw come with them. The outline, the document's actions
 // and the pages after the position follow the new numbering; what would need
-// a writer still to come (forms, structure, another page unit) answers 7
-// before anything changes.
+// a writer still to come (forms, another page unit) answers 7 before
+// anything changes; the source's structure on the inserted pages joins the
+// document's (parts/InsertStructure.cpp).
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -483,6 +484,11 @@ int32_t CQuirDocumentEdit::InsertPagesFromFile(const QuirInsertPagesRequest* req
     if (offset + span >= INT32_MAX)
         return ZEM_E_INVALID_ARG;
 
+    std::shared_ptr<CQuirStructureMerge> structure;
+    if (int32_t result = PrepareInsertedStructure(sourceDocument, position, request->firstPage, count, structure);
+        result != 0)
+        return result;
+
     // The document follows: its directory, page table and numbering.
     std::u16string root(m_document->GetRootFolder().GetText());
     if (root.empty() || root.back() != u'/')
@@ -501,6 +507,7 @@ int32_t CQuirDocumentEdit::InsertPagesFromFile(const QuirInsertPagesRequest* req
         }
     }
     items.Keep();
+    CommitInsertedStructure(structure.get());
     if (CQuirCommonData* common = m_document->GetCommonDataForEdit())
         for (const auto& copied : items.templates) {
             auto entry = std::make_unique<CQuirTemplatePage>();
@@ -531,11 +538,6 @@ int32_t CQuirDocumentEdit::CheckInsertion(CQuirDocument& source, int32_t positio
 {
     if (!source.GetFormsPath().IsEmpty()) {
         m_missing = MissingFor(u"the forms part writer", source.GetFormsPath());
-        return ZEM_E_PENDING;
-    }
-    if (m_fixStructure && !source.GetStructureRootPath().IsEmpty()) {
-        m_missing = MissingFor(u"the structure part writer, to merge the inserted pages' structure",
-                               source.GetStructureRootPath());
         return ZEM_E_PENDING;
     }
     if (PagesNeedScaling(*m_document, source)) {
