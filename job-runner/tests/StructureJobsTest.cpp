@@ -153,6 +153,7 @@ TEST_F(StructureJobs, MergeCarriesTheStructureOfEveryRange)
         EXPECT_EQ(FragmentPageNumbers(merged, at, at + last - first), expected) << "pages from " << at;
         at += last - first + 1;
     }
+    EXPECT_FALSE(merged.fragments.empty());
     EXPECT_EQ(merged.fragments.size(), FragmentPageNumbers(merged, 1, 6).size()) << "no fragment off the pages";
 }
 

@@ -29,6 +29,13 @@ class CQuirPasswordEdit;
 // The Goto destinations of an outline entry and its children at or after
 // page `first` move by `delta`.
 void ShiftOutlineDestinations(CQuirOutlineElem& entry, int32_t first, int32_t delta);
+// Gotos into pages first .. last leave the actions; entries they emptied go
+// too.
+class CQuirActions;
+void DropGotosInto(CQuirActions& actions, int32_t first, int32_t last);
+// The same below an outline entry; children left without a target or
+// children of their own go. True when the entry itself is left so.
+bool DropOutlineGotosInto(CQuirOutlineElem& entry, int32_t first, int32_t last);
 
 class CQuirDocumentEdit final : public IQuirDocumentEdit {
 public:
