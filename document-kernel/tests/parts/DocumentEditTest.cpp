@@ -351,6 +351,54 @@ TEST_F(DocumentEditTest, InsertsThePagesOfAnotherBook)
 }
 
 
+const char kSourceStructure[] =
+    R"(<StructureRoot><Styles>StyleTable.xml</Styles><Story Name="S"><Section Name="A"><Paragraph StyleID="2">)"
+    R"(<Fragment PageID="3"><Piece StyleID="2"><ReferenceBlockList>[5]</ReferenceBlockList></Piece></Fragment>)"
+    R"(</Paragraph></Section></Story></StructureRoot>)";
+const char kSourceStyles[] =
+    R"(<StyleTable><PieceStyle ID="2" Name="Body"><Text><Indent>0</Indent></Text></PieceStyle></StyleTable>)";
+
+// A document without structure takes the source's: a new structure part and
+// style table, the fragment on the copied page and its piece on the copied
+// block (IDs moved by the copy's offset, as the page's own), the style under
+// a new ID. A second insertion before the first page puts its story first
+// and shares the identical style.
+TEST_F(DocumentEditTest, InsertedPagesBringTheirStructureIntoADocumentWithoutOne)
+{
+    const std::u16string book = MakeBook({{u"/__main.xml", kEditMain},
+                                          {u"/Doc_0/Document.xml", EditDocument("")},
+                                          {u"/Doc_0/Page_1/Content.xml", kSourcePage},
+                                          {u"/Doc_0/Page_2/Content.xml", kSourcePage}});
+    const std::u16string source =
+        MakeBook({{u"/__main.xml", kEditMain},
+                  {u"/Doc_0/Document.xml", SourceRoot("<StructureRoot>StructureRoot.xml</StructureRoot>")},
+                  {u"/Doc_0/StructureRoot.xml", kSourceStructure},
+                  {u"/Doc_0/StyleTable.xml", kSourceStyles},
+                  {u"/Doc_0/Page_1/Content.xml", kSourcePage}});
+    InsertAndSave(book, {3, source.c_str(), 1, 1});
+    WriteFile(Path("root.xml"), RootOf(book));
+    EXPECT_EQ(XPath(Path("root.xml"), "string(//StructureRoot)"), "StructureRoot.xml\n");
+    WriteFile(Path("structure.xml"), StoredItem(book, u"/Doc_0/StructureRoot.xml"));
+    WriteFile(Path("styles.xml"), StoredItem(book, u"/Doc_0/StyleTable.xml"));
+    EXPECT_EQ(XPath(Path("structure.xml"), "string(//Styles)"), "StyleTable.xml\n");
+    EXPECT_EQ(XPath(Path("structure.xml"), "string(//Fragment/@PageID)"), "43\n");
+    EXPECT_EQ(XPath(Path("structure.xml"), "string(//Piece/ReferenceBlockList)"), "[45]\n");
+    EXPECT_EQ(XPath(Path("structure.xml"), "string(//Piece/@StyleID)"), "42\n");
+    EXPECT_EQ(XPath(Path("styles.xml"), "string(//PieceStyle/@ID)"), "42\n");
+
+    InsertAndSave(book, {1, source.c_str(), 1, 1});
+    WriteFile(Path("structure.xml"), StoredItem(book, u"/Doc_0/StructureRoot.xml"));
+    WriteFile(Path("styles.xml"), StoredItem(book, u"/Doc_0/StyleTable.xml"));
+    EditSession session(book);
+    ASSERT_TRUE(session.document);
+    const int32_t first = session.document->GetPageID(1);
+    EXPECT_NE(first, 43);
+    EXPECT_EQ(XPath(Path("structure.xml"), "string(//Story[1]//Fragment/@PageID)"), std::to_string(first) + "\n");
+    EXPECT_EQ(XPath(Path("structure.xml"), "string(//Story[2]//Fragment/@PageID)"), "43\n");
+    EXPECT_EQ(XPath(Path("structure.xml"), "string(//Story[1]//Piece/@StyleID)"), "42\n");
+    EXPECT_EQ(XPath(Path("styles.xml"), "count(//PieceStyle)"), "1\n") << "the identical style is shared";
+}
+
 // A page placing shadings from its resource part: the part is written again
 // with the moved IDs, and the inserted page draws as its source page.
 TEST_F(DocumentEditTest, InsertedShadingsDrawAsOnTheSourcePage)
