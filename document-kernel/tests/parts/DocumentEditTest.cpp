@@ -299,6 +299,36 @@ TEST_F(DocumentEditTest, InsertionBeforeTheEndShiftsTheOutline)
     EXPECT_EQ(XPath(Path("shifted.xml"), "string(//Page[1]/@BaseLoc)"), "Ins_1/Doc_0/Page_1/Content.xml\n");
 }
 
+// Removing a page the outline names: its Gotos go, an entry left without a
+// target and children goes with them, one with children stays, and later
+// references move down.
+TEST_F(DocumentEditTest, RemovalDropsTheOutlinesGotosIntoTheRemovedPage)
+{
+    const auto entry = [](const char* title, int32_t page, const char* children = "") {
+        return std::string(R"(<OutlineElem Title=")") + title + R"("><Actions><Action Event="LMD"><Goto><Dest PageNum=")" +
+               std::to_string(page) + R"(" Type="Fit"/></Goto></Action></Actions>)" + children + "</OutlineElem>";
+    };
+    const std::string outline = "<Outlines>" + entry("Gone", 1) + entry("Parent", 1, entry("Child", 2).c_str()) +
+                                entry("Kept", 2) + "</Outlines>";
+    const std::string page = R"(<Page><Content><Layer><PageBlock ID="7"/></Layer></Content></Page>)";
+    const std::u16string book = MakeBook({{u"/__main.xml", kEditMain},
+                                          {u"/Doc_0/Document.xml", EditDocument(outline.c_str())},
+                                          {u"/Doc_0/Page_1/Content.xml", page},
+                                          {u"/Doc_0/Page_2/Content.xml", page}});
+    {
+        EditSession session(book);
+        ASSERT_TRUE(session.edit);
+        ASSERT_EQ(session.edit->RemovePages(1, 1), 0);
+        EXPECT_EQ(session.edit->Save(0), 0);
+    }
+    WriteFile(Path("removed.xml"), RootOf(book));
+    EXPECT_EQ(XPath(Path("removed.xml"), "count(//OutlineElem)"), "3\n");
+    EXPECT_EQ(XPath(Path("removed.xml"), "count(//OutlineElem[@Title=\"Gone\"])"), "0\n");
+    EXPECT_EQ(XPath(Path("removed.xml"), "count(//OutlineElem[@Title=\"Parent\"]/Actions)"), "0\n");
+    EXPECT_EQ(XPath(Path("removed.xml"), "string(//OutlineElem[@Title=\"Child\"]//Dest/@PageNum)"), "1\n");
+    EXPECT_EQ(XPath(Path("removed.xml"), "string(//OutlineElem[@Title=\"Kept\"]//Dest/@PageNum)"), "1\n");
+}
+
 // Pages of another book appended: new IDs past the document's, the copied
 // part below an insertion folder, the root part naming it; a source whose
 // structure part does not read changes nothing.
