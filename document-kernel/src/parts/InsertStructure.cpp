@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/EosStream.h"
 #include "model/QuirActions.h"
 #include "model/QuirStructure.h"
 #include "package/XdaPackage.h"
@@ -106,7 +107,10 @@ std::u16string NumberText(int32_t n)
 std::u16string FreePartName(IXdaPackage& package, const std::u16string& folder, const std::u16string& base)
 {
     for (int32_t n = 1; n < 100000; ++n) {
-        const std::u16string name = base + (n == 1 ? std::u16string() : u"_" + NumberText(n)) + u".xml";
+        std::u16string name = base;
+        if (n > 1)
+            name.append(u"_").append(NumberText(n));
+        name += u".xml";
         if (package.GetPathKind((folder + name).c_str()) == 0)
             return name;
     }
@@ -170,6 +174,22 @@ int32_t MergeStyles(const CQuirStyleTable& source, const CQuirStyleTable& table,
         if (style->Base != 0)
             style->Base = std::max(base(style->Base), 0);
     return ZEM_OK;
+}
+
+// Whether the structure writer takes `stories` for `version` (written into
+// memory and dropped): its code.
+int32_t CheckStoriesWritable(QuirList<CQuirStory>& stories, int32_t version)
+{
+    IEosStream* raw = nullptr;
+    int32_t result = CreateEosStream(EOS_KIND_DYNAMIC_MEMORY, nullptr, EOS_MODE_CLOSE, &raw);
+    if (result != 0)
+        return result;
+    std::unique_ptr<IEosStream> stream(raw);
+    CQuirStructureRoot probe;
+    probe.Story = std::move(stories);
+    result = WriteStructurePart(stream.get(), probe, version);
+    stories = std::move(probe.Story);
+    return result;
 }
 
 bool StoryHasPages(const CQuirStory& story, const QuirPageNumberOf& number, int32_t first, int32_t end)
@@ -321,8 +341,14 @@ int32_t CQuirDocumentEdit::PrepareInsertedStructure(CQuirDocument& source, int32
                 work.tails.push_back(std::move(tail));
             }
         }
-        if (work.inserted.empty() && work.addedStyles.empty())
+        if (work.inserted.empty())
             return ZEM_OK;
+        // What the target's version cannot hold is refused now, not at the save.
+        if (int32_t result = CheckStoriesWritable(work.inserted, version); result != 0) {
+            m_missing = u"the structure writer of the target's version, for the inserted stories (" +
+                        std::u16string(source.GetStructureRootPath().GetText()) + u")";
+            return result;
+        }
         // Room for the new story lists now, so that taking them in cannot fail.
         work.order.reserve(root->Story.size() + work.inserted.size() + work.tails.size());
         work.after.reserve(root->Story.size());

@@ -299,6 +299,28 @@ TEST_F(DocumentEditTest, InsertionBeforeTheEndShiftsTheOutline)
     EXPECT_EQ(XPath(Path("shifted.xml"), "string(//Page[1]/@BaseLoc)"), "Ins_1/Doc_0/Page_1/Content.xml\n");
 }
 
+// A 1.2 source whose piece refers by a reference list alone, which a 1.1
+// document cannot hold: refused before anything changes.
+TEST_F(DocumentEditTest, StructureTheTargetVersionCannotHoldIsRefused)
+{
+    std::string main12 = kEditMain;
+    main12.replace(main12.find("1.1"), 3, "1.2");
+    const std::u16string book = Book();
+    const std::u16string source = MakeBook(
+        {{u"/__main.xml", main12},
+         {u"/Doc_0/Document.xml", SourceRoot("<StructureRoot>StructureRoot.xml</StructureRoot>")},
+         {u"/Doc_0/StructureRoot.xml",
+          R"(<StructureRoot><Story Name="S"><Section Name="A"><Paragraph><Fragment PageID="3"><Piece>)"
+          R"(<ReferenceObjList><ReferenceObj RefIDList="[5]"/></ReferenceObjList></Piece></Fragment></Paragraph>)"
+          R"(</Section></Story></StructureRoot>)"},
+         {u"/Doc_0/Page_1/Content.xml", kSourcePage}});
+    EditSession session(book);
+    ASSERT_TRUE(session.edit);
+    const QuirInsertPagesRequest request{3, source.c_str(), 1, 1};
+    EXPECT_NE(session.edit->InsertPagesFromFile(&request), 0);
+    EXPECT_EQ(session.document->PageCount(), 2);
+}
+
 // Removing a page the outline names: its Gotos go, an entry left without a
 // target and children goes with them, one with children stays, and later
 // references move down.

@@ -275,10 +275,11 @@ TEST_F(InsertStructureTest, InsertedPagesBringTheirStructureAtTheEndAndInTheMidd
                 lastNew = i;
             }
         for (size_t i = 0; i < order.size(); ++i) {
-            if (order[i] < position)
+            if (order[i] < position) {
                 EXPECT_LT(i, firstNew) << "page " << order[i];
-            else if (order[i] >= position + c.count)
+            } else if (order[i] >= position + c.count) {
                 EXPECT_GT(i, lastNew) << "page " << order[i];
+            }
         }
     }
 }
@@ -351,8 +352,9 @@ TEST_F(InsertStructureTest, DifferingStylesAreAddedUnderNamesOfTheirOwn)
     int32_t added = 0;
     for (const auto& style : table.PieceStyle) {
         EXPECT_TRUE(styleIds.insert(style->ID).second) << style->ID;
-        if (style->Name)
+        if (style->Name) {
             EXPECT_TRUE(names.insert(style->Name->GetText()).second) << "names stay unique";
+        }
         if (style->ID != changedId && style->Name && std::u16string(style->Name->GetText()).find(changedName) == 0) {
             ++added;
             EXPECT_NE(std::u16string(style->Name->GetText()), changedName);
