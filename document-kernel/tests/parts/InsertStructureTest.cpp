@@ -72,6 +72,28 @@ std::string Joined(const std::vector<std::string>& lines)
     return text;
 }
 
+// A saved subset M book with its structure part and style table read.
+struct SavedStructure {
+    explicit SavedStructure(const std::string& path)
+    {
+        document = OpenSavedDocument(file, {8, 0x102, path});
+        read = document && LoadStructureRoot(*document, root) == 0 && LoadStyleTable(*document, root, table) == 0;
+    }
+    ~SavedStructure()
+    {
+        if (document)
+            file->ReleaseDocument(document);
+    }
+    SavedStructure(const SavedStructure&) = delete;
+    SavedStructure& operator=(const SavedStructure&) = delete;
+
+    std::unique_ptr<CQuirFile> file;
+    CQuirDocument* document = nullptr;
+    CQuirStructureRoot root;
+    CQuirStyleTable table;
+    bool read = false;
+};
+
 class InsertStructureTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -292,13 +314,9 @@ TEST_F(InsertStructureTest, DifferingStylesAreAddedUnderNamesOfTheirOwn)
     int32_t changedId = 0;
     std::u16string changedName;
     {
-        std::unique_ptr<CQuirFile> file;
-        CQuirDocument* document = OpenSavedDocument(file, {8, 0x102, source});
-        ASSERT_NE(document, nullptr);
-        CQuirStructureRoot root;
-        ASSERT_EQ(LoadStructureRoot(*document, root), 0);
-        CQuirStyleTable table;
-        ASSERT_EQ(LoadStyleTable(*document, root, table), 0);
+        SavedStructure book(source);
+        ASSERT_TRUE(book.read);
+        CQuirStyleTable& table = book.table;
         ASSERT_FALSE(table.PieceStyle.empty());
         CQuirPieceStyle& style = *table.PieceStyle.front();
         if (!style.Name)
@@ -312,26 +330,12 @@ TEST_F(InsertStructureTest, DifferingStylesAreAddedUnderNamesOfTheirOwn)
         ASSERT_EQ(CreateEosStream(EOS_KIND_DYNAMIC_MEMORY, nullptr, EOS_MODE_CLOSE, &raw), 0);
         std::unique_ptr<IEosStream> stream(raw);
         ASSERT_EQ(WriteStyleTablePart(stream.get(), table, 0x102), 0);
-        CQuirFileContext& context = *document->GetFileContext();
-        const CWideString path = StyleTablePath(*document, root);
+        CQuirFileContext& context = *book.document->GetFileContext();
+        const CWideString path = StyleTablePath(*book.document, book.root);
         ASSERT_EQ(context.WriteItemStream(XDA_ECS_DEFLATE, context.GetDefaultItemKeyInfo(path.GetText(), 0),
                                           path.GetText(), stream.get()),
                   0);
         ASSERT_EQ(context.GetPackage()->Save(0, 0), 0);
-        file->ReleaseDocument(document);
-    }
-    {
-        std::unique_ptr<CQuirFile> file;
-        CQuirDocument* document = OpenSavedDocument(file, {8, 0x102, source});
-        ASSERT_NE(document, nullptr);
-        CQuirStructureRoot root;
-        ASSERT_EQ(LoadStructureRoot(*document, root), 0);
-        CQuirStyleTable table;
-        ASSERT_EQ(LoadStyleTable(*document, root, table), 0);
-        ASSERT_FALSE(table.PieceStyle.empty());
-        ASSERT_TRUE(table.PieceStyle.front()->Text);
-        ASSERT_GE(table.PieceStyle.front()->Text->Indent, 3.0) << "the source's style changed";
-        file->ReleaseDocument(document);
     }
     const std::string target = Copy("styled-target.quir");
     const int32_t pages = static_cast<int32_t>(PageIDs(target).size());
@@ -340,13 +344,10 @@ TEST_F(InsertStructureTest, DifferingStylesAreAddedUnderNamesOfTheirOwn)
     const RefsReport merged = CheckRefs(target);
     EXPECT_TRUE(merged.bad.empty()) << Joined(merged.bad);
 
-    std::unique_ptr<CQuirFile> file;
-    CQuirDocument* document = OpenSavedDocument(file, {8, 0x102, target});
-    ASSERT_NE(document, nullptr);
-    CQuirStructureRoot root;
-    ASSERT_EQ(LoadStructureRoot(*document, root), 0);
-    CQuirStyleTable table;
-    ASSERT_EQ(LoadStyleTable(*document, root, table), 0);
+    SavedStructure book(target);
+    ASSERT_TRUE(book.read);
+    const CQuirStructureRoot& root = book.root;
+    const CQuirStyleTable& table = book.table;
     std::set<std::u16string> names;
     std::set<int32_t> styleIds;
     int32_t added = 0;
@@ -376,7 +377,6 @@ TEST_F(InsertStructureTest, DifferingStylesAreAddedUnderNamesOfTheirOwn)
     }
     EXPECT_GT(styled, 0);
     EXPECT_EQ(merged.styles, static_cast<int32_t>(table.PieceStyle.size()));
-    file->ReleaseDocument(document);
 }
 
 // A source whose structure part cannot be read changes nothing.

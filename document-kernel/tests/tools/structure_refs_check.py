@@ -9,43 +9,28 @@ object ID a piece, reference entry or ruby names must be a page block or
 page object of that page; every non-zero StyleID a piece style of the
 table; paragraphs, sections and stories must hold something.
 """
-import argparse
-import os
 import sys
-import tempfile
+
+from book_xml import BookXml
 
 
 def main(argv):
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--reader", required=True)
-    parser.add_argument("--decoder", required=True)
-    parser.add_argument("book")
-    args = parser.parse_args(argv[1:])
-    sys.path.insert(0, os.path.dirname(os.path.abspath(args.reader)))
-    import quir_items
-
-    items = quir_items.live_items(args.book)
-    with tempfile.TemporaryDirectory() as scratch:
-        texts = quir_items.decode_parts(items, args.decoder, scratch, xml_only=True)
-    document = quir_items.xml_part(texts, "/Doc_1/Document.xml")
-    resources = quir_items.public_resources(texts, document)
-    page_ids = [int(p.get("ID")) for p in document.iter("Page")]
+    book = BookXml(argv)
+    quir_items = book.quir_items
+    page_ids = book.page_ids
     held = {}
-    for page_id, (_, page, _) in zip(page_ids, quir_items.pages(texts, document, resources)):
+    for page_id, page, _ in book.pages():
         held[page_id] = {int(e.get("ID")) for e in page.iter() if e.tag in ("PageBlock", "PageObject")}
     print("PAGES", len(page_ids), ",".join(map(str, page_ids)) or "-")
     if len(set(page_ids)) != len(page_ids):
         print("BAD page IDs repeat")
 
-    root_name = None
-    for element in document.iter("StructureRoot"):
-        root_name = "/Doc_1/" + element.text
-    if not root_name:
+    root_name, root = book.structure_root()
+    if root is None:
         return 0
-    root = quir_items.xml_part(texts, root_name)
     styles = set()
     if root.findtext("Styles"):
-        table = quir_items.xml_part(texts, quir_items.folder_of(root_name) + "/" + root.findtext("Styles"))
+        table = quir_items.xml_part(book.texts, quir_items.folder_of(root_name) + "/" + root.findtext("Styles"))
         styles = {int(s.get("ID")) for s in table.iter("PieceStyle")}
         print("STYLES", len(styles))
         if len(styles) != len(table.findall("PieceStyle")):
