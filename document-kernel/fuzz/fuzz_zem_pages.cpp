@@ -61,7 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (writer && writer->StartDocument(nullptr) == 0 && writer->StartElement(u"Content") == 0)
                 WriteLayers(writer.get(), *content, nullptr, kSubsets[(selector >> 4) % 3], kVersions[(selector >> 6) % 3]);
             CEosDynamicMemoryStream resourceStream;
-            if (CanWriteResourcePart(resources))
+            // As a conversion does: what the target would not draw first.
+            if (CanWriteResourcePart(resources) &&
+                !ResourcePartDrawingLeftOut(resources, kSubsets[(selector >> 4) % 3], kVersions[(selector >> 6) % 3]))
                 WriteResourcePart(&resourceStream, resources, kSubsets[(selector >> 4) % 3], kVersions[(selector >> 6) % 3]);
         }
     }

@@ -245,8 +245,9 @@ class CQuirActions final : public CQuirModelNode, public IQuirActions {
     }
     // The resolution of every operation, in order; the first failure ends it.
     int32_t ResolveActions(CQuirResourceHolder* resources);
-    // True when a region of an action holds the point (drawn on a scratch
-    // raster device; pending until the render devices provide one).
+    // True when there is no action, or a region of an action holds the point
+    // (in the owner's coordinates; an action without region holds every
+    // point). Tested on a scratch raster device (parts/PageActionHits.cpp).
     bool HitTestRegions(const CGeoPoint& point);
     int32_t HighlightMode = 0;
     QuirList<CQuirAction> Action;

@@ -4,8 +4,3 @@
 #include "model/QuirControls.h"
 #include "zem/ZemResult.h"
 
-bool CQuirActions::HitTestRegions(const CGeoPoint&)
-{
-    // With no action entry every point hits; regions need a render device.
-    return Action.empty();
-}

@@ -339,6 +339,26 @@ bool LaidOutHeight(ostral::ISimpleBlockLayoutEnumerator* lines, double* height)
     return any;
 }
 
+// The length of the longest laid-out line, from its first glyph that is not
+// white space to the end of its last.
+bool LaidOutLength(ostral::ISimpleBlockLayoutEnumerator* lines, double* length)
+{
+    if (!lines)
+        return false;
+    lines->Reset();
+    bool any = false;
+    double longest = 0.0;
+    ostral::LayoutLine line;
+    while (lines->NextGlyph()) {
+        lines->GetLine(&line);
+        any = true;
+        longest = std::max(longest, line.right - line.left);
+    }
+    if (any)
+        *length = longest;
+    return any;
+}
+
 // How a text field's lines run: down the field from its right edge
 // (vertical), or from right to left.
 struct FieldTextDirection {
@@ -679,13 +699,19 @@ int32_t MeasureFieldText(CQuirTextField& field, double limit, double* height)
     auto processor = FieldProcessor(engine, context, style, field.Width - 2, boxHeight);
     if (!processor)
         return 8;
+    // Vertical text runs down the field: the height it needs is the length
+    // of its longest line, the columns stacking across the width.
+    const bool vertical = field.Vertical != 0;
+    if (vertical)
+        processor->SetWritingMode(1);
     const int result = processor->LayoutString(value.GetText(), 0);
     if (result == ostral::kLayoutFontFailed)
         return 0;
     if (result != ostral::kLayoutDone && result != ostral::kLayoutBlockFull)
         return 1;
     double used = 0.0;
-    if (LaidOutHeight(processor->GetLayoutEnumerator(), &used))
+    if (vertical ? LaidOutLength(processor->GetLayoutEnumerator(), &used)
+                 : LaidOutHeight(processor->GetLayoutEnumerator(), &used))
         *height = used + 2;
     return 0;
 }

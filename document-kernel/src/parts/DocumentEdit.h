@@ -95,12 +95,15 @@ public:
     // the source page's resource parts (and, with `withDocumentResources`,
     // its document's public parts) copied below a new "Ins_N" folder with the
     // source's IDs moved past this document's, as page insertion copies them;
-    // `copied` the source page part read back with the moved IDs, `parts`
-    // the package paths of the copied resource parts. 7 with the missing
-    // writer for what the copy cannot follow (template lists, Goto
-    // destinations, page actions and timelines, members without writers).
-    int32_t ImportPageParts(CQuirPage& source, bool withDocumentResources, std::vector<CWideString>& parts,
-                            std::unique_ptr<CQuirPagePart>& copied);
+    // `copied` the source page part read back with the moved IDs (its
+    // actions and timeline too), `parts` the package paths of the copied
+    // resource parts. Gotos into the source page land on `target` (their
+    // views scaled by `scale`), others are dropped from the copies (the
+    // source keeps its own). 7 with the
+    // missing writer for what the copy cannot follow (a page of the same
+    // document, another page unit, members without writers).
+    int32_t ImportPageParts(CQuirPage& source, CQuirPage& target, double scale, bool withDocumentResources,
+                            std::vector<CWideString>& parts, std::unique_ptr<CQuirPagePart>& copied);
 
 private:
     // The password security to edit, made on first use: 23 on QUIR_A, 51

@@ -6,11 +6,12 @@
 // (`SetCopyIdOffset`: every ID and reference goes through `FinalObjectId`),
 // other items are copied byte for byte. Gotos in the copied parts land on the
 // copied pages (those into other pages are dropped), and the template pages
-// the copied pages draw come with them. The outline, the document's actions
-// and the pages after the position follow the new numbering; what would need
-// a writer still to come (forms, another page unit) answers 7 before
-// anything changes; the source's structure on the inserted pages joins the
-// document's (parts/InsertStructure.cpp).
+// the copied pages draw come with them, as do the forms their controls use
+// (InsertForms.h). Pages of another unit are written scaled. The outline, the
+// document's actions and the pages after the position follow the new
+// numbering, and the source's structure on the inserted pages joins the
+// document's (parts/InsertStructure.cpp); what would need a writer still to
+// come answers 7 before anything changes.
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -25,10 +26,12 @@
 #include "model/QuirDocModel.h"
 #include "model/QuirGraphics.h"
 #include "package/XdaPackage.h"
+#include "parts/ContentTransform.h"
 #include "parts/DocumentEdit.h"
 #include "parts/DocumentObject.h"
 #include "parts/FileContext.h"
 #include "parts/FileObject.h"
+#include "parts/InsertForms.h"
 #include "parts/Page.h"
 #include "parts/Resources.h"
 #include "parts/TemplatePages.h"
@@ -126,6 +129,7 @@ public:
     }
     ~CQuirInsertedItems()
     {
+        RestoreGotos();
         if (m_kept)
             return;
         if (IXdaPackage* package = m_target.GetPackage())
@@ -147,6 +151,12 @@ public:
         int32_t zOrder;
     };
     std::vector<CopiedTemplate> templates;
+    // The forms the inserted pages bring (null for a page import).
+    CQuirInsertedForms* forms = nullptr;
+    // The source's unit over the document's: copied pages and template
+    // pages are written that much larger.
+    double scale = 1.0;
+    bool Scaled() const { return std::fabs(scale - 1.0) > 0.0001; }
 
     // The source pages [first, first + count) become the document's pages
     // from `position` on.
@@ -156,11 +166,24 @@ public:
         m_count = count;
         m_position = position;
     }
+    // An import copies one page of a document the caller keeps open: Gotos
+    // into it land on the page `pageNumber` (ID `pageId`) of this document,
+    // with their views scaled as its content, and the source's Gotos get
+    // their own back once the copy is written.
+    void SetImportTarget(int32_t sourcePage, int32_t pageNumber, int32_t pageId, double scale)
+    {
+        SetPages(sourcePage, 1, pageNumber);
+        m_targetPageId = pageId;
+        m_viewScale = scale;
+        m_undoGotos = true;
+    }
+    // False when an import could not record a Goto edit (no memory).
+    bool GotosRecorded() const { return !m_undoFailed; }
     // The Gotos of a copied part's actions land on the copies of their pages
     // (numbers in the document's numbering, IDs moved as the pages' own);
     // those into pages not copied are dropped, with entries left without an
     // operation. Answers how many Gotos there were.
-    size_t MapGotos(CQuirActions* actions) const
+    size_t MapGotos(CQuirActions* actions)
     {
         if (!actions)
             return 0;
@@ -181,15 +204,25 @@ public:
                                        : dest.PageID > 0 ? QuirDocumentPageNumber(&m_source, dest.PageID)
                                                          : 0;
                 const int64_t index = int64_t(number) - m_first;
+                if (m_undoGotos && !RecordGoto(entry.get(), i, dest))
+                    continue;
                 if (index < 0 || index >= m_count) {
+                    if (m_undoGotos)
+                        m_removedGotos.back().item = std::move(items[i]);
                     items.erase(items.begin() + static_cast<std::ptrdiff_t>(i));
                     continue;
                 }
                 const int32_t id = dest.PageID > 0 ? dest.PageID : QuirDocumentPageID(&m_source, number);
                 dest.PageNum = m_position + static_cast<int32_t>(index);
-                dest.PageID = id > 0 ? FinalObjectId(id, &m_source) : 0;
+                dest.PageID = m_targetPageId > 0 ? m_targetPageId : id > 0 ? FinalObjectId(id, &m_source) : 0;
+                // The copied page is drawn that many times larger.
+                const double view = m_undoGotos ? m_viewScale : scale;
+                for (double* at : {&dest.Left, &dest.Right, &dest.Top, &dest.Bottom})
+                    *at *= view;
             }
-            if (before != 0 && items.empty())
+            // The writer leaves out entries without operations; an import
+            // keeps them for the source.
+            if (before != 0 && items.empty() && !m_undoGotos)
                 entry.reset();
         }
         auto& entries = actions->Action;
@@ -244,6 +277,40 @@ public:
     }
 
 private:
+    // One Goto an import changed: its destination as it was, and the
+    // operation itself when it was taken out of its entry at `index`.
+    struct ChangedGoto {
+        CQuirAction* entry;
+        size_t index;
+        CQuirDest* dest;
+        CQuirDest before;
+        std::unique_ptr<CQuirActionItem> item;
+    };
+    bool RecordGoto(CQuirAction* entry, size_t index, CQuirDest& dest)
+    {
+        try {
+            m_removedGotos.push_back({entry, index, &dest, dest, nullptr});
+            return true;
+        } catch (const std::bad_alloc&) {
+            m_undoFailed = true;
+            return false;
+        }
+    }
+    // Last change first, so that every operation returns to its index.
+    void RestoreGotos()
+    {
+        for (auto it = m_removedGotos.rbegin(); it != m_removedGotos.rend(); ++it) {
+            *it->dest = it->before;
+            if (it->item) {
+                // Back into the room its removal left: no allocation.
+                auto& items = it->entry->Operations;
+                items.insert(items.begin() + static_cast<std::ptrdiff_t>(std::min(it->index, items.size())),
+                             std::move(it->item));
+            }
+        }
+        m_removedGotos.clear();
+    }
+
     int32_t CopyItem(const std::u16string& sourcePath)
     {
         uint8_t* bytes = nullptr;
@@ -266,6 +333,11 @@ private:
     int32_t m_first = 1;
     int32_t m_count = 0;
     int32_t m_position = 1;
+    int32_t m_targetPageId = 0;
+    double m_viewScale = 1.0;
+    bool m_undoGotos = false;
+    bool m_undoFailed = false;
+    std::vector<ChangedGoto> m_removedGotos;
     std::set<std::u16string> m_done;
     std::vector<std::u16string> m_written;
     bool m_kept = false;
@@ -304,15 +376,21 @@ std::u16string InsertionFolder(IXdaPackage& package, const CWideString& rootFold
 
 namespace {
 
-// Whether the source's pages are drawn in another unit than the document's
-// (their content would need scaling).
-bool PagesNeedScaling(const CQuirDocument& document, const CQuirDocument& source)
+// The source's unit over the document's (1 for a document unit near 0).
+double UnitRatio(const CQuirDocument& document, const CQuirDocument& source)
 {
     const CQuirCommonData* ownCommon = document.GetCommonData();
     const CQuirCommonData* sourceCommon = source.GetCommonData();
     const double unit = ownCommon ? ownCommon->DefaultUnit : 0.1;
     const double sourceUnit = sourceCommon ? sourceCommon->DefaultUnit : 0.1;
-    return std::fabs(unit) > 0.0001 && std::fabs(sourceUnit / unit - 1.0) > 0.0001;
+    return std::fabs(unit) > 0.0001 ? sourceUnit / unit : 1.0;
+}
+
+// Whether the source's pages are drawn in another unit than the document's
+// (their content would need scaling).
+bool PagesNeedScaling(const CQuirDocument& document, const CQuirDocument& source)
+{
+    return std::fabs(UnitRatio(document, source) - 1.0) > 0.0001;
 }
 
 // The package paths of the items a resource part's fonts and images name
@@ -374,6 +452,8 @@ int32_t CQuirDocumentEdit::CopyResourcePart(CQuirResourcePart& part, CQuirInsert
                     member->SetFileContext(source);
                 if (auto* unit = dynamic_cast<CQuirGraphic*>(member.get()))
                     gotos += inserted.MapGotos(unit->Actions.get());
+                if (inserted.forms)
+                    inserted.forms->Rebind(member.get());
             }
     if (gotos == 0 && StoredPartRefersFrom(*source, part.GetPartPath(), 0)) {
         m_missing = MissingFor(u"the writers of the part's page references", part.GetPartPath());
@@ -415,10 +495,6 @@ int32_t CQuirDocumentEdit::InsertPagesFromFile(const QuirInsertPagesRequest* req
         return ZEM_E_FAIL;
     m_missing.clear();
     const bool append = position == pages + 1;
-    if (!m_document->GetFormsPath().IsEmpty()) {
-        m_missing = MissingFor(u"the forms part writer", m_document->GetFormsPath());
-        return ZEM_E_PENDING;
-    }
     // Stored page numbers already wait for one renumbering.
     if (!append && context->HasPageShifts()) {
         m_missing = u"the page writers, to renumber pages moved before the last save";
@@ -448,6 +524,11 @@ int32_t CQuirDocumentEdit::InsertPagesFromFile(const QuirInsertPagesRequest* req
         return ZEM_E_FAIL;
     CQuirInsertedItems items(*context, source, folder);
     items.SetPages(request->firstPage, count, position);
+    items.scale = UnitRatio(*m_document, sourceDocument);
+    CQuirInsertedForms forms(*m_document, sourceDocument, subset, version);
+    if (int32_t result = forms.Plan(); result != 0)
+        return result;
+    items.forms = &forms;
     std::vector<CWideString> publicParts;
     if (CQuirResourceContainer* resources = sourceDocument.GetResourceContainer())
         for (int32_t i = 0; i < resources->GetPartCount(); ++i) {
@@ -470,6 +551,7 @@ int32_t CQuirDocumentEdit::InsertPagesFromFile(const QuirInsertPagesRequest* req
             return ZEM_E_PENDING;
         }
         auto* page = static_cast<CQuirPage*>(fetched);
+        forms.NotePage(*page);
         int32_t result = CopyPage(*page, items, subset, version);
         if (result == 0)
             made.push_back({FinalObjectId(sourceDocument.GetPageID(number), &source),
@@ -483,6 +565,10 @@ int32_t CQuirDocumentEdit::InsertPagesFromFile(const QuirInsertPagesRequest* req
     const int64_t span = SourceIdSpan(sourceDocument);
     if (offset + span >= INT32_MAX)
         return ZEM_E_INVALID_ARG;
+    if (int32_t result = forms.CopyData(
+            [&](const std::u16string& path) { return items.CopyNamedItem(path); }, m_missing);
+        result != 0)
+        return result;
 
     std::shared_ptr<CQuirStructureMerge> structure;
     if (int32_t result = PrepareInsertedStructure(sourceDocument, position, request->firstPage, count, structure);
@@ -521,6 +607,7 @@ int32_t CQuirDocumentEdit::InsertPagesFromFile(const QuirInsertPagesRequest* req
     if (CQuirResourceContainer* resources = m_document->GetResourceContainer())
         LoadParts(resources, &publicParts);
     context->SetMaxUnitID(static_cast<int32_t>(offset + span));
+    const int32_t formsResult = forms.AddToDocument([&](const std::u16string& path) { return items.Map(path); });
     if (!append) {
         context->AddPageShift(position, count);
         if (m_fixOutline && m_document->GetOutlineForEdit())
@@ -529,21 +616,13 @@ int32_t CQuirDocumentEdit::InsertPagesFromFile(const QuirInsertPagesRequest* req
             ShiftGotoDestinations(*actions, position, count, 1.0);
     }
     m_rootModified = m_modified = true;
-    return ZEM_OK;
+    return formsResult;
 }
 
 // The checks before anything changes: what the target and the source hold
 // that the copy cannot follow yet answers 7 with `m_missing`.
 int32_t CQuirDocumentEdit::CheckInsertion(CQuirDocument& source, int32_t position, bool append)
 {
-    if (!source.GetFormsPath().IsEmpty()) {
-        m_missing = MissingFor(u"the forms part writer", source.GetFormsPath());
-        return ZEM_E_PENDING;
-    }
-    if (PagesNeedScaling(*m_document, source)) {
-        m_missing = MissingFor(u"the page content scaling writers", source.GetRootPath());
-        return ZEM_E_PENDING;
-    }
     if (append)
         return ZEM_OK;
     // Pages from the position on move: parts carried as stored cannot follow.
@@ -600,6 +679,12 @@ int32_t CQuirDocumentEdit::CopyTemplatePage(int32_t id, CQuirFileContext& source
         for (int32_t i = 0; i < resources->GetPartCount(); ++i)
             if (int32_t result = CopyResourcePart(*resources->PartAt(i), items, subset, version); result != 0)
                 return result;
+    if (items.Scaled())
+        if (int32_t result = ScalePageContent(*content, items.scale); result != 0) {
+            if (result == ZEM_E_PENDING)
+                m_missing = MissingFor(u"the region writers of a page of another unit", found->BaseLoc);
+            return result;
+        }
     int32_t result =
         items.StorePart(path, [&](IEosStream* stream) { return content->WritePart(stream, subset, version); });
     if (result == 0)
@@ -616,13 +701,13 @@ int32_t CQuirDocumentEdit::CopyPage(CQuirPage& page, CQuirInsertedItems& items, 
     CQuirFileContext* source = page.GetFileContext();
     if (!part || !source)
         return ZEM_E_FAIL;
-    // The page's template pages go with it; the copy names them itself, as
-    // the document's page sets know nothing of them.
+    // The page's template pages go with it; the copy names them itself (an
+    // empty list too), as the document's page sets know nothing of them.
     const std::vector<int32_t> templateIds = withTemplates ? page.GetTemplateIds() : std::vector<int32_t>();
     for (int32_t id : templateIds)
         if (int32_t result = CopyTemplatePage(id, *source, items, subset, version); result != 0)
             return result;
-    if (!templateIds.empty())
+    if (withTemplates)
         page.GetPart()->Template = std::make_unique<std::vector<int32_t>>(templateIds);
     if (items.MapGotos(page.GetPart()->Actions.get()) == 0 && StoredPartRefersFrom(*source, page.GetPartPath(), 0)) {
         m_missing = MissingFor(u"the actions writer, to move Goto destinations into the document", page.GetPartPath());
@@ -641,11 +726,17 @@ int32_t CQuirDocumentEdit::CopyPage(CQuirPage& page, CQuirInsertedItems& items, 
             if (animation && !animation->GetFileContext())
                 animation->SetFileContext(source);
     }
+    if (items.Scaled())
+        if (int32_t result = ScalePageContent(page, items.scale); result != 0) {
+            if (result == ZEM_E_PENDING)
+                m_missing = MissingFor(u"the region writers of a page of another unit", page.GetPartPath());
+            return result;
+        }
     return items.StorePart(page.GetPartPath().GetText(),
                               [&](IEosStream* stream) { return page.WritePart(stream, subset, version); });
 }
 
-int32_t CQuirDocumentEdit::ImportPageParts(CQuirPage& page, bool withDocumentResources,
+int32_t CQuirDocumentEdit::ImportPageParts(CQuirPage& page, CQuirPage& target, double scale, bool withDocumentResources,
                                            std::vector<CWideString>& parts, std::unique_ptr<CQuirPagePart>& copied)
 {
     CQuirFileContext* context = m_document ? m_document->GetFileContext() : nullptr;
@@ -666,11 +757,6 @@ int32_t CQuirDocumentEdit::ImportPageParts(CQuirPage& page, bool withDocumentRes
     }
     if (page.EnsureLoaded(2) != 0 || !page.GetPart())
         return ZEM_E_FAIL;
-    const CQuirPagePart& sourcePart = *page.GetPart();
-    if (sourcePart.Actions || sourcePart.TimeLine) {
-        m_missing = MissingFor(u"the page actions and timeline copy", page.GetPartPath());
-        return ZEM_E_PENDING;
-    }
     if (PagesNeedScaling(*m_document, *sourceDocument)) {
         m_missing = MissingFor(u"the page content scaling writers", sourceDocument->GetRootPath());
         return ZEM_E_PENDING;
@@ -690,6 +776,8 @@ int32_t CQuirDocumentEdit::ImportPageParts(CQuirPage& page, bool withDocumentRes
     if (folder.empty())
         return ZEM_E_FAIL;
     CQuirInsertedItems items(*context, *source, folder);
+    // Gotos into the source page land on the target page; others are dropped.
+    items.SetImportTarget(page.GetPageNumber(), target.GetPageNumber(), target.GetPageID(), scale);
     std::vector<CWideString> copiedParts;
     std::vector<CQuirResourceContainer*> containers;
     if (withDocumentResources)
@@ -705,6 +793,8 @@ int32_t CQuirDocumentEdit::ImportPageParts(CQuirPage& page, bool withDocumentRes
     // The page part written with the moved IDs is read back as the copy, then
     // dropped; an import takes the content layers only, never the templates.
     int32_t result = CopyPage(page, items, subset, version, false);
+    if (result == 0 && !items.GotosRecorded())
+        result = ZEM_E_NO_MEMORY;
     if (result != 0)
         return result;
     const std::u16string pagePath = items.Map(page.GetPartPath().GetText());

@@ -1,12 +1,13 @@
 // SaveAs: the whole file written as a new package at another path. The main
 // header is written for the target. Into the book's own version and subset
 // every other item is carried over byte for byte with its encodings. Into
-// another version or subset the page parts and document roots are written
-// again by their writers, with the writers' gates; every other part is
-// carried with its content (XML parts re-coded for the target: binary XML,
-// deflated XML for QUIR_A). A part that would need a writer still to come
-// (forms, template pages; the structure and style table into QUIR_A) makes
-// such a save answer 7.
+// another version or subset the page parts, the resource parts and the
+// document roots are written again by their writers, with the writers'
+// gates; every other part is carried with its content (XML parts re-coded
+// for the target: binary XML, deflated XML for QUIR_A). A part that would
+// need a writer still to come (template pages; the structure and style table
+// into QUIR_A), or whose drawing the gates would cut, makes such a save
+// answer 7.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -444,14 +445,20 @@ int32_t SaveAsNewStream(std::unique_ptr<IEosStream>& stream)
 }
 
 // The resource parts whose members all have writers, written for the
-// target; the others (and parts that failed to load) are carried.
+// target; the others (and parts that failed to load) are carried. A part
+// whose drawing the target's gates would cut refuses the save (7, naming
+// what it would lose).
 int32_t SaveAsWriteResources(CQuirResourceContainer* container, int32_t subset, int32_t version,
-                             SaveAsWrittenParts& parts)
+                             SaveAsWrittenParts& parts, std::u16string& missing)
 {
     for (int32_t i = 0; container && i < container->GetPartCount(); ++i) {
         CQuirResourcePart* part = container->PartAt(i);
-        if (!part || !CanWriteResourcePart(*part) || HoldsUnitsConversionsCarry(*part))
+        if (!part || !CanWriteResourcePart(*part))
             continue;
+        if (const char16_t* lost = ResourcePartDrawingLeftOut(*part, subset, version)) {
+            missing = u"a target that holds " + std::u16string(lost) + u" (" + part->GetPartPath().GetText() + u")";
+            return ZEM_E_PENDING;
+        }
         std::unique_ptr<IEosStream> stream;
         int32_t result = SaveAsNewStream(stream);
         if (result == 0)
@@ -546,11 +553,11 @@ int32_t SaveAsWriteDocument(CQuirDocument& document, int32_t subset, int32_t ver
             (result = page->WritePart(stream.get(), subset, version)) == 0)
             parts.streams[page->GetPartPath().GetText()] = std::move(stream);
         if (result == 0)
-            result = SaveAsWriteResources(page->GetResourceContainer(), subset, version, parts);
+            result = SaveAsWriteResources(page->GetResourceContainer(), subset, version, parts, missing);
         document.ReleasePageObject(fetched);
     }
     if (result == 0)
-        result = SaveAsWriteResources(document.GetResourceContainer(), subset, version, parts);
+        result = SaveAsWriteResources(document.GetResourceContainer(), subset, version, parts, missing);
     if (result == 0)
         result = SaveAsWriteStructure(document, subset, version, parts);
     if (result == 0)

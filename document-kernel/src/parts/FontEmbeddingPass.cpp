@@ -201,7 +201,7 @@ int32_t CQuirFontEmbeddingPass::Run(CQuirDocument& document, std::u16string& mis
                     if (!member || member->GetResourceType() != QUIR_RES_FONT ||
                         static_cast<CQuirFont&>(*member).EmbeddedFont)
                         continue;
-                    if (!CanWriteResourcePart(*part) || HoldsUnitsConversionsCarry(*part)) {
+                    if (!CanWriteResourcePart(*part)) {
                         missing = u"the writers of a resource part holding a font to embed (" +
                                   std::u16string(part->GetPartPath().GetText()) + u")";
                         return ZEM_E_PENDING;

@@ -347,6 +347,43 @@ CQuirForm* CQuirForms::AddForm(const CWideString& name)
     }
 }
 
+int32_t CQuirForms::AddCopiedForm(std::unique_ptr<CQuirForm> form)
+{
+    if (!form || !IsFormName(form->Name) || m_formIndex.count(form->Name))
+        return 1;
+    CQuirForm* added = form.get();
+    try {
+        if (!m_root)
+            m_root = std::make_unique<CQuirFormsRoot>();
+        m_root->Form.push_back(std::move(form));
+        m_formIndex[added->Name] = added;
+    } catch (const std::bad_alloc&) {
+        return 8;
+    }
+    m_modified = true;
+    // Data that does not read is reported, as for the forms read with the part.
+    LoadFormData(*added, false);
+    LoadFormData(*added, true);
+    return 0;
+}
+
+int32_t CQuirForms::AddControlStyle(std::unique_ptr<CQuirControlStyle> style)
+{
+    if (!style || style->Name.IsEmpty() || m_styleIndex.count(style->Name))
+        return 1;
+    CQuirControlStyle* added = style.get();
+    try {
+        if (!m_root)
+            m_root = std::make_unique<CQuirFormsRoot>();
+        m_root->ControlStyle.push_back(std::move(style));
+        m_styleIndex[added->Name] = added;
+    } catch (const std::bad_alloc&) {
+        return 8;
+    }
+    m_modified = true;
+    return 0;
+}
+
 int32_t CQuirForms::RemoveForm(CQuirForm* form)
 {
     const int32_t index = IndexOfForm(form);

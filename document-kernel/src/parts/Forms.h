@@ -82,6 +82,12 @@ public:
     // A new empty form with the next unit ID and empty default data; null
     // for a name that is not a form name or is taken.
     CQuirForm* AddForm(const CWideString& name);
+    // A form of another book (ID, name and data locations set, its data items
+    // stored): indexed and its data read. 1 for a name that is not a form
+    // name or is taken.
+    int32_t AddCopiedForm(std::unique_ptr<CQuirForm> form);
+    // A control style of another book; 1 for a missing or taken name.
+    int32_t AddControlStyle(std::unique_ptr<CQuirControlStyle> style);
     // Removes the form itself (not whichever form has its name); 1 when absent.
     // Its data parts are deleted from the package on the next save.
     int32_t RemoveForm(CQuirForm* form);

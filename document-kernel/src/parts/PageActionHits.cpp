@@ -1,6 +1,7 @@
 // The page's links and object actions under a rectangle: the annotation or
 // the action of the first page object (drawing order) under its centre,
-// and the value of an object action of a given kind.
+// the value of an object action of a given kind, and whether an action
+// container's regions hold a point.
 #include "base/FloatMatrix.h"
 #include "model/QuirActions.h"
 #include "model/QuirDocModel.h"
@@ -38,17 +39,11 @@ bool HasObjectActions(const CQuirPageObject& object)
 }
 
 // An action without a region covers its whole object; otherwise one of the
-// region's areas (in the unit's coordinates) must hold the probe's centre.
-bool RegionHoldsProbe(const CQuirAction& action, const CFloatMatrix& matrix, const ActionProbe& probe,
-                      IZemRenderDevice& device)
+// region's areas (in the unit's coordinates) must hold the point.
+bool RegionHoldsPoint(const CQuirAction& action, const CGeoPoint& local, IZemRenderDevice& device)
 {
     if (!action.Region || action.Region->Area.empty())
         return true;
-    CFloatMatrix inverse;
-    if (!CFloatMatrix::Invert(matrix, inverse))
-        return false;
-    CGeoPoint local = probe.centre;
-    CFloatMatrix::TransformPoint(inverse, local);
     for (const auto& area : action.Region->Area) {
         if (!area)
             continue;
@@ -61,6 +56,26 @@ bool RegionHoldsProbe(const CQuirAction& action, const CFloatMatrix& matrix, con
             return true;
     }
     return false;
+}
+
+// The probe's centre in the unit's coordinates; false when the matrix has no inverse.
+bool LocalCentre(const CFloatMatrix& matrix, const ActionProbe& probe, CGeoPoint& local)
+{
+    CFloatMatrix inverse;
+    if (!CFloatMatrix::Invert(matrix, inverse))
+        return false;
+    local = probe.centre;
+    CFloatMatrix::TransformPoint(inverse, local);
+    return true;
+}
+
+bool RegionHoldsProbe(const CQuirAction& action, const CFloatMatrix& matrix, const ActionProbe& probe,
+                      IZemRenderDevice& device)
+{
+    if (!action.Region || action.Region->Area.empty())
+        return true;
+    CGeoPoint local;
+    return LocalCentre(matrix, probe, local) && RegionHoldsPoint(action, local, device);
 }
 
 // The value a link record carries for an operation: the destination page
@@ -133,6 +148,37 @@ bool VisitObjectsUnderProbe(CQuirPage& page, const ActionProbe& probe, Visit vis
 }
 
 }  // namespace
+
+bool CQuirActions::HitTestRegions(const CGeoPoint& point)
+{
+    if (Action.empty())
+        return true;
+    CZemRasterDevice device;
+    for (const auto& action : Action)
+        if (action && RegionHoldsPoint(*action, point, device))
+            return true;
+    return false;
+}
+
+bool ObjectActionAtRect(CQuirPageObject& object, const CFloatMatrix& matrix, const QuirRect& area, int32_t& kind,
+                        int32_t& value)
+{
+    if (!HasObjectActions(object))
+        return false;
+    const ActionProbe probe = ProbeOf(area);
+    CGeoPoint local;
+    if (!LocalCentre(matrix, probe, local) || !object.Unit->Actions->HitTestRegions(local))
+        return false;
+    CZemRasterDevice device;
+    const CQuirActionItem* operation = FirstOperation(object, matrix, probe, device, [](int32_t found) {
+        return found >= 1 && found <= kLastLinkKind;
+    });
+    if (!operation)
+        return false;
+    kind = operation->GetActionType();
+    value = OperationValue(*operation, false);
+    return true;
+}
 
 bool CQuirPageHitTest::GetLinkAtPoint(const QuirRect* rect, QuirLinkInfo* link)
 {

@@ -119,6 +119,11 @@ bool HitTestPageObjectWithMatrix(CQuirPageObject& object, double x, double y, co
 // (ordered: left <= right, top <= bottom) and its unit holds the
 // rectangle's centre.
 bool PageObjectMatchesRect(CQuirPageObject& object, const CFloatMatrix& m, const QuirRect& area);
+// The first action operation of kind 1-6 (Goto to Movie) of the object's
+// unit whose region holds the centre of `area` (page coordinates; `m` the
+// object's placement): its kind and first value. False when there is none.
+bool ObjectActionAtRect(CQuirPageObject& object, const CFloatMatrix& m, const QuirRect& area, int32_t& kind,
+                        int32_t& value);
 
 // What RenderPageObjectToTarget draws into.
 struct QuirObjectRenderRequest {

@@ -17,9 +17,11 @@
 #include "parts/DocumentObject.h"
 #include "parts/PageContent.h"
 #include "parts/FileContext.h"
+#include "parts/ContentTransform.h"
 #include "parts/Page.h"
 #include "parts/Resources.h"
 #include "model/ModelWriting.h"
+#include "serializers/ActionWriters.h"
 #include "serializers/ResourcePartWriter.h"
 #include "serializers/TreeEnumerator.h"
 #include "text/TextLayout.h"
@@ -29,16 +31,6 @@
 namespace {
 
 constexpr int32_t kPageEditPermission = 5;
-
-CGeoRect& AreaBox(CQuirPageArea& area, int32_t type)
-{
-    switch (type) {
-    case 0: return area.PhysicalBox;
-    case 1: return area.ApplicationBox;
-    case 2: return area.ContentBox;
-    default: return area.BleedBox;
-    }
-}
 
 // Takes the object of `id` out of the blocks below `blocks`; null when none has it.
 std::unique_ptr<CQuirPageObject> TakeFromBlocks(QuirList<CQuirPageBlock>& blocks, int32_t id)
@@ -183,22 +175,6 @@ void NoteContentEdit(CQuirPage& page)
         index->MarkDirty();
 }
 
-// The object's CTM and clip CTMs followed by `m`.
-void TransformObject(CQuirPageObject& object, const CFloatMatrix& m)
-{
-    CFloatMatrix ctm;
-    CFloatMatrix::Multiply(ctm, m, object.CTM);
-    object.CTM = ctm;
-    object.BoundaryValid = false;
-    for (auto& clips : object.Clips)
-        if (clips)
-            for (CQuirClipArea& area : clips->Area) {
-                CFloatMatrix clip;
-                CFloatMatrix::Multiply(clip, m, area.CTM);
-                area.CTM = clip;
-            }
-}
-
 // Enters a new unit into a read resource part: into the group of its kind
 // (made when the part has none) and the part's ID tables.
 void AddResource(CQuirResourcePart& part, std::unique_ptr<CQuirResourceObject> unit)
@@ -222,22 +198,6 @@ void AddResource(CQuirResourcePart& part, std::unique_ptr<CQuirResourceObject> u
     part.IdTable().emplace(held->ID, held);
     if (QuirResourceTable* table = part.EnsureKindTable(kind))
         table->emplace(held->ID, held);
-}
-
-// Page objects take the matrix after their CTM (clip sets too); blocks
-// keep the bounds of their transformed boundary.
-void TransformBlocks(QuirList<CQuirPageBlock>& blocks, const CFloatMatrix& m)
-{
-    for (auto& block : blocks) {
-        if (!block)
-            continue;
-        CGeoRect box;
-        block->Boundary = CFloatMatrix::TransformRectBounds(box, block->Boundary, m);
-        for (auto& object : block->PageObject)
-            if (object)
-                TransformObject(*object, m);
-        TransformBlocks(block->PageBlock, m);
-    }
 }
 
 // The page objects below a block of a composite unit's content in drawing
@@ -331,7 +291,7 @@ int32_t CQuirPageEditor::SetBox(int32_t type, const QuirRect* box)
     if (!part)
         return 8;
     for (int32_t i = 0; i < 4; ++i)
-        AreaBox(part->Area, i) = CGeoRect(area[i].left, area[i].top, area[i].right, area[i].bottom);
+        PageAreaBox(part->Area, i) = CGeoRect(area[i].left, area[i].top, area[i].right, area[i].bottom);
     page->SetArea(area);
     m_modified = true;
     return 0;
@@ -570,7 +530,7 @@ IQuirObject* CQuirPageEditor::Group(IQuirObject** objects, int32_t count)
         for (auto& member : members) {
             if (!member)
                 continue;
-            TransformObject(*member, toUnit);
+            TransformPageObject(*member, toUnit);
             member->Boundary = CGeoRect(0.0, 0.0, 0.0, 0.0);
             InsertIntoBlock(block, block.PageObject.size(), std::move(member));
         }
@@ -758,12 +718,12 @@ int32_t CQuirPageEditor::Rotate(int32_t degrees)
             CFloatMatrix::TransformRectBounds(turned, shown, m);
         area[i] = QuirRect{turned.left, turned.top, turned.right - turned.left, turned.bottom - turned.top};
         turned = CGeoRect(area[i].left, area[i].top, area[i].right, area[i].bottom);
-        AreaBox(part->Area, i) = turned;
+        PageAreaBox(part->Area, i) = turned;
     }
     page->SetArea(area);
     for (auto& layer : part->Content->Layer)
         if (layer)
-            TransformBlocks(layer->PageBlock, m);
+            TransformPageBlocks(layer->PageBlock, m);
     NoteContentEdit(*page);
     page->LimitLoadLevel(2);
     m_modified = true;
@@ -786,6 +746,43 @@ int32_t CQuirPageEditor::PrepareImport()
     }
     page->LimitLoadLevel(2);
     return 0;
+}
+
+// The copied part's actions join the page's (made when missing), its
+// timeline's animations the page's timeline (the copied one when the page
+// has none).
+int32_t CQuirPageEditor::TakeImportedBehaviour(CQuirPagePart& part, CQuirPagePart& copied)
+{
+    CQuirPage* page = Page();
+    if (copied.Actions && !copied.Actions->Action.empty()) {
+        if (!part.Actions) {
+            part.Actions.reset(new (std::nothrow) CQuirActions());
+            if (!part.Actions)
+                return ZEM_E_NO_MEMORY;
+        }
+        part.Actions->Attach(page);
+        if (int32_t result = CopyActionsFrom(*part.Actions, copied.Actions.get()); result != 0)
+            return result;
+    }
+    if (!copied.TimeLine)
+        return ZEM_OK;
+    if (!part.TimeLine) {
+        part.TimeLine = std::move(copied.TimeLine);
+        part.TimeLine->Attach(page);
+        return ZEM_OK;
+    }
+    CQuirTimeLine& timeline = *part.TimeLine;
+    try {
+        for (auto& animation : copied.TimeLine->Animation)
+            if (animation) {
+                animation->Attach(&timeline);
+                timeline.Animation.push_back(std::move(animation));
+            }
+    } catch (const std::bad_alloc&) {
+        return ZEM_E_NO_MEMORY;
+    }
+    NotifyNodeModified(timeline);
+    return ZEM_OK;
 }
 
 int32_t CQuirPageEditor::ImportPage(IQuirPage* sourcePage, double scale, bool scaleArea, int32_t contentMode,
@@ -811,7 +808,7 @@ int32_t CQuirPageEditor::ImportPage(IQuirPage* sourcePage, double scale, bool sc
     CQuirDocumentEdit& documentEdit = *static_cast<CQuirDocumentEdit*>(edit);
     std::vector<CWideString> parts;
     std::unique_ptr<CQuirPagePart> copied;
-    if (int32_t result = documentEdit.ImportPageParts(*source, sourceDocumentResources != nullptr, parts, copied);
+    if (int32_t result = documentEdit.ImportPageParts(*source, *page, scaled ? scale : 1.0, sourceDocumentResources != nullptr, parts, copied);
         result != 0)
         return result;
     if (takeArea) {
@@ -821,7 +818,7 @@ int32_t CQuirPageEditor::ImportPage(IQuirPage* sourcePage, double scale, bool sc
             if (scaleArea && scaled)
                 area[i] = QuirRect{area[i].left * scale, area[i].top * scale, area[i].right * scale,
                                    area[i].bottom * scale};
-            AreaBox(part->Area, i) = CGeoRect(area[i].left, area[i].top, area[i].right, area[i].bottom);
+            PageAreaBox(part->Area, i) = CGeoRect(area[i].left, area[i].top, area[i].right, area[i].bottom);
         }
         page->SetArea(area);
     }
@@ -834,7 +831,7 @@ int32_t CQuirPageEditor::ImportPage(IQuirPage* sourcePage, double scale, bool sc
                 if (!layer)
                     continue;
                 if (scaled)
-                    TransformBlocks(layer->PageBlock, m);
+                    TransformPageBlocks(layer->PageBlock, m);
                 layer->Attach(&content);
                 if (contentMode == 1)
                     content.Layer.insert(content.Layer.begin() + std::ptrdiff_t(front++), std::move(layer));
@@ -845,6 +842,8 @@ int32_t CQuirPageEditor::ImportPage(IQuirPage* sourcePage, double scale, bool sc
     } catch (const std::bad_alloc&) {
         return 8;
     }
+    if (int32_t result = TakeImportedBehaviour(*part, *copied); result != 0)
+        return result;
     if (int32_t result = LoadParts(page->GetResourceContainer(), &parts); result != 0)
         return result;
     ResolveContent(content, page->GetResourceContainer());
@@ -854,5 +853,3 @@ int32_t CQuirPageEditor::ImportPage(IQuirPage* sourcePage, double scale, bool sc
     return 0;
 }
 
-int32_t CQuirPageEditor::RemapIDs(int32_t, int32_t) { return ZEM_E_PENDING; }
-int32_t CQuirPageEditor::RemapIDsScaled(int32_t, int32_t, double) { return ZEM_E_PENDING; }

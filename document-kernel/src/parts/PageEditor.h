@@ -94,12 +94,20 @@ public:
     // past its own (the page insertion's copy), and its layers are added to
     // this page's content, at the front when contentMode is 1, else at the
     // end, under the scale when |scale - 1| > 0.0001 (the area too with
-    // scaleArea, when the page had none loaded). 7 with the document editor's
-    // missing writer, nothing changed, for what the copy cannot follow.
+    // scaleArea, when the page had none loaded). The source page's actions
+    // and timeline come too (IDs moved; Gotos into the source page land on
+    // this page, others are dropped). 7 with the document editor's missing
+    // writer, nothing changed, for what the copy cannot follow.
     int32_t ImportPage(IQuirPage* sourcePage, double scale, bool scaleArea, int32_t contentMode,
                        IQuirObject* sourceDocumentResources);
-    // The copy moves the IDs as it writes (FinalObjectId): a second
-    // remapping of the page's actions and resource parts answers 7.
+    // Page references of the page's actions and of the units of its
+    // resource parts, for pages that move. RemapIDs drops every Goto into
+    // pages [from, to) or without a page; RemapIDsScaled raises the page
+    // numbers of Gotos at `start` or later by `count` and scales their views
+    // (5 for a non-positive or non-finite scale, or a number pushed out of
+    // range). 7, with nothing changed, when a unit to change lies in a part
+    // the page's save does not write (any but its first, or one the writer
+    // cannot store); 8 without a resource container.
     int32_t RemapIDs(int32_t from, int32_t to);
     int32_t RemapIDsScaled(int32_t start, int32_t count, double scale);
 
@@ -112,6 +120,11 @@ private:
     // template IDs (its code returned), the result stored as the page's own list.
     template <typename Edit>
     int32_t EditTemplates(Edit edit);
+    // The actions and timeline of an imported page part joined to the page's.
+    int32_t TakeImportedBehaviour(CQuirPagePart& part, CQuirPagePart& copied);
+    // The page's Goto holders that `touches` selects, each changed by `edit`.
+    template <typename Touches, typename Edit>
+    int32_t EditPageRefs(Touches touches, Edit edit);
     bool m_modified = false;
 };
 

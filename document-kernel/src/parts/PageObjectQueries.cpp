@@ -50,11 +50,14 @@ bool CQuirPage::GetObjectInfoAtPoint(const QuirRect* rect, QuirObjectInfo* info)
         return false;
     const QuirRect area = OrderedRect(*rect);
     CQuirPageObject* hit = nullptr;
+    CFloatMatrix placement;
     CQuirTreeEnumerator walk(&m_part->Content->Layer, 0);
     while (walk.MoveNext())
         if (CQuirPageObject* object = walk.Current();
-            object && PageObjectMatchesRect(*object, walk.CurrentMatrix(), area))
+            object && PageObjectMatchesRect(*object, walk.CurrentMatrix(), area)) {
             hit = object;
+            placement = walk.CurrentMatrix();
+        }
     *info = QuirObjectInfo{};
     if (!hit)
         return false;
@@ -63,6 +66,7 @@ bool CQuirPage::GetObjectInfoAtPoint(const QuirRect* rect, QuirObjectInfo* info)
     info->objectId = hit->ID;
     info->boundary = QuirRect{box.left, box.top, box.right, box.bottom};
     info->isAnnotation = hit->Unit->Annot != nullptr;
+    info->hasAction = ObjectActionAtRect(*hit, placement, area, info->actionKind, info->actionValue);
     return true;
 }
 

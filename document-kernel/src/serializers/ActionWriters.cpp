@@ -413,9 +413,32 @@ void RemoveGotosInto(CQuirActions& actions, int32_t first, int32_t end)
     }
 }
 
-int32_t ShiftGotoDestinations(CQuirActions& actions, int32_t first, int32_t delta, double scale)
+bool GotosInto(CQuirActions& actions, int32_t first, int32_t end)
 {
-    // Checked first, so that a refused shift changes nothing.
+    for (auto& entry : actions.Action)
+        if (entry)
+            for (auto& item : entry->Operations)
+                if (item && item->GetActionType() == QUIR_ACTION_GOTO) {
+                    const auto page = static_cast<uint32_t>(GotoPageNumber(*item));
+                    if (page == 0 || (page >= static_cast<uint32_t>(first) && page < static_cast<uint32_t>(end)))
+                        return true;
+                }
+    return false;
+}
+
+bool GotosFrom(CQuirActions& actions, int32_t first)
+{
+    for (auto& entry : actions.Action)
+        if (entry)
+            for (auto& item : entry->Operations)
+                if (item && item->GetActionType() == QUIR_ACTION_GOTO &&
+                    static_cast<uint32_t>(GotoPageNumber(*item)) >= static_cast<uint32_t>(first))
+                    return true;
+    return false;
+}
+
+bool GotoShiftFits(CQuirActions& actions, int32_t first, int32_t delta)
+{
     for (auto& entry : actions.Action) {
         if (!entry)
             continue;
@@ -426,9 +449,17 @@ int32_t ShiftGotoDestinations(CQuirActions& actions, int32_t first, int32_t delt
             const int64_t moved = int64_t(dest.PageNum) + delta;
             if (dest.PageNum != 0 && static_cast<uint32_t>(GotoPageNumber(*item)) >= static_cast<uint32_t>(first) &&
                 (moved < 1 || moved > std::numeric_limits<int32_t>::max()))
-                return ZEM_E_INVALID_ARG;
+                return false;
         }
     }
+    return true;
+}
+
+int32_t ShiftGotoDestinations(CQuirActions& actions, int32_t first, int32_t delta, double scale)
+{
+    // Checked first, so that a refused shift changes nothing.
+    if (!GotoShiftFits(actions, first, delta))
+        return ZEM_E_INVALID_ARG;
     for (auto& entry : actions.Action) {
         if (!entry)
             continue;

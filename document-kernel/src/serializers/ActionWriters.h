@@ -42,3 +42,10 @@ void RemoveGotosInto(CQuirActions& actions, int32_t first, int32_t end);
 // page number is raised by `delta` and the view's coordinates scaled.
 // 5 when a page number would leave the 32-bit range (nothing is changed).
 int32_t ShiftGotoDestinations(CQuirActions& actions, int32_t first, int32_t delta, double scale);
+// Whether RemoveGotosInto(first, end) would remove a Goto.
+bool GotosInto(CQuirActions& actions, int32_t first, int32_t end);
+// Whether ShiftGotoDestinations(first, ...) would touch a Goto.
+bool GotosFrom(CQuirActions& actions, int32_t first);
+// Whether ShiftGotoDestinations(first, delta, ...) keeps every page number
+// in range (it answers 5 otherwise).
+bool GotoShiftFits(CQuirActions& actions, int32_t first, int32_t delta);

@@ -26,12 +26,14 @@ namespace {
 int32_t WriteTemplateAttribute(IXmlWriter* writer, const std::vector<int32_t>& ids, const CQuirFileContext* context,
                                int32_t version)
 {
-    if (ids.empty() || version <= 0x100)
+    if (version <= 0x100)
         return 0;
+    // An empty list ("[]") is still the page's own: the page draws no
+    // template, whatever its page set names.
     std::vector<int32_t> written;
     for (int32_t id : ids)
         written.push_back(FinalObjectId(id, context));
-    if (version == 0x101)
+    if (version == 0x101 && written.size() > 1)
         written.resize(1);
     CWideString list;
     FormatIntArray(written, list);

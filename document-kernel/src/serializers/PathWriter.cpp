@@ -144,11 +144,9 @@ int32_t WritePathElement(IXmlWriter* writer, CQuirPath& path, const CQuirFileCon
     if (version >= 0x101) {
         out.TextElement(u"AbbreviatedData", FormatPathText(path));
     } else {
-        // 1.0 has no element for a rectangle or an ellipse, and arcs only in
-        // QUIR_Full: such a path is refused rather than drawn otherwise.
-        for (uint8_t code : path.Commands)
-            if (code == QUIR_PATH_RECT || code == QUIR_PATH_ELLIPSE || (code == QUIR_PATH_ARC && subset != 16))
-                return ZEM_E_PENDING;
+        // Such a path is refused rather than drawn otherwise.
+        if (PathDrawingLeftOut(path, subset, version))
+            return ZEM_E_PENDING;
         for (CQuirPathIterator it(path); !it.AtEnd() && out.Ok(); it.Next()) {
             const double* operands = nullptr;
             const int32_t code = it.Current(&operands, nullptr);
@@ -156,4 +154,15 @@ int32_t WritePathElement(IXmlWriter* writer, CQuirPath& path, const CQuirFileCon
         }
     }
     return out.code;
+}
+
+const char16_t* PathDrawingLeftOut(CQuirPath& path, int32_t subset, int32_t version)
+{
+    if (version >= 0x101 || CompilePath(path) != 0)
+        return nullptr;
+    // 1.0 has no element for a rectangle or an ellipse, and arcs only in QUIR_Full.
+    for (uint8_t code : path.Commands)
+        if (code == QUIR_PATH_RECT || code == QUIR_PATH_ELLIPSE || (code == QUIR_PATH_ARC && subset != 16))
+            return u"the rectangles, ellipses and arcs of paths";
+    return nullptr;
 }

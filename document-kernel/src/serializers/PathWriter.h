@@ -22,3 +22,6 @@ int32_t WritePathElement(IXmlWriter* writer, CQuirPath& path, const CQuirFileCon
 // The AbbreviatedData text of the compiled commands: each command's letter
 // and its numbers (at most three fraction digits), separated by spaces.
 CWideString FormatPathText(const CQuirPath& path);
+// What a 1.0 target would leave out of the path (rectangles, ellipses, arcs
+// outside QUIR_Full), named for a message; null when it draws the same.
+const char16_t* PathDrawingLeftOut(CQuirPath& path, int32_t subset, int32_t version);

@@ -217,19 +217,28 @@ bool CanWriteResourcePart(const CQuirResourcePart& part)
     return true;
 }
 
-bool HoldsUnitsConversionsCarry(const CQuirResourcePart& part)
+const char16_t* ResourcePartDrawingLeftOut(CQuirResourcePart& part, int32_t subset, int32_t version)
 {
-    const CQuirResPart* content = part.GetContent();
+    CQuirResPart* content = part.GetContent();
     if (!content)
-        return false;
-    for (const auto& group : content->Groups)
-        if (group)
-            for (const auto& member : group->Items) {
-                const int32_t kind = member ? member->GetResourceType() : 0;
-                if (kind == 12 || kind == 13 || kind == 22)
-                    return true;
-            }
-    return false;
+        return nullptr;
+    for (const auto& group : content->Groups) {
+        if (!group)
+            continue;
+        for (const auto& member : group->Items) {
+            const int32_t kind = member ? member->GetResourceType() : 0;
+            const char16_t* lost = nullptr;
+            if (kind == 12)
+                lost = TextUnitDrawingLeftOut(static_cast<CQuirTextUnit&>(*member), subset, version);
+            else if (kind == 13)
+                lost = PathDrawingLeftOut(static_cast<CQuirPath&>(*member), subset, version);
+            else if (kind == 22 && (subset == 1 || version < 0x101))
+                lost = u"tables";
+            if (lost)
+                return lost;
+        }
+    }
+    return nullptr;
 }
 
 int32_t WriteResourcePart(IEosStream* stream, CQuirResourcePart& part, int32_t subset, int32_t version)

@@ -127,13 +127,22 @@ void WriteGlyphTransforms(TextUnitXml& xml, const TextRun& run)
     }
 }
 
+// A kerning mark between two characters of the run: the ones written.
+bool IsKerningInside(const KerningMark& mark, const TextRun& run)
+{
+    return mark.position > 0 && static_cast<size_t>(mark.position) < run.text.size();
+}
+
+// Underlines and strike-throughs are held by every target but QUIR_A from 1.1.
+bool TargetHoldsLines(int32_t subset, int32_t version) { return version < 0x101 || subset != kSubsetA; }
+
 // The text, cut at each kerning mark inside it by a Kerning element.
 void WriteRunText(TextUnitXml& xml, const TextRun& run, bool kerning)
 {
     std::vector<KerningMark> marks;
     if (kerning)
         for (const KerningMark& mark : run.kernings)
-            if (mark.position > 0 && static_cast<size_t>(mark.position) < run.text.size())
+            if (IsKerningInside(mark, run))
                 marks.push_back(mark);
     std::stable_sort(marks.begin(), marks.end(),
                      [](const KerningMark& a, const KerningMark& b) { return a.position < b.position; });
@@ -178,7 +187,7 @@ int32_t WriteTextUnitElement(CQuirTextUnit& unit, IXmlWriter* writer, int32_t su
     if (xml.code == 0 && (unit.Actions || unit.Annot || !unit.CustomObject.empty()))
         xml.code = WriteGraphicUnitChildren(dynamic_cast<CQuirUnitAdapter*>(unit.GetWriterAdapter()), writer, subset,
                                             version);
-    const bool lines = version < 0x101 || subset != kSubsetA;
+    const bool lines = TargetHoldsLines(subset, version);
     double lastX = 0.0, lastY = 0.0;
     bool first = true;
     for (const TextRun* run = unit.FirstRun.get(); run && xml.code == 0; run = run->next.get()) {
@@ -207,4 +216,21 @@ int32_t WriteTextUnitElement(CQuirTextUnit& unit, IXmlWriter* writer, int32_t su
         xml.End(u"TextCode");
     }
     return xml.code;
+}
+
+const char16_t* TextUnitDrawingLeftOut(CQuirTextUnit& unit, int32_t subset, int32_t version)
+{
+    EnsureTextRuns(unit, nullptr);
+    if (version < 0x101 && std::fabs(unit.HScale - 1.0) > kTextEpsilon)
+        return u"the horizontal scale of text units";
+    const bool lines = TargetHoldsLines(subset, version);
+    for (const TextRun* run = unit.FirstRun.get(); run; run = run->next.get()) {
+        if (!lines && (run->underLine || run->deleteLine))
+            return u"the underlines and strike-throughs of text units";
+        if (version < 0x102)
+            for (const KerningMark& mark : run->kernings)
+                if (IsKerningInside(mark, *run))
+                    return u"the kerning of text units";
+    }
+    return nullptr;
 }

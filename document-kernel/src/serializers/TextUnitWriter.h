@@ -13,3 +13,7 @@ class IXmlWriter;
 
 // subset 1 is QUIR_A; versions 0x100, 0x101, 0x102.
 int32_t WriteTextUnitElement(CQuirTextUnit& unit, IXmlWriter* writer, int32_t subset, int32_t version);
+// What the target's gates would leave out of the unit's drawing (a
+// horizontal scale in 1.0, kerning before 1.2, underlines and strike-throughs
+// in QUIR_A from 1.1), named for a message; null when it draws the same.
+const char16_t* TextUnitDrawingLeftOut(CQuirTextUnit& unit, int32_t subset, int32_t version);

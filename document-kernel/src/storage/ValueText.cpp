@@ -109,7 +109,8 @@ void ParseIntArray(const char16_t* text, std::vector<int32_t>& out)
         ++text;
     for (;;) {
         text = SkipBlanks(text);
-        if (!*text)
+        // "[]" is the empty list.
+        if (!*text || *text == u']')
             return;
         out.push_back(ParseIntW(text));
         while (*text && *text != u' ')

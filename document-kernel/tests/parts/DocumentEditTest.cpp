@@ -9,6 +9,7 @@
 #include <string>
 
 #include "BookMaker.h"
+#include "EditSession.h"
 #include "TestBooks.h"
 #include "model/QuirDocModel.h"
 #include "parts/DocumentObject.h"
@@ -202,26 +203,6 @@ std::string SourceRoot(const char* extra)
                        R"(</PageSet></Pages>)") +
            extra + "</Document>";
 }
-
-// Document 0 of a book open for editing, released at the end of the scope.
-struct EditSession {
-    explicit EditSession(const std::u16string& book)
-    {
-        if (file.Open(book.c_str(), 0) == 0 && file.GetDocument(&document, 0, nullptr) == 0 && document)
-            edit = static_cast<IQuirDocumentEdit*>(document->CastTo(108));
-    }
-    ~EditSession()
-    {
-        if (document)
-            file.ReleaseDocument(document);
-    }
-    EditSession(const EditSession&) = delete;
-    EditSession& operator=(const EditSession&) = delete;
-
-    CQuirFile file{u"/nonexistent", nullptr};
-    IQuirDocument* document = nullptr;
-    IQuirDocumentEdit* edit = nullptr;
-};
 
 // The decoded content of an item of a book; empty when it does not read.
 std::string StoredItem(const std::u16string& book, const char16_t* item)
@@ -545,30 +526,37 @@ TEST_F(DocumentEditTest, GotosInCopiedPartsLandOnTheCopiedPages)
     }
 }
 
+// A template page ("Tpl_1") drawing a shading, and a root part of one page
+// whose page set names it.
+const char kTemplatePage[] =
+    R"(<Page><PageRes>Res.xml</PageRes><Content><Layer><PageBlock ID="31"><PageObject ID="32" BaseRef="20"/>)"
+    R"(</PageBlock></Layer></Content></Page>)";
+const char kTemplateRes[] =
+    R"(<Res BaseLoc="Res"><ColorSpaces><ColorSpace ID="19" Type="RGB"/></ColorSpaces><Shadings>)"
+    R"(<AxialShd ID="20" StartPoint="6 6" EndPoint="36 6"><ColorSpace>19</ColorSpace>)"
+    R"(<StartColor Value="[R 255 0 0]"/><EndColor Value="[R 0 0 255]"/></AxialShd></Shadings></Res>)";
+
+std::string TemplateRoot(int maxId, int pageId)
+{
+    return R"(<Document><CommonData><MaxUnitID>)" + std::to_string(maxId) +
+           R"(</MaxUnitID><PageArea><PhysicalBox>0 0 210 297</PhysicalBox>)"
+           R"(<ApplicationBox>0 0 210 297</ApplicationBox><ContentBox>0 0 210 297</ContentBox></PageArea>)"
+           R"(<TemplatePage ID="30" BaseLoc="Tpl_1/Content.xml" Name="stripe" ZOrderType="Background"/></CommonData>)"
+           R"(<Pages><PageSet Count="1" Template="30"><Page ID=")" +
+           std::to_string(pageId) + R"(" BaseLoc="Page_1/Content.xml"/></PageSet></Pages></Document>)";
+}
+
 // A page drawing a template page: the template page and its resource part
 // are copied, the document lists it under its moved ID, the copied page names
 // it, and the inserted page draws as its source page.
 TEST_F(DocumentEditTest, InsertedPagesBringTheirTemplatePages)
 {
-    const std::string templatePage =
-        R"(<Page><PageRes>Res.xml</PageRes><Content><Layer><PageBlock ID="31"><PageObject ID="32" BaseRef="20"/>)"
-        R"(</PageBlock></Layer></Content></Page>)";
-    const std::string res =
-        R"(<Res BaseLoc="Res"><ColorSpaces><ColorSpace ID="19" Type="RGB"/></ColorSpaces><Shadings>)"
-        R"(<AxialShd ID="20" StartPoint="6 6" EndPoint="36 6"><ColorSpace>19</ColorSpace>)"
-        R"(<StartColor Value="[R 255 0 0]"/><EndColor Value="[R 0 0 255]"/></AxialShd></Shadings></Res>)";
-    const std::string root =
-        R"(<Document><CommonData><MaxUnitID>33</MaxUnitID><PageArea><PhysicalBox>0 0 210 297</PhysicalBox>)"
-        R"(<ApplicationBox>0 0 210 297</ApplicationBox><ContentBox>0 0 210 297</ContentBox></PageArea>)"
-        R"(<TemplatePage ID="30" BaseLoc="Tpl_1/Content.xml" Name="stripe" ZOrderType="Background"/></CommonData>)"
-        R"(<Pages><PageSet Count="1" Template="30"><Page ID="3" BaseLoc="Page_1/Content.xml"/></PageSet></Pages>)"
-        R"(</Document>)";
     const std::u16string book = Book();
     const std::u16string source = MakeBook({{u"/__main.xml", kEditMain},
-                                            {u"/Doc_0/Document.xml", root},
+                                            {u"/Doc_0/Document.xml", TemplateRoot(33, 3)},
                                             {u"/Doc_0/Page_1/Content.xml", kSourcePage},
-                                            {u"/Doc_0/Tpl_1/Content.xml", templatePage},
-                                            {u"/Doc_0/Tpl_1/Res.xml", res}});
+                                            {u"/Doc_0/Tpl_1/Content.xml", kTemplatePage},
+                                            {u"/Doc_0/Tpl_1/Res.xml", kTemplateRes}});
     InsertAndSave(book, QuirInsertPagesRequest{3, source.c_str(), 1, 1});
     WriteFile(Path("root.xml"), RootOf(book));
     EXPECT_EQ(XPath(Path("root.xml"), "string(//TemplatePage/@ID)"), "70\n");
@@ -578,6 +566,33 @@ TEST_F(DocumentEditTest, InsertedPagesBringTheirTemplatePages)
     size_t ink = 0;
     ExpectDrawsAsSourcePage(source, book, 3, 3, ink);
     EXPECT_GT(ink, 100u) << "the template draws";
+}
+
+// A page drawing no template page inserted into a book whose page set
+// names one: the copy names its own empty list, so it still draws none.
+TEST_F(DocumentEditTest, InsertedPagesWithoutTemplatesKeepDrawingNone)
+{
+    const std::u16string book = MakeBook({{u"/__main.xml", kEditMain},
+                                          {u"/Doc_0/Document.xml", TemplateRoot(40, 11)},
+                                          {u"/Doc_0/Page_1/Content.xml", kSourcePage},
+                                          {u"/Doc_0/Tpl_1/Content.xml", kTemplatePage},
+                                          {u"/Doc_0/Tpl_1/Res.xml", kTemplateRes}});
+    const std::u16string source = MakeBook({{u"/__main.xml", kEditMain},
+                                            {u"/Doc_0/Document.xml", SourceRoot("")},
+                                            {u"/Doc_0/Page_1/Content.xml", kSourcePage}});
+    InsertAndSave(book, QuirInsertPagesRequest{2, source.c_str(), 1, 1});
+    WriteFile(Path("page.xml"), StoredItem(book, u"/Doc_0/Ins_1/Doc_0/Page_1/Content.xml"));
+    EXPECT_EQ(XPath(Path("page.xml"), "string(/Page/@Template)"), "[]\n");
+    size_t ink = 0;
+    ExpectDrawsAsSourcePage(source, book, 2, 2, ink);
+    EXPECT_EQ(ink, 0u);
+    std::vector<uint32_t> own;
+    EditSession saved(book);
+    ASSERT_TRUE(saved.document);
+    ASSERT_EQ(DrawPage(saved.document, 1, own), 0);
+    EXPECT_GT(std::count_if(own.begin(), own.end(), [](uint32_t pixel) { return (pixel & 0xFFFFFFu) != 0xFFFFFFu; }),
+              100)
+        << "the document's own page draws the template";
 }
 
 }  // namespace

@@ -12,8 +12,10 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "CoreTextBooks.h"
+#include "ImageCompare.h"
 #include "fonts/FontManager.h"
 #include "model/QuirDocModel.h"
 #include "model/QuirGraphics.h"
@@ -91,33 +93,87 @@ TEST_F(FontEmbedSaveAsTest, FontsAreEmbeddedOneClusterEachAndTheOpenBookKeepsIts
     const std::string source = MakeCoreTextBook(s_core, folder, "plain", "\xEF\xBB\xBF" +
                                                 platform::Utf16ToUtf8(kText).value(), 0);
     ASSERT_FALSE(source.empty());
-    const std::string saved = folder + "/embedded.quir";
-    {
+    // QUIR_A 1.0 and 1.2 (1.1 writes as 1.2 does here): the parts holding
+    // the fonts and the text units that show them are written for the target.
+    const std::pair<int32_t, const char*> targets[] = {{0x100, "1.0"}, {0x102, "1.2"}};
+    for (const auto& [version, name] : targets) {
+        SCOPED_TRACE(name);
+        const std::string saved = folder + "/embedded" + name + ".quir";
+        {
+            CQuirFile file(Installed().c_str(), nullptr);
+            ASSERT_EQ(file.Open(platform::Utf8ToUtf16(source).value().c_str(), 0), 0);
+            IQuirDocument* view = nullptr;
+            ASSERT_EQ(file.GetDocument(&view, 0, nullptr), 0);
+            auto* document = static_cast<CQuirDocument*>(view);
+            const std::map<int32_t, bool> before = FontsOf(*document);
+            ASSERT_GE(before.size(), 2u);
+            for (const auto& [id, embedded] : before)
+                ASSERT_FALSE(embedded) << id;
+            auto* saver = static_cast<IQuirFileSave*>(file.CastTo(100));
+            ASSERT_EQ(saver->SaveAsNoProgress(platform::Utf8ToUtf16(saved).value().c_str(), version, 1), 0)
+                << platform::Utf16ToUtf8(static_cast<CQuirFileSave*>(saver)->GetMissingWriter()).value_or("");
+            EXPECT_EQ(TemporaryFonts(), 0);
+            EXPECT_EQ(FontsOf(*document), before);
+            // Saving again gives the same clusters.
+            const std::string again = folder + "/again.quir";
+            ASSERT_EQ(saver->SaveAsNoProgress(platform::Utf8ToUtf16(again).value().c_str(), version, 1), 0);
+            file.ReleaseDocument(view);
+        }
+        const std::string scratch = folder + "/scratch" + name;
+        std::filesystem::create_directories(scratch);
+        const std::string command = "python3 '" + std::string(DRAVO_SOURCE_DIR) +
+                                    "/document-kernel/tests/fonts/embedded_save_check.py' --reader '" +
+                                    DRAVO_SOURCE_DIR + "/builder-kernel/package/tests/xda_reader.py' --zemtool '" +
+                                    ZEMTOOL + "' '" + source + "' '" + saved + "' '" + scratch + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    }
+}
+
+// The core's text books into every other version and subset that keeps
+// their fonts as they are (QUIR_A needs embedded fonts: only the book whose
+// fonts are embedded goes there), each page drawn to the same pixels.
+TEST_F(FontEmbedSaveAsTest, TextBooksGoToEveryVersionDrawingTheSame)
+{
+    const struct {
+        const char* name;
+        int32_t fileType;
+        std::vector<int32_t> subsets;
+    } books[] = {{"full", 0, {16}}, {"embedded", 2, {1, 16}}};
+    for (const auto& book : books) {
+        SCOPED_TRACE(book.name);
+        const std::string source = MakeCoreTextBook(s_core, folder, book.name, "\xEF\xBB\xBF" +
+                                                    platform::Utf16ToUtf8(kText).value(), book.fileType);
+        ASSERT_FALSE(source.empty());
         CQuirFile file(Installed().c_str(), nullptr);
         ASSERT_EQ(file.Open(platform::Utf8ToUtf16(source).value().c_str(), 0), 0);
+        int32_t ownVersion = 0, ownSubset = 0;
+        ASSERT_EQ(file.GetVersionAndSubset(&ownVersion, &ownSubset), 0);
         IQuirDocument* view = nullptr;
         ASSERT_EQ(file.GetDocument(&view, 0, nullptr), 0);
-        auto* document = static_cast<CQuirDocument*>(view);
-        const std::map<int32_t, bool> before = FontsOf(*document);
-        ASSERT_GE(before.size(), 2u);
-        for (const auto& [id, embedded] : before)
-            ASSERT_FALSE(embedded) << id;
-        auto* saver = static_cast<IQuirFileSave*>(file.CastTo(100));
-        ASSERT_EQ(saver->SaveAsNoProgress(platform::Utf8ToUtf16(saved).value().c_str(), 0x100, 1), 0)
-            << platform::Utf16ToUtf8(static_cast<CQuirFileSave*>(saver)->GetMissingWriter()).value_or("");
-        EXPECT_EQ(TemporaryFonts(), 0);
-        EXPECT_EQ(FontsOf(*document), before);
-        // Saving again gives the same clusters.
-        const std::string again = folder + "/again.quir";
-        ASSERT_EQ(saver->SaveAsNoProgress(platform::Utf8ToUtf16(again).value().c_str(), 0x100, 1), 0);
+        const std::string drawnSource = folder + "/" + book.name + ".ppm";
+        ASSERT_TRUE(RenderToPpm(view, 1, 60, drawnSource));
         file.ReleaseDocument(view);
+        auto* saver = static_cast<IQuirFileSave*>(file.CastTo(100));
+        for (int32_t subset : book.subsets)
+            for (int32_t version : {0x100, 0x101, 0x102}) {
+                if (version == ownVersion && subset == ownSubset)
+                    continue;
+                SCOPED_TRACE(testing::Message() << subset << " " << version);
+                const std::string saved = folder + "/saved.quir";
+                std::filesystem::remove(saved);
+                ASSERT_EQ(saver->SaveAsNoProgress(platform::Utf8ToUtf16(saved).value().c_str(), version, subset), 0)
+                    << platform::Utf16ToUtf8(static_cast<CQuirFileSave*>(saver)->GetMissingWriter()).value_or("");
+                CQuirFile back(Installed().c_str(), nullptr);
+                ASSERT_EQ(back.Open(platform::Utf8ToUtf16(saved).value().c_str(), 0), 0);
+                IQuirDocument* again = nullptr;
+                ASSERT_EQ(back.GetDocument(&again, 0, nullptr), 0);
+                const std::string drawn = folder + "/saved.ppm";
+                ASSERT_TRUE(RenderToPpm(again, 1, 60, drawn));
+                back.ReleaseDocument(again);
+                EXPECT_EQ(std::system(("cmp -s '" + drawnSource + "' '" + drawn + "'").c_str()), 0);
+            }
     }
-    std::filesystem::create_directories(folder + "/scratch");
-    const std::string command = "python3 '" + std::string(DRAVO_SOURCE_DIR) +
-                                "/document-kernel/tests/fonts/embedded_save_check.py' --reader '" + DRAVO_SOURCE_DIR +
-                                "/builder-kernel/package/tests/xda_reader.py' --zemtool '" + ZEMTOOL + "' '" + source +
-                                "' '" + saved + "' '" + folder + "/scratch'";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    EXPECT_EQ(TemporaryFonts(), 0);
 }
 
 TEST_F(FontEmbedSaveAsTest, BookWithEmbeddedFontsSavesAsItIs)

@@ -331,6 +331,22 @@ TEST_F(FormsDrawingTest, EdgeCasesOfTheKinds)
     EXPECT_NEAR(height, 10 * 96.0 / 72.0 + 2, 0.01);
     EXPECT_EQ(MeasureFieldText(*field, 5, &height), 0);
     EXPECT_EQ(height, 0);
+    // A vertical field needs the length of its longest column.
+    const auto measured = [&](const char16_t* text, bool vertical) {
+        field->Vertical = vertical;
+        double needed = -1;
+        EXPECT_EQ(forms->SetCurrentFieldValue(CWideString(u"F:name"), CWideString(text)), 0);
+        EXPECT_EQ(MeasureFieldText(*field, 0, &needed), 0);
+        return needed;
+    };
+    const double across = measured(u"abcabc", false);
+    const double six = measured(u"abcabc", true);
+    const double nine = measured(u"abcabcabc", true);
+    EXPECT_GT(six, across + 10);
+    EXPECT_NEAR(nine - 2, (six - 2) * 1.5, 1.0);
+    EXPECT_NEAR(measured(u"abc\nabcabc", true), six, 0.01);
+    EXPECT_NEAR(measured(u"abcabc", false), across, 0.01);
+    field->Vertical = false;
     field->Binding.Empty();
     EXPECT_EQ(MeasureFieldText(*field, 0, &height), 1);
     book.Document()->ReleasePageObject(page);

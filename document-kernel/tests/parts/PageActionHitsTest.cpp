@@ -8,6 +8,8 @@
 
 #include "BookMaker.h"
 #include "model/QuirActions.h"
+#include "model/QuirDocModel.h"
+#include "model/QuirGraphics.h"
 #include "zem/QuirPage.h"
 #include "zem/ZemResult.h"
 
@@ -156,4 +158,49 @@ TEST_F(PageActionHitsTest, HostileRectanglesKindsAndArgumentsGiveCodes)
         EXPECT_EQ(m_hit->GetActionValue(&onGoto, kind, 0), ZEM_E_INVALID_ARG) << kind;
     for (int32_t argument : {-1, 2, std::numeric_limits<int32_t>::max()})
         EXPECT_EQ(m_hit->GetActionValue(&onGoto, QUIR_ACTION_GOTO, argument), ZEM_E_INVALID_ARG) << argument;
+}
+
+TEST_F(PageActionHitsTest, ObjectInfoReportsTheActionWhoseRegionHoldsThePoint)
+{
+    struct {
+        double x, y;
+        int32_t objectId;
+        uint8_t hasAction;
+        int32_t kind, value;
+    } cases[] = {
+        {20, 15, 79, 1, QUIR_ACTION_URI, 0},      // the last object in drawing order
+        {50, 45, 75, 1, QUIR_ACTION_SOUND, 30},
+        {20, 80, 77, 1, QUIR_ACTION_GOTO, 1},     // inside the Goto's region
+        {40, 80, 77, 0, 0, 0},                    // outside it only the Reset applies, no link kind
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+        QuirObjectInfo info{};
+        const QuirRect at = Around(c.x, c.y);
+        ASSERT_TRUE(m_page->GetObjectInfoAtPoint(&at, &info));
+        EXPECT_EQ(info.objectId, c.objectId);
+        EXPECT_EQ(info.hasAction, c.hasAction);
+        EXPECT_EQ(info.actionKind, c.kind);
+        EXPECT_EQ(info.actionValue, c.value);
+    }
+    QuirObjectInfo info{};
+    const QuirRect empty = Around(95, 95);
+    EXPECT_FALSE(m_page->GetObjectInfoAtPoint(&empty, &info));
+}
+
+TEST_F(PageActionHitsTest, RegionsHitTestTheirAreas)
+{
+    CQuirActions none;
+    EXPECT_TRUE(none.HitTestRegions(CGeoPoint(5, 5)));  // no action: every point
+    auto* object = dynamic_cast<CQuirPageObject*>(m_page->GetObjectByID(77));
+    ASSERT_NE(object, nullptr);
+    ASSERT_TRUE(object->Unit && object->Unit->Actions);
+    CQuirActions& actions = *object->Unit->Actions;
+    ASSERT_EQ(actions.Action.size(), 2u);
+    // The Reset has no region: it holds every point.
+    EXPECT_TRUE(actions.HitTestRegions(CGeoPoint(40, 80)));
+    actions.Action.pop_back();
+    EXPECT_TRUE(actions.HitTestRegions(CGeoPoint(20, 80)));
+    EXPECT_FALSE(actions.HitTestRegions(CGeoPoint(40, 80)));
+    EXPECT_FALSE(actions.HitTestRegions(CGeoPoint(20, 95)));
 }

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "BookItemXPath.h"
 #include "BookMaker.h"
 #include "fonts/FontManager.h"
 #include "model/QuirDocModel.h"
@@ -14,6 +18,7 @@
 #include "model/QuirWriters.h"
 #include "parts/FileContext.h"
 #include "parts/Page.h"
+#include "parts/PageEditor.h"
 #include "parts/Resources.h"
 #include "serializers/TreeEnumerator.h"
 #include "zem/QuirPage.h"
@@ -746,4 +751,99 @@ TEST(PageEditorTest, TimelineReadWithThePageIsKeptUntilRemoved)
     }
     SaveBook(book);
     EXPECT_FALSE(ReadSavedExtras(book).timeline);
+}
+
+namespace {
+
+// Page 1 holds Gotos to pages 1, 2 and 3 and one without a page; the path
+// it draws holds a Goto to page 2 and a URI.
+const char kGotoPage[] =
+    R"(<Page><PageRes>Res.xml</PageRes><Content><Layer><PageBlock ID="50">)"
+    R"(<PageObject ID="51" BaseRef="3" DrawParam="2"/></PageBlock></Layer></Content><Actions>)"
+    R"(<Action Event="LMD"><Goto><Dest PageNum="1" Type="XYZ" Left="4" Top="6"/></Goto></Action>)"
+    R"(<Action Event="LMD"><Goto><Dest PageNum="2" Type="Fit"/></Goto></Action>)"
+    R"(<Action Event="LMU"><Goto><Dest PageNum="3" Type="XYZ" Left="10" Top="20"/></Goto></Action>)"
+    R"(<Action Event="ME"><Goto><Dest Type="Fit"/></Goto></Action></Actions></Page>)";
+const char kGotoResources[] =
+    R"(<Res BaseLoc="Res"><DrawParams><DrawParam ID="2"><FillColor Value="[R 255 0 0]"/></DrawParam></DrawParams>)"
+    R"(<Paths><Path ID="3" Fill="true" Stroke="false"><AbbreviatedData>R 10 10 30 20</AbbreviatedData>)"
+    R"(<Actions><Action Event="LMD"><Goto><Dest PageNum="2" Type="Fit"/></Goto><URI URI="http://example.org/"/>)"
+    R"(</Action></Actions></Path></Paths></Res>)";
+
+// Six pages (IDs 11 to 16): the Gotos' pages exist, so that their IDs are written.
+BookItems GotoBook(const std::string& page = kGotoPage)
+{
+    BookItems items = Book(page.c_str());
+    items[u"/Doc_0/Page_1/Res.xml"] = kGotoResources;
+    std::string pages;
+    for (int n = 1; n <= 6; ++n) {
+        const std::string number = std::to_string(n);
+        pages += "<Page ID=\"" + std::to_string(10 + n) + "\" BaseLoc=\"Page_" + number + "/Content.xml\"/>";
+        if (n > 1)
+            items[platform::Utf8ToUtf16("/Doc_0/Page_" + number + "/Content.xml").value_or(u"")] =
+                "<Page><Content><Layer><PageBlock ID=\"" + std::to_string(60 + n) + "\"/></Layer></Content></Page>";
+    }
+    items[u"/Doc_0/Document.xml"] =
+        R"(<Document><CommonData><DefaultUnit>0.2645833333</DefaultUnit><MaxUnitID>90</MaxUnitID>)"
+        R"(<PageArea><PhysicalBox>0 0 100 80</PhysicalBox><ApplicationBox>0 0 100 80</ApplicationBox></PageArea>)"
+        R"(</CommonData><Pages><PageSet Count="6">)" + pages + "</PageSet></Pages></Document>";
+    return items;
+}
+
+std::string SavedXPath(const OpenBook& book, const char* item, const char* xpath)
+{
+    return BookItemXPath(book.Folder() + "/book.quir", item, xpath);
+}
+
+}  // namespace
+
+TEST(PageEditorTest, GotosOfMovedPagesAreDroppedAndShiftedAndSaved)
+{
+    OpenBook book(GotoBook());
+    ASSERT_NE(book.Document(), nullptr);
+    {
+        EditedPage edited(book);
+        auto* editor = dynamic_cast<CQuirPageEditor*>(edited.editor);
+        ASSERT_NE(editor, nullptr);
+        ASSERT_EQ(editor->RemapIDs(2, 3), 0);  // pages [2, 3) removed
+        ASSERT_EQ(editor->RemapIDsScaled(3, 2, 2.0), 0);  // two pages inserted before page 3, views doubled
+    }
+    SaveBook(book);
+    const char* page = "/Doc_0/Page_1/Content.xml";
+    EXPECT_EQ(SavedXPath(book, page, "count(//Goto)"), "2");
+    EXPECT_EQ(SavedXPath(book, page, "string(//Action[1]/Goto/Dest/@PageID)"), "11");
+    EXPECT_EQ(SavedXPath(book, page, "string(//Action[1]/Goto/Dest/@Left)"), "4");
+    EXPECT_EQ(SavedXPath(book, page, "string(//Action[2]/Goto/Dest/@PageID)"), "15");
+    EXPECT_EQ(SavedXPath(book, page, "string(//Action[2]/Goto/Dest/@Left)"), "20");
+    EXPECT_EQ(SavedXPath(book, page, "string(//Action[2]/Goto/Dest/@Top)"), "40");
+    const char* res = "/Doc_0/Page_1/Res.xml";
+    EXPECT_EQ(SavedXPath(book, res, "count(//Goto)"), "0");
+    EXPECT_EQ(SavedXPath(book, res, "string(//Path/Actions/Action/URI/@URI)"), "http://example.org/");
+    EXPECT_EQ(DrawSaved(book), DrawnBook(Book(kRedOnly)));
+}
+
+TEST(PageEditorTest, RefusedGotoEditsChangeNothing)
+{
+    // The path with the Goto lies in the page's second resource part, which
+    // the page's save does not write.
+    BookItems items = GotoBook(std::string(kGotoPage).replace(
+        0, std::strlen("<Page><PageRes>Res.xml</PageRes>"), "<Page><PageRes>Own.xml</PageRes><PageRes>Res.xml</PageRes>"));
+    items[u"/Doc_0/Page_1/Own.xml"] =
+        R"(<Res BaseLoc="Res"><DrawParams><DrawParam ID="2"><FillColor Value="[R 255 0 0]"/></DrawParam></DrawParams></Res>)";
+    OpenBook book(items);
+    ASSERT_NE(book.Document(), nullptr);
+    EditedPage edited(book);
+    auto* editor = dynamic_cast<CQuirPageEditor*>(edited.editor);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->RemapIDs(2, 3), 7);
+    EXPECT_EQ(editor->RemapIDsScaled(1, 1, 1.0), 7);
+    for (double scale : {0.0, -2.0, std::nan(""), std::numeric_limits<double>::infinity()})
+        EXPECT_EQ(editor->RemapIDsScaled(1, 1, scale), 5) << scale;
+    EXPECT_FALSE(editor->IsModified());
+    // Gotos past the path's page only: the page's own, pushed out of range.
+    EXPECT_EQ(editor->RemapIDsScaled(3, INT_MAX, 1.0), 5);
+    EXPECT_FALSE(editor->IsModified());
+    // No Goto at page 9 or later: nothing to change.
+    EXPECT_EQ(editor->RemapIDsScaled(9, 1, 1.0), 0);
+    EXPECT_FALSE(editor->IsModified());
 }

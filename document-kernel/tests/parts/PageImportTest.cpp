@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "BookItemXPath.h"
 #include "BookMaker.h"
+#include "model/QuirActions.h"
 #include "model/QuirDocModel.h"
 #include "model/QuirGraphics.h"
 #include "package/XdaPackage.h"
@@ -147,6 +149,34 @@ CQuirPageEditor* EditorOf(IQuirPage* page)
     return static_cast<CQuirPageEditor*>(editor);
 }
 
+// Page 1 of `source` imported into page 1 of `book` (with the source's
+// document resources when asked); `inspect` sees the source page after a
+// successful import. False when the import fails.
+template <typename Inspect>
+bool ImportFirstPage(const OpenBook& source, const OpenBook& book, double scale, int32_t contentMode,
+                     bool documentResources, Inspect inspect)
+{
+    if (!source.Document() || !book.Document())
+        return false;
+    IQuirPage* from = source.Document()->GetPage(1);
+    IQuirPage* into = book.Document()->GetPage(1);
+    CQuirPageEditor* editor = EditorOf(into);
+    const int32_t result =
+        editor ? editor->ImportPage(from, scale, false, contentMode, documentResources ? from : nullptr) : -1;
+    EXPECT_EQ(result, 0);
+    if (result == 0)
+        inspect(*static_cast<CQuirPage*>(from));
+    source.Document()->ReleasePageObject(from);
+    book.Document()->ReleasePageObject(into);
+    return result == 0;
+}
+
+bool ImportFirstPage(const OpenBook& source, const OpenBook& book, double scale, int32_t contentMode,
+                     bool documentResources = false)
+{
+    return ImportFirstPage(source, book, scale, contentMode, documentResources, [](CQuirPage&) {});
+}
+
 void Save(const OpenBook& book)
 {
     auto* edit = static_cast<IQuirDocumentEdit*>(book.Document()->CastTo(108));
@@ -181,15 +211,7 @@ TEST(PageImportTest, ImportedPageIsSavedAndDrawnOverTheOwnContent)
         ASSERT_NE(book.Document(), nullptr);
         std::vector<uint32_t> sourceBefore;
         ASSERT_EQ(DrawPage(source.Document(), 1, sourceBefore), 0);
-        {
-            IQuirPage* from = source.Document()->GetPage(1);
-            IQuirPage* into = book.Document()->GetPage(1);
-            CQuirPageEditor* editor = EditorOf(into);
-            ASSERT_NE(editor, nullptr);
-            ASSERT_EQ(editor->ImportPage(from, c.scale, false, c.contentMode, nullptr), 0);
-            source.Document()->ReleasePageObject(from);
-            book.Document()->ReleasePageObject(into);
-        }
+        ASSERT_TRUE(ImportFirstPage(source, book, c.scale, c.contentMode));
         Save(book);
         const SavedPage saved = ReadSaved(book);
         EXPECT_EQ(saved.pixels, wanted);
@@ -216,17 +238,7 @@ TEST(PageImportTest, SourceDocumentResourcesComeWithThePage)
     sourceItems[u"/Doc_0/PublicRes.xml"] = TriangleResources(kTriangle);
     OpenBook source(sourceItems);
     OpenBook book(RectBook());
-    ASSERT_NE(source.Document(), nullptr);
-    ASSERT_NE(book.Document(), nullptr);
-    {
-        IQuirPage* from = source.Document()->GetPage(1);
-        IQuirPage* into = book.Document()->GetPage(1);
-        CQuirPageEditor* editor = EditorOf(into);
-        ASSERT_NE(editor, nullptr);
-        ASSERT_EQ(editor->ImportPage(from, 1.0, false, 0, from), 0);
-        source.Document()->ReleasePageObject(from);
-        book.Document()->ReleasePageObject(into);
-    }
+    ASSERT_TRUE(ImportFirstPage(source, book, 1.0, 0, true));
     Save(book);
     const SavedPage saved = ReadSaved(book);
     EXPECT_EQ(saved.pixels, Drawn(OverlaidBook(kTriangle, false)));
@@ -269,10 +281,7 @@ TEST(PageImportTest, TemplatesOfTheSourcePageStayBehind)
 
 TEST(PageImportTest, BadArgumentsAndUncopiablePagesChangeNothing)
 {
-    // The source page holds page actions, which the copy cannot carry yet.
-    OpenBook source(PageBook(
-        TrianglePage("3", R"(<Actions><Action Event="PO"><URI URI="https://example.org/"/></Action></Actions>)"),
-        TriangleResources(kTriangle)));
+    OpenBook source(TriangleBook());
     OpenBook book(RectBook());
     ASSERT_NE(source.Document(), nullptr);
     ASSERT_NE(book.Document(), nullptr);
@@ -302,20 +311,138 @@ TEST(PageImportTest, BadArgumentsAndUncopiablePagesChangeNothing)
         ASSERT_NE(second, nullptr);
         EXPECT_EQ(EditorOf(first)->ImportPage(second, 1.0, false, 0, nullptr), 7);
         EXPECT_FALSE(EditorOf(first)->IsModified());
+        auto* edit = static_cast<CQuirDocumentEdit*>(static_cast<IQuirDocumentEdit*>(same.Document()->CastTo(108)));
+        EXPECT_NE(edit->GetMissingWriter().find(u"own document"), std::u16string::npos);
         same.Document()->ReleasePageObject(second);
         same.Document()->ReleasePageObject(first);
     }
     for (double scale : {0.0, -1.0, std::nan(""), std::numeric_limits<double>::infinity()})
         EXPECT_EQ(editor->ImportPage(from, scale, true, 0, nullptr), 5) << scale;
-    EXPECT_EQ(editor->ImportPage(from, 1.0, false, 0, nullptr), 7);
-    auto* edit = static_cast<CQuirDocumentEdit*>(static_cast<IQuirDocumentEdit*>(book.Document()->CastTo(108)));
-    EXPECT_NE(edit->GetMissingWriter().find(u"actions"), std::u16string::npos);
-    EXPECT_EQ(editor->RemapIDs(3, 300), 7);
-    EXPECT_EQ(editor->RemapIDsScaled(1, 10, 2.0), 7);
     EXPECT_FALSE(editor->IsModified());
     source.Document()->ReleasePageObject(from);
     book.Document()->ReleasePageObject(into);
     Save(book);
     const SavedPage saved = ReadSaved(book);
     EXPECT_EQ(saved.pixels, before);
+}
+
+namespace {
+
+// The source page's actions: Gotos to itself (page 1) and to page 2, a URI,
+// and a timeline animating its page object; its shading holds a Goto to
+// itself and one to page 2.
+const char kBehaviour[] =
+    R"(<Actions><Action Event="LMD"><Goto><Dest PageNum="1" Type="XYZ" Left="10" Top="20"/></Goto></Action>)"
+    R"(<Action Event="LMU"><Goto><Dest PageNum="2" Type="Fit"/></Goto></Action>)"
+    R"(<Action Event="ME"><URI URI="https://example.org/"/></Action></Actions>)"
+    R"(<TimeLine ID="31"><Animation Trigger="Click"><RefIDList>[51]</RefIDList>)"
+    R"(<SimpleAnimation From="1" To="0.25" Duration="1.5" AttributeName="Alpha"/></Animation></TimeLine>)";
+
+BookItems BehaviourBook()
+{
+    std::string resources = TriangleResources(kTriangle);
+    resources.replace(resources.find("<ColorSpace>2"), 0,
+                      R"(<Actions><Action Event="LMD"><Goto><Dest PageNum="1" Type="Fit"/></Goto>)"
+                      R"(<Goto><Dest PageNum="2" Type="Fit"/></Goto></Action></Actions>)");
+    BookItems items = PageBook(TrianglePage("3", kBehaviour), resources);
+    items[u"/Doc_0/Document.xml"] =
+        R"(<Document><CommonData><DefaultUnit>0.2645833333</DefaultUnit><MaxUnitID>90</MaxUnitID>)"
+        R"(<PageArea><PhysicalBox>0 0 100 80</PhysicalBox><ApplicationBox>0 0 100 80</ApplicationBox></PageArea>)"
+        R"(</CommonData><Pages><PageSet Count="2"><Page ID="11" BaseLoc="Page_1/Content.xml"/>)"
+        R"(<Page ID="12" BaseLoc="Page_2/Content.xml"/></PageSet></Pages></Document>)";
+    items[u"/Doc_0/Page_2/Content.xml"] = R"(<Page><Content><Layer><PageBlock ID="70"/></Layer></Content></Page>)";
+    return items;
+}
+
+std::string SavedXPath(const OpenBook& book, const char* item, const std::string& xpath)
+{
+    return BookItemXPath(book.Folder() + "/book.quir", item, xpath);
+}
+
+// The Gotos of a holder: page number (0 without) and Left, in order.
+std::vector<std::pair<int32_t, double>> Gotos(const CQuirActions* actions)
+{
+    std::vector<std::pair<int32_t, double>> gotos;
+    if (actions)
+        for (const auto& entry : actions->Action)
+            if (entry)
+                for (const auto& item : entry->Operations)
+                    if (item && item->GetActionType() == QUIR_ACTION_GOTO) {
+                        const CQuirDest& dest = static_cast<const CQuirGotoAction&>(*item).Dest;
+                        gotos.emplace_back(dest.PageNum, dest.Left);
+                    }
+    return gotos;
+}
+
+}  // namespace
+
+TEST(PageImportTest, ActionsAndTimelineComeWithThePage)
+{
+    OpenBook source(BehaviourBook());
+    // The target page (ID 11) already has a timeline: the animation joins it.
+    OpenBook book(PageBook(RectPage().replace(RectPage().size() - 7, 0,
+                                              R"(<TimeLine ID="80"><Animation Trigger="Click"><RefIDList>[51])"
+                                              R"(</RefIDList><SimpleAnimation From="1" To="0.5" Duration="1")"
+                                              R"( AttributeName="Alpha"/></Animation></TimeLine>)"),
+                           kRectResources));
+    ASSERT_TRUE(ImportFirstPage(source, book, 0.5, 0, false, [](CQuirPage& sourcePage) {
+        // The source keeps its own Gotos, in place.
+        const std::vector<std::pair<int32_t, double>> own{{1, 10.0}, {2, 0.0}};
+        EXPECT_EQ(Gotos(sourcePage.GetPart()->Actions.get()), own);
+        EXPECT_EQ(sourcePage.GetPart()->Actions->Action.size(), 3u);
+        EXPECT_NE(sourcePage.GetPart()->TimeLine, nullptr);
+        CQuirResourceContainer* resources = sourcePage.GetResourceContainer();
+        ASSERT_NE(resources, nullptr);
+        CQuirGraphic* shading = nullptr;
+        for (const auto& [id, member] : resources->PartAt(0)->IdTable())
+            if (id == 3)
+                shading = dynamic_cast<CQuirGraphic*>(member);
+        ASSERT_NE(shading, nullptr);
+        const std::vector<std::pair<int32_t, double>> unitGotos{{1, 0.0}, {2, 0.0}};
+        EXPECT_EQ(Gotos(shading->Actions.get()), unitGotos);
+    }));
+    Save(book);
+    const char* page = "/Doc_0/Page_1/Content.xml";
+    // The Goto to page 2 is dropped with its entry; the one to the source
+    // page lands on the target page, its view at the content's scale.
+    EXPECT_EQ(SavedXPath(book, page, "count(/Page/Actions/Action)"), "2");
+    EXPECT_EQ(SavedXPath(book, page, "count(//Goto)"), "1");
+    EXPECT_EQ(SavedXPath(book, page, "string(//Goto/Dest/@PageID)"), "11");
+    EXPECT_EQ(SavedXPath(book, page, "string(//Goto/Dest/@Left)"), "5");
+    EXPECT_EQ(SavedXPath(book, page, "string(//URI/@URI)"), "https://example.org/");
+    // Both animations, the imported one on the imported object's moved ID.
+    EXPECT_EQ(SavedXPath(book, page, "count(/Page/TimeLine/Animation)"), "2");
+    const std::string moved = SavedXPath(book, page, "string(/Page/Content/Layer[2]//PageObject/@ID)");
+    EXPECT_NE(moved, "51");
+    EXPECT_EQ(SavedXPath(book, page, "string(/Page/TimeLine/Animation[2]/@RefIDList)"), "[" + moved + "]");
+    // The copied shading's Gotos: the one to its page lands on the target page.
+    std::vector<CWideString> items;
+    ASSERT_EQ(static_cast<CQuirDocument*>(book.Document())->GetFileContext()->GetPackage()->ListItems(u"/", items), 0);
+    std::string copiedRes;
+    for (const CWideString& item : items) {
+        const std::u16string name(item.GetText());
+        if (name.find(u"Ins_") != std::u16string::npos && name.find(u"Res.xml") != std::u16string::npos)
+            copiedRes = platform::Utf16ToUtf8(name).value_or("");
+    }
+    ASSERT_FALSE(copiedRes.empty());
+    EXPECT_EQ(SavedXPath(book, copiedRes.c_str(), "count(//TriShd/Actions//Goto)"), "1");
+    EXPECT_EQ(SavedXPath(book, copiedRes.c_str(), "string(//TriShd/Actions//Goto/Dest/@PageID)"), "11");
+    EXPECT_EQ(ReadSaved(book).pixels, Drawn(OverlaidBook(kHalfTriangle, false)));
+}
+
+// A page without a timeline takes the copied one, its ID moved.
+TEST(PageImportTest, TimelineOfTheSourceBecomesThePagesOwn)
+{
+    OpenBook source(BehaviourBook());
+    OpenBook book(RectBook());
+    ASSERT_TRUE(ImportFirstPage(source, book, 1.0, 0));
+    Save(book);
+    const char* page = "/Doc_0/Page_1/Content.xml";
+    EXPECT_EQ(SavedXPath(book, page, "count(/Page/TimeLine/Animation)"), "1");
+    const std::string id = SavedXPath(book, page, "string(/Page/TimeLine/@ID)");
+    EXPECT_FALSE(id.empty());
+    EXPECT_NE(id, "31");
+    const std::string moved = SavedXPath(book, page, "string(/Page/Content/Layer[2]//PageObject/@ID)");
+    EXPECT_EQ(SavedXPath(book, page, "string(/Page/TimeLine/Animation/@RefIDList)"), "[" + moved + "]");
+    EXPECT_EQ(SavedXPath(book, page, "string(//Goto/Dest/@Left)"), "10");
 }

@@ -107,6 +107,9 @@ TEST(PathWriterTest, VersionOneRefusesWhatItHasNoElementFor)
         int32_t code = -1;
         roundtrip::WriteXml([&](IXmlWriter* w) { return WritePathElement(w, *path, nullptr, c.subset, 0x100); }, &code);
         EXPECT_EQ(code, c.expected) << c.text << " " << c.subset;
+        // A conversion names what it would lose; 1.1 holds every command.
+        EXPECT_EQ(PathDrawingLeftOut(*path, c.subset, 0x100) != nullptr, c.expected == 7) << c.text;
+        EXPECT_EQ(PathDrawingLeftOut(*path, c.subset, 0x101), nullptr) << c.text;
         EXPECT_EQ(FormatPathText(*path), CWideString(std::u16string(c.text, c.text + std::strlen(c.text)).c_str()));
     }
     auto path = pathOf("S 0 0 L 1 1");

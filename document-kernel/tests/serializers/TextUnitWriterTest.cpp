@@ -252,6 +252,35 @@ TEST_F(TextUnitWriterTest, ValuesAreWrittenOnlyWhereTheyMatter)
     }
 }
 
+TEST_F(TextUnitWriterTest, WhatTheGatesWouldLeaveOutOfTheDrawingIsNamed)
+{
+    OpenUnits source(Resources(
+        R"(<Text ID="21" Font="1" Size="10" HScale="1.5"><TextCode x="0" y="0">A<Kerning>7</Kerning>B</TextCode></Text>)"
+        R"(<Text ID="22" Font="1" Size="10"><TextCode x="0" y="0" DeleteLine="true">AB</TextCode></Text>)"
+        R"(<Text ID="23" Font="1" Size="10" HScale="1.00001"><TextCode x="0" y="0">A<Kerning>0</Kerning></TextCode></Text>)"));
+    const struct {
+        int32_t id, subset, version;
+        const char* lost;  // a word of the name, or null
+    } cases[] = {
+        {21, 3, 0x102, nullptr}, {21, 1, 0x102, nullptr},  {21, 16, 0x101, "kerning"}, {21, 8, 0x100, "scale"},
+        {22, 1, 0x100, nullptr}, {22, 16, 0x101, nullptr}, {22, 1, 0x101, "strike"},   {22, 1, 0x102, "strike"},
+        {23, 1, 0x100, nullptr}, {23, 16, 0x101, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.id << " " << c.subset << " " << c.version);
+        CQuirTextUnit* unit = source.Unit(c.id);
+        ASSERT_NE(unit, nullptr);
+        const char16_t* lost = TextUnitDrawingLeftOut(*unit, c.subset, c.version);
+        if (!c.lost) {
+            EXPECT_EQ(lost, nullptr);
+            continue;
+        }
+        ASSERT_NE(lost, nullptr);
+        const std::u16string name(lost);
+        EXPECT_NE(std::string(name.begin(), name.end()).find(c.lost), std::string::npos);
+    }
+}
+
 TEST_F(TextUnitWriterTest, UnitsWithoutFontOrSizeAreRefused)
 {
     OpenUnits source(Resources(R"(<Text ID="21" Font="1" Size="10"><TextCode x="0" y="0">a</TextCode></Text>)"));

@@ -8,13 +8,13 @@ decoder) passes `xmllint --noout`, the model read back equals the source's
 Each book is also saved into every other version and subset: a target its
 content allows is checked the same way (same items, the model equal after
 the writers' gates, the same pixels); any other target is refused with 7
-naming the writer it lacks (5 for QUIR_M 1.0, which does not exist, and 1
+naming the writer it lacks or what the target would not draw (5 for QUIR_M 1.0, which does not exist, and 1
 for QUIR_M without a structure part). The QUIR_A books lose their last page
 in place (`zemtool save --remove`): sound, the page's items gone, the other
 pages drawn as before; removing a page the outline names is refused with 7.
 
 usage: save_check.py --example PROGRAM --decoder QOB_SXC_DECODE
-                     --reader xda_reader.py --zemtool ZEMTOOL [--pages N]
+                     --reader xda_reader.py --zemtool ZEMTOOL [--pages N] [--subsets A,M,Full]
 """
 import difflib
 import os
@@ -132,8 +132,32 @@ GATED = {
     ("/Res/DrawParams/DrawParam/MiterLimit", "#text"): "1.2 default",
 }
 
+# What a target's writers leave out, by the start of the model line's path
+# (and its attribute, where one is named): (prefix, attribute) -> whether a
+# target (subset, version) leaves it out.
+TARGET_GATES = (
+    (("/Document/Outlines/", "/TextColor"), lambda s, v: v != "1.0"),  # from 1.1 the outline's colour is gone
+    (("/Document/Actions", None), lambda s, v: s == "A"),
+    (("/Page/Content/Layer/PageBlock", "@Flag"), lambda s, v: s == "A"),
+    (("/Res/Scripts", None), lambda s, v: s != "Full" or v != "1.2"),
+    (("/Res/Media", None), lambda s, v: s == "A"),
+    (("/Res/CompositeGraphicUnits/CompositeGraphicUnit/Function", None), lambda s, v: s == "A"),
+)
 
-def gated(line):
+# Values the target's grammar fills in where the source had none.
+TARGET_DEFAULTS = {
+    ("/Res/Texts/Text", "@HScale"): "1",
+    ("/Res/Fonts/Font", "@Encoding"): "1",
+    ("/Res/Media/Audio", "@Type"): "application/octet-stream",
+    ("/Res/Media/Audio", "@UnitWidth"): "1",
+    ("/Res/Media/Audio", "@UnitHeight"): "1",
+    ("/Res/Media/Video", "@UnitWidth"): "1",
+    ("/Res/Media/Video", "@UnitHeight"): "1",
+    ("/Res/Media/Video", "@Type"): "application/octet-stream",
+}
+
+
+def gated(line, target=None):
     fields = line.split("\t")
     if len(fields) < 4:
         return False
@@ -143,14 +167,100 @@ def gated(line):
     # From 1.2 a destination names its page by ID, before by number.
     if path.endswith("/Goto/Dest") and name in ("@PageNum", "@PageID"):
         return True
+    if target is not None:
+        if TARGET_DEFAULTS.get((path, name)) == value:
+            return True
+        for (prefix, part), leaves_out in TARGET_GATES:
+            if path.startswith(prefix) and (part is None or part in path or part == name) and leaves_out(*target):
+                return True
     return (path, name) in GATED
 
 
-def converted_model_lines(args, book):
+# The commands of a path: its letter and numbers (the element form of 1.0 and
+# the text of 1.1 alike). The model dump lists a path's elements by kind, so
+# each path's commands are compared as a sorted list.
+PATH_ELEMENTS = {"Start": "S", "Current": "M", "Line": "L", "QuadraticBezier": "Q", "CubicBezier": "B",
+                 "Arc": "A", "Close": "C", "Rect": "R", "Ellipse": "E"}
+PATH_PREFIX = "/Res/Paths/Path/"
+
+
+def numbers(text):
+    return [float(t) for t in text.replace("[", " ").replace("]", " ").split()]
+
+
+def element_command(letter, values):
+    if letter == "C":
+        return ("C",) if values.get("#text") == "true" else None
+    if letter in "SML":
+        return (letter,) + tuple(numbers(values["#text"]))
+    if letter in "QB":
+        return (letter,) + tuple(n for key in ("@Point1", "@Point2", "@Point3") if key in values
+                                 for n in numbers(values[key]))
+    if letter == "A":
+        size = numbers(values["@EllipseSize"])
+        flags = [1.0 if values.get(k) == "true" else 0.0 for k in ("@LargeArc", "@SweepDirection")]
+        return ("A", size[0], size[-1], float(values.get("@RotationAngle", "0"))) + tuple(flags) + \
+            tuple(numbers(values["@EndPoint"]))
+    return (letter, values.get("#text", ""))
+
+
+def text_commands(text):
+    commands, current = [], None
+    for token in text.split():
+        if token.isalpha():
+            current = [token]
+            commands.append(current)
+        elif current is not None:
+            current.append(float(token))
+    return [tuple(c) for c in commands]
+
+
+def canonical_paths(lines):
+    """Each path's element or text lines folded into one line of its commands."""
+    out, commands, element = [], None, None
+
+    def flush():
+        nonlocal commands, element
+        if element is not None:
+            command = element_command(*element)
+            if command:
+                commands.append(command)
+            element = None
+        if commands is not None:
+            out.append("%sCommands\tcommands\t%r" % (PATH_PREFIX, sorted(commands)))
+            commands = None
+
+    for line in lines:
+        fields = line.split("\t")
+        tail = fields[0][len(PATH_PREFIX):] if fields[0].startswith(PATH_PREFIX) else None
+        if tail == "AbbreviatedData" or tail in PATH_ELEMENTS:
+            if commands is None:
+                commands = []
+            if tail == "AbbreviatedData":
+                commands.extend(text_commands(fields[3]))
+                continue
+            letter = PATH_ELEMENTS[tail]
+            if element is not None and (element[0] != letter or fields[1] in element[1]):
+                command = element_command(*element)
+                if command:
+                    commands.append(command)
+                element = None
+            if element is None:
+                element = (letter, {})
+            element[1][fields[1]] = fields[3] if len(fields) > 3 else ""
+            continue
+        flush()
+        out.append(line)
+    flush()
+    return out
+
+
+def converted_model_lines(args, book, target=None, lines=None):
     """The model of the document's parts (the main header is the header
-    writer's), gated lines left out."""
-    return [line for line in model_lines(args, book)
-            if not line.startswith("/__main") and not gated(line)]
+    writer's), gated lines left out, path commands compared as commands;
+    `lines` are the book's model lines when already read."""
+    return canonical_paths([line for line in (lines if lines is not None else model_lines(args, book))
+                            if not line.startswith("/__main") and not gated(line, target)])
 
 
 def page_pixels(args, book, page, scratch, drawn=None):
@@ -180,7 +290,7 @@ def check_conversions(quir, args, source, own, pages, scratch):
     saved = []
     drawn = {}
     before, _ = check_sound(quir, args, source, scratch)
-    source_lines = converted_model_lines(args, source)
+    source_model = model_lines(args, source)
     for version in VERSIONS:
         for subset in SUBSETS:
             if (subset, version) == own:
@@ -202,7 +312,8 @@ def check_conversions(quir, args, source, own, pages, scratch):
             after, _ = check_sound(quir, args, target, scratch)
             quir.need(sorted(set(before) - {quir.SCHEMA_ITEM}) == sorted(set(after) - {quir.SCHEMA_ITEM}),
                       "%s %s: items differ: %s" % (subset, version, sorted(set(before) ^ set(after))))
-            target_lines = converted_model_lines(args, target)
+            source_lines = converted_model_lines(args, source, (subset, version), source_model)
+            target_lines = converted_model_lines(args, target, (subset, version))
             if source_lines != target_lines:
                 diff = [line for line in difflib.unified_diff(source_lines, target_lines, lineterm="", n=0)][2:12]
                 raise quir.Fault("%s %s: the model read back differs: %s" % (subset, version, diff))
@@ -257,13 +368,32 @@ def check_title_save(quir, args, source, scratch):
     quir.need(any(title.encode("utf-8") in text for text in texts.values()), "the new title is not stored")
 
 
+ALLOWED = {
+    ("A", "1.0"): [("Full", "1.0"), ("A", "1.1"), ("Full", "1.1"), ("A", "1.2"), ("Full", "1.2")],
+    ("A", "1.1"): [("Full", "1.1"), ("A", "1.2"), ("Full", "1.2")],
+    ("A", "1.2"): [("Full", "1.2")],
+    ("M", "1.1"): [("Full", "1.1"), ("M", "1.2"), ("Full", "1.2")],
+    ("M", "1.2"): [("Full", "1.2")],
+    ("Full", "1.0"): [("A", "1.1"), ("Full", "1.1"), ("A", "1.2"), ("Full", "1.2")],
+    ("Full", "1.1"): [("M", "1.1"), ("M", "1.2"), ("Full", "1.2")],
+    ("Full", "1.2"): [("M", "1.2")],
+}
+
+
 def main(argv):
+    # --subsets A,M: only the books of these subsets (CTest runs the subsets apart).
+    subsets = None
+    if "--subsets" in argv:
+        at = argv.index("--subsets")
+        subsets = argv[at + 1].split(",")
+        argv = argv[:at] + argv[at + 2:]
     args, quir = example_books.book_check_arguments(argv, 3, decoder=True)
     failures = 0
     converted = {}
     with tempfile.TemporaryDirectory() as folder:
         books = example_books.make_books(args.example, os.path.join(folder, "books"), args.pages) \
             if os.makedirs(os.path.join(folder, "books")) is None else []
+        books = [book for book in books if subsets is None or book[0] in subsets]
         for subset, version, mode, path in books:
             scratch = os.path.join(folder, "scratch")
             os.makedirs(scratch, exist_ok=True)
@@ -281,14 +411,12 @@ def main(argv):
                 failures += 1
                 print("FAIL %s %s %s: %s" % (subset, version, mode, fault))
             shutil.rmtree(scratch)
-        # What the example's books allow at least: a QUIR_A book as QUIR_Full
-        # of its version, and from 1.1 as 1.2 (the other books hold page
-        # sections, whose writer is still to come).
+        # The targets each example book's content allows; the others are
+        # refused because the target would not draw what the book draws
+        # (kerning before 1.2, rectangles and ellipses in 1.0, tables in
+        # QUIR_A) or holds no structure (QUIR_M).
         for (subset, version), targets in converted.items():
-            expected = [("Full", version)] if subset == "A" else []
-            if version == "1.1" and subset == "A":
-                expected += [("A", "1.2"), ("Full", "1.2")]
-            for target in expected:
+            for target in ALLOWED.get((subset, version), []):
                 if target not in targets:
                     failures += 1
                     print("FAIL %s %s: not saved as %s %s" % (subset, version, target[0], target[1]))

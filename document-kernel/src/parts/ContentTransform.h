@@ -1,0 +1,28 @@
+#pragma once
+// Page content under a matrix: page objects (their CTMs and clip CTMs), the
+// boundaries of page blocks, and a page drawn larger or smaller as a whole
+// (the copy of a page stored in another unit).
+#include <cstdint>
+
+#include "base/FloatMatrix.h"
+#include "base/GeoRect.h"
+#include "model/ModelNode.h"
+
+class CQuirPage;
+class CQuirPageBlock;
+class CQuirPageObject;
+struct CQuirPageArea;
+
+// The box of `type` (0 physical, 1 application, 2 content, else bleed).
+CGeoRect& PageAreaBox(CQuirPageArea& area, int32_t type);
+// The object's CTM and clip CTMs followed by `m`.
+void TransformPageObject(CQuirPageObject& object, const CFloatMatrix& m);
+// Page objects take the matrix after their CTM (clip sets too); blocks
+// keep the bounds of their transformed boundary.
+void TransformPageBlocks(QuirList<CQuirPageBlock>& blocks, const CFloatMatrix& m);
+// A loaded page's content, its objects' stored boundaries and its boxes
+// (as the page shows them) multiplied by `scale`, so that the page part
+// written next draws the same in a unit `scale` times smaller; the units
+// keep their coordinates. 5 for a scale that is not positive and finite, 7
+// (nothing changed) when the page's actions have regions.
+int32_t ScalePageContent(CQuirPage& page, double scale);
