@@ -26,6 +26,7 @@
 #include "render/RenderDevice.h"
 #include "schema/PartReader.h"
 #include "schema/SchemaSaxHandler.h"
+#include "serializers/StructureWriter.h"
 #include "storage/SaxHandler.h"
 
 namespace {
@@ -83,6 +84,14 @@ void WalkStructure(CQuirStructureRoot& root, CQuirDiagnostics& diagnostics)
     }
     for (auto& unit : MakeParagraphUnits(root, nullptr))
         WalkUnit(*unit, diagnostics);
+    // The copies, ID translations and pruning of page insertion and removal.
+    const QuirPageNumberOf pageNumber = [](int32_t id) { return id > 0 ? id % 4 : 0; };
+    const QuirStructureIdTranslation translate{[](int32_t id) { return id ^ 0x40; }, [](int32_t) { return 7; }};
+    for (const auto& story : root.Story)
+        if (std::unique_ptr<CQuirStory> part = CopyStoryRange(*story, pageNumber, 1, 3)) {
+            TranslateStoryRefs(*part, translate);
+            PruneStoryPages(*part, {0x41, 0x42});
+        }
 }
 
 // The table's reflow options (direction, hyphenation, text flags, size

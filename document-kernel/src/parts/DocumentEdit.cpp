@@ -121,6 +121,7 @@ int32_t CQuirDocumentEdit::SaveDocument(int32_t mode, void* packageArgument, boo
         m_renumberedParts.clear();
         m_removedItems.clear();
         m_structureModified = false;
+        m_styleTableModified = false;
         m_document->ClearStructureChanged();
         m_document->ReleasePendingObjects();
     }

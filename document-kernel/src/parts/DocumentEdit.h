@@ -22,11 +22,20 @@ class CQuirPage;
 class CQuirResourcePart;
 struct CQuirPagePart;
 struct CQuirStructureRoot;
+class CQuirStructureMerge;
+struct CQuirStyleTable;
 class CQuirPasswordEdit;
 
 // The Goto destinations of an outline entry and its children at or after
 // page `first` move by `delta`.
 void ShiftOutlineDestinations(CQuirOutlineElem& entry, int32_t first, int32_t delta);
+// Gotos into pages first .. last leave the actions; entries they emptied go
+// too.
+class CQuirActions;
+void DropGotosInto(CQuirActions& actions, int32_t first, int32_t last);
+// The same below an outline entry; children left without a target or
+// children of their own go. True when the entry itself is left so.
+bool DropOutlineGotosInto(CQuirOutlineElem& entry, int32_t first, int32_t last);
 
 class CQuirDocumentEdit final : public IQuirDocumentEdit {
 public:
@@ -127,6 +136,13 @@ private:
     int32_t SaveEditedPage(int32_t number, int32_t subset, int32_t version);
     // A member of the root part changed: the part is written at the next save.
     void NoteRootChanged();
+    // Page insertion's structure (parts/InsertStructure.cpp): the source's
+    // stories on the inserted pages and its piece styles made ready before
+    // the document changes (null `merge` when there is nothing to take in),
+    // then taken in once the pages are in.
+    int32_t PrepareInsertedStructure(CQuirDocument& source, int32_t position, int32_t first, int32_t count,
+                                     std::shared_ptr<CQuirStructureMerge>& merge);
+    void CommitInsertedStructure(CQuirStructureMerge* merge);
     // The structure part read for an edit, kept until it is saved.
     int32_t PruneStructure(const std::vector<int32_t>& removedIds);
     int32_t SaveStructure(int32_t version);
@@ -137,6 +153,10 @@ private:
     std::vector<std::u16string> m_removedItems;
     std::shared_ptr<CQuirStructureRoot> m_structure;
     bool m_structureModified = false;
+    // The style table an insertion merged styles into, written with the
+    // structure part.
+    std::shared_ptr<CQuirStyleTable> m_styleTable;
+    bool m_styleTableModified = false;
     bool m_modified = false;
     bool m_rootModified = false;
     uint8_t m_fixOutline = 1;

@@ -171,6 +171,10 @@ public:
     // The structure part's model, read on the first call and kept; null
     // without a structure part or when it cannot be read.
     CQuirStructureRoot* GetStructureModel();
+    // A new structure part at `path` (a package path) for a document that
+    // has none: the model is taken over and marked changed.
+    CQuirStructureRoot* AdoptStructureModel(std::unique_ptr<CQuirStructureRootObject> structure,
+                                            const CWideString& path);
     // The structure was edited: the indexes of loaded pages rebuild and the
     // save writes the part again. Edits through the structure's editing
     // interfaces count too (its stories remember them).

@@ -92,6 +92,40 @@ bool IsBelow(const std::u16string& path, const std::u16string& folder)
 
 }  // namespace
 
+void DropGotosInto(CQuirActions& actions, int32_t first, int32_t last)
+{
+    std::vector<const CQuirAction*> targeted;
+    for (const auto& entry : actions.Action)
+        if (entry && !entry->Operations.empty())
+            targeted.push_back(entry.get());
+    RemoveGotosInto(actions, first, last + 1);
+    auto& entries = actions.Action;
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [&](const std::unique_ptr<CQuirAction>& entry) {
+                                     return entry && entry->Operations.empty() &&
+                                            std::find(targeted.begin(), targeted.end(), entry.get()) !=
+                                                targeted.end();
+                                 }),
+                  entries.end());
+}
+
+bool DropOutlineGotosInto(CQuirOutlineElem& entry, int32_t first, int32_t last)
+{
+    const bool targeted = entry.Actions && !entry.Actions->Action.empty();
+    if (entry.Actions) {
+        DropGotosInto(*entry.Actions, first, last);
+        if (entry.Actions->Action.empty())
+            entry.Actions.reset();
+    }
+    auto& children = entry.OutlineElem;
+    children.erase(std::remove_if(children.begin(), children.end(),
+                                  [&](const std::unique_ptr<CQuirOutlineElem>& child) {
+                                      return child && DropOutlineGotosInto(*child, first, last);
+                                  }),
+                   children.end());
+    return targeted && !entry.Actions && entry.OutlineElem.empty();
+}
+
 void ShiftOutlineDestinations(CQuirOutlineElem& entry, int32_t first, int32_t delta)
 {
     if (entry.Actions)
@@ -137,9 +171,9 @@ int32_t CQuirDocumentEdit::CheckPageRemoval(int32_t first, int32_t last)
     for (int32_t page = first; page <= last; ++page)
         removedIds.push_back(m_document->GetPageID(page));
     PageRefs refs;
-    // The root part is written again: references into the range would have
-    // to be dropped from the outline and the document's actions.
-    if (ScanPart(*context, m_document->GetRootPath(), refs) == 0 && m_fixOutline &&
+    // The root part is written again: without the outline's fixing, its
+    // references into the range would be left pointing at other pages.
+    if (ScanPart(*context, m_document->GetRootPath(), refs) == 0 && !m_fixOutline &&
         RefersInto(refs, first, last, removedIds)) {
         m_missing = Named(u"the actions writer, to drop references to removed pages", m_document->GetRootPath());
         return ZEM_E_PENDING;
@@ -223,8 +257,22 @@ int32_t CQuirDocumentEdit::SaveStructure(int32_t version)
     if ((result = WriteStructurePart(stream.get(), *m_structure, version)) != 0)
         return result;
     const CWideString& path = m_document->GetStructureRootPath();
-    return context->WriteItemStream(XDA_ECS_DEFLATE, context->GetDefaultItemKeyInfo(path.GetText(), 0),
-                                    path.GetText(), stream.get());
+    if ((result = context->WriteItemStream(XDA_ECS_DEFLATE, context->GetDefaultItemKeyInfo(path.GetText(), 0),
+                                           path.GetText(), stream.get())) != 0 ||
+        !m_styleTable || !m_styleTableModified)
+        return result;
+    // The style table an insertion merged styles into, beside the part.
+    const CWideString stylesPath = StyleTablePath(*m_document, *m_structure);
+    if (stylesPath.IsEmpty())
+        return ZEM_E_FAIL;
+    stream.reset();
+    if ((result = CreateEosStream(EOS_KIND_DYNAMIC_MEMORY, nullptr, EOS_MODE_CLOSE, &raw)) != 0)
+        return result;
+    stream.reset(raw);
+    if ((result = WriteStyleTablePart(stream.get(), *m_styleTable, version)) != 0)
+        return result;
+    return context->WriteItemStream(XDA_ECS_DEFLATE, context->GetDefaultItemKeyInfo(stylesPath.GetText(), 0),
+                                    stylesPath.GetText(), stream.get());
 }
 
 // The items of a removed page: the page part, and everything below its
@@ -288,10 +336,17 @@ int32_t CQuirDocumentEdit::RemovePages(int32_t first, int32_t count)
     if (int32_t result = m_document->RemovePageRange(first, count, removed); result != 0)
         return result;
     context->AddPageShift(last + 1, -count);
-    // The root part's models stay loaded: renumbered now. Pages may be
-    // unloaded and read again before the save, which renumbers them.
-    if (m_fixOutline && m_document->GetOutlineForEdit())
-        ShiftOutlineDestinations(*m_document->GetOutlineForEdit(), last + 1, -count);
+    // The root part's models stay loaded: Gotos into the range dropped and
+    // the others renumbered now. Pages may be unloaded and read again
+    // before the save, which renumbers them.
+    if (m_fixOutline) {
+        if (CQuirOutlines* outline = m_document->GetOutlineForEdit()) {
+            DropOutlineGotosInto(*outline, first, last);
+            ShiftOutlineDestinations(*outline, last + 1, -count);
+        }
+        if (CQuirActions* actions = m_document->GetActionsForEdit())
+            DropGotosInto(*actions, first, last);
+    }
     if (CQuirActions* actions = m_document->GetActionsForEdit())
         ShiftGotoDestinations(*actions, last + 1, -count, 1.0);
     for (const CWideString& path : removed)

@@ -9,8 +9,9 @@
 // the copied pages draw come with them, as do the forms their controls use
 // (InsertForms.h). Pages of another unit are written scaled. The outline, the
 // document's actions and the pages after the position follow the new
-// numbering; what would need a writer still to come (structure) answers 7
-// before anything changes.
+// numbering, and the source's structure on the inserted pages joins the
+// document's (parts/InsertStructure.cpp); what would need a writer still to
+// come answers 7 before anything changes.
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -569,6 +570,11 @@ int32_t CQuirDocumentEdit::InsertPagesFromFile(const QuirInsertPagesRequest* req
         result != 0)
         return result;
 
+    std::shared_ptr<CQuirStructureMerge> structure;
+    if (int32_t result = PrepareInsertedStructure(sourceDocument, position, request->firstPage, count, structure);
+        result != 0)
+        return result;
+
     // The document follows: its directory, page table and numbering.
     std::u16string root(m_document->GetRootFolder().GetText());
     if (root.empty() || root.back() != u'/')
@@ -587,6 +593,7 @@ int32_t CQuirDocumentEdit::InsertPagesFromFile(const QuirInsertPagesRequest* req
         }
     }
     items.Keep();
+    CommitInsertedStructure(structure.get());
     if (CQuirCommonData* common = m_document->GetCommonDataForEdit())
         for (const auto& copied : items.templates) {
             auto entry = std::make_unique<CQuirTemplatePage>();
@@ -616,11 +623,6 @@ int32_t CQuirDocumentEdit::InsertPagesFromFile(const QuirInsertPagesRequest* req
 // that the copy cannot follow yet answers 7 with `m_missing`.
 int32_t CQuirDocumentEdit::CheckInsertion(CQuirDocument& source, int32_t position, bool append)
 {
-    if (m_fixStructure && !source.GetStructureRootPath().IsEmpty()) {
-        m_missing = MissingFor(u"the structure part writer, to merge the inserted pages' structure",
-                               source.GetStructureRootPath());
-        return ZEM_E_PENDING;
-    }
     if (append)
         return ZEM_OK;
     // Pages from the position on move: parts carried as stored cannot follow.

@@ -23,6 +23,18 @@ CQuirStructureRoot* CQuirDocument::GetStructureModel()
     return m_structure ? &m_structure->Root : nullptr;
 }
 
+CQuirStructureRoot* CQuirDocument::AdoptStructureModel(std::unique_ptr<CQuirStructureRootObject> structure,
+                                                      const CWideString& path)
+{
+    if (!structure)
+        return nullptr;
+    m_structureRootPath = path;
+    m_structure = std::move(structure);
+    m_structureRead = true;
+    MarkStructureChanged();
+    return &m_structure->Root;
+}
+
 IQuirObject* CQuirDocument::GetStructureRoot()
 {
     return GetStructureModel() ? m_structure.get() : nullptr;

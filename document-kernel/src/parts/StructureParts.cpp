@@ -165,17 +165,23 @@ bool PruneSection(CQuirSection& section, const std::vector<int32_t>& removed)
 
 }  // namespace
 
+bool PruneStoryPages(CQuirStory& story, const std::vector<int32_t>& removedPageIds)
+{
+    bool changed = false;
+    EraseEmptied(story.Section, [&](CQuirSection& section) {
+        if (!PruneSection(section, removedPageIds))
+            return false;
+        changed = true;
+        return section.Paragraph.empty() && section.SubSection.empty();
+    });
+    return changed;
+}
+
 bool PruneStructurePages(CQuirStructureRoot& root, const std::vector<int32_t>& removedPageIds)
 {
     bool changed = false;
     EraseEmptied(root.Story, [&](CQuirStory& story) {
-        bool storyChanged = false;
-        EraseEmptied(story.Section, [&](CQuirSection& section) {
-            if (!PruneSection(section, removedPageIds))
-                return false;
-            storyChanged = true;
-            return section.Paragraph.empty() && section.SubSection.empty();
-        });
+        const bool storyChanged = PruneStoryPages(story, removedPageIds);
         changed = changed || storyChanged;
         return storyChanged && story.Section.empty();
     });

@@ -37,6 +37,8 @@ int32_t WriteStyleTablePart(IEosStream* stream, const CQuirStyleTable& table, in
 // sections and stories that this leaves empty (ones empty before stay).
 // True when anything was dropped.
 bool PruneStructurePages(CQuirStructureRoot& root, const std::vector<int32_t>& removedPageIds);
+// The same for one story (which stays even when emptied).
+bool PruneStoryPages(CQuirStory& story, const std::vector<int32_t>& removedPageIds);
 
 // The document's structure root handed out as an object: CastTo(0) gives the
 // model.

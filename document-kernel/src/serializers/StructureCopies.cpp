@@ -37,14 +37,51 @@ std::unique_ptr<CQuirFragmentItem> CloneChild(const CQuirFragmentItem& child)
     return nullptr;
 }
 
-void RemapList(CQuirReferenceObjList& list, const QuirIdMap& map)
+void TranslateList(CQuirReferenceObjList& list, const QuirStructureIdTranslation& translate)
 {
     for (auto& entry : list.ReferenceObj) {
         if (entry->StyleID != 0)
-            entry->StyleID = RemapObjectID(entry->StyleID, map);
+            entry->StyleID = translate.style(entry->StyleID);
         for (int32_t& id : entry->RefIDList)
-            id = RemapObjectID(id, map);
+            id = translate.object(id);
     }
+}
+
+QuirStructureIdTranslation ThroughCopyMap(const QuirIdMap& map)
+{
+    const auto remap = [&map](int32_t id) { return RemapObjectID(id, map); };
+    return {remap, remap};
+}
+
+std::unique_ptr<CQuirSection> CopySectionRange(const CQuirSection& section, const QuirPageNumberOf& pageNumber,
+                                               int32_t first, int32_t end)
+{
+    auto copy = std::make_unique<CQuirSection>();
+    copy->Name = section.Name;
+    copy->Type = section.Type;
+    for (const auto& paragraph : section.Paragraph)
+        if (paragraph)
+            if (std::unique_ptr<CQuirParagraph> part = CopyParagraphRange(*paragraph, pageNumber, first, end))
+                copy->Paragraph.push_back(std::move(part));
+    for (const auto& sub : section.SubSection)
+        if (sub)
+            if (std::unique_ptr<CQuirSection> part = CopySectionRange(*sub, pageNumber, first, end))
+                copy->SubSection.push_back(std::move(part));
+    if (copy->Paragraph.empty() && copy->SubSection.empty())
+        return nullptr;
+    return copy;
+}
+
+void TranslateSectionRefs(CQuirSection& section, const QuirStructureIdTranslation& translate)
+{
+    for (auto& paragraph : section.Paragraph) {
+        if (paragraph->StyleID != 0)
+            paragraph->StyleID = translate.style(paragraph->StyleID);
+        for (auto& fragment : paragraph->Fragment)
+            TranslateFragmentRefs(*fragment, translate);
+    }
+    for (auto& sub : section.SubSection)
+        TranslateSectionRefs(*sub, translate);
 }
 
 bool InRange(int32_t pageId, const QuirPageNumberOf& pageNumber, int32_t first, int32_t end)
@@ -100,27 +137,56 @@ std::unique_ptr<CQuirParagraph> CopyParagraphRange(const CQuirParagraph& paragra
     }
 }
 
-void RemapFragmentRefs(CQuirParagraphFragment& fragment, const QuirIdMap& map)
+void TranslateFragmentRefs(CQuirParagraphFragment& fragment, const QuirStructureIdTranslation& translate)
 {
-    fragment.PageID = RemapObjectID(fragment.PageID, map);
+    fragment.PageID = translate.object(fragment.PageID);
     for (auto& child : fragment.Items) {
         if (auto* piece = dynamic_cast<CQuirPiece*>(child.get())) {
             if (piece->StyleID != 0)
-                piece->StyleID = RemapObjectID(piece->StyleID, map);
+                piece->StyleID = translate.style(piece->StyleID);
             if (piece->Alternative != 0)
-                piece->Alternative = RemapObjectID(piece->Alternative, map);
+                piece->Alternative = translate.object(piece->Alternative);
             if (piece->ReferenceBlockList)
                 for (int32_t& id : *piece->ReferenceBlockList)
-                    id = RemapObjectID(id, map);
+                    id = translate.object(id);
             if (piece->ReferenceObjList)
-                RemapList(*piece->ReferenceObjList, map);
+                TranslateList(*piece->ReferenceObjList, translate);
         } else if (auto* group = dynamic_cast<CQuirRubyGroup*>(child.get())) {
             for (auto& ruby : group->Ruby) {
-                RemapList(ruby->GuideText, map);
-                RemapList(ruby->Base, map);
+                TranslateList(ruby->GuideText, translate);
+                TranslateList(ruby->Base, translate);
             }
         }
     }
+}
+
+void TranslateStoryRefs(CQuirStory& story, const QuirStructureIdTranslation& translate)
+{
+    for (auto& section : story.Section)
+        TranslateSectionRefs(*section, translate);
+}
+
+std::unique_ptr<CQuirStory> CopyStoryRange(const CQuirStory& story, const QuirPageNumberOf& pageNumber, int32_t first,
+                                           int32_t end)
+{
+    if (!pageNumber)
+        return nullptr;
+    try {
+        auto copy = std::make_unique<CQuirStory>();
+        copy->Name = story.Name;
+        for (const auto& section : story.Section)
+            if (section)
+                if (std::unique_ptr<CQuirSection> part = CopySectionRange(*section, pageNumber, first, end))
+                    copy->Section.push_back(std::move(part));
+        return copy->Section.empty() ? nullptr : std::move(copy);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+void RemapFragmentRefs(CQuirParagraphFragment& fragment, const QuirIdMap& map)
+{
+    TranslateFragmentRefs(fragment, ThroughCopyMap(map));
 }
 
 void RemapParagraphRefs(CQuirParagraph& paragraph, const QuirIdMap& map)

@@ -36,6 +36,21 @@ std::unique_ptr<CQuirParagraph> CopyParagraphRange(const CQuirParagraph& paragra
 // through the copy map.
 void RemapFragmentRefs(CQuirParagraphFragment& fragment, const QuirIdMap& map);
 void RemapParagraphRefs(CQuirParagraph& paragraph, const QuirIdMap& map);
+// The ID translations of a copied structure: page and object IDs, and the
+// piece style IDs of paragraphs, pieces and reference entries (0 stays 0).
+struct QuirStructureIdTranslation {
+    std::function<int32_t(int32_t)> object;
+    std::function<int32_t(int32_t)> style;
+};
+void TranslateFragmentRefs(CQuirParagraphFragment& fragment, const QuirStructureIdTranslation& translate);
+// A story's paragraphs (their StyleID too) and fragments, sections nested.
+class CQuirStory;
+void TranslateStoryRefs(CQuirStory& story, const QuirStructureIdTranslation& translate);
+// A story with the same name holding the sections, subsections and
+// paragraphs with fragments on pages first .. end - 1 (copies, empty ones
+// left out); null when nothing qualifies or a copy fails.
+std::unique_ptr<CQuirStory> CopyStoryRange(const CQuirStory& story, const QuirPageNumberOf& pageNumber, int32_t first,
+                                           int32_t end);
 // Removes the fragments whose page number lies in first .. end - 1: true
 // when no fragment remains.
 bool DropParagraphPageRange(CQuirParagraph& paragraph, const QuirPageNumberOf& pageNumber, int32_t first,

@@ -280,9 +280,61 @@ TEST_F(DocumentEditTest, InsertionBeforeTheEndShiftsTheOutline)
     EXPECT_EQ(XPath(Path("shifted.xml"), "string(//Page[1]/@BaseLoc)"), "Ins_1/Doc_0/Page_1/Content.xml\n");
 }
 
+// A 1.2 source whose piece refers by a reference list alone, which a 1.1
+// document cannot hold: refused before anything changes.
+TEST_F(DocumentEditTest, StructureTheTargetVersionCannotHoldIsRefused)
+{
+    std::string main12 = kEditMain;
+    main12.replace(main12.find("1.1"), 3, "1.2");
+    const std::u16string book = Book();
+    const std::u16string source = MakeBook(
+        {{u"/__main.xml", main12},
+         {u"/Doc_0/Document.xml", SourceRoot("<StructureRoot>StructureRoot.xml</StructureRoot>")},
+         {u"/Doc_0/StructureRoot.xml",
+          R"(<StructureRoot><Story Name="S"><Section Name="A"><Paragraph><Fragment PageID="3"><Piece>)"
+          R"(<ReferenceObjList><ReferenceObj RefIDList="[5]"/></ReferenceObjList></Piece></Fragment></Paragraph>)"
+          R"(</Section></Story></StructureRoot>)"},
+         {u"/Doc_0/Page_1/Content.xml", kSourcePage}});
+    EditSession session(book);
+    ASSERT_TRUE(session.edit);
+    const QuirInsertPagesRequest request{3, source.c_str(), 1, 1};
+    EXPECT_NE(session.edit->InsertPagesFromFile(&request), 0);
+    EXPECT_EQ(session.document->PageCount(), 2);
+}
+
+// Removing a page the outline names: its Gotos go, an entry left without a
+// target and children goes with them, one with children stays, and later
+// references move down.
+TEST_F(DocumentEditTest, RemovalDropsTheOutlinesGotosIntoTheRemovedPage)
+{
+    const auto entry = [](const char* title, int32_t page, const char* children = "") {
+        return std::string(R"(<OutlineElem Title=")") + title + R"("><Actions><Action Event="LMD"><Goto><Dest PageNum=")" +
+               std::to_string(page) + R"(" Type="Fit"/></Goto></Action></Actions>)" + children + "</OutlineElem>";
+    };
+    const std::string outline = "<Outlines>" + entry("Gone", 1) + entry("Parent", 1, entry("Child", 2).c_str()) +
+                                entry("Kept", 2) + "</Outlines>";
+    const std::string page = R"(<Page><Content><Layer><PageBlock ID="7"/></Layer></Content></Page>)";
+    const std::u16string book = MakeBook({{u"/__main.xml", kEditMain},
+                                          {u"/Doc_0/Document.xml", EditDocument(outline.c_str())},
+                                          {u"/Doc_0/Page_1/Content.xml", page},
+                                          {u"/Doc_0/Page_2/Content.xml", page}});
+    {
+        EditSession session(book);
+        ASSERT_TRUE(session.edit);
+        ASSERT_EQ(session.edit->RemovePages(1, 1), 0);
+        EXPECT_EQ(session.edit->Save(0), 0);
+    }
+    WriteFile(Path("removed.xml"), RootOf(book));
+    EXPECT_EQ(XPath(Path("removed.xml"), "count(//OutlineElem)"), "3\n");
+    EXPECT_EQ(XPath(Path("removed.xml"), "count(//OutlineElem[@Title=\"Gone\"])"), "0\n");
+    EXPECT_EQ(XPath(Path("removed.xml"), "count(//OutlineElem[@Title=\"Parent\"]/Actions)"), "0\n");
+    EXPECT_EQ(XPath(Path("removed.xml"), "string(//OutlineElem[@Title=\"Child\"]//Dest/@PageNum)"), "1\n");
+    EXPECT_EQ(XPath(Path("removed.xml"), "string(//OutlineElem[@Title=\"Kept\"]//Dest/@PageNum)"), "1\n");
+}
+
 // Pages of another book appended: new IDs past the document's, the copied
-// part below an insertion folder, the root part naming it; what the copy
-// cannot follow yet (a structure part) answers 7 and changes nothing.
+// part below an insertion folder, the root part naming it; a source whose
+// structure part does not read changes nothing.
 TEST_F(DocumentEditTest, InsertsThePagesOfAnotherBook)
 {
     const std::u16string book = Book();
@@ -299,7 +351,7 @@ TEST_F(DocumentEditTest, InsertsThePagesOfAnotherBook)
         IQuirDocument* document = session.document;
         IQuirDocumentEdit* edit = session.edit;
         QuirInsertPagesRequest request{3, withStructure.c_str(), 1, 1};
-        EXPECT_EQ(edit->InsertPagesFromFile(&request), 7);
+        EXPECT_NE(edit->InsertPagesFromFile(&request), 0) << "its structure part does not read";
         EXPECT_EQ(document->PageCount(), 2);
         request = {4, source.c_str(), 1, 1};
         EXPECT_EQ(edit->InsertPagesFromFile(&request), 5) << "beyond the end";
@@ -331,6 +383,54 @@ TEST_F(DocumentEditTest, InsertsThePagesOfAnotherBook)
     EXPECT_NE(copied.find("<PageBlock ID=\"45\""), std::string::npos) << copied;
 }
 
+
+const char kSourceStructure[] =
+    R"(<StructureRoot><Styles>StyleTable.xml</Styles><Story Name="S"><Section Name="A"><Paragraph StyleID="2">)"
+    R"(<Fragment PageID="3"><Piece StyleID="2"><ReferenceBlockList>[5]</ReferenceBlockList></Piece></Fragment>)"
+    R"(</Paragraph></Section></Story></StructureRoot>)";
+const char kSourceStyles[] =
+    R"(<StyleTable><PieceStyle ID="2" Name="Body"><Text><Indent>0</Indent></Text></PieceStyle></StyleTable>)";
+
+// A document without structure takes the source's: a new structure part and
+// style table, the fragment on the copied page and its piece on the copied
+// block (IDs moved by the copy's offset, as the page's own), the style under
+// a new ID. A second insertion before the first page puts its story first
+// and shares the identical style.
+TEST_F(DocumentEditTest, InsertedPagesBringTheirStructureIntoADocumentWithoutOne)
+{
+    const std::u16string book = MakeBook({{u"/__main.xml", kEditMain},
+                                          {u"/Doc_0/Document.xml", EditDocument("")},
+                                          {u"/Doc_0/Page_1/Content.xml", kSourcePage},
+                                          {u"/Doc_0/Page_2/Content.xml", kSourcePage}});
+    const std::u16string source =
+        MakeBook({{u"/__main.xml", kEditMain},
+                  {u"/Doc_0/Document.xml", SourceRoot("<StructureRoot>StructureRoot.xml</StructureRoot>")},
+                  {u"/Doc_0/StructureRoot.xml", kSourceStructure},
+                  {u"/Doc_0/StyleTable.xml", kSourceStyles},
+                  {u"/Doc_0/Page_1/Content.xml", kSourcePage}});
+    InsertAndSave(book, {3, source.c_str(), 1, 1});
+    WriteFile(Path("root.xml"), RootOf(book));
+    EXPECT_EQ(XPath(Path("root.xml"), "string(//StructureRoot)"), "StructureRoot.xml\n");
+    WriteFile(Path("structure.xml"), StoredItem(book, u"/Doc_0/StructureRoot.xml"));
+    WriteFile(Path("styles.xml"), StoredItem(book, u"/Doc_0/StyleTable.xml"));
+    EXPECT_EQ(XPath(Path("structure.xml"), "string(//Styles)"), "StyleTable.xml\n");
+    EXPECT_EQ(XPath(Path("structure.xml"), "string(//Fragment/@PageID)"), "43\n");
+    EXPECT_EQ(XPath(Path("structure.xml"), "string(//Piece/ReferenceBlockList)"), "[45]\n");
+    EXPECT_EQ(XPath(Path("structure.xml"), "string(//Piece/@StyleID)"), "42\n");
+    EXPECT_EQ(XPath(Path("styles.xml"), "string(//PieceStyle/@ID)"), "42\n");
+
+    InsertAndSave(book, {1, source.c_str(), 1, 1});
+    WriteFile(Path("structure.xml"), StoredItem(book, u"/Doc_0/StructureRoot.xml"));
+    WriteFile(Path("styles.xml"), StoredItem(book, u"/Doc_0/StyleTable.xml"));
+    EditSession session(book);
+    ASSERT_TRUE(session.document);
+    const int32_t first = session.document->GetPageID(1);
+    EXPECT_NE(first, 43);
+    EXPECT_EQ(XPath(Path("structure.xml"), "string(//Story[1]//Fragment/@PageID)"), std::to_string(first) + "\n");
+    EXPECT_EQ(XPath(Path("structure.xml"), "string(//Story[2]//Fragment/@PageID)"), "43\n");
+    EXPECT_EQ(XPath(Path("structure.xml"), "string(//Story[1]//Piece/@StyleID)"), "42\n");
+    EXPECT_EQ(XPath(Path("styles.xml"), "count(//PieceStyle)"), "1\n") << "the identical style is shared";
+}
 
 // A page placing shadings from its resource part: the part is written again
 // with the moved IDs, and the inserted page draws as its source page.

@@ -45,9 +45,9 @@ inline std::vector<int32_t> BlocksOfPage(const OracleView& oracle, int32_t page,
     return ids;
 }
 
-// The lines structure_oracle.py prints for a book; empty when the tools are
-// not at hand.
-inline std::vector<std::string> RunStructureOracle(const std::string& book)
+// The lines a book check of tests/tools prints for a book (`script`: its
+// file name); empty when the tools are not at hand.
+inline std::vector<std::string> RunBookScript(const char* script, const std::string& book)
 {
     std::vector<std::string> lines;
 #if defined(DRAVO_SOURCE_DIR) && defined(DRAVO_BIN_DIR)
@@ -59,8 +59,8 @@ inline std::vector<std::string> RunStructureOracle(const std::string& book)
     if (!source || !bin)
         return lines;
 #endif
-    const std::string command = "/usr/bin/python3 '" + std::string(source) +
-                                "/document-kernel/tests/tools/structure_oracle.py' --reader '" + source +
+    const std::string command = "/usr/bin/python3 '" + std::string(source) + "/document-kernel/tests/tools/" +
+                                script + "' --reader '" + source +
                                 "/builder-kernel/package/tests/xda_reader.py' --decoder '" + bin +
                                 "/qob_sxc_decode' '" + book + "'";
     FILE* pipe = popen(command.c_str(), "r");
@@ -71,6 +71,12 @@ inline std::vector<std::string> RunStructureOracle(const std::string& book)
         lines.emplace_back(line);
     pclose(pipe);
     return lines;
+}
+
+// The lines structure_oracle.py prints for a book.
+inline std::vector<std::string> RunStructureOracle(const std::string& book)
+{
+    return RunBookScript("structure_oracle.py", book);
 }
 
 inline OracleView ReadOracle(const std::string& book)

@@ -22,6 +22,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+from xml.etree import ElementTree
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import example_books  # noqa: E402
@@ -325,20 +326,27 @@ def check_conversions(quir, args, source, own, pages, scratch):
 def check_page_removal(quir, args, source, pages, scratch):
     """The last page removed and the book saved in place: sound, without the
     removed page's items, each page left drawing as before. Removing page 1,
-    which the outline names, is refused with 7 and leaves the file as it was."""
+    which the outline names, drops the outline's Gotos into it and moves the
+    others down."""
     if pages < 2:
         return
+    first = os.path.join(scratch, "first-removed.quir")
+    shutil.copyfile(source, first)
+    run([args.zemtool, "save", first, "--remove", "1", "1"])
+    before, before_texts = check_sound(quir, args, source, scratch)
+    _, after_texts = check_sound(quir, args, first, scratch)
+
+    def outline_pages(texts):
+        root = ElementTree.fromstring(texts["/Doc_1/Document.xml"].decode("utf-8-sig"))
+        return [int(dest.get("PageNum", "0")) for outline in root.iter("Outlines") for dest in outline.iter("Dest")]
+
+    old_pages = outline_pages(before_texts)
+    quir.need(1 in old_pages, "the example's outline names no Goto into page 1")
+    quir.need(outline_pages(after_texts) == [n - 1 for n in old_pages if n != 1],
+              "outline Gotos after removing page 1: %s from %s" % (outline_pages(after_texts), old_pages))
     book = os.path.join(scratch, "removed.quir")
     shutil.copyfile(source, book)
-    with open(book, "rb") as f:
-        kept = f.read()
-    result = subprocess.run([args.zemtool, "save", book, "--remove", "1", "1"], capture_output=True, text=True)
-    quir.need(result.returncode != 0 and "(7): needs " in result.stderr,
-              "removing page 1 was not refused with 7: %s" % result.stderr.strip()[-300:])
-    with open(book, "rb") as f:
-        quir.need(f.read() == kept, "a refused removal changed the book")
     run([args.zemtool, "save", book, "--remove", str(pages), "1"])
-    before, _ = check_sound(quir, args, source, scratch)
     after, _ = check_sound(quir, args, book, scratch)
     folder = "/Doc_1/Page_%d/" % pages
     gone = sorted(name for name in before if name.startswith(folder))

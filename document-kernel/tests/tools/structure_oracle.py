@@ -14,10 +14,9 @@ values left out), pictures and media U+FFFC, other units nothing. A
 paragraph's text is its children's in order: pieces their references' text,
 markers their space, tab or break, ruby groups base then guide text.
 """
-import argparse
-import os
 import sys
-import tempfile
+
+from book_xml import BookXml
 
 PICTURES = ("Image", "Video", "Audio", "Table", "Composite", "CompositeGraphicUnit")
 
@@ -40,24 +39,12 @@ def hexed(text):
 
 
 def main(argv):
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--reader", required=True)
-    parser.add_argument("--decoder", required=True)
-    parser.add_argument("book")
-    args = parser.parse_args(argv[1:])
-    sys.path.insert(0, os.path.dirname(os.path.abspath(args.reader)))
-    import quir_items
-
-    items = quir_items.live_items(args.book)
-    with tempfile.TemporaryDirectory() as scratch:
-        texts = quir_items.decode_parts(items, args.decoder, scratch, xml_only=True)
-    document = quir_items.xml_part(texts, "/Doc_1/Document.xml")
-    resources = quir_items.public_resources(texts, document)
-    page_ids = [int(p.get("ID")) for p in document.iter("Page")]
+    book = BookXml(argv)
+    quir_items = book.quir_items
     objects, blocks = {}, {}
     # (page ID, ID) -> the IDs of the page objects with a unit beneath it.
     members = {}
-    for page_id, (_, page, local) in zip(page_ids, quir_items.pages(texts, document, resources)):
+    for page_id, page, local in book.pages():
         print("PAGE", page_id)
         for obj in page.iter("PageObject"):
             found = local.get(int(obj.get("BaseRef", "0")))
@@ -76,12 +63,9 @@ def main(argv):
     for (page_id, block_id), text in sorted(blocks.items()):
         print("BLOCK", page_id, block_id, hexed(text))
 
-    root_name = None
-    for element in document.iter("StructureRoot"):
-        root_name = "/Doc_1/" + element.text
-    if not root_name:
+    _, root = book.structure_root()
+    if root is None:
         return 0
-    root = quir_items.xml_part(texts, root_name)
 
     def references(page_id, holder):
         return "".join(objects.get((page_id, int(i)), "")
