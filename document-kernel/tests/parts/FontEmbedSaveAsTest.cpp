@@ -16,14 +16,20 @@
 
 #include "CoreTextBooks.h"
 #include "ImageCompare.h"
+#include "base/RWLock.h"
+#include "fonts/FontCache.h"
 #include "fonts/FontManager.h"
+#include "fonts/FontResources.h"
 #include "model/QuirDocModel.h"
 #include "model/QuirGraphics.h"
 #include "parts/DocumentObject.h"
+#include "parts/FileContext.h"
 #include "parts/FileObject.h"
+#include "parts/Page.h"
 #include "parts/Resources.h"
 #include "platform/CodePage.h"
 #include "platform/TempNames.h"
+#include "text/TextRuns.h"
 #include "zem/QuirFile.h"
 
 namespace {
@@ -85,6 +91,47 @@ protected:
         return fonts;
     }
 
+    // Each text unit of the open document's and its pages' resources, with
+    // its Font; the pages stay loaded until the document is released.
+    template <typename Visit>
+    static void ForEachText(CQuirDocument& document, Visit visit)
+    {
+        std::map<int32_t, CQuirFont*> fonts;
+        std::vector<CQuirTextUnit*> units;
+        auto collect = [&](CQuirResourceContainer* resources) {
+            for (int32_t i = 0; resources && i < resources->GetPartCount(); ++i) {
+                const CQuirResPart* content = resources->PartAt(i)->GetContent();
+                for (size_t g = 0; content && g < content->Groups.size(); ++g)
+                    for (const auto& member : content->Groups[g]->Items)
+                        if (member && member->GetResourceType() == QUIR_RES_FONT)
+                            fonts[member->ID] = static_cast<CQuirFont*>(member.get());
+                        else if (member && member->GetResourceType() == QUIR_RES_TEXT)
+                            units.push_back(static_cast<CQuirTextUnit*>(member.get()));
+            }
+        };
+        collect(document.GetResourceContainer());
+        int32_t count = 0;
+        document.GetPageCount(&count);
+        for (int32_t number = 1; number <= count; ++number)
+            if (IQuirPage* page = document.GetPage(number))
+                collect(static_cast<CQuirPage*>(page)->GetResourceContainer());
+        for (CQuirTextUnit* unit : units)
+            visit(*unit, fonts.count(unit->Font) ? fonts[unit->Font] : nullptr);
+    }
+
+    // Glyph indices the open document's text draws by.
+    static int DrawnGlyphs(CQuirDocument& document)
+    {
+        int count = 0;
+        ForEachText(document, [&](CQuirTextUnit& unit, CQuirFont*) {
+            EnsureTextRuns(unit, nullptr);
+            for (const TextRun* run = unit.FirstRun.get(); run; run = run->next.get())
+                for (const GlyphCluster& cluster : run->clusters)
+                    count += cluster.count == 1 && cluster.single.glyph != 0;
+        });
+        return count;
+    }
+
     std::string oldRuntime;
 };
 
@@ -127,6 +174,82 @@ TEST_F(FontEmbedSaveAsTest, FontsAreEmbeddedOneClusterEachAndTheOpenBookKeepsIts
                                     ZEMTOOL + "' '" + source + "' '" + saved + "' '" + scratch + "'";
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
     }
+}
+
+// Text drawing by glyph index in fonts to embed ('o' drawn with the glyph of
+// 'X', which no code reaches): the QUIR_A subsets renumber the glyphs and the
+// texts are written with the subsets' numbers, each naming the glyph it
+// named in the installed face (embedded_save_check.py compares the outlines
+// by index), the page drawing the same.
+TEST_F(FontEmbedSaveAsTest, TextDrawnByGlyphIndexIsWrittenWithTheSubsetsNumbers)
+{
+    const std::string plain = MakeCoreTextBook(s_core, folder, "plain", "\xEF\xBB\xBF" +
+                                               platform::Utf16ToUtf8(kText).value(), 0);
+    ASSERT_FALSE(plain.empty());
+    // The book's texts given glyph indices of the faces they draw with, saved
+    // as a book whose fonts are still not embedded.
+    const std::string source = folder + "/glyphs.quir";
+    {
+        CQuirFile file(Installed().c_str(), nullptr);
+        ASSERT_EQ(file.Open(platform::Utf8ToUtf16(plain).value().c_str(), 0), 0);
+        int32_t ownVersion = 0, ownSubset = 0;
+        ASSERT_EQ(file.GetVersionAndSubset(&ownVersion, &ownSubset), 0);
+        IQuirDocument* view = nullptr;
+        ASSERT_EQ(file.GetDocument(&view, 0, nullptr), 0);
+        auto* document = static_cast<CQuirDocument*>(view);
+        CZemFontCache* cache = document->GetFileContext()->GetFontCache();
+        ASSERT_NE(cache, nullptr);
+        ForEachText(*document, [&](CQuirTextUnit& unit, CQuirFont* font) {
+            ASSERT_NE(font, nullptr);
+            EnsureTextRuns(unit, nullptr);
+            ZemFontRequest request;
+            MakeFontRequest(request, font);
+            request.size = 12;
+            RWLockScope lock(cache->GetLock(), RWLockExclusive);
+            ASSERT_EQ(cache->SelectFont(request), 0);
+            for (TextRun* run = unit.FirstRun.get(); run; run = run->next.get()) {
+                if (run->clusters.empty()) {
+                    GlyphCluster plainCluster{};
+                    plainCluster.count = 1;
+                    run->clusters.assign(run->text.size(), plainCluster);
+                }
+                for (size_t i = 0; i < run->text.size(); ++i)
+                    if (run->clusters[i].count == 1)
+                        run->clusters[i].single.glyph =
+                            int32_t(cache->CharToGlyph(run->text[i] == u'o' ? u'X' : run->text[i], false, nullptr));
+            }
+        });
+        ASSERT_GT(DrawnGlyphs(*document), 20);
+        auto* saver = static_cast<IQuirFileSave*>(file.CastTo(100));
+        ASSERT_EQ(saver->SaveAsNoProgress(platform::Utf8ToUtf16(source).value().c_str(),
+                                          ownVersion == 0x102 ? 0x101 : 0x102, 16),
+                  0)
+            << platform::Utf16ToUtf8(static_cast<CQuirFileSave*>(saver)->GetMissingWriter()).value_or("");
+        file.ReleaseDocument(view);
+    }
+    const std::string saved = folder + "/embedded.quir";
+    {
+        CQuirFile file(Installed().c_str(), nullptr);
+        ASSERT_EQ(file.Open(platform::Utf8ToUtf16(source).value().c_str(), 0), 0);
+        IQuirDocument* view = nullptr;
+        ASSERT_EQ(file.GetDocument(&view, 0, nullptr), 0);
+        auto* document = static_cast<CQuirDocument*>(view);
+        ASSERT_GT(DrawnGlyphs(*document), 20);
+        auto* saver = static_cast<IQuirFileSave*>(file.CastTo(100));
+        ASSERT_EQ(saver->SaveAsNoProgress(platform::Utf8ToUtf16(saved).value().c_str(), 0x102, 1), 0)
+            << platform::Utf16ToUtf8(static_cast<CQuirFileSave*>(saver)->GetMissingWriter()).value_or("");
+        EXPECT_EQ(TemporaryFonts(), 0);
+        // No renumbering stays behind in the open book.
+        EXPECT_EQ(document->GetFileContext()->GetGlyphRenumbering(), nullptr);
+        file.ReleaseDocument(view);
+    }
+    const std::string scratch = folder + "/scratch";
+    std::filesystem::create_directories(scratch);
+    const std::string command = "python3 '" + std::string(DRAVO_SOURCE_DIR) +
+                                "/document-kernel/tests/fonts/embedded_save_check.py' --reader '" +
+                                DRAVO_SOURCE_DIR + "/builder-kernel/package/tests/xda_reader.py' --zemtool '" +
+                                ZEMTOOL + "' '" + source + "' '" + saved + "' '" + scratch + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }
 
 // The core's text books into every other version and subset that keeps
