@@ -42,6 +42,15 @@ const std::u16string kText = u"Moonlight before the bed, 2024.\n"
 // The installation data beside the built programs holds the target schemas.
 std::u16string Installed() { return platform::Utf8ToUtf16(std::string(DRAVO_BIN_DIR) + "/").value(); }
 
+// The independent check of a book saved into QUIR_A from `source`.
+std::string EmbeddedSaveCheck(const std::string& source, const std::string& saved, const std::string& scratch)
+{
+    const std::string sources(DRAVO_SOURCE_DIR);
+    return "python3 '" + sources + "/document-kernel/tests/fonts/embedded_save_check.py' --reader '" + sources +
+           "/builder-kernel/package/tests/xda_reader.py' --zemtool '" + ZEMTOOL + "' '" + source + "' '" + saved +
+           "' '" + scratch + "'";
+}
+
 class FontEmbedSaveAsTest : public CoreTextBookTest {
 protected:
     void SetUp() override
@@ -132,13 +141,18 @@ protected:
         return count;
     }
 
+    // The text book of kText that the core makes as `fileType`.
+    std::string MakeBook(const std::string& name, int32_t fileType)
+    {
+        return MakeCoreTextBook(s_core, folder, name, "\xEF\xBB\xBF" + platform::Utf16ToUtf8(kText).value(), fileType);
+    }
+
     std::string oldRuntime;
 };
 
 TEST_F(FontEmbedSaveAsTest, FontsAreEmbeddedOneClusterEachAndTheOpenBookKeepsItsOwn)
 {
-    const std::string source = MakeCoreTextBook(s_core, folder, "plain", "\xEF\xBB\xBF" +
-                                                platform::Utf16ToUtf8(kText).value(), 0);
+    const std::string source = MakeBook("plain", 0);
     ASSERT_FALSE(source.empty());
     // QUIR_A 1.0 and 1.2 (1.1 writes as 1.2 does here): the parts holding
     // the fonts and the text units that show them are written for the target.
@@ -168,10 +182,7 @@ TEST_F(FontEmbedSaveAsTest, FontsAreEmbeddedOneClusterEachAndTheOpenBookKeepsIts
         }
         const std::string scratch = folder + "/scratch" + name;
         std::filesystem::create_directories(scratch);
-        const std::string command = "python3 '" + std::string(DRAVO_SOURCE_DIR) +
-                                    "/document-kernel/tests/fonts/embedded_save_check.py' --reader '" +
-                                    DRAVO_SOURCE_DIR + "/builder-kernel/package/tests/xda_reader.py' --zemtool '" +
-                                    ZEMTOOL + "' '" + source + "' '" + saved + "' '" + scratch + "'";
+        const std::string command = EmbeddedSaveCheck(source, saved, scratch);
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
     }
 }
@@ -183,8 +194,7 @@ TEST_F(FontEmbedSaveAsTest, FontsAreEmbeddedOneClusterEachAndTheOpenBookKeepsIts
 // by index), the page drawing the same.
 TEST_F(FontEmbedSaveAsTest, TextDrawnByGlyphIndexIsWrittenWithTheSubsetsNumbers)
 {
-    const std::string plain = MakeCoreTextBook(s_core, folder, "plain", "\xEF\xBB\xBF" +
-                                               platform::Utf16ToUtf8(kText).value(), 0);
+    const std::string plain = MakeBook("plain", 0);
     ASSERT_FALSE(plain.empty());
     // The book's texts given glyph indices of the faces they draw with, saved
     // as a book whose fonts are still not embedded.
@@ -245,10 +255,7 @@ TEST_F(FontEmbedSaveAsTest, TextDrawnByGlyphIndexIsWrittenWithTheSubsetsNumbers)
     }
     const std::string scratch = folder + "/scratch";
     std::filesystem::create_directories(scratch);
-    const std::string command = "python3 '" + std::string(DRAVO_SOURCE_DIR) +
-                                "/document-kernel/tests/fonts/embedded_save_check.py' --reader '" +
-                                DRAVO_SOURCE_DIR + "/builder-kernel/package/tests/xda_reader.py' --zemtool '" +
-                                ZEMTOOL + "' '" + source + "' '" + saved + "' '" + scratch + "'";
+    const std::string command = EmbeddedSaveCheck(source, saved, scratch);
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }
 
@@ -264,8 +271,7 @@ TEST_F(FontEmbedSaveAsTest, TextBooksGoToEveryVersionDrawingTheSame)
     } books[] = {{"full", 0, {16}}, {"embedded", 2, {1, 16}}};
     for (const auto& book : books) {
         SCOPED_TRACE(book.name);
-        const std::string source = MakeCoreTextBook(s_core, folder, book.name, "\xEF\xBB\xBF" +
-                                                    platform::Utf16ToUtf8(kText).value(), book.fileType);
+        const std::string source = MakeBook(book.name, book.fileType);
         ASSERT_FALSE(source.empty());
         CQuirFile file(Installed().c_str(), nullptr);
         ASSERT_EQ(file.Open(platform::Utf8ToUtf16(source).value().c_str(), 0), 0);
@@ -301,8 +307,7 @@ TEST_F(FontEmbedSaveAsTest, TextBooksGoToEveryVersionDrawingTheSame)
 
 TEST_F(FontEmbedSaveAsTest, BookWithEmbeddedFontsSavesAsItIs)
 {
-    const std::string source = MakeCoreTextBook(s_core, folder, "embedded", "\xEF\xBB\xBF" +
-                                                platform::Utf16ToUtf8(kText).value(), 2);
+    const std::string source = MakeBook("embedded", 2);
     ASSERT_FALSE(source.empty());
     CQuirFile file(Installed().c_str(), nullptr);
     ASSERT_EQ(file.Open(platform::Utf8ToUtf16(source).value().c_str(), 0), 0);
