@@ -8,6 +8,7 @@
 // document's lock.
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -188,6 +189,13 @@ public:
     // Counts the clears: a model renumbered in a round is not renumbered again.
     int32_t GetPageShiftRound() const { return m_pageShiftRound; }
 
+    // Font ID -> (glyph index -> glyph index written) for the fonts a save
+    // embeds as subsets: set while the parts are written, else null. The
+    // text unit writer writes glyph indices through it.
+    using GlyphRenumbering = std::map<int32_t, std::map<uint32_t, uint32_t>>;
+    void SetGlyphRenumbering(const GlyphRenumbering* renumbering) { m_glyphRenumbering = renumbering; }
+    const GlyphRenumbering* GetGlyphRenumbering() const { return m_glyphRenumbering; }
+
 private:
     struct PageShift {
         int32_t from;
@@ -195,6 +203,7 @@ private:
     };
     std::vector<PageShift> m_pageShifts;
     int32_t m_pageShiftRound = 0;
+    const GlyphRenumbering* m_glyphRenumbering = nullptr;
 
     // The binary-XML reader of this package's schema, made on first need.
     CSxcPartReader* BinaryReader();

@@ -451,7 +451,8 @@ int32_t SaveAsNewStream(std::unique_ptr<IEosStream>& stream)
 // whose drawing the target's gates would cut refuses the save (7, naming
 // what it would lose).
 int32_t SaveAsWriteResources(CQuirResourceContainer* container, int32_t subset, int32_t version,
-                             SaveAsWrittenParts& parts, std::u16string& missing)
+                             SaveAsWrittenParts& parts, std::u16string& missing,
+                             const std::set<std::u16string>& renumbered)
 {
     for (int32_t i = 0; container && i < container->GetPartCount(); ++i) {
         CQuirResourcePart* part = container->PartAt(i);
@@ -466,7 +467,13 @@ int32_t SaveAsWriteResources(CQuirResourceContainer* container, int32_t subset, 
         if (result == 0)
             result = WriteResourcePart(stream.get(), *part, subset, version);
         // A member the target cannot hold leaves the part carried: the check
-        // under the target's grammar names what is missing.
+        // under the target's grammar names what is missing. Text renumbered
+        // to an embedded subset cannot be carried.
+        if (result == ZEM_E_PENDING && renumbered.count(part->GetPartPath().GetText())) {
+            missing = u"the writers of a part holding text drawn by glyph index in a font to embed (" +
+                      std::u16string(part->GetPartPath().GetText()) + u")";
+            return ZEM_E_PENDING;
+        }
         if (result == ZEM_E_PENDING)
             continue;
         if (result != 0)
@@ -555,11 +562,13 @@ int32_t SaveAsWriteDocument(CQuirDocument& document, int32_t subset, int32_t ver
             (result = page->WritePart(stream.get(), subset, version)) == 0)
             parts.streams[page->GetPartPath().GetText()] = std::move(stream);
         if (result == 0)
-            result = SaveAsWriteResources(page->GetResourceContainer(), subset, version, parts, missing);
+            result = SaveAsWriteResources(page->GetResourceContainer(), subset, version, parts, missing,
+                                          embedding.GlyphTextParts());
         document.ReleasePageObject(fetched);
     }
     if (result == 0)
-        result = SaveAsWriteResources(document.GetResourceContainer(), subset, version, parts, missing);
+        result = SaveAsWriteResources(document.GetResourceContainer(), subset, version, parts, missing,
+                                          embedding.GlyphTextParts());
     if (result == 0)
         result = SaveAsWriteStructure(document, subset, version, parts);
     if (result == 0)

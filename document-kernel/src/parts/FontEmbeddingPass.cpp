@@ -19,20 +19,22 @@
 #include "serializers/ResourcePartWriter.h"
 #include "serializers/SerializationFrame.h"
 #include "storage/TextFunctions.h"
+#include "text/TextRuns.h"
 #include "zem/QuirIds.h"
 #include "zem/ZemResult.h"
 
 namespace {
 
-// Font ID -> the characters its text units show, over every part of a
-// container. Text drawn by glyph index would need the units rewritten with
-// the subset's numbering: the part's path goes to `byGlyph`.
+// Font ID -> the characters its text units show and the glyph indices they
+// draw by, over every part of a container. The parts holding text drawn by
+// glyph index go to `byGlyph` under the font: they are written with the
+// subset's numbering.
 void CollectUsedChars(CQuirResourceContainer* container, std::map<int32_t, QuirFaceUsage>& used,
-                      std::map<int32_t, std::u16string>& byGlyph)
+                      std::map<int32_t, std::vector<CQuirResourcePart*>>& byGlyph)
 {
     for (int32_t i = 0; container && i < container->GetPartCount(); ++i) {
         CQuirResourcePart* part = container->PartAt(i);
-        const CQuirResPart* content = part ? part->GetContent() : nullptr;
+        CQuirResPart* content = part ? part->GetContent() : nullptr;
         if (!content)
             continue;
         for (const auto& group : content->Groups) {
@@ -41,7 +43,7 @@ void CollectUsedChars(CQuirResourceContainer* container, std::map<int32_t, QuirF
             for (const auto& member : group->Items) {
                 if (!member || member->GetResourceType() != QUIR_RES_TEXT)
                     continue;
-                const auto& unit = static_cast<const CQuirTextUnit&>(*member);
+                auto& unit = static_cast<CQuirTextUnit&>(*member);
                 QuirFaceUsage& usage = used[unit.Font];
                 for (const auto& code : unit.TextCode) {
                     if (!code)
@@ -50,10 +52,21 @@ void CollectUsedChars(CQuirResourceContainer* container, std::map<int32_t, QuirF
                         if (item.Kind == 0)
                             AddUsedChars(usage, item.Text.GetText(), size_t(std::max(item.Text.GetLength(), 0)));
                 }
-                const bool glyphs = std::any_of(unit.CGTransform.begin(), unit.CGTransform.end(),
-                                                [](const auto& t) { return t && t->Glyphs; });
-                if (glyphs && !byGlyph.count(unit.Font))
-                    byGlyph[unit.Font] = part->GetPartPath().GetText();
+                // The writer writes the runs' clusters: their glyph indices are the ones used.
+                EnsureTextRuns(unit, nullptr);
+                bool glyphs = false;
+                for (const TextRun* run = unit.FirstRun.get(); run; run = run->next.get())
+                    for (const GlyphCluster& cluster : run->clusters)
+                        for (int32_t g = 0; g < cluster.count; ++g) {
+                            const GlyphEntry& entry = cluster.count == 1 ? cluster.single : cluster.entries[g];
+                            if (entry.glyph != 0) {
+                                AddUsedGlyph(usage, uint32_t(entry.glyph));
+                                glyphs = true;
+                            }
+                        }
+                auto& parts = byGlyph[unit.Font];
+                if (glyphs && std::find(parts.begin(), parts.end(), part) == parts.end())
+                    parts.push_back(part);
             }
         }
     }
@@ -79,8 +92,10 @@ std::u16string FirstUnembeddedFontPart(CQuirResourceContainer* container)
     return {};
 }
 
-// The subset of the face `font` draws with, as a one-entry cluster stream.
-int32_t SubsetCluster(CZemFontCache& cache, CQuirFont& font, QuirFaceUsage usage, std::unique_ptr<IEosStream>& out)
+// The subset of the face `font` draws with, as a one-entry cluster stream,
+// and where the glyph indices its text draws by went.
+int32_t SubsetCluster(CZemFontCache& cache, CQuirFont& font, QuirFaceUsage usage, std::unique_ptr<IEosStream>& out,
+                      std::map<uint32_t, uint32_t>& glyphMap)
 {
     // A font no text shows still needs a face: its space.
     if (usage.usedCodes.empty())
@@ -91,7 +106,7 @@ int32_t SubsetCluster(CZemFontCache& cache, CQuirFont& font, QuirFaceUsage usage
     {
         // Drawing takes the codes the font's face lacks from a default face:
         // the subset comes from the face that draws most of the codes, the
-        // font's own first.
+        // font's own first. Glyph indices name glyphs of the font's own face.
         RWLockScope lock(cache.GetLock(), RWLockExclusive);
         int64_t best = -1;
         auto consider = [&](bool selected) {
@@ -109,9 +124,9 @@ int32_t SubsetCluster(CZemFontCache& cache, CQuirFont& font, QuirFaceUsage usage
         };
         consider(cache.SelectFont(request) == 0);
         const int64_t all = int64_t(usage.usedCodes.size());
-        if (best < all)
+        if (best < all && usage.usedGlyphs.empty())
             consider(cache.SelectFontById(CZemFontCache::DefaultGbFontId()));
-        if (best < all)
+        if (best < all && usage.usedGlyphs.empty())
             consider(cache.SelectFontById(CZemFontCache::DefaultAnsiFontId()));
         if (best < 0)
             return ZEM_E_FAIL;
@@ -119,9 +134,13 @@ int32_t SubsetCluster(CZemFontCache& cache, CQuirFont& font, QuirFaceUsage usage
     usage.fontId = font.ID;
     usage.number = 1;
     CFontClusterStore store;
-    int32_t code = BuildFontCluster({&usage}, store);
+    std::vector<std::map<uint32_t, uint32_t>> glyphMaps;
+    int32_t code = BuildFontCluster({&usage}, store, &glyphMaps);
     if (code != 0)
         return code;
+    if (glyphMaps.size() != 1)
+        return ZEM_E_FAIL;
+    glyphMap = std::move(glyphMaps.front());
     IEosStream* raw = nullptr;
     if (CreateEosStream(EOS_KIND_DYNAMIC_MEMORY, nullptr, EOS_MODE_CLOSE, &raw) != EOS_OK || !raw)
         return ZEM_E_NO_MEMORY;
@@ -144,6 +163,11 @@ CQuirFontEmbeddingPass::~CQuirFontEmbeddingPass() { Restore(); }
 
 void CQuirFontEmbeddingPass::Restore()
 {
+    if (m_context && m_context->GetGlyphRenumbering() == &m_renumbering)
+        m_context->SetGlyphRenumbering(nullptr);
+    m_context = nullptr;
+    m_renumbering.clear();
+    m_glyphParts.clear();
     for (auto it = m_added.rbegin(); it != m_added.rend(); ++it) {
         it->font->EmbeddedFont.reset();
         auto& items = it->group->Items;
@@ -162,7 +186,7 @@ int32_t CQuirFontEmbeddingPass::Run(CQuirDocument& document, std::u16string& mis
         return ZEM_E_FAIL;
     try {
         std::map<int32_t, QuirFaceUsage> used;
-        std::map<int32_t, std::u16string> byGlyph;
+        std::map<int32_t, std::vector<CQuirResourcePart*>> byGlyph;
         CollectUsedChars(resources, used, byGlyph);
         int32_t count = 0;
         document.GetPageCount(&count);
@@ -216,14 +240,26 @@ int32_t CQuirFontEmbeddingPass::Run(CQuirDocument& document, std::u16string& mis
         if (!cache)
             return ZEM_E_FAIL;
         for (auto& [id, target] : targets) {
-            if (auto glyphs = byGlyph.find(id); glyphs != byGlyph.end()) {
-                missing = u"the text unit writer's glyph renumbering (" + glyphs->second + u")";
-                return ZEM_E_PENDING;
+            // Text drawn by glyph index is written with the subset's numbering,
+            // so no part holding it may be carried as stored.
+            const std::vector<CQuirResourcePart*>& glyphParts = byGlyph[id];
+            for (CQuirResourcePart* part : glyphParts) {
+                if (!CanWriteResourcePart(*part)) {
+                    missing = u"the writers of a resource part holding text drawn by glyph index in a font to embed (" +
+                              std::u16string(part->GetPartPath().GetText()) + u")";
+                    return ZEM_E_PENDING;
+                }
             }
             std::unique_ptr<IEosStream> stream;
-            int32_t code = SubsetCluster(*cache, *target.font, used[id], stream);
+            std::map<uint32_t, uint32_t> glyphMap;
+            int32_t code = SubsetCluster(*cache, *target.font, used[id], stream, glyphMap);
             if (code != 0)
                 return code;
+            if (!glyphParts.empty()) {
+                m_renumbering[id] = std::move(glyphMap);
+                for (CQuirResourcePart* part : glyphParts)
+                    m_glyphParts.insert(part->GetPartPath().GetText());
+            }
             auto cluster = std::make_unique<CQuirEmbeddedFontCluster>();
             cluster->ID = context->NewObjectID();
             if (cluster->ID == 0)
@@ -261,6 +297,10 @@ int32_t CQuirFontEmbeddingPass::Run(CQuirDocument& document, std::u16string& mis
                 target.font->SetFileContext(context);
             m_added.push_back({target.group, raw, target.font});
             m_items.push_back({path, std::move(stream)});
+        }
+        if (!m_renumbering.empty()) {
+            m_context = context;
+            context->SetGlyphRenumbering(&m_renumbering);
         }
     } catch (const std::bad_alloc&) {
         return ZEM_E_NO_MEMORY;

@@ -2,13 +2,16 @@
 #include "serializers/TextUnitWriter.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <map>
 #include <vector>
 
 #include "base/TextFormat.h"
 #include "base/WideString.h"
 #include "base/XmlWriter.h"
 #include "model/QuirGraphics.h"
+#include "parts/FileContext.h"
 #include "serializers/SerializationFrame.h"
 #include "serializers/UnitWriters.h"
 #include "text/TextRuns.h"
@@ -88,8 +91,9 @@ CWideString AdvancedPositionText(int32_t glyph, const GlyphEntry& entry)
 
 // The glyph transforms of a run: one per character whose cluster differs
 // from drawing the character by its code, covering the characters after it
-// that have no cluster of their own.
-void WriteGlyphTransforms(TextUnitXml& xml, const TextRun& run)
+// that have no cluster of their own. Glyph indices go through `renumbering`
+// when given (a font embedded as a subset); one it lacks fails the unit.
+void WriteGlyphTransforms(TextUnitXml& xml, const TextRun& run, const std::map<uint32_t, uint32_t>* renumbering)
 {
     const size_t length = std::min(run.clusters.size(), run.text.size());
     for (size_t i = 0; i < length && xml.code == 0; ++i) {
@@ -103,7 +107,16 @@ void WriteGlyphTransforms(TextUnitXml& xml, const TextRun& run)
         bool anyGlyph = false, anyOffset = false;
         for (int32_t g = 0; g < cluster.count; ++g) {
             const GlyphEntry& entry = EntryOf(cluster, g);
-            glyphs.push_back(entry.glyph);
+            int32_t glyph = entry.glyph;
+            if (renumbering && glyph != 0) {
+                const auto found = renumbering->find(uint32_t(glyph));
+                if (found == renumbering->end() || found->second > uint32_t(INT32_MAX)) {
+                    xml.code = ZEM_E_FAIL;
+                    return;
+                }
+                glyph = int32_t(found->second);
+            }
+            glyphs.push_back(glyph);
             anyGlyph = anyGlyph || entry.glyph != 0;
             anyOffset = anyOffset || HasOffsets(entry);
         }
@@ -188,10 +201,16 @@ int32_t WriteTextUnitElement(CQuirTextUnit& unit, IXmlWriter* writer, int32_t su
         xml.code = WriteGraphicUnitChildren(dynamic_cast<CQuirUnitAdapter*>(unit.GetWriterAdapter()), writer, subset,
                                             version);
     const bool lines = TargetHoldsLines(subset, version);
+    const std::map<uint32_t, uint32_t>* renumbering = nullptr;
+    if (const CQuirFileContext* context = unit.GetFileContext(); context && context->GetGlyphRenumbering()) {
+        const auto found = context->GetGlyphRenumbering()->find(unit.Font);
+        if (found != context->GetGlyphRenumbering()->end())
+            renumbering = &found->second;
+    }
     double lastX = 0.0, lastY = 0.0;
     bool first = true;
     for (const TextRun* run = unit.FirstRun.get(); run && xml.code == 0; run = run->next.get()) {
-        WriteGlyphTransforms(xml, *run);
+        WriteGlyphTransforms(xml, *run, renumbering);
         xml.Start(u"TextCode");
         if (first || std::fabs(run->x - lastX) > kTextEpsilon) {
             xml.Real(u"x", run->x);

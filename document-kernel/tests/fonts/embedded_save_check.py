@@ -29,8 +29,9 @@ def run(command):
     return result.stdout
 
 
-def model(zemtool, book):
-    """Font ID -> cluster ID, cluster ID -> item path, font ID -> the text its units show."""
+def model(zemtool, book, glyphs=None):
+    """Font ID -> cluster ID, cluster ID -> item path, font ID -> the text its units show;
+    with `glyphs`, font ID -> the glyph indices its units draw by, in order, go there."""
     fonts, clusters, texts = {}, {}, {}
     font = cluster = unit_font = None
     for line in run([zemtool, "dump-model", book]).decode().splitlines():
@@ -51,6 +52,8 @@ def model(zemtool, book):
             unit_font = int(value)
         elif path.endswith("/Texts/Text/TextCode") and name == "#text":
             texts.setdefault(unit_font, set()).update(ord(c) for c in value)
+        elif glyphs is not None and path.endswith("/Texts/Text/CGTransform/Glyphs") and name == "#text":
+            glyphs.setdefault(unit_font, []).extend(int(v) for v in value.strip("[] ").split())
     return fonts, clusters, texts
 
 
@@ -102,7 +105,9 @@ def main(argv):
 
     faults = []
     items = quir_items.live_items(args.saved)
-    fonts, clusters, texts = model(args.zemtool, args.saved)
+    glyphs, source_glyphs = {}, {}
+    fonts, clusters, texts = model(args.zemtool, args.saved, glyphs)
+    model(args.zemtool, args.source, source_glyphs)
     if not fonts:
         faults.append("the saved book has no font")
     if any(cluster is None for cluster in fonts.values()):
@@ -134,6 +139,16 @@ def main(argv):
                       ["c:%d:%d" % pair for pair in pairs]).decode()
         if "mismatch" in checked or "checked %d" % len(pairs) not in checked:
             faults.append("font %d: outlines differ from %s: %s" % (font, source, checked.strip()[-300:]))
+        # Text drawn by glyph index: each index written names the glyph the source's did.
+        drawn = list(zip(source_glyphs.get(font, []), glyphs.get(font, [])))
+        if len(source_glyphs.get(font, [])) != len(glyphs.get(font, [])):
+            faults.append("font %d: %d glyph indices written for %d" %
+                          (font, len(glyphs.get(font, [])), len(source_glyphs.get(font, []))))
+        elif drawn:
+            checked = run([sys.executable, os.path.join(HERE, "embed_check.py"), source, str(index), subset] +
+                          ["g:%d:%d" % pair for pair in drawn if pair[0] != 0]).decode()
+            if "mismatch" in checked or "checked %d" % sum(1 for p in drawn if p[0] != 0) not in checked:
+                faults.append("font %d: glyphs drawn by index differ: %s" % (font, checked.strip()[-300:]))
         with_cmap = subset + ".cmap.ttf"
         run([sys.executable, os.path.join(HERE, "embed_check.py"), "--cmap", subset, with_cmap] +
             ["%d:%d" % pair for pair in pairs])
