@@ -13,8 +13,10 @@
 #include "OnePageBook.h"
 #include "model/QuirActions.h"
 #include "model/QuirDocModel.h"
+#include "model/QuirWriters.h"
 #include "parts/DocumentObject.h"
 #include "zem/QuirDocument.h"
+#include "zem/QuirIds.h"
 
 namespace {
 
@@ -75,20 +77,27 @@ TEST(DocumentHoldersTest, OutlineAndActionsAreMadeFilledAndSaved)
     EXPECT_EQ(edit->GetOrCreateActions(), actions);
     EXPECT_EQ(document->GetActions(), actions);
 
-    // The made outline is filled; empty actions are not written.
-    auto entry = std::make_unique<CQuirOutlineElem>();
-    entry->Title = CWideString(u"Chapter");
-    document->GetOutlineForEdit()->OutlineElem.push_back(std::move(entry));
+    // Filled through their writers before the save.
+    auto* outlineWriter = static_cast<IQuirOutlineElemWriter*>(outlines->CastTo(QUIR_ID_OUTLINE_ELEM_WRITER));
+    ASSERT_NE(outlineWriter, nullptr);
+    outlineWriter->AppendChild()->SetTitle(u"Chapter");
+    auto* actionsWriter = static_cast<IQuirActionsWriter*>(actions->CastTo(QUIR_ID_ACTIONS_WRITER));
+    ASSERT_NE(actionsWriter, nullptr);
+    IQuirActionWriter* action = actionsWriter->AddAction();
+    ASSERT_NE(action, nullptr);
+    action->SetEvent(9);
+    action->NewURI()->SetURI(u"http://example.org/");
     ASSERT_EQ(edit->Save(0), 0);
     EXPECT_EQ(RootXPath(book, "string(/Document/Outlines/OutlineElem/@Title)"), "Chapter");
-    EXPECT_EQ(RootXPath(book, "count(/Document/Actions)"), "0");
+    EXPECT_EQ(RootXPath(book, "string(/Document/Actions/Action/@Event)"), "DO");
+    EXPECT_EQ(RootXPath(book, "string(/Document/Actions/Action/URI/@URI)"), "http://example.org/");
     EXPECT_TRUE(ReaderFindsSound(book));
 
     std::unique_ptr<CQuirFile> file;
     CQuirDocument* saved = OpenSavedDocument(file, SavedBook{16, 0x101, book.Folder() + "/book.quir"});
     ASSERT_NE(saved, nullptr);
     EXPECT_NE(saved->GetOutlines(), nullptr);
-    EXPECT_EQ(saved->GetActions(), nullptr);
+    EXPECT_NE(saved->GetActions(), nullptr);
     file->Close();
 }
 
