@@ -54,6 +54,20 @@ bool ReaderFindsSound(OpenBook& book)
                            .c_str()) == 0;
 }
 
+// The holders the saved book has when opened again ("outline", "actions").
+std::string HoldersOnReopening(OpenBook& book)
+{
+    std::unique_ptr<CQuirFile> file;
+    CQuirDocument* saved = OpenSavedDocument(file, SavedBook{16, 0x101, book.Folder() + "/book.quir"});
+    if (!saved)
+        return "unreadable";
+    std::string found = saved->GetOutlines() ? "outline" : "";
+    if (saved->GetActions())
+        found += found.empty() ? "actions" : " actions";
+    file->Close();
+    return found;
+}
+
 }  // namespace
 
 TEST(DocumentHoldersTest, OutlineAndActionsAreMadeFilledAndSaved)
@@ -93,12 +107,7 @@ TEST(DocumentHoldersTest, OutlineAndActionsAreMadeFilledAndSaved)
     EXPECT_EQ(RootXPath(book, "string(/Document/Actions/Action/URI/@URI)"), "http://example.org/");
     EXPECT_TRUE(ReaderFindsSound(book));
 
-    std::unique_ptr<CQuirFile> file;
-    CQuirDocument* saved = OpenSavedDocument(file, SavedBook{16, 0x101, book.Folder() + "/book.quir"});
-    ASSERT_NE(saved, nullptr);
-    EXPECT_NE(saved->GetOutlines(), nullptr);
-    EXPECT_NE(saved->GetActions(), nullptr);
-    file->Close();
+    EXPECT_EQ(HoldersOnReopening(book), "outline actions");
 }
 
 TEST(DocumentHoldersTest, RemovedOutlineAndActionsLeaveTheRoot)
@@ -126,12 +135,7 @@ TEST(DocumentHoldersTest, RemovedOutlineAndActionsLeaveTheRoot)
     EXPECT_EQ(RootXPath(book, "count(/Document/Actions)"), "0");
     EXPECT_TRUE(ReaderFindsSound(book));
 
-    std::unique_ptr<CQuirFile> file;
-    CQuirDocument* saved = OpenSavedDocument(file, SavedBook{16, 0x101, book.Folder() + "/book.quir"});
-    ASSERT_NE(saved, nullptr);
-    EXPECT_EQ(saved->GetOutlines(), nullptr);
-    EXPECT_EQ(saved->GetActions(), nullptr);
-    file->Close();
+    EXPECT_EQ(HoldersOnReopening(book), "");
 }
 
 TEST(DocumentHoldersTest, StructureRootIsNamedSavedAndRemoved)
