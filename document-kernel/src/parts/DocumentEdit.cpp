@@ -298,11 +298,6 @@ int32_t CQuirDocumentEdit::SetPermission(int32_t segment, int32_t kind, int32_t 
     return result;
 }
 
-// The outline, actions, forms and structure need their writers.
-IQuirObject* CQuirDocumentEdit::GetOrCreateOutlines() { return nullptr; }
-void CQuirDocumentEdit::RemoveOutlines() {}
-IQuirObject* CQuirDocumentEdit::GetOrCreateActions() { return nullptr; }
-void CQuirDocumentEdit::RemoveActions() {}
 IQuirObject* CQuirDocumentEdit::GetOrCreateForms()
 {
     const bool had = m_document->GetFormsObject() != nullptr;
@@ -321,8 +316,6 @@ void CQuirDocumentEdit::RemoveForms()
     m_document->RemoveFormsObject();
     NoteRootChanged();
 }
-IQuirObject* CQuirDocumentEdit::GetOrCreateStructureRoot() { return nullptr; }
-void CQuirDocumentEdit::RemoveStructureRoot() {}
 
 void CQuirDocumentEdit::SetFixOptions(uint8_t fixOutline, uint8_t fixStructure)
 {

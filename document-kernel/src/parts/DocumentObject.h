@@ -167,6 +167,12 @@ public:
     CQuirForms* GetOrCreateFormsObject();
     // Drops the container and its path (the file context's forms too).
     void RemoveFormsObject();
+    // The outline and the document's actions, made empty when missing (null
+    // when memory runs out), and dropped.
+    CQuirOutlines* GetOrCreateOutlineModel();
+    void RemoveOutlineModel();
+    CQuirActions* GetOrCreateActionsModel();
+    void RemoveActionsModel();
     const CWideString& GetStructureRootPath() const { return m_structureRootPath; }
     // The structure part's model, read on the first call and kept; null
     // without a structure part or when it cannot be read.
@@ -182,6 +188,8 @@ public:
     bool IsStructureChanged() const;
     // After the part was written.
     void ClearStructureChanged();
+    // Drops the structure and its path (the file context's story too).
+    void RemoveStructureModel();
     std::shared_mutex& GetLock() { return m_lock; }
     // The extension list, made (attached to the document) when `create` is set.
     CQuirExtension* GetExtensionForEdit(bool create);

@@ -171,7 +171,6 @@ TEST_F(DocumentEditTest, ReadOnlyRevisionsAndPendingOperationsChangeNothing)
     bool saved = true;
     EXPECT_EQ(edit->SignDocument(1, nullptr, &saved, nullptr), 5) << "no key";
     EXPECT_FALSE(saved);
-    EXPECT_EQ(edit->GetOrCreateOutlines(), nullptr);
     EXPECT_EQ(document->PageCount(), 2);
     file.ReleaseDocument(document);
 }

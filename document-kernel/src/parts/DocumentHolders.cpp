@@ -1,0 +1,126 @@
+// The document's outline, actions and structure root: handed out, made for a
+// document without them, and dropped. A change reaches the root part (and,
+// for the structure, its own part) at the next save.
+#include <memory>
+#include <new>
+
+#include "model/QuirActions.h"
+#include "model/QuirDocModel.h"
+#include "parts/DocumentEdit.h"
+#include "parts/DocumentObject.h"
+#include "parts/FileContext.h"
+#include "parts/FileObject.h"
+#include "parts/OutlineView.h"
+#include "parts/StructureParts.h"
+#include "serializers/PartNaming.h"
+
+CQuirOutlines* CQuirDocument::GetOrCreateOutlineModel()
+{
+    if (!m_outlines)
+        m_outlines.reset(new (std::nothrow) CQuirOutlines);
+    return m_outlines.get();
+}
+
+void CQuirDocument::RemoveOutlineModel()
+{
+    m_outlineView.reset();
+    m_outlines.reset();
+}
+
+CQuirActions* CQuirDocument::GetOrCreateActionsModel()
+{
+    if (!m_actions)
+        m_actions.reset(new (std::nothrow) CQuirActions);
+    return m_actions.get();
+}
+
+void CQuirDocument::RemoveActionsModel() { m_actions.reset(); }
+
+void CQuirDocument::RemoveStructureModel()
+{
+    if (CQuirFileContext* context = GetFileContext())
+        context->SetStory(nullptr);
+    m_structureRootPath.Empty();
+    m_structure.reset();
+    m_structureRead = true;
+    m_structureChanged = false;
+    InvalidateStructureIndexes();
+}
+
+IQuirObject* CQuirDocumentEdit::GetOrCreateOutlines()
+{
+    const bool had = m_document->GetOutlineModel() != nullptr;
+    if (!m_document->GetOrCreateOutlineModel())
+        return nullptr;
+    IQuirObject* view = m_document->GetOutlines();
+    if (!view) {
+        if (!had)
+            m_document->RemoveOutlineModel();
+        return nullptr;
+    }
+    if (!had)
+        NoteRootChanged();
+    return view;
+}
+
+void CQuirDocumentEdit::RemoveOutlines()
+{
+    if (!m_document->GetOutlineModel())
+        return;
+    m_document->RemoveOutlineModel();
+    NoteRootChanged();
+}
+
+IQuirObject* CQuirDocumentEdit::GetOrCreateActions()
+{
+    const bool had = m_document->GetActionsModel() != nullptr;
+    if (!m_document->GetOrCreateActionsModel())
+        return nullptr;
+    if (!had)
+        NoteRootChanged();
+    return m_document->GetActions();
+}
+
+void CQuirDocumentEdit::RemoveActions()
+{
+    if (!m_document->GetActionsModel())
+        return;
+    m_document->RemoveActionsModel();
+    NoteRootChanged();
+}
+
+// The root part names a structure part from 1.1 on and never in QUIR_A:
+// other books get none (null).
+IQuirObject* CQuirDocumentEdit::GetOrCreateStructureRoot()
+{
+    if (IQuirObject* root = m_document->GetStructureRoot())
+        return root;
+    if (!m_document->GetStructureRootPath().IsEmpty())
+        return nullptr;  // the part is named but cannot be read
+    CQuirFileContext* context = m_document->GetFileContext();
+    CQuirPartNameRegistry* namer = context ? context->GetPartNamer() : nullptr;
+    CQuirFile* file = m_document->GetFile();
+    int32_t version = 0, subset = 0;
+    if (!namer || !file || file->GetVersionAndSubset(&version, &subset) != 0 || subset == 1 || version < 0x101)
+        return nullptr;
+    std::unique_ptr<CQuirStructureRootObject> structure(new (std::nothrow) CQuirStructureRootObject);
+    CWideString path;
+    if (!structure || NameStructureRootPart(*namer, path) != 0)
+        return nullptr;
+    if (!m_document->AdoptStructureModel(std::move(structure), path))
+        return nullptr;
+    NoteRootChanged();
+    return m_document->GetStructureRoot();
+}
+
+void CQuirDocumentEdit::RemoveStructureRoot()
+{
+    if (m_document->GetStructureRootPath().IsEmpty() && !m_structure)
+        return;
+    m_structure.reset();
+    m_styleTable.reset();
+    m_structureModified = false;
+    m_styleTableModified = false;
+    m_document->RemoveStructureModel();
+    NoteRootChanged();
+}
