@@ -5,7 +5,7 @@
 // signatures; reading modes, page sections and extension parts are edited
 // in the model and written with the root part. The operations that need
 // part writers still to come (segments and permissions, outline, forms,
-// structure, graphic units) answer 7 or null and change nothing.
+// structure) answer 7 or null and change nothing.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,6 +19,7 @@ class CQuirFileContext;
 class CQuirInsertedItems;
 class CQuirOutlineElem;
 class CQuirPage;
+class CQuirPageObject;
 class CQuirResourcePart;
 struct CQuirPagePart;
 struct CQuirStructureRoot;
@@ -84,6 +85,13 @@ public:
     int32_t SetExtensionPart(const QuirExtPart* part) override;
     int32_t RemoveExtensionPartAt(int32_t index) override;
     int32_t RemoveExtensionPart(const char16_t* partId) override;
+    // A page object of page fromPage onto page toPage (parts/DocumentGraphicUnits.cpp):
+    // a copy with a new object ID, or the object itself moved. The page
+    // resource parts holding its unit, DrawParam and clips are listed by the
+    // target page too. Null, with nothing changed, for bad page numbers, an
+    // object not on fromPage, a composite unit (kind 18), an unresolved unit,
+    // missing edit permission, and (move) an object the page's timeline
+    // animates; a move within one page leaves the object in place.
     IQuirObject* CloneGraphicUnit(int32_t fromPage, IQuirObject* pageObject, int32_t toPage) override;
     IQuirObject* MoveGraphicUnit(int32_t fromPage, IQuirObject* pageObject, int32_t toPage) override;
 
@@ -109,6 +117,9 @@ private:
     // The password security to edit, made on first use: 23 on QUIR_A, 51
     // without owner access, 7 for a document that has its own security.
     int32_t EnsurePasswordEdit();
+    // The page object to copy or move when both page numbers are in range
+    // and it is a resolved, non-composite object of `source`; else null.
+    CQuirPageObject* SourceGraphicUnit(int32_t fromPage, IQuirObject* pageObject, int32_t toPage, CQuirPage& source);
 
     // The document's parts into the package, then (commit) the package's save.
     int32_t SaveDocument(int32_t mode, void* packageArgument, bool commit, IQuirSaveProgress* progress);

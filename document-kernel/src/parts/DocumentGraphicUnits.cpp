@@ -1,0 +1,172 @@
+// Copying and moving page objects between pages of one document.
+#include <algorithm>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "model/QuirGraphics.h"
+#include "parts/DocumentEdit.h"
+#include "parts/DocumentObject.h"
+#include "parts/FileContext.h"
+#include "parts/Page.h"
+#include "parts/PageEditor.h"
+#include "parts/Resources.h"
+
+namespace {
+
+constexpr int32_t kGraphicUnitEditPermission = 5;
+
+// A fetched page of the document, released at the end of the scope.
+class FetchedPage {
+public:
+    FetchedPage(CQuirDocument& document, int32_t number) : m_document(document), m_page(document.GetPage(number)) {}
+    ~FetchedPage()
+    {
+        if (m_page)
+            m_document.ReleasePageObject(m_page);
+    }
+    FetchedPage(const FetchedPage&) = delete;
+    FetchedPage& operator=(const FetchedPage&) = delete;
+
+    CQuirPage* Page() const { return static_cast<CQuirPage*>(m_page); }
+    CQuirPageEditor* Editor() const
+    {
+        CQuirWriterAdapter* adapter = m_page ? Page()->GetWriterAdapter() : nullptr;
+        return adapter ? dynamic_cast<CQuirPageEditor*>(adapter) : nullptr;
+    }
+
+private:
+    CQuirDocument& m_document;
+    IQuirPage* m_page;
+};
+
+// The type of the layer holding the object (the body layer when none does).
+int32_t HoldingLayerType(const CQuirPageObject& object)
+{
+    for (CQuirNode* node = object.GetParent(); node; node = node->GetParent())
+        if (auto* layer = dynamic_cast<CQuirLayer*>(node))
+            return layer->Type.type == 0 ? 4 : layer->Type.type;
+    return 4;
+}
+
+// The page's own resource parts (not the document's) that hold what the
+// object refers to: its unit, its DrawParam and those of its clips.
+std::vector<CWideString> ReferencedPageParts(const CQuirPageObject& object, CQuirResourceContainer& container)
+{
+    std::vector<CWideString> paths;
+    auto note = [&](int32_t id, int32_t kind) {
+        if (id == 0)
+            return;
+        for (int32_t i = 0; CQuirResourcePart* part = container.PartAt(i); ++i)
+            if (part->Find(id, kind)) {
+                if (std::find(paths.begin(), paths.end(), part->GetPartPath()) == paths.end())
+                    paths.push_back(part->GetPartPath());
+                return;
+            }
+    };
+    note(object.BaseRef, 0);
+    note(object.DrawParam, 8);
+    for (const auto& clips : object.Clips)
+        if (clips)
+            for (const CQuirClipArea& area : clips->Area) {
+                note(area.PageObject, 0);
+                note(area.DrawParam, 8);
+            }
+    return paths;
+}
+
+// A copy of the placement (unit, matrix, DrawParam, clips) without ID.
+std::unique_ptr<CQuirPageObject> CopyPlacement(const CQuirPageObject& source)
+{
+    auto copy = std::make_unique<CQuirPageObject>();
+    copy->BaseRef = source.BaseRef;
+    copy->CTM = source.CTM;
+    copy->DrawParam = source.DrawParam;
+    for (const auto& clips : source.Clips) {
+        if (!clips)
+            continue;
+        auto held = std::make_unique<CQuirClips>();
+        held->Attach(copy.get());
+        held->Area = clips->Area;
+        copy->Clips.push_back(std::move(held));
+    }
+    return copy;
+}
+
+}  // namespace
+
+CQuirPageObject* CQuirDocumentEdit::SourceGraphicUnit(int32_t fromPage, IQuirObject* pageObject, int32_t toPage,
+                                                      CQuirPage& source)
+{
+    auto* object = dynamic_cast<CQuirPageObject*>(pageObject);
+    if (!object || fromPage < 1 || toPage < 1 || fromPage > m_document->PageCount() ||
+        toPage > m_document->PageCount())
+        return nullptr;
+    if (source.EnsureLoaded(2) != 0 || source.GetObjectByID(object->ID) != pageObject)
+        return nullptr;
+    // A composite unit's members may rest on resources of its own part.
+    if (!object->Unit || object->Unit->GetResourceType() == 18)
+        return nullptr;
+    return object;
+}
+
+IQuirObject* CQuirDocumentEdit::CloneGraphicUnit(int32_t fromPage, IQuirObject* pageObject, int32_t toPage)
+{
+    if (!m_document || fromPage < 1 || toPage < 1)
+        return nullptr;
+    FetchedPage source(*m_document, fromPage);
+    FetchedPage target(*m_document, toPage);
+    CQuirFileContext* context = m_document->GetFileContext();
+    if (!source.Page() || !target.Editor() || !context || !source.Page()->GetResourceContainer())
+        return nullptr;
+    CQuirPageObject* object = SourceGraphicUnit(fromPage, pageObject, toPage, *source.Page());
+    if (!object)
+        return nullptr;
+    try {
+        std::unique_ptr<CQuirPageObject> copy = CopyPlacement(*object);
+        const std::vector<CWideString> parts = ReferencedPageParts(*object, *source.Page()->GetResourceContainer());
+        copy->SetFileContext(context);
+        copy->ID = context->NewObjectID();
+        if (copy->ID == 0)
+            return nullptr;
+        CQuirPageObject* placed = copy.get();
+        if (target.Editor()->AdoptObject(copy, HoldingLayerType(*object), parts) != 0)
+            return nullptr;
+        return static_cast<IQuirObject*>(placed);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+IQuirObject* CQuirDocumentEdit::MoveGraphicUnit(int32_t fromPage, IQuirObject* pageObject, int32_t toPage)
+{
+    if (!m_document || fromPage < 1 || toPage < 1)
+        return nullptr;
+    FetchedPage source(*m_document, fromPage);
+    FetchedPage target(*m_document, toPage);
+    if (!source.Editor() || !target.Editor() || !source.Page()->GetResourceContainer())
+        return nullptr;
+    CQuirPageObject* object = SourceGraphicUnit(fromPage, pageObject, toPage, *source.Page());
+    // An object the page's timeline animates stays: the timeline holds it.
+    if (!object || object->Animated)
+        return nullptr;
+    if (fromPage == toPage)
+        return pageObject;
+    if (!target.Page()->CheckPermission(kGraphicUnitEditPermission))
+        return nullptr;
+    try {
+        const std::vector<CWideString> parts = ReferencedPageParts(*object, *source.Page()->GetResourceContainer());
+        const int32_t layerType = HoldingLayerType(*object);
+        std::unique_ptr<CQuirPageObject> moved = source.Editor()->TakeObject(object->ID);
+        if (!moved)
+            return nullptr;
+        if (target.Editor()->AdoptObject(moved, layerType, parts) != 0) {
+            // Back to the source page, whose resources hold its unit.
+            source.Editor()->AdoptObject(moved, layerType, {});
+            return nullptr;
+        }
+        return pageObject;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
