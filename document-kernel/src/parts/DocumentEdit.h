@@ -127,14 +127,15 @@ private:
     // Page removal: the checks that every part keeping page references can
     // follow (7 and `m_missing` naming the writer it lacks), the parts of
     // the pages still holding destinations to renumber at the next save,
-    // and the items of removed pages deleted by it.
-    int32_t CheckPageRemoval(int32_t first, int32_t last);
+    // and the items of removed pages deleted by it (`carried`: the parts
+    // that stay, see CollectCarriedParts, whose items are kept).
+    int32_t CheckPageRemoval(int32_t first, int32_t last, std::vector<CWideString>& carried);
     // The parts carried as stored that may hold page references: template
     // pages, the document's resource parts and the resource parts of every
     // page outside skipFirst..skipLast (7 for a page that fails to load).
     int32_t CollectCarriedParts(int32_t skipFirst, int32_t skipLast, std::vector<CWideString>& carried);
     int32_t SaveRemovedPages(int32_t subset, int32_t version);
-    void NoteRemovedPage(const CWideString& partPath);
+    void NoteRemovedPage(const CWideString& partPath, const std::vector<CWideString>& carried);
     // Page insertion: the checks of what the copy cannot follow yet (7 and
     // `m_missing`), and the copies of a source page and resource part.
     int32_t CheckInsertion(CQuirDocument& source, int32_t position, bool append);

@@ -145,6 +145,28 @@ TEST_F(GraphicUnitTransferTest, MoveTakesTheObjectOffItsPageKeepingItsId)
     EXPECT_TRUE(PackageSound(BookPath(*m_book)));
 }
 
+TEST_F(GraphicUnitTransferTest, RemovingTheSourcePageKeepsTheResourcesTheOtherPageUses)
+{
+    ASSERT_NE(m_edit->MoveGraphicUnit(1, m_first->GetObjectByID(51), 2), nullptr);
+    ASSERT_EQ(m_edit->Save(0), 0);
+    m_book->Document()->ReleasePageObject(m_first);
+    m_book->Document()->ReleasePageObject(m_second);
+    m_first = m_second = nullptr;
+    ASSERT_EQ(m_edit->RemovePages(1, 1), 0);
+    ASSERT_EQ(m_edit->Save(0), 0);
+
+    CQuirFile file(u"/nonexistent", nullptr);
+    IQuirDocument* document = ReopenBook(*m_book, file);
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->PageCount(), 1);
+    std::vector<uint32_t> pixels;
+    EXPECT_EQ(DrawPage(document, 1, pixels), 0);
+    EXPECT_EQ(Rgb(pixels, 20, 15), kRed);
+    file.ReleaseDocument(document);
+    EXPECT_EQ(BookItemXPath(BookPath(*m_book), "/Doc_0/Page_1/Res.xml", "count(//Path[@ID=3])"), "1");
+    EXPECT_TRUE(PackageSound(BookPath(*m_book)));
+}
+
 TEST_F(GraphicUnitTransferTest, MoveWithinOnePageLeavesTheObjectInPlace)
 {
     IQuirObject* red = m_first->GetObjectByID(51);
