@@ -9,7 +9,10 @@
 
 #include "BookItemXPath.h"
 #include "BookMaker.h"
+#include "model/QuirDocModel.h"
 #include "model/QuirGraphics.h"
+#include "parts/Page.h"
+#include "serializers/TimeLineSteps.h"
 #include "zem/QuirDocument.h"
 #include "zem/QuirPage.h"
 
@@ -165,6 +168,32 @@ TEST_F(GraphicUnitTransferTest, RemovingTheSourcePageKeepsTheResourcesTheOtherPa
     file.ReleaseDocument(document);
     EXPECT_EQ(BookItemXPath(BookPath(*m_book), "/Doc_0/Page_1/Res.xml", "count(//Path[@ID=3])"), "1");
     EXPECT_TRUE(PackageSound(BookPath(*m_book)));
+}
+
+TEST(GraphicUnitAnimationTest, AnObjectThePagesTimelineAnimatesIsCopiedButNotMoved)
+{
+    std::string page(kFirstPage);
+    page.insert(page.size() - 7, R"(<TimeLine ID="80"><Animation RefIDList="[51]" Trigger="Click">)"
+                                 R"(<SimpleAnimation AttributeName="_Offset" From="0 0" To="40 0" Duration="1")"
+                                 R"( RepeatCount="1"/></Animation></TimeLine>)");
+    BookItems items = TwoPageBook();
+    items[u"/Doc_0/Page_1/Content.xml"] = page;
+    OpenBook book(items);
+    ASSERT_NE(book.Document(), nullptr);
+    auto* edit = static_cast<IQuirDocumentEdit*>(book.Document()->CastTo(108));
+    IQuirPage* face = book.Document()->GetPage(1);
+    auto* first = dynamic_cast<CQuirPage*>(face);
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(first->EnsureLoaded(2), 0);
+    ASSERT_NE(first->GetPart()->TimeLine, nullptr);
+    CQuirTimeLinePlayer player(*first->GetPart()->TimeLine, first->GetPart()->Content.get());
+    ASSERT_EQ(player.GetStepCount(), 1);
+
+    IQuirObject* red = first->GetObjectByID(51);
+    EXPECT_EQ(edit->MoveGraphicUnit(1, red, 2), nullptr);
+    EXPECT_EQ(first->GetObjectByID(51), red);
+    EXPECT_NE(edit->CloneGraphicUnit(1, red, 2), nullptr);
+    book.Document()->ReleasePageObject(face);
 }
 
 TEST_F(GraphicUnitTransferTest, MoveWithinOnePageLeavesTheObjectInPlace)
