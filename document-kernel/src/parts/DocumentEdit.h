@@ -19,7 +19,6 @@ class CQuirFileContext;
 class CQuirInsertedItems;
 class CQuirOutlineElem;
 class CQuirPage;
-class CQuirPageObject;
 class CQuirResourcePart;
 struct CQuirPagePart;
 struct CQuirStructureRoot;
@@ -117,9 +116,8 @@ private:
     // The password security to edit, made on first use: 23 on QUIR_A, 51
     // without owner access, 7 for a document that has its own security.
     int32_t EnsurePasswordEdit();
-    // The page object to copy or move when both page numbers are in range
-    // and it is a resolved, non-composite object of `source`; else null.
-    CQuirPageObject* SourceGraphicUnit(int32_t fromPage, IQuirObject* pageObject, int32_t toPage, CQuirPage& source);
+    // CloneGraphicUnit (a copy with a new ID) and MoveGraphicUnit.
+    IQuirObject* TransferGraphicUnit(int32_t fromPage, IQuirObject* pageObject, int32_t toPage, bool move);
 
     // The document's parts into the package, then (commit) the package's save.
     int32_t SaveDocument(int32_t mode, void* packageArgument, bool commit, IQuirSaveProgress* progress);

@@ -95,68 +95,49 @@ std::unique_ptr<CQuirPageObject> CopyPlacement(const CQuirPageObject& source)
 
 }  // namespace
 
-CQuirPageObject* CQuirDocumentEdit::SourceGraphicUnit(int32_t fromPage, IQuirObject* pageObject, int32_t toPage,
-                                                      CQuirPage& source)
-{
-    auto* object = dynamic_cast<CQuirPageObject*>(pageObject);
-    if (!object || fromPage < 1 || toPage < 1 || fromPage > m_document->PageCount() ||
-        toPage > m_document->PageCount())
-        return nullptr;
-    if (source.EnsureLoaded(2) != 0 || source.GetObjectByID(object->ID) != pageObject)
-        return nullptr;
-    // A composite unit's members may rest on resources of its own part.
-    if (!object->Unit || object->Unit->GetResourceType() == 18)
-        return nullptr;
-    return object;
-}
-
 IQuirObject* CQuirDocumentEdit::CloneGraphicUnit(int32_t fromPage, IQuirObject* pageObject, int32_t toPage)
 {
-    if (!m_document || fromPage < 1 || toPage < 1)
-        return nullptr;
-    FetchedPage source(*m_document, fromPage);
-    FetchedPage target(*m_document, toPage);
-    CQuirFileContext* context = m_document->GetFileContext();
-    if (!source.Page() || !target.Editor() || !context || !source.Page()->GetResourceContainer())
-        return nullptr;
-    CQuirPageObject* object = SourceGraphicUnit(fromPage, pageObject, toPage, *source.Page());
-    if (!object)
-        return nullptr;
-    try {
-        std::unique_ptr<CQuirPageObject> copy = CopyPlacement(*object);
-        const std::vector<CWideString> parts = ReferencedPageParts(*object, *source.Page()->GetResourceContainer());
-        copy->SetFileContext(context);
-        copy->ID = context->NewObjectID();
-        if (copy->ID == 0)
-            return nullptr;
-        CQuirPageObject* placed = copy.get();
-        if (target.Editor()->AdoptObject(copy, HoldingLayerType(*object), parts) != 0)
-            return nullptr;
-        return static_cast<IQuirObject*>(placed);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
+    return TransferGraphicUnit(fromPage, pageObject, toPage, false);
 }
 
 IQuirObject* CQuirDocumentEdit::MoveGraphicUnit(int32_t fromPage, IQuirObject* pageObject, int32_t toPage)
 {
-    if (!m_document || fromPage < 1 || toPage < 1)
+    return TransferGraphicUnit(fromPage, pageObject, toPage, true);
+}
+
+IQuirObject* CQuirDocumentEdit::TransferGraphicUnit(int32_t fromPage, IQuirObject* pageObject, int32_t toPage,
+                                                    bool move)
+{
+    auto* object = dynamic_cast<CQuirPageObject*>(pageObject);
+    if (!m_document || !object || fromPage < 1 || toPage < 1 || fromPage > m_document->PageCount() ||
+        toPage > m_document->PageCount())
         return nullptr;
     FetchedPage source(*m_document, fromPage);
     FetchedPage target(*m_document, toPage);
-    if (!source.Editor() || !target.Editor() || !source.Page()->GetResourceContainer())
+    CQuirFileContext* context = m_document->GetFileContext();
+    if (!source.Editor() || !target.Editor() || !context || source.Page()->EnsureLoaded(2) != 0 ||
+        !source.Page()->GetResourceContainer() || source.Page()->GetObjectByID(object->ID) != pageObject)
         return nullptr;
-    CQuirPageObject* object = SourceGraphicUnit(fromPage, pageObject, toPage, *source.Page());
-    // An object the page's timeline animates stays: the timeline holds it.
-    if (!object || object->Animated)
+    // A composite unit's members may rest on resources of its own part; an
+    // object the page's timeline animates is held by the timeline.
+    if (!object->Unit || object->Unit->GetResourceType() == 18 || (move && object->Animated))
         return nullptr;
-    if (fromPage == toPage)
+    if (move && fromPage == toPage)
         return pageObject;
     if (!target.Page()->CheckPermission(kGraphicUnitEditPermission))
         return nullptr;
     try {
         const std::vector<CWideString> parts = ReferencedPageParts(*object, *source.Page()->GetResourceContainer());
         const int32_t layerType = HoldingLayerType(*object);
+        if (!move) {
+            std::unique_ptr<CQuirPageObject> copy = CopyPlacement(*object);
+            copy->SetFileContext(context);
+            copy->ID = context->NewObjectID();
+            CQuirPageObject* placed = copy.get();
+            if (copy->ID == 0 || target.Editor()->AdoptObject(copy, layerType, parts) != 0)
+                return nullptr;
+            return static_cast<IQuirObject*>(placed);
+        }
         std::unique_ptr<CQuirPageObject> moved = source.Editor()->TakeObject(object->ID);
         if (!moved)
             return nullptr;
