@@ -40,13 +40,13 @@ private:
     IQuirPage* m_page;
 };
 
-// The type of the layer holding the object (the body layer when none does).
-int32_t HoldingLayerType(const CQuirPageObject& object)
+// The type of the page's layer holding the object (the body layer when none does).
+int32_t HoldingLayerType(CQuirPage& page, IQuirObject* object)
 {
-    for (CQuirNode* node = object.GetParent(); node; node = node->GetParent())
-        if (auto* layer = dynamic_cast<CQuirLayer*>(node))
-            return layer->Type.type == 0 ? 4 : layer->Type.type;
-    return 4;
+    IQuirObject* found = nullptr;
+    page.FindObjectLayer(object, &found, nullptr);
+    auto* layer = dynamic_cast<CQuirLayer*>(found);
+    return layer && layer->Type.type != 0 ? layer->Type.type : 4;
 }
 
 // The page's own resource parts (not the document's) that hold what the
@@ -128,7 +128,7 @@ IQuirObject* CQuirDocumentEdit::TransferGraphicUnit(int32_t fromPage, IQuirObjec
         return nullptr;
     try {
         const std::vector<CWideString> parts = ReferencedPageParts(*object, *source.Page()->GetResourceContainer());
-        const int32_t layerType = HoldingLayerType(*object);
+        const int32_t layerType = HoldingLayerType(*source.Page(), pageObject);
         if (!move) {
             std::unique_ptr<CQuirPageObject> copy = CopyPlacement(*object);
             copy->SetFileContext(context);
