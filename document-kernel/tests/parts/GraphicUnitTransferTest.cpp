@@ -196,6 +196,27 @@ TEST(GraphicUnitAnimationTest, AnObjectThePagesTimelineAnimatesIsCopiedButNotMov
     book.Document()->ReleasePageObject(face);
 }
 
+TEST(GraphicUnitLayerTest, TheCopyGoesIntoALayerOfTheSourcesType)
+{
+    std::string page(kFirstPage);
+    page.insert(page.size() - 17, R"(<Layer Type="Background"><PageBlock ID="54">)"
+                                  R"(<PageObject ID="53" BaseRef="3" DrawParam="2" CTM="[1 0 0 1 0 40]"/>)"
+                                  R"(</PageBlock></Layer>)");
+    BookItems items = TwoPageBook();
+    items[u"/Doc_0/Page_1/Content.xml"] = page;
+    OpenBook book(items);
+    ASSERT_NE(book.Document(), nullptr);
+    auto* edit = static_cast<IQuirDocumentEdit*>(book.Document()->CastTo(108));
+    IQuirPage* first = book.Document()->GetPage(1);
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(edit->CloneGraphicUnit(1, first->GetObjectByID(53), 2), nullptr);
+    book.Document()->ReleasePageObject(first);
+    ASSERT_EQ(edit->Save(0), 0);
+    EXPECT_EQ(BookItemXPath(BookPath(book), "/Doc_0/Page_2/Content.xml",
+                            "count(//Layer[@Type=\"Background\"]//PageObject[@BaseRef=3])"),
+              "1");
+}
+
 TEST_F(GraphicUnitTransferTest, MoveWithinOnePageLeavesTheObjectInPlace)
 {
     IQuirObject* red = m_first->GetObjectByID(51);
