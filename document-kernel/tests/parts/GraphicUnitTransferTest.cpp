@@ -43,11 +43,11 @@ const char kSecondPage[] = R"(<Page><Content><Layer><PageBlock ID="60"/></Layer>
 constexpr uint32_t kRed = 0xFF0000u;
 constexpr uint32_t kWhite = 0xFFFFFFu;
 
-BookItems TwoPageBook()
+BookItems TwoPageBook(const std::string& firstPage = kFirstPage)
 {
     return {{u"/__main.xml", BookMainHeader()},
             {u"/Doc_0/Document.xml", kTwoPages},
-            {u"/Doc_0/Page_1/Content.xml", kFirstPage},
+            {u"/Doc_0/Page_1/Content.xml", firstPage},
             {u"/Doc_0/Page_1/Res.xml", kFirstResources},
             {u"/Doc_0/Page_2/Content.xml", kSecondPage}};
 }
@@ -176,9 +176,7 @@ TEST(GraphicUnitAnimationTest, AnObjectThePagesTimelineAnimatesIsCopiedButNotMov
     page.insert(page.size() - 7, R"(<TimeLine ID="80"><Animation RefIDList="[51]" Trigger="Click">)"
                                  R"(<SimpleAnimation AttributeName="_Offset" From="0 0" To="40 0" Duration="1")"
                                  R"( RepeatCount="1"/></Animation></TimeLine>)");
-    BookItems items = TwoPageBook();
-    items[u"/Doc_0/Page_1/Content.xml"] = page;
-    OpenBook book(items);
+    OpenBook book(TwoPageBook(page));
     ASSERT_NE(book.Document(), nullptr);
     auto* edit = static_cast<IQuirDocumentEdit*>(book.Document()->CastTo(108));
     IQuirPage* face = book.Document()->GetPage(1);
@@ -202,9 +200,7 @@ TEST(GraphicUnitLayerTest, TheCopyGoesIntoALayerOfTheSourcesType)
     page.insert(page.size() - 17, R"(<Layer Type="Background"><PageBlock ID="54">)"
                                   R"(<PageObject ID="53" BaseRef="3" DrawParam="2" CTM="[1 0 0 1 0 40]"/>)"
                                   R"(</PageBlock></Layer>)");
-    BookItems items = TwoPageBook();
-    items[u"/Doc_0/Page_1/Content.xml"] = page;
-    OpenBook book(items);
+    OpenBook book(TwoPageBook(page));
     ASSERT_NE(book.Document(), nullptr);
     auto* edit = static_cast<IQuirDocumentEdit*>(book.Document()->CastTo(108));
     IQuirPage* first = book.Document()->GetPage(1);
