@@ -334,5 +334,3 @@ int32_t CQuirDocumentEdit::AddTemplatePage(IQuirObject** templatePage)
     return ZEM_E_PENDING;
 }
 
-IQuirObject* CQuirDocumentEdit::CloneGraphicUnit(int32_t, IQuirObject*, int32_t) { return nullptr; }
-IQuirObject* CQuirDocumentEdit::MoveGraphicUnit(int32_t, IQuirObject*, int32_t) { return nullptr; }

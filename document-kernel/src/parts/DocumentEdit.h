@@ -5,7 +5,7 @@
 // signatures; reading modes, page sections and extension parts are edited
 // in the model and written with the root part. The operations that need
 // part writers still to come (segments and permissions, outline, forms,
-// structure, graphic units) answer 7 or null and change nothing.
+// structure) answer 7 or null and change nothing.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -84,6 +84,13 @@ public:
     int32_t SetExtensionPart(const QuirExtPart* part) override;
     int32_t RemoveExtensionPartAt(int32_t index) override;
     int32_t RemoveExtensionPart(const char16_t* partId) override;
+    // A page object of page fromPage onto page toPage (parts/DocumentGraphicUnits.cpp):
+    // a copy with a new object ID, or the object itself moved. The page
+    // resource parts holding its unit, DrawParam and clips are listed by the
+    // target page too. Null, with nothing changed, for bad page numbers, an
+    // object not on fromPage, a composite unit (kind 18), an unresolved unit,
+    // missing edit permission, and (move) an object the page's timeline
+    // animates; a move within one page leaves the object in place.
     IQuirObject* CloneGraphicUnit(int32_t fromPage, IQuirObject* pageObject, int32_t toPage) override;
     IQuirObject* MoveGraphicUnit(int32_t fromPage, IQuirObject* pageObject, int32_t toPage) override;
 
@@ -109,6 +116,8 @@ private:
     // The password security to edit, made on first use: 23 on QUIR_A, 51
     // without owner access, 7 for a document that has its own security.
     int32_t EnsurePasswordEdit();
+    // CloneGraphicUnit (a copy with a new ID) and MoveGraphicUnit.
+    IQuirObject* TransferGraphicUnit(int32_t fromPage, IQuirObject* pageObject, int32_t toPage, bool move);
 
     // The document's parts into the package, then (commit) the package's save.
     int32_t SaveDocument(int32_t mode, void* packageArgument, bool commit, IQuirSaveProgress* progress);
@@ -116,14 +125,15 @@ private:
     // Page removal: the checks that every part keeping page references can
     // follow (7 and `m_missing` naming the writer it lacks), the parts of
     // the pages still holding destinations to renumber at the next save,
-    // and the items of removed pages deleted by it.
-    int32_t CheckPageRemoval(int32_t first, int32_t last);
+    // and the items of removed pages deleted by it (`carried`: the parts
+    // that stay, see CollectCarriedParts, whose items are kept).
+    int32_t CheckPageRemoval(int32_t first, int32_t last, std::vector<CWideString>& carried);
     // The parts carried as stored that may hold page references: template
     // pages, the document's resource parts and the resource parts of every
     // page outside skipFirst..skipLast (7 for a page that fails to load).
     int32_t CollectCarriedParts(int32_t skipFirst, int32_t skipLast, std::vector<CWideString>& carried);
     int32_t SaveRemovedPages(int32_t subset, int32_t version);
-    void NoteRemovedPage(const CWideString& partPath);
+    void NoteRemovedPage(const CWideString& partPath, const std::vector<CWideString>& carried);
     // Page insertion: the checks of what the copy cannot follow yet (7 and
     // `m_missing`), and the copies of a source page and resource part.
     int32_t CheckInsertion(CQuirDocument& source, int32_t position, bool append);

@@ -135,7 +135,7 @@ void ShiftOutlineDestinations(CQuirOutlineElem& entry, int32_t first, int32_t de
             ShiftOutlineDestinations(*child, first, delta);
 }
 
-int32_t CQuirDocumentEdit::CheckPageRemoval(int32_t first, int32_t last)
+int32_t CQuirDocumentEdit::CheckPageRemoval(int32_t first, int32_t last, std::vector<CWideString>& carried)
 {
     CQuirFileContext* context = m_document->GetFileContext();
     if (!context)
@@ -179,7 +179,6 @@ int32_t CQuirDocumentEdit::CheckPageRemoval(int32_t first, int32_t last)
         return ZEM_E_PENDING;
     }
     // Carried parts keep their references as stored.
-    std::vector<CWideString> carried;
     if (int32_t result = CollectCarriedParts(first, last, carried); result != 0)
         return result;
     std::vector<std::u16string> renumbered;
@@ -280,7 +279,7 @@ int32_t CQuirDocumentEdit::SaveStructure(int32_t version)
 // inside the document's folder are deleted, never the main header, the
 // schema or a part the document still names (a hostile directory may point
 // a page at any of them).
-void CQuirDocumentEdit::NoteRemovedPage(const CWideString& partPath)
+void CQuirDocumentEdit::NoteRemovedPage(const CWideString& partPath, const std::vector<CWideString>& carried)
 {
     const std::u16string path(partPath.GetText());
     const std::u16string root(m_document->GetRootFolder().GetText());
@@ -296,6 +295,10 @@ void CQuirDocumentEdit::NoteRemovedPage(const CWideString& partPath)
     if (CQuirResourceContainer* resources = m_document->GetResourceContainer())
         for (int32_t i = 0; i < resources->GetPartCount(); ++i)
             used.emplace_back(resources->PartAt(i)->GetPartPath().GetText());
+    // Resource parts the pages left share with a removed one (a page object
+    // moved or copied from it) stay.
+    for (const CWideString& part : carried)
+        used.emplace_back(part.GetText());
     if (root.empty() || !IsBelow(path, root) || std::find(used.begin(), used.end(), path) != used.end())
         return;
     m_removedItems.push_back(path);
@@ -330,7 +333,8 @@ int32_t CQuirDocumentEdit::RemovePages(int32_t first, int32_t count)
     count = std::min(count, pages - first + 1);
     const int32_t last = first + count - 1;
     m_missing.clear();
-    if (int32_t result = CheckPageRemoval(first, last); result != 0)
+    std::vector<CWideString> carried;
+    if (int32_t result = CheckPageRemoval(first, last, carried); result != 0)
         return result;
     std::vector<CWideString> removed;
     if (int32_t result = m_document->RemovePageRange(first, count, removed); result != 0)
@@ -350,7 +354,7 @@ int32_t CQuirDocumentEdit::RemovePages(int32_t first, int32_t count)
     if (CQuirActions* actions = m_document->GetActionsForEdit())
         ShiftGotoDestinations(*actions, last + 1, -count, 1.0);
     for (const CWideString& path : removed)
-        NoteRemovedPage(path);
+        NoteRemovedPage(path, carried);
     m_rootModified = m_modified = true;
     return ZEM_OK;
 }

@@ -312,6 +312,66 @@ int32_t CQuirPageEditor::RemovePageObject(int32_t id, bool)
     return 0;
 }
 
+std::unique_ptr<CQuirPageObject> CQuirPageEditor::TakeObject(int32_t id)
+{
+    CQuirPagePart* part = nullptr;
+    if (OpenForEdit(part) != 0 || !part || !part->Content)
+        return nullptr;
+    std::unique_ptr<CQuirPageObject> taken = TakeFromContent(*part->Content, id);
+    if (taken) {
+        NoteContentEdit(*Page());
+        m_modified = true;
+    }
+    return taken;
+}
+
+int32_t CQuirPageEditor::AdoptObject(std::unique_ptr<CQuirPageObject>& object, int32_t layerType,
+                                     const std::vector<CWideString>& partPaths)
+{
+    CQuirPage* page = Page();
+    CQuirPagePart* part = nullptr;
+    if (int32_t result = OpenForEdit(part); result != 0)
+        return result;
+    CQuirResourceContainer* container = page->GetResourceContainer();
+    if (!object || !part || !container)
+        return 8;
+    try {
+        std::vector<CWideString> missing;
+        for (const CWideString& path : partPaths)
+            if (std::find(part->PageRes.begin(), part->PageRes.end(), path) == part->PageRes.end() &&
+                std::find(missing.begin(), missing.end(), path) == missing.end())
+                missing.push_back(path);
+        if (!missing.empty()) {
+            if (int32_t result = LoadParts(container, &missing); result != 0)
+                return result;
+            part->PageRes.insert(part->PageRes.end(), missing.begin(), missing.end());
+            m_modified = true;
+        }
+    } catch (const std::bad_alloc&) {
+        return 8;
+    }
+    if (!LookupResource(container, 0, object->BaseRef))
+        return 3005;
+    const int32_t id = object->ID;
+    CQuirPageObject* placed = object.get();
+    object->Boundary = CGeoRect(0.0, 0.0, 0.0, 0.0);
+    object->BoundaryValid = false;
+    if (int32_t result = PlaceInContent(*page, *part, -1, layerType, std::move(object), nullptr); result != 0) {
+        if (!object && part->Content)
+            object = TakeFromContent(*part->Content, id);
+        return result;
+    }
+    ResolvePageObject(*placed, container, 0);
+    if (!placed->Unit) {
+        object = TakeFromContent(*part->Content, id);
+        return 3005;
+    }
+    NoteContentEdit(*page);
+    page->LimitLoadLevel(2);
+    m_modified = true;
+    return 0;
+}
+
 void CQuirPageEditor::InvalidateLayout() { Page()->LimitLoadLevel(2); }
 
 IQuirObject* CQuirPageEditor::GetOrCreateActions()

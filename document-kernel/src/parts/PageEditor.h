@@ -7,11 +7,15 @@
 // 5 otherwise), character replacement, the page's actions and timeline, and
 // page rotation.
 #include <cstdint>
+#include <memory>
+#include <vector>
 
+#include "base/WideString.h"
 #include "model/QuirNode.h"
 #include "zem/QuirPage.h"
 
 class CQuirPage;
+class CQuirPageObject;
 struct CQuirPagePart;
 
 class CQuirPageEditor final : public CQuirPartAdapter, public IQuirPageEditor {
@@ -109,6 +113,17 @@ public:
     // the page's save does not write (any but its first, or one the writer
     // cannot store); 8 without a resource container.
     int32_t RemapIDs(int32_t from, int32_t to);
+    // Page objects carried between pages of one document. TakeObject: the
+    // object of `id` out of the page's content (null without edit permission
+    // or when none has it). AdoptObject: the object at the end of the page's
+    // first layer of `layerType` (made when missing), the resource parts of
+    // `partPaths` the page does not list registered with it first, its unit
+    // resolved against the page's resources; 3005 when the unit is not found
+    // there, 51 without edit permission. On failure `object` stays with the
+    // caller.
+    std::unique_ptr<CQuirPageObject> TakeObject(int32_t id);
+    int32_t AdoptObject(std::unique_ptr<CQuirPageObject>& object, int32_t layerType,
+                        const std::vector<CWideString>& partPaths);
     int32_t RemapIDsScaled(int32_t start, int32_t count, double scale);
 
 private:
