@@ -34,12 +34,10 @@ int32_t WriteAreaOnlyPagePart(IEosStream* stream, const CQuirPageArea& area, int
     if (!writer)
         return ZEM_E_NO_MEMORY;
     IXmlWriter* w = writer.get();
-    if (w->StartDocument(nullptr) != 0 || w->StartElement(u"Page") != 0)
+    if (w->StartDocument(nullptr) != 0 || w->StartElement(u"Page") != 0 || WritePageAreaElement(w, area, version) != 0 ||
+        w->EndElement(u"Page") != 0 || w->EndDocument() != 0)
         return ZEM_E_FAIL;
-    if (!area.PhysicalBox.IsEmpty() &&
-        (w->StartElement(u"Area") != 0 || WritePageBoxes(w, area, version) != 0 || w->EndElement(u"Area") != 0))
-        return ZEM_E_FAIL;
-    return w->EndElement(u"Page") != 0 || w->EndDocument() != 0 ? ZEM_E_FAIL : ZEM_OK;
+    return ZEM_OK;
 }
 
 // An area-only part stored deflated under `path`.

@@ -82,6 +82,15 @@ bool PackageSound(const std::u16string& book)
 
 std::string Utf8(const std::u16string& text) { return platform::Utf16ToUtf8(text).value_or(""); }
 
+// The physical box of the part the root part names at `baseLocXPath`.
+std::string StoredPhysicalBox(const std::string& book, const char* baseLocXPath)
+{
+    const std::string baseLoc = BookItemXPath(book, "/Doc_0/Document.xml", baseLocXPath);
+    if (baseLoc.empty() || baseLoc == "unreadable")
+        return "no part named";
+    return BookItemXPath(book, ("/Doc_0/" + baseLoc).c_str(), "string(//Area/PhysicalBox)");
+}
+
 class SinglePageEditTest : public TestBookFolder {};
 
 }  // namespace
@@ -104,9 +113,7 @@ TEST_F(SinglePageEditTest, InsertsABlankPageWithTheDocumentsArea)
     const std::string path = Utf8(book);
     EXPECT_EQ(BookItemXPath(path, "/Doc_0/Document.xml", "string(//Page[1]/@ID)"), "41");
     EXPECT_EQ(BookItemXPath(path, "/Doc_0/Document.xml", "string(//Dest/@PageNum)"), "3");
-    const std::string baseLoc = BookItemXPath(path, "/Doc_0/Document.xml", "string(//Page[1]/@BaseLoc)");
-    ASSERT_FALSE(baseLoc.empty());
-    EXPECT_EQ(BookItemXPath(path, ("/Doc_0/" + baseLoc).c_str(), "string(//Area/PhysicalBox)"), "0 0 210 297");
+    EXPECT_EQ(StoredPhysicalBox(path, "string(//Page[1]/@BaseLoc)"), "0 0 210 297");
     EditSession saved(book);
     ASSERT_TRUE(saved.document);
     ASSERT_EQ(saved.document->PageCount(), 3);
@@ -172,8 +179,7 @@ TEST_F(SinglePageEditTest, CopiesAreScaledByTheUnitRatio)
     }
     EXPECT_TRUE(PackageSound(book));
     const std::string path = Utf8(book);
-    const std::string baseLoc = BookItemXPath(path, "/Doc_0/Document.xml", "string(//Page[2]/@BaseLoc)");
-    EXPECT_EQ(BookItemXPath(path, ("/Doc_0/" + baseLoc).c_str(), "string(//Area/PhysicalBox)"), "0 0 420 594");
+    EXPECT_EQ(StoredPhysicalBox(path, "string(//Page[2]/@BaseLoc)"), "0 0 420 594");
     EditSession saved(book);
     EditSession wanted(expected);
     ASSERT_TRUE(saved.document && wanted.document);
@@ -242,6 +248,18 @@ TEST_F(SinglePageEditTest, BadArgumentsChangeNothing)
     for (const Case& c : cases)
         EXPECT_EQ(c.result, c.expected) << c.name;
     EXPECT_NE(session.edit->ReplacePageFromFile(1, missing.c_str(), 1, 0), 0) << "a file that is not there";
+    // A source page whose part is not in its book: the page entered for the
+    // copy goes again.
+    BookItems broken = TwoPageBook();
+    broken.erase(u"/Doc_0/Page_2/Content.xml");
+    EditSession from(MakeBook(broken));
+    ASSERT_TRUE(from.document);
+    IQuirPage* unreadable = from.document->GetPage(2);
+    if (unreadable) {
+        EXPECT_NE(session.edit->InsertPage(2, unreadable), 0);
+        from.document->ReleasePageObject(unreadable);
+    }
+    EXPECT_NE(session.edit->ReplacePageFromFile(1, MakeBook(broken).c_str(), 2, 0), 0);
     EXPECT_EQ(session.document->PageCount(), 2);
     EXPECT_EQ(session.document->GetPageID(1), 11);
     EXPECT_EQ(Drawn(session.document, 1), before);
@@ -266,9 +284,7 @@ TEST_F(SinglePageEditTest, AddsATemplatePage)
     EXPECT_TRUE(PackageSound(book));
     const std::string path = Utf8(book);
     EXPECT_EQ(BookItemXPath(path, "/Doc_0/Document.xml", "string(//TemplatePage/@ID)"), "41");
-    const std::string baseLoc = BookItemXPath(path, "/Doc_0/Document.xml", "string(//TemplatePage/@BaseLoc)");
-    ASSERT_FALSE(baseLoc.empty());
-    EXPECT_EQ(BookItemXPath(path, ("/Doc_0/" + baseLoc).c_str(), "string(//Area/PhysicalBox)"), "0 0 210 297");
+    EXPECT_EQ(StoredPhysicalBox(path, "string(//TemplatePage/@BaseLoc)"), "0 0 210 297");
     EditSession saved(book);
     ASSERT_TRUE(saved.document);
     EXPECT_EQ(saved.document->GetTemplatePageCount(), 1);
