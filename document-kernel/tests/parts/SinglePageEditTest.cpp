@@ -248,17 +248,16 @@ TEST_F(SinglePageEditTest, BadArgumentsChangeNothing)
     for (const Case& c : cases)
         EXPECT_EQ(c.result, c.expected) << c.name;
     EXPECT_NE(session.edit->ReplacePageFromFile(1, missing.c_str(), 1, 0), 0) << "a file that is not there";
-    // A source page whose part is not in its book: the page entered for the
-    // copy goes again.
+    // A source page whose resource part is not in its book: the page entered
+    // for the copy goes again.
     BookItems broken = TwoPageBook();
-    broken.erase(u"/Doc_0/Page_2/Content.xml");
+    broken.erase(u"/Doc_0/Page_2/Res.xml");
     EditSession from(MakeBook(broken));
     ASSERT_TRUE(from.document);
     IQuirPage* unreadable = from.document->GetPage(2);
-    if (unreadable) {
-        EXPECT_NE(session.edit->InsertPage(2, unreadable), 0);
-        from.document->ReleasePageObject(unreadable);
-    }
+    ASSERT_NE(unreadable, nullptr);
+    EXPECT_NE(session.edit->InsertPage(2, unreadable), 0);
+    from.document->ReleasePageObject(unreadable);
     EXPECT_NE(session.edit->ReplacePageFromFile(1, MakeBook(broken).c_str(), 2, 0), 0);
     EXPECT_EQ(session.document->PageCount(), 2);
     EXPECT_EQ(session.document->GetPageID(1), 11);
