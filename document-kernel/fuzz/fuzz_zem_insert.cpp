@@ -113,6 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 }
                 const QuirInsertPagesRequest front{1, source.c_str(), 1, 1};
                 edit->InsertPagesFromFile(&front);
+                // The hostile book's first page also replaces the content of page 2.
+                edit->ReplacePageFromFile(2, source.c_str(), 1, 0);
             }
             file.ReleaseDocument(document);
         }

@@ -5,6 +5,7 @@
 #include "model/QuirActions.h"
 #include "model/QuirDocModel.h"
 #include "model/QuirGraphics.h"
+#include "parts/DocumentObject.h"
 #include "parts/Page.h"
 #include "parts/PageContent.h"
 #include "zem/ZemResult.h"
@@ -102,4 +103,13 @@ int32_t ScalePageContent(CQuirPage& page, double scale)
             CGeoRect(box.left * scale, box.top * scale, box.right * scale, box.bottom * scale);
     }
     return ZEM_OK;
+}
+
+double PageUnitRatio(const CQuirDocument& document, const CQuirDocument& source)
+{
+    const CQuirCommonData* ownCommon = document.GetCommonData();
+    const CQuirCommonData* sourceCommon = source.GetCommonData();
+    const double unit = ownCommon ? ownCommon->DefaultUnit : 0.1;
+    const double sourceUnit = sourceCommon ? sourceCommon->DefaultUnit : 0.1;
+    return std::fabs(unit) > 0.0001 ? sourceUnit / unit : 1.0;
 }

@@ -8,6 +8,7 @@
 #include "base/GeoRect.h"
 #include "model/ModelNode.h"
 
+class CQuirDocument;
 class CQuirPage;
 class CQuirPageBlock;
 class CQuirPageObject;
@@ -26,3 +27,6 @@ void TransformPageBlocks(QuirList<CQuirPageBlock>& blocks, const CFloatMatrix& m
 // keep their coordinates. 5 for a scale that is not positive and finite, 7
 // (nothing changed) when the page's actions have regions.
 int32_t ScalePageContent(CQuirPage& page, double scale);
+// The source's unit over the document's (1 for a document unit near 0):
+// how much larger a page of `source` is written into `document`.
+double PageUnitRatio(const CQuirDocument& document, const CQuirDocument& source);

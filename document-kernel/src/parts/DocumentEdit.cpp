@@ -323,14 +323,5 @@ void CQuirDocumentEdit::SetFixOptions(uint8_t fixOutline, uint8_t fixStructure)
     m_fixStructure = fixStructure;
 }
 
-// Copying single pages and replacing them come with the page editing.
-int32_t CQuirDocumentEdit::InsertPage(int32_t, IQuirPage*) { return ZEM_E_PENDING; }
-int32_t CQuirDocumentEdit::ReplacePageFromFile(int32_t, const char16_t*, int32_t, int32_t) { return ZEM_E_PENDING; }
 int32_t CQuirDocumentEdit::RemovePage(int32_t page) { return RemovePages(page, 1); }
-int32_t CQuirDocumentEdit::AddTemplatePage(IQuirObject** templatePage)
-{
-    if (templatePage)
-        *templatePage = nullptr;
-    return ZEM_E_PENDING;
-}
 

@@ -20,6 +20,7 @@ class CQuirInsertedItems;
 class CQuirOutlineElem;
 class CQuirPage;
 class CQuirResourcePart;
+struct CQuirPageArea;
 struct CQuirPagePart;
 struct CQuirStructureRoot;
 class CQuirStructureMerge;
@@ -108,7 +109,8 @@ public:
     // views scaled by `scale`), others are dropped from the copies (the
     // source keeps its own). 7 with the
     // missing writer for what the copy cannot follow (a page of the same
-    // document, another page unit, members without writers).
+    // document, another page unit at a scale other than the unit ratio,
+    // members without writers).
     int32_t ImportPageParts(CQuirPage& source, CQuirPage& target, double scale, bool withDocumentResources,
                             std::vector<CWideString>& parts, std::unique_ptr<CQuirPagePart>& copied);
 
@@ -137,6 +139,12 @@ private:
     // Page insertion: the checks of what the copy cannot follow yet (7 and
     // `m_missing`), and the copies of a source page and resource part.
     int32_t CheckInsertion(CQuirDocument& source, int32_t position, bool append);
+    // Pages entered from `position` on: stored page numbers, the outline's and
+    // the document's Gotos follow (unless appended); the root part is written.
+    void NotePagesInserted(int32_t position, int32_t count, bool append);
+    // A page part holding only `area`, named for page `position` and stored
+    // (its package path in `path`), entered at `position` with a new ID.
+    int32_t EnterBlankPage(int32_t position, const CQuirPageArea& area, std::u16string& path);
     int32_t CopyPage(CQuirPage& page, CQuirInsertedItems& items, int32_t subset, int32_t version,
                      bool withTemplates = true);
     int32_t CopyResourcePart(CQuirResourcePart& part, CQuirInsertedItems& items, int32_t subset, int32_t version);

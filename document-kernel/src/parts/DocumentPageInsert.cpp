@@ -34,6 +34,7 @@
 #include "parts/InsertForms.h"
 #include "parts/Page.h"
 #include "parts/Resources.h"
+#include "parts/SourceBook.h"
 #include "parts/TemplatePages.h"
 #include "schema/QuirGrammars.h"
 #include "schema/SchemaSaxHandler.h"
@@ -79,43 +80,6 @@ bool EndsWithXml(const std::u16string& path)
 {
     return path.size() >= 4 && path.compare(path.size() - 4, 4, u".xml") == 0;
 }
-
-// The source book, open on its first document, closed on every path out.
-class SourceBook {
-public:
-    explicit SourceBook(const CQuirFile& target)
-        : m_file(target.GetResourceFolder().GetText(), target.GetTempBaseFolder().GetText())
-    {
-    }
-    ~SourceBook()
-    {
-        if (m_document)
-            m_file.ReleaseDocument(m_document);
-        if (m_open)
-            m_file.Close();
-    }
-    SourceBook(const SourceBook&) = delete;
-    SourceBook& operator=(const SourceBook&) = delete;
-
-    int32_t Open(const char16_t* path)
-    {
-        int32_t result = m_file.Open(path, 0);
-        m_open = result == 0;
-        if (result != 0)
-            return result;
-        IQuirDocument* document = nullptr;
-        if ((result = m_file.GetDocument(&document, 0, nullptr)) != 0)
-            return result;
-        m_document = static_cast<CQuirDocument*>(document);
-        return m_document && m_document->GetFileContext() ? ZEM_OK : ZEM_E_FAIL;
-    }
-    CQuirDocument& Document() const { return *m_document; }
-
-private:
-    CQuirFile m_file;
-    CQuirDocument* m_document = nullptr;
-    bool m_open = false;
-};
 
 }  // namespace
 
@@ -376,21 +340,11 @@ std::u16string InsertionFolder(IXdaPackage& package, const CWideString& rootFold
 
 namespace {
 
-// The source's unit over the document's (1 for a document unit near 0).
-double UnitRatio(const CQuirDocument& document, const CQuirDocument& source)
-{
-    const CQuirCommonData* ownCommon = document.GetCommonData();
-    const CQuirCommonData* sourceCommon = source.GetCommonData();
-    const double unit = ownCommon ? ownCommon->DefaultUnit : 0.1;
-    const double sourceUnit = sourceCommon ? sourceCommon->DefaultUnit : 0.1;
-    return std::fabs(unit) > 0.0001 ? sourceUnit / unit : 1.0;
-}
-
 // Whether the source's pages are drawn in another unit than the document's
 // (their content would need scaling).
 bool PagesNeedScaling(const CQuirDocument& document, const CQuirDocument& source)
 {
-    return std::fabs(UnitRatio(document, source) - 1.0) > 0.0001;
+    return std::fabs(PageUnitRatio(document, source) - 1.0) > 0.0001;
 }
 
 // The package paths of the items a resource part's fonts and images name
@@ -501,7 +455,7 @@ int32_t CQuirDocumentEdit::InsertPagesFromFile(const QuirInsertPagesRequest* req
         return ZEM_E_PENDING;
     }
 
-    SourceBook book(*file);
+    CQuirSourceBook book(*file);
     if (int32_t result = book.Open(request->path); result != 0)
         return result;
     CQuirDocument& sourceDocument = book.Document();
@@ -524,7 +478,7 @@ int32_t CQuirDocumentEdit::InsertPagesFromFile(const QuirInsertPagesRequest* req
         return ZEM_E_FAIL;
     CQuirInsertedItems items(*context, source, folder);
     items.SetPages(request->firstPage, count, position);
-    items.scale = UnitRatio(*m_document, sourceDocument);
+    items.scale = PageUnitRatio(*m_document, sourceDocument);
     CQuirInsertedForms forms(*m_document, sourceDocument, subset, version);
     if (int32_t result = forms.Plan(); result != 0)
         return result;
@@ -608,15 +562,20 @@ int32_t CQuirDocumentEdit::InsertPagesFromFile(const QuirInsertPagesRequest* req
         LoadParts(resources, &publicParts);
     context->SetMaxUnitID(static_cast<int32_t>(offset + span));
     const int32_t formsResult = forms.AddToDocument([&](const std::u16string& path) { return items.Map(path); });
+    NotePagesInserted(position, count, append);
+    return formsResult;
+}
+
+void CQuirDocumentEdit::NotePagesInserted(int32_t position, int32_t count, bool append)
+{
     if (!append) {
-        context->AddPageShift(position, count);
+        m_document->GetFileContext()->AddPageShift(position, count);
         if (m_fixOutline && m_document->GetOutlineForEdit())
             ShiftOutlineDestinations(*m_document->GetOutlineForEdit(), position, count);
         if (CQuirActions* actions = m_document->GetActionsForEdit())
             ShiftGotoDestinations(*actions, position, count, 1.0);
     }
     m_rootModified = m_modified = true;
-    return formsResult;
 }
 
 // The checks before anything changes: what the target and the source hold
@@ -757,7 +716,9 @@ int32_t CQuirDocumentEdit::ImportPageParts(CQuirPage& page, CQuirPage& target, d
     }
     if (page.EnsureLoaded(2) != 0 || !page.GetPart())
         return ZEM_E_FAIL;
-    if (PagesNeedScaling(*m_document, *sourceDocument)) {
+    // Another unit: the content is drawn at its size only under the unit ratio.
+    if (PagesNeedScaling(*m_document, *sourceDocument) &&
+        std::fabs(PageUnitRatio(*m_document, *sourceDocument) - scale) > 0.0001) {
         m_missing = MissingFor(u"the page content scaling writers", sourceDocument->GetRootPath());
         return ZEM_E_PENDING;
     }

@@ -104,6 +104,11 @@ public:
     // writer, nothing changed, for what the copy cannot follow.
     int32_t ImportPage(IQuirPage* sourcePage, double scale, bool scaleArea, int32_t contentMode,
                        IQuirObject* sourceDocumentResources);
+    // The page's content replaced by the source page's: an import (with the
+    // source document's public parts) after which the page's own layers,
+    // resource part list, action entries and animations go; the page keeps
+    // its area and ID. On failure the page is as it was.
+    int32_t ReplaceContent(IQuirPage* sourcePage, double scale);
     // Page references of the page's actions and of the units of its
     // resource parts, for pages that move. RemapIDs drops every Goto into
     // pages [from, to) or without a page; RemapIDsScaled raises the page

@@ -164,6 +164,16 @@ int32_t WriteExtensionElement(IXmlWriter* writer, const CQuirExtension& extensio
     return out.code;
 }
 
+int32_t WritePageAreaElement(IXmlWriter* writer, const CQuirPageArea& area, int32_t version)
+{
+    if (area.PhysicalBox.IsEmpty())
+        return 0;
+    return writer->StartElement(u"Area") != 0 || WritePageBoxes(writer, area, version) != 0 ||
+                   writer->EndElement(u"Area") != 0
+               ? 1
+               : 0;
+}
+
 int32_t WritePageBoxes(IXmlWriter* writer, const CQuirPageArea& area, int32_t version)
 {
     if (WriteRectElement(writer, u"PhysicalBox", area.PhysicalBox) != 0 ||

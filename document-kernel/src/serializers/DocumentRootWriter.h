@@ -23,6 +23,9 @@ int32_t WritePageDirectory(IXmlWriter* writer, const CQuirPageDirectory& directo
 // it equals ApplicationBox or is collapsed. 0 or 1.
 struct CQuirPageArea;
 int32_t WritePageBoxes(IXmlWriter* writer, const CQuirPageArea& area, int32_t version);
+// A page part's "Area" element with those boxes; nothing for an empty
+// physical box. 0 or 1.
+int32_t WritePageAreaElement(IXmlWriter* writer, const CQuirPageArea& area, int32_t version);
 // One "ExtPart" entry's attributes (empty texts as empty values) and its
 // "Data" element: 5 for a null writer, 1 on writer failure.
 int32_t WriteExtPartAttributes(IXmlWriter* writer, const CQuirExtPart& part);

@@ -62,8 +62,7 @@ int32_t CQuirPage::WritePart(IEosStream* stream, int32_t subset, int32_t version
         return ZEM_E_FAIL;
     if (part->Template && WriteTemplateAttribute(w, *part->Template, context, version) != 0)
         return ZEM_E_FAIL;
-    if (!part->Area.PhysicalBox.IsEmpty() &&
-        (w->StartElement(u"Area") != 0 || WritePageBoxes(w, part->Area, version) != 0 || w->EndElement(u"Area") != 0))
+    if (WritePageAreaElement(w, part->Area, version) != 0)
         return ZEM_E_FAIL;
     CWideString folder;
     GetParentPath(folder, m_partPath);
