@@ -453,7 +453,7 @@ SxcMemoryResult CXmlSxcWriter::Finish(std::vector<uint8_t>& destination, size_t 
     return SxcMemoryResult::Failed;
   const SxcRecord* root = m_tree->firstChild;
   CMemoryFileStream stream(destination, limit);
-  if (WriteSxcStream(stream, m_schema, root, *m_tables))
+  if (WriteSxcStream(stream, m_schema, *m_pool, root, *m_tables))
     return SxcMemoryResult::Done;
   return stream.Overflowed() ? SxcMemoryResult::OverLimit : SxcMemoryResult::Failed;
 }
