@@ -47,7 +47,10 @@ void SxcRecordPool::AppendBytes(SxcRecord* record, const uint8_t* data, size_t c
   if (count == 0)
     return;
   const size_t offset = m_bytes.size();
-  m_bytes.insert(m_bytes.end(), data, data + count);
+  if (count == 1)
+    m_bytes.push_back(*data);  // presence bits and counts: mostly one byte
+  else
+    m_bytes.insert(m_bytes.end(), data, data + count);
   record->codedSize += count;
   AppendPiece(record, offset, count);
 }
@@ -187,7 +190,7 @@ public:
   T& operator[](size_t i) { return begin()[i]; }
 
 private:
-  T m_inline[N] = {};
+  T m_inline[N];  // written before read: no zeroing per record
   std::vector<T> m_more;
   size_t m_size = 0;
 };
