@@ -41,18 +41,19 @@ inline constexpr int kMaxDepth = 512;              // decoding: element and grou
 // document element's coded bytes. Writes nothing when the schema has one root
 // and the record has no bytes. False when the document element is not a root
 // or a write fails.
-bool WriteSxcBody(const SchemaRef& schema, const SxcRecord* documentRecord, CChunkList& out);
+bool WriteSxcBody(const SchemaRef& schema, const SxcRecordPool& pool, const SxcRecord* documentRecord,
+                  CChunkList& out);
 // True when WriteSxcBody would write a body.
 bool SxcNeedsBody(const SchemaRef& schema, const SxcRecord* documentRecord);
 // Writes the table data and the table directory; returns the offset at which
 // the directory starts, or -1 when a write fails.
 int32_t WriteSxcTables(const SxcValueTables& tables, CChunkList& out);
 // Writes a whole SXC file to `path` (emptied first). False when a write fails.
-bool WriteSxcFile(const char16_t* path, const SchemaRef& schema, const SxcRecord* documentRecord,
-                  const SxcValueTables& tables);
+bool WriteSxcFile(const char16_t* path, const SchemaRef& schema, const SxcRecordPool& pool,
+                  const SxcRecord* documentRecord, const SxcValueTables& tables);
 // The same into `stream` (emptied first; a file or memory). The bytes are those of WriteSxcFile.
-bool WriteSxcStream(CFileStream& stream, const SchemaRef& schema, const SxcRecord* documentRecord,
-                    const SxcValueTables& tables);
+bool WriteSxcStream(CFileStream& stream, const SchemaRef& schema, const SxcRecordPool& pool,
+                    const SxcRecord* documentRecord, const SxcValueTables& tables);
 
 // Decodes the SXC file at `path` into `writer`. False for a file that cannot
 // be opened, a version above 1, another schema identifier, or damaged data;

@@ -6,9 +6,14 @@
 // are, in document order, its attribute records and then its content records.
 // Closing a record codes it (EncodeRecord) and frees its children. Values of
 // attributes and text go, per schema node, into the value tables.
+//
+// A closed record's coded form is a list of pieces of its pool's byte store:
+// its own bytes are appended there as they are coded, and a closed child's
+// pieces are linked in, not copied, so each coded byte is written once.
 #include <base/BinarySchema.h>
 #include <base/ByteCoder.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -21,7 +26,9 @@ struct SxcRecord {
   SxcRecord* nextSibling = nullptr;
   SxcRecord* lastChild = nullptr;
   bool coded = false;                // set when the record was closed
-  std::vector<uint8_t> bytes;        // the coded form once closed
+  size_t codedSize = 0;              // bytes of the coded form once closed
+  size_t firstPiece = SIZE_MAX;      // the coded form's pieces in the pool (SIZE_MAX: none)
+  size_t lastPiece = SIZE_MAX;
 };
 
 // Records come from blocks of 1024; the record freed last is reused first.
@@ -41,16 +48,32 @@ public:
   // Removes and frees the last child of `parent`.
   void RemoveLastChild(SxcRecord* parent);
 
+  // Appends bytes to the coded form of `record`.
+  void AppendBytes(SxcRecord* record, const uint8_t* data, size_t count);
+  // Appends the coded form of the closed record `child` to that of `record`.
+  void AppendForm(SxcRecord* record, const SxcRecord* child);
+  // Calls fn(data, size) for each piece of a closed record's coded form, in order.
+  template <class Fn> void ForEachPiece(const SxcRecord* record, Fn&& fn) const {
+    for (size_t i = record->firstPiece; i != SIZE_MAX; i = m_pieces[i].next)
+      fn(m_bytes.data() + m_pieces[i].offset, m_pieces[i].length);
+  }
+
 private:
-  // Bytes a freed record keeps for its next use; larger ones are given back.
-  static constexpr size_t kKeptBytes = 256;
+  struct Piece {
+    size_t offset;
+    size_t length;
+    size_t next;  // SIZE_MAX: the last
+  };
   void Release(SxcRecord* record);
+  void AppendPiece(SxcRecord* record, size_t offset, size_t length);
 
   static constexpr size_t kBlock = 1024;
   std::vector<std::unique_ptr<SxcRecord[]>> m_blocks;
   size_t m_usedInLast = kBlock;
   std::vector<SxcRecord*> m_free;
   std::vector<SxcRecord*> m_stack;  // FreeChildren's walk, kept for reuse
+  std::vector<uint8_t> m_bytes;     // coded bytes of every record, in the order coded
+  std::vector<Piece> m_pieces;
 };
 
 // Appends `record`'s coded form to `out`. False when the record cannot be

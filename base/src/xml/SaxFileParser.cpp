@@ -174,7 +174,7 @@ bool SxcEncodeFile(const char16_t* source, const SchemaRef& schema, const char16
   if (!root)
     return false;
   xmlutf::BesideFile out(destination);
-  if (!out.Ok() || !WriteSxcFile(out.TempPath(), schema, root, document.tables))
+  if (!out.Ok() || !WriteSxcFile(out.TempPath(), schema, document.pool, root, document.tables))
     return false;
   return out.Commit();
 }
@@ -189,7 +189,7 @@ SxcMemoryResult SxcEncodeMemory(const std::vector<SxcPiece>& source, const Schem
   if (!root)
     return SxcMemoryResult::Failed;
   CMemoryFileStream stream(destination, limit);
-  if (WriteSxcStream(stream, schema, root, document.tables))
+  if (WriteSxcStream(stream, schema, document.pool, root, document.tables))
     return SxcMemoryResult::Done;
   return stream.Overflowed() ? SxcMemoryResult::OverLimit : SxcMemoryResult::Failed;
 }

@@ -16,21 +16,66 @@ SxcRecord* SxcRecordPool::Take(const SchemaNode* node) {
     }
     record = &m_blocks.back()[m_usedInLast++];
   }
-  // A reused record keeps the room of its bytes (FreeChildren bounds it).
-  std::vector<uint8_t> bytes = std::move(record->bytes);
-  bytes.clear();
   *record = SxcRecord();
-  record->bytes = std::move(bytes);
   record->node = node;
   return record;
 }
 
 void SxcRecordPool::Release(SxcRecord* record) {
-  if (record->bytes.capacity() > kKeptBytes)
-    std::vector<uint8_t>().swap(record->bytes);
-  else
-    record->bytes.clear();
   m_free.push_back(record);
+}
+
+void SxcRecordPool::AppendPiece(SxcRecord* record, size_t offset, size_t length) {
+  if (record->lastPiece != SIZE_MAX) {
+    Piece& last = m_pieces[record->lastPiece];
+    if (last.offset + last.length == offset) {
+      // Bytes that follow each other in the store stay one piece.
+      last.length += length;
+      return;
+    }
+  }
+  m_pieces.push_back({offset, length, SIZE_MAX});
+  const size_t index = m_pieces.size() - 1;
+  if (record->lastPiece == SIZE_MAX)
+    record->firstPiece = index;
+  else
+    m_pieces[record->lastPiece].next = index;
+  record->lastPiece = index;
+}
+
+void SxcRecordPool::AppendBytes(SxcRecord* record, const uint8_t* data, size_t count) {
+  if (count == 0)
+    return;
+  const size_t offset = m_bytes.size();
+  if (count == 1)
+    m_bytes.push_back(*data);  // presence bits and counts: mostly one byte
+  else
+    m_bytes.insert(m_bytes.end(), data, data + count);
+  record->codedSize += count;
+  AppendPiece(record, offset, count);
+}
+
+void SxcRecordPool::AppendForm(SxcRecord* record, const SxcRecord* child) {
+  if (child->firstPiece == SIZE_MAX)
+    return;
+  record->codedSize += child->codedSize;
+  if (record->lastPiece == SIZE_MAX) {
+    record->firstPiece = child->firstPiece;
+    record->lastPiece = child->lastPiece;
+    return;
+  }
+  Piece& last = m_pieces[record->lastPiece];
+  const Piece& first = m_pieces[child->firstPiece];
+  if (last.offset + last.length == first.offset) {
+    // The child's first bytes follow the record's last ones in the store.
+    last.length += first.length;
+    if (first.next == SIZE_MAX)
+      return;
+    last.next = first.next;
+  } else {
+    last.next = child->firstPiece;
+  }
+  record->lastPiece = child->lastPiece;
 }
 
 void SxcRecordPool::FreeChildren(SxcRecord* record) {
@@ -116,7 +161,7 @@ template <class Out>
 bool AppendRecordBytes(SxcRecordPool& pool, SxcRecord* record, Out& out) {
   if (!record->coded)
     return EncodeAny(pool, record, out);
-  out.Append(record->bytes.data(), record->bytes.size());
+  out.AppendForm(record);
   return true;
 }
 
@@ -145,7 +190,7 @@ public:
   T& operator[](size_t i) { return begin()[i]; }
 
 private:
-  T m_inline[N] = {};
+  T m_inline[N];  // written before read: no zeroing per record
   std::vector<T> m_more;
   size_t m_size = 0;
 };
@@ -294,32 +339,48 @@ bool EncodeAny(SxcRecordPool& pool, SxcRecord* record, Out& out) {
   }
 }
 
-// A record's own bytes, appended to in place: closing a record costs no
-// chunk list of its own.
-class VectorOut {
+// A record's coded form in the pool: closed children are linked in, not copied.
+class FormOut {
 public:
-  explicit VectorOut(std::vector<uint8_t>& bytes) : m_bytes(bytes) {}
-  void Append(const void* data, size_t count) {
-    auto* in = static_cast<const uint8_t*>(data);
-    m_bytes.insert(m_bytes.end(), in, in + count);
-  }
-  void AppendByte(uint8_t byte) { m_bytes.push_back(byte); }
+  FormOut(SxcRecordPool& pool, SxcRecord* record) : m_pool(pool), m_record(record) {}
+  void Append(const void* data, size_t count) { m_pool.AppendBytes(m_record, static_cast<const uint8_t*>(data), count); }
+  void AppendByte(uint8_t byte) { m_pool.AppendBytes(m_record, &byte, 1); }
   bool AppendCoded(uint32_t value) { return AppendByteCoded(*this, value); }
+  void AppendForm(const SxcRecord* child) { m_pool.AppendForm(m_record, child); }
 
 private:
-  std::vector<uint8_t>& m_bytes;
+  SxcRecordPool& m_pool;
+  SxcRecord* m_record;
+};
+
+// A coded form copied into a byte list.
+class ListOut {
+public:
+  ListOut(const SxcRecordPool& pool, ByteList& out) : m_pool(pool), m_out(out) {}
+  void Append(const void* data, size_t count) { m_out.Append(data, count); }
+  void AppendByte(uint8_t byte) { m_out.AppendByte(byte); }
+  bool AppendCoded(uint32_t value) { return m_out.AppendCoded(value); }
+  void AppendForm(const SxcRecord* child) {
+    m_pool.ForEachPiece(child, [&](const uint8_t* data, size_t count) { m_out.Append(data, count); });
+  }
+
+private:
+  const SxcRecordPool& m_pool;
+  ByteList& m_out;
 };
 
 }  // namespace
 
 bool EncodeRecord(SxcRecordPool& pool, SxcRecord* record, ByteList& out) {
-  return EncodeAny(pool, record, out);
+  ListOut list(pool, out);
+  return EncodeAny(pool, record, list);
 }
 
 bool CloseRecord(SxcRecordPool& pool, SxcRecord* record) {
-  // An open record holds no bytes: its coded form goes straight into them.
-  record->bytes.clear();
-  VectorOut out(record->bytes);
+  // An open record holds no bytes: its coded form goes straight into the pool.
+  record->codedSize = 0;
+  record->firstPiece = record->lastPiece = SIZE_MAX;
+  FormOut out(pool, record);
   bool ok = EncodeAny(pool, record, out);
   record->coded = true;
   pool.FreeChildren(record);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <vector>
 
 namespace {
 
@@ -39,10 +40,11 @@ int GroupOf(int32_t valueType) {
 bool SxcNeedsBody(const SchemaRef& schema, const SxcRecord* documentRecord) {
   if (!schema.schema || !documentRecord)
     return false;
-  return schema.schema->roots.size() != 1 || !documentRecord->bytes.empty();
+  return schema.schema->roots.size() != 1 || documentRecord->codedSize != 0;
 }
 
-bool WriteSxcBody(const SchemaRef& schema, const SxcRecord* documentRecord, CChunkList& out) {
+bool WriteSxcBody(const SchemaRef& schema, const SxcRecordPool& pool, const SxcRecord* documentRecord,
+                  CChunkList& out) {
   if (!schema.schema || !documentRecord)
     return false;
   int32_t position = schema.schema->RootPosition(documentRecord->node);
@@ -58,7 +60,11 @@ bool WriteSxcBody(const SchemaRef& schema, const SxcRecord* documentRecord, CChu
     int n = ByteCoder::EncodeInt(static_cast<uint32_t>(position), code);
     ok = n > 0 && out.Write(n, code);
   }
-  const auto& bytes = documentRecord->bytes;
+  // The pieces joined once: one write feeds the deflate stream.
+  std::vector<uint8_t> bytes;
+  bytes.reserve(documentRecord->codedSize);
+  pool.ForEachPiece(documentRecord,
+                    [&](const uint8_t* data, size_t count) { bytes.insert(bytes.end(), data, data + count); });
   ok = ok && bytes.size() <= INT32_MAX && out.Write(static_cast<int32_t>(bytes.size()), bytes.data());
   return out.EndDeflate() && ok;
 }
@@ -131,7 +137,8 @@ int32_t WriteSxcTables(const SxcValueTables& tables, CChunkList& out) {
 namespace {
 
 // The whole file into `out`, opened for writing.
-bool WriteSxc(CChunkList& out, const SchemaRef& schema, const SxcRecord* documentRecord, const SxcValueTables& tables) {
+bool WriteSxc(CChunkList& out, const SchemaRef& schema, const SxcRecordPool& pool, const SxcRecord* documentRecord,
+              const SxcValueTables& tables) {
   bool body = SxcNeedsBody(schema, documentRecord);
   bool hasTables = !tables.Empty();
   uint8_t head[sxc::kHeaderSize];
@@ -145,7 +152,7 @@ bool WriteSxc(CChunkList& out, const SchemaRef& schema, const SxcRecord* documen
   if (!out.Write(sxc::kHeaderSize, head) || !out.Write(entriesSize, entries))
     return false;
   int32_t bodyStart = out.Tell();
-  if (!WriteSxcBody(schema, documentRecord, out))
+  if (!WriteSxcBody(schema, pool, documentRecord, out))
     return false;
   int32_t tableStart = out.Tell();
   int32_t directoryStart = hasTables ? WriteSxcTables(tables, out) : tableStart;
@@ -171,15 +178,16 @@ bool WriteSxc(CChunkList& out, const SchemaRef& schema, const SxcRecord* documen
 
 }  // namespace
 
-bool WriteSxcFile(const char16_t* path, const SchemaRef& schema, const SxcRecord* documentRecord,
-                  const SxcValueTables& tables) {
+bool WriteSxcFile(const char16_t* path, const SchemaRef& schema, const SxcRecordPool& pool,
+                  const SxcRecord* documentRecord, const SxcValueTables& tables) {
   CChunkList out;
-  return schema.schema && documentRecord && out.OpenFile(path) && WriteSxc(out, schema, documentRecord, tables);
+  return schema.schema && documentRecord && out.OpenFile(path) &&
+         WriteSxc(out, schema, pool, documentRecord, tables);
 }
 
-bool WriteSxcStream(CFileStream& stream, const SchemaRef& schema, const SxcRecord* documentRecord,
-                    const SxcValueTables& tables) {
+bool WriteSxcStream(CFileStream& stream, const SchemaRef& schema, const SxcRecordPool& pool,
+                    const SxcRecord* documentRecord, const SxcValueTables& tables) {
   CChunkList out;
   return schema.schema && documentRecord && out.OpenStream(stream) &&
-         WriteSxc(out, schema, documentRecord, tables);
+         WriteSxc(out, schema, pool, documentRecord, tables);
 }

@@ -396,12 +396,26 @@ int32_t CXmlSxcWriter::WriteText(const char16_t* text, int32_t length, int32_t m
   const bool escaped = mode == 1;
   std::string& target = Target();
   char hex[8];
-  for (const char16_t c : all) {
-    // The text writer's replacements, as the parser reads them back.
-    if (c >= 0x20 && c < 0x80 && !(escaped && c == u'\\')) {
-      target += static_cast<char>(c);
+  const char16_t* p = all.data();
+  const char16_t* const end = p + all.size();
+  while (p < end) {
+    // Plain characters go in runs, narrowed in place.
+    const char16_t* run = p;
+    while (p < end && *p >= 0x20 && *p < 0x80 && !(escaped && *p == u'\\'))
+      ++p;
+    if (p > run) {
+      const size_t at = target.size();
+      target.resize(at + static_cast<size_t>(p - run));
+      char* out = target.data() + at;
+      for (; run < p; ++run)
+        *out++ = static_cast<char>(*run);
       m_afterCarriageReturn = false;
-    } else if (c == 0) {
+      if (p == end)
+        break;
+    }
+    // The text writer's replacements, as the parser reads them back.
+    const char16_t c = *p++;
+    if (c == 0) {
       return 0;
     } else if (const char* replacement = xmltext::TextReplacement(c, escaped, hex)) {
       Put(replacement);
@@ -453,7 +467,7 @@ SxcMemoryResult CXmlSxcWriter::Finish(std::vector<uint8_t>& destination, size_t 
     return SxcMemoryResult::Failed;
   const SxcRecord* root = m_tree->firstChild;
   CMemoryFileStream stream(destination, limit);
-  if (WriteSxcStream(stream, m_schema, root, *m_tables))
+  if (WriteSxcStream(stream, m_schema, *m_pool, root, *m_tables))
     return SxcMemoryResult::Done;
   return stream.Overflowed() ? SxcMemoryResult::OverLimit : SxcMemoryResult::Failed;
 }
