@@ -66,6 +66,8 @@ int32_t CQuirDocumentEdit::SaveDocument(int32_t mode, void* packageArgument, boo
     const CQuirCommonData* common = m_document->GetCommonData();
     if (common && (context->GetMaxUnitID() != common->MaxUnitID || (version > 0x100 && context->GetNextTemporaryID() < 0)))
         m_rootModified = m_modified = true;
+    if (m_holdersOut)
+        m_rootModified = m_modified = true;
     if (subset != 1)
         if (int32_t result = m_document->SaveExtensionData(); result != 0)
             return result;

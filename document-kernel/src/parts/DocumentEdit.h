@@ -177,6 +177,9 @@ private:
     bool m_styleTableModified = false;
     bool m_modified = false;
     bool m_rootModified = false;
+    // The outline or the document's actions were handed out for editing:
+    // their own writers mark nothing, so every later save writes the root part.
+    bool m_holdersOut = false;
     uint8_t m_fixOutline = 1;
     uint8_t m_fixStructure = 1;
     std::unique_ptr<CQuirPasswordEdit> m_passwords;

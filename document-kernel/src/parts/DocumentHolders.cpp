@@ -60,6 +60,7 @@ IQuirObject* CQuirDocumentEdit::GetOrCreateOutlines()
     }
     if (!had)
         NoteRootChanged();
+    m_holdersOut = true;
     return view;
 }
 
@@ -78,7 +79,9 @@ IQuirObject* CQuirDocumentEdit::GetOrCreateActions()
         return nullptr;
     if (!had)
         NoteRootChanged();
-    return m_document->GetActions();
+    IQuirObject* view = m_document->GetActions();
+    m_holdersOut = m_holdersOut || view != nullptr;
+    return view;
 }
 
 void CQuirDocumentEdit::RemoveActions()

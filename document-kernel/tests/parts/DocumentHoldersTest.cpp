@@ -106,8 +106,14 @@ TEST(DocumentHoldersTest, OutlineAndActionsAreMadeFilledAndSaved)
     EXPECT_EQ(RootXPath(book, "string(/Document/Actions/Action/@Event)"), "DO");
     EXPECT_EQ(RootXPath(book, "string(/Document/Actions/Action/URI/@URI)"), "http://example.org/");
     EXPECT_TRUE(ReaderFindsSound(book));
-
     EXPECT_EQ(HoldersOnReopening(book), "outline actions");
+
+    // Edited again through the same writers after the save: the next save
+    // writes them too.
+    outlineWriter->AppendChild()->SetTitle(u"Appendix");
+    ASSERT_EQ(edit->Save(0), 0);
+    EXPECT_EQ(RootXPath(book, "string(/Document/Outlines/OutlineElem[2]/@Title)"), "Appendix");
+    EXPECT_TRUE(ReaderFindsSound(book));
 }
 
 TEST(DocumentHoldersTest, RemovedOutlineAndActionsLeaveTheRoot)
