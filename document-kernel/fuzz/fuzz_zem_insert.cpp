@@ -10,6 +10,7 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "../tests/parts/MemoryPackage.h"
 #include "FuzzInputFile.h"
 #include "package/XdaPackage.h"
 #include "parts/FileObject.h"
@@ -52,13 +53,6 @@ public:
         if (m_folder.empty())
             return;
         const std::u16string path = platform::Utf8ToUtf16(m_folder + "/book.quir").value_or(u"");
-        XdaPackageParams params{nullptr, u"/nonexistent", 0, 1, 0};
-        IXdaPackage* raw = nullptr;
-        if (CreateXdaPackage(&params, &raw) != 0)
-            return;
-        std::unique_ptr<IXdaPackage> package(raw);
-        if (package->Create(path.c_str(), kXdaSubsetFull, kXdaVersion11, 0, 0) != 0)
-            return;
         const std::pair<const char16_t*, std::string> items[] = {
             {u"/__main.xml", kMain},
             {u"/Doc_0/Document.xml", kRoot},
@@ -67,11 +61,7 @@ public:
             {u"/Doc_0/Forms.xml", kForms},
             {u"/Doc_0/F_Data.xml", "<FormData><name>Ann</name></FormData>"},
             {u"/Doc_0/F_Default.xml", "<FormData/>"}};
-        XdaEcsPair end{XDA_ECS_END, nullptr};
-        for (const auto& [name, text] : items)
-            if (package->AddItemFromMemory(name, text.data(), int64_t(text.size()), &end, 1, 0) != 0)
-                return;
-        if (package->Save(0, 0) == 0)
+        if (WriteBookFile(path, items))
             m_path = path;
     }
     ~TargetBook()

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "MemoryPackage.h"
 #include "fonts/FontCache.h"
 #include "package/XdaPackage.h"
 #include "parts/DocumentObject.h"
@@ -39,20 +40,8 @@ public:
         if (m_folder.empty())
             return;
         std::u16string path = platform::Utf8ToUtf16(m_folder + "/book.quir").value_or(u"");
-        XdaPackageParams params{nullptr, u"/nonexistent", 0, 1, 0};
-        IXdaPackage* raw = nullptr;
-        if (CreateXdaPackage(&params, &raw) != 0)
+        if (!WriteBookFile(path, items))
             return;
-        std::unique_ptr<IXdaPackage> package(raw);
-        if (package->Create(path.c_str(), kXdaSubsetFull, kXdaVersion11, 0, 0) != 0)
-            return;
-        XdaEcsPair end{XDA_ECS_END, nullptr};
-        for (const auto& [name, text] : items)
-            if (package->AddItemFromMemory(name.c_str(), text.data(), int64_t(text.size()), &end, 1, 0) != 0)
-                return;
-        if (package->Save(0, 0) != 0)
-            return;
-        package.reset();
         m_file = std::make_unique<CQuirFile>(kernelFolder.c_str(), nullptr);
         if (m_file->Open(path.c_str(), 0) == 0)
             m_file->GetDocument(&m_document, 0, nullptr);

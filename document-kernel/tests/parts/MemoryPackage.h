@@ -1,7 +1,9 @@
 #pragma once
-// A new full package staged in memory, and an item's bytes read back as text.
+// A new full package staged in memory, a small book file written from items in
+// memory, and an item's bytes read back as text.
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "package/XdaPackage.h"
 #include "parts/FileContext.h"
@@ -16,6 +18,27 @@ inline std::unique_ptr<IXdaPackage> NewMemoryPackage()
     if (owned->Create(u"", kXdaSubsetFull, kXdaVersion10, 0, 0) != 0)
         return nullptr;
     return owned;
+}
+
+// A QUIR_Full 1.1 book at `path` holding the items as given (uncoded); false
+// when any step fails.
+template <typename Items>
+bool WriteBookFile(const std::u16string& path, const Items& items)
+{
+    XdaPackageParams params{nullptr, u"/nonexistent", 0, 1, 0};
+    IXdaPackage* raw = nullptr;
+    if (CreateXdaPackage(&params, &raw) != 0 || !raw)
+        return false;
+    std::unique_ptr<IXdaPackage> package(raw);
+    if (package->Create(path.c_str(), kXdaSubsetFull, kXdaVersion11, 0, 0) != 0)
+        return false;
+    XdaEcsPair end{XDA_ECS_END, nullptr};
+    for (const auto& [name, text] : items) {
+        const std::u16string itemName(name);
+        if (package->AddItemFromMemory(itemName.c_str(), text.data(), int64_t(text.size()), &end, 1, 0) != 0)
+            return false;
+    }
+    return package->Save(0, 0) == 0;
 }
 
 // "<unread>" when the item cannot be read.
