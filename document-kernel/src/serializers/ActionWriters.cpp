@@ -5,7 +5,9 @@
 #include <limits>
 
 #include "model/QuirActions.h"
+#include "base/TextFormat.h"
 #include "model/QuirGraphics.h"
+#include "parts/PathGeometry.h"
 #include "serializers/XmlOut.h"
 #include "storage/ValueText.h"
 
@@ -170,18 +172,69 @@ int32_t WriteRunScriptBody(CQuirXmlOut& out, const CQuirRunScriptAction& run)
     return out.code;
 }
 
+// A compiled area (a hit test folds its segments into commands): the same
+// elements from the commands.
+int32_t WriteCompiledRegionArea(CQuirXmlOut& out, const CQuirPath& area, bool arcs)
+{
+    out.Start(u"Area");
+    for (CQuirPathIterator walk(area); !walk.AtEnd(); walk.Next()) {
+        const double* v = nullptr;
+        if (walk.Current(&v, nullptr) == QUIR_PATH_START) {
+            out.Text(u"Start", FormatPoint(CGeoPoint(v[0], v[1])));
+            break;
+        }
+    }
+    for (CQuirPathIterator walk(area); !walk.AtEnd() && out.Ok(); walk.Next()) {
+        const double* v = nullptr;
+        switch (walk.Current(&v, nullptr)) {
+        case QUIR_PATH_LINE: out.TextElement(u"Line", FormatPoint(CGeoPoint(v[0], v[1]))); break;
+        case QUIR_PATH_QUADRATIC:
+            out.Start(u"QuadraticBezier");
+            out.Text(u"Point1", FormatPoint(CGeoPoint(v[0], v[1])));
+            out.Text(u"Point2", FormatPoint(CGeoPoint(v[2], v[3])));
+            out.End(u"QuadraticBezier");
+            break;
+        case QUIR_PATH_CUBIC:
+            out.Start(u"CubicBezier");
+            out.Text(u"Point1", FormatPoint(CGeoPoint(v[0], v[1])));
+            out.Text(u"Point2", FormatPoint(CGeoPoint(v[2], v[3])));
+            out.Text(u"Point3", FormatPoint(CGeoPoint(v[4], v[5])));
+            out.End(u"CubicBezier");
+            break;
+        case QUIR_PATH_ARC:
+            if (arcs) {
+                CWideString size;
+                FormatRealArray(size, 2, v + 2);
+                out.Start(u"Arc");
+                out.Text(u"EndPoint", FormatPoint(CGeoPoint(v[0], v[1])));
+                out.Text(u"EllipseSize", size);
+                out.Double(u"RotationAngle", v[4]);
+                out.Word(u"LargeArc", v[5] != 0 ? u"true" : u"false");
+                out.Word(u"SweepDirection", v[6] != 0 ? u"true" : u"false");
+                out.End(u"Arc");
+            }
+            break;
+        default: break;
+        }
+    }
+    out.End(u"Area");
+    return out.code;
+}
+
 // One area of a region: the first start point as Start, then the drawing
 // segments in order; arcs where the target holds them, and nothing for
 // moves, closes, rectangles and ellipses.
 int32_t WriteRegionArea(CQuirXmlOut& out, const CQuirPath& area, int32_t subset, int32_t version)
 {
+    const bool arcs = subset != kSubsetA && (subset == kSubsetFull || version != kVersion10);
+    if (area.Operations.empty())
+        return WriteCompiledRegionArea(out, area, arcs);
     out.Start(u"Area");
     for (const auto& segment : area.Operations)
         if (const auto* start = dynamic_cast<const CQuirStartSegment*>(segment.get())) {
             out.Text(u"Start", FormatPoint(start->Point));
             break;
         }
-    const bool arcs = subset != kSubsetA && (subset == kSubsetFull || version != kVersion10);
     for (const auto& segment : area.Operations) {
         if (!out.Ok())
             break;
@@ -218,7 +271,7 @@ int32_t WriteRegionArea(CQuirXmlOut& out, const CQuirPath& area, int32_t subset,
 
 bool HoldsPathData(const CQuirPath* area)
 {
-    return area && !area->Operations.empty();
+    return area && (!area->Operations.empty() || !area->Commands.empty());
 }
 
 // The page number of a Goto's destination as the page table resolves it.

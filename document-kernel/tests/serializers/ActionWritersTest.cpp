@@ -226,6 +226,33 @@ TEST(ActionWritersTest, RegionsWriteTheirDrawingSegments)
     }
 }
 
+// A hit test folds a region's segments into compiled commands: the areas
+// are written from those as they were read.
+TEST(ActionWritersTest, HitTestedRegionsWriteTheirAreasAsRead)
+{
+    const std::string actions =
+        R"(<Actions><Action Event="LMD"><Region><Area Start="10.000 20.000"><Line>30.000 20.000</Line>)"
+        R"(<QuadraticBezier Point1="35.000 25.000" Point2="30.000 30.000"/>)"
+        R"(<CubicBezier Point1="28.000 32.000" Point2="20.000 35.000" Point3="10.000 30.000"/>)"
+        R"(<Arc EndPoint="10.000 20.000" EllipseSize="[5 6]" RotationAngle="30" LargeArc="false" )"
+        R"(SweepDirection="true"/></Area></Region><URI URI="https://example.org/"/></Action></Actions>)";
+    for (int32_t subset : {kFull, kM}) {
+        SCOPED_TRACE(subset);
+        PartRead read = ReadPartText(k11, subset, Page(actions));
+        ASSERT_EQ(read.result, 0);
+        auto* page = read.part.As<CQuirPagePart>();
+        ASSERT_TRUE(page && page->Actions);
+        int32_t code = -1;
+        const std::string before = WrittenActions(*page, subset, k11, &code);
+        ASSERT_EQ(code, 0);
+        EXPECT_TRUE(page->Actions->HitTestRegions(CGeoPoint(20, 25)));
+        ASSERT_TRUE(page->Actions->Action[0]->Region->Area[0]->Operations.empty()) << "the hit test compiled the area";
+        EXPECT_EQ(WrittenActions(*page, subset, k11, &code), before);
+        EXPECT_EQ(code, 0);
+        EXPECT_TRUE(roundtrip::SchemaCodes(k11, subset, Page(before))) << before;
+    }
+}
+
 TEST(ActionWritersTest, FaultsStopTheWriter)
 {
     const struct {
