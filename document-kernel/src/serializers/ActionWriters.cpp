@@ -8,6 +8,7 @@
 #include "base/TextFormat.h"
 #include "model/QuirGraphics.h"
 #include "parts/PathGeometry.h"
+#include "serializers/SerializationFrame.h"
 #include "serializers/XmlOut.h"
 #include "storage/ValueText.h"
 
@@ -123,7 +124,7 @@ int32_t WriteUriBody(CQuirXmlOut& out, const CQuirURIAction& uri)
     return out.code;
 }
 
-int32_t WriteSoundBody(CQuirXmlOut& out, const CQuirSoundAction& sound)
+int32_t WriteSoundBody(CQuirXmlOut& out, const CQuirSoundAction& sound, const CQuirFileContext* context)
 {
     if (sound.Volume < 100)
         out.Int(u"Volume", sound.Volume < 0 ? 0 : sound.Volume);
@@ -133,15 +134,15 @@ int32_t WriteSoundBody(CQuirXmlOut& out, const CQuirSoundAction& sound)
         out.Word(u"Synchronous", u"true");
     if (out.Ok() && sound.Sound == 0)
         return out.Stop(ZEM_E_FAIL);
-    out.IntElement(u"Sound", sound.Sound);
+    out.IntElement(u"Sound", FinalObjectId(sound.Sound, context));
     return out.code;
 }
 
-int32_t WriteMovieBody(CQuirXmlOut& out, const CQuirMovieAction& movie)
+int32_t WriteMovieBody(CQuirXmlOut& out, const CQuirMovieAction& movie, const CQuirFileContext* context)
 {
     if (movie.Movie == 0)
         return out.Stop(ZEM_E_FAIL);
-    out.IntElement(u"Movie", movie.Movie);
+    out.IntElement(u"Movie", FinalObjectId(movie.Movie, context));
     static const char16_t* const kOperators[] = {u"Stop", u"Pause", u"Resume"};
     if (movie.Operator >= 1 && movie.Operator <= 3)
         out.WordElement(u"Operator", kOperators[movie.Operator - 1]);
@@ -161,14 +162,14 @@ int32_t WriteSubmitBody(CQuirXmlOut& out, const CQuirSubmitAction& submit)
     return out.code;
 }
 
-int32_t WriteRunScriptBody(CQuirXmlOut& out, const CQuirRunScriptAction& run)
+int32_t WriteRunScriptBody(CQuirXmlOut& out, const CQuirRunScriptAction& run, const CQuirFileContext* context)
 {
     if (run.Refresh)
         out.Word(u"Refresh", u"true");
     const int32_t script = run.ResolvedScript ? run.ResolvedScript->ID : run.Script;
     if (out.Ok() && script == 0)
         return out.Stop(1094);
-    out.IntElement(u"Script", script);
+    out.IntElement(u"Script", FinalObjectId(script, context));
     return out.code;
 }
 
@@ -326,7 +327,8 @@ bool HasWritableActions(const CQuirActions* actions, int32_t subset, int32_t ver
     return false;
 }
 
-int32_t WriteActionKind(const CQuirActionItem& item, IXmlWriter* writer, int32_t subset, int32_t version)
+int32_t WriteActionKind(const CQuirActionItem& item, IXmlWriter* writer, int32_t subset, int32_t version,
+                        const CQuirFileContext* context)
 {
     if (!writer)
         return ZEM_E_INVALID_ARG;
@@ -336,16 +338,17 @@ int32_t WriteActionKind(const CQuirActionItem& item, IXmlWriter* writer, int32_t
     case QUIR_ACTION_GOTO_R: return WriteGotoRBody(out, static_cast<const CQuirGotoRAction&>(item), subset, version);
     case QUIR_ACTION_LAUNCH: return WriteLaunchBody(out, static_cast<const CQuirLaunchAction&>(item));
     case QUIR_ACTION_URI: return WriteUriBody(out, static_cast<const CQuirURIAction&>(item));
-    case QUIR_ACTION_SOUND: return WriteSoundBody(out, static_cast<const CQuirSoundAction&>(item));
-    case QUIR_ACTION_MOVIE: return WriteMovieBody(out, static_cast<const CQuirMovieAction&>(item));
+    case QUIR_ACTION_SOUND: return WriteSoundBody(out, static_cast<const CQuirSoundAction&>(item), context);
+    case QUIR_ACTION_MOVIE: return WriteMovieBody(out, static_cast<const CQuirMovieAction&>(item), context);
     case QUIR_ACTION_SUBMIT: return WriteSubmitBody(out, static_cast<const CQuirSubmitAction&>(item));
     case QUIR_ACTION_RESET: WriteFields(out, static_cast<const CQuirResetAction&>(item).Fields); return out.code;
-    case QUIR_ACTION_RUN_SCRIPT: return WriteRunScriptBody(out, static_cast<const CQuirRunScriptAction&>(item));
+    case QUIR_ACTION_RUN_SCRIPT: return WriteRunScriptBody(out, static_cast<const CQuirRunScriptAction&>(item), context);
     default: return ZEM_E_FAIL;
     }
 }
 
-int32_t WriteActionEntry(const CQuirAction& entry, IXmlWriter* writer, int32_t subset, int32_t version)
+int32_t WriteActionEntry(const CQuirAction& entry, IXmlWriter* writer, int32_t subset, int32_t version,
+                         const CQuirFileContext* context)
 {
     if (!writer)
         return ZEM_E_INVALID_ARG;
@@ -368,14 +371,15 @@ int32_t WriteActionEntry(const CQuirAction& entry, IXmlWriter* writer, int32_t s
         if (!item || !IsActionKindWritable(item->GetActionType(), subset, version))
             continue;
         const char16_t* name = ActionKindElement(item->GetActionType());
-        written = out.Element(name, [&] { return WriteActionKind(*item, writer, subset, version); });
+        written = out.Element(name, [&] { return WriteActionKind(*item, writer, subset, version, context); });
     }
     if (out.Ok() && !written)
         return ZEM_E_FAIL;
     return out.code;
 }
 
-int32_t WriteActions(const CQuirActions& actions, IXmlWriter* writer, int32_t subset, int32_t version)
+int32_t WriteActions(const CQuirActions& actions, IXmlWriter* writer, int32_t subset, int32_t version,
+                     const CQuirFileContext* context)
 {
     if (!writer)
         return ZEM_E_INVALID_ARG;
@@ -393,19 +397,20 @@ int32_t WriteActions(const CQuirActions& actions, IXmlWriter* writer, int32_t su
             break;
         if (!entry || !EntryHasWritableKind(*entry, subset, version))
             continue;
-        out.Element(u"Action", [&] { return WriteActionEntry(*entry, writer, subset, version); });
+        out.Element(u"Action", [&] { return WriteActionEntry(*entry, writer, subset, version, context); });
     }
     return out.code;
 }
 
-int32_t WriteActionsElement(const CQuirActions* actions, IXmlWriter* writer, int32_t subset, int32_t version)
+int32_t WriteActionsElement(const CQuirActions* actions, IXmlWriter* writer, int32_t subset, int32_t version,
+                            const CQuirFileContext* context)
 {
     if (!writer)
         return ZEM_E_INVALID_ARG;
     if (!HasWritableActions(actions, subset, version))
         return ZEM_OK;
     CQuirXmlOut out{writer};
-    out.Element(u"Actions", [&] { return WriteActions(*actions, writer, subset, version); });
+    out.Element(u"Actions", [&] { return WriteActions(*actions, writer, subset, version, context); });
     return out.code;
 }
 

@@ -525,6 +525,55 @@ TEST_F(DocumentEditTest, GotosInCopiedPartsLandOnTheCopiedPages)
     }
 }
 
+// Sound, Movie and RunScript of a copied page and of a copied unit name the
+// units by their moved IDs, as the units themselves are written.
+TEST_F(DocumentEditTest, OperationsNamingUnitsFollowTheirMovedIds)
+{
+    const std::string operations = R"(<Action Event="LMD"><Sound><Sound>25</Sound></Sound><Movie><Movie>26</Movie>)"
+                                   R"(</Movie><RunScript><Script>27</Script></RunScript></Action>)";
+    const std::string page =
+        R"(<Page><Area><PhysicalBox>0 0 210 297</PhysicalBox></Area><PageRes>Res.xml</PageRes><Content><Layer>)"
+        R"(<PageBlock ID="9"><PageObject ID="10" BaseRef="20"/></PageBlock></Layer></Content><Actions>)" +
+        operations + "</Actions></Page>";
+    const std::string res =
+        R"(<Res BaseLoc="Res"><ColorSpaces><ColorSpace ID="19" Type="RGB"/></ColorSpaces><Shadings>)"
+        R"(<AxialShd ID="20" StartPoint="6 6" EndPoint="36 6"><Actions>)" +
+        operations +
+        R"(</Actions><ColorSpace>19</ColorSpace><StartColor Value="[R 255 0 0]"/>)"
+        R"(<EndColor Value="[R 0 0 255]"/></AxialShd></Shadings><Media>)"
+        R"(<Audio ID="25" Type="audio/wav" IconType="Speaker"><File>a.wav</File></Audio>)"
+        R"(<Video ID="26" Type="video/mp4"><File>v.mp4</File></Video></Media>)"
+        R"(<Scripts><Script ID="27" LanguageType="JavaScript"><Code>x = 1;</Code></Script></Scripts></Res>)";
+    std::string main = kEditMain;
+    main.replace(main.find("\"1.1\""), 5, "\"1.2\"");
+    const std::u16string book = MakeBook({{u"/__main.xml", main},
+                                          {u"/Doc_0/Document.xml", EditDocument("")},
+                                          {u"/Doc_0/Page_1/Content.xml", kSourcePage},
+                                          {u"/Doc_0/Page_2/Content.xml", kSourcePage}});
+    std::string root = SourceRoot("");
+    root.replace(root.find("<MaxUnitID>6<"), 13, "<MaxUnitID>30<");
+    const std::u16string source = MakeBook({{u"/__main.xml", main},
+                                            {u"/Doc_0/Document.xml", root},
+                                            {u"/Doc_0/Page_1/Content.xml", page},
+                                            {u"/Doc_0/Page_1/Res.xml", res},
+                                            {u"/Doc_0/Page_1/Res/a.wav", "RIFF"},
+                                            {u"/Doc_0/Page_1/Res/v.mp4", "mp4"}});
+    {
+        EditSession session(book);
+        ASSERT_TRUE(session.edit);
+        const QuirInsertPagesRequest request{3, source.c_str(), 1, 1};
+        ASSERT_EQ(session.edit->InsertPagesFromFile(&request), 0);
+        EXPECT_EQ(session.edit->Save(0), 0);
+    }
+    WriteFile(Path("page.xml"), StoredItem(book, u"/Doc_0/Ins_1/Doc_0/Page_1/Content.xml"));
+    WriteFile(Path("res.xml"), StoredItem(book, u"/Doc_0/Ins_1/Doc_0/Page_1/Res.xml"));
+    const std::string units = XPath(Path("res.xml"), "concat(//Audio/@ID, \" \", //Video/@ID, \" \", //Script/@ID)");
+    EXPECT_EQ(units, "65 66 67\n") << "the units moved past the document's IDs";
+    const char named[] = "concat(//Action/Sound/Sound, \" \", //Action/Movie/Movie, \" \", //Action/RunScript/Script)";
+    EXPECT_EQ(XPath(Path("page.xml"), named), units) << "the page's operations";
+    EXPECT_EQ(XPath(Path("res.xml"), named), units) << "the shading's operations";
+}
+
 // A template page ("Tpl_1") drawing a shading, and a root part of one page
 // whose page set names it.
 const char kTemplatePage[] =

@@ -226,6 +226,30 @@ TEST(ActionWritersTest, RegionsWriteTheirDrawingSegments)
     }
 }
 
+// Units that operations name take the written form of their IDs: without a
+// context MaxUnitID is 0, so temporary -3 is written as 3, as the unit's own.
+TEST(ActionWritersTest, NamedUnitsTakeTheWrittenFormOfTemporaryIds)
+{
+    CQuirActions actions;
+    auto* entry = new CQuirAction();
+    entry->Event = 3;
+    auto* sound = new CQuirSoundAction();
+    sound->Sound = -3;
+    auto* movie = new CQuirMovieAction();
+    movie->Movie = -4;
+    auto* run = new CQuirRunScriptAction();
+    run->Script = -5;
+    entry->Operations.emplace_back(sound);
+    entry->Operations.emplace_back(movie);
+    entry->Operations.emplace_back(run);
+    actions.Action.emplace_back(entry);
+    int32_t code = -1;
+    EXPECT_EQ(Written(&actions, kFull, k12, &code),
+              R"(<Actions><Action Event="LMD"><Sound><Sound>3</Sound></Sound><Movie><Movie>4</Movie></Movie>)"
+              R"(<RunScript><Script>5</Script></RunScript></Action></Actions>)");
+    EXPECT_EQ(code, 0);
+}
+
 // A hit test folds a region's segments into compiled commands: the areas
 // are written from those as they were read.
 TEST(ActionWritersTest, HitTestedRegionsWriteTheirAreasAsRead)
