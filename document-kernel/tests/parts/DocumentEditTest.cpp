@@ -331,6 +331,57 @@ TEST_F(DocumentEditTest, RemovalDropsTheOutlinesGotosIntoTheRemovedPage)
     EXPECT_EQ(XPath(Path("removed.xml"), "string(//OutlineElem[@Title=\"Kept\"]//Dest/@PageNum)"), "1\n");
 }
 
+// A removed page's part and the other items of its folder are deleted at
+// the save only below the document's folder and where no part the
+// document keeps (a public resource part here) lies in that folder.
+TEST_F(DocumentEditTest, RemovalDeletesOnlyTheItemsOfTheDocumentsOwnPages)
+{
+    const char root[] =
+        R"(<Document><CommonData><MaxUnitID>40</MaxUnitID><PageArea><PhysicalBox>0 0 210 297</PhysicalBox>)"
+        R"(<ApplicationBox>0 0 210 297</ApplicationBox><ContentBox>0 0 210 297</ContentBox></PageArea>)"
+        R"(<PublicRes>Page_3/PublicRes.xml</PublicRes></CommonData><Pages><PageSet Count="4">)"
+        R"(<Page ID="11" BaseLoc="Page_1/Content.xml"/><Page ID="12" BaseLoc="../Shared/Page_2.xml"/>)"
+        R"(<Page ID="13" BaseLoc="Page_3/Content.xml"/><Page ID="14" BaseLoc="Page_4/Content.xml"/>)"
+        R"(</PageSet></Pages></Document>)";
+    const std::string page = R"(<Page><Content><Layer><PageBlock ID="7"/></Layer></Content></Page>)";
+    const std::u16string book = MakeBook({{u"/__main.xml", kEditMain},
+                                          {u"/Doc_0/Document.xml", root},
+                                          {u"/Doc_0/Page_1/Content.xml", page},
+                                          {u"/Doc_0/Page_1/picture.bin", "pixels"},
+                                          {u"/Shared/Page_2.xml", page},
+                                          {u"/Shared/other.bin", "other"},
+                                          {u"/Doc_0/Page_3/Content.xml", page},
+                                          {u"/Doc_0/Page_3/PublicRes.xml", R"(<Res BaseLoc="Res"/>)"},
+                                          {u"/Doc_0/Page_3/picture.bin", "pixels"},
+                                          {u"/Doc_0/Page_4/Content.xml", page}});
+    {
+        EditSession session(book);
+        ASSERT_TRUE(session.edit);
+        ASSERT_EQ(session.edit->RemovePages(1, 3), 0);
+        EXPECT_EQ(session.edit->Save(0), 0);
+    }
+    CQuirFile file(u"/nonexistent", nullptr);
+    ASSERT_EQ(file.Open(book.c_str(), 0), 0);
+    const struct {
+        const char16_t* item;
+        bool kept;
+    } cases[] = {
+        {u"/Doc_0/Page_1/Content.xml", false}, {u"/Doc_0/Page_1/picture.bin", false},
+        {u"/Shared/Page_2.xml", true},         {u"/Shared/other.bin", true},
+        {u"/Doc_0/Page_3/Content.xml", false}, {u"/Doc_0/Page_3/PublicRes.xml", true},
+        {u"/Doc_0/Page_3/picture.bin", true},  {u"/Doc_0/Page_4/Content.xml", true},
+        {u"/Doc_0/Document.xml", true},
+    };
+    for (const auto& c : cases) {
+        const std::u16string item(c.item);
+        EXPECT_EQ(file.GetPackage()->GetPathKind(c.item) == 2, c.kept) << std::string(item.begin(), item.end());
+    }
+    IQuirDocument* document = nullptr;
+    ASSERT_EQ(file.GetDocument(&document, 0, nullptr), 0);
+    EXPECT_EQ(document->PageCount(), 1);
+    file.ReleaseDocument(document);
+}
+
 // Pages of another book appended: new IDs past the document's, the copied
 // part below an insertion folder, the root part naming it; a source whose
 // structure part does not read changes nothing.
