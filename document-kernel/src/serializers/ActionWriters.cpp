@@ -36,16 +36,15 @@ void DestCoordinate(CQuirXmlOut& out, const char16_t* name, double value)
 }
 
 // The attributes of an open Dest element. `pageId` and `pageNumber` are the
-// destination's page resolved both ways through the document's page table.
+// destination's page resolved both ways through the document's page table;
+// a number that resolves to no ID is written as the number.
 int32_t WriteDest(CQuirXmlOut& out, const CQuirDest& dest, int32_t pageId, int32_t pageNumber, int32_t subset,
                   int32_t version, bool allowPageId)
 {
-    if (allowPageId && version >= kVersion12) {
-        if (pageId > 0)
-            out.Int(u"PageID", pageId);
-    } else if (pageNumber != 0) {
+    if (allowPageId && version >= kVersion12 && pageId > 0)
+        out.Int(u"PageID", pageId);
+    else if (pageNumber != 0)
         out.Int(u"PageNum", pageNumber);
-    }
     if (subset != kSubsetA && !dest.AnchorName.IsEmpty())
         out.Text(u"AnchorName", dest.AnchorName);
     static const char16_t* const kTypes[] = {u"XYZ", u"Fit", u"FitH", u"FitV", u"FitR"};

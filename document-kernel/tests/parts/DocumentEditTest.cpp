@@ -313,22 +313,28 @@ TEST_F(DocumentEditTest, RemovalDropsTheOutlinesGotosIntoTheRemovedPage)
     const std::string outline = "<Outlines>" + entry("Gone", 1) + entry("Parent", 1, entry("Child", 2).c_str()) +
                                 entry("Kept", 2) + "</Outlines>";
     const std::string page = R"(<Page><Content><Layer><PageBlock ID="7"/></Layer></Content></Page>)";
-    const std::u16string book = MakeBook({{u"/__main.xml", kEditMain},
-                                          {u"/Doc_0/Document.xml", EditDocument(outline.c_str())},
-                                          {u"/Doc_0/Page_1/Content.xml", page},
-                                          {u"/Doc_0/Page_2/Content.xml", page}});
-    {
-        EditSession session(book);
-        ASSERT_TRUE(session.edit);
-        ASSERT_EQ(session.edit->RemovePages(1, 1), 0);
-        EXPECT_EQ(session.edit->Save(0), 0);
+    // From 1.2 a Goto read by number stays a number: none may lose its page.
+    for (const char* version : {"1.1", "1.2"}) {
+        SCOPED_TRACE(version);
+        std::string main = kEditMain;
+        main.replace(main.find("\"1.1\""), 5, std::string("\"") + version + "\"");
+        const std::u16string book = MakeBook({{u"/__main.xml", main},
+                                              {u"/Doc_0/Document.xml", EditDocument(outline.c_str())},
+                                              {u"/Doc_0/Page_1/Content.xml", page},
+                                              {u"/Doc_0/Page_2/Content.xml", page}});
+        {
+            EditSession session(book);
+            ASSERT_TRUE(session.edit);
+            ASSERT_EQ(session.edit->RemovePages(1, 1), 0);
+            EXPECT_EQ(session.edit->Save(0), 0);
+        }
+        WriteFile(Path("removed.xml"), RootOf(book));
+        EXPECT_EQ(XPath(Path("removed.xml"), "count(//OutlineElem)"), "3\n");
+        EXPECT_EQ(XPath(Path("removed.xml"), "count(//OutlineElem[@Title=\"Gone\"])"), "0\n");
+        EXPECT_EQ(XPath(Path("removed.xml"), "count(//OutlineElem[@Title=\"Parent\"]/Actions)"), "0\n");
+        EXPECT_EQ(XPath(Path("removed.xml"), "string(//OutlineElem[@Title=\"Child\"]//Dest/@PageNum)"), "1\n");
+        EXPECT_EQ(XPath(Path("removed.xml"), "string(//OutlineElem[@Title=\"Kept\"]//Dest/@PageNum)"), "1\n");
     }
-    WriteFile(Path("removed.xml"), RootOf(book));
-    EXPECT_EQ(XPath(Path("removed.xml"), "count(//OutlineElem)"), "3\n");
-    EXPECT_EQ(XPath(Path("removed.xml"), "count(//OutlineElem[@Title=\"Gone\"])"), "0\n");
-    EXPECT_EQ(XPath(Path("removed.xml"), "count(//OutlineElem[@Title=\"Parent\"]/Actions)"), "0\n");
-    EXPECT_EQ(XPath(Path("removed.xml"), "string(//OutlineElem[@Title=\"Child\"]//Dest/@PageNum)"), "1\n");
-    EXPECT_EQ(XPath(Path("removed.xml"), "string(//OutlineElem[@Title=\"Kept\"]//Dest/@PageNum)"), "1\n");
 }
 
 // A removed page's part and the other items of its folder are deleted at

@@ -176,9 +176,10 @@ TEST(ActionWritersTest, PageIdentifiersNeedThePageTableAndVersionOnePointTwo)
     entry->Operations.emplace_back(go);
     actions.Action.emplace_back(entry);
     int32_t code = -1;
-    // Without an open document the number resolves to no page ID.
+    // Without an open document the number resolves to no page ID: it stays
+    // the number rather than leave the Goto without its page.
     EXPECT_EQ(Written(&actions, kFull, k12, &code),
-              R"(<Actions><Action Event="ME"><Goto><Dest Type="Fit"/></Goto></Action></Actions>)");
+              R"(<Actions><Action Event="ME"><Goto><Dest PageNum="4" Type="Fit"/></Goto></Action></Actions>)");
     EXPECT_EQ(Written(&actions, kFull, k11, &code),
               R"(<Actions><Action Event="ME"><Goto><Dest PageNum="4" Type="Fit"/></Goto></Action></Actions>)");
     go->Dest.SetPageID(9);
