@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "model/QuirActions.h"
 #include "base/TextFormat.h"
+#include "model/QuirActions.h"
 #include "model/QuirGraphics.h"
 #include "parts/PathGeometry.h"
 #include "serializers/SerializationFrame.h"
