@@ -66,12 +66,15 @@ std::string Controls(const char* form, bool shaded = false)
            R"(</Controls></Res>)";
 }
 
-std::string Style(const char* colour)
+// With `shading`, the frame's background is the unit of that ID.
+std::string Style(const char* colour, const char* shading = nullptr)
 {
+    const std::string background = shading ? std::string("<Shading>") + shading + "</Shading>"
+                                           : std::string(R"(<Color Value="[R 255 255 255]"/>)");
     return std::string(R"(<ControlStyle Name="S"><Border LineWidth="1" Color="[R 0 0 0]"/>)"
                        R"(<Background><Color Value="[R 255 255 255]"/></Background>)"
                        R"(<UIBorder LineWidth="1" Color=")") +
-           colour + R"("/><UIBackground><Color Value="[R 255 255 255]"/></UIBackground>)"
+           colour + R"("/><UIBackground>)" + background + R"(</UIBackground>)"
                     R"(<TextStyle Font="DejaVu Sans" Size="10" Color="[R 0 0 0]"/></ControlStyle>)";
 }
 
@@ -194,8 +197,8 @@ TEST_F(InsertFormsTest, InsertedPagesBringTheFormsTheirControlsUse)
 // A book without forms gets a forms part for the forms the inserted page
 // brings; forms that cannot be merged (a forms part of either book that did
 // not read) answer 7 and change nothing.
-// Units a copied control's frame names (a shading here) are named by their
-// moved IDs, as the units themselves are written.
+// Units a copied control's frame and its control style name (a shading
+// here) are named by their moved IDs, as the units themselves are written.
 TEST_F(InsertFormsTest, ControlFramesNameTheMovedUnits)
 {
     const std::u16string book = Target();
@@ -203,7 +206,7 @@ TEST_F(InsertFormsTest, ControlFramesNameTheMovedUnits)
                                             {u"/Doc_0/Document.xml", FormsRoot(1)},
                                             {u"/Doc_0/Page_1/Content.xml", kPage},
                                             {u"/Doc_0/Page_1/Res.xml", Controls("F", true)},
-                                            {u"/Doc_0/Forms.xml", "<Forms>" + Form(80, "F") + Style("[R 200 0 0]") + "</Forms>"},
+                                            {u"/Doc_0/Forms.xml", "<Forms>" + Form(80, "F") + Style("[R 200 0 0]", "34") + "</Forms>"},
                                             {u"/Doc_0/F_Data.xml", Data("Bob", "True")},
                                             {u"/Doc_0/F_Default.xml", Data("", "False")}});
     {
@@ -220,6 +223,9 @@ TEST_F(InsertFormsTest, ControlFramesNameTheMovedUnits)
     EXPECT_EQ(shading, "124") << "moved past the document's IDs";
     EXPECT_EQ(BookItemXPath(path, part, "string(//CheckBox/UIBackground/Shading)"), shading);
     EXPECT_EQ(BookItemXPath(path, part, "string(//TextField/UIBackground/Shading)"), shading);
+    EXPECT_EQ(BookItemXPath(path, "/Doc_0/Forms.xml", "string(//ControlStyle[@Name=\"S_2\"]/UIBackground/Shading)"),
+              shading)
+        << "the style the copied field draws in";
 }
 
 TEST_F(InsertFormsTest, FormsPartsMadeOrRefused)
