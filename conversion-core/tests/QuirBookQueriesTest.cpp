@@ -6,6 +6,9 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "CoreTestSupport.h"
 
@@ -25,6 +28,30 @@ bool KernelLoaded()
     return true;
 }
 
+#ifdef QOB_BOOK_EXAMPLE
+// The example's books of 3 pages (every subset and version), with the type
+// each must answer.
+using ExampleBookList = std::vector<std::pair<std::string, GLA_QUIRFORMAT_TYPE>>;
+
+ExampleBookList MakeExampleBooks(const std::filesystem::path& folder)
+{
+    int status = 0;
+    const std::string listing = RunCommand(std::string(QOB_BOOK_EXAMPLE) + " '" + folder.string() + "' 3", &status);
+    const std::map<std::string, GLA_QUIRFORMAT_TYPE> types{
+        {"A", QUIR_TYPE_A}, {"M", QUIR_TYPE_M}, {"Full", QUIR_TYPE_FULL}};
+    ExampleBookList books;
+    std::istringstream lines(listing);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string tag, subset, version, mode, path;
+        int code = -1;
+        if (fields >> tag >> subset >> version >> mode >> code >> path && tag == "SAVED" && code == 0)
+            books.emplace_back(path, types.at(subset));
+    }
+    return books;
+}
+#endif
+
 class QuirBookQueries : public ::testing::Test {
 protected:
     void SetUp() override
@@ -33,32 +60,60 @@ protected:
         std::filesystem::create_directories(m_folder);
     }
     void TearDown() override { std::filesystem::remove_all(m_folder); }
+#ifdef QOB_BOOK_EXAMPLE
+    // The example's books, made once for the suite.
+    static void SetUpTestSuite()
+    {
+        s_books = std::filesystem::temp_directory_path() / ("core-quir-books-" + std::to_string(getpid()));
+        std::filesystem::create_directories(s_books);
+        s_list = MakeExampleBooks(s_books);
+    }
+    static void TearDownTestSuite() { std::filesystem::remove_all(s_books); }
+    static inline std::filesystem::path s_books;
+    static inline ExampleBookList s_list;
+#endif
     std::filesystem::path m_folder;
 };
 
-// Every example book (3 pages) of each subset and version.
+
 TEST_F(QuirBookQueries, AnswerForBooksOfEachSubset)
 {
 #ifndef QOB_BOOK_EXAMPLE
     GTEST_SKIP() << "the example program is not built";
 #else
-    int status = 0;
-    const std::string listing = RunCommand(std::string(QOB_BOOK_EXAMPLE) + " '" + m_folder.string() + "' 3", &status);
-    const std::map<std::string, GLA_QUIRFORMAT_TYPE> types{
-        {"A", QUIR_TYPE_A}, {"M", QUIR_TYPE_M}, {"Full", QUIR_TYPE_FULL}};
-    std::istringstream lines(listing);
-    int books = 0;
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream fields(line);
-        std::string tag, subset, version, mode, path;
-        int code = -1;
-        if (!(fields >> tag >> subset >> version >> mode >> code >> path) || tag != "SAVED" || code != 0)
-            continue;
-        ++books;
+    const ExampleBookList& books = s_list;
+    for (const auto& [path, type] : books) {
         EXPECT_EQ(GetPageCount(Wide(path).c_str()), 3) << path;
-        EXPECT_EQ(GetQUIRType(Wide(path).c_str()), types.at(subset)) << path;
+        EXPECT_EQ(GetQUIRType(Wide(path).c_str()), type) << path;
     }
-    EXPECT_GE(books, 6);
+    EXPECT_GE(books.size(), 6u);
+#endif
+}
+
+// The same answers through the exports of libQUIRCore.so itself.
+TEST_F(QuirBookQueries, TheLibrarysExportsAnswerAlike)
+{
+#ifndef QOB_BOOK_EXAMPLE
+    GTEST_SKIP() << "the example program is not built";
+#else
+    void* library = dlopen((std::string(DRAVO_BIN_DIR) + "/libQUIRCore.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    auto pageCount = reinterpret_cast<int (*)(const char16_t*)>(dlsym(library, "GetPageCount"));
+    auto quirType = reinterpret_cast<GLA_QUIRFORMAT_TYPE (*)(const char16_t*)>(dlsym(library, "GetQUIRType"));
+    if (pageCount && quirType) {
+        const ExampleBookList& books = s_list;
+        for (const auto& [path, type] : books) {
+            EXPECT_EQ(pageCount(Wide(path).c_str()), 3) << path;
+            EXPECT_EQ(quirType(Wide(path).c_str()), type) << path;
+        }
+        EXPECT_GE(books.size(), 6u);
+        const std::string cut = (m_folder / "cut.quir").string();
+        std::ofstream(cut, std::ios::binary) << std::string("@XDA") + std::string(40, '\x01');
+        EXPECT_EQ(pageCount(Wide(cut).c_str()), 0);
+        EXPECT_EQ(quirType(Wide(cut).c_str()), QUIR_TYPE_NONE);
+    }
+    EXPECT_TRUE(pageCount && quirType);
+    dlclose(library);
 #endif
 }
 

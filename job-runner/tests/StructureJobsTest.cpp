@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "RunnerTestSupport.h"
@@ -72,6 +73,37 @@ std::vector<int32_t> FragmentPageNumbers(const StructureFacts& facts, int32_t fi
             numbers.push_back(number);
     }
     return numbers;
+}
+
+// The outline of a book as quir_book.py reads it with xmllint: each entry's
+// Goto page number (0 without one) and title, in document order.
+std::vector<std::pair<int32_t, std::string>> OutlineOf(const std::string& book)
+{
+    const ProcessResult run = RunProgram({"/usr/bin/python3", TestScript("quir_book.py"), "--outline",
+                                          std::string(DRAVO_SOURCE_DIR) + "/builder-kernel/package/tests/xda_reader.py",
+                                          std::string(DRAVO_BIN_DIR) + "/qob_sxc_decode", book});
+    std::vector<std::pair<int32_t, std::string>> entries;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string tag, title;
+        int32_t page = -1;
+        if (fields >> tag >> page && tag == "OUTLINE" && std::getline(fields >> std::ws, title))
+            entries.emplace_back(page, title);
+    }
+    if (run.status != 0)
+        entries.emplace_back(-1, run.out + run.err);
+    return entries;
+}
+
+// The outline expected of a book made of the pages first .. of `source`:
+// Gotos into pages before `first` dropped, the others moved down.
+std::vector<std::pair<int32_t, std::string>> OutlineFrom(std::vector<std::pair<int32_t, std::string>> source,
+                                                         int32_t first)
+{
+    for (auto& [page, title] : source)
+        page = page < first ? 0 : page - first + 1;
+    return source;
 }
 
 class StructureJobs : public IsolatedEnv
@@ -155,6 +187,12 @@ TEST_F(StructureJobs, MergeCarriesTheStructureOfEveryRange)
     }
     EXPECT_FALSE(merged.fragments.empty());
     EXPECT_EQ(merged.fragments.size(), FragmentPageNumbers(merged, 1, 6).size()) << "no fragment off the pages";
+    // The first book's outline follows its pages: the Goto into its page 1,
+    // left out of the range, goes; entries keep their children.
+    const auto outline = OutlineOf(book);
+    ASSERT_FALSE(outline.empty());
+    EXPECT_NE(outline[0].first, 0) << "the example's outline links a page";
+    EXPECT_EQ(OutlineOf(target), OutlineFrom(outline, 2));
 }
 
 TEST_F(StructureJobs, UnbindPrunesTheStructureOfEachPart)
@@ -183,5 +221,6 @@ TEST_F(StructureJobs, UnbindPrunesTheStructureOfEachPart)
             expected.push_back(number - first + 1);
         EXPECT_EQ(FragmentPageNumbers(part, 1, end - first + 1), expected);
         EXPECT_EQ(part.fragments.size(), expected.size());
+        EXPECT_EQ(OutlineOf(target), OutlineFrom(OutlineOf(book), first)) << "the outline follows the pages";
     }
 }

@@ -5,17 +5,22 @@ beside XDA_READER.py: the package through the independent reader, binary XML
 parts through the project's decoder with the schema stored in the book),
 every XML part judged by xmllint when it is installed.
 
-usage: quir_book.py [--cover] XDA_READER.py QOB_SXC_DECODE BOOK
+usage: quir_book.py [--cover] [--outline] XDA_READER.py QOB_SXC_DECODE BOOK
 
 Prints, one line each:
   MAIN <version> <subset>
   PAGES <count>                     every listed page part exists
   IMAGE <width>x<height> <bytes>    each image resource and the size of its file
   COVER <bytes>                     with --cover: the size of the cover item
+  OUTLINE <page> <title>            with --outline, instead of the pages: each
+                                    outline entry in document order, the page number
+                                    of its Goto (0 without one; a page ID as its
+                                    place in the page sets), by `xmllint --xpath`
 Exits with 1 and "ERROR <message>" on a fault.
 """
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
 import xml.etree.ElementTree as ET
@@ -30,7 +35,29 @@ def locate(folder, name):
     return name if name.startswith("/") else folder + "/" + name
 
 
-def describe(quir, contents, cover):
+def xpath(scratch, text, expression):
+    """What `xmllint --xpath` prints for an expression over an XML text."""
+    path = os.path.join(scratch, "xpath.xml")
+    with open(path, "wb") as out:
+        out.write(text if isinstance(text, bytes) else text.encode("utf-8"))
+    result = subprocess.run(["xmllint", "--xpath", expression, path], capture_output=True)
+    return result.stdout.decode("utf-8").strip()
+
+
+def describe_outline(text, scratch):
+    count = int(float(xpath(scratch, text, "count(//OutlineElem)") or "0"))
+    for index in range(1, count + 1):
+        entry = "(//OutlineElem)[%d]" % index
+        dest = "%s/Actions/Action/Goto/Dest" % entry
+        page = xpath(scratch, text, "string(%s/@PageNum)" % dest)
+        if not page and xpath(scratch, text, "string(%s/@PageID)" % dest):
+            # From 1.2 a Goto may name its page by ID: its place in the page sets.
+            page = xpath(scratch, text, "count(//Pages//Page[@ID=%s/@PageID]/preceding::Page) + 1" % dest)
+        title = xpath(scratch, text, "string(%s/@Title)" % entry)
+        print("OUTLINE %s %s" % (page or "0", title))
+
+
+def describe(quir, contents, cover, outline=None):
     main = quir.xml_part(contents, "/__main.xml")
     print("MAIN %s %s" % (main.get("Version"), main.get("SubsetType")))
     if cover:
@@ -43,6 +70,9 @@ def describe(quir, contents, cover):
         raise Fault("no document root")
     document_name = locate("", root)
     document = quir.xml_part(contents, document_name)
+    if outline is not None:
+        describe_outline(contents[document_name], outline)
+        return
     page_set = document.find("Pages/PageSet")
     pages = page_set.findall("Page") if page_set is not None else []
     if page_set is None or int(page_set.get("Count", "-1")) != len(pages):
@@ -64,9 +94,9 @@ def describe(quir, contents, cover):
 
 
 def main(argv):
-    cover = len(argv) > 1 and argv[1] == "--cover"
-    if cover:
-        argv = argv[:1] + argv[2:]
+    cover = "--cover" in argv[1:3]
+    outline = "--outline" in argv[1:3]
+    argv = [arg for i, arg in enumerate(argv) if i == 0 or i > 2 or arg not in ("--cover", "--outline")]
     if len(argv) != 4:
         print(__doc__, file=sys.stderr)
         return 2
@@ -77,7 +107,7 @@ def main(argv):
             contents = quir.decode_parts(quir.live_items(argv[3]), argv[2], scratch)
             if shutil.which("xmllint") is not None:
                 quir.xmllint({name: text for name, text in contents.items() if name.endswith(".xml")}, scratch)
-            describe(quir, contents, cover)
+            describe(quir, contents, cover, scratch if outline else None)
     except (Fault, quir.Fault, quir.Violation, ET.ParseError) as fault:
         print("ERROR %s" % fault)
         return 1

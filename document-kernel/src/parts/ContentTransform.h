@@ -8,6 +8,7 @@
 #include "base/GeoRect.h"
 #include "model/ModelNode.h"
 
+class CQuirActions;
 class CQuirDocument;
 class CQuirPage;
 class CQuirPageBlock;
@@ -24,9 +25,14 @@ void TransformPageBlocks(QuirList<CQuirPageBlock>& blocks, const CFloatMatrix& m
 // A loaded page's content, its objects' stored boundaries and its boxes
 // (as the page shows them) multiplied by `scale`, so that the page part
 // written next draws the same in a unit `scale` times smaller; the units
-// keep their coordinates. 5 for a scale that is not positive and finite, 7
-// (nothing changed) when the page's actions have regions.
+// keep their coordinates; the regions of the page's actions scale with it.
+// 5 (nothing changed) for a scale that is not positive and finite or a
+// region that it would take past the finite range.
 int32_t ScalePageContent(CQuirPage& page, double scale);
+// The areas of every action's region (points, control points, arc radii;
+// the compiled commands too) multiplied by `scale`. 5 (nothing changed) for
+// a scale that is not positive and finite or a length it would make infinite.
+int32_t ScaleActionRegions(CQuirActions& actions, double scale);
 // The source's unit over the document's (1 for a document unit near 0):
 // how much larger a page of `source` is written into `document`.
 double PageUnitRatio(const CQuirDocument& document, const CQuirDocument& source);

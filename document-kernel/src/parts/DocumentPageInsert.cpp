@@ -639,11 +639,8 @@ int32_t CQuirDocumentEdit::CopyTemplatePage(int32_t id, CQuirFileContext& source
             if (int32_t result = CopyResourcePart(*resources->PartAt(i), items, subset, version); result != 0)
                 return result;
     if (items.Scaled())
-        if (int32_t result = ScalePageContent(*content, items.scale); result != 0) {
-            if (result == ZEM_E_PENDING)
-                m_missing = MissingFor(u"the region writers of a page of another unit", found->BaseLoc);
+        if (int32_t result = ScalePageContent(*content, items.scale); result != 0)
             return result;
-        }
     int32_t result =
         items.StorePart(path, [&](IEosStream* stream) { return content->WritePart(stream, subset, version); });
     if (result == 0)
@@ -686,11 +683,8 @@ int32_t CQuirDocumentEdit::CopyPage(CQuirPage& page, CQuirInsertedItems& items, 
                 animation->SetFileContext(source);
     }
     if (items.Scaled())
-        if (int32_t result = ScalePageContent(page, items.scale); result != 0) {
-            if (result == ZEM_E_PENDING)
-                m_missing = MissingFor(u"the region writers of a page of another unit", page.GetPartPath());
+        if (int32_t result = ScalePageContent(page, items.scale); result != 0)
             return result;
-        }
     return items.StorePart(page.GetPartPath().GetText(),
                               [&](IEosStream* stream) { return page.WritePart(stream, subset, version); });
 }

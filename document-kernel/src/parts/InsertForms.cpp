@@ -207,6 +207,11 @@ int32_t CQuirInsertedForms::AddToDocument(const std::function<std::u16string(con
             if (!style || !m_styles.count(style.get()))
                 continue;
             style->Name = m_styleNames[style->Name];
+            // The units their backgrounds name moved with the copied parts.
+            for (CQuirBackground* background : {style->Background.get(), style->UIBackground.get()})
+                if (background)
+                    for (int32_t* id : {&background->Image, &background->Shading})
+                        *id = FinalObjectId(*id, m_source.GetFileContext());
             if (int32_t result = forms->AddControlStyle(std::move(style)); result != 0)
                 return result;
         }

@@ -871,6 +871,10 @@ int32_t CQuirPageEditor::ImportPage(IQuirPage* sourcePage, double scale, bool sc
     if (int32_t result = documentEdit.ImportPageParts(*source, *page, scaled ? scale : 1.0, sourceDocumentResources != nullptr, parts, copied);
         result != 0)
         return result;
+    // The copied page's regions lie in its coordinates: they grow with its content.
+    if (scaled && copied->Actions)
+        if (int32_t result = ScaleActionRegions(*copied->Actions, scale); result != 0)
+            return result;
     if (takeArea) {
         QuirRect area[4];
         for (int32_t i = 0; i < 4; ++i) {

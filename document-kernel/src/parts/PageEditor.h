@@ -100,7 +100,7 @@ public:
     // end, under the scale when |scale - 1| > 0.0001 (the area too with
     // scaleArea, when the page had none loaded). The source page's actions
     // and timeline come too (IDs moved; Gotos into the source page land on
-    // this page, others are dropped). 7 with the document editor's missing
+    // this page, others are dropped; regions under the scale). 7 with the document editor's missing
     // writer, nothing changed, for what the copy cannot follow.
     int32_t ImportPage(IQuirPage* sourcePage, double scale, bool scaleArea, int32_t contentMode,
                        IQuirObject* sourceDocumentResources);

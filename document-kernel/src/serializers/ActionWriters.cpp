@@ -4,8 +4,11 @@
 #include <cmath>
 #include <limits>
 
+#include "base/TextFormat.h"
 #include "model/QuirActions.h"
 #include "model/QuirGraphics.h"
+#include "parts/PathGeometry.h"
+#include "serializers/SerializationFrame.h"
 #include "serializers/XmlOut.h"
 #include "storage/ValueText.h"
 
@@ -33,16 +36,15 @@ void DestCoordinate(CQuirXmlOut& out, const char16_t* name, double value)
 }
 
 // The attributes of an open Dest element. `pageId` and `pageNumber` are the
-// destination's page resolved both ways through the document's page table.
+// destination's page resolved both ways through the document's page table;
+// a number that resolves to no ID is written as the number.
 int32_t WriteDest(CQuirXmlOut& out, const CQuirDest& dest, int32_t pageId, int32_t pageNumber, int32_t subset,
                   int32_t version, bool allowPageId)
 {
-    if (allowPageId && version >= kVersion12) {
-        if (pageId > 0)
-            out.Int(u"PageID", pageId);
-    } else if (pageNumber != 0) {
+    if (allowPageId && version >= kVersion12 && pageId > 0)
+        out.Int(u"PageID", pageId);
+    else if (pageNumber != 0)
         out.Int(u"PageNum", pageNumber);
-    }
     if (subset != kSubsetA && !dest.AnchorName.IsEmpty())
         out.Text(u"AnchorName", dest.AnchorName);
     static const char16_t* const kTypes[] = {u"XYZ", u"Fit", u"FitH", u"FitV", u"FitR"};
@@ -121,7 +123,7 @@ int32_t WriteUriBody(CQuirXmlOut& out, const CQuirURIAction& uri)
     return out.code;
 }
 
-int32_t WriteSoundBody(CQuirXmlOut& out, const CQuirSoundAction& sound)
+int32_t WriteSoundBody(CQuirXmlOut& out, const CQuirSoundAction& sound, const CQuirFileContext* context)
 {
     if (sound.Volume < 100)
         out.Int(u"Volume", sound.Volume < 0 ? 0 : sound.Volume);
@@ -131,15 +133,15 @@ int32_t WriteSoundBody(CQuirXmlOut& out, const CQuirSoundAction& sound)
         out.Word(u"Synchronous", u"true");
     if (out.Ok() && sound.Sound == 0)
         return out.Stop(ZEM_E_FAIL);
-    out.IntElement(u"Sound", sound.Sound);
+    out.IntElement(u"Sound", FinalObjectId(sound.Sound, context));
     return out.code;
 }
 
-int32_t WriteMovieBody(CQuirXmlOut& out, const CQuirMovieAction& movie)
+int32_t WriteMovieBody(CQuirXmlOut& out, const CQuirMovieAction& movie, const CQuirFileContext* context)
 {
     if (movie.Movie == 0)
         return out.Stop(ZEM_E_FAIL);
-    out.IntElement(u"Movie", movie.Movie);
+    out.IntElement(u"Movie", FinalObjectId(movie.Movie, context));
     static const char16_t* const kOperators[] = {u"Stop", u"Pause", u"Resume"};
     if (movie.Operator >= 1 && movie.Operator <= 3)
         out.WordElement(u"Operator", kOperators[movie.Operator - 1]);
@@ -159,14 +161,63 @@ int32_t WriteSubmitBody(CQuirXmlOut& out, const CQuirSubmitAction& submit)
     return out.code;
 }
 
-int32_t WriteRunScriptBody(CQuirXmlOut& out, const CQuirRunScriptAction& run)
+int32_t WriteRunScriptBody(CQuirXmlOut& out, const CQuirRunScriptAction& run, const CQuirFileContext* context)
 {
     if (run.Refresh)
         out.Word(u"Refresh", u"true");
     const int32_t script = run.ResolvedScript ? run.ResolvedScript->ID : run.Script;
     if (out.Ok() && script == 0)
         return out.Stop(1094);
-    out.IntElement(u"Script", script);
+    out.IntElement(u"Script", FinalObjectId(script, context));
+    return out.code;
+}
+
+// A compiled area (a hit test folds its segments into commands): the same
+// elements from the commands.
+int32_t WriteCompiledRegionArea(CQuirXmlOut& out, const CQuirPath& area, bool arcs)
+{
+    out.Start(u"Area");
+    for (CQuirPathIterator walk(area); !walk.AtEnd(); walk.Next()) {
+        const double* v = nullptr;
+        if (walk.Current(&v, nullptr) == QUIR_PATH_START) {
+            out.Text(u"Start", FormatPoint(CGeoPoint(v[0], v[1])));
+            break;
+        }
+    }
+    for (CQuirPathIterator walk(area); !walk.AtEnd() && out.Ok(); walk.Next()) {
+        const double* v = nullptr;
+        switch (walk.Current(&v, nullptr)) {
+        case QUIR_PATH_LINE: out.TextElement(u"Line", FormatPoint(CGeoPoint(v[0], v[1]))); break;
+        case QUIR_PATH_QUADRATIC:
+            out.Start(u"QuadraticBezier");
+            out.Text(u"Point1", FormatPoint(CGeoPoint(v[0], v[1])));
+            out.Text(u"Point2", FormatPoint(CGeoPoint(v[2], v[3])));
+            out.End(u"QuadraticBezier");
+            break;
+        case QUIR_PATH_CUBIC:
+            out.Start(u"CubicBezier");
+            out.Text(u"Point1", FormatPoint(CGeoPoint(v[0], v[1])));
+            out.Text(u"Point2", FormatPoint(CGeoPoint(v[2], v[3])));
+            out.Text(u"Point3", FormatPoint(CGeoPoint(v[4], v[5])));
+            out.End(u"CubicBezier");
+            break;
+        case QUIR_PATH_ARC:
+            if (arcs) {
+                CWideString size;
+                FormatRealArray(size, 2, v + 2);
+                out.Start(u"Arc");
+                out.Text(u"EndPoint", FormatPoint(CGeoPoint(v[0], v[1])));
+                out.Text(u"EllipseSize", size);
+                out.Double(u"RotationAngle", v[4]);
+                out.Word(u"LargeArc", v[5] != 0 ? u"true" : u"false");
+                out.Word(u"SweepDirection", v[6] != 0 ? u"true" : u"false");
+                out.End(u"Arc");
+            }
+            break;
+        default: break;
+        }
+    }
+    out.End(u"Area");
     return out.code;
 }
 
@@ -175,13 +226,15 @@ int32_t WriteRunScriptBody(CQuirXmlOut& out, const CQuirRunScriptAction& run)
 // moves, closes, rectangles and ellipses.
 int32_t WriteRegionArea(CQuirXmlOut& out, const CQuirPath& area, int32_t subset, int32_t version)
 {
+    const bool arcs = subset != kSubsetA && (subset == kSubsetFull || version != kVersion10);
+    if (area.Operations.empty())
+        return WriteCompiledRegionArea(out, area, arcs);
     out.Start(u"Area");
     for (const auto& segment : area.Operations)
         if (const auto* start = dynamic_cast<const CQuirStartSegment*>(segment.get())) {
             out.Text(u"Start", FormatPoint(start->Point));
             break;
         }
-    const bool arcs = subset != kSubsetA && (subset == kSubsetFull || version != kVersion10);
     for (const auto& segment : area.Operations) {
         if (!out.Ok())
             break;
@@ -218,7 +271,7 @@ int32_t WriteRegionArea(CQuirXmlOut& out, const CQuirPath& area, int32_t subset,
 
 bool HoldsPathData(const CQuirPath* area)
 {
-    return area && !area->Operations.empty();
+    return area && (!area->Operations.empty() || !area->Commands.empty());
 }
 
 // The page number of a Goto's destination as the page table resolves it.
@@ -273,7 +326,8 @@ bool HasWritableActions(const CQuirActions* actions, int32_t subset, int32_t ver
     return false;
 }
 
-int32_t WriteActionKind(const CQuirActionItem& item, IXmlWriter* writer, int32_t subset, int32_t version)
+int32_t WriteActionKind(const CQuirActionItem& item, IXmlWriter* writer, int32_t subset, int32_t version,
+                        const CQuirFileContext* context)
 {
     if (!writer)
         return ZEM_E_INVALID_ARG;
@@ -283,16 +337,17 @@ int32_t WriteActionKind(const CQuirActionItem& item, IXmlWriter* writer, int32_t
     case QUIR_ACTION_GOTO_R: return WriteGotoRBody(out, static_cast<const CQuirGotoRAction&>(item), subset, version);
     case QUIR_ACTION_LAUNCH: return WriteLaunchBody(out, static_cast<const CQuirLaunchAction&>(item));
     case QUIR_ACTION_URI: return WriteUriBody(out, static_cast<const CQuirURIAction&>(item));
-    case QUIR_ACTION_SOUND: return WriteSoundBody(out, static_cast<const CQuirSoundAction&>(item));
-    case QUIR_ACTION_MOVIE: return WriteMovieBody(out, static_cast<const CQuirMovieAction&>(item));
+    case QUIR_ACTION_SOUND: return WriteSoundBody(out, static_cast<const CQuirSoundAction&>(item), context);
+    case QUIR_ACTION_MOVIE: return WriteMovieBody(out, static_cast<const CQuirMovieAction&>(item), context);
     case QUIR_ACTION_SUBMIT: return WriteSubmitBody(out, static_cast<const CQuirSubmitAction&>(item));
     case QUIR_ACTION_RESET: WriteFields(out, static_cast<const CQuirResetAction&>(item).Fields); return out.code;
-    case QUIR_ACTION_RUN_SCRIPT: return WriteRunScriptBody(out, static_cast<const CQuirRunScriptAction&>(item));
+    case QUIR_ACTION_RUN_SCRIPT: return WriteRunScriptBody(out, static_cast<const CQuirRunScriptAction&>(item), context);
     default: return ZEM_E_FAIL;
     }
 }
 
-int32_t WriteActionEntry(const CQuirAction& entry, IXmlWriter* writer, int32_t subset, int32_t version)
+int32_t WriteActionEntry(const CQuirAction& entry, IXmlWriter* writer, int32_t subset, int32_t version,
+                         const CQuirFileContext* context)
 {
     if (!writer)
         return ZEM_E_INVALID_ARG;
@@ -315,14 +370,15 @@ int32_t WriteActionEntry(const CQuirAction& entry, IXmlWriter* writer, int32_t s
         if (!item || !IsActionKindWritable(item->GetActionType(), subset, version))
             continue;
         const char16_t* name = ActionKindElement(item->GetActionType());
-        written = out.Element(name, [&] { return WriteActionKind(*item, writer, subset, version); });
+        written = out.Element(name, [&] { return WriteActionKind(*item, writer, subset, version, context); });
     }
     if (out.Ok() && !written)
         return ZEM_E_FAIL;
     return out.code;
 }
 
-int32_t WriteActions(const CQuirActions& actions, IXmlWriter* writer, int32_t subset, int32_t version)
+int32_t WriteActions(const CQuirActions& actions, IXmlWriter* writer, int32_t subset, int32_t version,
+                     const CQuirFileContext* context)
 {
     if (!writer)
         return ZEM_E_INVALID_ARG;
@@ -340,19 +396,20 @@ int32_t WriteActions(const CQuirActions& actions, IXmlWriter* writer, int32_t su
             break;
         if (!entry || !EntryHasWritableKind(*entry, subset, version))
             continue;
-        out.Element(u"Action", [&] { return WriteActionEntry(*entry, writer, subset, version); });
+        out.Element(u"Action", [&] { return WriteActionEntry(*entry, writer, subset, version, context); });
     }
     return out.code;
 }
 
-int32_t WriteActionsElement(const CQuirActions* actions, IXmlWriter* writer, int32_t subset, int32_t version)
+int32_t WriteActionsElement(const CQuirActions* actions, IXmlWriter* writer, int32_t subset, int32_t version,
+                            const CQuirFileContext* context)
 {
     if (!writer)
         return ZEM_E_INVALID_ARG;
     if (!HasWritableActions(actions, subset, version))
         return ZEM_OK;
     CQuirXmlOut out{writer};
-    out.Element(u"Actions", [&] { return WriteActions(*actions, writer, subset, version); });
+    out.Element(u"Actions", [&] { return WriteActions(*actions, writer, subset, version, context); });
     return out.code;
 }
 

@@ -6,12 +6,15 @@
 // joined. Writers write inside the element their caller opened and stop at
 // the first failure: 5 null writer, 1 writer failure or bad value, 1092 a
 // GotoR or Launch without file, 1093 a URI without address, 1094 a RunScript
-// without script, 8 no memory.
+// without script, 8 no memory. The units that Sound, Movie and RunScript name
+// are written in the form `context` gives their IDs (FinalObjectId: moved by
+// a copy's offset, temporary IDs made final), as the units write their own.
 #include <cstdint>
 
 class CQuirAction;
 class CQuirActionItem;
 class CQuirActions;
+class CQuirFileContext;
 class IXmlWriter;
 
 // Whether an operation of `kind` (QuirActionType) is written for the target.
@@ -24,13 +27,17 @@ const char16_t* ActionEventCode(int32_t event, int32_t subset);
 bool HasWritableActions(const CQuirActions* actions, int32_t subset, int32_t version);
 // The content of Actions: HighlightMode, then each entry with an admitted
 // operation (1 for an empty list).
-int32_t WriteActions(const CQuirActions& actions, IXmlWriter* writer, int32_t subset, int32_t version);
+int32_t WriteActions(const CQuirActions& actions, IXmlWriter* writer, int32_t subset, int32_t version,
+                     const CQuirFileContext* context = nullptr);
 // The whole Actions element, or nothing (0) when no operation is admitted.
-int32_t WriteActionsElement(const CQuirActions* actions, IXmlWriter* writer, int32_t subset, int32_t version);
+int32_t WriteActionsElement(const CQuirActions* actions, IXmlWriter* writer, int32_t subset, int32_t version,
+                            const CQuirFileContext* context = nullptr);
 // The body of one Action element (1 when no operation is written).
-int32_t WriteActionEntry(const CQuirAction& entry, IXmlWriter* writer, int32_t subset, int32_t version);
+int32_t WriteActionEntry(const CQuirAction& entry, IXmlWriter* writer, int32_t subset, int32_t version,
+                         const CQuirFileContext* context = nullptr);
 // The body of one operation's element (named by ActionKindElement).
-int32_t WriteActionKind(const CQuirActionItem& item, IXmlWriter* writer, int32_t subset, int32_t version);
+int32_t WriteActionKind(const CQuirActionItem& item, IXmlWriter* writer, int32_t subset, int32_t version,
+                        const CQuirFileContext* context = nullptr);
 const char16_t* ActionKindElement(int32_t kind);
 
 // Appends a copy of every entry of `source`; the source's areas and

@@ -1,6 +1,7 @@
 #include "serializers/ControlStyleWriters.h"
 
 #include "model/QuirControls.h"
+#include "serializers/SerializationFrame.h"
 #include "serializers/XmlOut.h"
 
 namespace {
@@ -93,7 +94,8 @@ int32_t WriteTextStyle(IXmlWriter* writer, const CQuirTextStyle* style)
     return out.code;
 }
 
-int32_t WriteBackground(IXmlWriter* writer, const char16_t* name, const CQuirBackground* background)
+int32_t WriteBackground(IXmlWriter* writer, const char16_t* name, const CQuirBackground* background,
+                        const CQuirFileContext* context)
 {
     if (!writer || !name || !background)
         return ZEM_E_INVALID_ARG;
@@ -105,9 +107,9 @@ int32_t WriteBackground(IXmlWriter* writer, const char16_t* name, const CQuirBac
         out.End(u"Color");
     }
     if (background->Image != 0)
-        out.IntElement(u"Image", background->Image);
+        out.IntElement(u"Image", FinalObjectId(background->Image, context));
     if (background->Shading != 0)
-        out.IntElement(u"Shading", background->Shading);
+        out.IntElement(u"Shading", FinalObjectId(background->Shading, context));
     out.End(name);
     return out.code;
 }
@@ -154,11 +156,11 @@ int32_t WriteControlStyle(IXmlWriter* writer, const CQuirControlStyle& style)
     if (out.Ok())
         out.Fail(WriteBorder(writer, u"Border", style.Border.get()));
     if (out.Ok())
-        out.Fail(WriteBackground(writer, u"Background", style.Background.get()));
+        out.Fail(WriteBackground(writer, u"Background", style.Background.get(), style.GetFileContext()));
     if (out.Ok())
         out.Fail(WriteBorder(writer, u"UIBorder", style.UIBorder.get()));
     if (out.Ok())
-        out.Fail(WriteBackground(writer, u"UIBackground", style.UIBackground.get()));
+        out.Fail(WriteBackground(writer, u"UIBackground", style.UIBackground.get(), style.GetFileContext()));
     if (out.Ok())
         out.Fail(WriteTextStyle(writer, style.TextStyle.get()));
     return out.code;

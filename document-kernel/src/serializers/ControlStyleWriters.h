@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class CQuirControlStyle;
+class CQuirFileContext;
 class IXmlWriter;
 struct CQuirBackground;
 struct CQuirBorderSide;
@@ -15,7 +16,8 @@ class CQuirBorder;
 // 5 for a null argument; 1 for an alignment, type or appearance outside its
 // list, or a failing writer.
 int32_t WriteTextStyle(IXmlWriter* writer, const CQuirTextStyle* style);
-int32_t WriteBackground(IXmlWriter* writer, const char16_t* name, const CQuirBackground* background);
+int32_t WriteBackground(IXmlWriter* writer, const char16_t* name, const CQuirBackground* background,
+                        const CQuirFileContext* context = nullptr);
 int32_t WriteBorderSide(IXmlWriter* writer, const char16_t* name, const CQuirBorderSide* side);
 int32_t WriteBorder(IXmlWriter* writer, const char16_t* name, const CQuirBorder* border);
 // The attributes and children of a "ControlStyle" the caller started: 1150

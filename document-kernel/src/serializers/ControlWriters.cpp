@@ -64,21 +64,21 @@ void ControlChildren(CQuirXmlOut& out, const CQuirControl& control, const CQuirF
     if (control.Border && out.Ok())
         out.Fail(WriteBorder(out.writer, u"Border", control.Border.get()));
     if (control.Background && out.Ok())
-        out.Fail(WriteBackground(out.writer, u"Background", control.Background.get()));
+        out.Fail(WriteBackground(out.writer, u"Background", control.Background.get(), context));
 }
 
 void FrameChildren(CQuirXmlOut& out, const CQuirBorder* border, const CQuirBackground* background,
-                   const char16_t* borderName, const char16_t* backgroundName)
+                   const char16_t* borderName, const char16_t* backgroundName, const CQuirFileContext* context)
 {
     if (border && out.Ok())
         out.Fail(WriteBorder(out.writer, borderName, border));
     if (background && out.Ok())
-        out.Fail(WriteBackground(out.writer, backgroundName, background));
+        out.Fail(WriteBackground(out.writer, backgroundName, background, context));
 }
 
-void UserInterfaceFrame(CQuirXmlOut& out, const CQuirControl& control)
+void UserInterfaceFrame(CQuirXmlOut& out, const CQuirControl& control, const CQuirFileContext* context)
 {
-    FrameChildren(out, control.UIBorder.get(), control.UIBackground.get(), u"UIBorder", u"UIBackground");
+    FrameChildren(out, control.UIBorder.get(), control.UIBackground.get(), u"UIBorder", u"UIBackground", context);
 }
 
 void WordAttribute(CQuirXmlOut& out, const char16_t* name, const char16_t* word)
@@ -180,11 +180,11 @@ void WriteItems(CQuirXmlOut& out, const CQuirChoiceControl& list)
 }
 
 // Items, the input field's frame and the text style of the list controls.
-void ListChildren(CQuirXmlOut& out, const CQuirChoiceControl& list)
+void ListChildren(CQuirXmlOut& out, const CQuirChoiceControl& list, const CQuirFileContext* context)
 {
     WriteItems(out, list);
     FrameChildren(out, list.InputFieldBorder.get(), list.InputFieldBackground.get(), u"InputFieldBorder",
-                  u"InputFieldBackground");
+                  u"InputFieldBackground", context);
     if (list.TextStyle && out.Ok())
         out.Fail(WriteTextStyle(out.writer, list.TextStyle.get()));
 }
@@ -202,7 +202,7 @@ void WriteRadioBody(CQuirXmlOut& out, const CQuirRadio& radio, const CQuirFileCo
     WordAttribute(out, u"Shape", ShapeWord(radio.Shape, 0));
     WordAttribute(out, u"Mark", radio.Mark >= 0 && radio.Mark < 3 ? MarkWord(radio.Mark, 3) : nullptr);
     ControlChildren(out, radio, context, subset, version);
-    UserInterfaceFrame(out, radio);
+    UserInterfaceFrame(out, radio, context);
 }
 
 void WriteRadioGroup(CQuirXmlOut& out, const CQuirRadioGroup& group, const CQuirFileContext* context,
@@ -273,7 +273,7 @@ int32_t WriteControlElement(IXmlWriter* writer, const CQuirControl& control, con
         if (!list.ReadOnly)
             out.Attribute(u"ReadOnly", [&] { return writer->WriteBool(false); });
         ControlChildren(out, list, context, subset, version);
-        ListChildren(out, list);
+        ListChildren(out, list, context);
         return out.code;
     }
     case 9: {
@@ -282,7 +282,7 @@ int32_t WriteControlElement(IXmlWriter* writer, const CQuirControl& control, con
         BoundaryAttribute(out, list.UIBoundary);
         FlagAttribute(out, u"MultipleSelection", list.MultipleSelection);
         ControlChildren(out, list, context, subset, version);
-        ListChildren(out, list);
+        ListChildren(out, list, context);
         return out.code;
     }
     default:
@@ -290,7 +290,7 @@ int32_t WriteControlElement(IXmlWriter* writer, const CQuirControl& control, con
     }
     ControlChildren(out, control, context, subset, version);
     if (type != 1)
-        UserInterfaceFrame(out, control);
+        UserInterfaceFrame(out, control, context);
     if (type == 6) {
         const auto& field = static_cast<const CQuirTextField&>(control);
         if (field.TextStyle && out.Ok())

@@ -9,10 +9,10 @@
 #include "serializers/AnnotWriter.h"
 #include "zem/ZemResult.h"
 
-int32_t WritePageActionsElement(IXmlWriter* writer, const CQuirActions& actions, CQuirFileContext&, const char16_t*,
-                                int32_t subset, int32_t version)
+int32_t WritePageActionsElement(IXmlWriter* writer, const CQuirActions& actions, CQuirFileContext& context,
+                                const char16_t*, int32_t subset, int32_t version)
 {
-    return WriteActionsElement(&actions, writer, subset, version);
+    return WriteActionsElement(&actions, writer, subset, version, &context);
 }
 
 int32_t WritePageTimeLineElement(IXmlWriter* writer, const CQuirTimeLine& timeline, CQuirFileContext&,
@@ -25,24 +25,25 @@ int32_t WritePageTimeLineElement(IXmlWriter* writer, const CQuirTimeLine& timeli
     return WriteTimeLineElement(&timeline, writer, subset, version);
 }
 
-int32_t WriteOutlineActionsElement(IXmlWriter* writer, const CQuirActions& actions, CQuirFileContext&,
+int32_t WriteOutlineActionsElement(IXmlWriter* writer, const CQuirActions& actions, CQuirFileContext& context,
                                    const char16_t*, int32_t, int32_t subset, int32_t version)
 {
-    return WriteActionsElement(&actions, writer, subset, version);
+    return WriteActionsElement(&actions, writer, subset, version, &context);
 }
 
 // The document's own actions are not part of QUIR_A.
-int32_t WriteDocumentActionsElement(IXmlWriter* writer, const CQuirActions& actions, CQuirFileContext&,
+int32_t WriteDocumentActionsElement(IXmlWriter* writer, const CQuirActions& actions, CQuirFileContext& context,
                                     const char16_t*, int32_t subset, int32_t version)
 {
     if (subset == 1)
         return writer ? ZEM_OK : ZEM_E_INVALID_ARG;
-    return WriteActionsElement(&actions, writer, subset, version);
+    return WriteActionsElement(&actions, writer, subset, version, &context);
 }
 
-int32_t WriteUnitActionsContent(IXmlWriter* writer, const CQuirActions& actions, int32_t subset, int32_t version)
+int32_t WriteUnitActionsContent(IXmlWriter* writer, const CQuirActions& actions, const CQuirFileContext* context,
+                                int32_t subset, int32_t version)
 {
-    return WriteActions(actions, writer, subset, version);
+    return WriteActions(actions, writer, subset, version, context);
 }
 
 int32_t WriteUnitAnnotContent(IXmlWriter* writer, const CQuirAnnot& annot, int32_t subset)

@@ -27,5 +27,6 @@ int32_t WriteOutlineActionsElement(IXmlWriter* writer, const CQuirActions& actio
 int32_t WriteDocumentActionsElement(IXmlWriter* writer, const CQuirActions& actions, CQuirFileContext& context,
                                     const char16_t* rootPath, int32_t subset, int32_t version);
 // The content of a graphic unit's `Actions` and `Annot` elements.
-int32_t WriteUnitActionsContent(IXmlWriter* writer, const CQuirActions& actions, int32_t subset, int32_t version);
+int32_t WriteUnitActionsContent(IXmlWriter* writer, const CQuirActions& actions, const CQuirFileContext* context,
+                                int32_t subset, int32_t version);
 int32_t WriteUnitAnnotContent(IXmlWriter* writer, const CQuirAnnot& annot, int32_t subset);

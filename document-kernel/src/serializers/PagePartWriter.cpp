@@ -34,7 +34,7 @@ int32_t WriteTemplateAttribute(IXmlWriter* writer, const std::vector<int32_t>& i
     for (int32_t id : ids)
         written.push_back(FinalObjectId(id, context));
     if (version == 0x101 && written.size() > 1)
-        written.resize(1);
+        written.erase(written.begin() + 1, written.end());
     CWideString list;
     FormatIntArray(written, list);
     return WriteAttributeString(writer, u"Template", list) != 0 ? 1 : 0;

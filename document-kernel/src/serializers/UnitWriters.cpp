@@ -74,7 +74,7 @@ int32_t WriteGraphicChildren(IXmlWriter* writer, const CQuirGraphic& unit, int32
     // Actions only when some operation passes the target's gates.
     if (HasWritableActions(unit.Actions.get(), subset, version)) {
         if ((code = writer->StartElement(u"Actions")) != 0 ||
-            (code = WriteUnitActionsContent(writer, *unit.Actions, subset, version)) != 0 ||
+            (code = WriteUnitActionsContent(writer, *unit.Actions, unit.GetFileContext(), subset, version)) != 0 ||
             (code = writer->EndElement(u"Actions")) != 0)
             return code;
     }

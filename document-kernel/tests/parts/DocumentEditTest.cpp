@@ -313,22 +313,79 @@ TEST_F(DocumentEditTest, RemovalDropsTheOutlinesGotosIntoTheRemovedPage)
     const std::string outline = "<Outlines>" + entry("Gone", 1) + entry("Parent", 1, entry("Child", 2).c_str()) +
                                 entry("Kept", 2) + "</Outlines>";
     const std::string page = R"(<Page><Content><Layer><PageBlock ID="7"/></Layer></Content></Page>)";
+    // From 1.2 a Goto read by number stays a number: none may lose its page.
+    for (const char* version : {"1.1", "1.2"}) {
+        SCOPED_TRACE(version);
+        std::string main = kEditMain;
+        main.replace(main.find("\"1.1\""), 5, std::string("\"") + version + "\"");
+        const std::u16string book = MakeBook({{u"/__main.xml", main},
+                                              {u"/Doc_0/Document.xml", EditDocument(outline.c_str())},
+                                              {u"/Doc_0/Page_1/Content.xml", page},
+                                              {u"/Doc_0/Page_2/Content.xml", page}});
+        {
+            EditSession session(book);
+            ASSERT_TRUE(session.edit);
+            ASSERT_EQ(session.edit->RemovePages(1, 1), 0);
+            EXPECT_EQ(session.edit->Save(0), 0);
+        }
+        WriteFile(Path("removed.xml"), RootOf(book));
+        EXPECT_EQ(XPath(Path("removed.xml"), "count(//OutlineElem)"), "3\n");
+        EXPECT_EQ(XPath(Path("removed.xml"), "count(//OutlineElem[@Title=\"Gone\"])"), "0\n");
+        EXPECT_EQ(XPath(Path("removed.xml"), "count(//OutlineElem[@Title=\"Parent\"]/Actions)"), "0\n");
+        EXPECT_EQ(XPath(Path("removed.xml"), "string(//OutlineElem[@Title=\"Child\"]//Dest/@PageNum)"), "1\n");
+        EXPECT_EQ(XPath(Path("removed.xml"), "string(//OutlineElem[@Title=\"Kept\"]//Dest/@PageNum)"), "1\n");
+    }
+}
+
+// A removed page's part and the other items of its folder are deleted at
+// the save only below the document's folder and where no part the
+// document keeps (a public resource part here) lies in that folder.
+TEST_F(DocumentEditTest, RemovalDeletesOnlyTheItemsOfTheDocumentsOwnPages)
+{
+    const char root[] =
+        R"(<Document><CommonData><MaxUnitID>40</MaxUnitID><PageArea><PhysicalBox>0 0 210 297</PhysicalBox>)"
+        R"(<ApplicationBox>0 0 210 297</ApplicationBox><ContentBox>0 0 210 297</ContentBox></PageArea>)"
+        R"(<PublicRes>Page_3/PublicRes.xml</PublicRes></CommonData><Pages><PageSet Count="4">)"
+        R"(<Page ID="11" BaseLoc="Page_1/Content.xml"/><Page ID="12" BaseLoc="../Shared/Page_2.xml"/>)"
+        R"(<Page ID="13" BaseLoc="Page_3/Content.xml"/><Page ID="14" BaseLoc="Page_4/Content.xml"/>)"
+        R"(</PageSet></Pages></Document>)";
+    const std::string page = R"(<Page><Content><Layer><PageBlock ID="7"/></Layer></Content></Page>)";
     const std::u16string book = MakeBook({{u"/__main.xml", kEditMain},
-                                          {u"/Doc_0/Document.xml", EditDocument(outline.c_str())},
+                                          {u"/Doc_0/Document.xml", root},
                                           {u"/Doc_0/Page_1/Content.xml", page},
-                                          {u"/Doc_0/Page_2/Content.xml", page}});
+                                          {u"/Doc_0/Page_1/picture.bin", "pixels"},
+                                          {u"/Shared/Page_2.xml", page},
+                                          {u"/Shared/other.bin", "other"},
+                                          {u"/Doc_0/Page_3/Content.xml", page},
+                                          {u"/Doc_0/Page_3/PublicRes.xml", R"(<Res BaseLoc="Res"/>)"},
+                                          {u"/Doc_0/Page_3/picture.bin", "pixels"},
+                                          {u"/Doc_0/Page_4/Content.xml", page}});
     {
         EditSession session(book);
         ASSERT_TRUE(session.edit);
-        ASSERT_EQ(session.edit->RemovePages(1, 1), 0);
+        ASSERT_EQ(session.edit->RemovePages(1, 3), 0);
         EXPECT_EQ(session.edit->Save(0), 0);
     }
-    WriteFile(Path("removed.xml"), RootOf(book));
-    EXPECT_EQ(XPath(Path("removed.xml"), "count(//OutlineElem)"), "3\n");
-    EXPECT_EQ(XPath(Path("removed.xml"), "count(//OutlineElem[@Title=\"Gone\"])"), "0\n");
-    EXPECT_EQ(XPath(Path("removed.xml"), "count(//OutlineElem[@Title=\"Parent\"]/Actions)"), "0\n");
-    EXPECT_EQ(XPath(Path("removed.xml"), "string(//OutlineElem[@Title=\"Child\"]//Dest/@PageNum)"), "1\n");
-    EXPECT_EQ(XPath(Path("removed.xml"), "string(//OutlineElem[@Title=\"Kept\"]//Dest/@PageNum)"), "1\n");
+    CQuirFile file(u"/nonexistent", nullptr);
+    ASSERT_EQ(file.Open(book.c_str(), 0), 0);
+    const struct {
+        const char16_t* item;
+        bool kept;
+    } cases[] = {
+        {u"/Doc_0/Page_1/Content.xml", false}, {u"/Doc_0/Page_1/picture.bin", false},
+        {u"/Shared/Page_2.xml", true},         {u"/Shared/other.bin", true},
+        {u"/Doc_0/Page_3/Content.xml", false}, {u"/Doc_0/Page_3/PublicRes.xml", true},
+        {u"/Doc_0/Page_3/picture.bin", true},  {u"/Doc_0/Page_4/Content.xml", true},
+        {u"/Doc_0/Document.xml", true},
+    };
+    for (const auto& c : cases) {
+        const std::u16string item(c.item);
+        EXPECT_EQ(file.GetPackage()->GetPathKind(c.item) == 2, c.kept) << std::string(item.begin(), item.end());
+    }
+    IQuirDocument* document = nullptr;
+    ASSERT_EQ(file.GetDocument(&document, 0, nullptr), 0);
+    EXPECT_EQ(document->PageCount(), 1);
+    file.ReleaseDocument(document);
 }
 
 // Pages of another book appended: new IDs past the document's, the copied
@@ -523,6 +580,55 @@ TEST_F(DocumentEditTest, GotosInCopiedPartsLandOnTheCopiedPages)
         EXPECT_EQ(XPath(part, "string(//AxialShd/Actions/Action/Goto/Dest/" + dest + ")"), byId ? "43\n" : "2\n");
         EXPECT_EQ(XPath(part, "string(//AxialShd/@ID)"), "60\n");
     }
+}
+
+// Sound, Movie and RunScript of a copied page and of a copied unit name the
+// units by their moved IDs, as the units themselves are written.
+TEST_F(DocumentEditTest, OperationsNamingUnitsFollowTheirMovedIds)
+{
+    const std::string operations = R"(<Action Event="LMD"><Sound><Sound>25</Sound></Sound><Movie><Movie>26</Movie>)"
+                                   R"(</Movie><RunScript><Script>27</Script></RunScript></Action>)";
+    const std::string page =
+        R"(<Page><Area><PhysicalBox>0 0 210 297</PhysicalBox></Area><PageRes>Res.xml</PageRes><Content><Layer>)"
+        R"(<PageBlock ID="9"><PageObject ID="10" BaseRef="20"/></PageBlock></Layer></Content><Actions>)" +
+        operations + "</Actions></Page>";
+    const std::string res =
+        R"(<Res BaseLoc="Res"><ColorSpaces><ColorSpace ID="19" Type="RGB"/></ColorSpaces><Shadings>)"
+        R"(<AxialShd ID="20" StartPoint="6 6" EndPoint="36 6"><Actions>)" +
+        operations +
+        R"(</Actions><ColorSpace>19</ColorSpace><StartColor Value="[R 255 0 0]"/>)"
+        R"(<EndColor Value="[R 0 0 255]"/></AxialShd></Shadings><Media>)"
+        R"(<Audio ID="25" Type="audio/wav" IconType="Speaker"><File>a.wav</File></Audio>)"
+        R"(<Video ID="26" Type="video/mp4"><File>v.mp4</File></Video></Media>)"
+        R"(<Scripts><Script ID="27" LanguageType="JavaScript"><Code>x = 1;</Code></Script></Scripts></Res>)";
+    std::string main = kEditMain;
+    main.replace(main.find("\"1.1\""), 5, "\"1.2\"");
+    const std::u16string book = MakeBook({{u"/__main.xml", main},
+                                          {u"/Doc_0/Document.xml", EditDocument("")},
+                                          {u"/Doc_0/Page_1/Content.xml", kSourcePage},
+                                          {u"/Doc_0/Page_2/Content.xml", kSourcePage}});
+    std::string root = SourceRoot("");
+    root.replace(root.find("<MaxUnitID>6<"), 13, "<MaxUnitID>30<");
+    const std::u16string source = MakeBook({{u"/__main.xml", main},
+                                            {u"/Doc_0/Document.xml", root},
+                                            {u"/Doc_0/Page_1/Content.xml", page},
+                                            {u"/Doc_0/Page_1/Res.xml", res},
+                                            {u"/Doc_0/Page_1/Res/a.wav", "RIFF"},
+                                            {u"/Doc_0/Page_1/Res/v.mp4", "mp4"}});
+    {
+        EditSession session(book);
+        ASSERT_TRUE(session.edit);
+        const QuirInsertPagesRequest request{3, source.c_str(), 1, 1};
+        ASSERT_EQ(session.edit->InsertPagesFromFile(&request), 0);
+        EXPECT_EQ(session.edit->Save(0), 0);
+    }
+    WriteFile(Path("page.xml"), StoredItem(book, u"/Doc_0/Ins_1/Doc_0/Page_1/Content.xml"));
+    WriteFile(Path("res.xml"), StoredItem(book, u"/Doc_0/Ins_1/Doc_0/Page_1/Res.xml"));
+    const std::string units = XPath(Path("res.xml"), "concat(//Audio/@ID, \" \", //Video/@ID, \" \", //Script/@ID)");
+    EXPECT_EQ(units, "65 66 67\n") << "the units moved past the document's IDs";
+    const char named[] = "concat(//Action/Sound/Sound, \" \", //Action/Movie/Movie, \" \", //Action/RunScript/Script)";
+    EXPECT_EQ(XPath(Path("page.xml"), named), units) << "the page's operations";
+    EXPECT_EQ(XPath(Path("res.xml"), named), units) << "the shading's operations";
 }
 
 // A template page ("Tpl_1") drawing a shading, and a root part of one page

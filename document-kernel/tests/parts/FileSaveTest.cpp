@@ -353,3 +353,76 @@ TEST_F(FileSaveTest, SaveAsWritesTheEditedHeaderAndCarriesEveryItem)
 }
 
 }  // namespace
+
+namespace {
+
+// Parts that failed to load are never written again from what was read: a
+// SaveAs into the book's own version and subset carries them as stored; one
+// into another version refuses (7, naming the part), as their content is
+// not known, and leaves no file.
+TEST_F(FileSaveTest, SaveAsNeverRewritesPartsThatFailedToLoad)
+{
+    const char main[] = R"(<__main Version="1.1" PhysicalModel="XDA" SubsetType="QUIR_Full"><DocBody><DocInfo>)"
+                        R"(<DocID>0123456789ABCDEF0123456789ABCDEF</DocID></DocInfo>)"
+                        R"(<DocRoot>Doc_0/Document.xml</DocRoot></DocBody></__main>)";
+    const char root[] =
+        R"(<Document><CommonData><MaxUnitID>20</MaxUnitID><PageArea><PhysicalBox>0 0 210 297</PhysicalBox>)"
+        R"(<ApplicationBox>0 0 210 297</ApplicationBox><ContentBox>0 0 210 297</ContentBox></PageArea>)"
+        R"(</CommonData><Pages><PageSet Count="2"><Page ID="11" BaseLoc="Page_1/Content.xml"/>)"
+        R"(<Page ID="12" BaseLoc="Page_2/Content.xml"/></PageSet></Pages></Document>)";
+    const char page[] = R"(<Page><PageRes>Res.xml</PageRes><Content><Layer><PageBlock ID="5">)"
+                        R"(<PageObject ID="6" BaseRef="3"/></PageBlock></Layer></Content></Page>)";
+    const char resources[] = R"(<Res BaseLoc="Res"><Paths><Path ID="3"><AbbreviatedData>S 1 1 L 5 5</AbbreviatedData>)"
+                             R"(</Path></Paths></Res>)";
+    const char cutResources[] = R"(<Res BaseLoc="Res"><Paths><Path ID="3"><AbbreviatedData>S 1 1 L 5 5</Abbrev)";
+    const char plain[] = R"(<Page><Content><Layer><PageBlock ID="7"/></Layer></Content></Page>)";
+    const char cutPage[] = R"(<Page><Content><Layer><PageBlock ID="7"><PageObject ID="8" Base)";
+    const struct {
+        const char* name;
+        const char* resources;
+        const char* second;
+        const char16_t* failed;
+    } cases[] = {
+        {"a resource part that does not parse", cutResources, plain, u"/Doc_0/Page_1/Res.xml"},
+        {"a page part that does not parse", resources, cutPage, u"/Doc_0/Page_2/Content.xml"},
+    };
+    // The schemas of other targets come from the build's installation data.
+    const std::string installed = std::string(DRAVO_BIN_DIR) + "/";
+    const std::u16string kernelFolder(installed.begin(), installed.end());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string failedItem(c.failed, c.failed + std::char_traits<char16_t>::length(c.failed));
+        const std::u16string book = MakeBook({{u"/__main.xml", main},
+                                              {u"/Doc_0/Document.xml", root},
+                                              {u"/Doc_0/Page_1/Content.xml", page},
+                                              {u"/Doc_0/Page_1/Res.xml", c.resources},
+                                              {u"/Doc_0/Page_2/Content.xml", c.second}});
+        for (int32_t version : {0x101, 0x102}) {
+            SCOPED_TRACE(version);
+            const std::string target = Path("copy.quir");
+            const std::u16string wideTarget(target.begin(), target.end());
+            std::remove(target.c_str());
+            CQuirFile file(kernelFolder.c_str(), nullptr);
+            ASSERT_EQ(file.Open(book.c_str(), 0), 0);
+            IQuirDocument* document = nullptr;
+            ASSERT_EQ(file.GetDocument(&document, 0, nullptr), 0);
+            auto* saver = static_cast<CQuirFileSave*>(static_cast<IQuirFileSave*>(file.CastTo(100)));
+            const int32_t result = saver->SaveAsNoProgress(wideTarget.c_str(), version, 16);
+            file.ReleaseDocument(document);
+            if (version != 0x101) {
+                EXPECT_EQ(result, 7);
+                const std::u16string missing = saver->GetMissingWriter();
+                EXPECT_NE(missing.find(c.failed), std::u16string::npos) << std::string(missing.begin(), missing.end());
+                EXPECT_FALSE(Exists(target));
+                continue;
+            }
+            ASSERT_EQ(result, 0);
+            CQuirFile copy(u"/nonexistent", nullptr);
+            ASSERT_EQ(copy.Open(wideTarget.c_str(), 0), 0);
+            EXPECT_EQ(ItemOf(copy, c.failed), ItemOf(file, c.failed)) << failedItem << " carried as stored";
+            EXPECT_EQ(ItemOf(copy, c.failed), c.failed == cases[0].failed ? c.resources : c.second);
+        }
+    }
+}
+
+}  // namespace

@@ -45,12 +45,20 @@ const char kPage[] =
     R"(<PageObject ID="22" BaseRef="32" CTM="[1 0 0 1 4 24]" Boundary="4 24 70 20"/>)"
     R"(</PageBlock></Layer></Content></Page>)";
 
-// A check box and a text field bound to `form`, the field drawn in `style`.
-std::string Controls(const char* form)
+// A check box and a text field bound to `form`, the field drawn in `style`;
+// with `shaded` their frames' backgrounds are a shading of the part.
+std::string Controls(const char* form, bool shaded = false)
 {
-    const std::string frame = R"(<UIBorder Appearance="Flat" LineWidth="1" Color="[R 0 0 0]"/>)"
-                              R"(<UIBackground><Color Value="[R 255 255 255]"/></UIBackground>)";
-    return std::string(R"(<Res BaseLoc="."><Controls>)") + R"(<CheckBox ID="31" Binding=")" + form +
+    const std::string frame =
+        std::string(R"(<UIBorder Appearance="Flat" LineWidth="1" Color="[R 0 0 0]"/>)") +
+        (shaded ? R"(<UIBackground><Shading>34</Shading></UIBackground>)"
+                : R"(<UIBackground><Color Value="[R 255 255 255]"/></UIBackground>)");
+    const std::string shading =
+        shaded ? R"(<ColorSpaces><ColorSpace ID="35" Type="RGB"/></ColorSpaces><Shadings>)"
+                 R"(<AxialShd ID="34" StartPoint="0 0" EndPoint="10 0"><ColorSpace>35</ColorSpace>)"
+                 R"(<StartColor Value="[R 255 0 0]"/><EndColor Value="[R 0 0 255]"/></AxialShd></Shadings>)"
+               : "";
+    return std::string(R"(<Res BaseLoc=".">)") + shading + "<Controls>" + R"(<CheckBox ID="31" Binding=")" + form +
            R"(:agree" Width="12" Height="12" UIBoundary="0 0 12 12"><Caption/>)" + frame + "</CheckBox>" +
            R"(<TextField ID="32" Width="70" Height="20" Binding=")" + form +
            R"(:name" StyleName="S" UIBoundary="0 0 70 20"><Caption/>)" + frame +
@@ -58,12 +66,15 @@ std::string Controls(const char* form)
            R"(</Controls></Res>)";
 }
 
-std::string Style(const char* colour)
+// With `shading`, the frame's background is the unit of that ID.
+std::string Style(const char* colour, const char* shading = nullptr)
 {
+    const std::string background = shading ? std::string("<Shading>") + shading + "</Shading>"
+                                           : std::string(R"(<Color Value="[R 255 255 255]"/>)");
     return std::string(R"(<ControlStyle Name="S"><Border LineWidth="1" Color="[R 0 0 0]"/>)"
                        R"(<Background><Color Value="[R 255 255 255]"/></Background>)"
                        R"(<UIBorder LineWidth="1" Color=")") +
-           colour + R"("/><UIBackground><Color Value="[R 255 255 255]"/></UIBackground>)"
+           colour + R"("/><UIBackground>)" + background + R"(</UIBackground>)"
                     R"(<TextStyle Font="DejaVu Sans" Size="10" Color="[R 0 0 0]"/></ControlStyle>)";
 }
 
@@ -186,6 +197,37 @@ TEST_F(InsertFormsTest, InsertedPagesBringTheFormsTheirControlsUse)
 // A book without forms gets a forms part for the forms the inserted page
 // brings; forms that cannot be merged (a forms part of either book that did
 // not read) answer 7 and change nothing.
+// Units a copied control's frame and its control style name (a shading
+// here) are named by their moved IDs, as the units themselves are written.
+TEST_F(InsertFormsTest, ControlFramesNameTheMovedUnits)
+{
+    const std::u16string book = Target();
+    const std::u16string source = MakeBook({{u"/__main.xml", kMain},
+                                            {u"/Doc_0/Document.xml", FormsRoot(1)},
+                                            {u"/Doc_0/Page_1/Content.xml", kPage},
+                                            {u"/Doc_0/Page_1/Res.xml", Controls("F", true)},
+                                            {u"/Doc_0/Forms.xml", "<Forms>" + Form(80, "F") + Style("[R 200 0 0]", "34") + "</Forms>"},
+                                            {u"/Doc_0/F_Data.xml", Data("Bob", "True")},
+                                            {u"/Doc_0/F_Default.xml", Data("", "False")}});
+    {
+        EditSession session(book);
+        ASSERT_TRUE(session.edit);
+        const QuirInsertPagesRequest request{2, source.c_str(), 1, 1};
+        ASSERT_EQ(session.edit->InsertPagesFromFile(&request), 0)
+            << Utf8(static_cast<CQuirDocumentEdit*>(session.edit)->GetMissingWriter());
+        EXPECT_EQ(session.edit->Save(0), 0);
+    }
+    const std::string path = Utf8(book);
+    const char* const part = "/Doc_0/Ins_1/Doc_0/Page_1/Res.xml";
+    const std::string shading = BookItemXPath(path, part, "string(//AxialShd/@ID)");
+    EXPECT_EQ(shading, "124") << "moved past the document's IDs";
+    EXPECT_EQ(BookItemXPath(path, part, "string(//CheckBox/UIBackground/Shading)"), shading);
+    EXPECT_EQ(BookItemXPath(path, part, "string(//TextField/UIBackground/Shading)"), shading);
+    EXPECT_EQ(BookItemXPath(path, "/Doc_0/Forms.xml", "string(//ControlStyle[@Name=\"S_2\"]/UIBackground/Shading)"),
+              shading)
+        << "the style the copied field draws in";
+}
+
 TEST_F(InsertFormsTest, FormsPartsMadeOrRefused)
 {
     const std::u16string source = Source();

@@ -1,6 +1,7 @@
 // Pages of a book drawn in a unit twice the document's inserted: the copies
-// (and the template page they draw) are written twice as large, so each
-// draws as its source page; the saved book reads soundly.
+// (and the template page they draw) are written twice as large, with their
+// links and action regions, so each draws and is hit as its source page;
+// the saved book reads soundly.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include "BookItemXPath.h"
 #include "EditSession.h"
 #include "ImageCompare.h"
+#include "ScaledRegion.h"
 #include "TestBooks.h"
 #include "parts/DocumentEdit.h"
 #include "parts/FileObject.h"
@@ -64,9 +66,13 @@ std::string SourcePage(bool ownArea, const char* actions = "")
 const char kLink[] =
     R"(<Actions><Action Event="LMD"><Goto><Dest PageNum="2" Type="XYZ" Left="10" Top="20"/></Goto></Action></Actions>)";
 
-const char kTemplatePage[] =
-    R"(<Page><PageRes>Res.xml</PageRes><Content><Layer><PageBlock ID="31">)"
-    R"(<PageObject ID="32" BaseRef="20" DrawParam="19"/></PageBlock></Layer></Content></Page>)";
+// `actions` at the end of the template page part.
+std::string TemplatePage(const char* actions = "")
+{
+    return std::string(R"(<Page><PageRes>Res.xml</PageRes><Content><Layer><PageBlock ID="31">)"
+                       R"(<PageObject ID="32" BaseRef="20" DrawParam="19"/></PageBlock></Layer></Content>)") +
+           actions + "</Page>";
+}
 
 const char kTemplateResources[] =
     R"(<Res BaseLoc="Res"><DrawParams><DrawParam ID="19"><FillColor Value="[R 160 160 160]"/></DrawParam>)"
@@ -82,8 +88,9 @@ protected:
                          {u"/Doc_0/Document.xml", kTargetRoot},
                          {u"/Doc_0/Page_1/Content.xml", "<Page/>"}});
     }
-    // Two pages in twice the unit, the first with `actions`.
-    std::u16string Source(const char* actions)
+    // Two pages in twice the unit, the first with `actions`, the template
+    // page with `templateActions`.
+    std::u16string Source(const char* actions, const char* templateActions = "")
     {
         return MakeBook({{u"/__main.xml", kMain},
                          {u"/Doc_0/Document.xml", kSourceRoot},
@@ -91,7 +98,7 @@ protected:
                          {u"/Doc_0/Page_1/Res.xml", kResources},
                          {u"/Doc_0/Page_2/Content.xml", SourcePage(false)},
                          {u"/Doc_0/Page_2/Res.xml", kResources},
-                         {u"/Doc_0/Tpl_1/Content.xml", kTemplatePage},
+                         {u"/Doc_0/Tpl_1/Content.xml", TemplatePage(templateActions)},
                          {u"/Doc_0/Tpl_1/Res.xml", kTemplateResources}});
     }
 };
@@ -148,20 +155,45 @@ TEST_F(InsertScaledPagesTest, PagesOfAnotherUnitDrawAsTheirSourcePages)
     }
 }
 
-// A page whose actions have a region (a path in page coordinates) cannot be
-// scaled yet: 7, and the document keeps its pages.
-TEST_F(InsertScaledPagesTest, PagesWithActionRegionsAreRefused)
+// The regions of a page's and its template page's actions are paths in
+// page coordinates: written twice as large with the page, so that after the
+// save the copy's action is hit where the source's is, at twice the units,
+// and not at the source's own numbers.
+TEST_F(InsertScaledPagesTest, ActionRegionsScaleWithTheirPages)
 {
     const std::u16string book = Target();
-    const char region[] = R"(<Actions><Action Event="LMD"><Region><Area Start="10 20"><Line>30 40</Line></Area>)"
-                          R"(</Region><URI URI="https://example.org/"/></Action></Actions>)";
-    const std::u16string source = Source(region);
-    EditSession session(book);
-    ASSERT_TRUE(session.edit);
-    const QuirInsertPagesRequest request{2, source.c_str(), 1, 1};
-    EXPECT_EQ(session.edit->InsertPagesFromFile(&request), 7);
-    EXPECT_NE(static_cast<CQuirDocumentEdit*>(session.edit)->GetMissingWriter().find(u"region"), std::u16string::npos);
-    EXPECT_EQ(session.document->PageCount(), 1);
+    const std::u16string source = Source(kRegionActions, kRegionActions);
+    {
+        EditSession session(book);
+        ASSERT_TRUE(session.edit);
+        const QuirInsertPagesRequest request{2, source.c_str(), 1, 1};
+        ASSERT_EQ(session.edit->InsertPagesFromFile(&request), 0)
+            << Utf8(static_cast<CQuirDocumentEdit*>(session.edit)->GetMissingWriter());
+        EXPECT_EQ(session.edit->Save(0), 0);
+    }
+    const std::string path = Utf8(book);
+    EXPECT_EQ(std::system(("/usr/bin/python3 '" + kPackageTools + "/xda_reader.py' '" + path + "' >/dev/null").c_str()),
+              0);
+    for (const char* part : {"/Doc_0/Ins_1/Doc_0/Page_1/Content.xml", "/Doc_0/Ins_1/Doc_0/Tpl_1/Content.xml"})
+        for (const RegionValue& expected : kDoubledRegion)
+            EXPECT_EQ(BookItemXPath(path, part, expected.xpath), expected.value) << part << " " << expected.xpath;
+
+    EditSession saved(book);
+    ASSERT_TRUE(saved.document);
+    struct Probe {
+        double x, y;
+        bool holds;
+    };
+    // The source's region holds (20, 25): the copy's holds (40, 50).
+    for (const Probe& probe : {Probe{40, 50, true}, Probe{50, 45, true}, Probe{20, 25, false}, Probe{80, 50, false},
+                               Probe{40, 75, false}}) {
+        SCOPED_TRACE(std::to_string(probe.x) + " " + std::to_string(probe.y));
+        EXPECT_EQ(PageRegionHolds(saved.document, 2, probe.x, probe.y), probe.holds);
+    }
+    EditSession original(source);
+    ASSERT_TRUE(original.document);
+    EXPECT_TRUE(PageRegionHolds(original.document, 1, 20, 25)) << "the source keeps its region";
+    EXPECT_FALSE(PageRegionHolds(original.document, 1, 40, 50));
 }
 
 }  // namespace

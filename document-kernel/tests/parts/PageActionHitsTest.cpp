@@ -10,6 +10,7 @@
 #include "model/QuirActions.h"
 #include "model/QuirDocModel.h"
 #include "model/QuirGraphics.h"
+#include "parts/ContentTransform.h"
 #include "zem/QuirPage.h"
 #include "zem/ZemResult.h"
 
@@ -203,4 +204,40 @@ TEST_F(PageActionHitsTest, RegionsHitTestTheirAreas)
     EXPECT_TRUE(actions.HitTestRegions(CGeoPoint(20, 80)));
     EXPECT_FALSE(actions.HitTestRegions(CGeoPoint(40, 80)));
     EXPECT_FALSE(actions.HitTestRegions(CGeoPoint(20, 95)));
+}
+
+// Regions scaled after a hit test compiled them: the commands scale, so the
+// area is hit at the scaled points only. A length the scale would make
+// infinite, and scales that are not positive and finite, change nothing.
+TEST_F(PageActionHitsTest, ScaledRegionsAreHitAtTheScaledPoints)
+{
+    auto* object = dynamic_cast<CQuirPageObject*>(m_page->GetObjectByID(77));
+    ASSERT_TRUE(object && object->Unit && object->Unit->Actions);
+    CQuirActions& actions = *object->Unit->Actions;
+    actions.Action.pop_back();  // the Reset holds every point
+    ASSERT_TRUE(actions.HitTestRegions(CGeoPoint(20, 80)));
+    ASSERT_EQ(ScaleActionRegions(actions, 0.5), 0);
+    EXPECT_TRUE(actions.HitTestRegions(CGeoPoint(10, 40)));
+    EXPECT_FALSE(actions.HitTestRegions(CGeoPoint(20, 80)));
+    for (double scale : {0.0, -1.0, kNaN, std::numeric_limits<double>::infinity()})
+        EXPECT_EQ(ScaleActionRegions(actions, scale), 5) << scale;
+
+    CQuirActions far;
+    auto* entry = new CQuirAction();
+    entry->Region = std::make_unique<CQuirRegion>();
+    auto* area = new CQuirPath();
+    auto* start = new CQuirStartSegment();
+    start->Point = CGeoPoint(1, 2);
+    auto* line = new CQuirLineSegment();
+    line->Point = CGeoPoint(kHuge, 2);
+    area->Operations.emplace_back(start);
+    area->Operations.emplace_back(line);
+    entry->Region->Area.emplace_back(area);
+    far.Action.emplace_back(entry);
+    EXPECT_EQ(ScaleActionRegions(far, 2.0), 5);
+    EXPECT_EQ(start->Point.x, 1.0) << "nothing changed";
+    EXPECT_EQ(line->Point.x, kHuge);
+    EXPECT_EQ(ScaleActionRegions(far, 0.5), 0);
+    EXPECT_EQ(start->Point.y, 1.0);
+    EXPECT_EQ(line->Point.x, kHuge / 2);
 }

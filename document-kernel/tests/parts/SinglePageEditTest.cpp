@@ -11,6 +11,7 @@
 #include "BookItemXPath.h"
 #include "BookMaker.h"
 #include "EditSession.h"
+#include "ScaledRegion.h"
 #include "TestBooks.h"
 #include "parts/FileObject.h"
 #include "zem/QuirDocument.h"
@@ -42,8 +43,13 @@ std::string TwoPageRoot(const char* unit = kPixel)
 }
 
 // A page drawing a rectangle of `colour` (its path and draw parameter in the
-// page's resource part) over 10..40 x 10..30.
-std::string RectPage() { return R"(<Page><PageRes>Res.xml</PageRes><Content><Layer><PageBlock ID="5"><PageObject ID="6" BaseRef="3" DrawParam="2"/></PageBlock></Layer></Content></Page>)"; }
+// page's resource part) over 10..40 x 10..30, then `actions`.
+std::string RectPage(const char* actions = "")
+{
+    return std::string(R"(<Page><PageRes>Res.xml</PageRes><Content><Layer><PageBlock ID="5">)"
+                       R"(<PageObject ID="6" BaseRef="3" DrawParam="2"/></PageBlock></Layer></Content>)") +
+           actions + "</Page>";
+}
 
 std::string RectResources(const char* colour)
 {
@@ -151,12 +157,15 @@ TEST_F(SinglePageEditTest, CopiesAPageOfAnotherOpenDocument)
     EXPECT_NE(Drawn(saved.document, 1), sourcePixels) << "the own pages keep their colour";
 }
 
-// A source of twice the document's unit: the copy's area and content are
-// written twice as large, so the page shows the same size in millimetres.
+// A source of twice the document's unit: the copy's area, content and action
+// regions are written twice as large, so the page shows the same size in
+// millimetres and its action is hit where the source's is.
 TEST_F(SinglePageEditTest, CopiesAreScaledByTheUnitRatio)
 {
     const std::u16string book = MakeBook(TwoPageBook());
-    const std::u16string source = MakeBook(TwoPageBook("1.1", kTwoPixels, "255 0 0"));
+    BookItems sourceItems = TwoPageBook("1.1", kTwoPixels, "255 0 0");
+    sourceItems[u"/Doc_0/Page_1/Content.xml"] = RectPage(kRegionActions);
+    const std::u16string source = MakeBook(sourceItems);
     const std::u16string expected = MakeBook(
         {{u"/__main.xml", MainHeader("1.1")},
          {u"/Doc_0/Document.xml", TwoPageRoot()},
@@ -180,9 +189,14 @@ TEST_F(SinglePageEditTest, CopiesAreScaledByTheUnitRatio)
     EXPECT_TRUE(PackageSound(book));
     const std::string path = Utf8(book);
     EXPECT_EQ(StoredPhysicalBox(path, "string(//Page[2]/@BaseLoc)"), "0 0 420 594");
+    const std::string copy = "/Doc_0/" + BookItemXPath(path, "/Doc_0/Document.xml", "string(//Page[2]/@BaseLoc)");
+    for (const RegionValue& region : kDoubledRegion)
+        EXPECT_EQ(BookItemXPath(path, copy.c_str(), region.xpath), region.value) << region.xpath;
     EditSession saved(book);
     EditSession wanted(expected);
     ASSERT_TRUE(saved.document && wanted.document);
+    EXPECT_TRUE(PageRegionHolds(saved.document, 2, 40, 50));
+    EXPECT_FALSE(PageRegionHolds(saved.document, 2, 20, 25)) << "the source's own numbers";
     EXPECT_EQ(Drawn(saved.document, 2), Drawn(wanted.document, 1));
     EXPECT_EQ(Drawn(saved.document, 3), Drawn(wanted.document, 2)) << "the old page 2 moved up";
 }

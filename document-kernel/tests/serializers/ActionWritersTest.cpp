@@ -176,9 +176,10 @@ TEST(ActionWritersTest, PageIdentifiersNeedThePageTableAndVersionOnePointTwo)
     entry->Operations.emplace_back(go);
     actions.Action.emplace_back(entry);
     int32_t code = -1;
-    // Without an open document the number resolves to no page ID.
+    // Without an open document the number resolves to no page ID: it stays
+    // the number rather than leave the Goto without its page.
     EXPECT_EQ(Written(&actions, kFull, k12, &code),
-              R"(<Actions><Action Event="ME"><Goto><Dest Type="Fit"/></Goto></Action></Actions>)");
+              R"(<Actions><Action Event="ME"><Goto><Dest PageNum="4" Type="Fit"/></Goto></Action></Actions>)");
     EXPECT_EQ(Written(&actions, kFull, k11, &code),
               R"(<Actions><Action Event="ME"><Goto><Dest PageNum="4" Type="Fit"/></Goto></Action></Actions>)");
     go->Dest.SetPageID(9);
@@ -223,6 +224,57 @@ TEST(ActionWritersTest, RegionsWriteTheirDrawingSegments)
         EXPECT_NE(xml.find(R"(<Region><Area/><Area Start="10.000 20.000")"), std::string::npos) << xml;
         EXPECT_EQ(xml.find("<Arc ") != std::string::npos, c.arc) << xml;
         EXPECT_TRUE(roundtrip::XmllintAccepts(xml));
+    }
+}
+
+// Units that operations name take the written form of their IDs: without a
+// context MaxUnitID is 0, so temporary -3 is written as 3, as the unit's own.
+TEST(ActionWritersTest, NamedUnitsTakeTheWrittenFormOfTemporaryIds)
+{
+    CQuirActions actions;
+    auto* entry = new CQuirAction();
+    entry->Event = 3;
+    auto* sound = new CQuirSoundAction();
+    sound->Sound = -3;
+    auto* movie = new CQuirMovieAction();
+    movie->Movie = -4;
+    auto* run = new CQuirRunScriptAction();
+    run->Script = -5;
+    entry->Operations.emplace_back(sound);
+    entry->Operations.emplace_back(movie);
+    entry->Operations.emplace_back(run);
+    actions.Action.emplace_back(entry);
+    int32_t code = -1;
+    EXPECT_EQ(Written(&actions, kFull, k12, &code),
+              R"(<Actions><Action Event="LMD"><Sound><Sound>3</Sound></Sound><Movie><Movie>4</Movie></Movie>)"
+              R"(<RunScript><Script>5</Script></RunScript></Action></Actions>)");
+    EXPECT_EQ(code, 0);
+}
+
+// A hit test folds a region's segments into compiled commands: the areas
+// are written from those as they were read.
+TEST(ActionWritersTest, HitTestedRegionsWriteTheirAreasAsRead)
+{
+    const std::string actions =
+        R"(<Actions><Action Event="LMD"><Region><Area Start="10.000 20.000"><Line>30.000 20.000</Line>)"
+        R"(<QuadraticBezier Point1="35.000 25.000" Point2="30.000 30.000"/>)"
+        R"(<CubicBezier Point1="28.000 32.000" Point2="20.000 35.000" Point3="10.000 30.000"/>)"
+        R"(<Arc EndPoint="10.000 20.000" EllipseSize="[5 6]" RotationAngle="30" LargeArc="false" )"
+        R"(SweepDirection="true"/></Area></Region><URI URI="https://example.org/"/></Action></Actions>)";
+    for (int32_t subset : {kFull, kM}) {
+        SCOPED_TRACE(subset);
+        PartRead read = ReadPartText(k11, subset, Page(actions));
+        ASSERT_EQ(read.result, 0);
+        auto* page = read.part.As<CQuirPagePart>();
+        ASSERT_TRUE(page && page->Actions);
+        int32_t code = -1;
+        const std::string before = WrittenActions(*page, subset, k11, &code);
+        ASSERT_EQ(code, 0);
+        EXPECT_TRUE(page->Actions->HitTestRegions(CGeoPoint(20, 25)));
+        ASSERT_TRUE(page->Actions->Action[0]->Region->Area[0]->Operations.empty()) << "the hit test compiled the area";
+        EXPECT_EQ(WrittenActions(*page, subset, k11, &code), before);
+        EXPECT_EQ(code, 0);
+        EXPECT_TRUE(roundtrip::SchemaCodes(k11, subset, Page(before))) << before;
     }
 }
 
