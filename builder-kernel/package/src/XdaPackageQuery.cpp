@@ -7,7 +7,9 @@
 
 uint8_t CXdaPackage::GetItemMark(const char16_t* path)
 {
-    RWLockScope lock(m_lock, RWLockShared);
+    XdaHeldLock lock;
+    if (LockForReading(lock.holder) != XDA_OK)
+        return 0;
     if (!m_header || m_header->version != 0x101)
         return 0;
     CWideString normal;
@@ -21,7 +23,9 @@ uint8_t CXdaPackage::GetItemMark(const char16_t* path)
 
 int32_t CXdaPackage::GetPathKind(const char16_t* path)
 {
-    RWLockScope lock(m_lock, RWLockShared);
+    XdaHeldLock lock;
+    if (LockForReading(lock.holder) != XDA_OK)
+        return 0;
     CWideString normal;
     if (NormalizeItemPath(path, normal) != XDA_OK)
         return 0;
@@ -44,7 +48,9 @@ int32_t CXdaPackage::GetPathKind(const char16_t* path)
 
 int32_t CXdaPackage::ListItems(const char16_t* folder, std::vector<CWideString>& items)
 {
-    RWLockScope lock(m_lock, RWLockShared);
+    XdaHeldLock lock;
+    if (int32_t expanded = LockForReading(lock.holder); expanded != XDA_OK)
+        return expanded;
     CWideString normal;
     if (NormalizeItemPath(folder, normal) != XDA_OK || normal.GetAt(normal.GetLength() - 1) != u'/')
         return XDA_E_FAIL;
@@ -63,7 +69,9 @@ int32_t CXdaPackage::ListItems(const char16_t* folder, std::vector<CWideString>&
 
 int32_t CXdaPackage::ListItemsAfter(const char16_t* after, uint32_t count, std::vector<CWideString>& items)
 {
-    RWLockScope lock(m_lock, RWLockShared);
+    XdaHeldLock lock;
+    if (int32_t expanded = LockForReading(lock.holder); expanded != XDA_OK)
+        return expanded;
     items.clear();
     auto it = m_pathMap.begin();
     if (after && *after) {
@@ -89,7 +97,9 @@ int32_t CXdaPackage::ListItemsAfter(const char16_t* after, uint32_t count, std::
 
 CXdaPathNode* CXdaPackage::FindNode(const char16_t* path)
 {
-    RWLockScope lock(m_lock, RWLockShared);
+    XdaHeldLock lock;
+    if (LockForReading(lock.holder) != XDA_OK)
+        return nullptr;
     return FindNodeImpl(path);
 }
 
@@ -106,6 +116,8 @@ int32_t CXdaPackage::GetItemInfoByPath(XdaItemInfo& info, const char16_t* path, 
 int32_t CXdaPackage::GetItemInfo(XdaItemInfo& info, CXdaPathNode* node, uint32_t entryLimit)
 {
     RWLockScope lock(m_lock, RWLockExclusive);
+    if (int32_t expanded = ExpandRows(); expanded != XDA_OK)
+        return expanded;
     return GetItemInfoImpl(info, node, entryLimit);
 }
 
@@ -173,6 +185,8 @@ int32_t CXdaPackage::GetItemInfoImpl(XdaItemInfo& info, CXdaPathNode* node, uint
 int32_t CXdaPackage::GetItemLocation(const char16_t* path, int64_t* offset, int64_t* size)
 {
     RWLockScope lock(m_lock, RWLockExclusive);
+    if (int32_t expanded = ExpandRows(); expanded != XDA_OK)
+        return expanded;
     if (!offset || !size)
         return XDA_E_INVALID_OUTPUT;
     CWideString normal;
@@ -199,6 +213,8 @@ int32_t CXdaPackage::GetItemLocation(const char16_t* path, int64_t* offset, int6
 int32_t CXdaPackage::CheckItems(uint8_t all)
 {
     RWLockScope lock(m_lock, RWLockExclusive);
+    if (int32_t expanded = ExpandRows(); expanded != XDA_OK)
+        return expanded;
     if (SettleStagedData() != XDA_OK)
         return XDA_E_TEMP_FILE;
     return VerifyItemCheckBytes(this, m_pathMap, all != 0);

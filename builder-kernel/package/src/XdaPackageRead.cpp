@@ -266,6 +266,8 @@ int32_t CXdaPackage::ReadItem(const char16_t* path, void* buffer, int64_t* size,
                               XdaKeyInfo* keyInfo)
 {
     RWLockScope lock(m_lock, RWLockExclusive);
+    if (int32_t expanded = ExpandRows(); expanded != XDA_OK)
+        return expanded;
     if (!size)
         return XDA_E_INVALID_OUTPUT;
     CWideString normal;
@@ -312,6 +314,8 @@ int32_t CXdaPackage::OpenItem(const char16_t* path, IEosStream** stream, uint32_
                               XdaKeyInfo* keyInfo, uint8_t assemble)
 {
     RWLockScope lock(m_lock, RWLockExclusive);
+    if (int32_t expanded = ExpandRows(); expanded != XDA_OK)
+        return expanded;
     if (!stream)
         return XDA_E_INVALID_OUTPUT;
     *stream = nullptr;
@@ -334,6 +338,8 @@ int32_t CXdaPackage::ExtractItem(const char16_t* path, CWideString& filePath, ui
                                  XdaKeyInfo* keyInfo)
 {
     RWLockScope lock(m_lock, RWLockExclusive);
+    if (int32_t expanded = ExpandRows(); expanded != XDA_OK)
+        return expanded;
     CWideString normal;
     int32_t code = NormalizeItemPath(path, normal);
     if (code != XDA_OK)
@@ -383,6 +389,8 @@ int32_t CXdaPackage::ExtractItem(const char16_t* path, CWideString& filePath, ui
 int32_t CXdaPackage::ReleaseItem(const char16_t* path)
 {
     RWLockScope lock(m_lock, RWLockExclusive);
+    if (int32_t expanded = ExpandRows(); expanded != XDA_OK)
+        return expanded;
     if (path && path[0] == u'*' && path[1] == 0) {
         ReleaseAllCopies();
         for (XdaTempStream& temp : m_assembly)

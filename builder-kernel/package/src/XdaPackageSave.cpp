@@ -59,7 +59,10 @@ int32_t CXdaPackage::OpenContainerForReading()
 
 void CXdaPackage::RebuildPathMap()
 {
-    m_pathMap.clear();
+    // Rows stay what they are: a streamed entry completed in place lists them still.
+    const bool rows = m_rowCount != 0;
+    if (!rows)
+        m_pathMap.clear();
     m_root.reset();
     std::vector<CXdaItemRecord*> records;
     for (CXdaEntry* entry : m_entries) {
@@ -68,7 +71,10 @@ void CXdaPackage::RebuildPathMap()
                 records.push_back(record);
         }
     }
-    m_pathMap.Assign(records);
+    if (rows)
+        m_pathMap.AssignKeepingRows(records);
+    else
+        m_pathMap.Assign(records);
 }
 
 int32_t CXdaPackage::CompleteStreamingEntry(CXdaEntry* entry)
@@ -340,6 +346,9 @@ int32_t CXdaPackage::SaveImpl(const CWideString& requested, bool incremental, bo
     const CWideString finalPath = inPlace ? (fileTarget ? m_containerPath : CWideString()) : path;
     CXdaEntry* pendingEntry = !m_entries.empty() && !m_entries.back()->IsWritten() ? m_entries.back() : nullptr;
     const bool direct = incremental && inPlace && !(merge && MergePossible());
+    // Only a save that appends to the package's own file leaves the entries as they are.
+    if (code == XDA_OK && !direct)
+        code = ExpandRows();
     // The header record follows what is written; a failed save gets it back.
     const XdaHeader headerBefore = *m_header;
 

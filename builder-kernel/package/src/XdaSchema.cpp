@@ -82,6 +82,8 @@ int32_t CXdaPackage::GetSchemaPathImpl(CWideString& path)
 int32_t CXdaPackage::GetSchemaPath(CWideString& path)
 {
     RWLockScope lock(m_lock, RWLockExclusive);
+    if (int32_t expanded = ExpandRows(); expanded != XDA_OK)
+        return expanded;
     return GetSchemaPathImpl(path);
 }
 
