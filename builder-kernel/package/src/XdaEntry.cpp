@@ -67,7 +67,7 @@ bool CXdaEntry::CompactLast(CXdaItemRecord* record, uint32_t& row)
     if (record->kind != XDA_RECORD_ADDED || !record->inUse || record->adopted || record->data ||
         !record->checkComputed || record->sequence != 0 || record->entryIndex != m_index ||
         record->dataOffset <= 0 || record->dataOffset != record->writeOffset || record->storedSize < 0 ||
-        record->storedSize > int64_t{UINT32_MAX} || record->ecsCount > sizeof(XdaStreamedRow::kinds) ||
+        record->storedSize >= int64_t{XdaCompactRow::kUnknownSize} || record->ecsCount > sizeof(XdaCompactRow::kinds) ||
         record->path.IsEmpty())
         return false;
     try {
@@ -75,15 +75,17 @@ bool CXdaEntry::CompactLast(CXdaItemRecord* record, uint32_t& row)
     } catch (const std::bad_alloc&) {
         return false;
     }
-    XdaStreamedRow& made = m_rows.back();
+    XdaCompactRow& made = m_rows.back();
     made.path = record->path;
     made.offset = record->dataOffset;
-    made.size = static_cast<uint32_t>(record->storedSize);
     made.identifier = record->identifier;
+    made.size = static_cast<uint32_t>(record->storedSize);
     std::copy(record->ecsKinds, record->ecsKinds + record->ecsCount, made.kinds);
     made.kindCount = record->ecsCount;
+    made.kind = XDA_RECORD_ADDED;
     made.mark = record->mark;
     made.checkByte = record->checkByte;
+    made.checkComputed = 1;
     m_records.pop_back();
     if (m_rows.size() == 1)
         m_leadRecords = m_records.size();
@@ -98,22 +100,10 @@ int32_t CXdaEntry::MakeRowRecords(std::vector<CXdaItemRecord*>& made)
     try {
         made.reserve(m_rows.size());
         m_records.reserve(m_records.size() + m_rows.size());
-        for (const XdaStreamedRow& row : m_rows) {
+        for (const XdaCompactRow& row : m_rows) {
             CXdaItemRecord* record = new CXdaItemRecord;
             made.push_back(record);
-            record->entryIndex = m_index;
-            record->identifier = row.identifier;
-            record->sequence = 0;
-            record->kind = XDA_RECORD_ADDED;
-            record->inUse = 1;
-            record->mark = row.mark;
-            record->checkByte = row.checkByte;
-            record->checkComputed = 1;
-            std::copy(row.kinds, row.kinds + row.kindCount, record->ecsKinds);
-            record->ecsCount = row.kindCount;
-            record->path = row.path;
-            record->dataOffset = record->writeOffset = row.offset;
-            record->storedSize = row.size;
+            MakeRowRecord(row, *record);
         }
     } catch (const std::bad_alloc&) {
         for (CXdaItemRecord* record : made)
@@ -122,6 +112,26 @@ int32_t CXdaEntry::MakeRowRecords(std::vector<CXdaItemRecord*>& made)
         return XDA_E_NO_MEMORY;
     }
     return XDA_OK;
+}
+
+void CXdaEntry::MakeRowRecord(const XdaCompactRow& row, CXdaItemRecord& record) const
+{
+    record.entryIndex = m_index;
+    record.identifier = row.identifier;
+    record.sequence = 0;
+    record.kind = row.kind;
+    record.inUse = 1;
+    record.mark = row.mark;
+    record.path = row.path;
+    record.dataOffset = record.writeOffset = row.offset;
+    if (row.size != XdaCompactRow::kUnknownSize) {
+        // The data record's layout is known: no head is read to locate it.
+        record.storedSize = row.size;
+        std::copy(row.kinds, row.kinds + row.kindCount, record.ecsKinds);
+        record.ecsCount = row.kindCount;
+        record.checkByte = row.checkByte;
+        record.checkComputed = row.checkComputed;
+    }
 }
 
 void CXdaEntry::TakeRowRecords(std::vector<CXdaItemRecord*>& made)

@@ -31,21 +31,24 @@ struct XdaEcsPair;
 
 inline constexpr int32_t kXdaEntryFixedBytes = 29;  // plus 2W
 
-// An added record whose data a streaming entry has written, held in a third
-// of a record's room: a long save into a new package keeps one per item. Its
-// record (sequence 0, mark and check byte as given, check byte computed) is
-// made again by MakeRowRecords.
-struct XdaStreamedRow {
+// A record held in a third of a record's room: a record read from an entry's
+// item list, or an added record whose data a streaming entry has written (a
+// long save into a new package keeps one per item). Its record (in use,
+// sequence 0) is made again by MakeRowRecord.
+struct XdaCompactRow {
+    static constexpr uint32_t kUnknownSize = UINT32_MAX;
     XdaPath path;          // shared with the path map
     int64_t offset = 0;    // of the data record in the bit stream
-    uint32_t size = 0;     // stored bytes
     int32_t identifier = 0;
-    uint8_t kinds[3] = {};
+    uint32_t size = kUnknownSize;   // stored bytes when known
+    uint8_t kinds[3] = {};          // the stored kinds when the size is known
     uint8_t kindCount = 0;
+    uint8_t kind = XDA_RECORD_ADDED;
     uint8_t mark = 0;
     uint8_t checkByte = 0;
+    uint8_t checkComputed = 0;
 };
-static_assert(sizeof(XdaStreamedRow) <= 32, "a row stays within 32 bytes");
+static_assert(sizeof(XdaCompactRow) <= 32, "a row stays within 32 bytes");
 
 class CXdaEntry
 {
@@ -81,9 +84,13 @@ public:
     // Streaming: the entry's newest record, just written, becomes a compact
     // row (its index in `row`) and is freed; false when it has to stay a
     // record. The rows follow the records the entry held at its first row and
-    // come before all later ones.
+    // come before all later ones. An entry read from a file holds rows only.
     bool CompactLast(CXdaItemRecord* record, uint32_t& row);
     size_t RowCount() const { return m_rows.size(); }
+    // Row `index`, null past the rows.
+    const XdaCompactRow* RowAt(size_t index) const { return index < m_rows.size() ? &m_rows[index] : nullptr; }
+    // The record a row stands for, made in `record` (a fresh one).
+    void MakeRowRecord(const XdaCompactRow& row, CXdaItemRecord& record) const;
     // The records of the rows, in row order, made but not yet the entry's
     // (`made` empty on failure). 0 or XDA_E_NO_MEMORY.
     int32_t MakeRowRecords(std::vector<CXdaItemRecord*>& made);
@@ -185,7 +192,7 @@ private:
     bool m_borrowed = false;   // m_records are owned by other entries
     CEosFileStream* m_sharedSource = nullptr;  // see SharedSource
     std::vector<CXdaItemRecord*> m_records;
-    std::deque<XdaStreamedRow> m_rows;
+    std::deque<XdaCompactRow> m_rows;
     size_t m_leadRecords = 0;   // records before the rows in entry order
     IEosStream* m_source = nullptr;
     int64_t m_entryOffset = 0;

@@ -184,23 +184,25 @@ int32_t CXdaEntry::WriteItemList(bool offsetsPlanned, std::vector<uint8_t>& chec
         for (size_t index = 0; index < ListedCount(); ++index) {
             const bool row = IsRowAt(index);
             CXdaItemRecord* record = RecordAt(index);
-            const XdaStreamedRow* written = row ? &m_rows[index - m_leadRecords] : nullptr;
+            const XdaCompactRow* written = row ? &m_rows[index - m_leadRecords] : nullptr;
             if (!row && !record->inUse)
                 continue;
             if (!row && record->kind > XDA_RECORD_DELETED && record->kind != XDA_RECORD_END)
                 return XDA_E_FAIL;
-            uint8_t type = row ? uint8_t{XDA_RECORD_ADDED} : record->kind;
+            if (row && written->kind > XDA_RECORD_DELETED)
+                return XDA_E_FAIL;
+            uint8_t type = row ? written->kind : record->kind;
             const uint8_t mark = row ? written->mark : record->mark;
             if (mark && m_version > 0x100)
                 type |= 0x10;
             int64_t offset = 0;
-            if (row) {
+            if (row && written->kind >= XDA_RECORD_ADDED && written->kind <= XDA_RECORD_REPLACED) {
                 offset = written->offset;
                 if (m_version == 0x101 && mark && !markedFound) {
                     markedFound = true;
                     markedStart = offset;
                 }
-            } else if (record->HasContent()) {
+            } else if (!row && record->HasContent()) {
                 if (!offsetsPlanned && !m_streaming) {
                     record->writeOffset = running;
                     if (record->StoredSize() < 0) {

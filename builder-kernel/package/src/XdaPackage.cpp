@@ -225,6 +225,7 @@ void CXdaPackage::DestroyEntries()
         delete entry;
     m_superseded.clear();
     m_rowCount = 0;
+    m_rowRecord.reset();
 }
 
 void CXdaPackage::CloseImpl()

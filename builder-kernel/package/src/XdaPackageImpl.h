@@ -24,14 +24,6 @@
 // A temporary data stream with the name of its file (empty in memory).
 struct XdaSaveRecord;
 
-// A lock hold given up with the scope.
-struct XdaHeldLock {
-    XdaHeldLock() = default;
-    ~XdaHeldLock() { RWLock_ReleaseHeld(&holder); }
-    XdaHeldLock(const XdaHeldLock&) = delete;
-    XdaHeldLock& operator=(const XdaHeldLock&) = delete;
-    RWLockHolder holder;
-};
 
 struct XdaTempStream {
     IEosStream* stream = nullptr;
@@ -138,9 +130,10 @@ public:
     // The record list of the record's path, made when missing; the record then
     // shares the map's copy of its path. Throws std::bad_alloc.
     XdaRecordList& PathListOf(CXdaItemRecord* record);
-    // Rows of streaming entries (CXdaEntry::CompactLast) made records again
-    // and listed by the path map: called before the map or the entries'
-    // records are used otherwise than to add a new item. 0 or XDA_E_NO_MEMORY.
+    // The entries' rows (read from a file, or streamed: CXdaEntry::CompactLast)
+    // made records again and listed by the path map: called before the map or
+    // the entries' records are used otherwise than to read items, list them
+    // or add new ones. 0 or XDA_E_NO_MEMORY.
     int32_t ExpandRows();
     // Locates a record's data in its entry: 5061 for a missing entry, else the entry's code.
     int32_t LocateRecordData(CXdaItemRecord* record);
@@ -174,9 +167,14 @@ private:
     void ItemWritten(CXdaItemRecord* record, const CWideString& normal, uint8_t mark, bool binaryXml);
     // A new item's record just streamed into `entry` kept as a compact row when it can be.
     void CompactStreamed(CXdaEntry* entry, CXdaItemRecord* record);
-    // The lock for a method that reads: shared, or exclusive when rows are
-    // pending, which are made records first (ExpandRows' code).
-    int32_t LockForReading(RWLockHolder& holder);
+    // The row of a row list; null for other lists.
+    const XdaCompactRow* RowOf(const XdaRecordList& list) const;
+    // Whether the list's newest record holds content; also in use (IsLiveItem).
+    bool NewestHasContent(const XdaRecordList& list) const;
+    bool IsLiveItem(const XdaRecordList& list) const;
+    // The record of a row list's row, made for one read: it lives until the
+    // next call (m_rowRecord). Null without the row or memory.
+    CXdaItemRecord* RowRecord(const XdaRecordList& list);
     // ExpandRows when the path's list is a row (an item written again); the list found after.
     int32_t ExpandRowOf(const CWideString& normal, XdaPathMap::iterator& found);
     void RegisterRecord(CXdaItemRecord* record, uint8_t mark);
@@ -241,6 +239,7 @@ private:
     XdaPathMap m_pathMap;   // keyed by the path its records share (see PathListOf)
     // Rows the entries hold (see ExpandRows); changed under the exclusive lock only.
     size_t m_rowCount = 0;
+    std::unique_ptr<CXdaItemRecord> m_rowRecord;   // see RowRecord
     int32_t m_width = 4;
     int32_t m_rawWidth = 4;
     int32_t m_headerFlag = 0;

@@ -7,25 +7,27 @@
 
 uint8_t CXdaPackage::GetItemMark(const char16_t* path)
 {
-    XdaHeldLock lock;
-    if (LockForReading(lock.holder) != XDA_OK)
-        return 0;
+    RWLockScope lock(m_lock, RWLockShared);
     if (!m_header || m_header->version != 0x101)
         return 0;
     CWideString normal;
     if (NormalizeItemPath(path, normal) != XDA_OK)
         return 0;
     auto found = m_pathMap.find(normal);
-    if (found == m_pathMap.end() || found->second.empty())
+    if (found == m_pathMap.end())
+        return 0;
+    if (found->second.IsRow()) {
+        const XdaCompactRow* row = RowOf(found->second);
+        return row ? row->mark : 0;
+    }
+    if (found->second.empty())
         return 0;
     return found->second.back()->mark;
 }
 
 int32_t CXdaPackage::GetPathKind(const char16_t* path)
 {
-    XdaHeldLock lock;
-    if (LockForReading(lock.holder) != XDA_OK)
-        return 0;
+    RWLockScope lock(m_lock, RWLockShared);
     CWideString normal;
     if (NormalizeItemPath(path, normal) != XDA_OK)
         return 0;
@@ -48,9 +50,7 @@ int32_t CXdaPackage::GetPathKind(const char16_t* path)
 
 int32_t CXdaPackage::ListItems(const char16_t* folder, std::vector<CWideString>& items)
 {
-    XdaHeldLock lock;
-    if (int32_t expanded = LockForReading(lock.holder); expanded != XDA_OK)
-        return expanded;
+    RWLockScope lock(m_lock, RWLockShared);
     CWideString normal;
     if (NormalizeItemPath(folder, normal) != XDA_OK || normal.GetAt(normal.GetLength() - 1) != u'/')
         return XDA_E_FAIL;
@@ -60,8 +60,7 @@ int32_t CXdaPackage::ListItems(const char16_t* folder, std::vector<CWideString>&
         const XdaPath& stored = it->first;
         if (!all && !stored.StartsWith(normal))
             break;
-        const XdaRecordList& list = it->second;
-        if (!list.empty() && list.back()->inUse && list.back()->HasContent())
+        if (IsLiveItem(it->second))
             items.push_back(stored.ToWide());
     }
     return XDA_OK;
@@ -69,9 +68,7 @@ int32_t CXdaPackage::ListItems(const char16_t* folder, std::vector<CWideString>&
 
 int32_t CXdaPackage::ListItemsAfter(const char16_t* after, uint32_t count, std::vector<CWideString>& items)
 {
-    XdaHeldLock lock;
-    if (int32_t expanded = LockForReading(lock.holder); expanded != XDA_OK)
-        return expanded;
+    RWLockScope lock(m_lock, RWLockShared);
     items.clear();
     auto it = m_pathMap.begin();
     if (after && *after) {
@@ -84,8 +81,7 @@ int32_t CXdaPackage::ListItemsAfter(const char16_t* after, uint32_t count, std::
     }
     try {
         for (; it != m_pathMap.end() && items.size() < count; ++it) {
-            const XdaRecordList& list = it->second;
-            if (!list.empty() && list.back()->inUse && list.back()->HasContent())
+            if (IsLiveItem(it->second))
                 items.push_back(it->first.ToWide());
         }
     } catch (const std::bad_alloc&) {
@@ -97,9 +93,7 @@ int32_t CXdaPackage::ListItemsAfter(const char16_t* after, uint32_t count, std::
 
 CXdaPathNode* CXdaPackage::FindNode(const char16_t* path)
 {
-    XdaHeldLock lock;
-    if (LockForReading(lock.holder) != XDA_OK)
-        return nullptr;
+    RWLockScope lock(m_lock, RWLockShared);
     return FindNodeImpl(path);
 }
 

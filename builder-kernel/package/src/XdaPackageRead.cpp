@@ -17,9 +17,13 @@ int32_t CXdaPackage::CollectContent(const CWideString& path, uint32_t entryLimit
     auto found = m_pathMap.find(path);
     if (found == m_pathMap.end())
         return XDA_OK;
+    // A row's record is made for this read.
     const XdaRecordList& list = found->second;
-    for (size_t i = list.size(); i-- > 0;) {
-        CXdaItemRecord* record = list[i];
+    CXdaItemRecord* rowRecord = list.IsRow() ? RowRecord(list) : nullptr;
+    if (list.IsRow() && !rowRecord)
+        return XDA_E_NO_MEMORY;
+    for (size_t i = rowRecord ? 1 : list.size(); i-- > 0;) {
+        CXdaItemRecord* record = rowRecord ? rowRecord : list[i];
         if (!record)
             return XDA_E_FAULTY_DATA;
         if (!record->inUse)
@@ -266,8 +270,6 @@ int32_t CXdaPackage::ReadItem(const char16_t* path, void* buffer, int64_t* size,
                               XdaKeyInfo* keyInfo)
 {
     RWLockScope lock(m_lock, RWLockExclusive);
-    if (int32_t expanded = ExpandRows(); expanded != XDA_OK)
-        return expanded;
     if (!size)
         return XDA_E_INVALID_OUTPUT;
     CWideString normal;
@@ -314,8 +316,6 @@ int32_t CXdaPackage::OpenItem(const char16_t* path, IEosStream** stream, uint32_
                               XdaKeyInfo* keyInfo, uint8_t assemble)
 {
     RWLockScope lock(m_lock, RWLockExclusive);
-    if (int32_t expanded = ExpandRows(); expanded != XDA_OK)
-        return expanded;
     if (!stream)
         return XDA_E_INVALID_OUTPUT;
     *stream = nullptr;
@@ -338,8 +338,6 @@ int32_t CXdaPackage::ExtractItem(const char16_t* path, CWideString& filePath, ui
                                  XdaKeyInfo* keyInfo)
 {
     RWLockScope lock(m_lock, RWLockExclusive);
-    if (int32_t expanded = ExpandRows(); expanded != XDA_OK)
-        return expanded;
     CWideString normal;
     int32_t code = NormalizeItemPath(path, normal);
     if (code != XDA_OK)
@@ -389,8 +387,6 @@ int32_t CXdaPackage::ExtractItem(const char16_t* path, CWideString& filePath, ui
 int32_t CXdaPackage::ReleaseItem(const char16_t* path)
 {
     RWLockScope lock(m_lock, RWLockExclusive);
-    if (int32_t expanded = ExpandRows(); expanded != XDA_OK)
-        return expanded;
     if (path && path[0] == u'*' && path[1] == 0) {
         ReleaseAllCopies();
         for (XdaTempStream& temp : m_assembly)

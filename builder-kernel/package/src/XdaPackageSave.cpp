@@ -332,6 +332,7 @@ int32_t CXdaPackage::SaveImpl(const CWideString& requested, bool incremental, bo
 
     // Kept copies read the container and the staging files: they go first.
     ReleaseAllCopies();
+    m_rowRecord.reset();
     int32_t code = XDA_OK;
     if (open && !pending) {
         m_entries.pop_back();

@@ -53,85 +53,6 @@ XdaRecordList& CXdaPackage::PathListOf(CXdaItemRecord* record)
     return place->second;
 }
 
-int32_t CXdaPackage::ExpandRows()
-{
-    if (m_rowCount == 0)
-        return XDA_OK;
-    // Every record is made first, so that nothing changes when one cannot be.
-    std::vector<std::vector<CXdaItemRecord*>> made;
-    auto drop = [&made]() {
-        for (auto& records : made)
-            for (CXdaItemRecord* record : records)
-                delete record;
-    };
-    try {
-        made.resize(m_entries.size());
-    } catch (const std::bad_alloc&) {
-        return XDA_E_NO_MEMORY;
-    }
-    for (size_t i = 0; i < m_entries.size(); ++i) {
-        if (m_entries[i]->RowCount() == 0)
-            continue;
-        if (m_entries[i]->MakeRowRecords(made[i]) != XDA_OK) {
-            drop();
-            return XDA_E_NO_MEMORY;
-        }
-    }
-    // A row list names its entry by its place in m_entries (see CompactStreamed).
-    for (auto& [path, list] : m_pathMap) {
-        if (!list.IsRow())
-            continue;
-        const uint32_t entry = list.RowEntry(), row = list.RowIndex();
-        if (entry < made.size() && row < made[entry].size())
-            list.ResolveRow(made[entry][row]);
-        else
-            list = XdaRecordList();
-    }
-    for (size_t i = 0; i < m_entries.size(); ++i) {
-        if (m_entries[i]->RowCount() != 0)
-            m_entries[i]->TakeRowRecords(made[i]);
-    }
-    m_rowCount = 0;
-    return XDA_OK;
-}
-
-int32_t CXdaPackage::LockForReading(RWLockHolder& holder)
-{
-    RWLock_AcquireHeld(RWLockShared, m_lock, &holder);
-    // Rows change only under the exclusive lock: the count holds while the shared one is held.
-    if (m_rowCount == 0)
-        return XDA_OK;
-    RWLock_ReleaseHeld(&holder);
-    RWLock_AcquireHeld(RWLockExclusive, m_lock, &holder);
-    return ExpandRows();
-}
-
-int32_t CXdaPackage::ExpandRowOf(const CWideString& normal, XdaPathMap::iterator& found)
-{
-    found = m_pathMap.find(normal);
-    if (found == m_pathMap.end() || !found->second.IsRow())
-        return XDA_OK;
-    int32_t code = ExpandRows();
-    found = m_pathMap.find(normal);
-    return code;
-}
-
-void CXdaPackage::CompactStreamed(CXdaEntry* entry, CXdaItemRecord* record)
-{
-    const int32_t index = entry->GetIndex();
-    if (!entry->IsStreaming() || index < 0 || static_cast<size_t>(index) >= m_entries.size() ||
-        m_entries[static_cast<size_t>(index)] != entry || record->path.Compare(std::u16string_view(kXdaSchemaItemPath)) == 0)
-        return;
-    auto found = m_pathMap.find(record->path);
-    if (found == m_pathMap.end() || !found->second.IsSingle() || found->second.front() != record)
-        return;
-    uint32_t row = 0;
-    if (!entry->CompactLast(record, row))
-        return;
-    found->second.SetRow(static_cast<uint32_t>(index), row);
-    ++m_rowCount;
-}
-
 void CXdaPackage::RegisterRecord(CXdaItemRecord* record, uint8_t mark)
 {
     XdaRecordList& list = PathListOf(record);
@@ -420,11 +341,11 @@ int32_t CXdaPackage::AddItemEcs(const char16_t* path, const XdaEcsPair* ecs, int
 int32_t CXdaPackage::CloneStoredData(const CWideString& path, std::unique_ptr<IEosStream>& data,
                                      std::vector<uint8_t>& kinds, XdaPath& shared)
 {
-    if (int32_t code = ExpandRows(); code != XDA_OK)
-        return code;
     // Whether the item's newest record has no data stream yet (CollectContent locates it).
     bool located = false;
-    if (auto found = m_pathMap.find(path); found != m_pathMap.end() && !found->second.empty())
+    if (auto found = m_pathMap.find(path); found != m_pathMap.end() && found->second.IsRow())
+        located = true;
+    else if (found != m_pathMap.end() && !found->second.empty())
         located = found->second.back() && !found->second.back()->data;
     int32_t rawKind = kXdaRawStored;
     std::vector<CXdaItemRecord*> records;

@@ -104,6 +104,21 @@ public:
         }
     }
 
+    // Replaces the map by row lists (path and XdaRecordList::SetRow each);
+    // false, and the map left empty, when two name one path. Throws std::bad_alloc.
+    bool AssignRows(std::vector<value_type>& rows)
+    {
+        clear();
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const value_type& a, const value_type& b) { return a.first.Compare(b.first) < 0; });
+        for (size_t i = 1; i < rows.size(); ++i) {
+            if (rows[i - 1].first.Compare(rows[i].first) == 0)
+                return false;
+        }
+        m_lists.swap(rows);
+        return true;
+    }
+
     // As Assign, but the row lists stay. Throws std::bad_alloc.
     void AssignKeepingRows(std::vector<CXdaItemRecord*>& records)
     {
