@@ -134,6 +134,21 @@ void CXdaEntry::MakeRowRecord(const XdaCompactRow& row, CXdaItemRecord& record) 
     }
 }
 
+void CXdaEntry::KeepRowLayout(size_t index, const CXdaItemRecord& record)
+{
+    if (index >= m_rows.size() || record.storedSize < 0 || record.storedSize >= int64_t{XdaCompactRow::kUnknownSize} ||
+        record.ecsCount > sizeof(XdaCompactRow::kinds))
+        return;
+    XdaCompactRow& row = m_rows[index];
+    if (row.size != XdaCompactRow::kUnknownSize || row.offset != record.dataOffset)
+        return;
+    row.size = static_cast<uint32_t>(record.storedSize);
+    std::copy(record.ecsKinds, record.ecsKinds + record.ecsCount, row.kinds);
+    row.kindCount = record.ecsCount;
+    row.checkByte = record.checkByte;
+    row.checkComputed = record.checkComputed;
+}
+
 void CXdaEntry::TakeRowRecords(std::vector<CXdaItemRecord*>& made)
 {
     // MakeRowRecords reserved the room: the insertion does not allocate.

@@ -91,6 +91,10 @@ public:
     const XdaCompactRow* RowAt(size_t index) const { return index < m_rows.size() ? &m_rows[index] : nullptr; }
     // The record a row stands for, made in `record` (a fresh one).
     void MakeRowRecord(const XdaCompactRow& row, CXdaItemRecord& record) const;
+    // Row `index` keeps the stored size, kinds and check byte that its record
+    // found when its data was located, so that the next record made of it
+    // reads no head; nothing when they do not fit the row.
+    void KeepRowLayout(size_t index, const CXdaItemRecord& record);
     // The records of the rows, in row order, made but not yet the entry's
     // (`made` empty on failure). 0 or XDA_E_NO_MEMORY.
     int32_t MakeRowRecords(std::vector<CXdaItemRecord*>& made);

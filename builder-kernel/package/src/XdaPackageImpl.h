@@ -24,7 +24,6 @@
 // A temporary data stream with the name of its file (empty in memory).
 struct XdaSaveRecord;
 
-
 struct XdaTempStream {
     IEosStream* stream = nullptr;
     CWideString path;
@@ -175,6 +174,8 @@ private:
     // The record of a row list's row, made for one read: it lives until the
     // next call (m_rowRecord). Null without the row or memory.
     CXdaItemRecord* RowRecord(const XdaRecordList& list);
+    // The row keeps the data layout its record located (see CXdaEntry::KeepRowLayout).
+    void KeepRowLayout(const XdaRecordList& list, const CXdaItemRecord& record);
     // ExpandRows when the path's list is a row (an item written again); the list found after.
     int32_t ExpandRowOf(const CWideString& normal, XdaPathMap::iterator& found);
     void RegisterRecord(CXdaItemRecord* record, uint8_t mark);

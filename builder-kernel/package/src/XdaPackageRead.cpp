@@ -34,6 +34,8 @@ int32_t CXdaPackage::CollectContent(const CWideString& path, uint32_t entryLimit
             continue;
         if (!record->data && (LocateRecordData(record) != XDA_OK || !record->data))
             return XDA_E_FAULTY_DATA;
+        if (record == rowRecord)
+            KeepRowLayout(list, *record);
         records.push_back(record);
         if (rawKind != kXdaRawStored && rawKind != kXdaRawAll &&
             (record->ecsCount == 0 || record->ecsKinds[0] != rawKind))

@@ -30,7 +30,7 @@ int32_t CXdaPackage::ExpandRows()
             return XDA_E_NO_MEMORY;
         }
     }
-    // A row list names its entry by its place in m_entries (see CompactStreamed).
+    // A row list names its entry by its place in m_entries (OpenImpl, CompactStreamed).
     for (auto& [path, list] : m_pathMap) {
         if (!list.IsRow())
             continue;
@@ -61,8 +61,10 @@ int32_t CXdaPackage::ExpandRowOf(const CWideString& normal, XdaPathMap::iterator
 void CXdaPackage::CompactStreamed(CXdaEntry* entry, CXdaItemRecord* record)
 {
     const int32_t index = entry->GetIndex();
+    // The schema item stays a record: the schema state reads it.
     if (!entry->IsStreaming() || index < 0 || static_cast<size_t>(index) >= m_entries.size() ||
-        m_entries[static_cast<size_t>(index)] != entry || record->path.Compare(std::u16string_view(kXdaSchemaItemPath)) == 0)
+        m_entries[static_cast<size_t>(index)] != entry ||
+        record->path.Compare(std::u16string_view(kXdaSchemaItemPath)) == 0)
         return;
     auto found = m_pathMap.find(record->path);
     if (found == m_pathMap.end() || !found->second.IsSingle() || found->second.front() != record)
@@ -105,4 +107,10 @@ CXdaItemRecord* CXdaPackage::RowRecord(const XdaRecordList& list)
     if (m_rowRecord)
         m_entries[list.RowEntry()]->MakeRowRecord(*row, *m_rowRecord);
     return m_rowRecord.get();
+}
+
+void CXdaPackage::KeepRowLayout(const XdaRecordList& list, const CXdaItemRecord& record)
+{
+    if (list.IsRow() && list.RowEntry() < m_entries.size())
+        m_entries[list.RowEntry()]->KeepRowLayout(list.RowIndex(), record);
 }

@@ -57,7 +57,8 @@ int32_t CXdaPackage::RebuildPathTree()
             // A row's record is in use, its sequence 0.
             const XdaCompactRow* row = RowOf(list);
             if (row && NewestHasContent(list))
-                representatives.push_back(Representative{row->identifier, 0, static_cast<int32_t>(list.RowEntry()), &path});
+                representatives.push_back(
+                    Representative{row->identifier, 0, static_cast<int32_t>(list.RowEntry()), &path});
             continue;
         }
         if (list.empty())

@@ -2,10 +2,10 @@
 // XdaRecordList: the records of one item path, oldest first. Most items have
 // a single record, which is held in place: the list is one pointer wide.
 // Longer lists go to the heap, tagged by the pointer's low bit (records and
-// the heap part are aligned, so the bit is free). An item streamed into a new
-// package may be held as a compact row of its entry instead (tag 2: the
-// entry's index and the row's); such a list reads as empty until the package
-// makes the row a record again (CXdaPackage::ExpandRows).
+// the heap part are aligned, so the bit is free). An item read from a file or
+// streamed into a new package may be held as a compact row of its entry
+// instead (tag 2: the entry's place and the row's index); such a list holds no
+// record (the package reads the row, or makes it a record: ExpandRows).
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
