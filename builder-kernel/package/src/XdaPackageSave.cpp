@@ -59,7 +59,8 @@ int32_t CXdaPackage::OpenContainerForReading()
 
 void CXdaPackage::RebuildPathMap()
 {
-    // Rows stay what they are: a streamed entry completed in place lists them still.
+    // Rows stay rows: only a save that appends to the package's own file keeps them, and their
+    // entries are where they were.
     const bool rows = m_rowCount != 0;
     if (!rows)
         m_pathMap.clear();

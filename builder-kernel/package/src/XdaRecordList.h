@@ -69,7 +69,7 @@ public:
     {
         return static_cast<uint32_t>((reinterpret_cast<uintptr_t>(m_one) & 0xFFFFFFFFu) >> 2);
     }
-    // An empty or row list becomes row `index` (below 2^30) of entry `entry`.
+    // A list without heap part becomes row `index` (below 2^30) of entry `entry`.
     void SetRow(uint32_t entry, uint32_t index)
     {
         assert(!Heap() && index < (1u << 30));
