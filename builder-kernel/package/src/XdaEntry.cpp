@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <new>
 
 #include "XdaFormat.h"
 #include "XdaPackageImpl.h"
@@ -27,6 +28,8 @@ void CXdaEntry::Reset()
             delete record;
     }
     m_records.clear();
+    m_rows.clear();
+    m_leadRecords = 0;
     m_borrowed = false;
     m_streaming = 0;
     m_written = false;
@@ -48,10 +51,111 @@ void CXdaEntry::DiscardRecord(CXdaItemRecord* record)
     for (size_t i = m_records.size(); i-- > 0;) {
         if (m_records[i] == record) {
             m_records.erase(m_records.begin() + static_cast<std::ptrdiff_t>(i));
+            if (i < m_leadRecords)
+                --m_leadRecords;
             break;
         }
     }
     delete record;
+}
+
+bool CXdaEntry::CompactLast(CXdaItemRecord* record, uint32_t& row)
+{
+    if (!m_streaming || m_borrowed || m_records.empty() || m_records.back() != record ||
+        m_rows.size() >= (1u << 30) || (!m_rows.empty() && m_records.size() != m_leadRecords + 1))
+        return false;
+    if (record->kind != XDA_RECORD_ADDED || !record->inUse || record->adopted || record->data ||
+        !record->checkComputed || record->sequence != 0 || record->entryIndex != m_index ||
+        record->dataOffset <= 0 || record->dataOffset != record->writeOffset || record->storedSize < 0 ||
+        record->storedSize >= int64_t{XdaCompactRow::kUnknownSize} || record->ecsCount > sizeof(XdaCompactRow::kinds) ||
+        record->path.IsEmpty())
+        return false;
+    try {
+        m_rows.emplace_back();
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    XdaCompactRow& made = m_rows.back();
+    made.path = record->path;
+    made.offset = record->dataOffset;
+    made.identifier = record->identifier;
+    made.size = static_cast<uint32_t>(record->storedSize);
+    std::copy(record->ecsKinds, record->ecsKinds + record->ecsCount, made.kinds);
+    made.kindCount = record->ecsCount;
+    made.kind = XDA_RECORD_ADDED;
+    made.mark = record->mark;
+    made.checkByte = record->checkByte;
+    made.checkComputed = 1;
+    m_records.pop_back();
+    if (m_rows.size() == 1)
+        m_leadRecords = m_records.size();
+    delete record;
+    row = static_cast<uint32_t>(m_rows.size() - 1);
+    return true;
+}
+
+int32_t CXdaEntry::MakeRowRecords(std::vector<CXdaItemRecord*>& made)
+{
+    made.clear();
+    try {
+        made.reserve(m_rows.size());
+        m_records.reserve(m_records.size() + m_rows.size());
+        for (const XdaCompactRow& row : m_rows) {
+            CXdaItemRecord* record = new CXdaItemRecord;
+            made.push_back(record);
+            MakeRowRecord(row, *record);
+        }
+    } catch (const std::bad_alloc&) {
+        for (CXdaItemRecord* record : made)
+            delete record;
+        made.clear();
+        return XDA_E_NO_MEMORY;
+    }
+    return XDA_OK;
+}
+
+void CXdaEntry::MakeRowRecord(const XdaCompactRow& row, CXdaItemRecord& record) const
+{
+    record.entryIndex = m_index;
+    record.identifier = row.identifier;
+    record.sequence = 0;
+    record.kind = row.kind;
+    record.inUse = 1;
+    record.mark = row.mark;
+    record.path = row.path;
+    record.dataOffset = record.writeOffset = row.offset;
+    if (row.size != XdaCompactRow::kUnknownSize) {
+        // The data record's layout is known: no head is read to locate it.
+        record.storedSize = row.size;
+        std::copy(row.kinds, row.kinds + row.kindCount, record.ecsKinds);
+        record.ecsCount = row.kindCount;
+        record.checkByte = row.checkByte;
+        record.checkComputed = row.checkComputed;
+    }
+}
+
+void CXdaEntry::KeepRowLayout(size_t index, const CXdaItemRecord& record)
+{
+    if (index >= m_rows.size() || record.storedSize < 0 || record.storedSize >= int64_t{XdaCompactRow::kUnknownSize} ||
+        record.ecsCount > sizeof(XdaCompactRow::kinds))
+        return;
+    XdaCompactRow& row = m_rows[index];
+    if (row.size != XdaCompactRow::kUnknownSize || row.offset != record.dataOffset)
+        return;
+    row.size = static_cast<uint32_t>(record.storedSize);
+    std::copy(record.ecsKinds, record.ecsKinds + record.ecsCount, row.kinds);
+    row.kindCount = record.ecsCount;
+    row.checkByte = record.checkByte;
+    row.checkComputed = record.checkComputed;
+}
+
+void CXdaEntry::TakeRowRecords(std::vector<CXdaItemRecord*>& made)
+{
+    // MakeRowRecords reserved the room: the insertion does not allocate.
+    m_records.insert(m_records.begin() + static_cast<std::ptrdiff_t>(m_leadRecords), made.begin(), made.end());
+    made.clear();
+    m_rows.clear();
+    m_leadRecords = 0;
 }
 
 void CXdaEntry::BorrowRecords(const std::vector<CXdaItemRecord*>& records)
@@ -84,7 +188,8 @@ bool CXdaEntry::NeedsRewrite() const
 
 bool CXdaEntry::HasRecordInUse() const
 {
-    return std::any_of(m_records.begin(), m_records.end(), [](const CXdaItemRecord* r) { return r->inUse; });
+    return !m_rows.empty() ||
+           std::any_of(m_records.begin(), m_records.end(), [](const CXdaItemRecord* r) { return r->inUse; });
 }
 
 int64_t CXdaEntry::RegionStart() const

@@ -16,10 +16,12 @@
 // Not locked: the package calls it under its own lock.
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <utility>
 #include <vector>
 
 #include "XdaItemRecord.h"
+#include "XdaPath.h"
 #include "base/WideString.h"
 
 class CXdaPackage;
@@ -28,6 +30,25 @@ class IEosStream;
 struct XdaEcsPair;
 
 inline constexpr int32_t kXdaEntryFixedBytes = 29;  // plus 2W
+
+// A record held in a third of a record's room: a record read from an entry's
+// item list, or an added record whose data a streaming entry has written (a
+// long save into a new package keeps one per item). Its record (in use,
+// sequence 0) is made again by MakeRowRecord.
+struct XdaCompactRow {
+    static constexpr uint32_t kUnknownSize = UINT32_MAX;
+    XdaPath path;          // shared with the path map
+    int64_t offset = 0;    // of the data record in the bit stream
+    int32_t identifier = 0;
+    uint32_t size = kUnknownSize;   // stored bytes when known
+    uint8_t kinds[3] = {};          // the stored kinds when the size is known
+    uint8_t kindCount = 0;
+    uint8_t kind = XDA_RECORD_ADDED;
+    uint8_t mark = 0;
+    uint8_t checkByte = 0;
+    uint8_t checkComputed = 0;
+};
+static_assert(sizeof(XdaCompactRow) <= 32, "a row stays within 32 bytes");
 
 class CXdaEntry
 {
@@ -60,6 +81,25 @@ public:
     int32_t AddRemoval(const CWideString& path, CXdaItemRecord** record);
     // Takes a record out of the entry and frees it.
     void DiscardRecord(CXdaItemRecord* record);
+    // Streaming: the entry's newest record, just written, becomes a compact
+    // row (its index in `row`) and is freed; false when it has to stay a
+    // record. The rows follow the records the entry held at its first row and
+    // come before all later ones. An entry read from a file holds rows only.
+    bool CompactLast(CXdaItemRecord* record, uint32_t& row);
+    size_t RowCount() const { return m_rows.size(); }
+    // Row `index`, null past the rows.
+    const XdaCompactRow* RowAt(size_t index) const { return index < m_rows.size() ? &m_rows[index] : nullptr; }
+    // The record a row stands for, made in `record` (a fresh one).
+    void MakeRowRecord(const XdaCompactRow& row, CXdaItemRecord& record) const;
+    // Row `index` keeps the stored size, kinds and check byte that its record
+    // found when its data was located, so that the next record made of it
+    // reads no head; nothing when they do not fit the row.
+    void KeepRowLayout(size_t index, const CXdaItemRecord& record);
+    // The records of the rows, in row order, made but not yet the entry's
+    // (`made` empty on failure). 0 or XDA_E_NO_MEMORY.
+    int32_t MakeRowRecords(std::vector<CXdaItemRecord*>& made);
+    // The entry takes the records MakeRowRecords made in place of its rows.
+    void TakeRowRecords(std::vector<CXdaItemRecord*>& made);
     // A save: the entry lists records that other entries own until KeepRecords.
     void BorrowRecords(const std::vector<CXdaItemRecord*>& records);
     void KeepRecords() { m_borrowed = false; }
@@ -85,6 +125,7 @@ public:
     // Written: the entry has its place in a file (read, or written and finished).
     bool IsWritten() const { return m_written; }
     bool HasRecordInUse() const;
+    // The records; rows must have been made records first.
     std::vector<CXdaItemRecord*>& Records() { return m_records; }
     IEosStream* GetSource() const { return m_source; }
     int64_t GetEntryOffset() const { return m_entryOffset; }
@@ -131,6 +172,19 @@ private:
                            uint8_t& check);
     int32_t MakeDataWindow(IEosStream* over, int64_t start, int64_t length, CXdaItemRecord* record);
     int32_t WriteBody(bool offsetsPlanned);
+    // Records and rows in entry order: count, the record at a place (null
+    // for a row), use and path.
+    size_t ListedCount() const { return m_rows.size() + m_records.size(); }
+    bool IsRowAt(size_t i) const { return i >= m_leadRecords && i - m_leadRecords < m_rows.size(); }
+    CXdaItemRecord* RecordAt(size_t i) const
+    {
+        return i < m_leadRecords ? m_records[i] : IsRowAt(i) ? nullptr : m_records[i - m_rows.size()];
+    }
+    bool ListedInUse(size_t i) const { return IsRowAt(i) || RecordAt(i)->inUse; }
+    const XdaPath& ListedPath(size_t i) const
+    {
+        return IsRowAt(i) ? m_rows[i - m_leadRecords].path : RecordAt(i)->path;
+    }
 
     CXdaPackage* m_package;
     int32_t m_index;
@@ -142,6 +196,8 @@ private:
     bool m_borrowed = false;   // m_records are owned by other entries
     CEosFileStream* m_sharedSource = nullptr;  // see SharedSource
     std::vector<CXdaItemRecord*> m_records;
+    std::deque<XdaCompactRow> m_rows;
+    size_t m_leadRecords = 0;   // records before the rows in entry order
     IEosStream* m_source = nullptr;
     int64_t m_entryOffset = 0;
     int64_t m_bitStreamOffset = 0;
@@ -160,8 +216,8 @@ private:
     // While reading: the name table by key (sorted, one path a key); records
     // of the entry share these paths.
     std::vector<std::pair<NameKey, XdaPath>> m_keyToPath;
-    // Writing: per record, the number of the name record the item list names
-    // it by (0 for records not in use).
+    // Writing: per row and record, the number of the name record the item
+    // list names it by (0 for records not in use).
     std::vector<uint32_t> m_nameKeys;
     uint8_t m_checkValue[16] = {};
 };

@@ -195,22 +195,19 @@ int32_t CXdaEntry::ReadItemList(const std::vector<uint8_t>& stored)
                                       [](const auto& named, const NameKey& k) { return named.first < k; });
         if (found == m_keyToPath.end() || found->first != key)
             return XDA_E_ITEM_LIST_READ;
-        CXdaItemRecord* record = new (std::nothrow) CXdaItemRecord;
-        if (!record)
-            return XDA_E_NO_MEMORY;
-        record->entryIndex = m_index;
-        m_package->NextIdentifier(record->identifier, record->sequence);
-        record->kind = kind;
-        record->mark = (item[0] >> 4) & 1;
-        record->dataOffset = record->writeOffset = static_cast<int64_t>(offset);
-        record->path = found->second;
-        record->inUse = 1;
+        // Kept as a row: the package makes its record when an item needs one.
         try {
-            m_records.push_back(record);
+            m_rows.emplace_back();
         } catch (const std::bad_alloc&) {
-            delete record;
             return XDA_E_NO_MEMORY;
         }
+        XdaCompactRow& row = m_rows.back();
+        int32_t sequence = 0;
+        m_package->NextIdentifier(row.identifier, sequence);
+        row.kind = kind;
+        row.mark = (item[0] >> 4) & 1;
+        row.offset = static_cast<int64_t>(offset);
+        row.path = found->second;
     }
     return XDA_OK;
 }

@@ -45,25 +45,25 @@ int32_t CXdaEntry::WriteBasicInfo()
     return m_nameTableStart > 0 ? XDA_OK : XDA_E_FAIL;
 }
 
-// Name record n (1-based) belongs to the n-th record in use; the item list
-// names every record by the last name record of its path.
+// Name record n (1-based) belongs to the n-th row or record in use; the item
+// list names every one by the last name record of its path.
 void CXdaEntry::NumberNames()
 {
-    m_nameKeys.assign(m_records.size(), 0);
+    const size_t count = ListedCount();
+    m_nameKeys.assign(count, 0);
     std::vector<uint32_t> inUse;
-    inUse.reserve(m_records.size());
-    for (size_t i = 0; i < m_records.size(); ++i) {
-        if (m_records[i]->inUse) {
+    inUse.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        if (ListedInUse(i)) {
             inUse.push_back(static_cast<uint32_t>(i));
             m_nameKeys[i] = static_cast<uint32_t>(inUse.size());
         }
     }
-    std::stable_sort(inUse.begin(), inUse.end(), [this](uint32_t a, uint32_t b) {
-        return m_records[a]->path.IsLess(m_records[b]->path);
-    });
+    std::stable_sort(inUse.begin(), inUse.end(),
+                     [this](uint32_t a, uint32_t b) { return ListedPath(a).IsLess(ListedPath(b)); });
     for (size_t first = 0; first < inUse.size();) {
         size_t end = first + 1;
-        while (end < inUse.size() && m_records[inUse[end]]->path == m_records[inUse[first]]->path)
+        while (end < inUse.size() && ListedPath(inUse[end]) == ListedPath(inUse[first]))
             ++end;
         // Equal paths keep list order, so the last of the run has the highest number.
         uint32_t last = m_nameKeys[inUse[end - 1]];
@@ -86,9 +86,9 @@ int32_t CXdaEntry::WriteNameTable(std::vector<uint8_t>& stored)
     try {
         NumberNames();
         size_t size = 4;
-        for (const CXdaItemRecord* record : m_records) {
-            if (record->inUse) {
-                size += 17 + static_cast<size_t>(record->path.GetLength());
+        for (size_t i = 0; i < ListedCount(); ++i) {
+            if (ListedInUse(i)) {
+                size += 17 + static_cast<size_t>(ListedPath(i).GetLength());
                 ++inUse;
             }
         }
@@ -102,12 +102,13 @@ int32_t CXdaEntry::WriteNameTable(std::vector<uint8_t>& stored)
         plain.reserve(deflated ? kPiece + 4096 : size);
         plain.resize(4);
         xda::PutLE(plain.data(), static_cast<uint32_t>(inUse), 4);
-        for (CXdaItemRecord* record : m_records) {
-            if (!record->inUse)
+        for (size_t i = 0; i < ListedCount(); ++i) {
+            if (!ListedInUse(i))
                 continue;
-            if (record->path.IsEmpty())
+            const XdaPath& path = ListedPath(i);
+            if (path.IsEmpty())
                 return XDA_E_FAIL;
-            std::optional<std::string> name = platform::Utf16ToUtf8(record->path.ToU16(), platform::OnInvalid::Fail);
+            std::optional<std::string> name = platform::Utf16ToUtf8(path.ToU16(), platform::OnInvalid::Fail);
             if (!name)
                 return XDA_E_FAIL;
             NameKey key{};
@@ -174,22 +175,34 @@ int32_t CXdaEntry::WriteItemList(bool offsetsPlanned, std::vector<uint8_t>& chec
     int64_t markedStart = 0;
     bool markedFound = false;
     const size_t recordSize = static_cast<size_t>(m_width) + 17;
-    if (m_nameKeys.size() != m_records.size())
+    // Rows are written already: an entry holding them is only completed in place.
+    if (m_nameKeys.size() != ListedCount() || (!m_rows.empty() && !m_streaming))
         return XDA_E_FAIL;
     try {
         plain.reserve(deflated ? kPiece + recordSize
                                : plain.size() + (static_cast<size_t>(m_nameCount) + 1) * recordSize);
-        for (size_t index = 0; index < m_records.size(); ++index) {
-            CXdaItemRecord* record = m_records[index];
-            if (!record->inUse)
+        for (size_t index = 0; index < ListedCount(); ++index) {
+            const bool row = IsRowAt(index);
+            CXdaItemRecord* record = RecordAt(index);
+            const XdaCompactRow* written = row ? &m_rows[index - m_leadRecords] : nullptr;
+            if (!row && !record->inUse)
                 continue;
-            if (record->kind > XDA_RECORD_DELETED && record->kind != XDA_RECORD_END)
+            if (!row && record->kind > XDA_RECORD_DELETED && record->kind != XDA_RECORD_END)
                 return XDA_E_FAIL;
-            uint8_t type = record->kind;
-            if (record->mark && m_version > 0x100)
+            if (row && written->kind > XDA_RECORD_DELETED)
+                return XDA_E_FAIL;
+            uint8_t type = row ? written->kind : record->kind;
+            const uint8_t mark = row ? written->mark : record->mark;
+            if (mark && m_version > 0x100)
                 type |= 0x10;
             int64_t offset = 0;
-            if (record->HasContent()) {
+            if (row && written->kind >= XDA_RECORD_ADDED && written->kind <= XDA_RECORD_REPLACED) {
+                offset = written->offset;
+                if (m_version == 0x101 && mark && !markedFound) {
+                    markedFound = true;
+                    markedStart = offset;
+                }
+            } else if (!row && record->HasContent()) {
                 if (!offsetsPlanned && !m_streaming) {
                     record->writeOffset = running;
                     if (record->StoredSize() < 0) {
@@ -459,7 +472,7 @@ int32_t CXdaEntry::PatchBasicInfo()
 
 int32_t CXdaEntry::Finish(CXdaEntry* previous)
 {
-    if (!m_target || m_streaming)
+    if (!m_target || m_streaming || !m_rows.empty())
         return XDA_E_FAIL;
     if (previous) {
         // Sharing the previous entry's bit stream: the records must lie beyond this entry.

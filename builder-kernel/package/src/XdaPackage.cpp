@@ -224,6 +224,8 @@ void CXdaPackage::DestroyEntries()
     for (CXdaEntry* entry : m_superseded)
         delete entry;
     m_superseded.clear();
+    m_rowCount = 0;
+    m_rowRecord.reset();
 }
 
 void CXdaPackage::CloseImpl()
@@ -407,6 +409,8 @@ int32_t CXdaPackage::SetEntryMode(uint32_t mode)
 int32_t CXdaPackage::SelectItemId(const char16_t* path)
 {
     RWLockScope lock(m_lock, RWLockExclusive);
+    if (int32_t expanded = ExpandRows(); expanded != XDA_OK)
+        return expanded;
     CWideString normal;
     if (NormalizeItemPath(path, normal) != XDA_OK)
         return XDA_E_FAIL;

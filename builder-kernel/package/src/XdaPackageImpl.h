@@ -129,6 +129,11 @@ public:
     // The record list of the record's path, made when missing; the record then
     // shares the map's copy of its path. Throws std::bad_alloc.
     XdaRecordList& PathListOf(CXdaItemRecord* record);
+    // The entries' rows (read from a file, or streamed: CXdaEntry::CompactLast)
+    // made records again and listed by the path map: called before the map or
+    // the entries' records are used otherwise than to read items, list them
+    // or add new ones. 0 or XDA_E_NO_MEMORY.
+    int32_t ExpandRows();
     // Locates a record's data in its entry: 5061 for a missing entry, else the entry's code.
     int32_t LocateRecordData(CXdaItemRecord* record);
     // XOR of all bytes of a stream, read in 64 KB blocks; the stream is closed afterwards.
@@ -159,6 +164,20 @@ private:
     // A new record of the item registered: kept copies released, the path
     // map and the item tree updated, the package modified.
     void ItemWritten(CXdaItemRecord* record, const CWideString& normal, uint8_t mark, bool binaryXml);
+    // A new item's record just streamed into `entry` kept as a compact row when it can be.
+    void CompactStreamed(CXdaEntry* entry, CXdaItemRecord* record);
+    // The row of a row list; null for other lists.
+    const XdaCompactRow* RowOf(const XdaRecordList& list) const;
+    // Whether the list's newest record holds content; also in use (IsLiveItem).
+    bool NewestHasContent(const XdaRecordList& list) const;
+    bool IsLiveItem(const XdaRecordList& list) const;
+    // The record of a row list's row, made for one read: it lives until the
+    // next call (m_rowRecord). Null without the row or memory.
+    CXdaItemRecord* RowRecord(const XdaRecordList& list);
+    // The row keeps the data layout its record located (see CXdaEntry::KeepRowLayout).
+    void KeepRowLayout(const XdaRecordList& list, const CXdaItemRecord& record);
+    // ExpandRows when the path's list is a row (an item written again); the list found after.
+    int32_t ExpandRowOf(const CWideString& normal, XdaPathMap::iterator& found);
     void RegisterRecord(CXdaItemRecord* record, uint8_t mark);
     int32_t CollectContent(const CWideString& path, uint32_t entryLimit, int32_t& rawKind,
                            std::vector<CXdaItemRecord*>& records);
@@ -219,6 +238,9 @@ private:
     CWideString m_currentFolder;
     std::unique_ptr<CXdaPathNode> m_root;
     XdaPathMap m_pathMap;   // keyed by the path its records share (see PathListOf)
+    // Rows the entries hold (see ExpandRows); changed under the exclusive lock only.
+    size_t m_rowCount = 0;
+    std::unique_ptr<CXdaItemRecord> m_rowRecord;   // see RowRecord
     int32_t m_width = 4;
     int32_t m_rawWidth = 4;
     int32_t m_headerFlag = 0;

@@ -50,10 +50,28 @@ int32_t CXdaPackage::OpenImpl(IEosStream* stream, const CWideString& path, int32
             m_entries.push_back(entry);
             offset = entry->GetNextOffset();
         }
-        std::vector<CXdaItemRecord*> records;
+        // The entries hold rows; they stay rows when every path names one.
+        std::vector<XdaPathMap::value_type> rows;
+        size_t count = 0;
         for (CXdaEntry* entry : m_entries)
-            records.insert(records.end(), entry->Records().begin(), entry->Records().end());
-        m_pathMap.Assign(records);
+            count += entry->RowCount();
+        rows.reserve(count);
+        for (size_t i = 0; i < m_entries.size(); ++i) {
+            for (size_t row = 0; row < m_entries[i]->RowCount(); ++row) {
+                rows.emplace_back(m_entries[i]->RowAt(row)->path, XdaRecordList());
+                rows.back().second.SetRow(static_cast<uint32_t>(i), static_cast<uint32_t>(row));
+            }
+        }
+        m_rowCount = count;
+        if (!m_pathMap.AssignRows(rows)) {
+            std::vector<XdaPathMap::value_type>().swap(rows);
+            if ((code = ExpandRows()) != XDA_OK)
+                return fail(code);
+            std::vector<CXdaItemRecord*> records;
+            for (CXdaEntry* entry : m_entries)
+                records.insert(records.end(), entry->Records().begin(), entry->Records().end());
+            m_pathMap.Assign(records);
+        }
     } catch (const std::bad_alloc&) {
         return fail(XDA_E_NO_MEMORY);
     }

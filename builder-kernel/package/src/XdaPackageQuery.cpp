@@ -14,7 +14,13 @@ uint8_t CXdaPackage::GetItemMark(const char16_t* path)
     if (NormalizeItemPath(path, normal) != XDA_OK)
         return 0;
     auto found = m_pathMap.find(normal);
-    if (found == m_pathMap.end() || found->second.empty())
+    if (found == m_pathMap.end())
+        return 0;
+    if (found->second.IsRow()) {
+        const XdaCompactRow* row = RowOf(found->second);
+        return row ? row->mark : 0;
+    }
+    if (found->second.empty())
         return 0;
     return found->second.back()->mark;
 }
@@ -54,8 +60,7 @@ int32_t CXdaPackage::ListItems(const char16_t* folder, std::vector<CWideString>&
         const XdaPath& stored = it->first;
         if (!all && !stored.StartsWith(normal))
             break;
-        const XdaRecordList& list = it->second;
-        if (!list.empty() && list.back()->inUse && list.back()->HasContent())
+        if (IsLiveItem(it->second))
             items.push_back(stored.ToWide());
     }
     return XDA_OK;
@@ -76,8 +81,7 @@ int32_t CXdaPackage::ListItemsAfter(const char16_t* after, uint32_t count, std::
     }
     try {
         for (; it != m_pathMap.end() && items.size() < count; ++it) {
-            const XdaRecordList& list = it->second;
-            if (!list.empty() && list.back()->inUse && list.back()->HasContent())
+            if (IsLiveItem(it->second))
                 items.push_back(it->first.ToWide());
         }
     } catch (const std::bad_alloc&) {
@@ -106,6 +110,8 @@ int32_t CXdaPackage::GetItemInfoByPath(XdaItemInfo& info, const char16_t* path, 
 int32_t CXdaPackage::GetItemInfo(XdaItemInfo& info, CXdaPathNode* node, uint32_t entryLimit)
 {
     RWLockScope lock(m_lock, RWLockExclusive);
+    if (int32_t expanded = ExpandRows(); expanded != XDA_OK)
+        return expanded;
     return GetItemInfoImpl(info, node, entryLimit);
 }
 
@@ -173,6 +179,8 @@ int32_t CXdaPackage::GetItemInfoImpl(XdaItemInfo& info, CXdaPathNode* node, uint
 int32_t CXdaPackage::GetItemLocation(const char16_t* path, int64_t* offset, int64_t* size)
 {
     RWLockScope lock(m_lock, RWLockExclusive);
+    if (int32_t expanded = ExpandRows(); expanded != XDA_OK)
+        return expanded;
     if (!offset || !size)
         return XDA_E_INVALID_OUTPUT;
     CWideString normal;
@@ -199,6 +207,8 @@ int32_t CXdaPackage::GetItemLocation(const char16_t* path, int64_t* offset, int6
 int32_t CXdaPackage::CheckItems(uint8_t all)
 {
     RWLockScope lock(m_lock, RWLockExclusive);
+    if (int32_t expanded = ExpandRows(); expanded != XDA_OK)
+        return expanded;
     if (SettleStagedData() != XDA_OK)
         return XDA_E_TEMP_FILE;
     return VerifyItemCheckBytes(this, m_pathMap, all != 0);

@@ -17,9 +17,13 @@ int32_t CXdaPackage::CollectContent(const CWideString& path, uint32_t entryLimit
     auto found = m_pathMap.find(path);
     if (found == m_pathMap.end())
         return XDA_OK;
+    // A row's record is made for this read.
     const XdaRecordList& list = found->second;
-    for (size_t i = list.size(); i-- > 0;) {
-        CXdaItemRecord* record = list[i];
+    CXdaItemRecord* rowRecord = list.IsRow() ? RowRecord(list) : nullptr;
+    if (list.IsRow() && !rowRecord)
+        return XDA_E_NO_MEMORY;
+    for (size_t i = rowRecord ? 1 : list.size(); i-- > 0;) {
+        CXdaItemRecord* record = rowRecord ? rowRecord : list[i];
         if (!record)
             return XDA_E_FAULTY_DATA;
         if (!record->inUse)
@@ -30,6 +34,8 @@ int32_t CXdaPackage::CollectContent(const CWideString& path, uint32_t entryLimit
             continue;
         if (!record->data && (LocateRecordData(record) != XDA_OK || !record->data))
             return XDA_E_FAULTY_DATA;
+        if (record == rowRecord)
+            KeepRowLayout(list, *record);
         records.push_back(record);
         if (rawKind != kXdaRawStored && rawKind != kXdaRawAll &&
             (record->ecsCount == 0 || record->ecsKinds[0] != rawKind))

@@ -59,7 +59,11 @@ int32_t CXdaPackage::OpenContainerForReading()
 
 void CXdaPackage::RebuildPathMap()
 {
-    m_pathMap.clear();
+    // Rows stay rows: only a save that appends to the package's own file keeps them, and their
+    // entries are where they were.
+    const bool rows = m_rowCount != 0;
+    if (!rows)
+        m_pathMap.clear();
     m_root.reset();
     std::vector<CXdaItemRecord*> records;
     for (CXdaEntry* entry : m_entries) {
@@ -68,7 +72,10 @@ void CXdaPackage::RebuildPathMap()
                 records.push_back(record);
         }
     }
-    m_pathMap.Assign(records);
+    if (rows)
+        m_pathMap.AssignKeepingRows(records);
+    else
+        m_pathMap.Assign(records);
 }
 
 int32_t CXdaPackage::CompleteStreamingEntry(CXdaEntry* entry)
@@ -326,6 +333,7 @@ int32_t CXdaPackage::SaveImpl(const CWideString& requested, bool incremental, bo
 
     // Kept copies read the container and the staging files: they go first.
     ReleaseAllCopies();
+    m_rowRecord.reset();
     int32_t code = XDA_OK;
     if (open && !pending) {
         m_entries.pop_back();
@@ -340,6 +348,9 @@ int32_t CXdaPackage::SaveImpl(const CWideString& requested, bool incremental, bo
     const CWideString finalPath = inPlace ? (fileTarget ? m_containerPath : CWideString()) : path;
     CXdaEntry* pendingEntry = !m_entries.empty() && !m_entries.back()->IsWritten() ? m_entries.back() : nullptr;
     const bool direct = incremental && inPlace && !(merge && MergePossible());
+    // Only a save that appends to the package's own file leaves the entries as they are.
+    if (code == XDA_OK && !direct)
+        code = ExpandRows();
     // The header record follows what is written; a failed save gets it back.
     const XdaHeader headerBefore = *m_header;
 

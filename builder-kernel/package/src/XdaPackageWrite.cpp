@@ -105,7 +105,9 @@ int32_t CXdaPackage::WriteItem(uint8_t mode, const char16_t* path, IEosStream* s
     if (code != XDA_OK)
         return code;
     uint8_t kind = mode;
-    auto found = m_pathMap.find(normal);
+    XdaPathMap::iterator found;
+    if ((code = ExpandRowOf(normal, found)) != XDA_OK)
+        return code;
     if (found == m_pathMap.end() || found->second.empty() || found->second.back()->kind == XDA_RECORD_DELETED)
         kind = XDA_RECORD_ADDED;
     else if (kind == XDA_RECORD_ADDED)
@@ -123,6 +125,7 @@ int32_t CXdaPackage::WriteItem(uint8_t mode, const char16_t* path, IEosStream* s
     if (code != XDA_OK)
         return code;
     ItemWritten(record, normal, mark, UsesSchema(ecs, ecsCount));
+    CompactStreamed(entry, record);
     return XDA_OK;
 }
 
@@ -229,6 +232,8 @@ int32_t CXdaPackage::AppendItemFromFile(const char16_t* path, const char16_t* so
 int32_t CXdaPackage::RemoveItem(const char16_t* path)
 {
     RWLockScope lock(m_lock, RWLockExclusive);
+    if (int32_t expanded = ExpandRows(); expanded != XDA_OK)
+        return expanded;
     CWideString normal;
     int32_t code = NormalizeItemPath(path, normal);
     if (code != XDA_OK)
@@ -257,6 +262,8 @@ int32_t CXdaPackage::RemoveItem(const char16_t* path)
 int32_t CXdaPackage::AddItemEcs(const char16_t* path, const XdaEcsPair* ecs, int32_t ecsCount)
 {
     RWLockScope lock(m_lock, RWLockExclusive);
+    if (int32_t expanded = ExpandRows(); expanded != XDA_OK)
+        return expanded;
     if (ecsCount == 0)
         return XDA_OK;
     if (ecsCount < 0 || ecsCount > 8 || !ecs || !IsFirstKindValid(ecs[0].kind))
@@ -336,7 +343,9 @@ int32_t CXdaPackage::CloneStoredData(const CWideString& path, std::unique_ptr<IE
 {
     // Whether the item's newest record has no data stream yet (CollectContent locates it).
     bool located = false;
-    if (auto found = m_pathMap.find(path); found != m_pathMap.end() && !found->second.empty())
+    if (auto found = m_pathMap.find(path); found != m_pathMap.end() && found->second.IsRow())
+        located = true;
+    else if (found != m_pathMap.end() && !found->second.empty())
         located = found->second.back() && !found->second.back()->data;
     int32_t rawKind = kXdaRawStored;
     std::vector<CXdaItemRecord*> records;
@@ -394,7 +403,9 @@ int32_t CXdaPackage::AddStoredItemOf(IXdaPackage& source, const char16_t* path, 
     CWideString normal;
     if ((code = NormalizeItemPath(path, normal)) != XDA_OK)
         return code;
-    auto found = m_pathMap.find(normal);
+    XdaPathMap::iterator found;
+    if ((code = ExpandRowOf(normal, found)) != XDA_OK)
+        return code;
     const bool fresh =
         found == m_pathMap.end() || found->second.empty() || found->second.back()->kind == XDA_RECORD_DELETED;
     CXdaEntry* entry = nullptr;
@@ -434,5 +445,6 @@ int32_t CXdaPackage::AddStoredItemOf(IXdaPackage& source, const char16_t* path, 
     if (code != XDA_OK)
         return code;
     ItemWritten(record, normal, mark, std::find(kinds.begin(), kinds.end(), XDA_ECS_SXC) != kinds.end());
+    CompactStreamed(entry, record);
     return XDA_OK;
 }

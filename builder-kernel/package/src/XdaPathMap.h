@@ -4,7 +4,8 @@
 // 64): a path past the last appends, others are inserted in place, and Assign
 // makes the whole map from the records of opened entries with one sort.
 // Inserting or erasing moves the lists: iterators and references to them
-// hold until the next change of the map.
+// hold until the next change of the map. Row lists (XdaRecordList::IsRow)
+// name paths that no record list names.
 #include <algorithm>
 #include <cstddef>
 #include <utility>
@@ -101,6 +102,43 @@ public:
                 record->path = list.first;
             list.second.push_back(record);
         }
+    }
+
+    // Replaces the map by row lists (path and XdaRecordList::SetRow each);
+    // false, and the map left empty, when two name one path. Throws std::bad_alloc.
+    bool AssignRows(std::vector<value_type>& rows)
+    {
+        clear();
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const value_type& a, const value_type& b) { return a.first.Compare(b.first) < 0; });
+        for (size_t i = 1; i < rows.size(); ++i) {
+            if (rows[i - 1].first.Compare(rows[i].first) == 0)
+                return false;
+        }
+        m_lists.swap(rows);
+        return true;
+    }
+
+    // As Assign, but the row lists stay. Throws std::bad_alloc.
+    void AssignKeepingRows(std::vector<CXdaItemRecord*>& records)
+    {
+        m_lists.erase(std::remove_if(m_lists.begin(), m_lists.end(),
+                                     [](const value_type& list) { return !list.second.IsRow(); }),
+                      m_lists.end());
+        const size_t rows = m_lists.size();
+        std::stable_sort(records.begin(), records.end(), [](const CXdaItemRecord* a, const CXdaItemRecord* b) {
+            return a->path.Compare(b->path) < 0;
+        });
+        for (CXdaItemRecord* record : records) {
+            if (m_lists.size() == rows || m_lists.back().first.Compare(record->path) != 0)
+                m_lists.emplace_back(record->path, XdaRecordList());
+            value_type& list = m_lists.back();
+            if (!record->path.Shares(list.first))
+                record->path = list.first;
+            list.second.push_back(record);
+        }
+        std::inplace_merge(m_lists.begin(), m_lists.begin() + static_cast<std::ptrdiff_t>(rows), m_lists.end(),
+                           [](const value_type& a, const value_type& b) { return a.first.Compare(b.first) < 0; });
     }
 
 private:

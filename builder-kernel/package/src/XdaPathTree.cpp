@@ -11,7 +11,7 @@ struct Representative {
     int32_t identifier;
     int32_t sequence;
     int32_t entryIndex;
-    const CXdaItemRecord* record;
+    const XdaPath* path;
 };
 
 // The components of an absolute path; a trailing '/' marks a folder.
@@ -53,6 +53,14 @@ int32_t CXdaPackage::RebuildPathTree()
         return XDA_E_NO_MEMORY;
     std::vector<Representative> representatives;
     for (const auto& [path, list] : m_pathMap) {
+        if (list.IsRow()) {
+            // A row's record is in use, its sequence 0.
+            const XdaCompactRow* row = RowOf(list);
+            if (row && NewestHasContent(list))
+                representatives.push_back(
+                    Representative{row->identifier, 0, static_cast<int32_t>(list.RowEntry()), &path});
+            continue;
+        }
         if (list.empty())
             continue;
         const CXdaItemRecord* newest = list.back();
@@ -61,7 +69,7 @@ int32_t CXdaPackage::RebuildPathTree()
         const CXdaItemRecord* first = list.front();
         bool usable = first && first->inUse;
         representatives.push_back(Representative{usable ? first->identifier : 0, usable ? first->sequence : 0,
-                                                 usable ? first->entryIndex : 0, newest});
+                                                 usable ? first->entryIndex : 0, &path});
     }
     std::stable_sort(representatives.begin(), representatives.end(),
                      [](const Representative& a, const Representative& b) {
@@ -73,7 +81,7 @@ int32_t CXdaPackage::RebuildPathTree()
                      });
     if (!m_flat) {
         for (const Representative& representative : representatives)
-            AddPathToTree(representative.record->path.ToWide());
+            AddPathToTree(representative.path->ToWide());
     }
     return XDA_OK;
 }

@@ -2,13 +2,19 @@
 // XdaRecordList: the records of one item path, oldest first. Most items have
 // a single record, which is held in place: the list is one pointer wide.
 // Longer lists go to the heap, tagged by the pointer's low bit (records and
-// the heap part are aligned, so the bit is free).
+// the heap part are aligned, so the bit is free). An item read from a file or
+// streamed into a new package may be held as a compact row of its entry
+// instead (tag 2: the entry's place and the row's index); such a list holds no
+// record (the package reads the row, or makes it a record: ExpandRows).
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <new>
 
 class CXdaItemRecord;
+
+static_assert(sizeof(uintptr_t) == 8, "a row list keeps an entry and a row index in one pointer");
 
 class XdaRecordList
 {
@@ -31,8 +37,9 @@ public:
 
     size_t size() const
     {
+        assert(!IsRow());
         const Many* many = Heap();
-        return many ? many->size : m_one ? 1 : 0;
+        return many ? many->size : m_one && !IsRow() ? 1 : 0;
     }
     bool empty() const { return size() == 0; }
     CXdaItemRecord** begin() { return Items(); }
@@ -53,9 +60,32 @@ public:
             m_one = nullptr;
     }
 
+    // One record held in place.
+    bool IsSingle() const { return m_one && (reinterpret_cast<uintptr_t>(m_one) & 3u) == 0; }
+    // A compact row: the list holds no record (see above).
+    bool IsRow() const { return (reinterpret_cast<uintptr_t>(m_one) & 3u) == kRowTag; }
+    uint32_t RowEntry() const { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(m_one) >> 32); }
+    uint32_t RowIndex() const
+    {
+        return static_cast<uint32_t>((reinterpret_cast<uintptr_t>(m_one) & 0xFFFFFFFFu) >> 2);
+    }
+    // A list without heap part becomes row `index` (below 2^30) of entry `entry`.
+    void SetRow(uint32_t entry, uint32_t index)
+    {
+        assert(!Heap() && index < (1u << 30));
+        m_one = reinterpret_cast<CXdaItemRecord*>((uintptr_t{entry} << 32) | (uintptr_t{index} << 2) | kRowTag);
+    }
+    // A row list becomes the list of the row's record.
+    void ResolveRow(CXdaItemRecord* record)
+    {
+        assert(IsRow());
+        m_one = record;
+    }
+
     // Throws std::bad_alloc when the list cannot grow. Records are never null.
     void push_back(CXdaItemRecord* record)
     {
+        assert(!IsRow());
         Many* many = Heap();
         if (!many && !m_one) {
             m_one = record;
@@ -91,10 +121,11 @@ private:
         uint32_t size = 0;
         uint32_t capacity = 0;
     };
+    static constexpr uintptr_t kRowTag = 2;
     Many* Heap() const
     {
         const uintptr_t value = reinterpret_cast<uintptr_t>(m_one);
-        return (value & 1u) != 0 ? reinterpret_cast<Many*>(value & ~uintptr_t{1}) : nullptr;
+        return (value & 3u) == 1u ? reinterpret_cast<Many*>(value & ~uintptr_t{1}) : nullptr;
     }
     CXdaItemRecord** Items()
     {
@@ -107,6 +138,6 @@ private:
         return many ? many->items : &m_one;
     }
 
-    // One record, null when empty, or the tagged heap part.
+    // One record, null when empty, the tagged heap part or a tagged row.
     CXdaItemRecord* m_one = nullptr;
 };

@@ -51,7 +51,7 @@ int32_t CXdaPackage::ResolveSchemaState()
         return XDA_OK;
     if (!m_tempFolder.IsEmpty()) {
         auto found = m_pathMap.find(CWideString(kXdaSchemaItemPath));
-        if (found != m_pathMap.end() && !found->second.empty() && found->second.back()->HasContent()) {
+        if (found != m_pathMap.end() && NewestHasContent(found->second)) {
             m_schemaInPackage = 1;
             return XDA_OK;
         }
@@ -105,7 +105,7 @@ int32_t CXdaPackage::AddSchemaItem()
     if (NormalizeItemPath(kXdaSchemaItemPath, path) != XDA_OK)
         return XDA_E_SCHEMA_ADD;
     auto found = m_pathMap.find(path);
-    if (found != m_pathMap.end() && !found->second.empty())
+    if (found != m_pathMap.end() && (found->second.IsRow() || !found->second.empty()))
         return XDA_OK;
     CWideString schema;
     if (GetSchemaPathImpl(schema) != XDA_OK || m_schemaInPackage)
