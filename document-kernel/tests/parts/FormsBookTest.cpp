@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "BookItemXPath.h"
 #include "BookMaker.h"
 #include "ImageCompare.h"
 #include "TestPictures.h"
@@ -86,6 +87,51 @@ TEST(FormsBookTest, DocumentReadsItsForms)
     CWideString value;
     EXPECT_EQ(forms->GetCurrentFieldValue(CWideString(u"F:name"), value), 0);
     EXPECT_EQ(value, CWideString(u"Ann"));
+}
+
+// zemtool set-field stores a value in place: into the form's data part, and
+// for a form without one into a new "<form>_Data.xml" that the stored forms
+// part then names; a field of no form is refused and changes nothing.
+TEST(FormsBookTest, SetFieldCommandStoresTheValueInPlace)
+{
+#ifndef ZEMTOOL
+    GTEST_SKIP() << "zemtool is not built";
+#else
+    BookItems items = FormsBookItems();
+    items[u"/Doc_0/Forms.xml"] = std::string(kForms).insert(
+        std::string(kForms).find("</Forms>"), R"(<Form ID="81" Name="G"><DefaultFormData>F_Default.xml</DefaultFormData></Form>)");
+    OpenBook book(items);
+    ASSERT_NE(book.Document(), nullptr);
+    book.File()->Close();
+    const std::string path = book.Folder() + "/book.quir";
+    const auto setField = [&](const std::string& field, const std::string& value) {
+        int status = -1;
+        RunCommand(std::string(ZEMTOOL) + " set-field '" + path + "' '" + field + "' '" + value + "' 2>&1", &status);
+        return status;
+    };
+    ASSERT_EQ(setField("F:name", "Bo & Cy"), 0);
+    ASSERT_EQ(setField("G:a/b", "deep"), 0);
+    EXPECT_NE(setField("Q:name", "x"), 0);
+    EXPECT_NE(setField("no colon", "x"), 0);
+
+    EXPECT_EQ(BookItemXPath(path, "/Doc_0/F_Data.xml", "string(/FormData/name)"), "Bo & Cy");
+    EXPECT_EQ(BookItemXPath(path, "/Doc_0/G_Data.xml", "string(/*/a/b)"), "deep");
+    EXPECT_EQ(BookItemXPath(path, "/Doc_0/Forms.xml", "string(/Forms/Form[2]/FormData)"), "/Doc_0/G_Data.xml");
+    EXPECT_EQ(BookItemXPath(path, "/Doc_0/Forms.xml", "string(/Forms/Form[1]/FormData)"), "F_Data.xml");
+    EXPECT_EQ(BookItemXPath(path, "/Doc_0/F_Default.xml", "string(/FormData/name)"), "?");
+
+    CQuirFile file(u"/nonexistent", nullptr);
+    const std::u16string wide = platform::Utf8ToUtf16(path).value_or(u"");
+    ASSERT_EQ(file.Open(wide.c_str(), 0), 0);
+    IQuirDocument* document = nullptr;
+    ASSERT_EQ(file.GetDocument(&document, 0, nullptr), 0);
+    CQuirForms* forms = static_cast<CQuirDocument*>(document)->GetFormsObject();
+    ASSERT_NE(forms, nullptr);
+    CWideString value;
+    EXPECT_EQ(forms->GetCurrentFieldValue(CWideString(u"G:a/b"), value), 0);
+    EXPECT_EQ(value, CWideString(u"deep"));
+    file.Close();
+#endif
 }
 
 // The folder of the test program, whose Resource folder holds the schemas.
