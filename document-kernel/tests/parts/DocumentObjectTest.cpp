@@ -472,6 +472,65 @@ TEST_F(DocumentObjectTest, RootPartIsWrittenForTargetVersionsAndSubsets)
               std::string::npos);
 }
 
+// Page sections: the Chinese numeral styles take each version's words, a
+// style without a word writes none, and a section starting below page or
+// number 1 fails the part.
+TEST_F(DocumentObjectTest, PageSectionsAreWrittenWithTheirVersionsWords)
+{
+    const auto rootWith = [](const std::string& sections) {
+        std::string root = kDocument;
+        const size_t from = root.find("<PageSections>"), to = root.find("</PageSections>");
+        return root.replace(from + 14, to - from - 14, sections);
+    };
+    const auto section = [](const char* title, const char* style) {
+        return std::string("<PageSection Title=\"") + title + "\" PageSeqBegin=\"1\" PageSeqEnd=\"1\" NumberStyle=\"" +
+               style + "\"/>";
+    };
+    Items items = FullBook();
+    items[u"/Doc_0/Document.xml"] =
+        rootWith(section("a", "SimpleChineseNumeral") + section("b", "UppercaseChineseNumeral") +
+                 section("c", "LowercaseChineseNumeral") + section("d", "TraditionalChineseNumeral") +
+                 section("e", "UppercaseRomanNumeral") + section("f", "DecimalArabicNumeral"));
+    CQuirFile file(u"/nonexistent", nullptr);
+    ASSERT_EQ(file.Open(MakeBook(items).c_str(), 0), 0);
+    IQuirDocument* document = nullptr;
+    ASSERT_EQ(file.GetDocument(&document, 0, nullptr), 0);
+    auto& object = *static_cast<CQuirDocument*>(document);
+    struct Case {
+        int32_t version;
+        const char* words[6];
+    };
+    const Case cases[] = {
+        {0x101, {"SimpleChineseNumeral", "TraditionalChineseNumeral", "SimpleChineseNumeral",
+                 "TraditionalChineseNumeral", "UppercaseRomanNumeral", nullptr}},
+        {0x102, {"LowercaseChineseNumeral", "UppercaseChineseNumeral", "LowercaseChineseNumeral",
+                 "UppercaseChineseNumeral", "UppercaseRomanNumeral", nullptr}},
+    };
+    for (const Case& c : cases) {
+        int32_t result = 1;
+        const std::string text = WriteRoot(object, 16, c.version, &result);
+        ASSERT_EQ(result, 0) << text;
+        for (int i = 0; i < 6; ++i) {
+            const std::string head = std::string("<PageSection Title=\"") + char('a' + i) + "\" PageSeqBegin=\"1\" PageSeqEnd=\"1\"";
+            const std::string expected = head + (c.words[i] ? std::string(" NumberStyle=\"") + c.words[i] + "\"/>" : "/>");
+            EXPECT_NE(text.find(expected), std::string::npos) << c.version << " " << expected << "\n" << text;
+        }
+    }
+    int32_t result = 1;
+    EXPECT_EQ(WriteRoot(object, 1, 0x102, &result).find("<PageSections"), std::string::npos);
+    EXPECT_EQ(result, 0);
+
+    for (const char* bad : {R"(PageSeqBegin="0" PageSeqEnd="1")", R"(PageSeqBegin="1" PageSeqEnd="-2")",
+                            R"(PageSeqBegin="1" PageSeqEnd="1" PageNumBegin="0")"}) {
+        items[u"/Doc_0/Document.xml"] = rootWith(std::string("<PageSection Title=\"x\" ") + bad + "/>");
+        CQuirFile badFile(u"/nonexistent", nullptr);
+        ASSERT_EQ(badFile.Open(MakeBook(items).c_str(), 0), 0);
+        ASSERT_EQ(badFile.GetDocument(&document, 0, nullptr), 0);
+        WriteRoot(*static_cast<CQuirDocument*>(document), 16, 0x102, &result);
+        EXPECT_EQ(result, 1) << bad;
+    }
+}
+
 }  // namespace
 
 namespace {
