@@ -505,16 +505,37 @@ public:
 // Removers of the story items: 1 without any child, 5 for an index not
 // below the count; the child is taken out and reported before it is
 // destroyed.
+//
+// A section numbers its children paragraphs first, then subsections (the
+// model keeps them in two lists): a child goes in among those of its kind,
+// at the index clamped into their range. Moves take a child out of its
+// source without destroying it: 5 when the source has no such child, when
+// a story's move names a paragraph, or when a section would move into
+// itself or below itself; 1 for a null source; 8 without memory.
+class IQuirStoryWriter;
 QUIR_WRITER(IQuirSectionWriter) {
 public:
     virtual void* SetName(const char16_t* name) = 0;
     virtual void* SetType(int32_t type) = 0;
-    // Paragraphs first, then subsections.
+    // New empty children: their editing interfaces, null without memory.
+    virtual IQuirSectionWriter* InsertSubSection(int32_t index) = 0;
+    virtual IQuirParagraphWriter* InsertParagraph(int32_t index) = 0;
+    virtual int32_t MoveChildFromSection(int32_t index, IQuirSectionWriter* source, int32_t sourceIndex) = 0;
+    // Within the child's own kind: 5 when `to` lies among the other kind's.
+    virtual int32_t MoveChild(int32_t from, int32_t to) = 0;
+    virtual int32_t MoveSectionFromStory(int32_t index, IQuirStoryWriter* source, int32_t sourceIndex) = 0;
     virtual int32_t RemoveChild(int32_t index) = 0;
 };
 
 QUIR_WRITER(IQuirStoryWriter) {
 public:
+    // Null empties the name.
+    virtual void* SetStoryName(const char16_t* name) = 0;
+    virtual IQuirSectionWriter* InsertSection(int32_t index) = 0;
+    // The source section's child must be a subsection.
+    virtual int32_t MoveSectionFromSection(int32_t index, IQuirSectionWriter* source, int32_t sourceIndex) = 0;
+    virtual int32_t MoveSectionFromStory(int32_t index, IQuirStoryWriter* source, int32_t sourceIndex) = 0;
+    virtual int32_t MoveSection(int32_t from, int32_t to) = 0;
     virtual int32_t RemoveSection(int32_t index) = 0;
 };
 
@@ -545,6 +566,43 @@ public:
     virtual int32_t ClearReferences() = 0;
     // 5 when either index is outside or both are equal.
     virtual int32_t SwapReferences(int32_t first, int32_t second) = 0;
+};
+
+// The editing side of a piece. Setters store and report the change; the
+// advanced attributes report only a value that differs. A piece keeps block
+// IDs or a reference list, never both: appending blocks drops the list,
+// asking for the list drops the blocks.
+struct QuirPieceAdvAttr;
+QUIR_WRITER(IQuirPieceWriter) {
+public:
+    // Null empties the name (an empty name is still written).
+    virtual void* SetName(const char16_t* name) = 0;
+    virtual void* SetType(int32_t type) = 0;
+    virtual void* SetStyleID(int32_t id) = 0;
+    virtual void* ClearStyleID() = 0;
+    virtual void* SetVisible(uint8_t visible) = 0;
+    virtual void* SetAlign(int32_t align) = 0;
+    virtual void* SetAlternativeText(const char16_t* text) = 0;
+    virtual void SetWrapping(int32_t wrapping) = 0;
+    virtual void SetAscent(int32_t ascent) = 0;
+    // The record's optional values are set or removed: 0, 5 for a null
+    // record, 8 without memory.
+    virtual int32_t SetAdvAttr(const QuirPieceAdvAttr* record) = 0;
+    // 5 for no IDs, 8 without memory.
+    virtual int32_t AppendReferenceBlocks(const int32_t* ids, int32_t count) = 0;
+    virtual void ClearReferenceBlockList() = 0;
+    // The list's editing interface (made when missing); null without memory.
+    virtual IQuirReferenceObjListWriter* GetOrCreateReferenceObjList() = 0;
+    virtual void RemoveReferenceObjList() = 0;
+};
+
+// The setters of a piece style beyond its records (applied to its working
+// copy as well).
+QUIR_WRITER(IQuirPieceStyleWriter) {
+public:
+    // Null or empty deletes the name.
+    virtual void SetName(const char16_t* name) = 0;
+    virtual void SetType(int32_t type) = 0;
 };
 
 #undef QUIR_WRITER
