@@ -605,4 +605,37 @@ public:
     virtual void SetType(int32_t type) = 0;
 };
 
+// The style table of a structure part, handed out by the structure's
+// GetOrCreateStyleTable: styles in document order, new ones with the
+// document's next object ID.
+class IQuirPieceStyle;
+QUIR_WRITER(IQuirStyleTableWriter) {
+public:
+    // Null outside the list, for an ID the table does not hold and for 0.
+    virtual IQuirPieceStyle* GetStyle(int32_t index) = 0;
+    virtual IQuirPieceStyle* FindStyle(int32_t id) = 0;
+    // A new style at the index (clamped to the count); null without memory.
+    virtual IQuirPieceStyle* InsertStyle(int32_t index) = 0;
+    virtual IQuirPieceStyle* AppendStyle() = 0;
+    // 5 outside the list.
+    virtual int32_t RemoveStyle(int32_t index) = 0;
+    // 5 for a table without styles.
+    virtual int32_t ClearStyles() = 0;
+};
+
+// The structure part's own edits: its stories and its style table.
+QUIR_WRITER(IQuirStructureRootWriter) {
+public:
+    // The table the part names (read on the first request) or a new one
+    // beside the part; null when it cannot be read or named.
+    virtual IQuirStyleTableWriter* GetOrCreateStyleTable() = 0;
+    // The part names no style table afterwards.
+    virtual void RemoveStyleTable() = 0;
+    // A new empty story at the index (clamped); null without memory.
+    virtual IQuirStoryWriter* InsertStory(int32_t index) = 0;
+    // 1 without stories; 5 for an index outside the list (or equal ones).
+    virtual int32_t MoveStory(int32_t from, int32_t to) = 0;
+    virtual int32_t RemoveStory(int32_t index) = 0;
+};
+
 #undef QUIR_WRITER

@@ -243,24 +243,39 @@ int32_t CQuirDocumentEdit::SaveStructure(int32_t version)
     if (!m_structure && m_document->IsStructureChanged())
         if (CQuirStructureRoot* model = m_document->GetStructureModel())
             m_structure = std::shared_ptr<CQuirStructureRoot>(model, [](CQuirStructureRoot*) {});
-    if (!(m_structureModified || m_document->IsStructureChanged()) || !m_structure)
+    if (!m_structure)
+        return ZEM_OK;
+    bool structure = m_structureModified || m_document->IsStructureChanged();
+    const bool styles = m_styleTable && (m_styleTableModified || m_styleTableOut);
+    // A table without styles is neither stored nor named.
+    const bool noStyles = styles && m_styleTable->PieceStyle.empty();
+    if (noStyles && !m_structure->Styles.IsEmpty()) {
+        m_structure->Styles.Empty();
+        structure = true;
+    }
+    if (!structure && !styles)
         return ZEM_OK;
     CQuirFileContext* context = m_document->GetFileContext();
     if (!context)
         return ZEM_E_FAIL;
     IEosStream* raw = nullptr;
-    int32_t result = CreateEosStream(EOS_KIND_DYNAMIC_MEMORY, nullptr, EOS_MODE_CLOSE, &raw);
-    if (result != 0)
-        return result;
-    std::unique_ptr<IEosStream> stream(raw);
-    if ((result = WriteStructurePart(stream.get(), *m_structure, version)) != 0)
-        return result;
-    const CWideString& path = m_document->GetStructureRootPath();
-    if ((result = context->WriteItemStream(XDA_ECS_DEFLATE, context->GetDefaultItemKeyInfo(path.GetText(), 0),
-                                           path.GetText(), stream.get())) != 0 ||
-        !m_styleTable || !m_styleTableModified)
-        return result;
-    // The style table an insertion merged styles into, beside the part.
+    int32_t result = 0;
+    std::unique_ptr<IEosStream> stream;
+    if (structure) {
+        if ((result = CreateEosStream(EOS_KIND_DYNAMIC_MEMORY, nullptr, EOS_MODE_CLOSE, &raw)) != 0)
+            return result;
+        stream.reset(raw);
+        if ((result = WriteStructurePart(stream.get(), *m_structure, version)) != 0)
+            return result;
+        const CWideString& path = m_document->GetStructureRootPath();
+        if ((result = context->WriteItemStream(XDA_ECS_DEFLATE, context->GetDefaultItemKeyInfo(path.GetText(), 0),
+                                               path.GetText(), stream.get())) != 0)
+            return result;
+    }
+    if (!styles || noStyles)
+        return ZEM_OK;
+    // The style table an insertion merged styles into or the structure's
+    // editing interface handed out, beside the part.
     const CWideString stylesPath = StyleTablePath(*m_document, *m_structure);
     if (stylesPath.IsEmpty())
         return ZEM_E_FAIL;

@@ -17,8 +17,10 @@ CQuirStructureRoot* CQuirDocument::GetStructureModel()
         std::unique_ptr<CQuirStructureRootObject> structure(new (std::nothrow) CQuirStructureRootObject);
         if (!structure)
             return nullptr;
-        if (LoadStructureRoot(*this, structure->Root) == 0)
+        if (LoadStructureRoot(*this, structure->Root) == 0) {
+            structure->SetDocument(this);
             m_structure = std::move(structure);
+        }
     }
     return m_structure ? &m_structure->Root : nullptr;
 }
@@ -29,6 +31,7 @@ CQuirStructureRoot* CQuirDocument::AdoptStructureModel(std::unique_ptr<CQuirStru
     if (!structure)
         return nullptr;
     m_structureRootPath = path;
+    structure->SetDocument(this);
     m_structure = std::move(structure);
     m_structureRead = true;
     MarkStructureChanged();
