@@ -12,6 +12,7 @@
 #include <string>
 
 #include "model/QuirDocModel.h"
+#include "model/QuirStructure.h"
 #include "package/XdaPackage.h"
 #include "parts/AnnotView.h"
 #include "parts/DocumentObject.h"
@@ -264,6 +265,47 @@ TEST_F(DocumentObjectTest, PublicResourcesAreFoundByKindAndIdAcrossParts)
         duplicate = duplicate || (checks[i].code == 1171 && checks[i].level == 2);
     EXPECT_TRUE(duplicate);
     file.FreeCheckRecords(checks, checkCount);
+}
+
+// A script's includes that name no script (a colour space's ID, an unknown
+// one) are reported as warnings once the document's parts are in; one of a
+// later part resolves.
+TEST_F(DocumentObjectTest, ScriptIncludesNamingNoScriptAreReported)
+{
+    Items items = FullBook();
+    std::string first = kPublicRes;
+    first.insert(first.find("</Res>"), R"(<Scripts><Script ID="30" LanguageType="JavaScript"><Include RefID="31"/>)"
+                                       R"(<Include RefID="5"/><Include RefID="99"/><Code>b();</Code></Script></Scripts>)");
+    std::string second = kSecondRes;
+    second.insert(second.find("</Res>"),
+                  R"(<Scripts><Script ID="31" LanguageType="JavaScript"><Code>a();</Code></Script></Scripts>)");
+    items[u"/Doc_0/Res/PublicRes.xml"] = first;
+    items[u"/Doc_0/Res/Second.xml"] = second;
+    CQuirFile file(u"/nonexistent", nullptr);
+    ASSERT_EQ(file.Open(MakeBook(items).c_str(), 0), 0);
+    QuirCheckRecord* checks = nullptr;
+    uint32_t checkCount = 0;
+    ASSERT_EQ(file.CheckDocument(0, &checks, &checkCount, nullptr), 0);
+    std::vector<std::u16string> reported;
+    for (uint32_t i = 0; i < checkCount; ++i)
+        if (checks[i].code == 1134) {
+            EXPECT_EQ(checks[i].level, 1);
+            reported.emplace_back(checks[i].message ? checks[i].message : u"");
+        }
+    file.FreeCheckRecords(checks, checkCount);
+    ASSERT_EQ(reported.size(), 2u);
+    EXPECT_NE(reported[0].find(u" 5"), std::u16string::npos);
+    EXPECT_NE(reported[1].find(u" 99"), std::u16string::npos);
+
+    IQuirDocument* document = nullptr;
+    ASSERT_EQ(file.GetDocument(&document, 0, nullptr), 0);
+    auto* container = static_cast<CQuirDocument*>(document)->GetResourceContainer();
+    auto* script = dynamic_cast<CQuirScript*>(LookupResource(container, 11, 30));
+    ASSERT_NE(script, nullptr);
+    EXPECT_EQ(script->Include.size(), 3u);  // kept
+    CWideString text;
+    ASSERT_EQ(CollectScriptText(*script, container, text), 0);
+    EXPECT_EQ(text, CWideString(u"a();b();"));
 }
 
 TEST_F(DocumentObjectTest, BrokenRootFailsTheOpenAndTheCheckReportsIt)
