@@ -18,6 +18,7 @@
 #include "parts/DocumentEdit.h"
 #include "parts/DocumentObject.h"
 #include "parts/FileContext.h"
+#include "parts/Forms.h"
 #include "parts/Page.h"
 #include "parts/Resources.h"
 #include "serializers/ActionWriters.h"
@@ -163,8 +164,10 @@ int32_t CQuirDocumentEdit::CheckPageRemoval(int32_t first, int32_t last, std::ve
         }
         m_structure = std::move(structure);
     }
-    if (!m_document->GetFormsPath().IsEmpty()) {
-        m_missing = Named(u"the forms part writer", m_document->GetFormsPath());
+    // Forms hold no page numbers: the forms part and its data parts stay as
+    // stored. One that did not read cannot tell which items are its own.
+    if (!m_document->GetFormsPath().IsEmpty() && !m_document->GetFormsObject()) {
+        m_missing = Named(u"the forms of a book whose forms part did not read", m_document->GetFormsPath());
         return ZEM_E_PENDING;
     }
     std::vector<int32_t> removedIds;
@@ -310,6 +313,12 @@ void CQuirDocumentEdit::NoteRemovedPage(const CWideString& partPath, const std::
     if (CQuirResourceContainer* resources = m_document->GetResourceContainer())
         for (int32_t i = 0; i < resources->GetPartCount(); ++i)
             used.emplace_back(resources->PartAt(i)->GetPartPath().GetText());
+    if (const CQuirForms* forms = m_document->GetFormsObject())
+        for (int32_t i = 0; i < forms->GetFormCount(); ++i)
+            if (const CQuirForm* form = forms->GetForm(i))
+                for (const CQuirNamedNode* data : {&form->DataSchema, &form->DefaultFormData, &form->FormData})
+                    if (!data->Name().IsEmpty())
+                        used.emplace_back(data->Name().GetText());
     // Resource parts the pages left share with a removed one (a page object
     // moved or copied from it) stay.
     for (const CWideString& part : carried)

@@ -17,6 +17,7 @@
 #include "fonts/FontManager.h"
 #include "model/QuirControls.h"
 #include "parts/ControlDrawing.h"
+#include "parts/DocumentEdit.h"
 #include "parts/DocumentObject.h"
 #include "base/CryptoBase64.h"
 #include "parts/Forms.h"
@@ -132,6 +133,49 @@ TEST(FormsBookTest, SetFieldCommandStoresTheValueInPlace)
     EXPECT_EQ(value, CWideString(u"deep"));
     file.Close();
 #endif
+}
+
+// Removing a page leaves the forms and their data as stored: forms hold no
+// page numbers, and a data part in the removed page's folder stays.
+TEST(FormsBookTest, RemovedPagesLeaveTheFormsAndTheirData)
+{
+    BookItems items = FormsBookItems();
+    std::string document = items[u"/Doc_0/Document.xml"];
+    const std::string page = R"(<Page ID="11" BaseLoc="Page_1/Content.xml"/>)";
+    document.insert(document.find(page) + page.size(), R"(<Page ID="12" BaseLoc="Page_2/Content.xml"/>)");
+    document.replace(document.find(R"(Count="1")"), 9, R"(Count="2")");
+    items[u"/Doc_0/Document.xml"] = document;
+    items[u"/Doc_0/Page_2/Content.xml"] = "<Page/>";
+    items[u"/Doc_0/Page_2/G_Data.xml"] = "<FormData><x>kept</x></FormData>";
+    items[u"/Doc_0/Forms.xml"] = std::string(kForms).insert(
+        std::string(kForms).find("</Forms>"), R"(<Form ID="81" Name="G"><DefaultFormData>F_Default.xml</DefaultFormData>)"
+                                              R"(<FormData>Page_2/G_Data.xml</FormData></Form>)");
+    OpenBook book(items);
+    ASSERT_NE(book.Document(), nullptr);
+    auto* edit = static_cast<IQuirDocumentEdit*>(book.Document()->CastTo(108));
+    ASSERT_NE(edit, nullptr);
+    ASSERT_EQ(edit->RemovePages(2, 1), 0) << platform::Utf16ToUtf8(static_cast<CQuirDocumentEdit*>(edit)->GetMissingWriter()).value_or("");
+    ASSERT_EQ(edit->Save(0), 0);
+
+    const std::string path = book.Folder() + "/book.quir";
+    EXPECT_EQ(BookItemXPath(path, "/Doc_0/Page_2/Content.xml", "count(/Page)"), "unreadable");
+    EXPECT_EQ(BookItemXPath(path, "/Doc_0/Forms.xml", "count(/Forms/Form)"), "2");
+    EXPECT_EQ(BookItemXPath(path, "/Doc_0/Page_2/G_Data.xml", "string(/FormData/x)"), "kept");
+    EXPECT_EQ(BookItemXPath(path, "/Doc_0/Document.xml", "string(/Document/Forms)"), "/Doc_0/Forms.xml");
+    CQuirFile file(u"/nonexistent", nullptr);
+    const std::u16string wide = platform::Utf8ToUtf16(path).value_or(u"");
+    ASSERT_EQ(file.Open(wide.c_str(), 0), 0);
+    IQuirDocument* reopened = nullptr;
+    ASSERT_EQ(file.GetDocument(&reopened, 0, nullptr), 0);
+    EXPECT_EQ(reopened->PageCount(), 1);
+    CQuirForms* forms = static_cast<CQuirDocument*>(reopened)->GetFormsObject();
+    ASSERT_NE(forms, nullptr);
+    CWideString value;
+    EXPECT_EQ(forms->GetCurrentFieldValue(CWideString(u"F:name"), value), 0);
+    EXPECT_EQ(value, CWideString(u"Ann"));
+    EXPECT_EQ(forms->GetCurrentFieldValue(CWideString(u"G:x"), value), 0);
+    EXPECT_EQ(value, CWideString(u"kept"));
+    file.Close();
 }
 
 // The folder of the test program, whose Resource folder holds the schemas.
