@@ -46,3 +46,10 @@ void QuirFontDestroyed(CQuirFont* font)
     if (hooks && hooks->fontDestroyed && font)
         hooks->fontDestroyed(font);
 }
+
+void QuirStructureChanged(CQuirFileContext* context)
+{
+    const QuirDocumentHooks* hooks = DocumentHooks();
+    if (hooks && hooks->structureChanged && context)
+        hooks->structureChanged(context);
+}

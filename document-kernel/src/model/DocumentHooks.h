@@ -17,9 +17,14 @@ struct QuirDocumentHooks {
     CQuirKind29* (*formData)(CQuirFileContext* context) = nullptr;
     // A Font resource is going away: its file context's font cache forgets it.
     void (*fontDestroyed)(CQuirFont* font) = nullptr;
+    // A story of the context's structure changed: the page structure indexes
+    // of its document rebuild before their next use.
+    void (*structureChanged)(CQuirFileContext* context) = nullptr;
 };
 
 // Takes a table that outlives every model node (a static one); null clears.
 void QuirSetDocumentHooks(const QuirDocumentHooks* hooks);
 // Tells the document's font cache that a Font resource is destroyed.
 void QuirFontDestroyed(CQuirFont* font);
+// Tells the context's document that its structure changed.
+void QuirStructureChanged(CQuirFileContext* context);

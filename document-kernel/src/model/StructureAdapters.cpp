@@ -1,4 +1,5 @@
 // The writer adapters of the structure part and the outline entries.
+#include "model/DocumentHooks.h"
 #include "model/ModelAdapters.h"
 #include "model/QuirDocModel.h"
 #include "model/QuirStructure.h"
@@ -317,6 +318,7 @@ public:
     void* NotifyChanged(int32_t kind) override
     {
         m_changed = true;
+        QuirStructureChanged(Node().GetFileContext());
         return TQuirWriterLevel::NotifyChanged(kind);
     }
     void ClearModified() override { m_changed = false; }

@@ -20,6 +20,7 @@ CQuirStructureRoot* CQuirDocument::GetStructureModel()
         if (LoadStructureRoot(*this, structure->Root) == 0) {
             structure->SetDocument(this);
             m_structure = std::move(structure);
+            BindStructureStories();
         }
     }
     return m_structure ? &m_structure->Root : nullptr;
@@ -34,6 +35,7 @@ CQuirStructureRoot* CQuirDocument::AdoptStructureModel(std::unique_ptr<CQuirStru
     structure->SetDocument(this);
     m_structure = std::move(structure);
     m_structureRead = true;
+    BindStructureStories();
     MarkStructureChanged();
     return &m_structure->Root;
 }
@@ -47,6 +49,14 @@ void CQuirDocument::MarkStructureChanged()
 {
     m_structureChanged = true;
     InvalidateStructureIndexes();
+}
+
+void CQuirDocument::BindStructureStories()
+{
+    if (m_structure)
+        for (const auto& story : m_structure->Root.Story)
+            if (story)
+                story->SetFileContext(GetFileContext());
 }
 
 void CQuirDocument::InvalidateStructureIndexes()

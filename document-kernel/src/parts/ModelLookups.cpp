@@ -37,8 +37,15 @@ int32_t PageNumberOfID(CQuirFileContext* context, int32_t pageID)
 
 CQuirKind29* FormDataOfContext(CQuirFileContext* context) { return context->GetFormData(); }
 
-const QuirDocumentHooks kModelLookups{FindResourceUp, PageIDOfNumber, PageNumberOfID, FormDataOfContext,
-                                      ForgetDestroyedFont};
+// Pieces the index records may have gone: every loaded page's index rebuilds.
+void InvalidateIndexesOf(CQuirFileContext* context)
+{
+    if (CQuirDocument* document = context->GetDocument())
+        document->InvalidateStructureIndexes();
+}
+
+const QuirDocumentHooks kModelLookups{FindResourceUp,    PageIDOfNumber,      PageNumberOfID,
+                                      FormDataOfContext, ForgetDestroyedFont, InvalidateIndexesOf};
 
 }  // namespace
 
