@@ -605,6 +605,37 @@ public:
     virtual void SetType(int32_t type) = 0;
 };
 
+// The editing side of a form; its forms container (the document's) does the
+// work, so a form of no document's container answers 1.
+QUIR_WRITER(IQuirFormWriter) {
+public:
+    // 1 for a name that is empty or holds "\" or "/", 1146 when another
+    // form has it.
+    virtual int32_t SetName(const char16_t* name) = 0;
+    // The form's data (default data) replaced by the XML in the buffer: 1
+    // for an empty buffer or XML that does not parse; the form data gives 51
+    // on a secured book without the Fill permission.
+    virtual int32_t LoadFormData(const uint8_t* buffer, int64_t size) = 0;
+    virtual int32_t LoadDefaultFormData(const uint8_t* buffer, int64_t size) = 0;
+};
+
+// The editing side of a document's forms container (its IQuirForms face's
+// CastTo 115).
+class IQuirForm;
+QUIR_WRITER(IQuirFormsWriter) {
+public:
+    // "form:field" given the value: 5 for a null or empty path, 51 on a
+    // secured book without the Fill permission, 1 for a path naming no form
+    // or field.
+    virtual int32_t SetFormValue(const char16_t* path, const char16_t* value) = 0;
+    // A new form with empty default data; null for a name that is empty,
+    // holds "\" or "/", or is taken.
+    virtual IQuirForm* AddForm(const char16_t* name) = 0;
+    // 1 for an index outside the list, or a name no form has.
+    virtual int32_t RemoveForm(int32_t index) = 0;
+    virtual int32_t RemoveFormByName(const char16_t* name) = 0;
+};
+
 // The style table of a structure part, handed out by the structure's
 // GetOrCreateStyleTable: styles in document order, new ones with the
 // document's next object ID.
