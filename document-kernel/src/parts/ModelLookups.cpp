@@ -72,9 +72,8 @@ int32_t LoadFormDataIn(CQuirForm* form, const uint8_t* buffer, int64_t size, boo
     return forms->ReplaceFormData(form, buffer, size);
 }
 
-const QuirDocumentHooks kModelLookups{FindResourceUp,      PageIDOfNumber,      PageNumberOfID,
-                                      FormDataOfContext,   ForgetDestroyedFont, InvalidateIndexesOf,
-                                      RenameFormIn,        LoadFormDataIn};
+const QuirDocumentHooks kModelLookups{FindResourceUp,      PageIDOfNumber, PageNumberOfID, FormDataOfContext,
+                                      ForgetDestroyedFont, InvalidateIndexesOf, RenameFormIn, LoadFormDataIn};
 
 }  // namespace
 

@@ -553,8 +553,10 @@ TEST_F(DocumentObjectTest, PageSectionsAreWrittenWithTheirVersionsWords)
         const std::string text = WriteRoot(object, 16, c.version, &result);
         ASSERT_EQ(result, 0) << text;
         for (int i = 0; i < 6; ++i) {
-            const std::string head = std::string("<PageSection Title=\"") + char('a' + i) + "\" PageSeqBegin=\"1\" PageSeqEnd=\"1\"";
-            const std::string expected = head + (c.words[i] ? std::string(" NumberStyle=\"") + c.words[i] + "\"/>" : "/>");
+            const std::string head =
+                std::string("<PageSection Title=\"") + char('a' + i) + "\" PageSeqBegin=\"1\" PageSeqEnd=\"1\"";
+            const std::string expected =
+                head + (c.words[i] ? std::string(" NumberStyle=\"") + c.words[i] + "\"/>" : std::string("/>"));
             EXPECT_NE(text.find(expected), std::string::npos) << c.version << " " << expected << "\n" << text;
         }
     }

@@ -99,8 +99,9 @@ TEST(FormsBookTest, SetFieldCommandStoresTheValueInPlace)
     GTEST_SKIP() << "zemtool is not built";
 #else
     BookItems items = FormsBookItems();
-    items[u"/Doc_0/Forms.xml"] = std::string(kForms).insert(
-        std::string(kForms).find("</Forms>"), R"(<Form ID="81" Name="G"><DefaultFormData>F_Default.xml</DefaultFormData></Form>)");
+    const std::string formsPart = kForms;
+    items[u"/Doc_0/Forms.xml"] = std::string(formsPart).insert(
+        formsPart.find("</Forms>"), R"(<Form ID="81" Name="G"><DefaultFormData>F_Default.xml</DefaultFormData></Form>)");
     OpenBook book(items);
     ASSERT_NE(book.Document(), nullptr);
     book.File()->Close();
@@ -147,14 +148,16 @@ TEST(FormsBookTest, RemovedPagesLeaveTheFormsAndTheirData)
     items[u"/Doc_0/Document.xml"] = document;
     items[u"/Doc_0/Page_2/Content.xml"] = "<Page/>";
     items[u"/Doc_0/Page_2/G_Data.xml"] = "<FormData><x>kept</x></FormData>";
-    items[u"/Doc_0/Forms.xml"] = std::string(kForms).insert(
-        std::string(kForms).find("</Forms>"), R"(<Form ID="81" Name="G"><DefaultFormData>F_Default.xml</DefaultFormData>)"
-                                              R"(<FormData>Page_2/G_Data.xml</FormData></Form>)");
+    const std::string formsPart = kForms;
+    items[u"/Doc_0/Forms.xml"] =
+        std::string(formsPart).insert(formsPart.find("</Forms>"), R"(<Form ID="81" Name="G"><DefaultFormData>F_Default.xml)"
+                                                          R"(</DefaultFormData><FormData>Page_2/G_Data.xml</FormData></Form>)");
     OpenBook book(items);
     ASSERT_NE(book.Document(), nullptr);
     auto* edit = static_cast<IQuirDocumentEdit*>(book.Document()->CastTo(108));
     ASSERT_NE(edit, nullptr);
-    ASSERT_EQ(edit->RemovePages(2, 1), 0) << platform::Utf16ToUtf8(static_cast<CQuirDocumentEdit*>(edit)->GetMissingWriter()).value_or("");
+    ASSERT_EQ(edit->RemovePages(2, 1), 0)
+        << platform::Utf16ToUtf8(static_cast<CQuirDocumentEdit*>(edit)->GetMissingWriter()).value_or("");
     ASSERT_EQ(edit->Save(0), 0);
 
     const std::string path = book.Folder() + "/book.quir";

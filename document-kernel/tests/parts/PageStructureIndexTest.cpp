@@ -255,7 +255,9 @@ TEST_F(PageStructureIndexTest, PiecesEditedThroughTheInterfacesReachTheIndex)
     // A new piece over the same objects owns them after the rebuild.
     IQuirPiece* added = editor->InsertPiece(static_cast<int32_t>(at));
     ASSERT_NE(added, nullptr);
-    IQuirReferenceObjListWriter* list = static_cast<IQuirPieceWriter*>(added->CastTo(131))->GetOrCreateReferenceObjList();
+    auto* pieceEditor = static_cast<IQuirPieceWriter*>(added->CastTo(131));
+    ASSERT_NE(pieceEditor, nullptr);
+    IQuirReferenceObjListWriter* list = pieceEditor->GetOrCreateReferenceObjList();
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->Append(0, members.data(), static_cast<int32_t>(members.size())), 0);
     ASSERT_EQ(index->Refresh(), 0);
