@@ -46,3 +46,22 @@ void QuirFontDestroyed(CQuirFont* font)
     if (hooks && hooks->fontDestroyed && font)
         hooks->fontDestroyed(font);
 }
+
+void QuirStructureChanged(CQuirFileContext* context)
+{
+    const QuirDocumentHooks* hooks = DocumentHooks();
+    if (hooks && hooks->structureChanged && context)
+        hooks->structureChanged(context);
+}
+
+int32_t QuirRenameForm(CQuirForm* form, const char16_t* name)
+{
+    const QuirDocumentHooks* hooks = DocumentHooks();
+    return hooks && hooks->renameForm && form ? hooks->renameForm(form, name) : 1;
+}
+
+int32_t QuirLoadFormData(CQuirForm* form, const uint8_t* buffer, int64_t size, bool defaultData)
+{
+    const QuirDocumentHooks* hooks = DocumentHooks();
+    return hooks && hooks->loadFormData && form ? hooks->loadFormData(form, buffer, size, defaultData) : 1;
+}

@@ -6,6 +6,7 @@
 
 class CQuirFileContext;
 class CQuirFont;
+class CQuirForm;
 class CQuirKind29;
 class CQuirResourceHolder;
 class CQuirResourceObject;
@@ -17,9 +18,21 @@ struct QuirDocumentHooks {
     CQuirKind29* (*formData)(CQuirFileContext* context) = nullptr;
     // A Font resource is going away: its file context's font cache forgets it.
     void (*fontDestroyed)(CQuirFont* font) = nullptr;
+    // A story of the context's structure changed: the page structure indexes
+    // of its document rebuild before their next use.
+    void (*structureChanged)(CQuirFileContext* context) = nullptr;
+    // A form's edits, done by the forms container of its context's document.
+    int32_t (*renameForm)(CQuirForm* form, const char16_t* name) = nullptr;
+    int32_t (*loadFormData)(CQuirForm* form, const uint8_t* buffer, int64_t size, bool defaultData) = nullptr;
 };
 
 // Takes a table that outlives every model node (a static one); null clears.
 void QuirSetDocumentHooks(const QuirDocumentHooks* hooks);
 // Tells the document's font cache that a Font resource is destroyed.
 void QuirFontDestroyed(CQuirFont* font);
+// Tells the context's document that its structure changed.
+void QuirStructureChanged(CQuirFileContext* context);
+// A form renamed, or given data from a buffer, by its document's forms
+// container: 1 without one.
+int32_t QuirRenameForm(CQuirForm* form, const char16_t* name);
+int32_t QuirLoadFormData(CQuirForm* form, const uint8_t* buffer, int64_t size, bool defaultData);

@@ -345,6 +345,7 @@ class CQuirForm final : public CQuirResourceObject, public IQuirForm {
             node->CQuirNode::Attach(this);
         return result;
     }
+    CQuirWriterAdapter* GetWriterAdapter() override;
     CWideString Name;
     // Their names locate the parts of the form.
     CQuirNamedNode DataSchema;

@@ -71,6 +71,7 @@ class CQuirPiece final : public CQuirFragmentItem, public IQuirPiece {
     int32_t GetAdvAttr(QuirPieceAdvAttr* record) const override;
     int32_t GetReferenceBlock(int32_t index) const override;
     IQuirReferenceObjList* GetReferenceObjList() override { return ReferenceObjList.get(); }
+    CQuirWriterAdapter* GetWriterAdapter() override;
     ~CQuirPiece() override { delete ReferenceBlockList; }
 
     // Editing (model/StoryContent.cpp). A piece keeps block IDs or a
@@ -84,6 +85,9 @@ class CQuirPiece final : public CQuirFragmentItem, public IQuirPiece {
     // Mark the piece changed only when the value differs.
     void SetWrapping(int32_t wrapping);
     void SetAscent(int32_t ascent);
+    // Wrapping and Ascent copied, the line count and fit-line flag set when
+    // the record has them and removed otherwise: 0, or 8 without memory.
+    int32_t SetAdvAttr(const QuirPieceAdvAttr& record);
     // A copy with every value and reference: null when a part cannot be made.
     std::unique_ptr<CQuirPiece> ClonePiece() const;
     int32_t GetChildKind() const override { return 0; }
@@ -259,6 +263,7 @@ class CQuirPieceStyle final : public CQuirResourceObject, public IQuirPieceStyle
     int32_t GetText(QuirStyleTextRecord* record) const override;
     int32_t GetFont(int32_t index, QuirStyleFontRecord* record) const override;
     int32_t GetMargin(double margins[4]) const override;
+    CQuirWriterAdapter* GetWriterAdapter() override;
 
     // Setters (model/StoryContent.cpp): each applies the same change to the
     // working copy first, then to the style, and marks the style changed

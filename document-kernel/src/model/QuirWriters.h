@@ -505,16 +505,37 @@ public:
 // Removers of the story items: 1 without any child, 5 for an index not
 // below the count; the child is taken out and reported before it is
 // destroyed.
+//
+// A section numbers its children paragraphs first, then subsections (the
+// model keeps them in two lists): a child goes in among those of its kind,
+// at the index clamped into their range. Moves take a child out of its
+// source without destroying it: 5 when the source has no such child, when
+// a story's move names a paragraph, or when a section would move into
+// itself or below itself; 1 for a null source; 8 without memory.
+class IQuirStoryWriter;
 QUIR_WRITER(IQuirSectionWriter) {
 public:
     virtual void* SetName(const char16_t* name) = 0;
     virtual void* SetType(int32_t type) = 0;
-    // Paragraphs first, then subsections.
+    // New empty children: their editing interfaces, null without memory.
+    virtual IQuirSectionWriter* InsertSubSection(int32_t index) = 0;
+    virtual IQuirParagraphWriter* InsertParagraph(int32_t index) = 0;
+    virtual int32_t MoveChildFromSection(int32_t index, IQuirSectionWriter* source, int32_t sourceIndex) = 0;
+    // Within the child's own kind: 5 when `to` lies among the other kind's.
+    virtual int32_t MoveChild(int32_t from, int32_t to) = 0;
+    virtual int32_t MoveSectionFromStory(int32_t index, IQuirStoryWriter* source, int32_t sourceIndex) = 0;
     virtual int32_t RemoveChild(int32_t index) = 0;
 };
 
 QUIR_WRITER(IQuirStoryWriter) {
 public:
+    // Null empties the name.
+    virtual void* SetStoryName(const char16_t* name) = 0;
+    virtual IQuirSectionWriter* InsertSection(int32_t index) = 0;
+    // The source section's child must be a subsection.
+    virtual int32_t MoveSectionFromSection(int32_t index, IQuirSectionWriter* source, int32_t sourceIndex) = 0;
+    virtual int32_t MoveSectionFromStory(int32_t index, IQuirStoryWriter* source, int32_t sourceIndex) = 0;
+    virtual int32_t MoveSection(int32_t from, int32_t to) = 0;
     virtual int32_t RemoveSection(int32_t index) = 0;
 };
 
@@ -545,6 +566,107 @@ public:
     virtual int32_t ClearReferences() = 0;
     // 5 when either index is outside or both are equal.
     virtual int32_t SwapReferences(int32_t first, int32_t second) = 0;
+};
+
+// The editing side of a piece. Setters store and report the change; the
+// advanced attributes report only a value that differs. A piece keeps block
+// IDs or a reference list, never both: appending blocks drops the list,
+// asking for the list drops the blocks.
+struct QuirPieceAdvAttr;
+QUIR_WRITER(IQuirPieceWriter) {
+public:
+    // Null empties the name (an empty name is still written).
+    virtual void* SetName(const char16_t* name) = 0;
+    virtual void* SetType(int32_t type) = 0;
+    virtual void* SetStyleID(int32_t id) = 0;
+    virtual void* ClearStyleID() = 0;
+    virtual void* SetVisible(uint8_t visible) = 0;
+    virtual void* SetAlign(int32_t align) = 0;
+    virtual void* SetAlternativeText(const char16_t* text) = 0;
+    virtual void SetWrapping(int32_t wrapping) = 0;
+    virtual void SetAscent(int32_t ascent) = 0;
+    // The record's optional values are set or removed: 0, 5 for a null
+    // record, 8 without memory.
+    virtual int32_t SetAdvAttr(const QuirPieceAdvAttr* record) = 0;
+    // 5 for no IDs, 8 without memory.
+    virtual int32_t AppendReferenceBlocks(const int32_t* ids, int32_t count) = 0;
+    virtual void ClearReferenceBlockList() = 0;
+    // The list's editing interface (made when missing); null without memory.
+    virtual IQuirReferenceObjListWriter* GetOrCreateReferenceObjList() = 0;
+    virtual void RemoveReferenceObjList() = 0;
+};
+
+// The setters of a piece style beyond its records (applied to its working
+// copy as well).
+QUIR_WRITER(IQuirPieceStyleWriter) {
+public:
+    // Null or empty deletes the name.
+    virtual void SetName(const char16_t* name) = 0;
+    virtual void SetType(int32_t type) = 0;
+};
+
+// The editing side of a form; its forms container (the document's) does the
+// work, so a form of no document's container answers 1.
+QUIR_WRITER(IQuirFormWriter) {
+public:
+    // 1 for a name that is empty or holds "\" or "/", 1146 when another
+    // form has it.
+    virtual int32_t SetName(const char16_t* name) = 0;
+    // The form's data (default data) replaced by the XML in the buffer: 1
+    // for an empty buffer or XML that does not parse; the form data gives 51
+    // on a secured book without the Fill permission.
+    virtual int32_t LoadFormData(const uint8_t* buffer, int64_t size) = 0;
+    virtual int32_t LoadDefaultFormData(const uint8_t* buffer, int64_t size) = 0;
+};
+
+// The editing side of a document's forms container (its IQuirForms face's
+// CastTo 115).
+class IQuirForm;
+QUIR_WRITER(IQuirFormsWriter) {
+public:
+    // "form:field" given the value: 5 for a null or empty path, 51 on a
+    // secured book without the Fill permission, 1 for a path naming no form
+    // or field.
+    virtual int32_t SetFormValue(const char16_t* path, const char16_t* value) = 0;
+    // A new form with empty default data; null for a name that is empty,
+    // holds "\" or "/", or is taken.
+    virtual IQuirForm* AddForm(const char16_t* name) = 0;
+    // 1 for an index outside the list, or a name no form has.
+    virtual int32_t RemoveForm(int32_t index) = 0;
+    virtual int32_t RemoveFormByName(const char16_t* name) = 0;
+};
+
+// The style table of a structure part, handed out by the structure's
+// GetOrCreateStyleTable: styles in document order, new ones with the
+// document's next object ID.
+class IQuirPieceStyle;
+QUIR_WRITER(IQuirStyleTableWriter) {
+public:
+    // Null outside the list, for an ID the table does not hold and for 0.
+    virtual IQuirPieceStyle* GetStyle(int32_t index) = 0;
+    virtual IQuirPieceStyle* FindStyle(int32_t id) = 0;
+    // A new style at the index (clamped to the count); null without memory.
+    virtual IQuirPieceStyle* InsertStyle(int32_t index) = 0;
+    virtual IQuirPieceStyle* AppendStyle() = 0;
+    // 5 outside the list.
+    virtual int32_t RemoveStyle(int32_t index) = 0;
+    // 5 for a table without styles.
+    virtual int32_t ClearStyles() = 0;
+};
+
+// The structure part's own edits: its stories and its style table.
+QUIR_WRITER(IQuirStructureRootWriter) {
+public:
+    // The table the part names (read on the first request) or a new one
+    // beside the part; null when it cannot be read or named.
+    virtual IQuirStyleTableWriter* GetOrCreateStyleTable() = 0;
+    // The part names no style table afterwards.
+    virtual void RemoveStyleTable() = 0;
+    // A new empty story at the index (clamped); null without memory.
+    virtual IQuirStoryWriter* InsertStory(int32_t index) = 0;
+    // 1 without stories; 5 for an index outside the list (or equal ones).
+    virtual int32_t MoveStory(int32_t from, int32_t to) = 0;
+    virtual int32_t RemoveStory(int32_t index) = 0;
 };
 
 #undef QUIR_WRITER

@@ -279,6 +279,8 @@ CQuirReferenceObjList* CQuirPiece::GetOrCreateReferenceObjList()
         ReferenceObjList.reset(new (std::nothrow) CQuirReferenceObjList());
         if (!ReferenceObjList)
             return nullptr;
+        // Edits through the list's own interface report to the piece.
+        ReferenceObjList->Attach(this);
         ClearReferenceBlockList();
         NotifyNodeModified(*this);
     }
@@ -307,6 +309,43 @@ void SetAdvValue(CQuirPiece& piece, int32_t CQuirAdvAttr::*member, int32_t value
 }
 
 }  // namespace
+
+namespace {
+
+// The optional record of `member`, made when `wanted` and missing (null
+// without memory), dropped when not wanted.
+template <typename T>
+T* OptionalRecord(std::unique_ptr<T>& member, bool wanted)
+{
+    if (!wanted)
+        member.reset();
+    else if (!member)
+        member.reset(new (std::nothrow) T());
+    return member.get();
+}
+
+}  // namespace
+
+int32_t CQuirPiece::SetAdvAttr(const QuirPieceAdvAttr& record)
+{
+    if (!AdvAttr)
+        AdvAttr.reset(new (std::nothrow) CQuirAdvAttr());
+    if (!AdvAttr)
+        return ZEM_E_NO_MEMORY;
+    AdvAttr->Wrapping = record.Wrapping;
+    AdvAttr->Ascent = record.Ascent;
+    int32_t result = ZEM_OK;
+    if (CQuirCombineLines* lines = OptionalRecord(AdvAttr->CombineLines, record.hasLineCount != 0))
+        lines->LineCount = record.LineCount;
+    else if (record.hasLineCount)
+        result = ZEM_E_NO_MEMORY;
+    if (CQuirHorizontalInVertical* fit = OptionalRecord(AdvAttr->HorizontalInVertical, record.hasFitLine != 0))
+        fit->FitLine = record.FitLine;
+    else if (record.hasFitLine)
+        result = ZEM_E_NO_MEMORY;
+    NotifyNodeModified(*this);
+    return result;
+}
 
 void CQuirPiece::SetWrapping(int32_t wrapping) { SetAdvValue(*this, &CQuirAdvAttr::Wrapping, wrapping); }
 void CQuirPiece::SetAscent(int32_t ascent) { SetAdvValue(*this, &CQuirAdvAttr::Ascent, ascent); }

@@ -1,8 +1,10 @@
 // The writer adapters of the structure part and the outline entries.
+#include "model/DocumentHooks.h"
 #include "model/ModelAdapters.h"
 #include "model/QuirDocModel.h"
 #include "model/QuirStructure.h"
 #include "model/QuirWriters.h"
+#include "model/UnitAdapters.h"
 #include "zem/ZemResult.h"
 
 #include <algorithm>
@@ -59,8 +61,8 @@ T* InsertMade(O& owner, QuirList<B>& list, int32_t index)
 
 // Moves `from[fromIndex]` to `to` at `index` (clamped) without destroying
 // it: 5 when the source has no such entry, 8 without memory.
-template <typename O, typename T>
-int32_t MoveBetween(O& target, QuirList<T>& to, int32_t index, O& sourceOwner, QuirList<T>& from, int32_t fromIndex)
+template <typename O, typename S, typename T>
+int32_t MoveBetween(O& target, QuirList<T>& to, int32_t index, S& sourceOwner, QuirList<T>& from, int32_t fromIndex)
 {
     if (fromIndex < 0 || static_cast<size_t>(fromIndex) >= from.size())
         return ZEM_E_INVALID_ARG;
@@ -77,6 +79,32 @@ int32_t MoveBetween(O& target, QuirList<T>& to, int32_t index, O& sourceOwner, Q
     NotifyNodeModified(sourceOwner);
     NotifyNodeModified(target);
     return ZEM_OK;
+}
+
+// A section child's index among the subsections, which follow the
+// paragraphs: 0 for an index among the paragraphs.
+int32_t SubSectionIndex(int32_t index, size_t paragraphs)
+{
+    if (index < 0 || static_cast<size_t>(index) <= paragraphs)
+        return 0;
+    return static_cast<int32_t>(static_cast<size_t>(index) - paragraphs);
+}
+
+// True when `node` is `section` or one of its ancestors: moving it below
+// `section` would make it its own descendant.
+bool IsSelfOrAncestor(const CQuirNode* node, const CQuirSection& section)
+{
+    for (const CQuirNode* at = &section; at; at = at->GetParent())
+        if (at == node)
+            return true;
+    return false;
+}
+
+// The model node behind an editing interface of another adapter class.
+template <typename T>
+T* EditedNode(IQuirObject* face)
+{
+    return face ? dynamic_cast<T*>(static_cast<CQuirNode*>(face->CastTo(QUIR_ID_NODE))) : nullptr;
 }
 
 }  // namespace
@@ -139,6 +167,63 @@ private:
 };
 CQuirWriterAdapter* CQuirParagraphFragment::GetWriterAdapter() { return AdapterOf<CQuirParagraphFragmentAdapter>(); }
 
+class CQuirPieceAdapter final
+    : public TQuirWriterLevel<CQuirPiece, CQuirPlainAdapter, IQuirPieceWriter, QUIR_ID_PIECE_WRITER> {
+public:
+    using TQuirWriterLevel::TQuirWriterLevel;
+    void* SetName(const char16_t* name) override { return SetKeptText(Node().Name, name); }
+    void* SetType(int32_t type) override { return SetMember(Node(), &CQuirPiece::Type, type); }
+    void* SetStyleID(int32_t id) override { return SetMember(Node(), &CQuirPiece::StyleID, id); }
+    void* ClearStyleID() override { return SetStyleID(0); }
+    void* SetVisible(uint8_t visible) override
+    {
+        return SetMember(Node(), &CQuirPiece::Visible, static_cast<uint8_t>(visible ? 1 : 0));
+    }
+    void* SetAlign(int32_t align) override { return SetMember(Node(), &CQuirPiece::Align, align); }
+    void* SetAlternativeText(const char16_t* text) override { return SetKeptText(Node().AlternativeText, text); }
+    void SetWrapping(int32_t wrapping) override { Node().SetWrapping(wrapping); }
+    void SetAscent(int32_t ascent) override { Node().SetAscent(ascent); }
+    int32_t SetAdvAttr(const QuirPieceAdvAttr* record) override
+    {
+        return record ? Node().SetAdvAttr(*record) : ZEM_E_INVALID_ARG;
+    }
+    int32_t AppendReferenceBlocks(const int32_t* ids, int32_t count) override
+    {
+        return Node().AppendReferenceBlocks(ids, count);
+    }
+    void ClearReferenceBlockList() override { Node().ClearReferenceBlockList(); }
+    IQuirReferenceObjListWriter* GetOrCreateReferenceObjList() override
+    {
+        CQuirReferenceObjList* list = Node().GetOrCreateReferenceObjList();
+        return list ? static_cast<IQuirReferenceObjListWriter*>(list->CastTo(QUIR_ID_REFERENCE_OBJ_LIST_WRITER))
+                    : nullptr;
+    }
+    void RemoveReferenceObjList() override { Node().RemoveReferenceObjList(); }
+
+private:
+    // The string is made on first use and kept: null empties it.
+    void* SetKeptText(std::unique_ptr<CWideString>& member, const char16_t* text)
+    {
+        if (!member)
+            member.reset(new (std::nothrow) CWideString());
+        if (!member)
+            return nullptr;
+        AssignTextMember(*member, text);
+        return NotifyNodeModified(Node());
+    }
+};
+CQuirWriterAdapter* CQuirPiece::GetWriterAdapter() { return AdapterOf<CQuirPieceAdapter>(); }
+
+class CQuirPieceStyleAdapter final
+    : public TQuirWriterLevel<CQuirPieceStyle, TQuirResourceLevel<CQuirPieceStyle>, IQuirPieceStyleWriter,
+                              QUIR_ID_PIECE_STYLE_WRITER> {
+public:
+    using TQuirWriterLevel::TQuirWriterLevel;
+    void SetName(const char16_t* name) override { Node().SetName(name); }
+    void SetType(int32_t type) override { Node().SetType(type); }
+};
+CQuirWriterAdapter* CQuirPieceStyle::GetWriterAdapter() { return AdapterOf<CQuirPieceStyleAdapter>(); }
+
 class CQuirMarkerAdapter final
     : public TQuirWriterLevel<CQuirMarker, CQuirPlainAdapter, IQuirMarkerWriter, QUIR_ID_MARKER_WRITER> {
 public:
@@ -154,6 +239,57 @@ public:
     using TQuirWriterLevel::TQuirWriterLevel;
     void* SetName(const char16_t* name) override { return SetTextMember(Node(), &CQuirSection::Name, name); }
     void* SetType(int32_t type) override { return SetMember(Node(), &CQuirSection::Type, type); }
+    IQuirSectionWriter* InsertSubSection(int32_t index) override
+    {
+        CQuirSection& section = Node();
+        CQuirSection* made =
+            InsertMade<CQuirSection>(section, section.SubSection, SubSectionIndex(index, section.Paragraph.size()));
+        return made ? static_cast<IQuirSectionWriter*>(made->CastTo(QUIR_ID_SECTION_WRITER)) : nullptr;
+    }
+    IQuirParagraphWriter* InsertParagraph(int32_t index) override
+    {
+        CQuirParagraph* made = InsertMade<CQuirParagraph>(Node(), Node().Paragraph, index);
+        return made ? static_cast<IQuirParagraphWriter*>(made->CastTo(QUIR_ID_PARAGRAPH_WRITER)) : nullptr;
+    }
+    int32_t MoveChildFromSection(int32_t index, IQuirSectionWriter* source, int32_t sourceIndex) override
+    {
+        CQuirSection* from = EditedNode<CQuirSection>(source);
+        CQuirSection& section = Node();
+        if (!from || from == &section)
+            return ZEM_E_FAIL;
+        if (sourceIndex < 0)
+            return ZEM_E_INVALID_ARG;
+        if (static_cast<size_t>(sourceIndex) < from->Paragraph.size())
+            return MoveBetween(section, section.Paragraph, index, *from, from->Paragraph, sourceIndex);
+        const int32_t at = SubSectionIndex(sourceIndex, from->Paragraph.size());
+        if (static_cast<size_t>(at) >= from->SubSection.size() ||
+            IsSelfOrAncestor(from->SubSection[static_cast<size_t>(at)].get(), section))
+            return ZEM_E_INVALID_ARG;
+        return MoveBetween(section, section.SubSection, SubSectionIndex(index, section.Paragraph.size()), *from,
+                           from->SubSection, at);
+    }
+    int32_t MoveChild(int32_t from, int32_t to) override
+    {
+        CQuirSection& section = Node();
+        const int32_t paragraphs = static_cast<int32_t>(std::min<size_t>(section.Paragraph.size(), INT32_MAX));
+        if (from < 0 || to < 0 || (from < paragraphs) != (to < paragraphs))
+            return ZEM_E_INVALID_ARG;
+        if (from < paragraphs)
+            return MoveNotifying(section, section.Paragraph, from, to);
+        return MoveNotifying(section, section.SubSection, from - paragraphs, to - paragraphs);
+    }
+    int32_t MoveSectionFromStory(int32_t index, IQuirStoryWriter* source, int32_t sourceIndex) override
+    {
+        CQuirStory* from = EditedNode<CQuirStory>(source);
+        CQuirSection& section = Node();
+        if (!from)
+            return ZEM_E_FAIL;
+        if (sourceIndex < 0 || static_cast<size_t>(sourceIndex) >= from->Section.size() ||
+            IsSelfOrAncestor(from->Section[static_cast<size_t>(sourceIndex)].get(), section))
+            return ZEM_E_INVALID_ARG;
+        return MoveBetween(section, section.SubSection, SubSectionIndex(index, section.Paragraph.size()), *from,
+                           from->Section, sourceIndex);
+    }
     int32_t RemoveChild(int32_t index) override
     {
         CQuirSection& section = Node();
@@ -182,9 +318,37 @@ public:
     void* NotifyChanged(int32_t kind) override
     {
         m_changed = true;
+        QuirStructureChanged(Node().GetFileContext());
         return TQuirWriterLevel::NotifyChanged(kind);
     }
     void ClearModified() override { m_changed = false; }
+    void* SetStoryName(const char16_t* name) override { return SetTextMember(Node(), &CQuirStory::Name, name); }
+    IQuirSectionWriter* InsertSection(int32_t index) override
+    {
+        CQuirSection* made = InsertMade<CQuirSection>(Node(), Node().Section, index);
+        return made ? static_cast<IQuirSectionWriter*>(made->CastTo(QUIR_ID_SECTION_WRITER)) : nullptr;
+    }
+    int32_t MoveSectionFromSection(int32_t index, IQuirSectionWriter* source, int32_t sourceIndex) override
+    {
+        CQuirSection* from = EditedNode<CQuirSection>(source);
+        if (!from)
+            return ZEM_E_FAIL;
+        // A paragraph cannot stand in a story.
+        if (sourceIndex < 0 || static_cast<size_t>(sourceIndex) < from->Paragraph.size())
+            return ZEM_E_INVALID_ARG;
+        const int32_t at = SubSectionIndex(sourceIndex, from->Paragraph.size());
+        if (static_cast<size_t>(at) >= from->SubSection.size())
+            return ZEM_E_INVALID_ARG;
+        return MoveBetween(Node(), Node().Section, index, *from, from->SubSection, at);
+    }
+    int32_t MoveSectionFromStory(int32_t index, IQuirStoryWriter* source, int32_t sourceIndex) override
+    {
+        CQuirStory* from = EditedNode<CQuirStory>(source);
+        if (!from || from == &Node())
+            return ZEM_E_FAIL;
+        return MoveBetween(Node(), Node().Section, index, *from, from->Section, sourceIndex);
+    }
+    int32_t MoveSection(int32_t from, int32_t to) override { return MoveNotifying(Node(), Node().Section, from, to); }
     int32_t RemoveSection(int32_t index) override
     {
         if (Node().Section.empty())

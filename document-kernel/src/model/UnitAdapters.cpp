@@ -1,8 +1,9 @@
 // The writer adapters of annotations, page content, media, fonts, draw
-// parameters, scripts, template pages and borders.
+// parameters, scripts, forms, template pages and borders.
 #include <cstdio>
 #include <ctime>
 
+#include "model/DocumentHooks.h"
 #include "model/QuirAnimations.h"
 #include "model/UnitAdapters.h"
 #include "zem/ZemResult.h"
@@ -300,6 +301,22 @@ public:
     }
 };
 CQuirWriterAdapter* CQuirScript::GetWriterAdapter() { return AdapterOf<CQuirScriptAdapter>(); }
+
+class CQuirFormAdapter final
+    : public TQuirWriterLevel<CQuirForm, TQuirResourceLevel<CQuirForm>, IQuirFormWriter, QUIR_ID_FORM_WRITER> {
+public:
+    using TQuirWriterLevel::TQuirWriterLevel;
+    int32_t SetName(const char16_t* name) override { return QuirRenameForm(&Node(), name); }
+    int32_t LoadFormData(const uint8_t* buffer, int64_t size) override
+    {
+        return QuirLoadFormData(&Node(), buffer, size, false);
+    }
+    int32_t LoadDefaultFormData(const uint8_t* buffer, int64_t size) override
+    {
+        return QuirLoadFormData(&Node(), buffer, size, true);
+    }
+};
+CQuirWriterAdapter* CQuirForm::GetWriterAdapter() { return AdapterOf<CQuirFormAdapter>(); }
 
 class CQuirTemplatePageAdapter final
     : public TQuirWriterLevel<CQuirTemplatePage, TQuirResourceLevel<CQuirTemplatePage>, IQuirTemplatePageWriter,

@@ -114,6 +114,16 @@ public:
     int32_t ImportPageParts(CQuirPage& source, CQuirPage& target, double scale, bool withDocumentResources,
                             std::vector<CWideString>& parts, std::unique_ptr<CQuirPagePart>& copied);
 
+    // The style table the structure's editing interface hands out: the one
+    // an insertion merged, else the one the structure part names (read now),
+    // else a new one named beside the part. Every later save writes it (its
+    // styles' setters mark nothing the save sees); a table without styles is
+    // neither stored nor named. Null when it cannot be read or named.
+    CQuirStyleTable* EditStyleTable(CQuirStructureRoot& root);
+    CQuirStyleTable* GetEditedStyleTable() const { return m_styleTableOut ? m_styleTable.get() : nullptr; }
+    // The structure part names no style table afterwards.
+    void DropStyleTable(CQuirStructureRoot& root);
+
 private:
     // The password security to edit, made on first use: 23 on QUIR_A, 51
     // without owner access, 7 for a document that has its own security.
@@ -175,6 +185,8 @@ private:
     // structure part.
     std::shared_ptr<CQuirStyleTable> m_styleTable;
     bool m_styleTableModified = false;
+    // The structure's editing interface handed the table out.
+    bool m_styleTableOut = false;
     bool m_modified = false;
     bool m_rootModified = false;
     // The outline or the document's actions were handed out for editing:

@@ -13,6 +13,7 @@
 #include "parts/OutlineView.h"
 #include "parts/StructureParts.h"
 #include "serializers/PartNaming.h"
+#include "storage/TextFunctions.h"
 
 CQuirOutlines* CQuirDocument::GetOrCreateOutlineModel()
 {
@@ -124,6 +125,48 @@ void CQuirDocumentEdit::RemoveStructureRoot()
     m_styleTable.reset();
     m_structureModified = false;
     m_styleTableModified = false;
+    m_styleTableOut = false;
     m_document->RemoveStructureModel();
     NoteRootChanged();
+}
+
+CQuirStyleTable* CQuirDocumentEdit::EditStyleTable(CQuirStructureRoot& root)
+{
+    if (!m_styleTable) {
+        auto table = std::shared_ptr<CQuirStyleTable>(new (std::nothrow) CQuirStyleTable);
+        if (!table)
+            return nullptr;
+        if (!root.Styles.IsEmpty()) {
+            if (LoadStyleTable(*m_document, root, *table) != 0)
+                return nullptr;
+        } else {
+            // Named beside the structure part, which names it relative to itself.
+            CQuirFileContext* context = m_document->GetFileContext();
+            CQuirPartNameRegistry* namer = context ? context->GetPartNamer() : nullptr;
+            CWideString folder, path;
+            GetParentPath(folder, m_document->GetStructureRootPath());
+            if (folder.IsEmpty() || folder.GetAt(folder.GetLength() - 1) != u'/')
+                folder += u"/";
+            if (!namer || NameStyleTablePart(*namer, folder.GetText(), path) != 0 ||
+                path.GetLength() <= folder.GetLength())
+                return nullptr;
+            root.Styles = CWideString(path.GetText() + folder.GetLength());
+        }
+        m_styleTable = std::move(table);
+    }
+    m_styleTableOut = true;
+    m_styleTableModified = true;
+    m_document->MarkStructureChanged();
+    return m_styleTable.get();
+}
+
+void CQuirDocumentEdit::DropStyleTable(CQuirStructureRoot& root)
+{
+    if (!m_styleTable && root.Styles.IsEmpty())
+        return;
+    m_styleTable.reset();
+    m_styleTableModified = false;
+    m_styleTableOut = false;
+    root.Styles.Empty();
+    m_document->MarkStructureChanged();
 }

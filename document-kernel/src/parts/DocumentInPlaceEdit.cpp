@@ -8,6 +8,7 @@
 
 #include "base/EosStream.h"
 #include "model/QuirDocModel.h"
+#include "model/QuirSecurityModel.h"
 #include "package/XdaPackage.h"
 #include "parts/DocSecurity.h"
 #include "parts/DocumentObject.h"
@@ -330,9 +331,14 @@ int32_t CQuirDocumentInPlaceEdit::CommitFormData(int32_t mode, IQuirSaveProgress
     if (m_formEditor)
         if (int32_t result = m_formEditor->CommitFormData(); result != 0)
             return result;
+    // The flag byte is the package's incremental save: never on a
+    // password-secured book, always on a signed one, whose signatures cover
+    // the earlier entries.
     CQuirDocSecurity* security = context->GetSecurity();
     if (security && security->IsSecured())
         mode &= ~0xFF;
+    else if (security && security->GetRoot() && !security->GetRoot()->Signature.empty())
+        mode = (mode & ~0xFF) | 1;
     if (progress)
         progress->BeginCommit();
     const int32_t result = package->Save(static_cast<uint8_t>(mode), 0);

@@ -122,6 +122,9 @@ public:
     // extensions, else the first failure.
     int32_t SaveExtensionData();
     void InvalidateStructureIndexes();
+    // The stories of the structure model take the document's file context,
+    // so that their edits reach the page structure indexes.
+    void BindStructureStories();
 
     // The root part's step once "Document" has been read: public resources,
     // template pages and forms made absolute and loaded, the page paths and

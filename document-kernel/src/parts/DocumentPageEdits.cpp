@@ -18,6 +18,7 @@
 #include "parts/DocumentEdit.h"
 #include "parts/DocumentObject.h"
 #include "parts/FileContext.h"
+#include "parts/Forms.h"
 #include "parts/Page.h"
 #include "parts/Resources.h"
 #include "serializers/ActionWriters.h"
@@ -163,8 +164,10 @@ int32_t CQuirDocumentEdit::CheckPageRemoval(int32_t first, int32_t last, std::ve
         }
         m_structure = std::move(structure);
     }
-    if (!m_document->GetFormsPath().IsEmpty()) {
-        m_missing = Named(u"the forms part writer", m_document->GetFormsPath());
+    // Forms hold no page numbers: the forms part and its data parts stay as
+    // stored. One that did not read cannot tell which items are its own.
+    if (!m_document->GetFormsPath().IsEmpty() && !m_document->GetFormsObject()) {
+        m_missing = Named(u"the forms of a book whose forms part did not read", m_document->GetFormsPath());
         return ZEM_E_PENDING;
     }
     std::vector<int32_t> removedIds;
@@ -243,24 +246,39 @@ int32_t CQuirDocumentEdit::SaveStructure(int32_t version)
     if (!m_structure && m_document->IsStructureChanged())
         if (CQuirStructureRoot* model = m_document->GetStructureModel())
             m_structure = std::shared_ptr<CQuirStructureRoot>(model, [](CQuirStructureRoot*) {});
-    if (!(m_structureModified || m_document->IsStructureChanged()) || !m_structure)
+    if (!m_structure)
+        return ZEM_OK;
+    bool structure = m_structureModified || m_document->IsStructureChanged();
+    const bool styles = m_styleTable && (m_styleTableModified || m_styleTableOut);
+    // A table without styles is neither stored nor named.
+    const bool noStyles = styles && m_styleTable->PieceStyle.empty();
+    if (noStyles && !m_structure->Styles.IsEmpty()) {
+        m_structure->Styles.Empty();
+        structure = true;
+    }
+    if (!structure && !styles)
         return ZEM_OK;
     CQuirFileContext* context = m_document->GetFileContext();
     if (!context)
         return ZEM_E_FAIL;
     IEosStream* raw = nullptr;
-    int32_t result = CreateEosStream(EOS_KIND_DYNAMIC_MEMORY, nullptr, EOS_MODE_CLOSE, &raw);
-    if (result != 0)
-        return result;
-    std::unique_ptr<IEosStream> stream(raw);
-    if ((result = WriteStructurePart(stream.get(), *m_structure, version)) != 0)
-        return result;
-    const CWideString& path = m_document->GetStructureRootPath();
-    if ((result = context->WriteItemStream(XDA_ECS_DEFLATE, context->GetDefaultItemKeyInfo(path.GetText(), 0),
-                                           path.GetText(), stream.get())) != 0 ||
-        !m_styleTable || !m_styleTableModified)
-        return result;
-    // The style table an insertion merged styles into, beside the part.
+    int32_t result = 0;
+    std::unique_ptr<IEosStream> stream;
+    if (structure) {
+        if ((result = CreateEosStream(EOS_KIND_DYNAMIC_MEMORY, nullptr, EOS_MODE_CLOSE, &raw)) != 0)
+            return result;
+        stream.reset(raw);
+        if ((result = WriteStructurePart(stream.get(), *m_structure, version)) != 0)
+            return result;
+        const CWideString& path = m_document->GetStructureRootPath();
+        if ((result = context->WriteItemStream(XDA_ECS_DEFLATE, context->GetDefaultItemKeyInfo(path.GetText(), 0),
+                                               path.GetText(), stream.get())) != 0)
+            return result;
+    }
+    if (!styles || noStyles)
+        return ZEM_OK;
+    // The style table an insertion merged styles into or the structure's
+    // editing interface handed out, beside the part.
     const CWideString stylesPath = StyleTablePath(*m_document, *m_structure);
     if (stylesPath.IsEmpty())
         return ZEM_E_FAIL;
@@ -295,6 +313,12 @@ void CQuirDocumentEdit::NoteRemovedPage(const CWideString& partPath, const std::
     if (CQuirResourceContainer* resources = m_document->GetResourceContainer())
         for (int32_t i = 0; i < resources->GetPartCount(); ++i)
             used.emplace_back(resources->PartAt(i)->GetPartPath().GetText());
+    if (const CQuirForms* forms = m_document->GetFormsObject())
+        for (int32_t i = 0; i < forms->GetFormCount(); ++i)
+            if (const CQuirForm* form = forms->GetForm(i))
+                for (const CQuirNamedNode* data : {&form->DataSchema, &form->DefaultFormData, &form->FormData})
+                    if (!data->Name().IsEmpty())
+                        used.emplace_back(data->Name().GetText());
     // Resource parts the pages left share with a removed one (a page object
     // moved or copied from it) stay.
     for (const CWideString& part : carried)

@@ -17,8 +17,11 @@ CQuirStructureRoot* CQuirDocument::GetStructureModel()
         std::unique_ptr<CQuirStructureRootObject> structure(new (std::nothrow) CQuirStructureRootObject);
         if (!structure)
             return nullptr;
-        if (LoadStructureRoot(*this, structure->Root) == 0)
+        if (LoadStructureRoot(*this, structure->Root) == 0) {
+            structure->SetDocument(this);
             m_structure = std::move(structure);
+            BindStructureStories();
+        }
     }
     return m_structure ? &m_structure->Root : nullptr;
 }
@@ -29,8 +32,10 @@ CQuirStructureRoot* CQuirDocument::AdoptStructureModel(std::unique_ptr<CQuirStru
     if (!structure)
         return nullptr;
     m_structureRootPath = path;
+    structure->SetDocument(this);
     m_structure = std::move(structure);
     m_structureRead = true;
+    BindStructureStories();
     MarkStructureChanged();
     return &m_structure->Root;
 }
@@ -44,6 +49,14 @@ void CQuirDocument::MarkStructureChanged()
 {
     m_structureChanged = true;
     InvalidateStructureIndexes();
+}
+
+void CQuirDocument::BindStructureStories()
+{
+    if (m_structure)
+        for (const auto& story : m_structure->Root.Story)
+            if (story)
+                story->SetFileContext(GetFileContext());
 }
 
 void CQuirDocument::InvalidateStructureIndexes()

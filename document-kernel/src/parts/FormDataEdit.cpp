@@ -17,15 +17,20 @@ constexpr int32_t kFormDataType = 0x200;
 
 }  // namespace
 
-int32_t CQuirFormDataEditor::CheckFill() const
+int32_t CheckFormFill(CQuirFileContext& context)
 {
-    if (!m_context || !m_forms || m_context->GetSubset() == 1)
-        return 1;
-    CQuirDocSecurity* security = m_context->GetSecurity();
+    CQuirDocSecurity* security = context.GetSecurity();
     if (security && security->IsSecured() && !security->CheckPermission(kFillPermission, 0, 0xFFFF) &&
         !security->CheckPermission(kEditPermission, 0, kFormDataType))
         return 51;
     return 0;
+}
+
+int32_t CQuirFormDataEditor::CheckFill() const
+{
+    if (!m_context || !m_forms || m_context->GetSubset() == 1)
+        return 1;
+    return CheckFormFill(*m_context);
 }
 
 int32_t CQuirFormDataEditor::EnsureFormDataPart(CQuirForm* form)
@@ -85,7 +90,7 @@ int32_t CQuirFormDataEditor::SetFormDataFromBuffer(const char16_t* formName, con
         return 1;
     int32_t result = EnsureFormDataPart(form);
     if (result == 0)
-        result = LoadXmlData(m_forms->GetFormData(form, false), length, buffer);
+        result = m_forms->ReplaceFormData(form, buffer, length);
     if (result == 0) {
         m_changed.insert(form);
         m_modified = true;

@@ -12,6 +12,10 @@ class CQuirFileContext;
 class CQuirForm;
 class CQuirForms;
 
+// 51 on a secured book whose session has neither the Fill permission nor,
+// from 1.2, Edit of form data; else 0.
+int32_t CheckFormFill(CQuirFileContext& context);
+
 class CQuirFormDataEditor {
 public:
     CQuirFormDataEditor(CQuirFileContext* context, CQuirForms* forms) : m_context(context), m_forms(forms) {}

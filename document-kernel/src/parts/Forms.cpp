@@ -80,6 +80,8 @@ void CQuirForms::BuildIndex()
         return;
     CQuirDiagnostics* diagnostics = m_context ? m_context->GetDiagnostics() : nullptr;
     for (const auto& form : m_root->Form) {
+        // Edits through a form's own interface reach the container through it.
+        form->SetFileContext(m_context);
         if (form->Name.IsEmpty()) {
             if (diagnostics)
                 diagnostics->ReportError(1141, form->ID);
@@ -282,12 +284,36 @@ int32_t CQuirForms::EnsureDefaultFormData(CQuirForm* form)
     return 0;
 }
 
+namespace {
+
+// The holder takes the buffer's document only when it parses: a buffer
+// that does not leaves the data as it was.
+int32_t ReplaceHolderData(CQuirFormDataDocument* data, const uint8_t* buffer, int64_t size)
+{
+    CQuirFormDataDocument parsed;
+    if (!data || LoadXmlData(&parsed, size, buffer) != 0)
+        return 1;
+    data->dom = std::move(parsed.dom);
+    data->loaded = 1;
+    return 0;
+}
+
+}  // namespace
+
+int32_t CQuirForms::ReplaceFormData(CQuirForm* form, const uint8_t* buffer, int64_t size)
+{
+    if (!form || IndexOfForm(form) < 0)
+        return 1;
+    if (int32_t result = EnsureFormData(form, nullptr); result != 0)
+        return result;
+    return ReplaceHolderData(GetFormData(form, false), buffer, size);
+}
+
 int32_t CQuirForms::LoadDefaultFormData(CQuirForm* form, const uint8_t* buffer, int64_t size)
 {
     if (int32_t result = EnsureDefaultFormData(form); result != 0)
         return result;
-    CQuirFormDataDocument* data = GetFormData(form, true);
-    if (!data || LoadXmlData(data, size, buffer) != 0)
+    if (ReplaceHolderData(GetFormData(form, true), buffer, size) != 0)
         return 1;
     m_modified = true;
     return 0;
@@ -333,6 +359,7 @@ CQuirForm* CQuirForms::AddForm(const CWideString& name)
         auto form = std::make_unique<CQuirForm>();
         form->ID = m_context ? m_context->NextUnitID() : 0;
         form->Name = name;
+        form->SetFileContext(m_context);
         CQuirForm* added = form.get();
         m_root->Form.push_back(std::move(form));
         m_formIndex[name] = added;
@@ -360,6 +387,7 @@ int32_t CQuirForms::AddCopiedForm(std::unique_ptr<CQuirForm> form)
     } catch (const std::bad_alloc&) {
         return 8;
     }
+    added->SetFileContext(m_context);
     m_modified = true;
     // Data that does not read is reported, as for the forms read with the part.
     LoadFormData(*added, false);

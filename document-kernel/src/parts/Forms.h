@@ -76,6 +76,11 @@ public:
     bool IsModified() const { return m_modified; }
     void ClearModified() { m_modified = false; }
 
+    // The current data replaced by the XML in the buffer (made and named
+    // first when missing): 1 for an unknown form, an empty buffer or XML that
+    // does not parse. The Fill permission is the caller's to check.
+    int32_t ReplaceFormData(CQuirForm* form, const uint8_t* buffer, int64_t size);
+    CQuirFileContext* GetContext() const { return m_context; }
     // 1 for an unknown form or a name that is empty or holds "\" or "/";
     // 1146 when another form has the name. Re-keys the index.
     int32_t RenameForm(CQuirForm* form, const CWideString& name);

@@ -405,5 +405,6 @@ void CQuirDocumentEdit::CommitInsertedStructure(CQuirStructureMerge* merge)
         stories.push_back(std::move(story));
     root.Story = std::move(stories);
     m_structureModified = true;
+    m_document->BindStructureStories();
     m_document->MarkStructureChanged();
 }

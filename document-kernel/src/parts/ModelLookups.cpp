@@ -5,6 +5,8 @@
 #include "parts/DocumentObject.h"
 #include "parts/FileContext.h"
 #include "parts/FontBinding.h"
+#include "parts/FormDataEdit.h"
+#include "parts/Forms.h"
 #include "parts/PageDirectory.h"
 #include "parts/Resources.h"
 
@@ -37,8 +39,41 @@ int32_t PageNumberOfID(CQuirFileContext* context, int32_t pageID)
 
 CQuirKind29* FormDataOfContext(CQuirFileContext* context) { return context->GetFormData(); }
 
-const QuirDocumentHooks kModelLookups{FindResourceUp, PageIDOfNumber, PageNumberOfID, FormDataOfContext,
-                                      ForgetDestroyedFont};
+// Pieces the index records may have gone: every loaded page's index rebuilds.
+void InvalidateIndexesOf(CQuirFileContext* context)
+{
+    if (CQuirDocument* document = context->GetDocument())
+        document->InvalidateStructureIndexes();
+}
+
+// The forms container of the form's document, when it holds the form.
+CQuirForms* ContainerOf(CQuirForm* form)
+{
+    CQuirFileContext* context = form->GetFileContext();
+    CQuirForms* forms = context ? context->GetForms() : nullptr;
+    return forms && forms->IndexOfForm(form) >= 0 ? forms : nullptr;
+}
+
+int32_t RenameFormIn(CQuirForm* form, const char16_t* name)
+{
+    CQuirForms* forms = ContainerOf(form);
+    return forms ? forms->RenameForm(form, CWideString(name ? name : u"")) : 1;
+}
+
+int32_t LoadFormDataIn(CQuirForm* form, const uint8_t* buffer, int64_t size, bool defaultData)
+{
+    CQuirForms* forms = ContainerOf(form);
+    if (!forms || !forms->GetContext())
+        return 1;
+    if (defaultData)
+        return forms->LoadDefaultFormData(form, buffer, size);
+    if (int32_t refused = CheckFormFill(*forms->GetContext()))
+        return refused;
+    return forms->ReplaceFormData(form, buffer, size);
+}
+
+const QuirDocumentHooks kModelLookups{FindResourceUp,      PageIDOfNumber, PageNumberOfID, FormDataOfContext,
+                                      ForgetDestroyedFont, InvalidateIndexesOf, RenameFormIn, LoadFormDataIn};
 
 }  // namespace
 

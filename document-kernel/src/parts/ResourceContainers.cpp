@@ -487,12 +487,41 @@ QuirResourceTable* GetOrCreateKindTable(int32_t kind, CQuirResourcePart* part)
     return part && kind >= 1 ? part->EnsureKindTable(kind) : nullptr;
 }
 
+namespace {
+
+// A script including an ID that names no script is reported (a warning; the
+// include stays and collecting the script's text skips it).
+void CheckScriptIncludes(CQuirResourcePart* part)
+{
+    QuirResourceTable* scripts = part && !part->IsLoadFailed() ? part->KindTable(11) : nullptr;
+    CQuirFileContext* context = part ? part->GetFileContext() : nullptr;
+    CQuirDiagnostics* diagnostics = context ? context->GetDiagnostics() : nullptr;
+    if (!scripts || !diagnostics)
+        return;
+    diagnostics->SetCurrentPath(part->GetPartPath().GetText());
+    for (const auto& [id, object] : *scripts) {
+        auto* script = dynamic_cast<CQuirScript*>(object);
+        if (!script)
+            continue;
+        for (int32_t include : script->Include) {
+            CQuirResourceObject* found = LookupResource(part, 11, include);
+            if (!found || found->GetResourceType() != 11)
+                diagnostics->ReportWarning(1134, include);
+        }
+    }
+}
+
+}  // namespace
+
 int32_t LoadParts(CQuirResourceContainer* container, const std::vector<CWideString>* paths)
 {
     if (!container || !paths)
         return 5;
     CQuirFileContext* context = container->GetFileContext();
     CQuirDocSecurity* security = context ? context->GetSecurity() : nullptr;
+    // Includes are checked once every part is in: a script may include one
+    // of a later part.
+    const int32_t first = container->GetPartCount();
     for (const CWideString& path : *paths) {
         std::unique_ptr<CQuirResourcePart> part(new (std::nothrow)
                                                     CQuirResourcePart(container, path.GetText(), container));
@@ -504,6 +533,8 @@ int32_t LoadParts(CQuirResourceContainer* container, const std::vector<CWideStri
         if (!container->AddPart(std::move(part)))
             return 8;
     }
+    for (int32_t i = first; i < container->GetPartCount(); ++i)
+        CheckScriptIncludes(container->PartAt(i));
     return 0;
 }
 

@@ -6,6 +6,7 @@
 
 #include "base/WideString.h"
 #include "model/QuirStructure.h"
+#include "model/QuirWriters.h"
 #include "zem/QuirObject.h"
 
 class CQuirDocument;
@@ -41,9 +42,34 @@ bool PruneStructurePages(CQuirStructureRoot& root, const std::vector<int32_t>& r
 bool PruneStoryPages(CQuirStory& story, const std::vector<int32_t>& removedPageIds);
 
 // The document's structure root handed out as an object: CastTo(0) gives the
-// model.
-class CQuirStructureRootObject final : public IQuirObject {
+// model, 145 its editing interface, 146 the style table's once the editing
+// interface handed it out (parts/StructureRootEdit.cpp). Edits mark the
+// document's structure changed; a handed-out style table is written by every
+// later save of the document edit.
+class CQuirStructureRootObject final : public IQuirStructureRootWriter, public IQuirStyleTableWriter {
 public:
-    void* CastTo(int32_t id) override { return id == 0 ? &Root : nullptr; }
+    void* CastTo(int32_t id) override;
+    // The document whose structure this is; edits need it.
+    void SetDocument(CQuirDocument* document) { m_document = document; }
+
+    IQuirStyleTableWriter* GetOrCreateStyleTable() override;
+    void RemoveStyleTable() override;
+    IQuirStoryWriter* InsertStory(int32_t index) override;
+    int32_t MoveStory(int32_t from, int32_t to) override;
+    int32_t RemoveStory(int32_t index) override;
+
+    IQuirPieceStyle* GetStyle(int32_t index) override;
+    IQuirPieceStyle* FindStyle(int32_t id) override;
+    IQuirPieceStyle* InsertStyle(int32_t index) override;
+    IQuirPieceStyle* AppendStyle() override;
+    int32_t RemoveStyle(int32_t index) override;
+    int32_t ClearStyles() override;
+
     CQuirStructureRoot Root;
+
+private:
+    CQuirStyleTable* Styles() const;
+    void NoteChanged();
+
+    CQuirDocument* m_document = nullptr;
 };

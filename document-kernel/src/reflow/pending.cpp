@@ -4,7 +4,3 @@
 #include "zem/ZemResult.h"
 
 void CQuirReflowItem::LoadPageResources(CQuirPageContext* page) {}
-int32_t GetObjectText(CQuirPageContext* page, int32_t pageId, int32_t objectId, CWideString& text)
-{
-    return ZEM_E_PENDING;
-}

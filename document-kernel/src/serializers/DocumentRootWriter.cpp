@@ -32,6 +32,22 @@ bool SameRect(const CGeoRect& a, const CGeoRect& b)
            std::fabs(a.right - b.right) <= 0.0001 && std::fabs(a.bottom - b.bottom) <= 0.0001;
 }
 
+// The Chinese numeral styles are named per version: 1.2 names them lower and
+// upper case, earlier versions simple and traditional.
+const char16_t* PageNumberStyleWord(int32_t style, int32_t version)
+{
+    switch (style) {
+    case 1:
+    case 4:
+        return version >= 0x102 ? u"LowercaseChineseNumeral" : u"SimpleChineseNumeral";
+    case 2:
+    case 3:
+        return version >= 0x102 ? u"UppercaseChineseNumeral" : u"TraditionalChineseNumeral";
+    default:
+        return style > 4 ? VocabularyWordOf(QUIR_VOCAB_PAGE_NUMBER_STYLE, style) : nullptr;
+    }
+}
+
 int32_t WritePageSet(IXmlWriter* writer, const CQuirPageSet& set, int32_t version)
 {
     if (WriteAttributeInt(writer, u"Count", set.Count) != 0)
@@ -202,15 +218,17 @@ int32_t WritePageDirectory(IXmlWriter* writer, const CQuirPageDirectory& directo
         CQuirXmlOut out{writer};
         out.Start(u"PageSections");
         for (const CQuirPageSection& section : sections->PageSection) {
+            // Pages and shown numbers start at 1.
+            if (section.PageSeqBegin <= 0 || section.PageSeqEnd <= 0 || section.PageNumBegin <= 0)
+                return 1;
             out.Start(u"PageSection");
             out.Text(u"Title", section.Title);
             out.Int(u"PageSeqBegin", section.PageSeqBegin);
             out.Int(u"PageSeqEnd", section.PageSeqEnd);
             if (section.PageNumBegin != 1)
                 out.Int(u"PageNumBegin", section.PageNumBegin);
-            if (section.NumberStyle != 0)
-                if (const char16_t* word = VocabularyWordOf(QUIR_VOCAB_PAGE_NUMBER_STYLE, section.NumberStyle))
-                    out.Word(u"NumberStyle", word);
+            if (const char16_t* word = PageNumberStyleWord(section.NumberStyle, version))
+                out.Word(u"NumberStyle", word);
             if (!section.Prefix.IsEmpty())
                 out.Text(u"Prefix", section.Prefix);
             if (!section.Suffix.IsEmpty())

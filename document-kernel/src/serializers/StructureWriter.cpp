@@ -178,7 +178,8 @@ void WriteSection(CQuirXmlOut& out, const char16_t* name, const CQuirSection& se
 {
     out.Start(name);
     out.Text(u"Name", section.Name);
-    if (section.Type != 0)
+    // Types past Reference (4) came with 1.2.
+    if (section.Type != 0 && (section.Type <= 4 || version >= kQuirVersion12))
         WriteVocabularyAttribute(out, u"Type", QUIR_VOCAB_SECTION_TYPE, section.Type);
     for (const auto& paragraph : section.Paragraph)
         WriteParagraph(out, *paragraph, version);

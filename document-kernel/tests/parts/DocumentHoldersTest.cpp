@@ -178,6 +178,106 @@ TEST(DocumentHoldersTest, StructureRootIsNamedSavedAndRemoved)
     EXPECT_EQ(RootXPath(book, "count(/Document/StructureRoot)"), "0");
 }
 
+// The structure root's editing interface: stories made, moved and removed,
+// a style table made beside the part with styles of new IDs, all saved in
+// place; a style edited after the save is saved again; a table left without
+// styles is neither stored nor named.
+TEST(DocumentHoldersTest, StructureStoriesAndStyleTableAreEditedAndSaved)
+{
+    OpenBook book(HolderBook("1.2"));
+    IQuirDocumentEdit* edit = EditOf(book);
+    ASSERT_NE(edit, nullptr);
+    IQuirObject* made = edit->GetOrCreateStructureRoot();
+    ASSERT_NE(made, nullptr);
+    auto* root = static_cast<IQuirStructureRootWriter*>(made->CastTo(145));
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->CastTo(146), nullptr);  // no table handed out yet
+    EXPECT_EQ(root->MoveStory(0, 1), 1);
+    EXPECT_EQ(root->RemoveStory(0), 1);
+
+    IQuirStoryWriter* story = root->InsertStory(0);
+    ASSERT_NE(story, nullptr);
+    story->SetStoryName(u"main");
+    IQuirParagraphWriter* paragraph = story->InsertSection(0)->InsertParagraph(0);
+    ASSERT_NE(paragraph, nullptr);
+    IQuirParagraphFragmentWriter* fragment = paragraph->InsertFragment(0);
+    ASSERT_NE(fragment, nullptr);
+    fragment->SetPageID(11);
+    auto* piece = static_cast<IQuirPieceWriter*>(fragment->InsertPiece(0)->CastTo(131));
+    ASSERT_NE(piece, nullptr);
+    const int32_t blocks[] = {30};
+    ASSERT_EQ(piece->AppendReferenceBlocks(blocks, 1), 0);
+    IQuirStoryWriter* other = root->InsertStory(9);
+    ASSERT_NE(other, nullptr);
+    other->SetStoryName(u"other");
+    EXPECT_EQ(root->MoveStory(1, 1), 5);
+    EXPECT_EQ(root->MoveStory(1, 0), 0);
+    EXPECT_EQ(root->RemoveStory(2), 5);
+    EXPECT_EQ(root->RemoveStory(0), 0);  // "other" goes
+
+    IQuirStyleTableWriter* styles = root->GetOrCreateStyleTable();
+    ASSERT_NE(styles, nullptr);
+    EXPECT_EQ(root->CastTo(146), styles);
+    EXPECT_EQ(root->GetOrCreateStyleTable(), styles);
+    IQuirPieceStyle* body = styles->AppendStyle();
+    ASSERT_NE(body, nullptr);
+    const int32_t id = static_cast<IQuirResourceObject*>(body->CastTo(21))->GetID();
+    EXPECT_GT(id, 90);  // past the book's MaxUnitID
+    auto* setter = static_cast<IQuirPieceStyleWriter*>(body->CastTo(132));
+    ASSERT_NE(setter, nullptr);
+    setter->SetName(u"body");
+    ASSERT_NE(styles->InsertStyle(0), nullptr);
+    EXPECT_EQ(styles->GetStyle(1), body);
+    EXPECT_EQ(styles->RemoveStyle(2), 5);
+    EXPECT_EQ(styles->RemoveStyle(0), 0);
+    EXPECT_EQ(styles->GetStyle(0), body);
+    EXPECT_EQ(styles->FindStyle(id), body);
+    EXPECT_EQ(styles->FindStyle(0), nullptr);
+    paragraph->SetStyleID(id);
+    ASSERT_EQ(edit->Save(0), 0);
+
+    const std::string path = book.Folder() + "/book.quir";
+    const auto structure = [&](const std::string& xpath) {
+        return BookItemXPath(path, "/Doc_0/StructureRoot.xml", xpath);
+    };
+    const auto table = [&](const std::string& xpath) { return BookItemXPath(path, "/Doc_0/StyleTable.xml", xpath); };
+    EXPECT_EQ(structure("string(/StructureRoot/Styles)"), "StyleTable.xml");
+    EXPECT_EQ(structure("count(/StructureRoot/Story)"), "1");
+    EXPECT_EQ(structure("string(/StructureRoot/Story/@Name)"), "main");
+    EXPECT_EQ(structure("string(//Paragraph/@StyleID)"), std::to_string(id));
+    EXPECT_EQ(structure("string(//Fragment/@PageID)"), "11");
+    EXPECT_EQ(table("count(/StyleTable/PieceStyle)"), "1");
+    EXPECT_EQ(table("string(/StyleTable/PieceStyle/@ID)"), std::to_string(id));
+    EXPECT_EQ(table("string(/StyleTable/PieceStyle/@Name)"), "body");
+    EXPECT_TRUE(ReaderFindsSound(book));
+
+    // Edited after the save: stored again by the next one.
+    setter->SetName(u"text");
+    ASSERT_EQ(edit->Save(0), 0);
+    EXPECT_EQ(table("string(/StyleTable/PieceStyle/@Name)"), "text");
+    {
+        std::unique_ptr<CQuirFile> file;
+        CQuirDocument* saved = OpenSavedDocument(file, SavedBook{16, 0x102, path});
+        ASSERT_NE(saved, nullptr);
+        auto* reread = static_cast<IQuirStructureRootWriter*>(saved->GetStructureRoot()->CastTo(145));
+        ASSERT_NE(reread, nullptr);
+        IQuirStyleTableWriter* readStyles = reread->GetOrCreateStyleTable();
+        ASSERT_NE(readStyles, nullptr);
+        ASSERT_NE(readStyles->FindStyle(id), nullptr);
+        EXPECT_EQ(std::u16string(readStyles->FindStyle(id)->GetName()), u"text");
+        file->Close();
+    }
+
+    EXPECT_EQ(styles->ClearStyles(), 0);
+    EXPECT_EQ(styles->ClearStyles(), 5);
+    ASSERT_EQ(edit->Save(0), 0);
+    EXPECT_EQ(structure("count(/StructureRoot/Styles)"), "0");
+    root->RemoveStyleTable();
+    EXPECT_EQ(root->CastTo(146), nullptr);
+    ASSERT_EQ(edit->Save(0), 0);
+    EXPECT_EQ(structure("count(/StructureRoot/Story)"), "1");
+}
+
 // A 1.0 book names no structure part: nothing is made and the root part
 // stays as it was.
 TEST(DocumentHoldersTest, StructureRootIsRefusedBelowVersionOneOne)

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "model/QuirDocModel.h"
+#include "model/QuirStructure.h"
 #include "package/XdaPackage.h"
 #include "parts/AnnotView.h"
 #include "parts/DocumentObject.h"
@@ -266,6 +267,47 @@ TEST_F(DocumentObjectTest, PublicResourcesAreFoundByKindAndIdAcrossParts)
     file.FreeCheckRecords(checks, checkCount);
 }
 
+// A script's includes that name no script (a colour space's ID, an unknown
+// one) are reported as warnings once the document's parts are in; one of a
+// later part resolves.
+TEST_F(DocumentObjectTest, ScriptIncludesNamingNoScriptAreReported)
+{
+    Items items = FullBook();
+    std::string first = kPublicRes;
+    first.insert(first.find("</Res>"), R"(<Scripts><Script ID="30" LanguageType="JavaScript"><Include RefID="31"/>)"
+                                       R"(<Include RefID="5"/><Include RefID="99"/><Code>b();</Code></Script></Scripts>)");
+    std::string second = kSecondRes;
+    second.insert(second.find("</Res>"),
+                  R"(<Scripts><Script ID="31" LanguageType="JavaScript"><Code>a();</Code></Script></Scripts>)");
+    items[u"/Doc_0/Res/PublicRes.xml"] = first;
+    items[u"/Doc_0/Res/Second.xml"] = second;
+    CQuirFile file(u"/nonexistent", nullptr);
+    ASSERT_EQ(file.Open(MakeBook(items).c_str(), 0), 0);
+    QuirCheckRecord* checks = nullptr;
+    uint32_t checkCount = 0;
+    ASSERT_EQ(file.CheckDocument(0, &checks, &checkCount, nullptr), 0);
+    std::vector<std::u16string> reported;
+    for (uint32_t i = 0; i < checkCount; ++i)
+        if (checks[i].code == 1134) {
+            EXPECT_EQ(checks[i].level, 1);
+            reported.emplace_back(checks[i].message ? checks[i].message : u"");
+        }
+    file.FreeCheckRecords(checks, checkCount);
+    ASSERT_EQ(reported.size(), 2u);
+    EXPECT_NE(reported[0].find(u" 5"), std::u16string::npos);
+    EXPECT_NE(reported[1].find(u" 99"), std::u16string::npos);
+
+    IQuirDocument* document = nullptr;
+    ASSERT_EQ(file.GetDocument(&document, 0, nullptr), 0);
+    auto* container = static_cast<CQuirDocument*>(document)->GetResourceContainer();
+    auto* script = dynamic_cast<CQuirScript*>(LookupResource(container, 11, 30));
+    ASSERT_NE(script, nullptr);
+    EXPECT_EQ(script->Include.size(), 3u);  // kept
+    CWideString text;
+    ASSERT_EQ(CollectScriptText(*script, container, text), 0);
+    EXPECT_EQ(text, CWideString(u"a();b();"));
+}
+
 TEST_F(DocumentObjectTest, BrokenRootFailsTheOpenAndTheCheckReportsIt)
 {
     Items items = FullBook();
@@ -470,6 +512,67 @@ TEST_F(DocumentObjectTest, RootPartIsWrittenForTargetVersionsAndSubsets)
         << text;
     EXPECT_EQ(WriteRoot(*static_cast<CQuirDocument*>(document), 1, 0x102, &result).find("<Extension"),
               std::string::npos);
+}
+
+// Page sections: the Chinese numeral styles take each version's words, a
+// style without a word writes none, and a section starting below page or
+// number 1 fails the part.
+TEST_F(DocumentObjectTest, PageSectionsAreWrittenWithTheirVersionsWords)
+{
+    const auto rootWith = [](const std::string& sections) {
+        std::string root = kDocument;
+        const size_t from = root.find("<PageSections>"), to = root.find("</PageSections>");
+        return root.replace(from + 14, to - from - 14, sections);
+    };
+    const auto section = [](const char* title, const char* style) {
+        return std::string("<PageSection Title=\"") + title + "\" PageSeqBegin=\"1\" PageSeqEnd=\"1\" NumberStyle=\"" +
+               style + "\"/>";
+    };
+    Items items = FullBook();
+    items[u"/Doc_0/Document.xml"] =
+        rootWith(section("a", "SimpleChineseNumeral") + section("b", "UppercaseChineseNumeral") +
+                 section("c", "LowercaseChineseNumeral") + section("d", "TraditionalChineseNumeral") +
+                 section("e", "UppercaseRomanNumeral") + section("f", "DecimalArabicNumeral"));
+    CQuirFile file(u"/nonexistent", nullptr);
+    ASSERT_EQ(file.Open(MakeBook(items).c_str(), 0), 0);
+    IQuirDocument* document = nullptr;
+    ASSERT_EQ(file.GetDocument(&document, 0, nullptr), 0);
+    auto& object = *static_cast<CQuirDocument*>(document);
+    struct Case {
+        int32_t version;
+        const char* words[6];
+    };
+    const Case cases[] = {
+        {0x101, {"SimpleChineseNumeral", "TraditionalChineseNumeral", "SimpleChineseNumeral",
+                 "TraditionalChineseNumeral", "UppercaseRomanNumeral", nullptr}},
+        {0x102, {"LowercaseChineseNumeral", "UppercaseChineseNumeral", "LowercaseChineseNumeral",
+                 "UppercaseChineseNumeral", "UppercaseRomanNumeral", nullptr}},
+    };
+    for (const Case& c : cases) {
+        int32_t result = 1;
+        const std::string text = WriteRoot(object, 16, c.version, &result);
+        ASSERT_EQ(result, 0) << text;
+        for (int i = 0; i < 6; ++i) {
+            const std::string head =
+                std::string("<PageSection Title=\"") + char('a' + i) + "\" PageSeqBegin=\"1\" PageSeqEnd=\"1\"";
+            const std::string expected =
+                head + (c.words[i] ? std::string(" NumberStyle=\"") + c.words[i] + "\"/>" : std::string("/>"));
+            EXPECT_NE(text.find(expected), std::string::npos) << c.version << " " << expected << "\n" << text;
+        }
+    }
+    int32_t result = 1;
+    EXPECT_EQ(WriteRoot(object, 1, 0x102, &result).find("<PageSections"), std::string::npos);
+    EXPECT_EQ(result, 0);
+
+    for (const char* bad : {R"(PageSeqBegin="0" PageSeqEnd="1")", R"(PageSeqBegin="1" PageSeqEnd="-2")",
+                            R"(PageSeqBegin="1" PageSeqEnd="1" PageNumBegin="0")"}) {
+        items[u"/Doc_0/Document.xml"] = rootWith(std::string("<PageSection Title=\"x\" ") + bad + "/>");
+        CQuirFile badFile(u"/nonexistent", nullptr);
+        ASSERT_EQ(badFile.Open(MakeBook(items).c_str(), 0), 0);
+        ASSERT_EQ(badFile.GetDocument(&document, 0, nullptr), 0);
+        WriteRoot(*static_cast<CQuirDocument*>(document), 16, 0x102, &result);
+        EXPECT_EQ(result, 1) << bad;
+    }
 }
 
 }  // namespace

@@ -174,7 +174,8 @@ TEST(ExtensionPartsSecured, WritingNeedsTheEditPermission)
         QuirExtPart record = Record(u"Ext", "data");
         const bool owner = password[0] == u'o';
         EXPECT_EQ(edit->WriteExtensionPart(&record), owner ? 0 : 51);
-        EXPECT_EQ(edit->CommitFormDataNoProgress(0), 0);
+        // Asked for an incremental save, a password-secured book is saved whole.
+        EXPECT_EQ(edit->CommitFormDataNoProgress(1), 0);
         if (!owner) {
             EXPECT_EQ(edit->DeleteExtensionPart(u"Ext"), 51);
         }
@@ -182,6 +183,7 @@ TEST(ExtensionPartsSecured, WritingNeedsTheEditPermission)
     // The owner's entry reads back from the secured book, its data deciphered.
     CQuirFile file(resources.c_str(), nullptr);
     ASSERT_EQ(file.Open(book.c_str(), 0), 0);
+    EXPECT_EQ(file.GetPackage()->GetEntryCount(), 1u);
     IQuirDocument* document = nullptr;
     ASSERT_EQ(file.GetDocument(&document, 0, u"owner 2"), 0);
     ASSERT_EQ(document->GetExtPartCount(), 1);

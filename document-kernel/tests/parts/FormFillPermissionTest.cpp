@@ -1,4 +1,5 @@
-// Form input on a password-secured book: the user password of the builder's
+// Form input on a password-secured book, in place and through the editing
+// faces of the forms and of a form: the user password of the builder's
 // secured book grants no form filling, the owner password grants all.
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "model/QuirControls.h"
+#include "model/QuirWriters.h"
 #include "parts/DocumentObject.h"
 #include "parts/FileContext.h"
 #include "parts/FileObject.h"
@@ -59,6 +61,17 @@ TEST(FormFillPermission, SecuredBookWithoutFillRefusesInput)
         EXPECT_EQ(result == 51, c.refused) << result;
         const uint8_t xml[] = "<FormData/>";
         EXPECT_EQ(editor.SetFormDataFromBuffer(u"F", xml, int32_t(sizeof xml - 1)) == 51, c.refused);
+        // The container's and the form's editing faces check the same.
+        CQuirForms* before = context->GetForms();
+        context->SetForms(&forms);
+        auto* container = static_cast<IQuirFormsWriter*>(forms.View()->CastTo(115));
+        ASSERT_NE(container, nullptr);
+        EXPECT_EQ(container->SetFormValue(u"F:a", u"w") == 51, c.refused);
+        auto* form = static_cast<IQuirFormWriter*>(forms.FindForm(u"F")->CastTo(113));
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->LoadFormData(xml, int64_t(sizeof xml - 1)) == 51, c.refused);
+        EXPECT_EQ(form->LoadDefaultFormData(xml, int64_t(sizeof xml - 1)), 0);
+        context->SetForms(before);
     }
     std::filesystem::remove_all(folder);
 #endif

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "BookItemXPath.h"
 #include "BookMaker.h"
 #include "ImageCompare.h"
 #include "TestPictures.h"
@@ -16,6 +17,7 @@
 #include "fonts/FontManager.h"
 #include "model/QuirControls.h"
 #include "parts/ControlDrawing.h"
+#include "parts/DocumentEdit.h"
 #include "parts/DocumentObject.h"
 #include "base/CryptoBase64.h"
 #include "parts/Forms.h"
@@ -86,6 +88,97 @@ TEST(FormsBookTest, DocumentReadsItsForms)
     CWideString value;
     EXPECT_EQ(forms->GetCurrentFieldValue(CWideString(u"F:name"), value), 0);
     EXPECT_EQ(value, CWideString(u"Ann"));
+}
+
+// zemtool set-field stores a value in place: into the form's data part, and
+// for a form without one into a new "<form>_Data.xml" that the stored forms
+// part then names; a field of no form is refused and changes nothing.
+TEST(FormsBookTest, SetFieldCommandStoresTheValueInPlace)
+{
+#ifndef ZEMTOOL
+    GTEST_SKIP() << "zemtool is not built";
+#else
+    BookItems items = FormsBookItems();
+    const std::string formsPart = kForms;
+    items[u"/Doc_0/Forms.xml"] = std::string(formsPart).insert(
+        formsPart.find("</Forms>"), R"(<Form ID="81" Name="G"><DefaultFormData>F_Default.xml</DefaultFormData></Form>)");
+    OpenBook book(items);
+    ASSERT_NE(book.Document(), nullptr);
+    book.File()->Close();
+    const std::string path = book.Folder() + "/book.quir";
+    const auto setField = [&](const std::string& field, const std::string& value) {
+        int status = -1;
+        RunCommand(std::string(ZEMTOOL) + " set-field '" + path + "' '" + field + "' '" + value + "' 2>&1", &status);
+        return status;
+    };
+    ASSERT_EQ(setField("F:name", "Bo & Cy"), 0);
+    ASSERT_EQ(setField("G:a/b", "deep"), 0);
+    EXPECT_NE(setField("Q:name", "x"), 0);
+    EXPECT_NE(setField("no colon", "x"), 0);
+
+    EXPECT_EQ(BookItemXPath(path, "/Doc_0/F_Data.xml", "string(/FormData/name)"), "Bo & Cy");
+    EXPECT_EQ(BookItemXPath(path, "/Doc_0/G_Data.xml", "string(/*/a/b)"), "deep");
+    EXPECT_EQ(BookItemXPath(path, "/Doc_0/Forms.xml", "string(/Forms/Form[2]/FormData)"), "/Doc_0/G_Data.xml");
+    EXPECT_EQ(BookItemXPath(path, "/Doc_0/Forms.xml", "string(/Forms/Form[1]/FormData)"), "F_Data.xml");
+    EXPECT_EQ(BookItemXPath(path, "/Doc_0/F_Default.xml", "string(/FormData/name)"), "?");
+
+    CQuirFile file(u"/nonexistent", nullptr);
+    const std::u16string wide = platform::Utf8ToUtf16(path).value_or(u"");
+    ASSERT_EQ(file.Open(wide.c_str(), 0), 0);
+    IQuirDocument* document = nullptr;
+    ASSERT_EQ(file.GetDocument(&document, 0, nullptr), 0);
+    CQuirForms* forms = static_cast<CQuirDocument*>(document)->GetFormsObject();
+    ASSERT_NE(forms, nullptr);
+    CWideString value;
+    EXPECT_EQ(forms->GetCurrentFieldValue(CWideString(u"G:a/b"), value), 0);
+    EXPECT_EQ(value, CWideString(u"deep"));
+    file.Close();
+#endif
+}
+
+// Removing a page leaves the forms and their data as stored: forms hold no
+// page numbers, and a data part in the removed page's folder stays.
+TEST(FormsBookTest, RemovedPagesLeaveTheFormsAndTheirData)
+{
+    BookItems items = FormsBookItems();
+    std::string document = items[u"/Doc_0/Document.xml"];
+    const std::string page = R"(<Page ID="11" BaseLoc="Page_1/Content.xml"/>)";
+    document.insert(document.find(page) + page.size(), R"(<Page ID="12" BaseLoc="Page_2/Content.xml"/>)");
+    document.replace(document.find(R"(Count="1")"), 9, R"(Count="2")");
+    items[u"/Doc_0/Document.xml"] = document;
+    items[u"/Doc_0/Page_2/Content.xml"] = "<Page/>";
+    items[u"/Doc_0/Page_2/G_Data.xml"] = "<FormData><x>kept</x></FormData>";
+    const std::string formsPart = kForms;
+    items[u"/Doc_0/Forms.xml"] =
+        std::string(formsPart).insert(formsPart.find("</Forms>"), R"(<Form ID="81" Name="G"><DefaultFormData>F_Default.xml)"
+                                                          R"(</DefaultFormData><FormData>Page_2/G_Data.xml</FormData></Form>)");
+    OpenBook book(items);
+    ASSERT_NE(book.Document(), nullptr);
+    auto* edit = static_cast<IQuirDocumentEdit*>(book.Document()->CastTo(108));
+    ASSERT_NE(edit, nullptr);
+    ASSERT_EQ(edit->RemovePages(2, 1), 0)
+        << platform::Utf16ToUtf8(static_cast<CQuirDocumentEdit*>(edit)->GetMissingWriter()).value_or("");
+    ASSERT_EQ(edit->Save(0), 0);
+
+    const std::string path = book.Folder() + "/book.quir";
+    EXPECT_EQ(BookItemXPath(path, "/Doc_0/Page_2/Content.xml", "count(/Page)"), "unreadable");
+    EXPECT_EQ(BookItemXPath(path, "/Doc_0/Forms.xml", "count(/Forms/Form)"), "2");
+    EXPECT_EQ(BookItemXPath(path, "/Doc_0/Page_2/G_Data.xml", "string(/FormData/x)"), "kept");
+    EXPECT_EQ(BookItemXPath(path, "/Doc_0/Document.xml", "string(/Document/Forms)"), "/Doc_0/Forms.xml");
+    CQuirFile file(u"/nonexistent", nullptr);
+    const std::u16string wide = platform::Utf8ToUtf16(path).value_or(u"");
+    ASSERT_EQ(file.Open(wide.c_str(), 0), 0);
+    IQuirDocument* reopened = nullptr;
+    ASSERT_EQ(file.GetDocument(&reopened, 0, nullptr), 0);
+    EXPECT_EQ(reopened->PageCount(), 1);
+    CQuirForms* forms = static_cast<CQuirDocument*>(reopened)->GetFormsObject();
+    ASSERT_NE(forms, nullptr);
+    CWideString value;
+    EXPECT_EQ(forms->GetCurrentFieldValue(CWideString(u"F:name"), value), 0);
+    EXPECT_EQ(value, CWideString(u"Ann"));
+    EXPECT_EQ(forms->GetCurrentFieldValue(CWideString(u"G:x"), value), 0);
+    EXPECT_EQ(value, CWideString(u"kept"));
+    file.Close();
 }
 
 // The folder of the test program, whose Resource folder holds the schemas.

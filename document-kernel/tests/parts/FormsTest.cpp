@@ -325,6 +325,11 @@ TEST_F(FormsBook, FieldInputIsStoredInPlace)
     EXPECT_EQ(XPathOf(ReadItemText(context, u"/Doc_0/F_Data.xml"), "string(/FormData/x)"), "1");
     EXPECT_EQ(XPathOf(ReadItemText(context, u"/Doc_0/Forms.xml"), "string(/Forms/Form[1]/FormData)"),
               "/Doc_0/F_Data.xml");
+    // A buffer that does not parse leaves the data as it was.
+    EXPECT_EQ(editor.SetFormDataFromBuffer(u"F", reinterpret_cast<const uint8_t*>(whole.data()), 12), 1);
+    CWideString value;
+    ASSERT_EQ(forms.GetCurrentFieldValue(CWideString(u"F:x"), value), 0);
+    EXPECT_EQ(value, CWideString(u"1"));
 }
 
 TEST_F(FormsBook, DeflatedXmlBooksRefuseFormInput)

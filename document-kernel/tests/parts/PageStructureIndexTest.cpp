@@ -214,6 +214,60 @@ TEST_F(PageStructureIndexTest, StructureEditsRebuildTheIndexes)
     EXPECT_EQ(result, 1);  // no reference list
 }
 
+// Pieces removed and inserted through the fragments' editing interfaces
+// reach the page's index: it rebuilds before its next use, so no record
+// keeps the removed piece and the new one owns what it references.
+TEST_F(PageStructureIndexTest, PiecesEditedThroughTheInterfacesReachTheIndex)
+{
+    if (StructuredBooks().empty())
+        GTEST_SKIP() << "the example program is not built";
+    ASSERT_TRUE(Open(StructuredBooks().front()));
+    CQuirPageAccessScope scope(document);
+    CQuirPageStructureIndex* index = nullptr;
+    CQuirPiece* piece = nullptr;
+    for (int32_t page = 1; page <= document->PageCount() && !piece; ++page) {
+        index = IndexOf(scope, page);
+        ASSERT_NE(index, nullptr);
+        for (const auto& record : index->GetOrder())
+            if (record.owner && !piece)
+                piece = record.owner;
+    }
+    ASSERT_NE(piece, nullptr);
+    auto* fragment = dynamic_cast<CQuirParagraphFragment*>(piece->GetParent());
+    ASSERT_NE(fragment, nullptr);
+    size_t at = 0;
+    while (at < fragment->Items.size() && fragment->Items[at].get() != piece)
+        ++at;
+    ASSERT_LT(at, fragment->Items.size());
+    std::vector<int32_t> members;
+    for (const auto& record : index->GetOrder())
+        if (record.owner == piece)
+            members.push_back(record.object->ID);
+    ASSERT_FALSE(members.empty());
+    const auto* removed = reinterpret_cast<const void*>(piece);
+    auto* editor = static_cast<IQuirParagraphFragmentWriter*>(fragment->CastTo(116));
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(editor->RemoveChild(static_cast<int32_t>(at)), 0);  // the piece is destroyed
+    ASSERT_EQ(index->Refresh(), 0);
+    for (const auto& record : index->GetOrder())
+        EXPECT_NE(reinterpret_cast<const void*>(record.owner), removed);
+
+    // A new piece over the same objects owns them after the rebuild.
+    IQuirPiece* added = editor->InsertPiece(static_cast<int32_t>(at));
+    ASSERT_NE(added, nullptr);
+    auto* pieceEditor = static_cast<IQuirPieceWriter*>(added->CastTo(131));
+    ASSERT_NE(pieceEditor, nullptr);
+    IQuirReferenceObjListWriter* list = pieceEditor->GetOrCreateReferenceObjList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->Append(0, members.data(), static_cast<int32_t>(members.size())), 0);
+    ASSERT_EQ(index->Refresh(), 0);
+    std::vector<int32_t> owned;
+    for (const auto& record : index->GetOrder())
+        if (record.owner == static_cast<CQuirPiece*>(added))
+            owned.push_back(record.object->ID);
+    EXPECT_EQ(owned, members);
+}
+
 TEST_F(PageStructureIndexTest, EditsThroughTheInterfacesAreSavedInPlace)
 {
     if (StructuredBooks().empty())

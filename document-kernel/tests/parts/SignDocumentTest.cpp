@@ -153,6 +153,50 @@ TEST_F(SignDocumentTest, StoredSignatureHoldsAndCoversTheItems)
     }
 }
 
+// In-place input on a signed book is appended as an entry of its own, even
+// when the caller asks for a full save, so the signed entries stay as signed.
+TEST_F(SignDocumentTest, InPlaceInputOnASignedBookIsAppended)
+{
+    const std::u16string book = Book();
+    uint32_t entries = 0;
+    {
+        CQuirFile file(u"/nonexistent", nullptr);
+        ASSERT_EQ(file.Open(book.c_str(), 0), 0);
+        IQuirDocument* document = nullptr;
+        ASSERT_EQ(file.GetDocument(&document, 0, nullptr), 0);
+        auto* edit = static_cast<IQuirDocumentEdit*>(document->CastTo(108));
+        QuirSignKey key = Key(3, m_private);
+        bool saved = false;
+        ASSERT_EQ(edit->SignDocument(1, &key, &saved, nullptr), 0);
+        file.ReleaseDocument(document);
+    }
+    {
+        CQuirFile file(u"/nonexistent", nullptr);
+        ASSERT_EQ(file.Open(book.c_str(), 0), 0);
+        entries = file.GetPackage()->GetEntryCount();
+        ASSERT_GT(entries, 1u);
+        IQuirDocument* document = nullptr;
+        ASSERT_EQ(file.GetDocument(&document, 0, nullptr), 0);
+        auto* edit = static_cast<IQuirDocumentInPlaceEdit*>(document->CastTo(153));
+        ASSERT_NE(edit, nullptr);
+        const char bytes[] = "note";
+        QuirExtPart record{};
+        record.partId = u"Notes";
+        record.data.data = reinterpret_cast<uint8_t*>(const_cast<char*>(bytes));
+        record.data.size = 4;
+        ASSERT_EQ(edit->WriteExtensionPart(&record), 0);
+        ASSERT_EQ(edit->CommitFormDataNoProgress(0), 0);
+        file.ReleaseDocument(document);
+    }
+    CQuirFile file(u"/nonexistent", nullptr);
+    ASSERT_EQ(file.Open(book.c_str(), 0), 0);
+    EXPECT_EQ(file.GetPackage()->GetEntryCount(), entries + 1);
+    IQuirDocument* document = nullptr;
+    ASSERT_EQ(file.GetDocument(&document, 0, nullptr), 0);
+    EXPECT_EQ(document->GetExtPartCount(), 1);
+    file.ReleaseDocument(document);
+}
+
 TEST_F(SignDocumentTest, VersionOneZeroCannotBeSigned)
 {
     std::string main = kMain;

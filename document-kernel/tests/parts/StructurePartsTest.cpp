@@ -18,6 +18,9 @@
 #include "platform/TempNames.h"
 #include "reflow/StyleSheet.h"
 #include "schema/Diagnostics.h"
+#include "serializers/RoundTrip.h"
+#include "serializers/StructureWriter.h"
+#include "serializers/StyleTableWriter.h"
 
 namespace {
 
@@ -119,6 +122,68 @@ StructureCounts CountStructure(const CQuirStructureRoot& root, CQuirDocument& do
             CountSection(*section, document, counts);
     }
     return counts;
+}
+
+// The structure part and style table of every subset M book written again by
+// the writers for the book's own version: xmllint and the binary coder take
+// the text, and reading it gives every value the book's parts hold.
+TEST(StructurePartsTest, SubsetMPartsAreWrittenAgainToTheSameModel)
+{
+#ifndef QOB_BOOK_EXAMPLE
+    GTEST_SKIP() << "the example program is not built";
+#endif
+    std::error_code error;
+    std::string folder = platform::CreateTempFolder("", "quirrewrite", error);
+    ASSERT_FALSE(folder.empty());
+    int32_t checked = 0;
+    for (const SavedBook& book : MakeExampleBooks(folder)) {
+        if (book.subset != 8)
+            continue;
+        CQuirFile file(u"/nonexistent", nullptr);
+        std::u16string path = platform::Utf8ToUtf16(book.path).value_or(u"");
+        ASSERT_EQ(file.Open(path.c_str(), 0), 0) << book.path;
+        IQuirDocument* view = nullptr;
+        ASSERT_EQ(file.GetDocument(&view, 0, nullptr), 0) << book.path;
+        auto& document = static_cast<CQuirDocument&>(*view);
+        CQuirStructureRoot root;
+        ASSERT_EQ(LoadStructureRoot(document, root), 0) << book.path;
+        CQuirStyleTable table;
+        ASSERT_EQ(LoadStyleTable(document, root, table), 0) << book.path;
+        const auto model = [&](QuirRootSlot slot, void* object) {
+            std::string out;
+            if (CQuirSchemaElement* element = GetQuirRoot(book.version, book.subset, slot))
+                roundtrip::DumpElement(out, *element, object, "/" + roundtrip::Utf8(element->GetName()));
+            return out;
+        };
+        int32_t code = -1;
+        const std::string structure = roundtrip::WriteXml(
+            [&](IXmlWriter* writer) { return WriteStructureRootElement(writer, root, book.version); }, &code);
+        ASSERT_EQ(code, 0) << book.path;
+        const std::string styles = roundtrip::WriteXml(
+            [&](IXmlWriter* writer) { return WriteStyleTableElement(writer, table, book.version); }, &code);
+        ASSERT_EQ(code, 0) << book.path;
+        const struct {
+            const std::string& written;
+            QuirRootSlot slot;
+            void* source;
+        } parts[] = {{structure, QUIR_ROOT_STRUCTURE, &root}, {styles, QUIR_ROOT_STYLE_TABLE, &table}};
+        for (const auto& part : parts) {
+            EXPECT_TRUE(roundtrip::XmllintAccepts(part.written)) << book.path;
+            EXPECT_TRUE(roundtrip::SchemaCodes(book.version, book.subset, part.written)) << book.path;
+            PartRead again = ReadPartText(book.version, book.subset, part.written);
+            ASSERT_EQ(again.result, 0) << book.path;
+            EXPECT_TRUE(again.log.empty()) << book.path;
+            const std::string before = model(part.slot, part.source);
+            EXPECT_NE(before.find(part.slot == QUIR_ROOT_STRUCTURE ? "/Fragment/Piece" : "/PieceStyle/"),
+                      std::string::npos)
+                << book.path;
+            EXPECT_EQ(roundtrip::ModelText(book.version, book.subset, again.part), before) << book.path;
+        }
+        ++checked;
+        file.Close();
+    }
+    EXPECT_GT(checked, 0);
+    std::filesystem::remove_all(folder);
 }
 
 TEST(StructurePartsTest, RemovingPagesPrunesTheStructureOfTheirFragments)

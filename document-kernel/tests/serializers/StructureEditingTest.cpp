@@ -1,5 +1,5 @@
-// The editing interfaces of paragraphs, fragments, markers, ruby groups and
-// reference lists: a structure read, edited through them, written (xmllint
+// The editing interfaces of stories, sections, paragraphs, fragments,
+// pieces, markers, ruby groups, reference lists and piece styles: a structure read, edited through them, written (xmllint
 // and the binary coder take it) and read again holds the edits; bad indexes
 // and arguments give codes and change nothing.
 #include <gtest/gtest.h>
@@ -166,6 +166,181 @@ TEST(StructureEditingTest, BadIndexesAndArgumentsGiveCodes)
     EXPECT_EQ(list->ClearReferences(), 0);
     EXPECT_EQ(list->ClearReferences(), 0);
     EXPECT_TRUE(piece.ReferenceObjList->ReferenceObj.empty());
+}
+
+// Stories and sections take new children and children moved from other
+// stories and sections; a piece made through a fragment is filled through
+// its own editing interface. All of it is written and read back.
+TEST(StructureEditingTest, StoriesSectionsAndPiecesAreBuiltAndMoved)
+{
+    PartRead read = ReadPartText(k12, kM, kSource);
+    ASSERT_EQ(read.result, 0);
+    CQuirStructureRoot& root = *read.part.As<CQuirStructureRoot>();
+    CQuirStory& story = *root.Story[0];
+    auto* storyEditor = Face<IQuirStoryWriter>(story, 144);
+    ASSERT_NE(storyEditor, nullptr);
+    storyEditor->SetStoryName(u"renamed");
+    IQuirSectionWriter* added = storyEditor->InsertSection(INT_MAX);  // appended
+    ASSERT_NE(added, nullptr);
+    added->SetName(u"b");
+    added->SetType(9);
+    IQuirParagraphWriter* paragraph = added->InsertParagraph(3);
+    ASSERT_NE(paragraph, nullptr);
+    paragraph->SetParagraphName(u"new");
+    IQuirParagraphFragmentWriter* fragment = paragraph->InsertFragment(0);
+    ASSERT_NE(fragment, nullptr);
+    fragment->SetPageID(6);
+    IQuirPiece* piece = fragment->InsertPiece(0);
+    ASSERT_NE(piece, nullptr);
+    auto* pieceEditor = Face<IQuirPieceWriter>(*piece, 131);
+    ASSERT_NE(pieceEditor, nullptr);
+    EXPECT_EQ(Face<IQuirPiece>(*pieceEditor, 56), piece);
+    pieceEditor->SetName(u"p");
+    pieceEditor->SetType(5);
+    pieceEditor->SetStyleID(3);
+    pieceEditor->SetAlign(2);
+    pieceEditor->SetVisible(0);
+    pieceEditor->SetAlternativeText(u"alt");
+    const QuirPieceAdvAttr advanced{0, 900, 1, 3, 1, 1};
+    EXPECT_EQ(pieceEditor->SetAdvAttr(&advanced), 0);
+    IQuirReferenceObjListWriter* list = pieceEditor->GetOrCreateReferenceObjList();
+    ASSERT_NE(list, nullptr);
+    const int32_t blocks[] = {12, 13};
+    ASSERT_EQ(pieceEditor->AppendReferenceBlocks(blocks, 2), 0);  // the list goes
+    EXPECT_EQ(piece->GetReferenceObjList(), nullptr);
+
+    // The first section's paragraph moves into a subsection of the new one,
+    // which then goes before it; the emptied section is removed.
+    IQuirSectionWriter* sub = added->InsertSubSection(0);  // after the paragraph
+    ASSERT_NE(sub, nullptr);
+    sub->SetName(u"c");
+    auto* first = Face<IQuirSectionWriter>(*story.Section[0], 142);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(sub->MoveChildFromSection(0, first, 0), 0);
+    EXPECT_EQ(story.Section[0]->GetChildCount(), 0);
+    EXPECT_EQ(storyEditor->MoveSection(1, 0), 0);
+    EXPECT_EQ(storyEditor->RemoveSection(1), 0);
+    EXPECT_TRUE(story.GetWriterAdapter()->IsModified());
+
+    const std::string written = Write(root);
+    EXPECT_TRUE(roundtrip::XmllintAccepts(written)) << written;
+    EXPECT_TRUE(roundtrip::SchemaCodes(k12, kM, written)) << written;
+    PartRead again = ReadPartText(k12, kM, written);
+    ASSERT_EQ(again.result, 0) << written;
+    const CQuirStory& reread = *again.part.As<CQuirStructureRoot>()->Story[0];
+    EXPECT_EQ(std::u16string(reread.GetName()), u"renamed");
+    ASSERT_EQ(reread.Section.size(), 1u);
+    const CQuirSection& section = *reread.Section[0];
+    EXPECT_EQ(std::u16string(section.GetName()), u"b");
+    EXPECT_EQ(section.Type, 9);
+    ASSERT_EQ(section.Paragraph.size(), 1u);
+    ASSERT_EQ(section.SubSection.size(), 1u);
+    ASSERT_EQ(section.SubSection[0]->Paragraph.size(), 1u);
+    EXPECT_EQ(section.SubSection[0]->Paragraph[0]->StyleID, 3);  // the moved one
+    const CQuirParagraph& made = *section.Paragraph[0];
+    EXPECT_EQ(std::u16string(made.GetName()), u"new");
+    ASSERT_EQ(made.Fragment.size(), 1u);
+    EXPECT_EQ(made.Fragment[0]->PageID, 6);
+    ASSERT_EQ(made.Fragment[0]->Items.size(), 1u);
+    const auto& rereadPiece = static_cast<const CQuirPiece&>(*made.Fragment[0]->Items[0]);
+    EXPECT_EQ(std::u16string(rereadPiece.GetName()), u"p");
+    EXPECT_EQ(rereadPiece.Type, 5);
+    EXPECT_EQ(rereadPiece.StyleID, 3);
+    EXPECT_EQ(rereadPiece.Align, 2);
+    EXPECT_EQ(rereadPiece.Visible, 0);
+    EXPECT_EQ(std::u16string(rereadPiece.GetAlternativeText()), u"alt");
+    QuirPieceAdvAttr back{};
+    ASSERT_EQ(rereadPiece.GetAdvAttr(&back), 0);
+    EXPECT_EQ(back.Wrapping, 0);
+    EXPECT_EQ(back.Ascent, 900);
+    EXPECT_TRUE(back.hasLineCount && back.LineCount == 3);
+    EXPECT_TRUE(back.hasFitLine && back.FitLine == 1);
+    ASSERT_NE(rereadPiece.ReferenceBlockList, nullptr);
+    EXPECT_EQ(*rereadPiece.ReferenceBlockList, (std::vector<int32_t>{12, 13}));
+}
+
+TEST(StructureEditingTest, RefusedMovesAndPieceEditsChangeNothing)
+{
+    PartRead read = ReadPartText(k12, kM, kSource);
+    ASSERT_EQ(read.result, 0);
+    CQuirStructureRoot& root = *read.part.As<CQuirStructureRoot>();
+    CQuirStory& story = *root.Story[0];
+    auto* storyEditor = Face<IQuirStoryWriter>(story, 144);
+    auto* outer = Face<IQuirSectionWriter>(*story.Section[0], 142);
+    ASSERT_TRUE(storyEditor && outer);
+    IQuirSectionWriter* inner = outer->InsertSubSection(INT_MAX);
+    ASSERT_NE(inner, nullptr);
+    auto& piece = static_cast<CQuirPiece&>(*FirstParagraph(root).Fragment[0]->Items[0]);
+    auto* pieceEditor = Face<IQuirPieceWriter>(piece, 131);
+    ASSERT_NE(pieceEditor, nullptr);
+    const int32_t ids[] = {1};
+    struct Case {
+        const char* what;
+        std::function<int32_t()> call;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"section from a null source", [&] { return outer->MoveChildFromSection(0, nullptr, 0); }, 1},
+        {"section from itself", [&] { return outer->MoveChildFromSection(0, outer, 0); }, 1},
+        {"child past the source's end", [&] { return inner->MoveChildFromSection(0, outer, 2); }, 5},
+        {"a section into itself", [&] { return inner->MoveChildFromSection(0, outer, 1); }, 5},
+        {"a section below itself", [&] { return inner->MoveSectionFromStory(0, storyEditor, 0); }, 5},
+        {"a paragraph among the subsections", [&] { return outer->MoveChild(0, 1); }, 5},
+        {"a subsection onto itself", [&] { return outer->MoveChild(1, 1); }, 5},
+        {"a child below 0", [&] { return outer->MoveChild(-1, 0); }, 5},
+        {"a paragraph into a story", [&] { return storyEditor->MoveSectionFromSection(0, outer, 0); }, 5},
+        {"a story's section past the end", [&] { return storyEditor->MoveSectionFromSection(0, outer, 2); }, 5},
+        {"a story from itself", [&] { return storyEditor->MoveSectionFromStory(0, storyEditor, 0); }, 1},
+        {"a section onto itself", [&] { return storyEditor->MoveSection(0, 0); }, 5},
+        {"advanced attributes without a record", [&] { return pieceEditor->SetAdvAttr(nullptr); }, 5},
+        {"blocks without IDs", [&] { return pieceEditor->AppendReferenceBlocks(nullptr, 1); }, 5},
+        {"blocks of count 0", [&] { return pieceEditor->AppendReferenceBlocks(ids, 0); }, 5},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.call(), c.expected) << c.what;
+    ASSERT_EQ(story.Section.size(), 1u);
+    EXPECT_EQ(story.Section[0]->GetChildCount(), 2);
+    EXPECT_EQ(story.Section[0]->SubSection[0]->GetChildCount(), 0);
+    ASSERT_NE(piece.ReferenceObjList, nullptr);
+    EXPECT_EQ(piece.ReferenceBlockList, nullptr);
+
+    // A section of another story moves below this one's; edits through a
+    // reference list made by the piece reach the story.
+    root.Story.push_back(std::make_unique<CQuirStory>());
+    auto* other = Face<IQuirStoryWriter>(*root.Story[1], 144);
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(other->MoveSectionFromStory(0, storyEditor, 0), 0);
+    EXPECT_TRUE(story.Section.empty());
+    ASSERT_EQ(root.Story[1]->Section.size(), 1u);
+    EXPECT_EQ(root.Story[1]->Section[0]->GetParent(), root.Story[1].get());
+    pieceEditor->RemoveReferenceObjList();
+    IQuirReferenceObjListWriter* list = pieceEditor->GetOrCreateReferenceObjList();
+    ASSERT_NE(list, nullptr);
+    root.Story[1]->GetWriterAdapter()->ClearModified();
+    EXPECT_EQ(list->Append(0, ids, 1), 0);
+    EXPECT_TRUE(root.Story[1]->GetWriterAdapter()->IsModified());
+}
+
+// A piece style's setter interface names and types the style and its
+// working copy.
+TEST(StructureEditingTest, PieceStyleSettersReachTheWorkingCopy)
+{
+    CQuirPieceStyle style;
+    style.ID = 4;
+    auto* setter = Face<IQuirPieceStyleWriter>(style, 132);
+    ASSERT_NE(setter, nullptr);
+    EXPECT_EQ(Face<IQuirPieceStyle>(*setter, 57), static_cast<IQuirPieceStyle*>(&style));
+    CQuirPieceStyle* copy = style.GetWorkingCopy();
+    ASSERT_NE(copy, nullptr);
+    setter->SetName(u"body");
+    setter->SetType(3);
+    EXPECT_EQ(std::u16string(style.GetName()), u"body");
+    EXPECT_EQ(style.Type, 3);
+    EXPECT_EQ(std::u16string(copy->GetName()), u"body");
+    EXPECT_EQ(copy->Type, 3);
+    setter->SetName(u"");
+    EXPECT_EQ(style.GetName(), nullptr);
+    EXPECT_EQ(copy->GetName(), nullptr);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ constexpr int32_t k11 = 0x101, k12 = 0x102;
 constexpr int32_t kM = 8, kFull = 16;
 
 const char kStructure11[] =
-    R"(<StructureRoot><Styles>StyleTable.xml</Styles><Story Name="main &amp; more"><Section Name="a" Type="Preface">)"
+    R"(<StructureRoot><Styles>StyleTable.xml</Styles><Story Name="main &amp; more"><Section Name="a" Type="Reference">)"
     R"(<Paragraph Name="p1"><Fragment Name="f" PageID="4"><Piece Name="x" Type="Graph" StyleID="3" Visible="false")"
     R"( Align="Right" Alternative="2"><AdvAttr Wrapping="Follow"/><ReferenceBlockList>5 6 7</ReferenceBlockList></Piece>)"
     R"(<Marker Type="NewLine" Value="1"/><Piece StyleID="2"><ReferenceBlockList>[8]</ReferenceBlockList></Piece></Fragment><Fragment PageID="5"/></Paragraph>)"
@@ -26,7 +26,7 @@ const char kStructure11[] =
     R"(<SubSection Name="c"/></SubSection></Section><Section Name="d"/></Story><Story Name="e"/></StructureRoot>)";
 
 const char kStructure12[] =
-    R"(<StructureRoot><Styles>StyleTable.xml</Styles><Story Name="s"><Section Name="a"><Paragraph StyleID="3">)"
+    R"(<StructureRoot><Styles>StyleTable.xml</Styles><Story Name="s"><Section Name="a" Type="Preface"><Paragraph StyleID="3">)"
     R"(<Fragment PageID="4"><Piece AlternativeText="alt" StyleID="1"><AdvAttr Wrapping="Around" Ascent="800">)"
     R"(<CombineLines LineCount="3"/><HorizontalInVertical FitLine="true"/></AdvAttr><ReferenceObjList>)"
     R"(<ReferenceObj StyleID="2" RefIDList="8 9"/><ReferenceObj RefIDList="10"/></ReferenceObjList></Piece>)"
@@ -168,6 +168,36 @@ TEST(StructureWriterTest, GatesAndRefusals)
     int32_t code = -1;
     roundtrip::WriteXml([&](IXmlWriter* writer) { return WriteStructureRootElement(writer, root, k12); }, &code);
     EXPECT_EQ(code, 1);
+}
+
+// Section types 1-4 are written from 1.1, the others from 1.2 only; Body
+// (0) and values without a word never.
+TEST(StructureWriterTest, SectionTypesFollowTheVersion)
+{
+    const struct {
+        int32_t type;
+        const char* at11;
+        const char* at12;
+    } cases[] = {
+        {1, "Heading", "Heading"}, {4, "Reference", "Reference"}, {5, nullptr, "Acknowledgements"},
+        {9, nullptr, "Cover"},     {20, nullptr, "TitlePage"},    {0, nullptr, nullptr},
+        {21, nullptr, nullptr},    {-1, nullptr, nullptr},
+    };
+    for (const auto& c : cases)
+        for (int32_t version : {k11, k12}) {
+            CQuirStructureRoot root;
+            root.Story.push_back(std::make_unique<CQuirStory>());
+            root.Story.back()->Section.push_back(std::make_unique<CQuirSection>());
+            root.Story.back()->Section.back()->Type = c.type;
+            int32_t code = -1;
+            const std::string written = roundtrip::WriteXml(
+                [&](IXmlWriter* writer) { return WriteStructureRootElement(writer, root, version); }, &code);
+            ASSERT_EQ(code, 0) << written;
+            const char* word = version == k11 ? c.at11 : c.at12;
+            const std::string expected = word ? std::string("<Section Name=\"\" Type=\"") + word + "\"/>"
+                                              : std::string("<Section Name=\"\"/>");
+            EXPECT_NE(written.find(expected), std::string::npos) << c.type << " " << version << " " << written;
+        }
 }
 
 TEST(StructureWriterTest, NullWriterIsRefused)
