@@ -157,8 +157,9 @@ TEST_F(PackageRows, ChangingAnItemMakesTheRowsRecordsAgain)
         SCOPED_TRACE(change.name);
         const std::string file = scratch / (std::string(change.name) + ".xda");
         std::unique_ptr<IXdaPackage> package = Streamed(file);
-        if (change.saveFirst)
+        if (change.saveFirst) {
             ASSERT_EQ(package->Save(1, 0), 0);
+        }
         Expected expected = AllItems();
         if (change.remove) {
             ASSERT_EQ(package->RemoveItem(u"/Doc/a"), 0);
