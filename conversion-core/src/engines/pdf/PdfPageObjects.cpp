@@ -99,7 +99,10 @@ void CGLADocManager::ReleasePageData(const PdfPageData& data)
 {
     if (!data.page)
         return;
-    const auto kernel = LockKernel();
+    if (pageReader) {
+        pageReader->Release(data.page);
+        return;
+    }
     HUL_ReleasePageData(data.page);
 }
 

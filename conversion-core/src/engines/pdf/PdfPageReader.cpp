@@ -28,7 +28,31 @@ CPdfPageReader::~CPdfPageReader()
     if (m_thread.joinable())
         m_thread.join();
     if (m_ready && m_ready->page)
-        HUL_ReleasePageData(m_ready->page);
+        m_released.push_back(m_ready->page);
+    ReleaseNow(m_released);
+}
+
+void CPdfPageReader::ReleaseNow(const std::vector<CDLPage*>& pages)
+{
+    if (pages.empty())
+        return;
+    std::lock_guard kernel(m_kernel);
+    for (CDLPage* page : pages)
+        HUL_ReleasePageData(page);
+}
+
+void CPdfPageReader::Release(CDLPage* page)
+{
+    if (!page)
+        return;
+    if (m_thread.joinable()) {
+        std::lock_guard guard(m_lock);
+        if (!m_done) {
+            m_released.push_back(page);
+            return;
+        }
+    }
+    ReleaseNow({page});
 }
 
 PdfPageData CPdfPageReader::Read(int32_t number)
@@ -54,13 +78,32 @@ PdfPageData CPdfPageReader::Read(int32_t number)
 
 void CPdfPageReader::Run(int32_t first)
 {
+    std::vector<CDLPage*> released;
+    // Once the thread ends, Release frees pages itself.
+    struct DoneScope {
+        CPdfPageReader& reader;
+        std::vector<CDLPage*>& released;
+        ~DoneScope()
+        {
+            {
+                std::lock_guard guard(reader.m_lock);
+                reader.m_done = true;
+                released.swap(reader.m_released);
+            }
+            reader.ReleaseNow(released);
+        }
+    } doneScope{*this, released};
     for (int32_t number = first; number <= m_last; ++number) {
         {
             std::unique_lock guard(m_lock);
             m_changed.wait(guard, [this] { return m_stop || !m_ready; });
             if (m_stop)
                 return;
+            released.swap(m_released);
         }
+        // The pages drawn so far go before the next parse.
+        ReleaseNow(released);
+        released.clear();
         PdfPageData data = Read(number);
         {
             std::lock_guard guard(m_lock);

@@ -6,9 +6,11 @@
 //
 // The kernel's values count references without atomics: every other kernel
 // call made while the reader lives takes KernelLock(). Pages are handed out
-// in order; the caller releases each one's data (HUL_ReleasePageData, under
-// the lock) when it is drawn. Without a thread (it could not be started) the
-// pages are parsed in Next.
+// in order; the caller hands each one back through Release when it is drawn,
+// and the thread releases its data (HUL_ReleasePageData) before it parses the
+// next page, as the caller would have before taking the next. Without a
+// thread (it could not be started) the pages are parsed in Next and released
+// in Release.
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "hul/HULDataObjs.h"
 
@@ -45,20 +48,27 @@ public:
 
     // The next page of the range, waiting for its parse; false after the last.
     bool Next(PdfPageData& out);
+    // The data of a page Next handed out is no longer used: released now or
+    // by the thread before its next parse.
+    void Release(CDLPage* page);
     std::mutex& KernelLock() { return m_kernel; }
 
 private:
     void Run(int32_t first);
     // Parses page `number` under the kernel lock.
     PdfPageData Read(int32_t number);
+    // Releases the data of `pages` under the kernel lock.
+    void ReleaseNow(const std::vector<CDLPage*>& pages);
 
     CDLDoc* m_document;
     int32_t m_next;   // the page Next hands out next
     int32_t m_last;
     std::mutex m_kernel;
-    std::mutex m_lock;  // guards m_ready and m_stop
+    std::mutex m_lock;  // guards m_ready, m_released, m_done and m_stop
     std::condition_variable m_changed;
     std::optional<PdfPageData> m_ready;
+    std::vector<CDLPage*> m_released;  // handed back, released by the thread next
+    bool m_done = false;               // the thread releases nothing more
     bool m_stop = false;
     std::thread m_thread;
 };
