@@ -1,5 +1,6 @@
 #include "engines/pdf/PdfPageReader.h"
 
+#include <algorithm>
 #include <system_error>
 #include <utility>
 
@@ -7,7 +8,7 @@
 #include "hul/HULKernel.h"
 
 CPdfPageReader::CPdfPageReader(CDLDoc* document, int32_t first, int32_t last)
-    : m_document(document), m_next(first), m_last(last)
+    : m_document(document), m_next(first), m_last(last), m_mayParse(first)
 {
     if (!document || first > last)
         return;
@@ -43,16 +44,21 @@ void CPdfPageReader::ReleaseNow(const std::vector<CDLPage*>& pages)
 
 void CPdfPageReader::Release(CDLPage* page)
 {
-    if (!page)
-        return;
     if (m_thread.joinable()) {
-        std::lock_guard guard(m_lock);
-        if (!m_done) {
-            m_released.push_back(page);
-            return;
+        {
+            std::lock_guard guard(m_lock);
+            if (!m_done) {
+                if (page)
+                    m_released.push_back(page);
+                // m_next is the page after the one drawn.
+                m_mayParse = std::max(m_mayParse, m_next);
+                page = nullptr;
+            }
         }
+        m_changed.notify_all();
     }
-    ReleaseNow({page});
+    if (page)
+        ReleaseNow({page});
 }
 
 PdfPageData CPdfPageReader::Read(int32_t number)
@@ -96,7 +102,7 @@ void CPdfPageReader::Run(int32_t first)
     for (int32_t number = first; number <= m_last; ++number) {
         {
             std::unique_lock guard(m_lock);
-            m_changed.wait(guard, [this] { return m_stop || !m_ready; });
+            m_changed.wait(guard, [this, number] { return m_stop || (!m_ready && number <= m_mayParse); });
             if (m_stop)
                 return;
             released.swap(m_released);
@@ -123,6 +129,11 @@ bool CPdfPageReader::Next(PdfPageData& out)
     }
     {
         std::unique_lock guard(m_lock);
+        // A page asked for may be parsed whether or not the last was handed back.
+        if (m_mayParse < m_next) {
+            m_mayParse = m_next;
+            m_changed.notify_all();
+        }
         m_changed.wait(guard, [this] { return m_ready.has_value(); });
         out = std::move(*m_ready);
         m_ready.reset();

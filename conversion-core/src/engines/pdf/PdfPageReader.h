@@ -1,16 +1,17 @@
 #pragma once
 // CPdfPageReader: the data objects of a range of pages, parsed by the PDF
 // kernel on a thread of its own one page ahead of the caller: page N+1 is
-// parsed while page N is drawn and written. At most one page waits parsed
-// besides the one the caller holds, so memory does not grow with the range.
+// parsed while page N is written. At most one page waits parsed besides the
+// one the caller holds, so memory does not grow with the range.
 //
 // The kernel's values count references without atomics: every other kernel
-// call made while the reader lives takes KernelLock(). Pages are handed out
-// in order; the caller hands each one back through Release when it is drawn,
-// and the thread releases its data (HUL_ReleasePageData) before it parses the
-// next page, as the caller would have before taking the next. Without a
-// thread (it could not be started) the pages are parsed in Next and released
-// in Release.
+// call made while the reader lives takes KernelLock(), which a parse holds
+// throughout. The thread therefore parses page N+1 only once page N is drawn
+// (handed back through Release) or asked for by Next, so that drawing, which
+// calls the kernel, does not wait for a whole parse. The thread releases the
+// data handed back (HUL_ReleasePageData) before it parses the next page, as
+// the caller would have before taking the next. Without a thread (it could
+// not be started) the pages are parsed in Next and released in Release.
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -48,8 +49,9 @@ public:
 
     // The next page of the range, waiting for its parse; false after the last.
     bool Next(PdfPageData& out);
-    // The data of a page Next handed out is no longer used: released now or
-    // by the thread before its next parse.
+    // The page Next handed out last is drawn: its data (null: none) is no
+    // longer used, released now or by the thread before its next parse,
+    // which may begin.
     void Release(CDLPage* page);
     std::mutex& KernelLock() { return m_kernel; }
 
@@ -64,10 +66,11 @@ private:
     int32_t m_next;   // the page Next hands out next
     int32_t m_last;
     std::mutex m_kernel;
-    std::mutex m_lock;  // guards m_ready, m_released, m_done and m_stop
+    std::mutex m_lock;  // guards m_ready, m_released, m_mayParse, m_done and m_stop
     std::condition_variable m_changed;
     std::optional<PdfPageData> m_ready;
     std::vector<CDLPage*> m_released;  // handed back, released by the thread next
+    int32_t m_mayParse;                // the last page the thread may parse yet
     bool m_done = false;               // the thread releases nothing more
     bool m_stop = false;
     std::thread m_thread;
