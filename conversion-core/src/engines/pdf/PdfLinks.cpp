@@ -26,27 +26,6 @@ constexpr int32_t kFeatureActions = 2;
 // Book coordinates beyond this are damage, not a place on a page.
 constexpr double kPdfLinkCoordinateLimit = 1e9;
 
-// Maps user-space points of one page into book coordinates.
-struct PdfUserToBook {
-    double m[6] = {1, 0, 0, 1, 0, 0};
-    double unit = 1.0;
-
-    bool Load(CDLPage* page)
-    {
-        if (!page || !HUL_GetPageBaseMatrix(page, m))
-            return false;
-        unit = page->GetUserUnit() > 0.0 && std::isfinite(page->GetUserUnit()) ? page->GetUserUnit() : 1.0;
-        return true;
-    }
-    bool Map(double x, double y, double* bx, double* by) const
-    {
-        *bx = (m[0] * x + m[2] * y + m[4]) * unit * kPdfPointToBook;
-        *by = -(m[1] * x + m[3] * y + m[5]) * unit * kPdfPointToBook;
-        return std::isfinite(*bx) && std::isfinite(*by) && std::fabs(*bx) < kPdfLinkCoordinateLimit &&
-               std::fabs(*by) < kPdfLinkCoordinateLimit;
-    }
-};
-
 // Text for the book: control characters dropped (XML cannot carry them).
 std::u16string PdfPrintableText(std::u16string text)
 {
@@ -68,6 +47,24 @@ std::u16string PdfUriText(const std::string& bytes)
 
 }  // namespace
 
+bool PdfPageMap::Load(CDLPage* page)
+{
+    loaded = page && HUL_GetPageBaseMatrix(page, m);
+    if (!loaded)
+        return false;
+    unit = page->GetUserUnit() > 0.0 && std::isfinite(page->GetUserUnit()) ? page->GetUserUnit() : 1.0;
+    std::copy_n(page->HasCropBox() ? page->GetCropBox() : page->GetMediaBox(), 4, box);
+    return true;
+}
+
+bool PdfPageMap::Map(double x, double y, double* bx, double* by) const
+{
+    *bx = (m[0] * x + m[2] * y + m[4]) * unit * kPdfPointToBook;
+    *by = -(m[1] * x + m[3] * y + m[5]) * unit * kPdfPointToBook;
+    return std::isfinite(*bx) && std::isfinite(*by) && std::fabs(*bx) < kPdfLinkCoordinateLimit &&
+           std::fabs(*by) < kPdfLinkCoordinateLimit;
+}
+
 int32_t CGLADocManager::OutputPageOf(int32_t pageIndex) const
 {
     const int64_t number = int64_t(pageIndex) + 1;
@@ -82,20 +79,20 @@ bool CGLADocManager::SetGotoTarget(const CPdfDestination& destination, IQOBActio
     if (output == 0 || !go)
         return false;
     go->SetDestPageNum(output);
-    IHULDoc* source = document;
-    PdfUserToBook map;
-    CDLPage* page = nullptr;
-    bool loaded = false;
-    {
+    // The page's links had their target pages read with them.
+    PdfPageMap read;
+    const auto cached = pageLinks.targets.find(destination.pageIndex);
+    if (cached == pageLinks.targets.end()) {
+        IHULDoc* source = document;
         const auto kernel = LockKernel();
-        page = source->GetPage(destination.pageIndex + 1);
-        loaded = map.Load(page);
+        read.Load(source->GetPage(destination.pageIndex + 1));
     }
-    if (!loaded) {
+    const PdfPageMap& map = cached != pageLinks.targets.end() ? cached->second : read;
+    if (!map.loaded) {
         go->SetDestType(QOB_DEST_FIT);
         return true;
     }
-    const double* box = page->HasCropBox() ? page->GetCropBox() : page->GetMediaBox();
+    const double* box = map.box;
     const double* v = destination.values;
     auto given = [&](int32_t i) { return (destination.given & (1u << i)) != 0 && std::isfinite(v[i]); };
     double x = 0.0, y = 0.0;
@@ -141,17 +138,27 @@ bool CGLADocManager::SetGotoTarget(const CPdfDestination& destination, IQOBActio
     return true;
 }
 
-void CGLADocManager::AddPageLinks(CDLPage* source, CZulPageBuilder* page)
+void CGLADocManager::LoadPageLinks(CDLPage* source)
 {
-    std::vector<const CPdfAnnotEntry*> links;
-    PdfUserToBook map;
-    if (!page || !page->page)
+    pageLinks = PageLinks();
+    pageLinks.loaded = HUL_GetPageLinks(source, &pageLinks.links) != 0 && pageLinks.map.Load(source);
+    if (!pageLinks.loaded)
         return;
-    {
-        const auto kernel = LockKernel();
-        if (HUL_GetPageLinks(source, &links) == 0 || !map.Load(source))
-            return;
+    IHULDoc* doc = document;
+    for (const CPdfAnnotEntry* link : pageLinks.links) {
+        const CPdfDestination* destination = link ? PdfTargetDestination(link->target) : nullptr;
+        if (destination && OutputPageOf(destination->pageIndex) != 0 &&
+            pageLinks.targets.find(destination->pageIndex) == pageLinks.targets.end())
+            pageLinks.targets[destination->pageIndex].Load(doc->GetPage(destination->pageIndex + 1));
     }
+}
+
+void CGLADocManager::AddPageLinks(CZulPageBuilder* page)
+{
+    if (!page || !page->page || !pageLinks.loaded)
+        return;
+    const std::vector<const CPdfAnnotEntry*>& links = pageLinks.links;
+    const PdfPageMap& map = pageLinks.map;
     const bool uriAllowed = !(options && options->QUIRFileType == 2);
     for (const CPdfAnnotEntry* link : links) {
         const CPdfLinkTarget* target = link ? link->target : nullptr;

@@ -106,6 +106,31 @@ void CGLADocManager::ReleasePageData(const PdfPageData& data)
     HUL_ReleasePageData(data.page);
 }
 
+void CGLADocManager::PreparePage(const PdfPageData& data)
+{
+    {
+        const auto kernel = LockKernel();
+        LoadPageLinks(data.page);
+        // A glyph a font first shows on this page is listed by the registry
+        // since the page was parsed: its list is read up to the page's count.
+        for (const auto& [objectNumber, count] : data.registered) {
+            const auto found = fonts.find(objectNumber);
+            if (found == fonts.end() || !found->second->program)
+                continue;
+            FontRecord& record = *found->second;
+            record.placesPage = pagesRead;
+            HULEmbedFont glyphs;
+            if (count <= record.places.size() || !HUL_GetEmbedFont(document, objectNumber, 0, &glyphs))
+                continue;
+            if (glyphs.glyphs.size() > count)
+                glyphs.glyphs.resize(count);
+            AddRegisteredPlaces(record, glyphs);
+        }
+    }
+    if (pageReader)
+        pageReader->MayReadOn();
+}
+
 int32_t CGLADocManager::DrawPage(const PdfPageData& data, CZulPageBuilder* page)
 {
     CDLPage* source = data.page;
@@ -123,8 +148,10 @@ int32_t CGLADocManager::DrawPage(const PdfPageData& data, CZulPageBuilder* page)
     std::fill_n(replay, 6, 0.0);
     replay[0] = replay[3] = 1.0;
     formsDrawn.clear();
+    PreparePage(data);
     DrawObjects(data.objects, 0);
-    AddPageLinks(source, page);
+    AddPageLinks(page);
+    pageLinks = PageLinks();
     currentPage = nullptr;
     currentSource = nullptr;
     pageFonts = nullptr;

@@ -42,6 +42,17 @@ void CPdfPageReader::ReleaseNow(const std::vector<CDLPage*>& pages)
         HUL_ReleasePageData(page);
 }
 
+void CPdfPageReader::MayReadOn()
+{
+    if (!m_thread.joinable())
+        return;
+    {
+        std::lock_guard guard(m_lock);
+        m_mayParse = std::max(m_mayParse, m_next);
+    }
+    m_changed.notify_all();
+}
+
 void CPdfPageReader::Release(CDLPage* page)
 {
     if (m_thread.joinable()) {

@@ -1,17 +1,18 @@
 #pragma once
 // CPdfPageReader: the data objects of a range of pages, parsed by the PDF
 // kernel on a thread of its own one page ahead of the caller: page N+1 is
-// parsed while page N is written. At most one page waits parsed besides the
+// parsed while page N is drawn and written. At most one page waits parsed besides the
 // one the caller holds, so memory does not grow with the range.
 //
 // The kernel's values count references without atomics: every other kernel
 // call made while the reader lives takes KernelLock(), which a parse holds
-// throughout. The thread therefore parses page N+1 only once page N is drawn
-// (handed back through Release) or asked for by Next, so that drawing, which
-// calls the kernel, does not wait for a whole parse. The thread releases the
-// data handed back (HUL_ReleasePageData) before it parses the next page, as
-// the caller would have before taking the next. Without a thread (it could
-// not be started) the pages are parsed in Next and released in Release.
+// throughout. The thread therefore parses page N+1 only once the caller has
+// read what it needs of the kernel for page N (MayReadOn), handed it back
+// (Release) or asked for the next (Next), so that drawing does not wait for
+// a whole parse. The thread releases the data handed back
+// (HUL_ReleasePageData) before it parses the next page. Without a thread
+// (it could not be started) the pages are parsed in Next and released in
+// Release.
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -49,6 +50,9 @@ public:
 
     // The next page of the range, waiting for its parse; false after the last.
     bool Next(PdfPageData& out);
+    // The page Next handed out last needs the kernel no more (its records
+    // stay): the thread may parse the next one.
+    void MayReadOn();
     // The page Next handed out last is drawn: its data (null: none) is no
     // longer used, released now or by the thread before its next parse,
     // which may begin.
