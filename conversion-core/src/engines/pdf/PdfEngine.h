@@ -29,7 +29,6 @@ class CHULDataObjs;
 class CHULFontResMap;
 class CHULStdioFileOP;
 class CPdfPageReader;
-class CPdfAnnotEntry;
 class CPdfDestination;
 class CPdfOutlineItem;
 class IQOBActionGoto;
@@ -55,6 +54,7 @@ struct HUL_DATA_SHADING_GROUP_OBJ;
 struct HUL_DATA_MESH_OBJ;
 struct PdfPageData;
 struct HULEmbedFont;
+struct HUL_DATA_FONT_GLYPH;
 
 // Tenths of a millimetre per point.
 inline constexpr double kPdfPointToBook = 3.5277777777777777;
@@ -66,19 +66,6 @@ void PdfPageSizeInBook(const double box[4], int32_t rotate, double userUnit, dou
 // The page after which the progress report is made for a range of `count`
 // pages: a quarter of them for 9 to 39 pages, 10 for 40 or more, else 0 (none).
 int32_t PdfReportAfterPage(int32_t count);
-
-// Maps user-space points of one page into book coordinates.
-struct PdfPageMap {
-    bool loaded = false;  // false: no page, or the kernel gave no base matrix
-    double m[6] = {1, 0, 0, 1, 0, 0};
-    double unit = 1.0;
-    double box[4] = {0, 0, 0, 0};  // the visible box (CropBox, else MediaBox)
-
-    // Reads the page's base matrix, user unit and box (under the kernel lock).
-    bool Load(CDLPage* page);
-    // False for a point that is damage rather than a place on the page.
-    bool Map(double x, double y, double* bx, double* by) const;
-};
 
 class CGLADocManager : public CQUIREngine
 {
@@ -109,13 +96,13 @@ private:
     int32_t ConvertPages(ConvertContext* context);
     // Draws a page the reader parsed and releases its data.
     int32_t DrawPage(const PdfPageData& data, CZulPageBuilder* page);
-    // Reads what drawing the page needs of the kernel besides its records
-    // (its links and their target pages, the registry's glyphs of the fonts
-    // it shows), under one kernel lock, so that the reader may parse the
-    // next page while this one is drawn.
+    // Takes the registry's glyphs the page added (read by the reader with
+    // its records) into the places of the fonts with a usable program.
     void PreparePage(const PdfPageData& data);
     // Adds the registry's glyphs past those the font's places hold.
     void AddRegisteredPlaces(FontRecord& record, HULEmbedFont& glyphs);
+    // The same for glyphs first..first+count-1 of the registry's list.
+    void AddRegisteredPlaces(FontRecord& record, size_t first, const std::vector<HUL_DATA_FONT_GLYPH>& glyphs);
     void ReleasePageData(const PdfPageData& data);
     // Held around every kernel call while the page reader's thread runs.
     std::unique_lock<std::mutex> LockKernel();
@@ -157,10 +144,7 @@ private:
     // The page's Link annotations as page actions: a click on the link's
     // rectangle goes to the output page of an in-range target, or opens a
     // URI outside subset A; other actions are noted.
-    void AddPageLinks(CZulPageBuilder* page);
-    // The kernel's side of AddPageLinks and SetGotoTarget for the page being
-    // drawn (read by PreparePage, under the kernel lock).
-    void LoadPageLinks(CDLPage* source);
+    void AddPageLinks(const PdfPageData& data, CZulPageBuilder* page);
     // The outline's items: a Goto to the output page, or the title alone.
     void AddOutline();
     void AddOutlineItems(const CPdfOutlineItem& parent, IQOBOutline* item, IQOBOutlineRoot* root, int32_t depth);
@@ -209,13 +193,8 @@ private:
     std::u16string textRun;
     std::vector<CGTransformRecord> textTransforms;
     std::vector<uint32_t> textGlyphIds;  // parallel to textTransforms
-    // The links of the page being drawn and the pages their targets lie on.
-    struct PageLinks {
-        bool loaded = false;
-        std::vector<const CPdfAnnotEntry*> links;
-        PdfPageMap map;
-        std::map<int32_t, PdfPageMap> targets;  // by 0-based page
-    } pageLinks;
+    // The page being drawn (its links' target pages were read with it).
+    const PdfPageData* drawnPage = nullptr;
     int32_t objectFailures = 0;
     int32_t imageFailures = 0;
 };

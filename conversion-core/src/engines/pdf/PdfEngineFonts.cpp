@@ -215,6 +215,15 @@ void CGLADocManager::AddRegisteredPlaces(FontRecord& record, HULEmbedFont& glyph
         record.places.emplace(glyphs.glyphs[i].glyphId, static_cast<int32_t>(i));
 }
 
+void CGLADocManager::AddRegisteredPlaces(FontRecord& record, size_t first,
+                                         const std::vector<HUL_DATA_FONT_GLYPH>& glyphs)
+{
+    // Places before `first` came with earlier pages (or the font's first use).
+    const size_t end = std::min(first + glyphs.size(), kPdfMaxSubsetGlyphs);
+    for (size_t i = std::max(record.places.size(), first); i < end; ++i)
+        record.places.emplace(glyphs[i - first].glyphId, static_cast<int32_t>(i));
+}
+
 uint32_t CGLADocManager::SubsetGlyphId(FontRecord& record, int32_t programGlyph)
 {
     if (!record.program || programGlyph < 0)

@@ -11,6 +11,7 @@
 #include "core/DocBuilder.h"
 #include "core/PageBuilder.h"
 #include "engines/pdf/PdfEngine.h"
+#include "engines/pdf/PdfPageReader.h"
 #include "hul/HULKernel.h"
 #include "hul/PdfAnnot.h"
 #include "hul/PdfOutline.h"
@@ -79,27 +80,32 @@ bool CGLADocManager::SetGotoTarget(const CPdfDestination& destination, IQOBActio
     if (output == 0 || !go)
         return false;
     go->SetDestPageNum(output);
-    // The page's links had their target pages read with them.
+    // A page's links had their target pages read with it.
     PdfPageMap read;
-    const auto cached = pageLinks.targets.find(destination.pageIndex);
-    if (cached == pageLinks.targets.end()) {
+    const PdfPageMap* map = nullptr;
+    if (drawnPage) {
+        const auto cached = drawnPage->targets.find(destination.pageIndex);
+        if (cached != drawnPage->targets.end())
+            map = &cached->second;
+    }
+    if (!map) {
         IHULDoc* source = document;
         const auto kernel = LockKernel();
         read.Load(source->GetPage(destination.pageIndex + 1));
+        map = &read;
     }
-    const PdfPageMap& map = cached != pageLinks.targets.end() ? cached->second : read;
-    if (!map.loaded) {
+    if (!map->loaded) {
         go->SetDestType(QOB_DEST_FIT);
         return true;
     }
-    const double* box = map.box;
+    const double* box = map->box;
     const double* v = destination.values;
     auto given = [&](int32_t i) { return (destination.given & (1u << i)) != 0 && std::isfinite(v[i]); };
     double x = 0.0, y = 0.0;
     switch (destination.fit) {
     case PDFDEST_XYZ:
         go->SetDestType(QOB_DEST_XYZ);
-        if (map.Map(given(0) ? v[0] : box[0], given(1) ? v[1] : box[3], &x, &y)) {
+        if (map->Map(given(0) ? v[0] : box[0], given(1) ? v[1] : box[3], &x, &y)) {
             go->SetDestLeft(x);
             go->SetDestTop(y);
         }
@@ -109,18 +115,18 @@ bool CGLADocManager::SetGotoTarget(const CPdfDestination& destination, IQOBActio
     case PDFDEST_FITH:
     case PDFDEST_FITBH:
         go->SetDestType(QOB_DEST_FIT_H);
-        if (map.Map(box[0], given(0) ? v[0] : box[3], &x, &y))
+        if (map->Map(box[0], given(0) ? v[0] : box[3], &x, &y))
             go->SetDestTop(y);
         break;
     case PDFDEST_FITV:
     case PDFDEST_FITBV:
         go->SetDestType(QOB_DEST_FIT_V);
-        if (map.Map(given(0) ? v[0] : box[0], box[3], &x, &y))
+        if (map->Map(given(0) ? v[0] : box[0], box[3], &x, &y))
             go->SetDestLeft(x);
         break;
     case PDFDEST_FITR: {
         double x1 = 0.0, y1 = 0.0;
-        if (map.Map(v[0], v[1], &x, &y) && map.Map(v[2], v[3], &x1, &y1)) {
+        if (map->Map(v[0], v[1], &x, &y) && map->Map(v[2], v[3], &x1, &y1)) {
             go->SetDestType(QOB_DEST_FIT_R);
             go->SetDestLeft(std::min(x, x1));
             go->SetDestRight(std::max(x, x1));
@@ -138,27 +144,12 @@ bool CGLADocManager::SetGotoTarget(const CPdfDestination& destination, IQOBActio
     return true;
 }
 
-void CGLADocManager::LoadPageLinks(CDLPage* source)
+void CGLADocManager::AddPageLinks(const PdfPageData& data, CZulPageBuilder* page)
 {
-    pageLinks = PageLinks();
-    pageLinks.loaded = HUL_GetPageLinks(source, &pageLinks.links) != 0 && pageLinks.map.Load(source);
-    if (!pageLinks.loaded)
+    if (!page || !page->page || !data.linksLoaded)
         return;
-    IHULDoc* doc = document;
-    for (const CPdfAnnotEntry* link : pageLinks.links) {
-        const CPdfDestination* destination = link ? PdfTargetDestination(link->target) : nullptr;
-        if (destination && OutputPageOf(destination->pageIndex) != 0 &&
-            pageLinks.targets.find(destination->pageIndex) == pageLinks.targets.end())
-            pageLinks.targets[destination->pageIndex].Load(doc->GetPage(destination->pageIndex + 1));
-    }
-}
-
-void CGLADocManager::AddPageLinks(CZulPageBuilder* page)
-{
-    if (!page || !page->page || !pageLinks.loaded)
-        return;
-    const std::vector<const CPdfAnnotEntry*>& links = pageLinks.links;
-    const PdfPageMap& map = pageLinks.map;
+    const std::vector<const CPdfAnnotEntry*>& links = data.links;
+    const PdfPageMap& map = data.linkMap;
     const bool uriAllowed = !(options && options->QUIRFileType == 2);
     for (const CPdfAnnotEntry* link : links) {
         const CPdfLinkTarget* target = link ? link->target : nullptr;

@@ -108,27 +108,18 @@ void CGLADocManager::ReleasePageData(const PdfPageData& data)
 
 void CGLADocManager::PreparePage(const PdfPageData& data)
 {
-    {
-        const auto kernel = LockKernel();
-        LoadPageLinks(data.page);
-        // A glyph a font first shows on this page is listed by the registry
-        // since the page was parsed: its list is read up to the page's count.
-        for (const auto& [objectNumber, count] : data.registered) {
-            const auto found = fonts.find(objectNumber);
-            if (found == fonts.end() || !found->second->program)
-                continue;
-            FontRecord& record = *found->second;
-            record.placesPage = pagesRead;
-            HULEmbedFont glyphs;
-            if (count <= record.places.size() || !HUL_GetEmbedFont(document, objectNumber, 0, &glyphs))
-                continue;
-            if (glyphs.glyphs.size() > count)
-                glyphs.glyphs.resize(count);
-            AddRegisteredPlaces(record, glyphs);
-        }
+    // A glyph a font first shows on this page is in the registry's list
+    // since the page was parsed: the reader read what the page added.
+    for (const auto& [objectNumber, count] : data.registered) {
+        const auto found = fonts.find(objectNumber);
+        if (found == fonts.end() || !found->second->program)
+            continue;
+        FontRecord& record = *found->second;
+        record.placesPage = pagesRead;
+        const auto added = data.addedGlyphs.find(objectNumber);
+        if (added != data.addedGlyphs.end())
+            AddRegisteredPlaces(record, added->second.first, added->second.glyphs);
     }
-    if (pageReader)
-        pageReader->MayReadOn();
 }
 
 int32_t CGLADocManager::DrawPage(const PdfPageData& data, CZulPageBuilder* page)
@@ -148,10 +139,11 @@ int32_t CGLADocManager::DrawPage(const PdfPageData& data, CZulPageBuilder* page)
     std::fill_n(replay, 6, 0.0);
     replay[0] = replay[3] = 1.0;
     formsDrawn.clear();
+    drawnPage = &data;
     PreparePage(data);
     DrawObjects(data.objects, 0);
-    AddPageLinks(page);
-    pageLinks = PageLinks();
+    AddPageLinks(data, page);
+    drawnPage = nullptr;
     currentPage = nullptr;
     currentSource = nullptr;
     pageFonts = nullptr;

@@ -6,9 +6,10 @@
 
 #include "hul/HULDoc.h"
 #include "hul/HULKernel.h"
+#include "hul/PdfAnnot.h"
 
 CPdfPageReader::CPdfPageReader(CDLDoc* document, int32_t first, int32_t last)
-    : m_document(document), m_next(first), m_last(last), m_mayParse(first)
+    : m_document(document), m_first(first), m_next(first), m_last(last)
 {
     if (!document || first > last)
         return;
@@ -28,8 +29,9 @@ CPdfPageReader::~CPdfPageReader()
     m_changed.notify_all();
     if (m_thread.joinable())
         m_thread.join();
-    if (m_ready && m_ready->page)
-        m_released.push_back(m_ready->page);
+    for (const PdfPageData& data : m_ready)
+        if (data.page)
+            m_released.push_back(data.page);
     ReleaseNow(m_released);
 }
 
@@ -42,34 +44,18 @@ void CPdfPageReader::ReleaseNow(const std::vector<CDLPage*>& pages)
         HUL_ReleasePageData(page);
 }
 
-void CPdfPageReader::MayReadOn()
-{
-    if (!m_thread.joinable())
-        return;
-    {
-        std::lock_guard guard(m_lock);
-        m_mayParse = std::max(m_mayParse, m_next);
-    }
-    m_changed.notify_all();
-}
-
 void CPdfPageReader::Release(CDLPage* page)
 {
+    if (!page)
+        return;
     if (m_thread.joinable()) {
-        {
-            std::lock_guard guard(m_lock);
-            if (!m_done) {
-                if (page)
-                    m_released.push_back(page);
-                // m_next is the page after the one drawn.
-                m_mayParse = std::max(m_mayParse, m_next);
-                page = nullptr;
-            }
+        std::lock_guard guard(m_lock);
+        if (!m_done) {
+            m_released.push_back(page);
+            return;
         }
-        m_changed.notify_all();
     }
-    if (page)
-        ReleaseNow({page});
+    ReleaseNow({page});
 }
 
 PdfPageData CPdfPageReader::Read(int32_t number)
@@ -85,6 +71,32 @@ PdfPageData CPdfPageReader::Read(int32_t number)
             for (const auto& [objectNumber, font] : *fonts)
                 if (objectNumber > 0)
                     data.registered[objectNumber] = HUL_GetEmbedGlyphCount(m_document, objectNumber);
+        }
+        // The glyphs each font's list gained with this page.
+        for (const auto& [objectNumber, count] : data.registered) {
+            size_t& read = m_glyphsRead[objectNumber];
+            HULEmbedFont registry;
+            if (count <= read || !HUL_GetEmbedFont(m_document, objectNumber, 0, &registry))
+                continue;
+            const size_t end = std::min(count, registry.glyphs.size());
+            if (end > read) {
+                PdfPageData::AddedGlyphs& added = data.addedGlyphs[objectNumber];
+                added.first = read;
+                added.glyphs.assign(registry.glyphs.begin() + static_cast<std::ptrdiff_t>(read),
+                                    registry.glyphs.begin() + static_cast<std::ptrdiff_t>(end));
+                read = end;
+            }
+        }
+        // The links and the pages of the range they go to.
+        data.linksLoaded = data.page && HUL_GetPageLinks(data.page, &data.links) != 0 && data.linkMap.Load(data.page);
+        if (data.linksLoaded) {
+            for (const CPdfAnnotEntry* link : data.links) {
+                const CPdfDestination* destination = link ? PdfTargetDestination(link->target) : nullptr;
+                const int64_t target = destination ? int64_t(destination->pageIndex) + 1 : 0;
+                if (target >= m_first && target <= m_last &&
+                    data.targets.find(destination->pageIndex) == data.targets.end())
+                    data.targets[destination->pageIndex].Load(document->GetPage(static_cast<int32_t>(target)));
+            }
         }
     } catch (...) {
         // A page the kernel could not parse (no memory) is drawn as far as it got.
@@ -113,7 +125,7 @@ void CPdfPageReader::Run(int32_t first)
     for (int32_t number = first; number <= m_last; ++number) {
         {
             std::unique_lock guard(m_lock);
-            m_changed.wait(guard, [this, number] { return m_stop || (!m_ready && number <= m_mayParse); });
+            m_changed.wait(guard, [this] { return m_stop || m_ready.size() < kAhead; });
             if (m_stop)
                 return;
             released.swap(m_released);
@@ -124,7 +136,7 @@ void CPdfPageReader::Run(int32_t first)
         PdfPageData data = Read(number);
         {
             std::lock_guard guard(m_lock);
-            m_ready = std::move(data);
+            m_ready.push_back(std::move(data));
         }
         m_changed.notify_all();
     }
@@ -140,14 +152,9 @@ bool CPdfPageReader::Next(PdfPageData& out)
     }
     {
         std::unique_lock guard(m_lock);
-        // A page asked for may be parsed whether or not the last was handed back.
-        if (m_mayParse < m_next) {
-            m_mayParse = m_next;
-            m_changed.notify_all();
-        }
-        m_changed.wait(guard, [this] { return m_ready.has_value(); });
-        out = std::move(*m_ready);
-        m_ready.reset();
+        m_changed.wait(guard, [this] { return !m_ready.empty(); });
+        out = std::move(m_ready.front());
+        m_ready.pop_front();
     }
     m_changed.notify_all();
     ++m_next;
