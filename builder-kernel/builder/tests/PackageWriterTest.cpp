@@ -215,8 +215,9 @@ TEST_F(CodedParts, PlaceholdersQueueInTheirPlace)
         SCOPED_TRACE(i);
         XdaItemInfo info;
         ASSERT_EQ(package->GetItemInfoByPath(info, order[i].c_str(), 0), 0);
-        if (i % 2 == 0)
+        if (i % 2 == 0) {
             EXPECT_EQ(info.contentSize, 1) << "a one-byte placeholder";
+        }
         EXPECT_GT(info.dataOffset, last) << "stored in the order of the calls";
         last = info.dataOffset;
     }
