@@ -7,6 +7,7 @@
 // ByteList: a growing byte buffer made of 1024-byte chunks.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -43,7 +44,16 @@ class ByteList {
 public:
   static constexpr size_t kChunkSize = 1024;
 
-  void Append(const void* data, size_t count);
+  void Append(const void* data, size_t count) {
+    // Within the last chunk: values are mostly a few bytes.
+    const size_t used = m_size % kChunkSize;
+    if (used != 0 && count <= kChunkSize - used) {
+      std::memcpy(m_chunks.back().get() + used, data, count);
+      m_size += count;
+      return;
+    }
+    AppendToChunks(data, count);
+  }
   void AppendByte(uint8_t byte) { Append(&byte, 1); }
   // Appends the ByteCoder form of `value`; false (nothing appended) when out of range.
   bool AppendCoded(uint32_t value);
@@ -63,6 +73,8 @@ public:
   void Clear();
 
 private:
+  void AppendToChunks(const void* data, size_t count);
+
   std::vector<std::unique_ptr<uint8_t[]>> m_chunks;
   size_t m_size = 0;
   size_t m_cursor = 0;

@@ -22,6 +22,7 @@
 
 struct SxcRecord {
   const SchemaNode* node = nullptr;  // null for the tree's root
+  int32_t position = -1;             // index among the parent node's attributes or children (-1: look it up)
   SxcRecord* firstChild = nullptr;
   SxcRecord* nextSibling = nullptr;
   SxcRecord* lastChild = nullptr;

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // A piece of a document held in memory.
@@ -57,11 +58,12 @@ public:
 
 private:
   SchemaFrame& Top() { return m_frames.back(); }
-  bool PushFrame(const SchemaNode* node);
+  // `position`: the node's place among the children of the top frame's node.
+  bool PushFrame(const SchemaNode* node, int32_t position);
   // Pops a frame tried in a search and removes its record uncoded.
   void DropFrame();
-  bool Locate(const std::string& name);
-  bool SearchFrame(size_t frame, const std::string& name);
+  bool Locate(std::string_view name);
+  bool SearchFrame(size_t frame, std::string_view name);
   bool EnterLeadingGroups(const SchemaNode* node);
   bool TakeAttributes(const SchemaNode* node, const char** attributes);
   void FlushPending(bool endOfElement);
@@ -76,7 +78,7 @@ private:
   SxcValueTables& m_tables;
   std::vector<SchemaFrame> m_frames;
   std::string m_pending;
-  std::vector<bool> m_present;  // TakeAttributes' marks, kept for reuse
+  std::vector<bool> m_present;  // TakeAttributes' marks past 64 attributes, kept for reuse
   bool m_hasPending = false;
   int m_searchSteps = 0;
   bool m_stop = false;

@@ -77,12 +77,12 @@ uint32_t ByteCoder::DecodeInt(const uint8_t* bytes, const uint8_t* end, int* use
   return value;
 }
 
-void ByteList::Append(const void* data, size_t count) {
+void ByteList::AppendToChunks(const void* data, size_t count) {
   auto* in = static_cast<const uint8_t*>(data);
   while (count > 0) {
     size_t used = m_size % kChunkSize;
     if (used == 0 && m_size / kChunkSize == m_chunks.size())
-      m_chunks.push_back(std::make_unique<uint8_t[]>(kChunkSize));
+      m_chunks.push_back(std::unique_ptr<uint8_t[]>(new uint8_t[kChunkSize]));  // written before read
     size_t take = std::min(count, kChunkSize - used);
     std::memcpy(m_chunks.back().get() + used, in, take);
     m_size += take;

@@ -81,8 +81,15 @@ void SxcRecordPool::AppendForm(SxcRecord* record, const SxcRecord* child) {
 void SxcRecordPool::FreeChildren(SxcRecord* record) {
   std::vector<SxcRecord*>& stack = m_stack;
   stack.clear();
-  for (SxcRecord* c = record->firstChild; c; c = c->nextSibling)
-    stack.push_back(c);
+  // Children without children of their own (closed or attribute records) go at once.
+  for (SxcRecord* c = record->firstChild; c;) {
+    SxcRecord* next = c->nextSibling;
+    if (c->firstChild)
+      stack.push_back(c);
+    else
+      Release(c);
+    c = next;
+  }
   record->firstChild = record->lastChild = nullptr;
   while (!stack.empty()) {
     SxcRecord* r = stack.back();
@@ -224,10 +231,15 @@ bool WriteRuns(SxcRecordPool& pool, const RunList& runs, const SchemaNode* owner
   return true;
 }
 
+// The place of a child record among its parent node's children.
+int32_t ChildPositionOf(const SchemaNode* parent, const SxcRecord* child) {
+  return child->position >= 0 ? child->position : parent->ChildPosition(child->node);
+}
+
 // Groups the content records into runs of one node each, in child-list order.
 bool CollectRuns(const SchemaNode* node, SxcRecord* first, RunList& runs) {
   for (SxcRecord* c = first; c; c = c->nextSibling) {
-    int32_t position = node->ChildPosition(c->node);
+    int32_t position = ChildPositionOf(node, c);
     if (position < 0)
       return false;
     if (!runs.empty() && runs.back().position == position) {
@@ -244,25 +256,33 @@ bool CollectRuns(const SchemaNode* node, SxcRecord* first, RunList& runs) {
 template <class Out>
 bool EncodeContent(SxcRecordPool& pool, SxcRecord* record, Out& out) {
   const SchemaNode* node = record->node;
-  SmallList<uint8_t, 32> attributePresent;
-  for (size_t i = 0; i < node->attributes.size(); ++i)
-    attributePresent.push_back(0);
+  // Attributes present: bits for the usual few, a list past 64.
+  const size_t attributeCount = node->attributes.size();
+  const bool wide = attributeCount > 64;
+  uint64_t present = 0;
+  std::vector<uint8_t> presentList;
+  if (wide)
+    presentList.assign(attributeCount, 0);
   SxcRecord* child = record->firstChild;
   for (; child && child->node->kind == SCHEMA_ATTRIBUTE; child = child->nextSibling) {
-    int32_t position = node->AttributePosition(child->node);
+    int32_t position = child->position >= 0 ? child->position : node->AttributePosition(child->node);
     if (position < 0)
       return false;
-    attributePresent[static_cast<size_t>(position)] = 1;
+    if (wide)
+      presentList[static_cast<size_t>(position)] = 1;
+    else
+      present |= uint64_t(1) << position;
   }
   RunList runs;
   if (!CollectRuns(node, child, runs))
     return false;
 
   BitWriter<Out> bits(out);
-  for (size_t i = 0; i < node->attributes.size(); ++i) {
+  for (size_t i = 0; i < attributeCount; ++i) {
+    const bool here = wide ? presentList[i] != 0 : ((present >> i) & 1) != 0;
     if (node->attributes[i]->IsOptional())
-      bits.Put(attributePresent[i]);
-    else if (!attributePresent[i])
+      bits.Put(here);
+    else if (!here)
       return false;
   }
   auto run = runs.begin();
@@ -289,6 +309,19 @@ bool EncodeChoice(SxcRecordPool& pool, SxcRecord* record, Out& out) {
     out.AppendByte(0);
     return true;
   }
+  if (record->firstChild == record->lastChild) {
+    // The usual choice: one record of one alternative.
+    SxcRecord* only = record->firstChild;
+    const int32_t position = ChildPositionOf(node, only);
+    if (position < 0)
+      return false;
+    const SchemaNode* chosen = node->children[static_cast<size_t>(position)];
+    if (!CountFits(chosen, 1))
+      return false;
+    if (!out.AppendCoded(static_cast<uint32_t>(position) + 1) || (chosen->HasCodedCount() && !out.AppendCoded(1)))
+      return false;
+    return AppendRecordBytes(pool, only, out);
+  }
   RunList runs;
   if (!CollectRuns(node, record->firstChild, runs) || runs.size() != 1)
     return false;
@@ -304,7 +337,7 @@ bool EncodeAll(SxcRecordPool& pool, SxcRecord* record, Out& out) {
   std::vector<bool> seen(node->children.size());
   uint32_t optionalPresent = 0;
   for (SxcRecord* c = record->firstChild; c; c = c->nextSibling) {
-    int32_t position = node->ChildPosition(c->node);
+    int32_t position = ChildPositionOf(node, c);
     if (position < 0 || seen[static_cast<size_t>(position)] || c->node->HasCodedCount() || c->node->maxOccurs != 1)
       return false;
     seen[static_cast<size_t>(position)] = true;
@@ -316,7 +349,7 @@ bool EncodeAll(SxcRecordPool& pool, SxcRecord* record, Out& out) {
   if (node->optionalChildren > 0 && !out.AppendCoded(optionalPresent))
     return false;
   for (SxcRecord* c = record->firstChild; c; c = c->nextSibling) {
-    if (!out.AppendCoded(static_cast<uint32_t>(node->ChildPosition(c->node)) + 1) || !AppendRecordBytes(pool, c, out))
+    if (!out.AppendCoded(static_cast<uint32_t>(ChildPositionOf(node, c)) + 1) || !AppendRecordBytes(pool, c, out))
       return false;
   }
   return true;

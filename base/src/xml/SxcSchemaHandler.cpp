@@ -54,17 +54,20 @@ void CSxcSchemaHandler::StartDocument() {
   m_frames.push_back(document);
 }
 
-bool CSxcSchemaHandler::PushFrame(const SchemaNode* node) {
+bool CSxcSchemaHandler::PushFrame(const SchemaNode* node, int32_t position) {
   if (m_frames.size() >= kMaxFrames)
     return false;
-  SchemaFrame frame;
-  frame.node = node;
   const SchemaNode* enclosing = Top().owner;
-  frame.owner = (node->kind == SCHEMA_ELEMENT || !enclosing || !enclosing->textContent) ? node : enclosing;
-  frame.record = m_pool.AppendChild(Top().record, node);
+  const SchemaNode* owner = (node->kind == SCHEMA_ELEMENT || !enclosing || !enclosing->textContent) ? node : enclosing;
+  SxcRecord* record = m_pool.AppendChild(Top().record, node);
+  record->position = position;
+  // Built in place: Top() is not used once the list may have grown.
+  SchemaFrame& frame = m_frames.emplace_back();
+  frame.node = node;
+  frame.owner = owner;
+  frame.record = record;
   if (node->kind == SCHEMA_ALL)
     frame.seen.assign(node->children.size(), false);
-  m_frames.push_back(std::move(frame));
   return true;
 }
 
@@ -79,7 +82,7 @@ bool CSxcSchemaHandler::CloseGroup() {
   return CloseRecord(m_pool, record);
 }
 
-bool CSxcSchemaHandler::SearchFrame(size_t frame, const std::string& name) {
+bool CSxcSchemaHandler::SearchFrame(size_t frame, std::string_view name) {
   const SchemaNode* node = m_frames[frame].node;
   size_t start = (node->kind == SCHEMA_ELEMENT || node->kind == SCHEMA_SEQUENCE)
                      ? static_cast<size_t>(m_frames[frame].position) : 0;
@@ -96,9 +99,9 @@ bool CSxcSchemaHandler::SearchFrame(size_t frame, const std::string& name) {
       if (child->nameUtf8 != name)
         continue;
       takePosition(i);
-      return PushFrame(child);
+      return PushFrame(child, static_cast<int32_t>(i));
     }
-    if (++m_searchSteps > kMaxSearchSteps || !PushFrame(child))
+    if (++m_searchSteps > kMaxSearchSteps || !PushFrame(child, static_cast<int32_t>(i)))
       return false;
     if (SearchFrame(m_frames.size() - 1, name)) {
       takePosition(i);
@@ -109,10 +112,11 @@ bool CSxcSchemaHandler::SearchFrame(size_t frame, const std::string& name) {
   return false;
 }
 
-bool CSxcSchemaHandler::Locate(const std::string& name) {
+bool CSxcSchemaHandler::Locate(std::string_view name) {
   if (!Top().node) {
-    const SchemaNode* root = m_schema.schema->FindRootUtf8(name.c_str());
-    return root && PushFrame(root);
+    // `name` is the zero-terminated name StartElement was given.
+    const SchemaNode* root = m_schema.schema->FindRootUtf8(name.data());
+    return root && PushFrame(root, -1);
   }
   m_searchSteps = 0;
   for (;;) {
@@ -121,7 +125,7 @@ bool CSxcSchemaHandler::Locate(const std::string& name) {
     if (!IsGroup(Top().node))
       return false;
     if (!CloseGroup()) {
-      Reject(kStartMessage, name.c_str());
+      Reject(kStartMessage, name.data());
       return false;
     }
   }
@@ -130,15 +134,19 @@ bool CSxcSchemaHandler::Locate(const std::string& name) {
 bool CSxcSchemaHandler::TakeAttributes(const SchemaNode* node, const char** attributes) {
   if (node->attributes.empty() || !attributes)
     return true;
-  std::vector<bool>& present = m_present;
-  present.assign(node->attributes.size(), false);
+  // Marks of the attributes met: bits on the stack for the usual few.
+  const size_t count = node->attributes.size();
+  const bool wide = count > 64;
+  uint64_t marks = 0;
+  if (wide)
+    m_present.assign(count, false);
   size_t next = 0;
   for (size_t i = 0; attributes[i]; i += 2) {
     std::string_view name(attributes[i]);
     const char* value = attributes[i + 1] ? attributes[i + 1] : "";
     // Writers mostly follow the schema's order: look from the previous match on.
-    size_t count = node->attributes.size(), position = next, tried = 0;
-    while (tried < count && node->attributes[position]->nameUtf8 != name) {
+    size_t position = next, tried = 0;
+    while (tried < count && std::string_view(node->attributes[position]->nameUtf8) != name) {
       position = position + 1 == count ? 0 : position + 1;
       ++tried;
     }
@@ -146,24 +154,30 @@ bool CSxcSchemaHandler::TakeAttributes(const SchemaNode* node, const char** attr
       continue;
     next = position + 1 == count ? 0 : position + 1;
     const SchemaNode* attribute = node->attributes[position];
-    present[position] = true;
-    m_pool.AppendChild(Top().record, attribute);
+    if (wide)
+      m_present[position] = true;
+    else
+      marks |= uint64_t(1) << position;
+    m_pool.AppendChild(Top().record, attribute)->position = static_cast<int32_t>(position);
     if (!*value && !IsTextValueType(attribute->valueType))
       return false;
     AppendSxcValue(m_tables.Get(attribute).values, attribute->valueType, value, true);
   }
   // Every required attribute must be there: its value is read back unconditionally.
-  for (size_t i = 0; i < present.size(); ++i)
-    if (!present[i] && !node->attributes[i]->IsOptional())
+  for (size_t i = 0; i < count; ++i) {
+    const bool present = wide ? static_cast<bool>(m_present[i]) : ((marks >> i) & 1) != 0;
+    if (!present && !node->attributes[i]->IsOptional())
       return false;
+  }
   return true;
 }
 
 bool CSxcSchemaHandler::EnterLeadingGroups(const SchemaNode* node) {
-  for (const SchemaNode* child : node->children) {
+  for (size_t i = 0; i < node->children.size(); ++i) {
+    const SchemaNode* child = node->children[i];
     if (child->kind == SCHEMA_ELEMENT)
       break;
-    if (child->minOccurs >= 1 && (!PushFrame(child) || !EnterLeadingGroups(child)))
+    if (child->minOccurs >= 1 && (!PushFrame(child, static_cast<int32_t>(i)) || !EnterLeadingGroups(child)))
       return false;
   }
   return true;

@@ -8,6 +8,7 @@
 #include "Utf8.h"
 #include "XmlValueText.h"
 
+#include <charconv>
 #include <memory>
 #include <new>
 #include <optional>
@@ -57,9 +58,9 @@ public:
     return WriteNarrowValue(xmltext::Matrix(matrix, m_decimals));
   }
   int32_t WritePoint(double x, double y) override { return WriteNarrowValue(xmltext::Point(x, y, m_decimals)); }
-  int32_t WriteLong(int32_t value) override { return WriteNarrowValue(xmltext::Integer(value)); }
+  int32_t WriteLong(int32_t value) override { return WriteInteger(value); }
   int32_t WriteDouble(double value) override { return WriteNarrowValue(xmltext::Real(value, m_decimals)); }
-  int32_t WriteInt(int32_t value) override { return WriteNarrowValue(xmltext::Integer(value)); }
+  int32_t WriteInt(int32_t value) override { return WriteInteger(value); }
   int32_t WriteBool(bool value) override { return WriteNarrowValue(value ? "true" : "false"); }
   int32_t WriteString(const CWideString& text) override { return WriteText(text.GetText(), text.GetLength(), 0); }
   int32_t WriteAnsiText(const char* text, int32_t length) override;
@@ -95,7 +96,13 @@ private:
   }
   void CloseStartTag();
   void FlushText();
+  // A typed value's characters (plain: no line ends, nothing XML refuses).
   int32_t WriteNarrowValue(std::string_view text);
+  int32_t WriteInteger(int32_t value) {
+    char digits[16];
+    return WriteNarrowValue(std::string_view(digits, static_cast<size_t>(
+                                                         std::to_chars(digits, digits + sizeof digits, value).ptr - digits)));
+  }
   void Deliver() {
     if (m_handler->Finished())
       m_halted = true;
@@ -133,16 +140,17 @@ private:
 };
 
 bool CXmlSxcWriter::NameToUtf8(const char16_t* name, std::string& out) {
-  // Names are short and ASCII: narrowed on the stack, then copied once.
-  char narrow[64];
+  // Names are short and ASCII: narrowed in place, into the string's own room.
   size_t n = 0;
-  for (; n < sizeof narrow && name[n] != 0 && name[n] < 0x80; ++n)
-    narrow[n] = static_cast<char>(name[n]);
-  if (n < sizeof narrow && name[n] == 0) {
-    out.assign(narrow, n);
-    return true;
-  }
-  return ToUtf8(name, out);
+  while (name[n] != 0 && name[n] < 0x80)
+    ++n;
+  if (name[n] != 0)
+    return ToUtf8(name, out);
+  out.resize(n);
+  char* narrow = out.data();
+  for (size_t i = 0; i < n; ++i)
+    narrow[i] = static_cast<char>(name[i]);
+  return true;
 }
 
 bool CXmlSxcWriter::ToUtf8(std::u16string_view text, std::string& out) {
@@ -381,7 +389,11 @@ int32_t CXmlSxcWriter::WriteNarrowValue(std::string_view text) {
   if (!m_started)
     return 1;
   BeginContent();
-  Put(text);
+  // Typed values are plain characters: what Put would append as one run.
+  if (!text.empty()) {
+    Target().append(text);
+    m_afterCarriageReturn = false;
+  }
   return 0;
 }
 

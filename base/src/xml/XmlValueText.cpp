@@ -3,6 +3,8 @@
 #include <base/GeoRect.h>
 
 #include <charconv>
+#include <cmath>
+#include <limits>
 #include <initializer_list>
 
 namespace xmltext {
@@ -31,8 +33,57 @@ std::string Integer(int32_t value) {
   return std::string(buffer, result.ptr);
 }
 
+namespace {
+
+// The scaled value rounded as `to_chars` rounds it (the exact binary value,
+// ties to even): `value` x 10^digits is exact in long double for up to three
+// digits (53 + 10 bits). False where that does not hold or the result would
+// not fit.
+bool ScaledExactly(double value, int digits, uint64_t& scaled) {
+  static constexpr long double kScales[] = {1.0L, 10.0L, 100.0L, 1000.0L};
+  if constexpr (std::numeric_limits<long double>::digits < 64)
+    return false;
+  if (digits > 3 || !(std::fabs(value) < 1e15))
+    return false;
+  const long double product = std::fabs(static_cast<long double>(value)) * kScales[digits];
+  const long double whole = std::floor(product);
+  const long double fraction = product - whole;
+  scaled = static_cast<uint64_t>(whole);
+  if (fraction > 0.5L || (fraction == 0.5L && (scaled & 1) != 0))
+    ++scaled;
+  return true;
+}
+
+}  // namespace
+
 std::string Real(double value, int32_t decimals) {
   const int digits = static_cast<int>(static_cast<uint32_t>(decimals) % 11);
+  uint64_t scaled = 0;
+  if (ScaledExactly(value, digits, scaled)) {
+    // The whole part, then the fraction's digits without its trailing zeros.
+    static constexpr uint64_t kPowers[] = {1, 10, 100, 1000};
+    const uint64_t whole = scaled / kPowers[digits];
+    uint64_t fraction = scaled % kPowers[digits];
+    char buffer[40];
+    char* end = buffer;
+    if (std::signbit(value))
+      *end++ = '-';
+    end = std::to_chars(end, buffer + sizeof buffer, whole).ptr;
+    if (fraction != 0) {
+      int width = digits;
+      while (fraction % 10 == 0) {
+        fraction /= 10;
+        --width;
+      }
+      *end++ = '.';
+      for (int i = width - 1; i >= 0; --i) {
+        end[i] = static_cast<char>('0' + fraction % 10);
+        fraction /= 10;
+      }
+      end += width;
+    }
+    return std::string(buffer, end);
+  }
   char buffer[400];
   auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, digits);
   std::string text(buffer, result.ec == std::errc() ? result.ptr : buffer);

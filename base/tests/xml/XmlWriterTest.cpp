@@ -8,6 +8,7 @@
 
 #include "TestFiles.h"
 
+#include <charconv>
 #include <functional>
 #include <memory>
 
@@ -118,7 +119,11 @@ TEST(XmlWriterTest, RealsByDecimals) {
   };
   const Case cases[] = {{3, 2.5, "2.5"},   {3, 3.0, "3"},   {3, 0.0004, "0"},      {3, -0.0004, "-0"},
                         {3, 1234.5678, "1234.568"}, {0, 100.0, "100"}, {13, 1.23456, "1.23"}, {10, 0.1, "0.1"},
-                        {-1, 2.0 / 3, "0.667"}};
+                        {-1, 2.0 / 3, "0.667"},
+                        // Ties of the exact binary value go to the even digit; what lies below stays below.
+                        {3, 0.0625, "0.062"}, {3, -0.1875, "-0.188"}, {0, 0.5, "0"}, {0, 1.5, "2"}, {2, 2.675, "2.67"},
+                        {3, 999.9996, "1000"}, {3, -1e-320, "-0"}, {3, 123456789012.0625, "123456789012.062"},
+                        {3, 1e15, "1000000000000000"}, {3, -2.5e20, "-250000000000000000000"}, {4, 0.00005, "0.0001"}};
   for (const Case& c : cases) {
     Output out;
     XmlWriterOptions options = Fragment();
@@ -126,6 +131,30 @@ TEST(XmlWriterTest, RealsByDecimals) {
     out->StartDocument(&options);
     out->WriteDouble(c.value);
     EXPECT_EQ(out.Text(), c.text) << c.value << " with " << c.decimals;
+  }
+}
+
+// Reals near every kind of rounding case read as std::to_chars gives them.
+TEST(XmlWriterTest, RealsMatchFixedConversion) {
+  for (int decimals : {0, 1, 2, 3, 5}) {
+    for (int64_t k = -40000; k <= 40000; k += 7) {
+      for (double value : {static_cast<double>(k) / 2000.0, static_cast<double>(k) / 1024.0, k * 0.0123456789}) {
+        char buffer[64];
+        std::string expected(buffer, std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed,
+                                                   decimals).ptr);
+        if (expected.find('.') != std::string::npos) {
+          expected.erase(expected.find_last_not_of('0') + 1);
+          if (expected.back() == '.')
+            expected.pop_back();
+        }
+        Output out;
+        XmlWriterOptions options = Fragment();
+        options.decimals = decimals;
+        out->StartDocument(&options);
+        out->WriteDouble(value);
+        ASSERT_EQ(out.Text(), expected) << value << " with " << decimals;
+      }
+    }
   }
 }
 

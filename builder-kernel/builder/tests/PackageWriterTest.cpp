@@ -186,6 +186,55 @@ TEST_F(CodedParts, KeepTheirPlaceFolderAndKey)
     }
 }
 
+// A placeholder reserved behind waiting coded parts does not wait for them:
+// it is stored in the place of its call, with the folder of that moment.
+TEST_F(CodedParts, PlaceholdersQueueInTheirPlace)
+{
+    auto coded = [&](const char16_t* name) {
+        CXmlPart part;
+        EXPECT_EQ(part.BeginCoded(schema), 0);
+        EXPECT_EQ(part.Writer()->StartElement(u"Page"), 0);
+        EXPECT_EQ(part.Writer()->EndElement(u"Page"), 0);
+        EXPECT_EQ(part.End(), 0);
+        return writer.WriteCodedPart(name, part.TakeCoder(), false);
+    };
+    std::vector<std::u16string> order;
+    for (int i = 0; i < 6; ++i) {
+        const std::u16string folder = u"Page_" + U16(std::to_string(i));
+        ASSERT_EQ(writer.SetCurrentFolder(nullptr), 0);
+        ASSERT_EQ(writer.SetCurrentFolder(folder.c_str()), 0);
+        ASSERT_EQ(writer.ReserveItem(u"Reserved.xml"), 0);
+        ASSERT_EQ(coded(u"Content.xml"), 0);
+        order.push_back(u"/" + folder + u"/Reserved.xml");
+        order.push_back(u"/" + folder + u"/Content.xml");
+    }
+    ASSERT_EQ(writer.SetCurrentFolder(nullptr), 0);
+    ASSERT_EQ(writer.SettleParts(), 0);
+    int64_t last = -1;
+    for (size_t i = 0; i < order.size(); ++i) {
+        SCOPED_TRACE(i);
+        XdaItemInfo info;
+        ASSERT_EQ(package->GetItemInfoByPath(info, order[i].c_str(), 0), 0);
+        if (i % 2 == 0) {
+            EXPECT_EQ(info.contentSize, 1) << "a one-byte placeholder";
+        }
+        EXPECT_GT(info.dataOffset, last) << "stored in the order of the calls";
+        last = info.dataOffset;
+    }
+}
+
+// A placeholder queued behind a part whose bytes cannot be made is not stored.
+TEST_F(CodedParts, PlaceholderBehindAFailedPartIsDropped)
+{
+    std::unique_ptr<IXmlSxcWriter> unstarted(CreateXmlSxcWriter(*schema));
+    ASSERT_EQ(writer.WriteCodedPart(u"broken.xml", std::move(unstarted), false), 0);
+    EXPECT_EQ(writer.ReserveItem(u"reserved.xml"), 0);
+    EXPECT_EQ(writer.SettleParts(), EOS_E_ENCODE);
+    EXPECT_EQ(writer.ReserveItem(u"later.xml"), EOS_E_ENCODE);
+    XdaItemInfo info;
+    EXPECT_NE(package->GetItemInfoByPath(info, u"/reserved.xml", 0), 0);
+}
+
 // A part whose bytes cannot be made fails the next operation on the package
 // and every write after it.
 TEST_F(CodedParts, AFailedOneFailsLaterWrites)

@@ -1,6 +1,6 @@
 // ECS chains (binary XML, deflate, cipher), record data location and check bytes.
+#include <memory>
 #include <new>
-#include <vector>
 
 #include "XdaFormat.h"
 #include "XdaPackageImpl.h"
@@ -93,17 +93,17 @@ int32_t CXdaPackage::XorCheckByte(IEosStream* stream, uint8_t& check)
     int32_t code = stream->Open(EOS_MODE_READ);
     if (code != XDA_OK)
         return code;
-    std::vector<uint8_t> block;
-    try {
-        block.resize(65536);
-    } catch (const std::bad_alloc&) {
+    // Read into, never zeroed: a part's data is often a few hundred bytes.
+    constexpr int64_t kBlock = 65536;
+    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[kBlock]);
+    if (!block) {
         stream->Close();
         return XDA_E_NO_MEMORY;
     }
     uint8_t value = 0;
     for (;;) {
         int64_t got = 0;
-        code = stream->Read(block.data(), static_cast<int64_t>(block.size()), got);
+        code = stream->Read(block.get(), kBlock, got);
         if (code != XDA_OK || got <= 0)
             break;
         for (int64_t i = 0; i < got; ++i)

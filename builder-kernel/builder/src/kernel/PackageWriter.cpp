@@ -21,6 +21,7 @@ CPackageWriter::~CPackageWriter()
 {
     m_coder.reset();  // parts still waiting are dropped with the package
     m_waiting.clear();
+    m_codedWaiting = 0;
     delete m_package;
 }
 
@@ -70,12 +71,27 @@ int32_t CPackageWriter::ReserveItem(const char16_t* name)
 {
     if (m_package == nullptr)
         return QOB_E_INVALID_INPUT;
-    if (int32_t settled = SettleParts())
-        return settled;
+    if (m_settleError != QOB_OK)
+        return m_settleError;
     CWideString path;
     int32_t code = ItemPath(name, path);
     if (code != QOB_OK)
         return code;
+    if (m_waiting.empty())
+        return StorePlaceholder(path);
+    // Queued: a page's first reservation would otherwise wait for the last page's parts.
+    try {
+        WaitingPart part;
+        part.path = path;
+        m_waiting.push_back(std::move(part));
+    } catch (const std::bad_alloc&) {
+        return QOB_E_NO_MEMORY;
+    }
+    return QOB_OK;
+}
+
+int32_t CPackageWriter::StorePlaceholder(const CWideString& path)
+{
     const uint8_t placeholder = 0;
     const XdaEcsPair ecs[] = {{XDA_ECS_END, nullptr}};
     return m_package->AddItemFromMemory(path.GetText(), &placeholder, 1, ecs, 1, 0);
@@ -167,7 +183,7 @@ int32_t CPackageWriter::WriteCodedPart(const char16_t* name, std::unique_ptr<IXm
         part.ciphered = true;
         part.key.assign(key, key + length);
     }
-    while (m_waiting.size() >= kWaitingParts) {
+    while (m_codedWaiting >= kWaitingParts) {
         if (int32_t code = SettleOldest())
             return code;
     }
@@ -180,6 +196,7 @@ int32_t CPackageWriter::WriteCodedPart(const char16_t* name, std::unique_ptr<IXm
     } catch (const std::bad_alloc&) {
         return QOB_E_NO_MEMORY;
     }
+    ++m_codedWaiting;
     m_coder->Submit(m_waiting.back().job);
     return QOB_OK;
 }
@@ -188,6 +205,14 @@ int32_t CPackageWriter::SettleOldest()
 {
     WaitingPart part = std::move(m_waiting.front());
     m_waiting.pop_front();
+    if (!part.job) {
+        if (m_settleError == QOB_OK) {
+            if (const int32_t code = StorePlaceholder(part.path))
+                m_settleError = code;
+        }
+        return m_settleError;
+    }
+    --m_codedWaiting;
     m_coder->Wait(*part.job);
     if (m_settleError != QOB_OK)
         return m_settleError;
@@ -223,6 +248,7 @@ int32_t CPackageWriter::SettleParts()
     while (!m_waiting.empty()) {
         if (m_package == nullptr) {
             m_waiting.clear();
+            m_codedWaiting = 0;
             break;
         }
         SettleOldest();

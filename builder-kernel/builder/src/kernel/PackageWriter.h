@@ -9,7 +9,8 @@
 // Coded parts given to WriteCodedPart are finished on the part coder's thread
 // and stored, in the order given, before any later operation on the package
 // (at most kWaitingParts wait); a failure to store one is the answer of that
-// operation and of every later write.
+// operation and of every later write. Placeholders (ReserveItem) queue behind
+// waiting parts instead of waiting for them.
 //
 // Owned by its file object, which destroys it (and with it the package and
 // the package's temporary folder) last. One thread at a time.
@@ -78,6 +79,8 @@ public:
     int32_t GetVersion() const { return m_version; }
 
     // A one-byte placeholder that fixes the item's place in the package order.
+    // Behind coded parts still waiting it waits in their order (a failure to
+    // store it then fails a later operation, as theirs do).
     int32_t ReserveItem(const char16_t* name);
     // The schema the package codes SXC parts against (loaded once per path),
     // or null when it has none or it cannot be read.
@@ -101,10 +104,11 @@ private:
         bool replace = false;
         bool ciphered = false;
         std::vector<uint8_t> key;
-        std::shared_ptr<CPartCoder::Job> job;
+        std::shared_ptr<CPartCoder::Job> job;  // null: a placeholder (ReserveItem)
     };
 
     int32_t ItemPath(const char16_t* name, CWideString& path) const;
+    int32_t StorePlaceholder(const CWideString& path);
     // Stores the oldest waiting part once it is finished.
     int32_t SettleOldest();
 
@@ -118,6 +122,7 @@ private:
     SchemaRef m_schema;
     bool m_schemaLoaded = false;
     std::deque<WaitingPart> m_waiting;
+    size_t m_codedWaiting = 0;  // of m_waiting, the coded parts (placeholders hold no bytes)
     int32_t m_settleError = 0;
     std::unique_ptr<CPartCoder> m_coder;  // started with the first coded part
 };

@@ -72,11 +72,10 @@ void AppendReal(CWideString& text, double value)
     text += number;
 }
 
-// "[g1 g2 ...]" with each id as "%d" writes it, in a buffer kept per thread:
-// a page writes one such text per glyph.
-std::u16string& GlyphText(const uint32_t* glyphs, int32_t count)
+// "[g1 g2 ...]" with each id as "%d" writes it, in the caller's buffer: a
+// page writes one such text per glyph.
+void GlyphText(const uint32_t* glyphs, int32_t count, std::u16string& text)
 {
-    thread_local std::u16string text;
     text.assign(1, u'[');
     for (int32_t i = 0; i < count; ++i) {
         char digits[16];
@@ -86,10 +85,9 @@ std::u16string& GlyphText(const uint32_t* glyphs, int32_t count)
         text.append(digits, end);
     }
     text += u']';
-    return text;
 }
 
-int32_t WriteTransform(IXmlWriter* writer, const CGTransformRecord& t)
+int32_t WriteTransform(IXmlWriter* writer, const CGTransformRecord& t, std::u16string& text)
 {
     if (writer->StartElement(u"CGTransform") != 0 || WriteAttributeInt(writer, u"CodePosition", t.codePosition) != 0)
         return QOB_E_FAIL;
@@ -98,7 +96,7 @@ int32_t WriteTransform(IXmlWriter* writer, const CGTransformRecord& t)
     if (t.glyphCount > 1 && WriteAttributeInt(writer, u"GlyphCount", t.glyphCount) != 0)
         return QOB_E_FAIL;
     if (t.glyphCount > 0 && t.glyphs != nullptr) {
-        std::u16string& text = GlyphText(t.glyphs, t.glyphCount);
+        GlyphText(t.glyphs, t.glyphCount, text);
         if (writer->StartElement(u"Glyphs") != 0 ||
             writer->WriteText(text.data(), static_cast<int32_t>(text.size()), 0) != 0 ||
             writer->EndElement(u"Glyphs") != 0)
@@ -148,10 +146,10 @@ struct PenPosition {
 };
 
 int32_t WriteCode(IXmlWriter* writer, const TextCodeRecord& code, PenPosition& pen, int32_t subset,
-                  int32_t version)
+                  int32_t version, std::u16string& glyphText)
 {
     for (int32_t i = 0; i < code.transformCount && code.transforms != nullptr; ++i) {
-        int32_t result = WriteTransform(writer, code.transforms[i]);
+        int32_t result = WriteTransform(writer, code.transforms[i], glyphText);
         if (result != QOB_OK)
             return result;
     }
@@ -219,8 +217,9 @@ int32_t WriteTextElement(IXmlWriter* writer, CQOBText* text, int32_t subset, int
     if (text->GetCodes().empty())
         return kNoCode;
     PenPosition pen;
+    std::u16string glyphText;  // the glyph ids of each transform in turn
     for (const TextCodeBlock& block : text->GetCodes()) {
-        code = WriteCode(writer, block.Record(), pen, subset, version);
+        code = WriteCode(writer, block.Record(), pen, subset, version, glyphText);
         if (code != QOB_OK)
             return code;
     }

@@ -54,6 +54,7 @@ struct HUL_DATA_SHADING_GROUP_OBJ;
 struct HUL_DATA_MESH_OBJ;
 struct PdfPageData;
 struct HULEmbedFont;
+struct HUL_DATA_FONT_GLYPH;
 
 // Tenths of a millimetre per point.
 inline constexpr double kPdfPointToBook = 3.5277777777777777;
@@ -95,6 +96,13 @@ private:
     int32_t ConvertPages(ConvertContext* context);
     // Draws a page the reader parsed and releases its data.
     int32_t DrawPage(const PdfPageData& data, CZulPageBuilder* page);
+    // Takes the registry's glyphs the page added (read by the reader with
+    // its records) into the places of the fonts with a usable program.
+    void PreparePage(const PdfPageData& data);
+    // Adds the registry's glyphs past those the font's places hold.
+    void AddRegisteredPlaces(FontRecord& record, HULEmbedFont& glyphs);
+    // The same for glyphs first..first+count-1 of the registry's list.
+    void AddRegisteredPlaces(FontRecord& record, size_t first, const std::vector<HUL_DATA_FONT_GLYPH>& glyphs);
     void ReleasePageData(const PdfPageData& data);
     // Held around every kernel call while the page reader's thread runs.
     std::unique_lock<std::mutex> LockKernel();
@@ -136,7 +144,7 @@ private:
     // The page's Link annotations as page actions: a click on the link's
     // rectangle goes to the output page of an in-range target, or opens a
     // URI outside subset A; other actions are noted.
-    void AddPageLinks(CDLPage* source, CZulPageBuilder* page);
+    void AddPageLinks(const PdfPageData& data, CZulPageBuilder* page);
     // The outline's items: a Goto to the output page, or the title alone.
     void AddOutline();
     void AddOutlineItems(const CPdfOutlineItem& parent, IQOBOutline* item, IQOBOutlineRoot* root, int32_t depth);
@@ -185,6 +193,8 @@ private:
     std::u16string textRun;
     std::vector<CGTransformRecord> textTransforms;
     std::vector<uint32_t> textGlyphIds;  // parallel to textTransforms
+    // The page being drawn (its links' target pages were read with it).
+    const PdfPageData* drawnPage = nullptr;
     int32_t objectFailures = 0;
     int32_t imageFailures = 0;
 };

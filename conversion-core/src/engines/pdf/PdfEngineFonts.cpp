@@ -208,6 +208,22 @@ bool CGLADocManager::RegisteredGlyphs(int32_t objectNumber, int64_t maxProgramBy
     return !out->glyphs.empty();
 }
 
+void CGLADocManager::AddRegisteredPlaces(FontRecord& record, HULEmbedFont& glyphs)
+{
+    LimitSubsetGlyphs(glyphs.glyphs);
+    for (size_t i = record.places.size(); i < glyphs.glyphs.size(); ++i)
+        record.places.emplace(glyphs.glyphs[i].glyphId, static_cast<int32_t>(i));
+}
+
+void CGLADocManager::AddRegisteredPlaces(FontRecord& record, size_t first,
+                                         const std::vector<HUL_DATA_FONT_GLYPH>& glyphs)
+{
+    // Places before `first` came with earlier pages (or the font's first use).
+    const size_t end = std::min(first + glyphs.size(), kPdfMaxSubsetGlyphs);
+    for (size_t i = std::max(record.places.size(), first); i < end; ++i)
+        record.places.emplace(glyphs[i - first].glyphId, static_cast<int32_t>(i));
+}
+
 uint32_t CGLADocManager::SubsetGlyphId(FontRecord& record, int32_t programGlyph)
 {
     if (!record.program || programGlyph < 0)
@@ -217,11 +233,8 @@ uint32_t CGLADocManager::SubsetGlyphId(FontRecord& record, int32_t programGlyph)
         // A glyph first shown on this page: the registry lists it since the page's data was read.
         record.placesPage = pagesRead;
         HULEmbedFont glyphs;
-        if (RegisteredGlyphs(record.objectNumber, 0, &glyphs)) {
-            LimitSubsetGlyphs(glyphs.glyphs);
-            for (size_t i = record.places.size(); i < glyphs.glyphs.size(); ++i)
-                record.places.emplace(glyphs.glyphs[i].glyphId, static_cast<int32_t>(i));
-        }
+        if (RegisteredGlyphs(record.objectNumber, 0, &glyphs))
+            AddRegisteredPlaces(record, glyphs);
         found = record.places.find(programGlyph);
     }
     return found == record.places.end() ? 0 : static_cast<uint32_t>(kPdfFirstSubsetGlyph + found->second);

@@ -11,6 +11,7 @@
 #include "core/DocBuilder.h"
 #include "core/PageBuilder.h"
 #include "engines/pdf/PdfEngine.h"
+#include "engines/pdf/PdfPageReader.h"
 #include "hul/HULKernel.h"
 #include "hul/PdfAnnot.h"
 #include "hul/PdfOutline.h"
@@ -25,27 +26,6 @@ namespace {
 constexpr int32_t kFeatureActions = 2;
 // Book coordinates beyond this are damage, not a place on a page.
 constexpr double kPdfLinkCoordinateLimit = 1e9;
-
-// Maps user-space points of one page into book coordinates.
-struct PdfUserToBook {
-    double m[6] = {1, 0, 0, 1, 0, 0};
-    double unit = 1.0;
-
-    bool Load(CDLPage* page)
-    {
-        if (!page || !HUL_GetPageBaseMatrix(page, m))
-            return false;
-        unit = page->GetUserUnit() > 0.0 && std::isfinite(page->GetUserUnit()) ? page->GetUserUnit() : 1.0;
-        return true;
-    }
-    bool Map(double x, double y, double* bx, double* by) const
-    {
-        *bx = (m[0] * x + m[2] * y + m[4]) * unit * kPdfPointToBook;
-        *by = -(m[1] * x + m[3] * y + m[5]) * unit * kPdfPointToBook;
-        return std::isfinite(*bx) && std::isfinite(*by) && std::fabs(*bx) < kPdfLinkCoordinateLimit &&
-               std::fabs(*by) < kPdfLinkCoordinateLimit;
-    }
-};
 
 // Text for the book: control characters dropped (XML cannot carry them).
 std::u16string PdfPrintableText(std::u16string text)
@@ -68,6 +48,24 @@ std::u16string PdfUriText(const std::string& bytes)
 
 }  // namespace
 
+bool PdfPageMap::Load(CDLPage* page)
+{
+    loaded = page && HUL_GetPageBaseMatrix(page, m);
+    if (!loaded)
+        return false;
+    unit = page->GetUserUnit() > 0.0 && std::isfinite(page->GetUserUnit()) ? page->GetUserUnit() : 1.0;
+    std::copy_n(page->HasCropBox() ? page->GetCropBox() : page->GetMediaBox(), 4, box);
+    return true;
+}
+
+bool PdfPageMap::Map(double x, double y, double* bx, double* by) const
+{
+    *bx = (m[0] * x + m[2] * y + m[4]) * unit * kPdfPointToBook;
+    *by = -(m[1] * x + m[3] * y + m[5]) * unit * kPdfPointToBook;
+    return std::isfinite(*bx) && std::isfinite(*by) && std::fabs(*bx) < kPdfLinkCoordinateLimit &&
+           std::fabs(*by) < kPdfLinkCoordinateLimit;
+}
+
 int32_t CGLADocManager::OutputPageOf(int32_t pageIndex) const
 {
     const int64_t number = int64_t(pageIndex) + 1;
@@ -82,27 +80,32 @@ bool CGLADocManager::SetGotoTarget(const CPdfDestination& destination, IQOBActio
     if (output == 0 || !go)
         return false;
     go->SetDestPageNum(output);
-    IHULDoc* source = document;
-    PdfUserToBook map;
-    CDLPage* page = nullptr;
-    bool loaded = false;
-    {
-        const auto kernel = LockKernel();
-        page = source->GetPage(destination.pageIndex + 1);
-        loaded = map.Load(page);
+    // A page's links had their target pages read with it.
+    PdfPageMap read;
+    const PdfPageMap* map = nullptr;
+    if (drawnPage) {
+        const auto cached = drawnPage->targets.find(destination.pageIndex);
+        if (cached != drawnPage->targets.end())
+            map = &cached->second;
     }
-    if (!loaded) {
+    if (!map) {
+        IHULDoc* source = document;
+        const auto kernel = LockKernel();
+        read.Load(source->GetPage(destination.pageIndex + 1));
+        map = &read;
+    }
+    if (!map->loaded) {
         go->SetDestType(QOB_DEST_FIT);
         return true;
     }
-    const double* box = page->HasCropBox() ? page->GetCropBox() : page->GetMediaBox();
+    const double* box = map->box;
     const double* v = destination.values;
     auto given = [&](int32_t i) { return (destination.given & (1u << i)) != 0 && std::isfinite(v[i]); };
     double x = 0.0, y = 0.0;
     switch (destination.fit) {
     case PDFDEST_XYZ:
         go->SetDestType(QOB_DEST_XYZ);
-        if (map.Map(given(0) ? v[0] : box[0], given(1) ? v[1] : box[3], &x, &y)) {
+        if (map->Map(given(0) ? v[0] : box[0], given(1) ? v[1] : box[3], &x, &y)) {
             go->SetDestLeft(x);
             go->SetDestTop(y);
         }
@@ -112,18 +115,18 @@ bool CGLADocManager::SetGotoTarget(const CPdfDestination& destination, IQOBActio
     case PDFDEST_FITH:
     case PDFDEST_FITBH:
         go->SetDestType(QOB_DEST_FIT_H);
-        if (map.Map(box[0], given(0) ? v[0] : box[3], &x, &y))
+        if (map->Map(box[0], given(0) ? v[0] : box[3], &x, &y))
             go->SetDestTop(y);
         break;
     case PDFDEST_FITV:
     case PDFDEST_FITBV:
         go->SetDestType(QOB_DEST_FIT_V);
-        if (map.Map(given(0) ? v[0] : box[0], box[3], &x, &y))
+        if (map->Map(given(0) ? v[0] : box[0], box[3], &x, &y))
             go->SetDestLeft(x);
         break;
     case PDFDEST_FITR: {
         double x1 = 0.0, y1 = 0.0;
-        if (map.Map(v[0], v[1], &x, &y) && map.Map(v[2], v[3], &x1, &y1)) {
+        if (map->Map(v[0], v[1], &x, &y) && map->Map(v[2], v[3], &x1, &y1)) {
             go->SetDestType(QOB_DEST_FIT_R);
             go->SetDestLeft(std::min(x, x1));
             go->SetDestRight(std::max(x, x1));
@@ -141,17 +144,12 @@ bool CGLADocManager::SetGotoTarget(const CPdfDestination& destination, IQOBActio
     return true;
 }
 
-void CGLADocManager::AddPageLinks(CDLPage* source, CZulPageBuilder* page)
+void CGLADocManager::AddPageLinks(const PdfPageData& data, CZulPageBuilder* page)
 {
-    std::vector<const CPdfAnnotEntry*> links;
-    PdfUserToBook map;
-    if (!page || !page->page)
+    if (!page || !page->page || !data.linksLoaded)
         return;
-    {
-        const auto kernel = LockKernel();
-        if (HUL_GetPageLinks(source, &links) == 0 || !map.Load(source))
-            return;
-    }
+    const std::vector<const CPdfAnnotEntry*>& links = data.links;
+    const PdfPageMap& map = data.linkMap;
     const bool uriAllowed = !(options && options->QUIRFileType == 2);
     for (const CPdfAnnotEntry* link : links) {
         const CPdfLinkTarget* target = link ? link->target : nullptr;

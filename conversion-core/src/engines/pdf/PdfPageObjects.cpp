@@ -99,8 +99,27 @@ void CGLADocManager::ReleasePageData(const PdfPageData& data)
 {
     if (!data.page)
         return;
-    const auto kernel = LockKernel();
+    if (pageReader) {
+        pageReader->Release(data.page);
+        return;
+    }
     HUL_ReleasePageData(data.page);
+}
+
+void CGLADocManager::PreparePage(const PdfPageData& data)
+{
+    // A glyph a font first shows on this page is in the registry's list
+    // since the page was parsed: the reader read what the page added.
+    for (const auto& [objectNumber, count] : data.registered) {
+        const auto found = fonts.find(objectNumber);
+        if (found == fonts.end() || !found->second->program)
+            continue;
+        FontRecord& record = *found->second;
+        record.placesPage = pagesRead;
+        const auto added = data.addedGlyphs.find(objectNumber);
+        if (added != data.addedGlyphs.end())
+            AddRegisteredPlaces(record, added->second.first, added->second.glyphs);
+    }
 }
 
 int32_t CGLADocManager::DrawPage(const PdfPageData& data, CZulPageBuilder* page)
@@ -120,8 +139,11 @@ int32_t CGLADocManager::DrawPage(const PdfPageData& data, CZulPageBuilder* page)
     std::fill_n(replay, 6, 0.0);
     replay[0] = replay[3] = 1.0;
     formsDrawn.clear();
+    drawnPage = &data;
+    PreparePage(data);
     DrawObjects(data.objects, 0);
-    AddPageLinks(source, page);
+    AddPageLinks(data, page);
+    drawnPage = nullptr;
     currentPage = nullptr;
     currentSource = nullptr;
     pageFonts = nullptr;

@@ -1,13 +1,15 @@
 #include "engines/pdf/PdfPageReader.h"
 
+#include <algorithm>
 #include <system_error>
 #include <utility>
 
 #include "hul/HULDoc.h"
 #include "hul/HULKernel.h"
+#include "hul/PdfAnnot.h"
 
 CPdfPageReader::CPdfPageReader(CDLDoc* document, int32_t first, int32_t last)
-    : m_document(document), m_next(first), m_last(last)
+    : m_document(document), m_first(first), m_next(first), m_last(last)
 {
     if (!document || first > last)
         return;
@@ -27,8 +29,33 @@ CPdfPageReader::~CPdfPageReader()
     m_changed.notify_all();
     if (m_thread.joinable())
         m_thread.join();
-    if (m_ready && m_ready->page)
-        HUL_ReleasePageData(m_ready->page);
+    for (const PdfPageData& data : m_ready)
+        if (data.page)
+            m_released.push_back(data.page);
+    ReleaseNow(m_released);
+}
+
+void CPdfPageReader::ReleaseNow(const std::vector<CDLPage*>& pages)
+{
+    if (pages.empty())
+        return;
+    std::lock_guard kernel(m_kernel);
+    for (CDLPage* page : pages)
+        HUL_ReleasePageData(page);
+}
+
+void CPdfPageReader::Release(CDLPage* page)
+{
+    if (!page)
+        return;
+    if (m_thread.joinable()) {
+        std::lock_guard guard(m_lock);
+        if (!m_done) {
+            m_released.push_back(page);
+            return;
+        }
+    }
+    ReleaseNow({page});
 }
 
 PdfPageData CPdfPageReader::Read(int32_t number)
@@ -45,6 +72,32 @@ PdfPageData CPdfPageReader::Read(int32_t number)
                 if (objectNumber > 0)
                     data.registered[objectNumber] = HUL_GetEmbedGlyphCount(m_document, objectNumber);
         }
+        // The glyphs each font's list gained with this page.
+        for (const auto& [objectNumber, count] : data.registered) {
+            size_t& read = m_glyphsRead[objectNumber];
+            HULEmbedFont registry;
+            if (count <= read || !HUL_GetEmbedFont(m_document, objectNumber, 0, &registry))
+                continue;
+            const size_t end = std::min(count, registry.glyphs.size());
+            if (end > read) {
+                PdfPageData::AddedGlyphs& added = data.addedGlyphs[objectNumber];
+                added.first = read;
+                added.glyphs.assign(registry.glyphs.begin() + static_cast<std::ptrdiff_t>(read),
+                                    registry.glyphs.begin() + static_cast<std::ptrdiff_t>(end));
+                read = end;
+            }
+        }
+        // The links and the pages of the range they go to.
+        data.linksLoaded = data.page && HUL_GetPageLinks(data.page, &data.links) != 0 && data.linkMap.Load(data.page);
+        if (data.linksLoaded) {
+            for (const CPdfAnnotEntry* link : data.links) {
+                const CPdfDestination* destination = link ? PdfTargetDestination(link->target) : nullptr;
+                const int64_t target = destination ? int64_t(destination->pageIndex) + 1 : 0;
+                if (target >= m_first && target <= m_last &&
+                    data.targets.find(destination->pageIndex) == data.targets.end())
+                    data.targets[destination->pageIndex].Load(document->GetPage(static_cast<int32_t>(target)));
+            }
+        }
     } catch (...) {
         // A page the kernel could not parse (no memory) is drawn as far as it got.
         data.parsed = false;
@@ -54,17 +107,36 @@ PdfPageData CPdfPageReader::Read(int32_t number)
 
 void CPdfPageReader::Run(int32_t first)
 {
+    std::vector<CDLPage*> released;
+    // Once the thread ends, Release frees pages itself.
+    struct DoneScope {
+        CPdfPageReader& reader;
+        std::vector<CDLPage*>& released;
+        ~DoneScope()
+        {
+            {
+                std::lock_guard guard(reader.m_lock);
+                reader.m_done = true;
+                released.swap(reader.m_released);
+            }
+            reader.ReleaseNow(released);
+        }
+    } doneScope{*this, released};
     for (int32_t number = first; number <= m_last; ++number) {
         {
             std::unique_lock guard(m_lock);
-            m_changed.wait(guard, [this] { return m_stop || !m_ready; });
+            m_changed.wait(guard, [this] { return m_stop || m_ready.size() < kAhead; });
             if (m_stop)
                 return;
+            released.swap(m_released);
         }
+        // The pages drawn so far go before the next parse.
+        ReleaseNow(released);
+        released.clear();
         PdfPageData data = Read(number);
         {
             std::lock_guard guard(m_lock);
-            m_ready = std::move(data);
+            m_ready.push_back(std::move(data));
         }
         m_changed.notify_all();
     }
@@ -80,9 +152,9 @@ bool CPdfPageReader::Next(PdfPageData& out)
     }
     {
         std::unique_lock guard(m_lock);
-        m_changed.wait(guard, [this] { return m_ready.has_value(); });
-        out = std::move(*m_ready);
-        m_ready.reset();
+        m_changed.wait(guard, [this] { return !m_ready.empty(); });
+        out = std::move(m_ready.front());
+        m_ready.pop_front();
     }
     m_changed.notify_all();
     ++m_next;

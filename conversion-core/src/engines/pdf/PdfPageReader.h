@@ -1,26 +1,45 @@
 #pragma once
 // CPdfPageReader: the data objects of a range of pages, parsed by the PDF
-// kernel on a thread of its own one page ahead of the caller: page N+1 is
-// parsed while page N is drawn and written. At most one page waits parsed
+// kernel on a thread of its own ahead of the caller: pages N+1 and N+2 are
+// parsed while page N is drawn and written. At most kAhead parsed pages wait
 // besides the one the caller holds, so memory does not grow with the range.
 //
 // The kernel's values count references without atomics: every other kernel
-// call made while the reader lives takes KernelLock(). Pages are handed out
-// in order; the caller releases each one's data (HUL_ReleasePageData, under
-// the lock) when it is drawn. Without a thread (it could not be started) the
-// pages are parsed in Next.
+// call made while the reader lives takes KernelLock(), which a parse holds
+// throughout. So that drawing does not wait for parses, the thread reads
+// with each page's records what drawing needs of the kernel besides them:
+// the page's links and their target pages, and the registry's glyphs the
+// page added. Pages are handed out in order; the caller hands each one back
+// (Release) once drawn, and the thread releases its data
+// (HUL_ReleasePageData) before its next parse. Without a thread (it could
+// not be started) the pages are parsed in Next and released in Release.
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <mutex>
-#include <optional>
 #include <thread>
+#include <vector>
 
 #include "hul/HULDataObjs.h"
 
 class CDLDoc;
 class CDLPage;
+class CPdfAnnotEntry;
+
+// Maps user-space points of one page into book coordinates.
+struct PdfPageMap {
+    bool loaded = false;  // false: no page, or the kernel gave no base matrix
+    double m[6] = {1, 0, 0, 1, 0, 0};
+    double unit = 1.0;
+    double box[4] = {0, 0, 0, 0};  // the visible box (CropBox, else MediaBox)
+
+    // Reads the page's base matrix, user unit and box (under the kernel lock).
+    bool Load(CDLPage* page);
+    // False for a point that is damage rather than a place on the page.
+    bool Map(double x, double y, double* bx, double* by) const;
+};
 
 struct PdfPageData {
     int32_t number = 0;         // 1-based page of the document
@@ -31,6 +50,20 @@ struct PdfPageData {
     // Per font of the page: how many glyphs the kernel's font registry listed
     // once this page was parsed (later parses append to the list).
     std::map<int32_t, size_t> registered;
+    // What drawing needs of the kernel besides the records, read with them:
+    // the page's Link annotations (they live as long as the page) and its
+    // map, the pages of the range the links go to (by 0-based page) ...
+    bool linksLoaded = false;
+    std::vector<const CPdfAnnotEntry*> links;
+    PdfPageMap linkMap;
+    std::map<int32_t, PdfPageMap> targets;
+    // ... and per font the registry's glyphs this page added: from `first`
+    // of the registry's list on.
+    struct AddedGlyphs {
+        size_t first = 0;
+        std::vector<HUL_DATA_FONT_GLYPH> glyphs;
+    };
+    std::map<int32_t, AddedGlyphs> addedGlyphs;
 };
 
 class CPdfPageReader
@@ -45,20 +78,32 @@ public:
 
     // The next page of the range, waiting for its parse; false after the last.
     bool Next(PdfPageData& out);
+    // A page Next handed out is drawn: its data (null: none) is no longer
+    // used, released now or by the thread before its next parse.
+    void Release(CDLPage* page);
     std::mutex& KernelLock() { return m_kernel; }
 
 private:
     void Run(int32_t first);
     // Parses page `number` under the kernel lock.
     PdfPageData Read(int32_t number);
+    // Releases the data of `pages` under the kernel lock.
+    void ReleaseNow(const std::vector<CDLPage*>& pages);
+
+    static constexpr size_t kAhead = 2;
 
     CDLDoc* m_document;
+    int32_t m_first;
     int32_t m_next;   // the page Next hands out next
     int32_t m_last;
+    // Per font: the registry's glyphs handed out with the pages read so far (Read).
+    std::map<int32_t, size_t> m_glyphsRead;
     std::mutex m_kernel;
-    std::mutex m_lock;  // guards m_ready and m_stop
+    std::mutex m_lock;  // guards m_ready, m_released, m_done and m_stop
     std::condition_variable m_changed;
-    std::optional<PdfPageData> m_ready;
+    std::deque<PdfPageData> m_ready;   // parsed, in order
+    std::vector<CDLPage*> m_released;  // handed back, released by the thread next
+    bool m_done = false;               // the thread releases nothing more
     bool m_stop = false;
     std::thread m_thread;
 };
