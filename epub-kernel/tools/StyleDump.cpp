@@ -91,8 +91,11 @@ void PrintGroups(const EKStyleRecord& r)
 {
     if (const EKFontGroup* f = r.font) {
         std::string families;
-        for (const CWideString& name : f->families)
-            families += (families.empty() ? "" : "|") + Utf8(name);
+        for (const CWideString& name : f->families) {
+            if (!families.empty())
+                families += '|';
+            families += Utf8(name);
+        }
         std::printf("  font families=%s style=%d weight=%d size=%s variant=%d color=%s line-height=%s\n",
                     families.empty() ? "-" : families.c_str(), f->style, f->weight, Length(f->size).c_str(),
                     f->variant, Colour(f->color).c_str(), Length(f->lineHeight).c_str());
@@ -135,9 +138,18 @@ void PrintGroups(const EKStyleRecord& r)
 std::string SelectorText(const EKSelector& selector, const std::vector<EKSelectorStep>& steps)
 {
     std::string text;
-    for (auto step = steps.rbegin(); step != steps.rend(); ++step)
-        text += "[" + std::to_string(step->tag) + Utf8(step->key) + "]" + Combinator(step->combinator);
-    return text + "[" + std::to_string(selector.tag) + Utf8(selector.key) + "]";
+    auto append = [&text](int32_t tag, const CWideString& key) {
+        text += '[';
+        text += std::to_string(tag);
+        text += Utf8(key);
+        text += ']';
+    };
+    for (auto step = steps.rbegin(); step != steps.rend(); ++step) {
+        append(step->tag, step->key);
+        text += Combinator(step->combinator);
+    }
+    append(selector.tag, selector.key);
+    return text;
 }
 
 void PrintParsed(const EKParsedRule& rule)

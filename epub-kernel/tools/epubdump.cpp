@@ -75,8 +75,11 @@ void PrintManifest(EKBookModel& model)
     std::printf("manifest %zu\n", model.manifestByHref.size());
     for (const auto& [href, item] : model.manifestByHref) {
         std::string ids;
-        for (const CWideString& id : item->ids)
-            ids += (ids.empty() ? "" : ",") + Escaped(id);
+        for (const CWideString& id : item->ids) {
+            if (!ids.empty())
+                ids += ',';
+            ids += Escaped(id);
+        }
         std::printf("item href=%s kind=%d spine=%d ids=%s\n", Escaped(item->href).c_str(), item->kind,
                     item->spinePosition, ids.empty() ? "-" : ids.c_str());
     }
