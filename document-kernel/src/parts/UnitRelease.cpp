@@ -1,6 +1,6 @@
 #include "parts/UnitRelease.h"
 
-#include <vector>
+#include <initializer_list>
 
 #include "base/WideString.h"
 #include "model/QuirActions.h"
@@ -147,16 +147,19 @@ int32_t ReleasePageUnit(CQuirPage& page, int32_t unitId)
         return 1;
     if (ReleaseContentRefers(pagePart->Content.get(), unitId) || ReleaseActionsRefer(pagePart->Actions.get(), unitId))
         return 1;
-    for (int32_t i = 0; i < container->GetPartCount(); ++i) {
-        const CQuirResPart* content = container->PartAt(i)->GetContent();
-        if (!content)
-            continue;
-        for (const auto& group : content->Groups)
-            if (group)
-                for (const auto& member : group->Items)
-                    if (member && ReleaseUnitRefers(*member, unitId))
-                        return 1;
-    }
+    // The page's units, and the document's, whose members may resolve here.
+    CQuirDocument* document = page.GetDocument();
+    for (CQuirResourceContainer* holder : {container, document ? document->GetResourceContainer() : nullptr})
+        for (int32_t i = 0; holder && i < holder->GetPartCount(); ++i) {
+            const CQuirResPart* content = holder->PartAt(i)->GetContent();
+            if (!content)
+                continue;
+            for (const auto& group : content->Groups)
+                if (group)
+                    for (const auto& member : group->Items)
+                        if (member && ReleaseUnitRefers(*member, unitId))
+                            return 1;
+        }
     if (ReleasePartShared(page, owner.GetPartPath()))
         return 1;
     if (!owner.RemoveResource(unit->GetResourceType(), unitId))

@@ -112,8 +112,12 @@ const CQuirFont* CQuirTextPiece::EmbeddedFontOf(CQuirPageContext* pages) const
 {
     if (!pages || fontReference == 0)
         return nullptr;
+    // Only a page LoadPageResources bound: binding registers fonts with the
+    // font cache, whose lock the layout holds.
     CQuirPage* page = pages->FindPage(pageId);
-    const auto* font = dynamic_cast<const CQuirFont*>(page ? pages->FindResource(page, fontReference) : nullptr);
+    if (!page || page->GetLoadLevel() < 2)
+        return nullptr;
+    const auto* font = dynamic_cast<const CQuirFont*>(pages->FindResource(page, fontReference));
     return font && font->EmbeddedFont ? font : nullptr;
 }
 

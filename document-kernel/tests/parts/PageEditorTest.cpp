@@ -197,6 +197,12 @@ TEST(PageEditorTest, RemovedObjectReleasesItsUnitWhenNothingElseUsesIt)
                                    R"(<Content><Layer><PageBlock ID="70"><PageObject ID="71" BaseRef="4" DrawParam="5"/>)"
                                    R"(</PageBlock></Layer></Content></CompositeGraphicUnit></CompositeGraphicUnits>)");
     alsoInComposite[u"/Doc_0/Page_1/Res.xml"] = res;
+    BookItems inPublicComposite = Book(kTwoRects);
+    std::string document = OnePageDocument("0.2645833333", "0 0 100 80");
+    document.insert(document.find("</CommonData>"), "<PublicRes>PublicRes.xml</PublicRes>");
+    inPublicComposite[u"/Doc_0/Document.xml"] = document;
+    inPublicComposite[u"/Doc_0/PublicRes.xml"] =
+        R"(<Res BaseLoc="Res">)" + res.substr(res.find("<CompositeGraphicUnits>"));
     const char* blueTwice = R"(<Page><PageRes>Res.xml</PageRes><Content><Layer><PageBlock ID="50">)"
                             R"(<PageObject ID="51" BaseRef="3" DrawParam="2"/><PageObject ID="52" BaseRef="4" DrawParam="5"/>)"
                             R"(<PageObject ID="53" BaseRef="4" DrawParam="5" CTM="1 0 0 1 30 25"/>)"
@@ -214,6 +220,7 @@ TEST(PageEditorTest, RemovedObjectReleasesItsUnitWhenNothingElseUsesIt)
         {"kept without releaseUnit", Book(kTwoRects), false, 0, u"/Doc_0/Page_1/Res.xml", "1"},
         {"another object places it", Book(blueTwice), true, 1, u"/Doc_0/Page_1/Res.xml", "1"},
         {"a composite unit draws it", alsoInComposite, true, 1, u"/Doc_0/Page_1/Res.xml", "1"},
+        {"a public composite unit draws it", inPublicComposite, true, 1, u"/Doc_0/Page_1/Res.xml", "1"},
         {"another page lists its part", TwoPagesOnePartBook(kTwoRects), true, 1, u"/Doc_0/Page_1/Res.xml", "1"},
         {"a public part holds it", PublicPathsBook(kTwoRects), true, 1, u"/Doc_0/PublicRes.xml", "1"},
     };
