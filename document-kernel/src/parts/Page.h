@@ -129,8 +129,9 @@ public:
     // The page's own template list (written into its part) replaces the
     // inherited one; IDs no template page of the document has are dropped.
     void ReplaceTemplates(const std::vector<int32_t>& ids);
-    // The page's first resource part gained a unit: the save writes it too.
-    void MarkResourcesEdited() { m_resourcesEdited = true; }
+    // A resource part of the page (by index, the first by default) changed:
+    // the save writes it too.
+    void MarkResourcesEdited(int32_t part = 0) { m_editedResourceParts.insert(part); }
     void LimitLoadLevel(int32_t level)
     {
         if (m_loadLevel > level)
@@ -161,7 +162,7 @@ private:
     std::vector<int32_t> m_templateIds;
     std::vector<CQuirTemplatePage*> m_templates;
     bool m_templatesFromDirectory = false;
-    bool m_resourcesEdited = false;
+    std::set<int32_t> m_editedResourceParts;
     // Page objects by ID, built on the first lookup.
     std::map<int32_t, CQuirPageObject*> m_objectsById;
     bool m_objectsIndexed = false;

@@ -20,6 +20,7 @@
 #include "parts/ContentTransform.h"
 #include "parts/Page.h"
 #include "parts/Resources.h"
+#include "parts/UnitRelease.h"
 #include "model/ModelWriting.h"
 #include "serializers/ActionWriters.h"
 #include "serializers/ResourcePartWriter.h"
@@ -297,7 +298,7 @@ int32_t CQuirPageEditor::SetBox(int32_t type, const QuirRect* box)
     return 0;
 }
 
-int32_t CQuirPageEditor::RemovePageObject(int32_t id, bool)
+int32_t CQuirPageEditor::RemovePageObject(int32_t id, bool releaseUnit)
 {
     CQuirPage* page = Page();
     CQuirPagePart* part = nullptr;
@@ -305,10 +306,18 @@ int32_t CQuirPageEditor::RemovePageObject(int32_t id, bool)
         return result;
     if (!part || !part->Content)
         return 3005;
-    if (!TakeFromContent(*part->Content, id))
+    std::unique_ptr<CQuirPageObject> taken = TakeFromContent(*part->Content, id);
+    if (!taken)
         return 3005;
+    const int32_t unitId = taken->BaseRef;
+    taken.reset();
     NoteContentEdit(*page);
     m_modified = true;
+    // The object stays removed when its unit may not go.
+    if (releaseUnit && ReleasePageUnit(*page, unitId) != 0)
+        return 1;
+    if (releaseUnit)
+        page->LimitLoadLevel(2);
     return 0;
 }
 

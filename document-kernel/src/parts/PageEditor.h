@@ -54,9 +54,10 @@ public:
     // after the neighbour when that layer holds it, else at its end.
     int32_t InsertPageObjectAt(int32_t layerIndex, int32_t layerType, IQuirObject** pageObject,
                                IQuirObject* neighbour) override;
-    // Edit permission (51); 3005 when no page object has the ID; the unit
-    // stays in its resource part (its removal needs the resource writers'
-    // bookkeeping: releaseUnit is not acted on).
+    // Edit permission (51); 3005 when no page object has the ID. With
+    // releaseUnit the object's unit leaves its resource part too (written by
+    // the page's save), unless it may still be drawn (ReleasePageUnit): then
+    // 1, the object removed all the same.
     int32_t RemovePageObject(int32_t id, bool releaseUnit) override;
     // Edit permission; the members of the composite unit the object places
     // become page objects of the body layer under its CTM, and the object is

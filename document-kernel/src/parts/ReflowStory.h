@@ -173,8 +173,14 @@ public:
     // Null when it cannot be made.
     CZemFlowLayout* GetLayout();
     CZemPaginator* GetPaginator();
+    CQuirDocument* GetDocument() const { return m_document; }
 
 private:
+    // The pages the story's own layouts and drawings reach (fonts, pictures),
+    // made on first use; null without memory.
+    CQuirPageContext* Pages();
+    // Each new layout keeps only the pages it reaches.
+    void ForgetPages();
     // The block, requested from the loader first; null for a bad index.
     IQuirStoryUnit* Block(int32_t block) const;
     // Starts an item loader as the block source: its result.

@@ -327,6 +327,27 @@ int32_t CQuirResourcePart::RegisterMembers()
     return result;
 }
 
+bool CQuirResourcePart::RemoveResource(int32_t kind, int32_t id)
+{
+    CQuirResourceObject* held = Find(id, kind);
+    if (!held || !m_content || kind == 0)
+        return false;
+    for (auto& group : m_content->Groups) {
+        if (!group)
+            continue;
+        for (auto it = group->Items.begin(); it != group->Items.end(); ++it)
+            if (it->get() == held) {
+                m_idTable.erase(id);
+                if (QuirResourceTable* table = KindTable(kind))
+                    table->erase(id);
+                m_views.erase(held);
+                group->Items.erase(it);
+                return true;
+            }
+    }
+    return false;
+}
+
 QuirResourceTable* CQuirResourcePart::KindTable(int32_t kind)
 {
     if (kind == 0)

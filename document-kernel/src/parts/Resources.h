@@ -141,6 +141,10 @@ public:
     void SetContent(std::unique_ptr<CQuirResPart> content);
     void SetLoadFailed(bool failed) { m_loadFailed = failed; }
     int32_t RegisterMembers();
+    // The member of `kind` and `id` taken out of its group and the ID tables
+    // and destroyed; false when the part holds none. Files it keeps beside
+    // the part stay in the package.
+    bool RemoveResource(int32_t kind, int32_t id);
 
     QuirResourceTable& IdTable() { return m_idTable; }
     QuirResourceTable* KindTable(int32_t kind);

@@ -34,8 +34,19 @@ int32_t CQuirReflowStory::LayoutPage(StoryPosition start, StoryPosition end, dou
     if (!CollectLayoutWindow(start.block, last))
         return ZEM_E_INVALID_ARG;
     layout->SetBox(width, height, zoom, resolution);
+    ForgetPages();
     CQuirLayoutContext load(nullptr);
+    load.Pages = Pages();
     return layout->LayoutRegion(&load, &m_layoutPieces, start.offset, true, 0.0);
+}
+
+void CQuirReflowStory::ForgetPages() { m_pages.reset(); }
+
+CQuirPageContext* CQuirReflowStory::Pages()
+{
+    if (!m_pages)
+        m_pages.reset(new (std::nothrow) CQuirPageContext(m_document));
+    return m_pages.get();
 }
 
 bool CQuirReflowStory::CollectLayoutWindow(int32_t first, int32_t last)
@@ -67,10 +78,8 @@ int32_t CQuirReflowStory::DrawLayout(const RenderTarget* target, double dx, doub
     if (!device || !device->Attach(ZEM_TARGET_BUFFER, target, false, 0))
         return ZEM_E_FAIL;
     device->SetRenderFlags(RF_ANTIALIAS | RF_FILTER_BITMAPS);
-    if (!m_pages)
-        m_pages.reset(new (std::nothrow) CQuirPageContext(m_document));
     CQuirLayoutContext load(nullptr);
-    load.Pages = m_pages.get();
+    load.Pages = Pages();
     const int32_t result
         = layout->DrawGlyphs(0, 0, &load, device.get(), static_cast<int32_t>(layout->Lines().size()) - 1, dx, dy);
     device->Detach();

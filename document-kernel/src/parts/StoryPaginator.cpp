@@ -6,6 +6,7 @@
 #include "parts/ReflowStory.h"
 #include "reflow/FlowLayout.h"
 #include "reflow/LayoutContext.h"
+#include "reflow/PageContext.h"
 #include "zem/ZemResult.h"
 
 CZemPaginator::CZemPaginator(CQuirReflowStory* story) : m_story(story) {}
@@ -158,7 +159,11 @@ bool CZemPaginator::LayoutSection(Section& section, int32_t index)
         m_sink->OnSectionStarted(index);
     StoryPosition current{section.startBlock, 0};
     int64_t budget = 1;
+    // Pages of this thread's own, kept for the section: its text is measured
+    // in the fonts the story's drawings use.
+    CQuirPageContext pages(m_story->GetDocument());
     CQuirLayoutContext load(nullptr);
+    load.Pages = &pages;
     for (;;) {
         if (!m_story->HasBlock(current.block))
             return false;

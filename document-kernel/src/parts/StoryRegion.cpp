@@ -95,10 +95,8 @@ int32_t CQuirReflowStory::DrawLines(const StoryDrawRequest& request, int32_t fir
         device->SetGamma(request.gamma);
     int32_t result = ZEM_OK;
     if (first >= 0 && first <= last) {
-        if (!m_pages)
-            m_pages.reset(new (std::nothrow) CQuirPageContext(m_document));
         CQuirLayoutContext load(nullptr);
-        load.Pages = m_pages.get();
+        load.Pages = Pages();
         void* saved = device->SaveClip();
         const double* box = request.box;
         device->ClipRect(std::min(box[0], box[2]), std::min(box[1], box[3]), std::max(box[0], box[2]),
@@ -146,11 +144,13 @@ int32_t CQuirReflowStory::DrawRegion(const StoryDrawRequest& request, StoryDrawR
         = fraction < 1.0 ? BlockAfter(anchor, int64_t(std::ceil((1.0 - fraction) * window))) : anchor.block;
     double shift = 0.0;
     bool shifted = false;
+    ForgetPages();
     for (int round = 0; round < kRegionRounds; ++round) {
         layout->Reset();
         if (!CollectLayoutWindow(firstBlock, lastBlock))
             return ZEM_E_INVALID_ARG;
         CQuirLayoutContext load(nullptr);
+        load.Pages = Pages();
         if (const int32_t code = layout->LayoutRegion(&load, &m_layoutPieces, LayoutNumberOf(anchor), false,
                                                       axis.anchor))
             return code;
@@ -295,7 +295,9 @@ int32_t CQuirReflowStory::DrawBlocks(const StoryDrawRequest& request)
     layout->Reset();
     if (!CollectLayoutWindow(start.block, last))
         return ZEM_E_INVALID_ARG;
+    ForgetPages();
     CQuirLayoutContext load(nullptr);
+    load.Pages = Pages();
     if (const int32_t code = layout->LayoutRegion(&load, &m_layoutPieces, start.offset, false, 0.0))
         return code;
     const int32_t lineCount = static_cast<int32_t>(layout->Lines().size());

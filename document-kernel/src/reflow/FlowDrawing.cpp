@@ -25,6 +25,8 @@ namespace {
 // The style table's text flags: what a piece brings itself.
 constexpr int32_t kPieceFont = 1;
 constexpr int32_t kPieceSize = 2;
+constexpr int32_t kPieceNoItalic = 4;
+constexpr int32_t kPieceNoBold = 8;
 constexpr int32_t kPieceColours = 16;
 
 const CQuirStyleFont* FirstFontOf(const CQuirPieceStyle* style)
@@ -49,6 +51,7 @@ CFloatMatrix ViewOf(const double* m)
 // What a text piece is drawn with.
 struct PieceLook {
     const char16_t* face = nullptr;
+    const CQuirFont* font = nullptr;  // an embedded font, chosen over the face
     double points = 10.0;
     int32_t italic = 1;
     int32_t bold = 1;
@@ -56,7 +59,7 @@ struct PieceLook {
     double scale = 1.0;
 };
 
-PieceLook LookOfPiece(const CQuirReflowItem& item, const CQuirStyleTable* styles)
+PieceLook LookOfPiece(const CQuirReflowItem& item, const CQuirStyleTable* styles, CQuirPageContext* pages)
 {
     const int32_t flags = styles ? styles->TextFlags : -1;
     const auto& piece = static_cast<const CQuirTextPiece&>(item);
@@ -76,6 +79,14 @@ PieceLook LookOfPiece(const CQuirReflowItem& item, const CQuirStyleTable* styles
     if (font) {
         look.italic = font->Style == 1 ? 2 : 1;
         look.bold = font->Weight == 1 ? 2 : 1;
+    }
+    // The Font the layout measured the piece in (CQuirTextPiece::FillBlockContent).
+    if (flags & kPieceFont) {
+        look.font = piece.EmbeddedFontOf(pages);
+        if (look.font && (flags & kPieceNoItalic))
+            look.italic = 1;
+        if (look.font && (flags & kPieceNoBold))
+            look.bold = 1;
     }
     if ((flags & kPieceColours) && piece.style) {
         look.color = piece.style->GetColorARGB();
@@ -191,15 +202,20 @@ int32_t CZemFlowLayout::HitTestLines(double x, double y, int32_t firstLine, int3
     return ZEM_OK;
 }
 
-int32_t CZemFlowLayout::DrawTextRun(const CQuirReflowItem& piece, const ZemFlowGlyph* const* glyphs, int32_t count,
-                                    IZemRenderDevice* device, double dx, double dy)
+int32_t CZemFlowLayout::DrawTextRun(CQuirLayoutContext* load, const CQuirReflowItem& piece,
+                                    const ZemFlowGlyph* const* glyphs, int32_t count, IZemRenderDevice* device,
+                                    double dx, double dy)
 {
     CZemFontCache* cache = m_fontEngine->GetCache();
     if (!cache)
         return ZEM_E_FAIL;
-    const PieceLook look = LookOfPiece(piece, m_styles);
+    // Found before the lock: finding a page may load it.
+    const PieceLook look = LookOfPiece(piece, m_styles, load ? load->Pages : nullptr);
     FontCacheWriteLock lock(cache);
-    if (!m_fontEngine->SelectFontByName(look.face, PointsToDevice(&m_feeder, look.points), look.italic, look.bold))
+    const double size = PointsToDevice(&m_feeder, look.points);
+    const bool selected = look.font ? m_fontEngine->SelectFontMemory(look.font, size, look.italic, look.bold)
+                                    : m_fontEngine->SelectFontByName(look.face, size, look.italic, look.bold);
+    if (!selected)
         return ZEM_OK;
     const ZemFontRequest* font = m_fontEngine->GetCurrentFont();
     if (!font)
@@ -327,7 +343,7 @@ int32_t CZemFlowLayout::DrawGlyphs(int32_t offsetShift, int32_t firstLine, CQuir
                 if (k == end && line.hasLineEnd)
                     run.push_back(&line.lineEnd);
                 if (const int32_t rc
-                    = DrawTextRun(*piece, run.data(), static_cast<int32_t>(run.size()), device, dx, dy))
+                    = DrawTextRun(load, *piece, run.data(), static_cast<int32_t>(run.size()), device, dx, dy))
                     return rc;
             } else if (piece->GetKind() == QUIR_REFLOW_PICTURE) {
                 for (const ZemFlowGlyph* glyph : run)

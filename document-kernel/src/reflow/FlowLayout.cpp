@@ -111,10 +111,10 @@ int32_t CZemFlowLayout::PreparePieces(CQuirLayoutContext* load, CQuirReflowItemL
         m_pieceStarts.push_back(static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX)));
         if (!piece)
             continue;
-        piece->LoadPageResources(nullptr);
+        // Outside the font cache's lock, which loading a page takes.
+        piece->LoadPageResources(load ? load->Pages : nullptr);
         total += std::max(piece->GetLength(), 0);
     }
-    (void)load;
     return static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX));
 }
 
@@ -125,6 +125,8 @@ void CZemFlowLayout::ResetFeeder(CQuirLayoutContext* load, CQuirReflowItemList* 
     else
         m_feeder.CurrentStyle = DefaultReflowTextStyle();
     m_feeder.FileContext = m_context;
+    m_feeder.Pages = load ? load->Pages : nullptr;
+    m_feeder.Styles = m_styles;
     m_feeder.Items = pieces;
     m_feeder.NextItem = 0;
     m_feeder.SkipCharacters = startOffset;

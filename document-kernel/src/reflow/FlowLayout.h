@@ -114,8 +114,8 @@ private:
     // The index of the piece that holds character `number`; -1 past the end.
     int32_t PieceOfCharacter(int32_t number) const;
     // Glyphs of one text piece in the piece's font, size and colour.
-    int32_t DrawTextRun(const CQuirReflowItem& piece, const ZemFlowGlyph* const* glyphs, int32_t count,
-                        IZemRenderDevice* device, double dx, double dy);
+    int32_t DrawTextRun(CQuirLayoutContext* load, const CQuirReflowItem& piece, const ZemFlowGlyph* const* glyphs,
+                        int32_t count, IZemRenderDevice* device, double dx, double dy);
     void DrawObjectPiece(CQuirLayoutContext* load, const CQuirReflowItem& piece, const ZemFlowGlyph& glyph,
                          IZemRenderDevice* device, double dx, double dy);
 

@@ -9,6 +9,7 @@
 
 class CQuirFileContext;
 class CQuirPageContext;
+struct CQuirStyleTable;
 
 // The text style of reflowed text: italic and bold 2 when requested, 1 not.
 struct QuirReflowTextStyle {
@@ -37,9 +38,13 @@ public:
     bool FirstOfParagraph = true;
     double AvailableWidth = 0.0;
     double AvailableHeight = 0.0;
-    // Pages and resources that drawing reaches for objects (not owned);
-    // null: objects are not drawn.
+    // Pages and resources that layout and drawing reach for fonts and
+    // objects (not owned); null: objects are not drawn and text is set in
+    // the faces its styles name.
     CQuirPageContext* Pages = nullptr;
+    // The reflow options and text flags in force (not owned); null: all
+    // flags set.
+    const CQuirStyleTable* Styles = nullptr;
 };
 
 // The default style of every new layout context: font ID 0, size 10 and the

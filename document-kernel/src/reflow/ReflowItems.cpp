@@ -11,9 +11,11 @@
 #include "model/QuirGraphics.h"
 #include "model/QuirStructure.h"
 #include "ostral/ContentItems.h"
+#include "parts/Page.h"
 #include "parts/PageContent.h"
 #include "reflow/FlowLayout.h"
 #include "reflow/LayoutContext.h"
+#include "reflow/PageContext.h"
 #include "text/TextExtraction.h"
 #include "text/TextRuns.h"
 #include "zem/ZemResult.h"
@@ -26,6 +28,7 @@ bool CQuirReflowItem::MergeWith(CQuirReflowItem*) { return false; }
 int32_t CQuirReflowItem::GetLength() const { return 0; }
 bool CQuirReflowItem::IsContent() const { return true; }
 bool CQuirReflowItem::AppendLineFeed() { return false; }
+void CQuirReflowItem::LoadPageResources(CQuirPageContext*) {}
 bool CQuirReflowItem::FillBlockContent(CQuirLayoutContext*, ostral::BlockContentItem*) { return false; }
 void CQuirReflowItem::CopyAttributes(const CQuirReflowItem* item)
 {
@@ -99,6 +102,25 @@ const char16_t* FaceOfStyle(const CQuirPieceStyle* style)
 
 }  // namespace
 
+void CQuirTextPiece::LoadPageResources(CQuirPageContext* page)
+{
+    if (CQuirPage* loaded = page ? page->FindPage(pageId) : nullptr)
+        loaded->EnsureLoaded(2);
+}
+
+const CQuirFont* CQuirTextPiece::EmbeddedFontOf(CQuirPageContext* pages) const
+{
+    if (!pages || fontReference == 0)
+        return nullptr;
+    // Only a page LoadPageResources bound: binding registers fonts with the
+    // font cache, whose lock the layout holds.
+    CQuirPage* page = pages->FindPage(pageId);
+    if (!page || page->GetLoadLevel() < 2)
+        return nullptr;
+    const auto* font = dynamic_cast<const CQuirFont*>(pages->FindResource(page, fontReference));
+    return font && font->EmbeddedFont ? font : nullptr;
+}
+
 bool CQuirTextPiece::FillBlockContent(CQuirLayoutContext* layout, ostral::BlockContentItem* content)
 {
     if (!content || text.IsEmpty())
@@ -111,6 +133,16 @@ bool CQuirTextPiece::FillBlockContent(CQuirLayoutContext* layout, ostral::BlockC
     content->fontName = FaceOfStyle(style);
     content->fontParam1 = font && font->Style == 1 ? 2 : 1;
     content->fontParam2 = font && font->Weight == 1 ? 2 : 1;
+    const int32_t flags = layout && layout->Styles ? layout->Styles->TextFlags : -1;
+    if (const CQuirFont* embedded = (flags & 1) && layout ? EmbeddedFontOf(layout->Pages) : nullptr) {
+        // Measured in the face drawing selects (FlowDrawing.cpp).
+        content->fontSource = 2;
+        content->fontName = embedded;
+        if (flags & 4)
+            content->fontParam1 = 1;
+        if (flags & 8)
+            content->fontParam2 = 1;
+    }
     double size = fontSize > 0 ? fontSize : (font && font->Size > 0 ? font->Size : 10.0);
     content->fontSize = layout ? PointsToDevice(layout, size) : size;
     content->subscript = verticalKind == 15;

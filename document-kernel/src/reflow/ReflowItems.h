@@ -9,6 +9,7 @@
 
 #include "base/WideString.h"
 
+class CQuirFont;
 class CQuirPageObject;
 class CQuirReflowItem;
 class CQuirPageContext;
@@ -84,8 +85,17 @@ public:
     // The length of the text.
     int32_t GetLength() const override;
     bool AppendLineFeed() override;
+    // Its page loaded with its resources (kept by the page context), so that
+    // layout and drawing find its font without loading anything.
+    void LoadPageResources(CQuirPageContext* page) override;
+    // With text flag bit 0 and a font reference to a Font with an embedded
+    // font among its page's resources: that Font (bits 2 and 3 clear italic
+    // and bold); else the face of the style's first font, by name.
     bool FillBlockContent(CQuirLayoutContext* layout, ostral::BlockContentItem* content) override;
     void CopyAttributes(const CQuirReflowItem* item) override;
+    // The Font of the font reference when it has an embedded font, found
+    // through the page context; null otherwise.
+    const CQuirFont* EmbeddedFontOf(CQuirPageContext* pages) const;
 
     int32_t pageId = 0;
     int32_t fontReference = 0;

@@ -107,19 +107,22 @@ int32_t CQuirPage::Save(int32_t subset, int32_t version, IQuirSaveProgress*)
     // Deflated XML, as every part the kernel stores in place.
     result = context->WriteItemStream(XDA_ECS_DEFLATE, context->GetDefaultItemKeyInfo(m_partPath.GetText(), 0),
                                       m_partPath.GetText(), stream.get());
-    CQuirResourcePart* resources = m_resources ? m_resources->PartAt(0) : nullptr;
-    if (result != 0 || !m_resourcesEdited || !resources)
-        return result;
-    raw = nullptr;
-    if ((result = CreateEosStream(EOS_KIND_DYNAMIC_MEMORY, nullptr, EOS_MODE_CLOSE, &raw)) != 0)
-        return result;
-    std::unique_ptr<IEosStream> resourceStream(raw);
-    if ((result = WriteResourcePart(resourceStream.get(), *resources, subset, version)) != 0)
-        return result;
-    const char16_t* path = resources->GetPartPath().GetText();
-    result = context->WriteItemStream(XDA_ECS_DEFLATE, context->GetDefaultItemKeyInfo(path, 0), path,
-                                      resourceStream.get());
-    if (result == 0)
-        m_resourcesEdited = false;
+    while (result == 0 && !m_editedResourceParts.empty()) {
+        const int32_t index = *m_editedResourceParts.begin();
+        CQuirResourcePart* resources = m_resources ? m_resources->PartAt(index) : nullptr;
+        if (resources) {
+            raw = nullptr;
+            if ((result = CreateEosStream(EOS_KIND_DYNAMIC_MEMORY, nullptr, EOS_MODE_CLOSE, &raw)) != 0)
+                return result;
+            std::unique_ptr<IEosStream> resourceStream(raw);
+            if ((result = WriteResourcePart(resourceStream.get(), *resources, subset, version)) != 0)
+                return result;
+            const char16_t* path = resources->GetPartPath().GetText();
+            result = context->WriteItemStream(XDA_ECS_DEFLATE, context->GetDefaultItemKeyInfo(path, 0), path,
+                                              resourceStream.get());
+        }
+        if (result == 0)
+            m_editedResourceParts.erase(index);
+    }
     return result;
 }

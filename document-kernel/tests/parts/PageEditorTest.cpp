@@ -150,6 +150,101 @@ TEST(PageEditorTest, RemovedObjectIsGoneAfterTheSave)
     EXPECT_EQ(DrawSaved(book), wanted);
 }
 
+namespace {
+
+// The rectangles' paths in the document's public resources and the draw
+// parameters in the page's own part, which the kernel can write again.
+BookItems PublicPathsBook(const char* page)
+{
+    const std::string res(kResources);
+    const size_t paths = res.find("<Paths>");
+    BookItems items = Book(page);
+    std::string document = OnePageDocument("0.2645833333", "0 0 100 80");
+    document.insert(document.find("</CommonData>"), "<PublicRes>PublicRes.xml</PublicRes>");
+    items[u"/Doc_0/Document.xml"] = document;
+    items[u"/Doc_0/PublicRes.xml"] = R"(<Res BaseLoc="Res">)" + res.substr(paths);
+    items[u"/Doc_0/Page_1/Res.xml"] = res.substr(0, paths) + "</Res>";
+    return items;
+}
+
+// The book of Book(page) with a second page whose own objects use the first
+// page's resource part.
+BookItems TwoPagesOnePartBook(const char* page)
+{
+    BookItems items = Book(page);
+    std::string document = OnePageDocument("0.2645833333", "0 0 100 80");
+    const std::string one = R"(<PageSet Count="1"><Page ID="11" BaseLoc="Page_1/Content.xml"/>)";
+    document.replace(document.find(one), one.size(),
+                     R"(<PageSet Count="2"><Page ID="11" BaseLoc="Page_1/Content.xml"/>)"
+                     R"(<Page ID="12" BaseLoc="Page_2/Content.xml"/>)");
+    items[u"/Doc_0/Document.xml"] = document;
+    items[u"/Doc_0/Page_2/Content.xml"] =
+        R"(<Page><PageRes>/Doc_0/Page_1/Res.xml</PageRes><Content><Layer><PageBlock ID="60">)"
+        R"(<PageObject ID="61" BaseRef="3" DrawParam="2"/></PageBlock></Layer></Content></Page>)";
+    return items;
+}
+
+}  // namespace
+
+// Removing the blue rectangle's object with its unit: the unit goes from the
+// page's part unless something may still draw it.
+TEST(PageEditorTest, RemovedObjectReleasesItsUnitWhenNothingElseUsesIt)
+{
+    const std::vector<uint32_t> redOnly = DrawnBook(Book(kRedOnly));
+    BookItems alsoInComposite = Book(kTwoRects);
+    std::string res = kResources;
+    res.insert(res.find("</Res>"), R"(<CompositeGraphicUnits><CompositeGraphicUnit ID="7" Width="40" Height="30">)"
+                                   R"(<Content><Layer><PageBlock ID="70"><PageObject ID="71" BaseRef="4" DrawParam="5"/>)"
+                                   R"(</PageBlock></Layer></Content></CompositeGraphicUnit></CompositeGraphicUnits>)");
+    alsoInComposite[u"/Doc_0/Page_1/Res.xml"] = res;
+    BookItems inPublicComposite = Book(kTwoRects);
+    std::string document = OnePageDocument("0.2645833333", "0 0 100 80");
+    document.insert(document.find("</CommonData>"), "<PublicRes>PublicRes.xml</PublicRes>");
+    inPublicComposite[u"/Doc_0/Document.xml"] = document;
+    inPublicComposite[u"/Doc_0/PublicRes.xml"] =
+        R"(<Res BaseLoc="Res">)" + res.substr(res.find("<CompositeGraphicUnits>"));
+    const char* blueTwice = R"(<Page><PageRes>Res.xml</PageRes><Content><Layer><PageBlock ID="50">)"
+                            R"(<PageObject ID="51" BaseRef="3" DrawParam="2"/><PageObject ID="52" BaseRef="4" DrawParam="5"/>)"
+                            R"(<PageObject ID="53" BaseRef="4" DrawParam="5" CTM="1 0 0 1 30 25"/>)"
+                            R"(</PageBlock></Layer></Content></Page>)";
+    struct Case {
+        const char* name;
+        BookItems items;
+        bool releaseUnit;
+        int32_t result;
+        const char16_t* part;  // the item that holds the blue unit
+        const char* blueUnits;
+    };
+    const Case cases[] = {
+        {"released", Book(kTwoRects), true, 0, u"/Doc_0/Page_1/Res.xml", "0"},
+        {"kept without releaseUnit", Book(kTwoRects), false, 0, u"/Doc_0/Page_1/Res.xml", "1"},
+        {"another object places it", Book(blueTwice), true, 1, u"/Doc_0/Page_1/Res.xml", "1"},
+        {"a composite unit draws it", alsoInComposite, true, 1, u"/Doc_0/Page_1/Res.xml", "1"},
+        {"a public composite unit draws it", inPublicComposite, true, 1, u"/Doc_0/Page_1/Res.xml", "1"},
+        {"another page lists its part", TwoPagesOnePartBook(kTwoRects), true, 1, u"/Doc_0/Page_1/Res.xml", "1"},
+        {"a public part holds it", PublicPathsBook(kTwoRects), true, 1, u"/Doc_0/PublicRes.xml", "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenBook book(c.items);
+        ASSERT_NE(book.Document(), nullptr);
+        {
+            EditedPage edited(book);
+            ASSERT_NE(edited.editor, nullptr);
+            EXPECT_EQ(edited.editor->RemovePageObject(52, c.releaseUnit), c.result);
+            EXPECT_EQ(edited.page->GetObjectByID(52), nullptr);  // removed even when its unit stays
+            EXPECT_EQ(edited.editor->RemovePageObject(52, c.releaseUnit), 3005);
+        }
+        SaveBook(book);
+        const std::string path = book.Folder() + "/book.quir";
+        const std::string part(c.part, c.part + std::char_traits<char16_t>::length(c.part));
+        EXPECT_EQ(BookItemXPath(path, part.c_str(), "count(/Res/Paths/Path[@ID=4])"), c.blueUnits);
+        EXPECT_EQ(BookItemXPath(path, part.c_str(), "count(/Res/Paths/Path[@ID=3])"), "1");
+        if (c.items.size() == Book(kTwoRects).size() && c.result == 0)
+            EXPECT_EQ(DrawSaved(book), redOnly);
+    }
+}
+
 TEST(PageEditorTest, BoxesAreStoredAndDrawn)
 {
     const char* page50 = R"(<Page><Area><PhysicalBox>0 0 50 40</PhysicalBox><ApplicationBox>0 0 50 40</ApplicationBox>)"
@@ -393,25 +488,6 @@ TEST(PageEditorTest, UngroupedMembersAreSavedAndDrawnInPlace)
     SaveBook(book);
     EXPECT_EQ(DrawSaved(book), wanted);
 }
-
-namespace {
-
-// The rectangles' paths in the document's public resources and the draw
-// parameters in the page's own part, which the kernel can write again.
-BookItems PublicPathsBook(const char* page)
-{
-    const std::string res(kResources);
-    const size_t paths = res.find("<Paths>");
-    BookItems items = Book(page);
-    std::string document = OnePageDocument("0.2645833333", "0 0 100 80");
-    document.insert(document.find("</CommonData>"), "<PublicRes>PublicRes.xml</PublicRes>");
-    items[u"/Doc_0/Document.xml"] = document;
-    items[u"/Doc_0/PublicRes.xml"] = R"(<Res BaseLoc="Res">)" + res.substr(paths);
-    items[u"/Doc_0/Page_1/Res.xml"] = res.substr(0, paths) + "</Res>";
-    return items;
-}
-
-}  // namespace
 
 TEST(PageEditorTest, GroupedObjectsAreSavedAndDrawnInPlace)
 {

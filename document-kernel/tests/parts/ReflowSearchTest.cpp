@@ -372,9 +372,29 @@ TEST_F(ReflowSearchTest, HitsAndSelectionsAgreeInBothDirections)
     }
     EXPECT_GT(checked, 0);
 
-    // Two lines of one height: two rectangles.
-    const ZemFlowLine& line0 = layout.Lines()[0];
-    const ZemFlowLine& line1 = layout.Lines()[1];
+    // From the first text line to the next: one rectangle per row between
+    // them (a page may hold an object and a short line sharing one row).
+    auto textLine = [&](size_t i) {
+        const ZemFlowLine& line = layout.Lines()[i];
+        return line.glyphCount > 2 && layout.Glyphs()[size_t(line.firstGlyph)].kind == 0;
+    };
+    size_t row = 0;
+    while (row < layout.Lines().size() && !textLine(row))
+        ++row;
+    size_t next = row + 1;
+    while (next < layout.Lines().size() && !textLine(next))
+        ++next;
+    ASSERT_LT(next, layout.Lines().size());
+    int32_t rows = 0;
+    double bottom = -1e9;
+    for (size_t i = row; i <= next; ++i) {
+        const ZemFlowLine& line = layout.Lines()[i];
+        if (line.y0 >= bottom - 0.01)
+            ++rows;
+        bottom = line.y0 >= bottom - 0.01 ? line.y1 : std::max(bottom, line.y1);
+    }
+    const ZemFlowLine& line0 = layout.Lines()[row];
+    const ZemFlowLine& line1 = layout.Lines()[next];
     const double first[2]
         = {(layout.Glyphs()[size_t(line0.firstGlyph)].box[0] + layout.Glyphs()[size_t(line0.firstGlyph)].box[2]) / 2,
            (line0.y0 + line0.y1) / 2};
@@ -385,7 +405,7 @@ TEST_F(ReflowSearchTest, HitsAndSelectionsAgreeInBothDirections)
     double* rects = nullptr;
     int32_t count = 0;
     ASSERT_EQ(story->GetSelectionRects(from, to, 0, &rects, &count), 0);
-    EXPECT_EQ(count, 2);
+    EXPECT_EQ(count, rows);
     delete[] rects;
     EXPECT_EQ(story->GetSelectionRects(from, from, 0, &rects, &count), 5);
     EXPECT_EQ(story->GetSelectionRects(to, from, 0, &rects, &count), 5);

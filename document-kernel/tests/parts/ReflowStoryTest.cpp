@@ -23,6 +23,7 @@
 #include "platform/TempNames.h"
 #include "reflow/FlowLayout.h"
 #include "reflow/LayoutContext.h"
+#include "reflow/PageContext.h"
 
 namespace {
 
@@ -97,7 +98,10 @@ TEST_F(ReflowStoryTest, BooksPaginateIntoPagesThatHoldTheSourceText)
 
         // Each page laid out for drawing places exactly its own characters.
         CZemFlowLayout* layout = story->GetLayout();
+        // The pages give the fonts the paginator measured with.
+        CQuirPageContext pageFonts(document);
         CQuirLayoutContext load(nullptr);
+        load.Pages = &pageFonts;
         for (const ZemPageRange& page : pages) {
             const int32_t last = page.end.offset > 0 ? page.end.block : page.end.block - 1;
             CQuirReflowItemList pieces;
