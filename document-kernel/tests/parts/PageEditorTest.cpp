@@ -240,8 +240,9 @@ TEST(PageEditorTest, RemovedObjectReleasesItsUnitWhenNothingElseUsesIt)
         const std::string part(c.part, c.part + std::char_traits<char16_t>::length(c.part));
         EXPECT_EQ(BookItemXPath(path, part.c_str(), "count(/Res/Paths/Path[@ID=4])"), c.blueUnits);
         EXPECT_EQ(BookItemXPath(path, part.c_str(), "count(/Res/Paths/Path[@ID=3])"), "1");
-        if (c.items.size() == Book(kTwoRects).size() && c.result == 0)
+        if (c.items.size() == Book(kTwoRects).size() && c.result == 0) {
             EXPECT_EQ(DrawSaved(book), redOnly);
+        }
     }
 }
 

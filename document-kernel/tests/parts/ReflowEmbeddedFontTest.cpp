@@ -135,8 +135,9 @@ TEST_F(ReflowEmbeddedFontTest, TextIsMeasuredAndDrawnInTheEmbeddedFace)
         EXPECT_GT(ink, 0);
         EXPECT_EQ(outside, 0);
         for (const ZemFlowGlyph& glyph : layout.Glyphs())
-            if (glyph.kind == 0 && glyph.visible && glyph.character > u' ')
+            if (glyph.kind == 0 && glyph.visible && glyph.character > u' ') {
                 EXPECT_GT(picture.InkIn(glyph.box[0], glyph.box[1], glyph.box[2], glyph.box[3]), 0)
                     << char(glyph.character);
+            }
     }
 }
