@@ -90,6 +90,20 @@ protected:
         return static_cast<CQuirPageStructureIndex*>(index);
     }
 
+    // The first piece owning a record of a page's index, with that index;
+    // null when no page has one or an index is missing.
+    CQuirPiece* FirstOwningPiece(CQuirPageAccessScope& scope, CQuirPageStructureIndex*& index)
+    {
+        for (int32_t page = 1; page <= document->PageCount(); ++page) {
+            if (!(index = IndexOf(scope, page)))
+                return nullptr;
+            for (const auto& record : index->GetOrder())
+                if (record.owner)
+                    return record.owner;
+        }
+        return nullptr;
+    }
+
     // Saves the open book in place, opens it again and compares every page's
     // index with the independent reader, and page 1 with its drawing.
     void SaveAndCheck(const SavedBook& book, const QuirRect& area, const std::vector<uint32_t>& drawn)
@@ -192,14 +206,7 @@ TEST_F(PageStructureIndexTest, StructureEditsRebuildTheIndexes)
     ASSERT_TRUE(Open(StructuredBooks().front()));
     CQuirPageAccessScope scope(document);
     CQuirPageStructureIndex* index = nullptr;
-    CQuirPiece* piece = nullptr;
-    for (int32_t page = 1; page <= document->PageCount() && !piece; ++page) {
-        index = IndexOf(scope, page);
-        ASSERT_NE(index, nullptr);
-        for (const auto& record : index->GetOrder())
-            if (record.owner && !piece)
-                piece = record.owner;
-    }
+    CQuirPiece* piece = FirstOwningPiece(scope, index);
     ASSERT_NE(piece, nullptr);
     EXPECT_FALSE(document->IsStructureChanged());
     piece->ClearReferenceBlockList();
@@ -224,14 +231,7 @@ TEST_F(PageStructureIndexTest, PiecesEditedThroughTheInterfacesReachTheIndex)
     ASSERT_TRUE(Open(StructuredBooks().front()));
     CQuirPageAccessScope scope(document);
     CQuirPageStructureIndex* index = nullptr;
-    CQuirPiece* piece = nullptr;
-    for (int32_t page = 1; page <= document->PageCount() && !piece; ++page) {
-        index = IndexOf(scope, page);
-        ASSERT_NE(index, nullptr);
-        for (const auto& record : index->GetOrder())
-            if (record.owner && !piece)
-                piece = record.owner;
-    }
+    CQuirPiece* piece = FirstOwningPiece(scope, index);
     ASSERT_NE(piece, nullptr);
     auto* fragment = dynamic_cast<CQuirParagraphFragment*>(piece->GetParent());
     ASSERT_NE(fragment, nullptr);
