@@ -55,7 +55,8 @@ private:
   int64_t FileOffset(int64_t offset) const { return offset + m_appendBase; }
   int64_t WindowEnd() const { return m_windowOffset + m_windowFill; }
   bool WindowCovers(int64_t position) const;
-  int32_t LoadWindow(int64_t position);
+  // Reads up to `want` bytes (at most a window) from `position` on.
+  int32_t LoadWindow(int64_t position, int64_t want);
   // Whether a write may start at file offset `start` without leaving a hole:
   // the file's size is asked only when `start` lies past the end last known.
   bool StartsWithinFile(int64_t start);
@@ -76,6 +77,7 @@ private:
   int64_t m_windowOffset = 0;        // stream offset of the window's first byte
   int64_t m_windowFill = 0;          // valid bytes in the window
   bool m_dirty = false;
+  bool m_readBefore = false;         // a read loaded the window since the open
 };
 
 // The open-file table. Every call takes the table's lock exclusively, so

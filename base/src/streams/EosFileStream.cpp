@@ -16,6 +16,8 @@
 namespace {
 
 constexpr int64_t kZeroPiece = 512;
+// The least the first read after an open loads.
+constexpr int64_t kFirstReadWindow = 4096;
 
 // Repeats `step` (one positional read or write of `left` bytes after `done`,
 // answering what pread or pwrite answers) until `length` bytes are done or a
@@ -63,6 +65,7 @@ int32_t CEosFileStream::Open(int32_t mode) {
   }
   m_windowOffset = m_windowFill = 0;
   m_dirty = false;
+  m_readBefore = false;
   // Every read and write places the handle first: the size is all it takes.
   struct stat info {};
   if (fstat(fileno(m_handle), &info) == 0 && S_ISREG(info.st_mode)) {
@@ -141,7 +144,7 @@ bool CEosFileStream::WindowCovers(int64_t position) const {
          (position < WindowEnd() || (m_windowFill < eos::kWindowSize && WindowEnd() >= m_size));
 }
 
-int32_t CEosFileStream::LoadWindow(int64_t position) {
+int32_t CEosFileStream::LoadWindow(int64_t position, int64_t want) {
   if (WindowCovers(position))
     return EOS_OK;
   if (m_dirty || !m_handle || position > m_size)
@@ -150,7 +153,7 @@ int32_t CEosFileStream::LoadWindow(int64_t position) {
   m_windowFill = 0;
   // The C library's file is unbuffered: reading at an offset bypasses it.
   const int fd = fileno(m_handle);
-  const int64_t want = std::min(eos::kWindowSize, m_size - position);
+  want = std::min({want, eos::kWindowSize, m_size - position});
   m_windowFill = RepeatAtOffset(want, [&](int64_t done, size_t left) {
     return pread(fd, m_window.get() + done, left, static_cast<off_t>(FileOffset(position + done)));
   });
@@ -199,7 +202,7 @@ int32_t CEosFileStream::PeekByte(int32_t& byte) {
   int32_t code = EOS_OK;
   if (m_dirty && !WindowCovers(m_position) && (code = WriteBack()) != EOS_OK)
     return code;
-  if ((code = LoadWindow(m_position)) != EOS_OK)
+  if ((code = LoadWindow(m_position, eos::kWindowSize)) != EOS_OK)
     return code;
   if (m_position < WindowEnd())
     byte = m_window[m_position - m_windowOffset];
@@ -219,8 +222,12 @@ int32_t CEosFileStream::Read(void* buffer, int64_t count, int64_t& bytesRead) {
     int32_t code = EOS_OK;
     if (m_dirty && !WindowCovers(m_position) && (code = WriteBack()) != EOS_OK)
       return code;
-    if ((code = LoadWindow(m_position)) != EOS_OK)
+    // The first read after an open loads what it asks for (a sub stream's
+    // item asks for its own bytes only), later ones a whole window.
+    const int64_t want = m_readBefore ? eos::kWindowSize : std::max(count - bytesRead, kFirstReadWindow);
+    if ((code = LoadWindow(m_position, want)) != EOS_OK)
       return code;
+    m_readBefore = true;
     int64_t ahead = WindowEnd() - m_position;
     if (ahead <= 0)
       break;
@@ -248,7 +255,7 @@ int32_t CEosFileStream::Write(const void* data, int64_t count) {
     if (m_dirty && (m_windowFill == eos::kWindowSize || !WindowCovers(m_position)) &&
         (code = WriteBack()) != EOS_OK)
       return code;
-    if ((code = LoadWindow(m_position)) != EOS_OK)
+    if ((code = LoadWindow(m_position, eos::kWindowSize)) != EOS_OK)
       return code;
     int64_t at = m_position - m_windowOffset;
     int64_t n = std::min(eos::kWindowSize - at, count - done);

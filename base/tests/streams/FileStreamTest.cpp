@@ -139,6 +139,10 @@ TEST_F(FileStreamTest, LargeWritesKeepTheWindowTrue) {
        {{1000, 0, 100}, {500, 100000, 0}, {1000, 0, 70000}, {150000, 10, 0}, {150010, 70000, 0}, {0, 0, 300000}}},
       {"large write past the end", 1000, {{900, 70000, 0}, {70900, 5, 0}, {0, 0, 70905}}},
       {"head ahead of the window", 200000, {{100, 0, 10}, {65636, 20, 0}, {150000, 65536, 0}, {0, 0, 215536}}},
+      // The first read after the open loads only a few KB from its offset.
+      {"writes across the first read's short window", 100000,
+       {{70000, 0, 10}, {72000, 0, 4000}, {70000, 0, 10}, {73000, 3000, 0}, {74090, 10, 0}, {69990, 0, 8000},
+        {0, 0, 100000}}},
   };
   uint32_t seed = 10;
   for (const Case& c : cases) {

@@ -243,6 +243,48 @@ int32_t CQuirDocument::InsertPageEntry(int32_t position, int32_t id, const char1
 {
     std::unique_lock<std::shared_mutex> lock(m_lock);
     std::lock_guard<std::mutex> cache(m_cacheLock);
+    if (int32_t result = EnterPageEntry(position, id, baseLoc); result != 0)
+        return result;
+    m_pagePaths.assign(static_cast<size_t>(m_pageCount) + 1, CWideString());
+    return m_pages->AssignPageNumbers(m_pagePaths, m_rootFolder);
+}
+
+int32_t CQuirDocument::InsertPageEntries(int32_t position, const std::vector<NewPageEntry>& pages)
+{
+    int32_t entered = 0;
+    int32_t result = 0;
+    {
+        std::unique_lock<std::shared_mutex> lock(m_lock);
+        std::lock_guard<std::mutex> cache(m_cacheLock);
+        if (pages.size() > static_cast<size_t>(INT32_MAX - m_pageCount))
+            return 5;
+        try {
+            m_pageTable.reserve(m_pageTable.size() + pages.size());
+            m_pagePaths.reserve(static_cast<size_t>(m_pageCount) + 1 + pages.size());
+        } catch (const std::bad_alloc&) {
+            return 8;
+        }
+        for (const NewPageEntry& page : pages) {
+            if ((result = EnterPageEntry(position + entered, page.id, page.baseLoc.c_str())) != 0)
+                break;
+            ++entered;
+        }
+        if (entered == 0)
+            return result;
+        m_pagePaths.assign(static_cast<size_t>(m_pageCount) + 1, CWideString());
+        if (int32_t assigned = m_pages->AssignPageNumbers(m_pagePaths, m_rootFolder); result == 0)
+            result = assigned;
+    }
+    // Pages already entered stay consistent: take them out again.
+    if (result != 0) {
+        std::vector<CWideString> removed;
+        RemovePageRange(position, entered, removed);
+    }
+    return result;
+}
+
+int32_t CQuirDocument::EnterPageEntry(int32_t position, int32_t id, const char16_t* baseLoc)
+{
     if (!m_pages || position < 1 || position > m_pageCount + 1 || m_pageCount == INT32_MAX)
         return 5;
     try {
@@ -262,8 +304,7 @@ int32_t CQuirDocument::InsertPageEntry(int32_t position, int32_t id, const char1
     for (size_t n = static_cast<size_t>(position) + 1; n < m_pageTable.size(); ++n)
         if (m_pageTable[n].page && m_pageTable[n].page != m_placeholder.get())
             m_pageTable[n].page->SetPageNumber(static_cast<int32_t>(n));
-    m_pagePaths.assign(static_cast<size_t>(m_pageCount) + 1, CWideString());
-    return m_pages->AssignPageNumbers(m_pagePaths, m_rootFolder);
+    return 0;
 }
 
 int32_t CQuirDocument::FetchPage(int32_t page, bool hold, CQuirPage** fetched)

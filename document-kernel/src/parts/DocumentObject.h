@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
+#include <string>
 #include <vector>
 
 #include "base/WideString.h"
@@ -211,6 +212,13 @@ public:
     // following pages are numbered again and page sections follow it.
     // 5 for a position outside, 1 when the directory refuses it, 8 memory.
     int32_t InsertPageEntry(int32_t position, int32_t id, const char16_t* baseLoc);
+    // New pages from `position` on, in order, as InsertPageEntry enters one,
+    // numbered once at the end; on failure none of them stays.
+    struct NewPageEntry {
+        int32_t id;
+        std::u16string baseLoc;
+    };
+    int32_t InsertPageEntries(int32_t position, const std::vector<NewPageEntry>& pages);
 
 private:
     struct PageSlot {
@@ -218,6 +226,9 @@ private:
         int32_t flags;
     };
     void UnloadSlot(int32_t page);
+    // One page into the directory and the page table, under both locks;
+    // the part paths are left to a later AssignPageNumbers.
+    int32_t EnterPageEntry(int32_t position, int32_t id, const char16_t* baseLoc);
     const char16_t* SectionText(const CWideString& text) const;
     int32_t FillExtPart(int32_t index, QuirExtPartInfo* info);
 

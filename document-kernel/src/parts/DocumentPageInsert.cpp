@@ -533,19 +533,15 @@ int32_t CQuirDocumentEdit::InsertPagesFromFile(const QuirInsertPagesRequest* req
     std::u16string root(m_document->GetRootFolder().GetText());
     if (root.empty() || root.back() != u'/')
         root += u'/';
-    for (int32_t k = 0; k < count; ++k) {
-        std::u16string relative = made[size_t(k)].path;
-        if (relative.compare(0, root.size(), root) == 0)
-            relative.erase(0, root.size());
-        if (int32_t result = m_document->InsertPageEntry(position + k, made[size_t(k)].id, relative.c_str());
-            result != 0) {
-            // Pages already entered stay consistent: take them out again.
-            std::vector<CWideString> removed;
-            if (k > 0)
-                m_document->RemovePageRange(position, k, removed);
-            return result;
-        }
+    std::vector<CQuirDocument::NewPageEntry> entries;
+    entries.reserve(made.size());
+    for (NewPage& page : made) {
+        if (page.path.compare(0, root.size(), root) == 0)
+            page.path.erase(0, root.size());
+        entries.push_back({page.id, std::move(page.path)});
     }
+    if (int32_t result = m_document->InsertPageEntries(position, entries); result != 0)
+        return result;
     items.Keep();
     CommitInsertedStructure(structure.get());
     if (CQuirCommonData* common = m_document->GetCommonDataForEdit())

@@ -13,6 +13,7 @@
 #include "schema/Diagnostics.h"
 #include "schema/SchemaItems.h"
 #include "serializers/PartNaming.h"
+#include "serializers/StoredPageRefs.h"
 #include "storage/SaxHandler.h"
 #include "storage/SxcPartReader.h"
 #include "storage/XmlDom.h"
@@ -204,6 +205,7 @@ int32_t CQuirFileContext::WriteItemStream(int32_t mode, const QuirKeyInfo& key, 
     IXdaPackage* package = GetPackage();
     if (!package || IsEmptyPath(itemPath) || !stream)
         return 1;
+    m_keptPageRefs.clear();
     ContextWriteOptions options(mode, key);
     return package->GetPathKind(itemPath) == 2
                ? package->ReplaceItemFromStream(itemPath, stream, options.pairs, 2, 0)
@@ -215,6 +217,7 @@ int32_t CQuirFileContext::WriteItemFromFile(const QuirKeyInfo& key, const char16
     IXdaPackage* package = GetPackage();
     if (!package || IsEmptyPath(itemPath) || IsEmptyPath(filePath))
         return 1;
+    m_keptPageRefs.clear();
     ContextWriteOptions options(2, key);
     return package->GetPathKind(itemPath) == 2
                ? package->ReplaceItemFromFile(itemPath, filePath, options.pairs, 2, 0)
@@ -227,6 +230,7 @@ int32_t CQuirFileContext::WriteItemData(int32_t mode, const QuirKeyInfo& key, co
     IXdaPackage* package = GetPackage();
     if (!package || IsEmptyPath(itemPath) || !data || length <= 0)
         return 1;
+    m_keptPageRefs.clear();
     ContextWriteOptions options(mode, key);
     return package->GetPathKind(itemPath) == 2
                ? package->ReplaceItemFromMemory(itemPath, data, length, options.pairs, 2, 0)
@@ -329,9 +333,19 @@ int32_t CQuirFileContext::OpenPartStream(const QuirKeyInfo& key, const char16_t*
     }
     if (!reader)
         return 8;
-    reader->SetHandler(content);
+    std::unique_ptr<CStoredPageRefTee> tee;
+    if (m_keepPageRefs)
+        tee.reset(new (std::nothrow) CStoredPageRefTee(content));
+    reader->SetHandler(tee ? tee.get() : content);
     result = reader->ParseMemory(bytes.data(), static_cast<int64_t>(bytes.size()));
     reader->SetHandler(nullptr);
+    if (result == 0 && tee && tee->Complete()) {
+        try {
+            m_keptPageRefs[itemPath] = KeptPageRefs{std::move(tee->numbers), std::move(tee->ids)};
+        } catch (const std::bad_alloc&) {
+            // not kept: a scan reads the part again
+        }
+    }
     if (result != 0 && m_diagnostics->IsEnabled())
         m_diagnostics->ReportFatal(QUIR_READ_PARSE, nullptr);
     return result;
@@ -340,6 +354,26 @@ int32_t CQuirFileContext::OpenPartStream(const QuirKeyInfo& key, const char16_t*
 int32_t CQuirFileContext::ParsePart(const char16_t* itemPath, IXmlSaxHandler* content, IXmlSaxHandler* errors)
 {
     return OpenPartStream(QuirKeyInfo(), itemPath, content, errors);
+}
+
+void CQuirFileContext::KeepPageRefs(bool keep)
+{
+    m_keepPageRefs = keep;
+    if (!keep)
+        m_keptPageRefs.clear();
+}
+
+bool CQuirFileContext::FindKeptPageRefs(const char16_t* itemPath, std::vector<int32_t>& numbers,
+                                        std::vector<int32_t>& ids) const
+{
+    if (!itemPath)
+        return false;
+    const auto found = m_keptPageRefs.find(std::u16string_view(itemPath));
+    if (found == m_keptPageRefs.end())
+        return false;
+    numbers.insert(numbers.end(), found->second.numbers.begin(), found->second.numbers.end());
+    ids.insert(ids.end(), found->second.ids.begin(), found->second.ids.end());
+    return true;
 }
 
 void CQuirFileContext::ResetStory()

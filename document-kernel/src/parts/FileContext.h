@@ -8,8 +8,11 @@
 // document's lock.
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/WideString.h"
@@ -138,6 +141,12 @@ public:
     int32_t OpenPartStream(const QuirKeyInfo& key, const char16_t* itemPath, IXmlSaxHandler* content,
                            IXmlSaxHandler* errors);
     int32_t ParsePart(const char16_t* itemPath, IXmlSaxHandler* content, IXmlSaxHandler* errors);
+    // With `keep`, the page references of every part parsed to its end are
+    // kept by path, so that ScanStoredPageRefs need not read it again (a
+    // book that is only copied from); a write forgets them.
+    void KeepPageRefs(bool keep);
+    // The kept references of `itemPath` appended to the lists; false when none are kept.
+    bool FindKeptPageRefs(const char16_t* itemPath, std::vector<int32_t>& numbers, std::vector<int32_t>& ids) const;
 
     // The document's reflow story (not owned; a story binds itself when it
     // loads and unbinds when destroyed). ResetStory has it load its page
@@ -202,6 +211,12 @@ private:
         int32_t delta;
     };
     std::vector<PageShift> m_pageShifts;
+    struct KeptPageRefs {
+        std::vector<int32_t> numbers;
+        std::vector<int32_t> ids;
+    };
+    std::map<std::u16string, KeptPageRefs, std::less<>> m_keptPageRefs;
+    bool m_keepPageRefs = false;
     int32_t m_pageShiftRound = 0;
     const GlyphRenumbering* m_glyphRenumbering = nullptr;
 

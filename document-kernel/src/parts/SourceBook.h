@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "parts/DocumentObject.h"
+#include "parts/FileContext.h"
 #include "parts/FileObject.h"
 #include "zem/ZemResult.h"
 
@@ -35,7 +36,12 @@ public:
         if ((result = m_file.GetDocument(&document, 0, nullptr)) != 0)
             return result;
         m_document = static_cast<CQuirDocument*>(document);
-        return m_document && m_document->GetFileContext() ? ZEM_OK : ZEM_E_FAIL;
+        if (!m_document || !m_document->GetFileContext())
+            return ZEM_E_FAIL;
+        // Only read: the page references of the parts its pages load need
+        // no second read.
+        m_document->GetFileContext()->KeepPageRefs(true);
+        return ZEM_OK;
     }
     CQuirDocument& Document() const { return *m_document; }
 

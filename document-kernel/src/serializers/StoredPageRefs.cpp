@@ -1,12 +1,10 @@
 #include "serializers/StoredPageRefs.h"
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 #include <vector>
 
 #include "parts/FileContext.h"
-#include "storage/SaxHandler.h"
 #include "zem/ZemResult.h"
 
 namespace {
@@ -39,55 +37,58 @@ bool PageNumberOf(const SaxValue& value, int32_t& number)
     return true;
 }
 
-// A `Dest` of a `Goto`: a page of this document (a `GotoR` names a page of
-// another file).
-bool IsGotoDestination(const std::vector<std::u16string>& open)
+}  // namespace
+
+int32_t CStoredPageRefTee::StartDocument() { return Pass(m_next ? m_next->StartDocument() : 0); }
+
+int32_t CStoredPageRefTee::StartElement(const char16_t* name)
 {
-    const size_t n = open.size();
-    return n >= 2 && open[n - 1] == u"Dest" && open[n - 2] == u"Goto";
+    const std::u16string_view element(name ? name : u"");
+    m_open.push_back(element == u"Goto" ? 1 : element == u"Dest" ? 2 : 0);
+    return Pass(m_next ? m_next->StartElement(name) : 0);
 }
 
-// Collects the page references of the destinations of `Goto` operations.
-class CPageRefScanner final : public IXmlSaxHandler {
-public:
-    CPageRefScanner(std::vector<int32_t>& numbers, std::vector<int32_t>& ids) : m_numbers(numbers), m_ids(ids) {}
-    int32_t StartElement(const char16_t* name) override
-    {
-        m_open.emplace_back(name);
-        return 0;
-    }
-    int32_t EndElement(const char16_t*) override
-    {
-        if (!m_open.empty())
-            m_open.pop_back();
-        return 0;
-    }
-    int32_t Attribute(const char16_t* name, const SaxValue* value) override
-    {
-        int32_t number = 0;
-        if (!IsGotoDestination(m_open) || !value || !PageNumberOf(*value, number))
-            return 0;
+int32_t CStoredPageRefTee::EndElement(const char16_t* name)
+{
+    if (!m_open.empty())
+        m_open.pop_back();
+    return Pass(m_next ? m_next->EndElement(name) : 0);
+}
+
+int32_t CStoredPageRefTee::Attribute(const char16_t* name, const SaxValue* value)
+{
+    // A `Dest` of a `Goto`: a page of this document (a `GotoR` names a page
+    // of another file).
+    const size_t n = m_open.size();
+    int32_t number = 0;
+    if (n >= 2 && m_open[n - 1] == 2 && m_open[n - 2] == 1 && name && value && PageNumberOf(*value, number)) {
         const std::u16string_view attribute(name);
         if (attribute == u"PageNum")
-            m_numbers.push_back(number);
+            numbers.push_back(number);
         else if (attribute == u"PageID")
-            m_ids.push_back(number);
-        return 0;
+            ids.push_back(number);
     }
+    return Pass(m_next ? m_next->Attribute(name, value) : 0);
+}
 
-private:
-    std::vector<int32_t>& m_numbers;
-    std::vector<int32_t>& m_ids;
-    std::vector<std::u16string> m_open;
-};
+int32_t CStoredPageRefTee::Characters(const SaxValue* value) { return Pass(m_next ? m_next->Characters(value) : 0); }
 
-}  // namespace
+int32_t CStoredPageRefTee::EndDocument()
+{
+    m_ended = true;
+    return Pass(m_next ? m_next->EndDocument() : 0);
+}
 
 int32_t ScanStoredPageRefs(CQuirFileContext& context, const char16_t* partPath, std::vector<int32_t>& pageNumbers,
                            std::vector<int32_t>& pageIds)
 {
     if (!partPath)
         return ZEM_E_INVALID_ARG;
-    CPageRefScanner scanner(pageNumbers, pageIds);
-    return context.OpenPartStream(context.GetKeyInfo(), partPath, &scanner, nullptr);
+    if (context.FindKeptPageRefs(partPath, pageNumbers, pageIds))
+        return ZEM_OK;
+    CStoredPageRefTee scanner(nullptr);
+    const int32_t result = context.OpenPartStream(context.GetKeyInfo(), partPath, &scanner, nullptr);
+    pageNumbers.insert(pageNumbers.end(), scanner.numbers.begin(), scanner.numbers.end());
+    pageIds.insert(pageIds.end(), scanner.ids.begin(), scanner.ids.end());
+    return result;
 }

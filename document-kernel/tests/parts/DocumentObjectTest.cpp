@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "model/QuirDocModel.h"
 #include "model/QuirStructure.h"
@@ -378,6 +379,53 @@ TEST(PageDirectoryTest, InsertionAndRemovalKeepNumbersAndCounts)
     EXPECT_EQ(directory.FindPageNumber(32), 3);
     EXPECT_EQ(directory.RemovePage(4), 1);
     EXPECT_EQ(directory.GetModel()->PageSet->Count, 3);
+}
+
+// Pages entered together take the numbers, paths and template lists that
+// entering them one by one gives; a refused position changes nothing.
+TEST_F(DocumentObjectTest, PagesEnteredTogetherAsOneByOne)
+{
+    const std::u16string book = MakeBook(FullBook());
+    CQuirFile together(u"/nonexistent", nullptr), single(u"/nonexistent", nullptr);
+    IQuirDocument* first = nullptr;
+    IQuirDocument* second = nullptr;
+    ASSERT_EQ(together.Open(book.c_str(), 0), 0);
+    ASSERT_EQ(single.Open(book.c_str(), 0), 0);
+    ASSERT_EQ(together.GetDocument(&first, 0, nullptr), 0);
+    ASSERT_EQ(single.GetDocument(&second, 0, nullptr), 0);
+    auto* batch = static_cast<CQuirDocument*>(first);
+    auto* one = static_cast<CQuirDocument*>(second);
+    std::vector<CQuirDocument::NewPageEntry> entries{{50, u"Ins/a.xml"}, {51, u"Ins/b.xml"}, {52, u"../Ins/c.xml"}};
+    // Into the inner set (position 3), then at the end.
+    for (int32_t position : {3, 11}) {
+        SCOPED_TRACE(position);
+        for (auto& entry : entries)
+            entry.id += 10;
+        ASSERT_EQ(batch->InsertPageEntries(position, entries), 0);
+        for (size_t k = 0; k < entries.size(); ++k)
+            ASSERT_EQ(one->InsertPageEntry(position + int32_t(k), entries[k].id, entries[k].baseLoc.c_str()), 0);
+        for (size_t k = 0; k < entries.size(); ++k)
+            EXPECT_EQ(batch->GetPageID(position + int32_t(k)), entries[k].id);
+    }
+    ASSERT_EQ(batch->PageCount(), 13);
+    ASSERT_EQ(one->PageCount(), 13);
+    EXPECT_EQ(batch->GetPagePath(4), CWideString(u"/Doc_0/Ins/b.xml"));
+    EXPECT_EQ(batch->GetPagePath(13), CWideString(u"/Ins/c.xml"));
+    for (int32_t n = 1; n <= 13; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(batch->GetPagePath(n), one->GetPagePath(n));
+        EXPECT_EQ(batch->FindPageNumber(batch->GetPageID(n)), n);
+        const std::vector<int32_t>* a = batch->GetPageDirectory()->GetTemplates(n);
+        const std::vector<int32_t>* b = one->GetPageDirectory()->GetTemplates(n);
+        EXPECT_EQ(a ? *a : std::vector<int32_t>{0}, b ? *b : std::vector<int32_t>{0});
+    }
+    EXPECT_EQ(batch->InsertPageEntries(15, entries), 5);
+    EXPECT_EQ(batch->InsertPageEntries(0, entries), 5);
+    EXPECT_EQ(batch->InsertPageEntries(2, {}), 0);
+    EXPECT_EQ(batch->PageCount(), 13);
+    EXPECT_EQ(batch->GetPageID(13), 72);
+    together.ReleaseDocument(first);
+    single.ReleaseDocument(second);
 }
 
 }  // namespace

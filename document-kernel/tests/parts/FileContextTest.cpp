@@ -2,12 +2,14 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "../SaxRecorder.h"
 #include "MemoryPackage.h"
 #include "package/XdaPackage.h"
 #include "parts/FileContext.h"
 #include "schema/Diagnostics.h"
+#include "serializers/StoredPageRefs.h"
 
 TEST(FileContextTest, FreshContextDefaults)
 {
@@ -157,6 +159,59 @@ TEST(FileContextTest, ParsesPartsAndRecordsFailures)
     EXPECT_EQ(entry.level, QUIR_DIAG_FATAL);
     EXPECT_EQ(entry.code, QUIR_READ_PARSE);
     EXPECT_NE(context.ParsePart(u"/missing.xml", &second, nullptr), 0);
+}
+
+// Page references kept from a part's parse are those a scan of the stored
+// part finds; a parse whose handler refused an element, a failed parse and
+// any write keep none, and a scan reads the part again.
+TEST(FileContextTest, KeptPageRefsAreThoseAScanFinds)
+{
+    auto package = NewMemoryPackage();
+    ASSERT_TRUE(package);
+    CQuirFileContext context;
+    ASSERT_EQ(context.AttachPackage(package.get()), 0);
+    const std::string links = R"(<Page><Actions><Action><Goto><Dest PageNum="3" PageID="44"/></Goto></Action>)"
+                              R"(<Action><GotoR><Dest PageNum="9"/></GotoR></Action></Actions>)"
+                              R"(<Layer><Unit><Goto><Dest PageNum=" 5 "/></Goto></Unit></Layer></Page>)";
+    const std::string bad = "<Page><Goto><Dest PageNum=\"2\"/></Page>";
+    for (const char16_t* path : {u"/a.xml", u"/b.xml", u"/c.xml"})
+        ASSERT_EQ(context.WriteItemData(2, QuirKeyInfo(), path, links.data(), int64_t(links.size())), 0);
+    ASSERT_EQ(context.WriteItemData(2, QuirKeyInfo(), u"/bad.xml", bad.data(), int64_t(bad.size())), 0);
+    const std::vector<int32_t> numbers{3, 5}, ids{44};
+    const auto kept = [&](const char16_t* path) {
+        std::vector<int32_t> n, i;
+        return context.FindKeptPageRefs(path, n, i) && n == numbers && i == ids;
+    };
+    const auto scanned = [&](const char16_t* path) {
+        std::vector<int32_t> n{1}, i;
+        return ScanStoredPageRefs(context, path, n, i) == 0 && n == std::vector<int32_t>{1, 3, 5} && i == ids;
+    };
+
+    SaxRecorder recorder;
+    ASSERT_EQ(context.ParsePart(u"/a.xml", &recorder, nullptr), 0);
+    EXPECT_FALSE(kept(u"/a.xml")) << "not keeping yet";
+
+    context.KeepPageRefs(true);
+    SaxRecorder all;
+    ASSERT_EQ(context.ParsePart(u"/a.xml", &all, nullptr), 0);
+    EXPECT_EQ(all.events, recorder.events) << "the handler sees every event as before";
+    EXPECT_TRUE(kept(u"/a.xml"));
+    EXPECT_TRUE(scanned(u"/a.xml"));
+    SaxRecorder skipping;
+    skipping.skip = {u"Layer"};
+    ASSERT_EQ(context.ParsePart(u"/b.xml", &skipping, nullptr), 0);
+    EXPECT_FALSE(kept(u"/b.xml")) << "a refused element may hide references";
+    EXPECT_TRUE(scanned(u"/b.xml"));
+    SaxRecorder failing;
+    EXPECT_NE(context.ParsePart(u"/bad.xml", &failing, nullptr), 0);
+    std::vector<int32_t> n, i;
+    EXPECT_FALSE(context.FindKeptPageRefs(u"/bad.xml", n, i));
+
+    ASSERT_EQ(context.WriteItemData(2, QuirKeyInfo(), u"/c.xml", bad.data(), int64_t(bad.size())), 0);
+    EXPECT_FALSE(kept(u"/a.xml")) << "a write forgets what was kept";
+    ASSERT_EQ(context.ParsePart(u"/a.xml", &all, nullptr), 0);
+    context.KeepPageRefs(false);
+    EXPECT_FALSE(kept(u"/a.xml"));
 }
 
 TEST(FileContextTest, ModifiedNodesAndMarker)
