@@ -228,6 +228,12 @@ TEST_F(PdfEngineTest, FixturesInEverySubsetAndVersionMatchTheOutsideTools)
         if (c.subset == 2) {
             EXPECT_NE(pages.find("embedded=1"), std::string::npos) << pages;
         }
+        // Miter limits other than the default: books before 1.2 hold none, so their strokes keep it.
+        const std::string strokes = ConvertAndCheck(Path("strokes.pdf"), options.get(), 1, 2);
+        EXPECT_NE(strokes.find("SIMILARITY 2 1.0000"), std::string::npos) << strokes;
+        const bool limits = c.version >= 2;
+        EXPECT_NE(strokes.find(limits ? "MITER 1 4 - 1.5\n" : "MITER 1 - - -\n"), std::string::npos) << strokes;
+        EXPECT_NE(strokes.find(limits ? "MITER 2 4\n" : "MITER 2 -\n"), std::string::npos) << strokes;
     }
 }
 

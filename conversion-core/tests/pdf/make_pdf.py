@@ -9,6 +9,8 @@ usage: make_pdf.py FOLDER
   jpeg.pdf       a grey and an RGB JPEG image (passed through), a JPEG with
                  a soft mask, Flate RGB with a colour key, indexed, CMYK JPEG, 1-bit grey, a stencil mask
   masks.pdf      explicit /Mask streams, colour keys and inline images (one a page)
+  strokes.pdf    two pages of strokes with miter limits other than the default; its table
+                 lists object 0 and an unused object in use at offset 0
   long.pdf       45 pages of one line each (progress), short.pdf 12 pages
   owner.pdf      pages.pdf enciphered with an owner password only
   user.pdf       pages.pdf enciphered with a user password
@@ -192,6 +194,25 @@ def masks_pdf():
              b"0.2 0.4 0.8 rg q 128 0 0 64 72 500 cm " + inline_stencil + b"Q\n"]
     return document([(b"/MediaBox [0 0 612 792]", content + text_line(72, 100, 12, b"Masked images."))
                      for content in pages], images)
+
+
+def strokes_pdf():
+    """Strokes with miter limits (4 M, 1.5 M and the default), joins and caps, as a
+    slide writer draws them; like that writer's, its table lists object 0 in use
+    at offset 0, and one more number after the last object."""
+    first = (text_line(72, 700, 24, b"Strokes with miter limits") +
+             b"q 4 M 0.5 w 1 j 0 0 1 RG 72 600 m 300 650 l 500 600 l S Q\n"
+             b"q 2 J 2 j 5 w 72 500 m 300 520 l 500 500 l S Q\n"
+             b"q 1.5 M 3 w 0 J 0 j 0.2 0.6 0.2 rg 72 300 m 150 450 l 220 300 l h B Q\n" +
+             text_line(72, 200, 12, b"Below the strokes."))
+    second = b"4 M 1 w 72 100 200 100 re S\n" + text_line(72, 300, 12, b"A page stroked at 4 M.")
+    data = document([(b"/MediaBox [0 0 1024 768]", first), (b"/MediaBox [0 0 1024 768]", second)], [])
+    rows = data.rfind(b"\nxref\n") + 1
+    size = int(data[rows:].split(b"\n")[1].split()[1])
+    table = data[rows:].replace(b"0000000000 65535 f ", b"0000000000 00000 n ", 1)
+    table = table.replace(b"xref\n0 %d\n" % size, b"xref\n0 %d\n" % (size + 1), 1)
+    table = table.replace(b"trailer\n<< /Size %d " % size, b"0000000000 00000 n \ntrailer\n<< /Size %d " % (size + 1), 1)
+    return data[:rows] + table
 
 
 def lines_pdf(count):
@@ -392,6 +413,7 @@ def main(folder):
     write("masks.pdf", masks_pdf())
     write("long.pdf", lines_pdf(45))
     write("short.pdf", lines_pdf(12))
+    write("strokes.pdf", strokes_pdf())
     write("empty.pdf", build([b"<< /Type /Catalog /Pages 2 0 R >>", b"<< /Type /Pages /Kids [] /Count 0 >>"]))
     write("truncated.pdf", pages[:len(pages) // 2])
     start = pages.rfind(b"xref\n")

@@ -10,6 +10,7 @@ Prints the reader's lines, then:
   SIMILARITY <page> <ratio>      book text against pdftotext -raw, white space removed
   JPEG <page> <count> <passed>   "jpg" items and how many are byte for byte a pdfimages -j file
   IMAGES <page> <book> <pdfimages -list>   image items against images and stencils drawn
+  MITER <page> <limits>          the MiterLimit of each draw parameter the page's objects use ("-": none)
   PNG <page> <count> <passed>    "png" items and how many decode to the pixels pdfimages -png gives, with
                                  the alpha of their masks (colour keys computed from the samples with pikepdf)
   FAIL <what>                    and exit status 1 (also for a font whose program lacks characters used)
@@ -37,24 +38,29 @@ def unescape(text):
                   text)
 
 
-def png_items(argv):
-    """Page -> the bytes of its "png" image items, read as epub_book.py reads them."""
+def page_items(argv):
+    """Page -> the bytes of its "png" image items, read as epub_book.py reads them;
+    page -> the MiterLimit of each draw parameter its objects use, in order ("-": none)."""
     sys.path.insert(0, os.path.dirname(os.path.abspath(argv[3])))
     import quir_items as quir
     items = quir.live_items(argv[6])
-    found = {}
+    found, miters = {}, {}
     with tempfile.TemporaryDirectory() as scratch:
         texts = quir.decode_parts(items, argv[5], scratch)
     document = quir.xml_part(texts, "/Doc_1/Document.xml")
     resources = quir.public_resources(texts, document)
     for number, (part, page, local) in enumerate(quir.pages(texts, document, resources), start=1):
+        miters[number] = []
         for placed in page.iter("PageObject"):
             unit, base = local[int(placed.get("BaseRef"))]
             if unit.tag == "Image":
                 name = unit.find("Data/ImageFile").text
                 if name.lower().endswith(".png"):
                     found.setdefault(number, []).append(texts[base + "/" + name])
-    return found
+            if placed.get("DrawParam") is not None:
+                param = local[int(placed.get("DrawParam"))][0]
+                miters[number].append(param.findtext("MiterLimit") or "-")
+    return found, miters
 
 
 def components(space):
@@ -177,7 +183,7 @@ def main(argv):
         elif words[0] == "IMAGE":
             images.setdefault(int(words[1]), []).append((words[2], words[4]))
 
-    pngs_by_page = png_items(argv)
+    pngs_by_page, miters = page_items(argv)
     import pikepdf
     with pikepdf.open(pdf) as document:
         units = [float(page.obj.get("/UserUnit", 1)) for page in document.pages]
@@ -241,6 +247,7 @@ def main(argv):
         print("PNG %d %d %d" % (output, len(pngs), passed))
         if passed != len(pngs):
             failures.append("png items of page %d" % output)
+        print("MITER %d %s" % (output, " ".join(miters.get(output, []))))
     for failure in failures:
         print("FAIL %s" % failure)
     return 1 if failures else 0

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -31,6 +32,17 @@ struct XRefEntry {
     int32_t index = 0;        // compressed: index within the object stream
     bool loading = false;     // being parsed (a reference back to it gives null)
     CHULObjectHandle cached;
+};
+
+// One object stream's members, read from its header once (ObjectStreams.cpp).
+struct PdfObjectStreamMembers {
+    std::vector<std::pair<int32_t, int32_t>> members;    // (object number, offset from First)
+    std::vector<std::pair<int32_t, int32_t>> byNumber;   // (object number, member), sorted; made on demand
+    std::shared_ptr<const std::vector<uint8_t>> bytes;  // decoded; null while let go
+    int64_t first = 0;
+    bool building = false;  // being read (a member asked for meanwhile is not there)
+    bool refused = false;   // no usable header
+    bool whole = false;     // parsed whole, in order, when it was read (offsets unusable, or too large)
 };
 
 class CILXRefTable {
@@ -149,7 +161,12 @@ private:
     bool ReadXRefStmIndex(std::vector<std::pair<int64_t, int64_t>>* pairs);
     bool ConstructXRef();
     void ParseObjectAt(CHULObjectHandle* out, int64_t offset, int32_t number, int32_t generation);
+    // Parses the member number of its object stream (ObjectStreams.cpp).
     bool LoadObjectStream(int32_t number);
+    PdfObjectStreamMembers* ObjectStreamMembers(int32_t streamNum);
+    bool ReadObjectStreamBytes(int32_t streamNum, PdfObjectStreamMembers* stream, CHULObjectHandle* dict);
+    bool LoadWholeObjectStream(int32_t streamNum, const CHULObjectHandle& stream, int32_t count);
+    void DropObjectStreamBytes(PdfObjectStreamMembers* stream);
     XRefEntry* SetEntry(int32_t number);
     // The entry of number whether set or not, or null when none was made.
     XRefEntry* EntryAt(int32_t number);
@@ -185,6 +202,8 @@ private:
     int32_t m_fetchDepth = 0;
     bool m_repairIndexBuilt = false;
     std::map<int32_t, std::pair<int32_t, int32_t>> m_repairIndex;  // number -> (offset, generation)
+    std::map<int32_t, PdfObjectStreamMembers> m_objectStreams;
+    int64_t m_objectStreamBytes = 0;  // decoded bytes the object streams keep
 
     // Standard security handler.
     bool m_standard = false;

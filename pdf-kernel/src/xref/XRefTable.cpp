@@ -71,6 +71,8 @@ CILXRefTable::CILXRefTable(CPDFFileDataStream* stream, bool cacheStreams)
     }
     if (!m_ok || m_rootNum < 0) {
         ClearEntries();
+        m_objectStreams.clear();
+        m_objectStreamBytes = 0;
         m_size = 0;
         m_trailer.Clear();
         m_rootNum = -1;
@@ -623,53 +625,4 @@ void CILXRefTable::ParseObjectAt(CHULObjectHandle* out, int64_t offset, int32_t 
         return;
     // Cross-reference streams are never encrypted.
     parser->GetObject(out, m_xrefStreamNums.count(n) ? nullptr : GetDocumentKey(), true, n, g);
-}
-
-bool CILXRefTable::LoadObjectStream(int32_t number)
-{
-    XRefEntry* target = EntryAt(number);
-    if (!target)
-        return false;
-    if (!target->cached.IsNone())
-        return true;
-    if (target->type != 2)
-        return false;
-    const int32_t streamNum = target->number;
-    const XRefEntry* streamEntry = GetEntry(streamNum);
-    if (streamNum < 0 || streamNum >= m_size || streamNum == number || !streamEntry)
-        return false;
-    CHULObjectHandle stream;
-    FetchObject(&stream, streamNum, streamEntry->generation);
-    if (stream.GetType() != PDFOBJ_STREAM || !stream.DictHasType(PdfNames::ObjStm))
-        return false;
-    CHULObjectHandle count = stream.DictGet(PdfNames::N);
-    CHULObjectHandle first = stream.DictGet(PdfNames::First);
-    if (count.GetType() != PDFOBJ_INTEGER || first.GetType() != PDFOBJ_INTEGER || count.GetInteger() < 0 ||
-        count.GetInteger() > kMaxObjects)
-        return false;
-    CPdfStreamRef data(stream.GetStream(), false);
-    if (!data)
-        return false;
-    auto* lexer = new CPDFLexer(data.Get(), m_nameTable);
-    CPDFParser parser(this, lexer);
-    std::vector<int32_t> numbers;
-    for (int32_t k = 0; k < count.GetInteger(); ++k) {
-        if (parser.Current().GetType() != PDFOBJ_INTEGER || parser.Next().GetType() != PDFOBJ_INTEGER)
-            return false;
-        numbers.push_back(parser.Current().GetInteger());
-        parser.Shift();
-        parser.Shift();
-    }
-    for (int32_t objNum : numbers) {
-        if (parser.Current().GetType() == PDFOBJ_ENDOFINPUT)
-            break;
-        CHULObjectHandle value;
-        parser.GetObject(&value, nullptr, true, objNum, 0);
-        if (value.IsNull() || value.IsNone())
-            break;
-        XRefEntry* entry = objNum < m_size ? EntryAt(objNum) : nullptr;
-        if (entry && entry->type == 2 && entry->number == streamNum && entry->cached.IsNone())
-            entry->cached = value;
-    }
-    return !target->cached.IsNone();
 }

@@ -225,3 +225,143 @@ TEST(CILXRefTable, ObjectStreamWithFewerObjects)
 }
 
 }  // namespace
+
+namespace {
+
+// The body of an object stream: its header and objects, each object behind
+// its separator (offsets as the header gives them).
+struct PackedStream {
+    std::string body;
+    int32_t count = 0;
+    int32_t first = 0;
+};
+
+PackedStream Pack(int32_t firstNumber, const std::vector<std::pair<std::string, std::string>>& objects)
+{
+    std::string header;
+    std::string data;
+    for (size_t k = 0; k < objects.size(); ++k) {
+        data += objects[k].first;
+        header += std::to_string(firstNumber + static_cast<int32_t>(k)) + " " + std::to_string(data.size()) + " ";
+        data += objects[k].second;
+    }
+    return {header + data, static_cast<int32_t>(objects.size()), static_cast<int32_t>(header.size())};
+}
+
+// Objects 1 and 2 (catalog, pages), the object streams from 3, their members
+// from 3 + the stream count: rows (stream, index) in number order.
+std::string ObjectStreamsFile(const std::vector<PackedStream>& streams, const std::vector<std::pair<int, int>>& rows)
+{
+    std::string out = "%PDF-1.5\n";
+    std::vector<size_t> offsets;
+    offsets.push_back(out.size());
+    out += "1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n";
+    offsets.push_back(out.size());
+    out += "2 0 obj\n<< /Type /Pages /Kids [] /Count 0 >>\nendobj\n";
+    for (size_t k = 0; k < streams.size(); ++k) {
+        const std::string packed = Deflate(streams[k].body);
+        offsets.push_back(out.size());
+        out += std::to_string(3 + k) + " 0 obj\n<< /Type /ObjStm /N " + std::to_string(streams[k].count) + " /First " +
+               std::to_string(streams[k].first) + " /Filter /FlateDecode /Length " + std::to_string(packed.size()) +
+               " >>\nstream\n" + packed + "\nendstream\nendobj\n";
+    }
+    auto row = [](int type, uint32_t field2, int field3) {
+        return std::string{static_cast<char>(type),          static_cast<char>(field2 >> 24),
+                           static_cast<char>(field2 >> 16), static_cast<char>(field2 >> 8),
+                           static_cast<char>(field2 & 255), static_cast<char>(field3)};
+    };
+    std::string table = row(0, 0, 0);
+    for (size_t offset : offsets)
+        table += row(1, static_cast<uint32_t>(offset), 0);
+    for (const auto& [stream, index] : rows)
+        table += row(2, static_cast<uint32_t>(3 + stream), index);
+    const size_t xref = out.size();
+    const size_t size = table.size() / 6 + 1;
+    table += row(1, static_cast<uint32_t>(xref), 0);
+    const std::string packedRows = Deflate(table);
+    out += std::to_string(size - 1) + " 0 obj\n<< /Type /XRef /Size " + std::to_string(size) +
+           " /W [1 4 1] /Root 1 0 R /Filter /FlateDecode /Length " + std::to_string(packedRows.size()) +
+           " >>\nstream\n" + packedRows + "\nendstream\nendobj\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return out;
+}
+
+struct MemberCase {
+    const char* label;
+    PackedStream stream;
+    std::vector<std::pair<int, int>> rows;  // for objects 4 and 5
+    const char* four;
+    const char* five;
+};
+
+// Members are parsed where the header's offsets put them; offsets that do
+// not hold (not rising, inside a value, a First within the header) read the
+// members one after another.
+TEST(CILXRefTable, ObjectStreamMembersAtTheirOffsets)
+{
+    PackedStream commented = Pack(4, {{"", "(four)"}, {" ", "(five)"}});
+    commented.body.insert(4, "% note\n");
+    commented.first += 7;
+    PackedStream insideHeader = Pack(4, {{"", "(four)"}, {" ", "(five)"}});
+    insideHeader.first = 4;
+    PackedStream falling = Pack(4, {{"", "(four)"}, {" ", "(five)"}});
+    falling.body.replace(0, 8, "4 7 5 0 ");
+    const MemberCase cases[] = {
+        {"plain", Pack(4, {{"", "(four)"}, {"\n", "<< /A 1 >>"}}), {{0, 0}, {0, 1}}, "four", nullptr},
+        {"junk between members", Pack(4, {{"", "(four)"}, {" junk ", "(five)"}}), {{0, 0}, {0, 1}}, "four", "five"},
+        {"white space before a member", Pack(4, {{" ", "(four)"}, {"  ", "(five)"}}), {{0, 0}, {0, 1}}, "four", "five"},
+        {"a comment in the header", commented, {{0, 0}, {0, 1}}, "four", "five"},
+        {"rows whose index names the other member", Pack(4, {{"", "(four)"}, {" ", "(five)"}}), {{0, 1}, {0, 0}},
+         "four", "five"},
+        {"a First inside the header", insideHeader, {{0, 0}, {0, 1}}, "four", "five"},
+        {"falling offsets", falling, {{0, 0}, {0, 1}}, "four", "five"},
+        {"a member that is null", Pack(4, {{"", "null"}, {" ", "(five)"}}), {{0, 0}, {0, 1}}, nullptr, "five"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        MemoryDoc file(ObjectStreamsFile({c.stream}, c.rows));
+        ASSERT_TRUE(file.opened);
+        CILXRefTable* xref = file.doc.GetXRef();
+        // Asked for in reverse order: each is found without the other.
+        CHULObjectHandle five = xref->Fetch(5, 0);
+        CHULObjectHandle four = xref->Fetch(4, 0);
+        if (c.five)
+            EXPECT_EQ(five.GetStringBytes(), c.five);
+        else
+            EXPECT_EQ(five.DictGet(PdfNames::A).GetInteger(), 1);
+        if (c.four)
+            EXPECT_EQ(four.GetStringBytes(), c.four);
+        else
+            EXPECT_TRUE(four.IsNull());
+    }
+}
+
+// The first occurrence of a number the row's index does not name; the
+// named one where the index names it.
+TEST(CILXRefTable, ObjectStreamMembersOfOneNumber)
+{
+    PackedStream same = Pack(4, {{"", "(first)"}, {" ", "(second)"}});
+    same.body.replace(0, 8, "4 0 4 8 ");
+    const std::pair<int, const char*> cases[] = {{0, "first"}, {1, "second"}, {7, "first"}};
+    for (const auto& [index, expected] : cases) {
+        MemoryDoc file(ObjectStreamsFile({same}, {{0, index}}));
+        ASSERT_TRUE(file.opened);
+        EXPECT_EQ(file.doc.GetXRef()->Fetch(4, 0).GetStringBytes(), expected) << index;
+    }
+}
+
+// Two streams of 17 MB decoded: reading one lets the other's bytes go, and
+// its members are decoded again when asked for.
+TEST(CILXRefTable, ObjectStreamBytesLetGoAreDecodedAgain)
+{
+    const std::string pad(17 << 20, ' ');
+    MemoryDoc file(ObjectStreamsFile({Pack(5, {{"", "(a5)"}, {pad, "(a6)"}}), Pack(7, {{"", "(b7)"}, {pad, "(b8)"}})},
+                                     {{0, 0}, {0, 1}, {1, 0}, {1, 1}}));
+    ASSERT_TRUE(file.opened);
+    CILXRefTable* xref = file.doc.GetXRef();
+    EXPECT_EQ(xref->Fetch(5, 0).GetStringBytes(), "a5");
+    EXPECT_EQ(xref->Fetch(7, 0).GetStringBytes(), "b7");
+    EXPECT_EQ(xref->Fetch(6, 0).GetStringBytes(), "a6");
+    EXPECT_EQ(xref->Fetch(8, 0).GetStringBytes(), "b8");
+}
+
+}  // namespace

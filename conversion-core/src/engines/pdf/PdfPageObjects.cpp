@@ -421,7 +421,8 @@ void CGLADocManager::DrawPath(const HUL_DATA_PATH_OBJ& source)
         param->SetLineWidth(std::isfinite(width) && width >= 0.0 ? width : 0.0);
         param->SetLineCap(std::clamp(state->lineCap, 0, 2));
         param->SetLineJoin(std::clamp(state->lineJoin, 0, 2));
-        if (std::isfinite(state->miterLimit) && state->miterLimit >= 1.0)
+        // Books before 1.2 hold no miter limit: their strokes keep the default.
+        if (GetQUIRVersion(options) >= 2 && std::isfinite(state->miterLimit) && state->miterLimit >= 1.0)
             param->SetMiterLimit(state->miterLimit);
         if (state->dash[0] > 0.0 && std::isfinite(state->dash[0]) && std::isfinite(state->dash[1])) {
             const double off = state->dash[1] > 0.0 ? state->dash[1] : state->dash[0];
