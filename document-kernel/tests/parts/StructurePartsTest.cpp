@@ -24,6 +24,25 @@
 
 namespace {
 
+// A book open on its first document with its structure part read.
+struct OpenStructure {
+    CQuirFile file{u"/nonexistent", nullptr};
+    CQuirDocument* document = nullptr;
+    CQuirStructureRoot root;
+
+    ::testing::AssertionResult Open(const std::string& path)
+    {
+        const std::u16string wide = platform::Utf8ToUtf16(path).value_or(u"");
+        IQuirDocument* view = nullptr;
+        if (file.Open(wide.c_str(), 0) != 0 || file.GetDocument(&view, 0, nullptr) != 0 || !view)
+            return ::testing::AssertionFailure() << path << " does not open";
+        document = static_cast<CQuirDocument*>(view);
+        if (LoadStructureRoot(*document, root) != 0)
+            return ::testing::AssertionFailure() << path << ": its structure part does not read";
+        return ::testing::AssertionSuccess();
+    }
+};
+
 // Parse errors and qualified rules tinycss2 finds in a style sheet file, as
 // "<errors> <rules>"; empty when python or tinycss2 cannot run.
 std::string CheckCss(const std::string& path)
@@ -61,14 +80,10 @@ TEST(StructurePartsTest, SubsetMStyleTableGivesAValidStyleSheet)
     for (const SavedBook& book : MakeExampleBooks(folder)) {
         if (book.subset != 8)
             continue;
-        CQuirFile file(u"/nonexistent", nullptr);
-        std::u16string path = platform::Utf8ToUtf16(book.path).value_or(u"");
-        ASSERT_EQ(file.Open(path.c_str(), 0), 0) << book.path;
-        IQuirDocument* view = nullptr;
-        ASSERT_EQ(file.GetDocument(&view, 0, nullptr), 0) << book.path;
-        auto& document = static_cast<CQuirDocument&>(*view);
-        CQuirStructureRoot root;
-        ASSERT_EQ(LoadStructureRoot(document, root), 0) << book.path;
+        OpenStructure opened;
+        ASSERT_TRUE(opened.Open(book.path));
+        CQuirDocument& document = *opened.document;
+        CQuirStructureRoot& root = opened.root;
         EXPECT_FALSE(root.Story.empty()) << book.path;
         CQuirStyleTable table;
         ASSERT_EQ(LoadStyleTable(document, root, table), 0) << book.path;
@@ -139,14 +154,10 @@ TEST(StructurePartsTest, SubsetMPartsAreWrittenAgainToTheSameModel)
     for (const SavedBook& book : MakeExampleBooks(folder)) {
         if (book.subset != 8)
             continue;
-        CQuirFile file(u"/nonexistent", nullptr);
-        std::u16string path = platform::Utf8ToUtf16(book.path).value_or(u"");
-        ASSERT_EQ(file.Open(path.c_str(), 0), 0) << book.path;
-        IQuirDocument* view = nullptr;
-        ASSERT_EQ(file.GetDocument(&view, 0, nullptr), 0) << book.path;
-        auto& document = static_cast<CQuirDocument&>(*view);
-        CQuirStructureRoot root;
-        ASSERT_EQ(LoadStructureRoot(document, root), 0) << book.path;
+        OpenStructure opened;
+        ASSERT_TRUE(opened.Open(book.path));
+        CQuirDocument& document = *opened.document;
+        CQuirStructureRoot& root = opened.root;
         CQuirStyleTable table;
         ASSERT_EQ(LoadStyleTable(document, root, table), 0) << book.path;
         const auto model = [&](QuirRootSlot slot, void* object) {
@@ -180,7 +191,7 @@ TEST(StructurePartsTest, SubsetMPartsAreWrittenAgainToTheSameModel)
             EXPECT_EQ(roundtrip::ModelText(book.version, book.subset, again.part), before) << book.path;
         }
         ++checked;
-        file.Close();
+        opened.file.Close();
     }
     EXPECT_GT(checked, 0);
     std::filesystem::remove_all(folder);
