@@ -100,3 +100,12 @@ function(dravo_fuzzer name source)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE ${A_LIBS})
 endfunction()
+
+# dravo_fast_allocator(<target>)
+#   Links jemalloc into a program (when found, outside the sanitizer builds);
+#   it takes the place of malloc for every library the program loads.
+function(dravo_fast_allocator target)
+  if(DRAVO_JEMALLOC)
+    target_link_libraries(${target} PRIVATE ${DRAVO_JEMALLOC})
+  endif()
+endfunction()
