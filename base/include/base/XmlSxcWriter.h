@@ -14,7 +14,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+// Whether a document coded beside its caller was accepted, known once the
+// coding thread is through with it.
+class ISxcVerdict {
+public:
+  virtual ~ISxcVerdict() = default;
+  // Waits for the coding to end; true when the document was accepted.
+  virtual bool Wait() const = 0;
+};
 
 class IXmlSxcWriter : public IXmlWriter {
 public:
@@ -24,8 +34,15 @@ public:
   // After EndDocument: false when Finish would refuse the document. Finish
   // may then run on another thread (one at a time).
   virtual bool Accepted() const = 0;
+  // A writer coding beside its caller: the verdict of the document begun
+  // last, which outlives the writer; null for a writer that codes at once
+  // (Accepted answers without waiting).
+  virtual std::shared_ptr<const ISxcVerdict> Verdict() const { return nullptr; }
 };
 
 // A writer coding against `schema` (a copy of the reference is kept),
-// or null without memory.
-IXmlSxcWriter* CreateXmlSxcWriter(const SchemaRef& schema);
+// or null without memory. beside: the coding runs on a kept thread beside
+// the caller, for large parts (xml/QueuedSxcWriter.h): calls answer at once,
+// EndDocument hands the rest over without waiting, and Verdict, Accepted and
+// Finish tell what the coder made of the document.
+IXmlSxcWriter* CreateXmlSxcWriter(const SchemaRef& schema, bool beside = false);

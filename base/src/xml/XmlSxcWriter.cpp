@@ -5,6 +5,7 @@
 #include <base/WideString.h>
 #include <platform/CodePage.h>
 
+#include "QueuedSxcWriter.h"
 #include "Utf8.h"
 #include "XmlValueText.h"
 
@@ -486,6 +487,9 @@ SxcMemoryResult CXmlSxcWriter::Finish(std::vector<uint8_t>& destination, size_t 
 
 }  // namespace
 
-IXmlSxcWriter* CreateXmlSxcWriter(const SchemaRef& schema) {
-  return new (std::nothrow) CXmlSxcWriter(schema);
+IXmlSxcWriter* CreateXmlSxcWriter(const SchemaRef& schema, bool beside) {
+  std::unique_ptr<IXmlSxcWriter> coder(new (std::nothrow) CXmlSxcWriter(schema));
+  if (!beside || !coder)
+    return coder.release();
+  return xmlutf::CreateQueuedSxcWriter(std::move(coder));
 }

@@ -2,6 +2,8 @@
 // flushed, finished; or saved in one go.
 #include <algorithm>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "document/Document.h"
 #include "document/ObjectFactory.h"
@@ -101,6 +103,11 @@ int32_t CQOBDocument::FlushPagesImpl(int32_t count, bool reportProgress)
         increment = (m_save->progressEnd - m_save->progressStart) / static_cast<float>(steps);
     }
 
+    // The pages' large parts are coded beside this loop; their verdicts are
+    // awaited before the call answers, and a page counts as written once
+    // every part of it was accepted.
+    package->SetBesideCoding(true);
+    std::vector<std::pair<int32_t, size_t>> verdictMarks;  // page, kept verdicts once it was stored
     int32_t code = QOB_OK;
     for (int32_t number = first; code == QOB_OK && number <= last; ++number) {
         PageSlot& slot = m_pages[number - 1];
@@ -121,12 +128,23 @@ int32_t CQOBDocument::FlushPagesImpl(int32_t count, bool reportProgress)
         if (code != QOB_OK)
             break;
         m_save->pagesWritten = number;
+        verdictMarks.emplace_back(number, package->KeptVerdicts());
         RemovePageObjects(GetObjectFactory(), slot.page);
         slot.page = nullptr;
         if (reportProgress && m_save->progress != nullptr) {
             fraction += increment;
             m_save->progress->SetFraction(fraction);
         }
+    }
+    package->SetBesideCoding(false);
+    size_t accepted = 0;
+    if (const int32_t verdict = package->AwaitVerdicts(&accepted)) {
+        m_save->pagesWritten = first - 1;
+        for (const auto& [number, verdicts] : verdictMarks)
+            if (verdicts <= accepted)
+                m_save->pagesWritten = number;
+        if (code == QOB_OK)
+            code = verdict;
     }
     package->SetCurrentFolder(nullptr);
     return code;

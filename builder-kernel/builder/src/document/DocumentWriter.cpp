@@ -257,7 +257,7 @@ int32_t CQOBDocument::WritePagePart(CQOBPage* page, int32_t number, int32_t subs
     CPackageWriter* package = PackageWriter();
     if (package == nullptr)
         return QOB_E_FAIL;
-    int32_t code = part.BeginCoded(DocumentPartSchema(m_key.get(), subset));
+    int32_t code = part.BeginCoded(DocumentPartSchema(m_key.get(), subset), package->BesideCoding());
     if (code != QOB_OK)
         return code;
     if (part.Writer()->StartElement(u"Page") != 0)

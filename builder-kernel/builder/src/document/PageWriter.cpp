@@ -88,7 +88,8 @@ int32_t WritePageResource(IXmlWriter* writer, CQOBResource* container, int32_t i
     if (code != QOB_OK)
         return code;
     CXmlPart part;
-    code = part.BeginCoded(DocumentPartSchema(key, subset));
+    const CPackageWriter* package = LookupPackageWriter(key);
+    code = part.BeginCoded(DocumentPartSchema(key, subset), package != nullptr && package->BesideCoding());
     if (code != QOB_OK)
         return code;
     if (part.Writer()->StartElement(u"Res") != 0)

@@ -188,6 +188,8 @@ int32_t CPackageWriter::WriteCodedPart(const char16_t* name, std::unique_ptr<IXm
             return code;
     }
     try {
+        if (std::shared_ptr<const ISxcVerdict> verdict = coder->Verdict())
+            m_verdicts.push_back(std::move(verdict));
         if (!m_coder)
             m_coder = std::make_unique<CPartCoder>();
         part.job = std::make_shared<CPartCoder::Job>();
@@ -240,6 +242,23 @@ int32_t CPackageWriter::SettleOldest()
                              : m_package->AddItemFromMemory(part.path.GetText(), data, length, ecs, count, 0);
     if (code != QOB_OK)
         m_settleError = code;
+    return code;
+}
+
+int32_t CPackageWriter::AwaitVerdicts(size_t* accepted)
+{
+    size_t good = 0;
+    int32_t code = QOB_OK;
+    for (const auto& verdict : m_verdicts) {
+        if (!verdict->Wait()) {
+            code = EOS_E_ENCODE;
+            break;
+        }
+        ++good;
+    }
+    m_verdicts.clear();
+    if (accepted != nullptr)
+        *accepted = good;
     return code;
 }
 

@@ -53,7 +53,7 @@ public:
     CPackageWriter& operator=(const CPackageWriter&) = delete;
 
     // Coded parts that may wait for their bytes at once.
-    static constexpr size_t kWaitingParts = 4;
+    static constexpr size_t kWaitingParts = 8;
 
     // Takes ownership of the package (null allowed).
     void SetPackage(IXdaPackage* package);
@@ -93,6 +93,15 @@ public:
     int32_t WriteCodedPart(const char16_t* name, std::unique_ptr<IXmlSxcWriter> coder, bool replace);
     // Stores the coded parts still waiting, in order. The first failure, kept.
     int32_t SettleParts();
+    // While on, the large parts of pages (page parts and page resources) are
+    // coded beside the caller (CreateXmlSxcWriter's `beside`), and the
+    // verdicts of the coded parts given are kept for AwaitVerdicts.
+    void SetBesideCoding(bool on) { m_besideCoding = on; }
+    bool BesideCoding() const { return m_besideCoding; }
+    size_t KeptVerdicts() const { return m_verdicts.size(); }
+    // Waits for the kept verdicts in order and forgets them: EOS_E_ENCODE at
+    // the first refused part (`accepted`: the verdicts before it), else 0.
+    int32_t AwaitVerdicts(size_t* accepted);
     int32_t SelectItemGroup(const char16_t* name);
     void ResetItemGroup();
     int32_t ClosePackage();
@@ -125,4 +134,6 @@ private:
     size_t m_codedWaiting = 0;  // of m_waiting, the coded parts (placeholders hold no bytes)
     int32_t m_settleError = 0;
     std::unique_ptr<CPartCoder> m_coder;  // started with the first coded part
+    bool m_besideCoding = false;
+    std::vector<std::shared_ptr<const ISxcVerdict>> m_verdicts;
 };

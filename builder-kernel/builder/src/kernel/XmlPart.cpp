@@ -47,14 +47,14 @@ int32_t CXmlPart::Begin(bool fragment)
     return m_writer->StartDocument(&options);
 }
 
-int32_t CXmlPart::BeginCoded(const SchemaRef* schema)
+int32_t CXmlPart::BeginCoded(const SchemaRef* schema, bool beside)
 {
     if (schema == nullptr)
         return Begin(false);
     // The stream stays empty until End puts the coded bytes in.
     if (!Reset())
         return QOB_E_XML_DOCUMENT;
-    m_coder = CreateXmlSxcWriter(*schema);
+    m_coder = CreateXmlSxcWriter(*schema, beside);
     m_writer = m_coder;
     if (m_writer == nullptr)
         return QOB_E_XML_DOCUMENT;
@@ -69,7 +69,8 @@ int32_t CXmlPart::End()
     const int32_t code = m_writer->EndDocument();
     if (m_coder != nullptr) {
         // The coder stays for TakeCoder: its bytes are made where the part is stored.
-        m_refused = code != 0 || !m_coder->Accepted();
+        // A part coded beside the caller is judged by its verdict, later.
+        m_refused = code != 0 || (!m_coder->Verdict() && !m_coder->Accepted());
         m_writer = nullptr;
         return code;
     }

@@ -26,8 +26,9 @@ public:
     // the writer cannot be made, else the writer's code.
     int32_t Begin(bool fragment);
     // A whole part coded straight into SXC binary XML against `schema` (not
-    // owned), its text never made; null: Begin(false).
-    int32_t BeginCoded(const SchemaRef* schema);
+    // owned), its text never made; null: Begin(false). beside: the coding
+    // runs beside the writing (large parts such as pages).
+    int32_t BeginCoded(const SchemaRef* schema, bool beside = false);
     // Ends the document and frees the writer; the writer's code. A coded
     // part keeps its coder, whose Finish gives the SXC bytes (TakeCoder);
     // its stream stays empty.

@@ -19,6 +19,9 @@
 namespace {
 
 constexpr int64_t kPdfSourceLimit = int64_t(1) << 31;
+// Finished pages are flushed a few at a time: the builder codes their large
+// parts beside its caller and answers once all of them are judged.
+constexpr int32_t kPdfFlushBatch = 4;
 
 // Set when the kernel asked for a password during the current open.
 bool g_pdfPasswordAsked = false;
@@ -165,7 +168,8 @@ int32_t CGLADocManager::ConvertPages(ConvertContext* context)
     } readerScope{pageReader};
     for (int32_t i = first; i <= last; ++i) {
         const int32_t number = context->FirstPageNumber + i - first;
-        builder->FlushFinishedPages();
+        if ((i - first) % kPdfFlushBatch == 0)
+            builder->FlushFinishedPages();
         PdfPageData data;
         if (!reader.Next(data))
             break;
