@@ -1,6 +1,7 @@
 // The SXC-coding writer gives, for every sequence of writer calls, what the
 // text writer's output of the same calls gives through SxcEncodeMemory: the
-// same bytes when the document is accepted, a refusal when it is not.
+// same bytes when the document is accepted, a refusal when it is not; the
+// writer that codes beside its caller gives the same, and its verdict.
 #include <base/EosStream.h>
 #include <base/GeoRect.h>
 #include <base/WideString.h>
@@ -22,6 +23,7 @@ struct Coded {
   SxcMemoryResult result = SxcMemoryResult::Failed;
   std::vector<uint8_t> bytes;
   bool accepted = false;  // Accepted() before Finish (direct coding only)
+  bool verdict = false;   // the beside writer's verdict
 };
 
 // The script through the text writer, then coded from its text.
@@ -47,13 +49,18 @@ Coded ThroughText(const SchemaRef& schema, const Script& script) {
   return coded;
 }
 
-Coded Direct(const SchemaRef& schema, const Script& script) {
-  std::unique_ptr<IXmlSxcWriter> writer(CreateXmlSxcWriter(schema));
+Coded Direct(const SchemaRef& schema, const Script& script, bool beside = false) {
+  std::unique_ptr<IXmlSxcWriter> writer(CreateXmlSxcWriter(schema, beside));
   EXPECT_EQ(writer->StartDocument(nullptr), 0);
   Coded coded;
   testing::internal::CaptureStdout();
   script(*writer);
-  writer->EndDocument();
+  EXPECT_EQ(writer->EndDocument(), 0);
+  if (beside) {
+    const std::shared_ptr<const ISxcVerdict> verdict = writer->Verdict();
+    EXPECT_NE(verdict, nullptr);
+    coded.verdict = verdict && verdict->Wait();
+  }
   coded.accepted = writer->Accepted();
   coded.result = writer->Finish(coded.bytes, size_t(1) << 24);
   testing::internal::GetCapturedStdout();
@@ -253,6 +260,28 @@ const std::vector<Case>& Cases() {
          Tail(w);
          w.EndElement(u"doc");
        }},
+      {"one text larger than the blocks calls are handed over in", true,
+       [](IXmlWriter& w) {
+         DocStart(w);
+         w.StartElement(u"p");
+         Text(w, std::u16string(50000, u'z'));
+         w.EndElement(u"p");
+         Tail(w);
+         w.EndElement(u"doc");
+       }},
+      {"a refusal after many blocks of calls", false,
+       [](IXmlWriter& w) {
+         DocStart(w);
+         for (int i = 0; i < 2000; ++i) {
+           w.StartElement(u"p");
+           Text(w, u"some text");
+           w.EndElement(u"p");
+         }
+         w.StartElement(u"unknown");
+         w.EndElement(u"unknown");
+         Tail(w);
+         w.EndElement(u"doc");
+       }},
       {"many paragraphs, short and long", true,
        [](IXmlWriter& w) {
          DocStart(w);
@@ -284,6 +313,62 @@ TEST_F(XmlSxcWriterTest, CodesWhatTheTextWriterOutputCodesTo) {
     EXPECT_EQ(direct.accepted, c.accepted);
     EXPECT_EQ(direct.bytes, text.bytes);
   }
+}
+
+TEST_F(XmlSxcWriterTest, CodingBesideGivesTheSameBytesAndVerdict) {
+  const SchemaRef schema = Load(BookSchema());
+  ASSERT_NE(schema.schema, nullptr);
+  for (const Case& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    const Coded text = ThroughText(schema, c.script);
+    const Coded beside = Direct(schema, c.script, true);
+    EXPECT_EQ(beside.verdict, c.accepted);
+    EXPECT_EQ(beside.accepted, c.accepted);
+    EXPECT_EQ(beside.result == SxcMemoryResult::Done, c.accepted);
+    EXPECT_EQ(beside.bytes, text.bytes);
+  }
+}
+
+TEST_F(XmlSxcWriterTest, CodingBesideKeepsTheWritersRules) {
+  const SchemaRef schema = Load(BookSchema());
+  std::unique_ptr<IXmlSxcWriter> writer(CreateXmlSxcWriter(schema, true));
+  EXPECT_EQ(writer->StartElement(u"alt"), 1) << "not started";
+  EXPECT_EQ(writer->EndDocument(), 1);
+  XmlWriterOptions options;
+  options.rawText = true;
+  EXPECT_EQ(writer->StartDocument(&options), 1);
+  // A writer serves one document after another; the verdict is the latest one's.
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(writer->StartDocument(nullptr), 0);
+    EXPECT_EQ(writer->StartElement(u""), 1);
+    EXPECT_EQ(writer->WriteRaw("<alt/>", -1), 1);
+    EXPECT_EQ(writer->WriteStream(nullptr), 5);
+    writer->StartElement(u"alt");
+    if (round == 1)
+      writer->EndElement(u"other");
+    else
+      writer->EndElement(u"alt");
+    EXPECT_EQ(writer->EndDocument(), 0);
+    EXPECT_EQ(writer->StartElement(u"alt"), 1) << "ended";
+    ASSERT_NE(writer->Verdict(), nullptr);
+    EXPECT_EQ(writer->Verdict()->Wait(), round != 1);
+    EXPECT_EQ(writer->Accepted(), round != 1);
+  }
+  // A verdict outlives its writer; a writer freed in mid-document ends its thread's work.
+  ASSERT_EQ(writer->StartDocument(nullptr), 0);
+  writer->StartElement(u"alt");
+  for (int i = 0; i < 5000; ++i)
+    Text(*writer, u"filler text for a few blocks");
+  writer->EndElement(u"alt");
+  writer->EndDocument();
+  const std::shared_ptr<const ISxcVerdict> verdict = writer->Verdict();
+  writer.reset();
+  EXPECT_TRUE(verdict->Wait());
+  std::unique_ptr<IXmlSxcWriter> abandoned(CreateXmlSxcWriter(schema, true));
+  ASSERT_EQ(abandoned->StartDocument(nullptr), 0);
+  DocStart(*abandoned);
+  abandoned.reset();
 }
 
 TEST_F(XmlSxcWriterTest, RefusesWhatItCannotCode) {

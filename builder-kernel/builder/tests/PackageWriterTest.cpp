@@ -223,6 +223,49 @@ TEST_F(CodedParts, PlaceholdersQueueInTheirPlace)
     }
 }
 
+// Parts coded beside the caller answer at once; their verdicts are kept in
+// the order of the calls, and AwaitVerdicts names the first refused one. A
+// refused part is not stored: it fails the writes after it.
+TEST_F(CodedParts, VerdictsOfPartsCodedBesideAreAwaitedInOrder)
+{
+    auto coded = [&](const char16_t* name, const char16_t* child) {
+        CXmlPart part;
+        EXPECT_EQ(part.BeginCoded(schema, true), 0);
+        EXPECT_EQ(part.Writer()->StartElement(u"Page"), 0);
+        if (child != nullptr) {
+            EXPECT_EQ(part.Writer()->StartElement(child), 0);
+            EXPECT_EQ(part.Writer()->EndElement(child), 0);
+        }
+        EXPECT_EQ(part.Writer()->EndElement(u"Page"), 0);
+        EXPECT_EQ(part.End(), 0);
+        EXPECT_FALSE(part.Refused()) << "judged by its verdict";
+        return writer.WriteCodedPart(name, part.TakeCoder(), false);
+    };
+    size_t accepted = 99;
+    EXPECT_EQ(writer.AwaitVerdicts(&accepted), 0);
+    EXPECT_EQ(accepted, 0u);
+    ASSERT_EQ(coded(u"one.xml", nullptr), 0);
+    ASSERT_EQ(coded(u"two.xml", nullptr), 0);
+    EXPECT_EQ(writer.KeptVerdicts(), 2u);
+    EXPECT_EQ(writer.AwaitVerdicts(&accepted), 0);
+    EXPECT_EQ(accepted, 2u);
+    EXPECT_EQ(writer.KeptVerdicts(), 0u);
+
+    ASSERT_EQ(coded(u"three.xml", nullptr), 0);
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(coded(u"refused.xml", u"NoSuchElement"), 0);
+    ASSERT_EQ(coded(u"after.xml", nullptr), 0);
+    EXPECT_EQ(writer.AwaitVerdicts(&accepted), EOS_E_ENCODE);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(accepted, 1u);
+    EXPECT_EQ(writer.KeptVerdicts(), 0u);
+    EXPECT_EQ(writer.SettleParts(), EOS_E_ENCODE);
+    XdaItemInfo info;
+    EXPECT_EQ(package->GetItemInfoByPath(info, u"/three.xml", 0), 0);
+    EXPECT_NE(package->GetItemInfoByPath(info, u"/refused.xml", 0), 0);
+    EXPECT_NE(package->GetItemInfoByPath(info, u"/after.xml", 0), 0);
+}
+
 // A placeholder queued behind a part whose bytes cannot be made is not stored.
 TEST_F(CodedParts, PlaceholderBehindAFailedPartIsDropped)
 {
