@@ -103,10 +103,11 @@ int32_t CQOBDocument::FlushPagesImpl(int32_t count, bool reportProgress)
         increment = (m_save->progressEnd - m_save->progressStart) / static_cast<float>(steps);
     }
 
-    // The pages' large parts are coded beside this loop; their verdicts are
-    // awaited before the call answers, and a page counts as written once
-    // every part of it was accepted.
-    package->SetBesideCoding(true);
+    // Flushing several pages, their large parts are coded beside this loop
+    // (one page alone would wait for its own); the verdicts are awaited
+    // before the call answers, and a page counts as written once every part
+    // of it was accepted.
+    package->SetBesideCoding(last > first);
     std::vector<std::pair<int32_t, size_t>> verdictMarks;  // page, kept verdicts once it was stored
     int32_t code = QOB_OK;
     for (int32_t number = first; code == QOB_OK && number <= last; ++number) {
