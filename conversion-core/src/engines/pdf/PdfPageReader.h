@@ -1,8 +1,9 @@
 #pragma once
 // CPdfPageReader: the data objects of a range of pages, parsed by the PDF
-// kernel on a thread of its own ahead of the caller: pages N+1 and N+2 are
-// parsed while page N is drawn and written. At most kAhead parsed pages wait
-// besides the one the caller holds, so memory does not grow with the range.
+// kernel on a thread of its own ahead of the caller: later pages are parsed
+// while page N is drawn and written. At most kAhead parsed pages wait besides
+// the one the caller holds (enough for the caller's flush of several pages
+// not to stop the parse), so memory does not grow with the range.
 //
 // The kernel's values count references without atomics: every other kernel
 // call made while the reader lives takes KernelLock(), which a parse holds
@@ -90,7 +91,7 @@ private:
     // Releases the data of `pages` under the kernel lock.
     void ReleaseNow(const std::vector<CDLPage*>& pages);
 
-    static constexpr size_t kAhead = 2;
+    static constexpr size_t kAhead = 6;
 
     CDLDoc* m_document;
     int32_t m_first;
