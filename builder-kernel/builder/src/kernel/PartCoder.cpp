@@ -1,6 +1,7 @@
 #include "kernel/PartCoder.h"
 
 #include <cstddef>
+#include <exception>
 #include <new>
 #include <system_error>
 #include <utility>
@@ -12,8 +13,8 @@ CPartCoder::~CPartCoder()
         m_stop = true;
     }
     m_changed.notify_all();
-    if (m_thread.joinable())
-        m_thread.join();
+    for (std::thread& thread : m_threads)
+        thread.join();
 }
 
 void CPartCoder::Finish(Job& job)
@@ -30,11 +31,13 @@ void CPartCoder::Submit(const std::shared_ptr<Job>& job)
 {
     {
         std::lock_guard guard(m_lock);
-        if (!m_thread.joinable() && !m_failed) {
+        if (!m_failed && m_threads.size() < m_threadsWanted) {
             try {
-                m_thread = std::thread([this] { Run(); });
-            } catch (const std::system_error&) {
-                m_failed = true;
+                m_threads.emplace_back([this] { Run(); });
+            } catch (const std::exception&) {
+                // Whatever threads there are serve; with none the jobs are finished here.
+                m_threadsWanted = m_threads.size();
+                m_failed = m_threads.empty();
             }
         }
         if (!m_failed) {

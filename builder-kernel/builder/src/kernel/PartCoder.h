@@ -1,8 +1,8 @@
 #pragma once
 // CPartCoder: finishes coded parts (the SXC coder's value tables and deflate)
-// on a thread of its own, in the order they are given, while the caller goes
-// on writing. The package writer stores each result in its place in the
-// package order; the caller bounds how many jobs wait.
+// on threads of its own (kThreads, each taking the oldest job not taken),
+// while the caller goes on writing. The package writer stores each result in
+// its place in the package order; the caller bounds how many jobs wait.
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -23,13 +23,15 @@ public:
         bool done = false;   // guarded by the coder's lock
     };
 
+    static constexpr size_t kThreads = 2;
+
     CPartCoder() = default;
-    // Finishes the jobs given and stops the thread.
+    // Finishes the jobs given and stops the threads.
     ~CPartCoder();
     CPartCoder(const CPartCoder&) = delete;
     CPartCoder& operator=(const CPartCoder&) = delete;
 
-    // Queues the job; without a thread (it could not be started) it is finished here.
+    // Queues the job; without a thread (none could be started) it is finished here.
     void Submit(const std::shared_ptr<Job>& job);
     // Returns once the job is finished.
     void Wait(const Job& job);
@@ -42,6 +44,7 @@ private:
     std::condition_variable m_changed;
     std::deque<std::shared_ptr<Job>> m_queue;
     bool m_stop = false;
-    bool m_failed = false;  // the thread could not be started
-    std::thread m_thread;
+    bool m_failed = false;  // no thread could be started
+    size_t m_threadsWanted = kThreads;
+    std::vector<std::thread> m_threads;
 };
