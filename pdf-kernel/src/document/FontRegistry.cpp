@@ -2,6 +2,8 @@
 // texts show, registered per font dictionary, and its export.
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "hul/Document.h"
 #include "hul/HULKernel.h"
@@ -36,20 +38,12 @@ int32_t FontProgramObjectNumber(const CHULObjectHandle& font)
     return -1;
 }
 
-// A glyph name as the registry keeps it: printable ASCII only.
-std::string RegistryGlyphName(const std::u16string& name)
-{
-    std::string out;
-    for (char16_t c : name)
-        if (c > 0x20 && c < 0x7F)
-            out.push_back(static_cast<char>(c));
-    return out;
-}
-
 struct CRegistryWalk {
     CPdfFontEmbedRegistry& registry;
     CILXRefTable* xref;
     std::set<const HUL_DATA_OBJ*> walked;  // first records of nested lists walked
+    // Registry index by font dictionary number, -1 for a number that is no font.
+    std::vector<std::pair<int32_t, int32_t>> fonts;
 
     void Walk(const CHULDataObjs& objects, int32_t depth)
     {
@@ -68,17 +62,32 @@ struct CRegistryWalk {
         }
     }
 
+    // The registry index of a text's font, registered on its first text of the walk.
+    int32_t FontIndex(int32_t fontObjectNumber)
+    {
+        for (const auto& [number, index] : fonts)
+            if (number == fontObjectNumber)
+                return index;
+        int32_t index = -1;
+        const CHULObjectHandle font = xref->Fetch(fontObjectNumber, 0);
+        if (font.GetType() == PDFOBJ_DICTIONARY) {
+            const int32_t program = FontProgramObjectNumber(font);
+            index = registry.RegisterFont(std::to_string(fontObjectNumber), program < 0, font, program);
+            registry.EndFont();
+        }
+        fonts.emplace_back(fontObjectNumber, index);
+        return index;
+    }
+
     void Register(const HUL_DATA_TEXT_OBJ& text)
     {
         if (text.fontObjectNumber <= 0 || text.glyphs.empty())
             return;
-        const CHULObjectHandle font = xref->Fetch(text.fontObjectNumber, 0);
-        if (font.GetType() != PDFOBJ_DICTIONARY)
+        const int32_t index = FontIndex(text.fontObjectNumber);
+        if (index < 0 || !registry.RegisterFont(index))
             return;
-        const int32_t program = FontProgramObjectNumber(font);
-        registry.RegisterFont(std::to_string(text.fontObjectNumber), program < 0, font, program);
         for (const HUL_DATA_GLYPH& glyph : text.glyphs)
-            registry.RegisterGlyph(glyph.unicode[0], glyph.glyphId, RegistryGlyphName(glyph.name).c_str());
+            registry.RegisterGlyph(glyph.unicode[0], glyph.glyphId, glyph.name);
         registry.EndFont();
     }
 };
@@ -92,7 +101,7 @@ void CDLDoc::RegisterTextGlyphs(const CHULDataObjs& objects)
         return;
     if (!m_fontRegistry)
         m_fontRegistry = std::make_unique<CPdfFontEmbedRegistry>();
-    CRegistryWalk walk{*m_fontRegistry, m_xref.get(), {}};
+    CRegistryWalk walk{*m_fontRegistry, m_xref.get(), {}, {}};
     walk.Walk(objects, 0);
 }
 

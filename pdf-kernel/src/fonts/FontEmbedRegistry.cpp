@@ -70,7 +70,8 @@ bool CPdfFontEmbedRegistry::RegisterFont(int32_t index)
     return m_current >= 0;
 }
 
-int32_t CPdfFontEmbedRegistry::RegisterGlyph(uint32_t code, int32_t glyphId, const char* glyphName)
+template <class MakeName>
+int32_t CPdfFontEmbedRegistry::Register(uint32_t code, int32_t glyphId, MakeName&& makeName)
 {
     if (m_current < 0 || glyphId < 0)
         return glyphId;
@@ -81,9 +82,25 @@ int32_t CPdfFontEmbedRegistry::RegisterGlyph(uint32_t code, int32_t glyphId, con
         if (font.glyphs.size() + kSubsetFirstGlyph >= static_cast<size_t>(kSubsetGlyphLimit))
             return font.embeddedTrueType ? 0 : glyphId;
         found = positions.emplace(glyphId, static_cast<int32_t>(font.glyphs.size())).first;
-        font.glyphs.push_back({code, glyphId, glyphName ? std::string(glyphName) : std::string()});
+        font.glyphs.push_back({code, glyphId, makeName()});
     }
     return font.embeddedTrueType ? kSubsetFirstGlyph + found->second : glyphId;
+}
+
+int32_t CPdfFontEmbedRegistry::RegisterGlyph(uint32_t code, int32_t glyphId, const char* glyphName)
+{
+    return Register(code, glyphId, [glyphName] { return glyphName ? std::string(glyphName) : std::string(); });
+}
+
+int32_t CPdfFontEmbedRegistry::RegisterGlyph(uint32_t code, int32_t glyphId, const std::u16string& glyphName)
+{
+    return Register(code, glyphId, [&glyphName] {
+        std::string name;
+        for (char16_t c : glyphName)
+            if (c > 0x20 && c < 0x7F)
+                name.push_back(static_cast<char>(c));
+        return name;
+    });
 }
 
 const CPdfFontEmbedRegistry::Font* CPdfFontEmbedRegistry::GetFont(int32_t index) const
