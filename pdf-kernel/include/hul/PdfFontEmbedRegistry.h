@@ -66,6 +66,13 @@ private:
     int32_t Register(uint32_t code, int32_t glyphId, MakeName&& makeName);
 
     std::vector<Font> m_fonts;
-    std::vector<std::unordered_map<int32_t, int32_t>> m_positions;  // glyph id -> first-use position
+    // Glyph id -> first-use position: ids below kDenseIds by index (position
+    // + 1, 0 for none), others by map.
+    static constexpr int32_t kDenseIds = 0x10000;
+    struct Positions {
+        std::vector<int32_t> dense;
+        std::unordered_map<int32_t, int32_t> sparse;
+    };
+    std::vector<Positions> m_positions;
     int32_t m_current = -1;
 };

@@ -14,6 +14,8 @@ namespace {
 
 // Nested forms and glyph groups deeper than this are not walked.
 constexpr int32_t kRegistryMaxNesting = 64;
+// Records between the text being registered and the one whose glyphs are fetched.
+constexpr int32_t kRegistryLookAhead = 4;
 
 // The object number of a font dictionary's program stream (of its
 // descendant for a Type 0 font); -1 without one.
@@ -50,6 +52,11 @@ struct CRegistryWalk {
         if (depth > kRegistryMaxNesting || (objects.GetAt(0) && !walked.insert(objects.GetAt(0)).second))
             return;
         for (int32_t k = 0; k < objects.GetCount(); ++k) {
+            // Each text's glyphs are an allocation of their own: those a few
+            // records on are fetched while this one registers.
+            const HUL_DATA_OBJ* ahead = objects.GetAt(k + kRegistryLookAhead);
+            if (ahead && ahead->kind == HUL_DATA_TEXT)
+                __builtin_prefetch(static_cast<const HUL_DATA_TEXT_OBJ*>(ahead)->glyphs.data());
             const HUL_DATA_OBJ* object = objects.GetAt(k);
             if (!object)
                 continue;
