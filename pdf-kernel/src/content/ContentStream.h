@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "hul/HULDataObjs.h"
 #include "hul/PdfLines.h"
 #include "hul/PdfValue.h"
 
@@ -356,4 +357,6 @@ private:
         double turn[4] = {1, 0, 0, 1};
     };
     CSLRunScale m_runScale;
+    // ShowTextRecord's glyphs of the run being made (their names' storage kept).
+    std::vector<HUL_DATA_GLYPH> m_glyphScratch;
 };

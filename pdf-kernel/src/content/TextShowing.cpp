@@ -162,8 +162,9 @@ void CSLContentStream::ShowTextRecord(const uint8_t* bytes, int32_t length)
     const bool legacy = font.HasLegacyGbkName();
     const bool type3 = font.GetType() == PDFFONT_TYPE3;
     const bool codeTable = font.HasCodeTable();
-    std::vector<HUL_DATA_GLYPH> glyphs;
-    glyphs.reserve(static_cast<size_t>(length));
+    // The glyphs are made in the kept scratch list, then copied to the record.
+    std::vector<HUL_DATA_GLYPH>& scratch = m_glyphScratch;
+    size_t made = 0;
     uint32_t lastCode = 0;
     text->WalkGlyphs(bytes, length, [&](CSLPlacedGlyph& glyph) {
         lastCode = glyph.decoded.code;
@@ -190,10 +191,18 @@ void CSLContentStream::ShowTextRecord(const uint8_t* bytes, int32_t length)
         }
         if (!linked)
             return;
-        HUL_DATA_GLYPH& out = glyphs.emplace_back();
+        double x = 0, y = 0;
+        state.TransformPoint(glyph.userX, glyph.userY, &x, &y);
+        // The box scaled by the device sizes, turned, around the origin.
+        const double scaled[4] = {box[0] * sizeX, box[1] * sizeY, box[2] * sizeX, box[3] * sizeY};
+        double placedBox[4];
+        PdfMatrixTransformRect(PdfMatrix{turn.a, turn.b, turn.c, turn.d, x, y}, scaled, placedBox);
+        if (made == scratch.size())
+            scratch.emplace_back();
+        HUL_DATA_GLYPH& out = scratch[made++];
         const int32_t count = std::clamp(glyph.decoded.unicodeCount, 0, 8);
-        for (int32_t i = 0; i < count; ++i)
-            out.unicode[i] = glyph.decoded.unicode[i];
+        for (int32_t i = 0; i < 8; ++i)
+            out.unicode[i] = i < count ? glyph.decoded.unicode[i] : 0;
         if (swapped)
             out.unicode[2] = 0;
         out.code = out.unicode[0];
@@ -202,23 +211,23 @@ void CSLContentStream::ShowTextRecord(const uint8_t* bytes, int32_t length)
             out.name = font.GetWideGlyphName(static_cast<uint8_t>(glyph.decoded.code));
         else if (const char* name = glyph.decoded.glyphName)
             out.name.assign(name, name + std::strlen(name));
-        state.TransformPoint(glyph.userX, glyph.userY, &out.x, &out.y);
+        else
+            out.name.clear();
+        out.x = x;
+        out.y = y;
+        std::copy_n(placedBox, 4, out.box);
         out.wx = PdfClampToInt(glyph.wx * 1000);
         out.wy = PdfClampToInt(glyph.wy * 1000);
         out.vx = PdfClampToInt(glyph.vx * 1000);
         out.vy = PdfClampToInt(glyph.vy * 1000);
-        // The box scaled by the device sizes, turned, around the origin.
-        const double scaled[4] = {box[0] * sizeX, box[1] * sizeY, box[2] * sizeX, box[3] * sizeY};
-        const PdfMatrix placed{turn.a, turn.b, turn.c, turn.d, out.x, out.y};
-        PdfMatrixTransformRect(placed, scaled, out.box);
         // The first glyph starts the run box: device y is negative on a
         // page, so a box started at (9999, 0, 0, 9999) would keep 0.
-        if (glyphs.size() == 1)
-            std::copy_n(out.box, 4, record.box);
-        record.box[0] = std::min(record.box[0], out.box[0]);
-        record.box[1] = std::max(record.box[1], out.box[1]);
-        record.box[2] = std::max(record.box[2], out.box[2]);
-        record.box[3] = std::min(record.box[3], out.box[3]);
+        if (made == 1)
+            std::copy_n(placedBox, 4, record.box);
+        record.box[0] = std::min(record.box[0], placedBox[0]);
+        record.box[1] = std::max(record.box[1], placedBox[1]);
+        record.box[2] = std::max(record.box[2], placedBox[2]);
+        record.box[3] = std::min(record.box[3], placedBox[3]);
         char32_t runValues[8] = {};
         std::copy_n(glyph.decoded.unicode, count, runValues);
         if (swapped && (font.IsEmbedded() || legacyValue == 0)) {
@@ -229,16 +238,16 @@ void CSLContentStream::ShowTextRecord(const uint8_t* bytes, int32_t length)
         values.Append(runValues, static_cast<size_t>(std::max(count, swapped ? 1 : 0)));
     });
     record.text.reserve(values.GetValues().size());
-    if (CPdfCodeConverter::BuildRunText(values, record.text) < 0 && !glyphs.empty()) {
-        glyphs.front().unicode[1] = lastCode;
-        glyphs.front().unicode[2] = 0;
+    if (CPdfCodeConverter::BuildRunText(values, record.text) < 0 && made > 0) {
+        scratch.front().unicode[1] = lastCode;
+        scratch.front().unicode[2] = 0;
         if (lastCode <= 0xFFFF)
             record.text.push_back(static_cast<char16_t>(lastCode));
     }
     if (listed) {
-        std::vector<CSLGlyphRecord> list(glyphs.size());
-        for (size_t i = 0; i < glyphs.size(); ++i) {
-            const HUL_DATA_GLYPH& glyph = glyphs[i];
+        std::vector<CSLGlyphRecord> list(made);
+        for (size_t i = 0; i < made; ++i) {
+            const HUL_DATA_GLYPH& glyph = scratch[i];
             CSLGlyphRecord& item = list[i];
             std::copy_n(glyph.unicode, 8, item.unicode);
             item.glyphId = glyph.glyphId;
@@ -258,6 +267,7 @@ void CSLContentStream::ShowTextRecord(const uint8_t* bytes, int32_t length)
     }
     if (m_pContentResources != nullptr) {
         m_pContentResources->AddFont(&font);
+        std::vector<HUL_DATA_GLYPH> glyphs(scratch.begin(), scratch.begin() + static_cast<std::ptrdiff_t>(made));
         m_pContentResources->AddText(std::move(record), std::move(glyphs), font.GetDict().GetObjNum(), m_pState);
     }
 }
