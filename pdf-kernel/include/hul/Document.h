@@ -23,6 +23,7 @@
 #include "hul/XRefTable.h"
 
 class CPdfFontEmbedRegistry;
+class CPdfNameTreeNodes;
 
 class CDLDoc;
 class CPdfDocObjectCache;
@@ -269,6 +270,9 @@ public:
     // The 0-based index of the page whose dictionary is the object of the
     // number; -1 when no page is.
     int32_t FindPageIndex(int32_t objectNumber);
+    // The value of key in the name tree at root (the catalog's Dests tree),
+    // as PdfLookupNameTree finds it, through the kids kept of earlier lookups.
+    CHULObjectHandle LookUpDestinationName(const CHULObjectHandle& root, const std::string& key);
 
     // Bounds of the page tree walk.
     static constexpr int32_t kMaxTreeDepth = 256;
@@ -308,6 +312,8 @@ private:
     std::map<int32_t, CHULObjectHandle> m_newObjects;
     std::mutex m_pageIndexLock;
     std::map<int32_t, int32_t> m_pageIndex;
+    std::mutex m_destinationNamesLock;
+    std::unique_ptr<CPdfNameTreeNodes> m_destinationNames;
     std::mutex m_fontRegistryLock;
     std::unique_ptr<CPdfFontEmbedRegistry> m_fontRegistry;
 };

@@ -28,6 +28,12 @@ enum PdfCodeTable : uint32_t {
 class CPdfRunValueBuffer {
 public:
     explicit CPdfRunValueBuffer(double fontSize) : m_fontSize(fontSize) {}
+    // Empties the buffer (its storage kept) for a run of that size.
+    void Reset(double fontSize)
+    {
+        m_fontSize = fontSize;
+        m_values.clear();
+    }
     void Append(const char32_t* values, size_t count) { m_values.insert(m_values.end(), values, values + count); }
     double GetFontSize() const { return m_fontSize; }
     const std::vector<char32_t>& GetValues() const { return m_values; }

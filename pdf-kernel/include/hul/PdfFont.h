@@ -99,7 +99,23 @@ public:
     bool GetSizeValues(double out[3]) const;
 
     // Decodes the character at the start of bytes[0..length); false at the end.
+    // Simple fonts answer from a table of their 256 codes made when loaded.
     bool Decode(const uint8_t* bytes, size_t length, PdfDecodedChar* out) const;
+
+    // The face name text records carry: FontName, else BaseFont without its
+    // subset tag, a UTF-16 unit a byte.
+    const std::u16string& GetRecordName() const { return m_recordName; }
+    // Whether FontName or BaseFont (without its subset tag) is a legacy GBK name.
+    bool HasLegacyGbkName() const { return m_legacyGbkName; }
+    // Whether Decode answers from the table of codes (simple fonts).
+    bool HasCodeTable() const { return m_decoded != nullptr; }
+    // Fonts with the table: the glyph name of a code, a UTF-16 unit a byte
+    // (empty when none).
+    const std::u16string& GetWideGlyphName(uint8_t code) const { return m_wideGlyphNames[code]; }
+    // Fonts with the table, Type 3 aside: PdfGetGlyphBox of the code's
+    // decoded glyph, kept per code; false (box left) as it answers false,
+    // and for other fonts.
+    bool GetCodeBox(uint8_t code, double box[4]) const;
 
     // The embedded program (FontFile, FontFile2, FontFile3) as FreeType read
     // it; null when the font has none or FreeType refused it.
@@ -143,6 +159,9 @@ private:
     void LoadToUnicode();
     void LoadCidWidths(const CHULObjectHandle& cidFont);
     bool DecodeComposite(const uint8_t* bytes, size_t length, PdfDecodedChar* out) const;
+    void DecodeSimple(uint8_t code, PdfDecodedChar* out) const;
+    // The decoded codes of a simple font and the facts of its names.
+    void LoadDecodedFacts();
     void LoadDescriptor(const CHULObjectHandle& descriptor);
     void LoadEncoding(const CHULObjectHandle& encoding);
     void LoadWidths();
@@ -185,6 +204,18 @@ private:
     std::vector<uint16_t> m_cidToGid;  // empty: identity
     bool m_unicodeCodes = false;  // UCS2 and UTF16 CMaps: the code is the Unicode value
     bool m_legacyGbk = false;
+    // Simple fonts: each code decoded once (null until loaded, and for composite fonts).
+    std::unique_ptr<std::array<PdfDecodedChar, 256>> m_decoded;
+    std::array<std::u16string, 256> m_wideGlyphNames;
+    std::u16string m_recordName;
+    bool m_legacyGbkName = false;
+    bool m_bold = false;  // the force-bold flag, or "Bold"/"bold" in FontName (else BaseFont)
+    // Boxes of simple fonts' codes asked so far: 0 not yet, 1 kept, 2 none.
+    struct CodeBox {
+        uint8_t state = 0;
+        double box[4] = {};
+    };
+    mutable std::unique_ptr<std::array<CodeBox, 256>> m_codeBoxes;
 };
 
 // A new font with one reference for the font dictionary dict, or null when

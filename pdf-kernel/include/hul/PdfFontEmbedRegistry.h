@@ -44,6 +44,9 @@ public:
     // without a current font, or for a negative id, the glyph id itself. A
     // subset holds at most 65,536 glyphs: a glyph past that answers 0.
     int32_t RegisterGlyph(uint32_t code, int32_t glyphId, const char* glyphName);
+    // The same with the name as a text record's glyph carries it: its
+    // printable ASCII characters are kept, made only for a glyph not yet registered.
+    int32_t RegisterGlyph(uint32_t code, int32_t glyphId, const std::u16string& glyphName);
 
     int32_t GetCurrent() const { return m_current; }
     size_t GetFontCount() const { return m_fonts.size(); }
@@ -57,7 +60,19 @@ public:
     static bool HasTrueTypeProgram(const CHULObjectHandle& fontDict);
 
 private:
+    // The glyph id to write for a glyph of the current font, registered with
+    // the code and the name makeName makes when new.
+    template <class MakeName>
+    int32_t Register(uint32_t code, int32_t glyphId, MakeName&& makeName);
+
     std::vector<Font> m_fonts;
-    std::vector<std::unordered_map<int32_t, int32_t>> m_positions;  // glyph id -> first-use position
+    // Glyph id -> first-use position: ids below kDenseIds by index (position
+    // + 1, 0 for none), others by map.
+    static constexpr int32_t kDenseIds = 0x10000;
+    struct Positions {
+        std::vector<int32_t> dense;
+        std::unordered_map<int32_t, int32_t> sparse;
+    };
+    std::vector<Positions> m_positions;
     int32_t m_current = -1;
 };

@@ -1,6 +1,8 @@
 #pragma once
 // Turns the tokens of a lexer into PDF values: arrays, dictionaries,
 // references and streams over the file. Nesting is bounded.
+#include <vector>
+
 #include "hul/PdfLexer.h"
 
 class CPDFParser {
@@ -33,4 +35,6 @@ private:
     int32_t m_inlineImageState = 0;
     bool m_decrypt = false;
     CILXRefTable* m_table;
+    // Elements of the arrays being parsed, innermost last: each array is sized once.
+    std::vector<CHULObjectHandle> m_items;
 };

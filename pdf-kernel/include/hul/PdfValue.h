@@ -193,6 +193,8 @@ public:
     CHULObjectHandle ArrayGetAt(int32_t index) const;  // a reference resolved
     CHULObjectHandle ArrayGetRawAt(int32_t index) const;
     bool ArrayAdd(const CHULObjectHandle& value) const;
+    // Room for count elements in all, so adding up to them allocates no more.
+    bool ArrayReserve(int32_t count) const;
 
     // References.
     void FetchFromXRef(CHULObjectHandle* out, CILXRefTable* table) const;

@@ -150,6 +150,9 @@ void CPdfContentResources::Clear()
     m_shadingGroups.clear();
     m_kept.clear();
     m_owned.clear();
+    m_textChunks.clear();
+    m_textsUsed = 0;
+    m_lastFontNumber = 0;
     m_clips.clear();
     m_states.clear();
     m_fonts.clear();
@@ -263,25 +266,13 @@ void CPdfContentResources::AddText(const CSLTextRunRecord& run, int32_t fontNumb
 {
     if (run.glyphs == nullptr || state == nullptr)
         return;
-    auto* record = Make<HUL_DATA_TEXT_OBJ>();
-    AttachState(record, state);
-    std::copy_n(state->ctm, 6, record->ctm);
-    // The run box is smaller x, larger y, larger x, smaller y.
-    record->box[0] = run.box[0];
-    record->box[1] = run.box[3];
-    record->box[2] = run.box[2];
-    record->box[3] = run.box[1];
-    record->origin[0] = run.glyphs->x;
-    record->origin[1] = run.glyphs->y;
-    record->text = run.text;
-    record->faceName = run.fontName;
-    record->fontObjectNumber = fontNumber;
     size_t count = 0;
     for (const CSLGlyphRecord* glyph = run.glyphs; glyph != nullptr; glyph = glyph->next)
         ++count;
-    record->glyphs.reserve(count);
+    std::vector<HUL_DATA_GLYPH> glyphs;
+    glyphs.reserve(count);
     for (const CSLGlyphRecord* glyph = run.glyphs; glyph != nullptr; glyph = glyph->next) {
-        HUL_DATA_GLYPH out;
+        HUL_DATA_GLYPH& out = glyphs.emplace_back();
         out.code = glyph->unicode[0];
         std::copy_n(glyph->unicode, 8, out.unicode);
         out.glyphId = glyph->glyphId;
@@ -293,8 +284,42 @@ void CPdfContentResources::AddText(const CSLTextRunRecord& run, int32_t fontNumb
         out.wy = glyph->wy;
         out.vx = glyph->vx;
         out.vy = glyph->vy;
-        record->glyphs.push_back(std::move(out));
     }
+    HUL_DATA_TEXT_OBJ* record = MakeTextRecord(run, std::move(glyphs), fontNumber, state);
+    record->text = run.text;
+    record->faceName = run.fontName;
+}
+
+void CPdfContentResources::AddText(CSLTextRunRecord&& run, std::vector<HUL_DATA_GLYPH>&& glyphs, int32_t fontNumber,
+                                   CSLState* state)
+{
+    if (glyphs.empty() || state == nullptr)
+        return;
+    HUL_DATA_TEXT_OBJ* record = MakeTextRecord(run, std::move(glyphs), fontNumber, state);
+    record->text = std::move(run.text);
+    record->faceName = std::move(run.fontName);
+}
+
+HUL_DATA_TEXT_OBJ* CPdfContentResources::MakeTextRecord(const CSLTextRunRecord& run,
+                                                        std::vector<HUL_DATA_GLYPH> glyphs, int32_t fontNumber,
+                                                        CSLState* state)
+{
+    if (m_textChunks.empty() || m_textsUsed == kTextChunk) {
+        m_textChunks.push_back(std::make_unique<HUL_DATA_TEXT_OBJ[]>(kTextChunk));
+        m_textsUsed = 0;
+    }
+    HUL_DATA_TEXT_OBJ* record = &m_textChunks.back()[m_textsUsed++];
+    AttachState(record, state);
+    std::copy_n(state->ctm, 6, record->ctm);
+    // The run box is smaller x, larger y, larger x, smaller y.
+    record->box[0] = run.box[0];
+    record->box[1] = run.box[3];
+    record->box[2] = run.box[2];
+    record->box[3] = run.box[1];
+    record->origin[0] = glyphs.front().x;
+    record->origin[1] = glyphs.front().y;
+    record->fontObjectNumber = fontNumber;
+    record->glyphs = std::move(glyphs);
     // The text's colour stays in the text record: the state record may be
     // shared with paths and images drawn in another colour.
     std::copy_n(run.fill, 3, record->fill);
@@ -313,6 +338,7 @@ void CPdfContentResources::AddText(const CSLTextRunRecord& run, int32_t fontNumb
     if (IsPatternSpace(state->strokeColorSpace))
         record->strokePattern = m_strokePattern;
     m_objects.push_back(record);
+    return record;
 }
 
 void CPdfContentResources::AddImage(CSLImage* image, CSLState* state)
@@ -483,8 +509,12 @@ void CPdfContentResources::AddFont(const CPDFFont* font)
     if (font == nullptr)
         return;
     const int32_t number = font->GetDict().GetObjNum();
-    if (number <= 0 || m_fonts.count(number) != 0)
+    if (number <= 0 || number == m_lastFontNumber)
         return;
+    if (m_fonts.count(number) != 0) {
+        m_lastFontNumber = number;
+        return;
+    }
     auto record = std::make_unique<HUL_DATA_FONT>();
     record->objectNumber = number;
     record->embedded = font->IsEmbedded() ? 1 : 0;
@@ -516,6 +546,7 @@ void CPdfContentResources::AddFont(const CPDFFont* font)
         record->sizes[k] = PdfClampToInt(sizes[k] * 1000);
     m_fonts[number] = record.get();
     m_fontRecords[number] = std::move(record);
+    m_lastFontNumber = number;
 }
 
 const CHULFontResMap::Map& CPdfContentResources::GetAllFonts()

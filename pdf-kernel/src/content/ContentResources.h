@@ -73,6 +73,9 @@ public:
     void AddPath(const PdfPaintedPath* path, int32_t patternMode, CSLState* state);
     // fontNumber: the object number of the font dictionary.
     void AddText(const CSLTextRunRecord& run, int32_t fontNumber, CSLState* state);
+    // The same for a run whose glyphs are given (run.glyphs is not read): its
+    // text, face name and glyphs are taken over.
+    void AddText(CSLTextRunRecord&& run, std::vector<HUL_DATA_GLYPH>&& glyphs, int32_t fontNumber, CSLState* state);
     void AddImage(CSLImage* image, CSLState* state);
     void AddShading(CSLShading* shading, CSLState* state);
     void AddForm(FormRequest request, CSLState* state);
@@ -104,6 +107,9 @@ private:
     template <class T>
     T* Make();
     HUL_DATA_STATE* BuildStateRecord(CSLState* state);
+    // A text record with the run's values but its text and face name.
+    HUL_DATA_TEXT_OBJ* MakeTextRecord(const CSLTextRunRecord& run, std::vector<HUL_DATA_GLYPH> glyphs,
+                                      int32_t fontNumber, CSLState* state);
     void MergeNested(CPdfContentResources& nested);
     HUL_DATA_OBJ* MakePatternRecord(PatternRequest request);
     // Keeps a collector whose records are referred to but that no entry holds.
@@ -121,6 +127,11 @@ private:
     HUL_DATA_OBJ m_marker;
     std::vector<HUL_DATA_OBJ*> m_objects;
     std::vector<std::unique_ptr<HUL_DATA_OBJ>> m_owned;
+    // Text records, made kTextChunk at a time (a page holds hundreds).
+    static constexpr size_t kTextChunk = 64;
+    std::vector<std::unique_ptr<HUL_DATA_TEXT_OBJ[]>> m_textChunks;
+    size_t m_textsUsed = 0;  // in the last chunk
+    int32_t m_lastFontNumber = 0;  // the font AddFont met last (kept)
     std::list<std::unique_ptr<HUL_DATA_STATE>> m_states;
     std::vector<std::unique_ptr<HUL_DATA_CLIP>> m_clips;
     std::map<int32_t, std::unique_ptr<HUL_DATA_FONT>> m_fontRecords;

@@ -13,6 +13,7 @@
 #include "content/TextObject.h"
 #include "content/Type3Glyphs.h"
 #include "hul/Document.h"
+#include "hul/PdfCodeConverter.h"
 #include "hul/PdfColorSpace.h"
 #include "hul/PdfLexer.h"
 #include "hul/PdfParser.h"

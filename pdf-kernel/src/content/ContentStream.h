@@ -7,9 +7,11 @@
 // contents run in a short-lived interpreter on the same thread, at most
 // kMaxNesting deep (a deeper run is refused and leaves no entries).
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "hul/HULDataObjs.h"
 #include "hul/PdfLines.h"
 #include "hul/PdfValue.h"
 
@@ -31,6 +33,7 @@ class CSLTextObject;
 class CPdfTextRunList;
 class CSLContentReEmitter;
 class CPDFFont;
+class CPdfRunValueBuffer;
 
 // What a run produces, and so which operator table it uses.
 enum CSLRunMode : int32_t {
@@ -343,4 +346,17 @@ private:
         std::string name;
     };
     std::vector<CSLMarkedSection> m_openMarks;
+    // The Unicode values of the run ShowTextRecord makes, kept for the next.
+    std::unique_ptr<CPdfRunValueBuffer> m_runValues;
+    // ShowTextRecord's decomposition of the last text-to-device matrix
+    // (linear part): scales and the turn of rotation and shear.
+    struct CSLRunScale {
+        bool valid = false;
+        double linear[4] = {};
+        double sx = 1, sy = 1;
+        double turn[4] = {1, 0, 0, 1};
+    };
+    CSLRunScale m_runScale;
+    // ShowTextRecord's glyphs of the run being made (their names' storage kept).
+    std::vector<HUL_DATA_GLYPH> m_glyphScratch;
 };

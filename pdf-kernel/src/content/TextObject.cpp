@@ -117,7 +117,6 @@ int32_t CSLTextObject::PlaceGlyph(const uint8_t* bytes, int32_t remaining, CSLPl
     if (m_font == nullptr || bytes == nullptr || remaining <= 0)
         return 0;
     PdfDecodedChar& decoded = glyph->decoded;
-    decoded = PdfDecodedChar();
     if (!m_font->Decode(bytes, static_cast<size_t>(remaining), &decoded))
         return 0;
     // A decoder that uses nothing, or more than is left, still moves on by

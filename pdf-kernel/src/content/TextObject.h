@@ -105,9 +105,9 @@ public:
     // Queues a string (drawing runs) starting at the current point and moves
     // the point past it; Type 3 strings go to the glyph-procedure hook.
     void ShowString(const uint8_t* bytes, int32_t length, const CSLState* state, double adjustment);
-    // Decodes the glyph at bytes and places it from the current point;
-    // returns the bytes used, 0 at the end or without a font. The point is
-    // not moved.
+    // Decodes the glyph at bytes and places it from the current point (every
+    // field of glyph set); returns the bytes used, 0 at the end or without a
+    // font. The point is not moved.
     int32_t PlaceGlyph(const uint8_t* bytes, int32_t remaining, CSLPlacedGlyph* glyph) const;
     // Places every glyph of bytes from the current point and calls
     // visit(CSLPlacedGlyph&) before the point moves past it (by the glyph's
@@ -115,8 +115,8 @@ public:
     template <class Visit> int32_t WalkGlyphs(const uint8_t* bytes, int32_t length, Visit&& visit)
     {
         int32_t offset = 0;
+        CSLPlacedGlyph glyph;  // PlaceGlyph sets every field
         while (offset < length) {
-            CSLPlacedGlyph glyph;
             const int32_t used = PlaceGlyph(bytes + offset, length - offset, &glyph);
             if (used <= 0)
                 break;

@@ -214,15 +214,21 @@ void CSLContentStream::ShowStringInMode(CSLTextObject* text, const CHULObjectHan
         ShowTextRecord(bytes, length);
         break;
     case RUN_DATA_OBJECTS: {
-        // Kept in the text object from where it starts, then recorded as a
-        // run from the same point (which moves the point past it).
+        // Type 3 strings run their glyph procedures into the collector from
+        // where they start; every string is then recorded as a run from that
+        // point (which moves the point past it). Data runs draw nothing, so
+        // other strings are not queued in the text object.
         const double x = text->positionX, y = text->positionY;
         text->Bind(m_pSLResource);
-        text->dataCollector = m_pContentResources;
-        text->ShowString(bytes, length, m_pState, 0);
-        text->dataCollector = nullptr;
-        if (text->runsGlyphProcs && m_pContentResources != nullptr)
-            m_pState->dirty = 1;
+        if (text->runsGlyphProcs) {
+            text->dataCollector = m_pContentResources;
+            text->ShowString(bytes, length, m_pState, 0);
+            text->dataCollector = nullptr;
+            if (m_pContentResources != nullptr)
+                m_pState->dirty = 1;
+        } else {
+            text->pendingAdjustFlag = 0;
+        }
         text->positionX = x;
         text->positionY = y;
         ShowTextRecord(bytes, length);

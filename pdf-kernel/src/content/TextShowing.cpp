@@ -3,6 +3,8 @@
 // text collector or recorded with its device box in a text-run record.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "content/ContentResources.h"
@@ -27,14 +29,6 @@ double DeviceFontSize(const CSLTextObject& text, const CSLState& state)
     double dx = 0, dy = 0;
     state.TransformVector(x, y, &dx, &dy);
     return std::hypot(dx, dy);
-}
-
-std::string WithoutSubsetTag(std::string name);
-
-bool IsLegacyGbkFont(const CPDFFont& font)
-{
-    return PdfIsLegacyGBKFont(font.GetFontName().c_str()) ||
-           PdfIsLegacyGBKFont(WithoutSubsetTag(font.GetBaseName()).c_str());
 }
 
 // Legacy GBK fonts whose decoder found no Unicode value (their codes keep
@@ -62,12 +56,6 @@ char32_t ApplyLegacyGbk(CSLPlacedGlyph* glyph, double deviceSize)
     return value;
 }
 
-std::string WithoutSubsetTag(std::string name)
-{
-    StripSubsetTag(name);
-    return name;
-}
-
 std::u16string Wide(const std::string& text)
 {
     return std::u16string(text.begin(), text.end());
@@ -85,7 +73,7 @@ void CSLContentStream::ShowTextToCollector(const uint8_t* bytes, int32_t length)
     CSLTextObject* text = GetCurrentText();
     if (text == nullptr || m_pState == nullptr || text->GetFont() == nullptr || bytes == nullptr)
         return;
-    const bool legacy = IsLegacyGbkFont(*text->GetFont());
+    const bool legacy = text->GetFont()->HasLegacyGbkName();
     const double deviceSize = legacy ? DeviceFontSize(*text, *m_pState) : 0;
     if (m_pTextCollector != nullptr)
         m_pTextCollector->BeginRun(m_pState, text);
@@ -112,30 +100,46 @@ void CSLContentStream::ShowTextRecord(const uint8_t* bytes, int32_t length)
         return;
     const CPDFFont& font = *text->GetFont();
     const CSLState& state = *m_pState;
-    CPdfFontInfo info;
-    text->GetFontInfo(&state, &info);
+    const bool listed = m_pTextRunList != nullptr;
     const double deviceSize = DeviceFontSize(*text, state);
-    CPdfRunValueBuffer values(deviceSize);
+    if (m_runValues == nullptr)
+        m_runValues = std::make_unique<CPdfRunValueBuffer>(deviceSize);
+    CPdfRunValueBuffer& values = *m_runValues;
+    values.Reset(deviceSize);
 
-    // Device sizes from the decomposed text-to-device matrix.
+    // Device sizes from the decomposed text-to-device matrix (the last
+    // one's kept: runs of a line share it).
     double scale[4];
     text->GetTextScale(&state, scale);
-    const PdfMatrix linear{scale[0], scale[1], scale[2], scale[3], 0, 0};
-    double sx = 1, rotation = 0, shear = 0, sy = 1, e = 0, f = 0;
-    PdfMatrixDecompose(&linear, &sx, &rotation, &shear, &sy, &e, &f);
-    sx *= text->horizScale;
-    PdfMatrix turn;
-    PdfMatrixCompose(1, rotation, shear, 1, 0, 0, &turn);
+    CSLRunScale& kept = m_runScale;
+    if (!kept.valid || std::memcmp(kept.linear, scale, sizeof(scale)) != 0) {
+        const PdfMatrix linear{scale[0], scale[1], scale[2], scale[3], 0, 0};
+        double rotation = 0, shear = 0, e = 0, f = 0;
+        kept.sx = 1;
+        kept.sy = 1;
+        PdfMatrixDecompose(&linear, &kept.sx, &rotation, &shear, &kept.sy, &e, &f);
+        PdfMatrix composed;
+        PdfMatrixCompose(1, rotation, shear, 1, 0, 0, &composed);
+        const double parts[4] = {composed.a, composed.b, composed.c, composed.d};
+        std::copy_n(parts, 4, kept.turn);
+        std::copy_n(scale, 4, kept.linear);
+        kept.valid = true;
+    }
+    const double sx = kept.sx * text->horizScale, sy = kept.sy;
+    const PdfMatrix turn{kept.turn[0], kept.turn[1], kept.turn[2], kept.turn[3], 0, 0};
     const bool vertical = text->IsVertical();
     const double size = text->fontSize;
 
     CSLTextRunRecord record;
-    record.fontName = Wide(font.GetFontName().empty() ? WithoutSubsetTag(font.GetBaseName()) : font.GetFontName());
-    record.fontName2 = Wide(font.GetFamilyName());
-    record.fontName3 = Wide(font.GetTag());
-    record.baseName = font.GetBaseName();
-    record.fontEmbedded = info.embedded;
-    record.fontObjectNumber = info.fontFileObjNum;
+    record.fontName = font.GetRecordName();
+    if (listed) {
+        // Only the text-run list keeps these.
+        record.fontName2 = Wide(font.GetFamilyName());
+        record.fontName3 = Wide(font.GetTag());
+        record.baseName = font.GetBaseName();
+    }
+    record.fontEmbedded = font.IsEmbedded() ? 1 : 0;
+    record.fontObjectNumber = font.GetFontFileObjNum();
     double rgb[3] = {0, 0, 0};
     state.GetFillColorRGB(rgb);
     for (int i = 0; i < 3; ++i)
@@ -155,10 +159,12 @@ void CSLContentStream::ShowTextRecord(const uint8_t* bytes, int32_t length)
     record.charSpacing = text->charSpacing * (vertical ? sy : sx);
     record.wordSpacing = text->wordSpacing * (vertical ? sy : sx);
 
-    const bool legacy = IsLegacyGbkFont(font);
+    const bool legacy = font.HasLegacyGbkName();
     const bool type3 = font.GetType() == PDFFONT_TYPE3;
-    std::vector<CSLGlyphRecord> glyphs;
-    glyphs.reserve(static_cast<size_t>(length));
+    const bool codeTable = font.HasCodeTable();
+    // The glyphs are made in the kept scratch list, then copied to the record.
+    std::vector<HUL_DATA_GLYPH>& scratch = m_glyphScratch;
+    size_t made = 0;
     uint32_t lastCode = 0;
     text->WalkGlyphs(bytes, length, [&](CSLPlacedGlyph& glyph) {
         lastCode = glyph.decoded.code;
@@ -166,20 +172,6 @@ void CSLContentStream::ShowTextRecord(const uint8_t* bytes, int32_t length)
         const bool swapped = legacy && glyph.decoded.unicodeCount == 0;
         if (swapped)
             legacyValue = ApplyLegacyGbk(&glyph, deviceSize);
-        CSLGlyphRecord out;
-        const int32_t count = std::clamp(glyph.decoded.unicodeCount, 0, 8);
-        for (int32_t i = 0; i < count; ++i)
-            out.unicode[i] = glyph.decoded.unicode[i];
-        if (swapped)
-            out.unicode[2] = 0;
-        out.glyphId = glyph.decoded.glyphId;
-        if (glyph.decoded.glyphName != nullptr)
-            out.name = Wide(glyph.decoded.glyphName);
-        state.TransformPoint(glyph.userX, glyph.userY, &out.x, &out.y);
-        out.wx = PdfClampToInt(glyph.wx * 1000);
-        out.wy = PdfClampToInt(glyph.wy * 1000);
-        out.vx = PdfClampToInt(glyph.vx * 1000);
-        out.vy = PdfClampToInt(glyph.vy * 1000);
         double box[4] = {1, 1, 1, 1};  // x0, y0, x1, y1, y up
         double sizeX = record.fontSizeX, sizeY = record.fontSizeY;
         bool linked = true;
@@ -192,46 +184,90 @@ void CSLContentStream::ShowTextRecord(const uint8_t* bytes, int32_t length)
             } else {
                 linked = false;
             }
+        } else if (codeTable) {
+            font.GetCodeBox(static_cast<uint8_t>(glyph.decoded.code), box);
         } else {
             PdfGetGlyphBox(&font, glyph.decoded, nullptr, box);
         }
-        if (linked) {
-            // The box scaled by the device sizes, turned, around the origin.
-            const double scaled[4] = {box[0] * sizeX, box[1] * sizeY, box[2] * sizeX, box[3] * sizeY};
-            const PdfMatrix placed{turn.a, turn.b, turn.c, turn.d, out.x, out.y};
-            PdfMatrixTransformRect(placed, scaled, out.box);
-            // The first glyph starts the run box: device y is negative on
-            // a page, so a box started at (9999, 0, 0, 9999) would keep 0.
-            if (glyphs.empty())
-                std::copy_n(out.box, 4, record.box);
-            record.box[0] = std::min(record.box[0], out.box[0]);
-            record.box[1] = std::max(record.box[1], out.box[1]);
-            record.box[2] = std::max(record.box[2], out.box[2]);
-            record.box[3] = std::min(record.box[3], out.box[3]);
-            glyphs.push_back(std::move(out));
-            char32_t runValues[8] = {};
-            std::copy_n(glyph.decoded.unicode, count, runValues);
-            if (swapped && (font.IsEmbedded() || legacyValue == 0)) {
-                char32_t original = 0;
-                if (CPdfCodeConverter::Get().ToUnicode(PDFCP_GBK, glyph.decoded.code, &original) && original != 0)
-                    runValues[0] = original;
-            }
-            values.Append(runValues, static_cast<size_t>(std::max(count, swapped ? 1 : 0)));
+        if (!linked)
+            return;
+        double x = 0, y = 0;
+        state.TransformPoint(glyph.userX, glyph.userY, &x, &y);
+        // The box scaled by the device sizes, turned, around the origin.
+        const double scaled[4] = {box[0] * sizeX, box[1] * sizeY, box[2] * sizeX, box[3] * sizeY};
+        double placedBox[4];
+        PdfMatrixTransformRect(PdfMatrix{turn.a, turn.b, turn.c, turn.d, x, y}, scaled, placedBox);
+        if (made == scratch.size())
+            scratch.emplace_back();
+        HUL_DATA_GLYPH& out = scratch[made++];
+        const int32_t count = std::clamp(glyph.decoded.unicodeCount, 0, 8);
+        for (int32_t i = 0; i < 8; ++i)
+            out.unicode[i] = i < count ? glyph.decoded.unicode[i] : 0;
+        if (swapped)
+            out.unicode[2] = 0;
+        out.code = out.unicode[0];
+        out.glyphId = glyph.decoded.glyphId;
+        if (codeTable)
+            out.name = font.GetWideGlyphName(static_cast<uint8_t>(glyph.decoded.code));
+        else if (const char* name = glyph.decoded.glyphName)
+            out.name.assign(name, name + std::strlen(name));
+        else
+            out.name.clear();
+        out.x = x;
+        out.y = y;
+        std::copy_n(placedBox, 4, out.box);
+        out.wx = PdfClampToInt(glyph.wx * 1000);
+        out.wy = PdfClampToInt(glyph.wy * 1000);
+        out.vx = PdfClampToInt(glyph.vx * 1000);
+        out.vy = PdfClampToInt(glyph.vy * 1000);
+        // The first glyph starts the run box: device y is negative on a
+        // page, so a box started at (9999, 0, 0, 9999) would keep 0.
+        if (made == 1)
+            std::copy_n(placedBox, 4, record.box);
+        record.box[0] = std::min(record.box[0], placedBox[0]);
+        record.box[1] = std::max(record.box[1], placedBox[1]);
+        record.box[2] = std::max(record.box[2], placedBox[2]);
+        record.box[3] = std::min(record.box[3], placedBox[3]);
+        char32_t runValues[8] = {};
+        std::copy_n(glyph.decoded.unicode, count, runValues);
+        if (swapped && (font.IsEmbedded() || legacyValue == 0)) {
+            char32_t original = 0;
+            if (CPdfCodeConverter::Get().ToUnicode(PDFCP_GBK, glyph.decoded.code, &original) && original != 0)
+                runValues[0] = original;
         }
+        values.Append(runValues, static_cast<size_t>(std::max(count, swapped ? 1 : 0)));
     });
-    for (size_t i = 0; i + 1 < glyphs.size(); ++i)
-        glyphs[i].next = &glyphs[i + 1];
-    record.glyphs = glyphs.empty() ? nullptr : glyphs.data();
-    if (CPdfCodeConverter::BuildRunText(values, record.text) < 0 && !glyphs.empty()) {
-        glyphs.front().unicode[1] = lastCode;
-        glyphs.front().unicode[2] = 0;
+    record.text.reserve(values.GetValues().size());
+    if (CPdfCodeConverter::BuildRunText(values, record.text) < 0 && made > 0) {
+        scratch.front().unicode[1] = lastCode;
+        scratch.front().unicode[2] = 0;
         if (lastCode <= 0xFFFF)
             record.text.push_back(static_cast<char16_t>(lastCode));
     }
-    if (m_pTextRunList != nullptr)
+    if (listed) {
+        std::vector<CSLGlyphRecord> list(made);
+        for (size_t i = 0; i < made; ++i) {
+            const HUL_DATA_GLYPH& glyph = scratch[i];
+            CSLGlyphRecord& item = list[i];
+            std::copy_n(glyph.unicode, 8, item.unicode);
+            item.glyphId = glyph.glyphId;
+            item.name = glyph.name;
+            item.x = glyph.x;
+            item.y = glyph.y;
+            std::copy_n(glyph.box, 4, item.box);
+            item.wx = glyph.wx;
+            item.wy = glyph.wy;
+            item.vx = glyph.vx;
+            item.vy = glyph.vy;
+            item.next = i + 1 < list.size() ? &list[i + 1] : nullptr;
+        }
+        record.glyphs = list.empty() ? nullptr : list.data();
         m_pTextRunList->Append(record, state.GetClipPath());
+        record.glyphs = nullptr;
+    }
     if (m_pContentResources != nullptr) {
         m_pContentResources->AddFont(&font);
-        m_pContentResources->AddText(record, font.GetDict().GetObjNum(), m_pState);
+        std::vector<HUL_DATA_GLYPH> glyphs(scratch.begin(), scratch.begin() + static_cast<std::ptrdiff_t>(made));
+        m_pContentResources->AddText(std::move(record), std::move(glyphs), font.GetDict().GetObjNum(), m_pState);
     }
 }

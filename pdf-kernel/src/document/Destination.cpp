@@ -5,6 +5,7 @@
 #include <set>
 #include <string_view>
 
+#include "document/NameTreeNodes.h"
 #include "hul/Document.h"
 #include "hul/PdfAction.h"
 #include "hul/PdfNames.h"
@@ -50,12 +51,21 @@ CHULObjectHandle LookUpNamedDestination(CDLDoc* doc, const std::string& key)
     const CHULObjectHandle names = catalog.DictGet(PdfNames::Names);
     if (names.GetType() != PDFOBJ_DICTIONARY)
         return CHULObjectHandle::Null();
-    return PdfLookupNameTree(names.DictGet(PdfNames::Dests), key);
+    return doc->LookUpDestinationName(names.DictGet(PdfNames::Dests), key);
+}
+
+// A string value's bytes, read in place.
+std::string_view NameTreeKeyText(const CHULObjectHandle& value)
+{
+    int32_t length = 0;
+    const uint8_t* bytes = value.GetString(&length);
+    return bytes != nullptr ? std::string_view(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length))
+                            : std::string_view();
 }
 
 int CompareNameKey(const std::string& key, const CHULObjectHandle& limit)
 {
-    return key.compare(limit.GetStringBytes());
+    return std::string_view(key).compare(NameTreeKeyText(limit));
 }
 
 CHULObjectHandle SearchNameTree(const CHULObjectHandle& node, const std::string& key, int32_t depth,
@@ -70,7 +80,7 @@ CHULObjectHandle SearchNameTree(const CHULObjectHandle& node, const std::string&
         const int32_t count = names.ArrayGetCount();
         for (int32_t i = 0; i + 1 < count; i += 2) {
             const CHULObjectHandle name = names.ArrayGetAt(i);
-            if (name.GetType() == PDFOBJ_STRING && name.GetStringBytes() == key)
+            if (name.GetType() == PDFOBJ_STRING && NameTreeKeyText(name) == key)
                 return names.ArrayGetAt(i + 1);
         }
     }
@@ -102,6 +112,14 @@ CHULObjectHandle PdfLookupNameTree(const CHULObjectHandle& root, const std::stri
 {
     std::set<int32_t> seen;
     return SearchNameTree(root, key, 0, &seen);
+}
+
+CHULObjectHandle CDLDoc::LookUpDestinationName(const CHULObjectHandle& root, const std::string& key)
+{
+    std::lock_guard lock(m_destinationNamesLock);
+    if (!m_destinationNames)
+        m_destinationNames = std::make_unique<CPdfNameTreeNodes>();
+    return m_destinationNames->Lookup(root, key);
 }
 
 int32_t CDLDoc::FindPageIndex(int32_t objectNumber)

@@ -9,6 +9,7 @@
 #include "content/ContentResources.h"
 #include "content/DocObjectCache.h"
 #include "content/TextPage.h"
+#include "document/NameTreeNodes.h"
 #include "hul/PdfFontEmbedRegistry.h"
 #include "hul/PdfParser.h"
 #include "writer/ContentResourceRef.h"
@@ -255,6 +256,10 @@ void CDLDoc::Close()
     DropNewObjects();
     m_pages.clear();
     m_pageIndex.clear();
+    {
+        std::lock_guard names(m_destinationNamesLock);
+        m_destinationNames.reset();
+    }
     {
         std::lock_guard registry(m_fontRegistryLock);
         m_fontRegistry.reset();

@@ -2,6 +2,8 @@
 // texts show, registered per font dictionary, and its export.
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "hul/Document.h"
 #include "hul/HULKernel.h"
@@ -12,6 +14,8 @@ namespace {
 
 // Nested forms and glyph groups deeper than this are not walked.
 constexpr int32_t kRegistryMaxNesting = 64;
+// Records between the text being registered and the one whose glyphs are fetched.
+constexpr int32_t kRegistryLookAhead = 4;
 
 // The object number of a font dictionary's program stream (of its
 // descendant for a Type 0 font); -1 without one.
@@ -36,26 +40,23 @@ int32_t FontProgramObjectNumber(const CHULObjectHandle& font)
     return -1;
 }
 
-// A glyph name as the registry keeps it: printable ASCII only.
-std::string RegistryGlyphName(const std::u16string& name)
-{
-    std::string out;
-    for (char16_t c : name)
-        if (c > 0x20 && c < 0x7F)
-            out.push_back(static_cast<char>(c));
-    return out;
-}
-
 struct CRegistryWalk {
     CPdfFontEmbedRegistry& registry;
     CILXRefTable* xref;
     std::set<const HUL_DATA_OBJ*> walked;  // first records of nested lists walked
+    // Registry index by font dictionary number, -1 for a number that is no font.
+    std::vector<std::pair<int32_t, int32_t>> fonts;
 
     void Walk(const CHULDataObjs& objects, int32_t depth)
     {
         if (depth > kRegistryMaxNesting || (objects.GetAt(0) && !walked.insert(objects.GetAt(0)).second))
             return;
         for (int32_t k = 0; k < objects.GetCount(); ++k) {
+            // Each text's glyphs are an allocation of their own: those a few
+            // records on are fetched while this one registers.
+            const HUL_DATA_OBJ* ahead = objects.GetAt(k + kRegistryLookAhead);
+            if (ahead && ahead->kind == HUL_DATA_TEXT)
+                __builtin_prefetch(static_cast<const HUL_DATA_TEXT_OBJ*>(ahead)->glyphs.data());
             const HUL_DATA_OBJ* object = objects.GetAt(k);
             if (!object)
                 continue;
@@ -68,17 +69,32 @@ struct CRegistryWalk {
         }
     }
 
+    // The registry index of a text's font, registered on its first text of the walk.
+    int32_t FontIndex(int32_t fontObjectNumber)
+    {
+        for (const auto& [number, index] : fonts)
+            if (number == fontObjectNumber)
+                return index;
+        int32_t index = -1;
+        const CHULObjectHandle font = xref->Fetch(fontObjectNumber, 0);
+        if (font.GetType() == PDFOBJ_DICTIONARY) {
+            const int32_t program = FontProgramObjectNumber(font);
+            index = registry.RegisterFont(std::to_string(fontObjectNumber), program < 0, font, program);
+            registry.EndFont();
+        }
+        fonts.emplace_back(fontObjectNumber, index);
+        return index;
+    }
+
     void Register(const HUL_DATA_TEXT_OBJ& text)
     {
         if (text.fontObjectNumber <= 0 || text.glyphs.empty())
             return;
-        const CHULObjectHandle font = xref->Fetch(text.fontObjectNumber, 0);
-        if (font.GetType() != PDFOBJ_DICTIONARY)
+        const int32_t index = FontIndex(text.fontObjectNumber);
+        if (index < 0 || !registry.RegisterFont(index))
             return;
-        const int32_t program = FontProgramObjectNumber(font);
-        registry.RegisterFont(std::to_string(text.fontObjectNumber), program < 0, font, program);
         for (const HUL_DATA_GLYPH& glyph : text.glyphs)
-            registry.RegisterGlyph(glyph.unicode[0], glyph.glyphId, RegistryGlyphName(glyph.name).c_str());
+            registry.RegisterGlyph(glyph.unicode[0], glyph.glyphId, glyph.name);
         registry.EndFont();
     }
 };
@@ -92,7 +108,7 @@ void CDLDoc::RegisterTextGlyphs(const CHULDataObjs& objects)
         return;
     if (!m_fontRegistry)
         m_fontRegistry = std::make_unique<CPdfFontEmbedRegistry>();
-    CRegistryWalk walk{*m_fontRegistry, m_xref.get(), {}};
+    CRegistryWalk walk{*m_fontRegistry, m_xref.get(), {}, {}};
     walk.Walk(objects, 0);
 }
 

@@ -54,10 +54,7 @@ int32_t CPDFFont::Release()
 
 bool CPDFFont::IsBold() const
 {
-    if (m_flags & PDFFONTFLAG_FORCEBOLD)
-        return true;
-    const std::string& name = m_fontName.empty() ? m_baseName : m_fontName;
-    return name.find("Bold") != std::string::npos || name.find("bold") != std::string::npos;
+    return m_bold;
 }
 
 bool CPDFFont::IsSubset() const
@@ -223,14 +220,9 @@ bool CPDFFont::LoadSimple()
     return true;
 }
 
-bool CPDFFont::Decode(const uint8_t* bytes, size_t length, PdfDecodedChar* out) const
+void CPDFFont::DecodeSimple(uint8_t code, PdfDecodedChar* out) const
 {
     *out = PdfDecodedChar();
-    if (length == 0 || !bytes)
-        return false;
-    if (m_cmap)
-        return DecodeComposite(bytes, length, out);
-    uint8_t code = bytes[0];
     out->bytes = 1;
     out->code = code;
     out->glyphName = GetGlyphName(code);
@@ -240,6 +232,43 @@ bool CPDFFont::Decode(const uint8_t* bytes, size_t length, PdfDecodedChar* out) 
         out->unicodeCount = static_cast<int>(GetGlyphNameTables()->UnicodeOf(out->glyphName, out->unicode));
     out->advance = m_widths[code] * m_matrix[0];
     out->glyphId = m_glyphIds[code];
+}
+
+void CPDFFont::LoadDecodedFacts()
+{
+    std::string stripped = m_baseName;
+    StripSubsetTag(stripped);
+    const std::string& name = m_fontName.empty() ? stripped : m_fontName;
+    m_recordName.assign(name.begin(), name.end());
+    m_legacyGbkName = PdfIsLegacyGBKFont(m_fontName.c_str()) || PdfIsLegacyGBKFont(stripped.c_str());
+    const std::string& boldName = m_fontName.empty() ? m_baseName : m_fontName;
+    m_bold = (m_flags & PDFFONTFLAG_FORCEBOLD) != 0 || boldName.find("Bold") != std::string::npos ||
+             boldName.find("bold") != std::string::npos;
+    if (m_cmap)
+        return;
+    auto decoded = std::make_unique<std::array<PdfDecodedChar, 256>>();
+    for (size_t code = 0; code < decoded->size(); ++code) {
+        DecodeSimple(static_cast<uint8_t>(code), &(*decoded)[code]);
+        if (const char* name = GetGlyphName(static_cast<uint8_t>(code)))
+            m_wideGlyphNames[code].assign(name, name + std::strlen(name));
+    }
+    m_decoded = std::move(decoded);
+}
+
+bool CPDFFont::Decode(const uint8_t* bytes, size_t length, PdfDecodedChar* out) const
+{
+    if (length == 0 || !bytes) {
+        *out = PdfDecodedChar();
+        return false;
+    }
+    if (m_cmap) {
+        *out = PdfDecodedChar();
+        return DecodeComposite(bytes, length, out);
+    }
+    if (m_decoded)
+        *out = (*m_decoded)[bytes[0]];
+    else
+        DecodeSimple(bytes[0], out);
     return true;
 }
 
@@ -267,6 +296,7 @@ CPDFFont* PdfCreateFont(CILXRefTable* xref, const char* name, void* programCache
         font->Release();
         return nullptr;
     }
+    font->LoadDecodedFacts();
     return font;
 }
 

@@ -70,20 +70,50 @@ bool CPdfFontEmbedRegistry::RegisterFont(int32_t index)
     return m_current >= 0;
 }
 
-int32_t CPdfFontEmbedRegistry::RegisterGlyph(uint32_t code, int32_t glyphId, const char* glyphName)
+template <class MakeName>
+int32_t CPdfFontEmbedRegistry::Register(uint32_t code, int32_t glyphId, MakeName&& makeName)
 {
     if (m_current < 0 || glyphId < 0)
         return glyphId;
     Font& font = m_fonts[static_cast<size_t>(m_current)];
-    std::unordered_map<int32_t, int32_t>& positions = m_positions[static_cast<size_t>(m_current)];
-    auto found = positions.find(glyphId);
-    if (found == positions.end()) {
+    Positions& positions = m_positions[static_cast<size_t>(m_current)];
+    int32_t position = -1;
+    if (glyphId < kDenseIds) {
+        if (static_cast<size_t>(glyphId) < positions.dense.size())
+            position = positions.dense[static_cast<size_t>(glyphId)] - 1;
+    } else if (const auto found = positions.sparse.find(glyphId); found != positions.sparse.end()) {
+        position = found->second;
+    }
+    if (position < 0) {
         if (font.glyphs.size() + kSubsetFirstGlyph >= static_cast<size_t>(kSubsetGlyphLimit))
             return font.embeddedTrueType ? 0 : glyphId;
-        found = positions.emplace(glyphId, static_cast<int32_t>(font.glyphs.size())).first;
-        font.glyphs.push_back({code, glyphId, glyphName ? std::string(glyphName) : std::string()});
+        position = static_cast<int32_t>(font.glyphs.size());
+        if (glyphId < kDenseIds) {
+            if (static_cast<size_t>(glyphId) >= positions.dense.size())
+                positions.dense.resize(static_cast<size_t>(glyphId) + 1, 0);
+            positions.dense[static_cast<size_t>(glyphId)] = position + 1;
+        } else {
+            positions.sparse.emplace(glyphId, position);
+        }
+        font.glyphs.push_back({code, glyphId, makeName()});
     }
-    return font.embeddedTrueType ? kSubsetFirstGlyph + found->second : glyphId;
+    return font.embeddedTrueType ? kSubsetFirstGlyph + position : glyphId;
+}
+
+int32_t CPdfFontEmbedRegistry::RegisterGlyph(uint32_t code, int32_t glyphId, const char* glyphName)
+{
+    return Register(code, glyphId, [glyphName] { return glyphName ? std::string(glyphName) : std::string(); });
+}
+
+int32_t CPdfFontEmbedRegistry::RegisterGlyph(uint32_t code, int32_t glyphId, const std::u16string& glyphName)
+{
+    return Register(code, glyphId, [&glyphName] {
+        std::string name;
+        for (char16_t c : glyphName)
+            if (c > 0x20 && c < 0x7F)
+                name.push_back(static_cast<char>(c));
+        return name;
+    });
 }
 
 const CPdfFontEmbedRegistry::Font* CPdfFontEmbedRegistry::GetFont(int32_t index) const

@@ -165,6 +165,23 @@ PdfGlyphBitmap* CPDFFont::RenderGlyphBitmap(int32_t glyphId, const double matrix
     return bitmap;
 }
 
+bool CPDFFont::GetCodeBox(uint8_t code, double box[4]) const
+{
+    if (!m_decoded || m_type == PDFFONT_TYPE3)
+        return false;
+    if (!m_codeBoxes)
+        m_codeBoxes = std::make_unique<std::array<CodeBox, 256>>();
+    CodeBox& kept = (*m_codeBoxes)[code];
+    if (kept.state == 0) {
+        std::fill_n(kept.box, 4, 1.0);
+        kept.state = PdfGetGlyphBox(this, (*m_decoded)[code], nullptr, kept.box) ? 1 : 2;
+    }
+    if (kept.state != 1)
+        return false;
+    std::copy_n(kept.box, 4, box);
+    return true;
+}
+
 bool PdfGetGlyphBox(const CPDFFont* font, const PdfDecodedChar& glyph, CPdfFontEmbedRegistry* registry,
                     double box[4])
 {

@@ -563,6 +563,15 @@ bool CHULObjectHandle::ArrayAdd(const CHULObjectHandle& value) const
     return true;
 }
 
+bool CHULObjectHandle::ArrayReserve(int32_t count) const
+{
+    auto* array = BodyAs<CHULArrayBody>();
+    if (!array || count < 0)
+        return false;
+    array->m_items.reserve(static_cast<size_t>(count));
+    return true;
+}
+
 void CHULObjectHandle::FetchFromXRef(CHULObjectHandle* out, CILXRefTable* table) const
 {
     if (table == nullptr || GetType() != PDFOBJ_REFERENCE) {

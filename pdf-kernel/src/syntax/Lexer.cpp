@@ -214,8 +214,9 @@ void CPDFLexer::GetToken(CHULObjectHandle* out)
         break;
     }
     ReadWord(c, false);
+    // The first byte rules most words out.
     for (const Keyword& keyword : kKeywords) {
-        if (std::strcmp(m_token, keyword.text) != 0)
+        if (m_token[0] != keyword.text[0] || std::strcmp(m_token, keyword.text) != 0)
             continue;
         if (keyword.marker == -1)
             out->InitBool(true);

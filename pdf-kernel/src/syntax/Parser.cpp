@@ -107,11 +107,16 @@ void CPDFParser::Parse(CHULObjectHandle* out, int32_t depth, bool indirect, int3
     if (m_current.IsMarker(PDFMARK_ARRAY_BEGIN)) {
         Shift();
         out->InitArray(m_table, indirect, number, generation);
+        const size_t start = m_items.size();
         while (!m_current.IsMarker(PDFMARK_ARRAY_END) && m_current.GetType() != PDFOBJ_ENDOFINPUT) {
             CHULObjectHandle element;
             Parse(&element, depth + 1, false, number, generation);
-            out->ArrayAdd(element);
+            m_items.push_back(std::move(element));
         }
+        out->ArrayReserve(static_cast<int32_t>(m_items.size() - start));
+        for (size_t k = start; k < m_items.size(); ++k)
+            out->ArrayAdd(m_items[k]);
+        m_items.resize(start);
         Shift();
         return;
     }

@@ -253,6 +253,57 @@ TEST(PdfLookupNameTree, LoopsAndDepthEndTheWalk)
     EXPECT_EQ(PdfLookupNameTree(xref->Fetch(100 + 80 - kMaxNameTreeDepth, 0), "deep").GetType(), PDFOBJ_ARRAY);
 }
 
+// The document's kept-node lookup answers as the walk does, key by key, the
+// first time and from the kept kids after.
+TEST(PdfLookupNameTree, KeptNodesAnswerAsTheWalk)
+{
+    std::vector<std::pair<int, std::string>> bodies = {
+        // Names before Kids; a kid passed by its limits although it holds the
+        // key; one without limits; limits that are no strings; a kid that is no
+        // dictionary; a direct kid; a kid met twice.
+        {20, "<< /Names [(m) 1] /Kids [21 0 R 22 0 R 23 0 R 24 0 R 7 << /Names [(d) 5] >> 21 0 R 25 0 R] >>"},
+        {21, "<< /Limits [(a) (c)] /Names [(a) 10 (b) 11 (c) 12 (x) 13 (m) 14] >>"},
+        {22, "<< /Limits [(g) (k)] /Kids [26 0 R] >>"},
+        {23, "<< /Names [(x) 30 (b) 31] >>"},
+        {24, "<< /Limits [1 2] /Names [(y) 40] >>"},
+        {25, "<< /Limits [(q) (z)] /Names [(y) 50 (q) 51] >>"},
+        {26, "<< /Limits [(g) (k)] /Names [(h) 60 (k) 61 () 62] >>"},
+        // A kid that is its own parent, and a chain deeper than the bound.
+        {27, "<< /Kids [27 0 R 28 0 R] >>"},
+        {28, "<< /Names [(k) 70] >>"},
+    };
+    for (int i = 0; i < 80; ++i)
+        bodies.emplace_back(100 + i, i == 79 ? "<< /Names [(deep) 80] >>"
+                                              : "<< /Kids [" + std::to_string(101 + i) + " 0 R] >>");
+    MemoryDoc file(AnnotFile("[]", bodies));
+    ASSERT_TRUE(file.opened);
+    CILXRefTable* xref = file.doc.GetXRef();
+    const std::vector<std::pair<int, std::vector<std::string>>> cases = {
+        {20, {"m", "a", "b", "x", "h", "k", "", "y", "q", "d", "z", "c", "none"}},
+        {27, {"k", "none"}},
+        {100, {"deep"}},
+        {100 + 80 - kMaxNameTreeDepth, {"deep"}},
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const auto& [root, keys] : cases) {
+            const CHULObjectHandle tree = xref->Fetch(root, 0);
+            for (const std::string& key : keys) {
+                const CHULObjectHandle walked = PdfLookupNameTree(tree, key);
+                const CHULObjectHandle kept = file.doc.LookUpDestinationName(tree, key);
+                EXPECT_EQ(kept.GetType(), walked.GetType()) << root << " " << key << " pass " << pass;
+                EXPECT_EQ(kept.GetInteger(), walked.GetInteger()) << root << " " << key << " pass " << pass;
+            }
+        }
+    }
+    // What the walk answers, for the record.
+    const CHULObjectHandle tree = xref->Fetch(20, 0);
+    EXPECT_EQ(file.doc.LookUpDestinationName(tree, "m").GetInteger(), 1);
+    EXPECT_EQ(file.doc.LookUpDestinationName(tree, "x").GetInteger(), 30);
+    EXPECT_EQ(file.doc.LookUpDestinationName(tree, "y").GetInteger(), 40);
+    EXPECT_EQ(file.doc.LookUpDestinationName(tree, "d").GetInteger(), 5);
+    EXPECT_TRUE(file.doc.LookUpDestinationName(tree, "z").IsNull());
+}
+
 }  // namespace
 
 namespace {

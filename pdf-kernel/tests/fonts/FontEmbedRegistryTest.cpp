@@ -49,17 +49,19 @@ TEST(FontEmbedRegistry, EmbeddedTrueTypeGlyphsAreNumberedByFirstUse)
         ParsedDict dict(c.dict);
         CPdfFontEmbedRegistry registry;
         EXPECT_EQ(registry.RegisterFont("F1", c.notEmbedded, dict.value, c.fileObjNum), 0) << c.what;
-        const int32_t ids[] = {40, 17, 40, 99, 17};
+        // Ids on both sides of 65,536 (found by index below, by map above).
+        const int32_t ids[] = {40, 17, 40, 99, 17, 70000, 65535, 70000, 65535};
         std::vector<int32_t> written;
         for (int32_t id : ids)
             written.push_back(registry.RegisterGlyph(static_cast<uint32_t>(id + 1000), id, "g"));
         const std::vector<int32_t> expected =
-            c.renumbered ? std::vector<int32_t>{3, 4, 3, 5, 4} : std::vector<int32_t>{40, 17, 40, 99, 17};
+            c.renumbered ? std::vector<int32_t>{3, 4, 3, 5, 4, 6, 7, 6, 7}
+                         : std::vector<int32_t>{40, 17, 40, 99, 17, 70000, 65535, 70000, 65535};
         EXPECT_EQ(written, expected) << c.what;
         const CPdfFontEmbedRegistry::Font* font = registry.GetFont(0);
         ASSERT_NE(font, nullptr);
         EXPECT_EQ(font->embeddedTrueType, c.renumbered) << c.what;
-        ASSERT_EQ(font->glyphs.size(), 3u) << c.what;
+        ASSERT_EQ(font->glyphs.size(), 5u) << c.what;
         EXPECT_EQ(font->glyphs[0].glyphId, 40);
         EXPECT_EQ(font->glyphs[1].glyphId, 17);
         EXPECT_EQ(font->glyphs[2].glyphId, 99);
@@ -96,6 +98,21 @@ TEST(FontEmbedRegistry, FontsAreRegisteredByNameOrIndexUntilTheRegistrationEnds)
     EXPECT_EQ(registry.GetFont(3), nullptr);
     EXPECT_EQ(registry.GetFont(0)->glyphs.size(), 2u);
     EXPECT_EQ(registry.GetFont(0)->fontFileObjNum, 9);
+}
+
+TEST(FontEmbedRegistry, TextGlyphNamesKeepTheirPrintableAscii)
+{
+    ParsedDict type1(kType1);
+    CPdfFontEmbedRegistry registry;
+    registry.RegisterFont("F", false, type1.value, 4);
+    EXPECT_EQ(registry.RegisterGlyph(97, 12, u"a\u00e9 b\u0001c~"), 12);
+    EXPECT_EQ(registry.RegisterGlyph(98, 12, u"other"), 12);  // known: its name stays
+    EXPECT_EQ(registry.RegisterGlyph(99, 13, std::u16string()), 13);
+    const CPdfFontEmbedRegistry::Font* font = registry.GetFont(0);
+    ASSERT_EQ(font->glyphs.size(), 2u);
+    EXPECT_EQ(font->glyphs[0].name, "abc~");
+    EXPECT_EQ(font->glyphs[0].code, 97u);
+    EXPECT_EQ(font->glyphs[1].name, "");
 }
 
 TEST(FontEmbedRegistry, ASubsetNeverPassesSixteenBitGlyphIds)

@@ -517,6 +517,32 @@ TEST(PdfGetGlyphBox, ProgramBoxElseAdvanceAndDescriptorMetrics)
     EXPECT_FALSE(PdfGetGlyphBox(nullptr, a, nullptr, untouched));
 }
 
+// The boxes and wide names a simple font keeps per code are those of the
+// glyph Decode gives, asked for a first and a second time.
+TEST(PdfGetGlyphBox, CodeBoxesAndWideNamesFollowTheDecodedGlyph)
+{
+    const std::string program = ReadFile(kTrueType);
+    auto embedded = Embed(kPrograms[0], program);
+    EmbeddedFont refused("/Subtype /TrueType /BaseFont /X /FirstChar 65 /LastChar 66 /Widths [500 0]",
+                         "/Flags 32 /Ascent 800 /Descent -250", "FontFile2", "no program");
+    EmbeddedFont bare("/Subtype /TrueType /BaseFont /X", "/Flags 32", "FontFile2", "no program");
+    for (const CPDFFont* font : {embedded->font, refused.font, bare.font}) {
+        ASSERT_NE(font, nullptr);
+        ASSERT_TRUE(font->HasCodeTable());
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int code = 0; code < 256; ++code) {
+                const PdfDecodedChar decoded = DecodeCode(font, static_cast<uint8_t>(code));
+                double want[4] = {1, 1, 1, 1}, got[4] = {1, 1, 1, 1};
+                const bool found = PdfGetGlyphBox(font, decoded, nullptr, want);
+                EXPECT_EQ(font->GetCodeBox(static_cast<uint8_t>(code), got), found) << code;
+                EXPECT_EQ(std::vector<double>(got, got + 4), std::vector<double>(want, want + 4)) << code;
+                const std::string name = decoded.glyphName != nullptr ? decoded.glyphName : "";
+                EXPECT_EQ(font->GetWideGlyphName(static_cast<uint8_t>(code)), std::u16string(name.begin(), name.end()));
+            }
+        }
+    }
+}
+
 // A Type 3 font with its procedures in objects 6 and 7.
 std::string Type3Pdf(const std::string& matrix)
 {

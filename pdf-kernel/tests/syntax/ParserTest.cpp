@@ -35,6 +35,30 @@ TEST(CPDFParser, DictionariesAndMissingEnds)
     EXPECT_FALSE(dict.DictHasKey(PdfNames::E));
 }
 
+// Elements of arrays inside arrays and dictionaries stay with their own array,
+// in order, an array left open included.
+TEST(CPDFParser, NestedArraysKeepTheirElements)
+{
+    CHULObjectHandle array = Parse("[1 [2 [] [3 4] << /A [5 6 7] >> 8] 9 [10 11");
+    ASSERT_EQ(array.GetType(), PDFOBJ_ARRAY);
+    ASSERT_EQ(array.ArrayGetCount(), 4);
+    EXPECT_EQ(array.ArrayGetRawAt(0).GetInteger(), 1);
+    const CHULObjectHandle inner = array.ArrayGetRawAt(1);
+    ASSERT_EQ(inner.ArrayGetCount(), 5);
+    EXPECT_EQ(inner.ArrayGetRawAt(0).GetInteger(), 2);
+    EXPECT_EQ(inner.ArrayGetRawAt(1).ArrayGetCount(), 0);
+    ASSERT_EQ(inner.ArrayGetRawAt(2).ArrayGetCount(), 2);
+    EXPECT_EQ(inner.ArrayGetRawAt(2).ArrayGetRawAt(1).GetInteger(), 4);
+    const CHULObjectHandle listed = inner.ArrayGetRawAt(3).DictGet(PdfNames::A);
+    ASSERT_EQ(listed.ArrayGetCount(), 3);
+    EXPECT_EQ(listed.ArrayGetRawAt(2).GetInteger(), 7);
+    EXPECT_EQ(inner.ArrayGetRawAt(4).GetInteger(), 8);
+    EXPECT_EQ(array.ArrayGetRawAt(2).GetInteger(), 9);
+    const CHULObjectHandle open = array.ArrayGetRawAt(3);
+    ASSERT_EQ(open.ArrayGetCount(), 2);
+    EXPECT_EQ(open.ArrayGetRawAt(1).GetInteger(), 11);
+}
+
 TEST(CPDFParser, DeepNestingIsBounded)
 {
     const std::string deep = std::string(100000, '[') + std::string(100000, ']');
