@@ -6,7 +6,7 @@
 // those of subset A, and, while a part key source is registered, a cipher
 // layer on every part but the plain ones.
 //
-// Coded parts given to WriteCodedPart are finished on the part coder's thread
+// Coded parts given to WriteCodedPart are finished on the part coder's threads
 // and stored, in the order given, before any later operation on the package
 // (at most kWaitingParts wait); a failure to store one is the answer of that
 // operation and of every later write. Placeholders (ReserveItem) queue behind
