@@ -76,15 +76,20 @@ void AppendReal(CWideString& text, double value)
 // page writes one such text per glyph.
 void GlyphText(const uint32_t* glyphs, int32_t count, std::u16string& text)
 {
-    text.assign(1, u'[');
+    // Room for the brackets and, per id, a blank and up to 11 characters.
+    text.resize(2 + 12 * static_cast<size_t>(count));
+    char16_t* out = text.data();
+    *out++ = u'[';
     for (int32_t i = 0; i < count; ++i) {
         char digits[16];
-        const auto end = std::to_chars(digits, digits + sizeof digits, static_cast<int32_t>(glyphs[i])).ptr;
+        const char* end = std::to_chars(digits, digits + sizeof digits, static_cast<int32_t>(glyphs[i])).ptr;
         if (i > 0)
-            text += u' ';
-        text.append(digits, end);
+            *out++ = u' ';
+        for (const char* digit = digits; digit < end; ++digit)
+            *out++ = static_cast<char16_t>(*digit);
     }
-    text += u']';
+    *out++ = u']';
+    text.resize(static_cast<size_t>(out - text.data()));
 }
 
 int32_t WriteTransform(IXmlWriter* writer, const CGTransformRecord& t, std::u16string& text)
