@@ -6,6 +6,7 @@
 
 #include "objects/FontObject.h"
 #include "package/ResCluster.h"
+#include "kernel/KernelObject.h"
 #include "kernel/Registry.h"
 #include "qob/QOBReturnCodes.h"
 
@@ -69,7 +70,7 @@ void CQOBText::SetFont(IQOBFont* font)
 {
     if (!IsModifiable())
         return;
-    auto* concrete = dynamic_cast<CQOBFont*>(font);
+    auto* concrete = FinalCast<CQOBFont>(font);
     m_properties.fontId = font != nullptr ? font->GetID() : 0;
     m_properties.fontUnicode = concrete != nullptr && concrete->IsUnicodeText() ? 1 : 0;
 }
