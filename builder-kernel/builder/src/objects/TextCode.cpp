@@ -155,7 +155,9 @@ void PackTextCode(const TextCodeRecord& record, uint8_t* block)
         int32_t glyphs = PresentCount(t.glyphCount, t.glyphs);
         int32_t advanced = PresentCount(t.advancedPositionCount, t.advancedPositions);
         auto* glyphTarget = reinterpret_cast<uint32_t*>(block + offset);
-        if (glyphs > 0)
+        if (glyphs == 1)
+            std::memcpy(glyphTarget, t.glyphs, sizeof(uint32_t));  // the usual transform: a fixed copy
+        else if (glyphs > 1)
             std::memcpy(glyphTarget, t.glyphs, sizeof(uint32_t) * static_cast<size_t>(glyphs));
         int64_t advancedOffset = Align8(offset + glyphs * int64_t{sizeof(uint32_t)});
         auto* advancedTarget = reinterpret_cast<AdvancedPositionRecord*>(block + advancedOffset);
