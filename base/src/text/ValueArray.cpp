@@ -1,5 +1,7 @@
 #include "base/ValueArray.h"
 
+#include <charconv>
+#include <initializer_list>
 #include <string>
 
 namespace {
@@ -34,6 +36,25 @@ double ClampUnit(double value)
 bool NearZero(double value)
 {
     return value > -0.0001 && value < 0.0001;
+}
+
+// Sets `text` to `lead` and the bytes in "%d" form, each after a blank, then "]".
+void SetByteColorText(CWideString& text, const char16_t* lead, std::initializer_list<uint32_t> bytes)
+{
+    char16_t units[32];
+    char16_t* end = units;
+    while (*lead != 0)
+        *end++ = *lead++;
+    for (uint32_t byte : bytes) {
+        char digits[12];
+        const char* last = std::to_chars(digits, digits + sizeof digits, byte).ptr;
+        *end++ = u' ';
+        for (const char* digit = digits; digit < last; ++digit)
+            *end++ = static_cast<char16_t>(*digit);
+    }
+    *end++ = u']';
+    *end = 0;
+    text.AssignText(units);
 }
 
 void AppendPiece(std::u16string& out, const char16_t* format, double value)
@@ -137,10 +158,10 @@ void CQuirValueArray::FormatColor(CWideString& text) const
     const uint32_t a = m_uPacked >> 24, r = (m_uPacked >> 16) & 0xFF, g = (m_uPacked >> 8) & 0xFF, b = m_uPacked & 0xFF;
     switch (m_nType) {
     case kRGB:
-        text.Format(u"[R %d %d %d]", r, g, b);
+        SetByteColorText(text, u"[R", {r, g, b});
         return;
     case kARGB:
-        text.Format(u"[AR %d %d %d %d]", a, r, g, b);
+        SetByteColorText(text, u"[AR", {a, r, g, b});
         return;
     case kCMYK:
     case kACMYK: {

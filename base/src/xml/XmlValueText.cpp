@@ -4,36 +4,17 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <limits>
-#include <initializer_list>
 
 namespace xmltext {
 
 namespace {
 
-// The parts joined by single blanks between `open` and `close`.
-std::string JoinedValues(std::initializer_list<std::string> parts, const char* open, const char* close) {
-  std::string text = open;
-  bool first = true;
-  for (const std::string& part : parts) {
-    if (!first)
-      text += ' ';
-    text += part;
-    first = false;
-  }
-  text += close;
-  return text;
+// The fraction digits of a decimals option.
+int DigitsOf(int32_t decimals) {
+  return static_cast<int>(static_cast<uint32_t>(decimals) % 11);
 }
-
-}  // namespace
-
-std::string Integer(int32_t value) {
-  char buffer[16];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
-}
-
-namespace {
 
 // The scaled value rounded as `to_chars` rounds it (the exact binary value,
 // ties to even): `value` x 10^digits is exact in long double for up to three
@@ -46,44 +27,50 @@ bool ScaledExactly(double value, int digits, uint64_t& scaled) {
   if (digits > 3 || !(std::fabs(value) < 1e15))
     return false;
   const long double product = std::fabs(static_cast<long double>(value)) * kScales[digits];
-  const long double whole = std::floor(product);
-  const long double fraction = product - whole;
-  scaled = static_cast<uint64_t>(whole);
+  // Below 2^60 and not negative: the conversion truncates to the floor, and
+  // the difference is exact.
+  scaled = static_cast<uint64_t>(product);
+  const long double fraction = product - static_cast<long double>(scaled);
   if (fraction > 0.5L || (fraction == 0.5L && (scaled & 1) != 0))
     ++scaled;
   return true;
 }
 
-}  // namespace
+// Room for a real written by PutScaled: a sign, 19 digits, a point and 3 digits.
+constexpr size_t kScaledRoom = 32;
 
-std::string Real(double value, int32_t decimals) {
-  const int digits = static_cast<int>(static_cast<uint32_t>(decimals) % 11);
+// Real's text at `out` when the value is scaled exactly; the end, or null
+// (nothing written) for the values that take the general conversion.
+char* PutScaled(char* out, double value, int digits) {
   uint64_t scaled = 0;
-  if (ScaledExactly(value, digits, scaled)) {
-    // The whole part, then the fraction's digits without its trailing zeros.
-    static constexpr uint64_t kPowers[] = {1, 10, 100, 1000};
-    const uint64_t whole = scaled / kPowers[digits];
-    uint64_t fraction = scaled % kPowers[digits];
-    char buffer[40];
-    char* end = buffer;
-    if (std::signbit(value))
-      *end++ = '-';
-    end = std::to_chars(end, buffer + sizeof buffer, whole).ptr;
-    if (fraction != 0) {
-      int width = digits;
-      while (fraction % 10 == 0) {
-        fraction /= 10;
-        --width;
-      }
-      *end++ = '.';
-      for (int i = width - 1; i >= 0; --i) {
-        end[i] = static_cast<char>('0' + fraction % 10);
-        fraction /= 10;
-      }
-      end += width;
+  if (!ScaledExactly(value, digits, scaled))
+    return nullptr;
+  // The whole part, then the fraction's digits without its trailing zeros.
+  static constexpr uint64_t kPowers[] = {1, 10, 100, 1000};
+  const uint64_t whole = scaled / kPowers[digits];
+  uint64_t fraction = scaled % kPowers[digits];
+  char* end = out;
+  if (std::signbit(value))
+    *end++ = '-';
+  end = std::to_chars(end, out + kScaledRoom, whole).ptr;
+  if (fraction != 0) {
+    int width = digits;
+    while (fraction % 10 == 0) {
+      fraction /= 10;
+      --width;
     }
-    return std::string(buffer, end);
+    *end++ = '.';
+    for (int i = width - 1; i >= 0; --i) {
+      end[i] = static_cast<char>('0' + fraction % 10);
+      fraction /= 10;
+    }
+    end += width;
   }
+  return end;
+}
+
+// Real's text through the general fixed conversion.
+std::string FixedReal(double value, int digits) {
   char buffer[400];
   auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, digits);
   std::string text(buffer, result.ec == std::errc() ? result.ptr : buffer);
@@ -96,12 +83,72 @@ std::string Real(double value, int32_t decimals) {
   return text;
 }
 
+// Copies a zero-terminated text to `out`; returns the end.
+char* PutWord(char* out, const char* word) {
+  while (*word != 0)
+    *out++ = *word++;
+  return out;
+}
+
+// The reals' texts joined by single blanks between `open` and `close` (at
+// most four characters each), built in place.
+template <size_t N>
+std::string JoinedReals(const double (&values)[N], int32_t decimals, const char* open, const char* close) {
+  const int digits = DigitsOf(decimals);
+  char buffer[8 + N * (kScaledRoom + 1)];
+  char* end = PutWord(buffer, open);
+  for (size_t i = 0; i < N && end != nullptr; ++i) {
+    if (i > 0)
+      *end++ = ' ';
+    end = PutScaled(end, values[i], digits);
+  }
+  if (end != nullptr)
+    return std::string(buffer, PutWord(end, close));
+  // A value for the general conversion: joined from each text.
+  std::string text = open;
+  for (size_t i = 0; i < N; ++i) {
+    if (i > 0)
+      text += ' ';
+    text += Real(values[i], decimals);
+  }
+  return text + close;
+}
+
+// The integers' "%d" texts after `open`, each led by a blank, then "]".
+template <size_t N>
+std::string ColorText(const char* open, const int32_t (&values)[N]) {
+  char buffer[8 + N * 12];
+  char* end = PutWord(buffer, open);
+  for (int32_t value : values) {
+    *end++ = ' ';
+    end = std::to_chars(end, buffer + sizeof buffer, value).ptr;
+  }
+  *end++ = ']';
+  return std::string(buffer, end);
+}
+
+}  // namespace
+
+std::string Integer(int32_t value) {
+  char buffer[16];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
+}
+
+std::string Real(double value, int32_t decimals) {
+  const int digits = DigitsOf(decimals);
+  char buffer[kScaledRoom];
+  if (char* end = PutScaled(buffer, value, digits))
+    return std::string(buffer, end);
+  return FixedReal(value, digits);
+}
+
 std::string ColorARGB(int32_t alpha, int32_t red, int32_t green, int32_t blue) {
-  return JoinedValues({Integer(alpha), Integer(red), Integer(green), Integer(blue)}, "[AR ", "]");
+  return ColorText("[AR", {alpha, red, green, blue});
 }
 
 std::string ColorRGB(int32_t red, int32_t green, int32_t blue) {
-  return JoinedValues({Integer(red), Integer(green), Integer(blue)}, "[R ", "]");
+  return ColorText("[R", {red, green, blue});
 }
 
 std::string ColorRGB(uint32_t packed) {
@@ -110,24 +157,16 @@ std::string ColorRGB(uint32_t packed) {
 }
 
 std::string Rect(const CGeoRect& rect, int32_t decimals) {
-  return JoinedValues({Real(rect.left, decimals), Real(rect.top, decimals), Real(rect.right - rect.left, decimals),
-                       Real(rect.bottom - rect.top, decimals)},
-                      "", "");
+  return JoinedReals({rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top}, decimals, "", "");
 }
 
 std::string Matrix(const float matrix[6], int32_t decimals) {
-  std::string text = "[";
-  for (int i = 0; i < 6; ++i) {
-    if (i)
-      text += ' ';
-    text += Real(static_cast<double>(matrix[i]), decimals);
-  }
-  text += ']';
-  return text;
+  const double values[6] = {matrix[0], matrix[1], matrix[2], matrix[3], matrix[4], matrix[5]};
+  return JoinedReals(values, decimals, "[", "]");
 }
 
 std::string Point(double x, double y, int32_t decimals) {
-  return JoinedValues({Real(x, decimals), Real(y, decimals)}, "", "");
+  return JoinedReals({x, y}, decimals, "", "");
 }
 
 }  // namespace xmltext

@@ -8,7 +8,7 @@
 // (its reference count is 0); an object still held stays registered and is
 // destroyed with the factory.
 #include <cstdint>
-#include <map>
+#include <utility>
 #include <vector>
 
 #include "qob/QOBResource.h"
@@ -27,11 +27,20 @@ public:
     void Reserved() override {}
 
     void SetDocumentKey(QOBDocumentKey key) { m_documentKey = key; }
-    size_t GetObjectCount() const { return m_registry.size(); }
-    bool Holds(int32_t id) const { return m_registry.count(id) != 0; }
+    size_t GetObjectCount() const { return m_live; }
+    bool Holds(int32_t id) const;
 
 private:
+    using Entry = std::pair<int32_t, IQOBObject*>;
+
+    // The entry of `id`, or the end.
+    std::vector<Entry>::iterator Find(int32_t id);
+    std::vector<Entry>::const_iterator Find(int32_t id) const;
+
     int32_t* m_counter;
     QOBDocumentKey m_documentKey;
-    std::map<int32_t, IQOBObject*> m_registry;
+    // The registry by ascending ID (new IDs go to the end); a removed object
+    // leaves a null entry until the nulls outnumber the objects.
+    std::vector<Entry> m_registry;
+    size_t m_live = 0;
 };

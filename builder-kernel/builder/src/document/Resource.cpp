@@ -62,16 +62,18 @@ uint8_t CQOBResource::AddObject(IQOBObject* object)
     Group group = GroupOfKind(object->GetKind());
     if (group == GroupCount)
         return 0;
+    if (m_held.Contains(object))
+        return 1;
+    std::vector<IQOBObject*>& list = m_groups[group];
     try {
-        int32_t& count = m_counts[object];
-        if (count == 0) {
-            m_groups[group].push_back(object);
-            ChangeReference(object, true);
-        }
-        ++count;
+        list.push_back(object);
+        m_held.Insert(object);
     } catch (const std::bad_alloc&) {
+        if (!list.empty() && list.back() == object)
+            list.pop_back();
         return 0;
     }
+    ChangeReference(object, true);
     return 1;
 }
 
@@ -86,7 +88,7 @@ uint8_t CQOBResource::RemoveObject(IQOBObject* object)
     auto end = std::remove(list.begin(), list.end(), object);
     bool held = end != list.end();
     list.erase(end, list.end());
-    m_counts.erase(object);
+    m_held.Erase(object);
     if (held)
         ChangeReference(object, false);
     return held ? 1 : 0;
@@ -147,7 +149,7 @@ std::vector<IQOBObject*> CQOBResource::ReleaseAll()
         }
         list.clear();
     }
-    m_counts.clear();
+    m_held.Clear();
     released.insert(released.end(), m_madeForWrite.begin(), m_madeForWrite.end());
     m_madeForWrite.clear();
     return released;

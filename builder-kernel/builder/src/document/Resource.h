@@ -4,9 +4,9 @@
 // one reference on each object's identity while it holds it. It never owns
 // or destroys its objects.
 #include <array>
-#include <map>
 #include <vector>
 
+#include "document/ObjectSet.h"
 #include "qob/QOBResource.h"
 #include "qob/QOBTypes.h"
 
@@ -47,6 +47,6 @@ public:
 private:
     QOBDocumentKey m_documentKey;
     std::array<std::vector<IQOBObject*>, GroupCount> m_groups;
-    std::map<IQOBObject*, int32_t> m_counts;
+    CObjectSet m_held;  // the objects of the groups
     std::vector<IQOBObject*> m_madeForWrite;
 };

@@ -14,15 +14,22 @@ int32_t WriteGroup(IXmlWriter* writer, const ResourceGroup& group, int32_t subse
 {
     if (writer->StartElement(group.name.GetText()) != 0)
         return QOB_E_FAIL;
+    // The element names go with the kind: asked again when the kind changes.
+    CWideString groupName;
+    CWideString element;
+    int32_t namedKind = -1;
     for (IQOBObject* object : group.objects) {
         if (object == nullptr)
             continue;
         IQOBKernelObject* kernel = KernelObjectOf(object);
         if (kernel == nullptr)
             return QOB_E_FAIL;
-        CWideString groupName;
-        CWideString element;
-        kernel->GetElementNames(groupName, element);
+        if (const int32_t kind = object->GetKind(); kind != namedKind || kind < 0) {
+            groupName.Empty();
+            element.Empty();
+            kernel->GetElementNames(groupName, element);
+            namedKind = kind;
+        }
         if (element.IsEmpty())
             return QOB_E_FAIL;
         if (writer->StartElement(element.GetText()) != 0)

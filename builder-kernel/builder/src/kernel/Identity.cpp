@@ -39,10 +39,13 @@ IQOBKernelObject* KernelObjectOf(IQOBObject* object)
     const std::type_info* type = &typeid(*object);
     const auto* at = reinterpret_cast<const char*>(object);
     const std::ptrdiff_t place = at - static_cast<const char*>(dynamic_cast<const void*>(object));
+    // Matched by the type's address: a class's type_info seldom has a second
+    // copy, and one only costs a second entry (comparing names on every miss
+    // cost more than the cast).
     for (const Distance& d : kept) {
         if (d.type == nullptr)
             break;
-        if (*d.type == *type && d.place == place)
+        if (d.type == type && d.place == place)
             return d.found ? reinterpret_cast<IQOBKernelObject*>(reinterpret_cast<char*>(object) + d.offset) : nullptr;
     }
     IQOBKernelObject* kernel = dynamic_cast<IQOBKernelObject*>(object);

@@ -13,6 +13,8 @@
 // attributes and children for the subset and version, returning 0 or the
 // first code.
 #include <cstdint>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 class CQOBIdentityCore;
@@ -61,5 +63,14 @@ protected:
 
 // The kernel side of an object; null for null or a foreign object.
 IQOBKernelObject* KernelObjectOf(IQOBObject* object);
+
+// The object as its final class T, or null: what dynamic_cast answers,
+// found by comparing the dynamic type rather than walking the hierarchy.
+template <class T, class Base>
+T* FinalCast(Base* object)
+{
+    static_assert(std::is_final_v<T> && std::is_base_of_v<Base, T>);
+    return object != nullptr && typeid(*object) == typeid(T) ? static_cast<T*>(object) : nullptr;
+}
 // The object's ID, 0 when it has none.
 int32_t ObjectIdOf(IQOBObject* object);

@@ -1,6 +1,7 @@
 #include "objects/ContentReferences.h"
 
 #include "kernel/FamilyHooks.h"
+#include "kernel/KernelObject.h"
 #include "objects/GraphicRef.h"
 
 void CollectPlacedUnitIds(IQOBLayerList* content, std::vector<int32_t>& ids)
@@ -10,7 +11,7 @@ void CollectPlacedUnitIds(IQOBLayerList* content, std::vector<int32_t>& ids)
     std::vector<IQOBObject*> objects;
     CollectLayerListObjects(content, objects);
     for (IQOBObject* object : objects) {
-        auto* placed = dynamic_cast<CQOBGraphicRef*>(object);
+        auto* placed = FinalCast<CQOBGraphicRef>(object);
         if (placed != nullptr && placed->GetUnit() != nullptr)
             ids.push_back(placed->GetUnit()->GetID());
     }

@@ -1,12 +1,9 @@
 #pragma once
 // TGraphicResource<Interface>: the common body of the drawable resources.
-// It owns the graphic part and answers the graphic-unit and identity
-// operations of the resource's interface by forwarding them to it; without
-// a graphic part (its allocation failed) they do nothing and return 0 or
-// null. Each resource class derives from it and adds its own operations,
-// its element names and its element writer.
-#include <new>
-
+// It holds the graphic part as a member and answers the graphic-unit and
+// identity operations of the resource's interface by forwarding them to it.
+// Each resource class derives from it and adds its own operations, its
+// element names and its element writer.
 #include "kernel/Identity.h"
 #include "kernel/KernelObject.h"
 #include "objects/GraphicPart.h"
@@ -65,8 +62,12 @@ public:
     CQOBGraphicUnit* GetGraphicPart() const { return m_part; }
 
 protected:
-    explicit TGraphicResource(int32_t kind) : m_part(new (std::nothrow) CQOBGraphicUnit(kind)) {}
-    ~TGraphicResource() { delete m_part; }
+    explicit TGraphicResource(int32_t kind) : m_unit(kind), m_part(&m_unit) {}
+    ~TGraphicResource() = default;
 
-    CQOBGraphicUnit* m_part;
+private:
+    CQOBGraphicUnit m_unit;
+
+protected:
+    CQOBGraphicUnit* const m_part;
 };

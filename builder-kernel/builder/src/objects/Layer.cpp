@@ -138,7 +138,7 @@ int32_t WritePageBlockElement(IXmlWriter* writer, CQOBPageBlock* block, int32_t 
         }
     }
     for (IQOBGraphicRef* object : b.m_objects) {
-        auto* placed = dynamic_cast<CQOBGraphicRef*>(object);
+        auto* placed = FinalCast<CQOBGraphicRef>(object);
         if (placed == nullptr)
             return QOB_E_FAIL;
         if (writer->StartElement(u"PageObject") != 0)

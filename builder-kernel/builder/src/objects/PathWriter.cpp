@@ -64,20 +64,42 @@ void AppendLetter(std::u16string& text, char16_t letter)
     text += u' ';
 }
 
-CWideString PointText(double x, double y)
+// "x y", each by FormatDecimal's rule with three digits, zero-terminated:
+// in place, or for values beyond FormatDecimalFixed in their printf forms.
+class CPointText
 {
-    CWideString text;
-    CWideString number;
-    FormatDecimal(3, text, x);
-    FormatDecimal(3, number, y);
-    text += u" ";
-    text += number;
-    return text;
-}
+public:
+    CPointText(double x, double y)
+    {
+        char16_t second[kDecimalBufferUnits];
+        FormatDecimalFixed(m_units, 3, x);
+        FormatDecimalFixed(second, 3, y);
+        if (m_units[0] == 0 || second[0] == 0) {
+            CWideString first, last;
+            FormatDecimal(3, first, x);
+            FormatDecimal(3, last, y);
+            m_wide = first.GetText();
+            m_wide += u' ';
+            m_wide += last.GetText();
+            return;
+        }
+        char16_t* end = m_units;
+        while (*end != 0)
+            ++end;
+        *end++ = u' ';
+        for (const char16_t* unit = second; (*end = *unit) != 0; ++unit)
+            ++end;
+    }
+    const char16_t* Text() const { return m_wide.empty() ? m_units : m_wide.c_str(); }
+
+private:
+    char16_t m_units[2 * kDecimalBufferUnits];
+    std::u16string m_wide;
+};
 
 int32_t WritePointElement(IXmlWriter* writer, const char16_t* name, double x, double y)
 {
-    return WriteTextElement(writer, name, PointText(x, y)) != 0 ? QOB_E_FAIL : QOB_OK;
+    return WriteTextElement(writer, name, CPointText(x, y).Text()) != 0 ? QOB_E_FAIL : QOB_OK;
 }
 
 int32_t WriteCurveElement(IXmlWriter* writer, const char16_t* name, const PathSegment* points, int count)
@@ -86,7 +108,7 @@ int32_t WriteCurveElement(IXmlWriter* writer, const char16_t* name, const PathSe
     if (writer->StartElement(name) != 0)
         return QOB_E_FAIL;
     for (int i = 0; i < count; ++i) {
-        if (WriteAttributeString(writer, kPointNames[i], PointText(points[i].x, points[i].y)) != 0)
+        if (WriteAttributeText(writer, kPointNames[i], CPointText(points[i].x, points[i].y).Text()) != 0)
             return QOB_E_FAIL;
     }
     return writer->EndElement(name) != 0 ? QOB_E_FAIL : QOB_OK;
@@ -105,7 +127,8 @@ int32_t WriteArcElement(IXmlWriter* writer, const ArcValues& arc)
         size.Format(u"[%.4f]", arc.width);
     else
         size.Format(u"[%.4f %.4f]", arc.width, arc.height);
-    if (writer->StartElement(u"Arc") != 0 || WriteAttributeString(writer, u"EndPoint", PointText(arc.endX, arc.endY)) != 0 ||
+    const CPointText end(arc.endX, arc.endY);
+    if (writer->StartElement(u"Arc") != 0 || WriteAttributeText(writer, u"EndPoint", end.Text()) != 0 ||
         WriteAttributeString(writer, u"EllipseSize", size) != 0 || WriteAttrBool(writer, u"LargeArc", arc.largeArc) != 0 ||
         WriteAttrBool(writer, u"SweepDirection", arc.sweep) != 0 ||
         WriteAttrDouble(writer, u"RotationAngle", arc.rotation) != 0 || writer->EndElement(u"Arc") != 0)

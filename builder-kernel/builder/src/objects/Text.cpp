@@ -6,6 +6,7 @@
 
 #include "objects/FontObject.h"
 #include "package/ResCluster.h"
+#include "kernel/KernelObject.h"
 #include "kernel/Registry.h"
 #include "qob/QOBReturnCodes.h"
 
@@ -55,11 +56,11 @@ bool ReadExactly(CResClusterManager& store, void* buffer, int64_t count)
 
 }  // namespace
 
-CQOBText::CQOBText() : TGraphicResource(QOB_KIND_TEXT), m_properties(new (std::nothrow) TextProperties) {}
+CQOBText::CQOBText() : TGraphicResource(QOB_KIND_TEXT) {}
 
 bool CQOBText::IsModifiable()
 {
-    if (m_state == SwappedOut || m_state == Failed || m_properties == nullptr)
+    if (m_state == SwappedOut || m_state == Failed || !m_hasProperties)
         return false;
     m_state = InMemory;
     return true;
@@ -69,45 +70,45 @@ void CQOBText::SetFont(IQOBFont* font)
 {
     if (!IsModifiable())
         return;
-    auto* concrete = dynamic_cast<CQOBFont*>(font);
-    m_properties->fontId = font != nullptr ? font->GetID() : 0;
-    m_properties->fontUnicode = concrete != nullptr && concrete->IsUnicodeText() ? 1 : 0;
+    auto* concrete = FinalCast<CQOBFont>(font);
+    m_properties.fontId = font != nullptr ? font->GetID() : 0;
+    m_properties.fontUnicode = concrete != nullptr && concrete->IsUnicodeText() ? 1 : 0;
 }
 
 void CQOBText::SetFill(bool fill)
 {
     if (IsModifiable())
-        m_properties->fill = fill;
+        m_properties.fill = fill;
 }
 
 void CQOBText::SetStroke(bool stroke)
 {
     if (IsModifiable())
-        m_properties->stroke = stroke;
+        m_properties.stroke = stroke;
 }
 
 void CQOBText::SetFontSize(double size)
 {
     if (IsModifiable())
-        m_properties->size = size;
+        m_properties.size = size;
 }
 
 void CQOBText::SetHScale(double scale)
 {
     if (IsModifiable())
-        m_properties->hScale = scale;
+        m_properties.hScale = scale;
 }
 
 void CQOBText::SetReadDirection(int32_t direction)
 {
     if (IsModifiable())
-        m_properties->readDirection = direction;
+        m_properties.readDirection = direction;
 }
 
 void CQOBText::SetCharDirection(int32_t direction)
 {
     if (IsModifiable())
-        m_properties->charDirection = direction;
+        m_properties.charDirection = direction;
 }
 
 int32_t CQOBText::AddTextCode(const TextCodeRecord& code)
@@ -119,17 +120,10 @@ int32_t CQOBText::AddTextCode(const TextCodeRecord& code)
     int64_t size = ComputeTextCodeSize(code);
     if (size < 0)
         return QOB_E_NO_MEMORY;
-    TextCodeBlock block;
-    block.size = static_cast<int32_t>(size);
-    block.bytes.reset(new (std::nothrow) uint8_t[static_cast<size_t>(size)]);
-    if (block.bytes == nullptr)
+    uint8_t* block = m_codes.Add(static_cast<int32_t>(size));
+    if (block == nullptr)
         return QOB_E_NO_MEMORY;
-    PackTextCode(code, block.bytes.get());
-    try {
-        m_codes.push_back(std::move(block));
-    } catch (const std::bad_alloc&) {
-        return QOB_E_NO_MEMORY;
-    }
+    PackTextCode(code, block);
     m_state = InMemory;
     m_empty = false;
     return QOB_OK;
@@ -150,8 +144,8 @@ int64_t CQOBText::GetSwappableSize()
 {
     if (m_state == SwappedOut)
         return 0;
-    int64_t total = static_cast<int64_t>(kPropertyBytes) + 8 * static_cast<int64_t>(m_codes.size());
-    for (const TextCodeBlock& block : m_codes)
+    int64_t total = static_cast<int64_t>(kPropertyBytes) + 8 * static_cast<int64_t>(m_codes.Blocks().size());
+    for (const TextCodeBlock& block : m_codes.Blocks())
         total += block.size;
     return total;
 }
@@ -168,9 +162,8 @@ bool CQOBText::SwapIn()
 
 void CQOBText::FreeData()
 {
-    m_codes.clear();
-    m_codes.shrink_to_fit();
-    m_properties.reset();
+    m_codes.Clear();
+    m_hasProperties = false;
 }
 
 int32_t CQOBText::Fail(int32_t code)
@@ -197,18 +190,19 @@ int32_t CQOBText::SwapOutText()
     if (code != QOB_OK)
         return Fail(code);
     m_swapItem = item;
-    if (store->GetAccessState() != CResClusterManager::Writing || m_properties == nullptr)
+    if (store->GetAccessState() != CResClusterManager::Writing || !m_hasProperties)
         return Fail(QOB_E_FAIL);
     uint8_t properties[kPropertyBytes];
-    StoreProperties(*m_properties, properties);
+    StoreProperties(m_properties, properties);
     code = store->WriteItemData(properties, sizeof(properties));
-    if (code == QOB_OK && !m_codes.empty()) {
-        int32_t count = static_cast<int32_t>(m_codes.size());
+    const std::vector<TextCodeBlock>& blocks = m_codes.Blocks();
+    if (code == QOB_OK && !blocks.empty()) {
+        int32_t count = static_cast<int32_t>(blocks.size());
         code = store->WriteItemData(&count, sizeof(count));
-        for (size_t i = 0; code == QOB_OK && i < m_codes.size(); ++i)
-            code = store->WriteItemData(&m_codes[i].size, sizeof(int32_t));
-        for (size_t i = 0; code == QOB_OK && i < m_codes.size(); ++i)
-            code = store->WriteItemData(m_codes[i].bytes.get(), m_codes[i].size);
+        for (size_t i = 0; code == QOB_OK && i < blocks.size(); ++i)
+            code = store->WriteItemData(&blocks[i].size, sizeof(int32_t));
+        for (size_t i = 0; code == QOB_OK && i < blocks.size(); ++i)
+            code = store->WriteItemData(blocks[i].bytes, blocks[i].size);
     }
     if (code != QOB_OK)
         return Fail(code);
@@ -230,13 +224,12 @@ int32_t CQOBText::SwapInText()
     if (code != QOB_OK)
         return Fail(code);
     FreeData();
-    m_properties.reset(new (std::nothrow) TextProperties);
-    if (m_properties == nullptr)
-        return Fail(QOB_E_NO_MEMORY);
+    m_properties = TextProperties();
+    m_hasProperties = true;
     uint8_t properties[kPropertyBytes];
     if (!ReadExactly(*store, properties, sizeof(properties)))
         return Fail(QOB_E_FAIL);
-    LoadProperties(properties, *m_properties);
+    LoadProperties(properties, m_properties);
 
     int32_t count = 0;
     int64_t got = 0;
@@ -255,19 +248,15 @@ int32_t CQOBText::SwapInText()
                     return Fail(QOB_E_FAIL);
                 sizes.push_back(size);
             }
-            m_codes.reserve(sizes.size());
         } catch (const std::bad_alloc&) {
             return Fail(QOB_E_NO_MEMORY);
         }
         for (int32_t size : sizes) {
-            TextCodeBlock block;
-            block.size = size;
-            block.bytes.reset(new (std::nothrow) uint8_t[static_cast<size_t>(size)]);
-            if (block.bytes == nullptr)
+            uint8_t* block = m_codes.Add(size);
+            if (block == nullptr)
                 return Fail(QOB_E_NO_MEMORY);
-            if (!ReadExactly(*store, block.bytes.get(), size) || !RelinkTextCode(block.bytes.get(), size))
+            if (!ReadExactly(*store, block, size) || !RelinkTextCode(block, size))
                 return Fail(QOB_E_FAIL);
-            m_codes.push_back(std::move(block));
         }
     }
     m_state = Reloaded;

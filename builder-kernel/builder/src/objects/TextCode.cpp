@@ -1,8 +1,10 @@
 #include "objects/TextCode.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#include <new>
 
 namespace {
 
@@ -55,7 +57,56 @@ int64_t ArraysEnd(int64_t offset, int64_t glyphCount, int64_t advancedCount)
     return offset + advancedCount * int64_t{sizeof(AdvancedPositionRecord)};
 }
 
+// The first chunk of a text's blocks, and the largest a later one grows to
+// (a larger block gets a chunk of its own size).
+constexpr size_t kFirstCodeChunk = 1024;
+constexpr size_t kLargestCodeChunk = 64 * 1024;
+
 }  // namespace
+
+uint8_t* CTextCodeBlocks::Add(int32_t size)
+{
+    if (size <= 0)
+        return nullptr;
+    const size_t need = static_cast<size_t>(Align8(size));
+    try {
+        if (m_blocks.empty())
+            m_blocks.reserve(4);
+        if (need > m_room) {
+            const size_t chunk = std::max(need, m_nextChunk != 0 ? m_nextChunk : kFirstCodeChunk);
+            std::unique_ptr<uint64_t[]> memory(new (std::nothrow) uint64_t[chunk / sizeof(uint64_t)]);
+            if (memory == nullptr)
+                return nullptr;
+            uint8_t* start = reinterpret_cast<uint8_t*>(memory.get());
+            if (m_first == nullptr)
+                m_first = std::move(memory);
+            else
+                m_further.push_back(std::move(memory));
+            m_free = start;
+            m_room = chunk;
+            m_nextChunk = std::min(2 * chunk, kLargestCodeChunk);
+        }
+        m_blocks.push_back(TextCodeBlock{size, m_free});
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    uint8_t* block = m_free;
+    m_free += need;
+    m_room -= need;
+    return block;
+}
+
+void CTextCodeBlocks::Clear()
+{
+    m_blocks.clear();
+    m_blocks.shrink_to_fit();
+    m_first.reset();
+    m_further.clear();
+    m_further.shrink_to_fit();
+    m_free = nullptr;
+    m_room = 0;
+    m_nextChunk = 0;
+}
 
 int64_t ComputeTextCodeSize(const TextCodeRecord& record)
 {
@@ -104,7 +155,9 @@ void PackTextCode(const TextCodeRecord& record, uint8_t* block)
         int32_t glyphs = PresentCount(t.glyphCount, t.glyphs);
         int32_t advanced = PresentCount(t.advancedPositionCount, t.advancedPositions);
         auto* glyphTarget = reinterpret_cast<uint32_t*>(block + offset);
-        if (glyphs > 0)
+        if (glyphs == 1)
+            std::memcpy(glyphTarget, t.glyphs, sizeof(uint32_t));  // the usual transform: a fixed copy
+        else if (glyphs > 1)
             std::memcpy(glyphTarget, t.glyphs, sizeof(uint32_t) * static_cast<size_t>(glyphs));
         int64_t advancedOffset = Align8(offset + glyphs * int64_t{sizeof(uint32_t)});
         auto* advancedTarget = reinterpret_cast<AdvancedPositionRecord*>(block + advancedOffset);

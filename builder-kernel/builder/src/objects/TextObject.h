@@ -5,7 +5,6 @@
 //   state 0 in memory, 1 swapped out, 2 reloaded (the store still holds the
 //   same data), 3 a swap failed (final: setters do nothing, writing fails).
 // A setter or a new code on a reloaded text returns it to state 0.
-#include <memory>
 #include <vector>
 
 #include "objects/GraphicResource.h"
@@ -53,8 +52,8 @@ public:
     int32_t GetSwapState() const { return m_state; }
     bool IsEmptyText() const { return m_empty; }
     // Null while swapped out or after a failed swap.
-    const TextProperties* GetProperties() const { return m_properties.get(); }
-    const std::vector<TextCodeBlock>& GetCodes() const { return m_codes; }
+    const TextProperties* GetProperties() const { return m_hasProperties ? &m_properties : nullptr; }
+    const std::vector<TextCodeBlock>& GetCodes() const { return m_codes.Blocks(); }
 
     int32_t SwapOutText();
     int32_t SwapInText();
@@ -65,8 +64,9 @@ private:
     void FreeData();
     int32_t Fail(int32_t code);
 
-    std::vector<TextCodeBlock> m_codes;
-    std::unique_ptr<TextProperties> m_properties;
+    CTextCodeBlocks m_codes;
+    TextProperties m_properties;
+    bool m_hasProperties = true;
     bool m_empty = true;
     int32_t m_state = InMemory;
     int32_t m_swapItem = 0;

@@ -2,6 +2,7 @@
 // code, each led by its glyph transforms.
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <string>
 
 #include "base/TextFormat.h"
@@ -72,19 +73,28 @@ void AppendReal(CWideString& text, double value)
     text += number;
 }
 
-// "[g1 g2 ...]" with each id as "%d" writes it, in the caller's buffer: a
-// page writes one such text per glyph.
-void GlyphText(const uint32_t* glyphs, int32_t count, std::u16string& text)
+// Units GlyphText needs: the brackets and, per id, a blank and up to 11 characters.
+constexpr size_t GlyphTextRoom(int32_t count)
 {
-    text.assign(1, u'[');
+    return 2 + 12 * static_cast<size_t>(count);
+}
+
+// "[g1 g2 ...]" with each id as "%d" writes it, at `out` (GlyphTextRoom
+// units); returns its length. A page writes one such text per glyph.
+int32_t GlyphText(const uint32_t* glyphs, int32_t count, char16_t* out)
+{
+    char16_t* const start = out;
+    *out++ = u'[';
     for (int32_t i = 0; i < count; ++i) {
         char digits[16];
-        const auto end = std::to_chars(digits, digits + sizeof digits, static_cast<int32_t>(glyphs[i])).ptr;
+        const char* end = std::to_chars(digits, digits + sizeof digits, static_cast<int32_t>(glyphs[i])).ptr;
         if (i > 0)
-            text += u' ';
-        text.append(digits, end);
+            *out++ = u' ';
+        for (const char* digit = digits; digit < end; ++digit)
+            *out++ = static_cast<char16_t>(*digit);
     }
-    text += u']';
+    *out++ = u']';
+    return static_cast<int32_t>(out - start);
 }
 
 int32_t WriteTransform(IXmlWriter* writer, const CGTransformRecord& t, std::u16string& text)
@@ -96,9 +106,15 @@ int32_t WriteTransform(IXmlWriter* writer, const CGTransformRecord& t, std::u16s
     if (t.glyphCount > 1 && WriteAttributeInt(writer, u"GlyphCount", t.glyphCount) != 0)
         return QOB_E_FAIL;
     if (t.glyphCount > 0 && t.glyphs != nullptr) {
-        GlyphText(t.glyphs, t.glyphCount, text);
-        if (writer->StartElement(u"Glyphs") != 0 ||
-            writer->WriteText(text.data(), static_cast<int32_t>(text.size()), 0) != 0 ||
+        // Most transforms name one glyph: their text fits on the stack.
+        char16_t room[GlyphTextRoom(4)];
+        char16_t* units = room;
+        if (GlyphTextRoom(t.glyphCount) > std::size(room)) {
+            text.resize(GlyphTextRoom(t.glyphCount));
+            units = text.data();
+        }
+        const int32_t length = GlyphText(t.glyphs, t.glyphCount, units);
+        if (writer->StartElement(u"Glyphs") != 0 || writer->WriteText(units, length, 0) != 0 ||
             writer->EndElement(u"Glyphs") != 0)
             return QOB_E_FAIL;
     }
@@ -217,7 +233,7 @@ int32_t WriteTextElement(IXmlWriter* writer, CQOBText* text, int32_t subset, int
     if (text->GetCodes().empty())
         return kNoCode;
     PenPosition pen;
-    std::u16string glyphText;  // the glyph ids of each transform in turn
+    std::u16string glyphText;  // the glyph ids of transforms with many glyphs
     for (const TextCodeBlock& block : text->GetCodes()) {
         code = WriteCode(writer, block.Record(), pen, subset, version, glyphText);
         if (code != QOB_OK)

@@ -67,6 +67,29 @@ void PdfPageSizeInBook(const double box[4], int32_t rotate, double userUnit, dou
 // pages: a quarter of them for 9 to 39 pages, 10 for 40 or more, else 0 (none).
 int32_t PdfReportAfterPage(int32_t count);
 
+// Program glyph ids -> places in the kernel's registry, each id's first
+// place kept; the usual ids in a table, looked up once per drawn glyph.
+class PdfGlyphPlaces
+{
+public:
+    void Add(int32_t glyph, int32_t place);
+    // The id's place, or -1.
+    int32_t Find(int32_t glyph) const
+    {
+        if (glyph >= 0 && glyph < kTableIds)
+            return static_cast<size_t>(glyph) < m_table.size() ? m_table[static_cast<size_t>(glyph)] : -1;
+        const auto found = m_other.find(glyph);
+        return found != m_other.end() ? found->second : -1;
+    }
+    size_t Count() const { return m_count; }
+
+private:
+    static constexpr int32_t kTableIds = 0x10000;
+    std::vector<int32_t> m_table;  // by id below kTableIds; -1 for none
+    std::unordered_map<int32_t, int32_t> m_other;
+    size_t m_count = 0;
+};
+
 class CGLADocManager : public CQUIREngine
 {
 public:
@@ -87,7 +110,7 @@ public:
         // glyph's place in the kernel's registry); else the substitute face
         // serves them by Unicode alone.
         bool program = false;
-        std::unordered_map<int32_t, int32_t> places;  // program glyph id -> place in the registry
+        PdfGlyphPlaces places;
         int32_t placesPage = -1;  // the page after whose data the registry was last read
     };
 

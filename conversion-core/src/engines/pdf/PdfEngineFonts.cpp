@@ -136,6 +136,21 @@ bool NameHas(const std::u16string& name, std::u16string_view part)
 
 }  // namespace
 
+void PdfGlyphPlaces::Add(int32_t glyph, int32_t place)
+{
+    if (glyph >= 0 && glyph < kTableIds) {
+        const auto at = static_cast<size_t>(glyph);
+        if (at >= m_table.size())
+            m_table.resize(at + 1, -1);
+        if (m_table[at] < 0) {
+            m_table[at] = place;
+            ++m_count;
+        }
+    } else if (m_other.emplace(glyph, place).second) {
+        ++m_count;
+    }
+}
+
 CGLADocManager::FontRecord* CGLADocManager::GetFont(int32_t objectNumber, const std::u16string& faceName)
 {
     int32_t key = objectNumber;
@@ -188,7 +203,7 @@ void CGLADocManager::DecideProgram(FontRecord& record)
         return;
     record.program = true;
     for (size_t i = 0; i < source.glyphs.size(); ++i)
-        record.places.emplace(source.glyphs[i].glyphId, static_cast<int32_t>(i));
+        record.places.Add(source.glyphs[i].glyphId, static_cast<int32_t>(i));
     record.placesPage = pagesRead;
 }
 
@@ -211,8 +226,8 @@ bool CGLADocManager::RegisteredGlyphs(int32_t objectNumber, int64_t maxProgramBy
 void CGLADocManager::AddRegisteredPlaces(FontRecord& record, HULEmbedFont& glyphs)
 {
     LimitSubsetGlyphs(glyphs.glyphs);
-    for (size_t i = record.places.size(); i < glyphs.glyphs.size(); ++i)
-        record.places.emplace(glyphs.glyphs[i].glyphId, static_cast<int32_t>(i));
+    for (size_t i = record.places.Count(); i < glyphs.glyphs.size(); ++i)
+        record.places.Add(glyphs.glyphs[i].glyphId, static_cast<int32_t>(i));
 }
 
 void CGLADocManager::AddRegisteredPlaces(FontRecord& record, size_t first,
@@ -220,24 +235,24 @@ void CGLADocManager::AddRegisteredPlaces(FontRecord& record, size_t first,
 {
     // Places before `first` came with earlier pages (or the font's first use).
     const size_t end = std::min(first + glyphs.size(), kPdfMaxSubsetGlyphs);
-    for (size_t i = std::max(record.places.size(), first); i < end; ++i)
-        record.places.emplace(glyphs[i - first].glyphId, static_cast<int32_t>(i));
+    for (size_t i = std::max(record.places.Count(), first); i < end; ++i)
+        record.places.Add(glyphs[i - first].glyphId, static_cast<int32_t>(i));
 }
 
 uint32_t CGLADocManager::SubsetGlyphId(FontRecord& record, int32_t programGlyph)
 {
     if (!record.program || programGlyph < 0)
         return 0;
-    auto found = record.places.find(programGlyph);
-    if (found == record.places.end() && record.placesPage != pagesRead) {
+    int32_t place = record.places.Find(programGlyph);
+    if (place < 0 && record.placesPage != pagesRead) {
         // A glyph first shown on this page: the registry lists it since the page's data was read.
         record.placesPage = pagesRead;
         HULEmbedFont glyphs;
         if (RegisteredGlyphs(record.objectNumber, 0, &glyphs))
             AddRegisteredPlaces(record, glyphs);
-        found = record.places.find(programGlyph);
+        place = record.places.Find(programGlyph);
     }
-    return found == record.places.end() ? 0 : static_cast<uint32_t>(kPdfFirstSubsetGlyph + found->second);
+    return place < 0 ? 0 : static_cast<uint32_t>(kPdfFirstSubsetGlyph + place);
 }
 
 bool CGLADocManager::EmbedProgram(FontRecord& record, IQOBFontPackage* package)

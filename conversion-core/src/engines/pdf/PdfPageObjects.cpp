@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "core/ConvertCallbacks.h"
@@ -69,15 +71,17 @@ int32_t PdfChannel(int32_t value)
     return std::clamp(value, 0, 255);
 }
 
-void AppendUtf16(uint32_t value, std::u16string& out)
+// Appends the UTF-16 units of a scalar value at `out`; returns the end.
+char16_t* AppendUtf16(uint32_t value, char16_t* out)
 {
     if (value >= 0x10000 && value <= 0x10FFFF) {
         value -= 0x10000;
-        out.push_back(static_cast<char16_t>(0xD800 + (value >> 10)));
-        out.push_back(static_cast<char16_t>(0xDC00 + (value & 0x3FF)));
+        *out++ = static_cast<char16_t>(0xD800 + (value >> 10));
+        *out++ = static_cast<char16_t>(0xDC00 + (value & 0x3FF));
     } else if (value < 0x10000 && (value < 0xD800 || value > 0xDFFF)) {
-        out.push_back(static_cast<char16_t>(value));
+        *out++ = static_cast<char16_t>(value);
     }
+    return out;
 }
 
 }  // namespace
@@ -345,13 +349,16 @@ void CGLADocManager::DrawText(const HUL_DATA_TEXT_OBJ& text)
         glyphIds.clear();
     };
     for (const HUL_DATA_GLYPH& glyph : text.glyphs) {
-        std::u16string characters;
+        // Two units at most per value of the glyph.
+        char16_t units[2 * std::extent_v<decltype(HUL_DATA_GLYPH::unicode)>];
+        char16_t* unitsEnd = units;
         for (uint32_t value : glyph.unicode) {
             if (value == 0)
                 break;
             if (value >= 0x20)
-                AppendUtf16(value, characters);
+                unitsEnd = AppendUtf16(value, unitsEnd);
         }
+        const std::u16string_view characters(units, static_cast<size_t>(unitsEnd - units));
         if (characters.empty())
             continue;
         double x = 0.0, y = 0.0;
