@@ -53,7 +53,7 @@ public:
     CPackageWriter& operator=(const CPackageWriter&) = delete;
 
     // Coded parts that may wait for their bytes at once.
-    static constexpr size_t kWaitingParts = 16;
+    static constexpr size_t kWaitingParts = 32;
 
     // Takes ownership of the package (null allowed).
     void SetPackage(IXdaPackage* package);
