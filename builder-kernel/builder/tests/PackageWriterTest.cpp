@@ -136,6 +136,23 @@ protected:
         PackageWriterItems::TearDown();
     }
 
+    // A "Page" part (with an empty `child` element) given to the writer; beside:
+    // coded beside the caller, judged by its verdict.
+    int32_t WriteCoded(const char16_t* name, bool beside = false, const char16_t* child = nullptr)
+    {
+        CXmlPart part;
+        EXPECT_EQ(part.BeginCoded(schema, beside), 0);
+        EXPECT_EQ(part.Writer()->StartElement(u"Page"), 0);
+        if (child != nullptr) {
+            EXPECT_EQ(part.Writer()->StartElement(child), 0);
+            EXPECT_EQ(part.Writer()->EndElement(child), 0);
+        }
+        EXPECT_EQ(part.Writer()->EndElement(u"Page"), 0);
+        EXPECT_EQ(part.End(), 0);
+        EXPECT_FALSE(part.Refused());
+        return writer.WriteCodedPart(name, part.TakeCoder(), false);
+    }
+
     CPackageWriter writer;
     IXdaPackage* package = nullptr;  // owned by the writer
     const SchemaRef* schema = nullptr;
@@ -147,14 +164,6 @@ protected:
 TEST_F(CodedParts, KeepTheirPlaceFolderAndKey)
 {
     FixedKey key;
-    auto coded = [&](const char16_t* name) {
-        CXmlPart part;
-        EXPECT_EQ(part.BeginCoded(schema), 0);
-        EXPECT_EQ(part.Writer()->StartElement(u"Page"), 0);
-        EXPECT_EQ(part.Writer()->EndElement(u"Page"), 0);
-        EXPECT_EQ(part.End(), 0);
-        return writer.WriteCodedPart(name, part.TakeCoder(), false);
-    };
     const uint8_t byte = 7;
     std::vector<std::u16string> order;
     for (int i = 0; i < 6; ++i) {
@@ -163,7 +172,7 @@ TEST_F(CodedParts, KeepTheirPlaceFolderAndKey)
         ASSERT_EQ(writer.SetCurrentFolder(folder.c_str()), 0);
         writer.SetKeySource(i % 2 ? &key : nullptr);
         writer.SetCurrentPage(i + 1);
-        ASSERT_EQ(coded(u"Content.xml"), 0);
+        ASSERT_EQ(WriteCoded(u"Content.xml"), 0);
         writer.SetKeySource(nullptr);
         ASSERT_EQ(writer.WritePartBuffer(u"data.bin", &byte, 1, true), 0);
         order.push_back(u"/" + folder + u"/Content.xml");
@@ -190,21 +199,13 @@ TEST_F(CodedParts, KeepTheirPlaceFolderAndKey)
 // it is stored in the place of its call, with the folder of that moment.
 TEST_F(CodedParts, PlaceholdersQueueInTheirPlace)
 {
-    auto coded = [&](const char16_t* name) {
-        CXmlPart part;
-        EXPECT_EQ(part.BeginCoded(schema), 0);
-        EXPECT_EQ(part.Writer()->StartElement(u"Page"), 0);
-        EXPECT_EQ(part.Writer()->EndElement(u"Page"), 0);
-        EXPECT_EQ(part.End(), 0);
-        return writer.WriteCodedPart(name, part.TakeCoder(), false);
-    };
     std::vector<std::u16string> order;
     for (int i = 0; i < 6; ++i) {
         const std::u16string folder = u"Page_" + U16(std::to_string(i));
         ASSERT_EQ(writer.SetCurrentFolder(nullptr), 0);
         ASSERT_EQ(writer.SetCurrentFolder(folder.c_str()), 0);
         ASSERT_EQ(writer.ReserveItem(u"Reserved.xml"), 0);
-        ASSERT_EQ(coded(u"Content.xml"), 0);
+        ASSERT_EQ(WriteCoded(u"Content.xml"), 0);
         order.push_back(u"/" + folder + u"/Reserved.xml");
         order.push_back(u"/" + folder + u"/Content.xml");
     }
@@ -228,19 +229,7 @@ TEST_F(CodedParts, PlaceholdersQueueInTheirPlace)
 // refused part is not stored: it fails the writes after it.
 TEST_F(CodedParts, VerdictsOfPartsCodedBesideAreAwaitedInOrder)
 {
-    auto coded = [&](const char16_t* name, const char16_t* child) {
-        CXmlPart part;
-        EXPECT_EQ(part.BeginCoded(schema, true), 0);
-        EXPECT_EQ(part.Writer()->StartElement(u"Page"), 0);
-        if (child != nullptr) {
-            EXPECT_EQ(part.Writer()->StartElement(child), 0);
-            EXPECT_EQ(part.Writer()->EndElement(child), 0);
-        }
-        EXPECT_EQ(part.Writer()->EndElement(u"Page"), 0);
-        EXPECT_EQ(part.End(), 0);
-        EXPECT_FALSE(part.Refused()) << "judged by its verdict";
-        return writer.WriteCodedPart(name, part.TakeCoder(), false);
-    };
+    auto coded = [&](const char16_t* name, const char16_t* child) { return WriteCoded(name, true, child); };
     size_t accepted = 99;
     EXPECT_EQ(writer.AwaitVerdicts(&accepted), 0);
     EXPECT_EQ(accepted, 0u);
