@@ -66,17 +66,13 @@ public:
     Put(out, static_cast<uint16_t>(call));
     (Put(out, values), ...);
   }
-  void Wide(Call call, const char16_t* text, size_t length) {
-    char* out = Room(sizeof(uint16_t) + sizeof(uint32_t) + (length + 1) * sizeof(char16_t));
+  // Values of even sizes may go ahead of the text (its units stay at an even offset).
+  template <typename... T>
+  void Wide(Call call, const char16_t* text, size_t length, const T&... ahead) {
+    static_assert(((sizeof(T) % 2 == 0) && ...));
+    char* out = Room(sizeof(uint16_t) + (sizeof(T) + ... + 0) + sizeof(uint32_t) + (length + 1) * sizeof(char16_t));
     Put(out, static_cast<uint16_t>(call));
-    Put(out, static_cast<uint32_t>(length));
-    std::memcpy(out, text, length * sizeof(char16_t));
-    std::memset(out + length * sizeof(char16_t), 0, sizeof(char16_t));
-  }
-  void WideWithMode(Call call, int32_t mode, const char16_t* text, size_t length) {
-    char* out = Room(sizeof(uint16_t) + sizeof(int32_t) + sizeof(uint32_t) + (length + 1) * sizeof(char16_t));
-    Put(out, static_cast<uint16_t>(call));
-    Put(out, mode);
+    (Put(out, ahead), ...);
     Put(out, static_cast<uint32_t>(length));
     std::memcpy(out, text, length * sizeof(char16_t));
     std::memset(out + length * sizeof(char16_t), 0, sizeof(char16_t));
@@ -164,11 +160,8 @@ public:
     m_changed.notify_all();
   }
   bool Wait() const override {
-    if (!SpinFor([this] { return m_doneFlag.load(std::memory_order_acquire); })) {
-      std::unique_lock lock(m_mutex);
-      m_changed.wait(lock, [this] { return m_done; });
-    }
-    std::lock_guard lock(m_mutex);
+    SpinThenWait([this] { return m_doneFlag.load(std::memory_order_acquire); }, m_mutex, m_changed,
+                 [this] { return m_done; });
     return m_accepted;
   }
 
@@ -372,8 +365,7 @@ int32_t CQueuedSxcWriter::WriteText(const char16_t* text, int32_t length, int32_
   if (!text)
     Out().Values(kNullText);
   else
-    Out().WideWithMode(kText, mode, text,
-                       length < 0 ? std::char_traits<char16_t>::length(text) : static_cast<size_t>(length));
+    Out().Wide(kText, text, length < 0 ? std::char_traits<char16_t>::length(text) : static_cast<size_t>(length), mode);
   return Sent();
 }
 
@@ -487,11 +479,8 @@ void CQueuedSxcWriter::WaitPlayed() {
   if (!m_playing)
     return;
   HandOver();
-  if (!SpinFor([this] { return m_endedFlag.load(std::memory_order_acquire); })) {
-    std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this] { return m_ended; });
-  }
-  std::lock_guard lock(m_mutex);  // the thread's last step, under the lock, is over
+  SpinThenWait([this] { return m_endedFlag.load(std::memory_order_acquire); }, m_mutex, m_changed,
+               [this] { return m_ended; });
   m_playing = false;
 }
 

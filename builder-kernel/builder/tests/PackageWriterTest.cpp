@@ -153,6 +153,20 @@ protected:
         return writer.WriteCodedPart(name, part.TakeCoder(), false);
     }
 
+    // The items' records, each found and stored after the one named before it.
+    std::vector<XdaItemInfo> StoredInOrder(const std::vector<std::u16string>& order)
+    {
+        std::vector<XdaItemInfo> infos(order.size());
+        int64_t last = -1;
+        for (size_t i = 0; i < order.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(package->GetItemInfoByPath(infos[i], order[i].c_str(), 0), 0);
+            EXPECT_GT(infos[i].dataOffset, last) << "stored in the order of the calls";
+            last = infos[i].dataOffset;
+        }
+        return infos;
+    }
+
     CPackageWriter writer;
     IXdaPackage* package = nullptr;  // owned by the writer
     const SchemaRef* schema = nullptr;
@@ -180,18 +194,14 @@ TEST_F(CodedParts, KeepTheirPlaceFolderAndKey)
     }
     EXPECT_EQ(key.pages, (std::vector<int32_t>{2, 4, 6}));
     ASSERT_EQ(writer.SettleParts(), 0);
-    int64_t last = -1;
-    for (size_t i = 0; i < order.size(); ++i) {
+    const std::vector<XdaItemInfo> infos = StoredInOrder(order);
+    for (size_t i = 0; i < infos.size(); ++i) {
         SCOPED_TRACE(i);
-        XdaItemInfo info;
-        ASSERT_EQ(package->GetItemInfoByPath(info, order[i].c_str(), 0), 0);
-        const std::vector<uint8_t> kinds(info.ecsKinds, info.ecsKinds + info.ecsCount);
+        const std::vector<uint8_t> kinds(infos[i].ecsKinds, infos[i].ecsKinds + infos[i].ecsCount);
         if (i % 2 == 1)
             EXPECT_EQ(kinds, (std::vector<uint8_t>{2}));
         else
             EXPECT_EQ(kinds, (i / 2) % 2 ? (std::vector<uint8_t>{1, 128}) : (std::vector<uint8_t>{1}));
-        EXPECT_GT(info.dataOffset, last) << "stored in the order of the calls";
-        last = info.dataOffset;
     }
 }
 
@@ -211,17 +221,9 @@ TEST_F(CodedParts, PlaceholdersQueueInTheirPlace)
     }
     ASSERT_EQ(writer.SetCurrentFolder(nullptr), 0);
     ASSERT_EQ(writer.SettleParts(), 0);
-    int64_t last = -1;
-    for (size_t i = 0; i < order.size(); ++i) {
-        SCOPED_TRACE(i);
-        XdaItemInfo info;
-        ASSERT_EQ(package->GetItemInfoByPath(info, order[i].c_str(), 0), 0);
-        if (i % 2 == 0) {
-            EXPECT_EQ(info.contentSize, 1) << "a one-byte placeholder";
-        }
-        EXPECT_GT(info.dataOffset, last) << "stored in the order of the calls";
-        last = info.dataOffset;
-    }
+    const std::vector<XdaItemInfo> infos = StoredInOrder(order);
+    for (size_t i = 0; i < infos.size(); i += 2)
+        EXPECT_EQ(infos[i].contentSize, 1) << "a one-byte placeholder at " << i;
 }
 
 // Parts coded beside the caller answer at once; their verdicts are kept in
