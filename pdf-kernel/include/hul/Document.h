@@ -82,6 +82,7 @@ public:
     CDLPage& operator=(const CDLPage&) = delete;
 
     int32_t GetIndex() const { return m_index; }
+    CDLDoc* GetDoc() const { return m_doc; }
     const CHULObjectHandle& GetDict() const { return m_dict; }
     // Rotate in 0..359.
     int32_t GetRotate() const { return m_rotate; }
@@ -176,6 +177,9 @@ public:
     const std::vector<std::unique_ptr<CPdfAnnotEntry>>& GetAnnotEntries();
     // Appends an entry (the page takes it over).
     void AddAnnotEntry(CPdfAnnotEntry* entry);
+    // Lets go of the entries read from Annots (they are read again on demand),
+    // unless one was added; for a reader done with the page and its entries.
+    void ReleaseAnnotEntries();
     // The Link entries, in order.
     std::vector<const CPdfAnnotEntry*> GetLinks();
     // Where the last GetPageData put each annotation's appearance ("AnnotContent").
@@ -206,6 +210,7 @@ private:
     std::unique_ptr<CHULTextPage> m_textPage;
     std::mutex m_annotLock;
     bool m_annotsRead = false;
+    bool m_annotsAdded = false;
     std::vector<std::unique_ptr<CPdfAnnotEntry>> m_annots;
     std::vector<CDLPageAnnotContent> m_annotContent;
     std::mutex m_contentObjectLock;

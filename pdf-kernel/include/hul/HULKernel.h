@@ -43,6 +43,10 @@ DRAVO_EXPORT int HUL_GetPageData(CDLPage* page, CHULDataObjs* objects, CHULFontR
                                  CHULImageResMap* images);
 // CDLPage::ReleasePageData: 1, or 0 for a null page.
 DRAVO_EXPORT int HUL_ReleasePageData(CDLPage* page);
+// For a reader done with the page: CDLPage::ReleasePageData and
+// ReleaseAnnotEntries, then the document's object cache trimmed
+// (CILXRefTable::TrimCache). 1, or 0 for a null page.
+DRAVO_EXPORT int HUL_ReleaseReadPage(CDLPage* page);
 // 1 when the open document is enciphered and no password was accepted.
 DRAVO_EXPORT int HUL_IsPasswordMissing(CDLDoc* doc);
 // The stored bytes of an image XObject that is plain JPEG data (DCTDecode as

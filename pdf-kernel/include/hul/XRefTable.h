@@ -31,6 +31,7 @@ struct XRefEntry {
     int32_t type = -1;        // -1 unset, 0 free, 1 in use, 2 compressed
     int32_t index = 0;        // compressed: index within the object stream
     bool loading = false;     // being parsed (a reference back to it gives null)
+    bool touched = false;     // cached or asked for since the last trim
     CHULObjectHandle cached;
 };
 
@@ -64,6 +65,14 @@ public:
         FetchObject(&out, number, generation);
         return out;
     }
+
+    // Lets go of cached objects read from the file that nothing else holds,
+    // nor any part of, and that were not asked for since the last trim; they
+    // are parsed again when asked for. Runs once at least `newObjects` were
+    // cached since the last trim; answers how many went. For readers that
+    // change no object: a change kept only by the cache would be lost.
+    static constexpr int32_t kTrimAfter = 4096;
+    int32_t TrimCache(int32_t newObjects = kTrimAfter);
 
     // Fetches every object in use, in number order, and hands it to visit
     // with its number and generation.
@@ -167,6 +176,8 @@ private:
     bool ReadObjectStreamBytes(int32_t streamNum, PdfObjectStreamMembers* stream, CHULObjectHandle* dict);
     bool LoadWholeObjectStream(int32_t streamNum, const CHULObjectHandle& stream, int32_t count);
     void DropObjectStreamBytes(PdfObjectStreamMembers* stream);
+    // True when entry's cached value can be parsed again from the file (CacheTrim.cpp).
+    bool Refetchable(const XRefEntry& entry) const;
     XRefEntry* SetEntry(int32_t number);
     // The entry of number whether set or not, or null when none was made.
     XRefEntry* EntryAt(int32_t number);
@@ -204,6 +215,7 @@ private:
     std::map<int32_t, std::pair<int32_t, int32_t>> m_repairIndex;  // number -> (offset, generation)
     std::map<int32_t, PdfObjectStreamMembers> m_objectStreams;
     int64_t m_objectStreamBytes = 0;  // decoded bytes the object streams keep
+    int32_t m_cachedSinceTrim = 0;
 
     // Standard security handler.
     bool m_standard = false;

@@ -148,6 +148,16 @@ void CDLPage::AddAnnotEntry(CPdfAnnotEntry* entry)
     GetAnnotEntries();
     std::lock_guard lock(m_annotLock);
     m_annots.emplace_back(entry);
+    m_annotsAdded = true;
+}
+
+void CDLPage::ReleaseAnnotEntries()
+{
+    std::lock_guard lock(m_annotLock);
+    if (m_annotsAdded)
+        return;
+    std::vector<std::unique_ptr<CPdfAnnotEntry>>().swap(m_annots);
+    m_annotsRead = false;
 }
 
 std::vector<const CPdfAnnotEntry*> CDLPage::GetLinks()

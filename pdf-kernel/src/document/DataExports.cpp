@@ -20,6 +20,17 @@ DRAVO_EXPORT int HUL_ReleasePageData(CDLPage* page)
     return 1;
 }
 
+DRAVO_EXPORT int HUL_ReleaseReadPage(CDLPage* page)
+{
+    if (page == nullptr)
+        return 0;
+    page->ReleasePageData();
+    page->ReleaseAnnotEntries();
+    if (CILXRefTable* xref = page->GetDoc() != nullptr ? page->GetDoc()->GetXRef() : nullptr)
+        xref->TrimCache();
+    return 1;
+}
+
 DRAVO_EXPORT int HUL_GetPageData(CDLPage* page, CHULDataObjs* objects, CHULFontResMap* fonts,
                                  CHULImageResMap* images)
 {

@@ -243,8 +243,11 @@ bool CILXRefTable::LoadWholeObjectStream(int32_t streamNum, const CHULObjectHand
         if (value.IsNull() || value.IsNone())
             break;
         XRefEntry* entry = objNum < m_size ? EntryAt(objNum) : nullptr;
-        if (entry && entry->type == 2 && entry->number == streamNum && entry->cached.IsNone())
+        if (entry && entry->type == 2 && entry->number == streamNum && entry->cached.IsNone()) {
             entry->cached = value;
+            entry->touched = true;
+            ++m_cachedSinceTrim;
+        }
     }
     return true;
 }
@@ -293,7 +296,10 @@ bool CILXRefTable::LoadObjectStream(int32_t number)
     parser.GetObject(&value, nullptr, true, number, 0);
     if (value.IsNull() || value.IsNone())
         return false;
-    if (target->cached.IsNone())
+    if (target->cached.IsNone()) {
         target->cached = value;
+        target->touched = true;
+        ++m_cachedSinceTrim;
+    }
     return true;
 }

@@ -565,6 +565,7 @@ void CILXRefTable::FetchObject(CHULObjectHandle* out, int32_t number, int32_t ge
     if (!entry || entry->type < 0 || entry->generation != generation)
         return;
     if (!entry->cached.IsNone()) {
+        entry->touched = true;
         *out = entry->cached;
         return;
     }
@@ -577,8 +578,11 @@ void CILXRefTable::FetchObject(CHULObjectHandle* out, int32_t number, int32_t ge
     if (entry->type == 1 && entry->offset >= 0) {
         ParseObjectAt(&result, entry->offset, number, generation);
         const bool usable = !result.IsNone() && !result.IsNull();
-        if (usable && entry->cached.IsNone() && (result.GetType() != PDFOBJ_STREAM || m_cacheStreams))
+        if (usable && entry->cached.IsNone() && (result.GetType() != PDFOBJ_STREAM || m_cacheStreams)) {
             entry->cached = result;
+            entry->touched = true;
+            ++m_cachedSinceTrim;
+        }
     } else if (entry->type == 2) {
         if (LoadObjectStream(number))
             result = entry->cached;

@@ -397,3 +397,27 @@ TEST(CDLPage, AppearancesFollowThePageContentInPageData)
 }
 
 }  // namespace
+
+namespace {
+
+// A reader done with a page lets its entries go; they are read again on
+// demand. Entries added to the page are kept.
+TEST(CPdfAnnotEntry, ReleasedEntriesAreReadAgainUnlessOneWasAdded)
+{
+    MemoryDoc file(AnnotFile("[11 0 R]", {{11, "<< /Subtype /Link /Rect [0 0 10 10] /Dest [4 0 R /Fit] >>"}}));
+    ASSERT_TRUE(file.opened);
+    CDLPage* page = file.doc.GetPage(1);
+    ASSERT_EQ(page->GetAnnotEntries().size(), 1u);
+    page->ReleaseAnnotEntries();
+    ASSERT_EQ(page->GetAnnotEntries().size(), 1u);
+    EXPECT_EQ(page->GetLinks().size(), 1u);
+
+    auto* added = new CPdfAnnotEntry();
+    added->kind = PDFANNOT_TEXT;
+    page->AddAnnotEntry(added);
+    page->ReleaseAnnotEntries();
+    ASSERT_EQ(page->GetAnnotEntries().size(), 2u);
+    EXPECT_EQ(page->GetAnnotEntries()[1].get(), added);
+}
+
+}  // namespace

@@ -365,3 +365,88 @@ TEST(CILXRefTable, ObjectStreamBytesLetGoAreDecodedAgain)
 }
 
 }  // namespace
+
+namespace {
+
+// Objects 3 to 6 of a plain file.
+std::string TrimFile()
+{
+    return BuildPdf({kCatalog, kPages, {3, "<< /Kind /Three /Items [1 (two) << /Deep 3.5 >>] >>"}, {4, "(four)"},
+                     {5, "[5 0 R 4 0 R]"}, {6, "<< /Length 3 >>\nstream\nabc\nendstream"}},
+                    "/Root 1 0 R");
+}
+
+TEST(CILXRefTable, TrimLetsGoOfObjectsNobodyHoldsAndParsesThemAgain)
+{
+    MemoryDoc file(TrimFile());
+    ASSERT_TRUE(file.opened);
+    CILXRefTable* xref = file.doc.GetXRef();
+    xref->Fetch(3, 0);
+    xref->Fetch(4, 0);
+    xref->Fetch(5, 0);
+    // Below the count of new objects nothing is looked at.
+    EXPECT_EQ(xref->TrimCache(1000), 0);
+    // Fresh objects get one round; then those asked for again stay one more.
+    EXPECT_EQ(xref->TrimCache(0), 0);
+    xref->Fetch(5, 0);
+    EXPECT_GE(xref->TrimCache(0), 2);
+    EXPECT_TRUE(xref->GetEntry(3)->cached.IsNone());
+    EXPECT_TRUE(xref->GetEntry(4)->cached.IsNone());
+    EXPECT_FALSE(xref->GetEntry(5)->cached.IsNone());
+    // Parsed again, they read as before.
+    CHULObjectHandle three = xref->Fetch(3, 0);
+    EXPECT_EQ(three.DictGetByName("Items").ArrayGetAt(1).GetStringBytes(), "two");
+    EXPECT_EQ(three.DictGetByName("Items").ArrayGetAt(2).DictGetByName("Deep").GetNumber(), 3.5);
+    EXPECT_EQ(xref->Fetch(4, 0).GetStringBytes(), "four");
+}
+
+// An object stays while anybody holds it or any value inside it, so that a
+// holder never sees it read again as another body.
+TEST(CILXRefTable, TrimKeepsWhatIsHeldWhollyOrInPart)
+{
+    MemoryDoc file(TrimFile());
+    ASSERT_TRUE(file.opened);
+    CILXRefTable* xref = file.doc.GetXRef();
+    const CHULObjectHandle whole = xref->Fetch(4, 0);
+    const CHULObjectHandle part = xref->Fetch(3, 0).DictGetByName("Items").ArrayGetAt(2);
+    xref->Fetch(5, 0);
+    xref->TrimCache(0);
+    xref->TrimCache(0);
+    EXPECT_TRUE(xref->Fetch(4, 0).IsSame(whole));
+    EXPECT_TRUE(xref->Fetch(3, 0).DictGetByName("Items").ArrayGetAt(2).IsSame(part));
+    EXPECT_TRUE(xref->GetEntry(5)->cached.IsNone());
+}
+
+// Members of an object stream are found again through its header; those of a
+// stream read whole, in order, have no other way back and stay.
+TEST(CILXRefTable, TrimOfObjectStreamMembers)
+{
+    {
+        MemoryDoc file(ObjectStreamsFile({Pack(4, {{"", "(four)"}, {" ", "[1 2]"}})}, {{0, 0}, {0, 1}}));
+        ASSERT_TRUE(file.opened);
+        CILXRefTable* xref = file.doc.GetXRef();
+        xref->Fetch(4, 0);
+        xref->Fetch(5, 0);
+        xref->TrimCache(0);
+        xref->TrimCache(0);
+        EXPECT_TRUE(xref->GetEntry(4)->cached.IsNone());
+        EXPECT_EQ(xref->Fetch(4, 0).GetStringBytes(), "four");
+        EXPECT_EQ(xref->Fetch(5, 0).ArrayGetAt(1).GetInteger(), 2);
+    }
+    {
+        // Falling offsets: the members are read one after another, whole.
+        PackedStream falling = Pack(4, {{"", "(four)"}, {" ", "(five)"}});
+        falling.body.replace(0, 8, "4 7 5 0 ");
+        MemoryDoc file(ObjectStreamsFile({falling}, {{0, 0}, {0, 1}}));
+        ASSERT_TRUE(file.opened);
+        CILXRefTable* xref = file.doc.GetXRef();
+        EXPECT_EQ(xref->Fetch(5, 0).GetStringBytes(), "five");
+        xref->TrimCache(0);
+        xref->TrimCache(0);
+        EXPECT_FALSE(xref->GetEntry(4)->cached.IsNone());
+        EXPECT_EQ(xref->Fetch(4, 0).GetStringBytes(), "four");
+        EXPECT_EQ(xref->Fetch(5, 0).GetStringBytes(), "five");
+    }
+}
+
+}  // namespace

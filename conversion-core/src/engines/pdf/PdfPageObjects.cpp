@@ -107,7 +107,7 @@ void CGLADocManager::ReleasePageData(const PdfPageData& data)
         pageReader->Release(data.page);
         return;
     }
-    HUL_ReleasePageData(data.page);
+    HUL_ReleaseReadPage(data.page);
 }
 
 void CGLADocManager::PreparePage(const PdfPageData& data)

@@ -41,7 +41,7 @@ void CPdfPageReader::ReleaseNow(const std::vector<CDLPage*>& pages)
         return;
     std::lock_guard kernel(m_kernel);
     for (CDLPage* page : pages)
-        HUL_ReleasePageData(page);
+        HUL_ReleaseReadPage(page);
 }
 
 void CPdfPageReader::Release(CDLPage* page)
