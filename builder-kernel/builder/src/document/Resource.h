@@ -31,6 +31,11 @@ public:
     uint8_t SwapOut() override;
     uint8_t SwapIn() override;
     int32_t Write(IXmlWriter* writer, int32_t subset, int32_t version) override;
+    // Write without the package writer (its folder is left as it is), for a
+    // container that WritesAlone, on any thread.
+    int32_t WriteAlone(IXmlWriter* writer, int32_t subset, int32_t version);
+    // True when every object it holds WritesAlone (IQOBKernelObject).
+    bool WritesAlone() const;
 
     // The group of a kind; GroupCount for kinds the container does not take.
     static Group GroupOfKind(int32_t kind);
@@ -45,6 +50,10 @@ public:
     void KeepMadeForWrite(IQOBObject* object) { m_madeForWrite.push_back(object); }
 
 private:
+    // packageFolder: the objects' items go below "Res" in the package
+    // writer's current folder.
+    int32_t WriteGroups(IXmlWriter* writer, int32_t subset, int32_t version, bool packageFolder);
+
     QOBDocumentKey m_documentKey;
     std::array<std::vector<IQOBObject*>, GroupCount> m_groups;
     CObjectSet m_held;  // the objects of the groups

@@ -40,8 +40,10 @@ void AddGroup(std::vector<ResourceGroup>& groups, const ObjectList& objects)
 // the images and the colour spaces lead the colour spaces.
 void AddImageClusterAndSpaces(CQOBResource& container, ObjectList& images, ObjectList& colorSpaces)
 {
+    if (images.empty())
+        return;
     IQOBDoc* document = LookupDocument(container.GetDocumentKey());
-    if (images.empty() || document == nullptr)
+    if (document == nullptr)
         return;
     IQOBObjectFactory* factory = document->GetObjectFactory();
     IQOBObject* cluster = nullptr;

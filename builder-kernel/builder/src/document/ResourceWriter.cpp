@@ -47,6 +47,28 @@ int32_t WriteGroup(IXmlWriter* writer, const ResourceGroup& group, int32_t subse
 
 int32_t CQOBResource::Write(IXmlWriter* writer, int32_t subset, int32_t version)
 {
+    return WriteGroups(writer, subset, version, true);
+}
+
+int32_t CQOBResource::WriteAlone(IXmlWriter* writer, int32_t subset, int32_t version)
+{
+    return WriteGroups(writer, subset, version, false);
+}
+
+bool CQOBResource::WritesAlone() const
+{
+    for (const std::vector<IQOBObject*>& group : m_groups) {
+        for (IQOBObject* object : group) {
+            IQOBKernelObject* kernel = KernelObjectOf(object);
+            if (kernel == nullptr || !kernel->WritesAlone())
+                return false;
+        }
+    }
+    return true;
+}
+
+int32_t CQOBResource::WriteGroups(IXmlWriter* writer, int32_t subset, int32_t version, bool packageFolder)
+{
     if (writer == nullptr)
         return QOB_E_INVALID_INPUT;
     if (!m_groups[Scripts].empty() && version < QOB_VERSION_12)
@@ -56,15 +78,23 @@ int32_t CQOBResource::Write(IXmlWriter* writer, int32_t subset, int32_t version)
     if (CollectResourceGroups(*this, subset, version, groups) != 0)
         return QOB_E_FAIL;
 
-    CPackageWriter* package = LookupPackageWriter(m_documentKey);
-    if (package == nullptr)
-        return QOB_E_FAIL;
+    CPackageWriter* package = nullptr;
+    if (packageFolder) {
+        package = LookupPackageWriter(m_documentKey);
+        if (package == nullptr)
+            return QOB_E_FAIL;
+    }
     if (WriteAttributeString(writer, u"BaseLoc", CWideString(u"Res")) != 0)
         return QOB_E_FAIL;
-    CWideString folder = package->GetCurrentFolder();
-    int32_t code = package->SetCurrentFolder(u"Res");
+    CWideString folder;
+    int32_t code = QOB_OK;
+    if (package != nullptr) {
+        folder = package->GetCurrentFolder();
+        code = package->SetCurrentFolder(u"Res");
+    }
     for (size_t i = 0; code == QOB_OK && i < groups.size(); ++i)
         code = WriteGroup(writer, groups[i], subset, version);
-    package->RestoreCurrentFolder(folder);
+    if (package != nullptr)
+        package->RestoreCurrentFolder(folder);
     return code;
 }

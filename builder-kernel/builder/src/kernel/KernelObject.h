@@ -57,6 +57,11 @@ public:
     // on their own; they lead the fonts group.
     virtual bool LeadsFontGroup() { return false; }
 
+    // True when WriteElement reads only the object and writes only to the
+    // writer (no package item, swap store, factory or other shared state),
+    // so several pages holding it may be written on several threads at once.
+    virtual bool WritesAlone() { return false; }
+
 protected:
     ~IQOBKernelObject() = default;
 };

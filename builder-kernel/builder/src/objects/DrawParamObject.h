@@ -40,6 +40,7 @@ public:
 
     CQOBIdentityCore* GetIdentityCore() override { return m_identity.GetCore(); }
     int32_t WriteElement(IXmlWriter* writer, int32_t subset, int32_t version) override;
+    bool WritesAlone() override { return true; }
 
 private:
     friend int32_t WriteDrawParamElement(IXmlWriter* writer, CQOBDrawParam* drawParam, int32_t version);

@@ -62,6 +62,11 @@ public:
     CQOBGraphicUnit* GetGraphicPart() const { return m_part; }
 
 protected:
+    // The graphic part's share of WritesAlone: an annotation may store its
+    // attachment as an item.
+    bool PartWritesAlone() const { return m_part->GetAnnotIfAny() == nullptr; }
+
+protected:
     explicit TGraphicResource(int32_t kind) : m_unit(kind), m_part(&m_unit) {}
     ~TGraphicResource() = default;
 

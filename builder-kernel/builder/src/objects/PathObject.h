@@ -55,6 +55,7 @@ public:
     int64_t GetSwappableSize() override;
     bool SwapOut() override;
     bool SwapIn() override;
+    bool WritesAlone() override { return m_state != SwappedOut && PartWritesAlone(); }
 
     bool GetFill() const { return m_fill; }
     bool GetStroke() const { return m_stroke; }

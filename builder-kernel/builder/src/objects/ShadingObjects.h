@@ -18,6 +18,7 @@ public:
         m_colorSpaceId = colorSpace != nullptr ? colorSpace->GetID() : 0;
     }
     void SetFunction(IQOBFunction* function) override { m_functionId = function != nullptr ? function->GetID() : 0; }
+    bool WritesAlone() override { return this->PartWritesAlone(); }
 
     int32_t GetColorSpaceId() const { return m_colorSpaceId; }
     int32_t GetFunctionId() const { return m_functionId; }

@@ -48,6 +48,8 @@ public:
     int64_t GetSwappableSize() override;
     bool SwapOut() override;
     bool SwapIn() override;
+    // A swapped-out text is read back from the swap store while written.
+    bool WritesAlone() override { return m_state != SwappedOut && PartWritesAlone(); }
 
     int32_t GetSwapState() const { return m_state; }
     bool IsEmptyText() const { return m_empty; }
