@@ -11,6 +11,7 @@
 #include "qob/QOBPage.h"
 
 class IQOBObjectFactory;
+struct DeferredPageParts;
 
 class CQOBPage final : public IQOBPage
 {
@@ -96,8 +97,10 @@ private:
 };
 
 // Fills an open "Page" element. The package writer's current folder is the
-// page's folder.
-int32_t WritePage(CQOBPage* page, IXmlWriter* writer, int32_t subset, int32_t version);
+// page's folder. With `deferred` (a page that PageWritesAlone, on any
+// thread) the page resource parts are left there instead of being stored.
+int32_t WritePage(CQOBPage* page, IXmlWriter* writer, int32_t subset, int32_t version,
+                  DeferredPageParts* deferred = nullptr);
 // Fills an open "TemplatePage" element and stores the template's part; the
 // current folder is the template's folder and its folder name is set.
 int32_t WriteTemplatePage(CQOBTemplatePage* templatePage, IXmlWriter* writer, int32_t subset, int32_t version);

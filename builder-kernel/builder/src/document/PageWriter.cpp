@@ -1,10 +1,13 @@
 // The page part, the template part and the page sections.
 #include <algorithm>
+#include <memory>
+#include <new>
 
 #include "base/GeoRect.h"
 #include "base/TextFormat.h"
 #include "base/XmlWriter.h"
 #include "document/Page.h"
+#include "document/PagesAlone.h"
 #include "document/Resource.h"
 #include "kernel/FamilyHooks.h"
 #include "kernel/ItemStore.h"
@@ -73,10 +76,30 @@ int32_t WriteArea(IXmlWriter* writer, const CQOBPage& page, int32_t version)
     return writer->EndElement(u"Area") != 0 ? QOB_E_FAIL : QOB_OK;
 }
 
+// A page resource part: the "Res" element and the container's objects.
+// alone: written without the package writer (CQOBResource::WriteAlone).
+int32_t WritePageResourcePart(CXmlPart& part, CQOBResource& container, const SchemaRef* schema, bool beside,
+                              bool alone, int32_t subset, int32_t version)
+{
+    int32_t code = part.BeginCoded(schema, beside);
+    if (code != QOB_OK)
+        return code;
+    if (part.Writer()->StartElement(u"Res") != 0)
+        return QOB_E_FAIL;
+    code = alone ? container.WriteAlone(part.Writer(), subset, version)
+                 : container.Write(part.Writer(), subset, version);
+    if (code != QOB_OK)
+        return code;
+    if (part.Writer()->EndElement(u"Res") != 0 || part.End() != 0)
+        return QOB_E_FAIL;
+    return QOB_OK;
+}
+
 // One page resource container: the "PageRes" element naming its part, and
-// the part itself in the page's folder.
+// the part itself in the page's folder. With `deferred` the part is left
+// there for the package writer's thread, which reserves and stores it.
 int32_t WritePageResource(IXmlWriter* writer, CQOBResource* container, int32_t index, QOBDocumentKey key,
-                          int32_t subset, int32_t version)
+                          int32_t subset, int32_t version, DeferredPageParts* deferred)
 {
     if (container == nullptr)
         return QOB_E_NO_MEMORY;
@@ -84,21 +107,27 @@ int32_t WritePageResource(IXmlWriter* writer, CQOBResource* container, int32_t i
     name.Format(u"PageRes_%d.xml", index);
     if (WriteTextElement(writer, u"PageRes", name) != 0)
         return QOB_E_FAIL;
+    if (deferred != nullptr) {
+        try {
+            deferred->parts.push_back({name, std::make_unique<CXmlPart>()});
+        } catch (const std::bad_alloc&) {
+            return QOB_E_NO_MEMORY;
+        }
+        DeferredPageParts::Part& kept = deferred->parts.back();
+        int32_t code = WritePageResourcePart(*kept.part, *container, deferred->schema, false, true, subset, version);
+        if (code != QOB_OK)
+            kept.part.reset();
+        return code;
+    }
     int32_t code = ReserveItemForDocument(name.GetText(), key);
     if (code != QOB_OK)
         return code;
     CXmlPart part;
     const CPackageWriter* package = LookupPackageWriter(key);
-    code = part.BeginCoded(DocumentPartSchema(key, subset), package != nullptr && package->BesideCoding());
+    code = WritePageResourcePart(part, *container, DocumentPartSchema(key, subset),
+                                 package != nullptr && package->BesideCoding(), false, subset, version);
     if (code != QOB_OK)
         return code;
-    if (part.Writer()->StartElement(u"Res") != 0)
-        return QOB_E_FAIL;
-    code = container->Write(part.Writer(), subset, version);
-    if (code != QOB_OK)
-        return code;
-    if (part.Writer()->EndElement(u"Res") != 0 || part.End() != 0)
-        return QOB_E_FAIL;
     return WriteDocumentPart(name.GetText(), part, key, subset, true);
 }
 
@@ -160,7 +189,7 @@ int32_t WriteTimeLine(IXmlWriter* writer, IQOBTimeLine* timeLine, int32_t subset
 
 }  // namespace
 
-int32_t WritePage(CQOBPage* page, IXmlWriter* writer, int32_t subset, int32_t version)
+int32_t WritePage(CQOBPage* page, IXmlWriter* writer, int32_t subset, int32_t version, DeferredPageParts* deferred)
 {
     if (writer == nullptr || page == nullptr)
         return QOB_E_INVALID_INPUT;
@@ -170,7 +199,7 @@ int32_t WritePage(CQOBPage* page, IXmlWriter* writer, int32_t subset, int32_t ve
     const auto& resources = page->GetPageResources();
     for (size_t i = 0; code == QOB_OK && i < resources.size(); ++i)
         code = WritePageResource(writer, resources[i].get(), static_cast<int32_t>(i + 1), page->GetDocumentKey(),
-                                 subset, version);
+                                 subset, version, deferred);
     if (code == QOB_OK && page->GetContentIfAny() != nullptr) {
         if (writer->StartElement(u"Content") != 0)
             return QOB_E_FAIL;
