@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -125,6 +126,43 @@ std::vector<std::string> ListBookItems(const std::string& book)
     package->ListItems(u"/", names);
     for (const CWideString& name : names)
         items.push_back(U8(name.GetText()));
+    delete package;
+    return items;
+}
+
+std::vector<StoredItem> StoredItems(IXdaPackage& package)
+{
+    std::vector<CWideString> names;
+    EXPECT_EQ(package.ListItems(u"/", names), XDA_OK);
+    std::vector<std::pair<int64_t, StoredItem>> located;
+    for (const CWideString& name : names) {
+        int64_t offset = -1;
+        int64_t size = 0;
+        EXPECT_EQ(package.GetItemLocation(name.GetText(), &offset, &size), XDA_OK) << U8(name.GetText());
+        XdaKeyInfo key{kXdaRawStored, nullptr};
+        EXPECT_EQ(package.ReadItem(name.GetText(), nullptr, &size, 0, &key), XDA_OK) << U8(name.GetText());
+        std::string bytes(static_cast<size_t>(size > 0 ? size : 0), '\0');
+        key = XdaKeyInfo{kXdaRawStored, nullptr};
+        if (size > 0) {
+            EXPECT_EQ(package.ReadItem(name.GetText(), bytes.data(), &size, 0, &key), XDA_OK) << U8(name.GetText());
+        }
+        located.push_back({offset, StoredItem{U8(name.GetText()), bytes}});
+    }
+    std::stable_sort(located.begin(), located.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<StoredItem> items;
+    for (auto& entry : located)
+        items.push_back(std::move(entry.second));
+    return items;
+}
+
+std::vector<StoredItem> StoredBookItems(const std::string& book)
+{
+    IXdaPackage* package = OpenBook(book);
+    EXPECT_NE(package, nullptr) << book;
+    if (package == nullptr)
+        return {};
+    std::vector<StoredItem> items = StoredItems(*package);
     delete package;
     return items;
 }

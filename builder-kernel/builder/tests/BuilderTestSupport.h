@@ -10,6 +10,7 @@
 
 #include "qob/QOBKernel.h"
 
+class IXdaPackage;
 class IXmlWriter;
 
 std::u16string U16(const std::string& text);
@@ -41,6 +42,16 @@ std::string ReadBookItem(const std::string& book, const std::string& item);
 bool BookHasItem(const std::string& book, const std::string& item);
 // Every item path of the saved book below the folder.
 std::vector<std::string> ListBookItems(const std::string& book);
+
+// A live item of a package: its path and its bytes as stored.
+struct StoredItem {
+    std::string path;
+    std::string bytes;
+};
+// The live items of the package in the order of their records.
+std::vector<StoredItem> StoredItems(IXdaPackage& package);
+// Those of a saved book.
+std::vector<StoredItem> StoredBookItems(const std::string& book);
 
 // What `write` produced on a fragment writer (UTF-8, no declaration); the
 // code it returned goes to *code.

@@ -91,7 +91,20 @@ private:
         float progressEnd;
     };
 
-    int32_t FlushPagesImpl(int32_t count, bool reportProgress);
+    // What a flush carries from page to page.
+    struct FlushProgress;
+    // finalSave: FinishDocument's flush, which reports progress and writes
+    // every page in place.
+    int32_t FlushPagesImpl(int32_t count, bool finalSave);
+    // Writes and stores page `number` in place (WritePagePart).
+    int32_t FlushPage(CPackageWriter& package, int32_t number, FlushProgress& progress);
+    // Writes pages first..last, each PageWritesAlone, on the page writers and
+    // this thread at once, and stores them in page order as FlushPage would.
+    int32_t FlushPagesAlone(CPackageWriter& package, int32_t first, int32_t last, FlushProgress& progress);
+    // After page `number` was stored: it counts as written.
+    void PageStored(const CPackageWriter& package, int32_t number, FlushProgress& progress);
+    // Lets a stored page's objects go and reports the progress.
+    void ReleaseStoredPage(int32_t number, FlushProgress& progress);
     int32_t WritePagePart(CQOBPage* page, int32_t number, int32_t subset, int32_t version, CXmlPart& part);
     // Stores a page's content part under the page's own key.
     int32_t StorePagePart(const char16_t* name, int32_t number, int32_t subset, CXmlPart& part);

@@ -8,6 +8,7 @@
 #include "document/Document.h"
 #include "document/ObjectFactory.h"
 #include "document/Page.h"
+#include "document/PagesAlone.h"
 #include "document/SecurityObjects.h"
 #include "kernel/ItemStore.h"
 #include "kernel/PackageWriter.h"
@@ -80,7 +81,14 @@ int32_t CQOBDocument::PrepareDocumentSave(const CWideString& folder, int32_t sub
     return QOB_OK;
 }
 
-int32_t CQOBDocument::FlushPagesImpl(int32_t count, bool reportProgress)
+struct CQOBDocument::FlushProgress {
+    bool report = false;
+    float fraction = 0;
+    float increment = 0;
+    std::vector<std::pair<int32_t, size_t>> verdictMarks;  // page, kept verdicts once it was stored
+};
+
+int32_t CQOBDocument::FlushPagesImpl(int32_t count, bool finalSave)
 {
     CPackageWriter* package = PackageWriter();
     if (!m_save || package == nullptr)
@@ -96,52 +104,38 @@ int32_t CQOBDocument::FlushPagesImpl(int32_t count, bool reportProgress)
         last = count;
     int32_t first = m_save->pagesWritten < 0 ? 1 : m_save->pagesWritten + 1;
 
-    float fraction = m_save->progressStart;
-    float increment = 0;
-    if (reportProgress) {
+    FlushProgress progress;
+    progress.report = finalSave;
+    progress.fraction = m_save->progressStart;
+    if (finalSave) {
         int32_t steps = std::max(last - first + 2, 1);
-        increment = (m_save->progressEnd - m_save->progressStart) / static_cast<float>(steps);
+        progress.increment = (m_save->progressEnd - m_save->progressStart) / static_cast<float>(steps);
     }
 
     // Flushing several pages, their large parts are coded beside this loop
     // (one page alone would wait for its own); the verdicts are awaited
     // before the call answers, and a page counts as written once every part
-    // of it was accepted.
+    // of it was accepted. Runs of pages that write alone are written on
+    // several threads instead, each part coded where it is written.
     package->SetBesideCoding(last > first);
-    std::vector<std::pair<int32_t, size_t>> verdictMarks;  // page, kept verdicts once it was stored
     int32_t code = QOB_OK;
-    for (int32_t number = first; code == QOB_OK && number <= last; ++number) {
-        PageSlot& slot = m_pages[number - 1];
-        if (slot.page == nullptr) {
-            code = QOB_E_FAIL;
-            break;
-        }
-        CWideString pageFolder;
-        pageFolder.Format(u"Page_%d", number);
-        code = EnterFolder(package, m_save->path, pageFolder.GetText());
-        if (code == QOB_OK)
-            code = package->ReserveItem(u"Content.xml");
-        CXmlPart part;
-        if (code == QOB_OK)
-            code = WritePagePart(slot.page, number, m_save->subset, m_save->version, part);
-        if (code == QOB_OK)
-            code = StorePagePart(u"Content.xml", number, m_save->subset, part);
-        if (code != QOB_OK)
-            break;
-        m_save->pagesWritten = number;
-        verdictMarks.emplace_back(number, package->KeptVerdicts());
-        RemovePageObjects(GetObjectFactory(), slot.page);
-        slot.page = nullptr;
-        if (reportProgress && m_save->progress != nullptr) {
-            fraction += increment;
-            m_save->progress->SetFraction(fraction);
+    for (int32_t number = first; code == QOB_OK && number <= last;) {
+        int32_t end = number;
+        while (!finalSave && end <= last && m_pages[end - 1].page != nullptr && PageWritesAlone(*m_pages[end - 1].page))
+            ++end;
+        if (end - number > 1) {
+            code = FlushPagesAlone(*package, number, end - 1, progress);
+            number = end;
+        } else {
+            code = FlushPage(*package, number, progress);
+            ++number;
         }
     }
     package->SetBesideCoding(false);
     size_t accepted = 0;
     if (const int32_t verdict = package->AwaitVerdicts(&accepted)) {
         m_save->pagesWritten = first - 1;
-        for (const auto& [number, verdicts] : verdictMarks)
+        for (const auto& [number, verdicts] : progress.verdictMarks)
             if (verdicts <= accepted)
                 m_save->pagesWritten = number;
         if (code == QOB_OK)
@@ -149,6 +143,45 @@ int32_t CQOBDocument::FlushPagesImpl(int32_t count, bool reportProgress)
     }
     package->SetCurrentFolder(nullptr);
     return code;
+}
+
+int32_t CQOBDocument::FlushPage(CPackageWriter& package, int32_t number, FlushProgress& progress)
+{
+    PageSlot& slot = m_pages[number - 1];
+    if (slot.page == nullptr)
+        return QOB_E_FAIL;
+    CWideString pageFolder;
+    pageFolder.Format(u"Page_%d", number);
+    int32_t code = EnterFolder(&package, m_save->path, pageFolder.GetText());
+    if (code == QOB_OK)
+        code = package.ReserveItem(u"Content.xml");
+    CXmlPart part;
+    if (code == QOB_OK)
+        code = WritePagePart(slot.page, number, m_save->subset, m_save->version, part);
+    if (code == QOB_OK)
+        code = StorePagePart(u"Content.xml", number, m_save->subset, part);
+    if (code != QOB_OK)
+        return code;
+    PageStored(package, number, progress);
+    ReleaseStoredPage(number, progress);
+    return QOB_OK;
+}
+
+void CQOBDocument::PageStored(const CPackageWriter& package, int32_t number, FlushProgress& progress)
+{
+    m_save->pagesWritten = number;
+    progress.verdictMarks.emplace_back(number, package.KeptVerdicts());
+}
+
+void CQOBDocument::ReleaseStoredPage(int32_t number, FlushProgress& progress)
+{
+    PageSlot& slot = m_pages[number - 1];
+    RemovePageObjects(GetObjectFactory(), slot.page);
+    slot.page = nullptr;
+    if (progress.report && m_save->progress != nullptr) {
+        progress.fraction += progress.increment;
+        m_save->progress->SetFraction(progress.fraction);
+    }
 }
 
 int32_t CQOBDocument::FinishDocument(float progressStart, float progressEnd)

@@ -3,8 +3,10 @@
 // whole save (path = the output path), each document its own (path = its
 // document folder).
 #include <cstdint>
+#include <memory>
 
 #include "base/WideString.h"
+#include "kernel/PageWriters.h"
 
 class IDKEstimateEngine;
 
@@ -17,4 +19,7 @@ struct SaveSettings {
     float progressStart = 0.0f;
     float progressEnd = 0.0f;
     bool keysPrepared = false;
+    // The document's: the threads that write its flushed pages beside it,
+    // made by the first flush that has them write.
+    std::unique_ptr<CPageWriters> pageWriters;
 };
