@@ -194,6 +194,9 @@ int32_t CGLADocManager::ConvertPages(ConvertContext* context)
         ReportMessage("The pages of the PDF document could not be read.", QUIR_MESSAGE_ERROR);
         return QUIR_E_PDF_PAGE;
     }
+    // The last pages go the way the others went, not through the save's own
+    // page loop.
+    builder->FlushFinishedPages();
     AddOutline();
     EmbedFonts();
     if (progress)
