@@ -32,6 +32,7 @@ struct XRefEntry {
     int32_t index = 0;        // compressed: index within the object stream
     bool loading = false;     // being parsed (a reference back to it gives null)
     bool touched = false;     // cached or asked for since the last trim
+    uint8_t heldTrims = 0;    // trims that pass it by: it was held at the last look
     CHULObjectHandle cached;
 };
 
@@ -73,6 +74,21 @@ public:
     // change no object: a change kept only by the cache would be lost.
     static constexpr int32_t kTrimAfter = 4096;
     int32_t TrimCache(int32_t newObjects = kTrimAfter);
+
+    // While one is held, objects parsed are handed out without being cached
+    // (those cached already still are): for values read once, such as a
+    // page's annotations, which would only wait for a trim. Streams read
+    // whole still cache their members.
+    class UncachedScope {
+    public:
+        explicit UncachedScope(CILXRefTable* table) : m_table(table) { if (m_table) ++m_table->m_uncachedScopes; }
+        ~UncachedScope() { if (m_table) --m_table->m_uncachedScopes; }
+        UncachedScope(const UncachedScope&) = delete;
+        UncachedScope& operator=(const UncachedScope&) = delete;
+
+    private:
+        CILXRefTable* m_table;
+    };
 
     // Fetches every object in use, in number order, and hands it to visit
     // with its number and generation.
@@ -170,8 +186,11 @@ private:
     bool ReadXRefStmIndex(std::vector<std::pair<int64_t, int64_t>>* pairs);
     bool ConstructXRef();
     void ParseObjectAt(CHULObjectHandle* out, int64_t offset, int32_t number, int32_t generation);
-    // Parses the member number of its object stream (ObjectStreams.cpp).
-    bool LoadObjectStream(int32_t number);
+    // The member number of its object stream into out, parsed unless cached
+    // (ObjectStreams.cpp).
+    bool LoadObjectStream(int32_t number, CHULObjectHandle* out);
+    // Whether an object just parsed goes into its entry.
+    bool CachesParsed() const { return m_uncachedScopes == 0; }
     PdfObjectStreamMembers* ObjectStreamMembers(int32_t streamNum);
     bool ReadObjectStreamBytes(int32_t streamNum, PdfObjectStreamMembers* stream, CHULObjectHandle* dict);
     bool LoadWholeObjectStream(int32_t streamNum, const CHULObjectHandle& stream, int32_t count);
@@ -216,6 +235,7 @@ private:
     std::map<int32_t, PdfObjectStreamMembers> m_objectStreams;
     int64_t m_objectStreamBytes = 0;  // decoded bytes the object streams keep
     int32_t m_cachedSinceTrim = 0;
+    int32_t m_uncachedScopes = 0;
 
     // Standard security handler.
     bool m_standard = false;

@@ -130,6 +130,8 @@ const std::vector<std::unique_ptr<CPdfAnnotEntry>>& CDLPage::GetAnnotEntries()
     std::lock_guard lock(m_annotLock);
     if (!m_annotsRead) {
         m_annotsRead = true;
+        // Read once a page, they are held by their entries alone.
+        CILXRefTable::UncachedScope uncached(m_doc->GetXRef());
         const CHULObjectHandle annots = m_dict.DictGet(PdfNames::Annots);
         const int32_t count = annots.GetType() == PDFOBJ_ARRAY ? annots.ArrayGetCount() : 0;
         for (int32_t i = 0; i < count; ++i) {

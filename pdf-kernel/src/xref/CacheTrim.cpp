@@ -9,6 +9,9 @@ namespace {
 
 // Values nest at most this deep below a trimmed object; deeper ones stay.
 constexpr int32_t kMaxTrimDepth = 32;
+// An object found held (it, or a value inside it) is looked at again only
+// after this many trims: holders let go slowly, and each look reads it all.
+constexpr uint8_t kHeldTrims = 3;
 
 // True when the value's body and every body below it is held by its parent
 // alone, so that dropping the root frees all of it and nobody sees a part of
@@ -67,8 +70,16 @@ int32_t CILXRefTable::TrimCache(int32_t newObjects)
             entry.touched = false;
             return;
         }
-        if (entry.loading || !Refetchable(entry) || !HeldByParentAlone(entry.cached, 0))
+        if (entry.heldTrims > 0) {
+            --entry.heldTrims;
             return;
+        }
+        if (entry.loading || !Refetchable(entry))
+            return;
+        if (!HeldByParentAlone(entry.cached, 0)) {
+            entry.heldTrims = kHeldTrims;
+            return;
+        }
         entry.cached.Clear();
         ++dropped;
     };

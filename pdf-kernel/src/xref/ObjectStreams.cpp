@@ -252,13 +252,15 @@ bool CILXRefTable::LoadWholeObjectStream(int32_t streamNum, const CHULObjectHand
     return true;
 }
 
-bool CILXRefTable::LoadObjectStream(int32_t number)
+bool CILXRefTable::LoadObjectStream(int32_t number, CHULObjectHandle* out)
 {
     XRefEntry* target = EntryAt(number);
     if (!target)
         return false;
-    if (!target->cached.IsNone())
+    if (!target->cached.IsNone()) {
+        *out = target->cached;
         return true;
+    }
     if (target->type != 2)
         return false;
     const int32_t streamNum = target->number;
@@ -266,8 +268,12 @@ bool CILXRefTable::LoadObjectStream(int32_t number)
         return false;
     PdfObjectStreamMembers* stream = ObjectStreamMembers(streamNum);
     // A stream read whole has cached what it holds.
-    if (!stream)
-        return !target->cached.IsNone();
+    if (!stream) {
+        if (target->cached.IsNone())
+            return false;
+        *out = target->cached;
+        return true;
+    }
     const auto& members = stream->members;
     size_t at = static_cast<size_t>(target->index);
     if (target->index < 0 || at >= members.size() || members[at].first != number) {
@@ -296,10 +302,11 @@ bool CILXRefTable::LoadObjectStream(int32_t number)
     parser.GetObject(&value, nullptr, true, number, 0);
     if (value.IsNull() || value.IsNone())
         return false;
-    if (target->cached.IsNone()) {
+    if (target->cached.IsNone() && CachesParsed()) {
         target->cached = value;
         target->touched = true;
         ++m_cachedSinceTrim;
     }
+    *out = std::move(value);
     return true;
 }

@@ -578,14 +578,13 @@ void CILXRefTable::FetchObject(CHULObjectHandle* out, int32_t number, int32_t ge
     if (entry->type == 1 && entry->offset >= 0) {
         ParseObjectAt(&result, entry->offset, number, generation);
         const bool usable = !result.IsNone() && !result.IsNull();
-        if (usable && entry->cached.IsNone() && (result.GetType() != PDFOBJ_STREAM || m_cacheStreams)) {
+        if (usable && entry->cached.IsNone() && CachesParsed() && (result.GetType() != PDFOBJ_STREAM || m_cacheStreams)) {
             entry->cached = result;
             entry->touched = true;
             ++m_cachedSinceTrim;
         }
     } else if (entry->type == 2) {
-        if (LoadObjectStream(number))
-            result = entry->cached;
+        LoadObjectStream(number, &result);
     }
     entry->loading = false;
     --m_fetchDepth;

@@ -408,6 +408,8 @@ TEST(CPdfAnnotEntry, ReleasedEntriesAreReadAgainUnlessOneWasAdded)
     ASSERT_TRUE(file.opened);
     CDLPage* page = file.doc.GetPage(1);
     ASSERT_EQ(page->GetAnnotEntries().size(), 1u);
+    // Read once a page, the annotation is held by its entry, not the cache.
+    EXPECT_TRUE(file.doc.GetXRef()->GetEntry(11)->cached.IsNone());
     page->ReleaseAnnotEntries();
     ASSERT_EQ(page->GetAnnotEntries().size(), 1u);
     EXPECT_EQ(page->GetLinks().size(), 1u);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "PdfTestSupport.h"
 #include "hul/PdfBodies.h"
 
@@ -415,6 +417,47 @@ TEST(CILXRefTable, TrimKeepsWhatIsHeldWhollyOrInPart)
     EXPECT_TRUE(xref->Fetch(4, 0).IsSame(whole));
     EXPECT_TRUE(xref->Fetch(3, 0).DictGetByName("Items").ArrayGetAt(2).IsSame(part));
     EXPECT_TRUE(xref->GetEntry(5)->cached.IsNone());
+}
+
+// Held at one trim, an object goes at a later one once its holder let go.
+TEST(CILXRefTable, TrimLetsGoOfObjectsOnceTheirHoldersDid)
+{
+    MemoryDoc file(TrimFile());
+    ASSERT_TRUE(file.opened);
+    CILXRefTable* xref = file.doc.GetXRef();
+    auto held = std::make_unique<CHULObjectHandle>(xref->Fetch(4, 0));
+    xref->TrimCache(0);
+    xref->TrimCache(0);
+    EXPECT_FALSE(xref->GetEntry(4)->cached.IsNone());
+    held.reset();
+    int32_t trims = 0;
+    while (!xref->GetEntry(4)->cached.IsNone() && trims < 8) {
+        xref->TrimCache(0);
+        ++trims;
+    }
+    EXPECT_TRUE(xref->GetEntry(4)->cached.IsNone());
+    EXPECT_LE(trims, 5);
+    EXPECT_EQ(xref->Fetch(4, 0).GetStringBytes(), "four");
+}
+
+// Inside an uncached scope objects parsed are handed out but not kept; those
+// kept already are the same bodies.
+TEST(CILXRefTable, UncachedScopeKeepsNothingNew)
+{
+    MemoryDoc file(ObjectStreamsFile({Pack(4, {{"", "(four)"}, {" ", "[1 2]"}})}, {{0, 0}, {0, 1}}));
+    ASSERT_TRUE(file.opened);
+    CILXRefTable* xref = file.doc.GetXRef();
+    const CHULObjectHandle kept = xref->Fetch(1, 0);
+    {
+        CILXRefTable::UncachedScope uncached(xref);
+        EXPECT_EQ(xref->Fetch(4, 0).GetStringBytes(), "four");
+        EXPECT_EQ(xref->Fetch(5, 0).ArrayGetAt(1).GetInteger(), 2);
+        EXPECT_TRUE(xref->Fetch(1, 0).IsSame(kept));
+        EXPECT_TRUE(xref->GetEntry(4)->cached.IsNone());
+        EXPECT_TRUE(xref->GetEntry(5)->cached.IsNone());
+    }
+    EXPECT_EQ(xref->Fetch(4, 0).GetStringBytes(), "four");
+    EXPECT_FALSE(xref->GetEntry(4)->cached.IsNone());
 }
 
 // Members of an object stream are found again through its header; those of a
