@@ -19,9 +19,9 @@
 namespace {
 
 constexpr int64_t kPdfSourceLimit = int64_t(1) << 31;
-// Finished pages are flushed a few at a time: the builder codes their large
-// parts beside its caller and answers once all of them are judged.
-constexpr int32_t kPdfFlushBatch = 16;
+// Finished pages are flushed a few at a time: the builder writes them on
+// several threads and answers once all of them are stored and judged.
+constexpr int32_t kPdfFlushBatch = 8;
 
 // Set when the kernel asked for a password during the current open.
 bool g_pdfPasswordAsked = false;
