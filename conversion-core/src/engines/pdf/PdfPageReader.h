@@ -91,7 +91,7 @@ private:
     // Releases the data of `pages` under the kernel lock.
     void ReleaseNow(const std::vector<CDLPage*>& pages);
 
-    static constexpr size_t kAhead = 18;
+    static constexpr size_t kAhead = 10;
 
     CDLDoc* m_document;
     int32_t m_first;
