@@ -75,16 +75,17 @@ public:
     static constexpr int32_t kTrimAfter = 4096;
     int32_t TrimCache(int32_t newObjects = kTrimAfter);
 
-    // While one is held, objects parsed are handed out without being cached
-    // (those cached already still are): for values read once, such as a
-    // page's annotations, which would only wait for a trim. Streams read
-    // whole still cache their members.
-    class UncachedScope {
+    // While one is held, objects parsed from the file are cached only until
+    // the outermost one ends (objects cached before stay): for values read
+    // once, such as a page's annotations, which would otherwise stay cached
+    // until a trim. Each is parsed once in the scope however often it is
+    // asked for; members of a stream read whole stay cached.
+    class TransientScope {
     public:
-        explicit UncachedScope(CILXRefTable* table) : m_table(table) { if (m_table) ++m_table->m_uncachedScopes; }
-        ~UncachedScope() { if (m_table) --m_table->m_uncachedScopes; }
-        UncachedScope(const UncachedScope&) = delete;
-        UncachedScope& operator=(const UncachedScope&) = delete;
+        explicit TransientScope(CILXRefTable* table) : m_table(table) { if (m_table) ++m_table->m_transientScopes; }
+        ~TransientScope() { if (m_table) m_table->EndTransientScope(); }
+        TransientScope(const TransientScope&) = delete;
+        TransientScope& operator=(const TransientScope&) = delete;
 
     private:
         CILXRefTable* m_table;
@@ -189,8 +190,10 @@ private:
     // The member number of its object stream into out, parsed unless cached
     // (ObjectStreams.cpp).
     bool LoadObjectStream(int32_t number, CHULObjectHandle* out);
-    // Whether an object just parsed goes into its entry.
-    bool CachesParsed() const { return m_uncachedScopes == 0; }
+    // An object just parsed into entry number's cache: counted for the trim,
+    // or kept for the end of the transient scope (CacheTrim.cpp).
+    void NoteCached(int32_t number);
+    void EndTransientScope();
     PdfObjectStreamMembers* ObjectStreamMembers(int32_t streamNum);
     bool ReadObjectStreamBytes(int32_t streamNum, PdfObjectStreamMembers* stream, CHULObjectHandle* dict);
     bool LoadWholeObjectStream(int32_t streamNum, const CHULObjectHandle& stream, int32_t count);
@@ -235,7 +238,8 @@ private:
     std::map<int32_t, PdfObjectStreamMembers> m_objectStreams;
     int64_t m_objectStreamBytes = 0;  // decoded bytes the object streams keep
     int32_t m_cachedSinceTrim = 0;
-    int32_t m_uncachedScopes = 0;
+    int32_t m_transientScopes = 0;
+    std::vector<int32_t> m_transientNumbers;  // cached while a transient scope is held
 
     // Standard security handler.
     bool m_standard = false;

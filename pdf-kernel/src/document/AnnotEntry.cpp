@@ -131,7 +131,7 @@ const std::vector<std::unique_ptr<CPdfAnnotEntry>>& CDLPage::GetAnnotEntries()
     if (!m_annotsRead) {
         m_annotsRead = true;
         // Read once a page, they are held by their entries alone.
-        CILXRefTable::UncachedScope uncached(m_doc->GetXRef());
+        CILXRefTable::TransientScope transient(m_doc->GetXRef());
         const CHULObjectHandle annots = m_dict.DictGet(PdfNames::Annots);
         const int32_t count = annots.GetType() == PDFOBJ_ARRAY ? annots.ArrayGetCount() : 0;
         for (int32_t i = 0; i < count; ++i) {

@@ -57,6 +57,27 @@ bool CILXRefTable::Refetchable(const XRefEntry& entry) const
            !stream->second.building;
 }
 
+void CILXRefTable::NoteCached(int32_t number)
+{
+    if (m_transientScopes > 0) {
+        m_transientNumbers.push_back(number);
+        return;
+    }
+    if (XRefEntry* entry = EntryAt(number))
+        entry->touched = true;
+    ++m_cachedSinceTrim;
+}
+
+void CILXRefTable::EndTransientScope()
+{
+    if (--m_transientScopes > 0)
+        return;
+    for (int32_t number : m_transientNumbers)
+        if (XRefEntry* entry = EntryAt(number))
+            entry->cached.Clear();
+    m_transientNumbers.clear();
+}
+
 int32_t CILXRefTable::TrimCache(int32_t newObjects)
 {
     if (m_cachedSinceTrim < newObjects || m_fetchDepth > 0)

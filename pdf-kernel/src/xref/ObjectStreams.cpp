@@ -302,10 +302,9 @@ bool CILXRefTable::LoadObjectStream(int32_t number, CHULObjectHandle* out)
     parser.GetObject(&value, nullptr, true, number, 0);
     if (value.IsNull() || value.IsNone())
         return false;
-    if (target->cached.IsNone() && CachesParsed()) {
+    if (target->cached.IsNone()) {
         target->cached = value;
-        target->touched = true;
-        ++m_cachedSinceTrim;
+        NoteCached(number);
     }
     *out = std::move(value);
     return true;

@@ -578,10 +578,9 @@ void CILXRefTable::FetchObject(CHULObjectHandle* out, int32_t number, int32_t ge
     if (entry->type == 1 && entry->offset >= 0) {
         ParseObjectAt(&result, entry->offset, number, generation);
         const bool usable = !result.IsNone() && !result.IsNull();
-        if (usable && entry->cached.IsNone() && CachesParsed() && (result.GetType() != PDFOBJ_STREAM || m_cacheStreams)) {
+        if (usable && entry->cached.IsNone() && (result.GetType() != PDFOBJ_STREAM || m_cacheStreams)) {
             entry->cached = result;
-            entry->touched = true;
-            ++m_cachedSinceTrim;
+            NoteCached(number);
         }
     } else if (entry->type == 2) {
         LoadObjectStream(number, &result);

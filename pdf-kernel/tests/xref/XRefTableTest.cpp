@@ -440,24 +440,41 @@ TEST(CILXRefTable, TrimLetsGoOfObjectsOnceTheirHoldersDid)
     EXPECT_EQ(xref->Fetch(4, 0).GetStringBytes(), "four");
 }
 
-// Inside an uncached scope objects parsed are handed out but not kept; those
-// kept already are the same bodies.
-TEST(CILXRefTable, UncachedScopeKeepsNothingNew)
+// Objects parsed inside a transient scope are parsed once there and let go
+// when it ends; those cached before stay, and so do members of a stream read
+// whole.
+TEST(CILXRefTable, TransientScopeKeepsObjectsUntilItEnds)
 {
     MemoryDoc file(ObjectStreamsFile({Pack(4, {{"", "(four)"}, {" ", "[1 2]"}})}, {{0, 0}, {0, 1}}));
     ASSERT_TRUE(file.opened);
     CILXRefTable* xref = file.doc.GetXRef();
     const CHULObjectHandle kept = xref->Fetch(1, 0);
     {
-        CILXRefTable::UncachedScope uncached(xref);
-        EXPECT_EQ(xref->Fetch(4, 0).GetStringBytes(), "four");
-        EXPECT_EQ(xref->Fetch(5, 0).ArrayGetAt(1).GetInteger(), 2);
+        CILXRefTable::TransientScope outer(xref);
+        const CHULObjectHandle four = xref->Fetch(4, 0);
+        {
+            CILXRefTable::TransientScope inner(xref);
+            EXPECT_EQ(xref->Fetch(5, 0).ArrayGetAt(1).GetInteger(), 2);
+        }
+        EXPECT_TRUE(xref->Fetch(4, 0).IsSame(four));
+        EXPECT_FALSE(xref->GetEntry(5)->cached.IsNone());
         EXPECT_TRUE(xref->Fetch(1, 0).IsSame(kept));
-        EXPECT_TRUE(xref->GetEntry(4)->cached.IsNone());
-        EXPECT_TRUE(xref->GetEntry(5)->cached.IsNone());
     }
+    EXPECT_TRUE(xref->GetEntry(4)->cached.IsNone());
+    EXPECT_TRUE(xref->GetEntry(5)->cached.IsNone());
+    EXPECT_TRUE(xref->Fetch(1, 0).IsSame(kept));
     EXPECT_EQ(xref->Fetch(4, 0).GetStringBytes(), "four");
     EXPECT_FALSE(xref->GetEntry(4)->cached.IsNone());
+
+    PackedStream falling = Pack(4, {{"", "(four)"}, {" ", "(five)"}});
+    falling.body.replace(0, 8, "4 7 5 0 ");
+    MemoryDoc whole(ObjectStreamsFile({falling}, {{0, 0}, {0, 1}}));
+    ASSERT_TRUE(whole.opened);
+    {
+        CILXRefTable::TransientScope transient(whole.doc.GetXRef());
+        EXPECT_EQ(whole.doc.GetXRef()->Fetch(5, 0).GetStringBytes(), "five");
+    }
+    EXPECT_EQ(whole.doc.GetXRef()->Fetch(4, 0).GetStringBytes(), "four");
 }
 
 // Members of an object stream are found again through its header; those of a
