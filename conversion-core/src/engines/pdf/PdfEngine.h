@@ -152,12 +152,17 @@ private:
     // The registry's glyphs of a font as they stood once the page being drawn
     // was parsed (under the kernel lock); false when none were registered.
     bool RegisteredGlyphs(int32_t objectNumber, int64_t maxProgramBytes, HULEmbedFont* out);
+    // The fonts used, embedded in their order; the subsets of a few programs
+    // at a time are built at once on several threads.
     void EmbedFonts();
-    // The document's program of the font, subset (or converted) to the
-    // glyphs the kernel's font registry lists, numbered from 3 in its order
-    // (a glyph that fails conversion stays in its place, empty), and stored
-    // in the cluster; false when there is none or it cannot be used.
-    bool EmbedProgram(FontRecord& record, IQOBFontPackage* package);
+    // The document's program of the font as the kernel's font registry
+    // gives it (its glyphs in first-use order); false when there is none.
+    bool ReadProgram(const FontRecord& record, HULEmbedFont* source) const;
+    // The subset of that program (glyph i of the registry at id 3 + i; a glyph
+    // that fails conversion stays in its place, empty) stored in the cluster
+    // with the characters' map; false when it cannot be used.
+    bool EmbedProgram(FontRecord& record, const HULEmbedFont& source, const std::vector<uint8_t>& subset,
+                      IQOBFontPackage* package);
     // The path's segments in book coordinates; false when it has none.
     bool AddSegments(const HUL_DATA_PATH_OBJ& source, IQOBPath* path) const;
     // The clip set of a state's clip path, one per clip and placement on a page.

@@ -4,10 +4,13 @@
 // in every subset; subset A books embed a subset of the substitute face of
 // each other font for the characters used.
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "TrueTypeReader.h"
@@ -114,6 +117,47 @@ bool BuildProgramSubset(const HULEmbedFont& source, std::vector<uint8_t>* subset
     return ttf::ConvertFontProgramToTrueType(source.program.data(), source.program.size(),
                                              static_cast<ttf::FontProgramKind>(source.programKind), glyphs, subset,
                                              emptied);
+}
+
+// A font's program and its subset, built on any thread.
+struct ProgramSubset {
+    HULEmbedFont source;
+    std::vector<uint8_t> subset;
+    std::vector<size_t> emptied;
+    bool read = false;
+    bool built = false;
+};
+
+// Subsets built at once at the end of a conversion (each may hold a program
+// of up to kPdfMaxProgramBytes).
+constexpr size_t kSubsetsAtOnce = 4;
+
+// Builds the subsets of the programs read, on this thread and up to
+// kSubsetsAtOnce - 1 others (FreeType is opened per call).
+void BuildSubsets(std::vector<ProgramSubset>& programs)
+{
+    std::atomic<size_t> next{0};
+    auto work = [&programs, &next] {
+        for (size_t i; (i = next.fetch_add(1)) < programs.size();) {
+            ProgramSubset& program = programs[i];
+            try {
+                program.built = program.read && BuildProgramSubset(program.source, &program.subset, &program.emptied);
+            } catch (const std::bad_alloc&) {
+                program.built = false;
+            }
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (size_t k = 1; k < programs.size(); ++k) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // this thread builds the rest
+        }
+    }
+    work();
+    for (std::thread& helper : helpers)
+        helper.join();
 }
 
 // "ABCDEF+Name" -> "Name".
@@ -255,19 +299,20 @@ uint32_t CGLADocManager::SubsetGlyphId(FontRecord& record, int32_t programGlyph)
     return place < 0 ? 0 : static_cast<uint32_t>(kPdfFirstSubsetGlyph + place);
 }
 
-bool CGLADocManager::EmbedProgram(FontRecord& record, IQOBFontPackage* package)
+bool CGLADocManager::ReadProgram(const FontRecord& record, HULEmbedFont* source) const
 {
     // The kernel's registry lists the glyphs the pages showed, in first-use order.
-    HULEmbedFont source;
-    if (record.objectNumber <= 0 || !HUL_GetEmbedFont(document, record.objectNumber, kPdfMaxProgramBytes, &source) ||
-        source.programKind == 0 || source.glyphs.empty())
+    if (record.objectNumber <= 0 || !HUL_GetEmbedFont(document, record.objectNumber, kPdfMaxProgramBytes, source) ||
+        source->programKind == 0 || source->glyphs.empty())
         return false;
-    LimitSubsetGlyphs(source.glyphs);
+    LimitSubsetGlyphs(source->glyphs);
+    return true;
+}
+
+bool CGLADocManager::EmbedProgram(FontRecord& record, const HULEmbedFont& source, const std::vector<uint8_t>& subset,
+                                  IQOBFontPackage* package)
+{
     const std::vector<HUL_DATA_FONT_GLYPH>& used = source.glyphs;
-    std::vector<uint8_t> subset;
-    std::vector<size_t> emptied;
-    if (!BuildProgramSubset(source, &subset, &emptied))
-        return false;
     // Each character maps to the first glyph that showed it.
     std::vector<std::pair<int32_t, int32_t>> codeToGlyph;
     std::vector<bool> mapped(0x110000);
@@ -287,30 +332,47 @@ void CGLADocManager::EmbedFonts()
     const bool subsetA = options && options->QUIRFileType == 2;
     IQOBObjectFactory* factory = builder->GetObjectFactory();
     IQOBFontPackage* package = nullptr;
-    for (const auto& [key, record] : fonts) {
-        if (!record->font || record->codes.empty())
-            continue;
-        if (!package) {
-            package = factory ? static_cast<IQOBFontPackage*>(factory->CreateObject(QOB_KIND_FONT_PACKAGE)) : nullptr;
-            if (!package)
-                return;
-            builder->AddPublicResource(package);
+    std::vector<FontRecord*> used;
+    for (const auto& [key, record] : fonts)
+        if (record->font && !record->codes.empty())
+            used.push_back(record.get());
+    for (size_t first = 0; first < used.size();) {
+        // The next fonts up to a few with programs: their subsets are built at once.
+        std::vector<ProgramSubset> programs;
+        size_t end = first;
+        for (; end < used.size() && programs.size() < kSubsetsAtOnce; ++end) {
+            if (!used[end]->program)
+                continue;
+            ProgramSubset& program = programs.emplace_back();
+            program.read = ReadProgram(*used[end], &program.source);
         }
-        if (record->program) {
-            // Its texts carry the subset's glyph ids: no other face may stand in.
-            if (!EmbedProgram(*record, package))
+        BuildSubsets(programs);
+        size_t next = 0;
+        for (; first < end; ++first) {
+            FontRecord* record = used[first];
+            if (!package) {
+                package = factory ? static_cast<IQOBFontPackage*>(factory->CreateObject(QOB_KIND_FONT_PACKAGE)) : nullptr;
+                if (!package)
+                    return;
+                builder->AddPublicResource(package);
+            }
+            if (record->program) {
+                // Its texts carry the subset's glyph ids: no other face may stand in.
+                const ProgramSubset& program = programs[next++];
+                if (!program.built || !EmbedProgram(*record, program.source, program.subset, package))
+                    ReportMessage("A font of the PDF document could not be embedded.", QUIR_MESSAGE_WARNING);
+                continue;
+            }
+            if (!subsetA)
+                continue;
+            // Fonts without a usable program take the installed face that stands in for them.
+            FontSubsetEmbedder embedder;
+            embedder.Open(record->name.c_str(), options);
+            int32_t index = 0;
+            for (char16_t code : record->codes)
+                embedder.AddCode(code, index++);
+            if (!embedder.WriteEmbedded(package, record->font, builder->GetWorkingFolder().c_str()))
                 ReportMessage("A font of the PDF document could not be embedded.", QUIR_MESSAGE_WARNING);
-            continue;
         }
-        if (!subsetA)
-            continue;
-        // Fonts without a usable program take the installed face that stands in for them.
-        FontSubsetEmbedder embedder;
-        embedder.Open(record->name.c_str(), options);
-        int32_t index = 0;
-        for (char16_t code : record->codes)
-            embedder.AddCode(code, index++);
-        if (!embedder.WriteEmbedded(package, record->font, builder->GetWorkingFolder().c_str()))
-            ReportMessage("A font of the PDF document could not be embedded.", QUIR_MESSAGE_WARNING);
     }
 }
