@@ -11,6 +11,7 @@
 #include "core/FileHelpers.h"
 #include "core/OptionTests.h"
 #include "core/ProductSettings.h"
+#include "core/ReleaseBeside.h"
 #include "mesloc/Mesloc.h"
 #include "quircore/HandedOffSources.h"
 #include "quircore/QUIRCore.h"
@@ -57,6 +58,8 @@ int32_t ConvertWithBuilder(ConvertParams* params, CGLAEstimateEngine& adapter)
 
     ConvertContext context;
     InitConvertContext(&context);
+    // A source the engine is done with is freed while the book is saved.
+    CReleaseScope releases;
     std::unique_ptr<CZulDocBuilder> builder(new (std::nothrow) CZulDocBuilder);
     if (!builder)
         return QUIR_E_NO_MEMORY;

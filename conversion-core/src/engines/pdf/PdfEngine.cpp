@@ -10,6 +10,7 @@
 #include "core/EstimateAdapter.h"
 #include "core/Extensions.h"
 #include "core/PageBuilder.h"
+#include "core/ReleaseBeside.h"
 #include "core/WideText.h"
 #include "engines/pdf/PdfPageReader.h"
 #include "hul/HULKernel.h"
@@ -63,10 +64,17 @@ CGLADocManager::CGLADocManager() = default;
 
 CGLADocManager::~CGLADocManager()
 {
-    if (document)
-        HUL_DestroyDoc(&document);
-    if (kernelStarted)
-        HUL_Destroy();
+    if (!document && !kernelStarted)
+        return;
+    // The kernel's document is read no more: it goes beside the book's save,
+    // and the file it reads after it.
+    ReleaseBeside([document = document, source = file.release(), started = kernelStarted]() mutable {
+        if (document)
+            HUL_DestroyDoc(&document);
+        delete source;
+        if (started)
+            HUL_Destroy();
+    });
 }
 
 int32_t CGLADocManager::Convert(ConvertContext* context)
@@ -104,6 +112,7 @@ int32_t CGLADocManager::OpenDocument(ConvertContext* context)
         ReportMessage("The PDF source is 2 GB or larger.", QUIR_MESSAGE_ERROR);
         return QUIR_E_SOURCE_TOO_LARGE;
     }
+    CReleaseScope::Await();  // an earlier document's release ends the kernel first
     if (HUL_Initialize(nullptr, nullptr) != 0) {
         HUL_Destroy();
         ReportMessage("The PDF reader could not be started.", QUIR_MESSAGE_ERROR);
@@ -160,36 +169,39 @@ int32_t CGLADocManager::ConvertPages(ConvertContext* context)
     if (progress)
         progress->BeginStep();
     int32_t drawn = 0;
-    CPdfPageReader reader(document, first, last);
-    pageReader = &reader;
-    struct ReaderScope {
-        CPdfPageReader*& reader;
-        ~ReaderScope() { reader = nullptr; }
-    } readerScope{pageReader};
-    for (int32_t i = first; i <= last; ++i) {
-        const int32_t number = context->FirstPageNumber + i - first;
-        if ((i - first) % kPdfFlushBatch == 0)
-            builder->FlushFinishedPages();
-        PdfPageData data;
-        if (!reader.Next(data))
-            break;
-        auto fresh = std::make_unique<CZulPageBuilder>();
-        if (int32_t failed = fresh->Initialize(builder)) {
-            ReleasePageData(data);
-            return failed;
+    {
+        CPdfPageReader reader(document, first, last);
+        pageReader = &reader;
+        struct ReaderScope {
+            CPdfPageReader*& reader;
+            ~ReaderScope() { reader = nullptr; }
+        } readerScope{pageReader};
+        for (int32_t i = first; i <= last; ++i) {
+            const int32_t number = context->FirstPageNumber + i - first;
+            if ((i - first) % kPdfFlushBatch == 0)
+                builder->FlushFinishedPages();
+            PdfPageData data;
+            if (!reader.Next(data))
+                break;
+            auto fresh = std::make_unique<CZulPageBuilder>();
+            if (int32_t failed = fresh->Initialize(builder)) {
+                ReleasePageData(data);
+                return failed;
+            }
+            fresh->PageNumber = number;
+            CZulPageBuilder* page = fresh.get();
+            builder->AddPage(fresh.release());
+            if (data.page && DrawPage(data, page) == QUIR_OK)
+                ++drawn;
+            SendPageEvent(number);
+            const int32_t done = i - first + 1;
+            if (estimator && done == reportAfter)
+                estimator->Report(done, total - done);
+            if (progress)
+                progress->SetFraction(static_cast<float>(done) / static_cast<float>(total));
         }
-        fresh->PageNumber = number;
-        CZulPageBuilder* page = fresh.get();
-        builder->AddPage(fresh.release());
-        if (data.page && DrawPage(data, page) == QUIR_OK)
-            ++drawn;
-        SendPageEvent(number);
-        const int32_t done = i - first + 1;
-        if (estimator && done == reportAfter)
-            estimator->Report(done, total - done);
-        if (progress)
-            progress->SetFraction(static_cast<float>(done) / static_cast<float>(total));
     }
+    // The reader's thread is through: the kernel is this thread's alone again.
     if (drawn == 0) {
         ReportMessage("The pages of the PDF document could not be read.", QUIR_MESSAGE_ERROR);
         return QUIR_E_PDF_PAGE;
