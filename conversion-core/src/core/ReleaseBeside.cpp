@@ -23,8 +23,9 @@ CReleaseScope::~CReleaseScope()
 
 void CReleaseScope::Await()
 {
-    if (t_releaseScope != nullptr && t_releaseScope->m_release.joinable())
-        t_releaseScope->m_release.join();
+    for (CReleaseScope* scope = t_releaseScope; scope != nullptr; scope = scope->m_outer)
+        if (scope->m_release.joinable())
+            scope->m_release.join();
 }
 
 void ReleaseBeside(std::function<void()> release)

@@ -16,7 +16,7 @@ public:
     CReleaseScope(const CReleaseScope&) = delete;
     CReleaseScope& operator=(const CReleaseScope&) = delete;
 
-    // Waits for the release begun in the scope of this thread, if any.
+    // Waits for the releases begun in this thread's scopes, if any.
     static void Await();
 
 private:
