@@ -3,9 +3,10 @@
 // turns every painted thing into a HUL_DATA_OBJ record with a shared state
 // record (a new one only when the graphics state changed), keeps the fonts
 // and images the records refer to, and owns nested collectors of forms and
-// pattern cells under their resource names. Everything is freed with it.
+// pattern cells under their resource names. Everything is freed with it;
+// text records made with a pool go back to it (a chunk at a time) instead.
 #include <cstdint>
-#include <list>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include "hul/HULDataObjs.h"
 
 class CPDFFont;
+class CPdfTextRecordPool;
 class CSLImage;
 class CSLShading;
 class CSLState;
@@ -62,6 +64,9 @@ public:
     };
 
     CPdfContentResources();
+    // Text records come from the pool (null: made and freed here); the pool
+    // is held until the collector ends.
+    explicit CPdfContentResources(std::shared_ptr<CPdfTextRecordPool> pool);
     ~CPdfContentResources();
     CPdfContentResources(const CPdfContentResources&) = delete;
     CPdfContentResources& operator=(const CPdfContentResources&) = delete;
@@ -73,9 +78,15 @@ public:
     void AddPath(const PdfPaintedPath* path, int32_t patternMode, CSLState* state);
     // fontNumber: the object number of the font dictionary.
     void AddText(const CSLTextRunRecord& run, int32_t fontNumber, CSLState* state);
-    // The same for a run whose glyphs are given (run.glyphs is not read): its
-    // text, face name and glyphs are taken over.
-    void AddText(CSLTextRunRecord&& run, std::vector<HUL_DATA_GLYPH>&& glyphs, int32_t fontNumber, CSLState* state);
+    // A text record whose glyphs the caller makes in place (its glyph list
+    // keeps earlier elements, for their storage: the caller sizes it), then
+    // hands to EndText with the run's values (run.glyphs, run.text and
+    // run.fontName are not read), or to CancelText when the run shows no
+    // glyph. One run at a time; null when memory runs out.
+    HUL_DATA_TEXT_OBJ* BeginText();
+    void EndText(HUL_DATA_TEXT_OBJ* record, const CSLTextRunRecord& run, const std::u16string& text,
+                 const std::u16string& faceName, int32_t fontNumber, CSLState* state);
+    void CancelText(HUL_DATA_TEXT_OBJ* record);
     void AddImage(CSLImage* image, CSLState* state);
     void AddShading(CSLShading* shading, CSLState* state);
     void AddForm(FormRequest request, CSLState* state);
@@ -86,6 +97,8 @@ public:
     void ClearPattern(bool fill);
     const HUL_DATA_OBJ* GetFillPattern() const { return m_fillPattern; }
     const HUL_DATA_OBJ* GetStrokePattern() const { return m_strokePattern; }
+    // The pool text records come from (null: none), for nested collectors.
+    const std::shared_ptr<CPdfTextRecordPool>& GetTextRecordPool() const { return m_textPool; }
     void AddShadingGroup(ShadingGroupRequest request, CSLState* state);
     // The records collected for a source and code, or null.
     const std::vector<HUL_DATA_OBJ*>* FindShadingGroup(int32_t source, int32_t key) const;
@@ -107,9 +120,11 @@ private:
     template <class T>
     T* Make();
     HUL_DATA_STATE* BuildStateRecord(CSLState* state);
-    // A text record with the run's values but its text and face name.
-    HUL_DATA_TEXT_OBJ* MakeTextRecord(const CSLTextRunRecord& run, std::vector<HUL_DATA_GLYPH> glyphs,
-                                      int32_t fontNumber, CSLState* state);
+    // Fills a text record with the run's values but its glyphs, text and face name, and lists it.
+    void FinishTextRecord(HUL_DATA_TEXT_OBJ* record, const CSLTextRunRecord& run, int32_t fontNumber,
+                          CSLState* state);
+    // A record of the last chunk, reset (null when memory runs out).
+    HUL_DATA_TEXT_OBJ* NextTextRecord();
     void MergeNested(CPdfContentResources& nested);
     HUL_DATA_OBJ* MakePatternRecord(PatternRequest request);
     // Keeps a collector whose records are referred to but that no entry holds.
@@ -127,12 +142,12 @@ private:
     HUL_DATA_OBJ m_marker;
     std::vector<HUL_DATA_OBJ*> m_objects;
     std::vector<std::unique_ptr<HUL_DATA_OBJ>> m_owned;
-    // Text records, made kTextChunk at a time (a page holds hundreds).
-    static constexpr size_t kTextChunk = 64;
+    // Text records, a chunk at a time (a page holds hundreds), from the pool when there is one.
+    std::shared_ptr<CPdfTextRecordPool> m_textPool;
     std::vector<std::unique_ptr<HUL_DATA_TEXT_OBJ[]>> m_textChunks;
     size_t m_textsUsed = 0;  // in the last chunk
     int32_t m_lastFontNumber = 0;  // the font AddFont met last (kept)
-    std::list<std::unique_ptr<HUL_DATA_STATE>> m_states;
+    std::deque<HUL_DATA_STATE> m_states;  // records stay in place as others are added
     std::vector<std::unique_ptr<HUL_DATA_CLIP>> m_clips;
     std::map<int32_t, std::unique_ptr<HUL_DATA_FONT>> m_fontRecords;
     std::map<int32_t, std::unique_ptr<HUL_DATA_IMAGEDATA>> m_imageRecords;

@@ -8,6 +8,7 @@
 #include "content/ContentStream.h"
 #include "content/ContentResources.h"
 #include "content/DocObjectCache.h"
+#include "content/TextRecordPool.h"
 #include "content/TextPage.h"
 #include "document/NameTreeNodes.h"
 #include "hul/PdfFontEmbedRegistry.h"
@@ -236,6 +237,7 @@ bool CDLDoc::OpenDoc(IHULCBFileOP* file, int32_t, int32_t cacheStreams)
     m_catalog = std::make_unique<CDLCatalog>();
     m_catalog->Parse(m_xref.get());
     m_objectCache = std::make_unique<CPdfDocObjectCache>(m_xref.get(), m_xref->GetNameTable());
+    m_textRecordPool = std::make_shared<CPdfTextRecordPool>();
     return true;
 }
 
@@ -265,6 +267,7 @@ void CDLDoc::Close()
         m_fontRegistry.reset();
     }
     m_objectCache.reset();
+    m_textRecordPool.reset();  // collectors still alive hold it until they end
     m_allFontPagesAsked = false;
     m_pagesLoaded = false;
     m_catalog.reset();
