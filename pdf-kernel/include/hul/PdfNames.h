@@ -8,6 +8,7 @@
 #include <span>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "hul/PdfBuiltinNames.h"
 
@@ -31,7 +32,7 @@ inline std::span<const PdfNameAtom> PdfStaticAtomTable() { return PdfBuiltinName
 // Atoms it made are invalid once the last reference is released. Not locked.
 class CPdfNameTable {
 public:
-    CPdfNameTable() = default;
+    CPdfNameTable();
     CPdfNameTable(const CPdfNameTable&) = delete;
     CPdfNameTable& operator=(const CPdfNameTable&) = delete;
 
@@ -45,12 +46,14 @@ public:
     PdfNameAtom Intern(const char* text, size_t length);
     PdfNameAtom Find(std::string_view text) const;
 
-    size_t GetInternedCount() const { return m_names.size(); }
+    size_t GetInternedCount() const { return m_copies.size(); }
 
 private:
     ~CPdfNameTable();
-    // Interned copies, found by their text.
+    // The built-in atoms and the interned copies, found by their text with
+    // one lookup; the copies are owned.
     std::unordered_set<std::string_view> m_names;
+    std::vector<char*> m_copies;
     int32_t m_refCount = 0;
 };
 

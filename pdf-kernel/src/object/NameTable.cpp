@@ -49,10 +49,17 @@ PdfNameAtom PdfFindBuiltinName(const char* text)
     return text ? FindBuiltin(text) : nullptr;
 }
 
+CPdfNameTable::CPdfNameTable()
+{
+    m_names.reserve(2 * kBuiltinNames.size());
+    for (PdfNameAtom atom : kBuiltinNames)
+        m_names.emplace(atom);
+}
+
 CPdfNameTable::~CPdfNameTable()
 {
-    for (std::string_view name : m_names)
-        delete[] name.data();
+    for (char* copy : m_copies)
+        delete[] copy;
 }
 
 int32_t CPdfNameTable::Release()
@@ -70,8 +77,6 @@ PdfNameAtom CPdfNameTable::Find(const char* text) const
 
 PdfNameAtom CPdfNameTable::Find(std::string_view text) const
 {
-    if (PdfNameAtom builtin = FindBuiltin(text))
-        return builtin;
     auto it = m_names.find(text);
     return it != m_names.end() ? it->data() : PdfEmptyName;
 }
@@ -97,6 +102,12 @@ PdfNameAtom CPdfNameTable::Intern(const char* text, size_t length)
         return PdfEmptyName;
     std::memcpy(copy, key.data(), key.size());
     copy[key.size()] = '\0';
+    try {
+        m_copies.push_back(copy);
+    } catch (const std::bad_alloc&) {
+        delete[] copy;
+        return PdfEmptyName;
+    }
     m_names.emplace(copy, key.size());
     return copy;
 }
