@@ -54,6 +54,15 @@ private:
     // one lookup; the copies are owned.
     std::unordered_set<std::string_view> m_names;
     std::vector<char*> m_copies;
+    // The atoms of names met lately, by a quick hash of their text (a page's
+    // content and a document's objects repeat few names).
+    struct RecentName {
+        PdfNameAtom atom = nullptr;
+        size_t length = 0;
+    };
+    static constexpr size_t kRecentSlots = 256;
+    static constexpr size_t kRecentLength = 32;  // longer names are looked up
+    RecentName m_recent[kRecentSlots];
     int32_t m_refCount = 0;
 };
 

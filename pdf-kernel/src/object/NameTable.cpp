@@ -94,9 +94,22 @@ PdfNameAtom CPdfNameTable::Intern(const char* text, size_t length)
         return PdfEmptyName;
     // Names with a NUL inside end at it, as C text does.
     const std::string_view key(text, std::find(text, text + length, '\0') - text);
+    RecentName* recent = nullptr;
+    if (key.size() <= kRecentLength) {
+        uint32_t hash = 2166136261u;  // FNV-1a
+        for (char c : key)
+            hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+        recent = &m_recent[(hash ^ (hash >> 16)) % kRecentSlots];
+        if (recent->atom != nullptr && recent->length == key.size() &&
+            std::memcmp(recent->atom, key.data(), key.size()) == 0)
+            return recent->atom;
+    }
     PdfNameAtom found = Find(key);
-    if (found != PdfEmptyName)
+    if (found != PdfEmptyName) {
+        if (recent != nullptr)
+            *recent = {found, key.size()};
         return found;
+    }
     char* copy = new (std::nothrow) char[key.size() + 1];
     if (copy == nullptr)
         return PdfEmptyName;
@@ -109,5 +122,7 @@ PdfNameAtom CPdfNameTable::Intern(const char* text, size_t length)
         return PdfEmptyName;
     }
     m_names.emplace(copy, key.size());
+    if (recent != nullptr)
+        *recent = {copy, key.size()};
     return copy;
 }

@@ -169,7 +169,7 @@ void CPDFParser::Parse(CHULObjectHandle* out, int32_t depth, bool indirect, int3
         out->InitString(m_table, false, -1, 0, bytes.data(), static_cast<int32_t>(bytes.size()));
         Shift();
     } else {
-        *out = m_current;
+        *out = std::move(m_current);  // Shift moves the next token in
         Shift();
     }
     if (indirect)
