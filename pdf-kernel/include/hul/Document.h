@@ -31,7 +31,6 @@ class CDLDoc;
 class CPdfDocObjectCache;
 class CPdfContentResourceRef;
 class CPdfContentResources;
-class CPdfTextRecordPool;
 class CPdfTextRunList;
 class CSLContentStream;
 class CSLImage;
@@ -254,8 +253,6 @@ public:
     // The fonts, colour spaces and glyph drawings the content runs share
     // (made on open, null while closed).
     CPdfDocObjectCache* GetObjectCache() const { return m_objectCache.get(); }
-    // The text records the page data parses reuse (made on open, null while closed).
-    const std::shared_ptr<CPdfTextRecordPool>& GetTextRecordPool() const { return m_textRecordPool; }
     // The fonts made since the last call: page 1 starts again; until the last
     // page was asked each page's fonts are loaded first; after that only page
     // 1 delivers again. Answers the number of fonts made in all.
@@ -312,7 +309,6 @@ private:
     std::unique_ptr<CILXRefTable> m_xref;
     std::unique_ptr<CDLCatalog> m_catalog;
     std::unique_ptr<CPdfDocObjectCache> m_objectCache;
-    std::shared_ptr<CPdfTextRecordPool> m_textRecordPool;
     bool m_allFontPagesAsked = false;
     std::unique_ptr<PdfDocInfo> m_info;
     bool m_infoRead = false;

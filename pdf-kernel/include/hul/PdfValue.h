@@ -5,6 +5,7 @@
 // Reference counts are plain integers: values that share a body are used by
 // one thread at a time. Lookups never fail: a miss gives the null value.
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "hul/PdfNames.h"
@@ -184,7 +185,12 @@ public:
     CILXRefTable* GetOwner() const;
     bool IsSame(const CHULObjectHandle& other) const;
     bool IsNameEqual(PdfNameAtom atom) const { return GetName() == atom; }
-    bool IsOperator(const char* text) const { return GetType() == PDFOBJ_OPERATOR && HasOperatorText(text); }
+    bool IsOperator(const char* text) const
+    {
+        if (m_tag == PDFOBJ_OPERATOR)
+            return std::strcmp(m_payload.op, text) == 0;  // kept with a NUL after it
+        return m_tag == PDFOBJ_OPERATOR + 1 && HasOperatorText(text);
+    }
     bool IsMarker(int32_t code) const { return m_tag == PDFOBJ_MARKER && m_payload.code == code; }
     bool IsNumber() const { return GetType() == PDFOBJ_INTEGER || GetType() == PDFOBJ_REAL; }
 

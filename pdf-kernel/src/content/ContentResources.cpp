@@ -3,11 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "content/GraphicsState.h"
 #include "content/Image.h"
 #include "content/Shading.h"
-#include "content/TextRecordPool.h"
 #include "hul/PdfColorSpace.h"
 #include "hul/PdfDib.h"
 #include "hul/PdfFont.h"
@@ -129,8 +129,6 @@ bool IsPatternSpace(const CPdfColorSpace* space)
 
 CPdfContentResources::CPdfContentResources() = default;
 
-CPdfContentResources::CPdfContentResources(std::shared_ptr<CPdfTextRecordPool> pool) : m_textPool(std::move(pool)) {}
-
 CPdfContentResources::~CPdfContentResources()
 {
     Clear();
@@ -153,8 +151,6 @@ void CPdfContentResources::Clear()
     m_shadingGroups.clear();
     m_kept.clear();
     m_owned.clear();
-    if (m_textPool)
-        m_textPool->Give(m_textChunks);
     m_textChunks.clear();
     m_textsUsed = 0;
     m_lastFontNumber = 0;
@@ -320,19 +316,14 @@ void CPdfContentResources::CancelText(HUL_DATA_TEXT_OBJ* record)
 
 HUL_DATA_TEXT_OBJ* CPdfContentResources::NextTextRecord()
 {
-    constexpr size_t kChunk = CPdfTextRecordPool::kChunk;
-    if (m_textChunks.empty() || m_textsUsed == kChunk) {
-        std::unique_ptr<HUL_DATA_TEXT_OBJ[]> chunk =
-            m_textPool ? m_textPool->Take() : std::make_unique<HUL_DATA_TEXT_OBJ[]>(kChunk);
+    if (m_textChunks.empty() || m_textsUsed == kTextChunk) {
+        std::unique_ptr<HUL_DATA_TEXT_OBJ[]> chunk(new (std::nothrow) HUL_DATA_TEXT_OBJ[kTextChunk]);
         if (!chunk)
             return nullptr;
         m_textChunks.push_back(std::move(chunk));
         m_textsUsed = 0;
     }
-    HUL_DATA_TEXT_OBJ* record = &m_textChunks.back()[m_textsUsed++];
-    if (m_textPool)
-        CPdfTextRecordPool::ResetTextRecord(record);
-    return record;
+    return &m_textChunks.back()[m_textsUsed++];
 }
 
 void CPdfContentResources::FinishTextRecord(HUL_DATA_TEXT_OBJ* record, const CSLTextRunRecord& run,

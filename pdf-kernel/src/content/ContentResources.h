@@ -3,8 +3,7 @@
 // turns every painted thing into a HUL_DATA_OBJ record with a shared state
 // record (a new one only when the graphics state changed), keeps the fonts
 // and images the records refer to, and owns nested collectors of forms and
-// pattern cells under their resource names. Everything is freed with it;
-// text records made with a pool go back to it (a chunk at a time) instead.
+// pattern cells under their resource names. Everything is freed with it.
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -15,7 +14,6 @@
 #include "hul/HULDataObjs.h"
 
 class CPDFFont;
-class CPdfTextRecordPool;
 class CSLImage;
 class CSLShading;
 class CSLState;
@@ -64,9 +62,6 @@ public:
     };
 
     CPdfContentResources();
-    // Text records come from the pool (null: made and freed here); the pool
-    // is held until the collector ends.
-    explicit CPdfContentResources(std::shared_ptr<CPdfTextRecordPool> pool);
     ~CPdfContentResources();
     CPdfContentResources(const CPdfContentResources&) = delete;
     CPdfContentResources& operator=(const CPdfContentResources&) = delete;
@@ -78,8 +73,8 @@ public:
     void AddPath(const PdfPaintedPath* path, int32_t patternMode, CSLState* state);
     // fontNumber: the object number of the font dictionary.
     void AddText(const CSLTextRunRecord& run, int32_t fontNumber, CSLState* state);
-    // A text record whose glyphs the caller makes in place (its glyph list
-    // keeps earlier elements, for their storage: the caller sizes it), then
+    // A text record whose glyphs the caller makes in place (a record given
+    // back by CancelText may keep elements: the caller sizes the list), then
     // hands to EndText with the run's values (run.glyphs, run.text and
     // run.fontName are not read), or to CancelText when the run shows no
     // glyph. One run at a time; null when memory runs out.
@@ -97,8 +92,6 @@ public:
     void ClearPattern(bool fill);
     const HUL_DATA_OBJ* GetFillPattern() const { return m_fillPattern; }
     const HUL_DATA_OBJ* GetStrokePattern() const { return m_strokePattern; }
-    // The pool text records come from (null: none), for nested collectors.
-    const std::shared_ptr<CPdfTextRecordPool>& GetTextRecordPool() const { return m_textPool; }
     void AddShadingGroup(ShadingGroupRequest request, CSLState* state);
     // The records collected for a source and code, or null.
     const std::vector<HUL_DATA_OBJ*>* FindShadingGroup(int32_t source, int32_t key) const;
@@ -123,7 +116,7 @@ private:
     // Fills a text record with the run's values but its glyphs, text and face name, and lists it.
     void FinishTextRecord(HUL_DATA_TEXT_OBJ* record, const CSLTextRunRecord& run, int32_t fontNumber,
                           CSLState* state);
-    // A record of the last chunk, reset (null when memory runs out).
+    // A new record of the last chunk (null when memory runs out).
     HUL_DATA_TEXT_OBJ* NextTextRecord();
     void MergeNested(CPdfContentResources& nested);
     HUL_DATA_OBJ* MakePatternRecord(PatternRequest request);
@@ -142,8 +135,8 @@ private:
     HUL_DATA_OBJ m_marker;
     std::vector<HUL_DATA_OBJ*> m_objects;
     std::vector<std::unique_ptr<HUL_DATA_OBJ>> m_owned;
-    // Text records, a chunk at a time (a page holds hundreds), from the pool when there is one.
-    std::shared_ptr<CPdfTextRecordPool> m_textPool;
+    // Text records, made kTextChunk at a time (a page holds hundreds).
+    static constexpr size_t kTextChunk = 64;
     std::vector<std::unique_ptr<HUL_DATA_TEXT_OBJ[]>> m_textChunks;
     size_t m_textsUsed = 0;  // in the last chunk
     int32_t m_lastFontNumber = 0;  // the font AddFont met last (kept)

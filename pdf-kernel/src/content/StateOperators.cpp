@@ -282,7 +282,7 @@ void CSLContentStream::BuildPatternCell(CPdfTilingPattern* pattern, bool fill, c
         CPdfContentResourceRef cellList;
         int32_t mode = RUN_DISPLAY;
         if (collect) {
-            cellData = std::make_unique<CPdfContentResources>(m_pContentResources->GetTextRecordPool());
+            cellData = std::make_unique<CPdfContentResources>();
             cell.SetGraphicList(&cellList);
             cell.SetContentResources(cellData.get());
             mode = RUN_DATA_OBJECTS;

@@ -107,7 +107,7 @@ void CSLContentStream::OP_DoXObject_Data(CHULObjectHandle* operands, int32_t)
                 const double* m = request.matrix;
                 clone->ConcatCTM(m[0], m[1], m[2], m[3], m[4], m[5]);
                 clone->dirty = 1;
-                request.nested = std::make_unique<CPdfContentResources>(m_pContentResources->GetTextRecordPool());
+                request.nested = std::make_unique<CPdfContentResources>();
                 CPdfContentResourceRef list;
                 CSLContentStream run;
                 run.SetGraphicList(&list);

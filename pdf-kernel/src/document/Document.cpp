@@ -8,7 +8,6 @@
 #include "content/ContentStream.h"
 #include "content/ContentResources.h"
 #include "content/DocObjectCache.h"
-#include "content/TextRecordPool.h"
 #include "content/TextPage.h"
 #include "document/NameTreeNodes.h"
 #include "document/NamedDestinations.h"
@@ -238,7 +237,6 @@ bool CDLDoc::OpenDoc(IHULCBFileOP* file, int32_t, int32_t cacheStreams)
     m_catalog = std::make_unique<CDLCatalog>();
     m_catalog->Parse(m_xref.get());
     m_objectCache = std::make_unique<CPdfDocObjectCache>(m_xref.get(), m_xref->GetNameTable());
-    m_textRecordPool = std::make_shared<CPdfTextRecordPool>();
     return true;
 }
 
@@ -269,7 +267,6 @@ void CDLDoc::Close()
         m_fontRegistry.reset();
     }
     m_objectCache.reset();
-    m_textRecordPool.reset();  // collectors still alive hold it until they end
     m_allFontPagesAsked = false;
     m_pagesLoaded = false;
     m_catalog.reset();

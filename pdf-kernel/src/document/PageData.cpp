@@ -10,7 +10,7 @@ bool CDLPage::GetPageData(CHULDataObjs* objects, CHULFontResMap* fonts, CHULImag
     std::lock_guard run(m_runLock);
     m_dataCollector.reset();
     m_dataGraphicList.reset();
-    auto collector = std::make_unique<CPdfContentResources>(m_doc->GetTextRecordPool());
+    auto collector = std::make_unique<CPdfContentResources>();
     auto graphicList = std::make_unique<CPdfContentResourceRef>();
     CHULObjectHandle contents;
     {

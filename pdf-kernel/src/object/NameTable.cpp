@@ -92,17 +92,23 @@ PdfNameAtom CPdfNameTable::Intern(const char* text, size_t length)
 {
     if (text == nullptr)
         return PdfEmptyName;
-    // Names with a NUL inside end at it, as C text does.
-    const std::string_view key(text, std::find(text, text + length, '\0') - text);
+    // Names with a NUL inside end at it, as C text does; the FNV-1a hash of
+    // a short name is taken on the way.
+    uint32_t hash = 2166136261u;
+    size_t size = 0;
+    for (; size < length && text[size] != '\0'; ++size)
+        hash = (hash ^ static_cast<unsigned char>(text[size])) * 16777619u;
+    const std::string_view key(text, size);
     RecentName* recent = nullptr;
-    if (key.size() <= kRecentLength) {
-        uint32_t hash = 2166136261u;  // FNV-1a
-        for (char c : key)
-            hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    if (size <= kRecentLength) {
         recent = &m_recent[(hash ^ (hash >> 16)) % kRecentSlots];
-        if (recent->atom != nullptr && recent->length == key.size() &&
-            std::memcmp(recent->atom, key.data(), key.size()) == 0)
-            return recent->atom;
+        if (recent->atom != nullptr && recent->length == size) {
+            size_t same = 0;
+            while (same < size && recent->atom[same] == text[same])
+                ++same;
+            if (same == size)
+                return recent->atom;
+        }
     }
     PdfNameAtom found = Find(key);
     if (found != PdfEmptyName) {
