@@ -24,6 +24,8 @@
 
 class CPdfFontEmbedRegistry;
 class CPdfNameTreeNodes;
+class CPdfNamedDestinations;
+struct PdfKeptDestination;
 
 class CDLDoc;
 class CPdfDocObjectCache;
@@ -278,6 +280,10 @@ public:
     // The value of key in the name tree at root (the catalog's Dests tree),
     // as PdfLookupNameTree finds it, through the kids kept of earlier lookups.
     CHULObjectHandle LookUpDestinationName(const CHULObjectHandle& root, const std::string& key);
+    // The destination a name stood for when a link parsed it (false: none
+    // kept); Keep records one (document/NamedDestinations.h).
+    bool FindKeptDestination(const std::string& name, PdfKeptDestination* out);
+    void KeepDestination(const std::string& name, const PdfKeptDestination& kept);
 
     // Bounds of the page tree walk.
     static constexpr int32_t kMaxTreeDepth = 256;
@@ -319,6 +325,7 @@ private:
     std::map<int32_t, int32_t> m_pageIndex;
     std::mutex m_destinationNamesLock;
     std::unique_ptr<CPdfNameTreeNodes> m_destinationNames;
+    std::unique_ptr<CPdfNamedDestinations> m_namedDestinations;
     std::mutex m_fontRegistryLock;
     std::unique_ptr<CPdfFontEmbedRegistry> m_fontRegistry;
 };

@@ -143,6 +143,9 @@ public:
     size_t erase(PdfNameAtom key);
     // Stores value under key, replacing an entry of the same key.
     void assign(PdfNameAtom key, const CHULObjectHandle& value);
+    // Stores pairs[from..] as assign would one by one (a later pair replaces
+    // an earlier one of its key), moving them; pairs is cut back to from.
+    void assign_all(std::vector<Entry>& pairs, size_t from);
 
 private:
     const_iterator lower(PdfNameAtom key) const;

@@ -39,6 +39,8 @@ private:
     void ReadNumber(int c, CHULObjectHandle* out);
     void ReadLiteralString(CHULObjectHandle* out);
     void ReadHexString(CHULObjectHandle* out);
+    // The string's first count bytes of m_token make it, later ones are appended.
+    void StoreStringBytes(CHULObjectHandle* out, bool* made, int32_t count);
     int32_t ReadWord(int c, bool name);
 
     CPDFStream* m_source = nullptr;

@@ -8,6 +8,7 @@
 #include <span>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "hul/PdfBuiltinNames.h"
 
@@ -31,7 +32,7 @@ inline std::span<const PdfNameAtom> PdfStaticAtomTable() { return PdfBuiltinName
 // Atoms it made are invalid once the last reference is released. Not locked.
 class CPdfNameTable {
 public:
-    CPdfNameTable() = default;
+    CPdfNameTable();
     CPdfNameTable(const CPdfNameTable&) = delete;
     CPdfNameTable& operator=(const CPdfNameTable&) = delete;
 
@@ -45,12 +46,23 @@ public:
     PdfNameAtom Intern(const char* text, size_t length);
     PdfNameAtom Find(std::string_view text) const;
 
-    size_t GetInternedCount() const { return m_names.size(); }
+    size_t GetInternedCount() const { return m_copies.size(); }
 
 private:
     ~CPdfNameTable();
-    // Interned copies, found by their text.
+    // The built-in atoms and the interned copies, found by their text with
+    // one lookup; the copies are owned.
     std::unordered_set<std::string_view> m_names;
+    std::vector<char*> m_copies;
+    // The atoms of names met lately, by a quick hash of their text (a page's
+    // content and a document's objects repeat few names).
+    struct RecentName {
+        PdfNameAtom atom = nullptr;
+        size_t length = 0;
+    };
+    static constexpr size_t kRecentSlots = 256;
+    static constexpr size_t kRecentLength = 32;  // longer names are looked up
+    RecentName m_recent[kRecentSlots];
     int32_t m_refCount = 0;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 // Turns the tokens of a lexer into PDF values: arrays, dictionaries,
 // references and streams over the file. Nesting is bounded.
+#include <utility>
 #include <vector>
 
 #include "hul/PdfLexer.h"
@@ -35,6 +36,8 @@ private:
     int32_t m_inlineImageState = 0;
     bool m_decrypt = false;
     CILXRefTable* m_table;
-    // Elements of the arrays being parsed, innermost last: each array is sized once.
+    // Elements of the arrays and entries of the dictionaries being parsed,
+    // innermost last: each is sized and filled once.
     std::vector<CHULObjectHandle> m_items;
+    std::vector<std::pair<PdfNameAtom, CHULObjectHandle>> m_entries;
 };

@@ -5,6 +5,7 @@
 // Reference counts are plain integers: values that share a body are used by
 // one thread at a time. Lookups never fail: a miss gives the null value.
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "hul/PdfNames.h"
@@ -86,19 +87,66 @@ class CHULObjectHandle {
 public:
     CHULObjectHandle() = default;
     explicit CHULObjectHandle(double real);  // a real in a new body
-    CHULObjectHandle(const CHULObjectHandle& other);
-    CHULObjectHandle(CHULObjectHandle&& other) noexcept;
-    CHULObjectHandle& operator=(const CHULObjectHandle& other);
-    CHULObjectHandle& operator=(CHULObjectHandle&& other) noexcept;
-    ~CHULObjectHandle();
+    // Copies and moves are inline: values without a body cost no call.
+    CHULObjectHandle(const CHULObjectHandle& other) : m_tag(other.m_tag), m_payload(other.m_payload)
+    {
+        if (IsShared())
+            HoldBody(m_payload.body);
+    }
+    CHULObjectHandle(CHULObjectHandle&& other) noexcept : m_tag(other.m_tag), m_payload(other.m_payload)
+    {
+        other.m_tag = 0;
+        other.m_payload.body = nullptr;
+    }
+    CHULObjectHandle& operator=(const CHULObjectHandle& other)
+    {
+        if (other.IsShared())
+            HoldBody(other.m_payload.body);
+        if (IsShared())
+            DropBody(m_payload.body);
+        m_tag = other.m_tag;
+        m_payload = other.m_payload;
+        return *this;
+    }
+    CHULObjectHandle& operator=(CHULObjectHandle&& other) noexcept
+    {
+        if (this != &other) {
+            if (IsShared())
+                DropBody(m_payload.body);
+            m_tag = other.m_tag;
+            m_payload = other.m_payload;
+            other.m_tag = 0;
+            other.m_payload.body = nullptr;
+        }
+        return *this;
+    }
+    ~CHULObjectHandle()
+    {
+        if (IsShared())
+            DropBody(m_payload.body);
+    }
 
     // Construction in place.
     void InitEmpty(int flag = 0);
-    void InitNull();
-    void InitInteger(int32_t value);
+    void InitNull()
+    {
+        Clear();
+        m_tag = PDFOBJ_NULL;
+    }
+    void InitInteger(int32_t value)
+    {
+        Clear();
+        m_tag = PDFOBJ_INTEGER;
+        m_payload.integer = value;
+    }
     void InitReal(double value);
     void InitBool(bool value);
-    void InitName(PdfNameAtom atom);
+    void InitName(PdfNameAtom atom)
+    {
+        Clear();
+        m_tag = PDFOBJ_NAME;
+        m_payload.atom = atom;
+    }
     void InitString(CILXRefTable* owner, bool indirect, int32_t number, int32_t generation, const void* bytes,
                     int32_t length);
     void InitDictionary(CILXRefTable* owner, bool indirect, int32_t number, int32_t generation);
@@ -137,16 +185,21 @@ public:
     CILXRefTable* GetOwner() const;
     bool IsSame(const CHULObjectHandle& other) const;
     bool IsNameEqual(PdfNameAtom atom) const { return GetName() == atom; }
-    bool IsOperator(const char* text) const;
+    bool IsOperator(const char* text) const
+    {
+        if (m_tag == PDFOBJ_OPERATOR)
+            return std::strcmp(m_payload.op, text) == 0;  // kept with a NUL after it
+        return m_tag == PDFOBJ_OPERATOR + 1 && HasOperatorText(text);
+    }
     bool IsMarker(int32_t code) const { return m_tag == PDFOBJ_MARKER && m_payload.code == code; }
     bool IsNumber() const { return GetType() == PDFOBJ_INTEGER || GetType() == PDFOBJ_REAL; }
 
     // Accessors; each is defined for the kind it names.
-    int32_t GetInteger() const;
+    int32_t GetInteger() const { return m_tag == PDFOBJ_INTEGER ? m_payload.integer : GetBodyInteger(); }
     double GetReal() const;
     double GetNumber() const;  // an integer or a real as a double; 0 otherwise
     bool GetBool() const;
-    PdfNameAtom GetName() const;
+    PdfNameAtom GetName() const { return m_tag == PDFOBJ_NAME ? m_payload.atom : GetBodyName(); }
     void GetNameAtom(PdfNameAtom* out) const { *out = GetName(); }
     int32_t GetRefObjNum() const;
     int32_t GetRefGenNum() const;
@@ -210,13 +263,26 @@ public:
     void ClearIndirect() const;
     void VisitReferences(IPdfObjectVisitor* visitor) const;
 
-    void Clear();
+    void Clear()
+    {
+        if (IsShared())
+            DropBody(m_payload.body);
+        m_tag = 0;
+        m_payload.body = nullptr;
+    }
     void SetEmpty() { Clear(); }
     void ResetToZero();
 
     static const CHULObjectHandle& Null();
 
 private:
+    // A reference more, and one less (the last frees the body).
+    static void HoldBody(CHULObjectBody* body);
+    static void DropBody(CHULObjectBody* body);
+    // The out-of-line parts of the accessors above.
+    bool HasOperatorText(const char* text) const;
+    int32_t GetBodyInteger() const;
+    PdfNameAtom GetBodyName() const;
     void Adopt(int32_t tag, CHULObjectBody* body);
     template <class Body>
     Body* BodyAs() const;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "content/GraphicsState.h"
 #include "content/Image.h"
@@ -182,7 +183,7 @@ void CPdfContentResources::PopClipMarker()
 
 HUL_DATA_STATE* CPdfContentResources::BuildStateRecord(CSLState* state)
 {
-    auto record = std::make_unique<HUL_DATA_STATE>();
+    HUL_DATA_STATE* record = &m_states.emplace_back();
     double rgb[3] = {0, 0, 0};
     state->GetFillColorRGB(rgb);
     for (int i = 0; i < 3; ++i)
@@ -225,9 +226,7 @@ HUL_DATA_STATE* CPdfContentResources::BuildStateRecord(CSLState* state)
         clip->members.push_back(text);
     }
     record->clip = clip;
-    HUL_DATA_STATE* raw = record.get();
-    m_states.push_back(std::move(record));
-    return raw;
+    return record;
 }
 
 void CPdfContentResources::AttachState(HUL_DATA_OBJ* record, CSLState* state)
@@ -238,7 +237,7 @@ void CPdfContentResources::AttachState(HUL_DATA_OBJ* record, CSLState* state)
         record->state = BuildStateRecord(state);
         state->dirty = 0;
     } else {
-        record->state = m_states.back().get();
+        record->state = &m_states.back();
     }
     m_currentState = state;
 }
@@ -266,13 +265,12 @@ void CPdfContentResources::AddText(const CSLTextRunRecord& run, int32_t fontNumb
 {
     if (run.glyphs == nullptr || state == nullptr)
         return;
-    size_t count = 0;
-    for (const CSLGlyphRecord* glyph = run.glyphs; glyph != nullptr; glyph = glyph->next)
-        ++count;
-    std::vector<HUL_DATA_GLYPH> glyphs;
-    glyphs.reserve(count);
+    HUL_DATA_TEXT_OBJ* record = NextTextRecord();
+    if (record == nullptr)
+        return;
+    record->glyphs.clear();
     for (const CSLGlyphRecord* glyph = run.glyphs; glyph != nullptr; glyph = glyph->next) {
-        HUL_DATA_GLYPH& out = glyphs.emplace_back();
+        HUL_DATA_GLYPH& out = record->glyphs.emplace_back();
         out.code = glyph->unicode[0];
         std::copy_n(glyph->unicode, 8, out.unicode);
         out.glyphId = glyph->glyphId;
@@ -285,30 +283,53 @@ void CPdfContentResources::AddText(const CSLTextRunRecord& run, int32_t fontNumb
         out.vx = glyph->vx;
         out.vy = glyph->vy;
     }
-    HUL_DATA_TEXT_OBJ* record = MakeTextRecord(run, std::move(glyphs), fontNumber, state);
+    FinishTextRecord(record, run, fontNumber, state);
     record->text = run.text;
     record->faceName = run.fontName;
 }
 
-void CPdfContentResources::AddText(CSLTextRunRecord&& run, std::vector<HUL_DATA_GLYPH>&& glyphs, int32_t fontNumber,
-                                   CSLState* state)
+HUL_DATA_TEXT_OBJ* CPdfContentResources::BeginText()
 {
-    if (glyphs.empty() || state == nullptr)
-        return;
-    HUL_DATA_TEXT_OBJ* record = MakeTextRecord(run, std::move(glyphs), fontNumber, state);
-    record->text = std::move(run.text);
-    record->faceName = std::move(run.fontName);
+    return NextTextRecord();
 }
 
-HUL_DATA_TEXT_OBJ* CPdfContentResources::MakeTextRecord(const CSLTextRunRecord& run,
-                                                        std::vector<HUL_DATA_GLYPH> glyphs, int32_t fontNumber,
-                                                        CSLState* state)
+void CPdfContentResources::EndText(HUL_DATA_TEXT_OBJ* record, const CSLTextRunRecord& run, const std::u16string& text,
+                                   const std::u16string& faceName, int32_t fontNumber, CSLState* state)
+{
+    if (record == nullptr)
+        return;
+    if (record->glyphs.empty() || state == nullptr) {
+        CancelText(record);
+        return;
+    }
+    FinishTextRecord(record, run, fontNumber, state);
+    record->text = text;
+    record->faceName = faceName;
+}
+
+void CPdfContentResources::CancelText(HUL_DATA_TEXT_OBJ* record)
+{
+    // Only the record handed out last goes back to its chunk.
+    if (record != nullptr && m_textsUsed > 0 && record == &m_textChunks.back()[m_textsUsed - 1])
+        --m_textsUsed;
+}
+
+HUL_DATA_TEXT_OBJ* CPdfContentResources::NextTextRecord()
 {
     if (m_textChunks.empty() || m_textsUsed == kTextChunk) {
-        m_textChunks.push_back(std::make_unique<HUL_DATA_TEXT_OBJ[]>(kTextChunk));
+        std::unique_ptr<HUL_DATA_TEXT_OBJ[]> chunk(new (std::nothrow) HUL_DATA_TEXT_OBJ[kTextChunk]);
+        if (!chunk)
+            return nullptr;
+        m_textChunks.push_back(std::move(chunk));
         m_textsUsed = 0;
     }
-    HUL_DATA_TEXT_OBJ* record = &m_textChunks.back()[m_textsUsed++];
+    return &m_textChunks.back()[m_textsUsed++];
+}
+
+void CPdfContentResources::FinishTextRecord(HUL_DATA_TEXT_OBJ* record, const CSLTextRunRecord& run,
+                                            int32_t fontNumber, CSLState* state)
+{
+    const std::vector<HUL_DATA_GLYPH>& glyphs = record->glyphs;
     AttachState(record, state);
     std::copy_n(state->ctm, 6, record->ctm);
     // The run box is smaller x, larger y, larger x, smaller y.
@@ -319,7 +340,6 @@ HUL_DATA_TEXT_OBJ* CPdfContentResources::MakeTextRecord(const CSLTextRunRecord& 
     record->origin[0] = glyphs.front().x;
     record->origin[1] = glyphs.front().y;
     record->fontObjectNumber = fontNumber;
-    record->glyphs = std::move(glyphs);
     // The text's colour stays in the text record: the state record may be
     // shared with paths and images drawn in another colour.
     std::copy_n(run.fill, 3, record->fill);
@@ -338,7 +358,6 @@ HUL_DATA_TEXT_OBJ* CPdfContentResources::MakeTextRecord(const CSLTextRunRecord& 
     if (IsPatternSpace(state->strokeColorSpace))
         record->strokePattern = m_strokePattern;
     m_objects.push_back(record);
-    return record;
 }
 
 void CPdfContentResources::AddImage(CSLImage* image, CSLState* state)

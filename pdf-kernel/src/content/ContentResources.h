@@ -5,7 +5,7 @@
 // and images the records refer to, and owns nested collectors of forms and
 // pattern cells under their resource names. Everything is freed with it.
 #include <cstdint>
-#include <list>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -73,9 +73,15 @@ public:
     void AddPath(const PdfPaintedPath* path, int32_t patternMode, CSLState* state);
     // fontNumber: the object number of the font dictionary.
     void AddText(const CSLTextRunRecord& run, int32_t fontNumber, CSLState* state);
-    // The same for a run whose glyphs are given (run.glyphs is not read): its
-    // text, face name and glyphs are taken over.
-    void AddText(CSLTextRunRecord&& run, std::vector<HUL_DATA_GLYPH>&& glyphs, int32_t fontNumber, CSLState* state);
+    // A text record whose glyphs the caller makes in place (a record given
+    // back by CancelText may keep elements: the caller sizes the list), then
+    // hands to EndText with the run's values (run.glyphs, run.text and
+    // run.fontName are not read), or to CancelText when the run shows no
+    // glyph. One run at a time; null when memory runs out.
+    HUL_DATA_TEXT_OBJ* BeginText();
+    void EndText(HUL_DATA_TEXT_OBJ* record, const CSLTextRunRecord& run, const std::u16string& text,
+                 const std::u16string& faceName, int32_t fontNumber, CSLState* state);
+    void CancelText(HUL_DATA_TEXT_OBJ* record);
     void AddImage(CSLImage* image, CSLState* state);
     void AddShading(CSLShading* shading, CSLState* state);
     void AddForm(FormRequest request, CSLState* state);
@@ -107,9 +113,11 @@ private:
     template <class T>
     T* Make();
     HUL_DATA_STATE* BuildStateRecord(CSLState* state);
-    // A text record with the run's values but its text and face name.
-    HUL_DATA_TEXT_OBJ* MakeTextRecord(const CSLTextRunRecord& run, std::vector<HUL_DATA_GLYPH> glyphs,
-                                      int32_t fontNumber, CSLState* state);
+    // Fills a text record with the run's values but its glyphs, text and face name, and lists it.
+    void FinishTextRecord(HUL_DATA_TEXT_OBJ* record, const CSLTextRunRecord& run, int32_t fontNumber,
+                          CSLState* state);
+    // A new record of the last chunk (null when memory runs out).
+    HUL_DATA_TEXT_OBJ* NextTextRecord();
     void MergeNested(CPdfContentResources& nested);
     HUL_DATA_OBJ* MakePatternRecord(PatternRequest request);
     // Keeps a collector whose records are referred to but that no entry holds.
@@ -132,7 +140,7 @@ private:
     std::vector<std::unique_ptr<HUL_DATA_TEXT_OBJ[]>> m_textChunks;
     size_t m_textsUsed = 0;  // in the last chunk
     int32_t m_lastFontNumber = 0;  // the font AddFont met last (kept)
-    std::list<std::unique_ptr<HUL_DATA_STATE>> m_states;
+    std::deque<HUL_DATA_STATE> m_states;  // records stay in place as others are added
     std::vector<std::unique_ptr<HUL_DATA_CLIP>> m_clips;
     std::map<int32_t, std::unique_ptr<HUL_DATA_FONT>> m_fontRecords;
     std::map<int32_t, std::unique_ptr<HUL_DATA_IMAGEDATA>> m_imageRecords;

@@ -3,6 +3,7 @@
 #include "content/ContentStream.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "content/ContentContext.h"
@@ -37,6 +38,45 @@ template <size_t N> const CSLOperatorDef* TableOf(const CSLOperatorDef (&table)[
 {
     *count = static_cast<int32_t>(N);
     return table;
+}
+
+// An operator name of one to three bytes packed into an integer, its first
+// byte lowest; 0 for other names (no table holds them).
+uint32_t PackedOperatorName(const char* name)
+{
+    uint32_t key = 0;
+    for (int32_t i = 0; i < 4; ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (c == 0)
+            return key;
+        key |= uint32_t{c} << (8 * i);
+    }
+    return 0;
+}
+
+// A table's operators by packed name: open addressing, entry index + 1 in
+// each used slot.
+struct COperatorKeyIndex {
+    static constexpr uint32_t kSlots = 256;
+    static uint32_t SlotOf(uint32_t key) { return (key * 0x9E3779B1u) >> 24; }
+    uint32_t keys[kSlots] = {};
+    uint8_t entries[kSlots] = {};
+};
+
+static_assert(COperatorKeyIndex::kSlots > 2 * 73, "the slots stay mostly free");
+
+COperatorKeyIndex MakeOperatorKeyIndex(const CSLOperatorDef* table, int32_t count)
+{
+    COperatorKeyIndex index;
+    for (int32_t i = 0; i < count; ++i) {
+        const uint32_t key = PackedOperatorName(table[i].name);
+        uint32_t slot = COperatorKeyIndex::SlotOf(key);
+        while (index.entries[slot] != 0)
+            slot = (slot + 1) % COperatorKeyIndex::kSlots;
+        index.keys[slot] = key;
+        index.entries[slot] = static_cast<uint8_t>(i + 1);
+    }
+    return index;
 }
 
 }  // namespace
@@ -121,21 +161,41 @@ const CSLOperatorDef* CSLContentStream::Lookup(const char* name, int32_t mode)
 {
     if (name == nullptr)
         return nullptr;
+    const uint32_t key = PackedOperatorName(name);
+    if (key == 0)
+        return nullptr;
+    // The index of each table, made once.
+    static const auto indexes = [] {
+        std::array<COperatorKeyIndex, 7> made;
+        const int32_t modes[7] = {RUN_DISPLAY, RUN_TEXT_CAPTURE, RUN_TEXT_RUNS, RUN_GRAPHIC_OPS,
+                                  RUN_DATA_OBJECTS, RUN_FONT_PRELOAD, RUN_REEMIT};
+        for (size_t i = 0; i < made.size(); ++i) {
+            int32_t count = 0;
+            const CSLOperatorDef* table = Table(modes[i], &count);
+            made[i] = MakeOperatorKeyIndex(table, count);
+        }
+        return made;
+    }();
+    size_t which = 0;
+    switch (mode) {
+    case RUN_TEXT_CAPTURE: which = 1; break;
+    case RUN_TEXT_RUNS: which = 2; break;
+    case RUN_GRAPHIC_OPS: which = 3; break;
+    case RUN_DATA_OBJECTS: which = 4; break;
+    case RUN_FONT_PRELOAD: which = 5; break;
+    case RUN_REEMIT: which = 6; break;
+    default: break;
+    }
     int32_t count = 0;
     const CSLOperatorDef* table = Table(mode, &count);
-    int32_t lo = -1, hi = count, c = 0;
-    while (hi - lo > 1) {
-        const int32_t mid = (lo + hi) / 2;
-        c = std::strcmp(table[mid].name, name);
-        if (c < 0) {
-            lo = mid;
-        } else if (c > 0) {
-            hi = mid;
-        } else {
-            lo = hi = mid;
-        }
+    const COperatorKeyIndex& index = indexes[which];
+    for (uint32_t slot = COperatorKeyIndex::SlotOf(key);; slot = (slot + 1) % COperatorKeyIndex::kSlots) {
+        const uint8_t entry = index.entries[slot];
+        if (entry == 0)
+            return nullptr;
+        if (index.keys[slot] == key)
+            return &table[entry - 1];
     }
-    return c == 0 && lo >= 0 ? &table[lo] : nullptr;
 }
 
 bool CSLContentStream::CheckOperand(const CHULObjectHandle& operand, int32_t kind)

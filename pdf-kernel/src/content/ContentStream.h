@@ -357,6 +357,7 @@ private:
         double turn[4] = {1, 0, 0, 1};
     };
     CSLRunScale m_runScale;
-    // ShowTextRecord's glyphs of the run being made (their names' storage kept).
+    // ShowTextRecord's glyphs of the run being made (their names' storage kept) and its text.
     std::vector<HUL_DATA_GLYPH> m_glyphScratch;
+    std::u16string m_runText;
 };

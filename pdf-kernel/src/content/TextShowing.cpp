@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "content/ContentResources.h"
@@ -131,9 +132,9 @@ void CSLContentStream::ShowTextRecord(const uint8_t* bytes, int32_t length)
     const double size = text->fontSize;
 
     CSLTextRunRecord record;
-    record.fontName = font.GetRecordName();
     if (listed) {
-        // Only the text-run list keeps these.
+        // Only the text-run list keeps these (the data record takes the face name from the font).
+        record.fontName = font.GetRecordName();
         record.fontName2 = Wide(font.GetFamilyName());
         record.fontName3 = Wide(font.GetTag());
         record.baseName = font.GetBaseName();
@@ -162,8 +163,13 @@ void CSLContentStream::ShowTextRecord(const uint8_t* bytes, int32_t length)
     const bool legacy = font.HasLegacyGbkName();
     const bool type3 = font.GetType() == PDFFONT_TYPE3;
     const bool codeTable = font.HasCodeTable();
-    // The glyphs are made in the kept scratch list, then copied to the record.
-    std::vector<HUL_DATA_GLYPH>& scratch = m_glyphScratch;
+    // The glyphs are made in the data record's own list (its elements'
+    // storage reused), else in the kept scratch list.
+    HUL_DATA_TEXT_OBJ* target = m_pContentResources != nullptr ? m_pContentResources->BeginText() : nullptr;
+    std::vector<HUL_DATA_GLYPH>& scratch = target != nullptr ? target->glyphs : m_glyphScratch;
+    // A code has one byte at least: the glyph list grows once.
+    if (scratch.capacity() < static_cast<size_t>(length))
+        scratch.reserve(static_cast<size_t>(length));
     size_t made = 0;
     uint32_t lastCode = 0;
     text->WalkGlyphs(bytes, length, [&](CSLPlacedGlyph& glyph) {
@@ -237,14 +243,19 @@ void CSLContentStream::ShowTextRecord(const uint8_t* bytes, int32_t length)
         }
         values.Append(runValues, static_cast<size_t>(std::max(count, swapped ? 1 : 0)));
     });
-    record.text.reserve(values.GetValues().size());
-    if (CPdfCodeConverter::BuildRunText(values, record.text) < 0 && made > 0) {
+    if (target != nullptr && scratch.size() > made)
+        scratch.resize(made);
+    // The run's text is made in the kept scratch text, then copied.
+    std::u16string& runText = m_runText;
+    runText.clear();
+    if (CPdfCodeConverter::BuildRunText(values, runText) < 0 && made > 0) {
         scratch.front().unicode[1] = lastCode;
         scratch.front().unicode[2] = 0;
         if (lastCode <= 0xFFFF)
-            record.text.push_back(static_cast<char16_t>(lastCode));
+            runText.push_back(static_cast<char16_t>(lastCode));
     }
     if (listed) {
+        record.text = runText;
         std::vector<CSLGlyphRecord> list(made);
         for (size_t i = 0; i < made; ++i) {
             const HUL_DATA_GLYPH& glyph = scratch[i];
@@ -267,7 +278,7 @@ void CSLContentStream::ShowTextRecord(const uint8_t* bytes, int32_t length)
     }
     if (m_pContentResources != nullptr) {
         m_pContentResources->AddFont(&font);
-        std::vector<HUL_DATA_GLYPH> glyphs(scratch.begin(), scratch.begin() + static_cast<std::ptrdiff_t>(made));
-        m_pContentResources->AddText(std::move(record), std::move(glyphs), font.GetDict().GetObjNum(), m_pState);
+        m_pContentResources->EndText(target, record, runText, font.GetRecordName(), font.GetDict().GetObjNum(),
+                                     m_pState);
     }
 }

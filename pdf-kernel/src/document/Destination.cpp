@@ -1,11 +1,13 @@
 // Destinations: explicit arrays, named destinations through the catalog's
 // Dests and the Dests name tree, and the page index of a page object.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <set>
 #include <string_view>
 
 #include "document/NameTreeNodes.h"
+#include "document/NamedDestinations.h"
 #include "hul/Document.h"
 #include "hul/PdfAction.h"
 #include "hul/PdfNames.h"
@@ -23,6 +25,15 @@ constexpr DestinationFitName kDestinationFits[] = {
     {"FitV", PDFDEST_FITV, 1}, {"FitR", PDFDEST_FITR, 4},   {"FitB", PDFDEST_FITB, 0},
     {"FitBH", PDFDEST_FITBH, 1}, {"FitBV", PDFDEST_FITBV, 1},
 };
+
+// The values an explicit destination of a fit reads (XYZ's for names of no fit).
+int32_t FitValueCount(int32_t fit)
+{
+    for (const DestinationFitName& entry : kDestinationFits)
+        if (entry.fit == fit)
+            return entry.valueCount;
+    return 3;
+}
 
 // A named destination's value may be a dictionary whose D holds the array.
 constexpr int32_t kMaxNamedHops = 8;
@@ -122,6 +133,24 @@ CHULObjectHandle CDLDoc::LookUpDestinationName(const CHULObjectHandle& root, con
     return m_destinationNames->Lookup(root, key);
 }
 
+bool CDLDoc::FindKeptDestination(const std::string& name, PdfKeptDestination* out)
+{
+    std::lock_guard lock(m_destinationNamesLock);
+    const PdfKeptDestination* kept = m_namedDestinations ? m_namedDestinations->Find(name) : nullptr;
+    if (kept == nullptr || out == nullptr)
+        return false;
+    *out = *kept;
+    return true;
+}
+
+void CDLDoc::KeepDestination(const std::string& name, const PdfKeptDestination& kept)
+{
+    std::lock_guard lock(m_destinationNamesLock);
+    if (!m_namedDestinations)
+        m_namedDestinations = std::make_unique<CPdfNamedDestinations>();
+    m_namedDestinations->Keep(name, kept);
+}
+
 int32_t CDLDoc::FindPageIndex(int32_t objectNumber)
 {
     std::lock_guard lock(m_pageIndexLock);
@@ -182,20 +211,46 @@ bool CPdfDestination::ParseExplicit(const CHULObjectHandle& array)
 bool CPdfDestination::Parse(const CHULObjectHandle& value)
 {
     CHULObjectHandle current = value;
+    int32_t namedHop = -1;  // the hop of the last name looked up
     for (int32_t hop = 0; hop < kMaxNamedHops; ++hop) {
         switch (current.GetType()) {
-        case PDFOBJ_ARRAY:
-            return ParseExplicit(current);
+        case PDFOBJ_ARRAY: {
+            // An empty array leaves the fields as they are: not kept.
+            const bool filled = current.ArrayGetCount() >= 1;
+            const bool parsed = ParseExplicit(current);
+            if (namedHop >= 0 && filled && m_doc != nullptr) {
+                PdfKeptDestination kept;
+                kept.hops = hop - namedHop;
+                kept.parsed = parsed;
+                kept.pageIndex = pageIndex;
+                kept.fit = fit;
+                kept.given = given;
+                std::copy_n(values, 4, kept.values);
+                m_doc->KeepDestination(name, kept);
+            }
+            return parsed;
+        }
         case PDFOBJ_DICTIONARY:
             current = current.DictGet(PdfNames::D);
             break;
         case PDFOBJ_NAME:
-        case PDFOBJ_STRING:
+        case PDFOBJ_STRING: {
             name = current.GetType() == PDFOBJ_NAME ? std::string(DestinationNameText(current)) : current.GetStringBytes();
             if (m_remote)
                 return true;  // named in the other document: kept as a name
+            PdfKeptDestination kept;
+            if (m_doc != nullptr && m_doc->FindKeptDestination(name, &kept) && hop + kept.hops < kMaxNamedHops) {
+                // As the walk below would read it.
+                pageIndex = kept.pageIndex;
+                fit = kept.fit;
+                given = kept.given;
+                std::copy_n(kept.values, std::min(FitValueCount(fit), 4), values);
+                return kept.parsed;
+            }
+            namedHop = hop;
             current = LookUpNamedDestination(m_doc, name);
             break;
+        }
         default:
             return false;
         }

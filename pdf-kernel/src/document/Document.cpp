@@ -10,6 +10,7 @@
 #include "content/DocObjectCache.h"
 #include "content/TextPage.h"
 #include "document/NameTreeNodes.h"
+#include "document/NamedDestinations.h"
 #include "hul/PdfFontEmbedRegistry.h"
 #include "hul/PdfParser.h"
 #include "writer/ContentResourceRef.h"
@@ -259,6 +260,7 @@ void CDLDoc::Close()
     {
         std::lock_guard names(m_destinationNamesLock);
         m_destinationNames.reset();
+        m_namedDestinations.reset();
     }
     {
         std::lock_guard registry(m_fontRegistryLock);

@@ -98,6 +98,34 @@ void PdfDictEntries::assign(PdfNameAtom key, const CHULObjectHandle& value)
     m_items.emplace(m_items.begin() + (it - m_items.begin()), key, value);
 }
 
+void PdfDictEntries::assign_all(std::vector<Entry>& pairs, size_t from)
+{
+    const auto first = pairs.begin() + static_cast<std::ptrdiff_t>(std::min(from, pairs.size()));
+    auto byKey = [](const Entry& a, const Entry& b) { return std::less<PdfNameAtom>()(a.first, b.first); };
+    if (m_items.empty()) {
+        // In key order, the last pair of each key kept: few pairs are
+        // sorted in place, many through the library's merge.
+        if (pairs.end() - first <= 24) {
+            for (auto it = first; it != pairs.end(); ++it)
+                for (auto at = it; at != first && byKey(*at, *(at - 1)); --at)
+                    std::iter_swap(at, at - 1);
+        } else {
+            std::stable_sort(first, pairs.end(), byKey);
+        }
+        m_items.reserve(static_cast<size_t>(pairs.end() - first));
+        for (auto it = first; it != pairs.end(); ++it) {
+            if (!m_items.empty() && m_items.back().first == it->first)
+                m_items.back().second = std::move(it->second);
+            else
+                m_items.push_back(std::move(*it));
+        }
+    } else {
+        for (auto it = first; it != pairs.end(); ++it)
+            assign(it->first, it->second);
+    }
+    pairs.erase(first, pairs.end());
+}
+
 CHULObjectHandle CHULDictBody::GetRaw(PdfNameAtom key) const
 {
     auto it = m_entries.find(key);

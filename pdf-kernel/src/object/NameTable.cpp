@@ -49,10 +49,17 @@ PdfNameAtom PdfFindBuiltinName(const char* text)
     return text ? FindBuiltin(text) : nullptr;
 }
 
+CPdfNameTable::CPdfNameTable()
+{
+    m_names.reserve(2 * kBuiltinNames.size());
+    for (PdfNameAtom atom : kBuiltinNames)
+        m_names.emplace(atom);
+}
+
 CPdfNameTable::~CPdfNameTable()
 {
-    for (std::string_view name : m_names)
-        delete[] name.data();
+    for (char* copy : m_copies)
+        delete[] copy;
 }
 
 int32_t CPdfNameTable::Release()
@@ -70,8 +77,6 @@ PdfNameAtom CPdfNameTable::Find(const char* text) const
 
 PdfNameAtom CPdfNameTable::Find(std::string_view text) const
 {
-    if (PdfNameAtom builtin = FindBuiltin(text))
-        return builtin;
     auto it = m_names.find(text);
     return it != m_names.end() ? it->data() : PdfEmptyName;
 }
@@ -87,16 +92,43 @@ PdfNameAtom CPdfNameTable::Intern(const char* text, size_t length)
 {
     if (text == nullptr)
         return PdfEmptyName;
-    // Names with a NUL inside end at it, as C text does.
-    const std::string_view key(text, std::find(text, text + length, '\0') - text);
+    // Names with a NUL inside end at it, as C text does; the FNV-1a hash of
+    // a short name is taken on the way.
+    uint32_t hash = 2166136261u;
+    size_t size = 0;
+    for (; size < length && text[size] != '\0'; ++size)
+        hash = (hash ^ static_cast<unsigned char>(text[size])) * 16777619u;
+    const std::string_view key(text, size);
+    RecentName* recent = nullptr;
+    if (size <= kRecentLength) {
+        recent = &m_recent[(hash ^ (hash >> 16)) % kRecentSlots];
+        if (recent->atom != nullptr && recent->length == size) {
+            size_t same = 0;
+            while (same < size && recent->atom[same] == text[same])
+                ++same;
+            if (same == size)
+                return recent->atom;
+        }
+    }
     PdfNameAtom found = Find(key);
-    if (found != PdfEmptyName)
+    if (found != PdfEmptyName) {
+        if (recent != nullptr)
+            *recent = {found, key.size()};
         return found;
+    }
     char* copy = new (std::nothrow) char[key.size() + 1];
     if (copy == nullptr)
         return PdfEmptyName;
     std::memcpy(copy, key.data(), key.size());
     copy[key.size()] = '\0';
+    try {
+        m_copies.push_back(copy);
+    } catch (const std::bad_alloc&) {
+        delete[] copy;
+        return PdfEmptyName;
+    }
     m_names.emplace(copy, key.size());
+    if (recent != nullptr)
+        *recent = {copy, key.size()};
     return copy;
 }

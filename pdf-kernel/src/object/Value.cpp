@@ -33,55 +33,14 @@ CHULObjectHandle::CHULObjectHandle(double real)
     InitReal(real);
 }
 
-CHULObjectHandle::CHULObjectHandle(const CHULObjectHandle& other) : m_tag(other.m_tag), m_payload(other.m_payload)
+void CHULObjectHandle::HoldBody(CHULObjectBody* body)
 {
-    if (IsShared())
-        m_payload.body->AddRef();
+    body->AddRef();
 }
 
-CHULObjectHandle::CHULObjectHandle(CHULObjectHandle&& other) noexcept
-    : m_tag(other.m_tag), m_payload(other.m_payload)
+void CHULObjectHandle::DropBody(CHULObjectBody* body)
 {
-    other.m_tag = 0;
-    other.m_payload.body = nullptr;
-}
-
-CHULObjectHandle& CHULObjectHandle::operator=(const CHULObjectHandle& other)
-{
-    if (other.IsShared())
-        other.m_payload.body->AddRef();
-    if (IsShared())
-        m_payload.body->Release();
-    m_tag = other.m_tag;
-    m_payload = other.m_payload;
-    return *this;
-}
-
-CHULObjectHandle& CHULObjectHandle::operator=(CHULObjectHandle&& other) noexcept
-{
-    if (this != &other) {
-        if (IsShared())
-            m_payload.body->Release();
-        m_tag = other.m_tag;
-        m_payload = other.m_payload;
-        other.m_tag = 0;
-        other.m_payload.body = nullptr;
-    }
-    return *this;
-}
-
-CHULObjectHandle::~CHULObjectHandle()
-{
-    if (IsShared())
-        m_payload.body->Release();
-}
-
-void CHULObjectHandle::Clear()
-{
-    if (IsShared())
-        m_payload.body->Release();
-    m_tag = 0;
-    m_payload.body = nullptr;
+    body->Release();
 }
 
 void CHULObjectHandle::ResetToZero()
@@ -103,19 +62,6 @@ void CHULObjectHandle::InitEmpty(int)
     Clear();
 }
 
-void CHULObjectHandle::InitNull()
-{
-    Clear();
-    m_tag = PDFOBJ_NULL;
-}
-
-void CHULObjectHandle::InitInteger(int32_t value)
-{
-    Clear();
-    m_tag = PDFOBJ_INTEGER;
-    m_payload.integer = value;
-}
-
 void CHULObjectHandle::InitReal(double value)
 {
     Adopt(PDFOBJ_REAL + 1, new CHULRealBody(nullptr, false, -1, 0, value));
@@ -126,13 +72,6 @@ void CHULObjectHandle::InitBool(bool value)
     Clear();
     m_tag = PDFOBJ_BOOLEAN;
     m_payload.boolean = value ? 1 : 0;
-}
-
-void CHULObjectHandle::InitName(PdfNameAtom atom)
-{
-    Clear();
-    m_tag = PDFOBJ_NAME;
-    m_payload.atom = atom;
 }
 
 void CHULObjectHandle::InitString(CILXRefTable* owner, bool indirect, int32_t number, int32_t generation,
@@ -275,15 +214,13 @@ bool CHULObjectHandle::IsSame(const CHULObjectHandle& other) const
     }
 }
 
-bool CHULObjectHandle::IsOperator(const char* text) const
+bool CHULObjectHandle::HasOperatorText(const char* text) const
 {
-    return GetType() == PDFOBJ_OPERATOR && std::strcmp(GetOperator(), text) == 0;
+    return std::strcmp(GetOperator(), text) == 0;
 }
 
-int32_t CHULObjectHandle::GetInteger() const
+int32_t CHULObjectHandle::GetBodyInteger() const
 {
-    if (m_tag == PDFOBJ_INTEGER)
-        return m_payload.integer;
     auto* body = BodyAs<CHULIntegerBody>();
     return body ? body->m_value : 0;
 }
@@ -311,10 +248,8 @@ bool CHULObjectHandle::GetBool() const
     return body && body->m_value;
 }
 
-PdfNameAtom CHULObjectHandle::GetName() const
+PdfNameAtom CHULObjectHandle::GetBodyName() const
 {
-    if (m_tag == PDFOBJ_NAME)
-        return m_payload.atom;
     auto* body = BodyAs<CHULNameBody>();
     return body ? body->m_value : PdfEmptyName;
 }

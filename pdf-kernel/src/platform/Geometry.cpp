@@ -9,12 +9,6 @@ void PdfMatrixSetIdentity(PdfMatrix* m)
     *m = PdfMatrix{};
 }
 
-void PdfMatrixTransformPoint(double x, double y, double* outX, double* outY, const PdfMatrix& m)
-{
-    *outX = m.a * x + m.c * y + m.e;
-    *outY = m.b * x + m.d * y + m.f;
-}
-
 void PdfMatrixTransformVector(const PdfMatrix& m, double x, double y, double* outX, double* outY)
 {
     *outX = m.a * x + m.c * y;
@@ -53,30 +47,6 @@ double PdfMatrixScaleY(const PdfMatrix& m, double length)
 double PdfMatrixTransformLength(const PdfMatrix& m, double length)
 {
     return std::sqrt(((m.a + m.c) * (m.a + m.c) + (m.b + m.d) * (m.b + m.d)) / 2) * length;
-}
-
-void PdfMatrixTransformRect(const PdfMatrix& m, const double rect[4], double out[4])
-{
-    const double xs[4] = {rect[0], rect[0], rect[2], rect[2]};
-    const double ys[4] = {rect[1], rect[3], rect[3], rect[1]};
-    double left = 0, top = 0, right = 0, bottom = 0;
-    for (int i = 0; i < 4; ++i) {
-        double x;
-        double y;
-        PdfMatrixTransformPoint(xs[i], ys[i], &x, &y, m);
-        if (i == 0) {
-            left = right = x;
-            top = bottom = y;
-        }
-        left = std::min(left, x);
-        right = std::max(right, x);
-        top = std::max(top, y);
-        bottom = std::min(bottom, y);
-    }
-    out[0] = left;
-    out[1] = top;
-    out[2] = right;
-    out[3] = bottom;
 }
 
 bool PdfRectsDisjoint(const double a[4], const double b[4])

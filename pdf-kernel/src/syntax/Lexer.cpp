@@ -213,10 +213,10 @@ void CPDFLexer::GetToken(CHULObjectHandle* out)
     default:
         break;
     }
-    ReadWord(c, false);
-    // The first byte rules most words out.
+    const int32_t length = ReadWord(c, false);
+    // Keywords have three bytes at least; the first byte rules most words out.
     for (const Keyword& keyword : kKeywords) {
-        if (m_token[0] != keyword.text[0] || std::strcmp(m_token, keyword.text) != 0)
+        if (length < 3 || m_token[0] != keyword.text[0] || std::strcmp(m_token, keyword.text) != 0)
             continue;
         if (keyword.marker == -1)
             out->InitBool(true);
@@ -292,13 +292,14 @@ void CPDFLexer::ReadNumber(int c, CHULObjectHandle* out)
 
 void CPDFLexer::ReadLiteralString(CHULObjectHandle* out)
 {
-    out->InitString(nullptr, false, -1, 0, nullptr, 0);
+    // The string is made with its first bytes (most strings are shorter than the token buffer).
+    bool made = false;
     int32_t n = 0;
     int depth = 1;
     auto put = [&](int byte) {
         m_token[n++] = static_cast<char>(byte);
         if (n == kTokenMax + 1) {
-            out->StringAppend(m_token, n);
+            StoreStringBytes(out, &made, n);
             n = 0;
         }
     };
@@ -345,13 +346,22 @@ void CPDFLexer::ReadLiteralString(CHULObjectHandle* out)
         }
         put(c);
     }
-    if (n > 0)
-        out->StringAppend(m_token, n);
+    StoreStringBytes(out, &made, n);
+}
+
+void CPDFLexer::StoreStringBytes(CHULObjectHandle* out, bool* made, int32_t count)
+{
+    if (!*made) {
+        out->InitString(nullptr, false, -1, 0, m_token, count);
+        *made = true;
+    } else if (count > 0) {
+        out->StringAppend(m_token, count);
+    }
 }
 
 void CPDFLexer::ReadHexString(CHULObjectHandle* out)
 {
-    out->InitString(nullptr, false, -1, 0, nullptr, 0);
+    bool made = false;
     int32_t n = 0;
     int high = -1;
     for (;;) {
@@ -376,14 +386,13 @@ void CPDFLexer::ReadHexString(CHULObjectHandle* out)
         m_token[n++] = static_cast<char>(high * 16 + digit);
         high = -1;
         if (n == kTokenMax + 1) {
-            out->StringAppend(m_token, n);
+            StoreStringBytes(out, &made, n);
             n = 0;
         }
     }
     if (high >= 0)
         m_token[n++] = static_cast<char>(high * 16);
-    if (n > 0)
-        out->StringAppend(m_token, n);
+    StoreStringBytes(out, &made, n);
     out->SetStringHex(true);
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "hul/PdfBodies.h"
 #include "hul/PdfParser.h"
 #include "hul/XRefTable.h"
 
@@ -72,7 +73,7 @@ void CPDFParser::Shift()
         m_inlineImageState = 0;
     if (m_inlineImageState > 0) {
         ++m_inlineImageState;
-    } else if (m_next.IsOperator("ID")) {
+    } else if (m_next.GetType() == PDFOBJ_OPERATOR && m_next.IsOperator("ID")) {
         m_lexer->SkipByte();
         m_inlineImageState = 1;
     }
@@ -124,6 +125,7 @@ void CPDFParser::Parse(CHULObjectHandle* out, int32_t depth, bool indirect, int3
         Shift();
         CHULObjectHandle dict;
         dict.InitDictionary(m_table, indirect, number, generation);
+        const size_t start = m_entries.size();
         while (!m_current.IsMarker(PDFMARK_DICT_END) && m_current.GetType() != PDFOBJ_ENDOFINPUT) {
             if (m_current.GetType() != PDFOBJ_NAME) {
                 Shift();
@@ -135,8 +137,12 @@ void CPDFParser::Parse(CHULObjectHandle* out, int32_t depth, bool indirect, int3
                 break;
             CHULObjectHandle value;
             Parse(&value, depth + 1, false, number, generation);
-            dict.DictSet(key, value);
+            m_entries.emplace_back(key, std::move(value));
         }
+        if (auto* body = static_cast<CHULDictBody*>(dict.GetBody()))
+            body->m_entries.assign_all(m_entries, start);
+        else
+            m_entries.resize(start);
         if (m_next.IsMarker(PDFMARK_STREAM)) {
             MakeStream(out, dict, indirect, number, generation);
             if (out->IsNone())
@@ -163,7 +169,7 @@ void CPDFParser::Parse(CHULObjectHandle* out, int32_t depth, bool indirect, int3
         out->InitString(m_table, false, -1, 0, bytes.data(), static_cast<int32_t>(bytes.size()));
         Shift();
     } else {
-        *out = m_current;
+        *out = std::move(m_current);  // Shift moves the next token in
         Shift();
     }
     if (indirect)

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "content/ContentResources.h"
 #include "content/GraphicsState.h"
@@ -34,6 +36,24 @@ protected:
         collector.AddText(run, 7, &state);
     }
     const HUL_DATA_OBJ* At(size_t i) const { return collector.GetDataObjects().at(i); }
+    // A run made in place as the interpreter makes it: BeginText, its glyphs, EndText.
+    const HUL_DATA_TEXT_OBJ* ShowInPlace(const std::u16string& text)
+    {
+        HUL_DATA_TEXT_OBJ* record = collector.BeginText();
+        if (record == nullptr)
+            return nullptr;
+        record->glyphs.resize(text.size());
+        for (size_t i = 0; i < text.size(); ++i) {
+            record->glyphs[i].code = text[i];
+            record->glyphs[i].name = u"glyph name of " + std::u16string(1, text[i]);
+            record->glyphs[i].x = 10.0 * double(i + 1);
+        }
+        CSLTextRunRecord run;
+        run.fill[2] = 255;
+        run.fontSizeX = 12;
+        collector.EndText(record, run, text, u"FaceName-Regular", 9, &state);
+        return record;
+    }
 
     CSLState state;
     PdfPaintedPath painted;
@@ -97,6 +117,45 @@ TEST_F(DataCollectorTest, PoppingWithoutAMarkerStopsAtTheEmptyStack)
     state.SetLineWidth(2);
     Fill();
     EXPECT_EQ(At(1)->state->clip, nullptr);
+}
+
+TEST_F(DataCollectorTest, RunsMadeInPlaceKeepTheirGlyphsTextAndValues)
+{
+    std::vector<const HUL_DATA_TEXT_OBJ*> records;
+    for (int i = 0; i < 70; ++i)  // more than one chunk of records
+        records.push_back(ShowInPlace(i % 2 ? u"ab" : u"cde"));
+    ASSERT_EQ(collector.GetDataObjects().size(), 70u);
+    for (size_t i = 0; i < records.size(); ++i) {
+        ASSERT_EQ(At(i), records[i]);
+        const std::u16string text = i % 2 ? u"ab" : u"cde";
+        EXPECT_EQ(records[i]->text, text);
+        EXPECT_EQ(records[i]->faceName, u"FaceName-Regular");
+        EXPECT_EQ(records[i]->fontObjectNumber, 9);
+        EXPECT_EQ(records[i]->fill[2], 255);
+        ASSERT_EQ(records[i]->glyphs.size(), text.size());
+        EXPECT_EQ(records[i]->glyphs.back().name, u"glyph name of " + text.substr(text.size() - 1));
+        EXPECT_EQ(records[i]->origin[0], 10.0);  // the first glyph's
+    }
+}
+
+TEST_F(DataCollectorTest, ARunWithoutGlyphsLeavesNoRecord)
+{
+    HUL_DATA_TEXT_OBJ* empty = collector.BeginText();
+    ASSERT_NE(empty, nullptr);
+    CSLTextRunRecord run;
+    collector.EndText(empty, run, u"", u"", 9, &state);
+    EXPECT_TRUE(collector.GetDataObjects().empty());
+    // The record handed out next is the one given back.
+    EXPECT_EQ(ShowInPlace(u"x"), empty);
+    ASSERT_EQ(collector.GetDataObjects().size(), 1u);
+    // One given back with glyphs made is sized again by the next run.
+    HUL_DATA_TEXT_OBJ* dropped = collector.BeginText();
+    dropped->glyphs.resize(5);
+    collector.CancelText(dropped);
+    EXPECT_EQ(collector.GetDataObjects().size(), 1u);
+    const HUL_DATA_TEXT_OBJ* next = ShowInPlace(u"yz");
+    EXPECT_EQ(next, dropped);
+    EXPECT_EQ(next->glyphs.size(), 2u);
 }
 
 TEST_F(DataCollectorTest, NullAndEmptyInputsRecordNothing)

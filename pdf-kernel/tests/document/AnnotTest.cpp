@@ -181,6 +181,60 @@ TEST(PdfParseDestination, ExplicitAndNamedDestinations)
     }
 }
 
+// A link's destination as text: page, fit, given values and name, or "none".
+std::string DestinationText(const CPdfAnnotEntry* link)
+{
+    const CPdfDestination* d = link ? PdfTargetDestination(link->target) : nullptr;
+    if (d == nullptr)
+        return "none";
+    std::string text = std::to_string(d->pageIndex) + " " + std::to_string(d->fit) + " " + std::to_string(d->given);
+    for (double v : d->values)
+        text += " " + std::to_string(v);
+    return text + " " + d->name;
+}
+
+TEST(PdfParseDestination, LinksToOneNameReadAsTheFirstLinkToIt)
+{
+    // h1 to h8 name the next, h8 the array: from h1 the walk has no hop left.
+    std::string catalog = "/Dests << /first [3 0 R /FitH 500] /alias /first /empty [] ";
+    for (int i = 1; i < 8; ++i)
+        catalog += "/h" + std::to_string(i) + " /h" + std::to_string(i + 1) + " ";
+    catalog += "/h8 [4 0 R /XYZ 1 2 3] /zoom [3 0 R /FitR 1 2 3 4] >> /Names << /Dests 20 0 R >>";
+    const std::vector<std::pair<int, std::string>> tree = {
+        {20, "<< /Kids [21 0 R 22 0 R] >>"},
+        {21, "<< /Limits [(a) (c)] /Names [(a) /zoom (c) [4 0 R /FitB]] >>"},
+        {22, "<< /Limits [(m) (z)] /Names [(sec.2) 23 0 R] >>"},
+        {23, "<< /D [4 0 R /FitV 7] >>"},
+    };
+    // The later links name what earlier ones did, by other ways too.
+    const std::vector<std::string> dests = {"/h8", "/h1", "/h2", "/first", "/first", "/alias", "(c)", "(c)",
+                                            "(sec.2)", "(sec.2)", "/empty", "/empty", "/zoom", "(a)", "/h8"};
+    std::vector<std::pair<int, std::string>> bodies = tree;
+    std::string annots = "[";
+    for (size_t i = 0; i < dests.size(); ++i) {
+        bodies.emplace_back(30 + int(i), "<< /Subtype /Link /Rect [0 0 1 1] /Dest " + dests[i] + " >>");
+        annots += std::to_string(30 + i) + " 0 R ";
+    }
+    MemoryDoc shared(AnnotFile(annots + "]", bodies, catalog));
+    ASSERT_TRUE(shared.opened);
+    const auto links = shared.doc.GetPage(1)->GetLinks();
+    ASSERT_EQ(links.size(), dests.size());
+    for (size_t i = 0; i < dests.size(); ++i) {
+        // The same link alone in a document of its own.
+        std::vector<std::pair<int, std::string>> alone = tree;
+        alone.emplace_back(11, "<< /Subtype /Link /Rect [0 0 1 1] /Dest " + dests[i] + " >>");
+        MemoryDoc fresh(AnnotFile("[11 0 R]", alone, catalog));
+        ASSERT_TRUE(fresh.opened);
+        const auto own = fresh.doc.GetPage(1)->GetLinks();
+        ASSERT_EQ(own.size(), 1u);
+        EXPECT_EQ(DestinationText(links[i]), DestinationText(own[0])) << i << " " << dests[i];
+    }
+    EXPECT_EQ(DestinationText(links[1]), "none");
+    EXPECT_NE(DestinationText(links[2]), "none");
+    // (a) names zoom, which the link before read.
+    EXPECT_EQ(DestinationText(links[13]), DestinationText(links[12]));
+}
+
 TEST(PdfParseDestination, FitValuesAndNullEntries)
 {
     MemoryDoc withLink(AnnotFile("[11 0 R]", {{11, "<< /Subtype /Link /Rect [0 0 1 1] /Dest [3 0 R /FitR 1 null 3.5 4] >>"}}));

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,77 @@ std::string ImagePage()
                                 "/BitsPerComponent 8",
                                 rgb)}},
                     "/Root 1 0 R");
+}
+
+// Page 1 shows long runs in two colours, a clipping run and spaced text;
+// page 2 short runs at another size.
+std::string TextPages()
+{
+    const std::string font = "/Font << /F1 6 0 R >>";
+    return BuildPdf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                     {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"},
+                     {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 5 0 R /Resources << " +
+                             font + " >> >>"},
+                     {4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 7 0 R /Resources << " +
+                             font + " >> >>"},
+                     {5, Stream("", "BT /F1 12 Tf 10 250 Td (braces { } _ ' \\( \\) of long glyph names) Tj "
+                                    "1 0 0 rg [(Kerned)-250(text)] TJ ET q BT 7 Tr /F1 20 Tf 10 200 Td (Clip) Tj ET "
+                                    "0 0 1 RG 10 10 100 100 re f Q BT /F1 9 Tf 2 Tc 3 Tw 80 Tz 10 100 Td (a b c) Tj ET")},
+                     {6, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+                     {7, Stream("", "BT /F1 30 Tf 50 50 Td (x) Tj (yz) Tj ET")}},
+                    "/Root 1 0 R");
+}
+
+// Every value of a parse's text records and their state records.
+std::string DescribeText(const CHULDataObjs& objects)
+{
+    std::ostringstream out;
+    for (int32_t i = 0; i < objects.GetCount(); ++i) {
+        const HUL_DATA_OBJ* object = objects.GetAt(i);
+        if (object->kind != HUL_DATA_TEXT)
+            continue;
+        const auto& text = *static_cast<const HUL_DATA_TEXT_OBJ*>(object);
+        out << i << ": " << text.origin[0] << " " << text.origin[1];
+        for (double v : text.box)
+            out << " " << v;
+        for (double v : text.ctm)
+            out << " " << v;
+        out << " patterns " << (text.fillPattern != nullptr) << (text.strokePattern != nullptr);
+        if (const HUL_DATA_STATE* state = text.state) {
+            out << " state " << state->fill[0] << state->fill[2] << state->stroke[2] << " " << state->lineWidth
+                << " clip " << (state->clip ? state->clip->kind : 0);
+        }
+        out << " text " << std::string(text.text.begin(), text.text.end()) << " face "
+            << std::string(text.faceName.begin(), text.faceName.end()) << " font " << text.fontObjectNumber;
+        for (int32_t v : text.fill)
+            out << " " << v;
+        for (int32_t v : text.stroke)
+            out << " " << v;
+        out << " " << text.renderMode << text.vertical << text.bold << " " << text.fontSizeX << " "
+            << text.fontSizeY << " " << text.charSpacing << " " << text.wordSpacing << "\n";
+        for (const HUL_DATA_GLYPH& glyph : text.glyphs) {
+            out << "  " << glyph.code;
+            for (uint32_t v : glyph.unicode)
+                out << " " << v;
+            out << " " << glyph.glyphId << " " << std::string(glyph.name.begin(), glyph.name.end()) << " "
+                << glyph.x << " " << glyph.y;
+            for (double v : glyph.box)
+                out << " " << v;
+            out << " " << glyph.wx << " " << glyph.wy << " " << glyph.vx << " " << glyph.vy << "\n";
+        }
+    }
+    return out.str();
+}
+
+std::string ParsedText(CDLDoc& doc, int32_t number)
+{
+    CHULDataObjs objects;
+    CDLPage* page = doc.GetPage(number);
+    if (page == nullptr || !page->GetPageData(&objects, nullptr, nullptr))
+        return "no parse";
+    std::string text = DescribeText(objects);
+    page->ReleasePageData();
+    return text;
 }
 
 PdfDibHeader HeaderOf(const std::vector<uint8_t>& bytes)
@@ -102,4 +174,21 @@ TEST(PdfPageData, ReleasedRecordsAreMadeAgainByTheNextParse)
     ASSERT_TRUE(page->GetPageData(&objects, nullptr, &images));
     EXPECT_EQ(objects.GetCount(), count);
     EXPECT_EQ(images.GetCount(), 1);
+}
+
+TEST(PdfPageData, TextRecordsReadTheSameWhenEarlierPagesRecordsAreReused)
+{
+    const std::string bytes = TextPages();
+    MemoryDoc first(bytes), second(bytes), reading(bytes);
+    ASSERT_TRUE(first.opened && second.opened && reading.opened);
+    const std::string page1 = ParsedText(first.doc, 1);
+    const std::string page2 = ParsedText(second.doc, 2);
+    ASSERT_NE(page1.find("Kerned"), std::string::npos);
+    ASSERT_NE(page2.find("yz"), std::string::npos);
+    // One document parses the pages in turn; each parse takes the records
+    // the one before released.
+    EXPECT_EQ(ParsedText(reading.doc, 1), page1);
+    EXPECT_EQ(ParsedText(reading.doc, 2), page2);
+    EXPECT_EQ(ParsedText(reading.doc, 1), page1);
+    EXPECT_EQ(ParsedText(reading.doc, 2), page2);
 }

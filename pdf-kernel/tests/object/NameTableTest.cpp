@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "hul/PdfNames.h"
 
@@ -48,6 +50,29 @@ TEST(CPdfNameTable, InternsOneAtomPerTable)
     EXPECT_EQ(first.table->Intern("MediaBox"), a);
     EXPECT_EQ(first.table->Find("MediaBox"), a);
     EXPECT_NE(second.table->Intern("MediaBox"), a);
+}
+
+TEST(CPdfNameTable, RecentNamesAnswerAsTheTable)
+{
+    // More names than the recent slots, built-in and not, some longer than
+    // the recent ones kept, asked in turn: each text keeps one atom.
+    TableHolder holder;
+    std::vector<std::string> texts = {"Type", "Font", "MediaBox", std::string(40, 'x'), std::string(33, 'x')};
+    for (int i = 0; i < 600; ++i)
+        texts.push_back("N" + std::to_string(i));
+    std::vector<PdfNameAtom> atoms;
+    for (const std::string& text : texts)
+        atoms.push_back(holder.table->Intern(text.data(), text.size()));
+    for (int round = 0; round < 2; ++round) {
+        for (size_t i = 0; i < texts.size(); ++i) {
+            ASSERT_EQ(holder.table->Intern(texts[i].data(), texts[i].size()), atoms[i]) << texts[i];
+            EXPECT_EQ(std::string(atoms[i]), texts[i]);
+        }
+    }
+    EXPECT_EQ(atoms[0], PdfNames::Type);
+    EXPECT_EQ(holder.table->GetInternedCount(), texts.size() - 2);
+    // A name with a NUL inside is the name up to it.
+    EXPECT_EQ(holder.table->Intern("N7\0tail", 7), atoms[5 + 7]);
 }
 
 TEST(CPdfNameTable, NullAndEmptyTexts)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "PdfTestSupport.h"
 #include "hul/FileOP.h"
 #include "hul/PdfBodies.h"
@@ -53,6 +55,34 @@ TEST(CHULObjectHandle, DictSetReplacesAnEntry)
     EXPECT_EQ(dict.DictGet(PdfNames::Size).GetInteger(), 2);
     EXPECT_TRUE(dict.DictRemove(PdfNames::Size));
     EXPECT_FALSE(dict.DictRemove(PdfNames::Size));
+}
+
+TEST(PdfDictEntries, AssignAllStoresPairsAsAssignDoes)
+{
+    using Entry = PdfDictEntries::Entry;
+    auto integer = [](int32_t v) {
+        CHULObjectHandle value;
+        value.InitInteger(v);
+        return value;
+    };
+    for (bool filled : {false, true}) {
+        PdfDictEntries entries, oneByOne;
+        if (filled) {
+            entries.assign(PdfNames::M, integer(9));
+            oneByOne.assign(PdfNames::M, integer(9));
+        }
+        std::vector<Entry> pairs = {{PdfNames::Type, integer(0)}, {PdfNames::W, integer(1)}, {PdfNames::A, integer(2)},
+                                    {PdfNames::W, integer(3)},    {PdfNames::M, integer(4)}, {PdfNames::A, integer(5)}};
+        for (const Entry& pair : std::vector<Entry>(pairs.begin() + 1, pairs.end()))
+            oneByOne.assign(pair.first, pair.second);
+        entries.assign_all(pairs, 1);
+        ASSERT_EQ(pairs.size(), 1u);  // cut back to the first
+        ASSERT_EQ(entries.size(), oneByOne.size()) << filled;
+        for (auto a = entries.begin(), b = oneByOne.begin(); a != entries.end(); ++a, ++b) {
+            EXPECT_EQ(a->first, b->first) << filled;
+            EXPECT_EQ(a->second.GetInteger(), b->second.GetInteger()) << a->first;
+        }
+    }
 }
 
 TEST(CPdfArrayObject, InsertAndSetAtBounds)

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "PdfTestSupport.h"
+#include "hul/PdfBodies.h"
 
 namespace {
 
@@ -33,6 +36,25 @@ TEST(CPDFParser, DictionariesAndMissingEnds)
     EXPECT_EQ(dict.DictGet(PdfNames::A).GetInteger(), 2);
     EXPECT_EQ(dict.DictGet(PdfNames::B).ArrayGetCount(), 2);
     EXPECT_FALSE(dict.DictHasKey(PdfNames::E));
+}
+
+// Entries of nested dictionaries stay with their own dictionary; a later
+// entry of a key replaces the earlier one; keys are found whatever their order.
+TEST(CPDFParser, NestedDictionariesKeepTheirEntries)
+{
+    CHULObjectHandle dict = Parse("<< /W 1 /A << /W 2 /A 3 /W 4 >> /M 5 /W 6 /B [<< /W 7 >>] /M 8");
+    ASSERT_EQ(dict.GetType(), PDFOBJ_DICTIONARY);
+    const auto* body = static_cast<const CHULDictBody*>(dict.GetBody());
+    ASSERT_EQ(body->m_entries.size(), 4u);
+    EXPECT_EQ(dict.DictGet(PdfNames::W).GetInteger(), 6);
+    EXPECT_EQ(dict.DictGet(PdfNames::M).GetInteger(), 8);
+    const CHULObjectHandle inner = dict.DictGet(PdfNames::A);
+    EXPECT_EQ(static_cast<const CHULDictBody*>(inner.GetBody())->m_entries.size(), 2u);
+    EXPECT_EQ(inner.DictGet(PdfNames::W).GetInteger(), 4);
+    EXPECT_EQ(inner.DictGet(PdfNames::A).GetInteger(), 3);
+    EXPECT_EQ(dict.DictGet(PdfNames::B).ArrayGetAt(0).DictGet(PdfNames::W).GetInteger(), 7);
+    for (auto it = body->m_entries.begin(); it + 1 < body->m_entries.end(); ++it)
+        EXPECT_TRUE(std::less<PdfNameAtom>()(it->first, (it + 1)->first));
 }
 
 // Elements of arrays inside arrays and dictionaries stay with their own array,
