@@ -172,6 +172,36 @@ std::string OneStreamPdf(const std::string& dictionary, const Bytes& data) {
     return pdf;
 }
 
+std::string ImagePagePdf(const std::string& imageDictionary, const Bytes& data, uint32_t w, uint32_t h) {
+    const std::string W = std::to_string(w), H = std::to_string(h);
+    const std::string content = "q " + W + " 0 0 " + H + " 0 0 cm /Im0 Do Q";
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + W + " " + H +
+            "] /Resources << /XObject << /Im0 4 0 R >> >> /Contents 5 0 R >>",
+        "<< /Type /XObject /Subtype /Image /Width " + W + " /Height " + H + " " + imageDictionary + " /Length " +
+            std::to_string(data.size()) + " >>\nstream\n" + ToString(data) + "\nendstream",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+    };
+    std::string pdf = "%PDF-1.5\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (size_t off : offsets) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
+        pdf += line;
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
 namespace {
 struct Source {
     const Bytes* data;

@@ -50,6 +50,10 @@ EncodeImageInfo ImageInfo(uint32_t w, uint32_t h, uint32_t components);
 // A PDF of one stream object (object 1) with that dictionary text.
 std::string OneStreamPdf(const std::string& dictionary, const Bytes& data);
 
+// A PDF of one page of w x h points showing one image XObject (its
+// dictionary text without /Length) over the whole page.
+std::string ImagePagePdf(const std::string& imageDictionary, const Bytes& data, uint32_t w, uint32_t h);
+
 // The decoded bytes of a platform/filters decoder; `ok` false on an error.
 Bytes DecodeWith(int32_t kind, const void* params, const Bytes& data, bool* ok = nullptr);
 
