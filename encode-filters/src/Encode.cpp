@@ -41,7 +41,9 @@ uint32_t DriveFilter(CFilter& filter, const void* params, const uint8_t* data, s
                                                     : static_cast<size_t>(b);
     for (size_t at = 0; at < size; at += piece)
         filter.Write(data + at, std::min(piece, size - at));
-    filter.End();
+    // A stream the filter could not finish (a DCT image short of rows) is a failure.
+    if (filter.End() < 0)
+        return 0;
     const std::vector<uint8_t>& bytes = filter.Output();
     return out.Complete(bytes.data(), bytes.size());
 }
