@@ -38,8 +38,11 @@ uint32_t DriveDjvuPhoto(EncodeImageInfo& info, const uint8_t* data, uint32_t siz
     if (!defaults) {
         const std::vector<uint32_t> used = PhotoTargets(targets);
         std::string list;
-        for (uint32_t t : used)
-            list += (list.empty() ? "" : ",") + std::to_string(t);
+        for (uint32_t t : used) {
+            if (!list.empty())
+                list += ',';
+            list += std::to_string(t);
+        }
         args.push_back("-decibel");
         args.push_back(list);
     }

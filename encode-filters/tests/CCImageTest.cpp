@@ -120,8 +120,9 @@ TEST(CCImage, SmallComponentsMergeAndLargeOnesAreCutAlongTheGrid) {
     for (const auto& s : shapes)
         for (int32_t y = 0; y < s.bitmap.height; ++y)
             for (int32_t x = 0; x < s.bitmap.width; ++x)
-                if (s.bitmap.at(x, y))
+                if (s.bitmap.at(x, y)) {
                     EXPECT_EQ(p.px[size_t(s.y + y) * p.w + s.x + x], 1);
+                }
 }
 
 TEST(CCImage, TwoLinesAreReadTopLineFirstLeftToRight) {

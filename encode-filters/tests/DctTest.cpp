@@ -77,8 +77,9 @@ TEST(DctEncoder, DjpegDecodesAndQualityRisesWithTheType) {
             ASSERT_TRUE(ok);
             const double psnr = Psnr(decoded, r.pixels);
             EXPECT_GT(psnr, last);
-            if (img.w * img.h > 5000)
+            if (img.w * img.h > 5000) {
                 EXPECT_GT(psnr, type == 6 ? 22.0 : type == 7 ? 30.0 : 38.0);
+            }
             last = psnr;
             EXPECT_EQ(pctest::Run("jpegtran -copy none -outfile " + Quote(dir.Path("t.jpg")) + " " +
                                   Quote(dir.Path("in.jpg")) + " 2>&1"),

@@ -83,8 +83,9 @@ TEST(DjvuPhoto, DjvulibreReadsColourAndGreyPages) {
                 grey.push_back(back.pixels[i + 1]);
             back.pixels = grey;
         }
-        if (c.w * c.h > 1000)
+        if (c.w * c.h > 1000) {
             EXPECT_GT(Psnr(back.pixels, r.pixels), 20.0);
+        }
     }
     // Two targets equal: fewer chunks, still a page.
     const pctest::Raster r = pctest::MakeRaster(dir, "color", 80, 60);

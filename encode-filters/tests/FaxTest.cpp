@@ -204,8 +204,9 @@ TEST(FaxEncoder, CodesOfTheEdgeCases) {
         SCOPED_TRACE(c.name);
         const Bytes out = CodeRows(c.k, c.columns, c.rows);
         EXPECT_EQ(Bits(out, c.prefix.size()), c.prefix);
-        if (c.bytes != 0)
+        if (c.bytes != 0) {
             EXPECT_EQ(out.size(), c.bytes);
+        }
     }
     // A piece that is not whole rows is refused and not coded.
     pixelcodec::CFAXFilter fax;
