@@ -5,6 +5,7 @@
 
 #include "DctTables.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -33,6 +34,16 @@ const AanScales& Aan() {
 
 int SignificantBits(int32_t v) {
     return v == 0 ? 0 : 32 - __builtin_clz(static_cast<uint32_t>(v));
+}
+
+// Truncating division by a quantisation divisor through its reciprocal
+// (exact for |v| < 2^26 and divisors from 1024 to 2^21).
+inline int32_t DctQuantise(int32_t v, int32_t divisor, uint64_t reciprocal) {
+    const uint32_t a = static_cast<uint32_t>(v < 0 ? -v : v);
+    if (reciprocal == 0 || a >= (1u << 26))
+        return v / divisor;
+    const int32_t q = static_cast<int32_t>((uint64_t(a) * reciprocal) >> 47);
+    return v < 0 ? -q : q;
 }
 
 inline int32_t DctMul(int32_t v, int32_t c) {
@@ -120,13 +131,17 @@ bool CDCTFilter::SetUp(const DCTParams& p) {
         return false;
     const AanScales& aan = Aan();
     m_divisors.assign(given.size(), {});
+    m_reciprocals.assign(given.size(), {});
     for (const uint8_t* base : given) {
         std::array<uint8_t, 64> q{};
         for (int j = 0; j < 64; ++j) {
             double v = std::trunc(base[j] * m_scale + 0.5);
             v = v < 1.0 ? 1.0 : v > 255.0 ? 255.0 : v;
             q[static_cast<size_t>(j)] = static_cast<uint8_t>(v);
-            m_divisors[m_quant.size()][static_cast<size_t>(j)] = (q[static_cast<size_t>(j)] * aan.s[kDctZigzag[j]]) >> 2;
+            const int32_t d = (q[static_cast<size_t>(j)] * aan.s[kDctZigzag[j]]) >> 2;
+            m_divisors[m_quant.size()][static_cast<size_t>(j)] = d;
+            m_reciprocals[m_quant.size()][static_cast<size_t>(j)] =
+                d >= 1024 && d < (1 << 21) ? ((uint64_t(1) << 47) + uint64_t(d) - 1) / uint64_t(d) : 0;
         }
         m_quant.push_back(q);
     }
@@ -317,7 +332,8 @@ void CDCTFilter::CodeBlock(int32_t* block, int component) {
     const HuffTable& dc = m_dcCodes[static_cast<size_t>(m_dcIndex[component])];
     const HuffTable& ac = m_acCodes[static_cast<size_t>(m_acIndex[component])];
     // DC difference (within the 11 bits baseline allows).
-    const int32_t q = block[0] / div[0];
+    const std::array<uint64_t, 64>& rec = m_reciprocals[static_cast<size_t>(m_quantIndex[component])];
+    const int32_t q = DctQuantise(block[0], div[0], rec[0]);
     int32_t diff = q - m_lastDc[component];
     diff = diff > 2047 ? 2047 : diff < -2047 ? -2047 : diff;
     m_lastDc[component] += diff;
@@ -326,7 +342,7 @@ void CDCTFilter::CodeBlock(int32_t* block, int component) {
     PutBits(dc.entries[static_cast<size_t>(size)].code | extra, dc.entries[static_cast<size_t>(size)].length);
     int run = 0;
     for (int j = 1; j < 64; ++j) {
-        int32_t v = block[kDctZigzag[j]] / div[static_cast<size_t>(j)];
+        int32_t v = DctQuantise(block[kDctZigzag[j]], div[static_cast<size_t>(j)], rec[static_cast<size_t>(j)]);
         if (v == 0) {
             ++run;
             if (j == 63) {
@@ -355,30 +371,41 @@ void CDCTFilter::CodeMcu(const uint8_t* const* planes, size_t rows, size_t mcuX,
     const int n = m_components;
     const size_t area = static_cast<size_t>(m) * static_cast<size_t>(m);
     // Level-shifted samples x 512 of every component; 0 outside the image.
+    const size_t inside = x0 < width ? std::min(static_cast<size_t>(m), width - x0) : 0;
     for (int y = 0; y < m; ++y) {
-        for (int x = 0; x < m; ++x) {
-            const size_t px = x0 + static_cast<size_t>(x), py = y0 + static_cast<size_t>(y);
-            const size_t at = static_cast<size_t>(y * m + x);
-            if (px >= width || py >= rows) {
-                for (int c = 0; c < n; ++c)
-                    m_area[static_cast<size_t>(c) * area + at] = 0;
-                continue;
+        const size_t py = y0 + static_cast<size_t>(y);
+        const size_t at = static_cast<size_t>(y * m);
+        const size_t xs = py < rows ? inside : 0;
+        const size_t i0 = py * width + x0;
+        if (m_transform) {
+            int32_t* Y = &m_area[at];
+            int32_t* Cb = &m_area[area + at];
+            int32_t* Cr = &m_area[2 * area + at];
+            for (size_t x = 0; x < xs; ++x) {
+                const int32_t r = planes[0][i0 + x], g = planes[1][i0 + x], b = planes[2][i0 + x];
+                Y[x] = 153 * r + 301 * g + 58 * b - 65536;
+                Cb[x] = 256 * b - 170 * g - 86 * r;
+                Cr[x] = 256 * r - 214 * g - 42 * b;
             }
-            const size_t i = py * width + px;
-            if (m_transform) {
-                const int32_t r = planes[0][i], g = planes[1][i], b = planes[2][i];
-                m_area[at] = 153 * r + 301 * g + 58 * b - 65536;
-                m_area[area + at] = 256 * b - 170 * g - 86 * r;
-                m_area[2 * area + at] = 256 * r - 214 * g - 42 * b;
-                if (n == 4)
-                    m_area[3 * area + at] = (127 - int32_t(planes[3][i])) * 512;
-            } else {
-                for (int c = 0; c < n; ++c) {
-                    const int32_t p = planes[c][i];
-                    m_area[static_cast<size_t>(c) * area + at] = n == 3 ? (p - 128) * 512 : (127 - p) * 512;
-                }
+            if (n == 4) {
+                int32_t* K = &m_area[3 * area + at];
+                for (size_t x = 0; x < xs; ++x)
+                    K[x] = (127 - int32_t(planes[3][i0 + x])) * 512;
+            }
+        } else {
+            for (int c = 0; c < n; ++c) {
+                int32_t* dst = &m_area[static_cast<size_t>(c) * area + at];
+                const uint8_t* src = planes[c] + i0;
+                if (n == 3)
+                    for (size_t x = 0; x < xs; ++x)
+                        dst[x] = (int32_t(src[x]) - 128) * 512;
+                else
+                    for (size_t x = 0; x < xs; ++x)
+                        dst[x] = (127 - int32_t(src[x])) * 512;
             }
         }
+        for (int c = 0; c < n; ++c)
+            std::fill(&m_area[static_cast<size_t>(c) * area + at + xs], &m_area[static_cast<size_t>(c) * area + at] + m, 0);
     }
     int32_t block[64];
     for (int c = 0; c < n; ++c) {

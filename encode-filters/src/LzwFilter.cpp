@@ -1,13 +1,13 @@
-// LZW coding over first-child and sibling links.
+// LZW coding over a hashed (prefix, symbol) table.
 #include "pixelcodec/LzwFilter.h"
 
+#include <algorithm>
 #include <new>
 #include <vector>
 
 namespace pixelcodec {
 
 namespace {
-constexpr uint16_t kLzwNone = 0xFFFF;
 uint8_t ReverseBits(uint8_t b) {
     b = static_cast<uint8_t>((b & 0xF0) >> 4 | (b & 0x0F) << 4);
     b = static_cast<uint8_t>((b & 0xCC) >> 2 | (b & 0x33) << 2);
@@ -15,25 +15,27 @@ uint8_t ReverseBits(uint8_t b) {
 }
 }  // namespace
 
-CLZWFilter::CLZWFilter()
-    : m_child(new (std::nothrow) uint16_t[kTableSize]),
-      m_sibling(new (std::nothrow) uint16_t[kTableSize]),
-      m_symbol(new (std::nothrow) uint8_t[kTableSize]) {}
+CLZWFilter::CLZWFilter() = default;
 
 CLZWFilter::~CLZWFilter() = default;
 
 void CLZWFilter::ResetTables() {
-    for (int i = 0; i < kTableSize; ++i)
-        m_child[i] = kLzwNone;
-    for (int i = static_cast<int>(m_eod); i < kTableSize; ++i)
-        m_sibling[i] = kLzwNone;
+    // A new generation empties the table; after 4095 of them it is cleared for real.
+    if (++m_generation >= (1u << 12)) {
+        std::fill_n(m_keys.get(), size_t(1) << kHashBits, 0u);
+        m_generation = 1;
+    }
     m_next = m_eod + 1;
     m_width = m_params.SymbolWidth + 1;
     m_growAt = (1u << m_width) + (m_params.EarlyChange ? 0 : 1);
 }
 
 int CLZWFilter::Begin(int32_t tag, const void* params) {
-    if (!m_child || !m_sibling || !m_symbol || m_start == nullptr)
+    if (!m_keys) {
+        m_keys.reset(new (std::nothrow) uint32_t[size_t(1) << kHashBits]());
+        m_codes.reset(new (std::nothrow) uint16_t[size_t(1) << kHashBits]());
+    }
+    if (!m_keys || !m_codes || m_start == nullptr)
         return -1;
     m_tag = tag;
     m_params = params != nullptr ? *static_cast<const LzwParams*>(params) : LzwParams{};
@@ -71,7 +73,7 @@ void CLZWFilter::StoreAccumulator() {
     m_free = 32;
 }
 
-void CLZWFilter::PutCode(uint32_t code, int width) {
+[[gnu::always_inline]] inline void CLZWFilter::PutCode(uint32_t code, int width) {
     if (width <= m_free) {
         m_free -= width;
         m_acc |= code << m_free;
@@ -100,35 +102,34 @@ void CLZWFilter::Grow() {
     m_growAt = (1u << m_width) + (m_params.EarlyChange ? 0 : 1);
 }
 
-void CLZWFilter::AddSymbol(uint32_t b) {
+[[gnu::always_inline]] inline void CLZWFilter::AddSymbol(uint32_t b) {
     if (m_empty) {
         m_prefix = b;
         m_empty = false;
         return;
     }
-    uint32_t last = kLzwNone;
-    for (uint32_t c = m_child[m_prefix]; c != kLzwNone; c = m_sibling[c]) {
-        if (m_symbol[c] == b) {
-            m_prefix = c;
+    const uint32_t key = (m_generation << 20) | (m_prefix << 8) | b;
+    const uint32_t mask = (1u << kHashBits) - 1;
+    uint32_t slot = ((m_prefix << 8 | b) * 2654435761u) >> (32 - kHashBits);
+    for (;;) {
+        const uint32_t k = m_keys[slot];
+        if (k == key) {
+            m_prefix = m_codes[slot];
             return;
         }
-        last = c;
+        if ((k >> 20) != m_generation)
+            break;  // empty in this generation
+        slot = (slot + 1) & mask;
     }
-    const uint32_t code = m_next;
-    m_symbol[code] = static_cast<uint8_t>(b);
-    m_child[code] = kLzwNone;
-    m_sibling[code] = kLzwNone;
-    if (last == kLzwNone)
-        m_child[m_prefix] = static_cast<uint16_t>(code);
-    else
-        m_sibling[last] = static_cast<uint16_t>(code);
+    m_keys[slot] = key;
+    m_codes[slot] = static_cast<uint16_t>(m_next);
     PutCode(m_prefix, m_width);
     Grow();
     m_prefix = b;
 }
 
 int CLZWFilter::Write(const uint8_t* data, size_t length) {
-    if (!m_child)
+    if (!m_keys)
         return -1;
     std::vector<uint8_t> diff;
     if (m_params.Predictor == 2) {

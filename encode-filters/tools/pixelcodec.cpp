@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -84,7 +83,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pixelcodec: cannot read %s\n", files[0]);
         return 1;
     }
-    const std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.seekg(0, std::ios::end);
+    const std::streamoff length = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (length < 0 || length > 0xFFFFFFFF) {
+        std::fprintf(stderr, "pixelcodec: %s is too large\n", files[0]);
+        return 1;
+    }
+    std::vector<uint8_t> data(static_cast<size_t>(length));
+    if (!in.read(reinterpret_cast<char*>(data.data()), length)) {
+        std::fprintf(stderr, "pixelcodec: cannot read %s\n", files[0]);
+        return 1;
+    }
     request.Image = &info;
     request.Data = data.data();
     request.Size = static_cast<uint32_t>(data.size());

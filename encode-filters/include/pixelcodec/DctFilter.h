@@ -70,6 +70,7 @@ private:
     int m_quantIndex[kMaxComponents] = {}, m_dcIndex[kMaxComponents] = {}, m_acIndex[kMaxComponents] = {};
     std::vector<std::array<uint8_t, 64>> m_quant;  // zigzag order
     std::vector<std::array<int32_t, 64>> m_divisors;  // by zigzag position
+    std::vector<std::array<uint64_t, 64>> m_reciprocals;  // of the divisors (0: divide)
     std::vector<const uint8_t*> m_dcTables, m_acTables;
     std::vector<HuffTable> m_dcCodes, m_acCodes;
     int32_t m_lastDc[kMaxComponents] = {};

@@ -1,6 +1,8 @@
 #pragma once
 // The PDF LZW encoder: codes of 9 to 12 bits, most significant bit first,
-// a clear code when the table is full.
+// a clear code when the table is full. The dictionary is a small open-
+// addressing table of (prefix, symbol) -> code that stays in the cache; its
+// keys carry the table generation, so a clear code empties it at once.
 #include "pixelcodec/Filter.h"
 
 #include <memory>
@@ -43,8 +45,11 @@ private:
     void Grow();
 
     LzwParams m_params;
-    std::unique_ptr<uint16_t[]> m_child, m_sibling;
-    std::unique_ptr<uint8_t[]> m_symbol;
+    static constexpr int kHashBits = 13;  // 8192 slots for at most 3838 codes a generation
+    // Keys: (generation << 20) | (prefix << 8) | symbol; 0 is empty.
+    std::unique_ptr<uint32_t[]> m_keys;
+    std::unique_ptr<uint16_t[]> m_codes;
+    uint32_t m_generation = 1;
     uint32_t m_clear = 256, m_eod = 257;
     uint32_t m_next = 258;
     int m_width = 9;
