@@ -40,10 +40,11 @@ int SignificantBits(int32_t v) {
 // (exact for |v| < 2^26 and divisors from 1024 to 2^21).
 inline int32_t DctQuantise(int32_t v, int32_t divisor, uint64_t reciprocal) {
     const uint32_t a = static_cast<uint32_t>(v < 0 ? -v : v);
-    if (reciprocal == 0 || a >= (1u << 26))
+    if (__builtin_expect(reciprocal == 0 || a >= (1u << 26), 0))
         return v / divisor;
     const int32_t q = static_cast<int32_t>((uint64_t(a) * reciprocal) >> 47);
-    return v < 0 ? -q : q;
+    const int32_t sign = v >> 31;  // 0 or -1
+    return (q ^ sign) - sign;
 }
 
 inline int32_t DctMul(int32_t v, int32_t c) {
@@ -331,9 +332,14 @@ void CDCTFilter::CodeBlock(int32_t* block, int component) {
     const std::array<int32_t, 64>& div = m_divisors[static_cast<size_t>(m_quantIndex[component])];
     const HuffTable& dc = m_dcCodes[static_cast<size_t>(m_dcIndex[component])];
     const HuffTable& ac = m_acCodes[static_cast<size_t>(m_acIndex[component])];
-    // DC difference (within the 11 bits baseline allows).
     const std::array<uint64_t, 64>& rec = m_reciprocals[static_cast<size_t>(m_quantIndex[component])];
-    const int32_t q = DctQuantise(block[0], div[0], rec[0]);
+    // Quantised coefficients in zigzag order, without branches where the
+    // reciprocals serve (every built-in and 8-bit table).
+    int32_t zq[64];
+    for (int z = 0; z < 64; ++z)
+        zq[z] = DctQuantise(block[kDctZigzag[z]], div[static_cast<size_t>(z)], rec[static_cast<size_t>(z)]);
+    // DC difference (within the 11 bits baseline allows).
+    const int32_t q = zq[0];
     int32_t diff = q - m_lastDc[component];
     diff = diff > 2047 ? 2047 : diff < -2047 ? -2047 : diff;
     m_lastDc[component] += diff;
@@ -342,7 +348,7 @@ void CDCTFilter::CodeBlock(int32_t* block, int component) {
     PutBits(dc.entries[static_cast<size_t>(size)].code | extra, dc.entries[static_cast<size_t>(size)].length);
     int run = 0;
     for (int j = 1; j < 64; ++j) {
-        int32_t v = DctQuantise(block[kDctZigzag[j]], div[static_cast<size_t>(j)], rec[static_cast<size_t>(j)]);
+        int32_t v = zq[j];
         if (v == 0) {
             ++run;
             if (j == 63) {

@@ -49,18 +49,29 @@ std::vector<uint8_t> PbmOf(const CCBitmap& page) {
 uint32_t DriveDjvuBitonal(const EncodeImageInfo& info, const uint8_t* data, uint32_t size, CPDFCompress& out) {
     if (!ImageBytes(info, (uint64_t(info.Width) + 7) / 8, size))
         return 0;
-    CCBitmap page;
-    page.width = static_cast<int32_t>(info.Width);
-    page.height = static_cast<int32_t>(info.Height);
-    page.pixels = UnpackBilevel(data, info.Width, info.Height);
-    if (info.LossLevel > 0) {
+    std::vector<uint8_t> pbm;
+    if (info.LossLevel == 0) {
+        // Lossless: the rows go to cjb2 as they are (PBM's 1 is black).
+        const std::string header = "P4\n" + std::to_string(info.Width) + " " + std::to_string(info.Height) + "\n";
+        const size_t rowBytes = (size_t(info.Width) + 7) / 8;
+        pbm.assign(header.begin(), header.end());
+        pbm.resize(header.size() + rowBytes * info.Height);
+        uint8_t* body = pbm.data() + header.size();
+        const uint8_t last = static_cast<uint8_t>(0xFF << ((8 - info.Width % 8) % 8));
+        for (size_t i = 0; i < rowBytes * info.Height; ++i)
+            body[i] = static_cast<uint8_t>(~data[i]);
+        if (last != 0xFF)
+            for (size_t y = 0; y < info.Height; ++y)
+                body[y * rowBytes + rowBytes - 1] &= last;
+    } else {
         CCImage cc;
-        cc.Init(page.width, page.height, kBitonalDpi);
-        cc.AddBitmapRuns(page.pixels.data(), page.width, page.height);
+        cc.Init(static_cast<int32_t>(info.Width), static_cast<int32_t>(info.Height), kBitonalDpi);
+        const std::vector<uint8_t> pixels = UnpackBilevel(data, info.Width, info.Height);
+        cc.AddBitmapRuns(pixels.data(), static_cast<int32_t>(info.Width), static_cast<int32_t>(info.Height));
         cc.MakeIdsByAnalysis();
         cc.MakeComponentsFromIds();
         cc.EraseTinyComponents();
-        page = cc.Render();
+        pbm = PbmOf(cc.Render());
     }
     std::vector<std::string> args = {"-dpi", std::to_string(kBitonalDpi)};
     if (info.LossLevel >= 2) {
@@ -68,7 +79,7 @@ uint32_t DriveDjvuBitonal(const EncodeImageInfo& info, const uint8_t* data, uint
         args.push_back(std::to_string(std::min<uint32_t>(info.LossLevel, 200)));
     }
     std::vector<uint8_t> djvu;
-    if (!RunDjvuEncoder("cjb2", args, "in.pbm", PbmOf(page), djvu))
+    if (!RunDjvuEncoder("cjb2", args, "in.pbm", pbm, djvu))
         return 0;
     return out.Complete(djvu.data(), djvu.size());
 }
