@@ -5,7 +5,7 @@
 namespace pixelcodec {
 
 uint32_t DriveDct(const EncodeImageInfo& info, double scale, const uint8_t* data, uint32_t size, CPDFCompress& out) {
-    if (info.Components < 1 || info.Components > 4)
+    if (info.Components != 1 && info.Components != 3 && info.Components != 4)
         return 0;
     const std::optional<size_t> bytes = ImageBytes(info, uint64_t(info.Width) * info.Components, size);
     if (!bytes)

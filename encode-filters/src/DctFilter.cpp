@@ -84,7 +84,9 @@ CDCTFilter::CDCTFilter() : m_area(4 * 256) {
 }
 
 bool CDCTFilter::SetUp(const DCTParams& p) {
-    if (p.Width <= 0 || p.Height <= 0 || p.Components <= 0 || p.Components > kMaxComponents || p.Width > 65535 ||
+    // Two components have no meaning here (their samples would come out inverted).
+    if (p.Width <= 0 || p.Height <= 0 || (p.Components != 1 && p.Components != 3 && p.Components != 4) ||
+        p.Width > 65535 ||
         p.Height > 65535 || !(p.Scale >= 0.0) || !std::isfinite(p.Scale))
         return false;
     m_width = p.Width;

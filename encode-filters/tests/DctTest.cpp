@@ -203,6 +203,8 @@ TEST(DctEncoder, RefusalsOfTheFilterAndTheDispatch) {
     zero.Components = 0;
     pixelcodec::CDCTFilter refused;
     EXPECT_EQ(refused.Begin(0, &zero), -1);
+    zero.Components = 2;
+    EXPECT_EQ(refused.Begin(0, &zero), -1);
     uint8_t three = 3;
     pixelcodec::DCTParams badSampling = p;
     badSampling.HSampling = &three;
@@ -213,7 +215,7 @@ TEST(DctEncoder, RefusalsOfTheFilterAndTheDispatch) {
         const char* name;
         uint32_t w, h, c, size;
     };
-    for (const Case k : {Case{"short of rows", 16, 16, 3, 16 * 15 * 3}, Case{"two components short", 16, 16, 2, 10},
+    for (const Case k : {Case{"short of rows", 16, 16, 3, 16 * 15 * 3}, Case{"two components", 16, 16, 2, 16 * 16 * 2},
                          Case{"five components", 4, 4, 5, 80}, Case{"zero width", 0, 4, 1, 16},
                          Case{"too high", 1, 70000, 1, 70000}}) {
         SCOPED_TRACE(k.name);
