@@ -9,7 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <new>
+#include <exception>
 
 namespace pixelcodec {
 
@@ -143,7 +143,7 @@ uint32_t Encode(const EncodeRequest& request, int32_t type, std::vector<uint8_t>
     try {
         CPDFCompress collector(request.Mode != 0, out);
         n = Dispatch(request, type, collector);
-    } catch (const std::bad_alloc&) {
+    } catch (const std::exception&) {  // memory refused, a vector too long: a failure like any other
         n = 0;
     }
     // Every failure is a result of 0, in raw and in ASCII85 mode alike.

@@ -68,7 +68,7 @@ TEST(PixelCodecExports, OnlyTheTwoEntriesAreExported) {
     EXPECT_EQ(out, "InitFilterDll\nPixelCodecMethod\n");
 }
 
-TEST(PixelCodecThreads, FourThreadsGetTheBytesOfOneAfterTheOther) {
+TEST_F(PixelCodecLibrary, FourThreadsGetTheBytesOfOneAfterTheOther) {
     pctest::ScratchDir dir;
     const pctest::Raster grey = pctest::MakeRaster(dir, "gray", 160, 120);
     const pctest::Raster colour = pctest::MakeRaster(dir, "color", 160, 120);
@@ -82,7 +82,8 @@ TEST(PixelCodecThreads, FourThreadsGetTheBytesOfOneAfterTheOther) {
                              {PIXELCODEC_FAX_G4, &mono},     {PIXELCODEC_DCT_LOW, &colour},
                              {PIXELCODEC_DCT_HIGH, &grey},   {PIXELCODEC_JPX_MEDIUM, &colour},
                              {PIXELCODEC_DJVU_PHOTO_1, &colour}, {PIXELCODEC_DJVU_BITONAL_1, &mono}};
-    auto run = [](const Job& job) {
+    const PixelCodecMethodFn method = m_method;
+    auto run = [method](const Job& job) {
         const pctest::Raster& r = *job.raster;
         Bytes data = r.components == 0 ? pctest::MonoInput(r) : r.pixels;
         EncodeImageInfo info = pctest::ImageInfo(r.width, r.height, r.components == 0 ? 1 : r.components);
@@ -91,7 +92,14 @@ TEST(PixelCodecThreads, FourThreadsGetTheBytesOfOneAfterTheOther) {
             for (size_t i = 0; i < data.size(); i += 3)
                 std::swap(data[i], data[i + 2]);
         }
-        return pctest::EncodeWith(job.type, data, &info);
+        EncodeRequest request{};
+        request.Image = &info;
+        request.Data = data.data();
+        request.Size = static_cast<uint32_t>(data.size());
+        const int32_t n = method(&request, job.type);
+        Bytes out(request.OutData, request.OutData + (n > 0 ? n : 0));
+        std::free(request.OutData);
+        return out;
     };
     std::vector<Bytes> serial;
     for (const Job& job : jobs)
@@ -105,6 +113,8 @@ TEST(PixelCodecThreads, FourThreadsGetTheBytesOfOneAfterTheOther) {
         });
     for (auto& th : threads)
         th.join();
+    for (const Bytes& b : serial)
+        EXPECT_FALSE(b.empty());
     for (int t = 0; t < 4; ++t)
         for (size_t k = 0; k < jobs.size(); ++k) {
             SCOPED_TRACE("thread " + std::to_string(t) + " type " + std::to_string(jobs[(k + t) % jobs.size()].type));
