@@ -372,25 +372,31 @@ void CDCTFilter::CodeBlock(int32_t* block, int component) {
     }
 }
 
-void CDCTFilter::CodeMcu(const uint8_t* const* planes, size_t rows, size_t mcuX, size_t mcuY) {
+void CDCTFilter::CodeMcu(const uint8_t* data, size_t rows, size_t mcuX, size_t mcuY) {
     const int m = m_mcu;
     const size_t width = static_cast<size_t>(m_width);
     const size_t x0 = mcuX * static_cast<size_t>(m), y0 = mcuY * static_cast<size_t>(m);
     const int n = m_components;
     const size_t area = static_cast<size_t>(m) * static_cast<size_t>(m);
     // Level-shifted samples x 512 of every component; 0 outside the image.
+    // The samples are read interleaved as they come: grey and (with the
+    // transform off) every component give v - 128; with the transform, four
+    // components are C, M, Y, K, coded as the complements R, G, B and K.
     const size_t inside = x0 < width ? std::min(static_cast<size_t>(m), width - x0) : 0;
+    const size_t stride = static_cast<size_t>(n);
     for (int y = 0; y < m; ++y) {
         const size_t py = y0 + static_cast<size_t>(y);
         const size_t at = static_cast<size_t>(y * m);
         const size_t xs = py < rows ? inside : 0;
-        const size_t i0 = py * width + x0;
+        const uint8_t* src = data + (py * width + x0) * stride;
         if (m_transform) {
             int32_t* Y = &m_area[at];
             int32_t* Cb = &m_area[area + at];
             int32_t* Cr = &m_area[2 * area + at];
+            const int32_t flip = n == 4 ? 255 : 0;
             for (size_t x = 0; x < xs; ++x) {
-                const int32_t r = planes[0][i0 + x], g = planes[1][i0 + x], b = planes[2][i0 + x];
+                const uint8_t* p = src + x * stride;
+                const int32_t r = p[0] ^ flip, g = p[1] ^ flip, b = p[2] ^ flip;
                 Y[x] = 153 * r + 301 * g + 58 * b - 65536;
                 Cb[x] = 256 * b - 170 * g - 86 * r;
                 Cr[x] = 256 * r - 214 * g - 42 * b;
@@ -398,18 +404,13 @@ void CDCTFilter::CodeMcu(const uint8_t* const* planes, size_t rows, size_t mcuX,
             if (n == 4) {
                 int32_t* K = &m_area[3 * area + at];
                 for (size_t x = 0; x < xs; ++x)
-                    K[x] = (127 - int32_t(planes[3][i0 + x])) * 512;
+                    K[x] = (int32_t(src[x * 4 + 3]) - 128) * 512;
             }
         } else {
             for (int c = 0; c < n; ++c) {
                 int32_t* dst = &m_area[static_cast<size_t>(c) * area + at];
-                const uint8_t* src = planes[c] + i0;
-                if (n == 3)
-                    for (size_t x = 0; x < xs; ++x)
-                        dst[x] = (int32_t(src[x]) - 128) * 512;
-                else
-                    for (size_t x = 0; x < xs; ++x)
-                        dst[x] = (127 - int32_t(src[x])) * 512;
+                for (size_t x = 0; x < xs; ++x)
+                    dst[x] = (int32_t(src[x * stride + static_cast<size_t>(c)]) - 128) * 512;
             }
         }
         for (int c = 0; c < n; ++c)
@@ -452,20 +453,12 @@ int CDCTFilter::Write(const uint8_t* data, size_t length) {
         return -1;
     if (rows != m_rowsLeft && rows % static_cast<size_t>(m_mcu) != 0)
         return -2;
-    m_piece.assign(data, data + length);
-    if (!Deinterleave(m_piece.data(), length, static_cast<size_t>(m_components)))
-        return -1;
-    if (m_components == 4)
-        InvertBytes(m_piece.data(), length);
     m_rowsLeft -= rows;
-    const uint8_t* planes[kMaxComponents] = {};
-    for (int c = 0; c < m_components; ++c)
-        planes[c] = m_piece.data() + static_cast<size_t>(c) * static_cast<size_t>(m_width) * rows;
     const size_t m = static_cast<size_t>(m_mcu);
     const size_t mcuRows = (rows + m - 1) / m, mcuCols = (static_cast<size_t>(m_width) + m - 1) / m;
     for (size_t my = 0; my < mcuRows; ++my)
         for (size_t mx = 0; mx < mcuCols; ++mx)
-            CodeMcu(planes, rows, mx, my);
+            CodeMcu(data, rows, mx, my);
     return static_cast<int>(m_rowsLeft);
 }
 

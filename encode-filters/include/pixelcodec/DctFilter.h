@@ -58,7 +58,7 @@ private:
     }
     void PutBits(uint32_t code, int length);
     void StoreWord();
-    void CodeMcu(const uint8_t* const* planes, size_t rows, size_t mcuX, size_t mcuY);
+    void CodeMcu(const uint8_t* data, size_t rows, size_t mcuX, size_t mcuY);
     void CodeBlock(int32_t* block, int component);
 
     int32_t m_width = 0, m_height = 0, m_components = 0;
@@ -76,7 +76,6 @@ private:
     int32_t m_lastDc[kMaxComponents] = {};
     bool m_begun = false;
     std::vector<int32_t> m_area;  // one MCU of every component at full resolution
-    std::vector<uint8_t> m_piece;
     uint32_t m_acc = 0;
     int m_free = 32;
 };
