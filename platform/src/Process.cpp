@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <poll.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -95,6 +97,9 @@ ProcessOutcome ChildProcess::Wait(std::chrono::milliseconds limit) {
     if (m_pid <= 0)
         return outcome;
     const auto deadline = std::chrono::steady_clock::now() + limit;
+    // A process descriptor wakes the wait the moment the child ends; without
+    // one (an old kernel) the wait polls with growing pauses.
+    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, m_pid, 0));
     auto pause = std::chrono::microseconds(200);
     while (!Reap(false, outcome)) {
         const auto now = std::chrono::steady_clock::now();
@@ -102,11 +107,19 @@ ProcessOutcome ChildProcess::Wait(std::chrono::milliseconds limit) {
             kill(m_pid, SIGKILL);
             Reap(true, outcome);
             outcome.timedOut = true;
-            return outcome;
+            break;
+        }
+        if (pidfd >= 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
+            pollfd p{pidfd, POLLIN, 0};
+            poll(&p, 1, static_cast<int>(std::min<long long>(left, 1000)));
+            continue;
         }
         std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
         pause = std::min(pause * 2, std::chrono::microseconds(20000));
     }
+    if (pidfd >= 0)
+        close(pidfd);
     return outcome;
 }
 
