@@ -73,6 +73,27 @@ std::vector<CHULObjectHandle> ContentElements(const CHULObjectHandle& raw, CILXR
     return out;
 }
 
+bool IsMarker(const CHULObjectHandle& value, const char* which)
+{
+    if (!IsWaterMarkStream(value))
+        return false;
+    CHULObjectHandle mark = value.DictGet(PdfNames::VemraWaterMark);
+    return mark.GetType() == PDFOBJ_NAME && std::strcmp(mark.GetName(), which) == 0;
+}
+
+// How many leading elements an earlier watermark's content takes: the run
+// from a Begin marker through its End marker that this writer puts around
+// it, else the first element.
+size_t EarlierMarkLength(const std::vector<CHULObjectHandle>& contents, CILXRefTable* table)
+{
+    if (IsMarker(contents.front().Resolved(table), "Begin")) {
+        for (size_t i = 1; i < contents.size(); ++i)
+            if (IsMarker(contents[i].Resolved(table), "End"))
+                return i + 1;
+    }
+    return 1;
+}
+
 }  // namespace
 
 CHULWaterMarkDoc::CHULWaterMarkDoc(IHULCBFileOP* output)
@@ -185,8 +206,9 @@ int32_t CHULWaterMarkDoc::StateStream(bool restore)
     if (number == 0) {
         number = m_writer.Allocate();
         m_writer.RecordOffset(number, 0);
-        m_writer.Put(PdfNumberText(number) + " 0 obj\r<<\r/Length 2\r>>\rstream\r\n" + (restore ? "Q\n" : "q\n") +
-                     "\r\nendstream\rendobj\r");
+        // Marked, so that stamping the output again replaces the whole run.
+        m_writer.Put(PdfNumberText(number) + " 0 obj\r<<\r/Length 2\r/VemraWaterMark /" + (restore ? "End" : "Begin") +
+                     "\r>>\rstream\r\n" + (restore ? "Q\n" : "q\n") + "\r\nendstream\rendobj\r");
     }
     return number;
 }
@@ -319,7 +341,7 @@ bool CHULWaterMarkDoc::WriteStampedPage(const CHULObjectHandle& page, int32_t pa
                 if (IsWaterMarkStream(firstOwn))
                     ++found;
                 if (found > 0)
-                    own.erase(own.begin());  // an earlier watermark's content is replaced
+                    own.erase(own.begin(), own.begin() + static_cast<long>(EarlierMarkLength(own, table)));
             }
         }
         Mixed contents;
