@@ -285,6 +285,8 @@ public:
     const std::vector<std::unique_ptr<CPdfAnnotEntry>>& GetChangeList() const { return m_changes; }
     // The whole document rewritten (DocumentSave.cpp).
     bool SaveToPath(const char16_t* path) override;
+    // The same file written to an output (false when a write failed).
+    bool SaveTo(IHULCBFileOP* output);
 
     // The 0-based index of the page whose dictionary is the object of the
     // number; -1 when no page is.

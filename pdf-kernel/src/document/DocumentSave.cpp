@@ -83,7 +83,21 @@ bool CDLDoc::SaveToPath(const char16_t* path)
     if (fd < 0)
         return false;
     ::fchmod(fd, platform::NewFileMode());
+    CPdfSaveFile file(fd);
+    bool ok = SaveTo(&file);
+    ok = ::fsync(fd) == 0 && ok;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || std::rename(temp.c_str(), target.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
 
+bool CDLDoc::SaveTo(IHULCBFileOP* output)
+{
+    if (!output || !m_xref)
+        return false;
     // Objects in memory that win over the file's: pages' dictionaries for
     // writing, changed and new records, registered new objects.
     std::map<int32_t, CHULObjectHandle> overrides;
@@ -136,8 +150,7 @@ bool CDLDoc::SaveToPath(const char16_t* path)
 
     // Dense numbers in the order collected; objects that cannot be had get
     // none (references to them are written to a free number: null).
-    CPdfSaveFile file(fd);
-    CPdfXRefRegistry registry(&file);
+    CPdfXRefRegistry registry(output);
     CPdfNumberMap map;
     int32_t missNumber = 0;
     std::vector<std::pair<int32_t, CHULObjectHandle>> objects;
@@ -167,11 +180,5 @@ bool CDLDoc::SaveToPath(const char16_t* path)
     char id[33] = {};
     GetFileID(id);
     ok = ok && newRoot != 0 && registry.WriteTrailer(newRoot, newInfo, id) && !registry.Failed();
-    ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || std::rename(temp.c_str(), target.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    return true;
+    return ok;
 }

@@ -281,6 +281,10 @@ def check_save(tool, folder):
         if "/Encrypt" in json_of(out).get("qpdf", [{}, {}])[1].get("trailer", {}).get("value", {}):
             fail(f"save {label}: the output is still encrypted")
         compare_renders(out, src, f"save {label}", folder)
+        # The pages copied and stamped come out deciphered as well.
+        copied = os.path.join(folder, "copied.pdf")
+        if hul(tool, "modify", made, copied, "copy") and check_clean(copied, f"copy {label}"):
+            compare_renders(copied, src, f"copy {label}", folder)
         if len(dest_names(out)) != 5 or field_names(out) != ["field1", "field2", "field3", "field4"]:
             fail(f"save {label}: names or fields lost")
     # An incremental update: the page text changed in a second section.
