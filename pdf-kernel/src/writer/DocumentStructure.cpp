@@ -127,6 +127,11 @@ void CPdfDocumentStructure::CollectNameTree(CDLDoc* document, const CHULObjectHa
 {
     if (depth > kMaxMergedNameDepth || m_writer->Failed())
         return;
+    // A node met before (kids shared or looping) is read once.
+    if (depth == 0)
+        m_namesVisited.clear();
+    if (node.GetBody() && !m_namesVisited.insert(node.GetBody()).second)
+        return;
     CHULObjectHandle names = node.DictGetResolvedByName("Names");
     if (names.GetType() == PDFOBJ_ARRAY) {
         CollectNamePairs(document, names, bucket, map);

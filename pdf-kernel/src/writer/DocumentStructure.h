@@ -4,6 +4,7 @@
 // and 16 kids a node, the form-field list and the catalog.
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "writer/ObjectCopy.h"
@@ -63,6 +64,7 @@ private:
     std::vector<int32_t> m_pages;
     std::vector<std::unique_ptr<PdfNameBucket>> m_buckets;
     std::vector<int32_t> m_fields;
+    std::unordered_set<const void*> m_namesVisited;
     int32_t m_namesNumber = 0;
     int32_t m_acroFormNumber = 0;
 };

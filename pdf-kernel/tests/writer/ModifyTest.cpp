@@ -123,14 +123,16 @@ TEST(CHULModifyDoc, OperationsWriteThePagesInOrder)
         Written written = Read(out.Text());
         ASSERT_TRUE(written.opened) << c.label;
         EXPECT_EQ(written.labels, c.labels) << c.label;
-        if (!c.steps.empty())
+        if (!c.steps.empty()) {
             EXPECT_EQ(calls.steps, c.steps) << c.label;
+        }
         EXPECT_EQ(written.rootNumber, 1) << c.label;
         EXPECT_EQ(written.treeNumber, 2) << c.label;
-        if (!c.labels.empty())
+        if (!c.labels.empty()) {
             EXPECT_EQ(written.firstPageNumber, 3) << c.label;
-        else
+        } else {
             EXPECT_NE(written.text.find("/Kids []\r/Count 0\r"), std::string::npos) << c.label;
+        }
         EXPECT_EQ(written.text.compare(0, 10, "%PDF-1.5\r\n"), 0);
     }
     g_calls = nullptr;
@@ -165,8 +167,9 @@ TEST(CHULModifyDoc, RotationAddsToACopyAndRefusesOtherAngles)
         Written written = Read(out.Text());
         ASSERT_EQ(written.rotations.size(), 2u);
         EXPECT_EQ(written.rotations[0], c.rotation) << c.first << " " << c.angle;
-        if (c.rotation == 0)
+        if (c.rotation == 0) {
             EXPECT_EQ(out.Text().find("/Rotate 0"), std::string::npos);
+        }
         // The source is not changed: a copy afterwards writes the same bytes.
         CHULMemoryFileOP after;
         CHULModifyDoc copy(&source.doc, &after);

@@ -230,7 +230,7 @@ TreeShape WriteTree(size_t n)
     CPdfDocumentStructure structure(&writer);
     PdfNameBucket* bucket = structure.FindOrCreateBucket("Dests");
     for (size_t i = 0; i < n; ++i) {
-        char name[16];
+        char name[32];
         std::snprintf(name, sizeof(name), "n%05zu", i);
         CPdfDocumentStructure::InsertNameEntry(bucket, {name, 1});
     }
