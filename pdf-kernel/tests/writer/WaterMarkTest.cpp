@@ -264,3 +264,75 @@ TEST(HULWriterExports, CreateAndDestroy)
 }
 
 }  // namespace
+
+namespace {
+
+// A page drawing with a Type 1 font of a name no standard font has.
+std::string CustomFontFile(const std::string& text)
+{
+    return BuildPdf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                     {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 300 400] >>"},
+                     {3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Font << /F1 5 0 R /F2 6 0 R >> >> >>"},
+                     {4, Stream("", "BT /F1 9 Tf (" + text + ") Tj ET")},
+                     {5, "<< /Type /Font /Subtype /Type1 /BaseFont /Custom >>"},
+                     {6, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}},
+                    "/Root 1 0 R");
+}
+
+std::vector<std::string> BaseFonts(CDLDoc* doc)
+{
+    std::vector<std::string> names;
+    doc->GetXRef()->ForEachObject([&](int32_t, int32_t, const CHULObjectHandle& value) {
+        if (value.GetType() == PDFOBJ_DICTIONARY && value.DictHasType(PdfNames::Font))
+            names.emplace_back(value.DictGetResolvedByName("BaseFont").GetName());
+    });
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(CHULWaterMarkDoc, Type1NamesMadeUniqueInTheOutputOnly)
+{
+    MemoryDoc target(CustomFontFile("page"));
+    MemoryDoc mark(CustomFontFile("mark"));
+    ASSERT_TRUE(target.opened && mark.opened);
+    CHULMemoryFileOP out;
+    {
+        CHULWaterMarkDoc stamp(&out);
+        ASSERT_TRUE(stamp.StampWaterMark(&target.doc, &mark.doc, 1, 1, nullptr, 0, nullptr, 0, nullptr));
+    }
+    MemoryDoc written(out.Text());
+    ASSERT_TRUE(written.opened);
+    // Each document's Custom keeps a name of its own; the standard font is
+    // counted but keeps its name.
+    EXPECT_EQ(BaseFonts(&written.doc),
+              (std::vector<std::string>{"Custom+1", "Custom+3", "Helvetica", "Helvetica"}));
+    EXPECT_EQ(BaseFonts(&target.doc), (std::vector<std::string>{"Custom", "Helvetica"}));
+    EXPECT_EQ(BaseFonts(&mark.doc), (std::vector<std::string>{"Custom", "Helvetica"}));
+}
+
+// An output that stops taking bytes after a limit.
+class ShortOutput : public CHULMemoryFileOP {
+public:
+    explicit ShortOutput(int64_t limit) : m_limit(limit) {}
+    int64_t Write(const void* bytes, int64_t count) override
+    {
+        return GetSize() + count > m_limit ? 0 : CHULMemoryFileOP::Write(bytes, count);
+    }
+
+private:
+    int64_t m_limit;
+};
+
+TEST(CHULWaterMarkDoc, AFailedWriteAnswersFalse)
+{
+    MemoryDoc target(TargetFile());
+    MemoryDoc mark(WaterMarkFile());
+    ASSERT_TRUE(target.opened && mark.opened);
+    for (int64_t limit : {5, 300, 1500}) {
+        ShortOutput out(limit);
+        CHULWaterMarkDoc stamp(&out);
+        EXPECT_FALSE(stamp.StampWaterMark(&target.doc, &mark.doc, 1, 3, nullptr, 0, nullptr, 0, nullptr)) << limit;
+    }
+}
+
+}  // namespace
