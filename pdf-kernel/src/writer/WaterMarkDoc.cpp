@@ -194,6 +194,10 @@ bool CHULWaterMarkDoc::CopyWaterMarkPage(size_t index, Mark* mark)
         mark->xobject = resources.DictGetRaw(PdfNames::XObject);
         mark->extGState = resources.DictGetRaw(PdfNames::ExtGState);
         mark->font = resources.DictGetRaw(PdfNames::Font);
+        mark->colorSpace = resources.DictGetRaw(PdfNames::ColorSpace);
+        mark->pattern = resources.DictGetRaw(PdfNames::Pattern);
+        mark->shading = resources.DictGetRaw(PdfNames::Shading);
+        mark->properties = resources.DictGetRaw(PdfNames::Properties);
     }
     mark->contents = ContentElements(dict.DictGetRaw(PdfNames::Contents), table);
     mark->usable = true;
@@ -306,7 +310,12 @@ bool CHULWaterMarkDoc::WriteStampedPage(const CHULObjectHandle& page, int32_t pa
         bool replace;
     } parts[] = {{PdfNames::XObject, &mark.xobject, true},
                  {PdfNames::ExtGState, &mark.extGState, true},
-                 {PdfNames::Font, &mark.font, false}};
+                 {PdfNames::Font, &mark.font, false},
+                 // The watermark's other named resources, where the page has none of the name.
+                 {PdfNames::ColorSpace, &mark.colorSpace, false},
+                 {PdfNames::Pattern, &mark.pattern, false},
+                 {PdfNames::Shading, &mark.shading, false},
+                 {PdfNames::Properties, &mark.properties, false}};
     for (const Part& part : parts) {
         CHULObjectHandle markDict = part.mark->Resolved(markTable);
         if (markDict.GetType() != PDFOBJ_DICTIONARY)

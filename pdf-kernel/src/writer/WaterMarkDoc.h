@@ -43,6 +43,7 @@ private:
     struct Mark {
         bool usable = false;
         CHULObjectHandle xobject, extGState, font;  // as stored in its resources
+        CHULObjectHandle colorSpace, pattern, shading, properties;
         std::vector<CHULObjectHandle> contents;     // elements as stored
     };
 

@@ -42,7 +42,8 @@ std::string WaterMarkFile()
     return BuildPdf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
                      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
                      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /Contents 4 0 R /Resources "
-                         "<< /Font << /W1 5 0 R /F1 5 0 R >> /XObject << /X1 6 0 R >> /ExtGState << /G1 7 0 R >> >> >>"},
+                         "<< /Font << /W1 5 0 R /F1 5 0 R >> /XObject << /X1 6 0 R >> /ExtGState << /G1 7 0 R >> "
+                         "/ColorSpace << /CS1 /DeviceRGB >> >> >>"},
                      {4, Stream("", "/G1 gs /X1 Do BT /W1 20 Tf (mark) Tj ET")},
                      {5, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Bold >>"},
                      {6, Stream("/Type /XObject /Subtype /Form /BBox [0 0 5 5] /VemraWaterMark true", "0 0 5 5 re f")},
@@ -127,6 +128,7 @@ TEST(CHULWaterMarkDoc, StampsTheRangeAndCopiesTheRest)
     CHULObjectHandle r2 = written.doc.GetPage(2)->GetDict().DictGet(PdfNames::Resources);
     EXPECT_EQ(KeysOf(r2.DictGet(PdfNames::Font)), (std::vector<std::string>{"F1", "W1"}));
     EXPECT_EQ(KeysOf(r2.DictGet(PdfNames::XObject)), (std::vector<std::string>{"X1"}));  // the mark's own
+    EXPECT_EQ(KeysOf(r2.DictGet(PdfNames::ColorSpace)), (std::vector<std::string>{"CS1"}));
     // The page keeps its own F1, the mark's X1 and G1 replace the page's.
     CHULObjectHandle r3 = written.doc.GetPage(3)->GetDict().DictGet(PdfNames::Resources);
     EXPECT_EQ(r3.DictGet(PdfNames::Font).DictGetResolvedByName("F1").DictGetResolvedByName("BaseFont").GetName(),
