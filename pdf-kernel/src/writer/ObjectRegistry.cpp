@@ -24,16 +24,75 @@ std::string PdfNumberText(int64_t value)
     return std::to_string(value);
 }
 
+void CPdfCheckedOutput::Locate()
+{
+    if (!m_located && m_target) {
+        m_position = m_target->Tell();
+        m_located = true;
+    }
+}
+
+bool CPdfCheckedOutput::Pass(const void* bytes, int64_t count)
+{
+    if (Failed())
+        return false;
+    if (m_target->Write(bytes, count) != count)
+        m_failed = true;
+    return !m_failed;
+}
+
+bool CPdfCheckedOutput::Flush()
+{
+    if (m_buffer.empty())
+        return !Failed();
+    const bool ok = Pass(m_buffer.data(), static_cast<int64_t>(m_buffer.size()));
+    m_buffer.clear();
+    return ok;
+}
+
 int64_t CPdfCheckedOutput::Write(const void* bytes, int64_t count)
 {
-    if (count <= 0)
+    if (count <= 0 || Failed())
         return 0;
-    if (Failed())
+    Locate();
+    m_position += count;
+    if (static_cast<size_t>(count) >= kBufferSize) {
+        Flush();
+        return Pass(bytes, count) ? count : 0;
+    }
+    if (m_buffer.size() + static_cast<size_t>(count) > kBufferSize && !Flush())
         return 0;
-    const int64_t written = m_target->Write(bytes, count);
-    if (written != count)
-        m_failed = true;
-    return written > 0 ? written : 0;
+    m_buffer.append(static_cast<const char*>(bytes), static_cast<size_t>(count));
+    return count;
+}
+
+int64_t CPdfCheckedOutput::Seek(int64_t offset, int32_t origin)
+{
+    if (!m_target)
+        return -1;
+    if (origin == 2 && offset == 0 && m_atEnd && m_located)
+        return m_position;
+    Flush();
+    m_position = m_target->Seek(offset, origin);
+    m_located = true;
+    m_atEnd = origin == 2 && offset == 0;
+    return m_position;
+}
+
+int64_t CPdfCheckedOutput::Tell()
+{
+    if (!m_target)
+        return -1;
+    Locate();
+    return m_position;
+}
+
+int64_t CPdfCheckedOutput::GetSize()
+{
+    if (!m_target)
+        return 0;
+    Flush();
+    return m_target->GetSize();
 }
 
 void CPdfCheckedOutput::GetFilePath(char16_t* out)
@@ -138,7 +197,7 @@ int64_t CPdfObjectWriter::WriteXRef()
     }
     if (!text.empty() && !Put(text))
         return -1;
-    return start;
+    return m_output.Flush() ? start : -1;
 }
 
 bool CPdfObjectWriter::WriteTrailer(int32_t root, int32_t info, const char* id)
@@ -154,5 +213,5 @@ bool CPdfObjectWriter::WriteTrailer(int32_t root, int32_t info, const char* id)
     if (id != nullptr && id[0] != 0)
         text += "/ID [<" + std::string(id) + "><" + std::string(id) + ">]\r";
     text += ">>\rstartxref\r" + PdfNumberText(position) + "\r%%EOF";
-    return Put(text);
+    return Put(text) && m_output.Flush();
 }

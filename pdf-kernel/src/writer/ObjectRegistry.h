@@ -21,29 +21,44 @@ struct PdfObjectEntry {
     CHULObjectHandle value;
 };
 
-// The output of a writer: forwards to the caller's callbacks and remembers a
-// short write (after which nothing more is written).
+// The output of a writer: collects small writes into larger ones, forwards
+// to the caller's callbacks and remembers a short write (after which nothing
+// more is written). Writes of 16384 bytes or more go out as they are.
 class CPdfCheckedOutput : public IHULCBFileOP {
 public:
+    static constexpr size_t kBufferSize = 16384;
+
     explicit CPdfCheckedOutput(IHULCBFileOP* target) : m_target(target) {}
+    ~CPdfCheckedOutput() override { Flush(); }
+    CPdfCheckedOutput(const CPdfCheckedOutput&) = delete;
+    CPdfCheckedOutput& operator=(const CPdfCheckedOutput&) = delete;
 
     bool Failed() const { return m_failed || m_target == nullptr; }
+    // Hands the collected bytes on; false when the output failed.
+    bool Flush();
     IHULCBFileOP* Target() const { return m_target; }
     int32_t AddRef() override { return 0; }
     int32_t Release() override { return 0; }
-    int64_t GetSize() override { return m_target ? m_target->GetSize() : 0; }
-    int64_t Seek(int64_t offset, int32_t origin) override { return m_target ? m_target->Seek(offset, origin) : -1; }
+    int64_t GetSize() override;
+    int64_t Seek(int64_t offset, int32_t origin) override;
     int64_t Read(void*, int64_t) override { return 0; }
     int64_t Write(const void* bytes, int64_t count) override;
     void Close() override {}
     bool SetMode(int32_t) override { return true; }
-    int64_t Tell() override { return m_target ? m_target->Tell() : -1; }
+    int64_t Tell() override;
     void GetFilePath(char16_t* out) override;
     void SetFilePath(const char16_t*) override {}
 
 private:
+    bool Pass(const void* bytes, int64_t count);
+    void Locate();
+
     IHULCBFileOP* m_target;
     bool m_failed = false;
+    std::string m_buffer;
+    int64_t m_position = 0;  // where the next byte goes, collected ones counted
+    bool m_located = false;
+    bool m_atEnd = false;    // the position is the target's end
 };
 
 // Numbers, entries and output of one written file.

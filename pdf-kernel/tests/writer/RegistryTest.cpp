@@ -30,9 +30,9 @@ private:
 };
 
 // A writer whose objects (number, offset) are recorded without text.
-void Record(CPdfObjectWriter* writer, RecordingOutput* out, int32_t number, int64_t offset)
+void Record(CPdfObjectWriter* writer, int32_t number, int64_t offset)
 {
-    out->Seek(offset, 0);
+    writer->Output()->Seek(offset, 0);
     writer->RecordOffset(number, 0);
 }
 
@@ -44,9 +44,9 @@ TEST(CPdfObjectWriter, TableOfWrittenAndFreeNumbers)
     CPdfObjectWriter writer(&out);
     const int64_t offsets[] = {15, 120, 480, 900};
     for (int32_t i = 0; i < 4; ++i)
-        Record(&writer, &out, writer.Allocate(), offsets[i]);
+        Record(&writer, writer.Allocate(), offsets[i]);
     EXPECT_EQ(writer.GetNextNumber(), 5);
-    out.Seek(0, 2);
+    writer.Output()->Seek(0, 2);
     ASSERT_TRUE(writer.WriteTrailer(1));
     const std::string text = out.Text().substr(1000);
     EXPECT_EQ(text,
@@ -66,7 +66,7 @@ TEST(CPdfObjectWriter, FreeNumbersNameTheOneBefore)
     CPdfObjectWriter writer(&out);
     writer.SetNextNumber(8);
     for (int32_t n : {1, 2, 4, 5, 7})
-        Record(&writer, &out, n, 100 * n);
+        Record(&writer, n, 100 * n);
     writer.WriteXRef();
     const std::string text = out.Text();
     const size_t table = text.find("xref\r0 9\r");
@@ -89,8 +89,8 @@ TEST(CPdfObjectWriter, OffsetsAndRepeatedNumbers)
     far.offset = 12345678901LL;
     far.state = 1;
     writer.InsertEntry(far);
-    Record(&writer, &out, 2, 10);
-    Record(&writer, &out, 2, 20);  // the later offset holds
+    Record(&writer, 2, 10);
+    Record(&writer, 2, 20);  // the later offset holds
     EXPECT_EQ(writer.GetEntries().size(), 2u);
     EXPECT_TRUE(writer.IsWritten(2));
     EXPECT_FALSE(writer.IsWritten(3));
@@ -99,6 +99,20 @@ TEST(CPdfObjectWriter, OffsetsAndRepeatedNumbers)
     EXPECT_NE(text.find("12345678901 00000 n \r"), std::string::npos);
     EXPECT_NE(text.find("0000000020 00000 n \r"), std::string::npos);
     EXPECT_EQ(text.find("0000000010 00000 n \r"), std::string::npos);
+}
+
+TEST(CPdfObjectWriter, SmallWritesAreCollected)
+{
+    RecordingOutput out;
+    {
+        CPdfObjectWriter writer(&out);
+        writer.WriteHeader();
+        for (int i = 0; i < 1000; ++i)
+            writer.Put("12 0 R ");
+        EXPECT_EQ(writer.Output()->Tell(), 7010);
+    }
+    EXPECT_EQ(out.GetSize(), 7010);
+    EXPECT_EQ(out.writes.size(), 1u);
 }
 
 TEST(CPdfObjectWriter, TableOf2000ObjectsGoesOutInThreeWrites)
@@ -116,10 +130,12 @@ TEST(CPdfObjectWriter, AShortWriteStopsTheWriter)
     RecordingOutput out(30);
     CPdfObjectWriter writer(&out);
     EXPECT_TRUE(writer.WriteHeader());
-    EXPECT_FALSE(writer.Put(std::string(40, 'x')));
+    writer.Put(std::string(40, 'x'));
+    EXPECT_FALSE(writer.WriteTrailer(1));
     EXPECT_TRUE(writer.Failed());
     const size_t writes = out.writes.size();
-    EXPECT_FALSE(writer.WriteTrailer(1));
+    EXPECT_FALSE(writer.Put(std::string(20000, 'y')));
+    writer.Output()->Seek(0, 2);
     EXPECT_EQ(out.writes.size(), writes);  // nothing more reaches the output
     CPdfObjectWriter none(nullptr);
     EXPECT_FALSE(none.WriteHeader());
