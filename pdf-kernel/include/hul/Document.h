@@ -116,6 +116,8 @@ public:
     // The page dictionary for writing: indirect with the page's numbers, its
     // entries and the inherited Resources, boxes and Rotate. Made once.
     CHULObjectHandle GetResources();
+    // The dictionary for writing when GetResources made it, else none.
+    CHULObjectHandle GetPageForWriting() const;
     const CHULObjectHandle& GetInheritedResources() const { return m_resources; }
 
     // Runs the page's content in a mode under the page's run lock, with the
@@ -273,6 +275,18 @@ public:
     bool RegisterObject(const CHULObjectHandle& value);
     bool RemoveObject(int32_t number, int32_t generation);
     CHULObjectHandle GetRegisteredObject(int32_t number) const;
+    // Gives the value's body the next free real number of the file (from its
+    // Size up, never one the file uses), generation 0, and registers it;
+    // answers the number (0 for a value without a body).
+    int32_t AssignNewObjectNumber(const CHULObjectHandle& value);
+    // The change list: records of changed (1), new (2) and removed (3)
+    // objects, which the save consumes; the document takes the record over.
+    void AddChange(CPdfAnnotEntry* record);
+    const std::vector<std::unique_ptr<CPdfAnnotEntry>>& GetChangeList() const { return m_changes; }
+    // The whole document rewritten (DocumentSave.cpp).
+    bool SaveToPath(const char16_t* path) override;
+    // The same file written to an output (false when a write failed).
+    bool SaveTo(IHULCBFileOP* output);
 
     // The 0-based index of the page whose dictionary is the object of the
     // number; -1 when no page is.
@@ -321,6 +335,8 @@ private:
     std::atomic<int32_t> m_nextObjectNumber{-1};
     mutable std::mutex m_newObjectsLock;
     std::map<int32_t, CHULObjectHandle> m_newObjects;
+    int32_t m_nextRealNumber = 0;
+    std::vector<std::unique_ptr<CPdfAnnotEntry>> m_changes;
     std::mutex m_pageIndexLock;
     std::map<int32_t, int32_t> m_pageIndex;
     std::mutex m_destinationNamesLock;

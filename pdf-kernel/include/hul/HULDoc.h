@@ -25,4 +25,8 @@ public:
     virtual void SetBlockCallback(HULBlockCallback callback, void* reader) = 0;
     // pairs: (value, kind) ints; count: the number of ints.
     virtual void SetFilterKindMap(const int32_t* pairs, int32_t count) = 0;
+    // Writes the whole document as it stands in memory to a new file beside
+    // path and renames it over path; false when it could not be written (the
+    // file at path is then untouched).
+    virtual bool SaveToPath(const char16_t* path) = 0;
 };

@@ -5,6 +5,7 @@
 
 #include "hul/Document.h"
 #include "hul/PdfSecurity.h"
+#include "hul/PdfWriterDocs.h"
 #include "hul/ProcDoc.h"
 #include "platform/Export.h"
 
@@ -97,3 +98,10 @@ DRAVO_EXPORT int HUL_GetPageBaseMatrix(CDLPage* page, double out[6]);
 // The document's outline (PdfReadOutline): 1, or 0 (out null) when the
 // catalog has none.
 DRAVO_EXPORT int HUL_ReadOutline(CDLDoc* doc, std::unique_ptr<CPdfOutlineItem>* out);
+// The watermark and modify documents over an output opened for writing (not
+// owned): 0 with *out set, 10 when the kernel is not initialised, 8 when the
+// object cannot be made. Destroy frees *doc and clears it; always 0.
+DRAVO_EXPORT int HUL_CreateWaterMarkDoc(IHULWaterMarkDoc** out, IHULCBFileOP* output);
+DRAVO_EXPORT int HUL_DestroyWaterMarkDoc(IHULWaterMarkDoc** doc);
+DRAVO_EXPORT int HUL_CreateModifyDoc(IHULModifyDoc** out, CDLDoc* source, IHULCBFileOP* output);
+DRAVO_EXPORT int HUL_DestroyModifyDoc(IHULModifyDoc** doc);

@@ -63,6 +63,9 @@ public:
     double rect[4] = {0, 0, 0, 0};      // left, top, right, bottom
     CHULObjectHandle appearance;        // the normal appearance stream, or none
     std::string appearanceState;        // AS, when given
+    // As a record of the document's change list (CDLDoc::AddChange): 1
+    // changed, 2 new, 3 removed, with dict the changed value (0 otherwise).
+    int32_t change = 0;
 };
 
 // True when the entry is of the kind asked (3 for links) and the point (user

@@ -189,6 +189,12 @@ CHULObjectHandle CDLPage::GetResources()
     return page;
 }
 
+CHULObjectHandle CDLPage::GetPageForWriting() const
+{
+    RWLockScope lock(m_lock, RWLockShared);
+    return m_pageForWriting;
+}
+
 CDLDoc::CDLDoc() = default;
 
 CDLDoc::~CDLDoc()
@@ -254,6 +260,8 @@ bool CDLDoc::OpenFile(const char16_t* path)
 
 void CDLDoc::Close()
 {
+    m_changes.clear();
+    m_nextRealNumber = 0;
     DropNewObjects();
     m_pages.clear();
     m_pageIndex.clear();

@@ -1,6 +1,9 @@
 // Objects a document gains while it is open (fonts, re-encoded images, pages
 // of a modified document), kept by number until the writer saves them.
+#include <algorithm>
+
 #include "hul/Document.h"
+#include "hul/PdfBodies.h"
 
 namespace {
 
@@ -70,4 +73,31 @@ void CDLDoc::DropNewObjects()
     std::map<int32_t, CHULObjectHandle> dropped;
     std::lock_guard guard(m_newObjectsLock);
     dropped.swap(m_newObjects);
+}
+
+int32_t CDLDoc::AssignNewObjectNumber(const CHULObjectHandle& value)
+{
+    CHULObjectBody* body = value.GetBody();
+    if (!body || !m_xref)
+        return 0;
+    if (m_nextRealNumber <= 0)
+        m_nextRealNumber = std::max<int32_t>(m_xref->GetSize(), 1);
+    // Never a number of the file, even one past a damaged Size.
+    while (m_nextRealNumber < CILXRefTable::kMaxObjects) {
+        const XRefEntry* entry = m_xref->GetEntry(m_nextRealNumber);
+        if (!entry || entry->type <= 0)
+            break;
+        ++m_nextRealNumber;
+    }
+    body->m_indirect = true;
+    body->m_objNum = m_nextRealNumber++;
+    body->m_genNum = 0;
+    RegisterObject(value);
+    return body->m_objNum;
+}
+
+void CDLDoc::AddChange(CPdfAnnotEntry* record)
+{
+    if (record)
+        m_changes.emplace_back(record);
 }

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "PdfTestSupport.h"
-#include "PdfValueHelpers.h"
+#include "object/PdfValueHelpers.h"
 
 namespace {
 
