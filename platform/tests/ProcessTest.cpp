@@ -24,7 +24,7 @@ TEST(Process, RunsByArgumentVectorWithoutAShell)
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_EQ(text.str(), "a;b $HOME\n");
-    status = platform::RunProcess({"/bin/sh", "-c", "test \"$DRAVO_PROCESS_TEST\" = seen && exit 3"}, {}, 5000, ec);
+    status = platform::RunProcess({"/bin/sh", "-c", "test \"$DRAVO_PROCESS_TEST\" = seen && exit 3"}, options, 5000, ec);
     ASSERT_TRUE(status);
     EXPECT_EQ(*status, 3);
 }
