@@ -1,23 +1,27 @@
 // The print progress message.
-#include "PrintProgress.h"
+#include "printjob/PrintProgress.h"
+
+#include <algorithm>
 
 #include <cstring>
 #include <vector>
 
-#include "PrintEnv.h"
 #include "jobrunner/ProgressRecords.h"
 #include "platform/MessageChannel.h"
 
-namespace printcap {
+namespace printjob {
 
-bool SendPrintProgress(const char16_t* text, int32_t jobId, int32_t type)
+bool SendPrintProgress(const char16_t* text, int32_t jobId, int32_t type, int32_t value)
 {
     std::vector<uint8_t> payload(kPrintProgressBytes, 0);
     JobInfoRecord record {};
     record.JobId = jobId >= 10000 && jobId <= 29999 ? jobId : 0;
     record.Type = type;
-    if (text)
-        SetFieldText(record.Message, kJobInfoTextChars, FieldText(text, kJobInfoTextChars));
+    record.Value = value;
+    if (text) {
+        const char16_t* end = std::find(text, text + kJobInfoTextChars, u'\0');
+        std::copy(text, std::min(end, text + kJobInfoTextChars - 1), record.Message);
+    }
     std::memcpy(payload.data(), &record, sizeof record);
     const bool mainWindow = jobId >= 20000 && jobId <= 29999;
     const auto target =
@@ -27,4 +31,4 @@ bool SendPrintProgress(const char16_t* text, int32_t jobId, int32_t type)
     return target->Send(0, kPrintProgressData, payload.data(), payload.size(), kPrintProgressTimeoutMs).has_value();
 }
 
-}  // namespace printcap
+}  // namespace printjob

@@ -2,8 +2,12 @@
 #include <cstring>
 #include <thread>
 
-#include "PrintProgress.h"
-#include "PrintTestSupport.h"
+#include "printjob/PrintProgress.h"
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/TempNames.h"
 #include "jobrunner/ProgressRecords.h"
 #include "platform/MessageChannel.h"
 
@@ -38,6 +42,25 @@ std::unique_ptr<platform::MessageChannelReceiver> Open(const char16_t* title)
     return receiver;
 }
 
+class ProgressTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::error_code ec;
+        m_folder = platform::CreateTempFolder("", "progress", ec);
+        ASSERT_FALSE(m_folder.empty());
+        const char* old = std::getenv("XDG_RUNTIME_DIR");
+        m_old = old ? old : "";
+        ::setenv("XDG_RUNTIME_DIR", m_folder.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        ::setenv("XDG_RUNTIME_DIR", m_old.c_str(), 1);
+        std::system(("rm -rf '" + m_folder + "'").c_str());
+    }
+    std::string m_folder, m_old;
+};
+
 int32_t JobIdOf(const Received& r)
 {
     int32_t id = -1;
@@ -47,10 +70,10 @@ int32_t JobIdOf(const Received& r)
 
 }  // namespace
 
-TEST_F(PrintTest, ProgressGoesToTheTrayOrTheMainWindowByJobId)
+TEST_F(ProgressTest, ProgressGoesToTheTrayOrTheMainWindowByJobId)
 {
-    auto tray = Open(printcap::kTrayTitle);
-    auto main = Open(printcap::kMainWindowTitle);
+    auto tray = Open(printjob::kTrayTitle);
+    auto main = Open(printjob::kMainWindowTitle);
     ASSERT_TRUE(tray && main);
     struct Case {
         int32_t jobId;
@@ -60,7 +83,7 @@ TEST_F(PrintTest, ProgressGoesToTheTrayOrTheMainWindowByJobId)
     for (const Case& c : cases) {
         Received atTray, atMain;
         std::thread t1 = Listen(tray.get(), &atTray, 3000), t2 = Listen(main.get(), &atMain, c.toMain ? 3000 : 300);
-        EXPECT_TRUE(printcap::SendPrintProgress(u"Arial -> DejaVu Sans", c.jobId)) << c.jobId;
+        EXPECT_TRUE(printjob::SendPrintProgress(u"Arial -> DejaVu Sans", c.jobId)) << c.jobId;
         t1.join();
         t2.join();
         // The other listener still waits for its time; only one got the record.
@@ -79,23 +102,23 @@ TEST_F(PrintTest, ProgressGoesToTheTrayOrTheMainWindowByJobId)
     }
 }
 
-TEST_F(PrintTest, ProgressWithoutItsReceiverIsDropped)
+TEST_F(ProgressTest, ProgressWithoutItsReceiverIsDropped)
 {
-    auto tray = Open(printcap::kTrayTitle);
+    auto tray = Open(printjob::kTrayTitle);
     Received atTray;
     std::thread t = Listen(tray.get(), &atTray, 300);
-    EXPECT_FALSE(printcap::SendPrintProgress(u"lost", 25000));
+    EXPECT_FALSE(printjob::SendPrintProgress(u"lost", 25000));
     t.join();
     EXPECT_FALSE(atTray.got);
 }
 
-TEST_F(PrintTest, ProgressToAReceiverThatNeverAnswersEnds)
+TEST_F(ProgressTest, ProgressToAReceiverThatNeverAnswersEnds)
 {
-    auto tray = Open(printcap::kTrayTitle);
+    auto tray = Open(printjob::kTrayTitle);
     Received atTray;
     std::thread t = Listen(tray.get(), &atTray, 10000, false);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(printcap::SendPrintProgress(u"held", 12000));
+    EXPECT_FALSE(printjob::SendPrintProgress(u"held", 12000));
     t.join();
     EXPECT_TRUE(atTray.got);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(9));

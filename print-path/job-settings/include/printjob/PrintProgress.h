@@ -4,7 +4,7 @@
 // ids 20000-29999 to the main window's "Vemra Dravo".
 #include <cstdint>
 
-namespace printcap {
+namespace printjob {
 
 inline constexpr char16_t kTrayTitle[] = u"VemDravoTray";
 inline constexpr char16_t kMainWindowTitle[] = u"Vemra Dravo";
@@ -14,9 +14,15 @@ inline constexpr int32_t kPrintMessageInfo = 7;
 // A receiver that does not answer within this time loses the record.
 inline constexpr int kPrintProgressTimeoutMs = 5000;
 
-// Sends one record of message type `type` (7 for an informational text) with
-// the text (null: none) as its message; nothing is sent without a receiver.
-// True when the receiver answered.
-bool SendPrintProgress(const char16_t* text, int32_t jobId, int32_t type = kPrintMessageInfo);
+// Message types of the print path's records.
+inline constexpr int32_t kPrintMessagePage = 1;
+inline constexpr int32_t kPrintMessageDone = 2;
+inline constexpr int32_t kPrintMessageStopped = 5;
 
-}  // namespace printcap
+// Sends one record of message type `type` (7 for an informational text) with
+// the text (null: none; read up to 260 units, cut to 259) as its message and
+// `value` as its progress; nothing is sent without a receiver. True when the
+// receiver answered in time.
+bool SendPrintProgress(const char16_t* text, int32_t jobId, int32_t type = kPrintMessageInfo, int32_t value = 0);
+
+}  // namespace printjob
