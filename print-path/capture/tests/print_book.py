@@ -15,6 +15,7 @@ Prints:
     PLAIN <page> <text of the page>     (all text codes, in order)
 Exits with 1 and "FAULT <text>" on a broken rule."""
 import argparse
+import re
 import os
 import sys
 import tempfile
@@ -30,6 +31,7 @@ def main():
     parser.add_argument("--reader", required=True)
     parser.add_argument("--decoder", required=True)
     parser.add_argument("--dump", action="store_true")
+    parser.add_argument("--compare", help="the PDF the book was printed from")
     parser.add_argument("book")
     args = parser.parse_args()
     sys.path.insert(0, os.path.dirname(os.path.abspath(args.reader)))
@@ -46,11 +48,75 @@ def main():
             print("== %s" % name)
             print(parts[name].decode("utf-8", "replace"))
         return 0
+    if args.compare:
+        try:
+            return compare(parts, args.compare)
+        except (KeyError, ValueError, ElementTree.ParseError) as error:
+            print("FAULT %s" % error)
+            return 1
     try:
         report(parts)
     except (KeyError, ValueError, ElementTree.ParseError) as error:
         print("FAULT %s" % error)
         return 1
+    return 0
+
+
+def book_pages(parts):
+    """[(width, height, text)] of every page, text codes in page order."""
+    document = parse(parts, "/Doc_1/Document.xml")
+    public = resources(parts, "/Doc_1", "PublicRes.xml")
+    out = []
+    for page in [p for p in document.iter() if local(p.tag) == "Page"]:
+        location = "/Doc_1/" + page.get("BaseLoc")
+        folder = location.rsplit("/", 1)[0]
+        content = parse(parts, location)
+        own = {}
+        for res in content.iter():
+            if local(res.tag) == "PageRes":
+                own.update(resources(parts, folder, res.text.strip()))
+        box = [e for e in content.iter() if local(e.tag) == "PhysicalBox"][0].text.split()
+        text = []
+        for obj in content.iter():
+            if local(obj.tag) == "PageObject":
+                unit = own.get(obj.get("BaseRef")) or public.get(obj.get("BaseRef"))
+                if unit is not None and local(unit.tag) == "Text":
+                    # A backslash in a text code escapes the unit after it.
+                    text.extend(re.sub(r"\\(.)", r"\1", c.text or "") for c in unit if local(c.tag) == "TextCode")
+        out.append((float(box[2]), float(box[3]), "".join(text)))
+    return out
+
+
+def compare(parts, pdf):
+    """Page count, page sizes and each page's text against poppler's tools:
+    PAGES <book> <pdf>, SIZE <n> ok|bad, TEXT <n> <share of pdftotext's
+    characters found in order>; exit 0 always (the test judges)."""
+    import difflib
+    import re
+    import subprocess
+    pages = book_pages(parts)
+    info = subprocess.run(["pdfinfo", "-f", "1", "-l", "100000", pdf], capture_output=True, text=True).stdout
+    count = int(re.search(r"^Pages:\s+(\d+)", info, re.M).group(1))
+    print("PAGES %d %d" % (len(pages), count))
+    sizes = {int(m.group(1)): (float(m.group(2)), float(m.group(3)))
+             for m in re.finditer(r"^Page\s+(\d+) size:\s+([\d.]+) x ([\d.]+)", info, re.M)}
+    rotations = {int(m.group(1)): int(m.group(2)) for m in re.finditer(r"^Page\s+(\d+) rot:\s+(\d+)", info, re.M)}
+    for n, (width, height, text) in enumerate(pages, 1):
+        w, h = sizes.get(n, (0, 0))
+        if rotations.get(n, 0) % 180 == 90:
+            w, h = h, w
+        good = abs(width - w * 254 / 72) <= 1 and abs(height - h * 254 / 72) <= 1
+        print("SIZE %d %s %s %s %.1f %.1f" % (n, "ok" if good else "bad", width, height, w * 254 / 72, h * 254 / 72))
+        expected = subprocess.run(["pdftotext", "-raw", "-f", str(n), "-l", str(n), "-enc", "UTF-8", pdf, "-"],
+                                  capture_output=True, text=True).stdout
+        want = "".join(expected.split())
+        got = "".join(text.split())
+        if not want:
+            print("TEXT %d 1.0000" % n)
+            continue
+        matcher = difflib.SequenceMatcher(None, want, got, autojunk=False)
+        found = sum(block.size for block in matcher.get_matching_blocks())
+        print("TEXT %d %.4f" % (n, found / len(want)))
     return 0
 
 
