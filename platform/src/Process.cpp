@@ -139,6 +139,13 @@ int ChildProcess::Stop(int graceMs)
     return Wait(-1).value_or(255);
 }
 
+pid_t ChildProcess::Detach()
+{
+    const pid_t pid = m_pid;
+    m_pid = -1;
+    return pid;
+}
+
 std::optional<int> RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options, int timeoutMs,
                               std::error_code& ec)
 {

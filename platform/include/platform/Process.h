@@ -38,6 +38,9 @@ public:
     bool Signal(int signal);
     // SIGTERM, then SIGKILL after graceMs; reaps it. The exit status.
     int Stop(int graceMs);
+    // Lets the process outlive this object (a server started for later
+    // callers); its pid, which this object no longer waits for or ends.
+    pid_t Detach();
 
 private:
     explicit ChildProcess(pid_t pid) : m_pid(pid) {}
