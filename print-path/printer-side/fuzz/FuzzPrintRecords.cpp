@@ -14,6 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::error_code ec;
         const std::string folder = platform::CreateTempFolder("", "fuzz-print-", ec);
         ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+        static std::string made = folder;
+        std::atexit([] { std::system(("rm -rf '" + made + "'").c_str()); });
         return platform::Utf8ToUtf16(folder + "/book.quir").value_or(u"");
     }();
     printerside::ReplayTrace(std::string(reinterpret_cast<const char*>(data), size), nullptr, &output);
