@@ -30,20 +30,23 @@ void WriteAll(int fd, const std::string& bytes)
 
 CLog::~CLog()
 {
-    Close();
+    Close(true);
 }
 
 bool CLog::Open(const std::string& path)
 {
-    Close();
+    Close(true);
     m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     return m_fd >= 0;
 }
 
-void CLog::Close()
+void CLog::Close(bool keep)
 {
-    if (m_fd >= 0)
+    if (m_fd >= 0) {
+        if (keep)
+            ::fdatasync(m_fd);
         ::close(m_fd);
+    }
     m_fd = -1;
 }
 
@@ -81,6 +84,7 @@ void CLog::WriteLine(const std::string& message)
     line.append(message, 0, std::min(message.size(), kLogMessageBytes));
     line += "\r\n";
     ::lseek(m_fd, 0, SEEK_END);
+    // Each line is written at once (a process that dies keeps it); the file
+    // reaches the disk when a kept log is closed.
     WriteAll(m_fd, line);
-    ::fdatasync(m_fd);
 }

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -189,6 +190,15 @@ void CPrnQUIRDoc::SetFirstBodyBox(const double box[4])
     std::copy_n(box, 4, m_firstBodyBox);
 }
 
+const platform::InstalledFontTable& CPrnQUIRDoc::InstalledFonts()
+{
+    if (!m_installedFontsScanned) {
+        platform::ScanInstalledFonts(m_installedFonts);
+        m_installedFontsScanned = true;
+    }
+    return m_installedFonts;
+}
+
 bool CPrnQUIRDoc::WillEmbed(const FontRecord& font) const
 {
     // The embedded-font list is read by the font collection; until then only
@@ -259,12 +269,12 @@ int32_t CPrnQUIRDoc::FinalSave()
 {
     if (!m_template) {
         m_log.Write("保存失败，错误ID：%d", int(kPrintNoTemplate));
-        m_log.Close();
+        m_log.Close(true);
         return kPrintNoTemplate;
     }
     if (!m_file || !m_doc) {
         m_log.Write("保存失败，错误ID：%d", int(kPrintNoBuilderFile));
-        m_log.Close();
+        m_log.Close(true);
         return kPrintNoBuilderFile;
     }
     const NormalOptions& normal = *m_template->GetNormalOptions();
@@ -294,8 +304,9 @@ int32_t CPrnQUIRDoc::FinalSave()
         m_log.Write("保存失败，错误ID：%d", int(result));
     }
     m_log.Write("QUIR文档打印结束，总共转换耗时时间：%ld毫秒。", MsSince(m_jobStart));
-    m_log.Close();
-    if (result == 0 && !m_log.keepLog && !m_logPath.empty())
+    const bool keep = result != 0 || m_log.keepLog;
+    m_log.Close(keep);
+    if (!keep && !m_logPath.empty())
         ::unlink(m_logPath.c_str());
     return result;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "JobLog.h"
+#include "platform/InstalledFontTable.h"
 #include "printcapture/PrnInterfaces.h"
 
 class CParaTPLX;
@@ -50,6 +51,8 @@ public:
     double SlideWidth() const { return m_slideWidth; }
     double SlideHeight() const { return m_slideHeight; }
     void SetFirstBodyBox(const double box[4]);
+    // The template's installed-font table (face key -> file), scanned on first use.
+    const platform::InstalledFontTable& InstalledFonts();
     // True when the font's codes are recorded for embedding.
     bool WillEmbed(const FontRecord& font) const;
 
@@ -86,6 +89,8 @@ private:
     std::chrono::steady_clock::time_point m_jobStart;
     std::string m_logPath;
     std::vector<int32_t> m_pageNumberMap;
+    platform::InstalledFontTable m_installedFonts;
+    bool m_installedFontsScanned = false;
     int32_t m_jobId = 0;
     bool m_coverFromFirstPage = true;
 };

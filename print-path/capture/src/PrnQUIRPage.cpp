@@ -1,6 +1,7 @@
 // The printed page.
 #include "PrnQUIRPage.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 

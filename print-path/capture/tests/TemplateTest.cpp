@@ -70,3 +70,13 @@ TEST(PrintEnvironment, NameTests)
     EXPECT_EQ(printcap::PointInRect(0, 0, 0, 0, 10, 10), 1);
     EXPECT_EQ(printcap::PointInRect(10.5, 0, 0, 0, 10, 10), 0);
 }
+
+TEST_F(PrintTest, InstalledFontTableOfTheJob)
+{
+    auto settings = Settings(Path("out/fonts.quir"));
+    CPrnQUIRDoc* doc = Begin(*settings);
+    const auto& table = doc->InstalledFonts();
+    if (table.empty())
+        GTEST_SKIP() << "no TrueType fonts installed";
+    EXPECT_EQ(table.count(u"DEJAVUSANS"), 1u);
+}
