@@ -239,6 +239,7 @@ std::optional<PrintJobState> GetPrintJobState(int job, std::error_code& ec)
     PrintJobState state;
     if (ipp_attribute_t* a = ippFindAttribute(response, "job-state", IPP_TAG_ENUM))
         state.state = ippGetInteger(a, 0);
+    state.originHost = Text(response, "job-originating-host-name", IPP_TAG_NAME);
     state.message = Text(response, "job-printer-state-message", IPP_TAG_TEXT);
     if (state.message.empty())
         state.message = Text(response, "job-state-message", IPP_TAG_TEXT);

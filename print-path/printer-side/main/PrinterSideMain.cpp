@@ -23,6 +23,7 @@
 #include <string>
 
 #include "PrinterSide.h"
+#include "platform/PrintServer.h"
 #include "platform/RegularFile.h"
 #include "platform/TempNames.h"
 #include "printjob/PrintJobSettings.h"
@@ -137,6 +138,26 @@ std::string SpoolStandardInput(std::string& error)
     return path;
 }
 
+// Jobs come from this machine only: the server's record of the job's host.
+bool FromThisMachine(const char* jobId, std::string& error)
+{
+    const int job = std::atoi(jobId);
+    std::error_code ec;
+    const auto state = job > 0 ? platform::GetPrintJobState(job, ec) : std::nullopt;
+    if (!state) {
+        // The private server listens on its own socket only: no other host reaches it.
+        if (!platform::PrivatePrintServerSocket().empty())
+            return true;
+        error = "the job's host cannot be told";
+        return false;
+    }
+    const std::string& host = state->originHost;
+    if (host.empty() || host == "localhost" || host == "127.0.0.1" || host == "::1" || host[0] == '/')
+        return true;
+    error = "jobs from other hosts (" + host + ") are refused";
+    return false;
+}
+
 int Backend(int argc, char** argv)
 {
     const char* uri = std::getenv("DEVICE_URI");
@@ -144,6 +165,8 @@ int Backend(int argc, char** argv)
     if (route != "dravo:/quir")
         return Fail("the printer " + route + " hands its jobs to the printer panel, which is not installed");
     std::string error;
+    if (!FromThisMachine(argv[1], error))
+        return Fail(error);
     if (!ActAsJobUser(argv[2], error))
         return Fail(error);
     if (argc == 7)

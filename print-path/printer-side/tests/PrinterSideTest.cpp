@@ -230,12 +230,18 @@ TEST_F(PrinterSideTest, BackendReadsTheUsersSettingsAndAnswersDiscovery)
     const std::string book = Path("backend.quir");
     ASSERT_EQ(printjob::WritePrintConfig(settings, Config(book)), 0);
     const std::string pdf = std::string(kManualFolder) + kManuals[1];
+    // Without a server that knows the job, its host cannot be told: refused.
     const std::string output =
-        RunShell("DEVICE_URI=dravo:/quir '" DRAVO_BIN_DIR "/dravo-printer-side' 7 '" + std::string(::getpwuid(::getuid())->pw_name) +
-                     "' title 1 '' < '" + pdf + "'",
+        RunShell("DEVICE_URI=dravo:/quir CUPS_SERVER=/nonexistent/cups.sock '" DRAVO_BIN_DIR "/dravo-printer-side' 7 '" +
+                     std::string(::getpwuid(::getuid())->pw_name) + "' title 1 '' < '" + pdf + "'",
                  &status);
-    EXPECT_EQ(status, 0) << output;
-    EXPECT_TRUE(Exists(book)) << output;
+    EXPECT_EQ(status, 1) << output;
+    EXPECT_NE(output.find("ERROR: the job's host cannot be told"), std::string::npos) << output;
+    EXPECT_FALSE(Exists(book)) << output;
+    // The same job without the spooler.
+    const std::string printed = RunShell("'" DRAVO_BIN_DIR "/dravo-printer-side' --print '" + pdf + "'", &status);
+    EXPECT_EQ(status, 0) << printed;
+    EXPECT_TRUE(Exists(book)) << printed;
     // Without DestFile the job fails for the server.
     printjob::PrintConfig empty;
     ASSERT_EQ(printjob::WritePrintConfig(settings, empty), 0);

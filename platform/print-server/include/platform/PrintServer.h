@@ -41,6 +41,7 @@ int SubmitPrintJob(const std::string& queue, const std::string& path, const std:
 struct PrintJobState {
     int state = 0;  // 3 pending .. 9 completed; 7 canceled, 8 aborted
     std::string message;
+    std::string originHost;  // "job-originating-host-name"
 };
 std::optional<PrintJobState> GetPrintJobState(int job, std::error_code& ec);
 // Waits until the job ended (completed, canceled or aborted) within timeoutMs.
