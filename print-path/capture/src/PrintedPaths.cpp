@@ -82,6 +82,12 @@ PathBounds BoundsOf(const PathSegment* first)
 // Applies one segment to an open path; true when the segment ends it.
 bool ApplySegment(IQOBPath* path, const PathSegment& s, bool& first)
 {
+    // A segment with a point that is not finite is left out.
+    const int used = s.type == kSegmentCubic ? 6 : s.type == kSegmentMove || s.type == kSegmentLine ? 2
+                     : s.type == kSegmentQuadratic || s.type == kSegmentQuadratic2 || s.type == kSegmentRect ? 4 : 0;
+    for (int k = 0; k < used; ++k)
+        if (!std::isfinite(s.p[k]))
+            return false;
     auto move = [&](double x, double y) {
         if (first)
             path->AddStart(x, y);
@@ -178,9 +184,10 @@ int32_t CPrnQUIRPage::MakeDrawParam(const PathRecord& record, IQOBDrawParam* par
     if (mode == 2 || mode >= 4) {
         param->SetLineCap(record.lineStyle44);
         param->SetLineJoin(record.lineStyle40);
-        param->SetLineWidth(record.lineWidth);
+        param->SetLineWidth(std::isfinite(record.lineWidth) ? record.lineWidth : 0.0);
         auto given = [](double v) { return std::fabs(v - -1.0) > 0.0001; };
-        if (given(record.dash1) || given(record.dash2) || given(record.dashOffset)) {
+        const bool finite = std::isfinite(record.dash1) && std::isfinite(record.dash2) && std::isfinite(record.dashOffset);
+        if (finite && (given(record.dash1) || given(record.dash2) || given(record.dashOffset))) {
             param->SetDashPhase(record.dashOffset);
             const double pattern[2] = {record.dash1, record.dash2};
             param->SetDash(pattern, 2);

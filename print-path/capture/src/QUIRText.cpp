@@ -19,6 +19,16 @@ int32_t TextDirection(int32_t degrees)
     return degrees == 90 || degrees == 180 || degrees == 270 ? degrees : 0;
 }
 
+// A run whose numbers are not all finite cannot be placed: it is skipped.
+bool Finite(const TextRecord& run)
+{
+    bool finite = std::isfinite(run.size) && std::isfinite(run.originX) && std::isfinite(run.originY) &&
+                  std::isfinite(run.charDistance);
+    for (double m : run.matrix)
+        finite = finite && std::isfinite(m);
+    return finite;
+}
+
 }  // namespace
 
 void CQUIRText::CopyRun(const TextRecord& from, TextRecord& to)
@@ -82,7 +92,7 @@ int32_t CQUIRText::Flush()
     int32_t result = 0;
     const TextRecord* previous = nullptr;
     for (const auto& run : m_runs) {
-        if (run->text[0] == u'\0')
+        if (run->text[0] == u'\0' || !Finite(*run))
             continue;
         FontRecord* font = m_document->FindFont(run->fontId);
         if (!font)

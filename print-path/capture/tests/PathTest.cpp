@@ -1,4 +1,7 @@
 // Printed paths: sub-paths, boundaries, draw parameters and dashes.
+#include <cmath>
+#include <limits>
+
 #include "PrintTestSupport.h"
 
 namespace {
@@ -120,4 +123,19 @@ TEST_F(PathTest, LoopingSegmentChainEnds)
     s[1].next = &s[0];  // a chain that loops back
     const std::string listing = SavePaths({record}, true);
     EXPECT_EQ(Count(listing, "OBJ 1 Path"), 1) << listing;
+}
+
+TEST_F(PathTest, NumbersThatAreNotFiniteAreLeftOut)
+{
+    const double nan = std::nan("");
+    std::vector<PathSegment> s = {Segment(kSegmentMove, 10, 10), Segment(kSegmentLine, nan, 10),
+                                  Segment(kSegmentLine, 50, 50)};
+    PathRecord record = Record(s, 4);
+    record.lineWidth = std::numeric_limits<double>::infinity();
+    record.dash1 = nan;
+    record.brushOpacity = nan;
+    const std::string listing = SavePaths({record}, false);
+    EXPECT_EQ(Count(listing, "OBJ 1 Path"), 1) << listing;
+    EXPECT_EQ(listing.find("nan"), std::string::npos) << listing;
+    EXPECT_EQ(listing.find("inf"), std::string::npos) << listing;
 }

@@ -1,6 +1,8 @@
 // Joining of text runs, directions, character distance and colour parameters,
 // read back from the saved book.
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "PrintTestSupport.h"
 
@@ -121,4 +123,13 @@ TEST_F(TextRunTest, TextFieldsAreReadWithinTheirUnits)
     std::fill(std::begin(run.text), std::end(run.text), u'x');  // no terminator
     const std::string listing = SaveRuns({run});
     EXPECT_NE(listing.find("PLAIN 1 " + std::string(259, 'x') + "\n"), std::string::npos) << listing.substr(0, 400);
+}
+
+TEST_F(TextRunTest, RunsWithNumbersThatAreNotFiniteAreSkipped)
+{
+    TextRecord bad = MakeRun(u"bad", 1, std::nan(""), 100, 200);
+    TextRecord far = MakeRun(u"far", 1, 10.0, std::numeric_limits<double>::infinity(), 200);
+    const std::string listing = SaveRuns({bad, far, MakeRun(u"good", 1, 10.0, 100, 300)});
+    EXPECT_EQ(CountLines(listing, "TEXT 1 "), 1) << listing;
+    EXPECT_NE(listing.find("PLAIN 1 good"), std::string::npos) << listing;
 }

@@ -416,6 +416,9 @@ JobOutcome PrintPdf(const std::string& pdfPath, const printjob::PrintConfig& con
         }
         double width = 0, height = 0, unit = 1;
         PageSize(page, &width, &height, &unit);
+        // Page units of a page beyond 100 metres are cut there.
+        width = std::clamp(width, 0.0, 1e6);
+        height = std::clamp(height, 0.0, 1e6);
         CPrnPage* printed = document->NewPage(0, 0, int32_t(std::lround(width)), int32_t(std::lround(height)));
         code = printed->StartPage();
         if (code == 0) {

@@ -3,6 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
+#include <type_traits>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -29,11 +32,43 @@ std::u16string Wide(const Json& node, const char* key)
     return platform::Utf8ToUtf16(found->get<std::string>()).value_or(u"");
 }
 
+// A 32-bit integer of a JSON number; a value out of range is refused, not cast.
+int32_t Int32Of(const Json& value)
+{
+    if (value.is_number_integer()) {
+        const int64_t v = value.is_number_unsigned() ? int64_t(std::min<uint64_t>(value.get<uint64_t>(), INT64_MAX))
+                                                     : value.get<int64_t>();
+        if (v >= INT32_MIN && v <= INT32_MAX)
+            return int32_t(v);
+    } else if (value.is_number_float()) {
+        const double v = value.get<double>();
+        if (std::isfinite(v) && v >= INT32_MIN && v <= INT32_MAX)
+            return int32_t(v);
+    }
+    throw std::invalid_argument("a value is not a 32-bit integer");
+}
+
 template <class T>
 T Field(const Json& node, const char* key, T fallback)
 {
     const auto found = node.find(key);
-    return found == node.end() ? fallback : found->get<T>();
+    if (found == node.end())
+        return fallback;
+    if constexpr (std::is_same_v<T, int32_t>)
+        return Int32Of(*found);
+    else
+        return found->get<T>();
+}
+
+std::vector<int32_t> Int32List(const Json& node, const char* key, std::vector<int32_t> fallback)
+{
+    const auto found = node.find(key);
+    if (found == node.end())
+        return fallback;
+    std::vector<int32_t> out;
+    for (const Json& value : found->get<std::vector<Json>>())
+        out.push_back(Int32Of(value));
+    return out;
 }
 
 void PutText(char16_t* field, size_t units, const std::u16string& text)
@@ -114,8 +149,8 @@ std::unique_ptr<TracePath> ReadPath(const Json& node)
     PathRecord& r = path->record;
     r.lineWidth = Field<double>(node, "lineWidth", 1);
     r.winding = Field<int32_t>(node, "winding", 1);
-    const auto brush = Field<std::vector<int32_t>>(node, "brush", {0, 0, 0});
-    const auto pen = Field<std::vector<int32_t>>(node, "pen", {0, 0, 0});
+    const auto brush = Int32List(node, "brush", {0, 0, 0});
+    const auto pen = Int32List(node, "pen", {0, 0, 0});
     const auto dash = Field<std::vector<double>>(node, "dash", {-1, -1, -1});
     if (brush.size() != 3 || pen.size() != 3 || dash.size() != 3)
         throw std::invalid_argument("brush, pen and dash hold three values");
@@ -176,7 +211,7 @@ void ReadTrace(const std::string& text, Trace& trace)
     c.securityFile = Wide(s, "SecurityFile");
     c.wordInfoFile = Wide(s, "WordInfoFile");
     if (s.contains("JobID"))
-        c.jobId = s.at("JobID").get<int32_t>();
+        c.jobId = Int32Of(s.at("JobID"));
     if (s.contains("PPT_Width"))
         c.pptWidth = s.at("PPT_Width").get<double>();
     if (s.contains("PPT_Height"))

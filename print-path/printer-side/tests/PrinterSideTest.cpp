@@ -249,3 +249,26 @@ TEST_F(PrinterSideTest, BackendReadsTheUsersSettingsAndAnswersDiscovery)
     EXPECT_EQ(status, 1);
     EXPECT_NE(failed.find("ERROR: QUIRPRINTER.ini names no DestFile"), std::string::npos) << failed;
 }
+
+TEST_F(PrinterSideTest, TraceValuesOutOfRangeAreRefused)
+{
+    const std::string book = Path("range.quir");
+    struct Case {
+        const char* name;
+        const char* record;
+    } cases[] = {
+        {"font id beyond 32 bits", R"({"call":"AddText","text":"a","font":1e20})"},
+        {"colour beyond 32 bits", R"({"call":"AddText","text":"a","font":1,"color":4294967296})"},
+        {"pen value not a number", R"({"call":"Draw","paths":[{"pen":["x",0,0]}]})"},
+        {"matrix of five", R"({"call":"AddText","text":"a","matrix":[1,0,0,1,0]})"},
+        {"unknown call", R"({"call":"Erase"})"},
+    };
+    for (const Case& c : cases) {
+        const std::string trace = std::string(R"({"settings":{"DestFile":")") + book +
+                                  R"(","TplName":"QUIR"},"pages":[{"records":[)" + c.record + "]}]}";
+        const printerside::JobOutcome outcome = printerside::ReplayTrace(trace);
+        EXPECT_EQ(outcome.code, -2) << c.name;
+        EXPECT_NE(outcome.message.find("the trace cannot be read"), std::string::npos) << c.name;
+        EXPECT_FALSE(Exists(book)) << c.name;
+    }
+}
