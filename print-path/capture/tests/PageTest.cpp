@@ -2,6 +2,8 @@
 // the log and the save results.
 #include <sys/stat.h>
 
+#include <cstring>
+
 #include "PrintEnv.h"
 #include "PrintTestSupport.h"
 #include "settings/ParaTPLX.h"
@@ -146,4 +148,32 @@ TEST_F(PrintTest, BuilderAnswersVersionAndDeletesDocumentsOnce)
     // Without SetOutputPath the default path holds, not the record's.
     EXPECT_EQ(printcap::FieldText(doc->Record().outputPath, kPrintTextUnits).find(u"/ignored"), std::u16string::npos);
     EXPECT_EQ(m_builder->Language(), 1);
+}
+
+TEST_F(PrintTest, FontsMatchWithoutCaseAndDigestsAreMd5)
+{
+    auto settings = Settings(Path("out/fonts.quir"));
+    CPrnQUIRDoc* doc = Begin(*settings);
+    CPrnPage* page = doc->NewPage(0, 0, 2100, 2970);
+    page->StartPage();
+    FontRecord lower = MakeFont(u"dejavu sans"), upper = MakeFont(u"DejaVu Sans"), bold = MakeFont(u"DejaVu Sans");
+    bold.bold = 1;
+    EXPECT_EQ(page->UseFont(&lower), 1);
+    EXPECT_EQ(page->UseFont(&upper), 1);
+    EXPECT_EQ(page->UseFont(&bold), 2);
+    ASSERT_NE(doc->FindFont(1), nullptr);
+    EXPECT_EQ(doc->FindFont(1)->matchCount, 1);
+    EXPECT_EQ(doc->FindFont(3), nullptr);
+
+    uint8_t digest[16] = {};
+    ASSERT_EQ(doc->DigestBuffer("abc", 3, digest), 1);
+    const uint8_t abc[16] = {0x90, 0x01, 0x50, 0x98, 0x3c, 0xd2, 0x4f, 0xb0,
+                             0xd6, 0x96, 0x3f, 0x7d, 0x28, 0xe1, 0x7f, 0x72};
+    EXPECT_EQ(std::memcmp(digest, abc, 16), 0);
+    WriteFile(Path("abc.bin"), "abc");
+    const std::string file = Path("abc.bin");
+    uint8_t fromFile[16] = {};
+    ASSERT_EQ(doc->DigestFile(std::u16string(file.begin(), file.end()).c_str(), fromFile), 1);
+    EXPECT_EQ(std::memcmp(fromFile, abc, 16), 0);
+    EXPECT_EQ(doc->DigestFile(u"/nonexistent/file", fromFile), 0);
 }
