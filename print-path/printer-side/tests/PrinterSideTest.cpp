@@ -272,3 +272,42 @@ TEST_F(PrinterSideTest, TraceValuesOutOfRangeAreRefused)
         EXPECT_FALSE(Exists(book)) << c.name;
     }
 }
+
+TEST_F(PrinterSideTest, PostScriptJobsGoThroughGhostscript)
+{
+    const std::string pdf = std::string(kManualFolder) + kManuals[1];
+    const std::string ps = Path("job.ps");
+    int status = 0;
+    RunShell("pdftops '" + pdf + "' '" + ps + "'", &status);
+    ASSERT_EQ(status, 0);
+    const std::string book = Path("ps.quir");
+    const printerside::JobOutcome outcome = printerside::PrintSpooledJob(ps, Config(book));
+    ASSERT_EQ(outcome.code, 0) << outcome.message;
+    const std::string compared = ReadBook(book, "--compare '" + pdf + "'", &status);
+    ASSERT_EQ(status, 0) << compared;
+    std::istringstream lines(compared);
+    std::string first;
+    std::getline(lines, first);
+    std::istringstream fields(first);
+    std::string kind;
+    int inBook = 0, inPdf = -1;
+    fields >> kind >> inBook >> inPdf;
+    EXPECT_EQ(kind, "PAGES");
+    EXPECT_EQ(inBook, inPdf) << compared;
+    // PostScript carries the page size in whole points: sizes agree within 2 units.
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream size(line);
+        std::string what, verdict;
+        int page = 0;
+        double width = 0, height = 0, pdfWidth = 0, pdfHeight = 0;
+        size >> what >> page >> verdict >> width >> height >> pdfWidth >> pdfHeight;
+        if (what == "SIZE") {
+            EXPECT_NEAR(width, pdfWidth, 2.0) << line;
+            EXPECT_NEAR(height, pdfHeight, 2.0) << line;
+        }
+    }
+    // The converted PDF went with the job.
+    std::error_code ec;
+    const std::string folder = platform::PrivateTempFolder(ec);
+    EXPECT_EQ(RunShell("ls '" + folder + "' | grep -c '^job-'", &status), "0\n");
+}
