@@ -80,3 +80,29 @@ TEST_F(PrintTest, InstalledFontTableOfTheJob)
         GTEST_SKIP() << "no TrueType fonts installed";
     EXPECT_EQ(table.count(u"DEJAVUSANS"), 1u);
 }
+
+TEST_F(PrintTest, LanguageAndInstallFolderFromTheSettings)
+{
+    // SysParam.ini of the user says English.
+    const std::string sysdata = Path("config/Korrind/Vemra Dravo/5.0/Sysdata");
+    std::system(("mkdir -p '" + sysdata + "'").c_str());
+    WriteFile(sysdata + "/SysParam.ini", "[LanguageVersion]\r\nLanguage=ENU\r\n");
+    CQUIRBuilder english;
+    EXPECT_EQ(english.Init(), 0);
+    EXPECT_EQ(english.Language(), 2);
+    EXPECT_FALSE(english.HasLanguageLibrary());  // none beside the library: no error
+
+    // An install folder longer than 129 characters is read whole.
+    const std::string folder = "/opt/" + std::string(200, 'd') + "/";
+    WriteFile(Path("registry.ini"),
+              "[HKLM\\SOFTWARE\\Korrind\\Vemra Dravo\\5.0\\InstallInfo]\nInstallDir = \"" + folder + "\"\n");
+    const char* old = std::getenv("DRAVO_REGISTRY");
+    const std::string saved = old ? old : "";
+    ::setenv("DRAVO_REGISTRY", Path("registry.ini").c_str(), 1);
+    std::u16string found;
+    const int result = printcap::GetInstallDir(found);
+    old ? ::setenv("DRAVO_REGISTRY", saved.c_str(), 1) : ::unsetenv("DRAVO_REGISTRY");
+    if (result == 0)
+        GTEST_SKIP() << "the build tree is an installation: the registry is not read";
+    EXPECT_EQ(found, std::u16string(folder.begin(), folder.end()));
+}
