@@ -158,13 +158,23 @@ std::string OurTool() {
     return platform::InstallFolder() + "/pixelcodec";
 }
 
+// Runs a program to its end within `seconds`; true when it exited 0. Its
+// standard output, when named, replaces that file.
+bool Run(const std::vector<std::string>& argv, int seconds, const std::string& stdoutPath = "") {
+    platform::ProcessOptions options;
+    if (!stdoutPath.empty()) {
+        std::remove(stdoutPath.c_str());
+        options.standardOutput = stdoutPath;
+    }
+    std::error_code ec;
+    const std::optional<int> status = platform::RunProcess(argv, options, seconds * 1000, ec);
+    return status && *status == 0;
+}
+
 void RunWhole(benchmark::State& state, const std::vector<std::string>& argv, size_t inputBytes,
               const std::string& stdoutPath = "") {
-    platform::ProcessOptions options;
-    options.stdoutPath = stdoutPath;
     for (auto _ : state) {
-        const platform::ProcessOutcome o = platform::RunProcess(argv, std::chrono::seconds(120), options);
-        if (!o.Succeeded()) {
+        if (!Run(argv, 120, stdoutPath)) {
             state.SkipWithError((argv[0] + " failed").c_str());
             return;
         }
@@ -285,14 +295,14 @@ double PpmPsnr(const std::string& path, const Bytes& source) {
 void BM_Dct_PsnrAtEqualSize(benchmark::State& state) {
     const Rasters& d = Data();
     for (auto _ : state) {
-        platform::RunProcess(Ours(7, d.Path("photo.rgb"), d.Path("o.jpg"), kPhotoW, kPhotoH, 3), std::chrono::seconds(60));
+        Run(Ours(7, d.Path("photo.rgb"), d.Path("o.jpg"), kPhotoW, kPhotoH, 3), 60);
         const double ours = double(ReadAll(d.Path("o.jpg")).size());
         int best = 0;
         double bestGap = 1e30, peerSize = 0;
         for (int q = 30; q <= 98; q += 2) {
-            platform::RunProcess({Tool("cjpeg"), "-baseline", "-dct", "int", "-sample", "1x1", "-quality",
-                                  std::to_string(q), "-outfile", d.Path("q.jpg"), d.Path("photo.ppm")},
-                                 std::chrono::seconds(60));
+            Run({Tool("cjpeg"), "-baseline", "-dct", "int", "-sample", "1x1", "-quality", std::to_string(q),
+                 "-outfile", d.Path("q.jpg"), d.Path("photo.ppm")},
+                60);
             const double size = double(ReadAll(d.Path("q.jpg")).size());
             if (std::abs(size - ours) < bestGap) {
                 bestGap = std::abs(size - ours);
@@ -300,14 +310,11 @@ void BM_Dct_PsnrAtEqualSize(benchmark::State& state) {
                 peerSize = size;
             }
         }
-        platform::RunProcess({Tool("cjpeg"), "-baseline", "-dct", "int", "-sample", "1x1", "-quality",
-                              std::to_string(best), "-outfile", d.Path("q.jpg"), d.Path("photo.ppm")},
-                             std::chrono::seconds(60));
-        platform::ProcessOptions toFile;
-        toFile.stdoutPath = d.Path("ours.ppm");
-        platform::RunProcess({Tool("djpeg"), "-pnm", d.Path("o.jpg")}, std::chrono::seconds(60), toFile);
-        toFile.stdoutPath = d.Path("peer.ppm");
-        platform::RunProcess({Tool("djpeg"), "-pnm", d.Path("q.jpg")}, std::chrono::seconds(60), toFile);
+        Run({Tool("cjpeg"), "-baseline", "-dct", "int", "-sample", "1x1", "-quality", std::to_string(best),
+             "-outfile", d.Path("q.jpg"), d.Path("photo.ppm")},
+            60);
+        Run({Tool("djpeg"), "-pnm", d.Path("o.jpg")}, 60, d.Path("ours.ppm"));
+        Run({Tool("djpeg"), "-pnm", d.Path("q.jpg")}, 60, d.Path("peer.ppm"));
         state.counters["size_ours"] = ours;
         state.counters["size_cjpeg"] = peerSize;
         state.counters["cjpeg_quality"] = best;

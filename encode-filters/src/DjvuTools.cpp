@@ -6,6 +6,7 @@
 #include "platform/Process.h"
 #include "platform/Registry.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -111,9 +112,9 @@ bool RunDjvuEncoder(const std::string& tool, const std::vector<std::string>& arg
     argv.push_back(out);
     platform::ProcessOptions options;
     options.workingFolder = work.path();
-    const platform::ProcessOutcome outcome =
-        platform::RunProcess(argv, std::chrono::seconds(seconds), options);
-    if (!outcome.Succeeded())
+    const int limitMs = static_cast<int>(std::min<uint32_t>(seconds, 86400) * 1000);
+    const std::optional<int> status = platform::RunProcess(argv, options, limitMs, ec);
+    if (!status || *status != 0)
         return false;
     return ReadDjvu(out, output);
 }

@@ -1,15 +1,16 @@
-// posix_spawn and a bounded waitpid.
+// Child processes by argument vector.
 #include "platform/Process.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <poll.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
 
 extern char** environ;
 
@@ -17,127 +18,147 @@ namespace platform {
 
 namespace {
 
-void ReadOutcome(int status, ProcessOutcome& outcome) {
-    if (WIFEXITED(status)) {
-        outcome.exited = true;
-        outcome.exitCode = WEXITSTATUS(status);
-    } else if (WIFSIGNALED(status)) {
-        outcome.signal = WTERMSIG(status);
-    }
+int StatusOf(int raw)
+{
+    if (WIFEXITED(raw))
+        return WEXITSTATUS(raw);
+    if (WIFSIGNALED(raw))
+        return 128 + WTERMSIG(raw);
+    return 255;
+}
+
+bool AddOutput(posix_spawn_file_actions_t* actions, int fd, const std::string& target)
+{
+    if (target == "-")
+        return true;
+    const char* path = target.empty() ? "/dev/null" : target.c_str();
+    return posix_spawn_file_actions_addopen(actions, fd, path, O_WRONLY | O_CREAT | O_APPEND, 0600) == 0;
 }
 
 }  // namespace
 
-ChildProcess::~ChildProcess() {
-    Kill();
-}
-
-bool ChildProcess::Start(const std::vector<std::string>& argv, const ProcessOptions& options, std::error_code& ec) {
+std::optional<ChildProcess> ChildProcess::Start(const std::vector<std::string>& argv, const ProcessOptions& options,
+                                                std::error_code& ec)
+{
     ec.clear();
-    if (m_pid > 0 || argv.empty() || argv[0].empty()) {
+    if (argv.empty() || argv[0].empty()) {
         ec = std::make_error_code(std::errc::invalid_argument);
-        return false;
+        return std::nullopt;
     }
     std::vector<char*> args;
-    args.reserve(argv.size() + 1);
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
+    std::vector<std::string> variables;
+    for (char** e = environ; e && *e; ++e)
+        variables.emplace_back(*e);
+    for (const std::string& extra : options.environment) {
+        const std::string name = extra.substr(0, extra.find('=') + 1);
+        std::erase_if(variables, [&](const std::string& v) { return v.compare(0, name.size(), name) == 0; });
+        variables.push_back(extra);
+    }
+    std::vector<char*> env;
+    for (std::string& v : variables)
+        env.push_back(v.data());
+    env.push_back(nullptr);
+
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    const auto stream = [&](int fd, const std::string& path, int flags) {
-        posix_spawn_file_actions_addopen(&actions, fd, path.empty() ? "/dev/null" : path.c_str(), flags, 0600);
-    };
-    stream(0, options.stdinPath, O_RDONLY);
-    stream(1, options.stdoutPath, O_WRONLY | O_CREAT | O_TRUNC);
-    stream(2, options.stderrPath, O_WRONLY | O_CREAT | O_TRUNC);
-    if (!options.workingFolder.empty())
-        posix_spawn_file_actions_addchdir_np(&actions, options.workingFolder.c_str());
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    // The child starts with default signal handling and an empty mask.
-    sigset_t all, none;
-    sigfillset(&all);
+    bool ok = posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0) == 0 &&
+              AddOutput(&actions, 1, options.standardOutput) && AddOutput(&actions, 2, options.standardError) &&
+              (options.workingFolder.empty() ||
+               posix_spawn_file_actions_addchdir_np(&actions, options.workingFolder.c_str()) == 0);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGTERM);
+    sigaddset(&defaults, SIGINT);
+    sigset_t none;
     sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attr, &all);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     pid_t pid = -1;
-    const int rc = posix_spawn(&pid, args[0], &actions, &attr, args.data(), environ);
-    posix_spawnattr_destroy(&attr);
+    int result = ok ? posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), env.data()) : EINVAL;
     posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-        ec = std::error_code(rc, std::generic_category());
-        return false;
+    posix_spawnattr_destroy(&attributes);
+    if (result != 0) {
+        ec.assign(result, std::generic_category());
+        return std::nullopt;
     }
-    m_pid = pid;
-    return true;
+    return ChildProcess(pid);
 }
 
-bool ChildProcess::Reap(bool block, ProcessOutcome& outcome) {
-    int status = 0;
+ChildProcess::~ChildProcess()
+{
+    if (m_pid > 0)
+        Stop(2000);
+}
+
+std::optional<int> ChildProcess::Wait(int timeoutMs)
+{
+    if (m_pid <= 0)
+        return m_status >= 0 ? std::optional<int>(m_status) : std::nullopt;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+    int sleepMs = 1;
     for (;;) {
-        const pid_t r = waitpid(m_pid, &status, block ? 0 : WNOHANG);
-        if (r == m_pid) {
-            ReadOutcome(status, outcome);
+        int raw = 0;
+        const pid_t done = ::waitpid(m_pid, &raw, timeoutMs < 0 ? 0 : WNOHANG);
+        if (done == m_pid) {
             m_pid = -1;
-            return true;
+            m_status = StatusOf(raw);
+            return m_status;
         }
-        if (r == 0)
-            return false;
-        if (errno == EINTR)
-            continue;
-        m_pid = -1;  // not our child any more (reaped elsewhere)
-        return true;
+        if (done < 0 && errno != EINTR) {
+            m_pid = -1;
+            m_status = 255;
+            return m_status;
+        }
+        if (timeoutMs >= 0 && std::chrono::steady_clock::now() >= deadline)
+            return std::nullopt;
+        if (timeoutMs >= 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(sleepMs));
+            sleepMs = std::min(sleepMs * 2, 50);
+        }
     }
 }
 
-ProcessOutcome ChildProcess::Wait(std::chrono::milliseconds limit) {
-    ProcessOutcome outcome;
-    if (m_pid <= 0)
-        return outcome;
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    // A process descriptor wakes the wait the moment the child ends; without
-    // one (an old kernel) the wait polls with growing pauses.
-    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, m_pid, 0));
-    auto pause = std::chrono::microseconds(200);
-    while (!Reap(false, outcome)) {
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= deadline) {
-            kill(m_pid, SIGKILL);
-            Reap(true, outcome);
-            outcome.timedOut = true;
-            break;
-        }
-        if (pidfd >= 0) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
-            pollfd p{pidfd, POLLIN, 0};
-            poll(&p, 1, static_cast<int>(std::min<long long>(left, 1000)));
-            continue;
-        }
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
-        pause = std::min(pause * 2, std::chrono::microseconds(20000));
-    }
-    if (pidfd >= 0)
-        close(pidfd);
-    return outcome;
+bool ChildProcess::Signal(int signal)
+{
+    return m_pid > 0 && ::kill(m_pid, signal) == 0;
 }
 
-void ChildProcess::Kill() {
+int ChildProcess::Stop(int graceMs)
+{
     if (m_pid <= 0)
-        return;
-    kill(m_pid, SIGKILL);
-    ProcessOutcome ignored;
-    Reap(true, ignored);
+        return m_status;
+    Signal(SIGTERM);
+    if (auto status = Wait(graceMs))
+        return *status;
+    Signal(SIGKILL);
+    return Wait(-1).value_or(255);
 }
 
-ProcessOutcome RunProcess(const std::vector<std::string>& argv, std::chrono::milliseconds limit,
-                          const ProcessOptions& options) {
-    ChildProcess child;
-    std::error_code ec;
-    if (!child.Start(argv, options, ec))
-        return {};
-    return child.Wait(limit);
+pid_t ChildProcess::Detach()
+{
+    const pid_t pid = m_pid;
+    m_pid = -1;
+    return pid;
+}
+
+std::optional<int> RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options, int timeoutMs,
+                              std::error_code& ec)
+{
+    auto child = ChildProcess::Start(argv, options, ec);
+    if (!child)
+        return std::nullopt;
+    if (auto status = child->Wait(timeoutMs))
+        return status;
+    child->Stop(1000);
+    ec = std::make_error_code(std::errc::timed_out);
+    return std::nullopt;
 }
 
 }  // namespace platform

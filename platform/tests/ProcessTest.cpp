@@ -1,79 +1,96 @@
-#include "platform/Process.h"
-
+// Child processes by argument vector.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
-#include <signal.h>
 #include <sstream>
 
+#include <signal.h>
+
 #include "Scratch.h"
+#include "platform/Process.h"
 
-namespace {
+TEST(Process, RunsByArgumentVectorWithoutAShell)
+{
+    ScratchFolder scratch;
+    const std::string out = scratch / "out.txt";
+    std::error_code ec;
+    platform::ProcessOptions options;
+    options.standardOutput = out;
+    options.environment = {"DRAVO_PROCESS_TEST=seen"};
+    // The ';' reaches the program as text: no shell reads it.
+    auto status = platform::RunProcess({"/bin/echo", "a;b", "$HOME"}, options, 5000, ec);
+    ASSERT_TRUE(status) << ec.message();
+    EXPECT_EQ(*status, 0);
+    std::ifstream in(out);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "a;b $HOME\n");
+    status = platform::RunProcess({"/bin/sh", "-c", "test \"$DRAVO_PROCESS_TEST\" = seen && exit 3"}, options, 5000, ec);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 3);
+}
 
-using namespace std::chrono_literals;
+TEST(Process, BoundedWaitKillsOnlyItsChild)
+{
+    std::error_code ec;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(platform::RunProcess({"/bin/sleep", "30"}, {}, 200, ec));
+    EXPECT_EQ(ec, std::errc::timed_out);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    auto child = platform::ChildProcess::Start({"sleep", "30"}, {}, ec);
+    ASSERT_TRUE(child);
+    EXPECT_FALSE(child->Wait(50));
+    EXPECT_EQ(child->Stop(1000), 128 + 15);
+    EXPECT_FALSE(child->Signal(0));
+    EXPECT_FALSE(platform::ChildProcess::Start({"/nonexistent/program"}, {}, ec));
+}
 
-TEST(ChildProcess, ReportsExitStatusAndRunsWithoutAShell) {
+TEST(Process, ReportsExitStatusesAndSignals)
+{
     struct Case {
         std::vector<std::string> argv;
-        bool exited;
-        int code;
+        int status;
     };
     const Case cases[] = {
-        {{"/bin/true"}, true, 0},
-        {{"/bin/false"}, true, 1},
-        {{"/bin/sh", "-c", "exit 7"}, true, 7},
+        {{"/bin/true"}, 0},
+        {{"/bin/false"}, 1},
+        {{"/bin/sh", "-c", "exit 7"}, 7},
+        {{"/bin/sh", "-c", "kill -9 $$"}, 128 + 9},
         // Arguments reach the program as they are: no shell expands them.
-        {{"/usr/bin/test", "$HOME", "=", "$HOME"}, true, 0},
-        {{"/usr/bin/test", "a;b", "=", "a;b"}, true, 0},
+        {{"/usr/bin/test", "$HOME", "=", "$HOME"}, 0},
     };
     for (const Case& c : cases) {
-        const platform::ProcessOutcome o = platform::RunProcess(c.argv, 10s);
-        EXPECT_EQ(o.exited, c.exited) << c.argv[0];
-        EXPECT_EQ(o.exitCode, c.code) << c.argv[0];
-        EXPECT_FALSE(o.timedOut);
+        std::error_code ec;
+        const auto status = platform::RunProcess(c.argv, {}, 10000, ec);
+        ASSERT_TRUE(status) << c.argv.back() << ": " << ec.message();
+        EXPECT_EQ(*status, c.status) << c.argv.back();
     }
-    // A program that does not exist is not started.
-    platform::ChildProcess missing;
     std::error_code ec;
-    EXPECT_FALSE(missing.Start({"/nonexistent/program"}, {}, ec));
+    EXPECT_FALSE(platform::RunProcess({}, {}, 1000, ec));
     EXPECT_TRUE(ec);
-    EXPECT_FALSE(platform::RunProcess({"/nonexistent/program"}, 1s).exited);
-    EXPECT_FALSE(platform::RunProcess({}, 1s).exited);
 }
 
-TEST(ChildProcess, KillsOnlyItsChildAtTheLimit) {
-    platform::ChildProcess child;
-    std::error_code ec;
-    ASSERT_TRUE(child.Start({"/bin/sleep", "30"}, {}, ec));
-    const pid_t pid = child.Pid();
-    const auto start = std::chrono::steady_clock::now();
-    const platform::ProcessOutcome o = child.Wait(200ms);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
-    EXPECT_TRUE(o.timedOut);
-    EXPECT_EQ(o.signal, SIGKILL);
-    EXPECT_FALSE(child.Running());
-    EXPECT_EQ(kill(pid, 0), -1);  // reaped: no such process
-    // The destructor ends a child that is still running.
-    pid_t second = -1;
-    {
-        platform::ChildProcess c;
-        ASSERT_TRUE(c.Start({"/bin/sleep", "30"}, {}, ec));
-        second = c.Pid();
-    }
-    EXPECT_EQ(kill(second, 0), -1);
-}
-
-TEST(ChildProcess, StreamsGoToTheNamedFiles) {
-    ScratchFolder dir;
+TEST(Process, RunsInTheNamedWorkingFolderAndEndsItsChildWithItsObject)
+{
+    ScratchFolder scratch;
     platform::ProcessOptions options;
-    options.stdoutPath = dir / "out.txt";
-    options.workingFolder = dir.path();
-    const platform::ProcessOutcome o = platform::RunProcess({"/bin/pwd"}, 10s, options);
-    EXPECT_TRUE(o.Succeeded());
-    std::ifstream f(options.stdoutPath);
+    options.standardOutput = scratch / "pwd.txt";
+    options.workingFolder = scratch.path();
+    std::error_code ec;
+    const auto status = platform::RunProcess({"/bin/pwd"}, options, 10000, ec);
+    ASSERT_TRUE(status) << ec.message();
+    EXPECT_EQ(*status, 0);
+    std::ifstream in(options.standardOutput);
     std::stringstream text;
-    text << f.rdbuf();
-    EXPECT_EQ(text.str(), dir.path() + "\n");
-}
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), scratch.path() + "\n");
 
-}  // namespace
+    pid_t pid = -1;
+    {
+        auto child = platform::ChildProcess::Start({"/bin/sleep", "30"}, {}, ec);
+        ASSERT_TRUE(child);
+        pid = child->Pid();
+    }
+    EXPECT_EQ(kill(pid, 0), -1);  // ended and reaped
+}

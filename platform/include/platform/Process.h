@@ -1,62 +1,58 @@
 #pragma once
-// Child processes started by argv (posix_spawn, no shell, no search of PATH):
-// the suite's one helper for running an outside program. A wait is bounded;
-// a child still running at its limit is killed (that child alone, never its
-// process group or anything found by name) and reaped.
-#include <chrono>
+// Child processes: started by argument vector (posix_spawn, never through a
+// shell), waited for within a time, and ended only by the id this object
+// started. A process that outlives its object is killed and reaped.
+#include <sys/types.h>
+
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
 
-#include <sys/types.h>
-
 namespace platform {
 
 struct ProcessOptions {
-    // Files for the child's standard streams; empty: /dev/null.
-    std::string stdinPath;
-    std::string stdoutPath;
-    std::string stderrPath;
+    // Extra variables (NAME=value) added to the current environment.
+    std::vector<std::string> environment;
+    // Files the child's standard output and error go to (empty: /dev/null;
+    // "-": inherited); standard input is /dev/null.
+    std::string standardOutput;
+    std::string standardError;
     // The child's working folder; empty: the caller's.
     std::string workingFolder;
 };
 
-// How a child ended.
-struct ProcessOutcome {
-    bool exited = false;     // ended by exit(): exitCode holds its status
-    int exitCode = -1;
-    int signal = 0;          // ended by a signal
-    bool timedOut = false;   // killed at the time limit
-    bool Succeeded() const { return exited && exitCode == 0; }
-};
-
 class ChildProcess {
 public:
-    ChildProcess() = default;
-    ~ChildProcess();  // kills and reaps a child still running
+    // Starts argv[0] (an absolute path, or a name looked up in PATH).
+    static std::optional<ChildProcess> Start(const std::vector<std::string>& argv, const ProcessOptions& options,
+                                             std::error_code& ec);
+    ChildProcess(ChildProcess&& other) noexcept : m_pid(other.m_pid) { other.m_pid = -1; }
+    ChildProcess& operator=(ChildProcess&&) = delete;
     ChildProcess(const ChildProcess&) = delete;
-    ChildProcess& operator=(const ChildProcess&) = delete;
-
-    // Starts argv[0] (an absolute or relative path) with argv and the
-    // caller's environment. False (with ec) when it could not be started.
-    bool Start(const std::vector<std::string>& argv, const ProcessOptions& options, std::error_code& ec);
-    // Waits up to `limit` for the child; when it is still running then, kills
-    // it and reports timedOut.
-    ProcessOutcome Wait(std::chrono::milliseconds limit);
-    // Kills the child this object started, if it is still running, and reaps it.
-    void Kill();
+    ~ChildProcess();
 
     pid_t Pid() const { return m_pid; }
-    bool Running() const { return m_pid > 0; }
+    // The exit status (0-255; 128 + the signal for a killed one) once it
+    // ended within timeoutMs (negative: waits for ever); nullopt while it runs.
+    std::optional<int> Wait(int timeoutMs);
+    // Sends the signal to the process this object started (not yet reaped).
+    bool Signal(int signal);
+    // SIGTERM, then SIGKILL after graceMs; reaps it. The exit status.
+    int Stop(int graceMs);
+    // Lets the process outlive this object (a server started for later
+    // callers); its pid, which this object no longer waits for or ends.
+    pid_t Detach();
 
 private:
-    bool Reap(bool block, ProcessOutcome& outcome);
-
-    pid_t m_pid = -1;
+    explicit ChildProcess(pid_t pid) : m_pid(pid) {}
+    pid_t m_pid;
+    int m_status = -1;
 };
 
-// Start, then Wait: the outcome, with exited false when the program could not start.
-ProcessOutcome RunProcess(const std::vector<std::string>& argv, std::chrono::milliseconds limit,
-                          const ProcessOptions& options = {});
+// Runs a program to its end within timeoutMs (killed after it): its exit
+// status, or nullopt when it could not start or was killed for the time.
+std::optional<int> RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options, int timeoutMs,
+                              std::error_code& ec);
 
 }  // namespace platform

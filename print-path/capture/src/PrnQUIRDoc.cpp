@@ -1,0 +1,335 @@
+// The print job document.
+#include "PrnQUIRDoc.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "PrintEnv.h"
+#include "PrintTemplate.h"
+#include "PrnQUIRPage.h"
+#include "base/Crypto.h"
+#include "platform/RegularFile.h"
+#include "qob/QOBKernel.h"
+#include "qob/objects/Font.h"
+#include "settings/ParaTPLX.h"
+
+namespace {
+
+long MsSince(std::chrono::steady_clock::time_point since)
+{
+    return long(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count());
+}
+
+char16_t FoldCase(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c;
+}
+
+bool SameFaceName(const char16_t* a, const char16_t* b, size_t units)
+{
+    for (size_t k = 0; k < units; ++k) {
+        if (FoldCase(a[k]) != FoldCase(b[k]))
+            return false;
+        if (a[k] == u'\0')
+            return true;
+    }
+    return true;
+}
+
+// Subset and version codes of the builder from the template's values.
+int32_t SubsetCode(int32_t fileType)
+{
+    return fileType == 2 ? QOB_SUBSET_A : fileType == 3 ? QOB_SUBSET_M : QOB_SUBSET_FULL;
+}
+
+int32_t VersionCode(int32_t version)
+{
+    return version == 0 ? QOB_VERSION_10 : version == 1 ? QOB_VERSION_11 : QOB_VERSION_12;
+}
+
+}  // namespace
+
+CPrnQUIRDoc::CPrnQUIRDoc(const JobRecord* record, std::u16string workFolder)
+    : m_record(std::make_unique<JobRecord>()), m_workFolder(std::move(workFolder))
+{
+    if (record)
+        std::memcpy(m_record.get(), record, sizeof(JobRecord));
+    else
+        std::memset(m_record.get(), 0, sizeof(JobRecord));
+    printcap::SetFieldText(m_record->outputPath, kPrintTextUnits, m_workFolder + kDefaultPrintOutput);
+    m_record->coverPath[kPrintTextUnits - 1] = u'\0';
+}
+
+CPrnQUIRDoc::~CPrnQUIRDoc()
+{
+    for (CPrnPage* page : m_pages)
+        delete page;
+    FreeFonts();
+    m_template.reset();
+    if (m_file)
+        QOB_DeleteFile(m_file);
+}
+
+void CPrnQUIRDoc::FreeFonts()
+{
+    for (auto& font : m_fonts) {
+        for (FontCodeNode* node = font->codesHead; node;) {
+            FontCodeNode* next = node->next;
+            delete node;
+            node = next;
+        }
+        font->codesHead = font->codesTail = nullptr;
+    }
+    m_fonts.clear();
+}
+
+int32_t CPrnQUIRDoc::Create()
+{
+    if (!m_file)
+        m_file = QOB_CreateFile(m_workFolder.empty() ? nullptr : m_workFolder.c_str());
+    m_doc = m_file ? m_file->AddDocument() : nullptr;
+    if (!m_doc)
+        return kPrintNoBuilderFile;
+    m_factory = m_doc->GetObjectFactory();
+    m_publicRes = m_doc->GetPublicRes();
+    if (!m_factory)
+        return kPrintNoBuilderFile;
+    return m_publicRes ? 0 : kPrintNoResources;
+}
+
+void CPrnQUIRDoc::SetOutputPath(const char16_t* path)
+{
+    const std::u16string text = printcap::FieldText(path, kPrintTextUnits);
+    if (!text.empty())
+        printcap::SetFieldText(m_record->outputPath, kPrintTextUnits, text);
+}
+
+CPrnPage* CPrnQUIRDoc::NewPage(int32_t a, int32_t b, int32_t width, int32_t height)
+{
+    auto* page = new CPrnQUIRPage(this, a, b, width, height);
+    AddPage(page);
+    return page;
+}
+
+int32_t CPrnQUIRDoc::AddPage(CPrnPage* page)
+{
+    if (!page)
+        return 0;
+    page->SetIndex(m_pageCount++);
+    m_pages.push_back(page);
+    return 1;
+}
+
+int32_t CPrnQUIRDoc::AddFont(FontRecord* record)
+{
+    if (!m_template || !record)
+        return -1;
+    record->faceName[127] = u'\0';
+    for (auto& font : m_fonts) {
+        if (font->italic == record->italic && font->bold == record->bold && font->embedAlways == record->embedAlways &&
+            SameFaceName(font->faceName, record->faceName, 128)) {
+            ++font->matchCount;
+            if (font->lastPage != record->lastPage)
+                font->lastPage = -1;
+            record->fontId = font->fontId;
+            return font->fontId;
+        }
+    }
+    auto* object = m_factory ? static_cast<IQOBFont*>(m_factory->CreateObject(QOB_KIND_FONT)) : nullptr;
+    if (object) {
+        object->SetFontName(record->faceName);
+        if (record->bold)
+            object->SetWeight(600);
+        if (record->italic)
+            object->SetItalic(-1);
+        if (QUIRVersion() == 0)
+            object->SetEncoding(QOB_ENCODING_OTHER);
+        else if (record->charset == 2)
+            object->SetEncoding(QOB_ENCODING_SYMBOL);
+    }
+    auto copy = std::make_unique<FontRecord>(*record);
+    copy->font = object;
+    copy->codesHead = copy->codesTail = nullptr;
+    copy->fontId = ++m_lastFontId;
+    record->font = object;
+    record->fontId = copy->fontId;
+    m_fonts.push_back(std::move(copy));
+    return m_lastFontId;
+}
+
+FontRecord* CPrnQUIRDoc::FindFont(int32_t fontId)
+{
+    for (auto& font : m_fonts)
+        if (font->fontId == fontId)
+            return font.get();
+    return nullptr;
+}
+
+int32_t CPrnQUIRDoc::QUIRVersion() const
+{
+    return m_template ? m_template->GetNormalOptions()->QUIRVersion : 2;
+}
+
+int32_t CPrnQUIRDoc::QUIRFileType() const
+{
+    return m_template ? m_template->GetGeneralOptions()->QUIRFileType : 0;
+}
+
+bool CPrnQUIRDoc::IsPowerPointSource() const
+{
+    return printcap::ExtensionStartsWith(m_sourceName, u"ppt");
+}
+
+void CPrnQUIRDoc::SetFirstBodyBox(const double box[4])
+{
+    std::copy_n(box, 4, m_firstBodyBox);
+}
+
+const platform::InstalledFontTable& CPrnQUIRDoc::InstalledFonts()
+{
+    if (!m_installedFontsScanned) {
+        platform::ScanInstalledFonts(m_installedFonts);
+        m_installedFontsScanned = true;
+    }
+    return m_installedFonts;
+}
+
+bool CPrnQUIRDoc::WillEmbed(const FontRecord& font) const
+{
+    // The embedded-font list is read by the font collection; until then only
+    // the subset A and the embed-always flag ask for embedding.
+    return font.embedAlways != 0 || (m_template && QUIRFileType() == 2);
+}
+
+int32_t CPrnQUIRDoc::BeginJob(const JobSettings* settings)
+{
+    if (!settings)
+        return 0;
+    const JobSettings& s = *settings;
+    const std::u16string cover = printcap::FieldText(s.coverFile, kPrintTextUnits);
+    if (!cover.empty())
+        printcap::SetFieldText(m_record->coverPath, kPrintTextUnits, cover);
+    m_jobId = s.jobId;
+    // The book is written beside the output and renamed over it by a
+    // successful save: nothing at the output path is deleted here.
+    const std::u16string output = printcap::FieldText(s.destFile, kPrintTextUnits);
+    SetOutputPath(output.c_str());
+
+    const std::u16string outputPath = printcap::FieldText(m_record->outputPath, kPrintTextUnits);
+    m_logPath = printcap::NarrowPath(outputPath) + ".log";
+    m_log.Open(m_logPath);
+    m_jobStart = std::chrono::steady_clock::now();
+    m_log.Write("QUIR文档打印开始...");
+
+    const std::u16string templateName = printcap::FieldText(s.tplName, kPrintTextUnits);
+    if (!templateName.empty())
+        m_template = printcap::LoadPrintTemplate(printcap::ChoosePrintTemplate(templateName));
+    m_wordInfoFile = printcap::FieldText(s.wordInfoFile, kPrintTextUnits);
+
+    m_sourceName = printcap::FieldText(s.srcFile, kPrintTextUnits);
+    if (!m_sourceName.empty() && printcap::ExtensionStartsWith(m_sourceName, u"ppt")) {
+        m_slideWidth = std::isfinite(s.pptWidth) ? s.pptWidth / m_unit : 0.0;
+        m_slideHeight = std::isfinite(s.pptHeight) ? s.pptHeight / m_unit : 0.0;
+    }
+    return 1;
+}
+
+void CPrnQUIRDoc::WriteLog(const char* text)
+{
+    m_log.WriteText(text);
+}
+
+void CPrnQUIRDoc::MapPages()
+{
+    m_pageNumberMap.assign(m_pages.size(), 0);
+    const bool removeBlank = m_template && m_template->GetNormalOptions()->DeleteBlankPage == 1;
+    int32_t output = 1;
+    for (size_t k = 0; k < m_pages.size(); ++k) {
+        auto* page = dynamic_cast<CPrnQUIRPage*>(m_pages[k]);
+        if (!page)
+            continue;
+        if (removeBlank && page->IsBlank()) {
+            if (page->BuilderPage() && m_doc)
+                m_doc->RemovePage(page->BuilderPage());
+            m_pageNumberMap[k] = 0;
+            continue;
+        }
+        if (!page->IsEnded())
+            page->EndPage();
+        m_pageNumberMap[k] = page->BuilderPage() ? output++ : 0;
+    }
+}
+
+int32_t CPrnQUIRDoc::FinalSave()
+{
+    if (!m_template) {
+        m_log.Write("保存失败，错误ID：%d", int(kPrintNoTemplate));
+        m_log.Close(true);
+        return kPrintNoTemplate;
+    }
+    if (!m_file || !m_doc) {
+        m_log.Write("保存失败，错误ID：%d", int(kPrintNoBuilderFile));
+        m_log.Close(true);
+        return kPrintNoBuilderFile;
+    }
+    const NormalOptions& normal = *m_template->GetNormalOptions();
+    if (normal.QUIRVersion == 2) {
+        m_doc->AddReadingMode({0, normal.ReadModePhone == 0 ? 1 : 0});
+        m_doc->AddReadingMode({1, normal.ReadModePad == 0 ? 1 : 0});
+        m_doc->AddReadingMode({2, normal.ReadModePC == 0 ? 1 : 0});
+    }
+    MapPages();
+    for (auto& font : m_fonts)
+        if (font->font && m_publicRes)
+            m_publicRes->AddObject(font->font);
+
+    m_log.Write("开始最终保存文档...");
+    const auto saveStart = std::chrono::steady_clock::now();
+    const std::u16string output = printcap::FieldText(m_record->outputPath, kPrintTextUnits);
+    const int32_t result =
+        m_file->Save(output.c_str(), SubsetCode(QUIRFileType()), VersionCode(normal.QUIRVersion), nullptr);
+    if (result == 0) {
+        QOB_DeleteFile(m_file);
+        m_file = nullptr;
+        m_doc = nullptr;
+        m_factory = nullptr;
+        m_publicRes = nullptr;
+        m_log.Write("结束最终保存文档，耗时:%ld毫秒。", MsSince(saveStart));
+    } else {
+        m_log.Write("保存失败，错误ID：%d", int(result));
+    }
+    m_log.Write("QUIR文档打印结束，总共转换耗时时间：%ld毫秒。", MsSince(m_jobStart));
+    const bool keep = result != 0 || m_log.keepLog;
+    m_log.Close(keep);
+    if (!keep && !m_logPath.empty())
+        ::unlink(m_logPath.c_str());
+    return result;
+}
+
+int32_t CPrnQUIRDoc::DigestBuffer(const void* bytes, int32_t length, uint8_t out[16])
+{
+    if ((!bytes && length != 0) || length < 0 || !out)
+        return 0;
+    uint8_t* digest = nullptr;
+    int digestLength = 0;
+    const int result = Velmont_Digest(static_cast<const uint8_t*>(bytes), length, &digest, &digestLength, 256);
+    const bool ok = result == 0 && digest && digestLength == 16;
+    if (ok)
+        std::memcpy(out, digest, 16);
+    std::free(digest);
+    return ok ? 1 : 0;
+}
+
+int32_t CPrnQUIRDoc::DigestFile(const char16_t* path, uint8_t out[16])
+{
+    std::string bytes;
+    const std::string narrow = printcap::NarrowPath(printcap::FieldText(path, kPrintTextUnits));
+    if (narrow.empty() || platform::ReadRegularFile(narrow, bytes, size_t(1) << 31) != platform::RegularFileStatus::Ok)
+        return 0;
+    return DigestBuffer(bytes.data(), int32_t(bytes.size()), out);
+}

@@ -1,0 +1,99 @@
+#pragma once
+// CPrnQUIRDoc: one printed document turned into one QUIR file through the
+// builder kernel. The printer side calls Create, SetOutputPath (optional),
+// BeginJob, NewPage per page, FinalSave; the builder destroys it.
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "JobLog.h"
+#include "platform/InstalledFontTable.h"
+#include "printcapture/PrnInterfaces.h"
+
+class CParaTPLX;
+class IQOBDoc;
+class IQOBFile;
+class IQOBObjectFactory;
+class IQOBResource;
+class CPrnQUIRPage;
+
+class CUtil {
+public:
+    virtual ~CUtil() = default;
+};
+
+class CPrnQUIRDoc final : public CPrnDoc {
+public:
+    CPrnQUIRDoc(const JobRecord* record, std::u16string workFolder);
+    ~CPrnQUIRDoc() override;
+
+    int32_t Create() override;
+    int32_t FinalSave() override;
+    void SetOutputPath(const char16_t* path) override;
+    int32_t AddPage(CPrnPage* page) override;
+    int32_t AddFont(FontRecord* record) override;
+    FontRecord* FindFont(int32_t fontId) override;
+    int32_t BeginJob(const JobSettings* settings) override;
+    void WriteLog(const char* text) override;
+    CPrnPage* NewPage(int32_t a, int32_t b, int32_t width, int32_t height) override;
+    int32_t DigestBuffer(const void* bytes, int32_t length, uint8_t out[16]) override;
+    int32_t DigestFile(const char16_t* path, uint8_t out[16]) override;
+
+    // For the pages.
+    IQOBDoc* BuilderDoc() const { return m_doc; }
+    IQOBObjectFactory* Factory() const { return m_factory; }
+    CParaTPLX* Template() const { return m_template.get(); }
+    CLog& Log() { return m_log; }
+    int32_t QUIRVersion() const;
+    int32_t QUIRFileType() const;
+    bool IsPowerPointSource() const;
+    double SlideWidth() const { return m_slideWidth; }
+    double SlideHeight() const { return m_slideHeight; }
+    void SetFirstBodyBox(const double box[4]);
+    // The template's installed-font table (face key -> file), scanned on first use.
+    const platform::InstalledFontTable& InstalledFonts();
+    // True when the font's codes are recorded for embedding.
+    bool WillEmbed(const FontRecord& font) const;
+
+    // Printed page -> output page (0: removed), made by FinalSave.
+    const std::vector<int32_t>& PageNumberMap() const { return m_pageNumberMap; }
+    const JobRecord& Record() const { return *m_record; }
+    const std::u16string& WorkFolder() const { return m_workFolder; }
+    int32_t JobId() const { return m_jobId; }
+    // The cover is made from page 1 when no cover file was given.
+    bool CoverFromFirstPage() const { return m_coverFromFirstPage; }
+
+private:
+    void MapPages();
+    void FreeFonts();
+
+    std::vector<CPrnPage*> m_pages;
+    int32_t m_pageCount = 0;
+    std::vector<std::unique_ptr<FontRecord>> m_fonts;
+    int32_t m_lastFontId = 0;
+    std::unique_ptr<JobRecord> m_record;
+    std::u16string m_workFolder;
+    IQOBFile* m_file = nullptr;
+    IQOBDoc* m_doc = nullptr;
+    IQOBObjectFactory* m_factory = nullptr;
+    IQOBResource* m_publicRes = nullptr;
+    std::unique_ptr<CParaTPLX> m_template;
+    CUtil m_util;
+    CLog m_log;
+    std::u16string m_wordInfoFile;
+    std::u16string m_sourceName;
+    double m_slideWidth = 0, m_slideHeight = 0;
+    double m_firstBodyBox[4] = {};
+    double m_unit = 0.1;
+    std::chrono::steady_clock::time_point m_jobStart;
+    std::string m_logPath;
+    std::vector<int32_t> m_pageNumberMap;
+    platform::InstalledFontTable m_installedFonts;
+    bool m_installedFontsScanned = false;
+    int32_t m_jobId = 0;
+    bool m_coverFromFirstPage = true;
+};
+
+// The default output of a document whose printer side never names one.
+inline constexpr char16_t kDefaultPrintOutput[] = u"Dravo-print.quir";

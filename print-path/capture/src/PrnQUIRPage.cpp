@@ -1,0 +1,171 @@
+// The printed page.
+#include "PrnQUIRPage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "PrintEnv.h"
+#include "qob/QOBDoc.h"
+#include "qob/QOBPage.h"
+#include "qob/QOBResource.h"
+#include "qob/objects/GraphicUnit.h"
+#include "qob/objects/Layer.h"
+
+namespace {
+
+long ElapsedMs(std::chrono::steady_clock::time_point since)
+{
+    return long(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count());
+}
+
+QOBPageBox BoxOf(const double r[4])
+{
+    return QOBPageBox{r[0], r[1], r[2] - r[0], r[3] - r[1]};
+}
+
+}  // namespace
+
+CPrnQUIRPage::CPrnQUIRPage(CPrnQUIRDoc* document, int32_t a, int32_t b, int32_t width, int32_t height)
+    : m_document(document), m_a(a), m_b(b), m_width(width), m_height(height)
+{
+}
+
+CPrnQUIRPage::~CPrnQUIRPage() = default;
+
+int32_t CPrnQUIRPage::StartPage()
+{
+    m_start = std::chrono::steady_clock::now();
+    m_document->Log().Write("开始打印第%d页...", m_index + 1);
+    IQOBDoc* doc = m_document->BuilderDoc();
+    if (!doc)
+        return kPrintNoBuilderFile;
+    m_page = doc->AddPage();
+    if (!m_page)
+        return kPrintNoPage;
+    m_resources = m_page->AddPageRes();
+    if (!m_resources)
+        return kPrintNoResources;
+    m_layers = m_page->GetContent();
+    if (!m_layers)
+        return kPrintNoLayer;
+    m_content = m_layers->AddLayer();
+    if (!m_content)
+        return kPrintNoLayer;
+    m_started = true;
+
+    const double full[4] = {0, 0, double(m_width), double(m_height)};
+    m_page->SetPageBox(QOB_BOX_PHYSICAL, BoxOf(full));
+    const double slideW = m_document->SlideWidth(), slideH = m_document->SlideHeight();
+    if (m_document->IsPowerPointSource() && slideW > 0 && slideH > 0) {
+        const double mx = (m_width - slideW) / 2, my = (m_height - slideH) / 2;
+        const double slide[4] = {mx, my, m_width - mx, m_height - my};
+        for (int32_t type : {QOB_BOX_PHYSICAL, QOB_BOX_APPLICATION, QOB_BOX_CONTENT})
+            m_page->SetPageBox(type, BoxOf(slide));
+        std::copy_n(slide, 4, m_bodyBox);
+    } else {
+        for (int32_t type : {QOB_BOX_PHYSICAL, QOB_BOX_APPLICATION, QOB_BOX_CONTENT})
+            m_page->SetPageBox(type, BoxOf(full));
+        std::copy_n(full, 4, m_bodyBox);
+    }
+    if (m_index == 0) {
+        for (int32_t type : {QOB_BOX_PHYSICAL, QOB_BOX_APPLICATION, QOB_BOX_CONTENT})
+            doc->SetPageBox(type, BoxOf(full));
+        m_document->SetFirstBodyBox(full);
+    }
+    return 0;
+}
+
+int32_t CPrnQUIRPage::EndPage()
+{
+    if (!m_document)
+        return kPrintNoLayer;
+    if (m_ended)
+        return 0;
+    std::vector<QueuedRecord> queue = std::move(m_queue);
+    m_queue.clear();
+    for (QueuedRecord& entry : queue) {
+        if (entry.kind == 0)
+            AddText(entry.text.get(), nullptr);
+        else if (entry.kind == 2)
+            Draw(&entry.path->record);
+    }
+    if (m_text)
+        m_text->Flush();
+    m_ended = true;
+    m_bodyBlock = nullptr;
+    m_marginBlock = nullptr;
+    m_document->Log().Write("结束打印第%d页, 耗时%ld毫秒。", m_index + 1, ElapsedMs(m_start));
+    return 0;
+}
+
+void CPrnQUIRPage::RegisterFont(FontRecord* font, double size)
+{
+    font->lastPage = m_index;
+    font->size = size;
+    m_document->AddFont(font);
+}
+
+int32_t CPrnQUIRPage::UseFont(FontRecord* font)
+{
+    if (!font)
+        return -1;
+    font->lastPage = m_index;
+    return m_document->AddFont(font);
+}
+
+void CPrnQUIRPage::AddText(const TextRecord* run, FontRecord* font)
+{
+    if (!run || m_ended)
+        return;
+    m_received = true;
+    ++m_addTextCalls;
+    if (font)
+        RegisterFont(font, run->size);
+    if (!m_text)
+        m_text = std::make_unique<CQUIRText>(this, m_document);
+    m_text->CollectRun(*run);
+}
+
+void CPrnQUIRPage::QueueText(const TextRecord* run)
+{
+    if (!run || m_ended)
+        return;
+    m_received = true;
+    QueuedRecord entry{0, std::make_unique<TextRecord>(), nullptr};
+    CQUIRText::CopyRun(*run, *entry.text);
+    m_queue.push_back(std::move(entry));
+}
+
+void CPrnQUIRPage::AddImage(const ImageRecord* image)
+{
+    if (!image || m_ended)
+        return;
+    m_received = true;
+    if (m_text)
+        m_text->Flush();
+    m_document->Log().Write("图像未写入：打印图像尚不支持。");
+}
+
+void CPrnQUIRPage::QueueImages(const ImageRecord* first)
+{
+    if (!first || m_ended)
+        return;
+    m_received = true;
+    m_document->Log().Write("图像未写入：打印图像尚不支持。");
+}
+
+bool CPrnQUIRPage::PlaceReference(IQOBGraphicRef* reference, double y)
+{
+    const bool body = m_bodyBox[1] <= y && y <= m_bodyBox[3];
+    IQOBPageBlock* block = Block(body);
+    return block && block->AddPageObject(reference);
+}
+
+IQOBPageBlock* CPrnQUIRPage::Block(bool body)
+{
+    IQOBPageBlock*& block = body ? m_bodyBlock : m_marginBlock;
+    if (!block && m_content)
+        block = m_content->AddPageBlock();
+    return block;
+}

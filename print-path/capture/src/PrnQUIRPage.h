@@ -1,0 +1,91 @@
+#pragma once
+// CPrnQUIRPage: the drawing of one printed page turned into one builder
+// page. Records are placed at once (AddText, AddImage, Draw) or queued and
+// replayed at EndPage (QueueText, QueueImages, QueuePaths).
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "PrnQUIRDoc.h"
+#include "QUIRText.h"
+
+class IQOBDrawParam;
+class IQOBGraphicRef;
+class IQOBLayer;
+class IQOBLayerList;
+class IQOBPage;
+class IQOBPageBlock;
+class IQOBPath;
+class IQOBResource;
+
+class CPrnQUIRPage final : public CPrnPage {
+public:
+    CPrnQUIRPage(CPrnQUIRDoc* document, int32_t a, int32_t b, int32_t width, int32_t height);
+    ~CPrnQUIRPage() override;
+
+    void SetIndex(int32_t index) override { m_index = index; }
+    int32_t StartPage() override;
+    int32_t EndPage() override;
+    void AddText(const TextRecord* run, FontRecord* font) override;
+    void QueueText(const TextRecord* run) override;
+    int32_t UseFont(FontRecord* font) override;
+    void AddImage(const ImageRecord* image) override;
+    void QueueImages(const ImageRecord* first) override;
+    void Draw(const PathRecord* path) override;
+    void QueuePaths(const PathRecord* first) override;
+
+    int32_t Index() const { return m_index; }
+    // The two values NewPage was given (kept, not used).
+    int32_t ValueA() const { return m_a; }
+    int32_t ValueB() const { return m_b; }
+    bool IsEnded() const { return m_ended; }
+    // No record at all reached the page (placed or queued).
+    bool IsBlank() const { return !m_received; }
+    IQOBPage* BuilderPage() const { return m_page; }
+    IQOBResource* Resources() const { return m_resources; }
+    const double* BodyBox() const { return m_bodyBox; }
+
+    // Puts a reference into the body block when y lies within the body box,
+    // else into the margin block; false when no block can be had.
+    bool PlaceReference(IQOBGraphicRef* reference, double y);
+    // The path part: a draw parameter of the record and its placing.
+    int32_t DrawPath(const PathRecord& record);
+
+private:
+    struct QueuedPath {
+        PathRecord record;
+        std::vector<PathSegment> shape;
+        std::vector<PathSegment> clip;
+    };
+    struct QueuedRecord {
+        int32_t kind;  // 0 text, 2 path
+        std::unique_ptr<TextRecord> text;
+        std::unique_ptr<QueuedPath> path;
+    };
+    int32_t MakeDrawParam(const PathRecord& record, IQOBDrawParam* param);
+    int32_t PlacePath(const PathRecord& record, IQOBDrawParam* param);
+    int32_t SetUpReference(const PathRecord& record, IQOBGraphicRef* reference, IQOBDrawParam* param);
+    IQOBPath* NewPath(int32_t paintMode, int32_t winding);
+    IQOBPageBlock* Block(bool body);
+    void RegisterFont(FontRecord* font, double size);
+
+    CPrnQUIRDoc* m_document;
+    int32_t m_a, m_b;
+    int32_t m_width, m_height;
+    int32_t m_index = 0;
+    bool m_ended = false;
+    bool m_started = false;
+    IQOBPage* m_page = nullptr;
+    IQOBResource* m_resources = nullptr;
+    IQOBLayerList* m_layers = nullptr;
+    IQOBLayer* m_content = nullptr;
+    IQOBPageBlock* m_bodyBlock = nullptr;
+    IQOBPageBlock* m_marginBlock = nullptr;
+    CUtil m_util;
+    std::chrono::steady_clock::time_point m_start;
+    int32_t m_addTextCalls = 0;
+    std::unique_ptr<CQUIRText> m_text;
+    std::vector<QueuedRecord> m_queue;
+    double m_bodyBox[4] = {};
+    bool m_received = false;
+};

@@ -1,0 +1,74 @@
+// The print-capture builder and its export.
+#include "QUIRBuilder.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+
+#include "PrintEnv.h"
+#include "platform/CodePage.h"
+#include "platform/Folders.h"
+#include "printjob/PrintJobSettings.h"
+#include "qob/QOBKernel.h"
+#include "settings_env/DataFolders.h"
+#include "settings_env/ProfileFile.h"
+
+CQUIRBuilder::~CQUIRBuilder()
+{
+    for (CPrnDoc* document : m_documents)
+        delete document;
+    m_documents.clear();
+    Shutdown();
+}
+
+int32_t CQUIRBuilder::Init()
+{
+    const std::u16string folder = platform::Utf8ToUtf16(platform::InstallFolder() + "/").value_or(u"");
+    ++m_kernelStarts;
+    if (!QOB_Initialize(folder.c_str()))
+        return kPrintNoKernel;
+    const std::u16string sysParam = GetAppDataDir() + u"Sysdata/SysParam.ini";
+    const std::u16string language = GetProfileText(sysParam, u"LanguageVersion", u"Language", u"CHS", 10);
+    const bool english = language == u"ENU";
+    m_language = english ? 2 : 1;
+    if (!m_languageModule) {
+        // The language libraries lie beside this library; a missing one is no error.
+        const std::string path = platform::InstallFolder() + (english ? "/libLangEng.so" : "/libLangChs.so");
+        if (printcap::FileExists(platform::Utf8ToUtf16(path).value_or(u"")))
+            m_languageModule = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    }
+    return 0;
+}
+
+void CQUIRBuilder::Shutdown()
+{
+    if (m_languageModule)
+        ::dlclose(m_languageModule);
+    m_languageModule = nullptr;
+    for (; m_kernelStarts > 0; --m_kernelStarts)
+        QOB_Destroy();
+}
+
+void CQUIRBuilder::Release()
+{
+    delete this;
+}
+
+CPrnDoc* CQUIRBuilder::NewDocument(const JobRecord* record)
+{
+    std::error_code ec;
+    const std::string folder = printjob::PrintJobFolder(ec);
+    auto* document = new (std::nothrow) CPrnQUIRDoc(record, platform::Utf8ToUtf16(folder).value_or(u""));
+    if (document)
+        m_documents.push_back(document);
+    return document;
+}
+
+void CQUIRBuilder::DeleteDocument(CPrnDoc* document)
+{
+    const auto found = std::find(m_documents.begin(), m_documents.end(), document);
+    if (!document || found == m_documents.end())
+        return;
+    m_documents.erase(found);
+    delete document;
+}

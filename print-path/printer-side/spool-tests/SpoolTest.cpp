@@ -1,0 +1,184 @@
+// Printing through the run's private print server (a CTest fixture around
+// scripts/print-server.sh): lp to the QUIR printer after QUIRPRINTER.ini
+// names the book, TeX manuals judged by poppler's tools and the package's
+// independent reader, and damaged jobs that end stopped.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "platform/CodePage.h"
+#include "platform/Folders.h"
+#include "platform/PrintServer.h"
+#include "platform/Process.h"
+#include "platform/TempNames.h"
+#include "printjob/PrintJobSettings.h"
+
+namespace {
+
+constexpr char kQueue[] = "Korrind_QUIR_Converter";
+constexpr char kManualFolder[] = "/usr/share/doc/texlive-doc/latex/base/";
+
+std::string RunShell(const std::string& command, int* status)
+{
+    std::string output;
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    char buffer[4096];
+    size_t n;
+    while (pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        output.append(buffer, n);
+    const int raw = pipe ? ::pclose(pipe) : -1;
+    *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return output;
+}
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+class SpoolTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(platform::PrivatePrintServerSocket().empty()) << "the print_server fixture is not running";
+        std::error_code ec;
+        m_folder = platform::CreateTempFolder("", "spool", ec);
+        ASSERT_FALSE(m_folder.empty());
+        m_settings = printjob::PrintJobSettingsPath(ec);
+        ASSERT_FALSE(m_settings.empty());
+    }
+    void TearDown() override
+    {
+        // What the jobs made in the run's private folder goes with the test.
+        std::error_code ec;
+        const std::string folder = platform::PrivateTempFolder(ec);
+        std::system(("rm -rf '" + m_folder + "' '" + folder + "/PRINTERS'").c_str());
+        ::rmdir((folder + "/Channels").c_str());
+    }
+    std::string Path(const std::string& name) const { return m_folder + "/" + name; }
+
+    // lp to the QUIR printer with the settings naming the book; the job's end state.
+    platform::PrintJobState Print(const std::string& file, const std::string& book, int jobId)
+    {
+        std::error_code ec;
+        auto lock = printjob::PrintLock::Acquire(60000, ec);
+        EXPECT_TRUE(lock) << ec.message();
+        printjob::PrintConfig config;
+        config.destFile = platform::Utf8ToUtf16(book).value_or(u"");
+        config.tplName = u"QUIR";
+        config.jobId = jobId;
+        EXPECT_EQ(printjob::WritePrintConfig(m_settings, config), 0);
+        int status = 0;
+        const std::string answer = RunShell(
+            "lp -h '" + platform::PrivatePrintServerSocket() + "' -d " + kQueue + " '" + file + "'", &status);
+        EXPECT_EQ(status, 0) << answer;
+        const size_t at = answer.find(std::string(kQueue) + "-");
+        EXPECT_NE(at, std::string::npos) << answer;
+        const int job = at == std::string::npos ? 0 : std::atoi(answer.c_str() + at + sizeof kQueue);
+        const auto state = platform::WaitForPrintJob(job, 180000, ec);
+        EXPECT_TRUE(state) << ec.message();
+        return state.value_or(platform::PrintJobState{});
+    }
+
+    std::string m_folder;
+    std::string m_settings;
+};
+
+}  // namespace
+
+TEST_F(SpoolTest, TexManualsPrintedWithLpBecomeBooks)
+{
+    for (const char* manual : {"clsguide.pdf", "cfgguide.pdf", "fntguide.pdf"}) {
+        const std::string pdf = std::string(kManualFolder) + manual;
+        const std::string book = Path(std::string(manual) + ".quir");
+        const platform::PrintJobState state = Print(pdf, book, 12000);
+        EXPECT_EQ(state.state, 9) << manual << ": " << state.message;
+        ASSERT_TRUE(Exists(book)) << manual;
+        int status = 0;
+        const std::string compared = RunShell(
+            "python3 '" DRAVO_SOURCE_DIR "/print-path/capture/tests/print_book.py' --reader '" DRAVO_SOURCE_DIR
+            "/builder-kernel/package/tests/xda_reader.py' --decoder '" DRAVO_BIN_DIR "/qob_sxc_decode' --compare '" +
+                pdf + "' '" + book + "'",
+            &status);
+        ASSERT_EQ(status, 0) << compared;
+        std::istringstream lines(compared);
+        int sized = 0;
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream fields(line);
+            std::string kind;
+            fields >> kind;
+            if (kind == "PAGES") {
+                int inBook = 0, inPdf = -1;
+                fields >> inBook >> inPdf;
+                EXPECT_EQ(inBook, inPdf) << manual;
+            } else if (kind == "SIZE") {
+                int page = 0;
+                std::string verdict;
+                fields >> page >> verdict;
+                EXPECT_EQ(verdict, "ok") << line;
+                ++sized;
+            } else if (kind == "TEXT") {
+                int page = 0;
+                double share = 0;
+                fields >> page >> share;
+                EXPECT_GE(share, 0.99) << manual << " page " << page;
+            }
+        }
+        EXPECT_GT(sized, 3);
+    }
+}
+
+TEST_F(SpoolTest, DamagedJobsAreStoppedAndReported)
+{
+    const std::string source = ReadAll(std::string(kManualFolder) + "cfgguide.pdf");
+    std::string brokenXref = source;
+    for (const char* word : {"xref", "startxref", " obj", "trailer"})
+        for (size_t at = brokenXref.find(word); at != std::string::npos; at = brokenXref.find(word, at + 1))
+            brokenXref[at + 1] = '#';
+    const std::pair<const char*, std::string> jobs[] = {
+        {"truncated", source.substr(0, 600)}, {"broken cross-references", brokenXref}, {"not a PDF", std::string(4096, 'x')}};
+    for (const auto& [name, bytes] : jobs) {
+        const std::string input = Path("damaged.pdf");
+        std::ofstream(input, std::ios::binary) << bytes;
+        const std::string book = Path("damaged.quir");
+        std::error_code ec;
+        platform::ProcessOptions options;
+        options.standardOutput = Path("tray.txt");
+        auto tray = platform::ChildProcess::Start({DRAVO_BIN_DIR "/dravo-tray", "--count", "1", "--seconds", "120"},
+                                                  options, ec);
+        ASSERT_TRUE(tray) << ec.message();
+        for (int k = 0; k < 200 && ReadAll(Path("tray.txt")).find("READY") == std::string::npos; ++k)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        const platform::PrintJobState state = Print(input, book, 12345);
+        EXPECT_EQ(state.state, 8) << name;  // aborted
+        EXPECT_NE(state.message.find("not a readable PDF"), std::string::npos) << name << ": " << state.message;
+        EXPECT_FALSE(Exists(book)) << name;
+        ASSERT_TRUE(tray->Wait(30000)) << name;
+        const std::string heard = ReadAll(Path("tray.txt"));
+        EXPECT_NE(heard.find("size=4194 dwData=0x10001 job=12345 value=0 type=5 tailzero=1"), std::string::npos)
+            << name << ": " << heard;
+        ::unlink(Path("tray.txt").c_str());
+        ::unlink((book + ".log").c_str());
+        // The printer goes on taking jobs.
+        std::error_code queueError;
+        const auto queue = platform::FindPrintQueue(kQueue, queueError);
+        ASSERT_TRUE(queue);
+        EXPECT_NE(queue->state, 5) << name;
+    }
+}

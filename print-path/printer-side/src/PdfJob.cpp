@@ -1,0 +1,449 @@
+// A PDF job: the PDF kernel's page data handed to print capture as printed
+// text runs and paths, page by page.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "PrinterSide.h"
+#include "hul/Document.h"
+#include "hul/HULDataObjs.h"
+#include "hul/HULKernel.h"
+#include "platform/CodePage.h"
+#include "printcapture/PrintCapture.h"
+
+namespace printerside {
+
+namespace {
+
+constexpr double kPointToUnits = 3.5277777777777772;
+constexpr int kMaxNesting = 32;
+// Runs carry at most this many units (the record's field and its terminator).
+constexpr size_t kRunUnits = kPrintTextUnits - 1;
+
+void Multiply(const double m[6], const double n[6], double out[6])
+{
+    const double r[6] = {m[0] * n[0] + m[1] * n[2],        m[0] * n[1] + m[1] * n[3],
+                         m[2] * n[0] + m[3] * n[2],        m[2] * n[1] + m[3] * n[3],
+                         m[4] * n[0] + m[5] * n[2] + n[4], m[4] * n[1] + m[5] * n[3] + n[5]};
+    std::copy_n(r, 6, out);
+}
+
+bool Invert(const double m[6], double out[6])
+{
+    const double det = m[0] * m[3] - m[1] * m[2];
+    if (!std::isfinite(det) || std::fabs(det) < 1e-12)
+        return false;
+    out[0] = m[3] / det;
+    out[1] = -m[1] / det;
+    out[2] = -m[2] / det;
+    out[3] = m[0] / det;
+    out[4] = (m[2] * m[5] - m[3] * m[4]) / det;
+    out[5] = (m[1] * m[4] - m[0] * m[5]) / det;
+    return std::isfinite(out[4]) && std::isfinite(out[5]);
+}
+
+int32_t Channel(int32_t v)
+{
+    return std::clamp(v, 0, 255);
+}
+
+char16_t* AppendUnits(uint32_t value, char16_t* out)
+{
+    if (value >= 0x10000 && value <= 0x10FFFF) {
+        value -= 0x10000;
+        *out++ = char16_t(0xD800 + (value >> 10));
+        *out++ = char16_t(0xDC00 + (value & 0x3FF));
+    } else if (value < 0x10000 && (value < 0xD800 || value > 0xDFFF)) {
+        *out++ = char16_t(value);
+    }
+    return out;
+}
+
+// One page's drawing: the page data walked in order into the printed page.
+class CPageDrawer {
+public:
+    CPageDrawer(CPrnPage* page, const CHULFontResMap& fonts, double userUnit)
+        : m_page(page), m_fonts(fonts), m_unit(userUnit)
+    {
+    }
+
+    void DrawObjects(const CHULDataObjs& objects, int depth)
+    {
+        if (depth > kMaxNesting)
+            return;
+        for (int32_t k = 0; k < objects.GetCount(); ++k) {
+            const HUL_DATA_OBJ* object = objects.GetAt(k);
+            if (!object)
+                continue;
+            switch (object->kind) {
+            case HUL_DATA_TEXT:
+                DrawText(*static_cast<const HUL_DATA_TEXT_OBJ*>(object));
+                break;
+            case HUL_DATA_PATH:
+                DrawPath(*static_cast<const HUL_DATA_PATH_OBJ*>(object));
+                break;
+            case HUL_DATA_IMAGE:
+                ++imagesSkipped;
+                break;
+            case HUL_DATA_FORM:
+                DrawForm(*static_cast<const HUL_DATA_FORM_OBJ*>(object), depth);
+                break;
+            case HUL_DATA_SHADING_GROUP:
+                DrawGroup(*static_cast<const HUL_DATA_SHADING_GROUP_OBJ*>(object), depth);
+                break;
+            default:
+                break;
+            }
+        }
+    }
+
+    int imagesSkipped = 0;
+
+private:
+    void ToUnits(double x, double y, double* ux, double* uy) const
+    {
+        const double dx = m_replay[0] * x + m_replay[2] * y + m_replay[4];
+        const double dy = m_replay[1] * x + m_replay[3] * y + m_replay[5];
+        *ux = dx * m_unit * kPointToUnits;
+        *uy = -dy * m_unit * kPointToUnits;
+    }
+
+    double Scale() const { return m_unit * std::sqrt(std::fabs(m_replay[0] * m_replay[3] - m_replay[1] * m_replay[2])); }
+
+    void DrawForm(const HUL_DATA_FORM_OBJ& form, int depth)
+    {
+        const HUL_DATA_OBJ* firstChild = form.objects.GetAt(0);
+        if (!firstChild)
+            return;
+        const auto [first, added] = m_formsDrawn.try_emplace(firstChild, &form);
+        if (added) {
+            DrawObjects(form.objects, depth + 1);
+            return;
+        }
+        // Drawn again: the records carry the first drawing's placement.
+        double inverse[6], step[6], saved[6];
+        if (!Invert(first->second->ctm, inverse))
+            return;
+        Multiply(inverse, form.ctm, step);
+        std::copy_n(m_replay, 6, saved);
+        Multiply(step, saved, m_replay);
+        DrawObjects(form.objects, depth + 1);
+        std::copy_n(saved, 6, m_replay);
+    }
+
+    void DrawGroup(const HUL_DATA_SHADING_GROUP_OBJ& group, int depth)
+    {
+        if (!group.hasMatrix) {
+            DrawObjects(group.objects, depth + 1);
+            return;
+        }
+        double saved[6];
+        std::copy_n(m_replay, 6, saved);
+        Multiply(group.matrix, saved, m_replay);
+        if (std::all_of(m_replay, m_replay + 6, [](double v) { return std::isfinite(v); }))
+            DrawObjects(group.objects, depth + 1);
+        std::copy_n(saved, 6, m_replay);
+    }
+
+    int32_t FontId(const HUL_DATA_TEXT_OBJ& text)
+    {
+        std::u16string face = text.faceName;
+        if (face.empty())
+            if (const HUL_DATA_FONT* font = m_fonts.Find(text.fontObjectNumber))
+                face = !font->substituteFace.empty() ? font->substituteFace : font->baseName;
+        if (face.empty())
+            face = u"Arial";
+        face.resize(std::min<size_t>(face.size(), 127));
+        const std::u16string key = face + (text.bold ? u"\x01" : u"");
+        const auto found = m_fontIds.find(key);
+        if (found != m_fontIds.end())
+            return found->second;
+        FontRecord record {};
+        std::copy(face.begin(), face.end(), record.faceName);
+        record.bold = text.bold;
+        const int32_t id = m_page->UseFont(&record);
+        m_fontIds.emplace(key, id);
+        return id;
+    }
+
+    void DrawText(const HUL_DATA_TEXT_OBJ& text)
+    {
+        if (text.renderMode == 7 || text.renderMode < 0 || text.glyphs.empty())
+            return;
+        double size = std::fabs(text.fontSizeY) > 0 ? std::fabs(text.fontSizeY) : std::fabs(text.fontSizeX);
+        size *= Scale();
+        if (!std::isfinite(size) || size <= 0)
+            size = 1;
+        const int32_t* colour = text.renderMode % 4 == 1 ? text.stroke : text.fill;
+        TextRecord run {};
+        run.fontId = FontId(text);
+        run.size = size;
+        run.color = Channel(colour[0]) | Channel(colour[1]) << 8 | Channel(colour[2]) << 16;
+        run.originFlag = 1;
+        run.codeKind = 1;
+        size_t length = 0;
+        double lastX = 0, lastY = 0;
+        const double tolerance = std::max(0.5, size * kPointToUnits * 0.05);
+        const double gapLimit = size * kPointToUnits * 2.0;
+        auto flush = [&] {
+            if (length > 0) {
+                run.text[length] = u'\0';
+                m_page->AddText(&run, nullptr);
+            }
+            length = 0;
+        };
+        for (const HUL_DATA_GLYPH& glyph : text.glyphs) {
+            char16_t units[16];
+            char16_t* end = units;
+            for (uint32_t value : glyph.unicode) {
+                if (value == 0)
+                    break;
+                if (value >= 0x20)
+                    end = AppendUnits(value, end);
+            }
+            const size_t count = size_t(end - units);
+            if (count == 0)
+                continue;
+            double x = 0, y = 0;
+            ToUnits(glyph.x, glyph.y, &x, &y);
+            if (!std::isfinite(x) || !std::isfinite(y))
+                continue;
+            const bool continues = length > 0 && std::fabs(y - lastY) <= tolerance && x >= lastX - tolerance &&
+                                   x - lastX <= gapLimit && length + count <= kRunUnits;
+            if (!continues) {
+                flush();
+                run.originX = x;
+                run.originY = y;
+            }
+            std::copy_n(units, count, run.text + length);
+            length += count;
+            lastX = x;
+            lastY = y;
+        }
+        flush();
+    }
+
+    void Segments(const __HULLINE* lines, std::vector<PathSegment>& out) const
+    {
+        double currentX = 0, currentY = 0;
+        size_t guard = 0;
+        for (const __HULLINE* line = lines; line && guard < (size_t(1) << 20); line = line->next, ++guard) {
+            const double* p = line->points;
+            if (__HULLINE::PointCount(line->kind) > 0 && !p)
+                continue;
+            PathSegment s {};
+            double c[6];
+            switch (line->kind) {
+            case HUL_GRAOP_MOVE:
+            case HUL_GRAOP_LINE:
+                s.type = line->kind == HUL_GRAOP_MOVE ? kSegmentMove : kSegmentLine;
+                ToUnits(p[0], p[1], &s.p[0], &s.p[1]);
+                currentX = p[0];
+                currentY = p[1];
+                break;
+            case HUL_GRAOP_CURVE:
+            case HUL_GRAOP_CURVE_V:
+            case HUL_GRAOP_CURVE_Y:
+                if (line->kind == HUL_GRAOP_CURVE)
+                    std::copy_n(p, 6, c);
+                else if (line->kind == HUL_GRAOP_CURVE_V)
+                    c[0] = currentX, c[1] = currentY, c[2] = p[0], c[3] = p[1], c[4] = p[2], c[5] = p[3];
+                else
+                    c[0] = p[0], c[1] = p[1], c[2] = p[2], c[3] = p[3], c[4] = p[2], c[5] = p[3];
+                s.type = kSegmentCubic;
+                for (int k = 0; k < 3; ++k)
+                    ToUnits(c[2 * k], c[2 * k + 1], &s.p[2 * k], &s.p[2 * k + 1]);
+                currentX = c[4];
+                currentY = c[5];
+                break;
+            case HUL_GRAOP_RECT: {
+                // Four corners: the replay may turn the rectangle.
+                const double corners[4][2] = {{p[0], p[1]}, {p[0] + p[2], p[1]}, {p[0] + p[2], p[1] + p[3]}, {p[0], p[1] + p[3]}};
+                for (int k = 0; k < 4; ++k) {
+                    PathSegment corner {};
+                    corner.type = k == 0 ? kSegmentMove : kSegmentLine;
+                    ToUnits(corners[k][0], corners[k][1], &corner.p[0], &corner.p[1]);
+                    out.push_back(corner);
+                }
+                s.type = kSegmentClose;
+                currentX = p[0];
+                currentY = p[1];
+                break;
+            }
+            case HUL_GRAOP_CLOSE:
+                s.type = kSegmentClose;
+                break;
+            default:
+                continue;
+            }
+            out.push_back(s);
+        }
+        for (size_t k = 0; k < out.size(); ++k)
+            out[k].next = k + 1 < out.size() ? &out[k + 1] : nullptr;
+    }
+
+    void DrawPath(const HUL_DATA_PATH_OBJ& source)
+    {
+        const bool fill = (source.paintRole == 3 || source.paintRole == 4) && !source.fillPattern;
+        const bool stroke = (source.paintRole == 2 || source.paintRole == 4) && !source.strokePattern;
+        if ((!fill && !stroke) || !source.lines)
+            return;
+        std::vector<PathSegment> shape, clip;
+        Segments(source.lines, shape);
+        if (shape.empty())
+            return;
+        const HUL_DATA_STATE* state = source.state;
+        PathRecord record {};
+        record.paintMode = fill && stroke ? 4 : fill ? 3 : 2;
+        record.winding = source.fillRule == 0 ? 0 : 1;
+        record.dash1 = record.dash2 = record.dashOffset = -1;
+        record.brushOpacity = record.penOpacity = 1;
+        if (state) {
+            const double scale = Scale() * kPointToUnits;
+            record.lineWidth = std::isfinite(state->lineWidth) ? state->lineWidth * scale : 0;
+            for (int k = 0; k < 3; ++k) {
+                record.brush[k] = uint8_t(Channel(state->fill[k]));
+                record.pen[k] = uint8_t(Channel(state->stroke[k]));
+            }
+            record.brushOpacity = state->fillAlpha;
+            record.penOpacity = state->strokeAlpha;
+            record.lineStyle40 = state->lineJoin;
+            record.lineStyle44 = state->lineCap;
+            if (state->dash[0] != -1) {
+                record.dash1 = state->dash[0] * scale;
+                record.dash2 = state->dash[1] != -1 ? state->dash[1] * scale : record.dash1;
+                record.dashOffset = state->dash[2] != -1 ? state->dash[2] * scale : 0;
+            }
+            const HUL_DATA_CLIP* c = state->clip;
+            const HUL_DATA_OBJ* member = c && c->kind == 1 ? c->objects.GetAt(0) : nullptr;
+            if (member && member->kind == HUL_DATA_PATH)
+                Segments(static_cast<const HUL_DATA_PATH_OBJ*>(member)->lines, clip);
+        }
+        record.shape = shape.data();
+        record.clip = clip.empty() ? nullptr : clip.data();
+        m_page->Draw(&record);
+    }
+
+    CPrnPage* m_page;
+    const CHULFontResMap& m_fonts;
+    double m_unit;
+    double m_replay[6] = {1, 0, 0, 1, 0, 0};
+    std::map<const HUL_DATA_OBJ*, const HUL_DATA_FORM_OBJ*> m_formsDrawn;
+    std::map<std::u16string, int32_t> m_fontIds;
+};
+
+void PageSize(CDLPage* page, double* width, double* height, double* unit)
+{
+    const double* box = page->HasCropBox() ? page->GetCropBox() : page->GetMediaBox();
+    double w = std::fabs(box[2] - box[0]), h = std::fabs(box[3] - box[1]);
+    if (!std::isfinite(w) || !std::isfinite(h))
+        w = h = 0;
+    if (((page->GetRotate() % 360 + 360) % 360 / 90) % 2 == 1)
+        std::swap(w, h);
+    *unit = page->GetUserUnit() > 0 && std::isfinite(page->GetUserUnit()) ? page->GetUserUnit() : 1.0;
+    *width = w * *unit * kPointToUnits;
+    *height = h * *unit * kPointToUnits;
+}
+
+// The PDF kernel for one job.
+struct KernelScope {
+    KernelScope() { started = HUL_Initialize(nullptr, nullptr) == 0; }
+    ~KernelScope()
+    {
+        if (doc)
+            HUL_DestroyDoc(&doc);
+        HUL_Destroy();
+    }
+    bool started = false;
+    CDLDoc* doc = nullptr;
+};
+
+}  // namespace
+
+JobOutcome PrintPdf(const std::string& pdfPath, const printjob::PrintConfig& config)
+{
+    JobOutcome outcome;
+    if (config.destFile.empty()) {
+        outcome.code = -2;
+        outcome.message = "QUIRPRINTER.ini names no DestFile";
+        return outcome;
+    }
+    KernelScope kernel;
+    const std::u16string path = platform::Utf8ToUtf16(pdfPath).value_or(u"");
+    if (!kernel.started || HUL_CreateDoc(&kernel.doc) != 0 || !kernel.doc) {
+        outcome.code = -2;
+        outcome.message = "the PDF reader could not be started";
+        return outcome;
+    }
+    IHULDoc* source = kernel.doc;
+    if (path.empty() || !source->OpenFile(path.c_str()) || HUL_IsPasswordMissing(kernel.doc)) {
+        outcome.code = -2;
+        outcome.message = "the printed job is not a readable PDF document";
+        return outcome;
+    }
+    const int32_t count = source->GetPageCount();
+    if (count < 1) {
+        outcome.code = -2;
+        outcome.message = "the printed job has no pages";
+        return outcome;
+    }
+    CPrnBuilder* builder = PrintToQUIR();
+    if (!builder) {
+        outcome.code = kPrintNoKernel;
+        outcome.message = "print capture could not be started";
+        return outcome;
+    }
+    JobRecord record {};
+    CPrnDoc* document = builder->NewDocument(&record);
+    JobSettings settings;
+    FillJobSettings(config, settings);
+    int32_t code = document ? document->Create() : kPrintNoBuilderFile;
+    if (code == 0)
+        document->BeginJob(&settings);
+    for (int32_t n = 1; code == 0 && n <= count; ++n) {
+        CDLPage* page = source->GetPage(n);
+        CHULDataObjs objects;
+        CHULFontResMap fonts;
+        if (!page || !HUL_GetPageData(page, &objects, &fonts, nullptr)) {
+            if (page)
+                HUL_ReleaseReadPage(page);
+            code = -2;
+            outcome.message = "page " + std::to_string(n) + " of the printed job cannot be read";
+            break;
+        }
+        double width = 0, height = 0, unit = 1;
+        PageSize(page, &width, &height, &unit);
+        // Page units of a page beyond 100 metres are cut there.
+        width = std::clamp(width, 0.0, 1e6);
+        height = std::clamp(height, 0.0, 1e6);
+        CPrnPage* printed = document->NewPage(0, 0, int32_t(std::lround(width)), int32_t(std::lround(height)));
+        code = printed->StartPage();
+        if (code == 0) {
+            CPageDrawer drawer(printed, fonts, unit);
+            drawer.DrawObjects(objects, 0);
+            if (drawer.imagesSkipped > 0) {
+                const std::string line = "page " + std::to_string(n) + ": " + std::to_string(drawer.imagesSkipped) +
+                                         " images left out (printed images are not written yet)";
+                document->WriteLog(line.c_str());
+            }
+            code = printed->EndPage();
+        }
+        HUL_ReleaseReadPage(page);
+        ++outcome.pages;
+        ReportPage(config, n, count);
+    }
+    if (code == 0) {
+        code = document->FinalSave();
+        if (code != 0)
+            outcome.message = "the book could not be saved (code " + std::to_string(code) + ")";
+    }
+    builder->DeleteDocument(document);
+    builder->Release();
+    outcome.code = code;
+    return outcome;
+}
+
+}  // namespace printerside

@@ -1,0 +1,313 @@
+// The printer side: TeX manuals printed into books judged by poppler's tools
+// and the package's independent reader, damaged jobs, traces, and the
+// progress records the tray and the main window receive.
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "PrinterSide.h"
+#include "platform/CodePage.h"
+#include "platform/Folders.h"
+#include "platform/Process.h"
+#include "platform/TempNames.h"
+#include "printjob/PrintJobSettings.h"
+
+namespace {
+
+const char* const kManuals[] = {"clsguide.pdf", "cfgguide.pdf", "fntguide.pdf"};
+constexpr char kManualFolder[] = "/usr/share/doc/texlive-doc/latex/base/";
+
+std::string RunShell(const std::string& command, int* status)
+{
+    std::string output;
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    char buffer[4096];
+    size_t n;
+    while (pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        output.append(buffer, n);
+    const int raw = pipe ? ::pclose(pipe) : -1;
+    *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return output;
+}
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+class PrinterSideTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::error_code ec;
+        m_folder = platform::CreateTempFolder("", "printerside", ec);
+        ASSERT_FALSE(m_folder.empty());
+        for (const char* name : {"XDG_RUNTIME_DIR", "XDG_CONFIG_HOME"}) {
+            const char* old = std::getenv(name);
+            m_saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        }
+        ::mkdir((m_folder + "/runtime").c_str(), 0700);
+        ::mkdir((m_folder + "/config").c_str(), 0700);
+        ::setenv("XDG_RUNTIME_DIR", (m_folder + "/runtime").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (m_folder + "/config").c_str(), 1);
+    }
+    void TearDown() override
+    {
+        for (const auto& [name, value] : m_saved)
+            value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
+        std::system(("rm -rf '" + m_folder + "'").c_str());
+    }
+    std::string Path(const std::string& name) const { return m_folder + "/" + name; }
+    static printjob::PrintConfig Config(const std::string& output)
+    {
+        printjob::PrintConfig config;
+        config.destFile = platform::Utf8ToUtf16(output).value_or(u"");
+        config.tplName = u"QUIR";
+        config.jobId = 12000;
+        return config;
+    }
+    std::string ReadBook(const std::string& book, const std::string& options, int* status)
+    {
+        return RunShell("python3 '" DRAVO_SOURCE_DIR "/print-path/capture/tests/print_book.py' --reader '" DRAVO_SOURCE_DIR
+                   "/builder-kernel/package/tests/xda_reader.py' --decoder '" DRAVO_BIN_DIR "/qob_sxc_decode' " +
+                       options + " '" + book + "'",
+                   status);
+    }
+    std::string ChannelFolder() const { return m_folder + "/runtime/Dravo/Channels"; }
+
+    std::string m_folder;
+    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
+};
+
+}  // namespace
+
+TEST_F(PrinterSideTest, TexManualsBecomeBooksThatAgreeWithTheirPdf)
+{
+    for (const char* manual : kManuals) {
+        const std::string pdf = std::string(kManualFolder) + manual;
+        const std::string book = Path(std::string(manual) + ".quir");
+        const printerside::JobOutcome outcome = printerside::PrintPdf(pdf, Config(book));
+        ASSERT_EQ(outcome.code, 0) << manual << ": " << outcome.message;
+        // The book reader runs over the package's independent reader: a
+        // broken package fails it.
+        int status = 0;
+        const std::string compared = ReadBook(book, "--compare '" + pdf + "'", &status);
+        ASSERT_EQ(status, 0) << compared;
+        std::istringstream lines(compared);
+        std::string kind;
+        int pages = 0;
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream fields(line);
+            fields >> kind;
+            if (kind == "PAGES") {
+                int inBook = 0, inPdf = -1;
+                fields >> inBook >> inPdf;
+                EXPECT_EQ(inBook, inPdf) << manual;
+                EXPECT_EQ(inBook, outcome.pages) << manual;
+            } else if (kind == "SIZE") {
+                int page = 0;
+                std::string verdict;
+                fields >> page >> verdict;
+                EXPECT_EQ(verdict, "ok") << manual << ": " << line;
+                ++pages;
+            } else if (kind == "TEXT") {
+                int page = 0;
+                double share = 0;
+                fields >> page >> share;
+                EXPECT_GE(share, 0.99) << manual << " page " << page;
+            }
+        }
+        EXPECT_GT(pages, 3) << manual;
+        EXPECT_FALSE(Exists(book + ".log")) << manual;
+    }
+}
+
+TEST_F(PrinterSideTest, DamagedJobsEndStoppedWithoutABook)
+{
+    const std::string source = ReadAll(std::string(kManualFolder) + kManuals[0]);
+    ASSERT_GT(source.size(), 10000u);
+    std::string brokenXref = source;
+    // Every cross-reference keyword and object header broken: nothing can be found.
+    for (const char* word : {"xref", "startxref", " obj", "trailer"})
+        for (size_t at = brokenXref.find(word); at != std::string::npos; at = brokenXref.find(word, at + 1))
+            brokenXref[at + 1] = '#';
+    const std::pair<const char*, std::string> jobs[] = {
+        {"truncated", source.substr(0, 600)},
+        {"broken cross-references", brokenXref},
+        {"not a PDF", std::string(4096, 'x')},
+    };
+    for (const auto& [name, bytes] : jobs) {
+        const std::string input = Path("damaged.pdf");
+        std::ofstream(input, std::ios::binary) << bytes;
+        const std::string book = Path("damaged.quir");
+        // The main program's window, listened on by an independent listener.
+        printjob::PrintConfig config = Config(book);
+        config.jobId = 20000;
+        const std::string command = "python3 '" DRAVO_TEST_DATA "/channel_listener.py' '" + ChannelFolder() +
+                                    "' 'Vemra Dravo' 1 20";
+        std::error_code ec;
+        platform::ProcessOptions options;
+        options.standardOutput = Path("listener.txt");
+        auto listener = platform::ChildProcess::Start({"/bin/sh", "-c", command}, options, ec);
+        ASSERT_TRUE(listener);
+        for (int k = 0; k < 200 && ReadAll(Path("listener.txt")).find("READY") == std::string::npos; ++k)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        const printerside::JobOutcome outcome = printerside::PrintPdf(input, config);
+        printerside::ReportEnd(config, outcome);
+        EXPECT_NE(outcome.code, 0) << name;
+        EXPECT_FALSE(outcome.message.empty()) << name;
+        EXPECT_FALSE(Exists(book)) << name;
+        ASSERT_TRUE(listener->Wait(20000)) << name;
+        const std::string heard = ReadAll(Path("listener.txt"));
+        EXPECT_NE(heard.find("MESSAGE size=4194 dwData=0x10001 job=20000 type=5 tailzero=1"), std::string::npos)
+            << name << ": " << heard;
+        ::unlink(Path("listener.txt").c_str());
+        ::unlink((book + ".log").c_str());
+    }
+}
+
+TEST_F(PrinterSideTest, TraceThroughTheProgramReachesTheTray)
+{
+    const std::string book = Path("trace.quir");
+    const std::string trace = Path("trace.json");
+    std::ofstream(trace) << R"({"settings":{"DestFile":")" << book << R"(","TplName":"QUIR","JobID":19999},
+      "pages":[{"records":[{"call":"UseFont","face":"DejaVu Sans"},
+        {"call":"QueueText","text":"Hello","font":1,"size":10,"x":100,"y":200}]},
+        {"records":[{"call":"Draw","paths":[{"paintMode":2,"segments":[{"type":5,"p":[10,20,30,40]}]}]}]}]})";
+    std::error_code ec;
+    platform::ProcessOptions trayOptions;
+    trayOptions.standardOutput = Path("tray.txt");
+    auto tray = platform::ChildProcess::Start({DRAVO_BIN_DIR "/dravo-tray", "--count", "3", "--seconds", "30"},
+                                              trayOptions, ec);
+    ASSERT_TRUE(tray) << ec.message();
+    for (int k = 0; k < 200 && ReadAll(Path("tray.txt")).find("READY") == std::string::npos; ++k)
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    const auto status = platform::RunProcess({DRAVO_BIN_DIR "/dravo-printer-side", "--replay", trace}, {}, 60000, ec);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0);
+    ASSERT_TRUE(tray->Wait(30000));
+    const std::string heard = ReadAll(Path("tray.txt"));
+    EXPECT_NE(heard.find("size=4194 dwData=0x10001 job=19999 value=50 type=1 tailzero=1"), std::string::npos) << heard;
+    EXPECT_NE(heard.find("job=19999 value=100 type=1"), std::string::npos) << heard;
+    EXPECT_NE(heard.find("job=19999 value=100 type=2"), std::string::npos) << heard;
+    int readStatus = 0;
+    const std::string listing = ReadBook(book, "", &readStatus);
+    EXPECT_NE(listing.find("PAGES 2"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("PLAIN 1 Hello"), std::string::npos) << listing;
+
+    // A trace that cannot be read fails with the server's ERROR: line.
+    std::ofstream(Path("bad.json")) << R"({"settings":{},"pages":[{"records":[{"call":"Nothing"}]}]})";
+    const std::string output = RunShell("'" DRAVO_BIN_DIR "/dravo-printer-side' --replay '" + Path("bad.json") + "'", &readStatus);
+    EXPECT_NE(readStatus, 0);
+    EXPECT_NE(output.find("ERROR: the trace cannot be read"), std::string::npos) << output;
+}
+
+TEST_F(PrinterSideTest, BackendReadsTheUsersSettingsAndAnswersDiscovery)
+{
+    int status = 0;
+    EXPECT_NE(RunShell("'" DRAVO_BIN_DIR "/dravo-printer-side'", &status).find("direct dravo"), std::string::npos);
+    EXPECT_EQ(status, 0);
+    std::error_code ec;
+    const std::string settings = printjob::PrintJobSettingsPath(ec);
+    ASSERT_FALSE(settings.empty());
+    const std::string book = Path("backend.quir");
+    ASSERT_EQ(printjob::WritePrintConfig(settings, Config(book)), 0);
+    const std::string pdf = std::string(kManualFolder) + kManuals[1];
+    // Without a server that knows the job, its host cannot be told: refused.
+    const std::string output =
+        RunShell("DEVICE_URI=dravo:/quir CUPS_SERVER=/nonexistent/cups.sock '" DRAVO_BIN_DIR "/dravo-printer-side' 7 '" +
+                     std::string(::getpwuid(::getuid())->pw_name) + "' title 1 '' < '" + pdf + "'",
+                 &status);
+    EXPECT_EQ(status, 1) << output;
+    EXPECT_NE(output.find("ERROR: the job's host cannot be told"), std::string::npos) << output;
+    EXPECT_FALSE(Exists(book)) << output;
+    // The same job without the spooler.
+    const std::string printed = RunShell("'" DRAVO_BIN_DIR "/dravo-printer-side' --print '" + pdf + "'", &status);
+    EXPECT_EQ(status, 0) << printed;
+    EXPECT_TRUE(Exists(book)) << printed;
+    // Without DestFile the job fails for the server.
+    printjob::PrintConfig empty;
+    ASSERT_EQ(printjob::WritePrintConfig(settings, empty), 0);
+    const std::string failed = RunShell("'" DRAVO_BIN_DIR "/dravo-printer-side' --print '" + pdf + "'", &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(failed.find("ERROR: QUIRPRINTER.ini names no DestFile"), std::string::npos) << failed;
+}
+
+TEST_F(PrinterSideTest, TraceValuesOutOfRangeAreRefused)
+{
+    const std::string book = Path("range.quir");
+    struct Case {
+        const char* name;
+        const char* record;
+    } cases[] = {
+        {"font id beyond 32 bits", R"({"call":"AddText","text":"a","font":1e20})"},
+        {"colour beyond 32 bits", R"({"call":"AddText","text":"a","font":1,"color":4294967296})"},
+        {"pen value not a number", R"({"call":"Draw","paths":[{"pen":["x",0,0]}]})"},
+        {"matrix of five", R"({"call":"AddText","text":"a","matrix":[1,0,0,1,0]})"},
+        {"unknown call", R"({"call":"Erase"})"},
+    };
+    for (const Case& c : cases) {
+        const std::string trace = std::string(R"({"settings":{"DestFile":")") + book +
+                                  R"(","TplName":"QUIR"},"pages":[{"records":[)" + c.record + "]}]}";
+        const printerside::JobOutcome outcome = printerside::ReplayTrace(trace);
+        EXPECT_EQ(outcome.code, -2) << c.name;
+        EXPECT_NE(outcome.message.find("the trace cannot be read"), std::string::npos) << c.name;
+        EXPECT_FALSE(Exists(book)) << c.name;
+    }
+}
+
+TEST_F(PrinterSideTest, PostScriptJobsGoThroughGhostscript)
+{
+    const std::string pdf = std::string(kManualFolder) + kManuals[1];
+    const std::string ps = Path("job.ps");
+    int status = 0;
+    RunShell("pdftops '" + pdf + "' '" + ps + "'", &status);
+    ASSERT_EQ(status, 0);
+    const std::string book = Path("ps.quir");
+    const printerside::JobOutcome outcome = printerside::PrintSpooledJob(ps, Config(book));
+    ASSERT_EQ(outcome.code, 0) << outcome.message;
+    const std::string compared = ReadBook(book, "--compare '" + pdf + "'", &status);
+    ASSERT_EQ(status, 0) << compared;
+    std::istringstream lines(compared);
+    std::string first;
+    std::getline(lines, first);
+    std::istringstream fields(first);
+    std::string kind;
+    int inBook = 0, inPdf = -1;
+    fields >> kind >> inBook >> inPdf;
+    EXPECT_EQ(kind, "PAGES");
+    EXPECT_EQ(inBook, inPdf) << compared;
+    // PostScript carries the page size in whole points: sizes agree within 2 units.
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream size(line);
+        std::string what, verdict;
+        int page = 0;
+        double width = 0, height = 0, pdfWidth = 0, pdfHeight = 0;
+        size >> what >> page >> verdict >> width >> height >> pdfWidth >> pdfHeight;
+        if (what == "SIZE") {
+            EXPECT_NEAR(width, pdfWidth, 2.0) << line;
+            EXPECT_NEAR(height, pdfHeight, 2.0) << line;
+        }
+    }
+    // The converted PDF went with the job.
+    std::error_code ec;
+    const std::string folder = platform::PrivateTempFolder(ec);
+    EXPECT_EQ(RunShell("ls '" + folder + "' | grep -c '^job-'", &status), "0\n");
+}
