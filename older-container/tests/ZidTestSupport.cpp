@@ -255,8 +255,9 @@ std::vector<std::string> LibraryDump(const std::string& utf8)
         if (!s.get(p, nullptr, &size))
             continue;
         std::vector<uint8_t> data(static_cast<size_t>(size));
-        if (size > 0)
+        if (size > 0) {
             EXPECT_EQ(1, s.get(p, data.data(), &size));
+        }
         out.push_back(std::string(s.name) + " " + std::to_string(size) + " " + Crc(data.data(), data.size()));
     }
     count = 0;
