@@ -2,8 +2,8 @@
 // The suite's one RC4 core: the key schedule and the keystream step over a
 // state the caller keeps, so a stream can be continued across calls. The PDF
 // kernel's security handler, the older container's media cipher and
-// CRC4CryptoEngine are built on it. Velmont_Rc4 (Crypto.h) is the facade's
-// whole-buffer form over OpenSSL.
+// CRC4CryptoEngine are built on it, and so is Velmont_Rc4 (Crypto.h), the
+// facade's whole-buffer form.
 #include <cstdint>
 
 // The RC4 key schedule over length key bytes (key index taken modulo length):

@@ -1,4 +1,5 @@
-// The RC4 core against the facade, a stream resumed across calls, and
+// The RC4 core against RC4 written out from its description, a stream
+// resumed across calls, and
 // CRC4CryptoEngine's key mask and its machine setting.
 
 #include <gtest/gtest.h>
@@ -14,15 +15,26 @@
 
 namespace {
 
-cryptotest::Bytes Facade(const cryptotest::Bytes& key, const cryptotest::Bytes& data)
+// RC4 as its description gives it, written out here.
+cryptotest::Bytes Reference(const cryptotest::Bytes& key, const cryptotest::Bytes& data)
 {
-    uint8_t* out = nullptr;
-    EXPECT_EQ(VelmontOk, Velmont_Rc4(data.data(), static_cast<int>(data.size()), key.data(),
-                                     static_cast<int>(key.size()), &out));
-    return cryptotest::Take(out, static_cast<int>(data.size()));
+    uint8_t s[256];
+    std::iota(s, s + 256, 0);
+    for (int i = 0, j = 0; i < 256; ++i) {
+        j = (j + s[i] + key[static_cast<size_t>(i) % key.size()]) & 255;
+        std::swap(s[i], s[j]);
+    }
+    cryptotest::Bytes out(data.size());
+    for (size_t n = 0, i = 0, j = 0; n < data.size(); ++n) {
+        i = (i + 1) & 255;
+        j = (j + s[i]) & 255;
+        std::swap(s[i], s[j]);
+        out[n] = data[n] ^ s[(s[i] + s[j]) & 255];
+    }
+    return out;
 }
 
-TEST(Rc4Core, AgreesWithTheFacadeWhetherRunWholeOrResumed)
+TEST(Rc4Core, AgreesWithTheDescriptionWhetherRunWholeOrResumed)
 {
     cryptotest::Bytes data(5000);
     std::iota(data.begin(), data.end(), 7);
@@ -32,7 +44,11 @@ TEST(Rc4Core, AgreesWithTheFacadeWhetherRunWholeOrResumed)
         cryptotest::Bytes whole(data.size());
         Rc4Apply(key.data(), static_cast<int32_t>(key.size()), data.data(), whole.data(),
                  static_cast<int64_t>(data.size()));
-        EXPECT_EQ(Facade(key, data), whole) << keyLength;
+        EXPECT_EQ(Reference(key, data), whole) << keyLength;
+        uint8_t* facade = nullptr;
+        ASSERT_EQ(VelmontOk, Velmont_Rc4(data.data(), static_cast<int>(data.size()), key.data(),
+                                         static_cast<int>(key.size()), &facade));
+        EXPECT_EQ(whole, cryptotest::Take(facade, static_cast<int>(data.size())));
 
         uint8_t state[256];
         uint8_t i = 0, j = 0;
@@ -95,7 +111,7 @@ TEST_F(Rc4EngineTest, SetKeyOrsTheMaskIntoEveryKeyByteAndCryptContinues)
         cryptotest::Bytes out(data);
         engine.Crypt(out.data(), 32);
         engine.Crypt(out.data() + 32, static_cast<unsigned>(out.size() - 32));
-        EXPECT_EQ(Facade(masked, data), out) << int(mask);
+        EXPECT_EQ(Reference(masked, data), out) << int(mask);
         // A new key restarts the counters.
         engine.SetKey(key.data(), static_cast<int>(key.size()));
         cryptotest::Bytes again(data);
