@@ -168,13 +168,8 @@ bool ReadOldMedia(ArchiveReader& archive, CVRBFileEngine& engine, std::vector<__
         const size_t at = archive.Position();
         if (archive.Failed() || !archive.Skip(stored))
             return false;
-        (void)at;
-        std::vector<uint8_t> media;
-        {
-            // The stored bytes lie in the archive just passed over.
-            const uint8_t* bytes = archive.Data() + at;
-            media = DecodeOldMedia(bytes, stored);
-        }
+        // The stored bytes lie in the archive just passed over.
+        std::vector<uint8_t> media = DecodeOldMedia(archive.Data() + at, stored);
         __tagMEDIAINFO info{};
         std::memset(static_cast<void*>(&info), 0, sizeof info);
         info.version = 1;

@@ -203,6 +203,14 @@ TEST(ZidTool, ShowsVersionCatalogueAndConverts)
     EXPECT_EQ("1 0 0 3 0 Intro\n", RunCommand(std::string(RAZUZ_TOOL) + " get catalog '" + path + "'", &status));
     RunCommand(std::string(RAZUZ_TOOL) + " get links '" + path + "' 2>/dev/null", &status);
     EXPECT_EQ(1, status);
+    // The book information written whole and read back.
+    const std::string info = folder.Path("info.bin");
+    WriteBytes(info, std::vector<uint8_t>(1540, 'i'));
+    RunCommand(std::string(RAZUZ_TOOL) + " set bookinfo '" + path + "' '" + info + "'", &status);
+    EXPECT_EQ(0, status);
+    EXPECT_EQ("length 1540\n", RunCommand(std::string(RAZUZ_TOOL) + " get bookinfo '" + path + "' '" +
+                                              folder.Path("back.bin") + "'", &status));
+    EXPECT_EQ(ReadBytes(info), ReadBytes(folder.Path("back.bin")));
 }
 
 }  // namespace

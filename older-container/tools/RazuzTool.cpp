@@ -8,6 +8,7 @@
 //   razuz-tool set media FILE ID TYPE NAME DATA
 //   razuz-tool set ffn FILE ID DATA
 //   razuz-tool set cover FILE DATA
+//   razuz-tool set bookinfo|pageseg FILE DATA   the whole item (types 7 and 9)
 //   razuz-tool item FILE TYPE IDHEX|- DATA      replace or append an item
 //   razuz-tool convert FILE                     2.x layout to 4.0
 //
@@ -233,6 +234,9 @@ int Set(const std::string& what, const std::u16string& file, int argc, char** ar
     }
     if (what == "cover" && argc == 1 && ReadBytes(argv[0], bytes))
         return Result(SetCoverData(file.c_str(), bytes.data(), static_cast<int>(bytes.size())));
+    if ((what == "bookinfo" || what == "pageseg") && argc == 1 && ReadBytes(argv[0], bytes))
+        return Result(SetZIDItemData(file.c_str(), what == "bookinfo" ? kZidItemBookInfo : kZidItemPageSegments,
+                                     nullptr, bytes.data(), static_cast<int>(bytes.size())));
     return Usage();
 }
 
