@@ -265,3 +265,27 @@ TEST(ZidFfn, EntriesOfZeroOneAndTwoBlocksRoundTrip)
 }
 
 }  // namespace
+
+namespace {
+
+// A writer killed halfway through its copy (the file-size limit stops it)
+// leaves the file as it was.
+TEST(ZidWrite, AnInterruptedWriteLeavesTheFileAsItWas)
+{
+    Folder folder;
+    const std::string path = folder.Path("big.zid");
+    WriteZid(R"({"items": [{"type": 7, "content": {"hex": "41"}}, {"type": 99, "content": {"fill": {"n": 3000000}}}]})",
+             path);
+    const std::vector<uint8_t> before = ReadBytes(path);
+    WriteBytes(folder.Path("one.bin"), {1, 2});
+    int status = 0;
+    RunCommand("sh -c \"ulimit -f 1024; exec '" + std::string(RAZUZ_TOOL) + "' item '" + path + "' 7 - '" +
+                   folder.Path("one.bin") + "'\" 2>/dev/null",
+               &status);
+    EXPECT_NE(0, status);
+    EXPECT_EQ(before, ReadBytes(path));
+    // The next write succeeds beside whatever the killed one left.
+    EXPECT_EQ(1, SetZIDItemData(Wide(path).c_str(), 7, nullptr, before.data(), 1));
+}
+
+}  // namespace
