@@ -19,10 +19,11 @@ void Put32(std::string& out, uint32_t v)
         out.push_back(static_cast<char>(v >> (8 * k)));
 }
 
-// A ZID file of three items: 1 MB, a 64 KB middle item, then `tail` bytes.
-// The 2.x layout puts the data right after the index; its third item is an
-// old store with a few links.
-bool MakeZid(const std::string& path, uint64_t tail, bool layout2x)
+// A ZID file of three items: 1 MB, a middle item, then a last item. The 4.0
+// file's middle item has 64 KB and its last `bulk` bytes; the 2.x file (data
+// right after the index) has `bulk` bytes in the middle and an old store
+// with a hundred links last.
+bool MakeZid(const std::string& path, uint64_t bulk, bool layout2x)
 {
     const uint32_t first = layout2x ? 22 + 3 * 17 : 1722;
     std::string store;
@@ -42,7 +43,7 @@ bool MakeZid(const std::string& path, uint64_t tail, bool layout2x)
             Put32(store, static_cast<uint32_t>(k + 2));
         }
     }
-    const uint64_t sizes[3] = {1 << 20, 64 << 10, layout2x ? store.size() : tail};
+    const uint64_t sizes[3] = {1 << 20, layout2x ? bulk : 64 << 10, layout2x ? store.size() : bulk};
     const uint8_t types[3] = {2, 99, static_cast<uint8_t>(layout2x ? 255 : 98)};
     std::string head = "Korrind ZID" + std::string(3, '\0');
     head.push_back(static_cast<char>(layout2x ? 2 : 3));
@@ -76,14 +77,6 @@ bool MakeZid(const std::string& path, uint64_t tail, bool layout2x)
             left -= n;
         }
     }
-    if (layout2x && ok) {
-        // The bulk of a 2.x file: an item the conversion carries over as it is.
-        for (uint64_t left = tail; left > 0 && ok;) {
-            size_t n = static_cast<size_t>(std::min<uint64_t>(left, block.size()));
-            ok = std::fwrite(block.data(), 1, n, f) == n;
-            left -= n;
-        }
-    }
     return std::fclose(f) == 0 && ok;
 }
 
@@ -109,7 +102,7 @@ Files& Setup()
         if (m)
             std::fclose(m);
         f.made = f.made && MakeZid(f.big, (1ull << 30) - (1 << 20) - (64 << 10) - 1722, false) &&
-                 MakeZid(f.old, 200ull << 20, true);
+                 MakeZid(f.old, (200ull << 20) - (1 << 20), true);
         std::atexit([] {
             std::string command = "rm -rf '" + Setup().folder + "'";
             if (std::system(command.c_str()) != 0)
