@@ -404,3 +404,33 @@ TEST(Permissions, AreAddedOnlyForVersionOneTwo)
 }
 
 }  // namespace
+
+// JPEG and PNG covers of a ZID file are stored as they are.
+class ZidPictureCover : public ZidSource, public ::testing::WithParamInterface<const char*>
+{
+};
+
+TEST_P(ZidPictureCover, IsKeptAsItIs)
+{
+    const std::string format = GetParam();
+    int status = 0;
+    RunCommand("convert -size 5x4 xc:blue " + format + ":'" + Path("book.zid.cover") + "' 2>&1", &status);
+    if (status != 0)
+        GTEST_SKIP() << "ImageMagick is not available";
+    const std::string picture = ReadFile(Path("book.zid.cover"));
+    ASSERT_EQ(m_builder.WriteBookInfo(&m_context, 1), 0);
+    EXPECT_FALSE(m_builder.coverMissing);
+    SaveAndReadMain();
+    std::string listing = ReadBookListing(Path("book.quir"), &status);
+    const std::string extension = format == "PNG" ? ".png" : ".jpg";
+    std::string coverItem;
+    for (size_t at = listing.find("ITEM "); at != std::string::npos; at = listing.find("ITEM ", at + 1)) {
+        std::string line = listing.substr(at, listing.find('\n', at) - at);
+        if (line.find(extension) != std::string::npos)
+            coverItem = line.substr(line.rfind(' ') + 1);
+    }
+    ASSERT_FALSE(coverItem.empty()) << listing;
+    EXPECT_EQ(picture, ReadBookItem(Path("book.quir"), coverItem, &status));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ZidPictureCover, ::testing::Values("PNG", "JPEG"));

@@ -28,9 +28,4 @@ DigestPtr FetchMd4() {
   return DigestPtr(ctx ? EVP_MD_fetch(ctx, "MD4", nullptr) : nullptr);
 }
 
-CipherPtr FetchRc4() {
-  OSSL_LIB_CTX* ctx = LegacyContext();
-  return CipherPtr(ctx ? EVP_CIPHER_fetch(ctx, "RC4", nullptr) : nullptr);
-}
-
 }  // namespace velmont

@@ -1,7 +1,8 @@
 #pragma once
-// MD4 and RC4 live in the library's legacy provider. They are fetched from a
-// private library context holding the legacy and default providers, so the
-// process-wide context is left as it is.
+// MD4 lives in the library's legacy provider. It is fetched from a private
+// library context holding the legacy and default providers, so the
+// process-wide context is left as it is. (RC4 is the suite's own core,
+// base/Rc4.h.)
 
 #include "OpenSslPtr.h"
 
@@ -9,6 +10,5 @@ namespace velmont {
 
 // Null when the legacy provider cannot be loaded.
 DigestPtr FetchMd4();
-CipherPtr FetchRc4();
 
 }  // namespace velmont

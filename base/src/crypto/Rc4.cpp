@@ -1,10 +1,10 @@
-// Velmont_Rc4: RC4 of a buffer under a key of any length.
+// Velmont_Rc4: RC4 of a buffer under a key of any length, over the suite's
+// RC4 core (base/Rc4.h).
 
 #include "base/Crypto.h"
 
-
 #include "LegacyAlgorithms.h"
-#include "OpenSslPtr.h"
+#include "base/Rc4.h"
 
 namespace {
 // RC4 uses at most this many key bytes.
@@ -19,22 +19,10 @@ int Velmont_Rc4(const uint8_t* data, int length, const uint8_t* key, int keyLeng
     return VelmontBadArguments;
   if (keyLength > kRc4MaxKeyLength)
     keyLength = kRc4MaxKeyLength;
-
-  velmont::CipherPtr rc4 = velmont::FetchRc4();
-  if (!rc4)
-    return VelmontLibraryError;
   velmont::Block result = velmont::NewBlock(length);
-  velmont::CipherCtxPtr ctx(EVP_CIPHER_CTX_new());
-  if (!result || !ctx)
+  if (!result)
     return VelmontNoMemory;
-  int written = 0;
-  int tail = 0;
-  if (EVP_EncryptInit_ex2(ctx.get(), rc4.get(), nullptr, nullptr, nullptr) != 1 ||
-      EVP_CIPHER_CTX_set_key_length(ctx.get(), keyLength) != 1 ||
-      EVP_EncryptInit_ex2(ctx.get(), nullptr, key, nullptr, nullptr) != 1 ||
-      EVP_EncryptUpdate(ctx.get(), result.get(), &written, data, length) != 1 ||
-      EVP_EncryptFinal_ex(ctx.get(), result.get() + written, &tail) != 1 || written + tail != length)
-    return VelmontLibraryError;
+  Rc4Apply(key, keyLength, data, result.get(), length);
   *out = result.release();
   return VelmontOk;
 }

@@ -17,7 +17,7 @@ enum QUIRCoreResult : int32_t {
     QUIR_E_PDF_NO_PAGES = 16646,    // 0x4106 a document without pages
     QUIR_E_PDF_RANGE = 16647,       // 0x4107 the page range lies outside the document
     QUIR_E_PDF_PAGE = 16648,        // 0x4108 no page of the range could be read
-    QUIR_E_ZID_SOURCE = 16649,      // 0x4109 ZID sources are not read yet
+    QUIR_E_ZID_SOURCE = 16649,      // 0x4109 a ZID source: its pages cannot be read, or not a ZID file
     QUIR_E_KERNEL_INIT = 16897,     // 0x4201 the builder kernel could not be started
     QUIR_E_NO_FILE = 16898,         // 0x4202 no output file object or no document object
     QUIR_E_NO_OUTLINE = 16899,      // 0x4203

@@ -103,8 +103,7 @@ DRAVO_EXPORT void DeleteEnvironmentEx(CZulEnvironment* environment)
 }
 
 // PDF files are counted by the PDF kernel, QUIR files by the document kernel;
-// ZID files need the older-container reader and count 0 pages until it is
-// part of the suite.
+// ZID files count 0 pages: no item of the container holds the pages.
 DRAVO_EXPORT int GetPageCount(const char16_t* path)
 {
     if (path == nullptr)

@@ -36,18 +36,31 @@ void StoreCover(IQOBDocInfo* info, const char16_t* extension, std::vector<uint8_
     info->SetCover(&cover);
 }
 
-// The ZID cover: BMP bytes of the library, stored as JPEG when that
-// encoding works, else as BMP, through a temporary file.
-bool StoreZidCover(IQOBDocInfo* info, const std::vector<uint8_t>& bmp, const std::u16string& folder)
+// The ZID cover: the picture file of the cover item, whole. JPEG and PNG
+// pictures are stored as they are; a BMP picture is stored as JPEG when that
+// encoding works, else as BMP, through a temporary file. Other bytes give no
+// cover.
+bool StoreZidCover(IQOBDocInfo* info, std::vector<uint8_t>& picture, const std::u16string& folder)
 {
+    static const uint8_t kJpegStart[] = {0xFF, 0xD8, 0xFF};
+    static const uint8_t kPngStart[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    auto startsWith = [&](const uint8_t* magic, size_t size) {
+        return picture.size() >= size && std::memcmp(picture.data(), magic, size) == 0;
+    };
+    if (startsWith(kJpegStart, sizeof kJpegStart) || startsWith(kPngStart, sizeof kPngStart)) {
+        StoreCover(info, picture[0] == 0xFF ? u"jpg" : u"png", picture);
+        return true;
+    }
+    if (picture.size() < 2 || picture[0] != 'B' || picture[1] != 'M')
+        return false;
     char16_t temp[kCorePathUnits];
     if (MakeTempFileName(kCorePathUnits, temp, folder.c_str(), u"Cover") == 0)
         return false;
     const char16_t* extension = u"jpg";
-    bool written = ConvertImageBytes(bmp.data(), bmp.size(), 0, temp, 2, kJpegNormal);
+    bool written = ConvertImageBytes(picture.data(), picture.size(), 0, temp, 2, kJpegNormal);
     if (!written) {
         extension = u"bmp";
-        written = ConvertImageBytes(bmp.data(), bmp.size(), 0, temp, 0, 0);
+        written = ConvertImageBytes(picture.data(), picture.size(), 0, temp, 0, 0);
     }
     std::vector<uint8_t> bytes;
     bool stored = written && ReadWholeFile(temp, bytes) && !bytes.empty();
@@ -140,9 +153,9 @@ int32_t CZulDocBuilder::WriteBookInfo(const ConvertContext* context, int32_t ver
     if (HasExtension(context->SourcePath, u"zid")) {
         OlderContainerLibrary library;
         if (library.Load()) {
-            std::vector<uint8_t> bmp;
-            if ((cover == nullptr || cover[0] == 0) && library.GetCover(context->SourcePath, bmp) &&
-                StoreZidCover(info, bmp, m_workingFolder))
+            std::vector<uint8_t> picture;
+            if ((cover == nullptr || cover[0] == 0) && library.GetCover(context->SourcePath, picture) &&
+                StoreZidCover(info, picture, m_workingFolder))
                 coverMissing = false;
             ZidBookInfo book;
             if (library.GetBookInfo(context->SourcePath, book))

@@ -91,18 +91,18 @@ bool OlderContainerLibrary::Load(const std::string& folder)
     m_handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (m_handle == nullptr)
         return false;
-    m_cover = reinterpret_cast<CoverFunction>(::dlsym(m_handle, "GetCoverData"));
-    m_bookInfo = reinterpret_cast<BookInfoFunction>(::dlsym(m_handle, "GetBookInfoData"));
-    m_version = reinterpret_cast<VersionFunction>(::dlsym(m_handle, "GetZIDVersion"));
+    m_cover = reinterpret_cast<ZidGetBytesFunction>(::dlsym(m_handle, "GetCoverData"));
+    m_bookInfo = reinterpret_cast<ZidGetBytesFunction>(::dlsym(m_handle, "GetBookInfoData"));
+    m_version = reinterpret_cast<ZidGetVersionFunction>(::dlsym(m_handle, "GetZIDVersion"));
     return true;
 }
 
-bool OlderContainerLibrary::GetCover(const char16_t* source, std::vector<uint8_t>& bmp) const
+bool OlderContainerLibrary::GetCover(const char16_t* source, std::vector<uint8_t>& bytes) const
 {
     if (m_cover == nullptr || source == nullptr)
         return false;
     auto call = [&](uint8_t* buffer, int32_t* size) { return m_cover(source, buffer, size); };
-    return FetchSized(call, kMaxCoverBytes, bmp);
+    return FetchSized(call, kMaxCoverBytes, bytes);
 }
 
 bool OlderContainerLibrary::GetBookInfo(const char16_t* source, ZidBookInfo& out) const
@@ -110,10 +110,7 @@ bool OlderContainerLibrary::GetBookInfo(const char16_t* source, ZidBookInfo& out
     if (m_bookInfo == nullptr || source == nullptr)
         return false;
     std::vector<uint8_t> record;
-    auto call = [&](uint8_t* buffer, int32_t* size) {
-        m_bookInfo(source, source, buffer, size);
-        return 1;
-    };
+    auto call = [&](uint8_t* buffer, int32_t* size) { return m_bookInfo(source, buffer, size); };
     if (!FetchSized(call, kMaxInfoBytes, record))
         return false;
     ParseZidBookInfo(record.data(), record.size(), out);
@@ -124,12 +121,15 @@ bool OlderContainerLibrary::GetVersion(const char16_t* path, uint8_t& major, uin
 {
     if (m_version == nullptr || path == nullptr)
         return false;
-    int32_t high = 0;
-    int32_t low = 0;
-    uint8_t buffer[256] = {};
-    m_version(path, buffer, &high, &low);
-    major = static_cast<uint8_t>(high);
-    minor = static_cast<uint8_t>(low);
+    char16_t signature[kZidVersionTextUnits] = {};
+    uint8_t high = 0;
+    uint8_t low = 0;
+    m_version(path, signature, &high, &low);
+    signature[kZidVersionTextUnits - 1] = 0;
+    if (signature[0] == 0)
+        return false;
+    major = high;
+    minor = low;
     return true;
 }
 

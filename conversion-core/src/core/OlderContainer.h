@@ -1,8 +1,9 @@
 #pragma once
 // The older-container library (libRazuzAzav.so), loaded from the core's own
 // folder when a ZID source needs it and unloaded afterwards: the cover and
-// the book information of a ZID file, and its version. A missing library or
-// export skips that piece silently.
+// the book information of a ZID file, and its version, through the library's
+// read-only exports (razuz/RazuzAzav.h), which never change the file. A
+// missing library or export skips that piece silently.
 //
 // Sizes and texts that come back from the library are outside input: every
 // buffer is bounded by what was allocated, every text by its slot and by
@@ -11,6 +12,8 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "razuz/RazuzAzav.h"
 
 // The book information record: GBK texts at fixed offsets, an int page count.
 struct ZidBookInfo {
@@ -41,10 +44,13 @@ public:
     bool Load(const std::string& folder = std::string());
     bool IsLoaded() const { return m_handle != nullptr; }
 
-    // The cover as BMP bytes; false without the export or data.
-    bool GetCover(const char16_t* source, std::vector<uint8_t>& bmp) const;
+    // The cover item's bytes (a picture file, whole); false without the
+    // export or data.
+    bool GetCover(const char16_t* source, std::vector<uint8_t>& bytes) const;
     // The book information; false without the export or data.
     bool GetBookInfo(const char16_t* source, ZidBookInfo& out) const;
+    // The version of a ZID file; false without the export or when the file
+    // is not a ZID file (the library reports no signature).
     bool GetVersion(const char16_t* path, uint8_t& major, uint8_t& minor) const;
 
     // Largest cover and record the core accepts.
@@ -52,20 +58,16 @@ public:
     static constexpr int32_t kMaxInfoBytes = 64 << 10;
 
 private:
-    using CoverFunction = int32_t (*)(const char16_t* source, uint8_t* buffer, int32_t* size);
-    using BookInfoFunction = int32_t (*)(const char16_t* source, const char16_t* source2, uint8_t* buffer,
-                                         int32_t* size);
-    using VersionFunction = int32_t (*)(const char16_t* path, uint8_t* buffer, int32_t* major, int32_t* minor);
-
     void* m_handle = nullptr;
-    CoverFunction m_cover = nullptr;
-    BookInfoFunction m_bookInfo = nullptr;
-    VersionFunction m_version = nullptr;
+    ZidGetBytesFunction m_cover = nullptr;
+    ZidGetBytesFunction m_bookInfo = nullptr;
+    ZidGetVersionFunction m_version = nullptr;
 };
 
 // The folder the library is loaded from (UTF-8); empty: the core's own
 // folder. Returns the previous one.
 std::string SetOlderContainerFolder(const std::string& folder);
 
-// The version of a ZID file through the library of the core's folder.
+// The version of a ZID file through the library of the core's folder;
+// false when the library is missing or the file is not a ZID file.
 bool GetZidVersion(const char16_t* path, uint8_t& major, uint8_t& minor);

@@ -1,6 +1,6 @@
 // A stand-in of the older-container library for the book-information tests.
 // Its answers are steered by files beside the source the core asks about:
-//   <source>.cover  the cover bytes (BMP)
+//   <source>.cover  the cover bytes (a picture file)
 //   <source>.info   the book-information record
 //   <source>.grow   present: the second call claims more bytes than asked for
 // Paths arrive as UTF-16; only ASCII paths are used by the tests.
@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "razuz/RazuzAzav.h"
 
 namespace {
 
@@ -48,7 +50,7 @@ int32_t Answer(const std::string& source, const char* suffix, uint8_t* buffer, i
         return 0;
     if (buffer == nullptr) {
         *size = static_cast<int32_t>(data.size());
-        return 0;
+        return 1;
     }
     size_t n = data.size() < static_cast<size_t>(*size) ? data.size() : static_cast<size_t>(*size);
     std::memcpy(buffer, data.data(), n);
@@ -64,17 +66,21 @@ extern "C" __attribute__((visibility("default"))) int32_t GetCoverData(const cha
     return Answer(Narrow(source), ".cover", buffer, size);
 }
 
-extern "C" __attribute__((visibility("default"))) int32_t GetBookInfoData(const char16_t* source,
-                                                                           const char16_t* source2,
-                                                                           uint8_t* buffer, int32_t* size)
+extern "C" __attribute__((visibility("default"))) int32_t GetBookInfoData(const char16_t* source, uint8_t* buffer,
+                                                                           int32_t* size)
 {
     return Answer(Narrow(source), ".info", buffer, size);
 }
 
-extern "C" __attribute__((visibility("default"))) int32_t GetZIDVersion(const char16_t* path, uint8_t* buffer,
-                                                                         int32_t* major, int32_t* minor)
+// Every file is a ZID file of version 3.1 but those named *.notzid.zid.
+extern "C" __attribute__((visibility("default"))) void GetZIDVersion(const char16_t* path, char16_t* text,
+                                                                      uint8_t* major, uint8_t* minor)
 {
-    *major = 3;
-    *minor = 1;
-    return 1;
+    const std::string name = Narrow(path);
+    const bool zid = name.find(".notzid.") == std::string::npos;
+    const char16_t signature[] = u"Korrind ZID";
+    for (size_t k = 0; k < sizeof signature / sizeof signature[0]; ++k)
+        text[k] = zid ? signature[k] : 0;
+    *major = zid ? 3 : 0;
+    *minor = zid ? 1 : 0;
 }

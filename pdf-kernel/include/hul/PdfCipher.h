@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/Rc4.h"
+
 // The 32-byte padding string of the Standard security handler.
 extern const uint8_t kPdfPasswordPadding[32];
 
@@ -15,11 +17,21 @@ void PdfMD5(const uint8_t* bytes, int32_t count, uint8_t out[16]);
 // when the digest failed.
 bool PdfSha2(int32_t bits, const uint8_t* bytes, int32_t count, uint8_t* out);
 
-// The RC4 key schedule and one RC4 step (the byte XORed with the keystream).
-void PdfRC4SetKey(const uint8_t* key, int32_t length, uint8_t state[256]);
-uint8_t PdfRC4Crypt(uint8_t state[256], uint8_t* i, uint8_t* j, uint8_t byte);
-// RC4 under key over count bytes of in into out (out may be in).
-void PdfRC4Apply(const uint8_t* key, int32_t keyLength, const uint8_t* in, uint8_t* out, int64_t count);
+// The kernel's names of the suite's RC4 core (base/Rc4.h): the key schedule,
+// one RC4 step (the byte XORed with the keystream), and RC4 under key over
+// count bytes of in into out (out may be in).
+inline void PdfRC4SetKey(const uint8_t* key, int32_t length, uint8_t state[256])
+{
+    Rc4SetKey(key, length, state);
+}
+inline uint8_t PdfRC4Crypt(uint8_t state[256], uint8_t* i, uint8_t* j, uint8_t byte)
+{
+    return Rc4Crypt(state, i, j, byte);
+}
+inline void PdfRC4Apply(const uint8_t* key, int32_t keyLength, const uint8_t* in, uint8_t* out, int64_t count)
+{
+    Rc4Apply(key, keyLength, in, out, count);
+}
 
 // The RC4 decryptor of one string or stream: the per-object key is MD5 of the
 // document key, three bytes of the object number and two of the generation

@@ -157,37 +157,6 @@ bool PdfSha2(int32_t bits, const uint8_t* bytes, int32_t count, uint8_t* out)
     }
 }
 
-void PdfRC4SetKey(const uint8_t* key, int32_t length, uint8_t state[256])
-{
-    for (int k = 0; k < 256; ++k)
-        state[k] = static_cast<uint8_t>(k);
-    if (key == nullptr || length <= 0)
-        return;
-    uint8_t j = 0;
-    for (int k = 0; k < 256; ++k) {
-        j = static_cast<uint8_t>(j + state[k] + key[k % length]);
-        std::swap(state[k], state[j]);
-    }
-}
-
-uint8_t PdfRC4Crypt(uint8_t state[256], uint8_t* i, uint8_t* j, uint8_t byte)
-{
-    *i = static_cast<uint8_t>(*i + 1);
-    *j = static_cast<uint8_t>(*j + state[*i]);
-    std::swap(state[*i], state[*j]);
-    return byte ^ state[static_cast<uint8_t>(state[*i] + state[*j])];
-}
-
-void PdfRC4Apply(const uint8_t* key, int32_t keyLength, const uint8_t* in, uint8_t* out, int64_t count)
-{
-    uint8_t state[256];
-    uint8_t i = 0;
-    uint8_t j = 0;
-    PdfRC4SetKey(key, keyLength, state);
-    for (int64_t k = 0; k < count; ++k)
-        out[k] = PdfRC4Crypt(state, &i, &j, in[k]);
-}
-
 void CPdfRC4Cipher::Init(const uint8_t* documentKey, int32_t number, int32_t generation, int32_t keyBits)
 {
     m_keyBits = std::clamp(keyBits, 40, 128);

@@ -9,6 +9,7 @@
 #include "core/DocBuilder.h"
 #include "core/EstimateAdapter.h"
 #include "core/Extensions.h"
+#include "core/OlderContainer.h"
 #include "core/PageBuilder.h"
 #include "core/ReleaseBeside.h"
 #include "core/WideText.h"
@@ -85,7 +86,20 @@ int32_t CGLADocManager::Convert(ConvertContext* context)
     if (options && options->PDFSegmenta)
         options->LayoutAnalysisFailed = 1;
     if (HasExtension(context->SourcePath, u"ZID") || (context->SourceKey && context->SourceKeyLength > 0)) {
-        ReportMessage("ZID sources cannot be converted yet.", QUIR_MESSAGE_ERROR);
+        // The container opens through the older-container library's
+        // read-only calls, which leave the file as it is; none of its items
+        // holds the pages.
+        OlderContainerLibrary container;
+        uint8_t major = 0;
+        uint8_t minor = 0;
+        if (!container.Load())
+            ReportMessage("The ZID source cannot be read: the older-container library is missing.",
+                          QUIR_MESSAGE_ERROR);
+        else if (!container.GetVersion(context->SourcePath, major, minor))
+            ReportMessage("The source is not a ZID file.", QUIR_MESSAGE_ERROR);
+        else
+            ReportMessage("The ZID source cannot be converted: the pages of ZID files cannot be read.",
+                          QUIR_MESSAGE_ERROR);
         return QUIR_E_ZID_SOURCE;
     }
     if (!builder->GetPublicResources())

@@ -7,7 +7,10 @@
 // through as "jpg", other images as "png" with alpha from their masks,
 // shadings as shading objects, forms and shading groups through their
 // nested objects; clip paths as clip sets of the objects they clip.
-// .zid sources end with QUIR_E_ZID_SOURCE until their reader exists.
+// .zid sources (and sources given with a key) open through the older-container
+// library's read-only calls and end with QUIR_E_ZID_SOURCE: no item of a ZID
+// file holds the pages, so a sound ZID file is refused naming that cause,
+// and a file that is not a ZID file says so.
 //
 // Kernel records are in device space (points, y up from the page's top
 // edge); the book is in tenths of a millimetre, y down.
