@@ -157,27 +157,55 @@ private:
         return child;
     }
 };
+uint8_t CQuirPageBlock::ChildKindAt(size_t index, size_t& listIndex) const
+{
+    if (!OrderMatches()) {
+        listIndex = index < PageObject.size() ? index : index - PageObject.size();
+        return index < PageObject.size() ? 0 : 1;
+    }
+    size_t objects = 0;
+    size_t blocks = 0;
+    for (size_t i = 0; i < index && i < ChildOrder.size(); ++i)
+        (ChildOrder[i] == 0 ? objects : blocks) += 1;
+    const uint8_t kind = index < ChildOrder.size() ? ChildOrder[index] : 1;
+    listIndex = kind == 0 ? objects : blocks;
+    return kind;
+}
+
+std::unique_ptr<CQuirPageObject> CQuirPageBlock::TakeObjectAt(size_t objectIndex)
+{
+    if (objectIndex >= PageObject.size())
+        return nullptr;
+    if (OrderMatches()) {
+        size_t seen = 0;
+        for (size_t i = 0; i < ChildOrder.size(); ++i)
+            if (ChildOrder[i] == 0 && seen++ == objectIndex) {
+                ChildOrder.erase(ChildOrder.begin() + static_cast<std::ptrdiff_t>(i));
+                break;
+            }
+    } else {
+        ChildOrder.clear();
+    }
+    std::unique_ptr<CQuirPageObject> taken = std::move(PageObject[objectIndex]);
+    PageObject.erase(PageObject.begin() + static_cast<std::ptrdiff_t>(objectIndex));
+    return taken;
+}
+
 int32_t CQuirPageBlock::RemoveChildAt(size_t index)
 {
     if (index >= PageObject.size() + PageBlock.size())
         return ZEM_E_INVALID_ARG;
-    size_t objects = 0;
-    size_t blocks = 0;
-    for (uint8_t kind : ChildOrder)
-        (kind == 0 ? objects : blocks) += 1;
-    if (objects != PageObject.size() || blocks != PageBlock.size()) {
+    if (!OrderMatches()) {
         // Without a matching order the objects come first.
         ChildOrder.clear();
         if (index < PageObject.size())
             return RemoveListItem(PageObject, index);
         return RemoveListItem(PageBlock, index - PageObject.size());
     }
-    objects = blocks = 0;
-    for (size_t i = 0; i < index; ++i)
-        (ChildOrder[i] == 0 ? objects : blocks) += 1;
-    uint8_t kind = ChildOrder[index];
+    size_t listIndex = 0;
+    const uint8_t kind = ChildKindAt(index, listIndex);
     ChildOrder.erase(ChildOrder.begin() + static_cast<std::ptrdiff_t>(index));
-    return kind == 0 ? RemoveListItem(PageObject, objects) : RemoveListItem(PageBlock, blocks);
+    return kind == 0 ? RemoveListItem(PageObject, listIndex) : RemoveListItem(PageBlock, listIndex);
 }
 
 CQuirWriterAdapter* CQuirPageBlock::GetWriterAdapter() { return AdapterOf<CQuirPageBlockAdapter>(); }

@@ -39,12 +39,9 @@ std::unique_ptr<CQuirPageObject> TakeFromBlocks(QuirList<CQuirPageBlock>& blocks
     for (auto& block : blocks) {
         if (!block)
             continue;
-        for (auto it = block->PageObject.begin(); it != block->PageObject.end(); ++it)
-            if (*it && (*it)->ID == id) {
-                std::unique_ptr<CQuirPageObject> taken = std::move(*it);
-                block->PageObject.erase(it);
-                return taken;
-            }
+        for (size_t i = 0; i < block->PageObject.size(); ++i)
+            if (block->PageObject[i] && block->PageObject[i]->ID == id)
+                return block->TakeObjectAt(i);
         if (auto taken = TakeFromBlocks(block->PageBlock, id))
             return taken;
     }
@@ -60,10 +57,6 @@ std::unique_ptr<CQuirPageObject> TakeFromContent(CQuirContent& content, int32_t 
                 return taken;
     return nullptr;
 }
-
-// The writer stores body and annotation layers alike without a type, so a
-// layer read back without one is the body layer.
-int32_t PlacementType(int32_t type) { return type == 0 ? 4 : type; }
 
 // A new empty page block at the end of the layer.
 CQuirPageBlock& AppendBlock(CQuirLayer& layer, CQuirFileContext* context)
@@ -145,7 +138,7 @@ int32_t PlaceInContent(CQuirPage& page, CQuirPagePart& part, int32_t layerIndex,
                 layer = content.Layer[static_cast<size_t>(layerIndex)].get();
         } else {
             for (auto& candidate : content.Layer)
-                if (candidate && PlacementType(candidate->Type.type) == PlacementType(layerType)) {
+                if (candidate && candidate->Type.type == layerType) {
                     layer = candidate.get();
                     break;
                 }
