@@ -233,6 +233,7 @@ struct CQuirClipArea {
 class CQuirClips final : public CQuirModelNode, public IQuirClips {
     QUIR_MODEL_CLASS("Clips")
     QUIR_VIEW_INTERFACE(QUIR_ID_CLIPS, IQuirClips, CQuirModelNode)
+    CQuirWriterAdapter* GetWriterAdapter() override;
     int32_t GetCount() const override { return static_cast<int32_t>(Area.size()); }
     int32_t GetArea(int32_t index, CQuirClipArea& area) const override
     {
@@ -393,7 +394,13 @@ class CQuirLayer final : public CQuirModelNode, public IQuirLayer {
 class CQuirContent : public CQuirModelNode, public IQuirContent {
     QUIR_MODEL_CLASS("Content")
     QUIR_VIEW_INTERFACE(QUIR_ID_CONTENT, IQuirContent, CQuirModelNode)
+    CQuirWriterAdapter* GetWriterAdapter() override;
     int32_t GetLayerCount() const override { return static_cast<int32_t>(Layer.size()); }
+    IQuirLayer* GetLayer(int32_t index) const override
+    {
+        return index >= 0 && static_cast<size_t>(index) < Layer.size() ? Layer[static_cast<size_t>(index)].get()
+                                                                          : nullptr;
+    }
     std::vector<CQuirCustomTag> CustomTag;
     QuirList<CQuirLayer> Layer;
 };

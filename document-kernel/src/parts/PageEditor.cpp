@@ -891,7 +891,8 @@ int32_t CQuirPageEditor::ImportPage(IQuirPage* sourcePage, double scale, bool sc
     CQuirContent& content = *part->Content;
     const CFloatMatrix m(static_cast<float>(scale), 0.0f, 0.0f, static_cast<float>(scale), 0.0f, 0.0f);
     try {
-        size_t front = 0;
+        // At the front each copy goes before the ones already taken (source
+        // layers A, B before the page's C give B', A', C).
         if (copied->Content)
             for (auto& layer : copied->Content->Layer) {
                 if (!layer)
@@ -900,7 +901,7 @@ int32_t CQuirPageEditor::ImportPage(IQuirPage* sourcePage, double scale, bool sc
                     TransformPageBlocks(layer->PageBlock, m);
                 layer->Attach(&content);
                 if (contentMode == 1)
-                    content.Layer.insert(content.Layer.begin() + std::ptrdiff_t(front++), std::move(layer));
+                    content.Layer.insert(content.Layer.begin(), std::move(layer));
                 else
                     content.Layer.push_back(std::move(layer));
             }
