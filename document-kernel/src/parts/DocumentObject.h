@@ -151,6 +151,11 @@ public:
     const CWideString& GetRootFolder() const { return m_rootFolder; }
     const CQuirCommonData* GetCommonData() const { return m_commonData.get(); }
     CQuirCommonData* GetCommonDataForEdit() { return m_commonData.get(); }
+    // The public resource parts were listed anew: the root part is written
+    // again until a save commits it.
+    void NoteResourceListChanged() { m_resourceListChanged = true; }
+    bool ResourceListChanged() const { return m_resourceListChanged; }
+    void ClearResourceListChanged() { m_resourceListChanged = false; }
     // The outline as read; null without one.
     const CQuirOutlines* GetOutlineModel() const { return m_outlines.get(); }
     // The document's actions as read; null without them.
@@ -265,4 +270,5 @@ private:
     std::unique_ptr<CQuirStructureRootObject> m_structure;
     bool m_structureRead = false;
     bool m_structureChanged = false;
+    bool m_resourceListChanged = false;
 };

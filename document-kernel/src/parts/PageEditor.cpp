@@ -169,31 +169,6 @@ void NoteContentEdit(CQuirPage& page)
         index->MarkDirty();
 }
 
-// Enters a new unit into a read resource part: into the group of its kind
-// (made when the part has none) and the part's ID tables.
-void AddResource(CQuirResourcePart& part, std::unique_ptr<CQuirResourceObject> unit)
-{
-    CQuirResPart& content = *part.GetContent();
-    const int32_t kind = unit->GetResourceType();
-    CQuirResourceGroup* group = nullptr;
-    for (auto& candidate : content.Groups)
-        if (candidate && !candidate->Items.empty() && candidate->Items.front() &&
-            candidate->Items.front()->GetResourceType() == kind)
-            group = candidate.get();
-    if (!group) {
-        auto made = std::make_unique<CQuirResourceGroup>();
-        made->SetFileContext(part.GetFileContext());
-        group = made.get();
-        content.Groups.push_back(std::move(made));
-    }
-    CQuirResourceObject* held = unit.get();
-    unit->Attach(group);
-    group->Items.push_back(std::move(unit));
-    part.IdTable().emplace(held->ID, held);
-    if (QuirResourceTable* table = part.EnsureKindTable(kind))
-        table->emplace(held->ID, held);
-}
-
 // The page objects below a block of a composite unit's content in drawing
 // order, with the draw parameter each inherits from its layer.
 void CollectMembers(const CQuirPageBlock& block, int32_t layerDrawParam, std::vector<const CQuirPageObject*>& members,
@@ -601,7 +576,8 @@ IQuirObject* CQuirPageEditor::Group(IQuirObject** objects, int32_t count)
         object->BaseRef = unit->ID;
         object->Boundary = CGeoRect(0.0, 0.0, 0.0, 0.0);
         object->CTM = CFloatMatrix(1.0f, 0.0f, 0.0f, 1.0f, static_cast<float>(box.left), static_cast<float>(box.top));
-        AddResource(*resources, std::move(unit));
+        if (resources->AddResource(std::move(unit), true) != 0)
+            return nullptr;
         CQuirPageObject* placed = object.get();
         if (PlaceInContent(*page, *part, -1, 4, std::move(object), nullptr) != 0)
             return nullptr;
