@@ -11,7 +11,9 @@
 #include "model/QuirDocModel.h"
 #include "model/QuirGraphics.h"
 #include "parts/DocumentObject.h"
+#include "fonts/FontCache.h"
 #include "parts/FileContext.h"
+#include "parts/FontBinding.h"
 #include "parts/Page.h"
 #include "parts/Resources.h"
 #include "serializers/PartNaming.h"
@@ -170,9 +172,16 @@ int32_t CQuirResourcePart::AddResource(std::unique_ptr<CQuirResourceObject> reso
         (*table)[held->ID] = held;
         if (!keepPending && std::find(m_pending.begin(), m_pending.end(), held) == m_pending.end())
             m_pending.push_back(held);
-        // A font enters the file context's font table as read fonts do.
-        if (kind == 10)
-            BindResourceFonts(this);
+        // A font enters the file context's font table as read fonts do (a
+        // new one, still without a name, only the table).
+        if (kind == 10) {
+            auto* font = static_cast<CQuirFont*>(held);
+            CZemFontCache* cache = GetFileContext() ? GetFileContext()->GetFontCache() : nullptr;
+            if (!font->FontName.IsEmpty())
+                BindFontResource(font, this);
+            else if (cache)
+                cache->RegisterFontResource(font->ID, font);
+        }
     } catch (const std::bad_alloc&) {
         return ZEM_E_NO_MEMORY;
     }

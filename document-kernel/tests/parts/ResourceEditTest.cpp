@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include "BookItemXPath.h"
@@ -232,4 +233,42 @@ TEST(ResourceEditTest, FailedSaveKeepsWhatIsStillToBeStored)
     ASSERT_EQ(edit->Save(0), 0);
     EXPECT_FALSE(part->IsEdited());
     EXPECT_TRUE(part->PendingResources().empty());
+}
+
+TEST(ResourceEditTest, FactoriesMakeEveryKindTheyNameWithFreshIds)
+{
+    OpenBook book(Book());
+    ASSERT_NE(book.Document(), nullptr);
+    EditedPage edited(book);
+    ASSERT_TRUE(edited.container);
+    auto* factory = static_cast<IQuirResourceFactory*>(edited.container->CastTo(137));
+    ASSERT_NE(factory, nullptr);
+    std::set<int32_t> ids;
+    auto expectMade = [&](IQuirObject* made, int32_t kind) {
+        ASSERT_NE(made, nullptr) << kind;
+        auto* resource = dynamic_cast<CQuirResourceObject*>(made);
+        ASSERT_NE(resource, nullptr);
+        EXPECT_EQ(resource->GetResourceType(), kind);
+        EXPECT_TRUE(ids.insert(resource->ID).second) << resource->ID;
+        EXPECT_EQ(LookupResource(edited.container, kind, resource->ID), resource);
+    };
+    for (int32_t kind : {7, 8, 10, 11})
+        expectMade(factory->CreateResource(kind), kind);
+    for (int32_t kind : {12, 13, 15, 16, 17, 18})
+        expectMade(factory->CreateGraphicUnit(kind), kind);
+    for (int32_t type : {1, 2, 3, 4, 6, 8, 9})
+        expectMade(factory->CreateFormField(type), 21);
+    for (int32_t kind : {0, 1, 9, 12, 23, -1})
+        EXPECT_EQ(factory->CreateResource(kind), nullptr) << kind;
+    for (int32_t kind : {7, 14, 19, 20, 21, 22})
+        EXPECT_EQ(factory->CreateGraphicUnit(kind), nullptr) << kind;
+    for (int32_t type : {0, 5, 7, 10})
+        EXPECT_EQ(factory->CreateFormField(type), nullptr) << type;
+    EXPECT_EQ(*ids.begin(), 901);
+    EXPECT_EQ(ids.size(), 17u);
+    // The new composite unit holds an empty content of its own.
+    auto* composite = dynamic_cast<CQuirCompositeGraphicUnit*>(LookupResource(edited.container, 18, *ids.begin() + 9));
+    ASSERT_NE(composite, nullptr);
+    ASSERT_NE(composite->Content, nullptr);
+    EXPECT_EQ(composite->Content->GetParent(), composite);
 }
