@@ -227,7 +227,7 @@ namespace {
 
 // A new layer of `type` attached to the content; with a root page block
 // (a new object ID) when asked. Null without memory.
-std::unique_ptr<CQuirLayer> MakeLayer(CQuirContent& content, int32_t type, bool rootBlock)
+std::unique_ptr<CQuirLayer> MakeContentLayer(CQuirContent& content, int32_t type, bool rootBlock)
 {
     std::unique_ptr<CQuirLayer> layer(new (std::nothrow) CQuirLayer());
     if (!layer)
@@ -253,7 +253,7 @@ int32_t EnsureFirstLayer(CQuirContent& content)
 {
     if (!content.Layer.empty())
         return ZEM_OK;
-    std::unique_ptr<CQuirLayer> body = MakeLayer(content, 4, true);
+    std::unique_ptr<CQuirLayer> body = MakeContentLayer(content, 4, true);
     if (!body || InsertListItem(content.Layer, 0, std::move(body)) != 0)
         return ZEM_E_NO_MEMORY;
     return ZEM_OK;
@@ -281,7 +281,7 @@ public:
         CQuirContent& content = Node();
         if (EnsureFirstLayer(content) != 0)
             return ZEM_E_NO_MEMORY;
-        std::unique_ptr<CQuirLayer> made = MakeLayer(content, 4, false);
+        std::unique_ptr<CQuirLayer> made = MakeContentLayer(content, 4, false);
         CQuirLayer* raw = made.get();
         const size_t at = index < 0 ? 0 : std::min(static_cast<size_t>(index), content.Layer.size());
         if (!made || InsertListItem(content.Layer, at, std::move(made)) != 0)

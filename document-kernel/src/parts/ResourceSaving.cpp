@@ -34,16 +34,16 @@ void ForEachNewFontFile(CQuirResourcePart& part, Visit visit)
     }
 }
 
-bool NeedsSaving(CQuirResourcePart& part)
+bool PartNeedsSaving(CQuirResourcePart& part)
 {
     bool fonts = false;
     ForEachNewFontFile(part, [&](CQuirFont&) { fonts = true; });
     return part.IsEdited() || fonts;
 }
 
-int32_t SavePart(CQuirResourcePart& part, CQuirFileContext& context, int32_t subset, int32_t version)
+int32_t SaveEditedPart(CQuirResourcePart& part, CQuirFileContext& context, int32_t subset, int32_t version)
 {
-    if (!NeedsSaving(part))
+    if (!PartNeedsSaving(part))
         return ZEM_OK;
     // A part that did not read whole keeps its stored bytes.
     if (!CanWriteResourcePart(part))
@@ -79,7 +79,7 @@ int32_t SavePart(CQuirResourcePart& part, CQuirFileContext& context, int32_t sub
 
 // Every resource container of the document and of its loaded pages.
 template <typename Visit>
-int32_t ForEachContainer(CQuirDocument& document, Visit visit)
+int32_t ForEachResourceContainer(CQuirDocument& document, Visit visit)
 {
     if (CQuirResourceContainer* own = document.GetResourceContainer())
         if (int32_t result = visit(*own); result != 0)
@@ -108,9 +108,9 @@ int32_t SaveEditedResourceParts(CQuirDocument& document, int32_t subset, int32_t
     CQuirFileContext* context = document.GetFileContext();
     if (!context)
         return ZEM_E_FAIL;
-    return ForEachContainer(document, [&](CQuirResourceContainer& container) {
+    return ForEachResourceContainer(document, [&](CQuirResourceContainer& container) {
         for (int32_t i = 0; i < container.GetPartCount(); ++i)
-            if (int32_t result = SavePart(*container.PartAt(i), *context, subset, version); result != 0)
+            if (int32_t result = SaveEditedPart(*container.PartAt(i), *context, subset, version); result != 0)
                 return result;
         return 0;
     });
@@ -118,7 +118,7 @@ int32_t SaveEditedResourceParts(CQuirDocument& document, int32_t subset, int32_t
 
 void ClearSavedResourceEdits(CQuirDocument& document)
 {
-    ForEachContainer(document, [&](CQuirResourceContainer& container) {
+    ForEachResourceContainer(document, [&](CQuirResourceContainer& container) {
         for (int32_t i = 0; i < container.GetPartCount(); ++i) {
             CQuirResourcePart& part = *container.PartAt(i);
             ForEachNewFontFile(part, [](CQuirFont& font) { font.EmbeddedFont->Modified = false; });

@@ -17,6 +17,8 @@
 #include "model/QuirDocModel.h"
 #include "model/QuirGraphics.h"
 #include "model/UnitAdapters.h"
+#include "parts/DocumentObject.h"
+#include "parts/FileObject.h"
 #include "parts/Page.h"
 #include "parts/PageContent.h"
 #include "parts/PageEditor.h"
@@ -271,4 +273,34 @@ TEST(ResourceEditTest, FactoriesMakeEveryKindTheyNameWithFreshIds)
     ASSERT_NE(composite, nullptr);
     ASSERT_NE(composite->Content, nullptr);
     EXPECT_EQ(composite->Content->GetParent(), composite);
+}
+
+TEST(ResourceEditTest, DocumentPartsAreListedByThePublicResourcesAndContainersNeedAFolder)
+{
+    CQuirResourceContainer bare(nullptr, u"", nullptr);
+    EXPECT_EQ(bare.AddResourcePart(0, nullptr), 1);
+    EXPECT_EQ(bare.EnsureResourcePart(), nullptr);
+    EXPECT_EQ(bare.CreateResource(8), nullptr);
+    if (!HasTool("xmllint"))
+        GTEST_SKIP() << "xmllint missing";
+    OpenBook book(Book());
+    ASSERT_NE(book.Document(), nullptr);
+    auto* document = static_cast<CQuirDocument*>(book.Document());
+    CQuirResourceContainer* own = document->GetResourceContainer();
+    ASSERT_NE(own, nullptr);
+    ASSERT_EQ(own->GetPartCount(), 0);
+    // The factory makes the document's first part.
+    IQuirObject* drawParam = own->CreateResource(8);
+    ASSERT_NE(drawParam, nullptr);
+    ASSERT_EQ(own->GetPartCount(), 1);
+    EXPECT_EQ(std::u16string(own->PartAt(0)->GetPartPath().GetText()), u"/Doc_0/Res_1.xml");
+    auto* edit = static_cast<IQuirDocumentEdit*>(book.Document()->CastTo(108));
+    ASSERT_EQ(edit->Save(0), 0);
+    EXPECT_EQ(Xpath(book, "/Doc_0/Document.xml", "string(//PublicRes)"), "Res_1.xml");
+    EXPECT_EQ(Xpath(book, "/Doc_0/Res_1.xml", "count(/Res/DrawParams/DrawParam)"), "1");
+    CQuirFile file(u"/nonexistent", nullptr);
+    IQuirDocument* reopened = ReopenBook(book, file);
+    ASSERT_NE(reopened, nullptr);
+    const int32_t id = dynamic_cast<CQuirResourceObject*>(drawParam)->ID;
+    EXPECT_NE(LookupResource(static_cast<CQuirDocument*>(reopened)->GetResourceContainer(), 8, id), nullptr);
 }
