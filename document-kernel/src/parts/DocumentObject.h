@@ -206,6 +206,9 @@ public:
     const std::list<int32_t>& GetPageLru() const { return m_pageLru; }
     int32_t GetPageCacheSize() const { return m_pageCacheSize; }
     bool IsPageLoaded(int32_t page) const;
+    // The loaded page object of `page`, not fetched (null when not loaded);
+    // the caller holds the document as for IsPageLoaded.
+    CQuirPage* LoadedPage(int32_t page) const;
     // Takes pages first..first+count-1 out of the page directory and the page
     // table; the following pages are numbered again. The removed pages'
     // part paths are appended to `removedPaths`; page objects loaded for

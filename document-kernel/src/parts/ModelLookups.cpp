@@ -10,6 +10,7 @@
 #include "parts/GraphicUnit.h"
 #include "parts/PageContent.h"
 #include "parts/PageDirectory.h"
+#include "parts/ResourceSaving.h"
 #include "parts/Resources.h"
 
 namespace {
@@ -78,7 +79,11 @@ int32_t NewObjectIDOf(CQuirFileContext* context) { return context->NewObjectID()
 
 // Edits hold the document's lock exclusive; a page drawn meanwhile reads
 // the kept bitmap under the drawing's own lock.
-void DropCompositeDrawing(CQuirCompositeGraphicUnit* unit) { DropMaskedPixels(*unit); }
+void DropCompositeDrawing(CQuirCompositeGraphicUnit* unit)
+{
+    DropMaskedPixels(*unit);
+    NoteResourceChanged(*unit);
+}
 
 void ClipsOfObjectChanged(CQuirPageObject* object) { ComputePageObjectBoundary(*object); }
 

@@ -127,3 +127,22 @@ void ClearSavedResourceEdits(CQuirDocument& document)
         return 0;
     });
 }
+
+void NoteResourceChanged(CQuirResourceObject& resource)
+{
+    CQuirFileContext* context = resource.GetFileContext();
+    CQuirDocument* document = context ? context->GetDocument() : nullptr;
+    if (!document)
+        return;
+    auto mark = [&](CQuirResourceContainer* container) {
+        for (int32_t i = 0; container && i < container->GetPartCount(); ++i)
+            if (CQuirResourcePart* part = container->PartAt(i);
+                part->Find(resource.ID, resource.GetResourceType()) == &resource)
+                part->MarkEdited();
+    };
+    // Pages are not fetched here: an edit may run while one is drawn or saved.
+    mark(document->GetResourceContainer());
+    for (int32_t number = 1; number <= document->PageCount(); ++number)
+        if (CQuirPage* page = document->LoadedPage(number))
+            mark(page->GetResourceContainer());
+}

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "BookItemXPath.h"
 #include "BookMaker.h"
+#include "ImageCompare.h"
 #include "model/QuirGraphics.h"
 #include "model/QuirWriters.h"
 #include "package/ResCluster.h"
@@ -242,6 +244,18 @@ TEST(UnitCaches, ContentEditsDropTheKeptMaskedBitmap)
     EXPECT_EQ(Rgb(pixels, 20, 20), 0x0000FFu);
     EXPECT_EQ(unit->Content->GetLayer(2), nullptr);
     EXPECT_EQ(unit->Content->GetLayer(-1), nullptr);
+    // The save writes the part holding the unit: the layers moved, the red
+    // square gone.
+    if (!HasTool("xmllint"))
+        return;
+    auto* edit = static_cast<IQuirDocumentEdit*>(book.Document()->CastTo(108));
+    ASSERT_EQ(edit->Save(0), 0);
+    const std::string path = book.Folder() + "/book.quir";
+    EXPECT_EQ(BookItemXPath(path, "/Doc_0/Page_1/Res.xml",
+                            "string(//CompositeGraphicUnit[@ID=70]/Content/Layer[1]//PageObject/@ID)"),
+              "74");
+    EXPECT_EQ(BookItemXPath(path, "/Doc_0/Page_1/Res.xml", "count(//CompositeGraphicUnit[@ID=70]/Content/Layer[2]//PageObject)"),
+              "0");
 }
 
 // Unit 70 reads path 80 from its own part Own.xml (beside the page's
