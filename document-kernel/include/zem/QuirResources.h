@@ -44,3 +44,30 @@ public:
     virtual int32_t GetPartCount() = 0;
     virtual IQuirResourceLookup* GetPart(int32_t index) = 0;
 };
+
+// The resource factory of a resource part or container (CastTo 137): each new
+// object takes the document's next object ID and enters the part (for a
+// container its last part, made when it has none) to be stored with it at
+// the next save. The result is the new object's interface, null for other
+// kinds, without an ID or without memory.
+class IQuirResourceFactory : public IQuirObject {
+public:
+    // 7 colour space, 8 draw parameter, 10 font, 11 script.
+    virtual IQuirObject* CreateResource(int32_t kind) = 0;
+    // 12 text, 13 path, 15 image, 16 audio, 17 video, 18 composite unit.
+    virtual IQuirObject* CreateGraphicUnit(int32_t kind) = 0;
+    // 1 Button, 2 ImageField, 3 CheckBox, 4 RadioGroup, 6 TextField,
+    // 8 DropdownList, 9 ListBox.
+    virtual IQuirObject* CreateFormField(int32_t type) = 0;
+};
+
+// Editing of a container's part list (CastTo 138).
+class IQuirResourcePartListEdit : public IQuirObject {
+public:
+    // A new empty part ("Res_N.xml" in the container's folder) at `index`
+    // (clamped), listed by the owning page or document: 0; 1 without a folder
+    // or part namer; 8 without memory.
+    virtual int32_t AddResourcePart(int32_t index, IQuirResourceLookup** part) = 0;
+    // 5 when there is no part at the index.
+    virtual int32_t RemoveResourcePart(int32_t index) = 0;
+};

@@ -65,3 +65,23 @@ int32_t QuirLoadFormData(CQuirForm* form, const uint8_t* buffer, int64_t size, b
     const QuirDocumentHooks* hooks = DocumentHooks();
     return hooks && hooks->loadFormData && form ? hooks->loadFormData(form, buffer, size, defaultData) : 1;
 }
+
+int32_t QuirNewObjectID(CQuirFileContext* context)
+{
+    const QuirDocumentHooks* hooks = DocumentHooks();
+    return hooks && hooks->newObjectID && context ? hooks->newObjectID(context) : 0;
+}
+
+void QuirCompositeContentChanged(CQuirCompositeGraphicUnit* unit)
+{
+    const QuirDocumentHooks* hooks = DocumentHooks();
+    if (hooks && hooks->compositeContentChanged && unit)
+        hooks->compositeContentChanged(unit);
+}
+
+void QuirClipsChanged(CQuirPageObject* object)
+{
+    const QuirDocumentHooks* hooks = DocumentHooks();
+    if (hooks && hooks->clipsChanged && object)
+        hooks->clipsChanged(object);
+}

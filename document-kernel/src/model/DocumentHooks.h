@@ -4,10 +4,12 @@
 // context is made; until then every lookup answers null or 0.
 #include <cstdint>
 
+class CQuirCompositeGraphicUnit;
 class CQuirFileContext;
 class CQuirFont;
 class CQuirForm;
 class CQuirKind29;
+class CQuirPageObject;
 class CQuirResourceHolder;
 class CQuirResourceObject;
 
@@ -24,6 +26,13 @@ struct QuirDocumentHooks {
     // A form's edits, done by the forms container of its context's document.
     int32_t (*renameForm)(CQuirForm* form, const char16_t* name) = nullptr;
     int32_t (*loadFormData)(CQuirForm* form, const uint8_t* buffer, int64_t size, bool defaultData) = nullptr;
+    // A new object's ID from the context (the next ID, or a temporary one in
+    // a 1.0 document); 0 when none is left.
+    int32_t (*newObjectID)(CQuirFileContext* context) = nullptr;
+    // A composite unit's content changed: its kept drawing goes.
+    void (*compositeContentChanged)(CQuirCompositeGraphicUnit* unit) = nullptr;
+    // A page object's clip sets changed: its boundary is computed again.
+    void (*clipsChanged)(CQuirPageObject* object) = nullptr;
 };
 
 // Takes a table that outlives every model node (a static one); null clears.
@@ -36,3 +45,7 @@ void QuirStructureChanged(CQuirFileContext* context);
 // container: 1 without one.
 int32_t QuirRenameForm(CQuirForm* form, const char16_t* name);
 int32_t QuirLoadFormData(CQuirForm* form, const uint8_t* buffer, int64_t size, bool defaultData);
+// A new object ID of the context: 0 without one.
+int32_t QuirNewObjectID(CQuirFileContext* context);
+void QuirCompositeContentChanged(CQuirCompositeGraphicUnit* unit);
+void QuirClipsChanged(CQuirPageObject* object);

@@ -233,6 +233,7 @@ struct CQuirClipArea {
 class CQuirClips final : public CQuirModelNode, public IQuirClips {
     QUIR_MODEL_CLASS("Clips")
     QUIR_VIEW_INTERFACE(QUIR_ID_CLIPS, IQuirClips, CQuirModelNode)
+    CQuirWriterAdapter* GetWriterAdapter() override;
     int32_t GetCount() const override { return static_cast<int32_t>(Area.size()); }
     int32_t GetArea(int32_t index, CQuirClipArea& area) const override
     {
@@ -281,7 +282,9 @@ class CQuirPageBlock final : public CQuirResourceObject, public IQuirPageBlock {
     ~CQuirPageBlock() override { DestroyFlat(PageBlock, &CQuirPageBlock::PageBlock); }
     CGeoRect Boundary;
     int32_t Flag = 0;
-    int32_t Layout = 0;
+    // 0 CanvasLayout, 1 HorizonLayout, 2 VerticalLayout (the default, also
+    // for a missing or unknown word), 3 WrapLayout.
+    int32_t Layout = 2;
     std::unique_ptr<CWideString> AnchorName;
     std::vector<CQuirCustomTag> CustomTag;
     QuirList<CQuirPageObject> PageObject;
@@ -294,30 +297,83 @@ class CQuirPageBlock final : public CQuirResourceObject, public IQuirPageBlock {
     // 5 when the index is not below the number of children.
     int32_t RemoveChildAt(size_t index);
 
+    // True when ChildOrder describes the two lists (every change keeps it so;
+    // a list filled without it reads its page objects first).
+    bool OrderMatches() const
+    {
+        size_t objects = 0;
+        for (uint8_t kind : ChildOrder)
+            objects += kind == 0 ? 1 : 0;
+        return objects == PageObject.size() && ChildOrder.size() == PageObject.size() + PageBlock.size();
+    }
+
+    // The kind of the child at `index` in document order (0 a page object,
+    // 1 a page block) and its index in its own list.
+    uint8_t ChildKindAt(size_t index, size_t& listIndex) const;
+
+    // Takes the page object at `objectIndex` of PageObject out of the block,
+    // keeping the document order in step; null for an index out of range.
+    std::unique_ptr<CQuirPageObject> TakeObjectAt(size_t objectIndex);
+
     // The children in document order: `object` or `block` per child. When
     // ChildOrder does not match the lists (a list changed without it), the
     // page objects come first, then the page blocks.
     template <typename O, typename B>
     void VisitChildren(O object, B block) const
     {
-        size_t objects = 0;
-        size_t blocks = 0;
-        for (uint8_t kind : ChildOrder)
-            (kind == 0 ? objects : blocks) += 1;
-        if (objects == PageObject.size() && blocks == PageBlock.size()) {
-            objects = blocks = 0;
-            for (uint8_t kind : ChildOrder) {
-                if (kind == 0)
-                    object(*PageObject[objects++]);
-                else
-                    block(*PageBlock[blocks++]);
+        VisitIn(*this, object, block);
+    }
+    template <typename O, typename B>
+    void VisitChildren(O object, B block)
+    {
+        VisitIn(*this, object, block);
+    }
+    // As VisitChildren, the callbacks answering true to stop; true when one did.
+    template <typename O, typename B>
+    bool VisitChildrenUntil(O object, B block) const
+    {
+        return VisitUntilIn(*this, object, block);
+    }
+    template <typename O, typename B>
+    bool VisitChildrenUntil(O object, B block)
+    {
+        return VisitUntilIn(*this, object, block);
+    }
+
+private:
+    template <typename Self, typename O, typename B>
+    static void VisitIn(Self& self, O& object, B& block)
+    {
+        VisitUntilIn(
+            self,
+            [&](auto& child) {
+                object(child);
+                return false;
+            },
+            [&](auto& child) {
+                block(child);
+                return false;
+            });
+    }
+    template <typename Self, typename O, typename B>
+    static bool VisitUntilIn(Self& self, O object, B block)
+    {
+        if (self.OrderMatches()) {
+            size_t objects = 0;
+            size_t blocks = 0;
+            for (uint8_t kind : self.ChildOrder) {
+                if (kind == 0 ? object(*self.PageObject[objects++]) : block(*self.PageBlock[blocks++]))
+                    return true;
             }
-            return;
+            return false;
         }
-        for (const auto& child : PageObject)
-            object(*child);
-        for (const auto& child : PageBlock)
-            block(*child);
+        for (const auto& child : self.PageObject)
+            if (object(*child))
+                return true;
+        for (const auto& child : self.PageBlock)
+            if (block(*child))
+                return true;
+        return false;
     }
 };
 
@@ -327,9 +383,10 @@ class CQuirLayer final : public CQuirModelNode, public IQuirLayer {
     CQuirWriterAdapter* GetWriterAdapter() override;
     int32_t GetPageBlockCount() const override { return static_cast<int32_t>(PageBlock.size()); }
     ~CQuirLayer() override { DestroyFlat(PageBlock, &CQuirPageBlock::PageBlock); }
+    // 4 Body when none is read.
     QuirLayerType Type;
     int32_t DrawParam = 0;
-    int32_t Layout = 0;
+    int32_t Layout = 2;
     std::vector<CQuirCustomTag> CustomTag;
     QuirList<CQuirPageBlock> PageBlock;
 };
@@ -337,7 +394,13 @@ class CQuirLayer final : public CQuirModelNode, public IQuirLayer {
 class CQuirContent : public CQuirModelNode, public IQuirContent {
     QUIR_MODEL_CLASS("Content")
     QUIR_VIEW_INTERFACE(QUIR_ID_CONTENT, IQuirContent, CQuirModelNode)
+    CQuirWriterAdapter* GetWriterAdapter() override;
     int32_t GetLayerCount() const override { return static_cast<int32_t>(Layer.size()); }
+    IQuirLayer* GetLayer(int32_t index) const override
+    {
+        return index >= 0 && static_cast<size_t>(index) < Layer.size() ? Layer[static_cast<size_t>(index)].get()
+                                                                          : nullptr;
+    }
     std::vector<CQuirCustomTag> CustomTag;
     QuirList<CQuirLayer> Layer;
 };

@@ -253,9 +253,13 @@ public:
     virtual int32_t GetPageID() const = 0;
 };
 
+class IQuirLayer;
+
 QUIR_VIEW(IQuirContent) {
 public:
     virtual int32_t GetLayerCount() const = 0;
+    // The layer at `index`; null out of range.
+    virtual IQuirLayer* GetLayer(int32_t index) const = 0;
 };
 
 QUIR_VIEW(IQuirImage) {

@@ -7,6 +7,7 @@
 // member. Destroying a write interface frees the adapter, never the node.
 #include <cstdint>
 
+#include "base/FloatMatrix.h"
 #include "base/GeoRect.h"
 #include "base/GeoVector.h"
 #include "base/TextFormat.h"
@@ -395,6 +396,36 @@ QUIR_WRITER(IQuirLayerWriter) {
 public:
     // A new page block at the end: its write interface, null without memory.
     virtual IQuirPageBlockWriter* AppendPageBlock() = 0;
+};
+
+// The layers of a page, template page, composite unit or pattern cell. Each
+// change reports itself; under a composite unit it first drops the unit's
+// kept drawing.
+QUIR_WRITER(IQuirContentWriter) {
+public:
+    // A new layer before `index` (clamped to the count; the first use makes
+    // the list with the body layer and its root page block); its write
+    // interface in `layer` when given. 0, or 8 without memory.
+    virtual int32_t InsertLayer(int32_t index, IQuirLayerWriter** layer) = 0;
+    // 5 for an index at or beyond the count.
+    virtual int32_t RemoveLayer(int32_t index) = 0;
+    // 1 without layers, 5 for a bad or equal pair.
+    virtual int32_t MoveLayer(int32_t from, int32_t to) = 0;
+};
+
+// The clip areas of a page object's clip set. Each change recomputes the
+// object's boundary.
+QUIR_WRITER(IQuirClipsWriter) {
+public:
+    // Appends an area: the shape of `unit` (a graphic unit) under `ctm`,
+    // stroked or filled with `drawParam` (null for none). 5 without a unit
+    // (or one that is not a graphic unit), 8 without memory. AddClipArea
+    // does the same.
+    virtual int32_t AddClip(IQuirObject* unit, const CFloatMatrix& ctm, IQuirObject* drawParam) = 0;
+    virtual int32_t AddClipArea(IQuirObject* unit, const CFloatMatrix& ctm, IQuirObject* drawParam) = 0;
+    // 5 for an index at or beyond the count.
+    virtual int32_t RemoveClip(int32_t index) = 0;
+    virtual int32_t ClearClips() = 0;
 };
 
 QUIR_WRITER(IQuirPageBlockWriter) {

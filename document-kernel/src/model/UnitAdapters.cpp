@@ -1,5 +1,6 @@
 // The writer adapters of annotations, page content, media, fonts, draw
 // parameters, scripts, forms, template pages and borders.
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -157,27 +158,55 @@ private:
         return child;
     }
 };
+uint8_t CQuirPageBlock::ChildKindAt(size_t index, size_t& listIndex) const
+{
+    if (!OrderMatches()) {
+        listIndex = index < PageObject.size() ? index : index - PageObject.size();
+        return index < PageObject.size() ? 0 : 1;
+    }
+    size_t objects = 0;
+    size_t blocks = 0;
+    for (size_t i = 0; i < index && i < ChildOrder.size(); ++i)
+        (ChildOrder[i] == 0 ? objects : blocks) += 1;
+    const uint8_t kind = index < ChildOrder.size() ? ChildOrder[index] : 1;
+    listIndex = kind == 0 ? objects : blocks;
+    return kind;
+}
+
+std::unique_ptr<CQuirPageObject> CQuirPageBlock::TakeObjectAt(size_t objectIndex)
+{
+    if (objectIndex >= PageObject.size())
+        return nullptr;
+    if (OrderMatches()) {
+        size_t seen = 0;
+        for (size_t i = 0; i < ChildOrder.size(); ++i)
+            if (ChildOrder[i] == 0 && seen++ == objectIndex) {
+                ChildOrder.erase(ChildOrder.begin() + static_cast<std::ptrdiff_t>(i));
+                break;
+            }
+    } else {
+        ChildOrder.clear();
+    }
+    std::unique_ptr<CQuirPageObject> taken = std::move(PageObject[objectIndex]);
+    PageObject.erase(PageObject.begin() + static_cast<std::ptrdiff_t>(objectIndex));
+    return taken;
+}
+
 int32_t CQuirPageBlock::RemoveChildAt(size_t index)
 {
     if (index >= PageObject.size() + PageBlock.size())
         return ZEM_E_INVALID_ARG;
-    size_t objects = 0;
-    size_t blocks = 0;
-    for (uint8_t kind : ChildOrder)
-        (kind == 0 ? objects : blocks) += 1;
-    if (objects != PageObject.size() || blocks != PageBlock.size()) {
+    if (!OrderMatches()) {
         // Without a matching order the objects come first.
         ChildOrder.clear();
         if (index < PageObject.size())
             return RemoveListItem(PageObject, index);
         return RemoveListItem(PageBlock, index - PageObject.size());
     }
-    objects = blocks = 0;
-    for (size_t i = 0; i < index; ++i)
-        (ChildOrder[i] == 0 ? objects : blocks) += 1;
-    uint8_t kind = ChildOrder[index];
+    size_t listIndex = 0;
+    const uint8_t kind = ChildKindAt(index, listIndex);
     ChildOrder.erase(ChildOrder.begin() + static_cast<std::ptrdiff_t>(index));
-    return kind == 0 ? RemoveListItem(PageObject, objects) : RemoveListItem(PageBlock, blocks);
+    return kind == 0 ? RemoveListItem(PageObject, listIndex) : RemoveListItem(PageBlock, listIndex);
 }
 
 CQuirWriterAdapter* CQuirPageBlock::GetWriterAdapter() { return AdapterOf<CQuirPageBlockAdapter>(); }
@@ -193,6 +222,140 @@ public:
     }
 };
 CQuirWriterAdapter* CQuirLayer::GetWriterAdapter() { return AdapterOf<CQuirLayerAdapter>(); }
+
+namespace {
+
+// A new layer of `type` attached to the content; with a root page block
+// (a new object ID) when asked. Null without memory.
+std::unique_ptr<CQuirLayer> MakeContentLayer(CQuirContent& content, int32_t type, bool rootBlock)
+{
+    std::unique_ptr<CQuirLayer> layer(new (std::nothrow) CQuirLayer());
+    if (!layer)
+        return nullptr;
+    layer->SetFileContext(content.GetFileContext());
+    layer->Attach(&content);
+    layer->Type.type = type;
+    if (rootBlock) {
+        std::unique_ptr<CQuirPageBlock> block(new (std::nothrow) CQuirPageBlock());
+        if (!block || InsertListItem(layer->PageBlock, 0, std::move(block)) != 0)
+            return nullptr;
+        CQuirPageBlock& root = *layer->PageBlock.front();
+        root.SetFileContext(content.GetFileContext());
+        root.Attach(layer.get());
+        root.ID = QuirNewObjectID(content.GetFileContext());
+    }
+    return layer;
+}
+
+}  // namespace
+
+int32_t EnsureFirstLayer(CQuirContent& content)
+{
+    if (!content.Layer.empty())
+        return ZEM_OK;
+    std::unique_ptr<CQuirLayer> body = MakeContentLayer(content, 4, true);
+    if (!body || InsertListItem(content.Layer, 0, std::move(body)) != 0)
+        return ZEM_E_NO_MEMORY;
+    return ZEM_OK;
+}
+
+class CQuirContentAdapter final
+    : public TQuirWriterLevel<CQuirContent, CQuirPlainAdapter, IQuirContentWriter, QUIR_ID_CONTENT_WRITER> {
+public:
+    using TQuirWriterLevel::TQuirWriterLevel;
+    void* NotifyChanged(int32_t kind) override
+    {
+        DropOwnersDrawing();
+        return TQuirWriterLevel::NotifyChanged(kind);
+    }
+    void* ChildChanged(CQuirNode* child, int32_t kind) override
+    {
+        DropOwnersDrawing();
+        return TQuirWriterLevel::ChildChanged(child, kind);
+    }
+
+    int32_t InsertLayer(int32_t index, IQuirLayerWriter** layer) override
+    {
+        if (layer)
+            *layer = nullptr;
+        CQuirContent& content = Node();
+        if (EnsureFirstLayer(content) != 0)
+            return ZEM_E_NO_MEMORY;
+        std::unique_ptr<CQuirLayer> made = MakeContentLayer(content, 4, false);
+        CQuirLayer* raw = made.get();
+        const size_t at = index < 0 ? 0 : std::min(static_cast<size_t>(index), content.Layer.size());
+        if (!made || InsertListItem(content.Layer, at, std::move(made)) != 0)
+            return ZEM_E_NO_MEMORY;
+        NotifyModified();
+        if (layer)
+            *layer = static_cast<IQuirLayerWriter*>(raw->CastTo(QUIR_ID_LAYER_WRITER));
+        return ZEM_OK;
+    }
+    int32_t RemoveLayer(int32_t index) override { return RemoveNotifying(Node(), Node().Layer, index); }
+    int32_t MoveLayer(int32_t from, int32_t to) override
+    {
+        if (Node().Layer.empty())
+            return ZEM_E_FAIL;
+        return MoveNotifying(Node(), Node().Layer, from, to);
+    }
+
+private:
+    void DropOwnersDrawing()
+    {
+        if (auto* unit = dynamic_cast<CQuirCompositeGraphicUnit*>(Node().GetParent()))
+            QuirCompositeContentChanged(unit);
+    }
+};
+CQuirWriterAdapter* CQuirContent::GetWriterAdapter() { return AdapterOf<CQuirContentAdapter>(); }
+
+class CQuirClipsAdapter final
+    : public TQuirWriterLevel<CQuirClips, CQuirPlainAdapter, IQuirClipsWriter, QUIR_ID_CLIPS_WRITER> {
+public:
+    using TQuirWriterLevel::TQuirWriterLevel;
+    int32_t AddClip(IQuirObject* unit, const CFloatMatrix& ctm, IQuirObject* drawParam) override
+    {
+        auto* graphic = unit ? dynamic_cast<CQuirGraphic*>(unit) : nullptr;
+        if (!graphic)
+            return ZEM_E_INVALID_ARG;
+        CQuirClipArea area;
+        area.CTM = ctm;
+        area.Unit = graphic;
+        area.PageObject = graphic->ID;
+        area.DrawParamObject = drawParam ? dynamic_cast<CQuirDrawParam*>(drawParam) : nullptr;
+        area.DrawParam = area.DrawParamObject ? area.DrawParamObject->ID : 0;
+        auto& list = Node().Area;
+        if (InsertListItem(list, list.size(), area) != 0)
+            return ZEM_E_NO_MEMORY;
+        return Changed();
+    }
+    int32_t AddClipArea(IQuirObject* unit, const CFloatMatrix& ctm, IQuirObject* drawParam) override
+    {
+        return AddClip(unit, ctm, drawParam);
+    }
+    int32_t RemoveClip(int32_t index) override
+    {
+        auto& list = Node().Area;
+        if (index < 0 || static_cast<size_t>(index) >= list.size())
+            return ZEM_E_INVALID_ARG;
+        list.erase(list.begin() + index);
+        return Changed();
+    }
+    int32_t ClearClips() override
+    {
+        std::vector<CQuirClipArea>().swap(Node().Area);
+        return Changed();
+    }
+
+private:
+    int32_t Changed()
+    {
+        NotifyModified();
+        if (auto* object = dynamic_cast<CQuirPageObject*>(Node().GetParent()))
+            QuirClipsChanged(object);
+        return ZEM_OK;
+    }
+};
+CQuirWriterAdapter* CQuirClips::GetWriterAdapter() { return AdapterOf<CQuirClipsAdapter>(); }
 
 namespace {
 

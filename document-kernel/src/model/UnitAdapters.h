@@ -7,6 +7,11 @@
 #include "model/QuirControls.h"
 #include "model/QuirWriters.h"
 
+class CQuirContent;
+// Makes the content's layer list with the body layer and its root page block
+// (a new object ID) when it has none: 0, or 8 without memory.
+int32_t EnsureFirstLayer(CQuirContent& content);
+
 template <typename Owner, typename Base = CQuirPlainAdapter>
 using TQuirResourceLevel = TQuirWriterLevel<Owner, Base, IQuirResourceObjectWriter, QUIR_ID_RESOURCE_OBJECT_WRITER>;
 

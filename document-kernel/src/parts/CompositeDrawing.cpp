@@ -240,3 +240,11 @@ void DrawComposite(CQuirCompositeGraphicUnit& unit, IZemRenderDevice* device, co
     const double origin[2] = {0.0, 0.0};
     device->DrawImageAt(bitmap.get(), origin, unit.Alpha, &back);
 }
+
+void DropMaskedPixels(CQuirCompositeGraphicUnit& unit)
+{
+    std::lock_guard<std::mutex> lock(MaskedPixelsLock());
+    unit.MaskedPixels.reset();
+    unit.MaskedWidth = 0;
+    unit.MaskedHeight = 0;
+}

@@ -1,6 +1,6 @@
 // The walk over a content's layers and page blocks: resolution of the page
 // objects with the layer's draw parameter, and drawing. A block draws its
-// page objects, then its nested blocks (the model keeps the two lists apart).
+// children, page objects and nested blocks, in their document order.
 #include "model/QuirGraphics.h"
 #include "parts/PageContent.h"
 #include "serializers/TreeEnumerator.h"
@@ -12,13 +12,13 @@ void RenderBlockAt(CQuirPageBlock& block, IZemRenderDevice* device, const CFloat
 {
     if (depth > 256)
         return;
-    for (auto& object : block.PageObject) {
-        if ((skipHidden && object->Hidden) || IsSkipped(device, object.get(), skips))
-            continue;
-        RenderPageObject(*object, device, matrix, clipState);
-    }
-    for (auto& nested : block.PageBlock)
-        RenderBlockAt(*nested, device, matrix, clipState, skips, skipHidden, depth + 1);
+    block.VisitChildren(
+        [&](CQuirPageObject& object) {
+            if ((skipHidden && object.Hidden) || IsSkipped(device, &object, skips))
+                return;
+            RenderPageObject(object, device, matrix, clipState);
+        },
+        [&](CQuirPageBlock& nested) { RenderBlockAt(nested, device, matrix, clipState, skips, skipHidden, depth + 1); });
 }
 
 }  // namespace

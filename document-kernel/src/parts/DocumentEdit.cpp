@@ -1,4 +1,5 @@
 #include "parts/DocumentEdit.h"
+#include "parts/ResourceSaving.h"
 
 #include <memory>
 #include <string>
@@ -92,6 +93,10 @@ int32_t CQuirDocumentEdit::SaveDocument(int32_t mode, void* packageArgument, boo
     }
     if (int32_t result = SaveRemovedPages(subset, version); result != 0)
         return result;
+    if (int32_t result = SaveEditedResourceParts(*m_document, subset, version); result != 0)
+        return result;
+    if (m_document->ResourceListChanged())
+        m_rootModified = m_modified = true;
     if (int32_t result = SaveStructure(version); result != 0)
         return result;
     if (m_rootModified) {
@@ -125,6 +130,8 @@ int32_t CQuirDocumentEdit::SaveDocument(int32_t mode, void* packageArgument, boo
         m_structureModified = false;
         m_styleTableModified = false;
         m_document->ClearStructureChanged();
+        ClearSavedResourceEdits(*m_document);
+        m_document->ClearResourceListChanged();
         m_document->ReleasePendingObjects();
     }
     return result;

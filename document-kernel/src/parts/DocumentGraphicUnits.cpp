@@ -46,7 +46,7 @@ int32_t HoldingLayerType(CQuirPage& page, IQuirObject* object)
     IQuirObject* found = nullptr;
     page.FindObjectLayer(object, &found, nullptr);
     auto* layer = dynamic_cast<CQuirLayer*>(found);
-    return layer && layer->Type.type != 0 ? layer->Type.type : 4;
+    return layer ? layer->Type.type : 4;
 }
 
 // The page's own resource parts (not the document's) that hold what the

@@ -201,6 +201,11 @@ const CWideString& CQuirDocument::GetPagePath(int32_t page) const
     return m_pagePaths[static_cast<size_t>(page)];
 }
 
+CQuirPage* CQuirDocument::LoadedPage(int32_t page) const
+{
+    return IsPageLoaded(page) ? m_pageTable[static_cast<size_t>(page)].page : nullptr;
+}
+
 bool CQuirDocument::IsPageLoaded(int32_t page) const
 {
     if (page < 1 || static_cast<size_t>(page) >= m_pageTable.size())

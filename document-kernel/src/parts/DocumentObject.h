@@ -151,6 +151,11 @@ public:
     const CWideString& GetRootFolder() const { return m_rootFolder; }
     const CQuirCommonData* GetCommonData() const { return m_commonData.get(); }
     CQuirCommonData* GetCommonDataForEdit() { return m_commonData.get(); }
+    // The public resource parts were listed anew: the root part is written
+    // again until a save commits it.
+    void NoteResourceListChanged() { m_resourceListChanged = true; }
+    bool ResourceListChanged() const { return m_resourceListChanged; }
+    void ClearResourceListChanged() { m_resourceListChanged = false; }
     // The outline as read; null without one.
     const CQuirOutlines* GetOutlineModel() const { return m_outlines.get(); }
     // The document's actions as read; null without them.
@@ -201,6 +206,9 @@ public:
     const std::list<int32_t>& GetPageLru() const { return m_pageLru; }
     int32_t GetPageCacheSize() const { return m_pageCacheSize; }
     bool IsPageLoaded(int32_t page) const;
+    // The loaded page object of `page`, not fetched (null when not loaded);
+    // the caller holds the document as for IsPageLoaded.
+    CQuirPage* LoadedPage(int32_t page) const;
     // Takes pages first..first+count-1 out of the page directory and the page
     // table; the following pages are numbered again. The removed pages'
     // part paths are appended to `removedPaths`; page objects loaded for
@@ -265,4 +273,5 @@ private:
     std::unique_ptr<CQuirStructureRootObject> m_structure;
     bool m_structureRead = false;
     bool m_structureChanged = false;
+    bool m_resourceListChanged = false;
 };

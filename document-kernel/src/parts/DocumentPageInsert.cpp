@@ -33,6 +33,7 @@
 #include "parts/FileObject.h"
 #include "parts/InsertForms.h"
 #include "parts/Page.h"
+#include "parts/PageContent.h"
 #include "parts/Resources.h"
 #include "parts/SourceBook.h"
 #include "parts/TemplatePages.h"
@@ -413,10 +414,30 @@ int32_t CQuirDocumentEdit::CopyResourcePart(CQuirResourcePart& part, CQuirInsert
         m_missing = MissingFor(u"the writers of the part's page references", part.GetPartPath());
         return ZEM_E_PENDING;
     }
+    // Composite units with a resource part of their own: each such part is
+    // written again with the moved IDs their contents name, never carried as
+    // stored (its IDs would not be the ones the copied units refer to).
+    std::vector<CQuirResourcePart*> ownParts;
+    for (const auto& group : part.GetContent()->Groups)
+        if (group)
+            for (const auto& member : group->Items) {
+                auto* composite = dynamic_cast<CQuirCompositeGraphicUnit*>(member.get());
+                if (!composite || composite->Res.IsEmpty())
+                    continue;
+                CQuirResourcePart* own = CompositeOwnResources(*composite, &part);
+                if (!own) {
+                    m_missing = MissingFor(u"the resource part of a composite unit", part.GetPartPath());
+                    return ZEM_E_PENDING;
+                }
+                ownParts.push_back(own);
+            }
     int32_t result = inserted.StorePart(
         path, [&](IEosStream* stream) { return WriteResourcePart(stream, part, subset, version); });
     if (result != 0)
         return result;
+    for (CQuirResourcePart* own : ownParts)
+        if ((result = CopyResourcePart(*own, items, subset, version)) != 0)
+            return result;
     const CWideString& base = GetBaseFolder(&part);
     const std::u16string folder = InsertedPartFolder(part.GetPartPath());
     result = base.IsEmpty() || folder == base.GetText() ? inserted.CopyFolder(folder, true)

@@ -111,6 +111,9 @@ int32_t CQuirFont::SetFontFileData(const QuirItemData& source, CQuirFileContext*
         SetFileContext(owner);
     EmbeddedFont->FileData = std::move(bytes);
     EmbeddedFont->Modified = true;
+    // The new bytes are the font's face from now on: it leaves its cluster
+    // entry, and the save stores the file item and names it.
+    EmbeddedFont->FontFileEx = CQuirFontFileEx();
     return 0;
 }
 

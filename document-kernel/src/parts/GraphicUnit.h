@@ -71,6 +71,8 @@ void DrawPattern(CQuirPattern& pattern, IZemRenderDevice* device, const CFloatMa
 // The content with the unit's alpha, or into a bitmap whose alpha the inline
 // mask multiplies (mask items shorter than width x height x bits draw nothing).
 void DrawComposite(CQuirCompositeGraphicUnit& unit, IZemRenderDevice* device, const CFloatMatrix& matrix);
+// Drops the masked bitmap a small unit keeps between draws (its content changed).
+void DropMaskedPixels(CQuirCompositeGraphicUnit& unit);
 // A finite number from a value item of a bracket list.
 class CBracketList;
 bool ReadBracketNumber(const CBracketList& item, double& out);

@@ -7,7 +7,10 @@
 #include "parts/FontBinding.h"
 #include "parts/FormDataEdit.h"
 #include "parts/Forms.h"
+#include "parts/GraphicUnit.h"
+#include "parts/PageContent.h"
 #include "parts/PageDirectory.h"
+#include "parts/ResourceSaving.h"
 #include "parts/Resources.h"
 
 namespace {
@@ -72,8 +75,21 @@ int32_t LoadFormDataIn(CQuirForm* form, const uint8_t* buffer, int64_t size, boo
     return forms->ReplaceFormData(form, buffer, size);
 }
 
-const QuirDocumentHooks kModelLookups{FindResourceUp,      PageIDOfNumber, PageNumberOfID, FormDataOfContext,
-                                      ForgetDestroyedFont, InvalidateIndexesOf, RenameFormIn, LoadFormDataIn};
+int32_t NewObjectIDOf(CQuirFileContext* context) { return context->NewObjectID(); }
+
+// Edits hold the document's lock exclusive; a page drawn meanwhile reads
+// the kept bitmap under the drawing's own lock.
+void DropCompositeDrawing(CQuirCompositeGraphicUnit* unit)
+{
+    DropMaskedPixels(*unit);
+    NoteResourceChanged(*unit);
+}
+
+void ClipsOfObjectChanged(CQuirPageObject* object) { ComputePageObjectBoundary(*object); }
+
+const QuirDocumentHooks kModelLookups{FindResourceUp,      PageIDOfNumber,      PageNumberOfID, FormDataOfContext,
+                                      ForgetDestroyedFont, InvalidateIndexesOf, RenameFormIn,   LoadFormDataIn,
+                                      NewObjectIDOf,       DropCompositeDrawing, ClipsOfObjectChanged};
 
 }  // namespace
 

@@ -13,6 +13,8 @@
 #include "zem/QuirTypes.h"
 
 class CQuirClips;
+class CQuirCompositeGraphicUnit;
+class CQuirResourcePart;
 class CQuirContent;
 class CQuirDrawParam;
 class CQuirGraphic;
@@ -30,6 +32,10 @@ struct CTextChunk;
 // inherited one when DrawParam is 0; 1131 when missing) and the clip sets.
 // 5 without a container, else 0.
 int32_t ResolvePageObject(CQuirPageObject& object, CQuirResourceHolder* container, int32_t inheritedDrawParam);
+// The resource part of a composite unit's Res (relative to the folder of the
+// container holding the unit), loaded on first use; null without Res or when
+// it cannot be made.
+CQuirResourcePart* CompositeOwnResources(CQuirCompositeGraphicUnit& unit, CQuirResourceHolder* container);
 // Every layer's page objects, with the layer's draw parameter inherited.
 int32_t ResolveContent(CQuirContent& content, CQuirResourceHolder* container);
 

@@ -39,12 +39,9 @@ std::unique_ptr<CQuirPageObject> TakeFromBlocks(QuirList<CQuirPageBlock>& blocks
     for (auto& block : blocks) {
         if (!block)
             continue;
-        for (auto it = block->PageObject.begin(); it != block->PageObject.end(); ++it)
-            if (*it && (*it)->ID == id) {
-                std::unique_ptr<CQuirPageObject> taken = std::move(*it);
-                block->PageObject.erase(it);
-                return taken;
-            }
+        for (size_t i = 0; i < block->PageObject.size(); ++i)
+            if (block->PageObject[i] && block->PageObject[i]->ID == id)
+                return block->TakeObjectAt(i);
         if (auto taken = TakeFromBlocks(block->PageBlock, id))
             return taken;
     }
@@ -60,10 +57,6 @@ std::unique_ptr<CQuirPageObject> TakeFromContent(CQuirContent& content, int32_t 
                 return taken;
     return nullptr;
 }
-
-// The writer stores body and annotation layers alike without a type, so a
-// layer read back without one is the body layer.
-int32_t PlacementType(int32_t type) { return type == 0 ? 4 : type; }
 
 // A new empty page block at the end of the layer.
 CQuirPageBlock& AppendBlock(CQuirLayer& layer, CQuirFileContext* context)
@@ -145,7 +138,7 @@ int32_t PlaceInContent(CQuirPage& page, CQuirPagePart& part, int32_t layerIndex,
                 layer = content.Layer[static_cast<size_t>(layerIndex)].get();
         } else {
             for (auto& candidate : content.Layer)
-                if (candidate && PlacementType(candidate->Type.type) == PlacementType(layerType)) {
+                if (candidate && candidate->Type.type == layerType) {
                     layer = candidate.get();
                     break;
                 }
@@ -174,31 +167,6 @@ void NoteContentEdit(CQuirPage& page)
     page.ForgetObjectIndex();
     if (CQuirPageStructureIndex* index = page.GetStructureIndex())
         index->MarkDirty();
-}
-
-// Enters a new unit into a read resource part: into the group of its kind
-// (made when the part has none) and the part's ID tables.
-void AddResource(CQuirResourcePart& part, std::unique_ptr<CQuirResourceObject> unit)
-{
-    CQuirResPart& content = *part.GetContent();
-    const int32_t kind = unit->GetResourceType();
-    CQuirResourceGroup* group = nullptr;
-    for (auto& candidate : content.Groups)
-        if (candidate && !candidate->Items.empty() && candidate->Items.front() &&
-            candidate->Items.front()->GetResourceType() == kind)
-            group = candidate.get();
-    if (!group) {
-        auto made = std::make_unique<CQuirResourceGroup>();
-        made->SetFileContext(part.GetFileContext());
-        group = made.get();
-        content.Groups.push_back(std::move(made));
-    }
-    CQuirResourceObject* held = unit.get();
-    unit->Attach(group);
-    group->Items.push_back(std::move(unit));
-    part.IdTable().emplace(held->ID, held);
-    if (QuirResourceTable* table = part.EnsureKindTable(kind))
-        table->emplace(held->ID, held);
 }
 
 // The page objects below a block of a composite unit's content in drawing
@@ -608,7 +576,8 @@ IQuirObject* CQuirPageEditor::Group(IQuirObject** objects, int32_t count)
         object->BaseRef = unit->ID;
         object->Boundary = CGeoRect(0.0, 0.0, 0.0, 0.0);
         object->CTM = CFloatMatrix(1.0f, 0.0f, 0.0f, 1.0f, static_cast<float>(box.left), static_cast<float>(box.top));
-        AddResource(*resources, std::move(unit));
+        if (resources->AddResource(std::move(unit), true) != 0)
+            return nullptr;
         CQuirPageObject* placed = object.get();
         if (PlaceInContent(*page, *part, -1, 4, std::move(object), nullptr) != 0)
             return nullptr;
@@ -898,7 +867,8 @@ int32_t CQuirPageEditor::ImportPage(IQuirPage* sourcePage, double scale, bool sc
     CQuirContent& content = *part->Content;
     const CFloatMatrix m(static_cast<float>(scale), 0.0f, 0.0f, static_cast<float>(scale), 0.0f, 0.0f);
     try {
-        size_t front = 0;
+        // At the front each copy goes before the ones already taken (source
+        // layers A, B before the page's C give B', A', C).
         if (copied->Content)
             for (auto& layer : copied->Content->Layer) {
                 if (!layer)
@@ -907,7 +877,7 @@ int32_t CQuirPageEditor::ImportPage(IQuirPage* sourcePage, double scale, bool sc
                     TransformPageBlocks(layer->PageBlock, m);
                 layer->Attach(&content);
                 if (contentMode == 1)
-                    content.Layer.insert(content.Layer.begin() + std::ptrdiff_t(front++), std::move(layer));
+                    content.Layer.insert(content.Layer.begin(), std::move(layer));
                 else
                     content.Layer.push_back(std::move(layer));
             }

@@ -97,7 +97,8 @@ public:
     // resource parts (with sourceDocumentResources given, its document's
     // public parts first) are copied into this document with their IDs moved
     // past its own (the page insertion's copy), and its layers are added to
-    // this page's content, at the front when contentMode is 1, else at the
+    // this page's content, at the front when contentMode is 1 (each before
+    // the ones taken so far, so they come in reverse order), else at the
     // end, under the scale when |scale - 1| > 0.0001 (the area too with
     // scaleArea, when the page had none loaded). The source page's actions
     // and timeline come too (IDs moved; Gotos into the source page land on

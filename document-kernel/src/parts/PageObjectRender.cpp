@@ -8,6 +8,7 @@
 #include "model/ModelUtilities.h"
 #include "model/QuirControls.h"
 #include "model/QuirGraphics.h"
+#include "package/XdaPackage.h"
 #include "parts/DocSecurity.h"
 #include "parts/FileContext.h"
 #include "parts/GraphicUnit.h"
@@ -159,6 +160,15 @@ CQuirResourceHolder* CompositeResources(CQuirCompositeGraphicUnit& unit, CQuirRe
     if (start.empty() || start.back() != u'/')
         start += u'/';
     CWideString path(CombinePackagePath(start.c_str(), unit.Res.GetText()).c_str());
+    // The builder stores the part beside the unit's other files, below the
+    // holding part's BaseLoc: that item wins when it exists.
+    CWideString besideFiles = unit.Res;
+    ResolvePartItemName(besideFiles, holder);
+    CQuirFileContext* owner = unit.GetFileContext() ? unit.GetFileContext() : holder->GetFileContext();
+    IXdaPackage* package = owner ? owner->GetPackage() : nullptr;
+    if (package && !(besideFiles == path) && package->GetPathKind(besideFiles.GetText()) == 2 &&
+        package->GetPathKind(path.GetText()) != 2)
+        path = besideFiles;
     std::unique_ptr<CQuirResourcePart> part(new (std::nothrow) CQuirResourcePart(nullptr, path.GetText(), holder));
     if (!part)
         return container;
@@ -540,4 +550,12 @@ int32_t RenderPageObjectToTarget(CQuirPageObject& object, const QuirObjectRender
     device->RestoreClip(saved);
     device->Detach();
     return 0;
+}
+
+CQuirResourcePart* CompositeOwnResources(CQuirCompositeGraphicUnit& unit, CQuirResourceHolder* container)
+{
+    if (unit.Res.IsEmpty() || !container)
+        return nullptr;
+    CQuirResourceHolder* own = CompositeResources(unit, container);
+    return own == container ? nullptr : static_cast<CQuirResourcePart*>(own);
 }

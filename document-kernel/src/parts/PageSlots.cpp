@@ -53,6 +53,22 @@ IQuirObject* CQuirPage::GetParentBlock(IQuirObject* pageObject)
     return nullptr;
 }
 
+IQuirObject* CQuirPage::GetObjectByAnchorName(const char16_t* name)
+{
+    if (!name || !*name)
+        return nullptr;
+    RWLockScope hold(&m_lock, RWLockExclusive);
+    if (EnsureLoaded(2) != 0 || !m_part || !m_part->Content)
+        return nullptr;
+    for (const auto& layer : m_part->Content->Layer) {
+        CQuirPageObject* object = nullptr;
+        // A block's own anchor finds the block without an object.
+        if (FindBlockByAnchorName(name, layer.get(), &object))
+            return object ? static_cast<IQuirObject*>(object) : nullptr;
+    }
+    return nullptr;
+}
+
 int32_t CQuirPage::FindObjectLayer(IQuirObject* pageObject, IQuirObject** layer, int32_t* index)
 {
     if (EnsureLoaded(1) != 0 || !m_part || !m_part->Content)

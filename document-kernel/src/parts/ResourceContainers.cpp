@@ -22,6 +22,8 @@ namespace {
 
 constexpr int32_t kResourceLookupId = 62;
 constexpr int32_t kResourcePartListId = 63;
+constexpr int32_t kResourceFactoryId = 137;
+constexpr int32_t kResourcePartListEditId = 138;
 constexpr int32_t kResourceFaceId = 21;
 constexpr int32_t kResourceContainerNodeKind = 34;
 
@@ -139,6 +141,10 @@ void* CQuirResourceContainer::CastTo(int32_t id)
         return static_cast<IQuirResourceLookup*>(this);
     if (id == kResourcePartListId)
         return static_cast<IQuirResourcePartList*>(this);
+    if (id == kResourceFactoryId)
+        return static_cast<IQuirResourceFactory*>(this);
+    if (id == kResourcePartListEditId)
+        return static_cast<IQuirResourcePartListEdit*>(this);
     return CastNode(id);
 }
 
@@ -287,6 +293,8 @@ void* CQuirResourcePart::CastTo(int32_t id)
 {
     if (id == kResourceLookupId)
         return static_cast<IQuirResourceLookup*>(this);
+    if (id == kResourceFactoryId)
+        return static_cast<IQuirResourceFactory*>(this);
     return CastNode(id);
 }
 

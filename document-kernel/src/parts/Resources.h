@@ -42,8 +42,22 @@ private:
 
 // What the two classes share: the lookup interface (CastTo 62), the security
 // segment whose key applies, the container asked next and the owning document.
-class CQuirResourceHolder : public CQuirNode, public IQuirResourceLookup {
+class CQuirResourceHolder : public CQuirNode, public IQuirResourceLookup, public IQuirResourceFactory {
 public:
+    // The factory (parts/ResourceEditing.cpp): new objects enter the part
+    // FactoryPart gives (null: none is made).
+    IQuirObject* CreateResource(int32_t kind) override;
+    IQuirObject* CreateGraphicUnit(int32_t kind) override;
+    IQuirObject* CreateFormField(int32_t type) override;
+    virtual CQuirResourcePart* FactoryPart() = 0;
+    // Adds a resource made elsewhere to the last part (a container makes one
+    // when it has none) with AddResource's steps.
+    virtual int32_t AddResource(std::unique_ptr<CQuirResourceObject> resource, bool keepPending) = 0;
+    // Takes the resource out of every part holding it (a container: then its
+    // parent); with keepFile clear its files go from the package at the next
+    // save. True when one held it.
+    virtual bool RemoveResource(int32_t kind, int32_t id, bool keepFile) = 0;
+
     virtual void SetSegment(int32_t segment) = 0;
     virtual int32_t GetFontRequests(ZemFontRequest** requests, int32_t* count) = 0;
     virtual void CollectFilePaths(std::vector<CWideString>& paths) = 0;
@@ -73,7 +87,9 @@ protected:
     CQuirDocument* m_owner = nullptr;
 };
 
-class CQuirResourceContainer final : public CQuirResourceHolder, public IQuirResourcePartList {
+class CQuirResourceContainer final : public CQuirResourceHolder,
+                                     public IQuirResourcePartList,
+                                     public IQuirResourcePartListEdit {
 public:
     CQuirResourceContainer(CQuirNode* parent, const char16_t* folder, CQuirResourceHolder* parentContainer);
     ~CQuirResourceContainer() override;
@@ -92,6 +108,14 @@ public:
     IQuirResource* GetAt(int32_t index) override;
     int32_t GetPartCount() override { return static_cast<int32_t>(m_parts.size()); }
     IQuirResourceLookup* GetPart(int32_t index) override;
+
+    CQuirResourcePart* FactoryPart() override { return EnsureResourcePart(); }
+    int32_t AddResource(std::unique_ptr<CQuirResourceObject> resource, bool keepPending) override;
+    bool RemoveResource(int32_t kind, int32_t id, bool keepFile) override;
+    int32_t AddResourcePart(int32_t index, IQuirResourceLookup** part) override;
+    int32_t RemoveResourcePart(int32_t index) override;
+    // The last part; a new one (AddResourcePart at 0) when there is none.
+    CQuirResourcePart* EnsureResourcePart();
 
     const CWideString& GetFolder() const { return m_folder; }
     // Takes the part over; false without memory (the part is then destroyed).
@@ -145,6 +169,22 @@ public:
     // and destroyed; false when the part holds none. Files it keeps beside
     // the part stay in the package.
     bool RemoveResource(int32_t kind, int32_t id);
+    bool RemoveResource(int32_t kind, int32_t id, bool keepFile) override;
+    CQuirResourcePart* FactoryPart() override { return this; }
+    // Enters the resource into the group of its kind (made when missing) and
+    // the ID tables; unless keepPending it waits for the next save to store
+    // its files, and a font takes the part's BaseLoc as its folder. 8 for a
+    // null resource or without memory, 1 for a kind above 22.
+    int32_t AddResource(std::unique_ptr<CQuirResourceObject> resource, bool keepPending) override;
+
+    // What the next save stores for the part: whether it changed (its
+    // members or its list), the resources whose files it stores and the
+    // files of removed resources it deletes. ClearEdits after a save.
+    bool IsEdited() const { return m_edited; }
+    void MarkEdited() { m_edited = true; }
+    const std::vector<CQuirResourceObject*>& PendingResources() const { return m_pending; }
+    const std::vector<CWideString>& RemovedFiles() const { return m_removedFiles; }
+    void ClearEdits();
 
     QuirResourceTable& IdTable() { return m_idTable; }
     QuirResourceTable* KindTable(int32_t kind);
@@ -162,6 +202,9 @@ private:
     CWideString m_baseLoc;
     bool m_baseLocResolved = false;
     bool m_loadFailed = false;
+    bool m_edited = false;
+    std::vector<CQuirResourceObject*> m_pending;
+    std::vector<CWideString> m_removedFiles;
 };
 
 // One font of a part or container; both strings are new[].

@@ -48,5 +48,4 @@ IQuirObject* CQuirDocument::GetGeneratedStructure() { return nullptr; }
 void CQuirDocument::ApplyPendingSecurity() {}
 int32_t CQuirPage::ListResources(IQuirObject*** list, int32_t* count) { return ZEM_E_PENDING; }
 void CQuirPage::FreeResourceList(IQuirObject** list, int32_t count) {}
-IQuirObject* CQuirPage::GetObjectByAnchorName(const char16_t* name) { return nullptr; }
 int32_t CQuirPage::RenderToDevice(void* a, void* b) { return ZEM_E_PENDING; }

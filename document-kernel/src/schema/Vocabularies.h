@@ -66,9 +66,10 @@ enum QuirCodeTable : int32_t {
     QUIR_CODES_DIRECTION,      // 90, 180, 270 kept, others 0
 };
 
-// The storage of the layer type: an unknown word gives type 3 and keeps the word.
+// The storage of the layer type: an unknown word gives type 3 and keeps the
+// word; a layer without one is the body layer (4).
 struct QuirLayerType {
-    int32_t type = 0;
+    int32_t type = 4;
     CWideString customName;
 };
 

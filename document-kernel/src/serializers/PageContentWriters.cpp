@@ -39,11 +39,12 @@ int32_t WriteRectAttribute(IXmlWriter* writer, const char16_t* name, const CGeoR
     return writer->EndAttribute() != 0 || code != 0 ? ZEM_E_FAIL : ZEM_OK;
 }
 
-// The model keeps a missing word as 0, so 0 writes nothing and reads back
-// the same.
+// VerticalLayout (2) is what a missing word reads as: it writes nothing.
 const char16_t* LayoutWord(int32_t layout)
 {
     switch (layout) {
+    case 0:
+        return u"CanvasLayout";
     case 1:
         return u"HorizonLayout";
     case 3:
@@ -56,6 +57,8 @@ const char16_t* LayoutWord(int32_t layout)
 const char16_t* LayerTypeWord(const QuirLayerType& type, int32_t subset)
 {
     switch (type.type) {
+    case 0:
+        return u"Annotation";
     case 1:
         return subset == kSubsetFull ? u"Form" : nullptr;
     case 2:

@@ -1,6 +1,6 @@
 // The depth-first walk over a content's page objects and the layer lookups.
-// A page block yields its page objects, then those of its nested blocks (the
-// model keeps the two lists apart), as the page blocks draw them.
+// A page block yields its children, page objects and nested blocks, in their
+// document order, as the page blocks draw them.
 #include "serializers/TreeEnumerator.h"
 
 #include "model/QuirGraphics.h"
@@ -25,15 +25,20 @@ CQuirPageBlock* FindInBlock(CQuirPageBlock* block, const char16_t* name, CQuirPa
         *object = nullptr;
         return block;
     }
-    for (auto& child : block->PageObject)
-        if (SameName(child->AnchorName, name)) {
-            *object = child.get();
-            return block;
-        }
-    for (auto& nested : block->PageBlock)
-        if (CQuirPageBlock* found = FindInBlock(nested.get(), name, object, depth + 1))
-            return found;
-    return nullptr;
+    CQuirPageBlock* found = nullptr;
+    block->VisitChildrenUntil(
+        [&](CQuirPageObject& child) {
+            if (!SameName(child.AnchorName, name))
+                return false;
+            *object = &child;
+            found = block;
+            return true;
+        },
+        [&](CQuirPageBlock& nested) {
+            found = FindInBlock(&nested, name, object, depth + 1);
+            return found != nullptr;
+        });
+    return found;
 }
 
 CQuirPageBlock* HoldingBlock(CQuirPageBlock* block, const CQuirPageObject* pageObject, size_t depth)
@@ -135,7 +140,8 @@ bool CQuirTreeEnumerator::Seek()
             while (m_layer < layers->size()) {
                 auto& blocks = (*layers)[m_layer]->PageBlock;
                 if (m_block < blocks.size()) {
-                    m_stack.push_back({blocks[m_block++].get(), 0, 0});
+                    CQuirPageBlock* first = blocks[m_block++].get();
+                    m_stack.push_back({first, first->OrderMatches()});
                     break;
                 }
                 ++m_layer;
@@ -145,18 +151,24 @@ bool CQuirTreeEnumerator::Seek()
                 return false;
         }
         Level& level = m_stack.back();
-        if (level.object < level.block->PageObject.size()) {
-            if (Accepts(level.block->PageObject[level.object++].get()))
+        CQuirPageBlock* block = level.block;
+        if (level.next >= block->PageObject.size() + block->PageBlock.size()) {
+            m_stack.pop_back();
+            continue;
+        }
+        const bool ordered = level.ordered && level.next < block->ChildOrder.size();
+        const uint8_t kind = ordered ? block->ChildOrder[level.next] : level.objects < block->PageObject.size() ? 0 : 1;
+        ++level.next;
+        if (kind == 0) {
+            if (level.objects < block->PageObject.size() && Accepts(block->PageObject[level.objects++].get()))
                 return true;
             continue;
         }
-        if (level.nested < level.block->PageBlock.size()) {
-            CQuirPageBlock* nested = level.block->PageBlock[level.nested++].get();
-            if (m_stack.size() < kMaxBlockDepth)
-                m_stack.push_back({nested, 0, 0});
+        if (level.blocks >= block->PageBlock.size())
             continue;
-        }
-        m_stack.pop_back();
+        CQuirPageBlock* nested = block->PageBlock[level.blocks++].get();
+        if (m_stack.size() < kMaxBlockDepth)
+            m_stack.push_back({nested, nested->OrderMatches()});
     }
 }
 

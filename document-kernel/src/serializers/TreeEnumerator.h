@@ -43,10 +43,14 @@ public:
 
 private:
     // One level of the walk: a page block's objects, then its nested blocks.
+    // A block being walked in document order: its next child and the next
+    // entry of each list.
     struct Level {
         CQuirPageBlock* block;
-        size_t object;  // next page object
-        size_t nested;  // next nested block
+        bool ordered;  // ChildOrder matches the lists
+        size_t next = 0;
+        size_t objects = 0;
+        size_t blocks = 0;
     };
     bool Seek();
     bool Accepts(CQuirPageObject* object);

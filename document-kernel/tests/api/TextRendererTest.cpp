@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -158,3 +160,63 @@ TEST_F(TextRendererTest, TraditionalFormsWithTheSwitch)
 }
 
 }  // namespace
+
+namespace {
+
+// DejaVu Serif copied under a file name of its own, so that only the
+// registration can lead the name to it.
+class RegisteredFaceTest : public TextRendererTest {
+protected:
+    void SetUp() override
+    {
+        TextRendererTest::SetUp();
+        const char* tmp = std::getenv("TMPDIR");
+        m_copy = std::string(tmp && *tmp ? tmp : "/tmp") + "/registered_face_test.ttf";
+        std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", std::ios::binary);
+        std::ofstream out(m_copy, std::ios::binary);
+        out << in.rdbuf();
+        m_copied = in.good() && out.good();
+    }
+    void TearDown() override
+    {
+        std::remove(m_copy.c_str());
+        TextRendererTest::TearDown();
+    }
+    // A new renderer, so that no face chosen before is kept.
+    void Renew()
+    {
+        ZEM_DestroyTextRenderer(m_renderer);
+        m_renderer = nullptr;
+        IZemTextRenderer* raw = nullptr;
+        ASSERT_EQ(ZEM_CreateTextRenderer(&raw), ZEM_OK);
+        m_renderer = raw;
+    }
+    std::string m_copy;
+    bool m_copied = false;
+};
+
+}  // namespace
+
+TEST_F(RegisteredFaceTest, RegisteredCopyDrawsAsItsFamilyAndNotBefore)
+{
+    if (!m_renderer->GetFontEngine())
+        GTEST_SKIP() << "the font cache gives no glyphs yet";
+    if (!m_copied)
+        GTEST_SKIP() << "DejaVu Serif missing";
+    const std::u16string text = u"Agfx";
+    const std::vector<uint32_t> family = Draw(text, u"DejaVu Serif");
+    ASSERT_GT(Inked(family, 0), 20);
+    const char16_t* name = u"Dravo Registered Serif";
+    EXPECT_NE(Draw(text, name), family);
+    Renew();
+    const std::u16string path = platform::Utf8ToUtf16(m_copy).value_or(u"");
+    EXPECT_EQ(ZEM_RegisterFontFaceName(u"", path.c_str()), ZEM_E_INVALID_ARG);
+    ASSERT_EQ(ZEM_RegisterFontFaceName(name, path.c_str()), ZEM_OK);
+    // Further names of the face lead to it too.
+    const char16_t* other[] = {u"Dravo Other Serif", u""};
+    FontFaceRecord record{u"Dravo Second Serif", other, 2, path.c_str(), nullptr, 0};
+    ASSERT_EQ(ZEM_RegisterFontFace(&record), ZEM_OK);
+    Renew();
+    EXPECT_EQ(Draw(text, name), family);
+    EXPECT_EQ(Draw(text, u"Dravo Other Serif"), family);
+}

@@ -9,14 +9,18 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
 
 #include "CoreTextBooks.h"
+#include "ImageCompare.h"
+#include "render/RenderDevice.h"
 #include "base/FloatMatrix.h"
 #include "base/RWLock.h"
 #include "fonts/FontCache.h"
@@ -31,6 +35,7 @@
 #include "platform/CodePage.h"
 #include "platform/TempNames.h"
 #include "zem/QuirIds.h"
+#include "zem/QuirPage.h"
 #include "zem/QuirTypes.h"
 
 namespace {
@@ -263,6 +268,117 @@ TEST_F(EmbeddedFontBookTest, GbkTextBooksDrawWithTheirEmbeddedFonts)
     const std::string book = MakeBook("gbk", platform::Utf16ToAnsi(kSample).value());
     ASSERT_FALSE(book.empty());
     ExpectFontsDraw(book);
+}
+
+// Page 1 drawn over its own physical box at 36 dpi (the pixels; empty when
+// it fails).
+std::vector<uint32_t> DrawnFirstPage(IQuirDocument* document)
+{
+    std::vector<uint32_t> pixels;
+    IQuirPage* page = document->GetPage(1);
+    QuirRect box{};
+    if (!page || page->GetBox(0, &box) != 0) {
+        if (page)
+            document->ReleasePageObject(page);
+        return pixels;
+    }
+    document->ReleasePageObject(page);
+    const double scale = document->GetUnit() / 25.4 * 36;
+    const int w = static_cast<int>(std::lround((box.right - box.left) * scale));
+    const int h = static_cast<int>(std::lround((box.bottom - box.top) * scale));
+    if (w <= 0 || h <= 0)
+        return pixels;
+    pixels.assign(size_t(w) * size_t(h), 0xFFFFFFFFu);
+    RenderTarget target;
+    target.width = w;
+    target.height = h;
+    target.pixelFormat = ZEM_PIXELS_OPAQUE;
+    target.dpi = 36;
+    target.pixels = pixels.data();
+    QuirRenderRecord record{1, ZEM_DEVICE_RASTER, &target, box, 1.0, 1.0, 0.0, RF_ANTIALIAS, 1.0, 0};
+    if (document->RenderPage(&record, nullptr) != 0)
+        pixels.clear();
+    document->ReleasePage(1);
+    return pixels;
+}
+
+// New bytes given to a Font (its cluster entry made a stand-alone file) are
+// stored by the editing save at the font's file item, and the reopened book
+// reads and draws them.
+TEST_F(EmbeddedFontBookTest, NewFontFileBytesAreStoredAndDrawAfterReopening)
+{
+    const std::string book = MakeBook("newfile", "\xEF\xBB\xBF" + platform::Utf16ToUtf8(kSample).value());
+    ASSERT_FALSE(book.empty());
+    const std::u16string path = platform::Utf8ToUtf16(book).value();
+    const std::string expected = folder + "/font.ttf";
+    std::vector<uint32_t> drawnBefore;
+    std::u16string fontFile;
+    int32_t fontId = 0;
+    {
+        CQuirFile file(u"/nonexistent", nullptr);
+        ASSERT_EQ(file.Open(path.c_str(), 0), 0);
+        IQuirDocument* view = nullptr;
+        ASSERT_EQ(file.GetDocument(&view, 0, nullptr), 0);
+        auto* document = static_cast<CQuirDocument*>(view);
+        drawnBefore = DrawnFirstPage(view);
+        CQuirResourceContainer* resources = document->GetResourceContainer();
+        ZemFontRequest* requests = nullptr;
+        int32_t count = 0;
+        ASSERT_EQ(resources->GetFontRequests(&requests, &count), 0);
+        std::unique_ptr<ZemFontRequest[]> owned(requests);
+        ASSERT_GT(count, 0);
+        fontId = requests[0].fontId;
+        auto* font = static_cast<CQuirFont*>(LookupResource(resources, QUIR_RES_FONT, fontId));
+        ASSERT_NE(font, nullptr);
+        QuirItemData data{};
+        ASSERT_EQ(font->GetFontFileData(data), 0);
+        std::ofstream(expected, std::ios::binary).write(reinterpret_cast<const char*>(data.data), data.size);
+        ASSERT_EQ(font->SetFontFileData(data, document->GetFileContext()), 0);
+        CQuirFont::FreeFontFileData(data);
+        fontFile = font->EmbeddedFont->FontFile.GetText();
+        auto* edit = static_cast<IQuirDocumentEdit*>(view->CastTo(108));
+        ASSERT_EQ(edit->Save(0), 0);
+        EXPECT_FALSE(font->EmbeddedFont->Modified);
+        file.Close();
+    }
+    // The stored item is the bytes given, a font fontTools reads with a
+    // character map.
+    const std::string check =
+        "/usr/bin/python3 -c 'import sys, io; sys.path.insert(0, sys.argv[1]); import quir_items as q; "
+        "from fontTools.ttLib import TTFont; "
+        "data = q.plain(q.live_items(sys.argv[2])[sys.argv[3]]); "
+        "assert data == open(sys.argv[4], \"rb\").read(), \"bytes differ\"; "
+        "assert TTFont(io.BytesIO(data)).getBestCmap(), \"no cmap\"' '" +
+        std::string(DRAVO_SOURCE_DIR) + "/builder-kernel/package/tests' '" + book + "' '" +
+        platform::Utf16ToUtf8(fontFile).value_or("") + "' '" + expected + "' 2>&1";
+    EXPECT_EQ(std::system(check.c_str()), 0) << check;
+    CQuirFile file(u"/nonexistent", nullptr);
+    ASSERT_EQ(file.Open(path.c_str(), 0), 0);
+    IQuirDocument* view = nullptr;
+    ASSERT_EQ(file.GetDocument(&view, 0, nullptr), 0);
+    auto* document = static_cast<CQuirDocument*>(view);
+    auto* font = static_cast<CQuirFont*>(LookupResource(document->GetResourceContainer(), QUIR_RES_FONT, fontId));
+    ASSERT_TRUE(font && font->EmbeddedFont);
+    std::shared_ptr<const std::vector<uint8_t>> bytes;
+    ASSERT_EQ(font->ReadFontFile(bytes), 0);
+    std::ifstream in(expected, std::ios::binary);
+    const std::string wanted((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes->size(), wanted.size());
+    EXPECT_EQ(0, std::memcmp(bytes->data(), wanted.data(), wanted.size()));
+    const std::vector<uint32_t> drawnAfter = DrawnFirstPage(view);
+    ASSERT_GT(drawnBefore.size(), 1000u);
+    EXPECT_NE(std::count(drawnBefore.begin(), drawnBefore.end(), 0xFFFFFFFFu), std::ptrdiff_t(drawnBefore.size()));
+    // The text draws with the font's own file now: as much ink as with its
+    // cluster entry, within a tenth.
+    auto ink = [](const std::vector<uint32_t>& pixels) {
+        return std::count_if(pixels.begin(), pixels.end(), [](uint32_t p) { return (p & 0xFFFFFFu) != 0xFFFFFFu; });
+    };
+    EXPECT_NEAR(double(ink(drawnAfter)), double(ink(drawnBefore)), 0.1 * double(ink(drawnBefore)))
+        << ink(drawnAfter) << " " << ink(drawnBefore);
+    CZemFontCache* cache = document->GetFileContext()->GetFontCache();
+    ASSERT_NE(cache, nullptr);
+    EXPECT_FALSE(cache->IsMissingFont(fontId));
+    file.Close();
 }
 
 }  // namespace

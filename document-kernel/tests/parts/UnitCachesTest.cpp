@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "BookItemXPath.h"
 #include "BookMaker.h"
+#include "ImageCompare.h"
 #include "model/QuirGraphics.h"
+#include "model/QuirWriters.h"
 #include "package/ResCluster.h"
 #include "model/QuirDocModel.h"
 #include "parts/DocumentObject.h"
@@ -187,6 +190,72 @@ TEST(UnitCaches, MaskedBitmapsOfAtMost1024PixelsAreKept)
     ASSERT_EQ(DrawPage(book.Document(), 1, pixels), 0);
     EXPECT_EQ(Rgb(pixels, 20, 20), 0x0000FFu);
     EXPECT_EQ(Rgb(pixels, 70, 20), 0xFFFFFFu);
+    // A change through the content's editing interface drops the kept
+    // bitmap: the small unit now draws its (empty) content too.
+    auto* writer = static_cast<IQuirContentWriter*>(small->Content->CastTo(QUIR_ID_CONTENT_WRITER));
+    ASSERT_NE(writer, nullptr);
+    ASSERT_EQ(writer->InsertLayer(0, nullptr), 0);
+    EXPECT_FALSE(small->MaskedPixels);
+    ASSERT_EQ(DrawPage(book.Document(), 1, pixels), 0);
+    EXPECT_EQ(Rgb(pixels, 20, 20), 0xFFFFFFu);
+}
+
+// A masked 32 x 32 unit whose content changes through its editing interface
+// draws the change, not the bitmap it kept: its square turns from blue to
+// red when the layer holding the red square moves over the blue one.
+TEST(UnitCaches, ContentEditsDropTheKeptMaskedBitmap)
+{
+    OpenBook book({{u"/__main.xml", BookMainHeader()},
+                   {u"/Doc_0/Document.xml", kDocument},
+                   {u"/Doc_0/Page_1/Content.xml", Page(R"(<PageObject ID="51" BaseRef="70" CTM="[1 0 0 1 5 5]"/>)")},
+                   {u"/Doc_0/Page_1/Res.xml",
+                    R"(<Res BaseLoc="Res"><DrawParams><DrawParam ID="2"><FillColor Value="[R 0 0 255]"/></DrawParam>)"
+                    R"(<DrawParam ID="4"><FillColor Value="[R 255 0 0]"/></DrawParam></DrawParams>)"
+                    R"(<Paths><Path ID="3" Fill="true" Stroke="false"><AbbreviatedData>R 0 0 32 32</AbbreviatedData></Path></Paths>)"
+                    R"(<CompositeGraphicUnits><CompositeGraphicUnit ID="70" Width="32" Height="32"><Mask>)"
+                    R"(<AlphaArray Width="32" Height="32" BitsPerChannel="8" Data="opaque.bin"/></Mask><Content>)"
+                    R"(<Layer><PageBlock ID="71"><PageObject ID="72" BaseRef="3" DrawParam="4"/></PageBlock></Layer>)"
+                    R"(<Layer><PageBlock ID="73"><PageObject ID="74" BaseRef="3" DrawParam="2"/></PageBlock></Layer>)"
+                    R"(</Content></CompositeGraphicUnit></CompositeGraphicUnits></Res>)"},
+                   {u"/Doc_0/Page_1/Res/opaque.bin", std::string(1024, '\xFF')}});
+    ASSERT_NE(book.Document(), nullptr);
+    std::vector<uint32_t> pixels;
+    ASSERT_EQ(DrawPage(book.Document(), 1, pixels), 0);
+    EXPECT_EQ(Rgb(pixels, 20, 20), 0x0000FFu);
+    auto* unit = PageResource<CQuirCompositeGraphicUnit>(book.Document(), 18, 70);
+    ASSERT_TRUE(unit && unit->MaskedPixels);
+    auto* writer = static_cast<IQuirContentWriter*>(unit->Content->CastTo(QUIR_ID_CONTENT_WRITER));
+    ASSERT_NE(writer, nullptr);
+    EXPECT_EQ(writer->MoveLayer(0, 0), 5);
+    EXPECT_TRUE(unit->MaskedPixels);  // nothing moved, nothing dropped
+    ASSERT_EQ(writer->MoveLayer(0, 1), 0);
+    EXPECT_FALSE(unit->MaskedPixels);
+    ASSERT_EQ(DrawPage(book.Document(), 1, pixels), 0);
+    EXPECT_EQ(Rgb(pixels, 20, 20), 0xFF0000u);
+    // Kept again, then dropped by a change below a layer.
+    ASSERT_TRUE(unit->MaskedPixels);
+    auto* layer = dynamic_cast<CQuirLayer*>(unit->Content->GetLayer(1));
+    ASSERT_NE(layer, nullptr);
+    auto* block = static_cast<IQuirPageBlockWriter*>(layer->PageBlock.front()->CastTo(QUIR_ID_PAGE_BLOCK_WRITER));
+    ASSERT_NE(block, nullptr);
+    ASSERT_EQ(block->RemoveChild(0), 0);
+    EXPECT_FALSE(unit->MaskedPixels);
+    ASSERT_EQ(DrawPage(book.Document(), 1, pixels), 0);
+    EXPECT_EQ(Rgb(pixels, 20, 20), 0x0000FFu);
+    EXPECT_EQ(unit->Content->GetLayer(2), nullptr);
+    EXPECT_EQ(unit->Content->GetLayer(-1), nullptr);
+    // The save writes the part holding the unit: the layers moved, the red
+    // square gone.
+    if (!HasTool("xmllint"))
+        return;
+    auto* edit = static_cast<IQuirDocumentEdit*>(book.Document()->CastTo(108));
+    ASSERT_EQ(edit->Save(0), 0);
+    const std::string path = book.Folder() + "/book.quir";
+    EXPECT_EQ(BookItemXPath(path, "/Doc_0/Page_1/Res.xml",
+                            "string(//CompositeGraphicUnit[@ID=70]/Content/Layer[1]//PageObject/@ID)"),
+              "74");
+    EXPECT_EQ(BookItemXPath(path, "/Doc_0/Page_1/Res.xml", "count(//CompositeGraphicUnit[@ID=70]/Content/Layer[2]//PageObject)"),
+              "0");
 }
 
 // Unit 70 reads path 80 from its own part Own.xml (beside the page's

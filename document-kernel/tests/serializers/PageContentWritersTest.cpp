@@ -177,6 +177,8 @@ TEST(PageContentWritersTest, LayerTypesFollowTheSubset)
         {3, u"Notes", kA, "<Layer Type=\"Notes\" DrawParam=\"4\"/>"},
         {5, u"", kA, "<Layer Type=\"Background\" DrawParam=\"4\"/>"},
         {4, u"", kFull, "<Layer DrawParam=\"4\"/>"},
+        {0, u"", kFull, "<Layer Type=\"Annotation\" DrawParam=\"4\"/>"},
+        {0, u"", kA, "<Layer Type=\"Annotation\" DrawParam=\"4\"/>"},
     };
     for (const auto& c : cases) {
         CQuirLayer layer;
@@ -189,6 +191,39 @@ TEST(PageContentWritersTest, LayerTypesFollowTheSubset)
                   c.xml)
             << c.type;
         EXPECT_EQ(code, 0);
+    }
+}
+
+TEST(PageContentWritersTest, LayoutWordsOfLayersAndBlocksButTheDefault)
+{
+    const struct {
+        int32_t layout;
+        int32_t subset;
+        const char* layer;
+        const char* block;
+    } cases[] = {
+        {0, kFull, "<Layer Layout=\"CanvasLayout\"/>", "<PageBlock ID=\"1\" Layout=\"CanvasLayout\"/>"},
+        {1, kM, "<Layer Layout=\"HorizonLayout\"/>", "<PageBlock ID=\"1\" Layout=\"HorizonLayout\"/>"},
+        {2, kFull, "<Layer/>", "<PageBlock ID=\"1\"/>"},
+        {3, kFull, "<Layer Layout=\"WrapLayout\"/>", "<PageBlock ID=\"1\" Layout=\"WrapLayout\"/>"},
+        {7, kFull, "<Layer/>", "<PageBlock ID=\"1\"/>"},
+        {0, kA, "<Layer/>", "<PageBlock ID=\"1\"/>"},
+    };
+    EXPECT_EQ(CQuirLayer().Layout, 2);
+    EXPECT_EQ(CQuirLayer().Type.type, 4);
+    EXPECT_EQ(CQuirPageBlock().Layout, 2);
+    for (const auto& c : cases) {
+        CQuirLayer layer;
+        layer.Layout = c.layout;
+        int32_t code = -1;
+        EXPECT_EQ(Element(u"Layer", [&](IXmlWriter* w) { return WriteLayerContent(w, layer, nullptr, c.subset, 0x101); },
+                          &code),
+                  c.layer)
+            << c.layout;
+        CQuirPageBlock block;
+        block.ID = 1;
+        block.Layout = c.layout;
+        EXPECT_EQ(BlockXml(block, c.subset, 0x101, &code), c.block) << c.layout;
     }
 }
 

@@ -164,6 +164,10 @@ def gated(line, target=None):
     path, name, kind, value = fields[0], fields[1], fields[2], fields[3]
     if kind == "dropped" or value.strip() in ("", "0", "false", "0 0 0 0", "1 0 0 1 0 0"):
         return True
+    # A missing Layout reads as VerticalLayout (2), which is never written;
+    # QUIR_A's grammar reads no Layout at all.
+    if name == "@Layout" and value.strip() == "2":
+        return True
     # From 1.2 a destination names its page by ID, before by number.
     if path.endswith("/Goto/Dest") and name in ("@PageNum", "@PageID"):
         return True
