@@ -11,7 +11,7 @@
 #include "core/Extensions.h"
 #include "core/PageBuilder.h"
 #include "core/ReleaseBeside.h"
-#include "core/WideText.h"
+#include "base/WideText.h"
 #include "engines/pdf/PdfPageReader.h"
 #include "hul/HULKernel.h"
 #include "quircore/ConvertOptions.h"

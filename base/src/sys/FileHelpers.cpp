@@ -1,4 +1,4 @@
-#include "core/FileHelpers.h"
+#include "base/FileHelpers.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -8,7 +8,7 @@
 #include <string>
 #include <system_error>
 
-#include "core/WideText.h"
+#include "base/WideText.h"
 #include "platform/FileMode.h"
 #include "platform/FolderWalk.h"
 #include "platform/Folders.h"
@@ -158,11 +158,6 @@ bool FileExists(const char16_t* path)
     std::string target;
     struct stat st {};
     return Utf8Of(path, target) && ::stat(target.c_str(), &st) == 0;
-}
-
-bool PathExists(const CWideString& path)
-{
-    return FileExists(path.GetText());
 }
 
 int32_t MakeTempFileName(int32_t bufferLength, char16_t* name, const char16_t* folder, const char16_t* prefix)
