@@ -43,7 +43,8 @@ set_target_properties(LiveUpdater UpdateProbe PROPERTIES RUNTIME_OUTPUT_DIRECTOR
   LIBRARY_OUTPUT_DIRECTORY ${updater_dir})
 file(WRITE ${updater_dir}/LiveUpdaterRes_CHS.txt "chs\n")
 file(WRITE ${updater_dir}/LiveUpdaterRes_ENU.txt "enu\n")
-add_dependencies(VemDravo LiveUpdater OfficePluginReg UpdateProbe)
+add_custom_target(vemdravo_outside_programs DEPENDS LiveUpdater OfficePluginReg UpdateProbe)
+add_dependencies(VemDravo vemdravo_outside_programs)
 
 if(TARGET dravo_gui_test_support)
   dravo_gui_test(vemdravo_program_tests ${CMAKE_CURRENT_SOURCE_DIR}/tests/program)

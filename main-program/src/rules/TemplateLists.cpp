@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 
 #include "MainFolders.h"
 #include "MainIni.h"
@@ -192,7 +193,16 @@ void CollectFontFaceNames(std::vector<FontFaceEntry>& list)
 {
     CPSAndTTFontName table;
     table.Build();
-    for (const std::u16string& face : table.FaceNames())
-        if (!face.empty() && face[0] != u'@')
+    std::set<std::u16string> listed;
+    for (const std::u16string& face : table.FaceNames()) {
+        if (face.empty() || face[0] == u'@')
+            continue;
+        // The table names a face again as "face(PostScript name)" for each
+        // further PostScript name of it: the dialogs list the face once.
+        std::size_t open = face.rfind(u'(');
+        if (face.back() == u')' && open != std::u16string::npos && listed.count(face.substr(0, open)) != 0)
+            continue;
+        if (listed.insert(face).second)
             list.push_back({face, {}});
+    }
 }

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <unistd.h>
+#include <vector>
 
 // A private folder per test, removed afterwards.
 class TempFolderTest : public ::testing::Test
@@ -49,6 +51,15 @@ protected:
             ::pclose(p);
         }
         return out;
+    }
+    static bool WaitForFile(const std::string& path)
+    {
+        for (int i = 0; i < 500; ++i) {
+            if (std::filesystem::exists(path))
+                return true;
+            ::usleep(10000);
+        }
+        return false;
     }
     static bool HaveTool(const std::string& tool) { return Run("command -v " + tool + " >/dev/null 2>&1") == 0; }
 

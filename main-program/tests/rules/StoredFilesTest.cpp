@@ -10,6 +10,7 @@
 #include "jobdeck/JobRecords.h"
 #include "mesloc/Mesloc.h"
 #include "platform/CodePage.h"
+#include "settings_env/TemplateMap.h"
 
 namespace {
 
@@ -113,6 +114,22 @@ TEST_F(StoredFiles, FileHistoryRoundTripAndConfigparserFiles)
     EXPECT_TRUE(SaveLastQUIRTemplate(u"Mine"));
     EXPECT_EQ(GetLastQUIRTemplate(), u"Mine");
     EXPECT_FALSE(SaveLastQUIRTemplate(u"\U0001F600"));
+}
+
+TEST_F(StoredFiles, TemplatesTheMapCannotHoldAreLeftOutNotCorrupted)
+{
+    WriteFile(Path("registry.ini"), kPerUser);
+    WriteFile(Data() + "ParamTPL/Law.tplx", "[GeneralInformation]\r\nParameterTemplateName=Law\r\n");
+    WriteFile(Data() + "ParamTPL/Smile.tplx",
+              "\xEF\xBB\xBF[GeneralInformation]\r\nParameterTemplateName=Smile \xF0\x9F\x98\x80\r\n");
+    WriteFile(Data() + "ParamTPL/\xF0\x9F\x98\x80.tplx", "[GeneralInformation]\r\nParameterTemplateName=Plain\r\n");
+    std::vector<std::u16string> left;
+    ASSERT_EQ(RebuildTemplateMap(&left), 0);
+    std::string map = ReadFile(Data() + "ParamTPL/dirtpl.map");
+    EXPECT_NE(map.find("Law="), std::string::npos) << map;
+    EXPECT_EQ(map.find('?'), std::string::npos) << map;
+    EXPECT_EQ(map.find("Plain"), std::string::npos) << map;
+    EXPECT_EQ(left.size(), 2u);
 }
 
 TEST_F(StoredFiles, JobLogLines)
