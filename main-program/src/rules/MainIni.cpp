@@ -44,10 +44,17 @@ IniHit FindIniKey(std::string_view text, std::string_view section, std::string_v
     while (pos < n) {
         // pos is at a line start.
         if (text[pos] == '[') {
+            // A header's name ends at its "]"; one without "]" on its line ends
+            // at the line end, so that it cannot swallow the sections below it.
+            std::size_t lineEnd = pos + 1;
+            while (lineEnd < n && !IsLineEnd(text[lineEnd]))
+                ++lineEnd;
             std::size_t close = text.find(']', pos + 1);
-            std::size_t nameEnd = close == std::string_view::npos ? n : close;
+            if (close == std::string_view::npos || close > lineEnd)
+                close = std::string_view::npos;
+            std::size_t nameEnd = close == std::string_view::npos ? lineEnd : close;
             std::string_view name = text.substr(pos + 1, nameEnd - pos - 1);
-            std::size_t body = close == std::string_view::npos ? n : close + 1;
+            std::size_t body = close == std::string_view::npos ? lineEnd : close + 1;
             while (body < n && IsIniSpace(text[body]))
                 ++body;
             if (!SameNameNoCase(name, section)) {
@@ -228,7 +235,11 @@ void IniSetInText(const char* text, std::size_t length, const char* section, con
     if (hit.keyFound()) {
         result.append(old.substr(0, hit.valueStart)).append(value).append(old.substr(hit.valueEnd));
     } else if (hit.sectionFound()) {
-        result.append(old.substr(0, hit.bodyStart)).append(key).append("=").append(value).append("\r\n");
+        result.append(old.substr(0, hit.bodyStart));
+        // A header at the very end of the text gets its line end first.
+        if (hit.bodyStart == old.size() && !old.empty() && !IsLineEnd(old.back()))
+            result.append("\r\n");
+        result.append(key).append("=").append(value).append("\r\n");
         result.append(old.substr(hit.bodyStart));
     } else {
         result.append(old);

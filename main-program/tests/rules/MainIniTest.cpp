@@ -42,6 +42,8 @@ TEST_F(MainIni, LookupRulesOfTheText)
         {"[T]\r\nK=t\r\n[S]\r\nX=1\r\n", "S", "K", "DEF"},
         {"[S]\nK=\xff\xfe end", "S", "K", "\xff\xfe end"},
         {"[S", "S", "K", "DEF"},
+        {"[S\nK=1\n", "S", "K", "1"},
+        {"[T\n[S]\nK=2\n", "S", "K", "2"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Get(c.section, c.key, c.text), c.expected) << c.text;
@@ -78,9 +80,20 @@ TEST_F(MainIni, WritesAsTheRulesSay)
     EXPECT_EQ(ReadFile(path), "[S]\r\nNew=N\r\nK=longer value\r\n");
     ASSERT_EQ(IniWriteString("T", "A", "1", path.c_str()), 1);
     EXPECT_EQ(ReadFile(path), "[S]\r\nNew=N\r\nK=longer value\r\n\r\n[T]\r\nA=1\r\n");
+    WriteFile(Path("header.ini"), "[S");
+    ASSERT_EQ(IniWriteString("S", "K", "v", Path("header.ini").c_str()), 1);
+    EXPECT_EQ(ReadFile(Path("header.ini")), "[S\r\nK=v\r\n");
     WriteFile(Path("noend.ini"), "[S]\r\nK=old");
     ASSERT_EQ(IniWriteString("S", "K", "new", Path("noend.ini").c_str()), 1);
     EXPECT_EQ(ReadFile(Path("noend.ini")), "[S]\r\nK=new");
+    // A broken header above does not hide a section the writer adds.
+    WriteFile(Path("broken.ini"), "[S=2\n;c=1\n[C\n");
+    ASSERT_EQ(IniWriteString("S", "K", "v", Path("broken.ini").c_str()), 1);
+    char* text0 = nullptr;
+    size_t length0 = 0;
+    ASSERT_EQ(ReadWholeFile(Path("broken.ini").c_str(), &text0, &length0), 1);
+    EXPECT_EQ(Get("S", "K", text0), "v");
+    FreeFileBuffer(&text0);
     IniWriteReal("R", "A", 2.5, path.c_str());
     IniWriteBool("R", "B", false, path.c_str());
     IniWriteInt("R", "C", -12, path.c_str());
