@@ -8,7 +8,7 @@ add_library(vemdravo_gui STATIC
   ${src}/gui/TovikStaticBitmap.cpp ${src}/gui/UiImages.cpp)
 target_include_directories(vemdravo_gui PUBLIC ${src}/gui)
 target_include_directories(vemdravo_gui SYSTEM PUBLIC ${wxWidgets_INCLUDE_DIRS})
-target_compile_definitions(vemdravo_gui PUBLIC ${wxWidgets_DEFINITIONS})
+target_compile_definitions(vemdravo_gui PUBLIC ${DRAVO_WX_DEFINITIONS})
 target_compile_options(vemdravo_gui PUBLIC ${wxWidgets_CXX_FLAGS})
 target_link_libraries(vemdravo_gui PUBLIC vemdravo_rules JobDeck ${wxWidgets_LIBRARIES} ${CMAKE_DL_LIBS})
 target_precompile_headers(vemdravo_gui PRIVATE ${src}/gui/WxPch.h)

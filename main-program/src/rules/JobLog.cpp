@@ -84,7 +84,7 @@ JobLog::~JobLog()
 std::string JobLog::TimeStamp(Clock::time_point when)
 {
     std::tm tm = LocalTime(when);
-    char text[16];
+    char text[48];
     std::snprintf(text, sizeof text, "%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
     return text;
 }
@@ -92,7 +92,7 @@ std::string JobLog::TimeStamp(Clock::time_point when)
 std::string JobLog::DateName(Clock::time_point when)
 {
     std::tm tm = LocalTime(when);
-    char text[16];
+    char text[48];
     std::snprintf(text, sizeof text, "%04d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
     return text;
 }

@@ -8,7 +8,6 @@
 #include "MainIni.h"
 #include "platform/CodePage.h"
 #include "platform/FolderWalk.h"
-#include "settings/FontNameTable.h"
 #include "settings_env/DataFolders.h"
 #include "settings_env/FileIO.h"
 
@@ -187,22 +186,4 @@ int SaveFileHistory(const FileHistoryRecord* record, const LeftOutReport& report
         IniWriteString("FileHistory", f.key, ansi->c_str(), path.c_str());
     }
     return 0;
-}
-
-void CollectFontFaceNames(std::vector<FontFaceEntry>& list)
-{
-    CPSAndTTFontName table;
-    table.Build();
-    std::set<std::u16string> listed;
-    for (const std::u16string& face : table.FaceNames()) {
-        if (face.empty() || face[0] == u'@')
-            continue;
-        // The table names a face again as "face(PostScript name)" for each
-        // further PostScript name of it: the dialogs list the face once.
-        std::size_t open = face.rfind(u'(');
-        if (face.back() == u')' && open != std::u16string::npos && listed.count(face.substr(0, open)) != 0)
-            continue;
-        if (listed.insert(face).second)
-            list.push_back({face, {}});
-    }
 }

@@ -41,6 +41,7 @@ void LoadFileHistory(FileHistoryRecord& record);
 // Writes the non-empty fields; a field the ANSI code page cannot hold is left
 // out and reported. 1 for a null record, else 0.
 int SaveFileHistory(const FileHistoryRecord* record, const LeftOutReport& report = {});
-// Face names of the installed fonts without those beginning with '@'.
+// Face names of the installed TrueType and OpenType fonts (each family once,
+// by its first name) without those beginning with '@'.
 void CollectFontFaceNames(std::vector<FontFaceEntry>& list);
 std::u16string TemplateMapPath();
