@@ -15,6 +15,7 @@
 #include "MainFolders.h"
 #include "OutsidePrograms.h"
 #include "ProgramEvents.h"
+#include "TovikControls.h"
 #include "TovikLogoFrame.h"
 #include "TovikStaticBitmap.h"
 #include "UiImages.h"
@@ -362,7 +363,7 @@ void CTovikMainFrame::CallRelayFontReset(const std::u16string& folder)
 void CTovikMainFrame::RegisterOffice()
 {
     int message = RegisterOfficeAddins(platform::InstallFolder());
-    wxMessageBox(Text(message), "Vemra Dravo", wxOK | wxICON_INFORMATION, this);
+    ShowProgramMessage(this, Text(message), wxOK | wxICON_INFORMATION);
 }
 
 void CTovikMainFrame::CheckForUpdates()
@@ -433,7 +434,7 @@ void CTovikMainFrame::OpenJobFile(const std::u16string& path)
     if (type < 1) {
         wxString text;
         text.Printf(Text(638), ToWx(path));
-        wxMessageBox(text, "Vemra Dravo", wxOK | wxICON_EXCLAMATION, this);
+        ShowProgramMessage(this, text, wxOK | wxICON_EXCLAMATION);
     } else if (type <= 3) {
         PageIndex index = type == 1 ? PageIndex::Convert : type == 2 ? PageIndex::Merge : PageIndex::Split;
         ShowPage(index);

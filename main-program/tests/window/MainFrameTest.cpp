@@ -10,6 +10,7 @@
 #include "ChannelBridge.h"
 #include "MainIni.h"
 #include "Pages.h"
+#include "TovikControls.h"
 #include "TovikLogoFrame.h"
 #include "TovikMainFrame.h"
 #include "TovikStaticBitmap.h"
@@ -314,6 +315,32 @@ TEST_F(MainFrame, TheSaveItemFollowsThePage)
     ASSERT_NE(save, nullptr);
     EXPECT_EQ(task->FindItemByPosition(2)->GetKind(), wxITEM_SEPARATOR);
     EXPECT_EQ(save->GetItemLabelText(), "Save...");
+}
+
+TEST_F(MainFrame, TaskFilesOpenAndSaveByTheirNames)
+{
+    Open("ENU");
+    std::vector<wxString> messages;
+    SetControlMessageHandler([&](wxWindow*, const wxString& text) { messages.push_back(text); });
+    std::string notJob = sandbox.Root() + "/notes.job";
+    sandbox.WriteFile(notJob, "not a job script");
+    frame->ShowBatchPage();
+    frame->OpenJobFile(std::u16string(notJob.begin(), notJob.end()));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Analytical job " + wxString::FromUTF8(notJob) + " failure");
+    EXPECT_EQ(frame->CurrentPage(), PageIndex::Batch);
+    SetControlMessageHandler(nullptr);
+    // The convert page has nothing to save here: the script holds no job, but
+    // its name follows the rule.
+    frame->ShowConvertPage();
+    std::string plain = sandbox.Root() + "/plain";
+    frame->SaveJobFile(std::u16string(plain.begin(), plain.end()));
+    std::string upper = sandbox.Root() + "/TASK.JOB";
+    frame->SaveJobFile(std::u16string(upper.begin(), upper.end()));
+    EXPECT_FALSE(std::filesystem::exists(plain));
+    EXPECT_TRUE(std::filesystem::exists(plain + ".job"));
+    EXPECT_TRUE(std::filesystem::exists(upper));
+    EXPECT_FALSE(std::filesystem::exists(upper + ".job"));
 }
 
 TEST_F(MainFrame, TheChannelAnswersAfterTheHandlerRan)
