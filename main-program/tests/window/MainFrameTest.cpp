@@ -373,6 +373,31 @@ TEST_F(MainFrame, TheChannelAnswersAfterTheHandlerRan)
     bridge.reset();
 }
 
+TEST_F(MainFrame, TheAboutCommandAndButtonShareOneHandler)
+{
+    Open("ENU");
+    auto aboutBoxes = [&] {
+        int n = 0;
+        for (wxWindow* w : frame->GetChildren())
+            n += dynamic_cast<CTovikLogoFrame*>(w) != nullptr;
+        return n;
+    };
+    wxCommandEvent menu(wxEVT_MENU, kIdMenuAbout);
+    frame->GetEventHandler()->ProcessEvent(menu);
+    EXPECT_EQ(aboutBoxes(), 1);
+    wxCommandEvent button(wxEVT_BUTTON, kIdMenuAbout);
+    frame->GetEventHandler()->ProcessEvent(button);
+    EXPECT_EQ(aboutBoxes(), 2);
+    for (wxWindow* w : frame->GetChildren())
+        if (auto* about = dynamic_cast<CTovikLogoFrame*>(w)) {
+            wxFocusEvent lost(wxEVT_KILL_FOCUS);
+            lost.SetEventObject(about);
+            about->GetEventHandler()->ProcessEvent(lost);
+        }
+    PumpEvents(100);
+    EXPECT_EQ(aboutBoxes(), 0);
+}
+
 TEST_F(MainFrame, TheAboutBoxClosesOnAClick)
 {
     Open("ENU");
