@@ -1,6 +1,7 @@
 #include "TovikMainFrame.h"
 
 #include <dlfcn.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
@@ -128,6 +129,7 @@ CTovikMainFrame::CTovikMainFrame(std::unique_ptr<IPageFactory> pages)
 
 CTovikMainFrame::~CTovikMainFrame()
 {
+    m_processes.Clear();
     for (wxMenu* menu : m_menus)
         delete menu;
     if (m_callRelay != nullptr && m_callRelayLibrary != nullptr) {
@@ -513,9 +515,15 @@ bool CTovikMainFrame::RenameTemplateFile(const std::u16string& oldName, const st
     return true;
 }
 
+void CTovikMainFrame::KillAllJobProcesses()
+{
+    m_processes.ForEachRunning([](int pid) { ::kill(pid, SIGKILL); });
+}
+
 void CTovikMainFrame::OnClose(wxCloseEvent&)
 {
-    // No dispatcher runs jobs yet: nothing to stop, kill or keep.
+    // No dispatcher queues jobs yet: nothing waits to be kept in the history.
+    KillAllJobProcesses();
     Destroy();
 }
 

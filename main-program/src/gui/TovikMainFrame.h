@@ -10,6 +10,7 @@
 #include <wx/frame.h>
 
 #include "Pages.h"
+#include "ProcessList.h"
 #include "TemplateLists.h"
 
 class CTovikStaticBitmap;
@@ -61,6 +62,16 @@ public:
     bool RenameTemplateFile(const std::u16string& oldName, const std::u16string& newName,
                             const std::u16string& oldPath, std::u16string& newPath);
     const std::vector<TemplateListEntry>& TemplateList() const { return m_templates; }
+    // The running job processes (kind 0, or 1 for the print path's sources).
+    bool AddProcess(int pid, int kind, ProcessList::ProcessHandle process = nullptr)
+    {
+        return m_processes.AddProcess(pid, kind, std::move(process));
+    }
+    void RemoveProcess(int pid) { m_processes.RemoveProcess(pid); }
+    int CountRunningProcesses(int kind) const { return m_processes.CountRunningProcesses(kind); }
+    // Kills every running job process (signal 9, the process alone); the
+    // entries stay, their ends are not followed.
+    void KillAllJobProcesses();
     // The process's own command line (set by the program's entry).
     static void SetProcessCommandLine(std::u16string text);
     // The help button's x position for a language (1 English).
@@ -93,6 +104,7 @@ private:
     wxMenuItem* m_saveItem = nullptr;
     std::vector<TemplateListEntry> m_templates;
     PageIndex m_current = PageIndex::Convert;
+    ProcessList m_processes;
     void* m_callRelayLibrary = nullptr;
     void* m_callRelay = nullptr;
     wxDECLARE_EVENT_TABLE();

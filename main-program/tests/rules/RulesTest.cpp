@@ -293,3 +293,38 @@ TEST(ButtonStates, MouseAndEnabledState)
 }
 
 }  // namespace
+
+#include "ProcessList.h"
+
+namespace {
+
+TEST(ProcessLists, CountsFollowTheEntriesOfEachKind)
+{
+    ProcessList list;
+    int destroyed = 0;
+    auto handle = [&] { return std::shared_ptr<void>(new int(0), [&](void* p) { delete static_cast<int*>(p); ++destroyed; }); };
+    EXPECT_TRUE(list.AddProcess(100, 0, handle()));
+    EXPECT_TRUE(list.AddProcess(101, 1, handle()));
+    EXPECT_TRUE(list.AddProcess(102, 1, handle()));
+    EXPECT_TRUE(list.AddProcess(0, 0, handle()));
+    EXPECT_FALSE(list.AddProcess(103, 4));
+    EXPECT_EQ(list.CountRunningProcesses(0), 4);
+    EXPECT_EQ(list.CountRunningProcesses(1), 2);
+    list.RemoveProcess(101);
+    list.RemoveProcess(999);
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_EQ(list.CountRunningProcesses(0), 3);
+    EXPECT_EQ(list.CountRunningProcesses(1), 1);
+    EXPECT_EQ(list.Size(), 3u);
+    std::vector<int> running;
+    list.ForEachRunning([&](int pid) {
+        running.push_back(pid);
+        EXPECT_EQ(list.CountRunningProcesses(0), 3);  // the lock is free here
+    });
+    EXPECT_EQ(running, (std::vector<int>{100, 102}));
+    list.Clear();
+    EXPECT_EQ(destroyed, 4);
+    EXPECT_EQ(list.CountRunningProcesses(0), 0);
+}
+
+}  // namespace

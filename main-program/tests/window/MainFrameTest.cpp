@@ -373,6 +373,22 @@ TEST_F(MainFrame, TheChannelAnswersAfterTheHandlerRan)
     bridge.reset();
 }
 
+TEST_F(MainFrame, ClosingKillsTheRunningJobProcesses)
+{
+    Open("ENU");
+    ChildProgram job({"/bin/sleep", "30"}, sandbox.Environment());
+    ChildProgram printJob({"/bin/sleep", "30"}, sandbox.Environment());
+    frame->AddProcess(job.Pid(), 0);
+    frame->AddProcess(printJob.Pid(), 1);
+    frame->AddProcess(0, 0);  // a job whose runner did not start
+    EXPECT_EQ(frame->CountRunningProcesses(0), 3);
+    EXPECT_EQ(frame->CountRunningProcesses(1), 1);
+    frame->Close(true);
+    frame = nullptr;
+    EXPECT_EQ(job.Wait(std::chrono::seconds(5)), std::optional<int>(-1));
+    EXPECT_EQ(printJob.Wait(std::chrono::seconds(5)), std::optional<int>(-1));
+}
+
 TEST_F(MainFrame, TheAboutCommandAndButtonShareOneHandler)
 {
     Open("ENU");
