@@ -45,6 +45,10 @@ int32_t MakeUniqueTempFolder(int32_t bufferLength, char16_t* path, const char16_
 // mark of an owned folder is given up.
 bool DeleteFolderTree(const char16_t* folder);
 
+// The private temporary folder with a trailing '/' into `buffer` of `length`
+// units: the units written without the terminator, the length needed (with
+// it) when the buffer is too small, 0 when the folder cannot be had.
+uint32_t GetTempFolderPath(uint32_t length, char16_t* buffer);
 // The private temporary folder with a trailing '/', created when missing.
 bool GetTempWorkFolder(CWideString& out);
 // The same into a buffer of kCorePathUnits units; false when it does not fit.
