@@ -148,13 +148,16 @@ int64_t CTovikApp::OnChannelMessage(uint64_t wParam, const std::vector<uint8_t>&
 int CTovikApp::OnExit()
 {
     m_channel.reset();
-    if (m_log) {
+    if (m_log)
         m_log->LogShutdown(m_start, m_successes, m_failures);
-        m_log.reset();
-    }
+    // Saved while the log can still name what the ANSI code page cannot hold.
+    SaveFileHistory(&m_fileHistory, [this](const std::u16string& value) {
+        if (m_log)
+            m_log->WriteLogLine(u"File history entry left out (not representable): " + value, 0);
+    });
+    m_log.reset();
     m_fontNames.clear();
     m_locale.reset();
-    SaveFileHistory(&m_fileHistory);
     std::error_code ec;
     ClearTempFolder(platform::PrivateTempFolder(ec));
     m_lock.reset();
