@@ -414,6 +414,30 @@ TEST_F(MainFrame, TheAboutCommandAndButtonShareOneHandler)
     EXPECT_EQ(aboutBoxes(), 0);
 }
 
+TEST_F(MainFrame, TheSplashIgnoresClicksAndClosesAfterTwoTicks)
+{
+    Open("ENU");
+    auto* splash = new CTovikLogoFrame(nullptr, 480, 300, CTovikLogoFrame::kSplash, nullptr);
+    splash->Show();
+    wxWindowID id = splash->GetId();
+    wxMouseEvent click(wxEVT_LEFT_DOWN);
+    click.SetEventObject(splash);
+    splash->GetEventHandler()->ProcessEvent(click);
+    PumpEvents(100);
+    ASSERT_EQ(wxWindow::FindWindowById(id), splash);
+    EXPECT_EQ(splash->Ticks(), 0);
+    // The timer's ticks, handed over as the toolkit's loop would.
+    wxTimer timer;
+    wxTimerEvent tick(timer);
+    splash->GetEventHandler()->ProcessEvent(tick);
+    PumpEvents(50);
+    ASSERT_EQ(wxWindow::FindWindowById(id), splash);
+    EXPECT_EQ(splash->Ticks(), 1);
+    splash->GetEventHandler()->ProcessEvent(tick);
+    PumpEvents(100);
+    EXPECT_EQ(wxWindow::FindWindowById(id), nullptr);
+}
+
 TEST_F(MainFrame, TheAboutBoxClosesOnAClick)
 {
     Open("ENU");
