@@ -6,8 +6,7 @@ if(DRAVO_FUZZ)
   # The decoder and the chapter test alone, without the rest of the core.
   set(text ${CMAKE_CURRENT_SOURCE_DIR}/src/engines/text)
   add_library(quircore_fuzz_text STATIC
-    ${text}/TextFileRead.cpp ${text}/ChapterDetect.cpp ${CMAKE_CURRENT_SOURCE_DIR}/src/core/CoreStreams.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/src/core/FileHelpers.cpp ${CMAKE_CURRENT_SOURCE_DIR}/src/core/WideText.cpp)
+    ${text}/TextFileRead.cpp ${text}/ChapterDetect.cpp ${CMAKE_CURRENT_SOURCE_DIR}/src/core/CoreStreams.cpp)
   target_include_directories(quircore_fuzz_text PUBLIC
     ${CMAKE_CURRENT_SOURCE_DIR}/include ${CMAKE_CURRENT_SOURCE_DIR}/src)
   target_link_libraries(quircore_fuzz_text PUBLIC base platform)

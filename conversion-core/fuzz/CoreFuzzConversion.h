@@ -9,7 +9,7 @@
 #include <string>
 #include <system_error>
 
-#include "core/WideText.h"
+#include "base/WideText.h"
 #include "platform/FolderWalk.h"
 #include "platform/TempNames.h"
 #include "quircore/ConvertOptions.h"

@@ -15,7 +15,7 @@
 #include <FreeImage.h>
 
 #include "core/Extensions.h"
-#include "core/WideText.h"
+#include "base/WideText.h"
 #include "engines/ArchiveExtract.h"
 #include "engines/RasterBitmap.h"
 #include "engines/TiffScan.h"

@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "CoreTestSupport.h"
-#include "core/FileHelpers.h"
+#include "base/FileHelpers.h"
 #include "core/ProductSettings.h"
-#include "core/WideText.h"
+#include "base/WideText.h"
 
 namespace {
 
@@ -195,7 +195,6 @@ TEST_F(Helpers, FilesAreCopiedWholeAndExistingTargetsKeptOnRequest)
     EXPECT_FALSE(FileExists(Path("d.txt")));
 
     EXPECT_TRUE(FileExists(WidePath("a.txt").c_str()));
-    EXPECT_TRUE(PathExists(CWideString(WidePath("a.txt").c_str())));
     EXPECT_TRUE(DeleteFileSafe(WidePath("a.txt").c_str()));
     EXPECT_FALSE(DeleteFileSafe(WidePath("a.txt").c_str()));
     EXPECT_FALSE(DeleteFileSafe(u""));

@@ -92,6 +92,17 @@ std::optional<std::string> RegistryFile::GetString(std::string_view key, std::st
     return std::nullopt;
 }
 
+bool RegistryFile::HasKey(std::string_view key) const {
+    for (const Entry& e : m_entries) {
+        std::string_view k = e.key;
+        if (SameName(k, key))
+            return true;
+        if (k.size() > key.size() && k[key.size()] == '\\' && SameName(k.substr(0, key.size()), key))
+            return true;
+    }
+    return false;
+}
+
 std::optional<uint32_t> RegistryFile::GetDword(std::string_view key, std::string_view name) const {
     std::optional<std::string> text = GetString(key, name);
     if (!text)

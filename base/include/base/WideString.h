@@ -111,6 +111,37 @@ public:
     int32_t FindChar(int32_t start, char16_t unit) const;
     int32_t FindAnsiChar(char character, int32_t start) const;
 
+    // Members of the main program (WideStringExtras.cpp). Narrow text and
+    // characters are in the ANSI code page; a code-page flag of 1 means UTF-8.
+    CWideString(const char* text, int codePageFlag);
+    // printf of a narrow format into at most 1023 bytes, the result read as
+    // ANSI text; empty on a formatting error.
+    void FormatAnsi(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    CWideString& operator+=(const char* text) { AppendAnsi(text); return *this; }
+    CWideString& operator+=(char character);
+    // Ordinal comparison of 16-bit units: -1, 0 or 1; a prefix sorts first.
+    int Compare(const char16_t* text) const;
+    // <0, 0 or >0 without letter case.
+    int CompareNoCase(const char16_t* text) const;
+    // First index at or after start (-1 when none or start beyond the
+    // length); an empty pattern is found at start.
+    int32_t Find(const char* text, uint32_t start) const;
+    int32_t Find(char character, uint32_t start) const;
+    int32_t Find(char16_t unit, uint32_t start) const;
+    int32_t ReverseFind(char character) const;
+    // In place (the index must be below the length).
+    void SetAt(int32_t index, char16_t unit);
+    void SetAt(int32_t index, char character);
+    void MakeUpper();
+    void RemoveChar(char16_t unit);
+    void RemoveChar(char character);
+    // Leading or trailing white space (iswspace), in place.
+    void TrimLeft();
+    void TrimRight();
+    const char16_t* c_str() const { return m_pszText; }
+    // The same storage, writable: keep the terminator and the length.
+    char16_t* GetBuffer() { return m_pszText; }
+
 private:
     void FreeText();
     void FreeAnsi();
@@ -133,6 +164,12 @@ CWideString MakeFragmentRef(const CWideString& fragment);
 inline CWideString operator+(const CWideString& left, const CWideString& right) { return ConcatStrings(left, right); }
 inline CWideString operator+(const CWideString& left, const char16_t* right) { return ConcatStringText(left, right); }
 inline CWideString operator+(const char16_t* left, const CWideString& right) { return ConcatTextString(left, right); }
+CWideString operator+(const CWideString& left, const char* right);
+CWideString operator+(const CWideString& left, char16_t right);
+// True when the lengths or any unit differ; null counts as empty.
+bool operator!=(const CWideString& left, const char16_t* right);
+// The last occurrence of the unit in the text, null when none (text not null).
+char16_t* FindLastChar(const char16_t* text, char16_t unit);
 
 // Strict unit order of two C strings (null counts as empty); key order of maps keyed by C strings.
 bool WideTextLess(const char16_t* left, const char16_t* right);

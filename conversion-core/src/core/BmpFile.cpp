@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "core/CoreStreams.h"
-#include "core/WideText.h"
+#include "base/WideText.h"
 #include "platform/FileMode.h"
 #include "platform/TempNames.h"
 

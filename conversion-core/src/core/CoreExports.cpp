@@ -4,7 +4,7 @@
 #include "core/Extensions.h"
 #include "core/ImageLibrary.h"
 #include "core/QuirBookQueries.h"
-#include "core/WideText.h"
+#include "base/WideText.h"
 #include "hul/HULKernel.h"
 #include "quircore/QUIRCore.h"
 

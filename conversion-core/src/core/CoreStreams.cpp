@@ -3,7 +3,7 @@
 #include <memory>
 #include <new>
 
-#include "core/FileHelpers.h"
+#include "base/FileHelpers.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include "core/CoreStreams.h"
 #include "core/DocBuilder.h"
 #include "core/Extensions.h"
-#include "core/FileHelpers.h"
+#include "base/FileHelpers.h"
 #include "core/ImageLibrary.h"
 #include "core/OlderContainer.h"
 #include "core/ProductSettings.h"
-#include "core/WideText.h"
+#include "base/WideText.h"
 #include "platform/Registry.h"
 #include "quircore/ResultCodes.h"
 

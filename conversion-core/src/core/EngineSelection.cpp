@@ -7,10 +7,10 @@
 #include "core/EngineTable.h"
 #include "core/EstimateAdapter.h"
 #include "core/Extensions.h"
-#include "core/FileHelpers.h"
+#include "base/FileHelpers.h"
 #include "core/OptionTests.h"
 #include "core/QUIREngine.h"
-#include "core/WideText.h"
+#include "base/WideText.h"
 #include "quircore/ConvertOptions.h"
 #include "quircore/ResultCodes.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/Extensions.h"
-#include "core/WideText.h"
+#include "base/WideText.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "core/EngineSelection.h"
 #include "core/EstimateAdapter.h"
 #include "core/Extensions.h"
-#include "core/FileHelpers.h"
+#include "base/FileHelpers.h"
 #include "core/OptionTests.h"
 #include "core/ProductSettings.h"
 #include "core/ReleaseBeside.h"

@@ -1,6 +1,6 @@
 #include "core/Extensions.h"
 
-#include "core/WideText.h"
+#include "base/WideText.h"
 
 namespace {
 

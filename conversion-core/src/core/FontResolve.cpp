@@ -1,9 +1,9 @@
 #include "core/FontResolve.h"
 
-#include "core/FileHelpers.h"
+#include "base/FileHelpers.h"
 #include "core/ProductSettings.h"
 #include "platform/SystemFonts.h"
-#include "core/WideText.h"
+#include "base/WideText.h"
 #include "quircore/ConvertOptions.h"
 
 namespace {

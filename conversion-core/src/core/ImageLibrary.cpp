@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/WideText.h"
+#include "base/WideText.h"
 
 namespace {
 

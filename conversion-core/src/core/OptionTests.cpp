@@ -1,7 +1,7 @@
 #include "core/OptionTests.h"
 
 #include "core/Extensions.h"
-#include "core/WideText.h"
+#include "base/WideText.h"
 #include "quircore/ConvertOptions.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <system_error>
 
 #include "core/Extensions.h"
-#include "core/FileHelpers.h"
-#include "core/WideText.h"
+#include "base/FileHelpers.h"
+#include "base/WideText.h"
 #include "platform/Folders.h"
 #include "platform/Registry.h"
 #include "quircore/HandedOffSources.h"

@@ -6,7 +6,7 @@
 #include "core/ConvertContext.h"
 #include "core/DocBuilder.h"
 #include "core/Extensions.h"
-#include "core/FileHelpers.h"
+#include "base/FileHelpers.h"
 #include "core/NaturalCompare.h"
 #include "quircore/ConvertOptions.h"
 #include "quircore/ResultCodes.h"

@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "core/Extensions.h"
-#include "core/WideText.h"
+#include "base/WideText.h"
 #include "platform/CodePage.h"
 #include "quircore/ResultCodes.h"
 

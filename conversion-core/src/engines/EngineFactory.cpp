@@ -5,7 +5,7 @@
 
 #include "core/ConvertCallbacks.h"
 #include "core/EngineTable.h"
-#include "core/WideText.h"
+#include "base/WideText.h"
 #include "engines/ArchiveEngine.h"
 #include "engines/DjvuRender.h"
 #include "engines/ImageEngine.h"

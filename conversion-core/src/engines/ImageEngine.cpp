@@ -14,7 +14,7 @@
 #include "core/OptionTests.h"
 #include "core/PageBuilder.h"
 #include "core/ProductSettings.h"
-#include "core/WideText.h"
+#include "base/WideText.h"
 #include "engines/PagePicture.h"
 #include "platform/CodePage.h"
 #include "quircore/ConvertOptions.h"

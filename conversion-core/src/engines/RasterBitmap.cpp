@@ -7,7 +7,7 @@
 
 #include "core/BmpFile.h"
 #include "core/ImageReduce.h"
-#include "core/WideText.h"
+#include "base/WideText.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "core/ImageReduce.h"
 #include "core/OptionTests.h"
 #include "core/PageBuilder.h"
-#include "core/WideText.h"
+#include "base/WideText.h"
 #include "engines/DjvuText.h"
 #include "engines/ImageEngine.h"
 #include "engines/PagePicture.h"

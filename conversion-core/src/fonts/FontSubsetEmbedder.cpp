@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/CoreStreams.h"
-#include "core/FileHelpers.h"
+#include "base/FileHelpers.h"
 #include "core/FontResolve.h"
 #include "TrueTypeReader.h"
 #include "qob/objects/Font.h"

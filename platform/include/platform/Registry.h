@@ -31,6 +31,9 @@ public:
     // A DWORD written as "dword:" and 1-8 hex digits, "0x" and hex digits, or
     // decimal digits; nullopt for anything else or a value above 0xFFFFFFFF.
     std::optional<uint32_t> GetDword(std::string_view key, std::string_view name) const;
+    // True when the key or a key below it holds a value (a key without values
+    // leaves no trace in the file).
+    bool HasKey(std::string_view key) const;
 
     static constexpr size_t kMaxFileSize = 1 << 20;
 

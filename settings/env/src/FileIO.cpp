@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -97,6 +98,58 @@ bool ReplaceFileAtomically(const std::string& utf8Path, std::string_view data)
         return true;
     ::unlink(temp.c_str());
     return false;
+}
+
+FileWriteLock::FileWriteLock(const std::string& utf8Path, int timeoutMs)
+{
+    if (utf8Path.empty())
+        return;
+    for (int waited = 0;;) {
+        bool created = false;
+        int fd = ::open(utf8Path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT) {
+            fd = ::open(utf8Path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+            created = fd >= 0;
+            if (fd < 0 && errno == EEXIST)
+                continue;
+        }
+        if (fd < 0)
+            return;
+        struct stat held {};
+        if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+            ::close(fd);
+            return;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            struct stat now {};
+            // A writer that held the lock may have renamed a new file over the
+            // one locked here: then the lock guards nothing and is taken again.
+            if (::stat(utf8Path.c_str(), &now) == 0 && now.st_dev == held.st_dev && now.st_ino == held.st_ino) {
+                m_fd = fd;
+                if (created)
+                    m_createdPath = utf8Path;
+                return;
+            }
+            ::close(fd);
+            continue;
+        }
+        ::close(fd);
+        if (waited >= timeoutMs)
+            return;
+        ::usleep(2000);
+        waited += 2;
+    }
+}
+
+FileWriteLock::~FileWriteLock()
+{
+    if (m_fd < 0)
+        return;
+    struct stat held {}, now {};
+    if (!m_createdPath.empty() && ::fstat(m_fd, &held) == 0 && ::stat(m_createdPath.c_str(), &now) == 0 &&
+        now.st_dev == held.st_dev && now.st_ino == held.st_ino && now.st_size == 0)
+        ::unlink(m_createdPath.c_str());
+    ::close(m_fd);
 }
 
 bool IsReadOnlyFile(const std::string& utf8Path)

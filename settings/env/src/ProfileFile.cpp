@@ -1,5 +1,7 @@
 #include "settings_env/ProfileFile.h"
 
+#include <optional>
+
 #include "platform/CodePage.h"
 #include "settings_env/DataFolders.h"
 #include "settings_env/FileIO.h"
@@ -245,6 +247,11 @@ int WriteProfileText(std::u16string_view path, std::u16string_view section, cons
 {
     if (section.empty())
         return kProfileBadArgument;
+    // Message.ini and dirtpl.map have writers in several processes.
+    std::optional<std::string> systemPath = ToSystemPath(path);
+    std::optional<FileWriteLock> lock;
+    if (systemPath && !systemPath->empty())
+        lock.emplace(*systemPath);
     CProfileText file;
     if (int rc = file.Load(path); rc != kProfileOk)
         return rc;

@@ -1,6 +1,7 @@
 #include "settings_env/TemplateMap.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/CodePage.h"
 #include "platform/FolderWalk.h"
@@ -57,9 +58,22 @@ std::u16string GetTemplateMapPath()
     return GetAppDataDir() + kTemplateFolder + kTemplateMapFile;
 }
 
-int RebuildTemplateMap()
+int RebuildTemplateMap(std::vector<std::u16string>* leftOut)
 {
     std::u16string mapPath = GetTemplateMapPath();
+    std::optional<std::string> systemMapPath = ToSystemPath(mapPath);
+    std::optional<FileWriteLock> lock;
+    if (systemMapPath && !systemMapPath->empty())
+        lock.emplace(*systemMapPath);
+    auto store = [&](CProfileText& map, const std::u16string& name, const std::u16string& path) {
+        if (!platform::Utf16ToAnsi(name, platform::OnInvalid::Fail) ||
+            !platform::Utf16ToAnsi(path, platform::OnInvalid::Fail)) {
+            if (leftOut)
+                leftOut->push_back(path);
+            return;
+        }
+        map.Set(kTemplateMapSection, name, path);
+    };
     CProfileText map;
     if (int rc = map.Load(mapPath); rc != kProfileOk)
         return rc;
@@ -73,7 +87,7 @@ int RebuildTemplateMap()
         std::u16string name = GetProfileText(path, kGeneralSection, kNameKey,
                                              LoadResourceString(t.displayNameId), kDisplayNameUnits);
         if (!name.empty())
-            map.Set(kTemplateMapSection, name, path);
+            store(map, name, path);
     }
 
     std::u16string userFolder = GetAppDataDir() + kTemplateFolder;
@@ -82,7 +96,7 @@ int RebuildTemplateMap()
         std::u16string stem = file.substr(0, file.rfind(u'.'));
         std::u16string name = GetProfileText(path, kGeneralSection, kNameKey, stem, kDisplayNameUnits);
         if (!name.empty())
-            map.Set(kTemplateMapSection, name, path);
+            store(map, name, path);
     }
     return map.Save(mapPath);
 }

@@ -11,7 +11,7 @@
 #include "core/FreeTypeHolders.h"
 #include "core/OptionTests.h"
 #include "core/PageBuilder.h"
-#include "core/WideText.h"
+#include "base/WideText.h"
 #include "engines/epub/EpubCallbacks.h"
 #include "fonts/FontSubsetEmbedder.h"
 #include "jov/IJOVResource.h"

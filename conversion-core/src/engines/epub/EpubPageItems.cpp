@@ -10,7 +10,7 @@
 #include "core/ImageReduce.h"
 #include "core/OptionTests.h"
 #include "core/PageBuilder.h"
-#include "core/WideText.h"
+#include "base/WideText.h"
 #include "engines/RasterBitmap.h"
 #include "engines/epub/EpubCallbacks.h"
 #include "engines/epub/EpubEngine.h"

@@ -12,7 +12,7 @@
 #include "core/OlderContainer.h"
 #include "core/PageBuilder.h"
 #include "core/ReleaseBeside.h"
-#include "core/WideText.h"
+#include "base/WideText.h"
 #include "engines/pdf/PdfPageReader.h"
 #include "hul/HULKernel.h"
 #include "quircore/ConvertOptions.h"

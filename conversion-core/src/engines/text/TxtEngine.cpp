@@ -12,7 +12,7 @@
 #include "core/OptionTests.h"
 #include "core/PageBuilder.h"
 #include "core/ProductSettings.h"
-#include "core/WideText.h"
+#include "base/WideText.h"
 #include "engines/text/TextFileRead.h"
 #include "fonts/FontSubsetEmbedder.h"
 #include "mesloc/Mesloc.h"

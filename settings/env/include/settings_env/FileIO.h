@@ -18,6 +18,27 @@ FileReadResult ReadWholeFileBytes(const std::string& utf8Path, std::string& out,
 // An existing target keeps its permission bits; a failure leaves it untouched.
 bool ReplaceFileAtomically(const std::string& utf8Path, std::string_view data);
 
+// The write lock of one settings file, held around a read-change-replace so
+// that writers in several processes (the main program, the job runner) do not
+// lose each other's changes. It is an flock on the file itself, taken again
+// when a writer replaced the file while this one waited; a file that does not
+// exist is created empty for the lock and removed again when nothing replaced
+// it (a refused change leaves no file behind). Waits at most timeoutMs, then goes on unlocked
+// (Locked() false); a path that names no regular file is never locked.
+class FileWriteLock
+{
+public:
+    explicit FileWriteLock(const std::string& utf8Path, int timeoutMs = 5000);
+    ~FileWriteLock();
+    FileWriteLock(const FileWriteLock&) = delete;
+    FileWriteLock& operator=(const FileWriteLock&) = delete;
+    bool Locked() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+    std::string m_createdPath;  // the empty file made for the lock, when still there
+};
+
 // True when the path names an existing file that carries no write permission bit.
 bool IsReadOnlyFile(const std::string& utf8Path);
 

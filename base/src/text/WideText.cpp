@@ -1,4 +1,4 @@
-#include "core/WideText.h"
+#include "base/WideText.h"
 
 #include <cstdarg>
 #include <cstdio>

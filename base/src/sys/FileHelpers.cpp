@@ -1,5 +1,6 @@
-#include "core/FileHelpers.h"
+#include "base/FileHelpers.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +9,7 @@
 #include <string>
 #include <system_error>
 
-#include "core/WideText.h"
+#include "base/WideText.h"
 #include "platform/FileMode.h"
 #include "platform/FolderWalk.h"
 #include "platform/Folders.h"
@@ -160,11 +161,6 @@ bool FileExists(const char16_t* path)
     return Utf8Of(path, target) && ::stat(target.c_str(), &st) == 0;
 }
 
-bool PathExists(const CWideString& path)
-{
-    return FileExists(path.GetText());
-}
-
 int32_t MakeTempFileName(int32_t bufferLength, char16_t* name, const char16_t* folder, const char16_t* prefix)
 {
     std::string folder8, prefix8;
@@ -224,6 +220,22 @@ bool DeleteFolderTree(const char16_t* folder)
     bool removed = platform::RemoveTree(target, ec);
     platform::ReleaseOwnedTempFolder(target);
     return removed;
+}
+
+uint32_t GetTempFolderPath(uint32_t length, char16_t* buffer)
+{
+    std::error_code ec;
+    std::string folder = platform::PrivateTempFolder(ec);
+    if (folder.empty())
+        return 0;
+    std::u16string wide = FromUtf8(folder + "/");
+    if (wide.empty())
+        return 0;
+    if (buffer == nullptr || wide.size() + 1 > length)
+        return static_cast<uint32_t>(wide.size() + 1);
+    std::copy(wide.begin(), wide.end(), buffer);
+    buffer[wide.size()] = 0;
+    return static_cast<uint32_t>(wide.size());
 }
 
 bool GetTempWorkFolder(CWideString& out)

@@ -1,5 +1,5 @@
 #pragma once
-// File, folder and temporary-name helpers of the conversion core. Paths are
+// File, folder and temporary-name helpers of the conversion core and the main program. Paths are
 // UTF-16, built with '/', at most 260 units; bad arguments give false, 0 or
 // null without touching the disk.
 //
@@ -16,11 +16,12 @@ inline constexpr int32_t kCorePathUnits = 260;
 bool DeleteFileSafe(const char16_t* path);
 // Creates one folder level.
 bool CreateFolder(const char16_t* path);
+inline bool CreateDirectorySafe(const char16_t* path) { return CreateFolder(path); }
+inline bool CreateDirectoryChecked(const char16_t* path) { return CreateFolder(path); }
 // Copies through a file written beside the target and renamed over it.
 // With failIfExists an existing target is left alone and the result is false.
 bool CopyFileChecked(const char16_t* from, const char16_t* to, bool failIfExists);
 bool FileExists(const char16_t* path);
-bool PathExists(const CWideString& path);
 // True when the path names a regular file holding its content: a FIFO, a
 // device or a pseudo-file of /proc in place of a source is refused, never
 // waited on or read as empty.
@@ -44,6 +45,10 @@ int32_t MakeUniqueTempFolder(int32_t bufferLength, char16_t* path, const char16_
 // mark of an owned folder is given up.
 bool DeleteFolderTree(const char16_t* folder);
 
+// The private temporary folder with a trailing '/' into `buffer` of `length`
+// units: the units written without the terminator, the length needed (with
+// it) when the buffer is too small, 0 when the folder cannot be had.
+uint32_t GetTempFolderPath(uint32_t length, char16_t* buffer);
 // The private temporary folder with a trailing '/', created when missing.
 bool GetTempWorkFolder(CWideString& out);
 // The same into a buffer of kCorePathUnits units; false when it does not fit.

@@ -1,5 +1,5 @@
 #pragma once
-// Text helpers of the conversion core on top of CWideString: conversions
+// Text helpers of the conversion core and the main program on top of CWideString: conversions
 // between UTF-16, UTF-8, GBK and the ANSI code page, and the searches,
 // case operations and formatting the engines use. Numbers are formatted in
 // the "C" locale. No function throws.
@@ -13,6 +13,9 @@
 char* WideToMultiByteAlloc(const char16_t* text, int32_t flag);  // flag 1: UTF-8, else ANSI
 char* UnicodeToAnsi(const char16_t* text);
 char16_t* CP936ToWideAlloc(const char* text);
+// The main program's names of the same conversions.
+inline char* WideToMultiByte(const char16_t* text, int32_t flag) { return WideToMultiByteAlloc(text, flag); }
+inline char16_t* GbkToUnicode(const char* text) { return CP936ToWideAlloc(text); }
 
 // UTF-8 (codePage 1) or ANSI copy; empty for an empty text or a failed conversion.
 std::string GetMultiByte(const CWideString& text, int32_t codePage);

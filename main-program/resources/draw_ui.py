@@ -1,0 +1,149 @@
+#!/usr/bin/env python3
+"""Draws the interface pictures of VemDravo (tabs, buttons in their states,
+backgrounds, splash, about box, icons) in English and Chinese, and writes the
+local help page. Usage: draw_ui.py OUTPUT_RESOURCE_FOLDER"""
+import os
+import sys
+
+import cairo
+
+FONT_ENG = "DejaVu Sans"
+FONT_CHS = "WenQuanYi Zen Hei"
+
+# file stem -> (English label, Chinese label)
+TABS = {
+    "Convert": ("Convert", "转换"),
+    "Batch_Conversion": ("Batch", "批量转换"),
+    "Combine": ("Merge", "合并"),
+    "Split": ("Split", "拆分"),
+    "Result": ("Tasks", "任务列表"),
+}
+TOP = {
+    "Task": ("Task", "任务"),
+    "Settings": ("Settings", "设置"),
+    "Help": ("Help", "帮助"),
+}
+# state suffix -> (fill, text colour)
+STATES = {
+    "": ((0.16, 0.36, 0.62), (1, 1, 1)),
+    "_focus": ((0.24, 0.48, 0.78), (1, 1, 1)),
+    "_click": ((0.95, 0.95, 0.95), (0.1, 0.2, 0.4)),
+    "_disable": ((0.6, 0.6, 0.6), (0.85, 0.85, 0.85)),
+}
+
+
+def surface(width, height):
+    s = cairo.ImageSurface(cairo.FORMAT_ARGB32, width, height)
+    return s, cairo.Context(s)
+
+
+def centred_text(ctx, text, font, size, width, height, colour, y=None):
+    ctx.select_font_face(font, cairo.FONT_SLANT_NORMAL, cairo.FONT_WEIGHT_BOLD)
+    ctx.set_font_size(size)
+    ext = ctx.text_extents(text)
+    ctx.set_source_rgb(*colour)
+    ctx.move_to((width - ext.width) / 2 - ext.x_bearing,
+                (height - ext.height) / 2 - ext.y_bearing if y is None else y)
+    ctx.show_text(text)
+
+
+def rounded(ctx, x, y, w, h, r):
+    ctx.new_sub_path()
+    ctx.arc(x + w - r, y + r, r, -1.5708, 0)
+    ctx.arc(x + w - r, y + h - r, r, 0, 1.5708)
+    ctx.arc(x + r, y + h - r, r, 1.5708, 3.1416)
+    ctx.arc(x + r, y + r, r, 3.1416, 4.7124)
+    ctx.close_path()
+
+
+def button(path, label, font, width, height, state, size):
+    fill, ink = STATES[state]
+    s, ctx = surface(width, height)
+    rounded(ctx, 1, 1, width - 2, height - 2, 6)
+    ctx.set_source_rgb(*fill)
+    ctx.fill()
+    centred_text(ctx, label, font, size, width, height, ink)
+    s.write_to_png(path)
+
+
+def background(path, lang):
+    s, ctx = surface(803, 531)
+    grad = cairo.LinearGradient(0, 0, 0, 531)
+    grad.add_color_stop_rgb(0, 0.86, 0.91, 0.97)
+    grad.add_color_stop_rgb(1, 0.97, 0.98, 1.0)
+    ctx.set_source(grad)
+    ctx.paint()
+    ctx.set_source_rgb(0.12, 0.28, 0.52)
+    ctx.rectangle(0, 0, 803, 24)
+    ctx.fill()
+    ctx.set_source_rgb(1, 1, 1)
+    ctx.rectangle(136, 80, 626, 378)
+    ctx.fill()
+    font = FONT_ENG if lang == "eng" else FONT_CHS
+    ctx.select_font_face(font, cairo.FONT_SLANT_NORMAL, cairo.FONT_WEIGHT_BOLD)
+    ctx.set_font_size(22)
+    ctx.set_source_rgb(0.12, 0.28, 0.52)
+    ctx.move_to(24, 56)
+    ctx.show_text("Vemra Dravo")
+    s.write_to_png(path)
+
+
+def logo(path, width, height, lang, about):
+    s, ctx = surface(width, height)
+    grad = cairo.LinearGradient(0, 0, width, height)
+    grad.add_color_stop_rgb(0, 0.10, 0.24, 0.48)
+    grad.add_color_stop_rgb(1, 0.22, 0.46, 0.76)
+    ctx.set_source(grad)
+    ctx.paint()
+    if about:
+        ctx.set_source_rgb(1, 1, 1)
+        ctx.rectangle(0, 200, width, height - 200)
+        ctx.fill()
+    font = FONT_ENG if lang == "eng" else FONT_CHS
+    centred_text(ctx, "Vemra Dravo", FONT_ENG, 40, width, height, (1, 1, 1), y=110)
+    sub = "Document conversion" if lang == "eng" else "文档转换"
+    centred_text(ctx, sub, font, 18, width, height, (0.9, 0.94, 1.0), y=150)
+    s.write_to_png(path)
+
+
+def icon(path):
+    s, ctx = surface(16, 16)
+    rounded(ctx, 0, 0, 16, 16, 3)
+    ctx.set_source_rgb(0.16, 0.36, 0.62)
+    ctx.fill()
+    centred_text(ctx, "V", FONT_ENG, 12, 16, 16, (1, 1, 1))
+    s.write_to_png(path)
+
+
+HELP = """<!DOCTYPE html>
+<html lang="{lang}"><head><meta charset="utf-8"><title>Vemra Dravo</title></head>
+<body><h1>Vemra Dravo 5.1</h1><p>{text}</p></body></html>
+"""
+
+
+def main():
+    out = sys.argv[1]
+    for lang in ("eng", "chs"):
+        folder = os.path.join(out, "UIRes", lang)
+        os.makedirs(folder, exist_ok=True)
+        font = FONT_ENG if lang == "eng" else FONT_CHS
+        pick = 0 if lang == "eng" else 1
+        for stem, labels in TABS.items():
+            for state in STATES:
+                button(os.path.join(folder, stem + state + ".png"), labels[pick], font, 102, 72, state, 16)
+        for stem, labels in TOP.items():
+            width = 72 if lang == "eng" else 64
+            for state in STATES:
+                button(os.path.join(folder, stem + state + ".png"), labels[pick], font, width, 26, state, 12)
+        background(os.path.join(folder, "Vemra_Dravo_background.png"), lang)
+        logo(os.path.join(folder, "log_dravo_home.png"), 480, 300, lang, False)
+        logo(os.path.join(folder, "about_dravo_home.png"), 480, 300, lang, True)
+        icon(os.path.join(folder, "Vemra_Dravo_LOGO_16.png"))
+    help_folder = os.path.join(out, "Help")
+    os.makedirs(help_folder, exist_ok=True)
+    with open(os.path.join(help_folder, "index.html"), "w", encoding="utf-8") as f:
+        f.write(HELP.format(lang="en", text="Converts documents into QUIR books."))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,63 @@
+#pragma once
+// What the main frame needs of its pages and dialogs. The pages of the later
+// work (convert, batch, merge, split, task list, the settings dialogs) come
+// through a factory; the placeholders here stand in until they exist, and
+// tests hand the frame fakes.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/panel.h>
+
+#include "WindowMessages.h"
+
+class CZidJob;
+class CPsJob;
+class CPageMerge;
+
+enum class PageIndex { Convert = 0, Batch = 1, Merge = 2, Split = 3, Result = 4 };
+
+class IMainPage
+{
+public:
+    virtual ~IMainPage() = default;
+    virtual wxWindow* Window() = 0;
+    // Whether the task menu's "Save..." may save this page's job.
+    virtual bool HasSomethingToSave() { return false; }
+    // A command line's text after its first word (null: the process's own).
+    virtual void FillFromCommandLine(const std::u16string* text) {}
+    // The first three lists of a job script (convert: type 1, merge 2, split 3).
+    virtual void FillFromJob(CZidJob* zid, CPsJob* ps, CPageMerge* merge) {}
+    // The lists of the page's job for saving; false when there is none.
+    virtual bool MakeJobLists(CZidJob** zid, CPsJob** ps, CPageMerge** merge) { return false; }
+    virtual void RefreshTemplates(const std::u16string& name, bool removed) {}
+};
+
+// The task list is also the print path's sink.
+class IResultPage : public IMainPage, public IPrintJobSink {};
+
+// The settings dialogs; each answers the dialog's result code (wxID_OK, ...).
+class IDialogs
+{
+public:
+    virtual ~IDialogs() = default;
+    virtual int ShowTemplateManager(wxWindow* parent) = 0;
+    virtual int ShowBatchSettings(wxWindow* parent) = 0;
+    virtual int ShowSecuritySettings(wxWindow* parent) = 0;
+    // The folder chosen for a font reset, empty when cancelled.
+    virtual std::u16string ShowFontReset(wxWindow* parent) = 0;
+};
+
+class IPageFactory
+{
+public:
+    virtual ~IPageFactory() = default;
+    virtual std::unique_ptr<IMainPage> MakePage(PageIndex index, wxWindow* parent, wxWindowID id, const wxPoint& pos,
+                                                const wxSize& size) = 0;
+    virtual std::unique_ptr<IResultPage> MakeResultPage(wxWindow* parent, wxWindowID id, const wxPoint& pos,
+                                                        const wxSize& size) = 0;
+    virtual std::unique_ptr<IDialogs> MakeDialogs() = 0;
+};
+
+// The placeholders: labelled panels that keep what reaches them.
+std::unique_ptr<IPageFactory> MakePlaceholderPageFactory();

@@ -1,0 +1,110 @@
+#include <map>
+
+#include <wx/stattext.h>
+
+#include "Pages.h"
+#include "UiImages.h"
+
+namespace {
+
+const char* PageTitle(PageIndex index)
+{
+    switch (index) {
+    case PageIndex::Convert: return "Convert page";
+    case PageIndex::Batch: return "Batch page";
+    case PageIndex::Merge: return "Merge page";
+    case PageIndex::Split: return "Split page";
+    case PageIndex::Result: return "Task list";
+    }
+    return "";
+}
+
+class PlaceholderPanel : public wxPanel
+{
+public:
+    PlaceholderPanel(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, PageIndex index)
+        : wxPanel(parent, id, pos, size, wxBORDER_NONE, PageTitle(index))
+    {
+        SetBackgroundColour(*wxWHITE);
+        m_label = new wxStaticText(this, wxID_ANY, "", wxPoint(24, 24), wxSize(360, 40), wxST_NO_AUTORESIZE);
+        wxFont font = m_label->GetFont();
+        font.SetPointSize(20);
+        m_label->SetFont(font);
+        m_label->SetLabel(PageTitle(index));
+        m_detail = new wxStaticText(this, wxID_ANY, "", wxPoint(24, 80), wxSize(size.x - 48, 200));
+    }
+    void SetDetail(const wxString& text) { m_detail->SetLabel(text); }
+
+private:
+    wxStaticText* m_label;
+    wxStaticText* m_detail;
+};
+
+class PlaceholderPage : public IMainPage
+{
+public:
+    PlaceholderPage(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, PageIndex index)
+        : m_panel(new PlaceholderPanel(parent, id, pos, size, index))
+    {
+    }
+    wxWindow* Window() override { return m_panel; }
+    void FillFromCommandLine(const std::u16string* text) override
+    {
+        if (text == nullptr)
+            return;
+        wxString shown;
+        for (const std::u16string& path : ParseCommandPairs(*text))
+            shown << ToWx(path) << "\n";
+        m_panel->SetDetail(shown);
+    }
+
+private:
+    PlaceholderPanel* m_panel;
+};
+
+class PlaceholderResultPage : public IResultPage
+{
+public:
+    PlaceholderResultPage(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
+        : m_panel(new PlaceholderPanel(parent, id, pos, size, PageIndex::Result))
+    {
+    }
+    wxWindow* Window() override { return m_panel; }
+    // No print jobs are listed yet: every count stays 0.
+    int32_t CountPrintedPage(int32_t jobId) override { return 0; }
+    void ShowEstimate(const EstimateDisplayRecord& record) override {}
+    void ReplayEstimateCall(int32_t jobId, int32_t operation) override {}
+    void EndPrintJob(int32_t jobId) override {}
+
+private:
+    PlaceholderPanel* m_panel;
+};
+
+class NoDialogs : public IDialogs
+{
+public:
+    int ShowTemplateManager(wxWindow*) override { return wxID_CANCEL; }
+    int ShowBatchSettings(wxWindow*) override { return wxID_CANCEL; }
+    int ShowSecuritySettings(wxWindow*) override { return wxID_CANCEL; }
+    std::u16string ShowFontReset(wxWindow*) override { return {}; }
+};
+
+class PlaceholderFactory : public IPageFactory
+{
+public:
+    std::unique_ptr<IMainPage> MakePage(PageIndex index, wxWindow* parent, wxWindowID id, const wxPoint& pos,
+                                        const wxSize& size) override
+    {
+        return std::make_unique<PlaceholderPage>(parent, id, pos, size, index);
+    }
+    std::unique_ptr<IResultPage> MakeResultPage(wxWindow* parent, wxWindowID id, const wxPoint& pos,
+                                                const wxSize& size) override
+    {
+        return std::make_unique<PlaceholderResultPage>(parent, id, pos, size);
+    }
+    std::unique_ptr<IDialogs> MakeDialogs() override { return std::make_unique<NoDialogs>(); }
+};
+
+}  // namespace
+
+std::unique_ptr<IPageFactory> MakePlaceholderPageFactory() { return std::make_unique<PlaceholderFactory>(); }

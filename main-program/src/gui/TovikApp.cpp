@@ -1,0 +1,180 @@
+#include "TovikApp.h"
+
+#include <dlfcn.h>
+
+#include <clocale>
+
+#include <wx/image.h>
+#include <wx/intl.h>
+#include <wx/socket.h>
+
+#include "ChannelBridge.h"
+#include "MainFolders.h"
+#include "MainIni.h"
+#include "PathRules.h"
+#include "TempFolderCleanup.h"
+#include "TovikLogoFrame.h"
+#include "TovikMainFrame.h"
+#include "UiImages.h"
+#include "WindowMessages.h"
+#include "mesloc/Mesloc.h"
+#include "platform/CodePage.h"
+#include "platform/Folders.h"
+#include "settings_env/TemplateMap.h"
+
+wxIMPLEMENT_APP_NO_MAIN(CTovikApp);
+
+namespace {
+
+std::function<std::unique_ptr<IPageFactory>()>& PageFactoryMaker()
+{
+    static std::function<std::unique_ptr<IPageFactory>()> maker = [] { return MakePlaceholderPageFactory(); };
+    return maker;
+}
+
+using GetPageCountFn = int (*)(const char16_t*);
+
+}  // namespace
+
+void CTovikApp::SetPageFactoryMaker(std::function<std::unique_ptr<IPageFactory>()> maker)
+{
+    PageFactoryMaker() = std::move(maker);
+}
+
+CTovikApp::CTovikApp() = default;
+CTovikApp::~CTovikApp() = default;
+
+bool CTovikApp::OnInit()
+{
+    m_lock = std::make_unique<InstanceLock>();
+    if (m_lock->AlreadyRunning()) {
+        AskFirstInstanceToShow();
+        return false;
+    }
+    // The toolkit set the locale from the environment: numbers stay "C".
+    std::setlocale(LC_NUMERIC, "C");
+    wxInitAllImageHandlers();
+    std::u16string data = GetRoamingDataFolder();
+    CreateFolderPath(data + u"ParamTPL/");
+    CreateFolderPath(data + u"Sysdata/");
+    LoadFileHistory(m_fileHistory);
+    m_log = std::make_unique<JobLog>();
+    std::vector<std::u16string> leftOut;
+    RebuildTemplateMap(&leftOut);
+    m_successes = m_failures = 0;
+    wxSocketBase::Initialize();
+
+    int language = CachedUILanguage();
+    SetLanguage(language);
+    // Only the encoding conversion: the toolkit's catalog is not loaded, and a
+    // missing system locale (zh_CN not generated) shows no box.
+    {
+        wxLogNull quiet;
+        m_locale = std::make_unique<wxLocale>();
+        m_locale->Init(language == 1 ? wxLANGUAGE_ENGLISH : wxLANGUAGE_CHINESE_SIMPLIFIED, wxLOCALE_DONT_LOAD_DEFAULT);
+        m_locale->AddCatalog("i18n");
+    }
+    std::setlocale(LC_NUMERIC, "C");
+
+    m_channel = ChannelBridge::Open(this, [this](uint64_t wParam, const std::vector<uint8_t>& bytes) {
+        return OnChannelMessage(wParam, bytes);
+    });
+
+    wxBitmap splash = LoadUIBitmap("log_dravo_home.png");
+    wxSize size = splash.IsOk() ? splash.GetSize() : wxSize(480, 300);
+    auto* logo = new CTovikLogoFrame(nullptr, size.x, size.y, CTovikLogoFrame::kSplash, this);
+    logo->Centre(wxBOTH);
+    SetTopWindow(logo);
+    logo->Show();
+
+    m_start = std::chrono::system_clock::now();
+    m_log->OpenAppLog(data, m_start);
+    m_log->LogStartUp(m_start);
+    for (const std::u16string& path : leftOut)
+        m_log->WriteLogLine(u"Template left out of the template map (not representable): " + path, 0);
+    std::string core = platform::InstallFolder() + "/libQUIRCore.so";
+    m_quirCore = ::dlopen(core.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (m_quirCore != nullptr) {
+        if (auto count = reinterpret_cast<GetPageCountFn>(::dlsym(m_quirCore, "GetPageCount")))
+            m_log->SetPageCounter(count);
+    }
+    CollectFontFaceNames(m_fontNames);
+    return true;
+}
+
+void CTovikApp::CreateMainFrame()
+{
+    m_mainFrame = new CTovikMainFrame(PageFactoryMaker()());
+    m_mainFrame->SetId(kIdMainFrame);
+    SetTopWindow(m_mainFrame);
+    m_mainFrame->Show();
+    m_mainFrame->FixSize();
+    m_jobIds.Reset();
+    m_mainFrame->ProcessCommandLine(nullptr);
+}
+
+void CTovikApp::AskResumeJobHistory()
+{
+    // The job history and its question belong to the batch page, still to come:
+    // with no history the start asks nothing.
+    std::u16string path = GetRoamingDataFolder() + u"Sysdata/BatchJob.ini";
+    char* text = nullptr;
+    std::size_t length = 0;
+    ReadWholeFile(AnsiPath(path).c_str(), &text, &length);
+    IniGetInt("JobHistory", "JobHistoryCount", 0, text);
+    FreeFileBuffer(&text);
+}
+
+void CTovikApp::ShowMainWindowNormally()
+{
+    if (m_mainFrame == nullptr)
+        return;
+    m_mainFrame->Iconize(false);
+    m_mainFrame->Show();
+    m_mainFrame->Raise();
+}
+
+int64_t CTovikApp::OnChannelMessage(uint64_t wParam, const std::vector<uint8_t>& data)
+{
+    if (wParam == kShowWindowWParam && data.empty()) {
+        ShowMainWindowNormally();
+        return 0;
+    }
+    if (m_mainFrame == nullptr)
+        return 0;
+    return m_mainFrame->HandleChannelMessage(wParam, data);
+}
+
+int CTovikApp::OnExit()
+{
+    m_channel.reset();
+    if (m_log)
+        m_log->LogShutdown(m_start, m_successes, m_failures);
+    // Saved while the log can still name what the ANSI code page cannot hold.
+    SaveFileHistory(&m_fileHistory, [this](const std::u16string& value) {
+        if (m_log)
+            m_log->WriteLogLine(u"File history entry left out (not representable): " + value, 0);
+    });
+    m_log.reset();
+    m_fontNames.clear();
+    m_locale.reset();
+    std::error_code ec;
+    ClearTempFolder(platform::PrivateTempFolder(ec));
+    m_lock.reset();
+    if (m_quirCore != nullptr)
+        ::dlclose(m_quirCore);
+    return 0;
+}
+
+int RunVemDravo(int argc, char** argv)
+{
+    {
+        InstanceLock probe;
+        if (probe.AlreadyRunning()) {
+            AskFirstInstanceToShow();
+            return 0;
+        }
+    }
+    CTovikMainFrame::SetProcessCommandLine(JoinCommandArguments(argc, argv));
+    return wxEntry(argc, argv);
+}

@@ -1,0 +1,111 @@
+#pragma once
+// The main window "Vemra Dravo": a fixed-size frame with its painted
+// background, five tab buttons switching five pages, three picture buttons
+// opening the task, settings and help menus, and the handlers of the menu
+// commands, command texts and print-path messages.
+#include <array>
+#include <memory>
+#include <vector>
+
+#include <wx/frame.h>
+
+#include "Pages.h"
+#include "ProcessList.h"
+#include "TemplateLists.h"
+
+class CTovikStaticBitmap;
+class wxMenu;
+
+// Window and command ids of the main frame.
+enum MainFrameId : int {
+    kIdMainFrame = 6000,
+    kIdTabConvert = 6002, kIdTabBatch = 6003, kIdTabMerge = 6004, kIdTabSplit = 6005, kIdTabResult = 6006,
+    kIdTopTask = 6025, kIdTopSettings = 6026, kIdTopHelp = 6027,
+    kIdPageConvertBatch = 6067, kIdPageMergeSplit = 6069, kIdPageResult = 6071,
+    kIdMenuOpenTask = 6072, kIdMenuSaveTask = 6073, kIdMenuLastTask = 6074, kIdMenuTemplates = 6075,
+    kIdMenuFontReset = 6076, kIdMenuSecurity = 6078, kIdMenuBatchSettings = 6080, kIdMenuRegisterOffice = 6084,
+    kIdMenuHelp = 6085, kIdMenuAbout = 5014, kIdMenuUpdate = 6087, kIdMenuContact = 6089,
+};
+
+class CTovikMainFrame : public wxFrame
+{
+public:
+    explicit CTovikMainFrame(std::unique_ptr<IPageFactory> pages);
+    ~CTovikMainFrame() override;
+
+    void ShowConvertPage() { ShowPage(PageIndex::Convert); }
+    void ShowBatchPage() { ShowPage(PageIndex::Batch); }
+    void ShowMergePage() { ShowPage(PageIndex::Merge); }
+    void ShowSplitPage() { ShowPage(PageIndex::Split); }
+    void ShowResultPage() { ShowPage(PageIndex::Result); }
+    void ShowPage(PageIndex index);
+    // Holds the frame at its size (minimum = maximum), once shown.
+    void FixSize();
+    PageIndex CurrentPage() const { return m_current; }
+    IMainPage* Page(PageIndex index);
+    CTovikStaticBitmap* TabButton(PageIndex index) { return m_tabs[static_cast<int>(index)]; }
+    CTovikStaticBitmap* TopButton(int i) { return m_top[i]; }
+
+    // Command texts: the first word selects the page; null examines the
+    // process's own command line.
+    void ProcessCommandLine(const std::u16string* text);
+    // A message of the channel (the window procedure's part): 0 always.
+    int64_t HandleChannelMessage(uint64_t wParam, const std::vector<uint8_t>& data);
+    void OpenJobFile(const std::u16string& path);
+    bool SaveJobFile(const std::u16string& path);
+    // The menu of a top button, built on first use (0 task, 1 settings, 2 help).
+    wxMenu* TopMenu(int i);
+    void FrameScreenToClient(int& x, int& y) const;
+    void RefreshTemplateLists(const std::u16string& name, bool removed);
+    void RefreshMergeTemplate(const std::u16string& name);
+    // The new file of the template renamed from oldName; false when refused or the copy failed.
+    bool RenameTemplateFile(const std::u16string& oldName, const std::u16string& newName,
+                            const std::u16string& oldPath, std::u16string& newPath);
+    const std::vector<TemplateListEntry>& TemplateList() const { return m_templates; }
+    // The running job processes (kind 0, or 1 for the print path's sources).
+    bool AddProcess(int pid, int kind, ProcessList::ProcessHandle process = nullptr)
+    {
+        return m_processes.AddProcess(pid, kind, std::move(process));
+    }
+    void RemoveProcess(int pid) { m_processes.RemoveProcess(pid); }
+    int CountRunningProcesses(int kind) const { return m_processes.CountRunningProcesses(kind); }
+    // Kills every running job process (signal 9, the process alone); the
+    // entries stay, their ends are not followed.
+    void KillAllJobProcesses();
+    // The process's own command line (set by the program's entry).
+    static void SetProcessCommandLine(std::u16string text);
+    // The help button's x position for a language (1 English).
+    static int HelpButtonX(int language) { return language == 1 ? 686 : 677; }
+
+private:
+    void OnPaint(wxPaintEvent& event);
+    void OnMenu(wxCommandEvent& event);
+    void OnTopButton(wxCommandEvent& event);
+    void OnTopButtonUp(wxMouseEvent& event);
+    void OnTabDown(wxMouseEvent& event);
+    void OnClose(wxCloseEvent& event);
+    void OnStartJob(wxCommandEvent& event);
+    void OpenTopMenu(int i);
+    void ShowAbout();
+    void RegisterOffice();
+    void CheckForUpdates();
+    void CallRelayFontReset(const std::u16string& folder);
+    void LoadCallRelay();
+    void WatchForeignDestroy();
+
+    std::unique_ptr<IPageFactory> m_factory;
+    std::unique_ptr<IDialogs> m_dialogs;
+    wxBitmap m_background;
+    std::array<CTovikStaticBitmap*, 5> m_tabs{};
+    std::array<std::unique_ptr<IMainPage>, 4> m_pages;
+    std::unique_ptr<IResultPage> m_result;
+    std::array<CTovikStaticBitmap*, 3> m_top{};
+    std::array<wxMenu*, 3> m_menus{};
+    wxMenuItem* m_saveItem = nullptr;
+    std::vector<TemplateListEntry> m_templates;
+    PageIndex m_current = PageIndex::Convert;
+    ProcessList m_processes;
+    void* m_callRelayLibrary = nullptr;
+    void* m_callRelay = nullptr;
+    wxDECLARE_EVENT_TABLE();
+};

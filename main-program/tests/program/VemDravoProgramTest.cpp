@@ -1,0 +1,154 @@
+// VemDravo as a user meets it: the real program under a private X server with
+// a window manager, driven with xdotool and the channel's wire form.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "dravo_gui/GuiTestSupport.h"
+
+namespace {
+
+using namespace dravo::guitest;
+using namespace std::chrono_literals;
+
+const std::string kProgram = std::string(DRAVO_BIN_DIR) + "/VemDravo";
+const std::string kClient = "/usr/bin/python3 " DRAVO_TEST_DATA "/channel_client.py";
+
+class VemDravoProgram : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        XServer::Get(true);
+        sandbox = std::make_unique<Sandbox>();
+        sandbox->WriteFile(sandbox->RegistryFile(),
+                           "[HKLM\\SOFTWARE\\Korrind\\Vemra Dravo\\5.0\\InstallInfo]\nAppDataFolder=User\n");
+    }
+    void TearDown() override
+    {
+        first.reset();
+        sandbox.reset();
+    }
+    void SetLanguage(const std::string& code)
+    {
+        sandbox->WriteFile(sandbox->DataFolder() + "Sysdata/SysParam.ini",
+                           "[LanguageVersion]\r\nLanguage=" + code + "\r\n");
+    }
+    // Starts the first instance and waits past its splash for its one window.
+    std::string StartFirst()
+    {
+        first = std::make_unique<ChildProgram>(std::vector<std::string>{kProgram}, sandbox->Environment(),
+                                               sandbox->Root() + "/first.log");
+        auto windows = WaitForWindows("^Vemra Dravo$", 1, 20s);
+        EXPECT_EQ(windows.size(), 1u) << sandbox->ReadFile(sandbox->Root() + "/first.log");
+        return windows.empty() ? std::string() : windows[0];
+    }
+    std::string Crudini(const std::string& file, const std::string& section, const std::string& key)
+    {
+        return RunCommand("crudini --get '" + file + "' " + section + " " + key + " 2>/dev/null").output;
+    }
+
+    std::unique_ptr<Sandbox> sandbox;
+    std::unique_ptr<ChildProgram> first;
+};
+
+TEST_F(VemDravoProgram, OneFixedWindowAfterTheSplashAndASecondStartRestoresIt)
+{
+    SetLanguage("ENU");
+    std::string window = StartFirst();
+    ASSERT_FALSE(window.empty());
+    std::string hints = WindowProperty(window, "WM_NORMAL_HINTS");
+    EXPECT_NE(hints.find("minimum size: 803 by 531"), std::string::npos) << hints;
+    EXPECT_NE(hints.find("maximum size: 803 by 531"), std::string::npos) << hints;
+    std::string shot = Screenshot(window, "vemdravo-english");
+    const char* tabs[] = {"Convert", "Batch", "Merge", "Split", "Tasks"};
+    for (int i = 0; i < 5; ++i) {
+        std::string text = RecognisedTextIn(shot, 24, 84 + 74 * i, 102, 72);
+        EXPECT_NE(text.find(tabs[i]), std::string::npos) << tabs[i] << " in " << text;
+    }
+    // The help button of the English frame sits at x 686.
+    std::string help = RecognisedTextIn(shot, 686, 30, 72, 26);
+    EXPECT_NE(help.find("Help"), std::string::npos) << help;
+
+    RunCommand("xdotool windowminimize " + window);
+    ASSERT_TRUE(WaitUntil([&] { return WindowProperty(window, "WM_STATE").find("Iconic") != std::string::npos; }, 5s));
+    auto started = std::chrono::steady_clock::now();
+    ChildProgram second({kProgram}, sandbox->Environment());
+    EXPECT_EQ(second.Wait(5s), std::optional<int>(0));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
+    EXPECT_TRUE(WaitUntil([&] { return WindowProperty(window, "WM_STATE").find("Normal") != std::string::npos; }, 5s));
+    EXPECT_EQ(SearchWindows("^Vemra Dravo$").size(), 1u);
+}
+
+TEST_F(VemDravoProgram, PrintMessagesAndCommandTextsOverTheChannel)
+{
+    SetLanguage("ENU");
+    std::string window = StartFirst();
+    ASSERT_FALSE(window.empty());
+    std::string messageIni = sandbox->PrivateFolder() + "/Message.ini";
+    // The send returns only once Message.ini holds the message.
+    CommandResult sent = RunCommand(kClient + " print 10001 6 && crudini --get '" + messageIni +
+                                    "' PrintMessage MessageType");
+    EXPECT_EQ(sent.output, "0\n6\n");
+    EXPECT_FALSE(Crudini(messageIni, "PrintMessage", "CurrentTime").empty());
+    EXPECT_EQ(RunCommand(kClient + " print 10001 1").output, "0\n");
+    EXPECT_EQ(Crudini(messageIni, "PrintMessage", "MessageType"), "1\n");
+
+    // Refused payloads: too short, empty, an odd size, a text without its words.
+    EXPECT_EQ(RunCommand(kClient + " raw 1 0102").output, "0\n");
+    EXPECT_EQ(RunCommand(kClient + " raw 99 ''").output, "0\n");
+    EXPECT_EQ(RunCommand(kClient + " raw 99 414243").output, "0\n");
+    EXPECT_EQ(Crudini(messageIni, "PrintMessage", "MessageType"), "1\n");
+    EXPECT_EQ(RunCommand(kClient + " command 'convert 3 abc'").output, "0\n");
+    EXPECT_EQ(RunCommand(kClient + " command 'Batch'").output, "0\n");
+    std::string before = RecognisedTextIn(Screenshot(window, "vemdravo-before-meld"), 144, 95, 400, 80);
+    EXPECT_NE(before.find("Convert page"), std::string::npos) << before;
+    EXPECT_EQ(RunCommand(kClient + " command 'Meld 14 /tmp/a b/c.pdf'").output, "0\n");
+    std::string after = RecognisedTextIn(Screenshot(window, "vemdravo-meld"), 144, 95, 400, 80);
+    EXPECT_NE(after.find("Merge page"), std::string::npos) << after;
+    EXPECT_TRUE(first->Running());
+}
+
+TEST_F(VemDravoProgram, ClosingLogsClearsThePrivateFolderAndKeepsTheHistory)
+{
+    SetLanguage("CHS");
+    sandbox->WriteFile(sandbox->DataFolder() + "ParamTPL/dirtpl.map", "[FileHistory]\r\nDirectory=/src\r\n");
+    std::string window = StartFirst();
+    ASSERT_FALSE(window.empty());
+    sandbox->WriteFile(sandbox->PrivateFolder() + "/Job1.job", "job");
+    sandbox->WriteFile(sandbox->PrivateFolder() + "/JobXML/a.xml", "xml");
+    sandbox->WriteFile(sandbox->PrivateFolder() + "/deep/keep/file", "kept");
+    RunCommand("xdotool windowclose " + window);
+    ASSERT_EQ(first->Wait(20s), std::optional<int>(0));
+    namespace fs = std::filesystem;
+    EXPECT_FALSE(fs::exists(sandbox->PrivateFolder() + "/Job1.job"));
+    EXPECT_FALSE(fs::exists(sandbox->PrivateFolder() + "/JobXML"));
+    EXPECT_TRUE(fs::exists(sandbox->PrivateFolder() + "/deep/keep/file"));
+    std::string map = sandbox->DataFolder() + "ParamTPL/dirtpl.map";
+    EXPECT_EQ(Crudini(map, "FileHistory", "Directory"), "/src\n");
+    EXPECT_EQ(Crudini(map, "FileHistory", "ResetFontDir"), "C:\\ResetFont\\\n");
+    std::string log;
+    for (const auto& entry : fs::directory_iterator(sandbox->DataFolder() + "log"))
+        log = RunCommand("iconv -f GBK -t UTF-8 '" + entry.path().string() + "'").output;
+    EXPECT_NE(log.find("启动 Vemra Dravo 5.1"), std::string::npos) << log;
+    EXPECT_NE(log.find("关闭 Vemra Dravo 5.1"), std::string::npos) << log;
+    EXPECT_NE(log.find("成功转换0个，转换失败0个"), std::string::npos) << log;
+}
+
+TEST_F(VemDravoProgram, HostileSettingsFilesNeverStopTheStart)
+{
+    SetLanguage("ENU");
+    std::string big(10 * 1024 * 1024, 'x');
+    sandbox->WriteFile(sandbox->DataFolder() + "ParamTPL/dirtpl.map", "[FileHistory]\r\nDirectory=" + big);
+    std::string binary;
+    for (int i = 0; i < 65536; ++i)
+        binary.push_back(static_cast<char>((i * 131) ^ (i >> 3)));
+    sandbox->WriteFile(sandbox->DataFolder() + "Sysdata/BatchJob.ini", binary);
+    sandbox->WriteFile(sandbox->DataFolder() + "ParamTPL/cut.tplx", "[GeneralInformation]\r\nParameterTemplateNa");
+    std::string window = StartFirst();
+    ASSERT_FALSE(window.empty());
+    RunCommand("xdotool windowclose " + window);
+    EXPECT_EQ(first->Wait(20s), std::optional<int>(0));
+}
+
+}  // namespace

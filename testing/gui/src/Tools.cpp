@@ -1,0 +1,111 @@
+#include "dravo_gui/GuiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <thread>
+
+namespace dravo::guitest {
+
+CommandResult RunCommand(const std::string& command)
+{
+    CommandResult result;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return result;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        result.output.append(buffer, n);
+    int status = ::pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+std::vector<std::string> SearchWindows(const std::string& namePattern)
+{
+    std::vector<std::string> ids;
+    std::istringstream lines(RunCommand("xdotool search --name '" + namePattern + "' 2>/dev/null").output);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty())
+            ids.push_back(line);
+    return ids;
+}
+
+std::vector<std::string> WaitForWindows(const std::string& namePattern, size_t count, std::chrono::milliseconds timeout)
+{
+    std::vector<std::string> ids;
+    WaitUntil(
+        [&] {
+            ids = SearchWindows(namePattern);
+            return ids.size() == count;
+        },
+        timeout);
+    return ids;
+}
+
+std::string WindowProperty(const std::string& window, const std::string& property)
+{
+    return RunCommand("xprop -id " + window + " " + property + " 2>/dev/null").output;
+}
+
+std::string Screenshot(const std::string& window, const std::string& name)
+{
+    std::string folder = std::string(DRAVO_BINARY_DIR) + "/gui-artefacts";
+    std::filesystem::create_directories(folder);
+    std::string path = folder + "/" + name + ".png";
+    RunCommand("import -window " + window + " '" + path + "' 2>/dev/null");
+    return path;
+}
+
+std::string RecognisedText(const std::string& picture)
+{
+    if (RunCommand("command -v tesseract >/dev/null 2>&1").status != 0)
+        return {};
+    // Once as drawn and once in negative, so light text on dark buttons is read too.
+    std::string text;
+    for (const char* filter : {"-colorspace Gray", "-colorspace Gray -negate"}) {
+        std::string scaled = picture + ".ocr.png";
+        RunCommand("convert '" + picture + "' -resize 300% " + filter + " '" + scaled + "' 2>/dev/null");
+        text += RunCommand("tesseract '" + scaled + "' stdout --psm 11 -l eng 2>/dev/null").output;
+        std::filesystem::remove(scaled);
+    }
+    return text;
+}
+
+std::string RecognisedTextIn(const std::string& picture, int x, int y, int width, int height)
+{
+    if (RunCommand("command -v tesseract >/dev/null 2>&1").status != 0)
+        return {};
+    // Off the button edges, which the reader would take for letters.
+    int shaveX = std::min(width / 12, 8), shaveY = std::min(height / 8, 8);
+    std::string crop = std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) + "+" +
+                       std::to_string(y);
+    std::string text;
+    for (const char* polarity : {"", "-negate"}) {
+        std::string scaled = picture + ".ocr.png";
+        RunCommand("convert '" + picture + "' -crop " + crop + " +repage -shave " + std::to_string(shaveX) + "x" +
+                   std::to_string(shaveY) + " -colorspace Gray -threshold 75% " + polarity +
+                   " -resize 300% -bordercolor white -border 20 '" + scaled + "' 2>/dev/null");
+        text += RunCommand("tesseract '" + scaled + "' stdout --psm 7 -l eng 2>/dev/null").output;
+        std::filesystem::remove(scaled);
+    }
+    return text;
+}
+
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
+{
+    auto end = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (condition())
+            return true;
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+}  // namespace dravo::guitest
