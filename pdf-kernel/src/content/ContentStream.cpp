@@ -423,6 +423,8 @@ void CSLContentStream::Dispatch(const CHULObjectHandle& op, CHULObjectHandle* op
         reEmit && (std::strcmp(name, "Tj") == 0 || std::strcmp(name, "TJ") == 0 || std::strcmp(name, "Tf") == 0);
     if (reEmit && !rewritten)
         m_pReEmitter->PassThrough(op, operands, count);
+    // Unknown operators, and operators with operands of the wrong count or
+    // kind, are passed over with their operands.
     const CSLOperatorDef* def = Lookup(name, mode);
     bool runs = def != nullptr && def->handler != nullptr &&
                 (def->argCount >= 0 ? count == def->argCount : count <= -def->argCount);

@@ -20,13 +20,17 @@ thread_local std::vector<int32_t> t_collectingForms;
 
 }  // namespace
 
+// Before an image, form or shading: a path in construction ends there (the
+// text object it interrupted is current again); an open text object stays
+// open, so the text shown after the drawing belongs to it.
 void CSLContentStream::EmitCurrentObject()
 {
-    if (m_pCurObject == nullptr)
+    if (m_pCurObject == nullptr || m_pCurObject->GetKind() == GRAPHIC_TEXT)
         return;
     EmitObject(m_pCurObject, m_pState != nullptr ? m_pState->Clone() : nullptr);
     m_pCurObject->Release();
-    m_pCurObject = nullptr;
+    m_pCurObject = m_pSuspendedText;
+    m_pSuspendedText = nullptr;
 }
 
 bool CSLContentStream::DoXObjectStream(PdfNameAtom name)
