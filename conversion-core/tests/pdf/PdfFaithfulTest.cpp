@@ -1,0 +1,139 @@
+// PDF books drawn and read back like the outside tools read their sources:
+// fixtures of faithful_pdf.py converted through ConvertFileToQUIR, each page
+// drawn by the document kernel (zemtool render, the reader's flags) against
+// pdftoppm as grey images, the book's text (zemtool text) against pdftotext.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "../CoreTestSupport.h"
+#include "quircore/ConvertOptions.h"
+#include "quircore/QUIRCore.h"
+
+namespace {
+
+class PdfFaithfulTest : public CoreTest
+{
+protected:
+    void SetUp() override
+    {
+        CoreTest::SetUp();
+        InitQUIRCoreDLL();
+        int status = -1;
+        const std::string out = RunCommand("/usr/bin/python3 '" DRAVO_SOURCE_DIR
+                                           "/conversion-core/tests/pdf/faithful_pdf.py' '" + m_folder + "' 2>&1",
+                                           &status);
+        ASSERT_EQ(status, 0) << out;
+    }
+    void TearDown() override
+    {
+        DestroyQUIRCoreDLL();
+        CoreTest::TearDown();
+    }
+
+    // Converts the fixture into a QUIR book of its own name; 0 when made.
+    int Convert(const std::string& name)
+    {
+        ConvertOptions options;
+        options.QUIRFileType = 0;
+        options.QUIRVersion = 2;
+        return ConvertRecorded(Path(name + ".pdf"), Path(name + ".quir"), &options, 1, -1, 1, nullptr, recorder);
+    }
+
+    // Draws page 1 of the book and of the source at dpi into grey PNGs
+    // (mine.png, theirs.png); false with the tools' output in *out.
+    bool DrawBoth(const std::string& name, int dpi, std::string* out)
+    {
+        int status = -1;
+        *out = RunCommand(std::string(ZEMTOOL) + " render '" + Path(name + ".quir") + "' --page 1 --dpi " +
+                              std::to_string(dpi) + " --out '" + Path("mine.png") + "' 2>&1",
+                          &status);
+        if (status != 0)
+            return false;
+        *out = RunCommand("pdftoppm -r " + std::to_string(dpi) + " -gray -png -singlefile '" + Path(name + ".pdf") +
+                              "' '" + Path("theirs") + "' 2>&1",
+                          &status);
+        return status == 0;
+    }
+
+    // 1 - RMSE of the two grey images (ImageMagick), -1 when it cannot tell.
+    double Similarity(const std::string& crop = "")
+    {
+        int status = -1;
+        const std::string out = RunCommand("compare -metric RMSE '" + Path("mine.png") + "'" + crop + " '" +
+                                               Path("theirs.png") + "'" + crop + " -colorspace Gray null: 2>&1",
+                                           &status);
+        const size_t open = out.find('(');
+        return open == std::string::npos ? -1 : 1.0 - std::atof(out.c_str() + open + 1);
+    }
+
+    // The share of ink (1 - mean grey) of an image in a rectangle "WxH+X+Y".
+    double Ink(const std::string& image, const std::string& rect)
+    {
+        int status = -1;
+        const std::string out = RunCommand("convert '" + Path(image) + "' -crop " + rect +
+                                               " -colorspace Gray -format '%[fx:mean]' info: 2>&1",
+                                           &status);
+        return status == 0 ? 1.0 - std::atof(out.c_str()) : -1;
+    }
+
+    CallbackRecorder recorder;
+};
+
+std::string WithoutWhiteSpace(const std::string& text)
+{
+    std::string out;
+    for (char c : text)
+        if (!std::isspace(static_cast<unsigned char>(c)))
+            out += c;
+    return out;
+}
+
+}  // namespace
+
+#ifdef ZEMTOOL
+// A regular and a bold subset of one family: each Font of the book draws its
+// own program, so the headings are bold at the bold program's advances.
+TEST_F(PdfFaithfulTest, BoldAndRegularSubsetsOfOneFamilyDrawTheirOwnGlyphs)
+{
+    ASSERT_EQ(Convert("bold_family"), 0) << recorder.Listing();
+    for (int dpi : {72, 150}) {
+        SCOPED_TRACE(dpi);
+        std::string out;
+        ASSERT_TRUE(DrawBoth("bold_family", dpi, &out)) << out;
+        // Text pages differ in edge pixels (glyph placement within a pixel):
+        // mutool draw and pdftoppm are 0.975 and 0.945 alike here.
+        EXPECT_GE(Similarity(), 0.94);
+        // The first heading's band (22 points, baseline at 540 of 600): its
+        // ink is the bold program's, as pdftoppm draws it (regular glyphs,
+        // or bold ones thinned, give about a third less).
+        const double scale = dpi / 72.0;
+        const std::string band = std::to_string(int(300 * scale)) + "x" + std::to_string(int(26 * scale)) + "+" +
+                                 std::to_string(int(45 * scale)) + "+" + std::to_string(int(40 * scale));
+        const double mine = Ink("mine.png", band), theirs = Ink("theirs.png", band);
+        ASSERT_GT(theirs, 0.05);
+        EXPECT_NEAR(mine / theirs, 1.0, 0.08) << mine << " against " << theirs;
+        EXPECT_GE(Similarity("[" + band + "]"), 0.9);
+    }
+}
+
+// Rules, colours, states and operators nobody knows inside text objects: the
+// book keeps every string of them and draws the page as pdftoppm does.
+TEST_F(PdfFaithfulTest, TextObjectsHoldingPathsKeepTheirTextAndDrawing)
+{
+    ASSERT_EQ(Convert("text_paths"), 0) << recorder.Listing();
+    int status = -1;
+    const std::string mine = RunCommand(std::string(ZEMTOOL) + " text '" + Path("text_paths.quir") + "'", &status);
+    ASSERT_EQ(status, 0) << mine;
+    const std::string theirs = RunCommand("pdftotext '" + Path("text_paths.pdf") + "' - 2>/dev/null", &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(WithoutWhiteSpace(mine), "PAGE1" + WithoutWhiteSpace(theirs));
+    std::string out;
+    ASSERT_TRUE(DrawBoth("text_paths", 72, &out)) << out;
+    EXPECT_GE(Similarity(), 0.97);
+}
+#endif
