@@ -137,3 +137,40 @@ TEST_F(PdfFaithfulTest, TextObjectsHoldingPathsKeepTheirTextAndDrawing)
     EXPECT_GE(Similarity(), 0.97);
 }
 #endif
+
+#ifdef ZEMTOOL
+// Damaged cross-reference streams and an R6 file whose /P is written
+// unsigned convert whole: the pages qpdf counts in the sound file (and in
+// the damaged one, where its own repair reaches them), with the text
+// pdftotext reads from the sound file.
+TEST_F(PdfFaithfulTest, DamagedStreamTablesAndUnsignedPermissionsConvert)
+{
+    int status = -1;
+    const std::string pages = RunCommand("qpdf --show-npages '" + Path("repair_sound.pdf") + "'", &status);
+    ASSERT_EQ(status, 0) << pages;
+    const std::string text = RunCommand("pdftotext '" + Path("repair_sound.pdf") + "' - 2>/dev/null", &status);
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(std::atoi(pages.c_str()), 3);
+    // "PAGE n" and each page's text (pdftotext ends pages with a form feed).
+    std::string expected;
+    size_t from = 0;
+    for (int page = 1; page <= 3; ++page) {
+        const size_t end = text.find('\f', from);
+        expected += "PAGE" + std::to_string(page) + WithoutWhiteSpace(text.substr(from, end - from));
+        from = end == std::string::npos ? text.size() : end + 1;
+    }
+    for (const char* name : {"repair_startxref", "repair_rows", "repair_index", "repair_cut", "repair_r6"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(Convert(name), 0) << recorder.Listing();
+        EXPECT_EQ(recorder.pageEvents.size(), 3u);
+        const std::string theirs = RunCommand("qpdf --show-npages '" + Path(std::string(name) + ".pdf") + "' 2>/dev/null",
+                                              &status);
+        if (status == 0 || status == 3)
+            EXPECT_EQ(std::atoi(theirs.c_str()), 3);
+        const std::string mine =
+            RunCommand(std::string(ZEMTOOL) + " text '" + Path(std::string(name) + ".quir") + "'", &status);
+        ASSERT_EQ(status, 0) << mine;
+        EXPECT_EQ(WithoutWhiteSpace(mine), expected);
+    }
+}
+#endif

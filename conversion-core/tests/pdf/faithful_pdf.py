@@ -3,9 +3,15 @@ bold_family.pdf   headings in a bold subset, body text in a regular subset of
                   one family (Nimbus Roman, both programs cut by fontTools and
                   embedded as bare CFF under their own subset tags);
 text_paths.pdf    text objects holding rules, colours and states between their
-                  strings, as DVI drivers write them."""
-import io
+                  strings, as DVI drivers write them;
+repair_*.pdf      a file of object streams and a cross-reference stream
+                  (pikepdf), damaged: startxref off its stream, the stream's
+                  rows corrupted, its /Index naming rows it lacks, the file cut
+                  after the last object; and an AES-256 (R6) file of qpdf
+                  with an empty user password whose /P is written unsigned."""
 import os
+import re
+import subprocess
 import sys
 
 import pikepdf
@@ -90,10 +96,61 @@ def text_paths_pdf(path):
     pdf.save(path)
 
 
+def stream_file(path):
+    pdf = pikepdf.new()
+    font = pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.Font, Subtype=pikepdf.Name.Type1,
+                                                BaseFont=pikepdf.Name.Helvetica,
+                                                Encoding=pikepdf.Name.WinAnsiEncoding))
+    for number in range(1, 4):
+        page = pdf.add_blank_page(page_size=(300, 300))
+        page.Resources = pikepdf.Dictionary(Font=pikepdf.Dictionary(F1=font))
+        page.Contents = pdf.make_stream(b"BT /F1 20 Tf 30 200 Td (Page %d of the stream file) Tj ET" % number)
+    pdf.save(path, object_stream_mode=pikepdf.ObjectStreamMode.generate)
+    return open(path, "rb").read()
+
+
+def unsigned_permissions(data):
+    """/P written as the unsigned value of its bits; the table's offsets moved with it."""
+    found = re.search(rb"/P (-\d+)", data)
+    written = b"/P %d" % (int(found.group(1)) & 0xFFFFFFFF)
+    delta, at = len(written) - len(found.group(0)), found.start()
+    data = data[:at] + written + data[found.end():]
+    table = data.rindex(b"\nxref\n") + 1
+
+    def moved(row):
+        offset = int(row.group(1))
+        return b"%010d %s n" % (offset + delta if offset > at else offset, row.group(2))
+    tail = re.sub(rb"(\d{10}) (\d{5}) n", moved, data[table:])
+    tail = re.sub(rb"startxref\s+(\d+)", lambda m: b"startxref\n%d" % (int(m.group(1)) + delta), tail)
+    return data[:table] + tail
+
+
+def repair_pdfs(folder):
+    sound = stream_file(os.path.join(folder, "repair_sound.pdf"))
+    tail = sound.rindex(b"startxref")
+    start = int(sound[tail + 9:].split()[0])
+    write = lambda name, data: open(os.path.join(folder, name), "wb").write(data)
+    write("repair_startxref.pdf", sound[:tail] + b"startxref\n%d\n%%%%EOF\n" % (start + 7))
+    rows = start + sound[start:].index(b"stream") + 7
+    write("repair_rows.pdf", sound[:rows] + bytes(b ^ 0x5A for b in sound[rows:rows + 20]) + sound[rows + 20:])
+    # /Index of a section of two rows where the stream holds all: rows past it are lost.
+    header = sound[start:rows]
+    size = int(re.search(rb"/Size (\d+)", header).group(1))
+    indexed = header.replace(b"/Type /XRef", b"/Index [0 2] /Type /XRef", 1)
+    write("repair_index.pdf", sound[:start] + indexed + sound[rows:])
+    assert size > 2
+    write("repair_cut.pdf", sound[:start])
+    encrypted = os.path.join(folder, "repair_r6_signed.pdf")
+    subprocess.run(["qpdf", "--encrypt", "", "owner", "256", "--", "--object-streams=disable",
+                    os.path.join(folder, "repair_sound.pdf"), encrypted], check=True)
+    write("repair_r6.pdf", unsigned_permissions(open(encrypted, "rb").read()))
+
+
 def main(folder):
     os.makedirs(folder, exist_ok=True)
     bold_family_pdf(os.path.join(folder, "bold_family.pdf"))
     text_paths_pdf(os.path.join(folder, "text_paths.pdf"))
+    repair_pdfs(folder)
     return 0
 
 
