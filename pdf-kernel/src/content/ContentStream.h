@@ -7,6 +7,7 @@
 // contents run in a short-lived interpreter on the same thread, at most
 // kMaxNesting deep (a deeper run is refused and leaves no entries).
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -97,6 +98,24 @@ struct CSLTextCarry {
     double rise = 0;
 };
 
+// How much one page's drawing may do: operators run, path points and glyphs
+// shown, over the page's content and everything it runs (forms, patterns,
+// glyph procedures); in data runs a form collected once counts again at each
+// further placement, as its records are used there. Past any of them the
+// run ends and the page's run answers false.
+struct CSLWorkLimits {
+    uint64_t operators = 32u << 20;
+    uint64_t points = 32u << 20;
+    uint64_t glyphs = 8u << 20;
+};
+
+// What a page's drawing did so far.
+struct CSLWorkCount {
+    uint64_t operators = 0;
+    uint64_t points = 0;
+    uint64_t glyphs = 0;
+};
+
 class CSLContentStream {
 public:
     static constexpr int32_t kMaxNesting = 32;
@@ -126,6 +145,15 @@ public:
     // The table of a mode and its length.
     static const CSLOperatorDef* Table(int32_t mode, int32_t* count);
     static int32_t NestingDepth();
+    // The limits of every page run in the process (fuzz targets lower them).
+    static void SetWorkLimits(const CSLWorkLimits& limits);
+    static CSLWorkLimits GetWorkLimits();
+    // What the thread's page run did, and whether it passed a limit (which
+    // ends every run of the thread until the next page run begins).
+    static CSLWorkCount PageWork();
+    static bool PageWorkExceeded();
+    // Counts work of the thread's page run: false once a limit is passed.
+    static bool CountWork(uint64_t operators, uint64_t points, uint64_t glyphs);
 
     // The page graphic list the graphic and data runs record into (not owned).
     void SetGraphicList(CPdfContentResourceRef* list) { m_pGraphicList = list; }
@@ -348,6 +376,9 @@ private:
     std::vector<CSLMarkedSection> m_openMarks;
     // The Unicode values of the run ShowTextRecord makes, kept for the next.
     std::unique_ptr<CPdfRunValueBuffer> m_runValues;
+    // Data runs: the work each form collected here took, counted again at
+    // each further placement of its records.
+    std::map<std::string, CSLWorkCount> m_formWork;
     // ShowTextRecord's decomposition of the last text-to-device matrix
     // (linear part): scales and the turn of rotation and shear.
     struct CSLRunScale {

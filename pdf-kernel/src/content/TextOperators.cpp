@@ -216,7 +216,7 @@ void CSLContentStream::ShowStringInMode(CSLTextObject* text, const CHULObjectHan
 {
     int32_t length = 0;
     const uint8_t* bytes = string.GetString(&length);
-    if (bytes == nullptr || length <= 0)
+    if (bytes == nullptr || length <= 0 || !CountWork(0, 0, static_cast<uint64_t>(length)))
         return;
     switch (m_runMode) {
     case RUN_TEXT_CAPTURE:

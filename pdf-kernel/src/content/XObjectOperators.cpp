@@ -117,9 +117,20 @@ void CSLContentStream::OP_DoXObject_Data(CHULObjectHandle* operands, int32_t)
                 run.SetGraphicList(&list);
                 run.SetContentResources(request.nested.get());
                 t_collectingForms.push_back(number);
+                const CSLWorkCount before = PageWork();
                 run.RunNested(nullptr, m_pDoc, form->GetStream(), clone.get(), nullptr, form->Owner(),
                               RUN_DATA_OBJECTS);
                 t_collectingForms.pop_back();
+                const CSLWorkCount after = PageWork();
+                m_formWork[request.name] = {after.operators - before.operators, after.points - before.points,
+                                            after.glyphs - before.glyphs};
+            }
+        } else if (auto found = m_formWork.find(request.name); found != m_formWork.end()) {
+            // Placed again: its records are used once more (a form drawing
+            // two of another, level after level, doubles them each time).
+            if (!CountWork(found->second.operators, found->second.points, found->second.glyphs)) {
+                object->Release();
+                return;
             }
         }
         m_pContentResources->AddForm(std::move(request), m_pState);
