@@ -15,6 +15,7 @@
 #include "content/TextObject.h"
 #include "content/Type3Glyphs.h"
 #include "hul/Document.h"
+#include "hul/HULKernel.h"
 #include "hul/PdfCodeConverter.h"
 #include "hul/PdfColorSpace.h"
 #include "hul/PdfLexer.h"
@@ -159,6 +160,16 @@ CSLWorkLimits CSLContentStream::GetWorkLimits()
     limits.points = g_pointLimit.load();
     limits.glyphs = g_glyphLimit.load();
     return limits;
+}
+
+DRAVO_EXPORT int HUL_SetPageWorkLimits(uint64_t operators, uint64_t points, uint64_t glyphs)
+{
+    CSLWorkLimits limits = CSLContentStream::GetWorkLimits();
+    limits.operators = operators != 0 ? operators : limits.operators;
+    limits.points = points != 0 ? points : limits.points;
+    limits.glyphs = glyphs != 0 ? glyphs : limits.glyphs;
+    CSLContentStream::SetWorkLimits(limits);
+    return 0;
 }
 
 CSLWorkCount CSLContentStream::PageWork()

@@ -44,7 +44,7 @@ namespace {
 // onTrailer(offset) for every "trailer" line, offsets from the header.
 void ScanLines(CPDFFileDataStream* file, int64_t headerOffset,
                const std::function<void(int64_t, int64_t, int64_t)>& onObject,
-               const std::function<void(int64_t)>& onTrailer)
+               const std::function<void(int64_t)>& onTrailer, bool* sawStreamTables = nullptr)
 {
     CPdfStreamRef hold(new CPDFFileDataStream(file->GetFile(), headerOffset, -1, file->GetFileLimit(),
                                               CHULObjectHandle(), 65536));
@@ -55,6 +55,10 @@ void ScanLines(CPDFFileDataStream* file, int64_t headerOffset,
         const int64_t offset = in->GetPos() - headerOffset;
         if (!in->ReadLine(line, kLineBytes))
             break;
+        // Object and cross-reference streams name their type within their first lines.
+        if (sawStreamTables != nullptr && !*sawStreamTables &&
+            (std::strstr(line, "/ObjStm") != nullptr || std::strstr(line, "/XRef") != nullptr))
+            *sawStreamTables = true;
         if (std::strncmp(line, "trailer", 7) == 0) {
             onTrailer(offset);
         } else if (line[0] >= '0' && line[0] <= '9') {
@@ -71,6 +75,7 @@ void ScanLines(CPDFFileDataStream* file, int64_t headerOffset,
 bool CILXRefTable::ConstructXRef()
 {
     bool found = false;
+    bool streamTables = false;
     std::vector<std::pair<int64_t, int32_t>> lines;  // (offset, number) of every object line, in file order
     ScanLines(
         m_stream, m_headerOffset,
@@ -104,8 +109,11 @@ bool CILXRefTable::ConstructXRef()
             } else if (!found) {
                 m_trailer = trailer;
             }
-        });
-    RecoverFromScannedObjects(lines, &found);
+        },
+        &streamTables);
+    // Files of classic tables alone need no look into their objects.
+    if (!found || streamTables)
+        RecoverFromScannedObjects(lines, &found);
     return found;
 }
 
