@@ -174,3 +174,41 @@ TEST_F(PdfFaithfulTest, DamagedStreamTablesAndUnsignedPermissionsConvert)
     }
 }
 #endif
+
+#ifdef ZEMTOOL
+// 1,000 showings of one inline image: one picture in the book, placed at
+// each showing.
+TEST_F(PdfFaithfulTest, ARepeatedInlineImageIsOnePictureOfTheBook)
+{
+    ASSERT_EQ(Convert("inline_images"), 0) << recorder.Listing();
+    int status = -1;
+    const std::string model =
+        RunCommand(std::string(ZEMTOOL) + " dump-model '" + Path("inline_images.quir") + "' 2>/dev/null", &status);
+    ASSERT_EQ(status, 0);
+    size_t pictures = 0, placed = 0;
+    for (size_t at = model.find("/Res/Images/Image\t@ID"); at != std::string::npos;
+         at = model.find("/Res/Images/Image\t@ID", at + 1))
+        ++pictures;
+    for (size_t at = model.find("/PageObject\t@BaseRef"); at != std::string::npos;
+         at = model.find("/PageObject\t@BaseRef", at + 1))
+        ++placed;
+    EXPECT_EQ(pictures, 1u);
+    EXPECT_EQ(placed, 1000u);
+}
+
+// Forms that draw themselves, directly or through a chain, are drawn once;
+// thirty forms each drawing the next twice end the page with a code and a
+// message, not a book of 2^29 squares.
+TEST_F(PdfFaithfulTest, SelfDrawingFormsDrawOnceAndFanOutsEndWithACode)
+{
+    for (const char* name : {"self_form", "self_chain"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Convert(name), 0) << recorder.Listing();
+        std::string out;
+        ASSERT_TRUE(DrawBoth(name, 72, &out)) << out;
+        EXPECT_GE(Similarity(), 0.9);
+    }
+    EXPECT_NE(Convert("form_fanout"), 0);
+    EXPECT_TRUE(recorder.HasError()) << recorder.Listing();
+}
+#endif

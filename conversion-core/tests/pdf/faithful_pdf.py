@@ -8,7 +8,11 @@ repair_*.pdf      a file of object streams and a cross-reference stream
                   (pikepdf), damaged: startxref off its stream, the stream's
                   rows corrupted, its /Index naming rows it lacks, the file cut
                   after the last object; and an AES-256 (R6) file of qpdf
-                  with an empty user password whose /P is written unsigned."""
+                  with an empty user password whose /P is written unsigned;
+inline_images.pdf one 8 x 8 inline image shown 1,000 times;
+self_form.pdf,    a form whose resources name itself, a chain of three,
+self_chain.pdf,   and thirty forms each drawing the next twice (2^29
+form_fanout.pdf   squares)."""
 import os
 import re
 import subprocess
@@ -146,11 +150,44 @@ def repair_pdfs(folder):
     write("repair_r6.pdf", unsigned_permissions(open(encrypted, "rb").read()))
 
 
+def inline_images_pdf(path):
+    pixels = bytes((x * 32 + y * 16) % 256 for y in range(8) for x in range(8))
+    shown = b"".join(b"q 8 0 0 8 %d %d cm BI /W 8 /H 8 /CS /G /BPC 8 ID " % (i % 40 * 10, i // 40 * 10) + pixels +
+                     b" EI Q\n" for i in range(1000))
+    pdf = pikepdf.new()
+    page = pdf.add_blank_page(page_size=(400, 260))
+    page.Contents = pdf.make_stream(shown)
+    pdf.save(path)
+
+
+def forms_pdf(path, count, content, next_of):
+    """count forms; form i draws content (naming /X) with /X its next_of(i)."""
+    pdf = pikepdf.new()
+    forms = [pdf.make_stream(b"") for _ in range(count)]
+    for i, form in enumerate(forms):
+        form.Type, form.Subtype, form.BBox = pikepdf.Name.XObject, pikepdf.Name.Form, [0, 0, 100, 100]
+        following = next_of(i)
+        if following is None:
+            form.write(b"0 0 1 rg 0 0 100 100 re f")
+        else:
+            form.Resources = pikepdf.Dictionary(XObject=pikepdf.Dictionary(X=forms[following]))
+            form.write(content)
+    page = pdf.add_blank_page(page_size=(200, 200))
+    page.Resources = pikepdf.Dictionary(XObject=pikepdf.Dictionary(X=forms[0]))
+    page.Contents = pdf.make_stream(b"/X Do")
+    pdf.save(path)
+
+
 def main(folder):
     os.makedirs(folder, exist_ok=True)
     bold_family_pdf(os.path.join(folder, "bold_family.pdf"))
     text_paths_pdf(os.path.join(folder, "text_paths.pdf"))
     repair_pdfs(folder)
+    inline_images_pdf(os.path.join(folder, "inline_images.pdf"))
+    twice = b"0 0 1 rg 10 10 20 20 re f q 0.5 0 0 0.5 0 0 cm /X Do Q q 0.5 0 0 0.5 50 50 cm /X Do Q"
+    forms_pdf(os.path.join(folder, "self_form.pdf"), 1, twice, lambda i: 0)
+    forms_pdf(os.path.join(folder, "self_chain.pdf"), 3, twice, lambda i: (i + 1) % 3)
+    forms_pdf(os.path.join(folder, "form_fanout.pdf"), 30, twice, lambda i: i + 1 if i + 1 < 30 else None)
     return 0
 
 

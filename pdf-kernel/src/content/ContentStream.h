@@ -28,6 +28,7 @@ struct PathPaintRecord;
 class CSLGraphicObject;
 class CSLState;
 class CSLPath;
+class CSLImage;
 class CPdfTilingPattern;
 class CSLTextCollector;
 class CSLTextObject;
@@ -266,12 +267,16 @@ public:
     // Image XObjects of Do: the image is made, parsed and emitted with a
     // state copy (reference: the XObject's own, or empty).
     void DoImageXObject(const CHULObjectHandle& stream, const CHULObjectHandle& reference);
+    // Records and emits an image object made for the current state.
+    void DrawImageObject(CSLImage* image);
     // The named XObject of Do: an image is drawn here (false), as is a name
     // that is no stream (false); true leaves a form to the caller.
     bool DoXObjectStream(const char* name);
     // The rest of an inline image after BI: a stream value over its data with
     // the dictionary as written, or none.
-    CHULObjectHandle ReadInlineImage();
+    // With key, the image's identity (its dictionary's text and its data as
+    // written; empty past 1 MB of data).
+    CHULObjectHandle ReadInlineImage(std::string* key = nullptr);
     // Whether the end of an inline image's data is found by looking for EI.
     static bool NeedEndOfInlineImageChecking(const CHULObjectHandle& dict);
     // Tf, Tj, TJ and BI of a rewrite run.
