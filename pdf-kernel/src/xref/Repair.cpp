@@ -44,7 +44,8 @@ namespace {
 // onTrailer(offset) for every "trailer" line, offsets from the header.
 void ScanLines(CPDFFileDataStream* file, int64_t headerOffset,
                const std::function<void(int64_t, int64_t, int64_t)>& onObject,
-               const std::function<void(int64_t)>& onTrailer, bool* sawStreamTables = nullptr)
+               const std::function<void(int64_t)>& onTrailer, bool* sawStreamTables = nullptr,
+               int64_t* lastEndObj = nullptr)
 {
     CPdfStreamRef hold(new CPDFFileDataStream(file->GetFile(), headerOffset, -1, file->GetFileLimit(),
                                               CHULObjectHandle(), 65536));
@@ -59,6 +60,8 @@ void ScanLines(CPDFFileDataStream* file, int64_t headerOffset,
         if (sawStreamTables != nullptr && !*sawStreamTables &&
             (std::strstr(line, "/ObjStm") != nullptr || std::strstr(line, "/XRef") != nullptr))
             *sawStreamTables = true;
+        if (lastEndObj != nullptr && std::strstr(line, "endobj") != nullptr)
+            *lastEndObj = offset;
         if (std::strncmp(line, "trailer", 7) == 0) {
             onTrailer(offset);
         } else if (line[0] >= '0' && line[0] <= '9') {
@@ -76,6 +79,7 @@ bool CILXRefTable::ConstructXRef()
 {
     bool found = false;
     bool streamTables = false;
+    int64_t lastEndObj = -1;
     std::vector<std::pair<int64_t, int32_t>> lines;  // (offset, number) of every object line, in file order
     ScanLines(
         m_stream, m_headerOffset,
@@ -110,10 +114,12 @@ bool CILXRefTable::ConstructXRef()
                 m_trailer = trailer;
             }
         },
-        &streamTables);
-    // Files of classic tables alone need no look into their objects.
+        &streamTables, &lastEndObj);
+    // Files of classic tables alone need no look into their objects. A file
+    // that ends inside its last object (cut short) gets no trailer made for it.
+    const bool cutInsideObject = !lines.empty() && lastEndObj < lines.back().first;
     if (!found || streamTables)
-        RecoverFromScannedObjects(lines, &found);
+        RecoverFromScannedObjects(lines, &found, cutInsideObject);
     return found;
 }
 
@@ -121,8 +127,10 @@ bool CILXRefTable::ConstructXRef()
 // object streams (an object line of the same number keeps its own entry,
 // a later stream's member replaces an earlier one's), and, when no trailer
 // names a catalog, the last cross-reference stream that does (the trailer
-// of files that have no "trailer" line), else the last catalog met.
-void CILXRefTable::RecoverFromScannedObjects(const std::vector<std::pair<int64_t, int32_t>>& lines, bool* found)
+// of files that have no "trailer" line), else the last catalog met unless
+// the file ends inside an object.
+void CILXRefTable::RecoverFromScannedObjects(const std::vector<std::pair<int64_t, int32_t>>& lines, bool* found,
+                                             bool cutInsideObject)
 {
     std::vector<bool> direct;
     for (const auto& line : lines) {
@@ -181,6 +189,8 @@ void CILXRefTable::RecoverFromScannedObjects(const std::vector<std::pair<int64_t
         *found = true;
         return;
     }
+    if (cutInsideObject)
+        return;  // a truncated file: its catalog's tree may name what was cut off
     if (catalog < 0) {
         // A catalog inside an object stream.
         for (int32_t number = 1; number < m_size && catalog < 0; ++number) {
