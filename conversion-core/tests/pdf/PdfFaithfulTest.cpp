@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -210,5 +211,52 @@ TEST_F(PdfFaithfulTest, SelfDrawingFormsDrawOnceAndFanOutsEndWithACode)
     }
     EXPECT_NE(Convert("form_fanout"), 0);
     EXPECT_TRUE(recorder.HasError()) << recorder.Listing();
+}
+#endif
+
+#ifdef ZEMTOOL
+// The smoke set's first pages drawn from their books against pdftoppm as
+// grey images at 72 and 150 dpi: 0.97, or as alike as mutool draws them
+// (less 0.02) where hinted Type 1 text keeps mutool itself below (near 0.91
+// on ltnews11).
+TEST_F(PdfFaithfulTest, SmokeSetFirstPagesDrawAsTheOutsideReadersDo)
+{
+    const char* files[] = {"latex/base/ltnews18.pdf", "latex/base/ltnews11.pdf", "latex/base/lppl.pdf",
+                           "latex/amsmath/amsldoc.pdf", "generic/ltxcmds/ltxcmds.pdf"};
+    int status = -1;
+    RunCommand("command -v mutool >/dev/null", &status);
+    if (status != 0)
+        GTEST_SKIP() << "mutool missing";
+    for (const char* file : files) {
+        SCOPED_TRACE(file);
+        const std::string pdf = std::string("/usr/share/doc/texlive-doc/") + file;
+        if (!FileExists(pdf))
+            GTEST_SKIP() << pdf << " missing (texlive-latex-base-doc)";
+        ConvertOptions options;
+        options.QUIRFileType = 0;
+        options.QUIRVersion = 2;
+        const std::string book = Path("smoke.quir");
+        std::remove(book.c_str());
+        ASSERT_EQ(ConvertRecorded(pdf, book, &options, 1, 1, 1, nullptr, recorder), 0) << recorder.Listing();
+        for (int dpi : {72, 150}) {
+            SCOPED_TRACE(dpi);
+            const std::string dots = std::to_string(dpi);
+            std::string out = RunCommand(std::string(ZEMTOOL) + " render '" + book + "' --page 1 --dpi " + dots +
+                                             " --out '" + Path("mine.png") + "' 2>&1",
+                                         &status);
+            ASSERT_EQ(status, 0) << out;
+            out = RunCommand("pdftoppm -r " + dots + " -gray -png -singlefile -f 1 -l 1 '" + pdf + "' '" +
+                                 Path("theirs") + "' 2>&1",
+                             &status);
+            ASSERT_EQ(status, 0) << out;
+            const double ours = Similarity();
+            out = RunCommand("mutool draw -q -r " + dots + " -c gray -o '" + Path("mine.png") + "' '" + pdf +
+                                 "' 1 2>&1",
+                             &status);
+            ASSERT_EQ(status, 0) << out;
+            const double peer = Similarity();
+            EXPECT_GE(ours, std::min(peer - 0.02, 0.97)) << "mutool " << peer;
+        }
+    }
 }
 #endif

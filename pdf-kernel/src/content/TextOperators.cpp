@@ -7,6 +7,7 @@
 #include "content/ContentContext.h"
 #include "content/ContentStream.h"
 #include "content/GraphicsState.h"
+#include "content/Path.h"
 #include "content/TextObject.h"
 #include "hul/PdfFont.h"
 
