@@ -6,6 +6,7 @@
 // conversion).
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -40,6 +41,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     StartCoreFuzzing("fuzz_core_pdf");
     // Held for the process: each conversion's own start and end only count.
     HUL_Initialize(nullptr, nullptr);
+    std::atexit([] { HUL_Destroy(); });
     HUL_SetPageWorkLimits(1u << 18, 1u << 18, 1u << 16);
     return 0;
 }
