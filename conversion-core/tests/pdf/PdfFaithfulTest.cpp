@@ -166,8 +166,9 @@ TEST_F(PdfFaithfulTest, DamagedStreamTablesAndUnsignedPermissionsConvert)
         EXPECT_EQ(recorder.pageEvents.size(), 3u);
         const std::string theirs = RunCommand("qpdf --show-npages '" + Path(std::string(name) + ".pdf") + "' 2>/dev/null",
                                               &status);
-        if (status == 0 || status == 3)
+        if (status == 0 || status == 3) {
             EXPECT_EQ(std::atoi(theirs.c_str()), 3);
+        }
         const std::string mine =
             RunCommand(std::string(ZEMTOOL) + " text '" + Path(std::string(name) + ".quir") + "'", &status);
         ASSERT_EQ(status, 0) << mine;
