@@ -21,11 +21,15 @@ inline std::string& CoreFuzzFolder()
     return folder;
 }
 
-// Starts the core and makes the private folder (removed at exit).
+// Starts the core and makes the private folder (removed at exit): in memory
+// (/dev/shm) when the system has it, so that each input's source and book
+// cost no file system work, else in the private temporary folder.
 inline void StartCoreFuzzing(const char* prefix)
 {
     std::error_code ec;
-    CoreFuzzFolder() = platform::CreateTempFolder("", prefix, ec);
+    CoreFuzzFolder() = platform::CreateTempFolder("/dev/shm", prefix, ec);
+    if (CoreFuzzFolder().empty())
+        CoreFuzzFolder() = platform::CreateTempFolder("", prefix, ec);
     if (CoreFuzzFolder().empty())
         std::abort();
     InitQUIRCoreDLL();

@@ -1,7 +1,9 @@
 // zemtool render: one page of a book drawn by the document's RenderPage into
-// a white buffer and written as PNG. With --print the call is the print
-// path's: page 1 at half scale with flags 14 into a 32-bit buffer filled with
-// 0xFF, over the intersection of page boxes 0 and 1.
+// a white buffer and written as PNG, with the render flags a reader passes
+// (--flags, default 14: filtered bitmaps, anti-aliased paths, smooth text).
+// With --print the call is the print path's: page 1 at half scale with flags
+// 14 into a 32-bit buffer filled with 0xFF, over the intersection of page
+// boxes 0 and 1.
 #include "RenderCommand.h"
 
 #include <algorithm>
@@ -24,7 +26,7 @@ namespace {
 
 int RenderUsage()
 {
-    std::fprintf(stderr, "usage: zemtool render BOOK [--page N] [--dpi D] [--print] [--out FILE.png]\n");
+    std::fprintf(stderr, "usage: zemtool render BOOK [--page N] [--dpi D] [--flags WORD] [--print] [--out FILE.png]\n");
     return 2;
 }
 
@@ -35,7 +37,7 @@ int RunRender(int argc, char** argv)
     if (argc < 1)
         return RenderUsage();
     const char* book = argv[0];
-    double page = 1, dpi = 96;
+    double page = 1, dpi = 96, flagWord = RF_FILTER_BITMAPS | RF_ANTIALIAS | RF_SMOOTH_TEXT;
     std::string out = "page.png";
     bool print = false;
     for (int i = 1; i < argc; ++i) {
@@ -47,6 +49,9 @@ int RunRender(int argc, char** argv)
                 return RenderUsage();
         } else if (std::strcmp(argv[i], "--dpi") == 0 && more) {
             if (!ParseNumber(argv[++i], 1, 2400, dpi))
+                return RenderUsage();
+        } else if (std::strcmp(argv[i], "--flags") == 0 && more) {
+            if (!ParseNumber(argv[++i], 0, 0xFFFF, flagWord) || flagWord != std::floor(flagWord))
                 return RenderUsage();
         } else if (std::strcmp(argv[i], "--out") == 0 && more) {
             out = argv[++i];
@@ -82,7 +87,7 @@ int RunRender(int argc, char** argv)
         return 1;
     }
     double scale = 1.0;
-    int32_t flags = RF_ANTIALIAS | RF_FILTER_BITMAPS;
+    int32_t flags = static_cast<int32_t>(flagWord);
     if (print) {
         QuirRect application{};
         held->GetBox(1, &application);

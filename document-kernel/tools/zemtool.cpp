@@ -27,7 +27,7 @@ const Command kCommands[] = {
     {"cluster-dump", RunClusterDump, "cluster-dump FILE OUTDIR [REWRITTEN]   fonts or images of a cluster"},
     {"grammar-dump", RunGrammarDump, "grammar-dump VERSION SUBSET   the grammars of one schema, an item a line"},
     {"dump-model", RunModelDump, "dump-model BOOK | --part VERSION SUBSET FILE...   the values the model holds"},
-    {"render", RunRender, "render BOOK [--page N] [--dpi D] [--out FILE.png]   one page drawn into a PNG"},
+    {"render", RunRender, "render BOOK [--page N] [--dpi D] [--flags WORD] [--out FILE.png]   one page drawn into a PNG"},
     {"reflow", RunReflow, "reflow BOOK [--size W H] [--page N] [--region X0 Y0 X1 Y1] [--out FILE.png] [--lines]   a region of a reflowed page drawn into a PNG"},
     {"text", RunText, "text BOOK [--mode 1|2] [--lines]   every page's text as the page extracts it"},
     {"find", RunFind, "find BOOK QUERY [--case] [--fold] [--word] [--any]   search hits over every page"},

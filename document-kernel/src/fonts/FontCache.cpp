@@ -2,6 +2,7 @@
 // mapping and face-level metrics over FreeType's cache manager.
 #include <ft2build.h>
 #include FT_LCD_FILTER_H
+#include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
 #include <cstring>
@@ -299,6 +300,15 @@ static bool ZemDescribeFace(CZemFontCache::State& s, FT_Face face, CZemCachedFac
     return true;
 }
 
+// A face drawn heavier than regular: its weight class, else its style flag.
+static bool ZemFaceIsBold(FT_Face face)
+{
+    const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    if (os2 && os2->version != 0xFFFF && os2->usWeightClass >= 100)
+        return os2->usWeightClass >= 600;
+    return (face->style_flags & FT_STYLE_FLAG_BOLD) != 0;
+}
+
 static int32_t ZemLoadFaceFile(CZemFontCache::State& s, const char16_t* name, const char16_t* altName,
                                int32_t fontId, const char16_t* path, int32_t faceIndex)
 {
@@ -358,6 +368,9 @@ int32_t CZemFontCache::LoadFaceMemory(int32_t fontId, const char16_t* name, std:
                 return 1;
             auto record = std::make_unique<CZemCachedFace>();
             ZemDescribeFace(s, face, *record, name, false);
+            record->embedded = true;
+            record->ownBold = ZemFaceIsBold(face);
+            record->ownItalic = (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
             FT_Done_Face(face);
             if (!codeMap && record->charmapIndex < 0)
                 record->charmapIndex = 0;
@@ -379,6 +392,25 @@ int32_t CZemFontCache::LoadFaceMemory(int32_t fontId, const char16_t* name, std:
     } catch (const std::bad_alloc&) {
         return ZEM_E_NO_MEMORY;
     }
+}
+
+// An embedded program draws its own glyphs: what its weight and slant
+// already give is not simulated again (a bold subset under a resource that
+// asks for bold, or for an explicit weight, is drawn as it is), and a
+// program is never thinned below its weight. Only what it lacks (a regular
+// program asked to be bold or slanted) stays to simulate.
+static void ZemStripEmbeddedStyle(const CZemCachedFace& face, ZemFontRequest& request)
+{
+    if (face.ownBold || request.weight < 400) {
+        request.style &= ~0x11;
+        request.weight = 400;
+    }
+    if (face.ownItalic) {
+        request.style &= ~2;
+        request.italicAngle = 0;
+    }
+    if ((request.style & 0x20) && request.weight == 400 && request.italicAngle == 0)
+        request.style &= ~0x20;
 }
 
 // Makes the record of an ID current: its face and a size of the scaler.
@@ -437,8 +469,11 @@ int32_t CZemFontCache::SelectFont(ZemFontRequest& request)
     if (!s.initialised)
         return 1;
     if (SelectFontById(request.fontId)) {
-        if (s.current && s.current->fontId == request.fontId)
+        if (s.current && s.current->fontId == request.fontId) {
             request.style &= ~s.current->providedStyle;
+            if (s.current->embedded)
+                ZemStripEmbeddedStyle(*s.current, request);
+        }
         return 0;
     }
     CQuirFont* resource = nullptr;
@@ -455,6 +490,7 @@ int32_t CZemFontCache::SelectFont(ZemFontRequest& request)
                 LoadFaceMemory(request.fontId, request.name.GetText(), face.keepAlive, face.data, face.size,
                                face.hasCodeMap ? &face.codeMap : nullptr) == 0 &&
                 SelectFontById(request.fontId)) {
+                ZemStripEmbeddedStyle(*s.current, request);
                 s.encoding = FT_ENCODING_UNICODE;
                 return 0;
             }

@@ -31,6 +31,11 @@ struct CZemCachedFace {
     size_t size = 0;
     int32_t fontId = 0;
     int32_t providedStyle = 0;
+    // A program of the document (read from bytes), and the weight and slant
+    // it draws with of its own.
+    bool embedded = false;
+    bool ownBold = false;
+    bool ownItalic = false;
     bool hasCodeMap = false;
     std::vector<std::pair<int32_t, int32_t>> codeMap;  // ascending by code
     bool vertTried = false;

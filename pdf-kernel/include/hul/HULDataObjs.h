@@ -111,6 +111,7 @@ struct HUL_DATA_TEXT_OBJ : HUL_DATA_OBJ {
 struct HUL_DATA_IMAGE_OBJ : HUL_DATA_OBJ {
     HUL_DATA_IMAGE_OBJ() : HUL_DATA_OBJ(HUL_DATA_IMAGE) {}
     int32_t objectNumber = -1;  // -1: inline, pixels below
+    int32_t inlineImage = 0;    // inline images: 1, 2, ... by image of the page's data (equal images, one number)
     int32_t width = 0, height = 0, bitsPerComponent = 0;
     std::vector<uint8_t> header;  // inline images: header and palette
     std::vector<uint8_t> bits;    // inline images: rows, bottom row first

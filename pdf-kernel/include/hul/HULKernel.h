@@ -1,5 +1,6 @@
 #pragma once
 // The exported entry points of libSNUParserKernel.so.
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -36,6 +37,10 @@ DRAVO_EXPORT int HUL_SetUseColorCMS(int use);
 // The kernel-wide image data type: bit 1 keeps CCITT fax data, 2 DCT and
 // 4 JPX data of direct RGB images encoded. HUL_Destroy resets it. Always 0.
 DRAVO_EXPORT int HUL_SetImageDataType(int type);
+// The process-wide bound on each page's work (operators, path points,
+// glyphs; 0 keeps a value): past it a page's drawing or data run ends and
+// fails. Always 0.
+DRAVO_EXPORT int HUL_SetPageWorkLimits(uint64_t operators, uint64_t points, uint64_t glyphs);
 // Sets the process-wide GB-to-Big5 option of text drawing (nonzero: on); always 0.
 DRAVO_EXPORT int HUL_SetGBToBig5(int on);
 // The page's data objects (CDLPage::GetPageData): 1, or 0 when the page's

@@ -186,6 +186,9 @@ private:
     bool ReadXRefStmEntries();
     bool ReadXRefStmIndex(std::vector<std::pair<int64_t, int64_t>>* pairs);
     bool ConstructXRef();
+    bool RootIsReadable();
+    void RecoverFromScannedObjects(const std::vector<std::pair<int64_t, int32_t>>& lines, bool* found,
+                                   bool cutInsideObject);
     void ParseObjectAt(CHULObjectHandle* out, int64_t offset, int32_t number, int32_t generation);
     // The member number of its object stream into out, parsed unless cached
     // (ObjectStreams.cpp).

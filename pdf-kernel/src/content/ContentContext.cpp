@@ -1,5 +1,6 @@
 // Resource lookups through the chain of content contexts.
 #include "content/ContentContext.h"
+#include "content/Image.h"
 
 #include <cstring>
 
@@ -66,6 +67,18 @@ CPdfContentContext::~CPdfContentContext()
             object->SetOwner(nullptr);
         object->Release();
     }
+    for (auto& [key, image] : m_inlineImages)
+        image->Release();
+    m_inlineImages.clear();
+}
+
+CSLImage* CPdfContentContext::FindOrAddInlineImage(CSLImage* image)
+{
+    if (image == nullptr || image->InlineKey().empty())
+        return nullptr;
+    auto [slot, added] = m_inlineImages.try_emplace(image->InlineKey(), image);
+    slot->second->AddRef();
+    return added ? nullptr : slot->second;
 }
 
 CHULObjectHandle CPdfContentContext::GetResourceDict(int32_t category) const

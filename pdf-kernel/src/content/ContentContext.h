@@ -7,6 +7,7 @@
 // until it is destroyed, and the patterns likewise.
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "hul/PdfValue.h"
@@ -26,6 +27,7 @@ enum PdfResourceCategory : int32_t {
     PDFRES_EXTGSTATE = 5,
 };
 
+class CSLImage;
 class CPdfContentContext {
 public:
     // fontsOnly: the XObject lookup makes no image objects.
@@ -43,6 +45,11 @@ public:
     CHULObjectHandle FindResource(int32_t category, PdfNameAtom name) const;
 
     CPDFFont* GetFontByName(PdfNameAtom name, int flag);
+    // The inline-image set: the equal image met before in this context, with
+    // a reference for the caller (the given image is not stored), or null
+    // once the given image is stored (the set takes a reference). Images
+    // without an inline key are not stored.
+    CSLImage* FindOrAddInlineImage(CSLImage* image);
     CPdfColorSpace* GetColorSpaceByName(PdfNameAtom name);
     // A name, a reference or an array.
     CPdfColorSpace* GetColorSpace(const CHULObjectHandle& value);
@@ -85,5 +92,6 @@ private:
     std::map<PdfNameAtom, CSLGraphicObject*> m_xobjects;
     std::map<PdfNameAtom, CSLGraphicObject*> m_shadings;
     std::vector<CSLGraphicObject*> m_bound;
+    std::map<std::string, CSLImage*> m_inlineImages;  // by inline key
     int32_t m_fontsOnly;
 };

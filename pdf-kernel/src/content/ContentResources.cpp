@@ -145,6 +145,9 @@ T* CPdfContentResources::Make()
 
 void CPdfContentResources::Clear()
 {
+    for (auto& [image, number] : m_inlineImageNumbers)
+        image->Release();
+    m_inlineImageNumbers.clear();
     m_objects.clear();
     m_clipText.clear();
     m_named.clear();
@@ -394,6 +397,13 @@ void CPdfContentResources::AddImage(CSLImage* image, CSLState* state)
             m_imageRecords[number] = std::move(data);
         }
     } else {
+        // One image object shown again (an inline image met before in its
+        // context) keeps one number, so the page's reader makes it once.
+        const auto [slot, added] = m_inlineImageNumbers.try_emplace(
+            image, static_cast<int32_t>(m_inlineImageNumbers.size()) + 1);
+        record->inlineImage = slot->second;
+        if (added)
+            image->AddRef();  // held, so no later image takes its address
         image->FlipImage();
         CopyDataBitmap(image->m_flippedImage, &record->header, &record->bits);
     }

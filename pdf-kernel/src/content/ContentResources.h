@@ -144,6 +144,7 @@ private:
     std::vector<std::unique_ptr<HUL_DATA_CLIP>> m_clips;
     std::map<int32_t, std::unique_ptr<HUL_DATA_FONT>> m_fontRecords;
     std::map<int32_t, std::unique_ptr<HUL_DATA_IMAGEDATA>> m_imageRecords;
+    std::map<CSLImage*, int32_t> m_inlineImageNumbers;  // inline image object (held) -> its number (from 1)
     CHULFontResMap::Map m_fonts;
     CHULFontResMap::Map m_allFonts;
     CHULImageResMap::Map m_images;

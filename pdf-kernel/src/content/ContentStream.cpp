@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 
 #include "content/ContentContext.h"
@@ -14,6 +15,7 @@
 #include "content/TextObject.h"
 #include "content/Type3Glyphs.h"
 #include "hul/Document.h"
+#include "hul/HULKernel.h"
 #include "hul/PdfCodeConverter.h"
 #include "hul/PdfColorSpace.h"
 #include "hul/PdfLexer.h"
@@ -24,6 +26,13 @@
 namespace {
 
 thread_local int32_t t_nestingDepth = 0;
+
+// The work of the thread's page run, and the limits of all page runs.
+thread_local CSLWorkCount t_pageWork;
+thread_local bool t_pageWorkExceeded = false;
+std::atomic<uint64_t> g_operatorLimit{CSLWorkLimits().operators};
+std::atomic<uint64_t> g_pointLimit{CSLWorkLimits().points};
+std::atomic<uint64_t> g_glyphLimit{CSLWorkLimits().glyphs};
 
 // Counts a nested run for as long as it lasts.
 class NestingGuard {
@@ -137,6 +146,55 @@ int32_t CSLContentStream::NestingDepth()
     return t_nestingDepth;
 }
 
+void CSLContentStream::SetWorkLimits(const CSLWorkLimits& limits)
+{
+    g_operatorLimit.store(limits.operators);
+    g_pointLimit.store(limits.points);
+    g_glyphLimit.store(limits.glyphs);
+}
+
+CSLWorkLimits CSLContentStream::GetWorkLimits()
+{
+    CSLWorkLimits limits;
+    limits.operators = g_operatorLimit.load();
+    limits.points = g_pointLimit.load();
+    limits.glyphs = g_glyphLimit.load();
+    return limits;
+}
+
+DRAVO_EXPORT int HUL_SetPageWorkLimits(uint64_t operators, uint64_t points, uint64_t glyphs)
+{
+    CSLWorkLimits limits = CSLContentStream::GetWorkLimits();
+    limits.operators = operators != 0 ? operators : limits.operators;
+    limits.points = points != 0 ? points : limits.points;
+    limits.glyphs = glyphs != 0 ? glyphs : limits.glyphs;
+    CSLContentStream::SetWorkLimits(limits);
+    return 0;
+}
+
+CSLWorkCount CSLContentStream::PageWork()
+{
+    return t_pageWork;
+}
+
+bool CSLContentStream::PageWorkExceeded()
+{
+    return t_pageWorkExceeded;
+}
+
+bool CSLContentStream::CountWork(uint64_t operators, uint64_t points, uint64_t glyphs)
+{
+    CSLWorkCount& work = t_pageWork;
+    work.operators += operators;
+    work.points += points;
+    work.glyphs += glyphs;
+    if (work.operators > g_operatorLimit.load(std::memory_order_relaxed) ||
+        work.points > g_pointLimit.load(std::memory_order_relaxed) ||
+        work.glyphs > g_glyphLimit.load(std::memory_order_relaxed))
+        t_pageWorkExceeded = true;
+    return !t_pageWorkExceeded;
+}
+
 const CSLOperatorDef* CSLContentStream::Table(int32_t mode, int32_t* count)
 {
     switch (mode) {
@@ -228,6 +286,12 @@ bool CSLContentStream::RunContent(CDLDoc* doc, const CHULObjectHandle& content, 
 {
     if (doc == nullptr)
         return false;
+    // A page run (not one inside another's drawing) starts the count.
+    if (t_nestingDepth == 0) {
+        t_pageWork = CSLWorkCount();
+        t_pageWorkExceeded = false;
+    }
+    m_formWork.clear();
     __HULLINE::DestroyHULLineList(m_lineHead);
     m_lineHead = m_lineTail = nullptr;
     m_runOrigin = 0;
@@ -262,7 +326,7 @@ bool CSLContentStream::RunContent(CDLDoc* doc, const CHULObjectHandle& content, 
     const bool result = Run(mode);
     if (m_pState != nullptr)
         m_pState->ResetTextValues(false, false);
-    return result;
+    return result && !t_pageWorkExceeded;
 }
 
 void CSLContentStream::RunNested(ISLGroupSink* groups, CDLDoc* doc, const CHULObjectHandle& content,
@@ -355,8 +419,10 @@ void CSLContentStream::RunLoop(int32_t mode)
     int32_t count = 0;
     CHULObjectHandle object;
     m_pParser->GetObject(&object, nullptr, false, 0, 0);
-    while (!object.IsNone() && object.GetType() != PDFOBJ_ENDOFINPUT) {
+    while (!object.IsNone() && object.GetType() != PDFOBJ_ENDOFINPUT && !t_pageWorkExceeded) {
         if (object.GetType() == PDFOBJ_OPERATOR || object.GetType() == PDFOBJ_MARKER) {
+            if (!CountWork(1, 0, 0))
+                break;
             Dispatch(object, operands, count, mode);
             for (int32_t i = 0; i < count; ++i)
                 operands[i] = CHULObjectHandle();
@@ -423,6 +489,8 @@ void CSLContentStream::Dispatch(const CHULObjectHandle& op, CHULObjectHandle* op
         reEmit && (std::strcmp(name, "Tj") == 0 || std::strcmp(name, "TJ") == 0 || std::strcmp(name, "Tf") == 0);
     if (reEmit && !rewritten)
         m_pReEmitter->PassThrough(op, operands, count);
+    // Unknown operators, and operators with operands of the wrong count or
+    // kind, are passed over with their operands.
     const CSLOperatorDef* def = Lookup(name, mode);
     bool runs = def != nullptr && def->handler != nullptr &&
                 (def->argCount >= 0 ? count == def->argCount : count <= -def->argCount);

@@ -7,6 +7,7 @@
 // contents run in a short-lived interpreter on the same thread, at most
 // kMaxNesting deep (a deeper run is refused and leaves no entries).
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@ struct PathPaintRecord;
 class CSLGraphicObject;
 class CSLState;
 class CSLPath;
+class CSLImage;
 class CPdfTilingPattern;
 class CSLTextCollector;
 class CSLTextObject;
@@ -97,6 +99,24 @@ struct CSLTextCarry {
     double rise = 0;
 };
 
+// How much one page's drawing may do: operators run, path points and glyphs
+// shown, over the page's content and everything it runs (forms, patterns,
+// glyph procedures); in data runs a form collected once counts again at each
+// further placement, as its records are used there. Past any of them the
+// run ends and the page's run answers false.
+struct CSLWorkLimits {
+    uint64_t operators = 32u << 20;
+    uint64_t points = 32u << 20;
+    uint64_t glyphs = 8u << 20;
+};
+
+// What a page's drawing did so far.
+struct CSLWorkCount {
+    uint64_t operators = 0;
+    uint64_t points = 0;
+    uint64_t glyphs = 0;
+};
+
 class CSLContentStream {
 public:
     static constexpr int32_t kMaxNesting = 32;
@@ -126,6 +146,15 @@ public:
     // The table of a mode and its length.
     static const CSLOperatorDef* Table(int32_t mode, int32_t* count);
     static int32_t NestingDepth();
+    // The limits of every page run in the process (fuzz targets lower them).
+    static void SetWorkLimits(const CSLWorkLimits& limits);
+    static CSLWorkLimits GetWorkLimits();
+    // What the thread's page run did, and whether it passed a limit (which
+    // ends every run of the thread until the next page run begins).
+    static CSLWorkCount PageWork();
+    static bool PageWorkExceeded();
+    // Counts work of the thread's page run: false once a limit is passed.
+    static bool CountWork(uint64_t operators, uint64_t points, uint64_t glyphs);
 
     // The page graphic list the graphic and data runs record into (not owned).
     void SetGraphicList(CPdfContentResourceRef* list) { m_pGraphicList = list; }
@@ -238,12 +267,16 @@ public:
     // Image XObjects of Do: the image is made, parsed and emitted with a
     // state copy (reference: the XObject's own, or empty).
     void DoImageXObject(const CHULObjectHandle& stream, const CHULObjectHandle& reference);
+    // Records and emits an image object made for the current state.
+    void DrawImageObject(CSLImage* image);
     // The named XObject of Do: an image is drawn here (false), as is a name
     // that is no stream (false); true leaves a form to the caller.
     bool DoXObjectStream(const char* name);
     // The rest of an inline image after BI: a stream value over its data with
     // the dictionary as written, or none.
-    CHULObjectHandle ReadInlineImage();
+    // With key, the image's identity (its dictionary's text and its data as
+    // written; empty past 1 MB of data).
+    CHULObjectHandle ReadInlineImage(std::string* key = nullptr);
     // Whether the end of an inline image's data is found by looking for EI.
     static bool NeedEndOfInlineImageChecking(const CHULObjectHandle& dict);
     // Tf, Tj, TJ and BI of a rewrite run.
@@ -348,6 +381,9 @@ private:
     std::vector<CSLMarkedSection> m_openMarks;
     // The Unicode values of the run ShowTextRecord makes, kept for the next.
     std::unique_ptr<CPdfRunValueBuffer> m_runValues;
+    // Data runs: the work each form collected here took, counted again at
+    // each further placement of its records.
+    std::map<std::string, CSLWorkCount> m_formWork;
     // ShowTextRecord's decomposition of the last text-to-device matrix
     // (linear part): scales and the turn of rotation and shear.
     struct CSLRunScale {

@@ -75,13 +75,22 @@ int32_t DeviceBlend(int32_t blendMode)
     return blendMode <= 1 ? HUL_BLEND_NORMAL : blendMode;
 }
 
+// Items drawn by the thread's outermost DrawDisplayItems so far: a drawing
+// stops at the operator limit of a page's work (forms placing others twice,
+// level after level, would draw their items without end).
+thread_local uint64_t t_drawnItems = 0;
+thread_local int32_t t_drawCalls = 0;
+
 void DrawItemsAtDepth(const std::vector<CSLDisplayItem>& items, IHULRenderDevice* device, void* context,
                       const double matrix[6], const double area[4], void* pass, bool maskFlag, bool passFlag,
                       int32_t depth)
 {
+    const uint64_t limit = CSLContentStream::GetWorkLimits().operators;
     for (const CSLDisplayItem& item : items) {
         if (item.object == nullptr)
             continue;
+        if (++t_drawnItems > limit)
+            return;
         if (item.object->GetKind() != GRAPHIC_FORM) {
             item.object->Draw(device, context, matrix, area, pass, item.state, maskFlag, passFlag);
             continue;
@@ -406,7 +415,10 @@ void CSLForm::Draw(IHULRenderDevice* device, void* context, const double matrix[
 void DrawDisplayItems(const std::vector<CSLDisplayItem>& items, IHULRenderDevice* device, void* context,
                       const double matrix[6], const double area[4], void* pass, bool maskFlag, bool passFlag)
 {
+    if (t_drawCalls++ == 0)
+        t_drawnItems = 0;
     DrawItemsAtDepth(items, device, context, matrix, area, pass, maskFlag, passFlag, 0);
+    --t_drawCalls;
 }
 
 bool FormContentIsRunning(const CHULObjectHandle& stream)

@@ -10,6 +10,7 @@
 // buffer it holds; the mask of a soft-masked image belongs to its soft-mask
 // image. Reference counted like every graphic object.
 #include <cstdint>
+#include <string>
 
 #include "content/GraphicObject.h"
 #include "hul/PdfDib.h"
@@ -131,6 +132,10 @@ public:
     void SetStream(const CHULObjectHandle& stream, const CHULObjectHandle& reference);
     const CHULObjectHandle& GetStreamValue() const { return m_stream; }
     const CHULObjectHandle& GetReference() const { return m_reference; }
+    // An inline image's identity: its dictionary's text and its data as
+    // written (empty for other images); equal keys are equal images.
+    void SetInlineKey(std::string key) { m_inlineKey = std::move(key); }
+    const std::string& InlineKey() const { return m_inlineKey; }
     // Level 1 reads the size; any other level parses fully, once.
     bool Parse(int32_t level);
     bool DoImage(const CHULObjectHandle& stream, CPdfContentContext* owner);
@@ -199,6 +204,7 @@ private:
     int32_t m_keys[16] = {};
     int32_t m_keyCount = 0;
     int32_t m_bits = 0;
+    std::string m_inlineKey;
 };
 
 // JPEG 2000 data: components and bits of its "ihdr" box (a bare codestream

@@ -14,9 +14,16 @@ void CSLContentStream::DoImageXObject(const CHULObjectHandle& stream, const CHUL
     CSLImage* image = PdfCreateImage(stream, reference, m_pSLResource);
     if (image == nullptr)
         return;
+    DrawImageObject(image);
+    image->Release();
+}
+
+void CSLContentStream::DrawImageObject(CSLImage* image)
+{
+    if (image == nullptr || m_pState == nullptr)
+        return;
     image->SetOwner(nullptr);  // parsed: the context is not needed after the run
     if (m_pContentResources != nullptr)
         m_pContentResources->AddImage(image, m_pState);
     EmitObject(image, m_pState->Clone());
-    image->Release();
 }

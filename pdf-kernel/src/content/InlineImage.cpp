@@ -1,6 +1,7 @@
 // Inline images: BI, the image dictionary, the data after ID up to EI, and
 // the image object made from them.
 #include <cstring>
+#include <string>
 
 #include "content/ContentContext.h"
 #include "content/ContentResources.h"
@@ -14,6 +15,7 @@
 #include "hul/PdfNames.h"
 #include "hul/PdfParser.h"
 #include "hul/PdfStream.h"
+#include "writer/ContentBuffer.h"
 
 namespace {
 
@@ -55,6 +57,29 @@ bool HasDefiniteDctDecoder()
     const bool found = probe != nullptr;
     DestroyDecoder(&probe);
     return found;
+}
+
+// Inline images compared by their data are at most this large.
+constexpr int64_t kMaxKeyedInlineData = 1 << 20;
+
+// The dictionary's text, a zero, and the data as written; empty for data
+// beyond the bound. The data is read from its start and left there.
+void InlineImageKey(const CHULObjectHandle& dict, CPDFStream* data, std::string* key)
+{
+    key->clear();
+    PdfWriteValueText(dict, key);
+    key->push_back('\0');
+    const size_t start = key->size();
+    char chunk[4096];
+    int64_t got = 0;
+    while (data->Read(chunk, sizeof chunk, &got) && got > 0) {
+        if (static_cast<int64_t>(key->size() - start) + got > kMaxKeyedInlineData) {
+            key->clear();
+            break;
+        }
+        key->append(chunk, static_cast<size_t>(got));
+    }
+    data->Rewind();
 }
 
 }  // namespace
@@ -103,7 +128,7 @@ int32_t CSLContentStream::InlineComponents(const CHULObjectHandle& dict)
     return components;
 }
 
-CHULObjectHandle CSLContentStream::ReadInlineImage()
+CHULObjectHandle CSLContentStream::ReadInlineImage(std::string* key)
 {
     if (m_pParser == nullptr || m_pDoc == nullptr)
         return {};
@@ -163,6 +188,8 @@ CHULObjectHandle CSLContentStream::ReadInlineImage()
     }
     CPdfStreamRef data(new CPDFInlineImageStream(m_pParser->GetLexer(), length < 0, length, filterEnd, dict));
     data->Rewind();  // takes the data (and EI when scanning) out of the content now
+    if (key != nullptr)
+        InlineImageKey(dict, data.Get(), key);
     CPdfStreamRef decoded(PdfBuildDecodeChain(data.Get(), m_pDoc->GetXRef(), dict, 0, 0, 1), false);
     if (!decoded)
         return {};
@@ -174,6 +201,20 @@ CHULObjectHandle CSLContentStream::ReadInlineImage()
 void CSLContentStream::OP_BeginImage(CHULObjectHandle*, int32_t)
 {
     EmitCurrentObject();
-    // An inline image is emitted as an image XObject without a reference.
-    DoImageXObject(ReadInlineImage(), CHULObjectHandle());
+    // An inline image is emitted as an image XObject without a reference;
+    // one equal to an image met before in the context is that image again.
+    std::string key;
+    const CHULObjectHandle stream = ReadInlineImage(&key);
+    if (stream.GetType() != PDFOBJ_STREAM || m_pSLResource == nullptr || m_pState == nullptr)
+        return;
+    CSLImage* image = PdfCreateImage(stream, CHULObjectHandle(), m_pSLResource);
+    if (image == nullptr)
+        return;
+    image->SetInlineKey(std::move(key));
+    if (CSLImage* same = m_pSLResource->FindOrAddInlineImage(image)) {
+        image->Release();
+        image = same;
+    }
+    DrawImageObject(image);
+    image->Release();
 }

@@ -104,6 +104,8 @@ void CSLContentStream::FinishPath(CSLGraphicObject* object)
 
 void CSLContentStream::AddPathSegment(int32_t opcode, const CHULObjectHandle* operands, int32_t count, bool start)
 {
+    if (!CountWork(0, static_cast<uint64_t>(std::max(count / 2, 1)), 0))
+        return;
     CSLGraphicObject* object = GetCurGraphics(GRAPHIC_PATH, start ? 2 : 1);
     if (object == nullptr)
         return;
@@ -328,6 +330,8 @@ void CSLContentStream::OP_ClosePath(CHULObjectHandle*, int32_t)
 
 void CSLContentStream::OP_Rectangle(CHULObjectHandle* operands, int32_t)
 {
+    if (!CountWork(0, 4, 0))
+        return;
     CSLGraphicObject* object = GetCurGraphics(GRAPHIC_PATH, 2);
     if (object == nullptr)
         return;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "content/ContentContext.h"
 #include "content/ContentResources.h"
@@ -16,6 +17,21 @@
 #include "hul/PdfHelpers.h"
 #include "writer/ContentResourceRef.h"
 #include "writer/TilingPattern.h"
+
+namespace {
+
+// The streams of the pattern cells being built on this thread.
+thread_local std::vector<CHULObjectHandle> t_buildingCells;
+
+bool PatternCellIsBuilding(const CHULObjectHandle& stream)
+{
+    for (const CHULObjectHandle& building : t_buildingCells)
+        if (building.IsSame(stream))
+            return true;
+    return false;
+}
+
+}  // namespace
 
 void CSLContentStream::OP_Save(CHULObjectHandle*, int32_t)
 {
@@ -231,7 +247,10 @@ void CSLContentStream::SetColorN(bool fill, const CHULObjectHandle* operands, in
     if (pattern == nullptr)
         return;
     const bool tiling = pattern->GetKind() == GRAPHIC_TILING_PATTERN;
-    if (tiling && static_cast<CPdfTilingPattern*>(pattern)->building) {
+    // A cell that paints with its own pattern, directly or through others,
+    // stops at the first repeat (each context makes its own pattern object).
+    if (tiling && (static_cast<CPdfTilingPattern*>(pattern)->building ||
+                   PatternCellIsBuilding(static_cast<CPdfTilingPattern*>(pattern)->GetStream()))) {
         pattern->Release();
         return;
     }
@@ -288,7 +307,9 @@ void CSLContentStream::BuildPatternCell(CPdfTilingPattern* pattern, bool fill, c
             mode = RUN_DATA_OBJECTS;
         }
         pattern->building = true;
+        t_buildingCells.push_back(pattern->GetStream());
         cell.RunNested(nullptr, m_pDoc, pattern->GetStream(), &cellState, nullptr, m_pSLResource, mode);
+        t_buildingCells.pop_back();
         pattern->building = false;
         if (!pattern->HasCells())
             pattern->SetCells(CopyNestedEntries(cell));

@@ -7,13 +7,19 @@
 #include "content/ContentContext.h"
 #include "content/ContentStream.h"
 #include "content/GraphicsState.h"
+#include "content/Path.h"
 #include "content/TextObject.h"
 #include "hul/PdfFont.h"
 
+// The open text object: the current object, or the one a path begun inside
+// it holds aside until the path is painted (text shown meanwhile goes on it).
 CSLTextObject* CSLContentStream::GetCurrentText() const
 {
-    return m_pCurObject != nullptr && m_pCurObject->GetKind() == GRAPHIC_TEXT ? static_cast<CSLTextObject*>(m_pCurObject)
-                                                                               : nullptr;
+    if (m_pCurObject != nullptr && m_pCurObject->GetKind() == GRAPHIC_TEXT)
+        return static_cast<CSLTextObject*>(m_pCurObject);
+    if (m_pSuspendedText != nullptr && m_pSuspendedText->GetKind() == GRAPHIC_TEXT)
+        return static_cast<CSLTextObject*>(m_pSuspendedText);
+    return nullptr;
 }
 
 void CSLContentStream::StoreTextCarry(const CSLTextObject* text)
@@ -71,16 +77,24 @@ void CSLContentStream::OP_EndText(CHULObjectHandle*, int32_t)
     text->SetAppliesClip(text->renderMode >= 4);
     text->End();
     EmitObject(text, m_pState->Clone());
-    text->Release();  // the current slot's
-    m_pCurObject = nullptr;
+    text->Release();  // its slot's
+    // A path begun inside the text object and not yet painted stays current.
+    (text == m_pSuspendedText ? m_pSuspendedText : m_pCurObject) = nullptr;
 }
 
 // Text and scaling values outlive the text object in every mode, so the
 // next BT places its glyphs as the drawing runs do.
 void CSLContentStream::OP_EndText_Mode1(CHULObjectHandle*, int32_t)
 {
-    if (CSLTextObject* text = GetCurrentText())
+    CSLTextObject* text = GetCurrentText();
+    if (text != nullptr)
         StoreTextCarry(text);
+    if (text != nullptr && text == m_pSuspendedText) {
+        // A path begun inside the text object stays current.
+        m_pSuspendedText->Release();
+        m_pSuspendedText = nullptr;
+        return;
+    }
     if (m_pCurObject == nullptr)
         return;
     m_pCurObject->Release();
@@ -203,7 +217,7 @@ void CSLContentStream::ShowStringInMode(CSLTextObject* text, const CHULObjectHan
 {
     int32_t length = 0;
     const uint8_t* bytes = string.GetString(&length);
-    if (bytes == nullptr || length <= 0)
+    if (bytes == nullptr || length <= 0 || !CountWork(0, 0, static_cast<uint64_t>(length)))
         return;
     switch (m_runMode) {
     case RUN_TEXT_CAPTURE:
@@ -244,6 +258,18 @@ void CSLContentStream::ShowStringInMode(CSLTextObject* text, const CHULObjectHan
 void CSLContentStream::EndDisplayShow(CSLTextObject* text)
 {
     // The shown object goes to the display list; a fresh one takes its values.
+    if (text == m_pSuspendedText) {
+        // Shown while a path is being built: the path stays current.
+        EmitObject(text, m_pState != nullptr ? m_pState->Clone() : nullptr);
+        auto* next = static_cast<CSLTextObject*>(CreateGraphicObject(GRAPHIC_TEXT));
+        if (next != nullptr) {
+            next->AddRef();  // the held slot's
+            next->CopyTextState(text);
+        }
+        text->Release();
+        m_pSuspendedText = next;
+        return;
+    }
     text->AddRef();
     auto* next = static_cast<CSLTextObject*>(GetCurGraphics(GRAPHIC_TEXT, 0));
     if (next != nullptr)

@@ -20,13 +20,17 @@ thread_local std::vector<int32_t> t_collectingForms;
 
 }  // namespace
 
+// Before an image, form or shading: a path in construction ends there (the
+// text object it interrupted is current again); an open text object stays
+// open, so the text shown after the drawing belongs to it.
 void CSLContentStream::EmitCurrentObject()
 {
-    if (m_pCurObject == nullptr)
+    if (m_pCurObject == nullptr || m_pCurObject->GetKind() == GRAPHIC_TEXT)
         return;
     EmitObject(m_pCurObject, m_pState != nullptr ? m_pState->Clone() : nullptr);
     m_pCurObject->Release();
-    m_pCurObject = nullptr;
+    m_pCurObject = m_pSuspendedText;
+    m_pSuspendedText = nullptr;
 }
 
 bool CSLContentStream::DoXObjectStream(PdfNameAtom name)
@@ -113,9 +117,20 @@ void CSLContentStream::OP_DoXObject_Data(CHULObjectHandle* operands, int32_t)
                 run.SetGraphicList(&list);
                 run.SetContentResources(request.nested.get());
                 t_collectingForms.push_back(number);
+                const CSLWorkCount before = PageWork();
                 run.RunNested(nullptr, m_pDoc, form->GetStream(), clone.get(), nullptr, form->Owner(),
                               RUN_DATA_OBJECTS);
                 t_collectingForms.pop_back();
+                const CSLWorkCount after = PageWork();
+                m_formWork[request.name] = {after.operators - before.operators, after.points - before.points,
+                                            after.glyphs - before.glyphs};
+            }
+        } else if (auto found = m_formWork.find(request.name); found != m_formWork.end()) {
+            // Placed again: its records are used once more (a form drawing
+            // two of another, level after level, doubles them each time).
+            if (!CountWork(found->second.operators, found->second.points, found->second.glyphs)) {
+                object->Release();
+                return;
             }
         }
         m_pContentResources->AddForm(std::move(request), m_pState);

@@ -28,6 +28,12 @@ bool CDLPage::GetPageData(CHULDataObjs* objects, CHULFontResMap* fonts, CHULImag
     m_content->SetGraphicList(nullptr);
     m_content->SetContentResources(nullptr);
     m_content->Reset();
+    if (!ok && CSLContentStream::PageWorkExceeded()) {
+        // A page past the bound on its work keeps nothing of its run: its
+        // records may stand for more than the bound (forms placed again).
+        collector = std::make_unique<CPdfContentResources>();
+        graphicList = std::make_unique<CPdfContentResourceRef>();
+    }
     // The annotations' appearances follow the page content ("AnnotContent").
     CollectAnnotContent(collector.get(), graphicList.get());
     if (ok)

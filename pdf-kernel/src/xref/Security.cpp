@@ -1,6 +1,7 @@
 // The Standard security handler of the cross-reference table: the encryption
 // dictionary, the password procedure and what is decrypted with the key.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "hul/XRefTable.h"
@@ -131,6 +132,27 @@ void CILXRefTable::ReadCryptFilters(const CHULObjectHandle& encrypt)
     m_encryptMetadata = metadata.GetType() == PDFOBJ_BOOLEAN ? metadata.GetBool() : true;
 }
 
+namespace {
+
+// P is a 32-bit word: written signed (-1028) or unsigned (4294966268, which
+// reads as a real), it is taken as the same bits in two's complement.
+bool ReadPermissionWord(const CHULObjectHandle& p, int32_t* word)
+{
+    if (p.GetType() == PDFOBJ_INTEGER) {
+        *word = p.GetInteger();
+        return true;
+    }
+    if (p.GetType() != PDFOBJ_REAL)
+        return false;
+    const double value = p.GetNumber();
+    if (!(value >= -2147483648.0 && value <= 4294967295.0) || value != std::floor(value))
+        return false;
+    *word = static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(value) & 0xFFFFFFFF));
+    return true;
+}
+
+}  // namespace
+
 bool CILXRefTable::ReadSecurityEntries(const CHULObjectHandle& encrypt)
 {
     CHULObjectHandle o = encrypt.DictGet(PdfNames::O);
@@ -143,7 +165,9 @@ bool CILXRefTable::ReadSecurityEntries(const CHULObjectHandle& encrypt)
     m_security.U = bytes(u);
     m_security.OE = bytes(encrypt.DictGet(PdfNames::OE));
     m_security.UE = bytes(encrypt.DictGet(PdfNames::UE));
-    m_securityUsable = IsString(o) && IsString(u) && p.GetType() == PDFOBJ_INTEGER;
+    int32_t permissions = 0;
+    const bool hasPermissions = ReadPermissionWord(p, &permissions);
+    m_securityUsable = IsString(o) && IsString(u) && hasPermissions;
     CHULObjectHandle id = m_trailer.DictGet(PdfNames::ID);
     m_security.id = id.GetType() == PDFOBJ_ARRAY ? bytes(id.ArrayGetAt(0)) : std::string();
 
@@ -156,9 +180,9 @@ bool CILXRefTable::ReadSecurityEntries(const CHULObjectHandle& encrypt)
     }
     m_security.keyBits = m_keyLengthBits;
 
-    if (p.GetType() == PDFOBJ_INTEGER) {
-        const auto bits = static_cast<uint32_t>(p.GetInteger());
-        m_security.P = p.GetInteger();
+    if (hasPermissions) {
+        const auto bits = static_cast<uint32_t>(permissions);
+        m_security.P = permissions;
         m_canModify = (bits & (1u << 3)) != 0;
         m_canAssemble = (bits & (1u << 10)) != 0;
         if (m_standard) {

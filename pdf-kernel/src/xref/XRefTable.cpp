@@ -69,8 +69,12 @@ CILXRefTable::CILXRefTable(CPDFFileDataStream* stream, bool cacheStreams)
     } else {
         m_ok = false;
     }
-    if (!m_ok || m_rootNum < 0) {
+    // Sections that read but lead nowhere (a cross-reference stream whose
+    // rows are damaged) are rebuilt as a missing table is.
+    if (!m_ok || m_rootNum < 0 || !RootIsReadable()) {
         ClearEntries();
+        m_xrefStreamNums.clear();
+        m_sectionsRead.clear();
         m_objectStreams.clear();
         m_objectStreamBytes = 0;
         m_size = 0;
@@ -84,6 +88,25 @@ CILXRefTable::CILXRefTable(CPDFFileDataStream* stream, bool cacheStreams)
     // Encrypted with another handler, or Encrypt not a dictionary: not usable.
     if (ReadEncryption() && !m_standard)
         m_ok = false;
+}
+
+// The root entry leads to a dictionary: parsed from its offset (nothing is
+// cached: the key is not known yet), or from its object stream unless the
+// file is encrypted (read later, once the key is known).
+bool CILXRefTable::RootIsReadable()
+{
+    const XRefEntry* entry = GetEntry(m_rootNum);
+    if (entry == nullptr || entry->type == 0)
+        return false;
+    CHULObjectHandle root;
+    if (entry->type == 1) {
+        ParseObjectAt(&root, entry->offset, m_rootNum, entry->generation);
+    } else if (entry->type == 2) {
+        if (m_trailer.GetType() == PDFOBJ_DICTIONARY && m_trailer.DictHasKey(PdfNames::Encrypt))
+            return true;
+        LoadObjectStream(m_rootNum, &root);
+    }
+    return root.GetType() == PDFOBJ_DICTIONARY;
 }
 
 CILXRefTable::~CILXRefTable()

@@ -121,7 +121,7 @@ TEST(CILXRefTable, DamagedTablesAreRepairedOrRefused)
         {"junk before the header", std::string(300, '#') + "\n" + Sound(), true, false},
         {"no table", noTable, true, true},
         {"size beyond the cap", hugeSize, true, true},
-        {"trailer without root", noRoot, false, true},
+        {"trailer without root (the catalog found by the scan)", noRoot, true, true},
         {"startxref 0", startxrefZero, true, true},
         {"header after 1024 bytes", headerLate, false, false},
         {"empty", "", false, false},

@@ -154,6 +154,7 @@ int32_t CGLADocManager::DrawPage(const PdfPageData& data, CZulPageBuilder* page)
     pageRegistered = nullptr;
     formsDrawn.clear();
     clips.clear();
+    pageImages.clear();
     // The page's records are drawn: one page's data at a time.
     ReleasePageData(data);
     return data.parsed ? QUIR_OK : QUIR_E_PDF_PAGE;
@@ -527,6 +528,19 @@ void CGLADocManager::DrawImage(const HUL_DATA_IMAGE_OBJ& image)
 {
     if (image.width <= 0 || image.height <= 0)
         return;
+    // An image shown again on the page (an XObject by its number, an inline
+    // image by the number the kernel gave its image) is the picture made at
+    // its first showing, placed anew; a stencil's picture takes its colour.
+    const int32_t* fill = image.maskKind == 1 && image.state ? image.state->fill : nullptr;
+    const uint32_t colour = fill ? uint32_t(fill[0] & 255) | uint32_t(fill[1] & 255) << 8 | uint32_t(fill[2] & 255) << 16
+                                 : 0u;
+    const bool shared = image.objectNumber > 0 || image.inlineImage > 0;
+    const auto key = std::make_tuple(image.objectNumber > 0 ? image.objectNumber : 0, image.inlineImage, colour);
+    if (shared)
+        if (const auto found = pageImages.find(key); found != pageImages.end()) {
+            PlaceImage(image, found->second);
+            return;
+        }
     // Plain JPEG data passes through byte for byte; other images, and inline
     // ones, become PNG with the alpha of their masks.
     const char16_t* format = u"jpg";
@@ -557,6 +571,16 @@ void CGLADocManager::DrawImage(const HUL_DATA_IMAGE_OBJ& image)
     buffer.count = static_cast<uint32_t>(jpegBytes.size());
     buffer.data = jpegBytes.data();
     object->SetImageData(&buffer);
+    if (shared)
+        pageImages.emplace(key, object);
+    PlaceImage(image, object);
+}
+
+void CGLADocManager::PlaceImage(const HUL_DATA_IMAGE_OBJ& image, IQOBImage* object)
+{
+    IQOBObjectFactory* factory = builder->GetObjectFactory();
+    if (!factory)
+        return;
     // The image's unit square (top row first) onto the page: image point
     // (u, v) is PDF unit point (u, 1 - v) through the record's matrix.
     double m[6];
