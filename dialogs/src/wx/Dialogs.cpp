@@ -1,0 +1,260 @@
+#include "Dialogs.h"
+
+#include <memory>
+#include <optional>
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/dirdlg.h>
+#include <wx/listbox.h>
+#include <wx/spinbutt.h>
+#include <wx/textctrl.h>
+
+#include "AutoConvertRules.h"
+#include "NumericEdit.h"
+#include "OfficeSheets.h"
+#include "SecurityRules.h"
+#include "Strings.h"
+#include "WxHost.h"
+#include "Title.h"
+
+namespace dravoui {
+
+void RunWordOptionSheet(WordOptionBlock& block)
+{
+    if (!EnsureWxRuntime())
+        return;
+    PagedDialog dialog(ToWx(kProductCaption), true);
+    if (!dialog.AddPage(kTemplateWordOption))
+        return;
+    dialog.FinishButtons(true);
+    WxControlHost host(&dialog);
+    WordOptionPage page(block);
+    page.Fill(host);
+    dialog.Bind(wxEVT_BUTTON, [&](wxCommandEvent&) { page.Defaults(host); }, kIdDefaults);
+    dialog.Bind(wxEVT_BUTTON, [&](wxCommandEvent&) {
+        page.Ok(host);
+        dialog.EndModal(wxID_OK);
+    }, wxID_OK);
+    if (dialog.ShowModal() == wxID_OK)
+        block = page.Block();
+}
+
+void RunOfficeParameterSheet(OfficeParameterBlock& block)
+{
+    if (!EnsureWxRuntime())
+        return;
+    PagedDialog dialog(ToWx(kProductCaption), true);
+    if (!dialog.AddPage(kTemplateOfficeParameter))
+        return;
+    dialog.FinishButtons(true);
+    WxControlHost host(&dialog);
+    OfficeParameterPage page(block);
+    page.Fill(host);
+    dialog.Bind(wxEVT_CHOICE, [&](wxCommandEvent&) { page.SelectionChanged(host); }, kIdTemplateList);
+    dialog.Bind(wxEVT_BUTTON, [&](wxCommandEvent&) { page.Defaults(host); }, kIdDefaults);
+    dialog.Bind(wxEVT_BUTTON, [&](wxCommandEvent&) {
+        page.Ok(host);
+        dialog.EndModal(wxID_OK);
+    }, wxID_OK);
+    if (dialog.ShowModal() == wxID_OK)
+        block = page.Block();
+}
+
+namespace {
+
+class AutoConvertDialog final : public CDlgAutoConvertCfg
+{
+public:
+    AutoConvertDialog(bool quirFlag, bool moveDefault, std::vector<std::u16string> offered)
+        : m_quir(quirFlag), m_moveDefault(moveDefault), m_offered(std::move(offered))
+    {
+    }
+
+    int DoModal() override
+    {
+        if (!EnsureWxRuntime())
+            return -1;
+        AutoConvertRules rules(m_quir, m_moveDefault, m_offered);
+        PagedDialog dialog(ToWx(CurrentTitle()), false);
+        if (!dialog.AddPage(kTemplateAutoConvert))
+            return -1;
+        dialog.FinishButtons(false);
+        WxControlHost host(&dialog);
+        NumericEdit days;
+        days.SetRange(1, 30);
+        days.SetDelta(1);
+        rules.Init(host);
+        if (auto* spin = wxDynamicCast(host.Find(kIdDaySpin), wxSpinButton)) {
+            spin->SetRange(0, kSpinTop);
+            spin->SetValue(kSpinMiddle);
+            auto step = [&, spin](int delta) {
+                spin->SetValue(SpinPositionAfter(spin->GetValue(), delta));
+                if (auto text = days.ChangeBy(host.GetText(kIdDayCount), delta))
+                    host.SetText(kIdDayCount, *text);
+            };
+            spin->Bind(wxEVT_SPIN_UP, [step](wxSpinEvent& e) { step(1); e.Veto(); });
+            spin->Bind(wxEVT_SPIN_DOWN, [step](wxSpinEvent& e) { step(-1); e.Veto(); });
+        }
+        if (auto* edit = wxDynamicCast(host.Find(kIdDayCount), wxTextCtrl))
+            edit->Bind(wxEVT_CHAR, [](wxKeyEvent& e) {
+                if (!NumericEdit::Discards(static_cast<char16_t>(e.GetUnicodeKey())))
+                    e.Skip();
+            });
+        for (int list : {kIdConvertList, kIdNoConvertList})
+            if (wxWindow* w = host.Find(list))
+                w->Bind(wxEVT_SET_FOCUS, [&rules, &host, list](wxFocusEvent& e) {
+                    rules.ListGotFocus(host, list);
+                    e.Skip();
+                });
+        dialog.Bind(wxEVT_BUTTON, [&](wxCommandEvent&) { rules.MoveSelected(host); }, kIdMoveType);
+        dialog.Bind(wxEVT_CHECKBOX, [&](wxCommandEvent&) { rules.ToggleDeleteOlder(host); }, kIdDeleteOlder);
+        dialog.Bind(wxEVT_TEXT, [&](wxCommandEvent&) { rules.FolderEdited(host); }, kIdFolder);
+        dialog.Bind(wxEVT_BUTTON, [&](wxCommandEvent&) {
+            wxDirDialog browse(&dialog, ToWx(Str(kStrBrowseTitle)), wxEmptyString,
+                               wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
+            if (browse.ShowModal() == wxID_OK)
+                rules.FolderChosen(host, FromWx(browse.GetPath()));
+        }, kIdBrowse);
+        dialog.Bind(wxEVT_BUTTON, [&](wxCommandEvent&) {
+            if (rules.Ok(host))
+                dialog.EndModal(wxID_OK);
+        }, wxID_OK);
+        return dialog.ShowModal() == wxID_OK ? 1 : 2;
+    }
+
+private:
+    bool m_quir, m_moveDefault;
+    std::vector<std::u16string> m_offered;
+};
+
+bool RunConfirmation(wxWindow* owner, int kind, bool quir, const std::u16string& expected)
+{
+    PasswordConfirm confirm;
+    if (quir)
+        confirm.SetQUIRPassword(kind, expected);
+    else
+        confirm.SetZIDPassword(kind, expected);
+    PagedDialog dialog(ToWx(kProductCaption), false);
+    if (!dialog.AddPage(kTemplateConfirm))
+        return false;
+    dialog.FinishButtons(false);
+    WxControlHost host(&dialog);
+    confirm.Init(host);
+    dialog.Bind(wxEVT_BUTTON, [&](wxCommandEvent&) {
+        if (confirm.Ok(host))
+            dialog.EndModal(wxID_OK);
+    }, wxID_OK);
+    (void)owner;
+    return dialog.ShowModal() == wxID_OK;
+}
+
+class SecuritySheet final : public CSecuritySetupSheet
+{
+public:
+    void SetZIDSecurity(const char* user, const char* admin, int p1, int p2, int p3, int p4,
+                        int randomFlag) override
+    {
+        m_zid = ZidValues{PasswordFromAnsi(user), PasswordFromAnsi(admin), {p1, p2, p3, p4}, randomFlag};
+        m_hasZid = true;
+        m_kind = 0;
+    }
+    void GetZIDSecurity(char* user, char* admin, int* p1, int* p2, int* p3, int* p4, int* randomFlag) override
+    {
+        PasswordToAnsi(m_zid.user, user);
+        PasswordToAnsi(m_zid.admin, admin);
+        int* out[] = {p1, p2, p3, p4};
+        for (std::size_t i = 0; i < 4; ++i)
+            if (out[i])
+                *out[i] = m_zid.perms[i];
+        if (randomFlag)
+            *randomFlag = m_zid.random;
+    }
+    void SetQUIRSecurity(const char* user, const char* admin, int p1, int p2, int p3, int p4, int p5, int p6,
+                         int p7, int p8) override
+    {
+        m_quir = QuirValues{PasswordFromAnsi(user), PasswordFromAnsi(admin), {p1, p2, p3, p4, p5, p6, p7, p8}};
+        m_hasQuir = true;
+        m_kind = 1;
+    }
+    void GetQUIRSecurity(char* user, char* admin, int* p1, int* p2, int* p3, int* p4, int* p5, int* p6, int* p7,
+                         int* p8) override
+    {
+        PasswordToAnsi(m_quir.user, user);
+        PasswordToAnsi(m_quir.admin, admin);
+        int* out[] = {p1, p2, p3, p4, p5, p6, p7, p8};
+        for (std::size_t i = 0; i < 8; ++i)
+            if (out[i])
+                *out[i] = i == 4 ? 1 : m_quir.perms[i];
+    }
+
+    int DoModal() override
+    {
+        if (!EnsureWxRuntime() || (!m_hasZid && !m_hasQuir))
+            return -1;
+        PagedDialog dialog(ToWx(Str(kStrSheetCaption)), true);
+        std::optional<ZidSecurityPage> zid;
+        std::optional<QuirSecurityPage> quir;
+        std::unique_ptr<WxControlHost> zidHost, quirHost;
+        if (m_hasZid) {
+            wxPanel* panel = dialog.AddPage(kTemplateZidPage);
+            if (!panel)
+                return -1;
+            zid.emplace(m_zid);
+            zidHost = std::make_unique<WxControlHost>(panel);
+            BindPage(panel, *zid, *zidHost);
+        }
+        if (m_hasQuir) {
+            wxPanel* panel = dialog.AddPage(kTemplateQuirPage);
+            if (!panel)
+                return -1;
+            quir.emplace(m_quir);
+            quirHost = std::make_unique<WxControlHost>(panel);
+            BindPage(panel, *quir, *quirHost);
+        }
+        dialog.FinishButtons(false);
+        if (zid)
+            zid->Init(*zidHost);
+        if (quir)
+            quir->Init(*quirHost);
+        ConfirmPassword confirm = [&dialog](int kind, bool quirPrompts, const std::u16string& expected) {
+            return RunConfirmation(&dialog, kind, quirPrompts, expected);
+        };
+        dialog.Bind(wxEVT_BUTTON, [&](wxCommandEvent&) {
+            if (m_kind == 0 && zid) {
+                if (!zid->Check(*zidHost, confirm))
+                    return;
+                m_zid = zid->Values();
+            } else if (m_kind == 1 && quir) {
+                if (!quir->Check(*quirHost, confirm))
+                    return;
+                m_quir = quir->Values();
+            }
+            dialog.EndModal(wxID_OK);
+        }, wxID_OK);
+        return dialog.ShowModal() == wxID_OK ? 1 : 2;
+    }
+
+private:
+    template <typename Page>
+    static void BindPage(wxPanel* panel, Page& page, WxControlHost& host)
+    {
+        panel->Bind(wxEVT_CHECKBOX, [&page, &host](wxCommandEvent& e) { page.Clicked(host, e.GetId()); });
+        panel->Bind(wxEVT_TEXT, [&page](wxCommandEvent& e) { page.TextChanged(e.GetId()); });
+    }
+
+    ZidValues m_zid;
+    QuirValues m_quir;
+    bool m_hasZid = false, m_hasQuir = false;
+    int m_kind = 0;
+};
+
+}  // namespace
+
+CDlgAutoConvertCfg* NewAutoConvertDialog(bool quirFlag, bool moveDefault, std::vector<std::u16string> offered)
+{
+    return new (std::nothrow) AutoConvertDialog(quirFlag, moveDefault, std::move(offered));
+}
+
+CSecuritySetupSheet* NewSecuritySheet() { return new (std::nothrow) SecuritySheet; }
+
+}  // namespace dravoui
