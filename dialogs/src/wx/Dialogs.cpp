@@ -6,10 +6,12 @@
 #include <wx/choice.h>
 #include <wx/dirdlg.h>
 #include <wx/listbox.h>
+#include <wx/notebook.h>
 #include <wx/spinbutt.h>
 #include <wx/textctrl.h>
 
 #include "AutoConvertRules.h"
+#include "Help.h"
 #include "NumericEdit.h"
 #include "OfficeSheets.h"
 #include "SecurityRules.h"
@@ -19,17 +21,28 @@
 
 namespace dravoui {
 
+namespace {
+
+// Tab labels of the sheets' pages.
+enum TabStrings : int { kStrWordTab = 20001, kStrOfficeTab = 20005, kStrZidTab = 20020, kStrQuirTab = 20030 };
+// Help topics of the security pages.
+constexpr int kHelpZid = 14;
+constexpr int kHelpQuir = 28;
+
+}  // namespace
+
 void RunWordOptionSheet(WordOptionBlock& block)
 {
     if (!EnsureWxRuntime())
         return;
     PagedDialog dialog(ToWx(kProductCaption), true);
-    if (!dialog.AddPage(kTemplateWordOption))
+    if (!dialog.AddPage(kTemplateWordOption, kStrWordTab))
         return;
-    dialog.FinishButtons(true);
+    dialog.FinishButtons(true, true);
     WxControlHost host(&dialog);
     WordOptionPage page(block);
     page.Fill(host);
+    host.SetFocus(kIdKeepOutline);
     dialog.Bind(wxEVT_BUTTON, [&](wxCommandEvent&) { page.Defaults(host); }, kIdDefaults);
     dialog.Bind(wxEVT_BUTTON, [&](wxCommandEvent&) {
         page.Ok(host);
@@ -44,12 +57,13 @@ void RunOfficeParameterSheet(OfficeParameterBlock& block)
     if (!EnsureWxRuntime())
         return;
     PagedDialog dialog(ToWx(kProductCaption), true);
-    if (!dialog.AddPage(kTemplateOfficeParameter))
+    if (!dialog.AddPage(kTemplateOfficeParameter, kStrOfficeTab))
         return;
-    dialog.FinishButtons(true);
+    dialog.FinishButtons(true, true);
     WxControlHost host(&dialog);
     OfficeParameterPage page(block);
     page.Fill(host);
+    host.SetFocus(kIdTemplateList);
     dialog.Bind(wxEVT_CHOICE, [&](wxCommandEvent&) { page.SelectionChanged(host); }, kIdTemplateList);
     dialog.Bind(wxEVT_BUTTON, [&](wxCommandEvent&) { page.Defaults(host); }, kIdDefaults);
     dialog.Bind(wxEVT_BUTTON, [&](wxCommandEvent&) {
@@ -195,8 +209,9 @@ public:
         std::optional<ZidSecurityPage> zid;
         std::optional<QuirSecurityPage> quir;
         std::unique_ptr<WxControlHost> zidHost, quirHost;
+        wxPanel* quirPanel = nullptr;
         if (m_hasZid) {
-            wxPanel* panel = dialog.AddPage(kTemplateZidPage);
+            wxPanel* panel = dialog.AddPage(kTemplateZidPage, kStrZidTab);
             if (!panel)
                 return -1;
             zid.emplace(m_zid);
@@ -204,14 +219,23 @@ public:
             BindPage(panel, *zid, *zidHost);
         }
         if (m_hasQuir) {
-            wxPanel* panel = dialog.AddPage(kTemplateQuirPage);
+            wxPanel* panel = dialog.AddPage(kTemplateQuirPage, kStrQuirTab);
             if (!panel)
                 return -1;
+            quirPanel = panel;
             quir.emplace(m_quir);
             quirHost = std::make_unique<WxControlHost>(panel);
             BindPage(panel, *quir, *quirHost);
         }
         dialog.FinishButtons(false);
+        dialog.Bind(wxEVT_CHAR_HOOK, [&](wxKeyEvent& e) {
+            if (e.GetKeyCode() != WXK_F1) {
+                e.Skip();
+                return;
+            }
+            auto* pages = static_cast<wxNotebook*>(dialog.Body());
+            OpenHelpTopic(quirPanel && pages->GetCurrentPage() == quirPanel ? kHelpQuir : kHelpZid);
+        });
         if (zid)
             zid->Init(*zidHost);
         if (quir)

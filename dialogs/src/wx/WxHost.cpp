@@ -36,6 +36,17 @@ void BoxFromSettings(void*, const std::u16string& caption, const std::u16string&
     wxMessageBox(ToWx(text), ToWx(caption), style);
 }
 
+// A runtime started here is ended when the host process exits (the library
+// stays loaded until then).
+void EndOwnRuntime()
+{
+    if (!g_ownRuntime)
+        return;
+    SetMessageBoxHandler(nullptr);
+    wxEntryCleanup();
+    g_ownRuntime = false;
+}
+
 }  // namespace
 
 bool EnsureWxRuntime()
@@ -56,6 +67,7 @@ bool EnsureWxRuntime()
         }
         wxTheApp->CallOnInit();
         g_ownRuntime = true;
+        std::atexit(EndOwnRuntime);
     }
     if (!g_dialogsLoaded) {
         wxXmlResource::Get()->InitAllHandlers();
@@ -121,7 +133,8 @@ void WxControlHost::SetFocus(int id)
 
 namespace {
 
-wxControlWithItems* Items(wxWindow* w) { return wxDynamicCast(w, wxControlWithItems); }
+// wx's own class information does not name the item containers: C++'s does.
+wxItemContainer* Items(wxWindow* w) { return dynamic_cast<wxItemContainer*>(w); }
 
 }  // namespace
 
@@ -200,21 +213,32 @@ PagedDialog::PagedDialog(const wxString& caption, bool notebook)
     SetSizer(sizer);
 }
 
-wxPanel* PagedDialog::AddPage(int templateId)
+wxPanel* PagedDialog::AddPage(int templateId, int labelId)
 {
     wxPanel* page = wxXmlResource::Get()->LoadPanel(m_body, wxString::Format("%d", templateId));
     if (!page)
         return nullptr;
     page->SetBackgroundColour(*wxWHITE);
     if (m_notebook)
-        static_cast<wxNotebook*>(m_body)->AddPage(page, page->GetLabel());
+        static_cast<wxNotebook*>(m_body)->AddPage(page, labelId ? ToWx(Str(labelId)) : wxString());
     else
         m_body->GetSizer()->Add(page, 1, wxEXPAND);
     return page;
 }
 
-void PagedDialog::FinishButtons(bool defaults)
+void PagedDialog::FinishButtons(bool defaults, bool enterIsOk)
 {
+    if (enterIsOk)
+        Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+            int key = e.GetKeyCode();
+            if ((key != WXK_RETURN && key != WXK_NUMPAD_ENTER) || dynamic_cast<wxButton*>(FindFocus())) {
+                e.Skip();
+                return;
+            }
+            wxCommandEvent press(wxEVT_BUTTON, wxID_OK);
+            press.SetEventObject(FindWindow(wxID_OK));
+            ProcessWindowEvent(press);
+        });
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     if (defaults)
         row->Add(new wxButton(this, kIdDefaults, ToWx(Str(kStrDefaults))), 0, wxALL, 4);

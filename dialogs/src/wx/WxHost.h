@@ -49,8 +49,10 @@ class PagedDialog : public wxDialog
 public:
     PagedDialog(const wxString& caption, bool notebook);
     // The page panel of template `id`; null when the description is missing.
-    wxPanel* AddPage(int templateId);
-    void FinishButtons(bool defaults);
+    wxPanel* AddPage(int templateId, int labelId = 0);
+    // enterIsOk: Enter anywhere but on a button presses OK (a property sheet's
+    // way), also on a drop-down list or a check box.
+    void FinishButtons(bool defaults, bool enterIsOk = false);
     wxWindow* Body() { return m_body; }
 
 private:
