@@ -24,7 +24,14 @@ namespace dravoui {
 namespace {
 
 // Tab labels of the sheets' pages.
-enum TabStrings : int { kStrWordTab = 20001, kStrOfficeTab = 20005, kStrZidTab = 20020, kStrQuirTab = 20030 };
+enum TabStrings : int {
+    kStrWordTab = 20001,
+    kStrOfficeTab = 20005,
+    kStrAutoConvertCaption = 20010,
+    kStrZidTab = 20020,
+    kStrQuirTab = 20030,
+    kStrConfirmCaption = 20034,
+};
 // Help topics of the security pages.
 constexpr int kHelpZid = 14;
 constexpr int kHelpQuir = 28;
@@ -89,16 +96,25 @@ public:
         if (!EnsureWxRuntime())
             return -1;
         AutoConvertRules rules(m_quir, m_moveDefault, m_offered);
-        PagedDialog dialog(ToWx(CurrentTitle()), false);
+        PagedDialog dialog(ToWx(Str(kStrAutoConvertCaption)), false);
         if (!dialog.AddPage(kTemplateAutoConvert))
             return -1;
-        dialog.FinishButtons(false);
+        dialog.FinishButtons(false, true);
         WxControlHost host(&dialog);
+        // Enter on the delete-older box toggles it instead of closing.
+        dialog.OnEnter([&](wxWindow* focus) {
+            if (!focus || focus != host.Find(kIdDeleteOlder))
+                return false;
+            rules.ToggleDeleteOlder(host);
+            return true;
+        });
         NumericEdit days;
         days.SetRange(1, 30);
         days.SetDelta(1);
         rules.Init(host);
-        if (auto* spin = wxDynamicCast(host.Find(kIdDaySpin), wxSpinButton)) {
+        // The first control of the description takes the focus, as on opening a dialog.
+        host.SetFocus(kIdDeleteOlder);
+        if (auto* spin = dynamic_cast<wxSpinButton*>(host.Find(kIdDaySpin))) {
             spin->SetRange(0, kSpinTop);
             spin->SetValue(kSpinMiddle);
             auto step = [&, spin](int delta) {
@@ -109,7 +125,7 @@ public:
             spin->Bind(wxEVT_SPIN_UP, [step](wxSpinEvent& e) { step(1); e.Veto(); });
             spin->Bind(wxEVT_SPIN_DOWN, [step](wxSpinEvent& e) { step(-1); e.Veto(); });
         }
-        if (auto* edit = wxDynamicCast(host.Find(kIdDayCount), wxTextCtrl))
+        if (auto* edit = dynamic_cast<wxTextCtrl*>(host.Find(kIdDayCount)))
             edit->Bind(wxEVT_CHAR, [](wxKeyEvent& e) {
                 if (!NumericEdit::Discards(static_cast<char16_t>(e.GetUnicodeKey())))
                     e.Skip();
@@ -151,7 +167,7 @@ bool RunConfirmation(wxWindow* owner, int kind, bool quir, const std::u16string&
     PagedDialog dialog(ToWx(kProductCaption), false);
     if (!dialog.AddPage(kTemplateConfirm))
         return false;
-    dialog.FinishButtons(false);
+    dialog.FinishButtons(false, true);
     WxControlHost host(&dialog);
     confirm.Init(host);
     dialog.Bind(wxEVT_BUTTON, [&](wxCommandEvent&) {
@@ -227,7 +243,7 @@ public:
             quirHost = std::make_unique<WxControlHost>(panel);
             BindPage(panel, *quir, *quirHost);
         }
-        dialog.FinishButtons(false);
+        dialog.FinishButtons(false, true);
         dialog.Bind(wxEVT_CHAR_HOOK, [&](wxKeyEvent& e) {
             if (e.GetKeyCode() != WXK_F1) {
                 e.Skip();

@@ -86,13 +86,13 @@ wxWindow* WxControlHost::Find(int id) const
 
 bool WxControlHost::GetCheck(int id)
 {
-    auto* box = wxDynamicCast(Find(id), wxCheckBox);
+    auto* box = dynamic_cast<wxCheckBox*>(Find(id));
     return box && box->GetValue();
 }
 
 void WxControlHost::SetCheck(int id, bool checked)
 {
-    if (auto* box = wxDynamicCast(Find(id), wxCheckBox))
+    if (auto* box = dynamic_cast<wxCheckBox*>(Find(id)))
         box->SetValue(checked);
 }
 
@@ -111,7 +111,7 @@ void WxControlHost::Show(int id, bool shown)
 std::u16string WxControlHost::GetText(int id)
 {
     wxWindow* w = Find(id);
-    if (auto* text = wxDynamicCast(w, wxTextCtrl))
+    if (auto* text = dynamic_cast<wxTextCtrl*>(w))
         return FromWx(text->GetValue());
     return w ? FromWx(w->GetLabel()) : std::u16string();
 }
@@ -119,7 +119,7 @@ std::u16string WxControlHost::GetText(int id)
 void WxControlHost::SetText(int id, const std::u16string& value)
 {
     wxWindow* w = Find(id);
-    if (auto* text = wxDynamicCast(w, wxTextCtrl))
+    if (auto* text = dynamic_cast<wxTextCtrl*>(w))
         text->ChangeValue(ToWx(value));
     else if (w)
         w->SetLabel(ToWx(value));
@@ -235,6 +235,8 @@ void PagedDialog::FinishButtons(bool defaults, bool enterIsOk)
                 e.Skip();
                 return;
             }
+            if (m_onEnter && m_onEnter(FindFocus()))
+                return;
             wxCommandEvent press(wxEVT_BUTTON, wxID_OK);
             press.SetEventObject(FindWindow(wxID_OK));
             ProcessWindowEvent(press);

@@ -1,6 +1,7 @@
 #pragma once
 // ControlHost over wx windows built from the dialog descriptions, and the wx
 // runtime of the library (started when the host program has none).
+#include <functional>
 #include <wx/dialog.h>
 #include <wx/panel.h>
 #include <wx/string.h>
@@ -53,11 +54,14 @@ public:
     // enterIsOk: Enter anywhere but on a button presses OK (a property sheet's
     // way), also on a drop-down list or a check box.
     void FinishButtons(bool defaults, bool enterIsOk = false);
+    // Asked first when Enter is pressed: true when it handled the key itself.
+    void OnEnter(std::function<bool(wxWindow* focus)> handler) { m_onEnter = std::move(handler); }
     wxWindow* Body() { return m_body; }
 
 private:
     wxWindow* m_body = nullptr;
     bool m_notebook;
+    std::function<bool(wxWindow*)> m_onEnter;
 };
 
 }  // namespace dravoui

@@ -31,9 +31,15 @@ RunResult RunDialog(const dravo::guitest::Sandbox& sandbox, const std::vector<st
     static int run = 0;
     std::string outputFile = sandbox.Root() + "/runner-output-" + std::to_string(++run) + ".txt";
     dravo::guitest::ChildProgram runner(argv, sandbox.Environment(), outputFile);
+    auto dump = [&outputFile] {
+        std::ifstream in(outputFile);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
     auto windows = dravo::guitest::WaitForWindows(title, 1, 20s);
     if (windows.size() != 1) {
-        ADD_FAILURE() << "no window titled " << title;
+        ADD_FAILURE() << "no window titled " << title << "; the runner wrote:\n" << dump();
         return result;
     }
     const std::string& window = windows[0];
@@ -57,6 +63,8 @@ RunResult RunDialog(const dravo::guitest::Sandbox& sandbox, const std::vector<st
             result.output = line + "\n";
             break;
         }
+    if (result.output.empty())
+        ADD_FAILURE() << "no answer from the runner; it wrote:\n" << dump();
     return result;
 }
 
