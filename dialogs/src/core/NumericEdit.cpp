@@ -30,6 +30,8 @@ std::optional<float> LeadingNumber(std::u16string_view text)
         ++digits;
     }
     if (i < text.size() && text[i] == u'.') {
+        if (digits == 0)
+            number += '0';  // from_chars wants a digit before the dot
         number += '.';
         ++i;
         while (i < text.size() && IsDigit(text[i])) {
@@ -51,9 +53,6 @@ std::optional<float> LeadingNumber(std::u16string_view text)
             number += exponent;
     }
     float value = 0;
-    const char* begin = number.data();
-    if (begin[0] == '.' || (begin[0] == '-' && begin[1] == '.'))
-        number.insert(number[0] == '-' ? 1 : 0, "0");
     auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
     if (ec == std::errc::result_out_of_range)
         return number[0] == '-' ? -HUGE_VALF : HUGE_VALF;

@@ -47,6 +47,11 @@ TEST(NumericEdit, UnitTextAndReading)
     EXPECT_EQ(d.CheckText(u"40"), 1);
     EXPECT_EQ(d.CheckText(u"x"), 2);
     EXPECT_EQ(d.CheckText(u" 12abc"), 0);
+    EXPECT_FLOAT_EQ(*dravoui::LeadingNumber(u".5"), 0.5f);
+    EXPECT_FLOAT_EQ(*dravoui::LeadingNumber(u"-.5x"), -0.5f);
+    EXPECT_FLOAT_EQ(*dravoui::LeadingNumber(u"2e3"), 2000.0f);
+    EXPECT_FALSE(dravoui::LeadingNumber(u".").has_value());
+    EXPECT_FALSE(dravoui::LeadingNumber(u"-").has_value());
 }
 
 TEST(NumericEdit, OutOfRangeValueKeepsText)
