@@ -149,6 +149,19 @@ TEST_F(DataSandbox, FolderHelpers)
     EXPECT_FALSE(IsOcrEngineInstalled());
 }
 
+TEST_F(DataSandbox, OcrEngineFoundUnderTheInstallationRoot)
+{
+    if (fs::exists(DRAVO_BIN_DIR "/libZidCore.so"))
+        GTEST_SKIP() << "the build tree is an installation root itself";
+    fs::create_directories(root + "/inst/bin");
+    std::ofstream(root + "/inst/bin/libZidCore.so") << "x";
+    std::ofstream(root + "/registry.ini") << "[HKLM\\SOFTWARE\\Korrind\\Vemra Dravo\\5.0\\InstallInfo]\nAppDataFolder=User\n"
+                                          << "InstallDir=" << root << "/inst/\n";
+    EXPECT_FALSE(IsOcrEngineInstalled());
+    std::ofstream(root + "/inst/bin/libOcrEngine.so") << "x";
+    EXPECT_TRUE(IsOcrEngineInstalled());
+}
+
 TEST_F(DataSandbox, OfficeParameterPageSelection)
 {
     Templates("'QUIR.tpdx=-:1' 'a.tplx=Alpha:1'");

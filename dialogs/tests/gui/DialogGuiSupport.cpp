@@ -65,6 +65,9 @@ RunResult RunDialog(const dravo::guitest::Sandbox& sandbox, const std::vector<st
         }
     if (result.output.empty())
         ADD_FAILURE() << "no answer from the runner; it wrote:\n" << dump();
+    // A sanitizer report ends the runner with a failure status.
+    if (result.closed && result.status != 0)
+        ADD_FAILURE() << "the runner ended with status " << result.status << "; it wrote:\n" << dump();
     return result;
 }
 
