@@ -12,7 +12,7 @@
 
 #include "AutoConvertRules.h"
 #include "Help.h"
-#include "NumericEdit.h"
+#include "NumericControls.h"
 #include "OfficeSheets.h"
 #include "SecurityRules.h"
 #include "Strings.h"
@@ -108,28 +108,17 @@ public:
             rules.ToggleDeleteOlder(host);
             return true;
         });
-        NumericEdit days;
-        days.SetRange(1, 30);
-        days.SetDelta(1);
         rules.Init(host);
+        // The day count: 1-30 in steps of 1, no unit; the text the rules showed stays.
+        CNumericEdit days(dynamic_cast<wxTextCtrl*>(host.Find(kIdDayCount)));
+        CNumSpinCtrl spin(dynamic_cast<wxSpinButton*>(host.Find(kIdDaySpin)));
+        std::u16string shown = host.GetText(kIdDayCount);
+        spin.AttachEdit(&days, u"");
+        spin.SetRange(1, 30);
+        spin.SetDelta(1);
+        host.SetText(kIdDayCount, shown);
         // The first control of the description takes the focus, as on opening a dialog.
         host.SetFocus(kIdDeleteOlder);
-        if (auto* spin = dynamic_cast<wxSpinButton*>(host.Find(kIdDaySpin))) {
-            spin->SetRange(0, kSpinTop);
-            spin->SetValue(kSpinMiddle);
-            auto step = [&, spin](int delta) {
-                spin->SetValue(SpinPositionAfter(spin->GetValue(), delta));
-                if (auto text = days.ChangeBy(host.GetText(kIdDayCount), delta))
-                    host.SetText(kIdDayCount, *text);
-            };
-            spin->Bind(wxEVT_SPIN_UP, [step](wxSpinEvent& e) { step(1); e.Veto(); });
-            spin->Bind(wxEVT_SPIN_DOWN, [step](wxSpinEvent& e) { step(-1); e.Veto(); });
-        }
-        if (auto* edit = dynamic_cast<wxTextCtrl*>(host.Find(kIdDayCount)))
-            edit->Bind(wxEVT_CHAR, [](wxKeyEvent& e) {
-                if (!NumericEdit::Discards(static_cast<char16_t>(e.GetUnicodeKey())))
-                    e.Skip();
-            });
         for (int list : {kIdConvertList, kIdNoConvertList})
             if (wxWindow* w = host.Find(list))
                 w->Bind(wxEVT_SET_FOCUS, [&rules, &host, list](wxFocusEvent& e) {
