@@ -26,10 +26,20 @@ DRAVOUI_API CDlgAutoConvertCfg* CreateBatchCvtCfgDLG(const DravoStringArray* fil
     return dravoui::NewAutoConvertDialog(quirFlag != 0, moveDefault != 0, std::move(offered));
 }
 
-// The template manager comes with a later part of the library.
-DRAVOUI_API CDlgSettings* CreateQUIRTemplateManageDLG_EX(const char16_t*, int, int, FontNamePair*, FontNamePair*)
+// The template manager comes with a later part of the library; its exports
+// already take the default message-box title as the manager's creation does.
+static CDlgSettings* TemplateManagerFor(const char16_t* name)
 {
+    if (!dravoui::LanguageLoaded() || !name)
+        return nullptr;
+    dravoui::LoadDefaultTitle();
     return nullptr;
+}
+
+DRAVOUI_API CDlgSettings* CreateQUIRTemplateManageDLG_EX(const char16_t* name, int, int, FontNamePair*,
+                                                         FontNamePair*)
+{
+    return TemplateManagerFor(name);
 }
 
 DRAVOUI_API CSecuritySetupSheet* CreateSecurityDlg(void)
@@ -39,11 +49,14 @@ DRAVOUI_API CSecuritySetupSheet* CreateSecurityDlg(void)
     return dravoui::NewSecuritySheet();
 }
 
-DRAVOUI_API CDlgSettings* CreateTemplateManageDLG(const char16_t*, FontNamePair*) { return nullptr; }
-
-DRAVOUI_API CDlgSettings* CreateTemplateManageDLG_EX(const char16_t*, int, FontNamePair*, FontNamePair*)
+DRAVOUI_API CDlgSettings* CreateTemplateManageDLG(const char16_t* name, FontNamePair*)
 {
-    return nullptr;
+    return TemplateManagerFor(name);
+}
+
+DRAVOUI_API CDlgSettings* CreateTemplateManageDLG_EX(const char16_t* name, int, FontNamePair*, FontNamePair*)
+{
+    return TemplateManagerFor(name);
 }
 
 DRAVOUI_API void PopOfficeParameterSheet(OfficeParameterBlock* block)
