@@ -36,6 +36,7 @@ constexpr ResourceText kTexts[] = {
 
 constexpr int kLanguageUnset = -1;
 std::atomic<int> g_language{kLanguageUnset};
+std::atomic<ResourceStringSource> g_source{nullptr};
 
 }  // namespace
 
@@ -45,8 +46,12 @@ int SelectResourceLanguage(int language)
     return language;
 }
 
+void SetResourceStringSource(ResourceStringSource source) { g_source = source; }
+
 std::u16string LoadResourceString(int id)
 {
+    if (ResourceStringSource source = g_source.load())
+        return source(id);
     int language = g_language.load();
     if (language == kLanguageUnset) {
         language = GetUILanguage();

@@ -28,5 +28,11 @@ enum ResourceStringId : int
 // The text of `id` in the selected language; empty for an unknown id.
 std::u16string LoadResourceString(int id);
 
+// A library that holds the texts itself (the settings dialogs' language
+// library) installs its lookup here; LoadResourceString then answers from it.
+// Null restores the built-in table.
+using ResourceStringSource = std::u16string (*)(int id);
+void SetResourceStringSource(ResourceStringSource source);
+
 // 1 English, any other value Chinese. Returns the value.
 int SelectResourceLanguage(int language);

@@ -1,0 +1,21 @@
+// A language library of the settings dialogs: its numbered texts and, once the
+// caller's wx is running, its dialog descriptions loaded into wx's resources.
+#include <algorithm>
+
+#include "LangTable.h"
+#include "platform/Export.h"
+
+extern void DravoLangInitXrc();
+
+// The UTF-8 text of a string id, null when the library has none.
+DRAVO_EXPORT const char* DravoLang_String(int id)
+{
+    const LangText* end = kLangTexts + kLangTextCount;
+    const LangText* it = std::lower_bound(kLangTexts, end, id,
+                                          [](const LangText& t, int value) { return t.id < value; });
+    return it != end && it->id == id ? it->utf8 : nullptr;
+}
+
+// Loads the dialog descriptions into wxXmlResource::Get(); call once, after
+// wx is initialised.
+DRAVO_EXPORT void DravoLang_LoadDialogs() { DravoLangInitXrc(); }
