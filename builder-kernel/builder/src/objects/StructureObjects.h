@@ -21,6 +21,7 @@ public:
     IQOBPiece* AddPiece() override;
     IQOBMarker* AddMarker() override;
     IQOBRubyGroup* AddRubyGroup() override;
+    void SetPageID(int32_t pageId) override { m_pageId = pageId; }
 
     const std::vector<std::unique_ptr<IQOBFragmentItem>>& GetChildren() const { return m_children; }
     const CWideString& GetName() const { return m_name; }
