@@ -241,7 +241,7 @@ int32_t CQOBDocument::WriteStructureRefs(IXmlWriter* writer, const WriteContext&
     // Coded as it is written (its text never made), the spilled paragraphs
     // played in their places.
     CXmlPart part;
-    int32_t code = part.BeginCoded(DocumentPartSchema(m_key.get(), context.subset));
+    int32_t code = part.BeginCoded(DocumentPartSchema(m_key.get(), context.subset), false, true);
     if (code != QOB_OK)
         return code;
     if (part.Writer()->StartElement(u"StructureRoot") != 0)

@@ -5,6 +5,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/Folders.h"
+#include "qob/QOBReturnCodes.h"
 
 #include "document/Page.h"
 #include "objects/StructureContentObjects.h"

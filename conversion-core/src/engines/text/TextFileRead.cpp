@@ -275,5 +275,10 @@ bool CTextFileRead::ReadAllText(std::u16string& text)
         break;
     }
     m_done = true;
+    m_fileSize = m_bytes.size();
+    std::vector<uint8_t>().swap(m_bytes);
+    // GBK and UTF-8 take fewer units than bytes: the room reserved for one a byte goes.
+    if (text.capacity() > text.size() + text.size() / 4 + 64)
+        text.shrink_to_fit();
     return true;
 }

@@ -36,11 +36,11 @@ public:
     // True once the text was handed out (or when nothing could be read).
     bool IsEof() const { return !m_open || m_done; }
     // Size of the file in bytes.
-    uint32_t GetFileSize() const { return static_cast<uint32_t>(m_bytes.size()); }
+    uint32_t GetFileSize() const { return static_cast<uint32_t>(m_done ? m_fileSize : m_bytes.size()); }
     TextEncoding GetEncoding() const { return m_encoding; }
 
     // The whole text; false when the file could not be read. An empty file
-    // gives true and an empty text.
+    // gives true and an empty text. The file's bytes go once decoded.
     bool ReadAllText(std::u16string& text);
 
 private:
@@ -49,6 +49,7 @@ private:
 
     std::vector<uint8_t> m_bytes;
     size_t m_start = 0;  // first byte after the mark
+    size_t m_fileSize = 0;  // once the bytes, decoded, are gone
     TextEncoding m_encoding = TextEncoding::Ansi;
     bool m_open = false;
     bool m_done = false;

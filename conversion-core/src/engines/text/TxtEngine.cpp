@@ -432,6 +432,8 @@ int32_t CTxt2QUIREngine::Convert(ConvertContext* context)
         if (inRange)
             ++written;
     }
+    // The pages are built: the fonts' embedding and the save need no text.
+    std::u16string().swap(text);
 
     IQOBObjectFactory* factory = builder->GetObjectFactory();
     struct Embedding {
