@@ -19,7 +19,7 @@ namespace {
 // The calls recorded are written out once the open block holds this much.
 constexpr size_t kSpillBlockBytes = 16 * 1024;
 
-int MakeUnnamedFile(const std::string& folder) {
+int MakeUnnamedSpillFile(const std::string& folder) {
   if (folder.empty())
     return -1;
   int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
@@ -36,7 +36,7 @@ int MakeUnnamedFile(const std::string& folder) {
   return fd;
 }
 
-bool WriteAll(int fd, const char* data, size_t size, int64_t offset) {
+bool SpillWriteAll(int fd, const char* data, size_t size, int64_t offset) {
   while (size > 0) {
     const ssize_t written = ::pwrite(fd, data, size, offset);
     if (written < 0 && errno == EINTR)
@@ -50,7 +50,7 @@ bool WriteAll(int fd, const char* data, size_t size, int64_t offset) {
   return true;
 }
 
-bool ReadAll(int fd, char* data, size_t size, int64_t offset) {
+bool SpillReadAll(int fd, char* data, size_t size, int64_t offset) {
   while (size > 0) {
     const ssize_t got = ::pread(fd, data, size, offset);
     if (got < 0 && errno == EINTR)
@@ -159,8 +159,8 @@ struct CXmlCallSpill::State {
     if (open.size == 0)
       return true;
     const auto size = static_cast<uint32_t>(open.size);
-    if (!WriteAll(fd, reinterpret_cast<const char*>(&size), sizeof size, fileSize) ||
-        !WriteAll(fd, open.bytes.get(), open.size, fileSize + static_cast<int64_t>(sizeof size))) {
+    if (!SpillWriteAll(fd, reinterpret_cast<const char*>(&size), sizeof size, fileSize) ||
+        !SpillWriteAll(fd, open.bytes.get(), open.size, fileSize + static_cast<int64_t>(sizeof size))) {
       failed = true;
       return false;
     }
@@ -185,7 +185,7 @@ struct CXmlCallSpill::State {
       return false;
     const int64_t offset = blocks[index].fileOffset;
     uint32_t size = 0;
-    if (!ReadAll(fd, reinterpret_cast<char*>(&size), sizeof size, offset) || size == 0 || size > kMaxBlock)
+    if (!SpillReadAll(fd, reinterpret_cast<char*>(&size), sizeof size, offset) || size == 0 || size > kMaxBlock)
       return false;
     try {
       if (read.size() < size)
@@ -193,7 +193,7 @@ struct CXmlCallSpill::State {
     } catch (const std::bad_alloc&) {
       return false;
     }
-    if (!ReadAll(fd, read.data(), size, offset + static_cast<int64_t>(sizeof size)))
+    if (!SpillReadAll(fd, read.data(), size, offset + static_cast<int64_t>(sizeof size)))
       return false;
     readSize = size;
     readIndex = index;
@@ -237,7 +237,7 @@ bool CXmlCallSpill::Open(const std::string& folder) {
   std::unique_ptr<State> state(new (std::nothrow) State);
   if (!state)
     return false;
-  state->fd = MakeUnnamedFile(folder);
+  state->fd = MakeUnnamedSpillFile(folder);
   if (state->fd < 0)
     return false;
   m_state = std::move(state);

@@ -20,7 +20,7 @@
 
 namespace {
 
-struct Shape {
+struct SpillBookShape {
     int32_t pages = 40;
     int32_t paragraphsPerPage = 9;
     bool flushAsItGrows = false;
@@ -35,7 +35,7 @@ protected:
     // other page), paragraphs with a style, fragments with pieces and
     // markers. Saved at once, or page by page with the structure added as
     // the pages are made. The save's code.
-    int32_t BuildAndSave(const Shape& shape, const std::string& book)
+    int32_t BuildAndSave(const SpillBookShape& shape, const std::string& book)
     {
         IQOBDoc* doc = NewFile()->AddDocument();
         if (doc == nullptr)
@@ -127,7 +127,7 @@ TEST_F(StructureSpill, SameStructurePartAsASaveAtOnce)
 {
     for (const int32_t pages : {1, 2, 40, 121}) {
         SCOPED_TRACE(pages);
-        Shape shape;
+        SpillBookShape shape;
         shape.pages = pages;
         ASSERT_EQ(BuildAndSave(shape, "once.quir"), 0);
         EXPECT_FALSE(Spilling());
@@ -145,7 +145,7 @@ TEST_F(StructureSpill, SameStructurePartAsASaveAtOnce)
 
 TEST_F(StructureSpill, ErrorOfAWrittenParagraphFailsTheSave)
 {
-    Shape shape;
+    SpillBookShape shape;
     shape.fragmentWithoutPage = true;
     EXPECT_EQ(BuildAndSave(shape, "once.quir"), 4261);
     shape.flushAsItGrows = true;
