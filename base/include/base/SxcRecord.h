@@ -32,6 +32,7 @@ struct SxcRecord {
   SxcRecord* firstChild = nullptr;
   SxcRecord* nextSibling = nullptr;
   SxcRecord* lastChild = nullptr;
+  SxcRecord* previousSibling = nullptr;  // set by AppendChild
   bool coded = false;                // set when the record was closed
   size_t codedSize = 0;              // bytes of the coded form once closed
   size_t firstPiece = SIZE_MAX;      // the coded form's pieces in the pool (SIZE_MAX: none)

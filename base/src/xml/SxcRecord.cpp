@@ -40,9 +40,7 @@ bool SxcRecordPool::Compact(SxcRecord* parent, SxcRecord* closed) {
   m_runs.resize(closed->runsMark);
   closed->firstPiece = closed->lastPiece = SIZE_MAX;
   const size_t size = m_scratch.size();
-  SxcRecord* before = nullptr;
-  for (SxcRecord* c = parent->firstChild; c && c != closed; c = c->nextSibling)
-    before = c;
+  SxcRecord* before = closed->previousSibling;
   const size_t offset = m_runs.size();
   try {
     m_runs.insert(m_runs.end(), m_scratch.begin(), m_scratch.end());
@@ -162,6 +160,7 @@ void SxcRecordPool::Free(SxcRecord* record) {
 
 SxcRecord* SxcRecordPool::AppendChild(SxcRecord* parent, const SchemaNode* node) {
   SxcRecord* record = Take(node);
+  record->previousSibling = parent->lastChild;
   if (parent->lastChild)
     parent->lastChild->nextSibling = record;
   else
