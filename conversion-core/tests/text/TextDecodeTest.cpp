@@ -94,7 +94,7 @@ TEST(TextDecode, EveryEncodingGivesTheSameText)
     }
 }
 
-// Decoded a slice at a time (slices of 1 MB end after a line feed) the text
+// Decoded a slice at a time (slices of 256 KB end after a line feed) the text
 // is the whole decoding's, bad input next to the line feeds included, in a
 // file or, without one, in memory.
 TEST(TextDecode, StoredTextIsTheWholeDecoding)

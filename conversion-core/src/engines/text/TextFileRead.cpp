@@ -262,7 +262,7 @@ bool CTextFileRead::ReadAllText(CTextStore& store)
         return false;
     if (m_done)
         return store.Finish();
-    constexpr size_t kSlice = 1 << 20;
+    constexpr size_t kSlice = 256 * 1024;
     const bool wide = m_encoding == TextEncoding::Utf16BigEndian || m_encoding == TextEncoding::Utf16LittleEndian;
     const std::string_view body(reinterpret_cast<const char*>(m_bytes.data()) + m_start, m_bytes.size() - m_start);
     std::u16string slice;
