@@ -10,6 +10,8 @@ if(DRAVO_FUZZ)
   target_include_directories(quircore_fuzz_text PUBLIC
     ${CMAKE_CURRENT_SOURCE_DIR}/include ${CMAKE_CURRENT_SOURCE_DIR}/src)
   target_link_libraries(quircore_fuzz_text PUBLIC base platform)
+  # The decoded text's store and the source's own buffer.
+  target_sources(quircore_fuzz_text PRIVATE ${text}/TextStore.cpp ${CMAKE_CURRENT_SOURCE_DIR}/src/core/PageBytes.cpp)
   dravo_fuzzer(fuzz_text_decode ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/fuzz_text_decode.cpp LIBS quircore_fuzz_text)
 endif()
 

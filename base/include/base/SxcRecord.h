@@ -10,6 +10,12 @@
 // A closed record's coded form is a list of pieces of its pool's byte store:
 // its own bytes are appended there as they are coded, and a closed child's
 // pieces are linked in, not copied, so each coded byte is written once.
+//
+// A compacting pool (for long parts whose elements hold many children) keeps
+// less: each record closed is copied into one piece of the run store and the
+// bytes, pieces and records below it go; a closed record that follows a
+// closed sibling of the same node joins it, one record standing for the run
+// (runCount). The memory of a part then grows with its coded bytes alone.
 #include <base/BinarySchema.h>
 #include <base/ByteCoder.h>
 
@@ -26,10 +32,14 @@ struct SxcRecord {
   SxcRecord* firstChild = nullptr;
   SxcRecord* nextSibling = nullptr;
   SxcRecord* lastChild = nullptr;
+  SxcRecord* previousSibling = nullptr;  // set by AppendChild
   bool coded = false;                // set when the record was closed
   size_t codedSize = 0;              // bytes of the coded form once closed
   size_t firstPiece = SIZE_MAX;      // the coded form's pieces in the pool (SIZE_MAX: none)
   size_t lastPiece = SIZE_MAX;
+  size_t runCount = 1;               // consecutive records of its node it stands for (compacting pools)
+  // The pool's stores when it was taken: what its subtree added lies past them.
+  size_t bytesMark = 0, piecesMark = 0, runsMark = 0;
 };
 
 // Records come from blocks of 1024; the record freed last is reused first.
@@ -55,11 +65,23 @@ public:
   void AppendForm(SxcRecord* record, const SxcRecord* child);
   // Calls fn(data, size) for each piece of a closed record's coded form, in order.
   template <class Fn> void ForEachPiece(const SxcRecord* record, Fn&& fn) const {
-    for (size_t i = record->firstPiece; i != SIZE_MAX; i = m_pieces[i].next)
-      fn(m_bytes.data() + m_pieces[i].offset, m_pieces[i].length);
+    for (size_t i = record->firstPiece; i != SIZE_MAX; i = m_pieces[i].next) {
+      const size_t offset = m_pieces[i].offset;
+      const uint8_t* store = (offset & kRunStore) ? m_runs.data() : m_bytes.data();
+      fn(store + (offset & ~kRunStore), m_pieces[i].length);
+    }
   }
 
+  void SetCompacting(bool on) { m_compacting = on; }
+  bool Compacting() const { return m_compacting; }
+  // In a compacting pool: `closed`, the last child of `parent` and closed
+  // just now, becomes one piece of the run store, joining the sibling before
+  // it when that is a run of the same node. False without memory.
+  bool Compact(SxcRecord* parent, SxcRecord* closed);
+
 private:
+  // Pieces of the run store have this bit set in their offset.
+  static constexpr size_t kRunStore = size_t(1) << (sizeof(size_t) * 8 - 1);
   struct Piece {
     size_t offset;
     size_t length;
@@ -75,6 +97,9 @@ private:
   std::vector<SxcRecord*> m_stack;  // FreeChildren's walk, kept for reuse
   std::vector<uint8_t> m_bytes;     // coded bytes of every record, in the order coded
   std::vector<Piece> m_pieces;
+  bool m_compacting = false;
+  std::vector<uint8_t> m_runs;      // compacted records' coded forms
+  std::vector<uint8_t> m_scratch;
 };
 
 // Appends `record`'s coded form to `out`. False when the record cannot be

@@ -44,5 +44,7 @@ public:
 // or null without memory. beside: the coding runs on a kept thread beside
 // the caller, for large parts (xml/QueuedSxcWriter.h): calls answer at once,
 // EndDocument hands the rest over without waiting, and Verdict, Accepted and
-// Finish tell what the coder made of the document.
-IXmlSxcWriter* CreateXmlSxcWriter(const SchemaRef& schema, bool beside = false);
+// Finish tell what the coder made of the document. compact: closed records
+// are compacted as they close (SxcRecordPool), for long parts whose elements
+// hold many children; the bytes are the same.
+IXmlSxcWriter* CreateXmlSxcWriter(const SchemaRef& schema, bool beside = false, bool compact = false);

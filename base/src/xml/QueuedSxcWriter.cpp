@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ParkedThreads.h"
+#include "XmlCalls.h"
 
 namespace xmlutf {
 namespace {
@@ -24,131 +25,6 @@ namespace {
 // end of a part is short); the caller waits while this many blocks wait.
 constexpr size_t kBlockBytes = 16 * 1024;
 constexpr size_t kMaxWaitingBlocks = 256;
-
-enum Call : uint8_t {
-  kStartElement,
-  kEndElement,
-  kBeginAttribute,
-  kEndAttribute,
-  kColorARGB,
-  kColorRGB,
-  kColorPacked,
-  kRect,
-  kMatrix,
-  kPoint,
-  kLong,
-  kDouble,
-  kInt,
-  kBool,
-  kText,
-  kNullText,
-  kAnsiText,
-  kNullAnsiText,
-};
-
-// Calls as bytes: every entry starts at an even offset, so wide text lies
-// where char16_t may.
-struct Block {
-  std::unique_ptr<char[]> bytes;
-  size_t size = 0;
-  size_t capacity = 0;
-};
-
-// Appends one call to a block: a tag, then values as their bytes and texts
-// as a length, their units and a terminating zero.
-class CallWriter {
-public:
-  explicit CallWriter(Block& block) : m_block(block) {}
-  template <typename... T>
-  void Values(Call call, const T&... values) {
-    constexpr size_t size = Even(sizeof(uint16_t) + (sizeof(T) + ... + 0));
-    char* out = Room(size);
-    Put(out, static_cast<uint16_t>(call));
-    (Put(out, values), ...);
-  }
-  // Values of even sizes may go ahead of the text (its units stay at an even offset).
-  template <typename... T>
-  void Wide(Call call, const char16_t* text, size_t length, const T&... ahead) {
-    static_assert(((sizeof(T) % 2 == 0) && ...));
-    char* out = Room(sizeof(uint16_t) + (sizeof(T) + ... + 0) + sizeof(uint32_t) + (length + 1) * sizeof(char16_t));
-    Put(out, static_cast<uint16_t>(call));
-    (Put(out, ahead), ...);
-    Put(out, static_cast<uint32_t>(length));
-    std::memcpy(out, text, length * sizeof(char16_t));
-    std::memset(out + length * sizeof(char16_t), 0, sizeof(char16_t));
-  }
-  void Narrow(Call call, const char* text, size_t length) {
-    char* out = Room(Even(sizeof(uint16_t) + sizeof(uint32_t) + length + 1));
-    Put(out, static_cast<uint16_t>(call));
-    Put(out, static_cast<uint32_t>(length));
-    std::memcpy(out, text, length);
-    out[length] = 0;
-  }
-
-  static constexpr size_t Even(size_t size) { return (size + 1) & ~size_t(1); }
-
-private:
-  template <typename T>
-  static void Put(char*& out, const T& value) {
-    std::memcpy(out, &value, sizeof value);
-    out += sizeof value;
-  }
-  // `size` bytes at the block's end (grown for a large call); the room is
-  // rounded up to an even size.
-  char* Room(size_t size) {
-    size = Even(size);
-    if (m_block.size + size > m_block.capacity) {
-      const size_t capacity = std::max(m_block.capacity * 2, m_block.size + size);
-      auto grown = std::make_unique_for_overwrite<char[]>(capacity);
-      if (m_block.size)
-        std::memcpy(grown.get(), m_block.bytes.get(), m_block.size);
-      m_block.bytes = std::move(grown);
-      m_block.capacity = capacity;
-    }
-    char* out = m_block.bytes.get() + m_block.size;
-    m_block.size += size;
-    return out;
-  }
-
-  Block& m_block;
-};
-
-class CallReader {
-public:
-  explicit CallReader(const Block& block) : m_at(block.bytes.get()), m_end(block.bytes.get() + block.size) {}
-  bool More() const { return m_at < m_end; }
-  // The next call; its values follow in the order they were put.
-  Call Tag() {
-    m_entry = m_at;
-    return static_cast<Call>(Value<uint16_t>());
-  }
-  template <typename T>
-  T Value() {
-    T value;
-    std::memcpy(&value, m_at, sizeof value);
-    m_at += sizeof value;
-    return value;
-  }
-  const char16_t* Wide(int32_t& length) {
-    length = static_cast<int32_t>(Value<uint32_t>());
-    auto* text = reinterpret_cast<const char16_t*>(m_at);
-    m_at += (static_cast<size_t>(length) + 1) * sizeof(char16_t);
-    return text;
-  }
-  const char* Narrow(int32_t& length) {
-    length = static_cast<int32_t>(Value<uint32_t>());
-    const char* text = m_at;
-    m_at += static_cast<size_t>(length) + 1;
-    return text;
-  }
-  // Past the even padding of the call just read.
-  void EndCall() { m_at = m_entry + CallWriter::Even(static_cast<size_t>(m_at - m_entry)); }
-
-private:
-  const char* m_at;
-  const char* m_end;
-  const char* m_entry = nullptr;
-};
 
 class CSxcVerdict final : public ISxcVerdict {
 public:
@@ -272,7 +148,7 @@ private:
     m_open->size = 0;
     return code;
   }
-  int32_t Play(CallReader& in, Call call);
+  int32_t Play(CallReader& in, Call call) { return PlayCall(*m_coder, in, call); }
 
   void Publish();
   // Plays the blocks on the kept thread until the document is handed over
@@ -379,63 +255,6 @@ int32_t CQueuedSxcWriter::WriteAnsiText(const char* text, int32_t length) {
   else
     Out().Narrow(kAnsiText, text, length < 0 ? std::strlen(text) : static_cast<size_t>(length));
   return Sent();
-}
-
-int32_t CQueuedSxcWriter::Play(CallReader& in, Call call) {
-  int32_t length = 0;
-  int32_t code = 1;
-  switch (call) {
-  case kStartElement: code = m_coder->StartElement(in.Wide(length)); break;
-  case kEndElement: code = m_coder->EndElement(in.Wide(length)); break;
-  case kBeginAttribute: code = m_coder->BeginAttribute(in.Wide(length)); break;
-  case kEndAttribute: code = m_coder->EndAttribute(); break;
-  case kColorARGB: {
-    const auto alpha = in.Value<int32_t>();
-    const auto red = in.Value<int32_t>();
-    const auto green = in.Value<int32_t>();
-    code = m_coder->WriteColorARGB(alpha, red, green, in.Value<int32_t>());
-    break;
-  }
-  case kColorRGB: {
-    const auto red = in.Value<int32_t>();
-    const auto green = in.Value<int32_t>();
-    code = m_coder->WriteColorRGB(red, green, in.Value<int32_t>());
-    break;
-  }
-  case kColorPacked: code = m_coder->WriteColorRGB(in.Value<uint32_t>()); break;
-  case kRect: {
-    const auto left = in.Value<double>();
-    const auto top = in.Value<double>();
-    const auto right = in.Value<double>();
-    code = m_coder->WriteRect(CGeoRect(left, top, right, in.Value<double>()));
-    break;
-  }
-  case kMatrix: code = m_coder->WriteMatrix(in.Value<std::array<float, 6>>().data()); break;
-  case kPoint: {
-    const auto x = in.Value<double>();
-    code = m_coder->WritePoint(x, in.Value<double>());
-    break;
-  }
-  case kLong: code = m_coder->WriteLong(in.Value<int32_t>()); break;
-  case kDouble: code = m_coder->WriteDouble(in.Value<double>()); break;
-  case kInt: code = m_coder->WriteInt(in.Value<int32_t>()); break;
-  case kBool: code = m_coder->WriteBool(in.Value<uint16_t>() != 0); break;
-  case kText: {
-    const auto mode = in.Value<int32_t>();
-    const char16_t* text = in.Wide(length);
-    code = m_coder->WriteText(text, length, mode);
-    break;
-  }
-  case kNullText: code = m_coder->WriteText(nullptr, 0, 0); break;
-  case kAnsiText: {
-    const char* text = in.Narrow(length);
-    code = m_coder->WriteAnsiText(text, length);
-    break;
-  }
-  case kNullAnsiText: code = m_coder->WriteAnsiText(nullptr, 0); break;
-  }
-  in.EndCall();
-  return code;
 }
 
 void CQueuedSxcWriter::Publish() {

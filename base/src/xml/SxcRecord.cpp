@@ -18,7 +18,58 @@ SxcRecord* SxcRecordPool::Take(const SchemaNode* node) {
   }
   *record = SxcRecord();
   record->node = node;
+  record->bytesMark = m_bytes.size();
+  record->piecesMark = m_pieces.size();
+  record->runsMark = m_runs.size();
   return record;
+}
+
+bool SxcRecordPool::Compact(SxcRecord* parent, SxcRecord* closed) {
+  if (!m_compacting || !parent || !closed || !closed->coded || parent->lastChild != closed)
+    return true;
+  try {
+    m_scratch.clear();
+    m_scratch.reserve(closed->codedSize);
+    ForEachPiece(closed, [&](const uint8_t* data, size_t size) { m_scratch.insert(m_scratch.end(), data, data + size); });
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  // Everything the subtree added lies past its marks: it is this record's alone.
+  m_bytes.resize(closed->bytesMark);
+  m_pieces.resize(closed->piecesMark);
+  m_runs.resize(closed->runsMark);
+  closed->firstPiece = closed->lastPiece = SIZE_MAX;
+  const size_t size = m_scratch.size();
+  SxcRecord* before = closed->previousSibling;
+  const size_t offset = m_runs.size();
+  try {
+    m_runs.insert(m_runs.end(), m_scratch.begin(), m_scratch.end());
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  // A run of the same node whose bytes end where these begin takes them.
+  if (before && before->coded && before->node == closed->node && before->position == closed->position &&
+      before->node->kind != SCHEMA_ATTRIBUTE) {
+    const bool emptyBefore = before->firstPiece == SIZE_MAX;
+    bool adjoins = false;
+    if (!emptyBefore && before->firstPiece == before->lastPiece) {
+      const Piece& piece = m_pieces[before->lastPiece];
+      adjoins = (piece.offset & kRunStore) != 0 && (piece.offset & ~kRunStore) + piece.length == offset;
+    }
+    if (emptyBefore || adjoins) {
+      if (size > 0)
+        AppendPiece(before, kRunStore | offset, size);
+      before->codedSize += size;
+      before->runCount += closed->runCount;
+      before->nextSibling = nullptr;
+      parent->lastChild = before;
+      Free(closed);
+      return true;
+    }
+  }
+  if (size > 0)
+    AppendPiece(closed, kRunStore | offset, size);
+  return true;
 }
 
 void SxcRecordPool::Release(SxcRecord* record) {
@@ -109,6 +160,7 @@ void SxcRecordPool::Free(SxcRecord* record) {
 
 SxcRecord* SxcRecordPool::AppendChild(SxcRecord* parent, const SchemaNode* node) {
   SxcRecord* record = Take(node);
+  record->previousSibling = parent->lastChild;
   if (parent->lastChild)
     parent->lastChild->nextSibling = record;
   else
@@ -224,7 +276,7 @@ bool WriteRuns(SxcRecordPool& pool, const RunList& runs, const SchemaNode* owner
     if (node->HasCodedCount() && (run.count >= ByteCoder::kLimit || !out.AppendCoded(static_cast<uint32_t>(run.count))))
       return false;
     SxcRecord* r = run.first;
-    for (size_t i = 0; i < run.count; ++i, r = r->nextSibling)
+    for (size_t i = 0; i < run.count; i += r->runCount, r = r->nextSibling)
       if (!AppendRecordBytes(pool, r, out))
         return false;
   }
@@ -243,12 +295,12 @@ bool CollectRuns(const SchemaNode* node, SxcRecord* first, RunList& runs) {
     if (position < 0)
       return false;
     if (!runs.empty() && runs.back().position == position) {
-      ++runs.back().count;
+      runs.back().count += c->runCount;
       continue;
     }
     if (!runs.empty() && position < runs.back().position)
       return false;
-    runs.push_back({position, c, 1});
+    runs.push_back({position, c, c->runCount});
   }
   return true;
 }
@@ -309,7 +361,7 @@ bool EncodeChoice(SxcRecordPool& pool, SxcRecord* record, Out& out) {
     out.AppendByte(0);
     return true;
   }
-  if (record->firstChild == record->lastChild) {
+  if (record->firstChild == record->lastChild && record->firstChild->runCount == 1) {
     // The usual choice: one record of one alternative.
     SxcRecord* only = record->firstChild;
     const int32_t position = ChildPositionOf(node, only);
@@ -338,7 +390,8 @@ bool EncodeAll(SxcRecordPool& pool, SxcRecord* record, Out& out) {
   uint32_t optionalPresent = 0;
   for (SxcRecord* c = record->firstChild; c; c = c->nextSibling) {
     int32_t position = ChildPositionOf(node, c);
-    if (position < 0 || seen[static_cast<size_t>(position)] || c->node->HasCodedCount() || c->node->maxOccurs != 1)
+    if (position < 0 || seen[static_cast<size_t>(position)] || c->node->HasCodedCount() || c->node->maxOccurs != 1 ||
+        c->runCount != 1)
       return false;
     seen[static_cast<size_t>(position)] = true;
     optionalPresent += c->node->IsOptional() ? 1 : 0;

@@ -79,7 +79,7 @@ void CSxcSchemaHandler::DropFrame() {
 bool CSxcSchemaHandler::CloseGroup() {
   SxcRecord* record = Top().record;
   m_frames.pop_back();
-  return CloseRecord(m_pool, record);
+  return CloseRecord(m_pool, record) && m_pool.Compact(Top().record, record);
 }
 
 bool CSxcSchemaHandler::SearchFrame(size_t frame, std::string_view name) {
@@ -307,7 +307,7 @@ void CSxcSchemaHandler::EndElement(const char* localName, const char* qualifiedN
   }
   SxcRecord* record = Top().record;
   m_frames.pop_back();
-  if (!CloseRecord(m_pool, record)) {
+  if (!CloseRecord(m_pool, record) || !m_pool.Compact(Top().record, record)) {
     Reject(kEndMessage, localName);
     return;
   }

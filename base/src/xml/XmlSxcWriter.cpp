@@ -41,7 +41,7 @@ bool IsXmlBlank(char c) {
 
 class CXmlSxcWriter final : public IXmlSxcWriter {
 public:
-  explicit CXmlSxcWriter(const SchemaRef& schema) : m_schema(schema) {}
+  CXmlSxcWriter(const SchemaRef& schema, bool compact) : m_schema(schema), m_compact(compact) {}
 
   int32_t StartDocument(const XmlWriterOptions* options) override;
   int32_t EndDocument() override;
@@ -118,6 +118,7 @@ private:
 
   const SchemaRef m_schema;
   std::unique_ptr<SxcRecordPool> m_pool;
+  bool m_compact = false;
   std::unique_ptr<SxcValueTables> m_tables;
   std::unique_ptr<CSxcSchemaHandler> m_handler;
   SxcRecord* m_tree = nullptr;
@@ -215,6 +216,7 @@ int32_t CXmlSxcWriter::StartDocument(const XmlWriterOptions* options) {
     return 1;
   try {
     m_pool = std::make_unique<SxcRecordPool>();
+    m_pool->SetCompacting(m_compact);
     m_tables = std::make_unique<SxcValueTables>();
     m_tree = m_pool->Take(nullptr);
     m_handler = std::make_unique<CSxcSchemaHandler>(m_schema, *m_pool, m_tree, *m_tables);
@@ -487,8 +489,8 @@ SxcMemoryResult CXmlSxcWriter::Finish(std::vector<uint8_t>& destination, size_t 
 
 }  // namespace
 
-IXmlSxcWriter* CreateXmlSxcWriter(const SchemaRef& schema, bool beside) {
-  std::unique_ptr<IXmlSxcWriter> coder(new (std::nothrow) CXmlSxcWriter(schema));
+IXmlSxcWriter* CreateXmlSxcWriter(const SchemaRef& schema, bool beside, bool compact) {
+  std::unique_ptr<IXmlSxcWriter> coder(new (std::nothrow) CXmlSxcWriter(schema, compact));
   if (!beside || !coder)
     return coder.release();
   return xmlutf::CreateQueuedSxcWriter(std::move(coder));

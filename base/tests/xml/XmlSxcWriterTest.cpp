@@ -49,8 +49,8 @@ Coded ThroughText(const SchemaRef& schema, const Script& script) {
   return coded;
 }
 
-Coded Direct(const SchemaRef& schema, const Script& script, bool beside = false) {
-  std::unique_ptr<IXmlSxcWriter> writer(CreateXmlSxcWriter(schema, beside));
+Coded Direct(const SchemaRef& schema, const Script& script, bool beside = false, bool compact = false) {
+  std::unique_ptr<IXmlSxcWriter> writer(CreateXmlSxcWriter(schema, beside, compact));
   EXPECT_EQ(writer->StartDocument(nullptr), 0);
   Coded coded;
   testing::internal::CaptureStdout();
@@ -326,6 +326,23 @@ TEST_F(XmlSxcWriterTest, CodingBesideGivesTheSameBytesAndVerdict) {
     EXPECT_EQ(beside.accepted, c.accepted);
     EXPECT_EQ(beside.result == SxcMemoryResult::Done, c.accepted);
     EXPECT_EQ(beside.bytes, text.bytes);
+  }
+}
+
+// Records compacted as they close (runs of siblings joined), in place and
+// beside: the same bytes and answers.
+TEST_F(XmlSxcWriterTest, CompactingGivesTheSameBytes) {
+  const SchemaRef schema = Load(BookSchema());
+  ASSERT_NE(schema.schema, nullptr);
+  for (const Case& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    const Coded text = ThroughText(schema, c.script);
+    for (const bool beside : {false, true}) {
+      const Coded compact = Direct(schema, c.script, beside, true);
+      EXPECT_EQ(compact.accepted, c.accepted) << beside;
+      EXPECT_EQ(compact.result == SxcMemoryResult::Done, c.accepted) << beside;
+      EXPECT_EQ(compact.bytes, text.bytes) << beside;
+    }
   }
 }
 

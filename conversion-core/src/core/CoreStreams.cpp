@@ -1,5 +1,7 @@
 #include "core/CoreStreams.h"
 
+#include "core/PageBytes.h"
+
 #include <memory>
 #include <new>
 
@@ -60,7 +62,11 @@ int32_t CreateCoreStream(IEosStream** out, int32_t kind, const void* record, int
     return EOS_OK;
 }
 
-bool ReadWholeFile(const char16_t* path, std::vector<uint8_t>& out, int64_t maxBytes)
+namespace {
+
+// Reads the whole regular file into `out` once `allocate(size)` made it that large.
+template <typename Out, typename Allocate>
+bool ReadWholeInto(const char16_t* path, Out& out, int64_t maxBytes, Allocate allocate)
 {
     // A FIFO or device in place of the file is refused, never waited on.
     if (!IsRegularSource(path))
@@ -71,16 +77,30 @@ bool ReadWholeFile(const char16_t* path, std::vector<uint8_t>& out, int64_t maxB
         return false;
     std::unique_ptr<IEosStream, StreamDeleter> stream(raw);
     int64_t size = stream->GetSize();
-    if (size < 0 || size > maxBytes)
+    if (size < 0 || size > maxBytes || !allocate(static_cast<size_t>(size)))
         return false;
-    try {
-        out.assign(static_cast<size_t>(size), 0);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
     int64_t read = 0;
     if (size > 0 && (stream->Read(out.data(), size, read) != EOS_OK || read != size))
         return false;
     stream->Close();
     return true;
+}
+
+}  // namespace
+
+bool ReadWholeFile(const char16_t* path, std::vector<uint8_t>& out, int64_t maxBytes)
+{
+    return ReadWholeInto(path, out, maxBytes, [&out](size_t size) {
+        try {
+            out.assign(size, 0);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        return true;
+    });
+}
+
+bool ReadWholeFile(const char16_t* path, CPageBytes& out, int64_t maxBytes)
+{
+    return ReadWholeInto(path, out, maxBytes, [&out](size_t size) { return out.Allocate(size); });
 }

@@ -7,6 +7,8 @@
 
 #include "base/EosStream.h"
 
+class CPageBytes;
+
 struct CoreFileStreamRecord {       // kind 1
     const char16_t* path;
     uint8_t share;                  // open shared
@@ -28,3 +30,5 @@ int32_t CreateCoreStream(IEosStream** out, int32_t kind, const void* record, int
 // Reads a whole file through a kind 1 stream. False when it cannot be
 // opened or read, or holds more than maxBytes.
 bool ReadWholeFile(const char16_t* path, std::vector<uint8_t>& out, int64_t maxBytes = INT32_MAX);
+// The same into a buffer of its own mapping (core/PageBytes.h).
+bool ReadWholeFile(const char16_t* path, CPageBytes& out, int64_t maxBytes = INT32_MAX);

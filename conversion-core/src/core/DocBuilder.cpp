@@ -133,7 +133,7 @@ int32_t CZulDocBuilder::Save(const char16_t* outputPath, int32_t subsetFlag, CGL
     return m_file->Save(outputPath, subsetFlag, VersionCode(versionIndex), estimator);
 }
 
-int32_t CZulDocBuilder::FlushFinishedPages()
+int32_t CZulDocBuilder::FlushFinishedPages(size_t keep)
 {
     if (m_file == nullptr || m_document == nullptr || m_pages.empty() || m_pageSave == PageSave::Refused)
         return QUIR_OK;
@@ -145,15 +145,27 @@ int32_t CZulDocBuilder::FlushFinishedPages()
         }
         m_pageSave = PageSave::Running;
     }
-    if (int32_t code = m_document->FlushPages(-1))
+    if (keep >= m_pages.size())
+        return QUIR_OK;
+    const size_t count = m_pages.size() - keep;
+    if (int32_t code = m_document->FlushPages(keep == 0 ? -1 : static_cast<int32_t>(m_flushedPages + count)))
         return code;
-    m_flushedPages += m_pages.size();
-    m_pages.clear();
+    m_flushedPages += count;
+    m_pages.erase(m_pages.begin(), m_pages.begin() + static_cast<std::ptrdiff_t>(count));
     return QUIR_OK;
+}
+
+size_t CZulDocBuilder::PagesFrom(const CZulPageBuilder* page) const
+{
+    for (size_t i = m_pages.size(); i-- > 0;)
+        if (m_pages[i].get() == page)
+            return m_pages.size() - i;
+    return 0;
 }
 
 CZulPageBuilder* CZulDocBuilder::FindPage(int32_t pageNumber) const
 {
+    // The pages not flushed yet: a few, as every engine flushes as it goes.
     for (const auto& page : m_pages)
         if (page->PageNumber == pageNumber)
             return page.get();
@@ -170,6 +182,7 @@ bool CZulDocBuilder::AddPage(CZulPageBuilder* page)
         delete page;
         return false;
     }
+
     page->docBuilder = this;
     return true;
 }

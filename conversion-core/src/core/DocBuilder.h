@@ -64,8 +64,11 @@ public:
     // more), so that memory does not grow with the page count. The first
     // call starts a page-by-page save (IQOBFile::BeginSave) at the output
     // path; without one, or when it cannot start, the pages stay for Save.
-    // 0, or the kernel's code.
-    int32_t FlushFinishedPages();
+    // 0, or the kernel's code. keep: the last pages added that stay (a page
+    // that a structure piece still adds to).
+    int32_t FlushFinishedPages(size_t keep = 0);
+    // Pages from `page` to the last one added (0 when it is not among them).
+    size_t PagesFrom(const CZulPageBuilder* page) const;
 
     // The first call hands the unit (millimetres) to the document; later calls change nothing.
     void SetUnit(double unit);

@@ -524,6 +524,39 @@ TEST_F(EpubEngineTest, EpubStructureHasParagraphsAndPieces)
     }
 }
 
+// A structured book of a few hundred pages: its pages flushed as they finish
+// and its structure written as it grows. Every page as the kernel paginates
+// it, the outline on its pages, and fragments and pieces that name the
+// book's own pages and blocks, a piece on every page.
+TEST_F(EpubEngineTest, LongStructuredBookFollowsTheKernel)
+{
+    ASSERT_TRUE(MakeBooks("long 25"));
+    auto options = SmallPages(3, 2);
+    options->EPUBSegmenta = 1;
+    const KernelBook kernel = PaginateInKernel(WidePath("long.epub"), options.get());
+    ASSERT_GE(kernel.pages.size(), 200u);
+    ASSERT_EQ(Convert("long", options.get()), 0) << Messages();
+    const EpubBook book = ReadEpubBook(Path("long.quir"));
+    ASSERT_TRUE(book.read) << book.output;
+    EXPECT_EQ(book.xmlFailures, 0);
+    ASSERT_EQ(book.pages.size(), kernel.pages.size());
+    for (size_t k = 0; k < kernel.pages.size(); ++k)
+        EXPECT_EQ(U8(Visible(book.pages[k])), U8(Visible(kernel.pages[k]))) << "page " << k + 1;
+    EXPECT_EQ(book.outline, ExpectedOutline(kernel, static_cast<int>(kernel.pages.size())));
+    int status = -1;
+    const std::string check = ReadBookWith({"conversion-core/tests/structure_book.py"}, Path("long.quir"), "", &status);
+    ASSERT_EQ(status, 0) << check;
+    int pages = 0, paragraphs = 0, withPieces = 0;
+    ASSERT_EQ(std::sscanf(check.c_str(), "PAGES %d PARAGRAPHS %d FRAGMENTS %*d PIECES %*d BLOCKS %*d PAGES_WITH_PIECES %d",
+                          &pages, &paragraphs, &withPieces),
+              3)
+        << check;
+    EXPECT_EQ(pages, static_cast<int>(kernel.pages.size()));
+    EXPECT_EQ(withPieces, pages);
+    // Each repeat has four chapters of a heading and 14 or 15 paragraphs, a heading and a note, or six paragraphs.
+    EXPECT_GE(paragraphs, 25 * (3 * 17 + 7));
+}
+
 TEST_F(EpubEngineTest, LibraryBookCarriesItsCoverAndMetadata)
 {
     if (!MakeBooks("library"))

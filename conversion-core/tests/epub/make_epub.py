@@ -2,7 +2,7 @@
 """Writes the EPUB books of the EPUB engine's tests (python3 zipfile; the
 images through ImageMagick's convert).
 
-usage: make_epub.py FOLDER [library | pandoc]
+usage: make_epub.py FOLDER [library | pandoc | long COUNT]
 
 FOLDER/styled.epub   CSS, a nested NCX, PNG, JPEG and GIF images, an internal
                      link, SVG shapes, full metadata
@@ -16,7 +16,9 @@ FOLDER/obfuscated.epub  a book font that no font reader opens
 With "library": FOLDER/library.epub, written by python3-ebooklib with a cover
 page and full metadata (exit status 2 without ebooklib). With "pandoc":
 FOLDER/pandoc_en.epub and FOLDER/pandoc_zh.epub, EPUB 3 books written by
-pandoc (exit status 2 without pandoc).
+pandoc (exit status 2 without pandoc). With "long COUNT": FOLDER/long.epub,
+the text chapters of the styled and Chinese books repeated COUNT times, one
+spine item and outline entry each (long books).
 """
 import os
 import struct
@@ -273,9 +275,40 @@ def pandoc(folder):
     return 0
 
 
+def long_book(folder, count):
+    chinese_text = "他走进了院子，看见一棵老树静静地立在那里。她笑着说：“明天我们一起去城里看看吧！”"
+    files = {"style.css": CSS}
+    items = [("css", "style.css", "text/css")]
+    spine = []
+    points = ""
+    for r in range(1, count + 1):
+        for n in range(1, 4):
+            body = ['<h1 id="top">Chapter %d.%d</h1>' % (r, n)]
+            for p in range(14):
+                body.append("<p>%s</p>" % paragraph(n * 31 + p, 40))
+                if p == 6:
+                    body.append('<h2>Part %d.%d.1</h2><p class="note">A note set apart.</p>' % (r, n))
+            name = "r%dc%d" % (r, n)
+            files[name + ".xhtml"] = XHTML.format(title="Chapter %d.%d" % (r, n), body="\n".join(body))
+            items.append((name, name + ".xhtml", "application/xhtml+xml"))
+            spine.append(name)
+            points += nav_point(len(spine), "n" + name, "Chapter %d.%d" % (r, n), name + ".xhtml")
+        body = ["<h1>第%d章 风起</h1>" % r] + ["<p>%s（%d）。</p>" % (chinese_text * 2, k) for k in range(6)]
+        name = "r%dzh" % r
+        files[name + ".xhtml"] = XHTML.format(title="第%d章" % r, body="\n".join(body))
+        items.append((name, name + ".xhtml", "application/xhtml+xml"))
+        spine.append(name)
+        points += nav_point(len(spine), "n" + name, "第%d章 风起" % r, name + ".xhtml")
+    meta = dict(title="The Long Book", author="Ada Writer", subject="Testing", language="en", name="long")
+    write(os.path.join(folder, "long.epub"), files, items, spine, meta, points)
+    return 0
+
+
 def main(argv):
     folder = argv[1]
     os.makedirs(folder, exist_ok=True)
+    if len(argv) > 3 and argv[2] == "long":
+        return long_book(folder, int(argv[3]))
     if len(argv) > 2:
         return library(folder) if argv[2] == "library" else pandoc(folder)
     styled(folder)

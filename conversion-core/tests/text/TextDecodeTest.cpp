@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engines/text/TextFileRead.h"
+#include "engines/text/TextStore.h"
 #include "platform/CodePage.h"
 
 namespace {
@@ -22,6 +23,24 @@ std::u16string Decode(const std::string& bytes, TextEncoding* encoding = nullptr
     EXPECT_TRUE(reader.ReadAllText(text));
     if (encoding)
         *encoding = reader.GetEncoding();
+    return text;
+}
+
+// The text decoded a slice at a time into a store (in a file, or in memory
+// when `folder` cannot hold one), read back in windows of `window` units.
+std::u16string DecodeStored(const std::string& bytes, const std::string& folder = "", size_t window = 777)
+{
+    CTextFileRead reader = CTextFileRead::FromBytes(Bytes(bytes));
+    CTextStore store;
+    store.Open(folder);
+    EXPECT_TRUE(reader.ReadAllText(store));
+    std::u16string text, part;
+    for (size_t at = 0; at < store.size(); at += window) {
+        EXPECT_TRUE(store.Copy(at, window, part));
+        text += part;
+    }
+    EXPECT_TRUE(store.Copy(store.size() + 5, 10, part));
+    EXPECT_TRUE(part.empty());
     return text;
 }
 
@@ -71,6 +90,50 @@ TEST(TextDecode, EveryEncodingGivesTheSameText)
         TextEncoding encoding;
         EXPECT_EQ(Decode(c.bytes, &encoding), c.text) << c.name;
         EXPECT_EQ(encoding, c.encoding) << c.name;
+        EXPECT_EQ(DecodeStored(c.bytes), c.text) << c.name;
+    }
+}
+
+// Decoded a slice at a time (slices of 256 KB end after a line feed) the text
+// is the whole decoding's, bad input next to the line feeds included, in a
+// file or, without one, in memory.
+TEST(TextDecode, StoredTextIsTheWholeDecoding)
+{
+    std::u16string text;
+    for (int i = 0; text.size() < 1500000; ++i)
+        text += i % 5 == 0 ? u"第一章 风起\n" : i % 3 == 0 ? u"Tree 42 中文。\r\n" : u"　　他走进了院子，看见一棵老树。";
+    const std::string utf8 = platform::Utf16ToUtf8(text).value();
+    std::string badUtf8, badGbk;
+    const std::string gbk = Gbk(text);
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        // A lead byte cut off by a line feed now and then.
+        if (utf8[i] == '\n' && i % 3 == 0)
+            badUtf8 += "\xE4\xB8";
+        badUtf8 += utf8[i];
+    }
+    for (size_t i = 0; i < gbk.size(); ++i) {
+        if (gbk[i] == '\n' && i % 3 == 0)
+            badGbk += "\xB0";
+        badGbk += gbk[i];
+    }
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"utf8", "\xEF\xBB\xBF" + utf8},
+        {"utf8 with cut leads", "\xEF\xBB\xBF" + badUtf8},
+        {"gbk", gbk},
+        {"gbk with cut leads", badGbk},
+        {"utf16le", "\xFF\xFE" + Utf16(text, false)},
+        {"utf16be", "\xFE\xFF" + Utf16(text, true)},
+        {"utf16le without mark, odd end", Utf16(text, false) + "x"},
+        {"one line", std::string(2500000, 'a')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::u16string whole = Decode(c.bytes);
+        EXPECT_TRUE(DecodeStored(c.bytes, "", 65536) == whole);
+        EXPECT_TRUE(DecodeStored(c.bytes, "/nonexistent-folder", 100000) == whole);
     }
 }
 

@@ -2,6 +2,7 @@
 // UTF-16 and an English text, read back with the independent book reader.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -526,6 +527,89 @@ long PythonCount(const std::string& source, const std::string& encoding, const s
             source + "' '" + encoding + "' '" + query + "' 2>&1",
         &status);
     return status == 0 ? std::atol(output.c_str()) : -2;
+}
+
+// The pages of the document kernel's reflow of a book (zemtool reflow names
+// the count when asked for a page past the last); 0 when it does not reflow.
+int ReflowPageCount(const std::string& book)
+{
+    int status = -1;
+    const std::string output = RunCommand("'" ZEMTOOL "' reflow '" + book + "' --page 100000000 2>&1", &status);
+    const size_t of = output.find(" of ");
+    return output.rfind("zemtool reflow: no page", 0) == 0 && of != std::string::npos ? std::atoi(output.c_str() + of + 4)
+                                                                                     : 0;
+}
+
+// The lines of reflow page `page`, white space removed.
+std::vector<std::u16string> ReflowPageLines(const std::string& book, int page, int* status)
+{
+    const std::string output =
+        RunCommand("'" ZEMTOOL "' reflow '" + book + "' --page " + std::to_string(page) + " --lines 2>/dev/null",
+                   status);
+    std::istringstream lines(output);
+    std::string line;
+    std::vector<std::u16string> texts;
+    while (std::getline(lines, line))
+        if (const size_t tab = line.find('\t'); tab != std::string::npos)
+            if (std::u16string text = Visible(U16(line.substr(tab + 1))); !text.empty())
+                texts.push_back(text);
+    return texts;
+}
+
+// The lines that do not occur in `all`.
+std::vector<std::u16string> LinesNotIn(const std::u16string& all, const std::vector<std::u16string>& lines)
+{
+    std::vector<std::u16string> missing;
+    for (const std::u16string& line : lines)
+        if (all.find(line) == std::u16string::npos)
+            missing.push_back(line);
+    return missing;
+}
+
+// A book of a few hundred pages whose structure was written as it grew (the
+// pages flushed as they were made): its fragments and pieces name the book's
+// own pages and blocks, and the document kernel reflows it from the first
+// word to the last.
+TEST_F(TextEngineTest, LongStructuredBookReflowsInTheKernel)
+{
+    const std::u16string novel = MakeNovel(16, 110);
+    auto options = NovelOptions();
+    options->QUIRFileType = 3;
+    options->QUIRVersion = 2;
+    options->TXTSegmenta = 1;
+    ASSERT_EQ(Convert(Utf8(novel), options.get()), 0);
+    int status = -1;
+    const std::string check = ReadBookWith({"conversion-core/tests/structure_book.py"}, Path("book.quir"), "", &status);
+    ASSERT_EQ(status, 0) << check;
+    int pages = 0, paragraphs = 0, withPieces = 0;
+    ASSERT_EQ(std::sscanf(check.c_str(), "PAGES %d PARAGRAPHS %d FRAGMENTS %*d PIECES %*d BLOCKS %*d PAGES_WITH_PIECES %d",
+                          &pages, &paragraphs, &withPieces),
+              3)
+        << check;
+    EXPECT_GE(pages, 200);
+    EXPECT_EQ(withPieces, pages);
+    EXPECT_GE(paragraphs, 16 * 111);
+    // The kernel reflows the book: its first and last pages show lines of the text.
+    const std::u16string all = Visible(novel);
+    const int count = ReflowPageCount(Path("book.quir"));
+    ASSERT_GT(count, 1);
+    for (const int page : {1, count}) {
+        const std::vector<std::u16string> lines = ReflowPageLines(Path("book.quir"), page, &status);
+        ASSERT_EQ(status, 0) << page;
+        EXPECT_GT(lines.size(), 1u) << page;
+        const std::vector<std::u16string> missing = LinesNotIn(all, lines);
+        EXPECT_TRUE(missing.empty()) << "page " << page << ": " << U8(missing.empty() ? u"" : missing.front());
+        if (page == 1 && !lines.empty()) {
+            // The first page opens the text, its lines in the text's order.
+            size_t at = 0;
+            for (const std::u16string& line : lines) {
+                const size_t found = all.find(line, at);
+                ASSERT_NE(found, std::u16string::npos) << U8(line);
+                EXPECT_TRUE(&line != &lines.front() || found == 0) << U8(line);
+                at = found + line.size();
+            }
+        }
+    }
 }
 
 TEST_F(TextEngineTest, PageTextAndSearchRecoverTheSource)

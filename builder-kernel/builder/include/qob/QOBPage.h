@@ -41,6 +41,9 @@ public:
     virtual IQOBActionList* GetActions() = 0;
     virtual IQOBTimeLine* CreateTimeLine() = 0;
     virtual ~IQOBPage() = default;
+    // The page's ID, given when it was made; structure fragments name their
+    // page by it once the page itself is flushed.
+    virtual int32_t GetID() const = 0;
 };
 
 class IQOBTemplatePage

@@ -123,9 +123,18 @@ IQOBResource* CQOBDocument::GetPublicRes()
 
 IQOBStructureRoot* CQOBDocument::GetStructureRoot()
 {
-    if (!m_structure)
+    if (!m_structure) {
         m_structure.reset(new (std::nothrow) CQOBStructureRoot(m_key.get()));
+        SpillStructure();
+    }
     return m_structure.get();
+}
+
+void CQOBDocument::SpillStructure()
+{
+    // Only a structure the save writes; without a file it stays in memory.
+    if (m_structure && m_save && m_save->subset != QOB_SUBSET_A && m_save->version != QOB_VERSION_10)
+        m_structure->StartSpilling(m_workFolder, m_save->version);
 }
 
 IQOBSecurity* CQOBDocument::GetSecurity()

@@ -125,6 +125,8 @@ private:
     // Derives the keys of a secured document before its first part is
     // stored; 0 for an unsecured one.
     int32_t PrepareKeys(int32_t subset, int32_t version);
+    // During a progressive save the structure's closed paragraphs leave memory (StructureObjects.h).
+    void SpillStructure();
 
     std::unique_ptr<QOBDocumentGuid> m_key;
     double m_defaultUnit = 0.1;

@@ -78,6 +78,7 @@ int32_t CQOBDocument::PrepareDocumentSave(const CWideString& folder, int32_t sub
     m_save->subset = subset;
     m_save->version = version;
     m_save->progress = progress;
+    SpillStructure();
     return QOB_OK;
 }
 

@@ -238,8 +238,10 @@ int32_t CQOBDocument::WriteStructureRefs(IXmlWriter* writer, const WriteContext&
 
     if (WriteTextElement(writer, u"StructureRoot", u"StructureRoot.xml") != 0)
         return QOB_E_FAIL;
+    // Coded as it is written (its text never made), the spilled paragraphs
+    // played in their places.
     CXmlPart part;
-    int32_t code = part.Begin(false);
+    int32_t code = part.BeginCoded(DocumentPartSchema(m_key.get(), context.subset), false, true);
     if (code != QOB_OK)
         return code;
     if (part.Writer()->StartElement(u"StructureRoot") != 0)
@@ -249,7 +251,7 @@ int32_t CQOBDocument::WriteStructureRefs(IXmlWriter* writer, const WriteContext&
         return code;
     if (part.Writer()->EndElement(u"StructureRoot") != 0 || part.End() != 0)
         return QOB_E_FAIL;
-    return WriteDocumentPart(u"StructureRoot.xml", part.Stream(), m_key.get(), context.subset, false);
+    return WriteDocumentPart(u"StructureRoot.xml", part, m_key.get(), context.subset, false);
 }
 
 int32_t CQOBDocument::WritePagePart(CQOBPage* page, int32_t number, int32_t subset, int32_t version, CXmlPart& part)

@@ -29,7 +29,7 @@ public:
     IQOBActionList* GetActions() override;
     IQOBTimeLine* CreateTimeLine() override;
 
-    int32_t GetID() const { return m_id; }
+    int32_t GetID() const override { return m_id; }
     QOBDocumentKey GetDocumentKey() const { return m_documentKey; }
     const std::vector<int32_t>& GetTemplates() const { return m_templates; }
     const std::optional<QOBPageBox>& GetBox(int32_t type) const { return m_boxes[type]; }

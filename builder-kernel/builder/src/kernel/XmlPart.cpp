@@ -47,14 +47,14 @@ int32_t CXmlPart::Begin(bool fragment)
     return m_writer->StartDocument(&options);
 }
 
-int32_t CXmlPart::BeginCoded(const SchemaRef* schema, bool beside)
+int32_t CXmlPart::BeginCoded(const SchemaRef* schema, bool beside, bool compact)
 {
     if (schema == nullptr)
         return Begin(false);
     // The stream stays empty until End puts the coded bytes in.
     if (!Reset())
         return QOB_E_XML_DOCUMENT;
-    m_coder = CreateXmlSxcWriter(*schema, beside);
+    m_coder = CreateXmlSxcWriter(*schema, beside, compact);
     m_writer = m_coder;
     if (m_writer == nullptr)
         return QOB_E_XML_DOCUMENT;

@@ -27,8 +27,9 @@ public:
     int32_t Begin(bool fragment);
     // A whole part coded straight into SXC binary XML against `schema` (not
     // owned), its text never made; null: Begin(false). beside: the coding
-    // runs beside the writing (large parts such as pages).
-    int32_t BeginCoded(const SchemaRef* schema, bool beside = false);
+    // runs beside the writing (large parts such as pages). compact: records
+    // compacted as they close (long parts of many similar elements).
+    int32_t BeginCoded(const SchemaRef* schema, bool beside = false, bool compact = false);
     // Ends the document and frees the writer; the writer's code. A coded
     // part keeps its coder, whose Finish gives the SXC bytes (TakeCoder);
     // its stream stays empty.

@@ -30,7 +30,7 @@ public:
     bool InsertPageObject(IQOBGraphicRef* object, int32_t index) override;
     void SetAnchorName(const char16_t* name) override;
 
-    int32_t GetID() const { return m_id; }
+    int32_t GetID() const override { return m_id; }
     QOBDocumentKey GetDocumentKey() const { return m_documentKey; }
     const std::vector<IQOBGraphicRef*>& GetPageObjects() const { return m_objects; }
     int32_t WriteElement(IXmlWriter* writer, int32_t subset, int32_t version);

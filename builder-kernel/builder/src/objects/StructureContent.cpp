@@ -55,6 +55,16 @@ void CQOBPiece::AddPageBlock(IQOBPageBlock* block)
     }
 }
 
+void CQOBPiece::AddPageBlockID(int32_t blockId)
+{
+    if (blockId == 0)
+        return;
+    try {
+        m_pageBlocks.push_back(blockId);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
 IQOBReferenceObjList* CQOBPiece::GetReferenceObjList()
 {
     m_pageBlocks.clear();

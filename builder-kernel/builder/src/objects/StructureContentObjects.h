@@ -43,6 +43,7 @@ public:
     IQOBReferenceObjList* GetReferenceObjList() override;
     void SetAlternativeText(const char16_t* text) override;
     void SetAdvAttr(const PieceAdvAttr* attributes) override;
+    void AddPageBlockID(int32_t blockId) override;
 
 private:
     friend int32_t WritePiece(IXmlWriter* writer, CQOBPiece* piece, int32_t version);

@@ -75,15 +75,18 @@ int32_t WriteStructureRoot(IXmlWriter* writer, CQOBStructureRoot* root, int32_t 
         if (code != QOB_OK)
             return code;
     }
+    StructureSpill* spill = &root->Spill();
+    if (spill->IsOn() && spill->version != version)
+        return QOB_E_FAIL;  // the paragraphs written out are those of another version
     for (const auto& story : root->GetStories()) {
-        int32_t code = InElement(writer, u"Story", [&] { return WriteStory(writer, story.get(), version); });
+        int32_t code = InElement(writer, u"Story", [&] { return WriteStory(writer, story.get(), version, spill); });
         if (code != QOB_OK)
             return code;
     }
     return QOB_OK;
 }
 
-int32_t WriteStory(IXmlWriter* writer, CQOBStory* story, int32_t version)
+int32_t WriteStory(IXmlWriter* writer, CQOBStory* story, int32_t version, StructureSpill* spill)
 {
     if (writer == nullptr)
         return QOB_E_INVALID_INPUT;
@@ -92,14 +95,15 @@ int32_t WriteStory(IXmlWriter* writer, CQOBStory* story, int32_t version)
     if (WriteAttributeString(writer, u"Name", story->GetName()) != 0)
         return QOB_E_FAIL;
     for (const auto& section : story->GetSections()) {
-        int32_t code = InElement(writer, u"Section", [&] { return WriteSection(writer, section.get(), version); });
+        int32_t code =
+            InElement(writer, u"Section", [&] { return WriteSection(writer, section.get(), version, spill); });
         if (code != QOB_OK)
             return code;
     }
     return QOB_OK;
 }
 
-int32_t WriteSection(IXmlWriter* writer, CQOBSection* section, int32_t version)
+int32_t WriteSection(IXmlWriter* writer, CQOBSection* section, int32_t version, StructureSpill* spill)
 {
     if (writer == nullptr)
         return QOB_E_INVALID_INPUT;
@@ -120,9 +124,20 @@ int32_t WriteSection(IXmlWriter* writer, CQOBSection* section, int32_t version)
             return kBadSectionChild;
         switch (child->GetKind()) {
         case QOB_NODE_SECTION:
-            code = InElement(writer, u"SubSection",
-                             [&] { return WriteSection(writer, static_cast<CQOBSection*>(child.get()), version); });
+            code = InElement(writer, u"SubSection", [&] {
+                return WriteSection(writer, static_cast<CQOBSection*>(child.get()), version, spill);
+            });
             break;
+        case CQOBSpilledParagraphs::kKind: {
+            const auto* spilled = static_cast<const CQOBSpilledParagraphs*>(child.get());
+            if (spilled->code != QOB_OK)
+                code = spilled->code;
+            else if (spill == nullptr)
+                code = QOB_E_FAIL;
+            else
+                code = spill->calls.Play(*writer, spilled->start, spilled->length) != 0 ? QOB_E_FAIL : QOB_OK;
+            break;
+        }
         case QOB_NODE_PARAGRAPH:
             code = InElement(writer, u"Paragraph", [&] {
                 return WriteParagraph(writer, static_cast<CQOBParagraph*>(child.get()), version);
@@ -156,6 +171,14 @@ int32_t WriteParagraph(IXmlWriter* writer, CQOBParagraph* paragraph, int32_t ver
             return code;
     }
     return QOB_OK;
+}
+
+int32_t SpillParagraph(StructureSpill& spill, CQOBParagraph* paragraph)
+{
+    IXmlWriter* recorder = spill.calls.Recorder();
+    if (recorder == nullptr)
+        return QOB_E_FAIL;
+    return InElement(recorder, u"Paragraph", [&] { return WriteParagraph(recorder, paragraph, spill.version); });
 }
 
 int32_t WriteFragment(IXmlWriter* writer, CQOBFragment* fragment, int32_t version)

@@ -179,9 +179,8 @@ int32_t CEpub2QUIREngine::ConvertBook(ConvertContext* context)
         const int32_t number = context->FirstPageNumber + i - firstPage;
         CZulPageBuilder* page = builder->FindPage(number);
         if (!page) {
-            // Pages stay while structure pieces may still refer to them.
-            if (!structure)
-                builder->FlushFinishedPages();
+            if (int32_t failed = FlushDrawnPages(structure))
+                return failed;
             auto fresh = std::make_unique<CZulPageBuilder>();
             if (int32_t failed = fresh->Initialize(builder))
                 return failed;
@@ -245,9 +244,12 @@ int32_t CEpub2QUIREngine::DrawPageItems(int32_t sourcePage, CZulPageBuilder* pag
             if (!currentBlock) {
                 currentBlock = page->layers->AddPageBlock();
                 if (piece && currentBlock) {
-                    pieceBlocks.push_back(PieceBlock{piece, currentBlock, page});
+                    pieceBlocks[piece->id] = PieceBlock{currentBlock, page};
+                    pieceRecords.push_back(PieceRecord{piece, page->page ? page->page->GetID() : 0,
+                                                       currentBlock->GetID()});
                     lastPieceId = piece->id;
                     lastPieceBlock = currentBlock;
+                    lastPiecePage = page;
                 }
             }
         }
@@ -273,13 +275,36 @@ IQOBPageBlock* CEpub2QUIREngine::GetPieceBlock(int32_t id)
 {
     if (id == lastPieceId)
         return lastPieceBlock;
-    for (const PieceBlock& entry : pieceBlocks)
-        if (entry.piece->id == id) {
-            lastPieceId = id;
-            lastPieceBlock = entry.block;
-            return entry.block;
-        }
-    return nullptr;
+    const auto found = pieceBlocks.find(id);
+    if (found == pieceBlocks.end())
+        return nullptr;
+    lastPieceId = id;
+    lastPieceBlock = found->second.block;
+    lastPiecePage = found->second.page;
+    return lastPieceBlock;
+}
+
+int32_t CEpub2QUIREngine::FlushDrawnPages(bool structure)
+{
+    if (!structure)
+        return builder->FlushFinishedPages();
+    const size_t keep = lastPiecePage ? builder->PagesFrom(lastPiecePage) : 0;
+    if (int32_t code = builder->FlushFinishedPages(keep))
+        return code;
+    // Pieces whose pages were written take no more items: a piece met again
+    // later gets a block of its own.
+    for (auto entry = pieceBlocks.begin(); entry != pieceBlocks.end();) {
+        if (builder->PagesFrom(entry->second.page) == 0)
+            entry = pieceBlocks.erase(entry);
+        else
+            ++entry;
+    }
+    if (lastPiecePage && builder->PagesFrom(lastPiecePage) == 0) {
+        lastPieceId = -1;
+        lastPieceBlock = nullptr;
+        lastPiecePage = nullptr;
+    }
+    return QUIR_OK;
 }
 
 IQOBPieceStyle* CEpub2QUIREngine::GetPieceStyle(const __EKSTYLE* style)
@@ -330,7 +355,7 @@ int32_t CEpub2QUIREngine::BuildStructure()
             name.push_back(static_cast<char16_t>(c));
         return name;
     };
-    for (const PieceBlock& entry : pieceBlocks) {
+    for (const PieceRecord& entry : pieceRecords) {
         if (OutputPage(entry.piece->page) == 0)
             continue;
         if (entry.piece->newElement) {
@@ -343,13 +368,13 @@ int32_t CEpub2QUIREngine::BuildStructure()
         IQOBFragment* fragment = paragraph->AddFragment();
         if (!fragment)
             return QUIR_E_NO_PARAGRAPH;
-        fragment->SetPage(entry.page->page);
+        fragment->SetPageID(entry.pageId);
         fragment->SetName(numbered(u"片段", ++fragments).c_str());
         IQOBPiece* piece = fragment->AddPiece();
         if (!piece)
             return QUIR_E_NO_PARAGRAPH;
         piece->SetName(numbered(u"块", ++blocks).c_str());
-        piece->AddPageBlock(entry.block);
+        piece->AddPageBlockID(entry.blockId);
         const __EKSTYLE* style = styles ? styles->Find(entry.piece->styleId) : nullptr;
         const int32_t align = style ? style->textAlign : 0;
         piece->SetAlign(align == 2 ? 1 : align == 3 ? 2 : 0);

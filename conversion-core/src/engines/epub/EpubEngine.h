@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -102,15 +103,26 @@ private:
     int32_t firstPage = 1, lastPage = -1;
     std::vector<std::unique_ptr<FontRecord>> fontRecords;
     std::map<std::pair<uint32_t, uint32_t>, FontRecord*> fontIndex;
-    // Page blocks made for structure pieces, in the order made.
-    struct PieceBlock {
+    // Each structure piece met, in the order met: what the structure needs
+    // of it once its page is flushed (the piece record is the kernel's).
+    struct PieceRecord {
         const __EKPIECE* piece;
+        int32_t pageId;
+        int32_t blockId;
+    };
+    std::vector<PieceRecord> pieceRecords;
+    // The blocks of the pieces whose pages are not flushed yet, by piece id.
+    struct PieceBlock {
         IQOBPageBlock* block;
         CZulPageBuilder* page;
     };
-    std::vector<PieceBlock> pieceBlocks;
+    std::unordered_map<int32_t, PieceBlock> pieceBlocks;
     int32_t lastPieceId = -1;
     IQOBPageBlock* lastPieceBlock = nullptr;
+    CZulPageBuilder* lastPiecePage = nullptr;  // the page of lastPieceBlock
+    // Flushes the pages before the one the last piece met adds to (with the
+    // structure: its next items may still go into its block).
+    int32_t FlushDrawnPages(bool structure);
     IQOBPageBlock* currentBlock = nullptr;  // where items go; null for the page's content
     std::map<const __EKSTYLE*, IQOBPieceStyle*> pieceStyles;
 

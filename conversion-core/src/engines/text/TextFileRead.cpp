@@ -1,5 +1,9 @@
 #include "engines/text/TextFileRead.h"
 
+#include "engines/text/TextStore.h"
+
+#include <cstring>
+
 #include <algorithm>
 
 #include "core/CoreStreams.h"
@@ -209,7 +213,10 @@ CTextFileRead::CTextFileRead(const char16_t* path)
 CTextFileRead CTextFileRead::FromBytes(std::vector<uint8_t> bytes)
 {
     CTextFileRead reader;
-    reader.m_bytes = std::move(bytes);
+    if (!reader.m_bytes.Allocate(bytes.size()))
+        return reader;
+    if (!bytes.empty())
+        std::memcpy(reader.m_bytes.data(), bytes.data(), bytes.size());
     reader.m_open = true;
     reader.DetectEncoding();
     return reader;
@@ -218,8 +225,7 @@ CTextFileRead CTextFileRead::FromBytes(std::vector<uint8_t> bytes)
 void CTextFileRead::Close()
 {
     m_open = false;
-    m_bytes.clear();
-    m_bytes.shrink_to_fit();
+    m_bytes.Free();
 }
 
 void CTextFileRead::DetectEncoding()
@@ -250,6 +256,51 @@ void CTextFileRead::DetectEncoding()
     }
 }
 
+bool CTextFileRead::ReadAllText(CTextStore& store)
+{
+    if (!m_open)
+        return false;
+    if (m_done)
+        return store.Finish();
+    constexpr size_t kSlice = 256 * 1024;
+    const bool wide = m_encoding == TextEncoding::Utf16BigEndian || m_encoding == TextEncoding::Utf16LittleEndian;
+    const std::string_view body(reinterpret_cast<const char*>(m_bytes.data()) + m_start, m_bytes.size() - m_start);
+    std::u16string slice;
+    bool ok = true;
+    for (size_t at = 0; at < body.size() && ok;) {
+        size_t end = std::min(body.size(), at + kSlice);
+        // Past the next line feed: a unit 000A (whole units from the slice's start), else a byte 0A.
+        if (wide) {
+            end = at + (end - at) / 2 * 2;
+            const bool big = m_encoding == TextEncoding::Utf16BigEndian;
+            while (end + 1 < body.size() &&
+                   !(body[end + (big ? 1 : 0)] == '\n' && body[end + (big ? 0 : 1)] == '\0'))
+                end += 2;
+            end = std::min(body.size(), end + 2);
+        } else {
+            while (end < body.size() && body[end] != '\n')
+                ++end;
+            end = std::min(body.size(), end + 1);
+        }
+        const std::string_view part = body.substr(at, end - at);
+        slice.clear();
+        switch (m_encoding) {
+        case TextEncoding::Utf8: textdecode::DecodeUtf8(part, slice); break;
+        case TextEncoding::Utf16BigEndian:
+        case TextEncoding::Utf16LittleEndian:
+            textdecode::DecodeUtf16(part, m_encoding == TextEncoding::Utf16BigEndian, slice);
+            break;
+        case TextEncoding::Ansi: textdecode::DecodeGbk(part, slice); break;
+        }
+        ok = store.Append(slice.data(), slice.size());
+        at = end;
+    }
+    m_done = true;
+    m_fileSize = m_bytes.size();
+    m_bytes.Free();
+    return store.Finish() && ok;
+}
+
 bool CTextFileRead::ReadAllText(std::u16string& text)
 {
     text.clear();
@@ -275,5 +326,10 @@ bool CTextFileRead::ReadAllText(std::u16string& text)
         break;
     }
     m_done = true;
+    m_fileSize = m_bytes.size();
+    m_bytes.Free();
+    // GBK and UTF-8 take fewer units than bytes: the room reserved for one a byte goes.
+    if (text.capacity() > text.size() + text.size() / 4 + 64)
+        text.shrink_to_fit();
     return true;
 }

@@ -14,6 +14,10 @@
 #include <string_view>
 #include <vector>
 
+#include "core/PageBytes.h"
+
+class CTextStore;
+
 enum class TextEncoding : int32_t { Ansi = 0, Utf16BigEndian = 1, Utf16LittleEndian = 2, Utf8 = 3 };
 
 class CTextFileBase
@@ -36,19 +40,25 @@ public:
     // True once the text was handed out (or when nothing could be read).
     bool IsEof() const { return !m_open || m_done; }
     // Size of the file in bytes.
-    uint32_t GetFileSize() const { return static_cast<uint32_t>(m_bytes.size()); }
+    uint32_t GetFileSize() const { return static_cast<uint32_t>(m_done ? m_fileSize : m_bytes.size()); }
     TextEncoding GetEncoding() const { return m_encoding; }
 
     // The whole text; false when the file could not be read. An empty file
-    // gives true and an empty text.
+    // gives true and an empty text. The file's bytes go once decoded.
     bool ReadAllText(std::u16string& text);
+    // The same text into a store, decoded a slice at a time (each slice ends
+    // after a line feed, which no character of any of the encodings holds,
+    // so the text is the one ReadAllText gives); false also when the store
+    // fails.
+    bool ReadAllText(CTextStore& store);
 
 private:
     CTextFileRead() = default;
     void DetectEncoding();
 
-    std::vector<uint8_t> m_bytes;
+    CPageBytes m_bytes;  // the file's, in a mapping of their own: gone at once when decoded
     size_t m_start = 0;  // first byte after the mark
+    size_t m_fileSize = 0;  // once the bytes, decoded, are gone
     TextEncoding m_encoding = TextEncoding::Ansi;
     bool m_open = false;
     bool m_done = false;

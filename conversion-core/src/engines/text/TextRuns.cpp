@@ -213,19 +213,19 @@ int32_t CTxt2QUIREngine::LayoutBlock(const Area& area, bool& done, bool inRange,
     const bool indentFirst = sourcePage == 1 ? true : paragraphStart;
 
     const size_t start = static_cast<size_t>(consumed + 1);
-    auto copyChunk = [&](size_t capacity) {
-        chunk.assign(text, start, std::min(capacity - 1, text.size() - start));
-    };
+    auto copyChunk = [&](size_t capacity) { return text.Copy(start, capacity - 1, chunk); };
     if (auto* previous = processor->GetLayoutEnumerator())
         previous->Clear();
     size_t n = kFirstChunk;
-    copyChunk(n);
+    if (!copyChunk(n))
+        return kTextUnreadable;
     int result = processor->LayoutStringEx(chunk.c_str(), &indentFirst, 0);
     if (result != ostral::kLayoutDone && result != ostral::kLayoutBlockFull)
         return kTextLayoutFailed;
     while (result == ostral::kLayoutDone && consumed + static_cast<int64_t>(n) < textLength) {
         n *= 2;
-        copyChunk(n);
+        if (!copyChunk(n))
+            return kTextUnreadable;
         processor->GetLayoutEnumerator()->Clear();
         result = processor->LayoutStringEx(chunk.c_str(), &indentFirst, 0);
         if (result != ostral::kLayoutDone && result != ostral::kLayoutBlockFull)

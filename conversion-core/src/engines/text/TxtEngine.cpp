@@ -317,6 +317,7 @@ int32_t CTxt2QUIREngine::LayoutPage(CTextFileRead& reader, int32_t pageNumber, i
         if (!processor->SetFontFile(1, cjk.path.c_str(), size) || !processor->SetFontFile(0, latin.path.c_str(), size))
             return kTextFontRejected;
         progress = 0.0f;
+        text.Open(platform::Utf16ToUtf8(builder->GetWorkingFolder()).value_or(std::string()));
         const bool read = reader.ReadAllText(text);
         if (estimator)
             estimator->EndStep();
@@ -432,6 +433,8 @@ int32_t CTxt2QUIREngine::Convert(ConvertContext* context)
         if (inRange)
             ++written;
     }
+    // The pages are built: the fonts' embedding and the save need no text.
+    text.Close();
 
     IQOBObjectFactory* factory = builder->GetObjectFactory();
     struct Embedding {

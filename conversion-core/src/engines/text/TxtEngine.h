@@ -17,6 +17,7 @@
 
 #include "core/QUIREngine.h"
 #include "engines/text/ChapterDetect.h"
+#include "engines/text/TextStore.h"
 #include "qob/QOBTypes.h"
 
 namespace ostral {
@@ -105,7 +106,7 @@ private:
     ostral::ISimpleBlockProcessor* processor = nullptr;
     Fonts fonts;
 
-    std::u16string text;
+    CTextStore text;  // the decoded source, in a file of the working folder
     int64_t consumed = -1;
     int64_t textLength = 0;
     float progress = 0.0f;

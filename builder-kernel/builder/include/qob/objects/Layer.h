@@ -58,6 +58,8 @@ public:
     // Null empties the name.
     virtual void SetAnchorName(const char16_t* name) = 0;
     virtual ~IQOBPageBlock() = default;
+    // The block's ID, given when it was made (structure pieces refer to it).
+    virtual int32_t GetID() const = 0;
 };
 
 class IQOBLayer

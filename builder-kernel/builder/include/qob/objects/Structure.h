@@ -100,4 +100,6 @@ public:
     // Version 1.2 only.
     virtual IQOBRubyGroup* AddRubyGroup() = 0;
     virtual ~IQOBFragment() = default;
+    // SetPage by the page's ID (IQOBPage::GetID), for a page already flushed.
+    virtual void SetPageID(int32_t pageId) = 0;
 };

@@ -110,6 +110,8 @@ public:
     virtual void SetAlternativeText(const char16_t* text) = 0;
     // Copies the record; null is ignored.
     virtual void SetAdvAttr(const PieceAdvAttr* attributes) = 0;
+    // AddPageBlock by the block's ID (IQOBPageBlock::GetID); 0 is ignored.
+    virtual void AddPageBlockID(int32_t blockId) = 0;
 };
 
 class IQOBMarker : public IQOBFragmentItem
