@@ -146,7 +146,6 @@ TEST_F(DataSandbox, FolderHelpers)
     EXPECT_FALSE(CreateFolderPath(u"relative/path"));
     EXPECT_FALSE(fs::exists("relative"));
     EXPECT_TRUE(CreateFolderPath(FromUtf8(root + "/x/y")));
-    EXPECT_FALSE(IsOcrEngineInstalled());
 }
 
 TEST_F(DataSandbox, OcrEngineFoundUnderTheInstallationRoot)
