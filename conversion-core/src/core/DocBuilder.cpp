@@ -96,6 +96,7 @@ void CZulDocBuilder::Release()
     m_structureRoot = nullptr;
     m_styleTable = nullptr;
     m_story = nullptr;
+    m_pictures.clear();
     m_pages.clear();
     m_flushedPages = 0;
     m_pageSave = PageSave::Idle;
@@ -145,6 +146,7 @@ int32_t CZulDocBuilder::FlushFinishedPages()
         }
         m_pageSave = PageSave::Running;
     }
+    ForgetPagePictures();
     if (int32_t code = m_document->FlushPages(-1))
         return code;
     m_flushedPages += m_pages.size();

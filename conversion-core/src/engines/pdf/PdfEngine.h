@@ -133,6 +133,8 @@ private:
     void DrawText(const HUL_DATA_TEXT_OBJ& text);
     void DrawPath(const HUL_DATA_PATH_OBJ& path);
     void DrawImage(const HUL_DATA_IMAGE_OBJ& image);
+    // The image's picture, JPEG passed through or PNG; 0 when it cannot be made.
+    IQOBImage* CodeImage(const HUL_DATA_IMAGE_OBJ& image, IQOBObjectFactory* factory);
     void DrawForm(const HUL_DATA_FORM_OBJ& form, int32_t depth);
     // Shading groups, and Type 3 glyphs placed by their matrix.
     void DrawGroup(const HUL_DATA_SHADING_GROUP_OBJ& group, int32_t depth);
@@ -167,8 +169,9 @@ private:
     bool AddSegments(const HUL_DATA_PATH_OBJ& source, IQOBPath* path) const;
     // The clip set of a state's clip path, one per clip and placement on a page.
     IQOBClip* GetClip(const HUL_DATA_CLIP& source);
+    // inPageResources false: the unit is already within the page's reach.
     int32_t Place(IQOBGraphicRef* reference, IQOBGraphicUnit* unit, IQOBDrawParam* param,
-                  const HUL_DATA_STATE* state);
+                  const HUL_DATA_STATE* state, bool inPageResources = true);
     // The page's Link annotations as page actions: a click on the link's
     // rectangle goes to the output page of an in-range target, or opens a
     // URI outside subset A; other actions are noted.

@@ -25,6 +25,19 @@
 
 namespace {
 
+// What names an image object's coded picture: its object number, its mask
+// kind and, for a stencil, the fill colour it paints. Inline images have none.
+std::string PdfPictureKey(const HUL_DATA_IMAGE_OBJ& image)
+{
+    if (image.objectNumber <= 0)
+        return {};
+    std::string key = "pdf " + std::to_string(image.objectNumber) + " " + std::to_string(image.maskKind);
+    if (image.maskKind == 1 && image.state)
+        for (int32_t k = 0; k < 3; ++k)
+            key += " " + std::to_string(image.state->fill[k]);
+    return key;
+}
+
 // Nested forms and shading groups deeper than this are left out.
 constexpr int32_t kPdfMaxNesting = 32;
 // A JPEG image passed through holds at most this many bytes; a decoded one
@@ -263,7 +276,7 @@ void CGLADocManager::DrawGroup(const HUL_DATA_SHADING_GROUP_OBJ& group, int32_t 
 }
 
 int32_t CGLADocManager::Place(IQOBGraphicRef* reference, IQOBGraphicUnit* unit, IQOBDrawParam* param,
-                             const HUL_DATA_STATE* state)
+                             const HUL_DATA_STATE* state, bool inPageResources)
 {
     if (!reference) {
         ++objectFailures;
@@ -277,7 +290,8 @@ int32_t CGLADocManager::Place(IQOBGraphicRef* reference, IQOBGraphicUnit* unit, 
             reference->SetClip(clip);
     if (GetQUIRVersion(options) == 0)
         reference->SetBoundary(QOBRect{0.0, 0.0, 0.0, 0.0});
-    currentPage->AddPageResource(unit);
+    if (inPageResources)
+        currentPage->AddPageResource(unit);
     return currentPage->AddContent(reference);
 }
 
@@ -527,36 +541,11 @@ void CGLADocManager::DrawImage(const HUL_DATA_IMAGE_OBJ& image)
 {
     if (image.width <= 0 || image.height <= 0)
         return;
-    // Plain JPEG data passes through byte for byte; other images, and inline
-    // ones, become PNG with the alpha of their masks.
-    const char16_t* format = u"jpg";
-    auto kernel = LockKernel();
-    if (image.objectNumber <= 0 || !HUL_GetJpegImageBytes(document, image.objectNumber, kPdfMaxJpegBytes, &jpegBytes)) {
-        format = u"png";
-        PdfRgbaImage pixels;
-        const bool decoded = PdfImageRecordRgba(document, currentSource, image, kPdfMaxImagePixels, &pixels);
-        if (kernel.owns_lock())
-            kernel.unlock();
-        if (!decoded || !PdfRgbaToPng(pixels, &jpegBytes)) {
-            ++imageFailures;
-            return;
-        }
-    }
-    if (kernel.owns_lock())
-        kernel.unlock();
     IQOBObjectFactory* factory = builder->GetObjectFactory();
-    auto* object = factory ? static_cast<IQOBImage*>(factory->CreateObject(QOB_KIND_IMAGE)) : nullptr;
-    if (!object) {
+    if (!factory) {
         ++objectFailures;
         return;
     }
-    object->SetWidth(image.width);
-    object->SetHeight(image.height);
-    QOBNamedBuffer buffer{};
-    std::u16string_view(format).copy(buffer.name, 3);
-    buffer.count = static_cast<uint32_t>(jpegBytes.size());
-    buffer.data = jpegBytes.data();
-    object->SetImageData(&buffer);
     // The image's unit square (top row first) onto the page: image point
     // (u, v) is PDF unit point (u, 1 - v) through the record's matrix.
     double m[6];
@@ -569,10 +558,55 @@ void CGLADocManager::DrawImage(const HUL_DATA_IMAGE_OBJ& image)
             return;
         matrix[i] = static_cast<float>(placed[i]);
     }
+    // An image object drawn again (on this page or another) is the picture
+    // already coded; a stencil's picture depends on its fill colour too.
+    const std::string key = PdfPictureKey(image);
+    auto* object = key.empty() ? nullptr : static_cast<IQOBImage*>(builder->FindPicture(key, currentPage));
+    if (!object) {
+        object = CodeImage(image, factory);
+        if (!object)
+            return;
+        if (key.empty() || builder->KeepPicture(key, object, currentPage))
+            currentPage->AddPageResource(object);
+    }
     auto* reference = static_cast<IQOBGraphicRef*>(factory->CreateObject(QOB_KIND_GRAPHIC_REF));
     if (reference)
         reference->SetCTM(matrix);
-    Place(reference, object, nullptr, image.state);
+    Place(reference, object, nullptr, image.state, false);
+}
+
+IQOBImage* CGLADocManager::CodeImage(const HUL_DATA_IMAGE_OBJ& image, IQOBObjectFactory* factory)
+{
+    // Plain JPEG data passes through byte for byte; other images, and inline
+    // ones, become PNG with the alpha of their masks.
+    const char16_t* format = u"jpg";
+    auto kernel = LockKernel();
+    if (image.objectNumber <= 0 || !HUL_GetJpegImageBytes(document, image.objectNumber, kPdfMaxJpegBytes, &jpegBytes)) {
+        format = u"png";
+        PdfRgbaImage pixels;
+        const bool decoded = PdfImageRecordRgba(document, currentSource, image, kPdfMaxImagePixels, &pixels);
+        if (kernel.owns_lock())
+            kernel.unlock();
+        if (!decoded || !PdfRgbaToPng(pixels, &jpegBytes)) {
+            ++imageFailures;
+            return nullptr;
+        }
+    }
+    if (kernel.owns_lock())
+        kernel.unlock();
+    auto* object = static_cast<IQOBImage*>(factory->CreateObject(QOB_KIND_IMAGE));
+    if (!object) {
+        ++objectFailures;
+        return nullptr;
+    }
+    object->SetWidth(image.width);
+    object->SetHeight(image.height);
+    QOBNamedBuffer buffer{};
+    std::u16string_view(format).copy(buffer.name, 3);
+    buffer.count = static_cast<uint32_t>(jpegBytes.size());
+    buffer.data = jpegBytes.data();
+    object->SetImageData(&buffer);
+    return object;
 }
 
 IQOBClip* CGLADocManager::GetClip(const HUL_DATA_CLIP& source)
