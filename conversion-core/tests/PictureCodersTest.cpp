@@ -3,6 +3,9 @@
 // the jobs nobody started and leaves no thread running.
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -58,6 +61,8 @@ TEST(PictureCoders, ADestroyedPoolDropsTheJobsNobodyStarted)
     EXPECT_EQ(ran.load(), settled);  // nothing runs after the destructor
 }
 
+// The pool follows DRAVO_THREADS, else the cores the process may use
+// (one core under taskset, for instance), never more than the machine has.
 TEST(PictureCoders, TheThreadCountFollowsDravoThreads)
 {
     const char* saved = std::getenv("DRAVO_THREADS");
@@ -66,11 +71,26 @@ TEST(PictureCoders, TheThreadCountFollowsDravoThreads)
         const char* value;
         size_t threads;  // 0: the machine's cores
     } cases[] = {{"1", 1}, {"6", 6}, {"256", 256}, {"0", 0}, {"-3", 0}, {"257", 0}, {"4x", 0}, {"", 0}};
-    const size_t cores = std::thread::hardware_concurrency() == 0 ? 1 : std::thread::hardware_concurrency();
+    ::unsetenv("DRAVO_THREADS");
+    const size_t cores = CPictureCoders::DefaultThreads();
+    EXPECT_GE(cores, 1u);
+    EXPECT_LE(cores, std::max(1u, std::thread::hardware_concurrency()));
     for (const auto& c : cases) {
         ::setenv("DRAVO_THREADS", c.value, 1);
         EXPECT_EQ(CPictureCoders::DefaultThreads(), c.threads ? c.threads : cores) << c.value;
     }
+    // A thread bound to one core sees one.
+    size_t bound = 0;
+    std::thread([&bound] {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(0, &one);
+        if (::sched_setaffinity(0, sizeof one, &one) == 0)
+            bound = CPictureCoders::DefaultThreads();
+        else
+            bound = 1;
+    }).join();
+    EXPECT_EQ(bound, 1u);
     if (saved)
         ::setenv("DRAVO_THREADS", before.c_str(), 1);
     else

@@ -1,5 +1,8 @@
 #include "core/PictureCoders.h"
 
+#include <sched.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
@@ -11,7 +14,13 @@ size_t CPictureCoders::DefaultThreads()
         if (end != text && *end == '\0' && value >= 1 && value <= 256)
             return static_cast<size_t>(value);
     }
-    const unsigned cores = std::thread::hardware_concurrency();
+    // The cores this process may run on (taskset, a container's CPU set),
+    // where the system tells them, within the machine's.
+    size_t cores = std::thread::hardware_concurrency();
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+        cores = cores == 0 ? size_t(CPU_COUNT(&allowed)) : std::min(cores, size_t(CPU_COUNT(&allowed)));
     return cores == 0 ? 1 : cores;
 }
 

@@ -29,7 +29,8 @@ public:
     // Returns once the job of the ticket has run.
     void Wait(size_t ticket);
 
-    // The machine's cores, or DRAVO_THREADS when it holds a number from 1 to 256.
+    // The machine's cores that the process may run on, or DRAVO_THREADS when
+    // it holds a number from 1 to 256.
     static size_t DefaultThreads();
 
 private:
