@@ -36,9 +36,10 @@ TEST(PictureCoders, EveryJobRunsOnceAndIsWaitedForInOrder)
                 EXPECT_EQ(results[i], static_cast<int>(i));
             }
         }
-        if (threads == 1)
+        if (threads == 1) {
             for (const std::thread::id& id : ranOn)
                 EXPECT_EQ(id, std::this_thread::get_id());
+        }
     }
 }
 
