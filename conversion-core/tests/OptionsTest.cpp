@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <iterator>
+#include <limits>
 
 #include "CoreTestSupport.h"
 #include "core/FontResolve.h"
@@ -102,6 +103,34 @@ TEST(OptionValues, AreReadAsTheirFieldsSay)
     EXPECT_EQ(GetQUIRVersion(nullptr), 0);
     EXPECT_EQ(GetParaDistance(nullptr), 0.0);
     EXPECT_FALSE(HasHeader(nullptr));
+}
+
+// The indent is truncated to an integer; reals no integer holds, and no
+// number at all, are bounded rather than cast.
+TEST(OptionValues, TheIndentIsTruncatedWithinTheIntegersRange)
+{
+    const struct {
+        float value;
+        int32_t indent;
+    } cases[] = {{2.9f, 2},
+                 {-2.9f, -2},
+                 {0.0f, 0},
+                 {2147483520.0f, 2147483520},
+                 {2147483648.0f, 2147483520},
+                 {-2147483648.0f, -2147483520},
+                 {1e30f, 2147483520},
+                 {-1e30f, -2147483520},
+                 {std::numeric_limits<float>::max(), 2147483520},
+                 {std::numeric_limits<float>::lowest(), -2147483520},
+                 {std::numeric_limits<float>::infinity(), 0},
+                 {-std::numeric_limits<float>::infinity(), 0},
+                 {std::numeric_limits<float>::quiet_NaN(), 0}};
+    for (const auto& c : cases) {
+        ConvertOptions options;
+        options.IndentCharSize = c.value;
+        EXPECT_EQ(GetIndentCharSize(&options), c.indent) << c.value;
+    }
+    EXPECT_EQ(GetIndentCharSize(nullptr), 0);
 }
 
 TEST(EmbeddedFaces, AreLookedUpWithoutSpacesKeepingCase)

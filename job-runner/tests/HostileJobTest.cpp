@@ -291,6 +291,11 @@ const HostileCase kCases[] = {
                                                           "PageSizeWidth=210\r\nPageSizeHeight=297\r\n"
                                                           "[InputPlugIn0]\r\nFONTSIZE=1e-30\r\n")); },
      "模板参数超出范围：FONTSIZE=1e-30 (@/s.tplx)", 0x7006},
+    {"IndentOfAstronomicalSize",
+     [](Fixture& f) { return WithTemplate(f, f.File("i.tplx", "[GeneralInformation]\r\n[JobOptionGeneral]\r\n"
+                                                          "PageSizeWidth=210\r\nPageSizeHeight=297\r\n"
+                                                          "[InputPlugIn0]\r\nIndentCharSize=-1e30\r\n")); },
+     "模板参数超出范围：IndentCharSize=-1e+30 (@/i.tplx)", 0x7006},
     // 10. Paths are represented exactly or refused; declared encodings count.
     {"ArgumentThatIsNotUtf8", [](Fixture& f) { return Convert(f, f / "\xFF\xFE.png"); },
      "参数不是有效的UTF-8文本", -1},

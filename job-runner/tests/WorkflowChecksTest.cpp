@@ -1,5 +1,5 @@
 // What the workflow layer accepts of a template's geometry before it
-// converts: the page, the margins and the body font size, each refused with
+// converts: the page, the margins, the body font size and the indent, each refused with
 // the field that is out of range.
 #include <cmath>
 #include <limits>
@@ -37,6 +37,16 @@ const GeometryCase kGeometry[] = {
     {"TinyFont", [](jobdeck::CParaTPLX& t) { t.CustomFontSize = 1e-30f; }, u"FONTSIZE=1e-30"},
     {"NegativeFont", [](jobdeck::CParaTPLX& t) { t.CustomFontSize = -12.0f; }, u"FONTSIZE=-12"},
     {"HugeFont", [](jobdeck::CParaTPLX& t) { t.CustomFontSize = 5000.0f; }, u"FONTSIZE=5000"},
+    {"IndentAtItsBound", [](jobdeck::CParaTPLX& t) { t.IndentCharSize = 1000.0f; }, nullptr},
+    {"HangingIndentAtItsBound", [](jobdeck::CParaTPLX& t) { t.IndentCharSize = -1000.0f; }, nullptr},
+    {"IndentPastItsBound", [](jobdeck::CParaTPLX& t) { t.IndentCharSize = 1000.5f; }, u"IndentCharSize=1000.5"},
+    {"HugeIndent", [](jobdeck::CParaTPLX& t) { t.IndentCharSize = 1e30f; }, u"IndentCharSize=1e+30"},
+    {"HugeHangingIndent", [](jobdeck::CParaTPLX& t) { t.IndentCharSize = -1e30f; }, u"IndentCharSize=-1e+30"},
+    {"LargestRealIndent", [](jobdeck::CParaTPLX& t) { t.IndentCharSize = std::numeric_limits<float>::max(); },
+     u"IndentCharSize=3.40282e+38"},
+    {"IndentNotANumber", [](jobdeck::CParaTPLX& t) { t.IndentCharSize = std::nanf(""); }, u"IndentCharSize=nan"},
+    {"InfiniteIndent", [](jobdeck::CParaTPLX& t) { t.IndentCharSize = -std::numeric_limits<float>::infinity(); },
+     u"IndentCharSize=-inf"},
 };
 
 class TemplateGeometry : public ::testing::TestWithParam<GeometryCase>

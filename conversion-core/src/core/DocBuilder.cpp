@@ -96,6 +96,7 @@ void CZulDocBuilder::Release()
     m_structureRoot = nullptr;
     m_styleTable = nullptr;
     m_story = nullptr;
+    m_pictures.clear();
     m_pages.clear();
     m_flushedPages = 0;
     m_pageSave = PageSave::Idle;
@@ -148,6 +149,7 @@ int32_t CZulDocBuilder::FlushFinishedPages(size_t keep)
     if (keep >= m_pages.size())
         return QUIR_OK;
     const size_t count = m_pages.size() - keep;
+    ForgetPagePictures(count);
     if (int32_t code = m_document->FlushPages(keep == 0 ? -1 : static_cast<int32_t>(m_flushedPages + count)))
         return code;
     m_flushedPages += count;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/WideString.h"
@@ -78,6 +79,21 @@ public:
     IQOBResource* GetPublicResources();
     // Adds to the public resources only when they exist.
     void AddPublicResource(IQOBObject* object);
+
+    // Pictures drawn by several pages are stored once, in the public
+    // resources; a picture drawn by one page stays in that page's resources.
+    // The key names the source's picture (an object number, a member path,
+    // a digest of the bytes) with whatever changes its coding.
+    // FindPicture: the picture kept under the key, usable on page (0 when
+    // none is, and the caller codes it and hands it to KeepPicture); one kept
+    // in the resources of another page not flushed yet moves into the public
+    // resources. Either way it is in page's reach: the caller does not add it
+    // to the page's resources.
+    IQOBObject* FindPicture(const std::string& key, CZulPageBuilder* page);
+    // Keeps a picture just made for page. True: the caller adds it to the
+    // page's resources. False: it went into the public resources (its key
+    // was drawn by a page already flushed, so it is shared).
+    bool KeepPicture(const std::string& key, IQOBObject* picture, CZulPageBuilder* page);
 
     // The structure root of subset M documents: 18946 when there is none.
     int32_t EnsureStructureRoot();
@@ -164,6 +180,14 @@ private:
     int32_t m_sectionCount = 0, m_paragraphCount = 0, m_fragmentCount = 0, m_blockCount = 0;
     int32_t m_titleStyleCount = 0;
     bool m_markerPending = false, m_continuation = false;
+    // Pictures kept by key; picture 0: drawn only by pages already flushed.
+    struct KeptPicture {
+        IQOBObject* picture = nullptr;
+        CZulPageBuilder* page = nullptr;  // whose resources hold it; 0 when public
+    };
+    std::unordered_map<std::string, KeptPicture> m_pictures;
+    // The pictures of the first `flushed` pages, about to be written, are let go.
+    void ForgetPagePictures(size_t flushed);
     std::unique_ptr<CGLADataPackage> m_dataPackage;
     std::u16string m_workingFolder;
     std::u16string m_outputFolder;

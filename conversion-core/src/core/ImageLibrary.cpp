@@ -1,7 +1,9 @@
 #include "core/ImageLibrary.h"
 
 #include <FreeImage.h>
+#include <tiffio.h>
 
+#include <cstdarg>
 #include <string>
 
 #include "base/WideText.h"
@@ -10,6 +12,15 @@ namespace {
 
 bool g_started = false;
 
+// The libraries' own lines ("TIFFFieldWithTag: Internal error, unknown tag
+// 0xa420." for each Exif tag the image library asks libtiff about) say
+// nothing to a user, and a picture that fails to decode is reported by its
+// engine in the suite's words: they are dropped, so that the console shows
+// the suite's lines only.
+void DropTiffMessage(const char*, const char*, va_list) {}
+
+void DropImageLibraryMessage(FREE_IMAGE_FORMAT, const char*) {}
+
 }  // namespace
 
 bool StartImageLibrary()
@@ -17,6 +28,10 @@ bool StartImageLibrary()
     if (g_started)
         return false;
     FreeImage_Initialise(FALSE);
+    // After the image library's start, which may install handlers of its own.
+    FreeImage_SetOutputMessage(DropImageLibraryMessage);
+    TIFFSetWarningHandler(DropTiffMessage);
+    TIFFSetErrorHandler(DropTiffMessage);
     g_started = true;
     return true;
 }

@@ -1,5 +1,8 @@
 #include "core/OptionTests.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/Extensions.h"
 #include "base/WideText.h"
 #include "quircore/ConvertOptions.h"
@@ -35,7 +38,11 @@ int32_t GetQUIRVersion(const ConvertOptions* options)
 
 int32_t GetIndentCharSize(const ConvertOptions* options)
 {
-    return options != nullptr ? static_cast<int32_t>(options->IndentCharSize) : 0;
+    // Truncated; a value no int holds (or no number) cannot reach the cast.
+    constexpr float kLimit = 2147483520.0f;  // the largest float below 2^31
+    if (options == nullptr || !std::isfinite(options->IndentCharSize))
+        return 0;
+    return static_cast<int32_t>(std::clamp(options->IndentCharSize, -kLimit, kLimit));
 }
 
 double GetParaDistance(const ConvertOptions* options)

@@ -4,6 +4,7 @@
 
 #include "core/OptionTests.h"
 #include "core/ConvertContext.h"
+#include "core/PictureCoders.h"
 #include "core/DocBuilder.h"
 #include "core/Extensions.h"
 #include "base/FileHelpers.h"
@@ -88,21 +89,41 @@ int32_t CArchive2QUIREngine::Convert(ConvertContext* context)
         return NaturalCompare(a.entryName.c_str(), b.entryName.c_str()) < 0;
     });
 
-    result = QUIR_OK;
-    for (int32_t i = 1; i <= last && i <= count; ++i) {
-        if (i < first)
-            continue;
+    // The pictures are loaded and coded by the pool a few pages ahead of the
+    // page loop, which places them in page order.
+    const int32_t begin = std::max(first, 1);
+    const int32_t end = std::min(last, count);
+    const double unit = Unit();
+    std::vector<PreparedPage> prepared(size_t(end - begin + 1));
+    CPictureCoders coders;  // after `prepared`: its jobs end before the slots go
+    const int32_t ahead = int32_t(2 * coders.Threads());
+    int32_t submitted = begin;
+    const auto submit = [&](int32_t i) {
         ExtractedImage& image = m_images[size_t(i - 1)];
-        const char16_t* path = image.path.c_str();
-        const std::vector<uint8_t>* bytes = image.inMemory ? &image.bytes : nullptr;
-        int32_t format = ImageFormatFromExtension(path);
-        BitmapPtr bitmap = LoadPageImage(path, format, bytes);
-        if (!bitmap)
+        PreparedPage& slot = prepared[size_t(i - begin)];
+        coders.Submit([this, &image, &slot, unit] {
+            const char16_t* path = image.path.c_str();
+            PreparePage(path, ImageFormatFromExtension(path), image.inMemory ? &image.bytes : nullptr, unit, slot);
+        });
+    };
+    result = QUIR_OK;
+    for (int32_t i = begin; i <= end; ++i) {
+        for (; submitted <= end && submitted <= i + ahead; ++submitted)
+            submit(submitted);
+        coders.Wait(size_t(i - begin));
+        PreparedPage& page = prepared[size_t(i - begin)];
+        if (page.outOfMemory) {
+            result = QUIR_E_NO_MEMORY;
+            break;
+        }
+        if (!page.loaded)
             continue;  // an unreadable image gives no page
-        QOBRect rect = ComputePageRect(bitmap.get(), Unit());
+        ExtractedImage& image = m_images[size_t(i - 1)];
         if (i == first)
-            SetDefaultPageBoxes(rect);
-        result = AddImagePage(path, bitmap, format, rect, context->FirstPageNumber + i - first, bytes);
+            SetDefaultPageBoxes(page.rect);
+        result = AddPreparedPage(image.path.c_str(), page, context->FirstPageNumber + i - first,
+                                 image.inMemory ? &image.bytes : nullptr);
+        std::vector<uint8_t>().swap(page.stored);
         std::vector<uint8_t>().swap(image.bytes);
         if (result != QUIR_OK)
             break;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -130,19 +131,28 @@ int32_t CImage2QUIREngine::Convert(ConvertContext* context)
     return AddImagePage(context->SourcePath, bitmap, format, rect, context->FirstPageNumber);
 }
 
+CZulPageBuilder* CImage2QUIREngine::PageFor(int32_t pageNumber, const QOBRect& rect, int32_t& code)
+{
+    code = QUIR_OK;
+    if (CZulPageBuilder* page = GetPageBuilder(pageNumber))
+        return page;
+    auto fresh = std::make_unique<CZulPageBuilder>();
+    if ((code = fresh->Initialize(builder)) != QUIR_OK)
+        return nullptr;
+    fresh->PageNumber = pageNumber;
+    CZulPageBuilder* page = fresh.get();
+    builder->AddPage(fresh.release());
+    page->SetPageBoxes(rect);
+    return page;
+}
+
 int32_t CImage2QUIREngine::AddImagePage(const char16_t* path, BitmapPtr& bitmap, int32_t format, const QOBRect& rect,
                                         int32_t pageNumber, const std::vector<uint8_t>* bytes)
 {
-    CZulPageBuilder* page = GetPageBuilder(pageNumber);
-    if (!page) {
-        auto fresh = std::make_unique<CZulPageBuilder>();
-        if (int32_t code = fresh->Initialize(builder))
-            return code;
-        fresh->PageNumber = pageNumber;
-        page = fresh.get();
-        builder->AddPage(fresh.release());
-        page->SetPageBoxes(rect);
-    }
+    int32_t code = QUIR_OK;
+    CZulPageBuilder* page = PageFor(pageNumber, rect, code);
+    if (!page)
+        return code;
     if (!KeepsSourceFile(path))
         if (BitmapPtr reduced = ReduceBitmap(bitmap.get(), rect, options))
             bitmap = std::move(reduced);
@@ -154,34 +164,83 @@ int32_t CImage2QUIREngine::AddImagePage(const char16_t* path, BitmapPtr& bitmap,
     return result;
 }
 
-int32_t CImage2QUIREngine::PlaceImage(FIBITMAP* bitmap, CZulPageBuilder* page, const char16_t* path, int32_t format,
-                                      const QOBRect& rect, const std::vector<uint8_t>* bytes)
+void CImage2QUIREngine::PreparePage(const char16_t* path, int32_t format, const std::vector<uint8_t>* bytes,
+                                    double unit, PreparedPage& out) const noexcept
 {
-    std::vector<uint8_t> stored;
-    int32_t storedFormat = format;
-    bool encoded = false;
+    try {
+        BitmapPtr bitmap = LoadPageImage(path, format, bytes);
+        if (!bitmap)
+            return;
+        out.rect = ComputePageRect(bitmap.get(), unit);
+        if (!KeepsSourceFile(path))
+            if (BitmapPtr reduced = ReduceBitmap(bitmap.get(), out.rect, options))
+                bitmap = std::move(reduced);
+        CodePicture(bitmap.get(), path, format, out);
+        out.loaded = true;
+    } catch (const std::bad_alloc&) {
+        out.outOfMemory = true;
+    }
+}
+
+int32_t CImage2QUIREngine::AddPreparedPage(const char16_t* path, PreparedPage& prepared, int32_t pageNumber,
+                                           const std::vector<uint8_t>* bytes)
+{
+    int32_t code = QUIR_OK;
+    CZulPageBuilder* page = PageFor(pageNumber, prepared.rect, code);
+    if (!page)
+        return code;
+    int32_t result = PlaceCoded(page, path, prepared, bytes);
+    SendPageEvent(pageNumber);
+    if (estimator)
+        estimator->EndStep();
+    return result;
+}
+
+void CImage2QUIREngine::CodePicture(FIBITMAP* bitmap, const char16_t* path, int32_t format, PreparedPage& out) const
+{
+    out.width = int32_t(FreeImage_GetWidth(bitmap));
+    out.height = int32_t(FreeImage_GetHeight(bitmap));
+    out.stored.clear();
+    out.storedFormat = format;
+    out.encoded = false;
     if (!KeepsSourceFile(path)) {
         ImageEncoding encoding{0, format, 0};
         ChooseImageEncoding(bitmap, int32_t(FreeImage_GetBPP(bitmap)), options, encoding);
-        encoded = EncodeBitmap(bitmap, encoding.format, encoding.flags, stored);
-        if (encoded) {
-            storedFormat = encoding.format;
+        out.encoded = EncodeBitmap(bitmap, encoding.format, encoding.flags, out.stored);
+        if (out.encoded) {
+            out.storedFormat = encoding.format;
         } else {
-            storedFormat = ImageFormatFromExtension(path);
-            encoded = EncodeBitmap(bitmap, storedFormat, 0, stored);
+            out.storedFormat = ImageFormatFromExtension(path);
+            out.encoded = EncodeBitmap(bitmap, out.storedFormat, 0, out.stored);
         }
     }
+    if (!out.encoded) {
+        out.storedFormat = format;
+        out.stored.clear();
+    }
+}
+
+int32_t CImage2QUIREngine::PlaceCoded(CZulPageBuilder* page, const char16_t* path, PreparedPage& coded,
+                                      const std::vector<uint8_t>* bytes)
+{
     // Bytes passed through are placed from where they are, not copied first.
-    const std::vector<uint8_t>* placed = &stored;
-    if (!encoded) {
-        storedFormat = format;
-        stored.clear();
+    const std::vector<uint8_t>* placed = &coded.stored;
+    if (!coded.encoded) {
         if (bytes)
             placed = bytes;
         else
-            ReadWholeFile(path, stored);
+            ReadWholeFile(path, coded.stored);
     }
-    page->SetPageBoxes(rect);
-    return PlacePicture(builder, page, int32_t(FreeImage_GetWidth(bitmap)), int32_t(FreeImage_GetHeight(bitmap)),
-                        *placed, storedFormat, rect.right, rect.bottom, GetQUIRVersion(options) == 0);
+    page->SetPageBoxes(coded.rect);
+    return PlacePicture(builder, page, coded.width, coded.height, *placed, coded.storedFormat, coded.rect.right,
+                        coded.rect.bottom, GetQUIRVersion(options) == 0);
+}
+
+int32_t CImage2QUIREngine::PlaceImage(FIBITMAP* bitmap, CZulPageBuilder* page, const char16_t* path, int32_t format,
+                                      const QOBRect& rect, const std::vector<uint8_t>* bytes)
+{
+    PreparedPage coded;
+    coded.rect = rect;
+    CodePicture(bitmap, path, format, coded);
+    return PlaceCoded(page, path, coded, bytes);
 }

@@ -38,6 +38,24 @@ public:
     int32_t PlaceImage(FIBITMAP* bitmap, CZulPageBuilder* page, const char16_t* path, int32_t format,
                        const QOBRect& rect, const std::vector<uint8_t>* bytes = nullptr);
 
+    // A raster page made ready beside the page loop: loaded, reduced and
+    // coded by PreparePage (on any thread: it reads only the options), then
+    // placed in page order by AddPreparedPage, which makes the book that
+    // AddImagePage makes of the same image.
+    struct PreparedPage {
+        bool loaded = false;      // false: the image could not be read (no page)
+        bool outOfMemory = false;
+        QOBRect rect{};
+        int32_t width = 0, height = 0;
+        std::vector<uint8_t> stored;  // the coded picture, when encoded
+        int32_t storedFormat = 0;
+        bool encoded = false;  // false: the source's own bytes are stored
+    };
+    void PreparePage(const char16_t* path, int32_t format, const std::vector<uint8_t>* bytes, double unit,
+                     PreparedPage& out) const noexcept;
+    int32_t AddPreparedPage(const char16_t* path, PreparedPage& prepared, int32_t pageNumber,
+                            const std::vector<uint8_t>* bytes = nullptr);
+
 protected:
     // The source file is stored as it is: NoReCompressLossyImage with a
     // ".jpg" path, or UnchangeImage in subset A. Such images need only their
@@ -49,6 +67,14 @@ protected:
     // The document's default page boxes.
     void SetDefaultPageBoxes(const QOBRect& rect);
     double Unit() const;
+
+private:
+    // The page of the number, made with the rect when it is new; null when it cannot be made (code).
+    CZulPageBuilder* PageFor(int32_t pageNumber, const QOBRect& rect, int32_t& code);
+    // Codes the bitmap as the options ask (nothing when the source is kept).
+    void CodePicture(FIBITMAP* bitmap, const char16_t* path, int32_t format, PreparedPage& out) const;
+    int32_t PlaceCoded(CZulPageBuilder* page, const char16_t* path, PreparedPage& coded,
+                       const std::vector<uint8_t>* bytes);
 };
 
 class CHtml2QUIREngine : public CQUIREngine

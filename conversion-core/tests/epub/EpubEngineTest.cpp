@@ -493,6 +493,32 @@ TEST_F(EpubEngineTest, ImageBombAndObfuscatedFontLeaveTheRestOfTheBook)
     }
 }
 
+// A book image drawn by several pages at one size is stored in the public
+// resources; one drawn once, or linked (the link lives on the picture),
+// stays in its page's resources. The engine writes each page before it
+// draws the next, so the first page keeps its own copy: a picture is
+// stored at most twice (six items where nine were).
+TEST_F(EpubEngineTest, ImagesDrawnBySeveralPagesAreStoredOnce)
+{
+    for (int32_t subset : {0, 2}) {
+        SCOPED_TRACE(subset);
+        auto options = SmallPages(subset, 2);
+        ASSERT_EQ(Convert("logo", options.get()), 0) << Messages();
+        int status = -1;
+        const std::string listing =
+            ReadBookWith({"conversion-core/tests/pdf/shared_pictures.py"}, Path("logo.quir"), "", &status, false);
+        ASSERT_EQ(status, 0) << listing;
+        // The logo and the mark are public from the second page on; the third
+        // chapter's own picture and the fourth chapter's linked logo are
+        // their pages' own.
+        for (const char* line : {"PUBLIC 2\n", "LOCAL 1 2\n", "LOCAL 2 0\n", "LOCAL 3 1\n", "LOCAL 4 1\n", "ITEMS 6\n"})
+            EXPECT_NE(listing.find(line), std::string::npos) << line << listing;
+        const EpubBook book = ReadEpubBook(Path("logo.quir"));
+        EXPECT_TRUE(book.read) << book.output;
+        EXPECT_EQ(book.xmlFailures, 0) << book.output;
+    }
+}
+
 TEST_F(EpubEngineTest, EpubStructureHasParagraphsAndPieces)
 {
     for (int32_t subset : {0, 3}) {

@@ -12,6 +12,8 @@ FOLDER/broken.epub   a spine of pages that are all broken: bad XML, and a page
                      missing from the archive
 FOLDER/bomb.epub     a PNG that declares 60000 x 60000 pixels
 FOLDER/obfuscated.epub  a book font that no font reader opens
+FOLDER/logo.epub     four chapters that open with the same logo (PNG and GIF), the
+                     third with a picture of its own, the fourth's logo linked
 
 With "library": FOLDER/library.epub, written by python3-ebooklib with a cover
 page and full metadata (exit status 2 without ebooklib). With "pandoc":
@@ -136,6 +138,29 @@ def styled(folder):
         order += 2
     meta = dict(title="The Styled Book", author="Ada Writer", subject="Testing", language="en", name="styled")
     write(os.path.join(folder, "styled.epub"), files, items, ["c1", "c2", "c3"], meta, points)
+
+
+def logo(folder):
+    files = {"style.css": CSS, "logo.png": image(folder, "logo.png", ["gradient:red-blue"]),
+             "mark.gif": image(folder, "mark.gif", ["xc:orange"]),
+             "own.jpg": image(folder, "own.jpg", ["gradient:green-yellow"])}
+    chapters = []
+    for n in range(1, 5):
+        top = '<p><img src="logo.png" alt="logo"/> <img src="mark.gif" alt="mark"/></p>'
+        if n == 4:
+            top = '<p><a href="c1.xhtml"><img src="logo.png" alt="logo"/></a> <img src="mark.gif" alt="mark"/></p>'
+        body = ['<h1 id="top">Chapter %d</h1>' % n, top]
+        if n == 3:
+            body.append('<p><img src="own.jpg" alt="own"/></p>')
+        body += ["<p>%s</p>" % paragraph(n * 7 + p, 12) for p in range(2)]
+        files["c%d.xhtml" % n] = XHTML.format(title="Chapter %d" % n, body="\n".join(body))
+        chapters.append("c%d" % n)
+    items = [("css", "style.css", "text/css"), ("logo", "logo.png", "image/png"), ("mark", "mark.gif", "image/gif"),
+             ("own", "own.jpg", "image/jpeg")]
+    items += [("c%d" % n, "c%d.xhtml" % n, "application/xhtml+xml") for n in range(1, 5)]
+    points = "".join(nav_point(n, "p%d" % n, "Chapter %d" % n, "c%d.xhtml" % n) for n in range(1, 5))
+    meta = dict(title="The Logo Book", author="Ada Writer", subject="Testing", language="en", name="logo")
+    write(os.path.join(folder, "logo.epub"), files, items, chapters, meta, points)
 
 
 def chinese(folder):
@@ -312,6 +337,7 @@ def main(argv):
     if len(argv) > 2:
         return library(folder) if argv[2] == "library" else pandoc(folder)
     styled(folder)
+    logo(folder)
     chinese(folder)
     bad_books(folder)
     return 0

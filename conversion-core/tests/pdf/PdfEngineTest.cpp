@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -245,6 +246,82 @@ TEST_F(PdfEngineTest, MaskedAndInlineImagesBecomePngItemsWithTheirAlpha)
     const std::string out = ConvertAndCheck(Path("masks.pdf"), options.get(), 1, 5);
     for (const char* line : {"PNG 1 2 2", "PNG 2 3 3", "PNG 3 1 1", "PNG 4 1 1", "PNG 5 1 1"})
         EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+}
+
+// shared_pictures.py's listing of a book: where each page's pictures lie.
+std::string SharedPictures(const std::string& book, int* status)
+{
+    return ReadBookWith({"conversion-core/tests/pdf/shared_pictures.py"}, book, "", status, false);
+}
+
+// "P7 P7 L12" -> "P1 P1 L2": the same picture, the same number, in order of first use.
+std::string Pattern(const std::string& listing)
+{
+    std::map<std::string, int> seen;
+    std::istringstream in(listing);
+    std::string out, word;
+    while (in >> word) {
+        if ((word[0] == 'P' || word[0] == 'L') && word.size() > 1 && std::isdigit(static_cast<unsigned char>(word[1]))) {
+            const auto [place, added] = seen.try_emplace(word, static_cast<int>(seen.size()) + 1);
+            word = word.substr(0, 1) + std::to_string(place->second);
+        }
+        out += (out.empty() ? "" : " ") + word;
+    }
+    return out;
+}
+
+// An image object drawn by several pages is coded once and stored once, in
+// the public resources; one drawn by a single page stays in its resources.
+// The book draws in the document kernel like pdftoppm draws the source, and
+// keeps its pictures through save-as.
+TEST_F(PdfEngineTest, PicturesDrawnBySeveralPagesAreStoredOnceInThePublicResources)
+{
+    auto options = Subset(0, 2);
+    const std::string pdf = Path("shared.pdf");
+    const std::string book = Path("shared.quir");
+    ASSERT_EQ(ConvertPath(pdf, book, options.get()), 0) << Messages();
+    int status = -1;
+    const std::string listing = SharedPictures(book, &status);
+    ASSERT_EQ(status, 0) << listing;
+    // The soft-masked image (every page) and the blue stencil (pages 1 and 3)
+    // are public, the red stencil (page 2), the grey image (page 5) and the
+    // first drawing of an image that a page after the first flush draws again
+    // (pages 1 and 10) are the pages' own: six pictures where seventeen were drawn.
+    const std::string pattern = Pattern(listing);
+    for (const char* line : {"PUBLIC 3", "PAGE 1 P1 P2 L3 LOCAL 1 1", "PAGE 2 P1 P1 L4 LOCAL 2 1",
+                             "PAGE 3 P1 P2 LOCAL 3 0", "PAGE 4 P1 LOCAL 4 0", "PAGE 5 P1 L5 LOCAL 5 1",
+                             "PAGE 10 P1 P6 LOCAL 10 0", "ITEMS 6"})
+        EXPECT_NE(pattern.find(line), std::string::npos) << line << "\n" << listing;
+    // The pictures decode to the source's pixels with their masks' alpha.
+    const std::string checked = ConvertAndCheck(pdf, options.get(), 1, 10);
+    for (const char* line : {"PNG 1 3 3", "PNG 2 3 3", "PNG 5 2 2", "PNG 10 2 2"})
+        EXPECT_NE(checked.find(line), std::string::npos) << line << "\n" << checked;
+#ifdef ZEMTOOL
+    const std::string saved = Path("saved.quir");
+    std::string out = RunCommand(std::string(ZEMTOOL) + " save-as '" + book + "' '" + saved + "' 2>&1", &status);
+    ASSERT_EQ(status, 0) << out;
+    const std::string again = SharedPictures(saved, &status);
+    EXPECT_EQ(status, 0) << again;
+    EXPECT_EQ(Pattern(again), pattern) << again;
+    for (int page : {1, 2, 5, 10}) {
+        SCOPED_TRACE(page);
+        for (const std::string& drawn : {book, saved}) {
+            out = RunCommand(std::string(ZEMTOOL) + " render '" + drawn + "' --page " + std::to_string(page) +
+                                 " --dpi 72 --out '" + Path("mine.png") + "' 2>&1",
+                             &status);
+            ASSERT_EQ(status, 0) << out;
+            out = RunCommand("pdftoppm -r 72 -png -singlefile -f " + std::to_string(page) + " -l " +
+                                 std::to_string(page) + " '" + pdf + "' '" + Path("pdf") + "' 2>&1",
+                             &status);
+            ASSERT_EQ(status, 0) << out;
+            out = RunCommand("compare -metric RMSE '" + Path("mine.png") + "' '" + Path("pdf.png") + "' null: 2>&1",
+                             &status);
+            const size_t open = out.find('(');
+            ASSERT_NE(open, std::string::npos) << out;
+            EXPECT_GE(1.0 - std::atof(out.c_str() + open + 1), 0.97) << drawn << ": " << out;
+        }
+    }
+#endif
 }
 
 TEST_F(PdfEngineTest, RangeNumbersItsPagesFromTheFirstPageNumber)

@@ -32,6 +32,9 @@ usage: make_pdf.py FOLDER
                  child lists itself as its own First
   links.pdf      the PDF kernel's link fixture: every action kind, named
                  destinations, a nested outline (check_links.py)
+  shared.pdf     10 pages sharing image objects: a soft-masked RGB image on every page
+                 (twice on page 2), a stencil blue on pages 1 and 3 and red on page 2, a grey
+                 image on page 5 only, an RGB image on pages 1 and 10 (flushed in between)
 """
 import io
 import os
@@ -194,6 +197,38 @@ def masks_pdf():
              b"0.2 0.4 0.8 rg q 128 0 0 64 72 500 cm " + inline_stencil + b"Q\n"]
     return document([(b"/MediaBox [0 0 612 792]", content + text_line(72, 100, 12, b"Masked images."))
                      for content in pages], images)
+
+
+def shared_pdf():
+    """Image objects drawn by several pages (see the usage)."""
+    rgb = b"".join(bytes((x * 4 % 256, y * 5 % 256, 90)) for y in range(48) for x in range(64))
+    alpha = b"".join(bytes([255 if (x // 8 + y // 8) % 2 else 96]) for y in range(48) for x in range(64))
+    grey = bytes((x * 8 + y) % 256 for y in range(20) for x in range(30))
+    other = b"".join(bytes((200, x * 10 % 256, y * 10 % 256)) for y in range(16) for x in range(24))
+    images = [stream(b"/Type /XObject /Subtype /Image /Width 64 /Height 48 /ColorSpace /DeviceRGB "
+                     b"/BitsPerComponent 8 /SMask 5 0 R", rgb),
+              stream(b"/Type /XObject /Subtype /Image /Width 64 /Height 48 /ColorSpace /DeviceGray "
+                     b"/BitsPerComponent 8", alpha),
+              stream(b"/Type /XObject /Subtype /Image /Width 16 /Height 16 /ImageMask true", bytes([0xF0, 0x0F]) * 16),
+              stream(b"/Type /XObject /Subtype /Image /Width 30 /Height 20 /ColorSpace /DeviceGray "
+                     b"/BitsPerComponent 8", grey),
+              stream(b"/Type /XObject /Subtype /Image /Width 24 /Height 16 /ColorSpace /DeviceRGB "
+                     b"/BitsPerComponent 8", other)]
+    background = b"q 256 0 0 192 72 500 cm /X4 Do Q\n"
+    stencil = b"q %s rg 64 0 0 64 360 500 cm /X6 Do Q\n"
+    pages = []
+    for number in range(1, 11):
+        content = background
+        if number == 2:
+            content += b"q 128 0 0 96 72 300 cm /X4 Do Q\n" + stencil % b"1 0 0"
+        if number in (1, 3):
+            content += stencil % b"0 0 1"
+        if number == 5:
+            content += b"q 120 0 0 80 72 300 cm /X7 Do Q\n"
+        if number in (1, 10):
+            content += b"q 96 0 0 64 300 300 cm /X8 Do Q\n"
+        pages.append((b"/MediaBox [0 0 612 792]", content + text_line(72, 100, 12, b"Page %d." % number)))
+    return document(pages, images)
 
 
 def strokes_pdf():
@@ -414,6 +449,7 @@ def main(folder):
     write("long.pdf", lines_pdf(45))
     write("short.pdf", lines_pdf(12))
     write("strokes.pdf", strokes_pdf())
+    write("shared.pdf", shared_pdf())
     write("empty.pdf", build([b"<< /Type /Catalog /Pages 2 0 R >>", b"<< /Type /Pages /Kids [] /Count 0 >>"]))
     write("truncated.pdf", pages[:len(pages) // 2])
     start = pages.rfind(b"xref\n")

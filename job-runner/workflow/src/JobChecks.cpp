@@ -25,6 +25,8 @@ constexpr float kMaxMarginMillimetres = 558.7f;
 // Body font sizes a template may name (0 means the default size).
 constexpr float kMinFontPoints = 1.0f;
 constexpr float kMaxFontPoints = 1638.0f;
+// A first-line indent, in characters, either way (the core truncates it to an integer).
+constexpr float kMaxIndentCharacters = 1000.0f;
 
 std::u16string Text16(const char16_t (&field)[kJobTextChars])
 {
@@ -144,6 +146,8 @@ std::optional<Refusal> CheckTemplate(const jobdeck::CParaTPLX& tpl)
     const float font = tpl.CustomFontSize;
     if (!std::isfinite(font) || (font != 0.0f && !Within(font, kMinFontPoints, kMaxFontPoints)))
         return Refusal{kWorkflowBadTemplate, Text::TemplateField, FieldValue("FONTSIZE", font, name)};
+    if (!Within(tpl.IndentCharSize, -kMaxIndentCharacters, kMaxIndentCharacters))
+        return Refusal{kWorkflowBadTemplate, Text::TemplateField, FieldValue("IndentCharSize", tpl.IndentCharSize, name)};
     return std::nullopt;
 }
 

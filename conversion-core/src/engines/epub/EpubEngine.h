@@ -27,11 +27,13 @@ class IQOBDrawParam;
 class IQOBFont;
 class IQOBGraphicRef;
 class IQOBGraphicUnit;
+class IQOBImage;
 class IQOBOutline;
 class IQOBPageBlock;
 class IQOBPieceStyle;
 class IQOBText;
 struct ConvertOptions;
+struct EKItemData;
 struct EKPageItem;
 struct EKTextRun;
 struct __EKFONTNODE;
@@ -79,6 +81,8 @@ private:
     int32_t DrawPageItems(int32_t sourcePage, CZulPageBuilder* page);
     int32_t DrawTextItem(EKPageItem* item, CZulPageBuilder* page);
     int32_t DrawImageItem(EKPageItem* item, CZulPageBuilder* page);
+    // Sets the image's size and its picture (the book's bytes, or coded again): 0 or kEpubBadImage.
+    int32_t CodeBookImage(const EKItemData& data, double width, double height, IQOBImage* object);
     int32_t DrawPathItem(EKPageItem* item, CZulPageBuilder* page);
     void AddRunChar(char16_t c, double x, double y, double size, FontRecord& record);
     void FlushTextRun();

@@ -334,30 +334,8 @@ int32_t CEpub2QUIREngine::DrawTextItem(EKPageItem* item, CZulPageBuilder* page)
     return Place(reference, text, page);
 }
 
-int32_t CEpub2QUIREngine::DrawImageItem(EKPageItem* item, CZulPageBuilder* page)
+int32_t CEpub2QUIREngine::CodeBookImage(const EKItemData& data, double width, double height, IQOBImage* object)
 {
-    const auto* box = item ? static_cast<const EKImageBox*>(item->payload) : nullptr;
-    if (!box)
-        return kEpubBadImage;
-    if (!book)
-        return kEpubNoBook;
-    FlushTextRun();
-    currentText = nullptr;
-    const double x = box->x / kItemUnit, y = box->y / kItemUnit;
-    const double width = box->width / kItemUnit, height = box->height / kItemUnit;
-    if (!(width > 0.0) || !(height > 0.0))
-        return QUIR_OK;
-    if (!resources)
-        return kEpubNoResources;
-    int32_t kind = kImageResource;
-    const auto* image = static_cast<const __EKIMAGEDATA*>(resources->Find(static_cast<int32_t>(box->imageId), &kind));
-    if (!image || !image->data || !image->data->data || image->data->size == 0)
-        return kEpubBadImage;
-    const EKItemData& data = *image->data;
-    IQOBObjectFactory* factory = builder->GetObjectFactory();
-    auto* object = factory ? static_cast<IQOBImage*>(factory->CreateObject(QOB_KIND_IMAGE)) : nullptr;
-    if (!object)
-        return QUIR_E_NO_OBJECT;
     object->SetWidth(static_cast<int32_t>(width));
     object->SetHeight(static_cast<int32_t>(height));
 
@@ -397,7 +375,51 @@ int32_t CEpub2QUIREngine::DrawImageItem(EKPageItem* item, CZulPageBuilder* page)
         const QOBNamedBuffer buffer = NamedBuffer(SavedFormatText(saved), bytes.data(), bytes.size());
         object->SetImageData(&buffer);
     }
-    SetItemLink(object, item);
+    return QUIR_OK;
+}
+
+int32_t CEpub2QUIREngine::DrawImageItem(EKPageItem* item, CZulPageBuilder* page)
+{
+    const auto* box = item ? static_cast<const EKImageBox*>(item->payload) : nullptr;
+    if (!box)
+        return kEpubBadImage;
+    if (!book)
+        return kEpubNoBook;
+    FlushTextRun();
+    currentText = nullptr;
+    const double x = box->x / kItemUnit, y = box->y / kItemUnit;
+    const double width = box->width / kItemUnit, height = box->height / kItemUnit;
+    if (!(width > 0.0) || !(height > 0.0))
+        return QUIR_OK;
+    if (!resources)
+        return kEpubNoResources;
+    int32_t kind = kImageResource;
+    const auto* image = static_cast<const __EKIMAGEDATA*>(resources->Find(static_cast<int32_t>(box->imageId), &kind));
+    if (!image || !image->data || !image->data->data || image->data->size == 0)
+        return kEpubBadImage;
+    const EKItemData& data = *image->data;
+    IQOBObjectFactory* factory = builder->GetObjectFactory();
+    if (!factory)
+        return QUIR_E_NO_OBJECT;
+    // A book image drawn again at the same size is the picture already
+    // coded (one with a link keeps its own, since the link lives on it).
+    const bool linked = (item->internalLink && item->internalLink->page != 0) ||
+                        (item->externalLink && *item->externalLink);
+    const std::string key = linked || box->imageId == 0
+                                ? std::string()
+                                : "epub " + std::to_string(box->imageId) + " " +
+                                      std::to_string(static_cast<int32_t>(width)) + " " +
+                                      std::to_string(static_cast<int32_t>(height));
+    auto* object = key.empty() ? nullptr : static_cast<IQOBImage*>(builder->FindPicture(key, page));
+    const bool found = object != nullptr;
+    if (!found) {
+        object = static_cast<IQOBImage*>(factory->CreateObject(QOB_KIND_IMAGE));
+        if (!object)
+            return QUIR_E_NO_OBJECT;
+        if (int32_t code = CodeBookImage(data, width, height, object))
+            return code;
+        SetItemLink(object, item);
+    }
     auto* reference = static_cast<IQOBGraphicRef*>(factory->CreateObject(QOB_KIND_GRAPHIC_REF));
     if (!reference)
         return QUIR_E_NO_OBJECT;
@@ -405,7 +427,8 @@ int32_t CEpub2QUIREngine::DrawImageItem(EKPageItem* item, CZulPageBuilder* page)
     reference->SetCTM(matrix);
     if (GetQUIRVersion(options) == 0)
         reference->SetBoundary(QOBRect{x, y, x + width, y + height});
-    page->AddPageResource(object);
+    if (!found && (key.empty() || builder->KeepPicture(key, object, page)))
+        page->AddPageResource(object);
     return Place(reference, object, page);
 }
 

@@ -16,7 +16,6 @@
 // edge); the book is in tenths of a millimetre, y down.
 #include <cstdint>
 #include <map>
-#include <tuple>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -137,8 +136,8 @@ private:
     void DrawText(const HUL_DATA_TEXT_OBJ& text);
     void DrawPath(const HUL_DATA_PATH_OBJ& path);
     void DrawImage(const HUL_DATA_IMAGE_OBJ& image);
-    // Places the picture of an image record through the record's matrix.
-    void PlaceImage(const HUL_DATA_IMAGE_OBJ& image, IQOBImage* object);
+    // The image's picture, JPEG passed through or PNG; 0 when it cannot be made.
+    IQOBImage* CodeImage(const HUL_DATA_IMAGE_OBJ& image, IQOBObjectFactory* factory);
     void DrawForm(const HUL_DATA_FORM_OBJ& form, int32_t depth);
     // Shading groups, and Type 3 glyphs placed by their matrix.
     void DrawGroup(const HUL_DATA_SHADING_GROUP_OBJ& group, int32_t depth);
@@ -173,8 +172,9 @@ private:
     bool AddSegments(const HUL_DATA_PATH_OBJ& source, IQOBPath* path) const;
     // The clip set of a state's clip path, one per clip and placement on a page.
     IQOBClip* GetClip(const HUL_DATA_CLIP& source);
+    // inPageResources false: the unit is already within the page's reach.
     int32_t Place(IQOBGraphicRef* reference, IQOBGraphicUnit* unit, IQOBDrawParam* param,
-                  const HUL_DATA_STATE* state);
+                  const HUL_DATA_STATE* state, bool inPageResources = true);
     // The page's Link annotations as page actions: a click on the link's
     // rectangle goes to the output page of an in-range target, or opens a
     // URI outside subset A; other actions are noted.
@@ -208,8 +208,6 @@ private:
     double replay[6] = {1, 0, 0, 1, 0, 0};
     std::map<const HUL_DATA_OBJ*, const HUL_DATA_FORM_OBJ*> formsDrawn;
     std::map<std::pair<const HUL_DATA_CLIP*, std::vector<double>>, IQOBClip*> clips;
-    // The pictures of the page by image (object number, inline image number, stencil colour).
-    std::map<std::tuple<int32_t, int32_t, uint32_t>, IQOBImage*> pageImages;
     std::map<int32_t, std::unique_ptr<FontRecord>> fonts;  // by font object number (negative: by face name)
     std::map<std::u16string, int32_t> fontsByFace;
     IQOBColorSpace* rgbSpace = nullptr;

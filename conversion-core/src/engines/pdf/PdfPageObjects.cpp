@@ -25,6 +25,26 @@
 
 namespace {
 
+// What names an image's coded picture: an image object by its number, an
+// inline image by its page and the number the kernel gave equal inline images
+// of that page; then its mask kind and, for a stencil, the fill colour it
+// paints.
+std::string PdfPictureKey(const HUL_DATA_IMAGE_OBJ& image, int32_t page)
+{
+    std::string key;
+    if (image.objectNumber > 0)
+        key = "pdf " + std::to_string(image.objectNumber);
+    else if (image.inlineImage > 0)
+        key = "inline " + std::to_string(page) + " " + std::to_string(image.inlineImage);
+    else
+        return {};
+    key += " " + std::to_string(image.maskKind);
+    if (image.maskKind == 1 && image.state)
+        for (int32_t k = 0; k < 3; ++k)
+            key += " " + std::to_string(image.state->fill[k]);
+    return key;
+}
+
 // Nested forms and shading groups deeper than this are left out.
 constexpr int32_t kPdfMaxNesting = 32;
 // A JPEG image passed through holds at most this many bytes; a decoded one
@@ -154,7 +174,6 @@ int32_t CGLADocManager::DrawPage(const PdfPageData& data, CZulPageBuilder* page)
     pageRegistered = nullptr;
     formsDrawn.clear();
     clips.clear();
-    pageImages.clear();
     // The page's records are drawn: one page's data at a time.
     ReleasePageData(data);
     return data.parsed ? QUIR_OK : QUIR_E_PDF_PAGE;
@@ -264,7 +283,7 @@ void CGLADocManager::DrawGroup(const HUL_DATA_SHADING_GROUP_OBJ& group, int32_t 
 }
 
 int32_t CGLADocManager::Place(IQOBGraphicRef* reference, IQOBGraphicUnit* unit, IQOBDrawParam* param,
-                             const HUL_DATA_STATE* state)
+                             const HUL_DATA_STATE* state, bool inPageResources)
 {
     if (!reference) {
         ++objectFailures;
@@ -278,7 +297,8 @@ int32_t CGLADocManager::Place(IQOBGraphicRef* reference, IQOBGraphicUnit* unit, 
             reference->SetClip(clip);
     if (GetQUIRVersion(options) == 0)
         reference->SetBoundary(QOBRect{0.0, 0.0, 0.0, 0.0});
-    currentPage->AddPageResource(unit);
+    if (inPageResources)
+        currentPage->AddPageResource(unit);
     return currentPage->AddContent(reference);
 }
 
@@ -528,59 +548,11 @@ void CGLADocManager::DrawImage(const HUL_DATA_IMAGE_OBJ& image)
 {
     if (image.width <= 0 || image.height <= 0)
         return;
-    // An image shown again on the page (an XObject by its number, an inline
-    // image by the number the kernel gave its image) is the picture made at
-    // its first showing, placed anew; a stencil's picture takes its colour.
-    const int32_t* fill = image.maskKind == 1 && image.state ? image.state->fill : nullptr;
-    const uint32_t colour = fill ? uint32_t(fill[0] & 255) | uint32_t(fill[1] & 255) << 8 | uint32_t(fill[2] & 255) << 16
-                                 : 0u;
-    const bool shared = image.objectNumber > 0 || image.inlineImage > 0;
-    const auto key = std::make_tuple(image.objectNumber > 0 ? image.objectNumber : 0, image.inlineImage, colour);
-    if (shared)
-        if (const auto found = pageImages.find(key); found != pageImages.end()) {
-            PlaceImage(image, found->second);
-            return;
-        }
-    // Plain JPEG data passes through byte for byte; other images, and inline
-    // ones, become PNG with the alpha of their masks.
-    const char16_t* format = u"jpg";
-    auto kernel = LockKernel();
-    if (image.objectNumber <= 0 || !HUL_GetJpegImageBytes(document, image.objectNumber, kPdfMaxJpegBytes, &jpegBytes)) {
-        format = u"png";
-        PdfRgbaImage pixels;
-        const bool decoded = PdfImageRecordRgba(document, currentSource, image, kPdfMaxImagePixels, &pixels);
-        if (kernel.owns_lock())
-            kernel.unlock();
-        if (!decoded || !PdfRgbaToPng(pixels, &jpegBytes)) {
-            ++imageFailures;
-            return;
-        }
-    }
-    if (kernel.owns_lock())
-        kernel.unlock();
     IQOBObjectFactory* factory = builder->GetObjectFactory();
-    auto* object = factory ? static_cast<IQOBImage*>(factory->CreateObject(QOB_KIND_IMAGE)) : nullptr;
-    if (!object) {
+    if (!factory) {
         ++objectFailures;
         return;
     }
-    object->SetWidth(image.width);
-    object->SetHeight(image.height);
-    QOBNamedBuffer buffer{};
-    std::u16string_view(format).copy(buffer.name, 3);
-    buffer.count = static_cast<uint32_t>(jpegBytes.size());
-    buffer.data = jpegBytes.data();
-    object->SetImageData(&buffer);
-    if (shared)
-        pageImages.emplace(key, object);
-    PlaceImage(image, object);
-}
-
-void CGLADocManager::PlaceImage(const HUL_DATA_IMAGE_OBJ& image, IQOBImage* object)
-{
-    IQOBObjectFactory* factory = builder->GetObjectFactory();
-    if (!factory)
-        return;
     // The image's unit square (top row first) onto the page: image point
     // (u, v) is PDF unit point (u, 1 - v) through the record's matrix.
     double m[6];
@@ -593,10 +565,55 @@ void CGLADocManager::PlaceImage(const HUL_DATA_IMAGE_OBJ& image, IQOBImage* obje
             return;
         matrix[i] = static_cast<float>(placed[i]);
     }
+    // An image object drawn again (on this page or another), or an inline
+    // image shown again on its page, is the picture already coded.
+    const std::string key = PdfPictureKey(image, pagesRead);
+    auto* object = key.empty() ? nullptr : static_cast<IQOBImage*>(builder->FindPicture(key, currentPage));
+    if (!object) {
+        object = CodeImage(image, factory);
+        if (!object)
+            return;
+        if (key.empty() || builder->KeepPicture(key, object, currentPage))
+            currentPage->AddPageResource(object);
+    }
     auto* reference = static_cast<IQOBGraphicRef*>(factory->CreateObject(QOB_KIND_GRAPHIC_REF));
     if (reference)
         reference->SetCTM(matrix);
-    Place(reference, object, nullptr, image.state);
+    Place(reference, object, nullptr, image.state, false);
+}
+
+IQOBImage* CGLADocManager::CodeImage(const HUL_DATA_IMAGE_OBJ& image, IQOBObjectFactory* factory)
+{
+    // Plain JPEG data passes through byte for byte; other images, and inline
+    // ones, become PNG with the alpha of their masks.
+    const char16_t* format = u"jpg";
+    auto kernel = LockKernel();
+    if (image.objectNumber <= 0 || !HUL_GetJpegImageBytes(document, image.objectNumber, kPdfMaxJpegBytes, &jpegBytes)) {
+        format = u"png";
+        PdfRgbaImage pixels;
+        const bool decoded = PdfImageRecordRgba(document, currentSource, image, kPdfMaxImagePixels, &pixels);
+        if (kernel.owns_lock())
+            kernel.unlock();
+        if (!decoded || !PdfRgbaToPng(pixels, &jpegBytes)) {
+            ++imageFailures;
+            return nullptr;
+        }
+    }
+    if (kernel.owns_lock())
+        kernel.unlock();
+    auto* object = static_cast<IQOBImage*>(factory->CreateObject(QOB_KIND_IMAGE));
+    if (!object) {
+        ++objectFailures;
+        return nullptr;
+    }
+    object->SetWidth(image.width);
+    object->SetHeight(image.height);
+    QOBNamedBuffer buffer{};
+    std::u16string_view(format).copy(buffer.name, 3);
+    buffer.count = static_cast<uint32_t>(jpegBytes.size());
+    buffer.data = jpegBytes.data();
+    object->SetImageData(&buffer);
+    return object;
 }
 
 IQOBClip* CGLADocManager::GetClip(const HUL_DATA_CLIP& source)

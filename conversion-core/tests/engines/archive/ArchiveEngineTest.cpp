@@ -4,6 +4,8 @@
 // hostile archives; the extraction's limits.
 #include <dirent.h>
 
+#include <cstdlib>
+
 #include "EngineTestSupport.h"
 #include "engines/ArchiveExtract.h"
 
@@ -157,6 +159,61 @@ TEST_F(ArchiveTest, AnUnreadableImageIsSkipped)
     EXPECT_EQ(pageEvents, (std::vector<int32_t>{1, 3}));
     Book book = ReadBook(Path("book.quir"));
     EXPECT_EQ(book.pages.size(), 2u);
+}
+
+// The pictures are loaded and coded by a pool of threads beside the page
+// loop: the book is item for item the book of one thread (DRAVO_THREADS=1),
+// and a picture that does not load fails only its own page, as on one thread.
+TEST_F(ArchiveTest, PicturesCodedOnSeveralThreadsMakeTheBookOfOneThread)
+{
+    std::vector<std::string> entries;
+    for (int i = 1; i <= 24; ++i) {
+        const std::string file = Path("p" + std::to_string(i) + ".jpg");
+        if (i == 13) {
+            WriteFile(file, "not a picture");
+        } else {
+            RunOk("convert -size " + std::to_string(40 + 3 * i) + "x" + std::to_string(30 + i) + " plasma: -seed " +
+                  std::to_string(i) + " -units PixelsPerInch -density 150 -quality 85 " + Quote("jpg:" + file));
+        }
+        entries.push_back(std::to_string(i) + ".jpg=" + file);
+    }
+    MakeArchive(Path("pages.zip"), entries);
+    const char* saved = std::getenv("DRAVO_THREADS");
+    const std::string before = saved ? saved : "";
+    std::map<std::string, std::string> listings;
+    for (const char* threads : {"1", "6", "24"}) {
+        SCOPED_TRACE(threads);
+        ::setenv("DRAVO_THREADS", threads, 1);
+        pageEvents.clear();
+        ConvertOptions options;
+        options.ColorImageType = 3;  // JPEG coded again as PNG, as the default template asks
+        const std::string book = Path(std::string("book-") + threads + ".quir");
+        ASSERT_EQ(Convert(Path("pages.zip"), book, &options), 0);
+        std::vector<int32_t> expected;
+        for (int i = 1; i <= 24; ++i)
+            if (i != 13)
+                expected.push_back(i);
+        EXPECT_EQ(pageEvents, expected);
+        int status = -1;
+        listings[threads] = RunCommand(Python() + " " +
+                                           Quote(std::string(DRAVO_SOURCE_DIR) +
+                                                 "/conversion-core/tests/engines/identity/book_listing.py") +
+                                           " " +
+                                           Quote(std::string(DRAVO_SOURCE_DIR) +
+                                                 "/builder-kernel/package/tests/xda_reader.py") +
+                                           " " + Quote(std::string(DRAVO_BIN_DIR) + "/qob_sxc_decode") + " " +
+                                           Quote(book) + " 2>&1",
+                                       &status);
+        EXPECT_EQ(status, 0) << listings[threads];
+    }
+    if (saved)
+        ::setenv("DRAVO_THREADS", before.c_str(), 1);
+    else
+        ::unsetenv("DRAVO_THREADS");
+    EXPECT_NE(listings["1"].find("Page_23/"), std::string::npos) << listings["1"];
+    EXPECT_EQ(listings["6"], listings["1"]);
+    EXPECT_EQ(listings["24"], listings["1"]);
+    ExpectNoTemporaryFolder();
 }
 
 TEST_F(ArchiveTest, AnArchiveWithoutImagesBuildsNothing)

@@ -23,16 +23,16 @@ const Subset kSubsets[] = {{"A", 2}, {"M", 3}, {"Full", 0}};
 const std::map<std::string, std::string> kExpected = {
     {"text A", "f0e6314f24dde9d9bc315c89beacc3c8dbae07aa74aa5de380becf442a7b1d66"},
     {"picture A", "fe81dad08f8c7a8fa490537befbc14d5d619d15ad766a1e62c1ce9de74762cbb"},
-    {"figure A", "df78a8094a3e5d1bf59c7498cbc734972fc9b6c0e5af9b08357c4bd488e14f30"},
-    {"archive A", "511798e6b0a44bc43899da645a2e3e291a4e34492ac1216bcbfc9b5314b312ce"},
+    {"figure A", "6ab0d12fb4390e9a30e129b8eef04a1de3f0f3b6c009e0277d6e0337ad69e6e9"},
+    {"archive A", "38658ec83d6da837458d48325efed9e0d7f46e25d0206a65dfc23b4b6f119d53"},
     {"text M", "2b4f89b1c64563e883d100d969d0567ec1f496d023713023896123ebdbba89a0"},
     {"picture M", "bdc55ec12e1913e39aaa72357cd847fd7947f0048f1b30c50e490fd200a20b13"},
-    {"figure M", "1eaf84c2fe6c219a0ef7a604318efa2b37a18e7bee10c457f189ab104840e279"},
-    {"archive M", "5ceb5c3a2eafed3176edf844bd2b9e9644da4cc412aaa4ff8fddb8fb16c5ef14"},
+    {"figure M", "4aafb1e3ac2900496612e437f937cca39ce96b479ae19c0bf782f709c225d086"},
+    {"archive M", "6ffc26626e87e926b8d92e581c72ef11fdc02d3bce26c269471bd3f6f51404cb"},
     {"text Full", "528be842882306591ac99f0d81ce2e99215ae2231363d64858776cf111ac2f11"},
     {"picture Full", "8d573684c5ad479def3771275aa0e226dfebc988da63bf7dfe5b4a9b867561bd"},
-    {"figure Full", "bd00409abeee2437f2c1ab7a8ce2f13cdda34bff835d29fee8e4fbfb58fb9dc1"},
-    {"archive Full", "2ba9159afeb41ba2142cdbd742ef1dcdfa21e13b6a505a7cb114af6df69dbbb0"},
+    {"figure Full", "38ad98497c820b943879490f300c40e8370937496bc0a7081979d0f323d054ba"},
+    {"archive Full", "d6d08ca9390e625cba34e323fd1621b7048fd4a2ac64ccd0fa4318a45182479d"},
 };
 
 std::string Listing(const std::string& book)

@@ -3,6 +3,12 @@
 // reduction with and without resolution tags, page ranges, the unchanged
 // single page, damaged files.
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
 #include "EngineTestSupport.h"
 
 namespace {
@@ -129,6 +135,35 @@ TEST_F(TiffTest, PageRange)
 
     EXPECT_EQ(Convert(Path("a.tif"), Path("c.quir"), &options, 1, 0, 1), QUIR_E_NOTHING_BUILT);
     EXPECT_FALSE(FileExists(Path("c.quir")));
+}
+
+// An ordinary multi-page TIFF: libtiff's and the image library's own lines
+// (unknown Exif tags for every page) reach neither the console nor the
+// conversion's messages.
+TEST_F(TiffTest, TheLibrariesPrintNothingOnTheConsole)
+{
+    MakeThreePages(Path("a.tif"));
+    ConvertOptions options = LosslessOptions(0, 2);
+    const std::string captured = Path("stderr.txt");
+    const int file = ::open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(file, 0);
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    ASSERT_GE(saved, 0);
+    ::dup2(file, 2);
+    const int32_t result = Convert(Path("a.tif"), Path("book.quir"), &options, 1, -1, 1);
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    ::close(file);
+    EXPECT_EQ(result, 0);
+    std::ifstream in(captured);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "");
+    for (const Message& message : messages)
+        EXPECT_EQ(message.text.find("TIFF"), std::string::npos) << message.text;
+    EXPECT_EQ(Widths(ReadBook(Path("book.quir"))), (std::vector<int32_t>{10, 20, 30}));
 }
 
 // Pages are found by their directories in either byte order and in a

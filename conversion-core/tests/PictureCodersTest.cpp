@@ -1,0 +1,100 @@
+// The picture coders' pool: jobs run once each, waits return in order, one
+// thread runs everything on the caller, and a pool destroyed early drops
+// the jobs nobody started and leaves no thread running.
+#include <gtest/gtest.h>
+
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/PictureCoders.h"
+
+TEST(PictureCoders, EveryJobRunsOnceAndIsWaitedForInOrder)
+{
+    for (size_t threads : {1u, 2u, 8u}) {
+        SCOPED_TRACE(threads);
+        std::vector<int> results(200, 0);
+        std::vector<std::thread::id> ranOn(200);
+        {
+            CPictureCoders coders(threads);
+            EXPECT_EQ(coders.Threads(), threads);
+            for (size_t i = 0; i < results.size(); ++i)
+                EXPECT_EQ(coders.Submit([&, i] {
+                    results[i] += static_cast<int>(i);
+                    ranOn[i] = std::this_thread::get_id();
+                }),
+                          i);
+            for (size_t i = 0; i < results.size(); ++i) {
+                coders.Wait(i);
+                EXPECT_EQ(results[i], static_cast<int>(i));
+            }
+        }
+        if (threads == 1) {
+            for (const std::thread::id& id : ranOn)
+                EXPECT_EQ(id, std::this_thread::get_id());
+        }
+    }
+}
+
+TEST(PictureCoders, ADestroyedPoolDropsTheJobsNobodyStarted)
+{
+    std::atomic<int> ran{0};
+    {
+        CPictureCoders coders(3);
+        for (int i = 0; i < 50; ++i)
+            coders.Submit([&ran] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                ++ran;
+            });
+        coders.Wait(0);
+    }
+    const int settled = ran.load();
+    EXPECT_GE(settled, 1);
+    EXPECT_LT(settled, 50);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(ran.load(), settled);  // nothing runs after the destructor
+}
+
+// The pool follows DRAVO_THREADS, else the cores the process may use
+// (one core under taskset, for instance), never more than the machine has.
+TEST(PictureCoders, TheThreadCountFollowsDravoThreads)
+{
+    const char* saved = std::getenv("DRAVO_THREADS");
+    const std::string before = saved ? saved : "";
+    const struct {
+        const char* value;
+        size_t threads;  // 0: the machine's cores
+    } cases[] = {{"1", 1}, {"6", 6}, {"256", 256}, {"0", 0}, {"-3", 0}, {"257", 0}, {"4x", 0}, {"", 0}};
+    ::unsetenv("DRAVO_THREADS");
+    const size_t cores = CPictureCoders::DefaultThreads();
+    EXPECT_GE(cores, 1u);
+    EXPECT_LE(cores, std::max(1u, std::thread::hardware_concurrency()));
+    for (const auto& c : cases) {
+        ::setenv("DRAVO_THREADS", c.value, 1);
+        EXPECT_EQ(CPictureCoders::DefaultThreads(), c.threads ? c.threads : cores) << c.value;
+    }
+    // A thread bound to one core sees one.
+    size_t bound = 0;
+    std::thread([&bound] {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(0, &one);
+        if (::sched_setaffinity(0, sizeof one, &one) == 0)
+            bound = CPictureCoders::DefaultThreads();
+        else
+            bound = 1;
+    }).join();
+    EXPECT_EQ(bound, 1u);
+    if (saved)
+        ::setenv("DRAVO_THREADS", before.c_str(), 1);
+    else
+        ::unsetenv("DRAVO_THREADS");
+    EXPECT_GE(CPictureCoders::DefaultThreads(), 1u);
+}
