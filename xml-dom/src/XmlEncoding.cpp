@@ -1,11 +1,11 @@
-#include "xml/XmlEncoding.h"
+#include "xmldom/XmlEncoding.h"
 
 #include <algorithm>
 #include <cctype>
 
 #include "platform/CodePage.h"
 
-namespace jobdeck {
+namespace xmldom {
 
 namespace {
 
@@ -99,4 +99,4 @@ bool CharacterReferencesValid(std::string_view text)
     return true;
 }
 
-}  // namespace jobdeck
+}  // namespace xmldom

@@ -1,4 +1,4 @@
-#include "xml/XmlText.h"
+#include "xmldom/XmlText.h"
 
 #include <charconv>
 #include <cmath>
@@ -6,30 +6,11 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "base/XmlChars.h"
 #include "platform/CLocale.h"
 #include "platform/CodePage.h"
 
-namespace jobdeck {
-
-namespace {
-
-bool IsXmlUnit(char16_t c)
-{
-    return c == 0x09 || c == 0x0A || c == 0x0D || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD);
-}
-
-}  // namespace
-
-bool HasInvalidXmlChars(const char16_t* text)
-{
-    if (text == nullptr)
-        return false;
-    for (; *text != 0; ++text) {
-        if (!IsXmlUnit(*text))
-            return true;
-    }
-    return false;
-}
+namespace xmldom {
 
 CWideString ReplaceInvalidXmlChars(const CWideString& text)
 {
@@ -37,7 +18,7 @@ CWideString ReplaceInvalidXmlChars(const CWideString& text)
         return text;
     std::u16string cleaned(View(text));
     for (char16_t& c : cleaned) {
-        if (!IsXmlUnit(c))
+        if (!IsXmlChar(c))
             c = u' ';
     }
     return CWideString(cleaned.c_str());
@@ -164,4 +145,4 @@ bool IsNotZeroText(const CWideString& text)
     return !(text.GetLength() == 1 && text.GetAt(0) == u'0');
 }
 
-}  // namespace jobdeck
+}  // namespace xmldom
