@@ -163,4 +163,39 @@ int CXMLDOMNode::SetAttribute(const char16_t* name, const char16_t* value) const
     return kXmlOk;
 }
 
+int CXMLDOMNode::SetAttributeInt(const char16_t* name, int32_t value) const
+{
+    return SetAttribute(name, FormatInt(value).GetText());
+}
+
+int CXMLDOMNode::SetAttributeDouble(const char16_t* name, double value) const
+{
+    CWideString text;
+    FormatNumber(text, value);
+    return SetAttribute(name, text.GetText());
+}
+
+int CXMLDOMNode::FindChild(int n, const char16_t* name, CXMLDOMNode* out) const
+{
+    if (m_node == nullptr)
+        return kXmlNoNode;
+    if (out == nullptr || n < 1 || IsEmptyName(name))
+        return kXmlBadArgument;
+    const std::string utf8 = ToUtf8(CWideString(name));
+    for (TiXmlElement* child = NextElement(m_node->FirstChild()); child != nullptr;
+         child = NextElement(child->NextSibling())) {
+        if (child->ValueStr() == utf8 && --n == 0) {
+            *out = CXMLDOMNode(child);
+            return kXmlOk;
+        }
+    }
+    return kXmlNotFound;
+}
+
+bool CXMLDOMNode::HasChildElement() const
+{
+    TiXmlElement* element = AsElement(m_node);
+    return element != nullptr && NextElement(element->FirstChild()) != nullptr;
+}
+
 }  // namespace xmldom

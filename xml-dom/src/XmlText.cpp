@@ -97,7 +97,7 @@ float ToFloat(double value)
     return static_cast<float>(value);
 }
 
-void FormatRealShort(CWideString& out, double value)
+void FormatNumber(CWideString& out, double value)
 {
     char text[64];
     const double scaled = std::fabs(value) * 1000.0 + 0.5;

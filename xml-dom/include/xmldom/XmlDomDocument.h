@@ -63,6 +63,17 @@ private:
     std::unique_ptr<TiXmlDocument> m_document;
 };
 
+// The names the Word structure library uses: the file loaded (null when it
+// cannot be read or parsed), saved (false when not written), a new document
+// with its root (empty handle when the holder already has one), its root.
+inline std::unique_ptr<CXmlDomDocument> LoadXmlFile(const CWideString& path) { return CXmlDomDocument::LoadFile(path); }
+inline bool SaveXmlFile(const CXmlDomDocument& document, const CWideString& path) { return document.Save(path); }
+inline CXMLDOMNode CreateXmlDocument(CXmlDomDocument& holder, const char16_t* rootName)
+{
+    return holder.CreateWithRoot(rootName);
+}
+inline int GetRootNode(CXMLDOMNode* out, const CXmlDomDocument& holder) { return holder.GetRootElement(out); }
+
 // Turns TinyXML's whitespace condensing off (a process-wide switch) so text
 // keeps its blanks; every loading entry calls it.
 void KeepXmlWhitespace();

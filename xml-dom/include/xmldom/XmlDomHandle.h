@@ -2,6 +2,8 @@
 // CXMLDOMNode: a handle on one node of an XML DOM. Copying or dropping
 // a handle never touches its node; the owning CXmlDomDocument frees the tree.
 // Names, texts and values are UTF-16 here and UTF-8 inside the DOM.
+#include <cstdint>
+
 #include "base/WideString.h"
 
 class TiXmlNode;
@@ -53,6 +55,19 @@ public:
     // in a copy.
     int SetAttribute(const char16_t* name, const char16_t* value) const;
     int SetAttributeTrue(const char16_t* name) const { return SetAttribute(name, u"true"); }
+    // The value written with "%d", or by FormatNumber.
+    int SetAttributeInt(const char16_t* name, int32_t value) const;
+    int SetAttributeDouble(const char16_t* name, double value) const;
+    int SetAttributeFloat(const char16_t* name, float value) const { return SetAttributeDouble(name, value); }
+
+    // The names the Word structure library uses for the operations above.
+    CXMLDOMNode CreateChild(const char16_t* name) const { return AddChild(name); }
+    int GetFirstChild(CXMLDOMNode* out) const { return FirstChildElement(out); }
+    // The n-th (from 1) direct child element with exactly this name: 4 no
+    // node, 5 no output, n < 1 or an empty name, 1 none.
+    int FindChild(int n, const char16_t* name, CXMLDOMNode* out) const;
+    // True when the node is an element with at least one child element.
+    bool HasChildElement() const;
 
 private:
     TiXmlNode* m_node = nullptr;

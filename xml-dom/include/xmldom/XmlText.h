@@ -46,7 +46,8 @@ float ToFloat(double value);
 
 // The value rounded to at most three decimals (halves away from zero), without
 // trailing zeros or a trailing point: 12.5, 3, 0.25, -2.5, 0.
-void FormatRealShort(CWideString& out, double value);
+void FormatNumber(CWideString& out, double value);
+inline void FormatRealShort(CWideString& out, double value) { FormatNumber(out, value); }
 
 // Decimal text of an integer.
 CWideString FormatInt(int value);
