@@ -39,7 +39,7 @@ void ReadAll(Reader reader, const char16_t* path)
     if (!reader(path, &count, nullptr) || count <= 0)
         return;
     count = count > 4096 ? 4096 : count;
-    std::vector<Record> records(size_t(count));
+    std::vector<Record> records(static_cast<size_t>(count));
     reader(path, &count, records.data());
 }
 
@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!GetWordStructInfoByPageNum(path.c_str(), page, &count, nullptr, &area) || count <= 0)
             continue;
         count = count > 4096 ? 4096 : count;
-        std::vector<ParagraphInfoRecord> records(size_t(count));
+        std::vector<ParagraphInfoRecord> records(static_cast<size_t>(count));
         GetWordStructInfoByPageNum(path.c_str(), page, &count, records.data(), &area);
     }
     const char16_t* filePath = nullptr;
