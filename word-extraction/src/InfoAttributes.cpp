@@ -1,7 +1,10 @@
 #include <cmath>
 #include <limits>
+#include <mutex>
+#include <string>
 
 #include "WordInfoCore.h"
+#include "settings_env/FileIO.h"
 #include "xmldom/XmlText.h"
 
 namespace docinfo {
@@ -46,15 +49,75 @@ xmldom::CXMLDOMNode LoadedInfo::Child(const char16_t* name) const
     return child;
 }
 
+namespace {
+
+// The last file parsed: its bytes and its tree.
+struct KeptParse {
+    std::mutex lock;
+    std::string bytes;
+    LoadedInfo info;
+};
+
+KeptParse& Kept()
+{
+    static KeptParse kept;
+    return kept;
+}
+
+}  // namespace
+
 LoadedInfo LoadInfo(const char16_t* xmlPath)
 {
-    LoadedInfo info;
     if (xmlPath == nullptr || *xmlPath == 0)
-        return info;
-    info.document = xmldom::LoadXmlFile(CWideString(xmlPath));
-    if (info.document && xmldom::GetRootNode(&info.root, *info.document) != xmldom::kXmlOk)
-        info.root = xmldom::CXMLDOMNode();
+        return LoadedInfo();
+    const std::string name = ToSystemPath(std::u16string_view(xmlPath)).value_or(std::string());
+    std::string bytes;
+    if (name.empty() || ReadWholeFileBytes(name, bytes, xmldom::kMaxXmlFileBytes) != FileReadResult::Ok ||
+        bytes.empty())
+        return LoadedInfo();
+    KeptParse& kept = Kept();
+    {
+        std::lock_guard<std::mutex> guard(kept.lock);
+        if (kept.info.Ok() && kept.bytes == bytes)
+            return kept.info;
+    }
+    LoadedInfo info;
+    std::shared_ptr<xmldom::CXmlDomDocument> document =
+        xmldom::CXmlDomDocument::CreateFromBuffer(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    if (!document || xmldom::GetRootNode(&info.root, *document) != xmldom::kXmlOk)
+        return LoadedInfo();
+    info.document = std::move(document);
+    info.structure = std::make_shared<StructureIndex>();
+    std::lock_guard<std::mutex> guard(kept.lock);
+    kept.bytes = std::move(bytes);
+    kept.info = info;
     return info;
+}
+
+void ForgetLoadedInfo()
+{
+    std::lock_guard<std::mutex> guard(Kept().lock);
+    Kept().info = LoadedInfo();
+}
+
+const StructureIndex& LoadedInfo::Structure() const
+{
+    static const StructureIndex none;
+    if (!structure)
+        return none;
+    if (structure->pageInfos.empty() && structure->pages.empty()) {
+        const xmldom::CXMLDOMNode info = Child(u"StructureInfo");
+        xmldom::CXMLDOMNode element;
+        if (!info.IsEmpty() && info.GetFirstChild(&element) == xmldom::kXmlOk) {
+            do {
+                if (element.HasName(u"PageInfo"))
+                    structure->pageInfos.push_back(element);
+                else if (element.HasName(u"Page"))
+                    structure->pages.push_back(element);
+            } while (element.NextSiblingElement(&element) == xmldom::kXmlOk);
+        }
+    }
+    return *structure;
 }
 
 }  // namespace docinfo

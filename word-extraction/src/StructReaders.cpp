@@ -76,13 +76,13 @@ bool ReadStructInfoByPage(const char16_t* xmlPath, int32_t page, int32_t* count,
     const LoadedInfo info = LoadInfo(xmlPath);
     if (!info.Ok())
         return false;
-    const xmldom::CXMLDOMNode structure = info.Child(u"StructureInfo");
     if (paragraphs == nullptr) {
-        xmldom::CXMLDOMNode pageInfo;
-        if (page < 1 || structure.IsEmpty() || structure.FindChild(page, u"PageInfo", &pageInfo) != xmldom::kXmlOk) {
+        const std::vector<xmldom::CXMLDOMNode>& pageInfos = info.Structure().pageInfos;
+        if (page < 1 || size_t(page) > pageInfos.size()) {
             *count = 0;
             return true;
         }
+        const xmldom::CXMLDOMNode& pageInfo = pageInfos[size_t(page) - 1];
         *count = AttrInt(pageInfo, u"ParagraphCount");
         if (pageRecord != nullptr) {
             pageRecord->left = AttrDouble(pageInfo, u"SrcLeft");
@@ -92,9 +92,10 @@ bool ReadStructInfoByPage(const char16_t* xmlPath, int32_t page, int32_t* count,
         }
         return true;
     }
-    xmldom::CXMLDOMNode pageNode;
-    if (page < 1 || structure.IsEmpty() || structure.FindChild(page, u"Page", &pageNode) != xmldom::kXmlOk)
+    const std::vector<xmldom::CXMLDOMNode>& pageNodes = info.Structure().pages;
+    if (page < 1 || size_t(page) > pageNodes.size())
         return true;
+    const xmldom::CXMLDOMNode& pageNode = pageNodes[size_t(page) - 1];
     const int32_t owner = AttrInt(pageNode, u"OwnerPage");
     int32_t written = 0;
     for (xmldom::CXMLDOMNode element = FirstNamedChild(pageNode, u"Paragraph"); !element.IsEmpty() && written < *count;

@@ -29,16 +29,30 @@ double AttrDouble(const xmldom::CXMLDOMNode& node, const char16_t* name);
 // The value truncated toward zero and held inside int32 (NaN gives 0).
 int32_t TruncateToInt32(double value);
 
+// The `PageInfo` and `Page` children of `StructureInfo`, in order.
+struct StructureIndex {
+    std::vector<xmldom::CXMLDOMNode> pageInfos;
+    std::vector<xmldom::CXMLDOMNode> pages;
+};
+
 // A loaded Word-structure XML and its WordInfo root; empty when the file does
-// not load or has no root element.
+// not load or has no root element. The parse of the last file read is kept
+// while the file holds the same bytes (print capture reads the structure of
+// every page from one file), so the readers treat the tree as read-only.
 struct LoadedInfo {
-    std::unique_ptr<xmldom::CXmlDomDocument> document;
+    std::shared_ptr<const xmldom::CXmlDomDocument> document;
     xmldom::CXMLDOMNode root;
     bool Ok() const { return document != nullptr && !root.IsEmpty(); }
     // The root's first child element of that name (an empty node when none).
     xmldom::CXMLDOMNode Child(const char16_t* name) const;
+    // The index of `StructureInfo`, built at its first use.
+    const StructureIndex& Structure() const;
+
+    std::shared_ptr<StructureIndex> structure;
 };
 LoadedInfo LoadInfo(const char16_t* xmlPath);
+// Drops the kept parse.
+void ForgetLoadedInfo();
 
 // Outline and link readers: with a null array the count is stored, with an
 // array at most `count` records are written and the count stays.
