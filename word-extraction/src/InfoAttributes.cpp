@@ -1,4 +1,7 @@
+#include <sys/stat.h>
+
 #include <cmath>
+#include <optional>
 #include <limits>
 #include <mutex>
 #include <string>
@@ -51,10 +54,37 @@ xmldom::CXMLDOMNode LoadedInfo::Child(const char16_t* name) const
 
 namespace {
 
-// The last file parsed: its bytes and its tree.
+// What tells one state of a file from another: a rewrite in place changes
+// the modification or change time, a replacement the inode.
+struct FileState {
+    std::string name;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    int64_t modified = 0;
+    int64_t changed = 0;
+    bool operator==(const FileState&) const = default;
+};
+
+std::optional<FileState> StateOf(const std::string& name)
+{
+    struct stat info {};
+    if (::stat(name.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    FileState state;
+    state.name = name;
+    state.device = info.st_dev;
+    state.inode = info.st_ino;
+    state.size = info.st_size;
+    state.modified = int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    state.changed = int64_t(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+    return state;
+}
+
+// The last file parsed: its state and its tree.
 struct KeptParse {
     std::mutex lock;
-    std::string bytes;
+    FileState state;
     LoadedInfo info;
 };
 
@@ -71,16 +101,18 @@ LoadedInfo LoadInfo(const char16_t* xmlPath)
     if (xmlPath == nullptr || *xmlPath == 0)
         return LoadedInfo();
     const std::string name = ToSystemPath(std::u16string_view(xmlPath)).value_or(std::string());
-    std::string bytes;
-    if (name.empty() || ReadWholeFileBytes(name, bytes, xmldom::kMaxXmlFileBytes) != FileReadResult::Ok ||
-        bytes.empty())
+    const std::optional<FileState> state = name.empty() ? std::nullopt : StateOf(name);
+    if (!state)
         return LoadedInfo();
     KeptParse& kept = Kept();
     {
         std::lock_guard<std::mutex> guard(kept.lock);
-        if (kept.info.Ok() && kept.bytes == bytes)
+        if (kept.info.Ok() && kept.state == *state)
             return kept.info;
     }
+    std::string bytes;
+    if (ReadWholeFileBytes(name, bytes, xmldom::kMaxXmlFileBytes) != FileReadResult::Ok || bytes.empty())
+        return LoadedInfo();
     LoadedInfo info;
     std::shared_ptr<xmldom::CXmlDomDocument> document =
         xmldom::CXmlDomDocument::CreateFromBuffer(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
@@ -88,9 +120,12 @@ LoadedInfo LoadInfo(const char16_t* xmlPath)
         return LoadedInfo();
     info.document = std::move(document);
     info.structure = std::make_shared<StructureIndex>();
-    std::lock_guard<std::mutex> guard(kept.lock);
-    kept.bytes = std::move(bytes);
-    kept.info = info;
+    // Kept only when the file did not change while it was read.
+    if (StateOf(name) == state) {
+        std::lock_guard<std::mutex> guard(kept.lock);
+        kept.state = *state;
+        kept.info = info;
+    }
     return info;
 }
 

@@ -37,8 +37,9 @@ struct StructureIndex {
 
 // A loaded Word-structure XML and its WordInfo root; empty when the file does
 // not load or has no root element. The parse of the last file read is kept
-// while the file holds the same bytes (print capture reads the structure of
-// every page from one file), so the readers treat the tree as read-only.
+// while its inode, size, modification and change times stay the same (print
+// capture reads the structure of every page from one file, and the writers
+// replace files whole), so the readers treat the tree as read-only.
 struct LoadedInfo {
     std::shared_ptr<const xmldom::CXmlDomDocument> document;
     xmldom::CXMLDOMNode root;

@@ -1,5 +1,6 @@
 #include "xmldom/XmlText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cfloat>
@@ -26,13 +27,20 @@ CWideString ReplaceInvalidXmlChars(const CWideString& text)
 
 std::string ToUtf8(const CWideString& text)
 {
-    return platform::Utf16ToUtf8(View(text)).value_or(std::string());
+    // Names and numbers are ASCII: they need no converter.
+    const std::u16string_view units = View(text);
+    if (std::all_of(units.begin(), units.end(), [](char16_t c) { return c < 0x80; }))
+        return std::string(units.begin(), units.end());
+    return platform::Utf16ToUtf8(units).value_or(std::string());
 }
 
 CWideString FromUtf8(const char* text)
 {
     if (text == nullptr || *text == 0)
         return CWideString();
+    const std::string_view bytes(text);
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return CWideString(std::u16string(bytes.begin(), bytes.end()).c_str());
     std::optional<std::u16string> wide = platform::Utf8ToUtf16(text);
     return wide ? CWideString(wide->c_str()) : CWideString();
 }
