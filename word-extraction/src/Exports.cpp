@@ -1,3 +1,4 @@
+#include <exception>
 #include <new>
 
 #include "TypeLibRegistration.h"
@@ -23,6 +24,18 @@ CWideString& HandedName()
 {
     static CWideString name;
     return name;
+}
+
+// The result of a reader or writer; memory running out is a failure, never
+// an exception through a C entry.
+template <typename Call>
+uint8_t Guarded(Call call)
+{
+    try {
+        return call() ? 1 : 0;
+    } catch (const std::exception&) {
+        return 0;
+    }
 }
 
 constexpr int32_t kClassNotAvailable = static_cast<int32_t>(0x80040111);
@@ -52,7 +65,7 @@ DRAVO_EXPORT uint8_t GetWordFilePathAndName(const char16_t* xmlPath, const char1
     if (path == nullptr || name == nullptr)
         return 0;
     CWideString readPath, readName;
-    if (!docinfo::ReadFilePathAndName(xmlPath, readPath, readName))
+    if (!Guarded([&] { return docinfo::ReadFilePathAndName(xmlPath, readPath, readName); }))
         return 0;
     HandedPath() = readPath;
     HandedName() = readName;
@@ -63,34 +76,38 @@ DRAVO_EXPORT uint8_t GetWordFilePathAndName(const char16_t* xmlPath, const char1
 
 DRAVO_EXPORT uint8_t GetWordOutlineForZID(const char16_t* xmlPath, int32_t* count, __tagCATALOGNODE* nodes)
 {
-    return docinfo::ReadCatalogNodes(xmlPath, count, nodes) ? 1 : 0;
+    return Guarded([&] { return docinfo::ReadCatalogNodes(xmlPath, count, nodes); });
 }
 
 DRAVO_EXPORT uint8_t GetWordOutlineForQUIR(const char16_t* xmlPath, int32_t* count, QuirOutlineRecord* records)
 {
-    return docinfo::ReadOutlineTree(xmlPath, count, records) ? 1 : 0;
+    return Guarded([&] { return docinfo::ReadOutlineTree(xmlPath, count, records); });
 }
 
 DRAVO_EXPORT uint8_t GetWordGotoPageLinkForZID(const char16_t* xmlPath, int32_t* count, __tagGOTOPAGELINK* links)
 {
-    return docinfo::ReadGotoPageLinks(xmlPath, count, links) ? 1 : 0;
+    return Guarded([&] { return docinfo::ReadGotoPageLinks(xmlPath, count, links); });
 }
 
 DRAVO_EXPORT uint8_t GetWordAddressLinkForZID(const char16_t* xmlPath, int32_t* count, __tagADDRESSLINK* links)
 {
-    return docinfo::ReadAddressLinks(xmlPath, count, links) ? 1 : 0;
+    return Guarded([&] { return docinfo::ReadAddressLinks(xmlPath, count, links); });
 }
 
 DRAVO_EXPORT uint8_t SetWordInfoToZID(const char16_t* xmlPath, const char16_t* zidPath)
 {
-    return docinfo::WriteWordInfoToZid(xmlPath, zidPath, docinfo::OwnFolder()) ? 1 : 0;
+    return Guarded([&] { return docinfo::WriteWordInfoToZid(xmlPath, zidPath, docinfo::OwnFolder()); });
 }
 
 DRAVO_EXPORT uint8_t GetIdlePageArray(const int32_t* pages, int32_t count)
 {
     if (pages == nullptr || count <= 0)
         return 0;
-    docinfo::SetIdlePages(pages, count);
+    try {
+        docinfo::SetIdlePages(pages, count);
+    } catch (const std::exception&) {
+        return 0;
+    }
     return 1;
 }
 
@@ -103,22 +120,22 @@ DRAVO_EXPORT uint8_t WriteInfoXml(const char16_t* xmlPath, int32_t outlineCount,
                                   int32_t gotoCount, const __tagGOTOPAGELINK* gotoLinks, int32_t addressCount,
                                   const __tagADDRESSLINK* addressLinks)
 {
-    return docinfo::WriteInfoXmlFromRecords(xmlPath, outlineCount, nodes, gotoCount, gotoLinks, addressCount,
-                                            addressLinks)
-               ? 1
-               : 0;
+    return Guarded([&] {
+        return docinfo::WriteInfoXmlFromRecords(xmlPath, outlineCount, nodes, gotoCount, gotoLinks, addressCount,
+                                                addressLinks);
+    });
 }
 
 DRAVO_EXPORT uint8_t GetWordStructInfo(const char16_t* xmlPath, int32_t* paragraphCount, int32_t* pageCount,
                                        ParagraphInfoRecord* paragraphs, PageInfoRecord* pages)
 {
-    return docinfo::ReadStructInfo(xmlPath, paragraphCount, pageCount, paragraphs, pages) ? 1 : 0;
+    return Guarded([&] { return docinfo::ReadStructInfo(xmlPath, paragraphCount, pageCount, paragraphs, pages); });
 }
 
 DRAVO_EXPORT uint8_t GetWordStructInfoByPageNum(const char16_t* xmlPath, int32_t page, int32_t* count,
                                                 ParagraphInfoRecord* paragraphs, PageInfoRecord* pageRecord)
 {
-    return docinfo::ReadStructInfoByPage(xmlPath, page, count, paragraphs, pageRecord) ? 1 : 0;
+    return Guarded([&] { return docinfo::ReadStructInfoByPage(xmlPath, page, count, paragraphs, pageRecord); });
 }
 
 DRAVO_EXPORT int32_t XMLParserInitialize()

@@ -1,5 +1,6 @@
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "WordInfoCore.h"
@@ -8,6 +9,9 @@
 namespace docinfo {
 
 namespace {
+
+// WordInfo and Outlines stand above the outline.
+constexpr int32_t kMaxWrittenOutlineDepth = xmldom::kMaxXmlDepth - 2;
 
 CWideString TitleFromAnsi(const char (&field)[256])
 {
@@ -34,24 +38,30 @@ CWideString AddressFromUtf16(const char (&field)[1024])
 // that form a cycle end the descent.
 void WriteOutlineNodes(const xmldom::CXMLDOMNode& outlines, int32_t count, const __tagCATALOGNODE* nodes)
 {
+    // The nodes of each parent number, in array order.
+    std::unordered_map<uint16_t, std::vector<int32_t>> children;
+    for (int32_t i = 0; i < count; ++i)
+        children[nodes[i].parent].push_back(i);
     std::vector<bool> written(size_t(count), false);
     struct Level {
         xmldom::CXMLDOMNode element;
-        uint16_t parent;
+        const std::vector<int32_t>* nodes;
+        size_t next;
         int32_t depth;
-        int32_t next;  // index of the next node to look at
     };
-    std::vector<Level> stack{{outlines, 0, 0, 0}};
+    std::vector<Level> stack;
+    const auto top = children.find(0);
+    if (top != children.end())
+        stack.push_back({outlines, &top->second, 0, 0});
     while (!stack.empty()) {
         Level& level = stack.back();
-        int32_t i = level.next;
-        while (i < count && (written[size_t(i)] || nodes[i].parent != level.parent))
-            ++i;
-        if (i >= count) {
+        if (level.next >= level.nodes->size()) {
             stack.pop_back();
             continue;
         }
-        level.next = i + 1;
+        const int32_t i = (*level.nodes)[level.next++];
+        if (written[size_t(i)])
+            continue;
         written[size_t(i)] = true;
         const __tagCATALOGNODE& node = nodes[i];
         const xmldom::CXMLDOMNode outline = level.element.CreateChild(u"Outline");
@@ -65,7 +75,11 @@ void WriteOutlineNodes(const xmldom::CXMLDOMNode& outlines, int32_t count, const
         outline.SetAttributeDouble(u"Param1", node.dest[0]);
         outline.SetAttributeDouble(u"Param2", node.dest[1]);
         outline.SetAttributeDouble(u"Param3", node.dest[2]);
-        stack.push_back({outline, node.number, depth, 0});
+        const auto own = children.find(node.number);
+        // Deeper nodes are left out: the file stays one the readers load (and
+        // the XML library, which prints and frees trees recursively, handles).
+        if (own != children.end() && depth < kMaxWrittenOutlineDepth)
+            stack.push_back({outline, &own->second, 0, depth});  // `level` is not used after this
     }
 }
 

@@ -146,6 +146,38 @@ TEST(InfoXmlWriter, ReadersGiveTheRecordsBack)
     EXPECT_STREQ("http://example.org/\xD6\xD0", addressBack.address);  // the ANSI form
 }
 
+TEST(InfoXmlWriter, LargeCataloguesAndCycles)
+{
+    Folder folder;
+    const std::string path = folder.Path("big.xml");
+    // 20,000 nodes, each the child of the one before: written in linear time
+    // without recursion; a cycle (5 <-> 6) and a node numbered like an earlier
+    // one are written at most once.
+    std::vector<__tagCATALOGNODE> nodes;
+    for (uint16_t i = 1; i <= 20000; ++i)
+        nodes.push_back(Node(i, uint16_t(i - 1), i, "n"));
+    nodes[4].parent = 6;
+    nodes.push_back(Node(3, 2, 1, "again"));
+    ASSERT_EQ(1, WriteInfoXml(Wide(path).c_str(), int32_t(nodes.size()), nodes.data(), 0, nullptr, 0, nullptr));
+    const std::string text = ReadText(path);
+    EXPECT_NE(std::string::npos, text.find("<Outline Level=\"3\" Title=\"again\""));
+    EXPECT_EQ(std::string::npos, text.find("PageNum=\"5\""));  // 5 and its descendants hang in a cycle
+    EXPECT_NE(std::string::npos, text.find("PageNum=\"4\""));
+
+    // An unbroken chain is cut where the readers' nesting bound would refuse the file.
+    nodes.pop_back();
+    nodes[4].parent = 4;
+    ASSERT_EQ(1, WriteInfoXml(Wide(path).c_str(), int32_t(nodes.size()), nodes.data(), 0, nullptr, 0, nullptr));
+    int32_t count = 0;
+    ASSERT_EQ(1, GetWordOutlineForZID(Wide(path).c_str(), &count, nullptr));
+    EXPECT_EQ(20000, count);
+    std::vector<__tagCATALOGNODE> back(20000);
+    ASSERT_EQ(1, GetWordOutlineForZID(Wide(path).c_str(), &count, back.data()));
+    EXPECT_EQ(254, back[253].number);
+    EXPECT_EQ(0, back[253].hasChildren);
+    EXPECT_EQ(0, back[254].number);  // not in the file
+}
+
 TEST(OutlineTreeWriter, NestsByLevel)
 {
     struct Case {
