@@ -3,6 +3,8 @@
 // an ASCII fast path (everything else goes through the platform's converter).
 #include <platform/CodePage.h>
 
+#include "base/XmlChars.h"
+
 #include <string>
 #include <string_view>
 
@@ -17,32 +19,7 @@ inline bool IsAscii(std::string_view text) {
 
 // Well-formed UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 inline bool IsValidUtf8(std::string_view text) {
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const auto* end = p + text.size();
-  while (p < end) {
-    unsigned c = *p;
-    if (c < 0x80) {
-      ++p;
-      continue;
-    }
-    int extra;
-    unsigned min;
-    if ((c & 0xE0) == 0xC0) { extra = 1; min = 0x80; c &= 0x1F; }
-    else if ((c & 0xF0) == 0xE0) { extra = 2; min = 0x800; c &= 0x0F; }
-    else if ((c & 0xF8) == 0xF0) { extra = 3; min = 0x10000; c &= 0x07; }
-    else return false;
-    if (end - p <= extra)
-      return false;
-    for (int i = 1; i <= extra; ++i) {
-      if ((p[i] & 0xC0) != 0x80)
-        return false;
-      c = (c << 6) | (p[i] & 0x3F);
-    }
-    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-      return false;
-    p += extra + 1;
-  }
-  return true;
+  return ::IsValidUtf8(text);
 }
 
 // The units of `text` up to `length` (negative: up to the terminating zero),

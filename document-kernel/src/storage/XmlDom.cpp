@@ -74,19 +74,6 @@ void InitXmlDom()
     TiXmlBase::SetCondenseWhiteSpace(false);
 }
 
-bool IsXmlChar(char16_t c)
-{
-    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD);
-}
-
-bool HasInvalidXmlChars(const char16_t* text)
-{
-    for (; text && *text; ++text)
-        if (!IsXmlChar(*text))
-            return true;
-    return false;
-}
-
 CXmlDomDocument::~CXmlDomDocument()
 {
     if (m_owns)

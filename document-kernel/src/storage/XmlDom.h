@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "base/WideString.h"
+#include "base/XmlChars.h"
 
 class TiXmlDocument;
 class TiXmlElement;
@@ -23,8 +24,6 @@ enum XmlDomResult : int32_t {
 };
 
 void InitXmlDom();
-bool IsXmlChar(char16_t unit);
-bool HasInvalidXmlChars(const char16_t* text);
 
 class CXmlDomDocument {
 public:

@@ -1,11 +1,12 @@
-#include "xml/XmlEncoding.h"
+#include "xmldom/XmlEncoding.h"
 
 #include <algorithm>
 #include <cctype>
 
+#include "base/XmlChars.h"
 #include "platform/CodePage.h"
 
-namespace jobdeck {
+namespace xmldom {
 
 namespace {
 
@@ -55,7 +56,7 @@ std::optional<std::string> NarrowScriptToUtf8(std::string_view text)
     const std::string encoding = DeclaredXmlEncoding(text);
     if (!encoding.empty() && !IsUtf8Name(encoding))
         return platform::CharsetToUtf8(encoding, text);
-    if (!platform::Utf8ToUtf16(text, platform::OnInvalid::Fail))
+    if (!IsValidUtf8(text))
         return std::nullopt;
     return std::string(text);
 }
@@ -99,4 +100,4 @@ bool CharacterReferencesValid(std::string_view text)
     return true;
 }
 
-}  // namespace jobdeck
+}  // namespace xmldom

@@ -1,4 +1,4 @@
-#include "xml/XmlDomDocument.h"
+#include "xmldom/XmlDomDocument.h"
 
 #include <tinyxml.h>
 
@@ -6,12 +6,12 @@
 #include <new>
 #include <string>
 
-#include "io/ScriptFile.h"
+#include "settings_env/FileIO.h"
 #include "base/XmlDepth.h"
-#include "xml/XmlEncoding.h"
-#include "xml/XmlText.h"
+#include "xmldom/XmlEncoding.h"
+#include "xmldom/XmlText.h"
 
-namespace jobdeck {
+namespace xmldom {
 
 namespace {
 
@@ -76,35 +76,36 @@ std::unique_ptr<CXmlDomDocument> CXmlDomDocument::LoadFile(const CWideString& pa
 {
     if (path.IsEmpty())
         return nullptr;
-    std::optional<std::string> bytes = ReadScriptFile(path, kMaxScriptBytes);
-    if (!bytes || bytes->empty())
+    const std::string name = ToSystemPath({path.GetText(), static_cast<size_t>(path.GetLength())}).value_or(std::string());
+    std::string bytes;
+    if (name.empty() || ReadWholeFileBytes(name, bytes, kMaxXmlFileBytes) != FileReadResult::Ok || bytes.empty())
         return nullptr;
-    return CreateFromBuffer(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size());
+    return CreateFromBuffer(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 
-CXmlDomHandle CXmlDomDocument::CreateWithRoot(const char16_t* name)
+CXMLDOMNode CXmlDomDocument::CreateWithRoot(const char16_t* name)
 {
     if (m_document || name == nullptr || *name == 0)
-        return CXmlDomHandle();
+        return CXMLDOMNode();
     auto document = std::unique_ptr<TiXmlDocument>(new (std::nothrow) TiXmlDocument());
     TiXmlElement* root = new (std::nothrow) TiXmlElement(ToUtf8(CWideString(name)).c_str());
     if (!document || root == nullptr) {
         delete root;
-        return CXmlDomHandle();
+        return CXMLDOMNode();
     }
     document->LinkEndChild(root);
     m_document = std::move(document);
-    return CXmlDomHandle(root);
+    return CXMLDOMNode(root);
 }
 
-int CXmlDomDocument::GetRootElement(CXmlDomHandle* out) const
+int CXmlDomDocument::GetRootElement(CXMLDOMNode* out) const
 {
     if (out == nullptr)
         return kXmlBadArgument;
     TiXmlElement* root = m_document ? m_document->RootElement() : nullptr;
     if (root == nullptr)
         return kXmlNotFound;
-    *out = CXmlDomHandle(root);
+    *out = CXMLDOMNode(root);
     return kXmlOk;
 }
 
@@ -128,7 +129,8 @@ bool CXmlDomDocument::Save(const CWideString& path) const
 {
     if (!m_document || path.IsEmpty())
         return false;
-    return WriteScriptFile(path, Print());
+    const std::string name = ToSystemPath({path.GetText(), static_cast<size_t>(path.GetLength())}).value_or(std::string());
+    return !name.empty() && ReplaceFileAtomically(name, Print());
 }
 
-}  // namespace jobdeck
+}  // namespace xmldom

@@ -1,35 +1,17 @@
-#include "xml/XmlText.h"
+#include "xmldom/XmlText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cfloat>
 #include <cstdint>
 #include <cstdlib>
 
+#include "base/XmlChars.h"
 #include "platform/CLocale.h"
 #include "platform/CodePage.h"
 
-namespace jobdeck {
-
-namespace {
-
-bool IsXmlUnit(char16_t c)
-{
-    return c == 0x09 || c == 0x0A || c == 0x0D || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD);
-}
-
-}  // namespace
-
-bool HasInvalidXmlChars(const char16_t* text)
-{
-    if (text == nullptr)
-        return false;
-    for (; *text != 0; ++text) {
-        if (!IsXmlUnit(*text))
-            return true;
-    }
-    return false;
-}
+namespace xmldom {
 
 CWideString ReplaceInvalidXmlChars(const CWideString& text)
 {
@@ -37,7 +19,7 @@ CWideString ReplaceInvalidXmlChars(const CWideString& text)
         return text;
     std::u16string cleaned(View(text));
     for (char16_t& c : cleaned) {
-        if (!IsXmlUnit(c))
+        if (!IsXmlChar(c))
             c = u' ';
     }
     return CWideString(cleaned.c_str());
@@ -45,13 +27,20 @@ CWideString ReplaceInvalidXmlChars(const CWideString& text)
 
 std::string ToUtf8(const CWideString& text)
 {
-    return platform::Utf16ToUtf8(View(text)).value_or(std::string());
+    // Names and numbers are ASCII: they need no converter.
+    const std::u16string_view units = View(text);
+    if (std::all_of(units.begin(), units.end(), [](char16_t c) { return c < 0x80; }))
+        return std::string(units.begin(), units.end());
+    return platform::Utf16ToUtf8(units).value_or(std::string());
 }
 
 CWideString FromUtf8(const char* text)
 {
     if (text == nullptr || *text == 0)
         return CWideString();
+    const std::string_view bytes(text);
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return CWideString(std::u16string(bytes.begin(), bytes.end()).c_str());
     std::optional<std::u16string> wide = platform::Utf8ToUtf16(text);
     return wide ? CWideString(wide->c_str()) : CWideString();
 }
@@ -116,7 +105,7 @@ float ToFloat(double value)
     return static_cast<float>(value);
 }
 
-void FormatRealShort(CWideString& out, double value)
+void FormatNumber(CWideString& out, double value)
 {
     char text[64];
     const double scaled = std::fabs(value) * 1000.0 + 0.5;
@@ -164,4 +153,4 @@ bool IsNotZeroText(const CWideString& text)
     return !(text.GetLength() == 1 && text.GetAt(0) == u'0');
 }
 
-}  // namespace jobdeck
+}  // namespace xmldom

@@ -1,12 +1,12 @@
-#include "xml/XmlDomHandle.h"
+#include "xmldom/XmlDomHandle.h"
 
 #include <tinyxml.h>
 
 #include <new>
 
-#include "xml/XmlText.h"
+#include "xmldom/XmlText.h"
 
-namespace jobdeck {
+namespace xmldom {
 
 namespace {
 
@@ -31,18 +31,18 @@ bool IsEmptyName(const char16_t* name)
 
 }  // namespace
 
-CXmlDomHandle CXmlDomHandle::AddChild(const char16_t* name) const
+CXMLDOMNode CXMLDOMNode::AddChild(const char16_t* name) const
 {
     TiXmlElement* parent = AsElement(m_node);
     if (parent == nullptr || IsEmptyName(name))
-        return CXmlDomHandle();
+        return CXMLDOMNode();
     TiXmlElement* child = new (std::nothrow) TiXmlElement(ToUtf8(CWideString(name)).c_str());
     if (child == nullptr)
-        return CXmlDomHandle();
-    return CXmlDomHandle(parent->LinkEndChild(child));
+        return CXMLDOMNode();
+    return CXMLDOMNode(parent->LinkEndChild(child));
 }
 
-int CXmlDomHandle::FirstChildElement(CXmlDomHandle* out) const
+int CXMLDOMNode::FirstChildElement(CXMLDOMNode* out) const
 {
     if (m_node == nullptr)
         return kXmlNoNode;
@@ -51,11 +51,11 @@ int CXmlDomHandle::FirstChildElement(CXmlDomHandle* out) const
     TiXmlElement* child = NextElement(m_node->FirstChild());
     if (child == nullptr)
         return kXmlNotFound;
-    *out = CXmlDomHandle(child);
+    *out = CXMLDOMNode(child);
     return kXmlOk;
 }
 
-int CXmlDomHandle::FindChild(const char16_t* name, CXmlDomHandle* out) const
+int CXMLDOMNode::FindChild(const char16_t* name, CXMLDOMNode* out) const
 {
     if (m_node == nullptr)
         return kXmlNoNode;
@@ -65,14 +65,14 @@ int CXmlDomHandle::FindChild(const char16_t* name, CXmlDomHandle* out) const
     for (TiXmlElement* child = NextElement(m_node->FirstChild()); child != nullptr;
          child = NextElement(child->NextSibling())) {
         if (child->ValueStr() == utf8) {
-            *out = CXmlDomHandle(child);
+            *out = CXMLDOMNode(child);
             return kXmlOk;
         }
     }
     return kXmlNotFound;
 }
 
-int CXmlDomHandle::NextSiblingElement(CXmlDomHandle* out) const
+int CXMLDOMNode::NextSiblingElement(CXMLDOMNode* out) const
 {
     if (m_node == nullptr)
         return kXmlNoNode;
@@ -81,11 +81,11 @@ int CXmlDomHandle::NextSiblingElement(CXmlDomHandle* out) const
     TiXmlElement* next = NextElement(m_node->NextSibling());
     if (next == nullptr)
         return kXmlNotFound;
-    *out = CXmlDomHandle(next);
+    *out = CXMLDOMNode(next);
     return kXmlOk;
 }
 
-int CXmlDomHandle::GetName(CWideString& out) const
+int CXMLDOMNode::GetName(CWideString& out) const
 {
     if (m_node == nullptr)
         return kXmlNoNode;
@@ -93,13 +93,13 @@ int CXmlDomHandle::GetName(CWideString& out) const
     return out.IsEmpty() ? kXmlNotFound : kXmlOk;
 }
 
-bool CXmlDomHandle::HasName(const char16_t* name) const
+bool CXMLDOMNode::HasName(const char16_t* name) const
 {
     TiXmlElement* element = AsElement(m_node);
     return element != nullptr && !IsEmptyName(name) && element->ValueStr() == ToUtf8(CWideString(name));
 }
 
-int CXmlDomHandle::GetText(CWideString& out) const
+int CXMLDOMNode::GetText(CWideString& out) const
 {
     out.Empty();
     if (m_node == nullptr)
@@ -113,7 +113,7 @@ int CXmlDomHandle::GetText(CWideString& out) const
     return out.IsEmpty() ? kXmlNotFound : kXmlOk;
 }
 
-int CXmlDomHandle::SetText(CWideString& text) const
+int CXMLDOMNode::SetText(CWideString& text) const
 {
     if (m_node == nullptr)
         return kXmlNoNode;
@@ -129,13 +129,13 @@ int CXmlDomHandle::SetText(CWideString& text) const
     return kXmlOk;
 }
 
-int CXmlDomHandle::SetText(const char16_t* text) const
+int CXMLDOMNode::SetText(const char16_t* text) const
 {
     CWideString copy(text);
     return SetText(copy);
 }
 
-int CXmlDomHandle::GetAttribute(const char16_t* name, CWideString& out) const
+int CXMLDOMNode::GetAttribute(const char16_t* name, CWideString& out) const
 {
     if (m_node == nullptr)
         return kXmlNoNode;
@@ -149,7 +149,7 @@ int CXmlDomHandle::GetAttribute(const char16_t* name, CWideString& out) const
     return kXmlOk;
 }
 
-int CXmlDomHandle::SetAttribute(const char16_t* name, const char16_t* value) const
+int CXMLDOMNode::SetAttribute(const char16_t* name, const char16_t* value) const
 {
     if (m_node == nullptr)
         return kXmlNoNode;
@@ -163,4 +163,39 @@ int CXmlDomHandle::SetAttribute(const char16_t* name, const char16_t* value) con
     return kXmlOk;
 }
 
-}  // namespace jobdeck
+int CXMLDOMNode::SetAttributeInt(const char16_t* name, int32_t value) const
+{
+    return SetAttribute(name, FormatInt(value).GetText());
+}
+
+int CXMLDOMNode::SetAttributeDouble(const char16_t* name, double value) const
+{
+    CWideString text;
+    FormatNumber(text, value);
+    return SetAttribute(name, text.GetText());
+}
+
+int CXMLDOMNode::FindChild(int n, const char16_t* name, CXMLDOMNode* out) const
+{
+    if (m_node == nullptr)
+        return kXmlNoNode;
+    if (out == nullptr || n < 1 || IsEmptyName(name))
+        return kXmlBadArgument;
+    const std::string utf8 = ToUtf8(CWideString(name));
+    for (TiXmlElement* child = NextElement(m_node->FirstChild()); child != nullptr;
+         child = NextElement(child->NextSibling())) {
+        if (child->ValueStr() == utf8 && --n == 0) {
+            *out = CXMLDOMNode(child);
+            return kXmlOk;
+        }
+    }
+    return kXmlNotFound;
+}
+
+bool CXMLDOMNode::HasChildElement() const
+{
+    TiXmlElement* element = AsElement(m_node);
+    return element != nullptr && NextElement(element->FirstChild()) != nullptr;
+}
+
+}  // namespace xmldom
