@@ -136,6 +136,15 @@ int CGdiPrinterDc::StartDoc(const std::string& title, const GdiPrintDestination&
     return failed_ ? GDI_SP_ERROR : 1;
 }
 
+bool CGdiPrinterDc::SetPageSize(int32_t widthPixels, int32_t heightPixels)
+{
+    if (page_ || widthPixels < 1 || widthPixels > 32767 || heightPixels < 1 || heightPixels > 32767)
+        return false;
+    setup_.widthPixels = widthPixels;
+    setup_.heightPixels = heightPixels;
+    return true;
+}
+
 int CGdiPrinterDc::StartPage()
 {
     if (!inDoc_ || page_ || failed_)

@@ -46,6 +46,9 @@ public:
     // inside a page, EndPage outside a page.
     int StartDoc(const std::string& title, const GdiPrintDestination& destination);
     int StartPage();
+    // The size of the pages started from now on (1 to 32767 pixels a side);
+    // false inside a page.
+    bool SetPageSize(int32_t widthPixels, int32_t heightPixels);
     int EndPage();
     // Ends an open page, finishes the job and delivers it; the job id of the
     // queue (or 1 for a spool file), SP_ERROR when the job could not be
