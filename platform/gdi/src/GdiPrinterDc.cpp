@@ -113,8 +113,10 @@ int CGdiPrinterDc::StartDoc(const std::string& title, const GdiPrintDestination&
     int fd = -1;
     if (!destination.spoolPath.empty()) {
         // Written beside the spool file and renamed over it at the end.
-        jobPath_ = platform::CreateTempFile(Folder(destination.spoolPath), "." + BaseName(destination.spoolPath) + ".",
-                                            ec, &fd);
+        std::string prefix(1, '.');
+        prefix += BaseName(destination.spoolPath);
+        prefix += '.';
+        jobPath_ = platform::CreateTempFile(Folder(destination.spoolPath), prefix, ec, &fd);
     } else {
         jobPath_ = platform::CreateTempFile("", "print-job.", ec, &fd);
     }
