@@ -16,6 +16,8 @@ struct CHULGdiContext {
     std::unique_ptr<CGdiSurface> surface;
     void* inner = nullptr;  // the raster device's context over the surface
     bool acquired = false;
+    // Whether the surface may hold drawing that the DC's bitmap lacks.
+    bool dirty = false;
     bool hadClip = false;
     CGdiRegion dcClip;  // the DC's own clip while acquired
 };
@@ -66,7 +68,11 @@ bool CHULGdiDevice::Unlock()
 
 void* CHULGdiDevice::Inner(void* context) const
 {
-    return context ? Ctx(context)->inner : nullptr;
+    if (!context)
+        return nullptr;
+    // Every operation through the raster device may draw on the surface.
+    Ctx(context)->dirty = true;
+    return Ctx(context)->inner;
 }
 
 void* CHULGdiDevice::CreateContext(int32_t targetKind, void* target, double* dpiX, double* dpiY)
@@ -108,7 +114,8 @@ void CHULGdiDevice::ReleaseContext(void* context)
     CHULGdiContext* c = Ctx(context);
     ReleaseDc(context);
     // The drawing reaches the DC's bitmap.
-    c->surface->Store();
+    if (c->dirty)
+        c->surface->Store();
     inner_->ReleaseContext(c->inner);
     delete c;
 }
@@ -120,7 +127,9 @@ CGdiDc* CHULGdiDevice::AcquireDc(void* context)
         return nullptr;
     if (c->acquired)
         return c->dc;
-    c->surface->Store();
+    if (c->dirty)
+        c->surface->Store();
+    c->dirty = false;
     c->hadClip = c->dc->GetClipRegion(c->dcClip);
     // The drawing clip of the surface, in device pixels, within the DC's own clip.
     const CKitRegion& clip = static_cast<CKitCanvas*>(c->inner)->Clip();
@@ -233,7 +242,9 @@ IHULRenderBitmap* CHULGdiDevice::GetPageBufferBitmap()
         return nullptr;
     CHULGdiContext* c = Ctx(pageContext_);
     ReleaseDc(pageContext_);
-    c->surface->Store();
+    if (c->dirty)
+        c->surface->Store();
+    c->dirty = false;
     GdiDibSection dib;
     pageBitmap_->GetDibSection(dib);
     GdiBitmapInfo info{GdiDibHeader(dib.width, dib.height, 32), {0}};
