@@ -7,6 +7,10 @@
 //                         | copy | substitute OTHER TABLE   (TABLE: 0,2,0,...)
 //   hul_pdf stamp TARGET OUT WM [WM2 ...] [--first F --last L]
 //   hul_pdf save IN OUT
+//   hul_pdf print IN [--queue Q | --spool OUT.ps] --pages F-L --dpi D [--stencil 0|1|2]
+//                 [--no-passthrough] [--band] [--subsample]
+//     pages F to L (1-based) printed through the processing document; without
+//     --queue or --spool, the default print queue
 // Options: --password=PW for enciphered inputs.
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -144,7 +148,9 @@ int Usage()
                  "                      | replace OTHER F L FROM [--angle A] | rotate F L A | copy\n"
                  "                      | substitute OTHER TABLE\n"
                  "       hul_pdf stamp TARGET OUT WM [WM2 ...] [--first F --last L]\n"
-                 "       hul_pdf save IN OUT\n");
+                 "       hul_pdf save IN OUT\n"
+                 "       hul_pdf print IN [--queue Q | --spool OUT.ps] --pages F-L --dpi D [--stencil 0|1|2]\n"
+                 "                     [--no-passthrough] [--band] [--subsample]\n");
     return 2;
 }
 
@@ -314,6 +320,87 @@ int Save(const std::vector<std::string>& args)
     return 0;
 }
 
+int Print(const std::vector<std::string>& args)
+{
+    if (args.empty())
+        return Usage();
+    std::string queue, spool;
+    int32_t first = 1, last = -1, stencil = 1;
+    double dpi = 300;
+    bool passThrough = true;
+    int32_t flags = 0;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool more = i + 1 < args.size();
+        if (a == "--queue" && more) {
+            queue = args[++i];
+        } else if (a == "--spool" && more) {
+            spool = args[++i];
+        } else if (a == "--pages" && more) {
+            const std::string range = args[++i];
+            const size_t dash = range.find('-');
+            if (dash == std::string::npos || !ParseInt(range.substr(0, dash).c_str(), &first) ||
+                !ParseInt(range.substr(dash + 1).c_str(), &last) || first < 1 || last < first)
+                return Usage();
+        } else if (a == "--dpi" && more) {
+            int32_t value = 0;
+            if (!ParseInt(args[++i].c_str(), &value) || value < 1 || value > 4800)
+                return Usage();
+            dpi = value;
+        } else if (a == "--stencil" && more) {
+            if (!ParseInt(args[++i].c_str(), &stencil) || stencil < 0 || stencil > 2)
+                return Usage();
+        } else if (a == "--no-passthrough") {
+            passThrough = false;
+        } else if (a == "--band") {
+            flags |= 0x1;
+        } else if (a == "--subsample") {
+            flags |= 0x100;
+        } else {
+            return Usage();
+        }
+    }
+    if (!queue.empty() && !spool.empty())
+        return Usage();
+    Documents docs;
+    CDLDoc* doc = docs.Open(args[0].c_str());
+    if (!doc)
+        return 1;
+    IHULDoc* host = doc;
+    const int32_t pageCount = host->GetPageCount();
+    if (last < 0)
+        last = pageCount;
+    if (last > pageCount) {
+        std::fprintf(stderr, "hul_pdf: %s has %d pages\n", args[0].c_str(), pageCount);
+        return 1;
+    }
+    IHULProcDoc* proc = nullptr;
+    if (HUL_CreateProcDoc(&proc) != 0 || !proc)
+        return 1;
+    proc->SetDocument(doc);
+    HULPrintJobRecord job;
+    job.queue = queue.empty() ? nullptr : queue.c_str();
+    job.spoolPath = spool.empty() ? nullptr : spool.c_str();
+    const std::string title = args[0].substr(args[0].rfind('/') == std::string::npos ? 0 : args[0].rfind('/') + 1);
+    job.title = title.c_str();
+    job.dpi = dpi;
+    job.passThrough = passThrough;
+    job.outputMode = 1;
+    job.stencilMethod = stencil;
+    job.printFlags = flags;
+    std::vector<HULPrintPageRecord> pages;
+    for (int32_t p = first; p <= last; ++p)
+        pages.push_back(HULPrintPageRecord{p - 1});
+    const int32_t printed = proc->PrintPages(&job, pages.data(), int32_t(pages.size()));
+    HUL_DestroyProcDoc(&proc);
+    if (printed != int32_t(pages.size())) {
+        std::fprintf(stderr, "hul_pdf: the job could not be %s\n", spool.empty() ? "submitted" : "written");
+        return 1;
+    }
+    std::printf("printed %d pages\n", printed);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -340,6 +427,8 @@ int main(int argc, char** argv)
         result = Stamp(args);
     else if (command == "save")
         result = Save(args);
+    else if (command == "print")
+        result = Print(args);
     else
         result = Usage();
     HUL_Destroy();

@@ -219,7 +219,8 @@ void ConfigurePen(IHULRenderDevice* device, IHULRenderPen* pen, const CSLState* 
     pen->SetLineJoin(join);
     if (!dashes.empty()) {
         pen->SetLineCaps(cap, cap, dashCap);
-        if (device->GetKind() == HUL_DEVICE_RASTER)
+        // Both devices' pens are the raster kit's: dash lengths in device units.
+        if (device->GetKind() == HUL_DEVICE_RASTER || device->GetKind() == HUL_DEVICE_GDI)
             for (double& dash : dashes)
                 dash *= width;
         pen->SetDashPattern(dashes.data(), static_cast<int32_t>(dashes.size()), phase);
@@ -228,7 +229,7 @@ void ConfigurePen(IHULRenderDevice* device, IHULRenderPen* pen, const CSLState* 
         pen->SetLineCaps(cap, cap, dashCap);
         pen->SetDashStyle(1);
     }
-    if (device->GetKind() == HUL_DEVICE_RASTER && !scaled)
+    if ((device->GetKind() == HUL_DEVICE_RASTER || device->GetKind() == HUL_DEVICE_GDI) && !scaled)
         pen->SetTransform(CFloatMatrix(float(matrix[0]), float(matrix[1]), float(matrix[2]), float(matrix[3]),
                                        float(matrix[4]), float(matrix[5])));
 }

@@ -1,5 +1,7 @@
 #include "HULRasterDevice.h"
 
+#include "HULGdiDevice.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -78,6 +80,13 @@ bool HULBitmapSizeAllowed(int64_t width, int64_t height)
 
 IHULRenderDevice* NewHULRenderDevice(int32_t type)
 {
+    if (type == HUL_DEVICE_GDI) {
+        try {
+            return new CHULGdiDevice;
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+    }
     if (type != 0 && type != HUL_DEVICE_RASTER)
         return nullptr;
     return new (std::nothrow) CHULRasterDevice;

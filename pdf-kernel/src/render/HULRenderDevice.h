@@ -1,7 +1,7 @@
 #pragma once
 // IHULRenderDevice: the PDF kernel's drawing surface. Kind 1 draws into 32-bit
-// pixels with the raster kit (cairo and pixman); kind 2, the GDI device, is
-// not built yet. The device objects are the document kernel's (RenderObjects.h)
+// pixels with the raster kit (cairo and pixman); kind 2, the GDI device,
+// draws on a DC of the GDI layer, printers included (HULGdiDevice.h). The device objects are the document kernel's (RenderObjects.h)
 // under the PDF kernel's names; a device takes back only objects it made.
 //
 // Contexts: CreateContext returns an opaque drawing context that every drawing
@@ -135,7 +135,7 @@ public:
     virtual IHULRenderPen* CreatePen(void* context) = 0;
 };
 
-// Type 0 or 1: the raster device; any other (2 until the GDI device exists): null.
+// Type 0 or 1: the raster device; 2: the GDI device; any other: null.
 IHULRenderDevice* NewHULRenderDevice(int32_t type);
 
 // The largest bitmap a device makes from page values (layers, images, glyphs).

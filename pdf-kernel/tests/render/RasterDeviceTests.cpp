@@ -18,12 +18,13 @@ TEST(PdfRenderFactory, KindsAndConstants)
     struct Case {
         int32_t type;
         bool made;
-    } cases[] = {{0, true}, {1, true}, {2, false}, {3, false}, {-1, false}};
+        int32_t kind;
+    } cases[] = {{0, true, 1}, {1, true, 1}, {2, true, 2}, {3, false, 0}, {-1, false, 0}};
     for (const Case& c : cases) {
         std::unique_ptr<IHULRenderDevice> device(NewHULRenderDevice(c.type));
         EXPECT_EQ(device != nullptr, c.made) << c.type;
         if (device) {
-            EXPECT_EQ(device->GetKind(), 1);
+            EXPECT_EQ(device->GetKind(), c.kind);
             EXPECT_TRUE(device->IsYAxisDown());
             EXPECT_FALSE(device->QueryReserved());
             EXPECT_FALSE(device->IsPageBufferActive());

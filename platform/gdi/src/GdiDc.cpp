@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstring>
 
 #include "platform/Gdi.h"
 
@@ -81,6 +82,24 @@ void CGdiRegion::GetBox(int32_t box[4]) const
     box[1] = b->y1;
     box[2] = b->x2;
     box[3] = b->y2;
+}
+
+CGdiDc::~CGdiDc() = default;
+
+int CGdiDc::Escape(int32_t escape, int32_t inputSize, const void* input, void*)
+{
+    if (escape != GDI_QUERYESCSUPPORT || inputSize < 4 || input == nullptr)
+        return 0;
+    int32_t asked = 0;
+    std::memcpy(&asked, input, 4);
+    return asked == GDI_QUERYESCSUPPORT ? 1 : 0;
+}
+
+const CGdiBrush* CGdiDc::SelectBrush(const CGdiBrush* brush)
+{
+    const CGdiBrush* old = brush_;
+    brush_ = brush;
+    return old;
 }
 
 CGdiBitmap* CGdiDc::SelectBitmap(CGdiBitmap* bitmap)

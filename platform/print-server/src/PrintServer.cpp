@@ -195,10 +195,35 @@ std::optional<PrintQueue> FindPrintQueue(const std::string& name, std::error_cod
     return std::nullopt;
 }
 
-int SubmitPrintJob(const std::string& queue, const std::string& path, const std::string& title, std::error_code& ec,
+std::string DefaultPrintQueue(std::error_code& ec)
+{
+    ec.clear();
+    Connection connection;
+    if (!connection.Get()) {
+        ec = std::make_error_code(std::errc::connection_refused);
+        return {};
+    }
+    cups_dest_t* dest = cupsGetNamedDest(connection.Get(), nullptr, nullptr);
+    std::string name = dest && dest->name ? dest->name : "";
+    cupsFreeDests(dest ? 1 : 0, dest);
+    if (name.empty())
+        ec = std::make_error_code(std::errc::no_such_device);
+    return name;
+}
+
+int SubmitPrintJob(const std::string& named, const std::string& path, const std::string& title, std::error_code& ec,
                    std::string* message)
 {
     ec.clear();
+    std::string queue = named;
+    if (queue.empty()) {
+        queue = DefaultPrintQueue(ec);
+        if (queue.empty()) {
+            if (message)
+                *message = "no default print queue is set; name a queue";
+            return 0;
+        }
+    }
     if (!FindPrintQueue(queue, ec)) {
         if (!ec)
             ec = std::make_error_code(std::errc::no_such_device);

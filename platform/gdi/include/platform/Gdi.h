@@ -87,9 +87,29 @@ private:
     pixman_region32_t region_;
 };
 
+struct CGdiBrush;
+
+// Escape numbers a DC may answer.
+constexpr int32_t GDI_QUERYESCSUPPORT = 8;
+constexpr int32_t GDI_POSTSCRIPT_PASSTHROUGH = 4115;
+constexpr int GDI_SP_ERROR = -1;
+
 class CGdiDc {
 public:
     explicit CGdiDc(int32_t dpiX = 96, int32_t dpiY = 96) : dpiX_(dpiX), dpiY_(dpiY) {}
+    virtual ~CGdiDc();
+    CGdiDc(const CGdiDc&) = delete;
+    CGdiDc& operator=(const CGdiDc&) = delete;
+    // A DC for "DISPLAY": the screen's 96 dpi, no bitmap until one is selected.
+    static std::unique_ptr<CGdiDc> CreateDisplayDc() { return std::make_unique<CGdiDc>(96, 96); }
+    // A driver escape: QUERYESCSUPPORT (4-byte input holding the code asked
+    // about) answers nonzero for the escapes the DC supports. A memory or
+    // display DC supports none but QUERYESCSUPPORT itself.
+    virtual int Escape(int32_t escape, int32_t inputSize, const void* input, void* output);
+    // The brush that raster operations with a pattern use (not owned); the
+    // one selected before.
+    const CGdiBrush* SelectBrush(const CGdiBrush* brush);
+    const CGdiBrush* CurrentBrush() const { return brush_; }
     // The bitmap selected before (null for none).
     CGdiBitmap* SelectBitmap(CGdiBitmap* bitmap);
     CGdiBitmap* CurrentBitmap() const { return bitmap_; }
@@ -111,6 +131,7 @@ public:
 
 private:
     CGdiBitmap* bitmap_ = nullptr;
+    const CGdiBrush* brush_ = nullptr;
     std::unique_ptr<CGdiRegion> clip_;
     int32_t dpiX_, dpiY_;
     int32_t originX_ = 0, originY_ = 0;

@@ -33,8 +33,12 @@ struct PrintQueue {
 std::optional<std::vector<PrintQueue>> ListPrintQueues(std::error_code& ec);
 std::optional<PrintQueue> FindPrintQueue(const std::string& name, std::error_code& ec);
 
-// Submits a file to a queue: the job id, or 0 with ec set (a missing queue
-// names the command that starts the private server).
+// The server's default queue (lpoptions or the server's choice); empty with
+// ec set when there is none.
+std::string DefaultPrintQueue(std::error_code& ec);
+
+// Submits a file to a queue (empty: the default queue): the job id, or 0 with
+// ec set (a missing queue names the command that starts the private server).
 int SubmitPrintJob(const std::string& queue, const std::string& path, const std::string& title,
                    std::error_code& ec, std::string* message = nullptr);
 

@@ -1,0 +1,153 @@
+#pragma once
+// CHULGdiDevice: the PDF kernel's device of kind 2. It draws on a device
+// context of the GDI layer: the screen's memory DCs (any bitmap the GDI layer
+// keeps: 16, 24 or 32 bits, either row order) or a printer DC. Vector
+// drawing, glyphs and GDI+-style images go through a 32-bit drawing surface
+// over the DC's bitmap (CGdiSurface) with the raster kit's device; images
+// placed with a raster operation borrow the DC: the surface is written back,
+// the DC gets the drawing clip, GDI draws (StretchDIBits with the ink's brush,
+// or, while printing, the printer path of stencils, bands and subsampling),
+// and the surface is loaded again.
+//
+// While printing (SetPrinting) every operation runs with the print flag and
+// the job's options, whatever its caller passes: the content drawing of the
+// kernel does not hand them down.
+#include <memory>
+
+#include "HULRenderDevice.h"
+#include "hul/PdfHelpers.h"
+#include "platform/Gdi.h"
+#include "platform/GdiSurface.h"
+
+struct CHULGdiContext;
+
+class CHULGdiDevice final : public IHULRenderDevice {
+public:
+    CHULGdiDevice();
+    ~CHULGdiDevice() override;
+    CHULGdiDevice(const CHULGdiDevice&) = delete;
+    CHULGdiDevice& operator=(const CHULGdiDevice&) = delete;
+
+    void SetPrinting(bool printing, const HULPrintOptions* options);
+
+    int32_t GetKind() override { return HUL_DEVICE_GDI; }
+    IHULRenderBitmap* BeginLayer(int32_t width, int32_t height) override;
+    void EndLayer() override;
+    // Target kind 2 only, with a pointer to a word holding a DC that has a bitmap.
+    void* CreateContext(int32_t targetKind, void* target, double* dpiX, double* dpiY) override;
+    void ReleaseContext(void* context) override;
+    void* BeginPageBuffer(void* context, double x0, double y0, double x1, double y1) override;
+    void* EndPageBuffer() override;
+    void SetLayerOrigin(void* context, int32_t dx, int32_t dy) override;
+    void SetBlendMode(void*, int32_t) override {}
+    int32_t SaveState(void* context) override;
+    void RestoreState(void* context, int32_t state, bool print, const HULPrintOptions* options) override;
+    void GetPageBufferResolution(double* x, double* y) override;
+    bool QueryReserved() override { return false; }
+    bool IsYAxisDown() override { return true; }
+    bool Lock() override;
+    bool Unlock() override;
+    IHULRenderBitmap* GetPageBufferBitmap() override;
+    bool IsPageBufferActive() override { return pageActive_; }
+    void SetGamma(double gamma) override { inner_->SetGamma(gamma); }
+    double GetGamma() override { return inner_->GetGamma(); }
+    IHULRenderPath* CreatePath(IHULRenderPath* source) override { return inner_->CreatePath(source); }
+    void ClipRect(void* context, const double rect[4], int32_t combine, bool print,
+                  const HULPrintOptions* options) override;
+    void ClipPath(void* context, IHULRenderPath* path, int32_t combine, int32_t fillMode, int32_t smoothing,
+                  int32_t tolerance, bool print, const HULPrintOptions* options) override;
+    void ClipPolygons(void* context, const int32_t* points, const int32_t* counts, int32_t polygons,
+                      int32_t fillMode, bool print, const HULPrintOptions* options) override;
+    void GetClipBounds(void* context, double rect[4], bool print, const HULPrintOptions* options) override;
+    void DrawRectangle(void* context, IHULRenderPen* pen, const double rect[4], int32_t smoothing, bool print,
+                       const HULPrintOptions* options) override;
+    void StrokePath(void* context, IHULRenderPen* pen, IHULRenderPath* path, int32_t smoothing, bool print,
+                    const HULPrintOptions* options) override;
+    void FillRectangle(void* context, IHULRenderBrush* brush, const double rect[4], int32_t fillMode,
+                       int32_t smoothing, bool print, const HULPrintOptions* options) override;
+    void FillPath(void* context, IHULRenderBrush* brush, IHULRenderPath* path, int32_t fillMode, int32_t smoothing,
+                  bool print, const HULPrintOptions* options, bool precise, bool withOutline) override;
+    void FillStrokeOutline(void* context, IHULRenderBrush* brush, IHULRenderPen* pen, IHULRenderPath* path,
+                           int32_t fillMode, int32_t smoothing, bool print, const HULPrintOptions* options,
+                           bool forceWinding) override;
+    IHULRenderBitmap* CreateBitmapFromDib(const HULBitmapInfo* info, const void* bits) override
+    {
+        return inner_->CreateBitmapFromDib(info, bits);
+    }
+    IHULRenderBitmap* CreateBitmap(int32_t width, int32_t height) override
+    {
+        return inner_->CreateBitmap(width, height);
+    }
+    void DrawBitmap(void* context, double x, double y, double alpha, IHULRenderBitmap* bitmap, bool print,
+                    const HULPrintOptions* options) override;
+    void DrawDib(void* context, double x, double y, const HULBitmapInfo* info, const void* bits, bool print,
+                 const HULPrintOptions* options) override;
+    void DrawDibParallelogram(void* context, const uint8_t keyLow[3], const uint8_t keyHigh[3],
+                              const double points[6], const double source[4], const HULBitmapInfo* info,
+                              const void* bits, bool print, const HULPrintOptions* options) override;
+    void DrawDibKeyed(void* context, const uint8_t keyLow[3], const uint8_t keyHigh[3], const double rect[4],
+                      const double source[4], const HULBitmapInfo* info, const void* bits, bool print,
+                      const HULPrintOptions* options) override;
+    void DrawDibRect(void* context, const double rect[4], const double source[4], const HULBitmapInfo* info,
+                     const void* bits, bool print, const HULPrintOptions* options) override;
+    // Encoded data draws nothing; otherwise DrawDibAt at the matrix's
+    // translation (scale and rotation are not applied on this device).
+    void DrawDibTransformed(void* context, const CFloatMatrix* matrix, const HULBitmapInfo* info, const void* bits,
+                            const uint8_t ink[3], uint32_t rop, bool print, const HULPrintOptions* options,
+                            bool encoded) override;
+    void DrawDibAt(void* context, double x, double y, const HULBitmapInfo* info, const void* bits,
+                   const uint8_t ink[3], uint32_t rop, bool print, const HULPrintOptions* options) override;
+    void DrawDibMasked(void* context, double x, double y, const HULBitmapInfo* info, const void* bits, double maskX,
+                       double maskY, const HULBitmapInfo* maskInfo, const void* maskBits, uint32_t color, bool print,
+                       const HULPrintOptions* options) override;
+    void DrawBitmapDarken(void* context, double x, double y, double alpha, IHULRenderBitmap* bitmap, bool print,
+                          const HULPrintOptions* options) override;
+    void DrawGlyphMask(void* context, const HULGlyphMask* mask, int32_t x, int32_t y, uint32_t argb) override;
+    IHULRenderBrush* CreateSolidBrush(const uint8_t bgra[4]) override { return inner_->CreateSolidBrush(bgra); }
+    IHULRenderBrush* CreateTextureBrush(IHULRenderBitmap* bitmap, int32_t unused, const CFloatMatrix* matrix) override
+    {
+        return inner_->CreateTextureBrush(bitmap, unused, matrix);
+    }
+    IHULRenderBrush* CreateTextureRectBrush(IHULRenderBitmap* bitmap, int32_t unused, double x, double y, double width,
+                                            double height) override
+    {
+        return inner_->CreateTextureRectBrush(bitmap, unused, x, y, width, height);
+    }
+    IHULRenderBrush* CreateLinearGradientBrush(const double point1[2], const double point2[2],
+                                               const uint8_t color1[3], const uint8_t color2[3]) override
+    {
+        return inner_->CreateLinearGradientBrush(point1, point2, color1, color2);
+    }
+    IHULRenderBrush* CreateEllipseGradientBrush(double x0, double y0, double x1, double y1,
+                                                const double centre[2]) override
+    {
+        return inner_->CreateEllipseGradientBrush(x0, y0, x1, y1, centre);
+    }
+    IHULRenderPen* CreatePen(void* context) override;
+
+    // Borrowing a context's DC (tests): the surface written back and the
+    // drawing clip selected; Release loads the surface again.
+    CGdiDc* AcquireDc(void* context);
+    void ReleaseDc(void* context);
+
+private:
+    CHULGdiContext* Ctx(void* context) const { return static_cast<CHULGdiContext*>(context); }
+    void* Inner(void* context) const;
+    bool Print(bool print) const { return print || printing_; }
+    const HULPrintOptions* Options(const HULPrintOptions* options) const
+    {
+        return printing_ || !options ? &printOptions_ : options;
+    }
+
+    std::unique_ptr<IHULRenderDevice> inner_;
+    PdfCriticalSection* lock_ = nullptr;
+    int32_t layers_ = 0;
+    bool printing_ = false;
+    HULPrintOptions printOptions_{0, 2, 0};
+    // The page buffer: a 32-bit DIB in a memory DC of the DISPLAY.
+    bool pageActive_ = false;
+    std::unique_ptr<CGdiDc> pageDc_;
+    std::unique_ptr<CGdiBitmap> pageBitmap_;
+    void* pageOwner_ = nullptr;
+    void* pageContext_ = nullptr;
+};

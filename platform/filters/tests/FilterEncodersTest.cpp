@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "FilterTestSupport.h"
+#include "filters/FilterEncoders.h"
+
+namespace {
+
+struct Collected {
+    std::string bytes;
+    int calls = 0;
+    int32_t takeAtMost = -1;  // a sink that refuses the rest
+};
+
+int Collect(void* target, const uint8_t* data, int32_t length, int32_t* written)
+{
+    auto* out = static_cast<Collected*>(target);
+    ++out->calls;
+    const int32_t take = out->takeAtMost >= 0 && length > out->takeAtMost ? out->takeAtMost : length;
+    out->bytes.append(reinterpret_cast<const char*>(data), size_t(take));
+    *written = take;
+    return 0;
+}
+
+// The chained LZW then ASCII85 pipe as the PostScript image output runs it.
+int ToAscii85(void* target, const uint8_t* data, int32_t length, int32_t* written)
+{
+    *written = length;
+    return static_cast<IFilterEncoder*>(target)->Write(data, length) == length ? 0 : 1;
+}
+
+std::string Encode(int32_t kind, const std::string& data, size_t piece)
+{
+    Collected out;
+    IFilterEncoder* encoder = CreateEncoder(kind);
+    EXPECT_NE(encoder, nullptr);
+    if (!encoder)
+        return {};
+    EXPECT_NE(encoder->Chain(&out, Collect), 0);
+    EXPECT_EQ(encoder->Begin(0), 0);
+    for (size_t at = 0; at < data.size(); at += piece) {
+        const size_t n = std::min(piece, data.size() - at);
+        EXPECT_EQ(encoder->Write(reinterpret_cast<const uint8_t*>(data.data() + at), int32_t(n)), int32_t(n));
+    }
+    EXPECT_EQ(encoder->Finish(), 0);
+    EXPECT_EQ(encoder->Close(), 0);
+    DestroyEncoder(&encoder);
+    EXPECT_EQ(encoder, nullptr);
+    return out.bytes;
+}
+
+std::string Sample(size_t n)
+{
+    std::string s(n, '\0');
+    uint32_t x = 12345;
+    for (size_t i = 0; i < n; ++i) {
+        x = x * 1103515245u + 12345u;
+        s[i] = char(i % 7 < 4 ? 0xFF : (x >> 24) & 0x3);  // runs and noise, as scans have
+    }
+    return s;
+}
+
+TEST(FilterEncoders, RoundTripThroughTheLayersDecoders)
+{
+    struct Case {
+        int32_t encoder, decoder;
+        size_t size, piece;
+    };
+    const Case cases[] = {
+        {FILTER_ENCODE_LZW, FILTER_LZW, 0, 1},           {FILTER_ENCODE_LZW, FILTER_LZW, 1, 1},
+        {FILTER_ENCODE_LZW, FILTER_LZW, 200000, 7},      {FILTER_ENCODE_LZW, FILTER_LZW, 200000, 65536},
+        {FILTER_ENCODE_ASCII85, FILTER_ASCII85, 0, 1},   {FILTER_ENCODE_ASCII85, FILTER_ASCII85, 3, 1},
+        {FILTER_ENCODE_ASCII85, FILTER_ASCII85, 9999, 5}, {FILTER_ENCODE_ASCII85, FILTER_ASCII85, 100000, 4096},
+    };
+    for (const Case& c : cases) {
+        const std::string data = Sample(c.size);
+        const std::string encoded = Encode(c.encoder, data, c.piece);
+        EXPECT_EQ(RunDecoder(c.decoder, encoded), data) << c.encoder << " " << c.size << " " << c.piece;
+    }
+}
+
+TEST(FilterEncoders, LzwOutputFlowsWhileWriting)
+{
+    // A large stream reaches the sink before Finish, not as one block at the end.
+    Collected out;
+    IFilterEncoder* encoder = CreateEncoder(FILTER_ENCODE_LZW);
+    ASSERT_NE(encoder, nullptr);
+    ASSERT_NE(encoder->Chain(&out, Collect), 0);
+    ASSERT_EQ(encoder->Begin(0), 0);
+    const std::string data = Sample(400000);
+    ASSERT_EQ(encoder->Write(reinterpret_cast<const uint8_t*>(data.data()), int32_t(data.size())),
+              int32_t(data.size()));
+    EXPECT_GT(out.bytes.size(), 0u);
+    EXPECT_EQ(encoder->Close(), 0);  // finishes the stream
+    DestroyEncoder(&encoder);
+    EXPECT_EQ(RunDecoder(FILTER_LZW, out.bytes), data);
+}
+
+TEST(FilterEncoders, ChainedLzwIntoAscii85DecodesBack)
+{
+    Collected text;
+    IFilterEncoder* lzw = CreateEncoder(FILTER_ENCODE_LZW);
+    IFilterEncoder* a85 = CreateEncoder(FILTER_ENCODE_ASCII85);
+    ASSERT_TRUE(lzw && a85);
+    ASSERT_NE(lzw->Chain(a85, ToAscii85), 0);
+    ASSERT_NE(a85->Chain(&text, Collect), 0);
+    ASSERT_EQ(lzw->Begin(0), 0);
+    ASSERT_EQ(a85->Begin(0), 0);
+    const std::string data = Sample(70001);
+    ASSERT_EQ(lzw->Write(reinterpret_cast<const uint8_t*>(data.data()), int32_t(data.size())), int32_t(data.size()));
+    EXPECT_EQ(lzw->Finish(), 0);
+    EXPECT_EQ(lzw->Close(), 0);
+    EXPECT_EQ(a85->Finish(), 0);
+    EXPECT_EQ(a85->Close(), 0);
+    DestroyEncoder(&a85);
+    DestroyEncoder(&lzw);
+    ASSERT_GE(text.bytes.size(), 2u);
+    EXPECT_EQ(text.bytes.substr(text.bytes.size() - 2), "~>");
+    EXPECT_EQ(RunDecoder(FILTER_LZW, RunDecoder(FILTER_ASCII85, text.bytes)), data);
+}
+
+TEST(FilterEncoders, MisuseIsRefused)
+{
+    EXPECT_EQ(CreateEncoder(7), nullptr);   // decoder numbers are not encoders
+    EXPECT_EQ(CreateEncoder(0), nullptr);
+    DestroyEncoder(nullptr);
+    IFilterEncoder* none = nullptr;
+    DestroyEncoder(&none);
+
+    for (int32_t kind : {FILTER_ENCODE_LZW, FILTER_ENCODE_ASCII85}) {
+        IFilterEncoder* encoder = CreateEncoder(kind);
+        ASSERT_NE(encoder, nullptr);
+        const uint8_t byte = 1;
+        EXPECT_EQ(encoder->Chain(nullptr, nullptr), 0) << kind;
+        EXPECT_EQ(encoder->Begin(0), -1) << kind;  // not chained
+        EXPECT_EQ(encoder->Write(&byte, 1), -1) << kind;
+        EXPECT_EQ(encoder->Finish(), -1) << kind;
+        Collected out;
+        out.takeAtMost = 0;  // a sink that takes nothing fails the write
+        ASSERT_NE(encoder->Chain(&out, Collect), 0);
+        ASSERT_EQ(encoder->Begin(0), 0);
+        EXPECT_EQ(encoder->Write(nullptr, 1), -1) << kind;
+        EXPECT_EQ(encoder->Write(&byte, -1), -1) << kind;
+        EXPECT_EQ(encoder->Finish(), -1) << kind;
+        EXPECT_EQ(encoder->Finish(), 0) << kind;  // nothing more to do
+        EXPECT_EQ(encoder->Write(&byte, 1), -1) << kind;
+        DestroyEncoder(&encoder);
+    }
+}
+
+}  // namespace

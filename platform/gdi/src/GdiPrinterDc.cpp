@@ -1,0 +1,319 @@
+#include "platform/GdiPrinterDc.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "filters/FilterEncoders.h"
+#include "platform/PrintServer.h"
+#include "platform/TempNames.h"
+
+namespace {
+
+int ToJobFile(void* target, const uint8_t* data, int32_t length, int32_t* written)
+{
+    auto* file = static_cast<FILE*>(target);
+    *written = length > 0 ? int32_t(std::fwrite(data, 1, size_t(length), file)) : 0;
+    return 0;
+}
+
+int ToNextEncoder(void* target, const uint8_t* data, int32_t length, int32_t* written)
+{
+    *written = static_cast<IFilterEncoder*>(target)->Write(data, length) == length ? length : 0;
+    return 0;
+}
+
+// A DSC comment's text: printable ASCII, at most 200 characters.
+std::string CommentText(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if (out.size() >= 200)
+            break;
+        const auto u = static_cast<unsigned char>(c);
+        out += (u >= 0x20 && u < 0x7F) ? c : '_';
+    }
+    return out;
+}
+
+std::string Folder(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string BaseName(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+std::unique_ptr<CGdiPrinterDc> CGdiPrinterDc::Create(const GdiPrinterSetup& setup)
+{
+    if (setup.widthPixels < 1 || setup.widthPixels > 32767 || setup.heightPixels < 1 || setup.heightPixels > 32767 ||
+        setup.dpi < 1 || setup.dpi > 4800)
+        return nullptr;
+    return std::unique_ptr<CGdiPrinterDc>(new CGdiPrinterDc(setup));
+}
+
+CGdiPrinterDc::CGdiPrinterDc(const GdiPrinterSetup& setup) : CGdiDc(setup.dpi, setup.dpi), setup_(setup) {}
+
+CGdiPrinterDc::~CGdiPrinterDc()
+{
+    AbortDoc();
+}
+
+int CGdiPrinterDc::Escape(int32_t escape, int32_t inputSize, const void* input, void* output)
+{
+    if (escape == GDI_QUERYESCSUPPORT) {
+        if (inputSize < 4 || input == nullptr)
+            return 0;
+        int32_t asked = 0;
+        std::memcpy(&asked, input, 4);
+        if (asked == GDI_POSTSCRIPT_PASSTHROUGH)
+            return setup_.offersPassThrough ? 1 : 0;
+        return CGdiDc::Escape(escape, inputSize, input, output);
+    }
+    if (escape != GDI_POSTSCRIPT_PASSTHROUGH)
+        return 0;
+    if (!setup_.offersPassThrough || !page_ || input == nullptr || inputSize < 0)
+        return GDI_SP_ERROR;
+    uint16_t count = 0;
+    std::memcpy(&count, input, 2);
+    const size_t take = std::min<size_t>(count, size_t(inputSize));
+    passThrough_.append(static_cast<const char*>(input) + 2, take);
+    return int(take);
+}
+
+bool CGdiPrinterDc::Put(const void* data, size_t length)
+{
+    if (!job_ || failed_)
+        return false;
+    if (length && std::fwrite(data, 1, length, job_) != length) {
+        failed_ = true;
+        message_ = std::string("the print job could not be written: ") + std::strerror(errno);
+    }
+    return !failed_;
+}
+
+int CGdiPrinterDc::StartDoc(const std::string& title, const GdiPrintDestination& destination)
+{
+    if (inDoc_)
+        return GDI_SP_ERROR;
+    message_.clear();
+    failed_ = false;
+    pages_ = 0;
+    destination_ = destination;
+    title_ = title;
+    std::error_code ec;
+    int fd = -1;
+    if (!destination.spoolPath.empty()) {
+        // Written beside the spool file and renamed over it at the end.
+        std::string prefix(1, '.');
+        prefix += BaseName(destination.spoolPath);
+        prefix += '.';
+        jobPath_ = platform::CreateTempFile(Folder(destination.spoolPath), prefix, ec, &fd);
+    } else {
+        jobPath_ = platform::CreateTempFile("", "print-job.", ec, &fd);
+    }
+    if (jobPath_.empty()) {
+        message_ = "the print job file could not be made: " + ec.message();
+        return GDI_SP_ERROR;
+    }
+    job_ = fdopen(fd, "wb");
+    if (!job_) {
+        ::close(fd);
+        ::unlink(jobPath_.c_str());
+        jobPath_.clear();
+        message_ = "the print job file could not be opened";
+        return GDI_SP_ERROR;
+    }
+    inDoc_ = true;
+    Put("%!PS-Adobe-3.0\n%%Creator: Dravo\n%%Title: " + CommentText(title) +
+        "\n%%Pages: (atend)\n%%LanguageLevel: 2\n%%EndComments\n%%BeginProlog\n%%EndProlog\n");
+    return failed_ ? GDI_SP_ERROR : 1;
+}
+
+bool CGdiPrinterDc::SetPageSize(int32_t widthPixels, int32_t heightPixels)
+{
+    if (page_ || widthPixels < 1 || widthPixels > 32767 || heightPixels < 1 || heightPixels > 32767)
+        return false;
+    setup_.widthPixels = widthPixels;
+    setup_.heightPixels = heightPixels;
+    return true;
+}
+
+int CGdiPrinterDc::StartPage()
+{
+    if (!inDoc_ || page_ || failed_)
+        return GDI_SP_ERROR;
+    page_ = CGdiBitmap::CreateDibSection(GdiDibHeader(setup_.widthPixels, setup_.heightPixels, 24));
+    if (!page_) {
+        failed_ = true;
+        message_ = "no memory for the page raster";
+        return GDI_SP_ERROR;
+    }
+    GdiDibSection dib;
+    page_->GetDibSection(dib);
+    std::memset(dib.bits, 0xFF, size_t(dib.rowBytes) * size_t(setup_.heightPixels));
+    passThrough_.clear();
+    SelectBitmap(page_.get());
+    SelectClipRegion(nullptr);
+    SetViewportOrigin(0, 0);
+    return 1;
+}
+
+// The raster as an image in device space: only the rows between the first
+// and the last one that hold a non-white pixel, in grey when every pixel is grey.
+bool CGdiPrinterDc::WriteRaster()
+{
+    const int32_t w = page_->Width(), h = page_->Height();
+    int32_t first = -1, last = -1;
+    bool grey = true;
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* row = page_->Row(y);
+        bool ink = false;
+        for (int32_t x = 0; x < w; ++x, row += 3) {
+            if (row[0] != 0xFF || row[1] != 0xFF || row[2] != 0xFF)
+                ink = true;
+            if (row[0] != row[1] || row[1] != row[2])
+                grey = false;
+        }
+        if (ink) {
+            if (first < 0)
+                first = y;
+            last = y;
+        }
+    }
+    if (first < 0)
+        return true;
+    const int32_t rows = last - first + 1;
+    const int components = grey ? 1 : 3;
+    char text[400];
+    std::snprintf(text, sizeof text,
+                  "gsave 0 %d translate %d %d scale\n/DrvRaster currentfile /ASCII85Decode filter /LZWDecode filter def\n"
+                  "%d %d 8 [%d 0 0 %d 0 0] DrvRaster %s\n",
+                  first, w, rows, w, rows, w, rows, grey ? "image" : "false 3 colorimage");
+    if (!Put(text, std::strlen(text)))
+        return false;
+    IFilterEncoder* lzw = CreateEncoder(FILTER_ENCODE_LZW);
+    IFilterEncoder* a85 = CreateEncoder(FILTER_ENCODE_ASCII85);
+    bool ok = lzw && a85 && lzw->Chain(a85, ToNextEncoder) && a85->Chain(job_, ToJobFile) && lzw->Begin(0) == 0 &&
+              a85->Begin(0) == 0;
+    std::vector<uint8_t> line(size_t(w) * size_t(components));
+    for (int32_t y = first; ok && y <= last; ++y) {
+        const uint8_t* row = page_->Row(y);
+        if (grey) {
+            for (int32_t x = 0; x < w; ++x)
+                line[size_t(x)] = row[3 * x];
+        } else {
+            for (int32_t x = 0; x < w; ++x) {
+                line[3 * size_t(x)] = row[3 * x + 2];
+                line[3 * size_t(x) + 1] = row[3 * x + 1];
+                line[3 * size_t(x) + 2] = row[3 * x];
+            }
+        }
+        ok = lzw->Write(line.data(), int32_t(line.size())) == int32_t(line.size());
+    }
+    ok = ok && lzw->Finish() == 0 && lzw->Close() == 0 && a85->Finish() == 0 && a85->Close() == 0;
+    DestroyEncoder(&a85);
+    DestroyEncoder(&lzw);
+    if (!ok || std::ferror(job_)) {
+        failed_ = true;
+        message_ = "the page raster could not be written";
+        return false;
+    }
+    return Put("\ngrestore\n");
+}
+
+int CGdiPrinterDc::EndPage()
+{
+    if (!page_)
+        return GDI_SP_ERROR;
+    ++pages_;
+    const double scale = 72.0 / setup_.dpi;
+    char text[300];
+    std::snprintf(text, sizeof text,
+                  "%%%%Page: %d %d\n<< /PageSize [%.4f %.4f] >> setpagedevice\nsave\n[%.6f 0 0 %.6f 0 %.4f] concat\n",
+                  pages_, pages_, setup_.widthPixels * scale, setup_.heightPixels * scale, scale, -scale,
+                  setup_.heightPixels * scale);
+    Put(text, std::strlen(text));
+    if (!failed_)
+        WriteRaster();
+    Put(passThrough_);
+    Put("\nrestore\nshowpage\n");
+    SelectBitmap(nullptr);
+    page_.reset();
+    passThrough_.clear();
+    passThrough_.shrink_to_fit();
+    return failed_ ? GDI_SP_ERROR : 1;
+}
+
+void CGdiPrinterDc::CloseJobFile()
+{
+    if (job_) {
+        if (std::fclose(job_) != 0 && !failed_) {
+            failed_ = true;
+            message_ = std::string("the print job could not be written: ") + std::strerror(errno);
+        }
+        job_ = nullptr;
+    }
+}
+
+int CGdiPrinterDc::EndDoc()
+{
+    if (!inDoc_)
+        return GDI_SP_ERROR;
+    if (page_)
+        EndPage();
+    char text[100];
+    std::snprintf(text, sizeof text, "%%%%Trailer\n%%%%Pages: %d\n%%%%EOF\n", pages_);
+    Put(text, std::strlen(text));
+    if (job_ && !failed_ && (std::fflush(job_) != 0 || ::fsync(fileno(job_)) != 0)) {
+        failed_ = true;
+        message_ = std::string("the print job could not be written: ") + std::strerror(errno);
+    }
+    CloseJobFile();
+    inDoc_ = false;
+    int result = GDI_SP_ERROR;
+    if (!failed_) {
+        if (!destination_.spoolPath.empty()) {
+            if (std::rename(jobPath_.c_str(), destination_.spoolPath.c_str()) == 0) {
+                jobPath_.clear();
+                result = 1;
+            } else {
+                message_ = "the spool file " + destination_.spoolPath + " could not be written: " + std::strerror(errno);
+            }
+        } else {
+            std::error_code ec;
+            std::string why;
+            const int job = platform::SubmitPrintJob(destination_.queue, jobPath_, title_, ec, &why);
+            if (job > 0)
+                result = job;
+            else
+                message_ = why.empty() ? ec.message() : why;
+        }
+    }
+    if (!jobPath_.empty()) {
+        ::unlink(jobPath_.c_str());
+        jobPath_.clear();
+    }
+    return result;
+}
+
+void CGdiPrinterDc::AbortDoc()
+{
+    SelectBitmap(nullptr);
+    page_.reset();
+    passThrough_.clear();
+    CloseJobFile();
+    if (!jobPath_.empty()) {
+        ::unlink(jobPath_.c_str());
+        jobPath_.clear();
+    }
+    inDoc_ = false;
+}

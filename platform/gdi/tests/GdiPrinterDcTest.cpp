@@ -1,0 +1,244 @@
+#include "platform/GdiPrinterDc.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include <fcntl.h>
+
+#include "platform/Folders.h"
+#include "platform/GdiRaster.h"
+#include "platform/Process.h"
+#include "platform/TempNames.h"
+
+namespace {
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> Listing(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A grey raster of a PostScript page rendered by Ghostscript at dpi.
+struct Gray {
+    int width = 0, height = 0, components = 1;
+    std::string pixels;
+    int At(int x, int y, int c = 0) const
+    {
+        return uint8_t(pixels[(size_t(y) * size_t(width) + size_t(x)) * size_t(components) + size_t(c)]);
+    }
+};
+
+Gray Render(const std::string& ps, int dpi, const std::string& folder, std::string* errors, bool colour = false)
+{
+    const std::string out = folder + "/page.pgm", err = folder + "/gs.err";
+    platform::ProcessOptions options;
+    options.standardOutput = err;
+    options.standardError = err;
+    std::error_code ec;
+    auto rc = platform::RunProcess({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", colour ? "-sDEVICE=ppmraw" : "-sDEVICE=pgmraw",
+                                    "-r" + std::to_string(dpi), "-dFirstPage=1", "-dLastPage=1",
+                                    "-sOutputFile=" + out, ps},
+                                   options, 60000, ec);
+    *errors = ReadAll(err) + (rc && *rc == 0 ? "" : " (gs failed)");
+    Gray g;
+    std::istringstream in(ReadAll(out));
+    std::string magic;
+    int maxval = 0;
+    in >> magic;
+    // Ghostscript names itself in a comment line after the magic.
+    while (in >> std::ws && in.peek() == '#')
+        in.ignore(1 << 20, '\n');
+    in >> g.width >> g.height >> maxval;
+    in.get();
+    g.pixels.assign(std::istreambuf_iterator<char>(in), {});
+    ::unlink(out.c_str());
+    ::unlink(err.c_str());
+    g.components = colour ? 3 : 1;
+    if (magic != (colour ? "P6" : "P5") || g.pixels.size() != size_t(g.width) * size_t(g.height) * size_t(g.components))
+        g = Gray{};
+    return g;
+}
+
+class PrinterDcTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::error_code ec;
+        folder_ = platform::CreateTempFolder("", "printer-dc.", ec);
+        ASSERT_FALSE(folder_.empty());
+    }
+    void TearDown() override
+    {
+        for (const auto& name : Listing(folder_))
+            ::unlink((folder_ + "/" + name).c_str());
+        ::rmdir(folder_.c_str());
+    }
+    static int PassThrough(CGdiPrinterDc& dc, const std::string& text)
+    {
+        std::vector<uint8_t> buffer(2 + text.size());
+        const uint16_t n = uint16_t(text.size());
+        std::memcpy(buffer.data(), &n, 2);
+        std::memcpy(buffer.data() + 2, text.data(), text.size());
+        return dc.Escape(GDI_POSTSCRIPT_PASSTHROUGH, int32_t(text.size()), buffer.data(), nullptr);
+    }
+    std::string folder_;
+};
+
+TEST_F(PrinterDcTest, PagesOfRasterAndPassThroughRenderInDeviceSpace)
+{
+    auto dc = CGdiPrinterDc::Create({100, 80, 72, true});
+    ASSERT_NE(dc, nullptr);
+    const std::string spool = folder_ + "/job.ps";
+    ASSERT_GT(dc->StartDoc("two (pages)\n", {"", spool}), 0);
+    for (int page = 0; page < 2; ++page) {
+        ASSERT_GT(dc->StartPage(), 0);
+        // GDI: a black box at (10, 10)-(30, 20) through a region.
+        auto black = GdiCreateSolidBrush(0);
+        CGdiRegion box(10, 10, 30, 20);
+        ASSERT_TRUE(GdiFillRgn(*dc, box, *black));
+        // Pass-through: a box at (60, 50)-(80, 70) in pixels, y downwards.
+        EXPECT_EQ(PassThrough(*dc, "\n0 setgray 60 50 20 20 rectfill\n"), 32);
+        EXPECT_GT(dc->EndPage(), 0);
+    }
+    EXPECT_EQ(dc->EndDoc(), 1);
+    EXPECT_EQ(dc->PagesPrinted(), 2);
+    EXPECT_EQ(Listing(folder_), std::vector<std::string>{"job.ps"});  // nothing left beside it
+    const std::string ps = ReadAll(spool);
+    EXPECT_EQ(ps.rfind("%!PS-Adobe-3.0\n", 0), 0u);
+    EXPECT_NE(ps.find("%%Title: two (pages)_\n"), std::string::npos);
+    EXPECT_NE(ps.find("%%Pages: 2\n"), std::string::npos);
+    std::string errors;
+    const Gray g = Render(spool, 72, folder_, &errors);
+    EXPECT_EQ(errors, "");
+    ASSERT_EQ(g.width, 100);
+    ASSERT_EQ(g.height, 80);
+    EXPECT_LT(g.At(15, 15), 64);   // the GDI box
+    EXPECT_LT(g.At(29, 19), 64);
+    EXPECT_GT(g.At(31, 15), 192);
+    EXPECT_GT(g.At(15, 21), 192);
+    EXPECT_LT(g.At(65, 55), 64);   // the pass-through box, y downwards
+    EXPECT_GT(g.At(65, 45), 192);
+    EXPECT_GT(g.At(5, 75), 192);
+}
+
+TEST_F(PrinterDcTest, ColourRasterKeepsItsChannels)
+{
+    auto dc = CGdiPrinterDc::Create({20, 20, 72, false});
+    const std::string spool = folder_ + "/colour.ps";
+    ASSERT_GT(dc->StartDoc("colour", {"", spool}), 0);
+    ASSERT_GT(dc->StartPage(), 0);
+    CGdiRegion box(0, 10, 20, 20);
+    ASSERT_TRUE(GdiFillRgn(*dc, box, *GdiCreateSolidBrush(0xFF0000)));  // COLORREF blue
+    EXPECT_EQ(dc->EndDoc(), 1);
+    std::string errors;
+    const Gray g = Render(spool, 72, folder_, &errors, true);
+    EXPECT_EQ(errors, "");
+    ASSERT_EQ(g.width, 20);
+    EXPECT_GT(g.At(5, 5, 0), 250);
+    EXPECT_LT(g.At(5, 15, 0), 10);
+    EXPECT_LT(g.At(5, 15, 1), 10);
+    EXPECT_GT(g.At(5, 15, 2), 245);
+}
+
+TEST_F(PrinterDcTest, EscapesFollowTheSetting)
+{
+    struct Case {
+        bool offers;
+        int query, passInPage, passOutside;
+    };
+    for (Case c : {Case{true, 1, 3, GDI_SP_ERROR}, Case{false, 0, GDI_SP_ERROR, GDI_SP_ERROR}}) {
+        auto dc = CGdiPrinterDc::Create({10, 10, 72, c.offers});
+        int32_t code = GDI_POSTSCRIPT_PASSTHROUGH;
+        EXPECT_EQ(dc->Escape(GDI_QUERYESCSUPPORT, 4, &code, nullptr), c.query);
+        code = 19;  // the other platform's pass-through is not offered
+        EXPECT_EQ(dc->Escape(GDI_QUERYESCSUPPORT, 4, &code, nullptr), 0);
+        EXPECT_EQ(PassThrough(*dc, "abc"), c.passOutside);
+        ASSERT_GT(dc->StartDoc("t", {"", folder_ + "/e.ps"}), 0);
+        EXPECT_EQ(PassThrough(*dc, "abc"), c.passOutside);
+        ASSERT_GT(dc->StartPage(), 0);
+        EXPECT_EQ(PassThrough(*dc, "abc"), c.passInPage);
+        dc->AbortDoc();
+    }
+    EXPECT_TRUE(Listing(folder_).empty());
+}
+
+TEST_F(PrinterDcTest, StateErrorsAndRefusedSetups)
+{
+    EXPECT_EQ(CGdiPrinterDc::Create({0, 10, 72, true}), nullptr);
+    EXPECT_EQ(CGdiPrinterDc::Create({10, 40000, 72, true}), nullptr);
+    EXPECT_EQ(CGdiPrinterDc::Create({10, 10, 0, true}), nullptr);
+    auto dc = CGdiPrinterDc::Create({10, 10, 72, true});
+    EXPECT_LE(dc->StartPage(), 0);
+    EXPECT_LE(dc->EndPage(), 0);
+    EXPECT_LE(dc->EndDoc(), 0);
+    ASSERT_GT(dc->StartDoc("t", {"", folder_ + "/s.ps"}), 0);
+    EXPECT_LE(dc->StartDoc("t", {"", folder_ + "/s.ps"}), 0);
+    ASSERT_GT(dc->StartPage(), 0);
+    EXPECT_LE(dc->StartPage(), 0);
+    EXPECT_EQ(dc->EndDoc(), 1);  // ends the open page
+    EXPECT_EQ(dc->PagesPrinted(), 1);
+    EXPECT_EQ(Listing(folder_), std::vector<std::string>{"s.ps"});
+}
+
+TEST_F(PrinterDcTest, FailedJobsLeaveNoFilesAndKeepTheOldSpool)
+{
+    // A spool folder that does not exist: StartDoc fails.
+    auto dc = CGdiPrinterDc::Create({10, 10, 72, true});
+    EXPECT_LE(dc->StartDoc("t", {"", folder_ + "/missing/s.ps"}), 0);
+    EXPECT_FALSE(dc->LastMessage().empty());
+    // A spool path that is a folder: the rename fails, the job file goes.
+    const std::string sub = folder_ + "/taken";
+    ASSERT_EQ(::mkdir(sub.c_str(), 0700), 0);
+    ::close(::open((sub + "/keep").c_str(), O_CREAT | O_WRONLY, 0600));
+    ASSERT_GT(dc->StartDoc("t", {"", sub}), 0);
+    ASSERT_GT(dc->StartPage(), 0);
+    EXPECT_EQ(dc->EndDoc(), GDI_SP_ERROR);
+    EXPECT_FALSE(dc->LastMessage().empty());
+    EXPECT_EQ(Listing(folder_), std::vector<std::string>{"taken"});
+    EXPECT_EQ(Listing(sub), std::vector<std::string>{"keep"});
+    ::unlink((sub + "/keep").c_str());
+    ::rmdir(sub.c_str());
+    // A queue the server does not have (or no server): refused, nothing left.
+    std::error_code ec;
+    const std::string privateFolder = platform::PrivateTempFolder(ec);
+    auto jobFiles = [&] {
+        int n = 0;
+        for (const auto& name : Listing(privateFolder))
+            n += name.rfind("print-job.", 0) == 0;
+        return n;
+    };
+    const int before = jobFiles();
+    ASSERT_GT(dc->StartDoc("t", {"no-such-queue-for-this-test", ""}), 0);
+    ASSERT_GT(dc->StartPage(), 0);
+    EXPECT_EQ(dc->EndDoc(), GDI_SP_ERROR);
+    EXPECT_FALSE(dc->LastMessage().empty());
+    EXPECT_EQ(jobFiles(), before);
+    // Dropped jobs (AbortDoc, the destructor) leave nothing either.
+    ASSERT_GT(dc->StartDoc("t", {"", folder_ + "/dropped.ps"}), 0);
+    ASSERT_GT(dc->StartPage(), 0);
+    dc.reset();
+    EXPECT_TRUE(Listing(folder_).empty());
+}
+
+}  // namespace
