@@ -1,0 +1,146 @@
+#!/usr/bin/python3
+"""hul_pdf embed-fonts and recode judged by qpdf, pdffonts, pdftotext,
+pdftoppm, pdfimages, fontTools, djvudump and ddjvu on pikepdf fixtures."""
+import io, os, subprocess, sys, tempfile, zlib
+import numpy as np
+import pikepdf
+from pikepdf import Array, Dictionary, Name, Pdf
+from PIL import Image
+from fontTools.ttLib import TTFont
+
+HUL = sys.argv[1]
+WORK = tempfile.mkdtemp()
+FAILS = []
+
+
+def check(cond, what):
+    if not cond:
+        FAILS.append(what)
+        print("FAIL:", what)
+
+
+def run(*args, **kw):
+    return subprocess.run(list(args), capture_output=True, text=kw.get("text", True))
+
+
+def font_fixture(path):
+    pdf = Pdf.new()
+
+    def simple(base):
+        return pdf.make_indirect(Dictionary(Type=Name.Font, Subtype=Name.TrueType, BaseFont=Name("/" + base),
+            Encoding=Name.WinAnsiEncoding, FirstChar=32, LastChar=255, Widths=Array([600] * 224),
+            FontDescriptor=pdf.make_indirect(Dictionary(Type=Name.FontDescriptor, FontName=Name("/" + base),
+                Flags=32, FontBBox=Array([-600, -300, 1500, 1000]), ItalicAngle=0, Ascent=900, Descent=-200,
+                CapHeight=700, StemV=80))))
+    cid = pdf.make_indirect(Dictionary(Type=Name.Font, Subtype=Name.CIDFontType2, BaseFont=Name("/SimSun"),
+        CIDSystemInfo=Dictionary(Registry=pikepdf.String("Adobe"), Ordering=pikepdf.String("GB1"), Supplement=2),
+        DW=1000, FontDescriptor=pdf.make_indirect(Dictionary(Type=Name.FontDescriptor, FontName=Name("/SimSun"),
+            Flags=6, FontBBox=Array([0, -141, 1000, 859]), ItalicAngle=0, Ascent=859, Descent=-141,
+            CapHeight=700, StemV=80))))
+    t0 = pdf.make_indirect(Dictionary(Type=Name.Font, Subtype=Name.Type0, BaseFont=Name("/SimSun"),
+        Encoding=Name("/GBK-EUC-H"), DescendantFonts=Array([cid])))
+    fonts = Dictionary(F1=simple("Arial"), F2=simple("TimesNewRoman"), F3=simple("CourierNew"), F4=t0)
+    gb = "中文文本测试".encode("gbk")
+    content = (b"BT /F1 14 Tf 72 720 Td (Caf\xe9 na\xefve r\xe9sum\xe9) Tj ET\n"
+               b"BT /F2 14 Tf 72 690 Td [(Times) -200 (Roman \xe0\xe7)] TJ ET\n"
+               b"BT /F3 12 Tf 14 TL 72 660 Td (Courier line) Tj (second line) ' 2 1 (third line) \" ET\n"
+               b"q [1.5 0.5] 0.25 d 0 0 1 RG 72 600 m 300 600 l S Q\n"
+               b"BT /F4 16 Tf 72 560 Td <" + gb.hex().encode() + b"> Tj ET\n")
+    page = pdf.make_indirect(Dictionary(Type=Name.Page, MediaBox=Array([0, 0, 612, 792]),
+        Resources=Dictionary(Font=fonts), Contents=pdf.make_stream(content)))
+    pdf.pages.append(pikepdf.Page(page))
+    # A second page with no font to embed keeps its content bytes.
+    plain = b"0 0 1 rg 72 72 200 200 re f\n"
+    page2 = pdf.make_indirect(Dictionary(Type=Name.Page, MediaBox=Array([0, 0, 612, 792]),
+        Resources=Dictionary(), Contents=pdf.make_stream(plain)))
+    pdf.pages.append(pikepdf.Page(page2))
+    pdf.save(path)
+    return plain
+
+
+def gray(path, page):
+    out = os.path.join(WORK, "r")
+    run("pdftoppm", "-r", "60", "-gray", "-f", str(page), "-l", str(page), path, out)
+    files = sorted(f for f in os.listdir(WORK) if f.startswith("r-"))
+    img = np.asarray(Image.open(os.path.join(WORK, files[-1])), float)
+    for f in files:
+        os.remove(os.path.join(WORK, f))
+    return img
+
+
+def test_embed():
+    src = os.path.join(WORK, "fonts.pdf")
+    out = os.path.join(WORK, "fonts-out.pdf")
+    tmp = os.path.join(WORK, "tmp")
+    os.mkdir(tmp)
+    plain = font_fixture(src)
+    r = run(HUL, "embed-fonts", src, out, "--temp=" + tmp)
+    check(r.returncode == 0, "embed-fonts runs: " + r.stderr)
+    check(os.listdir(tmp) == [], "temporary folder empty: %s" % os.listdir(tmp))
+    check(run("qpdf", "--check", out).returncode == 0, "qpdf --check of embed-fonts")
+    rows = run("pdffonts", out).stdout.splitlines()[2:]
+    embedded = [r for r in rows if "CID TrueType" in r and "Identity-H" in r and " yes yes yes " in r]
+    check(len(embedded) == 4, "four substitutes embedded: %s" % rows)
+    check(run("pdftotext", out, "-").stdout == run("pdftotext", src, "-").stdout, "pdftotext gives the source's text")
+    with pikepdf.open(out) as pdf:
+        fonts = pdf.pages[0].Resources.Font
+        for key in ("/F1-RZ-0", "/F4-RZ-0"):
+            check(key in fonts, key + " in the page's fonts")
+            if key not in fonts:
+                continue
+            data = fonts[key].DescendantFonts[0].FontDescriptor.FontFile2.read_bytes()
+            font = TTFont(io.BytesIO(data))
+            check(font["maxp"].numGlyphs >= 6, key + " subset holds the glyphs used")
+        check(pdf.pages[1].Contents.read_bytes() == plain, "a page without fonts keeps its content")
+    diff = np.abs(gray(src, 1) - gray(out, 1)).mean()
+    check(diff < 3.0, "page renders as the source (%.2f)" % diff)
+
+
+def image_fixture(path):
+    pdf = Pdf.new()
+    w, h = 64, 48
+    rgb = b"".join(bytes([x * 4 % 256, y * 5 % 256, (x * 2 + y) % 256]) for y in range(h) for x in range(w))
+    img = pdf.make_stream(zlib.compress(rgb), Type=Name.XObject, Subtype=Name.Image, Width=w, Height=h,
+                          ColorSpace=Name.DeviceRGB, BitsPerComponent=8, Filter=Name.FlateDecode)
+    gimg = pdf.make_stream(bytes((x * 4) % 256 for y in range(h) for x in range(w)), Type=Name.XObject,
+                           Subtype=Name.Image, Width=w, Height=h, ColorSpace=Name.DeviceGray, BitsPerComponent=8)
+    for i in range(2):
+        xo = Dictionary(Im0=img)
+        if i == 1:
+            xo["/ImageWithALongName"] = gimg
+        c = b"q 200 0 0 150 50 500 cm /Im0 Do Q" + (b" q 200 0 0 150 300 500 cm /ImageWithALongName Do Q" if i else b"")
+        page = pdf.make_indirect(Dictionary(Type=Name.Page, MediaBox=Array([0, 0, 612, 792]),
+                                            Resources=Dictionary(XObject=xo), Contents=pdf.make_stream(c)))
+        pdf.pages.append(pikepdf.Page(page))
+    pdf.save(path)
+
+
+def test_recode():
+    src = os.path.join(WORK, "img.pdf")
+    out = os.path.join(WORK, "img-out.pdf")
+    image_fixture(src)
+    r = run(HUL, "recode", src, out, "--color", "12", "--gray", "13", "--bilevel", "15")
+    check(r.returncode == 0, "recode runs: " + r.stderr)
+    check(run("qpdf", "--check", out).returncode in (0, 3), "qpdf --check of recode")
+    lists = [run("pdfimages", "-list", p).stdout.splitlines()[2:] for p in (src, out)]
+    check(len(lists[0]) == len(lists[1]) == 3, "same images per page")
+    ids = [row.split()[10] for row in lists[1]]
+    check(ids[0] == ids[1], "the shared image is written once")
+    with pikepdf.open(out) as pdf:
+        streams = [o for o in pdf.objects if isinstance(o, pikepdf.Stream) and o.get("/Filter") == Name("/DjVuDecode")]
+        check(len(streams) == 2, "two DjVu streams (%d)" % len(streams))
+        for n, s in enumerate(streams):
+            raw = os.path.join(WORK, "s%d.djvu" % n)
+            with open(raw, "wb") as f:
+                f.write(s.read_raw_bytes())
+            check(run("djvudump", raw).returncode == 0, "djvudump reads the stream")
+            ppm = raw + ".pnm"
+            check(run("ddjvu", "-format=pnm", raw, ppm).returncode == 0 and os.path.getsize(ppm) > 0,
+                  "ddjvu decodes the stream")
+    r = run(HUL, "recode", src, out, "--color", "x")
+    check(r.returncode == 2, "a wrong option is refused")
+
+
+test_embed()
+test_recode()
+sys.exit(1 if FAILS else 0)
