@@ -197,25 +197,42 @@ CPdfFontEmbedder::~CPdfFontEmbedder()
         FT_Done_FreeType(static_cast<FT_Library>(m_library));
 }
 
+namespace {
+
+// The installed TrueType faces by name, read once a process.
+const std::map<std::string, std::pair<std::string, int>>& InstalledFaceTable()
+{
+    static const std::map<std::string, std::pair<std::string, int>> table = [] {
+        std::map<std::string, std::pair<std::string, int>> faces;
+        for (const platform::SystemFaceEntry& entry : platform::ListSystemFaces()) {
+            const std::string suffix =
+                entry.file.size() >= 4 ? UpperAscii(entry.file.substr(entry.file.size() - 4)) : "";
+            if (suffix != ".TTF" && suffix != ".TTC")
+                continue;
+            // Every member of a collection is listed under its own names.
+            auto add = [&](const std::string& name) {
+                if (!name.empty())
+                    faces.emplace(UpperAscii(name), std::make_pair(entry.file, entry.index));
+            };
+            for (const std::string& name : entry.fullNames)
+                add(name);
+            for (const std::string& name : entry.families)
+                add(name);
+            add(entry.postscriptName);
+        }
+        return faces;
+    }();
+    return table;
+}
+
+}  // namespace
+
 void CPdfFontEmbedder::LoadFaceTable()
 {
     if (m_tableLoaded)
         return;
     m_tableLoaded = true;
-    for (const platform::SystemFaceEntry& entry : platform::ListSystemFaces()) {
-        const std::string lower = entry.file.size() >= 4 ? UpperAscii(entry.file.substr(entry.file.size() - 4)) : "";
-        if (lower != ".TTF" && lower != ".TTC")
-            continue;
-        auto add = [&](const std::string& name) {
-            if (!name.empty())
-                m_faces.emplace(UpperAscii(name), std::make_pair(entry.file, entry.index));
-        };
-        for (const std::string& name : entry.fullNames)
-            add(name);
-        for (const std::string& name : entry.families)
-            add(name);
-        add(entry.postscriptName);
-    }
+    m_faces = &InstalledFaceTable();
 }
 
 bool CPdfFontEmbedder::FindInstalledFace(const std::string& faceName, std::string* file, int* index)
@@ -223,8 +240,8 @@ bool CPdfFontEmbedder::FindInstalledFace(const std::string& faceName, std::strin
     if (faceName.empty())
         return false;
     LoadFaceTable();
-    auto it = m_faces.find(UpperAscii(faceName));
-    if (it != m_faces.end()) {
+    auto it = m_faces->find(UpperAscii(faceName));
+    if (it != m_faces->end()) {
         *file = it->second.first;
         *index = it->second.second;
         return true;

@@ -81,7 +81,7 @@ private:
     std::unique_ptr<CPdfTempFontFiles> m_tempFiles;
     CPdfCurrentFont m_current;
     bool m_tableLoaded = false;
-    std::map<std::string, std::pair<std::string, int>> m_faces;
+    const std::map<std::string, std::pair<std::string, int>>* m_faces = nullptr;  // process-wide
     void* m_library = nullptr;  // FT_Library
     std::vector<std::unique_ptr<CPdfSubstituteFont>> m_fonts;
     std::map<std::string, CPdfSubstituteFont*> m_pageTags;
