@@ -347,6 +347,11 @@ uint32_t CPdfFontEmbedder::MapChar(CPdfSubstituteFont* font, const PdfDecodedCha
     return code;
 }
 
+bool CPdfFontEmbedder::IsSimpleSource(const CPdfSubstituteFont* font)
+{
+    return font != nullptr && font->source != nullptr && !font->source->IsComposite();
+}
+
 bool CPdfFontEmbedder::DecodeWithSource(const CPdfSubstituteFont* font, const uint8_t* bytes, size_t length,
                                         PdfDecodedChar* out)
 {

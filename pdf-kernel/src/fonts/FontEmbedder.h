@@ -53,6 +53,8 @@ public:
     // The code (glyph of the subset) of one decoded character of the source
     // font; marks the substitute used on this page.
     uint32_t MapChar(CPdfSubstituteFont* font, const PdfDecodedChar& ch);
+    // Whether the substitute's source is a simple font (one byte a code).
+    static bool IsSimpleSource(const CPdfSubstituteFont* font);
     // Decodes one character of the substitute's source font.
     static bool DecodeWithSource(const CPdfSubstituteFont* font, const uint8_t* bytes, size_t length,
                                  PdfDecodedChar* out);

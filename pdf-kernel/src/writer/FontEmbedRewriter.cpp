@@ -156,8 +156,8 @@ bool CPdfFontEmbedRewriter::PageFontsEmbedded(CDLDoc* document, CDLPage* page)
 {
     m_document = document;
     m_page = page;
-    m_currentTag.clear();
-    m_savedTags.clear();
+    m_text = TextState();
+    m_saved.clear();
     const CHULObjectHandle fonts = PageFonts();
     if (fonts.IsNone())
         return true;
@@ -203,8 +203,8 @@ bool CPdfFontEmbedRewriter::FinishPage()
     m_buffer->Reset();
     m_embedder->EndPage();
     m_page = nullptr;
-    m_currentTag.clear();
-    m_savedTags.clear();
+    m_text = TextState();
+    m_saved.clear();
     return ok;
 }
 
@@ -245,6 +245,20 @@ size_t CPdfFontEmbedRewriter::AppendBytes(const void* bytes, size_t count)
 
 void CPdfFontEmbedRewriter::Write(const void* bytes, size_t length)
 {
+    // The font size of a Tf line ("/Name size Tf\r") for the word spacing.
+    const auto* text = static_cast<const char*>(bytes);
+    if (text != nullptr && length > 4 && std::memcmp(text + length - 3, "Tf\r", 3) == 0) {
+        size_t end = length - 3;
+        while (end > 0 && text[end - 1] == ' ')
+            --end;
+        size_t begin = end;
+        while (begin > 0 && text[begin - 1] != ' ')
+            --begin;
+        const std::string number(text + begin, end - begin);
+        char* stop = nullptr;
+        const double size = std::strtod(number.c_str(), &stop);
+        m_text.fontSize = stop != number.c_str() ? size : 0;
+    }
     AppendBytes(bytes, length);
 }
 
@@ -255,13 +269,18 @@ void CPdfFontEmbedRewriter::PassThrough(const CHULObjectHandle& op, const CHULOb
     if (op.GetType() == PDFOBJ_OPERATOR) {
         const char* name = op.GetOperator();
         if (std::strcmp(name, "q") == 0) {
-            m_savedTags.push_back(m_currentTag);
+            m_saved.push_back(m_text);
         } else if (std::strcmp(name, "Q") == 0) {
-            if (!m_savedTags.empty()) {
-                m_currentTag = m_savedTags.back();
-                m_savedTags.pop_back();
+            if (!m_saved.empty()) {
+                m_text = m_saved.back();
+                m_saved.pop_back();
             }
-        } else if (!m_currentTag.empty() && ((name[0] == '\'' && count == 1) || (name[0] == '"' && count == 3)) &&
+        } else if (std::strcmp(name, "Tw") == 0 && count == 1) {
+            m_text.wordSpacing = operands[0].GetNumber();
+        } else if (name[0] == '"' && name[1] == '\0' && count == 3) {
+            m_text.wordSpacing = operands[0].GetNumber();
+        }
+        if (!m_text.tag.empty() && ((name[0] == '\'' && count == 1) || (name[0] == '"' && count == 3)) &&
                    name[1] == '\0' && operands[count - 1].GetType() == PDFOBJ_STRING) {
             // The quote operators of a substituted font: the spacing and the
             // line move as their own operators, the string in the
@@ -274,7 +293,7 @@ void CPdfFontEmbedRewriter::PassThrough(const CHULObjectHandle& op, const CHULOb
                 line += "Tc\r";
             }
             line += "T*\r[";
-            if (!EncodeSubstituted(m_currentTag, operands[count - 1].GetStringBytes(), &line))
+            if (!EncodeSubstituted(m_text.tag, operands[count - 1].GetStringBytes(), &line))
                 PdfWriteValueText(operands[count - 1], &line);
             line += "]TJ\r";
             m_buffer->Append(line.data(), line.size());
@@ -290,7 +309,7 @@ void CPdfFontEmbedRewriter::PassThrough(const CHULObjectHandle& op, const CHULOb
 
 void CPdfFontEmbedRewriter::SetCurrentFont(const CPdfCurrentFont& font)
 {
-    m_currentTag.clear();
+    m_text.tag.clear();
     if (m_embedder)
         m_embedder->CopyCurrentFontRecord(font);
 }
@@ -313,6 +332,13 @@ bool CPdfFontEmbedRewriter::EncodeSubstituted(const std::string& tag, const std:
         return false;
     // The source font splits its codes (one byte for every simple font,
     // whatever its Encoding; the CMap's widths for composite ones).
+    // Word spacing applies to the one-byte code 32 of a simple font only: the
+    // substitute's two-byte codes get it as a TJ adjustment after each space.
+    std::string spacing;
+    if (m_text.wordSpacing != 0 && m_text.fontSize != 0 && m_embedder->IsSimpleSource(font)) {
+        CHULObjectHandle adjust(-m_text.wordSpacing * 1000.0 / m_text.fontSize);
+        PdfWriteValueText(adjust, &spacing);
+    }
     std::string hex = "<";
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
     size_t pos = 0;
@@ -322,8 +348,12 @@ bool CPdfFontEmbedRewriter::EncodeSubstituted(const std::string& tag, const std:
             break;
         AppendHex4(m_embedder->MapChar(font, ch), &hex);
         pos += static_cast<size_t>(ch.bytes);
+        if (!spacing.empty() && ch.bytes == 1 && ch.code == 32 && pos < bytes.size())
+            hex += "> " + spacing + "<";
     }
     hex += "> ";
+    if (!spacing.empty() && !bytes.empty() && bytes.back() == ' ')
+        hex += spacing;
     *out += hex;
     return true;
 }
@@ -352,7 +382,7 @@ void CPdfFontEmbedRewriter::MapFont(const std::string& fontName, const std::stri
     // A font that gets no substitute keeps its own name.
     *outResourceName = resourceName;
     if (RegisterSubstituteFont(fontName, resourceName, encoding, outResourceName) == 0)
-        m_currentTag = resourceName;
+        m_text.tag = resourceName;
 }
 
 int CPdfFontEmbedRewriter::RegisterSubstituteFont(const std::string& fontName, const std::string& tag,

@@ -78,10 +78,16 @@ private:
     CDLPage* m_page = nullptr;
     CDLDoc* m_document = nullptr;
     std::vector<std::string> m_doneFonts;
-    // The resource tag of the substituted font in force (empty: none), and
-    // the tags q saved.
-    std::string m_currentTag;
-    std::vector<std::string> m_savedTags;
+    // What the rewrite follows of the text state: the resource tag of the
+    // substituted font in force (empty: none), the word spacing and the font
+    // size; q saves them, Q restores them.
+    struct TextState {
+        std::string tag;
+        double wordSpacing = 0;
+        double fontSize = 0;
+    };
+    TextState m_text;
+    std::vector<TextState> m_saved;
     // Values changed in place (font dictionaries, resources), held until the
     // save so that no cache trim lets go of them.
     std::vector<CHULObjectHandle> m_changed;

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """hul_pdf embed-fonts and recode judged by qpdf, pdffonts, pdftotext,
 pdftoppm, pdfimages, fontTools, djvudump and ddjvu on pikepdf fixtures."""
-import io, os, subprocess, sys, tempfile, zlib
+import io, os, shutil, subprocess, sys, tempfile, zlib
 import numpy as np
 import pikepdf
 from pikepdf import Array, Dictionary, Name, Pdf
@@ -45,11 +45,24 @@ def font_fixture(path):
                b"BT /F2 14 Tf 72 690 Td [(Times) -200 (Roman \xe0\xe7)] TJ ET\n"
                b"BT /F3 12 Tf 14 TL 72 660 Td (Courier line) Tj (second line) ' 2 1 (third line) \" ET\n"
                b"q [1.5 0.5] 0.25 d 0 0 1 RG 72 600 m 300 600 l S Q\n"
-               b"BT /F4 16 Tf 72 560 Td <" + gb.hex().encode() + b"> Tj ET\n")
+               b"BT /F4 16 Tf 72 560 Td <" + gb.hex().encode() + b"> Tj ET\n"
+               b"BT /F1 12 Tf 6 Tw 72 520 Td (word spaced text) Tj [(and) -300 ( more words )] TJ ET\n")
     page = pdf.make_indirect(Dictionary(Type=Name.Page, MediaBox=Array([0, 0, 612, 792]),
         Resources=Dictionary(Font=fonts), Contents=pdf.make_stream(content)))
     pdf.pages.append(pikepdf.Page(page))
-    # A second page with no font to embed keeps its content bytes.
+    # Every kind of operator and operand around the rewritten text.
+    every = (b"q /GS#20one gs [3.5 1.25] 0.5 d 2.5 w 1 0 0 RG 50 700 m 500 700 l S Q\n"
+             b"/Span << /ActualText (x) /Flag true /None null /Num 0.5 >> BDC\n"
+             b"BT /F1 0.5 Tf 40 0 0 40 60 640 Tm (Half) Tj ET EMC\n"
+             b"/Tag#23X BMC BT /F2 18 Tf 60 600 Td 20 TL (one) ' 3 0.5 (two) \" ET EMC\n"
+             b"q 100 0 0 50 60 420 cm BI /W 4 /H 2 /CS /RGB /BPC 8 ID \xff\x00\x00\x00\xff\x00\x00\x00\xff"
+             b"\xff\xff\x00\x00\xff\xff\xff\x00\xff\x10\x20\x30\x40\x50\x60 EI Q\n"
+             b"BT /F3 14 Tf 60 380 Td (end \\(paren\\)) Tj ET\n")
+    gs = Dictionary({"/GS one": Dictionary(Type=Name.ExtGState, LW=3)})
+    page3 = pdf.make_indirect(Dictionary(Type=Name.Page, MediaBox=Array([0, 0, 612, 792]),
+        Resources=Dictionary(Font=fonts, ExtGState=gs), Contents=pdf.make_stream(every)))
+    pdf.pages.append(pikepdf.Page(page3))
+    # A page with no font to embed keeps its content bytes.
     plain = b"0 0 1 rg 72 72 200 200 re f\n"
     page2 = pdf.make_indirect(Dictionary(Type=Name.Page, MediaBox=Array([0, 0, 612, 792]),
         Resources=Dictionary(), Contents=pdf.make_stream(plain)))
@@ -91,9 +104,11 @@ def test_embed():
             data = fonts[key].DescendantFonts[0].FontDescriptor.FontFile2.read_bytes()
             font = TTFont(io.BytesIO(data))
             check(font["maxp"].numGlyphs >= 6, key + " subset holds the glyphs used")
-        check(pdf.pages[1].Contents.read_bytes() == plain, "a page without fonts keeps its content")
-    diff = np.abs(gray(src, 1) - gray(out, 1)).mean()
-    check(diff < 3.0, "page renders as the source (%.2f)" % diff)
+        check(pdf.pages[2].Contents.read_bytes() == plain, "a page without fonts keeps its content")
+    for page in (1, 2):
+        diff = np.abs(gray(src, page) - gray(out, page)).mean()
+        print("page %d differs by %.3f" % (page, diff))
+        check(diff < 3.0, "page %d renders as the source (%.2f)" % (page, diff))
 
 
 def image_fixture(path):
@@ -141,6 +156,9 @@ def test_recode():
     check(r.returncode == 2, "a wrong option is refused")
 
 
-test_embed()
-test_recode()
+try:
+    test_embed()
+    test_recode()
+finally:
+    shutil.rmtree(WORK, ignore_errors=True)
 sys.exit(1 if FAILS else 0)
