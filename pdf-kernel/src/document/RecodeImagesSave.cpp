@@ -102,10 +102,10 @@ CHULObjectHandle NewImageDict(CDLDoc* document, const std::string& name, const C
         PdfDictSetValue(dict, "ColorSpace", Name(document, components == 3 ? "DeviceRGB" : "DeviceGray"));
     }
     if (bilevel) {
-        // The bitmap's palette says which bit is dark: entry 0 dark reads 0 as black.
+        // The bitmap's palette says which bit is dark: entry 0 dark reads 0
+        // as black (and, for a mask, as the painted sample).
         const bool zeroDark = IsDark(DibPalette(header));
-        PdfDictSetValue(dict, "Decode", zeroDark == !mask ? NumberArray(document, {0, 1})
-                                                           : NumberArray(document, {1, 0}));
+        PdfDictSetValue(dict, "Decode", zeroDark ? NumberArray(document, {0, 1}) : NumberArray(document, {1, 0}));
     } else {
         PdfDictSetValue(dict, "Decode", components == 3 ? NumberArray(document, {0, 1, 0, 1, 0, 1})
                                                         : NumberArray(document, {0, 1}));

@@ -9,6 +9,7 @@ from PIL import Image
 from fontTools.ttLib import TTFont
 
 HUL = sys.argv[1]
+PROBE = sys.argv[2] if len(sys.argv) > 2 else None
 WORK = tempfile.mkdtemp()
 FAILS = []
 
@@ -130,6 +131,74 @@ def image_fixture(path):
     pdf.save(path)
 
 
+def masked_fixture(path):
+    """Images with SMask, Mask, Decode [1 0], a 1-bit image and a stencil."""
+    pdf = Pdf.new()
+    w, h = 48, 32
+    rgb = b"".join(bytes([x * 5 % 256, 255 - y * 7 % 256, 90]) for y in range(h) for x in range(w))
+    alpha = bytes(255 if (x // 8 + y // 8) % 2 else 60 for y in range(h) for x in range(w))
+    smask = pdf.make_stream(alpha, Type=Name.XObject, Subtype=Name.Image, Width=w, Height=h,
+                            ColorSpace=Name.DeviceGray, BitsPerComponent=8)
+    rows = (w + 7) // 8
+    stencil_bits = b"".join(bytes([0xF0 if y < h // 2 else 0x0F] * rows) for y in range(h))
+    mask = pdf.make_stream(stencil_bits, Type=Name.XObject, Subtype=Name.Image, Width=w, Height=h,
+                           ImageMask=True, BitsPerComponent=1)
+    xo = Dictionary(
+        Soft=pdf.make_stream(rgb, Type=Name.XObject, Subtype=Name.Image, Width=w, Height=h,
+                             ColorSpace=Name.DeviceRGB, BitsPerComponent=8, SMask=smask),
+        Masked=pdf.make_stream(rgb, Type=Name.XObject, Subtype=Name.Image, Width=w, Height=h,
+                               ColorSpace=Name.DeviceRGB, BitsPerComponent=8, Mask=mask),
+        Inverted=pdf.make_stream(bytes(x * 5 % 256 for y in range(h) for x in range(w)), Type=Name.XObject,
+                                 Subtype=Name.Image, Width=w, Height=h, ColorSpace=Name.DeviceGray,
+                                 BitsPerComponent=8, Decode=Array([1, 0])),
+        Bits=pdf.make_stream(stencil_bits, Type=Name.XObject, Subtype=Name.Image, Width=w, Height=h,
+                             ColorSpace=Name.DeviceGray, BitsPerComponent=1),
+        BitsInverted=pdf.make_stream(stencil_bits, Type=Name.XObject, Subtype=Name.Image, Width=w, Height=h,
+                                     ColorSpace=Name.DeviceGray, BitsPerComponent=1, Decode=Array([1, 0])),
+        Stencil=pdf.make_stream(stencil_bits, Type=Name.XObject, Subtype=Name.Image, Width=w, Height=h,
+                                ImageMask=True, BitsPerComponent=1))
+    c = (b"0.2 0.4 0.9 rg 0 0 612 792 re f 1 0 0 rg "
+         b"q 150 0 0 100 40 600 cm /Soft Do Q q 150 0 0 100 220 600 cm /Masked Do Q "
+         b"q 150 0 0 100 400 600 cm /Inverted Do Q q 150 0 0 100 40 450 cm /Bits Do Q "
+         b"q 150 0 0 100 220 450 cm /BitsInverted Do Q q 150 0 0 100 400 450 cm /Stencil Do Q")
+    page = pdf.make_indirect(Dictionary(Type=Name.Page, MediaBox=Array([0, 0, 612, 792]),
+                                        Resources=Dictionary(XObject=xo), Contents=pdf.make_stream(c)))
+    pdf.pages.append(pikepdf.Page(page))
+    pdf.save(path)
+
+
+def probe_render(path):
+    png = os.path.join(WORK, "probe.png")
+    r = run(PROBE, "render", path, "1", "-r", "36", "-o", png)
+    if r.returncode != 0:
+        return None
+    img = np.asarray(Image.open(png).convert("RGB"), float)
+    os.remove(png)
+    return img
+
+
+def test_recode_masks():
+    if PROBE is None:
+        return
+    src = os.path.join(WORK, "masked.pdf")
+    out = os.path.join(WORK, "masked-out.pdf")
+    masked_fixture(src)
+    r = run(HUL, "recode", src, out, "--color", "12", "--gray", "12", "--bilevel", "15")
+    check(r.returncode == 0, "recode of masked images runs: " + r.stderr)
+    a, b = probe_render(src), probe_render(out)
+    check(a is not None and b is not None and a.shape == b.shape, "pdfprobe renders both")
+    if a is not None and b is not None and a.shape == b.shape:
+        # Each image's cell on its own: a lost mask or polarity shows there.
+        for name, (x0, y0) in {"Soft": (40, 600), "Masked": (220, 600), "Inverted": (400, 600),
+                               "Bits": (40, 450), "BitsInverted": (220, 450), "Stencil": (400, 450)}.items():
+            top = int((792 - y0 - 100) / 2)
+            left = int(x0 / 2)
+            cell = (slice(top + 2, top + 48), slice(left + 2, left + 73))
+            diff = np.abs(a[cell] - b[cell]).mean()
+            print("%s differs by %.2f" % (name, diff))
+            check(diff < 12.0, "%s drawn as in the source (%.2f)" % (name, diff))
+
+
 def test_recode():
     src = os.path.join(WORK, "img.pdf")
     out = os.path.join(WORK, "img-out.pdf")
@@ -159,6 +228,7 @@ def test_recode():
 try:
     test_embed()
     test_recode()
+    test_recode_masks()
 finally:
     shutil.rmtree(WORK, ignore_errors=True)
 sys.exit(1 if FAILS else 0)
