@@ -60,6 +60,16 @@ std::string UpperAscii(std::string text)
     return text;
 }
 
+// The table's key of a name: upper-cased, without spaces.
+std::string FaceKey(const std::string& name)
+{
+    std::string key;
+    for (char c : UpperAscii(name))
+        if (c != ' ')
+            key += c;
+    return key;
+}
+
 // "Family Bold Italic" -> family and style.
 void SplitStyle(const std::string& name, std::string* family, bool* bold, bool* italic)
 {
@@ -204,21 +214,30 @@ const std::map<std::string, std::pair<std::string, int>>& InstalledFaceTable()
 {
     static const std::map<std::string, std::pair<std::string, int>> table = [] {
         std::map<std::string, std::pair<std::string, int>> faces;
-        for (const platform::SystemFaceEntry& entry : platform::ListSystemFaces()) {
-            const std::string suffix =
-                entry.file.size() >= 4 ? UpperAscii(entry.file.substr(entry.file.size() - 4)) : "";
-            if (suffix != ".TTF" && suffix != ".TTC")
-                continue;
-            // Every member of a collection is listed under its own names.
-            auto add = [&](const std::string& name) {
-                if (!name.empty())
-                    faces.emplace(UpperAscii(name), std::make_pair(entry.file, entry.index));
-            };
-            for (const std::string& name : entry.fullNames)
-                add(name);
-            for (const std::string& name : entry.families)
-                add(name);
-            add(entry.postscriptName);
+        const std::vector<platform::SystemFaceEntry> entries = platform::ListSystemFaces();
+        // Full and PostScript names first; a family name then stands for its
+        // regular face where it has one. Every member of a collection is
+        // listed under its own names.
+        for (int pass = 0; pass < 3; ++pass) {
+            for (const platform::SystemFaceEntry& entry : entries) {
+                const std::string suffix =
+                    entry.file.size() >= 4 ? UpperAscii(entry.file.substr(entry.file.size() - 4)) : "";
+                if (suffix != ".TTF" && suffix != ".TTC")
+                    continue;
+                auto add = [&](const std::string& name) {
+                    if (!name.empty())
+                        faces.emplace(FaceKey(name), std::make_pair(entry.file, entry.index));
+                };
+                const bool regular = !entry.italic && entry.weight >= 350 && entry.weight <= 500;
+                if (pass == 0) {
+                    for (const std::string& name : entry.fullNames)
+                        add(name);
+                    add(entry.postscriptName);
+                } else if (pass == 1 ? regular : !regular) {
+                    for (const std::string& name : entry.families)
+                        add(name);
+                }
+            }
         }
         return faces;
     }();
@@ -240,7 +259,7 @@ bool CPdfFontEmbedder::FindInstalledFace(const std::string& faceName, std::strin
     if (faceName.empty())
         return false;
     LoadFaceTable();
-    auto it = m_faces->find(UpperAscii(faceName));
+    auto it = m_faces->find(FaceKey(faceName));
     if (it != m_faces->end()) {
         *file = it->second.first;
         *index = it->second.second;

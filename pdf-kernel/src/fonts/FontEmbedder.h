@@ -34,7 +34,8 @@ public:
     void CopyCurrentFontRecord(const CPdfCurrentFont& record) { m_current = record; }
 
     // The installed face for a face name: the table of installed TrueType
-    // faces (full names, families and PostScript names upper-cased), else the
+    // faces (full names, families and PostScript names upper-cased, spaces
+    // left out), else the
     // face fontconfig binds to the name ("Arial" -> a metric-compatible
     // face). False when neither knows one.
     bool FindInstalledFace(const std::string& faceName, std::string* file, int* index);

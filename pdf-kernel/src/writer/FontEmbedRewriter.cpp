@@ -1,6 +1,7 @@
 // The font-embedding page rewrite.
 #include "writer/FontEmbedRewriter.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -96,8 +97,13 @@ void AppendHex4(uint32_t code, std::string* out)
 
 }  // namespace
 
-std::string PdfNormalizeFontName(const std::string& name)
+std::string PdfNormalizeFontName(const std::string& fullName)
 {
+    // A subset's tag ("ABCDEF+") names no face.
+    std::string name = fullName;
+    if (name.size() > 7 && name[6] == '+' &&
+        std::all_of(name.begin(), name.begin() + 6, [](char c) { return c >= 'A' && c <= 'Z'; }))
+        name.erase(0, 7);
     std::string result = name;
     for (const FontNameRow& row : kFontNames)
         if (name == row.pdfName) {

@@ -103,6 +103,8 @@ TEST(FontNameTest, NormalisesToFaceNames)
         {"TimesNewRomanPS-BoldItalicMT", "Times New Roman Bold Italic"},
         {"CenturyGothic,Italic", "Century Gothic Italic"},
         {"SimSun", "SimSun"},
+        {"ABCDEF+CourierNew,Bold", "Courier New Bold"},
+        {"AbCDEF+Arial", "AbCDEF+Arial"},
         {"arialmt", "arialmt"},
         {"", ""},
     };

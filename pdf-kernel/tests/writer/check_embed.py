@@ -112,6 +112,51 @@ def test_embed():
         check(diff < 3.0, "page %d renders as the source (%.2f)" % (page, diff))
 
 
+def test_cairo():
+    """cairo's PDFs with their font programs taken out: the substitutes draw
+    as the programs did."""
+    import cairo
+    full = os.path.join(WORK, "cairo-full.pdf")
+    src = os.path.join(WORK, "cairo.pdf")
+    out = os.path.join(WORK, "cairo-out.pdf")
+    surface = cairo.PDFSurface(full, 300, 200)
+    ctx = cairo.Context(surface)
+    ctx.select_font_face("Liberation Sans", cairo.FONT_SLANT_NORMAL, cairo.FONT_WEIGHT_NORMAL)
+    ctx.set_font_size(18)
+    ctx.move_to(20, 50)
+    ctx.show_text("Hello Wörld, ça va?")
+    ctx.select_font_face("Liberation Serif", cairo.FONT_SLANT_NORMAL, cairo.FONT_WEIGHT_BOLD)
+    ctx.move_to(20, 100)
+    ctx.show_text("Serif bold text")
+    surface.finish()
+    with pikepdf.open(full) as pdf:
+        for obj in pdf.objects:
+            if isinstance(obj, pikepdf.Dictionary) and obj.get("/Type") == "/FontDescriptor":
+                for key in ("/FontFile", "/FontFile2", "/FontFile3"):
+                    if key in obj:
+                        del obj[key]
+        pdf.save(src)
+    r = run(HUL, "embed-fonts", src, out)
+    check(r.returncode == 0, "embed-fonts of the cairo file: " + r.stderr)
+    check(run("qpdf", "--check", out).returncode == 0, "qpdf --check of the cairo file")
+    rows = run("pdffonts", out).stdout.splitlines()[2:]
+    names = sorted(r.split()[0].split("+")[-1] for r in rows if " yes yes yes " in r)
+    check(names == ["LiberationSans", "LiberationSerif-Bold"], "substitutes of the same faces: %s" % names)
+    check(run("pdftotext", out, "-").stdout == run("pdftotext", full, "-").stdout, "cairo text kept")
+    diff = np.abs(gray(full, 1) - gray(out, 1)).mean()
+    check(diff < 1.0, "cairo page drawn as with its own programs (%.2f)" % diff)
+    # The programs as mutool takes them out open with fontTools and hold the glyphs used.
+    folder = os.path.join(WORK, "extract")
+    os.mkdir(folder)
+    subprocess.run(["mutool", "extract", "-a", out], cwd=folder, capture_output=True)
+    fonts = [f for f in os.listdir(folder) if f.endswith(".ttf")]
+    check(len(fonts) == 2, "mutool extracts two programs: %s" % os.listdir(folder))
+    for name in fonts:
+        font = TTFont(os.path.join(folder, name))
+        check(font["maxp"].numGlyphs >= 3 + len(set("Serif bold text")), name + " holds the glyphs used")
+        check("glyf" in font, name + " is a TrueType program")
+
+
 def image_fixture(path):
     pdf = Pdf.new()
     w, h = 64, 48
@@ -227,6 +272,7 @@ def test_recode():
 
 try:
     test_embed()
+    test_cairo()
     test_recode()
     test_recode_masks()
 finally:
