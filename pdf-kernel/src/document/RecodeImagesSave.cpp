@@ -3,6 +3,8 @@
 // and stored under its own object number (so an image that several pages
 // share is encoded once and stays shared).
 #include <dlfcn.h>
+#include <limits.h>
+#include <stdlib.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -253,7 +255,11 @@ void* LoadPixelCodec(PixelCodecMethodFn* method)
     Dl_info where{};
     if (dladdr(reinterpret_cast<void*>(&LoadPixelCodec), &where) == 0 || where.dli_fname == nullptr)
         return nullptr;
-    std::string folder = where.dli_fname;
+    // The main program's file may be named as it was started (relative).
+    char resolved[PATH_MAX];
+    if (::realpath(where.dli_fname, resolved) == nullptr)
+        return nullptr;
+    std::string folder = resolved;
     const size_t slash = folder.rfind('/');
     if (slash == std::string::npos)
         return nullptr;
