@@ -202,6 +202,54 @@ TEST_F(EmbedTest, AFontWithoutSubstituteKeepsItsNameAndBytes)
     EXPECT_EQ(text.find("<0000>"), std::string::npos);
 }
 
+TEST_F(EmbedTest, AContentStreamAnotherPageUsesStaysForIt)
+{
+    const std::string content = "BT /F1 12 Tf 10 10 Td (Hi) Tj ET";
+    MemoryDoc source(BuildPdf(
+        {{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+         {2, "<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 /MediaBox [0 0 300 300] >>"},
+         {3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>"},
+         {4, EmbedStream(content)},
+         {5, "<< /Type /Font /Subtype /TrueType /BaseFont /Arial /Encoding /WinAnsiEncoding >>"},
+         {6, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Font << /F1 7 0 R >> >> >>"},
+         {7, "<< /Type /Font /Subtype /TrueType /BaseFont /Arial /FontDescriptor 8 0 R >>"},
+         {8, "<< /Type /FontDescriptor /FontName /Arial /Flags 32 /FontFile2 9 0 R >>"},
+         {9, EmbedStream("xx")}},
+        "/Root 1 0 R"));
+    ASSERT_TRUE(source.opened);
+    ASSERT_TRUE(source.doc.EmbedFontsAndSave(Wide(Path("out.pdf")).c_str()));
+    MemoryDoc saved(ReadFile(Path("out.pdf")));
+    ASSERT_TRUE(saved.opened);
+    const CHULObjectHandle first = saved.doc.GetPageAt(0)->GetDict().DictGetResolvedByName("Contents");
+    const CHULObjectHandle second = saved.doc.GetPageAt(1)->GetDict().DictGetResolvedByName("Contents");
+    ASSERT_EQ(first.GetType(), PDFOBJ_STREAM);
+    ASSERT_EQ(second.GetType(), PDFOBJ_STREAM);
+    EXPECT_NE(first.GetObjNum(), second.GetObjNum());
+    // The second page's stream is the old one, its bytes as they were.
+    EXPECT_EQ(second.GetStreamDataLength(), static_cast<int64_t>(content.size()));
+}
+
+TEST_F(EmbedTest, AFailedSaveAnswersFalseAndLeavesNoTemporaryFiles)
+{
+    MemoryDoc source(FontFile("<< /Type /Font /Subtype /TrueType /BaseFont /Arial >>",
+                              "BT /F1 12 Tf 10 10 Td (Hi) Tj ET"));
+    ASSERT_TRUE(source.opened);
+    const std::string temp = Path("temp");
+    std::filesystem::create_directory(temp);
+    PdfSetKernelTempFolder(temp);
+    EXPECT_FALSE(source.doc.EmbedFontsAndSave(Wide(Path("missing/out.pdf")).c_str()));
+    EXPECT_FALSE(source.doc.EmbedFontsAndSave(nullptr));
+    PdfSetKernelTempFolder(std::string());
+    EXPECT_EQ(Entries(temp), 0u);
+    CDLDoc closed;
+    EXPECT_FALSE(closed.EmbedFontsAndSave(Wide(Path("closed.pdf")).c_str()));
+    EncodeImageInfo info{};
+    EncodeRequest request{};
+    request.Image = &info;
+    EXPECT_FALSE(closed.SaveWithRecodedImages(Wide(Path("closed.pdf")).c_str(), &request, nullptr));
+    EXPECT_FALSE(std::filesystem::exists(Path("closed.pdf")));
+}
+
 // A stand-in encoder: records each request and answers a marker block.
 std::vector<std::vector<uint8_t>> g_inputs;
 std::vector<int32_t> g_types;
