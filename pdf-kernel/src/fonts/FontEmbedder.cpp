@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "TrueTypeReader.h"
 #include "TrueTypeSubsetter.h"
 #include "hul/Document.h"
 #include "hul/PdfFont.h"
@@ -29,6 +30,8 @@ struct CPdfSubstituteFont {
     CPDFFont* source = nullptr;
     CHULObjectHandle sourceDict;
     FT_Face face = nullptr;
+    std::unique_ptr<ttf::CTTFReader> verticalForms;  // GSUB "vert" of a vertical substitute
+    bool verticalTried = false;
     std::vector<uint32_t> glyphs;
     std::vector<int32_t> widths;
     std::vector<std::u32string> text;
@@ -351,6 +354,20 @@ uint32_t CPdfFontEmbedder::MapChar(CPdfSubstituteFont* font, const PdfDecodedCha
     uint32_t glyph = 0;
     if (ch.unicodeCount > 0)
         glyph = FT_Get_Char_Index(font->face, static_cast<FT_ULong>(ch.unicode[0]));
+    if (font->vertical && glyph != 0) {
+        // Vertical text takes the face's vertical glyph forms.
+        if (!font->verticalTried) {
+            font->verticalTried = true;
+            auto reader = std::make_unique<ttf::CTTFReader>(1);
+            reader->faceIndex = static_cast<uint32_t>(font->faceIndex);
+            if (reader->OpenFont(platform::Utf8ToUtf16(font->file).value_or(std::u16string())) == 0)
+                font->verticalForms = std::move(reader);
+        }
+        uint32_t substitute = glyph;
+        if (font->verticalForms && font->verticalForms->SubstituteVertical(glyph, substitute) == 0 &&
+            substitute != 0)
+            glyph = substitute;
+    }
     const int32_t width = static_cast<int32_t>(std::lround(ch.advance * 1000.0));
     const auto key = std::make_pair(glyph, width);
     auto it = font->codeOfGlyph.find(key);

@@ -40,14 +40,17 @@ def font_fixture(path):
             CapHeight=700, StemV=80))))
     t0 = pdf.make_indirect(Dictionary(Type=Name.Font, Subtype=Name.Type0, BaseFont=Name("/SimSun"),
         Encoding=Name("/GBK-EUC-H"), DescendantFonts=Array([cid])))
-    fonts = Dictionary(F1=simple("Arial"), F2=simple("TimesNewRoman"), F3=simple("CourierNew"), F4=t0)
+    t0v = pdf.make_indirect(Dictionary(Type=Name.Font, Subtype=Name.Type0, BaseFont=Name("/SimSun"),
+        Encoding=Name("/GBK-EUC-V"), DescendantFonts=Array([cid])))
+    fonts = Dictionary(F1=simple("Arial"), F2=simple("TimesNewRoman"), F3=simple("CourierNew"), F4=t0, F5=t0v)
     gb = "中文文本测试".encode("gbk")
     content = (b"BT /F1 14 Tf 72 720 Td (Caf\xe9 na\xefve r\xe9sum\xe9) Tj ET\n"
                b"BT /F2 14 Tf 72 690 Td [(Times) -200 (Roman \xe0\xe7)] TJ ET\n"
                b"BT /F3 12 Tf 14 TL 72 660 Td (Courier line) Tj (second line) ' 2 1 (third line) \" ET\n"
                b"q [1.5 0.5] 0.25 d 0 0 1 RG 72 600 m 300 600 l S Q\n"
                b"BT /F4 16 Tf 72 560 Td <" + gb.hex().encode() + b"> Tj ET\n"
-               b"BT /F1 12 Tf 6 Tw 72 520 Td (word spaced text) Tj [(and) -300 ( more words )] TJ ET\n")
+               b"BT /F1 12 Tf 6 Tw 72 520 Td (word spaced text) Tj [(and) -300 ( more words )] TJ ET\n"
+               b"BT /F5 16 Tf 500 700 Td <" + gb.hex().encode() + b"> Tj ET\n")
     page = pdf.make_indirect(Dictionary(Type=Name.Page, MediaBox=Array([0, 0, 612, 792]),
         Resources=Dictionary(Font=fonts), Contents=pdf.make_stream(content)))
     pdf.pages.append(pikepdf.Page(page))
@@ -95,6 +98,8 @@ def test_embed():
     rows = run("pdffonts", out).stdout.splitlines()[2:]
     embedded = [r for r in rows if "CID TrueType" in r and "Identity-H" in r and " yes yes yes " in r]
     check(len(embedded) == 4, "four substitutes embedded: %s" % rows)
+    vertical = [r for r in rows if "CID TrueType" in r and "Identity-V" in r and " yes yes yes " in r]
+    check(len(vertical) == 1, "the vertical font's substitute is vertical: %s" % rows)
     check(run("pdftotext", out, "-").stdout == run("pdftotext", src, "-").stdout, "pdftotext gives the source's text")
     with pikepdf.open(out) as pdf:
         fonts = pdf.pages[0].Resources.Font
