@@ -85,7 +85,7 @@ struct RecodeState {
 
 // The new stream's dictionary.
 CHULObjectHandle NewImageDict(CDLDoc* document, const std::string& name, const CHULObjectHandle& old,
-                              const PdfDibHeader* header, int32_t kind, uint32_t size)
+                              const PdfDibHeader* header, int32_t kind, uint32_t size, bool ascii85)
 {
     const bool bilevel = header->bitCount == 1;
     const bool mask = bilevel && old.DictGetResolvedByName("ImageMask").GetType() == PDFOBJ_BOOLEAN &&
@@ -116,8 +116,20 @@ CHULObjectHandle NewImageDict(CDLDoc* document, const std::string& name, const C
     PdfDictSetValue(parms, "BitsPerComponent", PdfMakeInteger(bilevel ? 1 : 8));
     PdfDictSetValue(parms, "Components", PdfMakeInteger(components));
     PdfDictSetValue(parms, "Length", PdfMakeInteger(static_cast<int32_t>(size)));
-    PdfDictSetValue(dict, "DecodeParms", parms);
-    PdfDictSetValue(dict, "Filter", Name(document, "DjVuDecode"));
+    if (ascii85) {
+        // The encoder's ASCII85 text of the DjVu data: two filters in a row.
+        CHULObjectHandle filters = PdfNewArray(document, 0);
+        filters.ArrayAdd(Name(document, "ASCII85Decode"));
+        filters.ArrayAdd(Name(document, "DjVuDecode"));
+        CHULObjectHandle parmsList = PdfNewArray(document, 0);
+        parmsList.ArrayAdd(CHULObjectHandle::Null());
+        parmsList.ArrayAdd(parms);
+        PdfDictSetValue(dict, "DecodeParms", parmsList);
+        PdfDictSetValue(dict, "Filter", filters);
+    } else {
+        PdfDictSetValue(dict, "DecodeParms", parms);
+        PdfDictSetValue(dict, "Filter", Name(document, "DjVuDecode"));
+    }
     PdfDictSetValue(dict, "Length", PdfMakeInteger(static_cast<int32_t>(size)));
     // What the pixels do not hold goes along as it was.
     for (const char* key : {"SMask", "Mask", "Intent", "Interpolate"}) {
@@ -222,7 +234,7 @@ bool RecodeImage(RecodeState& state, CDLPage* page, const CHULObjectHandle& xobj
         std::free(output);  // an image is never replaced by an empty stream
         return true;
     }
-    const CHULObjectHandle newDict = NewImageDict(state.document, name, dict, header, kind, outSize);
+    const CHULObjectHandle newDict = NewImageDict(state.document, name, dict, header, kind, outSize, state.request->Mode != 0);
     CDLDoc* document = state.document;
     if (shared && raw.GetRefObjNum() > 0) {
         // The same object number: every page that shows the image keeps it.

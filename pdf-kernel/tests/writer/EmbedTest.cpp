@@ -326,6 +326,22 @@ TEST_F(EmbedTest, ImagesAreReEncodedOnceUnderTheirNumbers)
     EXPECT_EQ(bits.DictGetResolvedByName("BitsPerComponent").GetInteger(), 1);
     EXPECT_EQ(std::string(bits.DictGetResolvedByName("ColorSpace").GetName()), "DeviceGray");
     EXPECT_FALSE(bits.DictHasName("ImageMask"));
+
+    // In the ASCII85 mode the text is decoded first.
+    MemoryDoc again(ImageFile());
+    ASSERT_TRUE(again.opened);
+    request.Mode = 1;
+    ASSERT_TRUE(PdfRecodeImagesAndSave(&again.doc, Wide(Path("a85.pdf")).c_str(), &request, nullptr,
+                                       RecordingEncoder));
+    MemoryDoc text(ReadFile(Path("a85.pdf")));
+    ASSERT_TRUE(text.opened);
+    const CHULObjectHandle filters = text.doc.GetPageAt(0)->GetDict().DictGetResolvedByName("Resources")
+                                         .DictGetResolvedByName("XObject").DictGetResolvedByName("Im1")
+                                         .GetStreamDict().DictGetResolvedByName("Filter");
+    ASSERT_EQ(filters.GetType(), PDFOBJ_ARRAY);
+    ASSERT_EQ(filters.ArrayGetCount(), 2);
+    EXPECT_EQ(std::string(filters.ArrayGetAt(0).GetName()), "ASCII85Decode");
+    EXPECT_EQ(std::string(filters.ArrayGetAt(1).GetName()), "DjVuDecode");
 }
 
 TEST_F(EmbedTest, TypesOutsideTheDjVuRangesOrEmptyOutputChangeNothing)
