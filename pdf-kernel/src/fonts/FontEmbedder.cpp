@@ -312,10 +312,10 @@ int CPdfFontEmbedder::RegisterSubstitute(const std::string& faceName, const std:
     font->source = source;
     source->AddRef();
     font->sourceDict = sourceDict;
+    // At most 31 bytes: a long tag is cut.
+    const std::string base = tag.size() > 24 ? tag.substr(0, 24) : tag;
     for (int n = 0;; ++n) {
-        std::string name = tag + "-RZ-" + std::to_string(n);
-        if (name.size() > 31 && n == 0)
-            name = tag.substr(0, 31 - 5) + "-RZ-0";
+        const std::string name = base + "-RZ-" + std::to_string(n);
         bool taken = pageFonts.GetType() == PDFOBJ_DICTIONARY && pageFonts.DictHasName(name.c_str());
         for (auto& other : m_fonts)
             taken = taken || other->resourceName == name;

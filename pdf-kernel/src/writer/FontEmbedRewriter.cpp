@@ -10,6 +10,7 @@
 #include "hul/Document.h"
 #include "hul/PdfFont.h"
 #include "object/PdfValueHelpers.h"
+#include "writer/PlainReEmitter.h"
 
 namespace {
 
@@ -307,7 +308,17 @@ void CPdfFontEmbedRewriter::PassThrough(const CHULObjectHandle& op, const CHULOb
         }
     }
     if (op.GetType() == PDFOBJ_MARKER) {
-        // Stray delimiters and keywords are left out, as the plain re-emitter does.
+        // Stray delimiters and keywords go out with their operands, as the
+        // plain re-emitter writes them.
+        const char* text = PdfMarkerText(op.GetMarker());
+        if (text == nullptr)
+            return;
+        std::string line;
+        for (int32_t i = 0; i < count; ++i)
+            PdfWriteValueText(operands[i], &line);
+        line += text;
+        line += '\r';
+        m_buffer->Append(line.data(), line.size());
         return;
     }
     m_buffer->AppendOperator(op, operands, count);
