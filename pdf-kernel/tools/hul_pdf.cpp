@@ -11,7 +11,10 @@
 //                 [--no-passthrough] [--band] [--subsample]
 //     pages F to L (1-based) printed through the processing document; without
 //     --queue or --spool, the default print queue
-// Options: --password=PW for enciphered inputs.
+//   hul_pdf embed-fonts IN OUT
+//   hul_pdf recode IN OUT --color T --gray T --bilevel T [--loss L]
+// Options: --password=PW for enciphered inputs, --temp=DIR the kernel's
+// temporary folder.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,12 +27,14 @@
 #include <vector>
 
 #include "hul/HULKernel.h"
+#include "pixelcodec/PixelCodec.h"
 #include "platform/CodePage.h"
 #include "platform/FileMode.h"
 
 namespace {
 
 std::string g_password;
+std::string g_tempFolder;
 
 int AnswerPassword(void* record, const char16_t*)
 {
@@ -150,7 +155,9 @@ int Usage()
                  "       hul_pdf stamp TARGET OUT WM [WM2 ...] [--first F --last L]\n"
                  "       hul_pdf save IN OUT\n"
                  "       hul_pdf print IN [--queue Q | --spool OUT.ps] --pages F-L --dpi D [--stencil 0|1|2]\n"
-                 "                     [--no-passthrough] [--band] [--subsample]\n");
+                 "                     [--no-passthrough] [--band] [--subsample]\n"
+                 "       hul_pdf embed-fonts IN OUT\n"
+                 "       hul_pdf recode IN OUT --color T --gray T --bilevel T [--loss L]\n");
     return 2;
 }
 
@@ -401,6 +408,61 @@ int Print(const std::vector<std::string>& args)
     return 0;
 }
 
+int EmbedFonts(const std::vector<std::string>& args)
+{
+    if (args.size() != 2)
+        return Usage();
+    Documents docs;
+    CDLDoc* doc = docs.Open(args[0].c_str());
+    if (!doc)
+        return 1;
+    IHULDoc* host = doc;
+    auto wide = platform::Utf8ToUtf16(args[1]);
+    if (!wide || !host->EmbedFontsAndSave(wide->c_str())) {
+        std::fprintf(stderr, "hul_pdf: %s cannot be saved with embedded fonts\n", args[1].c_str());
+        return 1;
+    }
+    return 0;
+}
+
+int Recode(const std::vector<std::string>& args)
+{
+    if (args.size() < 2)
+        return Usage();
+    EncodeImageInfo info{};
+    EncodeRequest request{};
+    request.Image = &info;
+    for (size_t i = 2; i < args.size(); i += 2) {
+        if (i + 1 >= args.size())
+            return Usage();
+        char* end = nullptr;
+        const long value = std::strtol(args[i + 1].c_str(), &end, 10);
+        if (end == args[i + 1].c_str() || *end != '\0' || value < 0 || value > 1000)
+            return Usage();
+        if (args[i] == "--color")
+            request.ColorType = static_cast<int32_t>(value);
+        else if (args[i] == "--gray")
+            request.GrayType = static_cast<int32_t>(value);
+        else if (args[i] == "--bilevel")
+            request.MonoType = static_cast<int32_t>(value);
+        else if (args[i] == "--loss")
+            info.LossLevel = static_cast<uint32_t>(value);
+        else
+            return Usage();
+    }
+    Documents docs;
+    CDLDoc* doc = docs.Open(args[0].c_str());
+    if (!doc)
+        return 1;
+    IHULDoc* host = doc;
+    auto wide = platform::Utf8ToUtf16(args[1]);
+    if (!wide || !host->SaveWithRecodedImages(wide->c_str(), &request, nullptr)) {
+        std::fprintf(stderr, "hul_pdf: %s cannot be saved with re-encoded images\n", args[1].c_str());
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -409,12 +471,15 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--password=", 11) == 0)
             g_password = argv[i] + 11;
+        else if (std::strncmp(argv[i], "--temp=", 7) == 0)
+            g_tempFolder = argv[i] + 7;
         else
             args.emplace_back(argv[i]);
     }
     if (args.empty())
         return Usage();
-    if (HUL_Initialize(nullptr, nullptr) != 0)
+    const std::u16string tempFolder = platform::Utf8ToUtf16(g_tempFolder).value_or(std::u16string());
+    if (HUL_Initialize(nullptr, tempFolder.empty() ? nullptr : tempFolder.c_str()) != 0)
         return 1;
     if (!g_password.empty())
         HUL_SetCheckPwdCallbackFunc(AnswerPassword);
@@ -429,6 +494,10 @@ int main(int argc, char** argv)
         result = Save(args);
     else if (command == "print")
         result = Print(args);
+    else if (command == "embed-fonts")
+        result = EmbedFonts(args);
+    else if (command == "recode")
+        result = Recode(args);
     else
         result = Usage();
     HUL_Destroy();

@@ -120,7 +120,8 @@ std::optional<int> ChildProcess::Wait(int timeoutMs)
             return std::nullopt;
         if (timeoutMs >= 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(sleepMs));
-            sleepMs = std::min(sleepMs * 2, 50);
+            // Short naps: a child that ends is reaped within a few milliseconds.
+            sleepMs = std::min(sleepMs * 2, 4);
         }
     }
 }

@@ -23,6 +23,7 @@
 #include "hul/XRefTable.h"
 
 class CPdfFontEmbedRegistry;
+class CPdfFontEmbedRewriter;
 class CPdfNameTreeNodes;
 class CPdfNamedDestinations;
 struct PdfKeptDestination;
@@ -287,6 +288,12 @@ public:
     bool SaveToPath(const char16_t* path) override;
     // The same file written to an output (false when a write failed).
     bool SaveTo(IHULCBFileOP* output);
+    // Saves with substitute fonts embedded (document/EmbedFontsSave.cpp).
+    bool EmbedFontsAndSave(const char16_t* path) override;
+    // Saves with re-encoded images (document/RecodeImagesSave.cpp).
+    bool SaveWithRecodedImages(const char16_t* path, EncodeRequest* request, IDKEstimateEngine* progress) override;
+    // The font-embedding rewrite's state, made with the document.
+    CPdfFontEmbedRewriter* GetFontEmbedRewriter() const { return m_fontEmbedRewriter.get(); }
 
     // The 0-based index of the page whose dictionary is the object of the
     // number; -1 when no page is.
@@ -344,4 +351,5 @@ private:
     std::unique_ptr<CPdfNamedDestinations> m_namedDestinations;
     std::mutex m_fontRegistryLock;
     std::unique_ptr<CPdfFontEmbedRegistry> m_fontRegistry;
+    std::unique_ptr<CPdfFontEmbedRewriter> m_fontEmbedRewriter;
 };

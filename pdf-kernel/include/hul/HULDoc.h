@@ -5,6 +5,8 @@
 
 class IHULCBFileOP;
 class CDLPage;
+class IDKEstimateEngine;
+struct EncodeRequest;
 
 // Reads blocks of an enciphered container source (kept for its reader).
 using HULBlockCallback = int (*)(void* reader, int32_t block, uint8_t* data, int32_t length);
@@ -29,4 +31,14 @@ public:
     // path and renames it over path; false when it could not be written (the
     // file at path is then untouched).
     virtual bool SaveToPath(const char16_t* path) = 0;
+    // Saves with the TrueType-based fonts that carry no font program
+    // replaced by embedded subsets of installed faces; false (nothing
+    // written) when a page rewrite, a font program or the save failed.
+    virtual bool EmbedFontsAndSave(const char16_t* path) = 0;
+    // Saves with the page images re-encoded by libPixelCodec.so (the filter
+    // types of request words 2 to 4; progress may be null); false (nothing
+    // written) when the library cannot be loaded, a page cannot be handled
+    // or the save failed.
+    virtual bool SaveWithRecodedImages(const char16_t* path, EncodeRequest* request,
+                                       IDKEstimateEngine* progress) = 0;
 };

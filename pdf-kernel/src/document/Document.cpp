@@ -14,6 +14,7 @@
 #include "hul/PdfFontEmbedRegistry.h"
 #include "hul/PdfParser.h"
 #include "writer/ContentResourceRef.h"
+#include "writer/FontEmbedRewriter.h"
 
 namespace {
 
@@ -195,7 +196,7 @@ CHULObjectHandle CDLPage::GetPageForWriting() const
     return m_pageForWriting;
 }
 
-CDLDoc::CDLDoc() = default;
+CDLDoc::CDLDoc() : m_fontEmbedRewriter(std::make_unique<CPdfFontEmbedRewriter>()) {}
 
 CDLDoc::~CDLDoc()
 {

@@ -9,6 +9,8 @@
 #include "hul/PdfFontManager.h"
 #include "hul/PdfFontTables.h"
 #include "hul/PdfPlatform.h"
+#include "platform/CodePage.h"
+#include "writer/TempFontFiles.h"
 
 namespace {
 
@@ -49,6 +51,10 @@ DRAVO_EXPORT int HUL_Initialize(const char16_t* resourceFolder, const char16_t* 
         return 8;
     }
     PdfSetFontManager(fontManager);
+    // Temporary files (the font programs of a save with embedded fonts) go
+    // below the folder the host gives.
+    PdfSetKernelTempFolder(tempFolder != nullptr ? platform::Utf16ToUtf8(tempFolder).value_or(std::string())
+                                                 : std::string());
     CPdfCmykTable::Get().Init(PdfResourceFolder() + "cmyk2rgb.dat");
     return 0;
 }

@@ -1,10 +1,8 @@
 // The re-emitter without substitute fonts.
 #include "writer/PlainReEmitter.h"
 
-namespace {
-
 // A stray delimiter or keyword the parser reads as a marker.
-const char* MarkerText(int32_t code)
+const char* PdfMarkerText(int32_t code)
 {
     switch (code) {
     case PDFMARK_DICT_BEGIN: return "<<";
@@ -22,8 +20,6 @@ const char* MarkerText(int32_t code)
     }
 }
 
-}  // namespace
-
 void CPdfPlainReEmitter::Write(const void* bytes, size_t length)
 {
     m_buffer.Append(bytes, length);
@@ -32,7 +28,7 @@ void CPdfPlainReEmitter::Write(const void* bytes, size_t length)
 void CPdfPlainReEmitter::PassThrough(const CHULObjectHandle& op, const CHULObjectHandle* operands, int32_t count)
 {
     if (op.GetType() == PDFOBJ_MARKER) {
-        const char* text = MarkerText(op.GetMarker());
+        const char* text = PdfMarkerText(op.GetMarker());
         if (text == nullptr)
             return;
         std::string line;

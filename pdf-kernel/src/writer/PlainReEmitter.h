@@ -4,6 +4,10 @@
 #include "content/ContentReEmitter.h"
 #include "writer/ContentBuffer.h"
 
+// The text of a stray delimiter or keyword the parser reads as a marker
+// ("<<", "]", "endobj", ...); null for other codes.
+const char* PdfMarkerText(int32_t code);
+
 class CPdfPlainReEmitter : public CSLContentReEmitter {
 public:
     void Write(const void* bytes, size_t length) override;
