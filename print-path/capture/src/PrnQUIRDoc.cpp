@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "BookInfo.h"
 #include "PrintEnv.h"
 #include "PrintTemplate.h"
 #include "PrnQUIRPage.h"
@@ -230,6 +231,7 @@ int32_t CPrnQUIRDoc::BeginJob(const JobSettings* settings)
     if (!templateName.empty())
         m_template = printcap::LoadPrintTemplate(printcap::ChoosePrintTemplate(templateName));
     m_wordInfoFile = printcap::FieldText(s.wordInfoFile, kPrintTextUnits);
+    printcap::WriteBookInfo(m_doc, s, *m_record, m_coverFromFirstPage);
 
     m_sourceName = printcap::FieldText(s.srcFile, kPrintTextUnits);
     if (!m_sourceName.empty() && printcap::ExtensionStartsWith(m_sourceName, u"ppt")) {
