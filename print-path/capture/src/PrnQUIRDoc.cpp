@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "BookInfo.h"
+#include "PrintCover.h"
 #include "PrintEnv.h"
 #include "PrintSecurity.h"
 #include "PrintTemplate.h"
@@ -326,6 +327,9 @@ int32_t CPrnQUIRDoc::FinalSave()
         m_factory = nullptr;
         m_publicRes = nullptr;
         m_log.Write("结束最终保存文档，耗时:%ld毫秒。", MsSince(saveStart));
+        // A cover that cannot be made leaves the saved book as it is.
+        if (m_coverFromFirstPage)
+            printcap::MakeCoverFromFirstPage(output, m_workFolder);
     } else {
         m_log.Write("保存失败，错误ID：%d", int(result));
     }
