@@ -78,8 +78,14 @@ SecuritySettings ReadSecuritySettings(const std::string& path)
         settings.refused = true;
         return settings;
     }
+    return ParseSecuritySettings(*text);
+}
+
+SecuritySettings ParseSecuritySettings(const std::string& text)
+{
+    SecuritySettings settings;
     COptimizeIniFile ini("", 0, 0, 0);
-    ini.ParseText(text->data(), text->size());
+    ini.ParseText(text.data(), text.size());
     auto password = [&](const char* key, std::u16string& out) {
         const char* value = ini.ReadString(kSecuritySection, key, "", 0);
         std::optional<std::u16string> wide = platform::AnsiToUtf16(value ? value : "", platform::OnInvalid::Fail);

@@ -25,6 +25,9 @@ struct SecuritySettings {
 // write to (refused otherwise, disabled).
 SecuritySettings ReadSecuritySettings(const std::string& path);
 
+// The settings of the file's text (the trust checks are the caller's).
+SecuritySettings ParseSecuritySettings(const std::string& text);
+
 // The permission bits for the settings and the template's QUIRVersion, in
 // the order they are added.
 std::vector<int32_t> PermissionOrder(const SecuritySettings& settings, int32_t version);
