@@ -72,8 +72,9 @@ TEST(ImageLibrary, CodesBitmapBytesAndReadsTheSizeBack)
     EXPECT_NE(::stat((folder + "/bad.jpg").c_str(), &info), 0);
     int32_t w = 0, h = 0;
     EXPECT_FALSE(platform::ReadImageSize(bad.c_str(), platform::kImageJpeg, w, h));
-    if (started)
+    if (started) {
         EXPECT_TRUE(platform::StopImageLibrary());
+    }
     std::system(("rm -rf '" + folder + "'").c_str());
 }
 

@@ -127,8 +127,9 @@ TEST_F(PrintSecurityTest, SettingsFileIsTrustedOnlyWhenPrivate)
         const printcap::SecuritySettings s = printcap::ReadSecuritySettings(SecurityFile("sec.ini", c.keys, c.mode));
         EXPECT_EQ(s.enabled, c.enabled) << c.name;
         EXPECT_EQ(s.refused, c.refused) << c.name;
-        if (s.refused)
+        if (s.refused) {
             EXPECT_TRUE(s.userPassword.empty() && s.adminPassword.empty()) << c.name;
+        }
     }
     const printcap::SecuritySettings missing = printcap::ReadSecuritySettings(Path("absent.ini"));
     EXPECT_FALSE(missing.enabled || missing.refused);
