@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "CoreTestSupport.h"
-#include "core/ImageLibrary.h"
+#include "platform/ImageLibrary.h"
 
 namespace {
 
@@ -117,11 +117,11 @@ TEST(Environment, RecordsHaveTheirDefaults)
 TEST(ProcessSetUp, StartsTheImageLibraryOnce)
 {
     EXPECT_EQ(InitQUIRCoreDLL(), 0);
-    EXPECT_TRUE(IsImageLibraryStarted());
-    EXPECT_FALSE(StartImageLibrary()) << "a second start does nothing";
+    EXPECT_TRUE(platform::IsImageLibraryStarted());
+    EXPECT_FALSE(platform::StartImageLibrary()) << "a second start does nothing";
     EXPECT_EQ(InitQUIRCoreDLL(), 0);
     EXPECT_EQ(DestroyQUIRCoreDLL(), 0);
-    EXPECT_FALSE(IsImageLibraryStarted());
+    EXPECT_FALSE(platform::IsImageLibraryStarted());
     EXPECT_EQ(DestroyQUIRCoreDLL(), 0);
     EXPECT_EQ(SetPrintInBackGround(0x101), 0);
 }

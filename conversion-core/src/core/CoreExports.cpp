@@ -2,7 +2,7 @@
 #include <new>
 
 #include "core/Extensions.h"
-#include "core/ImageLibrary.h"
+#include "platform/ImageLibrary.h"
 #include "core/QuirBookQueries.h"
 #include "base/WideText.h"
 #include "hul/HULKernel.h"
@@ -51,13 +51,13 @@ int PdfPageCount(const char16_t* path)
 
 DRAVO_EXPORT int InitQUIRCoreDLL()
 {
-    StartImageLibrary();
+    platform::StartImageLibrary();
     return 0;
 }
 
 DRAVO_EXPORT int DestroyQUIRCoreDLL()
 {
-    StopImageLibrary();
+    platform::StopImageLibrary();
     return 0;
 }
 

@@ -7,7 +7,7 @@
 #include "core/EstimateAdapter.h"
 #include "core/Extensions.h"
 #include "base/FileHelpers.h"
-#include "core/ImageLibrary.h"
+#include "platform/ImageLibrary.h"
 #include "core/OptionTests.h"
 #include "core/PageBuilder.h"
 #include "base/WideText.h"
@@ -251,7 +251,7 @@ bool CZulDocBuilder::SetBackgroundImage(const char16_t* path, const QOBRect& rec
     int32_t width = 0;
     int32_t height = 0;
     std::vector<uint8_t> bytes;
-    if (!ReadImageSize(path, format, width, height) || !ReadWholeFile(path, bytes) || bytes.empty())
+    if (!platform::ReadImageSize(path, format, width, height) || !ReadWholeFile(path, bytes) || bytes.empty())
         return false;
     auto* image = static_cast<IQOBImage*>(m_objectFactory->CreateObject(QOB_KIND_IMAGE));
     auto* ref = static_cast<IQOBGraphicRef*>(m_objectFactory->CreateObject(QOB_KIND_GRAPHIC_REF));

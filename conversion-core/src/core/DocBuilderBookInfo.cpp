@@ -8,7 +8,7 @@
 #include "core/DocBuilder.h"
 #include "core/Extensions.h"
 #include "base/FileHelpers.h"
-#include "core/ImageLibrary.h"
+#include "platform/ImageLibrary.h"
 #include "core/OlderContainer.h"
 #include "core/ProductSettings.h"
 #include "base/WideText.h"
@@ -57,10 +57,10 @@ bool StoreZidCover(IQOBDocInfo* info, std::vector<uint8_t>& picture, const std::
     if (MakeTempFileName(kCorePathUnits, temp, folder.c_str(), u"Cover") == 0)
         return false;
     const char16_t* extension = u"jpg";
-    bool written = ConvertImageBytes(picture.data(), picture.size(), 0, temp, 2, kJpegNormal);
+    bool written = platform::ConvertImageBytes(picture.data(), picture.size(), 0, temp, 2, kJpegNormal);
     if (!written) {
         extension = u"bmp";
-        written = ConvertImageBytes(picture.data(), picture.size(), 0, temp, 0, 0);
+        written = platform::ConvertImageBytes(picture.data(), picture.size(), 0, temp, 0, 0);
     }
     std::vector<uint8_t> bytes;
     bool stored = written && ReadWholeFile(temp, bytes) && !bytes.empty();

@@ -355,12 +355,17 @@ int StartPrivatePrintServer(const std::string& backendProgram, std::string* mess
     const std::string socket = folder + "/cups.sock";
     ::unlink(socket.c_str());
     // A backend runs as root only when root owns it with mode 0700.
-    // cupsd gives its backends a TMPDIR of its own: the script hands on the
-    // one the server was started with, so the backend finds the same
-    // private folder.
-    const char* tmpdir = std::getenv("TMPDIR");
-    const std::string exportTmp = tmpdir && *tmpdir ? "TMPDIR=" + Quote(tmpdir) + "\nexport TMPDIR\n" : "";
-    if (!WriteText(folder + "/bin/backend/dravo", "#!/bin/sh\n" + exportTmp + "exec " + Quote(backendProgram) + " \"$@\"\n",
+    // cupsd gives its backends a TMPDIR of its own and passes no sanitizer
+    // settings: the script hands on the ones the server was started with, so
+    // the backend finds the same private folder and a test build's backend
+    // reads the same leak-check suppressions.
+    std::string exports;
+    for (const char* name : {"TMPDIR", "LSAN_OPTIONS", "ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+        const char* value = std::getenv(name);
+        if (value && *value)
+            exports += std::string(name) + "=" + Quote(value) + "\nexport " + name + "\n";
+    }
+    if (!WriteText(folder + "/bin/backend/dravo", "#!/bin/sh\n" + exports + "exec " + Quote(backendProgram) + " \"$@\"\n",
                    0700))
         return errno ? errno : EIO;
     const std::string conf =

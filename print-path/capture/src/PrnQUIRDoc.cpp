@@ -9,7 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "BookInfo.h"
+#include "PrintCover.h"
 #include "PrintEnv.h"
+#include "PrintSecurity.h"
 #include "PrintTemplate.h"
 #include "PrnQUIRPage.h"
 #include "base/Crypto.h"
@@ -230,6 +233,8 @@ int32_t CPrnQUIRDoc::BeginJob(const JobSettings* settings)
     if (!templateName.empty())
         m_template = printcap::LoadPrintTemplate(printcap::ChoosePrintTemplate(templateName));
     m_wordInfoFile = printcap::FieldText(s.wordInfoFile, kPrintTextUnits);
+    printcap::WriteBookInfo(m_doc, s, *m_record, m_coverFromFirstPage);
+    ApplyJobSecurity(printcap::FieldText(s.securityFile, kPrintTextUnits));
 
     m_sourceName = printcap::FieldText(s.srcFile, kPrintTextUnits);
     if (!m_sourceName.empty() && printcap::ExtensionStartsWith(m_sourceName, u"ppt")) {
@@ -237,6 +242,23 @@ int32_t CPrnQUIRDoc::BeginJob(const JobSettings* settings)
         m_slideHeight = std::isfinite(s.pptHeight) ? s.pptHeight / m_unit : 0.0;
     }
     return 1;
+}
+
+int32_t CPrnQUIRDoc::ApplyJobSecurity(const std::u16string& path)
+{
+    if (!m_template)
+        return kPrintNoTemplate;
+    if (path.empty())
+        return kPrintNoSecurity;
+    const printcap::SecuritySettings settings = printcap::ReadSecuritySettings(printcap::NarrowPath(path));
+    // Protection was asked for: a file that could not be trusted or objects
+    // that are missing fail the save rather than leave the book open.
+    int32_t result = settings.refused ? kPrintNoSecurity : 0;
+    const int32_t version = QUIRVersion();
+    if (result == 0 && settings.enabled && QUIRFileType() != 2 && (version == 1 || version == 2))
+        result = printcap::ApplySecurity(m_doc, settings, version);
+    m_securityResult = result;
+    return result;
 }
 
 void CPrnQUIRDoc::WriteLog(const char* text)
@@ -277,6 +299,11 @@ int32_t CPrnQUIRDoc::FinalSave()
         m_log.Close(true);
         return kPrintNoBuilderFile;
     }
+    if (m_securityResult != 0) {
+        m_log.Write("保存失败，错误ID：%d", int(m_securityResult));
+        m_log.Close(true);
+        return m_securityResult;
+    }
     const NormalOptions& normal = *m_template->GetNormalOptions();
     if (normal.QUIRVersion == 2) {
         m_doc->AddReadingMode({0, normal.ReadModePhone == 0 ? 1 : 0});
@@ -300,6 +327,9 @@ int32_t CPrnQUIRDoc::FinalSave()
         m_factory = nullptr;
         m_publicRes = nullptr;
         m_log.Write("结束最终保存文档，耗时:%ld毫秒。", MsSince(saveStart));
+        // A cover that cannot be made leaves the saved book as it is.
+        if (m_coverFromFirstPage)
+            printcap::MakeCoverFromFirstPage(output, m_workFolder);
     } else {
         m_log.Write("保存失败，错误ID：%d", int(result));
     }

@@ -66,6 +66,9 @@ public:
 
 private:
     void MapPages();
+    // Reads the job's security file and protects the builder document; the
+    // result is kept for FinalSave.
+    int32_t ApplyJobSecurity(const std::u16string& path);
     void FreeFonts();
 
     std::vector<CPrnPage*> m_pages;
@@ -93,6 +96,7 @@ private:
     bool m_installedFontsScanned = false;
     int32_t m_jobId = 0;
     bool m_coverFromFirstPage = true;
+    int32_t m_securityResult = 0;
 };
 
 // The default output of a document whose printer side never names one.

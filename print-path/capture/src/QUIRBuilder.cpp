@@ -40,6 +40,16 @@ int32_t CQUIRBuilder::Init()
     return 0;
 }
 
+std::u16string CQUIRBuilder::LanguageString(int32_t id) const
+{
+    if (!m_languageModule)
+        return {};
+    using StringFunction = const char* (*)(int);
+    auto function = reinterpret_cast<StringFunction>(::dlsym(m_languageModule, "DravoLang_String"));
+    const char* text = function ? function(int(id)) : nullptr;
+    return text ? platform::Utf8ToUtf16(text).value_or(u"") : std::u16string();
+}
+
 void CQUIRBuilder::Shutdown()
 {
     if (m_languageModule)

@@ -21,6 +21,8 @@ public:
 
     int32_t Language() const { return m_language; }
     bool HasLanguageLibrary() const { return m_languageModule != nullptr; }
+    // Text `id` of the language library (UTF-16), empty without one.
+    std::u16string LanguageString(int32_t id) const;
 
 private:
     std::vector<CPrnDoc*> m_documents;

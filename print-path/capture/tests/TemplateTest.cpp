@@ -90,7 +90,18 @@ TEST_F(PrintTest, LanguageAndInstallFolderFromTheSettings)
     CQUIRBuilder english;
     EXPECT_EQ(english.Init(), 0);
     EXPECT_EQ(english.Language(), 2);
-    EXPECT_FALSE(english.HasLanguageLibrary());  // none beside the library: no error
+    // The language libraries lie beside the library (built with the tests).
+    ASSERT_TRUE(english.HasLanguageLibrary());
+    EXPECT_EQ(english.LanguageString(367), u"The font \"%s\" is not available; a substitute font was used.");
+    EXPECT_EQ(english.LanguageString(57646), u"SimSun");
+    EXPECT_EQ(english.LanguageString(57647), u"MingLiU");
+    EXPECT_EQ(english.LanguageString(999999), u"");
+    WriteFile(sysdata + "/SysParam.ini", "[LanguageVersion]\r\nLanguage=CHS\r\n");
+    CQUIRBuilder chinese;
+    EXPECT_EQ(chinese.Init(), 0);
+    EXPECT_EQ(chinese.LanguageString(57646), u"宋体");
+    EXPECT_EQ(chinese.LanguageString(57647), u"细明体");
+    chinese.Shutdown();
 
     // An install folder longer than 129 characters is read whole.
     const std::string folder = "/opt/" + std::string(200, 'd') + "/";

@@ -32,6 +32,7 @@ def main():
     parser.add_argument("--decoder", required=True)
     parser.add_argument("--dump", action="store_true")
     parser.add_argument("--compare", help="the PDF the book was printed from")
+    parser.add_argument("--cover", help="writes the cover item named by the book information to this file")
     parser.add_argument("book")
     args = parser.parse_args()
     sys.path.insert(0, os.path.dirname(os.path.abspath(args.reader)))
@@ -39,10 +40,12 @@ def main():
     try:
         items = quir_items.live_items(args.book)
         with tempfile.TemporaryDirectory() as scratch:
-            parts = quir_items.decode_parts(items, args.decoder, scratch, xml_only=True)
+            parts = quir_items.decode_parts(items, args.decoder, scratch, xml_only=not args.cover)
     except Exception as error:  # the readers' faults
         print("FAULT %s" % error)
         return 1
+    if args.cover:
+        return write_cover(parts, args.cover)
     if args.dump:
         for name in sorted(parts):
             print("== %s" % name)
@@ -59,6 +62,24 @@ def main():
     except (KeyError, ValueError, ElementTree.ParseError) as error:
         print("FAULT %s" % error)
         return 1
+    return 0
+
+
+def write_cover(parts, out):
+    """COVER NAME SIZE for the cover item of the book information, its bytes
+    into out; NOCOVER when the information names none."""
+    main = ElementTree.fromstring(parts["/__main.xml"].lstrip(b"\xef\xbb\xbf"))
+    names = [element.text for element in main.iter() if local(element.tag) == "Cover" and element.text]
+    if not names:
+        print("NOCOVER")
+        return 0
+    wanted = "/" + names[0].lstrip("/")
+    if wanted not in parts:
+        print("FAULT cover item %s is missing" % wanted)
+        return 1
+    with open(out, "wb") as stream:
+        stream.write(parts[wanted])
+    print("COVER %s %d" % (names[0], len(parts[wanted])))
     return 0
 
 

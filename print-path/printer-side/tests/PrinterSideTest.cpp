@@ -219,6 +219,50 @@ TEST_F(PrinterSideTest, TraceThroughTheProgramReachesTheTray)
     EXPECT_NE(output.find("ERROR: the trace cannot be read"), std::string::npos) << output;
 }
 
+TEST_F(PrinterSideTest, TraceJobsGetTheirCoverAndSecurity)
+{
+    auto replay = [&](const std::string& name, const std::string& extra, int* status) {
+        const std::string trace = Path(name + ".json");
+        std::ofstream(trace) << R"({"settings":{"DestFile":")" << Path(name + ".quir") << R"(","TplName":"QUIR")" << extra
+                             << R"(},"pages":[{"records":[{"call":"UseFont","face":"DejaVu Sans"},
+            {"call":"QueueText","text":"Hello","font":1,"size":10,"x":100,"y":200}]}]})";
+        return RunShell("'" DRAVO_BIN_DIR "/dravo-printer-side' --replay '" + trace + "'", status);
+    };
+    int status = 0;
+    // No cover file: page 1 becomes a JPEG cover of 397 x 561 pixels (A4, 96 dpi).
+    std::string output = replay("cover", "", &status);
+    EXPECT_EQ(status, 0) << output;
+    std::string listing = ReadBook(Path("cover.quir"), "--cover '" + Path("cover.jpg") + "'", &status);
+    EXPECT_NE(listing.find("Cover.jpg"), std::string::npos) << listing;
+    EXPECT_NE(RunShell("djpeg -pnm '" + Path("cover.jpg") + "' | head -c 20", &status).find("397 561"), std::string::npos);
+    // A cover file's own bytes, and no page drawn.
+    std::ofstream(Path("front.png"), std::ios::binary) << "front-bytes";
+    output = replay("file", R"(,"CoverFile":")" + Path("front.png") + R"(")", &status);
+    EXPECT_EQ(status, 0) << output;
+    listing = ReadBook(Path("file.quir"), "--cover '" + Path("file.png") + "'", &status);
+    EXPECT_NE(listing.find("Cover.png 11"), std::string::npos) << listing;
+    EXPECT_EQ(ReadAll(Path("file.png")), "front-bytes");
+
+    // A security file others may read fails the job; a private one protects the book.
+    std::ofstream(Path("loose.ini")) << "[QUIRSecurity]\nQUIRUserPassword=abc\n";
+    ::chmod(Path("loose.ini").c_str(), 0644);
+    output = replay("loose", R"(,"SecurityFile":")" + Path("loose.ini") + R"(")", &status);
+    EXPECT_NE(status, 0) << output;
+    EXPECT_NE(output.find("ERROR:"), std::string::npos) << output;
+    EXPECT_EQ(output.find("abc"), std::string::npos) << output;
+    EXPECT_FALSE(Exists(Path("loose.quir")));
+    ::chmod(Path("loose.ini").c_str(), 0600);
+    output = replay("secured", R"(,"SecurityFile":")" + Path("loose.ini") + R"(")", &status);
+    EXPECT_EQ(status, 0) << output;
+    std::ofstream(Path("passwords.txt")) << "abc\n\n";
+    listing = RunShell("python3 '" DRAVO_SOURCE_DIR "/builder-kernel/builder/tests/secured_book_reader.py' --reader '" DRAVO_SOURCE_DIR
+                       "/builder-kernel/package/tests/xda_reader.py' --decoder '" DRAVO_BIN_DIR "/qob_sxc_decode' --passwords '" +
+                           Path("passwords.txt") + "' '" + Path("secured.quir") + "'",
+                       &status);
+    EXPECT_NE(listing.find("USER ok"), std::string::npos) << listing;
+    EXPECT_EQ(listing.find("unreadable"), std::string::npos) << listing;
+}
+
 TEST_F(PrinterSideTest, BackendReadsTheUsersSettingsAndAnswersDiscovery)
 {
     int status = 0;

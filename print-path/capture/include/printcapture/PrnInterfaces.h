@@ -24,6 +24,7 @@ enum PrintCaptureResult : int32_t {
     kPrintNoPathPage = 17155,
     kPrintNoFontEmbed = 17156,
     kPrintNoPath = 17159,
+    kPrintNoSecurity = 19201,
 };
 
 class CPrnBuilder {

@@ -1,12 +1,15 @@
-#include "core/ImageLibrary.h"
+#include "platform/ImageLibrary.h"
 
 #include <FreeImage.h>
 #include <tiffio.h>
 
 #include <cstdarg>
 #include <string>
+#include <utility>
 
-#include "base/WideText.h"
+#include "platform/CodePage.h"
+
+namespace platform {
 
 namespace {
 
@@ -20,6 +23,17 @@ bool g_started = false;
 void DropTiffMessage(const char*, const char*, va_list) {}
 
 void DropImageLibraryMessage(FREE_IMAGE_FORMAT, const char*) {}
+// UTF-8 form of a file name; false for a null, empty or invalid one.
+bool Utf8FileName(const char16_t* path, std::string& out)
+{
+    if (path == nullptr || path[0] == u'\0')
+        return false;
+    auto narrow = Utf16ToUtf8(path, OnInvalid::Fail);
+    if (!narrow)
+        return false;
+    out = std::move(*narrow);
+    return true;
+}
 
 }  // namespace
 
@@ -53,7 +67,7 @@ bool IsImageLibraryStarted()
 bool ReadImageSize(const char16_t* path, int32_t format, int32_t& width, int32_t& height)
 {
     std::string file;
-    if (!ToUtf8Path(path, file) || file.empty())
+    if (!Utf8FileName(path, file))
         return false;
     FIBITMAP* bitmap = FreeImage_Load(static_cast<FREE_IMAGE_FORMAT>(format), file.c_str(), 0);
     if (bitmap == nullptr)
@@ -68,7 +82,7 @@ bool ConvertImageBytes(const uint8_t* data, size_t size, int32_t fromFormat, con
                        int32_t flags)
 {
     std::string file;
-    if (data == nullptr || size == 0 || size > UINT32_MAX || !ToUtf8Path(path, file) || file.empty())
+    if (data == nullptr || size == 0 || size > UINT32_MAX || !Utf8FileName(path, file))
         return false;
     FIMEMORY* memory = FreeImage_OpenMemory(const_cast<BYTE*>(data), static_cast<DWORD>(size));
     if (memory == nullptr)
@@ -81,3 +95,5 @@ bool ConvertImageBytes(const uint8_t* data, size_t size, int32_t fromFormat, con
     FreeImage_Unload(bitmap);
     return saved;
 }
+
+}  // namespace platform

@@ -1,0 +1,198 @@
+// The cover of a printed book from its page 1, through the document kernel.
+#include "PrintCover.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <system_error>
+#include <vector>
+
+#include "PrintEnv.h"
+#include "platform/CodePage.h"
+#include "platform/ImageLibrary.h"
+#include "platform/Registry.h"
+#include "platform/RegularFile.h"
+#include "platform/TempNames.h"
+#include "render/RenderDevice.h"
+#include "zem/QuirDocInfo.h"
+#include "zem/QuirDocument.h"
+#include "zem/QuirFile.h"
+#include "zem/QuirPage.h"
+#include "zem/ZEMKernel.h"
+
+namespace printcap {
+
+namespace {
+
+constexpr char kPrintCaptureKey[] = "HKLM\\SOFTWARE\\Korrind\\Vemra Dravo\\5.0\\PrintCapture";
+constexpr int32_t kCoverNoEntry = 20225;
+constexpr int32_t kCoverNoPage = 20226;
+constexpr int32_t kCoverFailed = 1;
+constexpr int32_t kCoverNoInterface = 8;
+// A cover larger than this on a side is not drawn.
+constexpr int32_t kMaxCoverSide = 16384;
+
+void Put16(std::vector<uint8_t>& bytes, size_t at, uint32_t value)
+{
+    bytes[at] = uint8_t(value);
+    bytes[at + 1] = uint8_t(value >> 8);
+}
+
+void Put32(std::vector<uint8_t>& bytes, size_t at, uint32_t value)
+{
+    Put16(bytes, at, value & 0xFFFF);
+    Put16(bytes, at + 2, value >> 16);
+}
+
+// 32-bit B, G, R, A rows (top first) as a 24-bit bottom-up bitmap file.
+std::vector<uint8_t> CoverBitmapFile(const std::vector<uint32_t>& pixels, int32_t width, int32_t height)
+{
+    const size_t stride = (size_t(width) * 3 + 3) & ~size_t(3);
+    const size_t image = stride * size_t(height);
+    std::vector<uint8_t> bytes(54 + image, 0);
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    Put32(bytes, 2, uint32_t(bytes.size()));
+    Put32(bytes, 10, 54);
+    Put32(bytes, 14, 40);
+    Put32(bytes, 18, uint32_t(width));
+    Put32(bytes, 22, uint32_t(height));
+    Put16(bytes, 26, 1);
+    Put16(bytes, 28, 24);
+    Put32(bytes, 34, uint32_t(image));
+    for (int32_t y = 0; y < height; ++y) {
+        const uint32_t* source = pixels.data() + size_t(height - 1 - y) * size_t(width);
+        uint8_t* row = bytes.data() + 54 + size_t(y) * stride;
+        for (int32_t x = 0; x < width; ++x) {
+            row[size_t(x) * 3] = uint8_t(source[x]);
+            row[size_t(x) * 3 + 1] = uint8_t(source[x] >> 8);
+            row[size_t(x) * 3 + 2] = uint8_t(source[x] >> 16);
+        }
+    }
+    return bytes;
+}
+
+// The bitmap coded as JPEG through a temporary file of the work folder.
+std::string EncodeCoverJpeg(const std::vector<uint8_t>& bitmap, const std::u16string& workFolder)
+{
+    std::error_code ec;
+    const std::string temp = platform::CreateTempFile(NarrowPath(workFolder), "cover", ec);
+    if (temp.empty())
+        return {};
+    std::string jpeg;
+    const std::u16string wide = platform::Utf8ToUtf16(temp).value_or(u"");
+    const bool started = platform::StartImageLibrary();
+    if (!wide.empty() &&
+        platform::ConvertImageBytes(bitmap.data(), bitmap.size(), platform::kImageBmp, wide.c_str(), platform::kImageJpeg, 0) &&
+        platform::ReadRegularFile(temp, jpeg, size_t(1) << 30) != platform::RegularFileStatus::Ok)
+        jpeg.clear();
+    if (started)
+        platform::StopImageLibrary();
+    ::unlink(temp.c_str());
+    return jpeg;
+}
+
+// Draws page 1 and replaces the entry's cover; the kernel's code.
+int32_t DrawAndStoreCover(IQuirFile* file, IQuirDocument* document, IQuirDocInfo* entry,
+                          const std::u16string& workFolder)
+{
+    IQuirPage* page = document->GetPage(1);
+    if (!page)
+        return kCoverNoPage;
+    QuirRect physical {}, application {};
+    page->GetBox(0, &physical);
+    page->GetBox(1, &application);
+    QuirRect area {std::max(physical.left, application.left), std::max(physical.top, application.top),
+                   std::min(physical.right, application.right), std::min(physical.bottom, application.bottom)};
+    if (!(area.right > area.left && area.bottom > area.top))
+        area = QuirRect {};
+    // The boxes come in document units (millimetres times the unit).
+    const int32_t dpi = CoverScreenDpi();
+    const double inchesPerUnit = double(document->GetUnit()) / 25.4;
+    const int32_t width = CoverPixels(dpi, (area.right - area.left) * inchesPerUnit);
+    const int32_t height = CoverPixels(dpi, (area.bottom - area.top) * inchesPerUnit);
+    int32_t result = 0;
+    std::vector<uint32_t> pixels;
+    if (width > 0 && height > 0 && width <= kMaxCoverSide && height <= kMaxCoverSide)
+        pixels.assign(size_t(width) * size_t(height), 0xFFFFFFFFu);
+    else
+        result = kCoverFailed;
+    if (result == 0) {
+        RenderTarget target = OpaqueBufferTarget(pixels.data(), width, height, dpi);
+        QuirRenderRecord record {1, ZEM_DEVICE_RASTER, &target, area, 0.5, 0.5, 0.0, 14, 1.0, 0};
+        result = document->RenderPage(&record, nullptr);
+    }
+    document->ReleasePage(1);
+    document->ReleasePageObject(page);
+    std::string jpeg;
+    if (result == 0 && (jpeg = EncodeCoverJpeg(CoverBitmapFile(pixels, width, height), workFolder)).empty())
+        result = kCoverFailed;
+    auto* coverEdit = result == 0 ? static_cast<IQuirDocInfoEdit*>(entry->CastTo(109)) : nullptr;
+    if (result == 0 && !coverEdit)
+        result = kCoverNoInterface;
+    if (result == 0) {
+        coverEdit->RemoveCover();
+        QuirItemData cover {{u'j', u'p', u'g'}, int32_t(jpeg.size()), reinterpret_cast<uint8_t*>(jpeg.data())};
+        result = coverEdit->SetCover(&cover);
+    }
+    auto* saver = result == 0 ? static_cast<IQuirFileSave*>(file->CastTo(100)) : nullptr;
+    if (result == 0)
+        result = saver ? saver->Commit() : kCoverNoInterface;
+    auto* documentEdit = result == 0 ? static_cast<IQuirDocumentEdit*>(document->CastTo(108)) : nullptr;
+    if (result == 0)
+        result = documentEdit ? documentEdit->Save(0) : kCoverNoInterface;
+    return result;
+}
+
+}  // namespace
+
+int32_t CoverScreenDpi()
+{
+    const std::optional<uint32_t> dpi = platform::RegistryReadDword(kPrintCaptureKey, "ScreenDpi");
+    return dpi && *dpi >= 24 && *dpi <= 1200 ? int32_t(*dpi) : 96;
+}
+
+int32_t CoverPixels(int32_t dpi, double inches)
+{
+    const double pixels = double(dpi) * inches * 0.5 + 0.5;
+    return pixels > 0 && pixels < double(kMaxCoverSide) * 4 ? int32_t(pixels) : 0;
+}
+
+int32_t MakeCoverFromFirstPage(const std::u16string& book, const std::u16string& workFolder)
+{
+    if (!FileExists(book))
+        return 0;
+    if (ZEM_Initialize(nullptr, nullptr) != 0)
+        return kCoverFailed;
+    IQuirFile* file = nullptr;
+    int32_t result = ZEM_CreateQUIRFile(&file);
+    if (result == 0 && !file)
+        result = kCoverFailed;
+    if (result == 0)
+        result = file->Open(book.c_str(), 0);
+    IQuirDocument* document = nullptr;
+    if (result == 0)
+        result = file->GetDocument(&document, 0, nullptr);
+    if (result == 0 && !document)
+        result = kCoverFailed;
+    IQuirDocInfo* entry = result == 0 ? file->GetDocumentEntry(0) : nullptr;
+    if (result == 0 && !entry)
+        result = kCoverNoEntry;
+    if (result == 0) {
+        QuirItemData present {};
+        if (entry->GetCover(&present) == 0)
+            entry->FreeCoverData(&present);
+        else
+            result = DrawAndStoreCover(file, document, entry, workFolder);
+    }
+    if (document)
+        file->ReleaseDocument(document);
+    if (file) {
+        file->Close();
+        ZEM_DestoryQUIRFile(file);
+    }
+    ZEM_Destroy();
+    return result;
+}
+
+}  // namespace printcap

@@ -1,0 +1,124 @@
+// The cover from page 1: drawn after the save when the job named no cover
+// file, a JPEG that djpeg decodes at the size of the screen resolution's
+// formula; the resolution is a setting of the registry stand-in.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "PrintCover.h"
+#include "PrintEnv.h"
+#include "PrintTestSupport.h"
+#include "platform/CodePage.h"
+
+namespace {
+
+class CoverTest : public PrintTest {
+protected:
+    void SetUp() override
+    {
+        PrintTest::SetUp();
+        const char* value = std::getenv("DRAVO_REGISTRY");
+        m_hadRegistry = value != nullptr;
+        m_savedRegistry = m_hadRegistry ? value : "";
+        ::setenv("DRAVO_REGISTRY", Path("registry.ini").c_str(), 1);
+    }
+    void TearDown() override
+    {
+        if (m_hadRegistry)
+            ::setenv("DRAVO_REGISTRY", m_savedRegistry.c_str(), 1);
+        else
+            ::unsetenv("DRAVO_REGISTRY");
+        PrintTest::TearDown();
+    }
+    // An A4 page with a run; the saved book's path.
+    std::string PrintA4(const std::string& name)
+    {
+        const std::string book = Path("out/" + name);
+        auto settings = Settings(book);
+        CPrnQUIRDoc* doc = Begin(*settings);
+        FontRecord font = MakeFont(u"DejaVu Sans");
+        CPrnPage* page = doc->NewPage(0, 0, 2100, 2970);
+        EXPECT_EQ(page->StartPage(), 0);
+        TextRecord run = MakeRun(u"Front page", page->UseFont(&font), 40.0, 300, 500);
+        page->QueueText(&run);
+        EXPECT_EQ(page->EndPage(), 0);
+        EXPECT_TRUE(doc->CoverFromFirstPage());
+        EXPECT_EQ(doc->FinalSave(), 0);
+        return book;
+    }
+    // "WIDTH HEIGHT" of the book's cover as djpeg decodes it, or what failed.
+    std::string CoverSize(const std::string& book)
+    {
+        int status = 0;
+        const std::string jpeg = Path("cover.jpg");
+        std::remove(jpeg.c_str());
+        const std::string listing = ReadBook(book, "--cover '" + jpeg + "'", &status);
+        if (status != 0 || listing.find("Cover.jpg") == std::string::npos)
+            return "no jpg cover: " + listing;
+        const std::string pnm = Path("cover.pnm");
+        if (std::system(("djpeg -pnm -outfile '" + pnm + "' '" + jpeg + "'").c_str()) != 0)
+            return "djpeg failed";
+        std::ifstream in(pnm, std::ios::binary);
+        std::string magic;
+        int width = 0, height = 0;
+        in >> magic >> width >> height;
+        std::ostringstream out;
+        out << width << " " << height;
+        return out.str();
+    }
+
+    std::string m_savedRegistry;
+    bool m_hadRegistry = false;
+};
+
+TEST(CoverPixels, HalfScaleAtTheScreenResolution)
+{
+    struct Case {
+        int32_t dpi;
+        double inches;
+        int32_t pixels;
+    };
+    const Case cases[] = {
+        {96, 210 / 25.4, 397}, {96, 297 / 25.4, 561}, {192, 210 / 25.4, 794}, {96, 0.0, 0}, {96, -3.0, 0},
+        {96, 1e12, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(printcap::CoverPixels(c.dpi, c.inches), c.pixels) << c.dpi << " " << c.inches;
+}
+
+TEST_F(CoverTest, PageOneBecomesTheJpegCoverAtNinetySixDpi)
+{
+    EXPECT_EQ(printcap::CoverScreenDpi(), 96);
+    EXPECT_EQ(CoverSize(PrintA4("a4.quir")), "397 561");
+}
+
+TEST_F(CoverTest, ScreenResolutionIsASetting)
+{
+    WriteFile(Path("registry.ini"), "[HKLM\\SOFTWARE\\Korrind\\Vemra Dravo\\5.0\\PrintCapture]\nScreenDpi = dword:000000c0\n");
+    EXPECT_EQ(printcap::CoverScreenDpi(), 192);
+    EXPECT_EQ(CoverSize(PrintA4("a4-192.quir")), "794 1123");
+    WriteFile(Path("registry.ini"), "[HKLM\\SOFTWARE\\Korrind\\Vemra Dravo\\5.0\\PrintCapture]\nScreenDpi = dword:00100000\n");
+    EXPECT_EQ(printcap::CoverScreenDpi(), 96);
+}
+
+TEST_F(CoverTest, BookThatAlreadyHasACoverOrIsMissingIsLeftAlone)
+{
+    const std::string book = PrintA4("twice.quir");
+    std::ifstream first(book, std::ios::binary);
+    const std::string before((std::istreambuf_iterator<char>(first)), {});
+    const std::u16string wide = platform::Utf8ToUtf16(book).value();
+    const std::u16string work = platform::Utf8ToUtf16(m_folder).value();
+    EXPECT_EQ(printcap::MakeCoverFromFirstPage(wide, work), 0);
+    std::ifstream second(book, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(second)), {}), before);
+    EXPECT_EQ(printcap::MakeCoverFromFirstPage(platform::Utf8ToUtf16(Path("none.quir")).value(), work), 0);
+    // A file that is no book gives the kernel's code and stays as it was.
+    WriteFile(Path("junk.quir"), "not a book");
+    EXPECT_NE(printcap::MakeCoverFromFirstPage(platform::Utf8ToUtf16(Path("junk.quir")).value(), work), 0);
+    std::ifstream junk(Path("junk.quir"), std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(junk)), {}), "not a book");
+}
+
+}  // namespace
