@@ -60,7 +60,7 @@ JobTargetItem* JobStartRecord::AppendTarget(const char16_t* path)
 
 bool CopyJobText(char16_t (&field)[kJobTextChars], const char16_t* text)
 {
-    std::fill(std::begin(field), std::end(field), u'\0');
+    std::fill_n(field, kJobTextChars, u'\0');
     int n = 0;
     while (text && text[n])
         ++n;
