@@ -106,6 +106,7 @@ void CTovikApp::CreateMainFrame()
 {
     m_mainFrame = new CTovikMainFrame(PageFactoryMaker()());
     m_mainFrame->SetId(kIdMainFrame);
+    m_mainFrame->SetJobLog(m_log.get());
     SetTopWindow(m_mainFrame);
     m_mainFrame->Show();
     m_mainFrame->FixSize();

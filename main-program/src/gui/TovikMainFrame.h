@@ -9,11 +9,16 @@
 
 #include <wx/frame.h>
 
+#include "JobEnd.h"
+#include "JobStartRecord.h"
 #include "Pages.h"
 #include "ProcessList.h"
 #include "TemplateLists.h"
 
+class CJobExecuteThread;
+class CTaskDispatcher;
 class CTovikStaticBitmap;
+class JobLog;
 class wxMenu;
 
 // Window and command ids of the main frame.
@@ -69,9 +74,31 @@ public:
     }
     void RemoveProcess(int pid) { m_processes.RemoveProcess(pid); }
     int CountRunningProcesses(int kind) const { return m_processes.CountRunningProcesses(kind); }
-    // Kills every running job process (signal 9, the process alone); the
-    // entries stay, their ends are not followed.
+    // Kills every running job process (signal 9, the process alone) and marks
+    // its job stopped; the entries stay, their ends are not followed.
     void KillAllJobProcesses();
+
+    // The job queue (the dispatcher thread takes from it).
+    CTaskDispatcher& Dispatcher() { return *m_dispatcher; }
+    // Queues a job (the queue takes it) and wakes the dispatcher thread.
+    void AddJob(std::unique_ptr<JobStartRecord> record);
+    void QueueJob(std::unique_ptr<JobStartRecord> record) { AddJob(std::move(record)); }
+    void StopJob(int jobId, bool kill);
+    void RequeueJob(int jobId);
+    void RemoveJob(int jobId);
+    int GetJobState(int jobId) const;
+    int FindJobIdByProcessId(int pid) const;
+    // The application's log (job logs and their lines); none in window tests.
+    void SetJobLog(JobLog* log) { m_log = log; }
+    // The end of a job's runner (from its CTovikProcess): exitCode is the
+    // status, or minus the signal.
+    void OnJobProcessEnded(int pid, int exitCode);
+    // A record of a job's runner (from the progress server): dropped once the
+    // job has finished; a final record finishes it.
+    void OnJobRecord(const JobInfoRecord& record);
+    // The port the runners report to (the progress server's).
+    uint16_t ProgressServerPort() const { return m_progressPort; }
+    void SetProgressServerPort(uint16_t port) { m_progressPort = port; }
     // The process's own command line (set by the program's entry).
     static void SetProcessCommandLine(std::u16string text);
     // The help button's x position for a language (1 English).
@@ -85,6 +112,10 @@ private:
     void OnTabDown(wxMouseEvent& event);
     void OnClose(wxCloseEvent& event);
     void OnStartJob(wxCommandEvent& event);
+    void StartJob(int jobId);
+    // Hands the final record to the task list and lets the queue forget the job.
+    void FinishJob(const JobInfoRecord& final);
+    void FailJobStart(int jobId, const std::u16string& why);
     void OpenTopMenu(int i);
     void ShowAbout();
     void RegisterOffice();
@@ -105,6 +136,11 @@ private:
     std::vector<TemplateListEntry> m_templates;
     PageIndex m_current = PageIndex::Convert;
     ProcessList m_processes;
+    std::unique_ptr<CTaskDispatcher> m_dispatcher;
+    CJobExecuteThread* m_dispatcherThread = nullptr;
+    JobEndTracker m_jobEnds;
+    JobLog* m_log = nullptr;
+    uint16_t m_progressPort = 0;
     void* m_callRelayLibrary = nullptr;
     void* m_callRelay = nullptr;
     wxDECLARE_EVENT_TABLE();

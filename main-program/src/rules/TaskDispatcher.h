@@ -17,14 +17,8 @@
 #include <vector>
 
 #include "JobStartRecord.h"
+#include "ProcessCounts.h"
 
-// The running job processes as the queue sees them (count 0: all; kinds 1..3).
-class IProcessCounts
-{
-public:
-    virtual ~IProcessCounts() = default;
-    virtual int CountRunningProcesses(int kind) const = 0;
-};
 
 class CTaskDispatcher
 {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
+#include <wx/evtloop.h>
 #include <wx/menu.h>
 
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "TovikLogoFrame.h"
 #include "TovikMainFrame.h"
 #include "TovikStaticBitmap.h"
+#include "TaskDispatcher.h"
 #include "UiImages.h"
 #include "dravo_gui/GuiTestSupport.h"
 #include "dravo_gui/WindowTree.h"
@@ -31,6 +33,9 @@ struct Seen {
     std::vector<int> ended;
     std::map<int, int> counts;
     bool convertHasJob = false;
+    std::vector<JobInfoRecord> jobInfos;
+    std::map<int, std::u16string> jobFiles;
+    std::vector<int> started;
 };
 
 class FakePage : public IMainPage
@@ -78,6 +83,9 @@ public:
         m_seen.ended.push_back(jobId);
         m_seen.counts[jobId] = 0;
     }
+    void SetJobFilePath(int32_t jobId, const std::u16string& path) override { m_seen.jobFiles[jobId] = path; }
+    void OnJobStarted(int32_t jobId) override { m_seen.started.push_back(jobId); }
+    void OnJobInfo(const JobInfoRecord& record) override { m_seen.jobInfos.push_back(record); }
 
 private:
     wxPanel* m_panel;
@@ -175,6 +183,31 @@ protected:
         std::vector<uint8_t> record(4194, 0);
         std::memcpy(record.data(), &jobId, 4);
         std::memcpy(record.data() + 12, &type, 4);
+        return record;
+    }
+
+    // The final record of a job, once the frame handed one to the task list.
+    const JobInfoRecord* FinalOf(int jobId)
+    {
+        for (const JobInfoRecord& r : seen.jobInfos)
+            if (r.JobId == jobId && (r.Type == 8 || r.Type == 11))
+                return &r;
+        return nullptr;
+    }
+    const JobInfoRecord* WaitForFinal(int jobId, int seconds)
+    {
+        for (int i = 0; i < seconds * 20 && FinalOf(jobId) == nullptr; ++i)
+            PumpEvents(50);
+        return FinalOf(jobId);
+    }
+    std::unique_ptr<JobStartRecord> ConvertJob(int jobId, const std::string& source, const std::string& target)
+    {
+        auto record = std::make_unique<JobStartRecord>();
+        record->JobId = jobId;
+        const std::u16string s(source.begin(), source.end()), t(target.begin(), target.end());
+        record->AppendSource(s.c_str());
+        record->AppendTarget(t.c_str());
+        CopyJobText(record->TargetPath, t.c_str());
         return record;
     }
 
@@ -387,6 +420,66 @@ TEST_F(MainFrame, ClosingKillsTheRunningJobProcesses)
     frame = nullptr;
     EXPECT_EQ(job.Wait(std::chrono::seconds(5)), std::optional<int>(-1));
     EXPECT_EQ(printJob.Wait(std::chrono::seconds(5)), std::optional<int>(-1));
+}
+
+TEST_F(MainFrame, AQueuedJobRunsTheRunnerAndEndsOnce)
+{
+    Open("ENU");
+    // The toolkit follows child processes only while an event loop is active.
+    wxGUIEventLoop loop;
+    wxEventLoopActivator active(&loop);
+    const std::string missing = sandbox.Root() + "/no such source.png";
+    frame->AddJob(ConvertJob(20001, missing, sandbox.Root() + "/out book.quir"));
+    const JobInfoRecord* final = WaitForFinal(20001, 60);
+    ASSERT_NE(final, nullptr);
+    EXPECT_EQ(final->Type, 11);
+    EXPECT_NE(final->Value, 0);
+    EXPECT_EQ(seen.started, std::vector<int>{20001});
+    const std::u16string& jobFile = seen.jobFiles[20001];
+    const std::string file(jobFile.begin(), jobFile.end());
+    EXPECT_EQ(file.rfind(sandbox.PrivateFolder() + "/Job", 0), 0u) << file;
+    EXPECT_EQ(sandbox.ReadFile(sandbox.DataFolder() + "ParamTPL/LastJob.job"), sandbox.ReadFile(file));
+    // The process end freed the slot and the queue; the job ended once.
+    for (int i = 0; i < 40 && frame->CountRunningProcesses(0) != 0; ++i)
+        PumpEvents(50);
+    EXPECT_EQ(frame->CountRunningProcesses(0), 0);
+    EXPECT_EQ(frame->Dispatcher().Size(), 0u);
+    PumpEvents(200);
+    EXPECT_EQ(std::count_if(seen.jobInfos.begin(), seen.jobInfos.end(),
+                            [](const JobInfoRecord& r) { return r.Type == 8 || r.Type == 11; }),
+              1);
+}
+
+TEST_F(MainFrame, AJobWithoutAScriptFailsWithoutARunner)
+{
+    Open("ENU");
+    auto record = std::make_unique<JobStartRecord>();
+    record->JobId = 20002;
+    const std::string gone = sandbox.Root() + "/gone.job";
+    const std::u16string path(gone.begin(), gone.end());
+    CopyJobText(record->ScriptPath, path.c_str());
+    frame->AddJob(std::move(record));
+    const JobInfoRecord* final = WaitForFinal(20002, 10);
+    ASSERT_NE(final, nullptr);
+    EXPECT_EQ(final->Type, 11);
+    EXPECT_EQ(final->Value, 0x3000);
+    EXPECT_NE(final->Message[0], 0);
+    EXPECT_TRUE(seen.started.empty());
+    EXPECT_EQ(frame->CountRunningProcesses(0), 0);
+    EXPECT_EQ(frame->Dispatcher().Size(), 0u);
+}
+
+TEST_F(MainFrame, AStoppedJobIsNeverStartedAndStays)
+{
+    Open("ENU");
+    frame->StopJob(20003, true);  // unknown: nothing
+    auto record = ConvertJob(20003, sandbox.Root() + "/a.png", sandbox.Root() + "/a.quir");
+    record->State = kJobStopped;
+    frame->AddJob(std::move(record));
+    PumpEvents(1500);
+    EXPECT_TRUE(seen.started.empty());
+    EXPECT_EQ(frame->GetJobState(20003), kJobStopped);
+    EXPECT_EQ(frame->Dispatcher().CountUnfinishedJobs(), 1);
 }
 
 TEST_F(MainFrame, TheAboutCommandAndButtonShareOneHandler)
