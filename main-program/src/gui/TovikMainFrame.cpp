@@ -134,6 +134,7 @@ CTovikMainFrame::CTovikMainFrame(std::unique_ptr<IPageFactory> pages)
     WatchForeignDestroy();
 
     m_progressPort = ProgressPort();
+    m_progress = std::make_unique<ProgressServer>(*this, m_progressPort);
     m_dispatcher = std::make_unique<CTaskDispatcher>(m_processes);
     m_dispatcher->PrepareQueue();
     m_dispatcherThread = new CJobExecuteThread(this, *m_dispatcher, m_processes);
@@ -150,6 +151,7 @@ CTovikMainFrame::~CTovikMainFrame()
         delete m_dispatcherThread;
         m_dispatcherThread = nullptr;
     }
+    m_progress.reset();
     m_processes.Clear();
     for (wxMenu* menu : m_menus)
         delete menu;
@@ -654,6 +656,19 @@ void CTovikMainFrame::OnJobRecord(const JobInfoRecord& record)
         FinishJob(record);
     else if (m_result)
         m_result->OnJobInfo(record);
+}
+
+void CTovikMainFrame::OnEstimateCall(const EstimateCallRecord& record)
+{
+    // Replayed on the job's estimator once the estimator library is loaded;
+    // until then the calls are checked and dropped.
+    (void)ReplayOf(record);
+}
+
+void CTovikMainFrame::OnCommandText(const std::u16string& text)
+{
+    if (!text.empty())
+        ProcessCommandLine(&text);
 }
 
 void CTovikMainFrame::OnJobProcessEnded(int pid, int exitCode)

@@ -12,6 +12,7 @@
 #include "JobEnd.h"
 #include "JobStartRecord.h"
 #include "Pages.h"
+#include "ProgressServer.h"
 #include "ProcessList.h"
 #include "TemplateLists.h"
 
@@ -32,7 +33,7 @@ enum MainFrameId : int {
     kIdMenuHelp = 6085, kIdMenuAbout = 5014, kIdMenuUpdate = 6087, kIdMenuContact = 6089,
 };
 
-class CTovikMainFrame : public wxFrame
+class CTovikMainFrame : public wxFrame, public IProgressSink
 {
 public:
     explicit CTovikMainFrame(std::unique_ptr<IPageFactory> pages);
@@ -95,7 +96,13 @@ public:
     void OnJobProcessEnded(int pid, int exitCode);
     // A record of a job's runner (from the progress server): dropped once the
     // job has finished; a final record finishes it.
-    void OnJobRecord(const JobInfoRecord& record);
+    void OnJobRecord(const JobInfoRecord& record) override;
+    // An estimate call of a job's runner (the job's estimator replays it).
+    void OnEstimateCall(const EstimateCallRecord& record) override;
+    // A command text from a runner (JobRunner -contextmenu): as a command line.
+    void OnCommandText(const std::u16string& text) override;
+    // The progress server; null until the frame is built.
+    ProgressServer* Progress() { return m_progress.get(); }
     // The port the runners report to (the progress server's).
     uint16_t ProgressServerPort() const { return m_progressPort; }
     void SetProgressServerPort(uint16_t port) { m_progressPort = port; }
@@ -141,6 +148,7 @@ private:
     JobEndTracker m_jobEnds;
     JobLog* m_log = nullptr;
     uint16_t m_progressPort = 0;
+    std::unique_ptr<ProgressServer> m_progress;
     void* m_callRelayLibrary = nullptr;
     void* m_callRelay = nullptr;
     wxDECLARE_EVENT_TABLE();

@@ -5,7 +5,10 @@
 #include <wx/evtloop.h>
 #include <wx/menu.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "ChannelBridge.h"
@@ -20,7 +23,13 @@
 #include "dravo_gui/GuiTestSupport.h"
 #include "dravo_gui/WindowTree.h"
 #include "mesloc/Mesloc.h"
+#include "platform/LoopbackClient.h"
 #include "platform/MessageChannel.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -149,10 +158,11 @@ const auto* const kToolkit = ::testing::AddGlobalTestEnvironment(new Toolkit);
 class MainFrame : public ::testing::Test
 {
 protected:
-    void Open(const std::string& language)
+    void Open(const std::string& language, const std::string& moreRegistry = "")
     {
         sandbox.WriteFile(sandbox.RegistryFile(),
-                          "[HKLM\\SOFTWARE\\Korrind\\Vemra Dravo\\5.0\\InstallInfo]\nAppDataFolder=User\n");
+                          "[HKLM\\SOFTWARE\\Korrind\\Vemra Dravo\\5.0\\InstallInfo]\nAppDataFolder=User\n" +
+                              moreRegistry);
         sandbox.WriteFile(sandbox.DataFolder() + "Sysdata/SysParam.ini",
                           "[LanguageVersion]\r\nLanguage=" + language + "\r\n");
         ReloadUILanguage();
@@ -480,6 +490,141 @@ TEST_F(MainFrame, AStoppedJobIsNeverStartedAndStays)
     EXPECT_TRUE(seen.started.empty());
     EXPECT_EQ(frame->GetJobState(20003), kJobStopped);
     EXPECT_EQ(frame->Dispatcher().CountUnfinishedJobs(), 1);
+}
+
+std::vector<uint8_t> Join2(std::vector<uint8_t> a, const std::vector<uint8_t>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+uint16_t FreeLoopbackPort()
+{
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    uint16_t port = 0;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    close(fd);
+    return port;
+}
+
+// The listeners /proc/net/tcp lists for a port: their local addresses.
+std::vector<std::string> ListenersOn(uint16_t port)
+{
+    std::ifstream in("/proc/net/tcp");
+    std::string line;
+    std::getline(in, line);
+    std::vector<std::string> found;
+    char suffix[8];
+    std::snprintf(suffix, sizeof suffix, ":%04X", port);
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state;
+        fields >> slot >> local >> remote >> state;
+        if (state == "0A" && local.size() > 5 && local.compare(local.size() - 5, 5, suffix) == 0)
+            found.push_back(local.substr(0, local.size() - 5));
+    }
+    return found;
+}
+
+std::vector<uint8_t> InfoMessage(int jobId, int type, int value)
+{
+    JobInfoRecord r{};
+    r.JobId = jobId;
+    r.Type = type;
+    r.Value = value;
+    std::vector<uint8_t> bytes{kJobInfoMessage};
+    bytes.insert(bytes.end(), reinterpret_cast<const uint8_t*>(&r), reinterpret_cast<const uint8_t*>(&r + 1));
+    return bytes;
+}
+
+TEST_F(MainFrame, TheProgressServerHearsWholeMessagesOnTheLoopbackOnly)
+{
+    const uint16_t port = FreeLoopbackPort();
+    ASSERT_NE(port, 0);
+    Open("ENU", "[HKLM\\SOFTWARE\\Korrind\\Vemra Dravo\\5.0\\Progress]\nPort = " + std::to_string(port) + "\n");
+    wxGUIEventLoop loop;
+    wxEventLoopActivator active(&loop);
+    ASSERT_TRUE(frame->Progress()->IsListening());
+    EXPECT_EQ(ListenersOn(port), std::vector<std::string>{"0100007F"});
+    EXPECT_EQ(platform::LoopbackListenerOwner(port), getuid());
+
+    platform::LoopbackClient client;
+    ASSERT_TRUE(client.Connect(port, 2000));
+    const auto seenJob = [&](int jobId) {
+        return std::count_if(seen.jobInfos.begin(), seen.jobInfos.end(),
+                             [&](const JobInfoRecord& r) { return r.JobId == jobId; });
+    };
+    // A record in pieces is used once whole; the window is never held meanwhile.
+    const std::vector<uint8_t> info = InfoMessage(20050, 0, 0);
+    ASSERT_TRUE(client.WriteAll(info.data(), 700));
+    PumpEvents(200);
+    EXPECT_EQ(seenJob(20050), 0);
+    const auto before = std::chrono::steady_clock::now();
+    frame->ShowBatchPage();
+    frame->ShowConvertPage();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500));
+    ASSERT_TRUE(client.WriteAll(info.data() + 700, info.size() - 700));
+    for (int i = 0; i < 40 && seenJob(20050) == 0; ++i)
+        PumpEvents(50);
+    EXPECT_EQ(seenJob(20050), 1);
+
+    // Garbage, unchecked counts and a 300-byte command text in two chunks.
+    std::vector<uint8_t> more = {0x00, 0x55, 0xFF};
+    for (int32_t count : {-1, 0, 5, 1000000000}) {
+        EstimateCallRecord call{};
+        call.JobId = 20050;
+        call.Op = kEstimateSetPhases;
+        call.Count = count;
+        call.StepCount = count;
+        more.push_back(kEstimateCallMessage);
+        more.insert(more.end(), reinterpret_cast<const uint8_t*>(&call), reinterpret_cast<const uint8_t*>(&call + 1));
+    }
+    const std::string text = "Convert 1 /tmp/" + std::string(283, 'b');
+    more.push_back(kCommandTextMessage);
+    more.insert(more.end(), text.begin(), text.end());
+    more.push_back(0);
+    ASSERT_TRUE(client.WriteAll(more.data(), more.size() - 150));
+    PumpEvents(150);
+    ASSERT_TRUE(client.WriteAll(more.data() + more.size() - 150, 150));
+    for (int i = 0; i < 40 && seen.commandTexts[PageIndex::Convert].empty(); ++i)
+        PumpEvents(50);
+    ASSERT_EQ(seen.commandTexts[PageIndex::Convert].size(), 1u);
+    EXPECT_NE(seen.commandTexts[PageIndex::Convert][0].find(std::u16string(283, u'b')), std::u16string::npos);
+
+    // A final record finishes a job once; what follows for it is dropped.
+    const std::vector<uint8_t> ends = Join2(InfoMessage(20051, 11, 0x4200), InfoMessage(20051, 8, 0));
+    ASSERT_TRUE(client.WriteAll(ends.data(), ends.size()));
+    for (int i = 0; i < 40 && seenJob(20051) == 0; ++i)
+        PumpEvents(50);
+    PumpEvents(100);
+    ASSERT_EQ(seenJob(20051), 1);
+    EXPECT_EQ(FinalOf(20051)->Value, 0x4200);
+    client.Close();
+    for (int i = 0; i < 40 && frame->Progress()->Connections() != 0; ++i)
+        PumpEvents(50);
+    EXPECT_EQ(frame->Progress()->Connections(), 0u);
+
+    // Another user's connection is closed unread.
+    if (getuid() == 0 && std::system("command -v setpriv >/dev/null && id nobody >/dev/null 2>&1") == 0) {
+        const std::string script =
+            "import socket,struct,time\n"
+            "s=socket.create_connection(('127.0.0.1'," + std::to_string(port) + "))\n"
+            "s.sendall(b'\\x01'+struct.pack('<iiii',20052,0,0,0)+bytes(2080))\n"
+            "time.sleep(1.5)\n";
+        ChildProgram foreign({"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                              "/usr/bin/python3", "-c", script},
+                             sandbox.Environment());
+        PumpEvents(2000);
+        EXPECT_EQ(foreign.Wait(std::chrono::seconds(5)), std::optional<int>(0));
+        EXPECT_EQ(seenJob(20052), 0);
+        EXPECT_EQ(frame->Progress()->Connections(), 0u);
+    }
 }
 
 TEST_F(MainFrame, TheAboutCommandAndButtonShareOneHandler)
