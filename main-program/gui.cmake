@@ -10,7 +10,7 @@ target_include_directories(vemdravo_gui PUBLIC ${src}/gui)
 target_include_directories(vemdravo_gui SYSTEM PUBLIC ${wxWidgets_INCLUDE_DIRS})
 target_compile_definitions(vemdravo_gui PUBLIC ${DRAVO_WX_DEFINITIONS})
 target_compile_options(vemdravo_gui PUBLIC ${wxWidgets_CXX_FLAGS})
-target_link_libraries(vemdravo_gui PUBLIC vemdravo_rules JobDeck ${wxWidgets_LIBRARIES} ${CMAKE_DL_LIBS})
+target_link_libraries(vemdravo_gui PUBLIC vemdravo_rules JobDeck ZulEstimateTimeAndProgress ${wxWidgets_LIBRARIES} ${CMAKE_DL_LIBS})
 target_precompile_headers(vemdravo_gui PRIVATE ${src}/gui/WxPch.h)
 # wx's own headers carry warnings of their own.
 target_compile_options(vemdravo_gui PRIVATE -Wno-deprecated-copy -Wno-deprecated-declarations)

@@ -70,6 +70,14 @@ void ProgressServer::OnServer(wxSocketEvent&)
     m_readers[socket];
 }
 
+bool ProgressServer::HasConnectionFor(int32_t jobId) const
+{
+    for (const auto& entry : m_readers)
+        if (entry.second.jobId == jobId)
+            return true;
+    return false;
+}
+
 void ProgressServer::Drop(wxSocketBase* socket)
 {
     auto it = m_readers.find(socket);
@@ -100,9 +108,14 @@ void ProgressServer::OnData(wxSocketEvent& event)
         const std::size_t got = socket->LastCount();
         if (got == 0)
             break;
-        it->second.Feed(buffer, got, frames);
+        it->second.reader.Feed(buffer, got, frames);
         total += got;
     }
+    for (const ProgressFrame& frame : frames)
+        if (frame.kind == ProgressFrame::Kind::JobInfo)
+            it->second.jobId = frame.info.JobId;
+        else if (frame.kind == ProgressFrame::Kind::EstimateCall)
+            it->second.jobId = frame.call.JobId;
     // The frames are handed on after the read: a handler may run a nested
     // event loop, in which this connection can go.
     for (const ProgressFrame& frame : frames) {

@@ -35,6 +35,9 @@ public:
     bool IsListening() const { return m_server != nullptr; }
     uint16_t Port() const { return m_port; }
     std::size_t Connections() const { return m_readers.size(); }
+    // Whether an open connection has reported for that job (its runner may
+    // still have records on the way).
+    bool HasConnectionFor(int32_t jobId) const;
 
 private:
     void OnServer(wxSocketEvent& event);
@@ -44,5 +47,9 @@ private:
     IProgressSink& m_sink;
     uint16_t m_port;
     wxSocketServer* m_server = nullptr;
-    std::map<wxSocketBase*, ProgressFrameReader> m_readers;
+    struct Connection {
+        ProgressFrameReader reader;
+        int32_t jobId = 0;  // of the last record read
+    };
+    std::map<wxSocketBase*, Connection> m_readers;
 };

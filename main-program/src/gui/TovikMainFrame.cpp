@@ -26,6 +26,7 @@
 #include "TovikLogoFrame.h"
 #include "TovikStaticBitmap.h"
 #include "UiImages.h"
+#include "ZulEstimate.h"
 #include "WindowMessages.h"
 #include "jobdeck/JobDeck.h"
 #include "jobrunner/ProgressPort.h"
@@ -58,6 +59,15 @@ int64_t TickCount()
 }
 
 std::string NarrowPath(const std::u16string& path) { return AnsiPath(path); }
+
+// The frame whose task list the estimators report to (there is one main frame).
+IResultPage* g_estimateDisplay = nullptr;
+
+void EstimateDisplayCallback(EstimateDisplayRecord* record)
+{
+    if (g_estimateDisplay != nullptr && record != nullptr)
+        g_estimateDisplay->ShowEstimate(*record);
+}
 
 }  // namespace
 
@@ -133,7 +143,10 @@ CTovikMainFrame::CTovikMainFrame(std::unique_ptr<IPageFactory> pages)
     LoadCallRelay();
     WatchForeignDestroy();
 
+    g_estimateDisplay = m_result.get();
     m_progressPort = ProgressPort();
+    m_endTimer.SetOwner(this);
+    Bind(wxEVT_TIMER, &CTovikMainFrame::OnPendingEnds, this, m_endTimer.GetId());
     m_progress = std::make_unique<ProgressServer>(*this, m_progressPort);
     m_dispatcher = std::make_unique<CTaskDispatcher>(m_processes);
     m_dispatcher->PrepareQueue();
@@ -151,8 +164,14 @@ CTovikMainFrame::~CTovikMainFrame()
         delete m_dispatcherThread;
         m_dispatcherThread = nullptr;
     }
+    m_endTimer.Stop();
     m_progress.reset();
     m_processes.Clear();
+    for (auto& entry : m_estimators)
+        ReleaseEstimateEngine(entry.second);
+    m_estimators.clear();
+    if (g_estimateDisplay == m_result.get())
+        g_estimateDisplay = nullptr;
     for (wxMenu* menu : m_menus)
         delete menu;
     if (m_callRelay != nullptr && m_callRelayLibrary != nullptr) {
@@ -568,7 +587,10 @@ void CTovikMainFrame::OnStartJob(wxCommandEvent& event) { StartJob(event.GetInt(
 
 void CTovikMainFrame::StartJob(int jobId)
 {
-    JobStartFolders folders{GetWorkFolder(), GetAppDirectory(), GetRoamingDataFolder() + u"ParamTPL/LastJob.job"};
+    // The runner sends its final record, with the job's full code, to the
+    // main window's channel: the exit status keeps only 8 bits.
+    JobStartFolders folders{GetWorkFolder(), GetAppDirectory(), GetRoamingDataFolder() + u"ParamTPL/LastJob.job",
+                            kMainWindowTitle};
     bool found = false;
     int kind = 0;
     PreparedJob prepared;
@@ -603,6 +625,14 @@ void CTovikMainFrame::StartJob(int jobId)
         m_result->SetJobStartStamp(jobId, std::chrono::system_clock::now());
     }
     m_dispatcher->SetJobState(jobId, kJobStarted);
+    if (m_estimators.count(jobId) == 0) {
+        if (CZulEstimateEngine* estimator = CreateEstimateEngine(0, 0)) {
+            estimator->SetDisplayCallback(reinterpret_cast<void*>(&EstimateDisplayCallback));
+            estimator->Start();
+            estimator->SetJobId(jobId);
+            m_estimators[jobId] = estimator;
+        }
+    }
 
     auto* process = new CTovikProcess(this);
     std::vector<const char*> argv;
@@ -660,9 +690,31 @@ void CTovikMainFrame::OnJobRecord(const JobInfoRecord& record)
 
 void CTovikMainFrame::OnEstimateCall(const EstimateCallRecord& record)
 {
-    // Replayed on the job's estimator once the estimator library is loaded;
-    // until then the calls are checked and dropped.
-    (void)ReplayOf(record);
+    auto it = m_estimators.find(record.JobId);
+    std::optional<EstimateReplay> call = ReplayOf(record);
+    if (it == m_estimators.end() || !call)
+        return;  // the job has ended, was never started here, or the call is malformed
+    CZulEstimateEngine* estimator = it->second;
+    switch (call->slot) {
+    case 0: estimator->EndStep(call->first); break;
+    case 1: estimator->SetPhases(call->first, call->values.data()); break;
+    case 2: estimator->Start(); break;
+    case 3: estimator->AddSubPhases(call->first, call->values.data()); break;
+    case 4: estimator->BeginStep(call->first); break;
+    case 5: estimator->SetFraction(call->fraction); break;
+    case 6: estimator->Report(call->first, call->second); break;
+    case 12: estimator->Notify(call->flag); break;
+    default: break;
+    }
+}
+
+void CTovikMainFrame::ReleaseJobEstimator(int jobId)
+{
+    auto it = m_estimators.find(jobId);
+    if (it == m_estimators.end())
+        return;
+    ReleaseEstimateEngine(it->second);
+    m_estimators.erase(it);
 }
 
 void CTovikMainFrame::OnCommandText(const std::u16string& text)
@@ -674,13 +726,50 @@ void CTovikMainFrame::OnCommandText(const std::u16string& text)
 void CTovikMainFrame::OnJobProcessEnded(int pid, int exitCode)
 {
     const int jobId = m_dispatcher->FindJobIdByProcessId(pid);
+    m_processes.RemoveProcess(pid);  // the slot is free at once; the object goes after this event
+    m_dispatcher->NotifyProcessEnded();
     ProcessExit exit;
     exit.signalled = exitCode < 0;
     exit.status = exitCode < 0 ? -exitCode : exitCode;
-    if (std::optional<JobInfoRecord> final = m_jobEnds.OnProcessEnded(jobId, exit))
-        FinishJob(*final);
-    if (jobId != 0 && m_dispatcher->GetJobState(jobId) != kJobStopped)
+    if (jobId == 0 || m_jobEnds.IsFinished(jobId)) {
+        if (jobId == 0) {
+            if (std::optional<JobInfoRecord> final = m_jobEnds.OnProcessEnded(0, exit))
+                FinishJob(*final);
+            m_jobEnds.Forget(0);
+        }
+        CompleteJobEnd(jobId);
+        return;
+    }
+    m_pendingEnds.push_back({jobId, exit, std::chrono::steady_clock::now() + std::chrono::seconds(2)});
+    if (!m_endTimer.IsRunning())
+        m_endTimer.Start(50);
+}
+
+void CTovikMainFrame::OnPendingEnds(wxTimerEvent&)
+{
+    const auto now = std::chrono::steady_clock::now();
+    std::vector<PendingEnd> pending;
+    pending.swap(m_pendingEnds);
+    for (const PendingEnd& end : pending) {
+        const bool waiting = !m_jobEnds.IsFinished(end.jobId) && now < end.deadline && m_progress &&
+                             m_progress->HasConnectionFor(end.jobId);
+        if (waiting) {
+            m_pendingEnds.push_back(end);
+            continue;
+        }
+        if (std::optional<JobInfoRecord> final = m_jobEnds.OnProcessEnded(end.jobId, end.exit))
+            FinishJob(*final);
+        CompleteJobEnd(end.jobId);
+    }
+    if (m_pendingEnds.empty())
+        m_endTimer.Stop();
+}
+
+void CTovikMainFrame::CompleteJobEnd(int jobId)
+{
+    if (jobId == 0)
+        return;
+    if (m_dispatcher->GetJobState(jobId) != kJobStopped)
         m_dispatcher->RemoveJob(jobId);
-    m_processes.RemoveProcess(pid);  // the process object goes after this event
-    m_dispatcher->NotifyProcessEnded();
+    ReleaseJobEstimator(jobId);
 }

@@ -4,10 +4,12 @@
 // opening the task, settings and help menus, and the handlers of the menu
 // commands, command texts and print-path messages.
 #include <array>
+#include <map>
 #include <memory>
 #include <vector>
 
 #include <wx/frame.h>
+#include <wx/timer.h>
 
 #include "JobEnd.h"
 #include "JobStartRecord.h"
@@ -18,6 +20,7 @@
 
 class CJobExecuteThread;
 class CTaskDispatcher;
+class CZulEstimateEngine;
 class CTovikStaticBitmap;
 class JobLog;
 class wxMenu;
@@ -123,6 +126,10 @@ private:
     // Hands the final record to the task list and lets the queue forget the job.
     void FinishJob(const JobInfoRecord& final);
     void FailJobStart(int jobId, const std::u16string& why);
+    void ReleaseJobEstimator(int jobId);
+    // A runner ended: its job leaves the queue (unless stopped) and its estimator goes.
+    void CompleteJobEnd(int jobId);
+    void OnPendingEnds(wxTimerEvent& event);
     void OpenTopMenu(int i);
     void ShowAbout();
     void RegisterOffice();
@@ -149,6 +156,17 @@ private:
     JobLog* m_log = nullptr;
     uint16_t m_progressPort = 0;
     std::unique_ptr<ProgressServer> m_progress;
+    // The estimator of each running job (libZulEstimateTimeAndProgress).
+    std::map<int, CZulEstimateEngine*> m_estimators;
+    // Runners that ended before their final record was read: the record may
+    // still be on its way while their connection is open (at most 2 s).
+    struct PendingEnd {
+        int jobId;
+        ProcessExit exit;
+        std::chrono::steady_clock::time_point deadline;
+    };
+    std::vector<PendingEnd> m_pendingEnds;
+    wxTimer m_endTimer;
     void* m_callRelayLibrary = nullptr;
     void* m_callRelay = nullptr;
     wxDECLARE_EVENT_TABLE();

@@ -59,8 +59,9 @@ PreparedJob PrepareJobStart(const JobStartRecord& record, const JobStartFolders&
         }
     } else if (PARAMS_CreatJobDeck_Ex(job.jobFile.c_str(), record.Sources, record.Target, record.Type,
                                       record.PictureFile, record.AddAllCover, record.RedHeadFile, nullptr,
-                                      folders.work.c_str(), folders.program.c_str(), record.JobId, nullptr,
-                                      server.c_str(), nullptr, nullptr, 0) != 1) {
+                                      folders.work.c_str(), folders.program.c_str(), record.JobId,
+                                      folders.window.empty() ? nullptr : folders.window.c_str(), server.c_str(),
+                                      nullptr, nullptr, 0) != 1) {
         job.error = u"The job script could not be written: " + job.jobFile;
         ::unlink(file.c_str());
         return job;

@@ -16,6 +16,8 @@ struct JobStartFolders
     std::u16string work;      // ends with '/'
     std::u16string program;   // ends with '/'; JobRunner lies there
     std::u16string lastTask;  // ParamTPL/LastJob.job
+    // The window (channel title) the runner reports its end to; empty: none.
+    std::u16string window;
 };
 
 struct PreparedJob

@@ -45,6 +45,7 @@ struct Seen {
     std::vector<JobInfoRecord> jobInfos;
     std::map<int, std::u16string> jobFiles;
     std::vector<int> started;
+    std::vector<EstimateDisplayRecord> estimates;
 };
 
 class FakePage : public IMainPage
@@ -80,8 +81,10 @@ public:
     {
         int32_t flag;
         std::memcpy(&flag, &r.PageCountPresent, 4);
-        EXPECT_EQ(flag, 1);
-        m_seen.printed.emplace_back(r.JobId, r.PageCount);
+        if (flag == 1)
+            m_seen.printed.emplace_back(r.JobId, r.PageCount);
+        else
+            m_seen.estimates.push_back(r);  // from a job's estimator
     }
     void ReplayEstimateCall(int32_t jobId, int32_t operation) override
     {
@@ -154,6 +157,8 @@ public:
     }
 };
 const auto* const kToolkit = ::testing::AddGlobalTestEnvironment(new Toolkit);
+
+uint16_t FreeLoopbackPort();
 
 class MainFrame : public ::testing::Test
 {
@@ -434,16 +439,23 @@ TEST_F(MainFrame, ClosingKillsTheRunningJobProcesses)
 
 TEST_F(MainFrame, AQueuedJobRunsTheRunnerAndEndsOnce)
 {
-    Open("ENU");
+    Open("ENU", "[HKLM\\SOFTWARE\\Korrind\\Vemra Dravo\\5.0\\Progress]\nPort = " +
+                    std::to_string(FreeLoopbackPort()) + "\n");
     // The toolkit follows child processes only while an event loop is active.
     wxGUIEventLoop loop;
     wxEventLoopActivator active(&loop);
+    // The runner's final record comes over the main window's channel.
+    auto bridge = ChannelBridge::Open(
+        frame, [this](uint64_t w, const std::vector<uint8_t>& d) { return frame->HandleChannelMessage(w, d); },
+        [this](const JobInfoRecord& r) { frame->OnJobRecord(r); });
+    ASSERT_NE(bridge, nullptr);
     const std::string missing = sandbox.Root() + "/no such source.png";
     frame->AddJob(ConvertJob(20001, missing, sandbox.Root() + "/out book.quir"));
     const JobInfoRecord* final = WaitForFinal(20001, 60);
     ASSERT_NE(final, nullptr);
     EXPECT_EQ(final->Type, 11);
-    EXPECT_NE(final->Value, 0);
+    // The runner's full code from its final record, not the 8-bit exit status.
+    EXPECT_EQ(final->Value, 0x7002);
     EXPECT_EQ(seen.started, std::vector<int>{20001});
     const std::u16string& jobFile = seen.jobFiles[20001];
     const std::string file(jobFile.begin(), jobFile.end());
