@@ -165,9 +165,14 @@ class MainFrame : public ::testing::Test
 protected:
     void Open(const std::string& language, const std::string& moreRegistry = "")
     {
+        // A progress port of its own unless the test names one, never the shared default.
+        const std::string progress =
+            moreRegistry.empty() ? "[HKLM\\SOFTWARE\\Korrind\\Vemra Dravo\\5.0\\Progress]\nPort = " +
+                                       std::to_string(FreeLoopbackPort()) + "\n"
+                                 : moreRegistry;
         sandbox.WriteFile(sandbox.RegistryFile(),
                           "[HKLM\\SOFTWARE\\Korrind\\Vemra Dravo\\5.0\\InstallInfo]\nAppDataFolder=User\n" +
-                              moreRegistry);
+                              progress);
         sandbox.WriteFile(sandbox.DataFolder() + "Sysdata/SysParam.ini",
                           "[LanguageVersion]\r\nLanguage=" + language + "\r\n");
         ReloadUILanguage();
