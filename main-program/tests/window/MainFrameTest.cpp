@@ -477,6 +477,32 @@ TEST_F(MainFrame, AQueuedJobRunsTheRunnerAndEndsOnce)
               1);
 }
 
+TEST_F(MainFrame, AConvertedPictureEndsAsASuccessWithASoundBook)
+{
+    Open("ENU");
+    wxGUIEventLoop loop;
+    wxEventLoopActivator active(&loop);
+    auto bridge = ChannelBridge::Open(
+        frame, [this](uint64_t w, const std::vector<uint8_t>& d) { return frame->HandleChannelMessage(w, d); },
+        [this](const JobInfoRecord& r) { frame->OnJobRecord(r); });
+    ASSERT_NE(bridge, nullptr);
+    const std::string source = sandbox.Root() + "/a picture.png", target = sandbox.Root() + "/a picture.quir";
+    ASSERT_EQ(std::system(("/usr/bin/python3 " DRAVO_SOURCE_DIR "/job-runner/tests/make_image.py png '" + source +
+                           "' 8 6").c_str()),
+              0);
+    frame->AddJob(ConvertJob(20004, source, target));
+    const JobInfoRecord* final = WaitForFinal(20004, 120);
+    ASSERT_NE(final, nullptr);
+    EXPECT_TRUE(final->Type == 8 || (final->Type == 11 && final->Value == 0)) << final->Type << " " << final->Value;
+    const std::string book = sandbox.Root() + "/book.txt";
+    ASSERT_EQ(std::system(("/usr/bin/python3 " DRAVO_SOURCE_DIR "/job-runner/tests/quir_book.py " DRAVO_SOURCE_DIR
+                           "/builder-kernel/package/tests/xda_reader.py " DRAVO_BIN_DIR "/qob_sxc_decode '" +
+                           target + "' > '" + book + "'").c_str()),
+              0);
+    EXPECT_NE(sandbox.ReadFile(book).find("PAGES 1\n"), std::string::npos) << sandbox.ReadFile(book);
+    bridge.reset();
+}
+
 TEST_F(MainFrame, AJobWithoutAScriptFailsWithoutARunner)
 {
     Open("ENU");
