@@ -3,14 +3,14 @@
 # programs it starts. Included by main-program/CMakeLists.txt.
 
 add_library(vemdravo_gui STATIC
-  ${src}/gui/ChannelBridge.cpp ${src}/gui/PlaceholderPages.cpp ${src}/gui/ProgramEvents.cpp
+  ${src}/gui/ChannelBridge.cpp ${src}/gui/JobExecuteThread.cpp ${src}/gui/PlaceholderPages.cpp ${src}/gui/ProgramEvents.cpp ${src}/gui/ProgressServer.cpp
   ${src}/gui/TovikApp.cpp ${src}/gui/TovikControls.cpp ${src}/gui/TovikLogoFrame.cpp ${src}/gui/TovikMainFrame.cpp
-  ${src}/gui/TovikStaticBitmap.cpp ${src}/gui/UiImages.cpp)
+  ${src}/gui/TovikProcess.cpp ${src}/gui/TovikStaticBitmap.cpp ${src}/gui/UiImages.cpp)
 target_include_directories(vemdravo_gui PUBLIC ${src}/gui)
 target_include_directories(vemdravo_gui SYSTEM PUBLIC ${wxWidgets_INCLUDE_DIRS})
 target_compile_definitions(vemdravo_gui PUBLIC ${DRAVO_WX_DEFINITIONS})
 target_compile_options(vemdravo_gui PUBLIC ${wxWidgets_CXX_FLAGS})
-target_link_libraries(vemdravo_gui PUBLIC vemdravo_rules JobDeck ${wxWidgets_LIBRARIES} ${CMAKE_DL_LIBS})
+target_link_libraries(vemdravo_gui PUBLIC vemdravo_rules JobDeck ZulEstimateTimeAndProgress ${wxWidgets_LIBRARIES} ${CMAKE_DL_LIBS})
 target_precompile_headers(vemdravo_gui PRIVATE ${src}/gui/WxPch.h)
 # wx's own headers carry warnings of their own.
 target_compile_options(vemdravo_gui PRIVATE -Wno-deprecated-copy -Wno-deprecated-declarations)
@@ -51,5 +51,13 @@ if(TARGET dravo_gui_test_support)
   dravo_gui_test(vemdravo_window_tests ${CMAKE_CURRENT_SOURCE_DIR}/tests/window LIBS vemdravo_gui dravo_gui_test_wx)
   if(TARGET vemdravo_program_tests)
     add_dependencies(vemdravo_program_tests VemDravo)
+  endif()
+  # The frame tests run the real job runner and read its books back.
+  if(TARGET vemdravo_window_tests)
+    foreach(dep JobRunner QUIRCore JobDeck CipherWrap settings_data qob_sxc_decode)
+      if(TARGET ${dep})
+        add_dependencies(vemdravo_window_tests ${dep})
+      endif()
+    endforeach()
   endif()
 endif()

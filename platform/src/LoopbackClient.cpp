@@ -78,7 +78,37 @@ std::optional<uid_t> ListenerOwnerIn(const char* table, uint16_t port) {
     return wildcard;
 }
 
+// The owner of the connected socket 127.0.0.1:local -> 127.0.0.1:remote.
+std::optional<uid_t> ConnectionOwnerIn(const char* table, uint16_t local, uint16_t remote) {
+    std::ifstream in(table);
+    std::string line;
+    std::getline(in, line);  // heading
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string slot, from, to, state, queues, timer, retransmits;
+        unsigned long uid = 0;
+        if (!(fields >> slot >> from >> to >> state >> queues >> timer >> retransmits >> uid))
+            continue;
+        const size_t a = from.find(':'), b = to.find(':');
+        if (state == "0A" || a == std::string::npos || b == std::string::npos)
+            continue;
+        if (std::strtoul(from.c_str() + a + 1, nullptr, 16) != local ||
+            std::strtoul(to.c_str() + b + 1, nullptr, 16) != remote)
+            continue;
+        if (ServesLoopbackV4(std::string_view(from).substr(0, a)) == 2 &&
+            ServesLoopbackV4(std::string_view(to).substr(0, b)) == 2)
+            return static_cast<uid_t>(uid);
+    }
+    return std::nullopt;
+}
+
 }  // namespace
+
+std::optional<uid_t> LoopbackPeerOwner(uint16_t serverPort, uint16_t peerPort) {
+    if (std::optional<uid_t> owner = ConnectionOwnerIn("/proc/net/tcp", peerPort, serverPort))
+        return owner;
+    return ConnectionOwnerIn("/proc/net/tcp6", peerPort, serverPort);
+}
 
 std::optional<uid_t> LoopbackListenerOwner(uint16_t port) {
     if (std::optional<uid_t> owner = ListenerOwnerIn("/proc/net/tcp", port))

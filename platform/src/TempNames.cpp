@@ -48,6 +48,30 @@ std::string CreateTempFile(const std::string& folder, std::string_view prefix, s
     return name.data();
 }
 
+std::string CreateTempFile(const std::string& folder, std::string_view prefix, std::string_view suffix,
+                           std::error_code& ec, int* fd) {
+    if (suffix.find('/') != std::string_view::npos || suffix.find('\0') != std::string_view::npos) {
+        ec = std::make_error_code(std::errc::invalid_argument);
+        return {};
+    }
+    std::vector<char> name = Template(folder, prefix, ec);
+    if (ec)
+        return {};
+    name.pop_back();
+    name.insert(name.end(), suffix.begin(), suffix.end());
+    name.push_back('\0');
+    int made = mkostemps(name.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
+    if (made < 0) {
+        ec = std::error_code(errno, std::generic_category());
+        return {};
+    }
+    if (fd)
+        *fd = made;
+    else
+        close(made);
+    return name.data();
+}
+
 std::string CreateTempFolder(const std::string& folder, std::string_view prefix, std::error_code& ec) {
     std::vector<char> name = Template(folder, prefix, ec);
     if (ec)

@@ -136,4 +136,20 @@ TEST(LoopbackClient, TheOwnerOfAListenerIsTheUserWhoOpenedIt) {
     EXPECT_EQ(platform::LoopbackListenerOwner(FreePort()), std::nullopt);
 }
 
+TEST(LoopbackClient, TheOwnerOfAConnectionIsTheUserWhoOpenedIt) {
+    Listener listener;
+    ASSERT_NE(listener.port(), 0);
+    platform::LoopbackClient client;
+    ASSERT_TRUE(client.Connect(listener.port(), 2000));
+    int accepted = listener.Accept();
+    ASSERT_GE(accepted, 0);
+    sockaddr_in peer{};
+    socklen_t length = sizeof peer;
+    ASSERT_EQ(getpeername(accepted, reinterpret_cast<sockaddr*>(&peer), &length), 0);
+    const uint16_t peerPort = ntohs(peer.sin_port);
+    EXPECT_EQ(platform::LoopbackPeerOwner(listener.port(), peerPort), getuid());
+    EXPECT_EQ(platform::LoopbackPeerOwner(listener.port(), FreePort()), std::nullopt);  // no such peer
+    close(accepted);
+}
+
 }  // namespace

@@ -43,6 +43,24 @@ TEST(TempNames, HandsOverTheOpenDescriptor) {
     EXPECT_EQ(st.st_size, 3);
 }
 
+TEST(TempNames, FilesWithAFixedEnding) {
+    ScratchFolder scratch;
+    std::error_code ec;
+    std::string a = platform::CreateTempFile(scratch.path(), "Job", ".tmp.job", ec);
+    ASSERT_FALSE(ec) << ec.message();
+    std::string b = platform::CreateTempFile(scratch.path(), "Job", ".tmp.job", ec);
+    ASSERT_FALSE(ec);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a.rfind(scratch / "Job", 0), 0u) << a;
+    EXPECT_EQ(a.size(), (scratch / "Job").size() + 6 + 8) << a;
+    EXPECT_EQ(a.substr(a.size() - 8), ".tmp.job");
+    struct stat st;
+    ASSERT_EQ(lstat(a.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_TRUE(platform::CreateTempFile(scratch.path(), "Job", "/x", ec).empty());
+    EXPECT_EQ(ec, std::errc::invalid_argument);
+}
+
 TEST(TempNames, FoldersArePrivate) {
     ScratchFolder scratch;
     std::error_code ec;

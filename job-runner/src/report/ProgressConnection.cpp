@@ -12,8 +12,6 @@ namespace jobrunner {
 
 namespace {
 
-constexpr char kProgressKey[] = "HKLM\\SOFTWARE\\Korrind\\Vemra Dravo\\5.0\\Progress";
-
 template <typename Record>
 void SendMessage(ProgressConnection* holder, uint8_t type, const Record& record)
 {
@@ -27,12 +25,6 @@ void SendMessage(ProgressConnection* holder, uint8_t type, const Record& record)
 }
 
 }  // namespace
-
-uint16_t ProgressPort()
-{
-    std::optional<uint32_t> port = platform::RegistryReadDword(kProgressKey, "Port");
-    return port && *port >= 1 && *port <= 65535 ? static_cast<uint16_t>(*port) : kDefaultProgressPort;
-}
 
 ProgressListener ConnectToOwnListener(platform::LoopbackClient& client, uint16_t port, int timeoutMs)
 {

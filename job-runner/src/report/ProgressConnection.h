@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "jobrunner/ProgressPort.h"
 #include "jobrunner/ProgressRecords.h"
 #include "platform/LoopbackClient.h"
 
@@ -15,10 +16,6 @@ namespace jobrunner {
 struct ProgressConnection {
     std::unique_ptr<platform::LoopbackClient> socket;  // null until connected once
 };
-
-// The port of the progress server: the machine setting
-// [HKLM\SOFTWARE\Korrind\Vemra Dravo\5.0\Progress] Port (1-65535), else 3000.
-uint16_t ProgressPort();
 
 enum class ProgressListener { Connected, Missing, Foreign };
 

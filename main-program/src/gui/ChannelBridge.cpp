@@ -1,5 +1,6 @@
 #include "ChannelBridge.h"
 
+#include <cstring>
 #include <future>
 
 #include "WindowMessages.h"
@@ -7,16 +8,22 @@
 
 std::unique_ptr<ChannelBridge> ChannelBridge::Open(wxEvtHandler* target, Handler handler)
 {
+    return Open(target, std::move(handler), nullptr);
+}
+
+std::unique_ptr<ChannelBridge> ChannelBridge::Open(wxEvtHandler* target, Handler handler, JobInfoHandler jobInfo)
+{
     std::error_code ec;
     auto receiver = platform::MessageChannelReceiver::Open(platform::ChannelKind::WindowTitle, kMainWindowTitle, ec);
     if (!receiver)
         return nullptr;
-    return std::unique_ptr<ChannelBridge>(new ChannelBridge(std::move(receiver), target, std::move(handler)));
+    return std::unique_ptr<ChannelBridge>(
+        new ChannelBridge(std::move(receiver), target, std::move(handler), std::move(jobInfo)));
 }
 
 ChannelBridge::ChannelBridge(std::unique_ptr<platform::MessageChannelReceiver> receiver, wxEvtHandler* target,
-                             Handler handler)
-    : m_receiver(std::move(receiver)), m_target(target), m_handler(std::move(handler))
+                             Handler handler, JobInfoHandler jobInfo)
+    : m_receiver(std::move(receiver)), m_target(target), m_handler(std::move(handler)), m_jobInfo(std::move(jobInfo))
 {
     m_thread = std::thread([this] { Run(); });
 }
@@ -38,8 +45,22 @@ void ChannelBridge::Run()
         std::future<int64_t> answer = done->get_future();
         uint64_t wParam = message->WParam();
         auto data = std::make_shared<std::vector<uint8_t>>(message->Data());
-        Handler handler = m_handler;
-        m_target->CallAfter([handler, wParam, data, done] { done->set_value(handler(wParam, *data)); });
+        if (message->DwData() == kJobInfoCopyData) {
+            if (!m_jobInfo || data->size() != sizeof(JobInfoRecord)) {
+                message->Reply(0);
+                continue;
+            }
+            JobInfoRecord record;
+            std::memcpy(&record, data->data(), sizeof record);
+            JobInfoHandler jobInfo = m_jobInfo;
+            m_target->CallAfter([jobInfo, record, done] {
+                jobInfo(record);
+                done->set_value(0);
+            });
+        } else {
+            Handler handler = m_handler;
+            m_target->CallAfter([handler, wParam, data, done] { done->set_value(handler(wParam, *data)); });
+        }
         // The UI thread may be closing the window and waiting for this thread:
         // the wait gives up when asked to stop.
         while (!m_stop && answer.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {

@@ -13,6 +13,8 @@
 
 #include <wx/event.h>
 
+#include "jobrunner/ProgressRecords.h"
+
 namespace platform {
 class MessageChannelReceiver;
 }
@@ -27,17 +29,23 @@ public:
     // Runs `handler` on the thread of `target` (the main frame). Empty when the
     // channel could not be opened (another live receiver, no private folder).
     static std::unique_ptr<ChannelBridge> Open(wxEvtHandler* target, Handler handler);
+    // A job runner's record (dwData kJobInfoCopyData, its final record among
+    // them) goes to `jobInfo` on the same thread; other sizes are refused.
+    using JobInfoHandler = std::function<void(const JobInfoRecord& record)>;
+    static std::unique_ptr<ChannelBridge> Open(wxEvtHandler* target, Handler handler, JobInfoHandler jobInfo);
     ~ChannelBridge();
     ChannelBridge(const ChannelBridge&) = delete;
     ChannelBridge& operator=(const ChannelBridge&) = delete;
 
 private:
-    ChannelBridge(std::unique_ptr<platform::MessageChannelReceiver> receiver, wxEvtHandler* target, Handler handler);
+    ChannelBridge(std::unique_ptr<platform::MessageChannelReceiver> receiver, wxEvtHandler* target, Handler handler,
+                  JobInfoHandler jobInfo);
     void Run();
 
     std::unique_ptr<platform::MessageChannelReceiver> m_receiver;
     wxEvtHandler* m_target;
     Handler m_handler;
+    JobInfoHandler m_jobInfo;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };

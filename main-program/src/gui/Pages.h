@@ -3,6 +3,7 @@
 // work (convert, batch, merge, split, task list, the settings dialogs) come
 // through a factory; the placeholders here stand in until they exist, and
 // tests hand the frame fakes.
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include <wx/panel.h>
 
 #include "WindowMessages.h"
+#include "jobrunner/ProgressRecords.h"
 
 class CZidJob;
 class CPsJob;
@@ -33,8 +35,20 @@ public:
     virtual void RefreshTemplates(const std::u16string& name, bool removed) {}
 };
 
-// The task list is also the print path's sink.
-class IResultPage : public IMainPage, public IPrintJobSink {};
+// The task list is also the print path's sink. The job road tells it of each
+// job's start and hands it every record of the job's runner.
+class IResultPage : public IMainPage, public IPrintJobSink
+{
+public:
+    // The job file of a job's row (its script).
+    virtual void SetJobFilePath(int32_t jobId, const std::u16string& path) {}
+    // The job's runner is being started: the row shows the converting state.
+    virtual void OnJobStarted(int32_t jobId) {}
+    virtual void SetJobStartStamp(int32_t jobId, std::chrono::system_clock::time_point when) {}
+    // A record of a job's runner, or the final record the job road made for
+    // a runner that ended without one (type 11 with the code).
+    virtual void OnJobInfo(const JobInfoRecord& record) {}
+};
 
 // The settings dialogs; each answers the dialog's result code (wxID_OK, ...).
 class IDialogs

@@ -76,9 +76,12 @@ bool CTovikApp::OnInit()
     }
     std::setlocale(LC_NUMERIC, "C");
 
-    m_channel = ChannelBridge::Open(this, [this](uint64_t wParam, const std::vector<uint8_t>& bytes) {
-        return OnChannelMessage(wParam, bytes);
-    });
+    m_channel = ChannelBridge::Open(
+        this, [this](uint64_t wParam, const std::vector<uint8_t>& bytes) { return OnChannelMessage(wParam, bytes); },
+        [this](const JobInfoRecord& record) {
+            if (m_mainFrame != nullptr)
+                m_mainFrame->OnJobRecord(record);
+        });
 
     wxBitmap splash = LoadUIBitmap("log_dravo_home.png");
     wxSize size = splash.IsOk() ? splash.GetSize() : wxSize(480, 300);
@@ -106,6 +109,7 @@ void CTovikApp::CreateMainFrame()
 {
     m_mainFrame = new CTovikMainFrame(PageFactoryMaker()());
     m_mainFrame->SetId(kIdMainFrame);
+    m_mainFrame->SetJobLog(m_log.get());
     SetTopWindow(m_mainFrame);
     m_mainFrame->Show();
     m_mainFrame->FixSize();

@@ -10,9 +10,15 @@
 #include <wx/dcbuffer.h>
 #include <wx/filedlg.h>
 #include <wx/menu.h>
+#include <wx/log.h>
 #include <wx/msgdlg.h>
 
 #include "CallRelay.h"
+#include "JobExecuteThread.h"
+#include "JobLog.h"
+#include "JobStart.h"
+#include "TaskDispatcher.h"
+#include "TovikProcess.h"
 #include "MainFolders.h"
 #include "OutsidePrograms.h"
 #include "ProgramEvents.h"
@@ -20,8 +26,10 @@
 #include "TovikLogoFrame.h"
 #include "TovikStaticBitmap.h"
 #include "UiImages.h"
+#include "ZulEstimate.h"
 #include "WindowMessages.h"
 #include "jobdeck/JobDeck.h"
+#include "jobrunner/ProgressPort.h"
 #include "platform/CodePage.h"
 #include "platform/Folders.h"
 #include "settings_env/FileIO.h"
@@ -51,6 +59,15 @@ int64_t TickCount()
 }
 
 std::string NarrowPath(const std::u16string& path) { return AnsiPath(path); }
+
+// The frame whose task list the estimators report to (there is one main frame).
+IResultPage* g_estimateDisplay = nullptr;
+
+void EstimateDisplayCallback(EstimateDisplayRecord* record)
+{
+    if (g_estimateDisplay != nullptr && record != nullptr)
+        g_estimateDisplay->ShowEstimate(*record);
+}
 
 }  // namespace
 
@@ -125,11 +142,36 @@ CTovikMainFrame::CTovikMainFrame(std::unique_ptr<IPageFactory> pages)
     ShowPage(PageIndex::Convert);
     LoadCallRelay();
     WatchForeignDestroy();
+
+    g_estimateDisplay = m_result.get();
+    m_progressPort = ProgressPort();
+    m_endTimer.SetOwner(this);
+    Bind(wxEVT_TIMER, &CTovikMainFrame::OnPendingEnds, this, m_endTimer.GetId());
+    m_progress = std::make_unique<ProgressServer>(*this, m_progressPort);
+    m_dispatcher = std::make_unique<CTaskDispatcher>(m_processes);
+    m_dispatcher->PrepareQueue();
+    m_dispatcherThread = new CJobExecuteThread(this, *m_dispatcher, m_processes);
+    if (!m_dispatcherThread->Start()) {
+        delete m_dispatcherThread;
+        m_dispatcherThread = nullptr;
+    }
 }
 
 CTovikMainFrame::~CTovikMainFrame()
 {
+    if (m_dispatcherThread != nullptr) {
+        m_dispatcherThread->StopAndWait();
+        delete m_dispatcherThread;
+        m_dispatcherThread = nullptr;
+    }
+    m_endTimer.Stop();
+    m_progress.reset();
     m_processes.Clear();
+    for (auto& entry : m_estimators)
+        ReleaseEstimateEngine(entry.second);
+    m_estimators.clear();
+    if (g_estimateDisplay == m_result.get())
+        g_estimateDisplay = nullptr;
     for (wxMenu* menu : m_menus)
         delete menu;
     if (m_callRelay != nullptr && m_callRelayLibrary != nullptr) {
@@ -517,7 +559,14 @@ bool CTovikMainFrame::RenameTemplateFile(const std::u16string& oldName, const st
 
 void CTovikMainFrame::KillAllJobProcesses()
 {
-    m_processes.ForEachRunning([](int pid) { ::kill(pid, SIGKILL); });
+    // The process ids are gathered under the process-list lock and the queue
+    // is reached only after it was released.
+    m_processes.ForEachRunning([this](int pid) {
+        const int jobId = m_dispatcher->StopJobByProcessId(pid, kJobStopped);
+        ::kill(pid, SIGKILL);
+        if (jobId != 0 && m_log != nullptr)
+            m_log->CloseJobLog(jobId, false);
+    });
 }
 
 void CTovikMainFrame::OnClose(wxCloseEvent&)
@@ -527,4 +576,200 @@ void CTovikMainFrame::OnClose(wxCloseEvent&)
     Destroy();
 }
 
-void CTovikMainFrame::OnStartJob(wxCommandEvent&) {}
+void CTovikMainFrame::AddJob(std::unique_ptr<JobStartRecord> record) { m_dispatcher->AddJob(std::move(record)); }
+void CTovikMainFrame::StopJob(int jobId, bool kill) { m_dispatcher->StopJob(jobId, kill); }
+void CTovikMainFrame::RequeueJob(int jobId) { m_dispatcher->RequeueJob(jobId); }
+void CTovikMainFrame::RemoveJob(int jobId) { m_dispatcher->RemoveJob(jobId); }
+int CTovikMainFrame::GetJobState(int jobId) const { return m_dispatcher->GetJobState(jobId); }
+int CTovikMainFrame::FindJobIdByProcessId(int pid) const { return m_dispatcher->FindJobIdByProcessId(pid); }
+
+void CTovikMainFrame::OnStartJob(wxCommandEvent& event) { StartJob(event.GetInt()); }
+
+void CTovikMainFrame::StartJob(int jobId)
+{
+    // The runner sends its final record, with the job's full code, to the
+    // main window's channel: the exit status keeps only 8 bits.
+    JobStartFolders folders{GetWorkFolder(), GetAppDirectory(), GetRoamingDataFolder() + u"ParamTPL/LastJob.job",
+                            kMainWindowTitle};
+    bool found = false;
+    int kind = 0;
+    PreparedJob prepared;
+    m_dispatcher->WithJob(jobId, [&](JobStartRecord* record) {
+        // A job removed or stopped after the dispatcher took it does not start.
+        if (record == nullptr || record->State != kJobStarted)
+            return;
+        found = true;
+        kind = record->Kind;
+        if (folders.work.empty()) {
+            prepared.error = u"The private temporary folder cannot be used";
+            return;
+        }
+        prepared = PrepareJobStart(*record, folders, m_progressPort);
+        if (prepared.ok && m_log != nullptr && m_log->OpenJobLog(record->TargetPath, jobId))
+            m_log->LogJobStart(record->Sources, record->Type);
+    });
+    if (!found)
+        return;
+    m_jobEnds.Forget(jobId);  // a restarted job ends afresh
+    if (!prepared.ok) {
+        FailJobStart(jobId, prepared.error);
+        return;
+    }
+    if (!IsRunnableProgram(prepared.argv[0])) {
+        FailJobStart(jobId, u"JobRunner cannot be started: " + GetAppDirectory() + u"JobRunner");
+        return;
+    }
+    if (m_result) {
+        m_result->SetJobFilePath(jobId, prepared.jobFile);
+        m_result->OnJobStarted(jobId);
+        m_result->SetJobStartStamp(jobId, std::chrono::system_clock::now());
+    }
+    m_dispatcher->SetJobState(jobId, kJobStarted);
+    if (m_estimators.count(jobId) == 0) {
+        if (CZulEstimateEngine* estimator = CreateEstimateEngine(0, 0)) {
+            estimator->SetDisplayCallback(reinterpret_cast<void*>(&EstimateDisplayCallback));
+            estimator->Start();
+            estimator->SetJobId(jobId);
+            m_estimators[jobId] = estimator;
+        }
+    }
+
+    auto* process = new CTovikProcess(this);
+    std::vector<const char*> argv;
+    for (const std::string& a : prepared.argv)
+        argv.push_back(a.c_str());
+    argv.push_back(nullptr);
+    long pid = 0;
+    {
+        wxLogNull quiet;  // a failed start is reported on the job's row
+        pid = wxExecute(argv.data(), wxEXEC_ASYNC, process);
+    }
+    if (pid <= 0) {
+        delete process;
+        FailJobStart(jobId, u"JobRunner cannot be started: " + GetAppDirectory() + u"JobRunner");
+        return;
+    }
+    m_dispatcher->SetJobProcessId(jobId, static_cast<int>(pid));
+    m_processes.AddProcess(static_cast<int>(pid), kind, CTovikProcess::MakeHandle(process));
+}
+
+void CTovikMainFrame::FailJobStart(int jobId, const std::u16string& why)
+{
+    std::optional<JobInfoRecord> final = m_jobEnds.FailStart(jobId, kJobUnknownFailure);
+    if (!final)
+        return;
+    CopyJobText(final->Message, why.substr(0, kJobInfoTextChars - 1).c_str());
+    if (m_log != nullptr)
+        m_log->WriteLogLine(why, 0);
+    FinishJob(*final);
+    // No runner follows: the record leaves the queue unless it was stopped.
+    if (m_dispatcher->GetJobState(jobId) != kJobStopped)
+        m_dispatcher->RemoveJob(jobId);
+}
+
+void CTovikMainFrame::FinishJob(const JobInfoRecord& final)
+{
+    const bool success = IsSuccessRecord(final);
+    if (m_dispatcher->GetJobState(final.JobId) != kJobStopped)
+        m_dispatcher->SetJobState(final.JobId, success ? kJobSucceeded : kJobFailed);
+    if (m_result)
+        m_result->OnJobInfo(final);
+    if (m_log != nullptr && final.JobId != 0)
+        m_log->CloseJobLog(final.JobId, !success);  // a failed job's log stays
+}
+
+void CTovikMainFrame::OnJobRecord(const JobInfoRecord& record)
+{
+    if (!m_jobEnds.OnRecord(record))
+        return;
+    if (IsFinalJobRecord(record))
+        FinishJob(record);
+    else if (m_result)
+        m_result->OnJobInfo(record);
+}
+
+void CTovikMainFrame::OnEstimateCall(const EstimateCallRecord& record)
+{
+    auto it = m_estimators.find(record.JobId);
+    std::optional<EstimateReplay> call = ReplayOf(record);
+    if (it == m_estimators.end() || !call)
+        return;  // the job has ended, was never started here, or the call is malformed
+    CZulEstimateEngine* estimator = it->second;
+    switch (call->slot) {
+    case 0: estimator->EndStep(call->first); break;
+    case 1: estimator->SetPhases(call->first, call->values.data()); break;
+    case 2: estimator->Start(); break;
+    case 3: estimator->AddSubPhases(call->first, call->values.data()); break;
+    case 4: estimator->BeginStep(call->first); break;
+    case 5: estimator->SetFraction(call->fraction); break;
+    case 6: estimator->Report(call->first, call->second); break;
+    case 12: estimator->Notify(call->flag); break;
+    default: break;
+    }
+}
+
+void CTovikMainFrame::ReleaseJobEstimator(int jobId)
+{
+    auto it = m_estimators.find(jobId);
+    if (it == m_estimators.end())
+        return;
+    ReleaseEstimateEngine(it->second);
+    m_estimators.erase(it);
+}
+
+void CTovikMainFrame::OnCommandText(const std::u16string& text)
+{
+    if (!text.empty())
+        ProcessCommandLine(&text);
+}
+
+void CTovikMainFrame::OnJobProcessEnded(int pid, int exitCode)
+{
+    const int jobId = m_dispatcher->FindJobIdByProcessId(pid);
+    m_processes.RemoveProcess(pid);  // the slot is free at once; the object goes after this event
+    m_dispatcher->NotifyProcessEnded();
+    ProcessExit exit;
+    exit.signalled = exitCode < 0;
+    exit.status = exitCode < 0 ? -exitCode : exitCode;
+    if (jobId == 0 || m_jobEnds.IsFinished(jobId)) {
+        if (jobId == 0) {
+            if (std::optional<JobInfoRecord> final = m_jobEnds.OnProcessEnded(0, exit))
+                FinishJob(*final);
+            m_jobEnds.Forget(0);
+        }
+        CompleteJobEnd(jobId);
+        return;
+    }
+    m_pendingEnds.push_back({jobId, exit, std::chrono::steady_clock::now() + std::chrono::seconds(2)});
+    if (!m_endTimer.IsRunning())
+        m_endTimer.Start(50);
+}
+
+void CTovikMainFrame::OnPendingEnds(wxTimerEvent&)
+{
+    const auto now = std::chrono::steady_clock::now();
+    std::vector<PendingEnd> pending;
+    pending.swap(m_pendingEnds);
+    for (const PendingEnd& end : pending) {
+        const bool waiting = !m_jobEnds.IsFinished(end.jobId) && now < end.deadline && m_progress &&
+                             m_progress->HasConnectionFor(end.jobId);
+        if (waiting) {
+            m_pendingEnds.push_back(end);
+            continue;
+        }
+        if (std::optional<JobInfoRecord> final = m_jobEnds.OnProcessEnded(end.jobId, end.exit))
+            FinishJob(*final);
+        CompleteJobEnd(end.jobId);
+    }
+    if (m_pendingEnds.empty())
+        m_endTimer.Stop();
+}
+
+void CTovikMainFrame::CompleteJobEnd(int jobId)
+{
+    if (jobId == 0)
+        return;
+    if (m_dispatcher->GetJobState(jobId) != kJobStopped)
+        m_dispatcher->RemoveJob(jobId);
+    ReleaseJobEstimator(jobId);
+}

@@ -4,16 +4,25 @@
 // opening the task, settings and help menus, and the handlers of the menu
 // commands, command texts and print-path messages.
 #include <array>
+#include <map>
 #include <memory>
 #include <vector>
 
 #include <wx/frame.h>
+#include <wx/timer.h>
 
+#include "JobEnd.h"
+#include "JobStartRecord.h"
 #include "Pages.h"
+#include "ProgressServer.h"
 #include "ProcessList.h"
 #include "TemplateLists.h"
 
+class CJobExecuteThread;
+class CTaskDispatcher;
+class CZulEstimateEngine;
 class CTovikStaticBitmap;
+class JobLog;
 class wxMenu;
 
 // Window and command ids of the main frame.
@@ -27,7 +36,7 @@ enum MainFrameId : int {
     kIdMenuHelp = 6085, kIdMenuAbout = 5014, kIdMenuUpdate = 6087, kIdMenuContact = 6089,
 };
 
-class CTovikMainFrame : public wxFrame
+class CTovikMainFrame : public wxFrame, public IProgressSink
 {
 public:
     explicit CTovikMainFrame(std::unique_ptr<IPageFactory> pages);
@@ -69,9 +78,37 @@ public:
     }
     void RemoveProcess(int pid) { m_processes.RemoveProcess(pid); }
     int CountRunningProcesses(int kind) const { return m_processes.CountRunningProcesses(kind); }
-    // Kills every running job process (signal 9, the process alone); the
-    // entries stay, their ends are not followed.
+    // Kills every running job process (signal 9, the process alone) and marks
+    // its job stopped; the entries stay, their ends are not followed.
     void KillAllJobProcesses();
+
+    // The job queue (the dispatcher thread takes from it).
+    CTaskDispatcher& Dispatcher() { return *m_dispatcher; }
+    // Queues a job (the queue takes it) and wakes the dispatcher thread.
+    void AddJob(std::unique_ptr<JobStartRecord> record);
+    void QueueJob(std::unique_ptr<JobStartRecord> record) { AddJob(std::move(record)); }
+    void StopJob(int jobId, bool kill);
+    void RequeueJob(int jobId);
+    void RemoveJob(int jobId);
+    int GetJobState(int jobId) const;
+    int FindJobIdByProcessId(int pid) const;
+    // The application's log (job logs and their lines); none in window tests.
+    void SetJobLog(JobLog* log) { m_log = log; }
+    // The end of a job's runner (from its CTovikProcess): exitCode is the
+    // status, or minus the signal.
+    void OnJobProcessEnded(int pid, int exitCode);
+    // A record of a job's runner (from the progress server): dropped once the
+    // job has finished; a final record finishes it.
+    void OnJobRecord(const JobInfoRecord& record) override;
+    // An estimate call of a job's runner (the job's estimator replays it).
+    void OnEstimateCall(const EstimateCallRecord& record) override;
+    // A command text from a runner (JobRunner -contextmenu): as a command line.
+    void OnCommandText(const std::u16string& text) override;
+    // The progress server; null until the frame is built.
+    ProgressServer* Progress() { return m_progress.get(); }
+    // The port the runners report to (the progress server's).
+    uint16_t ProgressServerPort() const { return m_progressPort; }
+    void SetProgressServerPort(uint16_t port) { m_progressPort = port; }
     // The process's own command line (set by the program's entry).
     static void SetProcessCommandLine(std::u16string text);
     // The help button's x position for a language (1 English).
@@ -85,6 +122,14 @@ private:
     void OnTabDown(wxMouseEvent& event);
     void OnClose(wxCloseEvent& event);
     void OnStartJob(wxCommandEvent& event);
+    void StartJob(int jobId);
+    // Hands the final record to the task list and lets the queue forget the job.
+    void FinishJob(const JobInfoRecord& final);
+    void FailJobStart(int jobId, const std::u16string& why);
+    void ReleaseJobEstimator(int jobId);
+    // A runner ended: its job leaves the queue (unless stopped) and its estimator goes.
+    void CompleteJobEnd(int jobId);
+    void OnPendingEnds(wxTimerEvent& event);
     void OpenTopMenu(int i);
     void ShowAbout();
     void RegisterOffice();
@@ -105,6 +150,23 @@ private:
     std::vector<TemplateListEntry> m_templates;
     PageIndex m_current = PageIndex::Convert;
     ProcessList m_processes;
+    std::unique_ptr<CTaskDispatcher> m_dispatcher;
+    CJobExecuteThread* m_dispatcherThread = nullptr;
+    JobEndTracker m_jobEnds;
+    JobLog* m_log = nullptr;
+    uint16_t m_progressPort = 0;
+    std::unique_ptr<ProgressServer> m_progress;
+    // The estimator of each running job (libZulEstimateTimeAndProgress).
+    std::map<int, CZulEstimateEngine*> m_estimators;
+    // Runners that ended before their final record was read: the record may
+    // still be on its way while their connection is open (at most 2 s).
+    struct PendingEnd {
+        int jobId;
+        ProcessExit exit;
+        std::chrono::steady_clock::time_point deadline;
+    };
+    std::vector<PendingEnd> m_pendingEnds;
+    wxTimer m_endTimer;
     void* m_callRelayLibrary = nullptr;
     void* m_callRelay = nullptr;
     wxDECLARE_EVENT_TABLE();

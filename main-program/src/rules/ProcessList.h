@@ -8,7 +8,9 @@
 #include <mutex>
 #include <vector>
 
-class ProcessList
+#include "ProcessCounts.h"
+
+class ProcessList : public IProcessCounts
 {
 public:
     // The process object's owner; destroyed when its entry is removed.
@@ -18,7 +20,7 @@ public:
     bool AddProcess(int pid, int kind, ProcessHandle process = nullptr);
     // The first entry of that process id; nothing when none.
     void RemoveProcess(int pid);
-    int CountRunningProcesses(int kind) const;
+    int CountRunningProcesses(int kind) const override;
     std::size_t Size() const;
     // The process ids above 0, collected under the lock; `onEach` runs for
     // each after the lock is released (mark the job stopped, kill, drop its log).

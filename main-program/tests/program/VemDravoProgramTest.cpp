@@ -1,5 +1,10 @@
 // VemDravo as a user meets it: the real program under a private X server with
 // a window manager, driven with xdotool and the channel's wire form.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,6 +19,21 @@ using namespace std::chrono_literals;
 const std::string kProgram = std::string(DRAVO_BIN_DIR) + "/VemDravo";
 const std::string kClient = "/usr/bin/python3 " DRAVO_TEST_DATA "/channel_client.py";
 
+uint16_t FreeLoopbackPort()
+{
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    uint16_t port = 0;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    close(fd);
+    return port;
+}
+
 class VemDravoProgram : public ::testing::Test
 {
 protected:
@@ -21,8 +41,11 @@ protected:
     {
         XServer::Get(true);
         sandbox = std::make_unique<Sandbox>();
+        // A progress port of its own, never the shared default one.
         sandbox->WriteFile(sandbox->RegistryFile(),
-                           "[HKLM\\SOFTWARE\\Korrind\\Vemra Dravo\\5.0\\InstallInfo]\nAppDataFolder=User\n");
+                           "[HKLM\\SOFTWARE\\Korrind\\Vemra Dravo\\5.0\\InstallInfo]\nAppDataFolder=User\n"
+                           "[HKLM\\SOFTWARE\\Korrind\\Vemra Dravo\\5.0\\Progress]\nPort = " +
+                               std::to_string(FreeLoopbackPort()) + "\n");
     }
     void TearDown() override
     {

@@ -2,9 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
+#include <wx/evtloop.h>
 #include <wx/menu.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "ChannelBridge.h"
@@ -14,11 +18,18 @@
 #include "TovikLogoFrame.h"
 #include "TovikMainFrame.h"
 #include "TovikStaticBitmap.h"
+#include "TaskDispatcher.h"
 #include "UiImages.h"
 #include "dravo_gui/GuiTestSupport.h"
 #include "dravo_gui/WindowTree.h"
 #include "mesloc/Mesloc.h"
+#include "platform/LoopbackClient.h"
 #include "platform/MessageChannel.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -31,6 +42,10 @@ struct Seen {
     std::vector<int> ended;
     std::map<int, int> counts;
     bool convertHasJob = false;
+    std::vector<JobInfoRecord> jobInfos;
+    std::map<int, std::u16string> jobFiles;
+    std::vector<int> started;
+    std::vector<EstimateDisplayRecord> estimates;
 };
 
 class FakePage : public IMainPage
@@ -66,8 +81,10 @@ public:
     {
         int32_t flag;
         std::memcpy(&flag, &r.PageCountPresent, 4);
-        EXPECT_EQ(flag, 1);
-        m_seen.printed.emplace_back(r.JobId, r.PageCount);
+        if (flag == 1)
+            m_seen.printed.emplace_back(r.JobId, r.PageCount);
+        else
+            m_seen.estimates.push_back(r);  // from a job's estimator
     }
     void ReplayEstimateCall(int32_t jobId, int32_t operation) override
     {
@@ -78,6 +95,9 @@ public:
         m_seen.ended.push_back(jobId);
         m_seen.counts[jobId] = 0;
     }
+    void SetJobFilePath(int32_t jobId, const std::u16string& path) override { m_seen.jobFiles[jobId] = path; }
+    void OnJobStarted(int32_t jobId) override { m_seen.started.push_back(jobId); }
+    void OnJobInfo(const JobInfoRecord& record) override { m_seen.jobInfos.push_back(record); }
 
 private:
     wxPanel* m_panel;
@@ -138,13 +158,21 @@ public:
 };
 const auto* const kToolkit = ::testing::AddGlobalTestEnvironment(new Toolkit);
 
+uint16_t FreeLoopbackPort();
+
 class MainFrame : public ::testing::Test
 {
 protected:
-    void Open(const std::string& language)
+    void Open(const std::string& language, const std::string& moreRegistry = "")
     {
+        // A progress port of its own unless the test names one, never the shared default.
+        const std::string progress =
+            moreRegistry.empty() ? "[HKLM\\SOFTWARE\\Korrind\\Vemra Dravo\\5.0\\Progress]\nPort = " +
+                                       std::to_string(FreeLoopbackPort()) + "\n"
+                                 : moreRegistry;
         sandbox.WriteFile(sandbox.RegistryFile(),
-                          "[HKLM\\SOFTWARE\\Korrind\\Vemra Dravo\\5.0\\InstallInfo]\nAppDataFolder=User\n");
+                          "[HKLM\\SOFTWARE\\Korrind\\Vemra Dravo\\5.0\\InstallInfo]\nAppDataFolder=User\n" +
+                              progress);
         sandbox.WriteFile(sandbox.DataFolder() + "Sysdata/SysParam.ini",
                           "[LanguageVersion]\r\nLanguage=" + language + "\r\n");
         ReloadUILanguage();
@@ -175,6 +203,31 @@ protected:
         std::vector<uint8_t> record(4194, 0);
         std::memcpy(record.data(), &jobId, 4);
         std::memcpy(record.data() + 12, &type, 4);
+        return record;
+    }
+
+    // The final record of a job, once the frame handed one to the task list.
+    const JobInfoRecord* FinalOf(int jobId)
+    {
+        for (const JobInfoRecord& r : seen.jobInfos)
+            if (r.JobId == jobId && (r.Type == 8 || r.Type == 11))
+                return &r;
+        return nullptr;
+    }
+    const JobInfoRecord* WaitForFinal(int jobId, int seconds)
+    {
+        for (int i = 0; i < seconds * 20 && FinalOf(jobId) == nullptr; ++i)
+            PumpEvents(50);
+        return FinalOf(jobId);
+    }
+    std::unique_ptr<JobStartRecord> ConvertJob(int jobId, const std::string& source, const std::string& target)
+    {
+        auto record = std::make_unique<JobStartRecord>();
+        record->JobId = jobId;
+        const std::u16string s(source.begin(), source.end()), t(target.begin(), target.end());
+        record->AppendSource(s.c_str());
+        record->AppendTarget(t.c_str());
+        CopyJobText(record->TargetPath, t.c_str());
         return record;
     }
 
@@ -387,6 +440,234 @@ TEST_F(MainFrame, ClosingKillsTheRunningJobProcesses)
     frame = nullptr;
     EXPECT_EQ(job.Wait(std::chrono::seconds(5)), std::optional<int>(-1));
     EXPECT_EQ(printJob.Wait(std::chrono::seconds(5)), std::optional<int>(-1));
+}
+
+TEST_F(MainFrame, AQueuedJobRunsTheRunnerAndEndsOnce)
+{
+    Open("ENU", "[HKLM\\SOFTWARE\\Korrind\\Vemra Dravo\\5.0\\Progress]\nPort = " +
+                    std::to_string(FreeLoopbackPort()) + "\n");
+    // The toolkit follows child processes only while an event loop is active.
+    wxGUIEventLoop loop;
+    wxEventLoopActivator active(&loop);
+    // The runner's final record comes over the main window's channel.
+    auto bridge = ChannelBridge::Open(
+        frame, [this](uint64_t w, const std::vector<uint8_t>& d) { return frame->HandleChannelMessage(w, d); },
+        [this](const JobInfoRecord& r) { frame->OnJobRecord(r); });
+    ASSERT_NE(bridge, nullptr);
+    const std::string missing = sandbox.Root() + "/no such source.png";
+    frame->AddJob(ConvertJob(20001, missing, sandbox.Root() + "/out book.quir"));
+    const JobInfoRecord* final = WaitForFinal(20001, 60);
+    ASSERT_NE(final, nullptr);
+    EXPECT_EQ(final->Type, 11);
+    // The runner's full code from its final record, not the 8-bit exit status.
+    EXPECT_EQ(final->Value, 0x7002);
+    EXPECT_EQ(seen.started, std::vector<int>{20001});
+    const std::u16string& jobFile = seen.jobFiles[20001];
+    const std::string file(jobFile.begin(), jobFile.end());
+    EXPECT_EQ(file.rfind(sandbox.PrivateFolder() + "/Job", 0), 0u) << file;
+    EXPECT_EQ(sandbox.ReadFile(sandbox.DataFolder() + "ParamTPL/LastJob.job"), sandbox.ReadFile(file));
+    // The process end freed the slot and the queue; the job ended once.
+    for (int i = 0; i < 40 && frame->CountRunningProcesses(0) != 0; ++i)
+        PumpEvents(50);
+    EXPECT_EQ(frame->CountRunningProcesses(0), 0);
+    EXPECT_EQ(frame->Dispatcher().Size(), 0u);
+    PumpEvents(200);
+    EXPECT_EQ(std::count_if(seen.jobInfos.begin(), seen.jobInfos.end(),
+                            [](const JobInfoRecord& r) { return r.Type == 8 || r.Type == 11; }),
+              1);
+}
+
+TEST_F(MainFrame, AConvertedPictureEndsAsASuccessWithASoundBook)
+{
+    Open("ENU");
+    wxGUIEventLoop loop;
+    wxEventLoopActivator active(&loop);
+    auto bridge = ChannelBridge::Open(
+        frame, [this](uint64_t w, const std::vector<uint8_t>& d) { return frame->HandleChannelMessage(w, d); },
+        [this](const JobInfoRecord& r) { frame->OnJobRecord(r); });
+    ASSERT_NE(bridge, nullptr);
+    const std::string source = sandbox.Root() + "/a picture.png", target = sandbox.Root() + "/a picture.quir";
+    ASSERT_EQ(std::system(("/usr/bin/python3 " DRAVO_SOURCE_DIR "/job-runner/tests/make_image.py png '" + source +
+                           "' 8 6").c_str()),
+              0);
+    frame->AddJob(ConvertJob(20004, source, target));
+    const JobInfoRecord* final = WaitForFinal(20004, 120);
+    ASSERT_NE(final, nullptr);
+    EXPECT_TRUE(final->Type == 8 || (final->Type == 11 && final->Value == 0)) << final->Type << " " << final->Value;
+    const std::string book = sandbox.Root() + "/book.txt";
+    ASSERT_EQ(std::system(("/usr/bin/python3 " DRAVO_SOURCE_DIR "/job-runner/tests/quir_book.py " DRAVO_SOURCE_DIR
+                           "/builder-kernel/package/tests/xda_reader.py " DRAVO_BIN_DIR "/qob_sxc_decode '" +
+                           target + "' > '" + book + "'").c_str()),
+              0);
+    EXPECT_NE(sandbox.ReadFile(book).find("PAGES 1\n"), std::string::npos) << sandbox.ReadFile(book);
+    bridge.reset();
+}
+
+TEST_F(MainFrame, AJobWithoutAScriptFailsWithoutARunner)
+{
+    Open("ENU");
+    auto record = std::make_unique<JobStartRecord>();
+    record->JobId = 20002;
+    const std::string gone = sandbox.Root() + "/gone.job";
+    const std::u16string path(gone.begin(), gone.end());
+    CopyJobText(record->ScriptPath, path.c_str());
+    frame->AddJob(std::move(record));
+    const JobInfoRecord* final = WaitForFinal(20002, 10);
+    ASSERT_NE(final, nullptr);
+    EXPECT_EQ(final->Type, 11);
+    EXPECT_EQ(final->Value, 0x3000);
+    EXPECT_NE(final->Message[0], 0);
+    EXPECT_TRUE(seen.started.empty());
+    EXPECT_EQ(frame->CountRunningProcesses(0), 0);
+    EXPECT_EQ(frame->Dispatcher().Size(), 0u);
+}
+
+TEST_F(MainFrame, AStoppedJobIsNeverStartedAndStays)
+{
+    Open("ENU");
+    frame->StopJob(20003, true);  // unknown: nothing
+    auto record = ConvertJob(20003, sandbox.Root() + "/a.png", sandbox.Root() + "/a.quir");
+    record->State = kJobStopped;
+    frame->AddJob(std::move(record));
+    PumpEvents(1500);
+    EXPECT_TRUE(seen.started.empty());
+    EXPECT_EQ(frame->GetJobState(20003), kJobStopped);
+    EXPECT_EQ(frame->Dispatcher().CountUnfinishedJobs(), 1);
+}
+
+std::vector<uint8_t> Join2(std::vector<uint8_t> a, const std::vector<uint8_t>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+uint16_t FreeLoopbackPort()
+{
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    uint16_t port = 0;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    close(fd);
+    return port;
+}
+
+// The listeners /proc/net/tcp lists for a port: their local addresses.
+std::vector<std::string> ListenersOn(uint16_t port)
+{
+    std::ifstream in("/proc/net/tcp");
+    std::string line;
+    std::getline(in, line);
+    std::vector<std::string> found;
+    char suffix[8];
+    std::snprintf(suffix, sizeof suffix, ":%04X", port);
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state;
+        fields >> slot >> local >> remote >> state;
+        if (state == "0A" && local.size() > 5 && local.compare(local.size() - 5, 5, suffix) == 0)
+            found.push_back(local.substr(0, local.size() - 5));
+    }
+    return found;
+}
+
+std::vector<uint8_t> InfoMessage(int jobId, int type, int value)
+{
+    JobInfoRecord r{};
+    r.JobId = jobId;
+    r.Type = type;
+    r.Value = value;
+    std::vector<uint8_t> bytes{kJobInfoMessage};
+    bytes.insert(bytes.end(), reinterpret_cast<const uint8_t*>(&r), reinterpret_cast<const uint8_t*>(&r + 1));
+    return bytes;
+}
+
+TEST_F(MainFrame, TheProgressServerHearsWholeMessagesOnTheLoopbackOnly)
+{
+    const uint16_t port = FreeLoopbackPort();
+    ASSERT_NE(port, 0);
+    Open("ENU", "[HKLM\\SOFTWARE\\Korrind\\Vemra Dravo\\5.0\\Progress]\nPort = " + std::to_string(port) + "\n");
+    wxGUIEventLoop loop;
+    wxEventLoopActivator active(&loop);
+    ASSERT_TRUE(frame->Progress()->IsListening());
+    EXPECT_EQ(ListenersOn(port), std::vector<std::string>{"0100007F"});
+    EXPECT_EQ(platform::LoopbackListenerOwner(port), getuid());
+
+    platform::LoopbackClient client;
+    ASSERT_TRUE(client.Connect(port, 2000));
+    const auto seenJob = [&](int jobId) {
+        return std::count_if(seen.jobInfos.begin(), seen.jobInfos.end(),
+                             [&](const JobInfoRecord& r) { return r.JobId == jobId; });
+    };
+    // A record in pieces is used once whole; the window is never held meanwhile.
+    const std::vector<uint8_t> info = InfoMessage(20050, 0, 0);
+    ASSERT_TRUE(client.WriteAll(info.data(), 700));
+    PumpEvents(200);
+    EXPECT_EQ(seenJob(20050), 0);
+    const auto before = std::chrono::steady_clock::now();
+    frame->ShowBatchPage();
+    frame->ShowConvertPage();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500));
+    ASSERT_TRUE(client.WriteAll(info.data() + 700, info.size() - 700));
+    for (int i = 0; i < 40 && seenJob(20050) == 0; ++i)
+        PumpEvents(50);
+    EXPECT_EQ(seenJob(20050), 1);
+
+    // Garbage, unchecked counts and a 300-byte command text in two chunks.
+    std::vector<uint8_t> more = {0x00, 0x55, 0xFF};
+    for (int32_t count : {-1, 0, 5, 1000000000}) {
+        EstimateCallRecord call{};
+        call.JobId = 20050;
+        call.Op = kEstimateSetPhases;
+        call.Count = count;
+        call.StepCount = count;
+        more.push_back(kEstimateCallMessage);
+        more.insert(more.end(), reinterpret_cast<const uint8_t*>(&call), reinterpret_cast<const uint8_t*>(&call + 1));
+    }
+    const std::string text = "Convert 1 /tmp/" + std::string(283, 'b');
+    more.push_back(kCommandTextMessage);
+    more.insert(more.end(), text.begin(), text.end());
+    more.push_back(0);
+    ASSERT_TRUE(client.WriteAll(more.data(), more.size() - 150));
+    PumpEvents(150);
+    ASSERT_TRUE(client.WriteAll(more.data() + more.size() - 150, 150));
+    for (int i = 0; i < 40 && seen.commandTexts[PageIndex::Convert].empty(); ++i)
+        PumpEvents(50);
+    ASSERT_EQ(seen.commandTexts[PageIndex::Convert].size(), 1u);
+    EXPECT_NE(seen.commandTexts[PageIndex::Convert][0].find(std::u16string(283, u'b')), std::u16string::npos);
+
+    // A final record finishes a job once; what follows for it is dropped.
+    const std::vector<uint8_t> ends = Join2(InfoMessage(20051, 11, 0x4200), InfoMessage(20051, 8, 0));
+    ASSERT_TRUE(client.WriteAll(ends.data(), ends.size()));
+    for (int i = 0; i < 40 && seenJob(20051) == 0; ++i)
+        PumpEvents(50);
+    PumpEvents(100);
+    ASSERT_EQ(seenJob(20051), 1);
+    EXPECT_EQ(FinalOf(20051)->Value, 0x4200);
+    client.Close();
+    for (int i = 0; i < 40 && frame->Progress()->Connections() != 0; ++i)
+        PumpEvents(50);
+    EXPECT_EQ(frame->Progress()->Connections(), 0u);
+
+    // Another user's connection is closed unread.
+    if (getuid() == 0 && std::system("command -v setpriv >/dev/null && id nobody >/dev/null 2>&1") == 0) {
+        const std::string script =
+            "import socket,struct,time\n"
+            "s=socket.create_connection(('127.0.0.1'," + std::to_string(port) + "))\n"
+            "s.sendall(b'\\x01'+struct.pack('<iiii',20052,0,0,0)+bytes(2080))\n"
+            "time.sleep(1.5)\n";
+        ChildProgram foreign({"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                              "/usr/bin/python3", "-c", script},
+                             sandbox.Environment());
+        PumpEvents(2000);
+        EXPECT_EQ(foreign.Wait(std::chrono::seconds(5)), std::optional<int>(0));
+        EXPECT_EQ(seenJob(20052), 0);
+        EXPECT_EQ(frame->Progress()->Connections(), 0u);
+    }
 }
 
 TEST_F(MainFrame, TheAboutCommandAndButtonShareOneHandler)

@@ -52,4 +52,9 @@ public:
 // nullopt when no such listener is listed.
 std::optional<uid_t> LoopbackListenerOwner(uint16_t port);
 
+// The user owning the client end of a loopback connection accepted on
+// serverPort, whose peer is 127.0.0.1:peerPort (its listed local end);
+// nullopt when the system lists no such connection.
+std::optional<uid_t> LoopbackPeerOwner(uint16_t serverPort, uint16_t peerPort);
+
 }  // namespace platform

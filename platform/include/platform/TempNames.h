@@ -16,6 +16,11 @@ namespace platform {
 std::string CreateTempFile(const std::string& folder, std::string_view prefix, std::error_code& ec,
                            int* fd = nullptr);
 
+// The same with a fixed ending after the unique part:
+// "<folder>/<prefix>XXXXXX<suffix>" (mkstemps). A suffix holding '/' is refused.
+std::string CreateTempFile(const std::string& folder, std::string_view prefix, std::string_view suffix,
+                           std::error_code& ec, int* fd = nullptr);
+
 // Creates a new folder "<folder>/<prefix>XXXXXX" with mode 0700; the same
 // rules as CreateTempFile.
 std::string CreateTempFolder(const std::string& folder, std::string_view prefix, std::error_code& ec);

@@ -1,0 +1,102 @@
+#include "RulesTestSupport.h"
+
+#include <filesystem>
+
+#include "JobStart.h"
+#include "jobdeck/JobDeck.h"
+#include "platform/CodePage.h"
+
+namespace {
+
+std::u16string U16(const std::string& s) { return platform::Utf8ToUtf16(s).value_or(std::u16string()); }
+std::string U8(const std::u16string& s) { return platform::Utf16ToUtf8(s).value_or(std::string()); }
+
+class JobStartTest : public TempFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        TempFolderTest::SetUp();
+        std::filesystem::create_directories(Path("work dir"));
+        std::filesystem::create_directories(Path("prog dir"));
+        folders.work = U16(Path("work dir") + "/");
+        folders.program = U16(Path("prog dir") + "/");
+        folders.lastTask = U16(Path("LastJob.job"));
+        record.JobId = 20007;
+        record.AppendSource(U16(Path("in put.png")).c_str());
+        record.AppendTarget(U16(Path("out put.quir")).c_str());
+        CopyJobText(record.TargetPath, U16(Path("out put.quir")).c_str());
+    }
+    JobStartFolders folders;
+    JobStartRecord record;
+};
+
+TEST_F(JobStartTest, WritesTheScriptTheLastTaskAndTheArguments)
+{
+    PreparedJob a = PrepareJobStart(record, folders, 3000);
+    ASSERT_TRUE(a.ok) << U8(a.error);
+    const std::string file = U8(a.jobFile);
+    const std::string name = std::filesystem::path(file).filename().string();
+    EXPECT_EQ(name.rfind("Job", 0), 0u) << name;
+    EXPECT_EQ(name.substr(name.size() - 8), ".tmp.job");
+    EXPECT_EQ(std::filesystem::path(file).parent_path().string(), Path("work dir"));
+    ASSERT_EQ(a.argv.size(), 3u);
+    EXPECT_EQ(a.argv[0], Path("prog dir") + "/JobRunner");
+    EXPECT_EQ(a.argv[1], "-j");
+    EXPECT_EQ(a.argv[2], file);
+    const std::string script = ReadFile(file);
+    EXPECT_NE(script.find("20007"), std::string::npos);
+    EXPECT_NE(script.find("3000"), std::string::npos);
+    EXPECT_EQ(ReadFile(Path("LastJob.job")), script);
+    EXPECT_EQ(std::system(("xmllint --noout '" + file + "' 2>/dev/null").c_str()), 0);
+
+    // A second job in the same second gets a file of its own; the last task follows it.
+    record.JobId = 20008;
+    PreparedJob b = PrepareJobStart(record, folders, 3001);
+    ASSERT_TRUE(b.ok);
+    EXPECT_NE(a.jobFile, b.jobFile);
+    EXPECT_EQ(ReadFile(Path("LastJob.job")), ReadFile(U8(b.jobFile)));
+    EXPECT_NE(ReadFile(U8(b.jobFile)).find("3001"), std::string::npos);
+}
+
+TEST_F(JobStartTest, AQueuedScriptIsCopiedWithTheNewIdAndServer)
+{
+    PreparedJob first = PrepareJobStart(record, folders, 3000);
+    ASSERT_TRUE(first.ok);
+    JobStartRecord again;
+    again.JobId = 21234;
+    CopyJobText(again.ScriptPath, first.jobFile.c_str());
+    PreparedJob copied = PrepareJobStart(again, folders, 4567);
+    ASSERT_TRUE(copied.ok) << U8(copied.error);
+    const std::string script = ReadFile(U8(copied.jobFile));
+    EXPECT_NE(script.find("21234"), std::string::npos);
+    EXPECT_NE(script.find("4567"), std::string::npos);
+    EXPECT_NE(script.find("in put.png"), std::string::npos);
+}
+
+TEST_F(JobStartTest, AScriptThatCannotBeMadeStartsNoRunner)
+{
+    JobStartRecord missing;
+    missing.JobId = 20009;
+    CopyJobText(missing.ScriptPath, U16(Path("gone.job")).c_str());
+    PreparedJob a = PrepareJobStart(missing, folders, 3000);
+    EXPECT_FALSE(a.ok);
+    EXPECT_FALSE(a.error.empty());
+    EXPECT_TRUE(a.argv.empty());
+    EXPECT_TRUE(std::filesystem::is_empty(Path("work dir")));  // no half-made job file stays
+
+    JobStartFolders noWork = folders;
+    noWork.work = U16(Path("no such folder") + "/");
+    PreparedJob b = PrepareJobStart(record, noWork, 3000);
+    EXPECT_FALSE(b.ok);
+    EXPECT_FALSE(b.error.empty());
+
+    EXPECT_FALSE(IsRunnableProgram(Path("prog dir") + "/JobRunner"));
+    WriteFile(Path("prog dir") + "/JobRunner", "#!/bin/sh\n");
+    EXPECT_FALSE(IsRunnableProgram(Path("prog dir") + "/JobRunner"));
+    std::filesystem::permissions(Path("prog dir") + "/JobRunner", std::filesystem::perms::owner_all);
+    EXPECT_TRUE(IsRunnableProgram(Path("prog dir") + "/JobRunner"));
+    EXPECT_FALSE(IsRunnableProgram(Path("prog dir")));
+}
+
+}  // namespace
