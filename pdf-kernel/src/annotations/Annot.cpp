@@ -54,6 +54,21 @@ CHULObjectHandle AnnotNumbers(CDLDoc* document, const double* values, uint32_t c
     return array;
 }
 
+}  // namespace
+
+CHULObjectHandle PdfAnnotTieValue(const CPdfAnnot* annot)
+{
+    // A reference, not the dictionary itself: two annotations naming each
+    // other would otherwise hold each other's bodies for good.
+    const CHULObjectHandle& dict = annot ? annot->GetDictionary() : CHULObjectHandle::Null();
+    CHULObjectHandle ref;
+    if (dict.GetType() == PDFOBJ_DICTIONARY && dict.IsIndirect() && dict.GetObjNum() > 0)
+        ref.InitRef(dict.GetObjNum(), dict.GetGenNum());
+    return ref;
+}
+
+namespace {
+
 bool AnnotNameIs(const CHULObjectHandle& value, const char* text)
 {
     char buffer[kPdfNameBufferSize];
@@ -133,7 +148,8 @@ void CPdfAnnot::Commit()
         break;
     case PDFANNOT_STATE_NEW:
         WriteDictionary();
-        m_document->AssignNewObjectNumber(m_dict);
+        if (m_dict.GetObjNum() <= 0)  // the list may have numbered it already
+            m_document->AssignNewObjectNumber(m_dict);
         record->change = 2;
         break;
     case PDFANNOT_STATE_REMOVED:
@@ -294,8 +310,9 @@ void CPdfMarkupAnnot::ReadMarkupEntries()
 void CPdfMarkupAnnot::WriteMarkupEntries()
 {
     if (AnnotIsType(m_dict, PDFOBJ_DICTIONARY)) {
-        if (m_popup && AnnotIsType(m_popup->GetDictionary(), PDFOBJ_DICTIONARY))
-            PdfDictSetValue(m_dict, "Popup", m_popup->GetDictionary());
+        const CHULObjectHandle popup = PdfAnnotTieValue(m_popup);
+        if (!popup.IsNone())
+            PdfDictSetValue(m_dict, "Popup", popup);
         else
             m_dict.DictRemoveByName("Popup");
         AnnotWriteUtf16(m_dict, "T", m_title);
@@ -304,9 +321,10 @@ void CPdfMarkupAnnot::WriteMarkupEntries()
         else
             PdfDictSetValue(m_dict, "CA", CHULObjectHandle(m_opacity));
         AnnotWriteAnsi(m_dict, "CreationDate", m_creationDate);
-        if (m_inReplyTo && AnnotIsType(m_inReplyTo->GetDictionary(), PDFOBJ_DICTIONARY)) {
+        const CHULObjectHandle replyTo = PdfAnnotTieValue(m_inReplyTo);
+        if (!replyTo.IsNone()) {
             PdfDictSetValue(m_dict, "RT", PdfMakeName(m_document, m_replyType ? "Group" : "R"));
-            PdfDictSetValue(m_dict, "IRT", m_inReplyTo->GetDictionary());
+            PdfDictSetValue(m_dict, "IRT", replyTo);
         } else {
             m_dict.DictRemoveByName("RT");
             m_dict.DictRemoveByName("IRT");

@@ -363,6 +363,10 @@ public:
     double rectDifferences[4] = {0, 0, 0, 0};
 };
 
+// The value that ties a dictionary to the annotation (Popup, IRT, Parent):
+// a reference to its object, or none while it has no number of the file.
+CHULObjectHandle PdfAnnotTieValue(const CPdfAnnot* annot);
+
 // A new object of the kind's class (null outside 0..21); kind 0 makes an
 // unknown annotation. The caller binds document, dictionary and array.
 std::unique_ptr<CPdfAnnot> PdfNewAnnotOfKind(int32_t kind);

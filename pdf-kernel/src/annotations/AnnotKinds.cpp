@@ -182,8 +182,9 @@ void CPdfPopupAnnot::WriteDictionary()
     WriteSubtype();
     if (KindIs(m_dict, PDFOBJ_DICTIONARY)) {
         KindWriteOpen(m_dict, open);
-        if (parent && KindIs(parent->GetDictionary(), PDFOBJ_DICTIONARY))
-            PdfDictSetValue(m_dict, "Parent", parent->GetDictionary());
+        const CHULObjectHandle tie = PdfAnnotTieValue(parent);
+        if (!tie.IsNone())
+            PdfDictSetValue(m_dict, "Parent", tie);
         else
             m_dict.DictRemoveByName("Parent");
     }

@@ -181,6 +181,11 @@ void CPdfAnnotList::RemoveAll()
 
 bool CPdfAnnotList::Commit()
 {
+    // New annotations take their numbers first, so the ties between them are
+    // written as references to numbered objects.
+    for (const auto& annot : m_annots)
+        if (m_document && annot->GetEditState() == PDFANNOT_STATE_NEW && annot->GetDictionary().GetObjNum() <= 0)
+            m_document->AssignNewObjectNumber(annot->GetDictionary());
     for (const auto& annot : m_annots)
         annot->Commit();
     if (m_editState == PDFANNOT_STATE_READ)

@@ -78,6 +78,25 @@ TEST_F(AnnotListTest, RemovingClearsEveryTieToTheAnnotation)
     EXPECT_EQ(Doc()->GetChangeList().back()->change, 1);
 }
 
+// Ties are written as references: a note and its popup naming each other by
+// their bodies would hold each other for good (the sanitizer's leak check).
+TEST_F(AnnotListTest, TiesAreWrittenAsReferences)
+{
+    CPdfAnnotList list(Doc(), Annots(), PDFANNOT_STATE_READ);
+    CPdfAnnot* fresh = list.AddAnnot(PDFANNOT_POPUP);
+    static_cast<CPdfPopupAnnot*>(fresh)->parent = list.GetAnnot(0);
+    static_cast<CPdfMarkupAnnot*>(list.GetAnnot(0))->SetPopup(fresh);
+    list.GetAnnot(0)->MarkModified();
+    list.GetAnnot(1)->MarkModified();
+    list.Commit();
+    const CHULObjectHandle popup = list.GetAnnot(0)->GetDictionary().DictGetByName("Popup");
+    ASSERT_EQ(popup.GetType(), PDFOBJ_REFERENCE);
+    EXPECT_EQ(popup.GetRefObjNum(), fresh->GetDictionary().GetObjNum());  // numbered before the writers ran
+    EXPECT_GT(popup.GetRefObjNum(), 0);
+    EXPECT_EQ(fresh->GetDictionary().DictGetByName("Parent").GetRefObjNum(), 4);
+    EXPECT_EQ(list.GetAnnot(1)->GetDictionary().DictGetByName("Parent").GetRefObjNum(), 4);
+}
+
 TEST_F(AnnotListTest, AddRefusesReadOnlyKindsAndNumbersFromTheDocument)
 {
     CPdfAnnotList list(Doc(), Annots(), PDFANNOT_STATE_READ);
