@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "annotations/AnnotAppearance.h"
 #include "hul/PdfHelpers.h"
 #include "object/PdfValueHelpers.h"
 
@@ -97,6 +98,40 @@ bool PdfAnnotKindUsesBorderStyle(int32_t kind)
 CPdfAnnot::CPdfAnnot(int32_t kind) : m_kind(kind) {}
 
 CPdfAnnot::~CPdfAnnot() = default;
+
+CPdfAnnotAppearance* CPdfAnnot::BeginAppearance()
+{
+    if (!m_appearance)
+        m_appearance = CPdfAnnotAppearance::Begin(this);
+    return m_appearance.get();
+}
+
+void CPdfAnnot::DiscardAppearance()
+{
+    if (!m_appearance)
+        return;
+    if (!m_appearance->IsLive()) {
+        if (m_document) {
+            auto record = std::make_unique<CPdfAnnotEntry>();
+            record->dict = m_appearance->GetStream();
+            record->change = 3;
+            m_document->AddChange(record.release());
+        }
+        m_dict.DictRemoveByName("AP");
+        MarkModified();
+    }
+    m_appearance.reset();
+}
+
+void CPdfAnnot::LoadNormalAppearance()
+{
+    if (m_appearance)
+        return;
+    const CHULObjectHandle ap = PdfDictGet(m_dict, "AP");
+    const CHULObjectHandle normal = AnnotIsType(ap, PDFOBJ_DICTIONARY) ? PdfDictGet(ap, "N") : CHULObjectHandle();
+    if (AnnotIsType(normal, PDFOBJ_STREAM))
+        m_appearance = std::make_unique<CPdfAnnotAppearance>(this, normal);
+}
 
 void* CPdfAnnot::QueryInterface(int32_t id)
 {
@@ -206,6 +241,7 @@ void CPdfAnnot::ReadCommonEntries()
                 PdfReadDashArray(dash, &m_dash, &m_dashCount);
         }
     }
+    LoadNormalAppearance();
     const CHULObjectHandle color = PdfDictGet(m_dict, "C");
     if (AnnotIsType(color, PDFOBJ_ARRAY))
         PdfReadColor(color, &m_color, &m_colorCount);
@@ -266,6 +302,24 @@ void CPdfAnnot::WriteCommonEntries()
     else
         m_dict.DictRemoveByName("C");
     AnnotWriteAnsi(m_dict, "M", m_modDate);
+
+    // A drawn appearance becomes AP N, a new object of the file.
+    if (m_appearance && m_appearance->ContentChanged() && m_appearance->Flush()) {
+        CHULObjectHandle ap = PdfDictGet(m_dict, "AP");
+        if (!AnnotIsType(ap, PDFOBJ_DICTIONARY)) {
+            ap = PdfNewDictionary(m_document, false, 0);
+            PdfDictSetValue(m_dict, "AP", ap);
+        }
+        const CHULObjectHandle& stream = m_appearance->GetStream();
+        PdfDictSetValue(ap, "N", stream);
+        if (m_document) {
+            m_document->AssignNewObjectNumber(stream);
+            auto record = std::make_unique<CPdfAnnotEntry>();
+            record->dict = stream;
+            record->change = 2;
+            m_document->AddChange(record.release());
+        }
+    }
 }
 
 void* CPdfMarkupAnnot::QueryInterface(int32_t id)

@@ -54,6 +54,8 @@ bool PdfAnnotKindIsMarkup(int32_t kind);
 // Kinds whose border is written as BS (4, 11, 12, 18 to 21); the others use Border.
 bool PdfAnnotKindUsesBorderStyle(int32_t kind);
 
+class CPdfAnnotAppearance;
+
 class CPdfAnnot {
 public:
     explicit CPdfAnnot(int32_t kind);
@@ -101,6 +103,15 @@ public:
     const CPdfArrayObject& GetAnnotArray() const { return m_annots; }
     void SetAnnotArray(const CHULObjectHandle& annots) { m_annots = CPdfArrayObject(annots); }
 
+    // The appearance builder, or null.
+    CPdfAnnotAppearance* GetAppearance() const { return m_appearance.get(); }
+    // The builder of a new appearance (the one there is, when there is one).
+    CPdfAnnotAppearance* BeginAppearance();
+    // Drops the builder; an appearance of the file goes from AP and the file.
+    void DiscardAppearance();
+    // Binds a builder (not live) to AP N when that is a stream.
+    void LoadNormalAppearance();
+
     // Values a caller sets (the public setters mark the change).
     void SetRect(const double rect[4]);
     void SetFlags(int32_t flags) { m_flags = flags; }
@@ -120,6 +131,7 @@ protected:
     // Subtype set to the kind's name (kinds 0 and 13 to 16 write none).
     void WriteSubtype();
 
+    std::unique_ptr<CPdfAnnotAppearance> m_appearance;
     int32_t m_editState = PDFANNOT_STATE_READ;
     CDLDoc* m_document = nullptr;
     CHULObjectHandle m_dict;

@@ -1,5 +1,6 @@
 #include "annotations/AnnotList.h"
 
+#include "annotations/AnnotAppearance.h"
 #include "object/PdfValueHelpers.h"
 
 CPdfAnnotList::CPdfAnnotList(CDLDoc* document, const CHULObjectHandle& annots, int32_t state)
@@ -10,8 +11,11 @@ CPdfAnnotList::CPdfAnnotList(CDLDoc* document, const CHULObjectHandle& annots, i
         const CHULObjectHandle dict = annots.ArrayGetAt(i);
         if (dict.GetType() != PDFOBJ_DICTIONARY)
             continue;
-        if (std::unique_ptr<CPdfAnnot> annot = CreateAnnotFromDict(document, dict, annots))
+        if (std::unique_ptr<CPdfAnnot> annot = CreateAnnotFromDict(document, dict, annots)) {
+            if (annot->GetAppearance() && annot->GetAppearance()->HasNonNormalBlend())
+                m_nonNormalBlend = true;
             m_annots.push_back(std::move(annot));
+        }
     }
     TieAnnotations();
 }
@@ -157,6 +161,7 @@ int32_t CPdfAnnotList::RemoveAnnot(int32_t index)
     if (at < 0)
         return -1;
     RecordRemoval(annot);
+    annot->DiscardAppearance();
     if (m_editState == PDFANNOT_STATE_READ)
         m_editState = PDFANNOT_STATE_MODIFIED;
     ClearTiesTo(annot);
