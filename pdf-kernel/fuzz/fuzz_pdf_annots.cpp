@@ -1,8 +1,9 @@
 // Annotation lists over outside input: each page's list built from Annots,
 // every getter and embedded file read, an edit chosen by the input's last
 // bytes (contents, colour, border, rectangle, an addition, a removal, all
-// removed), the commit and a save into memory, which is opened again.
+// removed, an appearance drawn or discarded), the commit and a save into memory, which is opened again.
 #include "FuzzWalk.h"
+#include "annotations/AnnotAppearance.h"
 #include "annotations/AnnotList.h"
 #include "object/PdfValueHelpers.h"
 
@@ -76,6 +77,21 @@ void Edit(CDLPage* page, CPdfAnnotList* list, uint8_t choice, uint8_t index)
         page->RemoveAllAnnotations();
         break;
     default:
+        if (annot) {
+            if (CPdfAnnotAppearance* builder = annot->BeginAppearance()) {
+                const double rect[4] = {0, 20, 20, 0};
+                builder->SetOpacity(0.5);
+                builder->Rectangle(rect);
+                builder->Fill(true);
+                builder->BeginText();
+                builder->SetFont(index & 1, 9);
+                builder->ShowTextAt(u"(\\)\u4e2d", 2, 2);
+                builder->EndText();
+            }
+            if (index & 2)
+                annot->DiscardAppearance();
+            annot->MarkModified();
+        }
         break;
     }
 }
