@@ -155,9 +155,14 @@ void CPdfAnnotAppearance::SetDash(double phase, const double* lengths, uint32_t 
     if (count > kAppearanceMaxDashes || (count && !lengths))
         return;
     std::string line = "[";
-    for (uint32_t i = 0; i < count; ++i)
-        line += " " + PdfAppearanceNumber(lengths[i]);
-    Append(line + "] " + PdfAppearanceNumber(phase) + " d\n");
+    for (uint32_t i = 0; i < count; ++i) {
+        line += ' ';
+        line += PdfAppearanceNumber(lengths[i]);
+    }
+    line += "] ";
+    line += PdfAppearanceNumber(phase);
+    line += " d\n";
+    Append(line);
 }
 
 void CPdfAnnotAppearance::SetFlatness(int32_t flatness) { Append(std::to_string(flatness) + " i\n"); }
