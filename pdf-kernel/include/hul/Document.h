@@ -36,6 +36,11 @@ class CPdfTextRunList;
 class CSLContentStream;
 class CSLImage;
 class CDLPageImageEnum;
+class CPdfAnnotList;
+// Frees a page's annotation list (annotations/PageAnnotations.cpp).
+struct CPdfAnnotListDeleter {
+    void operator()(CPdfAnnotList* list) const;
+};
 class CPdfDisplayList;
 class ISLGroupSink;
 class CSLTextCollector;
@@ -182,6 +187,19 @@ public:
     const std::vector<std::unique_ptr<CPdfAnnotEntry>>& GetAnnotEntries();
     // Appends an entry (the page takes it over).
     void AddAnnotEntry(CPdfAnnotEntry* entry);
+    // Hands a change record to the document's change list (freed without one).
+    void AddAnnotEntry(CDLDoc* document, CPdfAnnotEntry* record);
+    // The page's annotation list, made on first request: over Annots as read
+    // (hidden annotations and unknown Subtypes kept), or over a new direct
+    // array stored as the page's Annots in the dictionary for writing.
+    CPdfAnnotList* GetAnnotations();
+    // Removes every annotation (each read one leaves a removal record); a new
+    // list goes away, a read one stays, empty, as removed.
+    void RemoveAllAnnotations();
+    // Commits the list's changes into the document's change list once (the
+    // save calls it); the page's dictionary is written again where the list
+    // changed a direct Annots array.
+    void CommitAnnotations();
     // Lets go of the entries read from Annots (they are read again on demand),
     // unless one was added; for a reader done with the page and its entries.
     void ReleaseAnnotEntries();
@@ -218,6 +236,7 @@ private:
     bool m_annotsAdded = false;
     std::vector<std::unique_ptr<CPdfAnnotEntry>> m_annots;
     std::vector<CDLPageAnnotContent> m_annotContent;
+    std::unique_ptr<CPdfAnnotList, CPdfAnnotListDeleter> m_annotList;
     std::mutex m_contentObjectLock;
     std::shared_ptr<void> m_contentObject;  // the content object and the states it holds
 };

@@ -68,6 +68,13 @@ public:
     int32_t change = 0;
 };
 
+// The one rectangle test of hit tests: left <= x <= right and bottom <= y <=
+// top (rect: left, top, right, bottom).
+inline bool PdfAnnotRectContains(const double rect[4], const double point[2])
+{
+    return rect[0] <= point[0] && point[0] <= rect[2] && rect[3] <= point[1] && point[1] <= rect[1];
+}
+
 // True when the entry is of the kind asked (3 for links) and the point (user
 // space) lies in its rectangle, edges included; the rectangle is then
 // copied to outRect (left, top, right, bottom; may be null).

@@ -118,7 +118,7 @@ bool PdfAnnotHitTest(const CPdfAnnotEntry* annotation, const double point[2], do
     if (annotation == nullptr || point == nullptr || annotation->kind != kind)
         return false;
     const double* r = annotation->rect;
-    if (!(r[0] <= point[0] && point[0] <= r[2] && r[3] <= point[1] && point[1] <= r[1]))
+    if (!PdfAnnotRectContains(r, point))
         return false;
     if (outRect != nullptr)
         std::copy_n(r, 4, outRect);

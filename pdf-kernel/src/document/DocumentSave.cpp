@@ -102,6 +102,9 @@ bool CDLDoc::SaveTo(IHULCBFileOP* output)
     // writing, changed and new records, registered new objects.
     std::map<int32_t, CHULObjectHandle> overrides;
     LoadPages();
+    // Annotation lists leave their changes in the change list first.
+    for (auto& page : m_pages)
+        page->CommitAnnotations();
     for (auto& page : m_pages) {
         CHULObjectHandle written = page->GetPageForWriting();
         if (!written.IsNone() && written.IsIndirect())
