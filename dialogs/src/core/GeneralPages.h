@@ -29,7 +29,6 @@ enum GeneralPageIds : int {
     kIconGeneral = 11029,
     kIdTplList1 = 11017,
     kIdTplList2 = 11018,
-    kStrInvalidInput = 28,
     kStrMarginUnit = 34,
     kStrSizeNotPositive = 67,
     kStrMarginRange = 68,

@@ -260,14 +260,6 @@ void CDlgImg::MethodChanged(ControlHost& host, int cls)
     }
 }
 
-std::u16string CDlgImg::CutPathList(const std::u16string& text, std::size_t limit)
-{
-    if (text.size() <= limit)
-        return text;
-    std::size_t end = text.rfind(u';', limit - 1);
-    return end == std::u16string::npos ? std::u16string() : text.substr(0, end + 1);
-}
-
 void CDlgImg::TextChanged(ControlHost& host, int id)
 {
     for (int cls = 0; cls < 3; ++cls) {
@@ -340,15 +332,12 @@ void CDlgImg::Clicked(ControlHost&, int id)
 void CDlgImg::FolderChosen(ControlHost& host, int button, const std::u16string& folder)
 {
     int edit = button == kIdCoverBrowse ? kIdCoverPath : button == kIdImageBrowse ? kIdImagePath : 0;
-    if (edit == 0 || folder.empty())
+    if (edit == 0)
         return;
-    std::u16string text = host.GetText(edit);
-    std::u16string list = text.empty() ? folder : text + u";" + folder;
-    if (list.size() > kScanPathBrowse)
-        list = folder;
-    if (list.size() > kScanPathBrowse)
+    auto list = AddFolderToList(host.GetText(edit), folder, kScanPathBrowse);
+    if (!list)
         return;
-    host.SetText(edit, list);
+    host.SetText(edit, *list);
     Changed();
 }
 

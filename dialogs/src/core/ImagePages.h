@@ -96,9 +96,6 @@ public:
 
     int Quality(int cls) const { return m_quality[static_cast<std::size_t>(cls)]; }
 
-    // A scan path list cut to the folders that fit into `limit` characters.
-    static std::u16string CutPathList(const std::u16string& text, std::size_t limit);
-
 private:
     struct ImageClass;
     static const ImageClass& ClassOf(int index);

@@ -69,11 +69,11 @@ void OptionPage::Warn(ControlHost& host, int stringId)
     host.MessageBox(GetTPMMessageBoxTitle(), Str(stringId), BoxKind::Warning);
 }
 
-std::u16string FormatFloat(std::u16string_view format, double value)
+std::u16string FormatFloat(std::u16string_view format, double value, const char* fallback)
 {
     std::string f = ToUtf8(format);
     if (f.size() > 200 || !IsOneFloatFormat(f))
-        f = "%.2f";
+        f = IsOneFloatFormat(fallback) ? fallback : "%.2f";
     char buffer[512];
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
@@ -112,5 +112,28 @@ int TextToInt(std::u16string_view text)
 std::u16string IntText(int value) { return FromUtf8(std::to_string(value)); }
 
 float TextToFloat(std::u16string_view text) { return LeadingNumber(text).value_or(0.0f); }
+
+std::u16string CutPathList(const std::u16string& text, std::size_t limit)
+{
+    if (text.size() <= limit)
+        return text;
+    if (limit == 0)
+        return {};
+    std::size_t end = text.rfind(u';', limit - 1);
+    return end == std::u16string::npos ? std::u16string() : text.substr(0, end + 1);
+}
+
+std::optional<std::u16string> AddFolderToList(const std::u16string& list, const std::u16string& folder,
+                                              std::size_t limit)
+{
+    if (folder.empty())
+        return std::nullopt;
+    std::u16string result = list.empty() ? folder : list + u";" + folder;
+    if (result.size() > limit)
+        result = folder;
+    if (result.size() > limit)
+        return std::nullopt;
+    return result;
+}
 
 }  // namespace dravoui

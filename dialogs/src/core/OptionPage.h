@@ -7,6 +7,7 @@
 // change is forwarded only when the user made it (the binding writes texts
 // without events).
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,9 @@ enum PageMessage : int {
     kMsgValueChanged = 0x401,       // a value of the page changed
     kMsgResolutionUpdated = 0x403,  // the general pages' resolution edit was typed in
 };
+
+// The warning for an input the page refuses.
+inline constexpr int kStrInvalidInput = 28;
 
 class OptionPage
 {
@@ -70,8 +74,8 @@ private:
 // One float through a printf-style format holding exactly one floating-point
 // conversion (flags, width and precision up to 40; "%%" allowed). A format
 // that is anything else (it comes from the language library) is replaced by
-// "%.2f".
-std::u16string FormatFloat(std::u16string_view format, double value);
+// the fallback.
+std::u16string FormatFloat(std::u16string_view format, double value, const char* fallback = "%.2f");
 // A length as the pages show it: format string 36.
 std::u16string FormatLength(float value);
 
@@ -82,5 +86,14 @@ int TextToInt(std::u16string_view text);
 std::u16string IntText(int value);
 // The number a text begins with, 0 when none.
 float TextToFloat(std::u16string_view text);
+
+// A ';'-separated folder list cut to its longest beginning that ends with
+// ';' and has at most `limit` characters (empty when there is none); a text
+// within the limit is kept whole.
+std::u16string CutPathList(const std::u16string& text, std::size_t limit);
+// The list with a chosen folder added after ';', or the folder alone when that
+// is too long; nullopt when the folder alone exceeds `limit` too.
+std::optional<std::u16string> AddFolderToList(const std::u16string& list, const std::u16string& folder,
+                                              std::size_t limit);
 
 }  // namespace dravoui

@@ -268,7 +268,7 @@ TEST_F(TplImage, ScanPathsAreCutAtAFolder)
     EXPECT_EQ(cut.back(), u';');
     EXPECT_EQ(text.compare(0, cut.size(), cut), 0);
     EXPECT_TRUE(page.IsModified());
-    EXPECT_EQ(CDlgImg::CutPathList(std::u16string(300, u'x') + u";", kScanPathKeep), u"");
+    EXPECT_EQ(CutPathList(std::u16string(300, u'x') + u";", kScanPathKeep), u"");
 
     // Browsing adds a folder while the list fits, else takes the folder alone.
     host.controls[kIdCoverPath].text = u"/a";
