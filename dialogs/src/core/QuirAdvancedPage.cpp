@@ -64,12 +64,6 @@ bool IsLineEntry(std::u16string_view text)
     return false;
 }
 
-std::u16string SizeText(float value)
-{
-    double whole = std::trunc(static_cast<double>(value));
-    return FormatFloat(std::abs(value - whole) <= 0.00001 ? u"%.0f" : u"%.1f", value);
-}
-
 std::vector<std::u16string> InstalledFontKeys()
 {
     std::vector<std::u16string> keys;
@@ -81,6 +75,12 @@ std::vector<std::u16string> InstalledFontKeys()
 }
 
 }  // namespace
+
+std::u16string FontSizeRestoreText(float value)
+{
+    double whole = std::trunc(static_cast<double>(value));
+    return FormatFloat(std::abs(value - whole) <= 0.00001 ? u"%.0f" : u"%.1f", value);
+}
 
 std::vector<std::u16string> FontSizeEntries(int language)
 {
@@ -388,7 +388,7 @@ void CDlgQUIRAdvance::FocusLost(ControlHost& host, int id)
         host.ListSelect(id, m_loaded.FontSizeIndex);
     } else {
         host.ListSelect(id, -1);
-        host.SetText(id, SizeText(m_loaded.FontSizeValue));
+        host.SetText(id, FontSizeRestoreText(m_loaded.FontSizeValue));
     }
     host.SetFocus(id);
 }

@@ -59,6 +59,8 @@ std::vector<std::u16string> FontSizeEntries(int language);
 
 // Rules of the page's texts (true when the text passes).
 bool FontSizeTextPasses(std::u16string_view text);
+// A typed size as the font-size check puts it back: "%d" when whole, else "%.1f".
+std::u16string FontSizeRestoreText(float value);
 bool IndentTextPasses(std::u16string_view text);
 bool LineSpacingTextPasses(std::u16string_view text);
 
