@@ -99,8 +99,9 @@ TEST_F(QuirImage, ResolutionRange)
         host.controls[kIdQGrayResolution].text = c.text;
         page.FocusLost(host, kIdQGrayResolution);
         EXPECT_EQ(host.boxes.size(), c.refused ? 1u : 0u);
-        if (c.refused)
+        if (c.refused) {
             EXPECT_EQ(host.controls[kIdQGrayResolution].text, u"200");
+        }
     }
 }
 

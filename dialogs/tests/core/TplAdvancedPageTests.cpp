@@ -88,10 +88,12 @@ TEST_F(TplAdvanced, TabSizeAndResolutionChecks)
         host.controls[c.id].text = c.text;
         page.FocusLost(host, c.id);
         EXPECT_EQ(host.boxes.size(), c.refused ? 1u : 0u) << c.id;
-        if (c.refused && c.id != kIdTFontSize)
+        if (c.refused && c.id != kIdTFontSize) {
             EXPECT_EQ(host.controls[c.id].text, c.restored);
-        if (c.refused && c.id == kIdTFontSize)
+        }
+        if (c.refused && c.id == kIdTFontSize) {
             EXPECT_EQ(host.controls[c.id].selection, 20);
+        }
     }
     // The first nine characters only make the resolution.
     host.controls[kIdTPicResolution].text = u"1234567890";
