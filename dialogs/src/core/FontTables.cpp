@@ -125,8 +125,8 @@ long CountOf(const FontFile& file, const char* section, const char* key, long fa
 const NameMap& VendorExceptions()
 {
     static const NameMap map = {
-        {u"KVSSK--GBK1-0", u"SS"}, {u"KVHTK--GBK1-0", u"HT"}, {u"KVKTK--GBK1-0", u"KT"},
-        {u"KVFSK--GBK1-0", u"FS"}, {u"KVXBSK--GBK1-0", u"XBS"}, {u"KVBSK--GBK1-0", u"BS"},
+        {u"KVSONGW--GB1-0", u"SS"}, {u"KVHEIW--GB1-0", u"HT"}, {u"KVKAIW--GB1-0", u"KT"},
+        {u"KVFANGSONGW--GB1-0", u"FS"}, {u"KVXIHEIW--GB1-0", u"XH"}, {u"KVBIAOSONGW--GB1-0", u"BS"},
     };
     return map;
 }

@@ -180,3 +180,29 @@ TEST_F(FontTableFiles, MapFontDefaults)
     EXPECT_EQ(defaults[1].key, u"Odd");
     EXPECT_EQ(defaults[1].substitute, u"Song Std");
 }
+
+TEST(InstalledFontFiles, TheShippedFilesGiveTheirSubstitutes)
+{
+    UseNumberedStrings();
+    const char* bin = std::getenv("DRAVO_BIN_DIR");
+    ASSERT_TRUE(bin);
+    std::string folder = std::string(bin) + "/";
+    ASSERT_TRUE(fs::exists(folder + "Sysdata/SubFontListGB.ini"));
+    FontTables tables;
+    tables.m_mapCallerFullNames = {{u"NotoSerifCJKsc-Regular", u"Noto Serif CJK SC"},
+                                   {u"NotoSansCJKsc-Regular", u"Noto Sans CJK SC"}};
+    tables.m_mapCallerFaceNames = {{u"NotoSerifCJKsc-Regular", u"Noto Serif CJK SC"}};
+    std::u16string f(folder.begin(), folder.end());
+    tables.LoadFontTables({f, f}, FontRegion::GB);
+    EXPECT_TRUE(tables.m_admFontsRead);
+    EXPECT_EQ(tables.m_astrCidFonts, (std::vector<std::u16string>{u"STHeiti-Regular(CID)", u"STSong-Light(CID)"}));
+    EXPECT_TRUE(tables.Is748Font(u"FH"));
+    EXPECT_TRUE(tables.Is748Font(u"SY1"));
+    EXPECT_EQ(tables.m_mapVendorNames.at(u"KVHTK--GBK1-0"), u"黑体");
+    EXPECT_EQ(tables.GetDefaultSubstitute(u"KVSSW--GB1-0(CID)"), u"Noto Serif CJK SC");
+    EXPECT_EQ(tables.GetDefaultSubstitute(u"KVHEIW--GB1-0"), u"Noto Sans CJK SC");
+    EXPECT_EQ(tables.GetDefaultSubstitute(u"KVSS-PK748(CID)"), S(11));
+    auto defaults = tables.MapFontDefaults({f, f});
+    ASSERT_EQ(defaults.size(), 1u);
+    EXPECT_EQ(defaults[0].key, u"STSong-Light(CID)");
+}
