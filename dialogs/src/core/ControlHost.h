@@ -4,6 +4,7 @@
 // the tests over a scripted table. Message boxes go through it too, so that
 // the tests answer them.
 #include <string>
+#include <vector>
 
 namespace dravoui {
 
@@ -31,6 +32,13 @@ public:
     virtual int ListSelection(int id) = 0;
     virtual void ListSelect(int id, int index) = 0;
     virtual std::u16string ListText(int id, int index) = 0;
+    // Lists of several selected items; a host of single-selection lists
+    // answers its one selection.
+    virtual std::vector<int> ListSelections(int id)
+    {
+        int s = ListSelection(id);
+        return s < 0 ? std::vector<int>() : std::vector<int>{s};
+    }
 
     // A Question box answers kAnswerYes or kAnswerNo, a Warning box kAnswerOk.
     virtual int MessageBox(const std::u16string& caption, const std::u16string& text, BoxKind kind) = 0;

@@ -1,9 +1,11 @@
 #include "WxHost.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/listbox.h>
 #include <wx/ctrlsub.h>
 #include <wx/msgdlg.h>
 #include <wx/notebook.h>
@@ -167,6 +169,18 @@ int WxControlHost::ListSelection(int id)
 {
     auto* list = Items(Find(id));
     return list ? list->GetSelection() : -1;
+}
+
+std::vector<int> WxControlHost::ListSelections(int id)
+{
+    if (auto* box = dynamic_cast<wxListBox*>(Find(id)); box && box->HasMultipleSelection()) {
+        wxArrayInt chosen;
+        box->GetSelections(chosen);
+        std::vector<int> out(chosen.begin(), chosen.end());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    return ControlHost::ListSelections(id);
 }
 
 void WxControlHost::ListSelect(int id, int index)

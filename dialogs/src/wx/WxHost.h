@@ -35,6 +35,7 @@ public:
     void ListDelete(int id, int index) override;
     int ListCount(int id) override;
     int ListSelection(int id) override;
+    std::vector<int> ListSelections(int id) override;
     void ListSelect(int id, int index) override;
     std::u16string ListText(int id, int index) override;
     int MessageBox(const std::u16string& caption, const std::u16string& text, BoxKind kind) override;

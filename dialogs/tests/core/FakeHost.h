@@ -15,6 +15,7 @@ struct FakeControl {
     std::u16string text;
     std::vector<std::u16string> items;
     int selection = -1;
+    std::vector<int> selections;  // of a multiple-selection list (empty: `selection`)
 };
 
 class FakeHost : public dravoui::ControlHost
@@ -45,6 +46,13 @@ public:
     int ListCount(int id) override { return static_cast<int>(controls[id].items.size()); }
     int ListSelection(int id) override { return controls[id].selection; }
     void ListSelect(int id, int i) override { controls[id].selection = i; }
+    std::vector<int> ListSelections(int id) override
+    {
+        auto& c = controls[id];
+        if (!c.selections.empty())
+            return c.selections;
+        return c.selection < 0 ? std::vector<int>() : std::vector<int>{c.selection};
+    }
     std::u16string ListText(int id, int i) override { return controls[id].items.at(static_cast<std::size_t>(i)); }
     int MessageBox(const std::u16string& caption, const std::u16string& text, dravoui::BoxKind kind) override
     {

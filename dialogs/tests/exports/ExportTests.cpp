@@ -143,8 +143,8 @@ TEST(DialogDescriptions, WellFormedWithEveryTemplateAndControl)
         (file.find("/lang-eng/") != std::string::npos ? eng : chs).push_back(file);
         start = end == std::string::npos ? files.size() : end + 1;
     }
-    ASSERT_EQ(eng.size(), 6u);
-    ASSERT_EQ(chs.size(), 6u);
+    ASSERT_GE(eng.size(), 8u);
+    ASSERT_EQ(chs.size(), eng.size());
     for (const auto* set : {&eng, &chs}) {
         std::string list;
         for (const std::string& f : *set) {

@@ -19,6 +19,38 @@ REQUIRED = {
     "11035": {11028: CHECK, 11029: CHECK, 11030: CHECK},
     "11038": {11147: CHOICE},
 }
+# The option pages of the template manager.
+GENERAL = {11022: CHOICE, 11010: EDIT, 11009: EDIT, 11012: EDIT, 11013: EDIT, 11014: EDIT, 11015: EDIT,
+           11042: SPIN, 11045: SPIN, 11044: SPIN, 11046: SPIN, 11008: EDIT, 11027: CHOICE, 11059: BUTTON,
+           11026: None}
+REQUIRED["11033"] = GENERAL
+REQUIRED["101"] = {**GENERAL, 11017: CHOICE, 11018: CHOICE}
+REQUIRED["11034"] = {11120: EDIT, 11113: CHOICE, 11125: EDIT, 11114: CHOICE, 11131: EDIT, 11115: CHOICE,
+                     11116: CHECK, 11029: CHECK}
+REQUIRED["11002"] = {1085: EDIT, 1086: CHOICE, 11095: EDIT, 11092: SPIN, 11096: STATIC, 11098: STATIC,
+                     1549: EDIT, 1011: CHOICE, 11093: EDIT, 11091: SPIN, 11094: STATIC, 11097: STATIC,
+                     1550: EDIT, 1014: CHOICE, 11099: EDIT, 11100: SPIN, 11101: STATIC, 11103: STATIC,
+                     1012: CHECK, 11028: CHECK, 1000: EDIT, 1001: BUTTON, 1079: EDIT, 1003: BUTTON,
+                     11074: STATIC, 11075: STATIC}
+COMBO, RADIO = "wxComboBox", "wxRadioButton"
+REQUIRED["11036"] = {11143: CHOICE, 11036: CHECK, 11030: CHECK, 11028: CHECK, 11035: CHECK, 11029: CHECK,
+                     11032: CHECK, 11031: CHECK, 11185: CHOICE, 1096: CHOICE, 1097: CHOICE, 11161: CHOICE,
+                     11160: CHOICE, 11147: None, 11184: None, 11145: None, 11148: None, 11149: None,
+                     11157: None, 11159: None, 11158: None}
+REQUIRED["11031"] = {11176: COMBO, 11039: COMBO, 11038: COMBO, 11035: CHECK, 11028: CHECK, 11148: SPIN,
+                     11149: EDIT, 11146: CHOICE, 11147: COMBO, 11171: CHECK, 11030: CHECK, 11031: CHECK,
+                     11032: CHECK, 1012: CHECK, 11164: EDIT, 11165: EDIT, 11166: BUTTON, 11167: BUTTON,
+                     11065: None, 11067: None, 11162: None, 11163: None, 11170: None, 11174: None, 11177: None,
+                     11186: None, 11153: None}
+REQUIRED["11004"] = {11035: CHECK, 11036: CHECK, 11037: CHOICE, 11038: COMBO, 11039: EDIT, 11040: EDIT,
+                     11031: CHECK, 11032: EDIT, 11033: RADIO, 11034: RADIO, 11028: CHECK, 11110: CHECK,
+                     11029: CHECK, 11030: CHECK, 11105: CHOICE, 11106: CHOICE, 11064: None, 11066: None,
+                     11069: None, 11111: None, 11107: None, 11108: None, 11109: None, 11065: None}
+# Lists whose positions the pages rely on: (template, control, entries).
+ENTRIES = [("11033", 11022, 11), ("101", 11022, 11), ("11033", 11027, 3), ("101", 11027, 3),
+           ("11034", 11113, 2), ("11034", 11114, 2), ("11002", 1086, 10), ("11002", 1011, 10),
+           ("11002", 1014, 7),
+           ("11036", 11143, 2), ("11004", 11037, 4), ("11004", 11038, 37)]
 PASSWORD_EDITS = {"271": (1443, 1444), "272": (1443,), "273": (1443, 1444)}
 
 
@@ -53,6 +85,11 @@ def main():
             style = style.find(NS + "style") if style is not None else None
             if style is None or "wxTE_PASSWORD" not in (style.text or ""):
                 faults.append(f"template {template}: edit {ident} does not mask its text")
+    for template, ident, count in ENTRIES:
+        control = found.get(template, (None, {}))[1].get(ident)
+        items = control.findall(NS + "content/" + NS + "item") if control is not None else []
+        if len(items) != count:
+            faults.append(f"template {template}: list {ident} has {len(items)} entries, not {count}")
     for fault in faults:
         print(fault)
     sys.exit(1 if faults else 0)
