@@ -234,7 +234,7 @@ TEST(InstalledDataTest, EveryFileIsGbkIniThatConfigparserReads)
             ++files;
         }
     }
-    EXPECT_EQ(files, 11);
+    EXPECT_EQ(files, 19);
     std::string sysParam = DumpGbkIni(kBin + "Sysdata/SysParam.ini", nullptr);
     EXPECT_NE(sysParam.find("LanguageVersion|Language|CHS\n"), std::string::npos);
     EXPECT_NE(sysParam.find("ConvertPrcoessInfo|ProcessLimit|100\n"), std::string::npos);

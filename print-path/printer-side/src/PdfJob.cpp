@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "PrinterSide.h"
+#include "hul/HULMatrix.h"
 #include "hul/Document.h"
 #include "hul/HULDataObjs.h"
 #include "hul/HULKernel.h"
@@ -22,28 +23,6 @@ constexpr double kPointToUnits = 3.5277777777777772;
 constexpr int kMaxNesting = 32;
 // Runs carry at most this many units (the record's field and its terminator).
 constexpr size_t kRunUnits = kPrintTextUnits - 1;
-
-void Multiply(const double m[6], const double n[6], double out[6])
-{
-    const double r[6] = {m[0] * n[0] + m[1] * n[2],        m[0] * n[1] + m[1] * n[3],
-                         m[2] * n[0] + m[3] * n[2],        m[2] * n[1] + m[3] * n[3],
-                         m[4] * n[0] + m[5] * n[2] + n[4], m[4] * n[1] + m[5] * n[3] + n[5]};
-    std::copy_n(r, 6, out);
-}
-
-bool Invert(const double m[6], double out[6])
-{
-    const double det = m[0] * m[3] - m[1] * m[2];
-    if (!std::isfinite(det) || std::fabs(det) < 1e-12)
-        return false;
-    out[0] = m[3] / det;
-    out[1] = -m[1] / det;
-    out[2] = -m[2] / det;
-    out[3] = m[0] / det;
-    out[4] = (m[2] * m[5] - m[3] * m[4]) / det;
-    out[5] = (m[1] * m[4] - m[0] * m[5]) / det;
-    return std::isfinite(out[4]) && std::isfinite(out[5]);
-}
 
 int32_t Channel(int32_t v)
 {
@@ -125,11 +104,11 @@ private:
         }
         // Drawn again: the records carry the first drawing's placement.
         double inverse[6], step[6], saved[6];
-        if (!Invert(first->second->ctm, inverse))
+        if (!HULInvertMatrix(first->second->ctm, inverse))
             return;
-        Multiply(inverse, form.ctm, step);
+        HULMultiplyMatrix(inverse, form.ctm, step);
         std::copy_n(m_replay, 6, saved);
-        Multiply(step, saved, m_replay);
+        HULMultiplyMatrix(step, saved, m_replay);
         DrawObjects(form.objects, depth + 1);
         std::copy_n(saved, 6, m_replay);
     }
@@ -142,7 +121,7 @@ private:
         }
         double saved[6];
         std::copy_n(m_replay, 6, saved);
-        Multiply(group.matrix, saved, m_replay);
+        HULMultiplyMatrix(group.matrix, saved, m_replay);
         if (std::all_of(m_replay, m_replay + 6, [](double v) { return std::isfinite(v); }))
             DrawObjects(group.objects, depth + 1);
         std::copy_n(saved, 6, m_replay);

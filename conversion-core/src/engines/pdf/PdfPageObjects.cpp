@@ -14,6 +14,7 @@
 #include "engines/pdf/PdfEngine.h"
 #include "engines/pdf/PdfImagePixels.h"
 #include "engines/pdf/PdfPageReader.h"
+#include "hul/HULMatrix.h"
 #include "hul/HULKernel.h"
 #include "qob/objects/DrawParam.h"
 #include "qob/objects/GraphicUnit.h"
@@ -55,29 +56,6 @@ constexpr int64_t kPdfMaxImagePixels = int64_t(1) << 26;
 constexpr int32_t kFeatureShadings = 0, kFeaturePatterns = 1, kFeatureRenderModes = 4;
 // HUL_DATA_FONT::fontType of fonts drawn by glyph procedures.
 constexpr int32_t kPdfType3Font = 3;
-
-// Row-vector matrices [a b c d e f]: p' = p x m.
-void MultiplyPdfMatrix(const double m[6], const double n[6], double out[6])
-{
-    const double r[6] = {m[0] * n[0] + m[1] * n[2],        m[0] * n[1] + m[1] * n[3],
-                         m[2] * n[0] + m[3] * n[2],        m[2] * n[1] + m[3] * n[3],
-                         m[4] * n[0] + m[5] * n[2] + n[4], m[4] * n[1] + m[5] * n[3] + n[5]};
-    std::copy_n(r, 6, out);
-}
-
-bool InvertPdfMatrix(const double m[6], double out[6])
-{
-    const double det = m[0] * m[3] - m[1] * m[2];
-    if (!std::isfinite(det) || std::fabs(det) < 1e-12)
-        return false;
-    out[0] = m[3] / det;
-    out[1] = -m[1] / det;
-    out[2] = -m[2] / det;
-    out[3] = m[0] / det;
-    out[4] = (m[2] * m[5] - m[3] * m[4]) / det;
-    out[5] = (m[1] * m[4] - m[0] * m[5]) / det;
-    return std::isfinite(out[4]) && std::isfinite(out[5]);
-}
 
 int32_t PdfAlpha(double alpha)
 {
@@ -236,12 +214,12 @@ void CGLADocManager::DrawForm(const HUL_DATA_FORM_OBJ& form, int32_t depth)
     }
     // Drawn again: the records carry the first drawing's placement.
     double inverse[6], step[6];
-    if (!InvertPdfMatrix(first->second->ctm, inverse))
+    if (!HULInvertMatrix(first->second->ctm, inverse))
         return;
-    MultiplyPdfMatrix(inverse, form.ctm, step);
+    HULMultiplyMatrix(inverse, form.ctm, step);
     double saved[6];
     std::copy_n(replay, 6, saved);
-    MultiplyPdfMatrix(step, saved, replay);
+    HULMultiplyMatrix(step, saved, replay);
     DrawObjects(form.objects, depth + 1);
     std::copy_n(saved, 6, replay);
 }
@@ -273,7 +251,7 @@ void CGLADocManager::DrawGroup(const HUL_DATA_SHADING_GROUP_OBJ& group, int32_t 
     // A Type 3 glyph: its procedure's records, in glyph space, placed by the matrix.
     double saved[6];
     std::copy_n(replay, 6, saved);
-    MultiplyPdfMatrix(group.matrix, saved, replay);
+    HULMultiplyMatrix(group.matrix, saved, replay);
     bool finite = true;
     for (double value : replay)
         finite = finite && std::isfinite(value);
@@ -556,7 +534,7 @@ void CGLADocManager::DrawImage(const HUL_DATA_IMAGE_OBJ& image)
     // The image's unit square (top row first) onto the page: image point
     // (u, v) is PDF unit point (u, 1 - v) through the record's matrix.
     double m[6];
-    MultiplyPdfMatrix(image.ctm, replay, m);
+    HULMultiplyMatrix(image.ctm, replay, m);
     const double k = userUnit * kPdfPointToBook;
     const double placed[6] = {k * m[0], -k * m[1], -k * m[2], k * m[3], k * (m[2] + m[4]), -k * (m[3] + m[5])};
     float matrix[6];
