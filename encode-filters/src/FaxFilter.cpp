@@ -1,7 +1,7 @@
 // Fax coding of bilevel rows; inside the filter a 1 bit is black.
 #include "pixelcodec/FaxFilter.h"
 
-#include "FaxTables.h"
+#include "platform/CcittCodes.h"
 
 namespace pixelcodec {
 
@@ -13,12 +13,12 @@ struct FaxCode {
 };
 
 struct FaxCodeTables {
-    FaxCode white[kFaxCodeCount];
-    FaxCode black[kFaxCodeCount];
+    FaxCode white[kCcittRunCodeCount];
+    FaxCode black[kCcittRunCodeCount];
     FaxCodeTables() {
-        for (int i = 0; i < kFaxCodeCount; ++i) {
-            white[i] = Parse(kFaxWhiteCodeText[i].bits);
-            black[i] = Parse(kFaxBlackCodeText[i].bits);
+        for (int i = 0; i < kCcittRunCodeCount; ++i) {
+            white[i] = Parse(kCcittWhiteCodes[i].bits);
+            black[i] = Parse(kCcittBlackCodes[i].bits);
         }
     }
     static FaxCode Parse(const char* bits) {
@@ -117,7 +117,7 @@ void CFAXFilter::PadToByte() {
 void CFAXFilter::PutRun(int run, bool black) {
     const FaxCode* table = black ? FaxCodes().black : FaxCodes().white;
     while (run >= 2560) {
-        PutBits(table[kFaxCodeCount - 1].code, table[kFaxCodeCount - 1].length);
+        PutBits(table[kCcittRunCodeCount - 1].code, table[kCcittRunCodeCount - 1].length);
         run -= 2560;
     }
     if (run >= 64) {

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstring>
 
-#include "CcittTables.h"
+#include "platform/CcittCodes.h"
 
 namespace {
 

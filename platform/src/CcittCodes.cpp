@@ -1,12 +1,8 @@
-// The Modified Huffman codes of fax coding (ITU-T T.4): white and black
-// terminating codes for runs 0-63, make-up codes for 64-1728 and the extended
-// make-up codes for 1792-2560 common to both colours, as bit strings in
-// order of run length.
-#include "FaxTables.h"
+// The code tables of CCITT fax coding.
+#include "platform/CcittCodes.h"
 
-namespace pixelcodec {
-
-const FaxCodeText kFaxWhiteCodeText[kFaxCodeCount] = {
+// Extended make-up codes, shared by both colours, are repeated in each table.
+const CcittCode kCcittWhiteCodes[kCcittRunCodeCount] = {
     {"00110101", 0}, {"000111", 1}, {"0111", 2}, {"1000", 3}, {"1011", 4}, {"1100", 5}, {"1110", 6},
     {"1111", 7}, {"10011", 8}, {"10100", 9}, {"00111", 10}, {"01000", 11}, {"001000", 12}, {"000011", 13},
     {"110100", 14}, {"110101", 15}, {"101010", 16}, {"101011", 17}, {"0100111", 18}, {"0001100", 19},
@@ -30,8 +26,9 @@ const FaxCodeText kFaxWhiteCodeText[kFaxCodeCount] = {
     {"000000010111", 2304}, {"000000011100", 2368}, {"000000011101", 2432}, {"000000011110", 2496},
     {"000000011111", 2560},
 };
+const int32_t kCcittWhiteCount = sizeof(kCcittWhiteCodes) / sizeof(kCcittWhiteCodes[0]);
 
-const FaxCodeText kFaxBlackCodeText[kFaxCodeCount] = {
+const CcittCode kCcittBlackCodes[kCcittRunCodeCount] = {
     {"0000110111", 0}, {"010", 1}, {"11", 2}, {"10", 3}, {"011", 4}, {"0011", 5}, {"0010", 6}, {"00011", 7},
     {"000101", 8}, {"000100", 9}, {"0000100", 10}, {"0000101", 11}, {"0000111", 12}, {"00000100", 13},
     {"00000111", 14}, {"000011000", 15}, {"0000010111", 16}, {"0000011000", 17}, {"0000001000", 18},
@@ -58,5 +55,11 @@ const FaxCodeText kFaxBlackCodeText[kFaxCodeCount] = {
     {"000000010111", 2304}, {"000000011100", 2368}, {"000000011101", 2432}, {"000000011110", 2496},
     {"000000011111", 2560},
 };
+const int32_t kCcittBlackCount = sizeof(kCcittBlackCodes) / sizeof(kCcittBlackCodes[0]);
 
-}  // namespace pixelcodec
+const CcittCode kCcittModeCodes[] = {
+    {"0001", CCITT_PASS},       {"001", CCITT_HORIZONTAL},  {"1", CCITT_V0},
+    {"011", CCITT_V0 + 1},      {"000011", CCITT_V0 + 2},   {"0000011", CCITT_V0 + 3},
+    {"010", CCITT_V0 - 1},      {"000010", CCITT_V0 - 2},   {"0000010", CCITT_V0 - 3},
+};
+const int32_t kCcittModeCount = sizeof(kCcittModeCodes) / sizeof(kCcittModeCodes[0]);
