@@ -83,4 +83,21 @@ std::string CreateTempFolder(const std::string& folder, std::string_view prefix,
     return name.data();
 }
 
+int CreateUnnamedFile(const std::string& folder) {
+    std::error_code ec;
+    std::string base = folder.empty() ? PrivateTempFolder(ec) : folder;
+    if (ec || base.empty())
+        return -1;
+    int fd = ::open(base.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        return fd;
+    if (base.back() != '/')
+        base.push_back('/');
+    base += "~~unnamedXXXXXX";
+    fd = ::mkostemp(base.data(), O_CLOEXEC);
+    if (fd >= 0)
+        ::unlink(base.c_str());
+    return fd;
+}
+
 }  // namespace platform

@@ -12,29 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/TempNames.h"
 #include "XmlCalls.h"
 
 namespace {
 
 // The calls recorded are written out once the open block holds this much.
 constexpr size_t kSpillBlockBytes = 16 * 1024;
-
-int MakeUnnamedSpillFile(const std::string& folder) {
-  if (folder.empty())
-    return -1;
-  int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd >= 0)
-    return fd;
-  // File systems without unnamed files: a named one, unlinked at once.
-  std::string pattern = folder;
-  if (pattern.back() != '/')
-    pattern.push_back('/');
-  pattern += "~~spillXXXXXX";
-  fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd >= 0)
-    ::unlink(pattern.c_str());
-  return fd;
-}
 
 bool SpillWriteAll(int fd, const char* data, size_t size, int64_t offset) {
   while (size > 0) {
@@ -237,7 +221,7 @@ bool CXmlCallSpill::Open(const std::string& folder) {
   std::unique_ptr<State> state(new (std::nothrow) State);
   if (!state)
     return false;
-  state->fd = MakeUnnamedSpillFile(folder);
+  state->fd = folder.empty() ? -1 : platform::CreateUnnamedFile(folder);
   if (state->fd < 0)
     return false;
   m_state = std::move(state);

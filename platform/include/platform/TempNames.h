@@ -25,4 +25,11 @@ std::string CreateTempFile(const std::string& folder, std::string_view prefix, s
 // rules as CreateTempFile.
 std::string CreateTempFolder(const std::string& folder, std::string_view prefix, std::error_code& ec);
 
+// Opens a new file without a name in `folder` (O_TMPFILE, read and write,
+// close-on-exec; where the file system has no unnamed files, a named one that
+// is unlinked at once), for data that must leave no file behind however the
+// process ends. An empty folder means PrivateTempFolder(). The descriptor,
+// or -1.
+int CreateUnnamedFile(const std::string& folder);
+
 }  // namespace platform

@@ -8,32 +8,11 @@
 #include <new>
 #include <system_error>
 
-#include "platform/Folders.h"
+#include "platform/TempNames.h"
 
 namespace {
 
 constexpr size_t kStoreBlockUnits = 32 * 1024;
-
-int MakeUnnamedTextFile(std::string folder)
-{
-    if (folder.empty()) {
-        std::error_code ec;
-        folder = platform::PrivateTempFolder(ec);
-        if (ec || folder.empty())
-            return -1;
-    }
-    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0)
-        return fd;
-    std::string pattern = folder;
-    if (pattern.back() != '/')
-        pattern.push_back('/');
-    pattern += "~~textXXXXXX";
-    fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd >= 0)
-        ::unlink(pattern.c_str());
-    return fd;
-}
 
 }  // namespace
 
@@ -45,7 +24,7 @@ CTextStore::~CTextStore()
 void CTextStore::Open(const std::string& folder)
 {
     Close();
-    m_fd = MakeUnnamedTextFile(folder);
+    m_fd = platform::CreateUnnamedFile(folder);
 }
 
 bool CTextStore::Append(const char16_t* units, size_t count)
