@@ -34,6 +34,41 @@ std::function<std::unique_ptr<IPageFactory>()>& PageFactoryMaker()
 
 using GetPageCountFn = int (*)(const char16_t*);
 
+// The leading fields of Xlib's XErrorEvent.
+struct XErrorHead {
+    int type;
+    void* display;
+    unsigned long resourceId;
+    unsigned long serial;
+    unsigned char errorCode;
+    unsigned char requestCode;
+    unsigned char minorCode;
+};
+using XErrorHandlerFn = int (*)(void* display, XErrorHead* event);
+using XSetErrorHandlerFn = XErrorHandlerFn (*)(XErrorHandlerFn handler);
+XErrorHandlerFn g_toolkitXErrors = nullptr;
+
+// A window that another client destroyed (a window manager's or a tool's
+// close) still has the toolkit's requests about it in flight: their BadWindow
+// and BadDrawable answers are no fault of the program, which the toolkit's
+// own handler would end. Every other error goes to the toolkit's handler.
+int OnXError(void* display, XErrorHead* event)
+{
+    constexpr unsigned char kBadWindow = 3, kBadDrawable = 9;
+    if (event != nullptr && (event->errorCode == kBadWindow || event->errorCode == kBadDrawable))
+        return 0;
+    return g_toolkitXErrors != nullptr ? g_toolkitXErrors(display, event) : 0;
+}
+
+// After the toolkit opened its display; X is loaded with the toolkit, so its
+// call is found there.
+void IgnoreErrorsOfForeignDestroyedWindows()
+{
+    static auto setHandler = reinterpret_cast<XSetErrorHandlerFn>(::dlsym(RTLD_DEFAULT, "XSetErrorHandler"));
+    if (setHandler != nullptr && g_toolkitXErrors == nullptr)
+        g_toolkitXErrors = setHandler(OnXError);
+}
+
 }  // namespace
 
 void CTovikApp::SetPageFactoryMaker(std::function<std::unique_ptr<IPageFactory>()> maker)
@@ -53,6 +88,7 @@ bool CTovikApp::OnInit()
     }
     // The toolkit set the locale from the environment: numbers stay "C".
     std::setlocale(LC_NUMERIC, "C");
+    IgnoreErrorsOfForeignDestroyedWindows();
     wxInitAllImageHandlers();
     std::u16string data = GetRoamingDataFolder();
     CreateFolderPath(data + u"ParamTPL/");
@@ -96,7 +132,9 @@ bool CTovikApp::OnInit()
     for (const std::u16string& path : leftOut)
         m_log->WriteLogLine(u"Template left out of the template map (not representable): " + path, 0);
     std::string core = platform::InstallFolder() + "/libQUIRCore.so";
-    m_quirCore = ::dlopen(core.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Kept mapped after its close: the core's libraries keep blocks made by
+    // their static initialisers, which must stay reachable until the end.
+    m_quirCore = ::dlopen(core.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (m_quirCore != nullptr) {
         if (auto count = reinterpret_cast<GetPageCountFn>(::dlsym(m_quirCore, "GetPageCount")))
             m_log->SetPageCounter(count);

@@ -142,7 +142,7 @@ TEST_F(VemDravoProgram, ClosingLogsClearsThePrivateFolderAndKeepsTheHistory)
     sandbox->WriteFile(sandbox->PrivateFolder() + "/JobXML/a.xml", "xml");
     sandbox->WriteFile(sandbox->PrivateFolder() + "/deep/keep/file", "kept");
     RunCommand("xdotool windowclose " + window);
-    ASSERT_EQ(first->Wait(20s), std::optional<int>(0));
+    ASSERT_EQ(first->Wait(20s), std::optional<int>(0)) << sandbox->ReadFile(sandbox->Root() + "/first.log");
     namespace fs = std::filesystem;
     EXPECT_FALSE(fs::exists(sandbox->PrivateFolder() + "/Job1.job"));
     EXPECT_FALSE(fs::exists(sandbox->PrivateFolder() + "/JobXML"));
