@@ -121,14 +121,14 @@ std::string RunCommand(const std::string& command, int* status)
 
 void WriteZid(const std::string& json, const std::string& path)
 {
-    const std::string spec = path + ".json";
+    const std::string layout = path + ".json";
     {
-        std::ofstream out(spec);
+        std::ofstream out(layout);
         out << json;
     }
     int status = 0;
-    RunCommand("python3 '" + Script("zid_writer.py") + "' '" + spec + "' '" + path + "' 2>&1", &status);
-    std::remove(spec.c_str());
+    RunCommand("python3 '" + Script("zid_writer.py") + "' '" + layout + "' '" + path + "' 2>&1", &status);
+    std::remove(layout.c_str());
     ASSERT_EQ(0, status) << json;
 }
 

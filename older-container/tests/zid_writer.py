@@ -2,9 +2,9 @@
 """Writes ZID test files from a JSON description, following the container's
 format: the 22-byte header, the index of 17-byte items, and the items' data.
 
-    zid_writer.py SPEC.json OUT.zid
+    zid_writer.py DESC.json OUT.zid
 
-SPEC:
+DESC:
   major, minor       version bytes (default 3, 0)
   text               16 ASCII bytes taking the place of bytes 0-15 (old version text)
   layout             "40" (1700-byte index area, data from 1722) or "2x" (data after the index)
@@ -74,10 +74,10 @@ def length_code(n):
     return b"\xff" + struct.pack("<H", 0xFFFF) + struct.pack("<I", n)
 
 
-def catalog(spec):
-    version = spec.get("version", 3)
-    nodes = spec.get("nodes", [])
-    out = struct.pack("<Hi", version, spec.get("count", len(nodes)))
+def catalog(desc):
+    version = desc.get("version", 3)
+    nodes = desc.get("nodes", [])
+    out = struct.pack("<Hi", version, desc.get("count", len(nodes)))
     for n in nodes:
         if version == 3:
             out += struct.pack("<H", n["number"]) + text_field(n.get("title", ""), 256)
@@ -91,9 +91,9 @@ def catalog(spec):
             out += struct.pack("<H", n["number"]) + text_field(n.get("title", ""), 64)
             out += struct.pack("<HBiII", n.get("parent", 0), n.get("children", 0), n.get("page", 0),
                                n.get("extra1", 0), n.get("extra2", 0))
-    if "second" in spec:
-        out += catalog(spec["second"])
-    return out + bytes.fromhex(spec.get("extra", ""))
+    if "second" in desc:
+        out += catalog(desc["second"])
+    return out + bytes.fromhex(desc.get("extra", ""))
 
 
 def link_head(r, kind):
@@ -115,10 +115,10 @@ def link_record(r):
     return head  # another kind: the head alone
 
 
-def links(spec):
-    records = spec.get("records", [])
-    version = spec.get("version", 4)
-    counts = spec.get("counts")
+def links(desc):
+    records = desc.get("records", [])
+    version = desc.get("version", 4)
+    counts = desc.get("counts")
     if counts is None:
         counts = [sum(1 for r in records if r["kind"] == k) for k in (1, 2, 3, 4)]
         others = sum(1 for r in records if r["kind"] not in (1, 2, 3, 4))
@@ -126,35 +126,35 @@ def links(spec):
     out = struct.pack("<H4i", version, *counts)
     out += b"".join(link_record(r) for r in records)
     if version >= 3:
-        fifth = spec.get("fifth", [])
+        fifth = desc.get("fifth", [])
         out += struct.pack("<Hi", 1, len(fifth))
         out += b"".join(link_head(r, r.get("kind", 3)) + struct.pack("<I", r.get("media", 0)) for r in fifth)
     if version >= 4:
-        sixth = spec.get("sixth", [])
+        sixth = desc.get("sixth", [])
         out += struct.pack("<i", len(sixth))
         out += b"".join(link_head(r, r.get("kind", 5)) + struct.pack("<II", r.get("v1", 0), r.get("v2", 0))
                         for r in sixth)
     return out
 
 
-def media(spec):
-    out = struct.pack("<HI", 1, len(spec))
-    for m in spec:
+def media(desc):
+    out = struct.pack("<HI", 1, len(desc))
+    for m in desc:
         data = bytes.fromhex(m.get("data", ""))
         out += struct.pack("<HBI", 1, m.get("type", 1), m["id"]) + text_field(m.get("name", ""), 256)
         out += struct.pack("<BI", 0, len(data)) + data + struct.pack("<5I", *m.get("tail", [0] * 5))
     return out
 
 
-def ffn(spec):
+def ffn(desc):
     data = b""
     table = b""
-    for e in spec:
+    for e in desc:
         raw = bytes.fromhex(e.get("data", ""))
         table += struct.pack("<III", e["id"], 6 + len(data), len(raw))
         data += ffn_cipher(raw)
     t = 6 + len(data)
-    return struct.pack("<HI", 1, t) + data + struct.pack("<II", 8 + 12 * len(spec), len(spec)) + table
+    return struct.pack("<HI", 1, t) + data + struct.pack("<II", 8 + 12 * len(desc), len(desc)) + table
 
 
 def lzw_encode(data):
@@ -171,11 +171,11 @@ def lzw_encode(data):
             return f.read()
 
 
-def store(spec):
+def store(desc):
     """The old link-and-media store of 2.x files."""
-    version = spec.get("version", 2)
-    records = spec.get("links", [])
-    out = struct.pack("<Hi", version, spec.get("count", len(records)))
+    version = desc.get("version", 2)
+    records = desc.get("links", [])
+    out = struct.pack("<Hi", version, desc.get("count", len(records)))
     for r in records:
         kind = r["kind"]
         if kind not in (1, 2, 3, 4):
@@ -196,27 +196,27 @@ def store(spec):
             body += archive_string(r.get("address", ""), r.get("wide", False))
             body += struct.pack("<I", 0) if rv >= 2 else b""
         out += struct.pack("<I", kind) + (struct.pack("<I", len(body)) if version >= 2 else b"") + body
-    if "media" in spec:
-        items = spec["media"]
-        out += struct.pack("<HI", 0, spec.get("media_count", len(items)))
+    if "media" in desc:
+        items = desc["media"]
+        out += struct.pack("<HI", 0, desc.get("media_count", len(items)))
         for m in items:
             raw = bytes.fromhex(m.get("data", ""))
             coded = lzw_encode(raw) if m.get("lzw", True) else raw
             out += struct.pack("<III", m.get("type", 2), 0, 0) + archive_string(m.get("name", ""))
             out += struct.pack("<I", len(coded)) + coded
-    return out + bytes.fromhex(spec.get("cut_tail", ""))
+    return out + bytes.fromhex(desc.get("cut_tail", ""))
 
 
-def bookinfo(spec):
-    out = text_field(spec.get("title", ""), 256) + text_field(spec.get("author", ""), 256)
-    out += text_field(spec.get("publisher", ""), 256) + struct.pack("<i", spec.get("pages", 0))
-    out += text_field(spec.get("number", ""), 256) + text_field(spec.get("format", ""), 256)
-    return out + text_field(spec.get("web", ""), 256)
+def bookinfo(desc):
+    out = text_field(desc.get("title", ""), 256) + text_field(desc.get("author", ""), 256)
+    out += text_field(desc.get("publisher", ""), 256) + struct.pack("<i", desc.get("pages", 0))
+    out += text_field(desc.get("number", ""), 256) + text_field(desc.get("format", ""), 256)
+    return out + text_field(desc.get("web", ""), 256)
 
 
-def pageseg(spec):
-    records = [bytes.fromhex(h) for h in spec.get("records", [])]
-    return struct.pack("<Hi", spec.get("version", 1), spec.get("count", len(records))) + b"".join(
+def pageseg(desc):
+    records = [bytes.fromhex(h) for h in desc.get("records", [])]
+    return struct.pack("<Hi", desc.get("version", 1), desc.get("count", len(records))) + b"".join(
         r + bytes(53 - len(r)) for r in records)
 
 
@@ -233,11 +233,11 @@ def content(c):
     return BUILDERS[key](value)
 
 
-def build(spec):
-    items = spec.get("items", [])
-    layout = spec.get("layout", "40")
+def build(desc):
+    items = desc.get("items", [])
+    layout = desc.get("layout", "40")
     count = len(items)
-    first = spec.get("first", 1722 if layout == "40" else 22 + 17 * count)
+    first = desc.get("first", 1722 if layout == "40" else 22 + 17 * count)
     data = bytearray()
     entries = []
     at = first
@@ -254,26 +254,26 @@ def build(spec):
         if offset != 0:
             data += body
             at += len(body)
-    order = spec.get("index_order", list(range(count)))
+    order = desc.get("index_order", list(range(count)))
     index = b"".join(struct.pack("<B8sII", *entries[k]) for k in order)
-    index_size = spec.get("index_size", 1700 if layout == "40" else 17 * count)
-    header = b"Korrind ZID" + bytes(3) + bytes([spec.get("major", 3), spec.get("minor", 0)])
-    if "text" in spec:
-        header = spec["text"].encode("ascii")[:16].ljust(16, b"\0")
-    header += struct.pack("<IH", index_size, spec.get("count", len(order)))
+    index_size = desc.get("index_size", 1700 if layout == "40" else 17 * count)
+    header = b"Korrind ZID" + bytes(3) + bytes([desc.get("major", 3), desc.get("minor", 0)])
+    if "text" in desc:
+        header = desc["text"].encode("ascii")[:16].ljust(16, b"\0")
+    header += struct.pack("<IH", index_size, desc.get("count", len(order)))
     prefix = header + index
     assert len(prefix) <= first
-    out = prefix + bytes(first - len(prefix)) + bytes(data) + bytes.fromhex(spec.get("trailer", ""))
-    if "truncate" in spec:
-        out = out[:spec["truncate"]]
+    out = prefix + bytes(first - len(prefix)) + bytes(data) + bytes.fromhex(desc.get("trailer", ""))
+    if "truncate" in desc:
+        out = out[:desc["truncate"]]
     return out
 
 
 def main():
     with open(sys.argv[1], encoding="utf-8") as f:
-        spec = json.load(f)
+        desc = json.load(f)
     with open(sys.argv[2], "wb") as f:
-        f.write(build(spec))
+        f.write(build(desc))
 
 
 if __name__ == "__main__":

@@ -20,14 +20,14 @@ std::string Tool(const std::string& arguments, int* status)
 TEST(DocInfoTool, WritesAndReadsBack)
 {
     Folder folder;
-    const std::string spec = folder.Path("spec.txt");
+    const std::string layout = folder.Path("layout.txt");
     const std::string xml = folder.Path("out.xml");
-    docinfotest::WriteText(spec, "outline\t1\t0\t3\t10\t20\t\xE7\xAC\xAC\xE4\xB8\x80\xE7\xAB\xA0\n"
+    docinfotest::WriteText(layout, "outline\t1\t0\t3\t10\t20\t\xE7\xAC\xAC\xE4\xB8\x80\xE7\xAB\xA0\n"
                                  "outline\t2\t1\t5\t0\t0\tSection\n"
                                  "goto\t2\t10\t20\t30\t40\t7\t72.5\t100\n"
                                  "address\t4\t1\t2\t3\t4\thttp://example.org/\n");
     int status = -1;
-    Tool("write '" + xml + "' '" + spec + "'", &status);
+    Tool("write '" + xml + "' '" + layout + "'", &status);
     ASSERT_EQ(0, status);
     docinfotest::Run("xmllint --noout '" + xml + "'", &status);
     EXPECT_EQ(0, status);

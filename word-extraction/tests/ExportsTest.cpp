@@ -34,10 +34,10 @@ std::string LibraryFolder()
 
 void MakeZid(const Folder& folder, const std::string& path)
 {
-    const std::string spec = folder.Path("spec.json");
-    docinfotest::WriteText(spec, R"({"items": [{"type": 99, "content": {"hex": "00"}}]})");
+    const std::string layout = folder.Path("layout.json");
+    docinfotest::WriteText(layout, R"({"items": [{"type": 99, "content": {"hex": "00"}}]})");
     int status = -1;
-    const std::string out = docinfotest::Run("python3 '" + kZidWriter + "' '" + spec + "' '" + path + "' 2>&1", &status);
+    const std::string out = docinfotest::Run("python3 '" + kZidWriter + "' '" + layout + "' '" + path + "' 2>&1", &status);
     ASSERT_EQ(0, status) << out;
 }
 

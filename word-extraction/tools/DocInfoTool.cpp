@@ -6,11 +6,11 @@
 //   docinfo-tool address XML          address links
 //   docinfo-tool struct XML           counts and records of the structure part
 //   docinfo-tool bypage XML PAGE      one page's text area and paragraphs
-//   docinfo-tool write XML SPEC       a Word-structure XML from a record list
+//   docinfo-tool write XML RECORDS       a Word-structure XML from a record list
 //   docinfo-tool to-zid XML ZID       outline and links written into a ZID file
 //   (every reader command takes --idle P1,P2,... before its arguments)
 //
-// SPEC lines (UTF-8, fields separated by tabs):
+// RECORDS lines (UTF-8, fields separated by tabs):
 //   outline NUMBER PARENT PAGE X Y TITLE
 //   goto OWNER LEFT TOP RIGHT BOTTOM DEST X Y
 //   address OWNER LEFT TOP RIGHT BOTTOM ADDRESS
@@ -45,7 +45,7 @@ std::string FromAnsi(const char* field, size_t size)
 int Usage()
 {
     std::fputs("usage: docinfo-tool outline-quir|outline-zid|goto|address|struct XML\n"
-               "       docinfo-tool bypage XML PAGE | write XML SPEC | to-zid XML ZID\n",
+               "       docinfo-tool bypage XML PAGE | write XML RECORDS | to-zid XML ZID\n",
                stderr);
     return 2;
 }

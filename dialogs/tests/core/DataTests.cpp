@@ -59,9 +59,9 @@ protected:
         saved.emplace_back(name, old ? old : "");
         ::setenv(name.c_str(), value.c_str(), 1);
     }
-    void Templates(const std::string& specs)
+    void Templates(const std::string& layouts)
     {
-        std::string command = "python3 " DRAVO_TEST_DATA "/write_templates.py '" + data + "ParamTPL' " + specs;
+        std::string command = "python3 " DRAVO_TEST_DATA "/write_templates.py '" + data + "ParamTPL' " + layouts;
         ASSERT_EQ(std::system(command.c_str()), 0);
     }
     std::string Dump(const std::string& file)

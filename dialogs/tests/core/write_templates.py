@@ -8,8 +8,8 @@ import sys
 
 folder = sys.argv[1]
 os.makedirs(folder, exist_ok=True)
-for spec in sys.argv[2:]:
-    name, rest = spec.split("=", 1)
+for layout in sys.argv[2:]:
+    name, rest = layout.split("=", 1)
     display, kind = rest.rsplit(":", 1)
     parser = configparser.RawConfigParser()
     parser.optionxform = str

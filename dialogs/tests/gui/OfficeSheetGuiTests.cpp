@@ -24,10 +24,10 @@ protected:
     {
         sandbox.WriteFile(sandbox.DataFolder() + "Sysdata/SysParam.ini", "[LanguageVersion]\nLanguage=" + value + "\n");
     }
-    void Templates(const std::string& specs)
+    void Templates(const std::string& layouts)
     {
         std::string command = "python3 " DRAVO_SOURCE_DIR "/dialogs/tests/core/write_templates.py '" +
-                              sandbox.DataFolder() + "ParamTPL' " + specs;
+                              sandbox.DataFolder() + "ParamTPL' " + layouts;
         ASSERT_EQ(std::system(command.c_str()), 0);
     }
     Sandbox sandbox;

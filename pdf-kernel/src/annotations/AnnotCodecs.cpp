@@ -311,13 +311,13 @@ const std::vector<uint8_t>& PdfFileSpecRecord::LoadData(size_t limit)
     return data;
 }
 
-void PdfReadFileSpec(PdfFileSpecRecord* record, const CHULObjectHandle& spec)
+void PdfReadFileSpec(PdfFileSpecRecord* record, const CHULObjectHandle& layout)
 {
-    if (!CodecIsDict(spec))
+    if (!CodecIsDict(layout))
         return;
-    CodecDecodeString(PdfDictGet(spec, "F"), &record->fileName);
-    CodecDecodeString(PdfDictGet(spec, "UF"), &record->unicodeFileName);
-    const CHULObjectHandle ef = PdfDictGet(spec, "EF");
+    CodecDecodeString(PdfDictGet(layout, "F"), &record->fileName);
+    CodecDecodeString(PdfDictGet(layout, "UF"), &record->unicodeFileName);
+    const CHULObjectHandle ef = PdfDictGet(layout, "EF");
     if (!CodecIsDict(ef))
         return;
     const CHULObjectHandle file = PdfDictGet(ef, "F");

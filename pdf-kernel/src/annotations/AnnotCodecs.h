@@ -100,7 +100,7 @@ struct PdfFileSpecRecord {
     const std::vector<uint8_t>& LoadData(size_t limit = kPdfEmbeddedFileLimit);
 };
 
-void PdfReadFileSpec(PdfFileSpecRecord* record, const CHULObjectHandle& spec);
+void PdfReadFileSpec(PdfFileSpecRecord* record, const CHULObjectHandle& layout);
 
 // The slot receives the decoded text (UTF-16 after a byte-order mark, else
 // the ANSI code page); no bytes store the empty text.
