@@ -32,10 +32,12 @@ int32_t CQUIRBuilder::Init()
     const bool english = language == u"ENU";
     m_language = english ? 2 : 1;
     if (!m_languageModule) {
-        // The language libraries lie beside this library; a missing one is no error.
+        // The language libraries lie beside this library; a missing one is no
+        // error. One stays mapped once loaded: it brings the dialog toolkit,
+        // whose libraries cannot be unloaded under a running process.
         const std::string path = platform::InstallFolder() + (english ? "/libLangEng.so" : "/libLangChs.so");
         if (printcap::FileExists(platform::Utf8ToUtf16(path).value_or(u"")))
-            m_languageModule = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+            m_languageModule = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     }
     return 0;
 }
