@@ -218,7 +218,7 @@ TEST_F(PdfFaithfulTest, SelfDrawingFormsDrawOnceAndFanOutsEndWithACode)
 #ifdef ZEMTOOL
 // The smoke set's first pages drawn from their books against pdftoppm as
 // grey images at 72 and 150 dpi: 0.97, or as alike as mutool draws them
-// (less 0.02) where hinted Type 1 text keeps mutool itself below (near 0.91
+// (less 0.01) where hinted Type 1 text keeps mutool itself below (near 0.91
 // on ltnews11).
 TEST_F(PdfFaithfulTest, SmokeSetFirstPagesDrawAsTheOutsideReadersDo)
 {
@@ -256,7 +256,7 @@ TEST_F(PdfFaithfulTest, SmokeSetFirstPagesDrawAsTheOutsideReadersDo)
                              &status);
             ASSERT_EQ(status, 0) << out;
             const double peer = Similarity();
-            EXPECT_GE(ours, std::min(peer - 0.02, 0.97)) << "mutool " << peer;
+            EXPECT_GE(ours, std::min(peer - 0.01, 0.97)) << "mutool " << peer;
         }
     }
 }
