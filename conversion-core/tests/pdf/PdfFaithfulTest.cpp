@@ -122,6 +122,27 @@ TEST_F(PdfFaithfulTest, BoldAndRegularSubsetsOfOneFamilyDrawTheirOwnGlyphs)
     }
 }
 
+// Bold fonts that are not embedded are marked bold in the book (Weight -1)
+// and drawn from the system's bold face at full weight, not thinned.
+TEST_F(PdfFaithfulTest, SystemBoldFontsDrawBold)
+{
+    ASSERT_EQ(Convert("system_bold"), 0) << recorder.Listing();
+    int status = -1;
+    const std::string model =
+        RunCommand(std::string(ZEMTOOL) + " dump-model '" + Path("system_bold.quir") + "' 2>/dev/null", &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_NE(model.find("/Res/Fonts/Font\t@FontName\ttext\tTimes-Bold\n/Res/Fonts/Font\t@FamilyName\ttext\tTimes\n"
+                         "/Res/Fonts/Font\t@Italic\tint\t0\n/Res/Fonts/Font\t@Weight\tint\t-1\n"),
+              std::string::npos)
+        << model;
+    std::string out;
+    ASSERT_TRUE(DrawBoth("system_bold", 72, &out)) << out;
+    const std::string band = "300x26+45+40";
+    const double mine = Ink("mine.png", band), theirs = Ink("theirs.png", band);
+    ASSERT_GT(theirs, 0.05);
+    EXPECT_NEAR(mine / theirs, 1.0, 0.12) << mine << " against " << theirs;
+}
+
 // Rules, colours, states and operators nobody knows inside text objects: the
 // book keeps every string of them and draws the page as pdftoppm does.
 TEST_F(PdfFaithfulTest, TextObjectsHoldingPathsKeepTheirTextAndDrawing)
