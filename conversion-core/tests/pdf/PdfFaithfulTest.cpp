@@ -106,9 +106,9 @@ TEST_F(PdfFaithfulTest, BoldAndRegularSubsetsOfOneFamilyDrawTheirOwnGlyphs)
         SCOPED_TRACE(dpi);
         std::string out;
         ASSERT_TRUE(DrawBoth("bold_family", dpi, &out)) << out;
-        // Text pages differ in edge pixels (glyph placement within a pixel):
-        // mutool draw and pdftoppm are 0.975 and 0.945 alike here.
-        EXPECT_GE(Similarity(), 0.94);
+        // Text pages differ in edge pixels: mutool draw and pdftoppm are
+        // 0.975 and 0.945 alike here at 72 and 150 dpi, as the book is.
+        EXPECT_GE(Similarity(), dpi == 72 ? 0.97 : 0.94);
         // The first heading's band (22 points, baseline at 540 of 600): its
         // ink is the bold program's, as pdftoppm draws it (regular glyphs,
         // or bold ones thinned, give about a third less).
