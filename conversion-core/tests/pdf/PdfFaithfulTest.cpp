@@ -106,9 +106,9 @@ TEST_F(PdfFaithfulTest, BoldAndRegularSubsetsOfOneFamilyDrawTheirOwnGlyphs)
         SCOPED_TRACE(dpi);
         std::string out;
         ASSERT_TRUE(DrawBoth("bold_family", dpi, &out)) << out;
-        // Text pages differ in edge pixels (glyph placement within a pixel):
-        // mutool draw and pdftoppm are 0.975 and 0.945 alike here.
-        EXPECT_GE(Similarity(), 0.94);
+        // Text pages differ in edge pixels: mutool draw and pdftoppm are
+        // 0.975 and 0.945 alike here at 72 and 150 dpi, as the book is.
+        EXPECT_GE(Similarity(), dpi == 72 ? 0.97 : 0.94);
         // The first heading's band (22 points, baseline at 540 of 600): its
         // ink is the bold program's, as pdftoppm draws it (regular glyphs,
         // or bold ones thinned, give about a third less).
@@ -120,6 +120,27 @@ TEST_F(PdfFaithfulTest, BoldAndRegularSubsetsOfOneFamilyDrawTheirOwnGlyphs)
         EXPECT_NEAR(mine / theirs, 1.0, 0.08) << mine << " against " << theirs;
         EXPECT_GE(Similarity("[" + band + "]"), 0.9);
     }
+}
+
+// Bold fonts that are not embedded are marked bold in the book (Weight -1)
+// and drawn from the system's bold face at full weight, not thinned.
+TEST_F(PdfFaithfulTest, SystemBoldFontsDrawBold)
+{
+    ASSERT_EQ(Convert("system_bold"), 0) << recorder.Listing();
+    int status = -1;
+    const std::string model =
+        RunCommand(std::string(ZEMTOOL) + " dump-model '" + Path("system_bold.quir") + "' 2>/dev/null", &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_NE(model.find("/Res/Fonts/Font\t@FontName\ttext\tTimes-Bold\n/Res/Fonts/Font\t@FamilyName\ttext\tTimes\n"
+                         "/Res/Fonts/Font\t@Italic\tint\t0\n/Res/Fonts/Font\t@Weight\tint\t-1\n"),
+              std::string::npos)
+        << model;
+    std::string out;
+    ASSERT_TRUE(DrawBoth("system_bold", 72, &out)) << out;
+    const std::string band = "300x26+45+40";
+    const double mine = Ink("mine.png", band), theirs = Ink("theirs.png", band);
+    ASSERT_GT(theirs, 0.05);
+    EXPECT_NEAR(mine / theirs, 1.0, 0.12) << mine << " against " << theirs;
 }
 
 // Rules, colours, states and operators nobody knows inside text objects: the
@@ -218,7 +239,7 @@ TEST_F(PdfFaithfulTest, SelfDrawingFormsDrawOnceAndFanOutsEndWithACode)
 #ifdef ZEMTOOL
 // The smoke set's first pages drawn from their books against pdftoppm as
 // grey images at 72 and 150 dpi: 0.97, or as alike as mutool draws them
-// (less 0.02) where hinted Type 1 text keeps mutool itself below (near 0.91
+// (less 0.01) where hinted Type 1 text keeps mutool itself below (near 0.91
 // on ltnews11).
 TEST_F(PdfFaithfulTest, SmokeSetFirstPagesDrawAsTheOutsideReadersDo)
 {
@@ -256,7 +277,7 @@ TEST_F(PdfFaithfulTest, SmokeSetFirstPagesDrawAsTheOutsideReadersDo)
                              &status);
             ASSERT_EQ(status, 0) << out;
             const double peer = Similarity();
-            EXPECT_GE(ours, std::min(peer - 0.02, 0.97)) << "mutool " << peer;
+            EXPECT_GE(ours, std::min(peer - 0.01, 0.97)) << "mutool " << peer;
         }
     }
 }

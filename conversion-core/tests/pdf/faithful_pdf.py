@@ -2,6 +2,7 @@
 bold_family.pdf   headings in a bold subset, body text in a regular subset of
                   one family (Nimbus Roman, both programs cut by fontTools and
                   embedded as bare CFF under their own subset tags);
+system_bold.pdf   the same page in the standard Times fonts, none embedded;
 text_paths.pdf    text objects holding rules, colours and states between their
                   strings, as DVI drivers write them;
 repair_*.pdf      a file of object streams and a cross-reference stream
@@ -78,6 +79,27 @@ def bold_family_pdf(path):
         y -= 20
     page = pdf.add_blank_page(page_size=(450, 600))
     page.Resources = pikepdf.Dictionary(Font=pikepdf.Dictionary(R=regular, B=bold))
+    page.Contents = pdf.make_stream("\n".join(content).encode())
+    pdf.save(path)
+
+
+def system_bold_pdf(path):
+    pdf = pikepdf.new()
+    def standard(name):
+        return pdf.make_indirect(pikepdf.Dictionary(
+            Type=pikepdf.Name.Font, Subtype=pikepdf.Name.Type1, BaseFont=pikepdf.Name("/" + name),
+            Encoding=pikepdf.Name.WinAnsiEncoding))
+    content = []
+    y = 540
+    for heading in HEADINGS:
+        content.append("BT /B 22 Tf 50 %d Td (%s) Tj ET" % (y, heading))
+        y -= 34
+        for line in BODY:
+            content.append("BT /R 12 Tf 50 %d Td (%s) Tj ET" % (y, line))
+            y -= 18
+        y -= 20
+    page = pdf.add_blank_page(page_size=(450, 600))
+    page.Resources = pikepdf.Dictionary(Font=pikepdf.Dictionary(R=standard("Times-Roman"), B=standard("Times-Bold")))
     page.Contents = pdf.make_stream("\n".join(content).encode())
     pdf.save(path)
 
@@ -181,6 +203,7 @@ def forms_pdf(path, count, content, next_of):
 def main(folder):
     os.makedirs(folder, exist_ok=True)
     bold_family_pdf(os.path.join(folder, "bold_family.pdf"))
+    system_bold_pdf(os.path.join(folder, "system_bold.pdf"))
     text_paths_pdf(os.path.join(folder, "text_paths.pdf"))
     repair_pdfs(folder)
     inline_images_pdf(os.path.join(folder, "inline_images.pdf"))

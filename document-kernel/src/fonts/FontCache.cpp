@@ -509,6 +509,12 @@ int32_t CZemFontCache::SelectFont(ZemFontRequest& request)
                 ZemLoadFaceFile(s, request.name.GetText(), request.altName.GetText(), request.fontId,
                                 path.GetText(), -1) == 0 &&
                 SelectFontById(request.fontId)) {
+                // A face that is bold itself (a name the font list maps onto
+                // a bold file) is not emboldened again.
+                FT_Face face = nullptr;
+                if ((simulate & 0x11) && FTC_Manager_LookupFace(s.manager, s.current, &face) == 0 &&
+                    ZemFaceIsBold(face))
+                    simulate &= ~0x11;
                 s.current->providedStyle = style ^ simulate;
                 // An explicit angle or weight stays to be drawn, as on later selections.
                 request.style = simulate | (request.style & 0x20);

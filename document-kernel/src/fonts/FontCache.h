@@ -102,10 +102,13 @@ public:
 
     // Glyph images, outlines and metrics: 0 or 1.
     int32_t GetGlyphIndex(const ZemFontRequest& request, uint32_t code, bool* substituted);
+    // shiftX: where the glyph's origin lies right of the image's pixel
+    // grid, in 1/64 pixel (0..63; outline glyphs only).
     int32_t RenderGlyph(const ZemFontRequest& request, uint32_t glyph, const CFloatMatrix& matrix, bool antialias,
-                        int32_t lcdMode, ZemGlyphImage* image, int32_t* left, int32_t* top);
+                        int32_t lcdMode, ZemGlyphImage* image, int32_t* left, int32_t* top, int32_t shiftX = 0);
     int32_t RenderChar(const ZemFontRequest& request, uint32_t code, const CFloatMatrix& matrix, bool antialias,
-                       bool vertical, int32_t lcdMode, ZemGlyphImage* image, int32_t* left, int32_t* top);
+                       bool vertical, int32_t lcdMode, ZemGlyphImage* image, int32_t* left, int32_t* top,
+                       int32_t shiftX = 0);
     int32_t GlyphOutline(const ZemFontRequest& request, uint32_t glyph, IZemPathSink* sink,
                          const CFloatMatrix& matrix, bool antialias);
     int32_t CharOutline(const ZemFontRequest& request, uint32_t code, IZemPathSink* sink, const CFloatMatrix& matrix,

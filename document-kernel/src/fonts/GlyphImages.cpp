@@ -64,17 +64,19 @@ bool GlyphImageSizeAllowed(FT_Glyph glyph, double ppem)
     return width <= side && height <= side && width * height <= kMaxImagePixels;
 }
 
-// The scaler's pixel size for a request under a scale: false when there is none.
+// The scaler's size for a request under a scale, in 1/64 pixel (a size of
+// 10.95 pixels is drawn as such, not as 11): false when there is none.
 bool SetPixelSize(CZemFontCache::State& s, const GlyphScale& g, double size, double limit = 65535)
 {
-    const double w = std::floor(g.sx * size + 0.5), h = std::floor(g.sy * size + 0.5);
-    if (!(w >= 1) || !(h >= 1) || w > limit || h > limit)
+    const double w = g.sx * size, h = g.sy * size;
+    if (!(w >= 0.5) || !(h >= 0.5) || w > limit || h > limit)
         return false;
-    s.scaler.width = FT_UInt(std::min(w, 65535.0));
-    s.scaler.height = FT_UInt(std::min(h, 65535.0));
-    s.scaler.pixel = 1;
-    s.scaler.x_res = 0;
-    s.scaler.y_res = 0;
+    s.scaler.width = FT_UInt(std::lround(std::min(w, 65535.0) * 64));
+    s.scaler.height = FT_UInt(std::lround(std::min(h, 65535.0) * 64));
+    // Points at 72 dpi: one point is one pixel.
+    s.scaler.pixel = 0;
+    s.scaler.x_res = 72;
+    s.scaler.y_res = 72;
     return true;
 }
 
@@ -168,7 +170,7 @@ void ReleaseGlyphs(ZemGlyphImage& image)
 
 int32_t LoadGlyphBitmap(CZemFontCache::State& s, const ZemFontRequest& request, uint32_t glyphIndex,
                         const CFloatMatrix& matrix, bool antialias, int32_t lcdMode, ZemGlyphImage* image,
-                        int32_t* left, int32_t* top)
+                        int32_t* left, int32_t* top, int32_t shiftX)
 {
     if (!image || !s.current)
         return 1;
@@ -201,7 +203,8 @@ int32_t LoadGlyphBitmap(CZemFontCache::State& s, const ZemFontRequest& request, 
                               : lcdMode == 1 || lcdMode == 2 ? FT_RENDER_MODE_LCD
                               : lcdMode == 3 || lcdMode == 4 ? FT_RENDER_MODE_LCD_V
                                                              : FT_RENDER_MODE_NORMAL;
-        if (FT_Glyph_To_Bitmap(&bitmapGlyph, mode, nullptr, 0) != 0) {
+        FT_Vector origin{std::clamp(shiftX, 0, 63), 0};
+        if (FT_Glyph_To_Bitmap(&bitmapGlyph, mode, &origin, 0) != 0) {
             ReleaseGlyphs(*image);
             return 1;
         }
@@ -395,23 +398,24 @@ int32_t CZemFontCache::GetGlyphIndex(const ZemFontRequest& request, uint32_t cod
 }
 
 int32_t CZemFontCache::RenderGlyph(const ZemFontRequest& request, uint32_t glyph, const CFloatMatrix& matrix,
-                                   bool antialias, int32_t lcdMode, ZemGlyphImage* image, int32_t* left, int32_t* top)
+                                   bool antialias, int32_t lcdMode, ZemGlyphImage* image, int32_t* left, int32_t* top,
+                                   int32_t shiftX)
 {
     m_state->currentChar = 0;
     if (!SelectFontById(request.fontId))
         return 1;
-    return LoadGlyphBitmap(*m_state, request, glyph, matrix, antialias, lcdMode, image, left, top);
+    return LoadGlyphBitmap(*m_state, request, glyph, matrix, antialias, lcdMode, image, left, top, shiftX);
 }
 
 int32_t CZemFontCache::RenderChar(const ZemFontRequest& request, uint32_t code, const CFloatMatrix& matrix,
                                   bool antialias, bool vertical, int32_t lcdMode, ZemGlyphImage* image, int32_t* left,
-                                  int32_t* top)
+                                  int32_t* top, int32_t shiftX)
 {
     m_state->currentChar = int32_t(code);
     if (!SelectFontById(request.fontId))
         return 1;
     const uint32_t glyph = CharToGlyphWithFallback(code, vertical);
-    return LoadGlyphBitmap(*m_state, request, glyph, matrix, antialias, lcdMode, image, left, top);
+    return LoadGlyphBitmap(*m_state, request, glyph, matrix, antialias, lcdMode, image, left, top, shiftX);
 }
 
 int32_t CZemFontCache::GlyphOutline(const ZemFontRequest& request, uint32_t glyph, IZemPathSink* sink,

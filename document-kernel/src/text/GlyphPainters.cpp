@@ -117,14 +117,27 @@ int32_t CBitmapGlyphPainter::Draw(uint32_t glyph, uint32_t code, const GlyphEntr
     int32_t left = 0, top = 0;
     const bool smooth = m_device->IsSmoothingText() != 0;
     const int32_t lcd = m_device->GetLcdMode();
-    const int32_t rc = glyph ? cache->RenderGlyph(request, glyph, m_glyphMatrix, smooth, lcd, &image, &left, &top)
-                             : cache->RenderChar(request, code, m_glyphMatrix, smooth, vertical, lcd, &image, &left,
-                                                 &top);
-    if (rc != 0)
-        return rc;
     CGeoPoint pen(x, y);
     CFloatMatrix::TransformPoint(m_transform, pen);
-    m_device->DrawGlyphImage(&image, pen.x + left, pen.y - top);
+    // Smooth grey glyphs are placed to a quarter pixel across: the image is
+    // drawn at a whole pixel with the rest of the pen's place inside it, so
+    // the gaps between letters keep their widths. Subpixel images place
+    // themselves; 1-bit ones go to the nearest pixel.
+    double penX = pen.x;
+    int32_t shiftX = 0;
+    if (smooth && lcd == 0 && std::isfinite(pen.x) && std::fabs(pen.x) < 1e9) {
+        const double whole = std::floor(pen.x);
+        const auto quarters = static_cast<int32_t>(std::lround((pen.x - whole) * 4));
+        penX = whole + quarters / 4;
+        shiftX = quarters % 4 * 16;
+    }
+    const int32_t rc = glyph ? cache->RenderGlyph(request, glyph, m_glyphMatrix, smooth, lcd, &image, &left, &top,
+                                                  shiftX)
+                             : cache->RenderChar(request, code, m_glyphMatrix, smooth, vertical, lcd, &image, &left,
+                                                 &top, shiftX);
+    if (rc != 0)
+        return rc;
+    m_device->DrawGlyphImage(&image, penX + left, pen.y - top);
     ReleaseGlyphImage(image);
     return 0;
 }

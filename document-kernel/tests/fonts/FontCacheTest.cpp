@@ -156,6 +156,41 @@ TEST_F(FontCacheTest, NegativeScaleDrawsMirroredGlyphs)
     ReleaseGlyphImage(mirrored);
 }
 
+// Sizes between whole pixels are drawn at their size, and an image can be
+// shifted right by a part of a pixel: the coverage moves by that much.
+TEST_F(FontCacheTest, GlyphImagesTakeFractionalSizesAndShifts)
+{
+    const int32_t id = SystemFont(u"DejaVu Sans");
+    auto outlineWidth = [&](double size) {
+        RecordingSink sink;
+        EXPECT_EQ(cache.CharOutline(Request(id, size), 'O', &sink, CFloatMatrix(), true, false), 0);
+        return sink.maxX - sink.minX;
+    };
+    EXPECT_NEAR(outlineWidth(20.4) / outlineWidth(20), 1.02, 0.004);
+    EXPECT_NEAR(outlineWidth(20.6) / outlineWidth(20), 1.03, 0.004);
+
+    // The coverage-weighted centre of an image, in pixels from the origin.
+    auto centre = [&](int32_t shiftX) {
+        ZemGlyphImage image;
+        int32_t left = 0, top = 0;
+        EXPECT_EQ(cache.RenderChar(Request(id, 30), 'I', CFloatMatrix(), true, false, 0, &image, &left, &top, shiftX),
+                  0);
+        double sum = 0, weighted = 0;
+        for (int y = 0; y < image.rows; ++y)
+            for (int x = 0; x < image.width; ++x) {
+                const double c = image.buffer[y * image.pitch + x];
+                sum += c;
+                weighted += c * (left + x + 0.5);
+            }
+        ReleaseGlyphImage(image);
+        return sum > 0 ? weighted / sum : -1;
+    };
+    const double at0 = centre(0);
+    ASSERT_GT(at0, 0);
+    for (int32_t shift : {16, 32, 48})
+        EXPECT_NEAR(centre(shift) - at0, shift / 64.0, 0.05) << shift;
+}
+
 TEST_F(FontCacheTest, SimulatedBoldWidensAndItalicShears)
 {
     const int32_t id = SystemFont(u"DejaVu Sans");

@@ -25,17 +25,30 @@ char* CPDFStream::ReadLine(char* buffer, int32_t size)
 {
     if (buffer == nullptr || size < 1 || PeekChar() < 0)
         return nullptr;
-    int32_t n = 0;
-    while (n < size - 1) {
-        const int c = GetChar();
-        if (c < 0 || c == '\n')
-            break;
-        if (c == '\r') {
+    // Whole runs of the buffered bytes are searched and copied at once: the
+    // repair scans every line of a damaged file this way.
+    size_t n = 0;
+    const auto room = static_cast<size_t>(size - 1);
+    while (n < room && (m_cursor < m_end || (Fill() && m_cursor < m_end))) {
+        const size_t count = std::min(static_cast<size_t>(m_end - m_cursor), room - n);
+        const auto* newline = static_cast<const uint8_t*>(std::memchr(m_cursor, '\n', count));
+        const size_t upToNewline = newline ? static_cast<size_t>(newline - m_cursor) : count;
+        const auto* ret = static_cast<const uint8_t*>(std::memchr(m_cursor, '\r', upToNewline));
+        const uint8_t* stop = ret ? ret : m_cursor + upToNewline;
+        const auto run = static_cast<size_t>(stop - m_cursor);
+        std::memcpy(buffer + n, m_cursor, run);
+        n += run;
+        m_cursor = stop;
+        if (ret) {
+            ++m_cursor;
             if (PeekChar() == '\n')
                 Skip();
             break;
         }
-        buffer[n++] = static_cast<char>(c);
+        if (newline) {
+            ++m_cursor;
+            break;
+        }
     }
     buffer[n] = '\0';
     return buffer;

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 #include "PdfTestSupport.h"
 #include "hul/PdfBodies.h"
@@ -124,6 +126,22 @@ TEST(CPDFStream, ReadBitsAndLines)
     EXPECT_STREQ(lines->ReadLine(buffer, sizeof(buffer)), "cd");
     EXPECT_STREQ(lines->ReadLine(buffer, sizeof(buffer)), "x");
     EXPECT_EQ(lines->ReadLine(buffer, sizeof(buffer)), nullptr);
+}
+
+TEST(CPDFFileDataStream, LinesSpanningRefillsReadWhole)
+{
+    // A 4-byte window: lines, CR LF pairs and a long line cut by the caller's
+    // size all cross refills.
+    const std::string text = "abcdef\r\nhi\n\njk\rlmnopqrstu\r";
+    CHULMemoryFileOP file(text.data(), static_cast<int32_t>(text.size()));
+    CPdfStreamRef stream(new CPDFFileDataStream(&file, 0, -1, static_cast<int64_t>(text.size()), CHULObjectHandle(), 4));
+    stream->Rewind();
+    char buffer[8];
+    std::vector<std::string> lines;
+    while (stream->ReadLine(buffer, sizeof(buffer)) != nullptr)
+        lines.emplace_back(buffer);
+    const std::vector<std::string> expected = {"abcdef", "hi", "", "jk", "lmnopqr", "stu"};
+    EXPECT_EQ(lines, expected);
 }
 
 TEST(CPDFFileDataStream, SeekBeforeTheStartStopsAtIt)

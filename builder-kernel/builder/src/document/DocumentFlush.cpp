@@ -21,6 +21,9 @@
 
 namespace {
 
+// The fewest pages of one flush that the page writers share.
+constexpr size_t kFlushWritersFrom = 3;
+
 // A page of the run and what writing it left.
 struct RunPage {
     CQOBPage* page = nullptr;
@@ -96,10 +99,14 @@ int32_t CQOBDocument::FlushPagesAlone(CPackageWriter& package, int32_t first, in
 {
     const auto count = static_cast<size_t>(last - first + 1);
     std::unique_ptr<CPageRun> run;
+    // One or two pages are written in place: the writers would mostly wait
+    // for the caller, and making them costs more than they save.
     try {
-        run = std::make_unique<CPageRun>(count, m_save->subset, m_save->version);
-        if (!m_save->pageWriters)
-            m_save->pageWriters = std::make_unique<CPageWriters>();
+        if (count >= kFlushWritersFrom) {
+            run = std::make_unique<CPageRun>(count, m_save->subset, m_save->version);
+            if (!m_save->pageWriters)
+                m_save->pageWriters = std::make_unique<CPageWriters>();
+        }
     } catch (const std::bad_alloc&) {
         // Without the run's memory the pages are written in place.
     }

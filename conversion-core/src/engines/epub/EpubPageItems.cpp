@@ -284,9 +284,9 @@ int32_t CEpub2QUIREngine::DrawTextItem(EKPageItem* item, CZulPageBuilder* page)
                 }
             }
             if (node->weight == 700)
-                font->SetWeight(255);
+                font->SetWeight(kQobWeightBold);
             else if (node->weight == 900)
-                font->SetWeight(254);
+                font->SetWeight(kQobWeightHeavy);
             if (node->style == 2)
                 font->SetItalic(-1);
         }

@@ -224,7 +224,7 @@ CGLADocManager::FontRecord* CGLADocManager::GetFont(int32_t objectNumber, const 
     if (source && !source->familyName.empty())
         font->SetFamilyName(WithoutSubsetTag(source->familyName).c_str());
     if ((source && source->bold) || NameHas(name, u"Bold"))
-        font->SetWeight(255);
+        font->SetWeight(kQobWeightBold);
     if (NameHas(name, u"Italic") || NameHas(name, u"Oblique"))
         font->SetItalic(-1);
     font->SetUnicodeText(true);

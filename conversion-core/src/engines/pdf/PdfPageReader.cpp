@@ -11,7 +11,9 @@
 CPdfPageReader::CPdfPageReader(CDLDoc* document, int32_t first, int32_t last)
     : m_document(document), m_first(first), m_next(first), m_last(last)
 {
-    if (!document || first > last)
+    // A short range is parsed in Next: a thread costs more than the overlap
+    // of so few pages gains.
+    if (!document || last - first + 1 < kThreadFrom)
         return;
     try {
         m_thread = std::thread([this, first] { Run(first); });

@@ -92,6 +92,8 @@ private:
     void ReleaseNow(const std::vector<CDLPage*>& pages);
 
     static constexpr size_t kAhead = 10;
+    // The fewest pages of a range that are parsed on a thread of their own.
+    static constexpr int32_t kThreadFrom = 3;
 
     CDLDoc* m_document;
     int32_t m_first;

@@ -50,6 +50,12 @@ public:
     virtual ~IQOBFontFile() = default;
 };
 
+// The weight marks of a font: readers take Weight -1 for bold (700) and -2
+// for heavy (900), the mark bytes 255 and 254 read as signed; a weight of 1
+// or more is a weight in hundreds (255 would read as 200, a light face).
+constexpr int32_t kQobWeightBold = -1;
+constexpr int32_t kQobWeightHeavy = -2;
+
 class IQOBFont : public IQOBObject
 {
 public:
