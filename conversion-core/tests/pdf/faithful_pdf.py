@@ -64,10 +64,8 @@ BODY = ["The body text is set in the regular weight of the family,",
         "family, each from its own embedded subset program."]
 
 
-def bold_family_pdf(path):
-    pdf = pikepdf.new()
-    regular = embedded_font(pdf, "AAAAAB", "NimbusRoman-Regular", "".join(BODY))
-    bold = embedded_font(pdf, "AAAAAC", "NimbusRoman-Bold", "".join(HEADINGS))
+def headings_page(pdf, path, regular, bold):
+    """The headings in the bold font over paragraphs in the regular one."""
     content = []
     y = 540
     for heading in HEADINGS:
@@ -83,25 +81,21 @@ def bold_family_pdf(path):
     pdf.save(path)
 
 
+def bold_family_pdf(path):
+    pdf = pikepdf.new()
+    regular = embedded_font(pdf, "AAAAAB", "NimbusRoman-Regular", "".join(BODY))
+    bold = embedded_font(pdf, "AAAAAC", "NimbusRoman-Bold", "".join(HEADINGS))
+    headings_page(pdf, path, regular, bold)
+
+
 def system_bold_pdf(path):
     pdf = pikepdf.new()
+
     def standard(name):
         return pdf.make_indirect(pikepdf.Dictionary(
             Type=pikepdf.Name.Font, Subtype=pikepdf.Name.Type1, BaseFont=pikepdf.Name("/" + name),
             Encoding=pikepdf.Name.WinAnsiEncoding))
-    content = []
-    y = 540
-    for heading in HEADINGS:
-        content.append("BT /B 22 Tf 50 %d Td (%s) Tj ET" % (y, heading))
-        y -= 34
-        for line in BODY:
-            content.append("BT /R 12 Tf 50 %d Td (%s) Tj ET" % (y, line))
-            y -= 18
-        y -= 20
-    page = pdf.add_blank_page(page_size=(450, 600))
-    page.Resources = pikepdf.Dictionary(Font=pikepdf.Dictionary(R=standard("Times-Roman"), B=standard("Times-Bold")))
-    page.Contents = pdf.make_stream("\n".join(content).encode())
-    pdf.save(path)
+    headings_page(pdf, path, standard("Times-Roman"), standard("Times-Bold"))
 
 
 def text_paths_pdf(path):
