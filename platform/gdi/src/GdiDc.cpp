@@ -159,6 +159,22 @@ void CGdiDc::GetViewportOrigin(int32_t& x, int32_t& y) const
     y = originY_;
 }
 
+const CGdiPen* CGdiDc::SelectPen(const CGdiPen* pen)
+{
+    const CGdiPen* old = pen_;
+    pen_ = pen;
+    return old;
+}
+
+int CGdiDc::SetPolyFillMode(int mode)
+{
+    if (mode != 1 && mode != 2)
+        return 0;
+    const int old = polyFillMode_;
+    polyFillMode_ = mode;
+    return old;
+}
+
 bool CGdiDc::Drawable(int32_t x, int32_t y) const
 {
     return bitmap_ && x >= 0 && y >= 0 && x < bitmap_->Width() && y < bitmap_->Height() &&
