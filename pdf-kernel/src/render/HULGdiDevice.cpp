@@ -8,6 +8,8 @@
 #include <new>
 
 #include "HULGdiPrint.h"
+#include "HULRasterObjects.h"
+#include "platform/GdiPaths.h"
 #include "platform/GdiRaster.h"
 #include "render/KitCanvas.h"
 
@@ -30,6 +32,110 @@ int32_t RoundHalfAway(double v)
         return 0;
     v = std::round(v);
     return v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : int32_t(v);
+}
+
+KitRegionOp GdiRegionOpOf(int32_t combine)
+{
+    switch (combine) {
+    case 0: return KIT_OP_REPLACE;
+    case 2: return KIT_OP_UNION;
+    case 3: return KIT_OP_XOR;
+    case 4: return KIT_OP_DIFFERENCE;
+    case 5: return KIT_OP_REVERSE_DIFFERENCE;
+    default: return KIT_OP_INTERSECT;
+    }
+}
+
+// The path as the raster device takes it: a kit copy of a device path.
+class KitPathView {
+public:
+    explicit KitPathView(IHULRenderPath* path) : path_(path)
+    {
+        if (const CZemGdipPath* gdip = GdipPathOf(path)) {
+            copy_.path = gdip->ToKitPath();
+            path_ = &copy_;
+        }
+    }
+    IHULRenderPath* get() const { return path_; }
+
+private:
+    CHULRasterPath copy_;
+    IHULRenderPath* path_;
+};
+
+// The region of the polygons that have area; the one-pixel band of all the
+// points when they have none; null without points.
+std::unique_ptr<CGdiRegion> RegionOfPolygons(const HULPolygonBuffer& buffer, int mode)
+{
+    if (buffer.points.empty())
+        return nullptr;
+    std::vector<GdiPoint> points;
+    std::vector<int32_t> counts;
+    size_t at = 0;
+    for (int32_t count : buffer.counts) {
+        if (count >= 2) {
+            points.insert(points.end(), buffer.points.begin() + ptrdiff_t(at),
+                          buffer.points.begin() + ptrdiff_t(at + size_t(count)));
+            counts.push_back(count);
+        }
+        at += size_t(count);
+    }
+    std::unique_ptr<CGdiRegion> region;
+    if (!counts.empty())
+        region = GdiCreatePolyPolygonRgn(points.data(), counts.data(), int32_t(counts.size()), mode);
+    if (!region || GdiRegionKind(*region) == GDI_NULLREGION) {
+        const int32_t all = int32_t(buffer.points.size());
+        region = BoundingRegionFallback(buffer.points.data(), &all, 1, mode);
+    }
+    return region;
+}
+
+// A solid opaque brush's COLORREF; false for any other brush.
+bool SolidColorRef(IHULRenderBrush* brush, uint32_t& colorref)
+{
+    auto* raster = dynamic_cast<CHULRasterBrush*>(brush);
+    if (!raster || raster->GetKind() != HUL_BRUSH_SOLID || raster->Shader())
+        return false;
+    uint8_t bgra[4];
+    raster->GetColor(bgra);
+    if (bgra[3] != 255)
+        return false;
+    colorref = uint32_t(bgra[2]) | uint32_t(bgra[1]) << 8 | uint32_t(bgra[0]) << 16;
+    return true;
+}
+
+// The GDI pen of a kit pen as the printer strokes it: geometric, its width
+// in device pixels (at least 1), caps, joins and dashes; null for a pen GDI
+// cannot draw alike (a colour that is not opaque).
+std::unique_ptr<CGdiPen> PrinterPenOf(const KitPaint& paint)
+{
+    if ((paint.color >> 24) != 255)
+        return nullptr;
+    uint32_t style = GDI_PS_GEOMETRIC;
+    switch (paint.cap) {
+    case KIT_CAP_ROUND: style |= GDI_PS_ENDCAP_ROUND; break;
+    case KIT_CAP_SQUARE: style |= GDI_PS_ENDCAP_SQUARE; break;
+    default: style |= GDI_PS_ENDCAP_FLAT; break;
+    }
+    switch (paint.join) {
+    case KIT_JOIN_ROUND: style |= GDI_PS_JOIN_ROUND; break;
+    case KIT_JOIN_BEVEL: style |= GDI_PS_JOIN_BEVEL; break;
+    default: style |= GDI_PS_JOIN_MITER; break;
+    }
+    std::vector<uint32_t> lengths;
+    for (double v : paint.dashIntervals)
+        if (lengths.size() < 16)
+            lengths.push_back(std::isfinite(v) && v > 0 ? uint32_t(std::min(v + 0.5, 1e6)) : 0);
+    if (!lengths.empty())
+        style |= GDI_PS_USERSTYLE;
+    const double width = std::trunc(paint.strokeWidth + 0.9);
+    const int32_t gdiWidth = std::isfinite(width) && width >= 1 && width < 1e6 ? int32_t(width) : 1;
+    const uint32_t rgb = paint.color & 0xFFFFFF;
+    GdiLogBrush brush{GDI_BS_SOLID, (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16), 0};
+    auto pen = GdiExtCreatePen(style, gdiWidth, brush, uint32_t(lengths.size()), lengths.data());
+    if (!pen && !lengths.empty())  // dashes GDI refuses (all zero) draw solid
+        pen = GdiExtCreatePen(style & ~GDI_PS_STYLE_MASK, gdiWidth, brush, 0, nullptr);
+    return pen;
 }
 
 }  // namespace
@@ -274,18 +380,121 @@ void CHULGdiDevice::ClipRect(void* context, const double rect[4], int32_t combin
     inner_->ClipRect(Inner(context), rect, combine, Print(print), Options(options));
 }
 
+IHULRenderPath* CHULGdiDevice::CreatePath(IHULRenderPath* source)
+{
+    auto* path = new (std::nothrow) CZemGdipPath;
+    if (path)
+        if (const CZemGdipPath* from = GdipPathOf(source))
+            *path = *from;
+    return path;
+}
+
+CKitCanvas* CHULGdiDevice::Canvas(void* context) const
+{
+    return context ? static_cast<CKitCanvas*>(Ctx(context)->inner) : nullptr;
+}
+
+void CHULGdiDevice::Flatten(void* context, IHULRenderPath* path, double tolerance, bool closeAgain, int32_t minimum,
+                            HULPolygonBuffer& out) const
+{
+    const CZemGdipPath* gdip = GdipPathOf(path);
+    if (!gdip)
+        return;
+    const cairo_matrix_t& m = Canvas(context)->Matrix();
+    const double matrix[6] = {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
+    FlattenPathToPolygons(*gdip, matrix, tolerance, closeAgain, minimum, out);
+}
+
+void CHULGdiDevice::ClipToRegion(void* context, const CGdiRegion& region, int32_t combine)
+{
+    ReleaseDc(context);
+    int n = 0;
+    const pixman_box32_t* boxes = pixman_region32_rectangles(const_cast<pixman_region32_t*>(region.Native()), &n);
+    CKitRegion kit;
+    kit.SetBoxes(boxes, n);
+    Inner(context);
+    Canvas(context)->ClipRegion(kit, GdiRegionOpOf(combine));
+}
+
 void CHULGdiDevice::ClipPath(void* context, IHULRenderPath* path, int32_t combine, int32_t fillMode,
                              int32_t smoothing, int32_t tolerance, bool print, const HULPrintOptions* options)
 {
-    inner_->ClipPath(Inner(context), path, combine, fillMode, smoothing, tolerance, Print(print), Options(options));
+    if (!context || !path)
+        return;
+    if (layers_ > 0 || !GdipPathOf(path)) {
+        KitPathView kit(path);
+        inner_->ClipPath(Inner(context), kit.get(), combine, fillMode, smoothing, tolerance, Print(print),
+                         Options(options));
+        return;
+    }
+    // The path's polygons as a GDI region; a shape without area clips to a
+    // one-pixel band along it.
+    HULPolygonBuffer polygons;
+    Flatten(context, path, tolerance, false, 1, polygons);
+    auto region = RegionOfPolygons(polygons, fillMode == 0 ? GDI_ALTERNATE : GDI_WINDING);
+    ClipToRegion(context, region ? *region : CGdiRegion(), combine);
 }
-
 void CHULGdiDevice::ClipPolygons(void* context, const int32_t* points, const int32_t* counts, int32_t polygons,
                                  int32_t fillMode, bool print, const HULPrintOptions* options)
 {
-    inner_->ClipPolygons(Inner(context), points, counts, polygons, fillMode, Print(print), Options(options));
+    if (!context || !points || !counts || polygons <= 0)
+        return;
+    if (layers_ > 0) {
+        inner_->ClipPolygons(Inner(context), points, counts, polygons, fillMode == 2 ? 1 : 0, Print(print),
+                             Options(options));
+        return;
+    }
+    // The polygons grown by one pixel to the right and downwards (their own
+    // region ORed with itself moved by a pixel), or the band of a shape
+    // without area; intersected into the clip. Points are in the context's frame.
+    const cairo_matrix_t& m = Canvas(context)->Matrix();
+    const int32_t ox = HULRoundPixel(std::trunc(m.x0)), oy = HULRoundPixel(std::trunc(m.y0));
+    HULPolygonBuffer buffer;
+    const int32_t* p = points;
+    for (int32_t i = 0; i < polygons; ++i) {
+        const int32_t count = std::max(counts[i], 0);
+        for (int32_t k = 0; k < count; ++k)
+            buffer.Append(GdiPoint{p[2 * k], p[2 * k + 1]});
+        buffer.counts.push_back(count);
+        p += 2 * int64_t(count);
+    }
+    if (buffer.failed)
+        return;
+    const int mode = fillMode == 2 ? GDI_WINDING : GDI_ALTERNATE;
+    std::unique_ptr<CGdiRegion> region;
+    bool banded = true;
+    std::vector<int32_t> usable;
+    for (int32_t count : buffer.counts)
+        banded = banded && count < 2;
+    if (!banded) {
+        std::vector<GdiPoint> kept;
+        size_t at = 0;
+        for (int32_t count : buffer.counts) {
+            if (count >= 2) {
+                kept.insert(kept.end(), buffer.points.begin() + ptrdiff_t(at),
+                            buffer.points.begin() + ptrdiff_t(at + size_t(count)));
+                usable.push_back(count);
+            }
+            at += size_t(count);
+        }
+        region = GdiCreatePolyPolygonRgn(kept.data(), usable.data(), int32_t(usable.size()), mode);
+        if (region && GdiRegionKind(*region) != GDI_NULLREGION) {
+            CGdiRegion grown(*region);
+            grown.Offset(1, 1);
+            region->Combine(grown, 2);
+        } else {
+            region.reset();
+        }
+    }
+    if (!region) {
+        const int32_t all = int32_t(buffer.points.size());
+        region = BoundingRegionFallback(buffer.points.data(), &all, 1, mode);
+    }
+    if (!region)
+        return;
+    region->Offset(ox, oy);
+    ClipToRegion(context, *region, 1);
 }
-
 void CHULGdiDevice::GetClipBounds(void* context, double rect[4], bool print, const HULPrintOptions* options)
 {
     inner_->GetClipBounds(Inner(context), rect, Print(print), Options(options));
@@ -297,34 +506,129 @@ void CHULGdiDevice::DrawRectangle(void* context, IHULRenderPen* pen, const doubl
     inner_->DrawRectangle(Inner(context), pen, rect, smoothing, Print(print), Options(options));
 }
 
+bool CHULGdiDevice::StrokeWithGdi(void* context, IHULRenderPen* pen, IHULRenderPath* path)
+{
+    auto* kitPen = dynamic_cast<CHULRasterPen*>(pen);
+    if (!kitPen || !GdipPathOf(path))
+        return false;
+    std::unique_ptr<CGdiPen> gdiPen = PrinterPenOf(kitPen->paint);
+    if (!gdiPen)
+        return false;
+    // Flattened at a flatness of one pixel; a closed subpath ends where it began.
+    HULPolygonBuffer polylines;
+    Flatten(context, path, 1.0, true, 2, polylines);
+    std::lock_guard guard(*lock_);
+    CGdiDc* dc = AcquireDc(context);
+    int32_t vx = 0, vy = 0;
+    dc->GetViewportOrigin(vx, vy);
+    for (GdiPoint& q : polylines.points)
+        q.x -= vx, q.y -= vy;
+    const CGdiPen* old = dc->SelectPen(gdiPen.get());
+    std::vector<uint32_t> counts(polylines.counts.begin(), polylines.counts.end());
+    GdiBeginPath(*dc);
+    if (!counts.empty())
+        GdiPolyPolyline(*dc, polylines.points.data(), counts.data(), uint32_t(counts.size()));
+    GdiEndPath(*dc);
+    GdiStrokePath(*dc);
+    dc->SelectPen(old);
+    ReleaseDc(context);
+    return true;
+}
+
 void CHULGdiDevice::StrokePath(void* context, IHULRenderPen* pen, IHULRenderPath* path, int32_t smoothing,
                                bool print, const HULPrintOptions* options)
 {
-    inner_->StrokePath(Inner(context), pen, path, smoothing, Print(print), Options(options));
+    if (!context || !pen || !path)
+        return;
+    // The printer strokes with a GDI pen on the page raster.
+    if (Print(print) && layers_ == 0 && StrokeWithGdi(context, pen, path))
+        return;
+    KitPathView kit(path);
+    inner_->StrokePath(Inner(context), pen, kit.get(), smoothing, Print(print), Options(options));
 }
-
 void CHULGdiDevice::FillRectangle(void* context, IHULRenderBrush* brush, const double rect[4], int32_t fillMode,
                                   int32_t smoothing, bool print, const HULPrintOptions* options)
 {
     inner_->FillRectangle(Inner(context), brush, rect, fillMode, smoothing, Print(print), Options(options));
 }
 
+void CHULGdiDevice::FillWithGdi(void* context, uint32_t colorref, IHULRenderPath* path, int gdiFillMode,
+                                bool outline)
+{
+    HULPolygonBuffer polygons;
+    Flatten(context, path, 1.0, outline, 2, polygons);
+    std::lock_guard guard(*lock_);
+    CGdiDc* dc = AcquireDc(context);
+    int32_t vx = 0, vy = 0;
+    dc->GetViewportOrigin(vx, vy);
+    for (GdiPoint& q : polygons.points)
+        q.x -= vx, q.y -= vy;
+    auto brush = GdiCreateSolidBrush(colorref);
+    auto pen = GdiCreatePen(GDI_PS_SOLID, 1, colorref);
+    const CGdiBrush* oldBrush = dc->SelectBrush(brush.get());
+    const CGdiPen* oldPen = dc->SelectPen(pen.get());
+    const int oldMode = dc->SetPolyFillMode(gdiFillMode);
+    if (!polygons.counts.empty()) {
+        GdiPolyPolygon(*dc, polygons.points.data(), polygons.counts.data(), int32_t(polygons.counts.size()));
+        if (outline) {
+            std::vector<uint32_t> counts(polygons.counts.begin(), polygons.counts.end());
+            GdiPolyPolyline(*dc, polygons.points.data(), counts.data(), uint32_t(counts.size()));
+        }
+    }
+    dc->SetPolyFillMode(oldMode);
+    dc->SelectPen(oldPen);
+    dc->SelectBrush(oldBrush);
+    ReleaseDc(context);
+}
+
 void CHULGdiDevice::FillPath(void* context, IHULRenderBrush* brush, IHULRenderPath* path, int32_t fillMode,
                              int32_t smoothing, bool print, const HULPrintOptions* options, bool precise,
                              bool withOutline)
 {
-    inner_->FillPath(Inner(context), brush, path, fillMode, smoothing, Print(print), Options(options), precise,
+    if (!context || !brush || !path)
+        return;
+    const CZemGdipPath* gdip = GdipPathOf(path);
+    if (layers_ == 0 && gdip && !precise && smoothing != HUL_SMOOTH_ANTIALIAS) {
+        // A shape thinner or lower than a pixel is filled as its bounds grown
+        // by a pixel and a half, so that it stays visible.
+        double b[4];
+        CZemGdipPath copy = *gdip;
+        const cairo_matrix_t& m = Canvas(context)->Matrix();
+        const CFloatMatrix toDevice{float(m.xx), float(m.yx), float(m.xy), float(m.yy), float(m.x0), float(m.y0)};
+        copy.Transform(toDevice);
+        if (!copy.points.empty() && copy.GetBounds(b, 0) && (b[2] - b[0] < 1 || b[3] - b[1] < 1)) {
+            const double grown[4] = {b[0] - 1.5, b[1] - 1.5, b[2] + 0.5, b[3] + 0.5};
+            const KitIRect box = RoundRect(grown[0], grown[1], grown[2], grown[3]);
+            if (!Canvas(context)->Clip().Intersects(box))
+                return;
+            Canvas(context)->Save();
+            Canvas(context)->ResetMatrix();
+            inner_->FillRectangle(Inner(context), brush, grown, fillMode, smoothing, Print(print), Options(options));
+            Canvas(context)->Restore();
+            return;
+        }
+    }
+    // GDI fills: every fill while printing, and aliased fills that are not
+    // precise (drawn with their one-pixel outline).
+    uint32_t colorref = 0;
+    const bool gdiFill = layers_ == 0 && gdip && (Print(print) || (!precise && smoothing != HUL_SMOOTH_ANTIALIAS));
+    if (gdiFill && SolidColorRef(brush, colorref)) {
+        const int mode = precise ? GDI_WINDING : fillMode == 0 ? GDI_ALTERNATE : GDI_WINDING;
+        FillWithGdi(context, colorref, path, mode, !precise);
+        return;
+    }
+    KitPathView kit(path);
+    inner_->FillPath(Inner(context), brush, kit.get(), fillMode, smoothing, Print(print), Options(options), precise,
                      withOutline);
 }
-
 void CHULGdiDevice::FillStrokeOutline(void* context, IHULRenderBrush* brush, IHULRenderPen* pen, IHULRenderPath* path,
                                       int32_t fillMode, int32_t smoothing, bool print, const HULPrintOptions* options,
                                       bool forceWinding)
 {
-    inner_->FillStrokeOutline(Inner(context), brush, pen, path, fillMode, smoothing, Print(print), Options(options),
-                              forceWinding);
+    KitPathView kit(path);
+    inner_->FillStrokeOutline(Inner(context), brush, pen, kit.get(), fillMode, smoothing, Print(print),
+                              Options(options), forceWinding);
 }
-
 void CHULGdiDevice::DrawBitmap(void* context, double x, double y, double alpha, IHULRenderBitmap* bitmap, bool print,
                                const HULPrintOptions* options)
 {

@@ -14,12 +14,14 @@
 // kernel does not hand them down.
 #include <memory>
 
+#include "HULGdiPaths.h"
 #include "HULRenderDevice.h"
 #include "hul/PdfHelpers.h"
 #include "platform/Gdi.h"
 #include "platform/GdiSurface.h"
 
 struct CHULGdiContext;
+class CKitCanvas;
 
 class CHULGdiDevice final : public IHULRenderDevice {
 public:
@@ -51,7 +53,8 @@ public:
     bool IsPageBufferActive() override { return pageActive_; }
     void SetGamma(double gamma) override { inner_->SetGamma(gamma); }
     double GetGamma() override { return inner_->GetGamma(); }
-    IHULRenderPath* CreatePath(IHULRenderPath* source) override { return inner_->CreatePath(source); }
+    // A device path (GDI+ points and types); a copy of the source when it is one.
+    IHULRenderPath* CreatePath(IHULRenderPath* source) override;
     void ClipRect(void* context, const double rect[4], int32_t combine, bool print,
                   const HULPrintOptions* options) override;
     void ClipPath(void* context, IHULRenderPath* path, int32_t combine, int32_t fillMode, int32_t smoothing,
@@ -131,6 +134,17 @@ public:
     void ReleaseDc(void* context);
 
 private:
+    // The context's canvas over the DC's surface.
+    CKitCanvas* Canvas(void* context) const;
+    // The path's integer polygons in device pixels.
+    void Flatten(void* context, IHULRenderPath* path, double tolerance, bool closeAgain, int32_t minimum,
+                 HULPolygonBuffer& out) const;
+    // Intersects (or combines) the region into the context's drawing clip.
+    void ClipToRegion(void* context, const CGdiRegion& region, int32_t combine);
+    // Fills on the borrowed DC with GDI: PolyPolygon by the fill mode, and
+    // with `outline` the same points as polylines.
+    void FillWithGdi(void* context, uint32_t colorref, IHULRenderPath* path, int gdiFillMode, bool outline);
+    bool StrokeWithGdi(void* context, IHULRenderPen* pen, IHULRenderPath* path);
     CHULGdiContext* Ctx(void* context) const { return static_cast<CHULGdiContext*>(context); }
     void* Inner(void* context) const;
     bool Print(bool print) const { return print || printing_; }
