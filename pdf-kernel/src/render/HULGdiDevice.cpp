@@ -2,12 +2,14 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mutex>
 #include <new>
 
 #include "HULGdiPrint.h"
+#include "HULRasterDevice.h"
 #include "HULRasterObjects.h"
 #include "platform/GdiPaths.h"
 #include "platform/GdiRaster.h"
@@ -703,10 +705,39 @@ void CHULGdiDevice::DrawDibMasked(void* context, double x, double y, const HULBi
                                   double maskX, double maskY, const HULBitmapInfo* maskInfo, const void* maskBits,
                                   uint32_t color, bool print, const HULPrintOptions* options)
 {
-    inner_->DrawDibMasked(Inner(context), x, y, info, bits, maskX, maskY, maskInfo, maskBits, color, Print(print),
-                          Options(options));
+    if (!context || !info || !bits || !maskInfo || !maskBits)
+        return;
+    if (layers_ > 0) {
+        inner_->DrawDibMasked(Inner(context), x, y, info, bits, maskX, maskY, maskInfo, maskBits, color, Print(print),
+                              Options(options));
+        return;
+    }
+    const int32_t w = info->header.width, h = info->header.height;
+    const int32_t mw = maskInfo->header.width, mh = maskInfo->header.height;
+    if (w <= 0 || h == 0 || h == INT32_MIN || mw <= 0 || mh == 0 || mh == INT32_MIN)
+        return;
+    const int32_t ah = h < 0 ? -h : h, amh = mh < 0 ? -mh : mh;
+    if (!HULBitmapSizeAllowed(w, ah) || !HULBitmapSizeAllowed(mw, amh))
+        return;
+    std::lock_guard guard(*lock_);
+    // The image in a compatible bitmap, whitened under the mask's white pixels.
+    auto image = CGdiBitmap::CreateCompatible(w, ah);
+    auto mask = GdiCreateDIBitmap(maskInfo->header, GDI_CBM_INIT, maskBits, maskInfo, GDI_DIB_RGB_COLORS);
+    if (!image || !mask)
+        return;
+    CGdiDc imageDc, maskDc;
+    imageDc.SelectBitmap(image.get());
+    maskDc.SelectBitmap(mask.get());
+    if (GdiStretchDIBits(imageDc, 0, 0, w, ah, 0, 0, w, ah, bits, info, GDI_DIB_RGB_COLORS, GDI_SRCCOPY) <= 0)
+        return;
+    GdiStretchBlt(imageDc, 0, 0, mw, amh, maskDc, 0, 0, mw, amh, GDI_SRCPAINT);
+    // The target: white where the mask is black, then the image ANDed on.
+    CGdiDc* dc = AcquireDc(context);
+    GdiBitBlt(*dc, RoundHalfAway(maskX), RoundHalfAway(maskY), mw, amh, maskDc, 0, 0, GDI_MERGEPAINT);
+    GdiStretchBlt(*dc, RoundHalfAway(x), RoundHalfAway(y), w, ah, imageDc, 0, 0, std::min(mw, w), std::min(amh, ah),
+                  GDI_SRCAND);
+    ReleaseDc(context);
 }
-
 void CHULGdiDevice::DrawBitmapDarken(void* context, double x, double y, double alpha, IHULRenderBitmap* bitmap,
                                      bool print, const HULPrintOptions* options)
 {
@@ -715,9 +746,74 @@ void CHULGdiDevice::DrawBitmapDarken(void* context, double x, double y, double a
 
 void CHULGdiDevice::DrawGlyphMask(void* context, const HULGlyphMask* mask, int32_t x, int32_t y, uint32_t argb)
 {
-    inner_->DrawGlyphMask(Inner(context), mask, x, y, argb);
+    if (!context || !mask || mask->width <= 0 || mask->height <= 0 || !mask->coverage || mask->pitch < mask->width)
+        return;
+    if (layers_ > 0) {
+        inner_->DrawGlyphMask(Inner(context), mask, x, y, argb);
+        return;
+    }
+    if (mask->width > 32767 || mask->height > 32767 || !HULBitmapSizeAllowed(mask->width, mask->height))
+        return;
+    auto* raster = dynamic_cast<CHULRasterDevice*>(inner_.get());
+    if (!raster)
+        return;
+    std::lock_guard guard(*lock_);
+    // The scratch surface, grown (never shrunk) to the glyph.
+    if (!scratchDc_ || scratchWidth_ < mask->width || scratchHeight_ < mask->height) {
+        const int32_t w = std::max({scratchWidth_, mask->width, 100}), h = std::max({scratchHeight_, mask->height, 100});
+        auto bitmap = CGdiBitmap::CreateDibSection(GdiDibHeader(w, -h, 32));
+        if (!bitmap)
+            return;
+        if (!scratchDc_)
+            scratchDc_ = std::make_unique<CGdiDc>();
+        scratchDc_->SelectBitmap(bitmap.get());
+        scratchBitmap_ = std::move(bitmap);
+        scratchWidth_ = w;
+        scratchHeight_ = h;
+    }
+    if (!glyphTable_ || glyphColour_ != argb) {
+        if (!glyphTable_)
+            glyphTable_.reset(new (std::nothrow) uint32_t[256]);
+        if (!glyphTable_)
+            return;
+        BuildGlyphColourTable(argb, raster->GammaTable(), glyphTable_.get());
+        glyphColour_ = argb;
+    }
+    GdiDibSection dib;
+    scratchBitmap_->GetDibSection(dib);
+    for (int32_t row = 0; row < mask->height; ++row) {
+        const uint8_t* src = mask->coverage + int64_t(row) * mask->pitch;
+        uint32_t* dst = reinterpret_cast<uint32_t*>(dib.bits + int64_t(row) * dib.rowBytes);
+        for (int32_t col = 0; col < mask->width; ++col)
+            dst[col] = glyphTable_[src[col]];
+    }
+    const cairo_matrix_t& m = Canvas(context)->Matrix();
+    const int64_t tx = int64_t(x) + int64_t(std::trunc(std::clamp(m.x0, -1e9, 1e9)));
+    const int64_t ty = int64_t(y) + int64_t(std::trunc(std::clamp(m.y0, -1e9, 1e9)));
+    if (tx < INT32_MIN / 2 || tx > INT32_MAX / 2 || ty < INT32_MIN / 2 || ty > INT32_MAX / 2)
+        return;
+    CGdiDc* dc = AcquireDc(context);
+    GdiAlphaBlend(*dc, int32_t(tx), int32_t(ty), mask->width, mask->height, *scratchDc_, 0, 0, 255, true);
+    ReleaseDc(context);
 }
 
+void CHULGdiDevice::BlitBitmap(void* context, int32_t x, int32_t y, CGdiBitmap* bitmap, int32_t width,
+                               int32_t height, uint32_t rop)
+{
+    if (!context || !bitmap || width <= 0 || height <= 0)
+        return;
+    std::lock_guard guard(*lock_);
+    const cairo_matrix_t& m = Canvas(context)->Matrix();
+    const int64_t tx = int64_t(x) + int64_t(std::trunc(std::clamp(m.x0, -1e9, 1e9)));
+    const int64_t ty = int64_t(y) + int64_t(std::trunc(std::clamp(m.y0, -1e9, 1e9)));
+    if (tx < INT32_MIN / 2 || tx > INT32_MAX / 2 || ty < INT32_MIN / 2 || ty > INT32_MAX / 2)
+        return;
+    CGdiDc source;
+    source.SelectBitmap(bitmap);
+    CGdiDc* dc = AcquireDc(context);
+    GdiBitBlt(*dc, int32_t(tx), int32_t(ty), width, height, source, 0, 0, rop);
+    ReleaseDc(context);
+}
 IHULRenderPen* CHULGdiDevice::CreatePen(void* context)
 {
     return inner_->CreatePen(Inner(context));

@@ -128,6 +128,11 @@ public:
     }
     IHULRenderPen* CreatePen(void* context) override;
 
+    // Copies the bitmap with BitBlt through a temporary DC to (x, y) plus the
+    // context's translation, with the raster operation.
+    virtual void BlitBitmap(void* context, int32_t x, int32_t y, CGdiBitmap* bitmap, int32_t width, int32_t height,
+                            uint32_t rop);
+
     // Borrowing a context's DC (tests): the surface written back and the
     // drawing clip selected; Release loads the surface again.
     CGdiDc* AcquireDc(void* context);
@@ -164,4 +169,12 @@ private:
     std::unique_ptr<CGdiBitmap> pageBitmap_;
     void* pageOwner_ = nullptr;
     void* pageContext_ = nullptr;
+    // The glyph scratch surface (a 32-bit top-down DIB in a memory DC, at
+    // least 100 x 100, grown to the largest glyph) and the colour table of
+    // the colour drawn last.
+    std::unique_ptr<CGdiDc> scratchDc_;
+    std::unique_ptr<CGdiBitmap> scratchBitmap_;
+    int32_t scratchWidth_ = 0, scratchHeight_ = 0;
+    std::unique_ptr<uint32_t[]> glyphTable_;
+    uint32_t glyphColour_ = 0;
 };

@@ -8,6 +8,7 @@
 #include "HULGdiDevice.h"
 #include "HULGdiPaths.h"
 #include "platform/GdiRaster.h"
+#include "render/RenderTestSupport.h"
 
 namespace {
 
@@ -265,6 +266,41 @@ TEST(PdfGdiVector, BezierFlatteningAndTheBand)
     EXPECT_TRUE(band->Contains(4, 5));  // one pixel per row along the diagonal
     EXPECT_FALSE(band->Contains(5, 5));
     EXPECT_EQ(BoundingRegionFallback(nullptr, &three, 1, GDI_WINDING), nullptr);
+}
+
+TEST(PdfGdiVector, MaskedImagesGlyphMasksAndBlits)
+{
+    GdiTarget t(12, 6);
+    for (int32_t y = 0; y < 6; ++y)
+        for (int32_t x = 0; x < 12; ++x)
+            t.bitmap->SetRgb(x, y, 0x808080);
+    // Where the mask is black the image shows; where it is white the page stays.
+    PdfTestDib image = PdfTestDib::Rgb32(4, 1, {0xFF0000FF, 0xFF0000FF, 0xFF00FF00, 0xFF00FF00});
+    PdfTestDib mask = PdfTestDib::Stencil({"#.#."});
+    t.device.DrawDibMasked(t.context, 1, 1, image.Info(), image.bits.data(), 1, 1, mask.Info(), mask.bits.data(), 0,
+                           false, nullptr);
+    // A glyph: full coverage takes the colour, none keeps the page.
+    const uint8_t coverage[3] = {255, 0, 255};
+    const HULGlyphMask glyph{0, 3, 1, 3, coverage};
+    t.device.DrawGlyphMask(t.context, &glyph, 6, 3, 0xFFFF0000);
+    const HULGlyphMask empty{0, 0, 1, 3, coverage};
+    t.device.DrawGlyphMask(t.context, &empty, 0, 0, 0xFFFF0000);
+    // A bitmap blitted as it is.
+    auto tile = CGdiBitmap::CreateCompatible(2, 1);
+    tile->SetRgb(0, 0, 0x00FFFF);
+    tile->SetRgb(1, 0, 0x000000);
+    t.device.BlitBitmap(t.context, 9, 5, tile.get(), 2, 1, GDI_SRCCOPY);
+    t.Finish();
+    const struct {
+        int32_t x, y;
+        uint32_t rgb;
+    } expected[] = {
+        {1, 1, 0x0000FF}, {2, 1, 0x808080}, {3, 1, 0x00FF00}, {4, 1, 0x808080}, {0, 1, 0x808080},
+        {6, 3, 0xFF0000}, {7, 3, 0x808080}, {8, 3, 0xFF0000}, {9, 5, 0x00FFFF}, {10, 5, 0x000000},
+        {11, 5, 0x808080},
+    };
+    for (const auto& e : expected)
+        EXPECT_EQ(t.bitmap->GetRgb(e.x, e.y), e.rgb) << e.x << "," << e.y;
 }
 
 }  // namespace
