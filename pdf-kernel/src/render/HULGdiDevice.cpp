@@ -24,6 +24,27 @@ struct CHULGdiContext {
     bool dirty = false;
     bool hadClip = false;
     CGdiRegion dcClip;  // the DC's own clip while acquired
+    // The device pixels GDI may have changed while acquired (all of the
+    // bitmap when not set): the surface reloads only those.
+    bool touchedSet = false;
+    int64_t touched[4] = {0, 0, 0, 0};
+    void Touch(int64_t left, int64_t top, int64_t right, int64_t bottom)
+    {
+        if (!touchedSet) {
+            touched[0] = left, touched[1] = top, touched[2] = right, touched[3] = bottom;
+            touchedSet = true;
+            return;
+        }
+        touched[0] = std::min(touched[0], left), touched[1] = std::min(touched[1], top);
+        touched[2] = std::max(touched[2], right), touched[3] = std::max(touched[3], bottom);
+    }
+    // A logical rectangle of the DC.
+    void TouchLogical(int64_t left, int64_t top, int64_t right, int64_t bottom)
+    {
+        int32_t vx = 0, vy = 0;
+        dc->GetViewportOrigin(vx, vy);
+        Touch(left + vx, top + vy, right + vx, bottom + vy);
+    }
 };
 
 namespace {
@@ -90,6 +111,19 @@ std::unique_ptr<CGdiRegion> RegionOfPolygons(const HULPolygonBuffer& buffer, int
         region = BoundingRegionFallback(buffer.points.data(), &all, 1, mode);
     }
     return region;
+}
+
+// The points' bounds grown by `reach`, as the area a drawing touches.
+void TouchPoints(CHULGdiContext& c, const std::vector<GdiPoint>& points, int64_t reach)
+{
+    if (points.empty())
+        return;
+    int64_t box[4] = {points[0].x, points[0].y, points[0].x, points[0].y};
+    for (const GdiPoint& p : points) {
+        box[0] = std::min<int64_t>(box[0], p.x), box[1] = std::min<int64_t>(box[1], p.y);
+        box[2] = std::max<int64_t>(box[2], p.x), box[3] = std::max<int64_t>(box[3], p.y);
+    }
+    c.TouchLogical(box[0] - reach, box[1] - reach, box[2] + reach + 1, box[3] + reach + 1);
 }
 
 // A solid opaque brush's COLORREF; false for any other brush.
@@ -262,7 +296,16 @@ void CHULGdiDevice::ReleaseDc(void* context)
     if (!c || !c->acquired)
         return;
     c->dc->SelectClipRegion(c->hadClip ? &c->dcClip : nullptr);
-    c->surface->Load();
+    if (c->touchedSet) {
+        const int32_t area[4] = {int32_t(std::clamp<int64_t>(c->touched[0], 0, INT32_MAX)),
+                                 int32_t(std::clamp<int64_t>(c->touched[1], 0, INT32_MAX)),
+                                 int32_t(std::clamp<int64_t>(c->touched[2], 0, INT32_MAX)),
+                                 int32_t(std::clamp<int64_t>(c->touched[3], 0, INT32_MAX))};
+        c->surface->Load(area);
+    } else {
+        c->surface->Load();
+    }
+    c->touchedSet = false;
     c->acquired = false;
 }
 
@@ -362,6 +405,11 @@ IHULRenderBitmap* CHULGdiDevice::GetPageBufferBitmap()
 void CHULGdiDevice::SetLayerOrigin(void* context, int32_t dx, int32_t dy)
 {
     inner_->SetLayerOrigin(Inner(context), dx, dy);
+}
+
+void CHULGdiDevice::SetBlendMode(void* context, int32_t mode)
+{
+    inner_->SetBlendMode(context ? Ctx(context)->inner : nullptr, mode);
 }
 
 int32_t CHULGdiDevice::SaveState(void* context)
@@ -525,6 +573,7 @@ bool CHULGdiDevice::StrokeWithGdi(void* context, IHULRenderPen* pen, IHULRenderP
     dc->GetViewportOrigin(vx, vy);
     for (GdiPoint& q : polylines.points)
         q.x -= vx, q.y -= vy;
+    TouchPoints(*Ctx(context), polylines.points, int64_t(gdiPen->width) * 5 + 2);
     const CGdiPen* old = dc->SelectPen(gdiPen.get());
     std::vector<uint32_t> counts(polylines.counts.begin(), polylines.counts.end());
     GdiBeginPath(*dc);
@@ -565,6 +614,7 @@ void CHULGdiDevice::FillWithGdi(void* context, uint32_t colorref, IHULRenderPath
     dc->GetViewportOrigin(vx, vy);
     for (GdiPoint& q : polygons.points)
         q.x -= vx, q.y -= vy;
+    TouchPoints(*Ctx(context), polygons.points, 2);
     auto brush = GdiCreateSolidBrush(colorref);
     auto pen = GdiCreatePen(GDI_PS_SOLID, 1, colorref);
     const CGdiBrush* oldBrush = dc->SelectBrush(brush.get());
@@ -693,6 +743,7 @@ void CHULGdiDevice::DrawDibAt(void* context, double x, double y, const HULBitmap
     const CGdiBrush* old = dc->SelectBrush(brush.get());
     const int32_t px = RoundHalfAway(x), py = RoundHalfAway(y);
     const int32_t w = info->header.width, absH = h < 0 ? -h : h;
+    Ctx(context)->TouchLogical(px, py, int64_t(px) + w, int64_t(py) + absH);
     if (Print(print))
         DrawDibForPrinter(*dc, px, py, w, absH, info, bits, rop, brush.get(), Options(options), colour);
     else
@@ -733,6 +784,10 @@ void CHULGdiDevice::DrawDibMasked(void* context, double x, double y, const HULBi
     GdiStretchBlt(imageDc, 0, 0, mw, amh, maskDc, 0, 0, mw, amh, GDI_SRCPAINT);
     // The target: white where the mask is black, then the image ANDed on.
     CGdiDc* dc = AcquireDc(context);
+    Ctx(context)->TouchLogical(RoundHalfAway(maskX), RoundHalfAway(maskY), int64_t(RoundHalfAway(maskX)) + mw,
+                               int64_t(RoundHalfAway(maskY)) + amh);
+    Ctx(context)->TouchLogical(RoundHalfAway(x), RoundHalfAway(y), int64_t(RoundHalfAway(x)) + w,
+                               int64_t(RoundHalfAway(y)) + ah);
     GdiBitBlt(*dc, RoundHalfAway(maskX), RoundHalfAway(maskY), mw, amh, maskDc, 0, 0, GDI_MERGEPAINT);
     GdiStretchBlt(*dc, RoundHalfAway(x), RoundHalfAway(y), w, ah, imageDc, 0, 0, std::min(mw, w), std::min(amh, ah),
                   GDI_SRCAND);
@@ -793,6 +848,7 @@ void CHULGdiDevice::DrawGlyphMask(void* context, const HULGlyphMask* mask, int32
     if (tx < INT32_MIN / 2 || tx > INT32_MAX / 2 || ty < INT32_MIN / 2 || ty > INT32_MAX / 2)
         return;
     CGdiDc* dc = AcquireDc(context);
+    Ctx(context)->TouchLogical(tx, ty, tx + mask->width, ty + mask->height);
     GdiAlphaBlend(*dc, int32_t(tx), int32_t(ty), mask->width, mask->height, *scratchDc_, 0, 0, 255, true);
     ReleaseDc(context);
 }
@@ -811,6 +867,7 @@ void CHULGdiDevice::BlitBitmap(void* context, int32_t x, int32_t y, CGdiBitmap* 
     CGdiDc source;
     source.SelectBitmap(bitmap);
     CGdiDc* dc = AcquireDc(context);
+    Ctx(context)->TouchLogical(tx, ty, tx + width, ty + height);
     GdiBitBlt(*dc, int32_t(tx), int32_t(ty), width, height, source, 0, 0, rop);
     ReleaseDc(context);
 }

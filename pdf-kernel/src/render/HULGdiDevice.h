@@ -41,7 +41,8 @@ public:
     void* BeginPageBuffer(void* context, double x0, double y0, double x1, double y1) override;
     void* EndPageBuffer() override;
     void SetLayerOrigin(void* context, int32_t dx, int32_t dy) override;
-    void SetBlendMode(void*, int32_t) override {}
+    // Blend modes reach the drawing through the surface (GDI output ignores them).
+    void SetBlendMode(void* context, int32_t mode) override;
     int32_t SaveState(void* context) override;
     void RestoreState(void* context, int32_t state, bool print, const HULPrintOptions* options) override;
     void GetPageBufferResolution(double* x, double* y) override;

@@ -20,7 +20,8 @@ public:
 
     cairo_surface_t* Surface() const { return surface_; }
     CGdiDc& Dc() const { return dc_; }
-    void Load();
+    // Reads the whole bitmap, or only the area (left, top, right, bottom).
+    void Load(const int32_t* area = nullptr);
     // Writes back the whole copy, or only the area (left, top, right, bottom).
     void Store(const int32_t* area = nullptr);
 
