@@ -30,7 +30,10 @@ struct CHULGdiContext {
     int64_t touched[4] = {0, 0, 0, 0};
     void Touch(int64_t left, int64_t top, int64_t right, int64_t bottom)
     {
-        if (!touchedSet) {
+        const bool empty = left >= right || top >= bottom;
+        if (touchedSet && empty)
+            return;
+        if (!touchedSet || touched[0] >= touched[2] || touched[1] >= touched[3]) {
             touched[0] = left, touched[1] = top, touched[2] = right, touched[3] = bottom;
             touchedSet = true;
             return;
@@ -206,6 +209,11 @@ bool CHULGdiDevice::Unlock()
 {
     UnlockCriticalSection(lock_);
     return true;
+}
+
+void* CHULGdiDevice::State(void* context) const
+{
+    return context ? Ctx(context)->inner : nullptr;
 }
 
 void* CHULGdiDevice::Inner(void* context) const
@@ -404,7 +412,7 @@ IHULRenderBitmap* CHULGdiDevice::GetPageBufferBitmap()
 
 void CHULGdiDevice::SetLayerOrigin(void* context, int32_t dx, int32_t dy)
 {
-    inner_->SetLayerOrigin(Inner(context), dx, dy);
+    inner_->SetLayerOrigin(State(context), dx, dy);
 }
 
 void CHULGdiDevice::SetBlendMode(void* context, int32_t mode)
@@ -415,19 +423,19 @@ void CHULGdiDevice::SetBlendMode(void* context, int32_t mode)
 int32_t CHULGdiDevice::SaveState(void* context)
 {
     ReleaseDc(context);
-    return inner_->SaveState(Inner(context));
+    return inner_->SaveState(State(context));
 }
 
 void CHULGdiDevice::RestoreState(void* context, int32_t state, bool print, const HULPrintOptions* options)
 {
     ReleaseDc(context);
-    inner_->RestoreState(Inner(context), state, Print(print), Options(options));
+    inner_->RestoreState(State(context), state, Print(print), Options(options));
 }
 
 void CHULGdiDevice::ClipRect(void* context, const double rect[4], int32_t combine, bool print,
                              const HULPrintOptions* options)
 {
-    inner_->ClipRect(Inner(context), rect, combine, Print(print), Options(options));
+    inner_->ClipRect(State(context), rect, combine, Print(print), Options(options));
 }
 
 IHULRenderPath* CHULGdiDevice::CreatePath(IHULRenderPath* source)
@@ -462,7 +470,6 @@ void CHULGdiDevice::ClipToRegion(void* context, const CGdiRegion& region, int32_
     const pixman_box32_t* boxes = pixman_region32_rectangles(const_cast<pixman_region32_t*>(region.Native()), &n);
     CKitRegion kit;
     kit.SetBoxes(boxes, n);
-    Inner(context);
     Canvas(context)->ClipRegion(kit, GdiRegionOpOf(combine));
 }
 
@@ -473,7 +480,7 @@ void CHULGdiDevice::ClipPath(void* context, IHULRenderPath* path, int32_t combin
         return;
     if (layers_ > 0 || !GdipPathOf(path)) {
         KitPathView kit(path);
-        inner_->ClipPath(Inner(context), kit.get(), combine, fillMode, smoothing, tolerance, Print(print),
+        inner_->ClipPath(State(context), kit.get(), combine, fillMode, smoothing, tolerance, Print(print),
                          Options(options));
         return;
     }
@@ -490,7 +497,7 @@ void CHULGdiDevice::ClipPolygons(void* context, const int32_t* points, const int
     if (!context || !points || !counts || polygons <= 0)
         return;
     if (layers_ > 0) {
-        inner_->ClipPolygons(Inner(context), points, counts, polygons, fillMode == 2 ? 1 : 0, Print(print),
+        inner_->ClipPolygons(State(context), points, counts, polygons, fillMode == 2 ? 1 : 0, Print(print),
                              Options(options));
         return;
     }
@@ -547,7 +554,7 @@ void CHULGdiDevice::ClipPolygons(void* context, const int32_t* points, const int
 }
 void CHULGdiDevice::GetClipBounds(void* context, double rect[4], bool print, const HULPrintOptions* options)
 {
-    inner_->GetClipBounds(Inner(context), rect, Print(print), Options(options));
+    inner_->GetClipBounds(State(context), rect, Print(print), Options(options));
 }
 
 void CHULGdiDevice::DrawRectangle(void* context, IHULRenderPen* pen, const double rect[4], int32_t smoothing,
@@ -743,11 +750,17 @@ void CHULGdiDevice::DrawDibAt(void* context, double x, double y, const HULBitmap
     const CGdiBrush* old = dc->SelectBrush(brush.get());
     const int32_t px = RoundHalfAway(x), py = RoundHalfAway(y);
     const int32_t w = info->header.width, absH = h < 0 ? -h : h;
-    Ctx(context)->TouchLogical(px, py, int64_t(px) + w, int64_t(py) + absH);
-    if (Print(print))
-        DrawDibForPrinter(*dc, px, py, w, absH, info, bits, rop, brush.get(), Options(options), colour);
-    else
+    // The surface reads back what GDI drew: nothing when the image went
+    // through the driver alone.
+    if (Print(print)) {
+        if (DrawDibForPrinter(*dc, px, py, w, absH, info, bits, rop, brush.get(), Options(options), colour))
+            Ctx(context)->TouchLogical(px, py, int64_t(px) + w, int64_t(py) + absH);
+        else
+            Ctx(context)->Touch(0, 0, 0, 0);
+    } else {
+        Ctx(context)->TouchLogical(px, py, int64_t(px) + w, int64_t(py) + absH);
         GdiStretchDIBits(*dc, px, py, w, absH, 0, 0, w, absH, bits, info, GDI_DIB_RGB_COLORS, rop);
+    }
     dc->SelectBrush(old);
     ReleaseDc(context);
 }
@@ -873,5 +886,5 @@ void CHULGdiDevice::BlitBitmap(void* context, int32_t x, int32_t y, CGdiBitmap* 
 }
 IHULRenderPen* CHULGdiDevice::CreatePen(void* context)
 {
-    return inner_->CreatePen(Inner(context));
+    return inner_->CreatePen(State(context));
 }

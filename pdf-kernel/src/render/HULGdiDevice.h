@@ -152,7 +152,10 @@ private:
     void FillWithGdi(void* context, uint32_t colorref, IHULRenderPath* path, int gdiFillMode, bool outline);
     bool StrokeWithGdi(void* context, IHULRenderPen* pen, IHULRenderPath* path);
     CHULGdiContext* Ctx(void* context) const { return static_cast<CHULGdiContext*>(context); }
+    // The raster device's context for a drawing operation (the surface may
+    // change), or for one that only reads or sets state.
     void* Inner(void* context) const;
+    void* State(void* context) const;
     bool Print(bool print) const { return print || printing_; }
     const HULPrintOptions* Options(const HULPrintOptions* options) const
     {
