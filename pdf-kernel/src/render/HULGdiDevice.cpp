@@ -22,6 +22,10 @@ struct CHULGdiContext {
     bool acquired = false;
     // Whether the surface may hold drawing that the DC's bitmap lacks.
     bool dirty = false;
+    // Whether the surface holds the bitmap's pixels: it is read on the first
+    // drawing through it (a printed page that only passes PostScript
+    // through never reads its raster).
+    bool loaded = false;
     bool hadClip = false;
     CGdiRegion dcClip;  // the DC's own clip while acquired
     // The device pixels GDI may have changed while acquired (all of the
@@ -221,8 +225,13 @@ void* CHULGdiDevice::Inner(void* context) const
     if (!context)
         return nullptr;
     // Every operation through the raster device may draw on the surface.
-    Ctx(context)->dirty = true;
-    return Ctx(context)->inner;
+    CHULGdiContext* c = Ctx(context);
+    if (!c->loaded) {
+        c->surface->Load();
+        c->loaded = true;
+    }
+    c->dirty = true;
+    return c->inner;
 }
 
 void* CHULGdiDevice::CreateContext(int32_t targetKind, void* target, double* dpiX, double* dpiY)
@@ -234,7 +243,7 @@ void* CHULGdiDevice::CreateContext(int32_t targetKind, void* target, double* dpi
         return nullptr;
     auto context = std::make_unique<CHULGdiContext>();
     context->dc = dc;
-    context->surface = CGdiSurface::Create(*dc);
+    context->surface = CGdiSurface::Create(*dc, false);
     if (!context->surface)
         return nullptr;
     cairo_surface_t* s = context->surface->Surface();
@@ -245,8 +254,9 @@ void* CHULGdiDevice::CreateContext(int32_t targetKind, void* target, double* dpi
     buffer.pixelFormat = ZEM_PIXELS_ALPHA;
     buffer.dpi = dc->GetDeviceCaps(GDI_LOGPIXELSX);
     buffer.pixels = cairo_image_surface_get_data(s);
-    double ix = 0, iy = 0;
-    context->inner = inner_->CreateContext(HUL_TARGET_BUFFER, &buffer, &ix, &iy);
+    // The surface is read from the bitmap (opaque) before anything draws on it.
+    auto* raster = dynamic_cast<CHULRasterDevice*>(inner_.get());
+    context->inner = raster ? raster->CreateOpaqueContext(&buffer) : nullptr;
     if (!context->inner)
         return nullptr;
     cairo_surface_mark_dirty(s);
@@ -304,7 +314,9 @@ void CHULGdiDevice::ReleaseDc(void* context)
     if (!c || !c->acquired)
         return;
     c->dc->SelectClipRegion(c->hadClip ? &c->dcClip : nullptr);
-    if (c->touchedSet) {
+    if (!c->loaded) {
+        // Read later, whole, by the first drawing through the surface.
+    } else if (c->touchedSet) {
         const int32_t area[4] = {int32_t(std::clamp<int64_t>(c->touched[0], 0, INT32_MAX)),
                                  int32_t(std::clamp<int64_t>(c->touched[1], 0, INT32_MAX)),
                                  int32_t(std::clamp<int64_t>(c->touched[2], 0, INT32_MAX)),

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-std::unique_ptr<CGdiSurface> CGdiSurface::Create(CGdiDc& dc)
+std::unique_ptr<CGdiSurface> CGdiSurface::Create(CGdiDc& dc, bool load)
 {
     CGdiBitmap* bitmap = dc.CurrentBitmap();
     if (!bitmap)
@@ -13,7 +13,8 @@ std::unique_ptr<CGdiSurface> CGdiSurface::Create(CGdiDc& dc)
         return nullptr;
     }
     std::unique_ptr<CGdiSurface> surface(new CGdiSurface(dc, *bitmap, s));
-    surface->Load();
+    if (load)
+        surface->Load();
     return surface;
 }
 

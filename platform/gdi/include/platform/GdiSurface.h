@@ -12,8 +12,9 @@
 
 class CGdiSurface {
 public:
-    // Null when the DC has no bitmap or cairo cannot make the copy.
-    static std::unique_ptr<CGdiSurface> Create(CGdiDc& dc);
+    // Null when the DC has no bitmap or cairo cannot make the copy. Without
+    // `load` the copy is not read until the caller loads it.
+    static std::unique_ptr<CGdiSurface> Create(CGdiDc& dc, bool load = true);
     ~CGdiSurface();
     CGdiSurface(const CGdiSurface&) = delete;
     CGdiSurface& operator=(const CGdiSurface&) = delete;
