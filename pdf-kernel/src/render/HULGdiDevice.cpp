@@ -95,7 +95,7 @@ private:
 
 // The region of the polygons that have area; the one-pixel band of all the
 // points when they have none; null without points.
-std::unique_ptr<CGdiRegion> RegionOfPolygons(const HULPolygonBuffer& buffer, int mode)
+std::unique_ptr<CGdiRegion> RegionOfPolygons(const HULPolygonBuffer& buffer, int mode, int32_t rows)
 {
     if (buffer.points.empty())
         return nullptr;
@@ -112,7 +112,7 @@ std::unique_ptr<CGdiRegion> RegionOfPolygons(const HULPolygonBuffer& buffer, int
     }
     std::unique_ptr<CGdiRegion> region;
     if (!counts.empty())
-        region = GdiCreatePolyPolygonRgn(points.data(), counts.data(), int32_t(counts.size()), mode);
+        region = GdiCreatePolyPolygonRgnWithin(points.data(), counts.data(), int32_t(counts.size()), mode, 0, rows);
     if (!region || GdiRegionKind(*region) == GDI_NULLREGION) {
         const int32_t all = int32_t(buffer.points.size());
         region = BoundingRegionFallback(buffer.points.data(), &all, 1, mode);
@@ -500,7 +500,8 @@ void CHULGdiDevice::ClipPath(void* context, IHULRenderPath* path, int32_t combin
     // one-pixel band along it.
     HULPolygonBuffer polygons;
     Flatten(context, path, tolerance, false, 1, polygons);
-    auto region = RegionOfPolygons(polygons, fillMode == 0 ? GDI_ALTERNATE : GDI_WINDING);
+    // Rows past the surface never reach the clip.
+    auto region = RegionOfPolygons(polygons, fillMode == 0 ? GDI_ALTERNATE : GDI_WINDING, Canvas(context)->Height());
     ClipToRegion(context, region ? *region : CGdiRegion(), combine);
 }
 void CHULGdiDevice::ClipPolygons(void* context, const int32_t* points, const int32_t* counts, int32_t polygons,
@@ -546,7 +547,10 @@ void CHULGdiDevice::ClipPolygons(void* context, const int32_t* points, const int
             }
             at += size_t(count);
         }
-        region = GdiCreatePolyPolygonRgn(kept.data(), usable.data(), int32_t(usable.size()), mode);
+        region = GdiCreatePolyPolygonRgnWithin(kept.data(), usable.data(), int32_t(usable.size()), mode,
+                                               int32_t(std::clamp<int64_t>(-int64_t(oy) - 1, INT32_MIN / 2, 0)),
+                                               int32_t(std::clamp<int64_t>(int64_t(Canvas(context)->Height()) - oy,
+                                                                           0, INT32_MAX / 2)));
         if (region && GdiRegionKind(*region) != GDI_NULLREGION) {
             CGdiRegion grown(*region);
             grown.Offset(1, 1);

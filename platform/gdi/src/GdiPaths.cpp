@@ -343,6 +343,12 @@ std::vector<int32_t> DevicePoints(const CGdiDc& dc, const GdiPoint* points, size
 std::unique_ptr<CGdiRegion> GdiCreatePolyPolygonRgn(const GdiPoint* points, const int32_t* counts, int32_t polygons,
                                                     int mode)
 {
+    return GdiCreatePolyPolygonRgnWithin(points, counts, polygons, mode, -kRowLimit, kRowLimit);
+}
+
+std::unique_ptr<CGdiRegion> GdiCreatePolyPolygonRgnWithin(const GdiPoint* points, const int32_t* counts,
+                                                          int32_t polygons, int mode, int32_t top, int32_t bottom)
+{
     if (!points || !counts || polygons <= 0 || (mode != GDI_ALTERNATE && mode != GDI_WINDING))
         return nullptr;
     PolygonScanner scanner;
@@ -360,7 +366,7 @@ std::unique_ptr<CGdiRegion> GdiCreatePolyPolygonRgn(const GdiPoint* points, cons
         p += counts[i];
     }
     auto region = std::make_unique<CGdiRegion>();
-    scanner.Scan(mode == GDI_WINDING, *region);
+    scanner.Scan(mode == GDI_WINDING, *region, top, bottom);
     return region;
 }
 

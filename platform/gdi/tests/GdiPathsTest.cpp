@@ -94,6 +94,12 @@ TEST(GdiPaths, HostileCoordinatesStayBounded)
     EXPECT_EQ(box[2], 3);
     EXPECT_EQ(box[1], -(1 << 20));
     EXPECT_EQ(box[3], 1 << 20);
+    // A caller that clips to a bitmap scans its rows only.
+    auto within = GdiCreatePolyPolygonRgnWithin(tall, &four, 1, GDI_WINDING, 0, 16);
+    ASSERT_NE(within, nullptr);
+    within->GetBox(box);
+    EXPECT_EQ(box[1], 0);
+    EXPECT_EQ(box[3], 16);
     WhitePage page(16, 16);
     auto brush = GdiCreateSolidBrush(0x0000FF);
     page.dc.SelectBrush(brush.get());

@@ -27,6 +27,10 @@ constexpr int GDI_REGION_ERROR = 0, GDI_NULLREGION = 1, GDI_SIMPLEREGION = 2, GD
 // polygons, or a count below 2.
 std::unique_ptr<CGdiRegion> GdiCreatePolyPolygonRgn(const GdiPoint* points, const int32_t* counts, int32_t polygons,
                                                     int mode);
+// The same, only rows top to bottom - 1 (a caller that clips to a bitmap
+// need not scan past it).
+std::unique_ptr<CGdiRegion> GdiCreatePolyPolygonRgnWithin(const GdiPoint* points, const int32_t* counts,
+                                                          int32_t polygons, int mode, int32_t top, int32_t bottom);
 int GdiRegionKind(const CGdiRegion& region);
 // Moves the region; answers its kind.
 int GdiOffsetRgn(CGdiRegion& region, int32_t dx, int32_t dy);
