@@ -14,6 +14,34 @@
 
 namespace {
 
+// The bytes as RunLengthDecode data (without its end byte): runs of 2 to 128
+// equal bytes as 257 - n and the byte, literals of 1 to 128 bytes as n - 1
+// and the bytes.
+void PackRuns(const uint8_t* data, size_t length, std::vector<uint8_t>& out)
+{
+    size_t i = 0;
+    while (i < length) {
+        size_t run = 1;
+        while (i + run < length && run < 128 && data[i + run] == data[i])
+            ++run;
+        if (run >= 2) {
+            out.push_back(uint8_t(257 - run));
+            out.push_back(data[i]);
+            i += run;
+            continue;
+        }
+        // A literal up to the next run of at least three (or 128 bytes).
+        size_t end = i + 1;
+        while (end < length && end - i < 128 &&
+               !(end + 2 < length && data[end] == data[end + 1] && data[end] == data[end + 2]))
+            ++end;
+        out.push_back(uint8_t(end - i - 1));
+        out.insert(out.end(), data + i, data + end);
+        i = end;
+    }
+}
+
+
 int ToJobFile(void* target, const uint8_t* data, int32_t length, int32_t* written)
 {
     auto* file = static_cast<FILE*>(target);
@@ -208,7 +236,8 @@ bool CGdiPrinterDc::WriteRaster()
     const int components = grey ? 1 : 3;
     char text[400];
     std::snprintf(text, sizeof text,
-                  "gsave %d %d translate %d %d scale\n/DrvRaster currentfile /ASCII85Decode filter /LZWDecode filter def\n"
+                  "gsave %d %d translate %d %d scale\n/DrvRaster currentfile /ASCII85Decode filter /LZWDecode filter "
+                  "/RunLengthDecode filter def\n"
                   "%d %d 8 [%d 0 0 %d 0 0] DrvRaster %s\n",
                   left, first, columns, rows, columns, rows, columns, rows, grey ? "image" : "false 3 colorimage");
     if (!Put(text, std::strlen(text)))
@@ -218,6 +247,7 @@ bool CGdiPrinterDc::WriteRaster()
     bool ok = lzw && a85 && lzw->Chain(a85, ToNextEncoder) && a85->Chain(job_, ToJobFile) && lzw->Begin(0) == 0 &&
               a85->Begin(0) == 0;
     std::vector<uint8_t> line(size_t(columns) * size_t(components));
+    std::vector<uint8_t> runs;
     for (int32_t y = first; ok && y <= last; ++y) {
         const uint8_t* row = page_->Row(y) + 3 * int64_t(left);
         if (grey) {
@@ -230,8 +260,13 @@ bool CGdiPrinterDc::WriteRaster()
                 line[3 * size_t(x) + 2] = row[3 * x];
             }
         }
-        ok = lzw->Write(line.data(), int32_t(line.size())) == int32_t(line.size());
+        // Run lengths first: the white between the marks shrinks to a few bytes before LZW.
+        runs.clear();
+        PackRuns(line.data(), line.size(), runs);
+        ok = lzw->Write(runs.data(), int32_t(runs.size())) == int32_t(runs.size());
     }
+    const uint8_t endOfRuns = 128;
+    ok = ok && lzw->Write(&endOfRuns, 1) == 1;
     ok = ok && lzw->Finish() == 0 && lzw->Close() == 0 && a85->Finish() == 0 && a85->Close() == 0;
     DestroyEncoder(&a85);
     DestroyEncoder(&lzw);
