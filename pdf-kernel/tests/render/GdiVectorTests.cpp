@@ -268,6 +268,46 @@ TEST(PdfGdiVector, BezierFlatteningAndTheBand)
     EXPECT_EQ(BoundingRegionFallback(nullptr, &three, 1, GDI_WINDING), nullptr);
 }
 
+// Drawing through the surface and GDI drawing on the borrowed DC, in either
+// order, with the surface not yet read or read: every piece survives.
+TEST(PdfGdiVector, SurfaceAndGdiDrawingKeepEachOther)
+{
+    const uint8_t blue[4] = {255, 0, 0, 255};
+    PdfTestDib stencil = PdfTestDib::Stencil({"##", "##"});
+    const uint8_t ink[3] = {0, 255, 0};
+    const HULPrintOptions printing{1, 1, 0};
+    for (bool print : {false, true})
+        for (bool gdiFirst : {true, false}) {
+            GdiTarget t(20, 10, print ? &printing : nullptr);
+            std::unique_ptr<IHULRenderBrush> brush(t.device.CreateSolidBrush(blue));
+            auto fill = [&](double x) {
+                const double rect[4] = {x, 0, x + 3, 3};
+                t.device.FillRectangle(t.context, brush.get(), rect, 0, 0, false, nullptr);
+            };
+            auto stamp = [&](double x) {
+                t.device.DrawDibAt(t.context, x, 5, stencil.Info(), stencil.bits.data(), ink, GDI_STENCIL_ROP, false,
+                                   nullptr);
+            };
+            if (gdiFirst) {
+                stamp(1);
+                fill(10);
+                stamp(15);
+            } else {
+                fill(1);
+                stamp(10);
+                fill(15);
+            }
+            const double clip[4] = {0, 0, 20, 10};
+            t.device.ClipRect(t.context, clip, 1, false, nullptr);  // state only
+            t.Finish();
+            const uint32_t first = gdiFirst ? 0x00FF00 : 0x0000FF, second = gdiFirst ? 0x0000FF : 0x00FF00;
+            EXPECT_EQ(t.bitmap->GetRgb(gdiFirst ? 1 : 1, gdiFirst ? 5 : 1), first) << print << gdiFirst;
+            EXPECT_EQ(t.bitmap->GetRgb(10, gdiFirst ? 1 : 5), second) << print << gdiFirst;
+            EXPECT_EQ(t.bitmap->GetRgb(15, gdiFirst ? 5 : 1), first) << print << gdiFirst;
+            EXPECT_EQ(t.bitmap->GetRgb(5, 8), 0xFFFFFFu) << print << gdiFirst;
+        }
+}
+
 TEST(PdfGdiVector, MaskedImagesGlyphMasksAndBlits)
 {
     GdiTarget t(12, 6);
