@@ -20,8 +20,18 @@ struct CHULGdiContext {
     std::unique_ptr<CGdiSurface> surface;
     void* inner = nullptr;  // the raster device's context over the surface
     bool acquired = false;
-    // Whether the surface may hold drawing that the DC's bitmap lacks.
+    // Whether the surface may hold drawing that the DC's bitmap lacks, and
+    // where: the union of the drawing clip's bounds at each drawing.
     bool dirty = false;
+    KitIRect dirtyBox;
+    void StoreDirty()
+    {
+        if (!dirty)
+            return;
+        const int32_t area[4] = {dirtyBox.left, dirtyBox.top, dirtyBox.right, dirtyBox.bottom};
+        surface->Store(area);
+        dirty = false;
+    }
     // Whether the surface holds the bitmap's pixels: it is read on the first
     // drawing through it (a printed page that only passes PostScript
     // through never reads its raster).
@@ -230,6 +240,13 @@ void* CHULGdiDevice::Inner(void* context) const
         c->surface->Load();
         c->loaded = true;
     }
+    // Drawing stays inside the clip in effect when it is made.
+    const KitIRect clip = static_cast<CKitCanvas*>(c->inner)->Clip().Bounds();
+    if (!c->dirty)
+        c->dirtyBox = clip;
+    else
+        c->dirtyBox = KitIRect{std::min(c->dirtyBox.left, clip.left), std::min(c->dirtyBox.top, clip.top),
+                               std::max(c->dirtyBox.right, clip.right), std::max(c->dirtyBox.bottom, clip.bottom)};
     c->dirty = true;
     return c->inner;
 }
@@ -274,8 +291,7 @@ void CHULGdiDevice::ReleaseContext(void* context)
     CHULGdiContext* c = Ctx(context);
     ReleaseDc(context);
     // The drawing reaches the DC's bitmap.
-    if (c->dirty)
-        c->surface->Store();
+    c->StoreDirty();
     inner_->ReleaseContext(c->inner);
     delete c;
 }
@@ -287,9 +303,7 @@ CGdiDc* CHULGdiDevice::AcquireDc(void* context)
         return nullptr;
     if (c->acquired)
         return c->dc;
-    if (c->dirty)
-        c->surface->Store();
-    c->dirty = false;
+    c->StoreDirty();
     c->hadClip = c->dc->GetClipRegion(c->dcClip);
     // The drawing clip of the surface, in device pixels, within the DC's own clip.
     const CKitRegion& clip = static_cast<CKitCanvas*>(c->inner)->Clip();
@@ -413,9 +427,7 @@ IHULRenderBitmap* CHULGdiDevice::GetPageBufferBitmap()
         return nullptr;
     CHULGdiContext* c = Ctx(pageContext_);
     ReleaseDc(pageContext_);
-    if (c->dirty)
-        c->surface->Store();
-    c->dirty = false;
+    c->StoreDirty();
     GdiDibSection dib;
     pageBitmap_->GetDibSection(dib);
     GdiBitmapInfo info{GdiDibHeader(dib.width, dib.height, 32), {0}};

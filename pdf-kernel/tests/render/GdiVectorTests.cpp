@@ -308,6 +308,29 @@ TEST(PdfGdiVector, SurfaceAndGdiDrawingKeepEachOther)
         }
 }
 
+// What was drawn under a wider clip reaches the DC when the clip has since
+// narrowed.
+TEST(PdfGdiVector, DrawingUnderAnEarlierClipIsWrittenBack)
+{
+    GdiTarget t(20, 10);
+    const uint8_t blue[4] = {255, 0, 0, 255};
+    std::unique_ptr<IHULRenderBrush> brush(t.device.CreateSolidBrush(blue));
+    const double left[4] = {1, 1, 4, 4}, right[4] = {12, 1, 15, 4}, narrow[4] = {10, 0, 20, 10};
+    t.device.FillRectangle(t.context, brush.get(), left, 0, 0, false, nullptr);
+    const int32_t saved = t.device.SaveState(t.context);
+    t.device.ClipRect(t.context, narrow, 1, false, nullptr);
+    t.device.FillRectangle(t.context, brush.get(), right, 0, 0, false, nullptr);
+    PdfTestDib stencil = PdfTestDib::Stencil({"##"});
+    const uint8_t ink[3] = {0, 255, 0};
+    t.device.DrawDibAt(t.context, 16, 6, stencil.Info(), stencil.bits.data(), ink, GDI_STENCIL_ROP, false, nullptr);
+    t.device.RestoreState(t.context, saved, false, nullptr);
+    t.Finish();
+    EXPECT_EQ(t.bitmap->GetRgb(2, 2), 0x0000FFu);
+    EXPECT_EQ(t.bitmap->GetRgb(13, 2), 0x0000FFu);
+    EXPECT_EQ(t.bitmap->GetRgb(16, 6), 0x00FF00u);
+    EXPECT_EQ(t.bitmap->GetRgb(8, 8), 0xFFFFFFu);
+}
+
 TEST(PdfGdiVector, MaskedImagesGlyphMasksAndBlits)
 {
     GdiTarget t(12, 6);
