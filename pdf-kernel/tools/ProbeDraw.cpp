@@ -16,6 +16,10 @@
 #include "content/GraphicsState.h"
 #include "hul/Document.h"
 #include "hul/HULKernel.h"
+#include "hul/ProcDoc.h"
+#include "platform/Gdi.h"
+#include "render/HULGdiDevice.h"
+#include "render/HULPageDraw.h"
 
 namespace {
 
@@ -82,7 +86,51 @@ int ShowRaster(CDLDoc* doc, int32_t pageNumber, const char* outPath)
     return std::fclose(out) == 0 ? 0 : 1;
 }
 
-int ShowRender(CDLDoc* doc, int32_t pageNumber, double dpi, const char* outPath)
+namespace {
+
+// The page through the GDI device on a memory DC over a DIB section of the
+// page's size, white at the start; the bitmap's pixels become the PNG.
+int RenderThroughGdi(CDLDoc* doc, int32_t pageIndex, double dpi, int32_t width, int32_t height, int bits,
+                     bool topDown, const char* outPath)
+{
+    auto bitmap = CGdiBitmap::CreateDibSection(GdiDibHeader(width, topDown ? -height : height, uint16_t(bits)));
+    if (!bitmap) {
+        std::fprintf(stderr, "no DIB section of %dx%d\n", width, height);
+        return 1;
+    }
+    CGdiDc dc;
+    dc.SelectBitmap(bitmap.get());
+    CHULGdiDevice device;
+    CGdiDc* target = &dc;
+    double dpiX = dpi, dpiY = dpi;
+    void* context = device.CreateContext(HUL_TARGET_DC, &target, &dpiX, &dpiY);
+    if (!context)
+        return 1;
+    HULRenderPageRecord record;
+    record.pageIndex = pageIndex;
+    record.dpi = dpi;
+    const bool ran = HULDrawPage(device, context, doc->GetPageAt(pageIndex), record, true);
+    device.ReleaseContext(context);
+    if (!ran)
+        return 1;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    uint8_t* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int32_t y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(data + ptrdiff_t(y) * stride);
+        for (int32_t x = 0; x < width; ++x)
+            row[x] = bitmap->GetRgb(x, y);
+    }
+    cairo_surface_mark_dirty(surface);
+    const int rc = cairo_surface_write_to_png(surface, outPath) == CAIRO_STATUS_SUCCESS ? 0 : 1;
+    cairo_surface_destroy(surface);
+    return rc;
+}
+
+}  // namespace
+
+int ShowRender(CDLDoc* doc, int32_t pageNumber, double dpi, const char* outPath, int gdiBits, bool topDown)
+
 {
     IHULProcDoc* proc = nullptr;
     if (HUL_CreateProcDoc(&proc) != 0)
@@ -96,6 +144,11 @@ int ShowRender(CDLDoc* doc, int32_t pageNumber, double dpi, const char* outPath)
         std::fprintf(stderr, "no page %d, or its size at %g dpi is out of range\n", pageNumber, dpi);
         rc = 2;
     } else {
+        if (gdiBits != 0) {
+            rc = RenderThroughGdi(doc, record.pageIndex, dpi, record.width, record.height, gdiBits, topDown, outPath);
+            HUL_DestroyProcDoc(&proc);
+            return rc;
+        }
         std::vector<uint32_t> pixels(size_t(record.width) * size_t(record.height), 0xFFFFFFFFu);
         record.pixels = pixels.data();
         if (proc->RenderPages(&record, 1) == 1) {

@@ -26,6 +26,8 @@
 //                               strokes and clips with their device path, saves, restores
 //   pdfprobe raster FILE P OUT  page P drawn on the raster device at 72 dpi, written as a PPM
 //   pdfprobe render FILE P [-r DPI] -o OUT.png  page P drawn through the processing document
+//                               [--gdi [--bits 24|32] [--top-down]]: through the GDI device
+//                               on a memory DC of a DIB section instead
 // --password=PW anywhere gives the password the callback answers with.
 // --no-cms turns the CMYK table off (HUL_SetUseColorCMS(0)).
 // Exit status 0 on success, 1 when the file does not open, 2 on a usage error.
@@ -486,7 +488,8 @@ int ShowData(CDLDoc* doc, int32_t pageNumber);
 int ShowGraphics(CDLDoc* doc, int32_t pageNumber);
 int ShowDraw(CDLDoc* doc, int32_t pageNumber);
 int ShowRaster(CDLDoc* doc, int32_t pageNumber, const char* outPath);
-int ShowRender(CDLDoc* doc, int32_t pageNumber, double dpi, const char* outPath);
+// gdiBits 0: the processing document's raster device; 24 or 32: the GDI device.
+int ShowRender(CDLDoc* doc, int32_t pageNumber, double dpi, const char* outPath, int gdiBits, bool topDown);
 int ShowChars(CDLDoc* doc, int32_t pageNumber);
 int ShowRuns(CDLDoc* doc, int32_t pageNumber);
 int ShowImages(CDLDoc* doc);
@@ -503,7 +506,7 @@ namespace {
 int Usage()
 {
     std::fprintf(stderr, "usage: pdfprobe xref|obj|objects|stream|pages|open|key|info|fonts|glyphs|paths|data|graphics|draw|raster|chars|runs|images|image|text|rewrite|links|outline FILE [N [G]] [--password=PW]\n"
-                 "       pdfprobe render FILE P [-r DPI] -o OUT.png\n"
+                 "       pdfprobe render FILE P [-r DPI] -o OUT.png [--gdi [--bits 24|32] [--top-down]]\n"
                  "       pdfprobe find FILE PATTERN [--case] [--word] [--variant[=N]]\n");
     return 2;
 }
@@ -515,8 +518,18 @@ int main(int argc, char** argv)
     int kept = 1;
     double renderDpi = 72;
     const char* renderOut = nullptr;
+    int gdiBits = 0;
+    bool gdi = false, topDown = false;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "-r") == 0 && i + 1 < argc) {
+        if (std::strcmp(argv[i], "--gdi") == 0) {
+            gdi = true;
+        } else if (std::strcmp(argv[i], "--bits") == 0 && i + 1 < argc) {
+            gdiBits = std::atoi(argv[++i]);
+            if (gdiBits != 24 && gdiBits != 32)
+                return Usage();
+        } else if (std::strcmp(argv[i], "--top-down") == 0) {
+            topDown = true;
+        } else if (std::strcmp(argv[i], "-r") == 0 && i + 1 < argc) {
             renderDpi = std::atof(argv[++i]);
         } else if (std::strcmp(argv[i], "-o") == 0 && i + 1 < argc) {
             renderOut = argv[++i];
@@ -582,7 +595,7 @@ int main(int argc, char** argv)
         return argc > 4 ? ShowRaster(&doc, number, argv[4]) : Usage();
     if (command == "render")
         return renderOut != nullptr && renderDpi > 0 && renderDpi <= 2400
-                   ? ShowRender(&doc, number, renderDpi, renderOut)
+                   ? ShowRender(&doc, number, renderDpi, renderOut, gdi ? (gdiBits ? gdiBits : 24) : 0, topDown)
                    : Usage();
     if (command == "chars")
         return ShowChars(&doc, number);

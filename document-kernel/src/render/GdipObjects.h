@@ -43,6 +43,10 @@ public:
     IZemRenderPath* Clone() override;
     void Reverse() override;
     void Widen(IZemRenderPen* pen) override;
+    // Widens, then flattens the outline at the flatness (device pixels).
+    void WidenAt(IZemRenderPen* pen, double flatness);
+    // Curves become lines within the flatness (0.25 when it is not positive).
+    void FlattenAt(double flatness);
     bool Flatten(double, std::vector<double>&, std::vector<int32_t>&) override { return false; }
     void Transform(const CFloatMatrix& matrix) override;
     bool SnapRectangle() override;

@@ -331,12 +331,33 @@ void CZemGdipPath::Reverse()
 
 void CZemGdipPath::Widen(IZemRenderPen* pen)
 {
-    auto* gdipPen = dynamic_cast<CZemGdipPen*>(pen);
-    if (!gdipPen)
+    // The outline of the stroke of a GDI+ pen, or of the raster kit's pen
+    // that a device drawing through the kit hands over.
+    KitPaint paint;
+    if (auto* gdipPen = dynamic_cast<CZemGdipPen*>(pen))
+        paint = gdipPen->Paint();
+    else if (auto* kitPen = dynamic_cast<CZemKitPen*>(pen))
+        paint = kitPen->paint;
+    else
         return;
-    CKitPath outline = StrokeOutline(ToKitPath(), gdipPen->Paint());
+    CKitPath outline = StrokeOutline(ToKitPath(), paint);
     FromKitPath(outline);
     fillMode = 1;
+}
+
+void CZemGdipPath::WidenAt(IZemRenderPen* pen, double flatness)
+{
+    Widen(pen);
+    FlattenAt(flatness);
+}
+
+void CZemGdipPath::FlattenAt(double flatness)
+{
+    if (!(flatness > 0))
+        flatness = 0.25;
+    const int32_t mode = fillMode;
+    FromKitPath(ToKitPath().Flattened(flatness));
+    fillMode = mode;
 }
 
 void CZemGdipPath::Transform(const CFloatMatrix& m)

@@ -47,6 +47,13 @@ void CKitRegion::SetRect(const KitIRect& r)
     pixman_region32_init_rects(&region_, &box, 1);
 }
 
+void CKitRegion::SetBoxes(const pixman_box32_t* boxes, int count)
+{
+    pixman_region32_fini(&region_);
+    if (count <= 0 || !boxes || !pixman_region32_init_rects(&region_, boxes, count))
+        pixman_region32_init(&region_);
+}
+
 bool CKitRegion::IsEmpty() const
 {
     return !pixman_region32_not_empty(const_cast<pixman_region32_t*>(&region_));

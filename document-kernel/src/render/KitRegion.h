@@ -28,6 +28,8 @@ public:
     void SetEmpty();
     void SetRect(const KitIRect& r);
     void SetInfinite() { SetRect(KitIRect{kMin, kMin, kMax, kMax}); }
+    // The union of pixman boxes (a region of another layer, say).
+    void SetBoxes(const pixman_box32_t* boxes, int count);
     bool IsEmpty() const;
     bool IsInfinite() const;
     // One rectangle (or empty).

@@ -163,32 +163,65 @@ bool CFPPImage::TransformToDevice(IHULRenderDevice* device, void* context, const
     auto runSample = [](int64_t i, int64_t span, int64_t count) {
         return std::clamp<int64_t>(((i + 1) * count + span - 1) / span - 1, 0, count - 1);
     };
-    for (int64_t j = 0; j < height; ++j) {
-        uint8_t* row = outBits + j * stride;
+    if (upright) {
+        // The sample column of every pixel, once; rows that repeat a sample
+        // row copy the row above, and a run of whole bytes is copied at once.
+        std::vector<int64_t> columns(static_cast<size_t>(width), -1);
         for (int64_t i = 0; i < width; ++i) {
-            int64_t column = 0, line = 0;
-            if (upright) {
-                const int64_t dx = static_cast<int64_t>(left - imageLeft) + i;
-                const int64_t dy = static_cast<int64_t>(top - imageTop) + j;
-                if (dx < 0 || dy < 0 || dx >= spanX || dy >= spanY)
-                    continue;
-                column = runSample(dx, spanX, sourceWidth);
-                line = runSample(dy, spanY, sourceHeight);
-                if (matrix[0] < 0)
-                    column = sourceWidth - 1 - column;
-                if (matrix[3] > 0)
-                    line = sourceHeight - 1 - line;
+            const int64_t dx = static_cast<int64_t>(left - imageLeft) + i;
+            if (dx < 0 || dx >= spanX)
+                continue;
+            const int64_t column = runSample(dx, spanX, sourceWidth);
+            columns[static_cast<size_t>(i)] = matrix[0] < 0 ? sourceWidth - 1 - column : column;
+        }
+        bool identity = columns[0] >= 0;
+        for (int64_t i = 1; identity && i < width; ++i)
+            identity = columns[static_cast<size_t>(i)] == columns[0] + i;
+        const bool wholeBytes = identity && (columns[0] * depth) % 8 == 0;
+        const int64_t pixelBytes = depth / 8;
+        int64_t previousLine = -1;
+        const uint8_t* previousRow = nullptr;
+        for (int64_t j = 0; j < height; ++j) {
+            uint8_t* row = outBits + j * stride;
+            const int64_t dy = static_cast<int64_t>(top - imageTop) + j;
+            if (dy < 0 || dy >= spanY)
+                continue;
+            int64_t line = runSample(dy, spanY, sourceHeight);
+            if (matrix[3] > 0)
+                line = sourceHeight - 1 - line;
+            if (line == previousLine) {
+                std::memcpy(row, previousRow, static_cast<size_t>(stride));
+                continue;
+            }
+            // Stored rows run in the order of the image data (first row first).
+            const uint8_t* source = bits + line * sourceStride;
+            if (wholeBytes) {
+                std::memcpy(row, source + columns[0] * depth / 8, static_cast<size_t>((width * depth + 7) / 8));
+            } else if (pixelBytes > 0) {
+                for (int64_t i = 0; i < width; ++i)
+                    if (columns[static_cast<size_t>(i)] >= 0)
+                        std::memcpy(row + i * pixelBytes, source + columns[static_cast<size_t>(i)] * pixelBytes,
+                                    static_cast<size_t>(pixelBytes));
             } else {
+                for (int64_t i = 0; i < width; ++i)
+                    if (columns[static_cast<size_t>(i)] >= 0)
+                        SetPixel(row, i, depth, GetPixel(source, columns[static_cast<size_t>(i)], depth));
+            }
+            previousLine = line;
+            previousRow = row;
+        }
+    } else {
+        for (int64_t j = 0; j < height; ++j) {
+            uint8_t* row = outBits + j * stride;
+            for (int64_t i = 0; i < width; ++i) {
                 double u = 0, v = 0;
                 PdfMatrixTransformPoint(left + i + 0.5, top + j + 0.5, &u, &v, inverse);
                 const double fx = std::floor(u * sourceWidth), fy = std::floor((1 - v) * sourceHeight);
                 if (!(fx >= 0 && fx < sourceWidth && fy >= 0 && fy < sourceHeight))
                     continue;
-                column = static_cast<int64_t>(fx);
-                line = static_cast<int64_t>(fy);
+                SetPixel(row, i, depth,
+                         GetPixel(bits + static_cast<int64_t>(fy) * sourceStride, static_cast<int64_t>(fx), depth));
             }
-            // Stored rows run in the order of the image data (first row first).
-            SetPixel(row, i, depth, GetPixel(bits + line * sourceStride, column, depth));
         }
     }
     out->header = outHeader;

@@ -14,12 +14,14 @@
 // kernel does not hand them down.
 #include <memory>
 
+#include "HULGdiPaths.h"
 #include "HULRenderDevice.h"
 #include "hul/PdfHelpers.h"
 #include "platform/Gdi.h"
 #include "platform/GdiSurface.h"
 
 struct CHULGdiContext;
+class CKitCanvas;
 
 class CHULGdiDevice final : public IHULRenderDevice {
 public:
@@ -39,7 +41,8 @@ public:
     void* BeginPageBuffer(void* context, double x0, double y0, double x1, double y1) override;
     void* EndPageBuffer() override;
     void SetLayerOrigin(void* context, int32_t dx, int32_t dy) override;
-    void SetBlendMode(void*, int32_t) override {}
+    // Blend modes reach the drawing through the surface (GDI output ignores them).
+    void SetBlendMode(void* context, int32_t mode) override;
     int32_t SaveState(void* context) override;
     void RestoreState(void* context, int32_t state, bool print, const HULPrintOptions* options) override;
     void GetPageBufferResolution(double* x, double* y) override;
@@ -51,7 +54,8 @@ public:
     bool IsPageBufferActive() override { return pageActive_; }
     void SetGamma(double gamma) override { inner_->SetGamma(gamma); }
     double GetGamma() override { return inner_->GetGamma(); }
-    IHULRenderPath* CreatePath(IHULRenderPath* source) override { return inner_->CreatePath(source); }
+    // A device path (GDI+ points and types); a copy of the source when it is one.
+    IHULRenderPath* CreatePath(IHULRenderPath* source) override;
     void ClipRect(void* context, const double rect[4], int32_t combine, bool print,
                   const HULPrintOptions* options) override;
     void ClipPath(void* context, IHULRenderPath* path, int32_t combine, int32_t fillMode, int32_t smoothing,
@@ -125,14 +129,33 @@ public:
     }
     IHULRenderPen* CreatePen(void* context) override;
 
+    // Copies the bitmap with BitBlt through a temporary DC to (x, y) plus the
+    // context's translation, with the raster operation.
+    virtual void BlitBitmap(void* context, int32_t x, int32_t y, CGdiBitmap* bitmap, int32_t width, int32_t height,
+                            uint32_t rop);
+
     // Borrowing a context's DC (tests): the surface written back and the
     // drawing clip selected; Release loads the surface again.
     CGdiDc* AcquireDc(void* context);
     void ReleaseDc(void* context);
 
 private:
+    // The context's canvas over the DC's surface.
+    CKitCanvas* Canvas(void* context) const;
+    // The path's integer polygons in device pixels.
+    void Flatten(void* context, IHULRenderPath* path, double tolerance, bool closeAgain, int32_t minimum,
+                 HULPolygonBuffer& out) const;
+    // Intersects (or combines) the region into the context's drawing clip.
+    void ClipToRegion(void* context, const CGdiRegion& region, int32_t combine);
+    // Fills on the borrowed DC with GDI: PolyPolygon by the fill mode, and
+    // with `outline` the same points as polylines.
+    void FillWithGdi(void* context, uint32_t colorref, IHULRenderPath* path, int gdiFillMode, bool outline);
+    bool StrokeWithGdi(void* context, IHULRenderPen* pen, IHULRenderPath* path);
     CHULGdiContext* Ctx(void* context) const { return static_cast<CHULGdiContext*>(context); }
+    // The raster device's context for a drawing operation (the surface may
+    // change), or for one that only reads or sets state.
     void* Inner(void* context) const;
+    void* State(void* context) const;
     bool Print(bool print) const { return print || printing_; }
     const HULPrintOptions* Options(const HULPrintOptions* options) const
     {
@@ -150,4 +173,12 @@ private:
     std::unique_ptr<CGdiBitmap> pageBitmap_;
     void* pageOwner_ = nullptr;
     void* pageContext_ = nullptr;
+    // The glyph scratch surface (a 32-bit top-down DIB in a memory DC, at
+    // least 100 x 100, grown to the largest glyph) and the colour table of
+    // the colour drawn last.
+    std::unique_ptr<CGdiDc> scratchDc_;
+    std::unique_ptr<CGdiBitmap> scratchBitmap_;
+    int32_t scratchWidth_ = 0, scratchHeight_ = 0;
+    std::unique_ptr<uint32_t[]> glyphTable_;
+    uint32_t glyphColour_ = 0;
 };

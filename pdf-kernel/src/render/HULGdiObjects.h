@@ -1,8 +1,9 @@
 #pragma once
-// The drawing objects of the GDI device (which is not built yet): the GDI+
-// bitmap and pen of the document kernel, the pen with the GDI pen it makes for
-// printing, and the GDI brush that carries a GDI+ brush, a GDI brush and a GDI
-// pen. Colours arrive as bytes blue, green, red, alpha: the GDI+ colour is
+// The GDI+ forms of the GDI device's drawing objects: the GDI+ bitmap and pen
+// of the document kernel, the pen with the GDI pen it makes for printing, and
+// the GDI brush that carries a GDI+ brush, a GDI brush and a GDI pen. (The
+// device itself hands out the raster device's pens and brushes and makes its
+// printer pens from them, HULGdiDevice.cpp.) Colours arrive as bytes blue, green, red, alpha: the GDI+ colour is
 // those bytes read as ARGB, the GDI colour their COLORREF (alpha dropped).
 #include <memory>
 

@@ -213,31 +213,33 @@ void PostScriptStencil(CGdiDc& dc, int32_t x, int32_t y, const GdiBitmapInfo* in
     PsPrintf(&dc, "\nsetrgbcolor\n");
 }
 
-void DrawDibForPrinter(CGdiDc& dc, int32_t x, int32_t y, int32_t width, int32_t height, const GdiBitmapInfo* info,
+bool DrawDibForPrinter(CGdiDc& dc, int32_t x, int32_t y, int32_t width, int32_t height, const GdiBitmapInfo* info,
                        const void* bits, uint32_t rop, const CGdiBrush* brush, const HULPrintOptions* options,
                        const uint8_t ink[3])
 {
     if (!info || !bits)
-        return;
+        return false;
     const bool postScript = options && options->outputMode == 1;
     const int32_t method = options ? options->stencilMethod : 2;
     if (info->header.bitCount == 1 && rop == GDI_STENCIL_ROP) {
         switch (method) {
         case 0:
             FillStencilRegions(brush, info, bits, dc, x, y, width, height);
-            return;
+            return true;
         case 1:
-            if (postScript && DriverOffersPassThrough(dc))
+            if (postScript && DriverOffersPassThrough(dc)) {
                 PostScriptStencil(dc, x, y, info, bits, ink);
-            else
-                StretchDibMaybeBanded(dc, x, y, width, height, info, bits, GDI_STENCIL_ROP, options);
-            return;
+                return false;
+            }
+            StretchDibMaybeBanded(dc, x, y, width, height, info, bits, GDI_STENCIL_ROP, options);
+            return true;
         case 2:
             StretchDibMaybeBanded(dc, x, y, width, height, info, bits, GDI_STENCIL_ROP, options);
-            return;
+            return true;
         default:
-            return;  // nothing is printed for an unknown method
+            return false;  // nothing is printed for an unknown method
         }
     }
     StretchDibMaybeBanded(dc, x, y, width, height, info, bits, rop, options);
+    return true;
 }

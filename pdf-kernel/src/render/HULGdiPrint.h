@@ -33,7 +33,8 @@ std::vector<HulBand> HulBandLayout(int32_t w, int32_t h, int32_t bitsPerPixel, i
 
 // The printer path of one image (ink: bytes blue, green, red). The brush is
 // the solid brush of the ink that the stencil raster operation paints with.
-void DrawDibForPrinter(CGdiDc& dc, int32_t x, int32_t y, int32_t width, int32_t height, const GdiBitmapInfo* info,
+// False when nothing went to the DC's bitmap (pass-through alone, say).
+bool DrawDibForPrinter(CGdiDc& dc, int32_t x, int32_t y, int32_t width, int32_t height, const GdiBitmapInfo* info,
                        const void* bits, uint32_t rop, const CGdiBrush* brush, const HULPrintOptions* options,
                        const uint8_t ink[3]);
 void StretchDibMaybeBanded(CGdiDc& dc, int32_t x, int32_t y, int32_t width, int32_t height,

@@ -13,6 +13,7 @@
 #include "hul/ProcDoc.h"
 #include "platform/GdiPrinterDc.h"
 #include "render/HULGdiDevice.h"
+#include "render/HULPageDraw.h"
 #include "render/HULRenderDevice.h"
 #include "render/KeepingSink.h"
 
@@ -113,41 +114,7 @@ bool CHULProcDoc::RenderPage(IHULRenderDevice& device, const HULRenderPageRecord
 bool CHULProcDoc::DrawPage(IHULRenderDevice& device, void* context, CDLPage* page, const HULRenderPageRecord& record,
                            bool pageBuffer)
 {
-    double box[4] = {0, 0, 0, 0};
-    if (!page->GetBox(1, box))
-        return false;
-    // The page's scales times the resolution over 72 x the page's unit.
-    const double xScale = record.xScale * record.dpi * page->GetInchesPerUnit();
-    const double yScale = record.yScale * record.dpi * page->GetInchesPerUnit();
-    const double area[4] = {record.originX, record.originY,
-                            record.originX + std::fabs(box[2] - box[0]) * xScale,
-                            record.originY + std::fabs(box[3] - box[1]) * yScale};
-    void* drawContext = pageBuffer ? device.BeginPageBuffer(context, area[0], area[1], area[2], area[3]) : nullptr;
-    if (drawContext == nullptr)
-        drawContext = context;
-    const int32_t saved = device.SaveState(drawContext);
-    device.ClipRect(drawContext, area, 0, false, nullptr);
-    if (record.paper) {
-        const uint8_t white[4] = {255, 255, 255, 255};
-        if (IHULRenderBrush* brush = device.CreateSolidBrush(white)) {
-            device.FillRectangle(drawContext, brush, area, 0, 3, false, nullptr);
-            delete brush;
-        }
-    }
-    // The page's space runs y up from its top edge; the target's y runs down.
-    const double matrix[6] = {xScale, 0, 0, -yScale, record.originX, record.originY};
-    bool ran = false;
-    {
-        CKeepingSink sink;
-        ran = page->RunContent(RUN_DISPLAY, &sink, nullptr);
-        if (ran)
-            DrawDisplayItems(sink.items, &device, drawContext, matrix, nullptr, nullptr, false, false);
-    }
-    page->ResetContent();
-    device.RestoreState(drawContext, saved, false, nullptr);
-    if (device.IsPageBufferActive())
-        device.EndPageBuffer();
-    return ran;
+    return HULDrawPage(device, context, page, record, pageBuffer);
 }
 
 int32_t CHULProcDoc::PrintPages(const HULPrintJobRecord* job, const HULPrintPageRecord* pages, int32_t count)
@@ -213,6 +180,46 @@ int32_t CHULProcDoc::PrintPages(const HULPrintJobRecord* job, const HULPrintPage
 }
 
 }  // namespace
+
+bool HULDrawPage(IHULRenderDevice& device, void* context, CDLPage* page, const HULRenderPageRecord& record,
+                 bool pageBuffer)
+{
+    double box[4] = {0, 0, 0, 0};
+    if (!page->GetBox(1, box))
+        return false;
+    // The page's scales times the resolution over 72 x the page's unit.
+    const double xScale = record.xScale * record.dpi * page->GetInchesPerUnit();
+    const double yScale = record.yScale * record.dpi * page->GetInchesPerUnit();
+    const double area[4] = {record.originX, record.originY,
+                            record.originX + std::fabs(box[2] - box[0]) * xScale,
+                            record.originY + std::fabs(box[3] - box[1]) * yScale};
+    void* drawContext = pageBuffer ? device.BeginPageBuffer(context, area[0], area[1], area[2], area[3]) : nullptr;
+    if (drawContext == nullptr)
+        drawContext = context;
+    const int32_t saved = device.SaveState(drawContext);
+    device.ClipRect(drawContext, area, 0, false, nullptr);
+    if (record.paper) {
+        const uint8_t white[4] = {255, 255, 255, 255};
+        if (IHULRenderBrush* brush = device.CreateSolidBrush(white)) {
+            device.FillRectangle(drawContext, brush, area, 0, 3, false, nullptr);
+            delete brush;
+        }
+    }
+    // The page's space runs y up from its top edge; the target's y runs down.
+    const double matrix[6] = {xScale, 0, 0, -yScale, record.originX, record.originY};
+    bool ran = false;
+    {
+        CKeepingSink sink;
+        ran = page->RunContent(RUN_DISPLAY, &sink, nullptr);
+        if (ran)
+            DrawDisplayItems(sink.items, &device, drawContext, matrix, nullptr, nullptr, false, false);
+    }
+    page->ResetContent();
+    device.RestoreState(drawContext, saved, false, nullptr);
+    if (device.IsPageBufferActive())
+        device.EndPageBuffer();
+    return ran;
+}
 
 DRAVO_EXPORT int HUL_CreateProcDoc(IHULProcDoc** out)
 {

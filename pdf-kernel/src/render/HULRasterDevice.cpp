@@ -126,6 +126,16 @@ CKitCanvas* CHULRasterDevice::Target(void* context) const
 
 void* CHULRasterDevice::CreateContext(int32_t targetKind, void* target, double* dpiX, double* dpiY)
 {
+    return MakeContext(targetKind, target, dpiX, dpiY, true);
+}
+
+void* CHULRasterDevice::CreateOpaqueContext(RenderTarget* target)
+{
+    return MakeContext(HUL_TARGET_BUFFER, target, nullptr, nullptr, false);
+}
+
+void* CHULRasterDevice::MakeContext(int32_t targetKind, void* target, double* dpiX, double* dpiY, bool setAlpha)
+{
     RenderTarget wrapped;
     const RenderTarget* checked = nullptr;
     GdiDibSection dib;
@@ -154,7 +164,7 @@ void* CHULRasterDevice::CreateContext(int32_t targetKind, void* target, double* 
         pixels = static_cast<uint8_t*>(checked->pixels);
         dpiX_ = dpiY_ = checked->dpi;
     }
-    for (int32_t y = 0; y < height; ++y)
+    for (int32_t y = 0; setAlpha && y < height; ++y)
         for (int32_t x = 0; x < width; ++x)
             pixels[int64_t(y) * stride + int64_t(x) * 4 + 3] = 255;
     cairo_surface_t* surface = cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, width, height, stride);

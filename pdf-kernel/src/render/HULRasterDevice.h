@@ -91,10 +91,15 @@ public:
     }
     IHULRenderPen* CreatePen(void* context) override;
 
+    // A context over a buffer whose pixels the caller keeps opaque (alpha
+    // 255 wherever it is drawn on): the pixels are not touched here.
+    void* CreateOpaqueContext(RenderTarget* target);
+
     const uint8_t* GammaTable() const { return gamma8_; }
     int32_t BlendMode() const { return blendMode_; }
 
 private:
+    void* MakeContext(int32_t targetKind, void* target, double* dpiX, double* dpiY, bool setAlpha);
     CKitCanvas* Target(void* context) const;
     // The kit bitmap of a DIB (or of encoded image bytes), within the size limit.
     std::unique_ptr<CZemKitBitmap> Decode(const HULBitmapInfo* info, const void* bits, bool encoded = false) const;

@@ -7,7 +7,12 @@ drawing as well. Fixtures: paths, text, images with every mask kind, every
 colour-space family, pages turned by Rotate, shadings, forms with groups, soft masks and blend modes,
 tiling patterns, Type 3 fonts, and the first pages of the smoke set.
 
-usage: check_render.py PDFPROBE [-v]"""
+With --gdi BITS [--top-down] the pages are drawn through the GDI device on a
+memory DC of a DIB section of that many bits (24 or 32) instead, and each is
+also held to the raster device's drawing of the same page within the class's
+allowance.
+
+usage: check_render.py PDFPROBE [-v] [--gdi BITS [--top-down]]"""
 import os
 import shutil
 import sys
@@ -42,6 +47,12 @@ DISAGREEMENT_FACTOR = 1.25
 SMOKE_PAGES = 2
 
 VERBOSE = "-v" in sys.argv
+GDI_BITS = sys.argv[sys.argv.index("--gdi") + 1] if "--gdi" in sys.argv else None
+TOP_DOWN = "--top-down" in sys.argv
+# The GDI device fills shading strips aliased, each with its one-pixel
+# outline in the strip's colour, as GDI fills do.
+if GDI_BITS:
+    ALLOWED["shadings"] = 3.5
 
 
 def load(path):
@@ -54,9 +65,10 @@ def mean_difference(a, b):
     return float(numpy.abs(a - b).mean())
 
 
-def drawn(tool, folder, label, path, page):
-    out = os.path.join(folder, f"{label}-{page}.png")
-    r = run([tool, "render", path, str(page), "-r", "72", "-o", out])
+def drawn(tool, folder, label, path, page, gdi=None):
+    out = os.path.join(folder, f"{label}-{page}{'-gdi' if gdi else ''}.png")
+    extra = ["--gdi", "--bits", gdi] + (["--top-down"] if TOP_DOWN else []) if gdi else []
+    r = run([tool, "render", path, str(page), "-r", "72", "-o", out] + extra)
     if r.returncode != 0 or not os.path.exists(out):
         fail(f"{label} page {page}: pdfprobe render failed ({r.returncode}): {r.stderr.decode(errors='replace')}")
         return None
@@ -78,7 +90,13 @@ def mutool(folder, label, path, page):
 
 def compare(tool, folder, label, path, kind, page=1):
     allowed = ALLOWED[kind]
-    ours = drawn(tool, folder, label, path, page)
+    ours = drawn(tool, folder, label, path, page, GDI_BITS)
+    if GDI_BITS and ours is not None:
+        raster = drawn(tool, folder, label, path, page)
+        versus_raster = mean_difference(ours, raster) if raster is not None else None
+        if versus_raster is None or versus_raster > allowed:
+            fail(f"{label} page {page}: the GDI device differs from the raster device by {versus_raster} "
+                 f"(allowed {allowed})")
     reference = pdftoppm(folder, label, path, page)
     if ours is None or reference is None:
         if reference is None:

@@ -159,6 +159,22 @@ void CGdiDc::GetViewportOrigin(int32_t& x, int32_t& y) const
     y = originY_;
 }
 
+const CGdiPen* CGdiDc::SelectPen(const CGdiPen* pen)
+{
+    const CGdiPen* old = pen_;
+    pen_ = pen;
+    return old;
+}
+
+int CGdiDc::SetPolyFillMode(int mode)
+{
+    if (mode != 1 && mode != 2)
+        return 0;
+    const int old = polyFillMode_;
+    polyFillMode_ = mode;
+    return old;
+}
+
 bool CGdiDc::Drawable(int32_t x, int32_t y) const
 {
     return bitmap_ && x >= 0 && y >= 0 && x < bitmap_->Width() && y < bitmap_->Height() &&
@@ -199,6 +215,9 @@ bool GdiAlphaBlend(CGdiDc& destination, int32_t x, int32_t y, int32_t width, int
             continue;
         const uint8_t* s = src->Row(sourceY + r) + int64_t(sourceX) * 4;
         for (int32_t c = 0; c < width; ++c, s += 4) {
+            // A transparent source pixel (premultiplied zero) leaves the destination as it is.
+            if (perPixelAlpha && (s[0] | s[1] | s[2] | s[3]) == 0)
+                continue;
             int64_t dx = int64_t(x) + ox + c;
             if (dx < 0 || dx >= dst->Width() || !destination.Drawable(int32_t(dx), int32_t(dy)))
                 continue;

@@ -1,5 +1,7 @@
 #include "platform/GdiPrinterDc.h"
 
+#include <algorithm>
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +13,34 @@
 #include "platform/TempNames.h"
 
 namespace {
+
+// The bytes as RunLengthDecode data (without its end byte): runs of 2 to 128
+// equal bytes as 257 - n and the byte, literals of 1 to 128 bytes as n - 1
+// and the bytes.
+void PackRuns(const uint8_t* data, size_t length, std::vector<uint8_t>& out)
+{
+    size_t i = 0;
+    while (i < length) {
+        size_t run = 1;
+        while (i + run < length && run < 128 && data[i + run] == data[i])
+            ++run;
+        if (run >= 2) {
+            out.push_back(uint8_t(257 - run));
+            out.push_back(data[i]);
+            i += run;
+            continue;
+        }
+        // A literal up to the next run of at least three (or 128 bytes).
+        size_t end = i + 1;
+        while (end < length && end - i < 128 &&
+               !(end + 2 < length && data[end] == data[end + 1] && data[end] == data[end + 2]))
+            ++end;
+        out.push_back(uint8_t(end - i - 1));
+        out.insert(out.end(), data + i, data + end);
+        i = end;
+    }
+}
+
 
 int ToJobFile(void* target, const uint8_t* data, int32_t length, int32_t* written)
 {
@@ -171,54 +201,72 @@ int CGdiPrinterDc::StartPage()
 // and the last one that hold a non-white pixel, in grey when every pixel is grey.
 bool CGdiPrinterDc::WriteRaster()
 {
+    // Only the box of the inked pixels is sent: the page is white already.
     const int32_t w = page_->Width(), h = page_->Height();
-    int32_t first = -1, last = -1;
-    bool grey = true;
+    const std::vector<uint8_t> white(size_t(w) * 3, 0xFF);
+    int32_t first = -1, last = -1, left = w, right = 0;
     for (int32_t y = 0; y < h; ++y) {
         const uint8_t* row = page_->Row(y);
-        bool ink = false;
-        for (int32_t x = 0; x < w; ++x, row += 3) {
-            if (row[0] != 0xFF || row[1] != 0xFF || row[2] != 0xFF)
-                ink = true;
-            if (row[0] != row[1] || row[1] != row[2])
-                grey = false;
-        }
-        if (ink) {
-            if (first < 0)
-                first = y;
-            last = y;
-        }
+        if (std::memcmp(row, white.data(), white.size()) == 0)
+            continue;
+        if (first < 0)
+            first = y;
+        last = y;
+        int32_t a = 0, b = w;
+        while (a < left && row[3 * a] == 0xFF && row[3 * a + 1] == 0xFF && row[3 * a + 2] == 0xFF)
+            ++a;
+        while (b - 1 >= right && row[3 * (b - 1)] == 0xFF && row[3 * (b - 1) + 1] == 0xFF &&
+               row[3 * (b - 1) + 2] == 0xFF)
+            --b;
+        left = std::min(left, a);
+        right = std::max(right, b);
     }
     if (first < 0)
         return true;
-    const int32_t rows = last - first + 1;
+    bool grey = true;
+    for (int32_t y = first; grey && y <= last; ++y) {
+        const uint8_t* row = page_->Row(y);
+        for (int32_t x = left; x < right; ++x)
+            if (row[3 * x] != row[3 * x + 1] || row[3 * x + 1] != row[3 * x + 2]) {
+                grey = false;
+                break;
+            }
+    }
+    const int32_t rows = last - first + 1, columns = right - left;
     const int components = grey ? 1 : 3;
     char text[400];
     std::snprintf(text, sizeof text,
-                  "gsave 0 %d translate %d %d scale\n/DrvRaster currentfile /ASCII85Decode filter /LZWDecode filter def\n"
+                  "gsave %d %d translate %d %d scale\n/DrvRaster currentfile /ASCII85Decode filter /LZWDecode filter "
+                  "/RunLengthDecode filter def\n"
                   "%d %d 8 [%d 0 0 %d 0 0] DrvRaster %s\n",
-                  first, w, rows, w, rows, w, rows, grey ? "image" : "false 3 colorimage");
+                  left, first, columns, rows, columns, rows, columns, rows, grey ? "image" : "false 3 colorimage");
     if (!Put(text, std::strlen(text)))
         return false;
     IFilterEncoder* lzw = CreateEncoder(FILTER_ENCODE_LZW);
     IFilterEncoder* a85 = CreateEncoder(FILTER_ENCODE_ASCII85);
     bool ok = lzw && a85 && lzw->Chain(a85, ToNextEncoder) && a85->Chain(job_, ToJobFile) && lzw->Begin(0) == 0 &&
               a85->Begin(0) == 0;
-    std::vector<uint8_t> line(size_t(w) * size_t(components));
+    std::vector<uint8_t> line(size_t(columns) * size_t(components));
+    std::vector<uint8_t> runs;
     for (int32_t y = first; ok && y <= last; ++y) {
-        const uint8_t* row = page_->Row(y);
+        const uint8_t* row = page_->Row(y) + 3 * int64_t(left);
         if (grey) {
-            for (int32_t x = 0; x < w; ++x)
+            for (int32_t x = 0; x < columns; ++x)
                 line[size_t(x)] = row[3 * x];
         } else {
-            for (int32_t x = 0; x < w; ++x) {
+            for (int32_t x = 0; x < columns; ++x) {
                 line[3 * size_t(x)] = row[3 * x + 2];
                 line[3 * size_t(x) + 1] = row[3 * x + 1];
                 line[3 * size_t(x) + 2] = row[3 * x];
             }
         }
-        ok = lzw->Write(line.data(), int32_t(line.size())) == int32_t(line.size());
+        // Run lengths first: the white between the marks shrinks to a few bytes before LZW.
+        runs.clear();
+        PackRuns(line.data(), line.size(), runs);
+        ok = lzw->Write(runs.data(), int32_t(runs.size())) == int32_t(runs.size());
     }
+    const uint8_t endOfRuns = 128;
+    ok = ok && lzw->Write(&endOfRuns, 1) == 1;
     ok = ok && lzw->Finish() == 0 && lzw->Close() == 0 && a85->Finish() == 0 && a85->Close() == 0;
     DestroyEncoder(&a85);
     DestroyEncoder(&lzw);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <fstream>
 #include <sstream>
 
@@ -140,6 +142,51 @@ TEST_F(PrinterDcTest, PagesOfRasterAndPassThroughRenderInDeviceSpace)
     EXPECT_LT(g.At(65, 55), 64);   // the pass-through box, y downwards
     EXPECT_GT(g.At(65, 45), 192);
     EXPECT_GT(g.At(5, 75), 192);
+}
+
+TEST_F(PrinterDcTest, RasterBoxRunsAndLiteralsComeBackExactly)
+{
+    // Grey levels of every kind of run: noise (literals), runs longer than
+    // 128, pairs, single bytes, inside a box off the page's edges; every
+    // sample comes back where it was.
+    auto dc = CGdiPrinterDc::Create({300, 40, 72, false});
+    const std::string spool = folder_ + "/runs.ps";
+    ASSERT_GT(dc->StartDoc("runs", {"", spool}), 0);
+    ASSERT_GT(dc->StartPage(), 0);
+    CGdiBitmap* page = dc->CurrentBitmap();
+    ASSERT_NE(page, nullptr);
+    uint32_t seed = 7;
+    auto level = [](uint32_t v) { return v << 16 | v << 8 | v; };
+    for (int32_t y = 5; y < 35; ++y)
+        for (int32_t x = 7; x < 290; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            uint32_t v = 0;
+            if (x < 60)
+                v = (seed >> 16) & 0xFF;          // noise
+            else if (x < 250)
+                v = y % 3 == 0 ? 0x20 : 0xFF;     // a run of 190
+            else
+                v = (x / 2) % 2 ? 0x80 : 0x40;    // pairs
+            page->SetRgb(x, y, level(v));
+        }
+    page->SetRgb(150, 20, level(0x11));  // a single byte inside a run
+    std::vector<uint8_t> expected(size_t(300) * 40);
+    for (int32_t y = 0; y < 40; ++y)
+        for (int32_t x = 0; x < 300; ++x)
+            expected[size_t(y) * 300 + size_t(x)] = uint8_t(page->GetRgb(x, y));
+    EXPECT_EQ(dc->EndDoc(), 1);
+    std::string errors;
+    const Gray g = Render(spool, 72, folder_, &errors);
+    EXPECT_EQ(errors, "");
+    ASSERT_EQ(g.width, 300);
+    ASSERT_EQ(g.height, 40);
+    int64_t differ = 0;
+    for (int32_t y = 0; y < 40; ++y)
+        for (int32_t x = 0; x < 300; ++x)
+            // Ghostscript's grey conversion may lose the lowest bit.
+            differ += std::abs(int(g.At(x, y)) - int(expected[size_t(y) * 300 + size_t(x)])) > 1;
+    EXPECT_EQ(differ, 0);
+    EXPECT_NE(ReadAll(spool).find("7 5 translate 283 30 scale"), std::string::npos);  // the inked box only
 }
 
 TEST_F(PrinterDcTest, ColourRasterKeepsItsChannels)

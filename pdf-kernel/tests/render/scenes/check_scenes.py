@@ -201,8 +201,35 @@ def scenes():
     return table
 
 
+def gdi_against_raster(program):
+    """Every scene through the GDI device on DIB sections of 24 and 32 bits,
+    bottom-up and top-down, held to the raster device's drawing."""
+    failures = []
+    listed = subprocess.run([program, "list"], check=True, capture_output=True, text=True).stdout.split()
+    for name in listed:
+        raw = subprocess.run([program, name], check=True, capture_output=True).stdout
+        want = numpy.frombuffer(raw, numpy.uint8).reshape(SIZE, SIZE, 4).astype(int)[:, :, :3]
+        for bits in ("24", "32"):
+            for order in ([], ["--top-down"]):
+                raw = subprocess.run([program, name, "--gdi", bits] + order, check=True, capture_output=True).stdout
+                got = numpy.frombuffer(raw, numpy.uint8).reshape(SIZE, SIZE, 4).astype(int)[:, :, :3]
+                diff = numpy.abs(got - want).max(axis=2)
+                worst, share = int(diff.max()), float((diff > 3).mean())
+                status = "ok" if worst <= 48 and share <= 0.02 else "DIFFERS"
+                label = "%s %s-bit%s" % (name, bits, " top-down" if order else "")
+                print("%-36s worst %3d, %.1f%% of pixels past 3 levels: %s" % (label, worst, share * 100, status))
+                if status != "ok":
+                    failures.append(label)
+    if failures:
+        print("failed:", ", ".join(failures))
+        return 1
+    return 0
+
+
 def main():
     program = sys.argv[1]
+    if "--gdi" in sys.argv:
+        return gdi_against_raster(program)
     listed = subprocess.run([program, "list"], check=True, capture_output=True, text=True).stdout.split()
     table = scenes()
     failures = []

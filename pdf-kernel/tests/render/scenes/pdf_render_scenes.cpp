@@ -1,6 +1,9 @@
 // Draws one named scene through the raster render device into a 64 x 64
 // white buffer and writes its pixels (bytes blue, green, red, alpha, rows
 // top-down) to stdout. check_scenes.py draws the same scenes with pycairo.
+// With "--gdi BITS [--top-down]" the scene is drawn through the GDI device
+// on a memory DC over a white DIB section of that many bits (24 or 32),
+// bottom-up unless asked, and the DIB's pixels are written the same way.
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -10,6 +13,7 @@
 #include <vector>
 
 #include "HULRasterDevice.h"
+#include "platform/Gdi.h"
 
 namespace {
 
@@ -161,16 +165,37 @@ struct Scene {
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    int bits = 0;
+    bool topDown = false;
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--gdi") == 0 && i + 1 < argc)
+            bits = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--top-down") == 0)
+            topDown = true;
+        else
+            return 2;
+    }
+    if (argc < 2 || (bits != 0 && bits != 24 && bits != 32))
         return 2;
-    std::unique_ptr<IHULRenderDevice> device(NewHULRenderDevice(1));
+    std::unique_ptr<IHULRenderDevice> device(NewHULRenderDevice(bits ? HUL_DEVICE_GDI : HUL_DEVICE_RASTER));
     std::vector<uint32_t> pixels(size_t(kSize) * kSize, 0xFFFFFFFF);
     RenderTarget target;
     target.width = target.height = kSize;
     target.pixelFormat = 2;
     target.dpi = 72;
     target.pixels = pixels.data();
-    Scene s{*device, device->CreateContext(HUL_TARGET_BUFFER, &target, nullptr, nullptr)};
+    std::unique_ptr<CGdiBitmap> dib;
+    CGdiDc dc;
+    CGdiDc* dcWord = &dc;
+    if (bits) {
+        dib = CGdiBitmap::CreateDibSection(GdiDibHeader(kSize, topDown ? -kSize : kSize, uint16_t(bits)));
+        for (int32_t y = 0; y < kSize; ++y)
+            for (int32_t x = 0; x < kSize; ++x)
+                dib->SetRgb(x, y, 0xFFFFFF);
+        dc.SelectBitmap(dib.get());
+    }
+    Scene s{*device, bits ? device->CreateContext(HUL_TARGET_DC, &dcWord, nullptr, nullptr)
+                          : device->CreateContext(HUL_TARGET_BUFFER, &target, nullptr, nullptr)};
     std::map<std::string, std::function<void()>> scenes = {
         {"fill-evenodd", [&] { s.Fill(0); }},
         {"fill-winding", [&] { s.Fill(1); }},
@@ -204,5 +229,9 @@ int main(int argc, char** argv)
         return 0;
     if (it == scenes.end() || !s.context)
         return 2;
+    if (dib)
+        for (int32_t y = 0; y < kSize; ++y)
+            for (int32_t x = 0; x < kSize; ++x)
+                pixels[size_t(y) * kSize + size_t(x)] = 0xFF000000u | dib->GetRgb(x, y);
     return std::fwrite(pixels.data(), 4, pixels.size(), stdout) == pixels.size() ? 0 : 1;
 }

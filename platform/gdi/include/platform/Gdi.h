@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/BmpFile.h"
 
@@ -88,6 +89,7 @@ private:
 };
 
 struct CGdiBrush;
+struct CGdiPen;
 
 // Escape numbers a DC may answer.
 constexpr int32_t GDI_QUERYESCSUPPORT = 8;
@@ -110,6 +112,21 @@ public:
     // one selected before.
     const CGdiBrush* SelectBrush(const CGdiBrush* brush);
     const CGdiBrush* CurrentBrush() const { return brush_; }
+    // The pen that outlines and strokes use (not owned; null draws no line);
+    // the one selected before.
+    const CGdiPen* SelectPen(const CGdiPen* pen);
+    const CGdiPen* CurrentPen() const { return pen_; }
+    // 1 ALTERNATE, 2 WINDING; answers the mode before, 0 for another value.
+    int SetPolyFillMode(int mode);
+    int GetPolyFillMode() const { return polyFillMode_; }
+    // The path bracket: polylines drawn between BeginPath and EndPath are
+    // kept (device pixels) instead of drawn, for StrokePath.
+    struct PathBracket {
+        int state = 0;  // 0 none, 1 open, 2 ended
+        std::vector<int32_t> points;  // x, y pairs
+        std::vector<uint32_t> counts;
+    };
+    PathBracket& Path() { return path_; }
     // The bitmap selected before (null for none).
     CGdiBitmap* SelectBitmap(CGdiBitmap* bitmap);
     CGdiBitmap* CurrentBitmap() const { return bitmap_; }
@@ -132,6 +149,9 @@ public:
 private:
     CGdiBitmap* bitmap_ = nullptr;
     const CGdiBrush* brush_ = nullptr;
+    const CGdiPen* pen_ = nullptr;
+    int polyFillMode_ = 1;
+    PathBracket path_;
     std::unique_ptr<CGdiRegion> clip_;
     int32_t dpiX_, dpiY_;
     int32_t originX_ = 0, originY_ = 0;

@@ -12,15 +12,17 @@
 
 class CGdiSurface {
 public:
-    // Null when the DC has no bitmap or cairo cannot make the copy.
-    static std::unique_ptr<CGdiSurface> Create(CGdiDc& dc);
+    // Null when the DC has no bitmap or cairo cannot make the copy. Without
+    // `load` the copy is not read until the caller loads it.
+    static std::unique_ptr<CGdiSurface> Create(CGdiDc& dc, bool load = true);
     ~CGdiSurface();
     CGdiSurface(const CGdiSurface&) = delete;
     CGdiSurface& operator=(const CGdiSurface&) = delete;
 
     cairo_surface_t* Surface() const { return surface_; }
     CGdiDc& Dc() const { return dc_; }
-    void Load();
+    // Reads the whole bitmap, or only the area (left, top, right, bottom).
+    void Load(const int32_t* area = nullptr);
     // Writes back the whole copy, or only the area (left, top, right, bottom).
     void Store(const int32_t* area = nullptr);
 
