@@ -16,6 +16,7 @@
 #include "PrintTemplate.h"
 #include "PrnQUIRPage.h"
 #include "base/Crypto.h"
+#include "printjob/PrintProgress.h"
 #include "platform/RegularFile.h"
 #include "qob/QOBKernel.h"
 #include "qob/objects/Font.h"
@@ -195,18 +196,92 @@ void CPrnQUIRDoc::SetFirstBodyBox(const double box[4])
 
 const platform::InstalledFontTable& CPrnQUIRDoc::InstalledFonts()
 {
-    if (!m_installedFontsScanned) {
-        platform::ScanInstalledFonts(m_installedFonts);
-        m_installedFontsScanned = true;
-    }
-    return m_installedFonts;
+    return FontTables().installed;
 }
 
-bool CPrnQUIRDoc::WillEmbed(const FontRecord& font) const
+const printcap::PrintFontTables& CPrnQUIRDoc::FontTables()
 {
-    // The embedded-font list is read by the font collection; until then only
-    // the subset A and the embed-always flag ask for embedding.
-    return font.embedAlways != 0 || (m_template && QUIRFileType() == 2);
+    if (!m_fontTables) {
+        m_fontTables = printcap::MakeFontTables(m_template.get());
+        m_fontTables->uiString = [this](int32_t id) { return LanguageString(id); };
+    }
+    return *m_fontTables;
+}
+
+void CPrnQUIRDoc::SubstituteFace(FontRecord& font)
+{
+    // Substitutes come from a user template's list only: no list, no font scan.
+    if (!m_template || m_template->GetFontOptions()->SubstituteFonts.empty())
+        return;
+    printcap::ApplyFontSubstitution(font.faceName, 128, FontTables());
+}
+
+bool CPrnQUIRDoc::WillEmbed(const FontRecord& font)
+{
+    if (font.embedAlways != 0)
+        return true;
+    if (!m_template)
+        return false;
+    return QUIRFileType() == 2 || printcap::IsEmbeddedFont(FontTables(), printcap::FieldText(font.faceName, 128));
+}
+
+void CPrnQUIRDoc::EmbedFonts()
+{
+    const bool subsetA = QUIRFileType() == 2;
+    for (auto& font : m_fonts) {
+        if (!font->font || !m_publicRes)
+            continue;
+        // Subset A writes embedded fonts only: a font no text drew with is left out.
+        if (!(subsetA && !font->codesHead))
+            m_publicRes->AddObject(font->font);
+        if (!WillEmbed(*font))
+            continue;
+        if (!m_fontPackage) {
+            m_fontPackage = static_cast<IQOBFontPackage*>(m_factory->CreateObject(QOB_KIND_FONT_PACKAGE));
+            if (!m_fontPackage) {
+                m_log.Write("嵌入字体失败，错误ID：%d", int(kPrintNoFontEmbed));
+                return;
+            }
+            m_publicRes->AddObject(m_fontPackage);
+        }
+        const std::u16string face = printcap::FieldText(font->faceName, 128);
+        printcap::FontEmbedCollector collector;
+        std::u16string realFace;
+        const int32_t substituted =
+            collector.OpenFontForFace(face, FontTables(), font->vertical, realFace, int32_t(font->charset));
+        for (const FontCodeNode* node = font->codesHead; node; node = node->next) {
+            if (node->character != -1)
+                collector.AddCode(uint32_t(node->character), true);
+            else if (node->glyph >= 0)
+                collector.AddCode(uint32_t(node->glyph), false);
+        }
+        // A font drawn with no code is not embedded (and gets no map).
+        if (collector.CodeCount() == 0)
+            continue;
+        if (substituted) {
+            const bool listed = std::any_of(m_substitutions.begin(), m_substitutions.end(), [&](const auto& entry) {
+                return SameFaceName(entry.first.c_str(), face.c_str(), face.size() + 1);
+            });
+            if (!listed)
+                m_substitutions.emplace_back(face, realFace);
+        }
+        if (!collector.EmbedSubset(m_workFolder, m_fontPackage, font->font))
+            m_log.Write("嵌入字体失败，错误ID：%d", int(kPrintNoFontEmbed));
+    }
+}
+
+void CPrnQUIRDoc::ReportSubstitutions()
+{
+    const std::u16string format = LanguageString(367);
+    for (const auto& [face, used] : m_substitutions) {
+        std::u16string text = format;
+        const size_t at = text.find(u"%s");
+        if (at != std::u16string::npos)
+            text.replace(at, 2, face);
+        else if (text.empty())
+            text = face;
+        printjob::SendPrintProgress(text.c_str(), m_jobId);
+    }
 }
 
 int32_t CPrnQUIRDoc::BeginJob(const JobSettings* settings)
@@ -311,9 +386,8 @@ int32_t CPrnQUIRDoc::FinalSave()
         m_doc->AddReadingMode({2, normal.ReadModePC == 0 ? 1 : 0});
     }
     MapPages();
-    for (auto& font : m_fonts)
-        if (font->font && m_publicRes)
-            m_publicRes->AddObject(font->font);
+    EmbedFonts();
+    ReportSubstitutions();
 
     m_log.Write("开始最终保存文档...");
     const auto saveStart = std::chrono::steady_clock::now();

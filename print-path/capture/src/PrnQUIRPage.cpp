@@ -103,6 +103,7 @@ void CPrnQUIRPage::RegisterFont(FontRecord* font, double size)
 {
     font->lastPage = m_index;
     font->size = size;
+    m_document->SubstituteFace(*font);
     m_document->AddFont(font);
 }
 
@@ -111,6 +112,7 @@ int32_t CPrnQUIRPage::UseFont(FontRecord* font)
     if (!font)
         return -1;
     font->lastPage = m_index;
+    m_document->SubstituteFace(*font);
     return m_document->AddFont(font);
 }
 

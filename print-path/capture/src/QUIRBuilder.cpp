@@ -71,8 +71,10 @@ CPrnDoc* CQUIRBuilder::NewDocument(const JobRecord* record)
     std::error_code ec;
     const std::string folder = printjob::PrintJobFolder(ec);
     auto* document = new (std::nothrow) CPrnQUIRDoc(record, platform::Utf8ToUtf16(folder).value_or(u""));
-    if (document)
+    if (document) {
+        document->SetLanguageStrings([this](int32_t id) { return LanguageString(id); });
         m_documents.push_back(document);
+    }
     return document;
 }
 
