@@ -96,4 +96,86 @@ bool ConvertImageBytes(const uint8_t* data, size_t size, int32_t fromFormat, con
     return saved;
 }
 
+std::unique_ptr<DecodedImage> DecodedImage::FromBytes(const uint8_t* data, size_t size, int32_t format)
+{
+    if (data == nullptr || size == 0 || size > UINT32_MAX)
+        return nullptr;
+    FIMEMORY* memory = FreeImage_OpenMemory(const_cast<BYTE*>(data), static_cast<DWORD>(size));
+    if (memory == nullptr)
+        return nullptr;
+    FIBITMAP* bitmap = FreeImage_LoadFromMemory(static_cast<FREE_IMAGE_FORMAT>(format), memory, 0);
+    FreeImage_CloseMemory(memory);
+    if (bitmap == nullptr)
+        return nullptr;
+    if (FreeImage_GetImageType(bitmap) != FIT_BITMAP || FreeImage_GetWidth(bitmap) == 0 ||
+        FreeImage_GetHeight(bitmap) == 0) {
+        FreeImage_Unload(bitmap);
+        return nullptr;
+    }
+    return std::unique_ptr<DecodedImage>(new DecodedImage(bitmap));
+}
+
+DecodedImage::~DecodedImage()
+{
+    FreeImage_Unload(static_cast<FIBITMAP*>(m_bitmap));
+}
+
+int32_t DecodedImage::Width() const
+{
+    return static_cast<int32_t>(FreeImage_GetWidth(static_cast<FIBITMAP*>(m_bitmap)));
+}
+
+int32_t DecodedImage::Height() const
+{
+    return static_cast<int32_t>(FreeImage_GetHeight(static_cast<FIBITMAP*>(m_bitmap)));
+}
+
+int32_t DecodedImage::BitsPerPixel() const
+{
+    return static_cast<int32_t>(FreeImage_GetBPP(static_cast<FIBITMAP*>(m_bitmap)));
+}
+
+const uint8_t* DecodedImage::Header(size_t& bytes) const
+{
+    auto* bitmap = static_cast<FIBITMAP*>(m_bitmap);
+    bytes = sizeof(BITMAPINFOHEADER) + size_t(FreeImage_GetColorsUsed(bitmap)) * sizeof(RGBQUAD);
+    return reinterpret_cast<const uint8_t*>(FreeImage_GetInfo(bitmap));
+}
+
+const uint8_t* DecodedImage::Rows(size_t& bytes) const
+{
+    auto* bitmap = static_cast<FIBITMAP*>(m_bitmap);
+    bytes = size_t(FreeImage_GetPitch(bitmap)) * FreeImage_GetHeight(bitmap);
+    return FreeImage_GetBits(bitmap);
+}
+
+bool DecodedImage::Encode(int32_t format, int32_t flags, std::vector<uint8_t>& out) const
+{
+    out.clear();
+    FIBITMAP* bitmap = static_cast<FIBITMAP*>(m_bitmap);
+    FIBITMAP* converted = nullptr;
+    if (format == kImageJpeg && FreeImage_GetBPP(bitmap) != 24 &&
+        !(FreeImage_GetBPP(bitmap) == 8 && FreeImage_GetColorType(bitmap) == FIC_MINISBLACK)) {
+        converted = FreeImage_ConvertTo24Bits(bitmap);
+        if (converted == nullptr)
+            return false;
+        bitmap = converted;
+    }
+    bool saved = false;
+    if (FIMEMORY* memory = FreeImage_OpenMemory(nullptr, 0)) {
+        if (FreeImage_SaveToMemory(static_cast<FREE_IMAGE_FORMAT>(format), bitmap, memory, flags)) {
+            BYTE* bytes = nullptr;
+            DWORD size = 0;
+            if (FreeImage_AcquireMemory(memory, &bytes, &size) && bytes && size > 0) {
+                out.assign(bytes, bytes + size);
+                saved = true;
+            }
+        }
+        FreeImage_CloseMemory(memory);
+    }
+    if (converted)
+        FreeImage_Unload(converted);
+    return saved;
+}
+
 }  // namespace platform

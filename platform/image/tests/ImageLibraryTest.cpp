@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -79,3 +80,35 @@ TEST(ImageLibrary, CodesBitmapBytesAndReadsTheSizeBack)
 }
 
 }  // namespace
+
+TEST(ImageLibrary, DecodedBitmapsCodeIntoMemory)
+{
+    platform::StartImageLibrary();
+    const std::vector<uint8_t> file = BitmapFile(40, 30);
+    auto image = platform::DecodedImage::FromBytes(file.data(), file.size(), platform::kImageBmp);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->Width(), 40);
+    EXPECT_EQ(image->Height(), 30);
+    EXPECT_EQ(image->BitsPerPixel(), 24);
+    size_t headerBytes = 0, rowBytes = 0;
+    image->Header(headerBytes);
+    const uint8_t* rows = image->Rows(rowBytes);
+    EXPECT_EQ(headerBytes, 40u);
+    ASSERT_EQ(rowBytes, 120u * 30u);
+    // The rows are the file's, bottom row first.
+    EXPECT_EQ(std::memcmp(rows, file.data() + 54, rowBytes), 0);
+    std::vector<uint8_t> png, jpeg, tiff;
+    ASSERT_TRUE(image->Encode(platform::kImagePng, 0, png));
+    EXPECT_EQ(std::memcmp(png.data(), "\x89PNG", 4), 0);
+    ASSERT_TRUE(image->Encode(platform::kImageJpeg, 60, jpeg));
+    EXPECT_EQ(jpeg[0], 0xFF);
+    EXPECT_EQ(jpeg[1], 0xD8);
+    ASSERT_TRUE(image->Encode(platform::kImageTiff, 0, tiff));
+    EXPECT_TRUE(tiff[0] == 'I' || tiff[0] == 'M');
+    auto again = platform::DecodedImage::FromBytes(png.data(), png.size(), platform::kImagePng);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->Width(), 40);
+    const uint8_t junk[] = {'B', 'M', 0, 0};
+    EXPECT_FALSE(platform::DecodedImage::FromBytes(junk, sizeof junk, platform::kImageBmp));
+    EXPECT_FALSE(platform::DecodedImage::FromBytes(nullptr, 0, platform::kImageBmp));
+}

@@ -18,6 +18,7 @@
 #include "base/Crypto.h"
 #include "printjob/PrintProgress.h"
 #include "platform/RegularFile.h"
+#include "qob/GLADataPackage.h"
 #include "qob/QOBKernel.h"
 #include "qob/objects/Font.h"
 #include "settings/ParaTPLX.h"
@@ -77,6 +78,17 @@ CPrnQUIRDoc::~CPrnQUIRDoc()
     m_template.reset();
     if (m_file)
         QOB_DeleteFile(m_file);
+}
+
+CGLADataPackage* CPrnQUIRDoc::ImageStore()
+{
+    if (!m_imageStoreTried) {
+        m_imageStoreTried = true;
+        auto store = std::make_unique<CGLADataPackage>(printcap::NarrowPath(m_workFolder));
+        if (store->IsOpen())
+            m_imageStore = std::move(store);
+    }
+    return m_imageStore.get();
 }
 
 void CPrnQUIRDoc::FreeFonts()

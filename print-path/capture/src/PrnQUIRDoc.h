@@ -10,6 +10,7 @@
 
 #include "FontEmbed.h"
 #include "JobLog.h"
+#include "PrintedImages.h"
 #include "platform/InstalledFontTable.h"
 #include "printcapture/PrnInterfaces.h"
 
@@ -18,6 +19,8 @@ class IQOBDoc;
 class IQOBFile;
 class IQOBObjectFactory;
 class IQOBResource;
+class IQOBFontPackage;
+class CGLADataPackage;
 class CPrnQUIRPage;
 
 class CUtil {
@@ -45,6 +48,12 @@ public:
     // For the pages.
     IQOBDoc* BuilderDoc() const { return m_doc; }
     IQOBObjectFactory* Factory() const { return m_factory; }
+    IQOBResource* PublicResources() const { return m_publicRes; }
+    // The images of the job by digest.
+    printcap::ImageDigestMap& ImageDigests() { return m_imageDigests; }
+    // The job's image store in the work folder, made on first use; null when
+    // it cannot be made.
+    CGLADataPackage* ImageStore();
     CParaTPLX* Template() const { return m_template.get(); }
     CLog& Log() { return m_log; }
     int32_t QUIRVersion() const;
@@ -108,6 +117,9 @@ private:
     std::string m_logPath;
     std::vector<int32_t> m_pageNumberMap;
     std::unique_ptr<printcap::PrintFontTables> m_fontTables;
+    printcap::ImageDigestMap m_imageDigests;
+    std::unique_ptr<CGLADataPackage> m_imageStore;
+    bool m_imageStoreTried = false;
     IQOBFontPackage* m_fontPackage = nullptr;
     std::vector<std::pair<std::u16string, std::u16string>> m_substitutions;
     std::function<std::u16string(int32_t)> m_languageStrings;

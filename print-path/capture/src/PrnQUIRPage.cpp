@@ -87,6 +87,8 @@ int32_t CPrnQUIRPage::EndPage()
     for (QueuedRecord& entry : queue) {
         if (entry.kind == 0)
             AddText(entry.text.get(), nullptr);
+        else if (entry.kind == 1)
+            AddImage(&entry.image->record);
         else if (entry.kind == 2)
             Draw(&entry.path->record);
     }
@@ -134,27 +136,9 @@ void CPrnQUIRPage::QueueText(const TextRecord* run)
     if (!run || m_ended)
         return;
     m_received = true;
-    QueuedRecord entry{0, std::make_unique<TextRecord>(), nullptr};
+    QueuedRecord entry{0, std::make_unique<TextRecord>(), nullptr, nullptr};
     CQUIRText::CopyRun(*run, *entry.text);
     m_queue.push_back(std::move(entry));
-}
-
-void CPrnQUIRPage::AddImage(const ImageRecord* image)
-{
-    if (!image || m_ended)
-        return;
-    m_received = true;
-    if (m_text)
-        m_text->Flush();
-    m_document->Log().Write("图像未写入：打印图像尚不支持。");
-}
-
-void CPrnQUIRPage::QueueImages(const ImageRecord* first)
-{
-    if (!first || m_ended)
-        return;
-    m_received = true;
-    m_document->Log().Write("图像未写入：打印图像尚不支持。");
 }
 
 bool CPrnQUIRPage::PlaceReference(IQOBGraphicRef* reference, double y)

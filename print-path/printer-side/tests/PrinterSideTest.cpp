@@ -355,3 +355,46 @@ TEST_F(PrinterSideTest, PostScriptJobsGoThroughGhostscript)
     const std::string folder = platform::PrivateTempFolder(ec);
     EXPECT_EQ(RunShell("ls '" + folder + "' | grep -c '^job-'", &status), "0\n");
 }
+
+TEST_F(PrinterSideTest, PrintedImagesAreStoredOncePerBook)
+{
+    // Pages: a colour image, a JPEG photo, the colour image again, a
+    // black-and-white drawing (img2pdf keeps JPEG data as DCT images).
+    int status = 0;
+    const std::string made = RunShell(
+        "cd '" + m_folder + "' && convert -size 96x64 gradient:red-blue -depth 8 rgb.png && "
+        "convert -size 120x80 plasma:fractal -seed 3 photo.jpg && "
+        "convert -size 256x192 xc:white -fill black -draw 'circle 128,96 128,10' -monochrome mono.png && "
+        "img2pdf rgb.png -o a.pdf && img2pdf photo.jpg -o b.pdf && img2pdf mono.png -o c.pdf && "
+        "qpdf --empty --pages a.pdf b.pdf a.pdf c.pdf -- job.pdf && pdfimages -list job.pdf",
+        &status);
+    ASSERT_EQ(status, 0) << made;
+    const std::string book = Path("images.quir");
+    const printerside::JobOutcome outcome = printerside::PrintPdf(Path("job.pdf"), Config(book));
+    ASSERT_EQ(outcome.code, 0) << outcome.message;
+    const std::string listing = RunShell("python3 '" DRAVO_SOURCE_DIR "/print-path/capture/tests/print_images.py' --reader '" DRAVO_SOURCE_DIR
+                                         "/builder-kernel/package/tests/xda_reader.py' --decoder '" DRAVO_BIN_DIR
+                                         "/qob_sxc_decode' '" + book + "' '" + Path("images") + "'",
+                                         &status);
+    ASSERT_EQ(status, 0) << listing;
+    auto count = [&](const std::string& what) {
+        size_t n = 0;
+        for (size_t at = listing.find(what); at != std::string::npos; at = listing.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    // Three distinct images, as pdfimages lists three objects; the colour
+    // image, used on pages 1 and 3, is public.
+    EXPECT_EQ(count("IMAGE "), 3u) << made << listing;
+    EXPECT_EQ(count("IMAGE public_"), 1u) << listing;
+    EXPECT_EQ(count("REF 1 public_"), 1u) << listing;
+    EXPECT_EQ(count("REF 3 public_"), 1u) << listing;
+    EXPECT_EQ(count("REF 2 page2_"), 1u) << listing;
+    EXPECT_EQ(count("REF 4 page4_"), 1u) << listing;
+    // Each image fills its page at its own size.
+    EXPECT_NE(listing.find("SIZE public_2 96 64"), std::string::npos) << listing;
+    EXPECT_NE(listing.find(" 120 80 "), std::string::npos) << listing;
+    EXPECT_NE(listing.find(" 256 192 "), std::string::npos) << listing;
+    // No line of skipped images.
+    EXPECT_FALSE(Exists(book + ".log"));
+}
