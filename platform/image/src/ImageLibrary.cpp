@@ -135,6 +135,16 @@ int32_t DecodedImage::BitsPerPixel() const
     return static_cast<int32_t>(FreeImage_GetBPP(static_cast<FIBITMAP*>(m_bitmap)));
 }
 
+double DecodedImage::DotsPerInchX() const
+{
+    return FreeImage_GetDotsPerMeterX(static_cast<FIBITMAP*>(m_bitmap)) * 0.0254;
+}
+
+double DecodedImage::DotsPerInchY() const
+{
+    return FreeImage_GetDotsPerMeterY(static_cast<FIBITMAP*>(m_bitmap)) * 0.0254;
+}
+
 const uint8_t* DecodedImage::Header(size_t& bytes) const
 {
     auto* bitmap = static_cast<FIBITMAP*>(m_bitmap);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -17,6 +18,8 @@
 #include "PrnQUIRPage.h"
 #include "base/Crypto.h"
 #include "printjob/PrintProgress.h"
+#include "platform/CodePage.h"
+#include "platform/Registry.h"
 #include "platform/RegularFile.h"
 #include "qob/GLADataPackage.h"
 #include "qob/QOBKernel.h"
@@ -24,6 +27,18 @@
 #include "settings/ParaTPLX.h"
 
 namespace {
+
+// The version of the watermark record: the registry's product version, else the build's.
+std::u16string WatermarkVersion()
+{
+    if (auto value = platform::RegistryReadString("HKLM\\SOFTWARE\\Korrind\\Vemra Dravo\\5.0\\Version", "Version"))
+        if (!value->empty())
+            return platform::Utf8ToUtf16(*value).value_or(u"");
+    char text[64];
+    std::snprintf(text, sizeof text, "%d.%d.%d.%d", int(DRAVO_VERSION_MAJOR), int(DRAVO_VERSION_MINOR),
+                  int(DRAVO_VERSION_PATCH), int(DRAVO_VERSION_TWEAK));
+    return std::u16string(text, text + std::char_traits<char>::length(text));
+}
 
 long MsSince(std::chrono::steady_clock::time_point since)
 {
@@ -282,6 +297,18 @@ void CPrnQUIRDoc::EmbedFonts()
     }
 }
 
+void CPrnQUIRDoc::PrepareWatermark(const std::u16string& path)
+{
+    m_watermark = std::make_unique<printcap::CWatermark>();
+    m_watermark->Load(printcap::NarrowPath(path));
+    m_watermark->Prepare();
+    if (m_watermark->Valid() && m_factory) {
+        const int32_t built = m_watermark->Build(m_factory, FontTables(), m_workFolder, QUIRVersion());
+        if (built != 0)
+            m_log.Write("水印创建失败，错误ID：%d", int(built));
+    }
+}
+
 void CPrnQUIRDoc::ReportSubstitutions()
 {
     const std::u16string format = LanguageString(367);
@@ -322,6 +349,9 @@ int32_t CPrnQUIRDoc::BeginJob(const JobSettings* settings)
     m_wordInfoFile = printcap::FieldText(s.wordInfoFile, kPrintTextUnits);
     printcap::WriteBookInfo(m_doc, s, *m_record, m_coverFromFirstPage);
     ApplyJobSecurity(printcap::FieldText(s.securityFile, kPrintTextUnits));
+    const std::u16string watermark = printcap::FieldText(s.watermarkFile, kPrintTextUnits);
+    if (!watermark.empty())
+        PrepareWatermark(watermark);
 
     m_sourceName = printcap::FieldText(s.srcFile, kPrintTextUnits);
     if (!m_sourceName.empty() && printcap::ExtensionStartsWith(m_sourceName, u"ppt")) {
@@ -399,6 +429,8 @@ int32_t CPrnQUIRDoc::FinalSave()
     }
     MapPages();
     EmbedFonts();
+    if (m_watermark)
+        m_watermark->Finish(m_publicRes, normal.QUIRVersion, WatermarkVersion());
     ReportSubstitutions();
 
     m_log.Write("开始最终保存文档...");

@@ -10,6 +10,7 @@
 
 #include "FontEmbed.h"
 #include "JobLog.h"
+#include "PrintWatermark.h"
 #include "PrintedImages.h"
 #include "platform/InstalledFontTable.h"
 #include "printcapture/PrnInterfaces.h"
@@ -49,6 +50,8 @@ public:
     IQOBDoc* BuilderDoc() const { return m_doc; }
     IQOBObjectFactory* Factory() const { return m_factory; }
     IQOBResource* PublicResources() const { return m_publicRes; }
+    // The job's watermark; null when none was asked for.
+    printcap::CWatermark* Watermark() const { return m_watermark.get(); }
     // The images of the job by digest.
     printcap::ImageDigestMap& ImageDigests() { return m_imageDigests; }
     // The job's image store in the work folder, made on first use; null when
@@ -94,6 +97,8 @@ private:
     // Embeds the used codes of every font the template wants embedded.
     void EmbedFonts();
     void ReportSubstitutions();
+    // Reads the watermark settings and builds its graphic.
+    void PrepareWatermark(const std::u16string& path);
 
     std::vector<CPrnPage*> m_pages;
     int32_t m_pageCount = 0;
@@ -118,6 +123,7 @@ private:
     std::vector<int32_t> m_pageNumberMap;
     std::unique_ptr<printcap::PrintFontTables> m_fontTables;
     printcap::ImageDigestMap m_imageDigests;
+    std::unique_ptr<printcap::CWatermark> m_watermark;
     std::unique_ptr<CGLADataPackage> m_imageStore;
     bool m_imageStoreTried = false;
     IQOBFontPackage* m_fontPackage = nullptr;

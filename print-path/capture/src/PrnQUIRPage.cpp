@@ -49,6 +49,13 @@ int32_t CPrnQUIRPage::StartPage()
     m_layers = m_page->GetContent();
     if (!m_layers)
         return kPrintNoLayer;
+    // A watermark under the content lies in a layer made before it.
+    printcap::CWatermark* watermark = m_document->Watermark();
+    if (watermark && !watermark->OverContent() && watermark->OnPage(m_index + 1)) {
+        const int32_t drawn = DrawWatermark(*watermark);
+        if (drawn != 0)
+            return drawn;
+    }
     m_content = m_layers->AddLayer();
     if (!m_content)
         return kPrintNoLayer;
@@ -92,6 +99,9 @@ int32_t CPrnQUIRPage::EndPage()
         else if (entry.kind == 2)
             Draw(&entry.path->record);
     }
+    printcap::CWatermark* watermark = m_document->Watermark();
+    if (m_started && watermark && watermark->OverContent() && watermark->OnPage(m_index + 1))
+        DrawWatermark(*watermark);
     if (m_text)
         m_text->Flush();
     m_ended = true;
@@ -139,6 +149,15 @@ void CPrnQUIRPage::QueueText(const TextRecord* run)
     QueuedRecord entry{0, std::make_unique<TextRecord>(), nullptr, nullptr};
     CQUIRText::CopyRun(*run, *entry.text);
     m_queue.push_back(std::move(entry));
+}
+
+int32_t CPrnQUIRPage::DrawWatermark(printcap::CWatermark& watermark)
+{
+    IQOBLayer* layer = m_layers ? m_layers->AddLayer() : nullptr;
+    IQOBPageBlock* block = layer ? layer->AddPageBlock() : nullptr;
+    if (!block)
+        return kPrintNoLayer;
+    return watermark.Draw(m_document->Factory(), m_index + 1, block, m_width * 0.1, m_height * 0.1, 0.1);
 }
 
 bool CPrnQUIRPage::PlaceReference(IQOBGraphicRef* reference, double y)

@@ -56,6 +56,8 @@ public:
     int32_t PlaceImage(const ImageRecord& record);
     int32_t BuildImageData(const ImageRecord& record, IQOBImage* image);
     int32_t EncodeImage(const ImageRecord& record, IQOBImage* image);
+    // The watermark in a layer of its own made now: 0 or a code.
+    int32_t DrawWatermark(printcap::CWatermark& watermark);
 
 private:
     struct QueuedPath {

@@ -46,6 +46,9 @@ public:
     int32_t Width() const;
     int32_t Height() const;
     int32_t BitsPerPixel() const;
+    // Resolution in dots per inch; 0 when the image gives none.
+    double DotsPerInchX() const;
+    double DotsPerInchY() const;
     // The information header with its palette right after it, and its size.
     const uint8_t* Header(size_t& bytes) const;
     // The rows and their size.
