@@ -7,9 +7,10 @@ usage: print_fonts.py --reader XDA_READER BOOK [--source FONT [--index N]
 Prints:
     ENTRIES <n>                          (directory entries of all clusters)
     ENTRY <n> GLYPHS <glyphs> PAIRS <pairs> KEYS <k,k,...>
-    SAME <n> <same> <pairs>              (with --source: pairs whose new glyph
+    SAME <n> <same> <comparable>         (with --source: pairs whose new glyph
                                           has the source glyph's outline and
-                                          advance; keys are character codes
+                                          advance, of the pairs whose key the
+                                          source has; keys are character codes
                                           but for --glyph-keys, and with
                                           --vertical a code takes its 'vert'
                                           form of script 'hani')
@@ -120,16 +121,19 @@ def main():
                 continue
             order, new_order = source.getGlyphOrder(), font.getGlyphOrder()
             cmap = source.getBestCmap()
-            same = 0
+            same = comparable = 0
             for key, value in mapping:
                 if key in glyph_keys:
                     wanted = order[key] if key < len(order) else None
                 else:
                     wanted = cmap.get(key)
                     wanted = forms.get(wanted, wanted)
-                if wanted is not None and outline(source, wanted) == outline(font, new_order[value]):
+                if wanted is None:
+                    continue
+                comparable += 1
+                if outline(source, wanted) == outline(font, new_order[value]):
                     same += 1
-            print("SAME %d %d %d" % (n, same, len(mapping)))
+            print("SAME %d %d %d" % (n, same, comparable))
     except (Fault, quir_items.Fault if hasattr(quir_items, "Fault") else Fault, KeyError, struct.error) as error:
         print("FAULT %s" % error)
         return 1

@@ -398,3 +398,30 @@ TEST_F(PrinterSideTest, PrintedImagesAreStoredOncePerBook)
     // No line of skipped images.
     EXPECT_FALSE(Exists(book + ".log"));
 }
+
+TEST_F(PrinterSideTest, AFontSubstitutionReachesTheTray)
+{
+    // A GB2312 face that is not installed, embedded always: the job embeds
+    // the charset's fallback face and tells the tray (string 367).
+    const std::string book = Path("substituted.quir");
+    const std::string trace = Path("substituted.json");
+    std::ofstream(trace) << R"({"settings":{"DestFile":")" << book << R"(","TplName":"QUIR","JobID":12001},
+      "pages":[{"records":[{"call":"UseFont","face":"No Such Song","charset":134,"embedAlways":1},
+        {"call":"QueueText","text":"中文","font":1,"size":10,"x":100,"y":200}]}]})";
+    std::error_code ec;
+    platform::ProcessOptions trayOptions;
+    trayOptions.standardOutput = Path("tray.txt");
+    auto tray = platform::ChildProcess::Start({DRAVO_BIN_DIR "/dravo-tray", "--count", "3", "--seconds", "30"},
+                                              trayOptions, ec);
+    ASSERT_TRUE(tray) << ec.message();
+    for (int k = 0; k < 200 && ReadAll(Path("tray.txt")).find("READY") == std::string::npos; ++k)
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    const auto status = platform::RunProcess({DRAVO_BIN_DIR "/dravo-printer-side", "--replay", trace}, {}, 60000, ec);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0);
+    ASSERT_TRUE(tray->Wait(30000));
+    const std::string heard = ReadAll(Path("tray.txt"));
+    const size_t at = heard.find("job=12001 value=0 type=7");
+    ASSERT_NE(at, std::string::npos) << heard;
+    EXPECT_NE(heard.find("No Such Song", at), std::string::npos) << heard;
+}
