@@ -3,7 +3,9 @@
 #include <FreeImage.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdarg>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -112,6 +114,39 @@ std::unique_ptr<DecodedImage> DecodedImage::FromBytes(const uint8_t* data, size_
         FreeImage_Unload(bitmap);
         return nullptr;
     }
+    return std::unique_ptr<DecodedImage>(new DecodedImage(bitmap));
+}
+
+std::unique_ptr<DecodedImage> DecodedImage::FromBitmap(const uint8_t* header, const uint8_t* rows)
+{
+    if (header == nullptr || rows == nullptr)
+        return nullptr;
+    BITMAPINFOHEADER info;
+    std::memcpy(&info, header, sizeof info);
+    const int bits = info.biBitCount;
+    if (info.biCompression != 0 || info.biWidth <= 0 || info.biHeight == 0 || info.biHeight == INT32_MIN ||
+        (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32))
+        return nullptr;
+    const unsigned width = unsigned(info.biWidth);
+    const unsigned height = unsigned(info.biHeight < 0 ? -int64_t(info.biHeight) : info.biHeight);
+    FIBITMAP* bitmap = FreeImage_Allocate(int(width), int(height), bits);
+    if (bitmap == nullptr)
+        return nullptr;
+    if (bits <= 8) {
+        const unsigned colours = info.biClrUsed != 0 ? info.biClrUsed : 1u << bits;
+        RGBQUAD* palette = FreeImage_GetPalette(bitmap);
+        const unsigned room = FreeImage_GetColorsUsed(bitmap);
+        std::memcpy(palette, header + info.biSize, sizeof(RGBQUAD) * std::min(colours, room));
+    }
+    // Both sides pad rows to 4 bytes; FreeImage keeps them bottom-up.
+    const size_t stride = (size_t(width) * size_t(bits) + 31) / 32 * 4;
+    const size_t pitch = FreeImage_GetPitch(bitmap);
+    for (unsigned y = 0; y < height; ++y) {
+        const unsigned from = info.biHeight < 0 ? height - 1 - y : y;
+        std::memcpy(FreeImage_GetScanLine(bitmap, int(y)), rows + size_t(from) * stride, std::min(stride, pitch));
+    }
+    FreeImage_SetDotsPerMeterX(bitmap, unsigned(std::max(info.biXPelsPerMeter, 0)));
+    FreeImage_SetDotsPerMeterY(bitmap, unsigned(std::max(info.biYPelsPerMeter, 0)));
     return std::unique_ptr<DecodedImage>(new DecodedImage(bitmap));
 }
 

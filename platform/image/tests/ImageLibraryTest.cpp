@@ -112,3 +112,48 @@ TEST(ImageLibrary, DecodedBitmapsCodeIntoMemory)
     EXPECT_FALSE(platform::DecodedImage::FromBytes(junk, sizeof junk, platform::kImageBmp));
     EXPECT_FALSE(platform::DecodedImage::FromBytes(nullptr, 0, platform::kImageBmp));
 }
+
+TEST(ImageLibrary, BitmapsInMemoryKeepTheirRowsAndPalette)
+{
+    platform::StartImageLibrary();
+    const std::vector<uint8_t> file = BitmapFile(10, 4);
+    const uint8_t* header = file.data() + 14;
+    const uint8_t* rows = file.data() + 54;
+    auto bottomUp = platform::DecodedImage::FromBitmap(header, rows);
+    ASSERT_TRUE(bottomUp);
+    size_t bytes = 0;
+    EXPECT_EQ(std::memcmp(bottomUp->Rows(bytes), rows, 4 * 32), 0);
+    // The same rows top-down: FreeImage's rows come out reversed.
+    std::vector<uint8_t> topHeader(header, header + 40);
+    const int32_t negative = -4;
+    std::memcpy(&topHeader[8], &negative, 4);
+    auto topDown = platform::DecodedImage::FromBitmap(topHeader.data(), rows);
+    ASSERT_TRUE(topDown);
+    const uint8_t* turned = topDown->Rows(bytes);
+    for (int y = 0; y < 4; ++y)
+        EXPECT_EQ(std::memcmp(turned + y * 32, rows + (3 - y) * 32, 30), 0) << y;
+    // A palette of two entries on one bit a pixel.
+    std::vector<uint8_t> mono(40 + 8, 0);
+    const uint32_t size = 40;
+    const int32_t width = 9, height = 2;
+    const uint16_t planes = 1, bits = 1;
+    std::memcpy(&mono[0], &size, 4);
+    std::memcpy(&mono[4], &width, 4);
+    std::memcpy(&mono[8], &height, 4);
+    std::memcpy(&mono[12], &planes, 2);
+    std::memcpy(&mono[14], &bits, 2);
+    mono[44] = mono[45] = mono[46] = 255;
+    const uint8_t monoRows[8] = {0xAA, 0x80, 0, 0, 0x55, 0, 0, 0};
+    auto picture = platform::DecodedImage::FromBitmap(mono.data(), monoRows);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->BitsPerPixel(), 1);
+    size_t headerBytes = 0;
+    const uint8_t* withPalette = picture->Header(headerBytes);
+    ASSERT_EQ(headerBytes, 48u);
+    EXPECT_EQ(withPalette[44], 255);
+    EXPECT_EQ(std::memcmp(picture->Rows(bytes), monoRows, 8), 0);
+    // Compressed or 16-bit bitmaps are not taken.
+    std::vector<uint8_t> sixteen(header, header + 40);
+    sixteen[14] = 16;
+    EXPECT_FALSE(platform::DecodedImage::FromBitmap(sixteen.data(), rows));
+}

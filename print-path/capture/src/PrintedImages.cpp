@@ -364,8 +364,12 @@ int32_t CPrnQUIRPage::EncodeImage(const ImageRecord& record, IQOBImage* image)
         if (!printcap::CheckImageBitmap(record, bitmap))
             return kPrintNoImage;
         recordBits = bitmap.bitCount;
-        const std::vector<uint8_t> file = printcap::BitmapFileBytes(bitmap);
-        decoded = platform::DecodedImage::FromBytes(file.data(), file.size(), platform::kImageBmp);
+        decoded = platform::DecodedImage::FromBitmap(bitmap.header, bitmap.rows);
+        if (!decoded) {
+            // Depths the image library does not take directly go as a BMP file.
+            const std::vector<uint8_t> file = printcap::BitmapFileBytes(bitmap);
+            decoded = platform::DecodedImage::FromBytes(file.data(), file.size(), platform::kImageBmp);
+        }
     } else {
         return kPrintNoImage;
     }

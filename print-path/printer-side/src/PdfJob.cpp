@@ -375,12 +375,14 @@ private:
             record.headerLength = int32_t(headerBytes);
             record.bits = bits;
             record.bitsLength = int32_t(bitsBytes);
-            // The digest covers the header with its palette and the rows.
-            digestBytes.reserve(headerBytes + bitsBytes);
-            digestBytes.insert(digestBytes.end(), header, header + headerBytes);
-            digestBytes.insert(digestBytes.end(), bits, bits + bitsBytes);
-            if (digestBytes.size() > size_t(INT32_MAX) ||
-                !m_document->DigestBuffer(digestBytes.data(), int32_t(digestBytes.size()), record.digest))
+            // The digest covers the header with its palette and the digest of
+            // the rows (the rows are not copied for it).
+            uint8_t rowsDigest[16];
+            if (!m_document->DigestBuffer(bits, int32_t(bitsBytes), rowsDigest))
+                return;
+            digestBytes.assign(header, header + headerBytes);
+            digestBytes.insert(digestBytes.end(), rowsDigest, rowsDigest + 16);
+            if (!m_document->DigestBuffer(digestBytes.data(), int32_t(digestBytes.size()), record.digest))
                 return;
         }
         ClipRect clip {};

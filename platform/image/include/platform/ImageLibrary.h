@@ -39,6 +39,11 @@ class DecodedImage {
 public:
     // Bytes of the format decoded; null when they do not decode.
     static std::unique_ptr<DecodedImage> FromBytes(const uint8_t* data, size_t size, int32_t format);
+    // A plain bitmap (1, 4, 8, 24 or 32 bits; palette entries after the
+    // 40-byte header; rows bottom-up unless the height is negative, each
+    // padded to 4 bytes) copied in; the caller has checked that the bytes hold
+    // what the header says. Null for other bitmaps.
+    static std::unique_ptr<DecodedImage> FromBitmap(const uint8_t* header, const uint8_t* rows);
     ~DecodedImage();
     DecodedImage(const DecodedImage&) = delete;
     DecodedImage& operator=(const DecodedImage&) = delete;
