@@ -249,7 +249,13 @@ bool CPrnQUIRDoc::WillEmbed(const FontRecord& font)
         return true;
     if (!m_template)
         return false;
-    return QUIRFileType() == 2 || printcap::IsEmbeddedFont(FontTables(), printcap::FieldText(font.faceName, 128));
+    if (QUIRFileType() == 2)
+        return true;
+    // Without a list nothing else is embedded: no font scan for it.
+    const TemplateFontSettings& fonts = *m_template->GetFontOptions();
+    if (!fonts.EmbeddedAllTruetype && fonts.EmbeddedFonts.empty())
+        return false;
+    return printcap::IsEmbeddedFont(FontTables(), printcap::FieldText(font.faceName, 128));
 }
 
 void CPrnQUIRDoc::EmbedFonts()
