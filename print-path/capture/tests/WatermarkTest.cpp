@@ -159,6 +159,18 @@ TEST_F(PrintWatermarkJob, ARangeFromZeroToZeroStampsPageOneUnderTheContent)
         << records[0];
 }
 
+TEST_F(PrintWatermarkJob, TheRecordCarriesTheRegistrysVersion)
+{
+    WriteFile(Path("registry.ini"), "[HKLM\\SOFTWARE\\Korrind\\Vemra Dravo\\5.0\\Version]\nVersion = \"Pro\"\n");
+    const char* old = std::getenv("DRAVO_REGISTRY");
+    const std::string saved = old ? old : "";
+    ::setenv("DRAVO_REGISTRY", Path("registry.ini").c_str(), 1);
+    const std::string out = Print("version", "czSourceText=Draft\r\n", 1);
+    old ? ::setenv("DRAVO_REGISTRY", saved.c_str(), 1) : ::unsetenv("DRAVO_REGISTRY");
+    ASSERT_EQ(m_saved, 0);
+    EXPECT_EQ(LinesStarting(out, "RECORD Text Korrind_QUIR_Converter Pro VemraWaterMark=").size(), 1u) << out;
+}
+
 TEST_F(PrintWatermarkJob, OtherTypesLieOverTheContentOfEveryPage)
 {
     const std::string out = Print("over", "nType=1\r\nczSourceText=Copy\r\nnOpacity=50\r\n", 2);
