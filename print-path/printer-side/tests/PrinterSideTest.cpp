@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -383,9 +384,20 @@ TEST_F(PrinterSideTest, PrintedImagesAreStoredOncePerBook)
             ++n;
         return n;
     };
-    // Three distinct images, as pdfimages lists three objects; the colour
-    // image, used on pages 1 and 3, is public.
-    EXPECT_EQ(count("IMAGE "), 3u) << made << listing;
+    // As many images as pdfimages lists distinct objects; the colour image,
+    // used on pages 1 and 3, is public.
+    std::set<std::string> objects;
+    std::istringstream rows(made);
+    for (std::string row; std::getline(rows, row);) {
+        std::istringstream fields(row);
+        std::vector<std::string> f;
+        for (std::string w; fields >> w;)
+            f.push_back(w);
+        if (f.size() > 10 && f[2] == "image")
+            objects.insert(f[10]);
+    }
+    EXPECT_EQ(objects.size(), 3u) << made;
+    EXPECT_EQ(count("IMAGE "), objects.size()) << made << listing;
     EXPECT_EQ(count("IMAGE public_"), 1u) << listing;
     EXPECT_EQ(count("REF 1 public_"), 1u) << listing;
     EXPECT_EQ(count("REF 3 public_"), 1u) << listing;
