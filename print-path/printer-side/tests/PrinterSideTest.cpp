@@ -437,3 +437,35 @@ TEST_F(PrinterSideTest, AFontSubstitutionReachesTheTray)
     ASSERT_NE(at, std::string::npos) << heard;
     EXPECT_NE(heard.find("No Such Song", at), std::string::npos) << heard;
 }
+
+TEST_F(PrinterSideTest, PrintedImagesDrawAsTheirPdfWhetherUprightOrFlipped)
+{
+    // An image that shows its orientation, drawn upright and drawn upside down
+    // (a negative vertical scale): the books' pages look like poppler's.
+    int status = 0;
+    const std::string made = RunShell(
+        "cd '" + m_folder + "' && convert -size 300x200 xc:white -fill red -draw 'rectangle 0,0 150,100' "
+        "-fill blue -draw 'circle 220,150 250,150' -depth 8 asym.png && img2pdf asym.png -o upright.pdf && "
+        "/usr/bin/python3 -c \"import pikepdf, re; pdf = pikepdf.open('upright.pdf'); page = pdf.pages[0]; "
+        "data = page.Contents.read_bytes(); m = re.search(rb'([0-9.]+) 0 0 ([0-9.]+) ([0-9.]+) ([0-9.]+) cm', data); "
+        "w, h, x, y = (float(v) for v in m.groups()); "
+        "page.Contents = pdf.make_stream(data.replace(m.group(0), b'%g 0 0 %g %g %g cm' % (w, -h, x, y + h))); "
+        "pdf.save('flipped.pdf')\"",
+        &status);
+    ASSERT_EQ(status, 0) << made;
+    for (const char* name : {"upright", "flipped"}) {
+        const std::string pdf = Path(std::string(name) + ".pdf"), book = Path(std::string(name) + ".quir");
+        const printerside::JobOutcome outcome = printerside::PrintPdf(pdf, Config(book));
+        ASSERT_EQ(outcome.code, 0) << outcome.message;
+        const std::string drawn = Path(std::string(name) + "-book.png"), expected = Path(std::string(name) + "-pdf");
+        RunShell("'" DRAVO_BIN_DIR "/zemtool' render '" + book + "' --page 1 --dpi 72 --out '" + drawn + "'", &status);
+        ASSERT_EQ(status, 0) << name;
+        RunShell("pdftoppm -r 72 -png -singlefile '" + pdf + "' '" + expected + "'", &status);
+        ASSERT_EQ(status, 0);
+        // Both pages scaled to one size; RMSE as a fraction of the range.
+        const std::string rmse = RunShell("compare -metric RMSE '" + drawn + "' -resize 225x150! '" + expected +
+                                              ".png' -resize 225x150! null: 2>&1 | sed 's/.*(\\(.*\\))/\\1/'",
+                                          &status);
+        EXPECT_LT(std::atof(rmse.c_str()), 0.1) << name << ": " << rmse;
+    }
+}
