@@ -205,6 +205,7 @@ TEST_F(PrintImageTest, TheTemplateChoosesTheStoredFormat)
         std::string check;    // a command over the stored file ("%s") and what its output holds
         std::string expect;
         bool lossless;
+        bool keep = false;  // the keep-as-bitmap flag
     } cases[] = {
         {"g4", "MonoImageType=1", 1, "FILE tif", "tiffinfo '%s'", "CCITT Group 4", true},
         {"g3", "MonoImageType=0", 1, "FILE tif", "tiffinfo '%s'", "CCITT Group 3", true},
@@ -215,6 +216,7 @@ TEST_F(PrintImageTest, TheTemplateChoosesTheStoredFormat)
         {"q30", "ColorImageType=2", 24, "FILE jpg", "identify -format %%Q '%s'", "30", false},
         {"rgbpng", "ColorImageType=3", 24, "FILE png", "pngcheck '%s'", "OK", true},
         {"greyjpg", "GrayImageType=2\r\nColorImageType=3", 8, "FILE jpg", "identify -format %%Q '%s'", "30", false},
+        {"kept", "ColorImageType=1", 24, "BMP 24", "", "", true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -223,6 +225,7 @@ TEST_F(PrintImageTest, TheTemplateChoosesTheStoredFormat)
         CPrnQUIRDoc* doc = Start(c.name, tpl);
         const TestBitmap picture = MakeBitmap(256, 192, c.bitCount, 3);
         ImageRecord r = MakeImage(picture, 0, 0, 1280, 960);
+        r.keepAsBitmap = c.keep ? 1 : 0;
         Digest(doc, r, picture);
         CPrnPage* page = doc->NewPage(0, 0, 2100, 2970);
         page->StartPage();
