@@ -225,6 +225,16 @@ int32_t CPrnQUIRPage::PlaceImage(const ImageRecord& record)
     const double x0 = record.rect[0], y0 = record.rect[1];
     const double w = record.rect[2] - x0, h = record.rect[3] - y0;
     const int32_t pageNumber = m_index + 1;
+    // The bitmap file a record names is the printer side's handover: it goes
+    // once the record is placed, whether or not it was read.
+    struct NamedFile {
+        std::string path;
+        ~NamedFile()
+        {
+            if (!path.empty())
+                ::unlink(path.c_str());
+        }
+    } named{printcap::NarrowPath(printcap::FieldText(record.bitmapPath, kPrintTextUnits))};
 
     printcap::ImageDigestMap& digests = m_document->ImageDigests();
     std::array<uint8_t, 16> key;
@@ -249,9 +259,6 @@ int32_t CPrnQUIRPage::PlaceImage(const ImageRecord& record)
         found->second.firstResources = nullptr;
     }
     const printcap::ImageDigestEntry entry = found->second;
-    const std::string named = printcap::NarrowPath(printcap::FieldText(record.bitmapPath, kPrintTextUnits));
-    if (!named.empty())
-        ::unlink(named.c_str());
 
     auto* reference = static_cast<IQOBGraphicRef*>(factory->CreateObject(QOB_KIND_GRAPHIC_REF));
     if (!reference)

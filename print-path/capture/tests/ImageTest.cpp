@@ -352,3 +352,29 @@ TEST_F(PrintImageTest, RefusedRecordsAddNothingAndTheJobGoesOn)
     ASSERT_EQ(status, 0) << out;
     EXPECT_EQ(Count(out, "IMAGE "), 0u) << out;
 }
+
+TEST_F(PrintImageTest, ABitmapFileNamedByTheRecordIsReadAndRemoved)
+{
+    CPrnQUIRDoc* doc = Start("named", u"QUIR");
+    const TestBitmap picture = MakeBitmap(200, 100, 24, 4);
+    const std::string file = SourceFile(picture, "handed");
+    ImageRecord r {};
+    r.kind = kImageDataBitmap;
+    r.rect[2] = 2000;
+    r.rect[3] = 1000;
+    r.opacity = 1;
+    r.digest[0] = 9;
+    printcap::SetFieldText(r.bitmapPath, kPrintTextUnits, std::u16string(file.begin(), file.end()));
+    CPrnPage* page = doc->NewPage(0, 0, 2100, 2970);
+    page->StartPage();
+    page->AddImage(&r);
+    page->EndPage();
+    struct stat info {};
+    EXPECT_NE(::stat(file.c_str(), &info), 0);
+    ASSERT_EQ(doc->FinalSave(), 0);
+    int status = 0;
+    const std::string out = Images(&status);
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("SIZE page1_"), std::string::npos) << out;
+    EXPECT_NE(out.find(" 200 100 2000 1000"), std::string::npos) << out;
+}
