@@ -215,9 +215,21 @@ bool DibMirror(const PdfDibHeader* header, const uint8_t* rows, bool mirrorX, bo
     if (!CreateLike(header, src.width, src.height, outHeader, outRows))
         return false;
     const DibView dst(*outHeader, *outRows);
+    if (!mirrorX) {
+        // Rows move whole: the bytes that hold only pixels are copied, the
+        // pixels of a last partial byte one by one.
+        const int64_t whole = src.width * src.bits / 8;
+        for (int64_t y = 0; y < src.height; ++y) {
+            const int64_t to = flipY ? src.height - 1 - y : y;
+            std::memcpy(dst.Row(to), src.Row(y), static_cast<size_t>(whole));
+            for (int64_t x = whole * 8 / src.bits; x < src.width; ++x)
+                dst.Set(x, to, src.Get(x, y));
+        }
+        return true;
+    }
     for (int64_t y = 0; y < src.height; ++y)
         for (int64_t x = 0; x < src.width; ++x)
-            dst.Set(mirrorX ? src.width - 1 - x : x, flipY ? src.height - 1 - y : y, src.Get(x, y));
+            dst.Set(src.width - 1 - x, flipY ? src.height - 1 - y : y, src.Get(x, y));
     return true;
 }
 

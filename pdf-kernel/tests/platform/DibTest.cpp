@@ -257,3 +257,23 @@ TEST(DibTransform, TransformDibTakesStepsOrInverseMapping)
     EXPECT_EQ(13, mapped.header->width);  // the unit square spans x -3 to 10
     EXPECT_EQ(13, mapped.header->height);
 }
+
+TEST(DibTransform, VerticalFlipsKeepEveryPixelAtEveryDepth)
+{
+    // Widths that end inside a byte; the rows of the flip are the source's, reversed.
+    for (int32_t bits : {1, 4, 8, 24, 32})
+        for (int32_t width : {1, 7, 9, 13}) {
+            Dib source;
+            ASSERT_TRUE(DibCreate(width, 3, bits, bits <= 8 ? int64_t{1} << bits : 0, &source.header, &source.rows));
+            const int64_t stride = DibStride(width, bits);
+            for (int64_t k = 0; k < 3 * stride; ++k)
+                source.rows[k] = static_cast<uint8_t>(k * 37 + 11);
+            Dib flipped;
+            ASSERT_TRUE(DibFlipVertical(source.header, source.rows, &flipped.header, &flipped.rows));
+            for (int32_t y = 0; y < 3; ++y)
+                for (int32_t x = 0; x < width; ++x)
+                    EXPECT_EQ(DibGetPixel(source.header, source.rows, x, y),
+                              DibGetPixel(flipped.header, flipped.rows, x, 2 - y))
+                        << bits << " bits, width " << width << ", pixel " << x << "," << y;
+        }
+}

@@ -3,7 +3,9 @@
 #include <FreeImage.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdarg>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -93,6 +95,131 @@ bool ConvertImageBytes(const uint8_t* data, size_t size, int32_t fromFormat, con
         return false;
     bool saved = FreeImage_Save(static_cast<FREE_IMAGE_FORMAT>(toFormat), bitmap, file.c_str(), flags) != FALSE;
     FreeImage_Unload(bitmap);
+    return saved;
+}
+
+std::unique_ptr<DecodedImage> DecodedImage::FromBytes(const uint8_t* data, size_t size, int32_t format)
+{
+    if (data == nullptr || size == 0 || size > UINT32_MAX)
+        return nullptr;
+    FIMEMORY* memory = FreeImage_OpenMemory(const_cast<BYTE*>(data), static_cast<DWORD>(size));
+    if (memory == nullptr)
+        return nullptr;
+    FIBITMAP* bitmap = FreeImage_LoadFromMemory(static_cast<FREE_IMAGE_FORMAT>(format), memory, 0);
+    FreeImage_CloseMemory(memory);
+    if (bitmap == nullptr)
+        return nullptr;
+    if (FreeImage_GetImageType(bitmap) != FIT_BITMAP || FreeImage_GetWidth(bitmap) == 0 ||
+        FreeImage_GetHeight(bitmap) == 0) {
+        FreeImage_Unload(bitmap);
+        return nullptr;
+    }
+    return std::unique_ptr<DecodedImage>(new DecodedImage(bitmap));
+}
+
+std::unique_ptr<DecodedImage> DecodedImage::FromBitmap(const uint8_t* header, const uint8_t* rows)
+{
+    if (header == nullptr || rows == nullptr)
+        return nullptr;
+    BITMAPINFOHEADER info;
+    std::memcpy(&info, header, sizeof info);
+    const int bits = info.biBitCount;
+    if (info.biCompression != 0 || info.biWidth <= 0 || info.biHeight == 0 || info.biHeight == INT32_MIN ||
+        (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32))
+        return nullptr;
+    const unsigned width = unsigned(info.biWidth);
+    const unsigned height = unsigned(info.biHeight < 0 ? -int64_t(info.biHeight) : info.biHeight);
+    FIBITMAP* bitmap = FreeImage_Allocate(int(width), int(height), bits);
+    if (bitmap == nullptr)
+        return nullptr;
+    if (bits <= 8) {
+        const unsigned colours = info.biClrUsed != 0 ? info.biClrUsed : 1u << bits;
+        RGBQUAD* palette = FreeImage_GetPalette(bitmap);
+        const unsigned room = FreeImage_GetColorsUsed(bitmap);
+        std::memcpy(palette, header + info.biSize, sizeof(RGBQUAD) * std::min(colours, room));
+    }
+    // Both sides pad rows to 4 bytes; FreeImage keeps them bottom-up.
+    const size_t stride = (size_t(width) * size_t(bits) + 31) / 32 * 4;
+    const size_t pitch = FreeImage_GetPitch(bitmap);
+    for (unsigned y = 0; y < height; ++y) {
+        const unsigned from = info.biHeight < 0 ? height - 1 - y : y;
+        std::memcpy(FreeImage_GetScanLine(bitmap, int(y)), rows + size_t(from) * stride, std::min(stride, pitch));
+    }
+    FreeImage_SetDotsPerMeterX(bitmap, unsigned(std::max(info.biXPelsPerMeter, 0)));
+    FreeImage_SetDotsPerMeterY(bitmap, unsigned(std::max(info.biYPelsPerMeter, 0)));
+    return std::unique_ptr<DecodedImage>(new DecodedImage(bitmap));
+}
+
+DecodedImage::~DecodedImage()
+{
+    FreeImage_Unload(static_cast<FIBITMAP*>(m_bitmap));
+}
+
+int32_t DecodedImage::Width() const
+{
+    return static_cast<int32_t>(FreeImage_GetWidth(static_cast<FIBITMAP*>(m_bitmap)));
+}
+
+int32_t DecodedImage::Height() const
+{
+    return static_cast<int32_t>(FreeImage_GetHeight(static_cast<FIBITMAP*>(m_bitmap)));
+}
+
+int32_t DecodedImage::BitsPerPixel() const
+{
+    return static_cast<int32_t>(FreeImage_GetBPP(static_cast<FIBITMAP*>(m_bitmap)));
+}
+
+double DecodedImage::DotsPerInchX() const
+{
+    return FreeImage_GetDotsPerMeterX(static_cast<FIBITMAP*>(m_bitmap)) * 0.0254;
+}
+
+double DecodedImage::DotsPerInchY() const
+{
+    return FreeImage_GetDotsPerMeterY(static_cast<FIBITMAP*>(m_bitmap)) * 0.0254;
+}
+
+const uint8_t* DecodedImage::Header(size_t& bytes) const
+{
+    auto* bitmap = static_cast<FIBITMAP*>(m_bitmap);
+    bytes = sizeof(BITMAPINFOHEADER) + size_t(FreeImage_GetColorsUsed(bitmap)) * sizeof(RGBQUAD);
+    return reinterpret_cast<const uint8_t*>(FreeImage_GetInfo(bitmap));
+}
+
+const uint8_t* DecodedImage::Rows(size_t& bytes) const
+{
+    auto* bitmap = static_cast<FIBITMAP*>(m_bitmap);
+    bytes = size_t(FreeImage_GetPitch(bitmap)) * FreeImage_GetHeight(bitmap);
+    return FreeImage_GetBits(bitmap);
+}
+
+bool DecodedImage::Encode(int32_t format, int32_t flags, std::vector<uint8_t>& out) const
+{
+    out.clear();
+    FIBITMAP* bitmap = static_cast<FIBITMAP*>(m_bitmap);
+    FIBITMAP* converted = nullptr;
+    if (format == kImageJpeg && FreeImage_GetBPP(bitmap) != 24 &&
+        !(FreeImage_GetBPP(bitmap) == 8 && FreeImage_GetColorType(bitmap) == FIC_MINISBLACK)) {
+        converted = FreeImage_ConvertTo24Bits(bitmap);
+        if (converted == nullptr)
+            return false;
+        bitmap = converted;
+    }
+    bool saved = false;
+    if (FIMEMORY* memory = FreeImage_OpenMemory(nullptr, 0)) {
+        if (FreeImage_SaveToMemory(static_cast<FREE_IMAGE_FORMAT>(format), bitmap, memory, flags)) {
+            BYTE* bytes = nullptr;
+            DWORD size = 0;
+            if (FreeImage_AcquireMemory(memory, &bytes, &size) && bytes && size > 0) {
+                out.assign(bytes, bytes + size);
+                saved = true;
+            }
+        }
+        FreeImage_CloseMemory(memory);
+    }
+    if (converted)
+        FreeImage_Unload(converted);
     return saved;
 }
 

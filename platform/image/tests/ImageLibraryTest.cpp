@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -79,3 +80,80 @@ TEST(ImageLibrary, CodesBitmapBytesAndReadsTheSizeBack)
 }
 
 }  // namespace
+
+TEST(ImageLibrary, DecodedBitmapsCodeIntoMemory)
+{
+    platform::StartImageLibrary();
+    const std::vector<uint8_t> file = BitmapFile(40, 30);
+    auto image = platform::DecodedImage::FromBytes(file.data(), file.size(), platform::kImageBmp);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->Width(), 40);
+    EXPECT_EQ(image->Height(), 30);
+    EXPECT_EQ(image->BitsPerPixel(), 24);
+    size_t headerBytes = 0, rowBytes = 0;
+    image->Header(headerBytes);
+    const uint8_t* rows = image->Rows(rowBytes);
+    EXPECT_EQ(headerBytes, 40u);
+    ASSERT_EQ(rowBytes, 120u * 30u);
+    // The rows are the file's, bottom row first.
+    EXPECT_EQ(std::memcmp(rows, file.data() + 54, rowBytes), 0);
+    std::vector<uint8_t> png, jpeg, tiff;
+    ASSERT_TRUE(image->Encode(platform::kImagePng, 0, png));
+    EXPECT_EQ(std::memcmp(png.data(), "\x89PNG", 4), 0);
+    ASSERT_TRUE(image->Encode(platform::kImageJpeg, 60, jpeg));
+    EXPECT_EQ(jpeg[0], 0xFF);
+    EXPECT_EQ(jpeg[1], 0xD8);
+    ASSERT_TRUE(image->Encode(platform::kImageTiff, 0, tiff));
+    EXPECT_TRUE(tiff[0] == 'I' || tiff[0] == 'M');
+    auto again = platform::DecodedImage::FromBytes(png.data(), png.size(), platform::kImagePng);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->Width(), 40);
+    const uint8_t junk[] = {'B', 'M', 0, 0};
+    EXPECT_FALSE(platform::DecodedImage::FromBytes(junk, sizeof junk, platform::kImageBmp));
+    EXPECT_FALSE(platform::DecodedImage::FromBytes(nullptr, 0, platform::kImageBmp));
+}
+
+TEST(ImageLibrary, BitmapsInMemoryKeepTheirRowsAndPalette)
+{
+    platform::StartImageLibrary();
+    const std::vector<uint8_t> file = BitmapFile(10, 4);
+    const uint8_t* header = file.data() + 14;
+    const uint8_t* rows = file.data() + 54;
+    auto bottomUp = platform::DecodedImage::FromBitmap(header, rows);
+    ASSERT_TRUE(bottomUp);
+    size_t bytes = 0;
+    EXPECT_EQ(std::memcmp(bottomUp->Rows(bytes), rows, 4 * 32), 0);
+    // The same rows top-down: FreeImage's rows come out reversed.
+    std::vector<uint8_t> topHeader(header, header + 40);
+    const int32_t negative = -4;
+    std::memcpy(&topHeader[8], &negative, 4);
+    auto topDown = platform::DecodedImage::FromBitmap(topHeader.data(), rows);
+    ASSERT_TRUE(topDown);
+    const uint8_t* turned = topDown->Rows(bytes);
+    for (int y = 0; y < 4; ++y)
+        EXPECT_EQ(std::memcmp(turned + y * 32, rows + (3 - y) * 32, 30), 0) << y;
+    // A palette of two entries on one bit a pixel.
+    std::vector<uint8_t> mono(40 + 8, 0);
+    const uint32_t size = 40;
+    const int32_t width = 9, height = 2;
+    const uint16_t planes = 1, bits = 1;
+    std::memcpy(&mono[0], &size, 4);
+    std::memcpy(&mono[4], &width, 4);
+    std::memcpy(&mono[8], &height, 4);
+    std::memcpy(&mono[12], &planes, 2);
+    std::memcpy(&mono[14], &bits, 2);
+    mono[44] = mono[45] = mono[46] = 255;
+    const uint8_t monoRows[8] = {0xAA, 0x80, 0, 0, 0x55, 0, 0, 0};
+    auto picture = platform::DecodedImage::FromBitmap(mono.data(), monoRows);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->BitsPerPixel(), 1);
+    size_t headerBytes = 0;
+    const uint8_t* withPalette = picture->Header(headerBytes);
+    ASSERT_EQ(headerBytes, 48u);
+    EXPECT_EQ(withPalette[44], 255);
+    EXPECT_EQ(std::memcmp(picture->Rows(bytes), monoRows, 8), 0);
+    // Compressed or 16-bit bitmaps are not taken.
+    std::vector<uint8_t> sixteen(header, header + 40);
+    sixteen[14] = 16;
+    EXPECT_FALSE(platform::DecodedImage::FromBitmap(sixteen.data(), rows));
+}

@@ -156,7 +156,7 @@ void CPrnQUIRPage::QueuePaths(const PathRecord* first)
         copy->record.shape = copy->shape.empty() ? nullptr : copy->shape.data();
         copy->record.clip = copy->clip.empty() ? nullptr : copy->clip.data();
         copy->record.next = nullptr;
-        m_queue.push_back(QueuedRecord{2, nullptr, std::move(copy)});
+        m_queue.push_back(QueuedRecord{2, nullptr, std::move(copy), nullptr});
     }
 }
 

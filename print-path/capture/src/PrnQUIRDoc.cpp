@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -16,12 +17,28 @@
 #include "PrintTemplate.h"
 #include "PrnQUIRPage.h"
 #include "base/Crypto.h"
+#include "printjob/PrintProgress.h"
+#include "platform/CodePage.h"
+#include "platform/Registry.h"
 #include "platform/RegularFile.h"
+#include "qob/GLADataPackage.h"
 #include "qob/QOBKernel.h"
 #include "qob/objects/Font.h"
 #include "settings/ParaTPLX.h"
 
 namespace {
+
+// The version of the watermark record: the registry's product version, else the build's.
+std::u16string WatermarkVersion()
+{
+    if (auto value = platform::RegistryReadString("HKLM\\SOFTWARE\\Korrind\\Vemra Dravo\\5.0\\Version", "Version"))
+        if (!value->empty())
+            return platform::Utf8ToUtf16(*value).value_or(u"");
+    char text[64];
+    std::snprintf(text, sizeof text, "%d.%d.%d.%d", int(DRAVO_VERSION_MAJOR), int(DRAVO_VERSION_MINOR),
+                  int(DRAVO_VERSION_PATCH), int(DRAVO_VERSION_TWEAK));
+    return std::u16string(text, text + std::char_traits<char>::length(text));
+}
 
 long MsSince(std::chrono::steady_clock::time_point since)
 {
@@ -76,6 +93,17 @@ CPrnQUIRDoc::~CPrnQUIRDoc()
     m_template.reset();
     if (m_file)
         QOB_DeleteFile(m_file);
+}
+
+CGLADataPackage* CPrnQUIRDoc::ImageStore()
+{
+    if (!m_imageStoreTried) {
+        m_imageStoreTried = true;
+        auto store = std::make_unique<CGLADataPackage>(printcap::NarrowPath(m_workFolder));
+        if (store->IsOpen())
+            m_imageStore = std::move(store);
+    }
+    return m_imageStore.get();
 }
 
 void CPrnQUIRDoc::FreeFonts()
@@ -195,18 +223,110 @@ void CPrnQUIRDoc::SetFirstBodyBox(const double box[4])
 
 const platform::InstalledFontTable& CPrnQUIRDoc::InstalledFonts()
 {
-    if (!m_installedFontsScanned) {
-        platform::ScanInstalledFonts(m_installedFonts);
-        m_installedFontsScanned = true;
-    }
-    return m_installedFonts;
+    return FontTables().installed;
 }
 
-bool CPrnQUIRDoc::WillEmbed(const FontRecord& font) const
+const printcap::PrintFontTables& CPrnQUIRDoc::FontTables()
 {
-    // The embedded-font list is read by the font collection; until then only
-    // the subset A and the embed-always flag ask for embedding.
-    return font.embedAlways != 0 || (m_template && QUIRFileType() == 2);
+    if (!m_fontTables) {
+        m_fontTables = printcap::MakeFontTables(m_template.get());
+        m_fontTables->uiString = [this](int32_t id) { return LanguageString(id); };
+    }
+    return *m_fontTables;
+}
+
+void CPrnQUIRDoc::SubstituteFace(FontRecord& font)
+{
+    // Substitutes come from a user template's list only: no list, no font scan.
+    if (!m_template || m_template->GetFontOptions()->SubstituteFonts.empty())
+        return;
+    printcap::ApplyFontSubstitution(font.faceName, 128, FontTables());
+}
+
+bool CPrnQUIRDoc::WillEmbed(const FontRecord& font)
+{
+    if (font.embedAlways != 0)
+        return true;
+    if (!m_template)
+        return false;
+    if (QUIRFileType() == 2)
+        return true;
+    // Without a list nothing else is embedded: no font scan for it.
+    const TemplateFontSettings& fonts = *m_template->GetFontOptions();
+    if (!fonts.EmbeddedAllTruetype && fonts.EmbeddedFonts.empty())
+        return false;
+    return printcap::IsEmbeddedFont(FontTables(), printcap::FieldText(font.faceName, 128));
+}
+
+void CPrnQUIRDoc::EmbedFonts()
+{
+    const bool subsetA = QUIRFileType() == 2;
+    for (auto& font : m_fonts) {
+        if (!font->font || !m_publicRes)
+            continue;
+        // Subset A writes embedded fonts only: a font no text drew with is left out.
+        if (!(subsetA && !font->codesHead))
+            m_publicRes->AddObject(font->font);
+        if (!WillEmbed(*font))
+            continue;
+        if (!m_fontPackage) {
+            m_fontPackage = static_cast<IQOBFontPackage*>(m_factory->CreateObject(QOB_KIND_FONT_PACKAGE));
+            if (!m_fontPackage) {
+                m_log.Write("嵌入字体失败，错误ID：%d", int(kPrintNoFontEmbed));
+                return;
+            }
+            m_publicRes->AddObject(m_fontPackage);
+        }
+        const std::u16string face = printcap::FieldText(font->faceName, 128);
+        printcap::FontEmbedCollector collector;
+        std::u16string realFace;
+        const int32_t substituted =
+            collector.OpenFontForFace(face, FontTables(), font->vertical, realFace, int32_t(font->charset));
+        for (const FontCodeNode* node = font->codesHead; node; node = node->next) {
+            if (node->character != -1)
+                collector.AddCode(uint32_t(node->character), true);
+            else if (node->glyph >= 0)
+                collector.AddCode(uint32_t(node->glyph), false);
+        }
+        // A font drawn with no code is not embedded (and gets no map).
+        if (collector.CodeCount() == 0)
+            continue;
+        if (substituted) {
+            const bool listed = std::any_of(m_substitutions.begin(), m_substitutions.end(), [&](const auto& entry) {
+                return SameFaceName(entry.first.c_str(), face.c_str(), face.size() + 1);
+            });
+            if (!listed)
+                m_substitutions.emplace_back(face, realFace);
+        }
+        if (!collector.EmbedSubset(m_workFolder, m_fontPackage, font->font))
+            m_log.Write("嵌入字体失败，错误ID：%d", int(kPrintNoFontEmbed));
+    }
+}
+
+void CPrnQUIRDoc::PrepareWatermark(const std::u16string& path)
+{
+    m_watermark = std::make_unique<printcap::CWatermark>();
+    m_watermark->Load(printcap::NarrowPath(path));
+    m_watermark->Prepare();
+    if (m_watermark->Valid() && m_factory) {
+        const int32_t built = m_watermark->Build(m_factory, FontTables(), m_workFolder, QUIRVersion());
+        if (built != 0)
+            m_log.Write("水印创建失败，错误ID：%d", int(built));
+    }
+}
+
+void CPrnQUIRDoc::ReportSubstitutions()
+{
+    const std::u16string format = LanguageString(367);
+    for (const auto& [face, used] : m_substitutions) {
+        std::u16string text = format;
+        const size_t at = text.find(u"%s");
+        if (at != std::u16string::npos)
+            text.replace(at, 2, face);
+        else if (text.empty())
+            text = face;
+        printjob::SendPrintProgress(text.c_str(), m_jobId);
+    }
 }
 
 int32_t CPrnQUIRDoc::BeginJob(const JobSettings* settings)
@@ -235,6 +355,9 @@ int32_t CPrnQUIRDoc::BeginJob(const JobSettings* settings)
     m_wordInfoFile = printcap::FieldText(s.wordInfoFile, kPrintTextUnits);
     printcap::WriteBookInfo(m_doc, s, *m_record, m_coverFromFirstPage);
     ApplyJobSecurity(printcap::FieldText(s.securityFile, kPrintTextUnits));
+    const std::u16string watermark = printcap::FieldText(s.watermarkFile, kPrintTextUnits);
+    if (!watermark.empty())
+        PrepareWatermark(watermark);
 
     m_sourceName = printcap::FieldText(s.srcFile, kPrintTextUnits);
     if (!m_sourceName.empty() && printcap::ExtensionStartsWith(m_sourceName, u"ppt")) {
@@ -311,9 +434,10 @@ int32_t CPrnQUIRDoc::FinalSave()
         m_doc->AddReadingMode({2, normal.ReadModePC == 0 ? 1 : 0});
     }
     MapPages();
-    for (auto& font : m_fonts)
-        if (font->font && m_publicRes)
-            m_publicRes->AddObject(font->font);
+    EmbedFonts();
+    if (m_watermark)
+        m_watermark->Finish(m_publicRes, normal.QUIRVersion, WatermarkVersion());
+    ReportSubstitutions();
 
     m_log.Write("开始最终保存文档...");
     const auto saveStart = std::chrono::steady_clock::now();

@@ -3,11 +3,15 @@
 // builder kernel. The printer side calls Create, SetOutputPath (optional),
 // BeginJob, NewPage per page, FinalSave; the builder destroys it.
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "FontEmbed.h"
 #include "JobLog.h"
+#include "PrintWatermark.h"
+#include "PrintedImages.h"
 #include "platform/InstalledFontTable.h"
 #include "printcapture/PrnInterfaces.h"
 
@@ -16,6 +20,8 @@ class IQOBDoc;
 class IQOBFile;
 class IQOBObjectFactory;
 class IQOBResource;
+class IQOBFontPackage;
+class CGLADataPackage;
 class CPrnQUIRPage;
 
 class CUtil {
@@ -43,6 +49,14 @@ public:
     // For the pages.
     IQOBDoc* BuilderDoc() const { return m_doc; }
     IQOBObjectFactory* Factory() const { return m_factory; }
+    IQOBResource* PublicResources() const { return m_publicRes; }
+    // The job's watermark; null when none was asked for.
+    printcap::CWatermark* Watermark() const { return m_watermark.get(); }
+    // The images of the job by digest.
+    printcap::ImageDigestMap& ImageDigests() { return m_imageDigests; }
+    // The job's image store in the work folder, made on first use; null when
+    // it cannot be made.
+    CGLADataPackage* ImageStore();
     CParaTPLX* Template() const { return m_template.get(); }
     CLog& Log() { return m_log; }
     int32_t QUIRVersion() const;
@@ -53,8 +67,18 @@ public:
     void SetFirstBodyBox(const double box[4]);
     // The template's installed-font table (face key -> file), scanned on first use.
     const platform::InstalledFontTable& InstalledFonts();
+    // The job's font tables (installed fonts, PostScript names, the
+    // template's lists), made on first use after the template is loaded.
+    const printcap::PrintFontTables& FontTables();
+    // The template's substitute over the record's face, when it names one that fits.
+    void SubstituteFace(FontRecord& font);
     // True when the font's codes are recorded for embedding.
-    bool WillEmbed(const FontRecord& font) const;
+    bool WillEmbed(const FontRecord& font);
+    // The texts of the builder's language library (empty without one).
+    void SetLanguageStrings(std::function<std::u16string(int32_t)> strings) { m_languageStrings = std::move(strings); }
+    std::u16string LanguageString(int32_t id) const { return m_languageStrings ? m_languageStrings(id) : std::u16string(); }
+    // The faces substituted while embedding: (face, face used), once per face.
+    const std::vector<std::pair<std::u16string, std::u16string>>& Substitutions() const { return m_substitutions; }
 
     // Printed page -> output page (0: removed), made by FinalSave.
     const std::vector<int32_t>& PageNumberMap() const { return m_pageNumberMap; }
@@ -70,6 +94,11 @@ private:
     // result is kept for FinalSave.
     int32_t ApplyJobSecurity(const std::u16string& path);
     void FreeFonts();
+    // Embeds the used codes of every font the template wants embedded.
+    void EmbedFonts();
+    void ReportSubstitutions();
+    // Reads the watermark settings and builds its graphic.
+    void PrepareWatermark(const std::u16string& path);
 
     std::vector<CPrnPage*> m_pages;
     int32_t m_pageCount = 0;
@@ -92,8 +121,14 @@ private:
     std::chrono::steady_clock::time_point m_jobStart;
     std::string m_logPath;
     std::vector<int32_t> m_pageNumberMap;
-    platform::InstalledFontTable m_installedFonts;
-    bool m_installedFontsScanned = false;
+    std::unique_ptr<printcap::PrintFontTables> m_fontTables;
+    printcap::ImageDigestMap m_imageDigests;
+    std::unique_ptr<printcap::CWatermark> m_watermark;
+    std::unique_ptr<CGLADataPackage> m_imageStore;
+    bool m_imageStoreTried = false;
+    IQOBFontPackage* m_fontPackage = nullptr;
+    std::vector<std::pair<std::u16string, std::u16string>> m_substitutions;
+    std::function<std::u16string(int32_t)> m_languageStrings;
     int32_t m_jobId = 0;
     bool m_coverFromFirstPage = true;
     int32_t m_securityResult = 0;

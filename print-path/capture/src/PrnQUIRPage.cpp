@@ -49,6 +49,13 @@ int32_t CPrnQUIRPage::StartPage()
     m_layers = m_page->GetContent();
     if (!m_layers)
         return kPrintNoLayer;
+    // A watermark under the content lies in a layer made before it.
+    printcap::CWatermark* watermark = m_document->Watermark();
+    if (watermark && !watermark->OverContent() && watermark->OnPage(m_index + 1)) {
+        const int32_t drawn = DrawWatermark(*watermark);
+        if (drawn != 0)
+            return drawn;
+    }
     m_content = m_layers->AddLayer();
     if (!m_content)
         return kPrintNoLayer;
@@ -87,9 +94,14 @@ int32_t CPrnQUIRPage::EndPage()
     for (QueuedRecord& entry : queue) {
         if (entry.kind == 0)
             AddText(entry.text.get(), nullptr);
+        else if (entry.kind == 1)
+            AddImage(&entry.image->record);
         else if (entry.kind == 2)
             Draw(&entry.path->record);
     }
+    printcap::CWatermark* watermark = m_document->Watermark();
+    if (m_started && watermark && watermark->OverContent() && watermark->OnPage(m_index + 1))
+        DrawWatermark(*watermark);
     if (m_text)
         m_text->Flush();
     m_ended = true;
@@ -103,6 +115,7 @@ void CPrnQUIRPage::RegisterFont(FontRecord* font, double size)
 {
     font->lastPage = m_index;
     font->size = size;
+    m_document->SubstituteFace(*font);
     m_document->AddFont(font);
 }
 
@@ -111,6 +124,7 @@ int32_t CPrnQUIRPage::UseFont(FontRecord* font)
     if (!font)
         return -1;
     font->lastPage = m_index;
+    m_document->SubstituteFace(*font);
     return m_document->AddFont(font);
 }
 
@@ -132,27 +146,18 @@ void CPrnQUIRPage::QueueText(const TextRecord* run)
     if (!run || m_ended)
         return;
     m_received = true;
-    QueuedRecord entry{0, std::make_unique<TextRecord>(), nullptr};
+    QueuedRecord entry{0, std::make_unique<TextRecord>(), nullptr, nullptr};
     CQUIRText::CopyRun(*run, *entry.text);
     m_queue.push_back(std::move(entry));
 }
 
-void CPrnQUIRPage::AddImage(const ImageRecord* image)
+int32_t CPrnQUIRPage::DrawWatermark(printcap::CWatermark& watermark)
 {
-    if (!image || m_ended)
-        return;
-    m_received = true;
-    if (m_text)
-        m_text->Flush();
-    m_document->Log().Write("图像未写入：打印图像尚不支持。");
-}
-
-void CPrnQUIRPage::QueueImages(const ImageRecord* first)
-{
-    if (!first || m_ended)
-        return;
-    m_received = true;
-    m_document->Log().Write("图像未写入：打印图像尚不支持。");
+    IQOBLayer* layer = m_layers ? m_layers->AddLayer() : nullptr;
+    IQOBPageBlock* block = layer ? layer->AddPageBlock() : nullptr;
+    if (!block)
+        return kPrintNoLayer;
+    return watermark.Draw(m_document->Factory(), m_index + 1, block, m_width * 0.1, m_height * 0.1, 0.1);
 }
 
 bool CPrnQUIRPage::PlaceReference(IQOBGraphicRef* reference, double y)

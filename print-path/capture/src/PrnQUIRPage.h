@@ -11,6 +11,7 @@
 
 class IQOBDrawParam;
 class IQOBGraphicRef;
+class IQOBImage;
 class IQOBLayer;
 class IQOBLayerList;
 class IQOBPage;
@@ -50,6 +51,13 @@ public:
     bool PlaceReference(IQOBGraphicRef* reference, double y);
     // The path part: a draw parameter of the record and its placing.
     int32_t DrawPath(const PathRecord& record);
+    // The image part: the image of the record's digest (made and coded on
+    // its first use) placed by a reference; 0 or a code.
+    int32_t PlaceImage(const ImageRecord& record);
+    int32_t BuildImageData(const ImageRecord& record, IQOBImage* image);
+    int32_t EncodeImage(const ImageRecord& record, IQOBImage* image);
+    // The watermark in a layer of its own made now: 0 or a code.
+    int32_t DrawWatermark(printcap::CWatermark& watermark);
 
 private:
     struct QueuedPath {
@@ -57,11 +65,20 @@ private:
         std::vector<PathSegment> shape;
         std::vector<PathSegment> clip;
     };
+    struct QueuedImage {
+        ImageRecord record;
+        std::vector<uint8_t> header;
+        std::vector<uint8_t> bits;
+        std::vector<ClipRect> clips;
+    };
     struct QueuedRecord {
-        int32_t kind;  // 0 text, 2 path
+        int32_t kind;  // 0 text, 1 image, 2 path
         std::unique_ptr<TextRecord> text;
         std::unique_ptr<QueuedPath> path;
+        std::unique_ptr<QueuedImage> image;
     };
+    // A chain longer than this is cut (one that loops ends here too).
+    static constexpr size_t kMaxQueuedImages = size_t(1) << 20;
     int32_t MakeDrawParam(const PathRecord& record, IQOBDrawParam* param);
     int32_t PlacePath(const PathRecord& record, IQOBDrawParam* param);
     int32_t SetUpReference(const PathRecord& record, IQOBGraphicRef* reference, IQOBDrawParam* param);
@@ -88,4 +105,6 @@ private:
     std::vector<QueuedRecord> m_queue;
     double m_bodyBox[4] = {};
     bool m_received = false;
+    // The next numbered page block of images kept as bitmaps.
+    int32_t m_imageBlockNumber = 0;
 };

@@ -31,19 +31,21 @@ int32_t CQUIRBuilder::Init()
     const std::u16string language = GetProfileText(sysParam, u"LanguageVersion", u"Language", u"CHS", 10);
     const bool english = language == u"ENU";
     m_language = english ? 2 : 1;
+    // The language libraries lie beside this library; a missing one is no
+    // error. It is mapped when a text is first asked for: it brings the
+    // dialog toolkit, whose start would cost every job, and once mapped it
+    // stays (the toolkit's libraries cannot be unloaded under a running process).
     if (!m_languageModule) {
-        // The language libraries lie beside this library; a missing one is no
-        // error. One stays mapped once loaded: it brings the dialog toolkit,
-        // whose libraries cannot be unloaded under a running process.
         const std::string path = platform::InstallFolder() + (english ? "/libLangEng.so" : "/libLangChs.so");
-        if (printcap::FileExists(platform::Utf8ToUtf16(path).value_or(u"")))
-            m_languageModule = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+        m_languagePath = printcap::FileExists(platform::Utf8ToUtf16(path).value_or(u"")) ? path : std::string();
     }
     return 0;
 }
 
 std::u16string CQUIRBuilder::LanguageString(int32_t id) const
 {
+    if (!m_languageModule && !m_languagePath.empty())
+        m_languageModule = ::dlopen(m_languagePath.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!m_languageModule)
         return {};
     using StringFunction = const char* (*)(int);
@@ -57,6 +59,7 @@ void CQUIRBuilder::Shutdown()
     if (m_languageModule)
         ::dlclose(m_languageModule);
     m_languageModule = nullptr;
+    m_languagePath.clear();
     for (; m_kernelStarts > 0; --m_kernelStarts)
         QOB_Destroy();
 }
@@ -71,8 +74,10 @@ CPrnDoc* CQUIRBuilder::NewDocument(const JobRecord* record)
     std::error_code ec;
     const std::string folder = printjob::PrintJobFolder(ec);
     auto* document = new (std::nothrow) CPrnQUIRDoc(record, platform::Utf8ToUtf16(folder).value_or(u""));
-    if (document)
+    if (document) {
+        document->SetLanguageStrings([this](int32_t id) { return LanguageString(id); });
         m_documents.push_back(document);
+    }
     return document;
 }
 

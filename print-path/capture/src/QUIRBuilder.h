@@ -20,14 +20,16 @@ public:
     int32_t Version() override { return kPrintBuilderVersion; }
 
     int32_t Language() const { return m_language; }
-    bool HasLanguageLibrary() const { return m_languageModule != nullptr; }
+    bool HasLanguageLibrary() const { return m_languageModule != nullptr || !m_languagePath.empty(); }
     // Text `id` of the language library (UTF-16), empty without one.
     std::u16string LanguageString(int32_t id) const;
 
 private:
     std::vector<CPrnDoc*> m_documents;
     CUtil m_util;
-    void* m_languageModule = nullptr;
+    // Mapped on the first text asked for.
+    mutable void* m_languageModule = nullptr;
+    std::string m_languagePath;
     int32_t m_language = 1;
     int32_t m_kernelStarts = 0;
 };

@@ -74,14 +74,15 @@ protected:
     std::string Path(const std::string& name) const { return m_folder + "/" + name; }
 
     // lp to the QUIR printer with the settings naming the book; the job's end state.
-    platform::PrintJobState Print(const std::string& file, const std::string& book, int jobId)
+    platform::PrintJobState Print(const std::string& file, const std::string& book, int jobId,
+                                  const std::u16string& tpl = u"QUIR")
     {
         std::error_code ec;
         auto lock = printjob::PrintLock::Acquire(60000, ec);
         EXPECT_TRUE(lock) << ec.message();
         printjob::PrintConfig config;
         config.destFile = platform::Utf8ToUtf16(book).value_or(u"");
-        config.tplName = u"QUIR";
+        config.tplName = tpl;
         config.jobId = jobId;
         EXPECT_EQ(printjob::WritePrintConfig(m_settings, config), 0);
         int status = 0;
@@ -181,4 +182,74 @@ TEST_F(SpoolTest, DamagedJobsAreStoppedAndReported)
         ASSERT_TRUE(queue);
         EXPECT_NE(queue->state, 5) << name;
     }
+}
+
+TEST_F(SpoolTest, QuirABooksOfTexManualsEmbedSubsetsOfTheirCodes)
+{
+    // The manuals' faces are not installed: they fall back to the face
+    // fontconfig gives for Times New Roman, whose outlines the subsets keep.
+    int status = 0;
+    const std::string source = RunShell("fc-match -f '%{file}' 'Times New Roman'", &status);
+    ASSERT_EQ(status, 0) << source;
+    for (const char* manual : {"clsguide.pdf", "fntguide.pdf"}) {
+        const std::string pdf = std::string(kManualFolder) + manual;
+        const std::string book = Path(std::string(manual) + ".quir");
+        const platform::PrintJobState state = Print(pdf, book, 12000, u"QUIR/A");
+        EXPECT_EQ(state.state, 9) << manual << ": " << state.message;
+        ASSERT_TRUE(Exists(book)) << manual;
+        const std::string fonts = RunShell("python3 '" DRAVO_SOURCE_DIR "/print-path/capture/tests/print_fonts.py' --reader '" DRAVO_SOURCE_DIR
+                                           "/builder-kernel/package/tests/xda_reader.py' --source '" + source + "' '" + book + "'",
+                                           &status);
+        ASSERT_EQ(status, 0) << fonts;
+        std::istringstream lines(fonts);
+        int entries = 0, checked = 0, compared = 0;
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream fields(line);
+            std::string kind, word;
+            int n = 0, glyphs = 0, pairs = 0, same = 0, comparable = 0;
+            fields >> kind;
+            if (kind == "ENTRY") {
+                fields >> n >> word >> glyphs >> word >> pairs;
+                // New glyph 3 + i for code i; the glyphs of composites follow them.
+                EXPECT_GE(glyphs, pairs + 3) << manual << ": " << line;
+                EXPECT_GT(pairs, 0) << line;
+                ++entries;
+            } else if (kind == "SAME") {
+                fields >> n >> same >> comparable;
+                EXPECT_EQ(same, comparable) << manual << ": " << line;
+                compared += comparable;
+                ++checked;
+            }
+        }
+        EXPECT_GT(entries, 0) << fonts;
+        EXPECT_EQ(checked, entries) << fonts;
+        EXPECT_GT(compared, 100) << fonts;
+    }
+}
+
+TEST_F(SpoolTest, PrintedImagesReachTheBookOnce)
+{
+    int status = 0;
+    const std::string made = RunShell(
+        "cd '" + m_folder + "' && convert -size 96x64 gradient:red-blue -depth 8 rgb.png && "
+        "convert -size 256x192 xc:white -fill black -draw 'circle 128,96 128,10' -monochrome mono.png && "
+        "img2pdf rgb.png -o a.pdf && img2pdf mono.png -o b.pdf && qpdf --empty --pages a.pdf b.pdf a.pdf -- job.pdf",
+        &status);
+    ASSERT_EQ(status, 0) << made;
+    const std::string book = Path("images.quir");
+    const platform::PrintJobState state = Print(Path("job.pdf"), book, 12000);
+    EXPECT_EQ(state.state, 9) << state.message;
+    ASSERT_TRUE(Exists(book));
+    const std::string listing = RunShell("python3 '" DRAVO_SOURCE_DIR "/print-path/capture/tests/print_images.py' --reader '" DRAVO_SOURCE_DIR
+                                         "/builder-kernel/package/tests/xda_reader.py' --decoder '" DRAVO_BIN_DIR
+                                         "/qob_sxc_decode' '" + book + "' '" + Path("images") + "'",
+                                         &status);
+    ASSERT_EQ(status, 0) << listing;
+    // The colour image of pages 1 and 3 once, public; the drawing on page 2.
+    EXPECT_NE(listing.find("IMAGE public_"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("IMAGE page2_"), std::string::npos) << listing;
+    size_t images = 0;
+    for (size_t at = listing.find("IMAGE "); at != std::string::npos; at = listing.find("IMAGE ", at + 1))
+        ++images;
+    EXPECT_EQ(images, 2u) << listing;
 }

@@ -12,6 +12,7 @@
 #include "hul/Document.h"
 #include "hul/HULDataObjs.h"
 #include "hul/HULKernel.h"
+#include "hul/PdfDib.h"
 #include "platform/CodePage.h"
 #include "printcapture/PrintCapture.h"
 
@@ -44,8 +45,10 @@ char16_t* AppendUnits(uint32_t value, char16_t* out)
 // One page's drawing: the page data walked in order into the printed page.
 class CPageDrawer {
 public:
-    CPageDrawer(CPrnPage* page, const CHULFontResMap& fonts, double userUnit)
-        : m_page(page), m_fonts(fonts), m_unit(userUnit)
+    CPageDrawer(CPrnPage* page, const CHULFontResMap& fonts, double userUnit, CPrnDoc* document, CDLDoc* source,
+                CDLPage* sourcePage)
+        : m_page(page), m_fonts(fonts), m_unit(userUnit), m_document(document), m_source(source),
+          m_sourcePage(sourcePage)
     {
     }
 
@@ -65,7 +68,7 @@ public:
                 DrawPath(*static_cast<const HUL_DATA_PATH_OBJ*>(object));
                 break;
             case HUL_DATA_IMAGE:
-                ++imagesSkipped;
+                DrawImage(*static_cast<const HUL_DATA_IMAGE_OBJ*>(object));
                 break;
             case HUL_DATA_FORM:
                 DrawForm(*static_cast<const HUL_DATA_FORM_OBJ*>(object), depth);
@@ -78,8 +81,6 @@ public:
             }
         }
     }
-
-    int imagesSkipped = 0;
 
 private:
     void ToUnits(double x, double y, double* ux, double* uy) const
@@ -306,9 +307,125 @@ private:
         m_page->Draw(&record);
     }
 
+    // The image's unit square placed on the page: an axis-aligned rectangle
+    // (a turned image takes its bounding box), flipped when its top row lies
+    // below its bottom row; its pixels or JPEG bytes with their digest.
+    void DrawImage(const HUL_DATA_IMAGE_OBJ& image)
+    {
+        if (image.width <= 0 || image.height <= 0)
+            return;
+        double m[6];
+        HULMultiplyMatrix(image.ctm, m_replay, m);
+        double corners[3][2];
+        const double unit[3][2] = {{0, 0}, {1, 0}, {0, 1}};
+        for (int k = 0; k < 3; ++k) {
+            const double x = unit[k][0], y = unit[k][1];
+            corners[k][0] = (m[0] * x + m[2] * y + m[4]) * m_unit * kPointToUnits;
+            corners[k][1] = -(m[1] * x + m[3] * y + m[5]) * m_unit * kPointToUnits;
+        }
+        const double far[2] = {corners[1][0] + corners[2][0] - corners[0][0], corners[1][1] + corners[2][1] - corners[0][1]};
+        ImageRecord record {};
+        record.rect[0] = std::min({corners[0][0], corners[1][0], corners[2][0], far[0]});
+        record.rect[2] = std::max({corners[0][0], corners[1][0], corners[2][0], far[0]});
+        record.rect[1] = std::min({corners[0][1], corners[1][1], corners[2][1], far[1]});
+        record.rect[3] = std::max({corners[0][1], corners[1][1], corners[2][1], far[1]});
+        for (double v : record.rect)
+            if (!std::isfinite(v))
+                return;
+        // Image row 0 (the top) lies at v = 1: below the bottom row, the image is upside down.
+        record.flip = corners[2][1] > corners[0][1] ? 1 : 0;
+        record.opacity = image.state && std::isfinite(image.state->fillAlpha) ? image.state->fillAlpha : 1.0;
+
+        std::vector<uint8_t> digestBytes;
+        if (image.objectNumber > 0 && HUL_GetJpegImageBytes(m_source, image.objectNumber, kMaxImageBytes, &m_jpeg) &&
+            !m_jpeg.empty() && m_jpeg.size() <= size_t(INT32_MAX)) {
+            record.kind = kImageDataJpeg;
+            record.bits = m_jpeg.data();
+            record.bitsLength = int32_t(m_jpeg.size());
+            if (!m_document->DigestBuffer(m_jpeg.data(), record.bitsLength, record.digest))
+                return;
+        } else {
+            const uint8_t* header = nullptr;
+            const uint8_t* bits = nullptr;
+            size_t headerBytes = 0, bitsBytes = 0;
+            if (image.objectNumber > 0) {
+                const PdfDibHeader* dib = nullptr;
+                if (!HUL_DecodePageImage(m_source, m_sourcePage, image.objectNumber, 0, &dib, &bits) || !dib || !bits)
+                    return;
+                header = reinterpret_cast<const uint8_t*>(dib);
+                const int64_t palette = dib->colorsUsed != 0 ? int64_t(dib->colorsUsed)
+                                        : dib->bitCount <= 8   ? int64_t(1) << dib->bitCount
+                                                               : 0;
+                headerBytes = sizeof(PdfDibHeader) + 4 * size_t(std::min<int64_t>(palette, 256));
+                const int64_t height = dib->height < 0 ? -int64_t(dib->height) : int64_t(dib->height);
+                const int64_t stride = (int64_t(dib->width) * dib->bitCount + 31) / 32 * 4;
+                if (dib->width <= 0 || stride <= 0 || stride * height > int64_t(INT32_MAX))
+                    return;
+                bitsBytes = size_t(stride * height);
+            } else {
+                header = image.header.data();
+                headerBytes = image.header.size();
+                bits = image.bits.data();
+                bitsBytes = image.bits.size();
+            }
+            if (!header || !bits || headerBytes > size_t(INT32_MAX) || bitsBytes > size_t(INT32_MAX))
+                return;
+            record.kind = kImageDataBitmap;
+            record.header = header;
+            record.headerLength = int32_t(headerBytes);
+            record.bits = bits;
+            record.bitsLength = int32_t(bitsBytes);
+            // The digest covers the header with its palette and the digest of
+            // the rows (the rows are not copied for it).
+            uint8_t rowsDigest[16];
+            if (!m_document->DigestBuffer(bits, int32_t(bitsBytes), rowsDigest))
+                return;
+            digestBytes.assign(header, header + headerBytes);
+            digestBytes.insert(digestBytes.end(), rowsDigest, rowsDigest + 16);
+            if (!m_document->DigestBuffer(digestBytes.data(), int32_t(digestBytes.size()), record.digest))
+                return;
+        }
+        ClipRect clip {};
+        if (ClipBounds(image.state, clip))
+            record.clip = &clip;
+        m_page->AddImage(&record);
+    }
+
+    // The bounding box of a state's clip path in page units.
+    bool ClipBounds(const HUL_DATA_STATE* state, ClipRect& out) const
+    {
+        const HUL_DATA_CLIP* c = state ? state->clip : nullptr;
+        const HUL_DATA_OBJ* member = c && c->kind == 1 ? c->objects.GetAt(0) : nullptr;
+        if (!member || member->kind != HUL_DATA_PATH)
+            return false;
+        std::vector<PathSegment> segments;
+        Segments(static_cast<const HUL_DATA_PATH_OBJ*>(member)->lines, segments);
+        bool any = false;
+        for (const PathSegment& s : segments) {
+            const int points = s.type == kSegmentCubic ? 3 : s.type == kSegmentMove || s.type == kSegmentLine ? 1 : 0;
+            for (int k = 0; k < points; ++k) {
+                const double x = s.p[2 * k], y = s.p[2 * k + 1];
+                if (!std::isfinite(x) || !std::isfinite(y))
+                    continue;
+                out.x0 = any ? std::min(out.x0, x) : x;
+                out.x1 = any ? std::max(out.x1, x) : x;
+                out.y0 = any ? std::min(out.y0, y) : y;
+                out.y1 = any ? std::max(out.y1, y) : y;
+                any = true;
+            }
+        }
+        return any;
+    }
+
+    static constexpr int64_t kMaxImageBytes = int64_t(1) << 30;
+
     CPrnPage* m_page;
     const CHULFontResMap& m_fonts;
     double m_unit;
+    CPrnDoc* m_document;
+    CDLDoc* m_source;
+    CDLPage* m_sourcePage;
+    std::vector<uint8_t> m_jpeg;
     double m_replay[6] = {1, 0, 0, 1, 0, 0};
     std::map<const HUL_DATA_OBJ*, const HUL_DATA_FORM_OBJ*> m_formsDrawn;
     std::map<std::u16string, int32_t> m_fontIds;
@@ -401,13 +518,8 @@ JobOutcome PrintPdf(const std::string& pdfPath, const printjob::PrintConfig& con
         CPrnPage* printed = document->NewPage(0, 0, int32_t(std::lround(width)), int32_t(std::lround(height)));
         code = printed->StartPage();
         if (code == 0) {
-            CPageDrawer drawer(printed, fonts, unit);
+            CPageDrawer drawer(printed, fonts, unit, document, kernel.doc, page);
             drawer.DrawObjects(objects, 0);
-            if (drawer.imagesSkipped > 0) {
-                const std::string line = "page " + std::to_string(n) + ": " + std::to_string(drawer.imagesSkipped) +
-                                         " images left out (printed images are not written yet)";
-                document->WriteLog(line.c_str());
-            }
             code = printed->EndPage();
         }
         HUL_ReleaseReadPage(page);

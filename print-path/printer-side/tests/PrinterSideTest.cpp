@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -354,4 +355,117 @@ TEST_F(PrinterSideTest, PostScriptJobsGoThroughGhostscript)
     std::error_code ec;
     const std::string folder = platform::PrivateTempFolder(ec);
     EXPECT_EQ(RunShell("ls '" + folder + "' | grep -c '^job-'", &status), "0\n");
+}
+
+TEST_F(PrinterSideTest, PrintedImagesAreStoredOncePerBook)
+{
+    // Pages: a colour image, a JPEG photo, the colour image again, a
+    // black-and-white drawing (img2pdf keeps JPEG data as DCT images).
+    int status = 0;
+    const std::string made = RunShell(
+        "cd '" + m_folder + "' && convert -size 96x64 gradient:red-blue -depth 8 rgb.png && "
+        "convert -size 120x80 plasma:fractal -seed 3 photo.jpg && "
+        "convert -size 256x192 xc:white -fill black -draw 'circle 128,96 128,10' -monochrome mono.png && "
+        "img2pdf rgb.png -o a.pdf && img2pdf photo.jpg -o b.pdf && img2pdf mono.png -o c.pdf && "
+        "qpdf --empty --pages a.pdf b.pdf a.pdf c.pdf -- job.pdf && pdfimages -list job.pdf",
+        &status);
+    ASSERT_EQ(status, 0) << made;
+    const std::string book = Path("images.quir");
+    const printerside::JobOutcome outcome = printerside::PrintPdf(Path("job.pdf"), Config(book));
+    ASSERT_EQ(outcome.code, 0) << outcome.message;
+    const std::string listing = RunShell("python3 '" DRAVO_SOURCE_DIR "/print-path/capture/tests/print_images.py' --reader '" DRAVO_SOURCE_DIR
+                                         "/builder-kernel/package/tests/xda_reader.py' --decoder '" DRAVO_BIN_DIR
+                                         "/qob_sxc_decode' '" + book + "' '" + Path("images") + "'",
+                                         &status);
+    ASSERT_EQ(status, 0) << listing;
+    auto count = [&](const std::string& what) {
+        size_t n = 0;
+        for (size_t at = listing.find(what); at != std::string::npos; at = listing.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    // As many images as pdfimages lists distinct objects; the colour image,
+    // used on pages 1 and 3, is public.
+    std::set<std::string> objects;
+    std::istringstream rows(made);
+    for (std::string row; std::getline(rows, row);) {
+        std::istringstream fields(row);
+        std::vector<std::string> f;
+        for (std::string w; fields >> w;)
+            f.push_back(w);
+        if (f.size() > 10 && f[2] == "image")
+            objects.insert(f[10]);
+    }
+    EXPECT_EQ(objects.size(), 3u) << made;
+    EXPECT_EQ(count("IMAGE "), objects.size()) << made << listing;
+    EXPECT_EQ(count("IMAGE public_"), 1u) << listing;
+    EXPECT_EQ(count("REF 1 public_"), 1u) << listing;
+    EXPECT_EQ(count("REF 3 public_"), 1u) << listing;
+    EXPECT_EQ(count("REF 2 page2_"), 1u) << listing;
+    EXPECT_EQ(count("REF 4 page4_"), 1u) << listing;
+    // Each image fills its page at its own size.
+    EXPECT_NE(listing.find("SIZE public_2 96 64"), std::string::npos) << listing;
+    EXPECT_NE(listing.find(" 120 80 "), std::string::npos) << listing;
+    EXPECT_NE(listing.find(" 256 192 "), std::string::npos) << listing;
+    // No line of skipped images.
+    EXPECT_FALSE(Exists(book + ".log"));
+}
+
+TEST_F(PrinterSideTest, AFontSubstitutionReachesTheTray)
+{
+    // A GB2312 face that is not installed, embedded always: the job embeds
+    // the charset's fallback face and tells the tray (string 367).
+    const std::string book = Path("substituted.quir");
+    const std::string trace = Path("substituted.json");
+    std::ofstream(trace) << R"({"settings":{"DestFile":")" << book << R"(","TplName":"QUIR","JobID":12001},
+      "pages":[{"records":[{"call":"UseFont","face":"No Such Song","charset":134,"embedAlways":1},
+        {"call":"QueueText","text":"中文","font":1,"size":10,"x":100,"y":200}]}]})";
+    std::error_code ec;
+    platform::ProcessOptions trayOptions;
+    trayOptions.standardOutput = Path("tray.txt");
+    auto tray = platform::ChildProcess::Start({DRAVO_BIN_DIR "/dravo-tray", "--count", "3", "--seconds", "30"},
+                                              trayOptions, ec);
+    ASSERT_TRUE(tray) << ec.message();
+    for (int k = 0; k < 200 && ReadAll(Path("tray.txt")).find("READY") == std::string::npos; ++k)
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    const auto status = platform::RunProcess({DRAVO_BIN_DIR "/dravo-printer-side", "--replay", trace}, {}, 60000, ec);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0);
+    ASSERT_TRUE(tray->Wait(30000));
+    const std::string heard = ReadAll(Path("tray.txt"));
+    const size_t at = heard.find("job=12001 value=0 type=7");
+    ASSERT_NE(at, std::string::npos) << heard;
+    EXPECT_NE(heard.find("No Such Song", at), std::string::npos) << heard;
+}
+
+TEST_F(PrinterSideTest, PrintedImagesDrawAsTheirPdfWhetherUprightOrFlipped)
+{
+    // An image that shows its orientation, drawn upright and drawn upside down
+    // (a negative vertical scale): the books' pages look like poppler's.
+    int status = 0;
+    const std::string made = RunShell(
+        "cd '" + m_folder + "' && convert -size 300x200 xc:white -fill red -draw 'rectangle 0,0 150,100' "
+        "-fill blue -draw 'circle 220,150 250,150' -depth 8 asym.png && img2pdf asym.png -o upright.pdf && "
+        "/usr/bin/python3 -c \"import pikepdf, re; pdf = pikepdf.open('upright.pdf'); page = pdf.pages[0]; "
+        "data = page.Contents.read_bytes(); m = re.search(rb'([0-9.]+) 0 0 ([0-9.]+) ([0-9.]+) ([0-9.]+) cm', data); "
+        "w, h, x, y = (float(v) for v in m.groups()); "
+        "page.Contents = pdf.make_stream(data.replace(m.group(0), b'%g 0 0 %g %g %g cm' % (w, -h, x, y + h))); "
+        "pdf.save('flipped.pdf')\"",
+        &status);
+    ASSERT_EQ(status, 0) << made;
+    for (const char* name : {"upright", "flipped"}) {
+        const std::string pdf = Path(std::string(name) + ".pdf"), book = Path(std::string(name) + ".quir");
+        const printerside::JobOutcome outcome = printerside::PrintPdf(pdf, Config(book));
+        ASSERT_EQ(outcome.code, 0) << outcome.message;
+        const std::string drawn = Path(std::string(name) + "-book.png"), expected = Path(std::string(name) + "-pdf");
+        RunShell("'" DRAVO_BIN_DIR "/zemtool' render '" + book + "' --page 1 --dpi 72 --out '" + drawn + "'", &status);
+        ASSERT_EQ(status, 0) << name;
+        RunShell("pdftoppm -r 72 -png -singlefile '" + pdf + "' '" + expected + "'", &status);
+        ASSERT_EQ(status, 0);
+        // Both pages scaled to one size; RMSE as a fraction of the range.
+        const std::string rmse = RunShell("compare -metric RMSE '" + drawn + "' -resize 225x150! '" + expected +
+                                              ".png' -resize 225x150! null: 2>&1 | sed 's/.*(\\(.*\\))/\\1/'",
+                                          &status);
+        EXPECT_LT(std::atof(rmse.c_str()), 0.1) << name << ": " << rmse;
+    }
 }

@@ -5,6 +5,8 @@
 // 18 TIFF).
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace platform {
 
@@ -25,5 +27,45 @@ bool ConvertImageBytes(const uint8_t* data, size_t size, int32_t fromFormat, con
 // Image library numbers of the formats used here.
 inline constexpr int32_t kImageBmp = 0;
 inline constexpr int32_t kImageJpeg = 2;
+inline constexpr int32_t kImagePng = 13;
+inline constexpr int32_t kImageTiff = 18;
+// Save flags of TIFF: CCITT fax compression of 1-bit images.
+inline constexpr int32_t kImageTiffCcittG3 = 0x1000;
+inline constexpr int32_t kImageTiffCcittG4 = 0x2000;
+
+// A bitmap decoded by the image library: rows bottom-up, each padded to 4
+// bytes, after a 40-byte information header and its palette.
+class DecodedImage {
+public:
+    // Bytes of the format decoded; null when they do not decode.
+    static std::unique_ptr<DecodedImage> FromBytes(const uint8_t* data, size_t size, int32_t format);
+    // A plain bitmap (1, 4, 8, 24 or 32 bits; palette entries after the
+    // 40-byte header; rows bottom-up unless the height is negative, each
+    // padded to 4 bytes) copied in; the caller has checked that the bytes hold
+    // what the header says. Null for other bitmaps.
+    static std::unique_ptr<DecodedImage> FromBitmap(const uint8_t* header, const uint8_t* rows);
+    ~DecodedImage();
+    DecodedImage(const DecodedImage&) = delete;
+    DecodedImage& operator=(const DecodedImage&) = delete;
+
+    int32_t Width() const;
+    int32_t Height() const;
+    int32_t BitsPerPixel() const;
+    // Resolution in dots per inch; 0 when the image gives none.
+    double DotsPerInchX() const;
+    double DotsPerInchY() const;
+    // The information header with its palette right after it, and its size.
+    const uint8_t* Header(size_t& bytes) const;
+    // The rows and their size.
+    const uint8_t* Rows(size_t& bytes) const;
+    // The image coded in the format with the save flags (JPEG: the quality).
+    // JPEG takes grey or 24-bit pixels: other images are turned into 24 bits
+    // first. False when the format cannot hold the image.
+    bool Encode(int32_t format, int32_t flags, std::vector<uint8_t>& out) const;
+
+private:
+    explicit DecodedImage(void* bitmap) : m_bitmap(bitmap) {}
+    void* m_bitmap;
+};
 
 }  // namespace platform

@@ -153,5 +153,39 @@ static_assert(offsetof(PathRecord, brush) == 12 && offsetof(PathRecord, pen) == 
 static_assert(offsetof(PathRecord, brushOpacity) == 24 && offsetof(PathRecord, paintMode) == 48);
 static_assert(offsetof(PathRecord, dash1) == 56 && offsetof(PathRecord, shape) == 96);
 
-// A printed image (the image part of the print path fills in its use).
-struct ImageRecord;
+// One rectangle of an image's clip (page units); the chain ends at null.
+struct ClipRect {
+    double x0, y0, x1, y1;
+    const ClipRect* next;
+};
+
+// Data kinds of ImageRecord::kind.
+enum ImageDataKind : int32_t {
+    kImageDataBitmap = 0,  // a bitmap information header and pixel bits
+    kImageDataJpeg = 1,    // JPEG bytes
+};
+
+// One printed image.
+struct ImageRecord {
+    int32_t kind;             // ImageDataKind
+    int32_t reserved0;
+    double rect[4];           // x0, y0, x1, y1 (page units; either way round)
+    uint8_t reserved1[16];
+    const uint8_t* header;    // BITMAPINFOHEADER and its colour table (kind 0)
+    int32_t headerLength;
+    const uint8_t* bits;      // pixel rows (kind 0) or the JPEG bytes (kind 1)
+    int32_t bitsLength;
+    uint8_t reserved2[48];
+    double opacity;           // 0 to 1
+    uint8_t reserved3[52];
+    const ClipRect* clip;     // null: no clip
+    char16_t bitmapPath[kPrintTextUnits];  // a bitmap file of the image (empty: the bytes)
+    int32_t keepAsBitmap;     // stored uncompressed, placed in a numbered page block
+    uint8_t digest[16];       // MD5 of the image (the document's DigestBuffer)
+    int32_t reserved4;
+    int32_t flip;             // the bitmap's rows run bottom-up relative to the rectangle
+    int32_t reserved5;
+    const ImageRecord* next;  // chains of QueueImages
+    int32_t reserved6;
+};
+static_assert(offsetof(ImageRecord, rect) == 8 && offsetof(ImageRecord, header) == 56);

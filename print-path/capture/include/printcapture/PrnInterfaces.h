@@ -25,6 +25,7 @@ enum PrintCaptureResult : int32_t {
     kPrintNoFontEmbed = 17156,
     kPrintNoPath = 17159,
     kPrintNoSecurity = 19201,
+    kPrintNoEncoding = 19713,
 };
 
 class CPrnBuilder {
