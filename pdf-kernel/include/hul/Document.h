@@ -295,9 +295,10 @@ public:
     bool RegisterObject(const CHULObjectHandle& value);
     bool RemoveObject(int32_t number, int32_t generation);
     CHULObjectHandle GetRegisteredObject(int32_t number) const;
-    // Gives the value's body the next free real number of the file (from its
-    // Size up, never one the file uses), generation 0, and registers it;
-    // answers the number (0 for a value without a body).
+    // Gives the value's body the next free real number of the file (above
+    // its Size and above every number its objects name, so that no reference
+    // of the file, dangling or not, comes to mean the new object), generation
+    // 0, and registers it; answers the number (0 for a value without a body).
     int32_t AssignNewObjectNumber(const CHULObjectHandle& value);
     // The change list: records of changed (1), new (2) and removed (3)
     // objects, which the save consumes; the document takes the record over.
@@ -362,6 +363,9 @@ private:
     mutable std::mutex m_newObjectsLock;
     std::map<int32_t, CHULObjectHandle> m_newObjects;
     int32_t m_nextRealNumber = 0;
+    // Numbers at or above the file's Size that its objects name (dangling
+    // references), found by the first AssignNewObjectNumber.
+    std::set<int32_t> m_danglingNumbers;
     std::vector<std::unique_ptr<CPdfAnnotEntry>> m_changes;
     std::mutex m_pageIndexLock;
     std::map<int32_t, int32_t> m_pageIndex;
