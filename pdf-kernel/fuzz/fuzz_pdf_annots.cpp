@@ -28,15 +28,15 @@ void ReadAll(CPdfAnnot* annot)
             sum = sum + static_cast<uint32_t>(reply->GetKind());
         (void)markup->GetTitle();
     }
-    if (auto* ink = static_cast<CPdfInkAnnot*>(annot->QueryInterface(PDFANNOT_IID_INK)))
+    if (auto* ink = dynamic_cast<CPdfInkAnnot*>(annot))
         for (size_t s = 0; s < ink->ink.strokes.size(); ++s)
             for (uint32_t p = 0; p < ink->ink.sizes[s] * 2; ++p)
                 sum = sum + static_cast<uint32_t>(ink->ink.strokes[s][p]);
-    if (auto* attachment = static_cast<CPdfFileAttachmentAnnot*>(annot->QueryInterface(PDFANNOT_IID_FILEATTACHMENT)))
+    if (auto* attachment = dynamic_cast<CPdfFileAttachmentAnnot*>(annot))
         sum = sum + static_cast<uint32_t>(attachment->file.LoadData(1 << 20).size());
-    if (auto* movie = static_cast<CPdfMovieAnnot*>(annot->QueryInterface(PDFANNOT_IID_MOVIE)))
+    if (auto* movie = dynamic_cast<CPdfMovieAnnot*>(annot))
         sum = sum + static_cast<uint32_t>(movie->file.LoadData(1 << 20).size());
-    if (auto* screen = static_cast<CPdfScreenAnnot*>(annot->QueryInterface(PDFANNOT_IID_SCREEN)))
+    if (auto* screen = dynamic_cast<CPdfScreenAnnot*>(annot))
         sum = sum + static_cast<uint32_t>(screen->mediaFile.LoadData(1 << 20).size());
     (void)sum;
 }

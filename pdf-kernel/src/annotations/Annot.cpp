@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "annotations/AnnotAppearance.h"
+#include "annotations/AnnotInterfaces.h"
 #include "hul/PdfHelpers.h"
 #include "object/PdfValueHelpers.h"
 
@@ -135,7 +136,21 @@ void CPdfAnnot::LoadNormalAppearance()
 
 void* CPdfAnnot::QueryInterface(int32_t id)
 {
-    return id == PDFANNOT_IID_OBJECT || id == PDFANNOT_IID_ANNOT ? this : nullptr;
+    switch (id) {
+    case PDFANNOT_IID_OBJECT: return this;
+    case PDFANNOT_IID_ANNOT: return static_cast<IPdfAnnot*>(this);
+    case PDFANNOT_IID_PUBLIC_ANNOT: {
+        CPdfAnnotInterfaceObject* object = GetInterfaceObject();
+        return object ? static_cast<IHULAnnot*>(object) : nullptr;
+    }
+    default: return nullptr;
+    }
+}
+
+bool CPdfAnnot::SharesList(const CPdfAnnot* other) const
+{
+    const CHULObjectHandle& mine = m_annots.GetValue();
+    return other && mine.GetType() == PDFOBJ_ARRAY && mine.IsSame(other->m_annots.GetValue());
 }
 
 void CPdfAnnot::GetRect(double out[4]) const { std::copy_n(m_rect, 4, out); }
@@ -324,7 +339,13 @@ void CPdfAnnot::WriteCommonEntries()
 
 void* CPdfMarkupAnnot::QueryInterface(int32_t id)
 {
-    return id == PDFANNOT_IID_MARKUP ? this : CPdfAnnot::QueryInterface(id);
+    if (id == PDFANNOT_IID_MARKUP)
+        return static_cast<IPdfMarkupAnnot*>(this);
+    if (id == PDFANNOT_IID_PUBLIC_MARKUP) {
+        CPdfAnnotInterfaceObject* object = GetInterfaceObject();
+        return object ? object->GetMarkup() : nullptr;
+    }
+    return CPdfAnnot::QueryInterface(id);
 }
 
 void CPdfMarkupAnnot::ReadDictionary(const CHULObjectHandle& dict)
