@@ -242,6 +242,14 @@ int ShowData(CDLDoc* doc, int32_t pageNumber)
         std::printf("}");
         first = false;
     }
+    // Where each annotation's appearance went: data objects first .. first + count - 1.
+    std::printf("],\n\"annotContent\": [");
+    first = true;
+    for (const CDLPageAnnotContent& group : page->GetAnnotContent()) {
+        std::printf("%s{\"kind\": %d, \"rect\": [%g, %g, %g, %g], \"first\": %d, \"count\": %d}", first ? "" : ", ",
+                    group.kind, group.rect[0], group.rect[3], group.rect[2], group.rect[1], group.first, group.count);
+        first = false;
+    }
     std::printf("]}\n");
     if (ownManager)
         PdfSetFontManager(nullptr);

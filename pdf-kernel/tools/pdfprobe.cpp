@@ -25,6 +25,8 @@
 //   pdfprobe draw FILE P        the device calls of a drawing run of page P, one a line: fills,
 //                               strokes and clips with their device path, saves, restores
 //   pdfprobe raster FILE P OUT  page P drawn on the raster device at 72 dpi, written as a PPM
+//   pdfprobe data FILE P        the data objects of page P as JSON, fonts, images and each
+//                               annotation appearance's objects (annotContent: first, count)
 //   pdfprobe render FILE P [-r DPI] -o OUT.png  page P drawn through the processing document
 // --password=PW anywhere gives the password the callback answers with.
 // --no-cms turns the CMYK table off (HUL_SetUseColorCMS(0)).

@@ -11,7 +11,15 @@
 #include "hul/HULAnnot.h"
 #include "hul/PdfValue.h"
 
+class CDLDoc;
 class CPdfAnnot;
+class CPdfColorSpace;
+class CPdfContentContext;
+class CPdfContentResourceRef;
+class CPdfContentResources;
+class CSLContentStream;
+class CSLState;
+class ISLGroupSink;
 
 class CPdfAnnotAppearance : public IHULAnnotAppearance {
 public:
@@ -63,6 +71,16 @@ public:
 
     // The content into the stream (Length, data); false when not live.
     bool Flush();
+    // Runs the appearance stream on the page (the page's state, its empty
+    // context and grey colour space) over the annotation's rectangle, placed
+    // as PdfAppearanceMatrix places it: into the collector and recorder
+    // (data runs) or, as the group "AnnotContent", into the groups. run is
+    // the interpreter, which drawing runs keep while their items are used.
+    // A drawn appearance is flushed into its stream first. False (nothing
+    // run) without a stream with a BBox the rectangle can take.
+    bool InterpretInto(CDLDoc* document, const CSLState& page, CPdfContentContext* context, CPdfColorSpace* gray,
+                       int32_t mode, ISLGroupSink* groups, CPdfContentResources* collector,
+                       CPdfContentResourceRef* graphicList, CSLContentStream* run);
     // A new ExtGState named name in the resources, inheriting BM, CA and ca
     // from the current one, which it becomes.
     CHULObjectHandle AddGraphicsState(const char* name);

@@ -102,3 +102,30 @@ def make_fixture(path):
     page2.obj.Annots = Array([attachment, sound, movie, screen, watermark])
     pdf.save(path)
     return path
+
+
+def make_render_fixture(path):
+    """One page whose annotations all carry appearances: a Link (BBox
+    [10 10 110 60]), a Stamp (rotated Matrix), a FreeText, a Square with
+    appearance states (AS /On), an Ink, and a hidden Square that draws nothing."""
+    pdf = pikepdf.new()
+    pdf.add_blank_page(page_size=(400, 400))
+    page = pdf.pages[0]
+    page.obj.Contents = pdf.make_stream(b"0.9 0.9 0.8 rg 0 0 400 400 re f\n")
+    link_ap = _form(pdf, [10, 10, 110, 60], b"0 0 1 rg 10 10 100 50 re f\n")
+    stamp_ap = _form(pdf, [0, 0, 100, 40], b"0.8 0 0 rg 0 0 100 40 re f 1 1 0 rg 10 10 30 20 re f\n",
+                     [0, 1, -1, 0, 0, 0])
+    free_ap = _form(pdf, [0, 0, 150, 40], b"1 0.8 0.8 rg 0 0 150 40 re f 0 g 2 w 1 1 148 38 re S\n")
+    on = _form(pdf, [0, 0, 80, 50], b"0 0.6 0 rg 0 0 80 50 re f\n")
+    off = _form(pdf, [0, 0, 80, 50], b"1 0 0 rg 0 0 80 50 re f\n")
+    ink_ap = _form(pdf, [50, 50, 150, 150], b"0 0 1 RG 4 w 60 60 m 140 140 l S 60 140 m 140 60 l S\n")
+    page.obj.Annots = Array([
+        _annot(pdf, "Link", [20, 300, 120, 350], Border=Array([0, 0, 0]), AP=Dictionary(N=link_ap)),
+        _annot(pdf, "Stamp", [300, 250, 340, 350], AP=Dictionary(N=stamp_ap)),
+        _annot(pdf, "FreeText", [150, 200, 300, 240], DA=String("0 g /Helv 12 Tf"), AP=Dictionary(N=free_ap)),
+        _annot(pdf, "Square", [200, 50, 280, 100], AS=Name.On, AP=Dictionary(N=Dictionary(On=on, Off=off))),
+        _annot(pdf, "Ink", [50, 50, 150, 150], InkList=Array([Array([60, 60, 140, 140])]), AP=Dictionary(N=ink_ap)),
+        _annot(pdf, "Square", [300, 20, 380, 80], F=2, AP=Dictionary(N=off)),
+    ])
+    pdf.save(path)
+    return path

@@ -3,15 +3,20 @@ agrees with pikepdf's reading of every Annots entry (hidden and unknown
 ones kept); an edit script saved and read back shows exactly the rewritten
 entries, the removed annotations and their objects gone, the hidden one
 kept and qpdf --check clean; the appearance drawn for an added annotation
-renders where its Rect says in pdftoppm and mutool draw.
-Usage: check_annots.py HUL_PDF"""
+renders where its Rect says in pdftoppm and mutool draw. Pages whose
+annotations carry appearances (a BBox off the origin, a rotated Matrix,
+appearance states, a hidden one) drawn by pdfprobe render agree with
+pdftoppm -r 72, before and after an edit, and pdfprobe data places each
+appearance's objects. Usage: check_annots.py HUL_PDF PDFPROBE"""
 import json
 import os
 import subprocess
 import sys
 import tempfile
 
+import numpy
 import pikepdf
+from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import annot_fixture  # noqa: E402
@@ -250,8 +255,64 @@ def check_drawn(path, work):
         _ = height
 
 
+# The render tests' allowance for paths: mean difference per channel.
+RENDER_ALLOWED = 2.0
+
+
+def load(path):
+    return numpy.asarray(Image.open(path).convert("RGB"), dtype=numpy.int16)
+
+
+def check_render(pdfprobe, path, work, label):
+    ours = os.path.join(work, label + "-ours.png")
+    done = run([pdfprobe, "render", path, "1", "-r", "72", "-o", ours])
+    stem = os.path.join(work, label + "-poppler")
+    run(["pdftoppm", "-r", "72", "-png", "-cropbox", "-f", "1", "-l", "1", "-singlefile", path, stem])
+    if done.returncode != 0 or not os.path.exists(ours) or not os.path.exists(stem + ".png"):
+        fail(f"{label}: render {done.returncode} {done.stderr[-200:]}")
+        return None
+    a, b = load(ours), load(stem + ".png")
+    if a.shape != b.shape:
+        fail(f"{label}: size {a.shape} against pdftoppm's {b.shape}")
+        return None
+    mean = float(numpy.abs(a - b).mean())
+    if mean > RENDER_ALLOWED:
+        fail(f"{label}: mean difference {mean:.3f} from pdftoppm (allowed {RENDER_ALLOWED})")
+    return a
+
+
+def check_render_fixture(hul_pdf, pdfprobe, work):
+    source = annot_fixture.make_render_fixture(os.path.join(work, "appearances.pdf"))
+    drawn = check_render(pdfprobe, source, work, "appearances")
+    if drawn is not None:
+        # 400 x 400 at 72 dpi, y down: the Square's On state is green, the
+        # hidden square draws nothing, the link's BBox [10 10 110 60] fills its Rect.
+        checks = [((240, 325), (0, 153, 0), "the On state"), ((340, 350), (230, 230, 204), "the hidden square"),
+                  ((22, 52), (0, 0, 255), "the link's box corner"), ((118, 98), (0, 0, 255), "the link's far corner")]
+        for (x, y), want, what in checks:
+            got = tuple(int(v) for v in drawn[y, x])
+            if max(abs(g - w) for g, w in zip(got, want)) > 8:
+                fail(f"appearances: {what} at {x},{y} is {got}, not {want}")
+    data = run([pdfprobe, "data", source, "1"], text=True)
+    groups = json.loads(data.stdout).get("annotContent", []) if data.returncode == 0 else []
+    if [g["kind"] for g in groups] != [3, 10, 4, 20, 11] or any(g["count"] < 1 for g in groups):
+        fail(f"pdfprobe data annotContent: {groups}")
+    # An edit: the stamp moved, a new square drawn; both renderers agree.
+    script = os.path.join(work, "appearances.txt")
+    with open(script, "w") as f:
+        f.write("set 1 rect 300 150 340 250\nset 1 color 0 0 1\nadd Circle 20 150 120 250\n")
+    edited = os.path.join(work, "appearances-edited.pdf")
+    done = run([hul_pdf, "annots", "edit", source, edited, script], text=True)
+    if done.returncode != 0:
+        fail(f"appearances edit: {done.stderr[-300:]}")
+        return
+    drawn = check_render(pdfprobe, edited, work, "appearances-edited")
+    if drawn is not None and tuple(int(v) for v in drawn[200, 70]) == (230, 230, 204):
+        fail("the added circle's appearance is not drawn")
+
+
 def main():
-    hul_pdf = sys.argv[1]
+    hul_pdf, pdfprobe = sys.argv[1], sys.argv[2]
     with tempfile.TemporaryDirectory() as work:
         source = annot_fixture.make_fixture(os.path.join(work, "annotated.pdf"))
         entries = listing(hul_pdf, source)
@@ -264,6 +325,7 @@ def main():
         if edited:
             compare_listing(pikepdf.open(edited), listing(hul_pdf, edited), "edited")
             check_drawn(edited, work)
+        check_render_fixture(hul_pdf, pdfprobe, work)
         bad = os.path.join(work, "bad.txt")
         with open(bad, "w") as f:
             f.write("set 0 contents fine\nset 99 contents no such annotation\n")
