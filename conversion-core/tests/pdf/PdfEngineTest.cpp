@@ -623,4 +623,25 @@ TEST_F(PdfEngineTest, LayoutAnalysisIsReportedAsFailed)
     EXPECT_EQ(options->LayoutAnalysisFailed, 1);
 }
 
+TEST_F(PdfEngineTest, AnnotatedPagesOfEveryKindConvert)
+{
+    // The PDF kernel's annotation fixtures: all 21 Subtypes on two pages, and
+    // a page whose annotations draw appearances (a BBox off the origin, a
+    // turned Matrix, appearance states, a hidden one).
+    int status = -1;
+    const std::string out = RunCommand(
+        "/usr/bin/python3 -c 'import sys; sys.path.insert(0, sys.argv[1]); import annot_fixture; "
+        "annot_fixture.make_fixture(sys.argv[2]); annot_fixture.make_render_fixture(sys.argv[3])' '" DRAVO_SOURCE_DIR
+        "/pdf-kernel/tests/annotations' '" + Path("kinds.pdf") + "' '" + Path("appearances.pdf") + "' 2>&1",
+        &status);
+    ASSERT_EQ(status, 0) << out;
+    auto options = Subset(0, 2);
+    const std::string kinds = ConvertAndCheck(Path("kinds.pdf"), options.get(), 1, 2);
+    EXPECT_NE(kinds.find("SIZE 2 ok"), std::string::npos) << kinds;
+    EXPECT_EQ(kinds.find("FAIL"), std::string::npos) << kinds;
+    const std::string drawn = ConvertAndCheck(Path("appearances.pdf"), options.get(), 1, 1);
+    EXPECT_NE(drawn.find("SIZE 1 ok"), std::string::npos) << drawn;
+    EXPECT_EQ(drawn.find("FAIL"), std::string::npos) << drawn;
+}
+
 }  // namespace
