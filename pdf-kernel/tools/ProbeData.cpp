@@ -255,3 +255,16 @@ int ShowData(CDLDoc* doc, int32_t pageNumber)
         PdfSetFontManager(nullptr);
     return ok ? 0 : 1;
 }
+
+int ShowPagesData(CDLDoc* doc)
+{
+    bool ok = true;
+    for (int32_t i = 0; i < doc->GetPageCount(); ++i) {
+        CDLPage* page = doc->GetPageAt(i);
+        CHULDataObjs objects;
+        ok = page->GetPageData(&objects, nullptr, nullptr) && ok;
+        std::printf("page %d objects %d appearances %zu\n", i + 1, objects.GetCount(), page->GetAnnotContent().size());
+        page->ReleasePageData();
+    }
+    return ok ? 0 : 1;
+}
