@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -642,6 +643,22 @@ TEST_F(PdfEngineTest, AnnotatedPagesOfEveryKindConvert)
     const std::string drawn = ConvertAndCheck(Path("appearances.pdf"), options.get(), 1, 1);
     EXPECT_NE(drawn.find("SIZE 1 ok"), std::string::npos) << drawn;
     EXPECT_EQ(drawn.find("FAIL"), std::string::npos) << drawn;
+    // The book's page, drawn by zemtool, against pdftoppm.
+    const std::string zemtool = DRAVO_BIN_DIR "/zemtool";
+    if (::access(zemtool.c_str(), X_OK) != 0)
+        GTEST_SKIP() << "zemtool is not built";
+    ASSERT_EQ(ConvertPath(Path("appearances.pdf"), Path("appearances.quir"), options.get()), 0) << Messages();
+    std::string run = RunCommand("'" + zemtool + "' render '" + Path("appearances.quir") + "' --page 1 --dpi 72 --out '" +
+                                     Path("book.png") + "' 2>&1",
+                                 &status);
+    ASSERT_EQ(status, 0) << run;
+    run = RunCommand("pdftoppm -r 72 -png -singlefile '" + Path("appearances.pdf") + "' '" + Path("pdf") + "' 2>&1",
+                     &status);
+    ASSERT_EQ(status, 0) << run;
+    run = RunCommand("compare -metric RMSE '" + Path("book.png") + "' '" + Path("pdf.png") + "' null: 2>&1", &status);
+    const size_t open = run.find('(');
+    ASSERT_NE(open, std::string::npos) << run;
+    EXPECT_GE(1.0 - std::atof(run.c_str() + open + 1), 0.97) << run;
 }
 
 }  // namespace
