@@ -74,7 +74,7 @@ def make_fixture(path):
     circle = _annot(pdf, "Circle", [320, 200, 400, 280], C=Array([1, 0, 1]))
     polygon = _annot(pdf, "Polygon", [50, 100, 150, 200], Vertices=Array([60, 110, 140, 110, 100, 190]))
     polyline = _annot(pdf, "PolyLine", [200, 100, 300, 200], Vertices=Array([210, 110, 290, 190]),
-                      LE=Array([Name.None_ if hasattr(Name, "None_") else Name("/None"), Name.Slash]))
+                      LE=Array([Name("/None"), Name.Slash]))
     hidden = _annot(pdf, "Square", [450, 100, 550, 200], F=2, Contents=String("hidden"))
     page1.obj.Annots = Array([note, popup, reply, link, free] + markups +
                              [caret, stamp, ink, line, square, circle, polygon, polyline, hidden])

@@ -147,7 +147,7 @@ REWRITTEN = {(1, 0): {"/Contents", "/T", "/C"}, (1, 14): {"/Border", "/BS", "/Re
 WRITER_ENTRIES = {"/Popup", "/IRT", "/Parent", "/P", "/M", "/AP"}
 
 
-def plain(value, seen=None):
+def plain(value):
     """A comparable form of a value: references followed, except ties."""
     if isinstance(value, pikepdf.Dictionary):
         return {str(k): plain(v) for k, v in value.items() if str(k) not in WRITER_ENTRIES}
@@ -239,7 +239,7 @@ def check_drawn(path, work):
             while not data[pos:pos + 1].isspace():
                 pos += 1
             fields.append(data[start:pos])
-        width, height = int(fields[1]), int(fields[2])
+        width = int(fields[1])
         pixels = data[pos + 1:]
 
         def at(x, y):
@@ -252,7 +252,6 @@ def check_drawn(path, work):
             fail(f"{name}: inside the added square {inside}")
         if outside != (230, 230, 230) and outside != (229, 229, 229):
             fail(f"{name}: outside the added square {outside}")
-        _ = height
 
 
 # The render tests' allowance for paths: mean difference per channel.
