@@ -112,12 +112,9 @@ void CPdfAnnot::DiscardAppearance()
     if (!m_appearance)
         return;
     if (!m_appearance->IsLive()) {
-        if (m_document) {
-            auto record = std::make_unique<CPdfAnnotEntry>();
-            record->dict = m_appearance->GetStream();
-            record->change = 3;
-            m_document->AddChange(record.release());
-        }
+        // Out of AP the stream is written no more, unless another annotation
+        // draws with it too (appearance states are often shared): no removal
+        // record, which would take it from that one as well.
         m_dict.DictRemoveByName("AP");
         MarkModified();
     }

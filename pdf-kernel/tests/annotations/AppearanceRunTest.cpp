@@ -131,4 +131,28 @@ TEST(AppearanceRun, StreamsMadeInMemoryReadPlainOrDeflated)
     EXPECT_EQ(read(), text);  // deflated: through the filter
 }
 
+TEST(AppearanceRun, RemovingAnAnnotationKeepsTheAppearanceOthersShare)
+{
+    // 5, 6 (hidden) and the widget's On state draw with one stream (8).
+    MemoryDoc file(RunFile());
+    ASSERT_TRUE(file.opened);
+    CPdfAnnotList* list = file.doc.GetPage(1)->GetAnnotations();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->RemoveAnnot(1), 2);
+    CHULMemoryFileOP out;
+    ASSERT_TRUE(file.doc.SaveTo(&out));
+    MemoryDoc saved(std::string(out.Data().begin(), out.Data().end()));
+    ASSERT_TRUE(saved.opened);
+    CHULDataObjs objects;
+    CDLPage* page = saved.doc.GetPage(1);
+    ASSERT_TRUE(page->GetPageData(&objects, nullptr, nullptr));
+    EXPECT_EQ(Boxes(page, objects), (std::vector<std::vector<double>>{{200, 300, 250, 400}, {10, 10, 20, 20}}));
+    // Removing them all leaves the stream to nothing: it is not written.
+    saved.doc.GetPage(1)->RemoveAllAnnotations();
+    CHULMemoryFileOP empty;
+    ASSERT_TRUE(saved.doc.SaveTo(&empty));
+    const std::string bytes(empty.Data().begin(), empty.Data().end());
+    EXPECT_EQ(bytes.find("/BBox"), std::string::npos);
+}
+
 }  // namespace
