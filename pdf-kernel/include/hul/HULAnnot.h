@@ -258,9 +258,9 @@ protected:
     virtual ~IHULAnnotAppearance() = default;
 };
 
-// The public setters. Those of IHULAnnot and IHULMarkupAnnot (and of
-// IHULLineAnnot) mark an annotation read from the file as changed, so the
-// next save rewrites its dictionary; a new annotation is written whole.
+// The public setters. Every setter (and a new appearance begun) marks an
+// annotation read from the file as changed, so the next save rewrites its
+// dictionary; a new annotation is written whole.
 class IHULAnnot : public IPdfAnnotUnknown {
 public:
     virtual void SetFlags(int32_t flags) = 0;
