@@ -6,7 +6,7 @@ if(TARGET quircore_pdf_tests)
   target_compile_definitions(quircore_pdf_tests PRIVATE
     QUIRCORE_PACKAGE_READER="${CMAKE_SOURCE_DIR}/builder-kernel/package/tests/xda_reader.py")
   add_dependencies(quircore_pdf_tests QUIRCore SNUParserKernel)
-  foreach(tool quir_schemas qob_sxc_decode)
+  foreach(tool quir_schemas qob_sxc_decode zemtool)
     if(TARGET ${tool})
       add_dependencies(quircore_pdf_tests ${tool})
     endif()

@@ -1,7 +1,9 @@
 // Annotation lists over outside input: each page's list built from Annots,
 // every getter and embedded file read, an edit chosen by the input's last
 // bytes (contents, colour, border, rectangle, an addition, a removal, all
-// removed, an appearance drawn or discarded), the commit and a save into memory, which is opened again.
+// removed, an appearance drawn or discarded, the public setters of the kind),
+// the page data with the appearances run, the commit and a save into memory,
+// which is opened again.
 #include "FuzzWalk.h"
 #include "annotations/AnnotAppearance.h"
 #include "annotations/AnnotList.h"
@@ -28,15 +30,15 @@ void ReadAll(CPdfAnnot* annot)
             sum = sum + static_cast<uint32_t>(reply->GetKind());
         (void)markup->GetTitle();
     }
-    if (auto* ink = static_cast<CPdfInkAnnot*>(annot->QueryInterface(PDFANNOT_IID_INK)))
+    if (auto* ink = dynamic_cast<CPdfInkAnnot*>(annot))
         for (size_t s = 0; s < ink->ink.strokes.size(); ++s)
             for (uint32_t p = 0; p < ink->ink.sizes[s] * 2; ++p)
                 sum = sum + static_cast<uint32_t>(ink->ink.strokes[s][p]);
-    if (auto* attachment = static_cast<CPdfFileAttachmentAnnot*>(annot->QueryInterface(PDFANNOT_IID_FILEATTACHMENT)))
+    if (auto* attachment = dynamic_cast<CPdfFileAttachmentAnnot*>(annot))
         sum = sum + static_cast<uint32_t>(attachment->file.LoadData(1 << 20).size());
-    if (auto* movie = static_cast<CPdfMovieAnnot*>(annot->QueryInterface(PDFANNOT_IID_MOVIE)))
+    if (auto* movie = dynamic_cast<CPdfMovieAnnot*>(annot))
         sum = sum + static_cast<uint32_t>(movie->file.LoadData(1 << 20).size());
-    if (auto* screen = static_cast<CPdfScreenAnnot*>(annot->QueryInterface(PDFANNOT_IID_SCREEN)))
+    if (auto* screen = dynamic_cast<CPdfScreenAnnot*>(annot))
         sum = sum + static_cast<uint32_t>(screen->mediaFile.LoadData(1 << 20).size());
     (void)sum;
 }
@@ -45,7 +47,7 @@ void Edit(CDLPage* page, CPdfAnnotList* list, uint8_t choice, uint8_t index)
 {
     const int32_t count = list->GetCount();
     CPdfAnnot* annot = count ? list->GetAnnot(index % count) : nullptr;
-    switch (choice % 6) {
+    switch (choice % 7) {
     case 0:
         if (annot) {
             annot->SetContents(u"edited \u4e2d");
@@ -76,6 +78,34 @@ void Edit(CDLPage* page, CPdfAnnotList* list, uint8_t choice, uint8_t index)
     case 4:
         page->RemoveAllAnnotations();
         break;
+    case 5: {
+        // The public setters, whatever the kind.
+        auto* common = annot ? static_cast<IHULAnnot*>(annot->QueryInterface(PDFANNOT_IID_PUBLIC_ANNOT)) : nullptr;
+        if (!common)
+            break;
+        const double values[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+        common->SetColor(index % 6, values);
+        common->SetBorderWidth(-index);
+        if (auto* markup = static_cast<IHULMarkupAnnot*>(annot->QueryInterface(PDFANNOT_IID_PUBLIC_MARKUP))) {
+            markup->SetPopup(list->GetAnnot(index % (count + 1)));
+            markup->SetInReplyTo(index & 1, list->GetAnnot((index / 2) % (count + 1)));
+            markup->SetOpacity(index / 100.0);
+        }
+        if (auto* ink = static_cast<IHULInkAnnot*>(annot->QueryInterface(PDFANNOT_IID_PUBLIC_INK))) {
+            ink->InsertStroke(index, values, 8);
+            ink->MoveStroke(index % 3, index % 2);
+            ink->RemoveStroke(index);
+        }
+        if (auto* link = static_cast<IHULLinkAnnot*>(annot->QueryInterface(PDFANNOT_IID_PUBLIC_LINK)))
+            link->SetQuadPoints(index % 3, values);
+        if (auto* popup = static_cast<IHULPopupAnnot*>(annot->QueryInterface(PDFANNOT_IID_PUBLIC_POPUP)))
+            popup->SetParent(list->GetAnnot(index % (count + 1)));
+        if (auto* polygon = static_cast<IHULPolygonAnnot*>(annot->QueryInterface(PDFANNOT_IID_PUBLIC_POLYGON)))
+            polygon->SetVertices(values, index % 9);
+        if (auto* square = static_cast<IHULSquareCircleAnnot*>(annot->QueryInterface(PDFANNOT_IID_PUBLIC_SQUARECIRCLE)))
+            square->SetRectDifferences(index, 1, 2, 3);
+        break;
+    }
     default:
         if (annot) {
             if (CPdfAnnotAppearance* builder = annot->BeginAppearance()) {
@@ -114,6 +144,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (int32_t a = 0; a < list->GetCount(); ++a)
             ReadAll(list->GetAnnot(a));
         Edit(page, list, static_cast<uint8_t>(choice + i), index);
+        // The appearances as the list now holds them.
+        CHULDataObjs objects;
+        page->GetPageData(&objects, nullptr, nullptr);
+        page->ReleasePageData();
     }
     CHULMemoryFileOP saved;
     doc.SaveTo(&saved);

@@ -242,8 +242,29 @@ int ShowData(CDLDoc* doc, int32_t pageNumber)
         std::printf("}");
         first = false;
     }
+    // Where each annotation's appearance went: data objects first .. first + count - 1.
+    std::printf("],\n\"annotContent\": [");
+    first = true;
+    for (const CDLPageAnnotContent& group : page->GetAnnotContent()) {
+        std::printf("%s{\"kind\": %d, \"rect\": [%g, %g, %g, %g], \"first\": %d, \"count\": %d}", first ? "" : ", ",
+                    group.kind, group.rect[0], group.rect[3], group.rect[2], group.rect[1], group.first, group.count);
+        first = false;
+    }
     std::printf("]}\n");
     if (ownManager)
         PdfSetFontManager(nullptr);
+    return ok ? 0 : 1;
+}
+
+int ShowPagesData(CDLDoc* doc)
+{
+    bool ok = true;
+    for (int32_t i = 0; i < doc->GetPageCount(); ++i) {
+        CDLPage* page = doc->GetPageAt(i);
+        CHULDataObjs objects;
+        ok = page->GetPageData(&objects, nullptr, nullptr) && ok;
+        std::printf("page %d objects %d appearances %zu\n", i + 1, objects.GetCount(), page->GetAnnotContent().size());
+        page->ReleasePageData();
+    }
     return ok ? 0 : 1;
 }

@@ -13,6 +13,7 @@
 //     --queue or --spool, the default print queue
 //   hul_pdf embed-fonts IN OUT
 //   hul_pdf recode IN OUT --color T --gray T --bilevel T [--loss L]
+//   hul_pdf annots list IN [--page N] | annots edit IN OUT SCRIPT (HulAnnots.cpp)
 // Options: --password=PW for enciphered inputs, --temp=DIR the kernel's
 // temporary folder.
 #include <fcntl.h>
@@ -26,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "HulAnnots.h"
 #include "hul/HULKernel.h"
 #include "pixelcodec/PixelCodec.h"
 #include "platform/CodePage.h"
@@ -157,7 +159,8 @@ int Usage()
                  "       hul_pdf print IN [--queue Q | --spool OUT.ps] --pages F-L --dpi D [--stencil 0|1|2]\n"
                  "                     [--no-passthrough] [--band] [--subsample]\n"
                  "       hul_pdf embed-fonts IN OUT\n"
-                 "       hul_pdf recode IN OUT --color T --gray T --bilevel T [--loss L]\n");
+                 "       hul_pdf recode IN OUT --color T --gray T --bilevel T [--loss L]\n"
+                 "       hul_pdf annots list IN [--page N] | annots edit IN OUT SCRIPT\n");
     return 2;
 }
 
@@ -498,8 +501,13 @@ int main(int argc, char** argv)
         result = EmbedFonts(args);
     else if (command == "recode")
         result = Recode(args);
-    else
+    else if (command == "annots") {
+        result = HulAnnots(args);
+        if (result == 2)
+            Usage();
+    } else {
         result = Usage();
+    }
     HUL_Destroy();
     return result;
 }

@@ -25,6 +25,10 @@
 //   pdfprobe draw FILE P        the device calls of a drawing run of page P, one a line: fills,
 //                               strokes and clips with their device path, saves, restores
 //   pdfprobe raster FILE P OUT  page P drawn on the raster device at 72 dpi, written as a PPM
+//   pdfprobe data FILE P        the data objects of page P as JSON, fonts, images and each
+//                               annotation appearance's objects (annotContent: first, count)
+//   pdfprobe pages-data FILE    every page's data objects made in turn: per page its number, the
+//                               count of objects and of annotation appearances
 //   pdfprobe render FILE P [-r DPI] -o OUT.png  page P drawn through the processing document
 //                               [--gdi [--bits 24|32] [--top-down]]: through the GDI device
 //                               on a memory DC of a DIB section instead
@@ -485,6 +489,7 @@ int ShowGlyphs(CDLDoc* doc, int32_t pageNumber)
 
 int ShowPaths(CDLDoc* doc, int32_t pageNumber);
 int ShowData(CDLDoc* doc, int32_t pageNumber);
+int ShowPagesData(CDLDoc* doc);
 int ShowGraphics(CDLDoc* doc, int32_t pageNumber);
 int ShowDraw(CDLDoc* doc, int32_t pageNumber);
 int ShowRaster(CDLDoc* doc, int32_t pageNumber, const char* outPath);
@@ -505,7 +510,7 @@ namespace {
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: pdfprobe xref|obj|objects|stream|pages|open|key|info|fonts|glyphs|paths|data|graphics|draw|raster|chars|runs|images|image|text|rewrite|links|outline FILE [N [G]] [--password=PW]\n"
+    std::fprintf(stderr, "usage: pdfprobe xref|obj|objects|stream|pages|open|key|info|fonts|glyphs|paths|data|pages-data|graphics|draw|raster|chars|runs|images|image|text|rewrite|links|outline FILE [N [G]] [--password=PW]\n"
                  "       pdfprobe render FILE P [-r DPI] -o OUT.png [--gdi [--bits 24|32] [--top-down]]\n"
                  "       pdfprobe find FILE PATTERN [--case] [--word] [--variant[=N]]\n");
     return 2;
@@ -585,6 +590,8 @@ int main(int argc, char** argv)
         return ShowFonts(&doc);
     if (command == "data")
         return ShowData(&doc, number);
+    if (command == "pages-data")
+        return ShowPagesData(&doc);
     if (command == "paths")
         return ShowPaths(&doc, number);
     if (command == "graphics")

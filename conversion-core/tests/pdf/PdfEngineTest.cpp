@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -621,6 +622,43 @@ TEST_F(PdfEngineTest, LayoutAnalysisIsReportedAsFailed)
     options->PDFSegmenta = 1;
     ASSERT_EQ(ConvertPath(Path("short.pdf"), Path("layout.quir"), options.get()), 0) << Messages();
     EXPECT_EQ(options->LayoutAnalysisFailed, 1);
+}
+
+TEST_F(PdfEngineTest, AnnotatedPagesOfEveryKindConvert)
+{
+    // The PDF kernel's annotation fixtures: all 21 Subtypes on two pages, and
+    // a page whose annotations draw appearances (a BBox off the origin, a
+    // turned Matrix, appearance states, a hidden one).
+    int status = -1;
+    const std::string out = RunCommand(
+        "/usr/bin/python3 -c 'import sys; sys.path.insert(0, sys.argv[1]); import annot_fixture; "
+        "annot_fixture.make_fixture(sys.argv[2]); annot_fixture.make_render_fixture(sys.argv[3])' '" DRAVO_SOURCE_DIR
+        "/pdf-kernel/tests/annotations' '" + Path("kinds.pdf") + "' '" + Path("appearances.pdf") + "' 2>&1",
+        &status);
+    ASSERT_EQ(status, 0) << out;
+    auto options = Subset(0, 2);
+    const std::string kinds = ConvertAndCheck(Path("kinds.pdf"), options.get(), 1, 2);
+    EXPECT_NE(kinds.find("SIZE 2 ok"), std::string::npos) << kinds;
+    EXPECT_EQ(kinds.find("FAIL"), std::string::npos) << kinds;
+    const std::string drawn = ConvertAndCheck(Path("appearances.pdf"), options.get(), 1, 1);
+    EXPECT_NE(drawn.find("SIZE 1 ok"), std::string::npos) << drawn;
+    EXPECT_EQ(drawn.find("FAIL"), std::string::npos) << drawn;
+    // The book's page, drawn by zemtool, against pdftoppm.
+    const std::string zemtool = DRAVO_BIN_DIR "/zemtool";
+    if (::access(zemtool.c_str(), X_OK) != 0)
+        GTEST_SKIP() << "zemtool is not built";
+    ASSERT_EQ(ConvertPath(Path("appearances.pdf"), Path("appearances.quir"), options.get()), 0) << Messages();
+    std::string run = RunCommand("'" + zemtool + "' render '" + Path("appearances.quir") + "' --page 1 --dpi 72 --out '" +
+                                     Path("book.png") + "' 2>&1",
+                                 &status);
+    ASSERT_EQ(status, 0) << run;
+    run = RunCommand("pdftoppm -r 72 -png -singlefile '" + Path("appearances.pdf") + "' '" + Path("pdf") + "' 2>&1",
+                     &status);
+    ASSERT_EQ(status, 0) << run;
+    run = RunCommand("compare -metric RMSE '" + Path("book.png") + "' '" + Path("pdf.png") + "' null: 2>&1", &status);
+    const size_t open = run.find('(');
+    ASSERT_NE(open, std::string::npos) << run;
+    EXPECT_GE(1.0 - std::atof(run.c_str() + open + 1), 0.97) << run;
 }
 
 }  // namespace

@@ -36,6 +36,7 @@ class CPdfTextRunList;
 class CSLContentStream;
 class CSLImage;
 class CDLPageImageEnum;
+class CPdfAnnot;
 class CPdfAnnotList;
 // Frees a page's annotation list (annotations/PageAnnotations.cpp).
 struct CPdfAnnotListDeleter {
@@ -71,8 +72,14 @@ struct CDLPageLinkHit {
 
 // The records of the page data that one annotation's appearance gave: the
 // entries first .. first + count - 1 of the page's data objects.
+// With the page's annotation list the annotation is the list's (annotation
+// null); before it, the entry's.
 struct CDLPageAnnotContent {
     const CPdfAnnotEntry* annotation = nullptr;
+    const CPdfAnnot* listAnnotation = nullptr;
+    int32_t kind = 0;
+    double rect[4] = {0, 0, 0, 0};  // left, top, right, bottom
+    bool extraFlag = true;
     int32_t first = 0;
     int32_t count = 0;
 };
@@ -209,8 +216,13 @@ public:
     const std::vector<CDLPageAnnotContent>& GetAnnotContent() const { return m_annotContent; }
 
 private:
-    // Runs each annotation's normal appearance into the collector (after the page content).
-    void CollectAnnotContent(CPdfContentResources* collector, CPdfContentResourceRef* graphicList);
+    // Runs each annotation's normal appearance after the page content: into
+    // the collector (data runs, which note each one's records), or into the
+    // groups as "AnnotContent" (drawing runs, whose interpreters stay until
+    // ResetContent). The list's annotations that have an appearance once the
+    // page has its list, else the entries.
+    void RunAnnotAppearances(int32_t mode, ISLGroupSink* groups, CPdfContentResources* collector,
+                             CPdfContentResourceRef* graphicList);
 
     CDLDoc* m_doc;
     int32_t m_index;
@@ -225,6 +237,9 @@ private:
     CHULObjectHandle m_pageForWriting;
     std::mutex m_runLock;
     std::unique_ptr<CSLContentStream> m_content;
+    // The interpreters and context of the last drawing run's appearances,
+    // kept until ResetContent (their items refer to them).
+    std::shared_ptr<void> m_appearanceRuns;
     bool m_ready = false;
     std::unique_ptr<CPdfContentResources> m_dataCollector;
     std::unique_ptr<CPdfContentResourceRef> m_dataGraphicList;
@@ -295,9 +310,10 @@ public:
     bool RegisterObject(const CHULObjectHandle& value);
     bool RemoveObject(int32_t number, int32_t generation);
     CHULObjectHandle GetRegisteredObject(int32_t number) const;
-    // Gives the value's body the next free real number of the file (from its
-    // Size up, never one the file uses), generation 0, and registers it;
-    // answers the number (0 for a value without a body).
+    // Gives the value's body the next free real number of the file (above
+    // its Size and above every number its objects name, so that no reference
+    // of the file, dangling or not, comes to mean the new object), generation
+    // 0, and registers it; answers the number (0 for a value without a body).
     int32_t AssignNewObjectNumber(const CHULObjectHandle& value);
     // The change list: records of changed (1), new (2) and removed (3)
     // objects, which the save consumes; the document takes the record over.
@@ -362,6 +378,9 @@ private:
     mutable std::mutex m_newObjectsLock;
     std::map<int32_t, CHULObjectHandle> m_newObjects;
     int32_t m_nextRealNumber = 0;
+    // Numbers at or above the file's Size that its objects name (dangling
+    // references), found by the first AssignNewObjectNumber.
+    std::set<int32_t> m_danglingNumbers;
     std::vector<std::unique_ptr<CPdfAnnotEntry>> m_changes;
     std::mutex m_pageIndexLock;
     std::map<int32_t, int32_t> m_pageIndex;

@@ -12,6 +12,7 @@
 
 class CPdfAnnotEntry;
 class CPdfOutlineItem;
+class IHULAnnotList;
 
 using HULZidPasswordCallback = int (*)(void* user);
 
@@ -96,6 +97,15 @@ DRAVO_EXPORT size_t HUL_GetEmbedGlyphCount(CDLDoc* doc, int32_t fontObjectNumber
 // A page's Link annotations in Annots order (CDLPage::GetLinks; they live as
 // long as the page): the count, or 0 for a null page.
 DRAVO_EXPORT int HUL_GetPageLinks(CDLPage* page, std::vector<const CPdfAnnotEntry*>* out);
+// The page's annotation list (CDLPage::GetAnnotations: made on the first
+// request, over a new Annots array when the page has none); it lives as long
+// as the document. IHULAnnotList reaches the read side by QueryInterface (10,
+// IPdfAnnotList). 1, or 0 (out null) for a null page or when no list can be
+// made.
+DRAVO_EXPORT int HUL_GetPageAnnotations(CDLPage* page, IHULAnnotList** out);
+// Removes every annotation of the page (CDLPage::RemoveAllAnnotations); the
+// save drops them from the file. 1, or 0 for a null page.
+DRAVO_EXPORT int HUL_RemoveAllPageAnnotations(CDLPage* page);
 // The matrix that maps the page's user space (link rectangles, destinations)
 // into the device space of its data objects (CDLPage::GetBaseMatrix): 1, or
 // 0 for a null page.

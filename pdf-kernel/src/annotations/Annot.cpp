@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "annotations/AnnotAppearance.h"
+#include "annotations/AnnotInterfaces.h"
 #include "hul/PdfHelpers.h"
 #include "object/PdfValueHelpers.h"
 
@@ -111,12 +112,9 @@ void CPdfAnnot::DiscardAppearance()
     if (!m_appearance)
         return;
     if (!m_appearance->IsLive()) {
-        if (m_document) {
-            auto record = std::make_unique<CPdfAnnotEntry>();
-            record->dict = m_appearance->GetStream();
-            record->change = 3;
-            m_document->AddChange(record.release());
-        }
+        // Out of AP the stream is written no more, unless another annotation
+        // draws with it too (appearance states are often shared): no removal
+        // record, which would take it from that one as well.
         m_dict.DictRemoveByName("AP");
         MarkModified();
     }
@@ -135,7 +133,21 @@ void CPdfAnnot::LoadNormalAppearance()
 
 void* CPdfAnnot::QueryInterface(int32_t id)
 {
-    return id == PDFANNOT_IID_OBJECT || id == PDFANNOT_IID_ANNOT ? this : nullptr;
+    switch (id) {
+    case PDFANNOT_IID_OBJECT: return this;
+    case PDFANNOT_IID_ANNOT: return static_cast<IPdfAnnot*>(this);
+    case PDFANNOT_IID_PUBLIC_ANNOT: {
+        CPdfAnnotInterfaceObject* object = GetInterfaceObject();
+        return object ? static_cast<IHULAnnot*>(object) : nullptr;
+    }
+    default: return nullptr;
+    }
+}
+
+bool CPdfAnnot::SharesList(const CPdfAnnot* other) const
+{
+    const CHULObjectHandle& mine = m_annots.GetValue();
+    return other && mine.GetType() == PDFOBJ_ARRAY && mine.IsSame(other->m_annots.GetValue());
 }
 
 void CPdfAnnot::GetRect(double out[4]) const { std::copy_n(m_rect, 4, out); }
@@ -324,7 +336,13 @@ void CPdfAnnot::WriteCommonEntries()
 
 void* CPdfMarkupAnnot::QueryInterface(int32_t id)
 {
-    return id == PDFANNOT_IID_MARKUP ? this : CPdfAnnot::QueryInterface(id);
+    if (id == PDFANNOT_IID_MARKUP)
+        return static_cast<IPdfMarkupAnnot*>(this);
+    if (id == PDFANNOT_IID_PUBLIC_MARKUP) {
+        CPdfAnnotInterfaceObject* object = GetInterfaceObject();
+        return object ? object->GetMarkup() : nullptr;
+    }
+    return CPdfAnnot::QueryInterface(id);
 }
 
 void CPdfMarkupAnnot::ReadDictionary(const CHULObjectHandle& dict)

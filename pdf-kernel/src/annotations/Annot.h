@@ -5,40 +5,15 @@
 // read, 1 modified, 2 new, 3 removed) that Commit turns into a record of the
 // document's change list before a save. Rectangles are left, top, right,
 // bottom; the Rect array is [left bottom right top].
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "annotations/AnnotCodecs.h"
 #include "hul/Document.h"
+#include "hul/HULAnnot.h"
 #include "hul/PdfAnnot.h"
-
-// Interface identifiers of CPdfAnnot::QueryInterface.
-enum PdfAnnotInterfaceId : int32_t {
-    PDFANNOT_IID_OBJECT = 0,
-    PDFANNOT_IID_ANNOT = 9,
-    PDFANNOT_IID_LIST = 10,
-    PDFANNOT_IID_MARKUP = 11,
-    PDFANNOT_IID_POPUP = 12,
-    PDFANNOT_IID_TEXT = 13,
-    PDFANNOT_IID_LINK = 14,
-    PDFANNOT_IID_FREETEXT = 15,
-    PDFANNOT_IID_TEXTMARKUP = 16,
-    PDFANNOT_IID_CARET = 17,
-    PDFANNOT_IID_STAMP = 18,
-    PDFANNOT_IID_INK = 19,
-    PDFANNOT_IID_FILEATTACHMENT = 20,
-    PDFANNOT_IID_SOUND = 21,
-    PDFANNOT_IID_MOVIE = 22,
-    PDFANNOT_IID_SCREEN = 23,
-    PDFANNOT_IID_WATERMARK = 24,
-    PDFANNOT_IID_POLYGON = 25,
-    PDFANNOT_IID_SQUARECIRCLE = 26,
-    PDFANNOT_IID_LINE = 27,
-    PDFANNOT_IID_PUBLIC_ANNOT = 28,
-    PDFANNOT_IID_PUBLIC_LIST = 29,
-    PDFANNOT_IID_PUBLIC_MARKUP = 30,
-};
 
 enum PdfAnnotEditState : int32_t {
     PDFANNOT_STATE_READ = 0,
@@ -55,17 +30,21 @@ bool PdfAnnotKindIsMarkup(int32_t kind);
 bool PdfAnnotKindUsesBorderStyle(int32_t kind);
 
 class CPdfAnnotAppearance;
+class CPdfAnnotInterfaceObject;
 
-class CPdfAnnot {
+class CPdfAnnot : public IPdfAnnot {
 public:
     explicit CPdfAnnot(int32_t kind);
-    virtual ~CPdfAnnot();
+    ~CPdfAnnot() override;
     CPdfAnnot(const CPdfAnnot&) = delete;
     CPdfAnnot& operator=(const CPdfAnnot&) = delete;
 
     // Interfaces by id; null for an id the class does not implement. The
-    // public interfaces (28 and above) are not made here yet: null.
-    virtual void* QueryInterface(int32_t id);
+    // public ones (28 and above) make the interface object.
+    void* QueryInterface(int32_t id) override;
+    // The public interface object, made on the first call; null for kinds
+    // 13 to 16, which cannot be changed.
+    CPdfAnnotInterfaceObject* GetInterfaceObject();
     virtual bool IsMarkup() const { return false; }
     // Brings the dictionary up to date with the members.
     virtual void WriteDictionary();
@@ -76,16 +55,16 @@ public:
     void Commit();
 
     // The common getters.
-    int32_t GetKind() const { return m_kind; }
-    int32_t GetFlags() const { return m_flags; }
-    const char16_t* GetName() const { return TextOrNull(m_name); }
-    const char16_t* GetContents() const { return TextOrNull(m_contents); }
-    const char16_t* GetModDate() const { return TextOrNull(m_modDate); }
-    void GetRect(double out[4]) const;
-    double GetBorderWidth() const { return m_borderWidth; }
-    uint32_t GetDashArray(const double** out) const;
-    uint32_t GetColor(const double** out) const;
-    void SetExtraFlag(bool flag) { m_extraFlag = flag; }
+    int32_t GetKind() const override { return m_kind; }
+    int32_t GetFlags() const override { return m_flags; }
+    const char16_t* GetName() const override { return TextOrNull(m_name); }
+    const char16_t* GetContents() const override { return TextOrNull(m_contents); }
+    const char16_t* GetModDate() const override { return TextOrNull(m_modDate); }
+    void GetRect(double out[4]) const override;
+    double GetBorderWidth() const override { return m_borderWidth; }
+    uint32_t GetDashArray(const double** out) const override;
+    uint32_t GetColor(const double** out) const override;
+    void SetExtraFlag(bool flag) override { m_extraFlag = flag; }
     bool GetExtraFlag() const { return m_extraFlag; }
 
     // True for the kind asked when the point lies in the rectangle, edges
@@ -101,6 +80,8 @@ public:
     const CHULObjectHandle& GetDictionary() const { return m_dict; }
     void SetDictionary(const CHULObjectHandle& dict) { m_dict = dict; }
     const CPdfArrayObject& GetAnnotArray() const { return m_annots; }
+    // The other annotation is listed in the same page's list.
+    bool SharesList(const CPdfAnnot* other) const;
     void SetAnnotArray(const CHULObjectHandle& annots) { m_annots = CPdfArrayObject(annots); }
 
     // The appearance builder, or null.
@@ -131,6 +112,7 @@ protected:
     // Subtype set to the kind's name (kinds 0 and 13 to 16 write none).
     void WriteSubtype();
 
+    std::unique_ptr<CPdfAnnotInterfaceObject> m_interfaceObject;
     std::unique_ptr<CPdfAnnotAppearance> m_appearance;
     int32_t m_editState = PDFANNOT_STATE_READ;
     CDLDoc* m_document = nullptr;
@@ -150,7 +132,7 @@ protected:
     int32_t m_kind = PDFANNOT_UNKNOWN;
 };
 
-class CPdfMarkupAnnot : public CPdfAnnot {
+class CPdfMarkupAnnot : public CPdfAnnot, public IPdfMarkupAnnot {
 public:
     using CPdfAnnot::CPdfAnnot;
     void* QueryInterface(int32_t id) override;
@@ -158,13 +140,13 @@ public:
     void ReadDictionary(const CHULObjectHandle& dict) override;
     void WriteDictionary() override;
 
-    CPdfAnnot* GetPopup() const { return m_popup; }
-    const char16_t* GetTitle() const { return TextOrNull(m_title); }
-    double GetOpacity() const { return m_opacity; }
-    const char16_t* GetCreationDate() const { return TextOrNull(m_creationDate); }
-    CPdfAnnot* GetInReplyTo() const { return m_inReplyTo; }
-    int32_t GetReplyType() const { return m_replyType; }
-    const char16_t* GetIntent() const { return TextOrNull(m_intent); }
+    CPdfAnnot* GetPopup() const override { return m_popup; }
+    const char16_t* GetTitle() const override { return TextOrNull(m_title); }
+    double GetOpacity() const override { return m_opacity; }
+    const char16_t* GetCreationDate() const override { return TextOrNull(m_creationDate); }
+    CPdfAnnot* GetInReplyTo() const override { return m_inReplyTo; }
+    int32_t GetReplyType() const override { return m_replyType; }
+    const char16_t* GetIntent() const override { return TextOrNull(m_intent); }
 
     // The ties are not owned; the list clears them when the other goes.
     void SetPopup(CPdfAnnot* popup) { m_popup = popup; }
@@ -188,12 +170,23 @@ protected:
     double m_opacity = 1.0;
 };
 
-// A kind class answers its own interface id with itself.
-template <class Base, int32_t Iid>
-class CPdfKindAnnot : public Base {
+// The kind interface of the public interface object, or null.
+void* PdfAnnotPublicKindInterface(CPdfAnnot* annot, int32_t id);
+
+// A kind class answers its own interface id with its read interface and its
+// public id (none for kinds 13 to 16) with the interface object's.
+template <class Base, class Iface, int32_t Iid, int32_t PublicIid>
+class CPdfKindAnnot : public Base, public Iface {
 public:
     using Base::Base;
-    void* QueryInterface(int32_t id) override { return id == Iid ? this : Base::QueryInterface(id); }
+    void* QueryInterface(int32_t id) override
+    {
+        if (id == Iid)
+            return static_cast<Iface*>(this);
+        if (PublicIid >= 0 && id == PublicIid)
+            return PdfAnnotPublicKindInterface(this, id);
+        return Base::QueryInterface(id);
+    }
 };
 
 class CPdfUnknownAnnot : public CPdfAnnot {
@@ -201,42 +194,60 @@ public:
     CPdfUnknownAnnot() : CPdfAnnot(PDFANNOT_UNKNOWN) {}
 };
 
-class CPdfTextAnnot : public CPdfKindAnnot<CPdfMarkupAnnot, PDFANNOT_IID_TEXT> {
+class CPdfTextAnnot
+    : public CPdfKindAnnot<CPdfMarkupAnnot, IPdfTextAnnot, PDFANNOT_IID_TEXT, PDFANNOT_IID_PUBLIC_TEXT> {
 public:
     CPdfTextAnnot() : CPdfKindAnnot(PDFANNOT_TEXT) {}
     void ReadDictionary(const CHULObjectHandle& dict) override;
     void WriteDictionary() override;
+    bool GetOpen() const override { return open; }
+    int32_t GetIcon() const override { return icon; }
+    int32_t GetState() const override { return reviewState; }
+    int32_t GetStateModel() const override { return stateModel; }
     int32_t icon = 0;
     int32_t reviewState = 0;
     int32_t stateModel = 0;  // 0 none, 1 Review, 2 Marked
     bool open = false;
 };
 
-class CPdfPopupAnnot : public CPdfKindAnnot<CPdfAnnot, PDFANNOT_IID_POPUP> {
+class CPdfPopupAnnot
+    : public CPdfKindAnnot<CPdfAnnot, IPdfPopupAnnot, PDFANNOT_IID_POPUP, PDFANNOT_IID_PUBLIC_POPUP> {
 public:
     CPdfPopupAnnot() : CPdfKindAnnot(PDFANNOT_POPUP) {}
     void ReadDictionary(const CHULObjectHandle& dict) override;
     void WriteDictionary() override;
+    CPdfAnnot* GetParent() const override { return parent; }
+    bool GetOpen() const override { return open; }
     CPdfAnnot* parent = nullptr;  // not owned
     bool open = false;
 };
 
-class CPdfLinkAnnot : public CPdfKindAnnot<CPdfAnnot, PDFANNOT_IID_LINK> {
+class CPdfLinkAnnot : public CPdfKindAnnot<CPdfAnnot, IPdfLinkAnnot, PDFANNOT_IID_LINK, PDFANNOT_IID_PUBLIC_LINK> {
 public:
     CPdfLinkAnnot() : CPdfKindAnnot(PDFANNOT_LINK) {}
     void ReadDictionary(const CHULObjectHandle& dict) override;
     void WriteDictionary() override;
+    int32_t GetHighlightMode() const override { return highlightMode; }
+    uint32_t GetQuadPoints(const double** out) const override { return (*out = quads.get(), quadCount); }
     std::unique_ptr<CPdfLinkTarget> target;
     std::unique_ptr<double[]> quads;
     uint32_t quadCount = 0;
     int32_t highlightMode = 0;  // 0 I, 1 N, 2 O, 3 P
 };
 
-class CPdfFreeTextAnnot : public CPdfKindAnnot<CPdfMarkupAnnot, PDFANNOT_IID_FREETEXT> {
+class CPdfFreeTextAnnot
+    : public CPdfKindAnnot<CPdfMarkupAnnot, IPdfFreeTextAnnot, PDFANNOT_IID_FREETEXT, PDFANNOT_IID_PUBLIC_FREETEXT> {
 public:
     CPdfFreeTextAnnot() : CPdfKindAnnot(PDFANNOT_FREETEXT) {}
     void ReadDictionary(const CHULObjectHandle& dict) override;
     void WriteDictionary() override;
+    const char16_t* GetDefaultAppearance() const override { return TextOrNull(defaultAppearance); }
+    int32_t GetQuadding() const override { return quadding; }
+    uint32_t GetCalloutLine(const double** out) const override { return (*out = callout.get(), calloutCount); }
+    void GetRectDifferences(double out[4]) const override { std::copy_n(rectDifferences, 4, out); }
+    bool GetCloudy() const override { return cloudy; }
+    double GetCloudIntensity() const override { return cloudIntensity; }
+    int32_t GetLineEnding(bool start) const override { return start ? startLineEnding : endLineEnding; }
     std::unique_ptr<double[]> callout;
     uint32_t calloutCount = 0;
     bool cloudy = false;
@@ -248,47 +259,68 @@ public:
     int32_t quadding = 0;  // 0 left, 1 centred, 2 right
 };
 
-class CPdfTextMarkupAnnot : public CPdfKindAnnot<CPdfMarkupAnnot, PDFANNOT_IID_TEXTMARKUP> {
+class CPdfTextMarkupAnnot : public CPdfKindAnnot<CPdfMarkupAnnot, IPdfTextMarkupAnnot, PDFANNOT_IID_TEXTMARKUP,
+                                                 PDFANNOT_IID_PUBLIC_TEXTMARKUP> {
 public:
     explicit CPdfTextMarkupAnnot(int32_t kind) : CPdfKindAnnot(kind), markupKind(kind) {}
     void ReadDictionary(const CHULObjectHandle& dict) override;
     void WriteDictionary() override;
+    uint32_t GetQuadPoints(const double** out) const override { return (*out = quads.get(), quadCount); }
     int32_t markupKind;
     std::unique_ptr<double[]> quads;
     uint32_t quadCount = 0;
 };
 
-class CPdfCaretAnnot : public CPdfKindAnnot<CPdfMarkupAnnot, PDFANNOT_IID_CARET> {
+class CPdfCaretAnnot
+    : public CPdfKindAnnot<CPdfMarkupAnnot, IPdfCaretAnnot, PDFANNOT_IID_CARET, PDFANNOT_IID_PUBLIC_CARET> {
 public:
     CPdfCaretAnnot() : CPdfKindAnnot(PDFANNOT_CARET) {}
     void ReadDictionary(const CHULObjectHandle& dict) override;
     void WriteDictionary() override;
+    int32_t GetSymbol() const override { return symbol; }
+    void GetRectDifferences(double out[4]) const override { std::copy_n(rectDifferences, 4, out); }
     int32_t symbol = 0;  // 0 none, 1 P
     double rectDifferences[4] = {0, 0, 0, 0};
 };
 
-class CPdfStampAnnot : public CPdfKindAnnot<CPdfMarkupAnnot, PDFANNOT_IID_STAMP> {
+class CPdfStampAnnot
+    : public CPdfKindAnnot<CPdfMarkupAnnot, IPdfStampAnnot, PDFANNOT_IID_STAMP, PDFANNOT_IID_PUBLIC_STAMP> {
 public:
     CPdfStampAnnot() : CPdfKindAnnot(PDFANNOT_STAMP) {}
     void ReadDictionary(const CHULObjectHandle& dict) override;
     void WriteDictionary() override;
+    int32_t GetIcon() const override { return icon; }
     int32_t icon = 0;
 };
 
-class CPdfInkAnnot : public CPdfKindAnnot<CPdfMarkupAnnot, PDFANNOT_IID_INK> {
+class CPdfInkAnnot : public CPdfKindAnnot<CPdfMarkupAnnot, IPdfInkAnnot, PDFANNOT_IID_INK, PDFANNOT_IID_PUBLIC_INK> {
 public:
     CPdfInkAnnot() : CPdfKindAnnot(PDFANNOT_INK) {}
     void ReadDictionary(const CHULObjectHandle& dict) override;
     void WriteDictionary() override;
+    uint32_t GetStrokeCount() const override { return static_cast<uint32_t>(ink.strokes.size()); }
+    uint32_t GetStroke(uint32_t index, const double** out) const override
+    {
+        const bool in = index < ink.strokes.size();
+        *out = in ? ink.strokes[index].get() : nullptr;
+        return in ? ink.sizes[index] : 0;
+    }
     CHULObjectHandle inkListValue;
     PdfInkStrokes ink;
 };
 
-class CPdfLineAnnot : public CPdfKindAnnot<CPdfMarkupAnnot, PDFANNOT_IID_LINE> {
+class CPdfLineAnnot
+    : public CPdfKindAnnot<CPdfMarkupAnnot, IPdfLineAnnot, PDFANNOT_IID_LINE, PDFANNOT_IID_PUBLIC_LINE> {
 public:
     CPdfLineAnnot() : CPdfKindAnnot(PDFANNOT_LINE) {}
     void ReadDictionary(const CHULObjectHandle& dict) override;
     void WriteDictionary() override;
+    const double* GetPoints() const override { return points.get(); }
+    uint32_t GetInteriorColor(const double** out) const override
+    {
+        return (*out = interiorColor.get(), interiorColorCount);
+    }
+    int32_t GetLineEnding(bool start) const override { return start ? startLineEnding : endLineEnding; }
     std::unique_ptr<double[]> points;  // two points, made by the first SetPoints
     std::unique_ptr<double[]> interiorColor;
     uint32_t interiorColorCount = 0;
@@ -296,20 +328,56 @@ public:
     int32_t endLineEnding = 0;
 };
 
-class CPdfFileAttachmentAnnot : public CPdfKindAnnot<CPdfMarkupAnnot, PDFANNOT_IID_FILEATTACHMENT> {
+// The embedded-file getters over a kind's file record.
+template <class Iface>
+class CPdfEmbeddedFileGetters : public Iface {
+public:
+    bool HasEmbeddedFile() const override { return Record().embedded; }
+    const char16_t* GetMimeType() const override { return Text(Record().mimeType); }
+    int32_t GetFileSize() const override { return Record().size; }
+    const char16_t* GetFileCreationDate() const override { return Text(Record().creationDate); }
+    const char16_t* GetFileModDate() const override { return Text(Record().modDate); }
+    const char* GetCheckSum() const override { return Record().checkSum.empty() ? nullptr : Record().checkSum.c_str(); }
+    uint32_t GetFileData(const uint8_t** out) override
+    {
+        const std::vector<uint8_t>& data = MutableRecord().LoadData();
+        *out = data.empty() ? nullptr : data.data();
+        return static_cast<uint32_t>(data.size());
+    }
+
+protected:
+    static const char16_t* Text(const std::u16string& text) { return text.empty() ? nullptr : text.c_str(); }
+    virtual const PdfFileSpecRecord& Record() const = 0;
+    PdfFileSpecRecord& MutableRecord() { return const_cast<PdfFileSpecRecord&>(Record()); }
+};
+
+class CPdfFileAttachmentAnnot
+    : public CPdfKindAnnot<CPdfMarkupAnnot, CPdfEmbeddedFileGetters<IPdfFileAttachmentAnnot>,
+                           PDFANNOT_IID_FILEATTACHMENT, -1> {
 public:
     CPdfFileAttachmentAnnot() : CPdfKindAnnot(PDFANNOT_FILEATTACHMENT) {}
     void ReadDictionary(const CHULObjectHandle& dict) override;
     void WriteDictionary() override;
+    int32_t GetIcon() const override { return icon; }
+    const char16_t* GetFileName() const override { return TextOrNull(file.fileName); }
+    const char16_t* GetUnicodeFileName() const override { return TextOrNull(file.unicodeFileName); }
     int32_t icon = 0;  // 0 PushPin, 1 Graph, 2 Paperclip, 3 Tag
     PdfFileSpecRecord file;
+
+protected:
+    const PdfFileSpecRecord& Record() const override { return file; }
 };
 
-class CPdfSoundAnnot : public CPdfKindAnnot<CPdfMarkupAnnot, PDFANNOT_IID_SOUND> {
+class CPdfSoundAnnot : public CPdfKindAnnot<CPdfMarkupAnnot, IPdfSoundAnnot, PDFANNOT_IID_SOUND, -1> {
 public:
     CPdfSoundAnnot() : CPdfKindAnnot(PDFANNOT_SOUND) {}
     void ReadDictionary(const CHULObjectHandle& dict) override;
     void WriteDictionary() override;
+    int32_t GetIcon() const override { return icon; }
+    double GetRate() const override { return rate; }
+    int32_t GetChannels() const override { return channels; }
+    int32_t GetBitsPerSample() const override { return bitsPerSample; }
+    int32_t GetEncoding() const override { return encoding; }
     int32_t icon = 0;      // 0 Speaker, 1 Mic
     int32_t encoding = 0;  // 0 Raw, 1 Signed, 2 muLaw, 3 ALaw
     double rate = 0;
@@ -317,42 +385,69 @@ public:
     int32_t bitsPerSample = 8;
 };
 
-class CPdfMovieAnnot : public CPdfKindAnnot<CPdfAnnot, PDFANNOT_IID_MOVIE> {
+class CPdfMovieAnnot
+    : public CPdfKindAnnot<CPdfAnnot, CPdfEmbeddedFileGetters<IPdfMovieAnnot>, PDFANNOT_IID_MOVIE, -1> {
 public:
     CPdfMovieAnnot() : CPdfKindAnnot(PDFANNOT_MOVIE) {}
     void ReadDictionary(const CHULObjectHandle& dict) override;
     void WriteDictionary() override;
+    const char16_t* GetTitle() const override { return TextOrNull(title); }
+    const int32_t* GetAspect() const override { return hasAspect ? aspect : nullptr; }
+    int32_t GetRotation() const override { return rotation; }
+    bool GetPoster() const override { return poster; }
+    const char16_t* GetFileName() const override { return TextOrNull(file.fileName); }
+    const char16_t* GetUnicodeFileName() const override { return TextOrNull(file.unicodeFileName); }
     std::u16string title;
     bool hasAspect = false;
     int32_t aspect[2] = {0, 0};
     int32_t rotation = 0;
     bool poster = false;
     PdfFileSpecRecord file;
+
+protected:
+    const PdfFileSpecRecord& Record() const override { return file; }
 };
 
-class CPdfScreenAnnot : public CPdfKindAnnot<CPdfAnnot, PDFANNOT_IID_SCREEN> {
+class CPdfScreenAnnot
+    : public CPdfKindAnnot<CPdfAnnot, CPdfEmbeddedFileGetters<IPdfScreenAnnot>, PDFANNOT_IID_SCREEN, -1> {
 public:
     CPdfScreenAnnot() : CPdfKindAnnot(PDFANNOT_SCREEN) {}
     void ReadDictionary(const CHULObjectHandle& dict) override;
     void WriteDictionary() override;
     PdfFileSpecRecord mediaFile;
+
+protected:
+    const PdfFileSpecRecord& Record() const override { return mediaFile; }
 };
 
-class CPdfWatermarkAnnot : public CPdfKindAnnot<CPdfAnnot, PDFANNOT_IID_WATERMARK> {
+class CPdfWatermarkAnnot
+    : public CPdfKindAnnot<CPdfAnnot, IPdfWatermarkAnnot, PDFANNOT_IID_WATERMARK, PDFANNOT_IID_PUBLIC_WATERMARK> {
 public:
     CPdfWatermarkAnnot() : CPdfKindAnnot(PDFANNOT_WATERMARK) {}
     void ReadDictionary(const CHULObjectHandle& dict) override;
     void WriteDictionary() override;
+    const double* GetMatrix() const override { return matrix.get(); }
+    double GetH() const override { return h; }
+    double GetV() const override { return v; }
     std::unique_ptr<double[]> matrix;  // six numbers, or none
     double h = 0;
     double v = 0;
 };
 
-class CPdfPolygonAnnot : public CPdfKindAnnot<CPdfMarkupAnnot, PDFANNOT_IID_POLYGON> {
+class CPdfPolygonAnnot
+    : public CPdfKindAnnot<CPdfMarkupAnnot, IPdfPolygonAnnot, PDFANNOT_IID_POLYGON, PDFANNOT_IID_PUBLIC_POLYGON> {
 public:
     explicit CPdfPolygonAnnot(int32_t kind) : CPdfKindAnnot(kind) {}
     void ReadDictionary(const CHULObjectHandle& dict) override;
     void WriteDictionary() override;
+    uint32_t GetVertices(const double** out) const override { return (*out = vertices.get(), vertexCount); }
+    uint32_t GetInteriorColor(const double** out) const override
+    {
+        return (*out = interiorColor.get(), interiorColorCount);
+    }
+    bool GetCloudy() const override { return cloudy; }
+    double GetCloudIntensity() const override { return cloudIntensity; }
+    int32_t GetLineEnding(bool start) const override { return start ? startLineEnding : endLineEnding; }
     int32_t startLineEnding = 0;
     int32_t endLineEnding = 0;
     std::unique_ptr<double[]> vertices;
@@ -363,11 +458,19 @@ public:
     double cloudIntensity = 0;
 };
 
-class CPdfSquareCircleAnnot : public CPdfKindAnnot<CPdfMarkupAnnot, PDFANNOT_IID_SQUARECIRCLE> {
+class CPdfSquareCircleAnnot : public CPdfKindAnnot<CPdfMarkupAnnot, IPdfSquareCircleAnnot, PDFANNOT_IID_SQUARECIRCLE,
+                                                   PDFANNOT_IID_PUBLIC_SQUARECIRCLE> {
 public:
     explicit CPdfSquareCircleAnnot(int32_t kind) : CPdfKindAnnot(kind) {}
     void ReadDictionary(const CHULObjectHandle& dict) override;
     void WriteDictionary() override;
+    uint32_t GetInteriorColor(const double** out) const override
+    {
+        return (*out = interiorColor.get(), interiorColorCount);
+    }
+    bool GetCloudy() const override { return cloudy; }
+    double GetCloudIntensity() const override { return cloudIntensity; }
+    void GetRectDifferences(double out[4]) const override { std::copy_n(rectDifferences, 4, out); }
     std::unique_ptr<double[]> interiorColor;
     uint32_t interiorColorCount = 0;
     bool cloudy = false;

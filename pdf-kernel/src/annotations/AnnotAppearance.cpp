@@ -1,5 +1,7 @@
 #include "annotations/AnnotAppearance.h"
 
+#include "document/AppearanceRun.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -438,4 +440,20 @@ bool CPdfAnnotAppearance::Flush()
     m_stream.GetMemoryStream()->SetData(m_buffer.get(), m_used);
     PdfDictSetValue(m_stream.GetStreamDict(), "Length", PdfMakeInteger(static_cast<int32_t>(m_used)));
     return true;
+}
+
+bool CPdfAnnotAppearance::InterpretInto(CDLDoc* document, const CSLState& page, CPdfContentContext* context,
+                                        CPdfColorSpace* gray, int32_t mode, ISLGroupSink* groups,
+                                        CPdfContentResources* collector, CPdfContentResourceRef* graphicList,
+                                        CSLContentStream* run)
+{
+    if (m_stream.GetType() != PDFOBJ_STREAM || !m_annot)
+        return false;
+    // What was drawn shows before the save writes it (the bytes stay
+    // unencoded in memory, as they are read).
+    if (IsLive() && m_changed)
+        Flush();
+    double rect[4];
+    m_annot->GetRect(rect);
+    return PdfRunAppearance(document, m_stream, rect, page, context, gray, mode, groups, collector, graphicList, run);
 }

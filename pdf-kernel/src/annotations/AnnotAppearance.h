@@ -8,14 +8,23 @@
 #include <string>
 #include <vector>
 
+#include "hul/HULAnnot.h"
 #include "hul/PdfValue.h"
 
+class CDLDoc;
 class CPdfAnnot;
+class CPdfColorSpace;
+class CPdfContentContext;
+class CPdfContentResourceRef;
+class CPdfContentResources;
+class CSLContentStream;
+class CSLState;
+class ISLGroupSink;
 
-class CPdfAnnotAppearance {
+class CPdfAnnotAppearance : public IHULAnnotAppearance {
 public:
     CPdfAnnotAppearance(CPdfAnnot* annot, const CHULObjectHandle& stream);
-    virtual ~CPdfAnnotAppearance();
+    ~CPdfAnnotAppearance() override;
     CPdfAnnotAppearance(const CPdfAnnotAppearance&) = delete;
     CPdfAnnotAppearance& operator=(const CPdfAnnotAppearance&) = delete;
 
@@ -23,45 +32,55 @@ public:
     // right top], Matrix [1 0 0 1 -left -bottom]; null without a document.
     static std::unique_ptr<CPdfAnnotAppearance> Begin(CPdfAnnot* annot);
 
-    virtual void SetLineWidth(double width);
-    virtual void SetLineCap(int32_t cap);
-    virtual void SetLineJoin(int32_t join);
-    virtual void SetMiterLimit(double limit);
+    void SetLineWidth(double width) override;
+    void SetLineCap(int32_t cap) override;
+    void SetLineJoin(int32_t join) override;
+    void SetMiterLimit(double limit) override;
     // Nothing for more than ten lengths.
-    virtual void SetDash(double phase, const double* lengths, uint32_t count);
-    virtual void SetFlatness(int32_t flatness);
-    virtual void SetOpacity(double alpha);
+    void SetDash(double phase, const double* lengths, uint32_t count) override;
+    void SetFlatness(int32_t flatness) override;
+    void SetOpacity(double alpha) override;
     // 1 Multiply; any other mode Normal.
-    virtual void SetBlendMode(int32_t mode);
-    virtual void SaveState();
-    virtual void RestoreState();
-    virtual void ConcatMatrix(double a, double b, double c, double d, double e, double f);
-    virtual void MoveTo(double x, double y);
-    virtual void LineTo(double x, double y);
-    virtual void DrawPolyline(const double* points, uint32_t count);
-    virtual void CurveTo(double x1, double y1, double x2, double y2, double x3, double y3);
-    virtual void ClosePath();
+    void SetBlendMode(int32_t mode) override;
+    void SaveState() override;
+    void RestoreState() override;
+    void ConcatMatrix(double a, double b, double c, double d, double e, double f) override;
+    void MoveTo(double x, double y) override;
+    void LineTo(double x, double y) override;
+    void DrawPolyline(const double* points, uint32_t count) override;
+    void CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) override;
+    void ClosePath() override;
     // rect: left, top, right, bottom.
-    virtual void Rectangle(const double rect[4]);
-    virtual void Stroke();
-    virtual void Fill(bool nonzero);
-    virtual void FillStroke(bool nonzero);
-    virtual void EndPath();
-    virtual void Clip(bool nonzero);
+    void Rectangle(const double rect[4]) override;
+    void Stroke() override;
+    void Fill(bool nonzero) override;
+    void FillStroke(bool nonzero) override;
+    void EndPath() override;
+    void Clip(bool nonzero) override;
     // 1, 3 or 4 components; other counts write nothing.
-    virtual void SetStrokeColor(const double* components, int32_t count);
-    virtual void SetFillColor(const double* components, int32_t count);
-    virtual void BeginText();
-    virtual void EndText();
-    virtual void SetFont(bool chinese, int32_t size);
-    virtual void MoveText(double x, double y);
+    void SetStrokeColor(const double* components, int32_t count) override;
+    void SetFillColor(const double* components, int32_t count) override;
+    void BeginText() override;
+    void EndText() override;
+    void SetFont(bool chinese, int32_t size) override;
+    void MoveText(double x, double y) override;
     // The text in the ANSI code page, with \, ( and ) escaped.
-    virtual void ShowText(const char16_t* text);
-    virtual void ShowTextAt(const char16_t* text, double x, double y);
-    virtual void Reset();
+    void ShowText(const char16_t* text) override;
+    void ShowTextAt(const char16_t* text, double x, double y) override;
+    void Reset() override;
 
     // The content into the stream (Length, data); false when not live.
     bool Flush();
+    // Runs the appearance stream on the page (the page's state, its empty
+    // context and grey colour space) over the annotation's rectangle, placed
+    // as PdfAppearanceMatrix places it: into the collector and recorder
+    // (data runs) or, as the group "AnnotContent", into the groups. run is
+    // the interpreter, which drawing runs keep while their items are used.
+    // A drawn appearance is flushed into its stream first. False (nothing
+    // run) without a stream with a BBox the rectangle can take.
+    bool InterpretInto(CDLDoc* document, const CSLState& page, CPdfContentContext* context, CPdfColorSpace* gray,
+                       int32_t mode, ISLGroupSink* groups, CPdfContentResources* collector,
+                       CPdfContentResourceRef* graphicList, CSLContentStream* run);
     // A new ExtGState named name in the resources, inheriting BM, CA and ca
     // from the current one, which it becomes.
     CHULObjectHandle AddGraphicsState(const char* name);

@@ -289,6 +289,8 @@ const std::vector<uint8_t>& PdfFileSpecRecord::LoadData(size_t limit)
     CPDFStream* source = stream.GetStream();
     if (!source)
         return data;
+    // A decoding chain starts its filters here.
+    source->Rewind();
     // Size is a hint for the first block only; the block grows as bytes come.
     size_t block = size > 0 ? std::min<size_t>(static_cast<size_t>(size), kPdfEmbeddedReadBlock)
                             : kPdfEmbeddedReadBlock;

@@ -20,11 +20,41 @@ CPdfAnnotList::CPdfAnnotList(CDLDoc* document, const CHULObjectHandle& annots, i
     TieAnnotations();
 }
 
-CPdfAnnotList::~CPdfAnnotList() = default;
+// The public list: additions and removals.
+class CPdfAnnotListInterfaceObject final : public IHULAnnotList {
+public:
+    explicit CPdfAnnotListInterfaceObject(CPdfAnnotList* list) : m_list(list) {}
+    ~CPdfAnnotListInterfaceObject() override = default;
+    void* QueryInterface(int32_t id) override { return m_list->QueryInterface(id); }
+    IPdfAnnot* AddAnnot(int32_t kind) override { return m_list->AddAnnot(kind); }
+    int32_t RemoveAnnot(int32_t index) override { return m_list->RemoveAnnot(index); }
+    void RemoveAll() override { m_list->RemoveAll(); }
+
+private:
+    CPdfAnnotList* m_list;
+};
+
+CPdfAnnotList::~CPdfAnnotList()
+{
+    // Annotations first: their ties point into the list.
+    m_annots.clear();
+}
 
 void* CPdfAnnotList::QueryInterface(int32_t id)
 {
-    return id == PDFANNOT_IID_LIST || id == PDFANNOT_IID_OBJECT ? this : nullptr;
+    switch (id) {
+    case PDFANNOT_IID_OBJECT: return this;
+    case PDFANNOT_IID_LIST: return static_cast<IPdfAnnotList*>(this);
+    case PDFANNOT_IID_PUBLIC_LIST: return GetInterfaceObject();
+    default: return nullptr;
+    }
+}
+
+IHULAnnotList* CPdfAnnotList::GetInterfaceObject()
+{
+    if (!m_interfaceObject)
+        m_interfaceObject = std::make_unique<CPdfAnnotListInterfaceObject>(this);
+    return m_interfaceObject.get();
 }
 
 CPdfAnnot* CPdfAnnotList::GetAnnot(int32_t index) const
@@ -32,10 +62,10 @@ CPdfAnnot* CPdfAnnotList::GetAnnot(int32_t index) const
     return index >= 0 && index < GetCount() ? m_annots[static_cast<size_t>(index)].get() : nullptr;
 }
 
-int32_t CPdfAnnotList::IndexOf(const CPdfAnnot* annot) const
+int32_t CPdfAnnotList::IndexOf(const IPdfAnnot* annot) const
 {
     for (size_t i = 0; i < m_annots.size(); ++i)
-        if (m_annots[i].get() == annot)
+        if (static_cast<const IPdfAnnot*>(m_annots[i].get()) == annot)
             return static_cast<int32_t>(i);
     return -1;
 }

@@ -10,20 +10,24 @@
 
 #include "annotations/Annot.h"
 
-class CPdfAnnotList {
+class CPdfAnnotListInterfaceObject;
+
+class CPdfAnnotList : public IPdfAnnotList {
 public:
     // state: 0 for the page's own Annots, 2 for a new array the page made.
     CPdfAnnotList(CDLDoc* document, const CHULObjectHandle& annots, int32_t state);
-    ~CPdfAnnotList();
+    ~CPdfAnnotList() override;
     CPdfAnnotList(const CPdfAnnotList&) = delete;
     CPdfAnnotList& operator=(const CPdfAnnotList&) = delete;
 
-    // 10 and 0: the list; others null (the public list is not made here yet).
-    void* QueryInterface(int32_t id);
-    int32_t GetCount() const { return static_cast<int32_t>(m_annots.size()); }
+    // 10 the read interface, 0 the list, 29 the public list (its interface
+    // object, made on the first call); others null.
+    void* QueryInterface(int32_t id) override;
+    IHULAnnotList* GetInterfaceObject();
+    int32_t GetCount() const override { return static_cast<int32_t>(m_annots.size()); }
     // Null past the end.
-    CPdfAnnot* GetAnnot(int32_t index) const;
-    int32_t IndexOf(const CPdfAnnot* annot) const;
+    CPdfAnnot* GetAnnot(int32_t index) const override;
+    int32_t IndexOf(const IPdfAnnot* annot) const override;
 
     // A new annotation of kinds 1 to 12 and 17 to 21 (null otherwise) over a
     // new indirect dictionary with the document's next temporary number.
@@ -52,6 +56,7 @@ private:
     void ClearTiesTo(const CPdfAnnot* annot);
     void RecordRemoval(CPdfAnnot* annot);
 
+    std::unique_ptr<CPdfAnnotListInterfaceObject> m_interfaceObject;
     int32_t m_editState;
     CDLDoc* m_document;
     CPdfArrayObject m_array;

@@ -3,6 +3,7 @@
 
 #include "annotations/AnnotList.h"
 #include "hul/Document.h"
+#include "hul/HULKernel.h"
 #include "object/PdfValueHelpers.h"
 
 void CPdfAnnotListDeleter::operator()(CPdfAnnotList* list) const { delete list; }
@@ -42,11 +43,30 @@ void CDLPage::RemoveAllAnnotations()
         return;
     std::lock_guard lock(m_annotLock);
     list->RemoveAll();
-    if (list->GetEditState() == PDFANNOT_STATE_NEW) {
-        m_annotList.reset();  // its array, now empty, stays the page's Annots
-    } else {
+    // A new list stays (empty, its array the page's Annots): callers may
+    // hold its interfaces.
+    if (list->GetEditState() != PDFANNOT_STATE_NEW)
         list->SetEditState(PDFANNOT_STATE_REMOVED);
-    }
+}
+
+DRAVO_EXPORT int HUL_GetPageAnnotations(CDLPage* page, IHULAnnotList** out)
+{
+    if (!out)
+        return 0;
+    *out = nullptr;
+    CPdfAnnotList* list = page ? page->GetAnnotations() : nullptr;
+    if (!list)
+        return 0;
+    *out = list->GetInterfaceObject();
+    return 1;
+}
+
+DRAVO_EXPORT int HUL_RemoveAllPageAnnotations(CDLPage* page)
+{
+    if (!page)
+        return 0;
+    page->RemoveAllAnnotations();
+    return 1;
 }
 
 void CDLPage::CommitAnnotations()

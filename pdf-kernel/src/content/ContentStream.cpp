@@ -397,6 +397,8 @@ bool CSLContentStream::Run(int32_t mode)
         CPdfStreamRef data(m_content.GetStream(), false);
         if (!data)
             return false;
+        // A stream in memory is shared: another reader may have moved it.
+        data->Rewind();
         lexer = new CPDFLexer(data.Get(), names);
     } else {
         return false;

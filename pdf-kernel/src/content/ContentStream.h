@@ -138,6 +138,8 @@ public:
     void RunNested(ISLGroupSink* groups, CDLDoc* doc, const CHULObjectHandle& content,
                    const CSLState* callerState, void* holder, CPdfContentContext* callerContext, int32_t mode);
 
+    // Hands a nested run's items to its groups as one group of the name.
+    void FlushNestedGroup(const char* name) { FlushGroup(name); }
     int32_t GetEntryCount() const { return static_cast<int32_t>(m_displayList.size()); }
     CSLDisplayItem GetEntryAt(int32_t index) const;
 

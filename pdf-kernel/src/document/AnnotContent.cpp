@@ -12,6 +12,9 @@
 #include "hul/PdfAnnot.h"
 #include "hul/PdfColorSpace.h"
 #include "hul/PdfNames.h"
+#include "annotations/AnnotAppearance.h"
+#include "annotations/AnnotList.h"
+#include "document/AppearanceRun.h"
 #include "writer/ContentResourceRef.h"
 
 namespace {
@@ -72,34 +75,134 @@ bool PdfAppearanceMatrix(const CHULObjectHandle& stream, const double rect[4], d
     return out[0] * out[3] - out[1] * out[2] != 0;
 }
 
-void CDLPage::CollectAnnotContent(CPdfContentResources* collector, CPdfContentResourceRef* graphicList)
+bool PdfRunAppearance(CDLDoc* document, const CHULObjectHandle& stream, const double rect[4], const CSLState& page,
+                      CPdfContentContext* context, CPdfColorSpace* gray, int32_t mode, ISLGroupSink* groups,
+                      CPdfContentResources* collector, CPdfContentResourceRef* graphicList, CSLContentStream* run)
 {
-    m_annotContent.clear();
-    CPdfContentContext empty(m_doc, CHULObjectHandle(), nullptr, m_doc->GetObjectCache(), 0);
-    CPdfColorSpace* gray = empty.GetColorSpaceByName("DeviceGray");
-    const CSLState page(m_rotate, m_hasCropBox ? m_cropBox : m_mediaBox);
-    for (const auto& entry : GetAnnotEntries()) {
-        double placement[6];
-        if (entry->appearance.IsNone() || !PdfAppearanceMatrix(entry->appearance, entry->rect, placement))
-            continue;
-        std::unique_ptr<CSLState> state(page.Clone());
-        if (state == nullptr)
-            break;
-        state->SetCTMFromBaseMatrix();
-        state->ConcatCTM(placement[0], placement[1], placement[2], placement[3], placement[4], placement[5]);
-        state->SetFillColorSpace(gray);
-        state->SetStrokeColorSpace(gray);
-        state->dirty = 1;
-        CDLPageAnnotContent group;
-        group.annotation = entry.get();
-        group.first = static_cast<int32_t>(collector->GetDataObjects().size());
-        CSLContentStream run;
-        run.SetGraphicList(graphicList);
-        run.SetContentResources(collector);
-        run.RunNested(nullptr, m_doc, entry->appearance, state.get(), nullptr, &empty, RUN_DATA_OBJECTS);
-        group.count = static_cast<int32_t>(collector->GetDataObjects().size()) - group.first;
-        m_annotContent.push_back(group);
+    double placement[6];
+    if (run == nullptr || stream.IsNone() || !PdfAppearanceMatrix(stream, rect, placement))
+        return false;
+    std::unique_ptr<CSLState> state(page.Clone());
+    if (state == nullptr)
+        return false;
+    state->SetCTMFromBaseMatrix();
+    state->ConcatCTM(placement[0], placement[1], placement[2], placement[3], placement[4], placement[5]);
+    state->SetFillColorSpace(gray);
+    state->SetStrokeColorSpace(gray);
+    state->dirty = 1;
+    run->SetGraphicList(graphicList);
+    run->SetContentResources(collector);
+    run->RunNested(groups, document, stream, state.get(), nullptr, context, mode);
+    if (groups != nullptr)
+        run->FlushNestedGroup("AnnotContent");
+    run->SetGraphicList(nullptr);
+    run->SetContentResources(nullptr);
+    return true;
+}
+
+namespace {
+
+// One appearance to run: its stream and where it goes.
+struct AppearanceSource {
+    CDLPageAnnotContent group;
+    CHULObjectHandle stream;
+    CPdfAnnotAppearance* builder = nullptr;
+};
+
+// The context the appearances run in and their interpreters.
+struct AppearanceRuns {
+    explicit AppearanceRuns(CDLDoc* document)
+        : empty(document, CHULObjectHandle(), nullptr, document->GetObjectCache(), 0),
+          gray(empty.GetColorSpaceByName("DeviceGray"))
+    {
     }
-    if (gray != nullptr)
-        gray->Release();
+    ~AppearanceRuns()
+    {
+        runs.clear();
+        if (gray != nullptr)
+            gray->Release();
+    }
+    AppearanceRuns(const AppearanceRuns&) = delete;
+    AppearanceRuns& operator=(const AppearanceRuns&) = delete;
+    CPdfContentContext empty;
+    CPdfColorSpace* gray;
+    std::vector<std::unique_ptr<CSLContentStream>> runs;
+};
+
+}  // namespace
+
+void CDLPage::RunAnnotAppearances(int32_t mode, ISLGroupSink* groups, CPdfContentResources* collector,
+                                  CPdfContentResourceRef* graphicList)
+{
+    const bool data = mode == RUN_DATA_OBJECTS;
+    if (data)
+        m_annotContent.clear();
+    std::vector<AppearanceSource> sources;
+    bool listed = false;
+    {
+        std::unique_lock lock(m_annotLock);
+        listed = m_annotList != nullptr;
+        if (listed) {
+            // The list's annotations show as they stand, edits and new
+            // appearances included; hidden ones not.
+            for (int32_t i = 0; i < m_annotList->GetCount(); ++i) {
+                CPdfAnnot* annot = m_annotList->GetAnnot(i);
+                if ((annot->GetFlags() & kPdfAnnotHidden) != 0)
+                    continue;
+                AppearanceSource source;
+                source.group.listAnnotation = annot;
+                source.group.kind = annot->GetKind();
+                annot->GetRect(source.group.rect);
+                source.group.extraFlag = annot->GetExtraFlag();
+                source.builder = annot->GetAppearance();
+                if (!source.builder) {
+                    // Appearance states have no builder: the one AS names, as
+                    // the entries take it.
+                    CPdfAnnotEntry entry;
+                    if (!entry.Read(annot->GetDictionary(), m_doc) || entry.appearance.IsNone())
+                        continue;
+                    source.stream = entry.appearance;
+                }
+                sources.push_back(std::move(source));
+            }
+        }
+    }
+    if (!listed) {
+        for (const auto& entry : GetAnnotEntries()) {
+            if (entry->appearance.IsNone())
+                continue;
+            AppearanceSource source;
+            source.group.annotation = entry.get();
+            source.group.kind = entry->kind;
+            std::copy_n(entry->rect, 4, source.group.rect);
+            source.stream = entry->appearance;
+            sources.push_back(std::move(source));
+        }
+    }
+    if (sources.empty())
+        return;
+    auto held = std::make_shared<AppearanceRuns>(m_doc);
+    CPdfContentContext* empty = &held->empty;
+    CPdfColorSpace* gray = held->gray;
+    const CSLState page(m_rotate, m_hasCropBox ? m_cropBox : m_mediaBox);
+    for (AppearanceSource& source : sources) {
+        CDLPageAnnotContent group = source.group;
+        group.first = collector ? static_cast<int32_t>(collector->GetDataObjects().size()) : 0;
+        auto run = std::make_unique<CSLContentStream>();
+        const bool ran =
+            source.builder ? source.builder->InterpretInto(m_doc, page, empty, gray, mode, groups, collector,
+                                                           graphicList, run.get())
+                           : PdfRunAppearance(m_doc, source.stream, group.rect, page, empty, gray, mode, groups,
+                                              collector, graphicList, run.get());
+        if (!ran)
+            continue;
+        if (data) {
+            group.count = static_cast<int32_t>(collector->GetDataObjects().size()) - group.first;
+            m_annotContent.push_back(group);
+        } else {
+            held->runs.push_back(std::move(run));
+        }
+    }
+    if (!data)
+        m_appearanceRuns = std::move(held);
 }

@@ -263,6 +263,7 @@ void CDLDoc::Close()
 {
     m_changes.clear();
     m_nextRealNumber = 0;
+    m_danglingNumbers.clear();
     DropNewObjects();
     m_pages.clear();
     m_pageIndex.clear();

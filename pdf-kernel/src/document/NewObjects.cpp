@@ -1,6 +1,9 @@
 // Objects a document gains while it is open (fonts, re-encoded images, pages
 // of a modified document), kept by number until the writer saves them.
 #include <algorithm>
+#include <climits>
+#include <set>
+#include <vector>
 
 #include "hul/Document.h"
 #include "hul/PdfBodies.h"
@@ -32,6 +35,25 @@ void CollectNewObjects(const CHULObjectHandle& value, int32_t depth, std::map<in
             return;
     }
     ForEachHeldValue(value, [&](const CHULObjectHandle& held) { CollectNewObjects(held, depth + 1, out); });
+}
+
+// Adds to out the numbers at or above size that references within value
+// name (walked without recursion, to a bounded depth).
+void CollectDanglingNumbers(const CHULObjectHandle& value, int32_t size, std::set<int32_t>& out)
+{
+    std::vector<std::pair<CHULObjectHandle, int32_t>> pending{{value, 0}};
+    while (!pending.empty()) {
+        const CHULObjectHandle held = std::move(pending.back().first);
+        const int32_t depth = pending.back().second;
+        pending.pop_back();
+        if (held.GetType() == PDFOBJ_REFERENCE) {
+            if (held.GetRefObjNum() >= size)
+                out.insert(held.GetRefObjNum());
+            continue;
+        }
+        if (depth < kMaxNewObjectDepth)
+            ForEachHeldValue(held, [&](const CHULObjectHandle& inner) { pending.emplace_back(inner, depth + 1); });
+    }
 }
 
 }  // namespace
@@ -80,15 +102,37 @@ int32_t CDLDoc::AssignNewObjectNumber(const CHULObjectHandle& value)
     CHULObjectBody* body = value.GetBody();
     if (!body || !m_xref)
         return 0;
-    if (m_nextRealNumber <= 0)
-        m_nextRealNumber = std::max<int32_t>(m_xref->GetSize(), 1);
-    // Never a number of the file, even one past a damaged Size.
-    while (m_nextRealNumber < CILXRefTable::kMaxObjects) {
+    if (m_nextRealNumber <= 0) {
+        const int32_t size = std::max<int32_t>(m_xref->GetSize(), 1);
+        // A reference past Size resolves to null in the file; a new object of
+        // its number would take its place in the saved file.
+        m_danglingNumbers.clear();
+        {
+            CILXRefTable::TransientScope scope(m_xref.get());
+            m_xref->ForEachObject([&](int32_t, int32_t, const CHULObjectHandle& object) {
+                CollectDanglingNumbers(object, size, m_danglingNumbers);
+            });
+        }
+        CollectDanglingNumbers(m_xref->GetTrailer(), size, m_danglingNumbers);
+        {
+            std::lock_guard guard(m_newObjectsLock);
+            for (const auto& [number, object] : m_newObjects)
+                CollectDanglingNumbers(object, size, m_danglingNumbers);
+        }
+        m_nextRealNumber = size;
+        if (!m_danglingNumbers.empty() && *m_danglingNumbers.rbegin() < INT32_MAX - 1)
+            m_nextRealNumber = *m_danglingNumbers.rbegin() + 1;
+    }
+    // Never a number of the file, even one past a damaged Size, nor one a
+    // reference names.
+    while (m_nextRealNumber < INT32_MAX) {
         const XRefEntry* entry = m_xref->GetEntry(m_nextRealNumber);
-        if (!entry || entry->type <= 0)
+        if ((!entry || entry->type <= 0) && m_danglingNumbers.count(m_nextRealNumber) == 0)
             break;
         ++m_nextRealNumber;
     }
+    if (m_nextRealNumber == INT32_MAX)
+        return 0;
     body->m_indirect = true;
     body->m_objNum = m_nextRealNumber++;
     body->m_genNum = 0;

@@ -23,6 +23,9 @@ bool CDLPage::RunContent(int32_t mode, ISLGroupSink* groups, CPdfContentResource
     m_content->SetGraphicList(nullptr);
     m_content->SetTextCollector(nullptr);
     m_content->SetContentResources(nullptr);
+    // Drawing runs show the annotations' appearances after the page content.
+    if (ok && mode == RUN_DISPLAY && groups != nullptr)
+        RunAnnotAppearances(mode, groups, nullptr, nullptr);
     if (ok && (mode == RUN_DISPLAY || mode == RUN_DATA_OBJECTS))
         m_ready = true;
     return ok;
@@ -66,6 +69,7 @@ void CDLPage::ResetContent()
     std::lock_guard run(m_runLock);
     if (m_content != nullptr)
         m_content->Reset();
+    m_appearanceRuns.reset();
     m_ready = false;
 }
 

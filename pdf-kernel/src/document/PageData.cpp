@@ -35,7 +35,7 @@ bool CDLPage::GetPageData(CHULDataObjs* objects, CHULFontResMap* fonts, CHULImag
         graphicList = std::make_unique<CPdfContentResourceRef>();
     }
     // The annotations' appearances follow the page content ("AnnotContent").
-    CollectAnnotContent(collector.get(), graphicList.get());
+    RunAnnotAppearances(RUN_DATA_OBJECTS, nullptr, collector.get(), graphicList.get());
     if (ok)
         m_ready = true;
     m_doc->RegisterTextGlyphs(CHULDataObjs(&collector->GetDataObjects()));

@@ -53,6 +53,17 @@ CPDFStream* CHULStreamBody::GetStream()
         m_streamObject->AddRef();
         return m_streamObject;
     }
+    if (m_memory) {
+        // Data made in memory are plain until the writer deflates them.
+        const std::vector<uint8_t>& bytes = m_memory->GetData();
+        auto* plain = new CPDFBufferStream(bytes.data(), static_cast<int64_t>(bytes.size()));
+        if (!m_memory->IsCompressed()) {
+            plain->AddRef();  // the caller's
+            return plain;
+        }
+        CPdfStreamRef hold(plain);
+        return PdfBuildDecodeChain(plain, GetOwner(), m_dict, m_objNum, m_genNum, 0);
+    }
     if (!m_source)
         return nullptr;
     COLStream* raw = m_source->CreateDataStream(m_dataStart, m_dataLength, m_dict);

@@ -1,5 +1,6 @@
 // The page's content object: a drawing run sorted into the object groups of a
 // display list, flattened with its forms expanded while their contexts live.
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -34,8 +35,9 @@ public:
     explicit CContentObjectSink(CDLPageContentObject& content) : m_content(content) {}
     void AddGroup(const char* name, const std::vector<CSLDisplayItem>& items) override
     {
-        CPdfObjectGroup* group =
-            CPdfObjectGroup::AddNamedGroup(m_content.list.Groups(), PDF_GROUP_PAGE, name, m_content.list.Page());
+        // The annotations' appearances are groups of their own kind.
+        const int32_t kind = std::strcmp(name, "AnnotContent") == 0 ? PDF_GROUP_ANNOT : PDF_GROUP_PAGE;
+        CPdfObjectGroup* group = CPdfObjectGroup::AddNamedGroup(m_content.list.Groups(), kind, name, m_content.list.Page());
         for (const CSLDisplayItem& item : items) {
             group->AddObjectWithState(item.object, item.state);
             if (item.state != nullptr)

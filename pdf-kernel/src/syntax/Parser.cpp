@@ -157,7 +157,12 @@ void CPDFParser::Parse(CHULObjectHandle* out, int32_t depth, bool indirect, int3
         const int32_t n = m_current.GetInteger();
         Shift();
         if (m_current.GetType() == PDFOBJ_INTEGER && m_next.IsOperator("R")) {
-            out->InitRef(n, m_current.GetInteger());
+            // Object numbers start at 1; numbers below are the document's
+            // temporaries, which no file names.
+            if (n > 0)
+                out->InitRef(n, m_current.GetInteger());
+            else
+                out->InitNull();
             Shift();
             Shift();
         } else {

@@ -51,7 +51,8 @@ TEST_F(AnnotListTest, ReadsEveryDictionaryAndTiesPopupsRepliesAndParents)
     EXPECT_EQ(list.GetAnnot(4)->GetKind(), PDFANNOT_UNKNOWN);
     EXPECT_EQ(list.GetAnnot(5), nullptr);
     EXPECT_EQ(list.IndexOf(reply), 2);
-    EXPECT_EQ(list.QueryInterface(PDFANNOT_IID_LIST), &list);
+    EXPECT_EQ(list.QueryInterface(PDFANNOT_IID_LIST), static_cast<IPdfAnnotList*>(&list));
+    EXPECT_EQ(list.QueryInterface(PDFANNOT_IID_OBJECT), &list);
     EXPECT_FALSE(list.Commit());  // nothing changed: no records
     EXPECT_EQ(Changes(), 0u);
 }

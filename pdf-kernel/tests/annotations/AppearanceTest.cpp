@@ -117,9 +117,8 @@ TEST_F(AppearanceTest, AppearanceOfTheFileDrawsNothingAndIsDiscarded)
     EXPECT_EQ(annot->GetAppearance(), nullptr);
     EXPECT_FALSE(PdfDictHasKey(m_file.Value(0), "AP"));
     EXPECT_EQ(annot->GetEditState(), PDFANNOT_STATE_MODIFIED);
-    ASSERT_EQ(m_file.Doc()->GetChangeList().size(), 1u);
-    EXPECT_EQ(m_file.Doc()->GetChangeList()[0]->change, 3);
-    EXPECT_EQ(m_file.Doc()->GetChangeList()[0]->dict.GetObjNum(), 4);
+    // No removal record: the save leaves out what nothing reaches.
+    EXPECT_TRUE(m_file.Doc()->GetChangeList().empty());
 }
 
 // A drawn appearance saved with the page renders where the rectangle says.

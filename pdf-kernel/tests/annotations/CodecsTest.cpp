@@ -234,7 +234,9 @@ TEST(AnnotCodecs, EmbeddedFilesReadOnRequestWhateverSizeSays)
                            big),
                     "<< /F (b.bin) /EF << /F 6 0 R >> >>", Stream("/Params << /Size 3 >>", "0123456789"),
                     "<< /EF << /F 8 0 R >> >>", Stream("", "data without params"),
-                    "<< /EF << /F 4 0 R >> >>"});
+                    "<< /EF << /F 4 0 R >> >>",
+                    "<< /F (c.txt) /EF << /F 11 0 R >> >>",
+                    Stream("/Filter /FlateDecode /Params << /Size 760 >>", Deflate(std::string(760, 'c')))});
     ASSERT_TRUE(file.Opened());
     PdfFileSpecRecord record;
     PdfReadFileSpec(&record, file.Value(0));
@@ -266,6 +268,10 @@ TEST(AnnotCodecs, EmbeddedFilesReadOnRequestWhateverSizeSays)
     PdfReadFileSpec(&limited, file.Value(6));
     EXPECT_EQ(limited.LoadData(1000).size(), 1000u);
     EXPECT_TRUE(limited.dataTruncated);
+
+    PdfFileSpecRecord deflated;  // decoded through its filter
+    PdfReadFileSpec(&deflated, file.Value(7));
+    EXPECT_EQ(deflated.LoadData(), std::vector<uint8_t>(760, 'c'));
 }
 
 TEST(AnnotCodecs, TextEncodings)

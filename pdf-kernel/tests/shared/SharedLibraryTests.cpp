@@ -1,5 +1,6 @@
 // The shared library's exports alone: a document opened and a page drawn by
-// the processing document, with nothing of the kernel linked statically.
+// the processing document, an annotation added and drawn, with nothing of
+// the kernel linked statically.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "PdfTestSupport.h"
+#include "hul/HULAnnot.h"
 #include "hul/HULDoc.h"
 #include "hul/HULKernel.h"
 
@@ -104,4 +106,43 @@ TEST_F(SharedLibraryTest, TheProcessingDocumentDrawsAPageThroughTheExports)
     EXPECT_EQ(HUL_DestroyProcDoc(&proc), 0);
     EXPECT_EQ(proc, nullptr);
     EXPECT_EQ(HUL_CreateProcDoc(nullptr), 8);
+}
+
+TEST_F(SharedLibraryTest, AnAnnotationAddedThroughTheExportsIsDrawnBeforeTheSave)
+{
+    IHULDoc* doc = m_doc;
+    IHULAnnotList* list = nullptr;
+    ASSERT_EQ(HUL_GetPageAnnotations(doc->GetPage(1), &list), 1);
+    ASSERT_NE(list, nullptr);
+    IPdfAnnot* square = list->AddAnnot(PDFANNOT_SQUARE);
+    ASSERT_NE(square, nullptr);
+    auto* common = static_cast<IHULAnnot*>(square->QueryInterface(PDFANNOT_IID_PUBLIC_ANNOT));
+    ASSERT_NE(common, nullptr);
+    const double rect[4] = {60, 40, 100, 10};  // left, top, right, bottom
+    common->SetRect(rect);
+    IHULAnnotAppearance* drawing = common->BeginAppearance();
+    ASSERT_NE(drawing, nullptr);
+    const double green[3] = {0, 1, 0};
+    drawing->SetFillColor(green, 3);
+    drawing->Rectangle(rect);
+    drawing->Fill(true);
+
+    IHULProcDoc* proc = nullptr;
+    ASSERT_EQ(HUL_CreateProcDoc(&proc), 0);
+    proc->SetDocument(m_doc);
+    HULRenderPageRecord record;
+    record.dpi = 72;
+    ASSERT_TRUE(proc->GetPageSize(0, record.dpi, 1, 1, &record.width, &record.height));
+    std::vector<uint32_t> pixels(size_t(record.width) * size_t(record.height), 0xFF808080u);
+    record.pixels = pixels.data();
+    EXPECT_EQ(proc->RenderPages(&record, 1), 1);
+    const auto at = [&](int32_t x, int32_t y) { return pixels[size_t(y) * size_t(record.width) + size_t(x)]; };
+    EXPECT_EQ(at(80, 75), 0xFF00FF00u);   // the square, y running down
+    EXPECT_EQ(at(15, 85), 0xFFFF0000u);   // the page's red square
+    EXPECT_EQ(at(110, 75), 0xFFFFFFFFu);  // beside it, paper
+    // Removed, it is drawn no more.
+    ASSERT_EQ(HUL_RemoveAllPageAnnotations(doc->GetPage(1)), 1);
+    EXPECT_EQ(proc->RenderPages(&record, 1), 1);
+    EXPECT_EQ(at(80, 75), 0xFFFFFFFFu);
+    EXPECT_EQ(HUL_DestroyProcDoc(&proc), 0);
 }

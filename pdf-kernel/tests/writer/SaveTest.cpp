@@ -6,6 +6,7 @@
 
 #include "PdfTestSupport.h"
 #include "hul/PdfBodies.h"
+#include "object/PdfValueHelpers.h"
 
 namespace {
 
@@ -120,6 +121,58 @@ TEST_F(SaveTest, ObjectsInMemoryAndTheChangeList)
     ASSERT_EQ(savedAnnots.ArrayGetCount(), 2);
     EXPECT_TRUE(savedAnnots.ArrayGetAt(0).IsNull());  // the removed one
     EXPECT_EQ(savedAnnots.ArrayGetAt(1).GetType(), PDFOBJ_DICTIONARY);
+}
+
+TEST_F(SaveTest, NewNumbersLieAboveEveryNumberTheFileNames)
+{
+    // Size is 6; the second page names 40 0 R, which the file lacks, and a
+    // temporary's number, which no file may name.
+    MemoryDoc source(BuildPdf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                               {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 200 200] >>"},
+                               {3, "<< /Type /Page /Parent 2 0 R /Contents 5 0 R >>"},
+                               {4, "<< /Type /Page /Parent 2 0 R /Dangling [7 0 R 40 0 R] /Temporary -1 0 R >>"},
+                               {5, Stream("0 0 10 10 re f")}},
+                              "/Root 1 0 R"));
+    ASSERT_TRUE(source.opened);
+    ASSERT_EQ(source.doc.GetXRef()->GetSize(), 6);
+    CHULObjectHandle made;
+    made.InitInteger(7);
+    auto newDict = [&]() {
+        CHULObjectHandle dict;
+        dict.InitDictionary(source.doc.GetXRef(), false, 0, 0);
+        dict.DictSetByName("Made", made);
+        return dict;
+    };
+    CHULObjectHandle temporary = PdfNewDictionary(&source.doc, true, 0);
+    ASSERT_LT(temporary.GetObjNum(), 0);
+    source.doc.RegisterObject(temporary);
+    CHULObjectHandle first = newDict();
+    CHULObjectHandle second = newDict();
+    EXPECT_EQ(source.doc.AssignNewObjectNumber(first), 41);
+    EXPECT_EQ(source.doc.AssignNewObjectNumber(second), 42);
+    CHULObjectHandle refs;
+    refs.InitArray(source.doc.GetXRef(), false, 0, 0);
+    for (int32_t number : {41, 42}) {
+        CHULObjectHandle ref;
+        ref.InitRef(number, 0);
+        refs.ArrayAdd(ref);
+    }
+    source.doc.GetCatalog().DictSetByName("Extra", refs);
+
+    ASSERT_TRUE(source.doc.SaveToPath(Wide(Path("out.pdf")).c_str()));
+    MemoryDoc saved(ReadFile(Path("out.pdf")));
+    ASSERT_TRUE(saved.opened);
+    CHULObjectHandle extra = saved.doc.GetCatalog().DictGetResolvedByName("Extra");
+    ASSERT_EQ(extra.ArrayGetCount(), 2);
+    EXPECT_EQ(extra.ArrayGetAt(0).DictGetResolvedByName("Made").GetInteger(), 7);
+    EXPECT_EQ(extra.ArrayGetAt(1).DictGetResolvedByName("Made").GetInteger(), 7);
+    // The dangling references still lead nowhere.
+    CHULObjectHandle page = saved.doc.GetPage(2)->GetDict();
+    CHULObjectHandle dangling = page.DictGetResolvedByName("Dangling");
+    ASSERT_EQ(dangling.ArrayGetCount(), 2);
+    EXPECT_TRUE(dangling.ArrayGetAt(0).IsNull());
+    EXPECT_TRUE(dangling.ArrayGetAt(1).IsNull());
+    EXPECT_TRUE(page.DictGetResolvedByName("Temporary").IsNull());
 }
 
 TEST_F(SaveTest, SavedOverTheFileItWasOpenedFrom)
