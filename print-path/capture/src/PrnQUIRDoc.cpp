@@ -15,6 +15,7 @@
 #include "PrintSecurity.h"
 #include "PrintTemplate.h"
 #include "PrnQUIRPage.h"
+#include "WordLinks.h"
 #include "base/Crypto.h"
 #include "platform/RegularFile.h"
 #include "qob/QOBKernel.h"
@@ -314,6 +315,11 @@ int32_t CPrnQUIRDoc::FinalSave()
     for (auto& font : m_fonts)
         if (font->font && m_publicRes)
             m_publicRes->AddObject(font->font);
+    if (!m_wordInfoFile.empty()) {
+        printcap::AddWordLinks(*this, m_wordInfo, m_wordInfoFile);
+        // The Word structure file is the job's: it goes once read.
+        ::unlink(printcap::NarrowPath(m_wordInfoFile).c_str());
+    }
 
     m_log.Write("开始最终保存文档...");
     const auto saveStart = std::chrono::steady_clock::now();

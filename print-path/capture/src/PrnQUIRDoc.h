@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "JobLog.h"
+#include "WordInfoLibrary.h"
 #include "platform/InstalledFontTable.h"
 #include "printcapture/PrnInterfaces.h"
 
@@ -59,6 +60,11 @@ public:
     // Printed page -> output page (0: removed), made by FinalSave.
     const std::vector<int32_t>& PageNumberMap() const { return m_pageNumberMap; }
     const JobRecord& Record() const { return *m_record; }
+    // The printed pages in printing order.
+    const std::vector<CPrnPage*>& Pages() const { return m_pages; }
+    // The Word structure file named by the job, empty for none.
+    const std::u16string& WordInfoFile() const { return m_wordInfoFile; }
+    CWordInfoLibrary& WordInfo() { return m_wordInfo; }
     const std::u16string& WorkFolder() const { return m_workFolder; }
     int32_t JobId() const { return m_jobId; }
     // The cover is made from page 1 when no cover file was given.
@@ -97,6 +103,8 @@ private:
     int32_t m_jobId = 0;
     bool m_coverFromFirstPage = true;
     int32_t m_securityResult = 0;
+    // Its parser is stopped and the library unloaded with the document.
+    CWordInfoLibrary m_wordInfo;
 };
 
 // The default output of a document whose printer side never names one.

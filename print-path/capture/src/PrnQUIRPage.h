@@ -48,6 +48,8 @@ public:
     // Puts a reference into the body block when y lies within the body box,
     // else into the margin block; false when no block can be had.
     bool PlaceReference(IQOBGraphicRef* reference, double y);
+    // The margin block of the page's content layer (made on first use).
+    IQOBPageBlock* MarginBlock() { return Block(false); }
     // The path part: a draw parameter of the record and its placing.
     int32_t DrawPath(const PathRecord& record);
 
