@@ -15,6 +15,7 @@
 #include "PrintSecurity.h"
 #include "PrintTemplate.h"
 #include "PrnQUIRPage.h"
+#include "FlowStructure.h"
 #include "WordLinks.h"
 #include "base/Crypto.h"
 #include "platform/RegularFile.h"
@@ -189,6 +190,14 @@ bool CPrnQUIRDoc::IsPowerPointSource() const
     return printcap::ExtensionStartsWith(m_sourceName, u"ppt");
 }
 
+bool CPrnQUIRDoc::FlowWanted() const
+{
+    if (!m_template)
+        return false;
+    const int32_t type = QUIRFileType();
+    return type == 3 || (type != 2 && m_template->GetNormalOptions()->WORDSac != 0);
+}
+
 void CPrnQUIRDoc::SetFirstBodyBox(const double box[4])
 {
     std::copy_n(box, 4, m_firstBodyBox);
@@ -315,6 +324,12 @@ int32_t CPrnQUIRDoc::FinalSave()
     for (auto& font : m_fonts)
         if (font->font && m_publicRes)
             m_publicRes->AddObject(font->font);
+    // After the page map: pages removed as blank carry no part of it.
+    if (FlowWanted()) {
+        const int32_t structure = printcap::BuildFlowStructure(*this);
+        if (structure != 0)
+            m_log.Write("流式结构未写入，错误ID：%d", int(structure));
+    }
     if (!m_wordInfoFile.empty()) {
         printcap::AddWordLinks(*this, m_wordInfo, m_wordInfoFile);
         // The Word structure file is the job's: it goes once read.

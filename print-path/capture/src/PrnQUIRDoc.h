@@ -52,6 +52,9 @@ public:
     double SlideWidth() const { return m_slideWidth; }
     double SlideHeight() const { return m_slideHeight; }
     void SetFirstBodyBox(const double box[4]);
+    const double* FirstBodyBox() const { return m_firstBodyBox; }
+    // The reflow structure of Word areas: file type M, or not A with WORDSac.
+    bool FlowWanted() const;
     // The template's installed-font table (face key -> file), scanned on first use.
     const platform::InstalledFontTable& InstalledFonts();
     // True when the font's codes are recorded for embedding.
