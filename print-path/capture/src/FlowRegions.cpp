@@ -43,7 +43,7 @@ FlowEntry EntryOf(const FlowRegion& region)
     return entry;
 }
 
-double Finite(double v)
+double FiniteValue(double v)
 {
     return std::isfinite(v) ? v : 0.0;
 }
@@ -69,8 +69,8 @@ void CFlowPage::ReadFlowInfo()
         return;
     }
     const double k = kFlowPointUnits;
-    const double body[4] = {Finite(area.left) * k, Finite(area.top) * k, Finite(area.right) * k,
-                            Finite(area.bottom) * k};
+    const double body[4] = {FiniteValue(area.left) * k, FiniteValue(area.top) * k, FiniteValue(area.right) * k,
+                            FiniteValue(area.bottom) * k};
     m_page.SetBodyBox(body);
     if (m_page.Index() == 0)
         document.SetFirstBodyBox(body);
@@ -85,10 +85,10 @@ void CFlowPage::ReadFlowInfo()
     Region previous = m_regions.end();
     for (const ParagraphInfoRecord& record : records) {
         FlowRegion region;
-        region.left = Finite(record.left) * k;
-        region.top = Finite(record.top) * k;
-        region.right = Finite(record.right) * k;
-        region.bottom = Finite(record.bottom) * k;
+        region.left = FiniteValue(record.left) * k;
+        region.top = FiniteValue(record.top) * k;
+        region.right = FiniteValue(record.right) * k;
+        region.bottom = FiniteValue(record.bottom) * k;
         region.wordType = record.type;
         switch (record.type) {
         case 1:

@@ -108,10 +108,32 @@ private:
     std::map<std::u16string, int32_t> m_counters;
 };
 
+// The page's regions when it is in the book and holds printed objects.
+const std::list<FlowRegion>* RegionsInBook(const CPrnQUIRDoc& document, CPrnPage* printed)
+{
+    const std::vector<int32_t>& map = document.PageNumberMap();
+    auto* page = dynamic_cast<CPrnQUIRPage*>(printed);
+    const int32_t index = page ? page->Index() : -1;
+    // Pages removed as blank are not in the book.
+    if (!page || !page->Flow() || !page->BuilderPage() || index < 0 || size_t(index) >= map.size() ||
+        map[size_t(index)] == 0)
+        return nullptr;
+    return &page->Flow()->Regions();
+}
+
 }  // namespace
 
 int32_t BuildFlowStructure(CPrnQUIRDoc& document)
 {
+    // Nothing to structure: no root is made (an empty story or style table
+    // would fail the save).
+    bool any = false;
+    for (CPrnPage* printed : document.Pages())
+        if (const std::list<FlowRegion>* regions = RegionsInBook(document, printed))
+            for (const FlowRegion& region : *regions)
+                any = any || !region.entries.empty();
+    if (!any)
+        return 0;
     IQOBStructureRoot* root = document.BuilderDoc() ? document.BuilderDoc()->GetStructureRoot() : nullptr;
     IQOBStory* story = root ? root->AddStory() : nullptr;
     IQOBSection* section = story ? story->AddSection() : nullptr;
@@ -120,18 +142,15 @@ int32_t BuildFlowStructure(CPrnQUIRDoc& document)
     story->SetName(u"文章1");
     section->SetName(u"节1");
     CPieceStyleCache styles(root->GetStyleTable(), document.QUIRVersion());
-    const std::vector<int32_t>& map = document.PageNumberMap();
     IQOBParagraph* paragraph = nullptr;
     const FlowRegion* handled = nullptr;
     int32_t paragraphs = 0, fragments = 0;
     for (CPrnPage* printed : document.Pages()) {
-        auto* page = dynamic_cast<CPrnQUIRPage*>(printed);
-        const int32_t index = page ? page->Index() : -1;
-        // Pages removed as blank are not in the book.
-        if (!page || !page->Flow() || !page->BuilderPage() || index < 0 || size_t(index) >= map.size() ||
-            map[size_t(index)] == 0)
+        const std::list<FlowRegion>* regions = RegionsInBook(document, printed);
+        if (!regions)
             continue;
-        for (const FlowRegion& region : page->Flow()->Regions()) {
+        IQOBPage* builderPage = static_cast<CPrnQUIRPage*>(printed)->BuilderPage();
+        for (const FlowRegion& region : *regions) {
             if (region.entries.empty())
                 continue;
             if (!paragraph || !region.continuesPrevious || !handled || !handled->continuesNext) {
@@ -145,7 +164,7 @@ int32_t BuildFlowStructure(CPrnQUIRDoc& document)
             IQOBFragment* fragment = paragraph->AddFragment();
             if (!fragment)
                 return kPrintNoStructureObject;
-            fragment->SetPage(page->BuilderPage());
+            fragment->SetPage(builderPage);
             fragment->SetName(Numbered(u"片段", ++fragments).c_str());
             int32_t pieces = 0;
             for (const FlowEntry& entry : region.entries) {
