@@ -125,7 +125,6 @@ WireReply CFakeHost::Answer(const WireRequest& request)
     WireReply reply;
     reply.id = request.id;
     reply.ok = true;
-    Json& objects = m_model->json["objects"];
     if (request.op == "create") {
         const std::string progId = platform::Utf16ToUtf8(request.progId).value_or("");
         const Json& ids = m_model->json.contains("progIds") ? m_model->json["progIds"] : Json::object();
@@ -145,6 +144,15 @@ WireReply CFakeHost::Answer(const WireRequest& request)
         return reply;
     }
     Record(request, object);
+    return AnswerMember(request, object);
+}
+
+WireReply CFakeHost::AnswerMember(const WireRequest& request, const std::string& object)
+{
+    WireReply reply;
+    reply.id = request.id;
+    reply.ok = true;
+    Json& objects = m_model->json["objects"];
     for (Failure& failure : m_failures)
         if (failure.object == object && failure.op == request.op && failure.dispId == request.dispId &&
             (++failure.seen == failure.nth || failure.nth == 0))
@@ -154,6 +162,16 @@ WireReply CFakeHost::Answer(const WireRequest& request)
     if (!members.is_object() || !members.contains(key) || !members[key].is_object())
         throw AutomationError(kMemberNotFound, request.member, "the object " + object + " has no member " + key);
     Json& member = members[key];
+    // Members of the selection answer for the object selected last.
+    if (member.contains("fromSelection") && member["fromSelection"].is_number_integer()) {
+        if (m_selected.empty())
+            throw AutomationError(kDispException, request.member, "nothing is selected");
+        WireRequest forwarded = request;
+        forwarded.dispId = member["fromSelection"].get<int32_t>();
+        return AnswerMember(forwarded, m_selected);
+    }
+    if (member.value("select", false))
+        m_selected = object;
     if (request.op == "put") {
         if (!member.value("put", false) || request.args.empty())
             throw AutomationError(kMemberNotFound, request.member, "the member cannot be set");
@@ -174,6 +192,11 @@ WireReply CFakeHost::Answer(const WireRequest& request)
         if (index < 1 || size_t(index) > member["items"].size())
             throw AutomationError(kDispException, request.member, "no item " + std::to_string(index));
         reply.result = Resolve(&member["items"][size_t(index) - 1]);
+    } else if (member.contains("byArg") && member["byArg"].is_object()) {
+        const std::string arg = request.args.empty() ? "" : std::to_string(request.args[0].value.AsInt32(request.member.c_str()));
+        if (!member["byArg"].contains(arg))
+            throw AutomationError(kDispException, request.member, "no value for argument " + arg);
+        reply.result = Resolve(&member["byArg"][arg]);
     } else if (member.contains("byName") && member["byName"].is_object()) {
         const std::string name =
             request.args.empty() ? "" : platform::Utf16ToUtf8(request.args[0].value.AsString(request.member.c_str())).value_or("");

@@ -14,8 +14,11 @@
 // Values are the protocol's variants, objects named by their model name.
 // A member answers get and call with "get"/"call", with "items" (indexed
 // from 1 by the first argument) or "byName" (by a string first argument);
-// "put": true lets a put replace the value a get returns; "out" writes
-// arguments passed by reference. "nth" 0 fails every such call.
+// "byArg" (by the first argument's integer value); "put": true lets a put
+// replace the value a get returns; "out" writes arguments passed by
+// reference; "select": true makes the object the selection, and a member
+// {"fromSelection": D} answers as member D of the object selected last.
+// "nth" 0 fails every such call.
 //
 // The call log has one line per call:
 //   <op> <object> <dispid> <member> (<type>[&]:<value>, ...)
@@ -54,6 +57,7 @@ private:
         int seen = 0;
     };
     WireReply Answer(const WireRequest& request);
+    WireReply AnswerMember(const WireRequest& request, const std::string& object);
     AutoVariant Resolve(const void* value);
     void Record(const WireRequest& request, const std::string& object);
 
@@ -63,6 +67,7 @@ private:
     uint64_t m_nextHandle = 1;
     std::vector<Failure> m_failures;
     std::vector<std::string> m_log;
+    std::string m_selected;
 };
 
 }  // namespace platform::automation

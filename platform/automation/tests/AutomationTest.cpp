@@ -225,6 +225,29 @@ TEST_F(AutomationHostTest, FakeHostAnswersAndRecordsEveryCall)
     EXPECT_EQ(host->CallLog(), expected);
 }
 
+TEST(AutomationFakeHost, SelectionAnswersForTheObjectSelectedLast)
+{
+    auto host = CFakeHost::FromText(R"({"progIds": {"Word.Application": "app"}, "objects": {
+        "app": {"5": {"get": {"t": "obj", "v": "selection"}}, "1": {"get": {"t": "obj", "v": "first"}},
+                "2": {"get": {"t": "obj", "v": "second"}}},
+        "first": {"65535": {"call": {"t": "empty"}, "select": true},
+                  "313": {"byArg": {"3": {"t": "i4", "v": 1}, "5": {"t": "r4", "v": 72.5}}}},
+        "second": {"65535": {"call": {"t": "empty"}, "select": true},
+                   "313": {"byArg": {"3": {"t": "i4", "v": 4}}}},
+        "selection": {"401": {"fromSelection": 313}}}})");
+    auto provider = CFakeHost::Provider(host);
+    DispatchLite app(provider, provider->Create(u"Word.Application"));
+    DispatchLite selection = app.GetObject(5, "Selection");
+    EXPECT_NE(CodeOf([&] { selection.Get(401, "Information", {{int32_t(3), false}}); }), 0) << "nothing selected yet";
+    app.GetObject(1, "First").Call(65535, "Select");
+    EXPECT_EQ(selection.Get(401, "Information", {{int32_t(3), false}}).AsInt32("Information"), 1);
+    EXPECT_DOUBLE_EQ(selection.Get(401, "Information", {{int32_t(5), false}}).AsDouble("Information"), 72.5);
+    app.GetObject(2, "Second").Call(65535, "Select");
+    EXPECT_EQ(selection.Get(401, "Information", {{int32_t(3), false}}).AsInt32("Information"), 4);
+    EXPECT_NE(CodeOf([&] { selection.Get(401, "Information", {{int32_t(6), false}}); }), 0);
+    EXPECT_EQ(host->CallLog().back(), "get selection 401 Information (i4:6)");
+}
+
 TEST_F(AutomationHostTest, TheMachineSettingChoosesTheProvider)
 {
     SetHost("fake:" + m_folder + "/word.json");
