@@ -1,0 +1,41 @@
+#pragma once
+// The extractor of one export call: the options of the run, its log and the
+// outline entries the structure pass collects.
+#include <cstdint>
+#include <vector>
+
+#include "WordCalls.h"
+#include "WordInfoCore.h"
+#include "joblog/JobLog.h"
+#include "xmldom/XmlDomHandle.h"
+
+class CZulEstimateEngine;
+class WordInfoProgress;
+
+namespace docinfo {
+
+class CWordInfoExtractor {
+public:
+    CWordInfoExtractor() : log(CLogForm::Plain) {}
+
+    int32_t keepOutline = 1;
+    int32_t keepHyperlink = 1;
+    int32_t keepCrossRef = 1;
+    int32_t structure = 0;
+    // Plain lines, always GBK; without a file nothing is written.
+    CLog log;
+    std::vector<OutlineEntry> outlineEntries;
+};
+
+// Writes one Outline element per heading paragraph of the document under
+// `outlines`, nested by level; true. Automation errors surface as
+// AutomationError exceptions.
+bool OutlinePass(CZulEstimateEngine* estimator, const DispatchDriver& application, CWordInfoExtractor& extractor,
+                 WordInfoProgress* progress, const DispatchDriver& document, const xmldom::CXMLDOMNode& outlines,
+                 int32_t keepWindow, int32_t addOnePage);
+
+// With KeepOutline on, appends one entry and counts it.
+void AddOutlineEntry(CWordInfoExtractor& extractor, const CWideString& title, int32_t level, int32_t page,
+                     float param1, float param2, int32_t& counter);
+
+}  // namespace docinfo
