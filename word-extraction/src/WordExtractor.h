@@ -34,6 +34,14 @@ bool OutlinePass(CZulEstimateEngine* estimator, const DispatchDriver& applicatio
                  WordInfoProgress* progress, const DispatchDriver& document, const xmldom::CXMLDOMNode& outlines,
                  int32_t keepWindow, int32_t addOnePage);
 
+// Writes one GotoPageLink element per hyperlink without an address and per
+// REF field that finds its bookmark; true.
+bool GotoPageLinkPass(CWordInfoExtractor& extractor, const DispatchDriver& application, const DispatchDriver& document,
+                      const xmldom::CXMLDOMNode& links, int32_t keepWindow, int32_t addOnePage);
+// Writes one AddressLink element per hyperlink with an address; true.
+bool AddressLinkPass(const DispatchDriver& document, CWordInfoExtractor& extractor, const DispatchDriver& application,
+                     const xmldom::CXMLDOMNode& links, int32_t keepWindow, int32_t addOnePage);
+
 // With KeepOutline on, appends one entry and counts it.
 void AddOutlineEntry(CWordInfoExtractor& extractor, const CWideString& title, int32_t level, int32_t page,
                      float param1, float param2, int32_t& counter);

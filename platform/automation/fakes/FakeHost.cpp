@@ -170,8 +170,10 @@ WireReply CFakeHost::AnswerMember(const WireRequest& request, const std::string&
         forwarded.dispId = member["fromSelection"].get<int32_t>();
         return AnswerMember(forwarded, m_selected);
     }
-    if (member.value("select", false))
+    if (member.contains("select") && member["select"].is_boolean() && member["select"].get<bool>())
         m_selected = object;
+    else if (member.contains("select") && member["select"].is_string())
+        m_selected = member["select"].get<std::string>();
     if (request.op == "put") {
         if (!member.value("put", false) || request.args.empty())
             throw AutomationError(kMemberNotFound, request.member, "the member cannot be set");
