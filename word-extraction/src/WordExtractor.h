@@ -42,6 +42,17 @@ bool GotoPageLinkPass(CWordInfoExtractor& extractor, const DispatchDriver& appli
 bool AddressLinkPass(const DispatchDriver& document, CWordInfoExtractor& extractor, const DispatchDriver& application,
                      const xmldom::CXMLDOMNode& links, int32_t keepWindow, int32_t addOnePage);
 
+// The three Keep options from [WordInfoOption] of the user's
+// Sysdata/OfficeAddinParam.ini (copied from the installation's when the
+// user has none): only "FALSE" turns one off.
+void ReadExtractionOptions(CWordInfoExtractor& extractor);
+// The file run: Word opens the document read-only, the outline and link
+// passes write the Word-structure XML, the document is closed and Word quit
+// when no other document is open. False when Word cannot be started, the
+// document does not open, a pass fails or the XML cannot be saved.
+bool ExtractFromFile(CWordInfoExtractor& extractor, WordInfoProgress* progress, const char16_t* documentPath,
+                     const char16_t* xmlPath, int32_t addOnePage);
+
 // With KeepOutline on, appends one entry and counts it.
 void AddOutlineEntry(CWordInfoExtractor& extractor, const CWideString& title, int32_t level, int32_t page,
                      float param1, float param2, int32_t& counter);

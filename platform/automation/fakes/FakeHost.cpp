@@ -98,6 +98,9 @@ void CFakeHost::Record(const WireRequest& request, const std::string& object)
     for (size_t k = 0; k < request.args.size(); ++k)
         line += (k ? ", " : "") + ArgText(request.args[k]);
     m_log.push_back(line + ")");
+    const Json& model = m_model->json;
+    if (model.contains("callLog") && model["callLog"].is_string())
+        std::ofstream(model["callLog"].get<std::string>(), std::ios::app | std::ios::binary) << m_log.back() << "\n";
 }
 
 AutoVariant CFakeHost::Resolve(const void* value)

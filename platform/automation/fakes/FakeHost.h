@@ -21,7 +21,8 @@
 // {"fromSelection": D} answers as member D of the object selected last.
 // "nth" 0 fails every such call.
 //
-// The call log has one line per call:
+// The call log has one line per call (also appended to the file that the
+// model's "callLog" names, for hosts that tools start):
 //   <op> <object> <dispid> <member> (<type>[&]:<value>, ...)
 #include <cstdint>
 #include <map>

@@ -10,7 +10,18 @@ namespace platform::automation {
 
 namespace {
 constexpr char kAutomationKey[] = "HKLM\\SOFTWARE\\Korrind\\Vemra Dravo\\5.0\\Automation";
+
+std::string& HostOverride()
+{
+    static std::string setting;
+    return setting;
+}
 }  // namespace
+
+void SetAutomationHostOverride(std::string setting)
+{
+    HostOverride() = std::move(setting);
+}
 
 std::shared_ptr<IAutomationHost> OpenAutomationHost(const std::string& setting)
 {
@@ -25,7 +36,9 @@ std::shared_ptr<IAutomationHost> OpenAutomationHost(const std::string& setting)
 
 DispatchLite CreateAutomationObject(const std::u16string& progId)
 {
-    const std::string setting = platform::RegistryReadString(kAutomationKey, "Host").value_or("libreoffice");
+    const std::string setting = !HostOverride().empty()
+                                    ? HostOverride()
+                                    : platform::RegistryReadString(kAutomationKey, "Host").value_or("libreoffice");
     std::shared_ptr<IAutomationHost> host = OpenAutomationHost(setting);
     const ObjectHandle root = host->Create(progId);
     return DispatchLite(std::move(host), root);

@@ -82,6 +82,10 @@ private:
 // the program id. Throws AutomationError when no host can serve it.
 DispatchLite CreateAutomationObject(const std::u16string& progId);
 
+// A setting that takes the place of the machine setting in this process
+// (tools naming a fake model); empty gives the machine setting back.
+void SetAutomationHostOverride(std::string setting);
+
 // The provider part of CreateAutomationObject, for a setting given.
 std::shared_ptr<IAutomationHost> OpenAutomationHost(const std::string& setting);
 
