@@ -58,3 +58,14 @@ void AddOutlineEntry(CWordInfoExtractor& extractor, const CWideString& title, in
                      float param1, float param2, int32_t& counter);
 
 }  // namespace docinfo
+
+namespace docinfo {
+
+// Copies Title, Author, Subject and Keywords of the document's built-in
+// properties into [DocInfo] of the user's QUIRPRINTER.ini (a text value as
+// it is, any other value empty); a missing file is created holding only the
+// UTF-16LE byte-order mark, and stays UTF-16LE. Nothing is written when the
+// settings folder cannot be had. Automation errors surface to the run.
+void WriteDocInfo(const DispatchDriver& document);
+
+}  // namespace docinfo
