@@ -132,6 +132,9 @@ WireReply CFakeHost::Answer(const WireRequest& request)
         const std::string progId = platform::Utf16ToUtf8(request.progId).value_or("");
         const Json& ids = m_model->json.contains("progIds") ? m_model->json["progIds"] : Json::object();
         Record(request, progId);
+        for (Failure& failure : m_failures)
+            if (failure.op == "create" && failure.object == progId && (++failure.seen == failure.nth || failure.nth == 0))
+                throw AutomationError(failure.code, "CreateObject", failure.text);
         if (!ids.is_object() || !ids.contains(progId) || !ids[progId].is_string())
             throw AutomationError(kHostFailed, "CreateObject", "no program " + progId);
         const Json root{{"t", "obj"}, {"v", ids[progId]}};

@@ -19,7 +19,8 @@
 // reference; "select": true makes the object the selection ("select":
 // "<name>" another object, as selecting a field selects its result), and a member
 // {"fromSelection": D} answers as member D of the object selected last.
-// "nth" 0 fails every such call.
+// "nth" 0 fails every such call; a failure of op "create" names the program
+// id as its object.
 //
 // The call log has one line per call (also appended to the file that the
 // model's "callLog" names, for hosts that tools start):
