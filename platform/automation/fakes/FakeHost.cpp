@@ -23,16 +23,22 @@ std::string ArgText(const AutoArg& arg)
     std::visit(
         [&out](const auto& v) {
             using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, bool>)
-                out += v ? ":-1" : ":0";
-            else if constexpr (std::is_same_v<T, int16_t> || std::is_same_v<T, int32_t>)
-                out += ":" + std::to_string(v);
-            else if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>) {
+            // Appended piece by piece (GCC 12 warns wrongly on literal + string here).
+            if constexpr (std::is_same_v<T, bool>) {
+                out.append(v ? ":-1" : ":0");
+            } else if constexpr (std::is_same_v<T, int16_t> || std::is_same_v<T, int32_t>) {
+                out.push_back(':');
+                out.append(std::to_string(v));
+            } else if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>) {
                 std::ostringstream number;
                 number << v;
-                out += ":" + number.str();
-            } else if constexpr (std::is_same_v<T, std::u16string>)
-                out += ":\"" + platform::Utf16ToUtf8(v).value_or("") + "\"";
+                out.push_back(':');
+                out.append(number.str());
+            } else if constexpr (std::is_same_v<T, std::u16string>) {
+                out.append(":\"");
+                out.append(platform::Utf16ToUtf8(v).value_or(""));
+                out.push_back('"');
+            }
         },
         arg.value.Raw());
     return out;
@@ -94,10 +100,19 @@ std::shared_ptr<IAutomationHost> CFakeHost::Provider(std::shared_ptr<CFakeHost> 
 
 void CFakeHost::Record(const WireRequest& request, const std::string& object)
 {
-    std::string line = request.op + " " + object + " " + std::to_string(request.dispId) + " " + request.member + " (";
-    for (size_t k = 0; k < request.args.size(); ++k)
-        line += (k ? ", " : "") + ArgText(request.args[k]);
-    m_log.push_back(line + ")");
+    std::string line = request.op;
+    for (const std::string& part : {object, std::to_string(request.dispId), request.member}) {
+        line.push_back(' ');
+        line.append(part);
+    }
+    line.append(" (");
+    for (size_t k = 0; k < request.args.size(); ++k) {
+        if (k)
+            line.append(", ");
+        line.append(ArgText(request.args[k]));
+    }
+    line.push_back(')');
+    m_log.push_back(std::move(line));
     const Json& model = m_model->json;
     if (model.contains("callLog") && model["callLog"].is_string())
         std::ofstream(model["callLog"].get<std::string>(), std::ios::app | std::ios::binary) << m_log.back() << "\n";
