@@ -4,6 +4,8 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/CodePage.h"
+
 namespace platform::automation {
 namespace {
 
@@ -73,6 +75,32 @@ ActivePrinterScope::~ActivePrinterScope()
         m_host.Put(m_dispId, "ActivePrinter", AutoVariant(m_saved));
     } catch (const AutomationError&) {
     }
+}
+
+std::string QueueForPrinter(const std::vector<platform::PrintQueue>& queues, const std::u16string& printer)
+{
+    const std::string name = platform::Utf16ToUtf8(printer).value_or("");
+    if (name.empty())
+        return {};
+    std::string underscored = name;
+    for (char& c : underscored)
+        if (c == ' ')
+            c = '_';
+    // The description first, then the name as given, then with '_' for blanks.
+    for (const platform::PrintQueue& queue : queues)
+        if (queue.description == name)
+            return queue.name;
+    for (const std::string& wanted : {name, underscored})
+        for (const platform::PrintQueue& queue : queues)
+            if (queue.name == wanted)
+                return queue.name;
+    return {};
+}
+
+std::string QueueForPrinter(const std::u16string& printer, std::error_code& ec)
+{
+    const auto queues = platform::ListPrintQueues(ec);
+    return queues ? QueueForPrinter(*queues, printer) : std::string();
 }
 
 }  // namespace platform::automation

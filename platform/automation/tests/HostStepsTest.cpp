@@ -99,3 +99,25 @@ TEST(HostStepsPrinter, ActivePrinterIsSetAndPutBack)
     }
     EXPECT_EQ(host->CallLog().back(), "get app 66 ActivePrinter ()");
 }
+
+TEST(HostStepsQueues, PrinterNamesFindTheirQueues)
+{
+    const std::vector<platform::PrintQueue> queues = {
+        {"Korrind_QUIR_Converter", "Korrind QUIR Converter", "dravo:/quir", 3, ""},
+        {"Korrind_QUIR_Converter_Copy2", "Korrind QUIR Converter(Copy2)", "dravo:/quir", 3, ""},
+        {"office", "Office laser", "ipp://printer/", 3, ""},
+        {"Plain_Name", "", "ipp://other/", 3, ""},
+    };
+    struct Case {
+        const char16_t* printer;
+        const char* queue;
+    } cases[] = {{u"Korrind QUIR Converter", "Korrind_QUIR_Converter"},
+                 {u"Korrind QUIR Converter(Copy2)", "Korrind_QUIR_Converter_Copy2"},
+                 {u"Office laser", "office"},
+                 {u"office", "office"},
+                 {u"Plain Name", "Plain_Name"},
+                 {u"Korrind ZID Converter", ""},
+                 {u"", ""}};
+    for (const Case& c : cases)
+        EXPECT_EQ(QueueForPrinter(queues, c.printer), c.queue) << c.queue;
+}

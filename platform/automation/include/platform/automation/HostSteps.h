@@ -3,7 +3,10 @@
 // plug-in and the add-in share.
 #include <cstdint>
 #include <string>
+#include <system_error>
+#include <vector>
 
+#include "platform/PrintServer.h"
 #include "platform/automation/Dispatch.h"
 
 namespace platform::automation {
@@ -38,5 +41,14 @@ private:
     std::u16string m_saved;
     bool m_changed = false;
 };
+
+// The print queue a host's printer name stands for: the queue described by
+// that name (the printers' names are the queues' descriptions), else the
+// queue of that name, else the one named with '_' for each blank; empty
+// when there is none.
+std::string QueueForPrinter(const std::vector<platform::PrintQueue>& queues, const std::u16string& printer);
+// The same over the print server's queues; empty with ec set when they
+// cannot be listed.
+std::string QueueForPrinter(const std::u16string& printer, std::error_code& ec);
 
 }  // namespace platform::automation
