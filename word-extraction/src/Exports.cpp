@@ -2,6 +2,7 @@
 #include <new>
 
 #include "TypeLibRegistration.h"
+#include "WordExtractor.h"
 #include "WordInfoCore.h"
 #include "ZidWriteBack.h"
 #include "docinfo/DocInfoProbe.h"
@@ -44,9 +45,17 @@ constexpr int32_t kClassNotAvailable = static_cast<int32_t>(0x80040111);
 
 // The Word automation runs are not part of this build: the three extraction
 // entries build their extractor and report that nothing was extracted.
-DRAVO_EXPORT uint8_t ExtractWordInfo(void*, const char16_t*, const char16_t*, uint8_t)
+DRAVO_EXPORT uint8_t ExtractWordInfo(void* progress, const char16_t* documentPath, const char16_t* xmlPath,
+                                     uint8_t addPage)
 {
-    return 0;
+    return Guarded([&] {
+        docinfo::CWordInfoExtractor extractor;
+        docinfo::ReadExtractionOptions(extractor);
+        if (!extractor.keepOutline && !extractor.keepHyperlink && !extractor.keepCrossRef)
+            return false;
+        return docinfo::ExtractFromFile(extractor, static_cast<WordInfoProgress*>(progress), documentPath, xmlPath,
+                                        addPage);
+    });
 }
 
 DRAVO_EXPORT uint8_t ExtractWordInfoForZul(void*, const char16_t*, const char16_t*, uint8_t, uint8_t)

@@ -8,6 +8,10 @@
 //   docinfo-tool bypage XML PAGE      one page's text area and paragraphs
 //   docinfo-tool write XML RECORDS       a Word-structure XML from a record list
 //   docinfo-tool to-zid XML ZID       outline and links written into a ZID file
+//   docinfo-tool extract MODEL|DOCUMENT XML
+//                                     the file run (ExtractWordInfo); a .json
+//                                     argument is a fake host's model, which
+//                                     serves as the automation host
 //   (every reader command takes --idle P1,P2,... before its arguments)
 //
 // RECORDS lines (UTF-8, fields separated by tabs):
@@ -23,6 +27,7 @@
 
 #include "docinfo/DocInfoProbe.h"
 #include "platform/CodePage.h"
+#include "platform/automation/Dispatch.h"
 
 namespace {
 
@@ -45,7 +50,8 @@ std::string FromAnsi(const char* field, size_t size)
 int Usage()
 {
     std::fputs("usage: docinfo-tool outline-quir|outline-zid|goto|address|struct XML\n"
-               "       docinfo-tool bypage XML PAGE | write XML RECORDS | to-zid XML ZID\n",
+               "       docinfo-tool bypage XML PAGE | write XML RECORDS | to-zid XML ZID\n"
+               "       docinfo-tool extract MODEL.json|DOCUMENT XML\n",
                stderr);
     return 2;
 }
@@ -256,7 +262,12 @@ int main(int argc, char** argv)
             result = ByPage(xml, std::stoi(args[2]));
         else if (command == "write" && args.size() == 3)
             result = Write(xml, args[2].c_str());
-        else if (command == "to-zid" && args.size() == 3)
+        else if (command == "extract" && args.size() == 3) {
+            // Here the first argument names the document, the second the XML.
+            if (args[1].size() > 5 && args[1].compare(args[1].size() - 5, 5, ".json") == 0)
+                platform::automation::SetAutomationHostOverride("fake:" + args[1]);
+            result = ExtractWordInfo(nullptr, xml.c_str(), Wide(args[2]).c_str(), 0) ? 0 : 1;
+        } else if (command == "to-zid" && args.size() == 3)
             result = SetWordInfoToZID(xml.c_str(), Wide(args[2]).c_str()) ? 0 : 1;
         else
             return Usage();

@@ -4,10 +4,12 @@
 #include <cstring>
 #include <limits>
 
+#include "FlowRegions.h"
 #include "PrnQUIRPage.h"
 #include "qob/QOBResource.h"
 #include "qob/objects/DrawParam.h"
 #include "qob/objects/GraphicUnit.h"
+#include "qob/objects/Layer.h"
 #include "qob/objects/Path.h"
 
 namespace {
@@ -77,6 +79,23 @@ PathBounds BoundsOf(const PathSegment* first)
         }
     }
     return b;
+}
+
+// The points of a shape as x, y pairs (rectangles by their four corners).
+std::vector<double> PathPointsOf(const PathSegment* first)
+{
+    std::vector<double> points;
+    size_t n = 0;
+    for (const PathSegment* s = first; s && n < kMaxPathSegments; s = s->next, ++n) {
+        const int pairs = s->type == kSegmentCubic ? 3 : s->type == kSegmentMove || s->type == kSegmentLine ? 1
+                          : s->type == kSegmentQuadratic || s->type == kSegmentQuadratic2 ? 2 : 0;
+        for (int k = 0; k < pairs; ++k)
+            if (std::isfinite(s->p[2 * k]) && std::isfinite(s->p[2 * k + 1]))
+                points.insert(points.end(), {s->p[2 * k], s->p[2 * k + 1]});
+        if (s->type == kSegmentRect)
+            points.insert(points.end(), {s->p[0], s->p[1], s->p[0] + s->p[2], s->p[1] + s->p[3]});
+    }
+    return points;
 }
 
 // Applies one segment to an open path; true when the segment ends it.
@@ -253,12 +272,19 @@ int32_t CPrnQUIRPage::SetUpReference(const PathRecord& record, IQOBGraphicRef* r
     const PathBounds b = BoundsOf(record.shape);
     const double widen = std::isfinite(record.lineWidth) ? std::fabs(record.lineWidth) : 0.0;
     reference->SetDrawParam(param);
-    if (!b.Empty())
-        reference->SetBoundary(QOBRect{b.left - widen, b.top - widen, b.right + widen, b.bottom + widen});
     const double centreY = b.Empty() ? 0.0 : (b.top + b.bottom) / 2;
-    if (!PlaceReference(reference, centreY))
+    // With Word areas the path goes to the area holding its centre; inside
+    // a table or formula frame it is drawn from the frame's origin.
+    double origin[2] = {0, 0};
+    IQOBPageBlock* area =
+        m_flow && !b.Empty() ? m_flow->PathBlock((b.left + b.right) / 2, centreY, PathPointsOf(record.shape), origin)
+                             : nullptr;
+    if (!b.Empty())
+        reference->SetBoundary(QOBRect{b.left - widen - origin[0], b.top - widen - origin[1],
+                                       b.right + widen - origin[0], b.bottom + widen - origin[1]});
+    if (area ? !area->AddPageObject(reference) : !PlaceReference(reference, centreY))
         return kPrintNoLayer;
-    const float ctm[6] = {1, 0, 0, 1, 0, 0};
+    const float ctm[6] = {1, 0, 0, 1, float(-origin[0]), float(-origin[1])};
     reference->SetCTM(ctm);
     if (!record.clip)
         return 0;

@@ -16,6 +16,8 @@
 #include "PrintSecurity.h"
 #include "PrintTemplate.h"
 #include "PrnQUIRPage.h"
+#include "FlowStructure.h"
+#include "WordLinks.h"
 #include "base/Crypto.h"
 #include "printjob/PrintProgress.h"
 #include "platform/CodePage.h"
@@ -214,6 +216,14 @@ int32_t CPrnQUIRDoc::QUIRFileType() const
 bool CPrnQUIRDoc::IsPowerPointSource() const
 {
     return printcap::ExtensionStartsWith(m_sourceName, u"ppt");
+}
+
+bool CPrnQUIRDoc::FlowWanted() const
+{
+    if (!m_template)
+        return false;
+    const int32_t type = QUIRFileType();
+    return type == 3 || (type != 2 && m_template->GetNormalOptions()->WORDSac != 0);
 }
 
 void CPrnQUIRDoc::SetFirstBodyBox(const double box[4])
@@ -438,6 +448,17 @@ int32_t CPrnQUIRDoc::FinalSave()
     if (m_watermark)
         m_watermark->Finish(m_publicRes, normal.QUIRVersion, WatermarkVersion());
     ReportSubstitutions();
+    // After the page map: pages removed as blank carry no part of it.
+    if (FlowWanted()) {
+        const int32_t structure = printcap::BuildFlowStructure(*this);
+        if (structure != 0)
+            m_log.Write("流式结构未写入，错误ID：%d", int(structure));
+    }
+    if (!m_wordInfoFile.empty()) {
+        printcap::AddWordLinks(*this, m_wordInfo, m_wordInfoFile);
+        // The Word structure file is the job's: it goes once read.
+        ::unlink(printcap::NarrowPath(m_wordInfoFile).c_str());
+    }
 
     m_log.Write("开始最终保存文档...");
     const auto saveStart = std::chrono::steady_clock::now();

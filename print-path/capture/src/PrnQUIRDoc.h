@@ -12,6 +12,7 @@
 #include "JobLog.h"
 #include "PrintWatermark.h"
 #include "PrintedImages.h"
+#include "WordInfoLibrary.h"
 #include "platform/InstalledFontTable.h"
 #include "printcapture/PrnInterfaces.h"
 
@@ -65,6 +66,9 @@ public:
     double SlideWidth() const { return m_slideWidth; }
     double SlideHeight() const { return m_slideHeight; }
     void SetFirstBodyBox(const double box[4]);
+    const double* FirstBodyBox() const { return m_firstBodyBox; }
+    // The reflow structure of Word areas: file type M, or not A with WORDSac.
+    bool FlowWanted() const;
     // The template's installed-font table (face key -> file), scanned on first use.
     const platform::InstalledFontTable& InstalledFonts();
     // The job's font tables (installed fonts, PostScript names, the
@@ -83,6 +87,11 @@ public:
     // Printed page -> output page (0: removed), made by FinalSave.
     const std::vector<int32_t>& PageNumberMap() const { return m_pageNumberMap; }
     const JobRecord& Record() const { return *m_record; }
+    // The printed pages in printing order.
+    const std::vector<CPrnPage*>& Pages() const { return m_pages; }
+    // The Word structure file named by the job, empty for none.
+    const std::u16string& WordInfoFile() const { return m_wordInfoFile; }
+    CWordInfoLibrary& WordInfo() { return m_wordInfo; }
     const std::u16string& WorkFolder() const { return m_workFolder; }
     int32_t JobId() const { return m_jobId; }
     // The cover is made from page 1 when no cover file was given.
@@ -132,6 +141,8 @@ private:
     int32_t m_jobId = 0;
     bool m_coverFromFirstPage = true;
     int32_t m_securityResult = 0;
+    // Its parser is stopped and the library unloaded with the document.
+    CWordInfoLibrary m_wordInfo;
 };
 
 // The default output of a document whose printer side never names one.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "FlowRegions.h"
 #include "PrintEnv.h"
 #include "qob/QOBDoc.h"
 #include "qob/QOBPage.h"
@@ -79,6 +80,10 @@ int32_t CPrnQUIRPage::StartPage()
         for (int32_t type : {QOB_BOX_PHYSICAL, QOB_BOX_APPLICATION, QOB_BOX_CONTENT})
             doc->SetPageBox(type, BoxOf(full));
         m_document->SetFirstBodyBox(full);
+    }
+    if (m_document->FlowWanted()) {
+        m_flow = std::make_unique<CFlowPage>(*this);
+        m_flow->ReadFlowInfo();
     }
     return 0;
 }
@@ -167,10 +172,22 @@ bool CPrnQUIRPage::PlaceReference(IQOBGraphicRef* reference, double y)
     return block && block->AddPageObject(reference);
 }
 
+bool CPrnQUIRPage::PlaceText(IQOBGraphicRef* reference, const TextRecord& run, const FontRecord& font,
+                             double origin[2])
+{
+    origin[0] = origin[1] = 0;
+    if (IQOBPageBlock* block = m_flow ? m_flow->TextBlock(run, font, origin) : nullptr)
+        return block->AddPageObject(reference);
+    return PlaceReference(reference, run.matrixFlag ? run.matrix[5] : run.originY);
+}
+
 IQOBPageBlock* CPrnQUIRPage::Block(bool body)
 {
     IQOBPageBlock*& block = body ? m_bodyBlock : m_marginBlock;
-    if (!block && m_content)
+    if (!block && m_content) {
         block = m_content->AddPageBlock();
+        if (block && body && m_flow)
+            m_flow->RegisterBodyBlock(block);
+    }
     return block;
 }

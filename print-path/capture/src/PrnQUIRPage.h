@@ -2,6 +2,7 @@
 // CPrnQUIRPage: the drawing of one printed page turned into one builder
 // page. Records are placed at once (AddText, AddImage, Draw) or queued and
 // replayed at EndPage (QueueText, QueueImages, QueuePaths).
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -18,6 +19,8 @@ class IQOBPage;
 class IQOBPageBlock;
 class IQOBPath;
 class IQOBResource;
+
+class CFlowPage;
 
 class CPrnQUIRPage final : public CPrnPage {
 public:
@@ -49,6 +52,17 @@ public:
     // Puts a reference into the body block when y lies within the body box,
     // else into the margin block; false when no block can be had.
     bool PlaceReference(IQOBGraphicRef* reference, double y);
+    // The margin block of the page's content layer (made on first use).
+    IQOBPageBlock* MarginBlock() { return Block(false); }
+    // The Word areas of the page, null when the job has no reflow structure.
+    CFlowPage* Flow() const { return m_flow.get(); }
+    CPrnQUIRDoc* Document() const { return m_document; }
+    IQOBLayer* ContentLayer() const { return m_content; }
+    void SetBodyBox(const double box[4]) { std::copy_n(box, 4, m_bodyBox); }
+    // A text object's reference into its Word area's block, else by its
+    // baseline into the body or margin block; origin: the area's, for
+    // objects drawn inside a table or formula frame.
+    bool PlaceText(IQOBGraphicRef* reference, const TextRecord& run, const FontRecord& font, double origin[2]);
     // The path part: a draw parameter of the record and its placing.
     int32_t DrawPath(const PathRecord& record);
     // The image part: the image of the record's digest (made and coded on
@@ -107,4 +121,5 @@ private:
     bool m_received = false;
     // The next numbered page block of images kept as bitmaps.
     int32_t m_imageBlockNumber = 0;
+    std::unique_ptr<CFlowPage> m_flow;
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "FlowRegions.h"
 #include "PrintEnv.h"
 #include "PrnQUIRPage.h"
 #include "qob/QOBResource.h"
@@ -69,6 +70,16 @@ bool CQUIRText::CanContinueText(const TextRecord& run, const TextRecord* previou
     return true;
 }
 
+bool CQUIRText::SameArea(const TextRecord& previous, const TextRecord& run) const
+{
+    const CFlowPage* flow = m_page->Flow();
+    if (!flow)
+        return true;
+    const auto x = [](const TextRecord& r) { return r.matrixFlag ? r.matrix[4] : r.originX; };
+    const auto y = [](const TextRecord& r) { return r.matrixFlag ? r.matrix[5] : r.originY; };
+    return flow->SameFlowArea(x(previous), y(previous), x(run), y(run), run.size);
+}
+
 IQOBDrawParam* CQUIRText::ColorParam(const TextRecord& run)
 {
     for (const ColorEntry& entry : m_colors)
@@ -100,7 +111,7 @@ int32_t CQUIRText::Flush()
         font->size = run->size;
         if (!font->font)
             continue;
-        const bool joins = m_current && CanContinueText(*run, previous);
+        const bool joins = m_current && CanContinueText(*run, previous) && SameArea(*previous, *run);
         IQOBDrawParam* param = ColorParam(*run);
         result = EmitRun(*run, *font, joins, param);
         previous = run.get();
@@ -162,11 +173,13 @@ int32_t CQUIRText::EmitRun(const TextRecord& run, FontRecord& font, bool joins, 
     if (param)
         reference->SetDrawParam(param);
     reference->SetGraphicUnit(m_current);
-    m_page->PlaceReference(reference, run.matrixFlag ? run.matrix[5] : run.originY);
+    // Inside a table or formula frame the object is drawn from the frame's origin.
+    double origin[2] = {0, 0};
+    m_page->PlaceText(reference, run, font, origin);
     const bool matrix = run.matrixFlag != 0;
     const float ctm[6] = {float(matrix ? run.matrix[0] : 1.0), float(matrix ? run.matrix[1] : 0.0),
                           float(matrix ? run.matrix[2] : 0.0), float(matrix ? run.matrix[3] : 1.0),
-                          float(run.matrix[4]), float(run.matrix[5])};
+                          float(run.matrix[4] - origin[0]), float(run.matrix[5] - origin[1])};
     reference->SetCTM(ctm);
     if (m_document->QUIRVersion() == 0)
         reference->SetBoundary(QOBRect{0, 0, 0, 0});

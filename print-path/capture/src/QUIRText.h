@@ -33,6 +33,8 @@ private:
         IQOBDrawParam* param;
     };
     IQOBDrawParam* ColorParam(const TextRecord& run);
+    // The Word areas allow the two runs to share one text object.
+    bool SameArea(const TextRecord& previous, const TextRecord& run) const;
     int32_t EmitRun(const TextRecord& run, FontRecord& font, bool joins, IQOBDrawParam* param);
 
     CPrnQUIRPage* m_page;

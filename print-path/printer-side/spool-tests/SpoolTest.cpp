@@ -7,11 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "platform/CodePage.h"
 #include "platform/Folders.h"
@@ -75,7 +77,7 @@ protected:
 
     // lp to the QUIR printer with the settings naming the book; the job's end state.
     platform::PrintJobState Print(const std::string& file, const std::string& book, int jobId,
-                                  const std::u16string& tpl = u"QUIR")
+                                  const std::u16string& tpl = u"QUIR", const std::string& wordInfo = "")
     {
         std::error_code ec;
         auto lock = printjob::PrintLock::Acquire(60000, ec);
@@ -84,6 +86,7 @@ protected:
         config.destFile = platform::Utf8ToUtf16(book).value_or(u"");
         config.tplName = tpl;
         config.jobId = jobId;
+        config.wordInfoFile = platform::Utf8ToUtf16(wordInfo).value_or(u"");
         EXPECT_EQ(printjob::WritePrintConfig(m_settings, config), 0);
         int status = 0;
         const std::string answer = RunShell(
@@ -143,6 +146,60 @@ TEST_F(SpoolTest, TexManualsPrintedWithLpBecomeBooks)
         }
         EXPECT_GT(sized, 3);
     }
+}
+
+TEST_F(SpoolTest, WordStructureFileGivesOutlineAndLinks)
+{
+    // The Word structure a Word source of the manual would have: its own
+    // outline and link annotations, written by WriteInfoXml.
+    const std::string pdf = std::string(kManualFolder) + "encguide.pdf";
+    const std::string records = Path("records.txt"), xml = Path("word.xml"), book = Path("encguide.quir");
+    int status = 0;
+    const std::string expected = RunShell("python3 '" DRAVO_SOURCE_DIR
+                                          "/print-path/printer-side/spool-tests/pdf_word_info.py' '" + pdf + "' '" +
+                                              records + "'",
+                                          &status);
+    ASSERT_EQ(status, 0) << expected;
+    const std::string written = RunShell("'" DRAVO_BIN_DIR "/docinfo-tool' write '" + xml + "' '" + records + "'", &status);
+    ASSERT_EQ(status, 0) << written;
+    ASSERT_EQ(RunShell("xmllint --noout '" + xml + "'", &status), "");
+    const platform::PrintJobState state = Print(pdf, book, 12000, u"QUIR", xml);
+    EXPECT_EQ(state.state, 9) << state.message;
+    ASSERT_TRUE(Exists(book));
+    EXPECT_FALSE(Exists(xml)) << "the Word structure file goes with the job";
+    const std::string listing = RunShell("python3 '" DRAVO_SOURCE_DIR "/print-path/capture/tests/word_book.py' --reader '"
+                                         DRAVO_SOURCE_DIR "/builder-kernel/package/tests/xda_reader.py' --decoder '"
+                                         DRAVO_BIN_DIR "/qob_sxc_decode' '" + book + "'",
+                                         &status);
+    ASSERT_EQ(status, 0) << listing;
+    // Outline lines as they are; link lines without their path and colour.
+    auto pick = [](const std::string& text, const std::string& prefix, bool cut) {
+        std::vector<std::string> out;
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind(prefix, 0) != 0)
+                continue;
+            if (cut) {
+                std::istringstream fields(line);
+                std::string word, kept;
+                for (int k = 0; k < 4 && fields >> word; ++k)
+                    kept += (k ? " " : "") + word;
+                line = kept;
+            }
+            out.push_back(line);
+        }
+        return out;
+    };
+    const std::vector<std::string> outline = pick(expected, "OUTLINE ", false);
+    ASSERT_GT(outline.size(), 20u) << expected;
+    EXPECT_EQ(pick(listing, "OUTLINE ", false), outline) << listing;
+    std::vector<std::string> links = pick(listing, "LINK ", true), wanted = pick(expected, "LINK ", true);
+    std::sort(links.begin(), links.end());
+    std::sort(wanted.begin(), wanted.end());
+    EXPECT_GT(std::count_if(wanted.begin(), wanted.end(), [](const std::string& l) { return l.find(" URI ") != std::string::npos; }), 10);
+    EXPECT_GT(std::count_if(wanted.begin(), wanted.end(), [](const std::string& l) { return l.find(" GOTO ") != std::string::npos; }), 50);
+    EXPECT_EQ(links, wanted);
+    ::unlink((book + ".log").c_str());
 }
 
 TEST_F(SpoolTest, DamagedJobsAreStoppedAndReported)

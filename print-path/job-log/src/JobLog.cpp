@@ -1,5 +1,5 @@
 // The job log of a print job.
-#include "JobLog.h"
+#include "joblog/JobLog.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -14,6 +14,8 @@
 namespace {
 
 constexpr size_t kLogMessageBytes = 1023;
+// The plain form's messages are Chinese text of this page, as its readers expect.
+constexpr unsigned kPlainLogCodePage = 936;
 
 void WriteAll(int fd, const std::string& bytes)
 {
@@ -33,6 +35,19 @@ CLog::~CLog()
     Close(true);
 }
 
+void CLog::Attach(int fd)
+{
+    Close(true);
+    m_fd = fd >= 0 ? fd : -1;
+    m_attached = m_fd >= 0;
+}
+
+void CLog::Detach()
+{
+    m_fd = -1;
+    m_attached = false;
+}
+
 bool CLog::Open(const std::string& path)
 {
     Close(true);
@@ -42,6 +57,10 @@ bool CLog::Open(const std::string& path)
 
 void CLog::Close(bool keep)
 {
+    if (m_attached) {
+        Detach();
+        return;
+    }
     if (m_fd >= 0) {
         if (keep)
             ::fdatasync(m_fd);
@@ -63,8 +82,10 @@ void CLog::Write(const char* format, ...)
     }
     va_end(args);
     const auto wide = platform::Utf8ToUtf16(buffer);
-    const auto ansi = wide ? platform::Utf16ToAnsi(*wide) : std::nullopt;
-    WriteLine(ansi.value_or(buffer));
+    const auto narrow = !wide                           ? std::nullopt
+                        : m_form == CLogForm::Plain ? platform::Utf16ToCodePage(kPlainLogCodePage, *wide)
+                                                    : platform::Utf16ToAnsi(*wide);
+    WriteLine(narrow.value_or(buffer));
 }
 
 void CLog::WriteText(const char* text)
@@ -75,6 +96,20 @@ void CLog::WriteText(const char* text)
 
 void CLog::WriteLine(const std::string& message)
 {
+    if (m_form == CLogForm::Plain) {
+        // Cut at a character of the double-byte page, never inside one.
+        size_t cut = 0;
+        while (cut < message.size()) {
+            const size_t width = static_cast<unsigned char>(message[cut]) >= 0x81 ? 2 : 1;
+            if (cut + width > kLogMessageBytes)
+                break;
+            cut += width;
+        }
+        std::string line(message, 0, std::min(cut, message.size()));
+        line += "\r\n";
+        WriteAll(m_fd, line);
+        return;
+    }
     char stamp[256];
     const std::time_t now = std::time(nullptr);
     std::tm local {};

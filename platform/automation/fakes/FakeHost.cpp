@@ -1,0 +1,258 @@
+// The scripted fake host.
+#include "FakeHost.h"
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "platform/CodePage.h"
+
+namespace platform::automation {
+namespace {
+
+using Json = nlohmann::json;
+
+// At most this many objects handed out at once.
+constexpr size_t kMaxFakeHandles = 1 << 20;
+
+std::string ArgText(const AutoArg& arg)
+{
+    std::string out = AutoVariant::TypeName(arg.value.Type());
+    if (arg.byRef)
+        out += "&";
+    std::visit(
+        [&out](const auto& v) {
+            using T = std::decay_t<decltype(v)>;
+            // Appended piece by piece (GCC 12 warns wrongly on literal + string here).
+            if constexpr (std::is_same_v<T, bool>) {
+                out.append(v ? ":-1" : ":0");
+            } else if constexpr (std::is_same_v<T, int16_t> || std::is_same_v<T, int32_t>) {
+                out.push_back(':');
+                out.append(std::to_string(v));
+            } else if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>) {
+                std::ostringstream number;
+                number << v;
+                out.push_back(':');
+                out.append(number.str());
+            } else if constexpr (std::is_same_v<T, std::u16string>) {
+                out.append(":\"");
+                out.append(platform::Utf16ToUtf8(v).value_or(""));
+                out.push_back('"');
+            }
+        },
+        arg.value.Raw());
+    return out;
+}
+
+class FakeTransport final : public ILineTransport {
+public:
+    explicit FakeTransport(std::shared_ptr<CFakeHost> host) : m_host(std::move(host)) {}
+    std::string Exchange(const std::string& request) override { return m_host->Serve(request); }
+
+private:
+    std::shared_ptr<CFakeHost> m_host;
+};
+
+}  // namespace
+
+struct CFakeHost::Model {
+    Json json;
+};
+
+std::shared_ptr<CFakeHost> CFakeHost::FromText(const std::string& text)
+{
+    Json json = Json::parse(text, nullptr, false);
+    if (!json.is_object() || !json.contains("objects") || !json["objects"].is_object())
+        throw AutomationError(kHostFailed, "fake host", "the model is not a JSON object with \"objects\"");
+    auto host = std::make_shared<CFakeHost>();
+    host->m_model = std::make_shared<Model>(Model{std::move(json)});
+    const Json& model = host->m_model->json;
+    if (model.contains("failures") && model["failures"].is_array())
+        for (const Json& f : model["failures"]) {
+            if (!f.is_object())
+                continue;
+            Failure failure;
+            failure.object = f.value("object", "");
+            failure.op = f.value("op", "call");
+            failure.dispId = f.value("dispid", 0);
+            failure.nth = f.value("nth", 0);
+            failure.code = f.value("code", kDispException);
+            failure.text = f.value("text", "scripted failure");
+            host->m_failures.push_back(std::move(failure));
+        }
+    return host;
+}
+
+std::shared_ptr<CFakeHost> CFakeHost::FromFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw AutomationError(kHostFailed, "fake host", "no model file " + path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return FromText(text.str());
+}
+
+std::shared_ptr<IAutomationHost> CFakeHost::Provider(std::shared_ptr<CFakeHost> host)
+{
+    return std::make_shared<ProtocolHost>(std::make_unique<FakeTransport>(std::move(host)));
+}
+
+void CFakeHost::Record(const WireRequest& request, const std::string& object)
+{
+    std::string line = request.op;
+    for (const std::string& part : {object, std::to_string(request.dispId), request.member}) {
+        line.push_back(' ');
+        line.append(part);
+    }
+    line.append(" (");
+    for (size_t k = 0; k < request.args.size(); ++k) {
+        if (k)
+            line.append(", ");
+        line.append(ArgText(request.args[k]));
+    }
+    line.push_back(')');
+    m_log.push_back(std::move(line));
+    const Json& model = m_model->json;
+    if (model.contains("callLog") && model["callLog"].is_string())
+        std::ofstream(model["callLog"].get<std::string>(), std::ios::app | std::ios::binary) << m_log.back() << "\n";
+}
+
+AutoVariant CFakeHost::Resolve(const void* value)
+{
+    const Json& v = *static_cast<const Json*>(value);
+    if (v.is_object() && v.value("t", "") == "obj") {
+        const std::string name = v.contains("v") && v["v"].is_string() ? v["v"].get<std::string>() : "";
+        if (name.empty() || !m_model->json["objects"].contains(name))
+            throw AutomationError(kHostFailed, "fake host", "the model names no object \"" + name + "\"");
+        if (m_handles.size() >= kMaxFakeHandles)
+            throw AutomationError(kHostFailed, "fake host", "too many objects");
+        const uint64_t handle = m_nextHandle++;
+        m_handles[handle] = name;
+        return AutoVariant(ObjectHandle{handle});
+    }
+    // The model's values are the protocol's own.
+    AutoVariant out;
+    if (!DecodeVariant(v.dump(), out))
+        throw AutomationError(kHostFailed, "fake host", "the model holds a value of no known type: " + v.dump());
+    return out;
+}
+
+WireReply CFakeHost::Answer(const WireRequest& request)
+{
+    WireReply reply;
+    reply.id = request.id;
+    reply.ok = true;
+    if (request.op == "create") {
+        const std::string progId = platform::Utf16ToUtf8(request.progId).value_or("");
+        const Json& ids = m_model->json.contains("progIds") ? m_model->json["progIds"] : Json::object();
+        Record(request, progId);
+        for (Failure& failure : m_failures)
+            if (failure.op == "create" && failure.object == progId && (++failure.seen == failure.nth || failure.nth == 0))
+                throw AutomationError(failure.code, "CreateObject", failure.text);
+        if (!ids.is_object() || !ids.contains(progId) || !ids[progId].is_string())
+            throw AutomationError(kHostFailed, "CreateObject", "no program " + progId);
+        const Json root{{"t", "obj"}, {"v", ids[progId]}};
+        reply.result = Resolve(&root);
+        return reply;
+    }
+    const auto found = m_handles.find(request.object);
+    if (found == m_handles.end())
+        throw AutomationError(kHostFailed, request.member, "no such object");
+    const std::string object = found->second;
+    if (request.op == "release") {
+        m_handles.erase(found);
+        return reply;
+    }
+    Record(request, object);
+    return AnswerMember(request, object);
+}
+
+WireReply CFakeHost::AnswerMember(const WireRequest& request, const std::string& object)
+{
+    WireReply reply;
+    reply.id = request.id;
+    reply.ok = true;
+    Json& objects = m_model->json["objects"];
+    for (Failure& failure : m_failures)
+        if (failure.object == object && failure.op == request.op && failure.dispId == request.dispId &&
+            (++failure.seen == failure.nth || failure.nth == 0))
+            throw AutomationError(failure.code, request.member, failure.text);
+    Json& members = objects[object];
+    const std::string key = std::to_string(request.dispId);
+    if (!members.is_object() || !members.contains(key) || !members[key].is_object())
+        throw AutomationError(kMemberNotFound, request.member, "the object " + object + " has no member " + key);
+    Json& member = members[key];
+    // Members of the selection answer for the object selected last.
+    if (member.contains("fromSelection") && member["fromSelection"].is_number_integer()) {
+        if (m_selected.empty())
+            throw AutomationError(kDispException, request.member, "nothing is selected");
+        WireRequest forwarded = request;
+        forwarded.dispId = member["fromSelection"].get<int32_t>();
+        return AnswerMember(forwarded, m_selected);
+    }
+    if (member.contains("select") && member["select"].is_boolean() && member["select"].get<bool>())
+        m_selected = object;
+    else if (member.contains("select") && member["select"].is_string())
+        m_selected = member["select"].get<std::string>();
+    if (request.op == "put") {
+        if (!member.value("put", false) || request.args.empty())
+            throw AutomationError(kMemberNotFound, request.member, "the member cannot be set");
+        const AutoVariant& value = request.args.back().value;
+        if (value.Type() == VariantType::Object) {
+            const auto named = m_handles.find(value.AsObject(request.member.c_str()).id);
+            if (named == m_handles.end())
+                throw AutomationError(kHostFailed, request.member, "no such object");
+            member["get"] = Json{{"t", "obj"}, {"v", named->second}};
+        } else {
+            member["get"] = Json::parse(EncodeVariant(value));
+        }
+        return reply;
+    }
+    const char* answer = request.op == "get" ? "get" : "call";
+    if (member.contains("items") && member["items"].is_array()) {
+        const int32_t index = request.args.empty() ? 0 : request.args[0].value.AsInt32(request.member.c_str());
+        if (index < 1 || size_t(index) > member["items"].size())
+            throw AutomationError(kDispException, request.member, "no item " + std::to_string(index));
+        reply.result = Resolve(&member["items"][size_t(index) - 1]);
+    } else if (member.contains("byArg") && member["byArg"].is_object()) {
+        const std::string arg = request.args.empty() ? "" : std::to_string(request.args[0].value.AsInt32(request.member.c_str()));
+        if (!member["byArg"].contains(arg))
+            throw AutomationError(kDispException, request.member, "no value for argument " + arg);
+        reply.result = Resolve(&member["byArg"][arg]);
+    } else if (member.contains("byName") && member["byName"].is_object()) {
+        const std::string name =
+            request.args.empty() ? "" : platform::Utf16ToUtf8(request.args[0].value.AsString(request.member.c_str())).value_or("");
+        if (!member["byName"].contains(name))
+            throw AutomationError(kDispException, request.member, "no item named " + name);
+        reply.result = Resolve(&member["byName"][name]);
+    } else if (member.contains(answer)) {
+        reply.result = Resolve(&member[answer]);
+    } else if (member.contains("get") || member.contains("call")) {
+        reply.result = Resolve(&member[member.contains("get") ? "get" : "call"]);
+    }
+    if (member.contains("out") && member["out"].is_object())
+        for (const auto& [index, value] : member["out"].items()) {
+            const size_t at = size_t(std::stoul(index));
+            if (at < request.args.size() && request.args[at].byRef)
+                reply.out.emplace_back(at, Resolve(&value));
+        }
+    return reply;
+}
+
+std::string CFakeHost::Serve(const std::string& line)
+{
+    WireRequest request;
+    std::string error;
+    if (!DecodeRequest(line, request, error))
+        return EncodeReply(WireReply{0, false, {}, {}, kHostFailed, error});
+    try {
+        return EncodeReply(Answer(request));
+    } catch (const AutomationError& e) {
+        return EncodeReply(WireReply{request.id, false, {}, {}, e.Code(), e.what()});
+    } catch (const std::exception& e) {
+        return EncodeReply(WireReply{request.id, false, {}, {}, kHostFailed, e.what()});
+    }
+}
+
+}  // namespace platform::automation

@@ -1,0 +1,76 @@
+#pragma once
+// The scripted fake host: an office host's objects as a JSON model, served
+// over the line protocol, every call recorded and failures scripted per call.
+//
+// Model file:
+//   {"progIds": {"Word.Application": "app"},
+//    "objects": {"app": {"6": {"get": {"t": "obj", "v": "documents"}},
+//                        "23": {"get": {"t": "bool", "v": -1}, "put": true},
+//                        "112": {"call": {"t": "empty"}, "out": {"0": {"t": "i4", "v": 10}}}},
+//                "documents": {"0": {"items": [{"t": "obj", "v": "doc1"}]},
+//                              "4": {"byName": {"_top": {"t": "obj", "v": "mark"}}}}},
+//    "failures": [{"object": "app", "dispid": 6, "op": "get", "nth": 2,
+//                  "code": -2147352567, "text": "busy"}]}
+// Values are the protocol's variants, objects named by their model name.
+// A member answers get and call with "get"/"call", with "items" (indexed
+// from 1 by the first argument) or "byName" (by a string first argument);
+// "byArg" (by the first argument's integer value); "put": true lets a put
+// replace the value a get returns; "out" writes arguments passed by
+// reference; "select": true makes the object the selection ("select":
+// "<name>" another object, as selecting a field selects its result), and a member
+// {"fromSelection": D} answers as member D of the object selected last.
+// "nth" 0 fails every such call; a failure of op "create" names the program
+// id as its object.
+//
+// The call log has one line per call (also appended to the file that the
+// model's "callLog" names, for hosts that tools start):
+//   <op> <object> <dispid> <member> (<type>[&]:<value>, ...)
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/automation/ProtocolHost.h"
+
+namespace platform::automation {
+
+class CFakeHost {
+public:
+    // Throws AutomationError when the model cannot be read.
+    static std::shared_ptr<CFakeHost> FromFile(const std::string& path);
+    static std::shared_ptr<CFakeHost> FromText(const std::string& json);
+
+    // One request line in, one reply line out; never throws.
+    std::string Serve(const std::string& request);
+    const std::vector<std::string>& CallLog() const { return m_log; }
+    // Objects handed out and not released.
+    size_t LiveObjects() const { return m_handles.size(); }
+
+    // A provider over this host (the transport calls Serve).
+    static std::shared_ptr<IAutomationHost> Provider(std::shared_ptr<CFakeHost> host);
+
+private:
+    struct Failure {
+        std::string object, op;
+        int32_t dispId = 0;
+        int nth = 0;
+        int32_t code = 0;
+        std::string text;
+        int seen = 0;
+    };
+    WireReply Answer(const WireRequest& request);
+    WireReply AnswerMember(const WireRequest& request, const std::string& object);
+    AutoVariant Resolve(const void* value);
+    void Record(const WireRequest& request, const std::string& object);
+
+    struct Model;
+    std::shared_ptr<Model> m_model;
+    std::map<uint64_t, std::string> m_handles;
+    uint64_t m_nextHandle = 1;
+    std::vector<Failure> m_failures;
+    std::vector<std::string> m_log;
+    std::string m_selected;
+};
+
+}  // namespace platform::automation

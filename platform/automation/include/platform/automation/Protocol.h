@@ -1,0 +1,62 @@
+#pragma once
+// The line protocol between the automation layer and a host process (the
+// LibreOffice helper; the scripted fake host speaks it too): one JSON object
+// per line each way, UTF-8.
+//
+//   request: {"id":N,"op":"create"|"get"|"put"|"call"|"release","object":H,
+//             "dispid":D,"member":"Name","progid":"Word.Application",
+//             "args":[{"t":"i4","v":1,"ref":true},...]}
+//   reply:   {"id":N,"ok":true,"result":{"t":...},"out":[{"i":0,"v":{...}}]}
+//            {"id":N,"ok":false,"code":-2147352567,"text":"..."}
+//
+// Variants: {"t":"empty"}, {"t":"missing"}, {"t":"bool","v":-1|0},
+// {"t":"i2"|"i4","v":integer}, {"t":"r4"|"r8","v":number},
+// {"t":"bstr","v":"text"}, {"t":"obj","v":handle}.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/automation/AutoVariant.h"
+#include "platform/automation/Dispatch.h"
+
+namespace platform::automation {
+
+// A reply line longer than this is refused.
+inline constexpr size_t kMaxReplyBytes = size_t(1) << 20;
+
+struct WireRequest {
+    uint64_t id = 0;
+    std::string op;
+    uint64_t object = 0;
+    int32_t dispId = 0;
+    std::string member;
+    std::u16string progId;
+    std::vector<AutoArg> args;
+};
+
+struct WireReply {
+    uint64_t id = 0;
+    bool ok = false;
+    AutoVariant result;
+    std::vector<std::pair<size_t, AutoVariant>> out;
+    int32_t code = 0;
+    std::string text;
+};
+
+const char* OpName(InvokeKind kind);
+// One variant as its JSON text, and back (false for no known type).
+std::string EncodeVariant(const AutoVariant& value);
+bool DecodeVariant(std::string_view json, AutoVariant& out);
+std::string EncodeRequest(const WireRequest& request);
+// False with a reason for a line that is no request.
+bool DecodeRequest(std::string_view line, WireRequest& out, std::string& error);
+std::string EncodeReply(const WireReply& reply);
+// The reply to that request: a line too long, not JSON, for another call,
+// with a value of no known type or writing an argument that is not by
+// reference raises an AutomationError (kHostFailed); a reply that reports
+// the host's error raises it with the host's code.
+WireReply DecodeReply(std::string_view line, const WireRequest& request);
+
+}  // namespace platform::automation

@@ -1,0 +1,245 @@
+// The line protocol of host processes.
+#include "platform/automation/Protocol.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <nlohmann/json.hpp>
+
+#include "platform/CodePage.h"
+
+namespace platform::automation {
+namespace {
+
+using Json = nlohmann::json;
+
+[[noreturn]] void Garbled(const std::string& member, const std::string& what)
+{
+    throw AutomationError(kHostFailed, member, "the host's reply " + what);
+}
+
+std::string Utf8(const std::u16string& text)
+{
+    return platform::Utf16ToUtf8(text).value_or(std::string());
+}
+
+Json VariantJson(const AutoVariant& v)
+{
+    Json j;
+    j["t"] = AutoVariant::TypeName(v.Type());
+    std::visit(
+        [&j](const auto& value) {
+            using T = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<T, bool>)
+                j["v"] = value ? -1 : 0;
+            else if constexpr (std::is_same_v<T, int16_t> || std::is_same_v<T, int32_t>)
+                j["v"] = value;
+            else if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>)
+                j["v"] = std::isfinite(value) ? double(value) : 0.0;
+            else if constexpr (std::is_same_v<T, std::u16string>)
+                j["v"] = Utf8(value);
+            else if constexpr (std::is_same_v<T, ObjectHandle>)
+                j["v"] = value.id;
+        },
+        v.Raw());
+    return j;
+}
+
+// False for a value of no known type or out of its type's range.
+bool JsonVariant(const Json& j, AutoVariant& out)
+{
+    if (!j.is_object() || !j.contains("t") || !j["t"].is_string())
+        return false;
+    const std::string t = j["t"].get<std::string>();
+    if (t == "empty") {
+        out = AutoVariant();
+        return true;
+    }
+    if (t == "missing") {
+        out = AutoVariant::MissingArgument();
+        return true;
+    }
+    if (!j.contains("v"))
+        return false;
+    const Json& v = j["v"];
+    if (t == "bool") {
+        if (!v.is_number_integer() || (v.get<int64_t>() != -1 && v.get<int64_t>() != 0))
+            return false;
+        out = AutoVariant(v.get<int64_t>() == -1);
+        return true;
+    }
+    if (t == "i2" || t == "i4") {
+        if (!v.is_number_integer())
+            return false;
+        const int64_t n = v.get<int64_t>();
+        const int64_t low = t == "i2" ? std::numeric_limits<int16_t>::min() : std::numeric_limits<int32_t>::min();
+        const int64_t high = t == "i2" ? std::numeric_limits<int16_t>::max() : std::numeric_limits<int32_t>::max();
+        if (n < low || n > high)
+            return false;
+        out = t == "i2" ? AutoVariant(int16_t(n)) : AutoVariant(int32_t(n));
+        return true;
+    }
+    if (t == "r4" || t == "r8") {
+        if (!v.is_number())
+            return false;
+        const double d = v.get<double>();
+        if (!std::isfinite(d) || (t == "r4" && std::fabs(d) > std::numeric_limits<float>::max()))
+            return false;
+        out = t == "r4" ? AutoVariant(float(d)) : AutoVariant(d);
+        return true;
+    }
+    if (t == "bstr") {
+        if (!v.is_string())
+            return false;
+        const auto text = platform::Utf8ToUtf16(v.get<std::string>(), platform::OnInvalid::Fail);
+        if (!text)
+            return false;
+        out = AutoVariant(*text);
+        return true;
+    }
+    if (t == "obj") {
+        if (!v.is_number_unsigned() && !(v.is_number_integer() && v.get<int64_t>() >= 0))
+            return false;
+        out = AutoVariant(ObjectHandle{v.get<uint64_t>()});
+        return true;
+    }
+    return false;
+}
+
+Json Parse(std::string_view line)
+{
+    return Json::parse(line.begin(), line.end(), nullptr, false);
+}
+
+}  // namespace
+
+std::string EncodeVariant(const AutoVariant& value)
+{
+    return VariantJson(value).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+bool DecodeVariant(std::string_view json, AutoVariant& out)
+{
+    return JsonVariant(Parse(json), out);
+}
+
+const char* OpName(InvokeKind kind)
+{
+    return kind == InvokeKind::Get ? "get" : kind == InvokeKind::Put ? "put" : "call";
+}
+
+std::string EncodeRequest(const WireRequest& request)
+{
+    Json j;
+    j["id"] = request.id;
+    j["op"] = request.op;
+    j["object"] = request.object;
+    j["dispid"] = request.dispId;
+    j["member"] = request.member;
+    if (!request.progId.empty())
+        j["progid"] = Utf8(request.progId);
+    Json args = Json::array();
+    for (const AutoArg& arg : request.args) {
+        Json a = VariantJson(arg.value);
+        if (arg.byRef)
+            a["ref"] = true;
+        args.push_back(std::move(a));
+    }
+    j["args"] = std::move(args);
+    return j.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+bool DecodeRequest(std::string_view line, WireRequest& out, std::string& error)
+{
+    const Json j = Parse(line);
+    if (!j.is_object() || !j.contains("id") || !j["id"].is_number_unsigned() || !j.contains("op") ||
+        !j["op"].is_string()) {
+        error = "not a request";
+        return false;
+    }
+    out = WireRequest{};
+    out.id = j["id"].get<uint64_t>();
+    out.op = j["op"].get<std::string>();
+    if (j.contains("object") && j["object"].is_number_unsigned())
+        out.object = j["object"].get<uint64_t>();
+    if (j.contains("dispid") && j["dispid"].is_number_integer())
+        out.dispId = int32_t(j["dispid"].get<int64_t>());
+    if (j.contains("member") && j["member"].is_string())
+        out.member = j["member"].get<std::string>();
+    if (j.contains("progid") && j["progid"].is_string())
+        out.progId = platform::Utf8ToUtf16(j["progid"].get<std::string>()).value_or(u"");
+    if (j.contains("args") && j["args"].is_array())
+        for (const Json& a : j["args"]) {
+            AutoArg arg;
+            if (!JsonVariant(a, arg.value)) {
+                error = "an argument of no known type";
+                return false;
+            }
+            arg.byRef = a.contains("ref") && a["ref"].is_boolean() && a["ref"].get<bool>();
+            out.args.push_back(std::move(arg));
+        }
+    return true;
+}
+
+std::string EncodeReply(const WireReply& reply)
+{
+    Json j;
+    j["id"] = reply.id;
+    j["ok"] = reply.ok;
+    if (reply.ok) {
+        j["result"] = VariantJson(reply.result);
+        if (!reply.out.empty()) {
+            Json out = Json::array();
+            for (const auto& [index, value] : reply.out)
+                out.push_back(Json{{"i", index}, {"v", VariantJson(value)}});
+            j["out"] = std::move(out);
+        }
+    } else {
+        j["code"] = reply.code;
+        j["text"] = reply.text;
+    }
+    return j.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+WireReply DecodeReply(std::string_view line, const WireRequest& request)
+{
+    const std::string& member = request.member.empty() ? request.op : request.member;
+    if (line.size() > kMaxReplyBytes)
+        Garbled(member, "is too long");
+    const Json j = Parse(line);
+    if (!j.is_object() || !j.contains("id") || !j["id"].is_number_unsigned() || !j.contains("ok") ||
+        !j["ok"].is_boolean())
+        Garbled(member, "is not a reply");
+    WireReply reply;
+    reply.id = j["id"].get<uint64_t>();
+    if (reply.id != request.id)
+        Garbled(member, "answers another call");
+    reply.ok = j["ok"].get<bool>();
+    if (!reply.ok) {
+        reply.code = j.contains("code") && j["code"].is_number_integer()
+                         ? int32_t(std::clamp<int64_t>(j["code"].get<int64_t>(), INT32_MIN, INT32_MAX))
+                         : kDispException;
+        reply.text = j.contains("text") && j["text"].is_string() ? j["text"].get<std::string>() : "failed";
+        throw AutomationError(reply.code, member, reply.text);
+    }
+    if (j.contains("result") && !JsonVariant(j["result"], reply.result))
+        Garbled(member, "holds a value of no known type");
+    if (j.contains("out")) {
+        if (!j["out"].is_array())
+            Garbled(member, "holds no list of written arguments");
+        for (const Json& o : j["out"]) {
+            AutoVariant value;
+            if (!o.is_object() || !o.contains("i") || !o["i"].is_number_unsigned() || !o.contains("v") ||
+                !JsonVariant(o["v"], value))
+                Garbled(member, "holds a written argument of no known form");
+            const size_t index = o["i"].get<size_t>();
+            if (index >= request.args.size() || !request.args[index].byRef)
+                Garbled(member, "writes an argument that is not by reference");
+            reply.out.emplace_back(index, std::move(value));
+        }
+    }
+    return reply;
+}
+
+}  // namespace platform::automation
