@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "PrintEnv.h"
+#include "FlowRegions.h"
 #include "PrnQUIRPage.h"
 #include "platform/BmpFile.h"
 #include "platform/ImageLibrary.h"
@@ -267,7 +268,17 @@ int32_t CPrnQUIRPage::PlaceImage(const ImageRecord& record)
         reference->SetBoundary(QOBRect{0, 0, 0, 0});
     reference->SetGraphicUnit(entry.image);
     bool placed = false;
-    if (record.keepAsBitmap) {
+    // With Word areas the image goes to the area that holds it; inside a
+    // table or formula frame it is drawn from the frame's origin.
+    double origin[2] = {0, 0};
+    IQOBPageBlock* area = m_flow ? m_flow->ImageBlock(x0, y0, x0 + w, y0 + h, record.keepAsBitmap ? 1 : 0,
+                                                      m_imageBlockNumber, origin)
+                                 : nullptr;
+    if (area) {
+        if (record.keepAsBitmap)
+            ++m_imageBlockNumber;
+        placed = area->AddPageObject(reference);
+    } else if (record.keepAsBitmap) {
         IQOBPageBlock* block = m_content ? m_content->InsertPageBlock(m_imageBlockNumber) : nullptr;
         ++m_imageBlockNumber;
         placed = block && block->AddPageObject(reference);
@@ -312,7 +323,7 @@ int32_t CPrnQUIRPage::PlaceImage(const ImageRecord& record)
         ty += h;
         sy = -sy;
     }
-    const float matrix[6] = {float(sx), 0, 0, float(sy), float(x0), float(ty)};
+    const float matrix[6] = {float(sx), 0, 0, float(sy), float(x0 - origin[0]), float(ty - origin[1])};
     reference->SetCTM(matrix);
     return 0;
 }

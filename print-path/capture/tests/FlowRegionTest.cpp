@@ -102,6 +102,32 @@ TEST_F(FlowRegionTest, ImagesFindTheirArea)
     EXPECT_EQ(m_doc->FinalSave(), 0);
 }
 
+// Printed images of a job with Word areas go to their area: an image
+// inside a table is placed in the frame's inner block, drawn from the
+// frame's origin; the book is saved with its structure.
+TEST_F(FlowRegionTest, PrintedImagesGoToTheirArea)
+{
+    CPrnQUIRPage* page = PageWith(Area(72, 100, 300, 200, 0) + Area(72, 300, 172, 350, 1), 2);
+    CFlowPage* flow = page->Flow();
+    ASSERT_NE(flow, nullptr);
+    const TestBitmap picture = MakeBitmap(16, 16, 24);
+    ImageRecord inTable = MakeImage(picture, 100 * kUnits, 310 * kUnits, 150 * kUnits, 340 * kUnits);
+    std::vector<uint8_t> all(picture.header);
+    all.insert(all.end(), picture.bits.begin(), picture.bits.end());
+    ASSERT_EQ(m_doc->DigestBuffer(all.data(), int32_t(all.size()), inTable.digest), 1);
+    ASSERT_EQ(page->PlaceImage(inTable), 0);
+    const FlowRegion& table = flow->Regions().back();
+    ASSERT_EQ(table.entries.size(), 1u);
+    EXPECT_NE(table.entries.back().inner, nullptr);
+    ImageRecord inText = inTable;
+    inText.rect[1] = 120 * kUnits;
+    inText.rect[3] = 150 * kUnits;
+    ASSERT_EQ(page->PlaceImage(inText), 0);
+    EXPECT_EQ(flow->Regions().front().kind, kFlowPicture);
+    page->EndPage();
+    EXPECT_EQ(m_doc->FinalSave(), 0);
+}
+
 TEST_F(FlowRegionTest, SameFlowAreaFollowsTheAreas)
 {
     CPrnQUIRPage* page = PageWith(Area(72, 100, 300, 200, 0) + Area(72, 300, 172, 350, 1), 2);

@@ -121,3 +121,48 @@ FontRecord MakeFont(const std::u16string& face)
     printcap::SetFieldText(font.faceName, 128, face);
     return font;
 }
+
+TestBitmap MakeBitmap(int32_t width, int32_t height, int32_t bitCount, uint32_t seed)
+{
+    TestBitmap b;
+    const int32_t colours = bitCount <= 8 ? 1 << bitCount : 0;
+    b.header.assign(40 + 4 * size_t(colours), 0);
+    const uint32_t size = 40;
+    std::memcpy(&b.header[0], &size, 4);
+    std::memcpy(&b.header[4], &width, 4);
+    std::memcpy(&b.header[8], &height, 4);
+    const uint16_t planes = 1, bits = uint16_t(bitCount);
+    std::memcpy(&b.header[12], &planes, 2);
+    std::memcpy(&b.header[14], &bits, 2);
+    for (int32_t k = 0; k < colours; ++k) {
+        const uint8_t v = uint8_t(colours == 2 ? k * 255 : k * 255 / (colours - 1));
+        b.header[40 + 4 * k] = b.header[41 + 4 * k] = b.header[42 + 4 * k] = v;
+    }
+    const size_t stride = (size_t(width) * bitCount + 31) / 32 * 4;
+    b.bits.assign(stride * size_t(height), 0);
+    uint32_t state = seed;
+    for (int32_t y = 0; y < height; ++y)
+        for (size_t x = 0; x < stride; ++x) {
+            state = state * 1103515245u + 12345u;
+            // Smooth in colour images, patterned in 1-bit ones.
+            b.bits[size_t(y) * stride + x] =
+                bitCount == 1 ? uint8_t((x + size_t(y) / 4) % 3 ? 0xF0 : 0x0F) : uint8_t((x * 3 + size_t(y) * 5 + seed) & 0xFF);
+        }
+    return b;
+}
+
+ImageRecord MakeImage(const TestBitmap& bitmap, double x0, double y0, double x1, double y1)
+{
+    ImageRecord r {};
+    r.kind = kImageDataBitmap;
+    r.header = bitmap.header.data();
+    r.headerLength = int32_t(bitmap.header.size());
+    r.bits = bitmap.bits.data();
+    r.bitsLength = int32_t(bitmap.bits.size());
+    r.rect[0] = x0;
+    r.rect[1] = y0;
+    r.rect[2] = x1;
+    r.rect[3] = y1;
+    r.opacity = 1;
+    return r;
+}

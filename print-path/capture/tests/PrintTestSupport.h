@@ -4,12 +4,25 @@
 // book reader of the tests (print_book.py over the package's independent reader).
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "PrnQUIRDoc.h"
 #include "PrnQUIRPage.h"
+#include "PrintedImages.h"
 #include "QUIRBuilder.h"
+
+// A bottom-up bitmap of the tests: header with palette, rows.
+struct TestBitmap {
+    std::vector<uint8_t> header;
+    std::vector<uint8_t> bits;
+};
+// Rows smooth in colour bitmaps, patterned in 1-bit ones.
+TestBitmap MakeBitmap(int32_t width, int32_t height, int32_t bitCount, uint32_t seed = 1);
+// A bitmap record of the printer side placed at x0, y0 .. x1, y1.
+ImageRecord MakeImage(const TestBitmap& bitmap, double x0, double y0, double x1, double y1);
 
 class PrintTest : public ::testing::Test {
 protected:
