@@ -120,6 +120,12 @@ TaskRow* TaskList::FindRow(int32_t jobId)
 
 const TaskRow* TaskList::Row(int32_t jobId) const { return const_cast<TaskList*>(this)->FindRow(jobId); }
 
+void TaskList::SetRowProgressText(int32_t jobId, const std::u16string& text)
+{
+    if (TaskRow* row = FindRow(jobId))
+        row->Progress = text;
+}
+
 int TaskList::RowIndex(int32_t jobId) const
 {
     for (std::size_t i = 0; i < m_rows.size(); ++i) {

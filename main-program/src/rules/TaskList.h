@@ -131,6 +131,8 @@ public:
 
     const std::vector<TaskRow>& Rows() const { return m_rows; }
     const TaskRow* Row(int32_t jobId) const;
+    // The row's column 2 text, set by the page (printed pages).
+    void SetRowProgressText(int32_t jobId, const std::u16string& text);
     int RowIndex(int32_t jobId) const;
     const TaskCounters& Counters() const { return m_counters; }
 
