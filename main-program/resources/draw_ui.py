@@ -115,6 +115,14 @@ def icon(path):
     s.write_to_png(path)
 
 
+# The convert page's buttons: (labels, width, height, text size).
+CONVERT_BUTTONS = {
+    "Add": (("Add...", "添加..."), 103, 27, 12),
+    "Save": (("Save as...", "另存为..."), 103, 27, 12),
+    "Custom": (("Templates", "模板"), 103, 27, 12),
+    "Cover": (("Cover...", "封面..."), 103, 27, 12),
+    "Start": (("Start", "开始"), 207, 61, 22),
+}
 # The task list's buttons and the state icons of its rows.
 TASK_BUTTONS = {
     "skip": ("Skip", "跳过"),
@@ -166,6 +174,10 @@ def main():
             for state in STATES:
                 suffix = "_disabled" if state == "_disable" else state
                 button(os.path.join(folder, stem + suffix + ".png"), labels[pick], font, 72, 26, state, 12)
+        for stem, (labels, width, height, size) in CONVERT_BUTTONS.items():
+            for state in STATES:
+                suffix = "_disabled" if state == "_disable" else state
+                button(os.path.join(folder, stem + suffix + ".png"), labels[pick], font, width, height, state, size)
         for stem, colour in ROW_ICONS.items():
             row_icon(os.path.join(folder, stem + ".png"), colour)
     help_folder = os.path.join(out, "Help")

@@ -3,6 +3,7 @@
 #include <wx/stattext.h>
 
 #include "Pages.h"
+#include "ConvertPanel.h"
 #include "ResultPanel.h"
 #include "UiImages.h"
 
@@ -78,6 +79,8 @@ public:
     std::unique_ptr<IMainPage> MakePage(PageIndex index, wxWindow* parent, wxWindowID id, const wxPoint& pos,
                                         const wxSize& size) override
     {
+        if (index == PageIndex::Convert)
+            return MakeConvertPage(parent, id, pos, size);
         return std::make_unique<PlaceholderPage>(parent, id, pos, size, index);
     }
     std::unique_ptr<IResultPage> MakeResultPage(wxWindow* parent, wxWindowID id, const wxPoint& pos,

@@ -41,6 +41,25 @@ void ShowProgramMessage(wxWindow* parent, const wxString& text, long style)
         wxMessageBox(text, "Vemra Dravo", style, parent);
 }
 
+namespace {
+
+ControlQuestion& QuestionHandler()
+{
+    static ControlQuestion handler;
+    return handler;
+}
+
+}  // namespace
+
+void SetControlQuestionHandler(ControlQuestion handler) { QuestionHandler() = std::move(handler); }
+
+bool AskProgramQuestion(wxWindow* parent, const wxString& text)
+{
+    if (QuestionHandler())
+        return QuestionHandler()(parent, text);
+    return wxMessageBox(text, "Vemra Dravo", wxYES_NO | wxICON_QUESTION | wxCENTRE, parent) == wxYES;
+}
+
 wxBEGIN_EVENT_TABLE(CTovikTextCtrl, wxTextCtrl)
     EVT_KILL_FOCUS(CTovikTextCtrl::OnKillFocus)
 wxEND_EVENT_TABLE()

@@ -29,6 +29,10 @@ using ControlMessage = std::function<void(wxWindow* parent, const wxString& text
 void SetControlMessageHandler(ControlMessage handler);
 // The program's message boxes go the same way (style: wxOK | an icon).
 void ShowProgramMessage(wxWindow* parent, const wxString& text, long style);
+// A Yes/No question with the question icon; tests answer it (SetControlQuestionHandler).
+using ControlQuestion = std::function<bool(wxWindow* parent, const wxString& text)>;
+void SetControlQuestionHandler(ControlQuestion handler);
+bool AskProgramQuestion(wxWindow* parent, const wxString& text);
 
 class CTovikTextCtrl : public wxTextCtrl
 {

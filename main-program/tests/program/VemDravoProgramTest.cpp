@@ -124,8 +124,9 @@ TEST_F(VemDravoProgram, PrintMessagesAndCommandTextsOverTheChannel)
     EXPECT_EQ(Crudini(messageIni, "PrintMessage", "MessageType"), "1\n");
     EXPECT_EQ(RunCommand(kClient + " command 'convert 3 abc'").output, "0\n");
     EXPECT_EQ(RunCommand(kClient + " command 'Batch'").output, "0\n");
-    std::string before = RecognisedTextIn(Screenshot(window, "vemdravo-before-meld"), 144, 95, 400, 80);
-    EXPECT_NE(before.find("Convert page"), std::string::npos) << before;
+    // The convert page stays in front: its Add button reads "Add...".
+    std::string before = RecognisedTextIn(Screenshot(window, "vemdravo-before-meld"), 144 + 488, 95 + 3, 103, 27);
+    EXPECT_NE(before.find("Add"), std::string::npos) << before;
     EXPECT_EQ(RunCommand(kClient + " command 'Meld 14 /tmp/a b/c.pdf'").output, "0\n");
     std::string after = RecognisedTextIn(Screenshot(window, "vemdravo-meld"), 144, 95, 400, 80);
     EXPECT_NE(after.find("Merge page"), std::string::npos) << after;
