@@ -54,7 +54,14 @@ if(TARGET dravo_gui_test_support)
   endif()
   # The frame tests run the real job runner and read its books back.
   if(TARGET vemdravo_window_tests)
-    foreach(dep JobRunner QUIRCore JobDeck CipherWrap settings_data qob_sxc_decode)
+    # The one case on the fixed progress port 3000, which every run on the
+    # machine shares: its own entry, never run beside another.
+    add_test(NAME vemdravo_fixed_port
+      COMMAND vemdravo_window_tests --gtest_brief=1 --gtest_filter=JobRoad.TheDefaultPortCarriesAJobsReports
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+    set_tests_properties(vemdravo_fixed_port PROPERTIES RUN_SERIAL TRUE LABELS gui
+      ENVIRONMENT "DRAVO_FIXED_PORT_TESTS=1;DRAVO_SOURCE_DIR=${CMAKE_SOURCE_DIR};DRAVO_BIN_DIR=${CMAKE_BINARY_DIR}/bin;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp")
+    foreach(dep JobRunner QUIRCore JobDeck CipherWrap PixelCodec settings_data qob_sxc_decode)
       if(TARGET ${dep})
         add_dependencies(vemdravo_window_tests ${dep})
       endif()

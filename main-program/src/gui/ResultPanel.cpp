@@ -440,8 +440,9 @@ void CResultPanel::FinishJob(const JobInfoRecord& record, bool succeeded)
     const TaskRow* row = m_tasks.Row(jobId);
     if (row == nullptr || (row->State != kRowConverting && row->State != kRowWaiting))
         return;  // no row, or finished (or skipped) already
-    m_lastError = succeeded ? 0 : (record.Value != 0 ? record.Value : 0x3000);
-    if (!succeeded && m_lastError != 0)
+    // Type 8 succeeded; type 11 ended with its result, 0 being a success too.
+    m_lastError = succeeded ? 0 : record.Value;
+    if (m_lastError != 0)
         AddLogLine(FormatInts(LoadUIText(278), {m_lastError}), 3);
     CompleteJobProgress(jobId);
     const TaskJob* job = m_tasks.Job(jobId);
@@ -455,11 +456,11 @@ void CResultPanel::FinishJob(const JobInfoRecord& record, bool succeeded)
     }
     FinishTaskRow(m_lastError, jobId);
     m_tasks.RemoveProgress(jobId);
-    // A succeeded job's script has done its work; a failed one's stays for a look.
+    // A type-8 job's script has done its work; an ended one's stays for a look.
     if (succeeded && job != nullptr && !job->JobFile.empty())
         ::unlink(NativePath(job->JobFile).c_str());
     if (m_frame != nullptr) {
-        if (std::optional<SourceAfterJob> after = m_tasks.SourceAfter(jobId, succeeded, m_lastError)) {
+        if (std::optional<SourceAfterJob> after = m_tasks.SourceAfter(jobId, m_lastError == 0, m_lastError)) {
             if (IMainPage* batch = m_frame->Page(PageIndex::Batch))
                 batch->HandleSourceAfterJob(after->Result, after->Source, after->Target);
         }
