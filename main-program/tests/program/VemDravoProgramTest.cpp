@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 
 #include "dravo_gui/GuiTestSupport.h"
 
@@ -173,6 +174,54 @@ TEST_F(VemDravoProgram, HostileSettingsFilesNeverStopTheStart)
     ASSERT_FALSE(window.empty());
     RunCommand("xdotool windowclose " + window);
     EXPECT_EQ(first->Wait(20s), std::optional<int>(0));
+}
+
+}  // namespace
+
+namespace {
+
+// A fresh start with a Convert command line: the runner is started from the
+// program folder with "-j" and the job file as one argument (its folder has a
+// blank), and the book comes out sound.
+TEST_F(VemDravoProgram, AFreshStartWithAConvertCommandLineRunsTheRunnerByArgumentVector)
+{
+    namespace fs = std::filesystem;
+    SetLanguage("ENU");
+    for (const auto& entry : fs::directory_iterator(std::string(DRAVO_BIN_DIR) + "/ParamTPL"))
+        fs::copy_file(entry.path(), sandbox->DataFolder() + "ParamTPL/" + entry.path().filename().string(),
+                      fs::copy_options::overwrite_existing);
+    const std::string runtime = sandbox->Root() + "/run time";
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+    std::vector<std::string> env;
+    for (const std::string& e : sandbox->Environment())
+        env.push_back(e.rfind("XDG_RUNTIME_DIR=", 0) == 0 ? "XDG_RUNTIME_DIR=" + runtime : e);
+    const std::string source = sandbox->Root() + "/a picture.png", book = sandbox->Root() + "/a picture.quir";
+    ASSERT_EQ(RunCommand("/usr/bin/python3 " DRAVO_SOURCE_DIR "/job-runner/tests/make_image.py png '" + source +
+                         "' 8 6; echo $?")
+                  .output,
+              "0\n");
+    const std::string trace = sandbox->Root() + "/execve.txt";
+    ChildProgram traced({"/usr/bin/strace", "-f", "-qq", "-e", "trace=execve", "-s", "512", "-o", trace, kProgram,
+                         "Convert", std::to_string(source.size()), source},
+                        env, sandbox->Root() + "/first.log");
+    auto windows = WaitForWindows("^Vemra Dravo$", 1, 60s);
+    ASSERT_EQ(windows.size(), 1u) << sandbox->ReadFile(sandbox->Root() + "/first.log");
+    EXPECT_TRUE(WaitUntil([&] { return fs::exists(book) && !fs::exists(sandbox->Root() + "/a picture.log"); }, 120s));
+    RunCommand("xdotool windowclose " + windows[0]);
+    // The program ends with the window (strace ends with it).
+    EXPECT_TRUE(traced.Wait(30s).has_value());
+    const std::string calls = sandbox->ReadFile(trace);
+    const std::regex started("execve\\(\"" + std::string(DRAVO_BIN_DIR) + "/JobRunner\", \\[\"" +
+                             std::string(DRAVO_BIN_DIR) + "/JobRunner\", \"-j\", \"" + runtime +
+                             "/Dravo/Job[^\"]*\\.job\"\\]");
+    EXPECT_TRUE(std::regex_search(calls, started)) << calls;
+    EXPECT_EQ(RunCommand("xmllint --noout '" + sandbox->DataFolder() + "ParamTPL/LastJob.job' 2>&1; echo $?").output,
+              "0\n");
+    const CommandResult read = RunCommand("/usr/bin/python3 " DRAVO_SOURCE_DIR "/job-runner/tests/quir_book.py "
+                                          DRAVO_SOURCE_DIR "/builder-kernel/package/tests/xda_reader.py " DRAVO_BIN_DIR
+                                          "/qob_sxc_decode '" + book + "'");
+    EXPECT_NE(read.output.find("PAGES 1"), std::string::npos) << read.output;
 }
 
 }  // namespace
