@@ -18,6 +18,14 @@ target_compile_options(vemdravo_gui PRIVATE -Wno-deprecated-copy -Wno-deprecated
 add_executable(VemDravo ${src}/app/VemDravo.cpp)
 target_link_libraries(VemDravo PRIVATE vemdravo_gui)
 
+# The progress server alone, without a window, for its benchmark.
+add_executable(vemdravo-progress-sink ${CMAKE_CURRENT_SOURCE_DIR}/tools/ProgressSink.cpp ${src}/gui/ProgressServer.cpp)
+target_include_directories(vemdravo-progress-sink PRIVATE ${src}/gui)
+target_include_directories(vemdravo-progress-sink SYSTEM PRIVATE ${wxWidgets_INCLUDE_DIRS})
+target_compile_definitions(vemdravo-progress-sink PRIVATE ${DRAVO_WX_DEFINITIONS})
+target_compile_options(vemdravo-progress-sink PRIVATE ${wxWidgets_CXX_FLAGS} -Wno-deprecated-copy)
+target_link_libraries(vemdravo-progress-sink PRIVATE vemdravo_rules ${wxWidgets_LIBRARIES})
+
 # Pictures of both interface languages and the local help page, beside the program.
 set(ui_out ${CMAKE_BINARY_DIR}/bin/Resource)
 set(ui_stamp ${CMAKE_CURRENT_BINARY_DIR}/ui-pictures.stamp)
