@@ -195,7 +195,10 @@ TEST_F(VemDravoProgram, AFreshStartWithAConvertCommandLineRunsTheRunnerByArgumen
     fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
     std::vector<std::string> env;
     for (const std::string& e : sandbox->Environment())
-        env.push_back(e.rfind("XDG_RUNTIME_DIR=", 0) == 0 ? "XDG_RUNTIME_DIR=" + runtime : e);
+        if (e.rfind("ASAN_OPTIONS=", 0) != 0)
+            env.push_back(e.rfind("XDG_RUNTIME_DIR=", 0) == 0 ? "XDG_RUNTIME_DIR=" + runtime : e);
+    // The leak check cannot run under ptrace; the other checks stay.
+    env.push_back("ASAN_OPTIONS=detect_leaks=0");
     const std::string source = sandbox->Root() + "/a picture.png", book = sandbox->Root() + "/a picture.quir";
     ASSERT_EQ(RunCommand("/usr/bin/python3 " DRAVO_SOURCE_DIR "/job-runner/tests/make_image.py png '" + source +
                          "' 8 6; echo $?")
@@ -209,8 +212,8 @@ TEST_F(VemDravoProgram, AFreshStartWithAConvertCommandLineRunsTheRunnerByArgumen
     ASSERT_EQ(windows.size(), 1u) << sandbox->ReadFile(sandbox->Root() + "/first.log");
     EXPECT_TRUE(WaitUntil([&] { return fs::exists(book) && !fs::exists(sandbox->Root() + "/a picture.log"); }, 120s));
     RunCommand("xdotool windowclose " + windows[0]);
-    // The program ends with the window (strace ends with it).
-    EXPECT_TRUE(traced.Wait(30s).has_value());
+    // The program ends with the window (strace ends with it, with its status).
+    EXPECT_EQ(traced.Wait(30s), std::optional<int>(0)) << sandbox->ReadFile(sandbox->Root() + "/first.log");
     const std::string calls = sandbox->ReadFile(trace);
     const std::regex started("execve\\(\"" + std::string(DRAVO_BIN_DIR) + "/JobRunner\", \\[\"" +
                              std::string(DRAVO_BIN_DIR) + "/JobRunner\", \"-j\", \"" + runtime +
@@ -222,6 +225,45 @@ TEST_F(VemDravoProgram, AFreshStartWithAConvertCommandLineRunsTheRunnerByArgumen
                                           DRAVO_SOURCE_DIR "/builder-kernel/package/tests/xda_reader.py " DRAVO_BIN_DIR
                                           "/qob_sxc_decode '" + book + "'");
     EXPECT_NE(read.output.find("PAGES 1"), std::string::npos) << read.output;
+}
+
+}  // namespace
+
+namespace {
+
+// A program folder without JobRunner: the job fails with the reason in the
+// application log, and the program goes on.
+TEST_F(VemDravoProgram, WithoutAJobRunnerTheJobFailsWithItsReason)
+{
+    namespace fs = std::filesystem;
+    SetLanguage("ENU");
+    const std::string alone = sandbox->Root() + "/program";
+    fs::create_directories(alone);
+    fs::copy_file(kProgram, alone + "/VemDravo");
+    const std::string source = sandbox->Root() + "/a.txt";
+    sandbox->WriteFile(source, "Some text.\n");
+    first = std::make_unique<ChildProgram>(
+        std::vector<std::string>{alone + "/VemDravo", "Convert", std::to_string(source.size()), source},
+        sandbox->Environment(), sandbox->Root() + "/first.log");
+    auto windows = WaitForWindows("^Vemra Dravo$", 1, 60s);
+    ASSERT_EQ(windows.size(), 1u) << sandbox->ReadFile(sandbox->Root() + "/first.log");
+    std::string log;
+    const bool logged = WaitUntil(
+        [&] {
+            log.clear();
+            if (!fs::exists(sandbox->DataFolder() + "log"))
+                return false;
+            for (const auto& entry : fs::directory_iterator(sandbox->DataFolder() + "log"))
+                log += RunCommand("iconv -f GBK -t UTF-8 '" + entry.path().string() + "'").output;
+            return log.find("failed, spend") != std::string::npos;
+        },
+        30s);
+    EXPECT_TRUE(logged) << log;
+    EXPECT_NE(log.find("JobRunner cannot be started: " + alone + "/JobRunner"), std::string::npos) << log;
+    EXPECT_FALSE(fs::exists(sandbox->Root() + "/a.quir"));
+    EXPECT_TRUE(first->Running());
+    RunCommand("xdotool windowclose " + windows[0]);
+    EXPECT_EQ(first->Wait(20s), std::optional<int>(0)) << sandbox->ReadFile(sandbox->Root() + "/first.log");
 }
 
 }  // namespace
