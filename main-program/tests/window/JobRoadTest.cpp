@@ -18,6 +18,7 @@
 #include <sstream>
 
 #include <wx/evtloop.h>
+#include <wx/uiaction.h>
 
 #include "ChannelBridge.h"
 #include "JobLog.h"
@@ -26,6 +27,7 @@
 #include "TaskDispatcher.h"
 #include "TovikControls.h"
 #include "TovikMainFrame.h"
+#include "TovikStaticBitmap.h"
 #include "UiImages.h"
 #include "dravo_gui/GuiTestSupport.h"
 #include "dravo_gui/WindowTree.h"
@@ -372,6 +374,43 @@ TEST_F(JobRoad, TheRunnersContextMenuTextArrivesOverTheProgressConnection)
     ASSERT_TRUE(WaitForRows(1, 120));
     EXPECT_EQ(tasks->Tasks().Rows()[0].State, kRowSucceeded);
     EXPECT_GE(BookPages(in + "/from the menu.quir"), 1);
+}
+
+// While a client trickles a record one byte a second, the window answers:
+// a click on a tab switches the page at once.
+TEST_F(JobRoad, ATricklingClientNeverHoldsTheWindow)
+{
+    Open();
+    const std::string script = "import socket,time\n"
+                               "s=socket.create_connection(('127.0.0.1'," +
+                               std::to_string(frame->ProgressServerPort()) +
+                               "))\n"
+                               "for b in b'\\x01'+bytes(5):\n"
+                               "    s.send(bytes([b])); time.sleep(1)\n";
+    ChildProgram trickle({"/usr/bin/python3", "-c", script}, sandbox.Environment());
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            PumpEvents(20);
+            return frame->Progress()->Connections() == 1;
+        },
+        std::chrono::seconds(10)));
+    frame->Raise();
+    PumpEvents(100);
+    const wxPoint tab = frame->TabButton(PageIndex::Batch)->GetScreenPosition() + wxPoint(50, 36);
+    wxUIActionSimulator sim;
+    sim.MouseMove(tab);
+    PumpEvents(30);
+    const auto before = std::chrono::steady_clock::now();
+    sim.MouseClick();
+    sim.MouseMove(tab + wxPoint(1, 0));  // sends the click's events
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            PumpEvents(10);
+            return frame->CurrentPage() == PageIndex::Batch;
+        },
+        std::chrono::seconds(3)));
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(900));
+    EXPECT_EQ(trickle.Wait(std::chrono::seconds(15)), std::optional<int>(0));
 }
 
 // The default progress port 3000, shared by every run on the machine: its
