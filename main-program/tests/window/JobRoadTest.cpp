@@ -195,6 +195,32 @@ protected:
     std::vector<wxString> messages;
 };
 
+// User and system clock ticks of the dispatcher thread ("JobDispatcher"), -1 when none.
+long DispatcherTicks()
+{
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name != "JobDispatcher")
+            continue;
+        std::ifstream stat(task.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        std::istringstream fields(line.substr(line.rfind(')') + 2));
+        std::string field;
+        long utime = 0, stime = 0;
+        for (int i = 3; i <= 15 && fields >> field; ++i) {
+            if (i == 14)
+                utime = std::stol(field);
+            if (i == 15)
+                stime = std::stol(field);
+        }
+        return utime + stime;
+    }
+    return -1;
+}
+
 std::string Derived(const std::string& source)
 {
     return source.substr(0, source.find_last_of('.')) + ".quir";
@@ -334,6 +360,8 @@ TEST_F(JobRoad, NoMoreRunnersThanTheProcessLimit)
     }
     ASSERT_EQ(frame->HandleChannelMessage(99, CommandBytes(ConvertText(sources, true))), 0);
     ASSERT_EQ(tasks->Tasks().Rows().size(), 10u);
+    const long dispatcherBefore = DispatcherTicks();
+    ASSERT_GE(dispatcherBefore, 0);
     int most = 0;
     const std::string count = "pgrep -c -P " + std::to_string(::getpid()) + " JobRunner";
     const bool done = WaitUntil(
@@ -348,6 +376,10 @@ TEST_F(JobRoad, NoMoreRunnersThanTheProcessLimit)
     EXPECT_TRUE(done) << tasks->CountsText();
     EXPECT_LE(most, 2);
     EXPECT_GE(most, 1);
+    // Waiting while the limit was reached took the dispatcher no CPU time
+    // (clock ticks of its thread over the whole run; a spinning loop takes
+    // about one a hundredth of a second).
+    EXPECT_LE(DispatcherTicks() - dispatcherBefore, 10);
 }
 
 TEST_F(JobRoad, TheRunnersContextMenuTextArrivesOverTheProgressConnection)
