@@ -133,7 +133,10 @@ void CConvertPanel::CreateControls()
         for (const TemplateListEntry& entry : m_frame->TemplateList())
             m_templates->Append(ToWx(entry.name));
     }
-    const wxString last = ToWx(GetLastQUIRTemplate());
+    // The file history the application read at its start holds the last
+    // template ([FileHistory] QUIRTpl); the file is read only without it.
+    const FileHistoryRecord* history = History();
+    const wxString last = ToWx(history != nullptr ? history->QUIRTpl : GetLastQUIRTemplate());
     int at = m_templates->FindString(last, true);
     if (at == wxNOT_FOUND)
         at = m_templates->FindString("QUIR", true);
