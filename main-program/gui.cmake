@@ -3,7 +3,7 @@
 # programs it starts. Included by main-program/CMakeLists.txt.
 
 add_library(vemdravo_gui STATIC
-  ${src}/gui/ChannelBridge.cpp ${src}/gui/JobExecuteThread.cpp ${src}/gui/PlaceholderPages.cpp ${src}/gui/ProgramEvents.cpp ${src}/gui/ProgressServer.cpp
+  ${src}/gui/ChannelBridge.cpp ${src}/gui/ConvertPanel.cpp ${src}/gui/JobExecuteThread.cpp ${src}/gui/PlaceholderPages.cpp ${src}/gui/ProgramEvents.cpp ${src}/gui/ProgressServer.cpp ${src}/gui/ResultPanel.cpp
   ${src}/gui/TovikApp.cpp ${src}/gui/TovikControls.cpp ${src}/gui/TovikLogoFrame.cpp ${src}/gui/TovikMainFrame.cpp
   ${src}/gui/TovikProcess.cpp ${src}/gui/TovikStaticBitmap.cpp ${src}/gui/UiImages.cpp)
 target_include_directories(vemdravo_gui PUBLIC ${src}/gui)
@@ -17,6 +17,14 @@ target_compile_options(vemdravo_gui PRIVATE -Wno-deprecated-copy -Wno-deprecated
 
 add_executable(VemDravo ${src}/app/VemDravo.cpp)
 target_link_libraries(VemDravo PRIVATE vemdravo_gui)
+
+# The progress server alone, without a window, for its benchmark.
+add_executable(vemdravo-progress-sink ${CMAKE_CURRENT_SOURCE_DIR}/tools/ProgressSink.cpp ${src}/gui/ProgressServer.cpp)
+target_include_directories(vemdravo-progress-sink PRIVATE ${src}/gui)
+target_include_directories(vemdravo-progress-sink SYSTEM PRIVATE ${wxWidgets_INCLUDE_DIRS})
+target_compile_definitions(vemdravo-progress-sink PRIVATE ${DRAVO_WX_DEFINITIONS})
+target_compile_options(vemdravo-progress-sink PRIVATE ${wxWidgets_CXX_FLAGS} -Wno-deprecated-copy)
+target_link_libraries(vemdravo-progress-sink PRIVATE vemdravo_rules ${wxWidgets_LIBRARIES})
 
 # Pictures of both interface languages and the local help page, beside the program.
 set(ui_out ${CMAKE_BINARY_DIR}/bin/Resource)
@@ -54,7 +62,14 @@ if(TARGET dravo_gui_test_support)
   endif()
   # The frame tests run the real job runner and read its books back.
   if(TARGET vemdravo_window_tests)
-    foreach(dep JobRunner QUIRCore JobDeck CipherWrap settings_data qob_sxc_decode)
+    # The one case on the fixed progress port 3000, which every run on the
+    # machine shares: its own entry, never run beside another.
+    add_test(NAME vemdravo_fixed_port
+      COMMAND vemdravo_window_tests --gtest_brief=1 --gtest_filter=JobRoad.TheDefaultPortCarriesAJobsReports
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+    set_tests_properties(vemdravo_fixed_port PROPERTIES RUN_SERIAL TRUE LABELS gui
+      ENVIRONMENT "DRAVO_FIXED_PORT_TESTS=1;DRAVO_SOURCE_DIR=${CMAKE_SOURCE_DIR};DRAVO_BIN_DIR=${CMAKE_BINARY_DIR}/bin;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp")
+    foreach(dep JobRunner QUIRCore JobDeck CipherWrap PixelCodec settings_data qob_sxc_decode)
       if(TARGET ${dep})
         add_dependencies(vemdravo_window_tests ${dep})
       endif()

@@ -2,9 +2,14 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -102,9 +107,55 @@ std::optional<uid_t> ConnectionOwnerIn(const char* table, uint16_t local, uint16
     return std::nullopt;
 }
 
+// The owner of that one connection, asked of the kernel's socket diagnostics
+// (an exact lookup, where the tables above list every socket of the system).
+std::optional<uid_t> ConnectionOwnerByDiag(uint16_t local, uint16_t remote) {
+    const int fd = socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+    if (fd < 0)
+        return std::nullopt;
+    struct {
+        nlmsghdr header;
+        inet_diag_req_v2 request;
+    } query{};
+    query.header.nlmsg_len = sizeof query;
+    query.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    query.header.nlmsg_flags = NLM_F_REQUEST;
+    query.request.sdiag_family = AF_INET;
+    query.request.sdiag_protocol = IPPROTO_TCP;
+    query.request.idiag_states = ~0u & ~(1u << TCP_LISTEN);
+    query.request.id.idiag_sport = htons(local);
+    query.request.id.idiag_dport = htons(remote);
+    query.request.id.idiag_src[0] = htonl(INADDR_LOOPBACK);
+    query.request.id.idiag_dst[0] = htonl(INADDR_LOOPBACK);
+    query.request.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
+    query.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+    sockaddr_nl kernel{};
+    kernel.nl_family = AF_NETLINK;
+    std::optional<uid_t> owner;
+    timeval wait{1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    if (sendto(fd, &query, sizeof query, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) ==
+        static_cast<ssize_t>(sizeof query)) {
+        alignas(nlmsghdr) char answer[8192];
+        const ssize_t got = recv(fd, answer, sizeof answer, 0);
+        auto* reply = reinterpret_cast<nlmsghdr*>(answer);
+        if (got >= static_cast<ssize_t>(NLMSG_LENGTH(sizeof(inet_diag_msg))) &&
+            NLMSG_OK(reply, static_cast<unsigned>(got)) && reply->nlmsg_type == SOCK_DIAG_BY_FAMILY) {
+            const auto* found = static_cast<const inet_diag_msg*>(NLMSG_DATA(reply));
+            if (found->id.idiag_sport == htons(local) && found->id.idiag_dport == htons(remote) &&
+                found->id.idiag_src[0] == htonl(INADDR_LOOPBACK) && found->id.idiag_dst[0] == htonl(INADDR_LOOPBACK))
+                owner = static_cast<uid_t>(found->idiag_uid);
+        }
+    }
+    close(fd);
+    return owner;
+}
+
 }  // namespace
 
 std::optional<uid_t> LoopbackPeerOwner(uint16_t serverPort, uint16_t peerPort) {
+    if (std::optional<uid_t> owner = ConnectionOwnerByDiag(peerPort, serverPort))
+        return owner;
     if (std::optional<uid_t> owner = ConnectionOwnerIn("/proc/net/tcp", peerPort, serverPort))
         return owner;
     return ConnectionOwnerIn("/proc/net/tcp6", peerPort, serverPort);

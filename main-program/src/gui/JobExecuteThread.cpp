@@ -1,5 +1,7 @@
 #include "JobExecuteThread.h"
 
+#include <pthread.h>
+
 #include <thread>
 
 #include "MainFolders.h"
@@ -29,6 +31,8 @@ CJobExecuteThread::CJobExecuteThread(CTovikMainFrame* frame, CTaskDispatcher& qu
 
 wxThread::ExitCode CJobExecuteThread::Entry()
 {
+    // Named, so that a look at the process's threads finds it.
+    ::pthread_setname_np(::pthread_self(), "JobDispatcher");
     return reinterpret_cast<ExitCode>(static_cast<intptr_t>(m_loop.Run()));
 }
 

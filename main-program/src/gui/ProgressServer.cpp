@@ -101,14 +101,16 @@ void ProgressServer::OnData(wxSocketEvent& event)
     if (event.GetSocketEvent() != wxSOCKET_INPUT)
         return;
     std::vector<ProgressFrame> frames;
-    uint8_t buffer[8192];
+    frames.reserve(kReadPerEvent / sizeof(JobInfoRecord) + 1);
+    // One buffer for every read of the UI thread: few, large reads.
+    static std::vector<uint8_t> buffer(64 * 1024);
     std::size_t total = 0;
     while (total < kReadPerEvent) {
-        socket->Read(buffer, sizeof buffer);
+        socket->Read(buffer.data(), buffer.size());
         const std::size_t got = socket->LastCount();
         if (got == 0)
             break;
-        it->second.reader.Feed(buffer, got, frames);
+        it->second.reader.Feed(buffer.data(), got, frames);
         total += got;
     }
     for (const ProgressFrame& frame : frames)

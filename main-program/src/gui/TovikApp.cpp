@@ -52,10 +52,28 @@ XErrorHandlerFn g_toolkitXErrors = nullptr;
 // close) still has the toolkit's requests about it in flight: their BadWindow
 // and BadDrawable answers are no fault of the program, which the toolkit's
 // own handler would end. Every other error goes to the toolkit's handler.
+// The same holds for the picture the render extension made of such a window
+// (its BadPicture, the extension's second error).
+bool IsBadPictureOfRender(void* display, const XErrorHead* event)
+{
+    using QueryExtensionFn = int (*)(void* display, const char* name, int* opcode, int* firstEvent, int* firstError);
+    static auto query = reinterpret_cast<QueryExtensionFn>(::dlsym(RTLD_DEFAULT, "XQueryExtension"));
+    static int opcode = -1, firstError = -1;
+    if (opcode < 0 && query != nullptr) {
+        int firstEvent = 0;
+        if (query(display, "RENDER", &opcode, &firstEvent, &firstError) == 0)
+            opcode = 0;
+    }
+    constexpr int kBadPicture = 1;
+    return opcode > 0 && event->requestCode == opcode && event->errorCode == firstError + kBadPicture;
+}
+
 int OnXError(void* display, XErrorHead* event)
 {
     constexpr unsigned char kBadWindow = 3, kBadDrawable = 9;
     if (event != nullptr && (event->errorCode == kBadWindow || event->errorCode == kBadDrawable))
+        return 0;
+    if (event != nullptr && IsBadPictureOfRender(display, event))
         return 0;
     return g_toolkitXErrors != nullptr ? g_toolkitXErrors(display, event) : 0;
 }

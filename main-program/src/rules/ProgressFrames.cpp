@@ -23,6 +23,20 @@ void ProgressFrameReader::Feed(const uint8_t* data, std::size_t size, std::vecto
         case State::JobInfo:
         case State::EstimateCall: {
             const std::size_t whole = m_state == State::JobInfo ? sizeof(JobInfoRecord) : sizeof(EstimateCallRecord);
+            if (m_record.empty() && size - at >= whole) {
+                // A whole record in the bytes at hand: straight into its frame.
+                ProgressFrame& frame = out.emplace_back();
+                if (m_state == State::JobInfo) {
+                    frame.kind = ProgressFrame::Kind::JobInfo;
+                    std::memcpy(&frame.info, data + at, whole);
+                } else {
+                    frame.kind = ProgressFrame::Kind::EstimateCall;
+                    std::memcpy(&frame.call, data + at, whole);
+                }
+                at += whole;
+                m_state = State::Type;
+                break;
+            }
             const std::size_t take = std::min(whole - m_record.size(), size - at);
             m_record.insert(m_record.end(), data + at, data + at + take);
             at += take;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 
 #include "dravo_gui/GuiTestSupport.h"
 
@@ -124,8 +125,9 @@ TEST_F(VemDravoProgram, PrintMessagesAndCommandTextsOverTheChannel)
     EXPECT_EQ(Crudini(messageIni, "PrintMessage", "MessageType"), "1\n");
     EXPECT_EQ(RunCommand(kClient + " command 'convert 3 abc'").output, "0\n");
     EXPECT_EQ(RunCommand(kClient + " command 'Batch'").output, "0\n");
-    std::string before = RecognisedTextIn(Screenshot(window, "vemdravo-before-meld"), 144, 95, 400, 80);
-    EXPECT_NE(before.find("Convert page"), std::string::npos) << before;
+    // The convert page stays in front: its Add button reads "Add...".
+    std::string before = RecognisedTextIn(Screenshot(window, "vemdravo-before-meld"), 144 + 488, 95 + 3, 103, 27);
+    EXPECT_NE(before.find("Add"), std::string::npos) << before;
     EXPECT_EQ(RunCommand(kClient + " command 'Meld 14 /tmp/a b/c.pdf'").output, "0\n");
     std::string after = RecognisedTextIn(Screenshot(window, "vemdravo-meld"), 144, 95, 400, 80);
     EXPECT_NE(after.find("Merge page"), std::string::npos) << after;
@@ -172,6 +174,96 @@ TEST_F(VemDravoProgram, HostileSettingsFilesNeverStopTheStart)
     ASSERT_FALSE(window.empty());
     RunCommand("xdotool windowclose " + window);
     EXPECT_EQ(first->Wait(20s), std::optional<int>(0));
+}
+
+}  // namespace
+
+namespace {
+
+// A fresh start with a Convert command line: the runner is started from the
+// program folder with "-j" and the job file as one argument (its folder has a
+// blank), and the book comes out sound.
+TEST_F(VemDravoProgram, AFreshStartWithAConvertCommandLineRunsTheRunnerByArgumentVector)
+{
+    namespace fs = std::filesystem;
+    SetLanguage("ENU");
+    for (const auto& entry : fs::directory_iterator(std::string(DRAVO_BIN_DIR) + "/ParamTPL"))
+        fs::copy_file(entry.path(), sandbox->DataFolder() + "ParamTPL/" + entry.path().filename().string(),
+                      fs::copy_options::overwrite_existing);
+    const std::string runtime = sandbox->Root() + "/run time";
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+    std::vector<std::string> env;
+    for (const std::string& e : sandbox->Environment())
+        if (e.rfind("ASAN_OPTIONS=", 0) != 0)
+            env.push_back(e.rfind("XDG_RUNTIME_DIR=", 0) == 0 ? "XDG_RUNTIME_DIR=" + runtime : e);
+    // The leak check cannot run under ptrace; the other checks stay.
+    env.push_back("ASAN_OPTIONS=detect_leaks=0");
+    const std::string source = sandbox->Root() + "/a picture.png", book = sandbox->Root() + "/a picture.quir";
+    ASSERT_EQ(RunCommand("/usr/bin/python3 " DRAVO_SOURCE_DIR "/job-runner/tests/make_image.py png '" + source +
+                         "' 8 6; echo $?")
+                  .output,
+              "0\n");
+    const std::string trace = sandbox->Root() + "/execve.txt";
+    ChildProgram traced({"/usr/bin/strace", "-f", "-qq", "-e", "trace=execve", "-s", "512", "-o", trace, kProgram,
+                         "Convert", std::to_string(source.size()), source},
+                        env, sandbox->Root() + "/first.log");
+    auto windows = WaitForWindows("^Vemra Dravo$", 1, 60s);
+    ASSERT_EQ(windows.size(), 1u) << sandbox->ReadFile(sandbox->Root() + "/first.log");
+    EXPECT_TRUE(WaitUntil([&] { return fs::exists(book) && !fs::exists(sandbox->Root() + "/a picture.log"); }, 120s));
+    RunCommand("xdotool windowclose " + windows[0]);
+    // The program ends with the window (strace ends with it, with its status).
+    EXPECT_EQ(traced.Wait(30s), std::optional<int>(0)) << sandbox->ReadFile(sandbox->Root() + "/first.log");
+    const std::string calls = sandbox->ReadFile(trace);
+    const std::regex started("execve\\(\"" + std::string(DRAVO_BIN_DIR) + "/JobRunner\", \\[\"" +
+                             std::string(DRAVO_BIN_DIR) + "/JobRunner\", \"-j\", \"" + runtime +
+                             "/Dravo/Job[^\"]*\\.job\"\\]");
+    EXPECT_TRUE(std::regex_search(calls, started)) << calls;
+    EXPECT_EQ(RunCommand("xmllint --noout '" + sandbox->DataFolder() + "ParamTPL/LastJob.job' 2>&1; echo $?").output,
+              "0\n");
+    const CommandResult read = RunCommand("/usr/bin/python3 " DRAVO_SOURCE_DIR "/job-runner/tests/quir_book.py "
+                                          DRAVO_SOURCE_DIR "/builder-kernel/package/tests/xda_reader.py " DRAVO_BIN_DIR
+                                          "/qob_sxc_decode '" + book + "'");
+    EXPECT_NE(read.output.find("PAGES 1"), std::string::npos) << read.output;
+}
+
+}  // namespace
+
+namespace {
+
+// A program folder without JobRunner: the job fails with the reason in the
+// application log, and the program goes on.
+TEST_F(VemDravoProgram, WithoutAJobRunnerTheJobFailsWithItsReason)
+{
+    namespace fs = std::filesystem;
+    SetLanguage("ENU");
+    const std::string alone = sandbox->Root() + "/program";
+    fs::create_directories(alone);
+    fs::copy_file(kProgram, alone + "/VemDravo");
+    const std::string source = sandbox->Root() + "/a.txt";
+    sandbox->WriteFile(source, "Some text.\n");
+    first = std::make_unique<ChildProgram>(
+        std::vector<std::string>{alone + "/VemDravo", "Convert", std::to_string(source.size()), source},
+        sandbox->Environment(), sandbox->Root() + "/first.log");
+    auto windows = WaitForWindows("^Vemra Dravo$", 1, 60s);
+    ASSERT_EQ(windows.size(), 1u) << sandbox->ReadFile(sandbox->Root() + "/first.log");
+    std::string log;
+    const bool logged = WaitUntil(
+        [&] {
+            log.clear();
+            if (!fs::exists(sandbox->DataFolder() + "log"))
+                return false;
+            for (const auto& entry : fs::directory_iterator(sandbox->DataFolder() + "log"))
+                log += RunCommand("iconv -f GBK -t UTF-8 '" + entry.path().string() + "'").output;
+            return log.find("failed, spend") != std::string::npos;
+        },
+        30s);
+    EXPECT_TRUE(logged) << log;
+    EXPECT_NE(log.find("JobRunner cannot be started: " + alone + "/JobRunner"), std::string::npos) << log;
+    EXPECT_FALSE(fs::exists(sandbox->Root() + "/a.quir"));
+    EXPECT_TRUE(first->Running());
+    RunCommand("xdotool windowclose " + windows[0]);
+    EXPECT_EQ(first->Wait(20s), std::optional<int>(0)) << sandbox->ReadFile(sandbox->Root() + "/first.log");
 }
 
 }  // namespace
