@@ -3,6 +3,7 @@
 # programs it starts. Included by main-program/CMakeLists.txt.
 
 add_library(vemdravo_gui STATIC
+  ${src}/gui/BatchDialogs.cpp ${src}/gui/BatchPageFactory.cpp ${src}/gui/BatchPanel.cpp
   ${src}/gui/ChannelBridge.cpp ${src}/gui/JobExecuteThread.cpp ${src}/gui/PlaceholderPages.cpp ${src}/gui/ProgramEvents.cpp ${src}/gui/ProgressServer.cpp
   ${src}/gui/TovikApp.cpp ${src}/gui/TovikControls.cpp ${src}/gui/TovikLogoFrame.cpp ${src}/gui/TovikMainFrame.cpp
   ${src}/gui/TovikProcess.cpp ${src}/gui/TovikStaticBitmap.cpp ${src}/gui/UiImages.cpp)
@@ -31,7 +32,7 @@ add_custom_command(OUTPUT ${ui_stamp}
   DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/resources/draw_ui.py
   COMMENT "Drawing the interface pictures of VemDravo")
 add_custom_target(vemdravo_pictures DEPENDS ${ui_stamp})
-add_dependencies(VemDravo vemdravo_pictures)
+add_dependencies(VemDravo vemdravo_pictures ZulWatchFolder)
 
 # Stand-ins of the outside programs (updater, add-in registrar) and the
 # updater's files, so that the commands that start them can be run and tested.
@@ -54,7 +55,7 @@ if(TARGET dravo_gui_test_support)
   endif()
   # The frame tests run the real job runner and read its books back.
   if(TARGET vemdravo_window_tests)
-    foreach(dep JobRunner QUIRCore JobDeck CipherWrap settings_data qob_sxc_decode)
+    foreach(dep JobRunner QUIRCore JobDeck CipherWrap settings_data qob_sxc_decode quir_schemas ZulWatchFolder)
       if(TARGET ${dep})
         add_dependencies(vemdravo_window_tests ${dep})
       endif()
