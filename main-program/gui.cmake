@@ -3,10 +3,10 @@
 # programs it starts. Included by main-program/CMakeLists.txt.
 
 add_library(vemdravo_gui STATIC
-  ${src}/gui/BatchDialogs.cpp ${src}/gui/BatchPageFactory.cpp ${src}/gui/BatchPanel.cpp
   ${src}/gui/ChannelBridge.cpp ${src}/gui/JobExecuteThread.cpp ${src}/gui/PlaceholderPages.cpp ${src}/gui/ProgramEvents.cpp ${src}/gui/ProgressServer.cpp ${src}/gui/ResultPanel.cpp
   ${src}/gui/TovikApp.cpp ${src}/gui/TovikControls.cpp ${src}/gui/TovikLogoFrame.cpp ${src}/gui/TovikMainFrame.cpp
-  ${src}/gui/TovikProcess.cpp ${src}/gui/TovikStaticBitmap.cpp ${src}/gui/UiImages.cpp)
+  ${src}/gui/TovikProcess.cpp ${src}/gui/TovikStaticBitmap.cpp ${src}/gui/UiImages.cpp
+  ${src}/gui/BatchDialogs.cpp ${src}/gui/BatchPageFactory.cpp ${src}/gui/BatchPanel.cpp)
 target_include_directories(vemdravo_gui PUBLIC ${src}/gui)
 target_include_directories(vemdravo_gui SYSTEM PUBLIC ${wxWidgets_INCLUDE_DIRS})
 target_compile_definitions(vemdravo_gui PUBLIC ${DRAVO_WX_DEFINITIONS})

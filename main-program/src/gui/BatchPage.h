@@ -1,6 +1,6 @@
 #pragma once
-// What the main frame and the task list need of the batch page, and what the
-// batch page needs of the task list.
+// What the main frame and the task list need of the batch page. Its rows go
+// to the task list through the frame's AddTaskRow and RemoveWaitingTaskRow.
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,26 +9,12 @@
 #include "BatchScan.h"
 #include "Pages.h"
 
-// The task list's side for batch jobs; a task list that does not offer it
-// shows no rows of batch jobs (they still run). Called on the UI thread.
-class IBatchTaskRows
-{
-public:
-    virtual ~IBatchTaskRows() = default;
-    virtual void AddBatchTaskRow(const BatchTaskRow& row) = 0;
-    // Removes the job's row while the job is still waiting.
-    virtual void RemoveWaitingTaskRow(int jobId) = 0;
-    // The line "Analytical job %s failure" for a script JobDeck refused.
-    virtual void ReportScriptFailure(const std::u16string& script) = 0;
-};
-
 class IBatchPage : public IMainPage
 {
 public:
     // The scan of the new folder pairs (the dispatcher thread's batch step).
     virtual int QueueBatchFolders() = 0;
-    // A batch job ended (the task list, on the UI thread).
-    virtual void HandleSourceAfterJob(int result, const std::u16string& source, const std::u16string& target) = 0;
+    // A batch job's end reaches HandleSourceAfterJob of IMainPage (the task list, on the UI thread).
     // The job history queued again at start, with state 0 (run) or 4 (stopped).
     virtual int ResumeJobHistory(int state) = 0;
     virtual std::vector<BatchFolderEntry> GetFolderList() = 0;

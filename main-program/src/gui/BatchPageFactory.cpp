@@ -45,7 +45,7 @@ public:
     wxWindow* Window() override { return m_panel; }
     void RefreshTemplates(const std::u16string& name, bool removed) override { m_panel->RefreshTemplates(name, removed); }
     int QueueBatchFolders() override { return m_panel->QueueBatchFolders(); }
-    void HandleSourceAfterJob(int result, const std::u16string& source, const std::u16string& target) override
+    void HandleSourceAfterJob(int32_t result, const std::u16string& source, const std::u16string& target) override
     {
         m_panel->HandleSourceAfterJob(result, source, target);
     }

@@ -82,8 +82,7 @@ void CBatchPanel::MakeWatchContext()
         [this](int jobId) {
             CallAfter([this, jobId] {
                 if (m_frame != nullptr)
-                    if (auto* rows = dynamic_cast<IBatchTaskRows*>(m_frame->Page(PageIndex::Result)))
-                        rows->RemoveWaitingTaskRow(jobId);
+                    m_frame->RemoveWaitingTaskRow(jobId);
             });
         }));
 }
@@ -396,13 +395,23 @@ void CBatchPanel::QueueJob(std::unique_ptr<JobStartRecord> record, const BatchTa
 {
     if (m_frame == nullptr)
         return;
-    // The row is handed over first, so the task list has it before the job starts.
-    CallAfter([this, row] {
+    // The row is handed over first, so the task list has it before the job
+    // starts; it runs after AddJob, so the task list finds the queued record.
+    TaskRowRequest request;
+    request.Source = row.sources.empty() ? std::u16string() : row.sources[0];
+    request.Target = row.targets.empty() ? std::u16string() : row.targets[0];
+    request.JobId = row.jobId;
+    request.JobType = row.type;
+    request.JobKind = row.kind;
+    request.RowFlags = row.state == kJobStopped ? 4 : 0;
+    request.ScriptText = row.scriptPath;
+    request.OutputText = row.scriptPath.empty() ? std::u16string() : row.outputPath;
+    const bool showTasks = row.origin == kJobBatch && row.scriptPath.empty();
+    CallAfter([this, request, showTasks] {
         if (m_frame == nullptr)
             return;
-        if (auto* rows = dynamic_cast<IBatchTaskRows*>(m_frame->Page(PageIndex::Result)))
-            rows->AddBatchTaskRow(row);
-        if (row.origin == kJobBatch && row.scriptPath.empty())
+        m_frame->AddTaskRow(request);
+        if (showTasks)
             m_frame->ShowResultPage();
     });
     m_frame->AddJob(std::move(record));
@@ -411,9 +420,15 @@ void CBatchPanel::QueueJob(std::unique_ptr<JobStartRecord> record, const BatchTa
 void CBatchPanel::ReportScriptFailure(const std::u16string& script)
 {
     CallAfter([this, script] {
-        if (m_frame != nullptr)
-            if (auto* rows = dynamic_cast<IBatchTaskRows*>(m_frame->Page(PageIndex::Result)))
-                rows->ReportScriptFailure(script);
+        if (m_frame == nullptr)
+            return;
+        auto* tasks = dynamic_cast<IResultPage*>(m_frame->Page(PageIndex::Result));
+        if (tasks == nullptr)
+            return;
+        JobInfoRecord record{};
+        record.Type = kJobInfoScriptUnreadable;
+        CopyJobText(record.FileText, script.substr(0, kJobInfoTextChars - 1).c_str());
+        tasks->OnJobInfo(record);
     });
 }
 
@@ -422,7 +437,7 @@ void CBatchPanel::ReportRefusedFile(const std::u16string& path)
     CallAfter([this, path] { ShowMessage(ToWx(path) + " " + BatchText(581), wxOK | wxICON_EXCLAMATION); });
 }
 
-void CBatchPanel::HandleSourceAfterJob(int result, const std::u16string& source, const std::u16string& target)
+void CBatchPanel::HandleSourceAfterJob(int32_t result, const std::u16string& source, const std::u16string& target)
 {
     m_rules.HandleSourceAfterJob(result, source, target);
 }

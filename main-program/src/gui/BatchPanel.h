@@ -33,7 +33,7 @@ public:
     wxWindow* Window() override { return this; }
     void RefreshTemplates(const std::u16string& name, bool removed) override { RefreshTemplateChoices(name, removed); }
     int QueueBatchFolders() override;
-    void HandleSourceAfterJob(int result, const std::u16string& source, const std::u16string& target) override;
+    void HandleSourceAfterJob(int32_t result, const std::u16string& source, const std::u16string& target) override;
     int ResumeJobHistory(int state) override;
     std::vector<BatchFolderEntry> GetFolderList() override { return m_rules.Folders().Snapshot(); }
 

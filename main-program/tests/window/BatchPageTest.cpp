@@ -45,7 +45,7 @@ std::u16string U(const std::string& s) { return platform::Utf8ToUtf16(s).value_o
 std::string N(const std::u16string& s) { return platform::Utf16ToUtf8(s).value_or(""); }
 
 struct BatchSeen {
-    std::vector<BatchTaskRow> rows;
+    std::vector<TaskRowRequest> rows;
     std::vector<int> removedRows;
     std::vector<std::u16string> scriptFailures;
     std::vector<JobInfoRecord> finals;
@@ -65,7 +65,7 @@ private:
 };
 
 // The task list's part for batch jobs.
-class BatchResult : public IResultPage, public IBatchTaskRows
+class BatchResult : public IResultPage
 {
 public:
     BatchResult(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, BatchSeen& seen,
@@ -78,19 +78,20 @@ public:
     void ShowEstimate(const EstimateDisplayRecord&) override {}
     void ReplayEstimateCall(int32_t, int32_t) override {}
     void EndPrintJob(int32_t) override {}
-    void AddBatchTaskRow(const BatchTaskRow& row) override { m_seen.rows.push_back(row); }
-    void RemoveWaitingTaskRow(int jobId) override { m_seen.removedRows.push_back(jobId); }
-    void ReportScriptFailure(const std::u16string& script) override { m_seen.scriptFailures.push_back(script); }
+    void AddTaskRow(const TaskRowRequest& row) override { m_seen.rows.push_back(row); }
+    void RemoveWaitingRow(int32_t jobId) override { m_seen.removedRows.push_back(jobId); }
     void OnJobInfo(const JobInfoRecord& record) override
     {
+        if (record.Type == kJobInfoScriptUnreadable)
+            m_seen.scriptFailures.emplace_back(record.FileText);
         if (record.Type != 8 && record.Type != 11)
             return;
         m_seen.finals.push_back(record);
+        // As the task list does at a batch job's end.
         for (const auto& row : m_seen.rows)
-            if (row.jobId == record.JobId && m_frame != nullptr)
-                if (IBatchPage* page = BatchPageOf(*m_frame))
-                    page->HandleSourceAfterJob(record.Type == 8 ? 0 : record.Value, row.sources.at(0),
-                                               row.targets.at(0));
+            if (row.JobId == record.JobId && m_frame != nullptr)
+                if (IMainPage* page = m_frame->Page(PageIndex::Batch))
+                    page->HandleSourceAfterJob(record.Type == 8 ? 0 : record.Value, row.Source, row.Target);
     }
 
 private:
@@ -305,7 +306,7 @@ TEST_F(BatchPage, StartQueuesOneJobPerFileInTheMirroredTreeAndTheWatchAddsNewFil
     EXPECT_EQ(frame->CurrentPage(), PageIndex::Result);
     std::set<std::string> outputs;
     for (const auto& row : seen.rows)
-        outputs.insert(N(row.outputPath));
+        outputs.insert(N(row.Target));
     EXPECT_EQ(outputs, (std::set<std::string>{out + "/a.quir", out + "/sub/a.quir", out + "/sub/b.quir"}));
     EXPECT_TRUE(fs::is_directory(out + "/sub"));
     EXPECT_EQ(frame->Dispatcher().Size(), 3u);  // ProcessLimit 0: they wait
@@ -318,8 +319,8 @@ TEST_F(BatchPage, StartQueuesOneJobPerFileInTheMirroredTreeAndTheWatchAddsNewFil
     ASSERT_EQ(std::system(("cp '" + sandbox.Root() + "/x.png' '" + in + "/x.png'").c_str()), 0);
     ASSERT_TRUE(WaitFor([&] { return seen.rows.size() == 4; }, 3));
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
-    EXPECT_EQ(N(seen.rows[3].outputPath), out + "/x.quir");
-    const int xJob = seen.rows[3].jobId;
+    EXPECT_EQ(N(seen.rows[3].Target), out + "/x.quir");
+    const int xJob = seen.rows[3].JobId;
     ASSERT_EQ(std::rename((in + "/x.png").c_str(), (in + "/y.png").c_str()), 0);
     ASSERT_TRUE(WaitFor([&] { return seen.rows.size() == 5 && !seen.removedRows.empty(); }, 3));
     EXPECT_EQ(seen.removedRows, std::vector<int>{xJob});
@@ -495,7 +496,7 @@ TEST_F(BatchPage, UnfinishedJobsAreKeptAtCloseAndRunAgainAtTheNextStart)
     ASSERT_EQ(seen.rows.size(), 0u);  // rows come through CallAfter
     PumpEvents(100);
     ASSERT_EQ(seen.rows.size(), 2u);
-    EXPECT_EQ(seen.rows[0].state, kJobWaiting);
+    EXPECT_EQ(seen.rows[0].RowFlags, 0);
     EXPECT_FALSE(fs::exists(first));
     EXPECT_EQ(Crudini(history, "JobHistory", "JobHistoryCount"), "0");
     const std::string map = sandbox.DataFolder() + "ParamTPL/dirtpl.map";
