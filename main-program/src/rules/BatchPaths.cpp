@@ -4,14 +4,28 @@
 
 #include "platform/CodePage.h"
 
+// Paths are mostly ASCII: those convert without the converter.
 std::string BatchUtf8(std::u16string_view path)
 {
-    return platform::Utf16ToUtf8(path, platform::OnInvalid::Fail).value_or(std::string());
+    std::string out(path.size(), '\0');
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        if (path[i] >= 0x80)
+            return platform::Utf16ToUtf8(path, platform::OnInvalid::Fail).value_or(std::string());
+        out[i] = static_cast<char>(path[i]);
+    }
+    return out;
 }
 
 std::u16string BatchUtf16(std::string_view path)
 {
-    return platform::Utf8ToUtf16(path, platform::OnInvalid::Fail).value_or(std::u16string());
+    std::u16string out(path.size(), u'\0');
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(path[i]);
+        if (c >= 0x80)
+            return platform::Utf8ToUtf16(path, platform::OnInvalid::Fail).value_or(std::u16string());
+        out[i] = c;
+    }
+    return out;
 }
 
 bool BatchIsFolder(std::u16string_view path)

@@ -47,6 +47,14 @@ void ListTree(ListedFolder& folder)
         ListTree(sub);
 }
 
+std::size_t CountFiles(const ListedFolder& folder)
+{
+    std::size_t count = folder.files.size();
+    for (const auto& sub : folder.folders)
+        count += CountFiles(sub);
+    return count;
+}
+
 bool FitsJobField(const std::u16string& text) { return text.size() < kJobTextChars; }
 
 std::u16string WideOf(const char* narrow)
@@ -91,8 +99,14 @@ private:
             return 0;
         }
         if (!folder.targetMade) {
-            if (!BatchIsFolder(folder.target))
+            // The target folder's files are taken names: listed once, not looked up per file.
+            std::error_code ec;
+            std::vector<std::u16string> existing;
+            for (const auto& item : platform::ListFolder(BatchUtf8(folder.target), ec))
+                existing.push_back(BatchJoin(folder.target, BatchUtf16(item.name)));
+            if (ec)
                 CreateFolderPath(folder.target);
+            m_context.names.AddTaken(existing);
             folder.targetMade = true;
         }
         auto record = std::make_unique<JobStartRecord>();
@@ -100,7 +114,7 @@ private:
         const bool script = HasExtension(name, u"job") || HasExtension(name, u"xml");
         if (!script) {
             // A script brings its own target; only a file's job takes a name here.
-            const std::u16string output = m_context.names.Reserve(wanted);
+            const std::u16string output = m_context.names.ReserveListed(wanted);
             if (!FitsJobField(output)) {
                 m_context.sink.ReportRefusedFile(source);
                 return 0;
@@ -161,6 +175,22 @@ bool CBatchTargetNames::IsTaken(const std::u16string& path) const
     const std::string system = BatchUtf8(path);
     struct stat st {};
     return !system.empty() && ::lstat(system.c_str(), &st) == 0;
+}
+
+void CBatchTargetNames::Reserve(std::size_t count)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_names.reserve(m_names.size() + count);
+}
+
+std::u16string CBatchTargetNames::ReserveListed(const std::u16string& path)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    std::u16string name = path;
+    for (int n = 1; n < 100000 && m_names.count(name); ++n)
+        name = MakeNumberedTargetName(name, n);
+    m_names.insert(name);
+    return name;
 }
 
 std::u16string CBatchTargetNames::Reserve(const std::u16string& path)
@@ -272,6 +302,7 @@ int QueueBatchFolders(CBatchFolderList& list, const std::vector<std::u16string>&
         if (!BatchIsFolder(root.target))
             CreateFolderPath(root.target);
         ListTree(root);
+        context.names.Reserve(CountFiles(root));
         FolderQueuer queuer(context, entry.TemplateName);
         for (const auto& type : types) {
             const std::u16string extension = TypeExtension(type);

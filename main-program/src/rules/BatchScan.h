@@ -53,6 +53,10 @@ public:
     // The first free name of `path`, path(1).quir, ... (checked against the
     // names given out, those added and the file system) and gives it out.
     std::u16string Reserve(const std::u16string& path);
+    // The same without asking the file system: the caller added the files
+    // of the folder as taken.
+    std::u16string ReserveListed(const std::u16string& path);
+    void Reserve(std::size_t count);
     bool IsTaken(const std::u16string& path) const;
 
 private:

@@ -22,8 +22,12 @@ std::u16string NumberedName(const std::u16string& name, int n)
     const bool hasExt = dot != std::u16string::npos && dot > 0;
     std::u16string base = hasExt ? name.substr(0, dot) : name;
     std::u16string ext = hasExt ? name.substr(dot) : std::u16string();
-    const std::string digits = "(" + std::to_string(n) + ")";
-    return base + std::u16string(digits.begin(), digits.end()) + ext;
+    const std::string digits = std::to_string(n);
+    std::u16string out = base;
+    out.push_back(u'(');
+    out.append(digits.begin(), digits.end());
+    out.push_back(u')');
+    return out + ext;
 }
 
 // Copies a regular file to a new file (never replacing one); the copy is
