@@ -222,6 +222,17 @@ TEST_F(WatchService, FoldersMadeOrMovedInLaterAreWatchedAndLinksAreNot)
     EXPECT_EQ(events[2], (Event{Path("in/renamed/deep/e.pdf"), "", 1, {}}));
 }
 
+TEST_F(WatchService, AFolderChosenThroughALinkIsWatched)
+{
+    fs::create_directories(Path("real"));
+    fs::create_directory_symlink(Path("real"), Path("chosen"));
+    m_library->BeginWatchFolder(U(Path("chosen")));
+    Write(Path("real/a.png"), "a");
+    auto events = m_recorder.WaitFor(1);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0], (Event{Path("chosen/a.png"), "", 1, {}}));
+}
+
 TEST_F(WatchService, AnEndedWatchReportsNothing)
 {
     m_library->EndWatchFolder(U(Path("in")));

@@ -93,14 +93,15 @@ public:
     int Begin(const std::string& folder)
     {
         std::lock_guard<std::mutex> hold(m_lock);
+        // The folder the user chose may itself be a link; links inside it are not followed.
         struct stat st {};
-        if (m_inotify < 0 || ::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        if (m_inotify < 0 || ::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
             return -1;
         if (m_roots.count(folder))
             return 0;
         m_roots.insert(folder);
         std::vector<Report> none;
-        AddTreeLocked(folder, false, none);
+        AddTreeLocked(folder, false, none, true);
         return 0;
     }
 
@@ -133,9 +134,9 @@ private:
 
     // Watches the folder and its subfolders; their files become known (and
     // are reported as added when `report`).
-    void AddTreeLocked(const std::string& folder, bool report, std::vector<Report>& out)
+    void AddTreeLocked(const std::string& folder, bool report, std::vector<Report>& out, bool root = false)
     {
-        const int wd = ::inotify_add_watch(m_inotify, folder.c_str(), kFolderMask);
+        const int wd = ::inotify_add_watch(m_inotify, folder.c_str(), root ? kFolderMask & ~IN_DONT_FOLLOW : kFolderMask);
         if (wd < 0)
             return;
         m_watches[wd] = folder;
@@ -195,7 +196,7 @@ private:
         before.swap(m_files);
         std::vector<Report> none;
         for (const auto& root : m_roots)
-            AddTreeLocked(root, false, none);
+            AddTreeLocked(root, false, none, true);
         for (const auto& path : m_files)
             if (!before.count(path))
                 out.push_back({path, {}, 1});
