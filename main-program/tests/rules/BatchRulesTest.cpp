@@ -12,6 +12,7 @@
 #include <map>
 
 #include "BatchFolders.h"
+#include "BatchPageRules.h"
 #include "BatchScan.h"
 #include "BatchSettings.h"
 #include "ConfirmStartOptions.h"
@@ -714,6 +715,40 @@ TEST_F(BatchRules, KeptAnswersOfBothModes)
     EXPECT_NE(text.find("IgnoreSkip=FALSE"), std::string::npos);
     EXPECT_NE(text.find("KeepIgnoreSkipOperation=FALSE"), std::string::npos);
     EXPECT_FALSE(SaveConfirmOption(U(Path("no/such/dirtpl.map")), kConfirmAtStart, 0, true));
+}
+
+}  // namespace
+
+namespace {
+
+// The page's rules over files of the test: Start's steps and a job's end.
+TEST_F(BatchRules, StartReadsTheTypesAndAJobsEndReadsTheModeAgain)
+{
+    WriteSettings("[HomeQUIRConvertFileType]\r\nConvertFileCount=1\r\nConvertFile11=*.png\r\n"
+                  "[TimeInformation]\r\nDeleteOlderFile=TRUE\r\nFileOlderDay=1\r\n");
+    CBatchPageRules rules(CBatchPageRules::Files{U(Path("dirtpl.map")), U(Settings())});
+    fs::create_directories(Path("in"));
+    const std::string old = Make("out/old.quir");
+    SetAge(old, std::chrono::hours(30));
+    int row = 0;
+    ASSERT_EQ(rules.AddPair(U(Path("in")), U(Path("out")), u"QUIR", &row), FolderPairCheck::Accepted);
+    EXPECT_EQ(row, 1000);
+    EXPECT_EQ(rules.AddPair(U(Path("in")), U(Path("out")), u"QUIR"), FolderPairCheck::Overlaps);
+    EXPECT_EQ(rules.SourceMode(), kSourceUnread);
+    rules.PrepareStart();
+    EXPECT_FALSE(fs::exists(old));  // the clean-up ran
+    EXPECT_EQ(rules.BatchTypes(), std::vector<std::u16string>{u"*.png"});
+    EXPECT_EQ(rules.SourceMode(), kSourceKeep);
+    EXPECT_NE(ReadFile(Path("dirtpl.map")).find("Directory0=" + Path("in")), std::string::npos);
+    Make("in/a.png");
+    EXPECT_EQ(rules.QueueBatchFolders(*m_queue, *m_sink, [this] { return m_nextId++; }), 1);
+    // The settings changed after Start: the job's end follows them.
+    WriteSettings("[SrcFileMoveInformation]\r\nDeletePsFile=TRUE\r\n");
+    EXPECT_EQ(rules.HandleSourceAfterJob(0, U(Path("in/a.png")), U(Path("out/a.quir"))).outcome,
+              SourceOutcome::Deleted);
+    EXPECT_EQ(rules.SourceMode(), kSourceDelete);
+    // A watched file's type test reads the settings again: no types now.
+    EXPECT_FALSE(rules.IsConvertFileType(U(Path("in/b.png"))));
 }
 
 }  // namespace
