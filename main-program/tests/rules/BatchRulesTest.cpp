@@ -17,6 +17,7 @@
 #include "BatchSettings.h"
 #include "ConfirmStartOptions.h"
 #include "JobHistory.h"
+#include "JobStart.h"
 #include "MainIni.h"
 #include "ProcessCounts.h"
 #include "RulesTestSupport.h"
@@ -749,6 +750,34 @@ TEST_F(BatchRules, StartReadsTheTypesAndAJobsEndReadsTheModeAgain)
     EXPECT_EQ(rules.SourceMode(), kSourceDelete);
     // A watched file's type test reads the settings again: no types now.
     EXPECT_FALSE(rules.IsConvertFileType(U(Path("in/b.png"))));
+}
+
+}  // namespace
+
+namespace {
+
+// A script found in a batch folder names no window: its runner is told the
+// main window, or its final record would never arrive and the job would fail.
+TEST_F(BatchRules, AQueuedScriptsRunnerIsToldTheWindowOfItsEnd)
+{
+    fs::create_directories(Path("work"));
+    JobStartRecord script;
+    script.AppendSource(U(Path("a.png")).c_str(), u"QUIR");
+    script.AppendTarget(U(Path("a.quir")).c_str());
+    ASSERT_EQ(PARAMS_CreatJobDeck_Ex(U(Path("user.job")).c_str(), script.Sources, script.Target, 1, u"", 0, u"",
+                                     nullptr, U(Dir()).c_str(), U(Dir()).c_str(), 1, nullptr, u"3000", nullptr,
+                                     nullptr, 0),
+              1);
+    JobStartRecord queued;
+    queued.JobId = 20010;
+    CopyJobText(queued.ScriptPath, U(Path("user.job")).c_str());
+    const JobStartFolders folders{U(Path("work/")), U(Dir() + "/"), u"", u"Vemra Dravo"};
+    const PreparedJob job = PrepareJobStart(queued, folders, 3000);
+    ASSERT_TRUE(job.ok) << N(job.error);
+    ASSERT_EQ(job.argv.size(), 5u);
+    EXPECT_EQ(job.argv[3], "-wnd");
+    EXPECT_EQ(job.argv[4], "Vemra Dravo");
+    fs::remove(N(job.jobFile));
 }
 
 }  // namespace

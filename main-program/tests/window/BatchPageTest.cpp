@@ -30,6 +30,7 @@
 #include "TaskDispatcher.h"
 #include "TovikControls.h"
 #include "TovikMainFrame.h"
+#include "jobdeck/JobDeck.h"
 #include "UiImages.h"
 #include "dravo_gui/GuiTestSupport.h"
 #include "dravo_gui/WindowTree.h"
@@ -90,8 +91,13 @@ public:
         // As the task list does at a batch job's end.
         for (const auto& row : m_seen.rows)
             if (row.JobId == record.JobId && m_frame != nullptr)
-                if (IMainPage* page = m_frame->Page(PageIndex::Batch))
-                    page->HandleSourceAfterJob(record.Type == 8 ? 0 : record.Value, row.Source, row.Target);
+                if (IMainPage* page = m_frame->Page(PageIndex::Batch)) {
+                    // A script's row: the script is the source, its output text the target.
+                    const bool script = !row.ScriptText.empty() && !row.OutputText.empty();
+                    page->HandleSourceAfterJob(record.Type == 8 ? 0 : record.Value,
+                                               script ? row.ScriptText : row.Source,
+                                               script ? row.OutputText : row.Target);
+                }
     }
 
 private:
@@ -336,7 +342,8 @@ TEST_F(BatchPage, TheRealRunnerMakesEachBookAndTheSourcesGoWhereTheModeSays)
 {
     if (!fs::exists(DRAVO_BIN_DIR "/JobRunner"))
         GTEST_SKIP() << "JobRunner is not built";
-    Open("ENU", 2, Settings("ConvertFileCount=2\r\nConvertFile11=*.png\r\nConvertFile12=*.tif\r\n",
+    Open("ENU", 2, Settings("ConvertFileCount=3\r\nConvertFile11=*.png\r\nConvertFile12=*.tif\r\n"
+                            "ConvertFile13=*.job\r\n",
                             "MovePsFile=TRUE\r\n"));
     wxGUIEventLoop loop;
     wxEventLoopActivator active(&loop);
@@ -349,16 +356,27 @@ TEST_F(BatchPage, TheRealRunnerMakesEachBookAndTheSourcesGoWhereTheModeSays)
     MakePng(in + "/deep/two.png", 5, 5);
     // A damaged TIFF the runner refuses.
     sandbox.WriteFile(in + "/bad.tif", std::string("II*\0\x08\0\0\0\xff\xff", 10));
+    // A job script in the tree runs as itself: a picture outside the tree into out/three.quir.
+    MakePng(sandbox.Root() + "/pictures/three.png", 4, 4);
+    {
+        JobStartRecord script;
+        script.AppendSource(U(sandbox.Root() + "/pictures/three.png").c_str(), u"QUIR");
+        script.AppendTarget(U(out + "/three.quir").c_str());
+        ASSERT_EQ(PARAMS_CreatJobDeck_Ex(U(in + "/run.job").c_str(), script.Sources, script.Target, 1, u"", 0, u"",
+                                         nullptr, U(sandbox.Root()).c_str(), U(DRAVO_BIN_DIR "/").c_str(), 1,
+                                         nullptr, u"3000", nullptr, nullptr, 0),
+                  1);
+    }
     std::map<std::string, std::string> sums;
-    for (const char* name : {"one.png", "deep/two.png", "bad.tif"})
+    for (const char* name : {"one.png", "deep/two.png", "bad.tif", "run.job"})
         sums[name] = Sha256(in + "/" + name);
     fs::create_directories(out);
     AddPair(in, out);
     Start();
-    ASSERT_TRUE(WaitFor([&] { return seen.finals.size() == 3; }, 180)) << seen.finals.size();
+    ASSERT_TRUE(WaitFor([&] { return seen.finals.size() == 4; }, 240)) << seen.finals.size();
     PumpEvents(200);
-    for (const auto& [name, book] : std::map<std::string, std::string>{{"one", out + "/one.quir"},
-                                                                        {"two", out + "/deep/two.quir"}}) {
+    for (const auto& [name, book] : std::map<std::string, std::string>{
+             {"one", out + "/one.quir"}, {"two", out + "/deep/two.quir"}, {"three", out + "/three.quir"}}) {
         ASSERT_TRUE(fs::exists(book)) << book;
         const CommandResult dump = RunCommand("/usr/bin/python3 " DRAVO_SOURCE_DIR "/job-runner/tests/quir_book.py "
                                               DRAVO_SOURCE_DIR "/builder-kernel/package/tests/xda_reader.py "
@@ -371,6 +389,9 @@ TEST_F(BatchPage, TheRealRunnerMakesEachBookAndTheSourcesGoWhereTheModeSays)
     EXPECT_EQ(Sha256(out + "/error/bad.tif"), sums["bad.tif"]);
     EXPECT_FALSE(fs::exists(in + "/one.png"));
     EXPECT_FALSE(fs::exists(in + "/bad.tif"));
+    // The script is the source of its job: it went beside its book.
+    EXPECT_EQ(Sha256(out + "/run.job"), sums["run.job"]);
+    EXPECT_TRUE(fs::exists(sandbox.Root() + "/pictures/three.png"));
     bridge.reset();
 }
 
