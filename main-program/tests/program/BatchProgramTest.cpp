@@ -102,7 +102,42 @@ TEST_F(BatchProgram, TheBatchPageInBothLanguages)
             const std::string source = RecognisedTextIn(shot, 632, 98, 103, 27);
             EXPECT_NE(source.find("Source"), std::string::npos) << source;
         }
-        RunCommand("xdotool windowclose " + windows[0]);
+        // The batch settings dialog from the settings menu (the third item in
+        // English, the fourth in Chinese, which lists the font reset too).
+        Click(windows[0], 601 + 32, 30 + 13);
+        const int items = std::string(language) == "ENU" ? 3 : 4;
+        for (int i = 0; i < items; ++i) {
+            RunCommand("xdotool key --clearmodifiers Down");
+            std::this_thread::sleep_for(200ms);
+        }
+        RunCommand("xdotool key --clearmodifiers Return");
+        // The modal dialog becomes the active window (xdotool's name search
+        // does not read the Chinese title).
+        std::string dialog;
+        WaitUntil([&] {
+            std::string active = RunCommand("xdotool getactivewindow 2>/dev/null").output;
+            while (!active.empty() && active.back() == '\n')
+                active.pop_back();
+            if (active.empty() || active == windows[0])
+                return false;
+            dialog = active;
+            return true;
+        }, 10s);
+        ASSERT_FALSE(dialog.empty()) << sandbox->ReadFile(sandbox->Root() + "/program.log");
+        const std::string title = WindowProperty(dialog, "_NET_WM_NAME");
+        EXPECT_NE(title.find(std::string(language) == "ENU" ? "Batch Conversion Settings" : "批量转换设置"),
+                  std::string::npos) << title;
+        std::vector<std::string> dialogs{dialog};
+        std::this_thread::sleep_for(500ms);
+        const std::string dialogShot = Screenshot(dialogs[0], std::string("vemdravo-batch-settings-") + language);
+        ASSERT_FALSE(dialogShot.empty());
+        if (std::string(language) == "ENU") {
+            const std::string text = RecognisedText(dialogShot);
+            EXPECT_NE(text.find("Do Not Convert"), std::string::npos) << text;
+        }
+        CloseByWindowManager(dialogs[0]);
+        std::this_thread::sleep_for(500ms);
+        CloseByWindowManager(windows[0]);
         EXPECT_EQ(program->Wait(20s), std::optional<int>(0));
         program.reset();
     }
