@@ -10,6 +10,8 @@
 
 namespace batch_folders_detail {
 
+constexpr int kMaxFolderPairs = 1000;
+
 bool CopyFolderText(char16_t (&field)[kBatchFolderChars], const std::u16string& text)
 {
     if (text.size() >= kBatchFolderChars || text.find(u'\0') != std::u16string::npos)
@@ -106,9 +108,15 @@ std::vector<BatchFolderEntry> ReadFolderList(const std::u16string& mapPath, bool
     if (watchFlag)
         *watchFlag = IniGetBool("Option", "WatchFolder", false, text);
     const int count = IniGetInt("Option", "DirectoryCount", 0, text);
-    for (int i = 0; i < count && i < 100000; ++i) {
+    // The page writes all three keys of every pair: a pair without its source
+    // key ends the list. A count beyond any list the page shows is a damaged
+    // file (each lookup reads the text, so the bound keeps a hostile file cheap).
+    for (int i = 0; i < count && i < batch_folders_detail::kMaxFolderPairs; ++i) {
         char key[48];
         std::snprintf(key, sizeof key, "Directory%d", i);
+        char present[2];
+        if (IniGetString("DirTemplate", key, present, sizeof present, nullptr, text) != 1)
+            break;
         const std::u16string source = ReadWide("DirTemplate", key, text);
         std::snprintf(key, sizeof key, "Destination%d", i);
         const std::u16string target = ReadWide("DirTemplate", key, text);

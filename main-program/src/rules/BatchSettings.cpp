@@ -15,18 +15,22 @@ constexpr const char* kTypesSection = "HomeQUIRConvertFileType";
 constexpr const char* kTimeSection = "TimeInformation";
 constexpr const char* kMoveSection = "SrcFileMoveInformation";
 constexpr int kFirstTypeKey = 11;
+constexpr int kMaxBatchTypes = 1024;
 
 std::vector<std::u16string> ReadTypeList(const char* text, const char* countKey, const char* itemKey)
 {
     std::vector<std::u16string> types;
     const int count = IniGetInt(kTypesSection, countKey, 0, text);
-    // A count beyond what a settings file could hold is a damaged file.
-    for (int i = 0; i < count && i < 4096; ++i) {
+    // The dialog writes every key of the counted range: a missing key ends the
+    // list, and a count beyond any list of types is a damaged file (each
+    // lookup reads the text, so the bound keeps a hostile file cheap).
+    for (int i = 0; i < count && i < kMaxBatchTypes; ++i) {
         char key[64];
         std::snprintf(key, sizeof key, "%s%d", itemKey, i + kFirstTypeKey);
         char value[260] = {};
-        // A missing or empty key inside the counted range is left out.
-        if (IniGetString(kTypesSection, key, value, sizeof value, nullptr, text) != 1 || value[0] == 0)
+        if (IniGetString(kTypesSection, key, value, sizeof value, nullptr, text) != 1)
+            break;
+        if (value[0] == 0)
             continue;
         if (auto wide = platform::AnsiToUtf16(value, platform::OnInvalid::Fail))
             types.push_back(*wide);

@@ -18,6 +18,7 @@
 namespace job_history_detail {
 
 constexpr const char* kSection = "JobHistory";
+constexpr int kMaxHistory = 10000;
 
 bool WriteAll(int fd, const std::string& bytes)
 {
@@ -145,11 +146,15 @@ std::vector<std::u16string> ReadJobHistoryList(const std::u16string& iniPath)
     if (ReadWholeFile(AnsiPath(iniPath).c_str(), &text, &length) != 1)
         return list;
     const int count = IniGetInt(job_history_detail::kSection, "JobHistoryCount", 0, text);
-    for (int i = 0; i < count && i < 100000; ++i) {
+    // The history is written without gaps: a missing key ends it. A count
+    // beyond any history is a damaged file (each lookup reads the text).
+    for (int i = 0; i < count && i < job_history_detail::kMaxHistory; ++i) {
         char key[32];
         std::snprintf(key, sizeof key, "JobFile%d", i);
         char value[260] = {};
-        if (IniGetString(job_history_detail::kSection, key, value, sizeof value, nullptr, text) != 1 || !value[0])
+        if (IniGetString(job_history_detail::kSection, key, value, sizeof value, nullptr, text) != 1)
+            break;
+        if (!value[0])
             continue;
         if (auto wide = platform::CodePageToUtf16(936, value, platform::OnInvalid::Fail))
             list.push_back(*wide);

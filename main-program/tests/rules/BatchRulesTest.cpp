@@ -134,8 +134,8 @@ TEST_F(BatchRules, SettingsReadTheCountedTypesTheDaysAndTheFirstTrueSourceKey)
                   "MoveToPosition=TRUE\r\nFolderName=/done\r\n");
     BatchSettings settings;
     ASSERT_TRUE(ReadBatchSettingsFile(U(Settings()), settings));
-    // ConvertFile12 is missing inside the counted range: left out.
-    EXPECT_EQ(settings.convertTypes, (std::vector<std::u16string>{u"*.pdf", u"*.txt"}));
+    // ConvertFile12 is missing inside the counted range: the list ends there.
+    EXPECT_EQ(settings.convertTypes, (std::vector<std::u16string>{u"*.pdf"}));
     EXPECT_EQ(settings.noConvertTypes, (std::vector<std::u16string>{u"*.png"}));
     EXPECT_TRUE(settings.deleteOlder);
     EXPECT_EQ(settings.olderDays, 5);
@@ -778,6 +778,49 @@ TEST_F(BatchRules, AQueuedScriptsRunnerIsToldTheWindowOfItsEnd)
     EXPECT_EQ(job.argv[3], "-wnd");
     EXPECT_EQ(job.argv[4], "Vemra Dravo");
     fs::remove(N(job.jobFile));
+}
+
+}  // namespace
+
+namespace {
+
+// Counts far beyond the keys a file holds: the lists end at their first
+// missing key, so a damaged or hostile file costs no more than its keys.
+TEST_F(BatchRules, HugeCountsEndAtTheFirstMissingKey)
+{
+    std::string map = "[Option]\r\nDirectoryCount=2000000000\r\n[DirTemplate]\r\n";
+    for (int i = 0; i < 3; ++i)
+        map += "Directory" + std::to_string(i) + "=/in" + std::to_string(i) + "\r\nDestination" + std::to_string(i) +
+               "=/out\r\n";
+    map += std::string(4 * 1024 * 1024, ';') + "\r\n";
+    WriteFile(Path("dirtpl.map"), map);
+    EXPECT_EQ(ReadFolderList(U(Path("dirtpl.map"))).size(), 3u);
+    WriteFile(Path("BatchJob.ini"), "[JobHistory]\r\nJobHistoryCount=2000000000\r\nJobFile0=/a.job\r\n" +
+                                        std::string(4 * 1024 * 1024, ';'));
+    EXPECT_EQ(ReadJobHistoryList(U(Path("BatchJob.ini"))).size(), 1u);
+    const std::string types = "[HomeQUIRConvertFileType]\r\nConvertFileCount=2000000000\r\nConvertFile11=*.pdf\r\n" +
+                              std::string(4 * 1024 * 1024, ';');
+    EXPECT_EQ(ReadConvertTypes(types.c_str()).size(), 1u);
+}
+
+// A job whose script path GBK cannot hold is refused, never stored as "?".
+TEST_F(BatchRules, AHistoryScriptGbkCannotHoldIsRefusedAndLeavesNoFile)
+{
+    const std::string folder = Path("\xf0\x9f\x93\x81");
+    fs::create_directories(folder);
+    const JobHistoryFolders folders{U(folder + "/"), U(Path("runtime/")), U(Dir() + "/")};
+    auto record = std::make_unique<JobStartRecord>();
+    record->JobId = 20001;
+    record->AppendSource(U(Path("in/a.png")).c_str(), u"QUIR");
+    record->AppendTarget(U(Path("out/a.quir")).c_str());
+    m_queue->AddJob(std::move(record));
+    const JobHistoryWrite written = WriteJobHistory(*m_queue, JobHistoryPath(), folders);
+    EXPECT_TRUE(written.opened);
+    EXPECT_EQ(written.written, 0);
+    ASSERT_EQ(written.refused.size(), 1u);
+    EXPECT_EQ(N(written.refused[0]), Path("in/a.png"));
+    EXPECT_TRUE(fs::is_empty(folder));
+    EXPECT_EQ(ReadFile(N(JobHistoryPath())).find('?'), std::string::npos);
 }
 
 }  // namespace
