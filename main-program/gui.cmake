@@ -5,7 +5,8 @@
 add_library(vemdravo_gui STATIC
   ${src}/gui/ChannelBridge.cpp ${src}/gui/ConvertPanel.cpp ${src}/gui/JobExecuteThread.cpp ${src}/gui/PlaceholderPages.cpp ${src}/gui/ProgramEvents.cpp ${src}/gui/ProgressServer.cpp ${src}/gui/ResultPanel.cpp
   ${src}/gui/TovikApp.cpp ${src}/gui/TovikControls.cpp ${src}/gui/TovikLogoFrame.cpp ${src}/gui/TovikMainFrame.cpp
-  ${src}/gui/TovikProcess.cpp ${src}/gui/TovikStaticBitmap.cpp ${src}/gui/UiImages.cpp)
+  ${src}/gui/TovikProcess.cpp ${src}/gui/TovikStaticBitmap.cpp ${src}/gui/UiImages.cpp
+  ${src}/gui/BatchDialogs.cpp ${src}/gui/BatchPageFactory.cpp ${src}/gui/BatchPanel.cpp)
 target_include_directories(vemdravo_gui PUBLIC ${src}/gui)
 target_include_directories(vemdravo_gui SYSTEM PUBLIC ${wxWidgets_INCLUDE_DIRS})
 target_compile_definitions(vemdravo_gui PUBLIC ${DRAVO_WX_DEFINITIONS})
@@ -39,7 +40,7 @@ add_custom_command(OUTPUT ${ui_stamp}
   DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/resources/draw_ui.py
   COMMENT "Drawing the interface pictures of VemDravo")
 add_custom_target(vemdravo_pictures DEPENDS ${ui_stamp})
-add_dependencies(VemDravo vemdravo_pictures)
+add_dependencies(VemDravo vemdravo_pictures ZulWatchFolder)
 
 # Stand-ins of the outside programs (updater, add-in registrar) and the
 # updater's files, so that the commands that start them can be run and tested.
@@ -69,7 +70,7 @@ if(TARGET dravo_gui_test_support)
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
     set_tests_properties(vemdravo_fixed_port PROPERTIES RUN_SERIAL TRUE LABELS gui
       ENVIRONMENT "DRAVO_FIXED_PORT_TESTS=1;DRAVO_SOURCE_DIR=${CMAKE_SOURCE_DIR};DRAVO_BIN_DIR=${CMAKE_BINARY_DIR}/bin;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp")
-    foreach(dep JobRunner QUIRCore JobDeck CipherWrap PixelCodec settings_data qob_sxc_decode)
+    foreach(dep JobRunner QUIRCore JobDeck CipherWrap PixelCodec settings_data qob_sxc_decode quir_schemas ZulWatchFolder)
       if(TARGET ${dep})
         add_dependencies(vemdravo_window_tests ${dep})
       endif()

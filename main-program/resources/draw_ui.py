@@ -23,6 +23,18 @@ TOP = {
     "Settings": ("Settings", "设置"),
     "Help": ("Help", "帮助"),
 }
+# The batch page's buttons: file stem -> (English label, Chinese label, width, height)
+BATCH_BUTTONS = {
+    "Source": ("Source...", "源文件夹...", 103, 27),
+    "Target": ("Target...", "目标文件夹...", 103, 27),
+    "Custom": ("Templates...", "模板...", 103, 27),
+    "Add_to_list": ("Add to list", "添加到列表", 103, 27),
+    "Delete": ("Delete", "删除", 103, 27),
+    "Clear": ("Clear", "清空", 103, 27),
+    "Start02": ("Start", "开始", 207, 61),
+}
+# The page buttons' state suffixes (their disabled picture ends "_disabled").
+PAGE_STATES = {"": "", "_click": "_click", "_focus": "_focus", "_disabled": "_disable"}
 # state suffix -> (fill, text colour)
 STATES = {
     "": ((0.16, 0.36, 0.62), (1, 1, 1)),
@@ -166,6 +178,10 @@ def main():
             width = 72 if lang == "eng" else 64
             for state in STATES:
                 button(os.path.join(folder, stem + state + ".png"), labels[pick], font, width, 26, state, 12)
+        for stem, (eng, chs, width, height) in BATCH_BUTTONS.items():
+            for suffix, state in PAGE_STATES.items():
+                button(os.path.join(folder, stem + suffix + ".png"), eng if lang == "eng" else chs, font,
+                       width, height, state, 12 if height < 40 else 20)
         background(os.path.join(folder, "Vemra_Dravo_background.png"), lang)
         logo(os.path.join(folder, "log_dravo_home.png"), 480, 300, lang, False)
         logo(os.path.join(folder, "about_dravo_home.png"), 480, 300, lang, True)

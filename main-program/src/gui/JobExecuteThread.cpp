@@ -25,7 +25,8 @@ CJobExecuteThread::CJobExecuteThread(CTovikMainFrame* frame, CTaskDispatcher& qu
                  auto* event = new wxCommandEvent(DRAVO_EVT_START_JOB, 0);
                  event->SetInt(jobId);
                  wxQueueEvent(frame, event);
-             })
+             },
+             [frame] { frame->RunBatchStep(); })
 {
 }
 

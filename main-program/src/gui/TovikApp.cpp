@@ -8,6 +8,7 @@
 #include <wx/intl.h>
 #include <wx/socket.h>
 
+#include "BatchPage.h"
 #include "ChannelBridge.h"
 #include "MainFolders.h"
 #include "MainIni.h"
@@ -28,7 +29,9 @@ namespace {
 
 std::function<std::unique_ptr<IPageFactory>()>& PageFactoryMaker()
 {
-    static std::function<std::unique_ptr<IPageFactory>()> maker = [] { return MakePlaceholderPageFactory(); };
+    static std::function<std::unique_ptr<IPageFactory>()> maker = [] {
+        return MakeBatchPageFactory(MakePlaceholderPageFactory());
+    };
     return maker;
 }
 
@@ -173,17 +176,7 @@ void CTovikApp::CreateMainFrame()
     m_mainFrame->ProcessCommandLine(nullptr);
 }
 
-void CTovikApp::AskResumeJobHistory()
-{
-    // The job history and its question belong to the batch page, still to come:
-    // with no history the start asks nothing.
-    std::u16string path = GetRoamingDataFolder() + u"Sysdata/BatchJob.ini";
-    char* text = nullptr;
-    std::size_t length = 0;
-    ReadWholeFile(AnsiPath(path).c_str(), &text, &length);
-    IniGetInt("JobHistory", "JobHistoryCount", 0, text);
-    FreeFileBuffer(&text);
-}
+void CTovikApp::AskResumeJobHistory() { ResumeJobHistoryAtStart(m_mainFrame); }
 
 void CTovikApp::ShowMainWindowNormally()
 {

@@ -13,6 +13,7 @@
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 
+#include "BatchPage.h"
 #include "CallRelay.h"
 #include "JobExecuteThread.h"
 #include "JobLog.h"
@@ -571,9 +572,29 @@ void CTovikMainFrame::KillAllJobProcesses()
 
 void CTovikMainFrame::OnClose(wxCloseEvent&)
 {
-    // No dispatcher queues jobs yet: nothing waits to be kept in the history.
+    if (m_dispatcherThread != nullptr)
+        m_dispatcherThread->Loop().Stop();
     KillAllJobProcesses();
+    KeepUnfinishedJobs(*this, *m_dispatcher);
     Destroy();
+}
+
+void CTovikMainFrame::ShowTemplateManager()
+{
+    if (m_dialogs)
+        m_dialogs->ShowTemplateManager(this);
+}
+
+void CTovikMainFrame::RequestBatchStep()
+{
+    if (m_dispatcherThread != nullptr)
+        m_dispatcherThread->Loop().RequestBatchStep();
+}
+
+void CTovikMainFrame::RunBatchStep()
+{
+    if (IBatchPage* batch = BatchPageOf(*this))
+        batch->QueueBatchFolders();
 }
 
 void CTovikMainFrame::AddJob(std::unique_ptr<JobStartRecord> record) { m_dispatcher->AddJob(std::move(record)); }

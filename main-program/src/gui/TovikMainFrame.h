@@ -82,6 +82,14 @@ public:
     // its job stopped; the entries stay, their ends are not followed.
     void KillAllJobProcesses();
 
+    // The batch page's services: the background it paints from, the template
+    // manager, and Start's scan on the dispatcher thread (RequestBatchStep
+    // wakes it; it runs RunBatchStep).
+    const wxBitmap& Background() const { return m_background; }
+    void ShowTemplateManager();
+    void RequestBatchStep();
+    void RunBatchStep();
+
     // The job queue (the dispatcher thread takes from it).
     CTaskDispatcher& Dispatcher() { return *m_dispatcher; }
     // Queues a job (the queue takes it) and wakes the dispatcher thread.

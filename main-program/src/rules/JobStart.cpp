@@ -69,6 +69,12 @@ PreparedJob PrepareJobStart(const JobStartRecord& record, const JobStartFolders&
     if (!folders.lastTask.empty())
         CopyWhole(file, Utf8Of(folders.lastTask));  // the last task is a convenience: its failure stops nothing
     job.argv = {Utf8Of(folders.program) + "JobRunner", "-j", file};
+    // A queued script names no window of its own (a batch folder's, the job
+    // history's): the runner is told where its final record goes.
+    if (record.ScriptPath[0] != 0 && !folders.window.empty()) {
+        job.argv.push_back("-wnd");
+        job.argv.push_back(Utf8Of(folders.window));
+    }
     job.ok = true;
     return job;
 }

@@ -24,7 +24,8 @@ struct PreparedJob
 {
     bool ok = false;
     std::u16string jobFile;
-    // {program folder + "JobRunner", "-j", job file}: one argument each, blanks kept.
+    // {program folder + "JobRunner", "-j", job file}: one argument each, blanks
+    // kept; a queued script's job adds {"-wnd", window}.
     std::vector<std::string> argv;
     // Why the job cannot start (a message for the task list and the log).
     std::u16string error;

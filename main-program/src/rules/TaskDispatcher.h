@@ -59,6 +59,20 @@ public:
     void WithJob(int jobId, const std::function<void(JobStartRecord*)>& use);
     void WithJob(int jobId, const std::function<void(const JobStartRecord*)>& use) const;
 
+    // Watched folders and the job history (TaskDispatcherWatch.cpp).
+    // The job id of the first record whose first source is the path (exact
+    // text: the file system tells case apart), 0 when none.
+    int FindJobIdBySource(const std::u16string& path) const;
+    // Takes the first waiting record with that first source out of the queue
+    // and answers its job id, 0 when none waits: a started job runs on and
+    // its end is still shown.
+    int RemoveWaitingJobBySource(const std::u16string& path);
+    // The targets of every record (for the batch scan's name lookups).
+    std::vector<std::u16string> QueuedTargets() const;
+    // Runs `use` with each record in queue order under the queue lock; `use`
+    // must not call back into the queue.
+    void ForEachRecord(const std::function<void(const JobStartRecord&)>& use) const;
+
     // A job process ended: wakes the dispatcher thread.
     void NotifyProcessEnded();
     void Wake() { NotifyProcessEnded(); }
