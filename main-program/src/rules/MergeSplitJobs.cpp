@@ -97,12 +97,12 @@ bool CheckSource(const std::u16string& path, IPageMessages& messages)
         messages.Show(path, 39);
         return false;
     }
-    if (!AcceptedSource(path)) {
-        messages.Show(path, 11);
-        return false;
-    }
     if (!FitsField(path)) {
         messages.Show(path, kMessagePathTooLong);
+        return false;
+    }
+    if (!AcceptedSource(path)) {
+        messages.Show(path, 11);
         return false;
     }
     return true;
@@ -155,7 +155,8 @@ bool ValidateMeld(MeldPageData& page, IPageMessages& messages)
     }
     if (!CheckCover(page.cover, messages))
         return false;
-    if (!HasExtension(page.output, u"quir"))
+    // A path too long for the extension test is refused as it stands.
+    if (FitsField(page.output) && !HasExtension(page.output, u"quir"))
         page.output += u".quir";
     if (!FitsField(page.output)) {
         messages.Show(page.output, kMessagePathTooLong);
