@@ -2,6 +2,7 @@
 
 #include <wx/msgdlg.h>
 
+#include "ListCellEditing.h"
 #include "MainFolders.h"
 #include "UiImages.h"
 
@@ -72,10 +73,37 @@ wxBEGIN_EVENT_TABLE(CTovikListCtrl, wxListCtrl)
     EVT_LEFT_DCLICK(CTovikListCtrl::OnLeftDoubleClick)
 wxEND_EVENT_TABLE()
 
-CTovikListCtrl::CTovikListCtrl(wxWindow* parent, wxWindowID id, IListCellEditor* editor, const wxPoint& pos,
-                               const wxSize& size, long style)
-    : wxListCtrl(parent, id, pos, size, style), m_editor(editor)
+namespace {
+
+template <class Interface>
+Interface* FindOwner(wxWindow* from)
 {
+    for (wxWindow* w = from; w != nullptr; w = w->GetParent()) {
+        if (auto* found = dynamic_cast<Interface*>(w))
+            return found;
+        if (w->IsTopLevel())
+            break;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+CTovikListCtrl::CTovikListCtrl(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style)
+    : wxListCtrl(parent, id, pos, size, style, wxDefaultValidator, "listCtrl")
+{
+    // The rows' inner window hands its mouse events to the list first, so
+    // the event table sees the double-clicks on the rows.
+}
+
+CTovikListCtrl::~CTovikListCtrl() = default;
+
+std::vector<int> CTovikListCtrl::ColumnWidths() const
+{
+    std::vector<int> widths;
+    for (int i = 0; i < GetColumnCount(); ++i)
+        widths.push_back(GetColumnWidth(i));
+    return widths;
 }
 
 void CTovikListCtrl::OnLeftDoubleClick(wxMouseEvent& event)
@@ -86,22 +114,27 @@ void CTovikListCtrl::OnLeftDoubleClick(wxMouseEvent& event)
     int flags = 0;
     long row = HitTest(event.GetPosition(), flags);
     ListCellAction action = HitListCell(GetId(), event.GetX(), widths);
-    if (action != ListCellAction::None && m_editor != nullptr)
-        m_editor->EditCell(action, row);
+    IListCellEditor* editor = m_editor != nullptr ? m_editor : FindOwner<IListCellEditor>(GetParent());
+    if (action != ListCellAction::None && editor != nullptr)
+        editor->EditCell(action, row);
 }
 
 wxBEGIN_EVENT_TABLE(CTovikPopUpComboBox, wxComboBox)
     EVT_KILL_FOCUS(CTovikPopUpComboBox::OnKillFocus)
 wxEND_EVENT_TABLE()
 
-CTovikPopUpComboBox::CTovikPopUpComboBox(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
-    : wxComboBox(parent, id, "", pos, size, 0, nullptr, wxCB_READONLY)
+CTovikPopUpComboBox::CTovikPopUpComboBox(wxWindow* list, wxWindowID id, const wxString& value, const wxPoint& pos,
+                                         const wxSize& size, int n, const wxString choices[], long style)
+    : wxComboBox(list, id, value, pos, size, n, choices, style, wxDefaultValidator, "comboBox")
 {
 }
 
+CTovikPopUpComboBox::~CTovikPopUpComboBox() = default;
+
 void CTovikPopUpComboBox::OnKillFocus(wxFocusEvent& event)
 {
-    Hide();
+    if (!IsBeingDeleted())
+        Hide();
     event.Skip();
 }
 
@@ -109,16 +142,79 @@ wxBEGIN_EVENT_TABLE(CTovikEditCtrl, wxTextCtrl)
     EVT_KILL_FOCUS(CTovikEditCtrl::OnKillFocus)
 wxEND_EVENT_TABLE()
 
-CTovikEditCtrl::CTovikEditCtrl(wxWindow* parent, wxWindowID id, IPageCellStore* store, const wxPoint& pos,
-                               const wxSize& size)
-    : wxTextCtrl(parent, id, "", pos, size), m_store(store)
+CTovikEditCtrl::CTovikEditCtrl(wxWindow* list, wxWindowID id, const wxString& value, const wxPoint& pos,
+                               const wxSize& size, long row, int column, long style)
+    : wxTextCtrl(list, id, value, pos, size, style, wxDefaultValidator, "text"), m_row(row), m_column(column)
 {
 }
 
+CTovikEditCtrl::~CTovikEditCtrl() = default;
+
 void CTovikEditCtrl::OnKillFocus(wxFocusEvent& event)
 {
-    if (m_store != nullptr && (GetId() == 6052 || GetId() == 6054))
-        m_store->StorePageCell(GetId(), m_row, m_column, FromWx(GetValue()));
-    Hide();
+    // A field being destroyed (a new edit replaces it) commits nothing.
+    if (!IsBeingDeleted() && IsShown()) {
+        IPageCellStore* store = m_store;
+        if (store == nullptr && GetParent() != nullptr)
+            store = FindOwner<IPageCellStore>(GetParent()->GetParent());
+        if (store != nullptr && (GetId() == 6052 || GetId() == 6054))
+            store->CommitPageCell(GetId(), m_row, m_column, FromWx(GetValue()));
+        Hide();
+    }
     event.Skip();
+}
+
+namespace {
+
+wxRect CellRect(CTovikListCtrl* list, long row, int column)
+{
+    wxRect item;
+    list->GetItemRect(row, item, wxLIST_RECT_BOUNDS);
+    CellBox box = CellEditorBox(list->ColumnWidths(), column, item.y, item.height);
+    return {box.x, box.y, box.width, box.height};
+}
+
+bool IsCell(CTovikListCtrl* list, long row, int column)
+{
+    return list != nullptr && row >= 0 && row < list->GetItemCount() && column >= 0 &&
+           column < list->GetColumnCount();
+}
+
+}  // namespace
+
+CTovikPopUpComboBox* OpenCellChooser(CTovikListCtrl* list, wxWindowID id, long row, int column,
+                                     const std::vector<std::u16string>& entries, CTovikPopUpComboBox*& slot)
+{
+    if (!IsCell(list, row, column))
+        return nullptr;
+    if (slot != nullptr) {
+        slot->Destroy();
+        slot = nullptr;
+    }
+    const wxRect rect = CellRect(list, row, column);
+    const wxString current = list->GetItemText(row, column);
+    slot = new CTovikPopUpComboBox(list, id, "", rect.GetPosition(), rect.GetSize(), 0, nullptr, wxCB_READONLY);
+    for (const std::u16string& entry : entries)
+        slot->Append(ToWx(entry));
+    const int selection = ChooserSelection(entries, FromWx(current));
+    if (selection >= 0)
+        slot->SetSelection(selection);
+    slot->SetFocus();
+    return slot;
+}
+
+CTovikEditCtrl* OpenCellEditor(CTovikListCtrl* list, wxWindowID id, long row, int column, CTovikEditCtrl*& slot)
+{
+    if (!IsCell(list, row, column))
+        return nullptr;
+    if (slot != nullptr) {
+        slot->Destroy();
+        slot = nullptr;
+    }
+    const wxRect rect = CellRect(list, row, column);
+    slot = new CTovikEditCtrl(list, id, list->GetItemText(row, column), rect.GetPosition(), rect.GetSize(), row,
+                              column, 0);
+    slot->SelectAll();
+    slot->SetFocus();
+    return slot;
 }

@@ -5,6 +5,7 @@
 
 #include "TovikControls.h"
 #include "TovikStaticBitmap.h"
+#include "dravo_gui/GuiTestSupport.h"
 #include "dravo_gui/WindowTree.h"
 #include "mesloc/Mesloc.h"
 
@@ -20,11 +21,13 @@ public:
     double MarginMm(int) override { return 12.5; }
 };
 
-class FakeCells : public IListCellEditor, public IPageCellStore
+// A page whose window is the owner the controls find among their parents.
+class CellPage : public wxPanel, public IListCellEditor, public IPageCellStore
 {
 public:
+    explicit CellPage(wxWindow* parent) : wxPanel(parent, wxID_ANY, wxPoint(0, 0), wxSize(560, 360)) {}
     void EditCell(ListCellAction action, long row) override { edits.emplace_back(action, row); }
-    void StorePageCell(int fieldId, long row, int column, const std::u16string& text) override
+    void CommitPageCell(int fieldId, long row, int column, const std::u16string& text) override
     {
         stored.push_back({fieldId, row, column, text});
     }
@@ -63,7 +66,6 @@ protected:
     wxFrame* frame = nullptr;
     std::vector<wxString> messages;
     FakeValues values;
-    FakeCells cells;
 };
 
 TEST_F(Controls, RefusedFieldsShowTheirMessageAndGetTheStoredValueBack)
@@ -93,13 +95,43 @@ TEST_F(Controls, RefusedFieldsShowTheirMessageAndGetTheStoredValueBack)
     }
 }
 
-TEST_F(Controls, ListDoubleClicksReachTheirCells)
+CTovikListCtrl* MakeList(wxWindow* parent, int id, const std::vector<int>& widths, int rows)
 {
-    auto* list = new CTovikListCtrl(frame, 6050, &cells, wxPoint(0, 0), wxSize(500, 200));
-    const int widths[4] = {100, 80, 60, 60};
-    for (int i = 0; i < 4; ++i)
-        list->InsertColumn(i, wxString::Format("c%d", i), wxLIST_FORMAT_LEFT, widths[i]);
-    list->InsertItem(0, "row");
+    auto* list = new CTovikListCtrl(parent, id, wxPoint(0, 0), wxSize(500, 200), wxLC_REPORT);
+    for (size_t i = 0; i < widths.size(); ++i)
+        list->InsertColumn(static_cast<long>(i), wxString::Format("c%zu", i), wxLIST_FORMAT_LEFT, widths[i]);
+    for (int r = 0; r < rows; ++r) {
+        list->InsertItem(r, wxString::Format("row%d", r));
+        for (size_t c = 1; c < widths.size(); ++c)
+            list->SetItem(r, static_cast<int>(c), wxString::Format("%d", r * 10 + static_cast<int>(c)));
+    }
+    return list;
+}
+
+TEST_F(Controls, ConstructedWithTheProgramsWindowNames)
+{
+    auto* page = new CellPage(frame);
+    auto* list = MakeList(page, 6050, {100, 80}, 1);
+    EXPECT_EQ(list->GetName(), "listCtrl");
+    EXPECT_TRUE(list->SortAscending);
+    EXPECT_TRUE(list->IsSortAscending());
+    const wxString entries[] = {"Default", "Photo"};
+    auto* combo = new CTovikPopUpComboBox(list, 6051, "", wxDefaultPosition, wxDefaultSize, 2, entries,
+                                          wxCB_READONLY);
+    EXPECT_EQ(combo->GetName(), "comboBox");
+    EXPECT_EQ(combo->GetParent(), list);
+    EXPECT_EQ(combo->GetCount(), 2u);
+    auto* edit = new CTovikEditCtrl(list, 6052, "7", wxDefaultPosition, wxDefaultSize, 3, 2, 0);
+    EXPECT_EQ(edit->GetName(), "text");
+    EXPECT_EQ(edit->Row(), 3);
+    EXPECT_EQ(edit->Column(), 2);
+    EXPECT_EQ(edit->GetValue(), "7");
+}
+
+TEST_F(Controls, ListDoubleClicksReachTheirPage)
+{
+    auto* page = new CellPage(frame);
+    auto* list = MakeList(page, 6050, {100, 80, 60, 60}, 1);
     PumpEvents(30);
     for (int x : {50, 100, 120, 200, 260, 320}) {
         wxMouseEvent click(wxEVT_LEFT_DCLICK);
@@ -109,27 +141,88 @@ TEST_F(Controls, ListDoubleClicksReachTheirCells)
         click.m_y = 5;
         list->GetEventHandler()->ProcessEvent(click);
     }
-    ASSERT_EQ(cells.edits.size(), 3u);
-    EXPECT_EQ(cells.edits[0].first, ListCellAction::MeldTemplateCell);
-    EXPECT_EQ(cells.edits[1].first, ListCellAction::MeldPageCellFirst);
-    EXPECT_EQ(cells.edits[2].first, ListCellAction::MeldPageCellLast);
+    ASSERT_EQ(page->edits.size(), 3u);
+    EXPECT_EQ(page->edits[0].first, ListCellAction::MeldTemplateCell);
+    EXPECT_EQ(page->edits[1].first, ListCellAction::MeldPageCellFirst);
+    EXPECT_EQ(page->edits[2].first, ListCellAction::MeldPageCellLast);
 }
 
-TEST_F(Controls, InPlaceFieldsHandOverAndHide)
+TEST_F(Controls, EditorsOpenOverTheirCellAndReplaceTheOldOne)
 {
-    auto* edit = new CTovikEditCtrl(frame, 6054, &cells);
-    edit->SetCell(2, 3);
-    edit->SetValue("5-9");
+    auto* page = new CellPage(frame);
+    auto* list = MakeList(page, 6053, {100, 80, 60}, 2);
+    PumpEvents(30);
+    CTovikEditCtrl* slot = nullptr;
+    EXPECT_EQ(OpenCellEditor(list, 6054, -1, 1, slot), nullptr);  // no selected row
+    EXPECT_EQ(OpenCellEditor(list, 6054, 2, 1, slot), nullptr);   // past the rows
+    CTovikEditCtrl* first = OpenCellEditor(list, 6054, 1, 1, slot);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(slot, first);
+    wxRect item;
+    list->GetItemRect(1, item);
+    EXPECT_EQ(first->GetPosition(), wxPoint(102, item.y));
+    EXPECT_EQ(first->GetSize().x, 80);
+    EXPECT_EQ(first->GetValue(), "11");
+    long from = -1, to = -1;
+    first->GetSelection(&from, &to);
+    EXPECT_EQ(from, 0);
+    EXPECT_EQ(to, 2);
+    // A second edit destroys the first without committing it.
+    CTovikEditCtrl* second = OpenCellEditor(list, 6054, 0, 2, slot);
+    ASSERT_NE(second, nullptr);
+    PumpEvents(30);
+    EXPECT_EQ(second->GetValue(), "2");
+    EXPECT_EQ(second->GetPosition().x, 182);
+    EXPECT_TRUE(page->stored.empty());
+
+    CTovikPopUpComboBox* chooser = nullptr;
+    list->SetItem(1, 1, "Photo");
+    CTovikPopUpComboBox* combo = OpenCellChooser(list, 6051, 1, 1, {u"Default", u"Photo"}, chooser);
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->GetSelection(), 1);
+    EXPECT_EQ(combo->GetParent(), list);
+    combo = OpenCellChooser(list, 6051, 0, 1, {u"Default", u"Photo"}, chooser);
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->GetSelection(), 0);  // "1" is no entry: the first
+}
+
+TEST_F(Controls, EditFieldCommitsToTheCellItWasOpenedOn)
+{
+    auto* page = new CellPage(frame);
+    auto* list = MakeList(page, 6053, {100, 80, 60}, 3);
+    PumpEvents(30);
+    CTovikEditCtrl* slot = nullptr;
+    CTovikEditCtrl* edit = OpenCellEditor(list, 6054, 2, 2, slot);
+    ASSERT_NE(edit, nullptr);
+    edit->ChangeValue("5");
+    list->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);  // the selection moves on
     LoseFocus(edit);
-    ASSERT_EQ(cells.stored.size(), 1u);
-    EXPECT_EQ(cells.stored[0].fieldId, 6054);
-    EXPECT_EQ(cells.stored[0].row, 2);
-    EXPECT_EQ(cells.stored[0].column, 3);
-    EXPECT_EQ(cells.stored[0].text, u"5-9");
+    ASSERT_EQ(page->stored.size(), 1u);
+    EXPECT_EQ(page->stored[0].fieldId, 6054);
+    EXPECT_EQ(page->stored[0].row, 2);
+    EXPECT_EQ(page->stored[0].column, 2);
+    EXPECT_EQ(page->stored[0].text, u"5");
     EXPECT_FALSE(edit->IsShown());
-    auto* combo = new CTovikPopUpComboBox(frame, 6051);
+    LoseFocus(edit);  // a hidden field commits nothing more
+    EXPECT_EQ(page->stored.size(), 1u);
+    // Other ids hand nothing over.
+    auto* other = new CTovikEditCtrl(list, 6060, "x", wxDefaultPosition, wxDefaultSize, 0, 1, 0);
+    LoseFocus(other);
+    EXPECT_EQ(page->stored.size(), 1u);
+    EXPECT_FALSE(other->IsShown());
+}
+
+TEST_F(Controls, ChooserLosingTheFocusHidesAndLeavesTheCell)
+{
+    auto* page = new CellPage(frame);
+    auto* list = MakeList(page, 6050, {100, 80}, 1);
+    CTovikPopUpComboBox* slot = nullptr;
+    CTovikPopUpComboBox* combo = OpenCellChooser(list, 6051, 0, 1, {u"Default", u"Photo"}, slot);
+    ASSERT_NE(combo, nullptr);
     LoseFocus(combo);
     EXPECT_FALSE(combo->IsShown());
+    EXPECT_EQ(list->GetItemText(0, 1), "1");
+    EXPECT_TRUE(page->stored.empty());
 }
 
 TEST_F(Controls, ImageButtonsFollowTheMouseAndTheirState)
