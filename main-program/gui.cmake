@@ -3,7 +3,7 @@
 # programs it starts. Included by main-program/CMakeLists.txt.
 
 add_library(vemdravo_gui STATIC
-  ${src}/gui/ChannelBridge.cpp ${src}/gui/JobExecuteThread.cpp ${src}/gui/PlaceholderPages.cpp ${src}/gui/ProgramEvents.cpp ${src}/gui/ProgressServer.cpp
+  ${src}/gui/ChannelBridge.cpp ${src}/gui/JobExecuteThread.cpp ${src}/gui/MeldPanel.cpp ${src}/gui/PageCommon.cpp ${src}/gui/SplitPanel.cpp ${src}/gui/PlaceholderPages.cpp ${src}/gui/ProgramEvents.cpp ${src}/gui/ProgressServer.cpp
   ${src}/gui/TovikApp.cpp ${src}/gui/TovikControls.cpp ${src}/gui/TovikLogoFrame.cpp ${src}/gui/TovikMainFrame.cpp
   ${src}/gui/TovikProcess.cpp ${src}/gui/TovikStaticBitmap.cpp ${src}/gui/UiImages.cpp)
 target_include_directories(vemdravo_gui PUBLIC ${src}/gui)
@@ -54,7 +54,7 @@ if(TARGET dravo_gui_test_support)
   endif()
   # The frame tests run the real job runner and read its books back.
   if(TARGET vemdravo_window_tests)
-    foreach(dep JobRunner QUIRCore JobDeck CipherWrap settings_data qob_sxc_decode)
+    foreach(dep JobRunner QUIRCore JobDeck CipherWrap settings_data qob_sxc_decode ZEMKernel quir_schemas)
       if(TARGET ${dep})
         add_dependencies(vemdravo_window_tests ${dep})
       endif()

@@ -2,7 +2,9 @@
 
 #include <wx/stattext.h>
 
+#include "MeldPanel.h"
 #include "Pages.h"
+#include "SplitPanel.h"
 #include "UiImages.h"
 
 namespace {
@@ -95,6 +97,10 @@ public:
     std::unique_ptr<IMainPage> MakePage(PageIndex index, wxWindow* parent, wxWindowID id, const wxPoint& pos,
                                         const wxSize& size) override
     {
+        if (index == PageIndex::Merge)
+            return MakeMeldPage(parent, id, pos, size);
+        if (index == PageIndex::Split)
+            return MakeSplitPage(parent, id, pos, size);
         return std::make_unique<PlaceholderPage>(parent, id, pos, size, index);
     }
     std::unique_ptr<IResultPage> MakeResultPage(wxWindow* parent, wxWindowID id, const wxPoint& pos,

@@ -228,6 +228,17 @@ bool ValidateSplit(const SplitPageData& page, IPageMessages& messages)
     return true;
 }
 
+int SplitTargetConflict(const SplitPageData& page, const std::u16string& target)
+{
+    for (const SplitRowData& row : page.rows)
+        if (row.path == target || IsSameFile(row.path, target))
+            return 320;
+    if ((!page.source.empty() && (page.source == target || IsSameFile(page.source, target))) ||
+        (!page.cover.empty() && IsSameFile(page.cover, target)))
+        return 321;
+    return 0;
+}
+
 bool CanSaveMeldJob(const MeldPageData& page) { return !page.rows.empty() && !page.output.empty(); }
 
 bool CanSaveSplitJob(const SplitPageData& page) { return !page.rows.empty() && !page.source.empty(); }

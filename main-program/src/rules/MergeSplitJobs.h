@@ -66,6 +66,11 @@ bool ValidateMeld(MeldPageData& page, IPageMessages& messages);
 // The split checks, targets against the source, the cover and each other.
 bool ValidateSplit(const SplitPageData& page, IPageMessages& messages);
 
+// A target about to be added to the split page: 320 when it is one of the
+// rows' targets, 321 when it is the source or the cover, else 0 (files
+// compared as files, not as texts).
+int SplitTargetConflict(const SplitPageData& page, const std::u16string& target);
+
 // Start's condition and the "Save task" menu entry's.
 bool CanSaveMeldJob(const MeldPageData& page);
 bool CanSaveSplitJob(const SplitPageData& page);

@@ -267,6 +267,18 @@ TEST_F(MergeSplitTest, TheSplitChecksCompareTargetsWithTheSourceAndEachOther)
     EXPECT_EQ(messages.asked, std::vector<std::string>{Path("p2.quir")});
 }
 
+TEST_F(MergeSplitTest, AnAddedSplitTargetIsRefusedWhenItIsAlreadyThereOrTheSource)
+{
+    SplitPageData page = Split("c.tif", {"p1.quir"});
+    page.cover = P("cover.png");
+    EXPECT_EQ(SplitTargetConflict(page, P("p1.quir")), 320);
+    EXPECT_EQ(SplitTargetConflict(page, P("sub/../p1.quir")), 320);
+    EXPECT_EQ(SplitTargetConflict(page, P("c.tif")), 321);
+    EXPECT_EQ(SplitTargetConflict(page, P("sub/../c.tif")), 321);
+    EXPECT_EQ(SplitTargetConflict(page, P("cover.png")), 321);
+    EXPECT_EQ(SplitTargetConflict(page, P("p2.quir")), 0);
+}
+
 TEST_F(MergeSplitTest, AMergeJobHoldsTheRowsInOrderAndMarksOfficeSources)
 {
     MeldPageData page = Meld({Row("a.png", u"QUIR"), Row("b.jpg", u"Normal"), Row("c.tif", u"QUIR", 2, 3)}, "out.quir");
