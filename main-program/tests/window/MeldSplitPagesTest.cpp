@@ -30,6 +30,7 @@
 #include "dravo_gui/GuiTestSupport.h"
 #include "dravo_gui/WindowTree.h"
 #include "jobdeck/JobDeck.h"
+#include "jobdeck/JobModel.h"
 #include "mesloc/Mesloc.h"
 #include "platform/CodePage.h"
 
@@ -405,6 +406,60 @@ TEST_F(MeldSplitPages, TaskFilesRoundTripBothPages)
     EXPECT_EQ(Rows(split->Snapshot()), splitBefore);
     EXPECT_TRUE(split->AdvancedShown());
     EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+TEST_F(MeldSplitPages, UnknownTemplatesFallBackWithMessage48)
+{
+    Open("ENU");
+    MakeImages();
+    // A split job naming a template the choice lacks: the box, and the choice keeps its entry.
+    CZidJob zid;
+    zid.ZidFile = jobdeck::CopyJobText(Root("p1.quir").c_str());
+    auto* item = new CPsFileItem;
+    item->PsFile = jobdeck::CopyJobText(Root("scan.tif").c_str());
+    item->PageNumberStart = 1;
+    item->PageNumberEnd = 2;
+    zid.PsFiles = item;
+    CPsJob ps;
+    ps.PsFile = jobdeck::CopyJobText(Root("scan.tif").c_str());
+    ps.JobParameter = jobdeck::CopyJobText("Gone");
+    frame->ShowSplitPage();
+    CSplitPanel* split = Split();
+    const wxString kept = split->TemplateChoice()->GetValue();
+    split->LoadJob(&zid, &ps);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "GoneTemplate name does not exist, has been replaced with the current template!");
+    EXPECT_EQ(split->TemplateChoice()->GetValue(), kept);
+    EXPECT_EQ(U8(split->SourcePath()), Root("scan.tif"));
+    EXPECT_FALSE(split->AllCoversBox()->IsEnabled());
+    boxes.clear();
+    // The frame's list changed and the name is gone: the first template, with the box.
+    split->ReloadTemplates(u"Gone", true);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "Template name does not exist, has been replaced with the current template!");
+    EXPECT_EQ(split->TemplateChoice()->GetSelection(), 0);
+    boxes.clear();
+
+    // The merge page resolves a stored name: unknown gives the type's first template.
+    CMeldPanel* meld = Meld();
+    auto* cover = new CPsFileItem;
+    cover->PsFile = jobdeck::CopyJobText(Root("picture.jpg").c_str());
+    cover->PageNumberStart = cover->PageNumberEnd = 1;
+    cover->IsCover = 1;
+    cover->Next = zid.PsFiles;
+    zid.PsFiles = cover;
+    meld->LoadJob(&zid, &ps);
+    ASSERT_EQ(meld->SourceList()->GetItemCount(), 1);
+    ASSERT_FALSE(meld->TemplateChoices().empty());
+    EXPECT_EQ(U8(meld->SourceList()->GetItemText(0, 1)), U8(meld->TemplateChoices().front().name));
+    EXPECT_EQ(U8(meld->CoverPath()), Root("picture.jpg"));
+    EXPECT_TRUE(boxes.empty());
+    for (CPsFileItem* i = zid.PsFiles; i;) {
+        CPsFileItem* next = i->Next;
+        delete i;
+        i = next;
+    }
+    zid.PsFiles = nullptr;
 }
 
 TEST_F(MeldSplitPages, AnOfficeSourceFailsTheMergeWithNotSupported)
