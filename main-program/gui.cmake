@@ -3,7 +3,8 @@
 # programs it starts. Included by main-program/CMakeLists.txt.
 
 add_library(vemdravo_gui STATIC
-  ${src}/gui/ChannelBridge.cpp ${src}/gui/JobExecuteThread.cpp ${src}/gui/MeldPanel.cpp ${src}/gui/PageCommon.cpp ${src}/gui/SplitPanel.cpp ${src}/gui/PlaceholderPages.cpp ${src}/gui/ProgramEvents.cpp ${src}/gui/ProgressServer.cpp
+  ${src}/gui/ChannelBridge.cpp ${src}/gui/JobExecuteThread.cpp ${src}/gui/PlaceholderPages.cpp ${src}/gui/ProgramEvents.cpp ${src}/gui/ProgressServer.cpp ${src}/gui/ResultPanel.cpp
+  ${src}/gui/MeldPanel.cpp ${src}/gui/PageCommon.cpp ${src}/gui/SplitPanel.cpp
   ${src}/gui/TovikApp.cpp ${src}/gui/TovikControls.cpp ${src}/gui/TovikLogoFrame.cpp ${src}/gui/TovikMainFrame.cpp
   ${src}/gui/TovikProcess.cpp ${src}/gui/TovikStaticBitmap.cpp ${src}/gui/UiImages.cpp)
 target_include_directories(vemdravo_gui PUBLIC ${src}/gui)

@@ -133,6 +133,29 @@ def icon(path):
     s.write_to_png(path)
 
 
+# The task list's buttons and the state icons of its rows.
+TASK_BUTTONS = {
+    "skip": ("Skip", "跳过"),
+    "begin": ("Begin", "开始"),
+    "Preview": ("Preview", "预览"),
+}
+ROW_ICONS = {
+    "waiting": (0.62, 0.62, 0.62),
+    "converting": (0.16, 0.42, 0.85),
+    "success": (0.13, 0.62, 0.24),
+    "fail": (0.82, 0.16, 0.16),
+    "skipped": (0.85, 0.6, 0.1),
+}
+
+
+def row_icon(path, colour):
+    s, ctx = surface(16, 16)
+    ctx.arc(8, 8, 6.5, 0, 6.2832)
+    ctx.set_source_rgb(*colour)
+    ctx.fill()
+    s.write_to_png(path)
+
+
 HELP = """<!DOCTYPE html>
 <html lang="{lang}"><head><meta charset="utf-8"><title>Vemra Dravo</title></head>
 <body><h1>Vemra Dravo 5.1</h1><p>{text}</p></body></html>
@@ -163,6 +186,12 @@ def main():
         logo(os.path.join(folder, "log_dravo_home.png"), 480, 300, lang, False)
         logo(os.path.join(folder, "about_dravo_home.png"), 480, 300, lang, True)
         icon(os.path.join(folder, "Vemra_Dravo_LOGO_16.png"))
+        for stem, labels in TASK_BUTTONS.items():
+            for state in STATES:
+                suffix = "_disabled" if state == "_disable" else state
+                button(os.path.join(folder, stem + suffix + ".png"), labels[pick], font, 72, 26, state, 12)
+        for stem, colour in ROW_ICONS.items():
+            row_icon(os.path.join(folder, stem + ".png"), colour)
     help_folder = os.path.join(out, "Help")
     os.makedirs(help_folder, exist_ok=True)
     with open(os.path.join(help_folder, "index.html"), "w", encoding="utf-8") as f:

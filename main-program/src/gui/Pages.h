@@ -33,6 +33,20 @@ public:
     // The lists of the page's job for saving; false when there is none.
     virtual bool MakeJobLists(CZidJob** zid, CPsJob** ps, CPageMerge** merge) { return false; }
     virtual void RefreshTemplates(const std::u16string& name, bool removed) {}
+    // The batch page: a job of its own (or of a watched folder) ended with
+    // that result (0 success); the source and target of its row.
+    virtual void HandleSourceAfterJob(int32_t result, const std::u16string& source, const std::u16string& target) {}
+};
+
+// A row for a queued job (the frame's AddTaskRow and AddTaskRowEx).
+struct TaskRowRequest {
+    std::u16string Source, Target;
+    int32_t JobId = 0;
+    int32_t JobType = 1;
+    int32_t JobKind = 0;
+    int32_t RowFlags = 0;  // 4: shown as skipped
+    // AddTaskRowEx's two texts: the script path and the output text.
+    std::u16string ScriptText, OutputText;
 };
 
 // The task list is also the print path's sink. The job road tells it of each
@@ -48,6 +62,9 @@ public:
     // A record of a job's runner, or the final record the job road made for
     // a runner that ended without one (type 11 with the code).
     virtual void OnJobInfo(const JobInfoRecord& record) {}
+    virtual void AddTaskRow(const TaskRowRequest& request) {}
+    // Removes the job's row while it is still waiting.
+    virtual void RemoveWaitingRow(int32_t jobId) {}
 };
 
 // The settings dialogs; each answers the dialog's result code (wxID_OK, ...).

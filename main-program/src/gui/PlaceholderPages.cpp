@@ -4,6 +4,7 @@
 
 #include "MeldPanel.h"
 #include "Pages.h"
+#include "ResultPanel.h"
 #include "SplitPanel.h"
 #include "UiImages.h"
 
@@ -64,24 +65,6 @@ private:
     PlaceholderPanel* m_panel;
 };
 
-class PlaceholderResultPage : public IResultPage
-{
-public:
-    PlaceholderResultPage(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
-        : m_panel(new PlaceholderPanel(parent, id, pos, size, PageIndex::Result))
-    {
-    }
-    wxWindow* Window() override { return m_panel; }
-    // No print jobs are listed yet: every count stays 0.
-    int32_t CountPrintedPage(int32_t jobId) override { return 0; }
-    void ShowEstimate(const EstimateDisplayRecord& record) override {}
-    void ReplayEstimateCall(int32_t jobId, int32_t operation) override {}
-    void EndPrintJob(int32_t jobId) override {}
-
-private:
-    PlaceholderPanel* m_panel;
-};
-
 class NoDialogs : public IDialogs
 {
 public:
@@ -106,7 +89,7 @@ public:
     std::unique_ptr<IResultPage> MakeResultPage(wxWindow* parent, wxWindowID id, const wxPoint& pos,
                                                 const wxSize& size) override
     {
-        return std::make_unique<PlaceholderResultPage>(parent, id, pos, size);
+        return ::MakeResultPage(parent, id, pos, size);
     }
     std::unique_ptr<IDialogs> MakeDialogs() override { return std::make_unique<NoDialogs>(); }
 };

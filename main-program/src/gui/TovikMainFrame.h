@@ -94,6 +94,18 @@ public:
     int FindJobIdByProcessId(int pid) const;
     // The application's log (job logs and their lines); none in window tests.
     void SetJobLog(JobLog* log) { m_log = log; }
+    JobLog* Log() const { return m_log; }
+    // A row of the task list for a queued job (after AddJob).
+    void AddTaskRow(const TaskRowRequest& request)
+    {
+        if (m_result)
+            m_result->AddTaskRow(request);
+    }
+    void RemoveWaitingTaskRow(int jobId)
+    {
+        if (m_result)
+            m_result->RemoveWaitingRow(jobId);
+    }
     // The end of a job's runner (from its CTovikProcess): exitCode is the
     // status, or minus the signal.
     void OnJobProcessEnded(int pid, int exitCode);

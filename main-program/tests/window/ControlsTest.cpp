@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/frame.h>
+#include <wx/uiaction.h>
 
 #include "TovikControls.h"
 #include "TovikStaticBitmap.h"
@@ -145,6 +146,41 @@ TEST_F(Controls, ListDoubleClicksReachTheirPage)
     EXPECT_EQ(page->edits[0].first, ListCellAction::MeldTemplateCell);
     EXPECT_EQ(page->edits[1].first, ListCellAction::MeldPageCellFirst);
     EXPECT_EQ(page->edits[2].first, ListCellAction::MeldPageCellLast);
+}
+
+// The simulator's X events leave only with the next request: a small move
+// after each action sends them.
+void SimulatedDoubleClick(const wxPoint& screen)
+{
+    wxUIActionSimulator sim;
+    sim.MouseMove(screen);
+    PumpEvents(50);
+    sim.MouseDblClick();
+    sim.MouseMove(screen + wxPoint(1, 0));
+    PumpEvents(100);
+}
+
+TEST_F(Controls, RealDoubleClicksOnTheRowsReachThePage)
+{
+    auto* page = new CellPage(frame);
+    auto* list = MakeList(page, 6053, {100, 80, 60}, 3);
+    PumpEvents(200);
+    wxRect row;
+    ASSERT_TRUE(list->GetItemRect(1, row));
+    // The Name column opens nothing; the first-page cell of row 1 does.
+    SimulatedDoubleClick(list->ClientToScreen(wxPoint(40, row.y + row.height / 2)));
+    PumpEvents(300);  // past the double-click time: the next clicks start afresh
+    EXPECT_TRUE(page->edits.empty());
+    SimulatedDoubleClick(list->ClientToScreen(wxPoint(140, row.y + row.height / 2)));
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            PumpEvents(10);
+            return !page->edits.empty();
+        },
+        std::chrono::seconds(3)));
+    ASSERT_EQ(page->edits.size(), 1u);
+    EXPECT_EQ(page->edits[0].first, ListCellAction::SplitPageCellFirst);
+    EXPECT_EQ(page->edits[0].second, 1);
 }
 
 TEST_F(Controls, EditorsOpenOverTheirCellAndReplaceTheOldOne)
