@@ -536,7 +536,14 @@ void CMeldPanel::SubmitJob()
     CTovikMainFrame* frame = PageFrame(this);
     if (job == nullptr || frame == nullptr)
         return;
+    TaskRowRequest row;
+    row.Source = page.rows.front().path;
+    row.Target = page.output;
+    row.JobId = job->JobId;
+    row.JobType = job->Type;
+    row.JobKind = job->Kind;
     frame->QueueJob(std::move(job));
+    frame->AddTaskRow(row);
     if (FileHistoryRecord* history = PageFileHistory()) {
         RecordMeldHistory(page, *history);
         SaveFileHistory(history);

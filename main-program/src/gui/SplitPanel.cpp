@@ -438,7 +438,14 @@ void CSplitPanel::SubmitJob()
     CTovikMainFrame* frame = PageFrame(this);
     if (job == nullptr || frame == nullptr)
         return;
+    TaskRowRequest row;
+    row.Source = page.source;
+    row.Target = page.rows.front().path;
+    row.JobId = job->JobId;
+    row.JobType = job->Type;
+    row.JobKind = job->Kind;
     frame->QueueJob(std::move(job));
+    frame->AddTaskRow(row);
     if (FileHistoryRecord* history = PageFileHistory()) {
         RecordSplitHistory(page, *history);
         SaveFileHistory(history);

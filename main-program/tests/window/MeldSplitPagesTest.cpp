@@ -21,6 +21,7 @@
 #include "MainIni.h"
 #include "MeldPanel.h"
 #include "PageCommon.h"
+#include "ResultPanel.h"
 #include "Pages.h"
 #include "SplitPanel.h"
 #include "TovikControls.h"
@@ -58,6 +59,7 @@ uint16_t UnusedLoopbackPort()
 }
 
 struct Outcome {
+    std::vector<TaskRowRequest> rows;
     std::vector<JobInfoRecord> infos;
     std::map<int, std::u16string> jobFiles;
     std::vector<int> started;
@@ -76,24 +78,48 @@ private:
     wxPanel* m_panel;
 };
 
+// The real task list, with what reaches it recorded as well.
 class RecordingResult : public IResultPage
 {
 public:
     RecordingResult(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, Outcome& outcome)
-        : m_panel(new wxPanel(parent, id, pos, size)), m_outcome(outcome)
+        : m_inner(MakeResultPage(parent, id, pos, size)), m_outcome(outcome)
     {
     }
-    wxWindow* Window() override { return m_panel; }
-    int32_t CountPrintedPage(int32_t) override { return 0; }
-    void ShowEstimate(const EstimateDisplayRecord&) override {}
-    void ReplayEstimateCall(int32_t, int32_t) override {}
-    void EndPrintJob(int32_t) override {}
-    void SetJobFilePath(int32_t jobId, const std::u16string& path) override { m_outcome.jobFiles[jobId] = path; }
-    void OnJobStarted(int32_t jobId) override { m_outcome.started.push_back(jobId); }
-    void OnJobInfo(const JobInfoRecord& record) override { m_outcome.infos.push_back(record); }
+    wxWindow* Window() override { return m_inner->Window(); }
+    int32_t CountPrintedPage(int32_t jobId) override { return m_inner->CountPrintedPage(jobId); }
+    void ShowEstimate(const EstimateDisplayRecord& r) override { m_inner->ShowEstimate(r); }
+    void ReplayEstimateCall(int32_t jobId, int32_t op) override { m_inner->ReplayEstimateCall(jobId, op); }
+    void EndPrintJob(int32_t jobId) override { m_inner->EndPrintJob(jobId); }
+    void SetJobFilePath(int32_t jobId, const std::u16string& path) override
+    {
+        m_outcome.jobFiles[jobId] = path;
+        m_inner->SetJobFilePath(jobId, path);
+    }
+    void OnJobStarted(int32_t jobId) override
+    {
+        m_outcome.started.push_back(jobId);
+        m_inner->OnJobStarted(jobId);
+    }
+    void SetJobStartStamp(int32_t jobId, std::chrono::system_clock::time_point when) override
+    {
+        m_inner->SetJobStartStamp(jobId, when);
+    }
+    void OnJobInfo(const JobInfoRecord& record) override
+    {
+        m_outcome.infos.push_back(record);
+        m_inner->OnJobInfo(record);
+    }
+    void AddTaskRow(const TaskRowRequest& request) override
+    {
+        m_outcome.rows.push_back(request);
+        m_inner->AddTaskRow(request);
+    }
+    void RemoveWaitingRow(int32_t jobId) override { m_inner->RemoveWaitingRow(jobId); }
+    CResultPanel* Panel() { return dynamic_cast<CResultPanel*>(m_inner->Window()); }
 
 private:
-    wxPanel* m_panel;
+    std::unique_ptr<IResultPage> m_inner;
     Outcome& m_outcome;
 };
 
@@ -233,6 +259,14 @@ protected:
         }
         return finals;
     }
+    // The task list's row of a job (its state once finished).
+    const TaskRow* RowOf(int32_t jobId)
+    {
+        auto* result = dynamic_cast<CResultPanel*>(frame->TabButton(PageIndex::Result) != nullptr
+                                                       ? frame->FindWindow(kIdPageResult)
+                                                       : nullptr);
+        return result != nullptr ? result->Tasks().Row(jobId) : nullptr;
+    }
     std::string Book(const std::string& path, bool cover = false)
     {
         return RunCommand("/usr/bin/python3 " DRAVO_SOURCE_DIR "/job-runner/tests/quir_book.py " +
@@ -302,6 +336,12 @@ TEST_F(MeldSplitPages, AMeldTextFillsTheMergePageAndStartMakesOneBook)
     ASSERT_EQ(finals.size(), 1u);
     EXPECT_TRUE(finals[0].Type == 8 || (finals[0].Type == 11 && finals[0].Value == 0)) << finals[0].Value;
     EXPECT_NE(Book(Root("scan.quir")).find("PAGES 4\n"), std::string::npos) << Book(Root("scan.quir"));
+    ASSERT_EQ(outcome.rows.size(), 1u);
+    EXPECT_EQ(outcome.rows[0].JobType, 2);
+    EXPECT_EQ(outcome.rows[0].JobKind, 0);
+    EXPECT_EQ(U8(outcome.rows[0].Source), Root("photo a.png"));
+    EXPECT_EQ(U8(outcome.rows[0].Target), Root("scan.quir"));
+    EXPECT_NE(RowOf(finals[0].JobId), nullptr);
 
     // The script the runner ran (its copy as the last task).
     const std::string script = sandbox.DataFolder() + "ParamTPL/LastJob.job";
@@ -372,6 +412,10 @@ TEST_F(MeldSplitPages, ASplitOfThreeRangesMakesThreeBooksWithTheirCovers)
     EXPECT_NE(dump.find("/Unbind/PSItem/AddAllCover=1"), std::string::npos) << dump;
     EXPECT_NE(dump.find("PictureFile=" + Root("picture.jpg")), std::string::npos) << dump;
     EXPECT_EQ(XPath(script, "count(/Unbind/ZIDItem/ZIDFile)"), "3");
+    ASSERT_EQ(outcome.rows.size(), 1u);
+    EXPECT_EQ(outcome.rows[0].JobType, 3);
+    EXPECT_EQ(U8(outcome.rows[0].Target), Root("part-1.quir"));
+    EXPECT_NE(RowOf(finals[0].JobId), nullptr);
 }
 
 TEST_F(MeldSplitPages, TaskFilesRoundTripBothPages)
@@ -475,6 +519,11 @@ TEST_F(MeldSplitPages, AnOfficeSourceFailsTheMergeWithNotSupported)
     EXPECT_EQ(finals[0].Type, 11);
     EXPECT_EQ(finals[0].Value, 0x7003);
     EXPECT_FALSE(std::filesystem::exists(Root("letter.quir")));
+    // The row keeps the print-path kind and fails: no success without a book.
+    ASSERT_EQ(outcome.rows.size(), 1u);
+    EXPECT_EQ(outcome.rows[0].JobKind, 1);
+    ASSERT_NE(RowOf(finals[0].JobId), nullptr);
+    EXPECT_EQ(RowOf(finals[0].JobId)->State, kRowFailed);
 }
 
 TEST_F(MeldSplitPages, ChecksAtStartShowTheirBoxes)
