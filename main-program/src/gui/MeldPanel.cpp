@@ -53,7 +53,7 @@ bool MeldIsCoverPicture(const std::u16string& path)
 }  // namespace
 
 CMeldPanel::CMeldPanel(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
-    : wxPanel(parent, id, pos, size, wxTAB_TRAVERSAL | wxNO_BORDER, "panel")
+    : wxPanel(parent, id, pos, size, wxTAB_TRAVERSAL | wxNO_BORDER, "panel"), m_background(PageBackgroundPicture())
 {
     CreateControls();
     if (CTovikMainFrame* frame = PageFrame(this))
@@ -591,7 +591,7 @@ void CMeldPanel::LoadJob(const CZidJob* zid, const CPsJob* ps)
 
 // --- events ---
 
-void CMeldPanel::OnPaint(wxPaintEvent&) { PaintPageBackground(this, kMeldLineY); }
+void CMeldPanel::OnPaint(wxPaintEvent&) { PaintPageBackground(this, m_background, kMeldLineY); }
 
 void CMeldPanel::OnDropFilesEvent(wxDropFilesEvent& event)
 {

@@ -149,6 +149,7 @@ private:
     std::map<long, std::u16string> m_rowKeys;
     long m_nextRowKey = 0;
     wxMenu* m_menu = nullptr;
+    wxBitmap m_background;
 };
 
 // The merge page as the main frame's page.

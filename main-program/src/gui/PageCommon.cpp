@@ -50,16 +50,12 @@ CTovikStaticBitmap* MakePageButton(wxWindow* parent, int id, const wxString& ste
     return button;
 }
 
-void PaintPageBackground(wxPanel* page, int lineY)
+wxBitmap PageBackgroundPicture() { return LoadUIBitmap("Vemra_Dravo_background.png"); }
+
+void PaintPageBackground(wxPanel* page, const wxBitmap& background, int lineY)
 {
     wxPaintDC dc(page);
     page->SetBackgroundColour(*wxWHITE);
-    static wxBitmap background;
-    static int language = -1;
-    if (language != CachedUILanguage()) {
-        background = LoadUIBitmap("Vemra_Dravo_background.png");
-        language = CachedUILanguage();
-    }
     if (background.IsOk()) {
         const wxPoint at = page->GetPosition();
         const wxSize size = page->GetClientSize();

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include <wx/bitmap.h>
 #include <wx/panel.h>
 
 #include "MergeSplitJobs.h"
@@ -20,8 +21,10 @@ wxString PageText(int n);
 // pictures of the stem.
 CTovikStaticBitmap* MakePageButton(wxWindow* parent, int id, const wxString& stem, const wxPoint& pos,
                                    const wxSize& size, bool fourPictures = true);
+// The frame's background picture (the pages keep a copy for painting).
+wxBitmap PageBackgroundPicture();
 // The part of the frame's background under the page, then the grey line at y.
-void PaintPageBackground(wxPanel* page, int lineY);
+void PaintPageBackground(wxPanel* page, const wxBitmap& background, int lineY);
 
 // A question with Yes and No (a question icon); true for Yes. Tests answer
 // through SetPageQuestionHandler.

@@ -62,7 +62,7 @@ const wxString kSplitImageWildcard =
 }  // namespace
 
 CSplitPanel::CSplitPanel(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
-    : wxPanel(parent, id, pos, size, wxTAB_TRAVERSAL | wxNO_BORDER, "panel")
+    : wxPanel(parent, id, pos, size, wxTAB_TRAVERSAL | wxNO_BORDER, "panel"), m_background(PageBackgroundPicture())
 {
     CreateControls();
 }
@@ -509,7 +509,7 @@ void CSplitPanel::ResetPage()
 
 // --- events ---
 
-void CSplitPanel::OnPaint(wxPaintEvent&) { PaintPageBackground(this, m_separatorY); }
+void CSplitPanel::OnPaint(wxPaintEvent&) { PaintPageBackground(this, m_background, m_separatorY); }
 
 void CSplitPanel::OnDropFilesEvent(wxDropFilesEvent& event)
 {

@@ -133,6 +133,7 @@ private:
     long m_nextRowKey = 0;
     bool m_sortAscending = true;
     wxMenu* m_menu = nullptr;
+    wxBitmap m_background;
 };
 
 // The split page as the main frame's page.

@@ -620,6 +620,84 @@ TEST_F(MeldSplitPages, MouseAndKeysEditTheRowsInPlace)
     EXPECT_EQ(U8(list->GetItemText(2, 0)), moved);
 }
 
+TEST_F(MeldSplitPages, RowsAreAddedDroppedAndDeletedAsTheListStands)
+{
+    Open("ENU");
+    for (const char* name : {"1.pdf", "2.pdf", "3.pdf", "4.pdf", "5.pdf", "6.pdf", "7.pdf", "8.pdf", "notes.xyz"})
+        sandbox.WriteFile(Root(name), "x");
+    CMeldPanel* meld = Meld();
+    CTovikListCtrl* list = meld->SourceList();
+    meld->AddSources({U16(Root("1.pdf")), U16(Root("2.pdf")), U16(Root("3.pdf")), U16(Root("4.pdf")), U16(Root("5.pdf"))});
+    // Rows in the order they were added: three more go to the end, only the last selected.
+    meld->SourceList()->SetItemState(1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    for (long i = 0; i < list->GetItemCount(); ++i)
+        if (i != 1)
+            list->SetItemState(i, 0, wxLIST_STATE_SELECTED);
+    meld->AddSources({U16(Root("6.pdf")), U16(Root("7.pdf")), U16(Root("8.pdf"))});
+    ASSERT_EQ(list->GetItemCount(), 8);
+    EXPECT_EQ(U8(list->GetItemText(5, 0)), "6.pdf");
+    EXPECT_EQ(U8(list->GetItemText(7, 0)), "8.pdf");
+    EXPECT_EQ(list->GetSelectedItemCount(), 1);
+    EXPECT_EQ(list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED), 7);
+    // Reordered (row 0's key above row 1's): added files go right after the selected row.
+    meld->SortByName();
+    meld->SortByName();  // descending: 8, 7, ..., 1
+    for (long i = 0; i < list->GetItemCount(); ++i)
+        list->SetItemState(i, i == 2 ? wxLIST_STATE_SELECTED : 0, wxLIST_STATE_SELECTED);
+    meld->AddSources({U16(Root("1.pdf")), U16(Root("2.pdf"))});
+    EXPECT_EQ(U8(list->GetItemText(2, 0)), "6.pdf");
+    EXPECT_EQ(U8(list->GetItemText(3, 0)), "1.pdf");
+    EXPECT_EQ(U8(list->GetItemText(4, 0)), "2.pdf");
+
+    // Dropped on the list: an unaccepted file alone gets message 11; among others it is skipped.
+    meld->ClearRows();
+    const wxPoint onList = meld->SourceList()->GetPosition() + wxPoint(20, 40);
+    meld->DropFiles({U16(Root("notes.xyz"))}, onList);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], Root("notes.xyz") + " Extension is not valid!");
+    meld->DropFiles({U16(Root("notes.xyz")), U16(Root("1.pdf"))}, onList);
+    EXPECT_EQ(boxes.size(), 1u);
+    ASSERT_EQ(list->GetItemCount(), 1);
+    EXPECT_EQ(U8(list->GetItemText(0, 1)), "QUIR");
+
+    // Deleting the selected last row selects the new last row; deleting all disables Clear.
+    meld->DropFiles({U16(Root("2.pdf")), U16(Root("3.pdf"))}, onList);
+    list->SetItemState(2, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    meld->DeleteSelectedRows();
+    EXPECT_EQ(list->GetItemCount(), 2);
+    EXPECT_EQ(list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED), 1);
+    wxMenu* menu = meld->ContextMenu();
+    EXPECT_TRUE(menu->IsEnabled(kIdMeldMenuUp));
+    EXPECT_FALSE(menu->IsEnabled(kIdMeldMenuDown));
+    EXPECT_TRUE(menu->IsEnabled(kIdMeldMenuDelete));
+    for (long i = 0; i < list->GetItemCount(); ++i)
+        list->SetItemState(i, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    meld->DeleteSelectedRows();
+    EXPECT_EQ(list->GetItemCount(), 0);
+    auto* clear = dynamic_cast<CTovikStaticBitmap*>(meld->FindWindow(kIdMeldClear));
+    ASSERT_NE(clear, nullptr);
+    EXPECT_FALSE(clear->IsEnabled());
+    menu = meld->ContextMenu();
+    EXPECT_FALSE(menu->IsEnabled(kIdMeldMenuClear));
+    EXPECT_TRUE(menu->IsEnabled(kIdMeldMenuAdd));
+
+    // The split page ignores a relative path dropped on its source field, and
+    // clearing the cover unchecks and disables the all-covers box.
+    frame->ShowSplitPage();
+    CSplitPanel* split = Split();
+    const wxPoint onSource = split->FindWindow(kIdSplitSource)->GetPosition() + wxPoint(10, 5);
+    split->DropFiles({u"relative/book.pdf"}, onSource);
+    EXPECT_TRUE(split->SourcePath().empty());
+    EXPECT_EQ(boxes.size(), 1u);
+    split->DropFiles({U16(Root("1.pdf"))}, onSource);
+    EXPECT_EQ(U8(split->SourcePath()), Root("1.pdf"));
+    split->SetCoverPath(U16(Root("cover.png")));
+    split->SetAllCovers(true);
+    split->SetCoverPath(u"");
+    EXPECT_FALSE(split->AllCoversBox()->IsChecked());
+    EXPECT_FALSE(split->AllCoversBox()->IsEnabled());
+}
+
 TEST_F(MeldSplitPages, NumbersSortNumericallyAndNamesByCodeUnit)
 {
     Open("ENU");
