@@ -4,9 +4,13 @@
 
 #include <filesystem>
 
+#include <dlfcn.h>
+
+#include "JobLog.h"
 #include "JobStart.h"
 #include "MergeSplitJobs.h"
 #include "OutsidePrograms.h"
+#include "mesloc/Mesloc.h"
 #include "platform/CodePage.h"
 
 namespace {
@@ -64,6 +68,13 @@ TEST_F(MergeSplitRunner, AMergeMakesOneBookOfTheRangesPages)
         int tiffStart, tiffEnd;
         const char* pages;
     };
+    // The conversion core's page count, as the application log reads it.
+    void* core = ::dlopen(DRAVO_BIN_DIR "/libQUIRCore.so", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    ASSERT_NE(core, nullptr) << ::dlerror();
+    using GetPageCountFn = int (*)(const char16_t*);
+    auto pageCount = reinterpret_cast<GetPageCountFn>(::dlsym(core, "GetPageCount"));
+    ASSERT_NE(pageCount, nullptr);
+    SetLanguage(1);
     for (const Case& c : {Case{"whole", 1, -1, "PAGES 5\n"}, Case{"2-3", 2, 3, "PAGES 4\n"}}) {
         MeldPageData page;
         page.rows = {Row("photo a.png"), Row("picture.jpg"), Row("scan.tif", c.tiffStart, c.tiffEnd)};
@@ -73,6 +84,20 @@ TEST_F(MergeSplitRunner, AMergeMakesOneBookOfTheRangesPages)
         EXPECT_EQ(RunJob(*job), 0) << c.name;
         const std::string book = Book(U8(page.output));
         EXPECT_NE(book.find(c.pages), std::string::npos) << c.name << "\n" << book;
+        // The application log's lines of the finished job name its page count.
+        const int pages = c.tiffStart == 1 ? 5 : 4;
+        EXPECT_EQ(pageCount(page.output.c_str()), pages) << c.name;
+        std::string logPath;
+        {
+            JobLog log;
+            log.SetPageCounter(pageCount);
+            std::filesystem::create_directories(Path(std::string("data-") + c.name));
+            ASSERT_TRUE(log.OpenAppLog(U16(Path(std::string("data-") + c.name + "/"))));
+            log.LogJobEnd(job->Target, job->Type, JobLog::Clock::now(), 0);
+            logPath = log.AppLogPath();
+        }
+        EXPECT_NE(ReadFile(logPath).find("Page Number: " + std::to_string(pages)), std::string::npos)
+            << ReadFile(logPath);
     }
 }
 
