@@ -15,7 +15,7 @@
 
 namespace {
 
-std::function<bool(wxWindow*, const wxString&)>& QuestionHandler()
+std::function<bool(wxWindow*, const wxString&)>& PageQuestionHandlerSlot()
 {
     static std::function<bool(wxWindow*, const wxString&)> handler;
     return handler;
@@ -23,14 +23,14 @@ std::function<bool(wxWindow*, const wxString&)>& QuestionHandler()
 
 // The rows of a sort, by item data (the list itself may not be read while the
 // toolkit reorders it).
-struct ListSortRows {
+struct PageListSortRows {
     std::vector<std::pair<intptr_t, std::u16string>> rows;
     bool ascending = true;
 };
 
 int wxCALLBACK CompareListRowsOfSort(wxIntPtr a, wxIntPtr b, wxIntPtr data)
 {
-    const auto* sort = reinterpret_cast<const ListSortRows*>(data);
+    const auto* sort = reinterpret_cast<const PageListSortRows*>(data);
     return CompareListRows(static_cast<intptr_t>(a), static_cast<intptr_t>(b), sort->rows, sort->ascending);
 }
 
@@ -69,14 +69,14 @@ void PaintPageBackground(wxPanel* page, const wxBitmap& background, int lineY)
 
 bool AskPageQuestion(wxWindow* parent, const wxString& text)
 {
-    if (QuestionHandler())
-        return QuestionHandler()(parent, text);
+    if (PageQuestionHandlerSlot())
+        return PageQuestionHandlerSlot()(parent, text);
     return wxMessageBox(text, "Vemra Dravo", wxYES_NO | wxICON_QUESTION | wxCENTRE, parent) == wxYES;
 }
 
 void SetPageQuestionHandler(std::function<bool(wxWindow* parent, const wxString& text)> handler)
 {
-    QuestionHandler() = std::move(handler);
+    PageQuestionHandlerSlot() = std::move(handler);
 }
 
 void PageMessageBoxes::Show(const std::u16string& subject, int message)
@@ -119,7 +119,7 @@ bool PageHasExtension(const std::u16string& path, const char16_t* extension)
 void SortListByFirstColumn(CTovikListCtrl* list, bool ascending)
 {
     list->SortAscending = ascending;
-    ListSortRows sort;
+    PageListSortRows sort;
     sort.ascending = list->IsSortAscending();
     for (long i = 0; i < list->GetItemCount(); ++i)
         sort.rows.emplace_back(static_cast<intptr_t>(list->GetItemData(i)), FromWx(list->GetItemText(i, 0)));

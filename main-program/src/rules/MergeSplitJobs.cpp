@@ -14,60 +14,60 @@
 
 namespace {
 
-constexpr std::size_t kHistoryTemplateChars = 127;
+constexpr std::size_t kJobHistoryTemplateChars = 127;
 // Job-model paths are told apart on this many narrow characters.
-constexpr std::size_t kModelCompareChars = 260;
+constexpr std::size_t kJobModelCompareChars = 260;
 
-bool StatIs(std::u16string_view path, mode_t type)
+bool JobPathIs(std::u16string_view path, mode_t type)
 {
     std::optional<std::string> system = ToSystemPath(path);
     struct stat st {};
     return system && !system->empty() && ::stat(system->c_str(), &st) == 0 && (st.st_mode & S_IFMT) == type;
 }
 
-bool IsExistingFile(std::u16string_view path) { return StatIs(path, S_IFREG); }
+bool IsJobSourceFile(std::u16string_view path) { return JobPathIs(path, S_IFREG); }
 
-bool Exists(std::u16string_view path)
+bool JobPathExists(std::u16string_view path)
 {
     std::optional<std::string> system = ToSystemPath(path);
     struct stat st {};
     return system && !system->empty() && ::stat(system->c_str(), &st) == 0;
 }
 
-bool AcceptedSource(std::u16string_view path) { return IsSupportedSourceFile(path) || HasExtension(path, u"quir"); }
+bool IsAcceptedJobSource(std::u16string_view path) { return IsSupportedSourceFile(path) || HasExtension(path, u"quir"); }
 
-bool FitsField(const std::u16string& text) { return text.size() <= kMaxRowPath; }
+bool FitsJobField(const std::u16string& text) { return text.size() <= kMaxRowPath; }
 
 // The folder of a path up to and including its last separator (empty when none).
-std::u16string FolderOf(const std::u16string& path)
+std::u16string OutputFolderOf(const std::u16string& path)
 {
     const std::size_t slash = path.find_last_of(u"/\\");
     return slash == std::u16string::npos ? std::u16string() : path.substr(0, slash + 1);
 }
 
-std::u16string HistoryFolder(const std::u16string& path)
+std::u16string HistoryFolderOf(const std::u16string& path)
 {
     std::u16string name, folder;
     SplitPathName(path, name, folder);
     return folder;
 }
 
-bool RangesOverlap(int si, int ei, int sj, int ej)
+bool MeldRangesOverlap(int si, int ei, int sj, int ej)
 {
     return (sj <= si && (si <= ej || ej == -1)) || (si <= sj && (sj <= ei || ei == -1));
 }
 
-std::optional<std::string> ToModelText(const std::u16string& text)
+std::optional<std::string> ToJobModelText(const std::u16string& text)
 {
     return platform::Utf16ToAnsi(text, platform::OnInvalid::Fail);
 }
 
-char* NewModelText(const std::string& text) { return jobdeck::CopyJobText(text.c_str()); }
+char* NewJobModelText(const std::string& text) { return jobdeck::CopyJobText(text.c_str()); }
 
-bool SameModelPath(std::string_view a, std::string_view b)
+bool SameJobModelPath(std::string_view a, std::string_view b)
 {
-    a = a.substr(0, kModelCompareChars);
-    b = b.substr(0, kModelCompareChars);
+    a = a.substr(0, kJobModelCompareChars);
+    b = b.substr(0, kJobModelCompareChars);
     if (a.size() != b.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
@@ -79,10 +79,10 @@ bool SameModelPath(std::string_view a, std::string_view b)
     return true;
 }
 
-CPsFileItem* NewFileItem(const std::string& path, int start, int end, int isCover)
+CPsFileItem* NewJobFileItem(const std::string& path, int start, int end, int isCover)
 {
     auto* item = new CPsFileItem;
-    item->PsFile = NewModelText(path);
+    item->PsFile = NewJobModelText(path);
     item->PageNumberStart = start;
     item->PageNumberEnd = end;
     item->IsCover = isCover;
@@ -91,32 +91,32 @@ CPsFileItem* NewFileItem(const std::string& path, int start, int end, int isCove
 
 // The source and target checks shared by both pages: the file must exist, be
 // of an accepted kind and fit the job records.
-bool CheckSource(const std::u16string& path, IPageMessages& messages)
+bool CheckJobSource(const std::u16string& path, IPageMessages& messages)
 {
-    if (!IsExistingFile(path)) {
+    if (!IsJobSourceFile(path)) {
         messages.Show(path, 39);
         return false;
     }
-    if (!FitsField(path)) {
+    if (!FitsJobField(path)) {
         messages.Show(path, kMessagePathTooLong);
         return false;
     }
-    if (!AcceptedSource(path)) {
+    if (!IsAcceptedJobSource(path)) {
         messages.Show(path, 11);
         return false;
     }
     return true;
 }
 
-bool CheckCover(const std::u16string& cover, IPageMessages& messages)
+bool CheckJobCover(const std::u16string& cover, IPageMessages& messages)
 {
     if (cover.empty())
         return true;
-    if (!IsExistingFile(cover)) {
+    if (!IsJobSourceFile(cover)) {
         messages.Show(cover, 39);
         return false;
     }
-    if (!FitsField(cover)) {
+    if (!FitsJobField(cover)) {
         messages.Show(cover, kMessagePathTooLong);
         return false;
     }
@@ -125,9 +125,9 @@ bool CheckCover(const std::u16string& cover, IPageMessages& messages)
 
 // A target that exists must be free to overwrite and the user must agree; a
 // new one must be creatable.
-bool CheckWritableTarget(const std::u16string& target, IPageMessages& messages)
+bool CheckJobTarget(const std::u16string& target, IPageMessages& messages)
 {
-    if (!Exists(target)) {
+    if (!JobPathExists(target)) {
         if (!ProbeCreateFile(target)) {
             messages.Show(target, 99);
             return false;
@@ -146,24 +146,24 @@ bool CheckWritableTarget(const std::u16string& target, IPageMessages& messages)
 bool ValidateMeld(MeldPageData& page, IPageMessages& messages)
 {
     for (const MeldRowData& row : page.rows) {
-        if (!CheckSource(row.path, messages))
+        if (!CheckJobSource(row.path, messages))
             return false;
-        if (!FitsField(row.templateName)) {
+        if (!FitsJobField(row.templateName)) {
             messages.Show(row.templateName, kMessagePathTooLong);
             return false;
         }
     }
-    if (!CheckCover(page.cover, messages))
+    if (!CheckJobCover(page.cover, messages))
         return false;
     // A path too long for the extension test is refused as it stands.
-    if (FitsField(page.output) && !HasExtension(page.output, u"quir"))
+    if (FitsJobField(page.output) && !HasExtension(page.output, u"quir"))
         page.output += u".quir";
-    if (!FitsField(page.output)) {
+    if (!FitsJobField(page.output)) {
         messages.Show(page.output, kMessagePathTooLong);
         return false;
     }
-    const std::u16string folder = FolderOf(page.output);
-    if (!StatIs(folder, S_IFDIR)) {
+    const std::u16string folder = OutputFolderOf(page.output);
+    if (!JobPathIs(folder, S_IFDIR)) {
         messages.Show(folder, 44);
         return false;
     }
@@ -177,12 +177,12 @@ bool ValidateMeld(MeldPageData& page, IPageMessages& messages)
                 messages.Show(page.output, 40);
                 return false;
             }
-            if (RangesOverlap(a.start, a.end, b.start, b.end)) {
+            if (MeldRangesOverlap(a.start, a.end, b.start, b.end)) {
                 messages.Show(page.output, 41);
                 return false;
             }
         }
-    if (Exists(page.output)) {
+    if (JobPathExists(page.output)) {
         // Compared as files: another spelling of a source, a link to it or a
         // hard link would otherwise be overwritten by the book made from it.
         bool isSource = !page.cover.empty() && IsSameFile(page.output, page.cover);
@@ -193,14 +193,14 @@ bool ValidateMeld(MeldPageData& page, IPageMessages& messages)
             return false;
         }
     }
-    return CheckWritableTarget(page.output, messages);
+    return CheckJobTarget(page.output, messages);
 }
 
 bool ValidateSplit(const SplitPageData& page, IPageMessages& messages)
 {
-    if (!CheckSource(page.source, messages) || !CheckCover(page.cover, messages))
+    if (!CheckJobSource(page.source, messages) || !CheckJobCover(page.cover, messages))
         return false;
-    if (!FitsField(page.templateName)) {
+    if (!FitsJobField(page.templateName)) {
         messages.Show(page.templateName, kMessagePathTooLong);
         return false;
     }
@@ -208,7 +208,7 @@ bool ValidateSplit(const SplitPageData& page, IPageMessages& messages)
     // before any question is asked.
     for (std::size_t i = 0; i < page.rows.size(); ++i) {
         const std::u16string& target = page.rows[i].path;
-        if (!FitsField(target)) {
+        if (!FitsJobField(target)) {
             messages.Show(target, kMessagePathTooLong);
             return false;
         }
@@ -223,7 +223,7 @@ bool ValidateSplit(const SplitPageData& page, IPageMessages& messages)
             }
     }
     for (const SplitRowData& row : page.rows)
-        if (!CheckWritableTarget(row.path, messages))
+        if (!CheckJobTarget(row.path, messages))
             return false;
     return true;
 }
@@ -245,11 +245,11 @@ bool CanSaveSplitJob(const SplitPageData& page) { return !page.rows.empty() && !
 
 std::unique_ptr<JobStartRecord> MakeMeldJob(const MeldPageData& page, int32_t jobId)
 {
-    if (page.rows.empty() || !FitsField(page.output) || !FitsField(page.cover))
+    if (page.rows.empty() || !FitsJobField(page.output) || !FitsJobField(page.cover))
         return nullptr;
     auto record = std::make_unique<JobStartRecord>();
     for (const MeldRowData& row : page.rows) {
-        if (!FitsField(row.path) || !FitsField(row.templateName))
+        if (!FitsJobField(row.path) || !FitsJobField(row.templateName))
             return nullptr;
         JobSourceItem* item = record->AppendSource(row.path.c_str(), row.templateName.c_str());
         item->PageNumberStart = row.start;
@@ -268,11 +268,11 @@ std::unique_ptr<JobStartRecord> MakeMeldJob(const MeldPageData& page, int32_t jo
 
 std::unique_ptr<JobStartRecord> MakeSplitJob(const SplitPageData& page, int32_t jobId)
 {
-    if (page.rows.empty() || !FitsField(page.source) || !FitsField(page.cover) || !FitsField(page.templateName))
+    if (page.rows.empty() || !FitsJobField(page.source) || !FitsJobField(page.cover) || !FitsJobField(page.templateName))
         return nullptr;
     auto record = std::make_unique<JobStartRecord>();
     for (const SplitRowData& row : page.rows) {
-        if (!FitsField(row.path))
+        if (!FitsJobField(row.path))
             return nullptr;
         JobTargetItem* target = record->AppendTarget(row.path.c_str());
         target->PageNumberStart = row.start;
@@ -297,45 +297,45 @@ void RecordMeldHistory(const MeldPageData& page, FileHistoryRecord& history)
         return;
     const MeldRowData& first = page.rows.front();
     history.FileName = first.path;
-    history.QUIRTpl = first.templateName.substr(0, kHistoryTemplateChars);
-    history.Directory = HistoryFolder(first.path);
+    history.QUIRTpl = first.templateName.substr(0, kJobHistoryTemplateChars);
+    history.Directory = HistoryFolderOf(first.path);
 }
 
 void RecordSplitHistory(const SplitPageData& page, FileHistoryRecord& history)
 {
     history.FileName = page.source;
-    history.QUIRTpl = page.templateName.substr(0, kHistoryTemplateChars);
-    history.Directory = HistoryFolder(page.source);
+    history.QUIRTpl = page.templateName.substr(0, kJobHistoryTemplateChars);
+    history.Directory = HistoryFolderOf(page.source);
     if (!page.rows.empty())
-        history.DstDirectory = HistoryFolder(page.rows.back().path);
+        history.DstDirectory = HistoryFolderOf(page.rows.back().path);
 }
 
 bool BuildMeldJobModel(const MeldPageData& page, CZidJob** zid, CPsJob** ps)
 {
     *zid = nullptr;
     *ps = nullptr;
-    std::optional<std::string> output = ToModelText(page.output);
-    std::optional<std::string> cover = ToModelText(page.cover);
+    std::optional<std::string> output = ToJobModelText(page.output);
+    std::optional<std::string> cover = ToJobModelText(page.cover);
     if (!output || !cover)
         return false;
     std::vector<std::string> paths, templates;
     for (const MeldRowData& row : page.rows) {
-        std::optional<std::string> path = ToModelText(row.path);
-        std::optional<std::string> name = ToModelText(row.templateName);
+        std::optional<std::string> path = ToJobModelText(row.path);
+        std::optional<std::string> name = ToJobModelText(row.templateName);
         if (!path || !name)
             return false;
         paths.push_back(std::move(*path));
         templates.push_back(std::move(*name));
     }
     auto* job = new CZidJob;
-    job->ZidFile = NewModelText(*output);
+    job->ZidFile = NewJobModelText(*output);
     CPsFileItem** tail = &job->PsFiles;
     if (!cover->empty()) {
-        *tail = NewFileItem(*cover, 1, 1, 1);
+        *tail = NewJobFileItem(*cover, 1, 1, 1);
         tail = &(*tail)->Next;
     }
     for (std::size_t i = 0; i < paths.size(); ++i) {
-        *tail = NewFileItem(paths[i], page.rows[i].start, page.rows[i].end, 0);
+        *tail = NewJobFileItem(paths[i], page.rows[i].start, page.rows[i].end, 0);
         tail = &(*tail)->Next;
     }
     CPsJob* first = nullptr;
@@ -343,12 +343,12 @@ bool BuildMeldJobModel(const MeldPageData& page, CZidJob** zid, CPsJob** ps)
     for (std::size_t i = 0; i < paths.size(); ++i) {
         bool seen = false;
         for (std::size_t j = 0; j < i && !seen; ++j)
-            seen = SameModelPath(paths[i], paths[j]);
+            seen = SameJobModelPath(paths[i], paths[j]);
         if (seen)
             continue;
         auto* entry = new CPsJob;
-        entry->PsFile = NewModelText(paths[i]);
-        entry->JobParameter = NewModelText(templates[i]);
+        entry->PsFile = NewJobModelText(paths[i]);
+        entry->JobParameter = NewJobModelText(templates[i]);
         *psTail = entry;
         psTail = &entry->Next;
     }
@@ -361,14 +361,14 @@ bool BuildSplitJobModel(const SplitPageData& page, CZidJob** zid, CPsJob** ps)
 {
     *zid = nullptr;
     *ps = nullptr;
-    std::optional<std::string> source = ToModelText(page.source);
-    std::optional<std::string> cover = ToModelText(page.cover);
-    std::optional<std::string> name = ToModelText(page.templateName);
+    std::optional<std::string> source = ToJobModelText(page.source);
+    std::optional<std::string> cover = ToJobModelText(page.cover);
+    std::optional<std::string> name = ToJobModelText(page.templateName);
     if (!source || !cover || !name)
         return false;
     std::vector<std::string> targets;
     for (const SplitRowData& row : page.rows) {
-        std::optional<std::string> target = ToModelText(row.path);
+        std::optional<std::string> target = ToJobModelText(row.path);
         if (!target)
             return false;
         targets.push_back(std::move(*target));
@@ -377,22 +377,22 @@ bool BuildSplitJobModel(const SplitPageData& page, CZidJob** zid, CPsJob** ps)
     CZidJob** tail = &first;
     for (std::size_t i = 0; i < targets.size(); ++i) {
         auto* job = new CZidJob;
-        job->ZidFile = NewModelText(targets[i]);
+        job->ZidFile = NewJobModelText(targets[i]);
         CPsFileItem** items = &job->PsFiles;
         if (!cover->empty() && (page.allCovers || i == 0)) {
-            *items = NewFileItem(*cover, 1, 1, 1);
+            *items = NewJobFileItem(*cover, 1, 1, 1);
             items = &(*items)->Next;
         }
-        *items = NewFileItem(*source, page.rows[i].start, page.rows[i].end, 0);
+        *items = NewJobFileItem(*source, page.rows[i].start, page.rows[i].end, 0);
         *tail = job;
         tail = &job->Next;
     }
     auto* entry = new CPsJob;
-    entry->PsFile = NewModelText(*source);
-    entry->JobParameter = NewModelText(*name);
+    entry->PsFile = NewJobModelText(*source);
+    entry->JobParameter = NewJobModelText(*name);
     entry->AddAllCover = page.allCovers && !cover->empty() ? 1 : 0;
     if (!cover->empty())
-        entry->PictureFile = NewModelText(*cover);
+        entry->PictureFile = NewJobModelText(*cover);
     *zid = first;
     *ps = entry;
     return true;
@@ -435,7 +435,7 @@ MeldPageData ReadMeldJobModel(const CZidJob* zid, const CPsJob* ps,
                                             : JobModelText(entry->JobParameter);
         const std::string_view file = entry->PsFile ? entry->PsFile : "";
         for (std::size_t i = 0; i < page.rows.size(); ++i)
-            if (!assigned[i] && SameModelPath(narrow[i], file)) {
+            if (!assigned[i] && SameJobModelPath(narrow[i], file)) {
                 page.rows[i].templateName = name;
                 assigned[i] = true;
             }

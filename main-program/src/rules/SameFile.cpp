@@ -10,7 +10,7 @@
 
 namespace {
 
-struct FileIdentity
+struct SameFileIdentity
 {
     bool exists = false;
     dev_t device = 0;
@@ -18,12 +18,12 @@ struct FileIdentity
     std::string canonical;  // of a path that does not exist yet
 };
 
-std::optional<FileIdentity> IdentityOf(std::u16string_view path)
+std::optional<SameFileIdentity> SameFileIdentityOf(std::u16string_view path)
 {
     std::optional<std::string> system = ToSystemPath(path);
     if (!system || system->empty())
         return std::nullopt;
-    FileIdentity identity;
+    SameFileIdentity identity;
     struct stat st {};
     if (::stat(system->c_str(), &st) == 0) {
         identity.exists = true;
@@ -47,8 +47,8 @@ std::optional<FileIdentity> IdentityOf(std::u16string_view path)
 
 bool IsSameFile(std::u16string_view a, std::u16string_view b)
 {
-    const std::optional<FileIdentity> x = IdentityOf(a);
-    const std::optional<FileIdentity> y = IdentityOf(b);
+    const std::optional<SameFileIdentity> x = SameFileIdentityOf(a);
+    const std::optional<SameFileIdentity> y = SameFileIdentityOf(b);
     if (!x || !y || x->exists != y->exists)
         return false;
     if (x->exists)

@@ -8,13 +8,13 @@ namespace {
 
 int ClampSplitPage(int value) { return value > kMaxPageNumber ? kMaxPageNumber : value; }
 
-std::u16string_view SplitFileName(std::u16string_view path)
+std::u16string_view SplitRulesFileName(std::u16string_view path)
 {
     const std::size_t slash = path.find_last_of(u"/\\");
     return slash == std::u16string_view::npos ? path : path.substr(slash + 1);
 }
 
-std::u16string_view WithoutExtension(std::u16string_view name)
+std::u16string_view SplitRulesStem(std::u16string_view name)
 {
     const std::size_t dot = name.rfind(u'.');
     return dot == std::u16string_view::npos ? name : name.substr(0, dot);
@@ -24,7 +24,7 @@ std::u16string_view WithoutExtension(std::u16string_view name)
 
 int SplitTrailingNumber(std::u16string_view name)
 {
-    const std::u16string_view stem = WithoutExtension(name);
+    const std::u16string_view stem = SplitRulesStem(name);
     const std::size_t dash = stem.rfind(u'-');
     if (dash == std::u16string_view::npos || dash == 0)
         return 0;
@@ -46,7 +46,7 @@ int SplitNextTargetNumber(const std::vector<std::u16string>& names)
 
 std::u16string SplitSuggestedTarget(std::u16string_view sourcePath, int n)
 {
-    std::u16string name(WithoutExtension(SplitFileName(sourcePath)));
+    std::u16string name(SplitRulesStem(SplitRulesFileName(sourcePath)));
     const std::string digits = std::to_string(n);
     name += u'-';
     name.append(digits.begin(), digits.end());
