@@ -4,6 +4,7 @@
 
 add_library(vemdravo_gui STATIC
   ${src}/gui/ChannelBridge.cpp ${src}/gui/ConvertPanel.cpp ${src}/gui/JobExecuteThread.cpp ${src}/gui/PlaceholderPages.cpp ${src}/gui/ProgramEvents.cpp ${src}/gui/ProgressServer.cpp ${src}/gui/ResultPanel.cpp
+  ${src}/gui/MeldPanel.cpp ${src}/gui/PageCommon.cpp ${src}/gui/SplitPanel.cpp
   ${src}/gui/TovikApp.cpp ${src}/gui/TovikControls.cpp ${src}/gui/TovikLogoFrame.cpp ${src}/gui/TovikMainFrame.cpp
   ${src}/gui/TovikProcess.cpp ${src}/gui/TovikStaticBitmap.cpp ${src}/gui/UiImages.cpp
   ${src}/gui/BatchDialogs.cpp ${src}/gui/BatchPageFactory.cpp ${src}/gui/BatchPanel.cpp)
@@ -70,7 +71,7 @@ if(TARGET dravo_gui_test_support)
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
     set_tests_properties(vemdravo_fixed_port PROPERTIES RUN_SERIAL TRUE LABELS gui
       ENVIRONMENT "DRAVO_FIXED_PORT_TESTS=1;DRAVO_SOURCE_DIR=${CMAKE_SOURCE_DIR};DRAVO_BIN_DIR=${CMAKE_BINARY_DIR}/bin;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp")
-    foreach(dep JobRunner QUIRCore JobDeck CipherWrap PixelCodec settings_data qob_sxc_decode quir_schemas ZulWatchFolder)
+    foreach(dep JobRunner QUIRCore JobDeck CipherWrap PixelCodec settings_data qob_sxc_decode quir_schemas ZulWatchFolder ZEMKernel)
       if(TARGET ${dep})
         add_dependencies(vemdravo_window_tests ${dep})
       endif()

@@ -1,9 +1,11 @@
 // Messages of the main window's channel: the first byte picks the wParam
 // (command text, print record, the show request), the rest is the payload;
-// command texts go through the first-word dispatch and the pair parser.
+// command texts go through the first-word dispatch, the pair parser and the
+// merge page's "Meld" reader.
 #include <cstddef>
 #include <cstdint>
 
+#include "MeldRules.h"
 #include "WindowMessages.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -18,6 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ClassifyCommand(m.text, &rest);
         for (const std::u16string& path : ParseCommandPairs(rest))
             if (path.size() > rest.size())
+                __builtin_trap();
+        for (const std::u16string& path : ReadMeldCommand(m.text))
+            if (path.empty() || path.size() > kMaxRowPath)
                 __builtin_trap();
     }
     return 0;

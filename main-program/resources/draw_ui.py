@@ -23,16 +23,27 @@ TOP = {
     "Settings": ("Settings", "设置"),
     "Help": ("Help", "帮助"),
 }
-# The batch page's buttons: file stem -> (English label, Chinese label, width, height)
-BATCH_BUTTONS = {
-    "Source": ("Source...", "源文件夹...", 103, 27),
-    "Target": ("Target...", "目标文件夹...", 103, 27),
-    "Custom": ("Templates...", "模板...", 103, 27),
-    "Add_to_list": ("Add to list", "添加到列表", 103, 27),
-    "Delete": ("Delete", "删除", 103, 27),
-    "Clear": ("Clear", "清空", 103, 27),
-    "Start02": ("Start", "开始", 207, 61),
+# Buttons of the batch, merge and split pages (one picture per stem, shared
+# by the pages): stem -> (English, Chinese, width, height, text size)
+PAGE_BUTTONS = {
+    "Source": ("Source...", "源文件夹...", 103, 27, 12),
+    "Target": ("Target...", "目标文件夹...", 103, 27, 12),
+    "Add_to_list": ("Add to list", "添加到列表", 103, 27, 12),
+    "Start02": ("Start", "开始", 207, 61, 20),
+    "Add": ("Add", "添加", 103, 27, 12),
+    "Delete": ("Delete", "删除", 103, 27, 12),
+    "Clear": ("Clear", "清空", 103, 27, 12),
+    "Custom": ("Templates...", "模板...", 103, 27, 12),
+    "Save": ("Save as", "另存为", 103, 27, 12),
+    "Cover": ("Cover", "封面", 103, 27, 12),
+    "Browse": ("Browse", "浏览", 103, 27, 12),
+    "Start03": ("Merge", "开始合并", 207, 61, 18),
+    "Start04": ("Split", "开始拆分", 207, 61, 18),
+    "Up": ("\u25b2", "\u25b2", 14, 17, 9),
+    "Down": ("\u25bc", "\u25bc", 14, 17, 9),
 }
+# The advanced area's arrows: stem -> label (one picture each).
+PAGE_ARROWS = {"Advanced": "\u25bc", "Advanced_expand": "\u25b6"}
 # The page buttons' state suffixes (their disabled picture ends "_disabled").
 PAGE_STATES = {"": "", "_click": "_click", "_focus": "_focus", "_disabled": "_disable"}
 # state suffix -> (fill, text colour)
@@ -178,10 +189,12 @@ def main():
             width = 72 if lang == "eng" else 64
             for state in STATES:
                 button(os.path.join(folder, stem + state + ".png"), labels[pick], font, width, 26, state, 12)
-        for stem, (eng, chs, width, height) in BATCH_BUTTONS.items():
+        for stem, (eng, chs, width, height, size) in PAGE_BUTTONS.items():
             for suffix, state in PAGE_STATES.items():
-                button(os.path.join(folder, stem + suffix + ".png"), eng if lang == "eng" else chs, font,
-                       width, height, state, 12 if height < 40 else 20)
+                button(os.path.join(folder, stem + suffix + ".png"), eng if pick == 0 else chs,
+                       font if stem not in ("Up", "Down") else FONT_ENG, width, height, state, size)
+        for stem, label in PAGE_ARROWS.items():
+            button(os.path.join(folder, stem + ".png"), label, FONT_ENG, 19, 19, "", 10)
         background(os.path.join(folder, "Vemra_Dravo_background.png"), lang)
         logo(os.path.join(folder, "log_dravo_home.png"), 480, 300, lang, False)
         logo(os.path.join(folder, "about_dravo_home.png"), 480, 300, lang, True)

@@ -191,6 +191,21 @@ int32_t MergeInto(const quircore::ZemKernelExports& kernel, const std::vector<Bo
     return books.size() > 1 || !cover.empty() ? edit->Save(0) : 0;
 }
 
+// A part of an Unbind that takes the job's cover.
+int32_t CoverPart(const quircore::ZemKernelExports& kernel, const std::u16string& target, const std::u16string& cover)
+{
+    OpenBook book(kernel);
+    if (int32_t result = book.Open(target); result != 0)
+        return result;
+    IQuirDocument* document = book.Document();
+    auto* edit = document != nullptr ? static_cast<IQuirDocumentEdit*>(document->CastTo(108)) : nullptr;
+    if (edit == nullptr)
+        return 1;
+    if (int32_t result = SetCover(book.File(), cover); result != 0)
+        return result;
+    return edit->Save(0);
+}
+
 }  // namespace
 
 int32_t MergeBooks(const std::vector<BookRange>& books, const std::u16string& target, const std::u16string& cover,
@@ -217,7 +232,7 @@ void RemoveFile(const std::u16string& path)
 }
 
 int32_t SaveBookPart(const std::u16string& source, const std::u16string& target, int32_t first, int32_t last,
-                     int32_t* pages)
+                     int32_t* pages, const std::u16string& cover)
 {
     const quircore::ZemKernelExports* kernel = quircore::LoadZemKernel();
     if (kernel == nullptr)
@@ -228,6 +243,8 @@ int32_t SaveBookPart(const std::u16string& source, const std::u16string& target,
     int32_t result = CopyBook(*kernel, source, target);
     if (result == 0)
         result = KeepRange(*kernel, target, first, last, &kept);
+    if (result == 0 && !cover.empty())
+        result = CoverPart(*kernel, target, cover);
     kernel->destroy();
     if (result != 0)
         RemoveFile(target);

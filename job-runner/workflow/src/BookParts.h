@@ -12,9 +12,9 @@ namespace workflow {
 // page outside first..last (1-based; last -1 or beyond the end means the
 // last page). 0 on success, else the kernel's result or kWorkflowBadJob for a
 // range outside the book, kWorkflowUnsupported without the kernel library; a failed call leaves no target. `pages` receives
-// the pages the target keeps.
+// the pages the target keeps. A non-empty `cover` file becomes the part's cover.
 int32_t SaveBookPart(const std::u16string& source, const std::u16string& target, int32_t first, int32_t last,
-                     int32_t* pages);
+                     int32_t* pages, const std::u16string& cover = std::u16string());
 
 // One book of a merge and its page range (1-based; last -1 or beyond the
 // end means its last page).

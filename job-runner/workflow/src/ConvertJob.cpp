@@ -261,7 +261,8 @@ int32_t SourceBook(const JobParamEx& job, RunningJob& running, std::u16string& b
     // The parts report the progress of the job; the temporary book does not.
     const WorkflowProgressCallback progress = running.progress;
     running.progress = nullptr;
-    const int32_t result = ConvertOne(job, source, temporary, running);
+    // The job's cover goes to the parts (Unbind), not to the whole book.
+    const int32_t result = ConvertOne(job, source, temporary, running, false);
     running.progress = progress;
     running.pagesBefore = 0;
     return result;
@@ -274,13 +275,21 @@ int32_t Unbind(const JobParamEx& job, RunningJob& running)
     std::u16string book;
     std::string folder;
     int32_t result = SourceBook(job, running, book, folder);
+    // The cover goes in front of the first part, or of every part with AddAllCover.
+    const char16_t* cover = OrNull(job.CoverFile);
+    if (result == kWorkflowOk && cover != nullptr && !workflow::CoverReadable(cover)) {
+        Report(running, 2, Message(Text::CoverDropped, cover));
+        cover = nullptr;
+    }
     std::vector<std::u16string> made;
     for (const JobTargetItem* target = job.Targets; result == kWorkflowOk && target != nullptr;
          target = target->Next) {
         const std::u16string targetPath = Text16(target->Path);
         Report(running, 0, Message(Text::Cutting, targetPath));
         int32_t pages = 0;
-        result = workflow::SaveBookPart(book, targetPath, target->PageNumberStart, target->PageNumberEnd, &pages);
+        const bool covered = cover != nullptr && (made.empty() || (job.AddAllCover & 0xFF) == 1);
+        result = workflow::SaveBookPart(book, targetPath, target->PageNumberStart, target->PageNumberEnd, &pages,
+                                        covered ? std::u16string(cover) : std::u16string());
         if (result != kWorkflowOk) {
             Report(running, 3, Message(Text::Failed, book + u" -> " + targetPath, result));
             break;

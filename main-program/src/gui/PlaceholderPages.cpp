@@ -2,9 +2,11 @@
 
 #include <wx/stattext.h>
 
+#include "MeldPanel.h"
 #include "Pages.h"
 #include "ConvertPanel.h"
 #include "ResultPanel.h"
+#include "SplitPanel.h"
 #include "UiImages.h"
 
 namespace {
@@ -81,6 +83,10 @@ public:
     {
         if (index == PageIndex::Convert)
             return MakeConvertPage(parent, id, pos, size);
+        if (index == PageIndex::Merge)
+            return MakeMeldPage(parent, id, pos, size);
+        if (index == PageIndex::Split)
+            return MakeSplitPage(parent, id, pos, size);
         return std::make_unique<PlaceholderPage>(parent, id, pos, size, index);
     }
     std::unique_ptr<IResultPage> MakeResultPage(wxWindow* parent, wxWindowID id, const wxPoint& pos,

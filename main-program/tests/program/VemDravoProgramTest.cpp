@@ -129,8 +129,14 @@ TEST_F(VemDravoProgram, PrintMessagesAndCommandTextsOverTheChannel)
     std::string before = RecognisedTextIn(Screenshot(window, "vemdravo-before-meld"), 144 + 488, 95 + 3, 103, 27);
     EXPECT_NE(before.find("Add"), std::string::npos) << before;
     EXPECT_EQ(RunCommand(kClient + " command 'Meld 14 /tmp/a b/c.pdf'").output, "0\n");
-    std::string after = RecognisedTextIn(Screenshot(window, "vemdravo-meld"), 144, 95, 400, 80);
-    EXPECT_NE(after.find("Merge page"), std::string::npos) << after;
+    // The merge page with its source list shows the command's file, once drawn.
+    std::string after;
+    WaitUntil([&] {
+        after = RecognisedText(Screenshot(window, "vemdravo-meld"));
+        return after.find("Templates") != std::string::npos && after.find("c.pdf") != std::string::npos;
+    }, 15s);
+    EXPECT_NE(after.find("Templates"), std::string::npos) << after;
+    EXPECT_NE(after.find("c.pdf"), std::string::npos) << after;
     EXPECT_TRUE(first->Running());
 }
 

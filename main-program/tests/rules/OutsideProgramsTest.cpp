@@ -1,3 +1,4 @@
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -99,6 +100,9 @@ TEST(FaceNames, EqualFcListFamiliesOfAPinnedFontSet)
                            "<cachedir>"
                         << folder << "/cache</cachedir></fontconfig>";
     ::setenv("FONTCONFIG_FILE", conf.c_str(), 1);
+    // Other tests of this program (job scripts read templates and their fonts)
+    // may have loaded the default configuration already.
+    FcInitReinitialize();
     std::string listed;
     if (FILE* p = ::popen("fc-list : family", "r")) {
         char buffer[4096];
@@ -118,6 +122,7 @@ TEST(FaceNames, EqualFcListFamiliesOfAPinnedFontSet)
     std::vector<FontFaceEntry> faces;
     CollectFontFaceNames(faces);
     ::unsetenv("FONTCONFIG_FILE");
+    FcInitReinitialize();
     std::filesystem::remove_all(folder);
     std::set<std::string> got;
     for (const FontFaceEntry& f : faces) {

@@ -1,0 +1,127 @@
+#include "PageCommon.h"
+
+#include <wx/dcclient.h>
+#include <wx/msgdlg.h>
+
+#include "JobIds.h"
+#include "ListSort.h"
+#include "MainFolders.h"
+#include "TovikApp.h"
+#include "TovikControls.h"
+#include "TovikMainFrame.h"
+#include "TovikStaticBitmap.h"
+#include "UiImages.h"
+#include "settings_env/DataFolders.h"
+
+namespace {
+
+std::function<bool(wxWindow*, const wxString&)>& PageQuestionHandlerSlot()
+{
+    static std::function<bool(wxWindow*, const wxString&)> handler;
+    return handler;
+}
+
+// The rows of a sort, by item data (the list itself may not be read while the
+// toolkit reorders it).
+struct PageListSortRows {
+    std::vector<std::pair<intptr_t, std::u16string>> rows;
+    bool ascending = true;
+};
+
+int wxCALLBACK CompareListRowsOfSort(wxIntPtr a, wxIntPtr b, wxIntPtr data)
+{
+    const auto* sort = reinterpret_cast<const PageListSortRows*>(data);
+    return CompareListRows(static_cast<intptr_t>(a), static_cast<intptr_t>(b), sort->rows, sort->ascending);
+}
+
+}  // namespace
+
+wxString PageText(int n) { return ToWx(LoadUIText(n)); }
+
+CTovikStaticBitmap* MakePageButton(wxWindow* parent, int id, const wxString& stem, const wxPoint& pos,
+                                   const wxSize& size, bool fourPictures)
+{
+    auto* button = new CTovikStaticBitmap(parent, id, LoadUIBitmap(stem + ".png"), pos, size, wxBORDER_NONE);
+    if (fourPictures) {
+        button->SetClickBitmap(LoadUIBitmap(stem + "_click.png"));
+        button->SetFocusBitmap(LoadUIBitmap(stem + "_focus.png"));
+        button->SetDisabledBitmap(LoadUIBitmap(stem + "_disabled.png"));
+    }
+    return button;
+}
+
+wxBitmap PageBackgroundPicture() { return LoadUIBitmap("Vemra_Dravo_background.png"); }
+
+void PaintPageBackground(wxPanel* page, const wxBitmap& background, int lineY)
+{
+    wxPaintDC dc(page);
+    page->SetBackgroundColour(*wxWHITE);
+    if (background.IsOk()) {
+        const wxPoint at = page->GetPosition();
+        const wxSize size = page->GetClientSize();
+        const wxRect area = wxRect(at, size).Intersect(wxRect(wxPoint(0, 0), background.GetSize()));
+        if (!area.IsEmpty())
+            dc.DrawBitmap(background.GetSubBitmap(area), area.x - at.x, area.y - at.y, true);
+    }
+    dc.SetPen(wxPen(wxColour(178, 178, 178), 1, wxPENSTYLE_SOLID));
+    dc.DrawLine(55, lineY, 591, lineY);
+}
+
+bool AskPageQuestion(wxWindow* parent, const wxString& text)
+{
+    if (PageQuestionHandlerSlot())
+        return PageQuestionHandlerSlot()(parent, text);
+    return wxMessageBox(text, "Vemra Dravo", wxYES_NO | wxICON_QUESTION | wxCENTRE, parent) == wxYES;
+}
+
+void SetPageQuestionHandler(std::function<bool(wxWindow* parent, const wxString& text)> handler)
+{
+    PageQuestionHandlerSlot() = std::move(handler);
+}
+
+void PageMessageBoxes::Show(const std::u16string& subject, int message)
+{
+    ShowProgramMessage(m_parent, ToWx(subject) + " " + PageText(message), wxOK | wxCENTRE);
+}
+
+bool PageMessageBoxes::AskReplace(const std::u16string& subject)
+{
+    return AskPageQuestion(m_parent, ToWx(subject) + " " + PageText(47));
+}
+
+CTovikMainFrame* PageFrame(wxWindow* page)
+{
+    for (wxWindow* w = page; w != nullptr; w = w->GetParent())
+        if (auto* frame = dynamic_cast<CTovikMainFrame*>(w))
+            return frame;
+    return nullptr;
+}
+
+FileHistoryRecord* PageFileHistory()
+{
+    auto* app = dynamic_cast<CTovikApp*>(wxTheApp);
+    return app != nullptr ? &app->GetFileHistory() : nullptr;
+}
+
+int PageNextJobId()
+{
+    if (auto* app = dynamic_cast<CTovikApp*>(wxTheApp))
+        return app->NextJobId();
+    static JobIdCounter pages;
+    return pages.Next();
+}
+
+bool PageHasExtension(const std::u16string& path, const char16_t* extension)
+{
+    return HasExtension(path, extension);
+}
+
+void SortListByFirstColumn(CTovikListCtrl* list, bool ascending)
+{
+    list->SortAscending = ascending;
+    PageListSortRows sort;
+    sort.ascending = list->IsSortAscending();
+    for (long i = 0; i < list->GetItemCount(); ++i)
+        sort.rows.emplace_back(static_cast<intptr_t>(list->GetItemData(i)), FromWx(list->GetItemText(i, 0)));
+    list->SortItems(CompareListRowsOfSort, reinterpret_cast<wxIntPtr>(&sort));
+}
