@@ -116,22 +116,21 @@ protected:
         return ReadAll(Template(file));
     }
     // Every page of the kind, filled from the file and saved: the file stays `expected`.
-    // With `fallbackFonts` the QUIR advanced page is expected to store its
-    // fallback face for the text fonts, which are not installed.
+    // What a page is expected to change in a file: (text, replacement) per page.
+    using Edits = std::map<std::string, std::vector<std::pair<std::string, std::string>>>;
     void EveryPageKeeps(const std::string& kind, const std::string& file, const std::string& expected,
-                        const std::string& what, bool fallbackFonts = false)
+                        const std::string& what, const Edits& edits = {})
     {
         for (const std::string& page : kind == "quir" ? kQuirPages : kTplPages) {
             std::ofstream(Template(file), std::ios::binary) << expected;
             auto r = RunPage(sandbox, {kind, page, file, "save"});
             EXPECT_EQ(r.answer, "page save 1 1") << what << " " << page;
             std::string wanted = expected;
-            if (fallbackFonts && page == "advanced")
-                for (const char* font : {"\nFONTNAME=\xcb\xce\xcc\xe5\r", "\nENGLISHFONTNAME=Calibri\r"}) {
-                    std::string from = font;
+            if (auto it = edits.find(page); it != edits.end())
+                for (const auto& [from, to] : it->second) {
                     std::size_t at = wanted.find(from);
-                    ASSERT_NE(at, std::string::npos) << what << " names " << from.substr(1);
-                    wanted.replace(at, from.size(), from.substr(0, from.find('=') + 1) + "\xba\xda\xcc\xe5\r");
+                    ASSERT_NE(at, std::string::npos) << what << " holds no " << from.substr(1);
+                    wanted.replace(at, from.size(), to);
                 }
             EXPECT_TRUE(ReadAll(Template(file)) == wanted) << what << ": the " << page << " page changed the file";
         }
@@ -160,8 +159,15 @@ TEST_F(OptionPages, BuiltInQuirTemplatesLeaveEveryPageAsTheClassWritesThem)
         Language(language);
         for (const char* builtIn : {"QUIR.tpdx", "QUIRA.tpdx", "QUIRM.tpdx", "QUIR(OCR).tpdx"}) {
             CopyBuiltIn(builtIn, "T.tplx");
-            // The built-in fonts 宋体 and Calibri are not installed here.
-            EveryPageKeeps("quir", "T.tplx", Resaved("quir", "T.tplx"), std::string(builtIn) + " " + language, true);
+            // The built-in text fonts 宋体 and Calibri are not installed: the
+            // advanced page stores its fallback 黑体 (GBK bytes below) for both.
+            Edits edits = {{"advanced", {{"\nFONTNAME=\xcb\xce\xcc\xe5\r", "\nFONTNAME=\xba\xda\xcc\xe5\r"},
+                                         {"\nENGLISHFONTNAME=Calibri\r", "\nENGLISHFONTNAME=\xba\xda\xcc\xe5\r"}}}};
+            // A QUIR_M template keeps the structure of PDF and Word sources on.
+            if (std::string(builtIn) == "QUIRM.tpdx")
+                for (const char* key : {"PDFPara", "PDFSac", "PDFTypePage", "WORDSac"})
+                    edits["normal"].emplace_back(std::string("\n") + key + "=FALSE\r", std::string("\n") + key + "=TRUE\r");
+            EveryPageKeeps("quir", "T.tplx", Resaved("quir", "T.tplx"), std::string(builtIn) + " " + language, edits);
         }
     }
 }
@@ -170,7 +176,13 @@ TEST_F(OptionPages, BuiltInOlderTemplatesLeaveEveryPageAsTheClassWritesThem)
 {
     for (const char* builtIn : {"Standard.tpd", "Best.tpd", "Minimize.tpd", "OCR.tpd", "POD.tpd"}) {
         CopyBuiltIn(builtIn, "T.tpl");
-        EveryPageKeeps("tpl", "T.tpl", Resaved("tpl", "T.tpl"), builtIn);
+        // Minimize's third DjVu parameters (28) are one below what the image
+        // page derives from its quality (the second one + 4).
+        Edits edits;
+        if (std::string(builtIn) == "Minimize.tpd")
+            edits["image"] = {{"\nDjVuColorPara2=28\r", "\nDjVuColorPara2=29\r"},
+                              {"\nDjVuGrayPara2=28\r", "\nDjVuGrayPara2=29\r"}};
+        EveryPageKeeps("tpl", "T.tpl", Resaved("tpl", "T.tpl"), builtIn, edits);
     }
 }
 
