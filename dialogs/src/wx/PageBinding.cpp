@@ -9,7 +9,14 @@
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 
+#include <cfloat>
+#include <memory>
+#include <vector>
+#include <wx/clntdata.h>
+#include <wx/spinbutt.h>
+
 #include "FontListDialogs.h"
+#include "NumericControls.h"
 #include "Strings.h"
 
 namespace dravoui {
@@ -50,10 +57,63 @@ bool PointerInside(wxWindow* w)
     return r.GetLeft() < p.x && p.x < r.GetRight() && r.GetTop() < p.y && p.y < r.GetBottom();
 }
 
+// The numeric edits and spins of a page, owned by its panel.
+struct PageSpins final : wxClientData {
+    std::vector<std::unique_ptr<CNumericEdit>> edits;
+    std::vector<std::unique_ptr<CNumSpinCtrl>> spins;
+};
+
+struct SpinSpec {
+    int spin, edit, unitString;  // unitString 0: no unit
+    float minimum, maximum, step;
+};
+
+// The spins of the pages' descriptions: the general pages' margins (unit
+// string 34, any finite value, steps of 0.1), the older image page's DjVu
+// qualities and the QUIR advanced page's indent (string 92, 0 to 10, 0.5).
+constexpr SpinSpec kPageSpins[] = {
+    {11045, 11013, 34, -FLT_MAX, FLT_MAX, 0.1f}, {11044, 11014, 34, -FLT_MAX, FLT_MAX, 0.1f},
+    {11046, 11015, 34, -FLT_MAX, FLT_MAX, 0.1f}, {11042, 11012, 34, -FLT_MAX, FLT_MAX, 0.1f},
+    {11091, 11093, 0, 1, 24, 1},   {11092, 11095, 0, 1, 24, 1},
+    {11100, 11099, 0, 0, 100, 1},  {11148, 11149, 92, 0, 10, 0.5f},
+};
+
+// Attached before the page fills its controls (attaching shows 0). A spin
+// click changes the edit's text as typing does: the page hears of it.
+void AttachSpins(wxPanel* panel, OptionPage& page, WxControlHost& host)
+{
+    auto holder = std::make_unique<PageSpins>();
+    for (const SpinSpec& s : kPageSpins) {
+        auto* spin = dynamic_cast<wxSpinButton*>(host.Find(s.spin));
+        auto* edit = dynamic_cast<wxTextCtrl*>(host.Find(s.edit));
+        if (!spin || !edit)
+            continue;
+        holder->edits.push_back(std::make_unique<CNumericEdit>(edit));
+        holder->spins.push_back(std::make_unique<CNumSpinCtrl>(spin));
+        CNumSpinCtrl& control = *holder->spins.back();
+        control.AttachEdit(holder->edits.back().get(), s.unitString ? Str(s.unitString) : std::u16string());
+        control.SetRange(s.minimum, s.maximum);
+        control.SetDelta(s.step);
+        int id = s.edit;
+        auto typed = [panel, &page, &host, id](wxSpinEvent& e) {
+            e.Skip();
+            panel->CallAfter([&page, &host, id] {
+                page.TextChanged(host, id);
+                page.TextUpdated(host, id);
+            });
+        };
+        spin->Bind(wxEVT_SPIN_UP, typed);
+        spin->Bind(wxEVT_SPIN_DOWN, typed);
+    }
+    if (!holder->spins.empty())
+        panel->SetClientObject(holder.release());
+}
+
 }  // namespace
 
 void BindOptionPage(wxPanel* panel, OptionPage& page, WxControlHost& host)
 {
+    AttachSpins(panel, page, host);
     panel->Bind(wxEVT_CHECKBOX, [&page, &host](wxCommandEvent& e) { page.Clicked(host, e.GetId()); });
     panel->Bind(wxEVT_RADIOBUTTON, [&page, &host](wxCommandEvent& e) { page.Clicked(host, e.GetId()); });
     panel->Bind(wxEVT_BUTTON, [&page, &host](wxCommandEvent& e) { page.Clicked(host, e.GetId()); });

@@ -200,7 +200,7 @@ TEST_F(OptionPages, ConfigparserTemplatesLeaveEveryPageByteIdentical)
     }
 }
 
-TEST_F(OptionPages, AClickOnEmbedAllReachesTheFile)
+TEST_F(OptionPages, ClicksReachTheFile)
 {
     struct Case { const char* kind; const char* file; };
     for (Case c : {Case{"quir", "T.tplx"}, Case{"tpl", "T.tpl"}}) {
@@ -217,6 +217,13 @@ TEST_F(OptionPages, AClickOnEmbedAllReachesTheFile)
     auto r = RunPage(sandbox, {"quir", "normal", "T.tplx", "save", "click=11036"});
     EXPECT_EQ(r.answer, "page save 1 1");
     EXPECT_NE(Dump("T.tplx").find("NormalInformation|PDFSac|TRUE"), std::string::npos) << Dump("T.tplx");
+    // The margin spins step the edits by 0.1: "+" of the top margin, "-" of the right one.
+    Model("quir", "T.tplx");
+    r = RunPage(sandbox, {"quir", "general", "T.tplx", "save", "click=11042@80", "click=11046@20"});
+    EXPECT_EQ(r.answer, "page save 1 1");
+    std::string dump = Dump("T.tplx");
+    EXPECT_NE(dump.find("JobOptionGeneral|PageMarginTop|12.6\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("JobOptionGeneral|PageMarginRight|7.9\n"), std::string::npos) << dump;
 }
 
 TEST_F(OptionPages, ScreenshotsOfEveryPageInBothLanguages)

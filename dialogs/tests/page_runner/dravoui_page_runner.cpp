@@ -4,7 +4,8 @@
 //   dravoui_page_runner quir|tpl general|image|font|normal|advanced <file> show
 //       waits until the dialog is closed (Escape), saves nothing;
 //   dravoui_page_runner ... <file> save [click=<id>]...
-//       clicks each control (wxUIActionSimulator), then OK: GetData and save;
+//       clicks each control (wxUIActionSimulator; "click=<id>@<percent>" at that
+//       share of its width, else near its left end), then OK: GetData and save;
 //   dravoui_page_runner quir|tpl - <file> resave
 //       loads and saves the template without a page (the class's own form).
 // Prints "shown <id>..." (the page's controls on screen, once shown) and
@@ -121,11 +122,13 @@ int main(int argc, char** argv)
     if (argc < 5)
         return 2;
     std::string kind = argv[1], pageName = argv[2], mode = argv[4];
-    std::vector<int> clicks;
+    std::vector<std::pair<int, int>> clicks;  // id, share of the width in percent (-1: near the left)
     for (int i = 5; i < argc; ++i) {
         std::string a = argv[i];
-        if (a.rfind("click=", 0) == 0)
-            clicks.push_back(std::atoi(a.c_str() + 6));
+        if (a.rfind("click=", 0) != 0)
+            continue;
+        std::size_t at = a.find('@');
+        clicks.emplace_back(std::atoi(a.c_str() + 6), at == std::string::npos ? -1 : std::atoi(a.c_str() + at + 1));
     }
     if (!EnsureWxRuntime()) {
         std::fprintf(stderr, "no display or no language library\n");
@@ -176,9 +179,11 @@ int main(int argc, char** argv)
         wxUIActionSimulator simulator;
         dialog.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
             if (step < clicks.size()) {
-                if (wxWindow* w = host.Find(clicks[step])) {
+                if (wxWindow* w = host.Find(clicks[step].first)) {
                     wxRect r = w->GetScreenRect();
-                    simulator.MouseMove(r.GetLeft() + std::min(8, r.GetWidth() / 2), r.GetTop() + r.GetHeight() / 2);
+                    int share = clicks[step].second;
+                    int x = share < 0 ? std::min(8, r.GetWidth() / 2) : r.GetWidth() * share / 100;
+                    simulator.MouseMove(r.GetLeft() + x, r.GetTop() + r.GetHeight() / 2);
                     simulator.MouseClick();
                 }
                 ++step;
