@@ -268,3 +268,40 @@ TEST_F(OptionPages, ScreenshotsOfEveryPageInBothLanguages)
     std::string rows = dravo::guitest::RecognisedText(font.screenshot);
     EXPECT_NE(rows.find("Not embedded"), std::string::npos) << rows;
 }
+
+TEST_F(OptionPages, AFontAddedThroughBothDialogsReachesTheFile)
+{
+    Model("quir", "T.tplx");
+    dravo::guitest::XServer::Get(true);
+    std::string outputFile = sandbox.Root() + "/page-runner-add.txt";
+    dravo::guitest::ChildProgram runner({DRAVOUI_PAGE_RUNNER, "quir", "font", "T.tplx", "save", "click=1038"},
+                                        sandbox.Environment(), outputFile);
+    auto add = dravo::guitest::WaitForWindows("^Add Font$", 1, 20s);
+    ASSERT_EQ(add.size(), 1u) << ReadAll(outputFile);
+    dravo::guitest::RunCommand("xdotool windowactivate --sync " + add[0] + " 2>/dev/null");
+    std::this_thread::sleep_for(300ms);
+    // An empty name is refused (the box of string 12, which Return closes) and the dialog stays.
+    dravo::guitest::RunCommand("xdotool key --clearmodifiers Return");
+    std::this_thread::sleep_for(1000ms);
+    dravo::guitest::RunCommand("xdotool key --clearmodifiers Return");
+    std::this_thread::sleep_for(500ms);
+    ASSERT_EQ(dravo::guitest::SearchWindows("^Add Font$").size(), 1u) << ReadAll(outputFile);
+    dravo::guitest::RunCommand("xdotool windowactivate --sync " + add[0] + " 2>/dev/null");
+    dravo::guitest::RunCommand("xdotool type --delay 40 'DejaVu Serif Bold'");
+    dravo::guitest::RunCommand("xdotool key --clearmodifiers Return");
+    // The substitute chooser offers the installed faces; OK keeps the default face.
+    auto chooser = dravo::guitest::WaitForWindows("^Substitute Fonts$", 1, 20s);
+    ASSERT_EQ(chooser.size(), 1u) << ReadAll(outputFile);
+    dravo::guitest::RunCommand("xdotool windowactivate --sync " + chooser[0] + " 2>/dev/null");
+    std::this_thread::sleep_for(300ms);
+    dravo::guitest::Screenshot(chooser[0], "dravoui-page-substitute-chooser");
+    dravo::guitest::RunCommand("xdotool key --clearmodifiers Return");
+    auto status = runner.Wait(30s);
+    ASSERT_TRUE(status.has_value()) << ReadAll(outputFile);
+    EXPECT_EQ(*status, 0) << ReadAll(outputFile);
+    EXPECT_NE(ReadAll(outputFile).find("page save 1 1"), std::string::npos) << ReadAll(outputFile);
+    std::string dump = Dump("T.tplx");
+    EXPECT_NE(dump.find("|DejaVuSerif-Bold\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("|WenQuanYi Zen Hei\n"), std::string::npos) << "the default face, string 11: " << dump;
+    EXPECT_NE(dump.find("GeneralInformation|SubstituteFontCount|3"), std::string::npos) << dump;
+}

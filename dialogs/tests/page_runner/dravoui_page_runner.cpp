@@ -178,6 +178,11 @@ int main(int argc, char** argv)
         std::size_t step = 0;
         wxUIActionSimulator simulator;
         dialog.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            // A dialog the page opened (add font, substitutes) is answered by
+            // the test first.
+            for (wxWindow* w : wxTopLevelWindows)
+                if (w != &dialog && w->IsShown())
+                    return;
             if (step < clicks.size()) {
                 if (wxWindow* w = host.Find(clicks[step].first)) {
                     wxRect r = w->GetScreenRect();
