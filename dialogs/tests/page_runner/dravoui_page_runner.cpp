@@ -109,8 +109,10 @@ void ForEachShown(wxWindow* root, std::string& out)
     for (wxWindow* child : root->GetChildren()) {
         if (!child->IsShown())
             continue;
-        if (child->GetId() > 0)
-            out += " " + std::to_string(child->GetId());
+        if (child->GetId() > 0) {
+            out += ' ';
+            out += std::to_string(child->GetId());
+        }
         ForEachShown(child, out);
     }
 }
