@@ -50,6 +50,32 @@ RenameCheck CheckTemplateRename(bool quir, const std::u16string& oldLabel, const
     return {RenameCheck::Accept, 0, UpperName(name)};
 }
 
+RenameCheck CheckExportName(bool quir, const std::u16string& chosenFileName, const std::u16string& proposedFile,
+                            const std::function<bool(const std::u16string&)>& taken)
+{
+    const std::u16string extension = quir ? u".tplx" : u".tpl";
+    std::size_t at = chosenFileName.find(extension);
+    if (at == 0)
+        return Reopen(kStrExportNoName);
+    std::u16string name = at == std::u16string::npos ? chosenFileName : chosenFileName.substr(0, at);
+    // The '/' that the proposed file name of QUIR_A and QUIR_M dropped.
+    if (quir && name.size() > 4 && CompareNoCase(name.c_str(), proposedFile.c_str()) == 0 &&
+        (name.rfind(u"QUIRA", 0) == 0 || name.rfind(u"QUIRM", 0) == 0))
+        name.insert(4, u"/");
+    if (Quoted(name) || (quir && !CheckNameSlashes(name)))
+        return Reopen(kStrProfileMalformed);
+    name = NormaliseParentheses(TrimLeadingSpaces(name));
+    if (Quoted(name) || (quir && !CheckNameSlashes(name)))
+        return Reopen(kStrProfileMalformed);
+    if (WeightedNameLength(name) > kMaxProfileName)
+        return Reopen(kStrProfileTooLong);
+    if (taken && taken(name))
+        return Reopen(kStrProfileTaken);
+    if (name.empty())
+        return Reopen(kStrExportNoName);
+    return {RenameCheck::Accept, 0, UpperName(name)};
+}
+
 std::u16string TemplateFileName(bool quir, const std::u16string& name)
 {
     if (!quir)

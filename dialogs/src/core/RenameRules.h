@@ -28,6 +28,14 @@ RenameCheck CheckTemplateRename(bool quir, const std::u16string& oldLabel, const
                                 const std::function<bool(const std::u16string&)>& builtIn,
                                 const std::function<bool(const std::u16string&)>& taken);
 
+// The name an export gives the template from the chosen file name (steps
+// of the export command): Accept with the upper-case name, or Reopen (the file
+// dialog opens again) after `message` (47 no name, 24 malformed, 25 too long,
+// 26 taken). `proposedFile` is the proposed file name without extension.
+enum ExportStrings : int { kStrExportNoName = 47 };
+RenameCheck CheckExportName(bool quir, const std::u16string& chosenFileName, const std::u16string& proposedFile,
+                            const std::function<bool(const std::u16string&)>& taken);
+
 // The user file of a template: QUIR names without '/', plus ".tplx"; older
 // names plus ".tpl".
 std::u16string TemplateFileName(bool quir, const std::u16string& name);

@@ -72,3 +72,36 @@ TEST(RenameRules, FilesOfARename)
         EXPECT_EQ(plan.deleteOld, c.deleteOld) << testing::PrintToString(c.renamed);
     }
 }
+
+TEST(RenameRules, ExportNames)
+{
+    auto taken = [](const std::u16string& n) { return CompareNoCase(n.c_str(), u"MY SET") == 0; };
+    struct Case {
+        bool quir;
+        std::u16string chosen, proposed;
+        RenameCheck::Outcome outcome;
+        int message;
+        std::u16string name;
+    };
+    const Case cases[] = {
+        {true, u"New.tplx", u"QUIR(1)", RenameCheck::Accept, 0, u"NEW"},
+        {true, u".tplx", u"QUIR(1)", RenameCheck::Reopen, kStrExportNoName, u""},
+        {true, u"NoExtension", u"QUIR(1)", RenameCheck::Accept, 0, u"NOEXTENSION"},
+        {true, u"a.tplx.tplx", u"x", RenameCheck::Accept, 0, u"A"},  // cut at the first
+        {true, u"QUIRA(1).tplx", u"QUIRA(1)", RenameCheck::Accept, 0, u"QUIR/A(1)"},
+        {true, u"QUIRM(2).tplx", u"quirm(2)", RenameCheck::Accept, 0, u"QUIR/M(2)"},
+        {true, u"QUIRA(3).tplx", u"QUIRA(1)", RenameCheck::Accept, 0, u"QUIRA(3)"},
+        {true, u"'q'.tplx", u"x", RenameCheck::Reopen, kStrProfileMalformed, u""},
+        {true, u"AB/C.tplx", u"x", RenameCheck::Reopen, kStrProfileMalformed, u""},
+        {false, u"AB/C.tpl", u"x", RenameCheck::Accept, 0, u"AB/C"},  // no slash rule for the older kind
+        {true, std::u16string(33, u'n') + u".tplx", u"x", RenameCheck::Reopen, kStrProfileTooLong, u""},
+        {true, u"my set.tplx", u"x", RenameCheck::Reopen, kStrProfileTaken, u""},
+        {false, u"\u3000.tpl", u"x", RenameCheck::Reopen, kStrExportNoName, u""},
+    };
+    for (const Case& c : cases) {
+        RenameCheck r = CheckExportName(c.quir, c.chosen, c.proposed, taken);
+        EXPECT_EQ(r.outcome, c.outcome) << testing::PrintToString(c.chosen);
+        EXPECT_EQ(r.message, c.message) << testing::PrintToString(c.chosen);
+        EXPECT_EQ(r.name, c.name) << testing::PrintToString(c.chosen);
+    }
+}
