@@ -61,7 +61,7 @@ RenameCheck CheckExportName(bool quir, const std::u16string& chosenFileName, con
     // The '/' that the proposed file name of QUIR_A and QUIR_M dropped.
     if (quir && name.size() > 4 && CompareNoCase(name.c_str(), proposedFile.c_str()) == 0 &&
         (name.rfind(u"QUIRA", 0) == 0 || name.rfind(u"QUIRM", 0) == 0))
-        name.insert(4, u"/");
+        name = name.substr(0, 4) + u'/' + name.substr(4);  // (GCC's restrict check misreads insert)
     if (Quoted(name) || (quir && !CheckNameSlashes(name)))
         return Reopen(kStrProfileMalformed);
     name = NormaliseParentheses(TrimLeadingSpaces(name));
