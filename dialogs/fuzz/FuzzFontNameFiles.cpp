@@ -8,6 +8,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "FontPages.h"
 #include "FontTables.h"
 #include "GeneralPages.h"
 #include "QuirAdvancedPage.h"
@@ -45,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     std::string content(reinterpret_cast<const char*>(data), size);
     for (const char* name : {"Fuhao.ini", "SubFontListGB.ini", "OtherFontMap.ini", "KVPS2TTFNameGB.ini",
-                             "AdmFont.ini", "QUIRMapFont.ini"})
+                             "AdmFont.ini", "QUIRMapFont.ini", "MapFont.ini", "748FontNames.ini"})
         std::ofstream(root + "Sysdata/" + name, std::ios::binary) << content;
     dravoui::FontTables tables;
     tables.m_mapCallerFullNames = {{u"ArialMT", u"Arial (Regular)"}};
@@ -53,6 +54,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::u16string folder(root.begin(), root.end());
     tables.LoadFontTables({folder, folder}, dravoui::FontRegion::GB);
     (void)tables.MapFontDefaults({folder, folder});
+    // The older page's readers: the vendor names joined to the tables, its map
+    // fonts and the 748 name list.
+    dravoui::FontTables older;
+    older.LoadFontTables({folder, folder}, dravoui::FontRegion::GB, true);
+    (void)older.MapFontDefaults({folder, folder}, u"MapFont.ini");
+    dravoui::CDlgFont page(folder);
 
     std::u16string text;
     for (size_t i = 0; i + 1 < size && text.size() < 4096; i += 2)
@@ -60,6 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)tables.Is748Font(text);
     (void)tables.GetDefaultSubstitute(text);
     (void)dravoui::ToCidName(text);
+    (void)page.GetDisplayName(text);
     (void)dravoui::FontSizeTextPasses(text);
     (void)dravoui::IndentTextPasses(text);
     (void)dravoui::LineSpacingTextPasses(text);

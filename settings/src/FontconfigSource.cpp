@@ -1,5 +1,6 @@
-// The installed fonts as an IFontSource: fontconfig lists them, FreeType reads
-// their 'name' tables.
+// The installed fonts as an IFontSource: fontconfig lists them; the 'name'
+// table of a plain sfnt file (or collection) is read straight from the file,
+// FreeType reads it from any other kind.
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -7,8 +8,13 @@
 #include FT_TRUETYPE_TAGS_H
 
 #include <algorithm>
+#include <cstdint>
+#include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <string>
+#include <unistd.h>
+#include <vector>
 
 #include "platform/CodePage.h"
 #include "settings/FontNameTable.h"
@@ -26,6 +32,67 @@ std::string PatternString(FcPattern* pattern, const char* object)
 }
 
 std::u16string ToU16(const std::string& utf8) { return platform::Utf8ToUtf16(utf8).value_or(std::u16string()); }
+
+std::uint32_t Be32(const std::uint8_t* p)
+{
+    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+}
+
+// The 'name' table of face `index` of a TrueType/OpenType file or collection,
+// read with a few small reads. nullopt when the file is not such a file or is
+// cut short (FreeType then reads it); empty when it has no usable table.
+std::optional<std::vector<std::uint8_t>> ReadSfntNameTable(const std::string& path, int index)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    std::unique_ptr<int, void (*)(int*)> closer(&fd, [](int* f) { ::close(*f); });
+    auto readAt = [fd](long offset, std::uint8_t* out, std::size_t size) {
+        std::size_t done = 0;
+        while (offset >= 0 && done < size) {
+            ssize_t n = ::pread(fd, out + done, size - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+            if (n <= 0)
+                return false;
+            done += static_cast<std::size_t>(n);
+        }
+        return done == size;
+    };
+    std::uint8_t header[12];
+    if (!readAt(0, header, sizeof header))
+        return std::nullopt;
+    long start = 0;
+    if (Be32(header) == 0x74746366) {  // 'ttcf'
+        std::uint32_t fonts = Be32(header + 8);
+        std::uint8_t at[4];
+        int face = index & 0xFFFF;
+        if (face < 0 || static_cast<std::uint32_t>(face) >= fonts || !readAt(12 + 4L * face, at, 4))
+            return std::nullopt;
+        start = static_cast<long>(Be32(at));
+        if (!readAt(start, header, sizeof header))
+            return std::nullopt;
+    }
+    std::uint32_t version = Be32(header);
+    if (version != 0x00010000 && version != 0x4F54544F && version != 0x74727565)  // 1.0, 'OTTO', 'true'
+        return std::nullopt;
+    std::size_t tables = std::size_t{header[4]} << 8 | header[5];
+    std::vector<std::uint8_t> records(tables * 16);
+    if (!readAt(start + 12, records.data(), records.size()))
+        return std::nullopt;
+    for (std::size_t i = 0; i < tables; ++i) {
+        const std::uint8_t* r = records.data() + i * 16;
+        if (Be32(r) != 0x6E616D65)  // 'name'
+            continue;
+        std::uint32_t offset = Be32(r + 8), length = Be32(r + 12);
+        std::vector<std::uint8_t> table;
+        if (length == 0 || length > kMaxNameTable)
+            return table;
+        table.resize(length);
+        if (!readAt(static_cast<long>(offset), table.data(), length))
+            return std::nullopt;
+        return table;
+    }
+    return std::vector<std::uint8_t>();
+}
 
 bool IsRegularStyle(const std::string& style)
 {
@@ -106,8 +173,14 @@ private:
         std::string file = PatternString(font, FC_FILE);
         int index = 0;
         FcPatternGetInteger(font, FC_INDEX, 0, &index);
+        if (file.empty() || !entry.trueType)
+            return true;  // no name table: the face name stands in (or the font is not used)
+        if (auto table = ReadSfntNameTable(file, index)) {
+            entry.nameTable = std::move(*table);
+            return true;
+        }
         FT_Face face = nullptr;
-        if (!m_library || file.empty() || FT_New_Face(m_library, file.c_str(), index, &face) != 0)
+        if (!m_library || FT_New_Face(m_library, file.c_str(), index, &face) != 0)
             return true;  // no name table: the face name stands in
         if (!FT_IS_SFNT(face))
             entry.trueType = false;

@@ -82,6 +82,20 @@ int CParaTPL::SaveToFile(void* owner)
     return m_truncated ? kTemplateTruncated : kTemplateOk;
 }
 
+int CParaTPL::SaveToPath(const char* ansiPath)
+{
+    if (!ansiPath || !*ansiPath)
+        return kTemplateFailed;
+    COptimizeIniFile file(ansiPath, 0, 0, 0);
+    if (!file.HasValidPath())
+        return kTemplateFailed;
+    m_truncated = false;
+    WriteTemplate(file);
+    if (file.SaveToFile(ansiPath) != kIniOk)
+        return kTemplateFailed;
+    return m_truncated ? kTemplateTruncated : kTemplateOk;
+}
+
 void CParaTPL::WriteTemplate(COptimizeIniFile& file)
 {
     TemplateIni ini(file);

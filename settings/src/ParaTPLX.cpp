@@ -105,6 +105,21 @@ int CParaTPLX::SaveToFile(void* owner)
     return m_truncated ? kTemplateTruncated : kTemplateOk;
 }
 
+int CParaTPLX::SaveToPath(const char* ansiPath)
+{
+    if (!ansiPath || !*ansiPath)
+        return kTemplateFailed;
+    COptimizeIniFile file(ansiPath, 0, 0, 0);
+    if (!file.HasValidPath())
+        return kTemplateFailed;
+    m_truncated = false;
+    m_english = GetUILanguage() == 1;
+    WriteTemplate(file);
+    if (file.SaveToFile(ansiPath) != kIniOk)
+        return kTemplateFailed;
+    return m_truncated ? kTemplateTruncated : kTemplateOk;
+}
+
 void CParaTPLX::WriteTemplate(COptimizeIniFile& file)
 {
     TemplateIni ini(file);

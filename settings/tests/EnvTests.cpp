@@ -227,14 +227,16 @@ TEST(InstalledDataTest, EveryFileIsGbkIniThatConfigparserReads)
     int files = 0;
     for (const char* folder : {"Sysdata", "ParamTPL"}) {
         for (const auto& entry : std::filesystem::directory_iterator(kBin + folder)) {
+            ++files;
+            if (entry.path().filename() == "748FontNames.ini")
+                continue;  // a plain name list (a count line, one name a line)
             int status = -1;
             std::string out = DumpGbkIni(entry.path().string(), &status);
             EXPECT_EQ(status, 0) << entry.path();
             EXPECT_FALSE(out.empty()) << entry.path();
-            ++files;
         }
     }
-    EXPECT_EQ(files, 19);
+    EXPECT_EQ(files, 21);
     std::string sysParam = DumpGbkIni(kBin + "Sysdata/SysParam.ini", nullptr);
     EXPECT_NE(sysParam.find("LanguageVersion|Language|CHS\n"), std::string::npos);
     EXPECT_NE(sysParam.find("ConvertPrcoessInfo|ProcessLimit|100\n"), std::string::npos);

@@ -1,4 +1,6 @@
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "TemplateFixture.h"
 #include "settings/FontSizeTable.h"
@@ -172,3 +174,21 @@ TEST_F(ParaTPLTest, BuiltInNames)
 }
 
 }  // namespace
+
+TEST_F(ParaTPLTest, SaveToPathWritesElsewhereWhatTheFolderWouldHold)
+{
+    std::string elsewhere = UserFolder() + "../export-tpl";
+    std::filesystem::create_directories(elsewhere);
+    CParaTPL tpl;
+    tpl.SetName(u"OUT");
+    std::string target = elsewhere + "/OUT.tpl";
+    ASSERT_EQ(tpl.SaveToPath(target.c_str()), kTemplateOk);
+    EXPECT_FALSE(std::filesystem::exists(UserTemplate("OUT.tpl")));
+    ASSERT_EQ(tpl.SaveToFile(nullptr), kTemplateOk);
+    std::ifstream a(target, std::ios::binary), b(UserTemplate("OUT.tpl"), std::ios::binary);
+    std::string x((std::istreambuf_iterator<char>(a)), std::istreambuf_iterator<char>());
+    std::string y((std::istreambuf_iterator<char>(b)), std::istreambuf_iterator<char>());
+    EXPECT_FALSE(x.empty());
+    EXPECT_EQ(x, y);
+    std::filesystem::remove_all(elsewhere);
+}

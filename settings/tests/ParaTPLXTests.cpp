@@ -1,4 +1,6 @@
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sys/stat.h>
 
 #include "TemplateFixture.h"
@@ -440,3 +442,43 @@ TEST_F(ParaTPLXTest, HostileValuesAreBoundedAndReported)
 }
 
 }  // namespace
+
+namespace {
+
+std::string FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+TEST_F(ParaTPLXTest, SaveToPathWritesElsewhereWhatTheFolderWouldHold)
+{
+    namespace fs = std::filesystem;
+    std::string elsewhere = UserFolder() + "../export";
+    fs::create_directories(elsewhere);
+    CParaTPLX tpl;
+    tpl.SetName(u"Exported");
+    tpl.GetGeneralOptions()->PageMarginTop = 12.5f;
+    std::string target = elsewhere + "/Exported.tplx";
+    std::ofstream(target) << "old";
+    ASSERT_EQ(tpl.SaveToPath(target.c_str()), kTemplateOk);
+    EXPECT_FALSE(fs::exists(UserTemplate("Exported.tplx"))) << "nothing in the template folder";
+    ASSERT_EQ(tpl.SaveToFile(nullptr), kTemplateOk);
+    EXPECT_EQ(FileBytes(target), FileBytes(UserTemplate("Exported.tplx")));
+    std::size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(elsewhere)) {
+        (void)entry;
+        ++files;
+    }
+    EXPECT_EQ(files, 1u) << "no file left beside the target";
+    SetMessageBoxHandler(CountWarning);
+    g_warnings = 0;
+    EXPECT_EQ(tpl.SaveToPath((elsewhere + "/missing/x.tplx").c_str()), kTemplateFailed);
+    EXPECT_EQ(tpl.SaveToPath(nullptr), kTemplateFailed);
+    EXPECT_EQ(tpl.SaveToPath(""), kTemplateFailed);
+    EXPECT_EQ(g_warnings, 0) << "no box";
+    SetMessageBoxHandler(nullptr);
+    fs::remove_all(elsewhere);
+}

@@ -40,6 +40,20 @@ public:
         return s < 0 ? std::vector<int>() : std::vector<int>{s};
     }
 
+    // Report lists (list views of several columns): a row inserted at `index`
+    // (appended at or past the end) with its first column, and the texts of the
+    // other columns by row. A host without report lists keeps one column.
+    virtual void ListInsert(int id, int index, const std::u16string& text)
+    {
+        if (index >= ListCount(id))
+            ListAppend(id, text);
+    }
+    virtual std::u16string ListCell(int id, int row, int column)
+    {
+        return column == 0 && row >= 0 && row < ListCount(id) ? ListText(id, row) : std::u16string();
+    }
+    virtual void ListSetCell(int, int, int, const std::u16string&) {}
+
     // A Question box answers kAnswerYes or kAnswerNo, a Warning box kAnswerOk.
     virtual int MessageBox(const std::u16string& caption, const std::u16string& text, BoxKind kind) = 0;
 };

@@ -181,7 +181,7 @@ std::optional<std::u16string> FindKeyByValue(const NameMap& map, std::u16string_
 
 FontTables::Folders FontTables::DefaultFolders() { return {GetUserDataFolder(), GetAppDataDir()}; }
 
-void FontTables::LoadFontTables(const Folders& folders, FontRegion region)
+void FontTables::LoadFontTables(const Folders& folders, FontRegion region, bool mergeVendorNames)
 {
     // Symbol fonts.
     FontFile fuhao(SysdataPath(folders.data, u"Fuhao.ini"));
@@ -227,7 +227,16 @@ void FontTables::LoadFontTables(const Folders& folders, FontRegion region)
     if (region != FontRegion::None) {
         FontFile vendor(SysdataPath(folders.data, region == FontRegion::GB ? u"KVPS2TTFNameGB.ini"
                                                                            : u"KVPS2TTFNameBIG5.ini"));
-        ForEachNumbered(vendor, "FontItem", CountOf(vendor, "TTFACE_PS_GB2312_CHINESEBIG5", "ItemCount", 0),
+        long items = CountOf(vendor, "TTFACE_PS_GB2312_CHINESEBIG5", "ItemCount", 0);
+        if (mergeVendorNames)
+            ForEachNumbered(vendor, "FontItem", items, [&](const auto& s) {
+                std::u16string tt = Value(s, "TTFFontName"), ps = Value(s, "PSFontName");
+                if (!tt.empty() && tt[0] == u'@')
+                    return;
+                m_mapPsToFullName[ps] = tt;
+                m_mapPsToFaceName[ps] = tt;
+            });
+        ForEachNumbered(vendor, "FontItem", items,
                         [&](const auto& s) {
                             std::u16string tt = Value(s, "TTFFontName"), ps = Value(s, "PSFontName");
                             if (!tt.empty() && tt[0] == u'@' && m_mapVendorNames.count(ps))
@@ -312,10 +321,10 @@ std::u16string FontTables::LookupSubstitute(std::u16string_view name) const
     return Str(kStrDefaultSubstitute);
 }
 
-std::vector<FontTables::MapDefault> FontTables::MapFontDefaults(const Folders& folders) const
+std::vector<FontTables::MapDefault> FontTables::MapFontDefaults(const Folders& folders, const char16_t* file) const
 {
     std::vector<MapDefault> out;
-    FontFile map(UserFile(folders, u"QUIRMapFont.ini"));
+    FontFile map(UserFile(folders, file));
     ForEachNumbered(map, "MAPFONT", CountOf(map, "MAPFONT", "MapFontNumber", 0), [&](const auto& s) {
         if (!Value(s, "MapFontName").empty())
             return;

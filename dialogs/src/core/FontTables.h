@@ -39,18 +39,21 @@ public:
     // Folders from the landed helpers (GetUserDataFolder, GetAppDataDir).
     static Folders DefaultFolders();
 
-    void LoadFontTables(const Folders& folders, FontRegion region);
+    // mergeVendorNames (the older font page): the vendor name file's faces join
+    // the PostScript-name tables too (not the installed fonts).
+    void LoadFontTables(const Folders& folders, FontRegion region, bool mergeVendorNames = false);
     bool Is748Font(std::u16string_view name) const;
     std::u16string GetDefaultSubstitute(std::u16string_view key) const;
     std::u16string LookupSubstitute(std::u16string_view name) const;
 
-    // The default substitutes of QUIRMapFont.ini for entries without a map
-    // font: key -> substitute (the key carries "(CID)" for listed CID fonts).
-    // A substitute list that has the key already keeps it.
+    // The default substitutes of QUIRMapFont.ini (or MapFont.ini, the older
+    // page's) for entries without a map font: key -> substitute (the key
+    // carries "(CID)" for listed CID fonts). A substitute list that has the
+    // key already keeps it.
     struct MapDefault {
         std::u16string key, fontName, substitute;
     };
-    std::vector<MapDefault> MapFontDefaults(const Folders& folders) const;
+    std::vector<MapDefault> MapFontDefaults(const Folders& folders, const char16_t* file = u"QUIRMapFont.ini") const;
 
     std::vector<std::u16string> m_astrInstalledFonts;
     NameMap m_mapPsToFullName, m_mapPsToFaceName;

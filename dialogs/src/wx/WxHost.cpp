@@ -6,6 +6,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/listbox.h>
+#include <wx/listctrl.h>
 #include <wx/ctrlsub.h>
 #include <wx/msgdlg.h>
 #include <wx/notebook.h>
@@ -83,7 +84,14 @@ bool EnsureWxRuntime()
 wxWindow* WxControlHost::Find(int id) const
 {
     int wxId = id == kIdOk ? wxID_OK : id == kIdCancel ? wxID_CANCEL : id;
-    return m_root ? m_root->FindWindow(wxId) : nullptr;
+    if (!m_root)
+        return nullptr;
+    // Among the children only: a page's panel may carry the number of one of
+    // its own controls.
+    for (wxWindow* child : m_root->GetChildren())
+        if (wxWindow* found = child->FindWindow(wxId))
+            return found;
+    return nullptr;
 }
 
 bool WxControlHost::GetCheck(int id)
@@ -137,23 +145,63 @@ namespace {
 
 // wx's own class information does not name the item containers: C++'s does.
 wxItemContainer* Items(wxWindow* w) { return dynamic_cast<wxItemContainer*>(w); }
+// Report lists (list views).
+wxListCtrl* Report(wxWindow* w) { return dynamic_cast<wxListCtrl*>(w); }
+
+bool InRows(wxListCtrl* list, int row) { return row >= 0 && row < list->GetItemCount(); }
 
 }  // namespace
 
 void WxControlHost::ListClear(int id)
 {
-    if (auto* list = Items(Find(id)))
+    wxWindow* w = Find(id);
+    if (auto* report = Report(w))
+        report->DeleteAllItems();
+    else if (auto* list = Items(w))
         list->Clear();
 }
 
 void WxControlHost::ListAppend(int id, const std::u16string& text)
 {
-    if (auto* list = Items(Find(id)))
+    wxWindow* w = Find(id);
+    if (auto* report = Report(w))
+        report->InsertItem(report->GetItemCount(), ToWx(text));
+    else if (auto* list = Items(w))
         list->Append(ToWx(text));
+}
+
+void WxControlHost::ListInsert(int id, int index, const std::u16string& text)
+{
+    wxWindow* w = Find(id);
+    if (auto* report = Report(w))
+        report->InsertItem(std::clamp(index, 0, report->GetItemCount()), ToWx(text));
+    else if (auto* list = Items(w))
+        list->Insert(ToWx(text), static_cast<unsigned>(std::clamp(index, 0, static_cast<int>(list->GetCount()))));
+}
+
+std::u16string WxControlHost::ListCell(int id, int row, int column)
+{
+    if (auto* report = Report(Find(id)))
+        return InRows(report, row) && column >= 0 && column < report->GetColumnCount()
+                   ? FromWx(report->GetItemText(row, column))
+                   : std::u16string();
+    return ControlHost::ListCell(id, row, column);
+}
+
+void WxControlHost::ListSetCell(int id, int row, int column, const std::u16string& text)
+{
+    if (auto* report = Report(Find(id)); report && InRows(report, row) && column >= 0 &&
+                                         column < report->GetColumnCount())
+        report->SetItem(row, column, ToWx(text));
 }
 
 void WxControlHost::ListDelete(int id, int index)
 {
+    if (auto* report = Report(Find(id))) {
+        if (InRows(report, index))
+            report->DeleteItem(index);
+        return;
+    }
     auto* list = Items(Find(id));
     if (list && index >= 0 && static_cast<unsigned>(index) < list->GetCount())
         list->Delete(static_cast<unsigned>(index));
@@ -161,18 +209,29 @@ void WxControlHost::ListDelete(int id, int index)
 
 int WxControlHost::ListCount(int id)
 {
+    if (auto* report = Report(Find(id)))
+        return report->GetItemCount();
     auto* list = Items(Find(id));
     return list ? static_cast<int>(list->GetCount()) : 0;
 }
 
 int WxControlHost::ListSelection(int id)
 {
+    if (auto* report = Report(Find(id)))
+        return static_cast<int>(report->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED));
     auto* list = Items(Find(id));
     return list ? list->GetSelection() : -1;
 }
 
 std::vector<int> WxControlHost::ListSelections(int id)
 {
+    if (auto* report = Report(Find(id))) {
+        std::vector<int> out;
+        for (long i = report->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); i >= 0;
+             i = report->GetNextItem(i, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
+            out.push_back(static_cast<int>(i));
+        return out;
+    }
     if (auto* box = dynamic_cast<wxListBox*>(Find(id)); box && box->HasMultipleSelection()) {
         wxArrayInt chosen;
         box->GetSelections(chosen);
@@ -185,6 +244,15 @@ std::vector<int> WxControlHost::ListSelections(int id)
 
 void WxControlHost::ListSelect(int id, int index)
 {
+    if (auto* report = Report(Find(id))) {
+        for (long i = report->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); i >= 0;
+             i = report->GetNextItem(i, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
+            report->SetItemState(i, 0, wxLIST_STATE_SELECTED);
+        if (InRows(report, index))
+            report->SetItemState(index, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                                 wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+        return;
+    }
     auto* list = Items(Find(id));
     if (!list)
         return;
@@ -196,6 +264,8 @@ void WxControlHost::ListSelect(int id, int index)
 
 std::u16string WxControlHost::ListText(int id, int index)
 {
+    if (auto* report = Report(Find(id)))
+        return InRows(report, index) ? FromWx(report->GetItemText(index)) : std::u16string();
     auto* list = Items(Find(id));
     if (!list || index < 0 || static_cast<unsigned>(index) >= list->GetCount())
         return {};

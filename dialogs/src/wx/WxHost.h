@@ -38,6 +38,9 @@ public:
     std::vector<int> ListSelections(int id) override;
     void ListSelect(int id, int index) override;
     std::u16string ListText(int id, int index) override;
+    void ListInsert(int id, int index, const std::u16string& text) override;
+    std::u16string ListCell(int id, int row, int column) override;
+    void ListSetCell(int id, int row, int column, const std::u16string& text) override;
     int MessageBox(const std::u16string& caption, const std::u16string& text, BoxKind kind) override;
 
 private:

@@ -24,6 +24,10 @@ public:
     // subfolder, which must exist. kTemplateOk, or kTemplateFailed after a
     // warning box owned by `owner`.
     int SaveToFile(void* owner);
+    // Writes the whole template, as a new file, to another place (an ANSI
+    // path): a file beside it renamed over it, no template folder touched, no
+    // box. kTemplateOk (kTemplateTruncated when a text was cut) or kTemplateFailed.
+    int SaveToPath(const char* ansiPath);
 
     // <name> + ".tpd" for a built-in name, else ".tpl"; stored too.
     std::u16string GetFileName();

@@ -32,6 +32,10 @@ public:
     // kTemplateTruncated when a text was cut to the INI value limit), or
     // kTemplateFailed after a warning box owned by `owner` (null allowed).
     int SaveToFile(void* owner);
+    // Writes the whole template, as a new file, to another place (an ANSI
+    // path): a file beside it renamed over it, no template folder touched, no
+    // box. kTemplateOk (kTemplateTruncated when a text was cut) or kTemplateFailed.
+    int SaveToPath(const char* ansiPath);
 
     // <name without '/'> + ".tpdx" for a built-in name, else ".tplx"; stored too.
     std::u16string GetFileName();

@@ -1,0 +1,3 @@
+# The QUIR font page opened in a whole process next to fc-list.
+target_link_libraries(bench_${name} PRIVATE dravoui_core)
+target_include_directories(bench_${name} PRIVATE ${CMAKE_SOURCE_DIR}/dialogs/src/core)
