@@ -124,14 +124,7 @@ long CMeldPanel::FirstSelected() const { return m_list->GetNextItem(-1, wxLIST_N
 
 void CMeldPanel::SelectOnly(long row)
 {
-    for (long i = 0; i < m_list->GetItemCount(); ++i)
-        if (i != row)
-            m_list->SetItemState(i, 0, wxLIST_STATE_SELECTED);
-    if (row >= 0 && row < m_list->GetItemCount()) {
-        m_list->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
-                             wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
-        m_list->EnsureVisible(row);
-    }
+    SelectOnlyRow(m_list, row);
     UpdateListButtons();
 }
 
@@ -313,19 +306,12 @@ void CMeldPanel::MoveSelectedRow(int by)
 
 void CMeldPanel::DeleteSelectedRows()
 {
-    long first = -1;
-    for (long i = m_list->GetItemCount() - 1; i >= 0; --i)
-        if (m_list->GetItemState(i, wxLIST_STATE_SELECTED) != 0) {
-            m_list->DeleteItem(i);
-            first = i;
-        }
-    if (first < 0)
+    const long next = DeleteSelectedListRows(m_list);
+    if (next == -2)
         return;
+    if (next >= 0)
+        SelectOnly(next);
     const long n = m_list->GetItemCount();
-    if (first < n)
-        SelectOnly(first);
-    else if (n > 0)
-        SelectOnly(n - 1);
     if (n == 0) {
         m_clear->DisableButton();
         m_start->DisableButton();
@@ -532,18 +518,8 @@ void CMeldPanel::OnStart()
 void CMeldPanel::SubmitJob()
 {
     const MeldPageData page = Snapshot();
-    std::unique_ptr<JobStartRecord> job = MakeMeldJob(page, PageNextJobId());
-    CTovikMainFrame* frame = PageFrame(this);
-    if (job == nullptr || frame == nullptr)
+    if (!QueuePageJob(this, MakeMeldJob(page, PageNextJobId()), page.rows.front().path, page.output))
         return;
-    TaskRowRequest row;
-    row.Source = page.rows.front().path;
-    row.Target = page.output;
-    row.JobId = job->JobId;
-    row.JobType = job->Type;
-    row.JobKind = job->Kind;
-    frame->QueueJob(std::move(job));
-    frame->AddTaskRow(row);
     if (FileHistoryRecord* history = PageFileHistory()) {
         RecordMeldHistory(page, *history);
         SaveFileHistory(history);
@@ -744,14 +720,7 @@ void CMeldPanel::OnChooseCover()
         SetCoverPath(FromWx(dialog.GetPath()));
 }
 
-void CMeldPanel::OnManageTemplates()
-{
-    // The frame's template manager; the changed list comes back through ReloadTemplates.
-    if (CTovikMainFrame* frame = PageFrame(this)) {
-        wxCommandEvent command(wxEVT_MENU, kIdMenuTemplates);
-        frame->GetEventHandler()->ProcessEvent(command);
-    }
-}
+void CMeldPanel::OnManageTemplates() { OpenFrameTemplateManager(this); }
 
 // --- the frame's page ---
 

@@ -1,6 +1,7 @@
 #include "PageCommon.h"
 
 #include <wx/dcclient.h>
+#include <wx/listctrl.h>
 #include <wx/msgdlg.h>
 
 #include "JobIds.h"
@@ -124,4 +125,55 @@ void SortListByFirstColumn(CTovikListCtrl* list, bool ascending)
     for (long i = 0; i < list->GetItemCount(); ++i)
         sort.rows.emplace_back(static_cast<intptr_t>(list->GetItemData(i)), FromWx(list->GetItemText(i, 0)));
     list->SortItems(CompareListRowsOfSort, reinterpret_cast<wxIntPtr>(&sort));
+}
+
+void SelectOnlyRow(wxListCtrl* list, long row)
+{
+    for (long i = 0; i < list->GetItemCount(); ++i)
+        if (i != row)
+            list->SetItemState(i, 0, wxLIST_STATE_SELECTED);
+    if (row >= 0 && row < list->GetItemCount()) {
+        list->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                           wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+        list->EnsureVisible(row);
+    }
+}
+
+long DeleteSelectedListRows(wxListCtrl* list)
+{
+    long first = -1;
+    for (long i = list->GetItemCount() - 1; i >= 0; --i)
+        if (list->GetItemState(i, wxLIST_STATE_SELECTED) != 0) {
+            list->DeleteItem(i);
+            first = i;
+        }
+    if (first < 0)
+        return -2;
+    const long n = list->GetItemCount();
+    return first < n ? first : n - 1;
+}
+
+bool QueuePageJob(wxWindow* page, std::unique_ptr<JobStartRecord> job, const std::u16string& source,
+                  const std::u16string& target)
+{
+    CTovikMainFrame* frame = PageFrame(page);
+    if (job == nullptr || frame == nullptr)
+        return false;
+    TaskRowRequest row;
+    row.Source = source;
+    row.Target = target;
+    row.JobId = job->JobId;
+    row.JobType = job->Type;
+    row.JobKind = job->Kind;
+    frame->QueueJob(std::move(job));
+    frame->AddTaskRow(row);
+    return true;
+}
+
+void OpenFrameTemplateManager(wxWindow* page)
+{
+    if (CTovikMainFrame* frame = PageFrame(page)) {
+        wxCommandEvent command(wxEVT_MENU, kIdMenuTemplates);
+        frame->GetEventHandler()->ProcessEvent(command);
+    }
 }

@@ -3,6 +3,7 @@
 // pictures, the painted background, the boxes and questions of their checks,
 // and the frame, file history and job ids they reach.
 #include <functional>
+#include <memory>
 #include <string>
 
 #include <wx/bitmap.h>
@@ -12,6 +13,7 @@
 #include "TemplateLists.h"
 
 class CTovikListCtrl;
+class wxListCtrl;
 class CTovikMainFrame;
 class CTovikStaticBitmap;
 
@@ -56,3 +58,17 @@ bool PageHasExtension(const std::u16string& path, const char16_t* extension);
 // the list's SortAscending is set from the page's flag first. The texts are
 // taken before the toolkit reorders the rows.
 void SortListByFirstColumn(CTovikListCtrl* list, bool ascending);
+
+// Selects only `row` (none for -1 or a row past the end) and shows it.
+void SelectOnlyRow(wxListCtrl* list, long row);
+// Deletes the selected rows; the row to select after them (the one after the
+// first deleted, else the last), -1 when the list is empty, -2 when nothing
+// was selected.
+long DeleteSelectedListRows(wxListCtrl* list);
+// Queues a page's job with the frame and adds its task row (source and
+// target shown); false without a job or outside the program.
+bool QueuePageJob(wxWindow* page, std::unique_ptr<JobStartRecord> job, const std::u16string& source,
+                  const std::u16string& target);
+// Opens the frame's template manager (the menu command); the changed list
+// comes back through the pages' ReloadTemplates.
+void OpenFrameTemplateManager(wxWindow* page);

@@ -151,14 +151,7 @@ long CSplitPanel::FirstSelected() const { return m_list->GetNextItem(-1, wxLIST_
 
 void CSplitPanel::SelectOnly(long row)
 {
-    for (long i = 0; i < m_list->GetItemCount(); ++i)
-        if (i != row)
-            m_list->SetItemState(i, 0, wxLIST_STATE_SELECTED);
-    if (row >= 0 && row < m_list->GetItemCount()) {
-        m_list->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
-                             wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
-        m_list->EnsureVisible(row);
-    }
+    SelectOnlyRow(m_list, row);
     UpdateListButtons();
 }
 
@@ -244,19 +237,12 @@ bool CSplitPanel::AddTarget(const std::u16string& chosen)
 
 void CSplitPanel::DeleteSelectedRows()
 {
-    long first = -1;
-    for (long i = m_list->GetItemCount() - 1; i >= 0; --i)
-        if (m_list->GetItemState(i, wxLIST_STATE_SELECTED) != 0) {
-            m_list->DeleteItem(i);
-            first = i;
-        }
-    if (first < 0)
+    const long next = DeleteSelectedListRows(m_list);
+    if (next == -2)
         return;
+    if (next >= 0)
+        SelectOnly(next);
     const long n = m_list->GetItemCount();
-    if (first < n)
-        SelectOnly(first);
-    else if (n > 0)
-        SelectOnly(n - 1);
     if (n > 0) {
         m_clear->EnableButton();
         m_start->EnableButton();
@@ -434,18 +420,8 @@ void CSplitPanel::OnStart()
 void CSplitPanel::SubmitJob()
 {
     const SplitPageData page = Snapshot();
-    std::unique_ptr<JobStartRecord> job = MakeSplitJob(page, PageNextJobId());
-    CTovikMainFrame* frame = PageFrame(this);
-    if (job == nullptr || frame == nullptr)
+    if (!QueuePageJob(this, MakeSplitJob(page, PageNextJobId()), page.source, page.rows.front().path))
         return;
-    TaskRowRequest row;
-    row.Source = page.source;
-    row.Target = page.rows.front().path;
-    row.JobId = job->JobId;
-    row.JobType = job->Type;
-    row.JobKind = job->Kind;
-    frame->QueueJob(std::move(job));
-    frame->AddTaskRow(row);
     if (FileHistoryRecord* history = PageFileHistory()) {
         RecordSplitHistory(page, *history);
         SaveFileHistory(history);
@@ -658,13 +634,7 @@ void CSplitPanel::OnChooseCover()
     m_coverPath.empty() ? m_allCovers->Disable() : m_allCovers->Enable();
 }
 
-void CSplitPanel::OnManageTemplates()
-{
-    if (CTovikMainFrame* frame = PageFrame(this)) {
-        wxCommandEvent command(wxEVT_MENU, kIdMenuTemplates);
-        frame->GetEventHandler()->ProcessEvent(command);
-    }
-}
+void CSplitPanel::OnManageTemplates() { OpenFrameTemplateManager(this); }
 
 // --- the frame's page ---
 
