@@ -19,27 +19,14 @@
 #include <thread>
 #include <vector>
 
+#include "platform/LoopbackClient.h"
+
 extern char** environ;
 
 namespace {
 
 constexpr int kSenders = 8;
 constexpr int kRecordsEach = 2000;
-
-uint16_t SparePort()
-{
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    uint16_t port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    close(fd);
-    return port;
-}
 
 bool Listening(uint16_t port)
 {
@@ -82,7 +69,7 @@ void RunAgainst(benchmark::State& state, bool ours)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        const uint16_t port = SparePort();
+        const uint16_t port = platform::SpareLoopbackPort();
         const pid_t listener =
             ours ? Spawn({std::string(DRAVO_BIN_DIR) + "/vemdravo-progress-sink", std::to_string(port),
                           std::to_string(kSenders * kRecordsEach)})

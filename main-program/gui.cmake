@@ -57,7 +57,7 @@ add_custom_target(vemdravo_outside_programs DEPENDS LiveUpdater OfficePluginReg 
 add_dependencies(VemDravo vemdravo_outside_programs)
 
 if(TARGET dravo_gui_test_support)
-  dravo_gui_test(vemdravo_program_tests ${CMAKE_CURRENT_SOURCE_DIR}/tests/program)
+  dravo_gui_test(vemdravo_program_tests ${CMAKE_CURRENT_SOURCE_DIR}/tests/program LIBS platform)
   dravo_gui_test(vemdravo_window_tests ${CMAKE_CURRENT_SOURCE_DIR}/tests/window LIBS vemdravo_gui dravo_gui_test_wx)
   if(TARGET vemdravo_program_tests)
     add_dependencies(vemdravo_program_tests VemDravo)

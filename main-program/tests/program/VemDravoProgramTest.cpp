@@ -11,6 +11,7 @@
 #include <regex>
 
 #include "dravo_gui/GuiTestSupport.h"
+#include "platform/LoopbackClient.h"
 
 namespace {
 
@@ -19,21 +20,6 @@ using namespace std::chrono_literals;
 
 const std::string kProgram = std::string(DRAVO_BIN_DIR) + "/VemDravo";
 const std::string kClient = "/usr/bin/python3 " DRAVO_TEST_DATA "/channel_client.py";
-
-uint16_t FreeLoopbackPort()
-{
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    uint16_t port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    close(fd);
-    return port;
-}
 
 class VemDravoProgram : public ::testing::Test
 {
@@ -46,7 +32,7 @@ protected:
         sandbox->WriteFile(sandbox->RegistryFile(),
                            "[HKLM\\SOFTWARE\\Korrind\\Vemra Dravo\\5.0\\InstallInfo]\nAppDataFolder=User\n"
                            "[HKLM\\SOFTWARE\\Korrind\\Vemra Dravo\\5.0\\Progress]\nPort = " +
-                               std::to_string(FreeLoopbackPort()) + "\n");
+                               std::to_string(platform::SpareLoopbackPort()) + "\n");
     }
     void TearDown() override
     {

@@ -32,26 +32,12 @@
 #include "dravo_gui/GuiTestSupport.h"
 #include "dravo_gui/WindowTree.h"
 #include "mesloc/Mesloc.h"
+#include "platform/LoopbackClient.h"
 
 namespace {
 
 using namespace dravo::guitest;
 namespace fs = std::filesystem;
-
-uint16_t SparePort()
-{
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    uint16_t port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    close(fd);
-    return port;
-}
 
 std::u16string U(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
@@ -66,7 +52,7 @@ protected:
     void Open(uint16_t port = 0, const std::string& sysParam = "")
     {
         if (port == 0)
-            port = SparePort();
+            port = platform::SpareLoopbackPort();
         sandbox.WriteFile(sandbox.RegistryFile(),
                           "[HKLM\\SOFTWARE\\Korrind\\Vemra Dravo\\5.0\\InstallInfo]\nAppDataFolder=User\n"
                           "[HKLM\\SOFTWARE\\Korrind\\Vemra Dravo\\5.0\\Progress]\nPort = " +

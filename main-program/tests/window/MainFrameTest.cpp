@@ -158,8 +158,6 @@ public:
 };
 const auto* const kToolkit = ::testing::AddGlobalTestEnvironment(new Toolkit);
 
-uint16_t FreeLoopbackPort();
-
 class MainFrame : public ::testing::Test
 {
 protected:
@@ -168,7 +166,7 @@ protected:
         // A progress port of its own unless the test names one, never the shared default.
         const std::string progress =
             moreRegistry.empty() ? "[HKLM\\SOFTWARE\\Korrind\\Vemra Dravo\\5.0\\Progress]\nPort = " +
-                                       std::to_string(FreeLoopbackPort()) + "\n"
+                                       std::to_string(platform::SpareLoopbackPort()) + "\n"
                                  : moreRegistry;
         sandbox.WriteFile(sandbox.RegistryFile(),
                           "[HKLM\\SOFTWARE\\Korrind\\Vemra Dravo\\5.0\\InstallInfo]\nAppDataFolder=User\n" +
@@ -445,7 +443,7 @@ TEST_F(MainFrame, ClosingKillsTheRunningJobProcesses)
 TEST_F(MainFrame, AQueuedJobRunsTheRunnerAndEndsOnce)
 {
     Open("ENU", "[HKLM\\SOFTWARE\\Korrind\\Vemra Dravo\\5.0\\Progress]\nPort = " +
-                    std::to_string(FreeLoopbackPort()) + "\n");
+                    std::to_string(platform::SpareLoopbackPort()) + "\n");
     // The toolkit follows child processes only while an event loop is active.
     wxGUIEventLoop loop;
     wxEventLoopActivator active(&loop);
@@ -541,21 +539,6 @@ std::vector<uint8_t> Join2(std::vector<uint8_t> a, const std::vector<uint8_t>& b
     return a;
 }
 
-uint16_t FreeLoopbackPort()
-{
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    uint16_t port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    close(fd);
-    return port;
-}
-
 // The listeners /proc/net/tcp lists for a port: their local addresses.
 std::vector<std::string> ListenersOn(uint16_t port)
 {
@@ -588,7 +571,7 @@ std::vector<uint8_t> InfoMessage(int jobId, int type, int value)
 
 TEST_F(MainFrame, TheProgressServerHearsWholeMessagesOnTheLoopbackOnly)
 {
-    const uint16_t port = FreeLoopbackPort();
+    const uint16_t port = platform::SpareLoopbackPort();
     ASSERT_NE(port, 0);
     Open("ENU", "[HKLM\\SOFTWARE\\Korrind\\Vemra Dravo\\5.0\\Progress]\nPort = " + std::to_string(port) + "\n");
     wxGUIEventLoop loop;

@@ -34,6 +34,7 @@
 #include "jobdeck/JobModel.h"
 #include "mesloc/Mesloc.h"
 #include "platform/CodePage.h"
+#include "platform/LoopbackClient.h"
 
 namespace {
 
@@ -42,21 +43,6 @@ using namespace dravo::guitest;
 std::u16string U16(const std::string& s) { return platform::Utf8ToUtf16(s).value_or(std::u16string()); }
 std::string U8(const std::u16string& s) { return platform::Utf16ToUtf8(s).value_or(std::string()); }
 std::string U8(const wxString& s) { return s.ToStdString(wxConvUTF8); }
-
-uint16_t UnusedLoopbackPort()
-{
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    uint16_t port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    close(fd);
-    return port;
-}
 
 struct Outcome {
     std::vector<TaskRowRequest> rows;
@@ -164,7 +150,7 @@ protected:
         sandbox.WriteFile(sandbox.RegistryFile(),
                           "[HKLM\\SOFTWARE\\Korrind\\Vemra Dravo\\5.0\\InstallInfo]\nAppDataFolder=User\n"
                           "[HKLM\\SOFTWARE\\Korrind\\Vemra Dravo\\5.0\\Progress]\nPort = " +
-                              std::to_string(UnusedLoopbackPort()) + "\n");
+                              std::to_string(platform::SpareLoopbackPort()) + "\n");
         sandbox.WriteFile(sandbox.DataFolder() + "Sysdata/SysParam.ini",
                           "[LanguageVersion]\r\nLanguage=" + language + "\r\n");
         // The installed templates, as the program's first start copies them.

@@ -57,4 +57,8 @@ std::optional<uid_t> LoopbackListenerOwner(uint16_t port);
 // nullopt when the system lists no such connection.
 std::optional<uid_t> LoopbackPeerOwner(uint16_t serverPort, uint16_t peerPort);
 
+// A port of 127.0.0.1 that nobody listened on a moment ago (the system's
+// choice for a socket bound to port 0); 0 when none could be had.
+uint16_t SpareLoopbackPort();
+
 }  // namespace platform
