@@ -55,6 +55,8 @@ function(dravo_test target testdir)
   endif()
   add_executable(${target} ${srcs})
   target_link_libraries(${target} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  # The helpers every test program may use (dravo_test/...).
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/testing/include)
   # Test sources are compiled without optimisation (the libraries they drive keep
   # theirs) and share one precompiled header of GoogleTest and the standard library
   # per program: together they take two thirds off a test file's compile.

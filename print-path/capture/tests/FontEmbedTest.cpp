@@ -14,6 +14,7 @@
 #include "platform/MessageChannel.h"
 #include "platform/SystemFonts.h"
 #include "settings/ParaTPLX.h"
+#include "dravo_test/Shell.h"
 
 namespace {
 
@@ -22,28 +23,11 @@ std::u16string Wide(const std::string& text)
     return platform::Utf8ToUtf16(text).value_or(u"");
 }
 
-std::string Run(const std::string& command, int* status)
-{
-    std::string output;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) {
-        *status = -1;
-        return output;
-    }
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, n);
-    const int raw = ::pclose(pipe);
-    *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return output;
-}
-
 // print_fonts.py over a book.
 std::string ReadFonts(const std::string& book, const std::string& options, int* status)
 {
     const std::string source = DRAVO_SOURCE_DIR;
-    return Run("python3 '" DRAVO_TEST_DATA "/print_fonts.py' --reader '" + source +
+    return dravo_test::Shell("python3 '" DRAVO_TEST_DATA "/print_fonts.py' --reader '" + source +
                    "/builder-kernel/package/tests/xda_reader.py' " + options + " '" + book + "'",
                status);
 }

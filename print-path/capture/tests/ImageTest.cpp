@@ -13,21 +13,9 @@
 #include "PrintTestSupport.h"
 #include "PrintedImages.h"
 #include "settings/ParaTPLX.h"
+#include "dravo_test/Shell.h"
 
 namespace {
-
-std::string Shell(const std::string& command, int* status)
-{
-    std::string output;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    char buffer[4096];
-    size_t n;
-    while (pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, n);
-    const int raw = pipe ? ::pclose(pipe) : -1;
-    *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return output;
-}
 
 }  // namespace
 
@@ -60,7 +48,7 @@ protected:
     std::string Images(int* status)
     {
         m_out = Path("images");
-        return Shell("python3 '" DRAVO_TEST_DATA "/print_images.py' --reader '" DRAVO_SOURCE_DIR
+        return dravo_test::Shell("python3 '" DRAVO_TEST_DATA "/print_images.py' --reader '" DRAVO_SOURCE_DIR
                      "/builder-kernel/package/tests/xda_reader.py' --decoder '" DRAVO_BIN_DIR "/qob_sxc_decode' '" +
                          m_book + "' '" + m_out + "'",
                      status);
@@ -192,12 +180,12 @@ TEST_F(PrintImageTest, TheTemplateChoosesTheStoredFormat)
         if (!c.check.empty()) {
             char command[1024];
             std::snprintf(command, sizeof command, c.check.c_str(), stored.c_str());
-            EXPECT_NE(Shell(command, &status).find(c.expect), std::string::npos) << command;
+            EXPECT_NE(dravo_test::Shell(command, &status).find(c.expect), std::string::npos) << command;
         }
         if (c.lossless && line.find("FILE") != std::string::npos) {
             // The stored pixels are the source's.
             const std::string source = SourceFile(picture, c.name);
-            EXPECT_EQ(Shell("compare -metric AE '" + stored + "' '" + source + "' null:", &status), "0");
+            EXPECT_EQ(dravo_test::Shell("compare -metric AE '" + stored + "' '" + source + "' null:", &status), "0");
         }
     }
 }
@@ -226,7 +214,7 @@ TEST_F(PrintImageTest, SmallBitmapsStayRawAndSubsetATakesJpeg)
     const size_t jpg = out.find("FILE jpg ");
     ASSERT_NE(jpg, std::string::npos) << out;
     const std::string stored = out.substr(jpg + 9, out.find('\n', jpg) - jpg - 9);
-    EXPECT_EQ(Shell("identify -format %Q '" + stored + "'", &status), "60");
+    EXPECT_EQ(dravo_test::Shell("identify -format %Q '" + stored + "'", &status), "60");
 }
 
 TEST(PrintImageRecords, HeadersBitCountsPalettesAndLengthsAreChecked)

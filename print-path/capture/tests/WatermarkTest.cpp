@@ -10,21 +10,9 @@
 #include "PrintTestSupport.h"
 #include "PrintWatermark.h"
 #include "platform/CodePage.h"
+#include "dravo_test/Shell.h"
 
 namespace {
-
-std::string Shell(const std::string& command, int* status)
-{
-    std::string output;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    char buffer[4096];
-    size_t n;
-    while (pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, n);
-    const int raw = pipe ? ::pclose(pipe) : -1;
-    *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return output;
-}
 
 std::vector<std::string> LinesStarting(const std::string& text, const std::string& prefix)
 {
@@ -131,7 +119,7 @@ protected:
         m_saved = doc->FinalSave();
         int status = 0;
         const std::string out =
-            Shell("python3 '" DRAVO_TEST_DATA "/print_watermark.py' --reader '" DRAVO_SOURCE_DIR
+            dravo_test::Shell("python3 '" DRAVO_TEST_DATA "/print_watermark.py' --reader '" DRAVO_SOURCE_DIR
                   "/builder-kernel/package/tests/xda_reader.py' --decoder '" DRAVO_BIN_DIR "/qob_sxc_decode' '" + book + "'",
                   &status);
         EXPECT_EQ(status, 0) << out;
@@ -192,7 +180,7 @@ TEST_F(PrintWatermarkJob, AnImageWatermarkTakesTheSizeOfItsPixels)
     // 1000 by 200 pixels at 254 dots an inch: 100 by 20 millimetres.
     int status = 0;
     const std::string png = Path("stamp.png");
-    Shell("convert -size 1000x200 xc:red -units PixelsPerInch -density 254 '" + png + "'", &status);
+    dravo_test::Shell("convert -size 1000x200 xc:red -units PixelsPerInch -density 254 '" + png + "'", &status);
     ASSERT_EQ(status, 0);
     const std::string out = Print("image", "nSourceType=1\r\nnRotation=90\r\nczImageSourcePath=" + png + "\r\n", 1);
     ASSERT_EQ(m_saved, 0);

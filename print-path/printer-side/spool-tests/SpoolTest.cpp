@@ -21,24 +21,12 @@
 #include "platform/Process.h"
 #include "platform/TempNames.h"
 #include "printjob/PrintJobSettings.h"
+#include "dravo_test/Shell.h"
 
 namespace {
 
 constexpr char kQueue[] = "Korrind_QUIR_Converter";
 constexpr char kManualFolder[] = "/usr/share/doc/texlive-doc/latex/base/";
-
-std::string RunShell(const std::string& command, int* status)
-{
-    std::string output;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    char buffer[4096];
-    size_t n;
-    while (pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, n);
-    const int raw = pipe ? ::pclose(pipe) : -1;
-    *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return output;
-}
 
 std::string ReadAll(const std::string& path)
 {
@@ -89,7 +77,7 @@ protected:
         config.wordInfoFile = platform::Utf8ToUtf16(wordInfo).value_or(u"");
         EXPECT_EQ(printjob::WritePrintConfig(m_settings, config), 0);
         int status = 0;
-        const std::string answer = RunShell(
+        const std::string answer = dravo_test::Shell(
             "lp -h '" + platform::PrivatePrintServerSocket() + "' -d " + kQueue + " '" + file + "'", &status);
         EXPECT_EQ(status, 0) << answer;
         const size_t at = answer.find(std::string(kQueue) + "-");
@@ -115,7 +103,7 @@ TEST_F(SpoolTest, TexManualsPrintedWithLpBecomeBooks)
         EXPECT_EQ(state.state, 9) << manual << ": " << state.message;
         ASSERT_TRUE(Exists(book)) << manual;
         int status = 0;
-        const std::string compared = RunShell(
+        const std::string compared = dravo_test::Shell(
             "python3 '" DRAVO_SOURCE_DIR "/print-path/capture/tests/print_book.py' --reader '" DRAVO_SOURCE_DIR
             "/builder-kernel/package/tests/xda_reader.py' --decoder '" DRAVO_BIN_DIR "/qob_sxc_decode' --compare '" +
                 pdf + "' '" + book + "'",
@@ -155,19 +143,19 @@ TEST_F(SpoolTest, WordStructureFileGivesOutlineAndLinks)
     const std::string pdf = std::string(kManualFolder) + "encguide.pdf";
     const std::string records = Path("records.txt"), xml = Path("word.xml"), book = Path("encguide.quir");
     int status = 0;
-    const std::string expected = RunShell("python3 '" DRAVO_SOURCE_DIR
+    const std::string expected = dravo_test::Shell("python3 '" DRAVO_SOURCE_DIR
                                           "/print-path/printer-side/spool-tests/pdf_word_info.py' '" + pdf + "' '" +
                                               records + "'",
                                           &status);
     ASSERT_EQ(status, 0) << expected;
-    const std::string written = RunShell("'" DRAVO_BIN_DIR "/docinfo-tool' write '" + xml + "' '" + records + "'", &status);
+    const std::string written = dravo_test::Shell("'" DRAVO_BIN_DIR "/docinfo-tool' write '" + xml + "' '" + records + "'", &status);
     ASSERT_EQ(status, 0) << written;
-    ASSERT_EQ(RunShell("xmllint --noout '" + xml + "'", &status), "");
+    ASSERT_EQ(dravo_test::Shell("xmllint --noout '" + xml + "'", &status), "");
     const platform::PrintJobState state = Print(pdf, book, 12000, u"QUIR", xml);
     EXPECT_EQ(state.state, 9) << state.message;
     ASSERT_TRUE(Exists(book));
     EXPECT_FALSE(Exists(xml)) << "the Word structure file goes with the job";
-    const std::string listing = RunShell("python3 '" DRAVO_SOURCE_DIR "/print-path/capture/tests/word_book.py' --reader '"
+    const std::string listing = dravo_test::Shell("python3 '" DRAVO_SOURCE_DIR "/print-path/capture/tests/word_book.py' --reader '"
                                          DRAVO_SOURCE_DIR "/builder-kernel/package/tests/xda_reader.py' --decoder '"
                                          DRAVO_BIN_DIR "/qob_sxc_decode' '" + book + "'",
                                          &status);
@@ -246,7 +234,7 @@ TEST_F(SpoolTest, QuirABooksOfTexManualsEmbedSubsetsOfTheirCodes)
     // The manuals' faces are not installed: they fall back to the face
     // fontconfig gives for Times New Roman, whose outlines the subsets keep.
     int status = 0;
-    const std::string source = RunShell("fc-match -f '%{file}' 'Times New Roman'", &status);
+    const std::string source = dravo_test::Shell("fc-match -f '%{file}' 'Times New Roman'", &status);
     ASSERT_EQ(status, 0) << source;
     for (const char* manual : {"clsguide.pdf", "fntguide.pdf"}) {
         const std::string pdf = std::string(kManualFolder) + manual;
@@ -254,7 +242,7 @@ TEST_F(SpoolTest, QuirABooksOfTexManualsEmbedSubsetsOfTheirCodes)
         const platform::PrintJobState state = Print(pdf, book, 12000, u"QUIR/A");
         EXPECT_EQ(state.state, 9) << manual << ": " << state.message;
         ASSERT_TRUE(Exists(book)) << manual;
-        const std::string fonts = RunShell("python3 '" DRAVO_SOURCE_DIR "/print-path/capture/tests/print_fonts.py' --reader '" DRAVO_SOURCE_DIR
+        const std::string fonts = dravo_test::Shell("python3 '" DRAVO_SOURCE_DIR "/print-path/capture/tests/print_fonts.py' --reader '" DRAVO_SOURCE_DIR
                                            "/builder-kernel/package/tests/xda_reader.py' --source '" + source + "' '" + book + "'",
                                            &status);
         ASSERT_EQ(status, 0) << fonts;
@@ -287,7 +275,7 @@ TEST_F(SpoolTest, QuirABooksOfTexManualsEmbedSubsetsOfTheirCodes)
 TEST_F(SpoolTest, PrintedImagesReachTheBookOnce)
 {
     int status = 0;
-    const std::string made = RunShell(
+    const std::string made = dravo_test::Shell(
         "cd '" + m_folder + "' && convert -size 96x64 gradient:red-blue -depth 8 rgb.png && "
         "convert -size 256x192 xc:white -fill black -draw 'circle 128,96 128,10' -monochrome mono.png && "
         "img2pdf rgb.png -o a.pdf && img2pdf mono.png -o b.pdf && qpdf --empty --pages a.pdf b.pdf a.pdf -- job.pdf",
@@ -297,7 +285,7 @@ TEST_F(SpoolTest, PrintedImagesReachTheBookOnce)
     const platform::PrintJobState state = Print(Path("job.pdf"), book, 12000);
     EXPECT_EQ(state.state, 9) << state.message;
     ASSERT_TRUE(Exists(book));
-    const std::string listing = RunShell("python3 '" DRAVO_SOURCE_DIR "/print-path/capture/tests/print_images.py' --reader '" DRAVO_SOURCE_DIR
+    const std::string listing = dravo_test::Shell("python3 '" DRAVO_SOURCE_DIR "/print-path/capture/tests/print_images.py' --reader '" DRAVO_SOURCE_DIR
                                          "/builder-kernel/package/tests/xda_reader.py' --decoder '" DRAVO_BIN_DIR
                                          "/qob_sxc_decode' '" + book + "' '" + Path("images") + "'",
                                          &status);

@@ -14,21 +14,9 @@
 #include <vector>
 
 #include "platform/TempNames.h"
+#include "dravo_test/Shell.h"
 
 namespace flowreplay {
-
-std::string Shell(const std::string& command, int* status)
-{
-    std::string output;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    char buffer[4096];
-    size_t n;
-    while (pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, n);
-    const int raw = pipe ? ::pclose(pipe) : -1;
-    *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return output;
-}
 
 std::vector<std::string> Lines(const std::string& text, const std::string& prefix)
 {
@@ -150,7 +138,7 @@ protected:
         json << "]}";
         std::ofstream(trace, std::ios::binary) << json.str();
         int status = 0;
-        const std::string replayed = Shell("'" DRAVO_BIN_DIR "/dravo-printer-side' --replay '" + trace + "'", &status);
+        const std::string replayed = dravo_test::Shell("'" DRAVO_BIN_DIR "/dravo-printer-side' --replay '" + trace + "'", &status);
         EXPECT_EQ(status, 0) << replayed;
         struct stat gone {};
         EXPECT_NE(::stat(info.c_str(), &gone), 0) << "the Word structure file goes with the job";
@@ -158,20 +146,20 @@ protected:
         std::system(("rm -rf '" + parts + "'; mkdir '" + parts + "'").c_str());
         const std::string readers = " --reader '" DRAVO_SOURCE_DIR "/builder-kernel/package/tests/xda_reader.py' --decoder '"
                                     DRAVO_BIN_DIR "/qob_sxc_decode' ";
-        const std::string listing = Shell("python3 '" DRAVO_SOURCE_DIR "/print-path/capture/tests/flow_book.py'" +
+        const std::string listing = dravo_test::Shell("python3 '" DRAVO_SOURCE_DIR "/print-path/capture/tests/flow_book.py'" +
                                               readers + "--parts '" + parts + "' '" + book + "'",
                                           &status);
         EXPECT_EQ(status, 0) << listing;
         if (status != 0 || listing.find("NOSTRUCTURE") != std::string::npos)
             return listing;
-        const std::string lint = Shell("xmllint --noout '" + parts + "/StructureRoot.xml' '" + parts + "/StyleTable.xml'", &status);
+        const std::string lint = dravo_test::Shell("xmllint --noout '" + parts + "/StructureRoot.xml' '" + parts + "/StyleTable.xml'", &status);
         EXPECT_EQ(status, 0) << lint;
-        const std::string refs = Shell(
+        const std::string refs = dravo_test::Shell(
             "python3 '" DRAVO_SOURCE_DIR "/document-kernel/tests/tools/structure_refs_check.py'" + readers + "'" + book + "'",
             &status);
         EXPECT_EQ(status, 0) << refs;
         EXPECT_EQ(refs.find("BAD"), std::string::npos) << refs;
-        const std::string model = Shell("'" DRAVO_BIN_DIR "/zemtool' dump-model '" + book + "' > /dev/null", &status);
+        const std::string model = dravo_test::Shell("'" DRAVO_BIN_DIR "/zemtool' dump-model '" + book + "' > /dev/null", &status);
         EXPECT_EQ(status, 0) << model;
         return listing;
     }

@@ -20,24 +20,12 @@
 #include "platform/Process.h"
 #include "platform/TempNames.h"
 #include "printjob/PrintJobSettings.h"
+#include "dravo_test/Shell.h"
 
 namespace {
 
 const char* const kManuals[] = {"clsguide.pdf", "cfgguide.pdf", "fntguide.pdf"};
 constexpr char kManualFolder[] = "/usr/share/doc/texlive-doc/latex/base/";
-
-std::string RunShell(const std::string& command, int* status)
-{
-    std::string output;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    char buffer[4096];
-    size_t n;
-    while (pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, n);
-    const int raw = pipe ? ::pclose(pipe) : -1;
-    *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return output;
-}
 
 std::string ReadAll(const std::string& path)
 {
@@ -86,7 +74,7 @@ protected:
     }
     std::string ReadBook(const std::string& book, const std::string& options, int* status)
     {
-        return RunShell("python3 '" DRAVO_SOURCE_DIR "/print-path/capture/tests/print_book.py' --reader '" DRAVO_SOURCE_DIR
+        return dravo_test::Shell("python3 '" DRAVO_SOURCE_DIR "/print-path/capture/tests/print_book.py' --reader '" DRAVO_SOURCE_DIR
                    "/builder-kernel/package/tests/xda_reader.py' --decoder '" DRAVO_BIN_DIR "/qob_sxc_decode' " +
                        options + " '" + book + "'",
                    status);
@@ -215,7 +203,7 @@ TEST_F(PrinterSideTest, TraceThroughTheProgramReachesTheTray)
 
     // A trace that cannot be read fails with the server's ERROR: line.
     std::ofstream(Path("bad.json")) << R"({"settings":{},"pages":[{"records":[{"call":"Nothing"}]}]})";
-    const std::string output = RunShell("'" DRAVO_BIN_DIR "/dravo-printer-side' --replay '" + Path("bad.json") + "'", &readStatus);
+    const std::string output = dravo_test::Shell("'" DRAVO_BIN_DIR "/dravo-printer-side' --replay '" + Path("bad.json") + "'", &readStatus);
     EXPECT_NE(readStatus, 0);
     EXPECT_NE(output.find("ERROR: the trace cannot be read"), std::string::npos) << output;
 }
@@ -227,7 +215,7 @@ TEST_F(PrinterSideTest, TraceJobsGetTheirCoverAndSecurity)
         std::ofstream(trace) << R"({"settings":{"DestFile":")" << Path(name + ".quir") << R"(","TplName":"QUIR")" << extra
                              << R"(},"pages":[{"records":[{"call":"UseFont","face":"DejaVu Sans"},
             {"call":"QueueText","text":"Hello","font":1,"size":10,"x":100,"y":200}]}]})";
-        return RunShell("'" DRAVO_BIN_DIR "/dravo-printer-side' --replay '" + trace + "'", status);
+        return dravo_test::Shell("'" DRAVO_BIN_DIR "/dravo-printer-side' --replay '" + trace + "'", status);
     };
     int status = 0;
     // No cover file: page 1 becomes a JPEG cover of 397 x 561 pixels (A4, 96 dpi).
@@ -235,7 +223,7 @@ TEST_F(PrinterSideTest, TraceJobsGetTheirCoverAndSecurity)
     EXPECT_EQ(status, 0) << output;
     std::string listing = ReadBook(Path("cover.quir"), "--cover '" + Path("cover.jpg") + "'", &status);
     EXPECT_NE(listing.find("Cover.jpg"), std::string::npos) << listing;
-    EXPECT_NE(RunShell("djpeg -pnm '" + Path("cover.jpg") + "' | head -c 20", &status).find("397 561"), std::string::npos);
+    EXPECT_NE(dravo_test::Shell("djpeg -pnm '" + Path("cover.jpg") + "' | head -c 20", &status).find("397 561"), std::string::npos);
     // A cover file's own bytes, and no page drawn.
     std::ofstream(Path("front.png"), std::ios::binary) << "front-bytes";
     output = replay("file", R"(,"CoverFile":")" + Path("front.png") + R"(")", &status);
@@ -256,7 +244,7 @@ TEST_F(PrinterSideTest, TraceJobsGetTheirCoverAndSecurity)
     output = replay("secured", R"(,"SecurityFile":")" + Path("loose.ini") + R"(")", &status);
     EXPECT_EQ(status, 0) << output;
     std::ofstream(Path("passwords.txt")) << "abc\n\n";
-    listing = RunShell("python3 '" DRAVO_SOURCE_DIR "/builder-kernel/builder/tests/secured_book_reader.py' --reader '" DRAVO_SOURCE_DIR
+    listing = dravo_test::Shell("python3 '" DRAVO_SOURCE_DIR "/builder-kernel/builder/tests/secured_book_reader.py' --reader '" DRAVO_SOURCE_DIR
                        "/builder-kernel/package/tests/xda_reader.py' --decoder '" DRAVO_BIN_DIR "/qob_sxc_decode' --passwords '" +
                            Path("passwords.txt") + "' '" + Path("secured.quir") + "'",
                        &status);
@@ -267,7 +255,7 @@ TEST_F(PrinterSideTest, TraceJobsGetTheirCoverAndSecurity)
 TEST_F(PrinterSideTest, BackendReadsTheUsersSettingsAndAnswersDiscovery)
 {
     int status = 0;
-    EXPECT_NE(RunShell("'" DRAVO_BIN_DIR "/dravo-printer-side'", &status).find("direct dravo"), std::string::npos);
+    EXPECT_NE(dravo_test::Shell("'" DRAVO_BIN_DIR "/dravo-printer-side'", &status).find("direct dravo"), std::string::npos);
     EXPECT_EQ(status, 0);
     std::error_code ec;
     const std::string settings = printjob::PrintJobSettingsPath(ec);
@@ -277,20 +265,20 @@ TEST_F(PrinterSideTest, BackendReadsTheUsersSettingsAndAnswersDiscovery)
     const std::string pdf = std::string(kManualFolder) + kManuals[1];
     // Without a server that knows the job, its host cannot be told: refused.
     const std::string output =
-        RunShell("DEVICE_URI=dravo:/quir CUPS_SERVER=/nonexistent/cups.sock '" DRAVO_BIN_DIR "/dravo-printer-side' 7 '" +
+        dravo_test::Shell("DEVICE_URI=dravo:/quir CUPS_SERVER=/nonexistent/cups.sock '" DRAVO_BIN_DIR "/dravo-printer-side' 7 '" +
                      std::string(::getpwuid(::getuid())->pw_name) + "' title 1 '' < '" + pdf + "'",
                  &status);
     EXPECT_EQ(status, 1) << output;
     EXPECT_NE(output.find("ERROR: the job's host cannot be told"), std::string::npos) << output;
     EXPECT_FALSE(Exists(book)) << output;
     // The same job without the spooler.
-    const std::string printed = RunShell("'" DRAVO_BIN_DIR "/dravo-printer-side' --print '" + pdf + "'", &status);
+    const std::string printed = dravo_test::Shell("'" DRAVO_BIN_DIR "/dravo-printer-side' --print '" + pdf + "'", &status);
     EXPECT_EQ(status, 0) << printed;
     EXPECT_TRUE(Exists(book)) << printed;
     // Without DestFile the job fails for the server.
     printjob::PrintConfig empty;
     ASSERT_EQ(printjob::WritePrintConfig(settings, empty), 0);
-    const std::string failed = RunShell("'" DRAVO_BIN_DIR "/dravo-printer-side' --print '" + pdf + "'", &status);
+    const std::string failed = dravo_test::Shell("'" DRAVO_BIN_DIR "/dravo-printer-side' --print '" + pdf + "'", &status);
     EXPECT_EQ(status, 1);
     EXPECT_NE(failed.find("ERROR: QUIRPRINTER.ini names no DestFile"), std::string::npos) << failed;
 }
@@ -323,7 +311,7 @@ TEST_F(PrinterSideTest, PostScriptJobsGoThroughGhostscript)
     const std::string pdf = std::string(kManualFolder) + kManuals[1];
     const std::string ps = Path("job.ps");
     int status = 0;
-    RunShell("pdftops '" + pdf + "' '" + ps + "'", &status);
+    dravo_test::Shell("pdftops '" + pdf + "' '" + ps + "'", &status);
     ASSERT_EQ(status, 0);
     const std::string book = Path("ps.quir");
     const printerside::JobOutcome outcome = printerside::PrintSpooledJob(ps, Config(book));
@@ -354,7 +342,7 @@ TEST_F(PrinterSideTest, PostScriptJobsGoThroughGhostscript)
     // The converted PDF went with the job.
     std::error_code ec;
     const std::string folder = platform::PrivateTempFolder(ec);
-    EXPECT_EQ(RunShell("ls '" + folder + "' | grep -c '^job-'", &status), "0\n");
+    EXPECT_EQ(dravo_test::Shell("ls '" + folder + "' | grep -c '^job-'", &status), "0\n");
 }
 
 TEST_F(PrinterSideTest, PrintedImagesAreStoredOncePerBook)
@@ -362,7 +350,7 @@ TEST_F(PrinterSideTest, PrintedImagesAreStoredOncePerBook)
     // Pages: a colour image, a JPEG photo, the colour image again, a
     // black-and-white drawing (img2pdf keeps JPEG data as DCT images).
     int status = 0;
-    const std::string made = RunShell(
+    const std::string made = dravo_test::Shell(
         "cd '" + m_folder + "' && convert -size 96x64 gradient:red-blue -depth 8 rgb.png && "
         "convert -size 120x80 plasma:fractal -seed 3 photo.jpg && "
         "convert -size 256x192 xc:white -fill black -draw 'circle 128,96 128,10' -monochrome mono.png && "
@@ -373,7 +361,7 @@ TEST_F(PrinterSideTest, PrintedImagesAreStoredOncePerBook)
     const std::string book = Path("images.quir");
     const printerside::JobOutcome outcome = printerside::PrintPdf(Path("job.pdf"), Config(book));
     ASSERT_EQ(outcome.code, 0) << outcome.message;
-    const std::string listing = RunShell("python3 '" DRAVO_SOURCE_DIR "/print-path/capture/tests/print_images.py' --reader '" DRAVO_SOURCE_DIR
+    const std::string listing = dravo_test::Shell("python3 '" DRAVO_SOURCE_DIR "/print-path/capture/tests/print_images.py' --reader '" DRAVO_SOURCE_DIR
                                          "/builder-kernel/package/tests/xda_reader.py' --decoder '" DRAVO_BIN_DIR
                                          "/qob_sxc_decode' '" + book + "' '" + Path("images") + "'",
                                          &status);
@@ -443,7 +431,7 @@ TEST_F(PrinterSideTest, PrintedImagesDrawAsTheirPdfWhetherUprightOrFlipped)
     // An image that shows its orientation, drawn upright and drawn upside down
     // (a negative vertical scale): the books' pages look like poppler's.
     int status = 0;
-    const std::string made = RunShell(
+    const std::string made = dravo_test::Shell(
         "cd '" + m_folder + "' && convert -size 300x200 xc:white -fill red -draw 'rectangle 0,0 150,100' "
         "-fill blue -draw 'circle 220,150 250,150' -depth 8 asym.png && img2pdf asym.png -o upright.pdf && "
         "/usr/bin/python3 -c \"import pikepdf, re; pdf = pikepdf.open('upright.pdf'); page = pdf.pages[0]; "
@@ -458,12 +446,12 @@ TEST_F(PrinterSideTest, PrintedImagesDrawAsTheirPdfWhetherUprightOrFlipped)
         const printerside::JobOutcome outcome = printerside::PrintPdf(pdf, Config(book));
         ASSERT_EQ(outcome.code, 0) << outcome.message;
         const std::string drawn = Path(std::string(name) + "-book.png"), expected = Path(std::string(name) + "-pdf");
-        RunShell("'" DRAVO_BIN_DIR "/zemtool' render '" + book + "' --page 1 --dpi 72 --out '" + drawn + "'", &status);
+        dravo_test::Shell("'" DRAVO_BIN_DIR "/zemtool' render '" + book + "' --page 1 --dpi 72 --out '" + drawn + "'", &status);
         ASSERT_EQ(status, 0) << name;
-        RunShell("pdftoppm -r 72 -png -singlefile '" + pdf + "' '" + expected + "'", &status);
+        dravo_test::Shell("pdftoppm -r 72 -png -singlefile '" + pdf + "' '" + expected + "'", &status);
         ASSERT_EQ(status, 0);
         // Both pages scaled to one size; RMSE as a fraction of the range.
-        const std::string rmse = RunShell("compare -metric RMSE '" + drawn + "' -resize 225x150! '" + expected +
+        const std::string rmse = dravo_test::Shell("compare -metric RMSE '" + drawn + "' -resize 225x150! '" + expected +
                                               ".png' -resize 225x150! null: 2>&1 | sed 's/.*(\\(.*\\))/\\1/'",
                                           &status);
         EXPECT_LT(std::atof(rmse.c_str()), 0.1) << name << ": " << rmse;

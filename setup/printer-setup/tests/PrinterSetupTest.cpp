@@ -9,21 +9,9 @@
 #include "VirtualPrinters.h"
 #include "platform/PrintServer.h"
 #include "printersetup/PrinterSetup.h"
+#include "dravo_test/Shell.h"
 
 namespace {
-
-std::string RunShell(const std::string& command, int* status)
-{
-    std::string output;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    char buffer[4096];
-    size_t n;
-    while (pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, n);
-    const int raw = pipe ? ::pclose(pipe) : -1;
-    *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return output;
-}
 
 int CountQuirQueues()
 {
@@ -56,7 +44,7 @@ TEST(PrinterSetup, QueuesOfThePrivateServerAreListed)
 {
     ASSERT_FALSE(platform::PrivatePrintServerSocket().empty()) << "the print_server fixture is not running";
     int status = 0;
-    const std::string listing = RunShell("lpstat -h '" + platform::PrivatePrintServerSocket() + "' -p -v", &status);
+    const std::string listing = dravo_test::Shell("lpstat -h '" + platform::PrivatePrintServerSocket() + "' -p -v", &status);
     EXPECT_EQ(status, 0) << listing;
     for (const char* line : {"printer Korrind_QUIR_Converter is idle", "printer Korrind_ZID_Converter",
                              "printer Korrind_PS-QUIR_Converter", "device for Korrind_QUIR_Converter: dravo:/quir",
