@@ -112,24 +112,65 @@ bool EncodeRecord(SxcRecordPool& pool, SxcRecord* record, ByteList& out);
 bool CloseRecord(SxcRecordPool& pool, SxcRecord* record);
 
 // Value tables: per schema node, its values one after another, in node index order.
+//
+// A spilling set (for long parts) keeps little of them in memory: a table
+// past kSpillSize bytes moves what it holds to an unnamed file (made at the
+// first spill in the private temporary folder, gone with the tables), and the
+// writer reads it back in order. Without the file, or once writing it failed,
+// the values stay in memory.
 class SxcValueTables {
 public:
+  static constexpr size_t kSpillSize = 16 * 1024;
+
   SxcValueTables() = default;
+  ~SxcValueTables();
   SxcValueTables(const SxcValueTables&) = delete;  // m_byIndex points into m_tables
   SxcValueTables& operator=(const SxcValueTables&) = delete;
 
-  struct Table {
-    const SchemaNode* node;
-    ByteList values;
+  struct Extent {
+    uint64_t offset;
+    size_t length;
   };
+  struct Table {
+    const SchemaNode* node = nullptr;
+    ByteList values;              // the values not spilled, after the spilled ones
+    std::vector<Extent> spilled;  // the spilled values' places in the file, in order
+    size_t spilledSize = 0;
+    size_t Size() const { return spilledSize + values.Size(); }
+  };
+  // The table of `node`, made when first asked for; values are appended to
+  // its `values`.
   Table& Get(const SchemaNode* node);
   bool Empty() const { return m_tables.empty(); }
   const std::map<int32_t, Table>& Tables() const { return m_tables; }
+  void SetSpilling(bool on) { m_spilling = on; }
+  // Calls fn(data, size) for the table's values in order (false from fn
+  // stops); false when the spilled ones cannot be read back or fn stopped.
+  template <class Fn> bool ForEachValueChunk(const Table& table, Fn&& fn) const {
+    uint8_t buffer[kSpillSize];
+    for (const Extent& extent : table.spilled)
+      for (size_t done = 0; done < extent.length;) {
+        const size_t take = extent.length - done < sizeof buffer ? extent.length - done : sizeof buffer;
+        if (!ReadSpilled(extent.offset + done, buffer, take) || !fn(static_cast<const uint8_t*>(buffer), take))
+          return false;
+        done += take;
+      }
+    bool ok = true;
+    table.values.ForEachChunk([&](const uint8_t* data, size_t size) { ok = ok && fn(data, size); });
+    return ok;
+  }
 
 private:
+  // Moves the table's values to the file; they stay when that fails.
+  void Spill(Table& table);
+  bool ReadSpilled(uint64_t offset, uint8_t* buffer, size_t size) const;
+
   static constexpr int32_t kIndexedNodes = 1 << 16;
   std::map<int32_t, Table> m_tables;
   std::vector<Table*> m_byIndex;  // the map's tables by node index (null: none yet)
+  bool m_spilling = false;
+  int m_fd = -1;
+  uint64_t m_fileSize = 0;
 };
 
 // Appends a value given as UTF-8 text in the form of `valueType`: a boolean

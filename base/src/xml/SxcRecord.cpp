@@ -1,8 +1,15 @@
 #include <base/SxcRecord.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cstring>
+#include <new>
+
+#include "platform/TempNames.h"
 
 SxcRecord* SxcRecordPool::Take(const SchemaNode* node) {
   SxcRecord* record;
@@ -25,7 +32,8 @@ SxcRecord* SxcRecordPool::Take(const SchemaNode* node) {
 }
 
 bool SxcRecordPool::Compact(SxcRecord* parent, SxcRecord* closed) {
-  if (!m_compacting || !parent || !closed || !closed->coded || parent->lastChild != closed)
+  // The document element is not copied again: nothing follows it to join.
+  if (!m_compacting || !parent || !parent->node || !closed || !closed->coded || parent->lastChild != closed)
     return true;
   try {
     m_scratch.clear();
@@ -473,20 +481,85 @@ bool CloseRecord(SxcRecordPool& pool, SxcRecord* record) {
   return ok;
 }
 
+SxcValueTables::~SxcValueTables() {
+  if (m_fd >= 0)
+    ::close(m_fd);
+}
+
+void SxcValueTables::Spill(Table& table) {
+  if (m_fd < 0) {
+    m_fd = platform::CreateUnnamedFile("");
+    if (m_fd < 0) {
+      m_spilling = false;
+      return;
+    }
+  }
+  uint64_t at = m_fileSize;
+  bool ok = true;
+  table.values.ForEachChunk([&](const uint8_t* data, size_t size) {
+    while (ok && size > 0) {
+      const ssize_t written = ::pwrite(m_fd, data, size, static_cast<off_t>(at));
+      if (written < 0 && errno == EINTR)
+        continue;
+      ok = written > 0;
+      if (ok) {
+        data += written;
+        size -= static_cast<size_t>(written);
+        at += static_cast<uint64_t>(written);
+      }
+    }
+  });
+  if (!ok) {
+    m_spilling = false;  // the values stay where they are
+    return;
+  }
+  try {
+    table.spilled.push_back({m_fileSize, table.values.Size()});
+  } catch (const std::bad_alloc&) {
+    m_spilling = false;
+    return;
+  }
+  m_fileSize = at;
+  table.spilledSize += table.values.Size();
+  table.values.Clear();
+}
+
+bool SxcValueTables::ReadSpilled(uint64_t offset, uint8_t* buffer, size_t size) const {
+  while (size > 0) {
+    const ssize_t got = ::pread(m_fd, buffer, size, static_cast<off_t>(offset));
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got <= 0)
+      return false;
+    buffer += got;
+    size -= static_cast<size_t>(got);
+    offset += static_cast<uint64_t>(got);
+  }
+  return true;
+}
+
 SxcValueTables::Table& SxcValueTables::Get(const SchemaNode* node) {
   // Node indexes are small (the schema's node count): a table is found by
   // index; the map keeps them in the order they are written.
   const int32_t index = node->index;
-  if (index >= 0 && static_cast<size_t>(index) < m_byIndex.size() && m_byIndex[static_cast<size_t>(index)])
-    return *m_byIndex[static_cast<size_t>(index)];
+  if (index >= 0 && static_cast<size_t>(index) < m_byIndex.size() && m_byIndex[static_cast<size_t>(index)]) {
+    Table& table = *m_byIndex[static_cast<size_t>(index)];
+    if (m_spilling && table.values.Size() >= kSpillSize)
+      Spill(table);
+    return table;
+  }
   auto it = m_tables.find(index);
-  if (it == m_tables.end())
-    it = m_tables.emplace(index, Table{node, ByteList()}).first;
+  if (it == m_tables.end()) {
+    it = m_tables.try_emplace(index).first;
+    it->second.node = node;
+  }
   if (index >= 0 && index < kIndexedNodes) {
     if (static_cast<size_t>(index) >= m_byIndex.size())
       m_byIndex.resize(static_cast<size_t>(index) + 1, nullptr);
     m_byIndex[static_cast<size_t>(index)] = &it->second;
   }
+  if (m_spilling && it->second.values.Size() >= kSpillSize)
+    Spill(it->second);
   return it->second;
 }
 

@@ -17,10 +17,9 @@ void PutInt(uint8_t* out, int32_t value) {
   out[3] = static_cast<uint8_t>(v >> 24);
 }
 
-bool WriteList(CChunkList& out, const ByteList& list) {
-  bool ok = true;
-  list.ForEachChunk([&](const uint8_t* data, size_t n) { ok = ok && out.Write(static_cast<int32_t>(n), data); });
-  return ok;
+bool WriteValues(CChunkList& out, const SxcValueTables& tables, const SxcValueTables::Table& table) {
+  return tables.ForEachValueChunk(
+      table, [&](const uint8_t* data, size_t n) { return out.Write(static_cast<int32_t>(n), data); });
 }
 
 // Group of a small table by its node's value type: 0 text (and any other
@@ -60,12 +59,14 @@ bool WriteSxcBody(const SchemaRef& schema, const SxcRecordPool& pool, const SxcR
     int n = ByteCoder::EncodeInt(static_cast<uint32_t>(position), code);
     ok = n > 0 && out.Write(n, code);
   }
-  // The pieces joined once: one write feeds the deflate stream.
-  std::vector<uint8_t> bytes;
-  bytes.reserve(documentRecord->codedSize);
-  pool.ForEachPiece(documentRecord,
-                    [&](const uint8_t* data, size_t count) { bytes.insert(bytes.end(), data, data + count); });
-  ok = ok && bytes.size() <= INT32_MAX && out.Write(static_cast<int32_t>(bytes.size()), bytes.data());
+  // The pieces feed the deflate stream as they lie: a long part is not copied again.
+  pool.ForEachPiece(documentRecord, [&](const uint8_t* data, size_t count) {
+    for (size_t done = 0; ok && done < count;) {
+      const size_t take = std::min<size_t>(count - done, INT32_MAX);
+      ok = out.Write(static_cast<int32_t>(take), data + done);
+      done += take;
+    }
+  });
   return out.EndDeflate() && ok;
 }
 
@@ -77,16 +78,16 @@ int32_t WriteSxcTables(const SxcValueTables& tables, CChunkList& out) {
   std::vector<Entry> large;
   std::vector<const SxcValueTables::Table*> groups[3];
   for (const auto& [index, table] : tables.Tables()) {
-    if (table.values.Size() > INT32_MAX)
+    if (table.Size() > INT32_MAX)
       return -1;
-    if (table.values.Size() <= sxc::kLargeTable) {
+    if (table.Size() <= sxc::kLargeTable) {
       groups[GroupOf(table.node->valueType)].push_back(&table);
       continue;
     }
     int32_t start = out.Tell();
     if (start < 0 || !out.BeginDeflate())
       return -1;
-    bool ok = WriteList(out, table.values);
+    bool ok = WriteValues(out, tables, table);
     if (!out.EndDeflate() || !ok)
       return -1;
     large.push_back({index, out.Tell() - start});
@@ -101,7 +102,7 @@ int32_t WriteSxcTables(const SxcValueTables& tables, CChunkList& out) {
       return -1;
     bool ok = true;
     for (const auto* table : group)
-      ok = ok && WriteList(out, table->values);
+      ok = ok && WriteValues(out, tables, *table);
     if (!out.EndDeflate() || !ok)
       return -1;
     ++groupCount;
@@ -112,7 +113,7 @@ int32_t WriteSxcTables(const SxcValueTables& tables, CChunkList& out) {
     at += 8;
     for (const auto* table : group) {
       PutInt(&directory[at], table->node->index);
-      PutInt(&directory[at + 4], static_cast<int32_t>(table->values.Size()));
+      PutInt(&directory[at + 4], static_cast<int32_t>(table->Size()));
       at += 8;
     }
   }

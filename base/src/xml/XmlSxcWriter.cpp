@@ -218,6 +218,7 @@ int32_t CXmlSxcWriter::StartDocument(const XmlWriterOptions* options) {
     m_pool = std::make_unique<SxcRecordPool>();
     m_pool->SetCompacting(m_compact);
     m_tables = std::make_unique<SxcValueTables>();
+    m_tables->SetSpilling(m_compact);
     m_tree = m_pool->Take(nullptr);
     m_handler = std::make_unique<CSxcSchemaHandler>(m_schema, *m_pool, m_tree, *m_tables);
   } catch (const std::bad_alloc&) {

@@ -123,6 +123,53 @@ TEST(SxcValueTest, AppendsTypedValues) {
   }
 }
 
+// Spilling tables move their values to a file past the spill size and give
+// them back in order, interleaved as they were appended; tables that stay
+// small, and tables that do not spill, keep theirs in memory.
+TEST(SxcValueTest, SpillingTablesGiveBackTheirValuesInOrder) {
+  BsgBuilder b;
+  int e = b.Element("e", BsgBuilder::kNone);
+  int text = b.Attribute("t", BsgBuilder::kText, false), number = b.Attribute("n", BsgBuilder::kInt, false);
+  int small = b.Attribute("s", BsgBuilder::kText, false);
+  b.Attr(e, text).Attr(e, number).Attr(e, small).Root(e);
+  auto schema = Parse(b);
+  ASSERT_TRUE(schema);
+  const SchemaNode* nodes[3] = {schema->nodes[size_t(text)].get(), schema->nodes[size_t(number)].get(),
+                                schema->nodes[size_t(small)].get()};
+  for (const bool spilling : {true, false}) {
+    SCOPED_TRACE(spilling);
+    SxcValueTables tables;
+    tables.SetSpilling(spilling);
+    std::vector<uint8_t> expected[3];
+    std::mt19937 random(7);
+    for (int i = 0; i < 20000; ++i) {
+      const std::string value = "value " + std::to_string(random() % 100000) + std::string(random() % 40, 'x');
+      const int which = i % 50 == 0 ? 2 : static_cast<int>(random() % 2);
+      ByteList& out = tables.Get(nodes[which]).values;
+      const size_t before = out.Size();
+      AppendSxcValue(out, nodes[which]->valueType, which == 2 ? "s" : value, true);
+      ByteList piece;
+      AppendSxcValue(piece, nodes[which]->valueType, which == 2 ? "s" : value, true);
+      const std::vector<uint8_t> bytes = Bytes(piece);
+      expected[which].insert(expected[which].end(), bytes.begin(), bytes.end());
+      EXPECT_EQ(out.Size(), before + bytes.size());
+    }
+    for (int which = 0; which < 3; ++which) {
+      const SxcValueTables::Table& table = tables.Get(nodes[which]);
+      std::vector<uint8_t> back;
+      EXPECT_TRUE(tables.ForEachValueChunk(table, [&](const uint8_t* data, size_t n) {
+        back.insert(back.end(), data, data + n);
+        return true;
+      }));
+      EXPECT_EQ(table.Size(), expected[which].size()) << which;
+      EXPECT_EQ(back, expected[which]) << which;
+      const bool large = expected[which].size() > SxcValueTables::kSpillSize;
+      EXPECT_EQ(!table.spilled.empty(), spilling && large) << which;
+      EXPECT_LE(table.values.Size(), spilling ? SxcValueTables::kSpillSize + 64 : expected[which].size()) << which;
+    }
+  }
+}
+
 // The container is read back by an independent reader (python3) that checks
 // the header, the section directory and every zlib block.
 class SxcLayoutTest : public SxcTest {

@@ -77,6 +77,11 @@ void Text(IXmlWriter& w, const std::u16string& text, int32_t mode = 0) {
   w.WriteText(text.data(), static_cast<int32_t>(text.size()), mode);
 }
 
+std::u16string Number(int value) {
+  const std::string digits = std::to_string(value);
+  return std::u16string(digits.begin(), digits.end());
+}
+
 // The required tail of a "doc": its real and the two fixed elements.
 void Tail(IXmlWriter& w) {
   w.StartElement(u"y");
@@ -180,6 +185,34 @@ const std::vector<Case>& Cases() {
          w.StartElement(u"alt");
          w.EndElement(u"alt");
          Text(w, u"\r\n ");
+       }},
+      {"a long document: each value table passes the size a compacting writer spills at", true,
+       [](IXmlWriter& w) {
+         DocStart(w);
+         for (int i = 0; i < 3000; ++i) {
+           w.StartElement(u"p");
+           Text(w, u"paragraph " + Number(i) + u" of a long part, \u4E2D\u6587 & more");
+           w.StartElement(u"b");
+           w.WriteInt(i);
+           w.EndElement(u"b");
+           w.EndElement(u"p");
+           w.StartElement(u"img");
+           Attribute(w, u"src", [&] { Text(w, u"pictures/" + Number(i) + u".png"); });
+           w.EndElement(u"img");
+         }
+         w.StartElement(u"y");
+         w.WriteDouble(2.5);
+         w.EndElement(u"y");
+         for (int i = 0; i < 5000; ++i) {
+           w.StartElement(u"item");
+           Attribute(w, u"n", [&] { w.WriteInt(i * 7); });
+           w.EndElement(u"item");
+         }
+         w.StartElement(u"fixed");
+         w.EndElement(u"fixed");
+         w.StartElement(u"fixed");
+         w.EndElement(u"fixed");
+         w.EndElement(u"doc");
        }},
       {"a required attribute missing", false,
        [](IXmlWriter& w) {

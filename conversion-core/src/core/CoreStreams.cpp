@@ -88,6 +88,24 @@ bool ReadWholeInto(const char16_t* path, Out& out, int64_t maxBytes, Allocate al
 
 }  // namespace
 
+IEosStream* OpenSourceFile(const char16_t* path, int64_t& size, int64_t maxBytes)
+{
+    size = 0;
+    if (!IsRegularSource(path))
+        return nullptr;
+    CoreFileStreamRecord record{path, 0};
+    IEosStream* raw = nullptr;
+    if (CreateCoreStream(&raw, EOS_KIND_FILE, &record, EOS_MODE_READ) != EOS_OK)
+        return nullptr;
+    std::unique_ptr<IEosStream, StreamDeleter> stream(raw);
+    size = stream->GetSize();
+    if (size < 0 || size > maxBytes) {
+        size = 0;
+        return nullptr;
+    }
+    return stream.release();
+}
+
 bool ReadWholeFile(const char16_t* path, std::vector<uint8_t>& out, int64_t maxBytes)
 {
     return ReadWholeInto(path, out, maxBytes, [&out](size_t size) {

@@ -32,3 +32,6 @@ int32_t CreateCoreStream(IEosStream** out, int32_t kind, const void* record, int
 bool ReadWholeFile(const char16_t* path, std::vector<uint8_t>& out, int64_t maxBytes = INT32_MAX);
 // The same into a buffer of its own mapping (core/PageBytes.h).
 bool ReadWholeFile(const char16_t* path, CPageBytes& out, int64_t maxBytes = INT32_MAX);
+// A regular file opened for reading through a kind 1 stream, its size in
+// `size`; null when it cannot be opened or holds more than maxBytes.
+IEosStream* OpenSourceFile(const char16_t* path, int64_t& size, int64_t maxBytes = INT32_MAX);

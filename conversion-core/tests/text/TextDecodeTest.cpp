@@ -2,6 +2,10 @@
 // input one byte at a time.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -192,6 +196,90 @@ TEST(TextDecode, StrayZeroBytesDoNotMakeUtf16)
     TextEncoding encoding;
     EXPECT_EQ(Decode(bytes, &encoding), u"很长的一段中文文字，没有换行，只有一个零字节。ab");
     EXPECT_EQ(encoding, TextEncoding::Ansi);
+}
+
+// What the detection made of all the bytes at once.
+TextEncoding WholeDetection(const std::string& all)
+{
+    if (all.size() >= 2 && all.compare(0, 2, "\xFF\xFE") == 0)
+        return TextEncoding::Utf16LittleEndian;
+    if (all.size() >= 2 && all.compare(0, 2, "\xFE\xFF") == 0)
+        return TextEncoding::Utf16BigEndian;
+    if (all.size() >= 2 && all.compare(0, 2, "\xEF\xBB") == 0)
+        return all.size() >= 3 && all[2] == '\xBF' ? TextEncoding::Utf8 : TextEncoding::Ansi;
+    if (int order = textdecode::GuessUtf16Order(all, false))
+        return order == 1 ? TextEncoding::Utf16LittleEndian : TextEncoding::Utf16BigEndian;
+    if (textdecode::IsUtf8Content(all))
+        return TextEncoding::Utf8;
+    return textdecode::GuessUtf16Order(all, true) == 1 ? TextEncoding::Utf16LittleEndian : TextEncoding::Ansi;
+}
+
+// A source file is read a window at a time (64 KB for the detection): what is
+// detected and decoded is what all its bytes at once give, also where a
+// character, a surrogate pair or the first fault lies across a window's end.
+TEST(TextDecode, FilesReadInWindowsAreDetectedAndDecodedAsAWhole)
+{
+    const size_t window = 64 * 1024;
+    const auto padded = [](const std::string& unit, size_t size) {
+        std::string out;
+        while (out.size() + unit.size() <= size)
+            out += unit;
+        return out + std::string(size - out.size(), 'a');
+    };
+    std::u16string cjk;
+    while (cjk.size() < 70000)
+        cjk += u"中文小说第一章风起";
+    const std::string pair = Utf16(u"\U0001F600", false);
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"utf8, a character across the window", padded("ab", window - 1) + "\xE4\xB8\xAD" + std::string(100, 'x')},
+        {"utf8, the fault after the first window", padded("\xE4\xB8\xAD.", window + 10) + "\x80" + "tail"},
+        {"utf16le, a pair across the window", Utf16(std::u16string(window / 2 - 1, u'a'), false) + pair +
+                                                  Utf16(u"after\n", false)},
+        {"utf16be without mark", Utf16(std::u16string(40000, u'b') + u"\n中", true)},
+        {"utf16le without zeros", Utf16(cjk, false)},
+        {"gbk over many windows", padded(Gbk(u"第一章　风起，老树。\r\n"), 3 * window + 5)},
+        {"gbk without a line feed", Gbk(cjk)},
+        {"gbk, a bad byte in the last piece", Gbk(cjk) + "\n" + Gbk(u"中文") + "\xFF"},
+        {"ascii", padded("plain text\n", 2 * window + 1)},
+        {"empty", ""},
+        {"one byte", "z"},
+        {"utf8 mark alone", "\xEF\xBB\xBF"},
+    };
+    const std::string folder = std::filesystem::temp_directory_path().string();
+    const std::string path = folder + "/text_windows_" + std::to_string(::getpid()) + ".txt";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::FILE* file = std::fopen(path.c_str(), "wb");
+            ASSERT_NE(file, nullptr);
+            ASSERT_EQ(std::fwrite(c.bytes.data(), 1, c.bytes.size(), file), c.bytes.size());
+            std::fclose(file);
+        }
+        const std::u16string wide = platform::Utf8ToUtf16(path).value();
+        TextEncoding fromBytes;
+        const std::u16string whole = Decode(c.bytes, &fromBytes);
+        EXPECT_EQ(fromBytes, WholeDetection(c.bytes));
+        CTextFileRead reader(wide.c_str());
+        ASSERT_TRUE(reader.IsOpen());
+        EXPECT_EQ(reader.GetEncoding(), fromBytes);
+        EXPECT_EQ(reader.GetFileSize(), c.bytes.size());
+        CTextStore store;
+        store.Open(folder);
+        ASSERT_TRUE(reader.ReadAllText(store));
+        EXPECT_TRUE(reader.IsEof());
+        EXPECT_EQ(reader.GetFileSize(), c.bytes.size());
+        std::u16string stored;
+        ASSERT_TRUE(store.Copy(0, store.size(), stored));
+        EXPECT_TRUE(stored == whole);
+        CTextFileRead again(wide.c_str());
+        std::u16string text;
+        ASSERT_TRUE(again.ReadAllText(text));
+        EXPECT_TRUE(text == whole);
+    }
+    std::remove(path.c_str());
 }
 
 TEST(TextDecode, MissingFileCannotBeRead)

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include <algorithm>
+#include <new>
+#include <string>
 
 #include "core/CoreStreams.h"
 #include "platform/CodePage.h"
@@ -200,14 +202,109 @@ void DecodeGbk(std::string_view bytes, std::u16string& out)
         out.push_back(static_cast<uint8_t>(c) < 0x80 ? static_cast<char16_t>(c) : kReplacement);
 }
 
+void EncodingCensus::FeedUnits(std::string_view bytes, bool bigEndian, Share& share)
+{
+    // As TextShare: a lead surrogate and the trail after it count two, a
+    // lead without its trail nothing.
+    for (size_t i = 0; i < bytes.size() / 2; ++i) {
+        const char16_t unit = UnitAt(bytes, i, bigEndian);
+        if (share.pendingLead) {
+            share.pendingLead = false;
+            if (unit >= 0xDC00 && unit < 0xE000) {
+                share.likely += 2;
+                continue;
+            }
+        }
+        if (unit >= 0xD800 && unit < 0xDC00)
+            share.pendingLead = true;
+        else if (IsLikelyTextUnit(unit))
+            ++share.likely;
+    }
+}
+
+void EncodingCensus::Feed(std::string_view bytes)
+{
+    m_bytes += bytes.size();
+    for (char c : bytes) {
+        const auto byte = static_cast<uint8_t>(c);
+        m_zeros += byte == 0;
+        if (byte >= 0x80)
+            m_high = true;
+        if (m_utf8Failed)
+            continue;
+        if (m_expected > 0) {
+            if (!IsContinuation(byte))
+                m_utf8Failed = true;
+            else
+                --m_expected;
+        } else if (byte >= 0xC0) {
+            m_expected = ContinuationCount(byte);
+        } else if (byte >= 0x80) {
+            m_utf8Failed = true;
+        }
+    }
+    FeedUnits(bytes, false, m_little);
+    FeedUnits(bytes, true, m_big);
+}
+
+double EncodingCensus::ShareOf(const Share& share) const
+{
+    const size_t units = m_bytes / 2;
+    return units ? static_cast<double>(share.likely) / static_cast<double>(units) : 0.0;
+}
+
+int EncodingCensus::Utf16Order(bool withoutZeros, bool gbk) const
+{
+    const size_t units = m_bytes / 2;
+    if (units == 0 || m_bytes % 2 != 0)
+        return 0;
+    if (m_zeros == 0) {
+        if (!withoutZeros || gbk)
+            return 0;
+        return ShareOf(m_little) >= kUtf16Share ? 1 : 0;
+    }
+    if (m_zeros < 2 || m_zeros * 512 < units)
+        return 0;
+    const double little = ShareOf(m_little), big = ShareOf(m_big);
+    if (little >= kUtf16Share && little >= big)
+        return 1;
+    if (big >= kUtf16Share)
+        return 2;
+    return 0;
+}
+
+bool IsGbk(std::string_view bytes)
+{
+    char16_t probe[1];
+    return platform::MultiByteToUtf16(platform::CodePage::Ansi, bytes, std::span<char16_t>(probe, 0),
+                                      platform::OnInvalid::Fail) >= 0;
+}
+
 }  // namespace textdecode
+
+namespace {
+
+// Bytes the detection reads at a time (even: whole UTF-16 units).
+constexpr size_t kDetectWindow = 64 * 1024;
+
+}  // namespace
+
+void CTextFileRead::SourceCloser::operator()(IEosStream* stream) const
+{
+    delete stream;
+}
 
 CTextFileRead::CTextFileRead(const char16_t* path)
 {
-    if (path && ReadWholeFile(path, m_bytes, INT32_MAX)) {
-        m_open = true;
-        DetectEncoding();
-    }
+    int64_t size = 0;
+    m_file.reset(path ? OpenSourceFile(path, size, INT32_MAX) : nullptr);
+    if (!m_file)
+        return;
+    m_size = static_cast<size_t>(size);
+    m_open = true;
+    DetectEncoding();
+    if (!m_open)
+        m_file.reset();
 }
 
 CTextFileRead CTextFileRead::FromBytes(std::vector<uint8_t> bytes)
@@ -217,6 +314,7 @@ CTextFileRead CTextFileRead::FromBytes(std::vector<uint8_t> bytes)
         return reader;
     if (!bytes.empty())
         std::memcpy(reader.m_bytes.data(), bytes.data(), bytes.size());
+    reader.m_size = bytes.size();
     reader.m_open = true;
     reader.DetectEncoding();
     return reader;
@@ -226,34 +324,106 @@ void CTextFileRead::Close()
 {
     m_open = false;
     m_bytes.Free();
+    m_file.reset();
+}
+
+bool CTextFileRead::ReadRange(size_t from, size_t count, std::string& out) const
+{
+    if (from > m_size || count > m_size - from)
+        return false;
+    const size_t at = out.size();
+    try {
+        out.resize(at + count);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (count == 0)
+        return true;
+    if (!m_file) {
+        if (m_bytes.size() != m_size)
+            return false;
+        std::memcpy(out.data() + at, m_bytes.data() + from, count);
+        return true;
+    }
+    int64_t got = 0;
+    if (m_file->Seek(static_cast<int64_t>(from), EOS_SEEK_BEGIN) != EOS_OK ||
+        m_file->Read(out.data() + at, static_cast<int64_t>(count), got) != EOS_OK ||
+        got != static_cast<int64_t>(count)) {
+        out.resize(at);
+        return false;
+    }
+    return true;
 }
 
 void CTextFileRead::DetectEncoding()
 {
-    const std::string_view all(reinterpret_cast<const char*>(m_bytes.data()), m_bytes.size());
+    std::string head;
+    if (!ReadRange(0, std::min<size_t>(3, m_size), head)) {
+        m_open = false;
+        return;
+    }
+    const auto byte = [&head](size_t i) { return static_cast<uint8_t>(head[i]); };
     m_start = 0;
-    if (all.size() >= 2 && uint8_t(all[0]) == 0xFF && uint8_t(all[1]) == 0xFE) {
+    if (head.size() >= 2 && byte(0) == 0xFF && byte(1) == 0xFE) {
         m_encoding = TextEncoding::Utf16LittleEndian;
         m_start = 2;
-    } else if (all.size() >= 2 && uint8_t(all[0]) == 0xFE && uint8_t(all[1]) == 0xFF) {
+        return;
+    }
+    if (head.size() >= 2 && byte(0) == 0xFE && byte(1) == 0xFF) {
         m_encoding = TextEncoding::Utf16BigEndian;
         m_start = 2;
-    } else if (all.size() >= 2 && uint8_t(all[0]) == 0xEF && uint8_t(all[1]) == 0xBB) {
-        if (all.size() >= 3 && uint8_t(all[2]) == 0xBF) {
+        return;
+    }
+    if (head.size() >= 2 && byte(0) == 0xEF && byte(1) == 0xBB) {
+        if (head.size() >= 3 && byte(2) == 0xBF) {
             m_encoding = TextEncoding::Utf8;
             m_start = 3;
         } else {
             m_encoding = TextEncoding::Ansi;
         }
-    } else if (int order = textdecode::GuessUtf16Order(all, false)) {
-        m_encoding = order == 1 ? TextEncoding::Utf16LittleEndian : TextEncoding::Utf16BigEndian;
-    } else if (textdecode::IsUtf8Content(all)) {
-        m_encoding = TextEncoding::Utf8;
-    } else if (textdecode::GuessUtf16Order(all, true) == 1) {
-        m_encoding = TextEncoding::Utf16LittleEndian;
-    } else {
-        m_encoding = TextEncoding::Ansi;
+        return;
     }
+    // The census of all the bytes, a window at a time.
+    textdecode::EncodingCensus census;
+    std::string window;
+    for (size_t at = 0; at < m_size; at += kDetectWindow) {
+        window.clear();
+        if (!ReadRange(at, std::min(kDetectWindow, m_size - at), window)) {
+            m_open = false;
+            return;
+        }
+        census.Feed(window);
+    }
+    if (int order = census.Utf16Order(false, false)) {
+        m_encoding = order == 1 ? TextEncoding::Utf16LittleEndian : TextEncoding::Utf16BigEndian;
+        return;
+    }
+    if (census.Utf8Content()) {
+        m_encoding = TextEncoding::Utf8;
+        return;
+    }
+    m_encoding = TextEncoding::Ansi;
+    if (!census.ZeroFree())
+        return;  // the last guess answers as the first
+    // Whether the bytes are GBK, in pieces that end after a line feed (no
+    // GBK character holds one), the first one that is not deciding.
+    bool gbk = true;
+    std::string pending;
+    for (size_t at = 0; at < m_size && gbk; at += kDetectWindow) {
+        if (!ReadRange(at, std::min(kDetectWindow, m_size - at), pending)) {
+            m_open = false;
+            return;
+        }
+        const size_t last = pending.rfind('\n');
+        if (last == std::string::npos)
+            continue;
+        gbk = textdecode::IsGbk(std::string_view(pending).substr(0, last + 1));
+        pending.erase(0, last + 1);
+    }
+    if (gbk && !pending.empty())
+        gbk = textdecode::IsGbk(pending);
+    if (census.Utf16Order(true, gbk) == 1)
+        m_encoding = TextEncoding::Utf16LittleEndian;
 }
 
 bool CTextFileRead::ReadAllText(CTextStore& store)
@@ -263,32 +433,51 @@ bool CTextFileRead::ReadAllText(CTextStore& store)
     if (m_done)
         return store.Finish();
     constexpr size_t kSlice = 256 * 1024;
+    constexpr size_t kMore = 4096;  // read past a slice while its line feed is ahead
     const bool wide = m_encoding == TextEncoding::Utf16BigEndian || m_encoding == TextEncoding::Utf16LittleEndian;
-    const std::string_view body(reinterpret_cast<const char*>(m_bytes.data()) + m_start, m_bytes.size() - m_start);
+    const bool big = m_encoding == TextEncoding::Utf16BigEndian;
+    const size_t bodySize = m_size - m_start;
+    std::string part;
     std::u16string slice;
     bool ok = true;
-    for (size_t at = 0; at < body.size() && ok;) {
-        size_t end = std::min(body.size(), at + kSlice);
+    for (size_t at = 0; at < bodySize && ok;) {
+        size_t end = std::min(bodySize, at + kSlice);
+        if (wide)
+            end = at + (end - at) / 2 * 2;
+        part.clear();
+        ok = ReadRange(m_start + at, end - at, part);
+        // The slice's bytes read so far cover the first `need`.
+        const auto cover = [&](size_t need) {
+            while (ok && part.size() < need) {
+                const size_t take = std::min(kMore, bodySize - at - part.size());
+                if (take == 0)
+                    return false;
+                ok = ReadRange(m_start + at + part.size(), take, part);
+            }
+            return ok;
+        };
         // Past the next line feed: a unit 000A (whole units from the slice's start), else a byte 0A.
         if (wide) {
-            end = at + (end - at) / 2 * 2;
-            const bool big = m_encoding == TextEncoding::Utf16BigEndian;
-            while (end + 1 < body.size() &&
-                   !(body[end + (big ? 1 : 0)] == '\n' && body[end + (big ? 0 : 1)] == '\0'))
+            while (end + 1 < bodySize && cover(end + 2 - at) &&
+                   !(part[end - at + (big ? 1 : 0)] == '\n' && part[end - at + (big ? 0 : 1)] == '\0'))
                 end += 2;
-            end = std::min(body.size(), end + 2);
+            end = std::min(bodySize, end + 2);
         } else {
-            while (end < body.size() && body[end] != '\n')
+            while (end < bodySize && cover(end + 1 - at) && part[end - at] != '\n')
                 ++end;
-            end = std::min(body.size(), end + 1);
+            end = std::min(bodySize, end + 1);
         }
-        const std::string_view part = body.substr(at, end - at);
+        if (!cover(end - at)) {
+            ok = false;
+            break;
+        }
+        part.resize(end - at);
         slice.clear();
         switch (m_encoding) {
         case TextEncoding::Utf8: textdecode::DecodeUtf8(part, slice); break;
         case TextEncoding::Utf16BigEndian:
         case TextEncoding::Utf16LittleEndian:
-            textdecode::DecodeUtf16(part, m_encoding == TextEncoding::Utf16BigEndian, slice);
+            textdecode::DecodeUtf16(part, big, slice);
             break;
         case TextEncoding::Ansi: textdecode::DecodeGbk(part, slice); break;
         }
@@ -296,8 +485,8 @@ bool CTextFileRead::ReadAllText(CTextStore& store)
         at = end;
     }
     m_done = true;
-    m_fileSize = m_bytes.size();
     m_bytes.Free();
+    m_file.reset();
     return store.Finish() && ok;
 }
 
@@ -308,7 +497,11 @@ bool CTextFileRead::ReadAllText(std::u16string& text)
         return false;
     if (m_done)
         return true;
-    const std::string_view body(reinterpret_cast<const char*>(m_bytes.data()) + m_start, m_bytes.size() - m_start);
+    std::string body;
+    if (!ReadRange(m_start, m_size - m_start, body))
+        return false;
+    m_bytes.Free();
+    m_file.reset();
     // At most one unit per byte (GBK, UTF-8) or per two bytes (UTF-16).
     switch (m_encoding) {
     case TextEncoding::Utf8:
@@ -326,8 +519,6 @@ bool CTextFileRead::ReadAllText(std::u16string& text)
         break;
     }
     m_done = true;
-    m_fileSize = m_bytes.size();
-    m_bytes.Free();
     // GBK and UTF-8 take fewer units than bytes: the room reserved for one a byte goes.
     if (text.capacity() > text.size() + text.size() / 4 + 64)
         text.shrink_to_fit();

@@ -1,5 +1,5 @@
 #pragma once
-// CTextFileRead: reads a plain-text source whole as UTF-16. The encoding
+// CTextFileRead: reads a plain-text source as UTF-16. The encoding
 // comes from a byte-order mark (UTF-8, UTF-16 in either order), else from
 // the bytes: well-formed UTF-8 with at least one non-ASCII byte is UTF-8,
 // text whose zero bytes sit in one byte lane is UTF-16 without a mark,
@@ -9,7 +9,11 @@
 // encoding becomes one U+FFFD, zero bytes (GBK) and zero units (UTF-8,
 // UTF-16) are skipped, and a four-byte UTF-8 sequence becomes a surrogate
 // pair.
+//
+// A file is read a window at a time, for the detection and again for the
+// decoding into a store, so a long source is never in memory whole.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +21,7 @@
 #include "core/PageBytes.h"
 
 class CTextStore;
+class IEosStream;
 
 enum class TextEncoding : int32_t { Ansi = 0, Utf16BigEndian = 1, Utf16LittleEndian = 2, Utf8 = 3 };
 
@@ -40,7 +45,7 @@ public:
     // True once the text was handed out (or when nothing could be read).
     bool IsEof() const { return !m_open || m_done; }
     // Size of the file in bytes.
-    uint32_t GetFileSize() const { return static_cast<uint32_t>(m_done ? m_fileSize : m_bytes.size()); }
+    uint32_t GetFileSize() const { return static_cast<uint32_t>(m_size); }
     TextEncoding GetEncoding() const { return m_encoding; }
 
     // The whole text; false when the file could not be read. An empty file
@@ -53,12 +58,18 @@ public:
     bool ReadAllText(CTextStore& store);
 
 private:
+    struct SourceCloser {
+        void operator()(IEosStream* stream) const;
+    };
     CTextFileRead() = default;
     void DetectEncoding();
+    // Appends `count` bytes from byte `from` to `out`; false when they cannot be read.
+    bool ReadRange(size_t from, size_t count, std::string& out) const;
 
-    CPageBytes m_bytes;  // the file's, in a mapping of their own: gone at once when decoded
+    std::unique_ptr<IEosStream, SourceCloser> m_file;  // the source, read a window at a time
+    CPageBytes m_bytes;  // bytes given in memory (FromBytes): gone once decoded
+    size_t m_size = 0;   // bytes of the source
     size_t m_start = 0;  // first byte after the mark
-    size_t m_fileSize = 0;  // once the bytes, decoded, are gone
     TextEncoding m_encoding = TextEncoding::Ansi;
     bool m_open = false;
     bool m_done = false;
@@ -77,4 +88,36 @@ int GuessUtf16Order(std::string_view bytes, bool withoutZeros);
 void DecodeUtf8(std::string_view bytes, std::u16string& out);
 void DecodeUtf16(std::string_view bytes, bool bigEndian, std::u16string& out);
 void DecodeGbk(std::string_view bytes, std::u16string& out);
+
+// What the detection asks of the bytes, gathered a window at a time: Feed
+// takes the bytes in order, in windows of an even size but the last.
+// Utf8Content and Utf16Order answer what IsUtf8Content and GuessUtf16Order
+// answer of all the bytes fed; Utf16Order(true) needs, when ZeroFree, whether
+// all the bytes are GBK (IsGbk, fed pieces that end after a line feed).
+class EncodingCensus
+{
+public:
+    void Feed(std::string_view bytes);
+    bool Utf8Content() const { return !m_utf8Failed && m_high; }
+    bool ZeroFree() const { return m_zeros == 0; }
+    int Utf16Order(bool withoutZeros, bool gbk) const;
+
+private:
+    struct Share {
+        bool pendingLead = false;
+        size_t likely = 0;
+    };
+    void FeedUnits(std::string_view bytes, bool bigEndian, Share& share);
+    double ShareOf(const Share& share) const;
+
+    size_t m_bytes = 0;
+    size_t m_zeros = 0;
+    Share m_little, m_big;
+    int m_expected = 0;
+    bool m_high = false;
+    bool m_utf8Failed = false;
+};
+// True when every character of `bytes` is GBK (what GuessUtf16Order's
+// probe asks).
+bool IsGbk(std::string_view bytes);
 }  // namespace textdecode
