@@ -231,8 +231,22 @@ WireReply CFakeHost::AnswerMember(const WireRequest& request, const std::string&
     } else if (member.contains("get") || member.contains("call")) {
         reply.result = Resolve(&member[member.contains("get") ? "get" : "call"]);
     }
-    if (member.contains("out") && member["out"].is_object())
-        for (const auto& [index, value] : member["out"].items()) {
+    // Out values chosen by the object argument (a window measuring objects):
+    // an object the member has none for fails the call.
+    const Json* outs = member.contains("out") && member["out"].is_object() ? &member["out"] : nullptr;
+    if (member.contains("outByObject") && member["outByObject"].is_object()) {
+        std::string argument;
+        for (const AutoArg& arg : request.args)
+            if (arg.value.Type() == VariantType::Object) {
+                const auto named = m_handles.find(arg.value.AsObject(request.member.c_str()).id);
+                argument = named == m_handles.end() ? "" : named->second;
+            }
+        if (!member["outByObject"].contains(argument) || !member["outByObject"][argument].is_object())
+            throw AutomationError(kDispException, request.member, "no values for the object \"" + argument + "\"");
+        outs = &member["outByObject"][argument];
+    }
+    if (outs)
+        for (const auto& [index, value] : outs->items()) {
             const size_t at = size_t(std::stoul(index));
             if (at < request.args.size() && request.args[at].byRef)
                 reply.out.emplace_back(at, Resolve(&value));

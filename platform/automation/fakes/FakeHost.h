@@ -16,7 +16,8 @@
 // from 1 by the first argument) or "byName" (by a string first argument);
 // "byArg" (by the first argument's integer value); "put": true lets a put
 // replace the value a get returns; "out" writes arguments passed by
-// reference; "select": true makes the object the selection ("select":
+// reference ("outByObject": {"<name>": {...}} chooses them by the object
+// argument, and fails for an object not listed); "select": true makes the object the selection ("select":
 // "<name>" another object, as selecting a field selects its result), and a member
 // {"fromSelection": D} answers as member D of the object selected last.
 // "nth" 0 fails every such call; a failure of op "create" names the program

@@ -1,0 +1,277 @@
+// The structure pass over a scripted fake Word document: a numbered heading
+// on page 1, a heading over pages 3 to 5, a paragraph inside a table, a
+// floating shape on page 2 and a table over pages 2 to 4 whose left padding
+// reads 0; the page store's gap pages; the user's document keeps its
+// alignments and no marker shape, also when a call fails halfway.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "FakeHost.h"
+#include "WordExtractor.h"
+#include "xmldom/XmlDomDocument.h"
+
+namespace {
+
+using platform::automation::CFakeHost;
+
+std::string Rect(int left, int top, int width, int height)
+{
+    return "{\"0\": {\"t\": \"i4\", \"v\": " + std::to_string(left) + "}, \"1\": {\"t\": \"i4\", \"v\": " +
+           std::to_string(top) + "}, \"2\": {\"t\": \"i4\", \"v\": " + std::to_string(width) +
+           "}, \"3\": {\"t\": \"i4\", \"v\": " + std::to_string(height) + "}}";
+}
+
+// `markerMeasured`: whether GetPoint answers for the marker shape.
+std::string StructureModel(bool markerMeasured)
+{
+    std::string rects = "\"r1\": " + Rect(200, 300, 400, 20) + ", \"r2last\": " + Rect(150, 500, 10, 20) +
+                        ", \"s1\": " + Rect(300, 400, 80, 40) + ", \"cr4\": " + Rect(200, 300, 66, 20);
+    if (markerMeasured)
+        rects += ", \"marker\": " + Rect(100, 100, 0, 0);
+    return R"({"progIds": {"Word.Application": "app"}, "objects": {
+      "app": {"24": {"get": {"t": "bstr", "v": "16.0"}}, "5": {"get": {"t": "obj", "v": "selection"}},
+              "3": {"get": {"t": "obj", "v": "doc"}}},
+      "selection": {"401": {"fromSelection": 313}, "59": {"fromSelection": 59},
+                    "400": {"get": {"t": "obj", "v": "r1"}}},
+      "doc": {"16": {"get": {"t": "obj", "v": "paras"}}, "6": {"get": {"t": "obj", "v": "tables"}},
+              "62": {"get": {"t": "obj", "v": "shapes"}}, "42": {"get": {"t": "obj", "v": "window"}}},
+      "window": {"14": {"get": {"t": "obj", "v": "view"}}, "11": {"put": true},
+                 "25": {"get": {"t": "bool", "v": 0}, "put": true},
+                 "112": {"call": {"t": "empty"}, "outByObject": {)" + rects + R"(}}},
+      "view": {"10": {"get": {"t": "obj", "v": "zoom"}}}, "zoom": {"0": {"put": true}},
+      "setup": {"100": {"get": {"t": "r4", "v": 72}}, "101": {"get": {"t": "r4", "v": 72}},
+                "102": {"get": {"t": "r4", "v": 90}}, "103": {"get": {"t": "r4", "v": 90}},
+                "105": {"get": {"t": "r4", "v": 612}}, "106": {"get": {"t": "r4", "v": 792}},
+                "119": {"get": {"t": "obj", "v": "oneColumn"}}},
+      "oneColumn": {"2": {"get": {"t": "i4", "v": 1}}},
+      "oneParagraph": {"2": {"get": {"t": "i4", "v": 1}}},
+      "noMath": {"103": {"get": {"t": "i4", "v": 0}}},
+      "paras": {"2": {"get": {"t": "i4", "v": 3}}, "0": {"items": [{"t": "obj", "v": "p1"}]}},
+      "p1": {"0": {"get": {"t": "obj", "v": "r1"}}, "1102": {"get": {"t": "obj", "v": "f1"}},
+             "324": {"call": {"t": "obj", "v": "p2"}}},
+      "p2": {"0": {"get": {"t": "obj", "v": "r2"}}, "1102": {"get": {"t": "obj", "v": "f2"}},
+             "324": {"call": {"t": "obj", "v": "p3"}}},
+      "p3": {"0": {"get": {"t": "obj", "v": "r3"}}},
+      "r1": {"313": {"byArg": {"12": {"t": "bool", "v": 0}, "5": {"t": "r4", "v": 90}, "6": {"t": "r4", "v": 100}}},
+             "53": {"get": {"t": "obj", "v": "c1"}}, "0": {"get": {"t": "bstr", "v": "Intro\r"}},
+             "346": {"get": {"t": "obj", "v": "noMath"}}, "68": {"get": {"t": "obj", "v": "lf1"}},
+             "1101": {"get": {"t": "obj", "v": "setup"}}, "65535": {"call": {"t": "empty"}, "select": true},
+             "59": {"get": {"t": "obj", "v": "oneParagraph"}}},
+      "c1": {"2": {"get": {"t": "i4", "v": 6}}, "3": {"get": {"t": "obj", "v": "r1first"}},
+             "4": {"get": {"t": "obj", "v": "r1last"}}},
+      "r1first": {"313": {"byArg": {"3": {"t": "i4", "v": 1}}}},
+      "r1last": {"313": {"byArg": {"3": {"t": "i4", "v": 1}}}},
+      "f1": {"101": {"get": {"t": "i4", "v": 1}}, "128": {"get": {"t": "r4", "v": 2}}, "202": {"get": {"t": "i4", "v": 1}},
+             "108": {"get": {"t": "r4", "v": 0}}, "111": {"get": {"t": "r4", "v": 6}}},
+      "lf1": {"75": {"get": {"t": "bstr", "v": "1"}}, "187": {"call": {"t": "i4", "v": 1}}},
+      "r2": {"313": {"byArg": {"12": {"t": "bool", "v": 0}, "5": {"t": "r4", "v": 80}, "6": {"t": "r4", "v": 150}}},
+             "53": {"get": {"t": "obj", "v": "c2"}}, "0": {"get": {"t": "bstr", "v": "Scope?\r"}},
+             "346": {"get": {"t": "obj", "v": "noMath"}}, "68": {"get": {"t": "obj", "v": "lf2"}},
+             "1101": {"get": {"t": "obj", "v": "setup"}}, "65535": {"call": {"t": "empty"}, "select": true},
+             "59": {"get": {"t": "obj", "v": "oneParagraph"}}},
+      "c2": {"2": {"get": {"t": "i4", "v": 10}}, "3": {"get": {"t": "obj", "v": "r2first"}},
+             "4": {"get": {"t": "obj", "v": "r2last"}},
+             "0": {"items": [{"t": "obj", "v": "r2first"}, {"t": "obj", "v": "r2second"}]}},
+      "r2first": {"313": {"byArg": {"3": {"t": "i4", "v": 3}}}},
+      "r2second": {"313": {"byArg": {"6": {"t": "r4", "v": 160}}}, "65535": {"call": {"t": "empty"}, "select": true}},
+      "r2last": {"313": {"byArg": {"3": {"t": "i4", "v": 5}}}, "65535": {"call": {"t": "empty"}, "select": true}},
+      "f2": {"101": {"get": {"t": "i4", "v": 0}}, "128": {"get": {"t": "r4", "v": -1}}, "202": {"get": {"t": "i4", "v": 2}},
+             "108": {"get": {"t": "r4", "v": 0}}, "111": {"get": {"t": "r4", "v": 0}}},
+      "lf2": {"75": {"get": {"t": "bstr", "v": ""}}, "187": {"call": {"t": "i4", "v": 0}}},
+      "r3": {"313": {"byArg": {"12": {"t": "bool", "v": -1}}}},
+      "shapes": {"2": {"get": {"t": "i4", "v": 1}}, "0": {"items": [{"t": "obj", "v": "s1"}]},
+                 "17": {"call": {"t": "obj", "v": "marker"}}},
+      "marker": {"11": {"call": {"t": "empty"}}},
+      "s1": {"21": {"call": {"t": "empty"}, "select": true}, "313": {"byArg": {"3": {"t": "i4", "v": 2}}}},
+      "tables": {"2": {"get": {"t": "i4", "v": 1}}, "0": {"items": [{"t": "obj", "v": "t1"}]}},
+      "t1": {"0": {"get": {"t": "obj", "v": "tr"}}, "113": {"get": {"t": "r4", "v": 0}},
+             "114": {"get": {"t": "r4", "v": 1}}, "115": {"get": {"t": "r4", "v": 0}}, "116": {"get": {"t": "r4", "v": 2}}},
+      "tr": {"57": {"get": {"t": "obj", "v": "cells"}},
+             "313": {"byArg": {"5": {"t": "r4", "v": 100}, "6": {"t": "r4", "v": 400}}}},
+      "cells": {"2": {"get": {"t": "i4", "v": 4}},
+                "0": {"items": [{"t": "obj", "v": "cell1"}, {"t": "obj", "v": "cell1"}, {"t": "obj", "v": "cell1"},
+                                {"t": "obj", "v": "cell4"}]}},
+      "cell1": {"0": {"get": {"t": "obj", "v": "cr1"}}},
+      "cell4": {"0": {"get": {"t": "obj", "v": "cr4"}}, "6": {"get": {"t": "r4", "v": 50}}},
+      "cr1": {"59": {"get": {"t": "obj", "v": "cp1"}}, "313": {"byArg": {"3": {"t": "i4", "v": 2}}},
+              "1101": {"get": {"t": "obj", "v": "setup"}}},
+      "cr4": {"313": {"byArg": {"3": {"t": "i4", "v": 4}}}, "65535": {"call": {"t": "empty"}, "select": true},
+              "1101": {"get": {"t": "obj", "v": "setup"}}},
+      "cp1": {"101": {"get": {"t": "i4", "v": 1}, "put": true}}}, "failures": [FAILURES]})";
+}
+
+struct PassRun {
+    std::shared_ptr<CFakeHost> host;
+    docinfo::DispatchDriver app, doc;
+    docinfo::CWordInfoExtractor extractor;
+    bool result = false;
+    std::string xml;
+
+    explicit PassRun(const std::string& model, const std::string& failures = "")
+    {
+        std::string text = model;
+        text.replace(text.find("FAILURES"), 8, failures);
+        host = CFakeHost::FromText(text);
+        auto provider = CFakeHost::Provider(host);
+        app = docinfo::DispatchDriver(provider, provider->Create(u"Word.Application"));
+        doc = app.GetObject(3, "ActiveDocument");
+    }
+    void Run(int32_t structure = 1)
+    {
+        extractor.structure = structure;
+        xmldom::CXmlDomDocument holder;
+        const xmldom::CXMLDOMNode root = holder.CreateWithRoot(u"WordInfo");
+        result = docinfo::StructurePass(extractor, nullptr, app, doc, root, 1, 0, 1);
+        xml = holder.Print();
+        xml = xml.substr(xml.find('<', 1));
+    }
+    size_t Calls(const std::string& prefix) const
+    {
+        const auto& log = host->CallLog();
+        return size_t(std::count_if(log.begin(), log.end(), [&](const std::string& line) { return line.starts_with(prefix); }));
+    }
+    // The first-cell alignment the fake document holds now.
+    int32_t FirstCellAlignment() const
+    {
+        return doc.GetObject(6, "Tables")
+            .CallObject(0, "Item", {int32_t(1)})
+            .GetObject(0, "Range")
+            .GetObject(57, "Cells")
+            .CallObject(0, "Item", {int32_t(1)})
+            .GetObject(0, "Range")
+            .GetObject(59, "Paragraphs")
+            .Get(101, "Alignment")
+            .AsInt32("Alignment");
+    }
+};
+
+std::string Item(const std::string& top, const std::string& bottom, const std::string& left, const std::string& right,
+                 int title, int type, int align, int previors, int next, int listNum)
+{
+    return "<Paragraph SrcTop=\"" + top + "\" SrcBottom=\"" + bottom + "\" SrcLeft=\"" + left + "\" SrcRight=\"" + right +
+           "\" IsTitle=\"" + std::to_string(title) + "\" Type=\"" + std::to_string(type) + "\" Align=\"" +
+           std::to_string(align) + "\" Indent=\"" + (type == 0 && previors == 0 && title && listNum ? "2" : "0") +
+           "\" IsPreviors=\"" + std::to_string(previors) + "\" IsNext=\"" + std::to_string(next) + "\" IsListNum=\"" +
+           std::to_string(listNum) + "\" />";
+}
+
+}  // namespace
+
+TEST(StructurePass, ParagraphsShapesAndTablesPageByPage)
+{
+    PassRun run(StructureModel(true));
+    run.Run();
+    ASSERT_TRUE(run.result);
+    const std::string area = "SrcTop=\"72\" SrcLeft=\"90\" SrcRight=\"522\" SrcBottom=\"720\"";
+    std::string expected = "<WordInfo><StructureInfo ParagraphCount=\"8\" PageCount=\"5\">";
+    const int counts[5] = {1, 2, 2, 2, 1};
+    for (int page = 1; page <= 5; ++page)
+        expected += "<PageInfo OwnerPage=\"" + std::to_string(page) + "\" " + area + " ParagraphCount=\"" +
+                    std::to_string(counts[page - 1]) + "\" />";
+    // Page 1: the heading, 300 by 15 points from its screen rectangle.
+    expected += "<Page OwnerPage=\"1\">" + Item("94", "109", "90", "390", 1, 0, 1, 0, 0, 1) + "</Page>";
+    // Page 2: the shape, then the table's first part (left padding 0 is 5.4).
+    expected += "<Page OwnerPage=\"2\">" + Item("225", "255", "150", "210", 0, 4, 0, 0, 0, 0) +
+                Item("400", "720", "94.6", "127", 0, 1, 0, 0, 1, 0) + "</Page>";
+    // Pages 3 to 5: the heading's three parts and the table's other two.
+    expected += "<Page OwnerPage=\"3\">" + Item("150", "720", "80", "522", 1, 0, 0, 0, 1, 0) +
+                Item("72", "720", "94.6", "127", 0, 1, 0, 1, 1, 0) + "</Page>";
+    expected += "<Page OwnerPage=\"4\">" + Item("72", "720", "80", "522", 1, 0, 0, 1, 1, 0) +
+                Item("72", "166", "94.6", "127", 0, 1, 0, 1, 0, 0) + "</Page>";
+    expected += "<Page OwnerPage=\"5\">" + Item("72", "315", "90", "522", 1, 0, 0, 1, 0, 0) + "</Page>";
+    // The outline the paragraph walker collected follows the structure.
+    expected += "</StructureInfo><Outlines Level=\"0\" Num=\"2\">"
+                "<Outline Level=\"1\" Title=\"1 Intro\" PageNum=\"1\" PageMode=\"1\" Param1=\"90\" Param2=\"94\" Param3=\"0\">"
+                "<Outline Level=\"2\" Title=\"Scope\" PageNum=\"5\" PageMode=\"1\" Param1=\"80\" Param2=\"160\" Param3=\"0\" />"
+                "</Outline></Outlines></WordInfo>";
+    EXPECT_EQ(run.xml, expected);
+    EXPECT_EQ(run.FirstCellAlignment(), 1);
+    EXPECT_EQ(run.Calls("call shapes 17 AddShape"), run.Calls("call marker 11 Delete"));
+    EXPECT_EQ(run.Calls("call shapes 17 AddShape"), 3u);
+}
+
+TEST(StructurePass, StructureFlagOffWritesZeroCounts)
+{
+    PassRun run(StructureModel(true));
+    run.Run(0);
+    EXPECT_TRUE(run.result);
+    EXPECT_EQ(run.xml, "<WordInfo><StructureInfo ParagraphCount=\"0\" PageCount=\"0\" /></WordInfo>");
+    EXPECT_EQ(run.Calls("get doc"), 0u);
+}
+
+TEST(StructurePass, FailuresLeaveTheDocumentAsItWas)
+{
+    {
+        // The marker cannot be measured: each marker is still deleted; the
+        // shape walker's failure ends the pass without structure.
+        PassRun run(StructureModel(false));
+        run.Run();
+        EXPECT_FALSE(run.result);
+        EXPECT_NE(run.xml.find("<StructureInfo />"), std::string::npos) << run.xml;
+        EXPECT_GE(run.Calls("call shapes 17 AddShape"), 1u);
+        EXPECT_EQ(run.Calls("call shapes 17 AddShape"), run.Calls("call marker 11 Delete"));
+    }
+    {
+        // The last cell's width fails while the table is measured: its
+        // first-cell alignment is back, no marker is left.
+        PassRun run(StructureModel(true), R"({"object": "cell4", "dispid": 6, "op": "get", "nth": 0})");
+        run.Run();
+        EXPECT_FALSE(run.result);
+        EXPECT_EQ(run.Calls("put cp1 101 Alignment (i4:0)"), 1u);
+        EXPECT_EQ(run.FirstCellAlignment(), 1);
+        EXPECT_EQ(run.Calls("call shapes 17 AddShape"), run.Calls("call marker 11 Delete"));
+    }
+    {
+        // The paragraph walker failing halfway: its items stay, the other
+        // walkers still run and the structure is written.
+        PassRun run(StructureModel(true), R"({"object": "p2", "dispid": 1102, "op": "get", "nth": 0})");
+        run.Run();
+        EXPECT_TRUE(run.result);
+        EXPECT_NE(run.xml.find("<StructureInfo ParagraphCount=\"5\" PageCount=\"4\">"), std::string::npos) << run.xml;
+        EXPECT_EQ(run.xml.find("<Outlines"), std::string::npos) << run.xml;
+    }
+}
+
+TEST(PageStore, GapPagesAndFirstParts)
+{
+    PassRun run(StructureModel(true), R"({"object": "r2", "dispid": 1101, "op": "get", "nth": 0})");
+    docinfo::CWordInfoExtractor& extractor = run.extractor;
+    const docinfo::DispatchDriver r1 = run.doc.GetObject(16, "Paragraphs").CallObject(0, "Item", {int32_t(1)}).GetObject(0, "Range");
+    const docinfo::DispatchDriver r2 =
+        run.doc.GetObject(16, "Paragraphs").CallObject(0, "Item", {int32_t(1)}).CallObject(324, "Next", {int32_t(1)}).GetObject(0, "Range");
+    docinfo::ParagraphBox item;
+    item.srcRight = 300;
+    float top = 0, bottom = 0, left = 0, right = 0;
+    docinfo::AddFirstPartToPage(extractor, 2, top, bottom, left, right, item, r1);
+    EXPECT_EQ(top, 72.0f);
+    EXPECT_EQ(bottom, 720.0f);
+    EXPECT_EQ(right, 522.0f);
+    item.srcRight = 0;
+    // Page 5's setup cannot be read: its area is all 0, the item is kept.
+    docinfo::AddFirstPartToPage(extractor, 5, top, bottom, left, right, item, r2);
+    EXPECT_EQ(right, 0.0f);
+    docinfo::AddItemToPage(extractor, 5, item, r2);
+    ASSERT_EQ(extractor.pageItems[2].size(), 1u);
+    EXPECT_EQ(extractor.pageItems[2][0].srcRight, 300.0f);
+    EXPECT_EQ(extractor.pageItems[2][0].srcBottom, 720.0f);
+    xmldom::CXmlDomDocument holder;
+    const xmldom::CXMLDOMNode info = holder.CreateWithRoot(u"StructureInfo");
+    docinfo::WritePageInfo(extractor, info);
+    docinfo::WritePages(extractor, info);
+    std::string xml = holder.Print();
+    xml = xml.substr(xml.find('<', 1));
+    EXPECT_EQ(xml.substr(0, xml.find("<Page ")),
+              "<StructureInfo PageCount=\"2\">"
+              "<PageInfo OwnerPage=\"1\" SrcTop=\"0\" SrcLeft=\"0\" SrcRight=\"0\" SrcBottom=\"0\" ParagraphCount=\"1\" />"
+              "<PageInfo OwnerPage=\"2\" SrcTop=\"72\" SrcLeft=\"90\" SrcRight=\"522\" SrcBottom=\"720\" ParagraphCount=\"1\" />"
+              "<PageInfo OwnerPage=\"3\" SrcTop=\"72\" SrcLeft=\"90\" SrcRight=\"522\" SrcBottom=\"720\" ParagraphCount=\"1\" />"
+              "<PageInfo OwnerPage=\"4\" SrcTop=\"72\" SrcLeft=\"90\" SrcRight=\"522\" SrcBottom=\"720\" ParagraphCount=\"1\" />"
+              "<PageInfo OwnerPage=\"5\" SrcTop=\"0\" SrcLeft=\"0\" SrcRight=\"0\" SrcBottom=\"0\" ParagraphCount=\"2\" />");
+    EXPECT_NE(xml.find("<Page OwnerPage=\"1\" /><Page OwnerPage=\"2\"><Paragraph "), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<Page OwnerPage=\"3\" /><Page OwnerPage=\"4\" /><Page OwnerPage=\"5\"><Paragraph "), std::string::npos)
+        << xml;
+    EXPECT_TRUE(extractor.pageAreas.empty());
+    EXPECT_TRUE(extractor.pageItems.empty());
+}
