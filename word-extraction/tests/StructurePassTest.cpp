@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "DocInfoTestSupport.h"
@@ -190,4 +191,22 @@ TEST(PageStore, GapPagesAndFirstParts)
         << xml;
     EXPECT_TRUE(extractor.pageAreas.empty());
     EXPECT_TRUE(extractor.pageItems.empty());
+}
+
+// The calls of the whole structure pass, in order, with their dispatch ids
+// and argument types, equal the golden call log.
+TEST(StructurePass, CallsEqualTheGoldenLog)
+{
+    PassRun run(StructureModel(true));
+    run.Run();
+    ASSERT_TRUE(run.result);
+    std::string calls;
+    // The test's own ActiveDocument is not the pass's.
+    for (const std::string& line : run.host->CallLog())
+        if (!line.starts_with("create ") && !line.starts_with("get app 3 "))
+            calls += line + "\n";
+    const std::string golden = docinfotest::ReadText(GOLDEN_DIR "/structure-pass.calls");
+    if (const char* update = std::getenv("DOCINFO_UPDATE_GOLDEN"); update && *update)
+        docinfotest::WriteText(GOLDEN_DIR "/structure-pass.calls", calls);
+    EXPECT_EQ(calls, golden);
 }
