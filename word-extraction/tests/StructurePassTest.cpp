@@ -205,8 +205,8 @@ TEST(StructurePass, CallsEqualTheGoldenLog)
     for (const std::string& line : run.host->CallLog())
         if (!line.starts_with("create ") && !line.starts_with("get app 3 "))
             calls += line + "\n";
-    const std::string golden = docinfotest::ReadText(GOLDEN_DIR "/structure-pass.calls");
+    const std::string golden = docinfotest::ReadText(DRAVO_TEST_DATA "/golden/structure-pass.calls");
     if (const char* update = std::getenv("DOCINFO_UPDATE_GOLDEN"); update && *update)
-        docinfotest::WriteText(GOLDEN_DIR "/structure-pass.calls", calls);
+        docinfotest::WriteText(DRAVO_TEST_DATA "/golden/structure-pass.calls", calls);
     EXPECT_EQ(calls, golden);
 }

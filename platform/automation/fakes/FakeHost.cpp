@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "WordModel.h"
 #include "platform/CodePage.h"
 
 namespace platform::automation {
@@ -62,6 +63,12 @@ struct CFakeHost::Model {
 std::shared_ptr<CFakeHost> CFakeHost::FromText(const std::string& text)
 {
     Json json = Json::parse(text, nullptr, false);
+    // A Word document described as a document: its object graph.
+    if (json.is_object() && json.contains("word")) {
+        Json expanded = ExpandWordDocument(json["word"]);
+        json["objects"] = std::move(expanded["objects"]);
+        json["progIds"] = std::move(expanded["progIds"]);
+    }
     if (!json.is_object() || !json.contains("objects") || !json["objects"].is_object())
         throw AutomationError(kHostFailed, "fake host", "the model is not a JSON object with \"objects\"");
     auto host = std::make_shared<CFakeHost>();

@@ -1,0 +1,13 @@
+#pragma once
+// A Word document described as a document (paragraphs, tables, shapes,
+// links, page setup, properties) turned into the fake host's object graph.
+#include <nlohmann/json_fwd.hpp>
+
+namespace platform::automation {
+
+// The "objects" and "progIds" of a model whose "word" member describes one
+// document opened in a fake Word; throws AutomationError on a description
+// it cannot read. See FakeHost.h for the description's fields.
+nlohmann::json ExpandWordDocument(const nlohmann::json& word);
+
+}  // namespace platform::automation
