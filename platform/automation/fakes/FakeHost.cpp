@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "WordModel.h"
+#include "WordPrint.h"
 #include "platform/CodePage.h"
 
 namespace platform::automation {
@@ -214,6 +215,22 @@ WireReply CFakeHost::AnswerMember(const WireRequest& request, const std::string&
         } else {
             member["get"] = Json::parse(EncodeVariant(value));
         }
+        return reply;
+    }
+    // The described Word document printed: PrintOut with OutputFileName
+    // (argument 4) and PrintToFile (argument 11) of Word's two forms.
+    if (member.value("printOut", false) && request.op == "call" && m_model->json.contains("word")) {
+        const auto argument = [&request](size_t at) -> const AutoVariant* {
+            return at < request.args.size() && !request.args[at].value.IsMissing() ? &request.args[at].value : nullptr;
+        };
+        const bool toFile = argument(10) && argument(10)->AsBool("PrintOut");
+        const std::string output =
+            argument(3) ? platform::Utf16ToUtf8(argument(3)->AsString("PrintOut")).value_or("") : std::string();
+        std::u16string printer;
+        const Json& app = objects["app"];
+        if (app.contains("66") && app["66"].contains("get") && app["66"]["get"].value("t", "") == "bstr")
+            printer = platform::Utf8ToUtf16(app["66"]["get"].value("v", "")).value_or(u"");
+        PrintWordDocument(m_model->json["word"], toFile, output, printer);
         return reply;
     }
     const char* answer = request.op == "get" ? "get" : "call";

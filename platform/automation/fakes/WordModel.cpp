@@ -255,13 +255,15 @@ Json ExpandWordDocument(const Json& word)
     Json& objects = b.objects;
     objects["app"] = Json{{"6", Get(Obj("documents"))}, {"3", Get(Obj("doc"))}, {"5", Get(Obj("selection"))},
                           {"23", Json{{"get", Bool(false)}, {"put", true}}}, {"24", Get(Str(version))},
-                          {"1105", Json{{"call", Json{{"t", "empty"}}}}}};
+                          {"1105", Json{{"call", Json{{"t", "empty"}}}}},
+                          {"66", Json{{"get", Str(Text(word, "activePrinter", "Korrind QUIR Converter"))}, {"put", true}}}};
     objects["documents"] = Json{{"12", Json{{"call", Obj("doc")}}}, {"2", Get(I4(Int(word, "documentsLeft", 0)))}};
     objects["doc"] = Json{{"3", Get(Str(Text(word, "path", "/home/user")))}, {"0", Get(Str(Text(word, "name", "document.docx")))},
                           {"42", Get(Obj("window"))}, {"16", Get(Obj("paragraphs"))}, {"6", Get(Obj("tables"))},
                           {"62", Get(Obj("shapes"))}, {"61", Get(Obj("hyperlinks"))}, {"4", Get(Obj("bookmarks"))},
                           {"20", Get(Obj("fields"))}, {"1000", Get(Obj("properties"))},
-                          {"1105", Json{{"call", Json{{"t", "empty"}}}}}};
+                          {"1105", Json{{"call", Json{{"t", "empty"}}}}}, {"109", Json{{"printOut", true}}},
+                          {"446", Json{{"printOut", true}}}};
     objects["selection"] = Json{{"401", Json{{"fromSelection", 313}}}, {"59", Json{{"fromSelection", 59}}},
                                 {"3", Json{{"fromSelection", 3}}},     {"4", Json{{"fromSelection", 4}}},
                                 {"5", Json{{"fromSelection", 5}}},     {"1100", Json{{"fromSelection", 1100}}},

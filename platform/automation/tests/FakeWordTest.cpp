@@ -1,0 +1,114 @@
+// The fake Word of a described document: its objects, and PrintOut drawing
+// the pages into PostScript (to a file) or failing cleanly without a queue.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "FakeHost.h"
+#include "platform/TempNames.h"
+#include "platform/automation/Dispatch.h"
+
+namespace {
+
+using platform::automation::AutoArg;
+using platform::automation::AutomationError;
+using platform::automation::AutoVariant;
+using platform::automation::CFakeHost;
+using platform::automation::DispatchLite;
+
+const char* const kDescribed = R"({"word": {"name": "two pages.docx", "properties": {"Title": "Two"},
+  "paragraphs": [{"text": "Alpha heading", "level": 1, "page": 1, "x": 90, "y": 100, "fontSize": 18},
+                 {"text": "Beta text", "page": 2, "x": 90, "y": 200}],
+  "tables": [{"page": 2, "x": 90, "y": 300, "width": 200, "height": 50}]}})";
+
+std::string CommandOutput(const std::string& command)
+{
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return out;
+    char chunk[4096];
+    size_t n;
+    while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0)
+        out.append(chunk, n);
+    pclose(pipe);
+    return out;
+}
+
+std::vector<AutoArg> PrintArguments(const std::string& output, bool toFile)
+{
+    std::vector<AutoArg> args;
+    for (int k = 0; k < 14; ++k)
+        args.push_back({AutoVariant::MissingArgument(), true});
+    args[0] = {true, true};
+    if (!output.empty())
+        args[3] = {std::u16string(output.begin(), output.end()), true};
+    args[10] = {toFile, true};
+    return args;
+}
+
+}  // namespace
+
+TEST(FakeWord, DescribedDocumentAnswersAsWord)
+{
+    auto host = CFakeHost::FromText(kDescribed);
+    auto provider = CFakeHost::Provider(host);
+    const DispatchLite app(provider, provider->Create(u"Word.Application"));
+    const DispatchLite doc = app.GetObject(3, "ActiveDocument");
+    EXPECT_EQ(doc.Get(0, "Name").AsString("Name"), u"two pages.docx");
+    const DispatchLite paragraphs = doc.GetObject(16, "Paragraphs");
+    EXPECT_EQ(paragraphs.Get(2, "Count").AsInt32("Count"), 2);
+    const DispatchLite second = paragraphs.CallObject(0, "Item", {int32_t(1)}).CallObject(324, "Next", {int32_t(1)});
+    EXPECT_EQ(second.GetObject(0, "Range").Get(0, "Text").AsString("Text"), u"Beta text\r");
+    EXPECT_EQ(second.GetObject(0, "Range").Get(313, "Information", {{int32_t(3), false}}).AsInt32("Information"), 2);
+    EXPECT_EQ(doc.GetObject(1000, "BuiltInDocumentProperties")
+                  .GetObject(0, "Item", {{std::u16string(u"Title"), false}})
+                  .Get(0, "Value")
+                  .AsString("Value"),
+              u"Two");
+    EXPECT_EQ(app.Get(66, "ActivePrinter").AsString("ActivePrinter"), u"Korrind QUIR Converter");
+    // A description that is not an object is refused.
+    EXPECT_THROW(CFakeHost::FromText(R"({"word": [1, 2]})"), AutomationError);
+}
+
+TEST(FakeWord, PrintOutToFileWritesPostScriptOfEachPage)
+{
+    std::error_code ec;
+    const std::string folder = platform::CreateTempFolder("", "fakeword", ec);
+    ASSERT_FALSE(folder.empty());
+    const std::string output = folder + "/out.ps";
+    auto host = CFakeHost::FromText(kDescribed);
+    auto provider = CFakeHost::Provider(host);
+    {
+        const DispatchLite app(provider, provider->Create(u"Word.Application"));
+        const DispatchLite doc = app.GetObject(3, "ActiveDocument");
+        std::vector<AutoArg> args = PrintArguments(output, true);
+        doc.Call(109, "PrintOut", args);
+        std::ifstream in(output, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string ps = text.str();
+        EXPECT_EQ(ps.substr(0, 4), "%!PS");
+        size_t pages = 0;
+        for (size_t at = ps.find("%%Page:"); at != std::string::npos; at = ps.find("%%Page:", at + 1))
+            ++pages;
+        EXPECT_EQ(pages, 2u);
+        const std::string words = CommandOutput("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=txtwrite -sOutputFile=- '" + output + "'");
+        EXPECT_NE(words.find("Alpha heading"), std::string::npos) << words;
+        EXPECT_NE(words.find("Beta text"), std::string::npos) << words;
+        // Printing to a file without a name, and to a printer no queue
+        // stands for, are automation errors.
+        args = PrintArguments("", true);
+        EXPECT_THROW(doc.Call(109, "PrintOut", args), AutomationError);
+        app.Put(66, "ActivePrinter", AutoVariant(u"No Such Printer"));
+        args = PrintArguments("", false);
+        EXPECT_THROW(doc.Call(446, "PrintOut", args), AutomationError);
+    }
+    EXPECT_EQ(host->LiveObjects(), 0u);
+    std::remove(output.c_str());
+    ::rmdir(folder.c_str());
+}
