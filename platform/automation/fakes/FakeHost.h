@@ -23,6 +23,31 @@
 // "nth" 0 fails every such call; a failure of op "create" names the program
 // id as its object.
 //
+// A model may describe one Word document instead ({"word": {...}, "failures":
+// [...], "callLog": ...}); its object graph is made from the description
+// (WordModel.cpp), positions in points, every field optional:
+//   "path", "name", "version" ("16.0"), "documentsLeft" (Documents.Count
+//   after the close), "activePrinter", "properties": {"Title": ...},
+//   "pageSetup": {"top", "bottom", "left", "right", "width", "height",
+//                 "columns": [{"width", "spaceAfter"}]},
+//   "paragraphs": [{"text", "level" (10 body text), "list", "numbered",
+//                   "page", "lastPage", "x", "y", "width", "height",
+//                   "firstHeight", "secondY", "lastX", "lastY", "lastHeight",
+//                   "align", "indent", "firstIndent", "spaceBefore",
+//                   "fontSize", "inTable", "equation"}],
+//   "tables": [{"page", "lastPage", "x", "y", "width", "height", "alignment",
+//               "padding": {"top", "bottom", "left", "right"},
+//               "lastCell": {"x", "y", "width", "height"}}],
+//   "shapes": [{"page", "x", "y", "width", "height"}],
+//   "hyperlinks": [{"address", "subAddress", "page", "x", "y", "width", "height"}],
+//   "bookmarks": {"<name>": {"page", "x", "y"}},
+//   "fields": [{"type" (3 REF), "code", "page", "x", "y", "width", "height"}].
+// The fake screen has 96 pixels per inch and every page's corner at one
+// pixel. PrintOut (109, 446) draws the pages with cairo (texts at their
+// places, tables and shapes as frames): to a file as PostScript through
+// Ghostscript's ps2write, else as a PDF submitted to the queue the
+// application's ActivePrinter (66) stands for.
+//
 // The call log has one line per call (also appended to the file that the
 // model's "callLog" names, for hosts that tools start):
 //   <op> <object> <dispid> <member> (<type>[&]:<value>, ...)
