@@ -12,6 +12,7 @@
 #include "DocInfoTestSupport.h"
 #include "FakeHost.h"
 #include "WordExtractor.h"
+#include "quircore/EstimateSink.h"
 #include "xmldom/XmlDomDocument.h"
 
 namespace {
@@ -209,4 +210,94 @@ TEST(StructurePass, CallsEqualTheGoldenLog)
     if (const char* update = std::getenv("DOCINFO_UPDATE_GOLDEN"); update && *update)
         docinfotest::WriteText(DRAVO_TEST_DATA "/golden/structure-pass.calls", calls);
     EXPECT_EQ(calls, golden);
+}
+
+namespace {
+
+// The calls a structure pass makes on the caller's estimator.
+class RecordingEstimator final : public CZulEstimateEngine {
+public:
+    std::string calls;
+    void EndStep(int32_t) override { calls += "0;"; }
+    void SetPhases(int32_t, const float*) override { calls += "1;"; }
+    void Start() override { calls += "2;"; }
+    void AddSubPhases(int32_t count, const float* weights) override
+    {
+        calls += "3(" + std::to_string(count);
+        for (int32_t k = 0; k < count; ++k)
+            calls += " " + std::to_string(int(weights[k] * 1000 + 0.5f));
+        calls += ");";
+    }
+    void BeginStep(int32_t) override { calls += "4;"; }
+    void SetFraction(float) override {}
+    void Report(int32_t, int32_t) override {}
+    void Reserved7() override { calls += "7;"; }
+    void Reserved8() override {}
+    void Reserved9(intptr_t) override {}
+    void Reserved10(intptr_t) override {}
+    void SetDisplayCallback(void*) override {}
+    void Notify(bool) override {}
+    void Reserved13() override {}
+    void Reserved14(intptr_t, intptr_t) override {}
+    void SetJobId(int32_t) override {}
+};
+
+// The structure of a described document: the Page elements' part.
+std::string DescribedStructure(const std::string& word, int32_t addOnePage = 0, CZulEstimateEngine* estimator = nullptr)
+{
+    auto host = CFakeHost::FromText("{\"word\": " + word + "}");
+    auto provider = CFakeHost::Provider(host);
+    const docinfo::DispatchDriver app(provider, provider->Create(u"Word.Application"));
+    docinfo::CWordInfoExtractor extractor;
+    extractor.structure = 1;
+    xmldom::CXmlDomDocument holder;
+    const xmldom::CXMLDOMNode root = holder.CreateWithRoot(u"WordInfo");
+    EXPECT_TRUE(docinfo::StructurePass(extractor, estimator, app, app.GetObject(3, "ActiveDocument"), root, 0,
+                                       addOnePage, 1));
+    const std::string xml = holder.Print();
+    const size_t from = xml.find("<StructureInfo");
+    return from == std::string::npos ? xml : xml.substr(from, xml.find("</StructureInfo>") - from);
+}
+
+}  // namespace
+
+TEST(ParagraphWalker, EdgeCasesOfDescribedDocuments)
+{
+    struct Case {
+        const char* what;
+        const char* word;
+        int32_t addOnePage;
+        const char* expected;
+    } cases[] = {
+        {"a single line with a first-line indent of 21 points is 21 points wider and starts 21 further left",
+         R"({"paragraphs": [{"text": "Indented", "x": 111, "y": 100, "width": 300, "height": 15, "firstIndent": 21}]})", 0,
+         R"(<Paragraph SrcTop="100" SrcBottom="115" SrcLeft="90" SrcRight="411" )"},
+        {"with the added page, page 1 is recorded as page 2",
+         R"({"paragraphs": [{"text": "First", "page": 1}]})", 1, R"(<Page OwnerPage="1" /><Page OwnerPage="2"><Paragraph )"},
+        {"a displayed equation of Word 12 and later is type 3",
+         R"({"paragraphs": [{"text": "x=1", "equation": true}]})", 0, R"(Type="3")"},
+        {"Word 11 knows no equations",
+         R"({"version": "11.0", "paragraphs": [{"text": "x=1", "equation": true}]})", 0, R"(Type="0")"},
+        {"an empty first paragraph is measured, an empty second one is not",
+         R"({"paragraphs": [{"text": ""}, {"text": ""}]})", 0, R"(<StructureInfo ParagraphCount="1" PageCount="1">)"},
+        {"list numbering without a list string",
+         R"({"paragraphs": [{"text": "Item", "numbered": true}]})", 0, R"(IsListNum="1")"},
+        {"right alignment and a first-line indent in characters",
+         R"({"paragraphs": [{"text": "Right", "align": 2, "indent": 2.5}]})", 0, R"(Align="2" Indent="2.5")"},
+    };
+    for (const Case& c : cases) {
+        const std::string structure = DescribedStructure(c.word, c.addOnePage);
+        EXPECT_NE(structure.find(c.expected), std::string::npos) << c.what << "\n" << structure;
+    }
+}
+
+TEST(StructurePass, ProgressIsDeclaredAndStepped)
+{
+    RecordingEstimator estimator;
+    DescribedStructure(R"({"paragraphs": [{"text": "One"}, {"text": "Two"}]})", 0, &estimator);
+    // Steps of 0.008 per paragraph and 5.0, then one step per paragraph.
+    EXPECT_EQ(estimator.calls, "7;3(3 8 8 5000);4;0;0;");
+    RecordingEstimator none;
+    DescribedStructure(R"({"paragraphs": []})", 0, &none);
+    EXPECT_EQ(none.calls, "7;3(1 5000);4;");
 }
