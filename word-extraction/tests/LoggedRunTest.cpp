@@ -188,8 +188,9 @@ TEST(DocumentRun, ResultOfTheRetryAndTheLog)
             const std::string log = docinfotest::Run("iconv -f GBK -t UTF-8 '" + logPath + "'");
             EXPECT_NE(log.find("提取Word逻辑结构信息失败！"), std::string::npos) << log;
         }
-        if (c.structure)
+        if (c.structure) {
             EXPECT_NE(ReadText(folder.Path("out.xml")).find(c.structure), std::string::npos) << c.failures;
+        }
         for (const std::string& line : host->CallLog()) {
             EXPECT_EQ(line.find("Close"), std::string::npos) << line;
             EXPECT_EQ(line.find("Quit"), std::string::npos) << line;

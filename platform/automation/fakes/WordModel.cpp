@@ -54,6 +54,15 @@ Json Get(Json value)
 
 const Json kSelect = Json{{"call", Json{{"t", "empty"}}}, {"select", true}};
 
+// "<prefix><number>", appended (GCC 12 warns wrongly on a literal plus a
+// temporary string).
+std::string Named(const char* prefix, size_t number)
+{
+    std::string name(prefix);
+    name += std::to_string(number);
+    return name;
+}
+
 int Pixels(double points)
 {
     return int(std::lround(points * 96.0 / 72.0));
@@ -133,7 +142,7 @@ void Paragraphs(Builder& b, const Json& list, const std::string& version)
         paragraph["1102"] = Get(Obj("f" + n));
         paragraph["202"] = Get(I4(level));
         if (k + 1 < list.size())
-            paragraph["324"] = Json{{"call", Obj("p" + std::to_string(k + 2))}};
+            paragraph["324"] = Json{{"call", Obj(Named("p", k + 2))}};
         Json& range = b.Range("r" + n, lastPage, x, y, width, height);
         range["313"]["byArg"]["12"] = Bool(p.value("inTable", false));
         range["0"] = Get(Str(text + "\r"));
@@ -193,7 +202,7 @@ void Shapes(Builder& b, const Json& list)
     b.rects["marker"] = Json{{"0", I4(kCornerX)}, {"1", I4(kCornerY)}, {"2", I4(0)}, {"3", I4(0)}};
     for (size_t k = 0; k < list.size(); ++k) {
         const Json& s = list[k];
-        const std::string n = "s" + std::to_string(k + 1);
+        const std::string n = Named("s", k + 1);
         shapes["0"]["items"].push_back(Obj(n));
         b.objects[n] = Json{{"21", kSelect}, {"313", Json{{"byArg", Json{{"3", I4(Int(s, "page", 1))}}}}},
                             {"400", Get(Obj("anchor"))}};
@@ -222,7 +231,7 @@ void Links(Builder& b, const Json& word)
         for (const auto& [name, at] : word["bookmarks"].items()) {
             if (++k > kMaxDescribed)
                 break;
-            const std::string object = "bm" + std::to_string(k);
+            const std::string object = Named("bm", k);
             bookmarks["0"]["byName"][name] = Obj(object);
             b.Range(object, Int(at, "page", 1), Num(at, "x", 90), Num(at, "y", 72), 6, 12);
         }
@@ -238,7 +247,7 @@ void Links(Builder& b, const Json& word)
         field["65535"] = Json{{"call", Json{{"t", "empty"}}}, {"select", "fr" + n}};
         field["0"] = Get(Obj("code" + n));
         if (k + 1 < fields.size())
-            field["6"] = Get(Obj("fld" + std::to_string(k + 2)));
+            field["6"] = Get(Obj(Named("fld", k + 2)));
         b.objects["code" + n] = Json{{"0", Get(Str(Text(f, "code")))}};
         b.Range("fr" + n, Int(f, "page", 1), Num(f, "x", 90), Num(f, "y", 72), Num(f, "width", 40), Num(f, "height", 12));
     }
@@ -287,7 +296,7 @@ Json ExpandWordDocument(const Json& word)
     const Json& columns = List(setup, "columns");
     objects["columns"] = Json{{"2", Get(I4(columns.empty() ? 1 : int(columns.size())))}, {"0", Json{{"items", Json::array()}}}};
     for (size_t k = 0; k < columns.size(); ++k) {
-        const std::string n = "column" + std::to_string(k + 1);
+        const std::string n = Named("column", k + 1);
         objects["columns"]["0"]["items"].push_back(Obj(n));
         objects[n] = Json{{"100", Get(R4(Num(columns[k], "width", 200)))}, {"101", Get(R4(Num(columns[k], "spaceAfter", 0)))}};
     }
