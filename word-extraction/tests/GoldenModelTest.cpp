@@ -1,7 +1,8 @@
 // docinfo-tool over Word documents described as documents for the fake
 // host: the Word-structure XML of each equals its golden file
-// (golden/models/NAME.xml, rewritten with DOCINFO_UPDATE_GOLDEN=1 after a
-// reviewed change) and passes xmllint.
+// (golden/models/NAME.xml) and passes xmllint, and the run's calls equal
+// its golden call log (golden/models/NAME.calls). DOCINFO_UPDATE_GOLDEN=1
+// rewrites both after a reviewed change.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -46,7 +47,10 @@ TEST(GoldenModels, WordStructureXml)
     for (const GoldenModel& m : kGoldenModels) {
         docinfotest::Folder folder;
         const std::string model = folder.Path(std::string(m.name) + ".json");
-        docinfotest::WriteText(model, docinfotest::ReadText(models + m.name + ".json"));
+        // The run's calls go to a log of the test's own.
+        std::string described = docinfotest::ReadText(models + m.name + ".json");
+        described.insert(described.find('{') + 1, "\"callLog\": \"" + folder.Path("calls.txt") + "\", ");
+        docinfotest::WriteText(model, described);
         const std::string xml = folder.Path("out.xml");
         int status = -1;
         docinfotest::Run("XDG_RUNTIME_DIR='" + folder.Path("") + "' XDG_CONFIG_HOME='" + folder.Path("config") + "' '" DOCINFO_TOOL
@@ -57,6 +61,13 @@ TEST(GoldenModels, WordStructureXml)
         if (update && *update)
             docinfotest::WriteText(models + m.name + ".xml", written);
         EXPECT_EQ(written, docinfotest::ReadText(models + m.name + ".xml")) << m.name;
+        // The model's path is the test's own: the golden log names it MODEL.
+        std::string calls = docinfotest::ReadText(folder.Path("calls.txt"));
+        for (size_t at = calls.find(model); at != std::string::npos; at = calls.find(model, at))
+            calls.replace(at, model.size(), "MODEL");
+        if (update && *update)
+            docinfotest::WriteText(models + m.name + ".calls", calls);
+        EXPECT_EQ(calls, docinfotest::ReadText(models + m.name + ".calls")) << m.name;
         int lint = -1;
         docinfotest::Run("xmllint --noout '" + xml + "' 2>&1", &lint);
         EXPECT_EQ(lint, 0) << m.name;
