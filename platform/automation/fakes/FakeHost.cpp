@@ -65,8 +65,8 @@ std::shared_ptr<CFakeHost> CFakeHost::FromText(const std::string& text)
 {
     Json json = Json::parse(text, nullptr, false);
     // A Word document described as a document: its object graph.
-    if (json.is_object() && json.contains("word")) {
-        Json expanded = ExpandWordDocument(json["word"]);
+    if (json.is_object() && (json.contains("word") || json.contains("presentation"))) {
+        Json expanded = json.contains("word") ? ExpandWordDocument(json["word"]) : ExpandPresentation(json["presentation"]);
         json["objects"] = std::move(expanded["objects"]);
         json["progIds"] = std::move(expanded["progIds"]);
     }
@@ -231,6 +231,19 @@ WireReply CFakeHost::AnswerMember(const WireRequest& request, const std::string&
         if (app.contains("66") && app["66"].contains("get") && app["66"]["get"].value("t", "") == "bstr")
             printer = platform::Utf8ToUtf16(app["66"]["get"].value("v", "")).value_or(u"");
         PrintWordDocument(m_model->json["word"], toFile, output, printer);
+        return reply;
+    }
+    // The described presentation printed: PrintOut(From, To, ...) into the
+    // queue of the print options' ActivePrinter (2015).
+    if (member.value("printSlides", false) && request.op == "call" && m_model->json.contains("presentation")) {
+        if (request.args.size() < 2)
+            throw AutomationError(kDispException, request.member, "From and To are needed");
+        std::u16string printer;
+        const Json& options = objects["printOptions"];
+        if (options.contains("2015") && options["2015"].contains("get") && options["2015"]["get"].value("t", "") == "bstr")
+            printer = platform::Utf8ToUtf16(options["2015"]["get"].value("v", "")).value_or(u"");
+        PrintPresentation(m_model->json["presentation"], request.args[0].value.AsInt32("From"),
+                          request.args[1].value.AsInt32("To"), printer);
         return reply;
     }
     const char* answer = request.op == "get" ? "get" : "call";

@@ -48,6 +48,13 @@
 // Ghostscript's ps2write, else as a PDF submitted to the queue the
 // application's ActivePrinter (66) stands for.
 //
+// A model may describe a PowerPoint presentation the same way
+// ({"presentation": {"width", "height" (points), "presentationsLeft",
+// "slides": [{"title"}]}}): Presentations.Open, PrintOptions with its
+// ActivePrinter, Slides.Count, PageSetup's slide size, Close, Quit, and
+// PrintOut(From, To, ...) drawing those slides into the queue of the
+// ActivePrinter.
+//
 // The call log has one line per call (also appended to the file that the
 // model's "callLog" names, for hosts that tools start):
 //   <op> <object> <dispid> <member> (<type>[&]:<value>, ...)

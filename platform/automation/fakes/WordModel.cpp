@@ -321,4 +321,23 @@ Json ExpandWordDocument(const Json& word)
     return Json{{"progIds", Json{{"Word.Application", "app"}}}, {"objects", std::move(objects)}};
 }
 
+Json ExpandPresentation(const Json& presentation)
+{
+    if (!presentation.is_object())
+        throw AutomationError(kHostFailed, "fake host", "the presentation model is not an object");
+    const Json& slides = List(presentation, "slides");
+    Json objects = Json::object();
+    objects["app"] = Json{{"2001", Get(Obj("presentations"))}, {"2021", Json{{"call", Json{{"t", "empty"}}}}}};
+    objects["presentations"] = Json{{"2004", Json{{"call", Obj("presentation")}}},
+                                    {"11", Get(I4(Int(presentation, "presentationsLeft", 0)))}};
+    objects["presentation"] = Json{{"2033", Get(Obj("printOptions"))}, {"2011", Get(Obj("slides"))},
+                                   {"2012", Get(Obj("slideSetup"))}, {"2034", Json{{"printSlides", true}}},
+                                   {"2039", Json{{"call", Json{{"t", "empty"}}}}}};
+    objects["printOptions"] = Json{{"2015", Json{{"get", Str("")}, {"put", true}}}, {"2010", Json{{"put", true}}}};
+    objects["slides"] = Json{{"11", Get(I4(int(slides.size())))}};
+    objects["slideSetup"] = Json{{"2005", Get(R4(Num(presentation, "width", 720)))},
+                                 {"2004", Get(R4(Num(presentation, "height", 540)))}};
+    return Json{{"progIds", Json{{"PowerPoint.Application", "app"}}}, {"objects", std::move(objects)}};
+}
+
 }  // namespace platform::automation

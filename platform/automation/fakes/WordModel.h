@@ -9,5 +9,7 @@ namespace platform::automation {
 // document opened in a fake Word; throws AutomationError on a description
 // it cannot read. See FakeHost.h for the description's fields.
 nlohmann::json ExpandWordDocument(const nlohmann::json& word);
+// The same for a presentation opened in a fake PowerPoint.
+nlohmann::json ExpandPresentation(const nlohmann::json& presentation);
 
 }  // namespace platform::automation

@@ -86,19 +86,11 @@ void DrawPages(const Json& word, const std::string& pdf)
         throw AutomationError(kHostFailed, "PrintOut", std::string("cannot draw the pages: ") + cairo_status_to_string(status));
 }
 
-}  // namespace
-
-void PrintWordDocument(const Json& word, bool toFile, const std::string& outputFile, const std::u16string& printer)
+// The drawn PDF as PostScript in the output file, or submitted to the
+// queue the printer stands for.
+void Deliver(const std::string& pdf, bool toFile, const std::string& outputFile, const std::u16string& printer)
 {
     std::error_code ec;
-    const std::string pdf = platform::CreateTempFile("", "fake-print", ".pdf", ec);
-    if (pdf.empty())
-        throw AutomationError(kHostFailed, "PrintOut", "no temporary file: " + ec.message());
-    struct Remove {
-        const std::string& path;
-        ~Remove() { ::unlink(path.c_str()); }
-    } remove{pdf};
-    DrawPages(word, pdf);
     if (toFile) {
         if (outputFile.empty())
             throw AutomationError(kHostFailed, "PrintOut", "no output file");
@@ -113,8 +105,60 @@ void PrintWordDocument(const Json& word, bool toFile, const std::string& outputF
     if (queue.empty())
         throw AutomationError(kHostFailed, "PrintOut", "no print queue for the active printer: " + ec.message());
     std::string message;
-    if (platform::SubmitPrintJob(queue, pdf, "fake Word document", ec, &message) == 0)
+    if (platform::SubmitPrintJob(queue, pdf, "fake host document", ec, &message) == 0)
         throw AutomationError(kHostFailed, "PrintOut", "the print server refused the job: " + message);
+}
+
+}  // namespace
+
+void PrintWordDocument(const Json& word, bool toFile, const std::string& outputFile, const std::u16string& printer)
+{
+    std::error_code ec;
+    const std::string pdf = platform::CreateTempFile("", "fake-print", ".pdf", ec);
+    if (pdf.empty())
+        throw AutomationError(kHostFailed, "PrintOut", "no temporary file: " + ec.message());
+    struct Remove {
+        const std::string& path;
+        ~Remove() { ::unlink(path.c_str()); }
+    } remove{pdf};
+    DrawPages(word, pdf);
+    Deliver(pdf, toFile, outputFile, printer);
+}
+
+void PrintPresentation(const Json& presentation, int from, int to, const std::u16string& printer)
+{
+    std::error_code ec;
+    const std::string pdf = platform::CreateTempFile("", "fake-slides", ".pdf", ec);
+    if (pdf.empty())
+        throw AutomationError(kHostFailed, "PrintOut", "no temporary file: " + ec.message());
+    struct Remove {
+        const std::string& path;
+        ~Remove() { ::unlink(path.c_str()); }
+    } remove{pdf};
+    const Json& slides = ListOf(presentation, "slides");
+    if (from < 1 || to < from || size_t(to) > slides.size())
+        throw AutomationError(kHostFailed, "PrintOut", "no such slides");
+    const double width = std::clamp(NumberOf(presentation, "width", 720), 72.0, 14400.0);
+    const double height = std::clamp(NumberOf(presentation, "height", 540), 72.0, 14400.0);
+    cairo_surface_t* surface = cairo_pdf_surface_create(pdf.c_str(), width, height);
+    cairo_t* cr = cairo_create(surface);
+    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, 24);
+    for (int k = from; k <= to; ++k) {
+        const Json& slide = slides[size_t(k - 1)];
+        if (slide.is_object() && slide.contains("title") && slide["title"].is_string()) {
+            cairo_move_to(cr, 36, 72);
+            cairo_show_text(cr, slide["title"].get<std::string>().c_str());
+        }
+        cairo_show_page(cr);
+    }
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    const cairo_status_t status = cairo_surface_status(surface);
+    cairo_surface_destroy(surface);
+    if (status != CAIRO_STATUS_SUCCESS)
+        throw AutomationError(kHostFailed, "PrintOut", std::string("cannot draw the slides: ") + cairo_status_to_string(status));
+    Deliver(pdf, false, "", printer);
 }
 
 }  // namespace platform::automation

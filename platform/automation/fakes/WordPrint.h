@@ -13,5 +13,8 @@ namespace platform::automation {
 // print queue `printer` stands for. Throws AutomationError on failure.
 void PrintWordDocument(const nlohmann::json& word, bool toFile, const std::string& outputFile,
                        const std::u16string& printer);
+// Slides from..to (1-based, within the presentation) of a described
+// presentation, each one page of the slide size with its texts.
+void PrintPresentation(const nlohmann::json& presentation, int from, int to, const std::u16string& printer);
 
 }  // namespace platform::automation

@@ -2,13 +2,16 @@
 // the pages into PostScript (to a file) or failing cleanly without a queue.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "FakeHost.h"
+#include "platform/PrintServer.h"
 #include "platform/TempNames.h"
 #include "platform/automation/Dispatch.h"
 
@@ -111,4 +114,65 @@ TEST(FakeWord, PrintOutToFileWritesPostScriptOfEachPage)
     EXPECT_EQ(host->LiveObjects(), 0u);
     std::remove(output.c_str());
     ::rmdir(folder.c_str());
+}
+
+TEST(FakePresentation, DescribedSlidesAnswerAsPowerPoint)
+{
+    auto host = CFakeHost::FromText(R"({"presentation": {"width": 720, "height": 405,
+        "slides": [{"title": "One"}, {"title": "Two"}, {"title": "Three"}]}})");
+    auto provider = CFakeHost::Provider(host);
+    {
+        const DispatchLite app(provider, provider->Create(u"PowerPoint.Application"));
+        std::vector<AutoArg> open = {{std::u16string(u"/tmp/deck.pptx"), false}, {int32_t(1), false},
+                                     {int32_t(0), false}, {int32_t(0), false}};
+        const DispatchLite presentations = app.GetObject(2001, "Presentations");
+        const DispatchLite deck = presentations.Wrap(presentations.Call(2004, "Open", open), "Open");
+        EXPECT_EQ(deck.GetObject(2011, "Slides").Get(11, "Count").AsInt32("Count"), 3);
+        const DispatchLite setup = deck.GetObject(2012, "PageSetup");
+        EXPECT_EQ(setup.Get(2005, "SlideWidth").AsDouble("SlideWidth"), 720.0);
+        EXPECT_EQ(setup.Get(2004, "SlideHeight").AsDouble("SlideHeight"), 405.0);
+        const DispatchLite options = deck.GetObject(2033, "PrintOptions");
+        options.Put(2015, "ActivePrinter", AutoVariant(u"No Such Printer"));
+        EXPECT_EQ(options.Get(2015, "ActivePrinter").AsString("ActivePrinter"), u"No Such Printer");
+        // Slides beyond the presentation, and a printer no queue stands for.
+        std::vector<AutoArg> print = {{int32_t(2), false}, {int32_t(4), false}, {std::u16string(), false},
+                                      {int32_t(1), false}, {int32_t(0), false}};
+        EXPECT_THROW(deck.Call(2034, "PrintOut", print), AutomationError);
+        print[1] = {int32_t(3), false};
+        EXPECT_THROW(deck.Call(2034, "PrintOut", print), AutomationError);
+        deck.Call(2039, "Close");
+        EXPECT_EQ(presentations.Get(11, "Count").AsInt32("Count"), 0);
+        app.Call(2021, "Quit");
+    }
+    EXPECT_EQ(host->LiveObjects(), 0u);
+}
+
+// Printing to a queue: the job reaches the private print server's queue
+// whose description the active printer names, and completes there.
+TEST(FakePrinting, WordPrintOutReachesTheActivePrintersQueue)
+{
+    const std::string socket = platform::PrivatePrintServerSocket();
+    if (socket.empty())
+        GTEST_SKIP() << "needs the private print server (the print_server fixture)";
+    const std::string queue = "dravo_fake_word_" + std::to_string(::getpid());
+    ASSERT_EQ(std::system(("lpadmin -h '" + socket + "' -p " + queue +
+                           " -D 'Korrind Fake Word Printer' -E -v file:/dev/null > /dev/null 2>&1")
+                              .c_str()),
+              0);
+    auto host = CFakeHost::FromText(kDescribed);
+    auto provider = CFakeHost::Provider(host);
+    {
+        const DispatchLite app(provider, provider->Create(u"Word.Application"));
+        app.Put(66, "ActivePrinter", AutoVariant(u"Korrind Fake Word Printer"));
+        std::vector<AutoArg> args = PrintArguments("", false);
+        EXPECT_NO_THROW(app.GetObject(3, "ActiveDocument").Call(109, "PrintOut", args));
+    }
+    std::string completed;
+    for (int k = 0; k < 100 && completed.find(queue) == std::string::npos; ++k) {
+        completed = CommandOutput("lpstat -h '" + socket + "' -W completed -o " + queue + " 2>/dev/null");
+        if (completed.find(queue) == std::string::npos)
+            ::usleep(100000);
+    }
+    EXPECT_NE(completed.find(queue), std::string::npos) << "no completed job on " << queue;
+    std::system(("lpadmin -h '" + socket + "' -x " + queue + " > /dev/null 2>&1").c_str());
 }
