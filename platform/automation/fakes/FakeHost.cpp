@@ -65,8 +65,10 @@ std::shared_ptr<CFakeHost> CFakeHost::FromText(const std::string& text)
 {
     Json json = Json::parse(text, nullptr, false);
     // A Word document described as a document: its object graph.
-    if (json.is_object() && (json.contains("word") || json.contains("presentation"))) {
-        Json expanded = json.contains("word") ? ExpandWordDocument(json["word"]) : ExpandPresentation(json["presentation"]);
+    if (json.is_object() && (json.contains("word") || json.contains("presentation") || json.contains("workbook"))) {
+        Json expanded = json.contains("word")           ? ExpandWordDocument(json["word"])
+                        : json.contains("presentation") ? ExpandPresentation(json["presentation"])
+                                                        : ExpandWorkbook(json["workbook"]);
         json["objects"] = std::move(expanded["objects"]);
         json["progIds"] = std::move(expanded["progIds"]);
     }
@@ -244,6 +246,20 @@ WireReply CFakeHost::AnswerMember(const WireRequest& request, const std::string&
             printer = platform::Utf8ToUtf16(options["2015"]["get"].value("v", "")).value_or(u"");
         PrintPresentation(m_model->json["presentation"], request.args[0].value.AsInt32("From"),
                           request.args[1].value.AsInt32("To"), printer);
+        return reply;
+    }
+    // A described sheet printed into the queue its ActivePrinter argument
+    // (the fifth) names.
+    if (member.value("printSheet", false) && request.op == "call" && m_model->json.contains("workbook")) {
+        if (request.args.size() < 5 || request.args[4].value.Type() != VariantType::String)
+            throw AutomationError(kDispException, request.member, "no ActivePrinter argument");
+        const std::string name = members.contains("name") ? members["name"]["get"].value("v", "") : "";
+        Json sheet = Json::object();
+        for (const Json& described : m_model->json["workbook"].value("sheets", Json::array()))
+            if (described.is_object() && described.value("name", "") == name)
+                sheet = described;
+        sheet["name"] = name;
+        PrintSheet(sheet, request.args[4].value.AsString("PrintOut"));
         return reply;
     }
     const char* answer = request.op == "get" ? "get" : "call";

@@ -54,6 +54,12 @@
 // ActivePrinter, Slides.Count, PageSetup's slide size, Close, Quit, and
 // PrintOut(From, To, ...) drawing those slides into the queue of the
 // ActivePrinter.
+// A workbook of Excel or the WPS spreadsheet ({"workbook": {"host": "excel"
+// or "et", "version", "workbooksLeft", "sheets": [{"name", "visible",
+// "rows", "columns", "firstCell", "shapes"}]}}): Workbooks.Open,
+// Worksheets.Count and Item, each sheet's Visible (and for the WPS host its
+// used range, first cell and shapes), Close, Quit, and each sheet's PrintOut
+// drawing one page into the queue of its ActivePrinter argument.
 //
 // The call log has one line per call (also appended to the file that the
 // model's "callLog" names, for hosts that tools start):

@@ -340,4 +340,53 @@ Json ExpandPresentation(const Json& presentation)
     return Json{{"progIds", Json{{"PowerPoint.Application", "app"}}}, {"objects", std::move(objects)}};
 }
 
+Json ExpandWorkbook(const Json& workbook)
+{
+    if (!workbook.is_object())
+        throw AutomationError(kHostFailed, "fake host", "the workbook model is not an object");
+    const bool et = Text(workbook, "host", "excel") == "et";
+    const auto id = [](int32_t dispId) { return std::to_string(dispId); };
+    const Json& sheets = List(workbook, "sheets");
+    Json objects = Json::object();
+    const Json empty = Json{{"call", Json{{"t", "empty"}}}};
+    Json items = Json::array();
+    for (size_t k = 0; k < sheets.size(); ++k) {
+        const Json& sheet = sheets[k];
+        const std::string n = Named("sheet", k + 1);
+        items.push_back(Obj(n));
+        const bool visible = sheet.value("visible", true);
+        Json& object = objects[n];
+        object["name"] = Get(Str(Text(sheet, "name", n)));
+        if (et) {
+            object[id(0x51100F)] = Get(Bool(visible));
+            object[id(0x511005)] = Get(Obj(Named("used", k + 1)));
+            object[id(0x511016)] = Get(Obj(Named("sheetShapes", k + 1)));
+            object[id(0x512002)] = Json{{"printSheet", true}};
+            objects[Named("used", k + 1)] = Json{{id(0xC11025), Get(I4(Int(sheet, "rows", 1)))},
+                                                 {id(0xC11026), Get(I4(Int(sheet, "columns", 1)))},
+                                                 {id(0xC11024), Json{{"call", Obj(Named("firstCell", k + 1))}}}};
+            objects[Named("firstCell", k + 1)] = Json{{id(0xC11005), Get(Str(Text(sheet, "firstCell")))}};
+            objects[Named("sheetShapes", k + 1)] = Json{{id(0x1002), Get(I4(Int(sheet, "shapes", 0)))}};
+        } else {
+            object["558"] = Get(I4(visible ? -1 : 0));
+            object["1772"] = Json{{"printSheet", true}};
+        }
+    }
+    const int left = Int(workbook, "workbooksLeft", 0);
+    if (et) {
+        objects["app"] = Json{{id(0x111000), Get(Obj("workbooks"))}, {id(0x112000), empty}};
+        objects["workbooks"] = Json{{id(0x222002), Json{{"call", Obj("workbook")}}}, {id(0x221000), Get(I4(left))}};
+        objects["workbook"] = Json{{id(0x311003), Get(Obj("worksheets"))}, {"277", empty}};
+        objects["worksheets"] = Json{{id(0x421001), Get(I4(int(sheets.size())))},
+                                     {id(0x421002), Json{{"items", items}}}};
+    } else {
+        objects["app"] = Json{{"392", Get(Str(Text(workbook, "version", "16.0")))}, {"572", Get(Obj("workbooks"))},
+                              {"302", empty}};
+        objects["workbooks"] = Json{{"682", Json{{"call", Obj("workbook")}}}, {"118", Get(I4(left))}};
+        objects["workbook"] = Json{{"485", Get(Obj("worksheets"))}, {"277", empty}};
+        objects["worksheets"] = Json{{"118", Get(I4(int(sheets.size())))}, {"170", Json{{"items", items}}}};
+    }
+    return Json{{"progIds", Json{{et ? "ET.Application" : "Excel.Application", "app"}}}, {"objects", std::move(objects)}};
+}
+
 }  // namespace platform::automation

@@ -11,5 +11,7 @@ namespace platform::automation {
 nlohmann::json ExpandWordDocument(const nlohmann::json& word);
 // The same for a presentation opened in a fake PowerPoint.
 nlohmann::json ExpandPresentation(const nlohmann::json& presentation);
+// The same for a workbook opened in a fake Excel or WPS spreadsheet.
+nlohmann::json ExpandWorkbook(const nlohmann::json& workbook);
 
 }  // namespace platform::automation

@@ -125,6 +125,37 @@ void PrintWordDocument(const Json& word, bool toFile, const std::string& outputF
     Deliver(pdf, toFile, outputFile, printer);
 }
 
+void PrintSheet(const Json& sheet, const std::u16string& printer)
+{
+    std::error_code ec;
+    const std::string pdf = platform::CreateTempFile("", "fake-sheet", ".pdf", ec);
+    if (pdf.empty())
+        throw AutomationError(kHostFailed, "PrintOut", "no temporary file: " + ec.message());
+    struct Remove {
+        const std::string& path;
+        ~Remove() { ::unlink(path.c_str()); }
+    } remove{pdf};
+    cairo_surface_t* surface = cairo_pdf_surface_create(pdf.c_str(), 842, 595);
+    cairo_t* cr = cairo_create(surface);
+    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, 12);
+    double y = 72;
+    for (const char* key : {"name", "firstCell"})
+        if (sheet.is_object() && sheet.contains(key) && sheet[key].is_string()) {
+            cairo_move_to(cr, 72, y);
+            cairo_show_text(cr, sheet[key].get<std::string>().c_str());
+            y += 24;
+        }
+    cairo_show_page(cr);
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    const cairo_status_t status = cairo_surface_status(surface);
+    cairo_surface_destroy(surface);
+    if (status != CAIRO_STATUS_SUCCESS)
+        throw AutomationError(kHostFailed, "PrintOut", std::string("cannot draw the sheet: ") + cairo_status_to_string(status));
+    Deliver(pdf, false, "", printer);
+}
+
 void PrintPresentation(const Json& presentation, int from, int to, const std::u16string& printer)
 {
     std::error_code ec;

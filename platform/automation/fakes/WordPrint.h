@@ -15,6 +15,8 @@ void PrintWordDocument(const nlohmann::json& word, bool toFile, const std::strin
                        const std::u16string& printer);
 // Slides from..to (1-based, within the presentation) of a described
 // presentation, each one page of the slide size with its texts.
+// One sheet of a described workbook: a page with its name and first cell.
+void PrintSheet(const nlohmann::json& sheet, const std::u16string& printer);
 void PrintPresentation(const nlohmann::json& presentation, int from, int to, const std::u16string& printer);
 
 }  // namespace platform::automation

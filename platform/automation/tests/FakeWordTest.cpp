@@ -167,12 +167,78 @@ TEST(FakePrinting, WordPrintOutReachesTheActivePrintersQueue)
         std::vector<AutoArg> args = PrintArguments("", false);
         EXPECT_NO_THROW(app.GetObject(3, "ActiveDocument").Call(109, "PrintOut", args));
     }
-    std::string completed;
-    for (int k = 0; k < 100 && completed.find(queue) == std::string::npos; ++k) {
-        completed = CommandOutput("lpstat -h '" + socket + "' -W completed -o " + queue + " 2>/dev/null");
-        if (completed.find(queue) == std::string::npos)
+    // Two slides of a presentation and one sheet of a workbook.
+    auto deckHost = CFakeHost::FromText(R"({"presentation": {"slides": [{"title": "One"}, {"title": "Two"}]}})");
+    auto bookHost = CFakeHost::FromText(R"({"workbook": {"sheets": [{"name": "Sales"}]}})");
+    {
+        auto deckProvider = CFakeHost::Provider(deckHost);
+        const DispatchLite deck = DispatchLite(deckProvider, deckProvider->Create(u"PowerPoint.Application"))
+                                      .GetObject(2001, "Presentations")
+                                      .CallObject(2004, "Open", {std::u16string(u"deck.pptx"), int32_t(1), int32_t(0), int32_t(0)});
+        deck.GetObject(2033, "PrintOptions").Put(2015, "ActivePrinter", AutoVariant(u"Korrind Fake Word Printer"));
+        EXPECT_NO_THROW(deck.Call(2034, "PrintOut", {int32_t(1), int32_t(2), std::u16string(), int32_t(1), int32_t(0)}));
+        auto bookProvider = CFakeHost::Provider(bookHost);
+        const DispatchLite sheet = DispatchLite(bookProvider, bookProvider->Create(u"Excel.Application"))
+                                       .GetObject(572, "Workbooks")
+                                       .CallObject(682, "Open", {std::u16string(u"book.xlsx")})
+                                       .GetObject(485, "Worksheets")
+                                       .CallObject(170, "Item", {int16_t(1)});
+        std::vector<AutoArg> print(8, AutoArg{AutoVariant::MissingArgument(), true});
+        print[4] = {std::u16string(u"Korrind Fake Word Printer"), false};
+        EXPECT_NO_THROW(sheet.Call(1772, "PrintOut", print));
+    }
+    // Three jobs complete on the queue.
+    size_t jobs = 0;
+    for (int k = 0; k < 100 && jobs < 3; ++k) {
+        const std::string completed = CommandOutput("lpstat -h '" + socket + "' -W completed -o " + queue + " 2>/dev/null");
+        jobs = 0;
+        for (size_t at = completed.find(queue + "-"); at != std::string::npos; at = completed.find(queue + "-", at + 1))
+            ++jobs;
+        if (jobs < 3)
             ::usleep(100000);
     }
-    EXPECT_NE(completed.find(queue), std::string::npos) << "no completed job on " << queue;
+    EXPECT_EQ(jobs, 3u) << "completed jobs on " << queue;
     std::system(("lpadmin -h '" + socket + "' -x " + queue + " > /dev/null 2>&1").c_str());
+}
+
+TEST(FakeWorkbook, DescribedSheetsOfBothHosts)
+{
+    struct Host {
+        const char* model;
+        const char16_t* progId;
+        int32_t workbooks, open, worksheets, count, item, visible;
+    } hosts[] = {
+        {R"({"workbook": {"sheets": [{"name": "Sales"}, {"name": "Hidden", "visible": false}]}})", u"Excel.Application",
+         572, 682, 485, 118, 170, 558},
+        {R"({"workbook": {"host": "et", "sheets": [{"name": "Sales", "rows": 4, "columns": 2, "firstCell": "Q1"},
+                                                   {"name": "Hidden", "visible": false}]}})",
+         u"ET.Application", 0x111000, 0x222002, 0x311003, 0x421001, 0x421002, 0x51100F},
+    };
+    for (const Host& h : hosts) {
+        auto host = CFakeHost::FromText(h.model);
+        auto provider = CFakeHost::Provider(host);
+        {
+            const DispatchLite app(provider, provider->Create(h.progId));
+            const DispatchLite books = app.GetObject(h.workbooks, "Workbooks");
+            std::vector<AutoArg> open = {{std::u16string(u"/tmp/book.xlsx"), false}};
+            const DispatchLite book = books.Wrap(books.Call(h.open, "Open", open), "Open");
+            const DispatchLite sheets = book.GetObject(h.worksheets, "Worksheets");
+            ASSERT_EQ(sheets.Get(h.count, "Count").AsInt32("Count"), 2);
+            const DispatchLite first = sheets.CallObject(h.item, "Item", {int16_t(1)});
+            const DispatchLite second = sheets.CallObject(h.item, "Item", {int16_t(2)});
+            EXPECT_TRUE(first.Get(h.visible, "Visible").AsBool("Visible"));
+            EXPECT_FALSE(second.Get(h.visible, "Visible").AsBool("Visible"));
+            if (h.workbooks != 572) {
+                const DispatchLite used = first.GetObject(0x511005, "UsedRange");
+                EXPECT_EQ(used.Get(0xC11025, "Rows").AsInt32("Rows"), 4);
+                EXPECT_EQ(used.CallObject(0xC11024, "Item", {int32_t(1), int32_t(1)}).Get(0xC11005, "Text").AsString("Text"),
+                          u"Q1");
+            }
+            // A printer no queue stands for is an automation error.
+            std::vector<AutoArg> print(8, AutoArg{AutoVariant::MissingArgument(), true});
+            print[4] = {std::u16string(u"No Such Printer"), false};
+            EXPECT_THROW(first.Call(h.workbooks == 572 ? 1772 : 0x512002, "PrintOut", print), AutomationError);
+        }
+        EXPECT_EQ(host->LiveObjects(), 0u);
+    }
 }
