@@ -23,7 +23,8 @@
 // "nth" 0 fails every such call; a failure of op "create" names the program
 // id as its object.
 //
-// A model may describe one Word document instead ({"word": {...}, "failures":
+// A model may describe one Word document (also served as the WPS writer,
+// "WPS.Application", whose Documents.Open is 18) instead ({"word": {...}, "failures":
 // [...], "callLog": ...}); its object graph is made from the description
 // (WordModel.cpp), positions in points, every field optional:
 //   "path", "name", "version" ("16.0"), "documentsLeft" (Documents.Count

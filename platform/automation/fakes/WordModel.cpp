@@ -266,7 +266,9 @@ Json ExpandWordDocument(const Json& word)
                           {"23", Json{{"get", Bool(false)}, {"put", true}}}, {"24", Get(Str(version))},
                           {"1105", Json{{"call", Json{{"t", "empty"}}}}},
                           {"66", Json{{"get", Str(Text(word, "activePrinter", "Korrind QUIR Converter"))}, {"put", true}}}};
-    objects["documents"] = Json{{"12", Json{{"call", Obj("doc")}}}, {"2", Get(I4(Int(word, "documentsLeft", 0)))}};
+    // Word opens with 12, the WPS writer with 18.
+    objects["documents"] = Json{{"12", Json{{"call", Obj("doc")}}}, {"18", Json{{"call", Obj("doc")}}},
+                                {"2", Get(I4(Int(word, "documentsLeft", 0)))}};
     objects["doc"] = Json{{"3", Get(Str(Text(word, "path", "/home/user")))}, {"0", Get(Str(Text(word, "name", "document.docx")))},
                           {"42", Get(Obj("window"))}, {"16", Get(Obj("paragraphs"))}, {"6", Get(Obj("tables"))},
                           {"62", Get(Obj("shapes"))}, {"61", Get(Obj("hyperlinks"))}, {"4", Get(Obj("bookmarks"))},
@@ -318,7 +320,7 @@ Json ExpandWordDocument(const Json& word)
     objects["window"] = Json{{"14", Get(Obj("view"))}, {"11", Json{{"put", true}}},
                              {"25", Json{{"get", Bool(false)}, {"put", true}}},
                              {"112", Json{{"call", Json{{"t", "empty"}}}, {"outByObject", b.rects}}}};
-    return Json{{"progIds", Json{{"Word.Application", "app"}}}, {"objects", std::move(objects)}};
+    return Json{{"progIds", Json{{"Word.Application", "app"}, {"WPS.Application", "app"}}}, {"objects", std::move(objects)}};
 }
 
 Json ExpandPresentation(const Json& presentation)

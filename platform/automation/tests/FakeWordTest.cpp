@@ -103,6 +103,15 @@ TEST(FakeWord, PrintOutToFileWritesPostScriptOfEachPage)
         const std::string words = CommandOutput("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=txtwrite -sOutputFile=- '" + output + "'");
         EXPECT_NE(words.find("Alpha heading"), std::string::npos) << words;
         EXPECT_NE(words.find("Beta text"), std::string::npos) << words;
+        // The WPS writer serves the same document; its PrintOut is 446.
+        const DispatchLite wps(provider, provider->Create(u"WPS.Application"));
+        const DispatchLite wpsDocuments = wps.GetObject(6, "Documents");
+        std::vector<AutoArg> open = {{std::u16string(u"/tmp/doc.wps"), false}};
+        const DispatchLite wpsDocument = wpsDocuments.Wrap(wpsDocuments.Call(18, "Open", open), "Open");
+        std::remove(output.c_str());
+        args = PrintArguments(output, true);
+        wpsDocument.Call(446, "PrintOut", args);
+        EXPECT_EQ(CommandOutput("head -c 4 '" + output + "'"), "%!PS");
         // Printing to a file without a name, and to a printer no queue
         // stands for, are automation errors.
         args = PrintArguments("", true);
