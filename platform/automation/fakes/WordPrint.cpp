@@ -92,8 +92,10 @@ void Deliver(const std::string& pdf, bool toFile, const std::string& outputFile,
 {
     std::error_code ec;
     if (toFile) {
-        if (outputFile.empty())
-            throw AutomationError(kHostFailed, "PrintOut", "no output file");
+        // Ghostscript reads "|command" and "%" names as pipes and devices:
+        // only an absolute path is an output file.
+        if (outputFile.empty() || outputFile[0] != '/')
+            throw AutomationError(kHostFailed, "PrintOut", "the output file is no absolute path");
         const std::optional<int> status = platform::RunProcess(
             {"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=ps2write", "-sOutputFile=" + outputFile, pdf}, {},
             kPostScriptTimeoutMs, ec);

@@ -114,8 +114,10 @@ TEST(FakeWord, PrintOutToFileWritesPostScriptOfEachPage)
         EXPECT_EQ(CommandOutput("head -c 4 '" + output + "'"), "%!PS");
         // Printing to a file without a name, and to a printer no queue
         // stands for, are automation errors.
-        args = PrintArguments("", true);
-        EXPECT_THROW(doc.Call(109, "PrintOut", args), AutomationError);
+        for (const char* name : {"", "|touch pwned", "%stdout", "relative.ps"}) {
+            args = PrintArguments(name, true);
+            EXPECT_THROW(doc.Call(109, "PrintOut", args), AutomationError) << name;
+        }
         app.Put(66, "ActivePrinter", AutoVariant(u"No Such Printer"));
         args = PrintArguments("", false);
         EXPECT_THROW(doc.Call(446, "PrintOut", args), AutomationError);
