@@ -43,8 +43,6 @@ constexpr int32_t kClassNotAvailable = static_cast<int32_t>(0x80040111);
 
 }  // namespace
 
-// The Word automation runs are not part of this build: the three extraction
-// entries build their extractor and report that nothing was extracted.
 DRAVO_EXPORT uint8_t ExtractWordInfo(void* progress, const char16_t* documentPath, const char16_t* xmlPath,
                                      uint8_t addPage)
 {
@@ -58,15 +56,39 @@ DRAVO_EXPORT uint8_t ExtractWordInfo(void* progress, const char16_t* documentPat
     });
 }
 
-DRAVO_EXPORT uint8_t ExtractWordInfoForZul(void*, const char16_t*, const char16_t*, uint8_t, uint8_t)
+DRAVO_EXPORT uint8_t ExtractWordInfoForZul(void* estimator, const char16_t* documentPath, const char16_t* xmlPath,
+                                           uint8_t addPage, uint8_t structure)
 {
-    return 0;
+    return Guarded([&] {
+        docinfo::CWordInfoExtractor extractor;
+        docinfo::ReadExtractionOptions(extractor);
+        extractor.structure = structure;
+        if (!extractor.keepOutline && !extractor.keepHyperlink && !extractor.keepCrossRef && !extractor.structure)
+            return false;
+        return docinfo::ExtractFromFileLogged(extractor, static_cast<CZulEstimateEngine*>(estimator), documentPath,
+                                              xmlPath, addPage);
+    });
 }
 
-DRAVO_EXPORT uint8_t ExtractWordInfoForAddin(void*, void*, const char16_t*, const WordInfoOptions*, uint8_t)
+// The application is the caller's Word object (a DispatchLite of the
+// automation layer); the run holds its own reference while it works.
+DRAVO_EXPORT uint8_t ExtractWordInfoForAddin(void* estimator, void* application, const char16_t* xmlPath,
+                                             const WordInfoOptions* options, uint8_t structure)
 {
     docinfo::ClearIdlePages();
-    return 0;
+    if (application == nullptr)
+        return 0;
+    return Guarded([&] {
+        docinfo::CWordInfoExtractor extractor;
+        if (options) {
+            extractor.keepOutline = options->keepOutline;
+            extractor.keepHyperlink = options->keepHyperlink;
+            extractor.keepCrossRef = options->keepCrossRef;
+        }
+        extractor.structure = structure;
+        const docinfo::DispatchDriver word = *static_cast<const docinfo::DispatchDriver*>(application);
+        return docinfo::ExtractFromDocument(extractor, static_cast<CZulEstimateEngine*>(estimator), word, xmlPath);
+    });
 }
 
 DRAVO_EXPORT uint8_t GetWordFilePathAndName(const char16_t* xmlPath, const char16_t** path, const char16_t** name)

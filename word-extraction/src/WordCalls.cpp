@@ -32,6 +32,42 @@ AutoVariant Information(const DispatchDriver& object, int32_t dispId, int32_t wh
     return object.Get(dispId, "Information", {{what, false}});
 }
 
+int32_t WordVersion(const DispatchDriver& application)
+{
+    const CWideString version = StringProperty(application, word::kVersion, "Version");
+    int32_t number = 0;
+    for (int32_t k = 0; k < version.GetLength() && version.GetAt(k) >= u'0' && version.GetAt(k) <= u'9' && number < 100000;
+         ++k)
+        number = number * 10 + (version.GetAt(k) - u'0');
+    return number;
+}
+
+ScreenRect GetScreenRect(const DispatchDriver& window, const DispatchDriver& object)
+{
+    std::vector<AutoArg> rect = {{int32_t(0), true}, {int32_t(0), true}, {int32_t(0), true}, {int32_t(0), true},
+                                 {AutoVariant(object.Handle()), false}};
+    window.Call(word::kGetPoint, "GetPoint", rect);
+    return ScreenRect{rect[0].value.AsInt32("GetPoint"), rect[1].value.AsInt32("GetPoint"),
+                      rect[2].value.AsInt32("GetPoint"), rect[3].value.AsInt32("GetPoint")};
+}
+
+ScreenPoint PageCorner(const DispatchDriver& window, const DispatchDriver& shapes)
+{
+    const DispatchDriver marker = AddMarkerShape(shapes);
+    ScreenRect rect;
+    try {
+        rect = GetScreenRect(window, marker);
+    } catch (...) {
+        try {
+            marker.Call(word::kShapeDelete, "Delete");
+        } catch (const platform::automation::AutomationError&) {
+        }
+        throw;
+    }
+    marker.Call(word::kShapeDelete, "Delete");
+    return ScreenPoint{rect.left, rect.top};
+}
+
 ScreenScale CurrentScreenScale()
 {
     const std::string key = std::string(platform::kRegistryProductKey) + "\\DocInfoProbe";

@@ -63,6 +63,36 @@ inline constexpr int32_t kDistanceFromTop = 4;
 inline constexpr int32_t kDistanceFromLeft = 20;
 inline constexpr int32_t kDistanceFromBottom = 21;
 inline constexpr int32_t kDistanceFromRight = 22;
+inline constexpr int32_t kTables = 6;
+inline constexpr int32_t kShapes = 62;
+inline constexpr int32_t kLast = 4;
+inline constexpr int32_t kFormat = 1102;
+inline constexpr int32_t kAlignment = 101;
+inline constexpr int32_t kFirstLineIndent = 108;
+inline constexpr int32_t kSpaceBefore = 111;
+inline constexpr int32_t kCharacterUnitFirstLineIndent = 128;
+inline constexpr int32_t kOMaths = 346;
+inline constexpr int32_t kOMathCount = 103;
+inline constexpr int32_t kOMathType = 105;
+inline constexpr int32_t kCountNumberedItems = 187;
+inline constexpr int32_t kPageSetup = 1101;
+inline constexpr int32_t kTopMargin = 100;
+inline constexpr int32_t kBottomMargin = 101;
+inline constexpr int32_t kLeftMargin = 102;
+inline constexpr int32_t kRightMargin = 103;
+inline constexpr int32_t kPageWidth = 105;
+inline constexpr int32_t kPageHeight = 106;
+inline constexpr int32_t kTextColumns = 119;
+inline constexpr int32_t kColumnWidth = 100;
+inline constexpr int32_t kColumnSpaceAfter = 101;
+inline constexpr int32_t kCells = 57;
+inline constexpr int32_t kTopPadding = 113;
+inline constexpr int32_t kBottomPadding = 114;
+inline constexpr int32_t kLeftPadding = 115;
+inline constexpr int32_t kRightPadding = 116;
+inline constexpr int32_t kShapeDelete = 11;
+inline constexpr int32_t kShapeSelect = 21;
+inline constexpr int32_t kSelectionRange = 400;
 // Information arguments.
 inline constexpr int32_t kInfoPage = 3;
 inline constexpr int32_t kInfoX = 5;
@@ -81,6 +111,23 @@ void SelectItem(const DispatchDriver& object);
 DispatchDriver AddMarkerShape(const DispatchDriver& shapes);
 // Information(n) of a range (313) or of the selection (401).
 AutoVariant Information(const DispatchDriver& object, int32_t dispId, int32_t what);
+
+// Application.Version as a number: "11.0" is 11.
+int32_t WordVersion(const DispatchDriver& application);
+
+// Window.GetPoint of an object: its rectangle on the screen in pixels.
+struct ScreenRect {
+    int32_t left = 0, top = 0, width = 0, height = 0;
+};
+ScreenRect GetScreenRect(const DispatchDriver& window, const DispatchDriver& object);
+// The screen position of the top-left corner of the page that holds the
+// selection: a marker shape is added, measured and deleted. The marker is
+// deleted also when measuring it fails (the user's document keeps no
+// marker shape), and the failure is passed on.
+struct ScreenPoint {
+    int32_t x = 0, y = 0;
+};
+ScreenPoint PageCorner(const DispatchDriver& window, const DispatchDriver& shapes);
 
 // Points per screen pixel: 72 / the screen resolution (the registry
 // stand-in's DWORD ScreenDpi of HKLM\SOFTWARE\Korrind\Vemra Dravo\5.0\DocInfoProbe,

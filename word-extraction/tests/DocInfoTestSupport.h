@@ -34,4 +34,11 @@ public:
     ~IdlePages();
 };
 
+// A scripted fake Word document for the structure walkers: a numbered
+// heading on page 1, a heading over pages 3 to 5, a paragraph in a table, a
+// shape on page 2, a table over pages 2 to 4. `markerMeasured`: whether
+// GetPoint answers for the marker shape. "FAILURES" stands where the
+// scripted failures go.
+std::string StructureModel(bool markerMeasured);
+
 }  // namespace docinfotest

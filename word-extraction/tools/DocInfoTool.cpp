@@ -12,6 +12,10 @@
 //                                     the file run (ExtractWordInfo); a .json
 //                                     argument is a fake host's model, which
 //                                     serves as the automation host
+//   docinfo-tool extract-logged MODEL|DOCUMENT XML STRUCTURE
+//                                     the logged file run (ExtractWordInfoForZul)
+//                                     with the structure pass when STRUCTURE is 1;
+//                                     its log is DOCUMENT.log
 //   (every reader command takes --idle P1,P2,... before its arguments)
 //
 // RECORDS lines (UTF-8, fields separated by tabs):
@@ -51,7 +55,8 @@ int Usage()
 {
     std::fputs("usage: docinfo-tool outline-quir|outline-zid|goto|address|struct XML\n"
                "       docinfo-tool bypage XML PAGE | write XML RECORDS | to-zid XML ZID\n"
-               "       docinfo-tool extract MODEL.json|DOCUMENT XML\n",
+               "       docinfo-tool extract MODEL.json|DOCUMENT XML\n"
+               "       docinfo-tool extract-logged MODEL.json|DOCUMENT XML 0|1\n",
                stderr);
     return 2;
 }
@@ -267,6 +272,10 @@ int main(int argc, char** argv)
             if (args[1].size() > 5 && args[1].compare(args[1].size() - 5, 5, ".json") == 0)
                 platform::automation::SetAutomationHostOverride("fake:" + args[1]);
             result = ExtractWordInfo(nullptr, xml.c_str(), Wide(args[2]).c_str(), 0) ? 0 : 1;
+        } else if (command == "extract-logged" && args.size() == 4 && (args[3] == "0" || args[3] == "1")) {
+            if (args[1].size() > 5 && args[1].compare(args[1].size() - 5, 5, ".json") == 0)
+                platform::automation::SetAutomationHostOverride("fake:" + args[1]);
+            result = ExtractWordInfoForZul(nullptr, xml.c_str(), Wide(args[2]).c_str(), 0, args[3] == "1") ? 0 : 1;
         } else if (command == "to-zid" && args.size() == 3)
             result = SetWordInfoToZID(xml.c_str(), Wide(args[2]).c_str()) ? 0 : 1;
         else

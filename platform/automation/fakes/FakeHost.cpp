@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "WordModel.h"
+#include "WordPrint.h"
 #include "platform/CodePage.h"
 
 namespace platform::automation {
@@ -62,6 +64,14 @@ struct CFakeHost::Model {
 std::shared_ptr<CFakeHost> CFakeHost::FromText(const std::string& text)
 {
     Json json = Json::parse(text, nullptr, false);
+    // A Word document described as a document: its object graph.
+    if (json.is_object() && (json.contains("word") || json.contains("presentation") || json.contains("workbook"))) {
+        Json expanded = json.contains("word")           ? ExpandWordDocument(json["word"])
+                        : json.contains("presentation") ? ExpandPresentation(json["presentation"])
+                                                        : ExpandWorkbook(json["workbook"]);
+        json["objects"] = std::move(expanded["objects"]);
+        json["progIds"] = std::move(expanded["progIds"]);
+    }
     if (!json.is_object() || !json.contains("objects") || !json["objects"].is_object())
         throw AutomationError(kHostFailed, "fake host", "the model is not a JSON object with \"objects\"");
     auto host = std::make_shared<CFakeHost>();
@@ -209,6 +219,49 @@ WireReply CFakeHost::AnswerMember(const WireRequest& request, const std::string&
         }
         return reply;
     }
+    // The described Word document printed: PrintOut with OutputFileName
+    // (argument 4) and PrintToFile (argument 11) of Word's two forms.
+    if (member.value("printOut", false) && request.op == "call" && m_model->json.contains("word")) {
+        const auto argument = [&request](size_t at) -> const AutoVariant* {
+            return at < request.args.size() && !request.args[at].value.IsMissing() ? &request.args[at].value : nullptr;
+        };
+        const bool toFile = argument(10) && argument(10)->AsBool("PrintOut");
+        const std::string output =
+            argument(3) ? platform::Utf16ToUtf8(argument(3)->AsString("PrintOut")).value_or("") : std::string();
+        std::u16string printer;
+        const Json& app = objects["app"];
+        if (app.contains("66") && app["66"].contains("get") && app["66"]["get"].value("t", "") == "bstr")
+            printer = platform::Utf8ToUtf16(app["66"]["get"].value("v", "")).value_or(u"");
+        PrintWordDocument(m_model->json["word"], toFile, output, printer);
+        return reply;
+    }
+    // The described presentation printed: PrintOut(From, To, ...) into the
+    // queue of the print options' ActivePrinter (2015).
+    if (member.value("printSlides", false) && request.op == "call" && m_model->json.contains("presentation")) {
+        if (request.args.size() < 2)
+            throw AutomationError(kDispException, request.member, "From and To are needed");
+        std::u16string printer;
+        const Json& options = objects["printOptions"];
+        if (options.contains("2015") && options["2015"].contains("get") && options["2015"]["get"].value("t", "") == "bstr")
+            printer = platform::Utf8ToUtf16(options["2015"]["get"].value("v", "")).value_or(u"");
+        PrintPresentation(m_model->json["presentation"], request.args[0].value.AsInt32("From"),
+                          request.args[1].value.AsInt32("To"), printer);
+        return reply;
+    }
+    // A described sheet printed into the queue its ActivePrinter argument
+    // (the fifth) names.
+    if (member.value("printSheet", false) && request.op == "call" && m_model->json.contains("workbook")) {
+        if (request.args.size() < 5 || request.args[4].value.Type() != VariantType::String)
+            throw AutomationError(kDispException, request.member, "no ActivePrinter argument");
+        const std::string name = members.contains("name") ? members["name"]["get"].value("v", "") : "";
+        Json sheet = Json::object();
+        for (const Json& described : m_model->json["workbook"].value("sheets", Json::array()))
+            if (described.is_object() && described.value("name", "") == name)
+                sheet = described;
+        sheet["name"] = name;
+        PrintSheet(sheet, request.args[4].value.AsString("PrintOut"));
+        return reply;
+    }
     const char* answer = request.op == "get" ? "get" : "call";
     if (member.contains("items") && member["items"].is_array()) {
         const int32_t index = request.args.empty() ? 0 : request.args[0].value.AsInt32(request.member.c_str());
@@ -231,8 +284,22 @@ WireReply CFakeHost::AnswerMember(const WireRequest& request, const std::string&
     } else if (member.contains("get") || member.contains("call")) {
         reply.result = Resolve(&member[member.contains("get") ? "get" : "call"]);
     }
-    if (member.contains("out") && member["out"].is_object())
-        for (const auto& [index, value] : member["out"].items()) {
+    // Out values chosen by the object argument (a window measuring objects):
+    // an object the member has none for fails the call.
+    const Json* outs = member.contains("out") && member["out"].is_object() ? &member["out"] : nullptr;
+    if (member.contains("outByObject") && member["outByObject"].is_object()) {
+        std::string argument;
+        for (const AutoArg& arg : request.args)
+            if (arg.value.Type() == VariantType::Object) {
+                const auto named = m_handles.find(arg.value.AsObject(request.member.c_str()).id);
+                argument = named == m_handles.end() ? "" : named->second;
+            }
+        if (!member["outByObject"].contains(argument) || !member["outByObject"][argument].is_object())
+            throw AutomationError(kDispException, request.member, "no values for the object \"" + argument + "\"");
+        outs = &member["outByObject"][argument];
+    }
+    if (outs)
+        for (const auto& [index, value] : outs->items()) {
             const size_t at = size_t(std::stoul(index));
             if (at < request.args.size() && request.args[at].byRef)
                 reply.out.emplace_back(at, Resolve(&value));

@@ -16,11 +16,51 @@
 // from 1 by the first argument) or "byName" (by a string first argument);
 // "byArg" (by the first argument's integer value); "put": true lets a put
 // replace the value a get returns; "out" writes arguments passed by
-// reference; "select": true makes the object the selection ("select":
+// reference ("outByObject": {"<name>": {...}} chooses them by the object
+// argument, and fails for an object not listed); "select": true makes the object the selection ("select":
 // "<name>" another object, as selecting a field selects its result), and a member
 // {"fromSelection": D} answers as member D of the object selected last.
 // "nth" 0 fails every such call; a failure of op "create" names the program
 // id as its object.
+//
+// A model may describe one Word document (also served as the WPS writer,
+// "WPS.Application", whose Documents.Open is 18) instead ({"word": {...}, "failures":
+// [...], "callLog": ...}); its object graph is made from the description
+// (WordModel.cpp), positions in points, every field optional:
+//   "path", "name", "version" ("16.0"), "documentsLeft" (Documents.Count
+//   after the close), "activePrinter", "properties": {"Title": ...},
+//   "pageSetup": {"top", "bottom", "left", "right", "width", "height",
+//                 "columns": [{"width", "spaceAfter"}]},
+//   "paragraphs": [{"text", "level" (10 body text), "list", "numbered",
+//                   "page", "lastPage", "x", "y", "width", "height",
+//                   "firstHeight", "secondY", "lastX", "lastY", "lastHeight",
+//                   "align", "indent", "firstIndent", "spaceBefore",
+//                   "fontSize", "inTable", "equation"}],
+//   "tables": [{"page", "lastPage", "x", "y", "width", "height", "alignment",
+//               "padding": {"top", "bottom", "left", "right"},
+//               "lastCell": {"x", "y", "width", "height"}}],
+//   "shapes": [{"page", "x", "y", "width", "height"}],
+//   "hyperlinks": [{"address", "subAddress", "page", "x", "y", "width", "height"}],
+//   "bookmarks": {"<name>": {"page", "x", "y"}},
+//   "fields": [{"type" (3 REF), "code", "page", "x", "y", "width", "height"}].
+// The fake screen has 96 pixels per inch and every page's corner at one
+// pixel. PrintOut (109, 446) draws the pages with cairo (texts at their
+// places, tables and shapes as frames): to a file as PostScript through
+// Ghostscript's ps2write, else as a PDF submitted to the queue the
+// application's ActivePrinter (66) stands for.
+//
+// A model may describe a PowerPoint presentation the same way
+// ({"presentation": {"width", "height" (points), "presentationsLeft",
+// "slides": [{"title"}]}}): Presentations.Open, PrintOptions with its
+// ActivePrinter, Slides.Count, PageSetup's slide size, Close, Quit, and
+// PrintOut(From, To, ...) drawing those slides into the queue of the
+// ActivePrinter.
+// A workbook of Excel or the WPS spreadsheet ({"workbook": {"host": "excel"
+// or "et", "version", "workbooksLeft", "sheets": [{"name", "visible",
+// "rows", "columns", "firstCell", "shapes"}]}}): Workbooks.Open,
+// Worksheets.Count and Item, each sheet's Visible (and for the WPS host its
+// used range, first cell and shapes), Close, Quit, and each sheet's PrintOut
+// drawing one page into the queue of its ActivePrinter argument.
 //
 // The call log has one line per call (also appended to the file that the
 // model's "callLog" names, for hosts that tools start):
