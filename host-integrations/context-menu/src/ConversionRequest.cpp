@@ -88,10 +88,13 @@ RequestDelivery SystemDelivery()
         if (!line)
             return false;
         platform::ProcessOptions options;
-        options.standardOutput = "-";
-        options.standardError = "-";
+        options.standardOutput.assign(1, '-');  // inherited
+        options.standardError.assign(1, '-');
         std::error_code ec;
-        std::optional<platform::ChildProcess> child = platform::ChildProcess::Start({program, *line}, options, ec);
+        std::vector<std::string> argv(2);
+        argv[0] = program;
+        argv[1].swap(*line);
+        std::optional<platform::ChildProcess> child = platform::ChildProcess::Start(argv, options, ec);
         if (!child)
             return false;
         child->Detach();
