@@ -78,12 +78,18 @@ std::string BinPath(const std::string& name)
 
 HostRun RunHost(const std::string& source, const std::string& options)
 {
+    return RunPlugIn("RasterInput.ipn", source, options, "");
+}
+
+HostRun RunPlugIn(const std::string& plugin, const std::string& source, const std::string& options,
+                  const std::string& environment)
+{
     Folder folder;
     HostRun run;
     std::string out = folder / "out.ps";
     std::string err = folder / "err.txt";
-    RunCommand(Quoted(BinPath("ipn-host")) + " " + Quoted(BinPath("RasterInput.ipn")) + " " + Quoted(source) + " " +
-                   Quoted(out) + " " + options + " 2>" + Quoted(err),
+    RunCommand("env " + environment + " " + Quoted(BinPath("ipn-host")) + " " + Quoted(BinPath(plugin)) + " " +
+                   Quoted(source) + " " + Quoted(out) + " " + options + " 2>" + Quoted(err),
                &run.status);
     run.output = ReadFile(out);
     run.messages = ReadFile(err);

@@ -31,6 +31,9 @@ struct HostRun {
     std::string messages;  // the standard error stream
 };
 HostRun RunHost(const std::string& source, const std::string& options = "");
+// Any plug-in of the build folder, with extra NAME=value settings for ipn-host.
+HostRun RunPlugIn(const std::string& plugin, const std::string& source, const std::string& options,
+                  const std::string& environment);
 
 // A 640x480 picture with gradients and edges (or noise) as a binary PPM.
 void MakePicture(const std::string& ppm, int width = 640, int height = 480, bool noise = false);
