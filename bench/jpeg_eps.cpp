@@ -27,8 +27,8 @@ Files& Setup()
         f.folder = platform::CreateTempFolder("", "bench-jpeg-eps-", ec);
         f.jpeg = f.folder + "/in.jpg";
         f.out = f.folder + "/out.eps";
-        // Noise compresses badly: 4000 x 3000 pixels at quality 92 give about 20 MB.
-        std::string make = "convert -size 4000x3000 xc:gray +noise Random -quality 92 '" + f.jpeg + "'";
+        // Colour noise compresses badly: 4200 x 2800 pixels at quality 92 give about 20 MB.
+        std::string make = "convert -size 4200x2800 xc:red +noise Random -quality 92 '" + f.jpeg + "'";
         struct stat st {};
         f.made = !ec && std::system(make.c_str()) == 0 && stat(f.jpeg.c_str(), &st) == 0;
         f.megabytes = f.made ? double(st.st_size) / (1 << 20) : 0;
