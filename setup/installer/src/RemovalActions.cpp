@@ -10,6 +10,9 @@
 #include "InstallerCommon.h"
 #include "platform/FolderNames.h"
 #include "platform/FolderWalk.h"
+#include "platform/Registry.h"
+
+#include <cctype>
 
 using namespace zulinstall;
 
@@ -97,4 +100,44 @@ ZUL_ACTION(DeleteQUIRAParamTPD)
     if (unlink(path.c_str()) == 0 || errno == ENOENT)
         return kSuccess;  // a template that is not there needs no deleting
     return kFailure;
+}
+
+namespace {
+
+// The product code of the version 3.0 installer package.
+constexpr char kDravo3ProductCode[] = "{4F6E1B2A-3C59-4B0E-9D1A-7E2C8B5F3A10}";
+
+// Deletes a key with its values, unless a key below it holds values (a key
+// that still has subkeys stays).
+void DeleteLeafKey(platform::RegistryFile& file, const std::string& key)
+{
+    // Keys are the section names of the file's text, compared without case.
+    std::string text = file.Text();
+    std::string lowerKey = "[" + key + "\\";
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : lowerKey)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (text.find(lowerKey) == std::string::npos)
+        file.DeleteKeyTree(key);
+}
+
+}  // namespace
+
+ZUL_ACTION(RemoveReg)
+{
+    platform::RegistryUpdate([](platform::RegistryFile& file) {
+        const std::string old = "Software\\Korrind\\Vemra Dravo\\3.0";
+        for (const std::string& key :
+             {"HKCU\\" + old + "\\version", "HKCU\\" + old, "HKLM\\" + old + "\\version", "HKLM\\" + old + "\\InstallInfo",
+              "HKLM\\" + old, std::string("HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\VemraDravo.exe")})
+            DeleteLeafKey(file, key);
+        for (const char* root : {"HKCU", "HKLM"})
+            for (const char* addin : {"Word\\Addins\\QVWordAddIn.Connect", "PowerPoint\\Addins\\QVPointAddIn.Connect",
+                                      "Excel\\Addins\\QVExcelAddIn.Connect"})
+                DeleteLeafKey(file, std::string(root) + "\\Software\\Microsoft\\Office\\" + addin);
+        DeleteLeafKey(file, std::string("HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") +
+                                kDravo3ProductCode);
+    });
+    return kSuccess;
 }

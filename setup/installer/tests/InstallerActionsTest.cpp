@@ -483,3 +483,27 @@ TEST_F(Installer, CommandLineTool)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Installer, RemoveRegKeepsKeysWithSubkeys)
+{
+    Registry("[HKLM\\Software\\Korrind\\Vemra Dravo\\3.0\\InstallInfo]\nInstallDir = /old\n"
+             "[HKLM\\Software\\Korrind\\Vemra Dravo\\3.0]\nx = 1\n"
+             "[HKLM\\Software\\Korrind\\Vemra Dravo\\3.0\\Other\\Deep]\ny = 2\n"
+             "[HKCU\\Software\\Korrind\\Vemra Dravo\\3.0\\version]\nv = 3\n"
+             "[HKLM\\Software\\Microsoft\\Office\\Word\\Addins\\QVWordAddIn.Connect]\nLoadBehavior = 3\n"
+             "[HKLM\\Software\\Korrind\\Vemra Dravo\\5.0\\InstallInfo]\nInstallDir = /new\n");
+    Session s;
+    EXPECT_EQ(RemoveReg(&s), 0);
+    std::string text = ReadFile(m_root / "registry.ini");
+    EXPECT_EQ(text.find("3.0\\InstallInfo"), std::string::npos) << text;
+    EXPECT_EQ(text.find("HKCU"), std::string::npos) << text;
+    EXPECT_EQ(text.find("QVWordAddIn"), std::string::npos) << text;
+    // The 3.0 key keeps a subkey the list does not name, so it stays.
+    EXPECT_NE(text.find("[HKLM\\Software\\Korrind\\Vemra Dravo\\3.0]\nx = \"1\""), std::string::npos) << text;
+    EXPECT_NE(text.find("3.0\\Other\\Deep"), std::string::npos) << text;
+    EXPECT_NE(text.find("InstallDir = \"/new\""), std::string::npos) << text;
+}
+
+}  // namespace

@@ -57,3 +57,4 @@ ZUL_ACTION(CheckDravoRunning);
 ZUL_ACTION(CloseDravo);
 ZUL_ACTION(DeleteDravo);
 ZUL_ACTION(DeleteQUIRAParamTPD);
+ZUL_ACTION(RemoveReg);
