@@ -394,3 +394,31 @@ TEST(BufferedPage, HeaderScanAndPageByComponents)
 }
 
 }  // namespace
+
+namespace {
+
+// A damaged EXIF rational (a resolution far below one dot per inch) would
+// give a page beyond any coordinate: it is ignored as if none were given.
+TEST(StreamedWriter, UnusableResolutionIsIgnored)
+{
+    std::string bytes = ipntest::ReadFile(std::string(DRAVO_TEST_DATA) + "/tiny-exif-resolution.jpg");
+    ASSERT_FALSE(bytes.empty());
+    FILE* file = fmemopen(bytes.data(), bytes.size(), "rb");
+    ASSERT_NE(file, nullptr);
+    ipn::JpegImageInfo info;
+    info.file = file;
+    info.path = "tiny.jpg";
+    ipn::StringEpsSink sink;
+    ipn::WriteLevel2Eps(info, sink, 0);
+    std::fclose(file);
+    EXPECT_TRUE(sink.closed);
+    bool warned = false;
+    for (const std::string& note : info.notes)
+        warned = warned || note.find("unusable resolution") != std::string::npos;
+    ASSERT_FALSE(sink.text.empty());
+    EXPECT_TRUE(warned);
+    EXPECT_EQ(info.dpi, -1);
+    EXPECT_NE(sink.text.find("%%BoundingBox: 0 0 "), std::string::npos);
+}
+
+}  // namespace
