@@ -10,16 +10,14 @@
 
 #include "InstallerCommon.h"
 
-using namespace zulinstall;
-
 namespace zulinstall {
 
-std::optional<std::vector<RunningProcess>> ListUserProcesses()
+std::optional<std::vector<zulinstall::RunningProcess>> ListUserProcesses()
 {
     std::unique_ptr<DIR, int (*)(DIR*)> proc(opendir("/proc"), closedir);
     if (!proc)
         return std::nullopt;
-    std::vector<RunningProcess> out;
+    std::vector<zulinstall::RunningProcess> out;
     const uid_t me = getuid();
     while (dirent* entry = readdir(proc.get())) {
         char* end = nullptr;
@@ -38,7 +36,7 @@ std::optional<std::vector<RunningProcess>> ListUserProcesses()
         constexpr std::string_view kDeleted = " (deleted)";
         if (path.ends_with(kDeleted))
             path.resize(path.size() - kDeleted.size());
-        out.push_back(RunningProcess{static_cast<pid_t>(pid), path.substr(path.find_last_of('/') + 1)});
+        out.push_back(zulinstall::RunningProcess{static_cast<pid_t>(pid), path.substr(path.find_last_of('/') + 1)});
     }
     return out;
 }
@@ -63,7 +61,7 @@ bool IsProgram(const std::string& name, std::string_view program)
     return same(name, program) || same(name, bare);
 }
 
-void EndProcess(const RunningProcess& process)
+void EndProcess(const zulinstall::RunningProcess& process)
 {
     // A process that cannot be ended is left running, without a message.
     kill(process.pid, SIGKILL);
@@ -83,10 +81,10 @@ std::u16string Quoted(bool english, std::u16string_view lead, std::u16string_vie
 
 ZUL_ACTION(CheckProcess)
 {
-    std::optional<std::vector<RunningProcess>> processes = session->Processes();
+    std::optional<std::vector<zulinstall::RunningProcess>> processes = session->Processes();
     if (!processes || processes->empty())
         return 0;
-    const bool english = EnglishInstallation(*session);
+    const bool english = zulinstall::EnglishInstallation(*session);
     const std::u16string word =
         english ? Quoted(true,
                          u"To continue installation, you need to close all WINWORD process. Save Word documents that "
@@ -100,17 +98,17 @@ ZUL_ACTION(CheckProcess)
                          u", to quit choose ", u".")
                 : Quoted(false, u"需关闭Dravo程序才能继续安装，选", u"关闭Dravo继续安装，选", u"退出安装。");
     bool refused = false;
-    for (const RunningProcess& process : *processes) {
+    for (const zulinstall::RunningProcess& process : *processes) {
         if (IsProgram(process.name, "VemDravoTray.exe")) {
             EndProcess(process);
         } else if (IsProgram(process.name, "WINWORD.EXE")) {
-            if (!session->Ask(word, kWizardCaption)) {
+            if (!session->Ask(word, zulinstall::kWizardCaption)) {
                 refused = true;
                 break;
             }
             EndProcess(process);
         } else if (IsProgram(process.name, "VemraDravo.exe") || IsProgram(process.name, "VemDravo.exe")) {
-            if (!session->Ask(dravo, kWizardCaption)) {
+            if (!session->Ask(dravo, zulinstall::kWizardCaption)) {
                 refused = true;
                 break;
             }
@@ -123,18 +121,18 @@ ZUL_ACTION(CheckProcess)
 
 ZUL_ACTION(CheckDravoRunning)
 {
-    std::optional<std::vector<RunningProcess>> processes = session->Processes();
+    std::optional<std::vector<zulinstall::RunningProcess>> processes = session->Processes();
     if (!processes || processes->empty())
         return 0;
-    const bool english = EnglishInstallation(*session);
+    const bool english = zulinstall::EnglishInstallation(*session);
     const std::u16string dravo =
         english ? Quoted(true, u"To continue installation, you need to close Dravo. To close Dravo choose ",
                          u", to ignore choose ", u".")
                 : Quoted(false, u"需关闭Dravo程序才能继续，选", u"关闭Dravo，选", u"忽略。");
-    for (const RunningProcess& process : *processes) {
+    for (const zulinstall::RunningProcess& process : *processes) {
         if (IsProgram(process.name, "VemDravoTray.exe") || IsProgram(process.name, "jobrunner.exe"))
             EndProcess(process);
-        else if (IsProgram(process.name, "VemDravo.exe") && session->Ask(dravo, kWizardCaption))
+        else if (IsProgram(process.name, "VemDravo.exe") && session->Ask(dravo, zulinstall::kWizardCaption))
             EndProcess(process);
     }
     return 1;
@@ -142,11 +140,11 @@ ZUL_ACTION(CheckDravoRunning)
 
 ZUL_ACTION(CloseDravo)
 {
-    std::optional<std::vector<RunningProcess>> processes = session->Processes();
+    std::optional<std::vector<zulinstall::RunningProcess>> processes = session->Processes();
     if (!processes)
-        return kFailure;
-    for (const RunningProcess& process : *processes)
+        return zulinstall::kFailure;
+    for (const zulinstall::RunningProcess& process : *processes)
         if (IsProgram(process.name, "VemDravoTray.exe"))
             EndProcess(process);
-    return kSuccess;
+    return zulinstall::kSuccess;
 }

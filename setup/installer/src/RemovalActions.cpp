@@ -14,8 +14,6 @@
 
 #include <cctype>
 
-using namespace zulinstall;
-
 namespace {
 
 // Folders an installation of the old product can never be.
@@ -73,16 +71,16 @@ ZUL_ACTION(DeleteDravo)
 {
     std::optional<std::string> stored = session->GetProperty("DravoPath");
     if (!stored)
-        return kFailure;
+        return zulinstall::kFailure;
     if (stored->empty())
-        return kSuccess;
+        return zulinstall::kSuccess;
     std::string folder = OldInstallation(*stored);
     if (folder.empty())
-        return kSuccess;  // nothing of the old product there: nothing is deleted
+        return zulinstall::kSuccess;  // nothing of the old product there: nothing is deleted
     std::error_code ec;
     if (stored->find("Vemra Dravo 3.0") != std::string::npos) {
         platform::RemoveTree(folder, ec);
-        return kSuccess;
+        return zulinstall::kSuccess;
     }
     for (const char* sub : {"Bin", "Font", "HELP", "History", "Office", "ParamTPL", "PlugIns", "Resource", "SysData",
                             "TEMP", "WPS"}) {
@@ -91,15 +89,15 @@ ZUL_ACTION(DeleteDravo)
         if (lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
             platform::RemoveTree(path, ec);
     }
-    return kSuccess;
+    return zulinstall::kSuccess;
 }
 
 ZUL_ACTION(DeleteQUIRAParamTPD)
 {
-    std::string path = ChosenDataFolder() + platform::kParamTplFolder + "/QUIRA.tpdx";
+    std::string path = zulinstall::ChosenDataFolder() + platform::kParamTplFolder + "/QUIRA.tpdx";
     if (unlink(path.c_str()) == 0 || errno == ENOENT)
-        return kSuccess;  // a template that is not there needs no deleting
-    return kFailure;
+        return zulinstall::kSuccess;  // a template that is not there needs no deleting
+    return zulinstall::kFailure;
 }
 
 namespace {
@@ -139,5 +137,5 @@ ZUL_ACTION(RemoveReg)
         DeleteLeafKey(file, std::string("HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") +
                                 kDravo3ProductCode);
     });
-    return kSuccess;
+    return zulinstall::kSuccess;
 }
