@@ -94,10 +94,8 @@ void Jpg2PSConverter::StartWriter()
     if (pipe2(ends, O_CLOEXEC) != 0)
         return;
     m_readEnd = ends[0];
-    m_writeEnd = ends[1];
+    const int writeEnd = ends[1];  // the writer owns it from here
     std::string path = m_path;
-    int writeEnd = m_writeEnd;
-    m_writeEnd = -1;  // the writer owns it from here
     try {
         m_writer = std::thread([event = m_writeEvent, path, writeEnd] {
             sigset_t pipeOnly;
@@ -151,12 +149,14 @@ unsigned Jpg2PSConverter::ReadConvertedData(char* buffer, unsigned* size)
     if (m_method == 0) {
         size_t remaining = m_output.size() - m_cursor;
         if (capacity >= remaining) {
-            std::memcpy(buffer, m_output.data() + m_cursor, remaining);
+            if (remaining > 0)
+                std::memcpy(buffer, m_output.data() + m_cursor, remaining);
             m_cursor = m_output.size();
             *size = static_cast<unsigned>(remaining);
             return 1;
         }
-        std::memcpy(buffer, m_output.data() + m_cursor, capacity);
+        if (capacity > 0)
+            std::memcpy(buffer, m_output.data() + m_cursor, capacity);
         m_cursor += capacity;
         return 0;
     }

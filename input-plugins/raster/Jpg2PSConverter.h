@@ -44,9 +44,9 @@ private:
     // Buffered method.
     std::string m_output;
     size_t m_cursor = 0;
-    // Streamed method: the pipe's ends, the writer and its end signal.
+    // Streamed method: the pipe's read end (the writer owns the other), the
+    // writer and its end signal.
     int m_readEnd = -1;
-    int m_writeEnd = -1;
     bool m_started = false;
     bool m_ended = false;
     std::thread m_writer;
