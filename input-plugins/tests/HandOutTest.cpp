@@ -112,8 +112,9 @@ TEST(HandOut, StreamedMethodAtCapacityBoundaries)
         size_t at = got.find("%%BoundingBox");
         ASSERT_NE(at, std::string::npos);
         EXPECT_EQ(got.substr(at), eps.substr(eps.find("%%BoundingBox"))) << b.capacity;
-        if (got.size() == eps.size())
+        if (got.size() == eps.size()) {
             EXPECT_EQ(calls, b.calls) << b.capacity;
+        }
     }
 }
 
@@ -128,8 +129,9 @@ TEST(HandOut, ClosingBeforeTheEndReleasesABlockedWriter)
         ASSERT_TRUE(converter->PrepareConversion(jpeg.c_str()));
         std::vector<char> buffer(readFirst + 1);
         unsigned size = readFirst;
-        if (readFirst > 0)
+        if (readFirst > 0) {
             EXPECT_EQ(converter->ReadConvertedData(buffer.data(), &size), 0u);
+        }
         delete converter;  // must return, not wait for a reader
     }
 }
@@ -187,8 +189,9 @@ TEST(Ascii85, GroupsZerosAndLineRule)
         if (end == std::string::npos)
             end = sink.text.size();
         EXPECT_LE(end - start, 64u);
-        if (sink.text[start] == '%')
+        if (sink.text[start] == '%') {
             EXPECT_EQ(end - start, 1u);
+        }
         start = end + 1;
     }
 }

@@ -250,8 +250,9 @@ TEST(ContextMenu, MenusBySelection)
         EXPECT_EQ(MenuTexts(menu), expected) << c.name;
         EXPECT_EQ(inserted, c.menu.size()) << c.name;
         for (const auto& e : menu.entries)
-            if (!e.separator && e.text != u"Open")
+            if (!e.separator && e.text != u"Open") {
                 EXPECT_EQ(e.commandId, e.text == convert || e.text == u"转换为 QUIR 文件" ? 100u : 101u) << c.name;
+            }
         ctxmenu::MenuModel defaultOnly;
         EXPECT_EQ(ext.QueryContextMenu(defaultOnly, 0, 100, 200, ctxmenu::kCmfDefaultOnly, &inserted), ctxmenu::kOk);
         EXPECT_EQ(inserted, 0u);

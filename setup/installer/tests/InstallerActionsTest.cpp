@@ -229,9 +229,10 @@ TEST_F(Installer, InstallPath)
         EXPECT_EQ(GetInstallPath(&s), 0);
         EXPECT_EQ(s.GetProperty("DravoInstallPath"), c.path);
         EXPECT_EQ(s.warnings.size(), c.warned ? 1u : 0u);
-        if (c.warned)
+        if (c.warned) {
             EXPECT_EQ(s.warnings[0], std::string(c.language) == "1033" ? u"Install folder specified have no write authority!"
                                                                        : u"指定的安装路径没有写权限！");
+        }
     }
     if (!root) {
         Session s;
