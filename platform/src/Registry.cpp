@@ -2,8 +2,12 @@
 #include "platform/RegularFile.h"
 
 #include "platform/Folders.h"
+#include "platform/TempNames.h"
+
+#include <unistd.h>
 
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -137,6 +141,85 @@ std::optional<uint32_t> RegistryReadDword(std::string_view key, std::string_view
     if (!file)
         return std::nullopt;
     return file->GetDword(key, name);
+}
+
+}  // namespace platform
+
+namespace platform {
+
+void RegistryFile::SetString(std::string_view key, std::string_view name, std::string_view value) {
+    for (Entry& e : m_entries) {
+        if (SameName(e.key, key) && SameName(e.name, name)) {
+            e.value = std::string(value);
+            return;
+        }
+    }
+    m_entries.push_back({std::string(key), std::string(name), std::string(value)});
+}
+
+bool RegistryFile::DeleteValue(std::string_view key, std::string_view name) {
+    size_t before = m_entries.size();
+    std::erase_if(m_entries, [&](const Entry& e) { return SameName(e.key, key) && SameName(e.name, name); });
+    return m_entries.size() != before;
+}
+
+void RegistryFile::DeleteKeyTree(std::string_view key) {
+    std::erase_if(m_entries, [&](const Entry& e) {
+        std::string_view k = e.key;
+        return SameName(k, key) ||
+               (k.size() > key.size() && k[key.size()] == '\\' && SameName(k.substr(0, key.size()), key));
+    });
+}
+
+std::string RegistryFile::Text() const {
+    std::string out;
+    std::vector<bool> written(m_entries.size(), false);
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        if (written[i])
+            continue;
+        out += "[" + m_entries[i].key + "]\n";
+        for (size_t j = i; j < m_entries.size(); ++j) {
+            if (!written[j] && SameName(m_entries[j].key, m_entries[i].key)) {
+                out += m_entries[j].name + " = \"" + m_entries[j].value + "\"\n";
+                written[j] = true;
+            }
+        }
+    }
+    return out;
+}
+
+bool RegistryUpdate(const std::function<void(RegistryFile&)>& change) {
+    const std::string path = RegistryPath();
+    RegistryFile file;
+    if (ProbeRegularFile(path) != RegularFileStatus::Missing) {
+        std::optional<RegistryFile> loaded = RegistryFile::Load(path);
+        if (!loaded)
+            return false;
+        file = std::move(*loaded);
+    }
+    change(file);
+    const std::string text = file.Text();
+    size_t slash = path.find_last_of('/');
+    std::error_code ec;
+    int fd = -1;
+    const std::string temp = CreateTempFile(slash == std::string::npos ? "." : path.substr(0, slash),
+                                            ".registry-", ec, &fd);
+    if (temp.empty())
+        return false;
+    FILE* out = fdopen(fd, "wb");
+    if (out == nullptr) {
+        close(fd);
+        std::remove(temp.c_str());
+        return false;
+    }
+    bool ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    ok = std::fflush(out) == 0 && ok;
+    ok = std::fclose(out) == 0 && ok;
+    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
+        std::remove(temp.c_str());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace platform

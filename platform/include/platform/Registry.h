@@ -10,6 +10,7 @@
 // case, as registry names do. A value may be quoted to keep outer spaces.
 // Lines starting with ';' or '#' are comments; malformed lines are skipped.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,6 +38,16 @@ public:
 
     static constexpr size_t kMaxFileSize = 1 << 20;
 
+    // Changes for writers (registration, installers). The default value of a
+    // key is named "@". Text() writes every key once, its values quoted;
+    // comments and blank lines are not kept.
+    void SetString(std::string_view key, std::string_view name, std::string_view value);
+    // True when the value was there.
+    bool DeleteValue(std::string_view key, std::string_view name);
+    // Removes the key and every key below it.
+    void DeleteKeyTree(std::string_view key);
+    std::string Text() const;
+
 private:
     struct Entry {
         std::string key, name, value;
@@ -51,5 +62,10 @@ std::string RegistryPath();
 // the value is missing.
 std::optional<std::string> RegistryReadString(std::string_view key, std::string_view name);
 std::optional<uint32_t> RegistryReadDword(std::string_view key, std::string_view name);
+
+// Loads the file at RegistryPath() (missing: empty), applies the change and
+// writes the file beside and renames it over; false when it cannot be read
+// or written (the file is then unchanged).
+bool RegistryUpdate(const std::function<void(RegistryFile&)>& change);
 
 }  // namespace platform
