@@ -580,7 +580,7 @@ class WordParagraph(Obj):
         self.in_table = document.paragraphs()[index][1] if index is not None else False
 
     def get_Range(self):
-        return WordRange(self.document, self.element, self.in_table, True)
+        return WordRange(self.document, self.element, self.in_table, "\r")
 
     def get_OutlineLevel(self):
         level = int(self.element.OutlineLevel)
@@ -612,10 +612,12 @@ class WordParagraph(Obj):
 
 
 class WordRange(Obj):
-    def __init__(self, document, rng, in_table=None, paragraph_mark=False):
+    # mark: what Word's text of the range ends with (a paragraph's "\r", a
+    # cell's "\r\a").
+    def __init__(self, document, rng, in_table=None, mark=""):
         self.document = document
         self.rng = rng
-        self.mark = paragraph_mark
+        self.mark = mark
         self.in_table_known = in_table
 
     def text_range(self):
@@ -623,7 +625,7 @@ class WordRange(Obj):
 
     def get_Text(self):
         text = self.rng.getString().replace("\n", "\x0b")
-        return text + "\r" if self.mark else text
+        return text + self.mark
 
     def get_Start(self):
         return offset_of(self.document.live().getText(), self.rng.getStart())
@@ -1027,7 +1029,7 @@ class WordCell(Obj):
         cursor = text.createTextCursor()
         cursor.gotoStart(False)
         cursor.gotoEnd(True)
-        return WordRange(self.document, cursor, True)
+        return WordRange(self.document, cursor, True, "\r\x07")
 
     def get_Width(self):
         table = None
