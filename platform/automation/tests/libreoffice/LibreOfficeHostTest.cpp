@@ -374,6 +374,65 @@ TEST_F(LibreOfficeHostTest, PrintToFileWritesPostScript)
     fs::remove(out);
 }
 
+TEST_F(LibreOfficeHostTest, PrintingToAPrinterWithoutAQueueIsAnAutomationError)
+{
+    app.Put(66, "ActivePrinter", AutoVariant(u"No Such Printer On This Machine"));
+    EXPECT_THROW(document.Call(445, "PrintOut", {false}), AutomationError);
+    app.Put(66, "ActivePrinter", AutoVariant(u""));
+    for (const auto& e : fs::directory_iterator(officeFolder))
+        EXPECT_NE(e.path().extension(), ".pdf") << e.path();
+}
+
+// The file run of the Word structure library (docinfo-tool extract) through
+// the LibreOffice host: its outline is the document's headings on the PDF's
+// pages, its links those of the document.
+TEST_F(LibreOfficeHostTest, ExtractionThroughTheHostGivesTheHeadingsAndLinks)
+{
+    std::ofstream(folder + "/registry.ini") << "[HKLM\\SOFTWARE\\Korrind\\Vemra Dravo\\5.0\\Automation]\nHost=libreoffice\n";
+    fs::create_directories(folder + "/config");
+    platform::ProcessOptions options;
+    options.environment = {"DRAVO_REGISTRY=" + folder + "/registry.ini", "XDG_CONFIG_HOME=" + folder + "/config"};
+    std::error_code ec;
+    const std::string xml = folder + "/info.xml";
+    const auto status = platform::RunProcess({DRAVO_BIN_DIR "/docinfo-tool", "extract", docx, xml}, options, 300000, ec);
+    ASSERT_TRUE(status && *status == 0);
+    const auto query = [&](const std::string& xpath) {
+        std::string value = Output({"xmllint", "--xpath", xpath, xml}, folder).value_or("");
+        while (!value.empty() && value.back() == '\n')
+            value.pop_back();
+        return value;
+    };
+    const int count = std::atoi(DocumentXPath(std::string("count(") + kHeadings + ")").c_str());
+    ASSERT_EQ(query("count(//Outline)"), std::to_string(count));
+    for (int i = 1; i <= count; ++i) {
+        const std::string nth = "(" + std::string(kHeadings) + ")[" + std::to_string(i) + "]";
+        const std::string title = DocumentXPath("string(" + nth + ")");
+        const std::string outline = "(//Outline)[" + std::to_string(i) + "]";
+        EXPECT_EQ(query("string(" + outline + "/@Title)"), title);
+        EXPECT_EQ(query("string(" + outline + "/@Level)"),
+                  DocumentXPath("substring-after(" + nth +
+                                "/*[local-name()='pPr']/*[local-name()='pStyle']/@*[local-name()='val'],'Heading')"));
+        // Its page and place: where the PDF shows the title's first word.
+        const std::string first = Words(title).front();
+        const int page = std::atoi(query("string(" + outline + "/@PageNum)").c_str());
+        ASSERT_TRUE(page >= 1 && size_t(page) <= pdfWords.size()) << title;
+        const WordBox* word = nullptr;
+        for (const WordBox& b : pdfWords[size_t(page - 1)])
+            if (!word && b.text == first)
+                word = &b;
+        ASSERT_NE(word, nullptr) << title << " is not on page " << page;
+        EXPECT_NEAR(std::atof(query("string(" + outline + "/@Param1)").c_str()), word->xMin, 2.0) << title;
+        EXPECT_NEAR(std::atof(query("string(" + outline + "/@Param2)").c_str()), word->yMin, 2.0) << title;
+    }
+    EXPECT_EQ(query("string(//AddressLinks/@Num)"),
+              DocumentXPath("count(//*[local-name()='hyperlink'][@*[local-name()='id']])"));
+    EXPECT_EQ(query("string(//GotoPageLinks/@Num)"),
+              DocumentXPath("count(//*[local-name()='hyperlink'][@*[local-name()='anchor']])"));
+    // The link to the bookmark goes to its page.
+    EXPECT_EQ(query("string((//GotoPageLink)[1]/@DestPage)"), "2");
+    EXPECT_EQ(ReadAll(docx), docxBytes);
+}
+
 // Last: the document is unchanged, and releasing the last object ends the
 // helper and its office.
 TEST_F(LibreOfficeHostTest, ZzReleaseEndsHelperAndOfficeAndTheDocumentIsUnchanged)
