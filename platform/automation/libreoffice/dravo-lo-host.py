@@ -120,8 +120,9 @@ class Office:
         profile = os.path.join(self.folder, "profile")
         pipe = "dravo_lo_%d" % os.getpid()
         env = dict(os.environ)
-        env["HOME"] = self.folder
-        env["TMPDIR"] = self.folder
+        # Everything the office writes stays in the private folder.
+        for name in ("HOME", "TMPDIR", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"):
+            env[name] = self.folder
         env.pop("DISPLAY", None)
         self.process = subprocess.Popen(
             [SOFFICE, "--headless", "--invisible", "--nologo", "--norestore", "--nodefault",

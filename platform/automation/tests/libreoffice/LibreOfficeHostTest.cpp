@@ -48,7 +48,8 @@ std::optional<std::string> Output(const std::vector<std::string>& argv, const st
     platform::ProcessOptions options;
     options.standardOutput = folder + "/stdout.txt";
     options.workingFolder = folder;
-    options.environment = {"HOME=" + folder};
+    options.environment = {"HOME=" + folder, "TMPDIR=" + folder, "XDG_RUNTIME_DIR=" + folder,
+                           "XDG_CONFIG_HOME=" + folder + "/config", "XDG_CACHE_HOME=" + folder};
     std::error_code ec;
     const auto status = platform::RunProcess(argv, options, timeoutMs, ec);
     std::string out = ReadAll(options.standardOutput);
