@@ -205,17 +205,38 @@ def export_pdf(doc, path, first=None, last=None):
 
 
 class Printing:
-    """PrintOut: a PDF export that the automation layer prints. The reply's
-    result is the PDF's path; the layer submits it to the queue of the active
-    printer, or writes PostScript when printing to a file."""
+    """PrintOut: a PDF export. Printed to a file, the PDF becomes PostScript
+    there (Ghostscript's ps2write) and the reply is empty; else the reply is
+    the PDF's path, which the automation layer submits to the queue of the
+    active printer through the print layer."""
     counter = 0
 
     @staticmethod
-    def out(app, doc, first=None, last=None):
+    def out(doc, first=None, last=None, to_file=None):
         Printing.counter += 1
         path = os.path.join(SERVER.office.folder, "print-%d.pdf" % Printing.counter)
+        if to_file is not None and (not isinstance(to_file, str) or not os.path.isabs(to_file)):
+            raise AutoError(DISP_EXCEPTION, "the print file needs an absolute path")
         export_pdf(doc, path, first, last)
-        return path
+        if to_file is None:
+            return path
+        try:
+            done = subprocess.run(["gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=ps2write",
+                                   "-sOutputFile=" + to_file.replace("%", "%%"), path],
+                                  stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL, timeout=300).returncode
+        except Exception:
+            done = -1
+        finally:
+            os.unlink(path)
+        if done != 0:
+            raise AutoError(DISP_EXCEPTION, "the PostScript file could not be written")
+        return None
+
+
+def page_range(first, last):
+    return (want_int(first, 0) if first is not None else None,
+            want_int(last, 0) if last is not None else None)
 
 
 # ------------------------------------------------------------------- Writer
@@ -395,6 +416,11 @@ class WordDocument(Obj):
     def get_Application(self):
         return self.app
 
+    # The printer of its application, which the layer asks for when it
+    # prints the document's export.
+    def get_ActivePrinter(self):
+        return self.app.printer
+
     def get_Path(self):
         return os.path.dirname(self.path)
 
@@ -490,9 +516,8 @@ class WordDocument(Obj):
 
     def call_PrintOut(self, background=None, append=None, rng=None, output=None, first=None, last=None,
                       item=None, copies=None, pages=None, page_type=None, to_file=None, *rest):
-        f = want_int(first, 0) if first is not None else None
-        t = want_int(last, 0) if last is not None else None
-        return Printing.out(self.app, self.live(), f, t)
+        f, t = page_range(first, last)
+        return Printing.out(self.live(), f, t, output if to_file else None)
 
 
 class WordWindow(Obj):
@@ -1187,6 +1212,9 @@ class ExcelWorkbook(Obj):
     def call_Close(self, *args):
         self.close()
 
+    def get_ActivePrinter(self):
+        return self.app.printer
+
     def get_Name(self):
         return os.path.basename(self.path)
 
@@ -1195,10 +1223,10 @@ class ExcelWorkbook(Obj):
 
     get_Sheets = get_Worksheets
 
-    def call_PrintOut(self, first=None, last=None, *rest):
-        f = want_int(first, 0) if first is not None else None
-        t = want_int(last, 0) if last is not None else None
-        return Printing.out(self.app, self.doc, f, t)
+    def call_PrintOut(self, first=None, last=None, copies=None, preview=None, printer=None, to_file=None,
+                      collate=None, file_name=None, *rest):
+        f, t = page_range(first, last)
+        return Printing.out(self.doc, f, t, file_name if to_file else None)
 
 
 class ExcelSheets(Obj):
@@ -1315,10 +1343,9 @@ class PowerPointPresentation(ExcelWorkbook):
         page = self.doc.getDrawPages().getByIndex(0)
         return SlideSize(points(page.Width), points(page.Height))
 
-    def call_PrintOut(self, first=None, last=None, *rest):
-        f = want_int(first, 0) if first is not None else None
-        t = want_int(last, 0) if last is not None else None
-        return Printing.out(self.app, self.doc, f, t)
+    def call_PrintOut(self, first=None, last=None, to_file=None, *rest):
+        f, t = page_range(first, last)
+        return Printing.out(self.doc, f, t, to_file or None)
 
 
 class SlideSize(Obj):

@@ -1,8 +1,8 @@
 // The LibreOffice host: the python3-uno helper (dravo-lo-host.py beside the
 // program) serving the line protocol, with its headless office on a profile
 // in a private folder. PrintOut is the helper's PDF export, printed here
-// through the print layer: to the queue of the active printer, or as
-// PostScript into the file the call names.
+// through the print layer to the queue of the active printer (a print to a
+// file the helper turns into PostScript itself).
 #include "platform/automation/LibreOfficeHost.h"
 
 #include <unistd.h>
@@ -15,7 +15,6 @@
 #include "platform/Folders.h"
 #include "platform/OwnedTempFolders.h"
 #include "platform/PrintServer.h"
-#include "platform/Process.h"
 #include "platform/Registry.h"
 #include "platform/TempNames.h"
 #include "platform/automation/HelperTransport.h"
@@ -26,31 +25,10 @@ namespace {
 
 constexpr char kScreenKey[] = "HKLM\\SOFTWARE\\Korrind\\Vemra Dravo\\5.0\\DocInfoProbe";
 constexpr char kSystemPython[] = "/usr/bin/python3";
-constexpr int kPostScriptMs = 120000;
 
 [[noreturn]] void PrintFailed(const std::string& what)
 {
     throw AutomationError(kDispException, "PrintOut", what);
-}
-
-// The argument at an index as text or a flag; empty or false when left out.
-std::u16string TextArg(const std::vector<AutoArg>& args, size_t index)
-{
-    if (index >= args.size() || args[index].value.Type() != VariantType::String)
-        return {};
-    return args[index].value.AsString("PrintOut");
-}
-
-bool FlagArg(const std::vector<AutoArg>& args, size_t index)
-{
-    if (index >= args.size())
-        return false;
-    const AutoVariant& v = args[index].value;
-    if (v.Type() == VariantType::Bool)
-        return v.AsBool("PrintOut");
-    if (v.Type() == VariantType::Int16 || v.Type() == VariantType::Int32)
-        return v.AsInt32("PrintOut") != 0;
-    return false;
 }
 
 }  // namespace
@@ -103,18 +81,11 @@ void LibreOfficeHost::RemoveFolder()
 
 ObjectHandle LibreOfficeHost::Create(const std::u16string& progId)
 {
-    const ObjectHandle root = m_protocol->Create(progId);
-    if (m_root.id == 0) {
-        m_root = ObjectHandle{root.id};
-        m_progId = progId;
-    }
-    return root;
+    return m_protocol->Create(progId);
 }
 
 void LibreOfficeHost::Release(ObjectHandle object)
 {
-    if (object.id == m_root.id)
-        m_root = ObjectHandle{};
     m_protocol->Release(object);
 }
 
@@ -122,9 +93,10 @@ AutoVariant LibreOfficeHost::Invoke(ObjectHandle object, InvokeKind kind, int32_
                                     std::vector<AutoArg>& args)
 {
     AutoVariant result = m_protocol->Invoke(object, kind, dispId, member, args);
-    if (kind != InvokeKind::Call || member != "PrintOut")
+    // A print to a file is done (the helper wrote PostScript); any other
+    // print is a PDF in the private folder, for the active printer's queue.
+    if (kind != InvokeKind::Call || member != "PrintOut" || result.IsEmpty())
         return result;
-    // The helper exported the pages to a PDF in the private folder.
     if (result.Type() != VariantType::String)
         PrintFailed("the LibreOffice host exported nothing");
     const std::string pdf = platform::Utf16ToUtf8(result.AsString("PrintOut")).value_or(std::string());
@@ -135,37 +107,11 @@ AutoVariant LibreOfficeHost::Invoke(ObjectHandle object, InvokeKind kind, int32_
         ~RemovePdf() { ::unlink(path.c_str()); }
     } removePdf{pdf};
 
-    // Where the print goes, by the host's own arguments: Word's
-    // OutputFileName (4) and PrintToFile (11), Excel's PrintToFile (6) and
-    // PrToFileName (8), PowerPoint's PrintToFile (3, a file name).
-    std::u16string file;
-    if (m_progId == u"Word.Application")
-        file = FlagArg(args, 10) ? TextArg(args, 3) : std::u16string();
-    else if (m_progId == u"Excel.Application")
-        file = FlagArg(args, 5) ? TextArg(args, 7) : std::u16string();
-    else if (m_progId == u"PowerPoint.Application")
-        file = TextArg(args, 2);
     std::error_code ec;
-    if (!file.empty()) {
-        const std::string out = platform::Utf16ToUtf8(file).value_or(std::string());
-        if (out.empty() || out[0] != '/')
-            PrintFailed("the print file needs an absolute path");
-        // Ghostscript writes PostScript; its own file access is limited to
-        // the two files (-dSAFER).
-        const auto status = platform::RunProcess(
-            {"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=ps2write", "-sOutputFile=" + out, pdf}, {},
-            kPostScriptMs, ec);
-        if (!status || *status != 0)
-            PrintFailed("the PostScript file could not be written");
-        return AutoVariant();
-    }
-    std::u16string printer;
-    if (m_root.id != 0) {
-        std::vector<AutoArg> none;
-        const AutoVariant active = m_protocol->Invoke(m_root, InvokeKind::Get, 0, "ActivePrinter", none);
-        if (active.Type() == VariantType::String)
-            printer = active.AsString("ActivePrinter");
-    }
+    // The printed object answers for its application's active printer.
+    std::vector<AutoArg> none;
+    const AutoVariant active = m_protocol->Invoke(object, InvokeKind::Get, 0, "ActivePrinter", none);
+    const std::u16string printer = active.Type() == VariantType::String ? active.AsString("ActivePrinter") : u"";
     std::string queue;
     if (!printer.empty()) {
         queue = QueueForPrinter(printer, ec);

@@ -146,6 +146,10 @@ protected:
             }
         }
         docxBytes = ReadAll(docx);
+        for (const char* name : {"depths.csv", "slides.fodp"})
+            fs::copy_file(std::string(DRAVO_TEST_DATA "/") + name, folder + "/" + name);
+        ASSERT_TRUE(Output({"soffice", profile, "--headless", "--convert-to", "xlsx", "depths.csv"}, folder));
+        ASSERT_TRUE(Output({"soffice", profile, "--headless", "--convert-to", "pptx", "slides.fodp"}, folder));
         fs::remove_all(folder + "/convert-profile");
 
         host = std::make_shared<LibreOfficeHost>();
@@ -432,6 +436,43 @@ TEST_F(LibreOfficeHostTest, ExtractionThroughTheHostGivesTheHeadingsAndLinks)
     // The link to the bookmark goes to its page.
     EXPECT_EQ(query("string((//GotoPageLink)[1]/@DestPage)"), "2");
     EXPECT_EQ(ReadAll(docx), docxBytes);
+}
+
+TEST_F(LibreOfficeHostTest, SpreadsheetsAndPresentations)
+{
+    DispatchLite excel(host, host->Create(u"Excel.Application"));
+    const std::string xlsx = folder + "/depths.xlsx";
+    const DispatchLite book = excel.GetObject(0x23c, "Workbooks")
+                                  .CallObject(0x783, "Open", {std::u16string(xlsx.begin(), xlsx.end())});
+    const DispatchLite sheets = book.GetObject(0x1ee, "Worksheets");
+    ASSERT_EQ(sheets.Get(0x76, "Count").AsInt32("Count"), 1);
+    const DispatchLite sheet = sheets.CallObject(0xaa, "Item", {int32_t(1)});
+    EXPECT_EQ(sheet.Get(0x6e, "Name").AsString("Name"), u"depths");
+    EXPECT_EQ(sheet.Get(0x22e, "Visible").AsInt32("Visible"), -1);
+    const DispatchLite used = sheet.GetObject(0x19c, "UsedRange");
+    EXPECT_EQ(used.GetObject(0x102, "Rows").Get(0x76, "Count").AsInt32("Count"), 4);
+    EXPECT_EQ(used.GetObject(0xf1, "Columns").Get(0x76, "Count").AsInt32("Count"), 3);
+    // Printed to a file: PrintToFile (6) with PrToFileName (8).
+    const std::string out = folder + "/sheet.ps";
+    std::vector<AutoArg> print(8, AutoArg{AutoVariant::MissingArgument(), false});
+    print[5].value = true;
+    print[7].value = std::u16string(out.begin(), out.end());
+    book.Call(0x389, "PrintOut", print);
+    EXPECT_EQ(ReadAll(out).substr(0, 4), "%!PS");
+    fs::remove(out);
+    EXPECT_THROW(excel.GetObject(0x23c, "Workbooks").Call(0x783, "Open", {std::u16string(docx.begin(), docx.end())}),
+                 AutomationError)
+        << "a text document is no workbook";
+    book.Call(0x115, "Close", {false});
+
+    DispatchLite powerpoint(host, host->Create(u"PowerPoint.Application"));
+    const std::string pptx = folder + "/slides.pptx";
+    const DispatchLite show = powerpoint.GetObject(2001, "Presentations")
+                                  .CallObject(2005, "Open", {std::u16string(pptx.begin(), pptx.end())});
+    EXPECT_EQ(show.GetObject(2011, "Slides").Get(2, "Count").AsInt32("Count"), 2);
+    const DispatchLite size = show.GetObject(2013, "PageSetup");
+    EXPECT_GT(size.Get(2004, "SlideWidth").AsDouble("SlideWidth"), size.Get(2005, "SlideHeight").AsDouble("SlideHeight"));
+    show.Call(2018, "Close");
 }
 
 // Last: the document is unchanged, and releasing the last object ends the

@@ -39,8 +39,6 @@ private:
     std::string m_folder;
     std::unique_ptr<ProtocolHost> m_protocol;
     pid_t m_helperPid = -1;
-    ObjectHandle m_root;
-    std::u16string m_progId;
 };
 
 }  // namespace platform::automation
