@@ -59,7 +59,7 @@ const Document& HundredPages()
         const size_t open = html.find("<body>") + 6, close = html.find("</body>");
         const std::string head = html.substr(0, open), body = html.substr(open, close - open);
         std::string text = head;
-        for (int k = 0; k < 50; ++k) {
+        for (int k = 0; k < 100; ++k) {
             std::string part = body;
             // Each copy's bookmark has a name of its own.
             for (size_t at = part.find("tides"); at != std::string::npos; at = part.find("tides", at + 6))
