@@ -692,10 +692,12 @@ class WordRange(Obj):
 
 def information(document, rng, what, in_table):
     layout = document.layout
+    # 1 and 3: the page of the range's end; 4: the document's page count.
     if what in (1, 3):
-        return layout.page_of(rng.getEnd() if what == 3 else rng.getStart())
+        return layout.page_of(rng.getEnd())
     if what == 4:
-        return layout.page_of(rng.getStart())
+        layout.view.jumpToLastPage()
+        return layout.view.getPage()
     if what in (5, 6):
         _, x, y = layout.place(rng.getStart())
         return x if what == 5 else y
@@ -1002,11 +1004,7 @@ class WordTable(Obj):
         return WordCount(self.table.getColumns().getCount())
 
     def get_Range(self):
-        cells = self.table.getCellNames()
-        first = self.table.getCellByName(cells[0])
-        last = self.table.getCellByName(cells[-1])
-        cursor = first.getText().createTextCursorByRange(first.getStart())
-        return WordRange(self.document, cursor, True)
+        return WordTableRange(self.document, self.table)
 
     def call_Cell(self, row, column):
         r, c = want_int(row), want_int(column)
@@ -1019,7 +1017,7 @@ class WordTable(Obj):
         return WordCell(self.document, cell)
 
     def get_TopPadding(self):
-        return points(self.table.TopBorderDistance) if hasattr(self.table, "TopBorderDistance") else 0.0
+        return self.cell_padding("TopBorderDistance")
 
     def get_LeftPadding(self):
         return self.cell_padding("LeftBorderDistance")
@@ -1035,6 +1033,26 @@ class WordTable(Obj):
             return points(getattr(self.table.getCellByName(self.table.getCellNames()[0]), name))
         except Exception:
             return 0.0
+
+
+class WordTableRange(Obj):
+    """A table's range: from its first cell's start to its last cell's end
+    (a text cursor cannot span cells)."""
+    def __init__(self, document, table):
+        self.document = document
+        cells = table.getCellNames()
+        self.first = table.getCellByName(cells[0]).getText()
+        self.last = table.getCellByName(cells[-1]).getText()
+
+    def call_Information(self, what):
+        what = want_int(what)
+        if what in (1, 3):
+            return self.document.layout.page_of(self.last.getEnd())
+        return information(self.document, self.first.getStart(), what, True)
+
+    def call_Select(self):
+        cursor = self.first.createTextCursorByRange(self.first.getStart())
+        return WordRange(self.document, cursor, True).call_Select()
 
 
 class WordCount(Obj):

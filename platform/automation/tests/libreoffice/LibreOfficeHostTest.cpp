@@ -345,6 +345,10 @@ TEST_F(LibreOfficeHostTest, PageSetupTablesAndTheWordPageCount)
     const DispatchLite cell = table.CallObject(17, "Cell", {int32_t(2), int32_t(1)});
     EXPECT_EQ(Utf8(cell.GetObject(0, "Range").Get(0, "Text").AsString("Text")), "North 1\r\a");
     EXPECT_TRUE(cell.GetObject(0, "Range").Get(313, "Information", {{int32_t(12), false}}).AsBool("Information"));
+    const DispatchLite range = table.GetObject(0, "Range");
+    EXPECT_EQ(range.Get(313, "Information", {{int32_t(3), false}}).AsInt32("Information"), 1);
+    EXPECT_TRUE(range.Get(313, "Information", {{int32_t(12), false}}).AsBool("Information"));
+    EXPECT_EQ(range.Get(313, "Information", {{int32_t(4), false}}).AsInt32("Information"), int32_t(pdfPages.size()));
 }
 
 TEST_F(LibreOfficeHostTest, UnmappedMembersAreAutomationErrors)
