@@ -451,10 +451,12 @@ class WordDocument(Obj):
                 e = text.createEnumeration()
                 while e.hasMoreElements():
                     element = e.nextElement()
-                    if element.supportsService("com.sun.star.text.TextTable"):
+                    # One call tells a table from a paragraph.
+                    kind = element.getImplementationName()
+                    if kind == "SwXTextTable":
                         for name in element.getCellNames():
                             walk(element.getCellByName(name), True)
-                    elif element.supportsService("com.sun.star.text.Paragraph"):
+                    elif kind == "SwXParagraph":
                         found.append((element, in_table))
             walk(self.live().getText(), False)
             self.paragraph_list = found
@@ -582,6 +584,15 @@ class WordParagraphs(Obj):
         return found
 
     def get_Count(self):
+        if self.within is not None:
+            # A range inside one paragraph, as links and characters are.
+            try:
+                cursor = self.within.getText().createTextCursorByRange(self.within.getStart())
+                cursor.gotoEndOfParagraph(False)
+                if self.within.getText().compareRegionEnds(cursor, self.within) <= 0:
+                    return 1
+            except Exception:
+                pass
         return len(self.items())
 
     def call_Item(self, index):
@@ -660,10 +671,9 @@ class WordRange(Obj):
         return offset_of(self.document.live().getText(), self.rng.getEnd())
 
     def call_Select(self):
-        # The view shows the selection; the selection object keeps its
-        # range, as measuring moves the view cursor.
-        self.document.layout.controller.select(self.rng)
-        self.document.selected = self.rng.getText().createTextCursorByRange(self.rng)
+        # The selection object keeps the range (measuring moves the view
+        # cursor, and nothing is shown).
+        self.document.selected = self.rng
         return None
 
     def call_Information(self, what):
@@ -741,9 +751,15 @@ class WordCharacters(Obj):
         i = want_int(index)
         if i < 1 or i > self.get_Count():
             raise AutoError(DISP_EXCEPTION, "no character %d" % i)
-        cursor = self.rng.getText().createTextCursorByRange(self.rng.getStart())
-        cursor.goRight(i - 1, False)
-        cursor.goRight(1, True)
+        count = self.get_Count()
+        if i <= count // 2:
+            cursor = self.rng.getText().createTextCursorByRange(self.rng.getStart())
+            cursor.goRight(i - 1, False)
+            cursor.goRight(1, True)
+        else:
+            cursor = self.rng.getText().createTextCursorByRange(self.rng.getEnd())
+            cursor.goLeft(count - i, False)
+            cursor.goLeft(1, True)
         return WordRange(self.document, cursor)
 
     def get_First(self):
@@ -839,10 +855,14 @@ class WordHyperlinks(Obj):
 class WordHyperlink(Obj):
     def __init__(self, document, link):
         self.document = document
-        self.url, first, last = link
-        cursor = first.getText().createTextCursorByRange(first.getStart())
-        cursor.gotoRange(last.getEnd(), True)
-        self.rng = cursor
+        self.url, self.first, self.last = link
+
+    def text(self):
+        if self.first is self.last:
+            return self.first
+        cursor = self.first.getText().createTextCursorByRange(self.first.getStart())
+        cursor.gotoRange(self.last.getEnd(), True)
+        return cursor
 
     def get_Address(self):
         return "" if self.url.startswith("#") else self.url.split("#", 1)[0]
@@ -851,10 +871,10 @@ class WordHyperlink(Obj):
         return self.url.split("#", 1)[1] if "#" in self.url else ""
 
     def get_Range(self):
-        return WordRange(self.document, self.rng)
+        return WordRange(self.document, self.text())
 
     def get_TextToDisplay(self):
-        return self.rng.getString()
+        return self.text().getString()
 
 
 class WordBookmarks(Obj):
@@ -910,8 +930,11 @@ class WordFields(Obj):
     REF fields (type 3)."""
     def __init__(self, document):
         self.document = document
+        self.cache = None
 
     def items(self):
+        if self.cache is not None:
+            return self.cache
         e = self.document.live().getTextFields().createEnumeration()
         found = []
         while e.hasMoreElements():
@@ -921,6 +944,7 @@ class WordFields(Obj):
             found.sort(key=lambda f: offset_of(text, f.getAnchor().getStart()))
         except Exception:
             pass
+        self.cache = found
         return found
 
     def get_Count(self):
