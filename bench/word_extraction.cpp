@@ -89,7 +89,8 @@ void BM_ExtractThroughLibreOffice(benchmark::State& state)
         state.SkipWithError("the document was not made");
         return;
     }
-    std::ofstream(d.folder + "/registry.ini") << "[HKLM\\SOFTWARE\\Korrind\\Vemra Dravo\\5.0\\Automation]\nHost=libreoffice\n";
+    std::ofstream(d.folder + "/registry.ini")
+        << "[HKLM\\SOFTWARE\\Korrind\\Vemra Dravo\\5.0\\Automation]\nHost=libreoffice\n";
     const std::string tool = platform::InstallFolder() + "/docinfo-tool";
     for (auto _ : state)
         if (!Run({tool, "extract", d.docx, d.folder + "/out.xml"}, d.folder,

@@ -43,7 +43,8 @@ std::string ReadAll(const std::string& path)
 }
 
 // Runs a program; its standard output, or nullopt when it failed.
-std::optional<std::string> Output(const std::vector<std::string>& argv, const std::string& folder, int timeoutMs = 120000)
+std::optional<std::string> Output(const std::vector<std::string>& argv, const std::string& folder,
+                                  int timeoutMs = 120000)
 {
     platform::ProcessOptions options;
     options.standardOutput = folder + "/stdout.txt";
@@ -222,6 +223,11 @@ protected:
     static inline DispatchLite app, document;
 };
 
+// A heading's style name ("Heading2"), links to other files and to bookmarks.
+const char kStyleOf[] = "/*[local-name()='pPr']/*[local-name()='pStyle']/@*[local-name()='val']";
+const char kExternalLinks[] = "count(//*[local-name()='hyperlink'][@*[local-name()='id']])";
+const char kInternalLinks[] = "count(//*[local-name()='hyperlink'][@*[local-name()='anchor']])";
+
 const char kHeadings[] =
     "//*[local-name()='p'][*[local-name()='pPr']/*[local-name()='pStyle'][starts-with(@*[local-name()='val'],"
     "'Heading')]]";
@@ -239,7 +245,7 @@ TEST_F(LibreOfficeHostTest, HeadingsAreTheDocumentsWithTheirLevelsAndPages)
         const std::string nth = "(" + std::string(kHeadings) + ")[" + std::to_string(i + 1) + "]";
         EXPECT_EQ(headings[size_t(i)].text, DocumentXPath("string(" + nth + ")")) << i;
         const std::string level =
-            DocumentXPath("substring-after(" + nth + "/*[local-name()='pPr']/*[local-name()='pStyle']/@*[local-name()='val'],'Heading')");
+            DocumentXPath("substring-after(" + nth + kStyleOf + ",'Heading')");
         EXPECT_EQ(headings[size_t(i)].level, std::atoi(level.c_str())) << headings[size_t(i)].text;
         // The page on which the office's own PDF shows the heading.
         int pdfPage = 0;
@@ -303,10 +309,12 @@ TEST_F(LibreOfficeHostTest, ParagraphBoxesHoldTheirWordsOnThePdfPage)
 
 TEST_F(LibreOfficeHostTest, LinksAndBookmarksAreCountedAsInTheDocument)
 {
-    const int external = std::atoi(DocumentXPath("count(//*[local-name()='hyperlink'][@*[local-name()='id']])").c_str());
-    const int internal = std::atoi(DocumentXPath("count(//*[local-name()='hyperlink'][@*[local-name()='anchor']])").c_str());
+    const int external = std::atoi(DocumentXPath(kExternalLinks).c_str());
+    const int internal = std::atoi(DocumentXPath(kInternalLinks).c_str());
+    // Word's hidden bookmarks ("_GoBack", "_Ref...") begin with '_'.
     const int marks = std::atoi(
-        DocumentXPath("count(//*[local-name()='bookmarkStart'][not(starts-with(@*[local-name()='name'],'_'))])").c_str());
+        DocumentXPath("count(//*[local-name()='bookmarkStart'][not(starts-with(@*[local-name()='name'],'_'))])")
+            .c_str());
     EXPECT_EQ(external, 2);
     EXPECT_EQ(internal, 2);
     const DispatchLite hyperlinks = document.GetObject(61, "Hyperlinks");
@@ -419,8 +427,7 @@ TEST_F(LibreOfficeHostTest, ExtractionThroughTheHostGivesTheHeadingsAndLinks)
         const std::string outline = "(//Outline)[" + std::to_string(i) + "]";
         EXPECT_EQ(query("string(" + outline + "/@Title)"), title);
         EXPECT_EQ(query("string(" + outline + "/@Level)"),
-                  DocumentXPath("substring-after(" + nth +
-                                "/*[local-name()='pPr']/*[local-name()='pStyle']/@*[local-name()='val'],'Heading')"));
+                  DocumentXPath("substring-after(" + nth + kStyleOf + ",'Heading')"));
         // Its page and place: where the PDF shows the title's first word.
         const std::string first = Words(title).front();
         const int page = std::atoi(query("string(" + outline + "/@PageNum)").c_str());
@@ -433,10 +440,8 @@ TEST_F(LibreOfficeHostTest, ExtractionThroughTheHostGivesTheHeadingsAndLinks)
         EXPECT_NEAR(std::atof(query("string(" + outline + "/@Param1)").c_str()), word->xMin, 2.0) << title;
         EXPECT_NEAR(std::atof(query("string(" + outline + "/@Param2)").c_str()), word->yMin, 2.0) << title;
     }
-    EXPECT_EQ(query("string(//AddressLinks/@Num)"),
-              DocumentXPath("count(//*[local-name()='hyperlink'][@*[local-name()='id']])"));
-    EXPECT_EQ(query("string(//GotoPageLinks/@Num)"),
-              DocumentXPath("count(//*[local-name()='hyperlink'][@*[local-name()='anchor']])"));
+    EXPECT_EQ(query("string(//AddressLinks/@Num)"), DocumentXPath(kExternalLinks));
+    EXPECT_EQ(query("string(//GotoPageLinks/@Num)"), DocumentXPath(kInternalLinks));
     // The link to the bookmark goes to its page.
     EXPECT_EQ(query("string((//GotoPageLink)[1]/@DestPage)"), "2");
     EXPECT_EQ(ReadAll(docx), docxBytes);
