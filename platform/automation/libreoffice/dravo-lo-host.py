@@ -1522,6 +1522,8 @@ def main():
                     reply["out"] = [{"i": i, "v": wire(v)} for i, v in sorted(written.items())]
             except AutoError as e:
                 reply = {"id": rid, "ok": False, "code": e.code, "text": e.text}
+            except Exception as e:
+                reply = {"id": rid, "ok": False, "code": HOST_FAILED, "text": "bad request: %s" % e}
             stdout.write(json.dumps(reply).encode("utf-8") + b"\n")
             stdout.flush()
             if SERVER.created and not SERVER.objects:
