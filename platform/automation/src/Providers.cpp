@@ -5,6 +5,7 @@
 #include "platform/CodePage.h"
 #include "platform/Registry.h"
 #include "platform/automation/Dispatch.h"
+#include "platform/automation/LibreOfficeHost.h"
 
 namespace platform::automation {
 
@@ -30,7 +31,7 @@ std::shared_ptr<IAutomationHost> OpenAutomationHost(const std::string& setting)
     if (setting == "none")
         throw AutomationError(kHostFailed, "CreateObject", "no office host is configured (Automation Host=none)");
     if (setting.empty() || setting == "libreoffice")
-        throw AutomationError(kHostFailed, "CreateObject", "the LibreOffice host is not available in this build");
+        return std::make_shared<LibreOfficeHost>();
     throw AutomationError(kHostFailed, "CreateObject", "unknown automation host \"" + setting + "\"");
 }
 

@@ -255,12 +255,17 @@ TEST_F(AutomationHostTest, TheMachineSettingChoosesTheProvider)
     EXPECT_EQ(app.Get(24, "Version").AsString("Version"), u"16.0");
     EXPECT_NE(CodeOf([] { platform::automation::CreateAutomationObject(u"Excel.Application"); }), 0);
     for (const std::string& host : {std::string("none"), std::string("fake:") + m_folder + "/missing.json",
-                                    std::string("other"), std::string("libreoffice")}) {
+                                    std::string("other")}) {
         SetHost(host);
         EXPECT_EQ(CodeOf([] { platform::automation::CreateAutomationObject(u"Word.Application"); }),
                   platform::automation::kHostFailed)
             << host;
     }
+    // The LibreOffice host's helper answers for the programs it serves only
+    // (no office is started for others).
+    SetHost("libreoffice");
+    EXPECT_EQ(CodeOf([] { platform::automation::CreateAutomationObject(u"Visio.Application"); }),
+              platform::automation::kHostFailed);
     std::ofstream(m_folder + "/bad.json") << "{\"objects\": [";
     SetHost("fake:" + m_folder + "/bad.json");
     EXPECT_NE(CodeOf([] { platform::automation::CreateAutomationObject(u"Word.Application"); }), 0);

@@ -1,0 +1,1539 @@
+#!/usr/bin/python3
+# The LibreOffice automation host: serves the automation layer's line
+# protocol on standard input and output (one JSON object a line each way)
+# and maps the Word, Excel and PowerPoint members the suite calls onto a
+# headless office reached through UNO.
+#
+#   dravo-lo-host.py --folder FOLDER [--dpi N]
+#
+# FOLDER is a private folder the caller made: the office's profile and its
+# pipe live there. The office is started here, in this process's group, and
+# ended when the last object is released, on Quit, or when the input ends.
+# A member that cannot be mapped answers DISP_E_MEMBERNOTFOUND so that the
+# caller's fallbacks run.
+import json
+import os
+import subprocess
+import sys
+import time
+
+import uno
+from com.sun.star.beans import PropertyValue
+
+MEMBER_NOT_FOUND = -2147352573
+DISP_EXCEPTION = -2147352567
+TYPE_MISMATCH = -2147352571
+HOST_FAILED = -2147467259
+SOFFICE = "/usr/lib/libreoffice/program/soffice"
+HMM_PER_POINT = 2540.0 / 72.0
+
+
+class AutoError(Exception):
+    def __init__(self, code, text):
+        Exception.__init__(self, text)
+        self.code = code
+        self.text = text
+
+
+def no_member(obj, member):
+    raise AutoError(MEMBER_NOT_FOUND, "%s has no member %s in the LibreOffice host" % (type(obj).__name__, member))
+
+
+def prop(name, value):
+    p = PropertyValue()
+    p.Name = name
+    p.Value = value
+    return p
+
+
+def points(hmm):
+    return float(hmm) / HMM_PER_POINT
+
+
+# Values on the wire.
+class Obj:
+    """An object handed to the caller: members by name."""
+    def member(self, op, name, args):
+        fn = getattr(self, "%s_%s" % (op, name), None)
+        if fn is None and op == "call":
+            fn = getattr(self, "get_" + name, None)
+        if fn is None and op == "get":
+            fn = getattr(self, "call_" + name, None)
+        if fn is None:
+            no_member(self, name)
+        return fn(*args)
+
+
+def arg_value(a):
+    t = a.get("t")
+    if t in ("empty", "missing"):
+        return None
+    v = a.get("v")
+    if t == "bool":
+        return v == -1
+    return v
+
+
+def wire(value):
+    if value is None:
+        return {"t": "empty"}
+    if isinstance(value, bool):
+        return {"t": "bool", "v": -1 if value else 0}
+    if isinstance(value, int):
+        if -2 ** 31 <= value < 2 ** 31:
+            return {"t": "i4", "v": value}
+        return {"t": "r8", "v": float(value)}
+    if isinstance(value, float):
+        return {"t": "r8", "v": value}
+    if isinstance(value, str):
+        return {"t": "bstr", "v": value}
+    if isinstance(value, Obj):
+        return {"t": "obj", "v": SERVER.handle(value)}
+    raise AutoError(TYPE_MISMATCH, "no wire form for " + type(value).__name__)
+
+
+def want_int(v, default=None):
+    if v is None:
+        if default is None:
+            raise AutoError(TYPE_MISMATCH, "an integer argument is missing")
+        return default
+    if isinstance(v, bool):
+        return -1 if v else 0
+    if isinstance(v, (int, float)):
+        return int(v)
+    if isinstance(v, str) and v.strip().lstrip("-").isdigit():
+        return int(v)
+    raise AutoError(TYPE_MISMATCH, "an integer argument was expected")
+
+
+class Office:
+    """The headless office of this helper."""
+    def __init__(self, folder):
+        self.folder = folder
+        self.process = None
+        self.desktop = None
+        self.context = None
+
+    def start(self):
+        if self.desktop is not None:
+            return
+        profile = os.path.join(self.folder, "profile")
+        pipe = "dravo_lo_%d" % os.getpid()
+        env = dict(os.environ)
+        # Everything the office writes stays in the private folder.
+        for name in ("HOME", "TMPDIR", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"):
+            env[name] = self.folder
+        env.pop("DISPLAY", None)
+        self.process = subprocess.Popen(
+            [SOFFICE, "--headless", "--invisible", "--nologo", "--norestore", "--nodefault",
+             "--nolockcheck", "--nofirststartwizard",
+             "-env:UserInstallation=" + uno.systemPathToFileUrl(profile),
+             "--accept=pipe,name=%s;urp;StarOffice.ComponentContext" % pipe],
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            cwd=self.folder, env=env)
+        local = uno.getComponentContext()
+        resolver = local.ServiceManager.createInstanceWithContext("com.sun.star.bridge.UnoUrlResolver", local)
+        deadline = time.monotonic() + 90
+        while True:
+            try:
+                self.context = resolver.resolve(
+                    "uno:pipe,name=%s;urp;StarOffice.ComponentContext" % pipe)
+                break
+            except Exception:
+                if self.process.poll() is not None or time.monotonic() > deadline:
+                    self.stop()
+                    raise AutoError(HOST_FAILED, "the office did not start")
+                time.sleep(0.1)
+        self.desktop = self.context.ServiceManager.createInstanceWithContext(
+            "com.sun.star.frame.Desktop", self.context)
+
+    def load(self, path, read_only, hidden=True):
+        self.start()
+        if not os.path.isabs(path) or not os.path.isfile(path):
+            raise AutoError(DISP_EXCEPTION, "no such document: " + path)
+        url = uno.systemPathToFileUrl(path)
+        args = (prop("Hidden", hidden), prop("ReadOnly", read_only), prop("MacroExecutionMode", 0),
+                prop("UpdateDocMode", 0))
+        try:
+            doc = self.desktop.loadComponentFromURL(url, "_blank", 0, args)
+        except Exception as e:
+            raise AutoError(DISP_EXCEPTION, "cannot open %s: %s" % (path, e))
+        if doc is None:
+            raise AutoError(DISP_EXCEPTION, "cannot open " + path)
+        return doc
+
+    def stop(self):
+        if self.desktop is not None:
+            try:
+                components = self.desktop.getComponents().createEnumeration()
+                while components.hasMoreElements():
+                    try:
+                        components.nextElement().close(True)
+                    except Exception:
+                        pass
+                self.desktop.terminate()
+            except Exception:
+                pass
+        self.desktop = None
+        self.context = None
+        if self.process is not None:
+            try:
+                self.process.wait(timeout=10)
+            except Exception:
+                self.process.kill()
+                self.process.wait()
+            self.process = None
+
+
+# ----------------------------------------------------------------- PDF export
+def export_pdf(doc, path, first=None, last=None):
+    """The document as a PDF (pages first..last when given); the path."""
+    filters = {"text": "writer_pdf_Export", "calc": "calc_pdf_Export", "impress": "impress_pdf_Export"}
+    kind = ("text" if doc.supportsService("com.sun.star.text.TextDocument") else
+            "calc" if doc.supportsService("com.sun.star.sheet.SpreadsheetDocument") else "impress")
+    data = []
+    if first is not None and first > 0:
+        data.append(prop("PageRange", "%d-%d" % (first, last if last and last >= first else first)))
+    args = [prop("FilterName", filters[kind]), prop("Overwrite", True)]
+    if data:
+        args.append(prop("FilterData", uno.Any("[]com.sun.star.beans.PropertyValue", tuple(data))))
+    try:
+        doc.storeToURL(uno.systemPathToFileUrl(path), tuple(args))
+    except Exception as e:
+        raise AutoError(DISP_EXCEPTION, "the PDF export failed: %s" % e)
+    return path
+
+
+class Printing:
+    """PrintOut: a PDF export. Printed to a file, the PDF becomes PostScript
+    there (Ghostscript's ps2write) and the reply is empty; else the reply is
+    the PDF's path, which the automation layer submits to the queue of the
+    active printer through the print layer."""
+    counter = 0
+
+    @staticmethod
+    def out(doc, first=None, last=None, to_file=None):
+        Printing.counter += 1
+        path = os.path.join(SERVER.office.folder, "print-%d.pdf" % Printing.counter)
+        if to_file is not None and (not isinstance(to_file, str) or not os.path.isabs(to_file)):
+            raise AutoError(DISP_EXCEPTION, "the print file needs an absolute path")
+        export_pdf(doc, path, first, last)
+        if to_file is None:
+            return path
+        try:
+            done = subprocess.run(["gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=ps2write",
+                                   "-sOutputFile=" + to_file.replace("%", "%%"), path],
+                                  stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL, timeout=300).returncode
+        except Exception:
+            done = -1
+        finally:
+            os.unlink(path)
+        if done != 0:
+            raise AutoError(DISP_EXCEPTION, "the PostScript file could not be written")
+        return None
+
+
+def page_range(first, last):
+    return (want_int(first, 0) if first is not None else None,
+            want_int(last, 0) if last is not None else None)
+
+
+# ------------------------------------------------------------------- Writer
+class TextLayout:
+    """Positions through the view cursor of a loaded text document."""
+    def __init__(self, doc):
+        self.doc = doc
+        self.controller = doc.getCurrentController()
+        self.view = self.controller.getViewCursor()
+        self.pages = {}
+
+    def page_of(self, point):
+        self.view.gotoRange(point, False)
+        return self.view.getPage()
+
+    def page_origin(self, page):
+        """The top left of a page in the view's coordinates (1/100 mm): the
+        first line of the page lies the top margin below it, and the space
+        above that line's paragraph when the page begins with one."""
+        if page in self.pages:
+            return self.pages[page]
+        self.view.jumpToPage(page)
+        self.view.jumpToStartOfPage()
+        at = self.view.getPosition()
+        style = self.doc.getStyleFamilies().getByName("PageStyles").getByName(self.view.PageStyleName)
+        above = 0
+        try:
+            cursor = self.view.getText().createTextCursorByRange(self.view.getStart())
+            if cursor.isStartOfParagraph():
+                above = cursor.ParaTopMargin
+        except Exception:
+            pass
+        origin = (at.X - style.LeftMargin, at.Y - style.TopMargin - above)
+        self.pages[page] = origin
+        return origin
+
+    def place(self, point):
+        """Page and position (points from the page's top left) of a text point."""
+        page = self.page_of(point)
+        at = self.view.getPosition()
+        origin = self.page_origin(page)
+        self.view.gotoRange(point, False)
+        return page, points(at.X - origin[0]), points(at.Y - origin[1])
+
+    def line_height(self, point):
+        self.view.gotoRange(point, False)
+        try:
+            size = float(self.view.CharHeight)
+        except Exception:
+            size = 12.0
+        return size * 1.3
+
+    def box(self, rng):
+        """The rectangle of a range in points: (page, left, top, right, bottom)."""
+        page, x0, y0 = self.place(rng.getStart())
+        page1, x1, y1 = self.place(rng.getEnd())
+        height = self.line_height(rng.getEnd())
+        if page1 != page or abs(y1 - y0) > 1:
+            style = self.doc.getStyleFamilies().getByName("PageStyles").getByName(self.view.PageStyleName)
+            left = min(x0, points(style.LeftMargin))
+            right = max(x1, points(style.Width - style.RightMargin))
+            bottom = (y1 if page1 == page else points(style.Height - style.BottomMargin)) + height
+            return page, left, y0, right, bottom
+        return page, min(x0, x1), y0, max(x0, x1), y0 + height
+
+
+def offset_of(text, point):
+    cursor = text.createTextCursor()
+    cursor.gotoStart(False)
+    try:
+        cursor.gotoRange(point, True)
+    except Exception:
+        return 0
+    return len(cursor.getString())
+
+
+class WordApp(Obj):
+    def __init__(self):
+        self.visible = False
+        self.printer = ""
+        self.docs = []
+        self.selection_of = None
+        self.quit = False
+
+    def get_Version(self):
+        return "16.0"
+
+    def get_Name(self):
+        return "Microsoft Word"
+
+    def get_Visible(self):
+        return self.visible
+
+    def put_Visible(self, v):
+        self.visible = bool(v)
+
+    def put_DisplayAlerts(self, v):
+        pass
+
+    def put_ScreenUpdating(self, v):
+        pass
+
+    def get_ActivePrinter(self):
+        return self.printer
+
+    def put_ActivePrinter(self, v):
+        self.printer = v or ""
+
+    def get_Documents(self):
+        return WordDocuments(self)
+
+    def get_ActiveDocument(self):
+        live = [d for d in self.docs if d.doc is not None]
+        if not live:
+            raise AutoError(DISP_EXCEPTION, "no document is open")
+        return live[-1]
+
+    def get_Selection(self):
+        return WordSelection(self.get_ActiveDocument())
+
+    def call_Quit(self, *args):
+        for d in self.docs:
+            d.close()
+        SERVER.office.stop()
+        self.quit = True
+
+
+class WordDocuments(Obj):
+    def __init__(self, app):
+        self.app = app
+
+    def get_Count(self):
+        return len([d for d in self.app.docs if d.doc is not None])
+
+    def call_Item(self, index):
+        live = [d for d in self.app.docs if d.doc is not None]
+        i = want_int(index)
+        if i < 1 or i > len(live):
+            raise AutoError(DISP_EXCEPTION, "no document %d" % i)
+        return live[i - 1]
+
+    def call_Open(self, filename=None, confirm=None, read_only=None, *rest):
+        if not isinstance(filename, str):
+            raise AutoError(TYPE_MISMATCH, "Open needs a file name")
+        doc = SERVER.office.load(filename, True if read_only is None else bool(read_only))
+        if not doc.supportsService("com.sun.star.text.TextDocument"):
+            doc.close(True)
+            raise AutoError(DISP_EXCEPTION, "not a text document: " + filename)
+        d = WordDocument(self.app, doc, filename)
+        self.app.docs.append(d)
+        return d
+
+
+class WordDocument(Obj):
+    def __init__(self, app, doc, path):
+        self.app = app
+        self.doc = doc
+        self.path = path
+        self.layout = TextLayout(doc)
+        self.paragraph_list = None
+        self.link_list = None
+        self.selected = None
+
+    def live(self):
+        if self.doc is None:
+            raise AutoError(DISP_EXCEPTION, "the document is closed")
+        return self.doc
+
+    def close(self):
+        if self.doc is not None:
+            try:
+                self.doc.close(True)
+            except Exception:
+                pass
+        self.doc = None
+
+    def get_Application(self):
+        return self.app
+
+    # The printer of its application, which the layer asks for when it
+    # prints the document's export.
+    def get_ActivePrinter(self):
+        return self.app.printer
+
+    def get_Path(self):
+        return os.path.dirname(self.path)
+
+    def get_Name(self):
+        return os.path.basename(self.path)
+
+    def get_FullName(self):
+        return self.path
+
+    def get_Saved(self):
+        return True
+
+    def put_Saved(self, v):
+        pass
+
+    def call_Close(self, *args):
+        self.close()
+
+    def get_ActiveWindow(self):
+        self.live()
+        return WordWindow(self)
+
+    def paragraphs(self):
+        if self.paragraph_list is None:
+            found = []
+
+            def walk(text, in_table):
+                e = text.createEnumeration()
+                while e.hasMoreElements():
+                    element = e.nextElement()
+                    # One call tells a table from a paragraph.
+                    kind = element.getImplementationName()
+                    if kind == "SwXTextTable":
+                        for name in element.getCellNames():
+                            walk(element.getCellByName(name), True)
+                    elif kind == "SwXParagraph":
+                        found.append((element, in_table))
+            walk(self.live().getText(), False)
+            self.paragraph_list = found
+        return self.paragraph_list
+
+    def get_Paragraphs(self):
+        return WordParagraphs(self)
+
+    def get_Content(self):
+        text = self.live().getText()
+        cursor = text.createTextCursor()
+        cursor.gotoStart(False)
+        cursor.gotoEnd(True)
+        return WordRange(self, cursor)
+
+    def call_Range(self, *args):
+        return self.get_Content()
+
+    def links(self):
+        if self.link_list is None:
+            found = []
+            for paragraph, _ in self.paragraphs():
+                e = paragraph.createEnumeration()
+                current = None
+                while e.hasMoreElements():
+                    portion = e.nextElement()
+                    url = ""
+                    try:
+                        url = portion.HyperLinkURL or ""
+                    except Exception:
+                        pass
+                    if url and current is not None and current[0] == url:
+                        current[2] = portion
+                    elif url:
+                        current = [url, portion, portion]
+                        found.append(current)
+                    else:
+                        current = None
+            self.link_list = found
+        return self.link_list
+
+    def get_Hyperlinks(self):
+        return WordHyperlinks(self)
+
+    def get_Bookmarks(self):
+        return WordBookmarks(self)
+
+    def get_Fields(self):
+        return WordFields(self)
+
+    def get_Tables(self):
+        return WordTables(self)
+
+    def get_PageSetup(self):
+        return WordPageSetup(self)
+
+    def get_BuiltInDocumentProperties(self):
+        return WordProperties(self)
+
+    def call_PrintOut(self, background=None, append=None, rng=None, output=None, first=None, last=None,
+                      item=None, copies=None, pages=None, page_type=None, to_file=None, *rest):
+        f, t = page_range(first, last)
+        return Printing.out(self.live(), f, t, output if to_file else None)
+
+
+class WordWindow(Obj):
+    def __init__(self, document):
+        self.document = document
+
+    def get_View(self):
+        return WordView()
+
+    def get_DocumentMap(self):
+        return False
+
+    def put_DocumentMap(self, v):
+        pass
+
+    def get_WindowState(self):
+        return 0
+
+    def put_WindowState(self, v):
+        pass
+
+    def call_GetPoint(self, left=None, top=None, width=None, height=None, target=None):
+        if not isinstance(target, Obj) or not hasattr(target, "text_range"):
+            raise AutoError(TYPE_MISMATCH, "GetPoint needs a range")
+        page, x0, y0, x1, y1 = self.document.layout.box(target.text_range())
+        scale = SERVER.dpi / 72.0
+        return OutArgs(None, {0: int(round(x0 * scale)), 1: int(round(y0 * scale)),
+                              2: int(round((x1 - x0) * scale)), 3: int(round((y1 - y0) * scale))})
+
+
+class WordView(Obj):
+    def get_Type(self):
+        return 3
+
+    def put_Type(self, v):
+        pass
+
+    def get_Zoom(self):
+        return WordZoom()
+
+
+class WordZoom(Obj):
+    def get_Percentage(self):
+        return 100
+
+    def put_Percentage(self, v):
+        pass
+
+
+class WordParagraphs(Obj):
+    def __init__(self, document, within=None):
+        self.document = document
+        self.within = within
+
+    def items(self):
+        if self.within is None:
+            return self.document.paragraphs()
+        e = self.within.createEnumeration()
+        found = []
+        while e.hasMoreElements():
+            found.append((e.nextElement(), False))
+        return found
+
+    def get_Count(self):
+        if self.within is not None:
+            # A range inside one paragraph, as links and characters are.
+            try:
+                cursor = self.within.getText().createTextCursorByRange(self.within.getStart())
+                cursor.gotoEndOfParagraph(False)
+                if self.within.getText().compareRegionEnds(cursor, self.within) <= 0:
+                    return 1
+            except Exception:
+                pass
+        return len(self.items())
+
+    def call_Item(self, index):
+        items = self.items()
+        i = want_int(index)
+        if i < 1 or i > len(items):
+            raise AutoError(DISP_EXCEPTION, "no paragraph %d" % i)
+        return WordParagraph(self.document, i - 1) if self.within is None else WordParagraph(self.document, None, items[i - 1][0])
+
+    def get_First(self):
+        return self.call_Item(1)
+
+    def get_Last(self):
+        return self.call_Item(len(self.items()))
+
+
+class WordParagraph(Obj):
+    def __init__(self, document, index, element=None):
+        self.document = document
+        self.index = index
+        self.element = element if element is not None else document.paragraphs()[index][0]
+        self.in_table = document.paragraphs()[index][1] if index is not None else False
+
+    def get_Range(self):
+        return WordRange(self.document, self.element, self.in_table, "\r")
+
+    def get_OutlineLevel(self):
+        level = int(self.element.OutlineLevel)
+        if 1 <= level <= 9:
+            return level
+        # Word's built-in heading styles have their levels whatever the
+        # document says.
+        name = self.element.ParaStyleName or ""
+        if len(name) == 9 and name.startswith("Heading ") and name[8] in "123456789":
+            return int(name[8])
+        return 10
+
+    def get_Alignment(self):
+        return {0: 0, 1: 2, 2: 3, 3: 1, 4: 3}.get(int(self.element.ParaAdjust), 0)
+
+    def get_LeftIndent(self):
+        return points(self.element.ParaLeftMargin)
+
+    def get_FirstLineIndent(self):
+        return points(self.element.ParaFirstLineIndent)
+
+    def call_Next(self, count=1):
+        if self.index is None:
+            no_member(self, "Next")
+        i = self.index + want_int(count, 1)
+        if i >= len(self.document.paragraphs()):
+            raise AutoError(DISP_EXCEPTION, "no next paragraph")
+        return WordParagraph(self.document, i)
+
+
+class WordRange(Obj):
+    # mark: what Word's text of the range ends with (a paragraph's "\r", a
+    # cell's "\r\a").
+    def __init__(self, document, rng, in_table=None, mark=""):
+        self.document = document
+        self.rng = rng
+        self.mark = mark
+        self.in_table_known = in_table
+
+    def text_range(self):
+        return self.rng
+
+    def get_Text(self):
+        text = self.rng.getString().replace("\n", "\x0b")
+        return text + self.mark
+
+    def get_Start(self):
+        return offset_of(self.document.live().getText(), self.rng.getStart())
+
+    def get_End(self):
+        return offset_of(self.document.live().getText(), self.rng.getEnd())
+
+    def call_Select(self):
+        # The selection object keeps the range (measuring moves the view
+        # cursor, and nothing is shown).
+        self.document.selected = self.rng
+        return None
+
+    def call_Information(self, what):
+        return information(self.document, self.rng, want_int(what), self.in_table())
+
+    def in_table(self):
+        if self.in_table_known is not None:
+            return self.in_table_known
+        try:
+            return self.rng.TextTable is not None
+        except Exception:
+            return False
+
+    def get_ListFormat(self):
+        return WordListFormat(self.rng)
+
+    def get_Characters(self):
+        return WordCharacters(self.document, self.rng)
+
+    def get_Font(self):
+        return WordFont(self.rng)
+
+    def get_Paragraphs(self):
+        return WordParagraphs(self.document, self.rng)
+
+
+def information(document, rng, what, in_table):
+    layout = document.layout
+    # 1 and 3: the page of the range's end; 4: the document's page count.
+    if what in (1, 3):
+        return layout.page_of(rng.getEnd())
+    if what == 4:
+        layout.view.jumpToLastPage()
+        return layout.view.getPage()
+    if what in (5, 6):
+        _, x, y = layout.place(rng.getStart())
+        return x if what == 5 else y
+    if what == 12:
+        return bool(in_table)
+    raise AutoError(MEMBER_NOT_FOUND, "Information(%d) is not mapped in the LibreOffice host" % what)
+
+
+class WordListFormat(Obj):
+    def __init__(self, rng):
+        self.rng = rng
+
+    def get_ListString(self):
+        try:
+            return self.rng.ListLabelString or ""
+        except Exception:
+            return ""
+
+
+class WordFont(Obj):
+    def __init__(self, rng):
+        self.rng = rng
+
+    def get_Size(self):
+        try:
+            value = self.rng.CharHeight
+        except Exception:
+            value = None
+        return float(value) if isinstance(value, (int, float)) else 9999999.0
+
+
+class WordCharacters(Obj):
+    def __init__(self, document, rng):
+        self.document = document
+        self.rng = rng
+
+    def get_Count(self):
+        return len(self.rng.getString())
+
+    def call_Item(self, index):
+        i = want_int(index)
+        if i < 1 or i > self.get_Count():
+            raise AutoError(DISP_EXCEPTION, "no character %d" % i)
+        count = self.get_Count()
+        if i <= count // 2:
+            cursor = self.rng.getText().createTextCursorByRange(self.rng.getStart())
+            cursor.goRight(i - 1, False)
+            cursor.goRight(1, True)
+        else:
+            cursor = self.rng.getText().createTextCursorByRange(self.rng.getEnd())
+            cursor.goLeft(count - i, False)
+            cursor.goLeft(1, True)
+        return WordRange(self.document, cursor)
+
+    def get_First(self):
+        return self.call_Item(1)
+
+    def get_Last(self):
+        return self.call_Item(self.get_Count())
+
+
+class WordSelection(Obj):
+    """The selection: the view cursor's range of the active document."""
+    def __init__(self, document):
+        self.document = document
+
+    def current(self):
+        if self.document.selected is not None:
+            return self.document.selected
+        view = self.document.layout.view
+        return view.getText().createTextCursorByRange(view.getStart())
+
+    def text_range(self):
+        return self.current()
+
+    def call_Information(self, what):
+        rng = self.current()
+        in_table = False
+        try:
+            in_table = rng.TextTable is not None
+        except Exception:
+            pass
+        return information(self.document, rng, want_int(what), in_table)
+
+    def get_Font(self):
+        return WordFont(self.current())
+
+    def get_Paragraphs(self):
+        return WordParagraphs(self.document, self.current())
+
+    def get_Start(self):
+        return offset_of(self.document.live().getText(), self.current().getStart())
+
+    def get_End(self):
+        return offset_of(self.document.live().getText(), self.current().getEnd())
+
+    def get_Text(self):
+        return self.current().getString()
+
+    def get_Borders(self):
+        return WordBorders(self.current())
+
+    def get_Range(self):
+        return WordRange(self.document, self.current())
+
+
+class WordBorders(Obj):
+    def __init__(self, rng):
+        self.rng = rng
+
+    def distance(self, name):
+        try:
+            return int(round(points(getattr(self.rng, name))))
+        except Exception:
+            return 0
+
+    def get_DistanceFromTop(self):
+        return self.distance("TopBorderDistance")
+
+    def get_DistanceFromLeft(self):
+        return self.distance("LeftBorderDistance")
+
+    def get_DistanceFromBottom(self):
+        return self.distance("BottomBorderDistance")
+
+    def get_DistanceFromRight(self):
+        return self.distance("RightBorderDistance")
+
+
+class WordHyperlinks(Obj):
+    def __init__(self, document):
+        self.document = document
+
+    def get_Count(self):
+        return len(self.document.links())
+
+    def call_Item(self, index):
+        links = self.document.links()
+        i = want_int(index)
+        if i < 1 or i > len(links):
+            raise AutoError(DISP_EXCEPTION, "no hyperlink %d" % i)
+        return WordHyperlink(self.document, links[i - 1])
+
+
+class WordHyperlink(Obj):
+    def __init__(self, document, link):
+        self.document = document
+        self.url, self.first, self.last = link
+
+    def text(self):
+        if self.first is self.last:
+            return self.first
+        cursor = self.first.getText().createTextCursorByRange(self.first.getStart())
+        cursor.gotoRange(self.last.getEnd(), True)
+        return cursor
+
+    def get_Address(self):
+        return "" if self.url.startswith("#") else self.url.split("#", 1)[0]
+
+    def get_SubAddress(self):
+        return self.url.split("#", 1)[1] if "#" in self.url else ""
+
+    def get_Range(self):
+        return WordRange(self.document, self.text())
+
+    def get_TextToDisplay(self):
+        return self.text().getString()
+
+
+class WordBookmarks(Obj):
+    def __init__(self, document):
+        self.document = document
+
+    def marks(self):
+        return self.document.live().getBookmarks()
+
+    def get_ShowHidden(self):
+        return True
+
+    def put_ShowHidden(self, v):
+        pass
+
+    def get_Count(self):
+        return self.marks().getCount()
+
+    def call_Exists(self, name):
+        return isinstance(name, str) and self.marks().hasByName(name)
+
+    def call_Item(self, key):
+        marks = self.marks()
+        if isinstance(key, str):
+            if not marks.hasByName(key):
+                raise AutoError(DISP_EXCEPTION, "no bookmark " + key)
+            mark = marks.getByName(key)
+        else:
+            i = want_int(key)
+            if i < 1 or i > marks.getCount():
+                raise AutoError(DISP_EXCEPTION, "no bookmark %d" % i)
+            mark = marks.getByIndex(i - 1)
+        return WordBookmark(self.document, mark)
+
+
+class WordBookmark(Obj):
+    def __init__(self, document, mark):
+        self.document = document
+        self.mark = mark
+
+    def get_Name(self):
+        return self.mark.getName()
+
+    def get_Range(self):
+        return WordRange(self.document, self.mark.getAnchor())
+
+    def call_Select(self):
+        return self.get_Range().call_Select()
+
+
+class WordFields(Obj):
+    """The document's fields in text order; cross-references are Word's
+    REF fields (type 3)."""
+    def __init__(self, document):
+        self.document = document
+        self.cache = None
+
+    def items(self):
+        if self.cache is not None:
+            return self.cache
+        e = self.document.live().getTextFields().createEnumeration()
+        found = []
+        while e.hasMoreElements():
+            found.append(e.nextElement())
+        text = self.document.live().getText()
+        try:
+            found.sort(key=lambda f: offset_of(text, f.getAnchor().getStart()))
+        except Exception:
+            pass
+        self.cache = found
+        return found
+
+    def get_Count(self):
+        return len(self.items())
+
+    def call_Item(self, index):
+        items = self.items()
+        i = want_int(index)
+        if i < 1 or i > len(items):
+            raise AutoError(DISP_EXCEPTION, "no field %d" % i)
+        return WordField(self.document, items, i - 1)
+
+
+class WordField(Obj):
+    def __init__(self, document, items, index):
+        self.document = document
+        self.items = items
+        self.index = index
+        self.field = items[index]
+
+    def is_ref(self):
+        return self.field.supportsService("com.sun.star.text.TextField.GetReference")
+
+    def get_Type(self):
+        return 3 if self.is_ref() else -1
+
+    def get_Code(self):
+        if self.is_ref():
+            code = " REF %s \\h " % self.field.SourceName
+        else:
+            code = " " + self.field.getPresentation(True) + " "
+        return WordCodeRange(code)
+
+    def get_Result(self):
+        return WordRange(self.document, self.field.getAnchor())
+
+    def call_Select(self):
+        return self.get_Result().call_Select()
+
+    def get_Next(self):
+        if self.index + 1 >= len(self.items):
+            raise AutoError(DISP_EXCEPTION, "no next field")
+        return WordField(self.document, self.items, self.index + 1)
+
+
+class WordCodeRange(Obj):
+    def __init__(self, text):
+        self.text = text
+
+    def get_Text(self):
+        return self.text
+
+
+class WordTables(Obj):
+    def __init__(self, document):
+        self.document = document
+
+    def tables(self):
+        return self.document.live().getTextTables()
+
+    def get_Count(self):
+        return self.tables().getCount()
+
+    def call_Item(self, index):
+        i = want_int(index)
+        tables = self.tables()
+        if i < 1 or i > tables.getCount():
+            raise AutoError(DISP_EXCEPTION, "no table %d" % i)
+        return WordTable(self.document, tables.getByIndex(i - 1))
+
+
+class WordTable(Obj):
+    def __init__(self, document, table):
+        self.document = document
+        self.table = table
+
+    def get_Rows(self):
+        return WordCount(self.table.getRows().getCount())
+
+    def get_Columns(self):
+        return WordCount(self.table.getColumns().getCount())
+
+    def get_Range(self):
+        return WordTableRange(self.document, self.table)
+
+    def call_Cell(self, row, column):
+        r, c = want_int(row), want_int(column)
+        try:
+            cell = self.table.getCellByPosition(c - 1, r - 1)
+        except Exception:
+            raise AutoError(DISP_EXCEPTION, "no cell %d,%d" % (r, c))
+        if cell is None:
+            raise AutoError(DISP_EXCEPTION, "no cell %d,%d" % (r, c))
+        return WordCell(self.document, cell)
+
+    def get_TopPadding(self):
+        return self.cell_padding("TopBorderDistance")
+
+    def get_LeftPadding(self):
+        return self.cell_padding("LeftBorderDistance")
+
+    def get_RightPadding(self):
+        return self.cell_padding("RightBorderDistance")
+
+    def get_BottomPadding(self):
+        return self.cell_padding("BottomBorderDistance")
+
+    def cell_padding(self, name):
+        try:
+            return points(getattr(self.table.getCellByName(self.table.getCellNames()[0]), name))
+        except Exception:
+            return 0.0
+
+
+class WordTableRange(Obj):
+    """A table's range: from its first cell's start to its last cell's end
+    (a text cursor cannot span cells)."""
+    def __init__(self, document, table):
+        self.document = document
+        cells = table.getCellNames()
+        self.first = table.getCellByName(cells[0]).getText()
+        self.last = table.getCellByName(cells[-1]).getText()
+
+    def call_Information(self, what):
+        what = want_int(what)
+        if what in (1, 3):
+            return self.document.layout.page_of(self.last.getEnd())
+        return information(self.document, self.first.getStart(), what, True)
+
+    def call_Select(self):
+        cursor = self.first.createTextCursorByRange(self.first.getStart())
+        return WordRange(self.document, cursor, True).call_Select()
+
+
+class WordCount(Obj):
+    def __init__(self, n):
+        self.n = n
+
+    def get_Count(self):
+        return self.n
+
+
+class WordCell(Obj):
+    def __init__(self, document, cell):
+        self.document = document
+        self.cell = cell
+
+    def get_Range(self):
+        text = self.cell.getText()
+        cursor = text.createTextCursor()
+        cursor.gotoStart(False)
+        cursor.gotoEnd(True)
+        return WordRange(self.document, cursor, True, "\r\x07")
+
+    def get_Width(self):
+        table = None
+        try:
+            table = self.cell.TextTable
+        except Exception:
+            pass
+        if table is None:
+            return 0.0
+        columns = max(1, table.getColumns().getCount())
+        return points(table.Width) / columns
+
+    def padding(self, name):
+        try:
+            return points(getattr(self.cell, name))
+        except Exception:
+            return 0.0
+
+    def get_TopPadding(self):
+        return self.padding("TopBorderDistance")
+
+    def get_BottomPadding(self):
+        return self.padding("BottomBorderDistance")
+
+    def get_LeftPadding(self):
+        return self.padding("LeftBorderDistance")
+
+    def get_RightPadding(self):
+        return self.padding("RightBorderDistance")
+
+
+class WordPageSetup(Obj):
+    def __init__(self, document):
+        layout = document.layout
+        layout.view.jumpToFirstPage()
+        name = layout.view.PageStyleName
+        self.style = document.live().getStyleFamilies().getByName("PageStyles").getByName(name)
+
+    def get_PageWidth(self):
+        return points(self.style.Width)
+
+    def get_PageHeight(self):
+        return points(self.style.Height)
+
+    def get_TopMargin(self):
+        return points(self.style.TopMargin)
+
+    def get_BottomMargin(self):
+        return points(self.style.BottomMargin)
+
+    def get_LeftMargin(self):
+        return points(self.style.LeftMargin)
+
+    def get_RightMargin(self):
+        return points(self.style.RightMargin)
+
+    def get_Orientation(self):
+        return 1 if self.style.IsLandscape else 0
+
+    def get_TextColumns(self):
+        try:
+            count = self.style.TextColumns.getColumnCount()
+        except Exception:
+            count = 1
+        return WordCount(max(1, count))
+
+
+class WordProperties(Obj):
+    NAMES = {"Title": "Title", "Subject": "Subject", "Author": "Author", "Keywords": "Keywords",
+             "Comments": "Description", "Last Author": "ModifiedBy"}
+
+    def __init__(self, document):
+        self.props = document.live().getDocumentProperties()
+
+    def call_Item(self, name):
+        if not isinstance(name, str) or name not in self.NAMES:
+            raise AutoError(DISP_EXCEPTION, "no built-in property %r" % (name,))
+        value = getattr(self.props, self.NAMES[name])
+        if isinstance(value, (tuple, list)):
+            value = ", ".join(value)
+        return WordCodeRange(value or "")
+
+
+WordCodeRange.get_Value = WordCodeRange.get_Text
+
+
+# --------------------------------------------------------- Excel and Calc
+class ExcelApp(Obj):
+    def __init__(self):
+        self.visible = False
+        self.printer = ""
+        self.books = []
+
+    def get_Version(self):
+        return "16.0"
+
+    def get_Visible(self):
+        return self.visible
+
+    def put_Visible(self, v):
+        self.visible = bool(v)
+
+    def put_DisplayAlerts(self, v):
+        pass
+
+    def get_ActivePrinter(self):
+        return self.printer
+
+    def put_ActivePrinter(self, v):
+        self.printer = v or ""
+
+    def get_Workbooks(self):
+        return ExcelWorkbooks(self)
+
+    def call_Quit(self, *args):
+        for b in self.books:
+            b.close()
+        SERVER.office.stop()
+
+
+class ExcelWorkbooks(Obj):
+    def __init__(self, app):
+        self.app = app
+
+    def get_Count(self):
+        return len([b for b in self.app.books if b.doc is not None])
+
+    def call_Open(self, filename=None, update_links=None, read_only=None, *rest):
+        if not isinstance(filename, str):
+            raise AutoError(TYPE_MISMATCH, "Open needs a file name")
+        doc = SERVER.office.load(filename, True if read_only is None else bool(read_only))
+        if not doc.supportsService("com.sun.star.sheet.SpreadsheetDocument"):
+            doc.close(True)
+            raise AutoError(DISP_EXCEPTION, "not a spreadsheet: " + filename)
+        b = ExcelWorkbook(self.app, doc, filename)
+        self.app.books.append(b)
+        return b
+
+
+class ExcelWorkbook(Obj):
+    def __init__(self, app, doc, path):
+        self.app = app
+        self.doc = doc
+        self.path = path
+
+    def close(self):
+        if self.doc is not None:
+            try:
+                self.doc.close(True)
+            except Exception:
+                pass
+        self.doc = None
+
+    def call_Close(self, *args):
+        self.close()
+
+    def get_ActivePrinter(self):
+        return self.app.printer
+
+    def get_Name(self):
+        return os.path.basename(self.path)
+
+    def get_Worksheets(self):
+        return ExcelSheets(self)
+
+    get_Sheets = get_Worksheets
+
+    def call_PrintOut(self, first=None, last=None, copies=None, preview=None, printer=None, to_file=None,
+                      collate=None, file_name=None, *rest):
+        f, t = page_range(first, last)
+        return Printing.out(self.doc, f, t, file_name if to_file else None)
+
+
+class ExcelSheets(Obj):
+    def __init__(self, book):
+        self.book = book
+
+    def get_Count(self):
+        return self.book.doc.getSheets().getCount()
+
+    def call_Item(self, key):
+        sheets = self.book.doc.getSheets()
+        if isinstance(key, str):
+            if not sheets.hasByName(key):
+                raise AutoError(DISP_EXCEPTION, "no sheet " + key)
+            return ExcelSheet(sheets.getByName(key))
+        i = want_int(key)
+        if i < 1 or i > sheets.getCount():
+            raise AutoError(DISP_EXCEPTION, "no sheet %d" % i)
+        return ExcelSheet(sheets.getByIndex(i - 1))
+
+
+class ExcelSheet(Obj):
+    def __init__(self, sheet):
+        self.sheet = sheet
+
+    def get_Name(self):
+        return self.sheet.getName()
+
+    def get_Visible(self):
+        return -1 if self.sheet.IsVisible else 0
+
+    def put_Visible(self, v):
+        self.sheet.IsVisible = bool(v) if not isinstance(v, int) else v != 0
+
+    def get_UsedRange(self):
+        cursor = self.sheet.createCursor()
+        cursor.gotoStartOfUsedArea(False)
+        cursor.gotoEndOfUsedArea(True)
+        return ExcelRange(cursor.getRangeAddress())
+
+
+class ExcelRange(Obj):
+    def __init__(self, address):
+        self.address = address
+
+    def get_Rows(self):
+        return WordCount(self.address.EndRow - self.address.StartRow + 1)
+
+    def get_Columns(self):
+        return WordCount(self.address.EndColumn - self.address.StartColumn + 1)
+
+    def get_Row(self):
+        return self.address.StartRow + 1
+
+    def get_Column(self):
+        return self.address.StartColumn + 1
+
+
+# ---------------------------------------------------- PowerPoint and Impress
+class PowerPointApp(Obj):
+    def __init__(self):
+        self.visible = False
+        self.printer = ""
+        self.shows = []
+
+    def get_Version(self):
+        return "16.0"
+
+    def get_Visible(self):
+        return self.visible
+
+    def put_Visible(self, v):
+        self.visible = bool(v)
+
+    def get_ActivePrinter(self):
+        return self.printer
+
+    def put_ActivePrinter(self, v):
+        self.printer = v or ""
+
+    def get_Presentations(self):
+        return PowerPointPresentations(self)
+
+    def call_Quit(self, *args):
+        for s in self.shows:
+            s.close()
+        SERVER.office.stop()
+
+
+class PowerPointPresentations(Obj):
+    def __init__(self, app):
+        self.app = app
+
+    def get_Count(self):
+        return len([s for s in self.app.shows if s.doc is not None])
+
+    def call_Open(self, filename=None, read_only=None, *rest):
+        if not isinstance(filename, str):
+            raise AutoError(TYPE_MISMATCH, "Open needs a file name")
+        doc = SERVER.office.load(filename, True if read_only is None else bool(read_only))
+        if not doc.supportsService("com.sun.star.presentation.PresentationDocument"):
+            doc.close(True)
+            raise AutoError(DISP_EXCEPTION, "not a presentation: " + filename)
+        s = PowerPointPresentation(self.app, doc, filename)
+        self.app.shows.append(s)
+        return s
+
+
+class PowerPointPresentation(ExcelWorkbook):
+    def get_Slides(self):
+        return WordCount(self.doc.getDrawPages().getCount())
+
+    def get_PageSetup(self):
+        page = self.doc.getDrawPages().getByIndex(0)
+        return SlideSize(points(page.Width), points(page.Height))
+
+    def call_PrintOut(self, first=None, last=None, to_file=None, *rest):
+        f, t = page_range(first, last)
+        return Printing.out(self.doc, f, t, to_file or None)
+
+
+class SlideSize(Obj):
+    def __init__(self, w, h):
+        self.w, self.h = w, h
+
+    def get_SlideWidth(self):
+        return self.w
+
+    def get_SlideHeight(self):
+        return self.h
+
+
+PROGRAMS = {"Word.Application": WordApp, "Excel.Application": ExcelApp,
+            "PowerPoint.Application": PowerPointApp}
+
+
+class OutArgs:
+    """A result with by-reference arguments written."""
+    def __init__(self, result, written):
+        self.result = result
+        self.written = written
+
+
+# ------------------------------------------------------------------ serving
+class Server:
+    def __init__(self, folder, dpi):
+        self.office = Office(folder)
+        self.dpi = dpi
+        self.objects = {}
+        self.ids = {}
+        self.next_handle = 1
+        self.created = False
+
+    def handle(self, obj):
+        key = id(obj)
+        if key in self.ids:
+            h = self.ids[key]
+            self.objects[h][1] += 1
+            return h
+        h = self.next_handle
+        self.next_handle += 1
+        self.objects[h] = [obj, 1]
+        self.ids[key] = h
+        return h
+
+    def release(self, h):
+        entry = self.objects.get(h)
+        if entry is None:
+            return
+        entry[1] -= 1
+        if entry[1] <= 0:
+            del self.objects[h]
+            del self.ids[id(entry[0])]
+
+    def serve(self, request):
+        op = request.get("op")
+        if op == "create":
+            prog = request.get("progid", "")
+            cls = PROGRAMS.get(prog)
+            if cls is None:
+                raise AutoError(HOST_FAILED, "the LibreOffice host serves no %s" % prog)
+            self.office.start()
+            self.created = True
+            return cls(), {}
+        if op == "release":
+            self.release(request.get("object", 0))
+            return None, {}
+        entry = self.objects.get(request.get("object", 0))
+        if entry is None:
+            raise AutoError(HOST_FAILED, "no object %r" % request.get("object"))
+        if op not in ("get", "put", "call"):
+            raise AutoError(HOST_FAILED, "no operation %r" % op)
+        member = request.get("member", "")
+        if not isinstance(member, str) or not member.isidentifier():
+            raise AutoError(MEMBER_NOT_FOUND, "no member %r" % member)
+        args = []
+        for a in request.get("args", []):
+            v = arg_value(a)
+            if a.get("t") == "obj":
+                target = self.objects.get(v)
+                if target is None:
+                    raise AutoError(TYPE_MISMATCH, "no object %r" % v)
+                v = target[0]
+            args.append(v)
+        try:
+            result = entry[0].member(op, member, args)
+        except AutoError:
+            raise
+        except TypeError as e:
+            raise AutoError(TYPE_MISMATCH, "%s: %s" % (member, e))
+        except Exception as e:
+            raise AutoError(DISP_EXCEPTION, "%s: %s" % (member, e))
+        if isinstance(result, OutArgs):
+            return result.result, result.written
+        return result, {}
+
+
+def main():
+    global SERVER
+    folder, dpi = None, 96
+    argv = sys.argv[1:]
+    while argv:
+        if argv[0] == "--folder" and len(argv) > 1:
+            folder = argv[1]
+            argv = argv[2:]
+        elif argv[0] == "--dpi" and len(argv) > 1:
+            dpi = int(argv[1])
+            argv = argv[2:]
+        else:
+            sys.stderr.write("usage: dravo-lo-host.py --folder FOLDER [--dpi N]\n")
+            return 2
+    if not folder or not os.path.isdir(folder):
+        sys.stderr.write("dravo-lo-host.py: no private folder\n")
+        return 2
+    SERVER = Server(folder, dpi)
+    stdin = sys.stdin.buffer
+    stdout = sys.stdout.buffer
+    try:
+        for raw in stdin:
+            try:
+                request = json.loads(raw.decode("utf-8"))
+                if not isinstance(request, dict):
+                    raise ValueError("not an object")
+            except Exception:
+                request = {"id": 0}
+            rid = request.get("id", 0)
+            try:
+                result, written = SERVER.serve(request)
+                reply = {"id": rid, "ok": True, "result": wire(result)}
+                if written:
+                    reply["out"] = [{"i": i, "v": wire(v)} for i, v in sorted(written.items())]
+            except AutoError as e:
+                reply = {"id": rid, "ok": False, "code": e.code, "text": e.text}
+            except Exception as e:
+                reply = {"id": rid, "ok": False, "code": HOST_FAILED, "text": "bad request: %s" % e}
+            stdout.write(json.dumps(reply).encode("utf-8") + b"\n")
+            stdout.flush()
+            if SERVER.created and not SERVER.objects:
+                break
+    finally:
+        SERVER.office.stop()
+    return 0
+
+
+SERVER = None
+
+if __name__ == "__main__":
+    sys.exit(main())

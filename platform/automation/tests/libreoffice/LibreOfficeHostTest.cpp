@@ -1,0 +1,534 @@
+// The LibreOffice host against the office's own output: a .docx made from an
+// HTML fixture with headings, links, bookmarks and a table; its headings and
+// links against word/document.xml (xmllint), its pages and paragraph boxes
+// against the office's PDF export (pdftotext). One helper serves the
+// program; the document stays unchanged and no office process is left.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/CodePage.h"
+#include "platform/Process.h"
+#include "platform/TempNames.h"
+#include "platform/automation/HostSteps.h"
+#include "platform/automation/LibreOfficeHost.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::automation::AutoArg;
+using platform::automation::AutomationError;
+using platform::automation::AutoVariant;
+using platform::automation::DispatchLite;
+using platform::automation::LibreOfficeHost;
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Runs a program; its standard output, or nullopt when it failed.
+std::optional<std::string> Output(const std::vector<std::string>& argv, const std::string& folder,
+                                  int timeoutMs = 120000)
+{
+    platform::ProcessOptions options;
+    options.standardOutput = folder + "/stdout.txt";
+    options.workingFolder = folder;
+    options.environment = {"HOME=" + folder, "TMPDIR=" + folder, "XDG_RUNTIME_DIR=" + folder,
+                           "XDG_CONFIG_HOME=" + folder + "/config", "XDG_CACHE_HOME=" + folder};
+    std::error_code ec;
+    const auto status = platform::RunProcess(argv, options, timeoutMs, ec);
+    std::string out = ReadAll(options.standardOutput);
+    fs::remove(options.standardOutput);
+    if (!status || *status != 0)
+        return std::nullopt;
+    return out;
+}
+
+std::string Utf8(const std::u16string& text)
+{
+    return platform::Utf16ToUtf8(text).value_or(std::string());
+}
+
+// The processes whose command line names the text (the office of a profile).
+std::vector<pid_t> ProcessesNaming(const std::string& text)
+{
+    std::vector<pid_t> found;
+    DIR* proc = ::opendir("/proc");
+    if (!proc)
+        return found;
+    while (const dirent* e = ::readdir(proc)) {
+        const pid_t pid = pid_t(std::atoi(e->d_name));
+        if (pid <= 0)
+            continue;
+        std::string cmdline = ReadAll("/proc/" + std::string(e->d_name) + "/cmdline");
+        if (cmdline.find(text) != std::string::npos)
+            found.push_back(pid);
+    }
+    ::closedir(proc);
+    return found;
+}
+
+struct WordBox {
+    double xMin, yMin, xMax, yMax;
+    std::string text;
+};
+
+// The words of each page of `pdftotext -bbox-layout`, in reading order.
+std::vector<std::vector<WordBox>> PdfWords(const std::string& html)
+{
+    std::vector<std::vector<WordBox>> pages;
+    const std::regex page("<page "), word(
+        R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
+    std::istringstream lines(html);
+    std::string line;
+    std::smatch m;
+    while (std::getline(lines, line)) {
+        if (std::regex_search(line, page))
+            pages.emplace_back();
+        else if (!pages.empty() && std::regex_search(line, m, word))
+            pages.back().push_back({std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4]), m[5]});
+    }
+    return pages;
+}
+
+std::vector<std::string> Words(const std::string& text)
+{
+    std::vector<std::string> words;
+    std::istringstream s(text);
+    std::string w;
+    while (s >> w)
+        words.push_back(w);
+    return words;
+}
+
+class LibreOfficeHostTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        std::error_code ec;
+        folder = platform::CreateTempFolder("", "lohost", ec);
+        ASSERT_FALSE(folder.empty());
+        fs::copy_file(DRAVO_TEST_DATA "/structured.html", folder + "/structured.html");
+        const std::string profile = "-env:UserInstallation=file://" + folder + "/convert-profile";
+        ASSERT_TRUE(Output({"soffice", profile, "--headless", "--convert-to", "docx:MS Word 2007 XML",
+                            "structured.html"},
+                           folder));
+        docx = folder + "/structured.docx";
+        ASSERT_TRUE(fs::exists(docx));
+        ASSERT_TRUE(Output({"soffice", profile, "--headless", "--convert-to", "pdf", "structured.docx"}, folder));
+        const auto bbox = Output({"pdftotext", "-bbox-layout", "structured.pdf", "-"}, folder);
+        ASSERT_TRUE(bbox);
+        pdfWords = PdfWords(*bbox);
+        const auto text = Output({"pdftotext", "-layout", "structured.pdf", "-"}, folder);
+        ASSERT_TRUE(text);
+        std::string page;
+        for (char c : *text) {
+            if (c == '\f') {
+                pdfPages.push_back(page);
+                page.clear();
+            } else {
+                page += c;
+            }
+        }
+        docxBytes = ReadAll(docx);
+        for (const char* name : {"depths.csv", "slides.fodp"})
+            fs::copy_file(std::string(DRAVO_TEST_DATA "/") + name, folder + "/" + name);
+        ASSERT_TRUE(Output({"soffice", profile, "--headless", "--convert-to", "xlsx", "depths.csv"}, folder));
+        ASSERT_TRUE(Output({"soffice", profile, "--headless", "--convert-to", "pptx", "slides.fodp"}, folder));
+        fs::remove_all(folder + "/convert-profile");
+
+        host = std::make_shared<LibreOfficeHost>();
+        helper = host->HelperPid();
+        officeFolder = host->Folder();
+        app = DispatchLite(host, host->Create(u"Word.Application"));
+        DispatchLite documents = app.GetObject(6, "Documents");
+        std::vector<AutoArg> open = {{AutoVariant(std::u16string(docx.begin(), docx.end())), false},
+                                     {AutoVariant(false), false},
+                                     {AutoVariant(true), false}};
+        document = documents.Wrap(documents.Call(19, "Open", open), "Open");
+    }
+
+    static void TearDownTestSuite()
+    {
+        document = DispatchLite();
+        app = DispatchLite();
+        host.reset();
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+    }
+
+    // Runs an xpath over word/document.xml.
+    static std::string DocumentXPath(const std::string& xpath)
+    {
+        const auto xml = Output({"unzip", "-p", docx, "word/document.xml"}, folder);
+        if (!xml)
+            return {};
+        std::ofstream(folder + "/document.xml") << *xml;
+        std::string value = Output({"xmllint", "--xpath", xpath, folder + "/document.xml"}, folder).value_or("");
+        while (!value.empty() && value.back() == '\n')
+            value.pop_back();
+        return value;
+    }
+
+    struct Paragraph {
+        std::string text;
+        int32_t level;
+        int32_t page;
+        bool inTable;
+        DispatchLite range;
+    };
+    static std::vector<Paragraph> Paragraphs()
+    {
+        std::vector<Paragraph> out;
+        const DispatchLite paragraphs = document.GetObject(16, "Paragraphs");
+        const int32_t count = paragraphs.Get(2, "Count").AsInt32("Count");
+        DispatchLite p;
+        for (int32_t i = 1; i <= count; ++i) {
+            p = i == 1 ? paragraphs.CallObject(0, "Item", {i}) : p.CallObject(324, "Next", {int32_t(1)});
+            Paragraph para;
+            para.range = p.GetObject(0, "Range");
+            para.level = p.Get(202, "OutlineLevel").AsInt32("OutlineLevel");
+            std::string text = Utf8(para.range.Get(0, "Text").AsString("Text"));
+            if (!text.empty() && text.back() == '\r')
+                text.pop_back();
+            para.text = text;
+            para.page = para.range.Get(313, "Information", {{int32_t(3), false}}).AsInt32("Information");
+            para.inTable = para.range.Get(313, "Information", {{int32_t(12), false}}).AsBool("Information");
+            out.push_back(std::move(para));
+        }
+        return out;
+    }
+
+    static inline std::string folder, docx, docxBytes, officeFolder;
+    static inline std::vector<std::vector<WordBox>> pdfWords;
+    static inline std::vector<std::string> pdfPages;
+    static inline std::shared_ptr<LibreOfficeHost> host;
+    static inline pid_t helper = -1;
+    static inline DispatchLite app, document;
+};
+
+// A heading's style name ("Heading2"), links to other files and to bookmarks.
+const char kStyleOf[] = "/*[local-name()='pPr']/*[local-name()='pStyle']/@*[local-name()='val']";
+const char kExternalLinks[] = "count(//*[local-name()='hyperlink'][@*[local-name()='id']])";
+const char kInternalLinks[] = "count(//*[local-name()='hyperlink'][@*[local-name()='anchor']])";
+
+const char kHeadings[] =
+    "//*[local-name()='p'][*[local-name()='pPr']/*[local-name()='pStyle'][starts-with(@*[local-name()='val'],"
+    "'Heading')]]";
+
+TEST_F(LibreOfficeHostTest, HeadingsAreTheDocumentsWithTheirLevelsAndPages)
+{
+    std::vector<Paragraph> headings;
+    for (Paragraph& p : Paragraphs())
+        if (p.level >= 1 && p.level <= 9)
+            headings.push_back(std::move(p));
+    const int count = std::atoi(DocumentXPath(std::string("count(") + kHeadings + ")").c_str());
+    ASSERT_EQ(count, 5);
+    ASSERT_EQ(int(headings.size()), count);
+    for (int i = 0; i < count; ++i) {
+        const std::string nth = "(" + std::string(kHeadings) + ")[" + std::to_string(i + 1) + "]";
+        EXPECT_EQ(headings[size_t(i)].text, DocumentXPath("string(" + nth + ")")) << i;
+        const std::string level =
+            DocumentXPath("substring-after(" + nth + kStyleOf + ",'Heading')");
+        EXPECT_EQ(headings[size_t(i)].level, std::atoi(level.c_str())) << headings[size_t(i)].text;
+        // The page on which the office's own PDF shows the heading.
+        int pdfPage = 0;
+        for (size_t k = 0; k < pdfPages.size() && pdfPage == 0; ++k)
+            if (pdfPages[k].find(headings[size_t(i)].text) != std::string::npos)
+                pdfPage = int(k) + 1;
+        EXPECT_EQ(headings[size_t(i)].page, pdfPage) << headings[size_t(i)].text;
+    }
+    EXPECT_EQ(headings[3].page, 2) << "the fixture's page break";
+}
+
+TEST_F(LibreOfficeHostTest, ParagraphBoxesHoldTheirWordsOnThePdfPage)
+{
+    const DispatchLite window = document.GetObject(42, "ActiveWindow");
+    int measured = 0;
+    for (const Paragraph& p : Paragraphs()) {
+        const std::vector<std::string> words = Words(p.text);
+        if (words.empty() || p.page < 1 || size_t(p.page) > pdfWords.size())
+            continue;
+        const std::vector<WordBox>& page = pdfWords[size_t(p.page - 1)];
+        // The paragraph's words on its page: a run, or in a table cell that
+        // wraps, in order with the neighbouring cells' words between.
+        std::vector<size_t> at;
+        const size_t gap = p.inTable ? 3 : 1;
+        for (size_t k = 0; k < page.size() && at.size() != words.size(); ++k) {
+            at.clear();
+            for (size_t w = k; w < page.size() && at.size() < words.size(); ++w) {
+                if (page[w].text == words[at.size()])
+                    at.push_back(w);
+                else if (w - (at.empty() ? k : at.back()) >= gap || at.empty())
+                    break;
+            }
+        }
+        ASSERT_EQ(at.size(), words.size()) << p.text;
+        std::vector<AutoArg> rect = {{int32_t(0), true}, {int32_t(0), true}, {int32_t(0), true}, {int32_t(0), true},
+                                     {AutoVariant(p.range.Handle()), false}};
+        window.Call(112, "GetPoint", rect);
+        // Screen pixels at 96 per inch, from the page's top left.
+        const double scale = 72.0 / 96.0, tolerance = 2.0;
+        const double left = rect[0].value.AsInt32("GetPoint") * scale, top = rect[1].value.AsInt32("GetPoint") * scale;
+        const double right = left + rect[2].value.AsInt32("GetPoint") * scale;
+        const double bottom = top + rect[3].value.AsInt32("GetPoint") * scale;
+        for (size_t w = 0; w < words.size(); ++w) {
+            const WordBox& b = page[at[w]];
+            EXPECT_GE(b.xMin, left - tolerance) << p.text << " / " << b.text;
+            EXPECT_GE(b.yMin, top - tolerance) << p.text << " / " << b.text;
+            EXPECT_LE(b.xMax, right + tolerance) << p.text << " / " << b.text;
+            EXPECT_LE(b.yMax, bottom + tolerance) << p.text << " / " << b.text;
+        }
+        // The start of the paragraph (Information 5 and 6) is its first word's.
+        p.range.Call(65535, "Select");
+        const DispatchLite selection = app.GetObject(5, "Selection");
+        const double x = selection.Get(401, "Information", {{int32_t(5), false}}).AsDouble("Information");
+        const double y = selection.Get(401, "Information", {{int32_t(6), false}}).AsDouble("Information");
+        EXPECT_NEAR(x, page[at[0]].xMin, tolerance) << p.text;
+        EXPECT_NEAR(y, page[at[0]].yMin, tolerance) << p.text;
+        ++measured;
+    }
+    EXPECT_GE(measured, 12);
+}
+
+TEST_F(LibreOfficeHostTest, LinksAndBookmarksAreCountedAsInTheDocument)
+{
+    const int external = std::atoi(DocumentXPath(kExternalLinks).c_str());
+    const int internal = std::atoi(DocumentXPath(kInternalLinks).c_str());
+    // Word's hidden bookmarks ("_GoBack", "_Ref...") begin with '_'.
+    const int marks = std::atoi(
+        DocumentXPath("count(//*[local-name()='bookmarkStart'][not(starts-with(@*[local-name()='name'],'_'))])")
+            .c_str());
+    EXPECT_EQ(external, 2);
+    EXPECT_EQ(internal, 2);
+    const DispatchLite hyperlinks = document.GetObject(61, "Hyperlinks");
+    const int32_t count = hyperlinks.Get(1, "Count").AsInt32("Count");
+    EXPECT_EQ(count, external + internal);
+    int addresses = 0, inside = 0;
+    for (int32_t i = 1; i <= count; ++i) {
+        const DispatchLite link = hyperlinks.CallObject(0, "Item", {i});
+        if (!link.Get(1004, "Address").AsString("Address").empty())
+            ++addresses;
+        else if (!link.Get(1003, "SubAddress").AsString("SubAddress").empty())
+            ++inside;
+    }
+    EXPECT_EQ(addresses, external);
+    EXPECT_EQ(inside, internal);
+    const DispatchLite bookmarks = document.GetObject(4, "Bookmarks");
+    EXPECT_EQ(bookmarks.Get(2, "Count").AsInt32("Count"), marks);
+    // The bookmark an internal link names lies on the second page; a
+    // missing one is an automation error (the passes fall back).
+    bookmarks.CallObject(0, "Item", {std::u16string(u"tides")}).Call(65535, "Select");
+    EXPECT_EQ(app.GetObject(5, "Selection").Get(401, "Information", {{int32_t(3), false}}).AsInt32("Information"), 2);
+    EXPECT_THROW(bookmarks.CallObject(0, "Item", {std::u16string(u"no such mark")}), AutomationError);
+}
+
+TEST_F(LibreOfficeHostTest, PageSetupTablesAndTheWordPageCount)
+{
+    EXPECT_EQ(platform::automation::WordPageCount(document), int32_t(pdfPages.size()));
+    const DispatchLite setup = document.GetObject(1101, "PageSetup");
+    EXPECT_NEAR(setup.Get(1003, "PageWidth").AsDouble("PageWidth"), 595.3, 0.5);
+    EXPECT_NEAR(setup.Get(1004, "PageHeight").AsDouble("PageHeight"), 841.9, 0.5);
+    const DispatchLite tables = document.GetObject(6, "Tables");
+    ASSERT_EQ(tables.Get(2, "Count").AsInt32("Count"), 1);
+    const DispatchLite table = tables.CallObject(0, "Item", {int32_t(1)});
+    EXPECT_EQ(table.GetObject(101, "Rows").Get(2, "Count").AsInt32("Count"), 3);
+    EXPECT_EQ(table.GetObject(100, "Columns").Get(2, "Count").AsInt32("Count"), 2);
+    const DispatchLite cell = table.CallObject(17, "Cell", {int32_t(2), int32_t(1)});
+    EXPECT_EQ(Utf8(cell.GetObject(0, "Range").Get(0, "Text").AsString("Text")), "North 1\r\a");
+    EXPECT_TRUE(cell.GetObject(0, "Range").Get(313, "Information", {{int32_t(12), false}}).AsBool("Information"));
+    const DispatchLite range = table.GetObject(0, "Range");
+    EXPECT_EQ(range.Get(313, "Information", {{int32_t(3), false}}).AsInt32("Information"), 1);
+    EXPECT_TRUE(range.Get(313, "Information", {{int32_t(12), false}}).AsBool("Information"));
+    EXPECT_EQ(range.Get(313, "Information", {{int32_t(4), false}}).AsInt32("Information"), int32_t(pdfPages.size()));
+}
+
+TEST_F(LibreOfficeHostTest, UnmappedMembersAreAutomationErrors)
+{
+    try {
+        document.Get(999, "SmartTags");
+        FAIL() << "no error";
+    } catch (const AutomationError& e) {
+        EXPECT_EQ(e.Code(), platform::automation::kMemberNotFound);
+        EXPECT_EQ(e.Member(), "SmartTags");
+    }
+    EXPECT_THROW(document.GetObject(16, "Paragraphs").Get(313, "Information", {{int32_t(3), false}}), AutomationError);
+    EXPECT_THROW(document.GetObject(16, "Paragraphs").CallObject(0, "Item", {int32_t(10000)}), AutomationError);
+    EXPECT_THROW(document.GetObject(42, "ActiveWindow").Call(112, "GetPoint", {int32_t(1)}), AutomationError);
+}
+
+TEST_F(LibreOfficeHostTest, PrintToFileWritesPostScript)
+{
+    const std::string out = folder + "/printed.ps";
+    std::vector<AutoArg> print(11, AutoArg{AutoVariant::MissingArgument(), false});
+    print[0].value = false;
+    print[3].value = std::u16string(out.begin(), out.end());
+    print[10].value = true;
+    document.Call(445, "PrintOut", print);
+    const std::string ps = ReadAll(out);
+    ASSERT_GT(ps.size(), 100u);
+    EXPECT_EQ(ps.substr(0, 4), "%!PS");
+    EXPECT_NE(ps.find("%%Pages: " + std::to_string(pdfPages.size())), std::string::npos);
+    // The exported PDF is gone from the office's folder.
+    for (const auto& e : fs::directory_iterator(officeFolder))
+        EXPECT_NE(e.path().extension(), ".pdf") << e.path();
+    fs::remove(out);
+}
+
+TEST_F(LibreOfficeHostTest, PrintingToAPrinterWithoutAQueueIsAnAutomationError)
+{
+    app.Put(66, "ActivePrinter", AutoVariant(u"No Such Printer On This Machine"));
+    EXPECT_THROW(document.Call(445, "PrintOut", {false}), AutomationError);
+    app.Put(66, "ActivePrinter", AutoVariant(u""));
+    for (const auto& e : fs::directory_iterator(officeFolder))
+        EXPECT_NE(e.path().extension(), ".pdf") << e.path();
+}
+
+// The file run of the Word structure library (docinfo-tool extract) through
+// the LibreOffice host: its outline is the document's headings on the PDF's
+// pages, its links those of the document.
+TEST_F(LibreOfficeHostTest, ExtractionThroughTheHostGivesTheHeadingsAndLinks)
+{
+    std::ofstream(folder + "/registry.ini") << "[HKLM\\SOFTWARE\\Korrind\\Vemra Dravo\\5.0\\Automation]\nHost=libreoffice\n";
+    fs::create_directories(folder + "/config");
+    platform::ProcessOptions options;
+    options.environment = {"DRAVO_REGISTRY=" + folder + "/registry.ini", "XDG_CONFIG_HOME=" + folder + "/config"};
+    std::error_code ec;
+    const std::string xml = folder + "/info.xml";
+    const auto status = platform::RunProcess({DRAVO_BIN_DIR "/docinfo-tool", "extract", docx, xml}, options, 300000, ec);
+    ASSERT_TRUE(status && *status == 0);
+    const auto query = [&](const std::string& xpath) {
+        std::string value = Output({"xmllint", "--xpath", xpath, xml}, folder).value_or("");
+        while (!value.empty() && value.back() == '\n')
+            value.pop_back();
+        return value;
+    };
+    const int count = std::atoi(DocumentXPath(std::string("count(") + kHeadings + ")").c_str());
+    ASSERT_EQ(query("count(//Outline)"), std::to_string(count));
+    for (int i = 1; i <= count; ++i) {
+        const std::string nth = "(" + std::string(kHeadings) + ")[" + std::to_string(i) + "]";
+        const std::string title = DocumentXPath("string(" + nth + ")");
+        const std::string outline = "(//Outline)[" + std::to_string(i) + "]";
+        EXPECT_EQ(query("string(" + outline + "/@Title)"), title);
+        EXPECT_EQ(query("string(" + outline + "/@Level)"),
+                  DocumentXPath("substring-after(" + nth + kStyleOf + ",'Heading')"));
+        // Its page and place: where the PDF shows the title's first word.
+        const std::string first = Words(title).front();
+        const int page = std::atoi(query("string(" + outline + "/@PageNum)").c_str());
+        ASSERT_TRUE(page >= 1 && size_t(page) <= pdfWords.size()) << title;
+        const WordBox* word = nullptr;
+        for (const WordBox& b : pdfWords[size_t(page - 1)])
+            if (!word && b.text == first)
+                word = &b;
+        ASSERT_NE(word, nullptr) << title << " is not on page " << page;
+        EXPECT_NEAR(std::atof(query("string(" + outline + "/@Param1)").c_str()), word->xMin, 2.0) << title;
+        EXPECT_NEAR(std::atof(query("string(" + outline + "/@Param2)").c_str()), word->yMin, 2.0) << title;
+    }
+    EXPECT_EQ(query("string(//AddressLinks/@Num)"), DocumentXPath(kExternalLinks));
+    EXPECT_EQ(query("string(//GotoPageLinks/@Num)"), DocumentXPath(kInternalLinks));
+    // The link to the bookmark goes to its page.
+    EXPECT_EQ(query("string((//GotoPageLink)[1]/@DestPage)"), "2");
+    EXPECT_EQ(ReadAll(docx), docxBytes);
+}
+
+TEST_F(LibreOfficeHostTest, SpreadsheetsAndPresentations)
+{
+    DispatchLite excel(host, host->Create(u"Excel.Application"));
+    const std::string xlsx = folder + "/depths.xlsx";
+    const DispatchLite book = excel.GetObject(0x23c, "Workbooks")
+                                  .CallObject(0x783, "Open", {std::u16string(xlsx.begin(), xlsx.end())});
+    const DispatchLite sheets = book.GetObject(0x1ee, "Worksheets");
+    ASSERT_EQ(sheets.Get(0x76, "Count").AsInt32("Count"), 1);
+    const DispatchLite sheet = sheets.CallObject(0xaa, "Item", {int32_t(1)});
+    EXPECT_EQ(sheet.Get(0x6e, "Name").AsString("Name"), u"depths");
+    EXPECT_EQ(sheet.Get(0x22e, "Visible").AsInt32("Visible"), -1);
+    const DispatchLite used = sheet.GetObject(0x19c, "UsedRange");
+    EXPECT_EQ(used.GetObject(0x102, "Rows").Get(0x76, "Count").AsInt32("Count"), 4);
+    EXPECT_EQ(used.GetObject(0xf1, "Columns").Get(0x76, "Count").AsInt32("Count"), 3);
+    // Printed to a file: PrintToFile (6) with PrToFileName (8).
+    const std::string out = folder + "/sheet.ps";
+    std::vector<AutoArg> print(8, AutoArg{AutoVariant::MissingArgument(), false});
+    print[5].value = true;
+    print[7].value = std::u16string(out.begin(), out.end());
+    book.Call(0x389, "PrintOut", print);
+    EXPECT_EQ(ReadAll(out).substr(0, 4), "%!PS");
+    fs::remove(out);
+    EXPECT_THROW(excel.GetObject(0x23c, "Workbooks").Call(0x783, "Open", {std::u16string(docx.begin(), docx.end())}),
+                 AutomationError)
+        << "a text document is no workbook";
+    book.Call(0x115, "Close", {false});
+
+    DispatchLite powerpoint(host, host->Create(u"PowerPoint.Application"));
+    const std::string pptx = folder + "/slides.pptx";
+    const DispatchLite show = powerpoint.GetObject(2001, "Presentations")
+                                  .CallObject(2005, "Open", {std::u16string(pptx.begin(), pptx.end())});
+    EXPECT_EQ(show.GetObject(2011, "Slides").Get(2, "Count").AsInt32("Count"), 2);
+    const DispatchLite size = show.GetObject(2013, "PageSetup");
+    EXPECT_GT(size.Get(2004, "SlideWidth").AsDouble("SlideWidth"), size.Get(2005, "SlideHeight").AsDouble("SlideHeight"));
+    show.Call(2018, "Close");
+}
+
+// Last: the document is unchanged, and releasing the last object ends the
+// helper and its office.
+TEST_F(LibreOfficeHostTest, ZzReleaseEndsHelperAndOfficeAndTheDocumentIsUnchanged)
+{
+    ASSERT_FALSE(ProcessesNaming(officeFolder).empty()) << "the office runs on the private profile";
+    document.Call(1105, "Close", {false});
+    document = DispatchLite();
+    app = DispatchLite();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (::kill(helper, 0) == 0 && std::chrono::steady_clock::now() < deadline) {
+        siginfo_t info{};
+        if (::waitid(P_PID, id_t(helper), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == helper)
+            break;
+        ::usleep(50000);
+    }
+    host.reset();
+    EXPECT_NE(::kill(helper, 0), 0);
+    EXPECT_TRUE(ProcessesNaming(officeFolder).empty());
+    EXPECT_FALSE(fs::exists(officeFolder));
+    EXPECT_EQ(ReadAll(docx), docxBytes);
+}
+
+// An office that cannot answer within the exchange limit is an automation
+// error in bounded time, and its processes go with the provider.
+TEST(LibreOfficeHostLimits, AnOfficeTooSlowForTheLimitIsAnErrorAndLeavesNothing)
+{
+    const auto start = std::chrono::steady_clock::now();
+    std::string folder;
+    {
+        LibreOfficeHost host(50);
+        folder = host.Folder();
+        EXPECT_THROW(host.Create(u"Word.Application"), AutomationError);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+    EXPECT_TRUE(ProcessesNaming(folder).empty());
+    EXPECT_FALSE(fs::exists(folder));
+}
+
+TEST(LibreOfficeHostLimits, ProgramsItDoesNotServeAndMissingFilesAreErrors)
+{
+    auto host = std::make_shared<LibreOfficeHost>();
+    EXPECT_THROW(host->Create(u"Visio.Application"), AutomationError);
+    DispatchLite excel(host, host->Create(u"Excel.Application"));
+    std::vector<AutoArg> open = {{AutoVariant(u"/nonexistent/book.xlsx"), false}};
+    EXPECT_THROW(excel.GetObject(0, "Workbooks").Call(0, "Open", open), AutomationError);
+}
+
+}  // namespace
