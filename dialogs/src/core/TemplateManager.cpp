@@ -274,6 +274,8 @@ void TemplateManagerRules::Init(ManagerWindow& window)
 {
     m_window = &window;
     m_kind->SetWindow(&window);
+    m_nodes.clear();
+    m_hInitItem = m_hLastItem = m_selected = -1;
     if (m_strTplName.empty())
         m_strTplName = DefaultName();
     Load(m_strTplName);
