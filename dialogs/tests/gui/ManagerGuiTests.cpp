@@ -24,8 +24,7 @@ protected:
         sandbox.WriteFile(sandbox.DataFolder() + "Sysdata/SysParam.ini", "[LanguageVersion]\nLanguage=ENU\n");
         folder = sandbox.DataFolder() + "ParamTPL/";
         std::string command = "python3 " DRAVO_SOURCE_DIR "/dialogs/tests/core/write_templates.py '" + folder +
-                              "' 'QUIR.tpdx=-:1' 'QUIRM.tpdx=-:3' 'mine.tplx=Mine:1' 'Standard.tpd=-:1' "
-                              "'set.tpl=My Set:1'";
+                              "' 'mine.tplx=Mine:1' 'set.tpl=My Set:1'";  // the built-ins are the installed ones
         ASSERT_EQ(dravo::guitest::RunCommand(command).status, 0);
     }
     struct Run {
@@ -85,7 +84,16 @@ TEST_F(ManagerGui, QuirManagerRenamesByF2TypingAndEnter)
                                          "RENAMED.tplx' | crudini --get - GeneralInformation ParameterTemplateName")
                   .output,
               "RENAMED\n");
-    EXPECT_TRUE(std::filesystem::exists(folder + "dirtpl.map"));  // rewritten at the release
+    // The release rewrote the map: [TPLFileMap] is what the folder gives.
+    std::string map = dravo::guitest::RunCommand("python3 " DRAVO_SOURCE_DIR "/settings/tests/ini_dump.py '" +
+                                                 folder + "dirtpl.map' gbk | sed -n 's/^TPLFileMap|//p' | sort")
+                          .output;
+    std::string expected =
+        dravo::guitest::RunCommand("python3 " DRAVO_SOURCE_DIR "/dialogs/tests/gui/template_map.py '" DRAVO_BIN_DIR
+                                   "/ParamTPL' '" + folder + "' | sort")
+            .output;
+    EXPECT_NE(map.find("RENAMED|"), std::string::npos) << map;
+    EXPECT_EQ(map, expected);
     std::string text = dravo::guitest::RecognisedText(r.screenshot);
     for (const char* label : {"New", "Delete", "Save", "Export", "OK", "Cancel", "Mine", "QUIR", "Normal"})
         EXPECT_NE(text.find(label), std::string::npos) << label << " in " << text;
