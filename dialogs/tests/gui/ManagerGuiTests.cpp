@@ -108,3 +108,29 @@ TEST_F(ManagerGui, OlderManagerOpensOnTheCallersTemplate)
     for (const char* label : {"Standard", "Minimize", "General", "Font", "Advanced", "Export"})
         EXPECT_NE(text.find(label), std::string::npos) << label << " in " << text;
 }
+
+TEST_F(ManagerGui, AFailedSaveAtAPageSwitchKeepsTheTreeOnTheOldTemplate)
+{
+    // wxUIActionSimulator (in the runner) changes a value of Mine, whose file
+    // is then read-only, clicks Other and answers Yes: the save fails and the
+    // tree shows Mine again, whose values the pages hold.
+    ASSERT_EQ(dravo::guitest::RunCommand("python3 " DRAVO_SOURCE_DIR "/dialogs/tests/core/write_templates.py '" +
+                                         folder + "' 'other.tplx=Other:1'")
+                  .status,
+              0);
+    dravo::guitest::XServer::Get(true);
+    std::string before = dravo::guitest::RunCommand("sha256sum '" + folder + "mine.tplx' '" + folder +
+                                                    "other.tplx'").output;
+    std::string outputFile = sandbox.Root() + "/runner-output.txt";
+    dravo::guitest::ChildProgram runner({DRAVOUI_MANAGER_RUNNER, "Mine", folder + "mine.tplx", "Other"},
+                                        sandbox.Environment(), outputFile);
+    auto status = runner.Wait(60s);
+    ASSERT_TRUE(status.has_value());
+    std::string output = sandbox.ReadFile(outputFile);
+    EXPECT_EQ(*status, 0) << output;
+    EXPECT_NE(output.find("runner selected Mine\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("runner title QUIR templates - Mine\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("runner result 2 changed 1\n"), std::string::npos) << output;
+    EXPECT_EQ(dravo::guitest::RunCommand("sha256sum '" + folder + "mine.tplx' '" + folder + "other.tplx'").output,
+              before);
+}
