@@ -46,7 +46,9 @@ bool CParaTPL::IsBuiltInTemplate(std::u16string_view name)
     for (int id : {kResTplExtra2, kResTplExtra1, kResTplExtra3}) {
         if (name != LoadResourceString(id))
             continue;
-        return !PathExists(std::u16string(name) + u".tpd");  // relative to the current folder
+        // Looked up in the installed template folder, never relative to the
+        // process's working folder (which a host may change).
+        return !PathExists(GetUserDataFolder() + u"ParamTPL/" + std::u16string(name) + u".tpd");
     }
     return false;
 }

@@ -5,6 +5,7 @@
 #include "TemplateFixture.h"
 #include "settings/FontSizeTable.h"
 #include "settings/ParaTPL.h"
+#include "settings_env/DataFolders.h"
 #include "settings_env/ResourceStrings.h"
 
 namespace {
@@ -161,7 +162,24 @@ TEST_F(ParaTPLTest, BuiltInNames)
     EXPECT_TRUE(CParaTPL::IsBuiltInTemplate(u"standard"));
     EXPECT_TRUE(CParaTPL::IsBuiltInTemplate(u"POD"));
     EXPECT_FALSE(CParaTPL::IsBuiltInTemplate(u"Mine"));
-    EXPECT_TRUE(CParaTPL::IsBuiltInTemplate(u"Print")) << "no Print.tpd in the current folder";
+    EXPECT_TRUE(CParaTPL::IsBuiltInTemplate(u"Print")) << "no Print.tpd in the installed templates";
+    {
+        // The working folder never decides: a Print.tpd there changes nothing,
+        // one among the installed templates does.
+        std::string work = temp.Path() + "/work";
+        std::filesystem::create_directories(work);
+        WriteFile(work + "/Print.tpd", "[GeneralInformation]\n");
+        std::filesystem::path was = std::filesystem::current_path();
+        std::filesystem::current_path(work);
+        EXPECT_TRUE(CParaTPL::IsBuiltInTemplate(u"Print"));
+        std::filesystem::current_path(was);
+        std::u16string installed = GetUserDataFolder() + u"ParamTPL/";
+        std::string folder(installed.begin(), installed.end());
+        std::filesystem::create_directories(folder);
+        WriteFile(folder + "Print.tpd", "[GeneralInformation]\n");
+        EXPECT_FALSE(CParaTPL::IsBuiltInTemplate(u"Print"));
+        std::filesystem::remove(folder + "Print.tpd");
+    }
     CParaTPL t;
     t.SetName(u"Best");
     EXPECT_EQ(t.GetFileName(), u"Best.tpd");

@@ -1,9 +1,12 @@
 // The eleven C exports of libDravoUI.so.
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Dialogs.h"
+#include "ManagerDialog.h"
+#include "ManagerStart.h"
 #include "LibraryFrame.h"
 #include "Title.h"
 #include "TemplateLists.h"
@@ -26,20 +29,32 @@ DRAVOUI_API CDlgAutoConvertCfg* CreateBatchCvtCfgDLG(const DravoStringArray* fil
     return dravoui::NewAutoConvertDialog(quirFlag != 0, moveDefault != 0, std::move(offered));
 }
 
-// The template manager comes with a later part of the library; its exports
-// already take the default message-box title as the manager's creation does.
-static CDlgSettings* TemplateManagerFor(const char16_t* name)
+// The template manager of the three exports: the templates of the kind are
+// listed first (warning of repeated names, before the default title is set),
+// then the first template is chosen and the caller's font lists handed on.
+static CDlgSettings* TemplateManagerFor(dravoui::ManagerExport which, const char16_t* name, int quirFlag, int kind,
+                                        const FontNamePair* list1, const FontNamePair* list2)
 {
     if (!dravoui::LanguageLoaded() || !name)
         return nullptr;
+    dravoui::ManagerListing listing = dravoui::ListingFor(which, quirFlag, kind);
+    dravoui::NameList names, files;
+    if (listing.quir)
+        dravoui::ListQuirTemplates(names, files, listing.kind, true);
+    else
+        dravoui::ListTplTemplates(names, files, true);
     dravoui::LoadDefaultTitle();
-    return nullptr;
+    std::optional<dravoui::ManagerStart> start = dravoui::InitialTemplate(which, name, quirFlag, kind, names);
+    if (!start)
+        return nullptr;
+    dravoui::ManagerFontLists lists = dravoui::FontListsFor(which, list1, list2);
+    return dravoui::NewTemplateManager(start->name, start->quirFlag, start->quirKind, lists.first, lists.second);
 }
 
-DRAVOUI_API CDlgSettings* CreateQUIRTemplateManageDLG_EX(const char16_t* name, int, int, FontNamePair*,
-                                                         FontNamePair*)
+DRAVOUI_API CDlgSettings* CreateQUIRTemplateManageDLG_EX(const char16_t* name, int quirFlag, int kind,
+                                                         FontNamePair* list1, FontNamePair* list2)
 {
-    return TemplateManagerFor(name);
+    return TemplateManagerFor(dravoui::ManagerExport::QuirEx, name, quirFlag, kind, list1, list2);
 }
 
 DRAVOUI_API CSecuritySetupSheet* CreateSecurityDlg(void)
@@ -49,14 +64,15 @@ DRAVOUI_API CSecuritySetupSheet* CreateSecurityDlg(void)
     return dravoui::NewSecuritySheet();
 }
 
-DRAVOUI_API CDlgSettings* CreateTemplateManageDLG(const char16_t* name, FontNamePair*)
+DRAVOUI_API CDlgSettings* CreateTemplateManageDLG(const char16_t* name, FontNamePair* list1)
 {
-    return TemplateManagerFor(name);
+    return TemplateManagerFor(dravoui::ManagerExport::Tpl, name, 0, 0, list1, nullptr);
 }
 
-DRAVOUI_API CDlgSettings* CreateTemplateManageDLG_EX(const char16_t* name, int, FontNamePair*, FontNamePair*)
+DRAVOUI_API CDlgSettings* CreateTemplateManageDLG_EX(const char16_t* name, int quirFlag, FontNamePair* list1,
+                                                     FontNamePair* list2)
 {
-    return TemplateManagerFor(name);
+    return TemplateManagerFor(dravoui::ManagerExport::TplEx, name, quirFlag, 0, list1, list2);
 }
 
 DRAVOUI_API void PopOfficeParameterSheet(OfficeParameterBlock* block)

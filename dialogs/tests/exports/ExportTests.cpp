@@ -132,6 +132,43 @@ TEST_F(LoadedCopy, WithoutLanguageLibrariesEveryExportDoesNothing)
     EXPECT_FALSE(fs::exists(root + "/config/Korrind/Vemra Dravo/5.0/ParamTPL/dirtpl.map"));
 }
 
+TEST_F(LoadedCopy, TemplateManagerExportsOpenTheTableTemplate)
+{
+    // Without a display the manager is made but cannot be shown (DoModal -1);
+    // its selected template is the one the exports chose.
+    CopyLanguages();
+    Language("ENU");
+    std::string user = root + "/config/Korrind/Vemra Dravo/5.0/ParamTPL/";
+    ASSERT_EQ(std::system(("python3 " DRAVO_SOURCE_DIR "/dialogs/tests/core/write_templates.py '" + user +
+                           "' 'mine.tplx=Mine:1' 'set.tpl=My Set:1'")
+                              .c_str()),
+              0);
+    struct Case {
+        std::string args, answer;
+    };
+    const Case cases[] = {
+        {"quir 0 Mine", "manager -1 0 [Mine]"},
+        {"quir 1 none", "manager -1 0 [QUIR]"},
+        {"quir 2 none", "manager -1 0 [QUIR/A]"},
+        {"quir 3 none", "manager -1 0 [QUIR/M]"},
+        {"quir 0 none", "manager none"},
+        {"quir 7 none", "manager none"},
+        {"tpl 'MY SET'", "manager -1 0 [MY SET]"},
+        {"tpl 'My Set'", "manager -1 0 [Standard]"},  // user names are listed in upper case
+    };
+    for (const Case& c : cases) {
+        int status = -1;
+        std::string out = RunShell("cd '" + root + "/work' && env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME='" +
+                                       root + "/config' DRAVO_REGISTRY='" + root +
+                                       "/registry.ini' " DRAVOUI_MANAGER_HARNESS " '" + root + "/lib/libDravoUI.so' " +
+                                       c.args + " 2>&1",
+                                   &status);
+        EXPECT_EQ(status, 0) << c.args << ": " << out;
+        EXPECT_NE(out.find(c.answer + "\n"), std::string::npos) << c.args << ": " << out;
+    }
+    EXPECT_TRUE(fs::exists(user + "dirtpl.map"));  // every release rewrites it
+}
+
 TEST(DialogDescriptions, WellFormedWithEveryTemplateAndControl)
 {
     std::string files = DRAVOUI_XRC_FILES;

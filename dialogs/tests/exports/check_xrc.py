@@ -53,6 +53,10 @@ REQUIRED["11003"] = {**FONT_PAGE, 1058: EDIT, 1012: CHECK, 11071: None, 11072: N
                      11068: None}
 REQUIRED["11019"] = {11032: EDIT}
 REQUIRED["11021"] = {11049: LIST, 11050: LIST, 11051: BUTTON}
+TREE, PANEL = "wxTreeCtrl", "wxPanel"
+REQUIRED["11000"] = {11000: TREE, 11006: PANEL, 11004: BUTTON, 11005: BUTTON, 11060: BUTTON, 1077: BUTTON,
+                     1005: BUTTON}
+REQUIRED["11009"] = {11007: EDIT, 11037: COMBO, 11051: BUTTON}
 # Lists whose positions the pages rely on: (template, control, entries).
 ENTRIES = [("11033", 11022, 11), ("101", 11022, 11), ("11033", 11027, 3), ("101", 11027, 3),
            ("11034", 11113, 2), ("11034", 11114, 2), ("11002", 1086, 10), ("11002", 1011, 10),
