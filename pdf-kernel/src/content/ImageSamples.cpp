@@ -161,6 +161,14 @@ int32_t ReadRows(CPDFImageLineReader& reader, uint8_t* out, int64_t stride, int3
                 break;
             if (form == RowForm::Samples) {
                 std::memcpy(dest, line.data(), static_cast<size_t>(used));
+            } else if (components == 3) {
+                const uint8_t* __restrict from = line.data();
+                uint8_t* __restrict to = dest;
+                for (int64_t x = 0; x < width; ++x) {
+                    to[3 * x] = from[3 * x + 2];
+                    to[3 * x + 1] = from[3 * x + 1];
+                    to[3 * x + 2] = from[3 * x];
+                }
             } else {
                 for (int64_t x = 0; x < width; ++x) {
                     dest[3 * x] = line[components * x + 2];
