@@ -1,6 +1,7 @@
 #include "platform/GdiPrinterDc.h"
 
 #include <algorithm>
+#include <bit>
 
 #include <unistd.h>
 
@@ -14,6 +15,26 @@
 
 namespace {
 
+// How many of the first limit bytes from p equal p[0] in a row (at least 1),
+// compared eight at a time.
+size_t EqualRun(const uint8_t* p, size_t limit)
+{
+    const uint64_t pattern = 0x0101010101010101ull * p[0];
+    size_t n = 1;
+    for (; n + 8 <= limit; n += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, p + n, 8);
+        if (const uint64_t differ = word ^ pattern; differ != 0) {
+            const int bit = std::endian::native == std::endian::little ? std::countr_zero(differ)
+                                                                        : std::countl_zero(differ);
+            return n + size_t(bit / 8);
+        }
+    }
+    while (n < limit && p[n] == p[0])
+        ++n;
+    return n;
+}
+
 // The bytes as RunLengthDecode data (without its end byte): runs of 2 to 128
 // equal bytes as 257 - n and the byte, literals of 1 to 128 bytes as n - 1
 // and the bytes.
@@ -21,9 +42,7 @@ void PackRuns(const uint8_t* data, size_t length, std::vector<uint8_t>& out)
 {
     size_t i = 0;
     while (i < length) {
-        size_t run = 1;
-        while (i + run < length && run < 128 && data[i + run] == data[i])
-            ++run;
+        const size_t run = EqualRun(data + i, std::min<size_t>(128, length - i));
         if (run >= 2) {
             out.push_back(uint8_t(257 - run));
             out.push_back(data[i]);
@@ -181,15 +200,13 @@ int CGdiPrinterDc::StartPage()
 {
     if (!inDoc_ || page_ || failed_)
         return GDI_SP_ERROR;
-    page_ = CGdiBitmap::CreateDibSection(GdiDibHeader(setup_.widthPixels, setup_.heightPixels, 24));
+    // White, filled when something first draws on it.
+    page_ = CGdiBitmap::CreateDibSection(GdiDibHeader(setup_.widthPixels, setup_.heightPixels, 24), 0xFF);
     if (!page_) {
         failed_ = true;
         message_ = "no memory for the page raster";
         return GDI_SP_ERROR;
     }
-    GdiDibSection dib;
-    page_->GetDibSection(dib);
-    std::memset(dib.bits, 0xFF, size_t(dib.rowBytes) * size_t(setup_.heightPixels));
     passThrough_.clear();
     SelectBitmap(page_.get());
     SelectClipRegion(nullptr);
@@ -202,6 +219,8 @@ int CGdiPrinterDc::StartPage()
 bool CGdiPrinterDc::WriteRaster()
 {
     // Only the box of the inked pixels is sent: the page is white already.
+    if (page_->Untouched())
+        return true;
     const int32_t w = page_->Width(), h = page_->Height();
     const std::vector<uint8_t> white(size_t(w) * 3, 0xFF);
     int32_t first = -1, last = -1, left = w, right = 0;
@@ -225,12 +244,12 @@ bool CGdiPrinterDc::WriteRaster()
         return true;
     bool grey = true;
     for (int32_t y = first; grey && y <= last; ++y) {
+        // A row at a time, without a branch a pixel.
         const uint8_t* row = page_->Row(y);
+        uint8_t differ = 0;
         for (int32_t x = left; x < right; ++x)
-            if (row[3 * x] != row[3 * x + 1] || row[3 * x + 1] != row[3 * x + 2]) {
-                grey = false;
-                break;
-            }
+            differ |= uint8_t((row[3 * x] ^ row[3 * x + 1]) | (row[3 * x + 1] ^ row[3 * x + 2]));
+        grey = differ == 0;
     }
     const int32_t rows = last - first + 1, columns = right - left;
     const int components = grey ? 1 : 3;

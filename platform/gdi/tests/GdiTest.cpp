@@ -35,6 +35,30 @@ TEST(GdiBitmap, DibSectionsAndOrientation)
     EXPECT_FALSE(plain->GetDibSection(dib));
 }
 
+TEST(GdiBitmap, BitsHoldTheirFirstValueWhenFirstReached)
+{
+    // Each road to the bits (the section, a row, a pixel) finds every byte
+    // at the first value: zero, or the fill asked for.
+    for (int road = 0; road < 3; ++road)
+        for (int fill : {-1, 0xFF, 0x5A}) {
+            auto b = fill < 0 ? CGdiBitmap::CreateDibSection(GdiDibHeader(7, 5, 24))
+                              : CGdiBitmap::CreateDibSection(GdiDibHeader(7, 5, 24), uint8_t(fill));
+            ASSERT_NE(b, nullptr);
+            EXPECT_TRUE(b->Untouched());
+            const uint8_t want = fill < 0 ? 0 : uint8_t(fill);
+            if (road == 2)
+                EXPECT_EQ(b->GetRgb(6, 4), uint32_t(want) << 16 | uint32_t(want) << 8 | want);
+            else if (road == 1)
+                EXPECT_EQ(b->Row(4)[0], want);
+            EXPECT_EQ(b->Untouched(), road == 0);
+            GdiDibSection dib;
+            ASSERT_TRUE(b->GetDibSection(dib));
+            EXPECT_FALSE(b->Untouched());
+            for (int32_t k = 0; k < dib.rowBytes * 5; ++k)
+                ASSERT_EQ(dib.bits[k], want) << road << " " << fill << " " << k;
+        }
+}
+
 TEST(GdiBitmap, SixteenBitWords)
 {
     auto b = CGdiBitmap::CreateDibSection(GdiDibHeader(2, -1, 16));
