@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "platform/GdiSurface.h"
 
 namespace {
@@ -133,6 +135,47 @@ TEST(GdiDc, AlphaBlend)
     EXPECT_EQ(dst->GetRgb(1, 1), 0x7F7F7Fu);
     EXPECT_EQ(dst->GetRgb(2, 1), 0x0000FFu);
     EXPECT_FALSE(GdiAlphaBlend(dd, 0, 0, 3, 1, sd, 0, 0, 255, true));  // past the source
+}
+
+TEST(GdiDc, AlphaBlendOnEveryOrientationKeepsToClipAndOrigin)
+{
+    // A 3 x 2 source of premultiplied (b 100, g 50, r 0, a 128) with a
+    // transparent corner, blended at (1, 1) past a viewport origin of (1, 0)
+    // into white 24- and 32-bit bitmaps of both row orders, clipped to x < 4.
+    for (uint16_t bits : {24, 32})
+        for (int32_t height : {6, -6}) {
+            auto dst = CGdiBitmap::CreateDibSection(GdiDibHeader(6, height, bits));
+            auto src = CGdiBitmap::CreateDibSection(GdiDibHeader(3, -2, 32));
+            GdiDibSection s;
+            src->GetDibSection(s);
+            for (int k = 0; k < 6; ++k) {
+                const uint8_t px[4] = {100, 50, 0, 128};
+                std::memcpy(s.bits + 4 * k, px, 4);
+            }
+            std::memset(s.bits, 0, 4);  // the top left source pixel is transparent
+            CGdiDc dd, sd;
+            dd.SelectBitmap(dst.get());
+            sd.SelectBitmap(src.get());
+            for (int y = 0; y < 6; ++y)
+                for (int x = 0; x < 6; ++x)
+                    dst->SetRgb(x, y, 0xFFFFFF);
+            CGdiRegion clip(0, 0, 4, 6);
+            dd.SelectClipRegion(&clip);
+            dd.SetViewportOrigin(1, 0);
+            ASSERT_TRUE(GdiAlphaBlend(dd, 1, 1, 3, 2, sd, 0, 0, 255, true));
+            for (int y = 0; y < 6; ++y)
+                for (int x = 0; x < 6; ++x) {
+                    const bool blended = y >= 1 && y <= 2 && x >= 2 && x <= 3 && !(x == 2 && y == 1);
+                    EXPECT_EQ(dst->GetRgb(x, y), blended ? 0x7FB1E3u : 0xFFFFFFu)
+                        << bits << " bits, height " << height << ", " << x << "," << y;
+                }
+            if (bits == 32) {
+                GdiDibSection d;
+                dst->GetDibSection(d);
+                const int32_t memoryRow = height < 0 ? 2 : 6 - 1 - 2;
+                EXPECT_EQ(d.bits[int64_t(memoryRow) * d.rowBytes + 3 * 4 + 3], 0xFF);
+            }
+        }
 }
 
 TEST(GdiSurface, DrawsIntoEveryFormat)
