@@ -35,6 +35,35 @@ size_t EqualRun(const uint8_t* p, size_t limit)
     return n;
 }
 
+// Whether every pixel of [left, right) of a 24-bit row is grey (blue, green
+// and red alike).
+bool GreyPixels(const uint8_t* row, int32_t left, int32_t right)
+{
+    int64_t x = left;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Eight pixels (24 bytes) at a time, each byte against the next one
+        // for the first two bytes of every pixel; the loads reach the first
+        // byte of the ninth pixel, which lies inside the range.
+        constexpr uint64_t kPairs[3] = {0xFFFF00FFFF00FFFFull, 0xFF00FFFF00FFFF00ull, 0x00FFFF00FFFF00FFull};
+        for (; x + 8 < right; x += 8) {
+            const uint8_t* p = row + 3 * x;
+            uint64_t differ = 0;
+            for (int k = 0; k < 3; ++k) {
+                uint64_t here = 0, next = 0;
+                std::memcpy(&here, p + 8 * k, 8);
+                std::memcpy(&next, p + 8 * k + 1, 8);
+                differ |= (here ^ next) & kPairs[k];
+            }
+            if (differ != 0)
+                return false;
+        }
+    }
+    for (; x < right; ++x)
+        if (row[3 * x] != row[3 * x + 1] || row[3 * x + 1] != row[3 * x + 2])
+            return false;
+    return true;
+}
+
 // The bytes as RunLengthDecode data (without its end byte): runs of 2 to 128
 // equal bytes as 257 - n and the byte, literals of 1 to 128 bytes as n - 1
 // and the bytes.
@@ -243,14 +272,8 @@ bool CGdiPrinterDc::WriteRaster()
     if (first < 0)
         return true;
     bool grey = true;
-    for (int32_t y = first; grey && y <= last; ++y) {
-        // A row at a time, without a branch a pixel.
-        const uint8_t* row = page_->Row(y);
-        uint8_t differ = 0;
-        for (int32_t x = left; x < right; ++x)
-            differ |= uint8_t((row[3 * x] ^ row[3 * x + 1]) | (row[3 * x + 1] ^ row[3 * x + 2]));
-        grey = differ == 0;
-    }
+    for (int32_t y = first; grey && y <= last; ++y)
+        grey = GreyPixels(page_->Row(y), left, right);
     const int32_t rows = last - first + 1, columns = right - left;
     const int components = grey ? 1 : 3;
     char text[400];

@@ -268,6 +268,31 @@ TEST_F(PrinterDcTest, ColourRasterKeepsItsChannels)
     EXPECT_GT(g.At(5, 15, 2), 245);
 }
 
+TEST_F(PrinterDcTest, OneColouredPixelAnywhereMakesTheRasterColour)
+{
+    // A grey box of 40 pixels a row; one pixel of it coloured in one channel,
+    // at every place of the row: the page goes as a colour image, and as a
+    // grey one without it.
+    const std::string spool = folder_ + "/colours.ps";
+    for (int32_t at = -1; at < 40; ++at)
+        for (int channel = 0; channel < 3; ++channel) {
+            if (at < 0 && channel > 0)
+                continue;
+            auto dc = CGdiPrinterDc::Create({60, 4, 72, false});
+            ASSERT_GT(dc->StartDoc("colours", {"", spool}), 0);
+            ASSERT_GT(dc->StartPage(), 0);
+            CGdiBitmap* page = dc->CurrentBitmap();
+            for (int32_t x = 10; x < 50; ++x)
+                page->SetRgb(x, 2, 0x505050);
+            if (at >= 0)
+                page->SetRgb(10 + at, 2, 0x505050 ^ (0x01u << (8 * channel)));
+            EXPECT_EQ(dc->EndDoc(), 1);
+            const std::string job = ReadAll(spool);
+            EXPECT_EQ(job.find("colorimage") != std::string::npos, at >= 0) << at << " " << channel;
+            EXPECT_NE(job.find("10 2 translate 40 1 scale"), std::string::npos) << at;
+        }
+}
+
 TEST_F(PrinterDcTest, EscapesFollowTheSetting)
 {
     struct Case {
