@@ -281,11 +281,13 @@ TEST(DibTransform, VerticalFlipsKeepEveryPixelAtEveryDepth)
             for (int64_t y = 0; y < 3; ++y) {
                 const uint8_t* from = source.rows + (2 - y) * stride;
                 const uint8_t* to = flipped.rows + y * stride;
-                for (int64_t k = 0; k < stride; ++k)
-                    if (k < whole)
+                for (int64_t k = 0; k < stride; ++k) {
+                    if (k < whole) {
                         EXPECT_EQ(to[k], from[k]) << bits << " bits, width " << width << ", byte " << k;
-                    else if (k >= used)
+                    } else if (k >= used) {
                         EXPECT_EQ(to[k], 0xFF) << bits << " bits, width " << width << ", byte " << k;
+                    }
+                }
             }
         }
 }

@@ -48,10 +48,11 @@ TEST(GdiBitmap, BitsHoldTheirFirstValueWhenFirstReached)
             ASSERT_NE(b, nullptr);
             EXPECT_TRUE(b->Untouched());
             const uint8_t want = fill < 0 ? 0 : uint8_t(fill);
-            if (road == 2)
+            if (road == 2) {
                 EXPECT_EQ(b->GetRgb(6, 4), uint32_t(want) << 16 | uint32_t(want) << 8 | want);
-            else if (road == 1)
+            } else if (road == 1) {
                 EXPECT_EQ(b->Row(4)[0], want);
+            }
             EXPECT_EQ(b->Untouched(), road == 0);
             GdiDibSection dib;
             ASSERT_TRUE(b->GetDibSection(dib));
