@@ -64,6 +64,29 @@ bool GreyPixels(const uint8_t* row, int32_t left, int32_t right)
     return true;
 }
 
+// Blue-green-red pixels turned red-green-blue, two at a time: of the eight
+// bytes at a pair, green stays and blue and red trade places; the two bytes
+// past the pair, read and written, belong to the next pixel, which the next
+// step writes again.
+void RedGreenBlue(const uint8_t* __restrict from, int32_t pixels, uint8_t* __restrict to)
+{
+    int32_t x = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; x + 2 < pixels; x += 2) {
+            uint64_t pair = 0;
+            std::memcpy(&pair, from + 3 * int64_t(x), 8);
+            const uint64_t turned = (pair & 0x000000FF0000FF00ull) | ((pair >> 16) & 0x00000000FF0000FFull) |
+                                    ((pair << 16) & 0x0000FF0000FF0000ull);
+            std::memcpy(to + 3 * int64_t(x), &turned, 8);
+        }
+    }
+    for (; x < pixels; ++x) {
+        to[3 * int64_t(x)] = from[3 * int64_t(x) + 2];
+        to[3 * int64_t(x) + 1] = from[3 * int64_t(x) + 1];
+        to[3 * int64_t(x) + 2] = from[3 * int64_t(x)];
+    }
+}
+
 // The bytes as RunLengthDecode data (without its end byte): runs of 2 to 128
 // equal bytes as 257 - n and the byte, literals of 1 to 128 bytes as n - 1
 // and the bytes.
@@ -296,11 +319,7 @@ bool CGdiPrinterDc::WriteRaster()
             for (int32_t x = 0; x < columns; ++x)
                 line[size_t(x)] = row[3 * x];
         } else {
-            for (int32_t x = 0; x < columns; ++x) {
-                line[3 * size_t(x)] = row[3 * x + 2];
-                line[3 * size_t(x) + 1] = row[3 * x + 1];
-                line[3 * size_t(x) + 2] = row[3 * x];
-            }
+            RedGreenBlue(row, columns, line.data());
         }
         // Run lengths first: the white between the marks shrinks to a few bytes before LZW.
         runs.clear();

@@ -268,6 +268,38 @@ TEST_F(PrinterDcTest, ColourRasterKeepsItsChannels)
     EXPECT_GT(g.At(5, 15, 2), 245);
 }
 
+TEST_F(PrinterDcTest, ColourRowsComeBackPixelByPixel)
+{
+    // Boxes of 1 to 6 pixels a row and one of 41, each pixel its own colour:
+    // every channel of every pixel comes back where it was.
+    const std::string spool = folder_ + "/pixels.ps";
+    auto colour = [](int32_t x, int32_t y) {
+        return uint32_t(x * 5 + y) << 16 | uint32_t(100 + x) << 8 | uint32_t(250 - x * 3 - y);
+    };
+    for (int32_t width : {1, 2, 3, 4, 5, 6, 41}) {
+        auto dc = CGdiPrinterDc::Create({48, 4, 72, false});
+        ASSERT_GT(dc->StartDoc("pixels", {"", spool}), 0);
+        ASSERT_GT(dc->StartPage(), 0);
+        CGdiBitmap* page = dc->CurrentBitmap();
+        for (int32_t y = 1; y < 3; ++y)
+            for (int32_t x = 0; x < width; ++x)
+                page->SetRgb(3 + x, y, colour(x, y));
+        EXPECT_EQ(dc->EndDoc(), 1);
+        std::string errors;
+        const Gray g = Render(spool, 72, folder_, &errors, true);
+        EXPECT_EQ(errors, "");
+        ASSERT_EQ(g.width, 48);
+        ASSERT_EQ(g.height, 4);
+        for (int32_t y = 1; y < 3; ++y)
+            for (int32_t x = 0; x < width; ++x) {
+                const uint32_t want = colour(x, y);
+                EXPECT_EQ(g.At(3 + x, y, 0), int(want >> 16 & 0xFF)) << width << ": " << x << "," << y;
+                EXPECT_EQ(g.At(3 + x, y, 1), int(want >> 8 & 0xFF)) << width << ": " << x << "," << y;
+                EXPECT_EQ(g.At(3 + x, y, 2), int(want & 0xFF)) << width << ": " << x << "," << y;
+            }
+    }
+}
+
 TEST_F(PrinterDcTest, OneColouredPixelAnywhereMakesTheRasterColour)
 {
     // A grey box of 40 pixels a row; one pixel of it coloured in one channel,
