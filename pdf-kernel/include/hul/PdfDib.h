@@ -37,6 +37,9 @@ int64_t DibStride(int64_t width, int32_t bits);
 // the size is refused or memory runs out.
 bool DibCreate(int64_t width, int64_t height, int32_t bits, int64_t paletteCount, PdfDibHeader** header,
                uint8_t** rows);
+// The same with rows left as allocated, for a caller that writes every byte.
+bool DibCreateUnfilled(int64_t width, int64_t height, int32_t bits, int64_t paletteCount, PdfDibHeader** header,
+                       uint8_t** rows);
 
 double NormalizeAngle(double angle);
 // The palette index (1, 4, 8 bits) at x, y; 0 without a palette; the first

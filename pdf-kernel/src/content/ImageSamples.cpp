@@ -2,6 +2,7 @@
 // JPEG data kept whole, and the colour-map conversion at the drawn size.
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -161,6 +162,28 @@ int32_t ReadRows(CPDFImageLineReader& reader, uint8_t* out, int64_t stride, int3
                 break;
             if (form == RowForm::Samples) {
                 std::memcpy(dest, line.data(), static_cast<size_t>(used));
+            } else if (components == 3) {
+                const uint8_t* __restrict from = line.data();
+                uint8_t* __restrict to = dest;
+                int64_t x = 0;
+                if constexpr (std::endian::native == std::endian::little) {
+                    // Two pixels at a time: green stays, red and blue trade
+                    // places; the two bytes past the pair belong to the next
+                    // pixel, which the next step writes again.
+                    for (; x + 2 < width; x += 2) {
+                        uint64_t pair = 0;
+                        std::memcpy(&pair, from + 3 * x, 8);
+                        const uint64_t turned = (pair & 0x000000FF0000FF00ull) |
+                                                ((pair >> 16) & 0x00000000FF0000FFull) |
+                                                ((pair << 16) & 0x0000FF0000FF0000ull);
+                        std::memcpy(to + 3 * x, &turned, 8);
+                    }
+                }
+                for (; x < width; ++x) {
+                    to[3 * x] = from[3 * x + 2];
+                    to[3 * x + 1] = from[3 * x + 1];
+                    to[3 * x + 2] = from[3 * x];
+                }
             } else {
                 for (int64_t x = 0; x < width; ++x) {
                     dest[3 * x] = line[components * x + 2];

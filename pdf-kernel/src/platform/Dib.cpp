@@ -75,11 +75,13 @@ bool UsableDib(const PdfDibHeader* h, const uint8_t* rows)
            DibStride(h->width, b) * std::llabs(static_cast<long long>(h->height)) <= kMaxDibBytes;
 }
 
-// A new bitmap of the same depth and palette as h.
-bool CreateLike(const PdfDibHeader* h, int64_t width, int64_t height, PdfDibHeader** out, uint8_t** rows)
+// A new bitmap of the same depth and palette as h; its rows white (all bits
+// set) unless the caller writes every byte of them.
+bool CreateLike(const PdfDibHeader* h, int64_t width, int64_t height, PdfDibHeader** out, uint8_t** rows,
+                bool filled = true)
 {
     const int64_t palette = DibPaletteCount(h);
-    if (!DibCreate(width, height, h->bitCount, palette, out, rows))
+    if (!(filled ? DibCreate : DibCreateUnfilled)(width, height, h->bitCount, palette, out, rows))
         return false;
     (*out)->colorsUsed = h->colorsUsed;
     std::memcpy(DibPalette(*out), DibPalette(h), static_cast<size_t>(palette * 4));
@@ -161,6 +163,15 @@ int64_t DibStride(int64_t width, int32_t bits)
 bool DibCreate(int64_t width, int64_t height, int32_t bits, int64_t paletteCount, PdfDibHeader** header,
                uint8_t** rows)
 {
+    if (!DibCreateUnfilled(width, height, bits, paletteCount, header, rows))
+        return false;
+    std::memset(*rows, 0xFF, (*header)->sizeImage);  // stride x height, at most kMaxDibBytes
+    return true;
+}
+
+bool DibCreateUnfilled(int64_t width, int64_t height, int32_t bits, int64_t paletteCount, PdfDibHeader** header,
+                       uint8_t** rows)
+{
     *header = nullptr;
     *rows = nullptr;
     const int64_t stride = DibStride(width, bits);
@@ -180,7 +191,6 @@ bool DibCreate(int64_t width, int64_t height, int32_t bits, int64_t paletteCount
     h->bitCount = static_cast<uint16_t>(bits);
     h->sizeImage = static_cast<uint32_t>(stride * height);
     h->colorsUsed = bits < 24 ? static_cast<uint32_t>(paletteCount) : 0;
-    std::memset(r, 0xFF, static_cast<size_t>(stride * height));
     *header = h;
     *rows = r;
     return true;
@@ -212,16 +222,18 @@ bool DibMirror(const PdfDibHeader* header, const uint8_t* rows, bool mirrorX, bo
     if (!UsableDib(header, rows))
         return false;
     const DibView src(header, rows);
-    if (!CreateLike(header, src.width, src.height, outHeader, outRows))
+    if (!CreateLike(header, src.width, src.height, outHeader, outRows, mirrorX))
         return false;
     const DibView dst(*outHeader, *outRows);
     if (!mirrorX) {
         // Rows move whole: the bytes that hold only pixels are copied, the
-        // pixels of a last partial byte one by one.
+        // rest of the row set white, then the pixels of a last partial byte
+        // copied one by one.
         const int64_t whole = src.width * src.bits / 8;
         for (int64_t y = 0; y < src.height; ++y) {
             const int64_t to = flipY ? src.height - 1 - y : y;
             std::memcpy(dst.Row(to), src.Row(y), static_cast<size_t>(whole));
+            std::memset(dst.Row(to) + whole, 0xFF, static_cast<size_t>(dst.stride - whole));
             for (int64_t x = whole * 8 / src.bits; x < src.width; ++x)
                 dst.Set(x, to, src.Get(x, y));
         }

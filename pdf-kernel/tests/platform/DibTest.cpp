@@ -275,5 +275,19 @@ TEST(DibTransform, VerticalFlipsKeepEveryPixelAtEveryDepth)
                     EXPECT_EQ(DibGetPixel(source.header, source.rows, x, y),
                               DibGetPixel(flipped.header, flipped.rows, x, 2 - y))
                         << bits << " bits, width " << width << ", pixel " << x << "," << y;
+            // Whole bytes of pixels move as they are; the bytes past the
+            // row's pixels are white, as in a new bitmap.
+            const int64_t whole = width * bits / 8, used = (int64_t{width} * bits + 7) / 8;
+            for (int64_t y = 0; y < 3; ++y) {
+                const uint8_t* from = source.rows + (2 - y) * stride;
+                const uint8_t* to = flipped.rows + y * stride;
+                for (int64_t k = 0; k < stride; ++k) {
+                    if (k < whole) {
+                        EXPECT_EQ(to[k], from[k]) << bits << " bits, width " << width << ", byte " << k;
+                    } else if (k >= used) {
+                        EXPECT_EQ(to[k], 0xFF) << bits << " bits, width " << width << ", byte " << k;
+                    }
+                }
+            }
         }
 }

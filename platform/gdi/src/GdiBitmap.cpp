@@ -23,6 +23,11 @@ GdiBitmapInfoHeader GdiDibHeader(int32_t width, int32_t height, uint16_t bitCoun
 
 std::unique_ptr<CGdiBitmap> CGdiBitmap::CreateDibSection(const GdiBitmapInfoHeader& header)
 {
+    return CreateDibSection(header, 0);
+}
+
+std::unique_ptr<CGdiBitmap> CGdiBitmap::CreateDibSection(const GdiBitmapInfoHeader& header, uint8_t fill)
+{
     int32_t bits = header.bitCount;
     if (header.size != 40 || header.compression != 0 || (bits != 16 && bits != 24 && bits != 32))
         return nullptr;
@@ -36,8 +41,16 @@ std::unique_ptr<CGdiBitmap> CGdiBitmap::CreateDibSection(const GdiBitmapInfoHead
     b->bitCount_ = bits;
     b->rowBytes_ = ((bits * header.width + 31) / 32) * 4;
     b->dib_ = true;
-    b->bits_.reset(new (std::nothrow) uint8_t[size_t(b->rowBytes_) * b->height_]());
+    b->bits_.reset(new (std::nothrow) uint8_t[size_t(b->rowBytes_) * b->height_]);
+    b->untouched_ = true;
+    b->fill_ = fill;
     return b->bits_ ? std::move(b) : nullptr;
+}
+
+void CGdiBitmap::FillBits() const
+{
+    untouched_ = false;
+    std::memset(bits_.get(), fill_, size_t(rowBytes_) * size_t(height_));
 }
 
 std::unique_ptr<CGdiBitmap> CGdiBitmap::CreateCompatible(int32_t width, int32_t height)
@@ -60,6 +73,8 @@ bool CGdiBitmap::GetDibSection(GdiDibSection& out) const
     out.height = topDown_ ? -height_ : height_;
     out.bitCount = bitCount_;
     out.rowBytes = rowBytes_;
+    if (untouched_)
+        FillBits();
     out.bits = bits_.get();
     return true;
 }

@@ -214,6 +214,9 @@ bool GdiAlphaBlend(CGdiDc& destination, int32_t x, int32_t y, int32_t width, int
         if (dy < 0 || dy >= dst->Height())
             continue;
         const uint8_t* s = src->Row(sourceY + r) + int64_t(sourceX) * 4;
+        // Pixels of 24 and 32 bits are reached in the row, 16-bit ones through the bitmap.
+        const int64_t bytes = dst->BitCount() / 8;
+        uint8_t* row = bytes >= 3 ? dst->Row(int32_t(dy)) : nullptr;
         for (int32_t c = 0; c < width; ++c, s += 4) {
             // A transparent source pixel (premultiplied zero) leaves the destination as it is.
             if (perPixelAlpha && (s[0] | s[1] | s[2] | s[3]) == 0)
@@ -224,8 +227,17 @@ bool GdiAlphaBlend(CGdiDc& destination, int32_t x, int32_t y, int32_t width, int
             uint32_t k = constantAlpha;
             uint32_t sb = s[0] * k / 255, sg = s[1] * k / 255, sr = s[2] * k / 255;
             uint32_t sa = perPixelAlpha ? s[3] * k / 255 : k;
-            uint32_t d = dst->GetRgb(int32_t(dx), int32_t(dy));
             auto mix = [sa](uint32_t sc, uint32_t dc) { return std::min<uint32_t>(255, sc + dc * (255 - sa) / 255); };
+            if (row) {
+                uint8_t* p = row + dx * bytes;
+                p[0] = uint8_t(mix(sb, p[0]));
+                p[1] = uint8_t(mix(sg, p[1]));
+                p[2] = uint8_t(mix(sr, p[2]));
+                if (bytes == 4)
+                    p[3] = 0xFF;
+                continue;
+            }
+            uint32_t d = dst->GetRgb(int32_t(dx), int32_t(dy));
             uint32_t out = mix(sr, (d >> 16) & 0xFF) << 16 | mix(sg, (d >> 8) & 0xFF) << 8 | mix(sb, d & 0xFF);
             dst->SetRgb(int32_t(dx), int32_t(dy), out);
         }

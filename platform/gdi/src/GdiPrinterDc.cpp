@@ -1,6 +1,7 @@
 #include "platform/GdiPrinterDc.h"
 
 #include <algorithm>
+#include <bit>
 
 #include <unistd.h>
 
@@ -14,6 +15,78 @@
 
 namespace {
 
+// How many of the first limit bytes from p equal p[0] in a row (at least 1),
+// compared eight at a time.
+size_t EqualRun(const uint8_t* p, size_t limit)
+{
+    const uint64_t pattern = 0x0101010101010101ull * p[0];
+    size_t n = 1;
+    for (; n + 8 <= limit; n += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, p + n, 8);
+        if (const uint64_t differ = word ^ pattern; differ != 0) {
+            const int bit = std::endian::native == std::endian::little ? std::countr_zero(differ)
+                                                                        : std::countl_zero(differ);
+            return n + size_t(bit / 8);
+        }
+    }
+    while (n < limit && p[n] == p[0])
+        ++n;
+    return n;
+}
+
+// Whether every pixel of [left, right) of a 24-bit row is grey (blue, green
+// and red alike).
+bool GreyPixels(const uint8_t* row, int32_t left, int32_t right)
+{
+    int64_t x = left;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Eight pixels (24 bytes) at a time, each byte against the next one
+        // for the first two bytes of every pixel; the loads reach the first
+        // byte of the ninth pixel, which lies inside the range.
+        constexpr uint64_t kPairs[3] = {0xFFFF00FFFF00FFFFull, 0xFF00FFFF00FFFF00ull, 0x00FFFF00FFFF00FFull};
+        for (; x + 8 < right; x += 8) {
+            const uint8_t* p = row + 3 * x;
+            uint64_t differ = 0;
+            for (int k = 0; k < 3; ++k) {
+                uint64_t here = 0, next = 0;
+                std::memcpy(&here, p + 8 * k, 8);
+                std::memcpy(&next, p + 8 * k + 1, 8);
+                differ |= (here ^ next) & kPairs[k];
+            }
+            if (differ != 0)
+                return false;
+        }
+    }
+    for (; x < right; ++x)
+        if (row[3 * x] != row[3 * x + 1] || row[3 * x + 1] != row[3 * x + 2])
+            return false;
+    return true;
+}
+
+// Blue-green-red pixels turned red-green-blue, two at a time: of the eight
+// bytes at a pair, green stays and blue and red trade places; the two bytes
+// past the pair, read and written, belong to the next pixel, which the next
+// step writes again.
+void RedGreenBlue(const uint8_t* __restrict from, int32_t pixels, uint8_t* __restrict to)
+{
+    int32_t x = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; x + 2 < pixels; x += 2) {
+            uint64_t pair = 0;
+            std::memcpy(&pair, from + 3 * int64_t(x), 8);
+            const uint64_t turned = (pair & 0x000000FF0000FF00ull) | ((pair >> 16) & 0x00000000FF0000FFull) |
+                                    ((pair << 16) & 0x0000FF0000FF0000ull);
+            std::memcpy(to + 3 * int64_t(x), &turned, 8);
+        }
+    }
+    for (; x < pixels; ++x) {
+        to[3 * int64_t(x)] = from[3 * int64_t(x) + 2];
+        to[3 * int64_t(x) + 1] = from[3 * int64_t(x) + 1];
+        to[3 * int64_t(x) + 2] = from[3 * int64_t(x)];
+    }
+}
+
 // The bytes as RunLengthDecode data (without its end byte): runs of 2 to 128
 // equal bytes as 257 - n and the byte, literals of 1 to 128 bytes as n - 1
 // and the bytes.
@@ -21,9 +94,7 @@ void PackRuns(const uint8_t* data, size_t length, std::vector<uint8_t>& out)
 {
     size_t i = 0;
     while (i < length) {
-        size_t run = 1;
-        while (i + run < length && run < 128 && data[i + run] == data[i])
-            ++run;
+        const size_t run = EqualRun(data + i, std::min<size_t>(128, length - i));
         if (run >= 2) {
             out.push_back(uint8_t(257 - run));
             out.push_back(data[i]);
@@ -181,15 +252,13 @@ int CGdiPrinterDc::StartPage()
 {
     if (!inDoc_ || page_ || failed_)
         return GDI_SP_ERROR;
-    page_ = CGdiBitmap::CreateDibSection(GdiDibHeader(setup_.widthPixels, setup_.heightPixels, 24));
+    // White, filled when something first draws on it.
+    page_ = CGdiBitmap::CreateDibSection(GdiDibHeader(setup_.widthPixels, setup_.heightPixels, 24), 0xFF);
     if (!page_) {
         failed_ = true;
         message_ = "no memory for the page raster";
         return GDI_SP_ERROR;
     }
-    GdiDibSection dib;
-    page_->GetDibSection(dib);
-    std::memset(dib.bits, 0xFF, size_t(dib.rowBytes) * size_t(setup_.heightPixels));
     passThrough_.clear();
     SelectBitmap(page_.get());
     SelectClipRegion(nullptr);
@@ -202,6 +271,8 @@ int CGdiPrinterDc::StartPage()
 bool CGdiPrinterDc::WriteRaster()
 {
     // Only the box of the inked pixels is sent: the page is white already.
+    if (page_->Untouched())
+        return true;
     const int32_t w = page_->Width(), h = page_->Height();
     const std::vector<uint8_t> white(size_t(w) * 3, 0xFF);
     int32_t first = -1, last = -1, left = w, right = 0;
@@ -224,14 +295,8 @@ bool CGdiPrinterDc::WriteRaster()
     if (first < 0)
         return true;
     bool grey = true;
-    for (int32_t y = first; grey && y <= last; ++y) {
-        const uint8_t* row = page_->Row(y);
-        for (int32_t x = left; x < right; ++x)
-            if (row[3 * x] != row[3 * x + 1] || row[3 * x + 1] != row[3 * x + 2]) {
-                grey = false;
-                break;
-            }
-    }
+    for (int32_t y = first; grey && y <= last; ++y)
+        grey = GreyPixels(page_->Row(y), left, right);
     const int32_t rows = last - first + 1, columns = right - left;
     const int components = grey ? 1 : 3;
     char text[400];
@@ -254,11 +319,7 @@ bool CGdiPrinterDc::WriteRaster()
             for (int32_t x = 0; x < columns; ++x)
                 line[size_t(x)] = row[3 * x];
         } else {
-            for (int32_t x = 0; x < columns; ++x) {
-                line[3 * size_t(x)] = row[3 * x + 2];
-                line[3 * size_t(x) + 1] = row[3 * x + 1];
-                line[3 * size_t(x) + 2] = row[3 * x];
-            }
+            RedGreenBlue(row, columns, line.data());
         }
         // Run lengths first: the white between the marks shrinks to a few bytes before LZW.
         runs.clear();

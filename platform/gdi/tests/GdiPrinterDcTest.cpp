@@ -189,6 +189,66 @@ TEST_F(PrinterDcTest, RasterBoxRunsAndLiteralsComeBackExactly)
     EXPECT_NE(ReadAll(spool).find("7 5 translate 283 30 scale"), std::string::npos);  // the inked box only
 }
 
+TEST_F(PrinterDcTest, RunsOfEveryLengthEndWhereTheirBytesChange)
+{
+    // Row y: a run of y + 1 bytes of one grey, then another grey, then the
+    // first again to the row's end (runs past 128 are split), so that every
+    // run length from 1 to 140 ends at every place in an eight-byte word.
+    constexpr int32_t kWidth = 200, kRows = 140;
+    auto dc = CGdiPrinterDc::Create({kWidth, kRows, 72, false});
+    const std::string spool = folder_ + "/lengths.ps";
+    ASSERT_GT(dc->StartDoc("lengths", {"", spool}), 0);
+    ASSERT_GT(dc->StartPage(), 0);
+    CGdiBitmap* page = dc->CurrentBitmap();
+    ASSERT_NE(page, nullptr);
+    auto level = [](uint32_t v) { return v << 16 | v << 8 | v; };
+    std::vector<uint8_t> expected(size_t(kWidth) * kRows);
+    for (int32_t y = 0; y < kRows; ++y)
+        for (int32_t x = 0; x < kWidth; ++x) {
+            const uint8_t v = x <= y ? 0x30 : x == y + 1 ? 0x90 : 0x30;
+            page->SetRgb(x, y, level(v));
+            expected[size_t(y) * kWidth + size_t(x)] = v;
+        }
+    EXPECT_EQ(dc->EndDoc(), 1);
+    std::string errors;
+    const Gray g = Render(spool, 72, folder_, &errors);
+    EXPECT_EQ(errors, "");
+    ASSERT_EQ(g.width, kWidth);
+    ASSERT_EQ(g.height, kRows);
+    int64_t differ = 0;
+    for (int32_t y = 0; y < kRows; ++y)
+        for (int32_t x = 0; x < kWidth; ++x)
+            differ += std::abs(int(g.At(x, y)) - int(expected[size_t(y) * kWidth + size_t(x)])) > 1;
+    EXPECT_EQ(differ, 0);
+}
+
+TEST_F(PrinterDcTest, APageNothingDrawsOnSendsNoRaster)
+{
+    // Pass-through only: the page raster is never filled, and the page holds
+    // no image; a page with one pixel drawn holds one.
+    auto dc = CGdiPrinterDc::Create({2000, 3000, 300, true});
+    const std::string spool = folder_ + "/empty.ps";
+    ASSERT_GT(dc->StartDoc("empty", {"", spool}), 0);
+    ASSERT_GT(dc->StartPage(), 0);
+    EXPECT_GT(PassThrough(*dc, "newpath 0 0 moveto 100 100 lineto stroke\n"), 0);
+    ASSERT_NE(dc->CurrentBitmap(), nullptr);
+    EXPECT_TRUE(dc->CurrentBitmap()->Untouched());
+    ASSERT_GT(dc->EndPage(), 0);
+    ASSERT_GT(dc->StartPage(), 0);
+    EXPECT_TRUE(dc->CurrentBitmap()->Untouched());
+    dc->SetPixel(10, 20, 0);
+    EXPECT_FALSE(dc->CurrentBitmap()->Untouched());
+    EXPECT_EQ(dc->EndDoc(), 1);
+    const std::string job = ReadAll(spool);
+    const size_t second = job.find("%%Page: 2 2");
+    ASSERT_NE(second, std::string::npos);
+    EXPECT_EQ(job.find("DrvRaster"), job.find("DrvRaster", second)) << "page 1 holds a raster";
+    EXPECT_NE(job.find("10 20 translate 1 1 scale"), std::string::npos);
+    std::string errors;
+    Render(spool, 30, folder_, &errors);
+    EXPECT_EQ(errors, "");
+}
+
 TEST_F(PrinterDcTest, ColourRasterKeepsItsChannels)
 {
     auto dc = CGdiPrinterDc::Create({20, 20, 72, false});
@@ -206,6 +266,63 @@ TEST_F(PrinterDcTest, ColourRasterKeepsItsChannels)
     EXPECT_LT(g.At(5, 15, 0), 10);
     EXPECT_LT(g.At(5, 15, 1), 10);
     EXPECT_GT(g.At(5, 15, 2), 245);
+}
+
+TEST_F(PrinterDcTest, ColourRowsComeBackPixelByPixel)
+{
+    // Boxes of 1 to 6 pixels a row and one of 41, each pixel its own colour:
+    // every channel of every pixel comes back where it was.
+    const std::string spool = folder_ + "/pixels.ps";
+    auto colour = [](int32_t x, int32_t y) {
+        return uint32_t(x * 5 + y) << 16 | uint32_t(100 + x) << 8 | uint32_t(250 - x * 3 - y);
+    };
+    for (int32_t width : {1, 2, 3, 4, 5, 6, 41}) {
+        auto dc = CGdiPrinterDc::Create({48, 4, 72, false});
+        ASSERT_GT(dc->StartDoc("pixels", {"", spool}), 0);
+        ASSERT_GT(dc->StartPage(), 0);
+        CGdiBitmap* page = dc->CurrentBitmap();
+        for (int32_t y = 1; y < 3; ++y)
+            for (int32_t x = 0; x < width; ++x)
+                page->SetRgb(3 + x, y, colour(x, y));
+        EXPECT_EQ(dc->EndDoc(), 1);
+        std::string errors;
+        const Gray g = Render(spool, 72, folder_, &errors, true);
+        EXPECT_EQ(errors, "");
+        ASSERT_EQ(g.width, 48);
+        ASSERT_EQ(g.height, 4);
+        for (int32_t y = 1; y < 3; ++y)
+            for (int32_t x = 0; x < width; ++x) {
+                const uint32_t want = colour(x, y);
+                EXPECT_EQ(g.At(3 + x, y, 0), int(want >> 16 & 0xFF)) << width << ": " << x << "," << y;
+                EXPECT_EQ(g.At(3 + x, y, 1), int(want >> 8 & 0xFF)) << width << ": " << x << "," << y;
+                EXPECT_EQ(g.At(3 + x, y, 2), int(want & 0xFF)) << width << ": " << x << "," << y;
+            }
+    }
+}
+
+TEST_F(PrinterDcTest, OneColouredPixelAnywhereMakesTheRasterColour)
+{
+    // A grey box of 40 pixels a row; one pixel of it coloured in one channel,
+    // at every place of the row: the page goes as a colour image, and as a
+    // grey one without it.
+    const std::string spool = folder_ + "/colours.ps";
+    for (int32_t at = -1; at < 40; ++at)
+        for (int channel = 0; channel < 3; ++channel) {
+            if (at < 0 && channel > 0)
+                continue;
+            auto dc = CGdiPrinterDc::Create({60, 4, 72, false});
+            ASSERT_GT(dc->StartDoc("colours", {"", spool}), 0);
+            ASSERT_GT(dc->StartPage(), 0);
+            CGdiBitmap* page = dc->CurrentBitmap();
+            for (int32_t x = 10; x < 50; ++x)
+                page->SetRgb(x, 2, 0x505050);
+            if (at >= 0)
+                page->SetRgb(10 + at, 2, 0x505050 ^ (0x01u << (8 * channel)));
+            EXPECT_EQ(dc->EndDoc(), 1);
+            const std::string job = ReadAll(spool);
+            EXPECT_EQ(job.find("colorimage") != std::string::npos, at >= 0) << at << " " << channel;
+            EXPECT_NE(job.find("10 2 translate 40 1 scale"), std::string::npos) << at;
+        }
 }
 
 TEST_F(PrinterDcTest, EscapesFollowTheSetting)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "platform/GdiSurface.h"
 
 namespace {
@@ -33,6 +35,31 @@ TEST(GdiBitmap, DibSectionsAndOrientation)
     auto plain = CGdiBitmap::CreateCompatible(4, 4);
     GdiDibSection dib;
     EXPECT_FALSE(plain->GetDibSection(dib));
+}
+
+TEST(GdiBitmap, BitsHoldTheirFirstValueWhenFirstReached)
+{
+    // Each road to the bits (the section, a row, a pixel) finds every byte
+    // at the first value: zero, or the fill asked for.
+    for (int road = 0; road < 3; ++road)
+        for (int fill : {-1, 0xFF, 0x5A}) {
+            auto b = fill < 0 ? CGdiBitmap::CreateDibSection(GdiDibHeader(7, 5, 24))
+                              : CGdiBitmap::CreateDibSection(GdiDibHeader(7, 5, 24), uint8_t(fill));
+            ASSERT_NE(b, nullptr);
+            EXPECT_TRUE(b->Untouched());
+            const uint8_t want = fill < 0 ? 0 : uint8_t(fill);
+            if (road == 2) {
+                EXPECT_EQ(b->GetRgb(6, 4), uint32_t(want) << 16 | uint32_t(want) << 8 | want);
+            } else if (road == 1) {
+                EXPECT_EQ(b->Row(4)[0], want);
+            }
+            EXPECT_EQ(b->Untouched(), road == 0);
+            GdiDibSection dib;
+            ASSERT_TRUE(b->GetDibSection(dib));
+            EXPECT_FALSE(b->Untouched());
+            for (int32_t k = 0; k < dib.rowBytes * 5; ++k)
+                ASSERT_EQ(dib.bits[k], want) << road << " " << fill << " " << k;
+        }
 }
 
 TEST(GdiBitmap, SixteenBitWords)
@@ -109,6 +136,47 @@ TEST(GdiDc, AlphaBlend)
     EXPECT_EQ(dst->GetRgb(1, 1), 0x7F7F7Fu);
     EXPECT_EQ(dst->GetRgb(2, 1), 0x0000FFu);
     EXPECT_FALSE(GdiAlphaBlend(dd, 0, 0, 3, 1, sd, 0, 0, 255, true));  // past the source
+}
+
+TEST(GdiDc, AlphaBlendOnEveryOrientationKeepsToClipAndOrigin)
+{
+    // A 3 x 2 source of premultiplied (b 100, g 50, r 0, a 128) with a
+    // transparent corner, blended at (1, 1) past a viewport origin of (1, 0)
+    // into white 24- and 32-bit bitmaps of both row orders, clipped to x < 4.
+    for (uint16_t bits : {24, 32})
+        for (int32_t height : {6, -6}) {
+            auto dst = CGdiBitmap::CreateDibSection(GdiDibHeader(6, height, bits));
+            auto src = CGdiBitmap::CreateDibSection(GdiDibHeader(3, -2, 32));
+            GdiDibSection s;
+            src->GetDibSection(s);
+            for (int k = 0; k < 6; ++k) {
+                const uint8_t px[4] = {100, 50, 0, 128};
+                std::memcpy(s.bits + 4 * k, px, 4);
+            }
+            std::memset(s.bits, 0, 4);  // the top left source pixel is transparent
+            CGdiDc dd, sd;
+            dd.SelectBitmap(dst.get());
+            sd.SelectBitmap(src.get());
+            for (int y = 0; y < 6; ++y)
+                for (int x = 0; x < 6; ++x)
+                    dst->SetRgb(x, y, 0xFFFFFF);
+            CGdiRegion clip(0, 0, 4, 6);
+            dd.SelectClipRegion(&clip);
+            dd.SetViewportOrigin(1, 0);
+            ASSERT_TRUE(GdiAlphaBlend(dd, 1, 1, 3, 2, sd, 0, 0, 255, true));
+            for (int y = 0; y < 6; ++y)
+                for (int x = 0; x < 6; ++x) {
+                    const bool blended = y >= 1 && y <= 2 && x >= 2 && x <= 3 && !(x == 2 && y == 1);
+                    EXPECT_EQ(dst->GetRgb(x, y), blended ? 0x7FB1E3u : 0xFFFFFFu)
+                        << bits << " bits, height " << height << ", " << x << "," << y;
+                }
+            if (bits == 32) {
+                GdiDibSection d;
+                dst->GetDibSection(d);
+                const int32_t memoryRow = height < 0 ? 2 : 6 - 1 - 2;
+                EXPECT_EQ(d.bits[int64_t(memoryRow) * d.rowBytes + 3 * 4 + 3], 0xFF);
+            }
+        }
 }
 
 TEST(GdiSurface, DrawsIntoEveryFormat)

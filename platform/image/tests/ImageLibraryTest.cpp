@@ -113,6 +113,78 @@ TEST(ImageLibrary, DecodedBitmapsCodeIntoMemory)
     EXPECT_FALSE(platform::DecodedImage::FromBytes(nullptr, 0, platform::kImageBmp));
 }
 
+TEST(ImageLibrary, BitmapsUsedInPlaceCodeAsTheirCopies)
+{
+    // Bottom-up bitmaps of 1, 24 and 32 bits taken without a copy: the same
+    // header, palette and rows as a copy, the rows where they were, and every
+    // format codes the same bytes; top-down rows and palettes of 4 and 8 bits
+    // are left to the copy.
+    platform::StartImageLibrary();
+    for (uint16_t bits : {1, 24, 32}) {
+        const int32_t width = 37, height = 11;
+        const size_t stride = (size_t(width) * bits + 31) / 32 * 4;
+        const uint32_t colours = bits <= 8 ? 2 : 0;  // fewer entries than the depth holds
+        std::vector<uint8_t> header(40 + 4 * colours, 0);
+        const uint32_t size = 40;
+        const uint16_t planes = 1;
+        std::memcpy(&header[0], &size, 4);
+        std::memcpy(&header[4], &width, 4);
+        std::memcpy(&header[8], &height, 4);
+        std::memcpy(&header[12], &planes, 2);
+        std::memcpy(&header[14], &bits, 2);
+        std::memcpy(&header[32], &colours, 4);
+        if (colours) {
+            header[40] = 10, header[41] = 20, header[42] = 30;
+            header[44] = 200, header[45] = 150, header[46] = 100;
+        }
+        std::vector<uint8_t> rows(stride * height);
+        for (size_t k = 0; k < rows.size(); ++k)
+            rows[k] = uint8_t(k * 37 + 5);
+        auto copied = platform::DecodedImage::FromBitmap(header.data(), rows.data());
+        auto inPlace = platform::DecodedImage::FromBitmapRows(header.data(), rows.data());
+        ASSERT_TRUE(copied && inPlace) << bits;
+        size_t a = 0, b = 0;
+        const uint8_t* ha = copied->Header(a);
+        const uint8_t* hb = inPlace->Header(b);
+        ASSERT_EQ(a, b) << bits;
+        EXPECT_EQ(std::memcmp(ha, hb, a), 0) << bits;
+        EXPECT_EQ(inPlace->Rows(b), rows.data()) << bits;
+        EXPECT_EQ(std::memcmp(copied->Rows(a), rows.data(), rows.size()), 0) << bits;
+        for (int32_t format : {platform::kImageBmp, platform::kImagePng, platform::kImageJpeg})
+            for (int32_t flags : {0, 60}) {
+                std::vector<uint8_t> one, two;
+                const bool ok = copied->Encode(format, flags, one);
+                EXPECT_EQ(inPlace->Encode(format, flags, two), ok) << bits << " " << format;
+                EXPECT_TRUE(one == two) << bits << " " << format << " " << flags;
+            }
+        if (bits == 1) {
+            std::vector<uint8_t> one, two;
+            ASSERT_TRUE(copied->Encode(platform::kImageTiff, 0x2000, one));  // CCITT G4
+            ASSERT_TRUE(inPlace->Encode(platform::kImageTiff, 0x2000, two));
+            EXPECT_TRUE(one == two);
+        }
+        // Coding leaves the rows as they were.
+        EXPECT_EQ(std::memcmp(copied->Rows(a), rows.data(), rows.size()), 0) << bits;
+    }
+    std::vector<uint8_t> top(40, 0);
+    const uint32_t size = 40;
+    const int32_t width = 4, height = -2;
+    const uint16_t planes = 1, bits = 24;
+    std::memcpy(&top[0], &size, 4);
+    std::memcpy(&top[4], &width, 4);
+    std::memcpy(&top[8], &height, 4);
+    std::memcpy(&top[12], &planes, 2);
+    std::memcpy(&top[14], &bits, 2);
+    const uint8_t rows[32] = {};
+    EXPECT_FALSE(platform::DecodedImage::FromBitmapRows(top.data(), rows));
+    const int32_t up = 2;
+    const uint16_t eight = 8;
+    std::memcpy(&top[8], &up, 4);
+    std::memcpy(&top[14], &eight, 2);
+    EXPECT_FALSE(platform::DecodedImage::FromBitmapRows(top.data(), rows));
+    EXPECT_FALSE(platform::DecodedImage::FromBitmapRows(nullptr, rows));
+}
+
 TEST(ImageLibrary, BitmapsInMemoryKeepTheirRowsAndPalette)
 {
     platform::StartImageLibrary();

@@ -382,7 +382,10 @@ int32_t CPrnQUIRPage::EncodeImage(const ImageRecord& record, IQOBImage* image)
         if (!printcap::CheckImageBitmap(record, bitmap))
             return kPrintNoImage;
         recordBits = bitmap.bitCount;
-        decoded = platform::DecodedImage::FromBitmap(bitmap.header, bitmap.rows);
+        // The record's rows outlive the coding: bottom-up ones are not copied.
+        decoded = platform::DecodedImage::FromBitmapRows(bitmap.header, bitmap.rows);
+        if (!decoded)
+            decoded = platform::DecodedImage::FromBitmap(bitmap.header, bitmap.rows);
         if (!decoded) {
             // Depths the image library does not take directly go as a BMP file.
             const std::vector<uint8_t> file = printcap::BitmapFileBytes(bitmap);

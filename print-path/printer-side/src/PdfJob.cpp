@@ -5,6 +5,8 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "PrinterSide.h"
@@ -45,10 +47,10 @@ char16_t* AppendUnits(uint32_t value, char16_t* out)
 // One page's drawing: the page data walked in order into the printed page.
 class CPageDrawer {
 public:
-    CPageDrawer(CPrnPage* page, const CHULFontResMap& fonts, double userUnit, CPrnDoc* document, CDLDoc* source,
-                CDLPage* sourcePage)
+    CPageDrawer(CPrnPage* page, const CHULFontResMap& fonts, const CHULImageResMap& images, double userUnit,
+                CPrnDoc* document, CDLDoc* source, CDLPage* sourcePage)
         : m_page(page), m_fonts(fonts), m_unit(userUnit), m_document(document), m_source(source),
-          m_sourcePage(sourcePage)
+          m_sourcePage(sourcePage), m_images(images)
     {
     }
 
@@ -349,19 +351,22 @@ private:
             const uint8_t* bits = nullptr;
             size_t headerBytes = 0, bitsBytes = 0;
             if (image.objectNumber > 0) {
-                const PdfDibHeader* dib = nullptr;
-                if (!HUL_DecodePageImage(m_source, m_sourcePage, image.objectNumber, 0, &dib, &bits) || !dib || !bits)
-                    return;
-                header = reinterpret_cast<const uint8_t*>(dib);
-                const int64_t palette = dib->colorsUsed != 0 ? int64_t(dib->colorsUsed)
-                                        : dib->bitCount <= 8   ? int64_t(1) << dib->bitCount
-                                                               : 0;
-                headerBytes = sizeof(PdfDibHeader) + 4 * size_t(std::min<int64_t>(palette, 256));
-                const int64_t height = dib->height < 0 ? -int64_t(dib->height) : int64_t(dib->height);
-                const int64_t stride = (int64_t(dib->width) * dib->bitCount + 31) / 32 * 4;
-                if (dib->width <= 0 || stride <= 0 || stride * height > int64_t(INT32_MAX))
-                    return;
-                bitsBytes = size_t(stride * height);
+                if (!PageDataBitmap(image.objectNumber, header, headerBytes, bits, bitsBytes)) {
+                    const PdfDibHeader* dib = nullptr;
+                    if (!HUL_DecodePageImage(m_source, m_sourcePage, image.objectNumber, 0, &dib, &bits) || !dib ||
+                        !bits)
+                        return;
+                    header = reinterpret_cast<const uint8_t*>(dib);
+                    const int64_t palette = dib->colorsUsed != 0 ? int64_t(dib->colorsUsed)
+                                            : dib->bitCount <= 8   ? int64_t(1) << dib->bitCount
+                                                                   : 0;
+                    headerBytes = sizeof(PdfDibHeader) + 4 * size_t(std::min<int64_t>(palette, 256));
+                    const int64_t height = dib->height < 0 ? -int64_t(dib->height) : int64_t(dib->height);
+                    const int64_t stride = (int64_t(dib->width) * dib->bitCount + 31) / 32 * 4;
+                    if (dib->width <= 0 || stride <= 0 || stride * height > int64_t(INT32_MAX))
+                        return;
+                    bitsBytes = size_t(stride * height);
+                }
             } else {
                 header = image.header.data();
                 headerBytes = image.header.size();
@@ -378,7 +383,7 @@ private:
             // The digest covers the header with its palette and the digest of
             // the rows (the rows are not copied for it).
             uint8_t rowsDigest[16];
-            if (!m_document->DigestBuffer(bits, int32_t(bitsBytes), rowsDigest))
+            if (!RowsDigest(bits, bitsBytes, rowsDigest))
                 return;
             digestBytes.assign(header, header + headerBytes);
             digestBytes.insert(digestBytes.end(), rowsDigest, rowsDigest + 16);
@@ -389,6 +394,76 @@ private:
         if (ClipBounds(image.state, clip))
             record.clip = &clip;
         m_page->AddImage(&record);
+    }
+
+    // The pixels the page data decoded while the page was read, as the
+    // page's decoder gives them (1 or 24 bits, bottom row first, two palette
+    // entries for 1 bit), so that an image is not decoded twice. Masks and
+    // other depths go through the decoder.
+    bool PageDataBitmap(int32_t objectNumber, const uint8_t*& header, size_t& headerBytes, const uint8_t*& bits,
+                        size_t& bitsBytes)
+    {
+        const HUL_DATA_IMAGEDATA* data = m_images.Find(objectNumber);
+        if (!data || data->isMask != 0 || data->header.size() < sizeof(PdfDibHeader) || data->bits.empty())
+            return false;
+        PdfDibHeader dib;
+        std::memcpy(&dib, data->header.data(), sizeof dib);
+        if (dib.bitCount != 1 && dib.bitCount != 24)
+            return false;
+        const size_t paletteBytes = dib.bitCount == 1 ? 8 : 0;
+        const int64_t height = dib.height < 0 ? -int64_t(dib.height) : int64_t(dib.height);
+        const int64_t stride = (int64_t(dib.width) * dib.bitCount + 31) / 32 * 4;
+        if (dib.width <= 0 || data->header.size() < sizeof dib + paletteBytes || stride * height > int64_t(INT32_MAX) ||
+            data->bits.size() != size_t(stride * height))
+            return false;
+        dib.colorsUsed = dib.bitCount == 1 ? 2 : 0;
+        const auto* raw = reinterpret_cast<const uint8_t*>(&dib);
+        m_header.assign(raw, raw + sizeof dib);
+        m_header.insert(m_header.end(), data->header.begin() + sizeof dib,
+                        data->header.begin() + std::ptrdiff_t(sizeof dib + paletteBytes));
+        header = m_header.data();
+        headerBytes = m_header.size();
+        bits = data->bits.data();
+        bitsBytes = data->bits.size();
+        return true;
+    }
+
+    // The digest of an image's rows: their MD5, or past one stripe the MD5
+    // of the stripes' MD5s, the stripes digested on a few threads. The digest
+    // only tells the job's images apart, so its form is the printer side's.
+    bool RowsDigest(const uint8_t* bits, size_t length, uint8_t out[16])
+    {
+        if (length <= kDigestStripe)
+            return m_document->DigestBuffer(bits, int32_t(length), out) != 0;
+        const size_t stripes = (length + kDigestStripe - 1) / kDigestStripe;
+        std::vector<uint8_t> digests(16 * stripes);
+        std::vector<char> ok(stripes, 0);
+        const auto digest = [&](size_t first, size_t step) {
+            for (size_t k = first; k < stripes; k += step) {
+                const size_t begin = k * kDigestStripe;
+                const size_t bytes = std::min(kDigestStripe, length - begin);
+                ok[k] = m_document->DigestBuffer(bits + begin, int32_t(bytes), &digests[16 * k]) != 0;
+            }
+        };
+        const size_t workers = std::min<size_t>({stripes, kDigestThreads, std::max(1u, std::thread::hardware_concurrency())});
+        std::vector<std::thread> threads;
+        size_t started = 1;
+        for (; started < workers; ++started) {
+            try {
+                threads.emplace_back(digest, started, workers);
+            } catch (const std::system_error&) {
+                break;
+            }
+        }
+        // Stripes of workers that could not start are digested here.
+        for (size_t k = started; k < workers; ++k)
+            digest(k, workers);
+        digest(0, workers);
+        for (std::thread& t : threads)
+            t.join();
+        if (std::find(ok.begin(), ok.end(), 0) != ok.end())
+            return false;
+        return m_document->DigestBuffer(digests.data(), int32_t(digests.size()), out) != 0;
     }
 
     // The bounding box of a state's clip path in page units.
@@ -418,6 +493,8 @@ private:
     }
 
     static constexpr int64_t kMaxImageBytes = int64_t(1) << 30;
+    static constexpr size_t kDigestStripe = size_t(1) << 20;
+    static constexpr size_t kDigestThreads = 4;
 
     CPrnPage* m_page;
     const CHULFontResMap& m_fonts;
@@ -425,7 +502,9 @@ private:
     CPrnDoc* m_document;
     CDLDoc* m_source;
     CDLPage* m_sourcePage;
+    const CHULImageResMap& m_images;
     std::vector<uint8_t> m_jpeg;
+    std::vector<uint8_t> m_header;
     double m_replay[6] = {1, 0, 0, 1, 0, 0};
     std::map<const HUL_DATA_OBJ*, const HUL_DATA_FORM_OBJ*> m_formsDrawn;
     std::map<std::u16string, int32_t> m_fontIds;
@@ -503,7 +582,8 @@ JobOutcome PrintPdf(const std::string& pdfPath, const printjob::PrintConfig& con
         CDLPage* page = source->GetPage(n);
         CHULDataObjs objects;
         CHULFontResMap fonts;
-        if (!page || !HUL_GetPageData(page, &objects, &fonts, nullptr)) {
+        CHULImageResMap images;
+        if (!page || !HUL_GetPageData(page, &objects, &fonts, &images)) {
             if (page)
                 HUL_ReleaseReadPage(page);
             code = -2;
@@ -518,7 +598,7 @@ JobOutcome PrintPdf(const std::string& pdfPath, const printjob::PrintConfig& con
         CPrnPage* printed = document->NewPage(0, 0, int32_t(std::lround(width)), int32_t(std::lround(height)));
         code = printed->StartPage();
         if (code == 0) {
-            CPageDrawer drawer(printed, fonts, unit, document, kernel.doc, page);
+            CPageDrawer drawer(printed, fonts, images, unit, document, kernel.doc, page);
             drawer.DrawObjects(objects, 0);
             code = printed->EndPage();
         }

@@ -399,6 +399,45 @@ TEST_F(PrinterSideTest, PrintedImagesAreStoredOncePerBook)
     EXPECT_FALSE(Exists(book + ".log"));
 }
 
+TEST_F(PrinterSideTest, LargePrintedImagesAreToldApartByEveryRow)
+{
+    // 800 x 600 colour images (rows past one digest stripe): the same pixels
+    // in two objects of two files, and two that differ from them in a few
+    // pixels of their top rows (the last stripe) or of their bottom rows
+    // (the first).
+    int status = 0;
+    const std::string made = RunShell(
+        "cd '" + m_folder + "' && convert -size 800x600 gradient:red-blue -depth 8 base.png && "
+        "convert base.png -fill white -draw 'point 400,1' top.png && "
+        "convert base.png -fill white -draw 'point 3,598' bottom.png && "
+        "img2pdf base.png -o a.pdf && img2pdf base.png -o again.pdf && img2pdf top.png -o top.pdf && "
+        "img2pdf bottom.png -o bottom.pdf && "
+        "qpdf --empty --pages a.pdf top.pdf again.pdf bottom.pdf -- job.pdf",
+        &status);
+    ASSERT_EQ(status, 0) << made;
+    const std::string book = Path("large.quir");
+    const printerside::JobOutcome outcome = printerside::PrintPdf(Path("job.pdf"), Config(book));
+    ASSERT_EQ(outcome.code, 0) << outcome.message;
+    const std::string listing = RunShell("python3 '" DRAVO_SOURCE_DIR "/print-path/capture/tests/print_images.py' --reader '" DRAVO_SOURCE_DIR
+                                         "/builder-kernel/package/tests/xda_reader.py' --decoder '" DRAVO_BIN_DIR
+                                         "/qob_sxc_decode' '" + book + "' '" + Path("images") + "'",
+                                         &status);
+    ASSERT_EQ(status, 0) << listing;
+    auto count = [&](const std::string& what) {
+        size_t n = 0;
+        for (size_t at = listing.find(what); at != std::string::npos; at = listing.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    // Pages 1 and 3 share the one public image; pages 2 and 4 keep their own.
+    EXPECT_EQ(count("IMAGE "), 3u) << listing;
+    EXPECT_EQ(count("IMAGE public_"), 1u) << listing;
+    EXPECT_EQ(count("REF 1 public_"), 1u) << listing;
+    EXPECT_EQ(count("REF 3 public_"), 1u) << listing;
+    EXPECT_EQ(count("REF 2 page2_"), 1u) << listing;
+    EXPECT_EQ(count("REF 4 page4_"), 1u) << listing;
+}
+
 TEST_F(PrinterSideTest, AFontSubstitutionReachesTheTray)
 {
     // A GB2312 face that is not installed, embedded always: the job embeds

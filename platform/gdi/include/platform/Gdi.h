@@ -41,6 +41,8 @@ public:
     // A DIB section of 16, 24 or 32 bits, uncompressed, both sides at most
     // 32767; null otherwise. The bits start zeroed.
     static std::unique_ptr<CGdiBitmap> CreateDibSection(const GdiBitmapInfoHeader& header);
+    // The same with every byte of the bits holding fill.
+    static std::unique_ptr<CGdiBitmap> CreateDibSection(const GdiBitmapInfoHeader& header, uint8_t fill);
     // A device-dependent bitmap: 32 bits kept inside, no DIB section.
     static std::unique_ptr<CGdiBitmap> CreateCompatible(int32_t width, int32_t height);
 
@@ -52,14 +54,26 @@ public:
     bool TopDown() const { return topDown_; }
     int32_t RowBytes() const { return rowBytes_; }
     // Row y counted from the top of the picture, whatever the memory order.
-    uint8_t* Row(int32_t y) { return bits_.get() + int64_t(topDown_ ? y : height_ - 1 - y) * rowBytes_; }
+    uint8_t* Row(int32_t y)
+    {
+        if (untouched_)
+            FillBits();
+        return bits_.get() + int64_t(topDown_ ? y : height_ - 1 - y) * rowBytes_;
+    }
+    // The bits are given their first value when first reached (GetDibSection,
+    // Row, the pixels), so a bitmap nothing draws on costs no memory. True
+    // while nothing has reached them: they all hold their first value.
+    bool Untouched() const { return untouched_; }
     // 0x00RRGGBB of the pixel; the caller keeps x and y inside.
     uint32_t GetRgb(int32_t x, int32_t y);
     void SetRgb(int32_t x, int32_t y, uint32_t rgb);
 
 private:
     CGdiBitmap() = default;
+    void FillBits() const;
     std::unique_ptr<uint8_t[]> bits_;
+    mutable bool untouched_ = false;
+    uint8_t fill_ = 0;
     int32_t width_ = 0, height_ = 0, bitCount_ = 32, rowBytes_ = 0;
     bool topDown_ = true;
     bool dib_ = false;

@@ -44,6 +44,11 @@ public:
     // padded to 4 bytes) copied in; the caller has checked that the bytes hold
     // what the header says. Null for other bitmaps.
     static std::unique_ptr<DecodedImage> FromBitmap(const uint8_t* header, const uint8_t* rows);
+    // The same bitmap with its rows used where they are, not copied: they
+    // must stay unchanged while the image lives. Bottom-up rows of 1, 24 or
+    // 32 bits only (the library's header for palettes of 4 and 8 bits
+    // differs from the copy's); null for others.
+    static std::unique_ptr<DecodedImage> FromBitmapRows(const uint8_t* header, const uint8_t* rows);
     ~DecodedImage();
     DecodedImage(const DecodedImage&) = delete;
     DecodedImage& operator=(const DecodedImage&) = delete;
