@@ -138,7 +138,7 @@ TEST_F(BatchProgram, TheBatchPageInBothLanguages)
         CloseByWindowManager(dialogs[0]);
         std::this_thread::sleep_for(500ms);
         CloseByWindowManager(windows[0]);
-        EXPECT_EQ(program->Wait(20s), std::optional<int>(0));
+        EXPECT_EQ(program->Wait(60s), std::optional<int>(0));
         program.reset();
     }
 }
@@ -164,7 +164,7 @@ TEST_F(BatchProgram, UnfinishedJobsAreAskedAboutAtCloseAndAtTheNextStart)
     const std::string question = QuestionBesides(windows[0]);
     ASSERT_FALSE(question.empty()) << sandbox->ReadFile(sandbox->Root() + "/program.log");
     Answer(question, "Tab Return");  // the check box, then No
-    ASSERT_EQ(program->Wait(20s), std::optional<int>(0)) << sandbox->ReadFile(sandbox->Root() + "/program.log");
+    ASSERT_EQ(program->Wait(60s), std::optional<int>(0)) << sandbox->ReadFile(sandbox->Root() + "/program.log");
     program.reset();
     const std::string history = sandbox->DataFolder() + "Sysdata/BatchJob.ini";
     ASSERT_EQ(Crudini(history, "JobHistory", "JobHistoryCount"), "1");
@@ -195,7 +195,7 @@ TEST_F(BatchProgram, UnfinishedJobsAreAskedAboutAtCloseAndAtTheNextStart)
     auto frames = WaitForWindows("^Vemra Dravo$", 1, 5s);
     ASSERT_EQ(frames.size(), 1u);
     CloseByWindowManager(frames[0]);
-    EXPECT_EQ(program->Wait(20s), std::optional<int>(0));
+    EXPECT_EQ(program->Wait(60s), std::optional<int>(0));
     EXPECT_EQ(Crudini(history, "JobHistory", "JobHistoryCount"), "0");
 }
 

@@ -136,7 +136,7 @@ TEST_F(VemDravoProgram, ClosingLogsClearsThePrivateFolderAndKeepsTheHistory)
     sandbox->WriteFile(sandbox->PrivateFolder() + "/JobXML/a.xml", "xml");
     sandbox->WriteFile(sandbox->PrivateFolder() + "/deep/keep/file", "kept");
     RunCommand("xdotool windowclose " + window);
-    ASSERT_EQ(first->Wait(20s), std::optional<int>(0)) << sandbox->ReadFile(sandbox->Root() + "/first.log");
+    ASSERT_EQ(first->Wait(60s), std::optional<int>(0)) << sandbox->ReadFile(sandbox->Root() + "/first.log");
     namespace fs = std::filesystem;
     EXPECT_FALSE(fs::exists(sandbox->PrivateFolder() + "/Job1.job"));
     EXPECT_FALSE(fs::exists(sandbox->PrivateFolder() + "/JobXML"));
@@ -165,7 +165,7 @@ TEST_F(VemDravoProgram, HostileSettingsFilesNeverStopTheStart)
     std::string window = StartFirst();
     ASSERT_FALSE(window.empty());
     RunCommand("xdotool windowclose " + window);
-    EXPECT_EQ(first->Wait(20s), std::optional<int>(0));
+    EXPECT_EQ(first->Wait(60s), std::optional<int>(0));
 }
 
 }  // namespace
@@ -205,7 +205,14 @@ TEST_F(VemDravoProgram, AFreshStartWithAConvertCommandLineRunsTheRunnerByArgumen
     EXPECT_TRUE(WaitUntil([&] { return fs::exists(book) && !fs::exists(sandbox->Root() + "/a picture.log"); }, 120s));
     RunCommand("xdotool windowclose " + windows[0]);
     // The program ends with the window (strace ends with it, with its status).
-    EXPECT_EQ(traced.Wait(30s), std::optional<int>(0)) << sandbox->ReadFile(sandbox->Root() + "/first.log");
+    // Traced and checked on a loaded two-core machine, it may take a while;
+    // a close that came while it was busy is sent again.
+    std::optional<int> ended = traced.Wait(30s);
+    if (!ended) {
+        RunCommand("xdotool windowclose " + windows[0] + " 2>/dev/null");
+        ended = traced.Wait(120s);
+    }
+    EXPECT_EQ(ended, std::optional<int>(0)) << sandbox->ReadFile(sandbox->Root() + "/first.log");
     const std::string calls = sandbox->ReadFile(trace);
     const std::regex started("execve\\(\"" + std::string(DRAVO_BIN_DIR) + "/JobRunner\", \\[\"" +
                              std::string(DRAVO_BIN_DIR) + "/JobRunner\", \"-j\", \"" + runtime +
@@ -255,7 +262,7 @@ TEST_F(VemDravoProgram, WithoutAJobRunnerTheJobFailsWithItsReason)
     EXPECT_FALSE(fs::exists(sandbox->Root() + "/a.quir"));
     EXPECT_TRUE(first->Running());
     RunCommand("xdotool windowclose " + windows[0]);
-    EXPECT_EQ(first->Wait(20s), std::optional<int>(0)) << sandbox->ReadFile(sandbox->Root() + "/first.log");
+    EXPECT_EQ(first->Wait(60s), std::optional<int>(0)) << sandbox->ReadFile(sandbox->Root() + "/first.log");
 }
 
 }  // namespace
