@@ -406,7 +406,7 @@ TEST_F(PrinterSideTest, LargePrintedImagesAreToldApartByEveryRow)
     // pixels of their top rows (the last stripe) or of their bottom rows
     // (the first).
     int status = 0;
-    const std::string made = RunShell(
+    const std::string made = dravo_test::Shell(
         "cd '" + m_folder + "' && convert -size 800x600 gradient:red-blue -depth 8 base.png && "
         "convert base.png -fill white -draw 'point 400,1' top.png && "
         "convert base.png -fill white -draw 'point 3,598' bottom.png && "
@@ -418,7 +418,7 @@ TEST_F(PrinterSideTest, LargePrintedImagesAreToldApartByEveryRow)
     const std::string book = Path("large.quir");
     const printerside::JobOutcome outcome = printerside::PrintPdf(Path("job.pdf"), Config(book));
     ASSERT_EQ(outcome.code, 0) << outcome.message;
-    const std::string listing = RunShell("python3 '" DRAVO_SOURCE_DIR "/print-path/capture/tests/print_images.py' --reader '" DRAVO_SOURCE_DIR
+    const std::string listing = dravo_test::Shell("python3 '" DRAVO_SOURCE_DIR "/print-path/capture/tests/print_images.py' --reader '" DRAVO_SOURCE_DIR
                                          "/builder-kernel/package/tests/xda_reader.py' --decoder '" DRAVO_BIN_DIR
                                          "/qob_sxc_decode' '" + book + "' '" + Path("images") + "'",
                                          &status);
