@@ -2,6 +2,7 @@
 
 #include <wx/stattext.h>
 
+#include "DlgSecurity.h"
 #include "MeldPanel.h"
 #include "Pages.h"
 #include "ConvertPanel.h"
@@ -71,7 +72,11 @@ class NoDialogs : public IDialogs
 public:
     int ShowTemplateManager(wxWindow*) override { return wxID_CANCEL; }
     int ShowBatchSettings(wxWindow*) override { return wxID_CANCEL; }
-    int ShowSecuritySettings(wxWindow*) override { return wxID_CANCEL; }
+    int ShowSecuritySettings(wxWindow* parent) override
+    {
+        CDlgSecurity dialog(parent);
+        return dialog.ShowModal();
+    }
     std::u16string ShowFontReset(wxWindow*) override { return {}; }
 };
 
