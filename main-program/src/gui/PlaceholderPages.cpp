@@ -2,6 +2,7 @@
 
 #include <wx/stattext.h>
 
+#include "DlgFontReset.h"
 #include "DlgSecurity.h"
 #include "MeldPanel.h"
 #include "Pages.h"
@@ -77,7 +78,11 @@ public:
         CDlgSecurity dialog(parent);
         return dialog.ShowModal();
     }
-    std::u16string ShowFontReset(wxWindow*) override { return {}; }
+    std::u16string ShowFontReset(wxWindow* parent) override
+    {
+        CDlgFontReset dialog(parent);
+        return dialog.ShowModal() == wxID_OK ? FromWx(dialog.GetPath()) : std::u16string();
+    }
 };
 
 class PlaceholderFactory : public IPageFactory

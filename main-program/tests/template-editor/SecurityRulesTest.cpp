@@ -71,3 +71,21 @@ TEST(SecurityRules, CollectTable)
 }
 
 }  // namespace
+
+#include "FontResetRules.h"
+
+namespace {
+
+TEST(FontResetRules, InitialAndOkPaths)
+{
+    const std::pair<const char16_t*, const char16_t*> initial[] = {
+        {u"/opt/dravo/bin/", u"/opt/dravo/Font"}, {u"/a/b/", u"/Font"}, {u"abc", u"Font"}, {u"", u"Font"}};
+    for (auto [folder, path] : initial)
+        EXPECT_EQ(InitialFontResetPath(folder), path);
+    const std::pair<const char16_t*, const char16_t*> ok[] = {
+        {u"/typed/fonts", u"/typed/fonts"}, {u"  /x y/ \t", u"/x y/"}, {u"   ", u""}, {u"", u""}};
+    for (auto [field, path] : ok)
+        EXPECT_EQ(FontResetPathOnOK(field), path);
+}
+
+}  // namespace
