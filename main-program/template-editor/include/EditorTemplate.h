@@ -111,12 +111,8 @@ struct TemplateCarriedKeys {
     bool FileFormat = false;
 };
 
-// The one rule from a template name (or a file name) to the name of its file:
-// every "/" removed. Such a file name is refused (IsTemplateFileName false)
-// when it is empty, begins with ".", or holds "\", a NUL or a control
-// character, so that no name leads out of the template folder.
-std::u16string TemplateFileStem(std::u16string_view name);
-bool IsTemplateFileName(std::u16string_view fileName);
+// Template names become file names by TemplateFileStem and are checked by
+// IsTemplateFileName (TemplateLists.h), the one rule of the program.
 // The folder that holds a template file by its extension (without case):
 // ".tpd"/".tpdx" the installation's ParamTPL/, ".tpl"/".tplx" the user's,
 // others "ParamTPL/" of the current folder.

@@ -4,6 +4,7 @@
 
 #include "MainFolders.h"
 #include "MainIni.h"
+#include "TemplateLists.h"
 #include "platform/CLocale.h"
 #include "platform/CodePage.h"
 #include "settings/FontSizeTable.h"
@@ -233,26 +234,6 @@ bool TemplateFontSettings::IsEmbedded(std::u16string_view name) const
 bool TemplateFontSettings::RemoveEmbedded(std::u16string_view name)
 {
     return Embedded.erase(WithoutSpaces(name)) != 0;
-}
-
-std::u16string TemplateFileStem(std::u16string_view name)
-{
-    std::u16string out;
-    out.reserve(name.size());
-    for (char16_t c : name)
-        if (c != u'/')
-            out.push_back(c);
-    return out;
-}
-
-bool IsTemplateFileName(std::u16string_view fileName)
-{
-    if (fileName.empty() || fileName.front() == u'.')
-        return false;
-    for (char16_t c : fileName)
-        if (c == u'/' || c == u'\\' || c < 0x20 || c == 0x7f)
-            return false;
-    return true;
 }
 
 std::u16string TemplateFolderFor(std::u16string_view fileName)

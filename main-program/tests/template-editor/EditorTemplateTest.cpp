@@ -7,6 +7,7 @@
 
 #include "EditorTemplate.h"
 #include "MainFolders.h"
+#include "TemplateLists.h"
 #include "platform/CodePage.h"
 
 #include <filesystem>
@@ -306,8 +307,8 @@ TEST_F(EditorTemplateTest, NamesNeverLeaveTheTemplateFolder)
     std::string before = RunOutput("find '" + Dir() + "' | sort");
     std::string beforeOutside = RunOutput("find '" + Dir() + "' | sort | grep -v '/ParamTPL/'");
     for (const Case& c : cases) {
-        std::u16string stem = tpleditor::TemplateFileStem(c.name);
-        EXPECT_EQ(tpleditor::IsTemplateFileName(stem), c.valid) << U8(c.name);
+        std::u16string stem = TemplateFileStem(c.name);
+        EXPECT_EQ(IsTemplateFileName(stem), c.valid) << U8(c.name);
         CParaTPLX record;
         record.SetTemplateName(c.name);
         EXPECT_EQ(record.SaveToFile(), c.valid) << U8(c.name);
