@@ -66,12 +66,13 @@ TEST_F(EditorTemplateTest, FoldersFollowTheExtensionWithoutCase)
                  {u"c.TPLX", true, false},     {u"d.tpl", true, false},  {u"e.txt", false, false}};
     for (const Case& c : cases) {
         std::u16string folder = tpleditor::TemplateFolderFor(c.name);
-        if (c.user)
+        if (c.user) {
             EXPECT_EQ(folder, user) << U8(c.name);
-        else if (!c.builtIn)
+        } else if (!c.builtIn) {
             EXPECT_EQ(folder, u"ParamTPL/") << U8(c.name);
-        else
+        } else {
             EXPECT_TRUE(folder.size() > 9 && folder.ends_with(u"/ParamTPL/")) << U8(c.name);
+        }
     }
     // A user file written in capitals is read from the user's folder, "/" removed.
     WriteFile(User("MyTpl.TPLX"), "[GeneralInformation]\r\nParameterTemplateName=Mine\r\nQUIRFileType=3\r\n");
@@ -118,10 +119,11 @@ TEST_F(EditorTemplateTest, FontSizeIndexInBothInterfaces)
         r.GetTextSettings().FONTSIZE = 13.0f;
         std::string text = r.SaveText("", true, c.english);
         EXPECT_NE(text.find(std::string("FONTSIZE=") + c.size + "\r\n"), std::string::npos) << text;
-        if (c.layer)
+        if (c.layer) {
             EXPECT_NE(text.find(std::string("FONTLAYER=") + c.layer + "\r\n"), std::string::npos) << c.index;
-        else
+        } else {
             EXPECT_EQ(text.find("FONTLAYER"), std::string::npos);
+        }
     }
 }
 
@@ -239,8 +241,9 @@ TEST_F(EditorTemplateTest, SaveKeepsForeignKeysAndWritesTheKeyOrder)
     for (const Expect& e : expect)
         EXPECT_EQ(Value(dump, e.key), e.value) << e.key;
     EXPECT_EQ(Value(dump, "InputPlugIn0|LYINGDOWN"), "<missing>");
-    if (HaveTool("crudini"))
+    if (HaveTool("crudini")) {
         EXPECT_EQ(RunOutput("iconv -f gbk -t utf-8 '" + path + "' | crudini --get - OtherSection Other"), "x y\n");
+    }
 
     // A new file: the sections and keys in the editor's order.
     CParaTPLX fresh;
