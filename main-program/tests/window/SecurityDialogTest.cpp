@@ -16,6 +16,7 @@
 
 #include "DlgSecurity.h"
 #include "MainFolders.h"
+#include "Pages.h"
 #include "TovikControls.h"
 #include "UiImages.h"
 #include "dravo_gui/GuiTestSupport.h"
@@ -183,6 +184,28 @@ TEST_F(SecurityDialog, OkConfirmsWritesAndReopens)
     EXPECT_TRUE(back.adminPassword.empty());
     EXPECT_EQ(back.userPassword, u"user-pass1");
     EXPECT_TRUE(back.allowPrint);
+}
+
+// The program's dialogs (the settings menu's commands) are the real ones.
+TEST_F(SecurityDialog, TheProgramsDialogsOpenTheSecurityAndFontResetDialogs)
+{
+    std::unique_ptr<IDialogs> dialogs = MakePlaceholderPageFactory()->MakeDialogs();
+    std::vector<int> seen;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        for (int id : {static_cast<int>(kIdSecurityDialog), 6208}) {
+            auto* dialog = dynamic_cast<wxDialog*>(wxWindow::FindWindowById(id));
+            if (dialog != nullptr && dialog->IsModal()) {
+                seen.push_back(id);
+                dialog->EndModal(wxID_CANCEL);
+            }
+        }
+    });
+    timer.Start(30);
+    EXPECT_EQ(dialogs->ShowSecuritySettings(parent), wxID_CANCEL);
+    EXPECT_EQ(dialogs->ShowFontReset(parent), u"");
+    timer.Stop();
+    EXPECT_EQ(seen, (std::vector<int>{kIdSecurityDialog, 6208}));
 }
 
 }  // namespace
