@@ -10,6 +10,16 @@
 #include "EditorTemplate.h"
 #include "TemplateLists.h"
 
+// The new-template dialog's reference list: the names of the entries the kind
+// filter lets through (0: all), in list order, and the position of the last
+// one equal to `referenceName` (0 when none is).
+struct ReferenceList {
+    std::vector<std::u16string> names;
+    int selection = 0;
+};
+ReferenceList MakeReferenceList(const std::vector<TemplateListEntry>& list, int kindFilter,
+                                std::u16string_view referenceName);
+
 class CTemplateManagerRules
 {
 public:

@@ -32,6 +32,20 @@ std::u16string UserTemplateFolder() { return GetRoamingDataFolder() + u"ParamTPL
 
 }  // namespace
 
+ReferenceList MakeReferenceList(const std::vector<TemplateListEntry>& list, int kindFilter,
+                                std::u16string_view referenceName)
+{
+    ReferenceList out;
+    for (const TemplateListEntry& e : list) {
+        if (kindFilter != 0 && e.kind != kindFilter)
+            continue;
+        if (e.name == referenceName)
+            out.selection = static_cast<int>(out.names.size());
+        out.names.push_back(e.name);
+    }
+    return out;
+}
+
 CTemplateManagerRules::CTemplateManagerRules(std::vector<TemplateListEntry>& list, std::u16string name,
                                              int kindFilter)
     : m_list(list), m_name(std::move(name)), m_kindFilter(kindFilter)

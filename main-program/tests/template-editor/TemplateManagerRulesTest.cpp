@@ -129,3 +129,29 @@ TEST_F(TemplateManagerRulesTest, AddDeleteSaveAsAndFailedSaves)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NewTemplateReferenceList, FilterAndSelection)
+{
+    std::vector<TemplateListEntry> list = {{u"QUIR", u"/q", 1}, {u"QUIR/A", u"/a", 2}, {u"Mine", u"/m1", 2},
+                                           {u"Mine", u"/m2", 2}, {u"Other", u"/o", 4}};
+    struct Case {
+        int filter;
+        const char16_t* reference;
+        std::vector<std::u16string> names;
+        int selection;
+    } cases[] = {
+        {0, u"Other", {u"QUIR", u"QUIR/A", u"Mine", u"Mine", u"Other"}, 4},
+        {2, u"Mine", {u"QUIR/A", u"Mine", u"Mine"}, 2},  // the last equal name
+        {2, u"QUIR", {u"QUIR/A", u"Mine", u"Mine"}, 0},  // another kind: not offered
+        {3, u"QUIR", {}, 0},
+    };
+    for (const Case& c : cases) {
+        ReferenceList r = MakeReferenceList(list, c.filter, c.reference);
+        EXPECT_EQ(r.names, c.names) << c.filter;
+        EXPECT_EQ(r.selection, c.selection) << c.filter;
+    }
+}
+
+}  // namespace
