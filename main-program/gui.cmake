@@ -11,7 +11,7 @@ add_library(vemdravo_gui STATIC
 target_include_directories(vemdravo_gui PUBLIC ${src}/gui)
 # The template editor's windows.
 target_sources(vemdravo_gui PRIVATE ${tpled}/gui/DlgSecurity.cpp ${tpled}/gui/DlgFontReset.cpp
-  ${tpled}/gui/DlgAddNewProfile.cpp ${tpled}/gui/DlgFontMap.cpp)
+  ${tpled}/gui/DlgAddNewProfile.cpp ${tpled}/gui/DlgFontMap.cpp ${tpled}/gui/TovikTreeControl.cpp)
 target_include_directories(vemdravo_gui PUBLIC ${tpled}/gui)
 target_link_libraries(vemdravo_gui PUBLIC vemdravo_template_editor)
 target_include_directories(vemdravo_gui SYSTEM PUBLIC ${wxWidgets_INCLUDE_DIRS})
