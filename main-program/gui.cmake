@@ -9,6 +9,11 @@ add_library(vemdravo_gui STATIC
   ${src}/gui/TovikProcess.cpp ${src}/gui/TovikStaticBitmap.cpp ${src}/gui/UiImages.cpp
   ${src}/gui/BatchDialogs.cpp ${src}/gui/BatchPageFactory.cpp ${src}/gui/BatchPanel.cpp)
 target_include_directories(vemdravo_gui PUBLIC ${src}/gui)
+# The template editor's windows.
+target_sources(vemdravo_gui PRIVATE ${tpled}/gui/DlgSecurity.cpp ${tpled}/gui/DlgFontReset.cpp
+  ${tpled}/gui/DlgAddNewProfile.cpp ${tpled}/gui/DlgFontMap.cpp ${tpled}/gui/TovikTreeControl.cpp)
+target_include_directories(vemdravo_gui PUBLIC ${tpled}/gui)
+target_link_libraries(vemdravo_gui PUBLIC vemdravo_template_editor)
 target_include_directories(vemdravo_gui SYSTEM PUBLIC ${wxWidgets_INCLUDE_DIRS})
 target_compile_definitions(vemdravo_gui PUBLIC ${DRAVO_WX_DEFINITIONS})
 target_compile_options(vemdravo_gui PUBLIC ${wxWidgets_CXX_FLAGS})

@@ -169,6 +169,44 @@ def row_icon(path, colour):
     s.write_to_png(path)
 
 
+# The template tree's pictures: a page per template kind, a folder for the option pages.
+TREE_ICONS = {
+    "TPL_QUIR_F": ((0.15, 0.45, 0.8), "F"),
+    "TPL_QUIR_A": ((0.2, 0.6, 0.3), "A"),
+    "TPL_QUIR_M": ((0.75, 0.35, 0.15), "M"),
+    "TPL_QUIR_O": ((0.45, 0.45, 0.45), "O"),
+}
+
+
+def tree_icon(path, colour, letter):
+    s, ctx = surface(16, 16)
+    ctx.rectangle(2.5, 1.5, 11, 13)
+    ctx.set_source_rgb(1, 1, 1)
+    ctx.fill_preserve()
+    ctx.set_source_rgb(*colour)
+    ctx.set_line_width(1)
+    ctx.stroke()
+    centred_text(ctx, letter, FONT_ENG, 9, 16, 16, colour)
+    s.write_to_png(path)
+
+
+def folder_icon(path, opened):
+    s, ctx = surface(16, 16)
+    ctx.set_source_rgb(0.85, 0.65, 0.2)
+    ctx.rectangle(1, 3, 6, 2)
+    ctx.fill()
+    if opened:
+        ctx.move_to(1, 5)
+        ctx.line_to(15, 5)
+        ctx.line_to(13, 14)
+        ctx.line_to(1, 14)
+        ctx.close_path()
+    else:
+        ctx.rectangle(1, 5, 14, 9)
+    ctx.fill()
+    s.write_to_png(path)
+
+
 HELP = """<!DOCTYPE html>
 <html lang="{lang}"><head><meta charset="utf-8"><title>Vemra Dravo</title></head>
 <body><h1>Vemra Dravo 5.1</h1><p>{text}</p></body></html>
@@ -209,6 +247,10 @@ def main():
                 button(os.path.join(folder, stem + suffix + ".png"), labels[pick], font, width, height, state, size)
         for stem, colour in ROW_ICONS.items():
             row_icon(os.path.join(folder, stem + ".png"), colour)
+        for stem, (colour, letter) in TREE_ICONS.items():
+            tree_icon(os.path.join(folder, stem + ".png"), colour, letter)
+        folder_icon(os.path.join(folder, "TPL_Folder.png"), False)
+        folder_icon(os.path.join(folder, "TPL_Folder_Opened.png"), True)
     help_folder = os.path.join(out, "Help")
     os.makedirs(help_folder, exist_ok=True)
     with open(os.path.join(help_folder, "index.html"), "w", encoding="utf-8") as f:

@@ -2,6 +2,8 @@
 
 #include <wx/stattext.h>
 
+#include "DlgFontReset.h"
+#include "DlgSecurity.h"
 #include "MeldPanel.h"
 #include "Pages.h"
 #include "ConvertPanel.h"
@@ -71,8 +73,16 @@ class NoDialogs : public IDialogs
 public:
     int ShowTemplateManager(wxWindow*) override { return wxID_CANCEL; }
     int ShowBatchSettings(wxWindow*) override { return wxID_CANCEL; }
-    int ShowSecuritySettings(wxWindow*) override { return wxID_CANCEL; }
-    std::u16string ShowFontReset(wxWindow*) override { return {}; }
+    int ShowSecuritySettings(wxWindow* parent) override
+    {
+        CDlgSecurity dialog(parent);
+        return dialog.ShowModal();
+    }
+    std::u16string ShowFontReset(wxWindow* parent) override
+    {
+        CDlgFontReset dialog(parent);
+        return dialog.ShowModal() == wxID_OK ? FromWx(dialog.GetPath()) : std::u16string();
+    }
 };
 
 class PlaceholderFactory : public IPageFactory

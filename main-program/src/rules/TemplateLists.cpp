@@ -110,24 +110,36 @@ int GetTemplateQUIRFileType(const std::u16string& path)
     return IniGetInt("GeneralInformation", "QUIRFileType", 1, text.c_str());
 }
 
-std::u16string GetUserTemplatePath(const std::u16string& name)
+std::u16string TemplateFileStem(std::u16string_view name)
 {
-    std::u16string file;
+    std::u16string out;
+    out.reserve(name.size());
     for (char16_t c : name)
         if (c != u'/')
-            file.push_back(c);
-    return GetRoamingDataFolder() + u"ParamTPL/" + file + u".tplx";
+            out.push_back(c);
+    return out;
+}
+
+bool IsTemplateFileName(std::u16string_view fileName)
+{
+    if (fileName.empty() || fileName.front() == u'.')
+        return false;
+    for (char16_t c : fileName)
+        if (c == u'/' || c == u'\\' || c < 0x20 || c == 0x7f)
+            return false;
+    return true;
+}
+
+std::u16string GetUserTemplatePath(const std::u16string& name)
+{
+    return GetRoamingDataFolder() + u"ParamTPL/" + TemplateFileStem(name) + u".tplx";
 }
 
 std::u16string RenamedTemplatePath(const std::u16string& newName)
 {
-    std::u16string file;
-    for (char16_t c : newName)
-        if (c != u'/')
-            file.push_back(c);
     // What is left of the name must be one plain file name inside ParamTPL/.
-    if (file.empty() || file == u"." || file == u".." || file.find(u'\\') != std::u16string::npos ||
-        file.find(u'\0') != std::u16string::npos)
+    std::u16string file = TemplateFileStem(newName);
+    if (!IsTemplateFileName(file))
         return {};
     return GetRoamingDataFolder() + u"ParamTPL/" + file + u".tplx";
 }

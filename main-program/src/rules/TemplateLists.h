@@ -3,6 +3,7 @@
 // ([FileHistory]) and the installed face names of the template dialogs.
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct TemplateListEntry {
@@ -29,6 +30,12 @@ void LoadTemplateList(std::vector<TemplateListEntry>& list);
 void AppendUserTemplates(const std::u16string& folder, const std::u16string& extension,
                          std::vector<TemplateListEntry>& list);
 int GetTemplateQUIRFileType(const std::u16string& path);
+// The one rule from a template name (or file name) to its file's name: every
+// "/" removed. Such a name is refused (IsTemplateFileName false) when it is
+// empty, begins with ".", or holds "\", a NUL or another control character,
+// so that no name leads out of the template folder.
+std::u16string TemplateFileStem(std::u16string_view name);
+bool IsTemplateFileName(std::u16string_view fileName);
 // <data folder>ParamTPL/ + the name without '/' + ".tplx".
 std::u16string GetUserTemplatePath(const std::u16string& name);
 // The new file of a renamed template: GetUserTemplatePath's rule for the new

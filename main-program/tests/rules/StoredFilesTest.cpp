@@ -72,9 +72,12 @@ TEST_F(StoredFiles, PerUserInstallationsListTheirBuiltInTemplates)
 TEST_F(StoredFiles, TemplatePathsStayInTheTemplateFolder)
 {
     EXPECT_EQ(GetUserTemplatePath(u"Law/Tax"), U8(Data() + "ParamTPL/LawTax.tplx"));
-    EXPECT_EQ(RenamedTemplatePath(u"../x"), U8(Data() + "ParamTPL/..x.tplx"));
+    // Names whose file would begin with "." (hidden, or "..") are refused.
+    EXPECT_EQ(RenamedTemplatePath(u"../x"), u"");
     EXPECT_EQ(RenamedTemplatePath(u"/"), u"");
-    EXPECT_EQ(RenamedTemplatePath(u"../.."), U8(Data() + "ParamTPL/.....tplx"));
+    EXPECT_EQ(RenamedTemplatePath(u"../.."), u"");
+    EXPECT_EQ(RenamedTemplatePath(u".z"), u"");
+    EXPECT_EQ(RenamedTemplatePath(u"a/../../x"), U8(Data() + "ParamTPL/a....x.tplx"));
     EXPECT_EQ(RenamedTemplatePath(u".."), u"");
     EXPECT_EQ(RenamedTemplatePath(u"a\\b"), u"");
 }
