@@ -204,15 +204,9 @@ TEST_F(VemDravoProgram, AFreshStartWithAConvertCommandLineRunsTheRunnerByArgumen
     ASSERT_EQ(windows.size(), 1u) << sandbox->ReadFile(sandbox->Root() + "/first.log");
     EXPECT_TRUE(WaitUntil([&] { return fs::exists(book) && !fs::exists(sandbox->Root() + "/a picture.log"); }, 120s));
     RunCommand("xdotool windowclose " + windows[0]);
-    // The program ends with the window (strace ends with it, with its status).
-    // Traced and checked on a loaded two-core machine, it may take a while;
-    // a close that came while it was busy is sent again.
-    std::optional<int> ended = traced.Wait(30s);
-    if (!ended) {
-        RunCommand("xdotool windowclose " + windows[0] + " 2>/dev/null");
-        ended = traced.Wait(120s);
-    }
-    EXPECT_EQ(ended, std::optional<int>(0)) << sandbox->ReadFile(sandbox->Root() + "/first.log");
+    // The program ends with the window (strace ends with it, with its status);
+    // traced and checked on a loaded two-core machine, it may take a while.
+    EXPECT_EQ(traced.Wait(120s), std::optional<int>(0)) << sandbox->ReadFile(sandbox->Root() + "/first.log");
     const std::string calls = sandbox->ReadFile(trace);
     const std::regex started("execve\\(\"" + std::string(DRAVO_BIN_DIR) + "/JobRunner\", \\[\"" +
                              std::string(DRAVO_BIN_DIR) + "/JobRunner\", \"-j\", \"" + runtime +
