@@ -6,8 +6,9 @@ pkg_check_modules(QUIRCORE_TIFF REQUIRED IMPORTED_TARGET libtiff-4)
 pkg_check_modules(QUIRCORE_DJVU REQUIRED IMPORTED_TARGET ddjvuapi)
 pkg_check_modules(QUIRCORE_TESSERACT REQUIRED IMPORTED_TARGET tesseract)
 
-target_link_libraries(quircore_deps INTERFACE
-  PkgConfig::QUIRCORE_ARCHIVE PkgConfig::QUIRCORE_TIFF PkgConfig::QUIRCORE_DJVU)
+# libarchive is mapped by the first archive a job opens (src/engines/ArchiveCalls.h): headers only.
+target_include_directories(quircore_deps INTERFACE ${QUIRCORE_ARCHIVE_INCLUDE_DIRS})
+target_link_libraries(quircore_deps INTERFACE PkgConfig::QUIRCORE_TIFF PkgConfig::QUIRCORE_DJVU)
 
 # libOcrEngine.so, beside libQUIRCore.so.
 add_library(OcrEngine SHARED ${CMAKE_CURRENT_SOURCE_DIR}/ocr/OcrEngine.cpp ${CMAKE_CURRENT_SOURCE_DIR}/ocr/DibGray.cpp)

@@ -2,7 +2,7 @@
 # 100 scanned pages (JPEG, 150 dpi, made from TeX documentation with
 # pdftoppm -jpeg) in a ZIP: the pass-through template against img2pdf, and
 # the default template (JPEG coded again as PNG) against img2pdf and against
-# ImageMagick's convert to PNG on one core.
+# ImageMagick's convert to PNG on one core (ONE_CORE, default 0).
 source "$(dirname "$0")/common.sh"
 need img2pdf imagemagick poppler-utils zip texlive-latex-base-doc
 pages=$scratch/pages
@@ -33,5 +33,5 @@ compare --label "scans, default template against img2pdf" \
   --ours "$jobrunner -c -i {src} -o {out}.quir" \
   --peer "$scratch/img2pdf.sh {src} {out}" "$scratch/scans.zip"
 compare --label "scans, default template on one core against convert to PNG" \
-  --ours "taskset -c 0 $jobrunner -c -i {src} -o {out}.quir" \
-  --peer "taskset -c 0 $scratch/convert.sh {src} {out}" "$scratch/scans.zip"
+  --ours "taskset -c ${ONE_CORE:-0} $jobrunner -c -i {src} -o {out}.quir" \
+  --peer "taskset -c ${ONE_CORE:-0} $scratch/convert.sh {src} {out}" "$scratch/scans.zip"

@@ -12,7 +12,7 @@
 #include <system_error>
 #include <vector>
 
-#include <FreeImage.h>
+#include "platform/FreeImageCalls.h"
 
 #include "core/Extensions.h"
 #include "base/WideText.h"
@@ -65,8 +65,8 @@ void Archive(const uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    FreeImage_Initialise(FALSE);
-    FreeImage_SetOutputMessage([](FREE_IMAGE_FORMAT, const char*) {});
+    platform::fi::Initialise(FALSE);
+    platform::fi::SetOutputMessage([](FREE_IMAGE_FORMAT, const char*) {});
     std::error_code ec;
     g_folder = platform::CreateTempFolder("", "fuzz_core_raster", ec);
     if (g_folder.empty())
@@ -102,12 +102,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::string path = g_folder + "/page.tif";
         std::vector<TiffPageSize> pages;
         if (WriteBytes(path, data, size) && ScanTiffPages(path, pages)) {
-            if (FIMULTIBITMAP* tiff = FreeImage_OpenMultiBitmap(FIF_TIFF, path.c_str(), FALSE, TRUE, FALSE, 0)) {
-                int count = FreeImage_GetPageCount(tiff);
+            if (FIMULTIBITMAP* tiff = platform::fi::OpenMultiBitmap(FIF_TIFF, path.c_str(), FALSE, TRUE, FALSE, 0)) {
+                int count = platform::fi::GetPageCount(tiff);
                 for (int i = 0; i < count && i < 4; ++i)
-                    if (FIBITMAP* page = FreeImage_LockPage(tiff, i))
-                        FreeImage_UnlockPage(tiff, page, FALSE);
-                FreeImage_CloseMultiBitmap(tiff, 0);
+                    if (FIBITMAP* page = platform::fi::LockPage(tiff, i))
+                        platform::fi::UnlockPage(tiff, page, FALSE);
+                platform::fi::CloseMultiBitmap(tiff, 0);
             }
         }
         break;

@@ -33,6 +33,18 @@ TEST(Exports, TheLibraryShowsOnlyItsCFunctions)
                                             "SetPrintInBackGround"}));
 }
 
+// A light start: the image, print client and archive libraries (and the
+// forty-odd they bring) are mapped by their first call, so nothing links them.
+TEST(Exports, TheLibraryLoadsNeitherTheImageNorThePrintLibraryAtStart)
+{
+    int status = 0;
+    const std::string libraries = RunCommand("ldd '" + kLibrary + "'", &status);
+    ASSERT_EQ(status, 0) << libraries;
+    ASSERT_NE(libraries.find("libSNUParserKernel.so"), std::string::npos) << libraries;
+    for (const char* name : {"libfreeimage", "libcups", "libgnutls", "libOpenEXR", "libraw", "libarchive", "libicuuc"})
+        EXPECT_EQ(libraries.find(name), std::string::npos) << name << " is linked:\n" << libraries;
+}
+
 class LoadedLibrary : public CoreTest
 {
 protected:

@@ -1,7 +1,5 @@
 #include "engines/ArchiveExtract.h"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +9,7 @@
 #include <memory>
 
 #include "core/Extensions.h"
+#include "engines/ArchiveCalls.h"
 #include "base/WideText.h"
 #include "platform/CodePage.h"
 #include "quircore/ResultCodes.h"
@@ -22,7 +21,7 @@ constexpr size_t kCopyBlock = 64 * 1024;
 constexpr size_t kArchiveReadBlock = 1024 * 1024;
 
 struct ArchiveDeleter {
-    void operator()(archive* reader) const { archive_read_free(reader); }
+    void operator()(archive* reader) const { archive_calls::archive_read_free(reader); }
 };
 
 struct Descriptor {
@@ -37,9 +36,9 @@ struct Descriptor {
 std::u16string EntryName(archive_entry* entry)
 {
     std::u16string name;
-    if (const char* utf8 = archive_entry_pathname_utf8(entry))
+    if (const char* utf8 = archive_calls::archive_entry_pathname_utf8(entry))
         name = platform::Utf8ToUtf16(utf8).value_or(u"");
-    else if (const char* raw = archive_entry_pathname(entry))
+    else if (const char* raw = archive_calls::archive_entry_pathname(entry))
         name = platform::AnsiToUtf16(raw).value_or(u"");
     for (char16_t& c : name)
         if (c == u'\\')
@@ -103,18 +102,18 @@ int32_t ExtractArchiveImages(const std::u16string& archivePath, const std::u16st
         !ToUtf8Path(folder.c_str(), target) || !IsRegularPath(source) || !IsFolder(target))
         return QUIR_E_ARGUMENT;
 
-    std::unique_ptr<archive, ArchiveDeleter> reader(archive_read_new());
+    std::unique_ptr<archive, ArchiveDeleter> reader(archive_calls::archive_read_new());
     if (!reader)
         return QUIR_E_ARCHIVE_UNREADABLE;
     if (kind == ArchiveKind::Rar) {
-        archive_read_support_format_rar(reader.get());
-        archive_read_support_format_rar5(reader.get());
+        archive_calls::archive_read_support_format_rar(reader.get());
+        archive_calls::archive_read_support_format_rar5(reader.get());
     } else {
-        archive_read_support_format_zip(reader.get());
+        archive_calls::archive_read_support_format_zip(reader.get());
     }
     // Names without a Unicode flag are GBK, as the archives of the suite's users are.
-    archive_read_set_options(reader.get(), "hdrcharset=CP936");
-    if (archive_read_open_filename(reader.get(), source.c_str(), kArchiveReadBlock) != ARCHIVE_OK)
+    archive_calls::archive_read_set_options(reader.get(), "hdrcharset=CP936");
+    if (archive_calls::archive_read_open_filename(reader.get(), source.c_str(), kArchiveReadBlock) != ARCHIVE_OK)
         return QUIR_E_ARCHIVE_UNREADABLE;
 
     const char16_t prefix = kind == ArchiveKind::Rar ? u'r' : u'z';
@@ -123,7 +122,7 @@ int32_t ExtractArchiveImages(const std::u16string& archivePath, const std::u16st
     std::unique_ptr<char[]> block(new char[kCopyBlock]);
     for (;;) {
         archive_entry* entry = nullptr;
-        int status = archive_read_next_header(reader.get(), &entry);
+        int status = archive_calls::archive_read_next_header(reader.get(), &entry);
         if (status == ARCHIVE_EOF)
             break;
         if (status < ARCHIVE_WARN || ++entries > limits.maxEntries) {
@@ -131,13 +130,13 @@ int32_t ExtractArchiveImages(const std::u16string& archivePath, const std::u16st
             break;
         }
         result = QUIR_OK;
-        if (archive_entry_is_encrypted(entry)) {
+        if (archive_calls::archive_entry_is_encrypted(entry)) {
             result = QUIR_E_ARCHIVE_ENCIPHERED;
             break;
         }
         std::u16string name = EntryName(entry);
-        if (archive_entry_filetype(entry) != AE_IFREG || archive_entry_hardlink(entry) ||
-            archive_entry_symlink(entry) || !IsSafeEntryName(name))
+        if (archive_calls::archive_entry_filetype(entry) != AE_IFREG || archive_calls::archive_entry_hardlink(entry) ||
+            archive_calls::archive_entry_symlink(entry) || !IsSafeEntryName(name))
             continue;
         std::u16string extension = ExtensionWithDot(name.c_str());
         if (extension.find(u'/') != std::u16string::npos || !IsImageExtension(extension.c_str()))
@@ -150,11 +149,12 @@ int32_t ExtractArchiveImages(const std::u16string& archivePath, const std::u16st
         // they go on into the image's file.
         Descriptor file;
         // Room for the size the entry claims, as far as the memory bound goes.
-        if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > 0 && inMemory < limits.maxMemoryBytes)
-            image.bytes.reserve(size_t(std::min<uint64_t>(uint64_t(archive_entry_size(entry)),
+        if (archive_calls::archive_entry_size_is_set(entry) && archive_calls::archive_entry_size(entry) > 0 &&
+            inMemory < limits.maxMemoryBytes)
+            image.bytes.reserve(size_t(std::min<uint64_t>(uint64_t(archive_calls::archive_entry_size(entry)),
                                                           limits.maxMemoryBytes - inMemory)));
         la_ssize_t count;
-        while ((count = archive_read_data(reader.get(), block.get(), kCopyBlock)) > 0) {
+        while ((count = archive_calls::archive_read_data(reader.get(), block.get(), kCopyBlock)) > 0) {
             total += uint64_t(count);
             if (total > limits.maxTotalBytes) {
                 count = -1;

@@ -198,14 +198,14 @@ int32_t CImage2QUIREngine::AddPreparedPage(const char16_t* path, PreparedPage& p
 
 void CImage2QUIREngine::CodePicture(FIBITMAP* bitmap, const char16_t* path, int32_t format, PreparedPage& out) const
 {
-    out.width = int32_t(FreeImage_GetWidth(bitmap));
-    out.height = int32_t(FreeImage_GetHeight(bitmap));
+    out.width = int32_t(platform::fi::GetWidth(bitmap));
+    out.height = int32_t(platform::fi::GetHeight(bitmap));
     out.stored.clear();
     out.storedFormat = format;
     out.encoded = false;
     if (!KeepsSourceFile(path)) {
         ImageEncoding encoding{0, format, 0};
-        ChooseImageEncoding(bitmap, int32_t(FreeImage_GetBPP(bitmap)), options, encoding);
+        ChooseImageEncoding(bitmap, int32_t(platform::fi::GetBPP(bitmap)), options, encoding);
         out.encoded = EncodeBitmap(bitmap, encoding.format, encoding.flags, out.stored);
         if (out.encoded) {
             out.storedFormat = encoding.format;

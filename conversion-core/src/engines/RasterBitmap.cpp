@@ -12,7 +12,7 @@
 namespace {
 
 struct MemoryDeleter {
-    void operator()(FIMEMORY* memory) const { FreeImage_CloseMemory(memory); }
+    void operator()(FIMEMORY* memory) const { platform::fi::CloseMemory(memory); }
 };
 using MemoryPtr = std::unique_ptr<FIMEMORY, MemoryDeleter>;
 
@@ -120,7 +120,7 @@ bool PngFileChunksWithinFile(const std::string& path)
 
 bool SizeAccepted(FIBITMAP* bitmap)
 {
-    int64_t width = FreeImage_GetWidth(bitmap), height = FreeImage_GetHeight(bitmap);
+    int64_t width = platform::fi::GetWidth(bitmap), height = platform::fi::GetHeight(bitmap);
     return width > 0 && height > 0 && width * height <= kMaxImagePixels;
 }
 
@@ -129,9 +129,9 @@ bool SizeAccepted(FIBITMAP* bitmap)
 template <typename Load>
 BitmapPtr LoadChecked(FREE_IMAGE_FORMAT format, bool headerOnly, Load load)
 {
-    if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format))
+    if (format == FIF_UNKNOWN || !platform::fi::FIFSupportsReading(format))
         return nullptr;
-    if (FreeImage_FIFSupportsNoPixels(format)) {
+    if (platform::fi::FIFSupportsNoPixels(format)) {
         BitmapPtr header(load(FIF_LOAD_NOPIXELS));
         if (!header || !SizeAccepted(header.get()))
             return nullptr;
@@ -139,7 +139,7 @@ BitmapPtr LoadChecked(FREE_IMAGE_FORMAT format, bool headerOnly, Load load)
             return header;
     }
     BitmapPtr bitmap(load(0));
-    if (!bitmap || !FreeImage_HasPixels(bitmap.get()) || !SizeAccepted(bitmap.get()))
+    if (!bitmap || !platform::fi::HasPixels(bitmap.get()) || !SizeAccepted(bitmap.get()))
         return nullptr;
     return bitmap;
 }
@@ -156,14 +156,14 @@ BitmapPtr LoadBitmap(const char16_t* path, int32_t format, bool headerOnly)
         return nullptr;
     if (fif == FIF_PNG && !PngFileChunksWithinFile(narrow))
         return nullptr;
-    return LoadChecked(fif, headerOnly, [&](int flags) { return FreeImage_Load(fif, narrow.c_str(), flags); });
+    return LoadChecked(fif, headerOnly, [&](int flags) { return platform::fi::Load(fif, narrow.c_str(), flags); });
 }
 
 BitmapPtr LoadBitmapFromMemory(const uint8_t* data, size_t size, int32_t format, bool headerOnly)
 {
     if (!data || size == 0 || size > UINT32_MAX)
         return nullptr;
-    MemoryPtr memory(FreeImage_OpenMemory(const_cast<uint8_t*>(data), DWORD(size)));
+    MemoryPtr memory(platform::fi::OpenMemory(const_cast<uint8_t*>(data), DWORD(size)));
     if (!memory)
         return nullptr;
     auto fif = static_cast<FREE_IMAGE_FORMAT>(format);
@@ -177,8 +177,8 @@ BitmapPtr LoadBitmapFromMemory(const uint8_t* data, size_t size, int32_t format,
         }))
         return nullptr;
     return LoadChecked(fif, headerOnly, [&](int flags) {
-        FreeImage_SeekMemory(memory.get(), 0, SEEK_SET);
-        return FreeImage_LoadFromMemory(fif, memory.get(), flags);
+        platform::fi::SeekMemory(memory.get(), 0, SEEK_SET);
+        return platform::fi::LoadFromMemory(fif, memory.get(), flags);
     });
 }
 
@@ -187,14 +187,15 @@ bool EncodeBitmap(FIBITMAP* bitmap, int32_t format, int32_t flags, std::vector<u
     if (!bitmap)
         return false;
     auto fif = static_cast<FREE_IMAGE_FORMAT>(format);
-    if (!FreeImage_FIFSupportsWriting(fif) || !FreeImage_FIFSupportsExportType(fif, FreeImage_GetImageType(bitmap)))
+    if (!platform::fi::FIFSupportsWriting(fif) ||
+        !platform::fi::FIFSupportsExportType(fif, platform::fi::GetImageType(bitmap)))
         return false;
-    MemoryPtr memory(FreeImage_OpenMemory(nullptr, 0));
-    if (!memory || !FreeImage_SaveToMemory(fif, bitmap, memory.get(), flags))
+    MemoryPtr memory(platform::fi::OpenMemory(nullptr, 0));
+    if (!memory || !platform::fi::SaveToMemory(fif, bitmap, memory.get(), flags))
         return false;
     BYTE* data = nullptr;
     DWORD size = 0;
-    if (!FreeImage_AcquireMemory(memory.get(), &data, &size) || size == 0)
+    if (!platform::fi::AcquireMemory(memory.get(), &data, &size) || size == 0)
         return false;
     out.assign(data, data + size);
     return true;
@@ -210,34 +211,35 @@ QOBRect ComputePageRect(FIBITMAP* bitmap, double unit)
 {
     if (!bitmap || unit <= 0.0)
         return {0.0, 0.0, 0.0, 0.0};
-    double width = FreeImage_GetWidth(bitmap) / double(DotsPerInch(FreeImage_GetDotsPerMeterX(bitmap))) * 25.4 / unit;
+    double width =
+        platform::fi::GetWidth(bitmap) / double(DotsPerInch(platform::fi::GetDotsPerMeterX(bitmap))) * 25.4 / unit;
     double height =
-        FreeImage_GetHeight(bitmap) / double(DotsPerInch(FreeImage_GetDotsPerMeterY(bitmap))) * 25.4 / unit;
+        platform::fi::GetHeight(bitmap) / double(DotsPerInch(platform::fi::GetDotsPerMeterY(bitmap))) * 25.4 / unit;
     return {0.0, 0.0, width, height};
 }
 
 BitmapPtr ReduceBitmap(FIBITMAP* bitmap, const QOBRect& rect, const ConvertOptions* options)
 {
-    if (!bitmap || !options || !FreeImage_HasPixels(bitmap) || FreeImage_GetImageType(bitmap) != FIT_BITMAP)
+    if (!bitmap || !options || !platform::fi::HasPixels(bitmap) || platform::fi::GetImageType(bitmap) != FIT_BITMAP)
         return nullptr;
     QOBBitmapInfoHeader info;
-    std::memcpy(&info, FreeImage_GetInfoHeader(bitmap), sizeof info);
+    std::memcpy(&info, platform::fi::GetInfoHeader(bitmap), sizeof info);
     if (info.colorsUsed != 0)
         return nullptr;
     QOBBitmapInfoHeader reducedInfo = info;
     std::unique_ptr<uint8_t[]> reduced;
-    if (ReduceImageToTargetDpi(info, FreeImage_GetBits(bitmap), rect.right, rect.bottom, options, reducedInfo,
+    if (ReduceImageToTargetDpi(info, platform::fi::GetBits(bitmap), rect.right, rect.bottom, options, reducedInfo,
                                reduced) <= 0 ||
         !reduced)
         return nullptr;
     int32_t bpp = reducedInfo.bitCount;
     int32_t pitch = (reducedInfo.width * bpp + 31) / 32 * 4;
-    BitmapPtr result(FreeImage_ConvertFromRawBits(reduced.get(), reducedInfo.width, reducedInfo.height, pitch,
-                                                  unsigned(bpp), FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK,
-                                                  FI_RGBA_BLUE_MASK, FALSE));
+    BitmapPtr result(platform::fi::ConvertFromRawBits(reduced.get(), reducedInfo.width, reducedInfo.height, pitch,
+                                                      unsigned(bpp), FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK,
+                                                      FI_RGBA_BLUE_MASK, FALSE));
     if (!result)
         return nullptr;
-    FreeImage_SetDotsPerMeterX(result.get(), unsigned(std::max(reducedInfo.xPelsPerMeter, 0)));
-    FreeImage_SetDotsPerMeterY(result.get(), unsigned(std::max(reducedInfo.yPelsPerMeter, 0)));
+    platform::fi::SetDotsPerMeterX(result.get(), unsigned(std::max(reducedInfo.xPelsPerMeter, 0)));
+    platform::fi::SetDotsPerMeterY(result.get(), unsigned(std::max(reducedInfo.yPelsPerMeter, 0)));
     return result;
 }

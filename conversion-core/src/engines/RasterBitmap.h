@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include <FreeImage.h>
+#include "platform/FreeImageCalls.h"
 
 #include "qob/QOBTypes.h"
 
@@ -18,7 +18,7 @@ struct ConvertOptions;
 inline constexpr int64_t kMaxImagePixels = int64_t(1) << 28;
 
 struct BitmapDeleter {
-    void operator()(FIBITMAP* bitmap) const { FreeImage_Unload(bitmap); }
+    void operator()(FIBITMAP* bitmap) const { platform::fi::Unload(bitmap); }
 };
 using BitmapPtr = std::unique_ptr<FIBITMAP, BitmapDeleter>;
 

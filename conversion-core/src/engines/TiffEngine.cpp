@@ -31,16 +31,16 @@ namespace {
 std::vector<uint8_t> PackedDib(FIBITMAP* bitmap)
 {
     std::vector<uint8_t> dib;
-    if (!bitmap || !FreeImage_HasPixels(bitmap) || FreeImage_GetImageType(bitmap) != FIT_BITMAP)
+    if (!bitmap || !platform::fi::HasPixels(bitmap) || platform::fi::GetImageType(bitmap) != FIT_BITMAP)
         return dib;
-    const BITMAPINFOHEADER* header = FreeImage_GetInfoHeader(bitmap);
-    size_t paletteBytes = size_t(FreeImage_GetColorsUsed(bitmap)) * sizeof(RGBQUAD);
-    size_t bitsBytes = size_t(FreeImage_GetPitch(bitmap)) * FreeImage_GetHeight(bitmap);
+    const BITMAPINFOHEADER* header = platform::fi::GetInfoHeader(bitmap);
+    size_t paletteBytes = size_t(platform::fi::GetColorsUsed(bitmap)) * sizeof(RGBQUAD);
+    size_t bitsBytes = size_t(platform::fi::GetPitch(bitmap)) * platform::fi::GetHeight(bitmap);
     dib.resize(sizeof(BITMAPINFOHEADER) + paletteBytes + bitsBytes);
     std::memcpy(dib.data(), header, sizeof(BITMAPINFOHEADER));
     if (paletteBytes)
-        std::memcpy(dib.data() + sizeof(BITMAPINFOHEADER), FreeImage_GetPalette(bitmap), paletteBytes);
-    std::memcpy(dib.data() + sizeof(BITMAPINFOHEADER) + paletteBytes, FreeImage_GetBits(bitmap), bitsBytes);
+        std::memcpy(dib.data() + sizeof(BITMAPINFOHEADER), platform::fi::GetPalette(bitmap), paletteBytes);
+    std::memcpy(dib.data() + sizeof(BITMAPINFOHEADER) + paletteBytes, platform::fi::GetBits(bitmap), bitsBytes);
     return dib;
 }
 
@@ -55,19 +55,19 @@ struct CTiff2QUIREngine::MultiPage {
     ~MultiPage()
     {
         if (pages)
-            FreeImage_CloseMultiBitmap(pages, 0);
+            platform::fi::CloseMultiBitmap(pages, 0);
     }
     // A copy of page `index` (from 0); null when it cannot be decoded.
     BitmapPtr Clone(int32_t index)
     {
         if (index >= 0 && size_t(index) < directories.size())
             return reader.Load(directories[size_t(index)]);
-        FIBITMAP* locked = FreeImage_LockPage(pages, index);
+        FIBITMAP* locked = platform::fi::LockPage(pages, index);
         if (!locked)
             return nullptr;
-        BitmapPtr copy(FreeImage_Clone(locked));
-        FreeImage_UnlockPage(pages, locked, FALSE);
-        if (copy && !FreeImage_HasPixels(copy.get()))
+        BitmapPtr copy(platform::fi::Clone(locked));
+        platform::fi::UnlockPage(pages, locked, FALSE);
+        if (copy && !platform::fi::HasPixels(copy.get()))
             copy.reset();
         return copy;
     }
@@ -102,7 +102,7 @@ int32_t CTiff2QUIREngine::Convert(ConvertContext* context)
         readable = readable && int64_t(size.width) * size.height <= kMaxImagePixels;
     MultiPage tiff;
     if (readable)
-        tiff.pages = FreeImage_OpenMultiBitmap(FIF_TIFF, source.c_str(), FALSE, TRUE, FALSE, 0);
+        tiff.pages = platform::fi::OpenMultiBitmap(FIF_TIFF, source.c_str(), FALSE, TRUE, FALSE, 0);
     if (tiff.pages && tiff.reader.Open(source)) {
         for (const TiffPageSize& size : sizes)
             tiff.directories.push_back(size.directory);
@@ -113,7 +113,7 @@ int32_t CTiff2QUIREngine::Convert(ConvertContext* context)
             estimator->EndStep();
         return QUIR_E_SOURCE;
     }
-    int32_t count = FreeImage_GetPageCount(tiff.pages);
+    int32_t count = platform::fi::GetPageCount(tiff.pages);
     if (context->LastPage != -1 && context->LastPage < count)
         count = context->LastPage;
     if (count < context->FirstPage) {
@@ -209,12 +209,12 @@ int32_t CTiff2QUIREngine::BuildPages(MultiPage& tiff, ConvertContext* context, i
 
 void CTiff2QUIREngine::AddTextLayer(FIBITMAP* bitmap, int32_t sourcePage)
 {
-    float scale = float((25.4 / Unit()) / DotsPerInch(FreeImage_GetDotsPerMeterX(bitmap)));
+    float scale = float((25.4 / Unit()) / DotsPerInch(platform::fi::GetDotsPerMeterX(bitmap)));
     bool noHiddenText = true;
     if (m_djvuSource) {
         std::string djvu;
         ToUtf8Path(m_djvuPath.c_str(), djvu);
-        bool delivered = DjvuPageTextToSink(djvu, scale, float(FreeImage_GetHeight(bitmap)), sourcePage) != 0;
+        bool delivered = DjvuPageTextToSink(djvu, scale, float(platform::fi::GetHeight(bitmap)), sourcePage) != 0;
         if (delivered && m_currentText)
             HandTextToPage();
         m_currentText = nullptr;
@@ -237,14 +237,14 @@ void CTiff2QUIREngine::AddTextLayer(FIBITMAP* bitmap, int32_t sourcePage)
 
 int32_t CTiff2QUIREngine::BuildSinglePage(MultiPage& tiff, ConvertContext* context)
 {
-    FIBITMAP* locked = FreeImage_LockPage(tiff.pages, 0);
+    FIBITMAP* locked = platform::fi::LockPage(tiff.pages, 0);
     if (!locked) {
         ReportTableMessage(kMsgImageFileError, QUIR_MESSAGE_ERROR);
         return QUIR_E_SOURCE;
     }
     QOBRect rect = ComputePageRect(locked, Unit());
-    int32_t width = int32_t(FreeImage_GetWidth(locked)), height = int32_t(FreeImage_GetHeight(locked));
-    FreeImage_UnlockPage(tiff.pages, locked, FALSE);
+    int32_t width = int32_t(platform::fi::GetWidth(locked)), height = int32_t(platform::fi::GetHeight(locked));
+    platform::fi::UnlockPage(tiff.pages, locked, FALSE);
 
     CZulPageBuilder* page = GetPageBuilder(context->FirstPageNumber);
     if (!page) {
@@ -269,7 +269,7 @@ int32_t CTiff2QUIREngine::PlacePageImage(FIBITMAP* bitmap, double width, double 
     if (GetUnchangeImage(options) && options->QUIRFileType == kSubsetA)
         encoding = {3, kImageFormatTiff, 0};
     else
-        ChooseImageEncoding(bitmap, int32_t(FreeImage_GetBPP(bitmap)), options, encoding);
+        ChooseImageEncoding(bitmap, int32_t(platform::fi::GetBPP(bitmap)), options, encoding);
     std::vector<uint8_t> bytes;
     int32_t format = encoding.format;
     if (!EncodeBitmap(bitmap, encoding.format, encoding.flags, bytes)) {
@@ -277,8 +277,9 @@ int32_t CTiff2QUIREngine::PlacePageImage(FIBITMAP* bitmap, double width, double 
         bytes.clear();
         ReadWholeFile(sourcePath, bytes);
     }
-    return PlacePicture(builder, page, int32_t(FreeImage_GetWidth(bitmap)), int32_t(FreeImage_GetHeight(bitmap)),
-                        bytes, format, width, height, GetQUIRVersion(options) == 0);
+    return PlacePicture(builder, page, int32_t(platform::fi::GetWidth(bitmap)),
+                        int32_t(platform::fi::GetHeight(bitmap)), bytes, format, width, height,
+                        GetQUIRVersion(options) == 0);
 }
 
 int32_t CTiff2QUIREngine::HandTextToPage()

@@ -68,8 +68,8 @@ BitmapPtr TiffPageReader::Load(uint64_t directory)
     }
     m_position = 0;
     FreeImageIO io{ReadProc, WriteProc, SeekProc, TellProc};
-    BitmapPtr page(FreeImage_LoadFromHandle(FIF_TIFF, &io, static_cast<fi_handle>(this), 0));
-    if (page && !FreeImage_HasPixels(page.get()))
+    BitmapPtr page(platform::fi::LoadFromHandle(FIF_TIFF, &io, static_cast<fi_handle>(this), 0));
+    if (page && !platform::fi::HasPixels(page.get()))
         page.reset();
     return page;
 }

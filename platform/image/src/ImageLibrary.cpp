@@ -1,9 +1,10 @@
 #include "platform/ImageLibrary.h"
 
-#include <FreeImage.h>
+#include "platform/FreeImageCalls.h"
 #include <tiffio.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <cstring>
 #include <string>
@@ -15,7 +16,7 @@ namespace platform {
 
 namespace {
 
-bool g_started = false;
+std::atomic<bool> g_started{false};
 
 // The libraries' own lines ("TIFFFieldWithTag: Internal error, unknown tag
 // 0xa420." for each Exif tag the image library asks libtiff about) say
@@ -39,16 +40,27 @@ bool Utf8FileName(const char16_t* path, std::string& out)
 
 }  // namespace
 
+// Runs when the first call maps the image library: a started suite starts
+// the library then, with its messages dropped.
+void StartMappedImageLibrary()
+{
+    if (!g_started)
+        return;
+    fi::Initialise(FALSE);
+    // After the image library's start, which may install handlers of its own.
+    fi::SetOutputMessage(DropImageLibraryMessage);
+}
+
 bool StartImageLibrary()
 {
     if (g_started)
         return false;
-    FreeImage_Initialise(FALSE);
-    // After the image library's start, which may install handlers of its own.
-    FreeImage_SetOutputMessage(DropImageLibraryMessage);
+    g_started = true;
+    // The library itself is mapped and started by its first call.
+    if (fi::IsMapped())
+        StartMappedImageLibrary();
     TIFFSetWarningHandler(DropTiffMessage);
     TIFFSetErrorHandler(DropTiffMessage);
-    g_started = true;
     return true;
 }
 
@@ -56,7 +68,8 @@ bool StopImageLibrary()
 {
     if (!g_started)
         return false;
-    FreeImage_DeInitialise();
+    if (fi::IsMapped())
+        fi::DeInitialise();
     g_started = false;
     return true;
 }
@@ -71,12 +84,12 @@ bool ReadImageSize(const char16_t* path, int32_t format, int32_t& width, int32_t
     std::string file;
     if (!Utf8FileName(path, file))
         return false;
-    FIBITMAP* bitmap = FreeImage_Load(static_cast<FREE_IMAGE_FORMAT>(format), file.c_str(), 0);
+    FIBITMAP* bitmap = fi::Load(static_cast<FREE_IMAGE_FORMAT>(format), file.c_str(), 0);
     if (bitmap == nullptr)
         return false;
-    width = static_cast<int32_t>(FreeImage_GetWidth(bitmap));
-    height = static_cast<int32_t>(FreeImage_GetHeight(bitmap));
-    FreeImage_Unload(bitmap);
+    width = static_cast<int32_t>(fi::GetWidth(bitmap));
+    height = static_cast<int32_t>(fi::GetHeight(bitmap));
+    fi::Unload(bitmap);
     return width > 0 && height > 0;
 }
 
@@ -86,15 +99,15 @@ bool ConvertImageBytes(const uint8_t* data, size_t size, int32_t fromFormat, con
     std::string file;
     if (data == nullptr || size == 0 || size > UINT32_MAX || !Utf8FileName(path, file))
         return false;
-    FIMEMORY* memory = FreeImage_OpenMemory(const_cast<BYTE*>(data), static_cast<DWORD>(size));
+    FIMEMORY* memory = fi::OpenMemory(const_cast<BYTE*>(data), static_cast<DWORD>(size));
     if (memory == nullptr)
         return false;
-    FIBITMAP* bitmap = FreeImage_LoadFromMemory(static_cast<FREE_IMAGE_FORMAT>(fromFormat), memory, 0);
-    FreeImage_CloseMemory(memory);
+    FIBITMAP* bitmap = fi::LoadFromMemory(static_cast<FREE_IMAGE_FORMAT>(fromFormat), memory, 0);
+    fi::CloseMemory(memory);
     if (bitmap == nullptr)
         return false;
-    bool saved = FreeImage_Save(static_cast<FREE_IMAGE_FORMAT>(toFormat), bitmap, file.c_str(), flags) != FALSE;
-    FreeImage_Unload(bitmap);
+    bool saved = fi::Save(static_cast<FREE_IMAGE_FORMAT>(toFormat), bitmap, file.c_str(), flags) != FALSE;
+    fi::Unload(bitmap);
     return saved;
 }
 
@@ -102,16 +115,16 @@ std::unique_ptr<DecodedImage> DecodedImage::FromBytes(const uint8_t* data, size_
 {
     if (data == nullptr || size == 0 || size > UINT32_MAX)
         return nullptr;
-    FIMEMORY* memory = FreeImage_OpenMemory(const_cast<BYTE*>(data), static_cast<DWORD>(size));
+    FIMEMORY* memory = fi::OpenMemory(const_cast<BYTE*>(data), static_cast<DWORD>(size));
     if (memory == nullptr)
         return nullptr;
-    FIBITMAP* bitmap = FreeImage_LoadFromMemory(static_cast<FREE_IMAGE_FORMAT>(format), memory, 0);
-    FreeImage_CloseMemory(memory);
+    FIBITMAP* bitmap = fi::LoadFromMemory(static_cast<FREE_IMAGE_FORMAT>(format), memory, 0);
+    fi::CloseMemory(memory);
     if (bitmap == nullptr)
         return nullptr;
-    if (FreeImage_GetImageType(bitmap) != FIT_BITMAP || FreeImage_GetWidth(bitmap) == 0 ||
-        FreeImage_GetHeight(bitmap) == 0) {
-        FreeImage_Unload(bitmap);
+    if (fi::GetImageType(bitmap) != FIT_BITMAP || fi::GetWidth(bitmap) == 0 ||
+        fi::GetHeight(bitmap) == 0) {
+        fi::Unload(bitmap);
         return nullptr;
     }
     return std::unique_ptr<DecodedImage>(new DecodedImage(bitmap));
@@ -129,24 +142,24 @@ std::unique_ptr<DecodedImage> DecodedImage::FromBitmap(const uint8_t* header, co
         return nullptr;
     const unsigned width = unsigned(info.biWidth);
     const unsigned height = unsigned(info.biHeight < 0 ? -int64_t(info.biHeight) : info.biHeight);
-    FIBITMAP* bitmap = FreeImage_Allocate(int(width), int(height), bits);
+    FIBITMAP* bitmap = fi::Allocate(int(width), int(height), bits, 0, 0, 0);
     if (bitmap == nullptr)
         return nullptr;
     if (bits <= 8) {
         const unsigned colours = info.biClrUsed != 0 ? info.biClrUsed : 1u << bits;
-        RGBQUAD* palette = FreeImage_GetPalette(bitmap);
-        const unsigned room = FreeImage_GetColorsUsed(bitmap);
+        RGBQUAD* palette = fi::GetPalette(bitmap);
+        const unsigned room = fi::GetColorsUsed(bitmap);
         std::memcpy(palette, header + info.biSize, sizeof(RGBQUAD) * std::min(colours, room));
     }
     // Both sides pad rows to 4 bytes; FreeImage keeps them bottom-up.
     const size_t stride = (size_t(width) * size_t(bits) + 31) / 32 * 4;
-    const size_t pitch = FreeImage_GetPitch(bitmap);
+    const size_t pitch = fi::GetPitch(bitmap);
     for (unsigned y = 0; y < height; ++y) {
         const unsigned from = info.biHeight < 0 ? height - 1 - y : y;
-        std::memcpy(FreeImage_GetScanLine(bitmap, int(y)), rows + size_t(from) * stride, std::min(stride, pitch));
+        std::memcpy(fi::GetScanLine(bitmap, int(y)), rows + size_t(from) * stride, std::min(stride, pitch));
     }
-    FreeImage_SetDotsPerMeterX(bitmap, unsigned(std::max(info.biXPelsPerMeter, 0)));
-    FreeImage_SetDotsPerMeterY(bitmap, unsigned(std::max(info.biYPelsPerMeter, 0)));
+    fi::SetDotsPerMeterX(bitmap, unsigned(std::max(info.biXPelsPerMeter, 0)));
+    fi::SetDotsPerMeterY(bitmap, unsigned(std::max(info.biYPelsPerMeter, 0)));
     return std::unique_ptr<DecodedImage>(new DecodedImage(bitmap));
 }
 
@@ -188,46 +201,46 @@ std::unique_ptr<DecodedImage> DecodedImage::FromBitmapRows(const uint8_t* header
 
 DecodedImage::~DecodedImage()
 {
-    FreeImage_Unload(static_cast<FIBITMAP*>(m_bitmap));
+    fi::Unload(static_cast<FIBITMAP*>(m_bitmap));
 }
 
 int32_t DecodedImage::Width() const
 {
-    return static_cast<int32_t>(FreeImage_GetWidth(static_cast<FIBITMAP*>(m_bitmap)));
+    return static_cast<int32_t>(fi::GetWidth(static_cast<FIBITMAP*>(m_bitmap)));
 }
 
 int32_t DecodedImage::Height() const
 {
-    return static_cast<int32_t>(FreeImage_GetHeight(static_cast<FIBITMAP*>(m_bitmap)));
+    return static_cast<int32_t>(fi::GetHeight(static_cast<FIBITMAP*>(m_bitmap)));
 }
 
 int32_t DecodedImage::BitsPerPixel() const
 {
-    return static_cast<int32_t>(FreeImage_GetBPP(static_cast<FIBITMAP*>(m_bitmap)));
+    return static_cast<int32_t>(fi::GetBPP(static_cast<FIBITMAP*>(m_bitmap)));
 }
 
 double DecodedImage::DotsPerInchX() const
 {
-    return FreeImage_GetDotsPerMeterX(static_cast<FIBITMAP*>(m_bitmap)) * 0.0254;
+    return fi::GetDotsPerMeterX(static_cast<FIBITMAP*>(m_bitmap)) * 0.0254;
 }
 
 double DecodedImage::DotsPerInchY() const
 {
-    return FreeImage_GetDotsPerMeterY(static_cast<FIBITMAP*>(m_bitmap)) * 0.0254;
+    return fi::GetDotsPerMeterY(static_cast<FIBITMAP*>(m_bitmap)) * 0.0254;
 }
 
 const uint8_t* DecodedImage::Header(size_t& bytes) const
 {
     auto* bitmap = static_cast<FIBITMAP*>(m_bitmap);
-    bytes = sizeof(BITMAPINFOHEADER) + size_t(FreeImage_GetColorsUsed(bitmap)) * sizeof(RGBQUAD);
-    return reinterpret_cast<const uint8_t*>(FreeImage_GetInfo(bitmap));
+    bytes = sizeof(BITMAPINFOHEADER) + size_t(fi::GetColorsUsed(bitmap)) * sizeof(RGBQUAD);
+    return reinterpret_cast<const uint8_t*>(fi::GetInfo(bitmap));
 }
 
 const uint8_t* DecodedImage::Rows(size_t& bytes) const
 {
     auto* bitmap = static_cast<FIBITMAP*>(m_bitmap);
-    bytes = size_t(FreeImage_GetPitch(bitmap)) * FreeImage_GetHeight(bitmap);
-    return FreeImage_GetBits(bitmap);
+    bytes = size_t(fi::GetPitch(bitmap)) * fi::GetHeight(bitmap);
+    return fi::GetBits(bitmap);
 }
 
 bool DecodedImage::Encode(int32_t format, int32_t flags, std::vector<uint8_t>& out) const
@@ -235,27 +248,27 @@ bool DecodedImage::Encode(int32_t format, int32_t flags, std::vector<uint8_t>& o
     out.clear();
     FIBITMAP* bitmap = static_cast<FIBITMAP*>(m_bitmap);
     FIBITMAP* converted = nullptr;
-    if (format == kImageJpeg && FreeImage_GetBPP(bitmap) != 24 &&
-        !(FreeImage_GetBPP(bitmap) == 8 && FreeImage_GetColorType(bitmap) == FIC_MINISBLACK)) {
-        converted = FreeImage_ConvertTo24Bits(bitmap);
+    if (format == kImageJpeg && fi::GetBPP(bitmap) != 24 &&
+        !(fi::GetBPP(bitmap) == 8 && fi::GetColorType(bitmap) == FIC_MINISBLACK)) {
+        converted = fi::ConvertTo24Bits(bitmap);
         if (converted == nullptr)
             return false;
         bitmap = converted;
     }
     bool saved = false;
-    if (FIMEMORY* memory = FreeImage_OpenMemory(nullptr, 0)) {
-        if (FreeImage_SaveToMemory(static_cast<FREE_IMAGE_FORMAT>(format), bitmap, memory, flags)) {
+    if (FIMEMORY* memory = fi::OpenMemory(nullptr, 0)) {
+        if (fi::SaveToMemory(static_cast<FREE_IMAGE_FORMAT>(format), bitmap, memory, flags)) {
             BYTE* bytes = nullptr;
             DWORD size = 0;
-            if (FreeImage_AcquireMemory(memory, &bytes, &size) && bytes && size > 0) {
+            if (fi::AcquireMemory(memory, &bytes, &size) && bytes && size > 0) {
                 out.assign(bytes, bytes + size);
                 saved = true;
             }
         }
-        FreeImage_CloseMemory(memory);
+        fi::CloseMemory(memory);
     }
     if (converted)
-        FreeImage_Unload(converted);
+        fi::Unload(converted);
     return saved;
 }
 

@@ -1,6 +1,8 @@
 // The shared image library: a bitmap file in memory coded as JPEG and PNG,
 // read back by its size; bad bytes and paths fail without a file.
 #include <gtest/gtest.h>
+#include <link.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "platform/CodePage.h"
+#include "platform/FreeImageCalls.h"
 #include "platform/ImageLibrary.h"
 #include "platform/TempNames.h"
 
@@ -42,6 +45,40 @@ std::vector<uint8_t> BitmapFile(int width, int height)
             p[2] = 128;
         }
     return bytes;
+}
+
+bool ImageLibraryMapped()
+{
+    bool found = false;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            if (info->dlpi_name && std::strstr(info->dlpi_name, "libfreeimage"))
+                *static_cast<bool*>(data) = true;
+            return 0;
+        },
+        &found);
+    return found;
+}
+
+// In a process of its own: the start maps nothing, the first call maps the
+// library (and starts it, as a started suite asks).
+TEST(ImageLibraryDeathTest, TheFirstCallMapsTheLibraryNotTheStart)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            int faults = ImageLibraryMapped() ? 1 : 0;
+            platform::StartImageLibrary();
+            faults |= ImageLibraryMapped() ? 2 : 0;
+            FIMEMORY* memory = platform::fi::OpenMemory(nullptr, 0);
+            faults |= memory == nullptr ? 4 : 0;
+            platform::fi::CloseMemory(memory);
+            faults |= ImageLibraryMapped() ? 0 : 8;
+            faults |= platform::fi::FIFSupportsWriting(FIF_PNG) ? 0 : 16;
+            platform::StopImageLibrary();
+            std::_Exit(faults);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(ImageLibrary, CodesBitmapBytesAndReadsTheSizeBack)

@@ -1,7 +1,6 @@
 // The CUPS client layer and the user's private print server.
 #include "platform/PrintServer.h"
 
-#include <cups/cups.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -19,6 +18,8 @@
 #include "platform/Folders.h"
 #include "platform/Process.h"
 
+#include "CupsCalls.h"
+
 namespace platform {
 
 namespace {
@@ -27,6 +28,8 @@ constexpr char kCupsd[] = "/usr/sbin/cupsd";
 constexpr char kLpadmin[] = "/usr/sbin/lpadmin";
 constexpr char kSystemServerBin[] = "/usr/lib/cups";
 constexpr char kDaemonFolder[] = "/usr/lib/cups/daemon";
+// The client library's default server, used when the library is missing.
+constexpr char kSystemServerSocket[] = "/run/cups/cups.sock";
 constexpr int kConnectTimeoutMs = 30000;
 constexpr int kAdminTimeoutMs = 60000;
 constexpr int kStartTimeoutMs = 20000;
@@ -43,14 +46,17 @@ class Connection {
 public:
     Connection()
     {
+        // Without the client library there is no server to reach.
+        if (!cups::Available())
+            return;
         const std::string server = PrintServerName();
-        m_http = httpConnect2(server.c_str(), ippPort(), nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED, 1,
-                              kConnectTimeoutMs, nullptr);
+        m_http = cups::httpConnect2(server.c_str(), cups::ippPort(), nullptr, AF_UNSPEC,
+                                    HTTP_ENCRYPTION_IF_REQUESTED, 1, kConnectTimeoutMs, nullptr);
     }
     ~Connection()
     {
         if (m_http)
-            httpClose(m_http);
+            cups::httpClose(m_http);
     }
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -62,8 +68,8 @@ private:
 
 std::string Text(ipp_t* response, const char* name, ipp_tag_t tag)
 {
-    ipp_attribute_t* attribute = ippFindAttribute(response, name, tag);
-    const char* value = attribute ? ippGetString(attribute, 0, nullptr) : nullptr;
+    ipp_attribute_t* attribute = cups::ippFindAttribute(response, name, tag);
+    const char* value = attribute ? cups::ippGetString(attribute, 0, nullptr) : nullptr;
     return value ? value : "";
 }
 
@@ -127,7 +133,10 @@ std::string PrivatePrintServerSocket()
 std::string PrintServerName()
 {
     const std::string socket = PrivatePrintServerSocket();
-    return socket.empty() ? std::string(cupsServer()) : socket;
+    if (!socket.empty())
+        return socket;
+    const char* server = cups::Available() ? cups::cupsServer() : nullptr;
+    return server ? server : kSystemServerSocket;
 }
 
 std::optional<std::vector<PrintQueue>> ListPrintQueues(std::error_code& ec)
@@ -140,14 +149,14 @@ std::optional<std::vector<PrintQueue>> ListPrintQueues(std::error_code& ec)
     }
     static const char* const kAttributes[] = {"printer-name", "printer-info", "device-uri", "printer-state",
                                               "printer-state-message"};
-    ipp_t* request = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                  int(sizeof kAttributes / sizeof *kAttributes), nullptr, kAttributes);
-    ipp_t* response = cupsDoRequest(connection.Get(), request, "/");
-    if (!response || ippGetStatusCode(response) > IPP_STATUS_OK_CONFLICTING) {
+    ipp_t* request = cups::ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
+    cups::ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                        int(sizeof kAttributes / sizeof *kAttributes), nullptr, kAttributes);
+    ipp_t* response = cups::cupsDoRequest(connection.Get(), request, "/");
+    if (!response || cups::ippGetStatusCode(response) > IPP_STATUS_OK_CONFLICTING) {
         // No printers at all answers "not found".
-        const bool none = response && ippGetStatusCode(response) == IPP_STATUS_ERROR_NOT_FOUND;
-        ippDelete(response);
+        const bool none = response && cups::ippGetStatusCode(response) == IPP_STATUS_ERROR_NOT_FOUND;
+        cups::ippDelete(response);
         if (none)
             return std::vector<PrintQueue>();
         ec = std::make_error_code(std::errc::io_error);
@@ -156,8 +165,8 @@ std::optional<std::vector<PrintQueue>> ListPrintQueues(std::error_code& ec)
     std::vector<PrintQueue> queues;
     PrintQueue current;
     bool open = false;
-    for (ipp_attribute_t* a = ippFirstAttribute(response); a; a = ippNextAttribute(response)) {
-        if (ippGetGroupTag(a) != IPP_TAG_PRINTER) {
+    for (ipp_attribute_t* a = cups::ippFirstAttribute(response); a; a = cups::ippNextAttribute(response)) {
+        if (cups::ippGetGroupTag(a) != IPP_TAG_PRINTER) {
             if (open && !current.name.empty())
                 queues.push_back(current);
             current = {};
@@ -165,8 +174,8 @@ std::optional<std::vector<PrintQueue>> ListPrintQueues(std::error_code& ec)
             continue;
         }
         open = true;
-        const std::string name = ippGetName(a) ? ippGetName(a) : "";
-        const char* text = ippGetValueTag(a) == IPP_TAG_ENUM ? nullptr : ippGetString(a, 0, nullptr);
+        const std::string name = cups::ippGetName(a) ? cups::ippGetName(a) : "";
+        const char* text = cups::ippGetValueTag(a) == IPP_TAG_ENUM ? nullptr : cups::ippGetString(a, 0, nullptr);
         if (name == "printer-name" && text)
             current.name = text;
         else if (name == "printer-info" && text)
@@ -174,13 +183,13 @@ std::optional<std::vector<PrintQueue>> ListPrintQueues(std::error_code& ec)
         else if (name == "device-uri" && text)
             current.deviceUri = text;
         else if (name == "printer-state")
-            current.state = ippGetInteger(a, 0);
+            current.state = cups::ippGetInteger(a, 0);
         else if (name == "printer-state-message" && text)
             current.stateMessage = text;
     }
     if (open && !current.name.empty())
         queues.push_back(current);
-    ippDelete(response);
+    cups::ippDelete(response);
     return queues;
 }
 
@@ -203,9 +212,9 @@ std::string DefaultPrintQueue(std::error_code& ec)
         ec = std::make_error_code(std::errc::connection_refused);
         return {};
     }
-    cups_dest_t* dest = cupsGetNamedDest(connection.Get(), nullptr, nullptr);
+    cups_dest_t* dest = cups::cupsGetNamedDest(connection.Get(), nullptr, nullptr);
     std::string name = dest && dest->name ? dest->name : "";
-    cupsFreeDests(dest ? 1 : 0, dest);
+    cups::cupsFreeDests(dest ? 1 : 0, dest);
     if (name.empty())
         ec = std::make_error_code(std::errc::no_such_device);
     return name;
@@ -233,13 +242,13 @@ int SubmitPrintJob(const std::string& named, const std::string& path, const std:
         return 0;
     }
     Connection connection;
-    const int job = connection.Get() ? cupsPrintFile2(connection.Get(), queue.c_str(), path.c_str(), title.c_str(), 0,
-                                                      nullptr)
+    const int job = connection.Get() ? cups::cupsPrintFile2(connection.Get(), queue.c_str(), path.c_str(),
+                                                            title.c_str(), 0, nullptr)
                                      : 0;
     if (job == 0) {
         ec = std::make_error_code(std::errc::io_error);
         if (message)
-            *message = cupsLastErrorString() ? cupsLastErrorString() : "the job was refused";
+            *message = cups::cupsLastErrorString() ? cups::cupsLastErrorString() : "the job was refused";
     }
     return job;
 }
@@ -252,23 +261,23 @@ std::optional<PrintJobState> GetPrintJobState(int job, std::error_code& ec)
         ec = std::make_error_code(std::errc::connection_refused);
         return std::nullopt;
     }
-    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    ipp_t* request = cups::ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
     const std::string uri = "ipp://localhost/jobs/" + std::to_string(job);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.c_str());
-    ipp_t* response = cupsDoRequest(connection.Get(), request, "/");
-    if (!response || ippGetStatusCode(response) > IPP_STATUS_OK_CONFLICTING) {
-        ippDelete(response);
+    cups::ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.c_str());
+    ipp_t* response = cups::cupsDoRequest(connection.Get(), request, "/");
+    if (!response || cups::ippGetStatusCode(response) > IPP_STATUS_OK_CONFLICTING) {
+        cups::ippDelete(response);
         ec = std::make_error_code(std::errc::no_such_process);
         return std::nullopt;
     }
     PrintJobState state;
-    if (ipp_attribute_t* a = ippFindAttribute(response, "job-state", IPP_TAG_ENUM))
-        state.state = ippGetInteger(a, 0);
+    if (ipp_attribute_t* a = cups::ippFindAttribute(response, "job-state", IPP_TAG_ENUM))
+        state.state = cups::ippGetInteger(a, 0);
     state.originHost = Text(response, "job-originating-host-name", IPP_TAG_NAME);
     state.message = Text(response, "job-printer-state-message", IPP_TAG_TEXT);
     if (state.message.empty())
         state.message = Text(response, "job-state-message", IPP_TAG_TEXT);
-    ippDelete(response);
+    cups::ippDelete(response);
     return state;
 }
 

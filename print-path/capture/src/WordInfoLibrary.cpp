@@ -28,7 +28,9 @@ bool CWordInfoLibrary::Load()
         return false;
     m_tried = true;
     // By absolute path: never through the search path or the working folder.
-    m_handle = ::dlopen(LibraryPath().c_str(), RTLD_NOW | RTLD_LOCAL);
+    // It stays mapped once loaded: a fuzzing build still reads the coverage
+    // counters of every instrumented library it saw.
+    m_handle = ::dlopen(LibraryPath().c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!m_handle)
         return false;
     outline = Export<DocInfoOutlineForQuirFunction>(m_handle, "GetWordOutlineForQUIR");

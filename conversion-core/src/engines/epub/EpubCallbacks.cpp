@@ -116,6 +116,6 @@ void CZulCallBackManager::GetImageInfo(EKItemData* image, int32_t* width, int32_
     BitmapPtr bitmap = LoadBitmapFromMemory(image->data, image->size, ImageFormatOfText(image->type), true);
     if (!bitmap)
         return;
-    *width = static_cast<int32_t>(FreeImage_GetWidth(bitmap.get()));
-    *height = static_cast<int32_t>(FreeImage_GetHeight(bitmap.get()));
+    *width = static_cast<int32_t>(platform::fi::GetWidth(bitmap.get()));
+    *height = static_cast<int32_t>(platform::fi::GetHeight(bitmap.get()));
 }

@@ -358,14 +358,14 @@ int32_t CEpub2QUIREngine::CodeBookImage(const EKItemData& data, double width, do
         }
         ImageEncoding encoding{2, FIF_PNG, 0};
         if (format != FIF_GIF && options)
-            ChooseImageEncoding(bitmap.get(), static_cast<int32_t>(FreeImage_GetBPP(bitmap.get())), options,
+            ChooseImageEncoding(bitmap.get(), static_cast<int32_t>(platform::fi::GetBPP(bitmap.get())), options,
                                 encoding);
         std::vector<uint8_t> bytes;
         int32_t saved = encoding.format;
         if (!EncodeBitmap(bitmap.get(), saved, encoding.flags, bytes)) {
             // Deep images (16 bits a channel) that the encoder refuses are
             // flattened to 24 bits first; BMP is the last resort.
-            BitmapPtr flat(FreeImage_ConvertTo24Bits(bitmap.get()));
+            BitmapPtr flat(platform::fi::ConvertTo24Bits(bitmap.get()));
             if (!flat || !EncodeBitmap(flat.get(), saved, encoding.flags, bytes)) {
                 saved = FIF_BMP;
                 if (!EncodeBitmap(bitmap.get(), saved, 0, bytes) && !(flat && EncodeBitmap(flat.get(), saved, 0, bytes)))

@@ -115,6 +115,11 @@ public:
         bool program = false;
         PdfGlyphPlaces places;
         int32_t placesPage = -1;  // the page after whose data the registry was last read
+        // The subset built to decide `program`, of its first `decidedGlyphs`
+        // glyphs: embedded as it is when no later page adds a glyph (a short
+        // document then converts each program once), dropped when one does.
+        std::vector<uint8_t> decidedSubset;
+        size_t decidedGlyphs = 0;
     };
 
 private:

@@ -140,6 +140,8 @@ void BuildSubsets(std::vector<ProgramSubset>& programs)
     auto work = [&programs, &next] {
         for (size_t i; (i = next.fetch_add(1)) < programs.size();) {
             ProgramSubset& program = programs[i];
+            if (program.built)
+                continue;  // the subset of the font's first use serves
             try {
                 program.built = program.read && BuildProgramSubset(program.source, &program.subset, &program.emptied);
             } catch (const std::bad_alloc&) {
@@ -249,7 +251,20 @@ void CGLADocManager::DecideProgram(FontRecord& record)
     for (size_t i = 0; i < source.glyphs.size(); ++i)
         record.places.Add(source.glyphs[i].glyphId, static_cast<int32_t>(i));
     record.placesPage = pagesRead;
+    record.decidedSubset = std::move(subset);
+    record.decidedGlyphs = source.glyphs.size();
 }
+
+namespace {
+
+// A glyph added after the decision makes its subset stale.
+void DropDecidedSubset(CGLADocManager::FontRecord& record)
+{
+    if (record.places.Count() > record.decidedGlyphs && !record.decidedSubset.empty())
+        std::vector<uint8_t>().swap(record.decidedSubset);
+}
+
+}  // namespace
 
 bool CGLADocManager::RegisteredGlyphs(int32_t objectNumber, int64_t maxProgramBytes, HULEmbedFont* out)
 {
@@ -272,6 +287,7 @@ void CGLADocManager::AddRegisteredPlaces(FontRecord& record, HULEmbedFont& glyph
     LimitSubsetGlyphs(glyphs.glyphs);
     for (size_t i = record.places.Count(); i < glyphs.glyphs.size(); ++i)
         record.places.Add(glyphs.glyphs[i].glyphId, static_cast<int32_t>(i));
+    DropDecidedSubset(record);
 }
 
 void CGLADocManager::AddRegisteredPlaces(FontRecord& record, size_t first,
@@ -281,6 +297,7 @@ void CGLADocManager::AddRegisteredPlaces(FontRecord& record, size_t first,
     const size_t end = std::min(first + glyphs.size(), kPdfMaxSubsetGlyphs);
     for (size_t i = std::max(record.places.Count(), first); i < end; ++i)
         record.places.Add(glyphs[i - first].glyphId, static_cast<int32_t>(i));
+    DropDecidedSubset(record);
 }
 
 uint32_t CGLADocManager::SubsetGlyphId(FontRecord& record, int32_t programGlyph)
@@ -345,6 +362,14 @@ void CGLADocManager::EmbedFonts()
                 continue;
             ProgramSubset& program = programs.emplace_back();
             program.read = ReadProgram(*used[end], &program.source);
+            // The registry only appends: as many glyphs as at the decision are the same glyphs.
+            FontRecord& record = *used[end];
+            if (program.read && !record.decidedSubset.empty() &&
+                program.source.glyphs.size() == record.decidedGlyphs) {
+                program.subset = std::move(record.decidedSubset);
+                program.built = true;
+            }
+            std::vector<uint8_t>().swap(record.decidedSubset);
         }
         BuildSubsets(programs);
         size_t next = 0;

@@ -136,12 +136,13 @@ bool PdfRgbaToPng(const PdfRgbaImage& image, std::vector<uint8_t>* png)
 {
     if (!png || image.width <= 0 || image.height <= 0 || image.width > INT32_MAX || image.height > INT32_MAX)
         return false;
-    BitmapPtr bitmap(FreeImage_Allocate(static_cast<int>(image.width), static_cast<int>(image.height), 32));
+    BitmapPtr bitmap(
+        platform::fi::Allocate(static_cast<int>(image.width), static_cast<int>(image.height), 32, 0, 0, 0));
     if (!bitmap)
         return false;
     for (int64_t y = 0; y < image.height; ++y) {
         // Scan line 0 is the bottom row.
-        BYTE* line = FreeImage_GetScanLine(bitmap.get(), static_cast<int>(image.height - 1 - y));
+        BYTE* line = platform::fi::GetScanLine(bitmap.get(), static_cast<int>(image.height - 1 - y));
         const uint8_t* source = &image.pixels[static_cast<size_t>(y * image.width * 4)];
         for (int64_t x = 0; x < image.width; ++x, line += 4, source += 4) {
             line[FI_RGBA_RED] = source[0];
