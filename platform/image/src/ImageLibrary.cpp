@@ -174,28 +174,28 @@ std::unique_ptr<DecodedImage> DecodedImage::FromBitmapRows(const uint8_t* header
         return nullptr;
     const int stride = int((int64_t(info.biWidth) * bits + 31) / 32 * 4);
     // Without a copy the library keeps the rows' order: bottom-up, as it does.
-    FIBITMAP* bitmap = FreeImage_ConvertFromRawBitsEx(FALSE, const_cast<uint8_t*>(rows), FIT_BITMAP, info.biWidth,
-                                                      info.biHeight, stride, unsigned(bits), 0, 0, 0, FALSE);
+    FIBITMAP* bitmap = fi::ConvertFromRawBitsEx(FALSE, const_cast<uint8_t*>(rows), FIT_BITMAP, info.biWidth,
+                                                info.biHeight, stride, unsigned(bits), 0, 0, 0, FALSE);
     if (bitmap == nullptr)
         return nullptr;
-    if (FreeImage_GetBits(bitmap) != rows || FreeImage_GetPitch(bitmap) != unsigned(stride)) {
-        FreeImage_Unload(bitmap);
+    if (fi::GetBits(bitmap) != rows || fi::GetPitch(bitmap) != unsigned(stride)) {
+        fi::Unload(bitmap);
         return nullptr;
     }
     if (bits <= 8) {
         const unsigned colours = info.biClrUsed != 0 ? info.biClrUsed : 1u << bits;
-        RGBQUAD* palette = FreeImage_GetPalette(bitmap);
-        const unsigned room = FreeImage_GetColorsUsed(bitmap);
+        RGBQUAD* palette = fi::GetPalette(bitmap);
+        const unsigned room = fi::GetColorsUsed(bitmap);
         if (palette == nullptr) {
-            FreeImage_Unload(bitmap);
+            fi::Unload(bitmap);
             return nullptr;
         }
         // Entries past the header's are zero, as in a bitmap the library makes.
         std::memset(palette, 0, sizeof(RGBQUAD) * room);
         std::memcpy(palette, header + info.biSize, sizeof(RGBQUAD) * std::min(colours, room));
     }
-    FreeImage_SetDotsPerMeterX(bitmap, unsigned(std::max(info.biXPelsPerMeter, 0)));
-    FreeImage_SetDotsPerMeterY(bitmap, unsigned(std::max(info.biYPelsPerMeter, 0)));
+    fi::SetDotsPerMeterX(bitmap, unsigned(std::max(info.biXPelsPerMeter, 0)));
+    fi::SetDotsPerMeterY(bitmap, unsigned(std::max(info.biYPelsPerMeter, 0)));
     return std::unique_ptr<DecodedImage>(new DecodedImage(bitmap));
 }
 

@@ -14,6 +14,7 @@ namespace platform::fi {
 
 #define DRAVO_FREEIMAGE_CALLS(X)                                                                            \
     X(AcquireMemory) X(Allocate) X(Clone) X(CloseMemory) X(CloseMultiBitmap) X(ConvertFromRawBits)          \
+    X(ConvertFromRawBitsEx)                                                                                 \
     X(ConvertTo24Bits) X(DeInitialise) X(FIFSupportsExportType) X(FIFSupportsNoPixels)                      \
     X(FIFSupportsReading) X(FIFSupportsWriting) X(GetBPP) X(GetBits) X(GetColorType) X(GetColorsUsed)       \
     X(GetDotsPerMeterX) X(GetDotsPerMeterY) X(GetHeight) X(GetImageType) X(GetInfo) X(GetInfoHeader)        \
