@@ -66,6 +66,9 @@ if(TARGET dravo_gui_test_support)
   dravo_gui_test(vemdravo_window_tests ${CMAKE_CURRENT_SOURCE_DIR}/tests/window LIBS vemdravo_gui dravo_gui_test_wx)
   if(TARGET vemdravo_program_tests)
     add_dependencies(vemdravo_program_tests VemDravo)
+    # The whole program under a loaded machine starts late; closing a window
+    # that is still being set up races its start: the entry runs alone.
+    set_tests_properties(vemdravo_program_tests PROPERTIES RUN_SERIAL TRUE)
   endif()
   # The frame tests run the real job runner and read its books back.
   if(TARGET vemdravo_window_tests)

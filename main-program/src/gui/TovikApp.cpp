@@ -167,6 +167,13 @@ bool CTovikApp::OnInit()
 void CTovikApp::CreateMainFrame()
 {
     m_mainFrame = new CTovikMainFrame(PageFactoryMaker()());
+    // Another client may destroy the window at any time (a window manager's
+    // or a tool's close): nothing here uses the frame after that.
+    m_mainFrame->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) {
+        if (event.GetEventObject() == m_mainFrame)
+            m_mainFrame = nullptr;
+        event.Skip();
+    });
     m_mainFrame->SetId(kIdMainFrame);
     m_mainFrame->SetJobLog(m_log.get());
     SetTopWindow(m_mainFrame);
@@ -176,7 +183,12 @@ void CTovikApp::CreateMainFrame()
     m_mainFrame->ProcessCommandLine(nullptr);
 }
 
-void CTovikApp::AskResumeJobHistory() { ResumeJobHistoryAtStart(m_mainFrame); }
+void CTovikApp::AskResumeJobHistory()
+{
+    // A window closed before the splash went asks nothing.
+    if (m_mainFrame != nullptr)
+        ResumeJobHistoryAtStart(m_mainFrame);
+}
 
 void CTovikApp::ShowMainWindowNormally()
 {
