@@ -95,12 +95,16 @@ TEST_F(BatchProgram, TheBatchPageInBothLanguages)
         auto windows = Start(1);
         ASSERT_EQ(windows.size(), 1u);
         Click(windows[0], 75, 84 + 74 + 36);  // the Batch tab
-        const std::string shot = Screenshot(windows[0], std::string("vemdravo-batch-") + language);
-        ASSERT_FALSE(shot.empty());
         if (std::string(language) == "ENU") {
             // The page lies at (144, 95); its Source button at (488, 3) in it.
-            const std::string source = RecognisedTextIn(shot, 632, 98, 103, 27);
+            std::string source;
+            ScreenshotOnceDrawn(windows[0], std::string("vemdravo-batch-") + language, [&](const std::string& picture) {
+                source = RecognisedTextIn(picture, 632, 98, 103, 27);
+                return source.find("Source") != std::string::npos;
+            }, 15s);
             EXPECT_NE(source.find("Source"), std::string::npos) << source;
+        } else {
+            ASSERT_FALSE(Screenshot(windows[0], std::string("vemdravo-batch-") + language).empty());
         }
         // The batch settings dialog from the settings menu (the third item in
         // English, the fourth in Chinese, which lists the font reset too).

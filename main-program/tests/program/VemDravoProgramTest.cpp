@@ -70,8 +70,10 @@ TEST_F(VemDravoProgram, OneFixedWindowAfterTheSplashAndASecondStartRestoresIt)
     std::string hints = WindowProperty(window, "WM_NORMAL_HINTS");
     EXPECT_NE(hints.find("minimum size: 803 by 531"), std::string::npos) << hints;
     EXPECT_NE(hints.find("maximum size: 803 by 531"), std::string::npos) << hints;
-    std::string shot = Screenshot(window, "vemdravo-english");
     const char* tabs[] = {"Convert", "Batch", "Merge", "Split", "Tasks"};
+    std::string shot = ScreenshotOnceDrawn(window, "vemdravo-english", [&](const std::string& picture) {
+        return RecognisedTextIn(picture, 24, 84, 102, 72).find(tabs[0]) != std::string::npos;
+    }, 20s);
     for (int i = 0; i < 5; ++i) {
         std::string text = RecognisedTextIn(shot, 24, 84 + 74 * i, 102, 72);
         EXPECT_NE(text.find(tabs[i]), std::string::npos) << tabs[i] << " in " << text;
@@ -112,7 +114,11 @@ TEST_F(VemDravoProgram, PrintMessagesAndCommandTextsOverTheChannel)
     EXPECT_EQ(RunCommand(kClient + " command 'convert 3 abc'").output, "0\n");
     EXPECT_EQ(RunCommand(kClient + " command 'Batch'").output, "0\n");
     // The convert page stays in front: its Add button reads "Add...".
-    std::string before = RecognisedTextIn(Screenshot(window, "vemdravo-before-meld"), 144 + 488, 95 + 3, 103, 27);
+    std::string before;
+    ScreenshotOnceDrawn(window, "vemdravo-before-meld", [&](const std::string& picture) {
+        before = RecognisedTextIn(picture, 144 + 488, 95 + 3, 103, 27);
+        return before.find("Add") != std::string::npos;
+    }, 15s);
     EXPECT_NE(before.find("Add"), std::string::npos) << before;
     EXPECT_EQ(RunCommand(kClient + " command 'Meld 14 /tmp/a b/c.pdf'").output, "0\n");
     // The merge page with its source list shows the command's file, once drawn.

@@ -61,6 +61,20 @@ std::string Screenshot(const std::string& window, const std::string& name)
     return path;
 }
 
+std::string ScreenshotOnceDrawn(const std::string& window, const std::string& name,
+                                const std::function<bool(const std::string& picture)>& drawn,
+                                std::chrono::milliseconds timeout)
+{
+    std::string path;
+    WaitUntil(
+        [&] {
+            path = Screenshot(window, name);
+            return drawn(path);
+        },
+        timeout);
+    return path;
+}
+
 std::string RecognisedText(const std::string& picture)
 {
     if (RunCommand("command -v tesseract >/dev/null 2>&1").status != 0)

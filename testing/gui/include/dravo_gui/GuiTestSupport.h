@@ -101,6 +101,11 @@ std::vector<std::string> WaitForWindows(const std::string& namePattern, size_t c
 std::string WindowProperty(const std::string& window, const std::string& property);
 // A screenshot of the window, kept as <build>/gui-artefacts/<name>.png; its path.
 std::string Screenshot(const std::string& window, const std::string& name);
+// Screenshots the window until `drawn` holds for the picture (a window just
+// mapped may not be painted yet), at most `timeout`; the last picture's path.
+std::string ScreenshotOnceDrawn(const std::string& window, const std::string& name,
+                                const std::function<bool(const std::string& picture)>& drawn,
+                                std::chrono::milliseconds timeout);
 // tesseract's text of a picture (scaled up first for small text); empty when tesseract is missing.
 std::string RecognisedText(const std::string& picture);
 // tesseract's text of one rectangle of a picture (a button, a label), read in
