@@ -25,8 +25,8 @@ run_tests() {
   local sandbox token status=0
   sandbox=$(mktemp -d /tmp/dravo-tests.XXXXXX)
   token="dravo-tests-$$-$RANDOM$RANDOM"
-  mkdir -m 0700 "$sandbox/tmp" "$sandbox/run"
-  TMPDIR="$sandbox/tmp" XDG_RUNTIME_DIR="$sandbox/run" DRAVO_TEST_RUN="$token" \
+  mkdir -m 0700 "$sandbox/tmp" "$sandbox/run" "$sandbox/cache"
+  TMPDIR="$sandbox/tmp" XDG_RUNTIME_DIR="$sandbox/run" XDG_CACHE_HOME="$sandbox/cache" DRAVO_TEST_RUN="$token" \
     ctest --preset debug -j "$jobs" --timeout 900 || status=$?
   local stray=()
   for env in /proc/[0-9]*/environ; do

@@ -62,6 +62,19 @@ std::string UserDataFolder() {
     return base + "/" + kVendorFolder + "/" + kProductFolder + "/" + kVersionFolder;
 }
 
+std::string UserCacheFolder() {
+    std::string base = AbsoluteEnv("XDG_CACHE_HOME");
+    if (base.empty()) {
+        std::string home = HomeFolder();
+        if (home.empty())
+            return {};
+        base = home == "/" ? "/.cache" : home + "/.cache";
+    }
+    if (base == "/")
+        base.clear();
+    return base + "/" + kVendorFolder + "/" + kProductFolder + "/" + kVersionFolder;
+}
+
 std::string UserSysdataFolder() {
     std::string data = UserDataFolder();
     return data.empty() ? data : data + "/" + kSysdataFolder;

@@ -10,13 +10,18 @@
 #include <algorithm>
 #include <cstdint>
 #include <fcntl.h>
+#include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "settings/InstalledFontSnapshot.h"
 #include "platform/CodePage.h"
+#include "platform/RegularFile.h"
+#include "platform/ReplaceFile.h"
 #include "settings/FontNameTable.h"
 
 namespace {
@@ -99,63 +104,180 @@ bool IsRegularStyle(const std::string& style)
     return style == "Regular" || style == "Book" || style == "Normal" || style == "Roman";
 }
 
+using PatternPtr = std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)>;
+using SetPtr = std::unique_ptr<FcObjectSet, decltype(&FcObjectSetDestroy)>;
+using ListPtr = std::unique_ptr<FcFontSet, decltype(&FcFontSetDestroy)>;
+using StrListPtr = std::unique_ptr<FcStrList, decltype(&FcStrListDone)>;
+
+void AddPaths(FcStrList* list, std::vector<std::string>& paths)
+{
+    StrListPtr hold(list, FcStrListDone);
+    if (!list)
+        return;
+    while (FcChar8* path = FcStrListNext(list))
+        paths.emplace_back(reinterpret_cast<const char*>(path));
+}
+
+std::string Parent(const std::string& path)
+{
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// The places where a user's configuration or fonts would appear, present or not.
+std::vector<std::string> UserFontconfigPlaces()
+{
+    std::vector<std::string> places;
+    const char* home = std::getenv("HOME");
+    std::string h = home && home[0] == '/' ? home : "";
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const char* data = std::getenv("XDG_DATA_HOME");
+    std::string c = config && config[0] == '/' ? config : h.empty() ? "" : h + "/.config";
+    std::string d = data && data[0] == '/' ? data : h.empty() ? "" : h + "/.local/share";
+    if (!c.empty()) {
+        places.push_back(c + "/fontconfig");
+        places.push_back(c + "/fontconfig/conf.d");
+        places.push_back(c + "/fontconfig/fonts.conf");
+    }
+    if (!d.empty())
+        places.push_back(d + "/fonts");
+    if (!h.empty()) {
+        places.push_back(h + "/.fonts.conf");
+        places.push_back(h + "/.fonts.conf.d");
+        places.push_back(h + "/.fonts");
+    }
+    return places;
+}
+
+// Family names compare as fontconfig's listing compares them: blanks left
+// out, case ignored.
+bool SameFamily(std::string a, std::string b)
+{
+    std::erase(a, ' ');
+    std::erase(b, ' ');
+    return FcStrCmpIgnoreCase(reinterpret_cast<const FcChar8*>(a.c_str()), reinterpret_cast<const FcChar8*>(b.c_str())) ==
+           0;
+}
+
 class FontconfigSource : public IFontSource
 {
 public:
-    FontconfigSource() { FT_Init_FreeType(&m_library); }
+    FontconfigSource() = default;
     ~FontconfigSource() override
     {
         if (m_library)
             FT_Done_FreeType(m_library);
     }
 
+    // The whole listing is read when a listing of every face begins (from the
+    // snapshot while it is current); the styles of a family come from it.
     void Enumerate(std::u16string_view family, const std::function<void(const EnumeratedFont&)>& onFont) override
     {
-        using PatternPtr = std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)>;
-        using SetPtr = std::unique_ptr<FcObjectSet, decltype(&FcObjectSetDestroy)>;
-        using ListPtr = std::unique_ptr<FcFontSet, decltype(&FcFontSetDestroy)>;
-        if (!FcInit())
-            return;
-        PatternPtr pattern(FcPatternCreate(), FcPatternDestroy);
-        SetPtr objects(FcObjectSetBuild(FC_FAMILY, FC_FULLNAME, FC_STYLE, FC_FILE, FC_INDEX, FC_FONTFORMAT, nullptr),
-                       FcObjectSetDestroy);
-        if (!pattern || !objects)
-            return;
-        if (!family.empty()) {
-            std::string name = platform::Utf16ToUtf8(family).value_or("");
-            FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
-        }
-        ListPtr fonts(FcFontList(nullptr, pattern.get(), objects.get()), FcFontSetDestroy);
-        if (!fonts)
-            return;
-        std::vector<FcPattern*> chosen;
+        // Held through the callbacks, which may ask for a family's styles.
+        std::lock_guard<std::recursive_mutex> hold(m_lock);
+        if (family.empty() || !m_loaded)
+            Load();
+        std::vector<const fontsnapshot::Face*> chosen;
         if (family.empty()) {
             // One entry per face: its regular style when it has one.
-            std::vector<std::string> families;
-            for (int i = 0; i < fonts->nfont; ++i) {
-                std::string name = PatternString(fonts->fonts[i], FC_FAMILY);
-                auto at = std::find(families.begin(), families.end(), name);
+            std::vector<const std::string*> families;
+            for (const fontsnapshot::Face& face : m_faces) {
+                const std::string& name = face.families.front();
+                auto at = std::find_if(families.begin(), families.end(), [&](const std::string* f) { return *f == name; });
                 if (at == families.end()) {
-                    families.push_back(name);
-                    chosen.push_back(fonts->fonts[i]);
-                } else if (IsRegularStyle(PatternString(fonts->fonts[i], FC_STYLE)) &&
-                           !IsRegularStyle(PatternString(chosen[at - families.begin()], FC_STYLE))) {
-                    chosen[at - families.begin()] = fonts->fonts[i];
+                    families.push_back(&name);
+                    chosen.push_back(&face);
+                } else if (IsRegularStyle(face.style) && !IsRegularStyle(chosen[at - families.begin()]->style)) {
+                    chosen[at - families.begin()] = &face;
                 }
             }
         } else {
             // The styles of a family, the regular one first.
-            chosen.assign(fonts->fonts, fonts->fonts + fonts->nfont);
-            std::stable_sort(chosen.begin(), chosen.end(), [](FcPattern* a, FcPattern* b) {
-                return IsRegularStyle(PatternString(a, FC_STYLE)) > IsRegularStyle(PatternString(b, FC_STYLE));
+            std::string name = platform::Utf16ToUtf8(family).value_or("");
+            for (const fontsnapshot::Face& face : m_faces)
+                if (std::any_of(face.families.begin(), face.families.end(),
+                                [&](const std::string& f) { return SameFamily(f, name); }))
+                    chosen.push_back(&face);
+            std::stable_sort(chosen.begin(), chosen.end(), [](const fontsnapshot::Face* a, const fontsnapshot::Face* b) {
+                return IsRegularStyle(a->style) > IsRegularStyle(b->style);
             });
         }
-        for (FcPattern* font : chosen) {
-            EnumeratedFont entry;
-            if (!Describe(font, entry))
-                continue;
-            onFont(entry);
+        for (const fontsnapshot::Face* face : chosen)
+            onFont(face->font);
+    }
+
+private:
+    void Load()
+    {
+        m_loaded = true;
+        std::string path = fontsnapshot::SnapshotPath();
+        std::string key = fontsnapshot::CurrentKey();
+        if (!path.empty()) {
+            std::string bytes;
+            if (platform::ReadRegularFile(path, bytes, kMaxSnapshot) == platform::RegularFileStatus::Ok) {
+                if (auto snapshot = fontsnapshot::Parse(bytes); snapshot && fontsnapshot::IsCurrent(*snapshot, key)) {
+                    m_faces = std::move(snapshot->faces);
+                    return;
+                }
+            }
         }
+        fontsnapshot::Snapshot snapshot;
+        snapshot.key = key;
+        m_faces.clear();
+        if (!ListFaces(snapshot))
+            return;
+        m_faces = snapshot.faces;
+        if (path.empty())
+            return;
+        std::error_code ec;
+        std::filesystem::create_directories(Parent(path), ec);
+        platform::ReplaceFileContents(path, fontsnapshot::Serialize(snapshot));
+    }
+
+    // Every face fontconfig lists, and what the listing was made from.
+    bool ListFaces(fontsnapshot::Snapshot& snapshot)
+    {
+        if (!FcInit())
+            return false;
+        std::vector<std::string> places;
+        FcConfig* config = FcConfigGetCurrent();
+        AddPaths(FcConfigGetConfigFiles(config), places);
+        for (std::size_t i = 0, files = places.size(); i < files; ++i)
+            places.push_back(Parent(places[i]));
+        AddPaths(FcConfigGetConfigDirs(config), places);
+        AddPaths(FcConfigGetFontDirs(config), places);
+        for (std::string& place : UserFontconfigPlaces())
+            places.push_back(std::move(place));
+
+        PatternPtr pattern(FcPatternCreate(), FcPatternDestroy);
+        SetPtr objects(FcObjectSetBuild(FC_FAMILY, FC_FULLNAME, FC_STYLE, FC_FILE, FC_INDEX, FC_FONTFORMAT, nullptr),
+                       FcObjectSetDestroy);
+        if (!pattern || !objects)
+            return false;
+        ListPtr fonts(FcFontList(nullptr, pattern.get(), objects.get()), FcFontSetDestroy);
+        if (!fonts)
+            return false;
+        for (int i = 0; i < fonts->nfont; ++i) {
+            FcPattern* font = fonts->fonts[i];
+            fontsnapshot::Face face;
+            FcChar8* value = nullptr;
+            for (int k = 0; FcPatternGetString(font, FC_FAMILY, k, &value) == FcResultMatch && value; ++k)
+                face.families.emplace_back(reinterpret_cast<const char*>(value));
+            if (face.families.empty())
+                face.families.emplace_back();
+            face.style = PatternString(font, FC_STYLE);
+            std::string file = PatternString(font, FC_FILE);
+            if (!file.empty())
+                places.push_back(file);
+            Describe(font, face.font);
+            snapshot.faces.push_back(std::move(face));
+        }
+        std::sort(places.begin(), places.end());
+        places.erase(std::unique(places.begin(), places.end()), places.end());
+        for (const std::string& place : places)
+            if (!place.empty() && place[0] == '/')
+                snapshot.dependencies.push_back(fontsnapshot::Observe(place));
+        return true;
     }
 
 private:
@@ -180,6 +302,8 @@ private:
             return true;
         }
         FT_Face face = nullptr;
+        if (!m_library && FT_Init_FreeType(&m_library) != 0)
+            m_library = nullptr;
         if (!m_library || FT_New_Face(m_library, file.c_str(), index, &face) != 0)
             return true;  // no name table: the face name stands in
         if (!FT_IS_SFNT(face))
@@ -194,7 +318,11 @@ private:
         return true;
     }
 
+    static constexpr std::size_t kMaxSnapshot = std::size_t{256} << 20;
     FT_Library m_library = nullptr;
+    std::recursive_mutex m_lock;
+    bool m_loaded = false;
+    std::vector<fontsnapshot::Face> m_faces;
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "base/Crypto.h"
 #include "platform/CodePage.h"
+#include "platform/ReplaceFile.h"
 #include "platform/TempNames.h"
 #include "settings_env/DataFolders.h"
 #include "settings_env/FileIO.h"
@@ -173,34 +174,6 @@ bool IsStorablePassword(std::u16string_view password)
         if (c < 0x20 || c > 0x7e)
             return false;
     return true;
-}
-
-// Writes bytes to a new 0600 file beside the target and renames it over the target.
-bool ReplacePrivateFile(const std::string& path, std::string_view data)
-{
-    std::size_t slash = path.rfind('/');
-    std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-    std::error_code ec;
-    int fd = -1;
-    std::string temp = platform::CreateTempFile(folder, ".Security.dat-", ec, &fd);
-    if (temp.empty())
-        return false;
-    bool ok = true;
-    for (std::size_t done = 0; ok && done < data.size();) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok)
-            done += static_cast<std::size_t>(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (ok)
-        ok = ::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok)
-        ::unlink(temp.c_str());
-    return ok;
 }
 
 }  // namespace
@@ -390,7 +363,7 @@ bool WriteSecuritySettings(std::u16string_view path, const SecuritySettings& set
     text = SetSecurityValue(text, "QUIRAllowPrint", settings.allowPrint ? "1" : "0");
     text = SetSecurityValue(text, "QUIRAllowEdit", settings.allowEdit ? "1" : "0");
     text = SetSecurityValue(text, "QUIRAllowExport", settings.allowExport ? "1" : "0");
-    return ReplacePrivateFile(*system, text);
+    return platform::ReplaceFileContents(*system, text);
 }
 
 PasswordCheck CheckSecurityPassword(std::u16string_view password)

@@ -23,6 +23,9 @@ public:
     virtual std::u16string GetText(int id) = 0;
     virtual void SetText(int id, const std::u16string& text) = 0;
     virtual void SetFocus(int id) = 0;
+    // Moves a control's top and bottom edges down by these amounts (pixels;
+    // left and width unchanged), as a page lays out controls it does not hide.
+    virtual void MoveEdges(int /*id*/, int /*topDelta*/, int /*bottomDelta*/) {}
 
     // List boxes and drop-down lists; -1 is "no selection".
     virtual void ListClear(int id) = 0;

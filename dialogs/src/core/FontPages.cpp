@@ -496,6 +496,8 @@ void CDlgFont::Init(ControlHost& host)
     SetUpLists(host);
     for (int id : kTplFontHidden)
         host.Show(id, false);
+    for (const EdgeMove& move : kTplFontMoves)
+        host.MoveEdges(move.id, move.top, move.bottom);
     FontPageBase::Init(host);
 }
 

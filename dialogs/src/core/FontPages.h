@@ -46,6 +46,13 @@ enum FontPageStrings : int {
 // The controls of the older page that stay hidden (1058 and 1012 carry the
 // template's font folders and Windows-fonts-first flag).
 inline constexpr int kTplFontHidden[] = {11067, kIdFontWinPrior, 11068, kIdFontScanPath, 1059};
+// What the older page moves and stretches into the room of the hidden
+// controls when it opens, in this order: control, top and bottom moved by.
+struct EdgeMove {
+    int id, top, bottom;
+};
+inline constexpr EdgeMove kTplFontMoves[] = {{11072, 35, 70}, {1027, 43, 60}, {11020, 66, 68}, {11071, 0, 33},
+                                             {1026, 8, 24},    {1038, 30, 30}, {1036, 30, 30}, {1037, 30, 30}};
 
 // The modal dialogs a font page runs; the binding shows the real ones, the
 // tests script them.

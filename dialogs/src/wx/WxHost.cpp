@@ -118,6 +118,19 @@ void WxControlHost::Show(int id, bool shown)
         w->Show(shown);
 }
 
+void WxControlHost::MoveEdges(int id, int topDelta, int bottomDelta)
+{
+    // In the parent's client coordinates, as the page's description places it.
+    wxWindow* w = Find(id);
+    if (!w)
+        return;
+    wxRect r = w->GetRect();
+    r.y += topDelta;
+    r.height = std::max(0, r.height + bottomDelta - topDelta);
+    w->SetSize(r);
+    w->Refresh();
+}
+
 std::u16string WxControlHost::GetText(int id)
 {
     wxWindow* w = Find(id);

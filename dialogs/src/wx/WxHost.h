@@ -27,6 +27,7 @@ public:
     void SetCheck(int id, bool checked) override;
     void Enable(int id, bool enabled) override;
     void Show(int id, bool shown) override;
+    void MoveEdges(int id, int topDelta, int bottomDelta) override;
     std::u16string GetText(int id) override;
     void SetText(int id, const std::u16string& text) override;
     void SetFocus(int id) override;

@@ -27,11 +27,13 @@ public:
     std::vector<std::u16string> captions;
     std::deque<int> answers;            // answers of question boxes
     int focus = 0;
+    std::vector<std::vector<int>> moves;  // MoveEdges calls: id, top, bottom
 
     bool GetCheck(int id) override { return controls[id].checked; }
     void SetCheck(int id, bool c) override { controls[id].checked = c; }
     void Enable(int id, bool e) override { controls[id].enabled = e; }
     void Show(int id, bool s) override { controls[id].shown = s; }
+    void MoveEdges(int id, int top, int bottom) override { moves.push_back({id, top, bottom}); }
     std::u16string GetText(int id) override { return controls[id].text; }
     void SetText(int id, const std::u16string& t) override { controls[id].text = t; }
     void SetFocus(int id) override { focus = id; }

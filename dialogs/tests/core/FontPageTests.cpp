@@ -382,6 +382,10 @@ TEST_F(FontPageFiles, OlderPageKeepsOwnMarksAndPassesHiddenFields)
     const std::u16string y = S(kStrEmbedded), n = S(kStrNotEmbedded);
     for (int id : kTplFontHidden)
         EXPECT_FALSE(host.controls[id].shown) << id;
+    // The controls left move into the room of the hidden ones, in this order.
+    EXPECT_EQ(host.moves, (std::vector<std::vector<int>>{{11072, 35, 70}, {1027, 43, 60}, {11020, 66, 68},
+                                                          {11071, 0, 33}, {1026, 8, 24}, {1038, 30, 30},
+                                                          {1036, 30, 30}, {1037, 30, 30}}));
     EXPECT_TRUE(host.controls[kIdFontEmbedAll].checked);
     EXPECT_TRUE(host.controls[kIdFontEmbedAll].enabled);
     EXPECT_EQ(Marks(), (std::vector<std::u16string>{y, n, n}));

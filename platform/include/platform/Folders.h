@@ -12,6 +12,9 @@ namespace platform {
 std::string UserDataFolder();
 std::string UserSysdataFolder();   // UserDataFolder()/Sysdata
 std::string UserParamTplFolder();  // UserDataFolder()/ParamTPL
+// $XDG_CACHE_HOME/Korrind/Vemra Dravo/5.0 ($HOME/.cache/... as above): what
+// can be made again from other files. Not created here.
+std::string UserCacheFolder();
 
 // The private temporary folder: $XDG_RUNTIME_DIR/Dravo when that variable
 // names an existing absolute folder, else ${TMPDIR:-/tmp}/Dravo-<uid>. It is
