@@ -47,33 +47,25 @@ std::string HomeFolder() {
     return WithoutTrailingSlash(found->pw_dir);
 }
 
+// <base>/Korrind/Vemra Dravo/5.0, the base from an XDG variable or the home folder.
+std::string XdgProductFolder(const char* variable, const char* underHome) {
+    std::string base = AbsoluteEnv(variable);
+    if (base.empty()) {
+        std::string home = HomeFolder();
+        if (home.empty())
+            return {};
+        base = (home == "/" ? std::string() : home) + "/" + underHome;
+    }
+    if (base == "/")
+        base.clear();
+    return base + "/" + kVendorFolder + "/" + kProductFolder + "/" + kVersionFolder;
+}
+
 }  // namespace
 
-std::string UserDataFolder() {
-    std::string base = AbsoluteEnv("XDG_CONFIG_HOME");
-    if (base.empty()) {
-        std::string home = HomeFolder();
-        if (home.empty())
-            return {};
-        base = home == "/" ? "/.config" : home + "/.config";
-    }
-    if (base == "/")
-        base.clear();
-    return base + "/" + kVendorFolder + "/" + kProductFolder + "/" + kVersionFolder;
-}
+std::string UserDataFolder() { return XdgProductFolder("XDG_CONFIG_HOME", ".config"); }
 
-std::string UserCacheFolder() {
-    std::string base = AbsoluteEnv("XDG_CACHE_HOME");
-    if (base.empty()) {
-        std::string home = HomeFolder();
-        if (home.empty())
-            return {};
-        base = home == "/" ? "/.cache" : home + "/.cache";
-    }
-    if (base == "/")
-        base.clear();
-    return base + "/" + kVendorFolder + "/" + kProductFolder + "/" + kVersionFolder;
-}
+std::string UserCacheFolder() { return XdgProductFolder("XDG_CACHE_HOME", ".cache"); }
 
 std::string UserSysdataFolder() {
     std::string data = UserDataFolder();

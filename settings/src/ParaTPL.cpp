@@ -12,10 +12,6 @@ using namespace settings_detail;
 
 namespace {
 
-constexpr char kGeneral[] = "GeneralInformation";
-constexpr char kJobGeneral[] = "JobOptionGeneral";
-constexpr char kJobImage[] = "JobOptionImage";
-constexpr char kAdvanced[] = "AdvancedInfo";
 constexpr char kTiffSection[] = "InputPlugIn0";
 constexpr char kDjVuSection[] = "InputPlugIn1";
 constexpr char kTxtSection[] = "InputPlugIn2";
@@ -26,8 +22,6 @@ constexpr int kPlugInCount = 6;
 constexpr float kPictureValueOn = 98.0f;
 constexpr float kPictureValueOff = 92.5f;
 constexpr int kDefaultPicResolution = 742;
-constexpr int kDefaultFontSizeIndex = 11;
-constexpr int kDefaultTabSize = 4;
 
 }  // namespace
 

@@ -13,10 +13,6 @@ using namespace settings_detail;
 
 namespace {
 
-constexpr char kGeneralX[] = "GeneralInformation";
-constexpr char kJobGeneralX[] = "JobOptionGeneral";
-constexpr char kJobImageX[] = "JobOptionImage";
-constexpr char kAdvancedX[] = "AdvancedInfo";
 constexpr char kNormal[] = "NormalInformation";
 constexpr char kTxtSectionX[] = "InputPlugIn0";
 constexpr char kTiffSectionX[] = "InputPlugIn1";
@@ -24,8 +20,6 @@ constexpr char kBookSection[] = "InputPlugIn2";
 constexpr int kPlugInCountX = 3;
 constexpr char16_t kDefaultFontName[] = u"宋体";
 constexpr char16_t kDefaultEnglishFontName[] = u"Calibri";
-constexpr int kDefaultFontSizeIndexX = 11;
-constexpr int kDefaultTabSizeX = 4;
 
 struct ImageKind
 {
@@ -40,19 +34,19 @@ constexpr ImageKind kMono = {"MonoImageResolution", "MonoImageCompression", "Mon
 
 void WriteImageKind(TemplateIni& ini, const ImageKind& k, int32_t compression, int32_t type, int32_t method, int32_t resolution)
 {
-    ini.WriteFlag(kJobImageX, k.compression, compression);
-    ini.WriteInt(kJobImageX, k.type, type);
-    ini.WriteInt(kJobImageX, k.method, method);
-    ini.WriteInt(kJobImageX, k.resolution, resolution);
+    ini.WriteFlag(kJobImage, k.compression, compression);
+    ini.WriteInt(kJobImage, k.type, type);
+    ini.WriteInt(kJobImage, k.method, method);
+    ini.WriteInt(kJobImage, k.resolution, resolution);
 }
 
 void ReadImageKind(TemplateIni& ini, const ImageKind& k, int32_t& compression, int32_t& type, int32_t& secondType,
                    int32_t& method, int32_t& resolution)
 {
-    compression = ini.ReadFlag(kJobImageX, k.compression);
-    type = secondType = ini.ReadInt(kJobImageX, k.type, 0);
-    method = ini.ReadInt(kJobImageX, k.method, 0);
-    resolution = ini.ReadInt(kJobImageX, k.resolution, 0);
+    compression = ini.ReadFlag(kJobImage, k.compression);
+    type = secondType = ini.ReadInt(kJobImage, k.type, 0);
+    method = ini.ReadInt(kJobImage, k.method, 0);
+    resolution = ini.ReadInt(kJobImage, k.resolution, 0);
 }
 
 }  // namespace
@@ -123,65 +117,65 @@ int CParaTPLX::SaveToPath(const char* ansiPath)
 void CParaTPLX::WriteTemplate(COptimizeIniFile& file)
 {
     TemplateIni ini(file);
-    ini.WriteInt(kGeneralX, "QUIRFileType", m_general.QUIRFileType);
-    ini.WriteInt(kGeneralX, "EmbeddedTTFFontCount", EmbeddedCountToWrite(m_font));
-    ini.WriteInt(kGeneralX, "OutputMode", m_info.OutputMode);
-    ini.WriteText(kGeneralX, "ParameterTemplateName", m_name);
+    ini.WriteInt(kGeneral, "QUIRFileType", m_general.QUIRFileType);
+    ini.WriteInt(kGeneral, "EmbeddedTTFFontCount", EmbeddedCountToWrite(m_font));
+    ini.WriteInt(kGeneral, "OutputMode", m_info.OutputMode);
+    ini.WriteText(kGeneral, "ParameterTemplateName", m_name);
     if (VersionNumber(FieldText(m_info.ParameterVersion)) <= 3.0)
         CopyText(m_info.ParameterVersion, u"V3.1");
-    ini.WriteText(kGeneralX, "ParameterVersion", FieldText(m_info.ParameterVersion));
-    ini.WriteFlag(kGeneralX, "PreProcessIsSet", m_info.PreProcessIsSet);
-    ini.WriteInt(kGeneralX, "SubstituteFontCount", static_cast<int>(m_font.SubstituteFonts.size()));
-    ini.WriteInt(kGeneralX, "TrueTypeMapCount", static_cast<int>(m_font.TrueTypeMap.size()));
-    ini.WriteInt(kGeneralX, "UsedInputPlugInCount", static_cast<int>(m_info.PlugInIds.size()));
+    ini.WriteText(kGeneral, "ParameterVersion", FieldText(m_info.ParameterVersion));
+    ini.WriteFlag(kGeneral, "PreProcessIsSet", m_info.PreProcessIsSet);
+    ini.WriteInt(kGeneral, "SubstituteFontCount", static_cast<int>(m_font.SubstituteFonts.size()));
+    ini.WriteInt(kGeneral, "TrueTypeMapCount", static_cast<int>(m_font.TrueTypeMap.size()));
+    ini.WriteInt(kGeneral, "UsedInputPlugInCount", static_cast<int>(m_info.PlugInIds.size()));
 
-    ini.WriteFlag(kJobGeneralX, "AdjustFuHaoXY", m_info.AdjustFuHaoXY);
-    ini.WriteInt(kJobGeneralX, "DeviceResolution", m_general.DeviceResolution);
-    ini.WriteReal(kJobGeneralX, "PageMarginBottom", m_general.PageMarginBottom);
-    ini.WriteReal(kJobGeneralX, "PageMarginLeft", m_general.PageMarginLeft);
-    ini.WriteReal(kJobGeneralX, "PageMarginRight", m_general.PageMarginRight);
-    ini.WriteReal(kJobGeneralX, "PageMarginTop", m_general.PageMarginTop);
-    ini.WriteReal(kJobGeneralX, "PageSizeHeight", m_general.PageSizeHeight);
-    ini.WriteInt(kJobGeneralX, "PageSizeIndex", m_general.PageSizeIndex);
-    ini.WriteReal(kJobGeneralX, "PageSizeWidth", m_general.PageSizeWidth);
-    ini.WriteInt(kJobGeneralX, "PageSizeUnitIndex", m_general.PageSizeUnitIndex);
-    ini.WriteInt(kJobGeneralX, "PatternGray", m_info.PatternGray);
-    ini.WriteInt(kJobGeneralX, "PatternType", m_info.PatternType);
-    ini.WriteInt(kJobGeneralX, "R", m_info.R);
-    ini.WriteInt(kJobGeneralX, "G", m_info.G);
-    ini.WriteInt(kJobGeneralX, "B", m_info.B);
-    ini.WriteInt(kJobGeneralX, "Compatibility", m_info.Compatibility);
-    ini.WriteFlag(kJobGeneralX, "SupportSearch", m_info.SupportSearch);
-    ini.WriteFlag(kJobGeneralX, "FileFormat", m_info.FileFormat);
-    ini.WriteFlag(kJobGeneralX, "TextCompression", m_general.TextCompression);
-    ini.WriteInt(kJobGeneralX, "TextCompressionMethod", m_general.TextCompressionMethod);
+    ini.WriteFlag(kJobGeneral, "AdjustFuHaoXY", m_info.AdjustFuHaoXY);
+    ini.WriteInt(kJobGeneral, "DeviceResolution", m_general.DeviceResolution);
+    ini.WriteReal(kJobGeneral, "PageMarginBottom", m_general.PageMarginBottom);
+    ini.WriteReal(kJobGeneral, "PageMarginLeft", m_general.PageMarginLeft);
+    ini.WriteReal(kJobGeneral, "PageMarginRight", m_general.PageMarginRight);
+    ini.WriteReal(kJobGeneral, "PageMarginTop", m_general.PageMarginTop);
+    ini.WriteReal(kJobGeneral, "PageSizeHeight", m_general.PageSizeHeight);
+    ini.WriteInt(kJobGeneral, "PageSizeIndex", m_general.PageSizeIndex);
+    ini.WriteReal(kJobGeneral, "PageSizeWidth", m_general.PageSizeWidth);
+    ini.WriteInt(kJobGeneral, "PageSizeUnitIndex", m_general.PageSizeUnitIndex);
+    ini.WriteInt(kJobGeneral, "PatternGray", m_info.PatternGray);
+    ini.WriteInt(kJobGeneral, "PatternType", m_info.PatternType);
+    ini.WriteInt(kJobGeneral, "R", m_info.R);
+    ini.WriteInt(kJobGeneral, "G", m_info.G);
+    ini.WriteInt(kJobGeneral, "B", m_info.B);
+    ini.WriteInt(kJobGeneral, "Compatibility", m_info.Compatibility);
+    ini.WriteFlag(kJobGeneral, "SupportSearch", m_info.SupportSearch);
+    ini.WriteFlag(kJobGeneral, "FileFormat", m_info.FileFormat);
+    ini.WriteFlag(kJobGeneral, "TextCompression", m_general.TextCompression);
+    ini.WriteInt(kJobGeneral, "TextCompressionMethod", m_general.TextCompressionMethod);
 
     const QuirImageOptions& im = m_image;
     WriteImageKind(ini, kColor, im.ColorImageCompression, im.ColorImageType, im.ColorImageCompressionMathod, im.ColorImageResolution);
     WriteImageKind(ini, kGray, im.GrayImageCompression, im.GrayImageType, im.GrayImageCompressionMathod, im.GrayImageResolution);
     WriteImageKind(ini, kMono, im.MonoImageCompression, im.MonoImageType, im.MonoImageCompressionMathod, im.MonoImageResolution);
-    ini.WriteFlag(kJobImageX, "IndexImage", im.IndexImage);
-    ini.WriteText(kJobImageX, "CoverScanPath", FieldText(im.CoverScanPath));
-    ini.WriteText(kJobImageX, "ImageScanPath", FieldText(im.ImageScanPath));
-    ini.WriteInt(kJobImageX, "DjVuColorPara0", im.DjVuColorPara0);
-    ini.WriteInt(kJobImageX, "DjVuColorPara1", im.DjVuColorPara1);
-    ini.WriteInt(kJobImageX, "DjVuColorPara2", im.DjVuColorPara2);
-    ini.WriteInt(kJobImageX, "DjVuGrayPara0", im.DjVuGrayPara0);
-    ini.WriteInt(kJobImageX, "DjVuGrayPara1", im.DjVuGrayPara1);
-    ini.WriteInt(kJobImageX, "DjVuGrayPara2", im.DjVuGrayPara2);
-    ini.WriteInt(kJobImageX, "DjVuMonoPara", im.DjVuMonoPara);
-    ini.WriteFlag(kJobImageX, "NoReCompressLossyImage", im.NoReCompressLossyImage);
-    ini.WriteFlag(kJobImageX, "UnchangeImage", im.UnchangeImage);
+    ini.WriteFlag(kJobImage, "IndexImage", im.IndexImage);
+    ini.WriteText(kJobImage, "CoverScanPath", FieldText(im.CoverScanPath));
+    ini.WriteText(kJobImage, "ImageScanPath", FieldText(im.ImageScanPath));
+    ini.WriteInt(kJobImage, "DjVuColorPara0", im.DjVuColorPara0);
+    ini.WriteInt(kJobImage, "DjVuColorPara1", im.DjVuColorPara1);
+    ini.WriteInt(kJobImage, "DjVuColorPara2", im.DjVuColorPara2);
+    ini.WriteInt(kJobImage, "DjVuGrayPara0", im.DjVuGrayPara0);
+    ini.WriteInt(kJobImage, "DjVuGrayPara1", im.DjVuGrayPara1);
+    ini.WriteInt(kJobImage, "DjVuGrayPara2", im.DjVuGrayPara2);
+    ini.WriteInt(kJobImage, "DjVuMonoPara", im.DjVuMonoPara);
+    ini.WriteFlag(kJobImage, "NoReCompressLossyImage", im.NoReCompressLossyImage);
+    ini.WriteFlag(kJobImage, "UnchangeImage", im.UnchangeImage);
 
     WriteFontLists(ini, m_font);
 
-    ini.WriteInt(kGeneralX, "UsedInputPlugInCount", kPlugInCountX);
+    ini.WriteInt(kGeneral, "UsedInputPlugInCount", kPlugInCountX);
     WriteTxt2PSSection(file);
     WriteTiff2PSSection(file);
     WriteBook2PSSection(file);
 
-    ini.WriteInt(kAdvancedX, "CSConversionIndex", m_normal.CSConversionIndex);
-    ini.WriteInt(kAdvancedX, "DeleteBlankPage", m_normal.DeleteBlankPage);
+    ini.WriteInt(kAdvanced, "CSConversionIndex", m_normal.CSConversionIndex);
+    ini.WriteInt(kAdvanced, "DeleteBlankPage", m_normal.DeleteBlankPage);
     ini.WriteInt(kNormal, "QUIRVersion", m_normal.QUIRVersion);
     ini.WriteFlag(kNormal, "PDFSac", m_normal.PDFSac);
     ini.WriteFlag(kNormal, "PDFPara", m_normal.PDFPara);
@@ -276,36 +270,36 @@ int CParaTPLX::ReadTemplate(const std::string& ansiPath, bool listsWanted)
     m_truncated = false;
 
     m_font.SubstituteFonts.clear();
-    m_general.QUIRFileType = ini.ReadInt(kGeneralX, "QUIRFileType", 0);
-    m_font.EmbeddedTTFFontCount = ini.ReadInt(kGeneralX, "EmbeddedTTFFontCount", 0);
-    m_info.OutputMode = ini.ReadInt(kGeneralX, "OutputMode", 0);
-    m_name = ini.ReadText(kGeneralX, "ParameterTemplateName", u"");
-    ini.ReadField(m_info.ParameterVersion, kGeneralX, "ParameterVersion");
-    m_info.PreProcessIsSet = ini.ReadFlag(kGeneralX, "PreProcessIsSet");
-    int substituteCount = ini.ReadCount(kGeneralX, "SubstituteFontCount");
-    int trueTypeCount = ini.ReadCount(kGeneralX, "TrueTypeMapCount");
-    int plugInCount = ini.ReadCount(kGeneralX, "UsedInputPlugInCount");
+    m_general.QUIRFileType = ini.ReadInt(kGeneral, "QUIRFileType", 0);
+    m_font.EmbeddedTTFFontCount = ini.ReadInt(kGeneral, "EmbeddedTTFFontCount", 0);
+    m_info.OutputMode = ini.ReadInt(kGeneral, "OutputMode", 0);
+    m_name = ini.ReadText(kGeneral, "ParameterTemplateName", u"");
+    ini.ReadField(m_info.ParameterVersion, kGeneral, "ParameterVersion");
+    m_info.PreProcessIsSet = ini.ReadFlag(kGeneral, "PreProcessIsSet");
+    int substituteCount = ini.ReadCount(kGeneral, "SubstituteFontCount");
+    int trueTypeCount = ini.ReadCount(kGeneral, "TrueTypeMapCount");
+    int plugInCount = ini.ReadCount(kGeneral, "UsedInputPlugInCount");
 
-    m_info.AdjustFuHaoXY = ini.ReadFlag(kJobGeneralX, "AdjustFuHaoXY");
-    m_general.DeviceResolution = ini.ReadInt(kJobGeneralX, "DeviceResolution", 0);
-    m_general.PageMarginBottom = ini.ReadReal(kJobGeneralX, "PageMarginBottom", 0.0);
-    m_general.PageMarginLeft = ini.ReadReal(kJobGeneralX, "PageMarginLeft", 0.0);
-    m_general.PageMarginRight = ini.ReadReal(kJobGeneralX, "PageMarginRight", 0.0);
-    m_general.PageMarginTop = ini.ReadReal(kJobGeneralX, "PageMarginTop", 0.0);
-    m_general.PageSizeHeight = ini.ReadReal(kJobGeneralX, "PageSizeHeight", 0.0);
-    m_general.PageSizeIndex = ini.ReadInt(kJobGeneralX, "PageSizeIndex", 0);
-    m_general.PageSizeWidth = ini.ReadReal(kJobGeneralX, "PageSizeWidth", 0.0);
-    m_general.PageSizeUnitIndex = ini.ReadInt(kJobGeneralX, "PageSizeUnitIndex", 0);
-    m_info.PatternGray = ini.ReadInt(kJobGeneralX, "PatternGray", 0);
-    m_info.PatternType = ini.ReadInt(kJobGeneralX, "PatternType", 0);
-    m_info.R = static_cast<uint8_t>(ini.ReadInt(kJobGeneralX, "R", 0) & 0xFF);
-    m_info.G = static_cast<uint8_t>(ini.ReadInt(kJobGeneralX, "G", 0) & 0xFF);
-    m_info.B = static_cast<uint8_t>(ini.ReadInt(kJobGeneralX, "B", 0) & 0xFF);
-    m_info.Compatibility = ini.ReadInt(kJobGeneralX, "Compatibility", 0);
-    m_info.SupportSearch = ini.ReadFlag(kJobGeneralX, "SupportSearch");
-    m_info.FileFormat = ini.ReadFlag(kJobGeneralX, "FileFormat");
-    m_general.TextCompression = ini.ReadFlag(kJobGeneralX, "TextCompression");
-    m_general.TextCompressionMethod = ini.ReadInt(kJobGeneralX, "TextCompressionMethod", 0);
+    m_info.AdjustFuHaoXY = ini.ReadFlag(kJobGeneral, "AdjustFuHaoXY");
+    m_general.DeviceResolution = ini.ReadInt(kJobGeneral, "DeviceResolution", 0);
+    m_general.PageMarginBottom = ini.ReadReal(kJobGeneral, "PageMarginBottom", 0.0);
+    m_general.PageMarginLeft = ini.ReadReal(kJobGeneral, "PageMarginLeft", 0.0);
+    m_general.PageMarginRight = ini.ReadReal(kJobGeneral, "PageMarginRight", 0.0);
+    m_general.PageMarginTop = ini.ReadReal(kJobGeneral, "PageMarginTop", 0.0);
+    m_general.PageSizeHeight = ini.ReadReal(kJobGeneral, "PageSizeHeight", 0.0);
+    m_general.PageSizeIndex = ini.ReadInt(kJobGeneral, "PageSizeIndex", 0);
+    m_general.PageSizeWidth = ini.ReadReal(kJobGeneral, "PageSizeWidth", 0.0);
+    m_general.PageSizeUnitIndex = ini.ReadInt(kJobGeneral, "PageSizeUnitIndex", 0);
+    m_info.PatternGray = ini.ReadInt(kJobGeneral, "PatternGray", 0);
+    m_info.PatternType = ini.ReadInt(kJobGeneral, "PatternType", 0);
+    m_info.R = static_cast<uint8_t>(ini.ReadInt(kJobGeneral, "R", 0) & 0xFF);
+    m_info.G = static_cast<uint8_t>(ini.ReadInt(kJobGeneral, "G", 0) & 0xFF);
+    m_info.B = static_cast<uint8_t>(ini.ReadInt(kJobGeneral, "B", 0) & 0xFF);
+    m_info.Compatibility = ini.ReadInt(kJobGeneral, "Compatibility", 0);
+    m_info.SupportSearch = ini.ReadFlag(kJobGeneral, "SupportSearch");
+    m_info.FileFormat = ini.ReadFlag(kJobGeneral, "FileFormat");
+    m_general.TextCompression = ini.ReadFlag(kJobGeneral, "TextCompression");
+    m_general.TextCompressionMethod = ini.ReadInt(kJobGeneral, "TextCompressionMethod", 0);
 
     QuirImageOptions& im = m_image;
     ReadImageKind(ini, kColor, im.ColorImageCompression, im.ColorImageType, im.ColorImageSecondType,
@@ -314,28 +308,28 @@ int CParaTPLX::ReadTemplate(const std::string& ansiPath, bool listsWanted)
                   im.GrayImageCompressionMathod, im.GrayImageResolution);
     ReadImageKind(ini, kMono, im.MonoImageCompression, im.MonoImageType, im.MonoImageSecondType,
                   im.MonoImageCompressionMathod, im.MonoImageResolution);
-    im.IndexImage = ini.ReadFlag(kJobImageX, "IndexImage");
-    ini.ReadField(im.CoverScanPath, kJobImageX, "CoverScanPath");
-    ini.ReadField(im.ImageScanPath, kJobImageX, "ImageScanPath");
-    im.NoReCompressLossyImage = ini.ReadFlag(kJobImageX, "NoReCompressLossyImage");
-    im.UnchangeImage = ini.ReadFlag(kJobImageX, "UnchangeImage");
+    im.IndexImage = ini.ReadFlag(kJobImage, "IndexImage");
+    ini.ReadField(im.CoverScanPath, kJobImage, "CoverScanPath");
+    ini.ReadField(im.ImageScanPath, kJobImage, "ImageScanPath");
+    im.NoReCompressLossyImage = ini.ReadFlag(kJobImage, "NoReCompressLossyImage");
+    im.UnchangeImage = ini.ReadFlag(kJobImage, "UnchangeImage");
     m_font.EmbeddedAllTruetype = ini.ReadFlag("EmbeddedTTFFontList", "EmbeddedAllTruetype");
-    m_normal.CSConversionIndex = ini.ReadInt(kAdvancedX, "CSConversionIndex", 0);
-    m_normal.DeleteBlankPage = ini.ReadInt(kAdvancedX, "DeleteBlankPage", 0);
+    m_normal.CSConversionIndex = ini.ReadInt(kAdvanced, "CSConversionIndex", 0);
+    m_normal.DeleteBlankPage = ini.ReadInt(kAdvanced, "DeleteBlankPage", 0);
 
     if (VersionNumber(FieldText(m_info.ParameterVersion)) > 3.0) {
         if (im.ColorImageCompressionMathod == 8) {
-            im.DjVuColorPara0 = ini.ReadInt(kJobImageX, "DjVuColorPara0", 0);
-            im.DjVuColorPara1 = ini.ReadInt(kJobImageX, "DjVuColorPara1", 0);
-            im.DjVuColorPara2 = ini.ReadInt(kJobImageX, "DjVuColorPara2", 0);
+            im.DjVuColorPara0 = ini.ReadInt(kJobImage, "DjVuColorPara0", 0);
+            im.DjVuColorPara1 = ini.ReadInt(kJobImage, "DjVuColorPara1", 0);
+            im.DjVuColorPara2 = ini.ReadInt(kJobImage, "DjVuColorPara2", 0);
         }
         if (im.GrayImageCompressionMathod == 8) {
-            im.DjVuGrayPara0 = ini.ReadInt(kJobImageX, "DjVuGrayPara0", 0);
-            im.DjVuGrayPara1 = ini.ReadInt(kJobImageX, "DjVuGrayPara1", 0);
-            im.DjVuGrayPara2 = ini.ReadInt(kJobImageX, "DjVuGrayPara2", 0);
+            im.DjVuGrayPara0 = ini.ReadInt(kJobImage, "DjVuGrayPara0", 0);
+            im.DjVuGrayPara1 = ini.ReadInt(kJobImage, "DjVuGrayPara1", 0);
+            im.DjVuGrayPara2 = ini.ReadInt(kJobImage, "DjVuGrayPara2", 0);
         }
         if (im.MonoImageCompressionMathod == 5)
-            im.DjVuMonoPara = ini.ReadInt(kJobImageX, "DjVuMonoPara", 0);
+            im.DjVuMonoPara = ini.ReadInt(kJobImage, "DjVuMonoPara", 0);
     } else {
         OldColorDjVuParameters(im.ColorImageCompressionMathod, im.DjVuColorPara0, im.DjVuColorPara1, im.DjVuColorPara2);
         OldColorDjVuParameters(im.GrayImageCompressionMathod, im.DjVuGrayPara0, im.DjVuGrayPara1, im.DjVuGrayPara2);
@@ -358,9 +352,9 @@ int CParaTPLX::ReadTemplate(const std::string& ansiPath, bool listsWanted)
     if (!m_seenTxt) {
         m_plugIn.FILTER = 0;
         CopyText(m_plugIn.FONTNAME, u"");
-        m_plugIn.FontSizeIndex = kDefaultFontSizeIndexX;
+        m_plugIn.FontSizeIndex = kDefaultFontSizeIndex;
         CopyText(m_plugIn.HEADER, u"");
-        m_plugIn.TABSIZE = kDefaultTabSizeX;
+        m_plugIn.TABSIZE = kDefaultTabSize;
     }
     if (!m_seenTiff)
         m_plugIn.AutoJust = m_plugIn.OCRTiff = 0;

@@ -10,6 +10,14 @@
 
 namespace settings_detail {
 
+// Sections and defaults both kinds of template share.
+inline constexpr char kGeneral[] = "GeneralInformation";
+inline constexpr char kJobGeneral[] = "JobOptionGeneral";
+inline constexpr char kJobImage[] = "JobOptionImage";
+inline constexpr char kAdvanced[] = "AdvancedInfo";
+inline constexpr int kDefaultFontSizeIndex = 11;
+inline constexpr int kDefaultTabSize = 4;
+
 // Counts read from a file are bounded: a list never has more entries.
 inline constexpr int kMaxTemplateListCount = 10000;
 
