@@ -62,6 +62,8 @@ std::unique_ptr<CXmlDomDocument> CXmlDomDocument::CreateFromBuffer(const uint8_t
     auto document = std::unique_ptr<TiXmlDocument>(new (std::nothrow) TiXmlDocument());
     if (!document)
         return nullptr;
+    // Nothing reads the rows and columns of nodes: the parser keeps none.
+    document->SetTabSize(0);
     // The text is UTF-8 now, whatever its declaration said.
     document->Parse(text->c_str(), nullptr, TIXML_ENCODING_UTF8);
     if (document->Error())
