@@ -11,14 +11,25 @@
 # ended when the last object is released, on Quit, or when the input ends.
 # A member that cannot be mapped answers DISP_E_MEMBERNOTFOUND so that the
 # caller's fallbacks run.
+#
+# The object model runs inside the office: once the office is up, this file
+# is loaded there as a Python component (the office's own Python loader),
+# which serves the requests this process relays over a socket in FOLDER. An
+# office call there costs microseconds, against a round trip through the UNO
+# pipe from here. When the component cannot be loaded, this process serves
+# the model itself through the pipe.
 import json
 import os
+import socket
 import subprocess
 import sys
+import threading
 import time
 
 import uno
+import unohelper
 from com.sun.star.beans import PropertyValue
+from com.sun.star.lang import XInitialization
 
 MEMBER_NOT_FOUND = -2147352573
 DISP_EXCEPTION = -2147352567
@@ -107,15 +118,22 @@ def want_int(v, default=None):
 
 
 class Office:
-    """The headless office of this helper."""
-    def __init__(self, folder):
+    """The headless office of this helper: started here and reached through
+    the UNO pipe, or (inside the office) the office this code runs in."""
+    def __init__(self, folder, context=None):
         self.folder = folder
         self.process = None
         self.desktop = None
-        self.context = None
+        self.context = context
+        self.inside = context is not None
+        self.control = None
 
     def start(self):
         if self.desktop is not None:
+            return
+        if self.inside:
+            self.desktop = self.context.ServiceManager.createInstanceWithContext(
+                "com.sun.star.frame.Desktop", self.context)
             return
         profile = os.path.join(self.folder, "profile")
         pipe = "dravo_lo_%d" % os.getpid()
@@ -162,7 +180,67 @@ class Office:
             raise AutoError(DISP_EXCEPTION, "cannot open " + path)
         return doc
 
+    def start_model(self, dpi, first):
+        """Hands the caller's socket (standard input and output) to the
+        object model inside the office, with the request already read from
+        it. False when the model could not be loaded (this process then
+        serves the model through the pipe); an AutoError when the hand-over
+        failed halfway."""
+        path = os.path.join(self.folder, "model-%d" % os.getpid())
+        listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        control = None
+        try:
+            listener.bind(path)
+            listener.listen(1)
+            listener.settimeout(30)
+            loader = self.context.ServiceManager.createInstanceWithContext("com.sun.star.loader.Python",
+                                                                           self.context)
+            factory = loader.activate(MODEL_IMPLEMENTATION, "",
+                                      uno.systemPathToFileUrl(os.path.abspath(__file__)), None)
+            factory.createInstanceWithArgumentsAndContext((path, self.folder, dpi), self.context)
+            control, _ = listener.accept()
+            control.settimeout(30)
+        except Exception:
+            if control is not None:
+                control.close()
+            return False
+        finally:
+            listener.close()
+            try:
+                os.unlink(path)
+            except OSError:
+                pass
+        try:
+            socket.send_fds(control, [first], [0])
+            if control.recv(1) != b"+":
+                raise OSError("no answer")
+        except OSError:
+            control.close()
+            raise AutoError(HOST_FAILED, "the office's object model did not take the requests")
+        control.settimeout(None)
+        self.control = control
+        # The caller's socket stays open in the office only: when the model
+        # ends, the caller sees its end.
+        null = os.open(os.devnull, os.O_RDWR)
+        os.dup2(null, 0)
+        os.dup2(null, 1)
+        os.close(null)
+        return True
+
+    def wait_model(self):
+        """Until the model inside the office has ended (or the office)."""
+        try:
+            self.control.recv(1)
+        except OSError:
+            pass
+
     def stop(self):
+        if self.control is not None:
+            self.control.close()
+            self.control = None
+        if self.inside:
+            # The helper ends the office.
+            return
         if self.desktop is not None:
             try:
                 components = self.desktop.getComponents().createEnumeration()
@@ -357,9 +435,12 @@ class WordApp(Obj):
     def get_Selection(self):
         return WordSelection(self.get_ActiveDocument())
 
-    def call_Quit(self, *args):
+    def close_all(self):
         for d in self.docs:
             d.close()
+
+    def call_Quit(self, *args):
+        self.close_all()
         SERVER.office.stop()
         self.quit = True
 
@@ -1212,9 +1293,12 @@ class ExcelApp(Obj):
     def get_Workbooks(self):
         return ExcelWorkbooks(self)
 
-    def call_Quit(self, *args):
+    def close_all(self):
         for b in self.books:
             b.close()
+
+    def call_Quit(self, *args):
+        self.close_all()
         SERVER.office.stop()
 
 
@@ -1352,9 +1436,12 @@ class PowerPointApp(Obj):
     def get_Presentations(self):
         return PowerPointPresentations(self)
 
-    def call_Quit(self, *args):
+    def close_all(self):
         for s in self.shows:
             s.close()
+
+    def call_Quit(self, *args):
+        self.close_all()
         SERVER.office.stop()
 
 
@@ -1414,13 +1501,17 @@ class OutArgs:
 
 # ------------------------------------------------------------------ serving
 class Server:
-    def __init__(self, folder, dpi):
-        self.office = Office(folder)
+    def __init__(self, folder, dpi, context=None):
+        self.office = Office(folder, context)
         self.dpi = dpi
         self.objects = {}
         self.ids = {}
         self.next_handle = 1
         self.created = False
+        self.apps = []
+
+    def done(self):
+        return self.created and not self.objects
 
     def handle(self, obj):
         key = id(obj)
@@ -1452,7 +1543,9 @@ class Server:
                 raise AutoError(HOST_FAILED, "the LibreOffice host serves no %s" % prog)
             self.office.start()
             self.created = True
-            return cls(), {}
+            app = cls()
+            self.apps.append(app)
+            return app, {}
         if op == "release":
             self.release(request.get("object", 0))
             return None, {}
@@ -1486,6 +1579,123 @@ class Server:
         return result, {}
 
 
+def answer(server, raw):
+    """The reply line to one request line."""
+    try:
+        request = json.loads(raw.decode("utf-8"))
+        if not isinstance(request, dict):
+            raise ValueError("not an object")
+    except Exception:
+        request = {"id": 0}
+    rid = request.get("id", 0)
+    try:
+        result, written = server.serve(request)
+        reply = {"id": rid, "ok": True, "result": wire(result)}
+        if written:
+            reply["out"] = [{"i": i, "v": wire(v)} for i, v in sorted(written.items())]
+    except AutoError as e:
+        reply = {"id": rid, "ok": False, "code": e.code, "text": e.text}
+    except Exception as e:
+        reply = {"id": rid, "ok": False, "code": HOST_FAILED, "text": "bad request: %s" % e}
+    return json.dumps(reply).encode("utf-8") + b"\n"
+
+
+# The longest request line the model takes: the automation layer's lines
+# are bounded at 1 MiB; a longer one ends the model.
+LINE_LIMIT = (1 << 20) + 2
+MODEL_IMPLEMENTATION = "org.korrind.dravo.OfficeModel"
+
+
+def serve_inside(server, control):
+    """The model's serving loop inside the office: receives the caller's
+    socket and the first request over the control socket, then serves the
+    caller directly, one line at a time. The helper learns of the end by a
+    byte on the control socket (or by its closing)."""
+    global SERVER
+    SERVER = server
+    caller = None
+    reader = None
+    try:
+        control.settimeout(30)
+        first, fds, _, _ = socket.recv_fds(control, LINE_LIMIT, 1)
+        for fd in fds[1:]:
+            os.close(fd)
+        if not fds:
+            return
+        caller = socket.socket(fileno=fds[0])
+        while not first.endswith(b"\n") and len(first) < LINE_LIMIT:
+            more = control.recv(LINE_LIMIT - len(first))
+            if not more:
+                return
+            first += more
+        control.settimeout(None)
+        control.sendall(b"+")
+        reader = caller.makefile("rb")
+        raw = first
+        while raw.endswith(b"\n"):
+            caller.sendall(answer(server, raw))
+            if server.done():
+                break
+            raw = reader.readline(LINE_LIMIT)
+    except Exception:
+        pass
+    finally:
+        for app in server.apps:
+            try:
+                app.close_all()
+            except Exception:
+                pass
+        for end in (reader, caller):
+            try:
+                if end is not None:
+                    end.close()
+            except OSError:
+                pass
+        try:
+            control.sendall(b".")
+        except OSError:
+            pass
+        control.close()
+
+
+class OfficeModel(unohelper.Base, XInitialization):
+    """The component the helper loads into the office: initialized with the
+    socket to serve, the private folder and the screen resolution."""
+    def __init__(self, context, *arguments):
+        self.context = context
+        if arguments:
+            self.initialize(arguments)
+
+    def initialize(self, arguments):
+        path, folder, dpi = arguments
+        control = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        control.connect(path)
+        server = Server(folder, int(dpi), self.context)
+        threading.Thread(target=serve_inside, args=(server, control), name="dravo-model",
+                         daemon=True).start()
+
+
+g_ImplementationHelper = unohelper.ImplementationHelper()
+g_ImplementationHelper.addImplementation(OfficeModel, MODEL_IMPLEMENTATION, (MODEL_IMPLEMENTATION,))
+
+
+def reply_error(stdout, raw, error):
+    try:
+        rid = json.loads(raw.decode("utf-8")).get("id", 0)
+    except Exception:
+        rid = 0
+    stdout.write(json.dumps({"id": rid, "ok": False, "code": error.code, "text": error.text}).encode() + b"\n")
+    stdout.flush()
+
+
+def is_create(raw):
+    try:
+        request = json.loads(raw.decode("utf-8"))
+        return isinstance(request, dict) and request.get("op") == "create" and request.get("progid") in PROGRAMS
+    except Exception:
+        return False
+
+
 def main():
     global SERVER
     folder, dpi = None, 96
@@ -1504,32 +1714,33 @@ def main():
         sys.stderr.write("dravo-lo-host.py: no private folder\n")
         return 2
     SERVER = Server(folder, dpi)
+    office = SERVER.office
     stdin = sys.stdin.buffer
     stdout = sys.stdout.buffer
     try:
         for raw in stdin:
-            try:
-                request = json.loads(raw.decode("utf-8"))
-                if not isinstance(request, dict):
-                    raise ValueError("not an object")
-            except Exception:
-                request = {"id": 0}
-            rid = request.get("id", 0)
-            try:
-                result, written = SERVER.serve(request)
-                reply = {"id": rid, "ok": True, "result": wire(result)}
-                if written:
-                    reply["out"] = [{"i": i, "v": wire(v)} for i, v in sorted(written.items())]
-            except AutoError as e:
-                reply = {"id": rid, "ok": False, "code": e.code, "text": e.text}
-            except Exception as e:
-                reply = {"id": rid, "ok": False, "code": HOST_FAILED, "text": "bad request: %s" % e}
-            stdout.write(json.dumps(reply).encode("utf-8") + b"\n")
+            if not SERVER.created and office.desktop is None and is_create(raw):
+                # The office and the model inside it come with the first
+                # object; the model then serves the caller itself.
+                try:
+                    office.start()
+                except AutoError as e:
+                    reply_error(stdout, raw, e)
+                    continue
+                try:
+                    handed = office.start_model(dpi, raw)
+                except AutoError as e:
+                    reply_error(stdout, raw, e)
+                    break
+                if handed:
+                    office.wait_model()
+                    break
+            stdout.write(answer(SERVER, raw))
             stdout.flush()
-            if SERVER.created and not SERVER.objects:
+            if SERVER.done():
                 break
     finally:
-        SERVER.office.stop()
+        office.stop()
     return 0
 
 
